@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian, as root), builds with every core and runs all tests.
+# Usage: scripts/test.sh [release|asan]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-release}
+
+need=()
+for p in cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libmbedtls-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${need[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
+fi
+
+case "$preset" in
+  release) dir=build ;;
+  asan) dir=build-asan ;;
+  *) echo "unknown build: $preset (release or asan)" >&2; exit 2 ;;
+esac
+cmake --preset "$preset" >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure
