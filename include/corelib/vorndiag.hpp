@@ -1,0 +1,934 @@
+#ifndef CORELIB___VORNDIAG__HPP
+#define CORELIB___VORNDIAG__HPP
+
+/// @file vorndiag.hpp
+/// Diagnostic messages: severities, post flags, source locations, the
+/// message builder CVornDiag and the posting macros.
+
+#include <atomic>
+#include <exception>
+#include <list>
+#include <map>
+#include <ostream>
+#include <string>
+#include <type_traits>
+
+namespace vorn {
+
+using std::string;
+
+class CException;
+class CStackTrace;
+class CDiagBuffer;
+class CDiagHandler;
+class SDiagMessage;
+struct SDiagMessageData;
+
+/////////////////////////////////////////////////////////////////////////////
+// Severities and flags
+
+// Fixed underlying type: -1 marks "no severity" in places
+enum EDiagSev : int {
+    eDiag_Info = 0,
+    eDiag_Warning,
+    eDiag_Error,
+    eDiag_Critical,
+    eDiag_Fatal,
+    eDiag_Trace,
+
+    eDiagSevMin = eDiag_Info,
+    eDiagSevMax = eDiag_Trace
+};
+
+enum EDiagPostFlag {
+    ePostFlag_File                 = 0x1,
+    ePostFlag_LongFileName         = 0x2,
+    ePostFlag_Line                 = 0x4,
+    ePostFlag_Prefix               = 0x8,
+    ePostFlag_Severity             = 0x10,
+    ePostFlag_ErrorId              = 0x20,
+    ePostFlag_DateTime             = 0x80,
+    ePostFlag_ErrCodeMessage       = 0x100,
+    ePostFlag_ErrCodeExplanation   = 0x200,
+    ePostFlag_ErrCodeUseSeverity   = 0x400,
+    ePostFlag_Location             = 0x800,
+    ePostFlag_Pid                  = 0x1000,
+    ePostFlag_ThreadId             = 0x2000,
+    ePostFlag_SerialNo             = 0x4000,
+    ePostFlag_ThreadSerialNo       = 0x8000,
+    ePostFlag_Iteration            = 0x10000,
+    ePostFlag_Uid                  = 0x20000,
+    ePostFlag_InlineErrCodeMessage = 0x80000,
+    ePostFlag_MergeLines           = 0x200000,
+    ePostFlag_OmitInfoSeverity     = 0x400000,
+    ePostFlag_OmitSeparator        = 0x800000,
+    ePostFlag_ApplicationLog       = 0x1000000,
+    ePostFlag_IsNote               = 0x2000000,
+    ePostFlag_IsConsole            = 0x8000000,
+    ePostFlag_Default              = 0x10000000,
+    ePostFlag_UseExactUserFlags    = 0x20000000,
+
+    ePostFlag_All                  = 0x7FFFF,
+    ePostFlag_Trace                = 0xF81F,
+    ePostFlag_ImportantMask        = 0xE00000
+};
+
+typedef int TDiagPostFlags;
+
+/// Initial global post flags.
+const TDiagPostFlags kDefaultPostFlags = 0x738;
+
+enum EDiagTrace {
+    eDiagTrace_Default = 0,
+    eDiagTrace_Disable = 1,
+    eDiagTrace_Enable  = 2
+};
+
+enum EPostLevelChange {
+    ePostLevelChange_Unknown  = 0,
+    ePostLevelChange_Disabled = 1,
+    ePostLevelChange_Enabled  = 2
+};
+
+/// Compare severities with Trace ranking below everything else.
+int      CompareDiagPostLevel(EDiagSev sev1, EDiagSev sev2);
+EDiagSev AdjustTallogPrintableSeverity(EDiagSev sev);
+bool     IsVisibleDiagPostLevel(EDiagSev sev);
+
+void           SetDiagPostFlag(EDiagPostFlag flag);
+void           UnsetDiagPostFlag(EDiagPostFlag flag);
+TDiagPostFlags SetDiagPostAllFlags(TDiagPostFlags flags);
+void           SetDiagTraceFlag(EDiagPostFlag flag);
+void           UnsetDiagTraceFlag(EDiagPostFlag flag);
+TDiagPostFlags SetDiagTraceAllFlags(TDiagPostFlags flags);
+
+EDiagSev SetDiagPostLevel(EDiagSev post_sev = eDiag_Error);
+bool     SetDiagFixedPostLevel(EDiagSev post_sev);
+bool     DisableDiagPostLevelChange(bool disable_change = true);
+EDiagSev SetDiagDieLevel(EDiagSev die_sev = eDiag_Fatal);
+EDiagSev GetDiagDieLevel(void);
+bool     IgnoreDiagDieLevel(bool ignore);
+void     SetDiagTrace(EDiagTrace how, EDiagTrace dflt = eDiagTrace_Default);
+
+void SetDiagPostPrefix(const char* prefix);
+void PushDiagPostPrefix(const char* prefix);
+void PopDiagPostPrefix(void);
+
+/// Pushes a post prefix for its lifetime.
+class CDiagAutoPrefix
+{
+public:
+    explicit CDiagAutoPrefix(const string& prefix);
+    explicit CDiagAutoPrefix(const char* prefix);
+    ~CDiagAutoPrefix(void);
+};
+
+typedef void (*FAbortHandler)(void);
+void SetAbortHandler(FAbortHandler func = 0);
+/// End the process abnormally (see DIAG_SILENT_ABORT).
+[[noreturn]] void Abort(void);
+
+/////////////////////////////////////////////////////////////////////////////
+// Source location
+
+class CDiagCompileInfo
+{
+public:
+    CDiagCompileInfo(void);
+    CDiagCompileInfo(const char* file, int line,
+                     const char* curr_funct = 0, const char* module = 0);
+    CDiagCompileInfo(const string& file, int line,
+                     const string& curr_funct, const string& module);
+    CDiagCompileInfo(const CDiagCompileInfo& other);
+    CDiagCompileInfo& operator=(const CDiagCompileInfo& other);
+    ~CDiagCompileInfo(void);
+
+    const char* GetFile(void) const { return m_File; }
+    const char* GetModule(void) const { return m_Module; }
+    int         GetLine(void) const { return m_Line; }
+    const string& GetClass(void) const;
+    const string& GetFunction(void) const;
+    const char* GetCurrFunctName(void) const { return m_CurrFunctName; }
+
+    void SetFile(const string& file);
+    void SetModule(const string& module);
+    void SetLine(int line) { m_Line = line; }
+    void SetFunction(const string& func);
+    void SetClass(const string& cls);
+
+    /// Derive class and function names from the signature.
+    void ParseCurrFunctName(void) const;
+
+private:
+    bool x_NeedModule(void) const;
+
+    const char*     m_File;
+    const char*     m_Module;
+    int             m_Line;
+    const char*     m_CurrFunctName;
+    mutable bool    m_Parsed;
+    mutable bool    m_ClassSet;
+    mutable string  m_ClassName;
+    mutable string  m_FunctName;
+    // Owned copies; the pointers above point into them when set from strings
+    string          m_StrFile;
+    string          m_StrModule;
+    string          m_StrCurrFunctName;
+    unsigned char   m_Owned;   // bit 0 file, 1 module, 2 function
+};
+
+/// The function text used when none is known.
+const char* g_DiagUnknownFunction(void);
+
+#define VORN_AS_STRING_IMPL(x) #x
+#define VORN_AS_STRING(x)      VORN_AS_STRING_IMPL(x)
+
+#if defined(__GNUC__)
+#  define VORN_CURRENT_FUNCTION __PRETTY_FUNCTION__
+#else
+#  define VORN_CURRENT_FUNCTION __func__
+#endif
+
+/// Location of the current place; the module is VORN_MODULE stringised.
+#define DIAG_COMPILE_INFO                                               \
+    ::vorn::CDiagCompileInfo(__FILE__, __LINE__, VORN_CURRENT_FUNCTION, \
+                             VORN_AS_STRING(VORN_MODULE))
+
+/////////////////////////////////////////////////////////////////////////////
+// Message builder
+
+class ErrCode
+{
+public:
+    ErrCode(int code, int subcode = 0) : m_Code(code), m_SubCode(subcode) {}
+    int m_Code;
+    int m_SubCode;
+};
+
+class CVornDiag
+{
+public:
+    CVornDiag(EDiagSev sev = eDiag_Error, TDiagPostFlags flags = ePostFlag_Default);
+    CVornDiag(const CDiagCompileInfo& info, EDiagSev sev = eDiag_Error,
+              TDiagPostFlags flags = ePostFlag_Default);
+    ~CVornDiag(void);
+
+    typedef const CVornDiag& (*FManip)(const CVornDiag&);
+
+    /// For use on a temporary.
+    const CVornDiag& GetRef(void) const { return *this; }
+
+    template<class T> const CVornDiag& operator<<(const T& value) const;
+    const CVornDiag& operator<<(FManip manip) const { return manip(*this); }
+    const CVornDiag& operator<<(const ErrCode& err_code) const;
+    const CVornDiag& operator<<(std::ostream& (*manip)(std::ostream&)) const;
+
+    EDiagSev       GetSeverity(void) const { return m_Severity; }
+    int            GetErrorCode(void) const { return m_ErrCode; }
+    int            GetErrorSubCode(void) const { return m_ErrSubCode; }
+    /// Flags with ePostFlag_Default resolved against the global flags.
+    TDiagPostFlags GetPostFlags(void) const;
+    const char* GetFile(void) const { return m_CompileInfo.GetFile(); }
+    const char* GetModule(void) const { return m_CompileInfo.GetModule(); }
+    size_t      GetLine(void) const { return (size_t)m_CompileInfo.GetLine(); }
+    const string& GetClass(void) const { return m_CompileInfo.GetClass(); }
+    const string& GetFunction(void) const { return m_CompileInfo.GetFunction(); }
+
+    const CVornDiag& SetFile(const char* file) const;
+    const CVornDiag& SetModule(const char* module) const;
+    const CVornDiag& SetClass(const char* cls) const;
+    const CVornDiag& SetFunction(const char* func) const;
+    const CVornDiag& SetSeverity(EDiagSev sev) const;
+
+    /// Posted stack trace: expanded and indented below the text.
+    const CVornDiag& Put(const CStackTrace*, const CStackTrace& trace) const;
+
+    static bool StrToSeverityLevel(const char* str_sev, EDiagSev& sev);
+    static TDiagPostFlags ForceImportantFlags(TDiagPostFlags flags);
+
+    [[noreturn]] static void DiagFatal(const CDiagCompileInfo& info, const char* message);
+    [[noreturn]] static void DiagAssert(const CDiagCompileInfo& info,
+                                        const char* expression, const char* message);
+    static void DiagAssertIfSuppressedSystemMessageBox(const CDiagCompileInfo& info,
+                                                       const char* expression,
+                                                       const char* message);
+    static void DiagTrouble(const CDiagCompileInfo& info, const char* message = 0);
+    [[noreturn]] static void DiagValidate(const CDiagCompileInfo& info,
+                                          const char* expression, const char* message);
+
+    // Not for direct use: the pieces behind operator<<.
+    void x_Put(const CException& ex) const;
+    static string x_ExceptionText(const CException& ex);
+    void x_PutStd(const std::exception& ex) const;
+    void x_PutStackTrace(const CStackTrace& trace) const;
+    void x_PutNullPtr(void) const;
+    void x_ResetCodes(void) const { m_ErrCode = 0; m_ErrSubCode = 0; }
+    CDiagBuffer& x_GetBuffer(void) const { return m_Buffer; }
+
+private:
+    CVornDiag(const CVornDiag&) = delete;
+    CVornDiag& operator=(const CVornDiag&) = delete;
+
+    mutable EDiagSev         m_Severity;
+    mutable int              m_ErrCode;
+    mutable int              m_ErrSubCode;
+    CDiagBuffer&             m_Buffer;
+    mutable TDiagPostFlags   m_PostFlags;
+    mutable CDiagCompileInfo m_CompileInfo;
+
+    friend class CDiagBuffer;
+};
+
+// Manipulators
+const CVornDiag& Endm(const CVornDiag& diag);
+const CVornDiag& EndmFatal(const CVornDiag& diag);
+const CVornDiag& Info(const CVornDiag& diag);
+const CVornDiag& Warning(const CVornDiag& diag);
+const CVornDiag& Error(const CVornDiag& diag);
+const CVornDiag& Critical(const CVornDiag& diag);
+const CVornDiag& Fatal(const CVornDiag& diag);
+
+/////////////////////////////////////////////////////////////////////////////
+// Per-thread message buffer
+
+class CDiagBuffer
+{
+public:
+    CDiagBuffer(void);
+    ~CDiagBuffer(void);
+
+    /// May a value of this builder be written now?
+    bool SetDiag(const CVornDiag& diag);
+    void Flush(void);
+    void EndMess(const CVornDiag& diag);
+    /// Flush if current, forget it and reset the builder's codes.
+    void x_FlushCurrent(const CVornDiag& diag);
+
+    std::ostream& Stream(void) { return *m_Stream; }
+
+    void UpdatePrefix(void);
+    const string& GetPostPrefix(void) const { return m_PostPrefix; }
+
+    static const char* sm_SeverityName[eDiagSevMax + 1];
+
+    static TDiagPostFlags& s_GetPostFlags(void);
+    static TDiagPostFlags  sm_TraceFlags;
+    static EDiagSev        sm_PostSeverity;
+    static EDiagSev        sm_DieSeverity;
+    static bool            sm_IgnoreToDie;
+    static EDiagTrace      sm_TraceDefault;
+    static bool            sm_TraceEnabled;
+    static EPostLevelChange sm_PostSeverityChange;
+
+    static bool GetTraceEnabled(void);
+    static bool GetTraceEnabledFirstTime(void);
+    static bool GetSeverityChangeEnabledFirstTime(void);
+
+    /// Hand a finished record to the handler or the thread's collection.
+    void PrintMessage(SDiagMessage& mess, const CVornDiag& diag);
+    /// Level test, handler call under the lock and the early queue.
+    static void DiagHandler(SDiagMessage& mess);
+
+    static CDiagHandler* sm_Handler;
+    static bool          sm_CanDeleteHandler;
+
+private:
+    static bool x_CallHandler(SDiagMessage& mess, TDiagPostFlags flags,
+                              bool console_only);
+public:
+
+private:
+    friend class CVornDiag;
+    friend class CDiagRestorer;
+    friend void SetDiagPostPrefix(const char*);
+    friend void PushDiagPostPrefix(const char*);
+    friend void PopDiagPostPrefix(void);
+
+    CDiagBuffer(const CDiagBuffer&) = delete;
+    CDiagBuffer& operator=(const CDiagBuffer&) = delete;
+
+    const CVornDiag*     m_Diag;
+    std::ostream*        m_Stream;
+    std::ios::fmtflags   m_InitialStreamFlags;
+    bool                 m_InUse;
+    string               m_PostPrefix;
+    std::list<string>    m_PrefixList;
+};
+
+/// The calling thread's message buffer.
+CDiagBuffer& GetDiagBuffer(void);
+
+/////////////////////////////////////////////////////////////////////////////
+// Message record
+
+class SDiagMessage
+{
+public:
+    typedef std::pair<string, string> TExtraArg;
+    typedef std::list<TExtraArg>      TExtraArgs;
+
+    enum EEventType {
+        eEvent_Start,
+        eEvent_Stop,
+        eEvent_Extra,
+        eEvent_RequestStart,
+        eEvent_RequestStop,
+        eEvent_Perf
+    };
+
+    enum EFormatFlag {
+        eFormat_Old,
+        eFormat_New,
+        eFormat_Auto
+    };
+
+    enum EDiagWriteFlags {
+        fWrite_Default     = 0,
+        fWrite_NoEndOfLine = 0x1,
+        fWrite_NoPrefix    = 0x2
+    };
+    typedef int TDiagWriteFlags;
+
+    SDiagMessage(EDiagSev severity, const char* buf, size_t len,
+                 const char* file = 0, size_t line = 0,
+                 TDiagPostFlags flags = ePostFlag_Default,
+                 const char* prefix = 0, int err_code = 0, int err_subcode = 0,
+                 const char* err_text = 0, const char* module = 0,
+                 const char* nclass = 0, const char* function = 0);
+    SDiagMessage(const SDiagMessage& message);
+    SDiagMessage& operator=(const SDiagMessage& message);
+    ~SDiagMessage(void);
+
+    mutable EDiagSev m_Severity;
+    const char*      m_Text;
+    size_t           m_TextLength;
+    const char*      m_File;
+    const char*      m_Module;
+    const char*      m_Class;
+    const char*      m_Function;
+    size_t           m_Line;
+    int              m_ErrCode;
+    int              m_ErrSubCode;
+    TDiagPostFlags   m_Flags;
+    const char*      m_Prefix;
+    const char*      m_ErrText;
+
+    typedef unsigned long long TCount;
+    TCount           m_Pid;
+    TCount           m_Tid;
+    TCount           m_ProcessPostNumber;
+    TCount           m_ThreadPostNumber;
+    TCount           m_RequestId;
+
+    EEventType       m_Event;
+    TExtraArgs       m_ExtraPairs;
+    bool             m_ExtraIsTyped;
+    /// Already copied to standard error by a tee's console copy.
+    mutable bool     m_SkipTee;
+
+    std::ostream& Write(std::ostream& os, TDiagWriteFlags flags = 0) const;
+    void          Write(string& str, TDiagWriteFlags flags = 0) const;
+
+    std::ostream& x_OldWrite(std::ostream& os, TDiagWriteFlags flags = 0) const;
+    std::ostream& x_NewWrite(std::ostream& os, TDiagWriteFlags flags = 0) const;
+
+    /// Time stamp as written in the new format, e.g.
+    /// 2019-03-04T05:06:07.089012 (with "GMT" for a UTC stamp).
+    string        GetTimeString(void) const;
+    long long     GetUID(void) const;
+    string        GetHost(void) const;
+    string        GetClient(void) const;
+    string        GetSession(void) const;
+    string        GetAppName(void) const;
+    int           GetAppState(void) const;
+
+    static const char* GetEventName(EEventType event);
+    static void s_EscapeNewlines(string& buf);
+    static void s_UnescapeNewlines(string& buf);
+    string FormatExtraMessage(void) const;
+
+    void SetFormat(EFormatFlag fmt) { m_Format = fmt; }
+    EFormatFlag GetFormat(void) const { return m_Format; }
+    bool IsFormatOld(void) const;
+    void SetAllowBadExtraNames(bool allow) { m_AllowBadNames = allow; }
+
+    void x_InitData(void) const;
+    void x_SaveContextData(void) const;
+
+private:
+    string x_GetModule(void) const;
+
+    mutable SDiagMessageData* m_Data;
+    EFormatFlag               m_Format;
+    bool                      m_AllowBadNames;
+};
+
+std::ostream& operator<<(std::ostream& os, const SDiagMessage& mess);
+
+/////////////////////////////////////////////////////////////////////////////
+// Handlers
+
+enum EDiagFileType {
+    eDiagFile_Error,
+    eDiagFile_Log,
+    eDiagFile_Trace,
+    eDiagFile_Perf,
+    eDiagFile_All
+};
+
+class CDiagHandler
+{
+public:
+    virtual ~CDiagHandler(void);
+
+    virtual void Post(const SDiagMessage& mess) = 0;
+    /// Copy to standard error; skipped when the handler writes there
+    /// itself and the message is visible anyway.
+    virtual void PostToConsole(const SDiagMessage& mess);
+    virtual bool AllowAsyncWrite(const SDiagMessage& mess) const;
+    virtual string ComposeMessage(const SDiagMessage& mess,
+                                  EDiagFileType* file_type) const;
+    virtual void WriteMessage(const char* buf, size_t len,
+                              EDiagFileType file_type);
+    virtual string GetLogName(void);
+
+    enum EReopenFlags {
+        fReopen_Default  = 0,
+        fReopen_Truncate = 0x1,
+        fReopen_IfDue    = 0x2
+    };
+    typedef int TReopenFlags;
+    virtual void Reopen(TReopenFlags flags);
+};
+
+class CStreamDiagHandler_Base : public CDiagHandler
+{
+public:
+    CStreamDiagHandler_Base(void);
+    virtual string GetLogName(void);
+    virtual std::ostream* GetStream(void) { return 0; }
+    void SetLogName(const string& log_name);
+
+protected:
+    enum { kLogNameSize = 2048 };
+    char m_LogName[kLogNameSize];
+};
+
+class CStreamDiagHandler : public CStreamDiagHandler_Base
+{
+public:
+    CStreamDiagHandler(std::ostream* os, bool quick_flush = true,
+                       const string& stream_name = "");
+    virtual void Post(const SDiagMessage& mess);
+    virtual std::ostream* GetStream(void) { return m_Stream; }
+
+protected:
+    std::ostream* m_Stream;
+private:
+    bool          m_QuickFlush;
+};
+
+typedef void (*FDiagCleanup)(void* data);
+typedef void (*FDiagHandler)(const SDiagMessage& mess);
+
+class CCompatStreamDiagHandler : public CStreamDiagHandler
+{
+public:
+    CCompatStreamDiagHandler(std::ostream* os, bool quick_flush = true,
+                             FDiagCleanup cleanup = 0, void* cleanup_data = 0,
+                             const string& stream_name = "");
+    ~CCompatStreamDiagHandler(void);
+private:
+    FDiagCleanup m_Cleanup;
+    void*        m_CleanupData;
+};
+
+class CCompatDiagHandler : public CDiagHandler
+{
+public:
+    CCompatDiagHandler(FDiagHandler func, void* data, FDiagCleanup cleanup);
+    ~CCompatDiagHandler(void);
+    virtual void Post(const SDiagMessage& mess);
+private:
+    FDiagHandler m_Func;
+    void*        m_Data;
+    FDiagCleanup m_Cleanup;
+};
+
+/// Posts to a wrapped handler and copies messages to standard error.
+class CTeeDiagHandler : public CDiagHandler
+{
+public:
+    CTeeDiagHandler(CDiagHandler* orig, bool own_orig);
+    ~CTeeDiagHandler(void);
+    virtual void Post(const SDiagMessage& mess);
+    virtual void PostToConsole(const SDiagMessage& mess);
+    virtual string GetLogName(void);
+    virtual void Reopen(TReopenFlags flags);
+
+    CDiagHandler* GetOriginalHandler(void) const { return m_OrigHandler; }
+
+private:
+    EDiagSev      m_MinSev;
+    CDiagHandler* m_OrigHandler;
+    bool          m_OwnOrigHandler;
+};
+
+/// Install a handler; `can_delete` gives its ownership to the diagnostics.
+void SetDiagHandler(CDiagHandler* handler, bool can_delete = true);
+void SetDiagHandler(FDiagHandler func, void* data, FDiagCleanup cleanup);
+CDiagHandler* GetDiagHandler(bool take_ownership = false,
+                             bool* current_ownership = 0);
+bool IsSetDiagHandler(void);
+void SetDiagStream(std::ostream* os, bool quick_flush = true,
+                   FDiagCleanup cleanup = 0, void* cleanup_data = 0,
+                   const string& stream_name = "");
+bool IsDiagStream(const std::ostream* os);
+
+/////////////////////////////////////////////////////////////////////////////
+// Context
+
+/// Scoped lock of the diagnostic state; re-entrant in every mode.
+class CDiagLock
+{
+public:
+    enum ELockType {
+        eDiagLock_Read,
+        eDiagLock_Write,
+        eDiagLock_Post
+    };
+    explicit CDiagLock(ELockType locktype);
+    ~CDiagLock(void);
+private:
+    CDiagLock(const CDiagLock&) = delete;
+    CDiagLock& operator=(const CDiagLock&) = delete;
+    bool      m_UsedRWLock;
+    ELockType m_LockType;
+};
+
+void g_Diag_Use_RWLock(bool use_rw_lock = true);
+
+enum EDiagAppState {
+    eAppState_Unset,
+    eAppState_ProcessBegin,
+    eAppState_ProcessRunning,
+    eAppState_ProcessEnd,
+    eAppState_RequestBegin,
+    eAppState_RequestRunning,
+    eAppState_RequestEnd
+};
+
+const char*   s_AppStateToStr(EDiagAppState state);
+EDiagAppState s_StrToAppState(const string& state);
+
+enum EPostNumberIncrement {
+    ePostNumber_Read,
+    ePostNumber_Advance
+};
+
+class CDiagContextThreadData;
+struct SDiagContextImpl;
+
+/// The process-wide diagnostic context: who is logging.
+class CDiagContext
+{
+public:
+    CDiagContext(void);
+    ~CDiagContext(void);
+
+    typedef long long             TUID;
+    typedef unsigned long long    TPID;
+    typedef unsigned long long    TCount;
+
+    static TPID GetPID(void);
+    static bool UpdatePID(void);
+
+    TUID   GetUID(void) const;
+    TUID   UpdateUID(TUID uid = 0) const;
+    string GetStringUID(TUID uid = 0) const;
+    void   GetStringUID(TUID uid, char* buf) const;
+
+    string GetUsername(void) const;
+    void   SetUsername(const string& username);
+    string GetHost(void) const;
+    string GetEncodedHost(void) const;
+    string GetHostname(void) const;
+    string GetEncodedHostname(void) const;
+    void   SetHostname(const string& hostname);
+    void   SetHostIP(const string& ip);
+    string GetAppName(void) const;
+    string GetEncodedAppName(void) const;
+    void   SetAppName(const string& app_name);
+    static const string& GetHostRole(void);
+    static const string& GetHostLocation(void);
+
+    enum EPropertyMode {
+        ePropertyMode_Auto,
+        ePropertyMode_Global,
+        ePropertyMode_Thread
+    };
+
+    EDiagAppState GetAppState(void) const;
+    void          SetAppState(EDiagAppState state);
+    void          SetAppState(EDiagAppState state, EPropertyMode mode);
+    EDiagAppState GetGlobalAppState(void) const;
+    void          SetGlobalAppState(EDiagAppState state);
+    bool          x_DiagAtApplicationLevel(void) const;
+
+    string GetSessionID(void) const;
+    string GetEncodedSessionID(void) const;
+    string GetDefaultSessionID(void) const;
+    void   SetDefaultSessionID(const string& session_id);
+
+    enum EDefaultHitIDFlags {
+        eDefaultHitId_Lookup,
+        eDefaultHitId_Generate
+    };
+
+    /// A new 32-digit hit id.
+    string GetNextHitID(void) const;
+    /// The process's default hit id, generated when no source gives one.
+    string GetDefaultHitID(void) const;
+    void   SetDefaultHitID(const string& hit_id);
+    /// Seam: a shared hit id with its sub-hit counter once the request
+    /// context exists; the plain text meanwhile.
+    string x_GetDefaultHitID(EDefaultHitIDFlags flag) const;
+    bool   x_IsSetDefaultHitID(void) const;
+    string x_GetNextHitID(bool is_default) const;
+
+    enum EForkFlags {
+        fFork_LogStart     = 1 << 0,
+        fFork_RestartTimer = 1 << 1
+    };
+    typedef int TForkFlags;
+    static void UpdateOnFork(TForkFlags flags);
+
+    void   SetProperty(const string& name, const string& value,
+                       EPropertyMode mode = ePropertyMode_Auto);
+    string GetProperty(const string& name,
+                       EPropertyMode mode = ePropertyMode_Auto) const;
+    void   DeleteProperty(const string& name,
+                          EPropertyMode mode = ePropertyMode_Auto);
+
+    static const char* kProperty_UserName;
+    static const char* kProperty_HostName;
+    static const char* kProperty_HostIP;
+    static const char* kProperty_AppName;
+    static const char* kProperty_ExitSig;
+    static const char* kProperty_ExitCode;
+    static const char* kProperty_AppState;
+    static const char* kProperty_ClientIP;
+    static const char* kProperty_SessionID;
+    static const char* kProperty_ReqStatus;
+    static const char* kProperty_ReqTime;
+    static const char* kProperty_BytesRd;
+    static const char* kProperty_BytesWr;
+
+    int  GetExitCode(void) const;
+    bool IsSetExitCode(void) const;
+    int  GetExitSignal(void) const;
+
+    static TCount GetProcessPostNumber(EPostNumberIncrement inc);
+
+    static void UseSystemThreadId(bool value = true);
+    static bool IsUsingSystemThreadId(void);
+    static void SetAutoWrite(bool value);
+    static void SetOldPostFormat(bool value);
+    static bool IsSetOldPostFormat(void);
+    static void SetLogTruncate(bool value);
+    static bool GetLogTruncate(void);
+    static void   SetDefaultClientIP(const string& client_ip);
+    static string GetDefaultClientIP(void);
+
+    /// Whether output of the application log is capped at Warning.
+    static bool sm_TallogSeverityLocked;
+
+    static void x_FinalizeSetupDiag(void);
+    static bool x_IsSetupDiagFinalized(void);
+
+    /// Rate limit of the record's kind; `show_warning` is set on the first
+    /// refusal after an approved message.
+    bool ApproveMessage(SDiagMessage& msg, bool* show_warning);
+    /// Keep a copy in the early-message queue while that queue is active.
+    void PushMessage(const SDiagMessage& message);
+
+    /// Write the standard prefix of a new-format line.
+    void WriteStdPrefix(std::ostream& ostr, const SDiagMessage& msg) const;
+
+private:
+    CDiagContext(const CDiagContext&) = delete;
+    CDiagContext& operator=(const CDiagContext&) = delete;
+
+    TUID x_CreateUID(void) const;
+    void x_LogHitID(void) const;
+
+    SDiagContextImpl* m_Impl;
+    static TPID       sm_PID;
+};
+
+CDiagContext& GetDiagContext(void);
+bool IsGlobalProperty(const string& name);
+
+/// Id of the calling thread's current request; 0 when none is set.
+unsigned long long GetDiagRequestId(void);
+void SetDiagRequestId(unsigned long long id);
+
+/// Per-thread companion of the diagnostic context.
+class CDiagContextThreadData
+{
+public:
+    CDiagContextThreadData(void);
+    ~CDiagContextThreadData(void);
+
+    static CDiagContextThreadData& GetThreadData(void);
+    static bool IsInitialized(void);
+
+    typedef std::map<string, string> TProperties;
+    enum EGetProperties {
+        eThreadProps_IfExists,
+        eThreadProps_Create
+    };
+    TProperties* GetProperties(EGetProperties flag);
+
+    typedef unsigned long long TTID;
+    typedef unsigned long long TCount;
+
+    TTID   GetTID(void) const { return m_TID; }
+    TCount GetThreadPostNumber(EPostNumberIncrement inc);
+
+    CDiagBuffer& GetDiagBuffer(void) { return *m_DiagBuffer; }
+
+    /// Application state of the thread's request; Unset follows the
+    /// process state.  Seam until the request context exists.
+    EDiagAppState GetRequestAppState(void) const { return m_RequestAppState; }
+    void SetRequestAppState(EDiagAppState state) { m_RequestAppState = state; }
+    TCount GetRequestId(void) const { return m_RequestId; }
+    void   SetRequestId(TCount id) { m_RequestId = id; }
+    /// Draw the next request id of the process and make it current.
+    TCount IncRequestId(void);
+
+private:
+    CDiagContextThreadData(const CDiagContextThreadData&) = delete;
+    CDiagContextThreadData& operator=(const CDiagContextThreadData&) = delete;
+
+    TProperties*  m_Properties;
+    CDiagBuffer*  m_DiagBuffer;
+    TTID          m_TID;
+    TCount        m_ThreadPostNumber;
+    EDiagAppState m_RequestAppState;
+    TCount        m_RequestId;
+};
+
+/////////////////////////////////////////////////////////////////////////////
+// Scoped save and restore of all settings
+
+class CDiagRestorer
+{
+public:
+    CDiagRestorer(void);
+    ~CDiagRestorer(void);
+private:
+    CDiagRestorer(const CDiagRestorer&) = delete;
+    CDiagRestorer& operator=(const CDiagRestorer&) = delete;
+
+    string            m_PostPrefix;
+    std::list<string> m_PrefixList;
+    TDiagPostFlags    m_PostFlags;
+    EDiagSev          m_PostSeverity;
+    EPostLevelChange  m_PostSeverityChange;
+    bool              m_IgnoreToDie;
+    EDiagSev          m_DieSeverity;
+    EDiagTrace        m_TraceDefault;
+    bool              m_TraceEnabled;
+    CDiagHandler*     m_Handler;
+    bool              m_CanDeleteHandler;
+    bool              m_ApplogSeverityLocked;
+};
+
+/// Log settings of section LOG: from the registry once there is one,
+/// else from VORN_CONFIG__LOG__<name>.  The registry is not yet wired in;
+/// a non-null registry pointer is treated like none.
+string s_GetLogConfigString(const char* name, const string& default_value,
+                            const void* registry = 0);
+bool   s_GetLogConfigBool(const char* name, bool default_value,
+                          const void* registry = 0);
+
+template<class T>
+inline const CVornDiag& CVornDiag::operator<<(const T& value) const
+{
+    typedef typename std::remove_cv<T>::type TVal;
+    if constexpr (std::is_base_of<std::exception, TVal>::value) {
+        x_PutStd(value);
+    } else if constexpr (std::is_same<TVal, CStackTrace>::value) {
+        x_PutStackTrace(value);
+    } else if constexpr (std::is_same<TVal, const char*>::value
+                         ||  std::is_same<TVal, char*>::value) {
+        if ( !value ) {
+            x_PutNullPtr();
+        } else if ( m_Buffer.SetDiag(*this) ) {
+            m_Buffer.Stream() << value;
+        }
+    } else {
+        if ( m_Buffer.SetDiag(*this) ) {
+            m_Buffer.Stream() << value;
+        }
+    }
+    return *this;
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Posting macros; `message` is a stream expression such as
+// `Warning << "x" << 5`.
+
+#define ERR_POST(message)                                               \
+    ( ::vorn::CVornDiag(DIAG_COMPILE_INFO).GetRef()                     \
+      << message << ::vorn::Endm )
+
+#define ERR_POST_XX(error_name, err_subcode, message)                   \
+    ( ::vorn::CVornDiag(DIAG_COMPILE_INFO).GetRef()                     \
+      << ::vorn::ErrCode((error_name), (err_subcode))                   \
+      << message << ::vorn::Endm )
+
+#define ERR_POST_EX(err_code, err_subcode, message) \
+    ERR_POST_XX(err_code, err_subcode, message)
+
+/// Posted at most once per process.
+#define ERR_POST_ONCE(message)                                          \
+    do {                                                                \
+        static std::atomic<int> s_VornPostOnce_(1);                     \
+        if (s_VornPostOnce_.load(std::memory_order_relaxed) > 0         \
+            &&  s_VornPostOnce_.fetch_sub(1) == 1) {                    \
+            ERR_POST(message);                                          \
+        }                                                               \
+    } while (0)
+
+#define ERR_POST_XX_ONCE(error_name, err_subcode, message)              \
+    do {                                                                \
+        static std::atomic<int> s_VornPostOnce_(1);                     \
+        if (s_VornPostOnce_.load(std::memory_order_relaxed) > 0         \
+            &&  s_VornPostOnce_.fetch_sub(1) == 1) {                    \
+            ERR_POST_XX(error_name, err_subcode, message);              \
+        }                                                               \
+    } while (0)
+
+/// Informational log line: posted at Error level (so it passes the
+/// default post level) but shown as a note.
+#define LOG_POST(message)                                               \
+    ( ::vorn::CVornDiag(DIAG_COMPILE_INFO, ::vorn::eDiag_Error,         \
+          ::vorn::ePostFlag_Default | ::vorn::ePostFlag_IsNote).GetRef()\
+      << message << ::vorn::Endm )
+
+#define LOG_POST_XX(error_name, err_subcode, message)                   \
+    ( ::vorn::CVornDiag(DIAG_COMPILE_INFO, ::vorn::eDiag_Error,         \
+          ::vorn::ePostFlag_Default | ::vorn::ePostFlag_IsNote).GetRef()\
+      << ::vorn::ErrCode((error_name), (err_subcode))                   \
+      << message << ::vorn::Endm )
+
+/// Trace message; posted only while tracing is on.
+#define _TRACE(message)                                                 \
+    ( ::vorn::CVornDiag(DIAG_COMPILE_INFO, ::vorn::eDiag_Trace).GetRef()\
+      << message << ::vorn::Endm )
+
+} // namespace vorn
+
+#endif // CORELIB___VORNDIAG__HPP
