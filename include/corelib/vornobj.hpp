@@ -93,8 +93,10 @@ public:
 
     virtual void DebugDump(CDebugDumpContext ddc, unsigned int depth) const override;
 
-    // Allocation.  Only the plain form marks memory as deletable by
-    // references; arrays and placement are filled by the fill mode.
+    // Allocation.  Only the plain and the pool forms mark memory as
+    // deletable by references; arrays and placement are filled by the fill
+    // mode.  The pool form falls back to the plain heap when the pool
+    // declines.
     void* operator new(std::size_t size);
     void* operator new[](std::size_t size);
     void  operator delete(void* ptr);
