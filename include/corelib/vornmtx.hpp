@@ -524,6 +524,9 @@ private:
 
     void x_OnLockAcquired(void);
     void x_OnLockReleased(void);
+    /// Calls `event` of every live listener, on a copy of the list so that
+    /// a listener may add or remove listeners.
+    void x_Notify(void (IRWLockHolder_Listener::*event)(CRWLockHolder*));
 
     typedef std::list<TRWLockHolder_ListenerWeakRef> TListenersList;
 

@@ -2147,6 +2147,20 @@ static bool s_FindErrCodeInfo(const SDiagMessage& /*mess*/, TDiagPostFlags /*fla
     return false;
 }
 
+// "[prefix] text", the prefix only where the flags ask for it.
+static void s_AppendPrefixAndText(string& out, const SDiagMessage& mess,
+                                  TDiagPostFlags flags)
+{
+    if (mess.m_Prefix  &&  *mess.m_Prefix  &&  (flags & ePostFlag_Prefix)) {
+        out += '[';
+        out += mess.m_Prefix;
+        out += "] ";
+    }
+    if (mess.m_Text) {
+        out.append(mess.m_Text, mess.m_TextLength);
+    }
+}
+
 std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags) const
 {
     TDiagPostFlags flags = s_ResolveFlags(m_Flags);
@@ -2220,14 +2234,7 @@ std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags)
     if (location) {
         out += "- ";
     }
-    if (m_Prefix  &&  *m_Prefix  &&  (flags & ePostFlag_Prefix)) {
-        out += '[';
-        out += m_Prefix;
-        out += "] ";
-    }
-    if (m_Text) {
-        out.append(m_Text, m_TextLength);
-    }
+    s_AppendPrefixAndText(out, *this, flags);
     EDiagMergeLines merge = s_GetMergeLines();
     if (merge != eDiagMergeLines_Off
         &&  (merge == eDiagMergeLines_On  ||  (flags & ePostFlag_MergeLines))) {
@@ -2348,14 +2355,7 @@ std::ostream& SDiagMessage::x_NewWrite(std::ostream& os, TDiagWriteFlags wflags)
             out += "--- ";
         }
     }
-    if (m_Prefix  &&  *m_Prefix  &&  (flags & ePostFlag_Prefix)) {
-        out += '[';
-        out += m_Prefix;
-        out += "] ";
-    }
-    if (m_Text) {
-        out.append(m_Text, m_TextLength);
-    }
+    s_AppendPrefixAndText(out, *this, flags);
     if (applog  &&  !m_ExtraPairs.empty()) {
         if (m_Text  &&  m_TextLength) out += ' ';
         out += FormatExtraMessage();

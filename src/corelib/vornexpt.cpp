@@ -153,13 +153,8 @@ CException::CException(void)
 CException::CException(const CDiagCompileInfo& info,
                        const CException* prev_exception,
                        const string& message, EDiagSev severity, TFlags flags)
-    : m_Severity(severity), m_Line(-1), m_ErrCode(eInvalid),
-      m_Predecessor(0), m_InReporter(false), m_MainText(true),
-      m_StackTrace(0), m_Flags(flags)
+    : CException(info, prev_exception, eInvalid, message, severity, flags)
 {
-    x_CheckAbortIfCritical(severity);
-    x_Init(info, message, prev_exception, severity);
-    if (prev_exception) prev_exception->SetMainText(false);
 }
 
 CException::CException(const CDiagCompileInfo& info,

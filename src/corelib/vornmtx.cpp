@@ -3,6 +3,8 @@
 #include <corelib/vorn_safe_static.hpp>
 #include <corelib/vorntime.hpp>
 
+#include "vorn_verify.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -11,15 +13,6 @@
 #include <type_traits>
 
 namespace vorn {
-
-// Broken preconditions and failed system calls are validation failures.
-#define s_Verify(expr, message)                                         \
-    do {                                                                \
-        if ( !(expr) ) {                                                \
-            CVornDiag::DiagValidate(DIAG_COMPILE_INFO, #expr, message); \
-        }                                                               \
-    } while (0)
-
 
 const char* CMutexException::GetErrCodeString(void) const
 {
@@ -71,8 +64,8 @@ void SSystemMutex::ThrowNotOwned(void)
 
 void SSystemFastMutex::InitializeHandle(void)
 {
-    s_Verify(pthread_mutex_init(&m_Handle, 0) == 0,
-             "Mutex creation failed");
+    VORN_CORE_VERIFY(pthread_mutex_init(&m_Handle, 0) == 0,
+                     "Mutex creation failed");
 }
 
 void SSystemFastMutex::DestroyHandle(void)
@@ -86,10 +79,10 @@ void SSystemFastMutex::InitializeStatic(void)
     case kMutexMagicUnset:
         break;
     case kMutexMagicReady:
-        s_Verify(0, "Double initialization of mutex");
+        VORN_CORE_VERIFY(0, "Double initialization of mutex");
         break;
     default:
-        s_Verify(0, "SSystemFastMutex::m_Magic contains invalid value");
+        VORN_CORE_VERIFY(0, "SSystemFastMutex::m_Magic contains invalid value");
         break;
     }
     InitializeHandle();
@@ -104,7 +97,7 @@ void SSystemFastMutex::InitializeDynamic(void)
 
 void SSystemFastMutex::Destroy(void)
 {
-    s_Verify(IsInitialized(), "Destruction of uninitialized mutex");
+    VORN_CORE_VERIFY(IsInitialized(), "Destruction of uninitialized mutex");
     m_Magic = kMutexMagicUnset;
     DestroyHandle();
 }
@@ -132,8 +125,8 @@ void SSystemMutex::InitializeDynamic(void)
 
 void SSystemMutex::Destroy(void)
 {
-    s_Verify(m_Count.load(std::memory_order_relaxed) == 0,
-             "Destruction of locked mutex");
+    VORN_CORE_VERIFY(m_Count.load(std::memory_order_relaxed) == 0,
+                     "Destruction of locked mutex");
     m_FastMutex.Destroy();
 }
 
@@ -337,10 +330,10 @@ void CRWLock::ReadLock(void)
         return;
     }
     while (m_Count < 0  ||  !x_MayAcquireForReading(self)) {
-        s_Verify(m_RW->WaitRead(0) == 0,
-                 "CRWLock::ReadLock() - R-lock waiting error");
+        VORN_CORE_VERIFY(m_RW->WaitRead(0) == 0,
+                         "CRWLock::ReadLock() - R-lock waiting error");
     }
-    s_Verify(m_Count >= 0, "CRWLock::ReadLock() - invalid readers counter");
+    VORN_CORE_VERIFY(m_Count >= 0, "CRWLock::ReadLock() - invalid readers counter");
     x_AddReader(self);
 }
 
@@ -390,13 +383,13 @@ bool CRWLock::TryReadLock(const CTimeout& timeout)
         }
         res = m_RW->WaitRead(&until);
         // Reported at once: a failing wait would otherwise spin.
-        s_Verify(res == 0  ||  res == ETIMEDOUT,
-                 "CRWLock::TryReadLock() - R-lock waiting error");
+        VORN_CORE_VERIFY(res == 0  ||  res == ETIMEDOUT,
+                         "CRWLock::TryReadLock() - R-lock waiting error");
     }
     if (res == ETIMEDOUT) {
         return false;
     }
-    s_Verify(m_Count >= 0, "CRWLock::TryReadLock() - invalid readers counter");
+    VORN_CORE_VERIFY(m_Count >= 0, "CRWLock::TryReadLock() - invalid readers counter");
     x_AddReader(self);
     return true;
 }
@@ -409,8 +402,8 @@ void CRWLock::WriteLock(void)
         --m_Count;
         return;
     }
-    s_Verify( !x_IsReader(self),
-              "CRWLock::WriteLock() - attempt to set W-after-R lock");
+    VORN_CORE_VERIFY( !x_IsReader(self),
+                     "CRWLock::WriteLock() - attempt to set W-after-R lock");
     if (m_Flags & fWritersFirst) {
         ++m_WaitingWriters;
     }
@@ -418,11 +411,11 @@ void CRWLock::WriteLock(void)
         if (m_RW->WaitWrite(0) != 0) {
             // Not waiting any more: readers must not queue behind us.
             x_WriterGaveUp();
-            s_Verify(false,
-                     "CRWLock::WriteLock() - error locking R&W-conditionals");
+            VORN_CORE_VERIFY(false,
+                             "CRWLock::WriteLock() - error locking R&W-conditionals");
         }
     }
-    s_Verify(m_Count >= 0, "CRWLock::WriteLock() - invalid readers counter");
+    VORN_CORE_VERIFY(m_Count >= 0, "CRWLock::WriteLock() - invalid readers counter");
     if (m_Flags & fWritersFirst) {
         --m_WaitingWriters;
     }
@@ -464,8 +457,8 @@ bool CRWLock::TryWriteLock(const CTimeout& timeout)
         --m_Count;
         return true;
     }
-    s_Verify( !x_IsReader(self),
-              "CRWLock::TryWriteLock() - attempt to set W-after-R lock");
+    VORN_CORE_VERIFY( !x_IsReader(self),
+                     "CRWLock::TryWriteLock() - attempt to set W-after-R lock");
     timespec until = s_ExpirationTime(timeout);
     if (m_Flags & fWritersFirst) {
         ++m_WaitingWriters;
@@ -475,7 +468,7 @@ bool CRWLock::TryWriteLock(const CTimeout& timeout)
         res = m_RW->WaitWrite(&until);
         if (res != 0  &&  res != ETIMEDOUT) {
             x_WriterGaveUp();
-            s_Verify(false,
+            VORN_CORE_VERIFY(false,
                 "CRWLock::TryWriteLock() - error locking R&W-conditionals");
         }
     }
@@ -483,8 +476,8 @@ bool CRWLock::TryWriteLock(const CTimeout& timeout)
         x_WriterGaveUp();
         return false;
     }
-    s_Verify(m_Count >= 0,
-             "CRWLock::TryWriteLock() - invalid readers counter");
+    VORN_CORE_VERIFY(m_Count >= 0,
+                     "CRWLock::TryWriteLock() - invalid readers counter");
     if (m_Flags & fWritersFirst) {
         --m_WaitingWriters;
     }
@@ -498,18 +491,18 @@ void CRWLock::Unlock(void)
     pthread_t self = pthread_self();
     CFastMutexGuard guard(m_RW->m_Mutex);
     if (m_Count < 0) {
-        s_Verify(pthread_equal(m_Owner, self),
-                 "CRWLock::Unlock() - RWLock is locked by another thread");
+        VORN_CORE_VERIFY(pthread_equal(m_Owner, self),
+                         "CRWLock::Unlock() - RWLock is locked by another thread");
         if (++m_Count == 0) {
             // Under writer priority only the next writer is woken.
             int rres = m_WaitingWriters == 0 ? m_RW->BroadcastRead() : 0;
             int wres = m_RW->SignalWrite();
-            s_Verify(rres == 0  &&  wres == 0,
-                     "CRWLock::Unlock() - error signalling unlock");
+            VORN_CORE_VERIFY(rres == 0  &&  wres == 0,
+                             "CRWLock::Unlock() - error signalling unlock");
         }
         return;
     }
-    s_Verify(m_Count != 0, "CRWLock::Unlock() - RWLock is not locked");
+    VORN_CORE_VERIFY(m_Count != 0, "CRWLock::Unlock() - RWLock is not locked");
     --m_Count;
     if (m_Flags & fRecordReaders) {
         for (auto it = m_Readers.begin();  it != m_Readers.end();  ++it) {
@@ -520,8 +513,8 @@ void CRWLock::Unlock(void)
         }
     }
     if (m_Count == 0) {
-        s_Verify(m_RW->SignalWrite() == 0,
-                 "CRWLock::Unlock() - error signaling unlock");
+        VORN_CORE_VERIFY(m_RW->SignalWrite() == 0,
+                         "CRWLock::Unlock() - error signaling unlock");
     }
 }
 
@@ -571,20 +564,20 @@ struct SSemaphoreState
 CSemaphore::CSemaphore(unsigned int init_count, unsigned int max_count)
     : m_Sem(0)
 {
-    s_Verify(max_count != 0,
-             "CSemaphore::CSemaphore() - max_count passed zero");
-    s_Verify(init_count <= max_count,
-             "CSemaphore::CSemaphore() - init_count greater than max_count");
+    VORN_CORE_VERIFY(max_count != 0,
+                     "CSemaphore::CSemaphore() - max_count passed zero");
+    VORN_CORE_VERIFY(init_count <= max_count,
+                     "CSemaphore::CSemaphore() - init_count greater than max_count");
     std::unique_ptr<SSemaphoreState> sem(new SSemaphoreState);
     sem->max_count  = max_count;
     sem->count      = init_count;
     sem->wait_count = 0;
-    s_Verify(pthread_mutex_init(&sem->mutex, 0) == 0,
-             "CSemaphore::CSemaphore() - pthread_mutex_init() failed");
+    VORN_CORE_VERIFY(pthread_mutex_init(&sem->mutex, 0) == 0,
+                     "CSemaphore::CSemaphore() - pthread_mutex_init() failed");
     if (pthread_cond_init(&sem->cond, 0) != 0) {
         pthread_mutex_destroy(&sem->mutex);
-        s_Verify(false,
-                 "CSemaphore::CSemaphore() - pthread_cond_init() failed");
+        VORN_CORE_VERIFY(false,
+                         "CSemaphore::CSemaphore() - pthread_cond_init() failed");
     }
     m_Sem = sem.release();
 }
@@ -598,8 +591,8 @@ CSemaphore::~CSemaphore()
 
 void CSemaphore::Wait(void)
 {
-    s_Verify(pthread_mutex_lock(&m_Sem->mutex) == 0,
-             "CSemaphore::Wait() - pthread_mutex_lock() failed");
+    VORN_CORE_VERIFY(pthread_mutex_lock(&m_Sem->mutex) == 0,
+                     "CSemaphore::Wait() - pthread_mutex_lock() failed");
     if (m_Sem->count > 0) {
         --m_Sem->count;
     } else {
@@ -616,14 +609,14 @@ void CSemaphore::Wait(void)
         --m_Sem->wait_count;
         --m_Sem->count;
     }
-    s_Verify(pthread_mutex_unlock(&m_Sem->mutex) == 0,
-             "CSemaphore::Wait() - pthread_mutex_unlock() failed");
+    VORN_CORE_VERIFY(pthread_mutex_unlock(&m_Sem->mutex) == 0,
+                     "CSemaphore::Wait() - pthread_mutex_unlock() failed");
 }
 
 bool CSemaphore::TryWait(unsigned int timeout_sec, unsigned int timeout_nsec)
 {
-    s_Verify(pthread_mutex_lock(&m_Sem->mutex) == 0,
-             "CSemaphore::TryWait() - pthread_mutex_lock() failed");
+    VORN_CORE_VERIFY(pthread_mutex_lock(&m_Sem->mutex) == 0,
+                     "CSemaphore::TryWait() - pthread_mutex_lock() failed");
     bool taken = false;
     if (m_Sem->count > 0) {
         --m_Sem->count;
@@ -666,8 +659,8 @@ bool CSemaphore::TryWait(unsigned int timeout_sec, unsigned int timeout_nsec)
             taken = true;
         }
     }
-    s_Verify(pthread_mutex_unlock(&m_Sem->mutex) == 0,
-             "CSemaphore::TryWait() - pthread_mutex_unlock() failed");
+    VORN_CORE_VERIFY(pthread_mutex_unlock(&m_Sem->mutex) == 0,
+                     "CSemaphore::TryWait() - pthread_mutex_unlock() failed");
     return taken;
 }
 
@@ -688,8 +681,8 @@ void CSemaphore::Post(unsigned int count)
     if (count == 0) {
         return;
     }
-    s_Verify(pthread_mutex_lock(&m_Sem->mutex) == 0,
-             "CSemaphore::Post() - pthread_mutex_lock() failed");
+    VORN_CORE_VERIFY(pthread_mutex_lock(&m_Sem->mutex) == 0,
+                     "CSemaphore::Post() - pthread_mutex_lock() failed");
     if (m_Sem->count > UINT_MAX - count  ||
         m_Sem->count + count > m_Sem->max_count) {
         s_FailUnlocked(m_Sem,
@@ -716,8 +709,8 @@ void CSemaphore::Post(unsigned int count)
             "pthread_mutex_unlock() failed");
     }
     m_Sem->count += count;
-    s_Verify(pthread_mutex_unlock(&m_Sem->mutex) == 0,
-             "CSemaphore::Post() - pthread_mutex_unlock() failed");
+    VORN_CORE_VERIFY(pthread_mutex_unlock(&m_Sem->mutex) == 0,
+                     "CSemaphore::Post() - pthread_mutex_unlock() failed");
 }
 
 
@@ -1017,7 +1010,7 @@ void CRWLockHolder::RemoveListener(IRWLockHolder_Listener* listener)
     guard.Release();
 }
 
-void CRWLockHolder::x_OnLockAcquired(void)
+void CRWLockHolder::x_Notify(void (IRWLockHolder_Listener::*event)(CRWLockHolder*))
 {
     TListenersList listeners;
     {
@@ -1030,27 +1023,19 @@ void CRWLockHolder::x_OnLockAcquired(void)
     for (const TRWLockHolder_ListenerWeakRef& entry : listeners) {
         auto listener = entry.Lock();
         if (listener) {
-            listener->OnLockAcquired(this);
+            ((*listener).*event)(this);
         }
     }
 }
 
+void CRWLockHolder::x_OnLockAcquired(void)
+{
+    x_Notify(&IRWLockHolder_Listener::OnLockAcquired);
+}
+
 void CRWLockHolder::x_OnLockReleased(void)
 {
-    TListenersList listeners;
-    {
-        CSpinGuard guard(m_ObjLock);
-        if (m_Listeners.empty()) {
-            return;
-        }
-        listeners = m_Listeners;
-    }
-    for (const TRWLockHolder_ListenerWeakRef& entry : listeners) {
-        auto listener = entry.Lock();
-        if (listener) {
-            listener->OnLockReleased(this);
-        }
-    }
+    x_Notify(&IRWLockHolder_Listener::OnLockReleased);
 }
 
 

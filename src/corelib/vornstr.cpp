@@ -367,21 +367,29 @@ bool NStr::IsBlank(const CTempString str, size_type pos)
 }
 
 
-int NStr::CompareCase(const CTempString str, size_type pos, size_type n,
-                      const char* pattern)
+namespace {
+
+// The window [pos, pos + n) of `str` against `pattern`, bytes compared as
+// `Fold` maps them.
+template <int (*Fold)(char) noexcept>
+int s_CompareWindow(const CTempString str, NStr::size_type pos,
+                    NStr::size_type n, const char* pattern)
 {
-    if (pos == npos  ||  n == 0  ||  str.size() <= pos) {
+    if (pos == NStr::npos  ||  n == 0  ||  str.size() <= pos) {
         return *pattern ? -1 : 0;
     }
     if ( !*pattern ) {
         return 1;
     }
-    const size_type w = std::min(n, str.size() - pos);
+    const NStr::size_type w = std::min(n, str.size() - pos);
     const char* s   = str.data() + pos;
     const char* end = s + w;
     for ( ;  s < end  &&  *pattern;  ++s, ++pattern) {
         if (*s != *pattern) {
-            return s_Signed(*s) - s_Signed(*pattern);
+            int diff = Fold(*s) - Fold(*pattern);
+            if (diff != 0) {
+                return diff;
+            }
         }
     }
     if (s == end) {
@@ -389,87 +397,65 @@ int NStr::CompareCase(const CTempString str, size_type pos, size_type n,
     }
     // The pattern ended first; a window that goes on is greater, also when
     // its next byte is a zero.
-    return *s ? s_Signed(*s) : 1;
+    return *s ? Fold(*s) : 1;
+}
+
+template <int (*Fold)(char) noexcept>
+int s_CompareWindow(const CTempString str, NStr::size_type pos,
+                    NStr::size_type n, const CTempString pattern)
+{
+    if (pos == NStr::npos  ||  n == 0  ||  str.size() <= pos) {
+        return pattern.empty() ? 0 : -1;
+    }
+    if (pattern.empty()) {
+        return 1;
+    }
+    const NStr::size_type w = std::min(n, str.size() - pos);
+    const NStr::size_type m = std::min(w, pattern.size());
+    const char* s = str.data() + pos;
+    const char* p = pattern.data();
+    for (NStr::size_type i = 0;  i < m;  ++i) {
+        if (s[i] != p[i]) {
+            int diff = Fold(s[i]) - Fold(p[i]);
+            if (diff != 0) {
+                return diff;
+            }
+        }
+    }
+    if (w == pattern.size()) {
+        return 0;
+    }
+    return w > pattern.size() ? 1 : -1;
+}
+
+}
+
+
+int NStr::CompareCase(const CTempString str, size_type pos, size_type n,
+                      const char* pattern)
+{
+    return s_CompareWindow<s_Signed>(str, pos, n, pattern);
 }
 
 
 int NStr::CompareCase(const CTempString str, size_type pos, size_type n,
                       const CTempString pattern)
 {
-    if (pos == npos  ||  n == 0  ||  str.size() <= pos) {
-        return pattern.empty() ? 0 : -1;
-    }
-    if (pattern.empty()) {
-        return 1;
-    }
-    const size_type w = std::min(n, str.size() - pos);
-    const size_type m = std::min(w, pattern.size());
-    const char* s = str.data() + pos;
-    const char* p = pattern.data();
-    for (size_type i = 0;  i < m;  ++i) {
-        if (s[i] != p[i]) {
-            return s_Signed(s[i]) - s_Signed(p[i]);
-        }
-    }
-    if (w == pattern.size()) {
-        return 0;
-    }
-    return w > pattern.size() ? 1 : -1;
+    return s_CompareWindow<s_Signed>(str, pos, n, pattern);
 }
 
 
 int NStr::CompareNocase(const CTempString str, size_type pos, size_type n,
                         const char* pattern)
 {
-    if (pos == npos  ||  n == 0  ||  str.size() <= pos) {
-        return *pattern ? -1 : 0;
-    }
-    if ( !*pattern ) {
-        return 1;
-    }
-    const size_type w = std::min(n, str.size() - pos);
-    const char* s   = str.data() + pos;
-    const char* end = s + w;
-    for ( ;  s < end  &&  *pattern;  ++s, ++pattern) {
-        if (*s != *pattern) {
-            int diff = s_Lower(*s) - s_Lower(*pattern);
-            if (diff != 0) {
-                return diff;
-            }
-        }
-    }
-    if (s == end) {
-        return *pattern ? -1 : 0;
-    }
-    return *s ? s_Lower(*s) : 1;
+    return s_CompareWindow<s_Lower>(str, pos, n, pattern);
 }
 
 
 int NStr::CompareNocase(const CTempString str, size_type pos, size_type n,
                         const CTempString pattern)
 {
-    if (pos == npos  ||  n == 0  ||  str.size() <= pos) {
-        return pattern.empty() ? 0 : -1;
-    }
-    if (pattern.empty()) {
-        return 1;
-    }
-    const size_type w = std::min(n, str.size() - pos);
-    const size_type m = std::min(w, pattern.size());
-    const char* s = str.data() + pos;
-    const char* p = pattern.data();
-    for (size_type i = 0;  i < m;  ++i) {
-        if (s[i] != p[i]) {
-            int diff = s_Lower(s[i]) - s_Lower(p[i]);
-            if (diff != 0) {
-                return diff;
-            }
-        }
-    }
-    if (w == pattern.size()) {
-        return 0;
-    }
-    return w > pattern.size() ? 1 : -1;
+    return s_CompareWindow<s_Lower>(str, pos, n, pattern);
 }
 
 
@@ -1443,6 +1429,54 @@ string s_BadBaseDetail(int base)
 
 const CTempString kOverflow("overflow");
 
+// Reads the digits at `pos` into `n` (commas between groups of three if
+// the flags allow them), refusing a value above `limit`; false once the
+// failure is reported.  No digit at all is a fault unless a base prefix
+// was read.
+bool s_ReadMagnitude(const CTempString str, size_t& pos, int base,
+                     Uint8 limit, bool prefix_read,
+                     NStr::TStringToNumFlags flags, CS2N_Guard& err_guard,
+                     const char* to_type, Uint8& n)
+{
+    const size_t len = str.size();
+    const size_t start = pos;
+    // Base 10 divides by a constant, which is much cheaper.
+    const Uint8 limdiv = base == 10 ? limit / 10 : limit / Uint8(base);
+    const Uint8 limoff = base == 10 ? limit % 10 : limit % Uint8(base);
+    const bool  commas = (flags & NStr::fS2N_Commas) != 0;
+    n = 0;
+    int since_comma = -1;   // digits since the last comma; -1: none yet
+    for ( ;  pos < len;  ++pos) {
+        const char c = str[pos];
+        const int  delta = s_DigitValue(c, base);   // a zero byte is none
+        if (delta < 0) {
+            if (commas  &&  c == ','  &&  pos != start) {
+                if (since_comma >= 0  &&  since_comma != 3) {
+                    err_guard.Fail(EINVAL, flags, str, to_type, CTempString(), pos);
+                    return false;
+                }
+                since_comma = 0;
+                continue;
+            }
+            break;
+        }
+        if (n > limdiv  ||  (n == limdiv  &&  Uint8(delta) > limoff)) {
+            err_guard.Fail(ERANGE, flags, str, to_type, kOverflow, pos);
+            return false;
+        }
+        n = n * Uint8(base) + Uint8(delta);
+        if (since_comma >= 0) {
+            ++since_comma;
+        }
+    }
+    if ((since_comma >= 0  &&  since_comma != 3)
+        ||  (pos == start  &&  !prefix_read)) {
+        err_guard.Fail(EINVAL, flags, str, to_type, CTempString(), pos);
+        return false;
+    }
+    return true;
+}
+
 }
 
 
@@ -1468,45 +1502,15 @@ Int8 NStr::StringToInt8(const CTempString str, TStringToNumFlags flags, int base
         return 0;
     }
     const bool   prefix_read = pos != before_prefix;
-    const size_t start = pos;
 
     // The magnitude may reach 2^63 for a negative number.  (Testing the
     // last digit against (2^63 - 1) % base + 1 instead would refuse the
     // most negative value in the power-of-two bases.)
-    const Uint8 limit  = static_cast<Uint8>(std::numeric_limits<Int8>::max())
-                       + (negative ? 1 : 0);
-    // Base 10 divides by a constant, which is much cheaper.
-    const Uint8 limdiv = base == 10 ? limit / 10 : limit / Uint8(base);
-    const Uint8 limoff = base == 10 ? limit % 10 : limit % Uint8(base);
-    const bool  commas = (flags & fS2N_Commas) != 0;
-    Uint8 n = 0;
-    int   since_comma = -1;   // digits since the last comma; -1: none yet
-    for ( ;  pos < len;  ++pos) {
-        const char c = str[pos];
-        const int  delta = s_DigitValue(c, base);   // a zero byte is none
-        if (delta < 0) {
-            if (commas  &&  c == ','  &&  pos != start) {
-                if (since_comma >= 0  &&  since_comma != 3) {
-                    err_guard.Fail(EINVAL, flags, str, "Int8", CTempString(), pos);
-                    return 0;
-                }
-                since_comma = 0;
-                continue;
-            }
-            break;
-        }
-        if (n > limdiv  ||  (n == limdiv  &&  Uint8(delta) > limoff)) {
-            err_guard.Fail(ERANGE, flags, str, "Int8", kOverflow, pos);
-            return 0;
-        }
-        n = n * Uint8(base) + Uint8(delta);
-        if (since_comma >= 0) {
-            ++since_comma;
-        }
-    }
-    if ((since_comma >= 0  &&  since_comma != 3)
-        ||  (pos == start  &&  !prefix_read)) {
-        err_guard.Fail(EINVAL, flags, str, "Int8", CTempString(), pos);
+    const Uint8 limit = static_cast<Uint8>(std::numeric_limits<Int8>::max())
+                      + (negative ? 1 : 0);
+    Uint8 n;
+    if ( !s_ReadMagnitude(str, pos, base, limit, prefix_read, flags,
+                          err_guard, "Int8", n) ) {
         return 0;
     }
 
@@ -1568,39 +1572,10 @@ Uint8 NStr::StringToUInt8(const CTempString str, TStringToNumFlags flags, int ba
         return 0;
     }
     const bool   prefix_read = pos != before_prefix;
-    const size_t start = pos;
 
-    const Uint8 limdiv = base == 10 ? kMax / 10 : kMax / Uint8(base);
-    const Uint8 limoff = base == 10 ? kMax % 10 : kMax % Uint8(base);
-    const bool  commas = (flags & fS2N_Commas) != 0;
-    Uint8 n = 0;
-    int   since_comma = -1;
-    for ( ;  pos < len;  ++pos) {
-        const char c = str[pos];
-        const int  delta = s_DigitValue(c, base);
-        if (delta < 0) {
-            if (commas  &&  c == ','  &&  pos != start) {
-                if (since_comma >= 0  &&  since_comma != 3) {
-                    err_guard.Fail(EINVAL, flags, str, "Uint8", CTempString(), pos);
-                    return 0;
-                }
-                since_comma = 0;
-                continue;
-            }
-            break;
-        }
-        if (n > limdiv  ||  (n == limdiv  &&  Uint8(delta) > limoff)) {
-            err_guard.Fail(ERANGE, flags, str, "Uint8", kOverflow, pos);
-            return 0;
-        }
-        n = n * Uint8(base) + Uint8(delta);
-        if (since_comma >= 0) {
-            ++since_comma;
-        }
-    }
-    if ((since_comma >= 0  &&  since_comma != 3)
-        ||  (pos == start  &&  !prefix_read)) {
-        err_guard.Fail(EINVAL, flags, str, "Uint8", CTempString(), pos);
+    Uint8 n;
+    if ( !s_ReadMagnitude(str, pos, base, kMax, prefix_read, flags,
+                          err_guard, "Uint8", n) ) {
         return 0;
     }
 

@@ -3,6 +3,8 @@
 #include <corelib/vorn_param.hpp>
 #include <corelib/vorn_system.hpp>
 
+#include "vorn_verify.hpp"
+
 #include <cxxabi.h>
 #include <cstring>
 #include <sys/prctl.h>
@@ -11,15 +13,6 @@
 #endif
 
 namespace vorn {
-
-// Broken preconditions and failed system calls are validation failures.
-#define s_Verify(expr, message)                                         \
-    do {                                                                \
-        if ( !(expr) ) {                                                \
-            CVornDiag::DiagValidate(DIAG_COMPILE_INFO, #expr, message); \
-        }                                                               \
-    } while (0)
-
 
 /////////////////////////////////////////////////////////////////////////////
 // Thread-local storage
@@ -88,7 +81,7 @@ static void s_PosixTlsCleanup(void* record)
 
 static void s_TlsSetValue(TTlsKey key, void* data, const char* message)
 {
-    s_Verify(pthread_setspecific(key, data) == 0, message);
+    VORN_CORE_VERIFY(pthread_setspecific(key, data) == 0, message);
 }
 
 
@@ -156,7 +149,7 @@ void CTlsBase::x_SetValue(void* value, FCleanupBase cleanup,
     record->m_CleanupData = cleanup_data;
     if (fresh  &&  pthread_setspecific(m_Key, record) != 0) {
         delete record;
-        s_Verify(0, "CTlsBase::x_SetValue() -- error setting value");
+        VORN_CORE_VERIFY(0, "CTlsBase::x_SetValue() -- error setting value");
     }
     CUsedTlsBases::GetUsedTlsBases().Register(this);
 }
@@ -364,8 +357,8 @@ CThread::CThread(void)
 {
     DoDeleteThisObject();
     if (pthread_getconcurrency() == 0) {
-        s_Verify(pthread_setconcurrency(int(GetCpuCount())) == 0,
-                 "CThread::CThread() -- pthread_setconcurrency(2) failed");
+        VORN_CORE_VERIFY(pthread_setconcurrency(int(GetCpuCount())) == 0,
+                         "CThread::CThread() -- pthread_setconcurrency(2) failed");
     }
 }
 
@@ -574,7 +567,7 @@ TWrapperRes CThread::Wrapper(TWrapperArg arg)
     try {
         thread_obj->x_InitializeThreadId();
         if (IsMain()) {
-            s_Verify(0, "CThread::Wrapper() -- error assigning thread ID");
+            VORN_CORE_VERIFY(0, "CThread::Wrapper() -- error assigning thread ID");
         }
     }
     catch (std::exception& e) {

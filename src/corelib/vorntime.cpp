@@ -377,15 +377,21 @@ void CTime::x_AdjustDay(void)
     }
 }
 
+// A date field set on its own can still leave an impossible date.
+static void s_CheckDateSet(const CTime& t, const char* field, int value)
+{
+    if ( !t.IsValid() ) {
+        VORN_THROW_FMT(CTimeException, eInvalid,
+                       "Unable to set " << field << " number '" << value << "'");
+    }
+}
+
 void CTime::SetYear(int year)
 {
     s_CheckRange(eField_Year, year, kMinYear, kMaxYear);
     m_Data.year = year;
     x_AdjustDay();
-    if ( !IsValid() ) {
-        VORN_THROW_FMT(CTimeException, eInvalid,
-                       "Unable to set year number '" << year << "'");
-    }
+    s_CheckDateSet(*this, "year", year);
 }
 
 void CTime::SetMonth(int month)
@@ -393,10 +399,7 @@ void CTime::SetMonth(int month)
     s_CheckRange(eField_Month, month, 1, 12);
     m_Data.month = month;
     x_AdjustDay();
-    if ( !IsValid() ) {
-        VORN_THROW_FMT(CTimeException, eInvalid,
-                       "Unable to set month number '" << month << "'");
-    }
+    s_CheckDateSet(*this, "month", month);
 }
 
 void CTime::SetDay(int day)
@@ -404,10 +407,7 @@ void CTime::SetDay(int day)
     s_CheckRange(eField_Day, day, 1, 31);
     m_Data.day = day;
     x_AdjustDay();
-    if ( !IsValid() ) {
-        VORN_THROW_FMT(CTimeException, eInvalid,
-                       "Unable to set day number '" << day << "'");
-    }
+    s_CheckDateSet(*this, "day", day);
 }
 
 void CTime::SetHour(int hour)
@@ -606,16 +606,31 @@ CTime& CTime::x_AddDays(std::int64_t days)
     return *this;
 }
 
-CTime& CTime::AddMonth(int months, EDaylight adl)
+// `add` on a date (an empty one is an error), unless the amount is zero;
+// whatever it throws, the time is left as it was.
+template <class TAdd>
+static CTime& s_AddAllOrNothing(CTime& t, bool nonzero, TAdd add)
 {
-    if (IsEmptyDate()) {
+    if (t.IsEmptyDate()) {
         s_ThrowEmptyDate();
     }
-    if ( !months ) {
-        return *this;
+    if ( !nonzero ) {
+        return t;
     }
-    CTime prev(*this);
+    CTime prev(t);
     try {
+        add(prev);
+    }
+    catch (...) {
+        t = prev;
+        throw;
+    }
+    return t;
+}
+
+CTime& CTime::AddMonth(int months, EDaylight adl)
+{
+    return s_AddAllOrNothing(*this, months != 0, [&](const CTime& prev) {
         std::int64_t k = (std::int64_t) Month() - 1 + months;
         std::int64_t year = Year() + k / 12;
         k %= 12;
@@ -630,34 +645,34 @@ CTime& CTime::AddMonth(int months, EDaylight adl)
         if (adl == eDaylightAdjust  &&  x_NeedAdjustTime()) {
             x_AdjustTime(prev, true);
         }
-    }
-    catch (...) {
-        *this = prev;
-        throw;
-    }
-    return *this;
+    });
 }
 
 CTime& CTime::AddDay(int days, EDaylight adl)
 {
-    if (IsEmptyDate()) {
-        s_ThrowEmptyDate();
-    }
-    if ( !days ) {
-        return *this;
-    }
-    CTime prev(*this);
-    try {
+    return s_AddAllOrNothing(*this, days != 0, [&](const CTime& prev) {
         x_AddDays(days);
         if (adl == eDaylightAdjust  &&  prev.x_NeedAdjustTime()) {
             x_AdjustTime(prev, true);
         }
+    });
+}
+
+// `value` (a field, 0 <= value < base) plus `delta`, brought back into
+// range; `carry` gets what spills into the next larger field.
+static std::int64_t s_AddWithCarry(std::int64_t value, std::int64_t delta,
+                                   std::int64_t base, std::int64_t& carry)
+{
+    carry = delta / base;
+    std::int64_t r = delta % base + value;
+    if (r >= base) {
+        r -= base;
+        ++carry;
+    } else if (r < 0) {
+        r += base;
+        --carry;
     }
-    catch (...) {
-        *this = prev;
-        throw;
-    }
-    return *this;
+    return r;
 }
 
 CTime& CTime::x_AddHour(int hours, EDaylight adl, bool shift_time)
@@ -667,34 +682,15 @@ CTime& CTime::x_AddHour(int hours, EDaylight adl, bool shift_time)
 
 CTime& CTime::x_AddHours(std::int64_t hours, EDaylight adl, bool shift_time)
 {
-    if (IsEmptyDate()) {
-        s_ThrowEmptyDate();
-    }
-    if ( !hours ) {
-        return *this;
-    }
-    CTime prev(*this);
-    try {
-        std::int64_t carry = hours / 24;
-        std::int64_t h     = hours % 24 + Hour();
-        if (h >= 24) {
-            h -= 24;
-            ++carry;
-        } else if (h < 0) {
-            h += 24;
-            --carry;
-        }
+    return s_AddAllOrNothing(*this, hours != 0, [&](const CTime& prev) {
+        std::int64_t carry;
+        std::int64_t h = s_AddWithCarry(Hour(), hours, 24, carry);
         m_Data.hour = (unsigned int) h;
         x_AddDays(carry);
         if (adl == eDaylightAdjust  &&  prev.x_NeedAdjustTime()) {
             x_AdjustTime(prev, shift_time);
         }
-    }
-    catch (...) {
-        *this = prev;
-        throw;
-    }
-    return *this;
+    });
 }
 
 CTime& CTime::AddMinute(int minutes, EDaylight adl)
@@ -704,92 +700,36 @@ CTime& CTime::AddMinute(int minutes, EDaylight adl)
 
 CTime& CTime::x_AddMinutes(std::int64_t minutes, EDaylight adl)
 {
-    if (IsEmptyDate()) {
-        s_ThrowEmptyDate();
-    }
-    if ( !minutes ) {
-        return *this;
-    }
-    CTime prev(*this);
-    try {
-        std::int64_t carry = minutes / 60;
-        std::int64_t m     = minutes % 60 + Minute();
-        if (m >= 60) {
-            m -= 60;
-            ++carry;
-        } else if (m < 0) {
-            m += 60;
-            --carry;
-        }
+    return s_AddAllOrNothing(*this, minutes != 0, [&](const CTime& prev) {
+        std::int64_t carry;
+        std::int64_t m = s_AddWithCarry(Minute(), minutes, 60, carry);
         m_Data.min = (unsigned int) m;
         x_AddHours(carry, eDaylightIgnore, true);
         if (adl == eDaylightAdjust  &&  prev.x_NeedAdjustTime()) {
             x_AdjustTime(prev, true);
         }
-    }
-    catch (...) {
-        *this = prev;
-        throw;
-    }
-    return *this;
+    });
 }
 
 CTime& CTime::AddSecond(TSeconds seconds, EDaylight adl)
 {
-    if (IsEmptyDate()) {
-        s_ThrowEmptyDate();
-    }
-    if ( !seconds ) {
-        return *this;
-    }
-    CTime prev(*this);
-    try {
-        std::int64_t carry = seconds / 60;
-        std::int64_t s     = seconds % 60 + Second();
-        if (s >= 60) {
-            s -= 60;
-            ++carry;
-        } else if (s < 0) {
-            s += 60;
-            --carry;
-        }
+    return s_AddAllOrNothing(*this, seconds != 0, [&](const CTime&) {
+        std::int64_t carry;
+        std::int64_t s = s_AddWithCarry(Second(), seconds, 60, carry);
         m_Data.sec = (unsigned int) s;
         x_AddMinutes(carry, adl);
-    }
-    catch (...) {
-        *this = prev;
-        throw;
-    }
-    return *this;
+    });
 }
 
 CTime& CTime::AddNanoSecond(long nanoseconds)
 {
-    if (IsEmptyDate()) {
-        s_ThrowEmptyDate();
-    }
-    if ( !nanoseconds ) {
-        return *this;
-    }
-    CTime prev(*this);
-    try {
-        std::int64_t carry = nanoseconds / kNanoSecondsPerSecond;
-        std::int64_t r     = nanoseconds % kNanoSecondsPerSecond + m_Data.nanosec;
-        if (r >= kNanoSecondsPerSecond) {
-            r -= kNanoSecondsPerSecond;
-            ++carry;
-        } else if (r < 0) {
-            r += kNanoSecondsPerSecond;
-            --carry;
-        }
+    return s_AddAllOrNothing(*this, nanoseconds != 0, [&](const CTime&) {
+        std::int64_t carry;
+        std::int64_t r = s_AddWithCarry(m_Data.nanosec, nanoseconds,
+                                        kNanoSecondsPerSecond, carry);
         m_Data.nanosec = (std::int32_t) r;
         AddSecond(carry, eDaylightAdjust);
-    }
-    catch (...) {
-        *this = prev;
-        throw;
-    }
-    return *this;
+    });
 }
 
 CTime& CTime::AddTimeSpan(const CTimeSpan& timespan)
@@ -1111,28 +1051,26 @@ CTime& CTime::ToTime(ETimeZone tz)
     return *this;
 }
 
-CTime CTime::GetLocalTime(void) const
+static CTime s_CopyInZone(const CTime& time, CTime::ETimeZone tz)
 {
-    if (IsEmptyDate()) {
+    if (time.IsEmptyDate()) {
         s_ThrowEmptyDate();
     }
-    CTime t(*this);
-    if (t.GetTimeZone() != eZoneLocal) {
-        t.ToTime(eZoneLocal);
+    CTime t(time);
+    if (t.GetTimeZone() != tz) {
+        t.ToTime(tz);
     }
     return t;
 }
 
+CTime CTime::GetLocalTime(void) const
+{
+    return s_CopyInZone(*this, eZoneLocal);
+}
+
 CTime CTime::GetUniversalTime(void) const
 {
-    if (IsEmptyDate()) {
-        s_ThrowEmptyDate();
-    }
-    CTime t(*this);
-    if (t.GetTimeZone() != eZoneUniversal) {
-        t.ToTime(eZoneUniversal);
-    }
-    return t;
+    return s_CopyInZone(*this, eZoneUniversal);
 }
 
 struct tm CTime::GetTimeTM(void) const

@@ -309,8 +309,7 @@ TEST(DiagPost, ErrorCodeOnlyMessage)
 
 TEST(DiagPost, SeverityManipulatorSplitsMessage)
 {
-    CDiagCapture capture;
-    SetDiagPostLevel(eDiag_Warning);
+    CDiagCapture capture(eDiag_Warning);
     ERR_POST("first" << Warning << "second");
     ASSERT_EQ(2u, capture.Posted().size());
     EXPECT_EQ("first", capture.Posted()[0].text);

@@ -281,8 +281,7 @@ TEST(Exception, AbortOnThrow)
 
 TEST(Exception, ThrowAsBaseWarnsAndSlices)
 {
-    CDiagCapture capture;
-    SetDiagPostLevel(eDiag_Warning);
+    CDiagCapture capture(eDiag_Warning);
     CTestException derived(DIAG_COMPILE_INFO, 0, CTestException::eFirst, "d");
     try {
         derived.CCoreException::Throw();

@@ -1,6 +1,8 @@
 #include <corelib/vorn_message.hpp>
 #include <corelib/vornthr.hpp>
 
+#include "diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,42 +14,7 @@ using std::string;
 
 namespace {
 
-// Collects the diagnostics posted while it lives.
-class CPostCapture : public CDiagHandler
-{
-public:
-    struct SPosted {
-        EDiagSev       sev;
-        int            code;
-        int            subcode;
-        string         text;
-        TDiagPostFlags flags;
-    };
-
-    CPostCapture()
-    {
-        m_OldLevel = SetDiagPostLevel(eDiag_Info);
-        m_Old = GetDiagHandler(true, &m_OldOwned);
-        SetDiagHandler(this, false);
-    }
-    ~CPostCapture() override
-    {
-        SetDiagHandler(m_Old, m_OldOwned);
-        SetDiagPostLevel(m_OldLevel);
-    }
-    void Post(const SDiagMessage& m) override
-    {
-        m_Posted.push_back({ m.m_Severity, m.m_ErrCode, m.m_ErrSubCode,
-                             string(m.m_Text, m.m_TextLength), m.m_Flags });
-    }
-    const std::vector<SPosted>& Posted() const { return m_Posted; }
-
-private:
-    std::vector<SPosted> m_Posted;
-    CDiagHandler*        m_Old;
-    bool                 m_OldOwned = false;
-    EDiagSev             m_OldLevel;
-};
+using vorn_test::CDiagCapture;
 
 // Records what it is offered and answers as told.
 class CTestListener : public IMessageListener
@@ -155,12 +122,12 @@ TEST(Message, BasicListener)
     EXPECT_EQ(0u, listener->Count());
 
     // Progress is logged as a note, not stored
-    CPostCapture capture;
+    CDiagCapture capture(eDiag_Info);
     EXPECT_EQ(IMessageListener::eHandled,
               listener->PostProgress(CProgressMessage_Basic("Loading", 3, 10)));
     EXPECT_EQ(0u, listener->Count());
     ASSERT_EQ(1u, capture.Posted().size());
-    EXPECT_EQ(eDiag_Error, capture.Posted()[0].sev);
+    EXPECT_EQ(eDiag_Error, capture.Posted()[0].severity);
     EXPECT_TRUE(capture.Posted()[0].flags & ePostFlag_IsNote);
     EXPECT_NE(string::npos, capture.Posted()[0].text.find("Loading [3/10]"));
 }
@@ -218,7 +185,7 @@ TEST(MessageListener, OfferingOrder)
 TEST(MessageListener, UnbalancedPops)
 {
     s_PopAll();
-    CPostCapture capture;
+    CDiagCapture capture(eDiag_Info);
     std::vector<string> log;
     CRef<CTestListener> a(new CTestListener("A", &log, IMessageListener::eHandled));
     CRef<CTestListener> b(new CTestListener("B", &log, IMessageListener::eHandled));
@@ -230,9 +197,9 @@ TEST(MessageListener, UnbalancedPops)
 
     IMessageListener::PopListener(2);   // C is lost
     ASSERT_EQ(1u, capture.Posted().size());
-    EXPECT_EQ(eDiag_Warning, capture.Posted()[0].sev);
-    EXPECT_EQ(123, capture.Posted()[0].code);
-    EXPECT_EQ(2, capture.Posted()[0].subcode);
+    EXPECT_EQ(eDiag_Warning, capture.Posted()[0].severity);
+    EXPECT_EQ(123, capture.Posted()[0].err_code);
+    EXPECT_EQ(2, capture.Posted()[0].err_subcode);
     EXPECT_EQ("Unbalanced PushListener/PopListener calls: removing 1 lost listeners",
               capture.Posted()[0].text);
     EXPECT_TRUE(b->ReferencedOnlyOnce());
@@ -242,7 +209,7 @@ TEST(MessageListener, UnbalancedPops)
 
     IMessageListener::PopListener(2);   // already gone: nothing removed
     ASSERT_EQ(2u, capture.Posted().size());
-    EXPECT_EQ(1, capture.Posted()[1].subcode);
+    EXPECT_EQ(1, capture.Posted()[1].err_subcode);
     EXPECT_EQ("Unbalanced PushListener/PopListener calls: listener index 2 "
               "has been already removed", capture.Posted()[1].text);
     EXPECT_TRUE(IMessageListener::HaveListeners());

@@ -1,5 +1,7 @@
 #include <corelib/vornmtx.hpp>
 
+#include "diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -298,46 +300,9 @@ TEST(SpinLock, TryLockAndForeignUnlock)
 
 namespace {
 
-// Collects posted messages while it lives.
-struct SPostCapture : public CDiagHandler
-{
-    struct SPost { EDiagSev sev; std::string text; int code, subcode; };
-
-    SPostCapture()  { SetDiagHandler(this, false); }
-    ~SPostCapture() override {}
-    void Post(const SDiagMessage& mess) override
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Posts.push_back({mess.m_Severity,
-                           std::string(mess.m_Text, mess.m_TextLength),
-                           mess.m_ErrCode, mess.m_ErrSubCode});
-    }
-    std::vector<SPost> Posts()
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        return m_Posts;
-    }
-
-    CDiagRestorer      m_Restorer;   // puts the old handler back
-    std::mutex         m_Lock;
-    std::vector<SPost> m_Posts;
-};
-
-// The one post that starts with `prefix`; an exception written into a
-// message may add posts of its own report.
-const SPostCapture::SPost* FindPost(const std::vector<SPostCapture::SPost>& posts,
-                                    const std::string& prefix)
-{
-    const SPostCapture::SPost* found = 0;
-    for (const auto& p : posts) {
-        if (p.text.compare(0, prefix.size(), prefix) == 0) {
-            EXPECT_EQ(nullptr, found) << "posted twice: " << p.text;
-            found = &p;
-        }
-    }
-    EXPECT_NE(nullptr, found) << "not posted: " << prefix;
-    return found;
-}
+using vorn_test::CDiagCapture;
+using vorn_test::FindPost;
+using vorn_test::SCaptured;
 
 struct SFakeResource {
     int  locks = 0, unlocks = 0;
@@ -396,9 +361,9 @@ TEST(Guard, FailedReleaseIsReportedNotThrown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         SFakeResource r;
-        std::vector<SPostCapture::SPost> posts;
+        std::vector<SCaptured> posts;
         {
-            SPostCapture capture;
+            CDiagCapture capture;
             {
                 CGuard<SFakeResource> g(r);
                 r.fail_unlock = c.mode;
@@ -406,22 +371,22 @@ TEST(Guard, FailedReleaseIsReportedNotThrown)
             posts = capture.Posts();
         }
         EXPECT_EQ(1, r.unlocks);
-        const SPostCapture::SPost* post =
+        const SCaptured* post =
             FindPost(posts, "CGuard::~CGuard(): error on release: ");
         ASSERT_NE(nullptr, post);
-        EXPECT_EQ(eDiag_Error, post->sev);
+        EXPECT_EQ(eDiag_Error, post->severity);
         EXPECT_NE(std::string::npos, post->text.find(c.tail));
     }
 
     // A real misuse: the guarded recursive mutex is released by hand first.
     CMutex m;
-    SPostCapture capture;
+    CDiagCapture capture;
     {
         CMutexGuard g(m);
         static_cast<SSystemMutex&>(m).Unlock();
     }
     auto posts = capture.Posts();
-    const SPostCapture::SPost* post =
+    const SCaptured* post =
         FindPost(posts, "CGuard::~CGuard(): error on release: ");
     ASSERT_NE(nullptr, post);
     EXPECT_NE(std::string::npos,
@@ -430,15 +395,15 @@ TEST(Guard, FailedReleaseIsReportedNotThrown)
 
 TEST(Mutex, DestroyedLockedMutexIsReportedNotThrown)
 {
-    SPostCapture capture;
+    CDiagCapture capture;
     {
         CMutex m;
         m.Lock();
     }
     auto posts = capture.Posts();
-    const SPostCapture::SPost* post = FindPost(posts, "CMutex::~CMutex(): ");
+    const SCaptured* post = FindPost(posts, "CMutex::~CMutex(): ");
     ASSERT_NE(nullptr, post);
-    EXPECT_EQ(eDiag_Error, post->sev);
+    EXPECT_EQ(eDiag_Error, post->severity);
     EXPECT_NE(std::string::npos,
               post->text.find("Destruction of locked mutex"));
 }

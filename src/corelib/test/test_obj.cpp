@@ -1,6 +1,8 @@
 #include <corelib/vornobj.hpp>
 #include <corelib/vorndiag.hpp>
 
+#include "diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,58 +18,7 @@ using namespace vorn;
 
 namespace {
 
-struct SPosted {
-    EDiagSev    sev;
-    int         code;
-    int         subcode;
-    std::string text;
-};
-
-class CCollectHandler : public CDiagHandler
-{
-public:
-    std::vector<SPosted> m_Posts;
-    void Post(const SDiagMessage& mess) override
-    {
-        m_Posts.push_back({ mess.m_Severity, mess.m_ErrCode, mess.m_ErrSubCode,
-                            std::string(mess.m_Text, mess.m_TextLength) });
-    }
-};
-
-/// Collects the messages posted during its lifetime.
-class CDiagCapture
-{
-public:
-    CDiagCapture(void)
-    {
-        m_Old = GetDiagHandler(true, &m_OldOwned);
-        SetDiagHandler(&m_Handler, false);
-        m_OldLevel = SetDiagPostLevel(eDiag_Info);
-    }
-    ~CDiagCapture(void)
-    {
-        SetDiagHandler(m_Old, m_OldOwned);
-        SetDiagPostLevel(m_OldLevel);
-    }
-    const std::vector<SPosted>& Posts(void) const { return m_Handler.m_Posts; }
-
-    /// Exactly one post with this severity, code and leading text.
-    void ExpectOne(EDiagSev sev, int code, int subcode, const std::string& text) const
-    {
-        ASSERT_EQ(1u, Posts().size());
-        const SPosted& p = Posts()[0];
-        EXPECT_EQ(sev, p.sev);
-        EXPECT_EQ(code, p.code);
-        EXPECT_EQ(subcode, p.subcode);
-        EXPECT_EQ(text, p.text.substr(0, text.size())) << p.text;
-    }
-
-private:
-    CCollectHandler m_Handler;
-    CDiagHandler*   m_Old;
-    bool            m_OldOwned;
-    EDiagSev        m_OldLevel;
-};
+using vorn_test::CDiagCapture;
 
 /// Counts live instances.
 class CCounted : public CObject
@@ -187,6 +138,21 @@ struct SNestedThrowing : CObject {
 };
 }
 
+namespace {
+// The constructor fails before the CObject part claims the memory: a
+// later object placed at that address (freed memory is soon reused)
+// must not be taken for a heap object.
+void ExpectFailedAddressNotTakenForHeap(void)
+{
+    EXPECT_THROW(new SBadFirst, std::runtime_error);
+    void* mem = ::operator new(sizeof(SBadFirst));
+    CCounted* placed = ::new (mem) CCounted;
+    EXPECT_FALSE(placed->CanBeDeleted());
+    placed->~CCounted();
+    ::operator delete(mem);
+}
+}
+
 TEST_F(CObjTest, FailedConstructionIsForgotten)
 {
     EXPECT_THROW(new SThrowing, std::runtime_error);
@@ -200,15 +166,7 @@ TEST_F(CObjTest, FailedConstructionIsForgotten)
     CRef<CCounted> heap(new CCounted);
     EXPECT_TRUE(heap->CanBeDeleted());
 
-    // The constructor fails before the CObject part claims the memory: a
-    // later object placed at that address (freed memory is soon reused)
-    // must not be taken for a heap object.
-    EXPECT_THROW(new SBadFirst, std::runtime_error);
-    void* mem = ::operator new(sizeof(SBadFirst));
-    CCounted* placed = ::new (mem) CCounted;
-    EXPECT_FALSE(placed->CanBeDeleted());
-    placed->~CCounted();
-    ::operator delete(mem);
+    ExpectFailedAddressNotTakenForHeap();
 }
 
 namespace {
@@ -234,15 +192,7 @@ TEST_F(CObjTest, ObjectNotAtAllocatedAddressIsNotDeletable)
     CRef<CCounted> heap(new CCounted);
     EXPECT_TRUE(heap->CanBeDeleted());
 
-    // The constructor fails before the CObject part claims the memory: a
-    // later object placed at that address (freed memory is soon reused)
-    // must not be taken for a heap object.
-    EXPECT_THROW(new SBadFirst, std::runtime_error);
-    void* mem = ::operator new(sizeof(SBadFirst));
-    CCounted* placed = ::new (mem) CCounted;
-    EXPECT_FALSE(placed->CanBeDeleted());
-    placed->~CCounted();
-    ::operator delete(mem);
+    ExpectFailedAddressNotTakenForHeap();
 }
 
 TEST_F(CObjTest, ArraysAndPlacementAreFilledAndNotDeletable)
@@ -307,7 +257,7 @@ TEST_F(CObjTest, ReleaseThenRemoveReportsReferencedAgain)
     EXPECT_EQ(1, CCounted::sm_Live);
     EXPECT_EQ(kValid | 3, s_Counter(obj));
     {
-        CDiagCapture capture;
+        CDiagCapture capture(eDiag_Info);
         obj->RemoveReference();
         capture.ExpectOne(eDiag_Critical, 109, 4,
                           "CObject::RemoveLastReference: CObject was referenced again");
@@ -323,7 +273,7 @@ TEST_F(CObjTest, DestroyedObjectIsReported)
     CCounted* obj = buf.Place();
     obj->AddReference();
     {
-        CDiagCapture capture;
+        CDiagCapture capture(eDiag_Info);
         obj->~CCounted();
         capture.ExpectOne(eDiag_Critical, 109, 1,
                           "CObject::~CObject: Referenced CObject may not be deleted");
@@ -358,7 +308,7 @@ TEST_F(CObjTest, DestroyedObjectIsReported)
             EXPECT_EQ("CObject::DoDeleteThisObject: CObject is already deleted", e.GetMsg());
         }
         {
-            CDiagCapture capture;
+            CDiagCapture capture(eDiag_Info);
             obj->RemoveReference();
             capture.ExpectOne(eDiag_Critical, 109, 5,
                               "CObject::RemoveLastReference: CObject is already deleted");
@@ -366,7 +316,7 @@ TEST_F(CObjTest, DestroyedObjectIsReported)
         // Every failed check left the counter as it was.
         EXPECT_EQ(dead, s_Counter(obj));
         {
-            CDiagCapture capture;
+            CDiagCapture capture(eDiag_Info);
             obj->~CCounted();
             capture.ExpectOne(eDiag_Critical, 109, 2,
                               "CObject::~CObject: CObject is already deleted");
@@ -405,7 +355,7 @@ TEST_F(CObjTest, CorruptedAndFullCounters)
         EXPECT_EQ("CObject::ReleaseReference: CObject is corrupted", e.GetMsg());
     }
     {
-        CDiagCapture capture;
+        CDiagCapture capture(eDiag_Info);
         obj->RemoveReference();
         capture.ExpectOne(eDiag_Critical, 109, 6,
                           "CObject::RemoveLastReference: CObject is corrupted");
@@ -426,7 +376,7 @@ TEST_F(CObjTest, CorruptedAndFullCounters)
 
     s_SetCounter(obj, 0x1234);
     {
-        CDiagCapture capture;
+        CDiagCapture capture(eDiag_Info);
         obj->~CCounted();
         capture.ExpectOne(eDiag_Critical, 109, 3, "CObject::~CObject: CObject is corrupted");
     }

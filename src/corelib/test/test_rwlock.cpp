@@ -1,6 +1,8 @@
 #include <corelib/vornmtx.hpp>
 #include <corelib/vorntime.hpp>
 
+#include "lock_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,26 +16,9 @@ using namespace vorn;
 
 namespace {
 
-typedef std::chrono::steady_clock TClock;
-
-double SecondsSince(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
-
-// The message of the validation failure raised by `func`, "" if none.
-std::string Failure(const std::function<void()>& func)
-{
-    try {
-        func();
-    }
-    catch (CCoreException& ex) {
-        EXPECT_EQ(CCoreException::eCore, ex.GetErrCode());
-        EXPECT_EQ(eDiag_Error, ex.GetSeverity());
-        return ex.GetMsg();
-    }
-    return std::string();
-}
+using vorn_test::Failure;
+using vorn_test::SecondsSince;
+using vorn_test::TClock;
 
 template <class TFunc>
 auto InThread(TFunc func) -> decltype(func())
@@ -300,37 +285,54 @@ TEST(RWLock, GuardsReleaseOnScopeExit)
     lock.Unlock();
 }
 
-// Writers keep two counters equal; readers must never see them differ.
-TEST(RWLock, ConcurrentReadersAndWriters)
+namespace {
+// Six threads, every third a writer: writers keep two counters equal under
+// `write`, readers must never see them differ under `read`.
+template <class TWrite, class TRead>
+void ExpectNoTornReads(TWrite write, TRead read)
 {
-    for (CRWLock::TFlags flags : {0, int(CRWLock::fWritersFirst)}) {
-        CRWLock lock(flags);
-        long a = 0, b = 0;
-        std::atomic<int> torn(0);
-        std::vector<std::thread> threads;
-        for (int t = 0;  t < 6;  ++t) {
-            threads.emplace_back([&, t] {
-                for (int i = 0;  i < 2000;  ++i) {
-                    if (t % 3 == 0) {
-                        CWriteLockGuard guard(lock);
-                        ++a;
-                        ++b;
-                    } else {
-                        CReadLockGuard guard(lock);
-                        CReadLockGuard again(lock);
+    long a = 0, b = 0;
+    std::atomic<int> torn(0);
+    std::vector<std::thread> threads;
+    for (int t = 0;  t < 6;  ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0;  i < 2000;  ++i) {
+                if (t % 3 == 0) {
+                    write([&] { ++a; ++b; });
+                } else {
+                    read([&] {
                         if (a != b) {
                             ++torn;
                         }
-                    }
+                    });
                 }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(0, torn.load());
+    EXPECT_EQ(4000, a);
+    EXPECT_EQ(a, b);
+}
+}
+
+TEST(RWLock, ConcurrentReadersAndWriters)
+{
+    for (CRWLock::TFlags flags : {0, int(CRWLock::fWritersFirst)}) {
+        SCOPED_TRACE(flags);
+        CRWLock lock(flags);
+        ExpectNoTornReads(
+            [&](const std::function<void()>& body) {
+                CWriteLockGuard guard(lock);
+                body();
+            },
+            [&](const std::function<void()>& body) {
+                CReadLockGuard guard(lock);
+                CReadLockGuard again(lock);
+                body();
             });
-        }
-        for (auto& t : threads) {
-            t.join();
-        }
-        EXPECT_EQ(0, torn.load()) << "flags " << flags;
-        EXPECT_EQ(4000, a);
-        EXPECT_EQ(a, b);
     }
 }
 
@@ -375,29 +377,13 @@ TEST(FastRWLock, WriterWaitsForReadersAndBlocksNewOnes)
 TEST(FastRWLock, ConcurrentReadersAndWriters)
 {
     CFastRWLock lock;
-    long a = 0, b = 0;
-    std::atomic<int> torn(0);
-    std::vector<std::thread> threads;
-    for (int t = 0;  t < 6;  ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0;  i < 2000;  ++i) {
-                if (t % 3 == 0) {
-                    CFastWriteGuard guard(lock);
-                    ++a;
-                    ++b;
-                } else {
-                    CFastReadGuard guard(lock);
-                    if (a != b) {
-                        ++torn;
-                    }
-                }
-            }
+    ExpectNoTornReads(
+        [&](const std::function<void()>& body) {
+            CFastWriteGuard guard(lock);
+            body();
+        },
+        [&](const std::function<void()>& body) {
+            CFastReadGuard guard(lock);
+            body();
         });
-    }
-    for (auto& t : threads) {
-        t.join();
-    }
-    EXPECT_EQ(0, torn.load());
-    EXPECT_EQ(4000, a);
-    EXPECT_EQ(a, b);
 }

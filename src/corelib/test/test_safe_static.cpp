@@ -2,6 +2,8 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornthr.hpp>
 
+#include "diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,45 +21,9 @@ using namespace vorn;
 
 namespace {
 
-struct SPosted {
-    EDiagSev    sev;
-    int         code;
-    int         subcode;
-    std::string text;
-};
-
-class CCollectHandler : public CDiagHandler
-{
-public:
-    std::vector<SPosted> m_Posts;
-    void Post(const SDiagMessage& mess) override
-    {
-        m_Posts.push_back({ mess.m_Severity, mess.m_ErrCode, mess.m_ErrSubCode,
-                            std::string(mess.m_Text, mess.m_TextLength) });
-    }
-};
-
-class CDiagCapture
-{
-public:
-    CDiagCapture(void)
-    {
-        m_Old = GetDiagHandler(true, &m_OldOwned);
-        SetDiagHandler(&m_Handler, false);
-        m_OldLevel = SetDiagPostLevel(eDiag_Info);
-    }
-    ~CDiagCapture(void)
-    {
-        SetDiagHandler(m_Old, m_OldOwned);
-        SetDiagPostLevel(m_OldLevel);
-    }
-    const std::vector<SPosted>& Posts(void) const { return m_Handler.m_Posts; }
-private:
-    CCollectHandler m_Handler;
-    CDiagHandler*   m_Old;
-    bool            m_OldOwned;
-    EDiagSev        m_OldLevel;
-};
+using vorn_test::CCaptureHandler;
+using vorn_test::CDiagCapture;
+using vorn_test::SCaptured;
 
 /// Writes its name to standard error when cleaned up.
 struct SNoisy {
@@ -91,12 +57,12 @@ CSafeStatic<SNoisy> s_A([] { return new SNoisy("A"); }, s_CleanupA,
 
 // Ends the process from the last pass with a code telling whether the
 // child-thread report was posted.
-CCollectHandler* s_ExitHandler = 0;
+CCaptureHandler* s_ExitHandler = 0;
 void s_ExitWithReport(SNoisy&)
 {
     bool posted = false;
-    for (const SPosted& p : s_ExitHandler->m_Posts) {
-        if (p.code == 104  &&  p.subcode == 1  &&  p.sev == eDiag_Error  &&
+    for (const SCaptured& p : s_ExitHandler->Snapshot()) {
+        if (p.err_code == 104  &&  p.err_subcode == 1  &&  p.severity == eDiag_Error  &&
             p.text == "On static data destruction, child thread(s) still running: 1") {
             posted = true;
         }
@@ -120,7 +86,7 @@ protected:
 
 void s_ExitWithChildThread(bool check)
 {
-    s_ExitHandler = new CCollectHandler;
+    s_ExitHandler = new CCaptureHandler;
     SetDiagHandler(s_ExitHandler, false);
     s_ExitReporter.Get();
     if ( !check ) {
@@ -222,18 +188,18 @@ TEST(CSafeStatic, LifeSpanLevels)
         { TSpan::eLifeSpan_Min,      -7,    INT_MIN, false },
     };
     for (const auto& c : cases) {
-        CDiagCapture capture;
+        CDiagCapture capture(eDiag_Info);
         TSpan span(c.span, c.adjust);
         EXPECT_EQ(c.level, span.GetLifeSpan());
         if (c.warned) {
-            ASSERT_EQ(1u, capture.Posts().size());
-            EXPECT_EQ(eDiag_Warning, capture.Posts()[0].sev);
-            EXPECT_EQ(104, capture.Posts()[0].code);
-            EXPECT_EQ(1, capture.Posts()[0].subcode);
+            ASSERT_EQ(1u, capture.Posted().size());
+            EXPECT_EQ(eDiag_Warning, capture.Posted()[0].severity);
+            EXPECT_EQ(104, capture.Posted()[0].err_code);
+            EXPECT_EQ(1, capture.Posted()[0].err_subcode);
             EXPECT_EQ("CSafeStaticLifeSpan level adjustment out of range: " +
-                      std::to_string(c.adjust), capture.Posts()[0].text);
+                      std::to_string(c.adjust), capture.Posted()[0].text);
         } else {
-            EXPECT_TRUE(capture.Posts().empty()) << c.adjust;
+            EXPECT_TRUE(capture.Posted().empty()) << c.adjust;
         }
     }
     EXPECT_EQ(INT_MIN, TSpan::GetDefault().GetLifeSpan());

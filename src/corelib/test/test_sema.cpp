@@ -1,6 +1,8 @@
 #include <corelib/vornmtx.hpp>
 #include <corelib/vorntime.hpp>
 
+#include "lock_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,25 +17,9 @@ using namespace vorn;
 
 namespace {
 
-typedef std::chrono::steady_clock TClock;
-
-double SecondsSince(TClock::time_point start)
-{
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
-
-std::string Failure(const std::function<void()>& func)
-{
-    try {
-        func();
-    }
-    catch (CCoreException& ex) {
-        EXPECT_EQ(CCoreException::eCore, ex.GetErrCode());
-        EXPECT_EQ(eDiag_Error, ex.GetSeverity());
-        return ex.GetMsg();
-    }
-    return std::string();
-}
+using vorn_test::Failure;
+using vorn_test::SecondsSince;
+using vorn_test::TClock;
 
 // The code of the condition-variable exception raised by `func`, -1 if none.
 int CondFailure(const std::function<void()>& func)

@@ -2,6 +2,8 @@
 #include <corelib/vornexpt.hpp>
 #include <corelib/vorndiag.hpp>
 
+#include "diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -55,33 +57,7 @@ private:
     string m_Data;
 };
 
-// Collects the diagnostics posted while it lives.
-class CPostCapture : public CDiagHandler
-{
-public:
-    CPostCapture()
-    {
-        m_OldLevel = SetDiagPostLevel(eDiag_Info);
-        m_Old = GetDiagHandler(true, &m_OldOwned);
-        SetDiagHandler(this, false);
-    }
-    ~CPostCapture() override
-    {
-        SetDiagHandler(m_Old, m_OldOwned);
-        SetDiagPostLevel(m_OldLevel);
-    }
-    void Post(const SDiagMessage& m) override
-    {
-        m_Sev.push_back(m.m_Severity);
-        m_Text.push_back(string(m.m_Text, m.m_TextLength));
-    }
-    std::vector<EDiagSev> m_Sev;
-    std::vector<string>   m_Text;
-private:
-    CDiagHandler* m_Old;
-    bool          m_OldOwned = false;
-    EDiagSev      m_OldLevel;
-};
+using vorn_test::CDiagCapture;
 
 } // namespace
 
@@ -265,15 +241,15 @@ TEST(StreamCopy, ThrowOnFailure)
     EXPECT_EQ("y", out2.str());
 
     // An exception during the copy is posted, then the copy fails
-    CPostCapture capture;
+    CDiagCapture capture(eDiag_Info);
     CFailingBuf sb("data");
     std::istream in3(&sb);
     std::ostringstream out3;
     out3.exceptions(std::ios::failbit);
     EXPECT_THROW(VornStreamCopyThrow(out3, in3), CCoreException);
-    ASSERT_EQ(1u, capture.m_Text.size());
-    EXPECT_EQ(eDiag_Error, capture.m_Sev[0]);
-    EXPECT_EQ("[VornStreamCopy()] Exception: disk gone", capture.m_Text[0]);
+    ASSERT_EQ(1u, capture.Posted().size());
+    EXPECT_EQ(eDiag_Error, capture.Posted()[0].severity);
+    EXPECT_EQ("[VornStreamCopy()] Exception: disk gone", capture.Posted()[0].text);
 }
 
 

@@ -3,6 +3,8 @@
 #include <corelib/vornexpt.hpp>
 #include <corelib/vorndiag.hpp>
 
+#include "diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -16,41 +18,7 @@ using std::string;
 
 namespace {
 
-// Collects the diagnostics posted while it lives.
-class CPostCapture : public CDiagHandler
-{
-public:
-    struct SPosted {
-        EDiagSev sev;
-        int      code;
-        int      subcode;
-        string   text;
-    };
-
-    CPostCapture()
-    {
-        m_OldLevel = SetDiagPostLevel(eDiag_Info);
-        m_Old = GetDiagHandler(true, &m_OldOwned);
-        SetDiagHandler(this, false);
-    }
-    ~CPostCapture() override
-    {
-        SetDiagHandler(m_Old, m_OldOwned);
-        SetDiagPostLevel(m_OldLevel);
-    }
-    void Post(const SDiagMessage& m) override
-    {
-        m_Posted.push_back({ m.m_Severity, m.m_ErrCode, m.m_ErrSubCode,
-                             string(m.m_Text, m.m_TextLength) });
-    }
-    const std::vector<SPosted>& Posted() const { return m_Posted; }
-
-private:
-    std::vector<SPosted> m_Posted;
-    CDiagHandler*        m_Old;
-    bool                 m_OldOwned = false;
-    EDiagSev             m_OldLevel;
-};
+using vorn_test::CDiagCapture;
 
 enum EThrow { eNoThrow, eThrowStd, eThrowCore, eThrowOther };
 
@@ -500,7 +468,7 @@ TEST(RWStreambuf, ReadExceptionPolicy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
-        CPostCapture capture;
+        CDiagCapture capture(eDiag_Info);
         CTestReader r(s_Data(100));
         r.m_MaxChunk = 5;
         r.m_Throw = eThrowStd;
@@ -522,9 +490,9 @@ TEST(RWStreambuf, ReadExceptionPolicy)
         ASSERT_EQ(c.posted ? 1u : 0u, capture.Posted().size());
         if (c.posted) {
             const auto& p = capture.Posted()[0];
-            EXPECT_EQ(eDiag_Error, p.sev);
-            EXPECT_EQ(112, p.code);
-            EXPECT_EQ(11, p.subcode);
+            EXPECT_EQ(eDiag_Error, p.severity);
+            EXPECT_EQ(112, p.err_code);
+            EXPECT_EQ(11, p.err_subcode);
             EXPECT_EQ(string(kSite) + " Exception: boom", p.text);
         }
     }
@@ -558,7 +526,7 @@ TEST(RWStreambuf, ExceptionSitesAndForms)
     string big = s_Data(5000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        CPostCapture capture;
+        CDiagCapture capture(eDiag_Info);
         CTestReader r("data");
         CTestWriter w;
         {
@@ -604,8 +572,8 @@ TEST(RWStreambuf, ExceptionSitesAndForms)
                 break;
             }
             ASSERT_LE(1u, capture.Posted().size());
-            EXPECT_EQ(112, capture.Posted()[0].code);
-            EXPECT_EQ(c.subcode, capture.Posted()[0].subcode);
+            EXPECT_EQ(112, capture.Posted()[0].err_code);
+            EXPECT_EQ(c.subcode, capture.Posted()[0].err_subcode);
             EXPECT_EQ(c.text, capture.Posted()[0].text);
         }
     }
@@ -614,7 +582,7 @@ TEST(RWStreambuf, ExceptionSitesAndForms)
 
 TEST(RWStreambuf, ToolkitExceptionGoesToReporter)
 {
-    CPostCapture capture;
+    CDiagCapture capture(eDiag_Info);
     CTestReader r("x");
     r.m_Throw = eThrowCore;
     r.m_ThrowAfter = 0;
@@ -623,9 +591,9 @@ TEST(RWStreambuf, ToolkitExceptionGoesToReporter)
     // (the exception itself may post a trace of its throw first)
     ASSERT_FALSE(capture.Posted().empty());
     const auto& p = capture.Posted().back();
-    EXPECT_EQ(eDiag_Error, p.sev);
-    EXPECT_EQ(112, p.code);
-    EXPECT_EQ(10, p.subcode);
+    EXPECT_EQ(eDiag_Error, p.severity);
+    EXPECT_EQ(112, p.err_code);
+    EXPECT_EQ(10, p.err_subcode);
     EXPECT_NE(string::npos, p.text.find("CRWStreambuf::underflow(): IReader::Read()"));
     EXPECT_NE(string::npos, p.text.find("core boom"));
 }
@@ -635,7 +603,7 @@ TEST(RWStreambuf, UnreadDataAtDestruction)
 {
     // Pushback not implemented: lost silently
     {
-        CPostCapture capture;
+        CDiagCapture capture(eDiag_Info);
         CTestReader r(s_Data(100));
         {
             CRWStreambuf sb(&r, 0);
@@ -657,7 +625,7 @@ TEST(RWStreambuf, UnreadDataAtDestruction)
     }
     // Refused: an error is posted
     {
-        CPostCapture capture;
+        CDiagCapture capture(eDiag_Info);
         CTestReader r(s_Data(100));
         r.m_PushbackResult = eRW_Error;
         {
@@ -665,9 +633,9 @@ TEST(RWStreambuf, UnreadDataAtDestruction)
             sb.sgetc();
         }
         ASSERT_EQ(1u, capture.Posted().size());
-        EXPECT_EQ(eDiag_Error, capture.Posted()[0].sev);
-        EXPECT_EQ(112, capture.Posted()[0].code);
-        EXPECT_EQ(13, capture.Posted()[0].subcode);
+        EXPECT_EQ(eDiag_Error, capture.Posted()[0].severity);
+        EXPECT_EQ(112, capture.Posted()[0].err_code);
+        EXPECT_EQ(13, capture.Posted()[0].err_subcode);
         EXPECT_EQ("CRWStreambuf::~CRWStreambuf(): Read data pending",
                   capture.Posted()[0].text);
     }
@@ -676,7 +644,7 @@ TEST(RWStreambuf, UnreadDataAtDestruction)
 
 TEST(RWStreambuf, ExceptionsInDestructor)
 {
-    CPostCapture capture;
+    CDiagCapture capture(eDiag_Info);
     CTestReader r(s_Data(100));
     r.m_PushbackThrow = eThrowOther;
     CTestWriter w;
@@ -688,10 +656,10 @@ TEST(RWStreambuf, ExceptionsInDestructor)
         w.m_Throw = eThrowStd;
     }
     ASSERT_EQ(2u, capture.Posted().size());
-    EXPECT_EQ(2, capture.Posted()[0].subcode);
+    EXPECT_EQ(2, capture.Posted()[0].err_subcode);
     EXPECT_EQ("[Exception in ~CRWStreambuf() [IGNORED]] Exception: boom",
               capture.Posted()[0].text);
-    EXPECT_EQ(14, capture.Posted()[1].subcode);
+    EXPECT_EQ(14, capture.Posted()[1].err_subcode);
     EXPECT_EQ("[Exception in ~CRWStreambuf() [IGNORED]] Unknown exception",
               capture.Posted()[1].text);
 }
@@ -699,7 +667,7 @@ TEST(RWStreambuf, ExceptionsInDestructor)
 
 TEST(RWStreambuf, SetbufWithPendingData)
 {
-    CPostCapture capture;
+    CDiagCapture capture(eDiag_Info);
     CTestReader r(s_Data(100));
     CTestWriter w;
     w.m_MaxTake = 0;
@@ -708,9 +676,9 @@ TEST(RWStreambuf, SetbufWithPendingData)
     sb.sputn("abc", 3);
     sb.pubsetbuf(0, 64);
     ASSERT_EQ(2u, capture.Posted().size());
-    EXPECT_EQ(4, capture.Posted()[0].subcode);
+    EXPECT_EQ(4, capture.Posted()[0].err_subcode);
     EXPECT_EQ("CRWStreambuf::setbuf(): Write data pending", capture.Posted()[0].text);
-    EXPECT_EQ(3, capture.Posted()[1].subcode);
+    EXPECT_EQ(3, capture.Posted()[1].err_subcode);
     EXPECT_EQ("CRWStreambuf::setbuf(): Read data pending", capture.Posted()[1].text);
 
     // The new buffer works: read area 32 bytes

@@ -2,6 +2,8 @@
 #include <corelib/tempstr.hpp>
 #include <corelib/vorn_system.hpp>
 
+#include "diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
@@ -27,46 +29,9 @@ static const bool s_MainThreadSet = (CThread::InitializeMainThreadId(), true);
 
 namespace {
 
-// Collects posted messages while it lives.
-struct SPostCapture : public CDiagHandler
-{
-    struct SPost { EDiagSev sev; std::string text; int code, subcode; };
-
-    SPostCapture()  { SetDiagHandler(this, false); }
-    ~SPostCapture() override {}
-    void Post(const SDiagMessage& mess) override
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Posts.push_back({mess.m_Severity,
-                           std::string(mess.m_Text, mess.m_TextLength),
-                           mess.m_ErrCode, mess.m_ErrSubCode});
-    }
-    std::vector<SPost> Posts()
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        return m_Posts;
-    }
-
-    CDiagRestorer      m_Restorer;   // puts the old handler back
-    std::mutex         m_Lock;
-    std::vector<SPost> m_Posts;
-};
-
-// The one post that starts with `prefix`; an exception written into a
-// message may add posts of its own report.
-const SPostCapture::SPost* FindPost(const std::vector<SPostCapture::SPost>& posts,
-                                    const std::string& prefix)
-{
-    const SPostCapture::SPost* found = 0;
-    for (const auto& p : posts) {
-        if (p.text.compare(0, prefix.size(), prefix) == 0) {
-            EXPECT_EQ(nullptr, found) << "posted twice: " << p.text;
-            found = &p;
-        }
-    }
-    EXPECT_NE(nullptr, found) << "not posted: " << prefix;
-    return found;
-}
+using vorn_test::CDiagCapture;
+using vorn_test::FindPost;
+using vorn_test::SCaptured;
 
 // Yield until cond() holds; false after a generous bound (a hung thread).
 template <class TCond>
@@ -385,32 +350,32 @@ TEST(Thread, EscapingExceptionsAreReported)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<SPostCapture::SPost> posts;
+        std::vector<SCaptured> posts;
         CRef<CThrowing> t(new CThrowing(c));
         {
-            SPostCapture capture;
+            CDiagCapture capture;
             t->Run();
             t->Join();
             posts = capture.Posts();
         }
         EXPECT_TRUE(t->m_OnExitRan);
-        const SPostCapture::SPost* post = FindPost(posts, c.text);
+        const SCaptured* post = FindPost(posts, c.text);
         ASSERT_NE(nullptr, post);
-        EXPECT_EQ(eDiag_Error, post->sev);
-        EXPECT_EQ(117, post->code);
-        EXPECT_EQ(c.subcode, post->subcode);
+        EXPECT_EQ(eDiag_Error, post->severity);
+        EXPECT_EQ(117, post->err_code);
+        EXPECT_EQ(c.subcode, post->err_subcode);
     }
 }
 
 TEST(Thread, MainThreadCannotChange)
 {
-    SPostCapture capture;
+    CDiagCapture capture;
     CThread::InitializeMainThreadId();     // the main thread again: silent
     std::thread t([] { CThread::InitializeMainThreadId(); });
     t.join();
     auto posts = capture.Posts();
     ASSERT_EQ(1u, posts.size());
-    EXPECT_EQ(eDiag_Error, posts[0].sev);
+    EXPECT_EQ(eDiag_Error, posts[0].severity);
     EXPECT_EQ("Can not change main thread ID", posts[0].text);
     EXPECT_TRUE(CThread::IsMain());
     EXPECT_EQ(0u, CThread::GetSelf());

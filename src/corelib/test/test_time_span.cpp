@@ -309,29 +309,35 @@ TEST(TimeSpanSmart, Read)
 
 TEST(TimeSpanSmart, ReadErrors)
 {
+    const struct { const char* text; const char* message; } cases[] = {
+        { "5",
+          "Time specifier expected: string '5' (pos = 1)" },
+        { "5 ",
+          "Time specifier expected: string '5 ' (pos = 2)" },
+        { "5 6s",
+          "Time specifier expected: string '5 6s' (pos = 2)" },
+        { "1min",
+          "Unknown time specifier 'min': string '1min' (pos = 1)" },
+        { "1 HR",
+          "Unknown time specifier 'hr': string '1 HR' (pos = 2)" },
+        { "1s 2s",
+          "Time component for 'seconds' already exists: string '1s 2s' (pos = 4)" },
+        { "1.5s 3ms",
+          "Time component for 'milliseconds' already exists: string '1.5s 3ms' (pos = 6)" },
+        { "-5s",
+          "Unexpected symbol: string '-5s' (pos = 0)" },
+        { "1s s",
+          "Unexpected symbol: string '1s s' (pos = 3)" },
+        { "12345678901s",
+          "Too long numeric value '12345678901': string '12345678901s' (pos = 0)" },
+        { "1.1234567890s",
+          "Too long fractional part '1234567890': string '1.1234567890s' (pos = 2)" },
+    };
     CTimeSpan ts;
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("5"), eConvert,
-                      "Time specifier expected: string '5' (pos = 1)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("5 "), eConvert,
-                      "Time specifier expected: string '5 ' (pos = 2)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("5 6s"), eConvert,
-                      "Time specifier expected: string '5 6s' (pos = 2)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("1min"), eConvert,
-                      "Unknown time specifier 'min': string '1min' (pos = 1)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("1 HR"), eConvert,
-                      "Unknown time specifier 'hr': string '1 HR' (pos = 2)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("1s 2s"), eConvert,
-                      "Time component for 'seconds' already exists: string '1s 2s' (pos = 4)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("1.5s 3ms"), eConvert,
-                      "Time component for 'milliseconds' already exists: string '1.5s 3ms' (pos = 6)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("-5s"), eConvert,
-                      "Unexpected symbol: string '-5s' (pos = 0)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("1s s"), eConvert,
-                      "Unexpected symbol: string '1s s' (pos = 3)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("12345678901s"), eConvert,
-                      "Too long numeric value '12345678901': string '12345678901s' (pos = 0)");
-    EXPECT_TIME_ERROR(ts.AssignFromSmartString("1.1234567890s"), eConvert,
-                      "Too long fractional part '1234567890': string '1.1234567890s' (pos = 2)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TIME_ERROR(ts.AssignFromSmartString(c.text), eConvert, c.message);
+    }
 
     // What was read before the failing item stays, not normalised.
     EXPECT_THROW(ts.AssignFromSmartString("1s 1500ms 7"), CTimeException);
