@@ -346,6 +346,7 @@ public:
                          EDiagSev severity = eDiag_Error)
         : TBase(info, prev_exception, message, severity, 0), m_Pos(pos)
     {
+        // std::to_string: the header of NStr includes this one
         this->x_Init(info, "{" + std::to_string(m_Pos) + "} " + message,
                      prev_exception, severity);
         this->x_InitErrCode((CException::EErrCode) err_code);

@@ -1,6 +1,8 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstack.hpp>
+#include <corelib/vornmtx.hpp>
+#include <corelib/vornstr.hpp>
 #include <corelib/vornthr.hpp>
 
 #include <atomic>
@@ -10,11 +12,9 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <pthread.h>
 #include <shared_mutex>
 #include <sstream>
-#include <strings.h>
 #include <sys/time.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -23,8 +23,8 @@ namespace vorn {
 
 /////////////////////////////////////////////////////////////////////////////
 // Private helpers.
-// Seams: until the toolkit's parameters, threads and text utilities are
-// wired in, these stand in for them with the standard library.
+// Seam: until the toolkit's parameters are wired in, these read the
+// environment directly.
 
 static const char* s_GetEnv(const char* name)
 {
@@ -37,8 +37,12 @@ static bool s_StrToBool(const char* str, bool dflt)
     if ( !str ) return dflt;
     static const char* const kTrue[]  = { "true", "t", "yes", "y" };
     static const char* const kFalse[] = { "false", "f", "no", "n" };
-    for (const char* t : kTrue)  if (strcasecmp(str, t) == 0) return true;
-    for (const char* f : kFalse) if (strcasecmp(str, f) == 0) return false;
+    for (const char* t : kTrue)  if (NStr::EqualNocase(str, t)) return true;
+    for (const char* f : kFalse) if (NStr::EqualNocase(str, f)) return false;
+    // strtol, not NStr: this is read inside posting, possibly before static
+    // construction, and a failing NStr conversion records itself in the
+    // per-thread last error (a safe static); strtol also takes the leading
+    // blanks and the overflowing values that NStr refuses
     char* end = 0;
     long value = strtol(str, &end, 10);
     if (*str  &&  *end == '\0') return value != 0;
@@ -76,11 +80,7 @@ static SDiagBoolParam s_Param_LogTruncate    = { "LOG_TRUNCATE",          {false
 static SDiagBoolParam s_Param_UtcTimestamp   = { "DIAG_UTC_TIMESTAMP",    {false}, {false} };
 static SDiagBoolParam s_Param_TeeToStderr    = { "DIAG_TEE_TO_STDERR",    {false}, {false} };
 
-static std::mutex& s_ClientIpMutex(void)
-{
-    static std::mutex* s_Mutex = new std::mutex;
-    return *s_Mutex;
-}
+DEFINE_STATIC_FAST_MUTEX(s_ClientIpMutex);
 static string* s_DefaultClientIp = 0;
 static bool    s_DefaultClientIpSet = false;
 
@@ -94,8 +94,8 @@ static EDiagMergeLines s_GetMergeLines(void)
 {
     const char* str = s_GetEnv("DIAG_MERGE_LINES");
     if (str) {
-        if (strcasecmp(str, "Off") == 0) return eDiagMergeLines_Off;
-        if (strcasecmp(str, "On") == 0)  return eDiagMergeLines_On;
+        if (NStr::EqualNocase(str, "Off")) return eDiagMergeLines_Off;
+        if (NStr::EqualNocase(str, "On"))  return eDiagMergeLines_On;
     }
     return eDiagMergeLines_Default;
 }
@@ -105,7 +105,7 @@ static EDiagSev s_GetTeeMinSeverity(void)
     const char* str = s_GetEnv("DIAG_TEE_MIN_SEVERITY");
     if (str) {
         for (int i = eDiagSevMin;  i <= eDiagSevMax;  ++i) {
-            if (strcasecmp(str, CDiagBuffer::sm_SeverityName[i]) == 0) {
+            if (NStr::EqualNocase(str, CDiagBuffer::sm_SeverityName[i])) {
                 return (EDiagSev) i;
             }
         }
@@ -118,57 +118,6 @@ static string s_GetEnvString(const char* name)
     const char* str = s_GetEnv(name);
     return str ? string(str) : string();
 }
-
-// URL encoding of logged names: letters, digits and - _ . ! ~ * ' ( ) stay,
-// a blank becomes "+", everything else %XX.
-static bool s_NeedsURLEncoding(const string& str)
-{
-    for (unsigned char c : str) {
-        if ( !isalnum(c)  &&  !strchr("-_.!~*'()", c) ) return true;
-        if (c == 0) return true;
-    }
-    return false;
-}
-
-static string s_URLEncode(const string& str)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    string out;
-    out.reserve(str.size());
-    for (unsigned char c : str) {
-        if (c != 0  &&  (isalnum(c)  ||  strchr("-_.!~*'()", c))) {
-            out += (char) c;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-// A text kept with its encoded form.
-struct SEncodedString
-{
-    string m_Original;
-    string m_Encoded;
-    void SetString(const string& str)
-    {
-        m_Original = str;
-        if (s_NeedsURLEncoding(str)) {
-            m_Encoded = s_URLEncode(str);
-        } else {
-            m_Encoded.clear();
-        }
-    }
-    bool IsEncoded(void) const { return !m_Encoded.empty(); }
-    const string& GetEncoded(void) const
-    {
-        return m_Encoded.empty() ? m_Original : m_Encoded;
-    }
-};
 
 static unsigned long long s_GetThreadNumber(void)
 {
@@ -186,18 +135,17 @@ static bool s_IsMainThread(void)
 // Re-entrant in every mode: each thread counts how deep it holds the
 // state lock, so nested setters and posts from inside a handler do not
 // deadlock.
-static std::recursive_mutex& s_DiagStateMutex(void)
-{
-    static std::recursive_mutex* s_Mutex = new std::recursive_mutex;
-    return *s_Mutex;
-}
+// Statically initialised: usable before any constructor and after
+// static destruction, when messages are still posted.
+DEFINE_STATIC_MUTEX(s_DiagStateMutex);
+DEFINE_STATIC_MUTEX(s_DiagStreamMutex);
 
-static std::recursive_mutex& s_DiagStreamMutex(void)
-{
-    static std::recursive_mutex* s_Mutex = new std::recursive_mutex;
-    return *s_Mutex;
-}
-
+// Not CRWLock: it reports broken internal states by throwing while it
+// holds its own non-recursive mutex, and making or reporting that
+// exception may post (parameters, safe statics), which would come back
+// here and deadlock on that mutex.  The per-thread depths below give the
+// re-entrance; they stay plain thread_local counters since CTls would
+// allocate and post from inside this lock.
 static std::shared_mutex& s_DiagStateRWLock(void)
 {
     static std::shared_mutex* s_Lock = new std::shared_mutex;
@@ -258,7 +206,7 @@ CDiagLock::CDiagLock(ELockType locktype)
     : m_UsedRWLock(false), m_LockType(locktype)
 {
     if (locktype == eDiagLock_Post) {
-        s_DiagStreamMutex().lock();
+        s_DiagStreamMutex.Lock();
         return;
     }
     if (s_DiagLockIsRW.load()) {
@@ -270,7 +218,7 @@ CDiagLock::CDiagLock(ELockType locktype)
         }
         return;
     }
-    s_DiagStateMutex().lock();
+    s_DiagStateMutex.Lock();
 }
 
 CDiagLock::~CDiagLock(void)
@@ -278,9 +226,9 @@ CDiagLock::~CDiagLock(void)
     if (m_UsedRWLock) {
         s_RWUnlock(m_LockType == eDiagLock_Write);
     } else if (m_LockType == eDiagLock_Post) {
-        s_DiagStreamMutex().unlock();
+        s_DiagStreamMutex.Unlock();
     } else {
-        s_DiagStateMutex().unlock();
+        s_DiagStateMutex.Unlock();
     }
 }
 
@@ -288,11 +236,11 @@ void g_Diag_Use_RWLock(bool use_rw_lock)
 {
     if (use_rw_lock == s_DiagLockIsRW.load()) return;
     if (use_rw_lock) {
-        if ( !s_DiagStateMutex().try_lock() ) {
+        if ( !s_DiagStateMutex.TryLock() ) {
             VORN_THROW(CCoreException, eCore,
                        "Cannot switch diagnostic to RW-lock - mutex is locked.");
         }
-        s_DiagStateMutex().unlock();
+        s_DiagStateMutex.Unlock();
         s_DiagLockIsRW.store(true);
     } else {
         if ( !s_DiagStateRWLock().try_lock() ) {
@@ -856,6 +804,10 @@ const char* g_DiagUnknownFunction(void)
 // 0 ready, 1 uninitialized, 2 initializing, 3 deinitialized, 4 reinitializing
 static std::atomic<int> s_ThreadDataState(1);
 static std::atomic<unsigned long long> s_ThreadDataInitThread(0);
+// A raw key and thread_local rather than CStaticTls: this data is wanted
+// by the very first post, before static construction, and by posts after
+// the safe statics are gone; and CTls reports its own failures through
+// the diagnostics, which would come back here while it is being created.
 static thread_local CDiagContextThreadData* t_ThreadData = 0;
 static pthread_key_t  s_ThreadDataKey;
 static pthread_once_t s_ThreadDataKeyOnce = PTHREAD_ONCE_INIT;
@@ -988,18 +940,18 @@ CDiagBuffer& GetDiagBuffer(void)
 
 struct SDiagContextImpl
 {
-    mutable std::mutex m_UidMutex;
-    mutable std::mutex m_AppNameMutex;
-    mutable std::mutex m_SessionIdMutex;
-    mutable std::mutex m_HostMutex;
+    mutable CFastMutex m_UidMutex;
+    mutable CFastMutex m_AppNameMutex;
+    mutable CFastMutex m_SessionIdMutex;
+    mutable CFastMutex m_HostMutex;
 
     mutable std::atomic<CDiagContext::TUID> m_Uid;
-    mutable SEncodedString m_Host;
+    mutable CEncodedString m_Host;
     string                 m_HostIp;
-    SEncodedString         m_Username;
-    mutable SEncodedString m_AppName;
+    CEncodedString         m_Username;
+    mutable CEncodedString m_AppName;
     mutable std::atomic<bool> m_AppNameFrozen;
-    mutable SEncodedString* m_DefaultSessionId;
+    mutable CEncodedString* m_DefaultSessionId;
     int                    m_ExitCode;
     bool                   m_ExitCodeSet;
     int                    m_ExitSignal;
@@ -1007,7 +959,7 @@ struct SDiagContextImpl
     std::map<string, string> m_Properties;
     std::list<SDiagMessage>* m_Messages;
     size_t                 m_MaxMessages;
-    mutable std::mutex     m_HitIdMutex;
+    mutable CFastMutex     m_HitIdMutex;
     mutable string*        m_DefaultHitId;
     mutable bool           m_HitIdLogged;
 
@@ -1077,7 +1029,7 @@ bool CDiagContext::UpdatePID(void)
     }
     sm_PID = new_pid;
     CDiagContext& ctx = GetDiagContext();
-    std::lock_guard<std::mutex> guard(ctx.m_Impl->m_UidMutex);
+    CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
     ctx.m_Impl->m_Uid.store(ctx.x_CreateUID());
     // Seam: the fork record (action=fork) belongs to the application log
     return true;
@@ -1104,7 +1056,7 @@ CDiagContext::TUID CDiagContext::GetUID(void) const
     if (uid) {
         return uid;
     }
-    std::lock_guard<std::mutex> guard(m_Impl->m_UidMutex);
+    CFastMutexGuard guard(m_Impl->m_UidMutex);
     uid = m_Impl->m_Uid.load();
     if ( !uid ) {
         uid = x_CreateUID();
@@ -1141,21 +1093,21 @@ string CDiagContext::GetStringUID(TUID uid) const
 
 string CDiagContext::GetUsername(void) const
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
-    return m_Impl->m_Username.m_Original;
+    CFastMutexGuard guard(m_Impl->m_HostMutex);
+    return m_Impl->m_Username.GetOriginalString();
 }
 
 void CDiagContext::SetUsername(const string& username)
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
+    CFastMutexGuard guard(m_Impl->m_HostMutex);
     m_Impl->m_Username.SetString(username);
 }
 
 string CDiagContext::GetHost(void) const
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
-    if ( !m_Impl->m_Host.m_Original.empty() ) {
-        return m_Impl->m_Host.m_Original;
+    CFastMutexGuard guard(m_Impl->m_HostMutex);
+    if ( !m_Impl->m_Host.GetOriginalString().empty() ) {
+        return m_Impl->m_Host.GetOriginalString();
     }
     if ( !m_Impl->m_HostIp.empty() ) {
         return m_Impl->m_HostIp;
@@ -1169,75 +1121,54 @@ string CDiagContext::GetHost(void) const
             m_Impl->m_Host.SetString(servaddr);
         }
     }
-    return m_Impl->m_Host.m_Original;
+    return m_Impl->m_Host.GetOriginalString();
 }
 
 string CDiagContext::GetEncodedHost(void) const
 {
     {{
-        std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
-        if ( !m_Impl->m_Host.m_Original.empty() ) {
-            return m_Impl->m_Host.GetEncoded();
+        CFastMutexGuard guard(m_Impl->m_HostMutex);
+        if ( !m_Impl->m_Host.GetOriginalString().empty() ) {
+            return m_Impl->m_Host.GetEncodedString();
         }
         if ( !m_Impl->m_HostIp.empty() ) {
             return m_Impl->m_HostIp;
         }
     }}
     GetHost();
-    std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
-    return m_Impl->m_Host.GetEncoded();
+    CFastMutexGuard guard(m_Impl->m_HostMutex);
+    return m_Impl->m_Host.GetEncodedString();
 }
 
 string CDiagContext::GetHostname(void) const
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
-    return m_Impl->m_Host.m_Original;
+    CFastMutexGuard guard(m_Impl->m_HostMutex);
+    return m_Impl->m_Host.GetOriginalString();
 }
 
 string CDiagContext::GetEncodedHostname(void) const
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
-    return m_Impl->m_Host.GetEncoded();
+    CFastMutexGuard guard(m_Impl->m_HostMutex);
+    return m_Impl->m_Host.GetEncodedString();
 }
 
 void CDiagContext::SetHostname(const string& hostname)
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
+    CFastMutexGuard guard(m_Impl->m_HostMutex);
     m_Impl->m_Host.SetString(hostname);
-}
-
-static bool s_IsIPAddress(const string& str)
-{
-    // Dotted decimal IPv4: four parts of 1-3 digits, each at most 255
-    int parts = 0;
-    size_t i = 0;
-    while (i <= str.size()) {
-        size_t j = i;
-        int value = 0;
-        while (j < str.size()  &&  isdigit((unsigned char) str[j])  &&  j - i < 3) {
-            value = value * 10 + (str[j] - '0');
-            ++j;
-        }
-        if (j == i  ||  value > 255) return false;
-        ++parts;
-        if (j == str.size()) return parts == 4;
-        if (str[j] != '.'  ||  parts == 4) return false;
-        i = j + 1;
-    }
-    return false;
 }
 
 void CDiagContext::SetHostIP(const string& ip)
 {
-    if ( !s_IsIPAddress(ip) ) {
+    if ( !NStr::IsIPAddress(ip) ) {
         {{
-            std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
+            CFastMutexGuard guard(m_Impl->m_HostMutex);
             m_Impl->m_HostIp.clear();
         }}
         ERR_POST("Bad host IP value: " << ip);
         return;
     }
-    std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
+    CFastMutexGuard guard(m_Impl->m_HostMutex);
     m_Impl->m_HostIp = ip;
 }
 
@@ -1265,13 +1196,13 @@ static string s_GetProgramName(void)
 string CDiagContext::GetAppName(void) const
 {
     if ( !m_Impl->m_AppNameFrozen.load() ) {
-        std::lock_guard<std::mutex> guard(m_Impl->m_AppNameMutex);
+        CFastMutexGuard guard(m_Impl->m_AppNameMutex);
         if ( !m_Impl->m_AppNameFrozen.load() ) {
             m_Impl->m_AppName.SetString(s_GetProgramName());
         }
     }
-    std::lock_guard<std::mutex> guard(m_Impl->m_AppNameMutex);
-    return m_Impl->m_AppName.m_Original;
+    CFastMutexGuard guard(m_Impl->m_AppNameMutex);
+    return m_Impl->m_AppName.GetOriginalString();
 }
 
 string CDiagContext::GetEncodedAppName(void) const
@@ -1279,8 +1210,8 @@ string CDiagContext::GetEncodedAppName(void) const
     if ( !m_Impl->m_AppNameFrozen.load() ) {
         GetAppName();
     }
-    std::lock_guard<std::mutex> guard(m_Impl->m_AppNameMutex);
-    return m_Impl->m_AppName.GetEncoded();
+    CFastMutexGuard guard(m_Impl->m_AppNameMutex);
+    return m_Impl->m_AppName.GetEncodedString();
 }
 
 void CDiagContext::SetAppName(const string& app_name)
@@ -1291,7 +1222,7 @@ void CDiagContext::SetAppName(const string& app_name)
     }
     bool encoded;
     {{
-        std::lock_guard<std::mutex> guard(m_Impl->m_AppNameMutex);
+        CFastMutexGuard guard(m_Impl->m_AppNameMutex);
         m_Impl->m_AppName.SetString(app_name);
         m_Impl->m_AppNameFrozen.store(true);
         encoded = m_Impl->m_AppName.IsEncoded();
@@ -1419,25 +1350,25 @@ EDiagAppState s_StrToAppState(const string& state)
 // Seam: request contexts keep their own session ids once they exist.
 string CDiagContext::GetDefaultSessionID(void) const
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_SessionIdMutex);
+    CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
     if ( !m_Impl->m_DefaultSessionId ) {
-        m_Impl->m_DefaultSessionId = new SEncodedString;
+        m_Impl->m_DefaultSessionId = new CEncodedString;
     }
-    if (m_Impl->m_DefaultSessionId->m_Original.empty()) {
+    if (m_Impl->m_DefaultSessionId->GetOriginalString().empty()) {
         string value = s_GetEnvString("HTTP_VORN_SID");
         if (value.empty()) {
             value = s_GetEnvString("VORN_LOG_SESSION_ID");
         }
         m_Impl->m_DefaultSessionId->SetString(value);
     }
-    return m_Impl->m_DefaultSessionId->m_Original;
+    return m_Impl->m_DefaultSessionId->GetOriginalString();
 }
 
 void CDiagContext::SetDefaultSessionID(const string& session_id)
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_SessionIdMutex);
+    CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
     if ( !m_Impl->m_DefaultSessionId ) {
-        m_Impl->m_DefaultSessionId = new SEncodedString;
+        m_Impl->m_DefaultSessionId = new CEncodedString;
     }
     m_Impl->m_DefaultSessionId->SetString(session_id);
 }
@@ -1450,8 +1381,8 @@ string CDiagContext::GetSessionID(void) const
 string CDiagContext::GetEncodedSessionID(void) const
 {
     GetDefaultSessionID();
-    std::lock_guard<std::mutex> guard(m_Impl->m_SessionIdMutex);
-    return m_Impl->m_DefaultSessionId->GetEncoded();
+    CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
+    return m_Impl->m_DefaultSessionId->GetEncodedString();
 }
 
 static std::atomic<unsigned> s_HitIdCounter(0);
@@ -1489,7 +1420,7 @@ static bool s_AllDigits(const string& str)
 
 string CDiagContext::x_GetDefaultHitID(EDefaultHitIDFlags flag) const
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HitIdMutex);
+    CFastMutexGuard guard(m_Impl->m_HitIdMutex);
     if (m_Impl->m_DefaultHitId  &&  !m_Impl->m_DefaultHitId->empty()) {
         return *m_Impl->m_DefaultHitId;
     }
@@ -1533,7 +1464,7 @@ string CDiagContext::GetDefaultHitID(void) const
 
 void CDiagContext::SetDefaultHitID(const string& hit_id)
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HitIdMutex);
+    CFastMutexGuard guard(m_Impl->m_HitIdMutex);
     if ( !m_Impl->m_DefaultHitId ) {
         m_Impl->m_DefaultHitId = new string;
     }
@@ -1544,7 +1475,7 @@ void CDiagContext::SetDefaultHitID(const string& hit_id)
 
 bool CDiagContext::x_IsSetDefaultHitID(void) const
 {
-    std::lock_guard<std::mutex> guard(m_Impl->m_HitIdMutex);
+    CFastMutexGuard guard(m_Impl->m_HitIdMutex);
     return m_Impl->m_DefaultHitId  &&  !m_Impl->m_DefaultHitId->empty();
 }
 
@@ -1597,13 +1528,9 @@ bool IsGlobalProperty(const string& name)
 
 static int s_StrToIntOrZero(const string& value)
 {
-    char* end = 0;
-    errno = 0;
-    long v = strtol(value.c_str(), &end, 10);
-    if (value.empty()  ||  *end  ||  errno  ||  v < INT32_MIN  ||  v > INT32_MAX) {
-        return 0;
-    }
-    return (int) v;
+    // Failures give 0, which is also what a bad value stands for
+    return NStr::StringToInt(value, NStr::fS2N_NoThrow | NStr::fS2N_ErrnoOnly
+                             | NStr::fS2N_LeadingSpaces);
 }
 
 void CDiagContext::SetProperty(const string& name, const string& value,
@@ -1654,12 +1581,12 @@ string CDiagContext::GetProperty(const string& name, EPropertyMode mode) const
     if (name == kProperty_UserName)  return GetUsername();
     if (name == kProperty_HostName)  return GetHostname();
     if (name == kProperty_HostIP) {
-        std::lock_guard<std::mutex> guard(m_Impl->m_HostMutex);
+        CFastMutexGuard guard(m_Impl->m_HostMutex);
         return m_Impl->m_HostIp;
     }
     if (name == kProperty_AppName)   return GetAppName();
-    if (name == kProperty_ExitCode)  return std::to_string(m_Impl->m_ExitCode);
-    if (name == kProperty_ExitSig)   return std::to_string(m_Impl->m_ExitSignal);
+    if (name == kProperty_ExitCode)  return NStr::IntToString(m_Impl->m_ExitCode);
+    if (name == kProperty_ExitSig)   return NStr::IntToString(m_Impl->m_ExitSignal);
     if (name == kProperty_AppState)  return s_AppStateToStr(GetAppState());
     if (name == kProperty_SessionID) return GetSessionID();
     if (name == kProperty_ClientIP  ||  name == kProperty_ReqStatus
@@ -1724,7 +1651,7 @@ bool CDiagContext::GetLogTruncate(void)          { return s_Param_LogTruncate.Ge
 
 void CDiagContext::SetDefaultClientIP(const string& client_ip)
 {
-    std::lock_guard<std::mutex> guard(s_ClientIpMutex());
+    CFastMutexGuard guard(s_ClientIpMutex);
     if ( !s_DefaultClientIp ) s_DefaultClientIp = new string;
     *s_DefaultClientIp = client_ip;
     s_DefaultClientIpSet = true;
@@ -1732,7 +1659,7 @@ void CDiagContext::SetDefaultClientIP(const string& client_ip)
 
 string CDiagContext::GetDefaultClientIP(void)
 {
-    std::lock_guard<std::mutex> guard(s_ClientIpMutex());
+    CFastMutexGuard guard(s_ClientIpMutex);
     if (s_DefaultClientIpSet) return *s_DefaultClientIp;
     return s_GetEnvString("VORN_LOG_CLIENT_IP");
 }
@@ -1780,7 +1707,9 @@ static void s_GetRateLimits(const SDiagMessage& msg, const char*& kind,
 /////////////////////////////////////////////////////////////////////////////
 // SDiagMessage
 
-// A moment as the log writes it.  Seam: the toolkit's time class.
+// A moment as the log writes it.  Not yet CTime: the fast local clock is
+// a safe static, gone at exit while posts go on, and CTime throws from
+// inside the post.
 struct SDiagTime
 {
     long long m_Sec  = 0;
@@ -2064,15 +1993,16 @@ void SDiagMessage::s_UnescapeNewlines(string& buf)
     buf.resize(dst);
 }
 
-// Seam: the complete encoding of extra pairs comes with the log parser.
+// Seam: the complete encoding of extra pairs comes with the log parser;
+// until then the context's URL mode, whose output that parser accepts.
 string SDiagMessage::FormatExtraMessage(void) const
 {
     string result;
     for (const TExtraArg& arg : m_ExtraPairs) {
         if ( !result.empty() ) result += '&';
-        result += s_URLEncode(arg.first);
+        result += NStr::URLEncode(arg.first, NStr::eUrlEnc_FormKeepMarks);
         result += '=';
-        result += s_URLEncode(arg.second);
+        result += NStr::URLEncode(arg.second, NStr::eUrlEnc_FormKeepMarks);
     }
     return result;
 }
@@ -2176,7 +2106,7 @@ std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags)
         out += buf;
     }
     if (flags & ePostFlag_ThreadId) {
-        out += "T" + std::to_string(s_GetThreadNumber()) + " ";
+        out += "T" + NStr::UInt8ToString(s_GetThreadNumber()) + " ";
     }
     bool have_file = m_File  &&  *m_File;
     bool print_line = m_Line  &&  (flags & ePostFlag_Line);
@@ -2185,12 +2115,12 @@ std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags)
         out += (flags & ePostFlag_LongFileName) ? m_File : s_ShortFileName(m_File);
         out += '"';
         if (print_line) {
-            out += ", line " + std::to_string(m_Line) + ": ";
+            out += ", line " + NStr::SizetToString(m_Line) + ": ";
         } else {
             out += ": ";
         }
     } else if (print_line) {
-        out += "line " + std::to_string(m_Line) + ": ";
+        out += "line " + NStr::SizetToString(m_Line) + ": ";
     }
     s_FindErrCodeInfo(*this, flags);
     if (flags & ePostFlag_Severity) {
@@ -2205,7 +2135,7 @@ std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags)
         if (m_ErrText) {
             out += m_ErrText;
         } else {
-            out += std::to_string(m_ErrCode) + "." + std::to_string(m_ErrSubCode);
+            out += NStr::IntToString(m_ErrCode) + "." + NStr::IntToString(m_ErrSubCode);
         }
         out += ") ";
     }
@@ -2259,9 +2189,11 @@ static void s_AppendPadded(string& out, const string& value, size_t width,
 
 static void s_AppendNumber(string& out, unsigned long long value, int width)
 {
-    char buf[32];
-    snprintf(buf, sizeof(buf), "%0*llu", width, value);
-    out += buf;
+    const string digits = NStr::UInt8ToString(value);
+    if (width > 0  &&  digits.size() < size_t(width)) {
+        out.append(size_t(width) - digits.size(), '0');
+    }
+    out += digits;
 }
 
 void CDiagContext::WriteStdPrefix(std::ostream& ostr, const SDiagMessage& msg) const
@@ -2325,7 +2257,7 @@ std::ostream& SDiagMessage::x_NewWrite(std::ostream& os, TDiagWriteFlags wflags)
             out += m_ErrText;
             out += ')';
         } else if (m_ErrCode  ||  m_ErrSubCode) {
-            out += '(' + std::to_string(m_ErrCode) + "." + std::to_string(m_ErrSubCode) + ')';
+            out += '(' + NStr::IntToString(m_ErrCode) + "." + NStr::IntToString(m_ErrSubCode) + ')';
         }
         out += ' ';
     }
@@ -2336,7 +2268,7 @@ std::ostream& SDiagMessage::x_NewWrite(std::ostream& os, TDiagWriteFlags wflags)
         } else {
             out += "UNK_FILE";
         }
-        out += "\", line " + std::to_string(m_Line) + ": ";
+        out += "\", line " + NStr::SizetToString(m_Line) + ": ";
         bool have_class = m_Class  &&  *m_Class;
         bool have_func  = m_Function  &&  *m_Function;
         if ( !have_class  &&  !have_func ) {
@@ -2839,8 +2771,8 @@ bool CDiagBuffer::x_CallHandler(SDiagMessage& mess, TDiagPostFlags flags,
         unsigned limit, period;
         s_GetRateLimits(mess, kind, limit, period);
         string text = string("Maximum logging rate for ") + kind + " ("
-            + std::to_string(limit) + " messages per "
-            + std::to_string(period)
+            + NStr::UIntToString(limit) + " messages per "
+            + NStr::UIntToString(period)
             + " sec) exceeded, suspending the output.";
         CDiagCompileInfo info(DIAG_COMPILE_INFO);
         SDiagMessage warning(eDiag_Error, text.data(), text.size(),
@@ -3115,7 +3047,7 @@ bool CVornDiag::StrToSeverityLevel(const char* str_sev, EDiagSev& sev)
         return true;
     }
     for (int s = eDiagSevMin;  s <= eDiagSevMax;  ++s) {
-        if (strcasecmp(CDiagBuffer::sm_SeverityName[s], str_sev) == 0) {
+        if (NStr::EqualNocase(CDiagBuffer::sm_SeverityName[s], str_sev)) {
             sev = (EDiagSev) s;
             return true;
         }
@@ -3251,8 +3183,8 @@ bool s_GetLogConfigBool(const char* name, bool default_value,
     }
     static const char* const kTrue[]  = { "true", "t", "yes", "y" };
     static const char* const kFalse[] = { "false", "f", "no", "n" };
-    for (const char* t : kTrue)  if (strcasecmp(value, t) == 0) return true;
-    for (const char* f : kFalse) if (strcasecmp(value, f) == 0) return false;
+    for (const char* t : kTrue)  if (NStr::EqualNocase(value, t)) return true;
+    for (const char* f : kFalse) if (NStr::EqualNocase(value, f)) return false;
     return default_value;
 }
 

@@ -1,12 +1,12 @@
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstack.hpp>
 #include <corelib/vorn_param.hpp>
+#include <corelib/vornstr.hpp>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <strings.h>
 
 namespace vorn {
 
@@ -25,7 +25,7 @@ public:
             eDiag_Critical, eDiag_Fatal
         };
         for (EDiagSev sev : kOrder) {
-            if (strcasecmp(str.c_str(), CDiagBuffer::sm_SeverityName[sev]) == 0) {
+            if (NStr::EqualNocase(str, CDiagBuffer::sm_SeverityName[sev])) {
                 return sev;
             }
         }

@@ -1,6 +1,8 @@
 #include <corelib/vornstack.hpp>
+#include <corelib/vornstr.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,8 @@ static int s_ReadStackTraceMaxDepth(void)
     if ( !value  ||  !*value ) {
         return kDefaultStackTraceMaxDepth;
     }
+    // strtol, not NStr: this runs while an exception is being made, and a
+    // failing NStr conversion records itself in the per-thread last error
     char* end = 0;
     long depth = strtol(value, &end, 10);
     if (*end != '\0'  ||  depth < 0  ||  depth > 100000) {
@@ -85,8 +89,8 @@ SStackFrameInfo CStackTrace::s_ParseSymbol(const std::string& symbol)
         size_t rb = s.find(']', lb);
         if (rb != std::string::npos) {
             std::string addr = s.substr(lb + 1, rb - lb - 1);
-            void* ptr = 0;
-            if (sscanf(addr.c_str(), "%p", &ptr) == 1) {
+            void* ptr = NStr::StringToPtr(addr, NStr::fS2N_ErrnoOnly);
+            if (ptr) {
                 info.address = ptr;
             }
         }
@@ -106,9 +110,10 @@ SStackFrameInfo CStackTrace::s_ParseSymbol(const std::string& symbol)
             if (p[0] == '0'  &&  (p[1] == 'x'  ||  p[1] == 'X')) {
                 p += 2;
             }
-            char* end = 0;
-            unsigned long long value = strtoull(p, &end, 16);
-            if (*p  &&  *end == '\0') {
+            errno = 0;
+            const Uint8 value = NStr::StringToUInt8(
+                p, NStr::fS2N_NoThrow | NStr::fS2N_ErrnoOnly, 16);
+            if (value  ||  errno == 0) {
                 info.offset = (size_t) value;
             }
             info.function_name = s.substr(0, plus);
@@ -143,17 +148,17 @@ void CStackTraceImpl::Expand(CStackTrace::TStack& stack) const
 
 std::string SStackFrameInfo::AsString(void) const
 {
-    char buf[64];
     std::string result = module_name;
     result += ' ';
     result += file_name;
     result += ':';
-    result += std::to_string(line_number);
+    result += NStr::SizetToString(line_number);
     result += ' ';
     result += function_name;
-    snprintf(buf, sizeof(buf), " offset=0x%llX addr=%p",
-             (unsigned long long) offset, address);
-    result += buf;
+    result += " offset=0x";
+    result += NStr::UInt8ToString(offset, 0, 16);
+    result += " addr=";
+    result += NStr::PtrToString(address);
     return result;
 }
 

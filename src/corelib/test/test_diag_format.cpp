@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 using namespace vorn;
 using namespace vorn_test;
@@ -365,6 +368,41 @@ TEST(DiagContext, HostIpAndAppName)
     }, ::testing::ExitedWithCode(0), "");
 }
 
+// Context texts and extra pairs share the toolkit's first URL mode: '~' is
+// escaped while '$' and ',' stay, and a blank becomes '+'.
+static bool s_CheckContextEncodingAndHostIp(void)
+{
+    CDiagCapture capture;
+    CDiagContext& ctx = GetDiagContext();
+    ctx.SetHostname("h~1$2,3 4");
+    bool ok = ctx.GetHostname() == "h~1$2,3 4"
+        &&  ctx.GetEncodedHostname() == "h%7E1$2,3+4";
+    ctx.SetDefaultSessionID("s/1");
+    ok = ok  &&  ctx.GetEncodedSessionID() == "s%2F1";
+    struct { const char* ip; bool good; } kCases[] = {
+        { "255.255.255.255", true  }, { "::1",       true  },
+        { "fe80::1%eth0",    true  }, { "1.2.3.256", false },
+        { "1.2.3.4 ",        false }, { "",          false }
+    };
+    for (const auto& c : kCases) {
+        ctx.SetHostIP(c.ip);
+        ok = ok  &&  ctx.GetProperty("host_ip_addr") == (c.good ? c.ip : "");
+    }
+    return ok  &&  capture.Posted().size() == 3;
+}
+
+TEST(DiagContext, UrlEncodedTextsAndHostIp)
+{
+    SDiagMessage msg = s_Message("extra");
+    msg.m_ExtraPairs.push_back(SDiagMessage::TExtraArg("a b~", "x=y&$,"));
+    msg.m_ExtraPairs.push_back(SDiagMessage::TExtraArg("n", ""));
+    EXPECT_EQ("a+b%7E=x%3Dy%26$,&n=", msg.FormatExtraMessage());
+
+    FreshProcessDeathTests();
+    EXPECT_EXIT(exit(s_CheckContextEncodingAndHostIp() ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+}
+
 TEST(DiagContext, PostNumbers)
 {
     CDiagContext::TCount before = CDiagContext::GetProcessPostNumber(ePostNumber_Read);
@@ -387,6 +425,39 @@ TEST(DiagContext, RWLockSwitchRefusedWhileHeld)
     {
         CDiagLock lock(CDiagLock::eDiagLock_Write);
         CDiagLock nested(CDiagLock::eDiagLock_Read);
+    }
+    g_Diag_Use_RWLock(true);
+}
+
+// Re-entrant for its holder, exclusive for everyone else, in both lock modes
+// and for the post lock.
+TEST(DiagContext, DiagLockExcludesOtherThreads)
+{
+    const CDiagLock::ELockType kTypes[] = {
+        CDiagLock::eDiagLock_Write, CDiagLock::eDiagLock_Read,
+        CDiagLock::eDiagLock_Post
+    };
+    for (bool rw : { true, false }) {
+        g_Diag_Use_RWLock(rw);
+        for (CDiagLock::ELockType type : kTypes) {
+            SCOPED_TRACE(std::string(rw ? "rw " : "mutex ") + char('0' + type));
+            std::atomic<bool> taken(false);
+            std::thread other;
+            {
+                CDiagLock lock(type);
+                CDiagLock nested(type);
+                other = std::thread([&taken, type, rw]() {
+                    // Readers share the RW lock, so let the other one write
+                    CDiagLock lock2(rw  &&  type == CDiagLock::eDiagLock_Read
+                                    ? CDiagLock::eDiagLock_Write : type);
+                    taken = true;
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                EXPECT_FALSE(taken.load());
+            }
+            other.join();
+            EXPECT_TRUE(taken.load());
+        }
     }
     g_Diag_Use_RWLock(true);
 }
