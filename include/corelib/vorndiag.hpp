@@ -134,17 +134,49 @@ void SetAbortHandler(FAbortHandler func = 0);
 class CDiagCompileInfo
 {
 public:
-    CDiagCompileInfo(void);
+    // The literal-pointer form only stores pointers: a location is built
+    // for every message, suppressed or not, so the module test waits until
+    // someone asks for the module.
+    CDiagCompileInfo(void)
+        : m_File(""), m_Module(""), m_CurrFunctName(0), m_Line(0),
+          m_ModulePending(false), m_Parsed(false), m_ClassSet(false),
+          m_Owned(0)
+    {}
     CDiagCompileInfo(const char* file, int line,
-                     const char* curr_funct = 0, const char* module = 0);
+                     const char* curr_funct = 0, const char* module = 0)
+        : m_File(file ? file : ""), m_Module(file  &&  module ? module : ""),
+          m_CurrFunctName(curr_funct), m_Line(line),
+          m_ModulePending(file  &&  module), m_Parsed(false),
+          m_ClassSet(false), m_Owned(0)
+    {}
     CDiagCompileInfo(const string& file, int line,
                      const string& curr_funct, const string& module);
-    CDiagCompileInfo(const CDiagCompileInfo& other);
+    CDiagCompileInfo(const CDiagCompileInfo& other)
+        : m_File(other.m_File), m_Module(other.m_Module),
+          m_CurrFunctName(other.m_CurrFunctName), m_Line(other.m_Line),
+          m_ModulePending(other.m_ModulePending), m_Parsed(other.m_Parsed),
+          m_ClassSet(other.m_ClassSet), m_Owned(0)
+    {
+        if (other.m_Owned) {
+            x_CopyStrings(other);
+        }
+    }
     CDiagCompileInfo& operator=(const CDiagCompileInfo& other);
-    ~CDiagCompileInfo(void);
+    ~CDiagCompileInfo(void)
+    {
+        if (m_Owned) {
+            x_FreeOwned();
+        }
+    }
 
     const char* GetFile(void) const { return m_File; }
-    const char* GetModule(void) const { return m_Module; }
+    const char* GetModule(void) const
+    {
+        if (m_ModulePending) {
+            x_ResolveModule();
+        }
+        return m_Module;
+    }
     int         GetLine(void) const { return m_Line; }
     const string& GetClass(void) const;
     const string& GetFunction(void) const;
@@ -161,20 +193,25 @@ public:
 
 private:
     bool x_NeedModule(void) const;
+    void x_ResolveModule(void) const;
+    void x_CopyStrings(const CDiagCompileInfo& other);
+    void x_FreeOwned(void);
+    struct SOwned;
+    SOwned& x_GetOwned(void) const;
 
     const char*     m_File;
-    const char*     m_Module;
-    int             m_Line;
+    // While m_ModulePending, the module as given, not yet tested
+    mutable const char* m_Module;
     const char*     m_CurrFunctName;
+    int             m_Line;
+    mutable bool    m_ModulePending;
     mutable bool    m_Parsed;
     mutable bool    m_ClassSet;
-    mutable string  m_ClassName;
-    mutable string  m_FunctName;
-    // Owned copies; the pointers above point into them when set from strings
-    string          m_StrFile;
-    string          m_StrModule;
-    string          m_StrCurrFunctName;
-    unsigned char   m_Owned;   // bit 0 file, 1 module, 2 function
+    // Class and function names, and copies of file, module and signature
+    // when set from strings (the pointers above then point into them).
+    // Made on first need: a literal location that never builds a record
+    // allocates nothing.
+    mutable SOwned* m_Owned;
 };
 
 /// The function text used when none is known.
@@ -208,9 +245,17 @@ public:
 class CVornDiag
 {
 public:
-    CVornDiag(EDiagSev sev = eDiag_Error, TDiagPostFlags flags = ePostFlag_Default);
+    // The thread's buffer is looked up when the first value is accepted:
+    // a suppressed message never touches it.
+    CVornDiag(EDiagSev sev = eDiag_Error, TDiagPostFlags flags = ePostFlag_Default)
+        : m_Severity(sev), m_ErrCode(0), m_ErrSubCode(0), m_Buffer(0),
+          m_PostFlags(ForceImportantFlags(flags))
+    {}
     CVornDiag(const CDiagCompileInfo& info, EDiagSev sev = eDiag_Error,
-              TDiagPostFlags flags = ePostFlag_Default);
+              TDiagPostFlags flags = ePostFlag_Default)
+        : m_Severity(sev), m_ErrCode(0), m_ErrSubCode(0), m_Buffer(0),
+          m_PostFlags(ForceImportantFlags(flags)), m_CompileInfo(info)
+    {}
     ~CVornDiag(void);
 
     typedef const CVornDiag& (*FManip)(const CVornDiag&);
@@ -238,7 +283,7 @@ public:
     const CVornDiag& SetModule(const char* module) const;
     const CVornDiag& SetClass(const char* cls) const;
     const CVornDiag& SetFunction(const char* func) const;
-    const CVornDiag& SetSeverity(EDiagSev sev) const;
+    const CVornDiag& SetSeverity(EDiagSev sev) const { m_Severity = sev; return *this; }
 
     /// Posted stack trace: expanded and indented below the text.
     const CVornDiag& Put(const CStackTrace*, const CStackTrace& trace) const;
@@ -263,7 +308,17 @@ public:
     void x_PutStackTrace(const CStackTrace& trace) const;
     void x_PutNullPtr(void) const;
     void x_ResetCodes(void) const { m_ErrCode = 0; m_ErrSubCode = 0; }
-    CDiagBuffer& x_GetBuffer(void) const { return m_Buffer; }
+    CDiagBuffer& x_GetBuffer(void) const;
+    /// Whether the thread's buffer was looked up; until then this builder
+    /// cannot be its current message.
+    bool x_HasBuffer(void) const { return m_Buffer != 0; }
+    /// True only when SetDiag would surely reject a value now; false
+    /// leaves the decision to SetDiag.
+    bool x_IsSuppressed(void) const;
+    /// The level test and SetDiag: may a value be written now?
+    bool x_Accept(void) const;
+    /// Flush if current, forget it and reset the codes (the manipulators).
+    void x_FlushCurrent(void) const;
 
 private:
     CVornDiag(const CVornDiag&) = delete;
@@ -272,7 +327,7 @@ private:
     mutable EDiagSev         m_Severity;
     mutable int              m_ErrCode;
     mutable int              m_ErrSubCode;
-    CDiagBuffer&             m_Buffer;
+    mutable CDiagBuffer*     m_Buffer;
     mutable TDiagPostFlags   m_PostFlags;
     mutable CDiagCompileInfo m_CompileInfo;
 
@@ -280,13 +335,13 @@ private:
 };
 
 // Manipulators
-const CVornDiag& Endm(const CVornDiag& diag);
+inline const CVornDiag& Endm(const CVornDiag& diag);
 const CVornDiag& EndmFatal(const CVornDiag& diag);
-const CVornDiag& Info(const CVornDiag& diag);
-const CVornDiag& Warning(const CVornDiag& diag);
-const CVornDiag& Error(const CVornDiag& diag);
-const CVornDiag& Critical(const CVornDiag& diag);
-const CVornDiag& Fatal(const CVornDiag& diag);
+inline const CVornDiag& Info(const CVornDiag& diag);
+inline const CVornDiag& Warning(const CVornDiag& diag);
+inline const CVornDiag& Error(const CVornDiag& diag);
+inline const CVornDiag& Critical(const CVornDiag& diag);
+inline const CVornDiag& Fatal(const CVornDiag& diag);
 
 /////////////////////////////////////////////////////////////////////////////
 // Per-thread message buffer
@@ -311,7 +366,8 @@ public:
 
     static const char* sm_SeverityName[eDiagSevMax + 1];
 
-    static TDiagPostFlags& s_GetPostFlags(void);
+    static TDiagPostFlags& s_GetPostFlags(void) { return sm_PostFlags; }
+    static TDiagPostFlags  sm_PostFlags;
     static TDiagPostFlags  sm_TraceFlags;
     static EDiagSev        sm_PostSeverity;
     static EDiagSev        sm_DieSeverity;
@@ -853,6 +909,72 @@ string s_GetLogConfigString(const char* name, const string& default_value,
 bool   s_GetLogConfigBool(const char* name, bool default_value,
                           const void* registry = 0);
 
+/////////////////////////////////////////////////////////////////////////////
+// Inline parts of the builder: the suppressed path stays out of the library
+
+inline TDiagPostFlags CVornDiag::ForceImportantFlags(TDiagPostFlags flags)
+{
+    TDiagPostFlags global = CDiagBuffer::sm_PostFlags;
+    TDiagPostFlags f = (flags & ePostFlag_Default) ? (flags | global) : flags;
+    if (f & ePostFlag_UseExactUserFlags) {
+        return flags;
+    }
+    return (flags & ~ePostFlag_ImportantMask) | (global & ePostFlag_ImportantMask);
+}
+
+inline CDiagBuffer& CVornDiag::x_GetBuffer(void) const
+{
+    if ( !m_Buffer ) {
+        m_Buffer = &GetDiagBuffer();
+    }
+    return *m_Buffer;
+}
+
+// Mirrors the level test of SetDiag with the global threshold, reading
+// the settings without a lock as SetDiag does.  Anything unusual (a
+// console message, the trace switch not yet read from the environment,
+// the application-log cap, a Trace post level) goes to SetDiag.  A
+// thread's collect guard changes the threshold: once guards exist, an
+// active guard must make this return false.
+inline bool CVornDiag::x_IsSuppressed(void) const
+{
+    TDiagPostFlags flags = m_PostFlags;
+    if (flags & ePostFlag_Default) {
+        flags |= CDiagBuffer::sm_PostFlags;
+    }
+    if ((flags & ePostFlag_IsConsole)
+        ||  CDiagBuffer::sm_TraceDefault == eDiagTrace_Default) {
+        return false;
+    }
+    EDiagSev sev = m_Severity;
+    if (sev == eDiag_Trace) {
+        return !CDiagBuffer::sm_TraceEnabled;
+    }
+    EDiagSev threshold = CDiagBuffer::sm_PostSeverity;
+    if (threshold == eDiag_Trace  ||  CDiagContext::sm_TallogSeverityLocked) {
+        return false;
+    }
+    return sev < threshold
+        &&  (sev < CDiagBuffer::sm_DieSeverity  ||  CDiagBuffer::sm_IgnoreToDie);
+}
+
+inline bool CVornDiag::x_Accept(void) const
+{
+    return !x_IsSuppressed()  &&  x_GetBuffer().SetDiag(*this);
+}
+
+inline void CVornDiag::x_FlushCurrent(void) const
+{
+    if (m_Buffer) {
+        m_Buffer->x_FlushCurrent(*this);
+    }
+}
+
+inline CVornDiag::~CVornDiag(void)
+{
+    x_FlushCurrent();
+}
+
 template<class T>
 inline const CVornDiag& CVornDiag::operator<<(const T& value) const
 {
@@ -865,15 +987,60 @@ inline const CVornDiag& CVornDiag::operator<<(const T& value) const
                          ||  std::is_same<TVal, char*>::value) {
         if ( !value ) {
             x_PutNullPtr();
-        } else if ( m_Buffer.SetDiag(*this) ) {
-            m_Buffer.Stream() << value;
+        } else if ( x_Accept() ) {
+            m_Buffer->Stream() << value;
         }
     } else {
-        if ( m_Buffer.SetDiag(*this) ) {
-            m_Buffer.Stream() << value;
+        if ( x_Accept() ) {
+            m_Buffer->Stream() << value;
         }
     }
     return *this;
+}
+
+inline const CVornDiag& CVornDiag::operator<<(const ErrCode& err_code) const
+{
+    x_FlushCurrent();
+    m_ErrCode = err_code.m_Code;
+    m_ErrSubCode = err_code.m_SubCode;
+    return *this;
+}
+
+// A message of an error code alone is still posted, so a builder with a
+// code goes to the buffer even when nothing was accepted.
+inline const CVornDiag& Endm(const CVornDiag& diag)
+{
+    if (diag.x_HasBuffer()  ||  diag.GetErrorCode()  ||  diag.GetErrorSubCode()) {
+        diag.x_GetBuffer().EndMess(diag);
+    }
+    return diag;
+}
+
+// Text before a severity manipulator is posted with the old severity
+inline const CVornDiag& Info(const CVornDiag& diag)
+{
+    diag.x_FlushCurrent();
+    return diag.SetSeverity(eDiag_Info);
+}
+inline const CVornDiag& Warning(const CVornDiag& diag)
+{
+    diag.x_FlushCurrent();
+    return diag.SetSeverity(eDiag_Warning);
+}
+inline const CVornDiag& Error(const CVornDiag& diag)
+{
+    diag.x_FlushCurrent();
+    return diag.SetSeverity(eDiag_Error);
+}
+inline const CVornDiag& Critical(const CVornDiag& diag)
+{
+    diag.x_FlushCurrent();
+    return diag.SetSeverity(eDiag_Critical);
+}
+inline const CVornDiag& Fatal(const CVornDiag& diag)
+{
+    diag.x_FlushCurrent();
+    return diag.SetSeverity(eDiag_Fatal);
 }
 
 /////////////////////////////////////////////////////////////////////////////

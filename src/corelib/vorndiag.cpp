@@ -270,11 +270,7 @@ EPostLevelChange CDiagBuffer::sm_PostSeverityChange  = ePostLevelChange_Unknown;
 static bool          s_MergeLinesSetBySetup = false;
 static FAbortHandler s_UserAbortHandler     = 0;
 
-TDiagPostFlags& CDiagBuffer::s_GetPostFlags(void)
-{
-    static TDiagPostFlags s_PostFlags = kDefaultPostFlags;
-    return s_PostFlags;
-}
+TDiagPostFlags    CDiagBuffer::sm_PostFlags          = kDefaultPostFlags;
 
 static TDiagPostFlags s_ResolveFlags(TDiagPostFlags flags)
 {
@@ -572,36 +568,25 @@ void Abort(void)
 /////////////////////////////////////////////////////////////////////////////
 // CDiagCompileInfo
 
-enum {
-    fOwnFile   = 1,
-    fOwnModule = 2,
-    fOwnFunct  = 4
+struct CDiagCompileInfo::SOwned
+{
+    enum {
+        fFile   = 1,
+        fModule = 2,
+        fFunct  = 4
+    };
+    unsigned char m_Which = 0;   // which texts below are in use
+    string        m_ClassName;
+    string        m_FunctName;
+    string        m_File;
+    string        m_Module;
+    string        m_CurrFunctName;
 };
-
-CDiagCompileInfo::CDiagCompileInfo(void)
-    : m_File(""), m_Module(""), m_Line(0), m_CurrFunctName(0),
-      m_Parsed(false), m_ClassSet(false), m_Owned(0)
-{
-}
-
-CDiagCompileInfo::CDiagCompileInfo(const char* file, int line,
-                                   const char* curr_funct, const char* module)
-    : m_File(file), m_Module(""), m_Line(line), m_CurrFunctName(curr_funct),
-      m_Parsed(false), m_ClassSet(false), m_Owned(0)
-{
-    if ( !file ) {
-        m_File = "";
-        return;
-    }
-    if (module  &&  x_NeedModule()  &&  strcmp(module, "VORN_MODULE") != 0) {
-        m_Module = module;
-    }
-}
 
 CDiagCompileInfo::CDiagCompileInfo(const string& file, int line,
                                    const string& curr_funct, const string& module)
-    : m_File(""), m_Module(""), m_Line(line), m_CurrFunctName(0),
-      m_Parsed(false), m_ClassSet(false), m_Owned(0)
+    : m_File(""), m_Module(""), m_CurrFunctName(0), m_Line(line),
+      m_ModulePending(false), m_Parsed(false), m_ClassSet(false), m_Owned(0)
 {
     SetFile(file);
     if ( !module.empty()  &&  x_NeedModule() ) {
@@ -610,49 +595,56 @@ CDiagCompileInfo::CDiagCompileInfo(const string& file, int line,
     SetFunction(curr_funct);
 }
 
-CDiagCompileInfo::CDiagCompileInfo(const CDiagCompileInfo& other)
-    : m_File(other.m_File), m_Module(other.m_Module), m_Line(other.m_Line),
-      m_CurrFunctName(other.m_CurrFunctName),
-      m_Parsed(other.m_Parsed), m_ClassSet(other.m_ClassSet),
-      m_ClassName(other.m_ClassName), m_FunctName(other.m_FunctName),
-      m_Owned(0)
+// Names and owned texts are copied; borrowed ones (literals) stay borrowed.
+void CDiagCompileInfo::x_CopyStrings(const CDiagCompileInfo& other)
 {
-    // Owned texts are copied; borrowed ones (literals) stay borrowed
-    if (other.m_Owned & fOwnFile)   SetFile(other.m_StrFile);
-    if (other.m_Owned & fOwnModule) SetModule(other.m_StrModule);
-    if (other.m_Owned & fOwnFunct) {
-        m_StrCurrFunctName = other.m_StrCurrFunctName;
-        m_CurrFunctName = m_StrCurrFunctName.c_str();
-        m_Owned |= fOwnFunct;
+    const SOwned& from = *other.m_Owned;
+    SOwned& names = x_GetOwned();
+    names.m_ClassName = from.m_ClassName;
+    names.m_FunctName = from.m_FunctName;
+    if (from.m_Which & SOwned::fFile)   SetFile(from.m_File);
+    if (from.m_Which & SOwned::fModule) SetModule(from.m_Module);
+    if (from.m_Which & SOwned::fFunct) {
+        SOwned& own = x_GetOwned();
+        own.m_CurrFunctName = from.m_CurrFunctName;
+        own.m_Which |= SOwned::fFunct;
+        m_CurrFunctName = own.m_CurrFunctName.c_str();
     }
+}
+
+void CDiagCompileInfo::x_FreeOwned(void)
+{
+    delete m_Owned;
+    m_Owned = 0;
+}
+
+CDiagCompileInfo::SOwned& CDiagCompileInfo::x_GetOwned(void) const
+{
+    if ( !m_Owned ) {
+        m_Owned = new SOwned;
+    }
+    return *m_Owned;
 }
 
 CDiagCompileInfo& CDiagCompileInfo::operator=(const CDiagCompileInfo& other)
 {
     if (this != &other) {
         CDiagCompileInfo tmp(other);
+        if (m_Owned) {
+            x_FreeOwned();
+        }
         m_File = tmp.m_File;
         m_Module = tmp.m_Module;
         m_Line = tmp.m_Line;
         m_CurrFunctName = tmp.m_CurrFunctName;
+        m_ModulePending = tmp.m_ModulePending;
         m_Parsed = tmp.m_Parsed;
         m_ClassSet = tmp.m_ClassSet;
-        m_ClassName = tmp.m_ClassName;
-        m_FunctName = tmp.m_FunctName;
-        m_Owned = 0;
-        if (tmp.m_Owned & fOwnFile)   SetFile(tmp.m_StrFile);
-        if (tmp.m_Owned & fOwnModule) SetModule(tmp.m_StrModule);
-        if (tmp.m_Owned & fOwnFunct) {
-            m_StrCurrFunctName = tmp.m_StrCurrFunctName;
-            m_CurrFunctName = m_StrCurrFunctName.c_str();
-            m_Owned |= fOwnFunct;
-        }
+        // tmp's copies move over whole, so its pointers stay valid
+        m_Owned = tmp.m_Owned;
+        tmp.m_Owned = 0;
     }
     return *this;
-}
-
-CDiagCompileInfo::~CDiagCompileInfo(void)
-{
 }
 
 bool CDiagCompileInfo::x_NeedModule(void) const
@@ -664,38 +656,56 @@ bool CDiagCompileInfo::x_NeedModule(void) const
         ||  strcmp(dot, "c") == 0  ||  strcmp(dot, "cxx") == 0;
 }
 
+// The module given with a literal location counts only for a source file
+// and only when the source file named one.
+void CDiagCompileInfo::x_ResolveModule(void) const
+{
+    m_ModulePending = false;
+    if ( !x_NeedModule()  ||  strcmp(m_Module, "VORN_MODULE") == 0 ) {
+        m_Module = "";
+    }
+}
+
 void CDiagCompileInfo::SetFile(const string& file)
 {
-    m_StrFile = file;
-    m_File = m_StrFile.c_str();
-    m_Owned |= fOwnFile;
+    // The module test belongs to the file given at construction
+    if (m_ModulePending) {
+        x_ResolveModule();
+    }
+    SOwned& own = x_GetOwned();
+    own.m_File = file;
+    own.m_Which |= SOwned::fFile;
+    m_File = own.m_File.c_str();
 }
 
 void CDiagCompileInfo::SetModule(const string& module)
 {
-    m_StrModule = module;
-    m_Module = m_StrModule.c_str();
-    m_Owned |= fOwnModule;
+    m_ModulePending = false;
+    SOwned& own = x_GetOwned();
+    own.m_Module = module;
+    own.m_Which |= SOwned::fModule;
+    m_Module = own.m_Module.c_str();
 }
 
 void CDiagCompileInfo::SetFunction(const string& func)
 {
-    m_StrCurrFunctName = func;
-    if (m_StrCurrFunctName.find(')') == string::npos) {
-        m_StrCurrFunctName += "()";
+    SOwned& own = x_GetOwned();
+    own.m_CurrFunctName = func;
+    if (own.m_CurrFunctName.find(')') == string::npos) {
+        own.m_CurrFunctName += "()";
     }
-    m_CurrFunctName = m_StrCurrFunctName.c_str();
-    m_Owned |= fOwnFunct;
+    own.m_Which |= SOwned::fFunct;
+    m_CurrFunctName = own.m_CurrFunctName.c_str();
     m_Parsed = false;
-    m_FunctName.clear();
+    own.m_FunctName.clear();
     if ( !m_ClassSet ) {
-        m_ClassName.clear();
+        own.m_ClassName.clear();
     }
 }
 
 void CDiagCompileInfo::SetClass(const string& cls)
 {
-    m_ClassName = cls;
+    x_GetOwned().m_ClassName = cls;
     m_ClassSet = true;
 }
 
@@ -704,7 +714,7 @@ const string& CDiagCompileInfo::GetClass(void) const
     if ( !m_ClassSet  &&  !m_Parsed ) {
         ParseCurrFunctName();
     }
-    return m_ClassName;
+    return x_GetOwned().m_ClassName;
 }
 
 const string& CDiagCompileInfo::GetFunction(void) const
@@ -712,7 +722,7 @@ const string& CDiagCompileInfo::GetFunction(void) const
     if ( !m_Parsed ) {
         ParseCurrFunctName();
     }
-    return m_FunctName;
+    return x_GetOwned().m_FunctName;
 }
 
 // Position of the bracket `open` matching the `close` at `pos`, or npos.
@@ -776,7 +786,7 @@ void CDiagCompileInfo::ParseCurrFunctName(void) const
         }
     }
     while (start < e  &&  (s[start] == '&'  ||  s[start] == '*')) ++start;
-    m_FunctName.assign(s + start, e > start ? e - start : 0);
+    x_GetOwned().m_FunctName.assign(s + start, e > start ? e - start : 0);
     if (p == string::npos  ||  m_ClassSet) return;
 
     size_t q = p;
@@ -790,7 +800,7 @@ void CDiagCompileInfo::ParseCurrFunctName(void) const
         if (s[i] == ' ') { cstart = i + 1; break; }
     }
     while (cstart < q  &&  (s[cstart] == '&'  ||  s[cstart] == '*')) ++cstart;
-    m_ClassName.assign(s + cstart, q > cstart ? q - cstart : 0);
+    x_GetOwned().m_ClassName.assign(s + cstart, q > cstart ? q - cstart : 0);
 }
 
 const char* g_DiagUnknownFunction(void)
@@ -2609,7 +2619,9 @@ static bool s_CheckFilters(const CVornDiag& /*diag*/, const CException* /*ex*/)
 }
 
 // Seam: collect guards of the thread.  None is active until they exist;
-// with one, `print` and `collect` are its two severities.
+// with one, `print` and `collect` are its two severities.  The inline
+// CVornDiag::x_IsSuppressed assumes the global threshold and must learn
+// of an active guard too.
 static bool s_GetCollectGuard(EDiagSev& /*print*/, EDiagSev& /*collect*/)
 {
     return false;
@@ -2833,52 +2845,15 @@ void CDiagBuffer::EndMess(const CVornDiag& diag)
 /////////////////////////////////////////////////////////////////////////////
 // CVornDiag
 
-CVornDiag::CVornDiag(EDiagSev sev, TDiagPostFlags flags)
-    : m_Severity(sev), m_ErrCode(0), m_ErrSubCode(0),
-      m_Buffer(GetDiagBuffer()), m_PostFlags(ForceImportantFlags(flags))
-{
-}
-
-CVornDiag::CVornDiag(const CDiagCompileInfo& info, EDiagSev sev,
-                     TDiagPostFlags flags)
-    : m_Severity(sev), m_ErrCode(0), m_ErrSubCode(0),
-      m_Buffer(GetDiagBuffer()), m_PostFlags(ForceImportantFlags(flags)),
-      m_CompileInfo(info)
-{
-}
-
-CVornDiag::~CVornDiag(void)
-{
-    m_Buffer.x_FlushCurrent(*this);
-}
-
 TDiagPostFlags CVornDiag::GetPostFlags(void) const
 {
     return s_ResolveFlags(m_PostFlags);
 }
 
-TDiagPostFlags CVornDiag::ForceImportantFlags(TDiagPostFlags flags)
-{
-    TDiagPostFlags f = s_ResolveFlags(flags);
-    if (f & ePostFlag_UseExactUserFlags) {
-        return flags;
-    }
-    return (flags & ~ePostFlag_ImportantMask)
-        | (CDiagBuffer::s_GetPostFlags() & ePostFlag_ImportantMask);
-}
-
-const CVornDiag& CVornDiag::operator<<(const ErrCode& err_code) const
-{
-    m_Buffer.x_FlushCurrent(*this);
-    m_ErrCode = err_code.m_Code;
-    m_ErrSubCode = err_code.m_SubCode;
-    return *this;
-}
-
 const CVornDiag& CVornDiag::operator<<(std::ostream& (*manip)(std::ostream&)) const
 {
-    if (m_Buffer.SetDiag(*this)) {
-        m_Buffer.Stream() << manip;
+    if (x_Accept()) {
+        m_Buffer->Stream() << manip;
     }
     return *this;
 }
@@ -2907,16 +2882,10 @@ const CVornDiag& CVornDiag::SetFunction(const char* func) const
     return *this;
 }
 
-const CVornDiag& CVornDiag::SetSeverity(EDiagSev sev) const
-{
-    m_Severity = sev;
-    return *this;
-}
-
 void CVornDiag::x_PutNullPtr(void) const
 {
-    if (m_Buffer.SetDiag(*this)) {
-        m_Buffer.Stream().setstate(std::ios::badbit);
+    if (x_GetBuffer().SetDiag(*this)) {
+        x_GetBuffer().Stream().setstate(std::ios::badbit);
     }
 }
 
@@ -2927,8 +2896,8 @@ void CVornDiag::x_PutStd(const std::exception& ex) const
         x_Put(*vex);
         return;
     }
-    if (m_Buffer.SetDiag(*this)) {
-        m_Buffer.Stream() << ex.what();
+    if (x_GetBuffer().SetDiag(*this)) {
+        x_GetBuffer().Stream() << ex.what();
     }
 }
 
@@ -2967,7 +2936,7 @@ void CVornDiag::x_Put(const CException& ex) const
     if ( !main_ex ) {
         main_ex = chain.front();
     }
-    if (s_StreamHasText(m_Buffer.Stream())) {
+    if (s_StreamHasText(x_GetBuffer().Stream())) {
         *this << "(" << main_ex->GetType() << "::"
               << main_ex->GetErrCodeString() << ") " << x_ExceptionText(*main_ex);
     }
@@ -3002,7 +2971,7 @@ void CVornDiag::x_Put(const CException& ex) const
                           0, e->m_ErrCode, 0, err_text.c_str(),
                           e->GetModule().c_str(), e->GetClass().c_str(),
                           e->GetFunction().c_str());
-        m_Buffer.PrintMessage(mess, *this);
+        x_GetBuffer().PrintMessage(mess, *this);
     }
 }
 
@@ -3016,10 +2985,10 @@ const CVornDiag& CVornDiag::Put(const CStackTrace*, const CStackTrace& trace) co
     if (trace.Empty()) {
         return *this;
     }
-    if (m_Buffer.SetDiag(*this)) {
+    if (x_GetBuffer().SetDiag(*this)) {
         string old_prefix = trace.GetPrefix();
         trace.SetPrefix("      ");
-        std::ostream& os = m_Buffer.Stream();
+        std::ostream& os = x_GetBuffer().Stream();
         os << "\n     Stack trace:\n";
         trace.Write(os);
         trace.SetPrefix(old_prefix);
@@ -3092,30 +3061,12 @@ void CVornDiag::DiagValidate(const CDiagCompileInfo& info,
 /////////////////////////////////////////////////////////////////////////////
 // Manipulators
 
-const CVornDiag& Endm(const CVornDiag& diag)
-{
-    diag.x_GetBuffer().EndMess(diag);
-    return diag;
-}
-
 const CVornDiag& EndmFatal(const CVornDiag& diag)
 {
     Endm(diag);
     Abort();
 }
 
-static const CVornDiag& s_SetSev(const CVornDiag& diag, EDiagSev sev)
-{
-    diag.x_GetBuffer().x_FlushCurrent(diag);
-    diag.SetSeverity(sev);
-    return diag;
-}
-
-const CVornDiag& Info(const CVornDiag& diag)     { return s_SetSev(diag, eDiag_Info); }
-const CVornDiag& Warning(const CVornDiag& diag)  { return s_SetSev(diag, eDiag_Warning); }
-const CVornDiag& Error(const CVornDiag& diag)    { return s_SetSev(diag, eDiag_Error); }
-const CVornDiag& Critical(const CVornDiag& diag) { return s_SetSev(diag, eDiag_Critical); }
-const CVornDiag& Fatal(const CVornDiag& diag)    { return s_SetSev(diag, eDiag_Fatal); }
 
 /////////////////////////////////////////////////////////////////////////////
 // CDiagRestorer

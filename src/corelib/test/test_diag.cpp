@@ -318,6 +318,65 @@ TEST(DiagPost, SeverityManipulatorSplitsMessage)
     EXPECT_EQ(eDiag_Warning, capture.Posted()[1].severity);
 }
 
+// Each setting that moves the composing threshold, with a value inserted
+// and the builder's severity just below or at it.
+TEST(DiagPost, LevelTestUnderEachSetting)
+{
+    struct {
+        const char* name;
+        EDiagSev    post, die;
+        bool        ignore_die, trace, tallog_locked, console;
+        EDiagSev    sev;
+        bool        shown;
+    } cases[] = {
+        { "below post level",   eDiag_Error,   eDiag_Fatal,   false, false, false, false, eDiag_Warning, false },
+        { "at post level",      eDiag_Warning, eDiag_Fatal,   false, false, false, false, eDiag_Warning, true  },
+        { "tallog cap lowers",  eDiag_Error,   eDiag_Fatal,   false, false, true,  false, eDiag_Warning, true  },
+        { "tallog cap only",    eDiag_Error,   eDiag_Fatal,   false, false, true,  false, eDiag_Info,    false },
+        { "die level ignored",  eDiag_Error,   eDiag_Warning, true,  false, false, false, eDiag_Warning, false },
+        { "trace post level",   eDiag_Trace,   eDiag_Fatal,   false, true,  false, false, eDiag_Info,    true  },
+        { "then tracing off",   eDiag_Trace,   eDiag_Fatal,   false, false, false, false, eDiag_Trace,   false },
+        { "trace on",           eDiag_Error,   eDiag_Fatal,   false, true,  false, false, eDiag_Trace,   true  },
+        { "trace off",          eDiag_Error,   eDiag_Fatal,   false, false, false, false, eDiag_Trace,   false },
+        { "global console",     eDiag_Error,   eDiag_Fatal,   false, false, false, true,  eDiag_Info,    true  },
+    };
+    for (const auto& c : cases) {
+        CDiagCapture capture;
+        SetDiagPostLevel(c.post);      // Trace also turns tracing on
+        SetDiagTrace(c.trace ? eDiagTrace_Enable : eDiagTrace_Disable);
+        SetDiagDieLevel(c.die);
+        IgnoreDiagDieLevel(c.ignore_die);
+        if (c.console) {
+            SetDiagPostFlag(ePostFlag_IsConsole);
+        }
+        CDiagContext::sm_TallogSeverityLocked = c.tallog_locked;
+        SCounted::sm_Count = 0;
+        CVornDiag(DIAG_COMPILE_INFO, c.sev).GetRef() << SCounted() << Endm;
+        CDiagContext::sm_TallogSeverityLocked = false;
+        size_t shown = capture.Posted().size() + capture->m_Console.size();
+        EXPECT_EQ(c.shown ? 1 : 0, SCounted::sm_Count) << c.name;
+        EXPECT_EQ(c.shown, shown > 0) << c.name;
+    }
+}
+
+// Text before and after a severity manipulator, one part suppressed
+TEST(DiagPost, SeverityManipulatorAroundSuppressedText)
+{
+    CDiagCapture capture(eDiag_Warning);
+    ERR_POST(Info << "hidden" << Warning << "shown");
+    ERR_POST(Error << "first" << Info << "hidden" << 1);
+    ASSERT_EQ(2u, capture.Posted().size());
+    EXPECT_EQ("shown", capture.Posted()[0].text);
+    EXPECT_EQ(eDiag_Warning, capture.Posted()[0].severity);
+    EXPECT_EQ("first", capture.Posted()[1].text);
+    EXPECT_EQ(eDiag_Error, capture.Posted()[1].severity);
+    // The code of a suppressed message does not reach the next one
+    ERR_POST_XX(12, 3, Info << "hidden");
+    ERR_POST(Warning << "plain");
+    ASSERT_EQ(3u, capture.Posted().size());
+    EXPECT_EQ(0, capture.Posted()[2].err_code);
+}
+
 TEST(DiagPost, NewBuilderPostsThePreviousOne)
 {
     CDiagCapture capture;
@@ -481,6 +540,13 @@ TEST(DiagCompileInfo, Module)
     CDiagCompileInfo none(nullptr, 1, "f()", "objmgr");
     EXPECT_STREQ("", none.GetFile());
     EXPECT_STREQ("", none.GetModule());
+    // The module test belongs to the file given with the module
+    CDiagCompileInfo header("x.hpp", 1, "f()", "objmgr");
+    header.SetFile("y.cpp");
+    EXPECT_STREQ("", header.GetModule());
+    CDiagCompileInfo source("x.cpp", 1, "f()", "objmgr");
+    source.SetFile("y.hpp");
+    EXPECT_STREQ("objmgr", source.GetModule());
     CDiagCompileInfo strings(std::string("a.cpp"), 3, std::string("Run"), std::string("m"));
     EXPECT_STREQ("m", strings.GetModule());
     EXPECT_EQ("Run", strings.GetFunction());     // "()" appended, then parsed
@@ -497,6 +563,27 @@ TEST(DiagCompileInfo, CopyOwnsStrings)
     EXPECT_STREQ("dir/a.cpp", copy->GetFile());
     EXPECT_STREQ("m", copy->GetModule());
     EXPECT_EQ("N::C", copy->GetClass());
+
+    // Assignment both ways between owned and literal locations
+    CDiagCompileInfo literal("b.cpp", 7, "int G(void)", "lit");
+    EXPECT_EQ("G", literal.GetFunction());
+    CDiagCompileInfo target;
+    {
+        CDiagCompileInfo owned(std::string("c.cpp"), 8,
+                               std::string("void N::D::H(int)"), std::string("own"));
+        target = owned;
+        target = target;
+    }
+    EXPECT_STREQ("c.cpp", target.GetFile());
+    EXPECT_STREQ("own", target.GetModule());
+    EXPECT_EQ("N::D", target.GetClass());
+    EXPECT_EQ("H", target.GetFunction());
+    *copy = literal;
+    EXPECT_STREQ("b.cpp", copy->GetFile());
+    EXPECT_STREQ("lit", copy->GetModule());
+    EXPECT_EQ(7, copy->GetLine());
+    EXPECT_EQ("", copy->GetClass());
+    EXPECT_EQ("G", copy->GetFunction());
     delete copy;
 }
 
