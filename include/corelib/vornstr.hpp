@@ -169,7 +169,8 @@ private:
     CTempString_Storage* m_Storage;
     CTempStringEx        m_InternalDelim;   // what the scanner stops at
     CTempString_Storage  m_DelimStorage;
-    unsigned char        m_Class[256];      // per byte: delimiter, stop bits
+    unsigned char        m_Class[256];      // per byte: delimiter, stop bits;
+                                            // built for two stop bytes or more
 };
 
 

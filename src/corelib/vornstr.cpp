@@ -343,9 +343,28 @@ const char* CStringException::GetErrCodeString(void) const
 
 namespace {
 
+// std::tolower in the current locale.  Below 128 every locale of the C
+// library folds as ASCII does, except 'I' (the Turkic locales lower it to
+// a dotless i or leave it), so only 'I' and the high half ask the locale:
+// those bytes are -1 in the table.
+struct SAsciiFold
+{
+    short m_Fold[256];
+    constexpr SAsciiFold(void) : m_Fold()
+    {
+        for (int c = 0;  c < 256;  ++c) {
+            m_Fold[c] = c >= 128  ||  c == 'I' ? -1
+                : c >= 'A'  &&  c <= 'Z'       ? c + ('a' - 'A') : c;
+        }
+    }
+};
+constexpr SAsciiFold kAsciiFold;
+
 inline int s_Lower(char c) noexcept
 {
-    return std::tolower(static_cast<unsigned char>(c));
+    const unsigned char u = static_cast<unsigned char>(c);
+    const int f = kAsciiFold.m_Fold[u];
+    return f >= 0 ? f : std::tolower(u);
 }
 
 inline int s_Signed(char c) noexcept
@@ -369,6 +388,30 @@ bool NStr::IsBlank(const CTempString str, size_type pos)
 
 namespace {
 
+// Fold(a) - Fold(b).
+template <int (*Fold)(char) noexcept>
+inline int s_FoldDiff(char a, char b) noexcept
+{
+    return a == b ? 0 : Fold(a) - Fold(b);
+}
+
+// Case-blind words differ in most bytes: folding every byte through the
+// table, with no branch on equal bytes, is the cheaper way.
+template <>
+inline int s_FoldDiff<s_Lower>(char a, char b) noexcept
+{
+    int fa = kAsciiFold.m_Fold[static_cast<unsigned char>(a)];
+    int fb = kAsciiFold.m_Fold[static_cast<unsigned char>(b)];
+    if ((fa | fb) < 0) {
+        if (a == b) {
+            return 0;
+        }
+        fa = s_Lower(a);
+        fb = s_Lower(b);
+    }
+    return fa - fb;
+}
+
 // The window [pos, pos + n) of `str` against `pattern`, bytes compared as
 // `Fold` maps them.
 template <int (*Fold)(char) noexcept>
@@ -385,11 +428,9 @@ int s_CompareWindow(const CTempString str, NStr::size_type pos,
     const char* s   = str.data() + pos;
     const char* end = s + w;
     for ( ;  s < end  &&  *pattern;  ++s, ++pattern) {
-        if (*s != *pattern) {
-            int diff = Fold(*s) - Fold(*pattern);
-            if (diff != 0) {
-                return diff;
-            }
+        const int diff = s_FoldDiff<Fold>(*s, *pattern);
+        if (diff != 0) {
+            return diff;
         }
     }
     if (s == end) {
@@ -415,11 +456,9 @@ int s_CompareWindow(const CTempString str, NStr::size_type pos,
     const char* s = str.data() + pos;
     const char* p = pattern.data();
     for (NStr::size_type i = 0;  i < m;  ++i) {
-        if (s[i] != p[i]) {
-            int diff = Fold(s[i]) - Fold(p[i]);
-            if (diff != 0) {
-                return diff;
-            }
+        const int diff = s_FoldDiff<Fold>(s[i], p[i]);
+        if (diff != 0) {
+            return diff;
         }
     }
     if (w == pattern.size()) {
@@ -1480,7 +1519,47 @@ bool s_ReadMagnitude(const CTempString str, size_t& pos, int base,
 }
 
 
-Int8 NStr::StringToInt8(const CTempString str, TStringToNumFlags flags, int base)
+namespace {
+
+// Optional sign and at most max_digits decimal digits, nothing else: the
+// common text, read without per-digit overflow checks (at most 19
+// digits cannot overflow 64 bits).  False sends the caller to the full
+// reader, which also reports failures.
+inline bool s_ReadPlainDecimal(const CTempString str, size_t max_digits,
+                               bool& negative, Uint8& n) noexcept
+{
+    const char* s   = str.data();
+    const char* end = s + str.size();
+    negative = false;
+    if (s < end  &&  (*s == '-'  ||  *s == '+')) {
+        negative = *s == '-';
+        ++s;
+    }
+    if (s == end  ||  size_t(end - s) > max_digits) {
+        return false;
+    }
+    Uint8 v = 0;
+    for ( ;  s < end;  ++s) {
+        const unsigned digit = unsigned(*s) - unsigned('0');
+        if (digit > 9) {
+            return false;
+        }
+        v = v * 10 + digit;
+    }
+    n = v;
+    return true;
+}
+
+}
+
+
+namespace {
+
+// Everything but the plain decimal text; apart, so that the shortcut
+// stays a small function.
+[[gnu::noinline]]
+Int8 s_StringToInt8(const CTempString str, NStr::TStringToNumFlags flags,
+                    int base)
 {
     CS2N_Guard err_guard(flags, false);
     const size_t len = str.size();
@@ -1491,7 +1570,7 @@ Int8 NStr::StringToInt8(const CTempString str, TStringToNumFlags flags, int base
     if (pos < len  &&  (str[pos] == '+'  ||  str[pos] == '-')) {
         negative = str[pos] == '-';
         ++pos;
-    } else if (flags & fS2N_SignRequired) {
+    } else if (flags & NStr::fS2N_SignRequired) {
         err_guard.Fail(EINVAL, flags, str, "Int8", CTempString(), pos);
         return 0;
     }
@@ -1522,6 +1601,24 @@ Int8 NStr::StringToInt8(const CTempString str, TStringToNumFlags flags, int base
     return negative ? static_cast<Int8>(Uint8(0) - n) : static_cast<Int8>(n);
 }
 
+}
+
+
+Int8 NStr::StringToInt8(const CTempString str, TStringToNumFlags flags, int base)
+{
+    if (base == 10  &&  !(flags & kSyntaxFlags)) {
+        bool  negative;
+        Uint8 n;
+        if (s_ReadPlainDecimal(str, 19, negative, n)
+            &&  n <= Uint8(std::numeric_limits<Int8>::max()) + negative) {
+            errno = 0;
+            return negative ? static_cast<Int8>(Uint8(0) - n)
+                            : static_cast<Int8>(n);
+        }
+    }
+    return s_StringToInt8(str, flags, base);
+}
+
 
 Uint8 NStr::StringToUInt8(const CTempString str, TStringToNumFlags flags, int base)
 {
@@ -1541,6 +1638,17 @@ Uint8 NStr::StringToUInt8(const CTempString str, TStringToNumFlags flags, int ba
             return 0;
         }
         Uint8 n = 0;
+        if (len - pos <= 19) {
+            // Cannot overflow: no check per digit.
+            size_t i = pos;
+            for ( ;  i < len  &&  unsigned(str[i]) - unsigned('0') <= 9;  ++i) {
+                n = n * 10 + Uint8(str[i] - '0');
+            }
+            if (i == len) {
+                return n;
+            }
+            n = 0;
+        }
         for ( ;  pos < len;  ++pos) {
             const char c = str[pos];
             if ( !s_IsDigit(c) ) {
@@ -1607,12 +1715,16 @@ size_t NStr::StringToSizet(const CTempString str, TStringToNumFlags flags, int b
 }
 
 
-int NStr::StringToInt(const CTempString str, TStringToNumFlags flags, int base)
+namespace {
+
+[[gnu::noinline]]
+int s_StringToInt(const CTempString str, NStr::TStringToNumFlags flags,
+                  int base)
 {
     const int  saved_errno = errno;
-    const Int8 value = StringToInt8(str, flags, base);
+    const Int8 value = NStr::StringToInt8(str, flags, base);
     if (value < INT_MIN  ||  value > INT_MAX) {
-        if ( !(flags & fS2N_NoThrow) ) {
+        if ( !(flags & NStr::fS2N_NoThrow) ) {
             errno = saved_errno;    // a throwing conversion leaves errno alone
         }
         CS2N_Guard err_guard(flags, true);
@@ -1620,6 +1732,24 @@ int NStr::StringToInt(const CTempString str, TStringToNumFlags flags, int base)
         return 0;
     }
     return static_cast<int>(value);
+}
+
+}
+
+
+int NStr::StringToInt(const CTempString str, TStringToNumFlags flags, int base)
+{
+    if (base == 10  &&  !(flags & kSyntaxFlags)) {
+        bool  negative;
+        Uint8 n;
+        if (s_ReadPlainDecimal(str, 10, negative, n)
+            &&  n <= Uint8(INT_MAX) + negative) {
+            errno = 0;
+            return static_cast<int>(negative ? -static_cast<Int8>(n)
+                                             : static_cast<Int8>(n));
+        }
+    }
+    return s_StringToInt(str, flags, base);
 }
 
 

@@ -77,7 +77,11 @@ void CStrTokenizeBase::SetDelim(const CTempString& delim)
     if (m_Flags & kEscapeOrQuote) {
         x_ExtendInternalDelim();
     }
-    x_BuildClasses();
+    // One stop byte is found by memchr and one delimiter compared as is;
+    // only bigger sets need the table.
+    if (m_InternalDelim.size() > 1) {
+        x_BuildClasses();
+    }
 }
 
 
@@ -135,6 +139,17 @@ void CStrTokenizeBase::x_SkipDelims(bool force)
         return;
     }
     const char* s = m_Str.data();
+    if (m_Delim.size() == 1) {
+        const char delim = m_Delim[0];
+        for (size_t i = m_Pos;  i < m_Str.size();  ++i) {
+            if (s[i] != delim) {
+                m_Pos = i;
+                return;
+            }
+        }
+        m_Pos = npos;
+        return;
+    }
     for (size_t i = m_Pos;  i < m_Str.size();  ++i) {
         if ( !(m_Class[static_cast<unsigned char>(s[i])] & kClassDelim) ) {
             m_Pos = i;
@@ -278,6 +293,120 @@ bool CStrTokenizeBase::Advance(CTempStringList* part_collector,
 
 namespace {
 
+// A delimiter set without the tokenizer: one byte by memchr, more by a
+// bit set that costs 32 bytes to build.
+class CSplitDelims
+{
+public:
+    explicit CSplitDelims(const CTempString delim) noexcept
+        : m_Single(delim.size() == 1), m_Char(delim[0]), m_Bits{0, 0, 0, 0}
+    {
+        for (char c : delim) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            m_Bits[u >> 6] |= Uint8(1) << (u & 63);
+        }
+    }
+    bool Has(char c) const noexcept
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (m_Bits[u >> 6] >> (u & 63)) & 1;
+    }
+    // The first delimiter at or after pos, or npos.
+    size_t Find(const char* s, size_t pos, size_t len) const noexcept
+    {
+        if (m_Single) {
+            const void* p = std::memchr(s + pos, m_Char, len - pos);
+            return p ? static_cast<const char*>(p) - s : npos;
+        }
+        for ( ;  pos < len;  ++pos) {
+            if (Has(s[pos])) {
+                return pos;
+            }
+        }
+        return npos;
+    }
+    // The first non-delimiter at or after pos, or npos.
+    size_t Skip(const char* s, size_t pos, size_t len) const noexcept
+    {
+        for ( ;  pos < len;  ++pos) {
+            if ( !Has(s[pos]) ) {
+                return pos;
+            }
+        }
+        return npos;
+    }
+private:
+    bool  m_Single;
+    char  m_Char;
+    Uint8 m_Bits[4];
+};
+
+// The split of a plain delimiter set (no pattern, escapes or quotes),
+// token for token what the tokenizer gives, views written straight into
+// the result.  str and delim are not empty.
+template <class TContainer>
+TContainer& s_SplitPlain(const CTempString str, const CTempString delim,
+                         TContainer& arr, NStr::TSplitFlags flags,
+                         std::vector<size_t>* token_pos)
+{
+    const CSplitDelims delims(delim);
+    const char*  s          = str.data();
+    const size_t len        = str.size();
+    const bool   merge      = (flags & NStr::fSplit_Merge) != 0;
+    const bool   drop_empty = (flags & NStr::fSplit_DropEmpty) != 0;
+    size_t pos       = 0;
+    size_t prev_pos  = 0;
+    size_t delim_pos = npos;
+    if (flags & NStr::fSplit_SkipLeading) {
+        // Nothing but delimiters still gives the one (empty) token.
+        pos = delims.Skip(s, 0, len);
+        if (pos == npos) {
+            pos = len;
+        }
+    }
+    while (pos != npos) {
+        delim_pos = npos;
+        size_t tok_len = 0;
+        const size_t tok_start = pos;
+        if (pos >= len) {
+            pos = npos;
+        } else {
+            const size_t d = delims.Find(s, pos, len);
+            if (d == npos) {
+                tok_len = len - pos;
+                pos = npos;
+            } else {
+                delim_pos = d;
+                tok_len = d - pos;
+                pos = d + 1;
+                if (merge) {
+                    pos = delims.Skip(s, pos, len);
+                }
+            }
+        }
+        if (tok_len) {
+            arr.emplace_back(s + tok_start, tok_len);
+        } else if ( !drop_empty ) {
+            arr.emplace_back();
+        } else {
+            prev_pos = pos;
+            continue;
+        }
+        if (token_pos) {
+            token_pos->push_back(prev_pos);
+        }
+        prev_pos = pos;
+    }
+    // Merged delimiters ran up to the end: the empty token after them.
+    if (delim_pos != npos  &&  !drop_empty) {
+        arr.emplace_back();
+        if (token_pos) {
+            token_pos->push_back(delim_pos + 1);
+        }
+    }
+    return arr;
+}
+
 // One split, the same for every kind of container.
 template <class TContainer>
 TContainer& s_Split(const CTempString str, const CTempString delim,
@@ -295,6 +424,9 @@ TContainer& s_Split(const CTempString str, const CTempString delim,
             token_pos->push_back(0);
         }
         return arr;
+    }
+    if ( !(flags & (kEscapeOrQuote | NStr::fSplit_Pattern)) ) {
+        return s_SplitPlain(str, delim, arr, flags, token_pos);
     }
     CStrTokenizeBase tokenizer(str, delim, flags, storage);
     CTempStringList  collector(storage);
@@ -419,6 +551,35 @@ bool s_SplitInTwo(const CTempString str, const CTempString delim,
         s_Throw(CStringException::eBadArgs,
                 "NStr::SplitInTwo(): the selected flags require non-NULL storage",
                 0);
+    }
+    if ( !(flags & (kEscapeOrQuote | NStr::fSplit_Pattern))
+        &&  !str.empty()  &&  !delim.empty() ) {
+        // A plain delimiter set: the tokenizer's two reads, without it.
+        const CSplitDelims delims(delim);
+        const char*  s   = str.data();
+        const size_t len = str.size();
+        size_t pos = 0;
+        if (flags & NStr::fSplit_SkipLeading) {
+            pos = delims.Skip(s, 0, len);
+            if (pos == npos) {
+                str1 = TStr();
+                str2 = TStr();
+                return false;
+            }
+        }
+        const size_t d = delims.Find(s, pos, len);
+        if (d == npos) {
+            str1 = TStr(s + pos, len - pos);
+            str2 = TStr();
+            return false;
+        }
+        str1 = d > pos ? TStr(s + pos, d - pos) : TStr();
+        pos = d + 1;
+        if (flags & NStr::fSplit_Merge) {
+            pos = delims.Skip(s, pos, len);
+        }
+        str2 = pos < len ? TStr(s + pos, len - pos) : TStr();
+        return true;
     }
     CStrTokenizeBase tokenizer(str, delim, flags, storage);
     CTempStringList  collector(storage);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
+
 using namespace vorn;
 
 namespace {
@@ -82,6 +85,43 @@ TEST(StrCompare, CompareNocase)
     }
     EXPECT_EQ(NStr::CompareNocase("abc", 0, 3, "abd"), -1);
     EXPECT_EQ(NStr::CompareNocase("abc", 0, 3, "ab"), 'c');
+}
+
+// Folding is std::tolower's in the current locale, byte for byte, also
+// where a locale folds an ASCII letter its own way (the Turkic 'I').
+// Locales not installed here are skipped.
+TEST(StrCompare, CompareNocaseFoldsAsTheLocale)
+{
+    const char* const kLocales[] = {
+        "C", "C.UTF-8", "tr_TR.ISO-8859-9", "tr_TR.UTF-8", "az_AZ.UTF-8",
+        "de_DE.ISO-8859-1", "ru_RU.KOI8-R"
+    };
+    for (const char* name : kLocales) {
+        if ( !std::setlocale(LC_CTYPE, name) ) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        int failures = 0;
+        for (int a = 0;  a < 256  &&  failures < 10;  ++a) {
+            for (int b = 0;  b < 256;  ++b) {
+                const char x[2] = { char(a), 'x' }, y[2] = { char(b), 'x' };
+                const int expected = std::tolower(a) - std::tolower(b);
+                const int got = NStr::CompareNocase(CTempString(x, 2), 0, 2,
+                                                    CTempString(y, 2));
+                if (got != expected) {
+                    ADD_FAILURE() << a << " vs " << b << ": " << got
+                                  << ", expected " << expected;
+                    ++failures;
+                }
+                if (b != 0  &&  a != 0) {
+                    const char z[3] = { char(b), 'x', '\0' };
+                    EXPECT_EQ(NStr::CompareNocase(CTempString(x, 2), 0, 2, z),
+                              expected);
+                }
+            }
+        }
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(StrCompare, ZeroByteInWindowIsNotTheEnd)

@@ -270,4 +270,55 @@ TEST(StrSplit, Join)
     EXPECT_EQ(NStr::Join(NStr::Split(text, ",", parts), ","), text);
 }
 
+// Plain delimiter sets take a path of their own; it must give exactly
+// what the general tokenizer gives (reached here through the escape flag
+// on text without a backslash), token positions and empty-token data
+// included, for every short text and every flag mix; the same for
+// SplitInTwo.
+TEST(StrSplit, PlainDelimitersAgreeWithTokenizer)
+{
+    const char kAlphabet[] = { 'a', ',', ';', '\xe9' };
+    const char* const kDelims[] = { ",", "\xe9", ",;", ",;\xe9 " };
+    std::vector<string> texts(1);
+    for (size_t len = 1, first = 0;  len <= 5;  ++len) {
+        const size_t last = texts.size();
+        for (size_t i = first;  i < last;  ++i) {
+            for (char c : kAlphabet) {
+                texts.push_back(texts[i] + c);
+            }
+        }
+        first = last;
+    }
+    for (const string& text : texts) {
+        for (const char* delim : kDelims) {
+            for (NStr::TSplitFlags flags = 0;  flags <= kAll;  ++flags) {
+                SCOPED_TRACE("text '" + text + "' delim '" + delim
+                             + "' flags " + std::to_string(flags));
+                std::vector<CTempString> fast, general;
+                TPositions fast_pos, general_pos;
+                CTempString_Storage storage;
+                NStr::Split(text, delim, fast, flags, &fast_pos);
+                NStr::Split(text, delim, general, flags | kEsc, &general_pos,
+                            &storage);
+                ASSERT_EQ(fast.size(), general.size());
+                for (size_t i = 0;  i < fast.size();  ++i) {
+                    EXPECT_EQ(fast[i].data(), general[i].data()) << i;
+                    EXPECT_EQ(fast[i].size(), general[i].size()) << i;
+                }
+                EXPECT_EQ(fast_pos, general_pos);
+                EXPECT_EQ(storage.GetCount(), 0u);
+
+                CTempStringEx fast1, fast2, general1, general2;
+                EXPECT_EQ(NStr::SplitInTwo(text, delim, fast1, fast2, flags),
+                          NStr::SplitInTwo(text, delim, general1, general2,
+                                           flags | kEsc, &storage));
+                EXPECT_EQ(fast1.data(), general1.data());
+                EXPECT_EQ(fast1.size(), general1.size());
+                EXPECT_EQ(fast2.data(), general2.data());
+                EXPECT_EQ(fast2.size(), general2.size());
+            }
+        }
+    }
+}
+
 } // namespace

@@ -221,6 +221,45 @@ TEST(StringToNum, IntAndUInt)
     }
 }
 
+// Plain decimal text is read by a shortcut; at its edges (the most
+// digits it takes, the type's limits, signs, leading zeros, a zero byte
+// after the digits) the result must be the full reader's.
+TEST(StringToNum, PlainDecimalEdges)
+{
+    const SCase int8_cases[] = {
+        { "+9223372036854775807",  0, 10, INT64_MAX, 0, 0, "" },
+        { "-0",                    0, 10, 0, 0, 0, "" },
+        { "999999999999999999",    0, 10, 999999999999999999LL, 0, 0, "" },
+        { "9999999999999999999",   0, 10, 0, ERANGE, 18, "overflow" },
+        { "09223372036854775807",  0, 10, INT64_MAX, 0, 0, "" },
+        { "-000000000000000000001", 0, 10, -1, 0, 0, "" },
+        { string("12\0", 3),       0, 10, 12, 0, 0, "" },
+        { "+",                     0, 10, 0, EINVAL, 1, "" },
+        { "1-",                    0, 10, 0, EINVAL, 1, "" },
+        { "--1",                   0, 10, 0, EINVAL, 1, "" },
+    };
+    for (const auto& c : int8_cases) {
+        Check<Int8>(c, "Int8", [](const CTempString s, TFlags f, int b)
+                    { return NStr::StringToInt8(s, f, b); });
+    }
+    const SCase int_cases[] = {
+        { "+2147483647",           0, 10, 2147483647, 0, 0, "" },
+        { "-0000000002147483648",  0, 10, -2147483648LL, 0, 0, "" },
+        { "999999999",             0, 10, 999999999, 0, 0, "" },
+        { "9999999999",            0, 10, 0, ERANGE, 0, "overflow" },
+        { "-9999999999",           0, 10, 0, ERANGE, 0, "overflow" },
+        { "99999999999",           0, 10, 0, ERANGE, 0, "overflow" },
+        { string("-7\0", 3),       0, 10, -7, 0, 0, "" },
+    };
+    for (const auto& c : int_cases) {
+        Check<int>(c, "int", [](const CTempString s, TFlags f, int b)
+                   { return NStr::StringToInt(s, f, b); });
+    }
+    Check<int>({ "", 0, 10, 0, EINVAL, 0, "" }, "Int8",
+               [](const CTempString s, TFlags f, int b)
+               { return NStr::StringToInt(s, f, b); });
+}
+
 TEST(StringToNum, NonNegativeInt)
 {
     struct {
