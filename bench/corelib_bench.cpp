@@ -91,125 +91,139 @@ const std::string s_CaseB[kInputs] = {
 
 
 // ---------------------------------------------------------------------------
+// Shared loops: each call takes the next input of a table, and its result
+// is kept alive so that nothing can be folded away.
+
+template <class TIn, size_t N, class TOp>
+void s_Cycle(benchmark::State& state, const TIn (&in)[N], TOp op)
+{
+    static_assert(N == kInputs, "input tables have kInputs entries");
+    size_t i = 0;
+    for (auto _ : state) {
+        auto result = op(in[i]);
+        benchmark::DoNotOptimize(result);
+        i = (i + 1) & kInputMask;
+    }
+}
+
+// Writes every value into the same reused string, so the comparison is the
+// conversion, not the allocation.
+template <class TIn, size_t N, class TWrite>
+void s_WriteEach(benchmark::State& state, const TIn (&in)[N], TWrite write)
+{
+    static_assert(N == kInputs, "input tables have kInputs entries");
+    std::string out;
+    size_t i = 0;
+    for (auto _ : state) {
+        write(out, in[i]);
+        benchmark::DoNotOptimize(out.data());
+        i = (i + 1) & kInputMask;
+    }
+}
+
+// The checks the toolkit makes of a C-library conversion: the whole text
+// read, no range error.
+template <class T, class TStrto>
+std::pair<T, bool> s_Strto(const std::string& text, TStrto strto)
+{
+    const char* s = text.c_str();
+    char* end;
+    errno = 0;
+    T v = strto(s, &end);
+    return { v, *end == '\0'  &&  end != s  &&  errno == 0 };
+}
+
+template <class T>
+std::pair<T, bool> s_FromChars(const std::string& s)
+{
+    T v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return { v, r.ec == std::errc()  &&  r.ptr == s.data() + s.size() };
+}
+
+template <class T>
+void s_ToChars(std::string& out, T v)
+{
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof(buf), v);
+    out.assign(buf, r.ptr);
+}
+
+template <class T>
+void s_Printf(std::string& out, const char* format, T v)
+{
+    char buf[64];
+    int n = std::snprintf(buf, sizeof(buf), format, v);
+    out.assign(buf, size_t(n));
+}
+
+
+// ---------------------------------------------------------------------------
 // Text to integer
 
 void NStr_StringToInt_Typical(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        int v = NStr::StringToInt(s_TypicalInts[i], NStr::fS2N_NoThrow);
-        benchmark::DoNotOptimize(v);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_TypicalInts, [](const std::string& s) {
+        return NStr::StringToInt(s, NStr::fS2N_NoThrow);
+    });
 }
 
 void Base_strtol_Int_Typical(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        // The same checks the toolkit makes: whole text read, no range error.
-        const char* s = s_TypicalInts[i].c_str();
-        char* end;
-        errno = 0;
-        long v = std::strtol(s, &end, 10);
-        bool ok = *end == '\0' && end != s && errno == 0
-                  && v >= INT_MIN && v <= INT_MAX;
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(ok);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_TypicalInts, [](const std::string& s) {
+        auto r = s_Strto<long>(s, [](const char* p, char** e) {
+            return std::strtol(p, e, 10);
+        });
+        r.second = r.second  &&  r.first >= INT_MIN  &&  r.first <= INT_MAX;
+        return r;
+    });
 }
 
 void Base_from_chars_Int_Typical(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::string& s = s_TypicalInts[i];
-        int v = 0;
-        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-        bool ok = r.ec == std::errc() && r.ptr == s.data() + s.size();
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(ok);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_TypicalInts, s_FromChars<int>);
 }
 
 void NStr_StringToInt8_Long(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        Int8 v = NStr::StringToInt8(s_LongInt8s[i], NStr::fS2N_NoThrow);
-        benchmark::DoNotOptimize(v);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_LongInt8s, [](const std::string& s) {
+        return NStr::StringToInt8(s, NStr::fS2N_NoThrow);
+    });
 }
 
 void Base_strtoll_Int8_Long(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        const char* s = s_LongInt8s[i].c_str();
-        char* end;
-        errno = 0;
-        long long v = std::strtoll(s, &end, 10);
-        bool ok = *end == '\0' && end != s && errno == 0;
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(ok);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_LongInt8s, [](const std::string& s) {
+        return s_Strto<long long>(s, [](const char* p, char** e) {
+            return std::strtoll(p, e, 10);
+        });
+    });
 }
 
 void Base_from_chars_Int8_Long(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::string& s = s_LongInt8s[i];
-        Int8 v = 0;
-        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-        bool ok = r.ec == std::errc() && r.ptr == s.data() + s.size();
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(ok);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_LongInt8s, s_FromChars<Int8>);
 }
 
 void NStr_StringToUInt8_Long(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        Uint8 v = NStr::StringToUInt8(s_LongUInt8s[i], NStr::fS2N_NoThrow);
-        benchmark::DoNotOptimize(v);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_LongUInt8s, [](const std::string& s) {
+        return NStr::StringToUInt8(s, NStr::fS2N_NoThrow);
+    });
 }
 
 void Base_strtoull_UInt8_Long(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        const char* s = s_LongUInt8s[i].c_str();
-        char* end;
-        errno = 0;
-        unsigned long long v = std::strtoull(s, &end, 10);
-        bool ok = *end == '\0' && end != s && errno == 0;
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(ok);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_LongUInt8s, [](const std::string& s) {
+        return s_Strto<unsigned long long>(s, [](const char* p, char** e) {
+            return std::strtoull(p, e, 10);
+        });
+    });
 }
 
 void Base_from_chars_UInt8_Long(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::string& s = s_LongUInt8s[i];
-        Uint8 v = 0;
-        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-        bool ok = r.ec == std::errc() && r.ptr == s.data() + s.size();
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(ok);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_LongUInt8s, s_FromChars<Uint8>);
 }
 
 
@@ -218,157 +232,92 @@ void Base_from_chars_UInt8_Long(benchmark::State& state)
 
 void NStr_StringToDouble(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        double v = NStr::StringToDouble(s_Doubles[i], NStr::fS2N_NoThrow);
-        benchmark::DoNotOptimize(v);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_Doubles, [](const std::string& s) {
+        return NStr::StringToDouble(s, NStr::fS2N_NoThrow);
+    });
 }
 
 void NStr_StringToDouble_PointOnly(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        double v = NStr::StringToDouble(s_Doubles[i],
-                                        NStr::fS2N_NoThrow | NStr::fS2N_PointOnly);
-        benchmark::DoNotOptimize(v);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_Doubles, [](const std::string& s) {
+        return NStr::StringToDouble(s, NStr::fS2N_NoThrow | NStr::fS2N_PointOnly);
+    });
 }
 
 void Base_strtod(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        const char* s = s_Doubles[i].c_str();
-        char* end;
-        errno = 0;
-        double v = std::strtod(s, &end);
-        bool ok = *end == '\0' && end != s && errno == 0;
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(ok);
-        i = (i + 1) & kInputMask;
-    }
+    s_Cycle(state, s_Doubles, [](const std::string& s) {
+        return s_Strto<double>(s, [](const char* p, char** e) {
+            return std::strtod(p, e);
+        });
+    });
 }
 
 
 // ---------------------------------------------------------------------------
-// Number to text.  Every variant writes into the same reused string, so
-// the comparison is the conversion, not the allocation.
+// Number to text
 
 void NStr_IntToString(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
-        NStr::IntToString(out, s_IntValues[i]);
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    s_WriteEach(state, s_IntValues, [](std::string& out, int v) {
+        NStr::IntToString(out, v);
+    });
 }
 
 void Base_snprintf_Int(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
-        char buf[32];
-        int n = std::snprintf(buf, sizeof(buf), "%d", s_IntValues[i]);
-        out.assign(buf, size_t(n));
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    s_WriteEach(state, s_IntValues, [](std::string& out, int v) {
+        s_Printf(out, "%d", v);
+    });
 }
 
 void Base_to_chars_Int(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof(buf), s_IntValues[i]);
-        out.assign(buf, r.ptr);
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    s_WriteEach(state, s_IntValues, s_ToChars<int>);
 }
 
 void NStr_Int8ToString(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
-        NStr::Int8ToString(out, s_Int8Values[i]);
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    s_WriteEach(state, s_Int8Values, [](std::string& out, Int8 v) {
+        NStr::Int8ToString(out, v);
+    });
 }
 
 void Base_snprintf_Int8(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
-        char buf[32];
-        int n = std::snprintf(buf, sizeof(buf), "%lld",
-                              static_cast<long long>(s_Int8Values[i]));
-        out.assign(buf, size_t(n));
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    s_WriteEach(state, s_Int8Values, [](std::string& out, Int8 v) {
+        s_Printf(out, "%lld", static_cast<long long>(v));
+    });
 }
 
 void Base_to_chars_Int8(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof(buf), s_Int8Values[i]);
-        out.assign(buf, r.ptr);
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    s_WriteEach(state, s_Int8Values, s_ToChars<Int8>);
 }
 
 // Default precision: "%g", six significant digits.
 void NStr_DoubleToString(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
-        NStr::DoubleToString(out, s_DoubleValues[i]);
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    s_WriteEach(state, s_DoubleValues, [](std::string& out, double v) {
+        NStr::DoubleToString(out, v);
+    });
 }
 
 void Base_snprintf_Double(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
-        char buf[64];
-        int n = std::snprintf(buf, sizeof(buf), "%g", s_DoubleValues[i]);
-        out.assign(buf, size_t(n));
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    s_WriteEach(state, s_DoubleValues, [](std::string& out, double v) {
+        s_Printf(out, "%g", v);
+    });
 }
 
 void Base_to_chars_Double(benchmark::State& state)
 {
-    std::string out;
-    size_t i = 0;
-    for (auto _ : state) {
+    s_WriteEach(state, s_DoubleValues, [](std::string& out, double v) {
         char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof(buf), s_DoubleValues[i],
+        auto r = std::to_chars(buf, buf + sizeof(buf), v,
                                std::chars_format::general, 6);
         out.assign(buf, r.ptr);
-        benchmark::DoNotOptimize(out.data());
-        i = (i + 1) & kInputMask;
-    }
+    });
 }
 
 
