@@ -210,47 +210,16 @@ public:
 };
 
 
-/// Counted reference: a non-null pointer always owns one count.
-template <class C, class Locker = CObjectCounterLocker>
-class CRef
+/// What CRef and CConstRef share: one pointer that, when not null, owns
+/// one count of its object.  T is the object type as the reference sees it
+/// (const for CConstRef).
+template <class T, class Locker>
+class CRefBase
 {
 public:
-    typedef C      element_type;
-    typedef C      TObjectType;
+    typedef T      element_type;
+    typedef T      TObjectType;
     typedef Locker locker_type;
-
-    CRef(void) noexcept : m_Ptr(0) {}
-    CRef(std::nullptr_t) noexcept : m_Ptr(0) {}
-    explicit CRef(TObjectType* ptr) : m_Ptr(0) { x_LockFrom(ptr); }
-    CRef(const CRef& ref) : m_Ptr(0) { x_LockFrom(ref.m_Ptr); }
-    CRef(CRef&& ref) noexcept : m_Ptr(ref.m_Ptr) { ref.m_Ptr = 0; }
-    template <class D>
-    CRef(const CRef<D, Locker>& ref) : m_Ptr(0) { x_LockFrom(ref.GetPointerOrNull()); }
-    template <class D>
-    CRef(CRef<D, Locker>&& ref) noexcept : m_Ptr(ref.x_Detach()) {}
-
-    ~CRef(void)
-    {
-        if (TObjectType* ptr = m_Ptr) {
-            m_Ptr = 0;
-            Locker().Unlock(ptr);
-        }
-    }
-
-    CRef& operator=(const CRef& ref) { Reset(ref.m_Ptr); return *this; }
-    CRef& operator=(CRef&& ref) noexcept
-    {
-        if (this != &ref) {
-            TObjectType* old = m_Ptr;
-            m_Ptr = ref.m_Ptr;
-            ref.m_Ptr = 0;
-            if (old) Locker().Unlock(old);
-        }
-        return *this;
-    }
-    template <class D>
-    CRef& operator=(const CRef<D, Locker>& ref) { Reset(ref.GetPointerOrNull()); return *this; }
-    CRef& operator=(TObjectType* ptr) { Reset(ptr); return *this; }
 
     /// Drop the count; the field is cleared before the object is unlocked.
     void Reset(void)
@@ -285,7 +254,7 @@ public:
 
     /// Move this reference's object into `dest`; the pointer is taken with
     /// one atomic exchange.
-    void AtomicReleaseTo(CRef& dest)
+    void AtomicReleaseTo(CRefBase& dest)
     {
         TObjectType* ptr = __atomic_exchange_n(&m_Ptr, (TObjectType*)0,
                                                __ATOMIC_SEQ_CST);
@@ -297,7 +266,7 @@ public:
         }
     }
 
-    void Swap(CRef& ref) noexcept
+    void Swap(CRefBase& ref) noexcept
     {
         TObjectType* ptr = m_Ptr;
         m_Ptr = ref.m_Ptr;
@@ -332,7 +301,13 @@ public:
         return ptr;
     }
 
-private:
+protected:
+    CRefBase(void) noexcept : m_Ptr(0) {}
+    /// Takes over a pointer whose count is already owned.
+    struct SAdopt {};
+    CRefBase(TObjectType* ptr, SAdopt) noexcept : m_Ptr(ptr) {}
+    ~CRefBase(void) { Reset(); }
+
     void x_LockFrom(TObjectType* ptr)
     {
         if (ptr) {
@@ -340,44 +315,7 @@ private:
             m_Ptr = ptr;
         }
     }
-
-    TObjectType* m_Ptr;
-};
-
-
-/// Counted reference to a const object.
-template <class C, class Locker = CObjectCounterLocker>
-class CConstRef
-{
-public:
-    typedef const C element_type;
-    typedef const C TObjectType;
-    typedef Locker  locker_type;
-
-    CConstRef(void) noexcept : m_Ptr(0) {}
-    CConstRef(std::nullptr_t) noexcept : m_Ptr(0) {}
-    explicit CConstRef(TObjectType* ptr) : m_Ptr(0) { x_LockFrom(ptr); }
-    CConstRef(const CConstRef& ref) : m_Ptr(0) { x_LockFrom(ref.m_Ptr); }
-    CConstRef(CConstRef&& ref) noexcept : m_Ptr(ref.m_Ptr) { ref.m_Ptr = 0; }
-    template <class D>
-    CConstRef(const CConstRef<D, Locker>& ref) : m_Ptr(0) { x_LockFrom(ref.GetPointerOrNull()); }
-    template <class D>
-    CConstRef(CConstRef<D, Locker>&& ref) noexcept : m_Ptr(ref.x_Detach()) {}
-    template <class D>
-    CConstRef(const CRef<D, Locker>& ref) : m_Ptr(0) { x_LockFrom(ref.GetPointerOrNull()); }
-    template <class D>
-    CConstRef(CRef<D, Locker>&& ref) noexcept : m_Ptr(ref.x_Detach()) {}
-
-    ~CConstRef(void)
-    {
-        if (TObjectType* ptr = m_Ptr) {
-            m_Ptr = 0;
-            Locker().Unlock(ptr);
-        }
-    }
-
-    CConstRef& operator=(const CConstRef& ref) { Reset(ref.m_Ptr); return *this; }
-    CConstRef& operator=(CConstRef&& ref) noexcept
+    void x_MoveFrom(CRefBase& ref) noexcept
     {
         if (this != &ref) {
             TObjectType* old = m_Ptr;
@@ -385,97 +323,69 @@ public:
             ref.m_Ptr = 0;
             if (old) Locker().Unlock(old);
         }
-        return *this;
-    }
-    template <class D>
-    CConstRef& operator=(const CConstRef<D, Locker>& ref) { Reset(ref.GetPointerOrNull()); return *this; }
-    template <class D>
-    CConstRef& operator=(const CRef<D, Locker>& ref) { Reset(ref.GetPointerOrNull()); return *this; }
-    CConstRef& operator=(TObjectType* ptr) { Reset(ptr); return *this; }
-
-    void Reset(void)
-    {
-        if (TObjectType* ptr = m_Ptr) {
-            m_Ptr = 0;
-            Locker().Unlock(ptr);
-        }
-    }
-    void Reset(TObjectType* new_ptr)
-    {
-        TObjectType* old = m_Ptr;
-        if (new_ptr != old) {
-            if (new_ptr) Locker().Lock(new_ptr);
-            m_Ptr = new_ptr;
-            if (old) Locker().Unlock(old);
-        }
-    }
-
-    TObjectType* Release(void)
-    {
-        TObjectType* ptr = m_Ptr;
-        if ( !ptr ) {
-            CObject::ThrowNullPointerException();
-        }
-        m_Ptr = 0;
-        Locker().UnlockRelease(ptr);
-        return ptr;
-    }
-
-    void AtomicReleaseTo(CConstRef& dest)
-    {
-        TObjectType* ptr = __atomic_exchange_n(&m_Ptr, (TObjectType*)0,
-                                               __ATOMIC_SEQ_CST);
-        if (ptr) {
-            dest.Reset(ptr);
-            Locker().Unlock(ptr);
-        } else {
-            dest.Reset();
-        }
-    }
-
-    void Swap(CConstRef& ref) noexcept
-    {
-        TObjectType* ptr = m_Ptr;
-        m_Ptr = ref.m_Ptr;
-        ref.m_Ptr = ptr;
-    }
-
-    bool Empty(void) const noexcept    { return m_Ptr == 0; }
-    bool NotEmpty(void) const noexcept { return m_Ptr != 0; }
-    bool IsNull(void) const noexcept   { return m_Ptr == 0; }
-    bool NotNull(void) const noexcept  { return m_Ptr != 0; }
-    explicit operator bool(void) const noexcept { return m_Ptr != 0; }
-
-    TObjectType* GetPointerOrNull(void) const noexcept { return m_Ptr; }
-    TObjectType* GetPointer(void) const noexcept { return m_Ptr; }
-    TObjectType* GetNonNullPointer(void) const
-    {
-        if ( !m_Ptr ) {
-            CObject::ThrowNullPointerException();
-        }
-        return m_Ptr;
-    }
-    TObjectType& GetObject(void) const { return *GetNonNullPointer(); }
-    TObjectType& operator*(void) const { return *GetNonNullPointer(); }
-    TObjectType* operator->(void) const { return GetNonNullPointer(); }
-
-    TObjectType* x_Detach(void) noexcept
-    {
-        TObjectType* ptr = m_Ptr;
-        m_Ptr = 0;
-        return ptr;
-    }
-
-private:
-    void x_LockFrom(TObjectType* ptr)
-    {
-        if (ptr) {
-            Locker().Lock(ptr);
-            m_Ptr = ptr;
-        }
     }
 
     TObjectType* m_Ptr;
+};
+
+
+/// Counted reference: a non-null pointer always owns one count.
+template <class C, class Locker = CObjectCounterLocker>
+class CRef : public CRefBase<C, Locker>
+{
+    typedef CRefBase<C, Locker> TBase;
+    typedef typename TBase::SAdopt SAdopt;
+public:
+    using typename TBase::TObjectType;
+
+    CRef(void) noexcept {}
+    CRef(std::nullptr_t) noexcept {}
+    explicit CRef(TObjectType* ptr) { this->x_LockFrom(ptr); }
+    CRef(const CRef& ref) : TBase() { this->x_LockFrom(ref.m_Ptr); }
+    CRef(CRef&& ref) noexcept : TBase(ref.x_Detach(), SAdopt()) {}
+    template <class D>
+    CRef(const CRef<D, Locker>& ref) { this->x_LockFrom(ref.GetPointerOrNull()); }
+    template <class D>
+    CRef(CRef<D, Locker>&& ref) noexcept : TBase(ref.x_Detach(), SAdopt()) {}
+
+    CRef& operator=(const CRef& ref) { this->Reset(ref.m_Ptr); return *this; }
+    CRef& operator=(CRef&& ref) noexcept { this->x_MoveFrom(ref); return *this; }
+    template <class D>
+    CRef& operator=(const CRef<D, Locker>& ref) { this->Reset(ref.GetPointerOrNull()); return *this; }
+    CRef& operator=(TObjectType* ptr) { this->Reset(ptr); return *this; }
+};
+
+
+/// Counted reference to a const object.
+template <class C, class Locker = CObjectCounterLocker>
+class CConstRef : public CRefBase<const C, Locker>
+{
+    typedef CRefBase<const C, Locker> TBase;
+    typedef typename TBase::SAdopt SAdopt;
+public:
+    using typename TBase::TObjectType;
+
+    CConstRef(void) noexcept {}
+    CConstRef(std::nullptr_t) noexcept {}
+    explicit CConstRef(TObjectType* ptr) { this->x_LockFrom(ptr); }
+    CConstRef(const CConstRef& ref) : TBase() { this->x_LockFrom(ref.m_Ptr); }
+    CConstRef(CConstRef&& ref) noexcept : TBase(ref.x_Detach(), SAdopt()) {}
+    template <class D>
+    CConstRef(const CConstRef<D, Locker>& ref) { this->x_LockFrom(ref.GetPointerOrNull()); }
+    template <class D>
+    CConstRef(CConstRef<D, Locker>&& ref) noexcept : TBase(ref.x_Detach(), SAdopt()) {}
+    template <class D>
+    CConstRef(const CRef<D, Locker>& ref) { this->x_LockFrom(ref.GetPointerOrNull()); }
+    template <class D>
+    CConstRef(CRef<D, Locker>&& ref) noexcept : TBase(ref.x_Detach(), SAdopt()) {}
+
+    CConstRef& operator=(const CConstRef& ref) { this->Reset(ref.m_Ptr); return *this; }
+    CConstRef& operator=(CConstRef&& ref) noexcept { this->x_MoveFrom(ref); return *this; }
+    template <class D>
+    CConstRef& operator=(const CConstRef<D, Locker>& ref) { this->Reset(ref.GetPointerOrNull()); return *this; }
+    template <class D>
+    CConstRef& operator=(const CRef<D, Locker>& ref) { this->Reset(ref.GetPointerOrNull()); return *this; }
+    CConstRef& operator=(TObjectType* ptr) { this->Reset(ptr); return *this; }
 };
 
 
