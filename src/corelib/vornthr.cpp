@@ -525,12 +525,14 @@ struct CThread::SWrapperEnd
                         << "CThread::Wrapper: error cleaning thread values: "
                         << ex);
         }
+        // Declared before the guard: the object may go with this last
+        // reference, and its destructor may use the thread class again.
+        CRef<CThread> self;
         CFastMutexGuard state_guard(s_ThreadMutex);
         m_Thread->m_Terminated = true;
         --sm_ThreadsCount;
         if (m_Thread->m_Detached) {
-            // May destroy the object.
-            m_Thread->m_SelfRef.Reset();
+            self.Swap(m_Thread->m_SelfRef);
         }
     }
 };
@@ -576,7 +578,17 @@ TWrapperRes CThread::Wrapper(TWrapperArg arg)
         return 0;
     }
 
-    if (TParamThreadCatchExceptions::GetDefault()) {
+    // A configured text that does not convert must not escape the entry
+    // function (that ends the process): keep the built-in default.
+    bool catch_exceptions = true;
+    try {
+        catch_exceptions = TParamThreadCatchExceptions::GetDefault();
+    }
+    catch (std::exception& e) {
+        ERR_POST_XX(117, 1, Error << e);
+    }
+
+    if (catch_exceptions) {
         try {
             void* exit_data = thread_obj->Main();
             CFastMutexGuard state_guard(s_ThreadMutex);
@@ -623,13 +635,14 @@ void CThread::Exit(void* exit_data)
 
 bool CThread::Discard(void)
 {
+    // If nothing else references the object, this destroys it, after the
+    // guard is gone.
+    CRef<CThread> self;
     CFastMutexGuard state_guard(s_ThreadMutex);
     if (m_Started) {
         return false;
     }
-    // If nothing else references the object, this destroys it.
-    m_SelfRef.Reset(this);
-    m_SelfRef.Reset();
+    self.Reset(this);
     return true;
 }
 
@@ -659,13 +672,16 @@ void CThread::Join(void** exit_data)
     if (exit_data) {
         *exit_data = m_ExitData;
     }
+    // If the caller holds no reference of its own, this destroys the
+    // object, after the guard is gone.
+    CRef<CThread> self;
     CFastMutexGuard state_guard(s_ThreadMutex);
-    // If the caller holds no reference of its own, this destroys the object.
-    m_SelfRef.Reset();
+    self.Swap(m_SelfRef);
 }
 
 void CThread::Detach(void)
 {
+    CRef<CThread> self;
     CFastMutexGuard state_guard(s_ThreadMutex);
     if ( !m_Started ) {
         VORN_THROW(CThreadException, eControlError,
@@ -681,7 +697,7 @@ void CThread::Detach(void)
     }
     m_Detached = true;
     if (m_Terminated) {
-        m_SelfRef.Reset();
+        self.Swap(m_SelfRef);
     }
 }
 

@@ -94,10 +94,9 @@ inline CParam<TDescription>::CParam(EParamCacheFlag cache_flag)
 
 template <class TDescription>
 inline CParam<TDescription>::CParam(const CParam& other)
-    : m_HaveValue(false), m_Value(other.m_Value)
+    : m_HaveValue(false), m_Value()
 {
-    m_HaveValue.store(other.m_HaveValue.load(std::memory_order_acquire),
-                      std::memory_order_release);
+    *this = other;
 }
 
 template <class TDescription>
@@ -106,9 +105,16 @@ CParam<TDescription>::operator=(const CParam& other)
 {
     if (this != &other) {
         m_HaveValue.store(false, std::memory_order_relaxed);
-        m_Value = other.m_Value;
-        m_HaveValue.store(other.m_HaveValue.load(std::memory_order_acquire),
-                          std::memory_order_release);
+        if (other.m_HaveValue.load(std::memory_order_acquire)) {
+            m_Value = other.m_Value;
+            m_HaveValue.store(true, std::memory_order_release);
+        } else {
+            // Not cached yet: the other object's Get may be rewriting it.
+            CMutexGuard guard(s_GetLock());
+            m_Value = other.m_Value;
+            m_HaveValue.store(other.m_HaveValue.load(std::memory_order_relaxed),
+                              std::memory_order_release);
+        }
     }
     return *this;
 }
