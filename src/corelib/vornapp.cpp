@@ -62,13 +62,21 @@ CVornApplication::CVornApplication(void)
       m_Config(new SConfig)
 {
     CThread::InitializeMainThreadId();
-    CMutexGuard guard(s_InstanceMutex);
-    if ( s_Instance ) {
+    bool second = false;
+    {
+        CMutexGuard guard(s_InstanceMutex);
+        second = s_Instance != 0;
+        if ( !second ) {
+            s_Instance = this;
+        }
+    }
+    // Thrown outside the instance mutex: building an exception reads
+    // parameters, whose lookups take their own lock before this mutex.
+    if ( second ) {
         delete m_Config;
         VORN_THROW(CAppException, eSecond,
                    "Second instance of CVornApplication is prohibited");
     }
-    s_Instance = this;
 }
 
 CVornApplication::~CVornApplication(void)
