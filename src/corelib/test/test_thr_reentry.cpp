@@ -46,7 +46,7 @@ private:
 } // namespace
 
 
-TEST(ReviewThread, LastReferenceDroppedByJoinMayUseThreadClass)
+TEST(ThreadReentry, LastReferenceDroppedByJoinMayUseThreadClass)
 {
     ASSERT_TRUE(s_MainThreadSet);
     std::atomic<bool> destroyed(false);
@@ -63,7 +63,7 @@ TEST(ReviewThread, LastReferenceDroppedByJoinMayUseThreadClass)
     EXPECT_TRUE(destroyed);
 }
 
-TEST(ReviewThread, DetachedThreadEndMayUseThreadClassInDestructor)
+TEST(ThreadReentry, DetachedThreadEndMayUseThreadClassInDestructor)
 {
     std::atomic<bool> destroyed(false);
     CDtorUsesThreadClass* thr = new CDtorUsesThreadClass(&destroyed);
@@ -86,7 +86,7 @@ TEST(ReviewThread, DetachedThreadEndMayUseThreadClassInDestructor)
     }
 }
 
-TEST(ReviewThread, DiscardMayUseThreadClassInDestructor)
+TEST(ThreadReentry, DiscardMayUseThreadClassInDestructor)
 {
     std::atomic<bool> destroyed(false);
     auto discarded = std::async(std::launch::async, [&destroyed] {
@@ -113,7 +113,7 @@ protected:
 
 // A text that is no flag value must not take the process down with the
 // first thread that starts.
-TEST(ReviewThread, BadCatchParameterTextDoesNotEndProcess)
+TEST(ThreadReentry, BadCatchParameterTextDoesNotEndProcess)
 {
     setenv("THREAD_CATCH_UNHANDLED_EXCEPTIONS", "on", 1);
     CRef<CRunsMain> thr(new CRunsMain);
@@ -131,7 +131,7 @@ typedef VORN_PARAM_TYPE(RevTest, Text) TRevText;
 
 // Until the value is final every Get rewrites the object's value under the
 // parameter's lock; a copy made meanwhile must not read it unlocked.
-TEST(ReviewParam, CopyWhileAnotherThreadReads)
+TEST(ParamCopy, CopyWhileAnotherThreadReads)
 {
     const std::string kLong(200, 'x');
     TRevText shared(eParamCache_Lazy);
