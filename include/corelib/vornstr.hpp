@@ -420,8 +420,10 @@ public:
     /// As StringToDouble; str[size] must be a zero character.
     static double StringToDoubleEx(const char* str, size_t size,
                                    TStringToNumFlags flags = 0);
-    /// Locale-independent and exact; never throws.  Leaves 0, EINVAL
-    /// (nothing read) or ERANGE in errno and the end of the read in endptr.
+    /// Locale-independent; never throws.  Digits are accumulated in extended
+    /// precision, so a rare result differs from strtod in the last bit.
+    /// Leaves 0, EINVAL (nothing read) or ERANGE in errno and the end of the
+    /// read in endptr.
     static double StringToDoublePosix(const char* str, char** endptr = nullptr,
                                       TStringToNumFlags flags = 0);
 
