@@ -324,33 +324,37 @@ void Base_to_chars_Double(benchmark::State& state)
 // ---------------------------------------------------------------------------
 // Case-blind comparison
 
-void NStr_CompareNocase(benchmark::State& state)
+// Runs `cmp` over the pairs of the two case tables in turn.
+template <class TCmp>
+void s_CyclePairs(benchmark::State& state, TCmp cmp)
 {
     size_t i = 0;
     for (auto _ : state) {
-        int r = NStr::CompareNocase(s_CaseA[i], s_CaseB[i]);
+        int r = cmp(s_CaseA[i], s_CaseB[i]);
         benchmark::DoNotOptimize(r);
         i = (i + 1) & kInputMask;
     }
 }
 
+void NStr_CompareNocase(benchmark::State& state)
+{
+    s_CyclePairs(state, [](const std::string& a, const std::string& b) {
+        return NStr::CompareNocase(a, b);
+    });
+}
+
 void Base_strcasecmp(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        int r = ::strcasecmp(s_CaseA[i].c_str(), s_CaseB[i].c_str());
-        benchmark::DoNotOptimize(r);
-        i = (i + 1) & kInputMask;
-    }
+    s_CyclePairs(state, [](const std::string& a, const std::string& b) {
+        return ::strcasecmp(a.c_str(), b.c_str());
+    });
 }
 
 // The obvious loop over views, std::tolower per byte as the toolkit does:
 // tells the cost of the folding apart from the cost of the wrapper.
 void Base_Loop_Nocase(benchmark::State& state)
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::string_view a(s_CaseA[i]), b(s_CaseB[i]);
+    s_CyclePairs(state, [](std::string_view a, std::string_view b) {
         const size_t n = std::min(a.size(), b.size());
         int r = 0;
         for (size_t k = 0; k < n && r == 0; ++k) {
@@ -360,9 +364,8 @@ void Base_Loop_Nocase(benchmark::State& state)
         if (r == 0 && a.size() != b.size()) {
             r = a.size() < b.size() ? -1 : 1;
         }
-        benchmark::DoNotOptimize(r);
-        i = (i + 1) & kInputMask;
-    }
+        return r;
+    });
 }
 
 
@@ -370,9 +373,10 @@ void Base_Loop_Nocase(benchmark::State& state)
 // Splitting one tab-separated line.  Result containers are reused, as a
 // reader looping over lines would.
 
-void NStr_Split_Views(benchmark::State& state)
+template <class TField>
+void s_NStrSplit(benchmark::State& state)
 {
-    std::vector<CTempString> fields;
+    std::vector<TField> fields;
     fields.reserve(16);
     for (auto _ : state) {
         fields.clear();
@@ -381,41 +385,11 @@ void NStr_Split_Views(benchmark::State& state)
     }
 }
 
-void Base_Loop_Views(benchmark::State& state)
+// The plain find loop the toolkit's split is measured against.
+template <class TField>
+void s_LoopSplit(benchmark::State& state)
 {
-    std::vector<std::string_view> fields;
-    fields.reserve(16);
-    const std::string_view line(s_TabLine);
-    for (auto _ : state) {
-        fields.clear();
-        size_t start = 0;
-        for (;;) {
-            size_t tab = line.find('\t', start);
-            if (tab == std::string_view::npos) {
-                fields.push_back(line.substr(start));
-                break;
-            }
-            fields.push_back(line.substr(start, tab - start));
-            start = tab + 1;
-        }
-        benchmark::DoNotOptimize(fields.data());
-    }
-}
-
-void NStr_Split_Strings(benchmark::State& state)
-{
-    std::vector<std::string> fields;
-    fields.reserve(16);
-    for (auto _ : state) {
-        fields.clear();
-        NStr::Split(s_TabLine, "\t", fields);
-        benchmark::DoNotOptimize(fields.data());
-    }
-}
-
-void Base_Loop_Strings(benchmark::State& state)
-{
-    std::vector<std::string> fields;
+    std::vector<TField> fields;
     fields.reserve(16);
     const std::string_view line(s_TabLine);
     for (auto _ : state) {
@@ -433,6 +407,11 @@ void Base_Loop_Strings(benchmark::State& state)
         benchmark::DoNotOptimize(fields.data());
     }
 }
+
+void NStr_Split_Views(benchmark::State& state)   { s_NStrSplit<CTempString>(state); }
+void Base_Loop_Views(benchmark::State& state)    { s_LoopSplit<std::string_view>(state); }
+void NStr_Split_Strings(benchmark::State& state) { s_NStrSplit<std::string>(state); }
+void Base_Loop_Strings(benchmark::State& state)  { s_LoopSplit<std::string>(state); }
 
 
 // ---------------------------------------------------------------------------
