@@ -11,9 +11,11 @@
 
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
+#include <corelib/vorn_system.hpp>
 #include <corelib/vorntime.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -409,6 +411,136 @@ public:
 
     virtual bool  Exists(void) const;
     virtual EType GetObjectType(void) const { return eEntry_Link; }
+};
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Memory-mapped files
+
+struct SMemoryFileHandle;
+struct SMemoryFileAttrs;
+
+class CMemoryFile_Base
+{
+public:
+    enum EMemMapProtect : int {
+        eProtRead      = 0,
+        eProtWrite     = 1,
+        eProtReadWrite = 2
+    };
+    enum EMemMapShare : int {
+        eShared  = 0,   ///< changes reach the file and other mappings
+        ePrivate = 1    ///< copy on write, changes stay in the process
+    };
+    enum EOpenMode : int {
+        eOpenCreate   = 0,   ///< create anew with the maximum length
+        eOpenExisting = 1,
+        eOpenExtend   = 2    ///< grow to the maximum length when shorter
+    };
+
+    CMemoryFile_Base(void);
+    static bool IsSupported(void) { return true; }
+};
+
+
+/// One mapped region of one file.
+class CMemoryFileSegment : public CMemoryFile_Base
+{
+public:
+    CMemoryFileSegment(SMemoryFileHandle& handle, SMemoryFileAttrs& attrs,
+                       TOffsetType offset, std::uint64_t length);
+    ~CMemoryFileSegment(void);
+
+    void*         GetPtr(void)    const { return m_DataPtr; }
+    TOffsetType   GetOffset(void) const { return m_Offset; }
+    std::uint64_t GetSize(void)   const { return m_Length; }
+
+    bool Flush(void) const;
+    bool Unmap(void);
+    bool Advise(EMemoryAdvise advise) const;
+    void x_Verify(void) const;
+
+private:
+    CMemoryFileSegment(const CMemoryFileSegment&) = delete;
+    CMemoryFileSegment& operator=(const CMemoryFileSegment&) = delete;
+
+    void*         m_DataPtr;
+    TOffsetType   m_Offset;
+    std::uint64_t m_Length;
+    void*         m_DataPtrReal;
+    TOffsetType   m_OffsetReal;
+    std::uint64_t m_LengthReal;
+};
+
+
+/// One file with any number of mapped segments, found by their addresses.
+class CMemoryFileMap : public CMemoryFile_Base
+{
+public:
+    CMemoryFileMap(const std::string&  file_name,
+                   EMemMapProtect      protect_attr = eProtRead,
+                   EMemMapShare        share_attr   = eShared,
+                   EOpenMode           mode         = eOpenExisting,
+                   std::uint64_t       max_file_len = 0);
+    ~CMemoryFileMap(void);
+
+    /// A new segment; null when the file is empty.  A length of 0 maps up
+    /// to the end of the file.
+    void* Map(TOffsetType offset, std::uint64_t length);
+    bool  Unmap(void* ptr);
+    bool  UnmapAll(void);
+
+    /// The file's current length, or -1.
+    std::int64_t GetFileSize(void) const;
+    const std::string& GetFileName(void) const { return m_FileName; }
+
+    CMemoryFileSegment* x_GetMemoryFileSegment(void* ptr) const;
+
+protected:
+    void x_Open(void);
+    void x_Create(std::uint64_t size);
+    void x_Extend(std::uint64_t size, std::uint64_t new_size);
+    void x_Close(void);
+
+    std::string        m_FileName;
+    SMemoryFileHandle* m_Handle;
+    SMemoryFileAttrs*  m_Attrs;
+    std::map<void*, CMemoryFileSegment*> m_Segments;
+
+private:
+    CMemoryFileMap(const CMemoryFileMap&) = delete;
+    CMemoryFileMap& operator=(const CMemoryFileMap&) = delete;
+};
+
+
+/// A map with one current segment: the simple way to map a file.
+class CMemoryFile : public CMemoryFileMap
+{
+public:
+    CMemoryFile(const std::string&  file_name,
+                EMemMapProtect      protect_attr = eProtRead,
+                EMemMapShare        share_attr   = eShared,
+                TOffsetType         offset       = 0,
+                std::uint64_t       length       = 0,
+                EOpenMode           mode         = eOpenExisting,
+                std::uint64_t       max_file_len = 0);
+
+    void* Map(TOffsetType offset = 0, std::uint64_t length = 0);
+    bool  Unmap(void);
+    /// Remaps the current segment with a new length, growing the file as
+    /// needed.
+    void* Extend(std::uint64_t length = 0);
+
+    void*         GetPtr(void) const { return m_Ptr; }
+    std::uint64_t GetSize(void) const;
+    TOffsetType   GetOffset(void) const;
+    bool Flush(void) const;
+    bool Advise(EMemoryAdvise advise) const;
+
+private:
+    void x_Verify(void) const;
+
+    void* m_Ptr;
 };
 
 

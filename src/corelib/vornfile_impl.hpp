@@ -5,6 +5,7 @@
 
 #include <corelib/vornfile.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace vorn {
@@ -19,6 +20,11 @@ bool ReportErrno(int subcode, const std::string& message);
 bool ReportErrnoValue(int subcode, int err, const std::string& message);
 
 } // namespace file_impl
+
+/// Grows the file of `fd` to `length` bytes by writing a zero last byte;
+/// keeps the file position.  Returns 0 or an errno value.
+int s_FExtend(int fd, std::uint64_t length);
+
 } // namespace vorn
 
 #endif // CORELIB___VORNFILE_IMPL__HPP
