@@ -11,6 +11,7 @@
 
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
+#include <corelib/reader_writer.hpp>
 #include <corelib/vorn_system.hpp>
 #include <corelib/vorntime.hpp>
 
@@ -266,6 +267,16 @@ public:
     void DereferenceLink(ENormalizePath normalize = ePath_Normalize);
     void DereferencePath(void);
 
+    enum ETmpFileCreationMode : int {
+        eTmpCreateFile = 0,   ///< a new empty file is created and stays
+        eTmpNameOnly   = 1    ///< the name was free when returned; not safe
+    };
+    /// A unique name in the application's temporary directory.
+    static std::string GetTmpName(ETmpFileCreationMode mode = eTmpNameOnly);
+    static std::string GetTmpNameEx(const std::string& dir = std::string(),
+                                    const std::string& prefix = std::string(),
+                                    ETmpFileCreationMode mode = eTmpNameOnly);
+
     static bool MatchesMask(const std::string& name,
                             const std::vector<std::string>& masks,
                             NStr::ECase use_case = NStr::eCaseExact);
@@ -398,6 +409,10 @@ public:
     /// The current directory, or the empty string.
     static std::string GetCwd(void);
     static bool        SetCwd(const std::string& dir);
+    /// TMPDIR when set (even empty), else "/tmp".
+    static std::string GetTmpDir(void);
+    /// The TmpDir setting of section VORN, else GetTmpDir().
+    static std::string GetAppTmpDir(void);
 };
 
 
@@ -541,6 +556,137 @@ private:
     void x_Verify(void) const;
 
     void* m_Ptr;
+};
+
+
+/////////////////////////////////////////////////////////////////////////////
+// File input and output through descriptors
+
+class CFileIO_Base
+{
+public:
+    enum EOpenMode : int {
+        eCreateOrTruncate = 0,
+        eCreateNew        = 1,   ///< fails when a regular file exists
+        eOpenFile         = 2,
+        eOpenOrCreate     = 3,
+        eOpenTruncate     = 4
+    };
+    enum EAccessMode : int {
+        eAccessRead      = 0,
+        eAccessWrite     = 1,
+        eAccessReadWrite = 2
+    };
+    /// No effect on this platform.
+    enum EShareMode : int {
+        eShareRead      = 0,
+        eShareWrite     = 1,
+        eShare          = 2,
+        eExclusive      = 3
+    };
+    enum EPositionMoveMethod : int {
+        eFromBegin   = 0,
+        eFromCurrent = 1,
+        eFromEnd     = 2
+    };
+};
+
+/// Unbuffered access to a file through its descriptor.
+class CFileIO : public CFileIO_Base
+{
+public:
+    enum EAutoRemove : int {
+        eNoAutoRemove  = 0,
+        eRemoveOnClose = 1,
+        eRemoveAtOnce  = 2   ///< no name from creation on
+    };
+
+    CFileIO(void);
+    ~CFileIO(void);
+
+    void Open(const std::string& filename, EOpenMode open_mode,
+              EAccessMode access_mode, EShareMode share_mode = eShare);
+    /// A new file with a unique name, created and opened in one step.
+    void CreateTemporary(const std::string& dir, const std::string& prefix,
+                         EAutoRemove auto_remove = eRemoveOnClose);
+    void Close(void);
+
+    size_t Read(void* buf, size_t count) const;
+    size_t Write(const void* buf, size_t count) const;
+    void   Flush(void) const;
+
+    const std::string& GetPathname(void) const { return m_Pathname; }
+    int  GetFileHandle(void) const { return m_Handle; }
+    /// Adopts a descriptor without owning it.
+    void SetFileHandle(int handle);
+
+    std::uint64_t GetFilePos(void) const;
+    void SetFilePos(std::uint64_t position) const;
+    void SetFilePos(std::int64_t offset, EPositionMoveMethod move_method) const;
+    std::uint64_t GetFileSize(void) const;
+    void SetFileSize(std::uint64_t length,
+                     EPositionMoveMethod pos = eFromBegin) const;
+
+private:
+    CFileIO(const CFileIO&) = delete;
+    CFileIO& operator=(const CFileIO&) = delete;
+
+    std::string m_Pathname;
+    int         m_Handle;
+    bool        m_AutoClose;
+    EAutoRemove m_AutoRemove;
+};
+
+class CFileReaderWriter_Base : public CFileIO_Base
+{
+protected:
+    CFileIO m_File;
+};
+
+class CFileReader : public IReader, public CFileReaderWriter_Base
+{
+public:
+    CFileReader(const std::string& filename, EShareMode share_mode = eShareRead);
+    CFileReader(int fd);
+    static IReader* New(const std::string& filename,
+                        EShareMode share_mode = eShareRead);
+
+    virtual ERW_Result Read(void* buf, size_t count, size_t* bytes_read = 0);
+    virtual ERW_Result PendingCount(size_t* count);
+};
+
+class CFileWriter : public IWriter, public CFileReaderWriter_Base
+{
+public:
+    CFileWriter(const std::string& filename,
+                EOpenMode open_mode = eCreateOrTruncate,
+                EShareMode share_mode = eShareRead);
+    CFileWriter(int fd);
+    static IWriter* New(const std::string& filename,
+                        EOpenMode open_mode = eCreateOrTruncate,
+                        EShareMode share_mode = eShareRead);
+
+    virtual ERW_Result Write(const void* buf, size_t count,
+                             size_t* bytes_written = 0);
+    virtual ERW_Result Flush(void);
+};
+
+class CFileReaderWriter : public IReaderWriter, public CFileReaderWriter_Base
+{
+public:
+    CFileReaderWriter(const std::string& filename,
+                      EOpenMode open_mode = eOpenFile,
+                      EShareMode share_mode = eShareRead);
+    CFileReaderWriter(int fd);
+    static IReaderWriter* New(const std::string& filename,
+                              EOpenMode open_mode = eOpenFile,
+                              EShareMode share_mode = eShareRead);
+
+    virtual ERW_Result Read(void* buf, size_t count, size_t* bytes_read = 0);
+    virtual ERW_Result PendingCount(size_t* count);
+    virtual ERW_Result Write(const void* buf, size_t count,
+                             size_t* bytes_written = 0);
+    virtual ERW_Result Flush(void);
 };
 
 
