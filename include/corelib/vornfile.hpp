@@ -16,7 +16,9 @@
 #include <corelib/vorntime.hpp>
 
 #include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,38 @@ protected:
     {
         return new CFileErrnoException(*this);
     }
+};
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Name masks
+
+/// Seam: the core runtime's mask objects, the least the directory listing
+/// needs; they move to the runtime when it has its own.
+class CMask
+{
+public:
+    virtual ~CMask(void) {}
+    virtual bool Match(CTempString name,
+                       NStr::ECase use_case = NStr::eCaseExact) const = 0;
+};
+
+/// Wildcard masks: a name matches when it matches one inclusion mask (any
+/// name when there is none) and no exclusion mask.
+class CMaskFileName : public CMask
+{
+public:
+    void Add(const std::string& mask)          { m_Inclusions.push_back(mask); }
+    void AddExclusion(const std::string& mask) { m_Exclusions.push_back(mask); }
+    virtual bool Match(CTempString name,
+                       NStr::ECase use_case = NStr::eCaseExact) const;
+
+    const std::vector<std::string>& GetInclusions(void) const { return m_Inclusions; }
+    const std::vector<std::string>& GetExclusions(void) const { return m_Exclusions; }
+
+private:
+    std::vector<std::string> m_Inclusions;
+    std::vector<std::string> m_Exclusions;
 };
 
 
@@ -223,7 +257,69 @@ public:
     static CDirEntry* CreateObject(EType type, const std::string& path);
 
     virtual bool  Exists(void) const;
+
+    // Removal
+    enum ERemoveFlags : unsigned int {
+        fRemoveEntry         = 1,
+        fRemoveFiles         = 2,
+        fRemoveSubdirs       = 4,
+        fRemoveRecursive     = 8,
+        fRemoveIgnoreMissing = 16,
+        fRemoveTree          = fRemoveEntry | fRemoveFiles | fRemoveSubdirs
+                               | fRemoveRecursive,
+        fDefaultRemove       = fRemoveEntry
+    };
+    typedef unsigned int TRemoveFlags;
+
+    // Copying
+    enum ECopyFlags : unsigned int {
+        fCopyOverwrite       = 0x2,
+        fCopyUpdate          = 0x4,
+        fCopyBackup          = 0x8,
+        fCopyViaTemp         = 0x10,
+        fCopyDirAsUnit       = 0x40,
+        fCopySameTypeOnly    = 0x80,
+        fCopyFollowLinks     = 0x100,
+        fCopyVerify          = 0x200,
+        fCopyOwner           = 0x400,
+        fCopyPerm            = 0x800,
+        fCopyTime            = 0x1000,
+        fCopyAttrs           = fCopyOwner | fCopyPerm | fCopyTime,
+        fCopyRecursive       = 0x4000,
+        fCopySkipUnsupported = 0x8000,
+        fDefaultCopy         = fCopyRecursive
+    };
+    typedef unsigned int TCopyFlags;
+
+    // Renaming
+    enum ERenameFlags : unsigned int {
+        fRenameOverwrite    = 2,
+        fRenameUpdate       = 4,
+        fRenameBackup       = 8,
+        fRenameSameTypeOnly = 16,
+        fRenameFollowLinks  = 32
+    };
+    typedef unsigned int TRenameFlags;
+
+    enum EBackupMode : int {
+        eBackupByCopy   = 2,
+        eBackupByRename = 4
+    };
+
+    virtual bool  Copy(const std::string& new_path,
+                       TCopyFlags flags = fDefaultCopy,
+                       size_t buf_size = 0) const;
+    virtual bool  Remove(TRemoveFlags flags = fDefaultRemove) const;
     virtual EType GetObjectType(void) const { return eEntry_Unknown; }
+
+    /// On success the entry's path becomes `new_path`.
+    bool Rename(const std::string& new_path, TRenameFlags flags = 0);
+    /// An empty suffix means GetBackupSuffix().
+    bool Backup(const std::string& suffix = std::string(),
+                EBackupMode mode = eBackupByRename,
+                TCopyFlags copy_flags = fDefaultCopy,
+                size_t copy_buf_size = 0);
+    static const char* GetBackupSuffix(void) { return m_BackupSuffix; }
 
     // Path strings
     static char GetPathSeparator(void) { return '/'; }
@@ -369,6 +465,7 @@ protected:
 
 private:
     static TMode m_DefaultModeGlobal[eEntry_Unknown][4];
+    static const char* m_BackupSuffix;
 };
 
 
@@ -385,6 +482,20 @@ public:
 
     /// The size in bytes, or -1 when it is not a file or cannot be examined.
     std::int64_t GetLength(void) const;
+
+    virtual bool Copy(const std::string& new_path,
+                      TCopyFlags flags = fDefaultCopy,
+                      size_t buf_size = 0) const;
+
+    /// Byte-for-byte equality of the two files.
+    bool Compare(const std::string& file, size_t buf_size = 0) const;
+
+    enum ECompareText : int {
+        eIgnoreLineEnds  = 0,
+        eIgnoreWhiteSpace = 1
+    };
+    bool CompareTextContents(const std::string& file, ECompareText mode,
+                             size_t buf_size = 0) const;
 };
 
 
@@ -398,6 +509,45 @@ public:
 
     virtual bool  Exists(void) const;
     virtual EType GetObjectType(void) const { return eEntry_Dir; }
+    virtual bool  Copy(const std::string& new_path,
+                       TCopyFlags flags = fDefaultCopy,
+                       size_t buf_size = 0) const;
+    virtual bool  Remove(TRemoveFlags flags = fRemoveTree) const;
+
+    enum ECreateFlags : unsigned int {
+        fCreate_Default       = 0,
+        fCreateUmaskOnly      = 2,
+        fCreateModeOfParent   = 4,
+        fCreateFailIfPresent  = 8,
+        fCreateChmodIfPresent = 16
+    };
+    typedef unsigned int TCreateFlags;
+    bool Create(TCreateFlags flags = fCreate_Default) const;
+    /// Creates every missing directory of the path.
+    bool CreatePath(TCreateFlags flags = fCreate_Default) const;
+
+    // Listing
+    typedef std::list<std::unique_ptr<CDirEntry> > TEntries;
+    enum EGetEntriesFlags : int {
+        fEntriesSkipDots     = 0x2,
+        fEntriesMakeObjects  = 0x4,
+        fEntriesNoCase       = 0x8,
+        fEntriesNameOnly     = 0x10,
+        fEntriesThrowOnError = 0x20
+    };
+    typedef int TGetEntriesFlags;
+
+    /// A new list the caller owns, or null when the directory cannot be read.
+    TEntries* GetEntriesPtr(const std::string& mask = std::string(),
+                            TGetEntriesFlags flags = 0) const;
+    TEntries* GetEntriesPtr(const std::vector<std::string>& masks,
+                            TGetEntriesFlags flags = 0) const;
+    TEntries* GetEntriesPtr(const CMask& mask, TGetEntriesFlags flags = 0) const;
+    TEntries  GetEntries(const std::string& mask = std::string(),
+                         TGetEntriesFlags flags = 0) const;
+    TEntries  GetEntries(const std::vector<std::string>& masks,
+                         TGetEntriesFlags flags = 0) const;
+    TEntries  GetEntries(const CMask& mask, TGetEntriesFlags flags = 0) const;
 
     virtual bool SetMode(TMode user = fModeDefault, TMode group = fModeDefault,
                          TMode other = fModeDefault,
@@ -426,7 +576,108 @@ public:
 
     virtual bool  Exists(void) const;
     virtual EType GetObjectType(void) const { return eEntry_Link; }
+    virtual bool  Copy(const std::string& new_path,
+                       TCopyFlags flags = fDefaultCopy,
+                       size_t buf_size = 0) const;
+
+    /// Makes the path a link to `target`; true when it already is one.
+    bool Create(const std::string& target) const;
 };
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Ordering and finding
+
+/// Orders path strings by chosen parts of the path.
+class SCompareDirEntries
+{
+public:
+    enum ESort : int {
+        ePath = 0,
+        eDir  = 1,
+        eName = 2,
+        eBase = 3,
+        eExt  = 4,
+        eNone = 2147483647
+    };
+    SCompareDirEntries(ESort s1, ESort s2 = eNone, ESort s3 = eNone);
+    bool operator()(const std::string& p1, const std::string& p2) const;
+
+private:
+    ESort m_Sort[3];
+};
+
+enum EFindFiles : int {
+    fFindFiles     = 1,
+    fFindDirs      = 2,
+    fFindAll       = fFindFiles | fFindDirs,
+    fFindRecursive = 4,
+    fFindNoCase    = 8
+};
+typedef int TFindFlags;
+
+/// Appends the path of every entry it is given.
+template <class TNames>
+class CFindFileNamesFunc
+{
+public:
+    CFindFileNamesFunc(TNames& names) : m_FileNames(&names) {}
+    void operator()(const CDirEntry& entry)
+    {
+        m_FileNames->push_back(entry.GetPath());
+    }
+protected:
+    TNames* m_FileNames;
+};
+
+/// Calls `find_func` with each entry of `dir` whose name matches `masks`,
+/// descending (with fFindRecursive) into subdirectories matching
+/// `subdir_masks`.
+template <class TFindFunc>
+void FindFilesInDir(const CDir& dir, const std::vector<std::string>& masks,
+                    const std::vector<std::string>& subdir_masks,
+                    TFindFunc& find_func, TFindFlags flags = fFindAll)
+{
+    std::unique_ptr<CDir::TEntries> contents(
+        dir.GetEntriesPtr(std::string(),
+                          CDir::fEntriesSkipDots | CDir::fEntriesNameOnly));
+    if (!contents)
+        return;
+    if ((flags & fFindAll) == 0)
+        flags |= fFindAll;
+    std::string prefix = dir.GetPath().empty()
+        ? std::string() : CDirEntry::AddTrailingPathSeparator(dir.GetPath());
+    NStr::ECase use_case = (flags & fFindNoCase) ? NStr::eCaseIgnore
+                                                 : NStr::eCaseExact;
+    const TFindFlags kinds = flags & fFindAll;
+    for (auto& entry : *contents) {
+        std::string name = entry->GetPath();
+        entry->Reset(CDirEntry::MakePath(prefix, name));
+        int is_dir = -1;   // not looked up yet
+        if (CDirEntry::MatchesMask(name, masks, use_case)) {
+            if (kinds == fFindAll) {
+                find_func(*entry);
+            } else {
+                is_dir = entry->IsDir(eLinks_Follow) ? 1 : 0;
+                if ((kinds & (is_dir ? fFindDirs : fFindFiles)) != 0)
+                    find_func(*entry);
+            }
+        }
+        if ((flags & fFindRecursive)
+            &&  CDirEntry::MatchesMask(name, subdir_masks, use_case)) {
+            if (is_dir < 0)
+                is_dir = entry->IsDir(eLinks_Follow) ? 1 : 0;
+            if (is_dir)
+                FindFilesInDir(CDir(entry->GetPath()), masks, subdir_masks,
+                               find_func, flags);
+        }
+    }
+}
+
+/// Appends to `result` the full paths matching `pattern`, whose components
+/// may hold wildcards.
+void FindFiles(const std::string& pattern, std::list<std::string>& result,
+               TFindFlags flags = fFindAll);
 
 
 /////////////////////////////////////////////////////////////////////////////

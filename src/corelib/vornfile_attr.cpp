@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -486,51 +485,6 @@ bool CDirEntry::SetMode(TMode user, TMode group, TMode other,
             return true;
         return ReportErrno(7, "CDirEntry::SetMode(): chmod() failed for "
                            + GetPath());
-    }
-    return true;
-}
-
-bool CDir::SetMode(TMode user, TMode group, TMode other,
-                   TSpecialModeBits special, TSetModeFlags flags) const
-{
-    if ((flags & 0xF) == fSetModeEntry)
-        return CDirEntry::SetMode(user, group, other, special, flags);
-
-    std::string dir = GetPath().empty() ? std::string(".") : GetPath();
-    DIR* d = opendir(AddTrailingPathSeparator(dir).c_str());
-    if (!d) {
-        return ReportErrno(74, "CDir::SetMode(): Cannot get content of "
-                           + GetPath());
-    }
-    std::vector<std::string> names;
-    while (struct dirent* e = readdir(d))
-        names.push_back(e->d_name);
-    closedir(d);
-
-    for (const std::string& name : names) {
-        if (name == "."  ||  name == ".."  ||  name == "/")
-            continue;
-        CDirEntry entry(GetPath() + '/' + name);
-        bool ok;
-        if (flags & fSetModeRecursive) {
-            TSetModeFlags f = flags;
-            if (flags & fSetModeSubdirs)
-                f |= fSetModeEntry;
-            ok = entry.CDirEntry::SetMode(user, group, other, special, f);
-        } else if (entry.GetType(eLinks_Ignore) == eEntry_Dir) {
-            if (!(flags & fSetModeSubdirs))
-                continue;
-            ok = entry.CDirEntry::SetMode(user, group, other, special,
-                (flags & fSetModeIgnoreMissing) | fSetModeEntry);
-        } else {
-            ok = entry.CDirEntry::SetMode(user, group, other, special, flags);
-        }
-        if (!ok)
-            return false;
-    }
-    if (flags & fSetModeEntry) {
-        return CDirEntry::SetMode(user, group, other, special,
-                                  fSetModeEntry | (flags & fSetModeIgnoreMissing));
     }
     return true;
 }
