@@ -13,9 +13,11 @@
 #include <corelib/vornstr.hpp>
 #include <corelib/reader_writer.hpp>
 #include <corelib/vorn_system.hpp>
+#include <corelib/vornobj.hpp>
 #include <corelib/vorntime.hpp>
 
 #include <cstdint>
+#include <iostream>
 #include <list>
 #include <map>
 #include <memory>
@@ -148,6 +150,7 @@ private:
 // Directory entries
 
 class CDir;
+class CTmpStream;
 
 class CDirEntry
 {
@@ -372,6 +375,18 @@ public:
     static std::string GetTmpNameEx(const std::string& dir = std::string(),
                                     const std::string& prefix = std::string(),
                                     ETmpFileCreationMode mode = eTmpNameOnly);
+
+    enum ETextBinary : int { eTextMode = 0, eBinaryMode = 1 };
+    enum EAllowRead  : int { eReadAndWrite = 0, eWriteOnlyMode = 1 };
+    /// A stream on a file that has no name from the moment it is returned;
+    /// an empty name means a new unique one.  Null on failure.
+    static CTmpStream* CreateTmpFile(const std::string& filename = std::string(),
+                                     ETextBinary text_binary = eBinaryMode,
+                                     EAllowRead allow_read = eReadAndWrite);
+    static CTmpStream* CreateTmpFileEx(const std::string& dir = std::string(),
+                                       const std::string& prefix = std::string(),
+                                       ETextBinary text_binary = eBinaryMode,
+                                       EAllowRead allow_read = eReadAndWrite);
 
     static bool MatchesMask(const std::string& name,
                             const std::vector<std::string>& masks,
@@ -938,6 +953,91 @@ public:
     virtual ERW_Result Write(const void* buf, size_t count,
                              size_t* bytes_written = 0);
     virtual ERW_Result Flush(void);
+};
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Temporary files and delete-at-exit
+
+/// A stream on a temporary file's descriptor; the file's name, when it has
+/// one, is removed when the stream goes.
+class CTmpStream : public std::iostream
+{
+public:
+    /// Takes ownership of `fd`; `fd` -1 gives a stream in the fail state.
+    CTmpStream(const std::string& file_name, int fd, std::ios::openmode mode);
+    ~CTmpStream(void);
+
+    const std::string& GetFileName(void) const { return m_FileName; }
+
+private:
+    std::unique_ptr<std::streambuf> m_Buf;
+    std::string m_FileName;
+};
+
+/// A named temporary file, created at once, removed when destroyed.
+class CTmpFile : public CObject
+{
+public:
+    enum ERemoveMode : int {
+        eRemoveFile = 0,
+        eKeepFile   = 1
+    };
+    enum EIfExists : int {
+        eIfExists_Throw   = 0,
+        eIfExists_Replace = 1,
+        eIfExists_Reuse   = 2,
+        eExistingThrow    = eIfExists_Throw,
+        eExistingReplace  = eIfExists_Replace,
+        eExistingReuse    = eIfExists_Reuse
+    };
+
+    /// A new empty file with a unique name in the temporary directory.
+    CTmpFile(ERemoveMode remove_file = eRemoveFile);
+    /// The given name, taken as it is; nothing is created.
+    CTmpFile(const std::string& file_name, ERemoveMode remove_file = eRemoveFile);
+    virtual ~CTmpFile(void);
+
+    const std::string& GetFileName(void) const { return m_FileName; }
+
+    /// The stream's state shows a failure to open.
+    std::istream& AsInputFile(EIfExists if_exists,
+                              std::ios::openmode mode = std::ios::in);
+    std::ostream& AsOutputFile(EIfExists if_exists,
+                               std::ios::openmode mode = std::ios::out);
+
+private:
+    std::unique_ptr<CTmpStream> x_Open(std::ios::openmode mode);
+
+    std::string  m_FileName;
+    ERemoveMode  m_RemoveMode;
+    bool         m_Created;     // ours: opened only if still the same file
+    dev_t        m_Dev;
+    ino_t        m_Ino;
+    std::unique_ptr<CTmpStream> m_InFile;
+    std::unique_ptr<CTmpStream> m_OutFile;
+};
+
+/// Paths removed, with their contents, when the list is destroyed.
+class CFileDeleteList : public CObject
+{
+public:
+    typedef std::list<std::string> TList;
+    virtual ~CFileDeleteList(void);
+    void Add(const std::string& path) { m_Paths.push_back(path); }
+    const TList& GetList(void) const { return m_Paths; }
+    void SetList(const TList& list) { m_Paths = list; }
+private:
+    TList m_Paths;
+};
+
+/// The process-wide list removed at exit.
+class CFileDeleteAtExit
+{
+public:
+    static void Add(const std::string& path);
+    static const CFileDeleteList& GetDeleteList(void);
+    static void SetDeleteList(CFileDeleteList& list);
 };
 
 
