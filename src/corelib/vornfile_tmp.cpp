@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <ext/stdio_filebuf.h>
 
 #include <fcntl.h>
@@ -66,16 +67,36 @@ static int s_OpenFlags(std::ios::openmode mode)
 /////////////////////////////////////////////////////////////////////////////
 // Temporary streams
 
+static std::ios::openmode s_TmpMode(CDirEntry::ETextBinary text_binary,
+                                    CDirEntry::EAllowRead allow_read)
+{
+    std::ios::openmode mode = std::ios::out | std::ios::trunc;
+    if (text_binary == CDirEntry::eBinaryMode)
+        mode |= std::ios::binary;
+    if (allow_read == CDirEntry::eReadAndWrite)
+        mode |= std::ios::in;
+    return mode;
+}
+
+// The stream on `fd`, whose file loses its name at once; null on failure.
+static CTmpStream* s_NamelessStream(const std::string& name, int fd,
+                                    std::ios::openmode mode)
+{
+    if (fd >= 0)
+        CFile(name).Remove(CDirEntry::fRemoveTree);
+    CTmpStream* stream = new CTmpStream(name, fd, mode);
+    if (stream->good())
+        return stream;
+    delete stream;
+    CVornError::Set(CVornError::eNoSuchFileOrDirectory, name);
+    return 0;
+}
+
 CTmpStream* CDirEntry::CreateTmpFile(const std::string& filename,
                                      ETextBinary text_binary,
                                      EAllowRead allow_read)
 {
-    std::ios::openmode mode = std::ios::out | std::ios::trunc;
-    if (text_binary == eBinaryMode)
-        mode |= std::ios::binary;
-    if (allow_read == eReadAndWrite)
-        mode |= std::ios::in;
-
+    std::ios::openmode mode = s_TmpMode(text_binary, allow_read);
     std::string name = filename;
     int fd = -1;
     if (name.empty()) {
@@ -99,14 +120,7 @@ CTmpStream* CDirEntry::CreateTmpFile(const std::string& filename,
         fd = open(name.c_str(), s_OpenFlags(mode) | O_CREAT, 0666);
     }
     // the file has no name from here on; its data lives on in the stream
-    if (fd >= 0)
-        CFile(name).Remove(fRemoveTree);
-    CTmpStream* stream = new CTmpStream(name, fd, mode);
-    if (stream->good())
-        return stream;
-    delete stream;
-    CVornError::Set(CVornError::eNoSuchFileOrDirectory, name);
-    return 0;
+    return s_NamelessStream(name, fd, mode);
 }
 
 CTmpStream* CDirEntry::CreateTmpFileEx(const std::string& dir,
@@ -114,21 +128,10 @@ CTmpStream* CDirEntry::CreateTmpFileEx(const std::string& dir,
                                        ETextBinary text_binary,
                                        EAllowRead allow_read)
 {
-    std::ios::openmode mode = std::ios::out | std::ios::trunc;
-    if (text_binary == eBinaryMode)
-        mode |= std::ios::binary;
-    if (allow_read == eReadAndWrite)
-        mode |= std::ios::in;
     CFileIO tmp;
     tmp.CreateTemporary(dir, prefix, CFileIO::eNoAutoRemove);
-    int fd = dup(tmp.GetFileHandle());
-    CFile(tmp.GetPathname()).Remove(fRemoveTree);
-    CTmpStream* stream = new CTmpStream(tmp.GetPathname(), fd, mode);
-    if (stream->good())
-        return stream;
-    delete stream;
-    CVornError::Set(CVornError::eNoSuchFileOrDirectory, tmp.GetPathname());
-    return 0;
+    return s_NamelessStream(tmp.GetPathname(), dup(tmp.GetFileHandle()),
+                            s_TmpMode(text_binary, allow_read));
 }
 
 
@@ -190,28 +193,31 @@ std::unique_ptr<CTmpStream> CTmpFile::x_Open(std::ios::openmode mode)
     return std::unique_ptr<CTmpStream>(new CTmpStream(std::string(), fd, mode));
 }
 
+// The stream in `slot`: kept, refused or replaced by a new one
+template <class TStream>
+static TStream& s_Stream(std::unique_ptr<CTmpStream>& slot, CTmpFile::EIfExists if_exists,
+                         const char* already, std::function<std::unique_ptr<CTmpStream>()> open)
+{
+    if (slot) {
+        if (if_exists == CTmpFile::eIfExists_Throw)
+            VORN_THROW(CFileException, eTmpFile, already);
+        if (if_exists == CTmpFile::eIfExists_Reuse)
+            return *slot;
+    }
+    slot = open();
+    return *slot;
+}
+
 std::istream& CTmpFile::AsInputFile(EIfExists if_exists, std::ios::openmode mode)
 {
-    if (m_InFile) {
-        if (if_exists == eIfExists_Throw)
-            VORN_THROW(CFileException, eTmpFile, "AsInputFile() is already called");
-        if (if_exists == eIfExists_Reuse)
-            return *m_InFile;
-    }
-    m_InFile = x_Open(mode | std::ios::in);
-    return *m_InFile;
+    return s_Stream<std::istream>(m_InFile, if_exists, "AsInputFile() is already called",
+                                  [&] { return x_Open(mode | std::ios::in); });
 }
 
 std::ostream& CTmpFile::AsOutputFile(EIfExists if_exists, std::ios::openmode mode)
 {
-    if (m_OutFile) {
-        if (if_exists == eIfExists_Throw)
-            VORN_THROW(CFileException, eTmpFile, "AsOutputFile() is already called");
-        if (if_exists == eIfExists_Reuse)
-            return *m_OutFile;
-    }
-    m_OutFile = x_Open(mode | std::ios::out);
-    return *m_OutFile;
+    return s_Stream<std::ostream>(m_OutFile, if_exists, "AsOutputFile() is already called",
+                                  [&] { return x_Open(mode | std::ios::out); });
 }
 
 
