@@ -1041,6 +1041,65 @@ public:
 };
 
 
+/////////////////////////////////////////////////////////////////////////////
+// File locks
+
+/// An advisory record lock on a byte range of a file, between processes;
+/// never waits.
+class CFileLock
+{
+public:
+    enum EType : int {
+        eShared    = 0,
+        eExclusive = 1,
+        eReadLock  = eShared,
+        eWriteLock = eExclusive
+    };
+    enum EFlags : unsigned int {
+        fLockAtOnce        = 2,
+        fLockOnDemand      = 4,
+        fUnlockOnDestroy   = 8,
+        fKeepLockOnDestroy = 16,
+        fDefault           = fLockAtOnce | fUnlockOnDestroy
+    };
+    typedef unsigned int TFlags;
+
+    CFileLock(const std::string& filename, TFlags flags = fDefault,
+              EType type = eShared, TOffsetType offset = 0,
+              std::uint64_t length = 0);
+    CFileLock(const char* filename, TFlags flags = fDefault,
+              EType type = eShared, TOffsetType offset = 0,
+              std::uint64_t length = 0);
+    /// The descriptor stays the caller's.
+    CFileLock(int fd, TFlags flags = fDefault, EType type = eShared,
+              TOffsetType offset = 0, std::uint64_t length = 0);
+    ~CFileLock(void);
+
+    /// Takes, or moves, the lock; a length of 0 reaches the end of the file.
+    void Lock(EType type, TOffsetType offset = 0, std::uint64_t length = 0);
+    void Unlock(void);
+
+protected:
+    void x_Init(const char* filename, EType type, TOffsetType offset,
+                std::uint64_t length);
+
+private:
+    CFileLock(const CFileLock&) = delete;
+    CFileLock& operator=(const CFileLock&) = delete;
+
+    struct SLock {
+        TOffsetType   offset = 0;
+        std::uint64_t length = 0;
+    };
+
+    int    m_Handle;
+    bool   m_CloseHandle;
+    TFlags m_Flags;
+    bool   m_IsLocked;
+    std::unique_ptr<SLock> m_Lock;
+};
+
+
 /// Switches of the file API, kept in configuration parameters of section
 /// VORN.
 class CFileAPI
