@@ -1100,6 +1100,50 @@ private:
 };
 
 
+/////////////////////////////////////////////////////////////////////////////
+// File-system information
+
+class CFileUtil
+{
+public:
+    enum EFileSystemKind : int {
+        eUnknown = 0,
+        eADFS = 1, eAFFS = 3, eAFS = 4, eAUTOFS = 5, eBFS = 7, eECRYPTFS = 9,
+        eISOFS = 10, eCIFS = 11, eCODA = 12, eCOH = 13, eCRAMFS = 14,
+        eDEVFS = 16, eEFS = 18, eEXOFS = 19, eEXT = 20, eEXT2 = 21, eFAT = 23,
+        eFUSE = 28, eFUSECTL = 29, eGFS2 = 30, eGPFS = 31, eHFS = 32,
+        eHFSPLUS = 33, eHPFS = 34, eJFS = 36, eJFFS = 37, eJFFS2 = 38,
+        eMINIX = 41, eMINIX2 = 42, eMINIX3 = 43, eNCPFS = 45, eNFS = 46,
+        eNTFS = 47, eOCFS2 = 48, eOPENPROM = 49, ePANFS = 50, ePROC = 51,
+        eMagic_20030528 = 52, eREISERFS = 53, eQNX4 = 55, eROMFS = 56,
+        eSELINUX = 57, eSMBFS = 58, eSQUASHFS = 60, eSYSFS = 61, eSYSV2 = 62,
+        eSYSV4 = 63, eTMPFS = 64, eUBIFS = 65, eUDF = 66, eUFS = 67,
+        eUFS2 = 68, eUSBDEVICE = 69, eMagic_012FF7B8 = 70, eVXFS = 71,
+        eVZFS = 72, eXENIX = 73, eXFS = 74, eXIAFS = 75
+    };
+    enum EFileSystemInfo : unsigned int {
+        fInfo_Type      = 2,
+        fInfo_DiskSpace = 4,
+        fInfo_All       = 255
+    };
+    typedef unsigned int TFileSystemInfo;
+
+    struct SFileSystemInfo {
+        EFileSystemKind fs_type;
+        std::uint64_t   total_space;
+        std::uint64_t   free_space;
+        std::uint64_t   used_space;
+        std::uint64_t   block_size;
+        std::uint64_t   filename_max;
+    };
+
+    static void GetFileSystemInfo(const std::string& path, SFileSystemInfo* info);
+    static std::uint64_t GetFreeDiskSpace(const std::string& path);
+    static std::uint64_t GetUsedDiskSpace(const std::string& path);
+    static std::uint64_t GetTotalDiskSpace(const std::string& path);
+};
+
+
 /// Switches of the file API, kept in configuration parameters of section
 /// VORN.
 class CFileAPI
