@@ -84,7 +84,7 @@ public:
 
 private:
     TPid         m_Process;
-    EProcessType m_Type;
+    [[maybe_unused]] EProcessType m_Type;   // ids and handles are alike here
 };
 
 
