@@ -965,7 +965,10 @@ class CTmpStream : public std::iostream
 {
 public:
     /// Takes ownership of `fd`; `fd` -1 gives a stream in the fail state.
-    CTmpStream(const std::string& file_name, int fd, std::ios::openmode mode);
+    /// The name is removed with the stream unless `name_removed` says it
+    /// is gone already (a file of that name then is someone else's).
+    CTmpStream(const std::string& file_name, int fd, std::ios::openmode mode,
+               bool name_removed = false);
     ~CTmpStream(void);
 
     const std::string& GetFileName(void) const { return m_FileName; }
@@ -973,6 +976,7 @@ public:
 private:
     std::unique_ptr<std::streambuf> m_Buf;
     std::string m_FileName;
+    bool        m_NameRemoved;
 };
 
 /// A named temporary file, created at once, removed when destroyed.

@@ -77,7 +77,9 @@ void CFileIO::Open(const std::string& filename, EOpenMode open_mode,
                        "Open mode is eCreateNew but file already exists: "
                        + filename);
         }
-        flags = O_CREAT;
+        // exclusive: a file made between the test and the open, or a
+        // dangling link at the name, is not written through
+        flags = O_CREAT | O_EXCL;
         break;
     case eOpenFile:
         break;

@@ -26,8 +26,8 @@ namespace vorn {
 typedef __gnu_cxx::stdio_filebuf<char> TFdBuf;
 
 CTmpStream::CTmpStream(const std::string& file_name, int fd,
-                       std::ios::openmode mode)
-    : std::iostream(0), m_FileName(file_name)
+                       std::ios::openmode mode, bool name_removed)
+    : std::iostream(0), m_FileName(file_name), m_NameRemoved(name_removed)
 {
     if (fd >= 0) {
         m_Buf.reset(new TFdBuf(fd, mode));
@@ -44,7 +44,7 @@ CTmpStream::~CTmpStream(void)
         if (!buf->close())
             setstate(std::ios::failbit);
     }
-    if (!m_FileName.empty())
+    if (!m_FileName.empty()  &&  !m_NameRemoved)
         CDirEntry(m_FileName).Remove(CDirEntry::fRemoveTree);
 }
 
@@ -82,9 +82,8 @@ static std::ios::openmode s_TmpMode(CDirEntry::ETextBinary text_binary,
 static CTmpStream* s_NamelessStream(const std::string& name, int fd,
                                     std::ios::openmode mode)
 {
-    if (fd >= 0)
-        CFile(name).Remove(CDirEntry::fRemoveTree);
-    CTmpStream* stream = new CTmpStream(name, fd, mode);
+    bool removed = fd >= 0  &&  CFile(name).Remove(CDirEntry::fRemoveTree);
+    CTmpStream* stream = new CTmpStream(name, fd, mode, removed);
     if (stream->good())
         return stream;
     delete stream;

@@ -82,6 +82,12 @@ TEST_F(FileIO, OpenModes)
     EXPECT_EQ("Cannot open file " + Path("none"),
               s_IOError([&] { CFileIO x; x.Open(Path("none"), CFileIO::eOpenFile, CFileIO::eAccessRead); }));
 
+    // a dangling link at the name is not written through
+    ASSERT_EQ(0, symlink(Path("target").c_str(), Path("dangling").c_str()));
+    EXPECT_EQ("Cannot open file " + Path("dangling"),
+              s_IOError([&] { CFileIO x; x.Open(Path("dangling"), CFileIO::eCreateNew, CFileIO::eAccessWrite); }));
+    EXPECT_FALSE(CDirEntry(Path("target")).Exists());
+
     mode_t old = umask(002);
     {
         CFileIO w;

@@ -61,6 +61,11 @@ TEST_F(FileTmp, NamelessStream)
     std::unique_ptr<CTmpStream> named(CDirEntry::CreateTmpFile(Path("given")));
     ASSERT_TRUE(named);
     EXPECT_FALSE(CFile(Path("given")).Exists());
+    // a file made later under the freed name is not the stream's to remove
+    WriteFile("given", "someone else's");
+    named.reset();
+    EXPECT_EQ("someone else's", ReadFile(Path("given")));
+    ASSERT_EQ(0, ::unlink(Path("given").c_str()));
 
     std::unique_ptr<CTmpStream> ex(CDirEntry::CreateTmpFileEx(m_Dir, "pre",
         CDirEntry::eBinaryMode, CDirEntry::eWriteOnlyMode));
