@@ -30,6 +30,21 @@ using namespace vorn;
 #    define VORN_TEST_ASAN 1
 #  endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#  define VORN_TEST_TSAN 1
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+#    define VORN_TEST_TSAN 1
+#  endif
+#endif
+
+// The thread sanitizer runs threads of its own and cannot live under
+// address-space or CPU limits
+#ifdef VORN_TEST_TSAN
+#  define VORN_SKIP_UNDER_TSAN() GTEST_SKIP() << "not under the thread sanitizer"
+#else
+#  define VORN_SKIP_UNDER_TSAN() (void) 0
+#endif
 
 TEST(SystemInfo, Basics)
 {
@@ -67,6 +82,7 @@ TEST(SystemInfo, Basics)
 
 TEST(SystemInfo, ThreadCount)
 {
+    VORN_SKIP_UNDER_TSAN();
     int base = GetProcessThreadCount();
     ASSERT_GE(base, 1);
     std::atomic<bool> stop(false);
@@ -78,6 +94,7 @@ TEST(SystemInfo, ThreadCount)
 
 TEST(SystemInfo, SingleThreadedChildCountsOne)
 {
+    VORN_SKIP_UNDER_TSAN();
     EXPECT_EXIT({ _exit(GetProcessThreadCount() == 1 ? 0 : 1); },
                 ::testing::ExitedWithCode(0), "");
 }
@@ -169,6 +186,7 @@ static void s_BurnCpu(void)
 
 TEST(SystemLimits, CpuLimitReport)
 {
+    VORN_SKIP_UNDER_TSAN();
     vorn_test::FreshProcessDeathTests();
     EXPECT_EXIT({
         SetCpuTimeLimit(1u, 5u);
@@ -194,10 +212,11 @@ TEST(SystemLimits, NormalExitWritesNoReport)
     }, ::testing::ExitedWithCode(3), "^$");
 }
 
-#ifndef VORN_TEST_ASAN
+#if !defined(VORN_TEST_ASAN)
 // The address-space limit cannot coexist with the sanitizer's shadow memory
 TEST(SystemLimits, MemoryLimitReport)
 {
+    VORN_SKIP_UNDER_TSAN();
     vorn_test::FreshProcessDeathTests();
     EXPECT_EXIT({
         if (!SetMemoryLimit(512u << 20))
