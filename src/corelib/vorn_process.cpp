@@ -453,11 +453,21 @@ static bool s_ReadPIDFile(const std::string& path, TPid* pid, unsigned int* coun
 
 void CPIDGuard::x_Write(TPid pid, unsigned int count)
 {
-    std::ofstream out(m_Path.c_str(), std::ios::out | std::ios::trunc);
-    if (out.good()) {
-        out << pid << std::endl << count << std::endl;
+    // PID files usually sit in a shared temporary directory: a link
+    // planted at the name must not redirect the write
+    int fd = open(m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                  0644);
+    bool ok = fd >= 0;
+    if (ok) {
+        std::string text = NStr::IntToString(pid) + "\n" + NStr::UIntToString(count) + "\n";
+        ok = write(fd, text.data(), text.size()) == (ssize_t) text.size();
+        int saved = errno;
+        if (close(fd) != 0  &&  ok)
+            ok = false;
+        else
+            errno = saved;
     }
-    if (!out.good()) {
+    if (!ok) {
         throw CPIDGuardException(DIAG_COMPILE_INFO, 0, CPIDGuardException::eWrite,
                                  "Unable to write into PID file " + m_Path + ": "
                                  + strerror(errno), 0);

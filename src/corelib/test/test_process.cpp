@@ -345,6 +345,12 @@ TEST_F(PIDGuard, PlacesAndWriteFailure)
     }
     if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
 
+    // a link planted at the name is refused, not written through
+    std::string victim = WriteFile("victim", "keep");
+    ASSERT_EQ(0, symlink(victim.c_str(), Path("linked.pid").c_str()));
+    EXPECT_THROW(CPIDGuard g(Path("linked.pid")), CPIDGuardException);
+    EXPECT_EQ("keep", ReadFile(victim));
+
     ASSERT_EQ(0, mkdir(Path("pid_is_dir").c_str(), 0700));
     try {
         CPIDGuard g(Path("pid_is_dir"));
