@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <unistd.h>
+
 using namespace vorn;
 using vorn_test::CTempDirTest;
 
@@ -339,6 +341,15 @@ TEST_F(ResourceInfo, ParserErrorsAndFiles)
     file.ParsePlainTextFile(Path("no-such-file"));
 
     EXPECT_THROW(file.SaveFile(Path("no/dir/x")), CVornResourceInfoException);
+    // a write that fails after the open is no saved file either
+    if (access("/dev/full", W_OK) == 0) {
+        try {
+            file.SaveFile("/dev/full");
+            ADD_FAILURE() << "no exception";
+        } catch (const CVornResourceInfoException& e) {
+            EXPECT_EQ(CVornResourceInfoException::eFileSave, e.GetErrCode());
+        }
+    }
 
     // a stored text that is not hexadecimal, or does not decode
     std::string key = BinToHex(x_BlockTEA_Encode("", "", 64));
