@@ -178,7 +178,7 @@ TEST(Options, MergingFilterRecords)
     EXPECT_STREQ(r->repeat_filter_options->database, "second");
     EXPECT_TRUE(r->mask_at_hash);
     STovinFilterOptionsFree(a); STovinFilterOptionsFree(b); STovinFilterOptionsFree(r);
-    r = s_Filter(1, nullptr);
+    r = reinterpret_cast<STovinFilterOptions*>(1);
     ASSERT_EQ(STovinFilterOptionsMerge(&r, nullptr, nullptr), 0);
     EXPECT_EQ(r, nullptr);
 }
@@ -349,7 +349,9 @@ TEST(FilterStrings, ParseAndPrint)
     EXPECT_EQ(f->seg_options, nullptr);
     EXPECT_EQ(f->dust_options->dust_window, 64);
     STovinFilterOptionsFree(f);
-    EXPECT_EQ(TovinFilteringOptionsToString(nullptr), std::string("F")) ;
+    char* none = TovinFilteringOptionsToString(nullptr);
+    EXPECT_STREQ(none, "F");
+    free(none);
 }
 
 TEST(FilterStrings, MalformedInstructionsAreRefused)

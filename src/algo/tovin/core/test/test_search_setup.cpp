@@ -304,7 +304,7 @@ TEST(SearchSetup, ProfileSearchOnSmallQueries)
     EXPECT_LE(m1[0].first, 10);
     EXPECT_GE(m1[0].second, 49);
     EXPECT_EQ(q.blk->sequence[off1 + 30], 21);
-    EXPECT_EQ(q.blk->sequence_nomask[off1 + 30], AMINOACID_TO_VORNSTDAA['Q']);
+    EXPECT_EQ(q.blk->sequence_nomask[off1 + 30], AMINOACID_TO_VORNSTDAA[static_cast<int>('Q')]);
     EXPECT_TRUE(q.blk->nomask_allocated);
     // Lookup segments: query 0 whole (no low-complexity run), query 1 around the mask.
     TRanges segs = s_Ranges(segments);
