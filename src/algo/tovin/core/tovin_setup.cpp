@@ -2,10 +2,107 @@
 #include "tovin_text.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace vorn {
 
 static bool s_IsNuclSearch(ETovinProgramType p) { return p == eProgTovinn || p == eProgMapping; }
+
+namespace {
+
+struct SPhiRow {
+    int    open, extend;
+    double lambda, k;
+};
+
+struct SPhiMatrix {
+    const char*    name;
+    double         pattern_c;
+    const SPhiRow* rows;
+    int            num_rows;
+};
+
+const SPhiRow kPhiBlosum62[] = {{10, 1, 0.25, 0.033}, {11, 1, 0.27, 0.047}, {12, 1, 0.281, 0.057},
+                                {7, 2, 0.243, 0.032}, {8, 2, 0.265, 0.046}, {9, 2, 0.285, 0.075}};
+const SPhiRow kPhiPam30[] = {{8, 1, 0.27, 0.07}, {9, 1, 0.295, 0.13}, {10, 1, 0.309, 0.15},
+                             {5, 2, 0.263, 0.077}, {6, 2, 0.292, 0.13}, {7, 2, 0.306, 0.15}};
+const SPhiRow kPhiPam70[] = {{9, 1, 0.269, 0.058}, {10, 1, 0.291, 0.089}, {11, 1, 0.307, 0.13},
+                             {6, 2, 0.269, 0.079}, {7, 2, 0.287, 0.095}, {8, 2, 0.303, 0.13}};
+const SPhiRow kPhiBlosum80[] = {{9, 1, 0.277, 0.046}, {10, 1, 0.3, 0.072}, {11, 1, 0.314, 0.096},
+                                {6, 2, 0.271, 0.051}, {7, 2, 0.295, 0.077}, {8, 2, 0.308, 0.089}};
+const SPhiRow kPhiBlosum45[] = {
+    {16, 1, 0.183, 0.024}, {17, 1, 0.195, 0.034}, {18, 1, 0.202, 0.041}, {19, 1, 0.209, 0.049},
+    {12, 2, 0.177, 0.023}, {13, 2, 0.19, 0.032},  {14, 2, 0.199, 0.04},  {15, 2, 0.206, 0.049},
+    {10, 3, 0.182, 0.029}, {11, 3, 0.193, 0.037}, {12, 3, 0.203, 0.049}, {13, 3, 0.209, 0.057}};
+
+#define VORN_PHI(name, c, rows) {name, c, rows, static_cast<int>(sizeof(rows) / sizeof(rows[0]))}
+const SPhiMatrix kPhiMatrices[] = {
+    VORN_PHI("BLOSUM62", 0.5, kPhiBlosum62), VORN_PHI("PAM30", 0.3, kPhiPam30),
+    VORN_PHI("PAM70", 0.35, kPhiPam70),      VORN_PHI("BLOSUM80", 0.4, kPhiBlosum80),
+    VORN_PHI("BLOSUM45", 0.6, kPhiBlosum45)};
+#undef VORN_PHI
+
+}  // namespace
+
+// Score block of a pattern search: lambda, K and the pattern coefficient come
+// from the pattern-search table of the matrix (name compared exactly).
+static int16_t s_PHIScoreBlkFill(TovinScoreBlk* sbp, const TovinScoringOptions* options,
+                                 Tovin_Message** messages, GET_MATRIX_PATH get_path)
+{
+    sbp->read_in_matrix = true;
+    int16_t status = Tovin_ScoreBlkMatrixFill(sbp, get_path);
+    if (status)
+        return status;
+    Tovin_KarlinBlk* kbp = sbp->karlin_gap_std[0] = Tovin_KarlinBlkNew();
+    sbp->score_freqs[0] = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
+    if (!kbp || !sbp->score_freqs[0])
+        return kTovinStatusOutOfMemory;
+    kbp->h = 1.0;
+    sbp->karlin_gapped = sbp->karlin_gap_std;
+    if ((status = Tovin_ScoreBlkKbpIdealCalc(sbp)))
+        return status;
+    const char* name = options->matrix ? options->matrix : "";
+    const SPhiMatrix* matrix = nullptr;
+    for (const SPhiMatrix& m : kPhiMatrices)
+        if (strcmp(name, m.name) == 0)
+            matrix = &m;
+    if (!matrix) {
+        Tovin_MessageWrite(messages, eSeverityWarning, kTovinMessageNoContext,
+                           TovinFormat("Matrix %s not allowed in PHI-TOVIN\n", name).c_str());
+        return -2;
+    }
+    const SPhiRow* row = nullptr;
+    for (int i = 0; i < matrix->num_rows; ++i)
+        if (matrix->rows[i].open == options->gap_open
+            && matrix->rows[i].extend == options->gap_extend)
+            row = &matrix->rows[i];
+    if (!row) {
+        Tovin_MessageWrite(messages, eSeverityWarning, kTovinMessageNoContext,
+                           TovinFormat("The combination %d for gap opening cost and %d for gap "
+                                       "extension is not supported in PHI-TOVIN with matrix %s\n",
+                                       options->gap_open, options->gap_extend, name).c_str());
+        return -1;
+    }
+    kbp->lambda = row->lambda;
+    kbp->k = row->k;
+    kbp->log_k = log(row->k);
+    kbp->pattern_c = matrix->pattern_c;
+    for (int c = 0; c < sbp->number_of_contexts; ++c) {
+        if (c > 0) {
+            Tovin_KarlinBlkFree(sbp->karlin_gap_std[c]);
+            if (!(sbp->karlin_gap_std[c] = Tovin_KarlinBlkNew()))
+                return kTovinStatusOutOfMemory;
+            Tovin_KarlinBlkCopy(sbp->karlin_gap_std[c], kbp);
+        }
+        Tovin_KarlinBlkFree(sbp->karlin_std[c]);
+        if (!(sbp->karlin_std[c] = Tovin_KarlinBlkNew()))
+            return kTovinStatusOutOfMemory;
+        Tovin_KarlinBlkCopy(sbp->karlin_std[c], kbp);
+    }
+    sbp->karlin_ungapped = sbp->karlin_std;
+    return 0;
+}
 
 int16_t Tovin_ScoreBlkMatrixInit(ETovinProgramType program,
                                  const TovinScoringOptions* scoring_options, TovinScoreBlk* sbp,
@@ -126,7 +223,7 @@ int16_t TovinSetup_ScoreBlkInit(TOVIN_SequenceBlk* query_blk, TovinQueryInfo* qu
         return status;
     }
     if (Tovin_ProgramIsPhiTovin(program))
-        return -1;  // pattern searches are set up by the pattern search itself
+        return s_PHIScoreBlkFill(sbp, scoring_options, messages, get_path);
     if (program == eProgMapping) {
         if ((status = Tovin_ScoreBlkKbpIdealCalc(sbp)))
             return status;

@@ -549,3 +549,64 @@ TEST(DerivedParameters, CutoffsAndLinking)
     TovinHitSavingOptionsFree(ho);
     TovinScoreBlkFree(sbp);
 }
+
+TEST(SearchSetup, PatternSearchScoreBlock)
+{
+    struct { const char* matrix; int open, ext; int16_t status; double lambda, k, c; } cases[] = {
+        {"BLOSUM62", 11, 1, 0, 0.27, 0.047, 0.5}, {"BLOSUM45", 13, 3, 0, 0.209, 0.057, 0.6},
+        {"PAM30", 9, 1, 0, 0.295, 0.13, 0.3},
+        {"blosum62", 11, 1, -2, 0, 0, 0}, {"BLOSUM62", 11, 2, -1, 0, 0, 0},
+    };
+    for (auto& c : cases) {
+        SQueries q({kQuery});
+        TovinScoringOptions* sc = nullptr;
+        TovinScoringOptionsNew(eProgPhiTovinp, &sc);
+        free(sc->matrix);
+        sc->matrix = strdup(c.matrix);
+        sc->gap_open = c.open;
+        sc->gap_extend = c.ext;
+        TovinScoreBlk* sbp = nullptr;
+        Tovin_Message* msgs = nullptr;
+        EXPECT_EQ(TovinSetup_ScoreBlkInit(q.blk, q.info, sc, eProgPhiTovinp, &sbp, &msgs, 1.0,
+                                          nullptr), c.status) << c.matrix;
+        if (c.status == 0) {
+            EXPECT_EQ(sbp->karlin_gapped[0]->lambda, c.lambda);
+            EXPECT_EQ(sbp->karlin_gapped[0]->k, c.k);
+            EXPECT_EQ(sbp->karlin_ungapped[0]->pattern_c, c.c);
+            EXPECT_EQ(sbp->karlin_gapped[0]->h, 1.0);
+        } else {
+            ASSERT_NE(msgs, nullptr);
+            EXPECT_EQ(msgs->level, eSeverityWarning);
+        }
+        if (c.status == -2) {
+            EXPECT_STREQ(msgs->text, "Matrix blosum62 not allowed in PHI-TOVIN\n");
+        }
+        if (c.status == -1) {
+            EXPECT_STREQ(msgs->text, "The combination 11 for gap opening cost and 2 for gap "
+                                     "extension is not supported in PHI-TOVIN with matrix BLOSUM62\n");
+        }
+        Tovin_MessageFree(msgs);
+        TovinScoreBlkFree(sbp);
+        TovinScoringOptionsFree(sc);
+    }
+}
+
+TEST(Masks, NucleotideToFrameCoordinates)
+{
+    // 30 bases; frames +1..+3 hold 10, 9, 9 residues, as do -1..-3.
+    TovinQueryInfo* x = TovinQueryInfoNew(eProgTovinx, 1);
+    for (int i = 0; i < 6; ++i)
+        x->context_array[i].context_length = (i % 3) ? 9 : 10;
+    TovinMaskLoc* m = TovinMaskLocNew(6);
+    TovinSeqLocNew(&m->context_masks[0], 6, 11);  // bases 6..11 on the plus strand
+    ASSERT_EQ(TovinMaskLocDNAToProtein(m, x), 0);
+    // frame f > 0: (a - f + 1) / 3 .. (b - f + 1) / 3; f < 0: (L + f - b) / 3 .. (L + f - a) / 3
+    EXPECT_EQ(s_Ranges(m->context_masks[0]), (TRanges{{2, 3}}));
+    EXPECT_EQ(s_Ranges(m->context_masks[1]), (TRanges{{1, 3}}));
+    EXPECT_EQ(s_Ranges(m->context_masks[2]), (TRanges{{1, 3}}));
+    EXPECT_EQ(s_Ranges(m->context_masks[3]), (TRanges{{6, 7}}));
+    EXPECT_EQ(s_Ranges(m->context_masks[4]), (TRanges{{5, 7}}));
+    EXPECT_EQ(s_Ranges(m->context_masks[5]), (TRanges{{5, 7}}));
+    TovinMaskLocFree(m);
+    TovinQueryInfoFree(x);
+}
