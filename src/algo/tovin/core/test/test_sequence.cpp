@@ -338,3 +338,48 @@ TEST(SplitQuery, ChunkMaps)
     EXPECT_EQ(SplitQueryBlk_GetChunkOverlapSize(nullptr), static_cast<size_t>(-1));
     SplitQueryBlkFree(b);
 }
+
+TEST(Translation, MixedFrameQueryAndSubjectFrames)
+{
+    // Frames of one translated query with 3, 2, 2 and 3, 2, 2 residues.
+    TovinQueryInfo* qi = TovinQueryInfoNew(eProgTovinx, 1);
+    const int lens[6] = {3, 2, 2, 3, 2, 2};
+    std::vector<uint8_t> buf(1, 0);
+    for (int c = 0; c < 6; ++c) {
+        qi->context_array[c].query_offset = (int)buf.size() - 1;
+        qi->context_array[c].context_length = lens[c];
+        for (int k = 0; k < lens[c]; ++k)
+            buf.push_back(static_cast<uint8_t>(10 * c + k + 1));
+        buf.push_back(0);
+    }
+    TOVIN_SequenceBlk blk = {};
+    blk.sequence = buf.data() + 1;
+    ASSERT_EQ(TOVIN_CreateMixedFrameDNATranslation(&blk, qi), 0);
+    ASSERT_TRUE(blk.oof_sequence_allocated);
+    const uint8_t want_plus[] = {0, 0, 0, 1, 11, 21, 2, 12, 22, 3};
+    EXPECT_EQ(memcmp(blk.oof_sequence, want_plus, sizeof want_plus), 0);
+    const int minus = qi->context_array[3].query_offset;
+    const uint8_t want_minus[] = {0, 0, 0, 31, 41, 51, 32, 42, 52};
+    EXPECT_EQ(memcmp(blk.oof_sequence + minus, want_minus, sizeof want_minus), 0);
+    EXPECT_EQ(blk.oof_sequence[QueryInfo_GetSeqBufLen(qi)], 0);
+    free(blk.oof_sequence);
+    TovinQueryInfoFree(qi);
+
+    std::vector<uint8_t> seq = s_To4na("ATGGCCAAATTTGGG"), code = s_StandardCode();
+    TOVIN_SequenceBlk subject = {};
+    subject.sequence = seq.data();
+    subject.length = (int)seq.size();
+    TovinTargetTranslation* t = nullptr;
+    ASSERT_EQ(TovinTargetTranslationNew(&subject, code.data(), eProgTtovinn, false, &t), 0);
+    EXPECT_TRUE(t->partial);
+    EXPECT_EQ(t->num_frames, 6);
+    EXPECT_EQ(t->subject_blk, &subject);
+    ASSERT_NE(t->frame_ranges, nullptr);
+    TovinTargetTranslationFree(t);
+    ASSERT_EQ(TovinTargetTranslationNew(&subject, code.data(), eProgTtovinn, true, &t), 0);
+    EXPECT_FALSE(t->partial);
+    ASSERT_NE(subject.oof_sequence, nullptr);
+    EXPECT_EQ(s_Protein(subject.oof_sequence + 2, 1), "M");  // byte 3 is frame +1 residue 0
+    TovinTargetTranslationFree(t);
+    free(subject.oof_sequence);
+}
