@@ -99,7 +99,7 @@ int16_t LookupTableOptionsValidate(ETovinProgramType program, const LookupTableO
     if (Tovin_ProgramIsNucleotide(program) && options->word_size <= 3)
         return s_Error(messages, kTovinStatusOptionValue,
                        "Word-size must be 4 or greater for nucleotide comparison");
-    if (Tovin_QueryIsProtein(program) && !s_IsNuclOnly(program)) {
+    if (!s_IsNuclOnly(program)) {
         if (!s_IsWordProgram(program) && options->word_size > 5)
             return s_Error(messages, kTovinStatusOptionValue,
                            "Word-size must be less than 6 for protein comparison");

@@ -241,6 +241,10 @@ TEST(Validation, Messages)
          "Gapped search is not allowed for ttovinx"},
         {eProgTovinp, [](auto*, auto* s, auto* l, auto*, auto*) { TovinScoringOptionsSetMatrix(s, "identity"); s->gap_open = 15; s->gap_extend = 2; l->word_size = 6; l->lut_type = 4; },
          202, "Word size larger than 5 is not supported for the identity scoring matrix"},
+        {eProgTovinx, [](auto*, auto*, auto* l, auto*, auto*) { l->word_size = 8; l->lut_type = 4; }, 202,
+         "Word-size must be less than 8 for a ttovinn, tovinp or tovinx search"},
+        {eProgRpsTtovinn, [](auto*, auto*, auto* l, auto*, auto*) { l->word_size = 6; }, 202,
+         "Word-size must be less than 6 for protein comparison"},
         {eProgTovinp, [](auto*, auto*, auto* l, auto*, auto*) { l->db_filter = true; }, 202,
          "The limit_lookup option can only be used for nucleotide searches"},
     };
