@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,38 @@ TEST(Diagnostics, MergeUnderLockSumsCountersAndCopiesCutoffs)
     Tovin_DiagnosticsFree(local);
     Tovin_DiagnosticsFree(global);
     Tovin_DiagnosticsFree(nullptr);
+}
+
+static int s_MutexLock(void* data, EMT_Lock how)
+{
+    std::mutex* m = static_cast<std::mutex*>(data);
+    if (how == eMT_Release)
+        m->unlock();
+    else
+        m->lock();
+    return 1;
+}
+
+TEST(Diagnostics, ConcurrentMergesLoseNothing)
+{
+    std::mutex mutex;
+    TovinDiagnostics* global = Tovin_DiagnosticsInitMT(MT_LOCK_Create(&mutex, s_MutexLock, nullptr));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([global] {
+            TovinDiagnostics* local = Tovin_DiagnosticsInit();
+            Tovin_UngappedStatsUpdate(local->ungapped_counts, 3, 2, 1);
+            local->gapped_counts->gapped_tried = 5;
+            for (int i = 0; i < 500; ++i)
+                Tovin_DiagnosticsUpdate(global, local);
+            Tovin_DiagnosticsFree(local);
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(global->ungapped_counts->seed_hits, 4 * 500 * 3);
+    EXPECT_EQ(global->ungapped_counts->subjects_passed, 4 * 500);
+    EXPECT_EQ(global->gapped_counts->gapped_tried, 4 * 500 * 5);
+    Tovin_DiagnosticsFree(global);
 }
 
 TEST(Utilities, ArraysListsAndGeneticCodes)
