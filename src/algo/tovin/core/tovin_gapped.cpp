@@ -515,9 +515,12 @@ int16_t TOVIN_Cutoffs(int* S, double* E, const Tovin_KarlinBlk* kbp, int64_t sea
             e *= TOVIN_GapDecayDivisor(gap_decay_rate, 1);
         if (kbp->lambda < 0.0 || kbp->k < 0.0 || kbp->h < 0.0)
             es = kScoreMin;
-        else
-            es = static_cast<int>(ceil(log(static_cast<double>(searchsp) * kbp->k
-                                           / std::max(e, 1.0e-297)) / kbp->lambda));
+        else {
+            // An empty search space gives -infinity: keep the score inside int.
+            const double v = ceil(log(static_cast<double>(searchsp) * kbp->k
+                                      / std::max(e, 1.0e-297)) / kbp->lambda);
+            es = v <= INT_MIN ? INT_MIN : (v >= INT_MAX ? INT_MAX : static_cast<int>(v));
+        }
     }
     if (es > *S) {
         *S = es;

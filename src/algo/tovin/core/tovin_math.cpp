@@ -1,6 +1,7 @@
 #include <algo/tovin/core/tovin_math.hpp>
 
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -117,6 +118,11 @@ int32_t TOVIN_Gdb3(int32_t* a, int32_t* b, int32_t* c)
 
 int64_t TOVIN_Nint(double x)
 {
+    // Values beyond the 64-bit range (and NaN) have no nearest integer: clamp.
+    if (!(x > -9.2e18))
+        return x != x ? 0 : INT64_MIN;
+    if (x > 9.2e18)
+        return INT64_MAX;
     return static_cast<int64_t>(x >= 0.0 ? x + 0.5 : x - 0.5);
 }
 

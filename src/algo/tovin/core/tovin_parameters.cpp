@@ -37,6 +37,15 @@ static int s_ContextValidCount(const TovinQueryInfo* qi, Tovin_KarlinBlk** kbp)
     return n;
 }
 
+// floor(x) + add as an int; out-of-range (or NaN) values are clamped.
+static int s_FloorToInt(double x, int add)
+{
+    const double v = floor(x) + add;
+    if (!(v > INT_MIN))
+        return INT_MIN;
+    return v >= INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
 static bool s_IsNuclSearch(ETovinProgramType p) { return p == eProgTovinn || p == eProgMapping; }
 
 int16_t TovinInitialWordParametersNew(ETovinProgramType program,
@@ -510,19 +519,19 @@ void CalculateLinkHSPCutoffs(ETovinProgramType program, const TovinQueryInfo* qu
     x = K * x / lp->gap_decay_rate;
     const double N = q2 * s2;
     if (8 * window * window < N) {
-        lp->cutoff_big_gap = static_cast<int>(floor(log(0.25 * x * N / 0.500000001) / lambda)) + 1;
+        lp->cutoff_big_gap = s_FloorToInt(log(0.25 * x * N / 0.500000001) / lambda, 1);
         const double y = window * window * x / 0.500000001;
         const double small = floor(log(y) / lambda);
         lp->cutoff_small_gap = small >= word_params->cutoff_score_min
-                               ? static_cast<int>(small) + 1 : word_params->cutoff_score_min;
+                               ? s_FloorToInt(small, 1) : word_params->cutoff_score_min;
     } else {
-        lp->cutoff_big_gap = static_cast<int>(floor(log(0.25 * x * N) / lambda)) + 1;
+        lp->cutoff_big_gap = s_FloorToInt(log(0.25 * x * N) / lambda, 1);
         lp->cutoff_small_gap = 0;
         lp->gap_prob = 0;
     }
     const int scale = s_Scale(sbp);
-    lp->cutoff_big_gap *= scale;
-    lp->cutoff_small_gap *= scale;
+    lp->cutoff_big_gap = s_Scaled(lp->cutoff_big_gap, scale);
+    lp->cutoff_small_gap = s_Scaled(lp->cutoff_small_gap, scale);
 }
 
 void printTovinScoringParameters(const TovinScoringParameters* params)

@@ -610,3 +610,29 @@ TEST(Masks, NucleotideToFrameCoordinates)
     TovinMaskLocFree(m);
     TovinQueryInfoFree(x);
 }
+
+TEST(DerivedParameters, LinkingCutoffs)
+{
+    // By hand: expected length nint(ln(0.134 * 299 * 250) / 0.4012) = 23, N = 276 * 227,
+    // x = 0.134 ln(1e6 / 227) / 0.5; big = floor(ln(x N / 4 / 0.500000001) / 0.3176) + 1 = 36,
+    // small = floor(ln(2500 x / 0.500000001) / 0.3176) + 1 = 30.
+    SQueries q({std::string(300, 'A')});
+    TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
+    sbp->karlin_std[0] = Tovin_KarlinBlkNew();
+    *sbp->karlin_std[0] = {0.3176, 0.134, log(0.134), 0.4012, 0};
+    sbp->karlin_ungapped = sbp->karlin_std;
+    TovinLinkHSPParameters* lp = nullptr;
+    TovinLinkHSPParametersNew(eProgTovinp, false, &lp);
+    TovinInitialWordParameters word = {};
+    word.cutoff_score_min = 20;
+    CalculateLinkHSPCutoffs(eProgTovinp, q.info, sbp, lp, &word, 1000000, 250);
+    EXPECT_EQ(lp->cutoff_big_gap, 36);
+    EXPECT_EQ(lp->cutoff_small_gap, 30);
+    EXPECT_EQ(lp->gap_prob, 0.5);
+    // A subject too short for any window: only the big-gap cutoff, no small gaps.
+    CalculateLinkHSPCutoffs(eProgTovinp, q.info, sbp, lp, &word, 1000000, 1);
+    EXPECT_EQ(lp->cutoff_small_gap, 0);
+    EXPECT_EQ(lp->gap_prob, 0);
+    TovinLinkHSPParametersFree(lp);
+    TovinScoreBlkFree(sbp);
+}

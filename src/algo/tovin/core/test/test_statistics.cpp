@@ -514,6 +514,11 @@ TEST(EValues, ConversionsAndCutoffs)
     ASSERT_EQ(TOVIN_Cutoffs(&S, &E, &b62, 1000000, true, 0.5), 0);
     EXPECT_EQ(S, 34);  // e-value halved by the decay: ceil(ln(8200) / 0.267) = ceil(33.75)
     EXPECT_EQ(TOVIN_Cutoffs(&S, &E, &bad, 100, false, 0), 1);
+    S = 1;
+    E = 10;  // an unknown (zero) search space keeps S and gives e-value 0
+    ASSERT_EQ(TOVIN_Cutoffs(&S, &E, &b62, 0, false, 0), 0);
+    EXPECT_EQ(S, 1);
+    EXPECT_EQ(E, 0);
 }
 
 TEST(EValues, FiniteSizeCorrection)
