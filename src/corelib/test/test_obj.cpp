@@ -496,7 +496,8 @@ TEST_F(CObjTest, ResetAndAssignment)
     CCounted* obj = ref.GetPointer();
     ref.Reset(obj);   // the same pointer: the counter is not touched
     EXPECT_EQ(kValid | 3 | 4, s_Counter(obj));
-    ref = ref;
+    auto& same = ref;
+    ref = same;
     EXPECT_TRUE(obj->ReferencedOnlyOnce());
 
     CRef<CCounted> other(new CCounted);

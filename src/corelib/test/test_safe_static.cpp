@@ -50,7 +50,7 @@ struct SRebuilt {
     SRebuilt(void)  { fprintf(stderr, "[B+]"); }
     ~SRebuilt(void) { fprintf(stderr, "[B-]"); }
 };
-CSafeStatic<SRebuilt> s_B(TSpan(TSpan::eLifeSpan_Short));
+CSafeStatic<SRebuilt> s_B{TSpan(TSpan::eLifeSpan_Short)};
 void s_CleanupA(SNoisy&) { fprintf(stderr, "[A-]"); s_B.Get(); }
 CSafeStatic<SNoisy> s_A([] { return new SNoisy("A"); }, s_CleanupA,
                         TSpan(TSpan::eLifeSpan_Long));
