@@ -588,13 +588,13 @@ TEST(Tls, CleanupMayStoreIntoAnotherTls)
 TEST(Tls, CleanupWaitingForAStoringThreadDoesNotDeadlock)
 {
     CRef<CProbeTls> first(new CProbeTls), second(new CProbeTls);
-    static std::timed_mutex s_Lock;
+    static std::mutex s_Lock;
     static std::atomic<bool> s_Held, s_CleanupStarted, s_CleanupGotLock;
     s_Held = s_CleanupStarted = s_CleanupGotLock = false;
     static int v1, v2;
 
     std::thread storer([&] {
-        std::lock_guard<std::timed_mutex> hold(s_Lock);
+        std::lock_guard<std::mutex> hold(s_Lock);
         s_Held = true;
         EXPECT_TRUE(WaitFor([] { return s_CleanupStarted.load(); }));
         second->SetValue(&v2);
@@ -605,9 +605,14 @@ TEST(Tls, CleanupWaitingForAStoringThreadDoesNotDeadlock)
         first->SetValue(&v1, [](int*, void*) {
             s_CleanupStarted = true;
             // Bounded, so a regression fails instead of hanging.
-            if (s_Lock.try_lock_for(std::chrono::seconds(3))) {
-                s_CleanupGotLock = true;
-                s_Lock.unlock();
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while ( !s_CleanupGotLock  &&  std::chrono::steady_clock::now() < until ) {
+                if (s_Lock.try_lock()) {
+                    s_CleanupGotLock = true;
+                    s_Lock.unlock();
+                } else {
+                    sched_yield();
+                }
             }
         });
         return 0;
