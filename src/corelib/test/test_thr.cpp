@@ -686,11 +686,16 @@ void s_ExitWithEndingDetachedThread(void)
     s_LateTls->AddReference();
     static int value, late_value;
     static std::atomic<bool> s_Stored(false);
+    static CUsedTlsBases* s_Set = 0;
     CRef<CTestThread> t(new CTestThread([](CTestThread*) -> void* {
+        s_Set = &CUsedTlsBases::GetUsedTlsBases();
         s_Tls->SetValue(&value, [](int*, void*) {
             for (int i = 0;  i < 3000  &&  !s_LateReached;  ++i) {
                 usleep(1000);
             }
+            // Still this thread's own set, not one made anew for it.
+            std::fprintf(stderr, "%s set\n",
+                         &CUsedTlsBases::GetUsedTlsBases() == s_Set ? "same" : "new");
             s_LateTls->SetValue(&late_value, [](int*, void*) {
                 std::fprintf(stderr, "late value cleaned\n");
             });
@@ -708,7 +713,7 @@ TEST(ThreadDeathTest, ExitWhileDetachedThreadCleansUp)
 {
     vorn_test::FreshProcessDeathTests();
     EXPECT_EXIT(s_ExitWithEndingDetachedThread(), ::testing::ExitedWithCode(0),
-                "late value cleaned\nthreads left at exit: 0");
+                "same set\nlate value cleaned\nthreads left at exit: 0");
 }
 
 TEST(Tls, StaticTlsAndMainThreadValuesCleanedAtExit)
