@@ -8,6 +8,7 @@
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornmtx.hpp>
 #include <corelib/tempstr.hpp>
+#include <corelib/vornfile.hpp>
 
 #include <deque>
 #include <list>
@@ -22,14 +23,6 @@ enum EVornOwnership {
     eTakeOwnership = 1
 };
 
-#ifndef VORN_HAVE_EFOLLOWLINKS
-#define VORN_HAVE_EFOLLOWLINKS
-/// Whether a path's symbolic links are followed.
-enum EFollowLinks {
-    eLinks_Ignore = 0,
-    eLinks_Follow = 1
-};
-#endif
 
 
 /// Cached view of the environment variables.

@@ -4,6 +4,7 @@
 // Path questions of the application framework (configuration search,
 // program location, argument files).
 
+#include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <cstdint>
@@ -19,103 +20,56 @@
 
 namespace vorn {
 namespace appfw_paths {
-// Seam: these answer through POSIX until the directory-entry classes
-// (CDirEntry, CFile, CDir) are merged; then they call those.
+
 inline bool IsFile(const std::string& path)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0  &&  S_ISREG(st.st_mode);
+    return CFile(path).IsFile(eLinks_Follow);
 }
 
 inline bool FileStat(const std::string& path, std::time_t& mtime, std::int64_t& size)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        return false;
-    }
-    mtime = st.st_mtime;
-    size = (std::int64_t) st.st_size;
-    return true;
+    CFile file(path);
+    size = file.GetLength();
+    return size >= 0  &&  file.GetTimeT(&mtime);
 }
 
 inline std::string Cwd(void)
 {
-    char buf[PATH_MAX];
-    return getcwd(buf, sizeof(buf)) ? std::string(buf) : std::string(".");
+    return CDir::GetCwd();
 }
 
 inline std::string HomeDir(void)
 {
-    const char* home = getenv("HOME");
-    if (home  &&  *home) {
-        return home;
-    }
-    struct passwd* pw = getpwuid(getuid());
-    return pw  &&  pw->pw_dir ? std::string(pw->pw_dir) : std::string();
+    return CDirEntry::DeleteTrailingPathSeparator(CDir::GetHome());
 }
 
-// "." and ".." resolved, doubled separators folded; links are not followed.
 inline std::string NormalizePath(const std::string& path)
 {
-    std::vector<std::string> parts, out;
-    NStr::Split(path, "/", parts, NStr::fSplit_Merge | NStr::fSplit_DropEmpty
-                | NStr::fSplit_SkipLeading);
-    bool absolute = !path.empty()  &&  path[0] == '/';
-    for (const std::string& p : parts) {
-        if (p == ".") {
-            continue;
-        }
-        if (p == ".."  &&  !out.empty()  &&  out.back() != "..") {
-            out.pop_back();
-        } else if (p == ".."  &&  absolute) {
-            continue;
-        } else {
-            out.push_back(p);
-        }
-    }
-    std::string result = (absolute ? "/" : "") + NStr::Join(out, "/");
-    return result.empty() ? std::string(".") : result;
+    return CDirEntry::NormalizePath(path, eLinks_Ignore);
 }
 
 inline std::string ConcatPath(const std::string& dir, const std::string& name)
 {
-    if (dir.empty()) {
-        return name;
-    }
-    return dir[dir.size() - 1] == '/' ? dir + name : dir + "/" + name;
+    return CDirEntry::ConcatPath(dir, name);
 }
 
-inline void SplitPath(const std::string& path, std::string* dir, std::string* base,
-                 std::string* ext)
+inline void SplitPath(const std::string& path, std::string* dir,
+                      std::string* base, std::string* ext)
 {
-    std::string::size_type slash = path.rfind('/');
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (dir) {
-        *dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    }
-    std::string::size_type dot = file.rfind('.');
-    if (dot == std::string::npos  ||  dot == 0) {
-        if (base) *base = file;
-        if (ext)  ext->clear();
-    } else {
-        if (base) *base = file.substr(0, dot);
-        if (ext)  *ext = file.substr(dot);
-    }
+    CDirEntry::SplitPath(path, dir, base, ext);
 }
-// The path with its symbolic links followed; the path itself when it
-// cannot be resolved.
+
 inline std::string ResolvePath(const std::string& path)
 {
-    char buf[PATH_MAX];
-    return realpath(path.c_str(), buf) ? std::string(buf) : path;
+    return CDirEntry::NormalizePath(path, eLinks_Follow);
 }
 
 inline bool Exists(const std::string& path)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return CDirEntry(path).Exists();
 }
 
+// Seam: CDir::CreatePath once the directory operations are merged.
 // Creates a directory with its missing parents; true when it exists then.
 inline bool CreateDirs(const std::string& dir)
 {
