@@ -658,8 +658,13 @@ void CVornApplication::x_HandleArgError(const std::exception& ex)
             std::cerr << "Error in command-line arguments." << std::endl
                       << ex.what() << std::endl;
         } else {
-            std::cerr << "Error in command-line arguments."
-                         " See error logs for more details." << std::endl;
+            // Said only when the report itself goes somewhere else.
+            CStreamDiagHandler_Base* h =
+                dynamic_cast<CStreamDiagHandler_Base*>(GetDiagHandler());
+            if ( !h  ||  h->GetStream() != &std::cerr ) {
+                std::cerr << "Error in command-line arguments."
+                             " See error logs for more details." << std::endl;
+            }
         }
         std::cerr << std::string(72, '=') << std::endl << std::endl;
     }
