@@ -34,7 +34,7 @@ public:
         eSecond     = 3,   ///< a second application object
         eNoRegistry = 4
     };
-    const char* GetErrCodeString(void) const override;
+    virtual const char* GetErrCodeString(void) const;
     VORN_EXCEPTION_DEFAULT(CAppException, CCoreException);
 };
 

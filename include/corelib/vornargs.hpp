@@ -41,7 +41,7 @@ public:
         eNoArg         = 8,
         eSynopsis      = 9
     };
-    const char* GetErrCodeString(void) const override;
+    virtual const char* GetErrCodeString(void) const;
     VORN_EXCEPTION_DEFAULT(CArgException, CCoreException);
 };
 
@@ -54,7 +54,7 @@ public:
         eHelpFull = 1,
         eHelpXml  = 2
     };
-    const char* GetErrCodeString(void) const override;
+    virtual const char* GetErrCodeString(void) const;
     VORN_EXCEPTION_DEFAULT(CArgHelpException, CArgException);
 };
 

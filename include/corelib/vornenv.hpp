@@ -105,7 +105,7 @@ public:
         eNegativeArgc = 0,
         eNoArgs       = 1
     };
-    const char* GetErrCodeString(void) const override;
+    virtual const char* GetErrCodeString(void) const;
     VORN_EXCEPTION_DEFAULT(CArgumentsException, CCoreException);
 };
 

@@ -30,7 +30,7 @@ public:
         eDecryptionFailed = 4,
         eErr              = 5
     };
-    const char* GetErrCodeString(void) const override;
+    virtual const char* GetErrCodeString(void) const;
     VORN_EXCEPTION_DEFAULT2(CRegistryException,
                             CParseTemplException<CCoreException>,
                             std::string::size_type);

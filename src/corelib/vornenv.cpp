@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits.h>
 #include <new>
+#include <set>
 #include <unistd.h>
 
 extern char** environ;
@@ -18,6 +19,32 @@ extern char** environ;
 namespace vorn {
 
 static const int kEnvErrCode = 101;
+
+// The name=value texts handed to putenv stay referenced by the process
+// environment; this never-destroyed list keeps them reachable and lets
+// Set and Unset free the ones the environment no longer uses.
+DEFINE_STATIC_FAST_MUTEX(s_PutenvMutex);
+static std::set<const char*>* s_PutenvStrings = 0;
+
+static void s_KeepPutenvString(const char* str)
+{
+    CFastMutexGuard guard(s_PutenvMutex);
+    if ( !s_PutenvStrings ) {
+        s_PutenvStrings = new std::set<const char*>;
+    }
+    s_PutenvStrings->insert(str);
+}
+
+static void s_FreePutenvString(const char* str)
+{
+    {
+        CFastMutexGuard guard(s_PutenvMutex);
+        if (s_PutenvStrings) {
+            s_PutenvStrings->erase(str);
+        }
+    }
+    free(const_cast<char*>(str));
+}
 
 static const std::string& s_EmptyEnvStr(void)
 {
@@ -97,8 +124,9 @@ void CVornEnvironment::Set(const std::string& name, const std::string& value)
     if ( !str ) {
         throw std::bad_alloc();
     }
+    s_KeepPutenvString(str);
     if (putenv(str) != 0) {
-        free(str);
+        s_FreePutenvString(str);
         VORN_THROW(CErrnoTemplException<CCoreException>, eErrno,
                    "failed to set environment variable " + name);
     }
@@ -106,7 +134,7 @@ void CVornEnvironment::Set(const std::string& name, const std::string& value)
     TMap::iterator it = m_Cache.find(name);
     if (it != m_Cache.end()  &&  it->second.ptr
         &&  it->second.ptr != kEmptyCStr) {
-        free(const_cast<char*>(it->second.ptr));
+        s_FreePutenvString(it->second.ptr);
     }
     m_Cache[name] = SEnvValue(value, str);
 }
@@ -118,7 +146,7 @@ void CVornEnvironment::Unset(const std::string& name)
     TMap::iterator it = m_Cache.find(name);
     if (it != m_Cache.end()) {
         if (it->second.ptr  &&  it->second.ptr != kEmptyCStr) {
-            free(const_cast<char*>(it->second.ptr));
+            s_FreePutenvString(it->second.ptr);
         }
         m_Cache.erase(it);
     }

@@ -338,8 +338,9 @@ TEST(CompoundRWRegistry, RuntimeValuesHideLowerOnes)
     reg.EnumerateEntries("s", &entries, R::fLayerTransient);
     EXPECT_EQ(std::list<std::string>({"k", "other"}), entries);
 
-    EXPECT_NO_THROW(reg.Add(*new CMemoryRegistry, 0, "."));
-    EXPECT_THROW(reg.Add(*new CMemoryRegistry, 0, ".x"), CRegistryException);
+    CRef<CMemoryRegistry> dot(new CMemoryRegistry), reserved(new CMemoryRegistry);
+    EXPECT_NO_THROW(reg.Add(*dot, 0, "."));
+    EXPECT_THROW(reg.Add(*reserved, 0, ".x"), CRegistryException);
     {
         CDiagCapture capture(eDiag_Info);
         CRef<CMemoryRegistry> top(new CMemoryRegistry);
