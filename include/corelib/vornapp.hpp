@@ -229,6 +229,9 @@ private:
     void x_TryInit(EAppDiagStream diag, const char* conf);
     void x_AddDefaultArgs(void);
     void x_HandleArgError(const std::exception& e);
+    void x_ReadLogOptions(void);
+    /// Logs the run context chosen by the Log parameters; 1 start, 2 stop.
+    void x_LogOptions(int event);
 
     CRef<CVersion>                    m_Version;
     std::unique_ptr<CVornEnvironment> m_Environment;
@@ -249,6 +252,7 @@ private:
     std::string                       m_DefaultConfig;
     bool                              m_ConfigLoaded;
     const char*                       m_LogFile;
+    int                               m_LogOptions;
     CVornActionGuard                  m_ExitActions;
 };
 

@@ -53,6 +53,39 @@ static bool s_HandleExceptions(void)
     return TCatchExceptions::GetDefault();
 }
 
+#define VORN_LOG_PARAM(name, env)                                       \
+    VORN_PARAM_DECL(bool, Log, name);                                   \
+    VORN_PARAM_DEF_EX(bool, Log, name, false, fParam_NoThread, env)
+VORN_LOG_PARAM(LogAppRunContext, DIAG_LOG_APP_RUN_CONTEXT);
+VORN_LOG_PARAM(LogAppEnvironment, DIAG_LOG_APP_ENVIRONMENT);
+VORN_LOG_PARAM(LogAppEnvironmentOnStop, DIAG_LOG_APP_ENVIRONMENT_ON_STOP);
+VORN_LOG_PARAM(LogAppRegistry, DIAG_LOG_APP_REGISTRY);
+VORN_LOG_PARAM(LogAppRegistryOnStop, DIAG_LOG_APP_REGISTRY_ON_STOP);
+VORN_LOG_PARAM(LogAppArguments, DIAG_LOG_APP_ARGUMENTS);
+VORN_LOG_PARAM(LogAppPath, DIAG_LOG_APP_PATH);
+
+enum ELogOptions {
+    fLogEnvironmentAtStart = 0x01,
+    fLogEnvironmentAtStop  = 0x02,
+    fLogRegistryAtStart    = 0x04,
+    fLogRegistryAtStop     = 0x08,
+    fLogArguments          = 0x10,
+    fLogPath               = 0x20,
+    fLogEverything         = 0x7F
+};
+
+// Seam: one extra record of the application log (CDiagContext_Extra) once
+// the diagnostics offer it; a note with the URL-encoded pairs meanwhile.
+static void s_PostExtra(const std::vector<std::pair<std::string, std::string> >& pairs)
+{
+    std::string text;
+    for (const auto& p : pairs) {
+        if ( !text.empty() ) text += "&";
+        text += NStr::URLEncode(p.first) + "=" + NStr::URLEncode(p.second);
+    }
+    LOG_POST(text);
+}
+
 
 //////////////////////////////////////////////////////////////////////////////
 // Seams to the diagnostics and the system limits
@@ -214,7 +247,7 @@ static bool s_AppMainStarted = false;
 CVornApplication::CVornApplication(const SBuildInfo& build_info)
     : m_ArgDescDisabled(0), m_HideArgs(0), m_StdioFlags(0),
       m_ExitCodeOverride(0), m_ExitCodeMode(eNoExits), m_DryRun(false),
-      m_ConfigLoaded(false), m_LogFile(0)
+      m_ConfigLoaded(false), m_LogFile(0), m_LogOptions(0)
 {
     CThread::InitializeMainThreadId();
     GetDiagContext().SetGlobalAppState(eAppState_ProcessBegin);
@@ -717,6 +750,9 @@ void CVornApplication::x_TryMain(EAppDiagStream diag, const char* conf,
         *exit_code = 2;
     }
 
+    x_ReadLogOptions();
+    x_LogOptions(1);
+
     if (*exit_code == 1) {
         GetDiagContext().SetGlobalAppState(eAppState_ProcessRunning);
         try {
@@ -751,6 +787,7 @@ void CVornApplication::x_TryMain(EAppDiagStream diag, const char* conf,
         }
     }
 
+    x_LogOptions(2);
     GetDiagContext().SetGlobalAppState(eAppState_ProcessEnd);
     try {
         Exit();
@@ -949,6 +986,68 @@ bool CVornApplication::LoadConfig(CVornRegistry& reg, const std::string* conf,
     m_LoadedConfigPath = entry.file_path;
     m_ConfigLoaded = true;
     return true;
+}
+
+void CVornApplication::x_ReadLogOptions(void)
+{
+    if (VORN_PARAM_TYPE(Log, LogAppRunContext)::GetDefault()) {
+        m_LogOptions = fLogEverything;
+        return;
+    }
+    if (VORN_PARAM_TYPE(Log, LogAppRegistry)::GetDefault())
+        m_LogOptions |= fLogRegistryAtStart;
+    if (VORN_PARAM_TYPE(Log, LogAppRegistryOnStop)::GetDefault())
+        m_LogOptions |= fLogRegistryAtStop;
+    if (VORN_PARAM_TYPE(Log, LogAppEnvironment)::GetDefault())
+        m_LogOptions |= fLogEnvironmentAtStart;
+    if (VORN_PARAM_TYPE(Log, LogAppEnvironmentOnStop)::GetDefault())
+        m_LogOptions |= fLogEnvironmentAtStop;
+    if (VORN_PARAM_TYPE(Log, LogAppArguments)::GetDefault())
+        m_LogOptions |= fLogArguments;
+    if (VORN_PARAM_TYPE(Log, LogAppPath)::GetDefault())
+        m_LogOptions |= fLogPath;
+}
+
+void CVornApplication::x_LogOptions(int event)
+{
+    typedef std::vector<std::pair<std::string, std::string> > TPairs;
+    bool start = event == 1, stop = event == 2;
+    if ((start  &&  (m_LogOptions & fLogEnvironmentAtStart))
+        ||  (stop  &&  (m_LogOptions & fLogEnvironmentAtStop))) {
+        TPairs pairs(1, std::make_pair("LogAppEnvironment", "true"));
+        std::list<std::string> names;
+        m_Environment->Enumerate(names);
+        for (const std::string& n : names) {
+            pairs.push_back(std::make_pair(n, m_Environment->Get(n)));
+        }
+        s_PostExtra(pairs);
+    }
+    if ((start  &&  (m_LogOptions & fLogRegistryAtStart))
+        ||  (stop  &&  (m_LogOptions & fLogRegistryAtStop))) {
+        const IRegistry::TFlags kAll = IRegistry::fAllLayers | IRegistry::fWithAuxiliary;
+        TPairs pairs(1, std::make_pair("LogAppRegistry", "true"));
+        std::list<std::string> sections;
+        m_Registry->EnumerateSections(&sections, kAll);
+        for (const std::string& sec : sections) {
+            std::list<std::string> entries;
+            m_Registry->EnumerateEntries(sec, &entries, kAll);
+            for (const std::string& e : entries) {
+                pairs.push_back(std::make_pair("[" + sec + "]" + e,
+                                               m_Registry->Get(sec, e)));
+            }
+        }
+        s_PostExtra(pairs);
+    }
+    // Without parsed arguments (a help request, a failed start) there is
+    // nothing to log, and asking for them would end the program.
+    if (start  &&  (m_LogOptions & fLogArguments)  &&  m_Args) {
+        std::string text;
+        GetArgs().Print(text);
+        s_PostExtra(TPairs{ {"LogAppArguments", "true"}, {"Arguments", text} });
+    }
+    if (start  &&  (m_LogOptions & fLogPath)) {
+        s_PostExtra(TPairs{ {"LogAppPath", "true"}, {"Path", m_ExePath} });
+    }
 }
 
 static void s_ThrowLoadConfig(const std::string& what)

@@ -56,7 +56,8 @@ protected:
 
     /// Runs the sample in m_Dir with a clean configuration environment;
     /// gives up after 20 seconds.
-    SResult Run(const std::vector<std::string>& args)
+    SResult Run(const std::vector<std::string>& args,
+                const std::vector<std::pair<std::string, std::string> >& env = {})
     {
         std::string out = m_Dir + "/.out", err = m_Dir + "/.err";
         pid_t pid = fork();
@@ -71,6 +72,7 @@ protected:
             unsetenv("VORN_CONFIG_PATH");
             unsetenv("VORN");
             unsetenv("VORN_CONFIG_OVERRIDES");
+            for (const auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
             std::vector<const char*> argv;
             argv.push_back(VORN_APP_SAMPLE);
             for (const std::string& a : args) argv.push_back(a.c_str());
@@ -225,4 +227,21 @@ TEST_F(AppStartup, ConfigurationFiles)
                       + "/corelib_app_sample.ini is malformed at line 3")) << r.err;
     EXPECT_TRUE(s_Has(r.err, "Invalid registry entry format")) << r.err;
     EXPECT_EQ("", r.out);
+}
+
+TEST_F(AppStartup, RunContextLogging)
+{
+    s_WriteFile(m_Dir + "/corelib_app_sample.ini", "[sample]\ngreeting = hi\n");
+    SResult r = Run({"-mode", "print"}, {{"DIAG_LOG_APP_RUN_CONTEXT", "1"},
+                                         {"SAMPLE_MARK", "x y"}});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(s_Has(r.err, "LogAppEnvironment=true&")) << r.err;
+    EXPECT_TRUE(s_Has(r.err, "SAMPLE_MARK=x+y")) << r.err;
+    EXPECT_TRUE(s_Has(r.err, "LogAppRegistry=true&%5Bsample%5Dgreeting=hi")) << r.err;
+    EXPECT_TRUE(s_Has(r.err, "LogAppArguments=true&Arguments=")) << r.err;
+    EXPECT_TRUE(s_Has(r.err, "LogAppPath=true&Path=")) << r.err;
+
+    // A help request has no parsed arguments to log.
+    r = Run({"-h"}, {{"DIAG_LOG_APP_ARGUMENTS", "1"}});
+    EXPECT_EQ(0, r.code) << r.err;
 }
