@@ -318,6 +318,7 @@ private:
     typedef TArgs::const_iterator TArgsCI;
 
     TArgsCI x_Find(const std::string& name) const;
+    friend class CCommandArgDescriptions;
 
     TArgs       m_Args;
     size_t      m_nExtra;
@@ -483,6 +484,10 @@ public:
     void x_CheckAutoHelp(const std::string& arg) const;
     void x_PreCheck(void) const;
 
+protected:
+    class CPrintUsage;
+    friend class CPrintUsage;
+
 private:
     typedef std::set<std::unique_ptr<CArgDesc>, PArgDescLess> TArgs;
     typedef std::multimap<std::string,
@@ -496,8 +501,14 @@ private:
                         size_t width) const;
     void x_PrintAliasesAsXml(std::ostream& out, const std::string& name,
                              bool negated) const;
-    class CPrintUsage;
-    friend class CPrintUsage;
+    /// The usage of `desc` under the name `program`.
+    static void x_PrintUsageLines(std::list<std::string>& arr,
+                                  const CArgDescriptions& desc,
+                                  const std::string& program,
+                                  const std::string& help_word, bool detailed);
+    void x_PrintXmlHead(std::ostream& out) const;
+    void x_PrintXmlArguments(std::ostream& out) const;
+    friend class CCommandArgDescriptions;
 
     EArgSetType          m_ArgsType;
     TArgs                m_Args;
@@ -519,6 +530,49 @@ private:
     size_t               m_UsageWidth;
     bool                 m_AutoHelp;
     CRef<CArgErrorHandler> m_ErrorHandler;
+};
+
+
+/// Descriptions of a program with sub-commands: prog command [options].
+class CCommandArgDescriptions : public CArgDescriptions
+{
+public:
+    enum ECommandFlags {
+        fCommandMandatory = 0,
+        fCommandOptional  = 1,
+        fNoSortCommands   = 2,
+        fNoSortGroups     = 4
+    };
+    typedef unsigned int TCommandArgFlags;
+
+    CCommandArgDescriptions(bool auto_help = true,
+                            CArgErrorHandler* err_handler = 0,
+                            TCommandArgFlags cmd_flags = fCommandMandatory);
+    ~CCommandArgDescriptions(void);
+
+    /// Takes ownership of `description`; null removes the command.
+    void AddCommand(const std::string& cmd, CArgDescriptions* description,
+                    const std::string& alias = std::string());
+    void SetCurrentCommandGroup(const std::string& group);
+
+    CArgs* CreateArgs(const CVornArguments& args) const override;
+    std::string& PrintUsage(std::string& str, bool detailed = false) const override;
+    void PrintUsageXml(std::ostream& out) const override;
+
+    std::string x_IdentifyCommand(const std::string& command) const;
+    size_t x_GetCommandGroupIndex(const std::string& group) const;
+    bool x_IsCommandMandatory(void) const
+    { return (m_Cmd_req & fCommandOptional) == 0; }
+
+private:
+    TCommandArgFlags m_Cmd_req;
+    std::map<std::string, std::unique_ptr<CArgDescriptions> > m_Description;
+    std::map<std::string, size_t> m_Groups;
+    std::map<std::string, std::string> m_Aliases;
+    std::list<std::string> m_Commands;
+    std::list<std::string> m_CmdGroups;
+    size_t m_CurrentCmdGroup;
+    mutable std::string m_Command;
 };
 
 } // namespace vorn

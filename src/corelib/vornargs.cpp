@@ -2606,7 +2606,8 @@ class CArgDescriptions::CPrintUsage
 public:
     explicit CPrintUsage(const CArgDescriptions& desc);
     void AddSynopsis(std::list<std::string>& arr, const std::string& intro,
-                     const std::string& prefix) const;
+                     const std::string& prefix,
+                     const std::string& first_prefix = "  ") const;
     void AddDescription(std::list<std::string>& arr, bool detailed) const;
     void AddDetails(std::list<std::string>& arr) const;
 
@@ -2678,7 +2679,8 @@ CArgDescriptions::CPrintUsage::CPrintUsage(const CArgDescriptions& desc)
 
 void CArgDescriptions::CPrintUsage::AddSynopsis(std::list<std::string>& arr,
                                                 const std::string& intro,
-                                                const std::string& prefix) const
+                                                const std::string& prefix,
+                                                const std::string& first_prefix) const
 {
     std::list<std::string> syn;
     if (m_Desc.m_ArgsType == eCgiArgs) {
@@ -2704,8 +2706,7 @@ void CArgDescriptions::CPrintUsage::AddSynopsis(std::list<std::string>& arr,
             syn.push_back(d->GetUsageSynopsis());
         }
     }
-    std::string first = "  ";
-    NStr::WrapList(syn, m_Desc.m_UsageWidth, " ", arr, 0, &prefix, &first);
+    NStr::WrapList(syn, m_Desc.m_UsageWidth, " ", arr, 0, &prefix, &first_prefix);
 }
 
 void CArgDescriptions::CPrintUsage::AddDescription(std::list<std::string>& arr,
@@ -2866,21 +2867,30 @@ void CArgDescriptions::x_PrintComment(std::list<std::string>& arr,
     }
 }
 
-std::string& CArgDescriptions::PrintUsage(std::string& str, bool detailed) const
+void CArgDescriptions::x_PrintUsageLines(std::list<std::string>& arr,
+                                         const CArgDescriptions& desc,
+                                         const std::string& program,
+                                         const std::string& help_word,
+                                         bool detailed)
 {
-    CPrintUsage x(*this);
-    std::list<std::string> arr;
+    CPrintUsage x(desc);
     arr.push_back("USAGE");
-    x.AddSynopsis(arr, m_UsageName, "    ");
+    x.AddSynopsis(arr, program, "    ");
     arr.push_back(std::string());
     x.AddDescription(arr, detailed);
     if (detailed) {
         x.AddDetails(arr);
     } else {
         arr.push_back(std::string());
-        arr.push_back("Use '-help' to print detailed descriptions of command"
-                      " line arguments");
+        arr.push_back("Use '" + help_word + "' to print detailed descriptions"
+                      " of command line arguments");
     }
+}
+
+std::string& CArgDescriptions::PrintUsage(std::string& str, bool detailed) const
+{
+    std::list<std::string> arr;
+    x_PrintUsageLines(arr, *this, m_UsageName, "-help", detailed);
     str += NStr::Join(arr, "\n");
     str += "\n";
     return str;
@@ -2971,7 +2981,7 @@ void CArgDescriptions::x_PrintAliasesAsXml(std::ostream& out,
     }
 }
 
-void CArgDescriptions::PrintUsageXml(std::ostream& out) const
+void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
 {
     out << "<?xml version=\"1.0\"?>" << std::endl;
     out << "<vorn_application xmlns=\"vorn:application\"" << std::endl;
@@ -2995,6 +3005,18 @@ void CArgDescriptions::PrintUsageXml(std::ostream& out) const
     s_WriteXmlLine(out, "description", m_UsageDescription);
     out << "</program>" << std::endl;
 
+}
+
+void CArgDescriptions::PrintUsageXml(std::ostream& out) const
+{
+    x_PrintXmlHead(out);
+    x_PrintXmlArguments(out);
+    out << "</vorn_application>" << std::endl;
+    out.flush();
+}
+
+void CArgDescriptions::x_PrintXmlArguments(std::ostream& out) const
+{
     out << "<arguments"
         << (m_PositionalMode == ePositionalMode_Loose
             ? " positional_mode=\"loose\"" : "") << ">" << std::endl;
@@ -3048,6 +3070,258 @@ void CArgDescriptions::PrintUsageXml(std::ostream& out) const
         g->PrintUsageXml(out);
     }
     out << "</arguments>" << std::endl;
+}
+
+
+
+//////////////////////////////////////////////////////////////////////////////
+// CCommandArgDescriptions
+
+CCommandArgDescriptions::CCommandArgDescriptions(bool auto_help,
+                                                 CArgErrorHandler* err_handler,
+                                                 TCommandArgFlags cmd_flags)
+    : CArgDescriptions(auto_help, err_handler), m_Cmd_req(cmd_flags),
+      m_CurrentCmdGroup(0)
+{
+}
+
+CCommandArgDescriptions::~CCommandArgDescriptions(void)
+{
+}
+
+void CCommandArgDescriptions::AddCommand(const std::string& cmd,
+                                         CArgDescriptions* description,
+                                         const std::string& alias)
+{
+    std::unique_ptr<CArgDescriptions> desc(description);
+    std::string command = NStr::TruncateSpaces(cmd);
+    if (command.empty()) {
+        THROW_ARG(eSynopsis, "Command cannot be empty: " + cmd);
+    }
+    m_Commands.remove(command);
+    if ( !desc ) {
+        m_Description.erase(command);
+        m_Groups.erase(command);
+        m_Aliases.erase(command);
+        return;
+    }
+    if (m_AutoHelp  &&  desc->Exist("h")) {
+        desc->Delete("h");
+    }
+    for (const char* f : {"help", "xmlhelp"}) {
+        if (desc->Exist(f)) {
+            desc->Delete(f);
+        }
+    }
+    if (m_CurrentCmdGroup == 0) {
+        SetCurrentCommandGroup(std::string());
+    }
+    m_Commands.push_back(command);
+    m_Description[command] = std::move(desc);
+    m_Groups[command] = m_CurrentCmdGroup;
+    if (alias.empty()) {
+        m_Aliases.erase(command);
+    } else {
+        m_Aliases[command] = alias;
+    }
+}
+
+size_t CCommandArgDescriptions::x_GetCommandGroupIndex(const std::string& group) const
+{
+    size_t i = 1;
+    for (const std::string& g : m_CmdGroups) {
+        if (NStr::CompareNocase(g, group) == 0) {
+            return i;
+        }
+        ++i;
+    }
+    return 0;
+}
+
+void CCommandArgDescriptions::SetCurrentCommandGroup(const std::string& group)
+{
+    m_CurrentCmdGroup = x_GetCommandGroupIndex(group);
+    if (m_CurrentCmdGroup == 0) {
+        m_CmdGroups.push_back(group);
+        m_CurrentCmdGroup = m_CmdGroups.size();
+    }
+}
+
+std::string CCommandArgDescriptions::x_IdentifyCommand(const std::string& command) const
+{
+    if (m_Description.find(command) != m_Description.end()) {
+        return command;
+    }
+    for (const auto& a : m_Aliases) {
+        if (a.second == command) {
+            return a.first;
+        }
+    }
+    if (command == "-") {
+        return std::string();
+    }
+    std::string found;
+    size_t matches = 0;
+    for (const auto& d : m_Description) {
+        if (d.first.compare(0, command.size(), command) == 0) {
+            found = d.first;
+            ++matches;
+        }
+    }
+    return matches == 1 ? found : std::string();
+}
+
+CArgs* CCommandArgDescriptions::CreateArgs(const CVornArguments& args) const
+{
+    if (args.Size() > 1) {
+        if (x_IsCommandMandatory()) {
+            if (args[1].empty()) {
+                THROW_ARG(eInvalidArg, "Nonempty command is required");
+            }
+            x_CheckAutoHelp(args[1]);
+        }
+        std::string command = x_IdentifyCommand(args[1]);
+        auto it = m_Description.find(command);
+        if (it != m_Description.end()) {
+            CVornArguments shifted(args);
+            shifted.Shift(1);
+            m_Command = command;
+            CArgs* result = it->second->CreateArgs(shifted);
+            result->m_Command = command;
+            return result;
+        }
+        m_Command.clear();
+        if (x_IsCommandMandatory()  &&  !m_Description.empty()) {
+            THROW_ARG(eInvalidArg, "Command not recognized: " + args[1]);
+        }
+    }
+    if (x_IsCommandMandatory()  &&  !m_Description.empty()) {
+        THROW_ARG(eInvalidArg, "Command is required");
+    }
+    CArgs* result = CArgDescriptions::CreateArgs(args);
+    result->m_Command.clear();
+    return result;
+}
+
+std::string& CCommandArgDescriptions::PrintUsage(std::string& str,
+                                                 bool detailed) const
+{
+    std::string cmd = m_Command;
+    bool own = false;
+    if (cmd.empty()) {
+        CMutexGuard guard(CVornApplication::GetInstanceMutex());
+        CVornApplication* app = CVornApplication::Instance();
+        if (app  &&  app->GetArguments().Size() > 2) {
+            const std::string& word = app->GetArguments()[2];
+            if ( !word.empty() ) {
+                cmd = x_IdentifyCommand(word);
+            } else {
+                own = !x_IsCommandMandatory();
+            }
+        }
+    }
+    auto described = m_Description.find(cmd);
+    std::list<std::string> arr;
+    if (m_Description.empty()  ||  described != m_Description.end()  ||  own) {
+        const CArgDescriptions& d = described != m_Description.end()
+            ? *described->second : static_cast<const CArgDescriptions&>(*this);
+        x_PrintUsageLines(arr, d, m_UsageName + " " + cmd, "-help " + cmd,
+                          detailed);
+    } else {
+        CPrintUsage x(*this);
+        arr.push_back("USAGE");
+        arr.push_back("  " + m_UsageName + " <command> [options]");
+        if ( !x_IsCommandMandatory() ) {
+            arr.push_back("or");
+            x.AddSynopsis(arr, m_UsageName, "    ");
+        }
+        arr.push_back(std::string());
+        x.AddDescription(arr, detailed);
+        size_t width = 0;
+        for (const std::string& c : m_Commands) {
+            auto a = m_Aliases.find(c);
+            width = std::max(width, c.size() + (a == m_Aliases.end()
+                                                ? 0 : a->second.size() + 3));
+        }
+        width += 2;
+        std::list<std::string> order(m_Commands);
+        if ( !(m_Cmd_req & fNoSortCommands) ) {
+            order.sort();
+        }
+        auto entry = [&](const std::string& c) {
+            const CArgDescriptions& d = *m_Description.find(c)->second;
+            if (detailed) {
+                arr.push_back(std::string());
+            }
+            std::string text = c;
+            auto a = m_Aliases.find(c);
+            if (a != m_Aliases.end()) {
+                text += " (" + a->second + ")";
+            }
+            text.resize(std::max(text.size(), width), ' ');
+            arr.push_back("  " + text + "- " + d.m_UsageDescription);
+            if (detailed) {
+                CPrintUsage(d).AddSynopsis(arr, std::string(),
+                                           std::string(width + 6, ' '),
+                                           std::string(width + 3, ' '));
+            }
+        };
+        if (m_CmdGroups.size() < 2) {
+            arr.push_back(std::string());
+            arr.push_back("AVAILABLE COMMANDS:");
+            for (const std::string& c : order) {
+                entry(c);
+            }
+        } else {
+            std::list<std::string> groups(m_CmdGroups);
+            if ( !(m_Cmd_req & fNoSortGroups) ) {
+                groups.sort();
+            }
+            for (const std::string& g : groups) {
+                size_t idx = x_GetCommandGroupIndex(g);
+                bool titled = false;
+                for (const std::string& c : order) {
+                    if (m_Groups.find(c)->second != idx) {
+                        continue;
+                    }
+                    if ( !titled ) {
+                        arr.push_back(std::string());
+                        arr.push_back((g.empty() ? std::string("Commands") : g) + ":");
+                        titled = true;
+                    }
+                    entry(c);
+                }
+            }
+        }
+        if ( !x_IsCommandMandatory()  &&  detailed ) {
+            arr.push_back(std::string());
+            arr.push_back("Missing command:");
+            x.AddDetails(arr);
+        }
+        arr.push_back(std::string());
+        if (m_AutoHelp) {
+            arr.push_back("Use '-h command' to print help on a specific command");
+        }
+        arr.push_back("Use '-help command' to print detailed descriptions of"
+                      " command line arguments");
+    }
+    str += NStr::Join(arr, "\n");
+    str += "\n";
+    return str;
+}
+
+void CCommandArgDescriptions::PrintUsageXml(std::ostream& out) const
+{
+    x_PrintXmlHead(out);
+    if ( !x_IsCommandMandatory() ) {
+        x_PrintXmlArguments(out);
+    }
+    for (const auto& d : m_Description) {
+        out << "<command>" << std::endl;
+        out << "<name>" << d.first << "</name>" << std::endl;
+        d.second->x_PrintXmlArguments(out);
+        out << "</command>" << std::endl;
+    }
     out << "</vorn_application>" << std::endl;
     out.flush();
 }

@@ -314,3 +314,55 @@ TEST(ArgUsage, TextAndXml)
                       "CArgDescriptions::SetUsageContext() -- usage_width=20"
                       " adjusted to 30");
 }
+
+TEST(CommandArgs, CommandsAliasesAndUsage)
+{
+    auto make = [](CCommandArgDescriptions::TCommandArgFlags flags) {
+        std::unique_ptr<CCommandArgDescriptions> c(
+            new CCommandArgDescriptions(true, nullptr, flags));
+        c->SetUsageContext("tool", "A tool");
+        CD* list = new CD;
+        list->SetUsageContext("list", "List things");
+        list->AddFlag("all", "everything");
+        c->AddCommand("list", list);
+        CD* load = new CD;
+        load->SetUsageContext("load", "Load things");
+        load->AddKey("file", "name", "what", CD::eString);
+        c->AddCommand("load", load, "ld");
+        return c;
+    };
+    std::unique_ptr<CCommandArgDescriptions> c = make(0);
+    EXPECT_EQ("load", c->x_IdentifyCommand("lo"));
+    EXPECT_EQ("load", c->x_IdentifyCommand("ld"));
+    EXPECT_EQ("", c->x_IdentifyCommand("l"));
+    std::unique_ptr<CArgs> a = s_Parse(*c, {"ld", "-file", "x"});
+    EXPECT_EQ("load", a->GetCommand());
+    EXPECT_EQ("x", (*a)["file"].AsString());
+    EXPECT_EQ("Command is required", s_ParseError(*c, {}));
+    EXPECT_EQ("Command not recognized: l", s_ParseError(*c, {"l"}));
+    int code = -1;
+    EXPECT_EQ("help", s_ParseError(*c, {"-help", "list"}, &code));
+    EXPECT_EQ(100 + CArgHelpException::eHelpFull, code);
+    EXPECT_THROW(c->AddCommand("  ", new CD), CArgException);
+
+    std::string usage;
+    c->PrintUsage(usage);   // the last parse chose no command
+    EXPECT_NE(std::string::npos, usage.find("  tool <command> [options]\n")) << usage;
+    EXPECT_NE(std::string::npos, usage.find("AVAILABLE COMMANDS:\n"
+                                            "  list       - List things\n"
+                                            "  load (ld)  - Load things\n")) << usage;
+
+    std::unique_ptr<CCommandArgDescriptions> opt =
+        make(CCommandArgDescriptions::fCommandOptional);
+    opt->AddFlag("v", "own flag");
+    a = s_Parse(*opt, {"-v"});
+    EXPECT_EQ("", a->GetCommand());
+    EXPECT_TRUE((*a)["v"].AsBoolean());
+
+    std::ostringstream xml;
+    c->PrintUsageXml(xml);
+    EXPECT_NE(std::string::npos, xml.str().find("<command>\n<name>list</name>\n<arguments>"))
+        << xml.str();
+    EXPECT_EQ(std::string::npos, xml.str().find("<command>\n<name>load</name>\n"
+                                                "<arguments>\n<flag name=\"help\""));
+}
