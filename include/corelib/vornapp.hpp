@@ -197,12 +197,24 @@ public:
                                                  const char* const* argv,
                                                  std::string* real_path = 0);
 
+    /// Set up the diagnostic destination (with the "-logfile" name when
+    /// one was given).
+    bool SetupDiag(EAppDiagStream diag = eAppDiag_Default);
+    /// Make `os` the diagnostic stream when given; always false.
+    bool FlushDiag(std::ostream* os, bool close_diag = false);
+
     /// Add an action run when the object is destroyed; takes ownership.
     void AddExitAction(CVornActionGuard::CAction_Base* action)
     { m_ExitActions.AddAction(action); }
 
 protected:
     virtual EPreparseArgs PreparseArgs(int argc, const char* const* argv);
+    /// The destination of eAppDiag_AppSpecific.
+    virtual bool SetupDiag_AppSpecific(void);
+    /// Writes the application's start record.
+    virtual void AppStart(void);
+    /// Records the exit code of the run.
+    virtual void AppStop(int exit_code);
     /// Takes ownership of `arg_desc` and parses the command line with it.
     virtual void SetupArgDescriptions(CArgDescriptions* arg_desc);
     const CArgDescriptions* GetArgDescriptions(void) const

@@ -318,6 +318,50 @@ CVornApplication::PreparseArgs(int, const char* const*)
     return ePreparse_Continue;
 }
 
+bool CVornApplication::SetupDiag_AppSpecific(void)
+{
+    s_SetupDiag(eAppDiag_Stderr, m_LogFile);
+    return true;
+}
+
+bool CVornApplication::SetupDiag(EAppDiagStream diag)
+{
+    if (diag == eAppDiag_AppSpecific) {
+        CMutexGuard guard(s_InstanceMutex);
+        return SetupDiag_AppSpecific();
+    }
+    s_SetupDiag(diag, m_LogFile);
+    return true;
+}
+
+bool CVornApplication::FlushDiag(std::ostream* os, bool)
+{
+    if (os) {
+        SetDiagStream(os, true, 0, 0, "STREAM");
+    }
+    // Seam: the early messages collected before set-up are handed to the
+    // handler here once the diagnostics collect them.
+    return false;
+}
+
+void CVornApplication::AppStart(void)
+{
+    std::string cmd = m_ExePath.empty()  &&  m_Arguments->Size()
+        ? (*m_Arguments)[0] : m_ExePath;
+    for (size_t i = 1; i < m_Arguments->Size(); ++i) {
+        cmd += " " + NStr::ShellEncode((*m_Arguments)[i]);
+    }
+    // Seam: the start record of the application log (PrintStart) takes
+    // `cmd` once the diagnostics write application-log records.
+    (void) cmd;
+}
+
+void CVornApplication::AppStop(int)
+{
+    // Seam: the exit code goes to the diagnostic context (500 after an
+    // exception) once it keeps one; the stop record reports it.
+}
+
 const CArgs& CVornApplication::GetArgs(void) const
 {
     if ( !m_Args ) {
@@ -567,7 +611,7 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
         }
     }
     try {
-        s_SetupDiag(diag, m_LogFile);
+        SetupDiag(diag);
     }
     catch (CException& e) {
         VORN_RETHROW(e, CAppException, eSetupDiag,
@@ -673,6 +717,7 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
         ||  (m_ExitCodeMode == eExceptionalExits  &&  got_exception)) {
         exit_code = m_ExitCodeOverride;
     }
+    AppStop(exit_code);
     return exit_code;
 }
 
@@ -829,6 +874,7 @@ void CVornApplication::x_TryInit(EAppDiagStream, const char* conf)
         m_ConfigLoaded = true;
     }
     x_HonorStandardSettings();
+    AppStart();
     Init();
     if ( !m_ArgDescDisabled  &&  !m_ArgDesc ) {
         std::unique_ptr<CArgDescriptions> desc(new CArgDescriptions(true));
