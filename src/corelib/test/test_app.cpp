@@ -213,6 +213,14 @@ TEST_F(AppStartup, ConfigurationFiles)
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_EQ("greeting=named one\n", r.out);
 
+    // The environment beats the file.
+    r = Run({"-mode", "print"}, {{"VORN_CONFIG__sample__greeting", "from env"}});
+    EXPECT_EQ("greeting=from env\n", r.out);
+
+    // A missing name without a directory part is no error.
+    r = Run({"-mode", "print", "-conffile", "absent.ini"});
+    EXPECT_EQ(0, r.code) << r.err;
+
     r = Run({"-conffile", "sub/missing.ini"});
     EXPECT_EQ(2, r.code);
     EXPECT_TRUE(s_Has(r.err, "Registry file \"sub/missing.ini\" cannot be opened"))
