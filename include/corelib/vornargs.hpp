@@ -7,6 +7,7 @@
 
 #include <corelib/vornobj.hpp>
 #include <corelib/vornexpt.hpp>
+#include <corelib/vornfile.hpp>
 #include <corelib/vornmtx.hpp>
 #include <corelib/vornstr.hpp>
 #include <corelib/vorntime.hpp>
@@ -86,8 +87,7 @@ public:
     virtual std::istream& AsInputFile(TFileFlags flags = 0) const = 0;
     virtual std::ostream& AsOutputFile(TFileFlags flags = 0) const = 0;
     virtual std::iostream& AsIOFile(TFileFlags flags = 0) const = 0;
-    /// The directory's path.
-    virtual const std::string& AsDirectory(void) const = 0;
+    virtual const CDir& AsDirectory(void) const = 0;
     virtual const CTime& AsDateTime(void) const = 0;
     virtual void CloseFile(void) const = 0;
     virtual const TStringArray& GetStringList(void) const;

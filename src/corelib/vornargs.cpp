@@ -137,7 +137,7 @@ public:
     std::istream& AsInputFile(TFileFlags) const override { x_Throw(); }
     std::ostream& AsOutputFile(TFileFlags) const override { x_Throw(); }
     std::iostream& AsIOFile(TFileFlags) const override { x_Throw(); }
-    const std::string& AsDirectory(void) const override { x_Throw(); }
+    const CDir& AsDirectory(void) const override { x_Throw(); }
     const CTime& AsDateTime(void) const override { x_Throw(); }
     void CloseFile(void) const override { x_Throw(); }
     const TStringArray& GetStringList(void) const override { x_Throw(); }
@@ -192,7 +192,7 @@ public:
     std::istream& AsInputFile(TFileFlags) const override { x_Cast("InputFile"); }
     std::ostream& AsOutputFile(TFileFlags) const override { x_Cast("OutputFile"); }
     std::iostream& AsIOFile(TFileFlags) const override { x_Cast("IOFile"); }
-    const std::string& AsDirectory(void) const override { x_Cast("CDir"); }
+    const CDir& AsDirectory(void) const override { x_Cast("CDir"); }
     const CTime& AsDateTime(void) const override { x_Cast("CTime"); }
     void CloseFile(void) const override
     {
@@ -359,13 +359,15 @@ class CArg_Dir : public CArg_String
 public:
     CArg_Dir(const std::string& name, const std::string& value,
              CArgDescriptions::TFlags flags)
-        : CArg_String(name, value)
+        : CArg_String(name, value), m_Dir(value)
     {
         if (flags & CArgDescriptions::fCreatePath) {
             appfw_paths::CreateDirs(value);
         }
     }
-    const std::string& AsDirectory(void) const override { return AsString(); }
+    const CDir& AsDirectory(void) const override { return m_Dir; }
+private:
+    CDir m_Dir;
 };
 
 /// A file named by the value, opened on first use (or at once).

@@ -248,9 +248,12 @@ TEST(ArgValues, OutputFiles)
     d.AddOptionalKey("out", "f", "", CD::eOutputFile);
     d.AddOptionalKey("nc", "f", "", CD::eOutputFile, CD::fNoCreate);
     d.AddOptionalKey("mk", "f", "", CD::eOutputFile, CD::fCreatePath);
+    d.AddOptionalKey("dir", "d", "", CD::eDirectory, CD::fCreatePath);
     std::unique_ptr<CArgs> a = s_Parse(d, {"-out", dir + "/o.txt", "-nc",
                                            dir + "/missing", "-mk",
-                                           dir + "/sub/dir/f.txt"});
+                                           dir + "/sub/dir/f.txt", "-dir",
+                                           dir + "/made/here"});
+    EXPECT_TRUE((*a)["dir"].AsDirectory().Exists());
     std::ostream& os = (*a)["out"].AsOutputFile();
     os << "data";
     EXPECT_EQ(&os, &(*a)["out"].AsOutputFile());
