@@ -405,7 +405,7 @@ const CVornRegistry& CVornApplication::GetConfig(void) const
 std::string CVornApplication::GetConfigEntry(const std::string& section,
                                              const std::string& name) const
 {
-    return m_Registry->Get(section, name);
+    return m_Registry->GetString(section, name, std::string());
 }
 
 void CVornApplication::x_SetConfigEntry(const std::string& section,

@@ -149,6 +149,9 @@ std::string IRegistry::GetString(const std::string& section,
                                  const std::string& default_value,
                                  TFlags flags) const
 {
+    // Copied under the lock: the reference Get returns is only good while
+    // no other thread changes the entry.
+    CRegistryReadGuard guard(*this);
     const std::string& value = Get(section, name, flags & ~fCheckedAndLocked);
     return value.empty() ? default_value : value;
 }
@@ -160,7 +163,7 @@ static T s_Convert(const IRegistry& reg, const std::string& section,
                    IRegistry::TFlags flags, IRegistry::EErrAction action,
                    F convert, const std::string& context, int subcode)
 {
-    const std::string& value = reg.Get(section, name, flags);
+    std::string value = reg.GetString(section, name, std::string(), flags);
     if (value.empty()) {
         return default_value;
     }

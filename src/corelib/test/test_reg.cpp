@@ -7,7 +7,11 @@
 #include "diag_test_util.hpp"
 
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace vorn;
 using vorn_test::CDiagCapture;
@@ -449,5 +453,39 @@ TEST(ApplicationRegistry, LayersAndOverrides)
     EXPECT_NE(std::string::npos, written.find("OnlyFile"));
     unsetenv("VORN_CONFIG__Layer__FromEnv");
     unsetenv("VORN_CONFIG__Layer__EnvOnly");
+    unsetenv("VORN_DONT_USE_VORNRC");
+}
+
+// Readers and writers of one application registry at once: every copied
+// value is whole, and nothing deadlocks (the run is bounded).
+TEST(ApplicationRegistry, ConcurrentReadersAndWriters)
+{
+    setenv("VORN_DONT_USE_VORNRC", "", 1);
+    std::istringstream file("[s]\nk = file\n");
+    CRef<CVornRegistry> reg(new CVornRegistry(file, 0));
+    std::atomic<bool> stop(false), torn(false);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t]() {
+            for (int i = 0; !stop.load(); ++i) {
+                if (t % 2) {
+                    reg->Set("s", "k", i % 2 ? "aaaa" : "bbbb");
+                    std::ostringstream os;
+                    reg->Write(os);
+                } else {
+                    std::string v = reg->GetString("s", "k", "");
+                    std::list<std::string> entries;
+                    reg->EnumerateEntries("s", &entries);
+                    if (v != "file"  &&  v != "aaaa"  &&  v != "bbbb") {
+                        torn = true;
+                    }
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    stop = true;
+    for (auto& th : threads) th.join();
+    EXPECT_FALSE(torn.load());
     unsetenv("VORN_DONT_USE_VORNRC");
 }
