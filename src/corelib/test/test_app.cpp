@@ -2,6 +2,8 @@
 // process in a temporary directory, and its exit code and output are
 // checked.
 
+#include <corelib/vornapp.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -252,4 +254,18 @@ TEST_F(AppStartup, RunContextLogging)
     // A help request has no parsed arguments to log.
     r = Run({"-h"}, {{"DIAG_LOG_APP_ARGUMENTS", "1"}});
     EXPECT_EQ(0, r.code) << r.err;
+}
+
+// Without an application object the names come from the executable.
+TEST(AppNames, WithoutAnApplicationObject)
+{
+    std::string real;
+    const char* argv[] = { "/no/such/dir/prog.x" };
+    EXPECT_EQ("/no/such/dir/prog.x",
+              vorn::CVornApplication::FindProgramExecutablePath(1, argv, &real));
+    EXPECT_FALSE(real.empty());
+    std::string self = vorn::CVornApplication::FindProgramExecutablePath(0, nullptr);
+    EXPECT_NE(std::string::npos, self.find("corelib_test_app")) << self;
+    EXPECT_EQ("prog", vorn::CVornApplication::GetAppName(
+                  vorn::CVornApplication::eBaseName, 1, argv));
 }

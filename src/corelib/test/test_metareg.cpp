@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,5 +174,28 @@ TEST_F(MetaRegistry, BrokenSystemFileIsLeftOut)
         vorn_test::FindPost(capture.Posted(), "CVornRegistry: Syntax error in"
                             " system-wide configuration file: ");
         EXPECT_EQ("", reg.Get("s", "k"));   // not half-loaded
+    });
+}
+
+TEST_F(MetaRegistry, OverridesFile)
+{
+    Write("over.ini", "[s]\nk = over\n");
+    CHILD({
+        Env("b");
+        setenv("VORN_CONFIG_OVERRIDES", (m_Dir + "/over.ini").c_str(), 1);
+        std::istringstream file("[s]\nk = file\nonly = f\n");
+        CVornRegistry reg(file);
+        EXPECT_EQ("over", reg.Get("s", "k"));
+        EXPECT_EQ("f", reg.Get("s", "only"));
+        EXPECT_TRUE(reg.FindByName(".overrides").NotNull());
+    });
+    CHILD({
+        Env("b");
+        setenv("VORN_CONFIG_OVERRIDES", "/no/such.ini", 1);
+        vorn_test::CDiagCapture capture(eDiag_Info);
+        CVornRegistry first, second;
+        vorn_test::FindPost(capture.Posted(), "VORN_CONFIG_OVERRIDES names"
+                            " nonexistent file /no/such.ini");
+        EXPECT_TRUE(first.FindByName(".overrides").IsNull());
     });
 }
