@@ -147,7 +147,7 @@ TEST_F(MetaRegistry, BaseRegistriesAndCycles)
 {
     Write("b/main.ini", "[VORN]\n.Inherits = base1 base2\n[s]\nk = main\n");
     Write("b/base1.ini", "[s]\nk = base1\none = 1\n");
-    Write("b/base2", "[s]\ntwo = 2\n[VORN]\n.Inherits = main\n");
+    Write("b/base2", "[s]\ntwo = 2\none = 2\n[VORN]\n.Inherits = main\n");
     CHILD({
         Env("b");
         vorn_test::CDiagCapture capture;
@@ -155,7 +155,7 @@ TEST_F(MetaRegistry, BaseRegistriesAndCycles)
         ASSERT_TRUE(e.registry.NotNull());
         CCompoundRWRegistry& reg = dynamic_cast<CCompoundRWRegistry&>(*e.registry);
         EXPECT_EQ("main", reg.Get("s", "k"));
-        EXPECT_EQ("1", reg.Get("s", "one"));
+        EXPECT_EQ("1", reg.Get("s", "one"));   // the first base ranks higher
         EXPECT_EQ("2", reg.Get("s", "two"));
         EXPECT_TRUE(reg.FindByName(".base:base1").NotNull());
         EXPECT_TRUE(reg.FindByName(".base:base2").NotNull());
