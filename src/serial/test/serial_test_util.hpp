@@ -226,6 +226,16 @@ inline const void* MemberOffset(size_t offset)
     return reinterpret_cast<const void*>(offset);
 }
 
+/// The offset of a member measured on a real object, for classes where
+/// offsetof is not defined.
+template<class T, class M>
+const void* MemberOffsetOf(M T::*member)
+{
+    T probe;
+    return MemberOffset(size_t(reinterpret_cast<const char*>(&(probe.*member)) -
+                               reinterpret_cast<const char*>(&probe)));
+}
+
 inline TTypeInfo GetPointTypeInfo(void)
 {
     static TTypeInfo info = [] {
