@@ -138,6 +138,7 @@ TEST(ClassRegistry, DuplicateNameAcrossModulesIsAmbiguous)
 
 TEST(ClassRegistry, DuplicateIdFailsTheIdLookupOnly)
 {
+    GetPointTypeInfo();
     auto dup = s_NewClass("SecondPoint", sizeof(SPoint), typeid(SPoint));
     EXPECT_SERIAL_ERROR(CClassTypeInfoBase::GetClassInfoById(typeid(SPoint)),
                         "duplicate class id: ");
@@ -148,6 +149,7 @@ TEST(ClassRegistry, DuplicateIdFailsTheIdLookupOnly)
 
 TEST(ClassRegistry, PlaceholderIdsDoNotCollide)
 {
+    GetPointTypeInfo();
     auto a = s_NewClass("", 1, CClassTypeInfoBase::GetPlaceholderId());
     auto b = s_NewClass("", 1, CClassTypeInfoBase::GetPlaceholderId());
     EXPECT_EQ(CClassTypeInfoBase::GetClassInfoById(typeid(SPoint)), GetPointTypeInfo());
@@ -155,6 +157,7 @@ TEST(ClassRegistry, PlaceholderIdsDoNotCollide)
 
 TEST(ClassRegistry, ConcurrentRegistrationAndLookup)
 {
+    GetPointTypeInfo();
     std::atomic<int> wrong(0);
     std::vector<std::thread> threads;
     for (int t = 0;  t < 6;  ++t) {
