@@ -2,6 +2,9 @@
 
 #include "serial_test_util.hpp"
 
+#include <atomic>
+#include <thread>
+
 using namespace vorn;
 using namespace vorn_test;
 
@@ -128,4 +131,22 @@ TEST(EnumeratedTypeInfo, StreamFunctionsAddANoteToFailures)
     EXPECT_EQ(value, 2);
     std::unique_ptr<int> created(static_cast<int*>(info.Create()));
     EXPECT_EQ(*created, 0);
+}
+
+TEST(EnumValues, ConcurrentFirstLookups)
+{
+    CEnumeratedTypeValues v("Shared", false);
+    for (int i = 0;  i < 50;  ++i) {
+        v.AddValue("v" + std::to_string(i), i);
+    }
+    std::atomic<int> wrong(0);
+    std::vector<std::thread> threads;
+    for (int t = 0;  t < 6;  ++t) {
+        threads.emplace_back([&, t] {
+            if (v.FindValue("v" + std::to_string(t)) != t) ++wrong;
+            if (v.FindName(49 - t, false) != "v" + std::to_string(49 - t)) ++wrong;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong, 0);
 }

@@ -4,6 +4,9 @@
 #include <serial/impl/ptrinfo.hpp>
 #include <serial/impl/stltypes.hpp>
 
+#include <atomic>
+#include <thread>
+
 using namespace vorn;
 using namespace vorn_test;
 
@@ -200,4 +203,21 @@ TEST(ItemsInfo, FindDeepLooksIntoNoTagMembers)
     EXPECT_EQ(outer->GetItems().FindDeep("y", false, &where), 1u);
     EXPECT_EQ(where, GetPointTypeInfo());
     EXPECT_EQ(outer->GetItems().FindDeep("nothing"), kNoItemIndex);
+}
+
+TEST(ItemsInfo, ConcurrentFirstLookupsBuildTheIndexesOnce)
+{
+    auto c = s_Three("Shared", 1, 5, 9);
+    std::atomic<int> wrong(0);
+    std::vector<std::thread> threads;
+    for (int t = 0;  t < 6;  ++t) {
+        threads.emplace_back([&] {
+            const CItemsInfo& items = c->GetItems();
+            if (items.Find("c") != 3) ++wrong;
+            if (items.Find(5, CAsnBinaryDefs::eContextSpecific) != 2) ++wrong;
+            if (items.GetItemsByOffset().size() != 3) ++wrong;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong, 0);
 }

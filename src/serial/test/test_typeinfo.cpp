@@ -4,6 +4,9 @@
 #include "serial_test_util.hpp"
 #include <serial/objhook.hpp>
 
+#include <atomic>
+#include <thread>
+
 using namespace vorn;
 using namespace vorn_test;
 
@@ -29,7 +32,7 @@ void s_ReadB(CObjectIStream& in, TTypeInfo, TObjectPtr p)
 class CCountingReadHook : public CReadObjectHook
 {
 public:
-    int m_Calls = 0;
+    std::atomic<int> m_Calls{0};
     virtual void ReadObject(CObjectIStream& in, const CObjectInfo& object)
     {
         ++m_Calls;
@@ -219,4 +222,31 @@ TEST(TypeInfo, NullPathHookOnAnUnhookedSlotFallsThrough)
     t.SetPathReadHook(&in, "X.y", 0);
     EXPECT_EQ(t.GetCurrentReadFunction(), &CTypeInfoFunctions::ReadWithHook);
     EXPECT_EQ(s_Read(&t, in, "2"), 102);
+}
+
+TEST(TypeInfo, HooksChangeWhileOtherThreadsRead)
+{
+    CBareTypeInfo t;
+    t.SetReadFunction(&s_ReadA);
+    std::atomic<bool> stop(false);
+    std::atomic<int> bad(0);
+    std::vector<std::thread> readers;
+    for (int r = 0;  r < 4;  ++r) {
+        readers.emplace_back([&] {
+            CLogIStream in;
+            while ( !stop ) {
+                int v = s_Read(&t, in, "1");
+                if (v != 101  &&  v != 1101) ++bad;
+            }
+        });
+    }
+    for (int i = 0;  i < 300;  ++i) {
+        CRef<CCountingReadHook> hook(new CCountingReadHook);
+        t.SetGlobalReadHook(hook.GetPointer());
+        t.ResetGlobalReadHook();
+    }
+    stop = true;
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(t.GetCurrentReadFunction(), &s_ReadA);
 }
