@@ -1,6 +1,10 @@
 #include <serial/impl/hookdata.hpp>
 #include <serial/impl/objstack.hpp>
 #include <serial/objhook.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+#include <serial/objcopy.hpp>
+#include <algorithm>
 
 namespace vorn {
 
@@ -9,59 +13,63 @@ namespace vorn {
 // well defined (the changes themselves also hold the type-information mutex).
 DEFINE_STATIC_FAST_MUTEX(s_HookRefMutex);
 
+/////////////////////////////////////////////////////////////////////////////
+// CLocalHookSetBase: sorted by slot, the latest hook of a slot first
+
+CLocalHookSetBase::~CLocalHookSetBase(void)
+{
+    Clear();
+}
+
+std::vector<CLocalHookSetBase::THook>::iterator
+CLocalHookSetBase::x_Find(const CHookDataBase* key)
+{
+    return std::lower_bound(m_Hooks.begin(), m_Hooks.end(), key,
+                            [](const THook& h, const CHookDataBase* k)
+                            { return h.first < k; });
+}
+
+std::vector<CLocalHookSetBase::THook>::const_iterator
+CLocalHookSetBase::x_Find(const CHookDataBase* key) const
+{
+    return std::lower_bound(m_Hooks.begin(), m_Hooks.end(), key,
+                            [](const THook& h, const CHookDataBase* k)
+                            { return h.first < k; });
+}
+
 CObject* CLocalHookSetBase::GetHook(const CHookDataBase* key) const
 {
-    auto it = m_Hooks.find(key);
-    return it == m_Hooks.end() ? 0 : it->second.GetPointerOrNull();
+    auto it = x_Find(key);
+    return it != m_Hooks.end()  &&  it->first == key
+        ? it->second.GetPointerOrNull() : 0;
 }
 
-bool CLocalHookSetBase::SetHook(const CHookDataBase* key, CObject* hook)
+void CLocalHookSetBase::SetHook(CHookDataBase* key, CObject* hook)
 {
-    CRef<CObject>& slot = m_Hooks[key];
-    bool had = slot.NotEmpty();
-    slot.Reset(hook);
-    return had;
+    m_Hooks.insert(x_Find(key), THook(key, CRef<CObject>(hook)));
 }
 
-bool CLocalHookSetBase::ResetHook(const CHookDataBase* key)
+bool CLocalHookSetBase::ResetHook(CHookDataBase* key)
 {
-    return m_Hooks.erase(key) != 0;
+    auto it = x_Find(key);
+    if (it == m_Hooks.end()  ||  it->first != key) {
+        return false;
+    }
+    m_Hooks.erase(it);
+    return true;
 }
 
-
-CObject* CPathHook::GetHook(const CObjectStack& stk) const
+void CLocalHookSetBase::Clear(void)
 {
-    if (m_Hooks.empty()) {
-        return 0;
+    for (THook& h : m_Hooks) {
+        h.first->ForgetLocalHook(*this);
     }
-    const string& path = stk.GetStackPath();
-    auto it = m_Hooks.find(TKey(&stk, path));
-    if (it == m_Hooks.end()) {
-        it = m_Hooks.find(TKey(nullptr, path));
-    }
-    return it == m_Hooks.end() ? 0 : it->second.GetPointerOrNull();
+    m_Hooks.clear();
 }
 
-int CPathHook::SetHook(const CObjectStack* stk, const string& path,
-                       CObject* hook)
-{
-    TKey key(stk, path);
-    auto it = m_Hooks.find(key);
-    if ( !hook ) {
-        if (it == m_Hooks.end()) {
-            return 0;
-        }
-        m_Hooks.erase(it);
-        return -1;
-    }
-    if (it != m_Hooks.end()) {
-        it->second.Reset(hook);
-        return 0;
-    }
-    m_Hooks[key].Reset(hook);
-    return +1;
-}
 
+/////////////////////////////////////////////////////////////////////////////
+// CHookDataBase
 
 CHookDataBase::~CHookDataBase(void)
 {
@@ -76,7 +84,7 @@ CRef<CObject> CHookDataBase::GetGlobalHook(void) const
     return m_GlobalHook;
 }
 
-CRef<CObject> CHookDataBase::GetPathHook(const CObjectStack& stk) const
+CRef<CObject> CHookDataBase::GetPathHook(CObjectStack& stk) const
 {
     if ( !HaveHooks() ) {
         return CRef<CObject>();
@@ -85,63 +93,96 @@ CRef<CObject> CHookDataBase::GetPathHook(const CObjectStack& stk) const
     return CRef<CObject>(m_PathHooks.GetHook(stk));
 }
 
-CRef<CObject> CHookDataBase::GetLocalHook(const CLocalHookSetBase& key) const
+CRef<CObject> CHookDataBase::GetHook(const CLocalHookSetBase& key) const
 {
     // The local set belongs to the calling stream's thread.
-    return CRef<CObject>(key.GetHook(this));
+    CObject* local = key.GetHook(this);
+    return local ? CRef<CObject>(local) : GetGlobalHook();
+}
+
+void CHookDataBase::x_CountDown(void)
+{
+    // never below zero: a reset without a set must not keep the slot hooked
+    int count = m_HookCount.load();
+    while (count > 0  &&  !m_HookCount.compare_exchange_weak(count, count - 1)) {
+    }
 }
 
 void CHookDataBase::SetGlobalHook(CObject* hook)
 {
     {
         CFastMutexGuard guard(s_HookRefMutex);
-        if ( !m_GlobalHook ) {
-            m_HookCount.fetch_add(1);
+        if (m_GlobalHook.GetPointerOrNull() != hook) {
+            m_GlobalHook.Reset(hook);
         }
-        m_GlobalHook.Reset(hook);
     }
+    m_HookCount.fetch_add(1);
     x_Update(true);
 }
 
 void CHookDataBase::ResetGlobalHook(void)
 {
+    CRef<CObject> old;
     {
         CFastMutexGuard guard(s_HookRefMutex);
-        if (m_GlobalHook) {
-            m_HookCount.fetch_sub(1);
-            m_GlobalHook.Reset();
-        }
+        old.Swap(m_GlobalHook);
     }
+    x_CountDown();
     x_Update(false);
 }
 
 void CHookDataBase::SetLocalHook(CLocalHookSetBase& key, CObject* hook)
 {
-    if ( !key.SetHook(this, hook) ) {
-        m_HookCount.fetch_add(1);
-    }
+    key.SetHook(this, hook);
+    m_HookCount.fetch_add(1);
     x_Update(true);
 }
 
 void CHookDataBase::ResetLocalHook(CLocalHookSetBase& key)
 {
     if (key.ResetHook(this)) {
-        m_HookCount.fetch_sub(1);
+        x_CountDown();
     }
     x_Update(false);
+}
+
+void CHookDataBase::ForgetLocalHook(CLocalHookSetBase& /*key*/)
+{
+    x_CountDown();
 }
 
 void CHookDataBase::SetPathHook(CObjectStack* stk, const string& path,
                                 CObject* hook)
 {
+    bool changed;
     {
         CFastMutexGuard guard(s_HookRefMutex);
-        m_HookCount.fetch_add(m_PathHooks.SetHook(stk, path, hook));
+        changed = m_PathHooks.SetHook(stk, path, hook);
+    }
+    if (changed) {
+        if (hook) {
+            m_HookCount.fetch_add(1);
+        } else {
+            x_CountDown();
+        }
     }
     if (stk  &&  hook) {
         stk->WatchPathHooks();
     }
     x_Update(true);
+}
+
+void CHookDataBase::ResetPathHook(CObjectStack* stk, const string& path)
+{
+    bool changed;
+    {
+        CFastMutexGuard guard(s_HookRefMutex);
+        changed = m_PathHooks.SetHook(stk, path, 0);
+    }
+    if (changed) {
+        x_CountDown();
+    }
+    x_Update(false);
 }
 
 
@@ -155,6 +196,11 @@ CReadObjectHook::~CReadObjectHook(void)
 void CReadObjectHook::DefaultRead(CObjectIStream& in, const CObjectInfo& object)
 {
     object.GetTypeInfo()->DefaultReadData(in, object.GetObjectPtr());
+}
+
+void CReadObjectHook::DefaultSkip(CObjectIStream& in, const CObjectTypeInfo& type)
+{
+    type.GetTypeInfo()->DefaultSkipData(in);
 }
 
 CWriteObjectHook::~CWriteObjectHook(void)
@@ -176,6 +222,11 @@ void CSkipObjectHook::DefaultSkip(CObjectIStream& in, const CObjectTypeInfo& typ
     type.GetTypeInfo()->DefaultSkipData(in);
 }
 
+void CSkipObjectHook::DefaultRead(CObjectIStream& in, const CObjectInfo& object)
+{
+    object.GetTypeInfo()->DefaultReadData(in, object.GetObjectPtr());
+}
+
 CCopyObjectHook::~CCopyObjectHook(void)
 {
 }
@@ -184,6 +235,111 @@ void CCopyObjectHook::DefaultCopy(CObjectStreamCopier& copier,
                                   const CObjectTypeInfo& type)
 {
     type.GetTypeInfo()->DefaultCopyData(copier);
+}
+
+
+
+/////////////////////////////////////////////////////////////////////////////
+// CObjectHookGuardBase
+
+// The description is not changed: its hook slots are, under their own lock.
+static CTypeInfo* s_Mutable(const CObjectTypeInfo& info)
+{
+    return const_cast<CTypeInfo*>(info.GetTypeInfo());
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           CReadObjectHook& hook,
+                                           CObjectIStream* in)
+    : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Read),
+      m_HookTarget(eHookTarget_Type)
+{
+    if (in) {
+        s_Mutable(info)->SetLocalReadHook(*in, &hook);
+    } else {
+        s_Mutable(info)->SetGlobalReadHook(&hook);
+    }
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           CWriteObjectHook& hook,
+                                           CObjectOStream* out)
+    : m_Stream(out), m_Hook(&hook), m_HookKind(eHook_Write),
+      m_HookTarget(eHookTarget_Type)
+{
+    if (out) {
+        s_Mutable(info)->SetLocalWriteHook(*out, &hook);
+    } else {
+        s_Mutable(info)->SetGlobalWriteHook(&hook);
+    }
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           CSkipObjectHook& hook,
+                                           CObjectIStream* in)
+    : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Skip),
+      m_HookTarget(eHookTarget_Type)
+{
+    if (in) {
+        s_Mutable(info)->SetLocalSkipHook(*in, &hook);
+    }
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           CCopyObjectHook& hook,
+                                           CObjectStreamCopier* copier)
+    : m_Stream(copier), m_Hook(&hook), m_HookKind(eHook_Copy),
+      m_HookTarget(eHookTarget_Type)
+{
+    if (copier) {
+        s_Mutable(info)->SetLocalCopyHook(*copier, &hook);
+    } else {
+        s_Mutable(info)->SetGlobalCopyHook(&hook);
+    }
+}
+
+CObjectHookGuardBase::~CObjectHookGuardBase(void)
+{
+}
+
+void CObjectHookGuardBase::ResetHook(const CObjectTypeInfo& info)
+{
+    if (m_HookTarget != eHookTarget_Type) {
+        return;
+    }
+    CTypeInfo* type = s_Mutable(info);
+    switch (m_HookKind) {
+    case eHook_Read:
+        if (m_Stream) {
+            type->ResetLocalReadHook(*static_cast<CObjectIStream*>(m_Stream));
+        } else {
+            type->ResetGlobalReadHook();
+        }
+        break;
+    case eHook_Write:
+        if (m_Stream) {
+            type->ResetLocalWriteHook(*static_cast<CObjectOStream*>(m_Stream));
+        } else {
+            type->ResetGlobalWriteHook();
+        }
+        break;
+    case eHook_Skip:
+        if (m_Stream) {
+            type->ResetLocalSkipHook(*static_cast<CObjectIStream*>(m_Stream));
+        }
+        break;
+    case eHook_Copy:
+        if (m_Stream) {
+            type->ResetLocalCopyHook(*static_cast<CObjectStreamCopier*>(m_Stream));
+        } else {
+            type->ResetGlobalCopyHook();
+        }
+        break;
+    default:
+        break;
+    }
+    m_HookKind = eHook_None;
+    m_HookTarget = eHookTarget_None;
 }
 
 } // namespace vorn

@@ -294,13 +294,9 @@ void CTypeInfo::SetPathCopyHook(CObjectStreamCopier* copier,
 namespace {
 
 template<class THook, class TData, class TKey>
-CRef<THook> s_FindHook(const TData& data, const TKey& key,
-                       const CObjectStack& stk)
+CRef<THook> s_FindHook(const TData& data, const TKey& key, CObjectStack& stk)
 {
-    CRef<CObject> hook = data.GetLocalHook(key);
-    if ( !hook ) {
-        hook = data.GetGlobalHook();
-    }
+    CRef<CObject> hook = data.GetHook(key);
     if ( !hook ) {
         hook = data.GetPathHook(stk);
     }

@@ -3,63 +3,45 @@
 
 /// @file hookdata.hpp
 /// One hook slot of a type, member or variant: its hooks and its current,
-/// default and hook-aware functions.
+/// default and hook-aware functions; and the local hooks of one stream.
 
 #include <corelib/vornobj.hpp>
 #include <corelib/vornmtx.hpp>
 #include <serial/serialdef.hpp>
+#include <serial/impl/pathhook.hpp>
 #include <atomic>
-#include <map>
+#include <vector>
 
 namespace vorn {
 
 class CObjectStack;
 class CHookDataBase;
 
-/// The hooks one stream keeps for itself, keyed by slot.
-// Seam: stands in for the stream-local hook sets until the hook classes are
-// built; it keeps one hook per slot and nothing else.
+/// The hooks one stream or copier keeps for itself, by slot; a second hook
+/// for a slot hides the first until it is reset.
 class CLocalHookSetBase
 {
 public:
     CLocalHookSetBase(void) {}
-    ~CLocalHookSetBase(void) {}
+    ~CLocalHookSetBase(void);
 
     CObject* GetHook(const CHookDataBase* key) const;
-    /// Returns whether the slot had a hook before.
-    bool SetHook(const CHookDataBase* key, CObject* hook);
-    bool ResetHook(const CHookDataBase* key);
+    void SetHook(CHookDataBase* key, CObject* hook);
+    /// Returns whether the slot had a hook here.
+    bool ResetHook(CHookDataBase* key);
+    /// Drops every hook; the slots' counts go down with them.
+    void Clear(void);
     bool IsEmpty(void) const { return m_Hooks.empty(); }
 
 private:
     CLocalHookSetBase(const CLocalHookSetBase&) = delete;
     CLocalHookSetBase& operator=(const CLocalHookSetBase&) = delete;
-    std::map<const CHookDataBase*, CRef<CObject> > m_Hooks;
-};
 
+    typedef std::pair<CHookDataBase*, CRef<CObject> > THook;
+    std::vector<THook>::iterator x_Find(const CHookDataBase* key);
+    std::vector<THook>::const_iterator x_Find(const CHookDataBase* key) const;
 
-/// Hooks keyed by the object path a stream is at.
-// Seam: stands in for the path hooks with their wildcard patterns until they
-// are built; a path here matches only itself exactly.
-class CPathHook
-{
-public:
-    CPathHook(void) {}
-    ~CPathHook(void) {}
-
-    bool IsEmpty(void) const { return m_Hooks.empty(); }
-    /// The hook for the stream's current path (a null stream in the key
-    /// matches every stream), or null.
-    CObject* GetHook(const CObjectStack& stk) const;
-    /// Installs (or with a null hook removes) a hook; returns +1, -1 or 0,
-    /// the change of the number of hooks held.
-    int SetHook(const CObjectStack* stk, const string& path, CObject* hook);
-
-private:
-    CPathHook(const CPathHook&) = delete;
-    CPathHook& operator=(const CPathHook&) = delete;
-    typedef std::pair<const CObjectStack*, string> TKey;
-    std::map<TKey, CRef<CObject> > m_Hooks;
+    std::vector<THook> m_Hooks;
 };
 
 
@@ -69,23 +51,27 @@ class CHookDataBase
 {
 public:
     CHookDataBase(void) : m_HookCount(0) {}
-    ~CHookDataBase(void);
+    virtual ~CHookDataBase(void);
 
     bool HaveHooks(void) const
     { return m_HookCount.load(std::memory_order_acquire) != 0; }
 
-    /// A counted reference: a hook reset meanwhile by another thread is
+    /// Counted references: a hook reset meanwhile by another thread is
     /// released only after the caller has finished with it.
     CRef<CObject> GetGlobalHook(void) const;
-    CRef<CObject> GetPathHook(const CObjectStack& stk) const;
-    CRef<CObject> GetLocalHook(const CLocalHookSetBase& key) const;
+    CRef<CObject> GetPathHook(CObjectStack& stk) const;
+    /// The local hook of the key, else the global one.
+    CRef<CObject> GetHook(const CLocalHookSetBase& key) const;
 
     // All changes below run under the type-information mutex.
     void SetGlobalHook(CObject* hook);
     void ResetGlobalHook(void);
     void SetLocalHook(CLocalHookSetBase& key, CObject* hook);
     void ResetLocalHook(CLocalHookSetBase& key);
+    /// The set drops its entry itself; only the count follows.
+    void ForgetLocalHook(CLocalHookSetBase& key);
     void SetPathHook(CObjectStack* stk, const string& path, CObject* hook);
+    void ResetPathHook(CObjectStack* stk, const string& path);
 
 protected:
     /// Called after every change: a setter makes the hook-aware function
@@ -95,6 +81,8 @@ protected:
 private:
     CHookDataBase(const CHookDataBase&) = delete;
     CHookDataBase& operator=(const CHookDataBase&) = delete;
+
+    void x_CountDown(void);
 
     CRef<CObject>     m_GlobalHook;
     CPathHook         m_PathHooks;

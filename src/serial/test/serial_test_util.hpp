@@ -12,6 +12,7 @@
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/enumerated.hpp>
 #include <serial/impl/stdtypes.hpp>
+#include <serial/objhook.hpp>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,18 @@ inline const CEnumeratedTypeValues* GetColorValues(void)
     }();
     return values;
 }
+
+/// Counts its calls and skips as usual.
+class CCountingSkipHook : public CSkipObjectHook
+{
+public:
+    int m_Calls = 0;
+    virtual void SkipObject(CObjectIStream& in, const CObjectTypeInfo& type)
+    {
+        ++m_Calls;
+        DefaultSkip(in, type);
+    }
+};
 
 /// Expects the call to throw a serial exception whose message contains
 /// `text`.

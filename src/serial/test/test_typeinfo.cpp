@@ -41,17 +41,6 @@ public:
     }
 };
 
-class CCountingSkipHook : public CSkipObjectHook
-{
-public:
-    int m_Calls = 0;
-    virtual void SkipObject(CObjectIStream& in, const CObjectTypeInfo& type)
-    {
-        ++m_Calls;
-        DefaultSkip(in, type);
-    }
-};
-
 int s_Read(TTypeInfo type, CLogIStream& in, const char* token)
 {
     in.Add(token);
@@ -196,19 +185,19 @@ TEST(TypeInfo, PathHooksMatchTheStackPath)
     t.SetReadFunction(&s_ReadA);
     CLogIStream in;
     CRef<CCountingReadHook> hook(new CCountingReadHook);
-    t.SetPathReadHook(&in, "?", hook.GetPointer());
+    t.SetPathReadHook(&in, "Point", hook.GetPointer());
     EXPECT_TRUE(in.IsWatchingPathHooks());
-    in.PushFrame(CObjectStackFrame::eFrameOther);
+    in.PushFrame(CObjectStackFrame::eFrameNamed, GetPointTypeInfo());
     EXPECT_EQ(s_Read(&t, in, "1"), 1101);
     in.PopFrame();
     // not at that path
-    in.PushFrame(CObjectStackFrame::eFrameNamed, GetPointTypeInfo());
+    in.PushFrame(CObjectStackFrame::eFrameOther);
     EXPECT_EQ(s_Read(&t, in, "1"), 101);
     in.PopFrame();
     // removed by a null hook: the dispatcher stays, reads fall through
-    t.SetPathReadHook(&in, "?", 0);
+    t.SetPathReadHook(&in, "Point", 0);
     EXPECT_EQ(t.GetCurrentReadFunction(), &CTypeInfoFunctions::ReadWithHook);
-    in.PushFrame(CObjectStackFrame::eFrameOther);
+    in.PushFrame(CObjectStackFrame::eFrameNamed, GetPointTypeInfo());
     EXPECT_EQ(s_Read(&t, in, "1"), 101);
     in.PopFrame();
     EXPECT_EQ(hook->m_Calls, 1);
