@@ -30,6 +30,7 @@ public:
     virtual void CopyByteBlock(void);
 
     CLocalHookSetBase m_ObjectHookKey;
+    CLocalHookSetBase m_ClassMemberHookKey;
 
 private:
     CObjectStreamCopier(const CObjectStreamCopier&) = delete;

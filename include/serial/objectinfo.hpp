@@ -52,6 +52,46 @@ private:
     CConstRef<CObject> m_Ref;
 };
 
+
+// Seam: member handles of the object-information layer, holding only what
+// member hooks need: the class description and the member index, and for
+// the object forms the containing object.
+class CObjectTypeInfoMI
+{
+public:
+    CObjectTypeInfoMI(const CClassTypeInfoBase* classType, TMemberIndex index)
+        : m_ClassType(classType), m_Index(index) {}
+    const CClassTypeInfoBase* GetClassType(void) const { return m_ClassType; }
+    TMemberIndex GetMemberIndex(void) const { return m_Index; }
+private:
+    const CClassTypeInfoBase* m_ClassType;
+    TMemberIndex              m_Index;
+};
+
+class CObjectInfoMI
+{
+public:
+    CObjectInfoMI(const CObjectInfo& object, TMemberIndex index)
+        : m_Object(object), m_Index(index) {}
+    const CObjectInfo& GetClassObject(void) const { return m_Object; }
+    TMemberIndex GetMemberIndex(void) const { return m_Index; }
+private:
+    CObjectInfo  m_Object;
+    TMemberIndex m_Index;
+};
+
+class CConstObjectInfoMI
+{
+public:
+    CConstObjectInfoMI(const CConstObjectInfo& object, TMemberIndex index)
+        : m_Object(object), m_Index(index) {}
+    const CConstObjectInfo& GetClassObject(void) const { return m_Object; }
+    TMemberIndex GetMemberIndex(void) const { return m_Index; }
+private:
+    CConstObjectInfo m_Object;
+    TMemberIndex     m_Index;
+};
+
 } // namespace vorn
 
 #endif

@@ -9,9 +9,8 @@
 
 namespace vorn {
 
-// Seam: the member, variant and container-element hook interfaces take the
-// member and variant information handles, which are not built yet; the
-// type-level interfaces are complete.
+// Seam: the variant and container-element hook interfaces wait for the
+// variant descriptions and the information handles.
 class CReadObjectHook : public CObject
 {
 public:
@@ -49,6 +48,67 @@ public:
     void DefaultCopy(CObjectStreamCopier& copier, const CObjectTypeInfo& type);
 };
 
+
+class CMemberInfo;
+
+/// Hooks of one member of a class.  The member handles give the class
+/// description, the member index and, for reading and writing, the object.
+class CReadClassMemberHook : public CObject
+{
+public:
+    virtual ~CReadClassMemberHook(void);
+    virtual void ReadClassMember(CObjectIStream& in,
+                                 const CObjectInfoMI& member) = 0;
+    /// The member is absent from the input while the hook is in force.
+    virtual void ReadMissingClassMember(CObjectIStream& in,
+                                        const CObjectInfoMI& member);
+    void DefaultRead(CObjectIStream& in, const CObjectInfoMI& member);
+    void DefaultSkip(CObjectIStream& in, const CObjectInfoMI& member);
+};
+
+/// Sees the member before it is read; the member is then read as usual.
+class CPreReadClassMemberHook : public CReadClassMemberHook
+{
+public:
+    virtual ~CPreReadClassMemberHook(void);
+    virtual void ReadClassMember(CObjectIStream& in, const CObjectInfoMI& member);
+    virtual void PreReadClassMember(CObjectIStream& in,
+                                    const CObjectInfoMI& member) = 0;
+};
+
+class CWriteClassMemberHook : public CObject
+{
+public:
+    virtual ~CWriteClassMemberHook(void);
+    virtual void WriteClassMember(CObjectOStream& out,
+                                  const CConstObjectInfoMI& member) = 0;
+    void DefaultWrite(CObjectOStream& out, const CConstObjectInfoMI& member);
+    /// Writes another object of the member's type in the member's place.
+    void CustomWrite(CObjectOStream& out, const CConstObjectInfoMI& member,
+                     TConstObjectPtr custom);
+};
+
+class CSkipClassMemberHook : public CObject
+{
+public:
+    virtual ~CSkipClassMemberHook(void);
+    virtual void SkipClassMember(CObjectIStream& in,
+                                 const CObjectTypeInfoMI& member) = 0;
+    virtual void SkipMissingClassMember(CObjectIStream& in,
+                                        const CObjectTypeInfoMI& member);
+    void DefaultSkip(CObjectIStream& in, const CObjectTypeInfoMI& member);
+};
+
+class CCopyClassMemberHook : public CObject
+{
+public:
+    virtual ~CCopyClassMemberHook(void);
+    virtual void CopyClassMember(CObjectStreamCopier& copier,
+                                 const CObjectTypeInfoMI& member) = 0;
+    virtual void CopyMissingClassMember(CObjectStreamCopier& copier,
+                                        const CObjectTypeInfoMI& member);
+    void DefaultCopy(CObjectStreamCopier& copier, const CObjectTypeInfoMI& member);
+};
 
 /// Installs a hook for the life of a block: locally when a stream is
 /// given, else globally.

@@ -15,6 +15,7 @@ namespace vorn {
 class CEnumeratedTypeValues;
 class CReadObjectList;
 class CObjectInfo;
+class CMemberInfo;
 
 // Seam: the input stream's frame, opening, settings, reading and skipping
 // are not built yet.  This class holds what the type descriptions call: the
@@ -52,6 +53,18 @@ public:
     ESerialDataFormat GetDataFormat(void) const { return m_DataFormat; }
     TFailFlags GetFailFlags(void) const { return m_Fail; }
     TFailFlags SetFailFlags(TFailFlags flags, const char* message = 0);
+    void ClearFailFlags(TFailFlags flags) { m_Fail &= ~flags; }
+
+    ESerialVerifyData GetVerifyData(void) const { return m_VerifyData; }
+    void SetVerifyData(ESerialVerifyData verify) { m_VerifyData = verify; }
+
+    /// A mandatory member is absent: an error, or under a lenient verify
+    /// mode a recorded failure.  False when nothing mandatory is missing.
+    bool ExpectedMember(const CMemberInfo* memberInfo);
+    /// Skips through the type, or as any content when a monitored type
+    /// cannot be inside.
+    void SkipObject(TTypeInfo typeInfo);
+    virtual void SkipAnyContentObject(void);
 
     /// Throws the failure: the message is the position, ": " and the text.
     [[noreturn]] void ThrowError1(const CDiagCompileInfo& info,
@@ -168,9 +181,11 @@ public:
     int              m_SpecialCaseToExpect;
     TConstObjectPtr  m_MemberDefault;
 
-    // Stream-local hook sets, in the order read-object, skip-object
+    // Stream-local hook sets
     CLocalHookSetBase m_ObjectHookKey;
+    CLocalHookSetBase m_ClassMemberHookKey;
     CLocalHookSetBase m_ObjectSkipHookKey;
+    CLocalHookSetBase m_ClassMemberSkipHookKey;
 
 protected:
     virtual void x_SetPathHooks(bool /*set*/) {}
@@ -179,6 +194,7 @@ protected:
 private:
     ESerialDataFormat   m_DataFormat;
     TFailFlags          m_Fail;
+    ESerialVerifyData   m_VerifyData;
     bool                m_DiscardCurrObject;
     std::set<TTypeInfo> m_MonitorTypes;
 };

@@ -46,6 +46,13 @@ public:
     ESerialDataFormat GetDataFormat(void) const { return m_DataFormat; }
     TFailFlags GetFailFlags(void) const { return m_Fail; }
     TFailFlags SetFailFlags(TFailFlags flags, const char* message = 0);
+    /// Marks a failed copy step without a diagnostic.
+    TFailFlags SetFailFlagsNoError(TFailFlags flags) { return SetFailFlags(flags); }
+    void ClearFailFlags(TFailFlags flags) { m_Fail &= ~flags; }
+
+    /// Set by formats that write members holding their default value.
+    bool GetWriteDefaults(void) const { return m_WriteDefaults; }
+    void SetWriteDefaults(bool write) { m_WriteDefaults = write; }
 
     /// Throws the failure (an unassigned member as CUnassignedMember); the
     /// message is the position, ": " and the text.
@@ -94,6 +101,8 @@ public:
                                 TConstObjectPtr object);
     virtual void CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
                                CObjectStreamCopier& copier);
+    virtual void WriteClassMember(const CMemberId& memberId, TTypeInfo memberType,
+                                  TConstObjectPtr memberPtr);
     virtual void WriteClassMemberSpecialCase(const CMemberId& memberId,
                                              TTypeInfo memberType,
                                              TConstObjectPtr memberPtr,
@@ -126,8 +135,9 @@ public:
                             size_t length);
     virtual void EndBytes(const ByteBlock& block);
 
-    // Stream-local hook set of type writes
+    // Stream-local hook sets
     CLocalHookSetBase m_ObjectHookKey;
+    CLocalHookSetBase m_ClassMemberHookKey;
 
 protected:
     virtual void x_SetPathHooks(bool /*set*/) {}
@@ -138,6 +148,7 @@ private:
     TFailFlags        m_Fail;
     ESerialVerifyData m_VerifyData;
     ESpecialCaseWrite m_SpecialCaseMode;
+    bool              m_WriteDefaults;
 };
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/objcopy.hpp>
+#include <serial/objhook.hpp>
 
 namespace vorn {
 
@@ -137,6 +138,27 @@ void CClassTypeInfo::RegisterSubClasses(void) const
         TTypeInfo type = sub.second.Get();
         if (type  &&  type->GetTypeFamily() == eTypeFamilyClass) {
             static_cast<const CClassTypeInfo*>(type)->RegisterSubClasses();
+        }
+    }
+}
+
+void CClassTypeInfo::SetGlobalHook(const CTempString& names,
+                                   CReadClassMemberHook* hook)
+{
+    CRef<CReadClassMemberHook> keep(hook);
+    CItemsInfo& items = GetItems();
+    if (names == "*") {
+        for (CItemsInfo::CIterator i(items);  i.Valid();  ++i) {
+            static_cast<CMemberInfo*>(items.GetItemInfo(*i))->SetGlobalReadHook(hook);
+        }
+        return;
+    }
+    std::vector<CTempString> parts;
+    NStr::Split(names, ",", parts, 0);
+    for (const CTempString& name : parts) {
+        TMemberIndex index = items.Find(name);
+        if (index != kNoItemIndex) {
+            static_cast<CMemberInfo*>(items.GetItemInfo(index))->SetGlobalReadHook(hook);
         }
     }
 }

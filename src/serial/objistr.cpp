@@ -1,13 +1,14 @@
 #include <serial/objistr.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
+#include <serial/impl/member.hpp>
 
 namespace vorn {
 
 CObjectIStream::CObjectIStream(ESerialDataFormat format)
     : m_SpecialCaseUsed(eReadAsNormal), m_SpecialCaseToExpect(0),
       m_MemberDefault(0), m_DataFormat(format), m_Fail(fNoError),
-      m_DiscardCurrObject(false)
+      m_VerifyData(eSerialVerifyData_Yes), m_DiscardCurrObject(false)
 {
 }
 
@@ -169,6 +170,51 @@ void CObjectIStream::SkipByteBlock(void)
 }
 
 #undef VORN_NOT_IMPLEMENTED
+
+bool CObjectIStream::ExpectedMember(const CMemberInfo* memberInfo)
+{
+    const CItemInfo* next = CItemsInfo::FindNextMandatory(memberInfo);
+    if ( !next ) {
+        return false;
+    }
+    switch (m_VerifyData) {
+    case eSerialVerifyData_No:
+    case eSerialVerifyData_Never:
+    case eSerialVerifyData_DefValue:
+    case eSerialVerifyData_DefValueAlways:
+        SetFailFlags(fMissingValue);
+        ERR_POST_XX(803, 3, Error << "member " << next->GetId().ToString()
+                    << " is missing");
+        return true;
+    default:
+        ThrowError1(DIAG_COMPILE_INFO, fFormatError,
+                    "member " + next->GetId().ToString() + " expected");
+    }
+}
+
+void CObjectIStream::SkipObject(TTypeInfo typeInfo)
+{
+    if ( !m_MonitorTypes.empty() ) {
+        bool inside = false;
+        for (TTypeInfo monitored : m_MonitorTypes) {
+            if (typeInfo->IsType(monitored)  ||  typeInfo->MayContainType(monitored)) {
+                inside = true;
+                break;
+            }
+        }
+        if ( !inside ) {
+            SkipAnyContentObject();
+            return;
+        }
+    }
+    typeInfo->SkipData(*this);
+}
+
+void CObjectIStream::SkipAnyContentObject(void)
+{
+    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
+                "CObjectIStream::SkipAnyContentObject: not implemented");
+}
 
 void CObjectIStream::AddMonitorType(TTypeInfo type)
 {

@@ -7,7 +7,8 @@ namespace vorn {
 
 CObjectOStream::CObjectOStream(ESerialDataFormat format)
     : m_DataFormat(format), m_Fail(fNoError),
-      m_VerifyData(eSerialVerifyData_Yes), m_SpecialCaseMode(eSpecialCase_None)
+      m_VerifyData(eSerialVerifyData_Yes), m_SpecialCaseMode(eSpecialCase_None),
+      m_WriteDefaults(false)
 {
 }
 
@@ -125,6 +126,16 @@ void CObjectOStream::CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
 {
     PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
     typeInfo->CopyData(copier);
+    PopFrame();
+}
+
+void CObjectOStream::WriteClassMember(const CMemberId& memberId,
+                                      TTypeInfo memberType,
+                                      TConstObjectPtr memberPtr)
+{
+    PushFrame(CObjectStackFrame::eFrameClassMember);
+    SetTopMemberId(memberId);
+    memberType->WriteData(*this, memberPtr);
     PopFrame();
 }
 

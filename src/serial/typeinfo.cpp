@@ -220,69 +220,56 @@ void CTypeInfo::SetCopyFunction(TTypeCopyFunction func)
 /////////////////////////////////////////////////////////////////////////////
 // Hook setters
 
-namespace {
-
-/// Every hook change holds the type-information mutex.
-template<class TData, class... TArgs, class... TPass>
-void s_Change(TData& data, void (CHookDataBase::*change)(TArgs...),
-              TPass&&... args)
-{
-    CMutexGuard guard(GetTypeInfoMutex());
-    (data.*change)(std::forward<TPass>(args)...);
-}
-
-} // namespace
-
 void CTypeInfo::SetGlobalReadHook(CReadObjectHook* hook)
-{ s_Change(m_ReadHookData, &CHookDataBase::SetGlobalHook, hook); }
+{ ChangeHookData(m_ReadHookData, &CHookDataBase::SetGlobalHook, hook); }
 void CTypeInfo::ResetGlobalReadHook(void)
-{ s_Change(m_ReadHookData, &CHookDataBase::ResetGlobalHook); }
+{ ChangeHookData(m_ReadHookData, &CHookDataBase::ResetGlobalHook); }
 void CTypeInfo::SetLocalReadHook(CObjectIStream& in, CReadObjectHook* hook)
-{ s_Change(m_ReadHookData, &CHookDataBase::SetLocalHook, in.m_ObjectHookKey, hook); }
+{ ChangeHookData(m_ReadHookData, &CHookDataBase::SetLocalHook, in.m_ObjectHookKey, hook); }
 void CTypeInfo::ResetLocalReadHook(CObjectIStream& in)
-{ s_Change(m_ReadHookData, &CHookDataBase::ResetLocalHook, in.m_ObjectHookKey); }
+{ ChangeHookData(m_ReadHookData, &CHookDataBase::ResetLocalHook, in.m_ObjectHookKey); }
 void CTypeInfo::SetPathReadHook(CObjectIStream* in, const string& path,
                                 CReadObjectHook* hook)
-{ s_Change(m_ReadHookData, &CHookDataBase::SetPathHook, in, path, hook); }
+{ ChangeHookData(m_ReadHookData, &CHookDataBase::SetPathHook, in, path, hook); }
 
 void CTypeInfo::SetGlobalWriteHook(CWriteObjectHook* hook)
-{ s_Change(m_WriteHookData, &CHookDataBase::SetGlobalHook, hook); }
+{ ChangeHookData(m_WriteHookData, &CHookDataBase::SetGlobalHook, hook); }
 void CTypeInfo::ResetGlobalWriteHook(void)
-{ s_Change(m_WriteHookData, &CHookDataBase::ResetGlobalHook); }
+{ ChangeHookData(m_WriteHookData, &CHookDataBase::ResetGlobalHook); }
 void CTypeInfo::SetLocalWriteHook(CObjectOStream& out, CWriteObjectHook* hook)
-{ s_Change(m_WriteHookData, &CHookDataBase::SetLocalHook, out.m_ObjectHookKey, hook); }
+{ ChangeHookData(m_WriteHookData, &CHookDataBase::SetLocalHook, out.m_ObjectHookKey, hook); }
 void CTypeInfo::ResetLocalWriteHook(CObjectOStream& out)
-{ s_Change(m_WriteHookData, &CHookDataBase::ResetLocalHook, out.m_ObjectHookKey); }
+{ ChangeHookData(m_WriteHookData, &CHookDataBase::ResetLocalHook, out.m_ObjectHookKey); }
 void CTypeInfo::SetPathWriteHook(CObjectOStream* out, const string& path,
                                  CWriteObjectHook* hook)
-{ s_Change(m_WriteHookData, &CHookDataBase::SetPathHook, out, path, hook); }
+{ ChangeHookData(m_WriteHookData, &CHookDataBase::SetPathHook, out, path, hook); }
 
 void CTypeInfo::SetLocalSkipHook(CObjectIStream& in, CSkipObjectHook* hook)
 {
-    s_Change(m_SkipHookData, &CHookDataBase::SetLocalHook,
+    ChangeHookData(m_SkipHookData, &CHookDataBase::SetLocalHook,
              in.m_ObjectSkipHookKey, hook);
     in.AddMonitorType(this);
 }
 void CTypeInfo::ResetLocalSkipHook(CObjectIStream& in)
-{ s_Change(m_SkipHookData, &CHookDataBase::ResetLocalHook, in.m_ObjectSkipHookKey); }
+{ ChangeHookData(m_SkipHookData, &CHookDataBase::ResetLocalHook, in.m_ObjectSkipHookKey); }
 void CTypeInfo::SetPathSkipHook(CObjectIStream* in, const string& path,
                                 CSkipObjectHook* hook)
-{ s_Change(m_SkipHookData, &CHookDataBase::SetPathHook, in, path, hook); }
+{ ChangeHookData(m_SkipHookData, &CHookDataBase::SetPathHook, in, path, hook); }
 
 void CTypeInfo::SetGlobalCopyHook(CCopyObjectHook* hook)
-{ s_Change(m_CopyHookData, &CHookDataBase::SetGlobalHook, hook); }
+{ ChangeHookData(m_CopyHookData, &CHookDataBase::SetGlobalHook, hook); }
 void CTypeInfo::ResetGlobalCopyHook(void)
-{ s_Change(m_CopyHookData, &CHookDataBase::ResetGlobalHook); }
+{ ChangeHookData(m_CopyHookData, &CHookDataBase::ResetGlobalHook); }
 void CTypeInfo::SetLocalCopyHook(CObjectStreamCopier& copier,
                                  CCopyObjectHook* hook)
-{ s_Change(m_CopyHookData, &CHookDataBase::SetLocalHook, copier.m_ObjectHookKey, hook); }
+{ ChangeHookData(m_CopyHookData, &CHookDataBase::SetLocalHook, copier.m_ObjectHookKey, hook); }
 void CTypeInfo::ResetLocalCopyHook(CObjectStreamCopier& copier)
-{ s_Change(m_CopyHookData, &CHookDataBase::ResetLocalHook, copier.m_ObjectHookKey); }
+{ ChangeHookData(m_CopyHookData, &CHookDataBase::ResetLocalHook, copier.m_ObjectHookKey); }
 void CTypeInfo::SetPathCopyHook(CObjectStreamCopier* copier,
                                 const string& path, CCopyObjectHook* hook)
 {
     // Copy paths are those of the copier's input stream.
-    s_Change(m_CopyHookData, &CHookDataBase::SetPathHook,
+    ChangeHookData(m_CopyHookData, &CHookDataBase::SetPathHook,
              copier ? static_cast<CObjectStack*>(&copier->In()) : nullptr,
              path, hook);
 }

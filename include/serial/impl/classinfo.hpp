@@ -81,6 +81,10 @@ public:
     virtual bool IsType(TTypeInfo typeInfo) const;
     virtual EMayContainType CalcMayContainType(TTypeInfo typeInfo) const;
 
+    /// The hook as global read hook of the members named (comma-separated),
+    /// or of every member for "*".
+    void SetGlobalHook(const CTempString& names, CReadClassMemberHook* hook);
+
     void AssignMemberDefault(TObjectPtr object, TMemberIndex index) const;
     void AssignMemberDefault(TObjectPtr object, const CMemberInfo* info) const;
 

@@ -10,6 +10,7 @@
 #include <serial/serialdef.hpp>
 #include <serial/impl/pathhook.hpp>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -90,6 +91,20 @@ private:
 };
 
 
+SSystemMutex& GetTypeInfoMutex(void);
+
+/// Every hook change of a description's slot holds the type-information
+/// mutex; the slots are the part of a description that changes after
+/// registration.
+template<class TData, class... TArgs, class... TPass>
+void ChangeHookData(const TData& data, void (CHookDataBase::*change)(TArgs...),
+                    TPass&&... args)
+{
+    CMutexGuard guard(GetTypeInfoMutex());
+    (const_cast<TData&>(data).*change)(std::forward<TPass>(args)...);
+}
+
+
 /// A slot of functions of one kind (read, write, skip or copy).  Callers
 /// read the current function without a lock; it is either the default or
 /// the hook-aware function.
@@ -128,6 +143,61 @@ private:
     std::atomic<TFunction> m_Current;
     std::atomic<TFunction> m_Default;
     TFunction              m_HookAware;
+};
+
+
+/// A slot whose functions come in pairs: for a value present in the data
+/// and for one missing from it.  Each half is read without a lock.
+template<class TFunction>
+class CHookPairData : public CHookDataBase
+{
+public:
+    CHookPairData(TFunction main, TFunction missing,
+                  TFunction hookMain, TFunction hookMissing)
+        : m_Main(main), m_Missing(missing),
+          m_DefaultMain(main), m_DefaultMissing(missing),
+          m_HookMain(hookMain), m_HookMissing(hookMissing)
+    {}
+    virtual ~CHookPairData(void) {}
+
+    TFunction GetCurrentMain(void) const
+    { return m_Main.load(std::memory_order_acquire); }
+    TFunction GetCurrentMissing(void) const
+    { return m_Missing.load(std::memory_order_acquire); }
+    TFunction GetDefaultMain(void) const
+    { return m_DefaultMain.load(std::memory_order_acquire); }
+    TFunction GetDefaultMissing(void) const
+    { return m_DefaultMissing.load(std::memory_order_acquire); }
+
+    /// A hook installed earlier stays in force.
+    void SetDefaultMain(TFunction f)
+    {
+        m_DefaultMain.store(f, std::memory_order_release);
+        if ( !HaveHooks() ) m_Main.store(f, std::memory_order_release);
+    }
+    void SetDefaultMissing(TFunction f)
+    {
+        m_DefaultMissing.store(f, std::memory_order_release);
+        if ( !HaveHooks() ) m_Missing.store(f, std::memory_order_release);
+    }
+
+protected:
+    virtual void x_Update(bool set)
+    {
+        bool hooked = set  ||  HaveHooks();
+        m_Main.store(hooked ? m_HookMain : GetDefaultMain(),
+                     std::memory_order_release);
+        m_Missing.store(hooked ? m_HookMissing : GetDefaultMissing(),
+                        std::memory_order_release);
+    }
+
+private:
+    std::atomic<TFunction> m_Main;
+    std::atomic<TFunction> m_Missing;
+    std::atomic<TFunction> m_DefaultMain;
+    std::atomic<TFunction> m_DefaultMissing;
+    TFunction              m_HookMain;
+    TFunction              m_HookMissing;
 };
 
 } // namespace vorn

@@ -227,6 +227,13 @@ inline const void* MemberOffset(size_t offset)
     return reinterpret_cast<const void*>(offset);
 }
 
+/// An offset inside the object in the pointer form the setters take.
+template<class T>
+const T* OffsetAs(size_t offset)
+{
+    return reinterpret_cast<const T*>(offset);
+}
+
 /// The offset of a member measured on a real object, for classes where
 /// offsetof is not defined.
 template<class T, class M>
@@ -251,7 +258,7 @@ inline TTypeInfo GetPointTypeInfo(void)
         c->AddMember("label", MemberOffset(offsetof(SPoint, label)),
                      CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()))
             ->SetOptional()
-            ->SetSetFlag(offsetof(SPoint, label_set));
+            ->SetSetFlag(OffsetAs<bool>(offsetof(SPoint, label_set)));
         c->SetModuleName("Test-Geometry");
         c->AssignItemsTags();
         return c;

@@ -342,7 +342,7 @@ std::unique_ptr<CClassTypeInfo> s_Wrapper(bool optional, bool nillable)
     if (nillable) id.SetNillable();
     CMemberInfo* m = c->AddMember(id, MemberOffset(offsetof(SWrapper, text)),
                                   CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()));
-    m->SetSetFlag(offsetof(SWrapper, text_set));
+    m->SetSetFlag(OffsetAs<bool>(offsetof(SWrapper, text_set)));
     if (optional) m->SetOptional();
     c->SetImplicit();
     return c;
