@@ -16,6 +16,10 @@ class CEnumeratedTypeValues;
 class CReadObjectList;
 class CObjectInfo;
 class CMemberInfo;
+class CReadObjectHook;
+class CSkipObjectHook;
+class CReadClassMemberHook;
+class CSkipClassMemberHook;
 
 // Seam: the input stream's frame, opening, settings, reading and skipping
 // are not built yet.  This class holds what the type descriptions call: the
@@ -172,6 +176,12 @@ public:
     bool IsMonitoredType(TTypeInfo type) const
     { return m_MonitorTypes.count(type) != 0; }
 
+    // Path hooks of this stream: installed where the path leads
+    void SetPathReadObjectHook(const string& path, CReadObjectHook* hook);
+    void SetPathSkipObjectHook(const string& path, CSkipObjectHook* hook);
+    void SetPathReadMemberHook(const string& path, CReadClassMemberHook* hook);
+    void SetPathSkipMemberHook(const string& path, CSkipClassMemberHook* hook);
+
     // Object registry; collection is off in this system
     void RegisterObject(TTypeInfo /*typeInfo*/) {}
     void RegisterObject(TObjectPtr /*object*/, TTypeInfo /*typeInfo*/) {}
@@ -188,10 +198,15 @@ public:
     CLocalHookSetBase m_ClassMemberSkipHookKey;
 
 protected:
-    virtual void x_SetPathHooks(bool /*set*/) {}
+    virtual void x_SetPathHooks(bool set);
     virtual void UnendedFrame(void);
 
 private:
+    CStreamPathHookBase m_PathReadObjectHooks;
+    CStreamPathHookBase m_PathSkipObjectHooks;
+    CStreamPathHookBase m_PathReadMemberHooks;
+    CStreamPathHookBase m_PathSkipMemberHooks;
+
     ESerialDataFormat   m_DataFormat;
     TFailFlags          m_Fail;
     ESerialVerifyData   m_VerifyData;

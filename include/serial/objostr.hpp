@@ -12,6 +12,8 @@ namespace vorn {
 
 class CEnumeratedTypeValues;
 class CObjectStreamCopier;
+class CWriteObjectHook;
+class CWriteClassMemberHook;
 
 // Seam: the output stream's frame, opening, settings and writing are not
 // built yet.  This class holds what the type descriptions call: the typed
@@ -139,11 +141,17 @@ public:
     CLocalHookSetBase m_ObjectHookKey;
     CLocalHookSetBase m_ClassMemberHookKey;
 
+    // Path hooks of this stream: installed where the path leads
+    void SetPathWriteObjectHook(const string& path, CWriteObjectHook* hook);
+    void SetPathWriteMemberHook(const string& path, CWriteClassMemberHook* hook);
+
 protected:
-    virtual void x_SetPathHooks(bool /*set*/) {}
+    virtual void x_SetPathHooks(bool set);
     virtual void UnendedFrame(void);
 
 private:
+    CStreamPathHookBase m_PathWriteObjectHooks;
+    CStreamPathHookBase m_PathWriteMemberHooks;
     ESerialDataFormat m_DataFormat;
     TFailFlags        m_Fail;
     ESerialVerifyData m_VerifyData;

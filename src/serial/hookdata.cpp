@@ -166,7 +166,7 @@ void CHookDataBase::SetPathHook(CObjectStack* stk, const string& path,
             x_CountDown();
         }
     }
-    if (stk  &&  hook) {
+    if (stk  &&  hook  &&  !stk->IsWatchingPathHooks()) {
         stk->WatchPathHooks();
     }
     x_Update(true);

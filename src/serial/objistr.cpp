@@ -2,6 +2,7 @@
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/member.hpp>
+#include <serial/objhook.hpp>
 
 namespace vorn {
 
@@ -214,6 +215,48 @@ void CObjectIStream::SkipAnyContentObject(void)
 {
     ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
                 "CObjectIStream::SkipAnyContentObject: not implemented");
+}
+
+void CObjectIStream::SetPathReadObjectHook(const string& path, CReadObjectHook* hook)
+{
+    m_PathReadObjectHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectIStream::SetPathSkipObjectHook(const string& path, CSkipObjectHook* hook)
+{
+    m_PathSkipObjectHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectIStream::SetPathReadMemberHook(const string& path,
+                                           CReadClassMemberHook* hook)
+{
+    m_PathReadMemberHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectIStream::SetPathSkipMemberHook(const string& path,
+                                           CSkipClassMemberHook* hook)
+{
+    m_PathSkipMemberHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+// Called as a member is entered (set) and before it is left (not set): the
+// stream's path hooks go onto the description at that path for this stream
+// and this path only.
+void CObjectIStream::x_SetPathHooks(bool set)
+{
+    const string path = GetStackPath();
+    ApplyStreamPathHook(m_PathReadObjectHooks, *this, path, set,
+                        &CTypeInfo::SetPathReadHook);
+    ApplyStreamPathHook(m_PathSkipObjectHooks, *this, path, set,
+                        &CTypeInfo::SetPathSkipHook);
+    ApplyStreamPathHook(m_PathReadMemberHooks, *this, path, set,
+                        &CMemberInfo::SetPathReadHook);
+    ApplyStreamPathHook(m_PathSkipMemberHooks, *this, path, set,
+                        &CMemberInfo::SetPathSkipHook);
 }
 
 void CObjectIStream::AddMonitorType(TTypeInfo type)

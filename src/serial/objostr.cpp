@@ -2,6 +2,8 @@
 #include <serial/objcopy.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
+#include <serial/impl/member.hpp>
+#include <serial/objhook.hpp>
 
 namespace vorn {
 
@@ -127,6 +129,28 @@ void CObjectOStream::CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
     PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
     typeInfo->CopyData(copier);
     PopFrame();
+}
+
+void CObjectOStream::SetPathWriteObjectHook(const string& path, CWriteObjectHook* hook)
+{
+    m_PathWriteObjectHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectOStream::SetPathWriteMemberHook(const string& path,
+                                            CWriteClassMemberHook* hook)
+{
+    m_PathWriteMemberHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectOStream::x_SetPathHooks(bool set)
+{
+    const string path = GetStackPath();
+    ApplyStreamPathHook(m_PathWriteObjectHooks, *this, path, set,
+                        &CTypeInfo::SetPathWriteHook);
+    ApplyStreamPathHook(m_PathWriteMemberHooks, *this, path, set,
+                        &CMemberInfo::SetPathWriteHook);
 }
 
 void CObjectOStream::WriteClassMember(const CMemberId& memberId,

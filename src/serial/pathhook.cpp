@@ -1,6 +1,7 @@
 #include <serial/impl/pathhook.hpp>
 #include <serial/impl/objstack.hpp>
 #include <serial/impl/classinfob.hpp>
+#include <serial/impl/member.hpp>
 
 namespace vorn {
 
@@ -265,6 +266,27 @@ const CItemInfo* CStreamPathHookBase::FindItem(const CObjectStack& stk)
         return index == kNoItemIndex ? 0 : where->GetItems().GetItemInfo(index);
     }
     return classInfo->GetItems().GetItemInfo(index);
+}
+
+CObject* CStreamPathHookBase::FindHook(CObjectStack& stk, const CTypeInfo*& type) const
+{
+    type = 0;
+    CObject* hook = GetHook(stk);
+    if (hook) {
+        type = FindType(stk);
+    }
+    return type ? hook : 0;
+}
+
+CObject* CStreamPathHookBase::FindHook(CObjectStack& stk,
+                                             const CMemberInfo*& member) const
+{
+    member = 0;
+    CObject* hook = GetHook(stk);
+    if (hook) {
+        member = dynamic_cast<const CMemberInfo*>(FindItem(stk));
+    }
+    return member ? hook : 0;
 }
 
 TTypeInfo CStreamPathHookBase::FindType(const CObjectStack& stk)

@@ -13,6 +13,8 @@ namespace vorn {
 
 class CObjectStack;
 class CItemInfo;
+class CTypeInfo;
+class CMemberInfo;
 
 /// A slot's hooks by (stream, path pattern); a null stream means every
 /// stream.
@@ -61,6 +63,12 @@ public:
     bool SetHook(const string& path, CObject* hook);
     CObject* GetHook(CObjectStack& stk) const;
 
+    /// The hook for the stack's current path and the type there (both null
+    /// or both set), for the stream to install it on that type.
+    CObject* FindHook(CObjectStack& stk, const CTypeInfo*& type) const;
+    /// The same for the member at the top of the stack.
+    CObject* FindHook(CObjectStack& stk, const CMemberInfo*& member) const;
+
     /// The member or variant at the top of the stack, or null.
     static const CItemInfo* FindItem(const CObjectStack& stk);
     /// Its type, or null.
@@ -78,6 +86,22 @@ private:
     bool m_All;
     bool m_Wildcard;
 };
+
+/// Puts the table's hook for the stream's current path on the description
+/// found there (`set`), or takes it off again; `TTarget` is the type or
+/// member description and `setter` its path-hook setter of that kind.
+template<class TTarget, class THook, class TStream>
+void ApplyStreamPathHook(const CStreamPathHookBase& table, TStream& stream,
+                         const string& path, bool set,
+                         void (TTarget::*setter)(TStream*, const string&, THook*))
+{
+    const TTarget* target = 0;
+    CObject* hook = table.FindHook(stream, target);
+    if (hook) {
+        (const_cast<TTarget*>(target)->*setter)(
+            &stream, path, set ? static_cast<THook*>(hook) : 0);
+    }
+}
 
 } // namespace vorn
 

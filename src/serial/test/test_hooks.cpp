@@ -266,3 +266,62 @@ TEST(PathHook, SlotCountFollowsPathEntries)
     t.ResetGlobalReadHook();
     EXPECT_NE(t.GetCurrentReadFunction(), &CTypeInfoFunctions::ReadWithHook);
 }
+
+namespace {
+
+class CCountMemberHook : public CReadClassMemberHook
+{
+public:
+    int m_Calls = 0;
+    virtual void ReadClassMember(CObjectIStream& in, const CObjectInfoMI& member)
+    {
+        ++m_Calls;
+        DefaultRead(in, member);
+    }
+};
+
+/// Enters Point.<name> the way a stream reading a class does, reads the
+/// member and leaves it again.
+void s_ReadPointMember(CLogIStream& in, SPoint& p, const char* name,
+                       const char* token)
+{
+    const CClassTypeInfo* point = static_cast<const CClassTypeInfo*>(GetPointTypeInfo());
+    const CMemberInfo* m = point->GetMemberInfo(point->GetMembers().Find(name));
+    in.PushFrame(F::eFrameNamed, point);
+    in.PushFrame(F::eFrameClass, point, &p);
+    in.PushFrame(F::eFrameClassMember);
+    in.SetTopMemberId(m->GetId());
+    in.Add(token);
+    m->ReadMember(in, &p);
+    in.PopFrame();
+    in.PopFrame();
+    in.PopFrame();
+}
+
+} // namespace
+
+TEST(PathHook, StreamTablesInstallWhereThePathLeads)
+{
+    CLogIStream in, other;
+    CRef<CCountMemberHook> member(new CCountMemberHook);
+    CRef<CTagHook> type(new CTagHook(100));
+    in.SetPathReadMemberHook("Point.y", member.GetPointer());
+    in.SetPathReadObjectHook("*.x", type.GetPointer());
+    SPoint p;
+    s_ReadPointMember(in, p, "y", "5");
+    EXPECT_EQ(member->m_Calls, 1);
+    EXPECT_EQ(p.y, 5);
+    s_ReadPointMember(in, p, "x", "6");
+    // the type hook went onto the int description at Point.x only
+    EXPECT_EQ(p.x, 106);
+    EXPECT_EQ(member->m_Calls, 1);
+    // another stream is not affected, and the hooks were taken off again
+    s_ReadPointMember(other, p, "y", "7");
+    s_ReadPointMember(other, p, "x", "8");
+    EXPECT_EQ(member->m_Calls, 1);
+    EXPECT_EQ(p.x, 8);
+    int plain = 0;
+    in.Add("9");
+    CStdTypeInfo<int>::GetTypeInfo()->ReadData(in, &plain);
+    EXPECT_EQ(plain, 9);
+}
