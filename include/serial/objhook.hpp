@@ -112,8 +112,7 @@ public:
 
 /// Installs a hook for the life of a block: locally when a stream is
 /// given, else globally.
-// Seam: only type hooks; the member and variant forms wait for the member
-// and variant descriptions' hook setters.
+// Seam: the variant forms wait for the variant descriptions.
 class CObjectHookGuardBase
 {
 public:
@@ -140,6 +139,15 @@ public:
                          CObjectIStream* in = 0);
     CObjectHookGuardBase(const CObjectTypeInfo& info, CCopyObjectHook& hook,
                          CObjectStreamCopier* copier = 0);
+    /// Member hooks: `id` names a member of the class `info` describes.
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CReadClassMemberHook& hook, CObjectIStream* in = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CWriteClassMemberHook& hook, CObjectOStream* out = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CSkipClassMemberHook& hook, CObjectIStream* in = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CCopyClassMemberHook& hook, CObjectStreamCopier* copier = 0);
     ~CObjectHookGuardBase(void);
 
     /// Removes what the constructor installed; a second call does nothing.
@@ -148,6 +156,9 @@ public:
 private:
     CObjectHookGuardBase(const CObjectHookGuardBase&) = delete;
     CObjectHookGuardBase& operator=(const CObjectHookGuardBase&) = delete;
+
+    void x_ResetTypeHook(CTypeInfo* type);
+    void x_ResetMemberHook(CMemberInfo* member);
 
     void*         m_Stream;
     CRef<CObject> m_Hook;
@@ -167,6 +178,9 @@ public:
     template<class THook>
     explicit CObjectHookGuard(THook& hook)
         : CObjectHookGuardBase(CObjectTypeInfo(T::GetTypeInfo()), hook) {}
+    template<class THook, class TStream>
+    CObjectHookGuard(const string& id, THook& hook, TStream* stream)
+        : CObjectHookGuardBase(CObjectTypeInfo(T::GetTypeInfo()), id, hook, stream) {}
     ~CObjectHookGuard(void)
     {
         ResetHook(CObjectTypeInfo(T::GetTypeInfo()));

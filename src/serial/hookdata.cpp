@@ -4,6 +4,8 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/objcopy.hpp>
+#include <serial/impl/classinfob.hpp>
+#include <serial/impl/member.hpp>
 #include <algorithm>
 
 namespace vorn {
@@ -298,48 +300,137 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
     }
 }
 
+namespace {
+/// The member `id` of the class the info describes.
+CMemberInfo* s_GuardMember(const CObjectTypeInfo& info, const string& id)
+{
+    // Seam: the information handles' member lookup is not built yet; the
+    // class's item list answers, with its error for an unknown name.
+    const CClassTypeInfoBase* classInfo =
+        static_cast<const CClassTypeInfoBase*>(info.GetTypeInfo());
+    return const_cast<CMemberInfo*>(
+        static_cast<const CMemberInfo*>(classInfo->GetItemInfo(id)));
+}
+} // namespace
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           const string& id,
+                                           CReadClassMemberHook& hook,
+                                           CObjectIStream* in)
+    : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Read),
+      m_HookTarget(eHookTarget_Member), m_Id(id)
+{
+    CMemberInfo* member = s_GuardMember(info, id);
+    if (in) {
+        member->SetLocalReadHook(*in, &hook);
+    } else {
+        member->SetGlobalReadHook(&hook);
+    }
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           const string& id,
+                                           CWriteClassMemberHook& hook,
+                                           CObjectOStream* out)
+    : m_Stream(out), m_Hook(&hook), m_HookKind(eHook_Write),
+      m_HookTarget(eHookTarget_Member), m_Id(id)
+{
+    CMemberInfo* member = s_GuardMember(info, id);
+    if (out) {
+        member->SetLocalWriteHook(*out, &hook);
+    } else {
+        member->SetGlobalWriteHook(&hook);
+    }
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           const string& id,
+                                           CSkipClassMemberHook& hook,
+                                           CObjectIStream* in)
+    : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Skip),
+      m_HookTarget(eHookTarget_Member), m_Id(id)
+{
+    CMemberInfo* member = s_GuardMember(info, id);
+    if (in) {
+        member->SetLocalSkipHook(*in, &hook);
+    }
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           const string& id,
+                                           CCopyClassMemberHook& hook,
+                                           CObjectStreamCopier* copier)
+    : m_Stream(copier), m_Hook(&hook), m_HookKind(eHook_Copy),
+      m_HookTarget(eHookTarget_Member), m_Id(id)
+{
+    CMemberInfo* member = s_GuardMember(info, id);
+    if (copier) {
+        member->SetLocalCopyHook(*copier, &hook);
+    } else {
+        member->SetGlobalCopyHook(&hook);
+    }
+}
+
 CObjectHookGuardBase::~CObjectHookGuardBase(void)
 {
 }
 
 void CObjectHookGuardBase::ResetHook(const CObjectTypeInfo& info)
 {
-    if (m_HookTarget != eHookTarget_Type) {
-        return;
+    if (m_HookTarget == eHookTarget_Type) {
+        x_ResetTypeHook(s_Mutable(info));
+    } else if (m_HookTarget == eHookTarget_Member) {
+        x_ResetMemberHook(s_GuardMember(info, m_Id));
     }
-    CTypeInfo* type = s_Mutable(info);
-    switch (m_HookKind) {
-    case eHook_Read:
-        if (m_Stream) {
-            type->ResetLocalReadHook(*static_cast<CObjectIStream*>(m_Stream));
+    m_HookKind = eHook_None;
+    m_HookTarget = eHookTarget_None;
+}
+
+// The two owners have resetters of the same names and stream arguments.
+template<class TOwner>
+static void s_ResetHook(TOwner* owner, CObjectHookGuardBase::EHookKind kind,
+                        void* stream)
+{
+    switch (kind) {
+    case CObjectHookGuardBase::eHook_Read:
+        if (stream) {
+            owner->ResetLocalReadHook(*static_cast<CObjectIStream*>(stream));
         } else {
-            type->ResetGlobalReadHook();
+            owner->ResetGlobalReadHook();
         }
         break;
-    case eHook_Write:
-        if (m_Stream) {
-            type->ResetLocalWriteHook(*static_cast<CObjectOStream*>(m_Stream));
+    case CObjectHookGuardBase::eHook_Write:
+        if (stream) {
+            owner->ResetLocalWriteHook(*static_cast<CObjectOStream*>(stream));
         } else {
-            type->ResetGlobalWriteHook();
+            owner->ResetGlobalWriteHook();
         }
         break;
-    case eHook_Skip:
-        if (m_Stream) {
-            type->ResetLocalSkipHook(*static_cast<CObjectIStream*>(m_Stream));
+    case CObjectHookGuardBase::eHook_Skip:
+        if (stream) {
+            owner->ResetLocalSkipHook(*static_cast<CObjectIStream*>(stream));
         }
         break;
-    case eHook_Copy:
-        if (m_Stream) {
-            type->ResetLocalCopyHook(*static_cast<CObjectStreamCopier*>(m_Stream));
+    case CObjectHookGuardBase::eHook_Copy:
+        if (stream) {
+            owner->ResetLocalCopyHook(*static_cast<CObjectStreamCopier*>(stream));
         } else {
-            type->ResetGlobalCopyHook();
+            owner->ResetGlobalCopyHook();
         }
         break;
     default:
         break;
     }
-    m_HookKind = eHook_None;
-    m_HookTarget = eHookTarget_None;
+}
+
+void CObjectHookGuardBase::x_ResetTypeHook(CTypeInfo* type)
+{
+    s_ResetHook(type, m_HookKind, m_Stream);
+}
+
+void CObjectHookGuardBase::x_ResetMemberHook(CMemberInfo* member)
+{
+    s_ResetHook(member, m_HookKind, m_Stream);
 }
 
 } // namespace vorn

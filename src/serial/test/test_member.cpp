@@ -391,3 +391,26 @@ TEST(MemberInfo, ClassGlobalHookOnEveryMember)
     s_M(*base, 3)->ReadMember(in, &r);
     EXPECT_EQ(named->m_Seen, (std::vector<std::string>{ "2", "3" }));
 }
+
+TEST(MemberInfo, GuardsInstallMemberHooksForTheirBlock)
+{
+    auto c = s_Rec();
+    CObjectTypeInfo info(c.get());
+    CRef<CMarkHook> hook(new CMarkHook);
+    CLogIStream in, other;
+    SRec r;
+    {
+        CObjectHookGuardBase guard(info, "count", *hook, &in);
+        in.Add("1");
+        s_M(*c, 1)->ReadMember(in, &r);
+        other.Add("2");
+        s_M(*c, 1)->ReadMember(other, &r);
+        EXPECT_EQ(hook->m_Seen.size(), 1u);
+        guard.ResetHook(info);
+        guard.ResetHook(info);
+    }
+    in.Add("3");
+    s_M(*c, 1)->ReadMember(in, &r);
+    EXPECT_EQ(hook->m_Seen.size(), 1u);
+    EXPECT_SERIAL_ERROR(CObjectHookGuardBase(info, "nosuch", *hook), "nosuch");
+}
