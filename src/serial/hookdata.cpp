@@ -250,17 +250,27 @@ static CTypeInfo* s_Mutable(const CObjectTypeInfo& info)
     return const_cast<CTypeInfo*>(info.GetTypeInfo());
 }
 
+/// Locally with a stream, else globally (when the kind has global hooks).
+template<class TOwner, class TStream, class THook>
+static void s_Install(TOwner* owner, TStream* stream, THook* hook,
+                      void (TOwner::*local)(TStream&, THook*),
+                      void (TOwner::*global)(THook*))
+{
+    if (stream) {
+        (owner->*local)(*stream, hook);
+    } else if (global) {
+        (owner->*global)(hook);
+    }
+}
+
 CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
                                            CReadObjectHook& hook,
                                            CObjectIStream* in)
     : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Read),
       m_HookTarget(eHookTarget_Type)
 {
-    if (in) {
-        s_Mutable(info)->SetLocalReadHook(*in, &hook);
-    } else {
-        s_Mutable(info)->SetGlobalReadHook(&hook);
-    }
+    s_Install(s_Mutable(info), in, &hook, &CTypeInfo::SetLocalReadHook,
+              &CTypeInfo::SetGlobalReadHook);
 }
 
 CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
@@ -269,11 +279,8 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
     : m_Stream(out), m_Hook(&hook), m_HookKind(eHook_Write),
       m_HookTarget(eHookTarget_Type)
 {
-    if (out) {
-        s_Mutable(info)->SetLocalWriteHook(*out, &hook);
-    } else {
-        s_Mutable(info)->SetGlobalWriteHook(&hook);
-    }
+    s_Install(s_Mutable(info), out, &hook, &CTypeInfo::SetLocalWriteHook,
+              &CTypeInfo::SetGlobalWriteHook);
 }
 
 CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
@@ -282,9 +289,8 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
     : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Skip),
       m_HookTarget(eHookTarget_Type)
 {
-    if (in) {
-        s_Mutable(info)->SetLocalSkipHook(*in, &hook);
-    }
+    s_Install(s_Mutable(info), in, &hook, &CTypeInfo::SetLocalSkipHook,
+              (void (CTypeInfo::*)(CSkipObjectHook*)) 0);
 }
 
 CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
@@ -293,11 +299,8 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
     : m_Stream(copier), m_Hook(&hook), m_HookKind(eHook_Copy),
       m_HookTarget(eHookTarget_Type)
 {
-    if (copier) {
-        s_Mutable(info)->SetLocalCopyHook(*copier, &hook);
-    } else {
-        s_Mutable(info)->SetGlobalCopyHook(&hook);
-    }
+    s_Install(s_Mutable(info), copier, &hook, &CTypeInfo::SetLocalCopyHook,
+              &CTypeInfo::SetGlobalCopyHook);
 }
 
 namespace {
@@ -320,12 +323,8 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
     : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Read),
       m_HookTarget(eHookTarget_Member), m_Id(id)
 {
-    CMemberInfo* member = s_GuardMember(info, id);
-    if (in) {
-        member->SetLocalReadHook(*in, &hook);
-    } else {
-        member->SetGlobalReadHook(&hook);
-    }
+    s_Install(s_GuardMember(info, id), in, &hook, &CMemberInfo::SetLocalReadHook,
+              &CMemberInfo::SetGlobalReadHook);
 }
 
 CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
@@ -335,12 +334,8 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
     : m_Stream(out), m_Hook(&hook), m_HookKind(eHook_Write),
       m_HookTarget(eHookTarget_Member), m_Id(id)
 {
-    CMemberInfo* member = s_GuardMember(info, id);
-    if (out) {
-        member->SetLocalWriteHook(*out, &hook);
-    } else {
-        member->SetGlobalWriteHook(&hook);
-    }
+    s_Install(s_GuardMember(info, id), out, &hook, &CMemberInfo::SetLocalWriteHook,
+              &CMemberInfo::SetGlobalWriteHook);
 }
 
 CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
@@ -350,10 +345,8 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
     : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Skip),
       m_HookTarget(eHookTarget_Member), m_Id(id)
 {
-    CMemberInfo* member = s_GuardMember(info, id);
-    if (in) {
-        member->SetLocalSkipHook(*in, &hook);
-    }
+    s_Install(s_GuardMember(info, id), in, &hook, &CMemberInfo::SetLocalSkipHook,
+              (void (CMemberInfo::*)(CSkipClassMemberHook*)) 0);
 }
 
 CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
@@ -363,12 +356,8 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
     : m_Stream(copier), m_Hook(&hook), m_HookKind(eHook_Copy),
       m_HookTarget(eHookTarget_Member), m_Id(id)
 {
-    CMemberInfo* member = s_GuardMember(info, id);
-    if (copier) {
-        member->SetLocalCopyHook(*copier, &hook);
-    } else {
-        member->SetGlobalCopyHook(&hook);
-    }
+    s_Install(s_GuardMember(info, id), copier, &hook, &CMemberInfo::SetLocalCopyHook,
+              &CMemberInfo::SetGlobalCopyHook);
 }
 
 CObjectHookGuardBase::~CObjectHookGuardBase(void)
