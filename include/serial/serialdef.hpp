@@ -1,0 +1,82 @@
+#ifndef SERIAL___SERIALDEF__HPP
+#define SERIAL___SERIALDEF__HPP
+
+/// @file serialdef.hpp
+/// Basic types shared by the type descriptions and the object streams.
+
+#include <corelib/vornstr.hpp>
+#include <cstddef>
+#include <cstdint>
+
+namespace vorn {
+
+typedef std::int8_t   Int1;
+typedef std::uint8_t  Uint1;
+typedef std::int16_t  Int2;
+typedef std::uint16_t Uint2;
+typedef std::int32_t  Int4;
+typedef std::uint32_t Uint4;
+
+class CTypeInfo;
+class CClassTypeInfoBase;
+class CClassTypeInfo;
+class CPointerTypeInfo;
+class CContainerTypeInfo;
+class CObjectIStream;
+class CObjectOStream;
+class CObjectStreamCopier;
+class CObjectMemoryPool;
+
+/// Handle of a type description.
+typedef const CTypeInfo* TTypeInfo;
+/// Untyped object pointers; the type travels beside them as a TTypeInfo.
+typedef void*       TObjectPtr;
+typedef const void* TConstObjectPtr;
+
+typedef TTypeInfo (*TTypeInfoGetter)(void);
+typedef TTypeInfo (*TTypeInfoGetter1)(TTypeInfo);
+typedef TTypeInfo (*TTypeInfoGetter2)(TTypeInfo, TTypeInfo);
+
+/// Index of a member or variant, counted from 1; 0 is "none".
+/// Byte offset of an item inside its owner.
+typedef Int8 TPointerOffsetType;
+
+typedef Uint8 TMemberIndex;
+static constexpr TMemberIndex kNoItemIndex    = 0;
+static constexpr TMemberIndex kFirstItemIndex = 1;
+
+enum ESerialDataFormat {
+    eSerial_None      = 0,
+    eSerial_AsnText   = 1,
+    eSerial_AsnBinary = 2,
+    eSerial_Xml       = 3,
+    eSerial_Json      = 4
+};
+
+enum ESerialRecursionMode {
+    eRecursionDeep              = 0,
+    eRecursionShallow           = 1,
+    eRecursionShallowNoChildren = 2
+};
+
+enum ESerialVerifyData {
+    eSerialVerifyData_Default         = 0,
+    eSerialVerifyData_No              = 1,
+    eSerialVerifyData_Never           = 2,
+    eSerialVerifyData_Yes             = 3,
+    eSerialVerifyData_Always          = 4,
+    eSerialVerifyData_DefValue        = 5,
+    eSerialVerifyData_DefValueAlways  = 6
+};
+
+/// Kinds of string values handed to the streams.
+enum EStringType {
+    eStringTypeVisible = 0,
+    eStringTypeUTF8    = 1
+};
+
+typedef int TEnumValueType;
+
+} // namespace vorn
+
+#endif

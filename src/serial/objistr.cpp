@@ -1,0 +1,310 @@
+#include <serial/objistr.hpp>
+#include <serial/impl/classinfo.hpp>
+#include <serial/impl/continfo.hpp>
+#include <serial/impl/member.hpp>
+#include <serial/objhook.hpp>
+
+namespace vorn {
+
+CObjectIStream::CObjectIStream(ESerialDataFormat format)
+    : m_SpecialCaseUsed(eReadAsNormal), m_SpecialCaseToExpect(0),
+      m_MemberDefault(0), m_DataFormat(format), m_Fail(fNoError),
+      m_VerifyData(eSerialVerifyData_Yes), m_DiscardCurrObject(false)
+{
+}
+
+CObjectIStream::~CObjectIStream(void)
+{
+}
+
+CObjectIStream::TFailFlags CObjectIStream::SetFailFlags(TFailFlags flags,
+                                                        const char* /*message*/)
+{
+    TFailFlags old = m_Fail;
+    m_Fail |= flags;
+    return old;
+}
+
+namespace {
+CSerialException::EErrCode s_ErrCode(CObjectIStream::TFailFlags flags)
+{
+    switch (flags) {
+    case CObjectIStream::fEOF:            return CSerialException::eEOF;
+    case CObjectIStream::fFormatError:    return CSerialException::eFormatError;
+    case CObjectIStream::fOverflow:       return CSerialException::eOverflow;
+    case CObjectIStream::fInvalidData:    return CSerialException::eInvalidData;
+    case CObjectIStream::fIllegalCall:    return CSerialException::eIllegalCall;
+    case CObjectIStream::fFail:           return CSerialException::eFail;
+    case CObjectIStream::fNotOpen:        return CSerialException::eNotOpen;
+    case CObjectIStream::fNotImplemented: return CSerialException::eNotImplemented;
+    case CObjectIStream::fMissingValue:   return CSerialException::eMissingValue;
+    case CObjectIStream::fNullValue:      return CSerialException::eNullValue;
+    default:                              return CSerialException::eIoError;
+    }
+}
+} // namespace
+
+void CObjectIStream::ThrowError1(const CDiagCompileInfo& info,
+                                 TFailFlags flags, const string& message,
+                                 CException* cause)
+{
+    SetFailFlags(flags, message.c_str());
+    throw CSerialException(info, cause, s_ErrCode(flags),
+                           GetPosition() + ": " + message);
+}
+
+string CObjectIStream::GetStackTrace(void) const
+{
+    return GetStackTraceASN();
+}
+
+string CObjectIStream::GetPosition(void) const
+{
+    return "byte 0";
+}
+
+void CObjectIStream::UnendedFrame(void)
+{
+    ThrowError1(DIAG_COMPILE_INFO, fFail,
+                "internal error: unended object stack frame");
+}
+
+#define VORN_NOT_IMPLEMENTED(name)                                      \
+    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,                     \
+                "CObjectIStream::" name ": not implemented")
+
+bool CObjectIStream::ReadBool(void) { VORN_NOT_IMPLEMENTED("ReadBool"); }
+char CObjectIStream::ReadChar(void) { VORN_NOT_IMPLEMENTED("ReadChar"); }
+Int1 CObjectIStream::ReadInt1(void) { return (Int1) ReadInt4(); }
+Uint1 CObjectIStream::ReadUint1(void) { return (Uint1) ReadUint4(); }
+Int2 CObjectIStream::ReadInt2(void) { return (Int2) ReadInt4(); }
+Uint2 CObjectIStream::ReadUint2(void) { return (Uint2) ReadUint4(); }
+Int4 CObjectIStream::ReadInt4(void) { VORN_NOT_IMPLEMENTED("ReadInt4"); }
+Uint4 CObjectIStream::ReadUint4(void) { VORN_NOT_IMPLEMENTED("ReadUint4"); }
+Int8 CObjectIStream::ReadInt8(void) { VORN_NOT_IMPLEMENTED("ReadInt8"); }
+Uint8 CObjectIStream::ReadUint8(void) { VORN_NOT_IMPLEMENTED("ReadUint8"); }
+float CObjectIStream::ReadFloat(void) { return (float) ReadDouble(); }
+double CObjectIStream::ReadDouble(void) { VORN_NOT_IMPLEMENTED("ReadDouble"); }
+long double CObjectIStream::ReadLDouble(void) { return ReadDouble(); }
+void CObjectIStream::ReadString(string&, EStringType) { VORN_NOT_IMPLEMENTED("ReadString"); }
+void CObjectIStream::ReadStringStore(string& s) { ReadString(s); }
+char* CObjectIStream::ReadCString(void) { VORN_NOT_IMPLEMENTED("ReadCString"); }
+void CObjectIStream::ReadNull(void) { VORN_NOT_IMPLEMENTED("ReadNull"); }
+TEnumValueType CObjectIStream::ReadEnum(const CEnumeratedTypeValues&)
+{ VORN_NOT_IMPLEMENTED("ReadEnum"); }
+
+void CObjectIStream::SkipBool(void) { ReadBool(); }
+void CObjectIStream::SkipChar(void) { ReadChar(); }
+void CObjectIStream::SkipInt1(void) { ReadInt1(); }
+void CObjectIStream::SkipUint1(void) { ReadUint1(); }
+void CObjectIStream::SkipInt2(void) { ReadInt2(); }
+void CObjectIStream::SkipUint2(void) { ReadUint2(); }
+void CObjectIStream::SkipInt4(void) { ReadInt4(); }
+void CObjectIStream::SkipUint4(void) { ReadUint4(); }
+void CObjectIStream::SkipInt8(void) { ReadInt8(); }
+void CObjectIStream::SkipUint8(void) { ReadUint8(); }
+void CObjectIStream::SkipFloat(void) { ReadFloat(); }
+void CObjectIStream::SkipDouble(void) { ReadDouble(); }
+void CObjectIStream::SkipLDouble(void) { ReadLDouble(); }
+void CObjectIStream::SkipString(EStringType type) { string s; ReadString(s, type); }
+void CObjectIStream::SkipStringStore(void) { string s; ReadStringStore(s); }
+void CObjectIStream::SkipCString(void) { free(ReadCString()); }
+void CObjectIStream::SkipNull(void) { ReadNull(); }
+
+void CObjectIStream::ReadClassSequential(const CClassTypeInfo*, TObjectPtr)
+{ VORN_NOT_IMPLEMENTED("ReadClassSequential"); }
+void CObjectIStream::ReadClassRandom(const CClassTypeInfo*, TObjectPtr)
+{ VORN_NOT_IMPLEMENTED("ReadClassRandom"); }
+void CObjectIStream::SkipClassSequential(const CClassTypeInfo*)
+{ VORN_NOT_IMPLEMENTED("SkipClassSequential"); }
+void CObjectIStream::SkipClassRandom(const CClassTypeInfo*)
+{ VORN_NOT_IMPLEMENTED("SkipClassRandom"); }
+
+void CObjectIStream::ReadNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
+                                   TObjectPtr object)
+{
+    PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
+    typeInfo->ReadData(*this, object);
+    PopFrame();
+}
+
+void CObjectIStream::SkipNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo)
+{
+    PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
+    typeInfo->SkipData(*this);
+    PopFrame();
+}
+
+void CObjectIStream::ReadContainer(const CContainerTypeInfo*, TObjectPtr)
+{ VORN_NOT_IMPLEMENTED("ReadContainer"); }
+void CObjectIStream::SkipContainer(const CContainerTypeInfo*)
+{ VORN_NOT_IMPLEMENTED("SkipContainer"); }
+
+TObjectPtr CObjectIStream::ReadPointer(TTypeInfo declaredType)
+{
+    TObjectPtr object = declaredType->Create();
+    try {
+        declaredType->ReadData(*this, object);
+    } catch (...) {
+        declaredType->Delete(object);
+        throw;
+    }
+    return object;
+}
+
+void CObjectIStream::SkipPointer(TTypeInfo declaredType)
+{
+    declaredType->SkipData(*this);
+}
+
+void CObjectIStream::BeginBytes(ByteBlock&) { VORN_NOT_IMPLEMENTED("BeginBytes"); }
+size_t CObjectIStream::ReadBytes(ByteBlock&, char*, size_t)
+{ VORN_NOT_IMPLEMENTED("ReadBytes"); }
+void CObjectIStream::EndBytes(const ByteBlock&) {}
+void CObjectIStream::SkipByteBlock(void)
+{
+    ByteBlock block(*this);
+    char buffer[1024];
+    while (block.Read(buffer, sizeof(buffer)) != 0) {
+    }
+    block.End();
+}
+
+#undef VORN_NOT_IMPLEMENTED
+
+bool CObjectIStream::ExpectedMember(const CMemberInfo* memberInfo)
+{
+    const CItemInfo* next = CItemsInfo::FindNextMandatory(memberInfo);
+    if ( !next ) {
+        return false;
+    }
+    switch (m_VerifyData) {
+    case eSerialVerifyData_No:
+    case eSerialVerifyData_Never:
+    case eSerialVerifyData_DefValue:
+    case eSerialVerifyData_DefValueAlways:
+        SetFailFlags(fMissingValue);
+        ERR_POST_XX(803, 3, Error << "member " << next->GetId().ToString()
+                    << " is missing");
+        return true;
+    default:
+        ThrowError1(DIAG_COMPILE_INFO, fFormatError,
+                    "member " + next->GetId().ToString() + " expected");
+    }
+}
+
+void CObjectIStream::SkipObject(TTypeInfo typeInfo)
+{
+    if ( !m_MonitorTypes.empty() ) {
+        bool inside = false;
+        for (TTypeInfo monitored : m_MonitorTypes) {
+            if (typeInfo->IsType(monitored)  ||  typeInfo->MayContainType(monitored)) {
+                inside = true;
+                break;
+            }
+        }
+        if ( !inside ) {
+            SkipAnyContentObject();
+            return;
+        }
+    }
+    typeInfo->SkipData(*this);
+}
+
+void CObjectIStream::SkipAnyContentObject(void)
+{
+    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
+                "CObjectIStream::SkipAnyContentObject: not implemented");
+}
+
+void CObjectIStream::SetPathReadObjectHook(const string& path, CReadObjectHook* hook)
+{
+    m_PathReadObjectHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectIStream::SetPathSkipObjectHook(const string& path, CSkipObjectHook* hook)
+{
+    m_PathSkipObjectHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectIStream::SetPathReadMemberHook(const string& path,
+                                           CReadClassMemberHook* hook)
+{
+    m_PathReadMemberHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectIStream::SetPathSkipMemberHook(const string& path,
+                                           CSkipClassMemberHook* hook)
+{
+    m_PathSkipMemberHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+// Called as a member is entered (set) and before it is left (not set): the
+// stream's path hooks go onto the description at that path for this stream
+// and this path only.
+void CObjectIStream::x_SetPathHooks(bool set)
+{
+    const string path = GetStackPath();
+    ApplyStreamPathHook(m_PathReadObjectHooks, *this, path, set,
+                        &CTypeInfo::SetPathReadHook);
+    ApplyStreamPathHook(m_PathSkipObjectHooks, *this, path, set,
+                        &CTypeInfo::SetPathSkipHook);
+    ApplyStreamPathHook(m_PathReadMemberHooks, *this, path, set,
+                        &CMemberInfo::SetPathReadHook);
+    ApplyStreamPathHook(m_PathSkipMemberHooks, *this, path, set,
+                        &CMemberInfo::SetPathSkipHook);
+}
+
+void CObjectIStream::AddMonitorType(TTypeInfo type)
+{
+    m_MonitorTypes.insert(type);
+}
+
+
+CObjectIStream::ByteBlock::ByteBlock(CObjectIStream& in)
+    : m_Stream(in), m_KnownLength(false), m_Ended(false), m_Length(1)
+{
+    in.BeginBytes(*this);
+}
+
+CObjectIStream::ByteBlock::~ByteBlock(void)
+{
+}
+
+size_t CObjectIStream::ByteBlock::Read(void* dst, size_t length, bool forceLength)
+{
+    size_t want = length;
+    if (m_KnownLength  &&  m_Length < want) {
+        want = m_Length;
+    }
+    if (want == 0  ||  m_Length == 0) {
+        if (forceLength  &&  length != 0) {
+            m_Stream.ThrowError1(DIAG_COMPILE_INFO, fReadError, "read fault");
+        }
+        return 0;
+    }
+    size_t count = m_Stream.ReadBytes(*this, static_cast<char*>(dst), want);
+    if (m_KnownLength) {
+        m_Length -= count;
+    }
+    if (forceLength  &&  count != length) {
+        m_Stream.ThrowError1(DIAG_COMPILE_INFO, fReadError, "read fault");
+    }
+    return count;
+}
+
+void CObjectIStream::ByteBlock::End(void)
+{
+    if (m_Length != 0  &&  m_KnownLength) {
+        m_Stream.ThrowError1(DIAG_COMPILE_INFO, fFormatError,
+                             "not all bytes read");
+    }
+    m_Stream.EndBytes(*this);
+    m_Ended = true;
+}
+
+} // namespace vorn

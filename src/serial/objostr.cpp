@@ -1,0 +1,258 @@
+#include <serial/objostr.hpp>
+#include <serial/objcopy.hpp>
+#include <serial/impl/classinfo.hpp>
+#include <serial/impl/continfo.hpp>
+#include <serial/impl/member.hpp>
+#include <serial/objhook.hpp>
+
+namespace vorn {
+
+CObjectOStream::CObjectOStream(ESerialDataFormat format)
+    : m_DataFormat(format), m_Fail(fNoError),
+      m_VerifyData(eSerialVerifyData_Yes), m_SpecialCaseMode(eSpecialCase_None),
+      m_WriteDefaults(false)
+{
+}
+
+CObjectOStream::~CObjectOStream(void)
+{
+}
+
+CObjectOStream::TFailFlags CObjectOStream::SetFailFlags(TFailFlags flags,
+                                                        const char* /*message*/)
+{
+    TFailFlags old = m_Fail;
+    m_Fail |= flags;
+    return old;
+}
+
+void CObjectOStream::ThrowError1(const CDiagCompileInfo& info,
+                                 TFailFlags flags, const string& message,
+                                 CException* cause)
+{
+    string text = message;
+    if (flags == fUnassigned) {
+        text = "cannot write unassigned member " + text;
+    }
+    SetFailFlags(flags, text.c_str());
+    text = GetPosition() + ": " + text;
+    CSerialException::EErrCode code;
+    switch (flags) {
+    case fUnassigned:
+        throw CUnassignedMember(info, cause, CUnassignedMember::eWrite, text);
+    case fOverflow:       code = CSerialException::eOverflow; break;
+    case fInvalidData:    code = CSerialException::eInvalidData; break;
+    case fIllegalCall:    code = CSerialException::eIllegalCall; break;
+    case fFail:           code = CSerialException::eFail; break;
+    case fNotOpen:        code = CSerialException::eNotOpen; break;
+    case fNotImplemented: code = CSerialException::eNotImplemented; break;
+    default:              code = CSerialException::eIoError; break;
+    }
+    throw CSerialException(info, cause, code, text);
+}
+
+string CObjectOStream::GetStackTrace(void) const
+{
+    return GetStackTraceASN();
+}
+
+string CObjectOStream::GetPosition(void) const
+{
+    return "byte 0";
+}
+
+void CObjectOStream::UnendedFrame(void)
+{
+    ThrowError1(DIAG_COMPILE_INFO, fFail,
+                "internal error: unended object stack frame");
+}
+
+#define VORN_NOT_IMPLEMENTED(name)                                      \
+    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,                     \
+                "CObjectOStream::" name ": not implemented")
+
+void CObjectOStream::WriteBool(bool) { VORN_NOT_IMPLEMENTED("WriteBool"); }
+void CObjectOStream::WriteChar(char) { VORN_NOT_IMPLEMENTED("WriteChar"); }
+void CObjectOStream::WriteInt4(Int4) { VORN_NOT_IMPLEMENTED("WriteInt4"); }
+void CObjectOStream::WriteUint4(Uint4) { VORN_NOT_IMPLEMENTED("WriteUint4"); }
+void CObjectOStream::WriteInt8(Int8) { VORN_NOT_IMPLEMENTED("WriteInt8"); }
+void CObjectOStream::WriteUint8(Uint8) { VORN_NOT_IMPLEMENTED("WriteUint8"); }
+void CObjectOStream::WriteFloat(float data) { WriteDouble(data); }
+void CObjectOStream::WriteDouble(double) { VORN_NOT_IMPLEMENTED("WriteDouble"); }
+void CObjectOStream::WriteLDouble(long double data) { WriteDouble((double) data); }
+void CObjectOStream::WriteString(const string&, EStringType)
+{ VORN_NOT_IMPLEMENTED("WriteString"); }
+void CObjectOStream::WriteStringStore(const string& s) { WriteString(s); }
+void CObjectOStream::WriteCString(const char*) { VORN_NOT_IMPLEMENTED("WriteCString"); }
+void CObjectOStream::WriteNull(void) { VORN_NOT_IMPLEMENTED("WriteNull"); }
+void CObjectOStream::WriteEnum(const CEnumeratedTypeValues&, TEnumValueType)
+{ VORN_NOT_IMPLEMENTED("WriteEnum"); }
+
+void CObjectOStream::CopyString(CObjectIStream& in, EStringType type)
+{
+    string s;
+    in.ReadString(s, type);
+    WriteString(s, type);
+}
+
+void CObjectOStream::CopyStringStore(CObjectIStream& in)
+{
+    string s;
+    in.ReadStringStore(s);
+    WriteStringStore(s);
+}
+
+void CObjectOStream::CopyEnum(const CEnumeratedTypeValues& values,
+                              CObjectIStream& in)
+{
+    WriteEnum(values, in.ReadEnum(values));
+}
+
+void CObjectOStream::WriteClass(const CClassTypeInfo*, TConstObjectPtr)
+{ VORN_NOT_IMPLEMENTED("WriteClass"); }
+void CObjectOStream::CopyClassRandom(const CClassTypeInfo*, CObjectStreamCopier&)
+{ VORN_NOT_IMPLEMENTED("CopyClassRandom"); }
+void CObjectOStream::CopyClassSequential(const CClassTypeInfo*, CObjectStreamCopier&)
+{ VORN_NOT_IMPLEMENTED("CopyClassSequential"); }
+
+void CObjectOStream::WriteNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
+                                    TConstObjectPtr object)
+{
+    PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
+    typeInfo->WriteData(*this, object);
+    PopFrame();
+}
+
+void CObjectOStream::CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
+                                   CObjectStreamCopier& copier)
+{
+    PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
+    typeInfo->CopyData(copier);
+    PopFrame();
+}
+
+void CObjectOStream::SetPathWriteObjectHook(const string& path, CWriteObjectHook* hook)
+{
+    m_PathWriteObjectHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectOStream::SetPathWriteMemberHook(const string& path,
+                                            CWriteClassMemberHook* hook)
+{
+    m_PathWriteMemberHooks.SetHook(path, hook);
+    WatchPathHooks();
+}
+
+void CObjectOStream::x_SetPathHooks(bool set)
+{
+    const string path = GetStackPath();
+    ApplyStreamPathHook(m_PathWriteObjectHooks, *this, path, set,
+                        &CTypeInfo::SetPathWriteHook);
+    ApplyStreamPathHook(m_PathWriteMemberHooks, *this, path, set,
+                        &CMemberInfo::SetPathWriteHook);
+}
+
+void CObjectOStream::WriteClassMember(const CMemberId& memberId,
+                                      TTypeInfo memberType,
+                                      TConstObjectPtr memberPtr)
+{
+    PushFrame(CObjectStackFrame::eFrameClassMember);
+    SetTopMemberId(memberId);
+    memberType->WriteData(*this, memberPtr);
+    PopFrame();
+}
+
+void CObjectOStream::WriteClassMemberSpecialCase(const CMemberId&,
+                                                 TTypeInfo memberType,
+                                                 TConstObjectPtr memberPtr,
+                                                 ESpecialCaseWrite)
+{
+    memberType->WriteData(*this, memberPtr);
+}
+
+void CObjectOStream::WriteContainer(const CContainerTypeInfo*, TConstObjectPtr)
+{ VORN_NOT_IMPLEMENTED("WriteContainer"); }
+void CObjectOStream::CopyContainer(const CContainerTypeInfo*, CObjectStreamCopier&)
+{ VORN_NOT_IMPLEMENTED("CopyContainer"); }
+void CObjectOStream::WritePointer(TConstObjectPtr object, TTypeInfo declaredType)
+{
+    if ( !object ) {
+        WriteNull();
+        return;
+    }
+    declaredType->GetRealTypeInfo(object)->WriteData(*this, object);
+}
+
+void CObjectOStream::BeginBytes(const ByteBlock&) { VORN_NOT_IMPLEMENTED("BeginBytes"); }
+void CObjectOStream::WriteBytes(const ByteBlock&, const char*, size_t)
+{ VORN_NOT_IMPLEMENTED("WriteBytes"); }
+void CObjectOStream::EndBytes(const ByteBlock&) {}
+
+#undef VORN_NOT_IMPLEMENTED
+
+
+CObjectOStream::ByteBlock::ByteBlock(CObjectOStream& out, size_t length)
+    : m_Stream(out), m_Length(length), m_Ended(false)
+{
+    out.BeginBytes(*this);
+}
+
+CObjectOStream::ByteBlock::~ByteBlock(void)
+{
+}
+
+void CObjectOStream::ByteBlock::Write(const void* bytes, size_t length)
+{
+    if (length > m_Length) {
+        m_Stream.ThrowError1(DIAG_COMPILE_INFO, fOverflow, "length overflow");
+    }
+    m_Stream.WriteBytes(*this, static_cast<const char*>(bytes), length);
+    m_Length -= length;
+}
+
+void CObjectOStream::ByteBlock::End(void)
+{
+    if (m_Length != 0) {
+        m_Stream.ThrowError1(DIAG_COMPILE_INFO, fIllegalCall,
+                             "not all bytes written");
+    }
+    m_Stream.EndBytes(*this);
+    m_Ended = true;
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// CObjectStreamCopier
+
+void CObjectStreamCopier::ThrowError1(const CDiagCompileInfo& info,
+                                      CObjectIStream::TFailFlags flags,
+                                      const string& message)
+{
+    m_Out.SetFailFlags(CObjectOStream::fInvalidData);
+    m_In.ThrowError1(info, flags, message);
+}
+
+void CObjectStreamCopier::CopyPointer(TTypeInfo declaredType)
+{
+    declaredType->CopyData(*this);
+}
+
+void CObjectStreamCopier::CopyByteBlock(void)
+{
+    CObjectIStream::ByteBlock in(m_In);
+    std::vector<char> bytes;
+    char buffer[4096];
+    size_t count;
+    while ((count = in.Read(buffer, sizeof(buffer))) != 0) {
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    in.End();
+    CObjectOStream::ByteBlock out(m_Out, bytes.size());
+    if ( !bytes.empty() ) {
+        out.Write(bytes.data(), bytes.size());
+    }
+    out.End();
+}
+
+} // namespace vorn
