@@ -69,22 +69,10 @@ inline bool Exists(const std::string& path)
     return CDirEntry(path).Exists();
 }
 
-// Seam: CDir::CreatePath once the directory operations are merged.
 // Creates a directory with its missing parents; true when it exists then.
 inline bool CreateDirs(const std::string& dir)
 {
-    if (dir.empty()) {
-        return true;
-    }
-    for (std::string::size_type pos = dir.find('/', 1); ;
-         pos = dir.find('/', pos + 1)) {
-        mkdir(dir.substr(0, pos).c_str(), 0777);
-        if (pos == std::string::npos) {
-            break;
-        }
-    }
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0  &&  S_ISDIR(st.st_mode);
+    return dir.empty()  ||  CDir(dir).CreatePath();
 }
 } // namespace appfw_paths
 

@@ -8,6 +8,7 @@
 #include <corelib/vornstr.hpp>
 #include <corelib/vornthr.hpp>
 #include <corelib/vorn_param.hpp>
+#include <corelib/vorn_system.hpp>
 #include <corelib/vorn_safe_static.hpp>
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <iostream>
 #include <sstream>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "appfw_paths.hpp"
@@ -114,35 +114,6 @@ void s_SetupDiag(EAppDiagStream diag, const char* logfile)
     SetDiagStream(os, true,
                   [](void* data) { delete static_cast<std::ofstream*>(data); },
                   os, logfile);
-}
-
-// Seam: the memory and CPU limits of the system services (SetMemoryLimit,
-// SetCpuTimeLimit) once they exist; plain resource limits meanwhile.
-// A limit of 0 means no limit.
-void s_SetMemoryLimit(Uint8 bytes)
-{
-    struct rlimit rl;
-    rl.rlim_cur = rl.rlim_max = bytes ? (rlim_t) bytes : RLIM_INFINITY;
-    if (bytes == 0) {
-        getrlimit(RLIMIT_AS, &rl);
-        rl.rlim_cur = rl.rlim_max;
-    }
-    setrlimit(RLIMIT_AS, &rl);
-}
-
-void s_SetCpuTimeLimit(int seconds)
-{
-    struct rlimit rl;
-    getrlimit(RLIMIT_CPU, &rl);
-    rl.rlim_cur = seconds ? (rlim_t) seconds : rl.rlim_max;
-    setrlimit(RLIMIT_CPU, &rl);
-}
-
-Uint8 s_GetPhysicalMemorySize(void)
-{
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long size = sysconf(_SC_PAGESIZE);
-    return pages > 0  &&  size > 0 ? (Uint8) pages * (Uint8) size : 0;
 }
 
 } // namespace
@@ -1132,7 +1103,7 @@ void CVornApplication::x_HonorStandardSettings(void)
         if (mb < 0) {
             s_ThrowLoadConfig("[VORN.HeapSizeLimit] < 0");
         }
-        s_SetMemoryLimit((Uint8) mb << 20);
+        SetMemoryLimit((size_t) mb << 20);
     }
     std::string mem = reg.GetString("VORN", "MemorySizeLimit", std::string());
     if ( !mem.empty() ) {
@@ -1151,16 +1122,16 @@ void CVornApplication::x_HonorStandardSettings(void)
             if (percent > 100) {
                 s_ThrowLoadConfig("[VORN.MemorySizeLimit] > 100%");
             }
-            limit = s_GetPhysicalMemorySize() * percent / 100;
+            limit = GetPhysicalMemorySize() * percent / 100;
         }
-        s_SetMemoryLimit(limit);
+        SetMemoryLimit((size_t) limit);
     }
     if ( !reg.Get("VORN", "CpuTimeLimit").empty() ) {
         int seconds = reg.GetInt("VORN", "CpuTimeLimit", 0);
         if (seconds < 0) {
             s_ThrowLoadConfig("[VORN.CpuTimeLimit] < 0");
         }
-        s_SetCpuTimeLimit(seconds);
+        SetCpuTimeLimit((unsigned int) seconds, 5);
     }
 }
 

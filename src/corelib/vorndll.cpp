@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include "appfw_paths.hpp"
@@ -242,27 +241,11 @@ void CDllResolver::FindCandidates(const std::vector<std::string>& paths,
     }
     std::vector<std::string> candidates;
     for (const std::string& d : dirs) {
-        // Seam: the directory listing of the system services (CDir's
-        // entries) once it is merged; readdir meanwhile.
-        DIR* dir = opendir(d.c_str());
-        if ( !dir ) {
-            continue;
-        }
-        while (struct dirent* e = readdir(dir)) {
-            std::string name = e->d_name;
-            if (name == "."  ||  name == "..") {
-                continue;
-            }
-            std::string full = CDirEntry::ConcatPath(d, name);
-            for (const std::string& mask : masks) {
-                if (NStr::MatchesMask(name, mask)
-                    &&  !CDirEntry(full).IsDir(eLinks_Follow)) {
-                    candidates.push_back(full);
-                    break;
-                }
+        for (const auto& e : CDir(d).GetEntries(masks, CDir::fEntriesSkipDots)) {
+            if ( !e->IsDir(eLinks_Follow) ) {
+                candidates.push_back(e->GetPath());
             }
         }
-        closedir(dir);
     }
     for (const std::string& c : candidates) {
         TryCandidate(c, driver_name);

@@ -1,6 +1,7 @@
 // Directory entries and path strings.
 
 #include <corelib/vornfile.hpp>
+#include <corelib/vornapp.hpp>
 
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornerror.hpp>
@@ -409,17 +410,10 @@ std::string CDirEntry::NormalizePath(const std::string& path,
     return s_Join(head);
 }
 
-// Seam: the executable's path from the application object; the process
-// file system's link stands in until the object offers it.
 static std::string s_GetExePath(bool real_path)
 {
-    std::string path = s_ReadLink("/proc/self/exe");
-    if (real_path) {
-        char buf[PATH_MAX];
-        if (!path.empty()  &&  realpath(path.c_str(), buf))
-            path = buf;
-    }
-    return path;
+    return CVornApplication::GetAppName(real_path ? CVornApplication::eRealName
+                                                  : CVornApplication::eFullName);
 }
 
 std::string CDirEntry::CreateAbsolutePath(const std::string& path,
