@@ -210,7 +210,6 @@ public:
 
 TEST(Daemon, ThreadsProhibitUnlessAllowed)
 {
-    CThread::InitializeMainThreadId();
     CRef<CWaitingThread> thread(new CWaitingThread);
     ASSERT_TRUE(thread->Run());
     // refused before anything is touched, so this process can ask
