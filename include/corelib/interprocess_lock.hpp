@@ -26,7 +26,7 @@ public:
         eMultipleLocks,
         eNotLocked
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CInterProcessLockException, CCoreException);
 };
 

@@ -22,7 +22,7 @@ public:
         eResolveFailure   = 0,
         eParameterMissing = 1
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CPluginManagerException, CCoreException);
 };
 

@@ -29,7 +29,7 @@ public:
         eBadDomain,
         eBadVersion
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CVornEncryptException, CException);
 };
 
@@ -101,7 +101,7 @@ public:
         eParser,
         eDecrypt
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CVornResourceInfoException, CException);
 };
 

@@ -62,7 +62,7 @@ public:
         eSynonymDuplicate = 1,
         eInvalidParameter = 2
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CConfigException, CCoreException);
 };
 

@@ -101,15 +101,15 @@ public:
     CPIDGuardException(const CPIDGuardException& other);
     virtual ~CPIDGuardException(void) noexcept {}
 
-    virtual const char* GetType(void) const { return "CPIDGuardException"; }
-    virtual const char* GetErrCodeString(void) const;
-    virtual void ReportExtra(std::ostream& out) const;
-    virtual void Throw(void) const;
+    const char* GetType(void) const override { return "CPIDGuardException"; }
+    const char* GetErrCodeString(void) const override;
+    void ReportExtra(std::ostream& out) const override;
+    void Throw(void) const override;
     EErrCode GetErrCode(void) const;
     TPid GetPID(void) const { return m_PID; }
 
 protected:
-    virtual CException* x_Clone(void) const;
+    CException* x_Clone(void) const override;
 
 private:
     TPid m_PID;

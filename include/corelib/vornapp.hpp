@@ -34,7 +34,7 @@ public:
         eSecond     = 3,   ///< a second application object
         eNoRegistry = 4
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CAppException, CCoreException);
 };
 

@@ -42,7 +42,7 @@ public:
         eNoArg         = 8,
         eSynopsis      = 9
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CArgException, CCoreException);
 };
 
@@ -55,7 +55,7 @@ public:
         eHelpFull = 1,
         eHelpXml  = 2
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CArgHelpException, CArgException);
 };
 

@@ -105,7 +105,7 @@ public:
         eNegativeArgc = 0,
         eNoArgs       = 1
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CArgumentsException, CCoreException);
 };
 

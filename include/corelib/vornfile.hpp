@@ -61,7 +61,7 @@ public:
         eFileIO,
         eTmpFile
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CFileException, CCoreException);
 };
 
@@ -91,15 +91,15 @@ public:
     }
     virtual ~CFileErrnoException(void) noexcept {}
 
-    virtual const char* GetType(void) const { return "CFileErrnoException"; }
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetType(void) const override { return "CFileErrnoException"; }
+    const char* GetErrCodeString(void) const override;
     EErrCode GetErrCode(void) const
     {
         return typeid(*this) == typeid(CFileErrnoException)
             ? (EErrCode) this->x_GetErrCode()
             : (EErrCode) CException::eInvalid;
     }
-    virtual void Throw(void) const
+    void Throw(void) const override
     {
         this->x_ThrowSanityCheck(typeid(CFileErrnoException),
                                  "CFileErrnoException");
@@ -107,7 +107,7 @@ public:
     }
 
 protected:
-    virtual CException* x_Clone(void) const
+    CException* x_Clone(void) const override
     {
         return new CFileErrnoException(*this);
     }

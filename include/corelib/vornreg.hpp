@@ -30,7 +30,7 @@ public:
         eDecryptionFailed = 4,
         eErr              = 5
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT2(CRegistryException,
                             CParseTemplException<CCoreException>,
                             std::string::size_type);

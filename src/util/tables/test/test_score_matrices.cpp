@@ -76,13 +76,13 @@ TEST(ScoreMatrices, IndexAndUnpack)
 
     static VORNSM_FullMatrix full;
     VORNSM_Unpack(&VORNSM_Blosum62, &full);
-    EXPECT_EQ(full.s['J']['J'], 3);
+    EXPECT_EQ(full.s[(int)'J'][(int)'J'], 3);
     EXPECT_EQ(full.s[27][27], 3);
-    EXPECT_EQ(full.s['U']['U'], -4);
+    EXPECT_EQ(full.s[(int)'U'][(int)'U'], -4);
     EXPECT_EQ(full.s[24][24], -4);
-    EXPECT_EQ(full.s['A']['7'], -4);
-    EXPECT_EQ(full.s['w']['a'], -3);
-    EXPECT_EQ(full.s[1]['w'], -3);
+    EXPECT_EQ(full.s[(int)'A'][(int)'7'], -4);
+    EXPECT_EQ(full.s[(int)'w'][(int)'a'], -3);
+    EXPECT_EQ(full.s[1][(int)'w'], -3);
     EXPECT_EQ(full.s[28][1], -4);
     for (int a = 0; a < 128; ++a)
         for (int b = 0; b < 128; ++b)
