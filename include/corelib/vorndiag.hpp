@@ -114,6 +114,21 @@ void SetDiagPostPrefix(const char* prefix);
 void PushDiagPostPrefix(const char* prefix);
 void PopDiagPostPrefix(void);
 
+/// Which filter SetDiagFilter fills: the trace filter is asked for Trace
+/// messages, the post filter for all others.
+enum EDiagFilter {
+    eDiagFilter_Trace = 0,
+    eDiagFilter_Post  = 1,
+    eDiagFilter_All   = 2
+};
+
+/// Replace the filter by the one the text describes; an empty text lets
+/// everything through.  Throws CCoreException (eDiagFilter) on a bad
+/// text, and the filter is then empty.
+void   SetDiagFilter(EDiagFilter what, const char* filter_str);
+/// The filter's matchers, one per line.
+string GetDiagFilter(EDiagFilter what);
+
 /// Pushes a post prefix for its lifetime.
 class CDiagAutoPrefix
 {
@@ -287,6 +302,10 @@ public:
 
     /// Posted stack trace: expanded and indented below the text.
     const CVornDiag& Put(const CStackTrace*, const CStackTrace& trace) const;
+
+    /// Whether the filters let this message (reporting `ex`, if not
+    /// null) through; Fatal messages always pass.
+    bool CheckFilters(const CException* ex = 0) const;
 
     static bool StrToSeverityLevel(const char* str_sev, EDiagSev& sev);
     static TDiagPostFlags ForceImportantFlags(TDiagPostFlags flags);

@@ -2612,12 +2612,6 @@ bool IsDiagStream(const std::ostream* os)
 /////////////////////////////////////////////////////////////////////////////
 // The posting road
 
-// Seam: diagnostic filters.  Everything passes until filters exist.
-static bool s_CheckFilters(const CVornDiag& /*diag*/, const CException* /*ex*/)
-{
-    return true;
-}
-
 // Seam: collect guards of the thread.  None is active until they exist;
 // with one, `print` and `collect` are its two severities.  The inline
 // CVornDiag::x_IsSuppressed assumes the global threshold and must learn
@@ -2727,7 +2721,7 @@ void CDiagBuffer::Flush(void)
     } else if (sev == eDiag_Fatal) {
         flags |= sm_TraceFlags | ePostFlag_Trace;
     }
-    if (sev == eDiag_Fatal  ||  s_CheckFilters(diag, 0)) {
+    if (sev == eDiag_Fatal  ||  diag.CheckFilters(0)) {
         SDiagMessage mess(sev, text.data(), text.size(),
                           diag.GetFile(), diag.GetLine(), flags,
                           0, diag.GetErrorCode(), diag.GetErrorSubCode(), 0,
@@ -2915,7 +2909,7 @@ string CVornDiag::x_ExceptionText(const CException& ex)
 
 void CVornDiag::x_Put(const CException& ex) const
 {
-    if ( !s_CheckComposeLevel(m_Severity)  ||  !s_CheckFilters(*this, &ex) ) {
+    if ( !s_CheckComposeLevel(m_Severity)  ||  !CheckFilters(&ex) ) {
         return;
     }
     EDiagSev print_sev, collect_sev;
