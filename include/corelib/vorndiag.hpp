@@ -24,6 +24,14 @@ class CDiagHandler;
 class SDiagMessage;
 struct SDiagMessageData;
 
+/// Receiver of the records ParseDiagStream reads.
+class INextDiagMessage
+{
+public:
+    virtual ~INextDiagMessage(void);
+    virtual void operator()(SDiagMessage& msg) = 0;
+};
+
 /////////////////////////////////////////////////////////////////////////////
 // Severities and flags
 
@@ -470,6 +478,9 @@ public:
                  const char* prefix = 0, int err_code = 0, int err_subcode = 0,
                  const char* err_text = 0, const char* module = 0,
                  const char* nclass = 0, const char* function = 0);
+    /// A record read back from a new-format line; `result` tells whether
+    /// the line parsed (the record must not be used otherwise).
+    explicit SDiagMessage(const string& message, bool* result = 0);
     SDiagMessage(const SDiagMessage& message);
     SDiagMessage& operator=(const SDiagMessage& message);
     ~SDiagMessage(void);
@@ -522,6 +533,13 @@ public:
     static void s_UnescapeNewlines(string& buf);
     string FormatExtraMessage(void) const;
 
+    /// Read a new-format line into this record.
+    bool ParseMessage(const string& message);
+    /// Read every message of a log; continuation lines join the text.
+    static void ParseDiagStream(std::istream& in, INextDiagMessage& func);
+    /// The name/value pairs from `pos` on.
+    bool x_ParseExtraArgs(const string& str, size_t pos);
+
     void SetFormat(EFormatFlag fmt) { m_Format = fmt; }
     EFormatFlag GetFormat(void) const { return m_Format; }
     bool IsFormatOld(void) const;
@@ -531,7 +549,13 @@ public:
     void x_SaveContextData(void) const;
 
 private:
+    // Every field zero, no owned data, no context looked up
+    enum EEmpty { eEmpty };
+    explicit SDiagMessage(EEmpty);
+
     string x_GetModule(void) const;
+    bool   x_ParseLine(const string& message);
+    bool   x_ParseEvent(const string& message, size_t pos);
 
     mutable SDiagMessageData* m_Data;
     EFormatFlag               m_Format;

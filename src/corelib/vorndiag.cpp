@@ -19,6 +19,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "vorndiag_data.hpp"
+
 namespace vorn {
 
 /////////////////////////////////////////////////////////////////////////////
@@ -1250,12 +1252,7 @@ static const string& s_ReadFirstLine(const char* path, std::atomic<string*>& cac
         CDiagLock lock(CDiagLock::eDiagLock_Write);
         value = cache.load();
         if ( !value ) {
-            string line;
-            std::ifstream in(path);
-            if (in) {
-                std::getline(in, line);
-            }
-            value = new string(line);
+            value = new string(s_ReadString(path));
             cache.store(value);
         }
     }
@@ -1720,14 +1717,6 @@ static void s_GetRateLimits(const SDiagMessage& msg, const char*& kind,
 // A moment as the log writes it.  Not yet CTime: the fast local clock is
 // a safe static, gone at exit while posts go on, and CTime throws from
 // inside the post.
-struct SDiagTime
-{
-    long long m_Sec  = 0;
-    long      m_Usec = 0;
-    bool      m_Utc  = false;
-    bool IsEmpty(void) const { return m_Sec == 0  &&  m_Usec == 0; }
-};
-
 static SDiagTime s_GetMessageTime(void)
 {
     SDiagTime t;
@@ -1755,25 +1744,6 @@ static string s_FormatTime(const SDiagTime& t)
              t.m_Utc ? "GMT" : "");
     return buf;
 }
-
-struct SDiagMessageData
-{
-    string m_Text;
-    string m_File;
-    string m_Module;
-    string m_Class;
-    string m_Function;
-    string m_Prefix;
-    string m_ErrText;
-
-    CDiagContext::TUID m_UID = 0;
-    SDiagTime     m_Time;
-    string        m_Host;
-    string        m_Client;
-    string        m_Session;
-    string        m_AppName;
-    EDiagAppState m_AppState = eAppState_Unset;
-};
 
 SDiagMessage::SDiagMessage(EDiagSev severity, const char* buf, size_t len,
                            const char* file, size_t line,
@@ -1803,7 +1773,7 @@ SDiagMessage::SDiagMessage(EDiagSev severity, const char* buf, size_t len,
     m_ThreadPostNumber = thr_data.GetThreadPostNumber(ePostNumber_Advance);
 }
 
-SDiagMessage::SDiagMessage(const SDiagMessage& message)
+SDiagMessage::SDiagMessage(EEmpty)
     : m_Severity(eDiag_Info), m_Text(0), m_TextLength(0), m_File(0),
       m_Module(0), m_Class(0), m_Function(0), m_Line(0), m_ErrCode(0),
       m_ErrSubCode(0), m_Flags(0), m_Prefix(0), m_ErrText(0),
@@ -1811,6 +1781,11 @@ SDiagMessage::SDiagMessage(const SDiagMessage& message)
       m_RequestId(0), m_Event(eEvent_Start), m_ExtraIsTyped(false),
       m_SkipTee(false), m_Data(0), m_Format(eFormat_Auto),
       m_AllowBadNames(false)
+{
+}
+
+SDiagMessage::SDiagMessage(const SDiagMessage& message)
+    : SDiagMessage(eEmpty)
 {
     *this = message;
 }
@@ -2001,20 +1976,6 @@ void SDiagMessage::s_UnescapeNewlines(string& buf)
         buf[dst] = c;
     }
     buf.resize(dst);
-}
-
-// Seam: the complete encoding of extra pairs comes with the log parser;
-// until then the context's URL mode, whose output that parser accepts.
-string SDiagMessage::FormatExtraMessage(void) const
-{
-    string result;
-    for (const TExtraArg& arg : m_ExtraPairs) {
-        if ( !result.empty() ) result += '&';
-        result += NStr::URLEncode(arg.first, NStr::eUrlEnc_FormKeepMarks);
-        result += '=';
-        result += NStr::URLEncode(arg.second, NStr::eUrlEnc_FormKeepMarks);
-    }
-    return result;
 }
 
 bool SDiagMessage::IsFormatOld(void) const

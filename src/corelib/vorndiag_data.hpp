@@ -1,0 +1,69 @@
+#ifndef CORELIB___VORNDIAG_DATA__HPP
+#define CORELIB___VORNDIAG_DATA__HPP
+
+// The owned part of a message record, shared by the sources of the
+// diagnostics.
+
+#include <corelib/vorndiag.hpp>
+#include <corelib/vornstr.hpp>
+
+#include <string>
+
+namespace vorn {
+
+struct SDiagTime
+{
+    long long m_Sec  = 0;
+    long      m_Usec = 0;
+    bool      m_Utc  = false;
+    bool IsEmpty(void) const { return m_Sec == 0  &&  m_Usec == 0; }
+};
+
+struct SDiagMessageData
+{
+    string m_Text;
+    string m_File;
+    string m_Module;
+    string m_Class;
+    string m_Function;
+    string m_Prefix;
+    string m_ErrText;
+
+    CDiagContext::TUID m_UID = 0;
+    SDiagTime     m_Time;
+    string        m_Host;
+    string        m_Client;
+    string        m_Session;
+    string        m_AppName;
+    EDiagAppState m_AppState = eAppState_Unset;
+};
+
+/// Encoder of the names and values of application-log pairs.
+class CExtraEncoder : public IStringEncoder
+{
+public:
+    explicit CExtraEncoder(bool allow_bad_names = false)
+        : m_AllowBadNames(allow_bad_names) {}
+    string Encode(const CTempString src, EStringType stype) const override;
+private:
+    bool m_AllowBadNames;
+};
+
+/// Its inverse; throws CStringException (eFormat) on a malformed text.
+class CExtraDecoder : public IStringDecoder
+{
+public:
+    string Decode(const CTempString src, EStringType stype) const override;
+};
+
+/// Readers of the tokens of a log line; they throw CException.
+Uint8       s_ParseInt(const string& message, size_t& pos, size_t width,
+                       char sep);
+CTempString s_ParseStr(const string& message, size_t& pos, char sep,
+                       bool optional = false);
+/// The first line of a file; empty when it cannot be read.
+string      s_ReadString(const char* filename);
+
+} // namespace vorn
+
+#endif
