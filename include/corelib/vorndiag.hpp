@@ -844,6 +844,7 @@ public:
     static void UseSystemThreadId(bool value = true);
     static bool IsUsingSystemThreadId(void);
     static void SetAutoWrite(bool value);
+    static bool GetAutoWrite(void);
     static void SetOldPostFormat(bool value);
     static bool IsSetOldPostFormat(void);
     static void SetLogTruncate(bool value);

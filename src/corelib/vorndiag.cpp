@@ -21,104 +21,100 @@
 
 #include "vorndiag_data.hpp"
 
+#include <corelib/vorn_param.hpp>
+
 namespace vorn {
 
 /////////////////////////////////////////////////////////////////////////////
-// Private helpers.
-// Seam: until the toolkit's parameters are wired in, these read the
-// environment directly.
+// Private helpers
 
+// The settings the diagnostics read straight from the environment
 static const char* s_GetEnv(const char* name)
 {
     return getenv(name);
-}
-
-// Boolean word, else a decimal integer (non-zero is true), else `dflt`.
-static bool s_StrToBool(const char* str, bool dflt)
-{
-    if ( !str ) return dflt;
-    static const char* const kTrue[]  = { "true", "t", "yes", "y" };
-    static const char* const kFalse[] = { "false", "f", "no", "n" };
-    for (const char* t : kTrue)  if (NStr::EqualNocase(str, t)) return true;
-    for (const char* f : kFalse) if (NStr::EqualNocase(str, f)) return false;
-    // strtol, not NStr: this is read inside posting, possibly before static
-    // construction, and a failing NStr conversion records itself in the
-    // per-thread last error (a safe static); strtol also takes the leading
-    // blanks and the overflowing values that NStr refuses
-    char* end = 0;
-    long value = strtol(str, &end, 10);
-    if (*str  &&  *end == '\0') return value != 0;
-    return dflt;
-}
-
-// A boolean parameter: its environment variable until the program sets it.
-struct SDiagBoolParam
-{
-    const char*       m_Env;
-    std::atomic<bool> m_Default;
-    std::atomic<bool> m_Fixed;
-
-    bool Get(void) const
-    {
-        if ( !m_Fixed.load() ) {
-            const char* str = s_GetEnv(m_Env);
-            if (str) {
-                return s_StrToBool(str, m_Default.load());
-            }
-        }
-        return m_Default.load();
-    }
-    void Set(bool value)
-    {
-        m_Default.store(value);
-        m_Fixed.store(true);
-    }
-};
-
-static SDiagBoolParam s_Param_OldPostFormat  = { "DIAG_OLD_POST_FORMAT",  {true},  {false} };
-static SDiagBoolParam s_Param_AutoWrite      = { "DIAG_AUTOWRITE_CONTEXT", {false}, {false} };
-static SDiagBoolParam s_Param_SystemTid      = { "DIAG_PRINT_SYSTEM_TID", {false}, {false} };
-static SDiagBoolParam s_Param_LogTruncate    = { "LOG_TRUNCATE",          {false}, {false} };
-static SDiagBoolParam s_Param_UtcTimestamp   = { "DIAG_UTC_TIMESTAMP",    {false}, {false} };
-static SDiagBoolParam s_Param_TeeToStderr    = { "DIAG_TEE_TO_STDERR",    {false}, {false} };
-
-DEFINE_STATIC_FAST_MUTEX(s_ClientIpMutex);
-static string* s_DefaultClientIp = 0;
-static bool    s_DefaultClientIpSet = false;
-
-enum EDiagMergeLines {
-    eDiagMergeLines_Default,
-    eDiagMergeLines_Off,
-    eDiagMergeLines_On
-};
-
-static EDiagMergeLines s_GetMergeLines(void)
-{
-    const char* str = s_GetEnv("DIAG_MERGE_LINES");
-    if (str) {
-        if (NStr::EqualNocase(str, "Off")) return eDiagMergeLines_Off;
-        if (NStr::EqualNocase(str, "On"))  return eDiagMergeLines_On;
-    }
-    return eDiagMergeLines_Default;
-}
-
-static EDiagSev s_GetTeeMinSeverity(void)
-{
-    const char* str = s_GetEnv("DIAG_TEE_MIN_SEVERITY");
-    if (str) {
-        for (int i = eDiagSevMin;  i <= eDiagSevMax;  ++i) {
-            if (NStr::EqualNocase(str, CDiagBuffer::sm_SeverityName[i])) {
-                return (EDiagSev) i;
-            }
-        }
-    }
-    return eDiag_Error;
 }
 
 static string s_GetEnvString(const char* name)
 {
     const char* str = s_GetEnv(name);
     return str ? string(str) : string();
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Named parameters of the diagnostics
+
+VORN_PARAM_DEF_EX(bool, Diag, Old_Post_Format, true, fParam_NoThread,
+                  DIAG_OLD_POST_FORMAT);
+VORN_PARAM_DEF_EX(bool, Diag, AutoWrite_Context, false, fParam_NoThread,
+                  DIAG_AUTOWRITE_CONTEXT);
+VORN_PARAM_DEF_EX(bool, Diag, Print_System_TID, false, fParam_NoThread,
+                  DIAG_PRINT_SYSTEM_TID);
+VORN_PARAM_DEF_EX(bool, Log, Truncate, false, fParam_NoThread, LOG_TRUNCATE);
+VORN_PARAM_DEF_EX(bool, Log, NoCreate, false, fParam_NoThread, LOG_NOCREATE);
+VORN_PARAM_DEF_EX(bool, Diag, UTC_Timestamp, false, fParam_NoThread,
+                  DIAG_UTC_TIMESTAMP);
+VORN_PARAM_DEF_EX(bool, Diag, Tee_To_Stderr, false, fParam_NoThread,
+                  DIAG_TEE_TO_STDERR);
+VORN_PARAM_DEF_EX(long, Diag, Log_Size_Limit, 0, fParam_NoThread,
+                  DIAG_LOG_SIZE_LIMIT);
+VORN_PARAM_DEF_EX(size_t, Diag, Collect_Limit, 1000, fParam_NoThread,
+                  DIAG_COLLECT_LIMIT);
+VORN_PARAM_DEF_EX(string, Log, LogEnvironment, "", fParam_NoThread,
+                  DIAG_LOG_ENVIRONMENT);
+VORN_PARAM_DEF_EX(string, Log, LogRegistry, "", fParam_NoThread,
+                  DIAG_LOG_REGISTRY);
+VORN_PARAM_DEF_EX(string, Log, Http_Session_Id, "", fParam_NoThread, HTTP_VORN_SID);
+VORN_PARAM_DEF_EX(string, Log, Session_Id, "", fParam_NoThread, VORN_LOG_SESSION_ID);
+VORN_PARAM_DEF_EX(string, Log, Client_Ip, "", fParam_NoThread, VORN_LOG_CLIENT_IP);
+VORN_PARAM_DEF_EX(string, Log, Http_Hit_Id, "", fParam_NoThread, HTTP_VORN_PHID);
+VORN_PARAM_DEF_EX(string, Log, Hit_Id, "", fParam_NoThread, VORN_LOG_HIT_ID);
+VORN_PARAM_DEF_EX(unsigned int, Diag, Max_Async_Queue_Size, 10000, fParam_NoThread,
+                  DIAG_MAX_ASYNC_QUEUE_SIZE);
+VORN_PARAM_DEF_EX(size_t, Diag, Async_Buffer_Size, 32768, fParam_NoThread,
+                  DIAG_ASYNC_BUFFER_SIZE);
+VORN_PARAM_DEF_EX(size_t, Diag, Async_Buffer_Max_Lines, 100, fParam_NoThread,
+                  DIAG_ASYNC_BUFFER_MAX_LINES);
+VORN_PARAM_DEF_EX(int, Diag, Async_Batch_Size, 10, fParam_NoThread,
+                  DIAG_ASYNC_BATCH_SIZE);
+
+VORN_PARAM_ENUM_ARRAY(EDiagSev, Diag, Tee_Min_Severity) = {
+    { "Info", eDiag_Info }, { "Warning", eDiag_Warning }, { "Error", eDiag_Error },
+    { "Critical", eDiag_Critical }, { "Fatal", eDiag_Fatal }, { "Trace", eDiag_Trace }
+};
+VORN_PARAM_ENUM_DEF_EX(EDiagSev, Diag, Tee_Min_Severity, eDiag_Error,
+                       fParam_NoThread, DIAG_TEE_MIN_SEVERITY);
+
+VORN_PARAM_ENUM_ARRAY(EDiagMergeLines, Diag, Merge_Lines) = {
+    { "Default", eDiagMergeLines_Default }, { "Off", eDiagMergeLines_Off },
+    { "On", eDiagMergeLines_On }
+};
+VORN_PARAM_ENUM_DEF_EX(EDiagMergeLines, Diag, Merge_Lines, eDiagMergeLines_Default,
+                       fParam_NoThread, DIAG_MERGE_LINES);
+
+template <class TDesc>
+typename TDesc::TValueType s_DiagParam(void)
+{
+    try {
+        return CParam<TDesc>::GetDefault();
+    }
+    catch (const CException&) {
+        // Text that does not convert must not throw out of a post
+        return SParamStorage<typename TDesc::TValueType>::Ref(
+            TDesc::sm_ParamDescription.default_value);
+    }
+}
+
+#define VORN_DIAG_PARAM(section, name) \
+    s_DiagParam<SVornParamDesc_##section##_##name>()
+
+static EDiagMergeLines s_GetMergeLines(void)
+{
+    return VORN_DIAG_PARAM(Diag, Merge_Lines);
+}
+
+static EDiagSev s_GetTeeMinSeverity(void)
+{
+    return VORN_DIAG_PARAM(Diag, Tee_Min_Severity);
 }
 
 static unsigned long long s_GetThreadNumber(void)
@@ -1362,9 +1358,9 @@ string CDiagContext::GetDefaultSessionID(void) const
         m_Impl->m_DefaultSessionId = new CEncodedString;
     }
     if (m_Impl->m_DefaultSessionId->GetOriginalString().empty()) {
-        string value = s_GetEnvString("HTTP_VORN_SID");
+        string value = VORN_DIAG_PARAM(Log, Http_Session_Id);
         if (value.empty()) {
-            value = s_GetEnvString("VORN_LOG_SESSION_ID");
+            value = VORN_DIAG_PARAM(Log, Session_Id);
         }
         m_Impl->m_DefaultSessionId->SetString(value);
     }
@@ -1436,9 +1432,9 @@ string CDiagContext::x_GetDefaultHitID(EDefaultHitIDFlags flag) const
     }
     string& hit_id = *m_Impl->m_DefaultHitId;
     // Seam: the request context selects the last of several ids
-    hit_id = s_GetEnvString("HTTP_VORN_PHID");
+    hit_id = VORN_DIAG_PARAM(Log, Http_Hit_Id);
     if (hit_id.empty()) {
-        hit_id = s_GetEnvString("VORN_LOG_HIT_ID");
+        hit_id = VORN_DIAG_PARAM(Log, Hit_Id);
         if ( !hit_id.empty() ) {
             string job  = s_GetEnvString("JOB_ID");
             string task = s_GetEnvString("SGE_TASK_ID");
@@ -1648,27 +1644,47 @@ CDiagContext::TCount CDiagContext::GetProcessPostNumber(EPostNumberIncrement inc
     return inc == ePostNumber_Advance ? ++s_ProcessPostCount : s_ProcessPostCount.load();
 }
 
-void CDiagContext::UseSystemThreadId(bool value) { s_Param_SystemTid.Set(value); }
-bool CDiagContext::IsUsingSystemThreadId(void)   { return s_Param_SystemTid.Get(); }
-void CDiagContext::SetAutoWrite(bool value)      { s_Param_AutoWrite.Set(value); }
-void CDiagContext::SetOldPostFormat(bool value)  { s_Param_OldPostFormat.Set(value); }
-bool CDiagContext::IsSetOldPostFormat(void)      { return s_Param_OldPostFormat.Get(); }
-void CDiagContext::SetLogTruncate(bool value)    { s_Param_LogTruncate.Set(value); }
-bool CDiagContext::GetLogTruncate(void)          { return s_Param_LogTruncate.Get(); }
+void CDiagContext::UseSystemThreadId(bool value)
+{
+    VORN_PARAM_TYPE(Diag, Print_System_TID)::SetDefault(value);
+}
+bool CDiagContext::IsUsingSystemThreadId(void)
+{
+    return VORN_DIAG_PARAM(Diag, Print_System_TID);
+}
+void CDiagContext::SetAutoWrite(bool value)
+{
+    VORN_PARAM_TYPE(Diag, AutoWrite_Context)::SetDefault(value);
+}
+bool CDiagContext::GetAutoWrite(void)
+{
+    return VORN_DIAG_PARAM(Diag, AutoWrite_Context);
+}
+void CDiagContext::SetOldPostFormat(bool value)
+{
+    VORN_PARAM_TYPE(Diag, Old_Post_Format)::SetDefault(value);
+}
+bool CDiagContext::IsSetOldPostFormat(void)
+{
+    return VORN_DIAG_PARAM(Diag, Old_Post_Format);
+}
+void CDiagContext::SetLogTruncate(bool value)
+{
+    VORN_PARAM_TYPE(Log, Truncate)::SetDefault(value);
+}
+bool CDiagContext::GetLogTruncate(void)
+{
+    return VORN_DIAG_PARAM(Log, Truncate);
+}
 
 void CDiagContext::SetDefaultClientIP(const string& client_ip)
 {
-    CFastMutexGuard guard(s_ClientIpMutex);
-    if ( !s_DefaultClientIp ) s_DefaultClientIp = new string;
-    *s_DefaultClientIp = client_ip;
-    s_DefaultClientIpSet = true;
+    VORN_PARAM_TYPE(Log, Client_Ip)::SetDefault(client_ip);
 }
 
 string CDiagContext::GetDefaultClientIP(void)
 {
-    CFastMutexGuard guard(s_ClientIpMutex);
-    if (s_DefaultClientIpSet) return *s_DefaultClientIp;
-    return s_GetEnvString("VORN_LOG_CLIENT_IP");
+    return VORN_DIAG_PARAM(Log, Client_Ip);
 }
 
 void CDiagContext::x_FinalizeSetupDiag(void)
@@ -1724,7 +1740,7 @@ static SDiagTime s_GetMessageTime(void)
     gettimeofday(&tv, 0);
     t.m_Sec  = tv.tv_sec;
     t.m_Usec = tv.tv_usec;
-    t.m_Utc  = s_Param_UtcTimestamp.Get()  &&  !CDiagContext::sm_TallogSeverityLocked;
+    t.m_Utc  = VORN_DIAG_PARAM(Diag, UTC_Timestamp)  &&  !CDiagContext::sm_TallogSeverityLocked;
     return t;
 }
 
@@ -2493,7 +2509,7 @@ static void s_InitDefaultHandler(void)
         return;
     }
     CDiagHandler* handler = new CStreamDiagHandler(&std::cerr, true, "STDERR");
-    if (s_Param_TeeToStderr.Get()) {
+    if (VORN_DIAG_PARAM(Diag, Tee_To_Stderr)) {
         handler = new CTeeDiagHandler(handler, true);
     }
     s_DefaultHandler = handler;
@@ -2520,7 +2536,7 @@ void SetDiagHandler(CDiagHandler* handler, bool can_delete)
         }
         delete old;
     }
-    if (handler  &&  s_Param_TeeToStderr.Get()) {
+    if (handler  &&  VORN_DIAG_PARAM(Diag, Tee_To_Stderr)) {
         handler = new CTeeDiagHandler(handler, can_delete);
         can_delete = true;
     }
@@ -3072,29 +3088,36 @@ CDiagRestorer::~CDiagRestorer(void)
 /////////////////////////////////////////////////////////////////////////////
 // Log settings
 
-// Seam: with a registry the value comes from its section LOG; the
-// registry interface is not wired in yet, so the environment is used.
+// The settings of section LOG.  Seam: a registry given by the caller is
+// read once the application framework's registries exist (its section LOG);
+// until then a registry pointer is treated like none and the environment
+// variable, named exactly as given, is read.
+static const char* s_GetLogConfigEnv(const char* name)
+{
+    string env_name = string("VORN_CONFIG__LOG__") + name;
+    return s_GetEnv(env_name.c_str());
+}
+
 string s_GetLogConfigString(const char* name, const string& default_value,
                             const void* /*registry*/)
 {
-    string env_name = string("VORN_CONFIG__LOG__") + name;
-    const char* value = s_GetEnv(env_name.c_str());
+    const char* value = s_GetLogConfigEnv(name);
     return value ? string(value) : default_value;
 }
 
 bool s_GetLogConfigBool(const char* name, bool default_value,
                         const void* /*registry*/)
 {
-    string env_name = string("VORN_CONFIG__LOG__") + name;
-    const char* value = s_GetEnv(env_name.c_str());
+    const char* value = s_GetLogConfigEnv(name);
     if ( !value ) {
         return default_value;
     }
-    static const char* const kTrue[]  = { "true", "t", "yes", "y" };
-    static const char* const kFalse[] = { "false", "f", "no", "n" };
-    for (const char* t : kTrue)  if (NStr::EqualNocase(value, t)) return true;
-    for (const char* f : kFalse) if (NStr::EqualNocase(value, f)) return false;
-    return default_value;
+    try {
+        return NStr::StringToBool(value);
+    }
+    catch (const CStringException&) {
+        return default_value;
+    }
 }
 
 } // namespace vorn

@@ -6,10 +6,42 @@
 
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
+#include <corelib/vorn_param.hpp>
 
 #include <string>
 
 namespace vorn {
+
+/// Whether line breaks of an old-format message become ';'.
+enum EDiagMergeLines {
+    eDiagMergeLines_Default,
+    eDiagMergeLines_Off,
+    eDiagMergeLines_On
+};
+
+// Parameters of the diagnostics that more than one source reads
+VORN_PARAM_DECL(bool, Diag, Old_Post_Format);
+VORN_PARAM_DECL(bool, Diag, AutoWrite_Context);
+VORN_PARAM_DECL(bool, Diag, Print_System_TID);
+VORN_PARAM_DECL(bool, Log, Truncate);
+VORN_PARAM_DECL(bool, Log, NoCreate);
+VORN_PARAM_DECL(bool, Diag, UTC_Timestamp);
+VORN_PARAM_DECL(bool, Diag, Tee_To_Stderr);
+VORN_PARAM_DECL(long, Diag, Log_Size_Limit);
+VORN_PARAM_DECL(size_t, Diag, Collect_Limit);
+VORN_PARAM_DECL(string, Log, LogEnvironment);
+VORN_PARAM_DECL(string, Log, LogRegistry);
+VORN_PARAM_DECL(string, Log, Http_Session_Id);
+VORN_PARAM_DECL(string, Log, Session_Id);
+VORN_PARAM_DECL(string, Log, Client_Ip);
+VORN_PARAM_DECL(string, Log, Http_Hit_Id);
+VORN_PARAM_DECL(string, Log, Hit_Id);
+VORN_PARAM_DECL(unsigned int, Diag, Max_Async_Queue_Size);
+VORN_PARAM_DECL(size_t, Diag, Async_Buffer_Size);
+VORN_PARAM_DECL(size_t, Diag, Async_Buffer_Max_Lines);
+VORN_PARAM_DECL(int, Diag, Async_Batch_Size);
+VORN_PARAM_ENUM_DECL(EDiagSev, Diag, Tee_Min_Severity);
+VORN_PARAM_ENUM_DECL(EDiagMergeLines, Diag, Merge_Lines);
 
 struct SDiagTime
 {

@@ -4,6 +4,8 @@
 #include <corelib/vornstr.hpp>
 #include <corelib/vornthr.hpp>
 
+#include "app_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,16 +61,7 @@ static std::string s_InitNumber(void)
 
 namespace {
 
-class CTestApp : public CVornApplication
-{
-public:
-    int  Run(void) override { return 0; }
-    void Set(const std::string& section, const std::string& name,
-             const std::string& value)
-    { x_SetConfigEntry(section, name, value); }
-    void Loaded(const std::string& path) { x_SetConfigLoaded(path); }
-    void Honor(void) { x_HonorStandardSettings(); }
-};
+using vorn_test::CTestApp;
 
 /// Environment variable set for the scope of a test.
 class CEnv
