@@ -639,6 +639,89 @@ private:
     bool          m_QuickFlush;
 };
 
+/// Writes every message to one log file.  While no file can be written
+/// (it cannot be opened, the disk is nearly full, a write fails) messages
+/// are kept, at most 1000, and written by the next successful reopen.
+class CFileHandleDiagHandler : public CStreamDiagHandler_Base
+{
+public:
+    explicit CFileHandleDiagHandler(const string& path);
+    ~CFileHandleDiagHandler(void);
+
+    virtual void Post(const SDiagMessage& mess);
+    virtual bool AllowAsyncWrite(const SDiagMessage& mess) const;
+    virtual string ComposeMessage(const SDiagMessage& mess,
+                                  EDiagFileType* file_type) const;
+    virtual void WriteMessage(const char* buf, size_t len,
+                              EDiagFileType file_type);
+    virtual void Reopen(TReopenFlags flags);
+
+    /// A file is open for writing.
+    bool IsOpen(void) const;
+    /// The last reopen found too little free space.
+    bool IsLowDiskSpace(void) const;
+    /// Messages kept while no file is open.
+    size_t GetSavedCount(void) const;
+
+    struct SData;
+private:
+    CFileHandleDiagHandler(const CFileHandleDiagHandler&) = delete;
+    CFileHandleDiagHandler& operator=(const CFileHandleDiagHandler&) = delete;
+    bool x_IsDue(void) const;
+    void x_ReopenIfDue(bool locked);
+    void x_Save(const SDiagMessage& mess);
+    SData* m_Data;
+};
+
+/// Routes messages by kind to up to four sub-handlers: error, log, trace
+/// and performance files (or standard error, or nowhere).
+class CFileDiagHandler : public CStreamDiagHandler_Base
+{
+public:
+    CFileDiagHandler(void);
+    ~CFileDiagHandler(void);
+
+    virtual void Post(const SDiagMessage& mess);
+    virtual bool AllowAsyncWrite(const SDiagMessage& mess) const;
+    virtual string ComposeMessage(const SDiagMessage& mess,
+                                  EDiagFileType* file_type) const;
+    virtual void WriteMessage(const char* buf, size_t len,
+                              EDiagFileType file_type);
+    virtual void Reopen(TReopenFlags flags);
+
+    /// "" or "/dev/null": nowhere; "-": standard error.  With
+    /// eDiagFile_All the four names are derived from `path`.
+    bool   SetLogFile(const string& path, EDiagFileType file_type,
+                      bool quick_flush = true);
+    string GetLogFile(EDiagFileType file_type) const;
+    std::ostream* GetLogStream(EDiagFileType file_type);
+    void   SetSubHandler(CStreamDiagHandler_Base* handler,
+                         EDiagFileType file_type, bool own);
+    void   SetOwnership(CStreamDiagHandler_Base* handler, bool own);
+
+    /// The kind of file a message belongs to.
+    EDiagFileType x_GetDiagFileType(const SDiagMessage& mess) const;
+
+private:
+    CFileDiagHandler(const CFileDiagHandler&) = delete;
+    CFileDiagHandler& operator=(const CFileDiagHandler&) = delete;
+
+    CStreamDiagHandler_Base* x_GetHandler(EDiagFileType file_type) const;
+    void x_ResetHandler(int slot);
+    void x_SetHandler(int slot, CStreamDiagHandler_Base* handler, bool own);
+    bool x_IsDue(void) const;
+
+    CStreamDiagHandler_Base* m_Handlers[4];
+    bool                     m_Owned[4];
+    struct SWatch;
+    SWatch*                  m_Watch;
+};
+
+/// Whether SetLogFile with eDiagFile_All opens four files (on) or one
+/// file and a performance file (off, the default).
+void SetSplitLogFile(bool value = true);
+bool GetSplitLogFile(void);
+
 typedef void (*FDiagCleanup)(void* data);
 typedef void (*FDiagHandler)(const SDiagMessage& mess);
 
