@@ -717,6 +717,36 @@ private:
     SWatch*                  m_Watch;
 };
 
+class CAsyncDiagThread;
+
+/// Puts itself in front of the current handler and hands messages to a
+/// writer thread through a bounded queue; a full queue makes the poster
+/// wait, it never drops a message.
+class CAsyncDiagHandler : public CDiagHandler
+{
+public:
+    CAsyncDiagHandler(void);
+    ~CAsyncDiagHandler(void);
+
+    void SetCustomThreadSuffix(const string& suffix) { m_ThreadSuffix = suffix; }
+    /// Start the writer and become the current handler; the previous one
+    /// is written to by the writer.  CThreadException when it cannot start.
+    void InstallToDiag(void);
+    /// The previous handler current again; everything queued is written.
+    void RemoveFromDiag(void);
+
+    virtual void Post(const SDiagMessage& mess);
+    virtual string GetLogName(void);
+    virtual void Reopen(TReopenFlags flags);
+
+private:
+    CAsyncDiagHandler(const CAsyncDiagHandler&) = delete;
+    CAsyncDiagHandler& operator=(const CAsyncDiagHandler&) = delete;
+
+    CAsyncDiagThread* m_AsyncThread;   // one reference held while installed
+    string            m_ThreadSuffix;
+};
+
 /// Whether SetLogFile with eDiagFile_All opens four files (on) or one
 /// file and a performance file (off, the default).
 void SetSplitLogFile(bool value = true);
