@@ -850,6 +850,25 @@ enum EPostNumberIncrement {
     ePostNumber_Advance
 };
 
+/// A log rate limit: a count of messages, or "off" (no limit).
+class CLogRateLimit
+{
+public:
+    typedef unsigned int TValue;
+    static const TValue kMax = 0xFFFFFFFFu;   ///< "off"
+
+    CLogRateLimit(TValue limit = kMax) : m_Value(limit) {}
+    operator TValue(void) const { return m_Value; }
+    void Set(TValue limit) { m_Value = limit; }
+
+private:
+    TValue m_Value;
+};
+
+/// One line: "off" in any case, or an unsigned decimal count (a bad
+/// number throws CStringException).
+std::istream& operator>>(std::istream& in, CLogRateLimit& lim);
+
 class CDiagContextThreadData;
 struct SDiagContextImpl;
 
@@ -974,6 +993,29 @@ public:
     /// Rate limit of the record's kind; `show_warning` is set on the first
     /// refusal after an approved message.
     bool ApproveMessage(SDiagMessage& msg, bool* show_warning);
+
+    /// The three kinds of log output that have their own rate limit.
+    enum ELogRate_Type {
+        eLogRate_Tallog = 0,   ///< application-log records
+        eLogRate_Error  = 1,   ///< Warning and above
+        eLogRate_Trace  = 2    ///< Info and Trace
+    };
+    unsigned int GetLogRate_Limit(ELogRate_Type type) const;
+    void         SetLogRate_Limit(ELogRate_Type type, unsigned int limit);
+    unsigned int GetLogRate_Period(ELogRate_Type type) const;
+    void         SetLogRate_Period(ELogRate_Type type, unsigned int period);
+    /// Controls anew from the current limits and periods; nothing suspended.
+    void         ResetLogRates(void);
+    /// The kind a message counts as.
+    static ELogRate_Type x_GetLogRateType(const SDiagMessage& msg);
+
+    /// Start keeping posted messages (at most `max_size`); an existing
+    /// queue keeps what it holds.
+    void InitMessages(size_t max_size = 100);
+    /// Hand the kept messages to `handler`; they stay kept.
+    void FlushMessages(CDiagHandler& handler);
+    /// Stop keeping messages and drop those kept.
+    void DiscardMessages(void);
     /// Keep a copy in the early-message queue while that queue is active.
     void PushMessage(const SDiagMessage& message);
 

@@ -22,6 +22,7 @@
 #include "vorndiag_data.hpp"
 
 #include <corelib/vorn_param.hpp>
+#include <corelib/request_control.hpp>
 
 namespace vorn {
 
@@ -1697,11 +1698,202 @@ bool CDiagContext::x_IsSetupDiagFinalized(void)
     return s_FinishedSetupDiag.load();
 }
 
-// Seam: the rate controls of the three log kinds plug in here.
-bool CDiagContext::ApproveMessage(SDiagMessage& /*msg*/, bool* show_warning)
+std::istream& operator>>(std::istream& in, CLogRateLimit& lim)
 {
-    if (show_warning) *show_warning = false;
-    return true;
+    lim.Set(CLogRateLimit::kMax);
+    string line;
+    std::getline(in, line);
+    if ( !NStr::EqualNocase(line, "off") ) {
+        lim.Set(NStr::StringToUInt(line));
+    }
+    return in;
+}
+
+VORN_PARAM_DEF_EX(CLogRateLimit, Diag, Tallog_Rate_Limit, 50000, fParam_NoThread,
+                  DIAG_TALLOG_RATE_LIMIT);
+VORN_PARAM_DEF_EX(unsigned int, Diag, Tallog_Rate_Period, 10, fParam_NoThread,
+                  DIAG_TALLOG_RATE_PERIOD);
+VORN_PARAM_DEF_EX(CLogRateLimit, Diag, ErrLog_Rate_Limit, 5000, fParam_NoThread,
+                  DIAG_ERRLOG_RATE_LIMIT);
+VORN_PARAM_DEF_EX(unsigned int, Diag, ErrLog_Rate_Period, 1, fParam_NoThread,
+                  DIAG_ERRLOG_RATE_PERIOD);
+VORN_PARAM_DEF_EX(CLogRateLimit, Diag, TraceLog_Rate_Limit, 5000, fParam_NoThread,
+                  DIAG_TRACELOG_RATE_LIMIT);
+VORN_PARAM_DEF_EX(unsigned int, Diag, TraceLog_Rate_Period, 1, fParam_NoThread,
+                  DIAG_TRACELOG_RATE_PERIOD);
+
+DEFINE_STATIC_FAST_MUTEX(s_RateMutex);
+
+namespace {
+// The rate control of each kind, made on first need; under s_RateMutex
+struct SLogRates
+{
+    CRequestRateControl* m_Control[3] = { 0, 0, 0 };
+    unsigned int         m_Limit[3] = { 0, 0, 0 };
+    unsigned int         m_Period[3] = { 0, 0, 0 };
+    bool                 m_Suspended[3] = { false, false, false };
+};
+}
+
+static SLogRates& s_GetLogRates(void)
+{
+    static SLogRates* s_Rates = new SLogRates;   // posts go on at exit
+    return *s_Rates;
+}
+
+static const char* const kLogRateWord[3] = { "tallog", "error", "trace" };
+
+static unsigned int s_ReadLogRateLimit(CDiagContext::ELogRate_Type type)
+{
+    switch (type) {
+    case CDiagContext::eLogRate_Tallog:
+        return VORN_DIAG_PARAM(Diag, Tallog_Rate_Limit);
+    case CDiagContext::eLogRate_Error:
+        return VORN_DIAG_PARAM(Diag, ErrLog_Rate_Limit);
+    default:
+        return VORN_DIAG_PARAM(Diag, TraceLog_Rate_Limit);
+    }
+}
+
+static unsigned int s_ReadLogRatePeriod(CDiagContext::ELogRate_Type type)
+{
+    switch (type) {
+    case CDiagContext::eLogRate_Tallog:
+        return VORN_DIAG_PARAM(Diag, Tallog_Rate_Period);
+    case CDiagContext::eLogRate_Error:
+        return VORN_DIAG_PARAM(Diag, ErrLog_Rate_Period);
+    default:
+        return VORN_DIAG_PARAM(Diag, TraceLog_Rate_Period);
+    }
+}
+
+// Under s_RateMutex: the control of a kind from the given values.
+static void s_ResetLogRate(int type, unsigned int limit, unsigned int period)
+{
+    SLogRates& rates = s_GetLogRates();
+    rates.m_Limit[type] = limit;
+    rates.m_Period[type] = period;
+    rates.m_Suspended[type] = false;
+    CTimeSpan span((std::int64_t) period, 0);
+    if ( !rates.m_Control[type] ) {
+        rates.m_Control[type] = new CRequestRateControl(
+            limit, span, CTimeSpan(0, 0), CRequestRateControl::eThrottleFail,
+            CRequestRateControl::eModeDiscrete);
+    } else {
+        rates.m_Control[type]->Reset(
+            limit, span, CTimeSpan(0, 0), CRequestRateControl::eThrottleFail,
+            CRequestRateControl::eModeDiscrete);
+    }
+}
+
+static void s_InitLogRate(int type)
+{
+    if ( !s_GetLogRates().m_Control[type] ) {
+        CDiagContext::ELogRate_Type t = (CDiagContext::ELogRate_Type) type;
+        s_ResetLogRate(type, s_ReadLogRateLimit(t), s_ReadLogRatePeriod(t));
+    }
+}
+
+CDiagContext::ELogRate_Type CDiagContext::x_GetLogRateType(const SDiagMessage& msg)
+{
+    TDiagPostFlags flags = msg.m_Flags;
+    if (flags & ePostFlag_Default) {
+        flags |= CDiagBuffer::sm_PostFlags.load(std::memory_order_relaxed);
+    }
+    if (flags & ePostFlag_ApplicationLog) {
+        return eLogRate_Tallog;
+    }
+    return msg.m_Severity == eDiag_Info  ||  msg.m_Severity == eDiag_Trace
+        ? eLogRate_Trace : eLogRate_Error;
+}
+
+bool CDiagContext::ApproveMessage(SDiagMessage& msg, bool* show_warning)
+{
+    if (show_warning) {
+        *show_warning = false;
+    }
+    int type = x_GetLogRateType(msg);
+    CFastMutexGuard guard(s_RateMutex);
+    s_InitLogRate(type);
+    SLogRates& rates = s_GetLogRates();
+    if (rates.m_Limit[type] == CLogRateLimit::kMax
+        ||  rates.m_Control[type]->x_Approve(CRequestRateControl::eThrottleDefault, 0)) {
+        rates.m_Suspended[type] = false;
+        return true;
+    }
+    if (show_warning) {
+        *show_warning = !rates.m_Suspended[type];
+    }
+    rates.m_Suspended[type] = true;
+    return false;
+}
+
+unsigned int CDiagContext::GetLogRate_Limit(ELogRate_Type type) const
+{
+    return s_ReadLogRateLimit(type);
+}
+
+unsigned int CDiagContext::GetLogRate_Period(ELogRate_Type type) const
+{
+    return s_ReadLogRatePeriod(type);
+}
+
+void CDiagContext::SetLogRate_Limit(ELogRate_Type type, unsigned int limit)
+{
+    CFastMutexGuard guard(s_RateMutex);
+    switch (type) {
+    case eLogRate_Tallog:
+        VORN_PARAM_TYPE(Diag, Tallog_Rate_Limit)::SetDefault(limit);   break;
+    case eLogRate_Error:
+        VORN_PARAM_TYPE(Diag, ErrLog_Rate_Limit)::SetDefault(limit);   break;
+    default:
+        VORN_PARAM_TYPE(Diag, TraceLog_Rate_Limit)::SetDefault(limit); break;
+    }
+    s_ResetLogRate(type, limit, s_ReadLogRatePeriod(type));
+}
+
+void CDiagContext::SetLogRate_Period(ELogRate_Type type, unsigned int period)
+{
+    CFastMutexGuard guard(s_RateMutex);
+    switch (type) {
+    case eLogRate_Tallog:
+        VORN_PARAM_TYPE(Diag, Tallog_Rate_Period)::SetDefault(period);   break;
+    case eLogRate_Error:
+        VORN_PARAM_TYPE(Diag, ErrLog_Rate_Period)::SetDefault(period);   break;
+    default:
+        VORN_PARAM_TYPE(Diag, TraceLog_Rate_Period)::SetDefault(period); break;
+    }
+    s_ResetLogRate(type, s_ReadLogRateLimit(type), period);
+}
+
+void CDiagContext::ResetLogRates(void)
+{
+    CFastMutexGuard guard(s_RateMutex);
+    for (int type = 0;  type < 3;  ++type) {
+        ELogRate_Type t = (ELogRate_Type) type;
+        s_ResetLogRate(type, s_ReadLogRateLimit(t), s_ReadLogRatePeriod(t));
+    }
+}
+
+// The limits shown by the notice of a refused message.
+static void s_GetRateLimits(const SDiagMessage& msg, const char*& kind,
+                            unsigned& limit, unsigned& period)
+{
+    int type = CDiagContext::x_GetLogRateType(msg);
+    CFastMutexGuard guard(s_RateMutex);
+    s_InitLogRate(type);
+    kind = kLogRateWord[type];
+    limit = s_GetLogRates().m_Limit[type];
+    period = s_GetLogRates().m_Period[type];
+}
+
+void CDiagContext::InitMessages(size_t max_size)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    if ( !m_Impl->m_Messages ) {
+        m_Impl->m_Messages = new std::list<SDiagMessage>;
+    }
+    m_Impl->m_MaxMessages = max_size;
 }
 
 void CDiagContext::PushMessage(const SDiagMessage& message)
@@ -1714,17 +1906,38 @@ void CDiagContext::PushMessage(const SDiagMessage& message)
     }
 }
 
-// Limits shown by the rate-limit warning.  Seam: the rate controls.
-static void s_GetRateLimits(const SDiagMessage& msg, const char*& kind,
-                            unsigned& limit, unsigned& period)
+void CDiagContext::FlushMessages(CDiagHandler& handler)
 {
-    if (msg.m_Flags & ePostFlag_ApplicationLog) {
-        kind = "tallog"; limit = 50000; period = 10;
-    } else if (msg.m_Severity == eDiag_Info  ||  msg.m_Severity == eDiag_Trace) {
-        kind = "trace";  limit = 5000;  period = 1;
-    } else {
-        kind = "error";  limit = 5000;  period = 1;
+    std::list<SDiagMessage>* messages = 0;
+    {{
+        CDiagLock lock(CDiagLock::eDiagLock_Write);
+        if ( !m_Impl->m_Messages  ||  m_Impl->m_Messages->empty() ) {
+            return;
+        }
+        CTeeDiagHandler* tee = dynamic_cast<CTeeDiagHandler*>(&handler);
+        if (tee  &&  !tee->GetOriginalHandler()) {
+            return;     // the copies on standard error would come twice
+        }
+        messages = m_Impl->m_Messages;
+        m_Impl->m_Messages = 0;
+    }}
+    for (SDiagMessage& msg : *messages) {
+        msg.m_SkipTee = true;
+        handler.Post(msg);
+        if (msg.m_Flags & ePostFlag_IsConsole) {
+            handler.PostToConsole(msg);
+        }
     }
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    delete m_Impl->m_Messages;
+    m_Impl->m_Messages = messages;
+}
+
+void CDiagContext::DiscardMessages(void)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    delete m_Impl->m_Messages;
+    m_Impl->m_Messages = 0;
 }
 
 /////////////////////////////////////////////////////////////////////////////

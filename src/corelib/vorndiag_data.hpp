@@ -40,6 +40,12 @@ VORN_PARAM_DECL(unsigned int, Diag, Max_Async_Queue_Size);
 VORN_PARAM_DECL(size_t, Diag, Async_Buffer_Size);
 VORN_PARAM_DECL(size_t, Diag, Async_Buffer_Max_Lines);
 VORN_PARAM_DECL(int, Diag, Async_Batch_Size);
+VORN_PARAM_DECL(CLogRateLimit, Diag, Tallog_Rate_Limit);
+VORN_PARAM_DECL(unsigned int, Diag, Tallog_Rate_Period);
+VORN_PARAM_DECL(CLogRateLimit, Diag, ErrLog_Rate_Limit);
+VORN_PARAM_DECL(unsigned int, Diag, ErrLog_Rate_Period);
+VORN_PARAM_DECL(CLogRateLimit, Diag, TraceLog_Rate_Limit);
+VORN_PARAM_DECL(unsigned int, Diag, TraceLog_Rate_Period);
 VORN_PARAM_ENUM_DECL(EDiagSev, Diag, Tee_Min_Severity);
 VORN_PARAM_ENUM_DECL(EDiagMergeLines, Diag, Merge_Lines);
 
