@@ -869,6 +869,62 @@ private:
 /// number throws CStringException).
 std::istream& operator>>(std::istream& in, CLogRateLimit& lim);
 
+/// Builder of one application-log record of name and value pairs.  Its
+/// copies share the pairs; the last copy to go writes what is unwritten.
+class CDiagContext_Extra
+{
+public:
+    typedef SDiagMessage::TExtraArg  TExtraArg;
+    typedef SDiagMessage::TExtraArgs TExtraArgs;
+
+    explicit CDiagContext_Extra(SDiagMessage::EEventType event_type);
+    /// A performance record; the pairs move into the builder.
+    CDiagContext_Extra(int status, double timespan, TExtraArgs& args);
+    CDiagContext_Extra(const CDiagContext_Extra& other);
+    CDiagContext_Extra& operator=(const CDiagContext_Extra& other);
+    ~CDiagContext_Extra(void);
+
+    CDiagContext_Extra& Print(const string& name, const string& value);
+    CDiagContext_Extra& Print(const string& name, const char* value);
+    CDiagContext_Extra& Print(const string& name, int value);
+    CDiagContext_Extra& Print(const string& name, unsigned int value);
+    CDiagContext_Extra& Print(const string& name, long value);
+    CDiagContext_Extra& Print(const string& name, unsigned long value);
+    CDiagContext_Extra& Print(const string& name, long long value);
+    CDiagContext_Extra& Print(const string& name, unsigned long long value);
+    CDiagContext_Extra& Print(const string& name, char value);
+    CDiagContext_Extra& Print(const string& name, signed char value);
+    CDiagContext_Extra& Print(const string& name, unsigned char value);
+    CDiagContext_Extra& Print(const string& name, double value);
+    CDiagContext_Extra& Print(const string& name, bool value);
+    /// The pairs move to the end of the record's.
+    CDiagContext_Extra& Print(TExtraArgs& args);
+
+    CDiagContext_Extra& SetType(const string& type);
+    CDiagContext_Extra& AllowBadSymbolsInArgNames(void);
+    CDiagContext_Extra& PrintVornRoleAndLocation(void);
+
+    /// Write the record now (nothing while the old line format is on).
+    void Flush(void);
+
+private:
+    bool x_CanPrint(void);
+    void x_Release(void);
+
+    SDiagMessage::EEventType m_EventType;
+    TExtraArgs*              m_Args;
+    int*                     m_Counter;
+    bool                     m_Typed;
+    int                      m_PerfStatus;
+    double                   m_PerfTime;
+    bool                     m_Flushed;
+    bool                     m_AllowBadNames;
+};
+
+/// A performance record of the request; written when flushed or released.
+CDiagContext_Extra g_PostPerf(int status, double timespan,
+                              SDiagMessage::TExtraArgs& args);
+
 class CDiagContextThreadData;
 struct SDiagContextImpl;
 
@@ -1016,6 +1072,23 @@ public:
     void FlushMessages(CDiagHandler& handler);
     /// Stop keeping messages and drop those kept.
     void DiscardMessages(void);
+    /// Application-log records; none while the old line format is on.
+    void PrintStart(const string& message);
+    void PrintStop(void);
+    void PrintExtra(const string& message);
+    /// Every property as an extra record.
+    void PrintProperties(void);
+    /// A builder of an extra record.
+    CDiagContext_Extra Extra(void) const
+    {
+        return CDiagContext_Extra(SDiagMessage::eEvent_Extra);
+    }
+    void x_PrintMessage(SDiagMessage::EEventType event, const string& message);
+    /// Seconds since the context was made, as the stop record shows them.
+    string x_GetRunTime(void) const;
+    /// The process-wide properties; the caller holds the diagnostic lock.
+    std::map<string, string> x_GetGlobalProperties(void) const;
+
     /// Keep a copy in the early-message queue while that queue is active.
     void PushMessage(const SDiagMessage& message);
 

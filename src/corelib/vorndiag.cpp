@@ -837,8 +837,8 @@ static void s_MainThreadDataCleanup(void)
         CDiagLock lock(CDiagLock::eDiagLock_Write);
         CDiagContextThreadData::TProperties* props =
             data->GetProperties(CDiagContextThreadData::eThreadProps_IfExists);
+        CDiagContext& ctx = GetDiagContext();
         if (props) {
-            CDiagContext& ctx = GetDiagContext();
             for (const auto& prop : *props) {
                 if (ctx.GetProperty(prop.first,
                                     CDiagContext::ePropertyMode_Global).empty()) {
@@ -847,8 +847,10 @@ static void s_MainThreadDataCleanup(void)
                 }
             }
         }
-        // Seam: the stop record of the application log is written here
-        // once the set-up has finished and the new format is in use.
+        if ( !CDiagContext::IsSetOldPostFormat()
+             &&  CDiagContext::x_IsSetupDiagFinalized() ) {
+            ctx.PrintStop();
+        }
         s_ThreadDataState.store(3);
     }}
     t_ThreadData = 0;
@@ -969,12 +971,14 @@ struct SDiagContextImpl
     mutable CFastMutex     m_HitIdMutex;
     mutable string*        m_DefaultHitId;
     mutable bool           m_HitIdLogged;
+    CStopWatch             m_StopWatch;     // under m_UidMutex
 
     SDiagContextImpl(void)
         : m_Uid(0), m_AppNameFrozen(false), m_DefaultSessionId(0),
           m_ExitCode(0), m_ExitCodeSet(false), m_ExitSignal(0),
           m_GlobalAppState(eAppState_ProcessBegin), m_Messages(0),
-          m_MaxMessages(100), m_DefaultHitId(0), m_HitIdLogged(false)
+          m_MaxMessages(100), m_DefaultHitId(0), m_HitIdLogged(false),
+          m_StopWatch(true)
     {}
     ~SDiagContextImpl(void)
     {
@@ -1036,11 +1040,19 @@ bool CDiagContext::UpdatePID(void)
     if (new_pid == sm_PID) {
         return false;
     }
-    sm_PID = new_pid;
+    TPID old_pid = sm_PID.exchange(new_pid);
     CDiagContext& ctx = GetDiagContext();
-    CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
-    ctx.m_Impl->m_Uid.store(ctx.x_CreateUID());
-    // Seam: the fork record (action=fork) belongs to the application log
+    TUID old_uid;
+    {{
+        CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
+        old_uid = ctx.m_Impl->m_Uid.load();
+        ctx.m_Impl->m_Uid.store(ctx.x_CreateUID());
+    }}
+    ctx.Extra()
+        .Print("action", "fork")
+        .Print("parent_guid", ctx.GetStringUID(old_uid))
+        .Print("parent_pid", NStr::UInt8ToString(old_pid))
+        .Flush();
     return true;
 }
 
@@ -1490,15 +1502,34 @@ void CDiagContext::x_LogHitID(void) const
         ||  m_Impl->m_DefaultHitId->empty()  ||  !x_DiagAtApplicationLevel()) {
         return;
     }
-    // Seam: the extra record with vorn_phid is written here
+    Extra().Print("vorn_phid", *m_Impl->m_DefaultHitId).Flush();
     m_Impl->m_HitIdLogged = true;
 }
 
-void CDiagContext::UpdateOnFork(TForkFlags /*flags*/)
+void CDiagContext::UpdateOnFork(TForkFlags flags)
 {
-    // Seam: restarting the timer and logging the start record belong to
-    // the application log
-    UpdatePID();
+    if ( !UpdatePID() ) {
+        return;
+    }
+    CDiagContext& ctx = GetDiagContext();
+    if (flags & fFork_RestartTimer) {
+        CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
+        ctx.m_Impl->m_StopWatch.Restart();
+    }
+    if (flags & fFork_LogStart) {
+        ctx.PrintStart(string());
+    }
+}
+
+string CDiagContext::x_GetRunTime(void) const
+{
+    CFastMutexGuard guard(m_Impl->m_UidMutex);
+    return m_Impl->m_StopWatch.AsString(CTimeFormat());
+}
+
+std::map<string, string> CDiagContext::x_GetGlobalProperties(void) const
+{
+    return m_Impl->m_Properties;
 }
 
 static std::atomic<unsigned long long> s_RequestIdCounter(0);
@@ -1577,7 +1608,10 @@ void CDiagContext::SetProperty(const string& name, const string& value,
         (*CDiagContextThreadData::GetThreadData()
          .GetProperties(CDiagContextThreadData::eThreadProps_Create))[name] = value;
     }
-    // Seam: with AutoWrite_Context the pair becomes an extra record
+    if (GetAutoWrite()) {
+        CDiagLock lock(CDiagLock::eDiagLock_Read);
+        PrintExtra(name + "=" + value);
+    }
 }
 
 string CDiagContext::GetProperty(const string& name, EPropertyMode mode) const
