@@ -185,6 +185,9 @@ public:
     static string SelectLastSessionID(const string& session_ids);
 
     // Used by the diagnostics
+    EDiagAppState x_GetOwnAppState(void) const { return m_AppState; }
+    long long     x_GetOwnerTID(void) const { return m_OwnerTID; }
+    void          x_SetOwnerTID(long long tid) { m_OwnerTID = tid; }
     string x_GetHitID(CDiagContext::EDefaultHitIDFlags flag) const;
     void   x_SetHitID(const CSharedHitId& hit_id);
     void   x_UpdateSubHitID(bool increment, CTempString prefix);

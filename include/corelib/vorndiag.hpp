@@ -926,6 +926,7 @@ CDiagContext_Extra g_PostPerf(int status, double timespan,
                               SDiagMessage::TExtraArgs& args);
 
 class CDiagContextThreadData;
+class CRequestContext;
 struct SDiagContextImpl;
 
 /// The process-wide diagnostic context: who is logging.
@@ -940,6 +941,10 @@ public:
     typedef unsigned long long    TCount;
 
     static TPID GetPID(void);
+
+    /// The calling thread's request context.
+    static CRequestContext& GetRequestContext(void);
+    static void SetRequestContext(CRequestContext* ctx);
     static bool UpdatePID(void);
 
     TUID   GetUID(void) const;
@@ -1076,6 +1081,16 @@ public:
     void PrintStart(const string& message);
     void PrintStop(void);
     void PrintExtra(const string& message);
+    /// Request records; the application state goes through the request's
+    /// states and back to running.
+    void PrintRequestStart(const string& message);
+    CDiagContext_Extra PrintRequestStart(void)
+    {
+        return CDiagContext_Extra(SDiagMessage::eEvent_RequestStart);
+    }
+    void PrintRequestStop(void);
+    /// The bookkeeping of a request start.
+    void x_StartRequest(void);
     /// Every property as an extra record.
     void PrintProperties(void);
     /// A builder of an extra record.
@@ -1138,12 +1153,19 @@ public:
 
     CDiagBuffer& GetDiagBuffer(void) { return *m_DiagBuffer; }
 
+    /// The request context bound to the thread; the thread's own one
+    /// until another is bound.
+    CRequestContext& GetRequestContext(void);
+    /// Bind `ctx`; null binds the thread's own context again.
+    void SetRequestContext(CRequestContext* ctx);
+
     /// Application state of the thread's request; Unset follows the
-    /// process state.  Seam until the request context exists.
-    EDiagAppState GetRequestAppState(void) const { return m_RequestAppState; }
-    void SetRequestAppState(EDiagAppState state) { m_RequestAppState = state; }
-    TCount GetRequestId(void) const { return m_RequestId; }
-    void   SetRequestId(TCount id) { m_RequestId = id; }
+    /// process state.
+    EDiagAppState GetRequestAppState(void) const;
+    void SetRequestAppState(EDiagAppState state);
+    /// The current request's id; 0 when none is set.
+    TCount GetRequestId(void) const;
+    void   SetRequestId(TCount id);
     /// Draw the next request id of the process and make it current.
     TCount IncRequestId(void);
 
@@ -1155,8 +1177,9 @@ private:
     CDiagBuffer*  m_DiagBuffer;
     TTID          m_TID;
     TCount        m_ThreadPostNumber;
-    EDiagAppState m_RequestAppState;
-    TCount        m_RequestId;
+    // Each holds one reference; made on first need
+    CRequestContext* m_RequestCtx;
+    CRequestContext* m_DefaultRequestCtx;
 };
 
 /////////////////////////////////////////////////////////////////////////////

@@ -139,8 +139,9 @@ string CRequestContext::GetSessionID(void) const
 
 string CRequestContext::GetEncodedSessionID(void) const
 {
-    return x_IsSet(eProp_SessionID) ? m_SessionID.GetEncodedString()
-                                    : GetDiagContext().GetEncodedSessionID();
+    return x_IsSet(eProp_SessionID)
+        ? m_SessionID.GetEncodedString()
+        : NStr::URLEncode(GetDiagContext().GetDefaultSessionID());
 }
 
 // The reaction to a bad id; false when it must not be stored.

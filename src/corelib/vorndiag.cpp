@@ -23,6 +23,7 @@
 
 #include <corelib/vorn_param.hpp>
 #include <corelib/request_control.hpp>
+#include <corelib/request_ctx.hpp>
 
 namespace vorn {
 
@@ -913,15 +914,91 @@ CDiagContextThreadData::CDiagContextThreadData(void)
     : m_Properties(0), m_DiagBuffer(new CDiagBuffer),
       m_TID(CDiagContext::IsUsingSystemThreadId()
             ? (TTID) pthread_self() : (TTID) s_GetThreadNumber()),
-      m_ThreadPostNumber(0), m_RequestAppState(eAppState_Unset),
-      m_RequestId(0)
+      m_ThreadPostNumber(0), m_RequestCtx(0), m_DefaultRequestCtx(0)
 {
 }
 
 CDiagContextThreadData::~CDiagContextThreadData(void)
 {
+    if (m_RequestCtx) {
+        m_RequestCtx->x_SetOwnerTID(-1);
+        m_RequestCtx->RemoveReference();
+    }
+    if (m_DefaultRequestCtx) {
+        m_DefaultRequestCtx->RemoveReference();
+    }
     delete m_Properties;
     delete m_DiagBuffer;
+}
+
+CRequestContext& CDiagContextThreadData::GetRequestContext(void)
+{
+    if ( !m_RequestCtx ) {
+        if ( !m_DefaultRequestCtx ) {
+            m_DefaultRequestCtx =
+                new CRequestContext(CRequestContext::fResetCountersOnStart);
+            m_DefaultRequestCtx->AddReference();
+            m_DefaultRequestCtx->SetAutoIncRequestIDOnPost(
+                CRequestContext::GetDefaultAutoIncRequestIDOnPost());
+        }
+        m_RequestCtx = m_DefaultRequestCtx;
+        m_RequestCtx->AddReference();
+    }
+    return *m_RequestCtx;
+}
+
+void CDiagContextThreadData::SetRequestContext(CRequestContext* ctx)
+{
+    CRequestContext& cur = GetRequestContext();
+    if (ctx == &cur) {
+        return;
+    }
+    if ( !ctx ) {
+        ctx = m_DefaultRequestCtx;
+    }
+    cur.x_SetOwnerTID(-1);
+    long long owner = ctx->x_GetOwnerTID();
+    if (owner == -1) {
+        ctx->x_SetOwnerTID((long long) m_TID);
+    } else if (owner != (long long) m_TID) {
+        ERR_POST_XX_ONCE(107, 29, Error
+                         << "Using the same CRequestContext in multiple threads "
+                         "is unsafe!" << CStackTrace());
+    }
+    ctx->AddReference();
+    m_RequestCtx = ctx;
+    cur.RemoveReference();
+}
+
+EDiagAppState CDiagContextThreadData::GetRequestAppState(void) const
+{
+    return m_RequestCtx ? m_RequestCtx->x_GetOwnAppState() : eAppState_Unset;
+}
+
+void CDiagContextThreadData::SetRequestAppState(EDiagAppState state)
+{
+    GetRequestContext().SetAppState(state);
+}
+
+CDiagContextThreadData::TCount CDiagContextThreadData::GetRequestId(void) const
+{
+    return m_RequestCtx  &&  m_RequestCtx->IsSetRequestID()
+        ? m_RequestCtx->GetRequestID() : 0;
+}
+
+void CDiagContextThreadData::SetRequestId(TCount id)
+{
+    GetRequestContext().SetRequestID(id);
+}
+
+CRequestContext& CDiagContext::GetRequestContext(void)
+{
+    return CDiagContextThreadData::GetThreadData().GetRequestContext();
+}
+
+void CDiagContext::SetRequestContext(CRequestContext* ctx)
+{
+    CDiagContextThreadData::GetThreadData().SetRequestContext(ctx);
 }
 
 CDiagContextThreadData::TProperties*
@@ -1363,7 +1440,7 @@ EDiagAppState s_StrToAppState(const string& state)
     VORN_THROW(CException, eUnknown, "Invalid EDiagAppState value");
 }
 
-// Seam: request contexts keep their own session ids once they exist.
+// The session id of requests that have none of their own.
 string CDiagContext::GetDefaultSessionID(void) const
 {
     CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
@@ -1391,11 +1468,15 @@ void CDiagContext::SetDefaultSessionID(const string& session_id)
 
 string CDiagContext::GetSessionID(void) const
 {
-    return GetDefaultSessionID();
+    return GetRequestContext().GetSessionID();
 }
 
 string CDiagContext::GetEncodedSessionID(void) const
 {
+    CRequestContext& rctx = GetRequestContext();
+    if (rctx.IsSetSessionID()) {
+        return rctx.GetEncodedSessionID();
+    }
     GetDefaultSessionID();
     CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
     return m_Impl->m_DefaultSessionId->GetEncodedString();
@@ -1532,13 +1613,9 @@ std::map<string, string> CDiagContext::x_GetGlobalProperties(void) const
     return m_Impl->m_Properties;
 }
 
-static std::atomic<unsigned long long> s_RequestIdCounter(0);
-
 CDiagContextThreadData::TCount CDiagContextThreadData::IncRequestId(void)
 {
-    // Seam: the request context numbers requests once it exists
-    m_RequestId = ++s_RequestIdCounter;
-    return m_RequestId;
+    return GetRequestContext().SetRequestID();
 }
 
 unsigned long long GetDiagRequestId(void)
@@ -1592,12 +1669,24 @@ void CDiagContext::SetProperty(const string& name, const string& value,
         }
         return;
     }
-    // Seam: request properties go to the request context once it exists
     if (name == kProperty_ClientIP  ||  name == kProperty_SessionID
         ||  name == kProperty_ReqStatus  ||  name == kProperty_BytesRd
         ||  name == kProperty_BytesWr  ||  name == kProperty_ReqTime) {
-        if (name == kProperty_SessionID) {
-            SetDefaultSessionID(value);
+        CRequestContext& rctx = GetRequestContext();
+        if (name == kProperty_ClientIP) {
+            rctx.SetClientIP(value);
+        } else if (name == kProperty_SessionID) {
+            rctx.SetSessionID(value);
+        } else if (name == kProperty_ReqStatus) {
+            if (value.empty()) {
+                rctx.UnsetRequestStatus();
+            } else {
+                rctx.SetRequestStatus(NStr::StringToInt(value, NStr::fS2N_NoThrow));
+            }
+        } else if (name == kProperty_BytesRd) {
+            rctx.SetBytesRd(NStr::StringToInt8(value, NStr::fS2N_NoThrow));
+        } else if (name == kProperty_BytesWr) {
+            rctx.SetBytesWr(NStr::StringToInt8(value, NStr::fS2N_NoThrow));
         }
         return;
     }
@@ -1628,11 +1717,21 @@ string CDiagContext::GetProperty(const string& name, EPropertyMode mode) const
     if (name == kProperty_AppState)  return s_AppStateToStr(GetAppState());
     if (name == kProperty_SessionID) return GetSessionID();
     if (name == kProperty_ClientIP  ||  name == kProperty_ReqStatus
-        ||  name == kProperty_ReqTime) {
-        return string();
-    }
-    if (name == kProperty_BytesRd  ||  name == kProperty_BytesWr) {
-        return "0";
+        ||  name == kProperty_ReqTime  ||  name == kProperty_BytesRd
+        ||  name == kProperty_BytesWr) {
+        CRequestContext& rctx = GetRequestContext();
+        if (name == kProperty_ClientIP) {
+            return rctx.IsSetClientIP() ? rctx.GetClientIP() : string();
+        }
+        if (name == kProperty_ReqStatus) {
+            return rctx.IsSetRequestStatus()
+                ? NStr::IntToString(rctx.GetRequestStatus()) : string();
+        }
+        if (name == kProperty_ReqTime) {
+            return rctx.GetRequestTimer().AsString(CTimeFormat());
+        }
+        return NStr::Int8ToString(name == kProperty_BytesRd ? rctx.GetBytesRd()
+                                                            : rctx.GetBytesWr());
     }
     if (mode == ePropertyMode_Thread
         ||  (mode == ePropertyMode_Auto  &&  !IsGlobalProperty(name))) {
@@ -2029,7 +2128,10 @@ SDiagMessage::SDiagMessage(EDiagSev severity, const char* buf, size_t len,
     EDiagAppState app_state = GetDiagContext().GetAppState();
     if (app_state == eAppState_RequestBegin  ||  app_state == eAppState_RequestRunning
         ||  app_state == eAppState_RequestEnd) {
-        // Seam: the request context decides on a new id per post
+        CRequestContext& rctx = thr_data.GetRequestContext();
+        if (rctx.GetAutoIncRequestIDOnPost()) {
+            rctx.SetRequestID();
+        }
         m_RequestId = thr_data.GetRequestId();
     }
     m_ProcessPostNumber = CDiagContext::GetProcessPostNumber(ePostNumber_Advance);
@@ -2150,8 +2252,9 @@ void SDiagMessage::x_SaveContextData(void) const
     m_Data->m_Host     = dctx.GetEncodedHost();
     m_Data->m_AppName  = dctx.GetEncodedAppName();
     m_Data->m_AppState = dctx.GetAppState();
-    m_Data->m_Client   = string();   // Seam: the request's client address
-    m_Data->m_Session  = dctx.GetEncodedSessionID();
+    CRequestContext& rctx = CDiagContext::GetRequestContext();
+    m_Data->m_Client   = rctx.IsSetClientIP() ? rctx.GetClientIP() : string();
+    m_Data->m_Session  = rctx.GetEncodedSessionID();
 }
 
 string SDiagMessage::GetTimeString(void) const
@@ -2171,7 +2274,11 @@ string SDiagMessage::GetHost(void) const
 
 string SDiagMessage::GetClient(void) const
 {
-    return m_Data ? m_Data->m_Client : string();
+    if (m_Data) {
+        return m_Data->m_Client;
+    }
+    CRequestContext& rctx = CDiagContext::GetRequestContext();
+    return rctx.IsSetClientIP() ? rctx.GetClientIP() : string();
 }
 
 string SDiagMessage::GetSession(void) const

@@ -3,11 +3,14 @@
 
 #include "vorndiag_data.hpp"
 
+#include <corelib/request_ctx.hpp>
+#include <corelib/vornapp.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace vorn {
 
@@ -195,6 +198,9 @@ void CDiagContext_Extra::Flush(void)
     if (m_Flushed  ||  CDiagContext::IsSetOldPostFormat()) {
         return;
     }
+    if (m_EventType == SDiagMessage::eEvent_RequestStart) {
+        PrintVornRoleAndLocation();
+    }
     m_Flushed = true;
     if ((m_EventType == SDiagMessage::eEvent_Start
          ||  m_EventType == SDiagMessage::eEvent_Extra)
@@ -207,18 +213,36 @@ void CDiagContext_Extra::Flush(void)
         snprintf(buf, sizeof(buf), "%d %f", m_PerfStatus, m_PerfTime);
         text = buf;
     }
+    CDiagContext& ctx = GetDiagContext();
+    EDiagAppState state = ctx.GetAppState();
+    EDiagAppState after = eAppState_Unset;
+    if (m_EventType == SDiagMessage::eEvent_RequestStart) {
+        if (state != eAppState_RequestBegin  &&  state != eAppState_RequestRunning) {
+            ctx.SetAppState(eAppState_RequestBegin);
+            after = eAppState_RequestRunning;
+        }
+        ctx.x_StartRequest();
+    } else if (m_EventType == SDiagMessage::eEvent_RequestStop) {
+        if (state != eAppState_RequestEnd) {
+            ctx.SetAppState(eAppState_RequestEnd);
+            after = eAppState_ProcessRunning;
+        }
+    }
     TExtraArgs none;
     s_PostAppLog(m_EventType, text, m_Args ? m_Args : &none, m_Typed,
                  m_AllowBadNames);
+    if (after != eAppState_Unset) {
+        ctx.SetAppState(after);
+    }
 }
 
 CDiagContext_Extra g_PostPerf(int status, double timespan,
                               SDiagMessage::TExtraArgs& args)
 {
     CDiagContext_Extra extra(status, timespan, args);
-    CDiagContext& ctx = GetDiagContext();
-    if (ctx.x_IsSetDefaultHitID()) {
-        extra.Print("vorn_phid", ctx.GetDefaultHitID());
+    CRequestContext& rctx = CDiagContext::GetRequestContext();
+    if (rctx.IsSetHitID()  ||  GetDiagContext().x_IsSetDefaultHitID()) {
+        extra.Print("vorn_phid", rctx.x_GetHitID(CDiagContext::eDefaultHitId_Lookup));
     }
     return extra;
 }
@@ -247,12 +271,116 @@ void CDiagContext::x_PrintMessage(SDiagMessage::EEventType event,
             text += " " + message;
         }
         break;
+    case SDiagMessage::eEvent_RequestStart:
+        x_StartRequest();
+        text = message;
+        break;
+    case SDiagMessage::eEvent_RequestStop: {
+        CRequestContext& rctx = GetRequestContext();
+        if ( !rctx.IsRunning() ) {
+            ERR_POST_ONCE(Error << "Duplicate request-stop or missing request-start");
+        }
+        text = NStr::IntToString(rctx.GetRequestStatus()) + " "
+            + rctx.GetRequestTimer().AsString(CTimeFormat()) + " "
+            + NStr::Int8ToString(rctx.GetBytesRd()) + " "
+            + NStr::Int8ToString(rctx.GetBytesWr());
+        if ( !message.empty() ) {
+            text += " " + message;
+        }
+        break;
+    }
     default:
-        // Request records belong to the request context; performance
-        // records are written by their builder
-        return;
+        return;     // performance records are written by their builder
     }
     s_PostAppLog(event, text);
+    if (event == SDiagMessage::eEvent_RequestStop) {
+        GetRequestContext().StopRequest();
+    }
+}
+
+// Names (or section:name entries) separated by blanks.
+static std::vector<string> s_SplitNames(const string& list)
+{
+    std::vector<CTempString> parts;
+    NStr::Split(list, " ", parts, NStr::fSplit_Merge | NStr::fSplit_DropEmpty
+                | NStr::fSplit_SkipLeading);
+    return std::vector<string>(parts.begin(), parts.end());
+}
+
+void CDiagContext::x_StartRequest(void)
+{
+    CRequestContext& rctx = GetRequestContext();
+    if (rctx.IsRunning()) {
+        ERR_POST_ONCE(Error << "Duplicate request-start or missing request-stop");
+    }
+    if ( !rctx.IsSetClientIP() ) {
+        string ip = GetDefaultClientIP();
+        if ( !ip.empty() ) {
+            rctx.SetClientIP(ip);
+        }
+    }
+    rctx.StartRequest();
+
+    string env_names, reg_names;
+    try {
+        env_names = VORN_PARAM_TYPE(Log, LogEnvironment)::GetDefault();
+        reg_names = VORN_PARAM_TYPE(Log, LogRegistry)::GetDefault();
+    }
+    catch (const CException&) {
+    }
+    if ( !env_names.empty() ) {
+        CDiagContext_Extra extra = Extra();
+        extra.Print("LogEnvironment", "true");
+        CMutexGuard guard(CVornApplication::GetInstanceMutex());
+        if (CVornApplication::Instance()) {
+            for (const string& name : s_SplitNames(env_names)) {
+                const char* value = getenv(name.c_str());
+                extra.Print(name, value ? value : "");
+            }
+        }
+        extra.Flush();
+    }
+    if ( !reg_names.empty() ) {
+        CDiagContext_Extra extra = Extra();
+        extra.Print("LogRegistry", "true");
+        CMutexGuard guard(CVornApplication::GetInstanceMutex());
+        if (CVornApplication::Instance()) {
+            for (const string& entry : s_SplitNames(reg_names)) {
+                size_t colon = entry.find(':');
+                string section = entry.substr(0, colon);
+                string name = colon == string::npos ? string() : entry.substr(colon + 1);
+                extra.Print(entry, g_GetConfigString(section.c_str(), name.c_str(),
+                                                     0, ""));
+            }
+        }
+        extra.Flush();
+    }
+}
+
+void CDiagContext::PrintRequestStart(const string& message)
+{
+    EDiagAppState state = GetAppState();
+    if (state == eAppState_RequestBegin  ||  state == eAppState_RequestRunning) {
+        x_PrintMessage(SDiagMessage::eEvent_RequestStart, message);
+        return;
+    }
+    SetAppState(eAppState_RequestBegin);
+    x_PrintMessage(SDiagMessage::eEvent_RequestStart, message);
+    SetAppState(eAppState_RequestRunning);
+}
+
+void CDiagContext::PrintRequestStop(void)
+{
+    if (GetAppState() == eAppState_RequestEnd) {
+        x_PrintMessage(SDiagMessage::eEvent_RequestStop, string());
+        return;
+    }
+    SetAppState(eAppState_RequestEnd);
+    x_PrintMessage(SDiagMessage::eEvent_RequestStop, string());
+    SetAppState(eAppState_ProcessRunning);
+    if (x_IsSetDefaultHitID()) {
+        GetDefaultHitID();          // logs it when that has not happened
+    }
 }
 
 // Pairs of "name<TAB>value" lines; lines without a TAB are skipped.

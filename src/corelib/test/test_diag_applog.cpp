@@ -2,6 +2,7 @@
 
 #include "diag_test_util.hpp"
 
+#include <corelib/request_ctx.hpp>
 #include <corelib/vorndiag.hpp>
 
 #include <gtest/gtest.h>
@@ -16,12 +17,21 @@ namespace {
 // New line format for the scope, and a capture of what is posted.
 struct SAppLog
 {
-    SAppLog(void) : m_Old(CDiagContext::IsSetOldPostFormat())
+    SAppLog(void)
+        : m_Old(CDiagContext::IsSetOldPostFormat()),
+          m_State(GetDiagContext().GetGlobalAppState())
     {
         CDiagContext::SetOldPostFormat(false);
     }
-    ~SAppLog(void) { CDiagContext::SetOldPostFormat(m_Old); }
-    bool         m_Old;
+    // A request a test left open ends here
+    ~SAppLog(void)
+    {
+        CDiagContext::SetOldPostFormat(m_Old);
+        CDiagContext::GetRequestContext().StopRequest();
+        GetDiagContext().SetAppState(m_State);
+    }
+    bool          m_Old;
+    EDiagAppState m_State;
     CDiagCapture m_Cap{eDiag_Info};
 
     const std::vector<vorn_test::SCaptured>& Posted(void) const
@@ -107,4 +117,45 @@ TEST(DiagAppLog, StopRecord)
     EXPECT_TRUE(std::regex_match(log.Posted()[0].text, std::regex("0 [0-9]+\\.[0-9]+")))
         << log.Posted()[0].text;
     EXPECT_NE(string::npos, log.Posted()[0].line.find(" stop          0 "));
+}
+
+TEST(DiagAppLog, RequestRecords)
+{
+    SAppLog log;
+    CDiagContext& ctx = GetDiagContext();
+    CRequestContext& rctx = CDiagContext::GetRequestContext();
+    ctx.SetProperty(CDiagContext::kProperty_ClientIP, "10.2.3.4");
+    ctx.PrintRequestStart("url=x");
+    EXPECT_EQ(eAppState_RequestRunning, ctx.GetAppState());
+    EXPECT_TRUE(rctx.IsRunning());
+    rctx.SetHitID("HIT1");                    // logged at once in a request
+    ctx.SetProperty(CDiagContext::kProperty_ReqStatus, "200");
+    ctx.SetProperty(CDiagContext::kProperty_BytesRd, "10");
+    EXPECT_EQ("10", ctx.GetProperty(CDiagContext::kProperty_BytesRd));
+    rctx.SetBytesWr(20);
+    ERR_POST("inside");
+    ctx.PrintRequestStop();
+    EXPECT_EQ(eAppState_ProcessRunning, ctx.GetAppState());
+    EXPECT_FALSE(rctx.IsRunning());
+    EXPECT_FALSE(rctx.IsSetClientIP());
+
+    std::vector<vorn_test::SCaptured> posted = log.Posted();
+    ASSERT_EQ(4u, posted.size());
+    EXPECT_NE(string::npos, posted[0].line.find("/RB "));
+    EXPECT_NE(string::npos, posted[0].line.find("10.2.3.4"));
+    EXPECT_NE(string::npos, posted[0].line.find("request-start url=x"));
+    EXPECT_NE(string::npos, posted[1].line.find("extra         vorn_phid=HIT1"));
+    EXPECT_NE(string::npos, posted[2].line.find("/R  "));
+    EXPECT_EQ("inside", posted[2].text);
+    EXPECT_TRUE(std::regex_match(posted[3].text,
+                                 std::regex("200 [0-9]+\\.[0-9]+ 10 20")))
+        << posted[3].text;
+    EXPECT_NE(string::npos, posted[3].line.find("/RE "));
+
+    // a stop without a start is reported once and still written
+    ctx.PrintRequestStop();
+    posted = log.Posted();
+    ASSERT_EQ(6u, posted.size());
+    EXPECT_EQ("Duplicate request-stop or missing request-start", posted[4].text);
+    EXPECT_NE(string::npos, posted[5].line.find("request-stop  0 "));
 }
