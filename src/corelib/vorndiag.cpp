@@ -1525,10 +1525,10 @@ string CDiagContext::x_GetDefaultHitID(EDefaultHitIDFlags flag) const
         m_Impl->m_DefaultHitId = new string;
     }
     string& hit_id = *m_Impl->m_DefaultHitId;
-    // Seam: the request context selects the last of several ids
-    hit_id = VORN_DIAG_PARAM(Log, Http_Hit_Id);
+    // A client may send a list: the last one counts
+    hit_id = CRequestContext::SelectLastHitID(VORN_DIAG_PARAM(Log, Http_Hit_Id));
     if (hit_id.empty()) {
-        hit_id = VORN_DIAG_PARAM(Log, Hit_Id);
+        hit_id = CRequestContext::SelectLastHitID(VORN_DIAG_PARAM(Log, Hit_Id));
         if ( !hit_id.empty() ) {
             string job  = s_GetEnvString("JOB_ID");
             string task = s_GetEnvString("SGE_TASK_ID");
@@ -2881,9 +2881,15 @@ void SetDiagHandler(CDiagHandler* handler, bool can_delete)
 {
     s_InitDefaultHandler();
     CDiagLock lock(CDiagLock::eDiagLock_Write);
-    // Seam: the switch_diag_to / switch_diag_from records of the
-    // application log are written here
     CDiagHandler* old = CDiagBuffer::sm_Handler;
+    // A switch is told in both logs, in the old line format only
+    bool report = CDiagContext::IsSetOldPostFormat()
+        &&  CDiagContext::GetProcessPostNumber(ePostNumber_Read) != 0;
+    string old_name = old ? old->GetLogName() : string();
+    string new_name = handler ? handler->GetLogName() : string();
+    if (report  &&  handler  &&  old_name != new_name) {
+        GetDiagContext().Extra().Print("switch_diag_to", new_name).Flush();
+    }
     if (CDiagBuffer::sm_CanDeleteHandler  &&  old  &&  old != handler) {
         if (old == s_DefaultHandler) {
             s_DefaultHandler = 0;
@@ -2896,6 +2902,9 @@ void SetDiagHandler(CDiagHandler* handler, bool can_delete)
     }
     CDiagBuffer::sm_Handler = handler;
     CDiagBuffer::sm_CanDeleteHandler = can_delete;
+    if (report  &&  !old_name.empty()  &&  old_name != new_name) {
+        GetDiagContext().Extra().Print("switch_diag_from", old_name).Flush();
+    }
     CDiagContext::sm_TallogSeverityLocked = false;
 }
 
