@@ -425,6 +425,9 @@ public:
     /// Changed under the write lock; read under the read lock, except for
     /// the unlocked pre-check.
     static std::atomic<CDiagHandler*> sm_Handler;
+    /// Collect guards alive in the process; while any is, the quick
+    /// level test leaves the decision to the thread's guard.
+    static std::atomic<int>           sm_CollectGuards;
     static bool                       sm_CanDeleteHandler;
 
 private:
@@ -1128,6 +1131,45 @@ bool IsGlobalProperty(const string& name);
 unsigned long long GetDiagRequestId(void);
 void SetDiagRequestId(unsigned long long id);
 
+/// Runs a piece of code with a stricter post level while keeping what it
+/// suppressed: messages below the print severity but at or above the
+/// collect severity are held, then posted or dropped on release.
+class CDiagCollectGuard
+{
+public:
+    enum EAction {
+        eAction_Print   = 0,
+        eAction_Discard = 1
+    };
+    /// Print Critical, collect Fatal (both as adjusted), discard.
+    CDiagCollectGuard(void);
+    explicit CDiagCollectGuard(EDiagSev collect_sev);
+    CDiagCollectGuard(EDiagSev print_sev, EDiagSev collect_sev,
+                      EAction action = eAction_Discard);
+    ~CDiagCollectGuard(void);
+
+    EDiagSev GetPrintSeverity(void) const { return m_PrintSev; }
+    EDiagSev GetCollectSeverity(void) const { return m_CollectSev; }
+    EAction  GetAction(void) const { return m_Action; }
+    /// Only a higher severity is taken.
+    void SetPrintSeverity(EDiagSev sev);
+    void SetCollectSeverity(EDiagSev sev);
+    void SetAction(EAction action) { m_Action = action; }
+
+    void Release(void);
+    void Release(EAction action);
+
+private:
+    CDiagCollectGuard(const CDiagCollectGuard&) = delete;
+    CDiagCollectGuard& operator=(const CDiagCollectGuard&) = delete;
+    void x_Init(EDiagSev print_sev, EDiagSev collect_sev, EAction action);
+
+    EDiagSev m_PrintSev;
+    EDiagSev m_CollectSev;
+    EAction  m_Action;
+    bool     m_Active;
+};
+
 /// Per-thread companion of the diagnostic context.
 class CDiagContextThreadData
 {
@@ -1169,6 +1211,12 @@ public:
     /// Draw the next request id of the process and make it current.
     TCount IncRequestId(void);
 
+    void AddCollectGuard(CDiagCollectGuard* guard);
+    /// The active (newest) guard; null when none.
+    CDiagCollectGuard* GetCollectGuard(void) const;
+    void RemoveCollectGuard(CDiagCollectGuard* guard);
+    void CollectDiagMessage(const SDiagMessage& mess);
+
 private:
     CDiagContextThreadData(const CDiagContextThreadData&) = delete;
     CDiagContextThreadData& operator=(const CDiagContextThreadData&) = delete;
@@ -1180,6 +1228,9 @@ private:
     // Each holds one reference; made on first need
     CRequestContext* m_RequestCtx;
     CRequestContext* m_DefaultRequestCtx;
+    std::list<CDiagCollectGuard*> m_CollectGuards;      // newest first
+    std::list<SDiagMessage>*      m_CollectedMessages;  // oldest first
+    size_t                        m_CollectedCount;
 };
 
 /////////////////////////////////////////////////////////////////////////////
@@ -1257,7 +1308,8 @@ inline bool CVornDiag::x_IsSuppressed(void) const
     }
     if ((flags & ePostFlag_IsConsole)
         ||  CDiagBuffer::sm_TraceDefault.load(std::memory_order_acquire)
-            == eDiagTrace_Default) {
+            == eDiagTrace_Default
+        ||  CDiagBuffer::sm_CollectGuards.load(relaxed) != 0) {
         return false;
     }
     bool suppressed;

@@ -5,6 +5,7 @@
 #include <corelib/vornstr.hpp>
 #include <corelib/vornthr.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -914,7 +915,8 @@ CDiagContextThreadData::CDiagContextThreadData(void)
     : m_Properties(0), m_DiagBuffer(new CDiagBuffer),
       m_TID(CDiagContext::IsUsingSystemThreadId()
             ? (TTID) pthread_self() : (TTID) s_GetThreadNumber()),
-      m_ThreadPostNumber(0), m_RequestCtx(0), m_DefaultRequestCtx(0)
+      m_ThreadPostNumber(0), m_RequestCtx(0), m_DefaultRequestCtx(0),
+      m_CollectedMessages(0), m_CollectedCount(0)
 {
 }
 
@@ -927,6 +929,8 @@ CDiagContextThreadData::~CDiagContextThreadData(void)
     if (m_DefaultRequestCtx) {
         m_DefaultRequestCtx->RemoveReference();
     }
+    CDiagBuffer::sm_CollectGuards -= (int) m_CollectGuards.size();
+    delete m_CollectedMessages;
     delete m_Properties;
     delete m_DiagBuffer;
 }
@@ -2847,6 +2851,7 @@ void CTeeDiagHandler::Reopen(TReopenFlags flags)
 // Installing handlers
 
 std::atomic<CDiagHandler*> CDiagBuffer::sm_Handler(0);
+std::atomic<int>           CDiagBuffer::sm_CollectGuards(0);
 bool          CDiagBuffer::sm_CanDeleteHandler = true;
 // Compared without the lock by IsSetDiagHandler, never dereferenced there.
 static std::atomic<CDiagHandler*> s_DefaultHandler(0);
@@ -2953,17 +2958,25 @@ bool IsDiagStream(const std::ostream* os)
 /////////////////////////////////////////////////////////////////////////////
 // The posting road
 
-// Seam: collect guards of the thread.  None is active until they exist;
-// with one, `print` and `collect` are its two severities.  The inline
-// CVornDiag::x_IsSuppressed assumes the global threshold and must learn
-// of an active guard too.
-static bool s_GetCollectGuard(EDiagSev& /*print*/, EDiagSev& /*collect*/)
+// The thread's active collect guard, if any: its two severities.
+static bool s_GetCollectGuard(EDiagSev& print, EDiagSev& collect)
 {
-    return false;
+    if (CDiagBuffer::sm_CollectGuards.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    CDiagCollectGuard* guard =
+        CDiagContextThreadData::GetThreadData().GetCollectGuard();
+    if ( !guard ) {
+        return false;
+    }
+    print = guard->GetPrintSeverity();
+    collect = guard->GetCollectSeverity();
+    return true;
 }
 
-static void s_CollectMessage(const SDiagMessage& /*mess*/)
+static void s_CollectMessage(const SDiagMessage& mess)
 {
+    CDiagContextThreadData::GetThreadData().CollectDiagMessage(mess);
 }
 
 // The composing threshold: a guard's collect severity, else the post level.
@@ -3480,6 +3493,151 @@ bool s_GetLogConfigBool(const char* name, bool default_value,
     }
     catch (const CStringException&) {
         return default_value;
+    }
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+/////////////////////////////////////////////////////////////////////////////
+// Collect guards
+
+CDiagCollectGuard::CDiagCollectGuard(void)
+{
+    x_Init(eDiag_Critical, eDiag_Fatal, eAction_Discard);
+}
+
+CDiagCollectGuard::CDiagCollectGuard(EDiagSev collect_sev)
+{
+    x_Init(eDiag_Critical, collect_sev, eAction_Discard);
+}
+
+CDiagCollectGuard::CDiagCollectGuard(EDiagSev print_sev, EDiagSev collect_sev,
+                                     EAction action)
+{
+    x_Init(print_sev, collect_sev, action);
+}
+
+CDiagCollectGuard::~CDiagCollectGuard(void)
+{
+    Release();
+}
+
+void CDiagCollectGuard::x_Init(EDiagSev print_sev, EDiagSev collect_sev,
+                               EAction action)
+{
+    CDiagContextThreadData& data = CDiagContextThreadData::GetThreadData();
+    CDiagCollectGuard* active = data.GetCollectGuard();
+    EDiagSev p = active ? active->GetPrintSeverity()
+                        : CDiagBuffer::sm_PostSeverity.load();
+    EDiagSev k = active ? active->GetCollectSeverity()
+                        : CDiagBuffer::sm_PostSeverity.load();
+    // A nested guard only prints less and collects more
+    m_PrintSev = CompareDiagPostLevel(p, print_sev) > 0 ? p : print_sev;
+    m_CollectSev = CompareDiagPostLevel(k, collect_sev) < 0 ? k : collect_sev;
+    m_Action = action;
+    m_Active = true;
+    data.AddCollectGuard(this);
+}
+
+void CDiagCollectGuard::SetPrintSeverity(EDiagSev sev)
+{
+    if (CompareDiagPostLevel(m_PrintSev, sev) < 0) {
+        m_PrintSev = sev;
+    }
+}
+
+void CDiagCollectGuard::SetCollectSeverity(EDiagSev sev)
+{
+    if (CompareDiagPostLevel(m_CollectSev, sev) < 0) {
+        m_CollectSev = sev;
+    }
+}
+
+void CDiagCollectGuard::Release(void)
+{
+    if (m_Active) {
+        m_Active = false;
+        CDiagContextThreadData::GetThreadData().RemoveCollectGuard(this);
+    }
+}
+
+void CDiagCollectGuard::Release(EAction action)
+{
+    SetAction(action);
+    Release();
+}
+
+void CDiagContextThreadData::AddCollectGuard(CDiagCollectGuard* guard)
+{
+    m_CollectGuards.push_front(guard);
+    ++CDiagBuffer::sm_CollectGuards;
+}
+
+CDiagCollectGuard* CDiagContextThreadData::GetCollectGuard(void) const
+{
+    return m_CollectGuards.empty() ? 0 : m_CollectGuards.front();
+}
+
+void CDiagContextThreadData::CollectDiagMessage(const SDiagMessage& mess)
+{
+    size_t limit = VORN_DIAG_PARAM(Diag, Collect_Limit);
+    if ( !m_CollectedMessages ) {
+        m_CollectedMessages = new std::list<SDiagMessage>;
+    }
+    ++m_CollectedCount;
+    if (limit == 0) {
+        return;             // a limit of 0 holds nothing
+    }
+    if (m_CollectedMessages->size() >= limit) {
+        m_CollectedMessages->pop_front();
+    }
+    m_CollectedMessages->push_back(mess);
+}
+
+void CDiagContextThreadData::RemoveCollectGuard(CDiagCollectGuard* guard)
+{
+    std::list<CDiagCollectGuard*>::iterator it =
+        std::find(m_CollectGuards.begin(), m_CollectGuards.end(), guard);
+    if (it == m_CollectGuards.end()) {
+        return;
+    }
+    m_CollectGuards.erase(it);
+    --CDiagBuffer::sm_CollectGuards;
+    if ( !m_CollectGuards.empty() ) {
+        return;             // the records wait for the outer guard
+    }
+    std::unique_ptr<std::list<SDiagMessage> > held(m_CollectedMessages);
+    m_CollectedMessages = 0;
+    size_t count = m_CollectedCount;
+    m_CollectedCount = 0;
+    if ( !held  ||  guard->GetAction() != CDiagCollectGuard::eAction_Print ) {
+        return;
+    }
+    size_t discarded = 0;
+    {{
+        CDiagLock lock(CDiagLock::eDiagLock_Write);
+        CDiagHandler* handler = CDiagBuffer::sm_Handler.load();
+        if ( !handler ) {
+            return;
+        }
+        EDiagSev min_sev = AdjustTallogPrintableSeverity(guard->GetCollectSeverity());
+        for (SDiagMessage& mess : *held) {
+            if (mess.m_Flags & ePostFlag_IsConsole) {
+                handler->PostToConsole(mess);
+                if (CompareDiagPostLevel(mess.m_Severity, min_sev) < 0) {
+                    continue;
+                }
+            }
+            handler->Post(mess);
+        }
+        discarded = count > held->size() ? count - held->size() : 0;
+    }}
+    if (discarded) {
+        ERR_POST_XX(107, 18, Warning << "Discarded " << discarded
+                    << " messages due to collection limit. "
+                    "Set DIAG_COLLECT_LIMIT to increase the limit.");
     }
 }
 
