@@ -265,6 +265,44 @@ public:
     int m_SubCode;
 };
 
+/// Message, explanation and severity (-1: none) of one error code.
+struct SDiagErrCodeDescription
+{
+    SDiagErrCodeDescription(void) : m_Severity(-1) {}
+    string m_Message;
+    string m_Explanation;
+    int    m_Severity;
+};
+
+inline bool operator<(const ErrCode& a, const ErrCode& b)
+{
+    return a.m_Code < b.m_Code
+        ||  (a.m_Code == b.m_Code  &&  a.m_SubCode < b.m_SubCode);
+}
+
+/// The explanations of error codes, read from a message file.
+class CDiagErrCodeInfo
+{
+public:
+    /// False when the file cannot be opened.
+    bool Read(const string& file_name);
+    /// Adds (or replaces) the entries of a message file.
+    bool Read(std::istream& is);
+    void Clear(void) { m_Info.clear(); }
+    void SetDescription(const ErrCode& err_code,
+                        const SDiagErrCodeDescription& description)
+    { m_Info[err_code] = description; }
+    bool GetDescription(const ErrCode& err_code,
+                        SDiagErrCodeDescription* description) const;
+private:
+    std::map<ErrCode, SDiagErrCodeDescription> m_Info;
+};
+
+/// Install the table used by the line writers (null removes it).
+void SetDiagErrCodeInfo(CDiagErrCodeInfo* info, bool can_delete = true);
+CDiagErrCodeInfo* GetDiagErrCodeInfo(bool take_ownership = false);
+bool IsSetDiagErrCodeInfo(void);
+
 class CVornDiag
 {
 public:
@@ -1257,6 +1295,8 @@ private:
     CDiagHandler*     m_Handler;
     bool              m_CanDeleteHandler;
     bool              m_ApplogSeverityLocked;
+    CDiagErrCodeInfo* m_ErrCodeInfo;
+    bool              m_CanDeleteErrCodeInfo;
 };
 
 /// Log settings of section LOG: from the registry once there is one,

@@ -2416,10 +2416,44 @@ static string s_SeverityText(EDiagSev sev, TDiagPostFlags flags)
     return CDiagBuffer::sm_SeverityName[sev];
 }
 
-// Seam: lookup in the error-code explanation table; none is installed yet.
-static bool s_FindErrCodeInfo(const SDiagMessage& /*mess*/, TDiagPostFlags /*flags*/)
+static CDiagErrCodeInfo* s_ErrCodeInfo = 0;
+static bool              s_CanDeleteErrCodeInfo = false;
+
+// The explanation of the message's code, when a table is installed and
+// `wanted` flags ask for it; the record takes the table's severity when
+// ePostFlag_ErrCodeUseSeverity says so.
+static bool s_FindErrCodeInfo(const SDiagMessage& mess, TDiagPostFlags flags,
+                              TDiagPostFlags wanted,
+                              SDiagErrCodeDescription& descr)
 {
-    return false;
+    if ((mess.m_ErrCode == 0  &&  mess.m_ErrSubCode == 0)  ||  !(flags & wanted)) {
+        return false;
+    }
+    CDiagLock lock(CDiagLock::eDiagLock_Read);
+    if ( !s_ErrCodeInfo
+         ||  !s_ErrCodeInfo->GetDescription(ErrCode(mess.m_ErrCode, mess.m_ErrSubCode),
+                                            &descr) ) {
+        return false;
+    }
+    if ((flags & ePostFlag_ErrCodeUseSeverity)  &&  descr.m_Severity != -1) {
+        mess.m_Severity = (EDiagSev) descr.m_Severity;
+    }
+    return true;
+}
+
+// The message and the explanation on lines of their own.
+static void s_AppendErrCodeInfo(string& out, const SDiagErrCodeDescription& descr,
+                                TDiagPostFlags flags, bool message, const char* sep)
+{
+    if (message  &&  (flags & ePostFlag_ErrCodeMessage)  &&  !descr.m_Message.empty()) {
+        out += '\n';
+        out += descr.m_Message;
+        out += sep;
+    }
+    if ((flags & ePostFlag_ErrCodeExplanation)  &&  !descr.m_Explanation.empty()) {
+        out += '\n';
+        out += descr.m_Explanation;
+    }
 }
 
 // "[prefix] text", the prefix only where the flags ask for it.
@@ -2467,7 +2501,10 @@ std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags)
     } else if (print_line) {
         out += "line " + NStr::SizetToString(m_Line) + ": ";
     }
-    s_FindErrCodeInfo(*this, flags);
+    SDiagErrCodeDescription descr;
+    bool explained = s_FindErrCodeInfo(*this, flags,
+        ePostFlag_ErrCodeMessage | ePostFlag_ErrCodeExplanation
+        | ePostFlag_ErrCodeUseSeverity, descr);
     if (flags & ePostFlag_Severity) {
         if ( !(m_Severity == eDiag_Info  &&  (global & ePostFlag_OmitInfoSeverity)) ) {
             out += s_SeverityText(m_Severity, flags);
@@ -2506,10 +2543,16 @@ std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags)
         }
         out += ' ';
     }
-    if (location) {
+    bool inline_msg = explained  &&  (global & ePostFlag_InlineErrCodeMessage);
+    if (inline_msg  &&  (flags & ePostFlag_ErrCodeMessage)  &&  !descr.m_Message.empty()) {
+        out += "{" + descr.m_Message + "} - ";
+    } else if (location) {
         out += "- ";
     }
     s_AppendPrefixAndText(out, *this, flags);
+    if (explained) {
+        s_AppendErrCodeInfo(out, descr, flags, !inline_msg, "");
+    }
     EDiagMergeLines merge = s_GetMergeLines();
     if (merge != eDiagMergeLines_Off
         &&  (merge == eDiagMergeLines_On  ||  (flags & ePostFlag_MergeLines))) {
@@ -2579,7 +2622,9 @@ std::ostream& SDiagMessage::x_NewWrite(std::ostream& os, TDiagWriteFlags wflags)
         GetDiagContext().WriteStdPrefix(prefix, *this);
     }
     string out = prefix.str();
-    s_FindErrCodeInfo(*this, flags);
+    SDiagErrCodeDescription descr;
+    bool explained = s_FindErrCodeInfo(*this, flags, ePostFlag_ErrCodeUseSeverity,
+                                       descr);
 
     bool applog = (flags & ePostFlag_ApplicationLog) != 0;
     if (applog) {
@@ -2636,6 +2681,9 @@ std::ostream& SDiagMessage::x_NewWrite(std::ostream& os, TDiagWriteFlags wflags)
     if (applog  &&  !m_ExtraPairs.empty()) {
         if (m_Text  &&  m_TextLength) out += ' ';
         out += FormatExtraMessage();
+    }
+    if (explained) {
+        s_AppendErrCodeInfo(out, descr, flags, true, " ");
     }
     s_EscapeNewlines(out);
     os.write(out.data(), (std::streamsize) out.size());
@@ -3438,8 +3486,10 @@ CDiagRestorer::CDiagRestorer(void)
     m_Handler              = CDiagBuffer::sm_Handler;
     m_CanDeleteHandler     = CDiagBuffer::sm_CanDeleteHandler;
     m_ApplogSeverityLocked = CDiagContext::sm_TallogSeverityLocked;
-    // Seam: the explanation table is saved here too once it exists
+    m_ErrCodeInfo          = s_ErrCodeInfo;
+    m_CanDeleteErrCodeInfo = s_CanDeleteErrCodeInfo;
     CDiagBuffer::sm_CanDeleteHandler = false;
+    s_CanDeleteErrCodeInfo = false;
 }
 
 CDiagRestorer::~CDiagRestorer(void)
@@ -3458,6 +3508,7 @@ CDiagRestorer::~CDiagRestorer(void)
         CDiagBuffer::sm_TraceEnabled        = m_TraceEnabled;
     }}
     SetDiagHandler(m_Handler, m_CanDeleteHandler);
+    SetDiagErrCodeInfo(m_ErrCodeInfo, m_CanDeleteErrCodeInfo);
     CDiagContext::sm_TallogSeverityLocked = m_ApplogSeverityLocked;
 }
 
@@ -3639,6 +3690,156 @@ void CDiagContextThreadData::RemoveCollectGuard(CDiagCollectGuard* guard)
                     << " messages due to collection limit. "
                     "Set DIAG_COLLECT_LIMIT to increase the limit.");
     }
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+/////////////////////////////////////////////////////////////////////////////
+// Error-code explanations
+
+bool CDiagErrCodeInfo::Read(const string& file_name)
+{
+    std::ifstream in(file_name.c_str());
+    if ( !in ) {
+        return false;
+    }
+    return Read(in);
+}
+
+// One "$$ NAME, code[, severity] : message" or "$^ ..." line; false when
+// it is not one.
+static bool s_ParseErrCodeInfoStr(string& str, size_t line, int& number,
+                                  int& severity, string& message,
+                                  bool& have_entry)
+{
+    size_t colon = str.find(':');
+    if (colon != string::npos) {
+        message = NStr::TruncateSpaces(str.substr(colon + 1));
+        str.resize(colon);
+    } else {
+        message.clear();
+    }
+    std::vector<CTempString> pieces;
+    NStr::Split(str, ",", pieces,
+                NStr::fSplit_Merge | NStr::fSplit_DropEmpty | NStr::fSplit_SkipLeading);
+    if (pieces.size() < 2) {
+        ERR_POST_XX(107, 11, Error << "Error message file parsing: "
+                    "Incorrect file format , line " << line);
+        return false;
+    }
+    try {
+        number = NStr::StringToInt(NStr::TruncateSpaces(string(pieces[1])));
+    }
+    catch (const CException& e) {
+        ERR_POST_XX(107, 13, Warning << "Error message file parsing: "
+                    << e.GetMsg() << ", line " << line);
+        return false;
+    }
+    if (pieces.size() > 2) {
+        EDiagSev sev;
+        string text = NStr::TruncateSpaces(string(pieces[2]));
+        if (CVornDiag::StrToSeverityLevel(text.c_str(), sev)) {
+            severity = sev;
+        } else {
+            ERR_POST_XX(107, 12, Warning << "Error message file parsing: "
+                        "Incorrect severity level in the verbose message file, "
+                        "line " << line);
+        }
+    } else {
+        severity = -1;
+    }
+    have_entry = true;
+    return true;
+}
+
+bool CDiagErrCodeInfo::Read(std::istream& is)
+{
+    int code = 0, subcode = 0, code_sev = -1, sub_sev = -1;
+    bool have_entry = false;
+    string message, explanation, line;
+    auto store = [&]() {
+        if ( !have_entry ) {
+            return;
+        }
+        SDiagErrCodeDescription d;
+        d.m_Message = message;
+        d.m_Explanation = explanation;
+        d.m_Severity = sub_sev != -1 ? sub_sev : code_sev;
+        m_Info[ErrCode(code, subcode)] = d;
+        have_entry = false;
+        explanation.clear();
+        sub_sev = -1;
+    };
+    for (size_t line_no = 1;  std::getline(is, line);  ++line_no) {
+        if (line.empty()  ||  line[0] == '#') {
+            continue;
+        }
+        if (line[0] == '$') {
+            store();
+        }
+        if (line.compare(0, 2, "$$") == 0) {
+            int sev = -1;
+            if (s_ParseErrCodeInfoStr(line, line_no, code, sev, message, have_entry)) {
+                subcode = 0;
+                code_sev = sev;
+            }
+        } else if (line.compare(0, 2, "$^") == 0) {
+            int sev = -1;
+            if (s_ParseErrCodeInfoStr(line, line_no, subcode, sev, message,
+                                      have_entry)) {
+                sub_sev = sev;
+            }
+        } else if (have_entry) {
+            if ( !explanation.empty() ) {
+                explanation += '\n';
+            }
+            explanation += line;
+        }
+    }
+    store();
+    return true;
+}
+
+bool CDiagErrCodeInfo::GetDescription(const ErrCode& err_code,
+                                      SDiagErrCodeDescription* description) const
+{
+    std::map<ErrCode, SDiagErrCodeDescription>::const_iterator it =
+        m_Info.find(err_code);
+    if (it == m_Info.end()) {
+        return false;
+    }
+    if (description) {
+        *description = it->second;
+    }
+    return true;
+}
+
+void SetDiagErrCodeInfo(CDiagErrCodeInfo* info, bool can_delete)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    if (s_CanDeleteErrCodeInfo  &&  s_ErrCodeInfo != info) {
+        delete s_ErrCodeInfo;
+    }
+    s_ErrCodeInfo = info;
+    s_CanDeleteErrCodeInfo = can_delete;
+}
+
+CDiagErrCodeInfo* GetDiagErrCodeInfo(bool take_ownership)
+{
+    CDiagLock lock(take_ownership ? CDiagLock::eDiagLock_Write
+                                  : CDiagLock::eDiagLock_Read);
+    if (take_ownership) {
+        s_CanDeleteErrCodeInfo = false;
+    }
+    return s_ErrCodeInfo;
+}
+
+bool IsSetDiagErrCodeInfo(void)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Read);
+    return s_ErrCodeInfo != 0;
 }
 
 } // namespace vorn
