@@ -432,22 +432,35 @@ void CThread::sx_SetMainThreadId(TID id)
     s_MainThreadId.store(id, std::memory_order_relaxed);
 }
 
-void CThread::InitializeMainThreadId(void)
+// The calling thread becomes the main one; under s_MainThreadIdMutex.
+static void s_SettleMainThreadIdLocked(void)
 {
-    CFastMutexGuard guard(s_MainThreadIdMutex);
-    if (s_MainThreadIdInitialized.load(std::memory_order_relaxed)) {
-        if (s_MainThreadId.load(std::memory_order_relaxed)
-            != s_CurrentThreadId) {
-            ERR_POST(Error << "Can not change main thread ID");
-        }
-        return;
-    }
     if (s_CurrentThreadId == 0) {
         s_CurrentThreadId = kNoMainNumber;
     }
     s_MainThreadId.store(s_CurrentThreadId, std::memory_order_relaxed);
     s_MainThreadIdInitialized.store(true, std::memory_order_release);
     s_CurrentThread = 0;
+}
+
+void CThread::InitializeMainThreadId(void)
+{
+    bool refused = false;
+    {{
+        CFastMutexGuard guard(s_MainThreadIdMutex);
+        if (s_MainThreadIdInitialized.load(std::memory_order_relaxed)) {
+            refused = s_MainThreadId.load(std::memory_order_relaxed)
+                != s_CurrentThreadId;
+        } else {
+            s_SettleMainThreadIdLocked();
+            return;
+        }
+    }}
+    // Posted outside the mutex: posting may take the diagnostics lock,
+    // under which the diagnostics ask for thread numbers.
+    if (refused) {
+        ERR_POST(Error << "Can not change main thread ID");
+    }
 }
 
 // Until someone names the main thread (the application object does), it

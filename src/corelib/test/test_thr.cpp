@@ -588,13 +588,13 @@ TEST(Tls, CleanupMayStoreIntoAnotherTls)
 TEST(Tls, CleanupWaitingForAStoringThreadDoesNotDeadlock)
 {
     CRef<CProbeTls> first(new CProbeTls), second(new CProbeTls);
-    static std::timed_mutex s_Lock;
+    static std::mutex s_Lock;
     static std::atomic<bool> s_Held, s_CleanupStarted, s_CleanupGotLock;
     s_Held = s_CleanupStarted = s_CleanupGotLock = false;
     static int v1, v2;
 
     std::thread storer([&] {
-        std::lock_guard<std::timed_mutex> hold(s_Lock);
+        std::lock_guard<std::mutex> hold(s_Lock);
         s_Held = true;
         EXPECT_TRUE(WaitFor([] { return s_CleanupStarted.load(); }));
         second->SetValue(&v2);
@@ -605,9 +605,14 @@ TEST(Tls, CleanupWaitingForAStoringThreadDoesNotDeadlock)
         first->SetValue(&v1, [](int*, void*) {
             s_CleanupStarted = true;
             // Bounded, so a regression fails instead of hanging.
-            if (s_Lock.try_lock_for(std::chrono::seconds(3))) {
-                s_CleanupGotLock = true;
-                s_Lock.unlock();
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while ( !s_CleanupGotLock  &&  std::chrono::steady_clock::now() < until ) {
+                if (s_Lock.try_lock()) {
+                    s_CleanupGotLock = true;
+                    s_Lock.unlock();
+                } else {
+                    sched_yield();
+                }
             }
         });
         return 0;
@@ -681,11 +686,16 @@ void s_ExitWithEndingDetachedThread(void)
     s_LateTls->AddReference();
     static int value, late_value;
     static std::atomic<bool> s_Stored(false);
+    static CUsedTlsBases* s_Set = 0;
     CRef<CTestThread> t(new CTestThread([](CTestThread*) -> void* {
+        s_Set = &CUsedTlsBases::GetUsedTlsBases();
         s_Tls->SetValue(&value, [](int*, void*) {
             for (int i = 0;  i < 3000  &&  !s_LateReached;  ++i) {
                 usleep(1000);
             }
+            // Still this thread's own set, not one made anew for it.
+            std::fprintf(stderr, "%s set\n",
+                         &CUsedTlsBases::GetUsedTlsBases() == s_Set ? "same" : "new");
             s_LateTls->SetValue(&late_value, [](int*, void*) {
                 std::fprintf(stderr, "late value cleaned\n");
             });
@@ -703,7 +713,7 @@ TEST(ThreadDeathTest, ExitWhileDetachedThreadCleansUp)
 {
     vorn_test::FreshProcessDeathTests();
     EXPECT_EXIT(s_ExitWithEndingDetachedThread(), ::testing::ExitedWithCode(0),
-                "late value cleaned\nthreads left at exit: 0");
+                "same set\nlate value cleaned\nthreads left at exit: 0");
 }
 
 TEST(Tls, StaticTlsAndMainThreadValuesCleanedAtExit)
