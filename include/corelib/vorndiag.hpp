@@ -1035,8 +1035,8 @@ public:
     /// The process's default hit id, generated when no source gives one.
     string GetDefaultHitID(void) const;
     void   SetDefaultHitID(const string& hit_id);
-    /// Seam: a shared hit id with its sub-hit counter once the request
-    /// context exists; the plain text meanwhile.
+    /// The default hit id as text; the request contexts that take it
+    /// over share one sub-hit counter.
     string x_GetDefaultHitID(EDefaultHitIDFlags flag) const;
     bool   x_IsSetDefaultHitID(void) const;
     string x_GetNextHitID(bool is_default) const;

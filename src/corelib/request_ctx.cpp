@@ -2,6 +2,7 @@
 
 #include <corelib/request_ctx.hpp>
 #include <corelib/vorn_param.hpp>
+#include <corelib/vornmtx.hpp>
 
 #include <cerrno>
 #include <cstdlib>
@@ -272,6 +273,21 @@ void CRequestContext::x_SetHitID(const CSharedHitId& hit_id)
     x_LogHitID(false);
 }
 
+// Every request that takes over the process's default hit id continues
+// one sequence of sub-hit ids.
+DEFINE_STATIC_FAST_MUTEX(s_DefaultHitIdMutex);
+
+static CSharedHitId s_SharedDefaultHitId(const string& hit_id)
+{
+    static CSharedHitId* s_Shared = new CSharedHitId;
+    CFastMutexGuard guard(s_DefaultHitIdMutex);
+    if (s_Shared->GetHitId() != hit_id) {
+        *s_Shared = CSharedHitId(hit_id);
+        s_Shared->Share();
+    }
+    return *s_Shared;
+}
+
 string CRequestContext::x_GetHitID(CDiagContext::EDefaultHitIDFlags flag) const
 {
     if (x_IsSet(eProp_HitID)) {
@@ -281,7 +297,7 @@ string CRequestContext::x_GetHitID(CDiagContext::EDefaultHitIDFlags flag) const
     CRequestContext& self = const_cast<CRequestContext&>(*this);
     string dflt = GetDiagContext().x_GetDefaultHitID(CDiagContext::eDefaultHitId_Lookup);
     if ( !dflt.empty() ) {
-        self.x_SetHitID(CSharedHitId(dflt));
+        self.x_SetHitID(s_SharedDefaultHitId(dflt));
         return m_HitID.GetHitId();
     }
     if (flag == CDiagContext::eDefaultHitId_Generate) {

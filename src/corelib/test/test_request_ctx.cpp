@@ -186,3 +186,12 @@ TEST(RequestContext, PassThrough)
     EXPECT_EQ(0u, text.find("a+b=c%26d&")) << text;
     EXPECT_NE(string::npos, text.find("vorn_phid=HIT.0")) << text;
 }
+
+TEST(RequestContext, DefaultHitIdSharesOneSubHitSequence)
+{
+    GetDiagContext().SetDefaultHitID("DFLT");
+    CRef<CRC> a(new CRC), b(new CRC);
+    EXPECT_EQ("DFLT.1", a->GetNextSubHitID());
+    EXPECT_EQ("DFLT.2", b->GetNextSubHitID());
+    EXPECT_EQ("DFLT.3", a->GetNextSubHitID());
+}
