@@ -788,6 +788,18 @@ private:
     string            m_ThreadSuffix;
 };
 
+/// Send the messages of a kind (or all) to a log file: "" or
+/// "/dev/null" nowhere, "-" standard error.  False when the file's
+/// directory does not exist or the file cannot be opened.
+bool   SetLogFile(const string& path, EDiagFileType file_type = eDiagFile_All,
+                  bool quick_flush = true);
+/// The current handler's log name.
+string GetLogFile(void);
+/// The file of one kind when a file handler is current; else empty.
+string GetLogFile(EDiagFileType file_type);
+/// The file named in the configuration (honouring [Log] NoCreate).
+bool   OpenLogFileFromConfig(const string& path);
+
 /// Whether SetLogFile with eDiagFile_All opens four files (on) or one
 /// file and a performance file (off, the default).
 void SetSplitLogFile(bool value = true);

@@ -647,4 +647,107 @@ void CFileDiagHandler::Reopen(TReopenFlags flags)
     m_Watch->Restart();
 }
 
+/////////////////////////////////////////////////////////////////////////////
+// Installing log files
+
+static bool s_IsDirectory(const string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0  &&  S_ISDIR(st.st_mode);
+}
+
+bool SetLogFile(const string& path, EDiagFileType file_type, bool quick_flush)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    if ( !s_IsSpecialLogName(path)  &&  !s_IsDirectory(s_DirOf(path)) ) {
+        return false;
+    }
+    if (file_type != eDiagFile_All) {
+        SetSplitLogFile(true);
+    }
+    if ( !GetSplitLogFile() ) {
+        if (path.empty()  ||  path == "/dev/null") {
+            SetDiagStream(0, quick_flush, 0, 0, "NONE");
+            return true;
+        }
+        if (path == "-") {
+            SetDiagStream(&std::cerr, quick_flush, 0, 0, "STDERR");
+            return true;
+        }
+        std::unique_ptr<CFileDiagHandler> handler(new CFileDiagHandler);
+        if ( !handler->SetLogFile(path, eDiagFile_All, quick_flush) ) {
+            ERR_POST_XX(107, 9, Info << "Failed to initialize log: " << path);
+            return false;
+        }
+        SetDiagHandler(handler.release(), true);
+        return true;
+    }
+    if (CFileDiagHandler* fh = dynamic_cast<CFileDiagHandler*>(GetDiagHandler())) {
+        CDiagContext::sm_TallogSeverityLocked = false;
+        return fh->SetLogFile(path, file_type, quick_flush);
+    }
+    bool own = false;
+    CStreamDiagHandler_Base* current =
+        dynamic_cast<CStreamDiagHandler_Base*>(GetDiagHandler(false, &own));
+    if ( !current ) {
+        own = false;
+    }
+    std::unique_ptr<CFileDiagHandler> handler(new CFileDiagHandler);
+    if (current  &&  file_type != eDiagFile_All) {
+        if (own) {
+            GetDiagHandler(true);
+        }
+        handler->SetSubHandler(current, eDiagFile_All, own);
+    }
+    if ( !handler->SetLogFile(path, file_type, quick_flush) ) {
+        if (current  &&  file_type != eDiagFile_All) {
+            // The old handler stays current, as it was owned before
+            handler->SetOwnership(current, false);
+            handler->SetSubHandler(0, eDiagFile_All, false);
+            if (own) {
+                SetDiagHandler(current, true);
+            }
+        }
+        return false;
+    }
+    SetDiagHandler(handler.release(), true);
+    return true;
+}
+
+string GetLogFile(void)
+{
+    CDiagHandler* handler = GetDiagHandler();
+    return handler ? handler->GetLogName() : string();
+}
+
+string GetLogFile(EDiagFileType file_type)
+{
+    CDiagHandler* handler = GetDiagHandler();
+    if (CFileDiagHandler* fh = dynamic_cast<CFileDiagHandler*>(handler)) {
+        return fh->GetLogFile(file_type);
+    }
+    if (CFileHandleDiagHandler* fh = dynamic_cast<CFileHandleDiagHandler*>(handler)) {
+        return fh->GetLogName();
+    }
+    return string();
+}
+
+bool OpenLogFileFromConfig(const string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    bool no_create = false;
+    try {
+        no_create = VORN_PARAM_TYPE(Log, NoCreate)::GetDefault();
+    }
+    catch (const CException&) {
+    }
+    struct stat st;
+    if (no_create  &&  lstat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    return SetLogFile(path, eDiagFile_All, true);
+}
+
 } // namespace vorn

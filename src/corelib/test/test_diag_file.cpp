@@ -275,3 +275,51 @@ TEST(DiagFile, SizeLimitMovesTheFileAside)
     }
     TLimit::ResetDefault();
 }
+
+TEST(DiagFile, InstallingLogFiles)
+{
+    CTempDir dir;
+    CDiagRestorer restore;
+    bool split = GetSplitLogFile();
+    SetSplitLogFile(false);
+    EXPECT_FALSE(SetLogFile(dir / "no/such/dir/app.log"));   // nothing posted
+    ASSERT_TRUE(SetLogFile(dir / "app.log"));
+    EXPECT_EQ(dir / "app.log", GetLogFile());
+    EXPECT_EQ(dir / "app.perf", GetLogFile(eDiagFile_Perf));
+    ERR_POST("into the file");
+    EXPECT_EQ(1u, Count(Slurp(dir / "app.log"), "into the file"));
+
+    // one kind: the split handler keeps the rest where it was
+    SetDiagStream(&std::cerr, true, 0, 0, "STDERR");
+    ASSERT_TRUE(SetLogFile(dir / "trace.log", eDiagFile_Trace));
+    EXPECT_TRUE(GetSplitLogFile());
+    EXPECT_EQ(dir / "trace.log", GetLogFile(eDiagFile_Trace));
+    EXPECT_EQ("STDERR", GetLogFile(eDiagFile_Error));
+    // a kind that fails leaves the current handler in place
+    EXPECT_FALSE(SetLogFile(dir / "nodir/x.log", eDiagFile_Log));
+    EXPECT_EQ(dir / "trace.log", GetLogFile(eDiagFile_Trace));
+
+    VORN_PARAM_TYPE(Log, NoCreate)::SetDefault(true);
+    EXPECT_FALSE(OpenLogFileFromConfig(dir / "absent.log"));
+    EXPECT_TRUE(OpenLogFileFromConfig(dir / "app.log"));
+    VORN_PARAM_TYPE(Log, NoCreate)::ResetDefault();
+    EXPECT_FALSE(OpenLogFileFromConfig(""));
+    SetSplitLogFile(split);
+}
+
+TEST(DiagFile, FailedKindKeepsAnOwnedStreamHandler)
+{
+    CTempDir dir;
+    CDiagRestorer restore;
+    bool split = GetSplitLogFile();
+    SetSplitLogFile(true);
+    SetDiagStream(&std::cerr, true, 0, 0, "STDERR");
+    CDiagHandler* before = GetDiagHandler();
+    // the "file" is a directory: it cannot be opened, the handler survives
+    ASSERT_EQ(0, mkdir((dir / "sub").c_str(), 0700));
+    EXPECT_FALSE(SetLogFile(dir / "sub", eDiagFile_Log));
+    EXPECT_EQ(before, GetDiagHandler());
+    EXPECT_EQ("STDERR", GetLogFile());
+    ERR_POST("still on standard error");
+    SetSplitLogFile(split);
+}
