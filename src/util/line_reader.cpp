@@ -1,0 +1,610 @@
+#include <util/line_reader.hpp>
+#include <util/util_exception.hpp>
+
+#include <corelib/stream_utils.hpp>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace vorn {
+
+static const int    kErrCodeLineReader = 215;
+static const size_t kBufferedBlockSize = 32768;
+
+namespace {
+
+// The first CR or LF in [pos, end), or end: memory scans over windows
+// small enough that a text with only one kind of line end is not scanned
+// again for each line.
+inline const char* s_FindEol(const char* pos, const char* end)
+{
+    const size_t kWindow = 4096;
+    while (pos < end) {
+        const char* stop = size_t(end - pos) > kWindow ? pos + kWindow : end;
+        const char* lf = static_cast<const char*>(memchr(pos, '\n', stop - pos));
+        const char* limit = lf ? lf : stop;
+        const char* cr = static_cast<const char*>(memchr(pos, '\r', limit - pos));
+        if (cr) {
+            return cr;
+        }
+        if (lf) {
+            return lf;
+        }
+        pos = stop;
+    }
+    return end;
+}
+
+// Seam: a read-only mapping of a whole file; to be replaced by the memory
+// file class of the system services.
+class CMappedFile : public CObject
+{
+public:
+    explicit CMappedFile(const std::string& name)
+    {
+        int fd = ::open(name.c_str(), O_RDONLY);
+        if (fd < 0) {
+            throw std::runtime_error("cannot open " + name + ": "
+                                     + strerror(errno));
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0  ||  !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw std::runtime_error(name + " is not a regular file");
+        }
+        m_Size = size_t(st.st_size);
+        if (m_Size) {
+            void* p = ::mmap(0, m_Size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p == MAP_FAILED) {
+                int err = errno;
+                ::close(fd);
+                throw std::runtime_error("cannot map " + name + ": "
+                                         + strerror(err));
+            }
+            m_Data = static_cast<const char*>(p);
+            ::madvise(p, m_Size, MADV_SEQUENTIAL);
+        }
+        ::close(fd);
+    }
+    ~CMappedFile(void)
+    {
+        if (m_Data) {
+            ::munmap(const_cast<char*>(m_Data), m_Size);
+        }
+    }
+    const char* GetPtr(void) const { return m_Data; }
+    size_t GetSize(void) const { return m_Size; }
+private:
+    const char* m_Data = 0;
+    size_t      m_Size = 0;
+};
+
+// Seam: the file byte reader of the system services ("-" is standard input).
+IReader* s_NewFileReader(const std::string& name)
+{
+    if (name == "-") {
+        return new CStreamReader(std::cin);
+    }
+    std::ifstream* in = new std::ifstream(name.c_str(),
+                                          std::ios::in | std::ios::binary);
+    if (!*in) {
+        delete in;
+        VORN_THROW(CUtilException, eNoInput, "file not found: " + name);
+    }
+    return new CStreamReader(*in, true);
+}
+
+// The rules every reader shares: ++ at the end leaves an empty line,
+// a held-back line comes back without reading, and only a current line
+// that is not held back already can be held back.
+template<class TReader, class TClear, class TRead>
+inline void s_Advance(TReader& r, bool& held, std::uint32_t& number,
+                      TClear clear, TRead read)
+{
+    if (r.AtEOF()) {
+        clear();
+        return;
+    }
+    ++number;
+    if (held) {
+        held = false;
+    } else {
+        read();
+    }
+}
+
+inline void s_Unget(bool& held, std::uint32_t& number)
+{
+    if (!held  &&  number != 0) {
+        held = true;
+        --number;
+    }
+}
+
+inline char s_PeekNext(const char* pos, const char* end)
+{
+    if (pos >= end  ||  *pos == '\r'  ||  *pos == '\n') {
+        return '\0';
+    }
+    return *pos;
+}
+
+inline char s_FirstChar(const CTempString& line)
+{
+    return line.empty() ? '\0' : *line.data();
+}
+
+} // namespace
+
+
+/////////////////////////////////////////////////////////////////////////////
+
+CRef<ILineReader> ILineReader::New(const std::string& filename)
+{
+    if (filename != "-") {
+        try {
+            CRef<CMappedFile> map(new CMappedFile(filename));
+            return CRef<ILineReader>(
+                new CMemoryLineReader(map->GetPtr(), map->GetSize(),
+                                      map.GetPointer()));
+        } catch (std::exception& e) {
+            ERR_POST_XX(kErrCodeLineReader, 1,
+                        Info << "ILineReader::New: falling back from "
+                        "CMemoryLineReader to CBufferedLineReader for "
+                        << filename << " due to exception: " << e.what());
+        }
+    }
+    return CRef<ILineReader>(new CBufferedLineReader(filename));
+}
+
+CRef<ILineReader> ILineReader::New(CVornIstream& is, EVornOwnership ownership)
+{
+    return CRef<ILineReader>(new CBufferedLineReader(is, ownership));
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// CStreamLineReader
+
+CStreamLineReader::CStreamLineReader(CVornIstream& is, EVornOwnership ownership)
+    : CStreamLineReader(is, eEOL_unknown, ownership)
+{
+}
+
+CStreamLineReader::CStreamLineReader(CVornIstream& is, EEOLStyle eol_style,
+                                     EVornOwnership ownership)
+    : m_Stream(&is), m_OwnStream(ownership == eTakeOwnership),
+      m_LineNumber(0), m_LastReadSize(0), m_UngetLine(false),
+      m_AutoEOL(eol_style == eEOL_unknown), m_EOLStyle(eol_style)
+{
+}
+
+CStreamLineReader::~CStreamLineReader(void)
+{
+    if (m_OwnStream) {
+        delete m_Stream;
+    }
+}
+
+bool CStreamLineReader::AtEOF(void) const
+{
+    if (m_UngetLine) {
+        return false;
+    }
+    return m_Stream->eof()
+        ||  std::char_traits<char>::eq_int_type(
+                m_Stream->peek(), std::char_traits<char>::eof());
+}
+
+char CStreamLineReader::PeekChar(void) const
+{
+    if (m_UngetLine) {
+        return m_Line.empty() ? '\0' : m_Line[0];
+    }
+    int c = m_Stream->peek();
+    if (c == std::char_traits<char>::eof()  ||  c == '\r'  ||  c == '\n') {
+        return '\0';
+    }
+    return char(c);
+}
+
+CStreamLineReader& CStreamLineReader::operator++(void)
+{
+    s_Advance(*this, m_UngetLine, m_LineNumber,
+              [this]() { m_Line.clear(); }, [this]() { x_ReadLine(); });
+    return *this;
+}
+
+void CStreamLineReader::UngetLine(void)
+{
+    s_Unget(m_UngetLine, m_LineNumber);
+}
+
+CTempString CStreamLineReader::operator*(void) const
+{
+    return m_UngetLine ? CTempString() : CTempString(m_Line);
+}
+
+std::streampos CStreamLineReader::GetPosition(void) const
+{
+    std::streampos pos = m_Stream->tellg();
+    if (m_UngetLine  &&  pos != std::streampos(-1)) {
+        pos -= std::streamoff(m_LastReadSize);
+    }
+    return pos;
+}
+
+void CStreamLineReader::x_ReadLine(void)
+{
+    switch (m_EOLStyle) {
+    case eEOL_unknown: m_EOLStyle = x_AdvanceEOLUnknown();            break;
+    case eEOL_cr:      m_EOLStyle = x_AdvanceEOLSimple('\r', '\n');   break;
+    case eEOL_lf:      m_EOLStyle = x_AdvanceEOLSimple('\n', '\r');   break;
+    case eEOL_crlf:    m_EOLStyle = x_AdvanceEOLCRLF();               break;
+    case eEOL_mixed:   x_ReadUntilCrLf();                             break;
+    }
+}
+
+// Up to the first CR or LF; CR LF is one line end.  The style a first
+// line suggests: CR after a lone CR, CR LF after an LF.
+CStreamLineReader::EEOLStyle CStreamLineReader::x_AdvanceEOLUnknown(void)
+{
+    m_Line.clear();
+    m_LastReadSize = 0;
+    std::streambuf* sb = m_Stream->rdbuf();
+    for (;;) {
+        int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            m_Stream->setstate(std::ios::eofbit);
+            return eEOL_unknown;
+        }
+        ++m_LastReadSize;
+        if (c == '\n') {
+            return eEOL_crlf;
+        }
+        if (c == '\r') {
+            if (sb->sgetc() == '\n') {
+                sb->sbumpc();
+                ++m_LastReadSize;
+                return eEOL_crlf;
+            }
+            return eEOL_cr;
+        }
+        m_Line += char(c);
+    }
+}
+
+void CStreamLineReader::x_ReadUntilCrLf(void)
+{
+    x_AdvanceEOLUnknown();
+}
+
+// The text after `pos` (with the line end that closed the physical line)
+// is read again before the rest of the input.
+void CStreamLineReader::x_SplitAt(size_t pos, bool eol_consumed, char eol)
+{
+    std::string tail(m_Line, pos + 1);
+    if (eol_consumed) {
+        tail += eol;
+    }
+    m_Line.resize(pos);
+    m_LastReadSize = pos + 1;
+    m_Stream->clear();
+    CStreamUtils::x_Pushback(*m_Stream, tail.data(), tail.size());
+}
+
+CStreamLineReader::EEOLStyle
+CStreamLineReader::x_AdvanceEOLSimple(char eol, char alt_eol)
+{
+    std::getline(*m_Stream, m_Line, eol);
+    bool consumed = !m_Stream->eof();
+    m_LastReadSize = m_Line.size() + (consumed ? 1 : 0);
+    EEOLStyle style = eol == '\r' ? eEOL_cr : eEOL_lf;
+    if (!m_AutoEOL) {
+        return style;
+    }
+    size_t alt = m_Line.find(alt_eol);
+    if (eol == '\r') {
+        if (alt != std::string::npos) {
+            x_SplitAt(alt, consumed, eol);
+            return eEOL_mixed;
+        }
+        if (consumed  &&  m_Stream->peek() == '\n') {
+            m_Stream->get();
+            ++m_LastReadSize;
+        }
+        return style;
+    }
+    if (alt != std::string::npos) {
+        if (alt + 1 == m_Line.size()) {
+            m_Line.pop_back();
+        } else {
+            x_SplitAt(alt, consumed, eol);
+            return eEOL_mixed;
+        }
+    }
+    return style;
+}
+
+CStreamLineReader::EEOLStyle CStreamLineReader::x_AdvanceEOLCRLF(void)
+{
+    if (m_AutoEOL) {
+        std::getline(*m_Stream, m_Line, '\n');
+        bool consumed = !m_Stream->eof();
+        m_LastReadSize = m_Line.size() + (consumed ? 1 : 0);
+        size_t cr = m_Line.find('\r');
+        if (cr == std::string::npos) {
+            return eEOL_lf;
+        }
+        if (cr + 1 == m_Line.size()) {
+            m_Line.pop_back();
+            return eEOL_crlf;
+        }
+        x_SplitAt(cr, consumed, '\n');
+        return eEOL_cr;
+    }
+    // Only CR LF ends a line; a lone LF stays in it
+    m_Line.clear();
+    m_LastReadSize = 0;
+    std::string part;
+    for (;;) {
+        std::getline(*m_Stream, part, '\n');
+        bool consumed = !m_Stream->eof();
+        m_LastReadSize += part.size() + (consumed ? 1 : 0);
+        if (consumed  &&  !part.empty()  &&  part.back() == '\r') {
+            part.pop_back();
+            m_Line += part;
+            break;
+        }
+        m_Line += part;
+        if (!consumed) {
+            break;
+        }
+        m_Line += '\n';
+    }
+    return eEOL_crlf;
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// CMemoryLineReader
+
+CMemoryLineReader::CMemoryLineReader(const char* start, size_t length)
+    : CMemoryLineReader(start, length, 0)
+{
+}
+
+CMemoryLineReader::CMemoryLineReader(const char* start, size_t length,
+                                     CObject* mapping)
+    : m_Start(start), m_End(start + length), m_Pos(start),
+      m_MemFile(mapping), m_UngetLine(false), m_LineNumber(0)
+{
+    if (!start) {
+        m_Start = m_End = m_Pos = "";
+    }
+}
+
+CMemoryLineReader::~CMemoryLineReader(void) {}
+
+char CMemoryLineReader::PeekChar(void) const
+{
+    return m_UngetLine ? s_FirstChar(m_Line) : s_PeekNext(m_Pos, m_End);
+}
+
+CMemoryLineReader& CMemoryLineReader::operator++(void)
+{
+    s_Advance(*this, m_UngetLine, m_LineNumber,
+              [this]() { m_Line = CTempString(); },
+              [this]() {
+                  const char* end = m_End;
+                  const char* p = s_FindEol(m_Pos, end);
+                  m_Line = CTempString(m_Pos, p - m_Pos);
+                  if (p < end) {
+                      p += (*p == '\r'  &&  p + 1 < end  &&  p[1] == '\n') ? 2 : 1;
+                  }
+                  m_Pos = p;
+              });
+    return *this;
+}
+
+void CMemoryLineReader::UngetLine(void)
+{
+    s_Unget(m_UngetLine, m_LineNumber);
+}
+
+CTempString CMemoryLineReader::operator*(void) const
+{
+    return m_UngetLine ? CTempString() : m_Line;
+}
+
+std::streampos CMemoryLineReader::GetPosition(void) const
+{
+    const char* pos = m_UngetLine ? m_Line.data() : m_Pos;
+    return std::streampos(std::streamoff(pos - m_Start));
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// CBufferedLineReader
+
+CBufferedLineReader::CBufferedLineReader(IReader* reader, EVornOwnership ownership)
+    : m_Reader(reader), m_OwnReader(ownership == eTakeOwnership),
+      m_Eof(false), m_UngetLine(false), m_LastReadSize(0),
+      m_BufferSize(kBufferedBlockSize), m_Buffer(new char[kBufferedBlockSize]),
+      m_Pos(m_Buffer), m_End(m_Buffer), m_InputPos(0), m_LineNumber(0)
+{
+    try {
+        x_ReadBuffer();
+    } catch (...) {
+        if (m_OwnReader) {
+            delete m_Reader;
+        }
+        delete[] m_Buffer;
+        throw;
+    }
+}
+
+CBufferedLineReader::CBufferedLineReader(CVornIstream& is, EVornOwnership ownership)
+    : CBufferedLineReader(new CStreamReader(is, ownership == eTakeOwnership),
+                          eTakeOwnership)
+{
+}
+
+CBufferedLineReader::CBufferedLineReader(const std::string& filename)
+    : CBufferedLineReader(s_NewFileReader(filename), eTakeOwnership)
+{
+}
+
+CBufferedLineReader::~CBufferedLineReader(void)
+{
+    if (m_OwnReader) {
+        delete m_Reader;
+    }
+    delete[] m_Buffer;
+}
+
+bool CBufferedLineReader::AtEOF(void) const
+{
+    return m_Eof  &&  m_Pos >= m_End  &&  !m_UngetLine;
+}
+
+char CBufferedLineReader::PeekChar(void) const
+{
+    return m_UngetLine ? s_FirstChar(m_Line) : s_PeekNext(m_Pos, m_End);
+}
+
+CBufferedLineReader& CBufferedLineReader::operator++(void)
+{
+    s_Advance(*this, m_UngetLine, m_LineNumber,
+              [this]() { m_Line = CTempString(); }, [this]() { x_ReadLine(); });
+    return *this;
+}
+
+void CBufferedLineReader::UngetLine(void)
+{
+    s_Unget(m_UngetLine, m_LineNumber);
+}
+
+CTempString CBufferedLineReader::operator*(void) const
+{
+    return m_UngetLine ? CTempString() : m_Line;
+}
+
+std::streampos CBufferedLineReader::GetPosition(void) const
+{
+    std::int64_t pos = m_InputPos + (m_Pos - m_Buffer);
+    if (m_UngetLine) {
+        pos -= std::int64_t(m_LastReadSize);
+    }
+    return std::streampos(std::streamoff(pos));
+}
+
+void CBufferedLineReader::x_ReadBuffer(void)
+{
+    m_InputPos += m_End - m_Buffer;
+    m_Pos = m_End = m_Buffer;
+    for (;;) {
+        size_t size = 0;
+        ERW_Result result = m_Reader->Read(m_Buffer, m_BufferSize, &size);
+        switch (result) {
+        case eRW_Timeout:
+            if (size == 0) {
+                continue;
+            }
+            break;
+        case eRW_Eof:
+            m_Eof = true;
+            break;
+        case eRW_Success:
+            break;
+        default:
+            VORN_THROW(CIOException, eRead, "Read error");
+        }
+        if (size > m_BufferSize) {
+            VORN_THROW(CIOException, eRead, "Read error");
+        }
+        m_End = m_Buffer + size;
+        return;
+    }
+}
+
+// A view into the buffer that is about to be reused becomes the own text.
+void CBufferedLineReader::x_KeepLine(void)
+{
+    if (m_Line.data() != m_String.data()) {
+        m_String.assign(m_Line.data(), m_Line.size());
+        m_Line = CTempString(m_String);
+    }
+}
+
+// Past a line end: take the LF of a CR LF pair (also from the next block),
+// and read the next block at once when this one is used up.
+void CBufferedLineReader::x_AfterLineEnd(bool cr)
+{
+    for (;;) {
+        if (m_Pos < m_End) {
+            if (cr  &&  *m_Pos == '\n') {
+                ++m_Pos;
+                ++m_LastReadSize;
+                cr = false;
+                continue;
+            }
+            return;
+        }
+        if (m_Eof) {
+            return;
+        }
+        x_KeepLine();
+        x_ReadBuffer();
+    }
+}
+
+void CBufferedLineReader::x_ReadLine(void)
+{
+    const char* start = m_Pos;
+    const char* end = m_End;
+    const char* p = s_FindEol(start, end);
+    if (p == end) {
+        x_LoadLong();
+        return;
+    }
+    m_Line = CTempString(start, p - start);
+    m_LastReadSize = p - start + 1;
+    m_Pos = p + 1;
+    x_AfterLineEnd(*p == '\r');
+}
+
+// A line that reaches the end of the buffer: collected in the own text.
+void CBufferedLineReader::x_LoadLong(void)
+{
+    m_String.assign(m_Pos, m_End - m_Pos);
+    m_LastReadSize = m_End - m_Pos;
+    m_Pos = m_End;
+    for (;;) {
+        if (m_Eof) {
+            break;
+        }
+        x_ReadBuffer();
+        const char* end = m_End;
+        const char* p = s_FindEol(m_Pos, end);
+        m_String.append(m_Pos, p - m_Pos);
+        m_LastReadSize += p - m_Pos;
+        if (p < end) {
+            m_LastReadSize += 1;
+            m_Pos = p + 1;
+            m_Line = CTempString(m_String);
+            x_AfterLineEnd(*p == '\r');
+            return;
+        }
+        m_Pos = m_End;
+    }
+    m_Line = CTempString(m_String);
+}
+
+} // namespace vorn
