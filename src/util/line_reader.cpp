@@ -1,6 +1,8 @@
 #include <util/line_reader.hpp>
 #include <util/util_exception.hpp>
 
+#include "eol_scan.hpp"
+
 #include <corelib/stream_utils.hpp>
 
 #include <fcntl.h>
@@ -18,28 +20,6 @@ static const int    kErrCodeLineReader = 215;
 static const size_t kBufferedBlockSize = 32768;
 
 namespace {
-
-// The first CR or LF in [pos, end), or end: memory scans over windows
-// small enough that a text with only one kind of line end is not scanned
-// again for each line.
-inline const char* s_FindEol(const char* pos, const char* end)
-{
-    const size_t kWindow = 4096;
-    while (pos < end) {
-        const char* stop = size_t(end - pos) > kWindow ? pos + kWindow : end;
-        const char* lf = static_cast<const char*>(memchr(pos, '\n', stop - pos));
-        const char* limit = lf ? lf : stop;
-        const char* cr = static_cast<const char*>(memchr(pos, '\r', limit - pos));
-        if (cr) {
-            return cr;
-        }
-        if (lf) {
-            return lf;
-        }
-        pos = stop;
-    }
-    return end;
-}
 
 // Seam: a read-only mapping of a whole file; to be replaced by the memory
 // file class of the system services.
@@ -197,9 +177,12 @@ bool CStreamLineReader::AtEOF(void) const
     if (m_UngetLine) {
         return false;
     }
-    return m_Stream->eof()
-        ||  std::char_traits<char>::eq_int_type(
-                m_Stream->peek(), std::char_traits<char>::eof());
+    if (m_Stream->eof()  ||  !m_Stream->rdbuf()) {
+        return true;
+    }
+    // the stream buffer directly: a peek would build a sentry every line
+    return std::char_traits<char>::eq_int_type(
+        m_Stream->rdbuf()->sgetc(), std::char_traits<char>::eof());
 }
 
 char CStreamLineReader::PeekChar(void) const
@@ -403,7 +386,7 @@ CMemoryLineReader& CMemoryLineReader::operator++(void)
               [this]() { m_Line = CTempString(); },
               [this]() {
                   const char* end = m_End;
-                  const char* p = s_FindEol(m_Pos, end);
+                  const char* p = FindEol(m_Pos, end);
                   m_Line = CTempString(m_Pos, p - m_Pos);
                   if (p < end) {
                       p += (*p == '\r'  &&  p + 1 < end  &&  p[1] == '\n') ? 2 : 1;
@@ -569,7 +552,7 @@ void CBufferedLineReader::x_ReadLine(void)
 {
     const char* start = m_Pos;
     const char* end = m_End;
-    const char* p = s_FindEol(start, end);
+    const char* p = FindEol(start, end);
     if (p == end) {
         x_LoadLong();
         return;
@@ -592,7 +575,7 @@ void CBufferedLineReader::x_LoadLong(void)
         }
         x_ReadBuffer();
         const char* end = m_End;
-        const char* p = s_FindEol(m_Pos, end);
+        const char* p = FindEol(m_Pos, end);
         m_String.append(m_Pos, p - m_Pos);
         m_LastReadSize += p - m_Pos;
         if (p < end) {

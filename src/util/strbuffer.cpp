@@ -1,6 +1,8 @@
 #include <util/strbuffer.hpp>
 #include <util/util_exception.hpp>
 
+#include "eol_scan.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -350,19 +352,30 @@ void CIStreamBuffer::GetChars(size_t count)
 size_t CIStreamBuffer::ReadLine(char* buff, size_t size)
 {
     size_t count = 0;
-    try {
-        while (count < size) {
-            char c = GetChar();
-            if (c == '\n'  ||  c == '\r') {
-                buff[count++] = '\n';
-                if (PeekCharNoEOF() == (c == '\n' ? '\r' : '\n')) {
-                    SkipChar();
-                }
+    while (count < size) {
+        if (m_CurrentPos >= m_DataEndPos) {
+            try {
+                FillBuffer(m_CurrentPos);
+            } catch (CEofException&) {
                 return count;
             }
-            buff[count++] = c;
         }
-    } catch (CEofException&) {
+        // copy up to a line end in one go
+        const char* pos = m_CurrentPos;
+        const char* end = pos + std::min(size_t(m_DataEndPos - pos), size - count);
+        const char* eol = FindEol(pos, end);
+        memcpy(buff + count, pos, eol - pos);
+        count += eol - pos;
+        m_CurrentPos = eol;
+        if (eol < end) {
+            char c = *eol;
+            ++m_CurrentPos;
+            buff[count++] = '\n';
+            if (PeekCharNoEOF() == (c == '\n' ? '\r' : '\n')) {
+                SkipChar();
+            }
+            return count;
+        }
     }
     return count;
 }
