@@ -609,15 +609,17 @@ CCompressionProcessor::EStatus
 CZipDecompressor::x_Passthrough(const char* in_buf, size_t in_len, char* out_buf,
                                 size_t out_size, size_t* in_avail, size_t* out_avail)
 {
+    // the cache first: it holds the earliest bytes
     size_t n = std::min(m_Cache.size(), out_size);
-    memcpy(out_buf, m_Cache.data(), n);
-    m_Cache.erase(0, n);
-    size_t m = std::min(in_len, out_size - n);
-    memcpy(out_buf + n, in_buf, m);
-    *in_avail = in_len - m;
+    if (n) {
+        memcpy(out_buf, m_Cache.data(), n);
+        m_Cache.erase(0, n);
+    }
+    size_t m = 0;
+    x_CopyThrough(in_buf, in_len, out_buf + n, out_size - n, in_avail, &m);
     *out_avail = n + m;
-    IncreaseProcessedSize(n + m);
-    IncreaseOutputSize(n + m);
+    IncreaseProcessedSize(n);
+    IncreaseOutputSize(n);
     return eSuccess;
 }
 
