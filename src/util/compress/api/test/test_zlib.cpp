@@ -270,7 +270,7 @@ TEST(ZipStream, TransparentReadOfShortPlainText)
 {
     // found by fuzzing: plain text too short for a header check stays in
     // the cache and is passed through at the end
-    for (std::string text : {std::string("abc"), std::string("\x1f"), std::string(5000, 'p')}) {
+    for (std::string text : {std::string("abc"), std::string("\x1f\x8b" "ab"), std::string(5000, 'p')}) {
         auto r = s_StreamDecompress(text, CCompressStream::eGZipFile, 1 << 20,
                                     ICompression::fTransparentRead);
         EXPECT_TRUE(r.second);
