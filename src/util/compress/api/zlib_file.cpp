@@ -1,8 +1,7 @@
 #include <util/compress/zlib.hpp>
 #include <util/compress/stream.hpp>
 
-#include <sys/stat.h>
-#include <utime.h>
+#include <corelib/vornfile.hpp>
 
 #include <limits>
 
@@ -163,28 +162,25 @@ bool CZipCompressionFile::Close(void)
 
 
 namespace {
-// Seam: the directory-entry services of the system services (base name,
-// modification time) take these over once they exist.
 std::string s_BaseName(const std::string& path)
 {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string base, ext;
+    CDirEntry::SplitPath(path, 0, &base, &ext);
+    return base + ext;
 }
 
 bool s_GetMTime(const std::string& path, std::int64_t* mtime)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    *mtime = st.st_mtime;
+    time_t t;
+    if (!CDirEntry(path).GetTimeT(&t)) return false;
+    *mtime = t;
     return true;
 }
 
 void s_SetMTime(const std::string& path, std::int64_t mtime)
 {
-    struct utimbuf t;
-    t.actime = time_t(mtime);
-    t.modtime = time_t(mtime);
-    utime(path.c_str(), &t);
+    time_t t = time_t(mtime);
+    CDirEntry(path).SetTimeT(&t, &t);
 }
 } // namespace
 
