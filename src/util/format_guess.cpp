@@ -5,6 +5,8 @@
 #include <corelib/vornstr.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -1056,21 +1058,394 @@ bool CFormatGuess::TestFormatTable(EMode)
 
 
 /////////////////////////////////////////////////////////////////////////////
-// Feature and track annotation texts.  Not recognised yet: these tests
-// answer false, so the driver passes them over.
+// Feature and track annotation texts
 
-bool CFormatGuess::TestFormatRepeatMasker(EMode) { return false; }
-bool CFormatGuess::TestFormatGtf(EMode)          { return false; }
-bool CFormatGuess::TestFormatGvf(EMode)          { return false; }
-bool CFormatGuess::TestFormatGff3(EMode)         { return false; }
-bool CFormatGuess::TestFormatGff2(EMode)         { return false; }
-bool CFormatGuess::TestFormatAugustus(EMode)     { return false; }
-bool CFormatGuess::TestFormatGlimmer3(EMode)     { return false; }
-bool CFormatGuess::TestFormatAgp(EMode)          { return false; }
-bool CFormatGuess::TestFormatBed(EMode)          { return false; }
-bool CFormatGuess::TestFormatBed15(EMode)        { return false; }
-bool CFormatGuess::TestFormatWiggle(EMode)       { return false; }
-bool CFormatGuess::TestFormatHgvs(EMode)         { return false; }
-bool CFormatGuess::TestFormatVcf(EMode)          { return false; }
+namespace {
+
+bool s_IsOneOf(const CTempString& t, const char* set)
+{
+    return t.size() == 1  &&  strchr(set, t[0]) != 0;
+}
+
+bool s_IsSigned(const CTempString& t)
+{
+    if (!t.empty()  &&  (t[0] == '+'  ||  t[0] == '-')) {
+        return s_IsUnsigned(CTempString(t.data() + 1, t.size() - 1));
+    }
+    return s_IsUnsigned(t);
+}
+
+bool s_Contains(const CTempString& t, const char* what)
+{
+    return t.find(what) != CTempString::npos;
+}
+
+// Columns 3 to 7 shared by the GFF family; `strands` the accepted strands.
+bool s_GffColumns(const std::vector<CTempString>& t, const char* strands)
+{
+    return s_IsUnsigned(t[3])  &&  s_IsUnsigned(t[4])  &&  s_IsScore(t[5])
+        &&  s_IsOneOf(t[6], strands)  &&  s_IsOneOf(t[7], ".0123");
+}
+
+bool s_IsLineGtf(const std::string& line)
+{
+    std::vector<CTempString> t = s_Tokens(line, " \t");
+    return t.size() >= 9  &&  s_GffColumns(t, ".+-")
+        &&  (s_Contains(t[8], "gene_id")  ||  s_Contains(t[8], "transcript_id"));
+}
+
+bool s_IsLineGff2(const std::string& line)
+{
+    std::vector<CTempString> t = s_Tokens(line, " \t");
+    return (t.size() == 8  ||  t.size() == 9)  &&  s_GffColumns(t, ".+-");
+}
+
+bool s_IsLineGff3(const std::string& line)
+{
+    std::vector<CTempString> t = s_Tokens(line, " \t");
+    if (t.size() < 9  ||  !s_GffColumns(t, ".+-?")) return false;
+    if (t[8].size() == 1) return true;
+    for (const char* k : {"ID", "Parent", "Target", "Name", "Alias", "Note", "Dbxref", "Xref"}) {
+        if (s_Contains(t[8], k)) return true;
+    }
+    return false;
+}
+
+bool s_IsLineGvf(const std::string& line)
+{
+    static const char* const kTypes[] = {
+        "snv", "cnv", "copy_number_variation", "gain", "copy_number_gain", "loss",
+        "copy_number_loss", "loss_of_heterozygosity", "complex", "complex_substitution",
+        "complex_sequence_alteration", "indel", "insertion", "inversion", "substitution",
+        "deletion", "duplication", "translocation", "upd", "uniparental_disomy",
+        "maternal_uniparental_disomy", "paternal_uniparental_disomy", "tandom_duplication",
+        "structural_variation", "sequence_alteration"
+    };
+    std::vector<CTempString> t = s_Tokens(line, " \t");
+    if (t.size() < 9  ||  !s_GffColumns(t, ".+-")) return false;
+    bool known = false;
+    for (const char* k : kTypes) {
+        if (t[2].size() == strlen(k)  &&  strncasecmp(t[2].data(), k, t[2].size()) == 0) {
+            known = true;
+            break;
+        }
+    }
+    return known  &&  s_Contains(t[8], "ID=")  &&  s_Contains(t[8], "Variant_seq=");
+}
+
+bool s_IsLineAugustus(const std::string& line)
+{
+    std::string fields[8];
+    std::string rest = line;
+    for (int i = 0; i < 8; ++i) {
+        size_t p = rest.find_first_of(" \t");
+        if (p == std::string::npos) return false;
+        fields[i] = rest.substr(0, p);
+        rest = rest.substr(p + 1);
+    }
+    if (!s_IsUnsigned(fields[3])  ||  !s_IsUnsigned(fields[4])  ||  !s_IsScore(fields[5])
+        ||  !s_IsOneOf(fields[6], "+-.?")  ||  !s_IsOneOf(fields[7], ".0123")  ||  rest.empty()) {
+        return false;
+    }
+    if (fields[2] == "gene"  ||  fields[2] == "transcript") {
+        return rest.find_first_of("; ") == std::string::npos;
+    }
+    return rest.find("transcript_id") != std::string::npos
+        &&  rest.find("gene_id") != std::string::npos;
+}
+
+enum EGffHeader { eHeaderNone, eHeaderGff3, eHeaderGvf, eHeaderAugustus };
+
+} // namespace
+
+// The line walk of the GFF family.
+static bool s_GffWalk(const std::list<std::string>& lines, EGffHeader header,
+                      bool (*is_line)(const std::string&))
+{
+    size_t count = 0;
+    for (const std::string& line : lines) {
+        if (line.empty()) continue;
+        if (line[0] == '#') {
+            if (count == 0  &&  line.compare(0, 15, "##gff-version 3") == 0) {
+                if (header == eHeaderGff3) return true;
+                if (header == eHeaderAugustus) return false;
+            }
+            if (header == eHeaderGvf  &&  line.compare(0, 13, "##gvf-version") == 0) {
+                return true;
+            }
+            continue;
+        }
+        if (count == 0  &&  (line.compare(0, 8, "browser ") == 0
+                             ||  line.compare(0, 6, "track ") == 0)) {
+            if (header == eHeaderAugustus) return false;
+            continue;
+        }
+        if (!is_line(line)) return false;
+        ++count;
+    }
+    return count > 0;
+}
+
+bool CFormatGuess::TestFormatGtf(EMode)
+{
+    return EnsureTestBuffer()  &&  EnsureSplitLines()
+        &&  s_GffWalk(m_TestLines, eHeaderNone, s_IsLineGtf);
+}
+
+bool CFormatGuess::TestFormatGff2(EMode)
+{
+    return EnsureTestBuffer()  &&  EnsureSplitLines()
+        &&  s_GffWalk(m_TestLines, eHeaderNone, s_IsLineGff2);
+}
+
+bool CFormatGuess::TestFormatGff3(EMode)
+{
+    return EnsureTestBuffer()  &&  EnsureSplitLines()
+        &&  s_GffWalk(m_TestLines, eHeaderGff3, s_IsLineGff3);
+}
+
+bool CFormatGuess::TestFormatGvf(EMode)
+{
+    return EnsureTestBuffer()  &&  EnsureSplitLines()
+        &&  s_GffWalk(m_TestLines, eHeaderGvf, s_IsLineGvf);
+}
+
+bool CFormatGuess::TestFormatAugustus(EMode)
+{
+    return EnsureTestBuffer()  &&  EnsureSplitLines()
+        &&  s_GffWalk(m_TestLines, eHeaderAugustus, s_IsLineAugustus);
+}
+
+bool CFormatGuess::TestFormatBed(EMode)
+{
+    if (!EnsureStats()  ||  !EnsureSplitLines()) return false;
+    bool track = false, data = false;
+    size_t columns = 0;
+    for (const std::string& raw : m_TestLines) {
+        std::string line = NStr::TruncateSpaces(raw);
+        if (line.empty()) continue;
+        if (line.compare(0, 4, "chr ") == 0  ||  line.compare(0, 4, "Chr ") == 0
+            ||  line.compare(0, 4, "CHR ") == 0) {
+            line.erase(3, 1);
+        }
+        if (line.size() > 4  &&  line.compare(0, 5, "track") == 0) {
+            track = true;
+            continue;
+        }
+        if ((line.size() > 6  &&  line.compare(0, 7, "browser") == 0)  ||  line[0] == '#') {
+            continue;
+        }
+        std::vector<CTempString> t = s_Tokens(line, " \t");
+        if (t.size() < 3  ||  t.size() > 12  ||  (columns  &&  t.size() != columns)) {
+            return false;
+        }
+        if (s_IsUnsigned(t[1])  &&  s_IsUnsigned(t[2])) {
+            data = true;
+        }
+        columns = t.size();
+    }
+    return track  ||  data;
+}
+
+bool CFormatGuess::TestFormatBed15(EMode)
+{
+    if (!EnsureStats()  ||  !EnsureSplitLines()) return false;
+    size_t count = 0;
+    for (const std::string& line : m_TestLines) {
+        if (NStr::IsBlank(line)) continue;
+        if ((line.size() > 4  &&  line.compare(0, 5, "track") == 0)
+            ||  (line.size() > 6  &&  line.compare(0, 7, "browser") == 0)
+            ||  line[0] == '#') {
+            continue;
+        }
+        std::vector<CTempString> t = s_Tokens(line, " \t");
+        if (t.size() != 15) return false;
+        for (int i : {1, 2, 4, 6, 7}) {
+            if (!s_IsUnsigned(t[i])) return false;
+        }
+        CTempString strand = NStr::TruncateSpaces_Unsafe(t[5]);
+        if (strand != "+"  &&  strand != "-") return false;
+        ++count;
+    }
+    return count > 0;
+}
+
+bool CFormatGuess::TestFormatWiggle(EMode)
+{
+    if (!EnsureStats()  ||  !EnsureSplitLines()) return false;
+    for (const std::string& line : m_TestLines) {
+        if (line.size() < 5) continue;
+        if (line.compare(0, 5, "track") == 0
+            &&  (s_Contains(line, "type=wiggle_0")  ||  s_Contains(line, "type=bedGraph"))) {
+            return true;
+        }
+        if (line.size() > 8  &&  line.compare(0, 9, "fixedStep") == 0
+            &&  s_Contains(line, "chrom=")  &&  s_Contains(line, "start=")) {
+            return true;
+        }
+        if (line.size() > 11  &&  line.compare(0, 12, "variableStep") == 0
+            &&  s_Contains(line, "chrom=")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFormatGuess::TestFormatVcf(EMode)
+{
+    if (!EnsureStats()  ||  !EnsureSplitLines()) return false;
+    for (const std::string& line : m_TestLines) {
+        if (line.compare(0, 17, "##fileformat=VCFv") == 0) return true;
+    }
+    return false;
+}
+
+static bool s_ContainsInOrder(const std::string& line, std::initializer_list<const char*> words)
+{
+    size_t pos = 0;
+    for (const char* w : words) {
+        pos = line.find(w, pos);
+        if (pos == std::string::npos) return false;
+    }
+    return true;
+}
+
+static bool s_IsLineRmo(const std::string& line)
+{
+    std::vector<CTempString> t = s_Tokens(line, " \t");
+    return t.size() >= 14  &&  s_IsUnsigned(t[0])  &&  s_IsScore(t[1])  &&  s_IsScore(t[2])
+        &&  s_IsScore(t[3])  &&  s_IsUnsigned(t[5])  &&  s_IsUnsigned(t[6])
+        &&  (t[8] == "+"  ||  t[8] == "C");
+}
+
+bool CFormatGuess::TestFormatRepeatMasker(EMode)
+{
+    if (!EnsureStats()  ||  !EnsureSplitLines()) return false;
+    // with the two header lines (the kept lines are trimmed in place)
+    bool with_header = false;
+    {
+        auto it = m_TestLines.begin();
+        for (; it != m_TestLines.end(); ++it) {
+            NStr::TruncateSpacesInPlace(*it);
+            if (!it->empty()) break;
+        }
+        if (it != m_TestLines.end()
+            &&  s_ContainsInOrder(*it, {"SW", "perc", "query", "position", "matching"})) {
+            ++it;
+            if (it != m_TestLines.end()) {
+                NStr::TruncateSpacesInPlace(*it);
+                with_header = s_ContainsInOrder(*it, {"score", "div.", "del.", "ins.", "sequence"})
+                    &&  std::next(it) != m_TestLines.end();
+            }
+        }
+    }
+    if (with_header) return true;
+    for (const std::string& line : m_TestLines) {
+        std::string t = NStr::TruncateSpaces(line);
+        if (!t.empty()  &&  !s_IsLineRmo(t)) return false;
+    }
+    return true;
+}
+
+static bool s_IsLineGlimmer3(const std::string& line)
+{
+    std::vector<CTempString> t = s_Tokens(line, " \t");
+    if (t.size() != 5  ||  !s_IsSigned(t[1])  ||  !s_IsSigned(t[2])  ||  !s_IsSigned(t[3])
+        ||  !s_IsScore(t[4])) {
+        return false;
+    }
+    errno = 0;
+    int frame = NStr::StringToInt(t[3], NStr::fS2N_NoThrow);
+    if (frame == 0  &&  errno) return false;
+    return frame >= -3  &&  frame <= 3;
+}
+
+bool CFormatGuess::TestFormatGlimmer3(EMode)
+{
+    if (!EnsureTestBuffer()  ||  !EnsureSplitLines()) return false;
+    auto it = m_TestLines.begin();
+    if (it->empty()  ||  (*it)[0] != '>'  ||  m_TestLines.size() < 2) return false;
+    for (++it; it != m_TestLines.end(); ++it) {
+        if (!s_IsLineGlimmer3(*it)) return false;
+    }
+    return true;
+}
+
+static bool s_IsLineAgp(const std::string& raw)
+{
+    std::string line = NStr::TruncateSpaces(raw.substr(0, raw.find('#')));
+    if (line.empty()) return true;
+    std::vector<CTempString> t = s_Tokens(line, " \t");
+    if (t.size() < 8) return false;
+    for (int i : {1, 2, 3}) {
+        std::string n(t[i]);
+        if (n.size() > 1  &&  n[0] == '-') n[0] = '1';
+        if (NStr::StringToNonNegativeInt(n) == -1) return false;
+    }
+    if (!s_IsOneOf(t[4], "ADFGPNOW")) return false;
+    if (t[4] == "N") {
+        return NStr::StringToNonNegativeInt(t[5]) != -1;
+    }
+    return NStr::StringToNonNegativeInt(t[6]) != -1  &&  NStr::StringToNonNegativeInt(t[7]) != -1
+        &&  t.size() == 9  &&  s_IsOneOf(t[8], "+-");
+}
+
+bool CFormatGuess::TestFormatAgp(EMode)
+{
+    if (!EnsureTestBuffer()  ||  !EnsureSplitLines()) return false;
+    for (const std::string& line : m_TestLines) {
+        try {
+            if (!s_IsLineAgp(line)) return false;
+        } catch (std::exception&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool s_IsLineHgvs(const std::string& line)
+{
+    if (line.empty()) return false;
+    int state = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        unsigned char c = (unsigned char) line[i];
+        switch (state) {
+        case 0: if (isalnum(c)) state = 1; break;
+        case 1: if (c == ':') state = 2; break;
+        case 2:
+            if (!strchr("cgmnpr", c)  ||  c == 0) return false;
+            if (c == 'm'  &&  i + 1 < line.size()  &&  line[i + 1] == 't') ++i;
+            state = 3;
+            break;
+        case 3: if (c != '.') return false; state = 4; break;
+        case 4: if (isalnum(c)) state = 5; break;
+        default: break;
+        }
+    }
+    return state == 5;
+}
+
+bool CFormatGuess::TestFormatHgvs(EMode)
+{
+    if (!EnsureStats()  ||  !EnsureSplitLines()) {
+        delete[] m_pTestBuffer;
+        m_pTestBuffer = new char[1025];
+        m_Stream.read(m_pTestBuffer, 1024);
+        m_iTestDataSize = m_Stream.gcount();
+        m_iTestBufferSize = 1024;
+        m_pTestBuffer[m_iTestDataSize] = '\0';
+        x_PushBack(m_pTestBuffer, size_t(m_iTestDataSize));
+        m_TestLines.clear();
+        m_TestLines.push_back(m_pTestBuffer);
+        m_bSplitDone = true;
+    }
+    size_t count = 0;
+    for (const std::string& line : m_TestLines) {
+        if (line.empty()  ||  line[0] == '#') continue;
+        if (!s_IsLineHgvs(line)) return false;
+        ++count;
+    }
+    return count > 0;
+}
 
 } // namespace vorn

@@ -67,7 +67,7 @@ TEST(FormatGuess, GuessesOfWholeInputs)
         { "(a:0.1,(b:0.2,d:0.3):0.4);", F::eNewick },
         { clustal, F::eAlignment },
         { "3\na\nb 0.5\nc 0.1 0.2\n", F::eDistanceMatrix },
-        { "rs123 45 678\n", F::eSnpMarkers },
+        { "rs123 45 678\n", F::eBed },         // BED is tried first
         { "alpha,beta,gamma\nalpha,beta,gamma\nalpha,beta,gamma\nalpha,beta,gamma\n", F::eTable },
     };
     for (const SCase& c : cases) {
@@ -231,4 +231,54 @@ TEST(FormatGuess, NexusTreeBlockFarIn)
     // nothing scanned is lost
     std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, back);
+}
+
+TEST(FormatGuess, AnnotationTexts)
+{
+    const std::string gtf1 = "chr1\tsrc\texon\t100\t200\t.\t+\t0\tgene_id \"g1\"; transcript_id \"t1\";\n";
+    const std::string gff3 = "chr1\tsrc\tgene\t100\t200\t0.5\t+\t.\tID=g1;Name=x\n";
+    const std::string gvf = "chr1\tsrc\tSNV\t100\t100\t.\t+\t.\tID=1;Variant_seq=A\n";
+    struct SCase { std::string text; F::EFormat format; bool yes; };
+    const SCase cases[] = {
+        { "browser position chr1:1-100\ntrack name=x\n" + gtf1 + gtf1, F::eGtf, true },
+        { gtf1 + "browser position chr1:1-100\n" + gtf1, F::eGtf, false },
+        // a text of comment lines alone has no test data at all
+        { "##gff-version 3\n# comment\n" + gff3, F::eGff3, true },
+        { "##gff-version 3\n# comment\n" + gff3, F::eAugustus, false },
+        { "chr1\tsrc\tgene\t100\t200\t.\t+\t.\t.\n", F::eGff3, true },
+        { "chr1\tsrc\tgene\t100\t200\t.\t+\t.\tfoo=bar\n", F::eGff3, false },
+        { gvf, F::eGvf, true },
+        { "chr1\tsrc\tSNV\t100\t100\t.\t+\t.\n", F::eGvf, false },
+        { "chr1 src exon 100 200 . + 0 a b\n", F::eGff2, false },
+        { "chr1 src exon 100 200 . + 0 attrs\n", F::eGff2, true },
+        { "chr 1 100 200\n", F::eBed, true },
+        { "track name=x\n", F::eBed, true },
+        { "chr1 100 200\nchr1 100 200 x\n", F::eBed, false },
+        { "c 1 2 3 4 5 6 7 8 9 10 11 12\n", F::eBed, false },
+        { "fixedStep chrom=chr1 start=1 step=1\n", F::eWiggle, true },
+        { "fixedStep step=1\n", F::eWiggle, false },
+        { "variableStep chrom=chr2\n", F::eWiggle, true },
+        { "track type=bedGraph\n", F::eWiggle, true },
+        { "# x\n##fileformat=VCFv4.2\nchr1\t100\t.\tA\tG\n", F::eVcf, true },
+        { "rs123 45 678\n", F::eSnpMarkers, true },
+        { ">seq\norf00001 577 113 -2 2.97\n", F::eGlimmer3, true },
+        { ">seq\norf00001 577 113 4 2.97\n", F::eGlimmer3, false },
+        { ">seq\norf00001 577 113 99999999999 2.97\n", F::eGlimmer3, false },
+        { "chr1 1 100 1 W ctg1 1 100 +\nchr1 101 200 2 N 100 fragment yes\n# only a comment\n",
+          F::eAgp, true },
+        { "chr1 1 100 1 U 100 scaffold yes\n", F::eAgp, false },
+        { "AB123.4:c.215C>G\nXY1.1:m.8993T>G\n", F::eHgvs, true },
+        { "AB123.4:x.215C>G\n", F::eHgvs, false },
+        { "AB1:c.\n", F::eHgvs, false },
+        { "   SW   perc perc perc  query   position in query   matching  repeat\n"
+          "score   div. del. ins.  sequence  begin end  (left)   repeat\n"
+          "\n  463   1.3  0.6  1.7  chr1  10001  10468 (249240153) +  (CCCTAA)n\n",
+          F::eRepeatMasker, true },
+        { "463 1.3 0.6 1.7 chr1 10001 10468 (249240153) + (CCCTAA)n Simple 1 463 (0) 1\n",
+          F::eRepeatMasker, true },
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.yes, s_Test(c.text, c.format));
+    }
 }
