@@ -65,12 +65,24 @@ public:
     std::uint32_t GetLineNumber(void) const override { return m_LineNumber; }
 
 private:
+    CStreamLineReader(const CStreamLineReader&) = delete;
+    CStreamLineReader& operator=(const CStreamLineReader&) = delete;
+
     void x_ReadLine(void);
     EEOLStyle x_AdvanceEOLUnknown(void);
     EEOLStyle x_AdvanceEOLSimple(char eol, char alt_eol);
     EEOLStyle x_AdvanceEOLCRLF(void);
     void x_ReadUntilCrLf(void);
     void x_SplitAt(size_t pos, bool eol_consumed, char eol);
+    /// Appends to the line up to a character of `delims` (1 or 2 of
+    /// them), which is consumed and returned; 0 at the end of the input.
+    char x_ReadUntil(const char* delims, size_t ndelims);
+    /// More bytes in the read-ahead block; false at the end of the input.
+    bool x_Fill(void) const;
+    bool x_AtEOF(void) const
+    {
+        return !m_UngetLine  &&  m_Pos >= m_Buf.size()  &&  !x_Fill();
+    }
 
     CVornIstream*  m_Stream;
     bool           m_OwnStream;
@@ -80,6 +92,11 @@ private:
     bool           m_UngetLine;
     bool           m_AutoEOL;
     EEOLStyle      m_EOLStyle;
+    // Read ahead from the stream in blocks of what it has at once; the
+    // unread rest goes back to the stream when the reader is destroyed.
+    mutable std::string  m_Buf;
+    mutable size_t       m_Pos;
+    mutable std::int64_t m_StreamPos;   // input offset of m_Buf's end
 };
 
 

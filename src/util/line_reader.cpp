@@ -152,6 +152,8 @@ CRef<ILineReader> ILineReader::New(CVornIstream& is, EVornOwnership ownership)
 /////////////////////////////////////////////////////////////////////////////
 // CStreamLineReader
 
+static const std::streamsize kStreamBlock = 32768;
+
 CStreamLineReader::CStreamLineReader(CVornIstream& is, EVornOwnership ownership)
     : CStreamLineReader(is, eEOL_unknown, ownership)
 {
@@ -161,28 +163,66 @@ CStreamLineReader::CStreamLineReader(CVornIstream& is, EEOLStyle eol_style,
                                      EVornOwnership ownership)
     : m_Stream(&is), m_OwnStream(ownership == eTakeOwnership),
       m_LineNumber(0), m_LastReadSize(0), m_UngetLine(false),
-      m_AutoEOL(eol_style == eEOL_unknown), m_EOLStyle(eol_style)
+      m_AutoEOL(eol_style == eEOL_unknown), m_EOLStyle(eol_style), m_Pos(0),
+      m_StreamPos(0)
 {
+    std::streampos start = is.good() ? is.tellg() : std::streampos(-1);
+    m_StreamPos = start == std::streampos(-1) ? 0 : std::int64_t(std::streamoff(start));
 }
 
 CStreamLineReader::~CStreamLineReader(void)
 {
     if (m_OwnStream) {
         delete m_Stream;
+    } else if (m_Pos < m_Buf.size()) {
+        // the caller's stream goes on where the lines handed out end
+        m_Stream->clear();
+        CStreamUtils::x_Pushback(*m_Stream, m_Buf.data() + m_Pos,
+                                 std::streamsize(m_Buf.size() - m_Pos));
+    }
+}
+
+bool CStreamLineReader::x_Fill(void) const
+{
+    if (m_Pos < m_Buf.size()) {
+        return true;
+    }
+    m_Buf.resize(size_t(kStreamBlock));
+    std::streamsize n = m_Stream->good()
+        ? CStreamUtils::Readsome(*m_Stream, &m_Buf[0], kStreamBlock) : 0;
+    m_Buf.resize(n > 0 ? size_t(n) : 0);
+    m_Pos = 0;
+    m_StreamPos += n > 0 ? n : 0;
+    return n > 0;
+}
+
+char CStreamLineReader::x_ReadUntil(const char* delims, size_t ndelims)
+{
+    for (;;) {
+        if (!x_Fill()) {
+            return '\0';
+        }
+        const char* start = m_Buf.data() + m_Pos;
+        const char* end = m_Buf.data() + m_Buf.size();
+        const char* stop = ndelims == 1
+            ? static_cast<const char*>(memchr(start, delims[0], end - start))
+            : FindEol(start, end);
+        if (!stop  ||  stop == end) {
+            m_Line.append(start, end);
+            m_LastReadSize += end - start;
+            m_Pos = m_Buf.size();
+            continue;
+        }
+        m_Line.append(start, stop);
+        m_LastReadSize += stop - start + 1;
+        m_Pos = stop - m_Buf.data() + 1;
+        return *stop;
     }
 }
 
 bool CStreamLineReader::AtEOF(void) const
 {
-    if (m_UngetLine) {
-        return false;
-    }
-    if (m_Stream->eof()  ||  !m_Stream->rdbuf()) {
-        return true;
-    }
-    // the stream buffer directly: a peek would build a sentry every line
-    return std::char_traits<char>::eq_int_type(
-        m_Stream->rdbuf()->sgetc(), std::char_traits<char>::eof());
+    return x_AtEOF();
 }
 
 char CStreamLineReader::PeekChar(void) const
@@ -190,11 +230,11 @@ char CStreamLineReader::PeekChar(void) const
     if (m_UngetLine) {
         return m_Line.empty() ? '\0' : m_Line[0];
     }
-    int c = m_Stream->peek();
-    if (c == std::char_traits<char>::eof()  ||  c == '\r'  ||  c == '\n') {
+    if (!x_Fill()) {
         return '\0';
     }
-    return char(c);
+    char c = m_Buf[m_Pos];
+    return c == '\r'  ||  c == '\n' ? '\0' : c;
 }
 
 CStreamLineReader& CStreamLineReader::operator++(void)
@@ -216,15 +256,17 @@ CTempString CStreamLineReader::operator*(void) const
 
 std::streampos CStreamLineReader::GetPosition(void) const
 {
-    std::streampos pos = m_Stream->tellg();
-    if (m_UngetLine  &&  pos != std::streampos(-1)) {
-        pos -= std::streamoff(m_LastReadSize);
+    std::int64_t pos = m_StreamPos - std::int64_t(m_Buf.size() - m_Pos);
+    if (m_UngetLine) {
+        pos -= std::int64_t(m_LastReadSize);
     }
-    return pos;
+    return std::streampos(std::streamoff(pos));
 }
 
 void CStreamLineReader::x_ReadLine(void)
 {
+    m_Line.clear();
+    m_LastReadSize = 0;
     switch (m_EOLStyle) {
     case eEOL_unknown: m_EOLStyle = x_AdvanceEOLUnknown();            break;
     case eEOL_cr:      m_EOLStyle = x_AdvanceEOLSimple('\r', '\n');   break;
@@ -238,29 +280,19 @@ void CStreamLineReader::x_ReadLine(void)
 // line suggests: CR after a lone CR, CR LF after an LF.
 CStreamLineReader::EEOLStyle CStreamLineReader::x_AdvanceEOLUnknown(void)
 {
-    m_Line.clear();
-    m_LastReadSize = 0;
-    std::streambuf* sb = m_Stream->rdbuf();
-    for (;;) {
-        int c = sb->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            m_Stream->setstate(std::ios::eofbit);
-            return eEOL_unknown;
-        }
-        ++m_LastReadSize;
-        if (c == '\n') {
+    char stop = x_ReadUntil("\r\n", 2);
+    if (stop == '\0') {
+        return eEOL_unknown;
+    }
+    if (stop == '\r') {
+        if (x_Fill()  &&  m_Buf[m_Pos] == '\n') {
+            ++m_Pos;
+            ++m_LastReadSize;
             return eEOL_crlf;
         }
-        if (c == '\r') {
-            if (sb->sgetc() == '\n') {
-                sb->sbumpc();
-                ++m_LastReadSize;
-                return eEOL_crlf;
-            }
-            return eEOL_cr;
-        }
-        m_Line += char(c);
+        return eEOL_cr;
     }
+    return eEOL_crlf;
 }
 
 void CStreamLineReader::x_ReadUntilCrLf(void)
@@ -278,16 +310,18 @@ void CStreamLineReader::x_SplitAt(size_t pos, bool eol_consumed, char eol)
     }
     m_Line.resize(pos);
     m_LastReadSize = pos + 1;
-    m_Stream->clear();
-    CStreamUtils::x_Pushback(*m_Stream, tail.data(), tail.size());
+    if (m_Pos >= tail.size()  &&  m_Buf.compare(m_Pos - tail.size(), tail.size(), tail) == 0) {
+        m_Pos -= tail.size();
+    } else {
+        m_Buf = tail + m_Buf.substr(m_Pos);
+        m_Pos = 0;
+    }
 }
 
 CStreamLineReader::EEOLStyle
 CStreamLineReader::x_AdvanceEOLSimple(char eol, char alt_eol)
 {
-    std::getline(*m_Stream, m_Line, eol);
-    bool consumed = !m_Stream->eof();
-    m_LastReadSize = m_Line.size() + (consumed ? 1 : 0);
+    bool consumed = x_ReadUntil(&eol, 1) != '\0';
     EEOLStyle style = eol == '\r' ? eEOL_cr : eEOL_lf;
     if (!m_AutoEOL) {
         return style;
@@ -298,8 +332,8 @@ CStreamLineReader::x_AdvanceEOLSimple(char eol, char alt_eol)
             x_SplitAt(alt, consumed, eol);
             return eEOL_mixed;
         }
-        if (consumed  &&  m_Stream->peek() == '\n') {
-            m_Stream->get();
+        if (consumed  &&  x_Fill()  &&  m_Buf[m_Pos] == '\n') {
+            ++m_Pos;
             ++m_LastReadSize;
         }
         return style;
@@ -318,9 +352,7 @@ CStreamLineReader::x_AdvanceEOLSimple(char eol, char alt_eol)
 CStreamLineReader::EEOLStyle CStreamLineReader::x_AdvanceEOLCRLF(void)
 {
     if (m_AutoEOL) {
-        std::getline(*m_Stream, m_Line, '\n');
-        bool consumed = !m_Stream->eof();
-        m_LastReadSize = m_Line.size() + (consumed ? 1 : 0);
+        bool consumed = x_ReadUntil("\n", 1) != '\0';
         size_t cr = m_Line.find('\r');
         if (cr == std::string::npos) {
             return eEOL_lf;
@@ -333,20 +365,13 @@ CStreamLineReader::EEOLStyle CStreamLineReader::x_AdvanceEOLCRLF(void)
         return eEOL_cr;
     }
     // Only CR LF ends a line; a lone LF stays in it
-    m_Line.clear();
-    m_LastReadSize = 0;
-    std::string part;
     for (;;) {
-        std::getline(*m_Stream, part, '\n');
-        bool consumed = !m_Stream->eof();
-        m_LastReadSize += part.size() + (consumed ? 1 : 0);
-        if (consumed  &&  !part.empty()  &&  part.back() == '\r') {
-            part.pop_back();
-            m_Line += part;
+        bool consumed = x_ReadUntil("\n", 1) != '\0';
+        if (!consumed) {
             break;
         }
-        m_Line += part;
-        if (!consumed) {
+        if (!m_Line.empty()  &&  m_Line.back() == '\r') {
+            m_Line.pop_back();
             break;
         }
         m_Line += '\n';

@@ -135,6 +135,25 @@ TEST(StreamLineReader, LoneCrInsideLfLinesSplits)
     EXPECT_EQ(TLines({"a\nb", "c"}), s_Lines(r3));
 }
 
+TEST(StreamLineReader, StreamGoesOnAfterTheLinesRead)
+{
+    std::string text = "one\ntwo\nthree\n" + std::string(100000, 'x') + "\nlast\n";
+    std::istringstream in(text);
+    {
+        CStreamLineReader r(in);
+        ++r;
+        ++r;
+        EXPECT_EQ("two", std::string(*r));
+        EXPECT_EQ(std::streampos(8), r.GetPosition());
+        ++r;
+        ++r;
+        EXPECT_EQ(100000u, (*r).size());
+    }
+    // what the reader read ahead went back to the stream
+    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("last\n", rest);
+}
+
 namespace {
 // Hands out the text in pieces of the given sizes.
 class CPieceReader : public IReader
