@@ -50,6 +50,13 @@ public:
     bool DecompressFile(const std::string& src_file, const std::string& dst_file,
                         size_t file_io_bufsize = 16384) override;
 
+    /// Decompresses into `dst_dir`, under the name stored in the gzip
+    /// header (with fRestoreFileInfo) or the source's name less its
+    /// last extension.
+    virtual bool DecompressFileIntoDir(const std::string& src_file,
+                                       const std::string& dst_dir,
+                                       size_t file_io_bufsize = 16384);
+
     /// Room enough for CompressBuffer of `src_len` bytes (the gzip header
     /// and trailer included); all ones when it cannot be told.
     size_t EstimateCompressionBufferSize(size_t src_len);
@@ -66,6 +73,8 @@ protected:
                                    std::uint64_t pos = 0) const;
     void x_Post(int subcode, const char* where, std::uint64_t pos = 0) const;
     void x_SetZlibError(int code);
+    bool x_DecompressFileTo(const std::string& src_file, const std::string* dst_file,
+                            const std::string* dst_dir, size_t buf_size);
     int x_WindowBits(void) const { return m_WindowBits; }
 
     struct SStream;
@@ -135,6 +144,18 @@ private:
 
 
 class CCompressionIOStream;
+
+/// Told where each gzip member of a stream begins.
+class IChunkHandler
+{
+public:
+    enum EAction { eContinue = 0, eStop = 1 };
+    virtual ~IChunkHandler(void) {}
+    virtual EAction OnChunk(std::uint64_t raw_pos, std::uint64_t data_pos) = 0;
+};
+
+/// Walks the gzip members of `is`; damaged data throw CCompressionException.
+void g_GZip_ScanForChunks(std::istream& is, IChunkHandler& handler);
 
 /// A gzip file on disk (always the gzip format, concatenated members read).
 class CZipCompressionFile : public CZipCompression, public CCompressionFile

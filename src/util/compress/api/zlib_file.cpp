@@ -4,6 +4,10 @@
 #include <corelib/vornfile.hpp>
 
 #include <limits>
+#include <memory>
+
+#include <zlib.h>
+#include <cstring>
 
 namespace vorn {
 
@@ -203,6 +207,20 @@ bool CZipCompression::CompressFile(const std::string& src_file,
 bool CZipCompression::DecompressFile(const std::string& src_file,
                                      const std::string& dst_file, size_t buf_size)
 {
+    return x_DecompressFileTo(src_file, &dst_file, 0, buf_size);
+}
+
+bool CZipCompression::DecompressFileIntoDir(const std::string& src_file,
+                                            const std::string& dst_dir, size_t buf_size)
+{
+    return x_DecompressFileTo(src_file, 0, &dst_dir, buf_size);
+}
+
+// To `*dst_file`, or into `*dst_dir` under the stored or derived name.
+bool CZipCompression::x_DecompressFileTo(const std::string& src_file,
+                                         const std::string* dst_file_in,
+                                         const std::string* dst_dir, size_t buf_size)
+{
     CZipCompressionFile cf(GetLevel(), m_WindowBits, m_MemLevel, m_Strategy);
     cf.SetFlags(cf.GetFlags() | GetFlags());
     SFileInfo info;
@@ -212,11 +230,74 @@ bool CZipCompression::DecompressFile(const std::string& src_file,
         return false;
     }
     restore = restore  &&  !info.name.empty();
+    std::string dst_file;
+    if (dst_file_in) {
+        dst_file = *dst_file_in;
+    } else if (restore) {
+        // only the last part of a stored name: it must not lead elsewhere
+        dst_file = CDirEntry::MakePath(*dst_dir, s_BaseName(info.name));
+    } else {
+        std::string base;
+        CDirEntry::SplitPath(src_file, 0, &base);
+        dst_file = CDirEntry::MakePath(*dst_dir, base);
+    }
     bool ok = x_EndFileCopy(cf, cf, x_DecompressFile(cf, dst_file, buf_size));
     if (ok  &&  restore) {
         s_SetMTime(dst_file, info.mtime);
     }
     return ok;
+}
+
+
+void g_GZip_ScanForChunks(std::istream& is, IChunkHandler& handler)
+{
+    const size_t kInSize = 16384, kOutSize = 32768;
+    std::unique_ptr<char[]> in(new char[kInSize]), out(new char[kOutSize]);
+    z_stream s;
+    memset(&s, 0, sizeof(s));
+    std::uint64_t raw_pos = 0, data_pos = 0;
+    bool start = true, open = false, stop = false;
+    while (!stop  &&  !is.fail()) {
+        is.read(in.get(), kInSize);
+        size_t n = size_t(is.gcount());
+        if (n == 0) break;
+        s.next_in = (Bytef*) in.get();
+        s.avail_in = uInt(n);
+        while (s.avail_in  &&  !stop) {
+            if (start) {
+                if (handler.OnChunk(raw_pos, data_pos) == IChunkHandler::eStop) {
+                    stop = true;
+                    break;
+                }
+                int rc = inflateInit2(&s, 31);
+                if (rc != Z_OK) {
+                    VORN_THROW(CCompressionException, eCompression,
+                               std::string("inflateInit2() failed: ") + zError(rc));
+                }
+                open = true;
+                start = false;
+            }
+            uInt ai = s.avail_in;
+            s.next_out = (Bytef*) out.get();
+            s.avail_out = uInt(kOutSize);
+            int rc = inflate(&s, Z_SYNC_FLUSH);
+            if (rc != Z_OK  &&  rc != Z_STREAM_END) {
+                inflateEnd(&s);
+                VORN_THROW(CCompressionException, eCompression,
+                           std::string("inflate() failed: ") + zError(rc));
+            }
+            data_pos += kOutSize - s.avail_out;
+            raw_pos += ai - s.avail_in;
+            if (rc == Z_STREAM_END) {
+                inflateEnd(&s);
+                open = false;
+                start = true;
+            }
+        }
+    }
+    if (open) {
+        inflateEnd(&s);
+    }
 }
 
 } // namespace vorn

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <sys/stat.h>
 
 using namespace vorn;
 
@@ -347,6 +348,46 @@ TEST(Compression, Files)
     EXPECT_THROW(CZipCompressionFile("/nonexistent/dir/x.gz", CCompressionFile::eWriteMode),
                  CCompressionException);
     for (const std::string& f : {src, gz, back}) unlink(f.c_str());
+}
+
+TEST(Compression, DecompressIntoDirAndMemberScan)
+{
+    const char* dir = getenv("TMPDIR");
+    std::string base = std::string(dir && *dir ? dir : "/tmp") + "/vorn_zdir_"
+        + std::to_string(getpid());
+    mkdir(base.c_str(), 0700);
+    std::string src = base + "/x.txt", gz = base + "/x.txt.gz", out = base + "/out";
+    mkdir(out.c_str(), 0700);
+    std::ofstream(src, std::ios::binary) << "payload";
+    CZipCompression z;
+    ASSERT_TRUE(z.CompressFile(src, gz));
+    ASSERT_TRUE(z.DecompressFileIntoDir(gz, out));
+    std::ifstream back(out + "/x.txt", std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("payload", got);
+
+    struct SHandler : IChunkHandler {
+        std::vector<std::pair<std::uint64_t, std::uint64_t> > at;
+        EAction OnChunk(std::uint64_t raw, std::uint64_t data) override
+        {
+            at.push_back({raw, data});
+            return eContinue;
+        }
+    };
+    std::string one = s_Compress("first", ICompression::fWriteGZipFormat);
+    std::string two = one + s_Compress("second!", ICompression::fWriteGZipFormat);
+    std::istringstream in(two);
+    SHandler h;
+    g_GZip_ScanForChunks(in, h);
+    ASSERT_EQ(2u, h.at.size());
+    EXPECT_EQ(0u, h.at[0].first);
+    EXPECT_EQ(one.size(), h.at[1].first);
+    EXPECT_EQ(5u, h.at[1].second);
+    std::istringstream junk(one + "not gzip");
+    SHandler h2;
+    EXPECT_THROW(g_GZip_ScanForChunks(junk, h2), CCompressionException);
+    std::string cmd = "rm -rf '" + base + "'";
+    EXPECT_EQ(0, system(cmd.c_str()));
 }
 
 TEST(BZip2Buffer, RoundTripAndErrors)
