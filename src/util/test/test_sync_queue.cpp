@@ -137,7 +137,7 @@ TEST(SyncQueue, GuardAndIterators)
         dangling = new TQueue::CIterator(g.Begin());
         TQueue q2;
         TQueue::CAccessGuard other(q2);
-        EXPECT_THROW(*dangling == other.Begin(), CSyncQueueException);
+        EXPECT_THROW((void) (*dangling == other.Begin()), CSyncQueueException);
     }
     try {
         **dangling;
