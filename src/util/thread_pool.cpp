@@ -1191,13 +1191,28 @@ CThreadPool::CThreadPool(unsigned int queue_size, CThreadPool_Controller* contro
         TPoolGuard guard(m_Impl->m_MainPoolMutex);
         m_Impl->m_ServiceThread = service;
     }
-    service->Run(CThread::fRunDetach);
+    // joinable, so that a pool that ends cleanly leaves no thread behind
+    service->Run(CThread::fRunDefault);
 }
 
 CThreadPool::~CThreadPool(void)
 {
     CTimeSpan timeout = m_Impl->m_DestroyTimeout;
     m_Impl->Abort(&timeout);
+    CRef<CThreadPool_ServiceThread> service;
+    {
+        TPoolGuard guard(m_Impl->m_MainPoolMutex);
+        service = m_Impl->m_ServiceThread;
+    }
+    if (service) {
+        // a finished service thread is only returning: wait for it; one
+        // still busy with an exclusive task goes on alone
+        if (service->IsFinished()) {
+            service->Join();
+        } else {
+            service->Detach();
+        }
+    }
     m_Impl->DestroyReferences();
 }
 
