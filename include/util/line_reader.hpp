@@ -73,7 +73,7 @@ private:
     EEOLStyle x_AdvanceEOLSimple(char eol, char alt_eol);
     EEOLStyle x_AdvanceEOLCRLF(void);
     void x_ReadUntilCrLf(void);
-    void x_SplitAt(size_t pos, bool eol_consumed, char eol);
+    bool x_TakeLfAfterCr(void);
     /// Appends to the line up to a character of `delims` (1 or 2 of
     /// them), which is consumed and returned; 0 at the end of the input.
     char x_ReadUntil(const char* delims, size_t ndelims);
@@ -86,7 +86,10 @@ private:
 
     CVornIstream*  m_Stream;
     bool           m_OwnStream;
-    std::string    m_Line;
+    // The current line: a view into the read-ahead block, or into the own
+    // text for lines that cross blocks (or outlive their block).
+    mutable std::string m_Line;
+    mutable CTempString m_View;
     std::uint32_t  m_LineNumber;
     size_t         m_LastReadSize;
     bool           m_UngetLine;

@@ -187,6 +187,11 @@ bool CStreamLineReader::x_Fill(void) const
     if (m_Pos < m_Buf.size()) {
         return true;
     }
+    if (m_View.data() != m_Line.data()) {
+        // the current line views the block that is about to be reused
+        m_Line.assign(m_View.data(), m_View.size());
+        m_View = CTempString(m_Line);
+    }
     m_Buf.resize(size_t(kStreamBlock));
     std::streamsize n = m_Stream->good()
         ? CStreamUtils::Readsome(*m_Stream, &m_Buf[0], kStreamBlock) : 0;
@@ -198,8 +203,10 @@ bool CStreamLineReader::x_Fill(void) const
 
 char CStreamLineReader::x_ReadUntil(const char* delims, size_t ndelims)
 {
+    bool spans = !m_Line.empty();
     for (;;) {
         if (!x_Fill()) {
+            m_View = CTempString(m_Line);
             return '\0';
         }
         const char* start = m_Buf.data() + m_Pos;
@@ -208,12 +215,23 @@ char CStreamLineReader::x_ReadUntil(const char* delims, size_t ndelims)
             ? static_cast<const char*>(memchr(start, delims[0], end - start))
             : FindEol(start, end);
         if (!stop  ||  stop == end) {
+            // the line goes on in the next block: collected in the own text
+            if (!spans) {
+                m_Line.assign(m_View.data(), m_View.size());
+                spans = true;
+            }
             m_Line.append(start, end);
+            m_View = CTempString(m_Line);
             m_LastReadSize += end - start;
             m_Pos = m_Buf.size();
             continue;
         }
-        m_Line.append(start, stop);
+        if (spans) {
+            m_Line.append(start, stop);
+            m_View = CTempString(m_Line);
+        } else {
+            m_View = CTempString(start, stop - start);   // no copy
+        }
         m_LastReadSize += stop - start + 1;
         m_Pos = stop - m_Buf.data() + 1;
         return *stop;
@@ -228,7 +246,7 @@ bool CStreamLineReader::AtEOF(void) const
 char CStreamLineReader::PeekChar(void) const
 {
     if (m_UngetLine) {
-        return m_Line.empty() ? '\0' : m_Line[0];
+        return s_FirstChar(m_View);
     }
     if (!x_Fill()) {
         return '\0';
@@ -240,7 +258,8 @@ char CStreamLineReader::PeekChar(void) const
 CStreamLineReader& CStreamLineReader::operator++(void)
 {
     s_Advance(*this, m_UngetLine, m_LineNumber,
-              [this]() { m_Line.clear(); }, [this]() { x_ReadLine(); });
+              [this]() { m_Line.clear(); m_View = CTempString(); },
+              [this]() { x_ReadLine(); });
     return *this;
 }
 
@@ -251,7 +270,7 @@ void CStreamLineReader::UngetLine(void)
 
 CTempString CStreamLineReader::operator*(void) const
 {
-    return m_UngetLine ? CTempString() : CTempString(m_Line);
+    return m_UngetLine ? CTempString() : m_View;
 }
 
 std::streampos CStreamLineReader::GetPosition(void) const
@@ -266,6 +285,7 @@ std::streampos CStreamLineReader::GetPosition(void) const
 void CStreamLineReader::x_ReadLine(void)
 {
     m_Line.clear();
+    m_View = CTempString();
     m_LastReadSize = 0;
     switch (m_EOLStyle) {
     case eEOL_unknown: m_EOLStyle = x_AdvanceEOLUnknown();            break;
@@ -300,51 +320,41 @@ void CStreamLineReader::x_ReadUntilCrLf(void)
     x_AdvanceEOLUnknown();
 }
 
-// The text after `pos` (with the line end that closed the physical line)
-// is read again before the rest of the input.
-void CStreamLineReader::x_SplitAt(size_t pos, bool eol_consumed, char eol)
+// Consumes an LF that directly follows a CR just read.
+bool CStreamLineReader::x_TakeLfAfterCr(void)
 {
-    std::string tail(m_Line, pos + 1);
-    if (eol_consumed) {
-        tail += eol;
+    if (x_Fill()  &&  m_Buf[m_Pos] == '\n') {
+        ++m_Pos;
+        ++m_LastReadSize;
+        return true;
     }
-    m_Line.resize(pos);
-    m_LastReadSize = pos + 1;
-    if (m_Pos >= tail.size()  &&  m_Buf.compare(m_Pos - tail.size(), tail.size(), tail) == 0) {
-        m_Pos -= tail.size();
-    } else {
-        m_Buf = tail + m_Buf.substr(m_Pos);
-        m_Pos = 0;
-    }
+    return false;
 }
 
+// With auto-detection every style reads up to the first CR or LF in one
+// pass.  A line end of the other kind than the style's ends the line
+// there, and what follows is read as further lines: this is the split of
+// a physical line at the other line-end character.
 CStreamLineReader::EEOLStyle
-CStreamLineReader::x_AdvanceEOLSimple(char eol, char alt_eol)
+CStreamLineReader::x_AdvanceEOLSimple(char eol, char /*alt_eol*/)
 {
-    bool consumed = x_ReadUntil(&eol, 1) != '\0';
     EEOLStyle style = eol == '\r' ? eEOL_cr : eEOL_lf;
     if (!m_AutoEOL) {
+        x_ReadUntil(&eol, 1);
         return style;
     }
-    size_t alt = m_Line.find(alt_eol);
+    char stop = x_ReadUntil("\r\n", 2);
     if (eol == '\r') {
-        if (alt != std::string::npos) {
-            x_SplitAt(alt, consumed, eol);
+        if (stop == '\n') {
             return eEOL_mixed;
         }
-        if (consumed  &&  x_Fill()  &&  m_Buf[m_Pos] == '\n') {
-            ++m_Pos;
-            ++m_LastReadSize;
+        if (stop == '\r') {
+            x_TakeLfAfterCr();
         }
         return style;
     }
-    if (alt != std::string::npos) {
-        if (alt + 1 == m_Line.size()) {
-            m_Line.pop_back();
-        } else {
-            x_SplitAt(alt, consumed, eol);
-            return eEOL_mixed;
-        }
+    if (stop == '\r'  &&  !x_TakeLfAfterCr()) {
+        return eEOL_mixed;    // a lone CR inside an LF line
     }
     return style;
 }
@@ -352,30 +362,30 @@ CStreamLineReader::x_AdvanceEOLSimple(char eol, char alt_eol)
 CStreamLineReader::EEOLStyle CStreamLineReader::x_AdvanceEOLCRLF(void)
 {
     if (m_AutoEOL) {
-        bool consumed = x_ReadUntil("\n", 1) != '\0';
-        size_t cr = m_Line.find('\r');
-        if (cr == std::string::npos) {
-            return eEOL_lf;
+        char stop = x_ReadUntil("\r\n", 2);
+        if (stop == '\r') {
+            return x_TakeLfAfterCr() ? eEOL_crlf : eEOL_cr;
         }
-        if (cr + 1 == m_Line.size()) {
-            m_Line.pop_back();
-            return eEOL_crlf;
-        }
-        x_SplitAt(cr, consumed, '\n');
-        return eEOL_cr;
+        return eEOL_lf;
     }
     // Only CR LF ends a line; a lone LF stays in it
+    std::string line;
     for (;;) {
+        m_Line.clear();
+        m_View = CTempString();
         bool consumed = x_ReadUntil("\n", 1) != '\0';
+        line.append(m_View.data(), m_View.size());
         if (!consumed) {
             break;
         }
-        if (!m_Line.empty()  &&  m_Line.back() == '\r') {
-            m_Line.pop_back();
+        if (!line.empty()  &&  line.back() == '\r') {
+            line.pop_back();
             break;
         }
-        m_Line += '\n';
+        line += '\n';
     }
+    m_Line.swap(line);
+    m_View = CTempString(m_Line);
     return eEOL_crlf;
 }
 

@@ -149,6 +149,17 @@ TEST(StreamLineReader, StreamGoesOnAfterTheLinesRead)
         ++r;
         EXPECT_EQ(100000u, (*r).size());
     }
+    // a line that ends with its block stays valid while the next is read
+    std::string first(32767, 'y');
+    std::istringstream in2(first + "\nnext\n");
+    CStreamLineReader r2(in2);
+    ++r2;
+    EXPECT_EQ('n', r2.PeekChar());
+    EXPECT_FALSE(r2.AtEOF());
+    EXPECT_EQ(first, std::string(*r2));
+    ++r2;
+    EXPECT_EQ("next", std::string(*r2));
+
     // what the reader read ahead went back to the stream
     std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ("last\n", rest);
