@@ -1,4 +1,5 @@
-// Line readers over arbitrary bytes: every reader yields the same lines.
+// Line readers over arbitrary bytes: the memory and buffered readers yield
+// the same lines, and so does the stream reader when only LF ends lines.
 #include <util/line_reader.hpp>
 
 #include <cstdlib>
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (s_Lines(buf) != a) abort();
     std::istringstream in(text);
     CStreamLineReader st(in);
-    s_Lines(st);
+    std::vector<std::string> c = s_Lines(st);
+    // with LF line ends only, every reader sees the same lines
+    if (text.find('\r') == std::string::npos  &&  c != a) abort();
     return 0;
 }
