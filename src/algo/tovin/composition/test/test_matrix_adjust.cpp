@@ -259,3 +259,40 @@ TEST(MatrixAdjustRule, ModesAndTheConditionalTest)
     EXPECT_EQ(Tovin_ChooseMatrixAdjustRule(40, 600, two, second_half, "BLOSUM62", 2),
               eTovinCompoScaleOldMatrix);
 }
+
+TEST(TargetFrequencies, CompositionsFarFromTheBackground)
+{
+    // Smoothed compositions of 300 residues: one residue type on both
+    // sides, and the 20 residues in equal parts.  An entropy of 0.44 cannot
+    // be had for the first: frequencies shrink until they underflow, and the
+    // run ends there with status 1 (the caller then rescales instead), never
+    // with a non-number in the frequencies; the second converges.
+    Tovin_CompositionWorkspace* w = Tovin_CompositionWorkspaceNew();
+    ASSERT_EQ(Tovin_CompositionWorkspaceInit(w, "BLOSUM62"), 0);
+    for (int equal = 0; equal <= 1; ++equal) {
+        SCOPED_TRACE(equal);
+        double r[20], c[20];
+        for (int i = 0; i < 20; ++i)
+            r[i] = c[i] = equal ? 0.05 : (i == 17 ? 1.0 : 0.0);
+        Tovin_ApplyPseudocounts(r, 300, w->row_background, 20);
+        Tovin_ApplyPseudocounts(c, 300, w->col_background, 20);
+        int its = 0;
+        int status = Tovin_OptimizeTargetFrequencies(w->target_freqs[0], 20, &its,
+                                                     w->joint_probs[0], r, c, 1, 0.44, 1e-8, 2000);
+        EXPECT_EQ(status, equal ? 0 : 1);
+        EXPECT_LE(its, 2001);
+        EXPECT_LT(its, 2001);
+        for (int i = 0; i < 20; ++i) {
+            double row = 0;
+            for (int j = 0; j < 20; ++j) {
+                double x = w->target_freqs[i][j];
+                EXPECT_TRUE(x >= 0.0 && std::isfinite(x));   // some underflow to 0
+                row += x;
+            }
+            if (equal) {
+                EXPECT_NEAR(row, r[i], 1e-8);
+            }
+        }
+    }
+    Tovin_CompositionWorkspaceFree(&w);
+}
