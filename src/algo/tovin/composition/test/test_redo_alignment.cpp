@@ -299,3 +299,41 @@ TEST_F(SRedoFixture, SmithWatermanFindsOneAlignmentPerLonePreliminary)
     }
     Make(0, false, 200, true);
 }
+
+TEST_F(SRedoFixture, SmithWatermanByEvalueConsultsTheHeapFirst)
+{
+    // Without linking, the first alignment of a query must be able to
+    // enter its heap; later ones only need an e-value under the cutoff.
+    for (int heap_full = 0; heap_full <= 1; ++heap_full) {
+        SCOPED_TRACE(heap_full);
+        Make(0, false, 200, true);
+        params->do_link_hsps = 0;
+        for (int i = 0; i < 30; ++i) {
+            subject_seq[20 + i] = query[100 + i];
+            subject_seq[120 + i] = query[100 + i];
+        }
+        Add(120, 100, 130, 20, 50);
+        Add(100, 100, 130, 120, 150);
+        Tovin_ForbiddenRanges forbidden = {};
+        ASSERT_EQ(Tovin_ForbiddenRangesInitialize(&forbidden, 300), 0);
+        TovinCompo_Heap heap = {};
+        TovinCompo_HeapInitialize(&heap, 1, 0.0);
+        int other_list = 0;
+        void* discarded = nullptr;
+        if (heap_full)
+            TovinCompo_HeapInsert(&heap, &other_list, 1e-30, 500, 1, &discarded);
+        double pvalue = 0, ratio = 0;
+        // e = 1e6 exp(-1 - 0.3 score): about 3e-15 for 150, over 10 below 30
+        ASSERT_EQ(Tovin_RedoOneMatchSmithWaterman(out, params, incoming, hspcnt, 0.3, -1.0,
+                                                  &subject, &record, 1, matrix, 28, nullptr,
+                                                  &forbidden, &heap, &pvalue, 0, &ratio),
+                  0);
+        EXPECT_EQ(Count(), heap_full ? 0 : 2);
+        Tovin_ForbiddenRangesRelease(&forbidden);
+        TovinCompo_HeapRelease(&heap);
+        TearDown();
+        incoming = nullptr;
+        hspcnt = 0;
+    }
+    Make(0, false, 200, true);
+}
