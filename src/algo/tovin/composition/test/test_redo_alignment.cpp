@@ -149,6 +149,30 @@ struct SRedoFixture : ::testing::Test {
             ++n;
         return n;
     }
+    // Two copies of a 30-residue stretch of the query in the subject.
+    void PlantTwoCopies()
+    {
+        for (int i = 0; i < 30; ++i) {
+            subject_seq[20 + i] = query[100 + i];
+            subject_seq[120 + i] = query[100 + i];
+        }
+    }
+    int RedoSmithWaterman(TovinCompo_Heap* heap)
+    {
+        Tovin_ForbiddenRanges forbidden = {};
+        EXPECT_EQ(Tovin_ForbiddenRangesInitialize(&forbidden, 300), 0);
+        double pvalue = 0, ratio = 0;
+        int status = Tovin_RedoOneMatchSmithWaterman(out, params, incoming, hspcnt, 0.3, -1.0,
+                                                     &subject, &record, 1, matrix, 28, nullptr,
+                                                     &forbidden, heap, &pvalue, 0, &ratio);
+        Tovin_ForbiddenRangesRelease(&forbidden);
+        return status;
+    }
+    void Reset()
+    {
+        TearDown();
+        hspcnt = 0;
+    }
     void TearDown() override
     {
         TovinCompo_AlignmentsFree(&out[0], FakeFree);
@@ -178,9 +202,7 @@ TEST_F(SRedoFixture, TranslatedSubjectWindowsMergeOnlyWhenTheyOverlap)
     EXPECT_EQ(g.subject_ranges[2].end, 850);
     EXPECT_EQ(Count(), 3);
 
-    TearDown();
-    incoming = nullptr;
-    hspcnt = 0;
+    Reset();
     Make(0, true, 3000, false);
     Add(40, 0, 50, 100, 150, 1);
     Add(30, 60, 110, 250, 300, 1);   // 100 past the first: one window
@@ -226,9 +248,7 @@ TEST_F(SRedoFixture, DominatedAlignmentsAreDropped)
         ASSERT_EQ(Redo(), 0);
         EXPECT_EQ(Count(), c.kept);
         EXPECT_EQ(g.freed, 2 - c.kept);
-        TearDown();
-        incoming = nullptr;
-        hspcnt = 0;
+        Reset();
     }
     Make(0, false, 400, false);
 }
@@ -260,24 +280,14 @@ TEST_F(SRedoFixture, SmithWatermanFindsOneAlignmentPerLonePreliminary)
     for (int prelims = 1; prelims <= 2; ++prelims) {
         SCOPED_TRACE(prelims);
         Make(0, false, 200, true);
-        // two copies of a 30-residue stretch of the query in the subject
-        for (int i = 0; i < 30; ++i) {
-            subject_seq[20 + i] = query[100 + i];
-            subject_seq[120 + i] = query[100 + i];
-        }
+        PlantTwoCopies();
         subject_seq[135] = 21;   // the second copy is weaker
         Add(120, 100, 130, 20, 50);
         if (prelims == 2)
             Add(100, 100, 130, 120, 150);
-        Tovin_ForbiddenRanges forbidden = {};
-        ASSERT_EQ(Tovin_ForbiddenRangesInitialize(&forbidden, 300), 0);
         TovinCompo_Heap heap = {};
         TovinCompo_HeapInitialize(&heap, 10, 0.001);
-        double pvalue = 0, ratio = 0;
-        ASSERT_EQ(Tovin_RedoOneMatchSmithWaterman(out, params, incoming, hspcnt, 0.3, -1.0,
-                                                  &subject, &record, 1, matrix, 28, nullptr,
-                                                  &forbidden, &heap, &pvalue, 0, &ratio),
-                  0);
+        ASSERT_EQ(RedoSmithWaterman(&heap), 0);
         ASSERT_EQ(Count(), prelims);
         // the best is found first and ends up last in the list
         TovinCompo_Alignment* best = out[0];
@@ -291,11 +301,8 @@ TEST_F(SRedoFixture, SmithWatermanFindsOneAlignmentPerLonePreliminary)
             EXPECT_LT(out[0]->score, 150);
             EXPECT_EQ(out[0]->match_start, 120);
         }
-        Tovin_ForbiddenRangesRelease(&forbidden);
         TovinCompo_HeapRelease(&heap);
-        TearDown();
-        incoming = nullptr;
-        hspcnt = 0;
+        Reset();
     }
     Make(0, false, 200, true);
 }
@@ -308,32 +315,20 @@ TEST_F(SRedoFixture, SmithWatermanByEvalueConsultsTheHeapFirst)
         SCOPED_TRACE(heap_full);
         Make(0, false, 200, true);
         params->do_link_hsps = 0;
-        for (int i = 0; i < 30; ++i) {
-            subject_seq[20 + i] = query[100 + i];
-            subject_seq[120 + i] = query[100 + i];
-        }
+        PlantTwoCopies();
         Add(120, 100, 130, 20, 50);
         Add(100, 100, 130, 120, 150);
-        Tovin_ForbiddenRanges forbidden = {};
-        ASSERT_EQ(Tovin_ForbiddenRangesInitialize(&forbidden, 300), 0);
         TovinCompo_Heap heap = {};
         TovinCompo_HeapInitialize(&heap, 1, 0.0);
         int other_list = 0;
         void* discarded = nullptr;
         if (heap_full)
             TovinCompo_HeapInsert(&heap, &other_list, 1e-30, 500, 1, &discarded);
-        double pvalue = 0, ratio = 0;
         // e = 1e6 exp(-1 - 0.3 score): about 3e-15 for 150, over 10 below 30
-        ASSERT_EQ(Tovin_RedoOneMatchSmithWaterman(out, params, incoming, hspcnt, 0.3, -1.0,
-                                                  &subject, &record, 1, matrix, 28, nullptr,
-                                                  &forbidden, &heap, &pvalue, 0, &ratio),
-                  0);
+        ASSERT_EQ(RedoSmithWaterman(&heap), 0);
         EXPECT_EQ(Count(), heap_full ? 0 : 2);
-        Tovin_ForbiddenRangesRelease(&forbidden);
         TovinCompo_HeapRelease(&heap);
-        TearDown();
-        incoming = nullptr;
-        hspcnt = 0;
+        Reset();
     }
     Make(0, false, 200, true);
 }
