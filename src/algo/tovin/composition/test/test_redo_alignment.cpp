@@ -332,3 +332,20 @@ TEST_F(SRedoFixture, SmithWatermanByEvalueConsultsTheHeapFirst)
     }
     Make(0, false, 200, true);
 }
+
+TEST_F(SRedoFixture, TranslatedQueryCompositionIsReadBetweenStopCodons)
+{
+    Make(0, false, 400, false);
+    params->query_is_translated = 1;
+    query[30] = 25;   // a stop codon before both alignments
+    Add(90, 100, 150, 0, 50);
+    Add(80, 200, 240, 100, 140);   // windows [0, 300) and [0, 300): merged
+    ASSERT_EQ(Redo(), 0);
+    EXPECT_EQ(g.fetches, 1);
+    EXPECT_EQ(Count(), 2);
+    // 21 residues past the stop up to the end, standard residues only
+    int counted = 0;
+    for (int i = 51; i < 300; ++i)
+        counted += query[i] != 2;   // 2 is B
+    EXPECT_EQ(record.composition.num_true_aa, counted);
+}
