@@ -1,0 +1,83 @@
+#ifndef ALGO_TOVIN_COMPOSITION___COMPOSITION_ADJUST__HPP
+#define ALGO_TOVIN_COMPOSITION___COMPOSITION_ADJUST__HPP
+
+/// Residue compositions and the score matrix of a pair of compositions:
+/// composition-based statistics (the matrix rescaled by a lambda ratio) or,
+/// through matrix_adjust.hpp, compositional matrix adjustment.
+///
+/// Scores are indexed by the engine's 28-letter protein code.
+
+#include <cstdint>
+
+namespace vorn {
+
+enum {
+    kTovinCompoAlphsize = 28,
+    kTovinCompoTrueAlphsize = 20,
+    kTovinCompoScoreMin = -32768,
+    kTovinCompoStopCode = 25,
+    kTovinCompoXCode = 21
+};
+
+/// Composition-based statistics modes.
+enum ETovinCompoAdjustMode {
+    eTovinNoCompositionBasedStats = 0,
+    eTovinCompositionBasedStats = 1,
+    eTovinCompositionMatrixAdjust = 2,
+    eTovinCompoForceFullMatrixAdjust = 3
+};
+
+struct Tovin_AaComposition {
+    double  prob[kTovinCompoAlphsize];
+    int32_t num_true_aa;
+};
+
+struct Tovin_MatrixInfo {
+    char*     matrix_name;
+    int32_t** start_matrix;        ///< rows + 1 rows; the last is all kTovinCompoScoreMin
+    double**  start_freq_ratios;   ///< rows + 1 rows, like start_matrix
+    int32_t   rows;
+    int32_t   cols;
+    int32_t   position_based;
+    double    ungapped_lambda;
+};
+
+/// The caller's lambda of a score distribution; probs[0] is the probability
+/// of min_score.
+typedef double (*FTovinCalcLambda)(double* probs, int min_score, int max_score, double lambda0);
+
+struct Tovin_CompositionWorkspace;
+
+void Tovin_ReadAaComposition(Tovin_AaComposition* composition, int alphsize,
+                             const uint8_t* sequence, int length);
+/// [left, right): the part of a translated sequence whose composition stands
+/// for an alignment from start to finish (bounded by stop codons).
+void Tovin_GetCompositionRange(int* left, int* right, const uint8_t* data, int length,
+                               int start, int finish);
+
+/// 0 the matrix was adjusted; 1 no adjustment is possible; negative on failure.
+int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
+                       int query_length, const Tovin_AaComposition* subject_comp,
+                       int subject_length, const Tovin_MatrixInfo* matrix_info, int mode,
+                       int re_pseudocounts, Tovin_CompositionWorkspace* workspace,
+                       int* rule_out, FTovinCalcLambda calc_lambda, double* pvalue_out,
+                       int composition_test_index, double* lambda_ratio_out);
+
+int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
+                                const Tovin_MatrixInfo* matrix_info, const double* query_prob,
+                                const double* subject_prob, FTovinCalcLambda calc_lambda,
+                                int pvalue_adjustment);
+
+void Tovin_FreqRatioToScore(double** matrix, int rows, int cols, double lambda);
+void Tovin_CalcFreqRatios(double** ratios, int alphsize, const double* row_prob,
+                          const double* col_prob);
+/// 0, or -1 when memory runs out.
+int  Tovin_Int4MatrixFromFreq(int32_t** matrix, int alphsize, double** freq_ratios,
+                              double lambda);
+
+Tovin_MatrixInfo* Tovin_MatrixInfoNew(int rows, int cols, int position_based);
+void              Tovin_MatrixInfoFree(Tovin_MatrixInfo** info);
+
+}  // namespace vorn
+
+#endif

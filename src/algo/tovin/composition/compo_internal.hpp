@@ -1,0 +1,23 @@
+#ifndef ALGO_TOVIN_COMPOSITION___COMPO_INTERNAL__HPP
+#define ALGO_TOVIN_COMPOSITION___COMPO_INTERNAL__HPP
+
+/// Helpers shared by the composition sources.
+
+#include <algo/tovin/composition/composition_adjust.hpp>
+
+namespace vorn {
+
+/// 20-letter index (order ARNDCQEGHILKMFPSTWYV) of a 28-letter code, or -1.
+int  Tovin_TrueAaIndex(int code);
+/// The 20-letter probabilities of 28-letter ones.
+void Tovin_GatherTrueAaProbs(double* probs20, const double* probs28);
+/// Completes the X, B, Z, J, U and O entries of a dense score matrix from
+/// the standard residues' scores.
+void Tovin_FillAmbiguityScores(double** scores, int alphsize, const double* row_prob,
+                               const double* col_prob);
+/// Rounds to the nearest integer, halves away from zero.
+void Tovin_RoundScores(int32_t** matrix, int rows, int cols, double** doubles);
+
+}  // namespace vorn
+
+#endif

@@ -1,0 +1,379 @@
+#include <algo/tovin/composition/composition_adjust.hpp>
+#include <algo/tovin/composition/compo_linalg.hpp>
+#include <algo/tovin/composition/compo_pvalues.hpp>
+#include <algo/tovin/composition/matrix_adjust.hpp>
+#include <util/tables/score_matrices.hpp>
+
+#include "compo_internal.hpp"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorn {
+
+enum { kBCode = 2, kCCode = 3, kZCode = 23, kUCode = 24, kOCode = 26, kJCode = 27 };
+
+static const int kTrueIndex[kTovinCompoAlphsize] = {
+    -1, 0, -1, 4, 3, 6, 13, 7, 8, 9, 11, 10, 12, 2,
+    14, 5, 1, 15, 16, 19, 17, -1, 18, -1, -1, -1, -1, -1};
+
+// The standard residues in the order in which every loop takes them.
+static const int kTrueCodes[kTovinCompoTrueAlphsize] = {
+    1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22};
+
+// Relative entropy fixed for the adjustment reached from the dispatcher.
+static const double kFixedReUserSpecified = 0.44;
+static const double kScoreMinD = kTovinCompoScoreMin;
+// Lambda used for the composition p-value when its computation fails.
+static const double kLambdaNotConverged = 0.034;
+
+int Tovin_TrueAaIndex(int code)
+{
+    return code >= 0 && code < kTovinCompoAlphsize ? kTrueIndex[code] : -1;
+}
+
+static bool s_IsTrueAa(int code) { return Tovin_TrueAaIndex(code) >= 0; }
+
+void Tovin_GatherTrueAaProbs(double* probs20, const double* probs28)
+{
+    for (int c = 0; c < kTovinCompoAlphsize; ++c)
+        if (kTrueIndex[c] >= 0)
+            probs20[kTrueIndex[c]] = probs28[c];
+}
+
+void Tovin_ReadAaComposition(Tovin_AaComposition* composition, int alphsize,
+                             const uint8_t* sequence, int length)
+{
+    double* prob = composition->prob;
+    for (int c = 0; c < alphsize; ++c)
+        prob[c] = 0.0;
+    int count = 0;
+    for (int i = 0; i < length; ++i) {
+        int c = sequence[i];
+        if (c < alphsize && (s_IsTrueAa(c) || c == kUCode)) {
+            prob[c] += 1.0;
+            ++count;
+        }
+    }
+    composition->num_true_aa = count;
+    if (alphsize > kUCode) {
+        prob[kCCode] += prob[kUCode];
+        prob[kUCode] = 0.0;
+    }
+    if (count > 0)
+        for (int c = 0; c < alphsize; ++c)
+            prob[c] /= count;
+}
+
+void Tovin_GetCompositionRange(int* left, int* right, const uint8_t* data, int length,
+                               int start, int finish)
+{
+    if (start <= 0) {
+        *left = start;
+    } else {
+        int s = start - 1;
+        while (s >= 0 && data[s] != kTovinCompoStopCode)
+            --s;
+        *left = s >= 0 ? (s + 21 < start ? s + 21 : start) : 0;
+    }
+    if (finish >= length) {
+        *right = finish;
+    } else {
+        int s = finish;
+        while (s < length && data[s] != kTovinCompoStopCode)
+            ++s;
+        *right = s < length ? (s - 20 > finish ? s - 20 : finish) : length;
+    }
+}
+
+void Tovin_FreqRatioToScore(double** matrix, int rows, int cols, double lambda)
+{
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            matrix[i][j] = matrix[i][j] == 0.0 ? kScoreMinD : std::log(matrix[i][j]) / lambda;
+}
+
+void Tovin_CalcFreqRatios(double** ratios, int alphsize, const double* row_prob,
+                          const double* col_prob)
+{
+    for (int i = 0; i < alphsize; ++i)
+        if (row_prob[i] > 0.0)
+            for (int j = 0; j < alphsize; ++j)
+                if (col_prob[j] > 0.0)
+                    ratios[i][j] /= row_prob[i] * col_prob[j];
+}
+
+static int32_t s_RoundScore(double v)
+{
+    if (std::isnan(v))
+        return kTovinCompoScoreMin;
+    if (v < -2147483648.0)
+        return INT32_MIN;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    return static_cast<int32_t>(std::round(v));   // halves away from zero
+}
+
+void Tovin_RoundScores(int32_t** matrix, int rows, int cols, double** doubles)
+{
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            matrix[i][j] = s_RoundScore(doubles[i][j]);
+}
+
+int Tovin_Int4MatrixFromFreq(int32_t** matrix, int alphsize, double** freq_ratios,
+                             double lambda)
+{
+    double** row = Qmv_DenseMatrixNew(1, alphsize);
+    if (!row)
+        return -1;
+    for (int i = 0; i < alphsize; ++i) {
+        memcpy(row[0], freq_ratios[i], sizeof(double) * alphsize);
+        Tovin_FreqRatioToScore(row, 1, alphsize, lambda);
+        for (int j = 0; j < alphsize; ++j)
+            matrix[i][j] = s_RoundScore(row[0][j]);
+    }
+    Qmv_DenseMatrixFree(&row);
+    return 0;
+}
+
+Tovin_MatrixInfo* Tovin_MatrixInfoNew(int rows, int cols, int position_based)
+{
+    if (rows < 0 || cols <= 0)
+        return nullptr;
+    Tovin_MatrixInfo* info = static_cast<Tovin_MatrixInfo*>(calloc(1, sizeof(Tovin_MatrixInfo)));
+    if (!info)
+        return nullptr;
+    info->rows = rows;
+    info->cols = cols;
+    info->position_based = position_based;
+    info->start_matrix = Qmv_Int4MatrixNew(rows + 1, cols);
+    info->start_freq_ratios = Qmv_DenseMatrixNew(rows + 1, cols);
+    if (!info->start_matrix || !info->start_freq_ratios) {
+        Tovin_MatrixInfoFree(&info);
+        return nullptr;
+    }
+    for (int j = 0; j < cols; ++j) {
+        info->start_matrix[rows][j] = kTovinCompoScoreMin;
+        info->start_freq_ratios[rows][j] = kScoreMinD;
+    }
+    return info;
+}
+
+void Tovin_MatrixInfoFree(Tovin_MatrixInfo** info)
+{
+    if (!info || !*info)
+        return;
+    free((*info)->matrix_name);
+    Qmv_Int4MatrixFree(&(*info)->start_matrix);
+    Qmv_DenseMatrixFree(&(*info)->start_freq_ratios);
+    free(*info);
+    *info = nullptr;
+}
+
+// Mean over the standard residues of values[j * stride], never above -1.
+static double s_ExpectedScore(const double* values, int alphsize, int stride,
+                              const double* probs)
+{
+    double s = 0.0;
+    for (int j = 1; j < alphsize; ++j)
+        if (s_IsTrueAa(j))
+            s += values[static_cast<size_t>(j) * stride] * probs[j];
+    return s < -1.0 ? s : -1.0;
+}
+
+void Tovin_FillAmbiguityScores(double** scores, int alphsize, const double* row_prob,
+                               const double* col_prob)
+{
+    const int X = kTovinCompoXCode;
+    const int stride = static_cast<int>(scores[1] - scores[0]);
+    double sum = 0.0;
+    for (int i : kTrueCodes) {
+        if (i >= alphsize)
+            continue;
+        double s = 0.0;
+        for (int j : kTrueCodes)
+            if (j < alphsize)
+                s += scores[i][j] * col_prob[j];
+        scores[i][X] = s < -1.0 ? s : -1.0;
+        scores[X][i] = s_ExpectedScore(&scores[0][i], alphsize, stride, row_prob);
+        sum += s * row_prob[i];
+    }
+    scores[X][X] = alphsize > 0 && sum < -1.0 ? sum : -1.0;
+    const int ambiguous[3] = {kBCode, kZCode, kJCode};
+    for (int k = 0; k < (alphsize == 28 ? 3 : 2); ++k) {
+        int r = ambiguous[k];
+        scores[r][X] = s_ExpectedScore(scores[r], alphsize, 1, col_prob);
+        scores[X][r] = s_ExpectedScore(&scores[0][r], alphsize, stride, row_prob);
+    }
+    memcpy(scores[kUCode], scores[kCCode], sizeof(double) * alphsize);
+    for (int i = 0; i < alphsize; ++i)
+        scores[i][kUCode] = scores[i][kCCode];
+    if (alphsize > 26) {
+        memcpy(scores[kOCode], scores[X], sizeof(double) * alphsize);
+        for (int i = 0; i < alphsize; ++i)
+            scores[i][kOCode] = scores[i][X];
+    }
+}
+
+static void s_ScoreRange(int* min_out, int* max_out, int32_t** matrix, int rows)
+{
+    int lo = 0, hi = 0;
+    for (int i = 0; i < rows; ++i) {
+        for (int j : kTrueCodes) {
+            int v = matrix[i][j];
+            if (v < lo && v >= kTovinCompoScoreMin + 1)
+                lo = v;
+            if (v > hi)
+                hi = v;
+        }
+    }
+    *min_out = lo;
+    *max_out = hi;
+}
+
+int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
+                                const Tovin_MatrixInfo* info, const double* query_prob,
+                                const double* subject_prob, FTovinCalcLambda calc_lambda,
+                                int pvalue_adjustment)
+{
+    const int cols = info->cols;
+    const int rows = info->position_based ? info->rows : cols;
+    int32_t** start = info->start_matrix;
+    int lo, hi;
+    s_ScoreRange(&lo, &hi, start, rows);
+
+    double* probs = static_cast<double*>(calloc(static_cast<size_t>(hi - lo) + 1, sizeof(double)));
+    if (!probs)
+        return -1;
+    for (int i = 0; i < rows; ++i) {
+        for (int j : kTrueCodes) {
+            int v = start[i][j];
+            if (v < lo)
+                continue;
+            probs[v - lo] += info->position_based ? subject_prob[j] / rows
+                                                  : query_prob[i] * subject_prob[j];
+        }
+    }
+    double lambda = calc_lambda(probs, lo, hi, info->ungapped_lambda);
+    free(probs);
+
+    double ratio = lambda / info->ungapped_lambda;
+    if (std::isnan(ratio)) {
+        // The matrix stays as it is, and so must the statistics.
+        *lambda_ratio_out = 1.0;
+        return 0;
+    }
+    if (!pvalue_adjustment && ratio > 1.0)
+        ratio = 1.0;
+    if (ratio < 0.5)
+        ratio = 0.5;
+    *lambda_ratio_out = ratio;
+    const double corrected = info->ungapped_lambda / ratio;
+
+    if (info->position_based) {
+        double** row = Qmv_DenseMatrixNew(1, cols);
+        if (!row)
+            return -1;
+        for (int i = 0; i < rows; ++i) {
+            memcpy(row[0], info->start_freq_ratios[i], sizeof(double) * cols);
+            Tovin_FreqRatioToScore(row, 1, cols, corrected);
+            double x = s_ExpectedScore(row[0], cols, 1, subject_prob);
+            row[0][kTovinCompoXCode] = x;
+            if (cols > kOCode)
+                row[0][kOCode] = x;
+            if (cols > kUCode)
+                row[0][kUCode] = row[0][kCCode];
+            for (int j = 0; j < cols; ++j)
+                matrix[i][j] = s_RoundScore(row[0][j]);
+            if (cols > kTovinCompoStopCode)
+                matrix[i][kTovinCompoStopCode] = start[i][kTovinCompoStopCode];
+        }
+        Qmv_DenseMatrixFree(&row);
+        return 0;
+    }
+
+    double** scaled = Qmv_DenseMatrixNew(cols, cols);
+    if (!scaled)
+        return -1;
+    memcpy(scaled[0], info->start_freq_ratios[0], sizeof(double) * cols * cols);
+    Tovin_FreqRatioToScore(scaled, cols, cols, corrected);
+    Tovin_FillAmbiguityScores(scaled, cols, query_prob, subject_prob);
+    Tovin_RoundScores(matrix, cols, cols, scaled);
+    Qmv_DenseMatrixFree(&scaled);
+    if (cols > kTovinCompoStopCode) {
+        for (int j = 0; j < cols; ++j) {
+            matrix[kTovinCompoStopCode][j] = start[kTovinCompoStopCode][j];
+            matrix[j][kTovinCompoStopCode] = start[j][kTovinCompoStopCode];
+        }
+    }
+    return 0;
+}
+
+// BLOSUM62 in the 20-letter order, as doubles, for the composition p-value.
+static const double* const* s_Blosum62Scores20()
+{
+    struct STable {
+        double  v[20][20];
+        double* rows[20];
+        STable()
+        {
+            static const char kLetters[] = "ARNDCQEGHILKMFPSTWYV";
+            for (int i = 0; i < 20; ++i) {
+                rows[i] = v[i];
+                for (int j = 0; j < 20; ++j)
+                    v[i][j] = VORNSM_GetScore(&VORNSM_Blosum62, kLetters[i], kLetters[j]);
+            }
+        }
+    };
+    static const STable table;
+    return table.rows;
+}
+
+int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
+                       int query_length, const Tovin_AaComposition* subject_comp,
+                       int subject_length, const Tovin_MatrixInfo* info, int mode,
+                       int re_pseudocounts, Tovin_CompositionWorkspace* workspace,
+                       int* rule_out, FTovinCalcLambda calc_lambda, double* pvalue_out,
+                       int composition_test_index, double* lambda_ratio_out)
+{
+    if (query_comp->num_true_aa == 0 || subject_comp->num_true_aa == 0)
+        return 1;
+    const bool adjust_matrix = !info->position_based && mode != eTovinCompositionBasedStats;
+    double P[kTovinCompoTrueAlphsize] = {}, Q[kTovinCompoTrueAlphsize] = {};
+    if (composition_test_index > 0 || adjust_matrix) {
+        Tovin_GatherTrueAaProbs(P, query_comp->prob);
+        Tovin_GatherTrueAaProbs(Q, subject_comp->prob);
+    }
+    if (composition_test_index > 0) {
+        double lambda;
+        int its;
+        Tovin_CalcLambdaFullPrecision(&lambda, &its, s_Blosum62Scores20(), 20, P, Q, 1e-7, 1e-5,
+                                      100);
+        if (its >= 100)
+            lambda = kLambdaNotConverged;
+        *pvalue_out = Tovin_CompositionPvalue(lambda);
+    }
+    if (adjust_matrix) {
+        int rule = Tovin_ChooseMatrixAdjustRule(query_length, subject_length, P, Q,
+                                                info->matrix_name, mode);
+        *rule_out = rule;
+        if (rule != eTovinCompoScaleOldMatrix) {
+            int status = Tovin_CompositionMatrixAdj(
+                matrix, info->cols, rule, query_comp->num_true_aa, subject_comp->num_true_aa,
+                query_comp->prob, subject_comp->prob, re_pseudocounts, kFixedReUserSpecified,
+                workspace, info);
+            *lambda_ratio_out = 1.0;
+            if (status <= 0)
+                return status;
+        }
+    }
+    *rule_out = eTovinCompoScaleOldMatrix;
+    return Tovin_CompositionBasedStats(matrix, lambda_ratio_out, info, query_comp->prob,
+                                       subject_comp->prob, calc_lambda,
+                                       composition_test_index > 0);
+}
+
+}  // namespace vorn

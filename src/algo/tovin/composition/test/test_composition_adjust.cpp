@@ -1,0 +1,463 @@
+#include <algo/tovin/composition/compo_linalg.hpp>
+#include <algo/tovin/composition/compo_pvalues.hpp>
+#include <algo/tovin/composition/matrix_adjust.hpp>
+#include <util/tables/score_matrices.hpp>
+
+#include <gtest/gtest.h>
+
+#include "compo_internal.hpp"
+#include "compo_test_util.hpp"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+using compo_test::kCodes20;
+
+namespace {
+
+const int kX = 21, kStop = 25, kU = 24, kC = 3, kO = 26, kW = 20;
+const double kLambda = 0.3176;
+
+std::vector<uint8_t> Codes(const std::string& letters)
+{
+    static const char kStd[] = "-ABCDEFGHIKLMNPQRSTVWXYZU*OJ";
+    std::vector<uint8_t> out;
+    for (char c : letters)
+        out.push_back(static_cast<uint8_t>(strchr(kStd, c) - kStd));
+    return out;
+}
+
+// The lambda routine the caller would supply, replaced by a fixed answer;
+// it also checks the distribution it is given.
+double g_lambda_answer = 0;
+double g_probability_total = 0;
+double FixedLambda(double* probs, int lo, int hi, double)
+{
+    g_probability_total = 0;
+    for (int s = lo; s <= hi; ++s)
+        g_probability_total += probs[s - lo];
+    return g_lambda_answer;
+}
+
+// Exact lambda of the score distribution, by bisection.
+double BisectLambda(double* probs, int lo, int hi, double)
+{
+    auto f = [&](double l) {
+        double t = 0;
+        for (int s = lo; s <= hi; ++s)
+            t += probs[s - lo] * std::exp(l * s);
+        return t - 1.0;
+    };
+    return compo_test::Bisect(f, 1e-6, 5.0);
+}
+
+// BLOSUM62 matrix information at lambda kLambda, built from the joint
+// probabilities: ratios q_ij / (p_i p_j) on the standard residues.
+struct SInfoFixture : ::testing::Test {
+    Tovin_MatrixInfo* info = nullptr;
+    int32_t**         matrix = nullptr;
+    const double*     bg = nullptr;
+
+    void SetUp() override
+    {
+        info = Tovin_MatrixInfoNew(28, 28, 0);
+        ASSERT_NE(info, nullptr);
+        info->matrix_name = strdup("BLOSUM62");
+        info->ungapped_lambda = kLambda;
+        double** j = Qmv_DenseMatrixNew(20, 20);
+        double r[20], c[20];
+        ASSERT_EQ(Tovin_GetJointProbsForMatrix(j, r, c, "BLOSUM62"), 0);
+        for (int a = 0; a < 20; ++a)
+            for (int b = 0; b < 20; ++b)
+                info->start_freq_ratios[kCodes20[a]][kCodes20[b]] = j[a][b] / (r[a] * c[b]);
+        Qmv_DenseMatrixFree(&j);
+        ASSERT_EQ(Tovin_Int4MatrixFromFreq(info->start_matrix, 28, info->start_freq_ratios,
+                                           kLambda),
+                  0);
+        for (int k = 0; k < 28; ++k)
+            info->start_matrix[kStop][k] = info->start_matrix[k][kStop] = -4;
+        info->start_matrix[kStop][kStop] = 1;
+        matrix = Qmv_Int4MatrixNew(28, 28);
+        bg = Tovin_GetMatrixBackgroundFreq("BLOSUM62");
+    }
+    void TearDown() override
+    {
+        Tovin_MatrixInfoFree(&info);
+        Qmv_Int4MatrixFree(&matrix);
+    }
+    // 28-letter probabilities of the background.
+    std::vector<double> Background28() const
+    {
+        std::vector<double> p(28, 0.0);
+        for (int a = 0; a < 20; ++a)
+            p[kCodes20[a]] = bg[a];
+        return p;
+    }
+};
+
+}  // namespace
+
+TEST(Composition, CountsStandardResiduesWithSelenocysteineAsCysteine)
+{
+    Tovin_AaComposition comp;
+    auto xs = Codes("XXXXX");
+    Tovin_ReadAaComposition(&comp, 28, xs.data(), 5);
+    EXPECT_EQ(comp.num_true_aa, 0);
+    auto uc = Codes("UUCC");
+    Tovin_ReadAaComposition(&comp, 28, uc.data(), 4);
+    EXPECT_EQ(comp.num_true_aa, 4);
+    EXPECT_DOUBLE_EQ(comp.prob[kC], 1.0);
+    EXPECT_EQ(comp.prob[kU], 0.0);
+    auto mixed = Codes("AAWB*X-");
+    Tovin_ReadAaComposition(&comp, 28, mixed.data(), 7);
+    EXPECT_EQ(comp.num_true_aa, 3);
+    EXPECT_DOUBLE_EQ(comp.prob[1], 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(comp.prob[kW], 1.0 / 3.0);
+    EXPECT_EQ(comp.prob[2], 0.0);
+}
+
+TEST(Composition, RangeStopsTwentyResiduesShortOfStopCodons)
+{
+    std::vector<uint8_t> plain(100, 1);
+    int left, right;
+    Tovin_GetCompositionRange(&left, &right, plain.data(), 100, 30, 60);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 100);
+
+    std::vector<uint8_t> stops(100, 1);
+    stops[5] = stops[29] = stops[90] = kStop;
+    struct { int start, finish, left, right; } cases[] = {
+        {30, 60, 30, 70},    // stop right before start; 90 - 20
+        {40, 60, 40, 70},    // 29 + 21 = 50 would pass start
+        {60, 65, 50, 70},    // 29 + 21
+        {0, 100, 0, 100},    // the whole sequence
+        {-3, 95, -3, 100},   // no stop at or after 95: to the end
+        {10, 85, 10, 85},    // 5 + 21 passes start; 90 - 20 falls short of finish
+    };
+    for (const auto& c : cases) {
+        Tovin_GetCompositionRange(&left, &right, stops.data(), 100, c.start, c.finish);
+        EXPECT_EQ(left, c.left) << c.start << "-" << c.finish;
+        EXPECT_EQ(right, c.right) << c.start << "-" << c.finish;
+    }
+}
+
+TEST(Composition, FrequencyRatioConversions)
+{
+    double** m = Qmv_DenseMatrixNew(2, 2);
+    m[0][0] = std::exp(2.0);
+    m[0][1] = 0.0;
+    m[1][0] = 1.0;
+    m[1][1] = std::exp(-1.0);
+    Tovin_FreqRatioToScore(m, 2, 2, 0.5);
+    EXPECT_DOUBLE_EQ(m[0][0], 4.0);
+    EXPECT_EQ(m[0][1], -32768.0);
+    EXPECT_EQ(m[1][0], 0.0);
+    EXPECT_DOUBLE_EQ(m[1][1], -2.0);
+    m[0][0] = 6;
+    m[0][1] = 6;
+    double rp[2] = {2, 0}, cp[2] = {3, 1};
+    Tovin_CalcFreqRatios(m, 2, rp, cp);
+    EXPECT_DOUBLE_EQ(m[0][0], 1.0);
+    EXPECT_DOUBLE_EQ(m[0][1], 3.0);
+    EXPECT_DOUBLE_EQ(m[1][1], -2.0);   // zero row probability: unchanged
+    Qmv_DenseMatrixFree(&m);
+
+    // Halves round away from zero; huge negatives saturate.
+    double** d = Qmv_DenseMatrixNew(1, 5);
+    d[0][0] = 0.5;
+    d[0][1] = -2.5;
+    d[0][2] = 1.49;
+    d[0][3] = -3e9;
+    d[0][4] = -0.5;
+    int32_t** out = Qmv_Int4MatrixNew(1, 5);
+    Tovin_RoundScores(out, 1, 5, d);
+    EXPECT_EQ(out[0][0], 1);
+    EXPECT_EQ(out[0][1], -3);
+    EXPECT_EQ(out[0][2], 1);
+    EXPECT_EQ(out[0][3], INT_MIN);
+    EXPECT_EQ(out[0][4], -1);
+    Qmv_DenseMatrixFree(&d);
+    Qmv_Int4MatrixFree(&out);
+
+    double** r = Qmv_DenseMatrixNew(2, 2);
+    r[0][0] = std::exp(1.2);
+    r[0][1] = 0.0;
+    r[1][0] = std::exp(-0.9);
+    r[1][1] = 1.0;
+    int32_t** m2 = Qmv_Int4MatrixNew(2, 2);
+    ASSERT_EQ(Tovin_Int4MatrixFromFreq(m2, 2, r, 0.5), 0);
+    EXPECT_EQ(m2[0][0], 2);
+    EXPECT_EQ(m2[0][1], -32768);
+    EXPECT_EQ(m2[1][0], -2);
+    EXPECT_EQ(m2[1][1], 0);
+    Qmv_DenseMatrixFree(&r);
+    Qmv_Int4MatrixFree(&m2);
+}
+
+TEST(Composition, MatrixInfoLastRowsHoldTheMissingScore)
+{
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(5, 28, 1);
+    ASSERT_NE(info, nullptr);
+    for (int j = 0; j < 28; ++j) {
+        EXPECT_EQ(info->start_matrix[5][j], -32768);
+        EXPECT_EQ(info->start_freq_ratios[5][j], -32768.0);
+    }
+    EXPECT_EQ(info->matrix_name, nullptr);
+    Tovin_MatrixInfoFree(&info);
+    EXPECT_EQ(info, nullptr);
+    Tovin_MatrixInfoFree(&info);
+}
+
+TEST_F(SInfoFixture, RescalingCapsTheLambdaRatio)
+{
+    std::vector<double> p = Background28();
+    struct { double ratio; int pvalue; double used; } cases[] = {
+        {0.3, 0, 0.5}, {0.8, 0, 0.8}, {1.2, 0, 1.0}, {1.2, 1, 1.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        g_lambda_answer = c.ratio * kLambda;
+        double ratio = 0;
+        ASSERT_EQ(Tovin_CompositionBasedStats(matrix, &ratio, info, p.data(), p.data(),
+                                              FixedLambda, c.pvalue),
+                  0);
+        EXPECT_NEAR(g_probability_total, 1.0, 1e-12);
+        EXPECT_DOUBLE_EQ(ratio, c.used);
+        double corrected = kLambda / c.used;
+        for (int a : kCodes20) {
+            double row_mean = 0;
+            for (int b : kCodes20) {
+                double s = std::log(info->start_freq_ratios[a][b]) / corrected;
+                EXPECT_EQ(matrix[a][b], static_cast<int>(std::round(s)));
+                row_mean += s * p[b];
+            }
+            EXPECT_EQ(matrix[a][kX], static_cast<int>(std::round(std::min(row_mean, -1.0))));
+            EXPECT_LE(matrix[kX][a], -1);
+            EXPECT_EQ(matrix[a][kU], matrix[a][kC]);
+            EXPECT_EQ(matrix[kO][a], matrix[kX][a]);
+        }
+        for (int k = 0; k < 28; ++k) {
+            EXPECT_EQ(matrix[kStop][k], info->start_matrix[kStop][k]);
+            EXPECT_EQ(matrix[k][kStop], info->start_matrix[k][kStop]);
+        }
+    }
+}
+
+TEST_F(SInfoFixture, LambdaThatIsNotANumberLeavesTheMatrixAlone)
+{
+    std::vector<double> p = Background28();
+    for (int k = 0; k < 28; ++k)
+        for (int l = 0; l < 28; ++l)
+            matrix[k][l] = 7;
+    g_lambda_answer = NAN;
+    double ratio = 0;
+    ASSERT_EQ(Tovin_CompositionBasedStats(matrix, &ratio, info, p.data(), p.data(), FixedLambda,
+                                          0),
+              0);
+    EXPECT_EQ(ratio, 1.0);
+    EXPECT_EQ(matrix[1][1], 7);
+}
+
+TEST(Composition, PositionBasedRowsTakeSubjectProbabilitiesOnly)
+{
+    // Three profile rows with ratios of the A, W and C rows of BLOSUM62.
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(3, 28, 1);
+    info->ungapped_lambda = kLambda;
+    double** j = Qmv_DenseMatrixNew(20, 20);
+    double r[20], c[20];
+    Tovin_GetJointProbsForMatrix(j, r, c, "BLOSUM62");
+    const int rows20[3] = {0, 17, 4};
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 20; ++b)
+            info->start_freq_ratios[i][kCodes20[b]] = j[rows20[i]][b] / (r[rows20[i]] * c[b]);
+    Qmv_DenseMatrixFree(&j);
+    Tovin_Int4MatrixFromFreq(info->start_matrix, 3, info->start_freq_ratios, kLambda);
+    for (int i = 0; i < 3; ++i)
+        info->start_matrix[i][kStop] = -4 - i;
+    std::vector<double> subject(28, 0.0);
+    subject[1] = 0.5;
+    subject[kW] = 0.5;
+    int32_t** m = Qmv_Int4MatrixNew(4, 28);
+    g_lambda_answer = 0.7 * kLambda;
+    double ratio = 0;
+    ASSERT_EQ(Tovin_CompositionBasedStats(m, &ratio, info, nullptr, subject.data(), FixedLambda,
+                                          0),
+              0);
+    EXPECT_NEAR(g_probability_total, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(ratio, 0.7);
+    for (int i = 0; i < 3; ++i) {
+        double mean = 0;
+        for (int b : kCodes20) {
+            double s = std::log(info->start_freq_ratios[i][b]) * 0.7 / kLambda;
+            EXPECT_EQ(m[i][b], static_cast<int>(std::round(s)));
+            mean += s * subject[b];
+        }
+        EXPECT_EQ(m[i][kX], static_cast<int>(std::round(std::min(mean, -1.0))));
+        EXPECT_EQ(m[i][kO], m[i][kX]);
+        EXPECT_EQ(m[i][kU], m[i][kC]);
+        EXPECT_EQ(m[i][kStop], -4 - i);
+    }
+    Qmv_Int4MatrixFree(&m);
+    Tovin_MatrixInfoFree(&info);
+}
+
+namespace {
+
+struct SAdjustFixture : SInfoFixture {
+    Tovin_CompositionWorkspace* ws = nullptr;
+    void SetUp() override
+    {
+        SInfoFixture::SetUp();
+        ws = Tovin_CompositionWorkspaceNew();
+        ASSERT_EQ(Tovin_CompositionWorkspaceInit(ws, "BLOSUM62"), 0);
+    }
+    void TearDown() override
+    {
+        Tovin_CompositionWorkspaceFree(&ws);
+        SInfoFixture::TearDown();
+    }
+    static Tovin_AaComposition Read(const std::vector<uint8_t>& s)
+    {
+        Tovin_AaComposition c;
+        Tovin_ReadAaComposition(&c, 28, s.data(), static_cast<int>(s.size()));
+        return c;
+    }
+    void ExpectSaneMatrix()
+    {
+        for (int a : kCodes20)
+            for (int b : kCodes20) {
+                EXPECT_GT(matrix[a][b], -200) << a << "," << b;
+                EXPECT_LT(matrix[a][b], 200) << a << "," << b;
+            }
+    }
+};
+
+std::vector<uint8_t> EqualParts(int copies)
+{
+    std::vector<uint8_t> s;
+    for (int k = 0; k < copies; ++k)
+        for (int a : kCodes20)
+            s.push_back(static_cast<uint8_t>(a));
+    return s;
+}
+
+}  // namespace
+
+TEST_F(SAdjustFixture, NothingCountedMeansNoAdjustment)
+{
+    auto xs = Read(Codes("XXXX"));
+    auto ok = Read(EqualParts(1));
+    matrix[1][1] = 99;
+    int rule = -5;
+    double ratio = 0, pvalue = 0;
+    EXPECT_EQ(Tovin_AdjustScores(matrix, &xs, 4, &ok, 20, info, 1, 20, ws, &rule, BisectLambda,
+                                 &pvalue, 0, &ratio),
+              1);
+    EXPECT_EQ(matrix[1][1], 99);
+}
+
+TEST_F(SAdjustFixture, UnknownRuleIsAnErrorNotAnExit)
+{
+    auto q = Read(EqualParts(3));
+    int rule = 0;
+    double ratio = 0, pvalue = 0;
+    // Mode 0 chooses "no adjustment", which the matrix adjustment does not know.
+    EXPECT_EQ(Tovin_AdjustScores(matrix, &q, 60, &q, 60, info, 0, 20, ws, &rule, BisectLambda,
+                                 &pvalue, 0, &ratio),
+              kTovinCompoUnknownRule);
+    EXPECT_EQ(rule, eTovinDontAdjustMatrix);
+    EXPECT_EQ(Tovin_CompositionMatrixAdj(matrix, 28, 7, 60, 60, q.prob, q.prob, 20, 0.44, ws,
+                                         info),
+              kTovinCompoUnknownRule);
+}
+
+TEST_F(SAdjustFixture, FullAdjustmentMatchesSmoothedCompositionsAndTheEntropyTarget)
+{
+    // A query of one residue type against the 20 residues in equal parts.
+    std::vector<uint8_t> ws_only(100, kW);
+    auto q = Read(ws_only);
+    auto s = Read(EqualParts(5));
+    int rule = -5;
+    double ratio = 0, pvalue = 0;
+    ASSERT_EQ(Tovin_AdjustScores(matrix, &q, 100, &s, 100, info, 3, 20, ws, &rule, BisectLambda,
+                                 &pvalue, 0, &ratio),
+              0);
+    EXPECT_EQ(rule, eTovinUserSpecifiedRelEntropy);
+    EXPECT_EQ(ratio, 1.0);
+    ExpectSaneMatrix();
+    // Row and column sums of the optimised frequencies: the compositions
+    // with 20 pseudocounts of the background.
+    const double w = 20.0 / 120.0;
+    double re = 0;
+    for (int a = 0; a < 20; ++a) {
+        double want_row = (1 - w) * (a == 17 ? 1.0 : 0.0) + w * bg[a];
+        double want_col = (1 - w) * 0.05 + w * bg[a];
+        double row = 0, col = 0;
+        for (int b = 0; b < 20; ++b) {
+            row += ws->target_freqs[a][b];
+            col += ws->target_freqs[b][a];
+        }
+        EXPECT_NEAR(row, want_row, 1e-7);
+        EXPECT_NEAR(col, want_col, 1e-7);
+    }
+    for (int a = 0; a < 20; ++a)
+        for (int b = 0; b < 20; ++b) {
+            double ra = (1 - w) * (a == 17 ? 1.0 : 0.0) + w * bg[a];
+            double cb = (1 - w) * 0.05 + w * bg[b];
+            re += ws->target_freqs[a][b] * std::log(ws->target_freqs[a][b] / (ra * cb));
+        }
+    EXPECT_NEAR(re, 0.44, 1e-7);
+    for (int k = 0; k < 28; ++k)
+        EXPECT_EQ(matrix[kStop][k], info->start_matrix[kStop][k]);
+}
+
+TEST_F(SAdjustFixture, ExtremeCompositionsStayFinite)
+{
+    // The same single residue on both sides, and equal parts on both.
+    std::vector<uint8_t> ws_only(300, kW), cs_only(300, kC);
+    struct { std::vector<uint8_t> q, s; } pairs[] = {
+        {ws_only, ws_only}, {ws_only, cs_only}, {EqualParts(10), EqualParts(10)}};
+    for (int mode = 1; mode <= 3; ++mode) {
+        for (const auto& pq : pairs) {
+            auto q = Read(pq.q);
+            auto s = Read(pq.s);
+            int rule = -5;
+            double ratio = 0, pvalue = -1;
+            int status = Tovin_AdjustScores(matrix, &q, 300, &s, 300, info, mode, 20, ws, &rule,
+                                            BisectLambda, &pvalue, 1, &ratio);
+            EXPECT_EQ(status, 0) << mode;
+            EXPECT_TRUE(std::isfinite(ratio));
+            EXPECT_GE(ratio, 0.5);
+            EXPECT_TRUE(pvalue > 0.0 && pvalue <= 1.0);
+            ExpectSaneMatrix();
+        }
+    }
+}
+
+TEST_F(SAdjustFixture, CompositionPvalueUsesTheBlosum62Lambda)
+{
+    std::vector<uint8_t> biased = Codes("LLLLLLLLLLAAAAAKKKKKEEEEEWWCC");
+    auto q = Read(biased);
+    auto s = Read(EqualParts(2));
+    std::vector<std::vector<double>> b62(20, std::vector<double>(20));
+    static const char kLetters[] = "ARNDCQEGHILKMFPSTWYV";
+    std::vector<double> P(20), Q(20);
+    for (int a = 0; a < 20; ++a) {
+        P[a] = q.prob[kCodes20[a]];
+        Q[a] = s.prob[kCodes20[a]];
+        for (int b = 0; b < 20; ++b)
+            b62[a][b] = VORNSM_GetScore(&VORNSM_Blosum62, kLetters[a], kLetters[b]);
+    }
+    double lambda = compo_test::LambdaByBisection(b62, P, Q);
+    int rule = -5;
+    double ratio = 0, pvalue = -1;
+    ASSERT_EQ(Tovin_AdjustScores(matrix, &q, 29, &s, 40, info, 1, 20, ws, &rule, BisectLambda,
+                                 &pvalue, 1, &ratio),
+              0);
+    EXPECT_EQ(rule, eTovinCompoScaleOldMatrix);
+    EXPECT_NEAR(pvalue, Tovin_CompositionPvalue(lambda), 1e-6);
+    EXPECT_GT(ratio, 0.5);
+}
