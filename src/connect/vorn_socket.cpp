@@ -175,7 +175,7 @@ static const char* s_StrError(int error)
     return std::strerror(error);
 }
 
-static const char* s_StrErrorInternal(const SOCK sock, int error, char* buf)
+static const char* s_StrErrorInternal(const SOCK sock, int error, char buf[256])
 {
     if (sock->session && s_SSL && s_SSL->Error) {
         const char* t = s_SSL->Error(sock->session == kSessionMarker ? nullptr
@@ -1721,9 +1721,10 @@ static EIO_Status s_Connect_(SOCK sock, const char* host, unsigned short port,
     int error;
     status = s_IsConnected_(sock, tmo, &what, &error, rc == 0 && !sock->pending);
     if (status != eIO_Ok) {
-        char st[64];
+        char st[64], etext[256];
         CORE_LOGF_ERRNO(kSockCode, 26, sock->log != eOff ? eSev_Error : eSev_Trace,
-                        "SOCK::Connect", error, error ? s_StrErrorInternal(sock, error, st) : nullptr,
+                        "SOCK::Connect", error,
+                        error ? s_StrErrorInternal(sock, error, etext) : nullptr,
                         "%s[SOCK::Connect]  Failed %s: %s", s_ID(sock, id),
                         what ? what : "pending connect()", s_TimeoutText(status, tmo, st));
         s_ReportIO(sock, eIO_Open, status, host);
