@@ -69,6 +69,12 @@ CONNECTOR HTTP_CreateConnectorEx(const SConnNetInfo* net_info, THTTP_Flags flags
                                  FHTTP_ParseHeader parse_header, void* user_data,
                                  FHTTP_Adjust adjust, FHTTP_Cleanup cleanup);
 
+/// A socket connected through the HTTP proxy of net_info to its host and
+/// port (CONNECT); init_data goes out right after the request.
+EIO_Status HTTP_CreateTunnelEx(const SConnNetInfo* net_info, THTTP_Flags flags,
+                               const void* init_data, size_t init_size, SOCK* sock);
+EIO_Status HTTP_CreateTunnel(const SConnNetInfo* net_info, THTTP_Flags flags, SOCK* sock);
+
 /// Receives the text of each "VORN-Message:" header (once per hook).
 typedef void (*FHTTP_VornMessageHook)(const char* message);
 void HTTP_SetVornMessageHook(FHTTP_VornMessageHook hook);

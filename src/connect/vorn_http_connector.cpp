@@ -492,9 +492,11 @@ static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
         unsigned short port = ni->port;
         std::string path = ni->path;
         std::string args = ni->args;
+        bool connect = s_Method(u) == eHttpMethod_Connect;
         bool via_proxy = ni->http_proxy_host[0] && ni->http_proxy_port
-            && ni->scheme == eScheme_Http;
+            && (ni->scheme == eScheme_Http || connect);
         if (via_proxy) {
+            // the proxy is the peer; the path is the whole target
             if (ni->http_push_auth)
                 s_AddAuth(u, true);
             host = ni->http_proxy_host;
@@ -503,6 +505,12 @@ static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
             path = url ? url : "";
             std::free(url);
             args.clear();
+        }
+        if (connect) {
+            args.assign(static_cast<size_t>(BUF_Size(u->w_buf)), '\0');
+            BUF_Peek(u->w_buf, &args[0], args.size());
+            length = args.size();
+        } else if (via_proxy) {
             if (u->flags & fHCF_EncodeArgs) {
                 size_t q = path.find('?');
                 if (q != std::string::npos) {
@@ -513,7 +521,7 @@ static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
         } else if (ni->http_push_auth && (ni->scheme == eScheme_Https || s_InsecureOk(u))) {
             s_AddAuth(u, false);
         }
-        if ((u->flags & fHCF_EncodeArgs) && !args.empty()) {
+        if ((u->flags & fHCF_EncodeArgs) && !args.empty() && !connect) {
             size_t h = args.find('#');
             std::string raw = args.substr(0, h);
             std::string enc(raw.size() * 3 + 1, '\0');
@@ -564,7 +572,7 @@ static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
         }
         u->sock = sock;
         u->state = eSending;
-        u->w_len = BUF_Size(u->w_buf);
+        u->w_len = connect ? 0 : BUF_Size(u->w_buf);
     }
 }
 
@@ -1291,52 +1299,58 @@ static void s_Setup(CONNECTOR c)
     }
 }
 
+static void s_DestroyHandle(SHttpConnector* u);
+
 static void s_Destroy(CONNECTOR c)
 {
-    SHttpConnector* u = s_H(c);
-    if (u->cleanup)
-        u->cleanup(u->user_data);
-    ConnNetInfo_Destroy(u->net_info);
-    BUF_Destroy(u->http);
-    BUF_Destroy(u->r_buf);
-    BUF_Destroy(u->w_buf);
-    delete u;
+    s_DestroyHandle(s_H(c));
     std::free(c);
 }
 
-static CONNECTOR s_Create(const SConnNetInfo* net_info, const char* user_header,
-                          THTTP_Flags flags, FHTTP_ParseHeader parse_header, void* user_data,
-                          FHTTP_Adjust adjust, FHTTP_Cleanup cleanup)
+/// The handle; in tunnel mode it speaks CONNECT to the proxy of net_info.
+static SHttpConnector* s_CreateHandle(const SConnNetInfo* net_info, const char* user_header,
+                                      THTTP_Flags flags, bool tunnel)
 {
     SConnNetInfo* ni = net_info ? ConnNetInfo_Clone(net_info) : ConnNetInfo_Create(nullptr);
     if (!ni)
         return nullptr;
-    if (ni->req_method & fHttpMethod_V11) {
-        ni->http11 = 1;
-        ni->req_method &= ~fHttpMethod_V11;
+    if (tunnel) {
+        if (!ni->http_proxy_host[0] || !ni->http_proxy_port) {
+            ConnNetInfo_Destroy(ni);
+            return nullptr;
+        }
+        ni->http11 = 0;
+        ni->path[0] = ni->args[0] = '\0';
+        ni->req_method = eHttpMethod_Connect;
+        std::free(const_cast<char*>(ni->http_referer));
+        ni->http_referer = nullptr;
+        ConnNetInfo_DeleteUserHeader(ni, "Referer:");
+        flags |= fHCF_NoRequestIds;
+    } else {
+        if (ni->req_method & fHttpMethod_V11) {
+            ni->http11 = 1;
+            ni->req_method &= ~fHttpMethod_V11;
+        }
+        if (ni->http11 && (flags & fHCF_SendAuthFirst))
+            ni->http_push_auth = 1;
+        if (ni->req_method == eHttpMethod_Connect
+            || (ni->scheme != eScheme_Unspec && ni->scheme != eScheme_Https
+                && ni->scheme != eScheme_Http)) {
+            ConnNetInfo_Destroy(ni);
+            return nullptr;
+        }
+        if (ni->scheme == eScheme_Unspec)
+            ni->scheme = eScheme_Http;
+        if (char* frag = std::strchr(ni->args, '#'))
+            *frag = '\0';
+        if (user_header && *user_header)
+            ConnNetInfo_OverrideUserHeader(ni, user_header);
     }
-    if (ni->http11 && (flags & fHCF_SendAuthFirst))
-        ni->http_push_auth = 1;
-    if (ni->req_method == eHttpMethod_Connect
-        || (ni->scheme != eScheme_Unspec && ni->scheme != eScheme_Https
-            && ni->scheme != eScheme_Http)) {
-        ConnNetInfo_Destroy(ni);
-        return nullptr;
-    }
-    if (ni->scheme == eScheme_Unspec)
-        ni->scheme = eScheme_Http;
-    if (char* frag = std::strchr(ni->args, '#'))
-        *frag = '\0';
-    if (user_header && *user_header)
-        ConnNetInfo_OverrideUserHeader(ni, user_header);
     if (!ni->max_try || (flags & fHCF_SingleTry))
         ni->max_try = 1;
 
     SHttpConnector* u = new (std::nothrow) SHttpConnector{};
-    CONNECTOR c = static_cast<CONNECTOR>(std::calloc(1, sizeof(*c)));
-    if (!u || !c) {
-        delete u;
-        std::free(c);
+    if (!u) {
         ConnNetInfo_Destroy(ni);
         return nullptr;
     }
@@ -1367,14 +1381,39 @@ static CONNECTOR s_Create(const SConnNetInfo* net_info, const char* user_header,
         ConnNetInfo_OverrideUserHeader(ni, "VORN-External: Y");
 
     u->net_info = ni;
+    u->flags = flags;
+    u->insecure_ok = flags & fHCF_AllowInsecureRedirect ? 1 : tunnel ? 0 : 2;
+    u->errors_only = 2;
+    u->expected = kUnknown;
+    return u;
+}
+
+static void s_DestroyHandle(SHttpConnector* u)
+{
+    if (u->cleanup)
+        u->cleanup(u->user_data);
+    ConnNetInfo_Destroy(u->net_info);
+    BUF_Destroy(u->http);
+    BUF_Destroy(u->r_buf);
+    BUF_Destroy(u->w_buf);
+    delete u;
+}
+
+static CONNECTOR s_Create(const SConnNetInfo* net_info, const char* user_header,
+                          THTTP_Flags flags, FHTTP_ParseHeader parse_header, void* user_data,
+                          FHTTP_Adjust adjust, FHTTP_Cleanup cleanup)
+{
+    SHttpConnector* u = s_CreateHandle(net_info, user_header, flags, false);
+    CONNECTOR c = u ? static_cast<CONNECTOR>(std::calloc(1, sizeof(*c))) : nullptr;
+    if (!c) {
+        if (u)
+            s_DestroyHandle(u);
+        return nullptr;
+    }
     u->parse_header = parse_header;
     u->user_data = user_data;
     u->adjust = adjust;
     u->cleanup = cleanup;
-    u->flags = flags;
-    u->insecure_ok = flags & fHCF_AllowInsecureRedirect ? 1 : 2;
-    u->errors_only = 2;
-    u->expected = kUnknown;
     c->handle = u;
     c->setup = s_Setup;
     c->destroy = s_Destroy;
@@ -1385,6 +1424,48 @@ CONNECTOR HTTP_CreateConnector(const SConnNetInfo* net_info, const char* user_he
                                THTTP_Flags flags)
 {
     return s_Create(net_info, user_header, flags, nullptr, nullptr, nullptr, nullptr);
+}
+
+EIO_Status HTTP_CreateTunnelEx(const SConnNetInfo* net_info, THTTP_Flags flags,
+                               const void* init_data, size_t init_size, SOCK* sock)
+{
+    if (!sock)
+        return eIO_InvalidArg;
+    *sock = nullptr;
+    if (!net_info)
+        return eIO_InvalidArg;
+    SHttpConnector* u = s_CreateHandle(net_info, nullptr, flags | fHCF_DiscardUnread, true);
+    if (!u)
+        return eIO_InvalidArg;
+    s_StoreTmo(&u->o_timeout, &u->oo, u->net_info->timeout);
+    s_StoreTmo(&u->w_timeout, &u->ww, u->net_info->timeout);
+    u->can_connect = u->flags & fHCF_Reconnect ? 3 : 1;
+    if (init_data && init_size) {
+        BUF_Prepend(&u->w_buf, init_data, init_size);
+        std::snprintf(u->net_info->args, sizeof(u->net_info->args), "[%lu]",
+                      static_cast<unsigned long>(init_size));
+    }
+    EIO_Status status = s_PreRead(u, u->net_info->timeout, eWait);
+    if (status == eIO_Ok && u->sock) {
+        *sock = u->sock;
+        u->sock = nullptr;
+    } else {
+        s_DropSocket(u);
+        switch (u->status_code) {
+        case 404:
+        case 426: status = eIO_InvalidArg;   break;
+        case 403: status = eIO_Closed;       break;
+        case 503: status = eIO_NotSupported; break;
+        default:  if (status == eIO_Ok) status = eIO_Unknown; break;
+        }
+    }
+    s_DestroyHandle(u);
+    return status;
+}
+
+EIO_Status HTTP_CreateTunnel(const SConnNetInfo* net_info, THTTP_Flags flags, SOCK* sock)
+{
+    return HTTP_CreateTunnelEx(net_info, flags, nullptr, 0, sock);
 }
 
 CONNECTOR HTTP_CreateConnectorEx(const SConnNetInfo* net_info, THTTP_Flags flags,

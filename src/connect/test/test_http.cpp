@@ -486,3 +486,48 @@ TEST(Http, FlushSendsOnlyWithTheFlag)
     EXPECT_EQ(s_ReadAll(conn, &last), "r");
     CONN_Close(conn);
 }
+
+TEST(Http, TunnelsThroughAProxy)
+{
+    std::string got;
+    CLoopbackServer proxy([&](int fd, int) {
+        got = RecvUntil(fd, "\r\n\r\nhello");
+        SendAll(fd, "HTTP/1.0 200 Connection established\r\n\r\nfrom target");
+    });
+    SConnNetInfo* ni = s_Info(0);
+    std::strcpy(ni->host, "target.example");
+    ni->port = 443;
+    std::strcpy(ni->http_proxy_host, "127.0.0.1");
+    ni->http_proxy_port = proxy.Port();
+    ni->max_try = 1;
+    SOCK sock = nullptr;
+    ASSERT_EQ(HTTP_CreateTunnelEx(ni, 0, "hello", 5, &sock), eIO_Ok);
+    ASSERT_NE(sock, nullptr);
+    static const STimeout kTmo = { 2, 0 };
+    SOCK_SetTimeout(sock, eIO_Read, &kTmo);
+    char buf[32];
+    size_t n;
+    SOCK_Read(sock, buf, sizeof(buf), &n, eIO_ReadPersist);
+    EXPECT_EQ(std::string(buf, n), "from target");
+    SOCK_Close(sock);
+    EXPECT_EQ(got.find("CONNECT target.example:443 HTTP/1.0\r\n"), 0u) << got;
+    EXPECT_EQ(got.substr(got.size() - 5), "hello");
+
+    struct { const char* reply; EIO_Status expect; } cases[] = {
+        { "HTTP/1.0 403 Forbidden\r\n\r\n", eIO_Closed },
+        { "HTTP/1.0 503 Unavailable\r\n\r\n", eIO_NotSupported },
+    };
+    for (auto& c : cases) {
+        std::string reply = c.reply;
+        CLoopbackServer refusing([&](int fd, int) {
+            RecvUntil(fd, "\r\n\r\n");
+            SendAll(fd, reply);
+        });
+        ni->http_proxy_port = refusing.Port();
+        EXPECT_EQ(HTTP_CreateTunnel(ni, 0, &sock), c.expect) << c.reply;
+        EXPECT_EQ(sock, nullptr);
+    }
+    ni->http_proxy_host[0] = '\0';
+    EXPECT_EQ(HTTP_CreateTunnel(ni, 0, &sock), eIO_InvalidArg);
+    ConnNetInfo_Destroy(ni);
+}
