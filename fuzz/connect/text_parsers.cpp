@@ -1,9 +1,10 @@
 // Parsers of peer-supplied text in the connection core: URLs (redirect
 // locations), URL and base64 decoding, MIME types, dotted addresses,
-// header-line editing, and reading a buffer up to a pattern.
+// IP address texts and reverse names, header-line editing, and reading a buffer up to a pattern.
 
 #include <connect/vorn_buffer.hpp>
 #include <connect/vorn_connutil.hpp>
+#include <connect/vorn_ipv6.hpp>
 
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int t, st, e;
     MIME_ParseContentTypeEx(s, &t, &st, &e);
     SOCK_isipEx(s, size & 1);
+    TVORN_IPv6Addr addr;
+    if (VornStringToAddr(&addr, s, size)) {
+        char text[80];
+        VornIPv6ToString(text, sizeof(text), &addr);
+        VornAddrToDNS(text, sizeof(text), &addr);
+    }
 
     BUF buf = nullptr, discard = nullptr;
     BUF_Write(&buf, data, size);
