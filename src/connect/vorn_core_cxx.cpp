@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -215,7 +217,7 @@ static const char* s_GetRequestDtab(void)
 // ---------------------------------------------------------------------------
 
 DEFINE_STATIC_FAST_MUTEX(s_InitMutex);
-static int          s_InitState = 0;
+static std::atomic<int> s_InitState(0);   // read first without the mutex
 static unsigned int s_Installed = 0;
 
 static void s_Fini(void)

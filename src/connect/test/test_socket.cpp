@@ -152,16 +152,18 @@ TEST(Sock, ZeroTimeoutConnectIsPendingAndSendsInitialDataFirst)
 TEST(Sock, WritesToAClosedPeerEndClosed)
 {
     CLoopbackServer server([](int fd, int) {
+        RecvUntil(fd, "go");
         struct linger lg = { 1, 0 };      // reset, so the client sees it at once
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof(lg));
     });
     SOCK sock = s_Connect(server.Port());
     ASSERT_NE(sock, nullptr);
+    size_t n;
+    ASSERT_EQ(SOCK_Write(sock, "go", 2, &n, eIO_WritePersist), eIO_Ok);
     ASSERT_TRUE(server.WaitServed(1));
     std::string big(1 << 16, 'w');
     EIO_Status st = eIO_Ok;
     for (int i = 0; i < 50 && st == eIO_Ok; ++i) {
-        size_t n;
         st = SOCK_Write(sock, big.data(), big.size(), &n, eIO_WritePlain);
         if (st == eIO_Ok)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
