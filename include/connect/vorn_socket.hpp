@@ -168,6 +168,25 @@ EIO_Status LSOCK_GetOSHandle(LSOCK lsock, void* handle_buf, size_t handle_size);
 unsigned short LSOCK_GetPort(LSOCK lsock, ENH_ByteOrder order);
 
 // ---------------------------------------------------------------------------
+// Datagram sockets: a message is composed with SOCK_Write and sent whole
+// with DSOCK_SendMsg; the rest of a received message is read with SOCK_Read.
+// ---------------------------------------------------------------------------
+
+EIO_Status DSOCK_Create(SOCK* sock);
+EIO_Status DSOCK_CreateEx(SOCK* sock, TSOCK_Flags flags);
+EIO_Status DSOCK_Bind(SOCK sock, unsigned short port);
+EIO_Status DSOCK_Connect(SOCK sock, const char* host, unsigned short port);
+EIO_Status DSOCK_WaitMsg(SOCK sock, const STimeout* timeout);
+EIO_Status DSOCK_RecvMsg(SOCK sock, void* buf, size_t bufsize, size_t msgsize,
+                         size_t* msglen, unsigned int* sender_addr,
+                         unsigned short* sender_port);
+EIO_Status DSOCK_SendMsg(SOCK sock, const char* host, unsigned short port,
+                         const void* data, size_t datalen);
+EIO_Status DSOCK_WipeMsg(SOCK sock, EIO_Event direction);
+EIO_Status DSOCK_SetBroadcast(SOCK sock, int on_off);
+uint64_t   DSOCK_GetMessageCount(SOCK sock, EIO_Event direction);
+
+// ---------------------------------------------------------------------------
 // Polling and triggers
 // ---------------------------------------------------------------------------
 

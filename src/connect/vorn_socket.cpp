@@ -336,11 +336,19 @@ static void s_DoLog(ELOG_Severity level, SOCK sock, EIO_Event event, const void*
         unsigned long tin = static_cast<unsigned long>(sock->n_in + sock->n_read);
         char ostat[64], istat[64];
         int n = std::sprintf(ostat, "%lu byte%s", out, out == 1 ? "" : "s");
-        if (tout != out)
-            std::sprintf(ostat + n, "/%lu total byte%s", tout, tout == 1 ? "" : "s");
-        n = std::sprintf(istat, "%lu byte%s", in, in == 1 ? "" : "s");
-        if (tin != in)
-            std::sprintf(istat + n, "/%lu total byte%s", tin, tin == 1 ? "" : "s");
+        if (sock->kind == eKindDatagram) {
+            unsigned long mo = static_cast<unsigned long>(sock->n_out);
+            unsigned long mi = static_cast<unsigned long>(sock->n_in);
+            std::sprintf(ostat + n, "/%lu msg%s", mo, mo == 1 ? "" : "s");
+            n = std::sprintf(istat, "%lu byte%s", in, in == 1 ? "" : "s");
+            std::sprintf(istat + n, "/%lu msg%s", mi, mi == 1 ? "" : "s");
+        } else {
+            if (tout != out)
+                std::sprintf(ostat + n, "/%lu total byte%s", tout, tout == 1 ? "" : "s");
+            n = std::sprintf(istat, "%lu byte%s", in, in == 1 ? "" : "s");
+            if (tin != in)
+                std::sprintf(istat + n, "/%lu total byte%s", tin, tin == 1 ? "" : "s");
+        }
         CORE_LOGF(kSockCode, 113, level, "SOCK::DoLog", "%s%s (out: %s, in: %s)", id,
                   what, ostat, istat);
         break;
@@ -873,7 +881,7 @@ static bool s_IsConnReset(int err)
 /// After a failed recv()/send(): true to try again (the socket became ready
 /// or a signal is to be ignored); otherwise *status is the result, or
 /// eIO_Ok when the error is not one of those handled here.
-static bool s_Retry(SOCK sock, EIO_Event dir, int err, EIO_Status* status)
+static bool s_Retry(SOCK sock, EIO_Event dir, int err, EIO_Status* status, bool asis)
 {
     EIO_Status& dir_status = dir == eIO_Read ? sock->r_status : sock->w_status;
     *status = eIO_Ok;
@@ -881,7 +889,7 @@ static bool s_Retry(SOCK sock, EIO_Event dir, int err, EIO_Status* status)
         STimeout tb;
         const STimeout* tmo = s_GetTmo(sock, dir, &tb);
         EIO_Status st = s_IsZero(tmo) ? eIO_Timeout
-            : s_WaitOne(sock, dir, tmo, dir == eIO_Read);   // writes may read meanwhile
+            : s_WaitOne(sock, dir, tmo, asis);
         if (st == eIO_Ok)
             return true;
         if (st == eIO_Timeout)
@@ -925,7 +933,7 @@ static EIO_Status s_Recv(SOCK sock, void* buf, size_t size, size_t* n_read, int 
             sock->r_status = sock->w_status = eIO_Closed;
             return eIO_Closed;
         }
-        if (s_Retry(sock, eIO_Read, err, &status))
+        if (s_Retry(sock, eIO_Read, err, &status, true))
             continue;
         if (status != eIO_Ok)
             return status;
@@ -966,7 +974,7 @@ static EIO_Status s_Send(SOCK sock, const void* data, size_t size, size_t* n_wri
         }
         if (oob)
             return eIO_Unknown;
-        if (s_Retry(sock, eIO_Write, err, &status))
+        if (s_Retry(sock, eIO_Write, err, &status, false))   // writes may read meanwhile
             continue;
         if (status != eIO_Ok)
             return status;
@@ -1117,7 +1125,10 @@ static EIO_Status s_Close_(SOCK sock, ECloseMode mode)
     STimeout cb;
     const STimeout* ctmo = s_GetTmo(sock, eIO_Close, &cb);
     bool lingered = false;
-    if (mode != eClose) {
+    if (sock->kind == eKindDatagram) {
+        BUF_Erase(sock->w_buf);   // nothing is flushed: messages go out whole
+        sock->w_len = 0;
+    } else if (mode != eClose) {
         if (sock->w_status != eIO_Closed && !sock->path[0]) {
             s_Linger(sock, 1, 0, "Abort");
             int minus = -1;
@@ -1169,8 +1180,10 @@ static EIO_Status s_Close_(SOCK sock, ECloseMode mode)
     if (mode != eAbortSilent && s_IsLogOn(sock->log))
         s_DoLog(eSev_Note, sock, eIO_Close, nullptr, 0,
                 mode == eAbort ? "Aborting" : nullptr);
-    sock->n_in += sock->n_read;
-    sock->n_out += sock->n_written;
+    if (sock->kind == eKindStream) {
+        sock->n_in += sock->n_read;
+        sock->n_out += sock->n_written;
+    }
     if (sock->keep && mode == eClose) {
         sock->sock = -1;
         sock->myport = 0;
@@ -2056,6 +2069,18 @@ static EIO_Status s_WritePending(SOCK sock, const STimeout* tmo, bool writable, 
 static EIO_Status s_Read_(SOCK sock, void* buf, size_t size, size_t* n_read, int mode)
 {
     *n_read = 0;
+    if (sock->kind == eKindDatagram) {
+        // reading on in the current message only
+        if (mode == eFetch)
+            return eIO_Ok;
+        size_t got = mode == ePeek ? BUF_Peek(sock->r_buf, buf, size)
+                                   : BUF_Read(sock->r_buf, buf, size);
+        *n_read = got;
+        if (got || !size)
+            return sock->r_status;
+        sock->r_status = eIO_Closed;
+        return eIO_Closed;
+    }
     STimeout tb;
     if (sock->kind == eKindStream && mode != eFetch) {
         EIO_Status st = s_WritePending(sock, s_GetTmo(sock, eIO_Read, &tb), false, false);
@@ -2348,6 +2373,19 @@ static EIO_Status s_Write_(SOCK sock, const void* data, size_t size, size_t* n_w
                            bool oob)
 {
     *n_written = 0;
+    if (sock->kind == eKindDatagram) {
+        if (sock->eof) {            // the previous message went out
+            BUF_Erase(sock->w_buf);
+            sock->eof = false;
+        }
+        if (!BUF_Write(&sock->w_buf, data, size)) {
+            sock->w_status = eIO_Unknown;
+            return eIO_Unknown;
+        }
+        *n_written = size;
+        sock->w_status = eIO_Ok;
+        return eIO_Ok;
+    }
     if (sock->w_status == eIO_Closed)
         return eIO_Closed;
     STimeout tb;
@@ -2736,6 +2774,403 @@ EIO_Status SOCK_StripToPattern(SOCK sock, const void* pattern, size_t pattern_si
 {
     return CORE_StripToPattern(sock, s_SockStripReader, s_SockStripPushback, pattern,
                                pattern_size, discard, n_discarded);
+}
+
+// ---------------------------------------------------------------------------
+// Datagram sockets
+// ---------------------------------------------------------------------------
+
+static bool s_DgramCheck(SOCK sock, const char* op, int sub_invalid, int sub_stream,
+                         EIO_Status* status)
+{
+    char id[128];
+    if (!sock || sock->sock < 0) {
+        CORE_LOGF(kSockCode, sub_invalid, eSev_Error, op, "%s[%s]  Invalid socket",
+                  s_ID(sock, id), op);
+        *status = eIO_Closed;
+        return false;
+    }
+    if (sock->kind != eKindDatagram) {
+        CORE_LOGF(kSockCode, sub_stream, eSev_Error, op, "%s[%s]  Not a datagram socket",
+                  s_ID(sock, id), op);
+        *status = eIO_InvalidArg;
+        return false;
+    }
+    return true;
+}
+
+/// The datagram events of the event log ("Read from ...", "Written to ...").
+static void s_DgramLog(SOCK sock, EIO_Event event, const void* data, size_t size,
+                       unsigned int host, unsigned short port)
+{
+    char id[128], addr[64];
+    SOCK_HostPortToString(host, port, addr, sizeof(addr));
+    bool rd = event == eIO_Read;
+    CORE_LOGF_RAW(kSockCode, 109, eSev_Note, "SOCK::DoLog", size ? data : nullptr, size,
+                  "%s%s%s%s, msg# %lu", s_ID(sock, id), rd ? "Read" : "Written",
+                  rd ? " from " : " to ", addr,
+                  static_cast<unsigned long>(rd ? sock->n_in : sock->n_out));
+}
+
+EIO_Status DSOCK_CreateEx(SOCK* sock, TSOCK_Flags flags)
+{
+    if (!sock)
+        return eIO_InvalidArg;
+    *sock = nullptr;
+    unsigned int id = (++s_ID_Counter) * 1000;
+    if (flags & fSOCK_Secure)
+        return eIO_NotSupported;
+    if (s_InitAPI() != eIO_Ok)
+        return eIO_NotSupported;
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0 || !s_SetNonblock(fd, !(flags & fSOCK_KeepOnExec))) {
+        int err = errno;
+        if (fd >= 0)
+            close(fd);
+        CORE_LOGF_ERRNO(kSockCode, 76, eSev_Error, "DSOCK::Create", err, nullptr,
+                        "DSOCK#%u[?]: [DSOCK::Create]  Cannot create socket", id);
+        return eIO_Unknown;
+    }
+    SOCK s = s_NewSock(nullptr, flags & ~(fSOCK_ReadOnWrite | fSOCK_KeepAlive));
+    if (!s) {
+        close(fd);
+        return eIO_Unknown;
+    }
+    s->sock = fd;
+    s->id = id;
+    s->kind = eKindDatagram;
+    s->client = true;
+    s->r_on_w = eOff;
+    BUF_SetChunkSize(&s->w_buf, 4096);
+    if (s_IsLogOn(s->log)) {
+        char sid[128];
+        CORE_LOGF(kSockCode, 112, eSev_Note, "SOCK::DoLog", "%sCreated", s_ID(s, sid));
+    }
+    *sock = s;
+    return eIO_Ok;
+}
+
+EIO_Status DSOCK_Create(SOCK* sock)
+{
+    return DSOCK_CreateEx(sock, fSOCK_LogDefault);
+}
+
+EIO_Status DSOCK_Bind(SOCK sock, unsigned short port)
+{
+    EIO_Status status;
+    if (!s_DgramCheck(sock, "DSOCK::Bind", 79, 78, &status))
+        return status;
+    char id[128];
+    struct sockaddr_in sin;
+    std::memset(&sin, 0, sizeof(sin));
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_ANY);
+    sin.sin_port = htons(port);
+    if (bind(sock->sock, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) != 0) {
+        int err = errno;
+        CORE_LOGF_ERRNO(kSockCode, 80, err == EADDRINUSE ? eSev_Trace : eSev_Error,
+                        "DSOCK::Bind", err, nullptr, "%s[DSOCK::Bind]  Failed bind(:%hu)",
+                        s_ID(sock, id), port);
+        return err == EADDRINUSE ? eIO_Closed : eIO_Unknown;
+    }
+    if (!port) {
+        socklen_t len = sizeof(sin);
+        if (getsockname(sock->sock, reinterpret_cast<sockaddr*>(&sin), &len) != 0
+            || !(port = ntohs(sin.sin_port))) {
+            CORE_LOGF_ERRNO(kSockCode, 114, eSev_Error, "DSOCK::Bind", errno, nullptr,
+                            "%s[DSOCK::Bind]  Cannot obtain free socket port", s_ID(sock, id));
+            return eIO_Closed;
+        }
+    }
+    sock->myport = port;
+    if (s_IsLogOn(sock->log))
+        CORE_LOGF(kSockCode, 112, eSev_Note, "SOCK::DoLog", "%sBound @(:%hu)", s_ID(sock, id),
+                  port);
+    return eIO_Ok;
+}
+
+EIO_Status DSOCK_Connect(SOCK sock, const char* host, unsigned short port)
+{
+    EIO_Status status;
+    if (!s_DgramCheck(sock, "DSOCK::Connect", 82, 81, &status))
+        return status;
+    char id[128];
+    BUF_Erase(sock->r_buf);
+    BUF_Erase(sock->w_buf);
+    sock->eof = false;
+    sock->w_len = 0;
+    sock->id++;
+    unsigned int addr = 0;
+    if (host && *host) {
+        if (!(addr = s_gethostbyname(host, sock->log))) {
+            CORE_LOGF(kSockCode, 83, eSev_Error, "DSOCK::Connect",
+                      "%s[DSOCK::Connect]  Failed SOCK_gethostbyname(\"%.*s\")", s_ID(sock, id),
+                      64, host);
+            return eIO_Unknown;
+        }
+    }
+    if ((addr != 0) != (port != 0)) {
+        char what[80];
+        if (addr)
+            std::snprintf(what, sizeof(what), "%.64s", host);
+        else
+            std::snprintf(what, sizeof(what), ":%hu", port);
+        CORE_LOGF(kSockCode, 84, eSev_Error, "DSOCK::Connect",
+                  "%s[DSOCK::Connect]  Address \"%s\" incomplete, missing %s", s_ID(sock, id),
+                  what, addr ? "port" : "host");
+        return eIO_InvalidArg;
+    }
+    struct sockaddr_in sin;
+    std::memset(&sin, 0, sizeof(sin));
+    if (addr) {
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = addr;
+        sin.sin_port = htons(port);
+    } else {
+        sin.sin_family = AF_UNSPEC;
+    }
+    if (connect(sock->sock, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) != 0) {
+        char hp[64] = "";
+        if (addr)
+            SOCK_HostPortToString(addr, port, hp, sizeof(hp));
+        CORE_LOGF_ERRNO(kSockCode, 85, eSev_Error, "DSOCK::Connect", errno, nullptr,
+                        "%s[DSOCK::Connect]  Failed %sconnect%s%s%s", s_ID(sock, id),
+                        addr ? "" : "to dis", addr ? "(" : "", hp, addr ? ")" : "");
+        return eIO_Unknown;
+    }
+    sock->host = addr;
+    sock->port = port;
+    if (s_IsLogOn(sock->log)) {
+        char hp[64];
+        SOCK_HostPortToString(addr, port, hp, sizeof(hp));
+        CORE_LOGF(kSockCode, 112, eSev_Note, "SOCK::DoLog", "%s%s%s", s_ID(sock, id),
+                  addr ? "Associated with " : "Disassociated", addr ? hp : "");
+    }
+    return eIO_Ok;
+}
+
+EIO_Status DSOCK_WaitMsg(SOCK sock, const STimeout* timeout)
+{
+    EIO_Status status;
+    if (!s_DgramCheck(sock, "DSOCK::WaitMsg", 96, 95, &status))
+        return status;
+    SSOCK_Poll p = { sock, eIO_Read, static_cast<EIO_Event>(0) };
+    status = s_Select(1, &p, timeout, true);
+    if (status != eIO_Ok)
+        return status;
+    if (p.revent == eIO_Close)
+        return eIO_Unknown;
+    return p.revent & eIO_Read ? eIO_Ok : eIO_Timeout;
+}
+
+EIO_Status DSOCK_RecvMsg(SOCK sock, void* buf, size_t bufsize, size_t msgsize,
+                         size_t* msglen, unsigned int* sender_addr,
+                         unsigned short* sender_port)
+{
+    if (msglen) *msglen = 0;
+    if (sender_addr) *sender_addr = 0;
+    if (sender_port) *sender_port = 0;
+    EIO_Status status;
+    if (!s_DgramCheck(sock, "DSOCK::RecvMsg", 93, 92, &status))
+        return status;
+    char id[128];
+    BUF_Erase(sock->r_buf);
+    static const size_t kMax = 65535, kLocal = 1536;
+    size_t want = !msgsize || msgsize > kMax - 1 ? kMax : msgsize;
+    char local[kLocal];
+    char* area;
+    char* heap = nullptr;
+    if (buf && bufsize >= want && (want < kMax || bufsize > kMax - 1)) {
+        area = static_cast<char*>(buf);
+    } else if (want <= kLocal) {
+        area = local;
+    } else if (!(area = heap = static_cast<char*>(std::malloc(want)))) {
+        sock->r_status = eIO_Unknown;
+        return eIO_Unknown;
+    }
+    struct sockaddr_in sin;
+    ssize_t x;
+    for (;;) {
+        socklen_t len = sizeof(sin);
+        x = recvfrom(sock->sock, area, want, 0, reinterpret_cast<sockaddr*>(&sin), &len);
+        if (x >= 0)
+            break;
+        int err = errno;
+        if (s_Retry(sock, eIO_Read, err, &status, true))
+            continue;
+        if (status == eIO_Ok) {
+            CORE_LOGF_ERRNO(kSockCode, 94, eSev_Trace, "DSOCK::RecvMsg", err, nullptr,
+                            "%s[DSOCK::RecvMsg]  Failed recvfrom()", s_ID(sock, id));
+            status = sock->r_status = eIO_Unknown;
+        }
+        std::free(heap);
+        s_ReportIO(sock, eIO_Read, status, nullptr);
+        return status;
+    }
+    size_t n = static_cast<size_t>(x);
+    sock->r_status = eIO_Ok;
+    if (msglen) *msglen = n;
+    if (sender_addr) *sender_addr = sin.sin_addr.s_addr;
+    if (sender_port) *sender_port = ntohs(sin.sin_port);
+    size_t fit = buf ? (n < bufsize ? n : bufsize) : 0;
+    if (area != buf && fit)
+        std::memcpy(buf, area, fit);
+    status = eIO_Ok;
+    if (n > fit && !BUF_Write(&sock->r_buf, area + fit, n - fit)) {
+        CORE_LOGF(kSockCode, 20, eSev_Error, "DSOCK::RecvMsg",
+                  "%s[DSOCK::RecvMsg]  Message truncated: %lu/%u", s_ID(sock, id),
+                  static_cast<unsigned long>(bufsize), static_cast<unsigned int>(n));
+        status = eIO_Unknown;
+    }
+    if (s_IsLogOn(sock->log))
+        s_DgramLog(sock, eIO_Read, area, n, sin.sin_addr.s_addr, ntohs(sin.sin_port));
+    sock->n_in++;
+    sock->n_read += n;
+    std::free(heap);
+    return status;
+}
+
+EIO_Status DSOCK_SendMsg(SOCK sock, const char* host, unsigned short port, const void* data,
+                         size_t datalen)
+{
+    EIO_Status status;
+    if (!s_DgramCheck(sock, "DSOCK::SendMsg", 87, 86, &status))
+        return status;
+    char id[128];
+    if (datalen) {
+        size_t n;
+        status = s_Write_(sock, data, datalen, &n, false);
+        if (status != eIO_Ok) {
+            CORE_LOGF(kSockCode, 154, eSev_Error, "DSOCK::SendMsg",
+                      "%s[DSOCK::SendMsg]  Failed to finalize message (%lu byte%s)",
+                      s_ID(sock, id), static_cast<unsigned long>(datalen),
+                      datalen == 1 ? "" : "s");
+            return status;
+        }
+    } else {
+        sock->w_len = 0;
+    }
+    sock->eof = true;           // the next write starts a new message
+    unsigned int addr = sock->host;
+    if (!port)
+        port = sock->port;
+    if (host && *host) {
+        if (!(addr = s_gethostbyname(host, sock->log))) {
+            CORE_LOGF(kSockCode, 88, eSev_Error, "DSOCK::SendMsg",
+                      "%s[DSOCK::SendMsg]  Failed SOCK_gethostbyname(\"%.*s\")", s_ID(sock, id),
+                      64, host);
+            return eIO_Unknown;
+        }
+    }
+    if (!addr || !port) {
+        char hp[64];
+        SOCK_HostPortToString(addr, port, hp, sizeof(hp));
+        CORE_LOGF(kSockCode, 89, eSev_Error, "DSOCK::SendMsg",
+                  "%s[DSOCK::SendMsg]  Address \"%s\" incomplete, missing %s", s_ID(sock, id),
+                  hp, !addr && !port ? "host:port" : !addr ? "host" : "port");
+        return eIO_Unknown;
+    }
+    size_t size = BUF_Size(sock->w_buf);
+    char local[1536];
+    char* heap = size > sizeof(local) ? static_cast<char*>(std::malloc(size)) : nullptr;
+    char* msg = size > sizeof(local) ? heap : local;
+    if (!msg)
+        return eIO_Unknown;
+    BUF_Peek(sock->w_buf, msg, size);
+    struct sockaddr_in sin;
+    std::memset(&sin, 0, sizeof(sin));
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = addr;
+    sin.sin_port = htons(port);
+    bool explicit_dest = (host && *host) || port != sock->port;
+    char dest[64] = "";
+    if (explicit_dest)
+        SOCK_HostPortToString(addr, port, dest, sizeof(dest));
+    ssize_t x;
+    for (;;) {
+        x = sendto(sock->sock, msg, size, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sin),
+                   sizeof(sin));
+        if (x >= 0)
+            break;
+        int err = errno;
+        if (s_Retry(sock, eIO_Write, err, &status, true))
+            continue;
+        if (status == eIO_Ok) {
+            CORE_LOGF_ERRNO(kSockCode, 91, eSev_Trace, "DSOCK::SendMsg", err, nullptr,
+                            "%s[DSOCK::SendMsg]  Failed sendto(%s)", s_ID(sock, id), dest);
+            status = sock->w_status = eIO_Unknown;
+        }
+        std::free(heap);
+        s_ReportIO(sock, eIO_Write, status, nullptr);
+        return status;
+    }
+    size_t n = static_cast<size_t>(x);
+    if (s_IsLogOn(sock->log))
+        s_DgramLog(sock, eIO_Write, msg, n, addr, port);
+    std::free(heap);
+    sock->n_written += n;
+    sock->n_out++;
+    sock->w_len = n;
+    if (n == size) {
+        sock->w_status = eIO_Ok;
+        BUF_Erase(sock->w_buf);
+        return eIO_Ok;
+    }
+    sock->w_status = eIO_Closed;
+    CORE_LOGF(kSockCode, 90, eSev_Error, "DSOCK::SendMsg",
+              "%s[DSOCK::SendMsg]  Partial datagram sent (%lu out of %lu)%s%s", s_ID(sock, id),
+              static_cast<unsigned long>(n), static_cast<unsigned long>(size),
+              *dest ? " to " : "", dest);
+    return eIO_Closed;
+}
+
+EIO_Status DSOCK_WipeMsg(SOCK sock, EIO_Event direction)
+{
+    EIO_Status status;
+    if (!s_DgramCheck(sock, "DSOCK::WipeMsg", 98, 97, &status))
+        return status;
+    switch (direction) {
+    case eIO_Read:
+        BUF_Erase(sock->r_buf);
+        sock->r_status = eIO_Ok;
+        return eIO_Ok;
+    case eIO_Write:
+        BUF_Erase(sock->w_buf);
+        sock->w_len = 0;
+        sock->eof = false;
+        sock->w_status = eIO_Ok;
+        return eIO_Ok;
+    default: {
+        char id[128];
+        CORE_LOGF(kSockCode, 99, eSev_Error, "DSOCK::WipeMsg",
+                  "%s[DSOCK::WipeMsg]  Invalid direction #%u", s_ID(sock, id),
+                  static_cast<unsigned int>(direction));
+        return eIO_InvalidArg;
+    }
+    }
+}
+
+EIO_Status DSOCK_SetBroadcast(SOCK sock, int on_off)
+{
+    EIO_Status status;
+    if (!s_DgramCheck(sock, "DSOCK::SetBroadcast", 101, 100, &status))
+        return status;
+    int v = on_off ? 1 : 0;
+    if (setsockopt(sock->sock, SOL_SOCKET, SO_BROADCAST, &v, sizeof(v)) != 0) {
+        char id[128];
+        CORE_LOGF_ERRNO(kSockCode, 102, eSev_Error, "DSOCK::SetBroadcast", errno, nullptr,
+                        "%s[DSOCK::SetBroadcast]  Failed setsockopt(%sBROADCAST)",
+                        s_ID(sock, id), on_off ? "" : "NO");
+        return eIO_Unknown;
+    }
+    return eIO_Ok;
+}
+
+uint64_t DSOCK_GetMessageCount(SOCK sock, EIO_Event direction)
+{
+    if (!sock || sock->kind != eKindDatagram)
+        return 0;
+    return direction == eIO_Read ? sock->n_in : direction == eIO_Write ? sock->n_out : 0;
 }
 
 // ---------------------------------------------------------------------------
