@@ -56,7 +56,9 @@ typedef void (*FSOCK_ErrHook)(const SSOCK_ErrInfo* info, void* data);
 
 enum ENH_ByteOrder { eNH_HostByteOrder = 0, eNH_NetworkByteOrder };
 enum ESOCK_AddressFormat { eSAF_Full = 0, eSAF_Port, eSAF_IP };
-enum EVornOwnershipC { eNoOwnership = 0, eTakeOwnership = 1 };
+// Seam: the core runtime's ownership switch; this definition goes once the
+// core runtime has its own.
+enum EVornOwnership { eNoOwnership = 0, eTakeOwnership = 1 };
 
 // ---------------------------------------------------------------------------
 // Process-wide settings
@@ -118,7 +120,7 @@ EIO_Status SOCK_CloseEx(SOCK sock, int destroy);
 EIO_Status SOCK_Close(SOCK sock);
 EIO_Status SOCK_Abort(SOCK sock);
 EIO_Status SOCK_GetOSHandleEx(SOCK sock, void* handle_buf, size_t handle_size,
-                              EVornOwnershipC ownership);
+                              EVornOwnership ownership);
 EIO_Status SOCK_GetOSHandle(SOCK sock, void* handle_buf, size_t handle_size);
 EIO_Status SOCK_CloseOSHandle(const void* handle, size_t handle_size);
 EIO_Status SOCK_Status(SOCK sock, EIO_Event direction);
@@ -163,7 +165,7 @@ EIO_Status LSOCK_AcceptEx(LSOCK lsock, const STimeout* timeout, SOCK* sock,
                           TSOCK_Flags flags);
 EIO_Status LSOCK_Close(LSOCK lsock);
 EIO_Status LSOCK_GetOSHandleEx(LSOCK lsock, void* handle_buf, size_t handle_size,
-                               EVornOwnershipC ownership);
+                               EVornOwnership ownership);
 EIO_Status LSOCK_GetOSHandle(LSOCK lsock, void* handle_buf, size_t handle_size);
 unsigned short LSOCK_GetPort(LSOCK lsock, ENH_ByteOrder order);
 

@@ -2601,7 +2601,7 @@ EIO_Status SOCK_Abort(SOCK sock)
 }
 
 EIO_Status SOCK_GetOSHandleEx(SOCK sock, void* handle_buf, size_t handle_size,
-                              EVornOwnershipC ownership)
+                              EVornOwnership ownership)
 {
     char id[128];
     if (!handle_buf || handle_size != sizeof(int)) {
@@ -3628,7 +3628,7 @@ EIO_Status LSOCK_Close(LSOCK lsock)
 }
 
 EIO_Status LSOCK_GetOSHandleEx(LSOCK lsock, void* handle_buf, size_t handle_size,
-                               EVornOwnershipC ownership)
+                               EVornOwnership ownership)
 {
     if (!handle_buf || handle_size != sizeof(int)) {
         CORE_LOGF(kSockCode, 46, eSev_Error, "LSOCK::GetOSHandle",
