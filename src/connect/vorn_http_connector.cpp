@@ -954,6 +954,36 @@ static EIO_Status s_ReadRaw(SHttpConnector* u, void* buf, size_t size, size_t* n
     return st;
 }
 
+/// HTTP/1.0 bodies sent URL-encoded: decode what has arrived, consuming
+/// from the socket exactly the bytes that were decoded.
+static EIO_Status s_ReadDecoded(SHttpConnector* u, void* buf, size_t size, size_t* n_read)
+{
+    *n_read = 0;
+    uint64_t left = u->expected == kUnknown ? kUnknown : u->expected - u->received;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(left == kUnknown ? size : left + 1,
+                                                         size)) * 3;
+    if (!want)
+        want = 3;
+    std::string peek(want, '\0');
+    size_t n = 0;
+    EIO_Status status = SOCK_Read(u->sock, &peek[0], want, &n, eIO_ReadPeek);
+    if (!n) {
+        if (status != eIO_Closed)
+            HTTP_LOG(u, 16, eSev_Error, "Cannot URL-decode data: %s", IO_StatusStr(status));
+        return status;
+    }
+    size_t r = 0, w = 0;
+    if (!URL_DecodeEx(peek.data(), n, &r, buf, size, &w, "") || (!r && status == eIO_Closed)) {
+        HTTP_LOG(u, 16, eSev_Error, "Cannot URL-decode data: %s", IO_StatusStr(eIO_Unknown));
+        return eIO_Unknown;
+    }
+    size_t k;
+    SOCK_Read(u->sock, nullptr, r, &k, eIO_ReadPlain);
+    u->received += r;
+    *n_read = w;
+    return eIO_Ok;
+}
+
 static EIO_Status s_ReadBody(SHttpConnector* u, void* buf, size_t size, size_t* n_read)
 {
     *n_read = 0;
@@ -972,7 +1002,14 @@ static EIO_Status s_ReadBody(SHttpConnector* u, void* buf, size_t size, size_t* 
         u->state = eComplete;
         return eIO_Closed;
     }
-    EIO_Status status = s_ReadRaw(u, buf, size, n_read);
+    EIO_Status status;
+    if (!s_Http11(u) && (u->flags & fHCF_DecodeInput) && !u->chunked) {
+        status = s_ReadDecoded(u, buf, size, n_read);
+        if (status == eIO_Unknown)
+            return status;
+    } else {
+        status = s_ReadRaw(u, buf, size, n_read);
+    }
     if (status != eIO_Closed) {
         if (u->chunked || u->expected == kUnknown || u->received < u->expected)
             return status;

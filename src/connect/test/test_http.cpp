@@ -531,3 +531,19 @@ TEST(Http, TunnelsThroughAProxy)
     EXPECT_EQ(HTTP_CreateTunnel(ni, 0, &sock), eIO_InvalidArg);
     ConnNetInfo_Destroy(ni);
 }
+
+TEST(Http, UrlEncodedBodiesBothWays)
+{
+    SHttpServer srv({ s_Resp("200 OK", "", "a%20b+c%21") });
+    SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Post);
+    CONN conn = s_Open(ni, fHCF_DecodeInput | fHCF_EncodeOutput);
+    ConnNetInfo_Destroy(ni);
+    size_t n;
+    ASSERT_EQ(CONN_Write(conn, "x y&z", 5, &n, eIO_WritePersist), eIO_Ok);
+    EIO_Status last;
+    EXPECT_EQ(s_ReadAll(conn, &last), "a b c!");
+    EXPECT_EQ(last, eIO_Closed);
+    CONN_Close(conn);
+    std::string req = srv.Request(0);
+    EXPECT_EQ(req.substr(req.size() - 7), "x+y%26z") << req;
+}
