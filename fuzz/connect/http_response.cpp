@@ -49,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     THTTP_Flags flags = fHCF_AdjustRedirects | fHCF_NoRequestIds;
     if (size && (data[0] & 1))
         flags |= fHCF_HeaderToReader;
+    if (size && (data[0] & 16))
+        flags |= fHCF_DecodeInput;
     SConnNetInfo* ni = ConnNetInfo_Create(nullptr);
     std::strcpy(ni->host, "127.0.0.1");
     ni->port = s_Port;
