@@ -88,6 +88,9 @@ struct SSOCK_Init {
     const void* data;
     size_t      size;
     VORN_CRED   cred;
+    /// For a secure socket made on top of a tunnel: the server's name,
+    /// sent for name indication and checked against its certificate.
+    const char* host = nullptr;
 };
 
 EIO_Status SOCK_Create(const char* host, unsigned short port, const STimeout* timeout,

@@ -1381,12 +1381,14 @@ EIO_Status URL_ConnectEx(const char* host, unsigned short port, const char* path
     if (base == eHttpMethod_Connect && content_length)
         req.append(a.data(), content_length < a.size() ? content_length : a.size());
 
-    SSOCK_Init init = { req.data(), req.size(), cred };
+    SSOCK_Init init = { req.data(), req.size(), cred, secure ? host : nullptr };
     EIO_Status status;
     SOCK s_new = nullptr;
     bool given = *sock != nullptr;
     if (given) {
-        status = SOCK_CreateOnTopInternal(*sock, 0, &s_new, &init, flags);
+        SOCK old = *sock;
+        status = SOCK_CreateOnTopInternal(old, 0, &s_new, &init, flags);
+        SOCK_Close(old);     // the descriptor moved on; the record goes
         *sock = nullptr;
     } else {
         status = SOCK_CreateInternal(host, port, o_timeout, &s_new, &init, flags);

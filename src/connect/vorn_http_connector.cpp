@@ -552,6 +552,28 @@ static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
             | (ni->scheme == eScheme_Https ? fSOCK_Secure : 0)
             | (u->flags & fHCF_NoReadOnWrite ? 0 : fSOCK_ReadOnWrite);
         SOCK sock = nullptr;
+        if (ni->scheme == eScheme_Https && ni->http_proxy_host[0] && ni->http_proxy_port
+            && !connect) {
+            // https through a proxy: TLS runs on top of a tunnel to the target
+            SConnNetInfo* x = ConnNetInfo_Clone(ni);
+            EIO_Status st = eIO_Unknown;
+            if (x) {
+                x->user[0] = x->pass[0] = '\0';
+                x->scheme = eScheme_Http;
+                if (!x->port)
+                    x->port = 443;
+                x->firewall = eFirewall_Off;
+                ConnNetInfo_DeleteUserHeader(x, "Host:");
+                st = HTTP_CreateTunnel(x, fHCF_NoReadOnWrite, &sock);
+                ConnNetInfo_Destroy(x);
+            }
+            if (st != eIO_Ok) {
+                ConnNetInfo_SetUserHeader(ni, saved.c_str());
+                if (s_Adjust(u, nullptr, purpose) != eIO_Ok)
+                    return st;
+                continue;
+            }
+        }
         EIO_Status status = URL_ConnectEx(host, port, path.c_str(), args.c_str(),
                                           // the newer methods are HTTP/1.1 already
                                           method | (ni->http11 && method < fHttpMethod_V11

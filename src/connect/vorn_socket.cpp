@@ -1923,8 +1923,11 @@ static EIO_Status s_CreateOnTop(const void* handle, size_t handle_size, SOCK* ou
         if (init)
             sock->cred = init->cred;
         int error = 0;
+        // Without a name the server's certificate could not be matched to it.
+        const char* sni = init && init->host && *init->host && !SOCK_isip(init->host)
+            ? init->host : nullptr;
         void* session = s_SSL->Create
-            ? s_SSL->Create(eSOCK_Client, sock, nullptr, sock->cred, &error) : nullptr;
+            ? s_SSL->Create(eSOCK_Client, sock, sni, sock->cred, &error) : nullptr;
         if (!session) {
             CORE_LOGF(kSockCode, 132, eSev_Error, "SOCK::CreateOnTop",
                       "%s[SOCK::CreateOnTop]  %s to initialize secure session",

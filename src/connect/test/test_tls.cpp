@@ -179,6 +179,29 @@ STlsEnvironment* s_Env = static_cast<STlsEnvironment*>(
 
 const STimeout kTmo = { 3, 0 };
 
+/// A GET of the URL through the HTTP connector (via the proxy when its
+/// port is given); the body read and the final status.
+std::string s_HttpsGet(const std::string& url, unsigned short proxy_port, EIO_Status* st)
+{
+    SConnNetInfo* ni = ConnNetInfo_Create(nullptr);
+    EXPECT_TRUE(ConnNetInfo_ParseURL(ni, url.c_str()));
+    if (proxy_port) {
+        std::strcpy(ni->http_proxy_host, "127.0.0.1");
+        ni->http_proxy_port = proxy_port;
+    }
+    ni->req_method = eHttpMethod_Get;
+    ni->max_try = 1;
+    ConnNetInfo_SetTimeout(ni, &kTmo);
+    CONN conn = nullptr;
+    CONN_Create(HTTP_CreateConnector(ni, nullptr, 0), &conn);
+    ConnNetInfo_Destroy(ni);
+    char buf[8];
+    size_t n = 0;
+    *st = conn ? CONN_Read(conn, buf, sizeof(buf), &n, eIO_ReadPersist) : eIO_Unknown;
+    CONN_Close(conn);
+    return std::string(buf, n);
+}
+
 bool s_HaveLocalhost()
 {
     return SOCK_gethostbyname("localhost") == SOCK_GetLoopbackAddress();
@@ -218,20 +241,34 @@ TEST(Tls, HttpsThroughTheHttpConnector)
     CLoopbackServer server([&](int fd, int) {
         s_ServeTls(fd, *s_Env->good, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     });
-    SConnNetInfo* ni = ConnNetInfo_Create(nullptr);
-    std::string url = "https://localhost:" + std::to_string(server.Port()) + "/x";
-    ASSERT_TRUE(ConnNetInfo_ParseURL(ni, url.c_str()));
-    ni->req_method = eHttpMethod_Get;
-    ni->max_try = 1;
-    ConnNetInfo_SetTimeout(ni, &kTmo);
-    CONN conn = nullptr;
-    ASSERT_EQ(CONN_Create(HTTP_CreateConnector(ni, nullptr, 0), &conn), eIO_Ok);
-    ConnNetInfo_Destroy(ni);
-    char buf[8];
-    size_t n;
-    EXPECT_EQ(CONN_Read(conn, buf, sizeof(buf), &n, eIO_ReadPersist), eIO_Closed);
-    EXPECT_EQ(std::string(buf, n), "ok");
-    CONN_Close(conn);
+    EIO_Status st;
+    EXPECT_EQ(s_HttpsGet("https://localhost:" + std::to_string(server.Port()) + "/x", 0, &st),
+              "ok");
+    EXPECT_EQ(st, eIO_Closed);
+}
+
+TEST(Tls, HttpsThroughAProxyTunnelIsVerified)
+{
+    if (!s_HaveLocalhost())
+        GTEST_SKIP() << "localhost does not resolve to 127.0.0.1";
+    for (SCert* cert : { s_Env->good, s_Env->wrong_name }) {
+        std::string connect_line;
+        CLoopbackServer proxy([&](int fd, int) {
+            connect_line = vorn_test::RecvUntil(fd, "\r\n\r\n");
+            vorn_test::SendAll(fd, "HTTP/1.0 200 Connection established\r\n\r\n");
+            s_ServeTls(fd, *cert, "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nvia");
+        });
+        EIO_Status st;
+        std::string body = s_HttpsGet("https://localhost:4433/p", proxy.Port(), &st);
+        EXPECT_EQ(connect_line.find("CONNECT localhost:4433 HTTP/1.0\r\n"), 0u) << connect_line;
+        if (cert == s_Env->good) {
+            EXPECT_EQ(st, eIO_Closed);
+            EXPECT_EQ(body, "via");
+        } else {
+            EXPECT_NE(st, eIO_Closed);       // the name does not match: refused
+            EXPECT_EQ(body, "");
+        }
+    }
 }
 
 TEST(Tls, UnverifiableServersAreRefused)
