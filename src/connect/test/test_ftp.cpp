@@ -283,3 +283,40 @@ TEST(Ftp, GreetingNotReadyAndAnonymousLogin)
     EXPECT_EQ(cmds[0], "USER ftp");
     EXPECT_NE(cmds[1], "PASS -kbzt@");     // 230 at USER: no password sent
 }
+
+TEST(Ftp, RenameRestartEscapesAndSpuriousReplies)
+{
+    SFtpServer srv;
+    srv.replies["RNFR"] = "350 ready\r\n";
+    srv.replies["RNTO"] = "250 renamed\r\n";
+    srv.replies["REST"] = "350 restarting\r\n";
+    srv.replies["SYST"] = "215 X\r\n226 late reply\r\n";   // one reply too many
+    CONN conn = s_Connect(srv, fFTP_DelayRestart);
+    EIO_Status last;
+    EXPECT_EQ(s_Run(conn, "REN \"my file\" b", &last), "250");
+    EXPECT_EQ(s_Run(conn, "REN single", &last), "");
+    EXPECT_EQ(CONN_Status(conn, eIO_Write), eIO_Unknown);
+    // A delayed REST goes out right before the transfer, after PASV.
+    EXPECT_EQ(s_Run(conn, "REST 4", &last), "");
+    EXPECT_EQ(s_Run(conn, "RETR f", &last), "file contents");
+    {
+        CLogCapture log;
+        EXPECT_EQ(s_Run(conn, "SYST", &last), "X");
+        EXPECT_EQ(s_Run(conn, "MKD \xff", &last), "");
+        EXPECT_EQ(log.Count("Spurious response 226 from server: late reply"), 1u) << log.All();
+    }
+    CONN_Close(conn);
+    std::vector<std::string> cmds = srv.Commands();
+    auto at = [&](const std::string& c) {
+        for (size_t i = 0; i < cmds.size(); ++i) {
+            if (cmds[i] == c)
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    EXPECT_GE(at("RNFR my file"), 0);
+    EXPECT_EQ(at("RNTO b"), at("RNFR my file") + 1);
+    EXPECT_EQ(at("REST 4") + 1, at("RETR f"));
+    EXPECT_LT(at("PASV"), at("REST 4"));
+    EXPECT_GE(at("MKD \xff\xff"), 0);        // the Telnet escape doubles 0xFF
+}
