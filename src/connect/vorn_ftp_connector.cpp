@@ -783,6 +783,58 @@ static EIO_Status s_Rename(SFtpHandle* u, const std::string& args)
     return code == 553 ? eIO_Closed : eIO_Unknown;
 }
 
+/// Commands whose reply lines are the result text.
+static EIO_Status s_TextCommand(SFtpHandle* u, const std::string& V, const std::string& line)
+{
+    size_t sp = line.find(' ');
+    std::string verb = line.substr(0, sp);
+    EIO_Status status = s_Command(u, verb.c_str(), sp == std::string::npos ? nullptr
+                                                                           : line.c_str() + sp + 1);
+    if (status != eIO_Ok)
+        return status;
+    auto add = [u](const char* t) {
+        std::string l = std::string(t) + "\n";
+        return BUF_Write(&u->rbuf, l.data(), l.size()) ? eIO_Ok : eIO_Unknown;
+    };
+    int code;
+    if (V == "STAT") {
+        return s_Reply(u, &code, nullptr, [&](int c, int lineno, const char* t) {
+            if (!lineno && (c < 211 || c > 213))
+                return c == 450 ? eIO_Closed : eIO_NotSupported;
+            return add(t);
+        });
+    }
+    if (V == "MLST") {
+        status = s_Reply(u, &code, nullptr, [&](int c, int lineno, const char* t) {
+            if (!lineno)
+                return c == 250 ? eIO_Ok
+                    : u->features & fFtpFeature_MLSx ? eIO_Closed : eIO_NotSupported;
+            return c && *t ? add(t) : eIO_Ok;     // not the closing line
+        });
+        if (status != eIO_Ok)
+            BUF_Erase(u->rbuf);
+        return status;
+    }
+    // FEAT and OPTS: the 2xx lines after the first are the result
+    status = s_Reply(u, &code, nullptr, [&](int c, int lineno, const char* t) {
+        return lineno && c / 100 == 2 && *t ? add(t) : eIO_Ok;
+    });
+    if (status != eIO_Ok) {
+        BUF_Erase(u->rbuf);
+        return status;
+    }
+    if (V == "FEAT") {
+        if (code == 211)
+            return eIO_Ok;
+        BUF_Erase(u->rbuf);
+        return eIO_Closed;
+    }
+    if (code == 200)
+        return eIO_Ok;
+    BUF_Erase(u->rbuf);
+    return code == 451 ? eIO_Unknown : eIO_Closed;
+}
+
 static EIO_Status s_Noop(SFtpHandle* u)
 {
     int code;
@@ -887,6 +939,11 @@ static EIO_Status x_Execute(SFtpHandle* u, const STimeout* timeout)
         status = s_Transfer(u, line, timeout, false);
         if (status != eIO_Ok)
             u->bits &= ~fUpload;
+    } else if (V == "STAT" || V == "MLST" || V == "FEAT" || V == "OPTS") {
+        status = s_TextCommand(u, V, line);
+    } else if (V == "MLSD") {
+        u->size = 0;
+        status = s_Transfer(u, line, timeout, false);
     } else if (V == "NOOP" && arg.empty()) {
         u->what.clear();
         status = s_Noop(u);

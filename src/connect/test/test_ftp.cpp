@@ -217,6 +217,8 @@ TEST(Ftp, RepliesThatFailOrAreShort)
     srv.replies["SIZE"] = "213 1234\r\n";
     srv.replies["DELE"] = "550 no such file\r\n";
     srv.replies["SYST"] = "215 UNIX Type: L8\r\n";
+    srv.replies["FEAT"] = "211-Extensions:\r\n MDTM\r\n SIZE\r\n211 End\r\n";
+    srv.replies["STAT"] = "211-status\r\n connected\r\n211 end\r\n";
     srv.file = "short";
     srv.announce = 1234;
     CONN conn = s_Connect(srv);
@@ -232,6 +234,8 @@ TEST(Ftp, RepliesThatFailOrAreShort)
     EXPECT_EQ(s_Run(conn, "MDTM x", &last), "1704067200.5");
     EXPECT_EQ(s_Run(conn, "SIZE x", &last), "1234");
     EXPECT_EQ(s_Run(conn, "SYST", &last), "UNIX Type: L8");
+    EXPECT_EQ(s_Run(conn, "FEAT", &last), "MDTM\nSIZE\n");
+    EXPECT_EQ(s_Run(conn, "STAT", &last), "status\nconnected\nend\n");
     // A command's own failure is the write status (the bytes were taken).
     EXPECT_EQ(s_Run(conn, "DELE x", &last), "");
     EXPECT_EQ(CONN_Status(conn, eIO_Write), eIO_Unknown);
