@@ -325,6 +325,17 @@ static EIO_Status s_OpenPassive(SFtpHandle* u, const STimeout* timeout)
     int code;
     std::string text;
     EIO_Status status;
+    if ((u->features & fFtpFeature_EPSV) && (u->features & fFtpFeature_EpsvAll)
+        && !(u->flags & fFTP_NoExtensions)) {
+        // once in force, the server takes passive connections only
+        status = s_Command(u, "EPSV", "ALL");
+        if (status == eIO_Ok)
+            status = s_Reply(u, &code);
+        if (status == eIO_Ok && code == 200)
+            u->features &= ~fFtpFeature_EPSV;
+        else
+            u->features &= ~fFtpFeature_EpsvAll;
+    }
     if ((u->features & (fFtpFeature_EPSV | fFtpFeature_EpsvAll)) && !(u->flags & fFTP_NoExtensions)) {
         status = s_Command(u, "EPSV", nullptr);
         if (status == eIO_Ok)
@@ -475,7 +486,8 @@ static EIO_Status s_Transfer(SFtpHandle* u, const std::string& line, const STime
     if (passive)
         status = s_OpenPassive(u, timeout);
     if (status != eIO_Ok) {
-        if ((u->flags & (fFTP_UsePassive | fFTP_UseActive)) == fFTP_UsePassive) {
+        if ((u->flags & (fFTP_UsePassive | fFTP_UseActive)) == fFTP_UsePassive
+            || (u->features & fFtpFeature_EpsvAll)) {
             u->bits &= ~fUploadOpen;
             return status;
         }

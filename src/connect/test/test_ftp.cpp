@@ -104,6 +104,13 @@ private:
                 listener = x_Listen(&port);
                 SendAll(fd, "227 Entering Passive Mode (7 x (127,0,0,1," + std::to_string(port >> 8)
                         + "," + std::to_string(port & 255) + ")\r\n");
+            } else if (line == "EPSV ALL") {
+                SendAll(fd, "200 EPSV ALL ok\r\n");
+            } else if (verb == "EPSV") {
+                unsigned short port;
+                listener = x_Listen(&port);
+                SendAll(fd, "229 Entering Extended Passive Mode (|||" + std::to_string(port)
+                        + "|)\r\n");
             } else if (verb == "RETR") {
                 long size = announce >= 0 ? announce : static_cast<long>(file.size());
                 SendAll(fd, "150 Opening (" + std::to_string(size) + " bytes)\r\n");
@@ -323,4 +330,24 @@ TEST(Ftp, RenameRestartEscapesAndSpuriousReplies)
     EXPECT_EQ(at("REST 4") + 1, at("RETR f"));
     EXPECT_LT(at("PASV"), at("REST 4"));
     EXPECT_GE(at("MKD \xff\xff"), 0);        // the Telnet escape doubles 0xFF
+}
+
+TEST(Ftp, ExtendedPassiveModeFromFeatures)
+{
+    SFtpServer srv;
+    srv.replies["HELP"] = "214-commands\r\n EPSV NOOP\r\n MDTM*\r\n214 end\r\n";
+    srv.replies["FEAT"] = "211-x\r\n EPSV\r\n SIZE\r\n211 end\r\n";
+    CONN conn = s_Connect(srv, fFTP_UseFeatures);
+    EIO_Status last;
+    EXPECT_EQ(s_Run(conn, "RETR f", &last), "file contents");
+    EXPECT_EQ(s_Run(conn, "RETR f", &last), "file contents");
+    CONN_Close(conn);
+    std::vector<std::string> cmds = srv.Commands();
+    std::string all;
+    for (auto& c : cmds)
+        all += c + "|";
+    // HELP named features (FEAT not among them), so FEAT is not asked.
+    EXPECT_NE(all.find("HELP|NOOP|TYPE I|"), std::string::npos) << all;
+    EXPECT_NE(all.find("EPSV ALL|EPSV|RETR f|EPSV|RETR f|"), std::string::npos) << all;
+    EXPECT_EQ(all.find("PASV"), std::string::npos) << all;
 }
