@@ -360,3 +360,15 @@ TEST(TlsDeathTest, DisabledProviderFailsSecureSockets)
         _exit(st == eIO_NotSupported ? 0 : 1);
     }, ::testing::ExitedWithCode(0), "");
 }
+
+TEST(Tls, SetupIsNotReplacedWhileInUse)
+{
+    CLogCapture log;
+    SOCK_SetupSSL(VornSetupTls);                 // the same hook: harmless
+    EXPECT_EQ(log.Count("Cannot reset SSL"), 0u);
+    SOCK_SetupSSL(VornSetupGnuTls);
+    EXPECT_EQ(log.Count("Cannot reset SSL while it is in use"), 1u) << log.All();
+    const char* name = SOCK_SSLName();
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(!*name || std::strcmp(name, "MBEDTLS") == 0) << name;
+}
