@@ -65,7 +65,9 @@ struct SOCK_tag {
     STimeout       r_to, w_to, c_to;
     BUF            r_buf;
     BUF            w_buf;
-    size_t         w_len;       // pending bytes at the end of w_buf
+    size_t         r_len;       // datagrams: size of the last message received
+    size_t         w_len;       // pending bytes at the end of w_buf (datagrams:
+                                // size of the last message sent)
     uint64_t       n_read, n_written, n_in, n_out;
     char           path[1];
 };
@@ -2978,6 +2980,7 @@ EIO_Status DSOCK_RecvMsg(SOCK sock, void* buf, size_t bufsize, size_t msgsize,
         return status;
     char id[128];
     BUF_Erase(sock->r_buf);
+    sock->r_len = 0;
     static const size_t kMax = 65535, kLocal = 1536;
     size_t want = !msgsize || msgsize > kMax - 1 ? kMax : msgsize;
     char local[kLocal];
@@ -3012,6 +3015,7 @@ EIO_Status DSOCK_RecvMsg(SOCK sock, void* buf, size_t bufsize, size_t msgsize,
     }
     size_t n = static_cast<size_t>(x);
     sock->r_status = eIO_Ok;
+    sock->r_len = n;
     if (msglen) *msglen = n;
     if (sender_addr) *sender_addr = sin.sin_addr.s_addr;
     if (sender_port) *sender_port = ntohs(sin.sin_port);
@@ -3135,6 +3139,7 @@ EIO_Status DSOCK_WipeMsg(SOCK sock, EIO_Event direction)
     switch (direction) {
     case eIO_Read:
         BUF_Erase(sock->r_buf);
+        sock->r_len = 0;
         sock->r_status = eIO_Ok;
         return eIO_Ok;
     case eIO_Write:
@@ -3281,10 +3286,11 @@ uint64_t SOCK_GetPosition(SOCK sock, EIO_Event direction)
 {
     if (!s_Usable(sock))
         return 0;
+    bool dgram = sock->kind == eKindDatagram;
     if (direction == eIO_Read)
-        return sock->n_read - BUF_Size(sock->r_buf);
+        return (dgram ? sock->r_len : sock->n_read) - BUF_Size(sock->r_buf);
     if (direction == eIO_Write)
-        return sock->n_written + sock->w_len;
+        return dgram ? BUF_Size(sock->w_buf) : sock->n_written + sock->w_len;
     return 0;
 }
 
@@ -3292,16 +3298,18 @@ uint64_t SOCK_GetCount(SOCK sock, EIO_Event direction)
 {
     if (!s_Usable(sock))
         return 0;
-    return direction == eIO_Read ? sock->n_read
-        : direction == eIO_Write ? sock->n_written : 0;
+    bool dgram = sock->kind == eKindDatagram;
+    return direction == eIO_Read ? (dgram ? sock->r_len : sock->n_read)
+        : direction == eIO_Write ? (dgram ? sock->w_len : sock->n_written) : 0;
 }
 
 uint64_t SOCK_GetTotalCount(SOCK sock, EIO_Event direction)
 {
     if (!s_Usable(sock))
         return 0;
-    return direction == eIO_Read ? sock->n_in
-        : direction == eIO_Write ? sock->n_out : 0;
+    bool dgram = sock->kind == eKindDatagram;
+    return direction == eIO_Read ? (dgram ? sock->n_read : sock->n_in)
+        : direction == eIO_Write ? (dgram ? sock->n_written : sock->n_out) : 0;
 }
 
 ESwitch SOCK_SetReadOnWrite(SOCK sock, ESwitch on_off)

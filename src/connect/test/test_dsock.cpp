@@ -55,6 +55,9 @@ TEST(Dsock, ComposedMessagesAndPartialReads)
     ASSERT_EQ(DSOCK_SendMsg(tx, nullptr, 0, big.data(), big.size()), eIO_Ok);
     ASSERT_EQ(DSOCK_RecvMsg(rx, buf, 40, 0, &len, nullptr, nullptr), eIO_Ok);
     EXPECT_EQ(len, 100u);
+    EXPECT_EQ(SOCK_GetCount(rx, eIO_Read), 100u);
+    EXPECT_EQ(SOCK_GetPosition(rx, eIO_Read), 40u);
+    EXPECT_EQ(SOCK_GetCount(tx, eIO_Write), 100u);
     ASSERT_EQ(SOCK_Read(rx, buf, sizeof(buf), &n, eIO_ReadPlain), eIO_Ok);
     EXPECT_EQ(n, 60u);
     EXPECT_EQ(buf[0], 'y');
