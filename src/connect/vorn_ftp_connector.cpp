@@ -47,6 +47,8 @@ typedef std::function<EIO_Status(int code, int lineno, const char* text)> TLineC
 }  // namespace
 
 static const uint64_t kRestUnknown = ~static_cast<uint64_t>(0);
+/// Largest reply (all its lines) taken from a server.
+static const size_t kMaxReply = 1 << 20;
 static const STimeout kTenSec = { 10, 0 };
 
 #define FTP_LOG(u, sub, level, fmt, ...)                                      \
@@ -88,12 +90,13 @@ static EIO_Status x_ParseReply(SFtpHandle* u, int* code, std::string* text, cons
             text->clear();
         EIO_Status status = eIO_Ok, cb_status = eIO_Ok;
         int lineno = 0;
+        size_t total = 0;
         for (bool more = true; more; ++lineno) {
             char buf[1024];
             size_t n;
             status = SOCK_ReadLine(u->cntl, buf, sizeof(buf), &n);
-            if (n == sizeof(buf))
-                status = eIO_Unknown;
+            if (n == sizeof(buf) || (total += n + 1) > kMaxReply)
+                status = eIO_Unknown;       // a reply that does not end
             if (status != eIO_Ok)
                 break;
             int c = 0;

@@ -604,10 +604,15 @@ static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
 
 static EIO_Status s_ReadRaw(SHttpConnector* u, void* buf, size_t size, size_t* n);
 
-/// Reads a body into u->http in blocks (error bodies).
+/// Largest error body kept in memory.
+static const size_t kMaxErrorBody = 4 << 20;
+
+/// Reads a body into u->http in blocks (error bodies), up to a limit.
 static EIO_Status s_CollectBody(SHttpConnector* u)
 {
     for (;;) {
+        if (BUF_Size(u->http) >= kMaxErrorBody)
+            return eIO_Unknown;
         size_t block = u->expected == kUnknown ? 4096
             : static_cast<size_t>(std::min<uint64_t>(u->expected - u->received, 8192));
         if (!block && u->expected != kUnknown)

@@ -351,3 +351,18 @@ TEST(Ftp, ExtendedPassiveModeFromFeatures)
     EXPECT_NE(all.find("EPSV ALL|EPSV|RETR f|EPSV|RETR f|"), std::string::npos) << all;
     EXPECT_EQ(all.find("PASV"), std::string::npos) << all;
 }
+
+TEST(Ftp, EndlessReplyIsRefused)
+{
+    SFtpServer srv(3);     // every login attempt meets the same server
+    std::string greeting = "220-welcome\r\n";
+    while (greeting.size() < (2 << 20))
+        greeting += " more of the same greeting text, line after line\r\n";
+    srv.greeting = greeting;
+    CONN conn = s_Connect(srv);
+    char c;
+    size_t n;
+    CLogCapture log;
+    EXPECT_EQ(CONN_Read(conn, &c, 1, &n, eIO_ReadPlain), eIO_Unknown) << log.All();
+    CONN_Close(conn);
+}

@@ -547,3 +547,20 @@ TEST(Http, UrlEncodedBodiesBothWays)
     std::string req = srv.Request(0);
     EXPECT_EQ(req.substr(req.size() - 7), "x+y%26z") << req;
 }
+
+TEST(Http, EndlessErrorBodyIsCut)
+{
+    std::string endless = "HTTP/1.0 500 Oops\r\nX-Keep: 1\r\n\r\n" + std::string(5 << 20, 'e');
+    SHttpServer srv({ endless });
+    SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Get);
+    ni->max_try = 1;
+    std::vector<int> seen;
+    CONN conn = s_Open(ni, 0, s_Parse, &seen);
+    ConnNetInfo_Destroy(ni);
+    CLogCapture log;
+    EIO_Status last;
+    std::string body = s_ReadAll(conn, &last, 10000);
+    CONN_Close(conn);
+    EXPECT_LE(body.size(), size_t(4 << 20) + 8192);
+    EXPECT_EQ(log.Count("Server error message incomplete"), 1u) << log.All().substr(0, 500);
+}
