@@ -564,3 +564,41 @@ TEST(Http, EndlessErrorBodyIsCut)
     EXPECT_LE(body.size(), size_t(4 << 20) + 8192);
     EXPECT_EQ(log.Count("Server error message incomplete"), 1u) << log.All().substr(0, 500);
 }
+
+TEST(Http, RedirectToAnotherHostWritesItsOwnHostLine)
+{
+    SHttpServer target({ s_Resp("200 OK", "VORN-SID: sid-from-server\r\n", "moved here") });
+    std::string location = "http://localhost:" + std::to_string(target.Port()) + "/new";
+    SHttpServer first({ s_Resp("302 Found", "Location: " + location + "\r\n", "") });
+    SConnNetInfo* ni = s_Info(first.Port(), "/old", eHttpMethod_Get);
+    ConnNetInfo_SetUserHeader(ni, "Host: custom.example\r\n");
+    if (SOCK_gethostbyname("localhost") != SOCK_GetLoopbackAddress()) {
+        ConnNetInfo_Destroy(ni);
+        GTEST_SKIP() << "localhost does not resolve to 127.0.0.1";
+    }
+    EIO_Status last;
+    EXPECT_EQ(s_Exchange(ni, &last), "moved here");
+    EXPECT_NE(first.Request(0).find("Host: custom.example\r\n"), std::string::npos);
+    std::string second = target.Request(0);
+    EXPECT_EQ(second.find("GET /new HTTP/1.0"), 0u) << second;
+    EXPECT_NE(second.find("Host: localhost:" + std::to_string(target.Port()) + "\r\n"),
+              std::string::npos) << second;
+    EXPECT_EQ(second.find("custom.example"), std::string::npos) << second;
+}
+
+TEST(Http, OneExchangeThenNoLongerUsable)
+{
+    SHttpServer srv({ s_Resp("200 OK", "", "once") });
+    SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Get);
+    CONN conn = s_Open(ni);
+    ConnNetInfo_Destroy(ni);
+    EIO_Status last;
+    EXPECT_EQ(s_ReadAll(conn, &last), "once");
+    char c;
+    size_t n;
+    EXPECT_EQ(CONN_Read(conn, &c, 1, &n, eIO_ReadPlain), eIO_Closed);
+    static const STimeout kSecond = { 1, 0 };
+    EXPECT_EQ(CONN_Wait(conn, eIO_Read, &kSecond), eIO_Closed);
+    CONN_Close(conn);
+    EXPECT_EQ(srv.Count(), 1u);
+}
