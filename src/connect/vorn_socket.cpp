@@ -13,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -622,8 +623,47 @@ static double s_Now(void)
 }
 
 // ---------------------------------------------------------------------------
-// Polling engine (poll() only: it has no descriptor limit)
+// Polling engine: poll(), or select() when asked for
 // ---------------------------------------------------------------------------
+
+/// poll() or select() over the prepared entries; select() reports into the
+/// same revents fields (descriptors below FD_SETSIZE only).
+static int s_SysWait(struct pollfd* pfd, size_t m, int ms, bool use_select)
+{
+    if (!use_select)
+        return poll(pfd, m, ms);
+    fd_set rfds, wfds, efds;
+    FD_ZERO(&rfds);
+    FD_ZERO(&wfds);
+    FD_ZERO(&efds);
+    int maxfd = -1;
+    for (size_t i = 0; i < m; ++i) {
+        if (pfd[i].events & POLLIN)
+            FD_SET(pfd[i].fd, &rfds);
+        if (pfd[i].events & POLLOUT)
+            FD_SET(pfd[i].fd, &wfds);
+        FD_SET(pfd[i].fd, &efds);
+        if (pfd[i].fd > maxfd)
+            maxfd = pfd[i].fd;
+    }
+    struct timeval tv, *tvp = nullptr;
+    if (ms >= 0) {
+        tv.tv_sec = ms / 1000;
+        tv.tv_usec = (ms % 1000) * 1000;
+        tvp = &tv;
+    }
+    int k = select(maxfd + 1, &rfds, &wfds, &efds, tvp);
+    for (size_t i = 0; k > 0 && i < m; ++i) {
+        pfd[i].revents = 0;
+        if (FD_ISSET(pfd[i].fd, &rfds))
+            pfd[i].revents |= POLLIN;
+        if (FD_ISSET(pfd[i].fd, &wfds))
+            pfd[i].revents |= POLLOUT;
+        if (!pfd[i].revents && FD_ISSET(pfd[i].fd, &efds))
+            pfd[i].revents |= POLLERR;
+    }
+    return k;
+}
 
 static EIO_Status s_Select(size_t n, SSOCK_Poll polls[], const STimeout* tmo, bool asis)
 {
@@ -707,6 +747,31 @@ static EIO_Status s_Select(size_t n, SSOCK_Poll polls[], const STimeout* tmo, bo
         errno = EINVAL;
         return eIO_InvalidArg;
     }
+    // select() when asked for, or automatically for many entries that it
+    // can take; more than 1024 entries always go to poll().
+    bool use_select = m <= 1024 && (s_IOWaitSysAPI == eSOCK_IOWaitSysAPISelect
+                                    || (s_IOWaitSysAPI == eSOCK_IOWaitSysAPIAuto && m > 48));
+    if (use_select) {
+        bool too_high = false;
+        for (size_t j = 0; j < m; ++j) {
+            if (pfd[j].fd < FD_SETSIZE)
+                continue;
+            if (s_IOWaitSysAPI != eSOCK_IOWaitSysAPISelect) {
+                use_select = false;       // automatic: poll() takes it
+                break;
+            }
+            char id[128];
+            CORE_LOGF(kSockCode, 145, eSev_Error, "SOCK::Select",
+                      "%s[SOCK::Select]  Socket file descriptor must  be less than %d",
+                      s_ID(polls[idx[j]].pollable, id), FD_SETSIZE);
+            polls[idx[j]].revent = eIO_Close;
+            too_high = true;
+        }
+        if (too_high) {
+            errno = ENFILE;
+            return eIO_Unknown;
+        }
+    }
 
     double deadline = tmo ? s_Now() + tmo->sec + tmo->usec / 1e6 : 0.0;
     for (;;) {
@@ -727,7 +792,7 @@ static EIO_Status s_Select(size_t n, SSOCK_Poll polls[], const STimeout* tmo, bo
                 sliced = true;
             }
         }
-        int k = poll(pfd, m, ms);
+        int k = s_SysWait(pfd, m, ms, use_select);
         if (k < 0) {
             int err = errno;
             if (err == EINTR) {
@@ -744,9 +809,14 @@ static EIO_Status s_Select(size_t n, SSOCK_Poll polls[], const STimeout* tmo, bo
                 continue;
             }
             char id[128];
-            CORE_LOGF_ERRNO(kSockCode, 147, ready ? eSev_Warning : eSev_Error,
-                            "SOCK::Select", err, nullptr, "%s[SOCK::Select]  Failed poll()",
-                            n == 1 ? s_ID(polls[0].pollable, id) : "");
+            if (use_select)
+                CORE_LOGF_ERRNO(kSockCode, 5, eSev_Warning, "SOCK::Select", err, nullptr,
+                                "%s[SOCK::Select]  Failed select()",
+                                n == 1 ? s_ID(polls[0].pollable, id) : "");
+            else
+                CORE_LOGF_ERRNO(kSockCode, 147, ready ? eSev_Warning : eSev_Error,
+                                "SOCK::Select", err, nullptr, "%s[SOCK::Select]  Failed poll()",
+                                n == 1 ? s_ID(polls[0].pollable, id) : "");
             return ready ? eIO_Ok : eIO_Unknown;
         }
         if (k == 0 && !ready) {

@@ -450,3 +450,33 @@ TEST(Host, DottedQuadsAndHostPorts)
     EXPECT_EQ(SOCK_SetDataLoggingAPI(eDefault), eOff);
     EXPECT_EQ(SOCK_SetReadOnWriteAPI(eDefault), eOff);
 }
+
+TEST(Poll, SelectEngineWhenAskedFor)
+{
+    ESOCK_IOWaitSysAPI old = SOCK_SetIOWaitSysAPI(eSOCK_IOWaitSysAPISelect);
+    CLoopbackServer server([](int fd, int) {
+        RecvUntil(fd, "go", 3000);
+        SendAll(fd, "x");
+        RecvUntil(fd, "", 500);
+    });
+    SOCK sock = s_Connect(server.Port());
+    ASSERT_NE(sock, nullptr);
+    TRIGGER trig;
+    ASSERT_EQ(TRIGGER_Create(&trig, eOff), eIO_Ok);
+    SSOCK_Poll p[2] = { { sock, eIO_Read, eIO_Open }, { trig, eIO_Read, eIO_Open } };
+    static const STimeout kShort = { 0, 100000 };
+    size_t ready = 9;
+    EXPECT_EQ(SOCK_Poll(2, p, &kShort, &ready), eIO_Timeout);
+    EXPECT_EQ(ready, 0u);
+    size_t n;
+    SOCK_Write(sock, "go", 2, &n, eIO_WritePersist);
+    EXPECT_EQ(SOCK_Poll(2, p, &kTwoSec, &ready), eIO_Ok);
+    EXPECT_EQ(p[0].revent, eIO_Read);
+    TRIGGER_Set(trig);
+    EXPECT_EQ(SOCK_Poll(2, p, &kTwoSec, &ready), eIO_Ok);
+    EXPECT_EQ(ready, 2u);
+    EXPECT_EQ(p[1].revent, eIO_Read);
+    TRIGGER_Close(trig);
+    SOCK_Close(sock);
+    EXPECT_EQ(SOCK_SetIOWaitSysAPI(old), eSOCK_IOWaitSysAPISelect);
+}
