@@ -1,0 +1,199 @@
+#ifndef CONNECT_TEST___LOOPBACK_SERVER__HPP
+#define CONNECT_TEST___LOOPBACK_SERVER__HPP
+
+// A test server on 127.0.0.1 in a thread of its own, written with plain
+// system calls so that the code under test is only on the client side.
+// It serves a bounded number of connections and gives up after a bounded
+// time, so a broken client cannot hang a test.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn_test {
+
+class CLoopbackServer {
+public:
+    /// Called once per accepted connection with the connected descriptor
+    /// (closed by the server afterwards) and the connection's number.
+    typedef std::function<void(int fd, int index)> THandler;
+
+    explicit CLoopbackServer(THandler handler, int max_conns = 1, int seconds = 10)
+        : m_Handler(std::move(handler)), m_MaxConns(max_conns), m_Seconds(seconds)
+    {
+        m_Listen = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(m_Listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_Listen, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
+        socklen_t len = sizeof(sin);
+        getsockname(m_Listen, reinterpret_cast<sockaddr*>(&sin), &len);
+        m_Port = ntohs(sin.sin_port);
+        listen(m_Listen, 16);
+        m_Thread = std::thread([this] { x_Run(); });
+    }
+
+    ~CLoopbackServer()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        close(m_Listen);
+    }
+
+    unsigned short Port() const { return m_Port; }
+    int Accepted() const { return m_Accepted; }
+
+    /// Waits (bounded) until the given number of connections were served.
+    bool WaitServed(int n, int ms = 5000) const
+    {
+        for (int i = 0; i < ms / 10; ++i) {
+            if (m_Served >= n)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return m_Served >= n;
+    }
+
+private:
+    void x_Run()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_Seconds);
+        while (!m_Stop && m_Accepted < m_MaxConns
+               && std::chrono::steady_clock::now() < deadline) {
+            pollfd p = { m_Listen, POLLIN, 0 };
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            int fd = accept(m_Listen, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            int index = m_Accepted++;
+            m_Handler(fd, index);
+            close(fd);
+            ++m_Served;
+        }
+    }
+
+    THandler          m_Handler;
+    int               m_MaxConns;
+    int               m_Seconds;
+    int               m_Listen = -1;
+    unsigned short    m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<int>  m_Accepted{0};
+    std::atomic<int>  m_Served{0};
+    std::thread       m_Thread;
+};
+
+/// Writes everything (bounded by the socket's own buffers).
+inline void SendAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+/// Reads until the pattern was seen, the peer closed, or ms passed.
+inline std::string RecvUntil(int fd, const std::string& pattern, int ms = 3000,
+                             size_t limit = 1 << 20)
+{
+    std::string got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.size() < limit
+           && (pattern.empty() || got.find(pattern) == std::string::npos)) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0)
+            break;
+        pollfd p = { fd, POLLIN, 0 };
+        if (poll(&p, 1, left) <= 0)
+            break;
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+/// Collects the core log's records for a test.
+class CLogCapture {
+public:
+    CLogCapture();
+    ~CLogCapture();
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard<std::mutex> g(m_Mutex);
+        return m_Lines;
+    }
+    /// Number of lines containing the text.
+    size_t Count(const std::string& text) const
+    {
+        size_t n = 0;
+        for (auto& l : Lines())
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
+    std::string All() const
+    {
+        std::string s;
+        for (auto& l : Lines())
+            s += l + "\n";
+        return s;
+    }
+    void Add(const std::string& s)
+    {
+        std::lock_guard<std::mutex> g(m_Mutex);
+        m_Lines.push_back(s);
+    }
+
+private:
+    mutable std::mutex       m_Mutex;
+    std::vector<std::string> m_Lines;
+};
+
+}  // namespace vorn_test
+
+#include <connect/vorn_util.hpp>
+
+namespace vorn_test {
+
+inline void s_CaptureHandler(void* data, const vorn::SLOG_Message* m)
+{
+    vorn::SLOG_Message copy = *m;
+    copy.raw_size = 0;    // the line only; raw data are checked separately
+    char* line = vorn::LOG_ComposeMessage(&copy, vorn::fLogFmt_Level);
+    static_cast<CLogCapture*>(data)->Add(line ? line : "");
+    std::free(line);
+}
+
+inline CLogCapture::CLogCapture()
+{
+    vorn::CORE_SetLOG(vorn::LOG_Create(this, s_CaptureHandler, nullptr, nullptr));
+}
+
+inline CLogCapture::~CLogCapture()
+{
+    vorn::CORE_SetLOG(nullptr);
+}
+
+}  // namespace vorn_test
+
+#endif  // CONNECT_TEST___LOOPBACK_SERVER__HPP

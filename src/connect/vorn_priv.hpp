@@ -1,0 +1,44 @@
+#ifndef CONNECT___VORN_PRIV__HPP
+#define CONNECT___VORN_PRIV__HPP
+
+// Posting to the core log: nothing is composed unless a core log is
+// installed, and the record is written under the core lock (read).
+
+#include <connect/vorn_util.hpp>
+
+namespace vorn {
+
+/// Composes with printf rules (and, for error != 0 or a text, the system
+/// error) and writes the record to the core log.
+void CORE_Post(int code, int subcode, ELOG_Severity level, const char* func,
+               const char* file, int line, int error, const char* errtext,
+               const void* raw, size_t raw_size, const char* fmt, ...)
+    __attribute__((format(printf, 11, 12)));
+
+}  // namespace vorn
+
+/// CORE_LOGF(code, subcode, level, func, fmt, ...)
+#define CORE_LOGF(code, sub, lvl, func, ...)                                  \
+    do {                                                                      \
+        if (::vorn::g_CORE_Log)                                               \
+            ::vorn::CORE_Post(code, sub, lvl, func, __FILE__, __LINE__, 0,    \
+                              nullptr, nullptr, 0, __VA_ARGS__);              \
+    } while (0)
+
+/// The same with the system error number (and optional text) appended.
+#define CORE_LOGF_ERRNO(code, sub, lvl, func, err, etext, ...)                \
+    do {                                                                      \
+        if (::vorn::g_CORE_Log)                                               \
+            ::vorn::CORE_Post(code, sub, lvl, func, __FILE__, __LINE__, err,  \
+                              etext, nullptr, 0, __VA_ARGS__);                \
+    } while (0)
+
+/// The same with raw data attached.
+#define CORE_LOGF_RAW(code, sub, lvl, func, raw, rawsz, ...)                  \
+    do {                                                                      \
+        if (::vorn::g_CORE_Log)                                               \
+            ::vorn::CORE_Post(code, sub, lvl, func, __FILE__, __LINE__, 0,    \
+                              nullptr, raw, rawsz, __VA_ARGS__);              \
+    } while (0)
+
+#endif  // CONNECT___VORN_PRIV__HPP
