@@ -258,7 +258,7 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
     double factor = 1.0;
     if (position_search) {
         const double target = compact->ideal_lambda / f;
-        double guess = sbp->karlin_psi && sbp->karlin_psi[0] && sbp->karlin_psi[0]->lambda > 0.0
+        const double guess = sbp->karlin_psi && sbp->karlin_psi[0] && sbp->karlin_psi[0]->lambda > 0.0
                            ? sbp->karlin_psi[0]->lambda / f : target;
         bool too_wide = false;
         auto lambda_of = [&](double fac) {
@@ -271,8 +271,6 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
                                            &too_wide);
             const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
             Tovin_ScoreFreqFree(sfp);
-            if (lambda > 0.0)
-                guess = lambda;
             return lambda;
         };
         const int status = s_FindFactor(target, lambda_of, &factor);

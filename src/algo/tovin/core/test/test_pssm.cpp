@@ -624,6 +624,12 @@ TEST(PssmEngine, ArgumentsAndAlignmentErrors)
     EXPECT_EQ(pssm->nrows, 28u);
     pssm = PSIMatrixFree(pssm);
     PSIMsaFree(msa);
+    // Without full validation, rows that begin or end with a gap leave open
+    // block bounds; the weights must stay inside the alignment.
+    msa = MakeMsa({"ACDEFG", "-CDEW-", "--YEFG"});
+    EXPECT_EQ(PSICreatePssm(msa, opts, block.sbp, &pssm), 0);
+    pssm = PSIMatrixFree(pssm);
+    PSIMsaFree(msa);
     opts->nsg_compatibility_mode = false;
 
     // A matrix without frequency ratios cannot be used.
