@@ -295,18 +295,22 @@ int _PSIScaleMatrix(const uint8_t* query, const double* std_probs, _PSIInternalP
     if (!query || !std_probs || !data || !sbp || !sbp->karlin_ideal)
         return PSIERR_BADPARAM;
     const double target = sbp->karlin_ideal->lambda;
-    int update_status = PSI_SUCCESS;
+    // The passes need only lambda; the full statistics (with the costly K
+    // series) are computed once, for the matrix of the last pass.
     auto lambda_of = [&](double factor) {
         s_Rescale(data->score_rows, data->scaled_rows, data->num_columns,
                   [&](int s) { return s_Nint(s * factor / kPSIScaleFactor); });
-        if (!update_status)
-            update_status = _PSIUpdateLambdaK(data->score_rows, query, data->num_columns,
-                                              std_probs, sbp);
-        return update_status ? -1.0 : sbp->karlin_psi[0]->lambda;
+        Tovin_ScoreFreq* sfp = _PSIComputeScoreProbabilities(data->score_rows, query,
+                                                             data->num_columns, std_probs, sbp);
+        const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, 0.5) : -1.0;
+        Tovin_ScoreFreqFree(sfp);
+        return lambda;
     };
     double factor = 1.0;
     const int status = s_FindFactor(target, lambda_of, &factor);
-    return update_status ? update_status : status;
+    if (status)
+        return status;
+    return _PSIUpdateLambdaK(data->score_rows, query, data->num_columns, std_probs, sbp);
 }
 
 }  // namespace vorn
