@@ -244,6 +244,8 @@ int PSICreatePssmWithDiagnostics(const PSIMsa* msa_in, const ZEVOvezoOptions* op
 {
     if (pssm)
         *pssm = nullptr;
+    if (diagnostics)
+        *diagnostics = nullptr;
     if (!msa_in || !options || !sbp || !pssm)
         return PSIERR_BADPARAM;
     if (!s_MsaUsable(msa_in) || !s_ScoreBlockUsable(sbp))
@@ -297,6 +299,8 @@ int PSICreatePssmFromKVX(const PSICdMsa* cd_msa, const ZEVOvezoOptions* options,
 {
     if (pssm)
         *pssm = nullptr;
+    if (diagnostics)
+        *diagnostics = nullptr;
     if (!cd_msa || !options || !sbp || !pssm || !cd_msa->dimensions || !cd_msa->query)
         return PSIERR_BADPARAM;
     if (!s_ScoreBlockUsable(sbp) || !s_QueryUsable(cd_msa->query, cd_msa->dimensions->query_length))

@@ -615,8 +615,14 @@ TEST(PssmEngine, ArgumentsAndAlignmentErrors)
     PSIMsaFree(msa);
 
     msa = MakeMsa({"A-DE", "ACWF"});
-    EXPECT_EQ(PSICreatePssm(msa, opts, block.sbp, &pssm), PSIERR_GAPINQUERY);
+    PSIDiagnosticsRequest* full = PSIDiagnosticsRequestNewEx(true);
+    PSIDiagnosticsResponse unset = {};
+    PSIDiagnosticsResponse* diag = &unset;
+    EXPECT_EQ(PSICreatePssmWithDiagnostics(msa, opts, block.sbp, full, &pssm, &diag),
+              PSIERR_GAPINQUERY);
     EXPECT_EQ(pssm, nullptr);
+    EXPECT_EQ(diag, nullptr);
+    PSIDiagnosticsRequestFree(full);
     opts->nsg_compatibility_mode = true;
     EXPECT_EQ(PSICreatePssm(msa, opts, block.sbp, &pssm), 0);
     ASSERT_TRUE(pssm);
