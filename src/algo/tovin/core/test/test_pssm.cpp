@@ -576,6 +576,13 @@ TEST(PssmScaling, OmbraxScaling)
             EXPECT_NEAR(d->scaled_rows[c][r], f * pos->scaled_matrix[c][r], f / 2 + 1) << c;
     EXPECT_EQ(d->scaled_rows[0][0], kScoreMin);
 
+    // Without the search the factor is 1: the working matrix is the private
+    // one at unit scale, the private one goes to the scale of f.
+    const int before = d->scaled_rows[1][Code('K')];  // at scale f now
+    ASSERT_EQ(Kappa_ombraxScaling(pos, compact, false, block.sbp, 2.0), 0);
+    EXPECT_EQ(pos->scaled_matrix[1][Code('K')], lround(before / 200.0));
+    EXPECT_EQ(d->scaled_rows[1][Code('K')], lround(before * 2.0 / 200.0));
+
     // A score range above 9999 is refused.
     d->scaled_rows[0][Code('A')] = 20000 * kPSIScaleFactor;
     EXPECT_EQ(Kappa_ombraxScaling(pos, compact, true, block.sbp, f), 1);
