@@ -1,5 +1,6 @@
 // Target frequencies from weighted residue frequencies and pseudocounts,
 // their conversion to scores, and the diagnostics of PSSM construction.
+#include <algo/tovin/composition/matrix_adjust.hpp>
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include <algo/tovin/core/tovin_math.hpp>
 #include "tovin_psi_tables.hpp"
@@ -152,7 +153,7 @@ int _PSIComputeFreqRatios(const _PSIMsa* msa, _PSISequenceWeights* w, const Tovi
 {
     if (!msa || !w || !sbp || !blocks || !data || !sbp->score_matrix)
         return PSIERR_BADPARAM;
-    const double* background = TovinPsiMatrixBackground(sbp->name);
+    const double* background = Tovin_GetMatrixBackgroundFreq(sbp->name);
     _PSIMatrixFrequencyRatios* ratios = _PSIMatrixFrequencyRatiosNew(sbp->name);
     if (!background || !ratios) {
         _PSIMatrixFrequencyRatiosFree(ratios);
@@ -262,7 +263,7 @@ int _PSIComputeFreqRatiosFromCDs(const PSICdMsa* cd, _PSISequenceWeights* w,
 {
     if (!cd || !w || !sbp || !data || pseudo_count < 0 || !sbp->score_matrix)
         return PSIERR_BADPARAM;
-    const double* background = TovinPsiMatrixBackground(sbp->name);
+    const double* background = Tovin_GetMatrixBackgroundFreq(sbp->name);
     _PSIMatrixFrequencyRatios* ratios = _PSIMatrixFrequencyRatiosNew(sbp->name);
     if (!background || !ratios) {
         _PSIMatrixFrequencyRatiosFree(ratios);

@@ -42,25 +42,6 @@ static double s_RowSum(int i)
     return s;
 }
 
-const double* TovinPsiMatrixBackground(const char* matrix_name)
-{
-    // Row sums of the joint probabilities, normalised (the rounded table sums to 0.9987).
-    static const struct SBackground {
-        double p[20];
-        SBackground()
-        {
-            double total = 0.0;
-            for (int i = 0; i < 20; ++i)
-                total += (p[i] = s_RowSum(i));
-            for (int i = 0; i < 20; ++i)
-                p[i] /= total;
-        }
-    } s_Background;
-    if (!matrix_name || strcasecmp(matrix_name, "BLOSUM62") != 0)
-        return nullptr;
-    return s_Background.p;
-}
-
 // Standard residues (as indices of the 20-letter order) that a code stands for.
 static int s_Members(int code, int* members)
 {
