@@ -62,6 +62,10 @@ struct TovinRPSInfo {
     const int32_t*                  wcounts_header;
     const int32_t*                  obsr_header;
     const TovinRPSFreqRatiosHeader* freq_ratios_header;
+    /// Bytes mapped of the lookup and profile files; when given (non-zero)
+    /// the table checks every offset and hit of the files against them.
+    size_t                          lookup_size;
+    size_t                          profile_size;
 };
 
 /// The N + 1 start offsets that follow a profile file's header.
@@ -178,7 +182,9 @@ struct RPSLookupTable {
 };
 
 /// Lays a table over the mapped files: 0, -1 for a bad lookup file, -2 for a
-/// bad profile file, -3 when out of memory.  *lut is set even on failure and
+/// bad profile file, -3 when out of memory.  A file is bad when its magic
+/// number is wrong or, with the file sizes known, when anything it points to
+/// lies outside the files.  *lut is set even on failure and
 /// is then freed with RPSLookupTableDestruct.
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out);
 RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut);

@@ -9,6 +9,65 @@ static int s_AlphabetOfMagic(int32_t magic)
     return magic == kRPSMagic26 ? 26 : magic == kRPSMagic28 ? 28 : 0;
 }
 
+// The header, backbone and overflow area lie inside the mapped file.
+static bool s_LookupFitsFile(const TovinRPSLookupFileHeader* lookup, const RPSLookupTable* lut,
+                             size_t size)
+{
+    if (size < sizeof(TovinRPSLookupFileHeader))
+        return false;
+    const int64_t start = lookup->start_of_backbone;
+    if (start < static_cast<int64_t>(sizeof(TovinRPSLookupFileHeader)) || start % 4
+        || lut->overflow_count < 0)
+        return false;
+    const int64_t end = start + (int64_t(lut->cell_count) + 1) * int64_t(sizeof(RPSBackboneCell))
+                        + int64_t(lut->overflow_count) * 4;
+    return end <= static_cast<int64_t>(size);
+}
+
+// Start offsets that begin at 0 and never decrease, and every row inside
+// the mapped file.
+static bool s_ProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alphabet,
+                              size_t size)
+{
+    const int64_t n = profile->num_profiles;
+    if (static_cast<int64_t>(size) < 8 + 4 * (n + 1))
+        return false;
+    const int32_t* starts = TovinRPSProfileStarts(profile);
+    if (starts[0] != 0)
+        return false;
+    for (int64_t i = 0; i < n; ++i)
+        if (starts[i + 1] < starts[i])
+            return false;
+    const int64_t rows = int64_t(starts[n]) + 1;
+    return 8 + 4 * (n + 1) + 4 * int64_t(alphabet) * rows <= static_cast<int64_t>(size);
+}
+
+// Every hit names the last row of a word inside the profiles, and every
+// overflow run lies inside the overflow area.
+static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
+{
+    const int32_t lowest = lut->word_size - 1;
+    for (int32_t i = 0; i < lut->cell_count; ++i) {
+        const RPSBackboneCell& cell = lut->cells[i];
+        const int32_t n = cell.num_used;
+        if (n <= 0)
+            continue;
+        const int32_t inline_count = n > 3 ? 1 : n;
+        for (int32_t k = 0; k < inline_count; ++k)
+            if (cell.entries[k] < lowest || cell.entries[k] > length)
+                return false;
+        if (n <= 3)
+            continue;
+        const int64_t first = cell.entries[1] >> 2;
+        if (first < 0 || first + n - 1 > lut->overflow_count)
+            return false;
+        for (int64_t k = first; k < first + n - 1; ++k)
+            if (lut->overflow_hits[k] < lowest || lut->overflow_hits[k] > length)
+                return false;
+    }
+    return true;
+}
+
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
 {
     RPSLookupTable* lut = static_cast<RPSLookupTable*>(calloc(1, sizeof(RPSLookupTable)));
@@ -18,6 +77,8 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     if (!rps_info || !rps_info->lookup_header)
         return -1;
     const TovinRPSLookupFileHeader* lookup = rps_info->lookup_header;
+    if (rps_info->lookup_size && rps_info->lookup_size < sizeof(TovinRPSLookupFileHeader))
+        return -1;
     lut->alphabet_letters = s_AlphabetOfMagic(lookup->magic_number);
     if (lut->alphabet_letters == 0)
         return -1;
@@ -30,6 +91,8 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
         reinterpret_cast<const char*>(lookup) + lookup->start_of_backbone);
     lut->overflow_hits = reinterpret_cast<const int32_t*>(lut->cells + lut->cell_count + 1);
     lut->overflow_count = lookup->num_hits;
+    if (rps_info->lookup_size && !s_LookupFitsFile(lookup, lut, rps_info->lookup_size))
+        return -1;
 
     lut->presence_bits = static_cast<uint32_t*>(calloc(lut->cell_count / 32, sizeof(uint32_t)));
     if (!lut->presence_bits)
@@ -39,15 +102,21 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
             lut->presence_bits[i >> 5] |= 1u << (i & 31);
 
     const TovinRPSProfileHeader* profile = rps_info->profile_header;
-    if (!profile || s_AlphabetOfMagic(profile->magic_number) == 0)
+    if (!profile || (rps_info->profile_size && rps_info->profile_size < 8)
+        || s_AlphabetOfMagic(profile->magic_number) == 0)
         return -2;
     if (profile->num_profiles < 0)
+        return -2;
+    if (rps_info->profile_size && !s_ProfilesFitFile(profile, lut->alphabet_letters,
+                                                     rps_info->profile_size))
         return -2;
     lut->profile_count = profile->num_profiles;
     lut->profile_starts = TovinRPSProfileStarts(profile);
     const int32_t length = lut->profile_starts[lut->profile_count];
     if (length < 0)
         return -2;
+    if (rps_info->lookup_size && !s_HitsInsideProfiles(lut, length))
+        return -1;
     lut->score_rows = static_cast<int32_t**>(malloc((length + 1) * sizeof(int32_t*)));
     if (!lut->score_rows)
         return -3;

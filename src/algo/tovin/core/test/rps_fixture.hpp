@@ -313,6 +313,8 @@ private:
         m_Info.lookup_header = static_cast<const TovinRPSLookupFileHeader*>(m_Loo.data);
         m_Info.profile_header = static_cast<const TovinRPSProfileHeader*>(m_Rps.data);
         m_Info.freq_ratios_header = static_cast<const TovinRPSFreqRatiosHeader*>(m_Freq.data);
+        m_Info.lookup_size = m_Loo.size;
+        m_Info.profile_size = m_Rps.size;
     }
     void Unmap()
     {

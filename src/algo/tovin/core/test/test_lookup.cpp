@@ -133,6 +133,15 @@ TEST(LookupUtil, HashedWordsChainThroughTheOffsetArray)
 
 // ---- profile database fixtures ----------------------------------------
 
+static std::vector<int32_t> s_ReadWords(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int32_t> words(bytes.size() / 4);
+    memcpy(words.data(), bytes.data(), words.size() * 4);
+    return words;
+}
+
 TEST(RpsLookup, TableOverWrittenFiles)
 {
     for (int alphabet : {26, 28}) {
@@ -213,6 +222,48 @@ TEST(RpsLookup, BadMagicNumbersFailAndLeaveADestroyableTable)
     EXPECT_NE(lut->presence_bits, nullptr);
     RPSLookupTableDestruct(lut);
     EXPECT_EQ(RPSLookupTableDestruct(nullptr), nullptr);
+}
+
+TEST(RpsLookup, FilesPointingOutsideThemselvesAreRefused)
+{
+    SRpsFixture fx;
+    fx.word_threshold = 15;
+    // Word 111 occurs at four positions: its cell uses the overflow area.
+    fx.profiles = {ConsensusProfile({1, 1, 1, 1, 1, 1, 2})};
+    const long cell_111 = 9 + ((1 << 10) | (1 << 5) | 1) * 4;
+    const long cell_112 = 9 + ((1 << 10) | (1 << 5) | 2) * 4;
+    struct {
+        const char* ext;
+        long        word;
+        int32_t     value;
+        int         status;
+    } cases[] = {
+        {".loo", 8, 1 << 24, -1},           // backbone beyond the file
+        {".loo", 8, 34, -1},                // backbone not word aligned
+        {".loo", 4, 1 << 24, -1},           // overflow area beyond the file
+        {".loo", cell_112 + 1, 9, -1},      // hit past the last row (8)
+        {".loo", cell_112 + 1, 1, -1},      // hit before a word's last letter
+        {".loo", cell_111 + 2, 4 * 3, -1},  // overflow run past its area
+        {".loo", cell_111 + 2, -4, -1},
+        {".rps", 1, 1 << 24, -2},           // more profiles than the file holds
+        {".rps", 2, 3, -2},                 // first profile not at row 0
+        {".rps", 3, 1 << 24, -2},           // rows beyond the file
+        {".rps", 3, -1, -2},
+    };
+    CRpsFixtureDb db(fx);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(db.Info(), &lut), 0);
+    EXPECT_EQ(lut->cells[(1 << 10) | (1 << 5) | 1].num_used, 4);
+    EXPECT_EQ(lut->overflow_count, 3);
+    RPSLookupTableDestruct(lut);
+    for (auto& c : cases) {
+        std::vector<int32_t> words = s_ReadWords(db.Base() + c.ext);
+        db.PatchWord(c.ext, c.word, c.value);
+        lut = nullptr;
+        EXPECT_EQ(RPSLookupTableNew(db.Info(), &lut), c.status) << c.ext << " " << c.word;
+        RPSLookupTableDestruct(lut);
+        db.PatchWord(c.ext, c.word, words[c.word]);
+    }
 }
 
 TEST(LookupWrap, ProfileTableIsBuiltOrRefused)
