@@ -11,6 +11,9 @@ namespace vorn {
 
 typedef int (*TSlotCompare)(const void*, const void*);
 
+/// Subjects a query keeps in the preliminary stage for a final hit-list size.
+int32_t s_PrelimHitlistSize(int32_t hitlist_size, bool comp_based_stats, bool gapped);
+
 int s_EvalueCompareHSPs(const void* v1, const void* v2);
 int s_EvalueCompareHSPLists(const void* v1, const void* v2);
 int s_EvalueCompareHSPListsReverse(const void* v1, const void* v2);

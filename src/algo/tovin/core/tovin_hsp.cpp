@@ -1,4 +1,5 @@
 #include <algo/tovin/core/tovin_hits.hpp>
+#include "tovin_hits_private.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -156,6 +157,16 @@ int32_t TovinHspNumMax(Boolean /*gapped*/, const TovinHitSavingOptions* options)
     return options && options->hsp_num_max > 0 ? options->hsp_num_max : INT32_MAX;
 }
 
+int32_t s_PrelimHitlistSize(int32_t size, bool comp_based_stats, bool gapped)
+{
+    int32_t prelim = size;
+    if (comp_based_stats)
+        prelim = 2 * size + 50;
+    else if (gapped)
+        prelim = std::min(size + 50, 2 * size);
+    return std::max(prelim, 10);
+}
+
 int16_t STovinHitsParametersNew(const TovinHitSavingOptions* hit_options,
                                 const TovinExtensionOptions* ext_options,
                                 const TovinScoringOptions* scoring_options,
@@ -169,13 +180,9 @@ int16_t STovinHitsParametersNew(const TovinHitSavingOptions* hit_options,
     STovinHitsParameters* p = static_cast<STovinHitsParameters*>(calloc(1, sizeof *p));
     if (!p)
         return 2;
-    const int32_t size = hit_options->hitlist_size;
-    int32_t prelim = size;
-    if (ext_options->composition_based_stats)
-        prelim = 2 * size + 50;
-    else if (scoring_options->gapped_calculation)
-        prelim = std::min(size + 50, 2 * size);
-    p->prelim_hitlist_size = std::max(prelim, 10);
+    p->prelim_hitlist_size = s_PrelimHitlistSize(hit_options->hitlist_size,
+                                                 ext_options->composition_based_stats != 0,
+                                                 scoring_options->gapped_calculation);
     p->hsp_num_max = TovinHspNumMax(scoring_options->gapped_calculation, hit_options);
     *retval = p;
     return 0;
