@@ -1,0 +1,203 @@
+#ifndef ALGO_TOVIN_CORE___TOVIN_LOOKUP__HPP
+#define ALGO_TOVIN_CORE___TOVIN_LOOKUP__HPP
+
+/// Lookup tables: the tagged wrapper every scanner and word finder reads,
+/// the shared builder utilities, the profile database table laid over its
+/// mapped files, and the profile scanner.
+
+#include <algo/tovin/core/tovin_encoding.hpp>
+#include <algo/tovin/core/tovin_message.hpp>
+#include <algo/tovin/core/tovin_options.hpp>
+#include <algo/tovin/core/tovin_seqsrc.hpp>
+#include <algo/tovin/core/tovin_stat.hpp>
+
+namespace vorn {
+
+struct TovinInitHitList;
+
+/// Seed hit of every scanner: query-side offset, then subject offset.
+struct TovinOffsetPair {
+    int32_t q_off;
+    int32_t s_off;
+};
+
+/// The profile database files as mapped by the search layers.  The engine
+/// only reads through these pointers; the mappings must outlive any table.
+enum { kRPSMagic26 = 7702, kRPSMagic28 = 7703 };
+
+struct TovinRPSLookupFileHeader {
+    int32_t magic_number;
+    int32_t unused1[3];
+    int32_t num_hits;
+    int32_t unused2[3];
+    int32_t start_of_backbone;
+};
+
+/// Followed by N + 1 start offsets and then the score rows.
+struct TovinRPSProfileHeader {
+    int32_t magic_number;
+    int32_t num_profiles;
+};
+
+struct TovinRPSFreqRatiosHeader {
+    int32_t magic_number;
+};
+
+struct TovinRPSAuxInfo {
+    char*   orig_score_matrix;
+    int32_t gap_open_penalty;
+    int32_t gap_extend_penalty;
+    double  ungapped_k;
+    double  ungapped_h;
+    int32_t max_db_seq_length;
+    int32_t db_length;
+    double  scale_factor;
+    double* karlin_k;
+};
+
+struct TovinRPSInfo {
+    const TovinRPSLookupFileHeader* lookup_header;
+    const TovinRPSProfileHeader*    profile_header;
+    TovinRPSAuxInfo                 aux_info;
+    const int32_t*                  wcounts_header;
+    const int32_t*                  obsr_header;
+    const TovinRPSFreqRatiosHeader* freq_ratios_header;
+    /// Bytes mapped of the lookup and profile files; when given (non-zero)
+    /// the table checks every offset and hit of the files against them.
+    size_t                          lookup_size;
+    size_t                          profile_size;
+};
+
+/// The N + 1 start offsets that follow a profile file's header.
+inline const int32_t* TovinRPSProfileStarts(const TovinRPSProfileHeader* header)
+{
+    return reinterpret_cast<const int32_t*>(header) + 2;
+}
+
+struct LookupTableWrap;
+
+typedef int (*TovinIndexedDbReader)(int oid, int chunk, TovinInitHitList* init_hits);
+typedef int (*TovinIndexOidCheck)(int oid, int* volume_index);
+typedef void (*TovinIndexSearchEnd)(int volume_index);
+typedef Boolean (*TovinLookupHasOffset)(const LookupTableWrap* wrap, int32_t word,
+                                        int32_t query_offset);
+
+struct LookupTableWrap {
+    ELookupTableType     kind;
+    void*                table;
+    TovinIndexedDbReader indexed_db_reader;
+    TovinIndexOidCheck   index_oid_check;
+    TovinIndexSearchEnd  index_search_end;
+    TovinLookupHasOffset has_offset;
+};
+
+/// Builds the lookup table of the kind named in the options.  On a non-zero
+/// status *lookup_wrap_ptr is null and nothing needs freeing.
+int16_t LookupTableWrapInit(TOVIN_SequenceBlk* query, const LookupTableOptions* lookup_options,
+                            const QuerySetUpOptions* query_options,
+                            TovinSeqLoc* lookup_segments, TovinScoreBlk* sbp,
+                            LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
+                            Tovin_Message** error_msgs_ptr);
+int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
+                               const LookupTableOptions* lookup_options,
+                               const QuerySetUpOptions* query_options,
+                               TovinSeqLoc* lookup_segments, TovinScoreBlk* sbp,
+                               LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
+                               Tovin_Message** error_msgs_ptr, TovinSeqSrc* seq_src,
+                               uint32_t num_threads);
+LookupTableWrap* LookupTableWrapFree(LookupTableWrap* lookup_wrap);
+int GetOffsetArraySize(const LookupTableWrap* lookup_wrap);
+
+// ---- builder utilities ------------------------------------------------
+
+/// Appends query_pos to the word-hit list of the packed word; -1 when the
+/// list cannot grow.
+int TovinLookupAddWordHit(int32_t** backbone, int32_t word_length, int32_t bits_per_letter,
+                          const uint8_t* word, int32_t query_pos);
+/// Adds every word of every range that holds no letter outside the alphabet.
+int TovinLookupIndexQueryExactMatches(int32_t** backbone, int32_t word_length,
+                                      int32_t bits_per_letter, int32_t lut_word_length,
+                                      const TOVIN_SequenceBlk* query,
+                                      const TovinSeqLoc* locations);
+
+struct BackboneCell {
+    int32_t       packed_word;
+    int32_t       chain_head;
+    int32_t       offset_count;
+    BackboneCell* next_cell;
+};
+
+BackboneCell* BackboneCellNew(uint32_t word, int32_t offset);
+int32_t BackboneCellInit(BackboneCell* cell, uint32_t word, int32_t offset);
+int32_t BackboneCellFree(BackboneCell* cell);
+
+typedef uint32_t (*TovinLookupHashFunction)(uint32_t packed_word, uint32_t hash_bits);
+
+int TovinHashLookupIndexQueryExactMatches(BackboneCell* backbone, int32_t* offsets,
+                                          int32_t word_length, int32_t bits_per_letter,
+                                          int32_t lut_word_length,
+                                          const TOVIN_SequenceBlk* query,
+                                          const TovinSeqLoc* locations,
+                                          TovinLookupHashFunction hash_function,
+                                          uint32_t hash_bits, const uint32_t* presence_bits);
+
+uint32_t EstimateNumTableEntries(const TovinSeqLoc* locations, int32_t* max_offset_out);
+
+int32_t iexp(int32_t x, int32_t n);
+int32_t ilog2(int64_t x);
+void debruijn(int32_t n, int32_t k, uint8_t* output, const uint8_t* alphabet);
+
+// ---- profile database table -----------------------------------------
+
+enum { kRPSBucketBits = 11, kRPSBucketSize = 1 << kRPSBucketBits, kRPSBucketInit = 1000 };
+
+/// One backbone cell of the lookup file: hit count, then up to three hits
+/// (or the first hit and the overflow byte offset).
+struct RPSBackboneCell {
+    int32_t num_used;
+    int32_t entries[3];
+};
+
+struct RPSBucket {
+    int32_t          used;
+    int32_t          capacity;
+    TovinOffsetPair* pairs;
+};
+
+struct RPSLookupTable {
+    int32_t                word_size;
+    int32_t                index_mask;
+    int32_t                alphabet_letters;
+    int32_t                bits_per_letter;
+    int32_t                cell_count;
+    const RPSBackboneCell* cells;
+    int32_t**              score_rows;
+    const int32_t*         profile_starts;
+    int32_t                profile_count;
+    const int32_t*         overflow_hits;
+    int32_t                overflow_count;
+    uint32_t*              presence_bits;
+    int32_t                bucket_count;
+    RPSBucket*             buckets;
+};
+
+/// Lays a table over the mapped files: 0, -1 for a bad lookup file, -2 for a
+/// bad profile file, -3 when out of memory.  A file is bad when its magic
+/// number is wrong or, with the file sizes known, when anything it points to
+/// lies outside the files.  *lut is set even on failure and
+/// is then freed with RPSLookupTableDestruct.
+int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out);
+RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut);
+
+/// Hits of one scan call beyond which the scan returns to let the word
+/// finder drain the buckets.
+enum { kRPSScanMaxHits = 4000000 };
+
+/// Scans the subject from *offset, sorting the hits into the table's
+/// buckets; *offset is left on the next word.  -1 when a bucket cannot grow.
+int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
+                            const TOVIN_SequenceBlk* subject, int32_t* offset);
+
+}  // namespace vorn
+
+#endif

@@ -1,0 +1,337 @@
+#ifndef ALGO_TOVIN_CORE_TEST___RPS_FIXTURE__HPP
+#define ALGO_TOVIN_CORE_TEST___RPS_FIXTURE__HPP
+
+// Test tooling: writes the files of a profile database (".rps", ".loo",
+// ".aux", ".freq") from given score matrices into a temporary directory and
+// maps them back for the engine.
+
+#include <algo/tovin/core/tovin_lookup.hpp>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace tovin_test {
+
+typedef std::vector<int32_t> TRow;          // one score per residue code
+typedef std::vector<TRow>    TProfile;      // one row per profile position
+
+/// Every word of three residue codes whose score at a profile position
+/// reaches the threshold goes into the lookup file.
+struct SRpsFixture {
+    int                   alphabet = 28;     // 26 or 28
+    int32_t               word_threshold = 11;
+    std::vector<TProfile> profiles;
+    std::string           matrix_name = "BLOSUM62";
+    int                   gap_open = 11;
+    int                   gap_extend = 1;
+    double                scaling_factor = 1.0;
+    std::vector<double>   karlin_k;          // one per profile; 0.1 when missing
+    /// Frequency ratios per profile position, like `profiles`; zeros when empty.
+    std::vector<std::vector<std::vector<double>>> freq_ratios;
+    int32_t               backbone_offset = 36;  // byte offset of the backbone in ".loo"
+    int32_t               magic_override = 0;    // non-zero: written instead of the magic
+
+    int32_t Magic() const
+    {
+        return magic_override ? magic_override : alphabet == 26 ? kRPSMagic26 : kRPSMagic28;
+    }
+
+    /// Start row of every profile, then the total number of rows.
+    std::vector<int32_t> Offsets() const
+    {
+        std::vector<int32_t> offsets(1, 0);
+        for (const TProfile& p : profiles)
+            offsets.push_back(offsets.back()
+                              + (p.empty() ? 0 : static_cast<int32_t>(p.size()) + 1));
+        return offsets;
+    }
+
+    /// The rows of the concatenated profiles: separators and the final row
+    /// score every residue at the lowest score.
+    std::vector<TRow> Rows() const
+    {
+        std::vector<TRow> rows;
+        for (const TProfile& p : profiles) {
+            if (p.empty())
+                continue;
+            for (const TRow& r : p)
+                rows.push_back(s_Resized(r));
+            rows.push_back(TRow(alphabet, kScoreMin));
+        }
+        rows.push_back(TRow(alphabet, kScoreMin));
+        return rows;
+    }
+
+    /// Hits per packed word: the row of the word's last letter.
+    std::vector<std::vector<int32_t>> WordHits() const
+    {
+        const int bits = 5;
+        std::vector<std::vector<int32_t>> cells(1 << (3 * bits));
+        std::vector<int32_t> offsets = Offsets();
+        for (size_t i = 0; i < profiles.size(); ++i) {
+            const TProfile& p = profiles[i];
+            for (size_t pos = 0; pos + 2 < p.size(); ++pos) {
+                int32_t best_third = kScoreMin;
+                for (int c = 0; c < alphabet; ++c)
+                    best_third = std::max(best_third, s_At(p[pos + 2], c));
+                for (int c0 = 0; c0 < alphabet; ++c0)
+                    for (int c1 = 0; c1 < alphabet; ++c1) {
+                        int32_t partial = s_At(p[pos], c0) + s_At(p[pos + 1], c1);
+                        if (partial + best_third < word_threshold)
+                            continue;
+                        for (int c2 = 0; c2 < alphabet; ++c2)
+                            if (partial + s_At(p[pos + 2], c2) >= word_threshold)
+                                cells[(c0 << 2 * bits) | (c1 << bits) | c2].push_back(
+                                    offsets[i] + static_cast<int32_t>(pos) + 2);
+                    }
+            }
+        }
+        return cells;
+    }
+
+    void Write(const std::string& base) const
+    {
+        std::vector<int32_t> offsets = Offsets();
+        std::vector<TRow> rows = Rows();
+        const int32_t n = static_cast<int32_t>(profiles.size());
+
+        std::vector<int32_t> rps{Magic(), n};
+        rps.insert(rps.end(), offsets.begin(), offsets.end());
+        for (const TRow& r : rows)
+            rps.insert(rps.end(), r.begin(), r.end());
+        s_WriteWords(base + ".rps", rps);
+
+        std::vector<std::vector<int32_t>> cells = WordHits();
+        std::vector<int32_t> overflow;
+        std::vector<int32_t> backbone((cells.size() + 1) * 4, 0);
+        for (size_t c = 0; c < cells.size(); ++c) {
+            const std::vector<int32_t>& hits = cells[c];
+            int32_t* cell = &backbone[c * 4];
+            cell[0] = static_cast<int32_t>(hits.size());
+            if (hits.size() <= 3) {
+                for (size_t h = 0; h < hits.size(); ++h)
+                    cell[1 + h] = hits[h];
+            } else {
+                cell[1] = hits[0];
+                cell[2] = static_cast<int32_t>(overflow.size() * 4);
+                overflow.insert(overflow.end(), hits.begin() + 1, hits.end());
+            }
+        }
+        if (backbone_offset < 36 || backbone_offset % 4)
+            throw std::runtime_error("backbone offset must follow the header, word aligned");
+        std::vector<int32_t> loo(backbone_offset / 4, 0);
+        loo[0] = Magic();
+        loo[4] = static_cast<int32_t>(overflow.size());
+        loo[8] = backbone_offset;
+        loo.insert(loo.end(), backbone.begin(), backbone.end());
+        loo.insert(loo.end(), overflow.begin(), overflow.end());
+        s_WriteWords(base + ".loo", loo);
+
+        std::vector<int32_t> freq{Magic(), n};
+        freq.insert(freq.end(), offsets.begin(), offsets.end());
+        for (size_t i = 0; i < profiles.size(); ++i) {
+            if (profiles[i].empty())
+                continue;
+            for (size_t pos = 0; pos <= profiles[i].size(); ++pos)
+                for (int c = 0; c < alphabet; ++c) {
+                    double ratio = 0.0;
+                    if (pos < profiles[i].size() && i < freq_ratios.size()
+                        && pos < freq_ratios[i].size() && c < (int)freq_ratios[i][pos].size())
+                        ratio = freq_ratios[i][pos][c];
+                    freq.push_back(static_cast<int32_t>(std::llround(ratio * 1e9)));
+                }
+        }
+        freq.insert(freq.end(), alphabet, 0);
+        s_WriteWords(base + ".freq", freq);
+
+        std::ofstream aux(base + ".aux");
+        aux << matrix_name << "\n" << gap_open << "\n" << gap_extend << "\n"
+            << "0.0 0.0\n0 0\n" << scaling_factor << "\n";
+        for (size_t i = 0; i < profiles.size(); ++i)
+            aux << profiles[i].size() << " " << (i < karlin_k.size() ? karlin_k[i] : 0.1)
+                << "\n";
+        if (!aux)
+            throw std::runtime_error("cannot write " + base + ".aux");
+    }
+
+private:
+    TRow s_Resized(const TRow& r) const
+    {
+        TRow out(alphabet, kScoreMin);
+        for (int c = 0; c < alphabet && c < (int)r.size(); ++c)
+            out[c] = r[c];
+        return out;
+    }
+    static int32_t s_At(const TRow& r, int c) { return c < (int)r.size() ? r[c] : kScoreMin; }
+    static void s_WriteWords(const std::string& path, const std::vector<int32_t>& words)
+    {
+        FILE* f = fopen(path.c_str(), "wb");
+        if (!f)
+            throw std::runtime_error("cannot create " + path);
+        size_t written = fwrite(words.data(), sizeof(int32_t), words.size(), f);
+        if (fclose(f) != 0 || written != words.size())
+            throw std::runtime_error("cannot write " + path);
+    }
+};
+
+/// A profile whose position p scores its consensus letter `match` and every
+/// other letter `mismatch`.
+inline TProfile ConsensusProfile(const std::vector<uint8_t>& consensus, int32_t match = 6,
+                                 int32_t mismatch = -4, int alphabet = 28)
+{
+    TProfile p;
+    for (uint8_t c : consensus) {
+        TRow row(alphabet, mismatch);
+        row[c] = match;
+        p.push_back(row);
+    }
+    return p;
+}
+
+/// Residue codes drawn uniformly from the twenty standard letters and more.
+template <class TRng>
+std::vector<uint8_t> RandomLetters(TRng& rng, int n, int lo = 1, int hi = 22)
+{
+    std::vector<uint8_t> v(n);
+    for (auto& c : v)
+        c = static_cast<uint8_t>(lo + rng() % (hi - lo + 1));
+    return v;
+}
+
+/// A sequence block over the caller's residues.
+inline TOVIN_SequenceBlk SequenceOver(std::vector<uint8_t>& residues)
+{
+    TOVIN_SequenceBlk blk;
+    memset(&blk, 0, sizeof blk);
+    blk.sequence = residues.data();
+    blk.length = static_cast<int>(residues.size());
+    return blk;
+}
+
+/// A read-only mapping of a whole file.
+struct SMappedFile {
+    void*  data = nullptr;
+    size_t size = 0;
+};
+
+/// Seam: the system services' memory-map class replaces this plain
+/// mapping once it is available.
+inline SMappedFile MapFileReadOnly(const std::string& path)
+{
+    SMappedFile m;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size == 0) {
+        close(fd);
+        throw std::runtime_error("cannot map " + path);
+    }
+    m.size = static_cast<size_t>(st.st_size);
+    m.data = mmap(nullptr, m.size, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (m.data == MAP_FAILED)
+        throw std::runtime_error("cannot map " + path);
+    return m;
+}
+
+/// A temporary directory removed with its files.
+class CTempDir {
+public:
+    CTempDir()
+    {
+        const char* tmp = getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovin_rps_XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data()))
+            throw std::runtime_error("cannot create a temporary directory");
+        m_Path = buf.data();
+    }
+    ~CTempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Path, ignored);
+    }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+/// The database files written and mapped, with the engine's record over them.
+class CRpsFixtureDb {
+public:
+    CRpsFixtureDb(const SRpsFixture& fixture, const std::string& name = "db")
+    {
+        m_Base = m_Dir.Path() + "/" + name;
+        fixture.Write(m_Base);
+        Map();
+    }
+    ~CRpsFixtureDb() { Unmap(); }
+    CRpsFixtureDb(const CRpsFixtureDb&) = delete;
+    CRpsFixtureDb& operator=(const CRpsFixtureDb&) = delete;
+
+    const std::string& Base() const { return m_Base; }
+    const TovinRPSInfo* Info() const { return &m_Info; }
+
+    /// Overwrites one 32-bit word of a written file and maps the files again.
+    void PatchWord(const std::string& extension, long word_index, int32_t value)
+    {
+        Unmap();
+        FILE* f = fopen((m_Base + extension).c_str(), "r+b");
+        if (!f)
+            throw std::runtime_error("cannot patch " + m_Base + extension);
+        fseek(f, word_index * 4, SEEK_SET);
+        fwrite(&value, sizeof value, 1, f);
+        fclose(f);
+        Map();
+    }
+
+private:
+    void Map()
+    {
+        m_Loo = MapFileReadOnly(m_Base + ".loo");
+        m_Rps = MapFileReadOnly(m_Base + ".rps");
+        m_Freq = MapFileReadOnly(m_Base + ".freq");
+        memset(&m_Info, 0, sizeof m_Info);
+        m_Info.lookup_header = static_cast<const TovinRPSLookupFileHeader*>(m_Loo.data);
+        m_Info.profile_header = static_cast<const TovinRPSProfileHeader*>(m_Rps.data);
+        m_Info.freq_ratios_header = static_cast<const TovinRPSFreqRatiosHeader*>(m_Freq.data);
+        m_Info.lookup_size = m_Loo.size;
+        m_Info.profile_size = m_Rps.size;
+    }
+    void Unmap()
+    {
+        for (SMappedFile* m : {&m_Loo, &m_Rps, &m_Freq})
+            if (m->data) {
+                munmap(m->data, m->size);
+                m->data = nullptr;
+            }
+    }
+
+    CTempDir     m_Dir;
+    std::string  m_Base;
+    SMappedFile  m_Loo, m_Rps, m_Freq;
+    TovinRPSInfo m_Info;
+};
+
+}  // namespace tovin_test
+}  // namespace vorn
+
+#endif

@@ -1,0 +1,462 @@
+// Lookup utilities, the profile lookup table over written database files and
+// the profile scanner.
+#include "rps_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+using namespace vorn;
+using namespace vorn::tovin_test;
+
+TEST(LookupUtil, PowersLogarithmsAndDeBruijn)
+{
+    struct {
+        int64_t x;
+        int32_t lg;
+    } logs[] = {{0, 0}, {1, 0}, {2, 1}, {26, 4}, {28, 4}, {32, 5}, {int64_t(1) << 40, 40}};
+    for (auto& c : logs)
+        EXPECT_EQ(ilog2(c.x), c.lg) << c.x;
+    EXPECT_EQ(iexp(2, 10), 1024);
+    EXPECT_EQ(iexp(0, 0), 1);
+    EXPECT_EQ(iexp(0, 3), 0);
+    EXPECT_EQ(iexp(28, 3), 21952);
+
+    uint8_t out[64];
+    debruijn(2, 2, out, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0, 0, 1, 1}));
+
+    // Order 3 over 4 letters: every word appears exactly once cyclically.
+    const uint8_t letters[] = {'A', 'C', 'G', 'T'};
+    debruijn(3, 4, out, letters);
+    std::set<std::string> words;
+    for (int i = 0; i < 64; ++i)
+        words.insert(std::string{char(out[i]), char(out[(i + 1) % 64]), char(out[(i + 2) % 64])});
+    EXPECT_EQ(words.size(), 64u);
+}
+
+struct SRangeList {
+    std::vector<SSeqRange>   ranges;
+    std::vector<TovinSeqLoc> locs;
+    explicit SRangeList(std::vector<SSeqRange> r) : ranges(std::move(r)), locs(ranges.size())
+    {
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            locs[i].seq_range = &ranges[i];
+            locs[i].next_loc = i + 1 < ranges.size() ? &locs[i + 1] : nullptr;
+        }
+    }
+    const TovinSeqLoc* Head() const { return locs.empty() ? nullptr : &locs[0]; }
+};
+
+TEST(LookupUtil, ExactWordsSkipLettersOutsideTheAlphabet)
+{
+    // 2 bits per letter: code 4 is outside the alphabet.
+    std::vector<uint8_t> residues{0, 1, 2, 3, 4, 1, 2, 3, 0, 1};
+    TOVIN_SequenceBlk query = SequenceOver(residues);
+    SRangeList ranges({{0, 9}});
+    std::vector<int32_t*> backbone(64, nullptr);
+    ASSERT_EQ(TovinLookupIndexQueryExactMatches(backbone.data(), 3, 2, 3, &query, ranges.Head()),
+              0);
+    std::vector<int32_t> starts;
+    for (int32_t* list : backbone)
+        if (list)
+            for (int i = 0; i < list[1]; ++i)
+                starts.push_back(list[2 + i]);
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<int32_t>{0, 1, 5, 6, 7}));
+    for (int32_t* list : backbone)
+        free(list);
+
+    int32_t max_offset = -1;
+    SRangeList two({{0, 9}, {20, 35}});
+    EXPECT_EQ(EstimateNumTableEntries(two.Head(), &max_offset), 24u);
+    EXPECT_EQ(max_offset, 35);
+}
+
+TEST(LookupUtil, WordHitListGrowsWhenFull)
+{
+    int32_t* backbone[1] = {nullptr};
+    const uint8_t word[1] = {0};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(TovinLookupAddWordHit(backbone, 1, 5, word, i), 0);
+    EXPECT_EQ(backbone[0][0], 8);
+    ASSERT_EQ(TovinLookupAddWordHit(backbone, 1, 5, word, 6), 0);
+    EXPECT_EQ(backbone[0][0], 16);
+    EXPECT_EQ(backbone[0][1], 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(backbone[0][2 + i], i);
+    free(backbone[0]);
+}
+
+static uint32_t s_HashAllToOne(uint32_t, uint32_t) { return 1; }
+
+TEST(LookupUtil, HashedWordsChainThroughTheOffsetArray)
+{
+    // Words (letters of 2 bits, length 2) all collide in cell 1.
+    std::vector<uint8_t> residues{1, 2, 1, 2, 3, 3};
+    TOVIN_SequenceBlk query = SequenceOver(residues);
+    SRangeList ranges({{0, 5}});
+    std::vector<BackboneCell> backbone(4);
+    memset(backbone.data(), 0, backbone.size() * sizeof(BackboneCell));
+    std::vector<int32_t> offsets(8, -7);
+    ASSERT_EQ(TovinHashLookupIndexQueryExactMatches(backbone.data(), offsets.data(), 2, 2, 2,
+                                                    &query, ranges.Head(), s_HashAllToOne, 2,
+                                                    nullptr),
+              0);
+    // Words: 0 "12", 1 "21", 2 "12", 3 "23", 4 "33".
+    BackboneCell* cell = &backbone[1];
+    EXPECT_EQ(cell->packed_word, 6);
+    EXPECT_EQ(cell->offset_count, 2);
+    EXPECT_EQ(cell->chain_head, 3);   // word at 2, stored plus one
+    EXPECT_EQ(offsets[3], 1);         // then the word at 0
+    EXPECT_EQ(offsets[1], 0);
+    std::vector<int32_t> chained;
+    for (BackboneCell* c = cell->next_cell; c; c = c->next_cell)
+        chained.push_back(c->packed_word);
+    EXPECT_EQ(chained, (std::vector<int32_t>{9, 11, 15}));
+    BackboneCellFree(cell->next_cell);
+
+    // With presence bits only the marked word is added.
+    memset(backbone.data(), 0, backbone.size() * sizeof(BackboneCell));
+    uint32_t presence[1] = {1u << 11};
+    ASSERT_EQ(TovinHashLookupIndexQueryExactMatches(backbone.data(), offsets.data(), 2, 2, 2,
+                                                    &query, ranges.Head(), s_HashAllToOne, 2,
+                                                    presence),
+              0);
+    EXPECT_EQ(backbone[1].packed_word, 11);
+    EXPECT_EQ(backbone[1].chain_head, 4);
+    EXPECT_EQ(backbone[1].next_cell, nullptr);
+    EXPECT_EQ(BackboneCellInit(nullptr, 1, 1), -1);
+}
+
+// ---- profile database fixtures ----------------------------------------
+
+static std::vector<int32_t> s_ReadWords(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int32_t> words(bytes.size() / 4);
+    memcpy(words.data(), bytes.data(), words.size() * 4);
+    return words;
+}
+
+TEST(RpsLookup, TableOverWrittenFiles)
+{
+    for (int alphabet : {26, 28}) {
+        SRpsFixture fx;
+        fx.alphabet = alphabet;
+        fx.word_threshold = 15;
+        fx.backbone_offset = 64;
+        fx.profiles = {ConsensusProfile({1, 2, 3, 4, 5}, 6, -4, alphabet),
+                       ConsensusProfile({5, 4, 3}, 6, -4, alphabet)};
+        CRpsFixtureDb db(fx);
+        RPSLookupTable* lut = nullptr;
+        ASSERT_EQ(RPSLookupTableNew(db.Info(), &lut), 0);
+        EXPECT_EQ(lut->alphabet_letters, alphabet);
+        EXPECT_EQ(lut->bits_per_letter, 5);
+        EXPECT_EQ(lut->cell_count, 32768);
+        EXPECT_EQ(lut->index_mask, 32767);
+        EXPECT_EQ(lut->word_size, 3);
+        EXPECT_EQ(lut->profile_count, 2);
+        EXPECT_EQ(lut->profile_starts[1], 6);
+        EXPECT_EQ(lut->profile_starts[2], 10);
+        EXPECT_EQ(lut->bucket_count, 1);
+        // Row 7 is the second profile's second position.
+        EXPECT_EQ(lut->score_rows[7][4], 6);
+        EXPECT_EQ(lut->score_rows[7][3], -4);
+        EXPECT_EQ(lut->score_rows[5][0], kScoreMin);  // separator
+        // Words 123, 234, 345 and 543: one hit each, the row of the last letter.
+        const int32_t w543 = (5 << 10) | (4 << 5) | 3;
+        EXPECT_EQ(lut->cells[w543].num_used, 1);
+        EXPECT_EQ(lut->cells[w543].entries[0], 8);
+        int present = 0;
+        for (int i = 0; i < lut->cell_count; ++i)
+            present += (lut->presence_bits[i >> 5] >> (i & 31)) & 1;
+        EXPECT_EQ(present, 4);
+        RPSLookupTableDestruct(lut);
+    }
+}
+
+TEST(RpsLookup, BucketCountsFollowTheDatabaseLength)
+{
+    struct {
+        int profile_length;
+        int buckets;
+    } cases[] = {{4094, 2}, {4095, 3}, {0, 1}};
+    for (auto& c : cases) {
+        SRpsFixture fx;
+        fx.word_threshold = 1000;  // no words: only the sizes matter
+        fx.profiles = {TProfile(c.profile_length, TRow(28, 0))};
+        CRpsFixtureDb db(fx);
+        RPSLookupTable* lut = nullptr;
+        ASSERT_EQ(RPSLookupTableNew(db.Info(), &lut), 0);
+        EXPECT_EQ(lut->bucket_count, c.buckets) << c.profile_length;
+        EXPECT_EQ(lut->profile_starts[1], c.profile_length ? c.profile_length + 1 : 0);
+        for (int b = 0; b < lut->bucket_count; ++b)
+            EXPECT_EQ(lut->buckets[b].capacity, 1000);
+        RPSLookupTableDestruct(lut);
+    }
+}
+
+TEST(RpsLookup, BadMagicNumbersFailAndLeaveADestroyableTable)
+{
+    SRpsFixture fx;
+    fx.word_threshold = 15;
+    fx.profiles = {ConsensusProfile({1, 2, 3, 4})};
+    CRpsFixtureDb db(fx);
+
+    // The other byte order is as bad as any other value.
+    db.PatchWord(".loo", 0, 0x1E1E0000);
+    RPSLookupTable* lut = nullptr;
+    EXPECT_EQ(RPSLookupTableNew(db.Info(), &lut), -1);
+    ASSERT_NE(lut, nullptr);
+    RPSLookupTableDestruct(lut);
+
+    db.PatchWord(".loo", 0, kRPSMagic28);
+    db.PatchWord(".rps", 0, 7704);
+    lut = nullptr;
+    EXPECT_EQ(RPSLookupTableNew(db.Info(), &lut), -2);
+    ASSERT_NE(lut, nullptr);
+    EXPECT_NE(lut->presence_bits, nullptr);
+    RPSLookupTableDestruct(lut);
+    EXPECT_EQ(RPSLookupTableDestruct(nullptr), nullptr);
+}
+
+TEST(RpsLookup, FilesPointingOutsideThemselvesAreRefused)
+{
+    SRpsFixture fx;
+    fx.word_threshold = 15;
+    // Word 111 occurs at four positions: its cell uses the overflow area.
+    fx.profiles = {ConsensusProfile({1, 1, 1, 1, 1, 1, 2})};
+    const long cell_111 = 9 + ((1 << 10) | (1 << 5) | 1) * 4;
+    const long cell_112 = 9 + ((1 << 10) | (1 << 5) | 2) * 4;
+    struct {
+        const char* ext;
+        long        word;
+        int32_t     value;
+        int         status;
+    } cases[] = {
+        {".loo", 8, 1 << 24, -1},           // backbone beyond the file
+        {".loo", 8, 34, -1},                // backbone not word aligned
+        {".loo", 4, 1 << 24, -1},           // overflow area beyond the file
+        {".loo", cell_112 + 1, 9, -1},      // hit past the last row (8)
+        {".loo", cell_112 + 1, 1, -1},      // hit before a word's last letter
+        {".loo", cell_111 + 2, 4 * 3, -1},  // overflow run past its area
+        {".loo", cell_111 + 2, -4, -1},
+        {".rps", 1, 1 << 24, -2},           // more profiles than the file holds
+        {".rps", 2, 3, -2},                 // first profile not at row 0
+        {".rps", 3, 1 << 24, -2},           // rows beyond the file
+        {".rps", 3, -1, -2},
+    };
+    CRpsFixtureDb db(fx);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(db.Info(), &lut), 0);
+    EXPECT_EQ(lut->cells[(1 << 10) | (1 << 5) | 1].num_used, 4);
+    EXPECT_EQ(lut->overflow_count, 3);
+    RPSLookupTableDestruct(lut);
+    for (auto& c : cases) {
+        std::vector<int32_t> words = s_ReadWords(db.Base() + c.ext);
+        db.PatchWord(c.ext, c.word, c.value);
+        lut = nullptr;
+        EXPECT_EQ(RPSLookupTableNew(db.Info(), &lut), c.status) << c.ext << " " << c.word;
+        RPSLookupTableDestruct(lut);
+        db.PatchWord(c.ext, c.word, words[c.word]);
+    }
+}
+
+TEST(LookupWrap, ProfileTableIsBuiltOrRefused)
+{
+    SRpsFixture fx;
+    fx.alphabet = 26;
+    fx.word_threshold = 15;
+    fx.profiles = {ConsensusProfile({1, 2, 3, 4}, 6, -4, 26)};
+    CRpsFixtureDb db(fx);
+
+    LookupTableOptions options;
+    memset(&options, 0, sizeof options);
+    options.lut_type = eRPSLookupTable;
+    options.word_size = 3;
+    std::vector<uint8_t> residues{1, 26, 27, 3, 25};
+    TOVIN_SequenceBlk query = SequenceOver(residues);
+
+    LookupTableWrap* wrap = nullptr;
+    Tovin_Message* msgs = nullptr;
+    ASSERT_EQ(LookupTableWrapInit(&query, &options, nullptr, nullptr, nullptr, &wrap, db.Info(),
+                                  &msgs),
+              0);
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_EQ(wrap->kind, eRPSLookupTable);
+    EXPECT_NE(wrap->table, nullptr);
+    EXPECT_EQ(GetOffsetArraySize(wrap), 4096);
+    EXPECT_EQ(msgs, nullptr);
+    // Letters the 26-letter profiles have no scores for become X.
+    EXPECT_EQ(residues, (std::vector<uint8_t>{1, 21, 21, 3, 25}));
+    EXPECT_EQ(LookupTableWrapFree(wrap), nullptr);
+    EXPECT_EQ(LookupTableWrapFree(nullptr), nullptr);
+
+    // A corrupt lookup file is reported instead of handing out unset cells.
+    for (const char* ext : {".loo", ".rps"}) {
+        db.PatchWord(ext, 0, 1234);
+        wrap = reinterpret_cast<LookupTableWrap*>(&db);
+        int16_t status = LookupTableWrapInit(&query, &options, nullptr, nullptr, nullptr, &wrap,
+                                             db.Info(), &msgs);
+        EXPECT_NE(status, 0) << ext;
+        EXPECT_EQ(wrap, nullptr);
+        ASSERT_NE(msgs, nullptr);
+        EXPECT_EQ(msgs->level, eSeverityError);
+        msgs = Tovin_MessageFree(msgs);
+        db.PatchWord(ext, 0, kRPSMagic26);
+    }
+
+    // No files at all, or a kind not available, fail the same way.
+    EXPECT_EQ(LookupTableWrapInit(&query, &options, nullptr, nullptr, nullptr, &wrap, nullptr,
+                                  &msgs),
+              kTovinStatusInvalidArgument);
+    EXPECT_EQ(wrap, nullptr);
+    msgs = Tovin_MessageFree(msgs);
+    options.lut_type = eIndexedMBLookupTable;
+    ASSERT_EQ(LookupTableWrapInit(&query, &options, nullptr, nullptr, nullptr, &wrap, nullptr,
+                                  &msgs),
+              0);
+    EXPECT_EQ(wrap->table, nullptr);
+    LookupTableWrapFree(wrap);
+}
+
+// ---- the profile scanner ------------------------------------------------
+
+struct SHit {
+    int32_t q, s;
+    bool operator<(const SHit& o) const { return q != o.q ? q < o.q : s < o.s; }
+    bool operator==(const SHit& o) const { return q == o.q && s == o.s; }
+};
+
+// Hits of one scan call in bucket order, checked to be in subject order
+// within each bucket.
+static std::vector<SHit> s_BucketHits(const RPSLookupTable* lut)
+{
+    std::vector<SHit> hits;
+    for (int b = 0; b < lut->bucket_count; ++b) {
+        const RPSBucket& bucket = lut->buckets[b];
+        for (int i = 0; i < bucket.used; ++i) {
+            const TovinOffsetPair& p = bucket.pairs[i];
+            EXPECT_EQ(p.q_off / 2048, b);
+            if (i > 0) {
+                EXPECT_LE(bucket.pairs[i - 1].s_off, p.s_off);
+            }
+            hits.push_back({p.q_off, p.s_off});
+        }
+    }
+    return hits;
+}
+
+TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
+{
+    std::mt19937 rng(7);
+    SRpsFixture fx;
+    fx.word_threshold = 15;
+    std::vector<uint8_t> family = RandomLetters(rng, 2100);
+    fx.profiles = {ConsensusProfile(std::vector<uint8_t>(family.begin(), family.begin() + 60)),
+                   ConsensusProfile(std::vector<uint8_t>(family.begin() + 60, family.end()))};
+    CRpsFixtureDb db(fx);
+    LookupTableOptions options;
+    memset(&options, 0, sizeof options);
+    options.lut_type = eRPSLookupTable;
+    LookupTableWrap* wrap = nullptr;
+    ASSERT_EQ(LookupTableWrapInit(nullptr, &options, nullptr, nullptr, nullptr, &wrap, db.Info(),
+                                  nullptr),
+              0);
+    const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(wrap->table);
+    ASSERT_EQ(lut->bucket_count, 2);
+
+    // Plant a word of the first profile and one far into the second, whose
+    // database offset lies in the second bucket.
+    std::vector<uint8_t> query = RandomLetters(rng, 300);
+    std::copy(family.begin() + 10, family.begin() + 20, query.begin() + 50);
+    std::copy(family.begin() + 2050, family.begin() + 2060, query.begin() + 200);
+    TOVIN_SequenceBlk subject = SequenceOver(query);
+
+    std::vector<std::vector<int32_t>> cells = fx.WordHits();
+    std::vector<SHit> expected;
+    for (int s = 0; s + 3 <= (int)query.size(); ++s)
+        for (int32_t v : cells[(query[s] << 10) | (query[s + 1] << 5) | query[s + 2]])
+            expected.push_back({v - 2, s});
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GE(expected.size(), 16u);
+    EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), SHit{10, 50}));
+    EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), SHit{2050 + 1, 200}));
+
+    int32_t offset = 0;
+    int32_t found = TovinRPSScanSubject(wrap, &subject, &offset);
+    EXPECT_EQ(offset, 298);
+    EXPECT_EQ(found, (int)expected.size());
+    std::vector<SHit> hits = s_BucketHits(lut);
+    std::sort(hits.begin(), hits.end());
+    EXPECT_EQ(hits, expected);
+
+    // A new call empties the buckets first; a scan from the end finds nothing.
+    EXPECT_EQ(TovinRPSScanSubject(wrap, &subject, &offset), 0);
+    EXPECT_TRUE(s_BucketHits(lut).empty());
+    LookupTableWrapFree(wrap);
+}
+
+// A lookup file made by hand: every cell listed shares one overflow area of
+// `overflow` hits, all of value `hit`.
+struct SHandLookup {
+    std::vector<int32_t> loo, rps;
+    TovinRPSInfo         info;
+    SHandLookup(const std::map<int32_t, int32_t>& cell_hits, int32_t overflow, int32_t hit)
+    {
+        loo.assign(9 + (32769 * 4) + overflow, 0);
+        loo[0] = kRPSMagic28;
+        loo[4] = overflow;
+        loo[8] = 36;
+        for (auto& c : cell_hits) {
+            int32_t* cell = &loo[9 + c.first * 4];
+            cell[0] = c.second;
+            cell[1] = hit;
+            cell[2] = 0;
+        }
+        std::fill(loo.begin() + 9 + 32769 * 4, loo.end(), hit);
+        rps = {kRPSMagic28, 1, 0, 10};
+        rps.resize(rps.size() + 11 * 28, -1);
+        memset(&info, 0, sizeof info);
+        info.lookup_header = reinterpret_cast<const TovinRPSLookupFileHeader*>(loo.data());
+        info.profile_header = reinterpret_cast<const TovinRPSProfileHeader*>(rps.data());
+    }
+};
+
+TEST(RpsScan, HitCapReturnsEarlyButAlwaysMovesOn)
+{
+    // Word "AAA" (code 1) has more hits than the cap; "CCC" (code 3) fills
+    // most of it.
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    const int32_t word_c = (3 << 10) | (3 << 5) | 3;
+    SHandLookup hand({{word_a, kRPSScanMaxHits + 1}, {word_c, 2500000}}, kRPSScanMaxHits, 4);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+    LookupTableWrap wrap;
+    memset(&wrap, 0, sizeof wrap);
+    wrap.kind = eRPSLookupTable;
+    wrap.table = lut;
+
+    std::vector<uint8_t> residues{3, 3, 3, 3, 1, 1, 1};
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    int32_t offset = 0;
+    struct {
+        int32_t found, offset_after;
+    } calls[] = {{2500000, 1},              // the second CCC would pass the cap
+                 {2500000, 4},              // alone it fits; AAA would not
+                 {kRPSScanMaxHits + 1, 5},  // over the cap on its own: taken anyway
+                 {0, 5}};
+    for (auto& c : calls) {
+        EXPECT_EQ(TovinRPSScanSubject(&wrap, &subject, &offset), c.found);
+        EXPECT_EQ(offset, c.offset_after);
+        if (c.found) {
+            EXPECT_EQ(lut->buckets[0].used, c.found);
+            EXPECT_EQ(lut->buckets[0].pairs[0].q_off, 2);
+        }
+    }
+    RPSLookupTableDestruct(lut);
+}

@@ -1,0 +1,377 @@
+// Initial hit lists, the diagonal table and the profile word finder with its
+// ungapped extensions.
+#include "rps_fixture.hpp"
+
+#include <algo/tovin/core/tovin_ungapped.hpp>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace vorn;
+using namespace vorn::tovin_test;
+
+static TovinInitialWordOptions s_WordOptions(int window)
+{
+    TovinInitialWordOptions o;
+    memset(&o, 0, sizeof o);
+    o.window_size = window;
+    o.program_number = eProgRpsTovin;
+    return o;
+}
+
+TEST(DiagonalTable, SizesAndShiftBetweenSubjects)
+{
+    TovinInitialWordOptions options = s_WordOptions(40);
+    TovinInitialWordParameters params;
+    memset(&params, 0, sizeof params);
+    params.options = &options;
+    Tovin_ExtendWord* ewp = nullptr;
+    ASSERT_EQ(TovinExtendWordNew(100, &params, &ewp), 0);
+    DiagonalTable* diag = ewp->diagonals;
+    EXPECT_EQ(ewp->diagonal_hash, nullptr);
+    EXPECT_EQ(diag->size, 256);
+    EXPECT_EQ(diag->size_mask, 255);
+    EXPECT_TRUE(diag->two_hit);
+    EXPECT_NE(diag->hit_lengths, nullptr);
+    EXPECT_EQ(diag->position_shift, 40);
+
+    EXPECT_EQ(Tovin_ExtendWordExit(ewp, 300), 0);
+    EXPECT_EQ(diag->position_shift, 380);
+    diag->position_shift = kDiagonalShiftLimit;
+    diag->entries[7].last_position = 1000;
+    diag->entries[7].extended_flag = 1;
+    Tovin_ExtendWordExit(ewp, 300);
+    EXPECT_EQ(diag->position_shift, 40);
+    for (int i = 0; i < diag->size; ++i) {
+        EXPECT_EQ(diag->entries[i].last_position, -40);
+        EXPECT_EQ(diag->entries[i].extended_flag, 0u);
+    }
+    EXPECT_EQ(Tovin_ExtendWordExit(nullptr, 1), -1);
+    TovinExtendWordFree(ewp);
+
+    options.window_size = 0;
+    ASSERT_EQ(TovinExtendWordNew(100, &params, &ewp), 0);
+    EXPECT_EQ(ewp->diagonals->size, 128);
+    EXPECT_FALSE(ewp->diagonals->two_hit);
+    EXPECT_EQ(ewp->diagonals->hit_lengths, nullptr);
+    TovinExtendWordFree(ewp);
+
+    params.container_type = 1;
+    options.window_size = 40;
+    ASSERT_EQ(TovinExtendWordNew(100, &params, &ewp), 0);
+    ASSERT_NE(ewp->diagonal_hash, nullptr);
+    EXPECT_EQ(ewp->diagonals, nullptr);
+    EXPECT_EQ(ewp->diagonal_hash->bucket_total, 512);
+    EXPECT_EQ(ewp->diagonal_hash->next_free, 1u);
+    EXPECT_EQ(TovinExtendWordFree(ewp), nullptr);
+}
+
+TEST(InitHitList, GrowsSortsAndMoves)
+{
+    TovinInitHitList* list = TOVIN_InitHitListNew();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->hit_capacity, 100);
+    for (int i = 0; i < 101; ++i)
+        ASSERT_TRUE(TOVIN_SaveInitialHit(list, i, i, nullptr));
+    EXPECT_EQ(list->hit_capacity, 200);
+    TovinInitHitListReset(list);
+    EXPECT_EQ(list->hit_count, 0);
+    EXPECT_EQ(list->hit_capacity, 200);
+
+    struct {
+        int score, s_start, span, q_start;
+    } hits[] = {{50, 5, 10, 0}, {70, 9, 10, 0}, {70, 3, 10, 0}, {70, 3, 12, 0}, {70, 3, 12, 1}};
+    for (auto& h : hits)
+        ASSERT_TRUE(TovinSaveInitHsp(list, h.q_start, h.s_start, 0, 0, h.span, h.score));
+    TOVIN_SaveInitialHit(list, 0, 0, nullptr);
+    EXPECT_FALSE(Tovin_InitHitListIsSortedByScore(list));
+    Tovin_InitHitListSortByScore(list);
+    EXPECT_TRUE(Tovin_InitHitListIsSortedByScore(list));
+    struct {
+        int score, s_start, span, q_start;
+    } sorted[] = {{70, 3, 12, 0}, {70, 3, 12, 1}, {70, 3, 10, 0}, {70, 9, 10, 0}, {50, 5, 10, 0}};
+    for (int i = 0; i < 5; ++i) {
+        const TovinUngappedHit* u = list->hits_array[i].ungapped;
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->ungapped_score, sorted[i].score);
+        EXPECT_EQ(u->subject_begin, sorted[i].s_start);
+        EXPECT_EQ(u->span, sorted[i].span);
+        EXPECT_EQ(u->query_begin, sorted[i].q_start);
+    }
+    EXPECT_EQ(list->hits_array[5].ungapped, nullptr);
+
+    TovinInitHitList* dst = TOVIN_InitHitListNew();
+    TovinInitHitListMove(dst, list);
+    EXPECT_EQ(dst->hit_count, 6);
+    EXPECT_EQ(list->hit_count, 0);
+    EXPECT_EQ(list->hit_capacity, 0);
+    EXPECT_EQ(list->hits_array, nullptr);
+    EXPECT_EQ(TOVIN_InitHitListFree(list), nullptr);
+    TOVIN_InitHitListFree(dst);
+    EXPECT_EQ(TOVIN_InitHitListFree(nullptr), nullptr);
+}
+
+// ---- the profile word finder ------------------------------------------
+
+enum { kFiller = 25 };  // a letter no consensus uses
+
+/// A profile database, its table and the search state of one word finder.
+class CRpsSearch {
+public:
+    CRpsSearch(const SRpsFixture& fx, int window, int dropoff, int cutoff)
+        : m_Db(fx), m_Options(s_WordOptions(window))
+    {
+        LookupTableOptions lut_options;
+        memset(&lut_options, 0, sizeof lut_options);
+        lut_options.lut_type = eRPSLookupTable;
+        if (LookupTableWrapInit(nullptr, &lut_options, nullptr, nullptr, nullptr, &m_Wrap,
+                                m_Db.Info(), nullptr) != 0)
+            throw std::runtime_error("no table");
+        Lut();
+        memset(&m_Params, 0, sizeof m_Params);
+        m_Params.options = &m_Options;
+        m_Cutoffs.x_dropoff = dropoff;
+        m_Cutoffs.cutoff_score = cutoff;
+        m_Params.cutoffs = &m_Cutoffs;
+        const int32_t length = Lut()->profile_starts[Lut()->profile_count];
+        if (TovinExtendWordNew(length, &m_Params, &m_Ewp) != 0)
+            throw std::runtime_error("no diagonal table");
+        memset(&m_Query, 0, sizeof m_Query);
+        m_Query.length = length;
+        m_Hits = TOVIN_InitHitListNew();
+        memset(&m_Stats, 0, sizeof m_Stats);
+    }
+    ~CRpsSearch()
+    {
+        TOVIN_InitHitListFree(m_Hits);
+        TovinExtendWordFree(m_Ewp);
+        LookupTableWrapFree(m_Wrap);
+    }
+
+    const RPSLookupTable* Lut() const { return static_cast<RPSLookupTable*>(m_Wrap->table); }
+    int32_t** Rows() const { return Lut()->score_rows; }
+    DiagonalTable* Diagonals() const { return m_Ewp->diagonals; }
+    TovinInitHitList* Hits() const { return m_Hits; }
+    const TovinUngappedStats& Stats() const { return m_Stats; }
+
+    void Search(std::vector<uint8_t>& residues)
+    {
+        TOVIN_SequenceBlk subject = SequenceOver(residues);
+        TovinInitHitListReset(m_Hits);
+        ASSERT_EQ(TovinRPSWordFinder(&subject, &m_Query, nullptr, m_Wrap, Rows(), &m_Params,
+                                     m_Ewp, nullptr, 0, m_Hits, &m_Stats),
+                  0);
+    }
+
+    /// The plain score of a saved alignment, summed over its span.
+    int32_t PlainScore(const TovinUngappedHit& u, const std::vector<uint8_t>& residues) const
+    {
+        int32_t sum = 0;
+        for (int i = 0; i < u.span; ++i)
+            sum += Rows()[u.query_begin + i][residues[u.subject_begin + i]];
+        return sum;
+    }
+
+private:
+    CRpsFixtureDb              m_Db;
+    TovinInitialWordOptions    m_Options;
+    TovinInitialWordParameters m_Params;
+    TovinUngappedCutoffs       m_Cutoffs;
+    LookupTableWrap*           m_Wrap = nullptr;
+    Tovin_ExtendWord*          m_Ewp = nullptr;
+    TOVIN_SequenceBlk          m_Query;
+    TovinInitHitList*          m_Hits = nullptr;
+    TovinUngappedStats         m_Stats;
+};
+
+static SRpsFixture s_Family(const std::vector<std::vector<uint8_t>>& consensus)
+{
+    SRpsFixture fx;
+    fx.word_threshold = 15;  // only exact words
+    for (auto& c : consensus)
+        fx.profiles.push_back(ConsensusProfile(c));
+    return fx;
+}
+
+TEST(RpsWordFinder, TwoHitExtensionCoversAPlantedSegment)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> other = RandomLetters(rng, 50), family = RandomLetters(rng, 80);
+    CRpsSearch search(s_Family({other, family}), 40, 10, 100);
+    // Profile 1 starts at row 51; its positions 20..49 are planted at 5.
+    std::vector<uint8_t> query(60, kFiller);
+    std::copy(family.begin() + 20, family.begin() + 50, query.begin() + 5);
+    search.Search(query);
+
+    ASSERT_EQ(search.Hits()->hit_count, 1);
+    const TovinSeedHit& hit = search.Hits()->hits_array[0];
+    const TovinUngappedHit& u = *hit.ungapped;
+    EXPECT_EQ(u.query_begin, 51 + 20);
+    EXPECT_EQ(u.subject_begin, 5);
+    EXPECT_EQ(u.span, 30);
+    EXPECT_EQ(u.ungapped_score, 30 * 6);
+    EXPECT_EQ(search.PlainScore(u, query), u.ungapped_score);
+    // The seed is the first hit one word length after the first.
+    EXPECT_EQ(hit.seed_q, 51 + 23);
+    EXPECT_EQ(hit.seed_s, 8);
+    EXPECT_EQ(search.Stats().seed_hits, 28);
+    EXPECT_EQ(search.Stats().ungapped_tried, 1);
+    EXPECT_EQ(search.Stats().ungapped_kept, 1);
+    EXPECT_EQ(search.Stats().subjects_passed, 1);
+
+    // The diagonal remembers the end of the right walk, flagged as extended,
+    // so later hits inside the planted segment were not extended again.
+    const DiagStruct& e =
+        search.Diagonals()->entries[(51 + 23 - 8) & search.Diagonals()->size_mask];
+    EXPECT_EQ(e.extended_flag, 1u);
+    // The right walk stopped on the third filler after the segment (subject
+    // offset 37, a drop of 12 against the X-drop of 10); the entry holds
+    // that end less the word, shifted by the window.
+    EXPECT_EQ(e.last_position, 37 - 3 + 1 + 40);
+}
+
+TEST(RpsWordFinder, PairsOnlyHitsInsideTheWindow)
+{
+    std::mt19937 rng(5);
+    std::vector<uint8_t> family = RandomLetters(rng, 120);
+    struct {
+        int distance;
+        int tried;
+    } cases[] = {{10, 1}, {2, 0}, {40, 0}, {39, 1}, {3, 1}};
+    for (auto& c : cases) {
+        CRpsSearch search(s_Family({family}), 40, 1000, 1);
+        // Words of the profile at 30 and 30 + distance, on one diagonal.
+        std::vector<uint8_t> query(120, kFiller);
+        std::copy(family.begin() + 30, family.begin() + 33, query.begin() + 10);
+        std::copy(family.begin() + 30 + c.distance, family.begin() + 33 + c.distance,
+                  query.begin() + 10 + c.distance);
+        search.Search(query);
+        EXPECT_EQ(search.Stats().ungapped_tried, c.tried) << c.distance;
+        const DiagStruct& e = search.Diagonals()->entries[(30 - 10) & search.Diagonals()->size_mask];
+        if (c.tried == 0) {
+            // Too close: the first hit stays the diagonal's last; too far:
+            // the second is recorded.
+            int last = c.distance < 3 ? 10 : 10 + c.distance;
+            EXPECT_EQ(e.last_position, last + 40) << c.distance;
+            EXPECT_EQ(e.extended_flag, 0u);
+        }
+    }
+}
+
+TEST(RpsWordFinder, CutoffIsInclusiveAndExtensionsCountEitherWay)
+{
+    std::mt19937 rng(3);
+    std::vector<uint8_t> family = RandomLetters(rng, 40);
+    std::vector<uint8_t> query(40, kFiller);
+    std::copy(family.begin() + 10, family.begin() + 20, query.begin() + 10);
+    for (int cutoff : {60, 61}) {
+        CRpsSearch search(s_Family({family}), 40, 1000, cutoff);
+        search.Search(query);
+        EXPECT_EQ(search.Stats().ungapped_tried, 1);
+        EXPECT_EQ(search.Hits()->hit_count, cutoff == 60 ? 1 : 0);
+        EXPECT_EQ(search.Diagonals()->entries[0].extended_flag, 1u);
+    }
+}
+
+TEST(RpsWordFinder, OneHitExtendsTheBestSegmentOfTheWord)
+{
+    // Word scores 13, -14, 12 at positions 5..7; everything else -20.
+    SRpsFixture fx;
+    fx.word_threshold = 11;
+    TProfile p(20, TRow(28, -20));
+    p[5][1] = 13;
+    p[6][2] = -14;
+    p[7][3] = 12;
+    fx.profiles = {p};
+    CRpsSearch search(fx, 0, 30, 10);
+    std::vector<uint8_t> query{kFiller, kFiller, 1, 2, 3, kFiller, kFiller};
+    search.Search(query);
+    ASSERT_EQ(search.Hits()->hit_count, 1);
+    const TovinUngappedHit& u = *search.Hits()->hits_array[0].ungapped;
+    EXPECT_EQ(u.query_begin, 5);
+    EXPECT_EQ(u.subject_begin, 2);
+    EXPECT_EQ(u.span, 1);
+    EXPECT_EQ(u.ungapped_score, 13);
+
+    // With a mild penalty around it, the extension grows into the flanks.
+    p.assign(20, TRow(28, -1));
+    p[3][4] = 5;
+    p[4][4] = 5;
+    p[5][1] = 13;
+    p[6][2] = -14;
+    p[7][3] = 12;
+    p[8][4] = 9;
+    fx.profiles = {p};
+    CRpsSearch flanked(fx, 0, 30, 10);
+    std::vector<uint8_t> query2{kFiller, 4, 4, 1, 2, 3, 4, kFiller};
+    flanked.Search(query2);
+    ASSERT_EQ(flanked.Hits()->hit_count, 1);
+    const TovinUngappedHit& v = *flanked.Hits()->hits_array[0].ungapped;
+    EXPECT_EQ(v.query_begin, 3);
+    EXPECT_EQ(v.subject_begin, 1);
+    EXPECT_EQ(v.span, 6);
+    EXPECT_EQ(v.ungapped_score, 5 + 5 + 13 - 14 + 12 + 9);
+    EXPECT_EQ(flanked.PlainScore(v, query2), v.ungapped_score);
+}
+
+// Random profiles and queries with planted family stretches: every saved
+// alignment lies inside both sequences, its score is the plain sum over its
+// span, and every planted stretch is found on its diagonal.
+TEST(RpsWordFinder, RandomProfilesAgreeWithPlainScores)
+{
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> score(-4, 3);
+    SRpsFixture fx;
+    fx.word_threshold = 11;
+    std::vector<std::vector<uint8_t>> families;
+    for (int i = 0; i < 6; ++i) {
+        std::vector<uint8_t> fam = RandomLetters(rng, 100 + 40 * i);
+        TProfile p;
+        for (uint8_t c : fam) {
+            TRow row(28);
+            for (int32_t& x : row)
+                x = score(rng);
+            row[c] = 7;
+            p.push_back(row);
+        }
+        families.push_back(fam);
+        fx.profiles.push_back(p);
+    }
+    CRpsSearch search(fx, 40, 16, 30);
+    const int32_t* starts = search.Lut()->profile_starts;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<uint8_t> query = RandomLetters(rng, 400);
+        const int fam = round % 6, from = 20 + round, length = 40, at = 100 + 37 * round;
+        std::copy(families[fam].begin() + from, families[fam].begin() + from + length,
+                  query.begin() + at);
+        search.Search(query);
+        bool planted_found = false;
+        for (int i = 0; i < search.Hits()->hit_count; ++i) {
+            const TovinUngappedHit& u = *search.Hits()->hits_array[i].ungapped;
+            ASSERT_GE(u.query_begin, 0);
+            ASSERT_GE(u.subject_begin, 0);
+            ASSERT_LE(u.subject_begin + u.span, (int)query.size());
+            ASSERT_LE(u.query_begin + u.span, starts[6]);
+            EXPECT_EQ(search.PlainScore(u, query), u.ungapped_score);
+            EXPECT_GE(u.ungapped_score, 30);
+            if (u.query_begin - u.subject_begin == starts[fam] + from - at
+                && u.subject_begin <= at + 5 && u.subject_begin + u.span >= at + length - 5)
+                planted_found = true;
+        }
+        EXPECT_TRUE(planted_found) << round;
+        EXPECT_TRUE(Tovin_InitHitListIsSortedByScore(search.Hits()));
+    }
+}
+
+TEST(RpsWordFinder, ShortSubjectsAreNotScanned)
+{
+    std::vector<uint8_t> family{1, 2, 3, 4};
+    CRpsSearch search(s_Family({family}), 40, 1000, 1);
+    std::vector<uint8_t> query{1, 2};
+    int32_t shift = search.Diagonals()->position_shift;
+    search.Search(query);
+    EXPECT_EQ(search.Stats().seed_hits, 0);
+    EXPECT_EQ(search.Stats().subjects_with_seeds, 0);
+    EXPECT_EQ(search.Diagonals()->position_shift, shift + 2 + 40);
+}

@@ -1,0 +1,233 @@
+// The profile database's lookup table, laid over the mapped files without
+// copying them, and the scanner that sorts seed hits into database buckets.
+#include <algo/tovin/core/tovin_lookup.hpp>
+
+namespace vorn {
+
+static int s_AlphabetOfMagic(int32_t magic)
+{
+    return magic == kRPSMagic26 ? 26 : magic == kRPSMagic28 ? 28 : 0;
+}
+
+// The header, backbone and overflow area lie inside the mapped file.
+static bool s_LookupFitsFile(const TovinRPSLookupFileHeader* lookup, const RPSLookupTable* lut,
+                             size_t size)
+{
+    if (size < sizeof(TovinRPSLookupFileHeader))
+        return false;
+    const int64_t start = lookup->start_of_backbone;
+    if (start < static_cast<int64_t>(sizeof(TovinRPSLookupFileHeader)) || start % 4
+        || lut->overflow_count < 0)
+        return false;
+    const int64_t end = start + (int64_t(lut->cell_count) + 1) * int64_t(sizeof(RPSBackboneCell))
+                        + int64_t(lut->overflow_count) * 4;
+    return end <= static_cast<int64_t>(size);
+}
+
+// Start offsets that begin at 0 and never decrease, and every row inside
+// the mapped file.
+static bool s_ProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alphabet,
+                              size_t size)
+{
+    const int64_t n = profile->num_profiles;
+    if (static_cast<int64_t>(size) < 8 + 4 * (n + 1))
+        return false;
+    const int32_t* starts = TovinRPSProfileStarts(profile);
+    if (starts[0] != 0)
+        return false;
+    for (int64_t i = 0; i < n; ++i)
+        if (starts[i + 1] < starts[i])
+            return false;
+    const int64_t rows = int64_t(starts[n]) + 1;
+    return 8 + 4 * (n + 1) + 4 * int64_t(alphabet) * rows <= static_cast<int64_t>(size);
+}
+
+// Every hit names the last row of a word inside the profiles, and every
+// overflow run lies inside the overflow area.
+static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
+{
+    const int32_t lowest = lut->word_size - 1;
+    for (int32_t i = 0; i < lut->cell_count; ++i) {
+        const RPSBackboneCell& cell = lut->cells[i];
+        const int32_t n = cell.num_used;
+        if (n <= 0)
+            continue;
+        const int32_t inline_count = n > 3 ? 1 : n;
+        for (int32_t k = 0; k < inline_count; ++k)
+            if (cell.entries[k] < lowest || cell.entries[k] > length)
+                return false;
+        if (n <= 3)
+            continue;
+        const int64_t first = cell.entries[1] >> 2;
+        if (first < 0 || first + n - 1 > lut->overflow_count)
+            return false;
+        for (int64_t k = first; k < first + n - 1; ++k)
+            if (lut->overflow_hits[k] < lowest || lut->overflow_hits[k] > length)
+                return false;
+    }
+    return true;
+}
+
+int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
+{
+    RPSLookupTable* lut = static_cast<RPSLookupTable*>(calloc(1, sizeof(RPSLookupTable)));
+    *lut_out = lut;
+    if (!lut)
+        return -3;
+    if (!rps_info || !rps_info->lookup_header)
+        return -1;
+    const TovinRPSLookupFileHeader* lookup = rps_info->lookup_header;
+    if (rps_info->lookup_size && rps_info->lookup_size < sizeof(TovinRPSLookupFileHeader))
+        return -1;
+    lut->alphabet_letters = s_AlphabetOfMagic(lookup->magic_number);
+    if (lut->alphabet_letters == 0)
+        return -1;
+
+    lut->word_size = 3;
+    lut->bits_per_letter = ilog2(lut->alphabet_letters) + 1;
+    lut->cell_count = 1 << (lut->bits_per_letter * lut->word_size);
+    lut->index_mask = lut->cell_count - 1;
+    lut->cells = reinterpret_cast<const RPSBackboneCell*>(
+        reinterpret_cast<const char*>(lookup) + lookup->start_of_backbone);
+    lut->overflow_hits = reinterpret_cast<const int32_t*>(lut->cells + lut->cell_count + 1);
+    lut->overflow_count = lookup->num_hits;
+    if (rps_info->lookup_size && !s_LookupFitsFile(lookup, lut, rps_info->lookup_size))
+        return -1;
+
+    lut->presence_bits = static_cast<uint32_t*>(calloc(lut->cell_count / 32, sizeof(uint32_t)));
+    if (!lut->presence_bits)
+        return -3;
+    for (int32_t i = 0; i < lut->cell_count; ++i)
+        if (lut->cells[i].num_used > 0)
+            lut->presence_bits[i >> 5] |= 1u << (i & 31);
+
+    const TovinRPSProfileHeader* profile = rps_info->profile_header;
+    if (!profile || (rps_info->profile_size && rps_info->profile_size < 8)
+        || s_AlphabetOfMagic(profile->magic_number) == 0)
+        return -2;
+    if (profile->num_profiles < 0)
+        return -2;
+    if (rps_info->profile_size && !s_ProfilesFitFile(profile, lut->alphabet_letters,
+                                                     rps_info->profile_size))
+        return -2;
+    lut->profile_count = profile->num_profiles;
+    lut->profile_starts = TovinRPSProfileStarts(profile);
+    const int32_t length = lut->profile_starts[lut->profile_count];
+    if (length < 0)
+        return -2;
+    if (rps_info->lookup_size && !s_HitsInsideProfiles(lut, length))
+        return -1;
+    lut->score_rows = static_cast<int32_t**>(malloc((length + 1) * sizeof(int32_t*)));
+    if (!lut->score_rows)
+        return -3;
+    // The rows are read-only; the row type is shared with the score block,
+    // which also holds rows it owns.
+    int32_t* row = const_cast<int32_t*>(lut->profile_starts + lut->profile_count + 1);
+    for (int32_t r = 0; r <= length; ++r, row += lut->alphabet_letters)
+        lut->score_rows[r] = row;
+
+    lut->bucket_count = length / kRPSBucketSize + 1;
+    lut->buckets = static_cast<RPSBucket*>(calloc(lut->bucket_count, sizeof(RPSBucket)));
+    if (!lut->buckets)
+        return -3;
+    for (int32_t b = 0; b < lut->bucket_count; ++b) {
+        RPSBucket* bucket = lut->buckets + b;
+        bucket->pairs =
+            static_cast<TovinOffsetPair*>(malloc(kRPSBucketInit * sizeof(TovinOffsetPair)));
+        if (!bucket->pairs)
+            return -3;
+        bucket->capacity = kRPSBucketInit;
+    }
+    return 0;
+}
+
+RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
+{
+    if (!lut)
+        return nullptr;
+    if (lut->buckets)
+        for (int32_t b = 0; b < lut->bucket_count; ++b)
+            free(lut->buckets[b].pairs);
+    free(lut->buckets);
+    free(lut->score_rows);
+    free(lut->presence_bits);
+    free(lut);
+    return nullptr;
+}
+
+static bool s_BucketAddHit(RPSBucket* bucket, int32_t query_pos, int32_t subject_pos)
+{
+    if (bucket->used == bucket->capacity) {
+        int32_t capacity = bucket->capacity ? 2 * bucket->capacity : kRPSBucketInit;
+        TovinOffsetPair* grown = static_cast<TovinOffsetPair*>(
+            realloc(bucket->pairs, capacity * sizeof(TovinOffsetPair)));
+        if (!grown)
+            return false;
+        bucket->pairs = grown;
+        bucket->capacity = capacity;
+    }
+    TovinOffsetPair& pair = bucket->pairs[bucket->used++];
+    pair.q_off = query_pos;
+    pair.s_off = subject_pos;
+    return true;
+}
+
+int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
+                            const TOVIN_SequenceBlk* subject, int32_t* offset)
+{
+    RPSLookupTable* lut = static_cast<RPSLookupTable*>(lookup_wrap->table);
+    RPSBucket* const buckets = lut->buckets;
+    for (int32_t b = 0; b < lut->bucket_count; ++b)
+        buckets[b].used = 0;
+
+    const int32_t w = lut->word_size;
+    const int32_t bits = lut->bits_per_letter;
+    const int32_t mask = lut->index_mask;
+    const uint32_t* pv = lut->presence_bits;
+    const RPSBackboneCell* cells = lut->cells;
+    const int32_t* overflow = lut->overflow_hits;
+    const uint8_t* seq = subject->sequence;
+    const int32_t last = subject->length - w;
+    int32_t s = *offset;
+    if (s > last)
+        return 0;
+
+    int32_t index = 0;
+    for (int32_t i = 0; i < w - 1; ++i)
+        index = (index << bits) | seq[s + i];
+
+    int32_t total = 0;
+    for (; s <= last; ++s) {
+        index = ((index << bits) | seq[s + w - 1]) & mask;
+        if (!(pv[index >> 5] & (1u << (index & 31))))
+            continue;
+        const RPSBackboneCell& cell = cells[index];
+        const int32_t n = cell.num_used;
+        // A word that alone exceeds the cap is taken when the buckets are
+        // empty, so the scan always moves on.
+        if (n > kRPSScanMaxHits - total && total > 0) {
+            *offset = s;
+            return total;
+        }
+        const int32_t inline_count = n > 3 ? 1 : n;
+        for (int32_t i = 0; i < inline_count; ++i) {
+            int32_t q = cell.entries[i] - (w - 1);
+            if (!s_BucketAddHit(buckets + (static_cast<uint32_t>(q) >> kRPSBucketBits), q, s))
+                return -1;
+        }
+        if (n > 3) {
+            const int32_t* more = overflow + (cell.entries[1] >> 2);
+            for (int32_t i = 0; i < n - 1; ++i) {
+                int32_t q = more[i] - (w - 1);
+                if (!s_BucketAddHit(buckets + (static_cast<uint32_t>(q) >> kRPSBucketBits), q,
+                                    s))
+                    return -1;
+            }
+        }
+        total += n;
+    }
+    *offset = last + 1;
+    return total;
+}
+
+}  // namespace vorn
