@@ -1,0 +1,284 @@
+#include <algo/tovin/core/tovin_prelim_gapped.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace vorn {
+
+static const int32_t kStartWindow = 11;
+
+int32_t TovinGetStartForGappedAlignment(const uint8_t* query, const uint8_t* subject,
+                                        const TovinScoreBlk* sbp, uint32_t q_start,
+                                        uint32_t q_length, uint32_t s_start, uint32_t s_length)
+{
+    if (q_length <= static_cast<uint32_t>(kStartWindow))
+        return q_start + q_length / 2;
+    int32_t* const* rows = sbp->pssm ? sbp->pssm->matrix->scores : nullptr;
+    int32_t* const* matrix = sbp->score_matrix ? sbp->score_matrix->scores : nullptr;
+    auto pair = [&](uint32_t i) {
+        const uint8_t s = subject[s_start + i];
+        return rows ? rows[q_start + i][s] : matrix[query[q_start + i]][s];
+    };
+    int32_t sum = 0;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(kStartWindow); ++i)
+        sum += pair(i);
+    int32_t best = sum;
+    uint32_t best_end = kStartWindow - 1;
+    const uint32_t stop = std::min(q_length, s_length);
+    for (uint32_t i = kStartWindow; i < stop; ++i) {
+        sum += pair(i) - pair(i - kStartWindow);
+        if (sum > best) {
+            best = sum;
+            best_end = i;
+        }
+    }
+    return best > 0 ? static_cast<int32_t>(q_start + best_end - 5) : static_cast<int32_t>(q_start);
+}
+
+void AdjustSubjectRange(int32_t* subject_offset_ptr, int32_t* subject_length_ptr,
+                        int32_t query_offset, int32_t query_length, int32_t* start_shift)
+{
+    static const int32_t kMaxSubjectLength = 90000, kSlack = 3000;
+    const int32_t s = *subject_offset_ptr;
+    if (*subject_length_ptr < kMaxSubjectLength) {
+        *start_shift = 0;
+        return;
+    }
+    const int32_t max_left = query_offset + kSlack;
+    if (s > max_left) {
+        *start_shift = s - max_left;
+        *subject_offset_ptr = max_left;
+    } else {
+        *start_shift = 0;
+    }
+    const int64_t right = static_cast<int64_t>(s) + query_length - query_offset + kSlack;
+    *subject_length_ptr =
+        static_cast<int32_t>(std::min<int64_t>(*subject_length_ptr, right) - *start_shift);
+}
+
+/// Subject-frame signs agree (both plus, both minus or both zero).
+static bool s_SameSign(int a, int b)
+{
+    return (a > 0) == (b > 0) && (a < 0) == (b < 0);
+}
+
+// Seam: the interval tree of the HSPs found so far answers this in
+// logarithmic time; until it exists the found HSPs are scanned in turn with
+// the tree's containment rules (same context, score at least the probe's,
+// both ranges inside, diagonals within the minimum separation).
+static bool s_FoundHSPContains(const TovinHSPList* found, const TovinHSP& probe,
+                               int32_t min_diag_separation)
+{
+    for (int32_t i = 0; found && i < found->hsp_count; ++i) {
+        const TovinHSP* t = found->hsps[i];
+        if (!t || t->context != probe.context || t->score < probe.score
+            || !s_SameSign(t->subject.frame, probe.subject.frame))
+            continue;
+        if (probe.query.offset < t->query.offset || probe.query.end > t->query.end
+            || probe.query.offset > t->query.end || probe.query.end < t->query.offset
+            || probe.subject.offset < t->subject.offset || probe.subject.end > t->subject.end
+            || probe.subject.offset > t->subject.end || probe.subject.end < t->subject.offset)
+            continue;
+        if (min_diag_separation != 0) {
+            const int32_t d_start = (probe.subject.offset - probe.query.offset)
+                - (t->subject.offset - t->query.offset);
+            const int32_t d_end = (probe.subject.end - probe.query.end)
+                - (t->subject.end - t->query.end);
+            if (std::abs(d_start) >= min_diag_separation && std::abs(d_end) >= min_diag_separation)
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+/// Restores the profile rows moved to one profile, on every way out.
+struct SProfileRows {
+    int32_t*** slot = nullptr;
+    int32_t** base = nullptr;
+    explicit SProfileRows(TovinScoreBlk* sbp, bool profile_road)
+    {
+        if (profile_road && sbp->pssm) {
+            slot = &sbp->pssm->matrix->scores;
+            base = sbp->pssm->matrix->scores;
+        }
+    }
+    void MoveTo(int32_t first_row)
+    {
+        if (slot)
+            *slot = base + first_row;
+    }
+    ~SProfileRows()
+    {
+        if (slot)
+            *slot = base;
+    }
+};
+
+int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                             const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
+                             TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                             const TovinExtensionParameters* ext_params,
+                             const TovinHitSavingParameters* hit_params,
+                             TovinInitHitList* init_hitlist, TovinHSPList** hsp_list_ptr,
+                             TovinGappedStats* gapped_stats, Boolean* /*fence_hit*/)
+{
+    if (!query || !subject || !ga || !score_params || !ext_params || !init_hitlist
+        || !hsp_list_ptr)
+        return 1;
+    if (init_hitlist->hit_count == 0)
+        return 0;
+    if (Tovin_ProgramIsNucleotide(program)
+        || (score_params->options && score_params->options->is_ooframe))
+        return kTovinStatusNotSupported;
+    // The profile road's query block has no residues: its scores come from
+    // the profile rows, and no pointer into the block may be formed.
+    if (!query->sequence && !ga->uses_pssm)
+        return 1;
+
+    const bool profile_road = Tovin_ProgramIsRpsTovin(program);
+    SProfileRows rows(ga->score_block, profile_road);
+    TovinHSPList* list = *hsp_list_ptr;
+    if (!list && !(list = Tovin_HSPListNew(0)))
+        return kTovinStatusOutOfMemory;
+    *hsp_list_ptr = list;
+
+    // Queries none of whose hits reach their low-score bar are skipped.
+    std::vector<uint8_t> strong;
+    if (hit_params && hit_params->low_score) {
+        strong.assign(query_info->query_count, 0);
+        for (int32_t i = 0; i < init_hitlist->hit_count; ++i) {
+            const TovinSeedHit& hit = init_hitlist->hits_array[i];
+            const int ctx = BSearchContextInfo(hit.seed_q, query_info);
+            const int q = query_info->context_array[ctx].query_index;
+            if (hit.ungapped && hit.ungapped->ungapped_score > hit_params->low_score[q])
+                strong[q] = 1;
+        }
+    }
+    const int32_t min_diag = hit_params && hit_params->options
+        ? hit_params->options->min_diag_separation : 0;
+    int32_t cutoff_context_base = -1;
+    if (profile_road)
+        cutoff_context_base = Tovin_SubjectIsTranslated(program) || program == eProgRpsTtovinn
+            ? subject->ordinal_id * 6 + TOVIN_FrameToContext(subject->seq_frame, program)
+            : subject->ordinal_id;
+
+    int16_t status = 0;
+    for (int32_t i = 0; i < init_hitlist->hit_count && status == 0; ++i) {
+        const TovinSeedHit& hit = init_hitlist->hits_array[i];
+        const int context = BSearchContextInfo(hit.seed_q, query_info);
+        const TovinContextInfo& ctx = query_info->context_array[context];
+        if (!strong.empty() && !strong[ctx.query_index])
+            continue;
+        const uint8_t* q_seq = query->sequence ? query->sequence + ctx.query_offset : nullptr;
+        const int32_t q_len = ctx.context_length;
+        const int32_t s_len = subject->length;
+        const int32_t seed_q = hit.seed_q - ctx.query_offset;
+
+        TovinHSP probe{};
+        probe.context = context;
+        probe.subject.frame = subject->seq_frame;
+        int32_t ug_q = seed_q, ug_s = hit.seed_s, ug_len = 0;
+        if (hit.ungapped) {
+            ug_q = hit.ungapped->query_begin - ctx.query_offset;
+            ug_s = hit.ungapped->subject_begin;
+            ug_len = hit.ungapped->span;
+            probe.score = hit.ungapped->ungapped_score;
+        } else {
+            probe.score = INT32_MIN;
+        }
+        probe.query.offset = ug_q;
+        probe.query.end = ug_q + ug_len;
+        probe.subject.offset = ug_s;
+        probe.subject.end = ug_s + ug_len;
+        if (s_FoundHSPContains(list, probe, min_diag))
+            continue;
+
+        const int32_t cutoff_ctx = profile_road ? cutoff_context_base : context;
+        const int32_t cutoff = hit_params && hit_params->cutoffs
+            ? hit_params->cutoffs[cutoff_ctx].cutoff_score : 0;
+        if (gapped_stats)
+            ++gapped_stats->gapped_tried;
+
+        rows.MoveTo(ctx.query_offset);
+        int32_t q = seed_q, s = hit.seed_s;
+        if (hit.ungapped) {
+            q = TovinGetStartForGappedAlignment(q_seq, subject->sequence, ga->score_block, ug_q,
+                                                ug_len, ug_s, ug_len);
+            s = ug_s + (q - ug_q);
+        }
+        int32_t s_off = s, s_window = s_len, shift = 0;
+        AdjustSubjectRange(&s_off, &s_window, q, q_len, &shift);
+        const uint8_t* s_seq = subject->sequence + shift;
+
+        int32_t rows_done = 0, cols_done = 0;
+        int32_t score = Tovin_SemiGappedAlign(q_seq, s_seq, q + 1, s_off + 1, &rows_done,
+                                              &cols_done, true, nullptr, ga, score_params, q,
+                                              false, true, nullptr);
+        const int32_t q_begin = q + 1 - rows_done;
+        const int32_t s_begin = s_off + 1 - cols_done + shift;
+        int32_t q_end = q + 1, s_end = s + 1;
+        if (q + 1 < q_len && s_off + 1 < s_window) {
+            score += Tovin_SemiGappedAlign(q_seq ? q_seq + q : nullptr, s_seq + s_off,
+                                           q_len - q - 1, s_window - s_off - 1, &rows_done,
+                                           &cols_done, true, nullptr, ga, score_params, q, false,
+                                           false, nullptr);
+            q_end = q + 1 + rows_done;
+            s_end = s_off + 1 + cols_done + shift;
+        }
+        ga->best_score = score;
+        if (score < cutoff)
+            continue;
+        TovinHSP* hsp = nullptr;
+        status = Tovin_HSPInit(q_begin, q_end, s_begin, s_end, q, s, context, ctx.reading_frame,
+                               subject->seq_frame, score, &ga->script, &hsp);
+        if (status)
+            return status;
+        if (Tovin_HSPListSaveHSP(list, hsp))
+            status = kTovinStatusOutOfMemory;
+    }
+    return status;
+}
+
+int16_t TOVIN_GetUngappedHSPList(TovinInitHitList* init_hitlist,
+                                 const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
+                                 const TovinHitSavingOptions* hit_options,
+                                 TovinHSPList** hsp_list_ptr)
+{
+    if (!init_hitlist) {
+        if (*hsp_list_ptr) {
+            for (int32_t i = 0; i < (*hsp_list_ptr)->hsp_count; ++i)
+                (*hsp_list_ptr)->hsps[i] = Tovin_HSPFree((*hsp_list_ptr)->hsps[i]);
+            (*hsp_list_ptr)->hsp_count = 0;
+        }
+        return 0;
+    }
+    TovinHSPList* list = *hsp_list_ptr;
+    for (int32_t i = 0; i < init_hitlist->hit_count; ++i) {
+        TovinSeedHit& hit = init_hitlist->hits_array[i];
+        if (!hit.ungapped)
+            continue;
+        if (!list && !(list = Tovin_HSPListNew(TovinHspNumMax(false, hit_options))))
+            return kTovinStatusOutOfMemory;
+        const int context = BSearchContextInfo(hit.seed_q, query_info);
+        const TovinContextInfo& ctx = query_info->context_array[context];
+        hit.seed_q -= ctx.query_offset;
+        hit.ungapped->query_begin -= ctx.query_offset;
+        const TovinUngappedHit& u = *hit.ungapped;
+        TovinHSP* hsp = nullptr;
+        if (Tovin_HSPInit(u.query_begin, u.query_begin + u.span, u.subject_begin,
+                          u.subject_begin + u.span, hit.seed_q, hit.seed_s, context,
+                          ctx.reading_frame, subject->seq_frame, u.ungapped_score, nullptr,
+                          &hsp)) {
+            *hsp_list_ptr = list;
+            return kTovinStatusOutOfMemory;
+        }
+        Tovin_HSPListSaveHSP(list, hsp);
+    }
+    Tovin_HSPListSortByScore(list);
+    *hsp_list_ptr = list;
+    return 0;
+}
+
+}  // namespace vorn
