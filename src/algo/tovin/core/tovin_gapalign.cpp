@@ -1,4 +1,5 @@
 #include <algo/tovin/core/tovin_gapalign.hpp>
+#include "tovin_gapalign_private.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -409,6 +410,110 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         }
     }
     return best;
+}
+
+/// Score-only extension with gaps on a lattice only: horizontal gaps in
+/// rows whose index is a multiple of 10, vertical gaps in such columns.
+template <bool kReverse>
+static int32_t s_Lattice(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
+                         int32_t* a_offset, int32_t* b_offset, TovinGapAlignStruct* ga,
+                         const TovinScoringParameters* score_params, int32_t query_offset)
+{
+    static const int32_t kLattice = 10;
+    *a_offset = 0;
+    *b_offset = 0;
+    if (M <= 0 || N <= 0)
+        return 0;
+    const int32_t gap_extend = score_params->gap_extend;
+    const int32_t goe = score_params->gap_open + gap_extend;
+    const int32_t x_drop = std::max(ga->x_drop, goe);
+    const int32_t extra = gap_extend > 0 ? x_drop / gap_extend + 3 : N + 3;
+    if (!s_GrowDPCells(ga, extra, static_cast<int64_t>(extra) + 100, false))
+        return 0;
+    int32_t** matrix = ga->uses_pssm ? ga->score_block->pssm->matrix->scores
+                                     : ga->score_block->score_matrix->scores;
+    GapDPCell* cells = ga->dp_cells;
+    cells[0].score = 0;
+    cells[0].gap_score = -goe;
+    int32_t b_size = 1;
+    for (int32_t score = -goe; b_size <= N && score >= -x_drop; ++b_size, score -= gap_extend) {
+        cells[b_size].score = score;
+        cells[b_size].gap_score = score - goe;
+    }
+    int32_t best = 0, best_a = 0, best_b = 0, first_b = 0;
+    for (int32_t a = 1; a <= M; ++a) {
+        const int32_t* row = ga->uses_pssm ? matrix[kReverse ? M - a : query_offset + a]
+                                           : matrix[kReverse ? A[M - a] : A[a]];
+        const bool gap_row = a % kLattice == 0;
+        int32_t score = kMinusInfinity, row_gap = kMinusInfinity, last_b = first_b;
+        for (int32_t b = first_b; b < b_size; ++b) {
+            GapDPCell& cell = cells[b];
+            const int32_t next_score =
+                b < N ? cell.score + row[kReverse ? B[N - b - 1] : B[b + 1]] : kMinusInfinity;
+            const bool gap_col = b % kLattice == 0;
+            if (gap_col)
+                score = std::max(score, cell.gap_score);
+            if (gap_row)
+                score = std::max(score, row_gap);
+            if (best - score > x_drop) {
+                if (b == first_b)
+                    ++first_b;
+                else
+                    cell.score = kMinusInfinity;
+            } else {
+                last_b = b;
+                if (score > best) {
+                    best = score;
+                    best_a = a;
+                    best_b = b;
+                }
+                if (gap_row)
+                    row_gap = std::max(score - goe, row_gap - gap_extend);
+                if (gap_col)
+                    cell.gap_score = std::max(score - goe, cell.gap_score - gap_extend);
+                cell.score = score;
+            }
+            score = next_score;
+        }
+        if (first_b >= b_size)
+            break;
+        if (last_b + extra + 3 >= ga->dp_cells_capacity) {
+            if (!s_GrowDPCells(ga, static_cast<int64_t>(last_b) + extra + 4,
+                               static_cast<int64_t>(last_b) + extra + 100, true))
+                break;
+            cells = ga->dp_cells;
+        }
+        if (last_b < b_size - 1) {
+            b_size = last_b + 1;
+        } else {
+            // Ordinary rows carry the diagonal into the next column instead.
+            int32_t carry = gap_row ? row_gap : score;
+            while (carry >= best - x_drop && b_size <= N) {
+                cells[b_size].score = carry;
+                cells[b_size].gap_score = carry - goe;
+                carry -= gap_extend;
+                ++b_size;
+            }
+        }
+        if (b_size <= N) {
+            cells[b_size].score = kMinusInfinity;
+            cells[b_size].gap_score = kMinusInfinity;
+            ++b_size;
+        }
+    }
+    *a_offset = best_a;
+    *b_offset = best_b;
+    return best;
+}
+
+int32_t s_LatticeGappedAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
+                             int32_t* a_offset, int32_t* b_offset, TovinGapAlignStruct* ga,
+                             const TovinScoringParameters* score_params, int32_t query_offset,
+                             Boolean reverse_sequence)
+{
+    return reverse_sequence
+        ? s_Lattice<true>(A, B, M, N, a_offset, b_offset, ga, score_params, query_offset)
+        : s_Lattice<false>(A, B, M, N, a_offset, b_offset, ga, score_params, query_offset);
 }
 
 int32_t ALIGN_EX(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N, int32_t* a_offset,

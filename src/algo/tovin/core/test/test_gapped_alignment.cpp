@@ -1,6 +1,7 @@
 // Edit scripts and the X-drop extension: script joins, the lost-operation
 // fault, band limits, fences, and scores held to a full-matrix reference.
 #include <algo/tovin/core/tovin_gapalign.hpp>
+#include "tovin_gapalign_private.hpp"
 
 #include <gtest/gtest.h>
 
@@ -512,4 +513,75 @@ TEST(GapAlignStruct, NewChecksArgumentsAndMethods)
     EXPECT_EQ(TOVIN_GapAlignStructFree(ga), nullptr);
     EXPECT_EQ(TOVIN_GapAlignStructFree(nullptr), nullptr);
     EXPECT_EQ(GapStateFree(nullptr), nullptr);
+}
+
+/// The lattice rule over the full matrix: horizontal gaps only in rows that
+/// are multiples of 10, vertical gaps only in such columns.
+static SResult s_FullLattice(const SAligner& al, const std::vector<uint8_t>& A,
+                             const std::vector<uint8_t>& B)
+{
+    const int M = A.size(), N = B.size(), goe = al.score.gap_open + al.score.gap_extend,
+              ge = al.score.gap_extend;
+    const long kNeg = -(1L << 40);
+    std::vector<long> H(N + 1), F(N + 1), prev(N + 1);
+    for (int b = 0; b <= N; ++b) {
+        H[b] = b ? -(goe + (b - 1) * ge) : 0;
+        F[b] = H[b] - goe;
+    }
+    SResult best{0, 0, 0};
+    for (int a = 1; a <= M; ++a) {
+        prev = H;
+        long e = kNeg;
+        for (int b = 0; b <= N; ++b) {
+            long h = b ? prev[b - 1] + al.Pair(A[a - 1], B[b - 1]) : kNeg;
+            if (b % 10 == 0)
+                h = std::max(h, F[b]);
+            if (a % 10 == 0)
+                h = std::max(h, e);
+            H[b] = h;
+            if (h > best.score)
+                best = {static_cast<int>(h), a, b};
+            if (a % 10 == 0)
+                e = std::max(h - goe, e - ge);
+            if (b % 10 == 0)
+                F[b] = std::max(h - goe, F[b] - ge);
+        }
+    }
+    return best;
+}
+
+TEST(XDropExtension, LatticeGapsOnlyOnTheLattice)
+{
+    SAligner al(11, 1, 1 << 20);
+    std::mt19937 rng(41);
+    // One extra subject residue after column 7: the full aligner opens the
+    // gap there, the lattice one has to move it to row 10 and pays for it.
+    auto A = s_Random(rng, 60);
+    auto B = A;
+    B.insert(B.begin() + 7, AMINOACID_TO_VORNSTDAA[static_cast<int>('W')]);
+    for (int trial = 0; trial < 40; ++trial) {
+        if (trial) {
+            A = s_Random(rng, 20 + rng() % 100);
+            B = s_Mutate(rng, A, 20);
+        }
+        SResult want = s_FullLattice(al, A, B);
+        std::vector<uint8_t> fa(1, 0), fb(1, 0);
+        fa.insert(fa.end(), A.begin(), A.end());
+        fb.insert(fb.end(), B.begin(), B.end());
+        int ra, rb;
+        int s = s_LatticeGappedAlign(fa.data(), fb.data(), A.size(), B.size(), &ra, &rb, al.ga,
+                                     &al.score, 0, false);
+        ASSERT_EQ((SResult{s, ra, rb}), want) << "trial " << trial;
+        int full = Tovin_SemiGappedAlign(fa.data(), fb.data(), A.size(), B.size(), &ra, &rb, true,
+                                         nullptr, al.ga, &al.score, 0, false, false, nullptr);
+        EXPECT_LE(s, full);
+        if (trial == 0) {
+            EXPECT_LT(s, full);
+        }
+        std::vector<uint8_t> rA(A.rbegin(), A.rend()), rB(B.rbegin(), B.rend());
+        SResult rwant = s_FullLattice(al, rA, rB);
+        s = s_LatticeGappedAlign(A.data(), B.data(), A.size(), B.size(), &ra, &rb, al.ga,
+                                 &al.score, 0, true);
+        ASSERT_EQ((SResult{s, ra, rb}), rwant);
+    }
 }
