@@ -1,4 +1,5 @@
 #include <algo/tovin/core/tovin_prelim_gapped.hpp>
+#include "tovin_gapalign_private.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -164,12 +165,38 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
             ? subject->ordinal_id * 6 + TOVIN_FrameToContext(subject->seq_frame, program)
             : subject->ordinal_id;
 
+    auto cutoff_of = [&](int context) {
+        const int32_t c = profile_road ? cutoff_context_base : context;
+        return hit_params && hit_params->cutoffs ? hit_params->cutoffs[c].cutoff_score : 0;
+    };
+    auto lattice_cutoff = [](int32_t cutoff) { return static_cast<int32_t>(cutoff * 0.68); };
+
+    // The first hit of each query decides whether it starts on the lattice.
+    std::vector<uint8_t> lattice(query_info->query_count, 0);
+    if (hit_params && hit_params->restricted_align) {
+        std::vector<uint8_t> seen(query_info->query_count, 0);
+        for (int32_t i = 0; i < init_hitlist->hit_count; ++i) {
+            const TovinSeedHit& hit = init_hitlist->hits_array[i];
+            const int context = BSearchContextInfo(hit.seed_q, query_info);
+            const int q = query_info->context_array[context].query_index;
+            if (seen[q])
+                continue;
+            seen[q] = 1;
+            lattice[q] = hit.ungapped
+                && hit.ungapped->ungapped_score < lattice_cutoff(cutoff_of(context));
+        }
+    }
+
     int16_t status = 0;
+    int32_t restart_at = -1, restarted_query = -1;
     for (int32_t i = 0; i < init_hitlist->hit_count && status == 0; ++i) {
         const TovinSeedHit& hit = init_hitlist->hits_array[i];
         const int context = BSearchContextInfo(hit.seed_q, query_info);
         const TovinContextInfo& ctx = query_info->context_array[context];
-        if (!strong.empty() && !strong[ctx.query_index])
+        const int query_index = ctx.query_index;
+        if (!strong.empty() && !strong[query_index])
+            continue;
+        if (i < restart_at && query_index != restarted_query)
             continue;
         const uint8_t* q_seq = query->sequence ? query->sequence + ctx.query_offset : nullptr;
         const int32_t q_len = ctx.context_length;
@@ -195,9 +222,9 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         if (s_FoundHSPContains(list, probe, min_diag))
             continue;
 
-        const int32_t cutoff_ctx = profile_road ? cutoff_context_base : context;
-        const int32_t cutoff = hit_params && hit_params->cutoffs
-            ? hit_params->cutoffs[cutoff_ctx].cutoff_score : 0;
+        const bool on_lattice = lattice[query_index];
+        const int32_t full_cutoff = cutoff_of(context);
+        const int32_t cutoff = on_lattice ? lattice_cutoff(full_cutoff) : full_cutoff;
         if (gapped_stats)
             ++gapped_stats->gapped_tried;
 
@@ -211,23 +238,42 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         int32_t s_off = s, s_window = s_len, shift = 0;
         AdjustSubjectRange(&s_off, &s_window, q, q_len, &shift);
         const uint8_t* s_seq = subject->sequence + shift;
+        auto extend = [&](const uint8_t* a, const uint8_t* b, int32_t m, int32_t n, int32_t* ra,
+                          int32_t* rb, bool reverse) {
+            return on_lattice
+                ? s_LatticeGappedAlign(a, b, m, n, ra, rb, ga, score_params, q, reverse)
+                : Tovin_SemiGappedAlign(a, b, m, n, ra, rb, true, nullptr, ga, score_params, q,
+                                        false, reverse, nullptr);
+        };
 
         int32_t rows_done = 0, cols_done = 0;
-        int32_t score = Tovin_SemiGappedAlign(q_seq, s_seq, q + 1, s_off + 1, &rows_done,
-                                              &cols_done, true, nullptr, ga, score_params, q,
-                                              false, true, nullptr);
+        int32_t score = extend(q_seq, s_seq, q + 1, s_off + 1, &rows_done, &cols_done, true);
         const int32_t q_begin = q + 1 - rows_done;
         const int32_t s_begin = s_off + 1 - cols_done + shift;
         int32_t q_end = q + 1, s_end = s + 1;
         if (q + 1 < q_len && s_off + 1 < s_window) {
-            score += Tovin_SemiGappedAlign(q_seq ? q_seq + q : nullptr, s_seq + s_off,
-                                           q_len - q - 1, s_window - s_off - 1, &rows_done,
-                                           &cols_done, true, nullptr, ga, score_params, q, false,
-                                           false, nullptr);
+            score += extend(q_seq ? q_seq + q : nullptr, s_seq + s_off, q_len - q - 1,
+                            s_window - s_off - 1, &rows_done, &cols_done, false);
             q_end = q + 1 + rows_done;
             s_end = s_off + 1 + cols_done + shift;
         }
         ga->best_score = score;
+
+        if (on_lattice && score >= cutoff && score < full_cutoff) {
+            // Close but short on the lattice: redo this query in full, from
+            // its first hit, keeping what the other queries found.
+            lattice[query_index] = 0;
+            for (int32_t k = 0; k < list->hsp_count; ++k)
+                if (list->hsps[k]
+                    && query_info->context_array[list->hsps[k]->context].query_index
+                           == query_index)
+                    list->hsps[k] = Tovin_HSPFree(list->hsps[k]);
+            Tovin_HSPListPurgeNullHSPs(list);
+            restart_at = i;
+            restarted_query = query_index;
+            i = -1;
+            continue;
+        }
         if (score < cutoff)
             continue;
         TovinHSP* hsp = nullptr;

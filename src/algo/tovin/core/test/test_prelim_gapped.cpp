@@ -303,3 +303,54 @@ TEST(PrelimGapped, UngappedHitsBecomeHsps)
     Tovin_HSPListFree(list);
     TOVIN_InitHitListFree(hits);
 }
+
+// A weak query starts on the lattice; a score between 0.68 of the cutoff and
+// the cutoff sends it back once through the full aligner.
+TEST(PrelimGapped, LatticeRestartRedoesTheQueryOnce)
+{
+    std::mt19937 rng(23);
+    SFixture f;
+    auto c0 = s_Random(rng, 80);
+    f.Contexts({80});
+    f.Workspace();
+    std::vector<uint8_t> subject(c0.begin(), c0.begin() + 27);
+    subject.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>('W')]);  // off the lattice
+    subject.insert(subject.end(), c0.begin() + 27, c0.end());
+    TOVIN_SequenceBlk qb{}, sb{};
+    qb.sequence = c0.data();
+    qb.length = c0.size();
+    sb.sequence = subject.data();
+    sb.length = subject.size();
+    auto run = [&](bool lattice, int cutoff, TovinGappedStats* stats) {
+        f.hit.restricted_align = lattice;
+        f.cutoffs[0].cutoff_score = cutoff;
+        TovinInitHitList* hits = TOVIN_InitHitListNew();
+        TovinSaveInitHsp(hits, 40, 41, 45, 46, 10, 1);
+        TovinHSPList* list = nullptr;
+        EXPECT_EQ(TOVIN_GetGappedScore(eProgTovinp, &qb, f.qi, &sb, f.ga, &f.score, &f.ext,
+                                       &f.hit, hits, &list, stats, nullptr), 0);
+        TOVIN_InitHitListFree(hits);
+        return list;
+    };
+    Tovin_HSPListFree(run(false, 1000000, nullptr));
+    const int full = f.ga->best_score;
+    Tovin_HSPListFree(run(true, 1000000, nullptr));  // lattice, far below: dropped
+    const int on_lattice = f.ga->best_score;
+    ASSERT_LT(on_lattice, full);
+    ASSERT_GE(on_lattice, 0.68 * (on_lattice + 1));
+
+    TovinGappedStats stats{};
+    TovinHSPList* list = run(true, on_lattice + 1, &stats);
+    EXPECT_EQ(stats.gapped_tried, 2);
+    ASSERT_EQ(list->hsp_count, 1);
+    EXPECT_EQ(list->hsps[0]->score, full);
+    Tovin_HSPListFree(list);
+
+    // A lattice score at or above the full cutoff is kept as it is.
+    stats = TovinGappedStats{};
+    list = run(true, on_lattice, &stats);
+    EXPECT_EQ(stats.gapped_tried, 1);
+    ASSERT_EQ(list->hsp_count, 1);
+    EXPECT_EQ(list->hsps[0]->score, on_lattice);
+    Tovin_HSPListFree(list);
+}
