@@ -118,6 +118,16 @@ Boolean Tovin_HSPReevaluateWithAmbiguitiesUngapped(TovinHSP* hsp, const uint8_t*
                                                    const TovinInitialWordParameters* word_params,
                                                    const TovinScoreBlk* sbp,
                                                    Boolean translated);
+/// Rescores a traced-back nucleotide HSP with the ambiguity-aware matrix,
+/// keeps its best part and lets it grow over exact unambiguous matches;
+/// true when the HSP must be deleted.
+Boolean Tovin_HSPReevaluateWithAmbiguitiesGapped(TovinHSP* hsp, const uint8_t* query_start,
+                                                 int32_t query_length,
+                                                 const uint8_t* subject_start,
+                                                 int32_t subject_length,
+                                                 const TovinHitSavingParameters* hit_params,
+                                                 const TovinScoringParameters* score_params,
+                                                 const TovinScoreBlk* sbp);
 void Tovin_HSPAdjustSubjectOffset(TovinHSP* hsp, int32_t start_shift);
 
 // ----- HSP lists -----------------------------------------------------------

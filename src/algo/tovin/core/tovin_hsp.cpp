@@ -487,6 +487,122 @@ Boolean Tovin_HSPReevaluateWithAmbiguitiesUngapped(TovinHSP* hsp, const uint8_t*
     return false;
 }
 
+/// A point of an edit script: operation index, residues consumed within it,
+/// and the query and subject positions reached (relative to the HSP start).
+struct SScriptPoint {
+    int32_t op = 0, in_op = 0, q = 0, s = 0;
+};
+
+Boolean Tovin_HSPReevaluateWithAmbiguitiesGapped(TovinHSP* hsp, const uint8_t* query_start,
+                                                 int32_t query_length,
+                                                 const uint8_t* subject_start,
+                                                 int32_t subject_length,
+                                                 const TovinHitSavingParameters* hit_params,
+                                                 const TovinScoringParameters* score_params,
+                                                 const TovinScoreBlk* sbp)
+{
+    GapEditScript* es = hsp->edit_script;
+    if (!es)
+        return true;
+    int32_t gap_open = score_params->gap_open, gap_extend = score_params->gap_extend, factor = 1;
+    if (gap_open == 0 && gap_extend == 0) {  // non-affine: scaled to stay integral
+        factor = score_params->reward % 2 == 1 ? 2 : 1;
+        gap_extend = ((score_params->reward - 2 * score_params->penalty) * factor) / 2;
+    }
+    const int32_t cutoff = hit_params->cutoffs[hsp->context].cutoff_score;
+    int32_t* const* matrix = sbp->score_matrix->scores;
+    const uint8_t* q = query_start + hsp->query.offset;
+    const uint8_t* s = subject_start + hsp->subject.offset;
+
+    int64_t sum = 0, best = 0;
+    SScriptPoint at, start, best_start, best_end;
+    bool have_best = false;
+    auto restart = [&](const SScriptPoint& p) {
+        sum = 0;
+        start = p;
+        if (best < cutoff) {
+            best = 0;
+            have_best = false;
+        }
+    };
+    for (int32_t i = 0; i < es->run_count; ++i) {
+        const int32_t len = es->lengths[i];
+        at.op = i;
+        if (es->kinds[i] == eGapOpAligned) {
+            for (int32_t k = 0; k < len; ++k) {
+                sum += factor * matrix[q[at.q] & 0x0F][s[at.s]];
+                ++at.q;
+                ++at.s;
+                at.in_op = k + 1;
+                if (sum < 0) {
+                    restart(at);
+                } else if (sum > best) {
+                    best = sum;
+                    best_start = start;
+                    best_end = at;
+                    have_best = true;
+                }
+            }
+        } else {
+            sum -= gap_open + static_cast<int64_t>(gap_extend) * len;
+            (es->kinds[i] == eGapOpGapInQuery ? at.s : at.q) += len;
+            at.in_op = len;
+            if (sum < 0)
+                restart(at);
+        }
+    }
+    int32_t score = static_cast<int32_t>(best / factor);
+    if (!have_best) {
+        hsp->score = score;
+        return true;
+    }
+    // A start at the end of an operation is the start of the next one.
+    if (best_start.in_op == es->lengths[best_start.op]) {
+        ++best_start.op;
+        best_start.in_op = 0;
+    }
+    const int32_t reward = score_params->reward;
+    int32_t grow_left = 0, grow_right = 0;
+    for (;;) {
+        const int64_t qp = hsp->query.offset + best_start.q - grow_left - 1;
+        const int64_t sp = hsp->subject.offset + best_start.s - grow_left - 1;
+        if (qp < 0 || sp < 0 || query_start[qp] != subject_start[sp] || query_start[qp] >= 4)
+            break;
+        ++grow_left;
+        score += reward;
+    }
+    for (;;) {
+        const int64_t qp = hsp->query.offset + best_end.q + grow_right;
+        const int64_t sp = hsp->subject.offset + best_end.s + grow_right;
+        if (qp >= query_length || sp >= subject_length || query_start[qp] != subject_start[sp]
+            || query_start[qp] >= 4)
+            break;
+        ++grow_right;
+        score += reward;
+    }
+    hsp->score = score;
+    if (score < cutoff)
+        return true;
+    const int32_t q0 = hsp->query.offset, s0 = hsp->subject.offset;
+    hsp->query.offset = q0 + best_start.q - grow_left;
+    hsp->subject.offset = s0 + best_start.s - grow_left;
+    hsp->query.end = q0 + best_end.q + grow_right;
+    hsp->subject.end = s0 + best_end.s + grow_right;
+    // Cut the script to the segment's operations.
+    const int32_t first = best_start.op, last = best_end.op;
+    const int32_t n = last - first + 1;
+    int32_t last_len = best_end.in_op - (first == last ? best_start.in_op : 0);
+    int32_t first_len = first == last ? last_len : es->lengths[first] - best_start.in_op;
+    memmove(es->kinds, es->kinds + first, n * sizeof(EGapOpType));
+    memmove(es->lengths, es->lengths + first, n * sizeof(int32_t));
+    es->run_count = n;
+    es->lengths[0] = first_len;
+    es->lengths[n - 1] = (n == 1 ? first_len : last_len);
+    es->lengths[0] += grow_left;
+    es->lengths[n - 1] += grow_right;
+    return false;
+}
+
 void Tovin_HSPAdjustSubjectOffset(TovinHSP* hsp, int32_t start_shift)
 {
     if (start_shift <= 0)

@@ -430,3 +430,78 @@ TEST(HitList, MergeWalksSubjectsInOrder)
     EXPECT_EQ(hsps_of_5, 2);
     Tovin_HitListFree(b);
 }
+
+struct SNuclScoring {
+    TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetNucleotide, 1);
+    TovinScoringParameters score{};
+    TovinGappedCutoffs cutoff{};
+    TovinHitSavingParameters hit{};
+    SNuclScoring(int reward, int penalty, int gap_open, int gap_extend)
+    {
+        sbp->reward = reward;
+        sbp->penalty = penalty;
+        EXPECT_EQ(TovinScoreBlkNuclMatrixCreate(sbp), 0);
+        score.reward = reward;
+        score.penalty = penalty;
+        score.gap_open = gap_open;
+        score.gap_extend = gap_extend;
+        hit.cutoffs = &cutoff;
+    }
+    ~SNuclScoring() { TovinScoreBlkFree(sbp); }
+};
+
+TEST(Hsp, GappedReevaluationWithAmbiguities)
+{
+    // Non-affine 1/-2 scoring: doubled scores, a gap of one costs 5.
+    SNuclScoring nucl(1, -2, 0, 0);
+    std::vector<uint8_t> q(10, 0), s(10, 0);
+    for (int i = 0; i < 10; ++i)
+        q[i] = s[i] = i % 4;
+    std::vector<uint8_t> qq = q, ss = s;
+    qq.insert(qq.end(), q.begin(), q.end());
+    ss.insert(ss.end(), s.begin(), s.end());
+    ss.insert(ss.begin() + 10, 3);
+    TovinHSP* h = s_Hsp(0, 0, 20, 0, 21);
+    h->edit_script = s_Script({{eGapOpAligned, 10}, {eGapOpGapInQuery, 1}, {eGapOpAligned, 10}});
+    EXPECT_FALSE(Tovin_HSPReevaluateWithAmbiguitiesGapped(h, qq.data(), 20, ss.data(), 21,
+                                                          &nucl.hit, &nucl.score, nucl.sbp));
+    EXPECT_EQ(h->score, (2 * 10 - 5 + 2 * 10) / 2);
+    EXPECT_EQ(h->edit_script->run_count, 3);
+    Tovin_HSPFree(h);
+
+    // Leading ambiguity codes lose the start; exact flanks outside the HSP
+    // are taken in again, one reward each.
+    SNuclScoring affine(1, -3, 5, 2);
+    affine.cutoff.cutoff_score = 10;
+    std::vector<uint8_t> query(30), subject(30);
+    for (int i = 0; i < 30; ++i)
+        query[i] = subject[i] = (i * 7) % 4;
+    for (int i = 10; i < 14; ++i)
+        query[i] = 14;  // N: ambiguous, scores below 0 against a base
+    ASSERT_LT(affine.sbp->score_matrix->scores[14][0], 0);
+    h = s_Hsp(0, 8, 28, 8, 28);
+    h->edit_script = s_Script({{eGapOpAligned, 20}});
+    EXPECT_FALSE(Tovin_HSPReevaluateWithAmbiguitiesGapped(h, query.data(), 30, subject.data(),
+                                                          30, &affine.hit, &affine.score,
+                                                          affine.sbp));
+    EXPECT_EQ(h->query.offset, 14);
+    EXPECT_EQ(h->query.end, 30);  // 28 plus two exact bases after it
+    EXPECT_EQ(h->subject.offset, 14);
+    EXPECT_EQ(h->score, 16);
+    ASSERT_EQ(h->edit_script->run_count, 1);
+    EXPECT_EQ(h->edit_script->lengths[0], 16);
+
+    affine.cutoff.cutoff_score = 17;  // now below the cutoff: delete
+    h->query = {0, 8, 28, 8};
+    h->subject = {0, 8, 28, 8};
+    h->edit_script->lengths[0] = 20;
+    EXPECT_TRUE(Tovin_HSPReevaluateWithAmbiguitiesGapped(h, query.data(), 30, subject.data(),
+                                                         30, &affine.hit, &affine.score,
+                                                         affine.sbp));
+    GapEditScriptDelete(h->edit_script);
+    h->edit_script = nullptr;
+    EXPECT_TRUE(Tovin_HSPReevaluateWithAmbiguitiesGapped(h, query.data(), 30, subject.data(),
+                                                         30, &affine.hit, &affine.score,
+                                                         affine.sbp));
+    Tovin_HSPFree(h);
+}
