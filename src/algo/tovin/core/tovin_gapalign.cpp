@@ -211,12 +211,13 @@ struct SRowTables {
 /// The band pass shared by the score-only and the traceback forms.  The
 /// inner loop touches only the contiguous DP cells, the row's score vector
 /// and, with traceback, one state byte per cell.
-template <bool kReverse, bool kTraceback>
-static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
-                            int32_t* a_offset, int32_t* b_offset,
-                            GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
-                            const TovinScoringParameters* score_params, int32_t query_offset,
-                            bool pssm_from_end, Boolean* fence_hit)
+/// `row_of(a)` gives the score vector of row a, `column_of(b)` the residue
+/// of column b (1-based); `x_drop_in` is the drop-off before raising.
+template <bool kTraceback, class TRowOf, class TColumnOf>
+static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
+                           int32_t* a_offset, int32_t* b_offset, GapPrelimEditBlock* edit_block,
+                           TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                           int32_t x_drop_in, Boolean* fence_hit)
 {
     *a_offset = 0;
     *b_offset = 0;
@@ -225,7 +226,7 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
     const int32_t gap_open = score_params->gap_open;
     const int32_t gap_extend = score_params->gap_extend;
     const int32_t goe = gap_open + gap_extend;
-    const int32_t x_drop = std::max(ga->x_drop, goe);
+    const int32_t x_drop = std::max(x_drop_in, goe);
     const int32_t extra = gap_extend > 0 ? x_drop / gap_extend + 3 : N + 3;
 
     auto failed = [&]() {
@@ -236,8 +237,6 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
     if (!s_GrowDPCells(ga, extra, static_cast<int64_t>(extra) + 100, false))
         return failed();
 
-    int32_t** matrix = ga->uses_pssm ? ga->score_block->pssm->matrix->scores
-                                     : ga->score_block->score_matrix->scores;
     SRowTables tables;
     if (kTraceback) {
         for (GapStateChunk* c = ga->state_chunks; c; c = c->next)
@@ -268,11 +267,7 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
     int32_t limit = N;                 // last column the band may reach
     int32_t fence_col = INT32_MAX;     // column of a fence seen in B
     for (int32_t a = 1; a <= M; ++a) {
-        const int32_t* row;
-        if (ga->uses_pssm)
-            row = matrix[pssm_from_end ? M - a : query_offset + a];
-        else
-            row = matrix[kReverse ? A[M - a] : A[a]];
+        const int32_t* row = row_of(a);
 
         uint8_t* states = nullptr;
         GapStateChunk* chunk = nullptr;
@@ -305,7 +300,7 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
             GapDPCell& cell = cells[b];
             int32_t next_score = kMinusInfinity;
             if (b < limit) {
-                const uint8_t residue = kReverse ? B[N - b - 1] : B[b + 1];
+                const uint8_t residue = column_of(b + 1);
                 if (kTraceback && residue == kTovinFenceByte)
                     fence_col = b + 1;
                 else
@@ -410,6 +405,58 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         }
     }
     return best;
+}
+
+template <bool kReverse, bool kTraceback>
+static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
+                            int32_t* a_offset, int32_t* b_offset,
+                            GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
+                            const TovinScoringParameters* score_params, int32_t query_offset,
+                            bool pssm_from_end, Boolean* fence_hit)
+{
+    int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
+    int32_t* const* matrix = ga->score_block->score_matrix ? ga->score_block->score_matrix->scores
+                                                           : nullptr;
+    auto row_of = [=](int32_t a) -> const int32_t* {
+        if (pssm)
+            return pssm[pssm_from_end ? M - a : query_offset + a];
+        return matrix[kReverse ? A[M - a] : A[a]];
+    };
+    auto column_of = [=](int32_t b) { return kReverse ? B[N - b] : B[b]; };
+    return s_XDropCore<kTraceback>(M, N, row_of, column_of, a_offset, b_offset, edit_block, ga,
+                                   score_params, ga->x_drop, fence_hit);
+}
+
+/// Base at a position of a subject packed four to a byte, the first
+/// position of a byte in its top two bits; negative positions lie before
+/// the start byte.
+static inline uint8_t s_PackedBase(const uint8_t* packed, int64_t position)
+{
+    const int64_t byte = position >= 0 ? position / 4 : -((-position + 3) / 4);
+    const int64_t in_byte = position - 4 * byte;
+    return (packed[byte] >> (6 - 2 * in_byte)) & 3;
+}
+
+int32_t s_PackedSubjectGappedAlign(const uint8_t* A, const uint8_t* B, int32_t query_length,
+                                   int32_t subject_length, int32_t* query_offset,
+                                   int32_t* subject_offset, TovinGapAlignStruct* ga,
+                                   const TovinScoringParameters* score_params, Boolean reverse,
+                                   int32_t x_drop)
+{
+    int32_t* const* matrix = ga->score_block->score_matrix->scores;
+    // Rows walk the subject, columns the query, both from the start pair on
+    // (forwards) or from the pair before it (backwards).
+    auto forward_row = [=](int32_t k) -> const int32_t* { return matrix[s_PackedBase(B, k - 1)]; };
+    auto forward_column = [=](int32_t c) { return A[c - 1]; };
+    auto reverse_row = [=](int32_t k) -> const int32_t* { return matrix[s_PackedBase(B, -k)]; };
+    auto reverse_column = [=](int32_t c) { return A[-c]; };
+    return reverse
+        ? s_XDropCore<false>(subject_length, query_length, reverse_row, reverse_column,
+                             subject_offset, query_offset, nullptr, ga, score_params, x_drop,
+                             nullptr)
+        : s_XDropCore<false>(subject_length, query_length, forward_row, forward_column,
+                             subject_offset, query_offset, nullptr, ga, score_params, x_drop,
+                             nullptr);
 }
 
 /// Score-only extension with gaps on a lattice only: horizontal gaps in

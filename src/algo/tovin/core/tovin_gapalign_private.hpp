@@ -14,6 +14,17 @@ int32_t s_LatticeGappedAlign(const uint8_t* A, const uint8_t* B, int32_t M, int3
                              const TovinScoringParameters* score_params, int32_t query_offset,
                              Boolean reverse_sequence);
 
+/// Score-only extension of a query (one residue a byte, columns) against a
+/// subject packed four bases to a byte (rows), from a start pair whose
+/// subject position is a multiple of 4: forwards A[0], B's first base on;
+/// backwards from the pair before them.  The first output is the best query
+/// offset, the second the best subject offset.
+int32_t s_PackedSubjectGappedAlign(const uint8_t* A, const uint8_t* B, int32_t query_length,
+                                   int32_t subject_length, int32_t* query_offset,
+                                   int32_t* subject_offset, TovinGapAlignStruct* ga,
+                                   const TovinScoringParameters* score_params, Boolean reverse,
+                                   int32_t x_drop);
+
 }  // namespace vorn
 
 #endif

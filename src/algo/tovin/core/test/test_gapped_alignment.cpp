@@ -585,3 +585,61 @@ TEST(XDropExtension, LatticeGapsOnlyOnTheLattice)
         ASSERT_EQ((SResult{s, ra, rb}), rwant);
     }
 }
+
+// The packed-subject extension equals the byte-per-base one on the same
+// bases, with subject rows and query columns, in both directions.
+TEST(XDropExtension, PackedSubjectMatchesUnpackedBases)
+{
+    TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetNucleotide, 1);
+    sbp->reward = 2;
+    sbp->penalty = -3;
+    ASSERT_EQ(TovinScoreBlkNuclMatrixCreate(sbp), 0);
+    TovinExtensionOptions ext_opts{};
+    TovinExtensionParameters ext{};
+    ext.options = &ext_opts;
+    ext.gap_x_dropoff = 30;
+    TovinScoringParameters sp{};
+    sp.gap_open = 5;
+    sp.gap_extend = 2;
+    TovinGapAlignStruct* ga = nullptr;
+    ASSERT_EQ(TOVIN_GapAlignStructNew(&sp, &ext, 1000, sbp, &ga), 0);
+    std::mt19937 rng(77);
+    for (int trial = 0; trial < 50; ++trial) {
+        std::vector<uint8_t> subject(400), query;
+        for (auto& b : subject)
+            b = rng() % 4;
+        for (int i = 100; i < 300; ++i) {  // query: a mutated piece of the subject
+            unsigned roll = rng() % 100;
+            if (roll < 2)
+                continue;
+            query.push_back(roll < 12 ? rng() % 4 : subject[i]);
+            if (roll > 97)
+                query.push_back(rng() % 4);
+        }
+        std::vector<uint8_t> packed(subject.size() / 4);
+        for (size_t p = 0; p < subject.size(); ++p)
+            packed[p / 4] |= subject[p] << (6 - 2 * (p % 4));
+        const int s = 200, q = std::min<int>(100, query.size() - 1);
+        const int xdrop = 10 + trial;
+        ga->x_drop = xdrop;
+        for (bool reverse : {false, true}) {
+            const int rows = reverse ? s : subject.size() - s;
+            const int cols = reverse ? q : query.size() - q;
+            int pq, ps, uq, us;
+            int packed_score = s_PackedSubjectGappedAlign(query.data() + q, packed.data() + s / 4,
+                                                          cols, rows, &pq, &ps, ga, &sp, reverse,
+                                                          xdrop);
+            int plain = reverse
+                ? Tovin_SemiGappedAlign(subject.data() + s - rows, query.data() + q - cols, rows,
+                                        cols, &us, &uq, true, nullptr, ga, &sp, 0, false, true,
+                                        nullptr)
+                : Tovin_SemiGappedAlign(subject.data() + s - 1, query.data() + q - 1, rows, cols,
+                                        &us, &uq, true, nullptr, ga, &sp, 0, false, false,
+                                        nullptr);
+            ASSERT_EQ((SResult{packed_score, pq, ps}), (SResult{plain, uq, us}))
+                << "trial " << trial << (reverse ? " backwards" : " forwards");
+        }
+    }
+    TOVIN_GapAlignStructFree(ga);
+    TovinScoreBlkFree(sbp);
+}
