@@ -10,8 +10,8 @@
 
 namespace vorn {
 
-/// 0; 1 for a missing argument; 50 when memory runs out; 101 for the
-/// nucleotide and out-of-frame extensions, which this stage does not run.
+/// 0; 1 for a missing argument; 50 when memory runs out; 101 for the greedy
+/// and out-of-frame extensions, which this stage does not run.
 int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
                              const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
                              TovinGapAlignStruct* gap_align,

@@ -117,6 +117,52 @@ struct SProfileRows {
     }
 };
 
+/// The nucleotide extension of one hit over the packed subject: from a
+/// point on a byte boundary, backwards and then forwards.  *hsp_out stays
+/// null when the score misses the cutoff.
+static int16_t s_NucleotideExtension(const TovinSeedHit& hit, int32_t seed_q, int32_t ug_q,
+                                     int32_t ug_s, int32_t ug_len, const uint8_t* q_seq,
+                                     int32_t q_len, const TOVIN_SequenceBlk* subject,
+                                     TovinGapAlignStruct* ga,
+                                     const TovinScoringParameters* score_params, int32_t cutoff,
+                                     int context, int16_t query_frame, TovinHSP** hsp_out)
+{
+    *hsp_out = nullptr;
+    int32_t q0 = hit.ungapped ? ug_q : seed_q, s0 = hit.ungapped ? ug_s : hit.seed_s;
+    if (hit.ungapped && ug_len > 7) {
+        q0 += 3;
+        s0 += 3;
+    }
+    const int32_t x_drop = hit.ungapped ? std::min(ga->x_drop, hit.ungapped->ungapped_score)
+                                        : ga->x_drop;
+    const int32_t s_len = subject->length;
+    const int32_t step = 4 - s0 % 4;
+    int32_t qp = q0 + step, sp = s0 + step;
+    if (qp >= q_len || sp >= s_len) {
+        qp -= 4;
+        sp -= 4;
+    }
+    if (qp < 0 || sp < 0 || !q_seq)
+        return 0;
+    const uint8_t* packed = subject->sequence + sp / 4;
+    int32_t dq = 0, ds = 0;
+    int32_t score = s_PackedSubjectGappedAlign(q_seq + qp, packed, qp, sp, &dq, &ds, ga,
+                                               score_params, true, x_drop);
+    const int32_t q_begin = qp - dq, s_begin = sp - ds;
+    int32_t q_end = qp, s_end = sp;
+    if (qp < q_len && sp < s_len) {
+        score += s_PackedSubjectGappedAlign(q_seq + qp, packed, q_len - qp, s_len - sp, &dq, &ds,
+                                            ga, score_params, false, x_drop);
+        q_end = qp + dq;
+        s_end = sp + ds;
+    }
+    ga->best_score = score;
+    if (score < cutoff)
+        return 0;
+    return Tovin_HSPInit(q_begin, q_end, s_begin, s_end, q0, s0, context, query_frame,
+                         subject->seq_frame, score, &ga->script, hsp_out);
+}
+
 int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
                              const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
                              TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
@@ -130,7 +176,10 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         return 1;
     if (init_hitlist->hit_count == 0)
         return 0;
-    if (Tovin_ProgramIsNucleotide(program)
+    const bool nucleotide = program == eProgTovinn || program == eProgPhiTovinn
+        || program == eProgMapping;
+    if ((nucleotide && ext_params->options
+         && ext_params->options->ePrelimGapExt == eGreedyScoreOnly)
         || (score_params->options && score_params->options->is_ooframe))
         return kTovinStatusNotSupported;
     // The profile road's query block has no residues: its scores come from
@@ -227,6 +276,18 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         const int32_t cutoff = on_lattice ? lattice_cutoff(full_cutoff) : full_cutoff;
         if (gapped_stats)
             ++gapped_stats->gapped_tried;
+
+        if (nucleotide) {
+            TovinHSP* hsp = nullptr;
+            status = s_NucleotideExtension(hit, seed_q, ug_q, ug_s, ug_len, q_seq, q_len,
+                                           subject, ga, score_params, cutoff, context,
+                                           ctx.reading_frame, &hsp);
+            if (status)
+                return status;
+            if (hsp && Tovin_HSPListSaveHSP(list, hsp))
+                status = kTovinStatusOutOfMemory;
+            continue;
+        }
 
         rows.MoveTo(ctx.query_offset);
         int32_t q = seed_q, s = hit.seed_s;

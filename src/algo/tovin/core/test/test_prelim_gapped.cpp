@@ -354,3 +354,68 @@ TEST(PrelimGapped, LatticeRestartRedoesTheQueryOnce)
     EXPECT_EQ(list->hsps[0]->score, on_lattice);
     Tovin_HSPListFree(list);
 }
+
+// Nucleotide hits extend over the packed subject from a byte boundary; the
+// planted piece is found whole with the local alignment's score.
+TEST(PrelimGapped, NucleotideHitsExtendOverThePackedSubject)
+{
+    std::mt19937 rng(8);
+    SFixture f;
+    TovinScoreBlkFree(f.sbp);
+    f.sbp = TovinScoreBlkNew(kTovinAlphabetNucleotide, 1);
+    f.sbp->reward = 1;
+    f.sbp->penalty = -3;
+    ASSERT_EQ(TovinScoreBlkNuclMatrixCreate(f.sbp), 0);
+    f.score.gap_open = 5;
+    f.score.gap_extend = 2;
+    f.ext.gap_x_dropoff = 40;
+    std::vector<uint8_t> subject(600);
+    for (auto& b : subject)
+        b = rng() % 4;
+    std::vector<uint8_t> query;
+    for (int i = 0; i < 60; ++i)
+        query.push_back(rng() % 4);
+    for (int i = 250; i < 400; ++i) {  // planted, with a few substitutions and one deletion
+        if (i == 330)
+            continue;
+        query.push_back(i % 23 == 0 ? (subject[i] + 1) % 4 : subject[i]);
+    }
+    for (int i = 0; i < 60; ++i)
+        query.push_back(rng() % 4);
+    f.Contexts({static_cast<int>(query.size())});
+    f.Workspace();
+    std::vector<uint8_t> packed(subject.size() / 4);
+    for (size_t p = 0; p < subject.size(); ++p)
+        packed[p / 4] |= subject[p] << (6 - 2 * (p % 4));
+
+    TOVIN_SequenceBlk qb{}, sb{};
+    qb.sequence = query.data();
+    qb.length = query.size();
+    sb.sequence = packed.data();
+    sb.length = subject.size();
+    sb.seq_frame = 1;
+    f.cutoffs[0].cutoff_score = 50;
+    TovinInitHitList* hits = TOVIN_InitHitListNew();
+    // An exact stretch: query 60 + 10 .. + 30 against subject 260 .. 280.
+    TovinSaveInitHsp(hits, 70, 260, 75, 265, 20, 20);
+    TovinHSPList* list = nullptr;
+    ASSERT_EQ(TOVIN_GetGappedScore(eProgTovinn, &qb, f.qi, &sb, f.ga, &f.score, &f.ext, &f.hit,
+                                   hits, &list, nullptr, nullptr), 0);
+    ASSERT_EQ(list->hsp_count, 1);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_NEAR(h->query.offset, 60, 3);
+    EXPECT_NEAR(h->query.end, 60 + 149, 3);
+    EXPECT_NEAR(h->subject.offset, 250, 3);
+    EXPECT_NEAR(h->subject.end, 400, 3);
+    EXPECT_EQ(h->query.gapped_start, 73);  // the ungapped start moved 3 in
+    EXPECT_EQ(h->subject.gapped_start, 263);
+    int32_t* const* m = f.sbp->score_matrix->scores;
+    EXPECT_EQ(h->score, s_SmithWaterman(query.size(), subject,
+                                        [&](int i) { return m[query[i]]; }, 5, 2));
+    list = Tovin_HSPListFree(list);
+
+    f.ext_opts.ePrelimGapExt = eGreedyScoreOnly;  // not run by this stage
+    EXPECT_EQ(TOVIN_GetGappedScore(eProgTovinn, &qb, f.qi, &sb, f.ga, &f.score, &f.ext, &f.hit,
+                                   hits, &list, nullptr, nullptr), kTovinStatusNotSupported);
+    TOVIN_InitHitListFree(hits);
+}
