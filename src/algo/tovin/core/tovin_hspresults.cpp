@@ -36,6 +36,8 @@ int16_t Tovin_HSPResultsInsertHSPList(TovinHSPResults* r, TovinHSPList* list,
 {
     if (!list || list->hsp_count == 0)
         return 0;
+    if (list->query_index < 0 || list->query_index >= r->num_queries)
+        return -1;  // no such query: the list stays with the caller
     TovinHitList*& hl = r->hit_lists[list->query_index];
     if (!hl && !(hl = Tovin_HitListNew(hitlist_size)))
         return kTovinStatusOutOfMemory;

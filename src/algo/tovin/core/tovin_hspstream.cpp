@@ -337,17 +337,21 @@ int TovinHSPStreamMerge(SSplitQueryBlk* squery_blk, uint32_t chunk_num, TovinHSP
         free(offsets);
         return -1;
     }
+    size_t chunk_queries = 0;
+    SplitQueryBlk_GetNumQueriesForChunk(squery_blk, chunk_num, &chunk_queries);
     const int32_t per_query = static_cast<int32_t>(TOVIN_GetNumberOfContexts(stream->program));
     const int32_t overlap = static_cast<int32_t>(SplitQueryBlk_GetChunkOverlapSize(squery_blk));
     const Boolean allow_gap = SplitQueryBlk_AllowGap(squery_blk);
     std::vector<int32_t> split(per_query > 0 ? per_query : 1);
     TovinHSPResults* r = stream->results;
     TovinHSPResults* c = combined->results;
-    for (int32_t i = 0; i < r->num_queries; ++i) {
+    for (int32_t i = 0; i < r->num_queries && static_cast<size_t>(i) < chunk_queries; ++i) {
         TovinHitList* hl = r->hit_lists[i];
         if (!hl)
             continue;
         const int32_t whole_query = static_cast<int32_t>(queries[i]);
+        if (whole_query < 0 || whole_query >= c->num_queries)
+            continue;
         std::fill(split.begin(), split.end(), -1);
         for (uint32_t k = 0; k < num_contexts; ++k)
             if (contexts[k] >= 0 && per_query > 0
@@ -357,6 +361,8 @@ int TovinHSPStreamMerge(SSplitQueryBlk* squery_blk, uint32_t chunk_num, TovinHSP
             TovinHSPList* l = hl->lists[j];
             for (int32_t k = 0; k < l->hsp_count; ++k) {
                 TovinHSP* h = l->hsps[k];
+                if (!h || h->context < 0 || static_cast<uint32_t>(h->context) >= num_contexts)
+                    continue;
                 const int32_t whole_ctx = contexts[h->context];
                 const int32_t shift = static_cast<int32_t>(offsets[h->context]);
                 h->context = whole_ctx;
@@ -516,6 +522,8 @@ static int s_CollectorRun(void* state, TovinHSPList* list)
     for (int32_t i = 0; i < list->hsp_count; ++i) {
         TovinHSP* h = list->hsps[i];
         list->hsps[i] = nullptr;
+        if (!h)
+            continue;
         const int q = Tovin_GetQueryIndexFromContext(h->context, program);
         if (q < 0 || q >= r->num_queries) {
             Tovin_HSPFree(h);

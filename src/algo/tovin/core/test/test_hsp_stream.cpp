@@ -450,3 +450,48 @@ TEST(HspStream, FailingWriterKeepsOwnership)
     EXPECT_TRUE(s->writer_started);
     TovinHSPStreamFree(s);
 }
+
+// A query chunk's results join the whole query's: contexts and offsets are
+// mapped back, common subjects merged, new subjects added.
+TEST(HspStream, ChunkResultsMergeIntoTheWholeQuery)
+{
+    SSplitQueryBlk* split = SplitQueryBlkNew(2, true);
+    SplitQueryBlk_AddQueryToChunk(split, 1, 1);
+    SplitQueryBlk_AddContextToChunk(split, 1, 1);
+    SplitQueryBlk_AddContextOffsetToChunk(split, 100, 1);
+    SplitQueryBlk_SetChunkOverlapSize(split, 10);
+
+    SStream whole(eProgTovinp, 2), chunk(eProgTovinp, 1);
+    TovinHSPList* a = Tovin_HSPListNew(0);
+    a->oid = 5;
+    a->query_index = 1;
+    Tovin_HSPListSaveHSP(a, s_Hsp(40, 1, 0, 50));
+    Tovin_HSPResultsInsertHSPList(whole.stream->results, a, 10);
+    for (int oid : {5, 7}) {
+        TovinHSPList* l = Tovin_HSPListNew(0);
+        l->oid = oid;
+        Tovin_HSPListSaveHSP(l, s_Hsp(30 + oid, 0, 10, 40));
+        chunk.Write(l);
+    }
+    EXPECT_EQ(TovinHSPStreamMerge(split, 1, chunk.stream, whole.stream), 0);
+    EXPECT_EQ(TovinHSPStreamMerge(split, 1, nullptr, whole.stream), -1);
+    TovinHitList* hl = whole.stream->results->hit_lists[1];
+    ASSERT_NE(hl, nullptr);
+    ASSERT_EQ(hl->list_count, 2);
+    for (int i = 0; i < 2; ++i) {
+        const TovinHSPList* l = hl->lists[i];
+        EXPECT_EQ(l->query_index, 1);
+        if (l->oid == 5) {
+            ASSERT_EQ(l->hsp_count, 2);
+            EXPECT_EQ(l->hsps[0]->score, 40);
+            EXPECT_EQ(l->hsps[1]->query.offset, 110);
+            EXPECT_EQ(l->hsps[1]->query.end, 140);
+            EXPECT_EQ(l->hsps[1]->context, 1);
+        } else {
+            EXPECT_EQ(l->oid, 7);
+            EXPECT_EQ(l->hsps[0]->query.gapped_start, 110);
+        }
+    }
+    EXPECT_FALSE(whole.stream->closed);
+    SplitQueryBlkFree(split);
+}
