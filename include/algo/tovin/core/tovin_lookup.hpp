@@ -147,6 +147,61 @@ int32_t iexp(int32_t x, int32_t n);
 int32_t ilog2(int64_t x);
 void debruijn(int32_t n, int32_t k, uint8_t* output, const uint8_t* alphabet);
 
+// ---- protein tables built from the query --------------------------------
+
+/// A scanner: fills `hits` with at most `max_hits` seed hits of the subject's
+/// searchable ranges from scan_range ([0] range, [1] next word, [2] last
+/// word of the range) on, and returns their number.
+typedef int32_t (*TovinScanSubjectType)(const LookupTableWrap* lookup_wrap,
+                                        const TOVIN_SequenceBlk* subject, TovinOffsetPair* hits,
+                                        int32_t max_hits, int32_t* scan_range);
+
+/// Cells hold up to three offsets inline, or the position of their first
+/// offset in the overflow array.
+struct AaLookupBackboneCell {
+    int32_t num_used;
+    union {
+        int32_t overflow_cursor;
+        int32_t entries[3];
+    } payload;
+};
+
+struct AaLookupSmallboneCell {
+    uint16_t num_used;
+    union {
+        int32_t  overflow_cursor;
+        uint16_t entries[3];
+    } payload;
+};
+
+struct TovinAaLookupTable {
+    int32_t              score_threshold;
+    int32_t              index_mask;
+    int32_t              bits_per_letter;
+    int32_t              word_size;
+    int32_t              alphabet_letters;
+    int32_t              cell_count;
+    int32_t              largest_cell;
+    int32_t**            build_lists;
+    Boolean              small_cells;
+    void*                cells;
+    void*                overflow_hits;
+    int32_t              overflow_count;
+    uint32_t*            presence_bits;
+    Boolean              pssm_based;
+    TovinScanSubjectType scanner;
+};
+
+/// An empty table with zeroed build lists; the words are added to
+/// `build_lists` (word-hit lists) and then laid out by finalizing.
+int32_t TovinAaLookupTableNew(const LookupTableOptions* lookup_options,
+                              TovinAaLookupTable** lut_out);
+/// Turns the build lists into cells, 16-bit ones when `small`.
+int32_t TovinAaLookupFinalize(TovinAaLookupTable* lut, Boolean small);
+TovinAaLookupTable* TovinAaLookupTableDestruct(TovinAaLookupTable* lut);
+/// Stores the table's scanner: small or full cells for a protein table.
+void TovinChooseProteinScanSubject(LookupTableWrap* lookup_wrap);
+
 // ---- profile database table -----------------------------------------
 
 enum { kRPSBucketBits = 11, kRPSBucketSize = 1 << kRPSBucketBits, kRPSBucketInit = 1000 };

@@ -87,15 +87,18 @@ LookupTableWrap* LookupTableWrapFree(LookupTableWrap* lookup_wrap)
         return nullptr;
     if (lookup_wrap->kind == eRPSLookupTable)
         RPSLookupTableDestruct(static_cast<RPSLookupTable*>(lookup_wrap->table));
+    else if (lookup_wrap->kind == eAaLookupTable)
+        TovinAaLookupTableDestruct(static_cast<TovinAaLookupTable*>(lookup_wrap->table));
     free(lookup_wrap);
     return nullptr;
 }
 
 int GetOffsetArraySize(const LookupTableWrap* lookup_wrap)
 {
-    // The profile table sorts its hits into its own buckets; the tables built
-    // from the query add their longest cell once they exist.
-    (void)lookup_wrap;
+    // The profile table sorts its hits into its own buckets; a protein table
+    // needs room for its longest cell on top.
+    if (lookup_wrap && lookup_wrap->kind == eAaLookupTable && lookup_wrap->table)
+        return static_cast<const TovinAaLookupTable*>(lookup_wrap->table)->largest_cell + 4096;
     return 4096;
 }
 

@@ -155,17 +155,23 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
     return nullptr;
 }
 
-static bool s_BucketAddHit(RPSBucket* bucket, int32_t query_pos, int32_t subject_pos)
+// Doubles a full bucket; kept out of the scan loop.
+__attribute__((noinline)) static bool s_BucketGrow(RPSBucket* bucket)
 {
-    if (bucket->used == bucket->capacity) {
-        int32_t capacity = bucket->capacity ? 2 * bucket->capacity : kRPSBucketInit;
-        TovinOffsetPair* grown = static_cast<TovinOffsetPair*>(
-            realloc(bucket->pairs, capacity * sizeof(TovinOffsetPair)));
-        if (!grown)
-            return false;
-        bucket->pairs = grown;
-        bucket->capacity = capacity;
-    }
+    int32_t capacity = bucket->capacity ? 2 * bucket->capacity : kRPSBucketInit;
+    TovinOffsetPair* grown =
+        static_cast<TovinOffsetPair*>(realloc(bucket->pairs, capacity * sizeof(TovinOffsetPair)));
+    if (!grown)
+        return false;
+    bucket->pairs = grown;
+    bucket->capacity = capacity;
+    return true;
+}
+
+static inline bool s_BucketAddHit(RPSBucket* bucket, int32_t query_pos, int32_t subject_pos)
+{
+    if (bucket->used == bucket->capacity && !s_BucketGrow(bucket))
+        return false;
     TovinOffsetPair& pair = bucket->pairs[bucket->used++];
     pair.q_off = query_pos;
     pair.s_off = subject_pos;

@@ -2,6 +2,7 @@
 #include <algo/tovin/core/tovin_ungapped.hpp>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vorn {
 
@@ -132,6 +133,114 @@ static SExtension s_ExtendOneHit(const TScore& score_of, int32_t q_length, int32
     return ext;
 }
 
+namespace {
+
+/// Score of a query letter against a subject letter from score-matrix rows.
+struct SMatrixScore {
+    int32_t* const* rows;
+    const uint8_t*  query;
+    const uint8_t*  subject;
+    int32_t operator()(int32_t q, int32_t s) const { return rows[query[q]][subject[s]]; }
+};
+
+/// The diagonal rules of one subject: which hits are extended, where the
+/// alignments go, and what the counters say.  Locals of the finder, kept
+/// together so both finders share the rules.
+template <class TScore>
+struct SHitRules {
+    const TScore&      score_of;
+    DiagStruct*        entries;
+    int32_t            word_length;
+    int32_t            window;
+    int32_t            shift;
+    int32_t            mask;
+    int32_t            q_length;
+    int32_t            s_length;
+    TovinInitHitList*  init_hitlist;
+    int32_t            extended = 0;
+    int32_t            saved = 0;
+
+    void Save(const SExtension& ext, int32_t q, int32_t s, int32_t cutoff)
+    {
+        if (ext.score >= cutoff
+            && TovinSaveInitHsp(init_hitlist, ext.q_start, ext.s_start, q, s, ext.length,
+                                ext.score))
+            ++saved;
+    }
+
+    // context_start: the first offset of the hit's context, or INT32_MIN when
+    // every earlier hit may be a partner.
+    void TwoHit(int32_t q, int32_t s, int32_t dropoff, int32_t cutoff, int32_t context_start)
+    {
+        DiagStruct& e = entries[(q - s) & mask];
+        const int32_t s_shifted = s + shift;
+        const int32_t last = e.last_position;
+        if (e.extended_flag) {
+            if (s_shifted >= last) {
+                e.last_position = s_shifted;
+                e.extended_flag = 0;
+            }
+            return;
+        }
+        const int32_t distance = s_shifted - last;
+        if (distance >= window) {
+            e.last_position = s_shifted;
+            return;
+        }
+        if (distance < word_length)
+            return;
+        if (q - distance < context_start) {
+            e.last_position = s_shifted;
+            return;
+        }
+        const SExtension ext = s_ExtendTwoHit(score_of, q_length, s_length, q, s,
+                                              last - shift + word_length, word_length, dropoff);
+        ++extended;
+        Save(ext, q, s, cutoff);
+        if (ext.right_extended) {
+            e.last_position = ext.s_end - word_length + 1 + shift;
+            e.extended_flag = 1;
+        } else {
+            e.last_position = s_shifted;
+        }
+    }
+
+    void OneHit(int32_t q, int32_t s, int32_t dropoff, int32_t cutoff)
+    {
+        DiagStruct& e = entries[(s - q) & mask];
+        if (s + shift < e.last_position)
+            return;
+        const SExtension ext =
+            s_ExtendOneHit(score_of, q_length, s_length, q, s, word_length, dropoff);
+        ++extended;
+        Save(ext, q, s, cutoff);
+        e.last_position = ext.s_end - word_length + 1 + shift;
+    }
+};
+
+template <class TScore>
+SHitRules<TScore> s_Rules(const TScore& score_of, const Tovin_ExtendWord* ewp,
+                          int32_t word_length, int32_t q_length, int32_t s_length,
+                          TovinInitHitList* init_hitlist)
+{
+    const DiagonalTable* diag = ewp->diagonals;
+    return SHitRules<TScore>{score_of,          diag->entries,     word_length,
+                             diag->window_size, diag->position_shift, diag->size_mask,
+                             q_length,          s_length,          init_hitlist};
+}
+
+// What every finder does after the last hit of a subject.
+void s_FinishSubject(Tovin_ExtendWord* ewp, int32_t subject_length,
+                     TovinUngappedStats* ungapped_stats, int32_t hits, int32_t extended,
+                     int32_t saved, TovinInitHitList* init_hitlist)
+{
+    Tovin_ExtendWordExit(ewp, subject_length);
+    Tovin_UngappedStatsUpdate(ungapped_stats, hits, extended, saved);
+    Tovin_InitHitListSortByScore(init_hitlist);
+}
+
+}  // namespace
+
 static int s_RPSContext(const TOVIN_SequenceBlk* subject,
                         const TovinInitialWordParameters* word_params)
 {
@@ -148,24 +257,19 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
                            TovinInitHitList* init_hitlist, TovinUngappedStats* ungapped_stats)
 {
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
-    DiagonalTable* diag = ewp->diagonals;
-    DiagStruct* const entries = diag->entries;
-    const int32_t word_length = lut->word_size;
-    const int32_t window = diag->window_size;
-    const int32_t shift = diag->position_shift;
-    const int32_t mask = diag->size_mask;
-    const bool two_hit = diag->two_hit;
+    const bool two_hit = ewp->diagonals->two_hit;
     const TovinUngappedCutoffs& cutoffs = word_params->cutoffs[s_RPSContext(subject, word_params)];
     const int32_t dropoff = cutoffs.x_dropoff;
     const int32_t cutoff = cutoffs.cutoff_score;
-    const int32_t q_length = query->length;
-    const int32_t s_length = subject->length;
+    const int32_t word_length = lut->word_size;
     const SPssmScore score_of{matrix, subject->sequence};
+    auto rules =
+        s_Rules(score_of, ewp, word_length, query->length, subject->length, init_hitlist);
 
     int16_t status = 0;
-    int32_t hits_total = 0, extended = 0, saved = 0;
+    int32_t hits_total = 0;
     int32_t offset = 0;
-    while (offset <= s_length - word_length) {
+    while (offset <= subject->length - word_length) {
         const int32_t found = TovinRPSScanSubject(lookup_wrap, subject, &offset);
         if (found < 0) {
             status = kTovinStatusOutOfMemory;
@@ -175,60 +279,81 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
         for (int32_t b = 0; b < lut->bucket_count; ++b) {
             const RPSBucket& bucket = lut->buckets[b];
             for (int32_t i = 0; i < bucket.used; ++i) {
-                const int32_t q = bucket.pairs[i].q_off;
-                const int32_t s = bucket.pairs[i].s_off;
-                const int32_t s_shifted = s + shift;
-                if (two_hit) {
-                    DiagStruct& e = entries[(q - s) & mask];
-                    const int32_t last = e.last_position;
-                    if (e.extended_flag) {
-                        if (s_shifted >= last) {
-                            e.last_position = s_shifted;
-                            e.extended_flag = 0;
-                        }
-                        continue;
-                    }
-                    const int32_t distance = s_shifted - last;
-                    if (distance >= window) {
-                        e.last_position = s_shifted;
-                        continue;
-                    }
-                    if (distance < word_length)
-                        continue;
-                    const SExtension ext =
-                        s_ExtendTwoHit(score_of, q_length, s_length, q, s,
-                                       last - shift + word_length, word_length, dropoff);
-                    ++extended;
-                    if (ext.score >= cutoff
-                        && TovinSaveInitHsp(init_hitlist, ext.q_start, ext.s_start, q, s,
-                                            ext.length, ext.score))
-                        ++saved;
-                    if (ext.right_extended) {
-                        e.last_position = ext.s_end - word_length + 1 + shift;
-                        e.extended_flag = 1;
-                    } else {
-                        e.last_position = s_shifted;
-                    }
-                } else {
-                    DiagStruct& e = entries[(s - q) & mask];
-                    if (s_shifted < e.last_position)
-                        continue;
-                    const SExtension ext = s_ExtendOneHit(score_of, q_length, s_length, q, s,
-                                                          word_length, dropoff);
-                    ++extended;
-                    if (ext.score >= cutoff
-                        && TovinSaveInitHsp(init_hitlist, ext.q_start, ext.s_start, q, s,
-                                            ext.length, ext.score))
-                        ++saved;
-                    e.last_position = ext.s_end - word_length + 1 + shift;
-                }
+                const TovinOffsetPair& pair = bucket.pairs[i];
+                if (two_hit)
+                    rules.TwoHit(pair.q_off, pair.s_off, dropoff, cutoff, INT32_MIN);
+                else
+                    rules.OneHit(pair.q_off, pair.s_off, dropoff, cutoff);
             }
         }
     }
-    Tovin_ExtendWordExit(ewp, s_length);
-    Tovin_UngappedStatsUpdate(ungapped_stats, hits_total, extended, saved);
-    Tovin_InitHitListSortByScore(init_hitlist);
+    s_FinishSubject(ewp, subject->length, ungapped_stats, hits_total, rules.extended,
+                    rules.saved, init_hitlist);
     return status;
+}
+
+template <class TScore>
+static void s_AaFindWords(const TScore& score_of, const TOVIN_SequenceBlk* subject,
+                          const TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+                          const LookupTableWrap* lookup_wrap, TovinScanSubjectType scanner,
+                          int32_t word_length, const TovinInitialWordParameters* word_params,
+                          Tovin_ExtendWord* ewp, TovinOffsetPair* offset_pairs, int32_t max_hits,
+                          TovinInitHitList* init_hitlist, TovinUngappedStats* ungapped_stats)
+{
+    const bool two_hit = ewp->diagonals->two_hit;
+    auto rules =
+        s_Rules(score_of, ewp, word_length, query->length, subject->length, init_hitlist);
+    // A subject without range list is searched whole.
+    SSeqRange whole{0, subject->length};
+    TOVIN_SequenceBlk ranged = *subject;
+    if (ranged.num_seq_ranges <= 0 || !ranged.seq_ranges) {
+        ranged.seq_ranges = &whole;
+        ranged.num_seq_ranges = 1;
+    }
+    // A first range too short for a word is left to the scanner, which moves
+    // on to the next range; no word is read past the end of a range.
+    int32_t scan_range[3] = {0, ranged.seq_ranges[0].left,
+                             ranged.seq_ranges[0].right - word_length};
+
+    int32_t hits_total = 0;
+    for (bool first = true; first || scan_range[1] <= scan_range[2]; first = false) {
+        const int32_t found = scanner(lookup_wrap, &ranged, offset_pairs, max_hits, scan_range);
+        hits_total += found;
+        for (int32_t i = 0; i < found; ++i) {
+            const int32_t q = offset_pairs[i].q_off;
+            const int32_t s = offset_pairs[i].s_off;
+            const int32_t context = BSearchContextInfo(q, query_info);
+            const TovinUngappedCutoffs& cutoffs = word_params->cutoffs[context];
+            if (two_hit)
+                rules.TwoHit(q, s, cutoffs.x_dropoff, cutoffs.cutoff_score,
+                             query_info->context_array[context].query_offset);
+            else
+                rules.OneHit(q, s, cutoffs.x_dropoff, cutoffs.cutoff_score);
+        }
+    }
+    s_FinishSubject(ewp, subject->length, ungapped_stats, hits_total, rules.extended,
+                    rules.saved, init_hitlist);
+}
+
+int16_t TovinAaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
+                          const TovinQueryInfo* query_info, const LookupTableWrap* lookup_wrap,
+                          int32_t** matrix, const TovinInitialWordParameters* word_params,
+                          Tovin_ExtendWord* ewp, TovinOffsetPair* offset_pairs, int32_t max_hits,
+                          TovinInitHitList* init_hitlist, TovinUngappedStats* ungapped_stats)
+{
+    // The compressed-alphabet table has no scanner in this build.
+    if (lookup_wrap->kind != eAaLookupTable)
+        return kTovinStatusNotSupported;
+    const TovinAaLookupTable* lut = static_cast<const TovinAaLookupTable*>(lookup_wrap->table);
+    if (lut->pssm_based)
+        s_AaFindWords(SPssmScore{matrix, subject->sequence}, subject, query, query_info,
+                      lookup_wrap, lut->scanner, lut->word_size, word_params, ewp, offset_pairs,
+                      max_hits, init_hitlist, ungapped_stats);
+    else
+        s_AaFindWords(SMatrixScore{matrix, query->sequence, subject->sequence}, subject, query,
+                      query_info, lookup_wrap, lut->scanner, lut->word_size, word_params, ewp,
+                      offset_pairs, max_hits, init_hitlist, ungapped_stats);
+    return 0;
 }
 
 }  // namespace vorn

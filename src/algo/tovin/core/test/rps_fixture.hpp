@@ -77,7 +77,9 @@ struct SRpsFixture {
         return rows;
     }
 
-    /// Hits per packed word: the row of the word's last letter.
+    /// Hits per packed word: the row of the word's last letter.  Letters are
+    /// tried best first at each position, so the work follows the number of
+    /// words found rather than the number of possible words.
     std::vector<std::vector<int32_t>> WordHits() const
     {
         const int bits = 5;
@@ -85,22 +87,38 @@ struct SRpsFixture {
         std::vector<int32_t> offsets = Offsets();
         for (size_t i = 0; i < profiles.size(); ++i) {
             const TProfile& p = profiles[i];
-            for (size_t pos = 0; pos + 2 < p.size(); ++pos) {
-                int32_t best_third = kScoreMin;
+            std::vector<std::vector<int>> order(p.size());
+            for (size_t pos = 0; pos < p.size(); ++pos) {
+                order[pos].resize(alphabet);
                 for (int c = 0; c < alphabet; ++c)
-                    best_third = std::max(best_third, s_At(p[pos + 2], c));
-                for (int c0 = 0; c0 < alphabet; ++c0)
-                    for (int c1 = 0; c1 < alphabet; ++c1) {
-                        int32_t partial = s_At(p[pos], c0) + s_At(p[pos + 1], c1);
-                        if (partial + best_third < word_threshold)
-                            continue;
-                        for (int c2 = 0; c2 < alphabet; ++c2)
-                            if (partial + s_At(p[pos + 2], c2) >= word_threshold)
-                                cells[(c0 << 2 * bits) | (c1 << bits) | c2].push_back(
-                                    offsets[i] + static_cast<int32_t>(pos) + 2);
+                    order[pos][c] = c;
+                std::stable_sort(order[pos].begin(), order[pos].end(), [&](int a, int b) {
+                    return s_At(p[pos], a) > s_At(p[pos], b);
+                });
+            }
+            auto best = [&](size_t pos) { return s_At(p[pos], order[pos][0]); };
+            for (size_t pos = 0; pos + 2 < p.size(); ++pos) {
+                const int32_t hit = offsets[i] + static_cast<int32_t>(pos) + 2;
+                for (int c0 : order[pos]) {
+                    const int32_t s0 = s_At(p[pos], c0);
+                    if (s0 + best(pos + 1) + best(pos + 2) < word_threshold)
+                        break;
+                    for (int c1 : order[pos + 1]) {
+                        const int32_t s1 = s0 + s_At(p[pos + 1], c1);
+                        if (s1 + best(pos + 2) < word_threshold)
+                            break;
+                        for (int c2 : order[pos + 2]) {
+                            if (s1 + s_At(p[pos + 2], c2) < word_threshold)
+                                break;
+                            cells[(c0 << 2 * bits) | (c1 << bits) | c2].push_back(hit);
+                        }
                     }
+                }
             }
         }
+        // Each cell lists its hits in database order.
+        for (auto& c : cells)
+            std::sort(c.begin(), c.end());
         return cells;
     }
 
