@@ -1,5 +1,6 @@
 #include <algo/tovin/core/tovin_hspstream.hpp>
 #include "tovin_hits_private.hpp"
+#include <algo/tovin/core/tovin_itree.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -226,64 +227,14 @@ int16_t Tovin_HSPResultsReverseOrder(TovinHSPResults* r)
     return 0;
 }
 
-/// Query strand offset of an HSP's context: the offset of the first context
-/// of the run of contexts whose frames have the HSP frame's sign.
-static int32_t s_StrandOffset(const TovinQueryInfo* qi, int32_t context)
-{
-    const TovinContextInfo* c = qi->context_array;
-    const int8_t frame = c[context].reading_frame;
-    if (frame == 0)
-        return c[context].query_offset;
-    int32_t first = context;
-    while (first > qi->first_context && (c[first - 1].reading_frame > 0) == (frame > 0)
-           && c[first - 1].reading_frame != 0)
-        --first;
-    return c[first].query_offset;
-}
-
-/// Query range in the strand-blind coordinates, mirrored on a minus strand.
-static void s_StrandBlindRange(const TovinQueryInfo* qi, const TovinHSP* h, int32_t* begin,
-                               int32_t* end)
-{
-    const int32_t base = s_StrandOffset(qi, h->context);
-    if (qi->context_array[h->context].reading_frame == -1) {
-        *begin = base - h->query.end;
-        *end = base - h->query.offset;
-    } else {
-        *begin = base + h->query.offset;
-        *end = base + h->query.end;
-    }
-}
-
-// Seam: the interval tree answers the mask-level question in logarithmic
-// time; until it exists the kept HSPs of the query are scanned in turn,
-// with the same strand, score and overlap rules.
-static bool s_MasklevelMasked(const std::vector<const TovinHSP*>& kept,
-                              const TovinQueryInfo* qi, const TovinHSP* p, int32_t masklevel)
-{
-    int32_t b, e;
-    s_StrandBlindRange(qi, p, &b, &e);
-    const int32_t strand = s_StrandOffset(qi, p->context);
-    for (const TovinHSP* t : kept) {
-        if (s_StrandOffset(qi, t->context) != strand || t->score < p->score)
-            continue;
-        int32_t tb, te;
-        s_StrandBlindRange(qi, t, &tb, &te);
-        if (e == b)
-            continue;
-        const int32_t overlap =
-            static_cast<int32_t>(100.0 * (std::min(e, te) - std::max(b, tb)) / (e - b));
-        if (overlap >= masklevel)
-            return true;
-    }
-    return false;
-}
-
 int16_t Tovin_HSPResultsApplyMasklevel(TovinHSPResults* r, const TovinQueryInfo* qi,
-                                       int32_t masklevel, int32_t /*query_length*/)
+                                       int32_t masklevel, int32_t query_length)
 {
     if (!r || !qi)
         return 0;
+    TovinIntervalTree* tree = Tovin_IntervalTreeInit(0, query_length + 1, 0, 0);
+    if (!tree)
+        return kTovinStatusOutOfMemory;
     struct SRef {
         TovinHSPList* list;
         TovinHSP*     hsp;
@@ -305,13 +256,18 @@ int16_t Tovin_HSPResultsApplyMasklevel(TovinHSPResults* r, const TovinQueryInfo*
         }
         std::stable_sort(refs.begin(), refs.end(),
                          [](const SRef& a, const SRef& b) { return a.hsp->score > b.hsp->score; });
-        std::vector<const TovinHSP*> kept;
+        Tovin_IntervalTreeReset(tree);
+        // The tree points into these copies, so they must not move.
+        std::vector<STreeHSP> kept;
+        kept.reserve(refs.size());
         for (const SRef& ref : refs) {
-            if (s_MasklevelMasked(kept, qi, ref.hsp, masklevel)) {
+            const STreeHSP probe = s_TreeCopy(*ref.hsp);
+            if (TovinIntervalTreeMasksHSP(tree, &probe, qi, 0, masklevel)) {
                 Tovin_HSPFree(ref.hsp);
                 continue;
             }
-            kept.push_back(ref.hsp);
+            kept.push_back(probe);
+            TovinIntervalTreeAddHSP(&kept.back(), tree, qi, eTreeQueryStrandBlind);
             if (ref.list->hsp_count == 0)
                 ref.list->best_evalue = ref.hsp->evalue;
             Tovin_HSPListSaveHSP(ref.list, ref.hsp);
@@ -324,6 +280,7 @@ int16_t Tovin_HSPResultsApplyMasklevel(TovinHSPResults* r, const TovinQueryInfo*
         }
         Tovin_HitListPurgeNullHSPLists(hl);
     }
+    Tovin_IntervalTreeFree(tree);
     return 0;
 }
 

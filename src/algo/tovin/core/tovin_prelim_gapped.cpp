@@ -1,5 +1,6 @@
 #include <algo/tovin/core/tovin_prelim_gapped.hpp>
 #include "tovin_gapalign_private.hpp"
+#include "tovin_hits_private.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -58,41 +59,46 @@ void AdjustSubjectRange(int32_t* subject_offset_ptr, int32_t* subject_length_ptr
         static_cast<int32_t>(std::min<int64_t>(*subject_length_ptr, right) - *start_shift);
 }
 
-/// Subject-frame signs agree (both plus, both minus or both zero).
-static bool s_SameSign(int a, int b)
-{
-    return (a > 0) == (b > 0) && (a < 0) == (b < 0);
-}
-
-// Seam: the interval tree of the HSPs found so far answers this in
-// logarithmic time; until it exists the found HSPs are scanned in turn with
-// the tree's containment rules (same context, score at least the probe's,
-// both ranges inside, diagonals within the minimum separation).
-static bool s_FoundHSPContains(const TovinHSPList* found, const TovinHSP& probe,
-                               int32_t min_diag_separation)
-{
-    for (int32_t i = 0; found && i < found->hsp_count; ++i) {
-        const TovinHSP* t = found->hsps[i];
-        if (!t || t->context != probe.context || t->score < probe.score
-            || !s_SameSign(t->subject.frame, probe.subject.frame))
-            continue;
-        if (probe.query.offset < t->query.offset || probe.query.end > t->query.end
-            || probe.query.offset > t->query.end || probe.query.end < t->query.offset
-            || probe.subject.offset < t->subject.offset || probe.subject.end > t->subject.end
-            || probe.subject.offset > t->subject.end || probe.subject.end < t->subject.offset)
-            continue;
-        if (min_diag_separation != 0) {
-            const int32_t d_start = (probe.subject.offset - probe.query.offset)
-                - (t->subject.offset - t->query.offset);
-            const int32_t d_end = (probe.subject.end - probe.query.end)
-                - (t->subject.end - t->query.end);
-            if (std::abs(d_start) >= min_diag_separation && std::abs(d_end) >= min_diag_separation)
-                continue;
-        }
-        return true;
+/// The interval tree of the HSPs found so far, over copies of their
+/// coordinates: HSPs the bounded list later frees leave no dangling entry.
+class CFoundHSPs {
+public:
+    CFoundHSPs(int32_t query_length, int32_t subject_length, size_t most)
+        : m_Tree(Tovin_IntervalTreeInit(0, query_length + 1, 0, subject_length + 1))
+    {
+        m_Copies.reserve(most);
     }
-    return false;
-}
+    ~CFoundHSPs() { Tovin_IntervalTreeFree(m_Tree); }
+    bool Ok() const { return m_Tree != nullptr; }
+
+    bool Contains(const TovinHSP& probe, const TovinQueryInfo* qi, int32_t separation) const
+    {
+        const STreeHSP p = s_TreeCopy(probe);
+        return TovinIntervalTreeContainsHSP(m_Tree, &p, qi, separation);
+    }
+    int32_t Add(const TovinHSP& hsp, const TovinQueryInfo* qi)
+    {
+        if (m_Copies.size() == m_Copies.capacity())
+            return kTovinStatusOutOfMemory;  // the tree holds pointers into the copies
+        m_Copies.push_back(s_TreeCopy(hsp));
+        return TovinIntervalTreeAddHSP(&m_Copies.back(), m_Tree, qi, eTreeQueryAndSubject);
+    }
+    /// Empties the tree and indexes the given list again.
+    int32_t Rebuild(const TovinHSPList* list, const TovinQueryInfo* qi)
+    {
+        Tovin_IntervalTreeReset(m_Tree);
+        m_Copies.clear();
+        int32_t status = 0;
+        for (int32_t i = 0; i < list->hsp_count && !status; ++i)
+            if (list->hsps[i])
+                status = Add(*list->hsps[i], qi);
+        return status;
+    }
+
+private:
+    TovinIntervalTree*    m_Tree;
+    std::vector<STreeHSP> m_Copies;
+};
 
 /// Restores the profile rows moved to one profile, on every way out.
 struct SProfileRows {
@@ -189,10 +195,18 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
 
     const bool profile_road = Tovin_ProgramIsRpsTovin(program);
     SProfileRows rows(ga->score_block, profile_road);
+    const int32_t s_range = subject->length;
+    const size_t held = *hsp_list_ptr ? (*hsp_list_ptr)->hsp_count : 0;
+    CFoundHSPs found(query->length, s_range,
+                     static_cast<size_t>(init_hitlist->hit_count) + held + 1);
+    if (!found.Ok())
+        return kTovinStatusOutOfMemory;
     TovinHSPList* list = *hsp_list_ptr;
     if (!list && !(list = Tovin_HSPListNew(0)))
         return kTovinStatusOutOfMemory;
     *hsp_list_ptr = list;
+    if (list->hsp_count && found.Rebuild(list, query_info))
+        return kTovinStatusOutOfMemory;
 
     // Queries none of whose hits reach their low-score bar are skipped.
     std::vector<uint8_t> strong;
@@ -268,7 +282,7 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         probe.query.end = ug_q + ug_len;
         probe.subject.offset = ug_s;
         probe.subject.end = ug_s + ug_len;
-        if (s_FoundHSPContains(list, probe, min_diag))
+        if (found.Contains(probe, query_info, min_diag))
             continue;
 
         const bool on_lattice = lattice[query_index];
@@ -284,8 +298,11 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
                                            ctx.reading_frame, &hsp);
             if (status)
                 return status;
-            if (hsp && Tovin_HSPListSaveHSP(list, hsp))
-                status = kTovinStatusOutOfMemory;
+            if (hsp) {
+                const int32_t indexed = found.Add(*hsp, query_info);
+                if (Tovin_HSPListSaveHSP(list, hsp) || indexed)
+                    status = kTovinStatusOutOfMemory;
+            }
             continue;
         }
 
@@ -330,6 +347,8 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
                            == query_index)
                     list->hsps[k] = Tovin_HSPFree(list->hsps[k]);
             Tovin_HSPListPurgeNullHSPs(list);
+            if ((status = static_cast<int16_t>(found.Rebuild(list, query_info))))
+                break;
             restart_at = i;
             restarted_query = query_index;
             i = -1;
@@ -342,7 +361,8 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
                                subject->seq_frame, score, &ga->script, &hsp);
         if (status)
             return status;
-        if (Tovin_HSPListSaveHSP(list, hsp))
+        const int32_t indexed = found.Add(*hsp, query_info);
+        if (Tovin_HSPListSaveHSP(list, hsp) || indexed)
             status = kTovinStatusOutOfMemory;
     }
     return status;
