@@ -37,8 +37,8 @@ int16_t TOVIN_CalcEffLengths(ETovinProgramType program,
                              const TovinScoreBlk* sbp, TovinQueryInfo* query_info,
                              Tovin_Message** messages);
 void TOVIN_GetSubjectTotals(const TovinSeqSrc* seqsrc, int64_t* total_length, int32_t* num_seqs);
-/// Builds the parameter records; the gapped alignment workspace is made by its
-/// own module, so *gap_align is left null here.
+/// Builds the parameter records and, when asked for, the gapped alignment
+/// workspace sized for the source's longest sequence.
 int16_t TOVIN_GapAlignSetUp(ETovinProgramType program, const TovinSeqSrc* seq_src,
                             const TovinScoringOptions* scoring_options,
                             const TovinEffectiveLengthsOptions* eff_len_options,

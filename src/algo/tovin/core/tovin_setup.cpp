@@ -1,4 +1,5 @@
 #include <algo/tovin/core/tovin_setup.hpp>
+#include <algo/tovin/core/tovin_gapalign.hpp>
 #include "tovin_text.hpp"
 
 #include <algorithm>
@@ -492,7 +493,12 @@ int16_t TOVIN_GapAlignSetUp(ETovinProgramType program, const TovinSeqSrc* seq_sr
     TovinHitSavingParametersNew(program, hit_options, sbp, query_info, avg_subject_length,
                                 ext_options ? ext_options->composition_based_stats : 0,
                                 hit_params);
-    return 0;
+    if (!gap_align)
+        return 0;
+    const int max_len = TovinSeqSrcGetMaxSeqLen(seq_src);
+    return TOVIN_GapAlignStructNew(*scoring_params, *ext_params,
+                                   max_len > 0 ? static_cast<uint32_t>(max_len) : 0u, sbp,
+                                   gap_align);
 }
 
 int16_t TOVIN_OneSubjectUpdateParameters(ETovinProgramType program, uint32_t subject_length,

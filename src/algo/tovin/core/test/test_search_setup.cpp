@@ -1,6 +1,7 @@
 // SEG, the read-quality filter, masks and lookup segments, the sequence source,
 // derived parameters and the search setup on small queries.
 #include <algo/tovin/core/tovin_setup.hpp>
+#include <algo/tovin/core/tovin_gapalign.hpp>
 
 #include <gtest/gtest.h>
 
@@ -358,7 +359,10 @@ TEST(SearchSetup, ProfileSearchOnSmallQueries)
     EXPECT_EQ(hp->cutoffs[0].cutoff_score,
               TOVIN_SpougeEtoS(10.0, sbp->karlin_gapped[0], sbp->gumbel,
                                q.info->context_array[0].context_length, 10));
-    EXPECT_EQ(ga, nullptr);
+    ASSERT_NE(ga, nullptr);
+    EXPECT_EQ(ga->x_drop, 38);
+    EXPECT_EQ(ga->score_block, sbp);
+    ga = TOVIN_GapAlignStructFree(ga);
 
     TovinInitialWordOptions* wo = nullptr;
     TovinInitialWordOptionsNew(eProgRpsTovin, &wo);

@@ -1,0 +1,84 @@
+#ifndef ALGO_TOVIN_CORE___TOVIN_GAPALIGN__HPP
+#define ALGO_TOVIN_CORE___TOVIN_GAPALIGN__HPP
+
+/// The per-thread gapped alignment workspace and the X-drop dynamic
+/// programming that extends an alignment from a seed in one direction.
+
+#include <algo/tovin/core/tovin_gapinfo.hpp>
+#include <algo/tovin/core/tovin_parameters.hpp>
+
+namespace vorn {
+
+/// Minus infinity of every dynamic programming: a cell holding it is dead.
+enum { kMinusInfinity = -1073741824 };
+
+struct GapDPCell {
+    int32_t score;
+    int32_t gap_score;
+};
+
+struct GapStateChunk {
+    int32_t        capacity;
+    int32_t        used;
+    uint8_t*       states;
+    GapStateChunk* next;
+};
+
+/// Memory of the greedy and of the read mapper's aligners, made here and
+/// filled by those aligners.
+struct SGreedyAlignMem;
+struct JumperGapAlign;
+
+struct TovinGapAlignStruct {
+    Boolean             uses_pssm;
+    GapStateChunk*      state_chunks;
+    GapEditScript*      script;
+    GapPrelimEditBlock* forward_block;
+    GapPrelimEditBlock* reverse_block;
+    SGreedyAlignMem*    greedy_mem;
+    GapDPCell*          dp_cells;
+    int32_t             dp_cells_capacity;
+    TovinScoreBlk*      score_block;
+    int32_t             x_drop;
+    int32_t             mismatch_limit;
+    int32_t             mismatch_window;
+    int32_t             q_begin;
+    int32_t             q_end;
+    int32_t             s_begin;
+    int32_t             s_end;
+    int32_t             seed_q;
+    int32_t             seed_s;
+    int32_t             best_score;
+    JumperGapAlign*     jumper_mem;
+};
+
+int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,
+                                const TovinExtensionParameters* ext_params,
+                                uint32_t max_subject_length, TovinScoreBlk* sbp,
+                                TovinGapAlignStruct** gap_align);
+TovinGapAlignStruct* TOVIN_GapAlignStructFree(TovinGapAlignStruct* gap_align);
+GapStateChunk* GapStateFree(GapStateChunk* chunk);
+
+/// Score of the best extension of A (rows) against B (columns) from the
+/// corner (0,0).  Sequences are passed one residue before the first one to
+/// extend over; with reverse_sequence they are read backwards from A[M-1]
+/// and B[N-1].  Without score_only this is ALIGN_EX.
+int32_t Tovin_SemiGappedAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
+                              int32_t* a_offset, int32_t* b_offset, Boolean score_only,
+                              GapPrelimEditBlock* edit_block, TovinGapAlignStruct* gap_align,
+                              const TovinScoringParameters* score_params, int32_t query_offset,
+                              Boolean reversed, Boolean reverse_sequence, Boolean* fence_hit);
+
+/// The extension with traceback: its operations are appended to edit_block,
+/// from the best cell back to the corner.  A fence byte in B ends the row;
+/// with fence_hit given it ends the extension without traceback.  When
+/// memory runs out the block is marked failed.
+int32_t ALIGN_EX(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N, int32_t* a_offset,
+                 int32_t* b_offset, GapPrelimEditBlock* edit_block,
+                 TovinGapAlignStruct* gap_align, const TovinScoringParameters* score_params,
+                 int32_t query_offset, Boolean reversed, Boolean reverse_sequence,
+                 Boolean* fence_hit);
+
+}  // namespace vorn
+
+#endif
