@@ -1,0 +1,316 @@
+// Rescaling of position-specific matrices to a target lambda and their
+// Karlin parameters against the standard composition.
+#include <algo/tovin/core/tovin_psi_priv.hpp>
+#include <algo/tovin/core/tovin_encoding.hpp>
+#include <algo/tovin/core/tovin_math.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+const uint8_t trueCharPositions[20] = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                       12, 13, 14, 15, 16, 17, 18, 19, 20, 22};
+
+enum { kMaxScoreRange = 9999, kBisectionSteps = 10 };
+/// Bound on the outward moves of the bracket search: a matrix whose lambda
+/// never crosses the target must not keep the search going.
+enum { kMaxBracketMoves = 30 };
+
+Kappa_posSearchItems* Kappa_posSearchItemsNew(int32_t query_length, const char* matrix_name,
+                                              int** private_matrix, double** column_freqs)
+{
+    if (query_length < 0)
+        return nullptr;
+    _PSIMatrixFrequencyRatios* ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
+    if (!ratios)
+        return nullptr;
+    Kappa_posSearchItems* p = static_cast<Kappa_posSearchItems*>(calloc(1, sizeof *p));
+    if (!p) {
+        _PSIMatrixFrequencyRatiosFree(ratios);
+        return nullptr;
+    }
+    p->matrix_ratios = ratios;
+    p->num_positions = query_length;
+    p->private_matrix = private_matrix;
+    p->column_freqs = column_freqs;
+    if (!(p->scaled_matrix = _PSIAllocate<int>(query_length, kPSIAlphabetSize)))
+        return Kappa_posSearchItemsFree(p);
+    return p;
+}
+
+Kappa_posSearchItems* Kappa_posSearchItemsFree(Kappa_posSearchItems* p)
+{
+    if (p) {
+        _PSIDeallocate(p->scaled_matrix, p->num_positions);
+        _PSIMatrixFrequencyRatiosFree(p->matrix_ratios);
+        free(p);
+    }
+    return nullptr;
+}
+
+Kappa_compactSearchItems* Kappa_compactSearchItemsNew(const uint8_t* query, int32_t query_length,
+                                                      TovinScoreBlk* sbp)
+{
+    if (!query || !sbp || !sbp->score_matrix || !sbp->karlin_ideal)
+        return nullptr;
+    Kappa_compactSearchItems* c = static_cast<Kappa_compactSearchItems*>(calloc(1, sizeof *c));
+    if (!c)
+        return nullptr;
+    if (!(c->background_prob = TOVIN_GetStandardAaProbabilities()))
+        return Kappa_compactSearchItemsFree(c);
+    c->query_codes = query;
+    c->query_len = query_length;
+    c->letters = kPSIAlphabetSize;
+    c->substitution_matrix = sbp->score_matrix->scores;
+    c->karlin_std = sbp->karlin_std;
+    c->karlin_psi = sbp->karlin_psi;
+    c->karlin_gap_std = sbp->karlin_gap_std;
+    c->karlin_gap_psi = sbp->karlin_gap_psi;
+    c->ideal_lambda = sbp->karlin_ideal->lambda;
+    c->ideal_k = sbp->karlin_ideal->k;
+    return c;
+}
+
+Kappa_compactSearchItems* Kappa_compactSearchItemsFree(Kappa_compactSearchItems* c)
+{
+    if (c) {
+        free(c->background_prob);
+        free(c);
+    }
+    return nullptr;
+}
+
+// A distribution over [low, high]; the record's own bounds straddle 0 as the
+// Karlin routines need, the observed bounds are the real ones.
+static Tovin_ScoreFreq* s_ScoreFreqNew(int low, int high)
+{
+    Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(std::min(low, -1), std::max(high, 1));
+    if (sfp) {
+        sfp->observed_min = low;
+        sfp->observed_max = high;
+    }
+    return sfp;
+}
+
+Tovin_ScoreFreq* _PSIComputeScoreProbabilities(int** pssm, const uint8_t* query,
+                                               uint32_t query_length, const double* std_probs,
+                                               const TovinScoreBlk* sbp)
+{
+    if (!pssm || !query || !std_probs || !sbp)
+        return nullptr;
+    int low = kScoreMax, high = kScoreMin;
+    for (uint32_t c = 0; c < query_length; ++c) {
+        if (query[c] == kPSIResidueX)
+            continue;
+        for (uint8_t r : trueCharPositions) {
+            const int s = pssm[c][r];
+            if (s >= kScoreMin + 1 && s <= kScoreMax - 1) {
+                low = std::min(low, s);
+                high = std::max(high, s);
+            }
+        }
+    }
+    const uint32_t residues = _PSISequenceLengthWithoutX(query, query_length);
+    if (residues == 0 || low > high)
+        return nullptr;
+    Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
+    if (!sfp)
+        return nullptr;
+    for (uint32_t c = 0; c < query_length; ++c) {
+        if (query[c] == kPSIResidueX)
+            continue;
+        for (uint8_t r : trueCharPositions) {
+            const int s = pssm[c][r];
+            if (s >= kScoreMin + 1 && s <= kScoreMax - 1)
+                sfp->prob[s] += std_probs[r] / residues;
+        }
+    }
+    sfp->mean_score = 0.0;
+    for (int s = low; s <= high; ++s)
+        sfp->mean_score += s * sfp->prob[s];
+    return sfp;
+}
+
+int _PSIUpdateLambdaK(int** pssm, const uint8_t* query, uint32_t query_length,
+                      const double* std_probs, TovinScoreBlk* sbp)
+{
+    if (!sbp || !sbp->karlin_psi || !sbp->karlin_gap_psi || !sbp->karlin_ideal
+        || !sbp->karlin_gap_std || !sbp->karlin_gap_std[0])
+        return PSIERR_BADPARAM;
+    if (!sbp->karlin_psi[0] && !(sbp->karlin_psi[0] = Tovin_KarlinBlkNew()))
+        return PSIERR_OUTOFMEM;
+    if (!sbp->karlin_gap_psi[0]) {
+        // Its lambda and H are those of the standard gapped block.
+        if (!(sbp->karlin_gap_psi[0] = Tovin_KarlinBlkNew()))
+            return PSIERR_OUTOFMEM;
+        Tovin_KarlinBlkCopy(sbp->karlin_gap_psi[0], sbp->karlin_gap_std[0]);
+    }
+    Tovin_KarlinBlk* psi = sbp->karlin_psi[0];
+    Tovin_ScoreFreq* sfp = _PSIComputeScoreProbabilities(pssm, query, query_length, std_probs, sbp);
+    const int16_t status = sfp ? Tovin_KarlinBlkUngappedCalc(psi, sfp) : 1;
+    Tovin_ScoreFreqFree(sfp);
+    if (status != 0) {
+        // No valid statistics: the callers see a lambda that is not positive.
+        psi->lambda = psi->k = psi->h = -1.0;
+        return PSI_SUCCESS;
+    }
+    Tovin_KarlinBlk* gap = sbp->karlin_gap_psi[0];
+    if (sbp->karlin_ideal->k > 0.0 && sbp->karlin_gap_std[0]->k > 0.0) {
+        gap->k = psi->k * sbp->karlin_gap_std[0]->k / sbp->karlin_ideal->k;
+        gap->log_k = log(gap->k);
+    }
+    return PSI_SUCCESS;
+}
+
+// Sets every entry of `out` that has a score to f(entry).
+template <class TFunc>
+static void s_Rescale(int** out, int** in, uint32_t ncols, TFunc f)
+{
+    for (uint32_t c = 0; c < ncols; ++c)
+        for (uint32_t r = 0; r < kPSIAlphabetSize; ++r)
+            out[c][r] = in[c][r] == kScoreMin ? kScoreMin : f(in[c][r]);
+}
+
+static int s_Nint(double x)
+{
+    return static_cast<int>(TOVIN_Nint(std::max(-1e9, std::min(1e9, x))));
+}
+
+// The bracket and bisection search for the factor that brings `lambda_of`
+// to the target.  Returns 0, or -5 when a pass that is not above the target
+// finds no positive lambda (or the bracket cannot be closed).
+template <class TLambda>
+static int s_FindFactor(double target, TLambda lambda_of, double* factor_out)
+{
+    double factor = 1.0, low = 1.0, high = 1.0;
+    double lambda = lambda_of(factor);
+    const bool up = lambda > target;
+    if (!up && !(lambda > 0.0))
+        return PSIERR_POSITIVEAVGSCORE;
+    if (up) {
+        factor = high = 1.05;
+    } else {
+        factor = low = 0.95;
+    }
+    for (int moves = 0;; ++moves) {
+        lambda = lambda_of(factor);
+        if (!(lambda > target) && !(lambda > 0.0))
+            return PSIERR_POSITIVEAVGSCORE;
+        if ((lambda > target) != up)
+            break;
+        if (moves == kMaxBracketMoves)
+            return PSIERR_POSITIVEAVGSCORE;
+        if (up)
+            factor = high = 2.0 * high - 1.0;
+        else
+            factor = low = 2.0 * low - 1.0;
+    }
+    for (int i = 0; i < kBisectionSteps; ++i) {
+        factor = (low + high) / 2.0;
+        lambda = lambda_of(factor);
+        if (lambda > target)
+            low = factor;
+        else
+            high = factor;
+    }
+    *factor_out = factor;
+    return PSI_SUCCESS;
+}
+
+// Distribution of a matrix over all positions and the 20 standard residues;
+// null when its scores span more than the distribution may hold.
+static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(int** matrix, int32_t positions,
+                                                   const double* probs, bool* too_wide)
+{
+    int low = kScoreMax, high = kScoreMin;
+    for (int32_t c = 0; c < positions; ++c)
+        for (uint8_t r : trueCharPositions)
+            if (matrix[c][r] != kScoreMin) {
+                low = std::min(low, matrix[c][r]);
+                high = std::max(high, matrix[c][r]);
+            }
+    const bool wide = low <= high && high - low > kMaxScoreRange;
+    *too_wide = *too_wide || wide;
+    if (positions <= 0 || low > high || wide)
+        return nullptr;
+    Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
+    if (!sfp)
+        return nullptr;
+    for (int32_t c = 0; c < positions; ++c)
+        for (uint8_t r : trueCharPositions)
+            if (matrix[c][r] != kScoreMin)
+                sfp->prob[matrix[c][r]] += probs[r] / positions;
+    sfp->mean_score = 0.0;
+    for (int s = low; s <= high; ++s)
+        sfp->mean_score += s * sfp->prob[s];
+    return sfp;
+}
+
+int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
+                        Boolean position_search, TovinScoreBlk* sbp, double f)
+{
+    if (!pos || !compact || !sbp || !pos->private_matrix || !(f > 0.0))
+        return PSIERR_BADPARAM;
+    const uint32_t n = static_cast<uint32_t>(pos->num_positions);
+    int** work = pos->scaled_matrix;
+    int** priv = pos->private_matrix;
+    double factor = 1.0;
+    if (position_search) {
+        const double target = compact->ideal_lambda / f;
+        const double guess = sbp->karlin_psi && sbp->karlin_psi[0] && sbp->karlin_psi[0]->lambda > 0.0
+                           ? sbp->karlin_psi[0]->lambda / f : target;
+        bool too_wide = false;
+        auto lambda_of = [&](double fac) {
+            s_Rescale(work, priv, n, [&](int s) {
+                return static_cast<int>(std::trunc(std::max(-1e9, std::min(1e9,
+                                                   s * fac / (kPSIScaleFactor / f)))));
+            });
+            Tovin_ScoreFreq* sfp =
+                s_OmbraxScoreProbabilities(work, pos->num_positions, compact->background_prob,
+                                           &too_wide);
+            const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
+            Tovin_ScoreFreqFree(sfp);
+            return lambda;
+        };
+        const int status = s_FindFactor(target, lambda_of, &factor);
+        if (too_wide)
+            return 1;
+        if (status)
+            return status;
+    }
+    s_Rescale(work, priv, n, [&](int s) { return s_Nint(s * factor / kPSIScaleFactor); });
+    const int status = _PSIUpdateLambdaK(work, compact->query_codes,
+                                         static_cast<uint32_t>(compact->query_len),
+                                         compact->background_prob, sbp);
+    if (status)
+        return status;
+    s_Rescale(priv, priv, n, [&](int s) { return s_Nint(s * factor * (f / kPSIScaleFactor)); });
+    return 0;
+}
+
+int _PSIScaleMatrix(const uint8_t* query, const double* std_probs, _PSIInternalPssmData* data,
+                    TovinScoreBlk* sbp)
+{
+    if (!query || !std_probs || !data || !sbp || !sbp->karlin_ideal)
+        return PSIERR_BADPARAM;
+    const double target = sbp->karlin_ideal->lambda;
+    // The passes need only lambda; the full statistics (with the costly K
+    // series) are computed once, for the matrix of the last pass.
+    auto lambda_of = [&](double factor) {
+        s_Rescale(data->score_rows, data->scaled_rows, data->num_columns,
+                  [&](int s) { return s_Nint(s * factor / kPSIScaleFactor); });
+        Tovin_ScoreFreq* sfp = _PSIComputeScoreProbabilities(data->score_rows, query,
+                                                             data->num_columns, std_probs, sbp);
+        const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, 0.5) : -1.0;
+        Tovin_ScoreFreqFree(sfp);
+        return lambda;
+    };
+    double factor = 1.0;
+    const int status = s_FindFactor(target, lambda_of, &factor);
+    if (status)
+        return status;
+    return _PSIUpdateLambdaK(data->score_rows, query, data->num_columns, std_probs, sbp);
+}
+
+}  // namespace vorn
