@@ -71,7 +71,8 @@ THits s_ScanProtein(const std::string& pattern, const std::string& seq)
     return s_Scan(p, s_Protein(seq), static_cast<int>(seq.size()), false);
 }
 
-int32_t s_Bit(char residue) { return 1 << AMINOACID_TO_VORNSTDAA[static_cast<uint8_t>(residue)]; }
+int s_Code(char residue) { return AMINOACID_TO_VORNSTDAA[static_cast<uint8_t>(residue)]; }
+int32_t s_Bit(char residue) { return 1 << s_Code(residue); }
 
 }  // namespace
 
@@ -132,7 +133,7 @@ TEST(PhiPattern, VariableWildcardExpandsIntoAlternatives)
     EXPECT_EQ(p.blk->one_word->match_mask, (1 << 4) | (1 << 8) | (1 << 14));
     EXPECT_EQ(p.blk->min_match_length, 4);
     const int32_t* masks = p.blk->one_word->position_masks;
-    const int c = AMINOACID_TO_VORNSTDAA['C'], l = AMINOACID_TO_VORNSTDAA['L'];
+    const int c = s_Code('C'), l = s_Code('L');
     EXPECT_EQ(masks[c] & 0x7FFF, (1 << 0) | (1 << 5) | (1 << 9) | 0x0E | 0xC0 | 0x3C00);
     EXPECT_EQ(masks[l] & ((1 << 4) | (1 << 8) | (1 << 14)), (1 << 4) | (1 << 8) | (1 << 14));
     EXPECT_GT(p.blk->probability, 0.0);
@@ -144,8 +145,8 @@ TEST(PhiPattern, ElementsAndProbabilities)
     SScoreBlk sb(kTovinAlphabetProtein);
     Tovin_ResFreq* rfp = Tovin_ResFreqNew(sb.sbp);
     Tovin_ResFreqStdComp(sb.sbp, rfp);
-    const double pa = rfp->prob[AMINOACID_TO_VORNSTDAA['A']];
-    const double pc = rfp->prob[AMINOACID_TO_VORNSTDAA['C']];
+    const double pa = rfp->prob[s_Code('A')];
+    const double pc = rfp->prob[s_Code('C')];
     Tovin_ResFreqFree(rfp);
 
     const struct {
@@ -192,7 +193,7 @@ TEST(PhiPattern, RepresentationKinds)
     EXPECT_EQ(words.blk->multi_word->num_words, 2);
     EXPECT_EQ(words.blk->multi_word->word_match_masks[0], 0);
     EXPECT_EQ(words.blk->multi_word->word_match_masks[1], 1 << 9);
-    const int a = AMINOACID_TO_VORNSTDAA['A'];
+    const int a = s_Code('A');
     EXPECT_EQ(words.blk->multi_word->word_letter_masks[a][0], 0x3FFFFFFF);
     EXPECT_EQ(words.blk->multi_word->word_letter_masks[a][1], 0x3FF);
 
