@@ -11,8 +11,8 @@ namespace vorn {
 enum ETovinEncoding {
     eTovinEncodingProtein = 0,
     eTovinEncodingNucleotide = 1,
-    eTovinEncodingNcbi4na = 2,
-    eTovinEncodingNcbi2na = 3
+    eTovinEncodingVorn4na = 2,
+    eTovinEncodingVorn2na = 3
 };
 
 enum { kProtSentinel = 0, kNuclSentinel = 15, kTovinFenceByte = 201 };

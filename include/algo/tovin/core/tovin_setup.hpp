@@ -6,6 +6,7 @@
 
 #include <algo/tovin/core/tovin_filter.hpp>
 #include <algo/tovin/core/tovin_parameters.hpp>
+#include <algo/tovin/core/tovin_phi.hpp>
 #include <algo/tovin/core/tovin_seqsrc.hpp>
 
 namespace vorn {
@@ -56,6 +57,11 @@ int16_t TOVIN_OneSubjectUpdateParameters(ETovinProgramType program, uint32_t sub
                                          TovinHitSavingParameters* hit_params,
                                          TovinInitialWordParameters* word_params,
                                          TovinEffectiveLengthsParameters* eff_len_params);
+/// Registers the pattern's occurrences in the unmasked query; 0, or -1 with a warning.
+int16_t Tovin_SetPHIPatternInfo(ETovinProgramType program, const SPHIPatternSearchBlk* pattern_blk,
+                                const TOVIN_SequenceBlk* query_blk,
+                                const TovinSeqLoc* lookup_segments, TovinQueryInfo* query_info,
+                                Tovin_Message** messages);
 
 }  // namespace vorn
 

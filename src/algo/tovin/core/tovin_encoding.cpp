@@ -373,7 +373,7 @@ int TOVIN_GetAllTranslations(const uint8_t* seq, ETovinEncoding encoding, int le
                              const uint8_t* gen_code, uint8_t** buffer_out,
                              int** frame_offsets_out, uint8_t** mixed_out)
 {
-    if ((encoding != eTovinEncodingNcbi4na && encoding != eTovinEncodingNcbi2na) || !seq
+    if ((encoding != eTovinEncodingVorn4na && encoding != eTovinEncodingVorn2na) || !seq
         || !gen_code || length < 0)
         return -1;
     uint8_t* buffer = static_cast<uint8_t*>(calloc(2 * length + 4, 1));
@@ -382,9 +382,9 @@ int TOVIN_GetAllTranslations(const uint8_t* seq, ETovinEncoding encoding, int le
     uint8_t* plus_table = nullptr;
     uint8_t* minus_table = nullptr;
     bool ok = buffer && offsets;
-    if (ok && encoding == eTovinEncodingNcbi4na)
+    if (ok && encoding == eTovinEncodingVorn4na)
         ok = GetReverseNuclSequence(seq, length, &rev) == 0;
-    if (ok && encoding == eTovinEncodingNcbi2na) {
+    if (ok && encoding == eTovinEncodingVorn2na) {
         plus_table = TOVIN_PackedCodonTable(gen_code, false);
         minus_table = TOVIN_PackedCodonTable(gen_code, true);
         ok = plus_table && minus_table;
@@ -393,7 +393,7 @@ int TOVIN_GetAllTranslations(const uint8_t* seq, ETovinEncoding encoding, int le
         for (int c = 0; c < 6; ++c) {
             int16_t frame = static_cast<int16_t>(c < 3 ? c + 1 : 2 - c);
             uint8_t* out = buffer + offsets[c];
-            int n = (encoding == eTovinEncodingNcbi4na)
+            int n = (encoding == eTovinEncodingVorn4na)
                 ? TOVIN_GetTranslation(seq, rev, length, frame, out, gen_code)
                 : TOVIN_TranslateCompressedSequence(c < 3 ? plus_table : minus_table, length,
                                                     seq, frame, out);
@@ -538,7 +538,7 @@ int TovinTargetTranslationNew(TOVIN_SequenceBlk* subject_blk, const uint8_t* gen
         if (!subject_blk || subject_blk->oof_sequence)
             return 0;
         uint8_t* mixed = nullptr;
-        if (TOVIN_GetAllTranslations(subject_blk->sequence, eTovinEncodingNcbi4na,
+        if (TOVIN_GetAllTranslations(subject_blk->sequence, eTovinEncodingVorn4na,
                                      subject_blk->length, gen_code, nullptr, nullptr,
                                      &mixed) != 0) {
             *target = TovinTargetTranslationFree(t);

@@ -525,4 +525,34 @@ int16_t TOVIN_OneSubjectUpdateParameters(ETovinProgramType program, uint32_t sub
     return status;
 }
 
+int16_t Tovin_SetPHIPatternInfo(ETovinProgramType program, const SPHIPatternSearchBlk* pattern_blk,
+                                const TOVIN_SequenceBlk* query_blk,
+                                const TovinSeqLoc* lookup_segments, TovinQueryInfo* query_info,
+                                Tovin_Message** messages)
+{
+    if (!pattern_blk || !query_blk || !query_info || query_info->last_context < 0)
+        return -1;
+    query_info->pattern_hits = SPHIQueryInfoFree(query_info->pattern_hits);
+    if (!(query_info->pattern_hits = SPHIQueryInfoNew()))
+        return -1;
+    const int32_t found = PHIGetPatternOccurrences(pattern_blk, query_blk, lookup_segments,
+                                                   program == eProgPhiTovinn, query_info);
+    const char* text = pattern_blk->pattern_text ? pattern_blk->pattern_text : "";
+    if (found == 0 || found == kPHIOccupiesWholeQuery) {
+        const char* format = found == 0 ? "The pattern %s was not found in the query."
+                                        : "The pattern (%s) may not cover the entire query.";
+        Tovin_MessageWrite(messages, eSeverityWarning, kTovinMessageNoContext,
+                           TovinFormat(format, text).c_str());
+        return -1;
+    }
+    if (found < 0)
+        return -1;
+    SPHIQueryInfo* hits = query_info->pattern_hits;
+    hits->probability = pattern_blk->probability;
+    if (!(hits->pattern = TovinMemDupStr(text)))
+        return -1;
+    query_info->context_array[0].length_adjustment = pattern_blk->min_match_length;
+    return 0;
+}
+
 }  // namespace vorn

@@ -127,7 +127,7 @@ TEST(Translation, AllFramesAgreeWithPackedTranslation)
     const int len = (int)seq.size();
     uint8_t *buf = nullptr, *mixed = nullptr;
     int* offsets = nullptr;
-    ASSERT_EQ(TOVIN_GetAllTranslations(seq.data(), eTovinEncodingNcbi4na, len, code.data(),
+    ASSERT_EQ(TOVIN_GetAllTranslations(seq.data(), eTovinEncodingVorn4na, len, code.data(),
                                        &buf, &offsets, &mixed), 0);
     EXPECT_EQ(offsets[0], 0);
     const int16_t frames[6] = {1, 2, 3, -1, -2, -3};
@@ -147,11 +147,11 @@ TEST(Translation, AllFramesAgreeWithPackedTranslation)
     ASSERT_EQ(TOVIN_PackDNA(na.data(), len, eTovinEncodingNucleotide, &packed), 0);
     EXPECT_EQ(packed[len / 4] & 3, len % 4);
     uint8_t* packed4 = nullptr;
-    ASSERT_EQ(TOVIN_PackDNA(seq.data(), len, eTovinEncodingNcbi4na, &packed4), 0);
+    ASSERT_EQ(TOVIN_PackDNA(seq.data(), len, eTovinEncodingVorn4na, &packed4), 0);
     EXPECT_EQ(memcmp(packed, packed4, len / 4 + 1), 0);
     uint8_t *buf2 = nullptr;
     int* offsets2 = nullptr;
-    ASSERT_EQ(TOVIN_GetAllTranslations(packed, eTovinEncodingNcbi2na, len, code.data(), &buf2,
+    ASSERT_EQ(TOVIN_GetAllTranslations(packed, eTovinEncodingVorn2na, len, code.data(), &buf2,
                                        &offsets2, nullptr), 0);
     EXPECT_EQ(memcmp(offsets, offsets2, 7 * sizeof(int)), 0);
     EXPECT_EQ(memcmp(buf, buf2, offsets[6]), 0);

@@ -1,0 +1,35 @@
+// Patterns come from users: parse them, then scan a short sequence built from the same bytes.
+#include <algo/tovin/core/tovin_phi.hpp>
+
+#include <string>
+#include <vector>
+
+using namespace vorn;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool is_dna = data[0] & 1;
+    std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    text = text.c_str();
+    static TovinScoreBlk* protein = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
+    static TovinScoreBlk* nucleotide = TovinScoreBlkNew(kTovinAlphabetNucleotide, 1);
+    SPHIPatternSearchBlk* blk = nullptr;
+    Tovin_Message* messages = nullptr;
+    if (SPHIPatternSearchBlkNew(text.c_str(), is_dna, is_dna ? nucleotide : protein, &blk,
+                                &messages) == 0) {
+        std::vector<uint8_t> seq(data, data + size);
+        for (uint8_t& r : seq)
+            r = is_dna ? r : r % kPHIAlphabetSize;
+        std::vector<int32_t> hits(2 * kPHIMaxHits);
+        const int len = static_cast<int>(is_dna ? 4 * seq.size() : seq.size());
+        const int n = FindPatternHits(hits.data(), seq.data(), len, is_dna, blk);
+        for (int i = 0; i < n; i += 2)
+            if (hits[i] < hits[i + 1] || hits[i + 1] < 0 || hits[i] >= len)
+                __builtin_trap();
+    }
+    SPHIPatternSearchBlkFree(blk);
+    Tovin_MessageFree(messages);
+    return 0;
+}
