@@ -31,6 +31,7 @@ public:
 
     CLocalHookSetBase m_ObjectHookKey;
     CLocalHookSetBase m_ClassMemberHookKey;
+    CLocalHookSetBase m_ChoiceVariantHookKey;
 
 private:
     CObjectStreamCopier(const CObjectStreamCopier&) = delete;

@@ -9,8 +9,8 @@
 
 namespace vorn {
 
-// Seam: the variant and container-element hook interfaces wait for the
-// variant descriptions and the information handles.
+// Seam: the container-element hook interfaces wait for the information
+// handles.
 class CReadObjectHook : public CObject
 {
 public:
@@ -108,6 +108,45 @@ public:
     virtual void CopyMissingClassMember(CObjectStreamCopier& copier,
                                         const CObjectTypeInfoMI& member);
     void DefaultCopy(CObjectStreamCopier& copier, const CObjectTypeInfoMI& member);
+};
+
+/// Hooks of one variant of a choice; called only when that variant is the
+/// one in the data or in the object.
+class CReadChoiceVariantHook : public CObject
+{
+public:
+    virtual ~CReadChoiceVariantHook(void);
+    virtual void ReadChoiceVariant(CObjectIStream& in,
+                                   const CObjectInfoCV& variant) = 0;
+    void DefaultRead(CObjectIStream& in, const CObjectInfoCV& variant);
+    void DefaultSkip(CObjectIStream& in, const CObjectTypeInfoCV& variant);
+};
+
+class CWriteChoiceVariantHook : public CObject
+{
+public:
+    virtual ~CWriteChoiceVariantHook(void);
+    virtual void WriteChoiceVariant(CObjectOStream& out,
+                                    const CConstObjectInfoCV& variant) = 0;
+    void DefaultWrite(CObjectOStream& out, const CConstObjectInfoCV& variant);
+};
+
+class CSkipChoiceVariantHook : public CObject
+{
+public:
+    virtual ~CSkipChoiceVariantHook(void);
+    virtual void SkipChoiceVariant(CObjectIStream& in,
+                                   const CObjectTypeInfoCV& variant) = 0;
+    void DefaultSkip(CObjectIStream& in, const CObjectTypeInfoCV& variant);
+};
+
+class CCopyChoiceVariantHook : public CObject
+{
+public:
+    virtual ~CCopyChoiceVariantHook(void);
+    virtual void CopyChoiceVariant(CObjectStreamCopier& copier,
+                                   const CObjectTypeInfoCV& variant) = 0;
+    void DefaultCopy(CObjectStreamCopier& copier, const CObjectTypeInfoCV& variant);
 };
 
 /// Installs a hook for the life of a block: locally when a stream is

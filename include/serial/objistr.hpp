@@ -20,6 +20,7 @@ class CReadObjectHook;
 class CSkipObjectHook;
 class CReadClassMemberHook;
 class CSkipClassMemberHook;
+class CChoiceTypeInfo;
 
 // Seam: the input stream's frame, opening, settings, reading and skipping
 // are not built yet.  This class holds what the type descriptions call: the
@@ -136,6 +137,27 @@ public:
     virtual TObjectPtr ReadPointer(TTypeInfo declaredType);
     virtual void SkipPointer(TTypeInfo declaredType);
 
+    // Choices
+    virtual void BeginChoice(const CChoiceTypeInfo* choiceType);
+    /// The index of the variant found in the data; 0 when none or unknown.
+    virtual TMemberIndex BeginChoiceVariant(const CChoiceTypeInfo* choiceType);
+    virtual void EndChoiceVariant(void);
+    virtual void EndChoice(void);
+    virtual void SkipAnyContentVariant(void);
+    /// The whole choice at once, for formats that can do it more directly.
+    virtual void ReadChoiceSimple(const CChoiceTypeInfo* choiceType,
+                                  TObjectPtr choicePtr);
+    virtual void SkipChoiceSimple(const CChoiceTypeInfo* choiceType);
+    /// A value handled as an object of its own.
+    void ReadExternalObject(TObjectPtr object, TTypeInfo typeInfo);
+    void SkipExternalObject(TTypeInfo typeInfo);
+    CObjectMemoryPool* GetMemoryPool(void) const { return 0; }
+
+    ESerialSkipUnknown GetSkipUnknownVariants(void) const { return m_SkipUnknownVariants; }
+    void SetSkipUnknownVariants(ESerialSkipUnknown skip) { m_SkipUnknownVariants = skip; }
+    /// The setting with the default resolved.
+    ESerialSkipUnknown UpdateSkipUnknownVariants(void);
+
     // Byte strings
     class ByteBlock
     {
@@ -196,6 +218,8 @@ public:
     CLocalHookSetBase m_ClassMemberHookKey;
     CLocalHookSetBase m_ObjectSkipHookKey;
     CLocalHookSetBase m_ClassMemberSkipHookKey;
+    CLocalHookSetBase m_ChoiceVariantHookKey;
+    CLocalHookSetBase m_ChoiceVariantSkipHookKey;
 
 protected:
     virtual void x_SetPathHooks(bool set);
@@ -211,6 +235,7 @@ private:
     TFailFlags          m_Fail;
     ESerialVerifyData   m_VerifyData;
     bool                m_DiscardCurrObject;
+    ESerialSkipUnknown  m_SkipUnknownVariants;
     std::set<TTypeInfo> m_MonitorTypes;
 };
 

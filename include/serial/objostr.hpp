@@ -14,6 +14,7 @@ class CEnumeratedTypeValues;
 class CObjectStreamCopier;
 class CWriteObjectHook;
 class CWriteClassMemberHook;
+class CChoiceTypeInfo;
 
 // Seam: the output stream's frame, opening, settings and writing are not
 // built yet.  This class holds what the type descriptions call: the typed
@@ -114,6 +115,21 @@ public:
     virtual void CopyContainer(const CContainerTypeInfo* containerType,
                                CObjectStreamCopier& copier);
     virtual void WritePointer(TConstObjectPtr object, TTypeInfo declaredType);
+    virtual void WriteNullPointer(void) { WriteNull(); }
+
+    // Choices
+    virtual void BeginChoice(const CChoiceTypeInfo* choiceType);
+    virtual void BeginChoiceVariant(const CChoiceTypeInfo* choiceType,
+                                    const CMemberId& id);
+    virtual void EndChoiceVariant(void);
+    virtual void EndChoice(void);
+    virtual void CopyChoice(const CChoiceTypeInfo* choiceType,
+                            CObjectStreamCopier& copier);
+    // Object registry; collection is off in this system
+    void RegisterObject(TTypeInfo /*typeInfo*/) {}
+
+    /// A value handled as an object of its own.
+    void WriteExternalObject(TConstObjectPtr object, TTypeInfo typeInfo);
 
     // Byte strings
     class ByteBlock
@@ -140,6 +156,7 @@ public:
     // Stream-local hook sets
     CLocalHookSetBase m_ObjectHookKey;
     CLocalHookSetBase m_ClassMemberHookKey;
+    CLocalHookSetBase m_ChoiceVariantHookKey;
 
     // Path hooks of this stream: installed where the path leads
     void SetPathWriteObjectHook(const string& path, CWriteObjectHook* hook);

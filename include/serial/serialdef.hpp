@@ -69,6 +69,14 @@ enum ESerialVerifyData {
     eSerialVerifyData_DefValueAlways  = 6
 };
 
+enum ESerialSkipUnknown {
+    eSerialSkipUnknown_Default = 0,
+    eSerialSkipUnknown_No      = 1,
+    eSerialSkipUnknown_Never   = 2,
+    eSerialSkipUnknown_Yes     = 3,
+    eSerialSkipUnknown_Always  = 4
+};
+
 /// Kinds of string values handed to the streams.
 enum EStringType {
     eStringTypeVisible = 0,

@@ -2,6 +2,7 @@
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/member.hpp>
+#include <serial/impl/choice.hpp>
 #include <serial/objhook.hpp>
 
 namespace vorn {
@@ -9,7 +10,8 @@ namespace vorn {
 CObjectIStream::CObjectIStream(ESerialDataFormat format)
     : m_SpecialCaseUsed(eReadAsNormal), m_SpecialCaseToExpect(0),
       m_MemberDefault(0), m_DataFormat(format), m_Fail(fNoError),
-      m_VerifyData(eSerialVerifyData_Yes), m_DiscardCurrObject(false)
+      m_VerifyData(eSerialVerifyData_Yes), m_DiscardCurrObject(false),
+      m_SkipUnknownVariants(eSerialSkipUnknown_Default)
 {
 }
 
@@ -157,6 +159,24 @@ void CObjectIStream::SkipPointer(TTypeInfo declaredType)
     declaredType->SkipData(*this);
 }
 
+void CObjectIStream::BeginChoice(const CChoiceTypeInfo*) {}
+TMemberIndex CObjectIStream::BeginChoiceVariant(const CChoiceTypeInfo*)
+{ VORN_NOT_IMPLEMENTED("BeginChoiceVariant"); }
+void CObjectIStream::EndChoiceVariant(void) {}
+void CObjectIStream::EndChoice(void) {}
+void CObjectIStream::SkipAnyContentVariant(void) { SkipAnyContentObject(); }
+
+void CObjectIStream::ReadChoiceSimple(const CChoiceTypeInfo* choiceType,
+                                      TObjectPtr choicePtr)
+{
+    CChoiceTypeInfoFunctions::ReadChoiceDefault(*this, choiceType, choicePtr);
+}
+
+void CObjectIStream::SkipChoiceSimple(const CChoiceTypeInfo* choiceType)
+{
+    CChoiceTypeInfoFunctions::SkipChoiceDefault(*this, choiceType);
+}
+
 void CObjectIStream::BeginBytes(ByteBlock&) { VORN_NOT_IMPLEMENTED("BeginBytes"); }
 size_t CObjectIStream::ReadBytes(ByteBlock&, char*, size_t)
 { VORN_NOT_IMPLEMENTED("ReadBytes"); }
@@ -257,6 +277,25 @@ void CObjectIStream::x_SetPathHooks(bool set)
                         &CMemberInfo::SetPathReadHook);
     ApplyStreamPathHook(m_PathSkipMemberHooks, *this, path, set,
                         &CMemberInfo::SetPathSkipHook);
+}
+
+void CObjectIStream::ReadExternalObject(TObjectPtr object, TTypeInfo typeInfo)
+{
+    typeInfo->ReadData(*this, object);
+}
+
+void CObjectIStream::SkipExternalObject(TTypeInfo typeInfo)
+{
+    SkipObject(typeInfo);
+}
+
+ESerialSkipUnknown CObjectIStream::UpdateSkipUnknownVariants(void)
+{
+    // Seam: the configured default comes with the input settings.
+    if (m_SkipUnknownVariants == eSerialSkipUnknown_Default) {
+        m_SkipUnknownVariants = eSerialSkipUnknown_No;
+    }
+    return m_SkipUnknownVariants;
 }
 
 void CObjectIStream::AddMonitorType(TTypeInfo type)

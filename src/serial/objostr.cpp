@@ -184,6 +184,16 @@ void CObjectOStream::WritePointer(TConstObjectPtr object, TTypeInfo declaredType
     declaredType->GetRealTypeInfo(object)->WriteData(*this, object);
 }
 
+void CObjectOStream::BeginChoice(const CChoiceTypeInfo*) {}
+void CObjectOStream::BeginChoiceVariant(const CChoiceTypeInfo*, const CMemberId&) {}
+void CObjectOStream::EndChoiceVariant(void) {}
+void CObjectOStream::EndChoice(void) {}
+
+void CObjectOStream::WriteExternalObject(TConstObjectPtr object, TTypeInfo typeInfo)
+{
+    typeInfo->WriteData(*this, object);
+}
+
 void CObjectOStream::BeginBytes(const ByteBlock&) { VORN_NOT_IMPLEMENTED("BeginBytes"); }
 void CObjectOStream::WriteBytes(const ByteBlock&, const char*, size_t)
 { VORN_NOT_IMPLEMENTED("WriteBytes"); }
