@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian, as root), builds with every core and runs all tests.
-# Usage: scripts/test.sh [release|asan]
+# Usage: scripts/test.sh [release|asan|tsan|clang]
+#   release  optimised build (build/)
+#   asan     address and undefined-behaviour sanitizers (build-asan/)
+#   tsan     thread sanitizer (build-tsan/)
+#   clang    optimised build with clang (build-clang/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
 
 need=()
-for p in cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libmbedtls-dev; do
+pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libmbedtls-dev)
+if [ "$preset" = clang ]; then pkgs+=(clang); fi
+for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -21,7 +27,11 @@ fi
 case "$preset" in
   release) dir=build ;;
   asan) dir=build-asan ;;
-  *) echo "unknown build: $preset (release or asan)" >&2; exit 2 ;;
+  tsan) dir=build-tsan
+        # A race report fails the test that shows it.
+        export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}" ;;
+  clang) dir=build-clang ;;
+  *) echo "unknown build: $preset (release, asan, tsan or clang)" >&2; exit 2 ;;
 esac
 cmake --preset "$preset" >/dev/null
 cmake --build "$dir" -j "$(nproc)"

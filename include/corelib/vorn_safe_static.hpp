@@ -105,6 +105,9 @@ private:
     /// Drop one count of the instance mutex; the caller holds the class
     /// mutex.
     void x_ReleaseInstanceMutexCount(void);
+    /// Run the cleanup under the instance mutex; what it throws is posted,
+    /// since it runs from destructors at exit.
+    void x_RunSelfCleanup(void);
 
     int           m_MutexRefCount;
     SSystemMutex* m_InstanceMutex;
@@ -400,7 +403,13 @@ void CSafeStatic<T, Callbacks>::sx_SelfCleanup(CSafeStaticPtr_Base* safe_static,
     self->x_SetPtr(0);
     Callbacks callbacks = self->m_Callbacks;
     x_ReleaseGuard(guard);
-    callbacks.Cleanup(*ptr);
+    try {
+        callbacks.Cleanup(*ptr);
+    }
+    catch (...) {
+        TAllocator::s_RemoveReference(ptr);
+        throw;
+    }
     TAllocator::s_RemoveReference(ptr);
 }
 
@@ -430,7 +439,13 @@ void CSafeStaticRef<T>::sx_SelfCleanup(CSafeStaticPtr_Base* safe_static,
     FUserCleanup user_cleanup = self->m_UserCleanup;
     x_ReleaseGuard(guard);
     if (user_cleanup) {
-        user_cleanup(ptr);
+        try {
+            user_cleanup(ptr);
+        }
+        catch (...) {
+            ptr->RemoveReference();
+            throw;
+        }
     }
     ptr->RemoveReference();
 }

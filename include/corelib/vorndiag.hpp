@@ -249,12 +249,13 @@ public:
     // a suppressed message never touches it.
     CVornDiag(EDiagSev sev = eDiag_Error, TDiagPostFlags flags = ePostFlag_Default)
         : m_Severity(sev), m_ErrCode(0), m_ErrSubCode(0), m_Buffer(0),
-          m_PostFlags(ForceImportantFlags(flags))
+          m_PostFlags(ForceImportantFlags(flags)), m_SuppressedSev(-1)
     {}
     CVornDiag(const CDiagCompileInfo& info, EDiagSev sev = eDiag_Error,
               TDiagPostFlags flags = ePostFlag_Default)
         : m_Severity(sev), m_ErrCode(0), m_ErrSubCode(0), m_Buffer(0),
-          m_PostFlags(ForceImportantFlags(flags)), m_CompileInfo(info)
+          m_PostFlags(ForceImportantFlags(flags)), m_CompileInfo(info),
+          m_SuppressedSev(-1)
     {}
     ~CVornDiag(void);
 
@@ -330,6 +331,9 @@ private:
     mutable CDiagBuffer*     m_Buffer;
     mutable TDiagPostFlags   m_PostFlags;
     mutable CDiagCompileInfo m_CompileInfo;
+    /// The severity this builder was found suppressed at (-1: none), so
+    /// the settings are read once per message, not once per value.
+    mutable int              m_SuppressedSev;
 
     friend class CDiagBuffer;
 };
@@ -366,14 +370,20 @@ public:
 
     static const char* sm_SeverityName[eDiagSevMax + 1];
 
-    static TDiagPostFlags& s_GetPostFlags(void) { return sm_PostFlags; }
-    static TDiagPostFlags  sm_PostFlags;
-    static TDiagPostFlags  sm_TraceFlags;
-    static EDiagSev        sm_PostSeverity;
-    static EDiagSev        sm_DieSeverity;
-    static bool            sm_IgnoreToDie;
-    static EDiagTrace      sm_TraceDefault;
-    static bool            sm_TraceEnabled;
+    // Written under the diagnostics lock, read without it by the level
+    // tests, hence atomics (relaxed where a stale value only delays the
+    // effect of a setting by one message).
+    typedef std::atomic<TDiagPostFlags> TAtomicFlags;
+    static TAtomicFlags& s_GetPostFlags(void) { return sm_PostFlags; }
+    static TAtomicFlags            sm_PostFlags;
+    static TAtomicFlags            sm_TraceFlags;
+    static std::atomic<EDiagSev>   sm_PostSeverity;
+    static std::atomic<EDiagSev>   sm_DieSeverity;
+    static std::atomic<bool>       sm_IgnoreToDie;
+    /// Published with release after sm_TraceEnabled, so a reader that
+    /// sees it settled (acquire) also sees the switch it was settled with.
+    static std::atomic<EDiagTrace> sm_TraceDefault;
+    static std::atomic<bool>       sm_TraceEnabled;
     static EPostLevelChange sm_PostSeverityChange;
 
     static bool GetTraceEnabled(void);
@@ -385,8 +395,10 @@ public:
     /// Level test, handler call under the lock and the early queue.
     static void DiagHandler(SDiagMessage& mess);
 
-    static CDiagHandler* sm_Handler;
-    static bool          sm_CanDeleteHandler;
+    /// Changed under the write lock; read under the read lock, except for
+    /// the unlocked pre-check.
+    static std::atomic<CDiagHandler*> sm_Handler;
+    static bool                       sm_CanDeleteHandler;
 
 private:
     static bool x_CallHandler(SDiagMessage& mess, TDiagPostFlags flags,
@@ -797,7 +809,7 @@ public:
     static string GetDefaultClientIP(void);
 
     /// Whether output of the application log is capped at Warning.
-    static bool sm_TallogSeverityLocked;
+    static std::atomic<bool> sm_TallogSeverityLocked;
 
     static void x_FinalizeSetupDiag(void);
     static bool x_IsSetupDiagFinalized(void);
@@ -819,7 +831,7 @@ private:
     void x_LogHitID(void) const;
 
     SDiagContextImpl* m_Impl;
-    static TPID       sm_PID;
+    static std::atomic<TPID> sm_PID;
 };
 
 CDiagContext& GetDiagContext(void);
@@ -914,7 +926,7 @@ bool   s_GetLogConfigBool(const char* name, bool default_value,
 
 inline TDiagPostFlags CVornDiag::ForceImportantFlags(TDiagPostFlags flags)
 {
-    TDiagPostFlags global = CDiagBuffer::sm_PostFlags;
+    TDiagPostFlags global = CDiagBuffer::sm_PostFlags.load(std::memory_order_relaxed);
     TDiagPostFlags f = (flags & ePostFlag_Default) ? (flags | global) : flags;
     if (f & ePostFlag_UseExactUserFlags) {
         return flags;
@@ -931,31 +943,45 @@ inline CDiagBuffer& CVornDiag::x_GetBuffer(void) const
 }
 
 // Mirrors the level test of SetDiag with the global threshold, reading
-// the settings without a lock as SetDiag does.  Anything unusual (a
-// console message, the trace switch not yet read from the environment,
-// the application-log cap, a Trace post level) goes to SetDiag.  A
-// thread's collect guard changes the threshold: once guards exist, an
-// active guard must make this return false.
+// the settings (atomics) without a lock as SetDiag does.  Anything unusual
+// (a console message, the trace switch not yet read from the environment,
+// the application-log cap, a Trace post level) goes to SetDiag.  A builder
+// found suppressed stays so while its severity is unchanged.  A thread's
+// collect guard changes the threshold: once guards exist, an active guard
+// must make this return false, ahead of that remembered answer.
 inline bool CVornDiag::x_IsSuppressed(void) const
 {
+    EDiagSev sev = m_Severity;
+    if (sev == m_SuppressedSev) {
+        return true;
+    }
+    const auto relaxed = std::memory_order_relaxed;
     TDiagPostFlags flags = m_PostFlags;
     if (flags & ePostFlag_Default) {
-        flags |= CDiagBuffer::sm_PostFlags;
+        flags |= CDiagBuffer::sm_PostFlags.load(relaxed);
     }
     if ((flags & ePostFlag_IsConsole)
-        ||  CDiagBuffer::sm_TraceDefault == eDiagTrace_Default) {
+        ||  CDiagBuffer::sm_TraceDefault.load(std::memory_order_acquire)
+            == eDiagTrace_Default) {
         return false;
     }
-    EDiagSev sev = m_Severity;
+    bool suppressed;
     if (sev == eDiag_Trace) {
-        return !CDiagBuffer::sm_TraceEnabled;
+        suppressed = !CDiagBuffer::sm_TraceEnabled.load(relaxed);
+    } else {
+        EDiagSev threshold = CDiagBuffer::sm_PostSeverity.load(relaxed);
+        if (threshold == eDiag_Trace
+            ||  CDiagContext::sm_TallogSeverityLocked.load(relaxed)) {
+            return false;
+        }
+        suppressed = sev < threshold
+            &&  (sev < CDiagBuffer::sm_DieSeverity.load(relaxed)
+                 ||  CDiagBuffer::sm_IgnoreToDie.load(relaxed));
     }
-    EDiagSev threshold = CDiagBuffer::sm_PostSeverity;
-    if (threshold == eDiag_Trace  ||  CDiagContext::sm_TallogSeverityLocked) {
-        return false;
+    if (suppressed) {
+        m_SuppressedSev = sev;
     }
-    return sev < threshold
-        &&  (sev < CDiagBuffer::sm_DieSeverity  ||  CDiagBuffer::sm_IgnoreToDie);
+    return suppressed;
 }
 
 inline bool CVornDiag::x_Accept(void) const

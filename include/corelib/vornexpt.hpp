@@ -175,7 +175,7 @@ public:                                                                 \
         this->x_AssignErrCode(other);                                   \
     }                                                                   \
     virtual ~exception_class(void) noexcept {}                          \
-    virtual const char* GetType(void) const { return #exception_class; } \
+    const char* GetType(void) const override { return #exception_class; } \
     typedef int TErrCode;                                               \
     EErrCode GetErrCode(void) const                                     \
     {                                                                   \
@@ -183,14 +183,14 @@ public:                                                                 \
             ? (EErrCode) this->x_GetErrCode()                           \
             : (EErrCode) ::vorn::CException::eInvalid;                  \
     }                                                                   \
-    virtual void Throw(void) const                                      \
+    void Throw(void) const override                                     \
     {                                                                   \
         this->x_ThrowSanityCheck(typeid(exception_class), #exception_class); \
         throw exception_class(*this);                                   \
     }                                                                   \
 protected:                                                              \
     exception_class(void) {}                                            \
-    virtual ::vorn::CException* x_Clone(void) const                     \
+    ::vorn::CException* x_Clone(void) const override                    \
     {                                                                   \
         return new exception_class(*this);                              \
     }                                                                   \
@@ -304,7 +304,7 @@ public:
         eDiagFilter,
         eInvalidArg
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CCoreException, CException);
 };
 
@@ -315,7 +315,7 @@ public:
         eUndefined = 1,
         eInvalidCharacter
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CInvalidParamException, CException);
 };
 
@@ -326,8 +326,8 @@ public:
     CExceptionWrapper(const CDiagCompileInfo& info, const std::exception& e);
     CExceptionWrapper(const CExceptionWrapper& other) : CException(other) {}
     virtual ~CExceptionWrapper(void) noexcept {}
-    virtual const char* GetType(void) const;
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetType(void) const override;
+    const char* GetErrCodeString(void) const override;
 };
 
 /// Exception that adds a text position to its base.
@@ -359,15 +359,15 @@ public:
     }
     virtual ~CParseTemplException(void) noexcept {}
 
-    virtual const char* GetType(void) const { return "CParseTemplException"; }
-    virtual const char* GetErrCodeString(void) const
+    const char* GetType(void) const override { return "CParseTemplException"; }
+    const char* GetErrCodeString(void) const override
     {
         switch (GetErrCode()) {
         case eErr: return "eErr";
         default:   return CException::GetErrCodeString();
         }
     }
-    virtual void ReportExtra(std::ostream& out) const
+    void ReportExtra(std::ostream& out) const override
     {
         out << "m_Pos = " << (unsigned long) m_Pos;
     }
@@ -377,7 +377,7 @@ public:
             ? (EErrCode) this->x_GetErrCode()
             : (EErrCode) CException::eInvalid;
     }
-    virtual void Throw(void) const
+    void Throw(void) const override
     {
         this->x_ThrowSanityCheck(typeid(CParseTemplException<TBase>),
                                  "CParseTemplException");
@@ -397,7 +397,7 @@ protected:
                      prev_exception, severity);
     }
     CParseTemplException(void) : m_Pos(0) {}
-    virtual CException* x_Clone(void) const
+    CException* x_Clone(void) const override
     {
         return new CParseTemplException<TBase>(*this);
     }
@@ -436,15 +436,15 @@ public:
     }
     virtual ~CErrnoTemplExceptionEx(void) noexcept {}
 
-    virtual const char* GetType(void) const { return "CErrnoTemplException"; }
-    virtual const char* GetErrCodeString(void) const
+    const char* GetType(void) const override { return "CErrnoTemplException"; }
+    const char* GetErrCodeString(void) const override
     {
         switch (GetErrCode()) {
         case eErrno: return "eErrno";
         default:     return CException::GetErrCodeString();
         }
     }
-    virtual void ReportExtra(std::ostream& out) const
+    void ReportExtra(std::ostream& out) const override
     {
         out << "errno = " << m_Errno << ": ";
         const char* text = PErrStr(m_Errno);
@@ -456,7 +456,7 @@ public:
             ? (EErrCode) this->x_GetErrCode()
             : (EErrCode) CException::eInvalid;
     }
-    virtual void Throw(void) const
+    void Throw(void) const override
     {
         this->x_ThrowSanityCheck(
             typeid(CErrnoTemplExceptionEx<TBase, PErrCode, PErrStr>),
@@ -487,7 +487,7 @@ protected:
         this->x_Init(info, message, prev_exception, severity);
     }
     CErrnoTemplExceptionEx(void) : m_Errno(0) {}
-    virtual CException* x_Clone(void) const
+    CException* x_Clone(void) const override
     {
         return new CErrnoTemplExceptionEx<TBase, PErrCode, PErrStr>(*this);
     }
@@ -518,8 +518,8 @@ public:
     }
     virtual ~CErrnoTemplException(void) noexcept {}
 
-    virtual const char* GetType(void) const { return "CErrnoTemplException<TBase>"; }
-    virtual const char* GetErrCodeString(void) const
+    const char* GetType(void) const override { return "CErrnoTemplException<TBase>"; }
+    const char* GetErrCodeString(void) const override
     {
         switch (GetErrCode()) {
         case CParent::eErrno: return "eErrno";
@@ -532,7 +532,7 @@ public:
             ? (EErrCode) this->x_GetErrCode()
             : (EErrCode) CException::eInvalid;
     }
-    virtual void Throw(void) const
+    void Throw(void) const override
     {
         this->x_ThrowSanityCheck(typeid(CErrnoTemplException<TBase>),
                                  "CErrnoTemplException<TBase>");
@@ -550,7 +550,7 @@ protected:
         this->x_InitErrCode((CException::EErrCode) err_code);
     }
     CErrnoTemplException(void) {}
-    virtual CException* x_Clone(void) const
+    CException* x_Clone(void) const override
     {
         return new CErrnoTemplException<TBase>(*this);
     }

@@ -22,9 +22,9 @@ public:
     /// A chunk with `size` data bytes, deletable by references.
     static CObjectMemoryPoolChunk* CreateChunk(std::size_t size);
 
-    /// Carve a record of `size` bytes (16-byte aligned); null when it does
-    /// not fit.
-    void* Allocate(std::size_t size);
+    /// Carve a record of `size` bytes aligned to `align` (a power of two,
+    /// at least 16); null when it does not fit.
+    void* Allocate(std::size_t size, std::size_t align = 16);
 
     /// The chunk holding `ptr`, from the record in front of it, which is
     /// marked freed.  Null, with a report, when the record is not valid.
@@ -69,13 +69,15 @@ public:
     /// kMinThreshold and chunk size / 2.
     void SetMallocThreshold(std::size_t threshold);
 
-    /// Memory for an object of `size` bytes, or null when the pool declines
-    /// (the caller then takes the plain heap).
-    void* Allocate(std::size_t size);
+    /// Memory for an object of `size` bytes aligned to `align` (a power of
+    /// two, at least 16), or null when the pool declines (the caller then
+    /// takes the plain heap).
+    void* Allocate(std::size_t size, std::size_t align = 16);
     /// Give back memory whose object was never constructed.
     void Deallocate(void* ptr);
 
-    /// Destroy a pool object and release its memory.
+    /// Destroy a pool object and release its memory.  The CObject part
+    /// need not start the object.
     static void Delete(const CObject* object);
 
 private:

@@ -104,10 +104,11 @@ struct SSystemFastMutex
 
 /// Recursive mutex: owner and count kept beside a fast mutex.
 ///
-/// The recursion test reads owner and count without the system mutex: only
-/// the owning thread can find its own identifier there with a positive
-/// count, so other threads always fall through to the system lock.  The
-/// fields are relaxed atomics to keep those unlocked reads well defined.
+/// The recursion test reads the owner without the system mutex.  The owner
+/// is cleared before the final unlock, so a thread finds its own identifier
+/// there only while it holds the mutex: its own clearing comes later in the
+/// field's order than its own identifier, and no read goes back past one's
+/// own write.  Other threads always fall through to the system lock.
 struct SSystemMutex
 {
     SSystemFastMutex           m_FastMutex;
@@ -128,7 +129,7 @@ struct SSystemMutex
             return;
         }
         m_FastMutex.Lock(lock);
-        m_Owner.store(self, std::memory_order_relaxed);
+        m_Owner.store(self, std::memory_order_release);
         m_Count.store(1, std::memory_order_relaxed);
     }
 
@@ -145,6 +146,7 @@ struct SSystemMutex
         if (count > 0) {
             return;
         }
+        m_Owner.store(pthread_t(), std::memory_order_release);
         m_FastMutex.Unlock(lock);
     }
 
@@ -155,8 +157,8 @@ struct SSystemMutex
 
     bool x_IsOwnedBy(pthread_t thread) const
     {
-        return m_Count.load(std::memory_order_relaxed) > 0  &&
-            pthread_equal(m_Owner.load(std::memory_order_relaxed), thread);
+        return pthread_equal(m_Owner.load(std::memory_order_acquire), thread)
+            &&  m_Count.load(std::memory_order_relaxed) > 0;
     }
 };
 

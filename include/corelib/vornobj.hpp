@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <typeinfo>
 
 namespace vorn {
@@ -105,6 +106,15 @@ public:
     void  operator delete(void* ptr, void* place);
     void* operator new(std::size_t size, CObjectMemoryPool* pool);
     void  operator delete(void* ptr, CObjectMemoryPool* pool);
+    // The same for over-aligned classes (alignas above the heap's own).
+    void* operator new(std::size_t size, std::align_val_t align);
+    void* operator new[](std::size_t size, std::align_val_t align);
+    void  operator delete(void* ptr, std::align_val_t align);
+    void  operator delete[](void* ptr, std::align_val_t align);
+    void* operator new(std::size_t size, std::align_val_t align,
+                       CObjectMemoryPool* pool);
+    void  operator delete(void* ptr, std::align_val_t align,
+                          CObjectMemoryPool* pool);
 
     enum EAllocFillMode {
         eFillUnset   = 0,   ///< decided from VORN_MEMORY_FILL on first use

@@ -144,7 +144,8 @@ public:
     ~CUsedTlsBases(void);
 
     /// Clean every value of this set's thread, in that thread; when the set
-    /// belongs to a non-main thread, the set itself is freed last.
+    /// belongs to a non-main thread, the set itself is freed last.  The
+    /// cleanups run with no lock held; what they throw is posted.
     void ClearAll(void);
 
     void Register(CTlsBase* tls);
@@ -162,6 +163,8 @@ private:
     CUsedTlsBases& operator=(const CUsedTlsBases&) = delete;
 
     static void x_ClearTls(CTlsBase* tls);
+    /// x_ClearTls, posting what it throws.
+    static void x_ClearTlsReported(CTlsBase* tls);
 
     std::set<CTlsBase*> m_UsedTls;
 };

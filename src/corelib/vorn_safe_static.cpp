@@ -103,11 +103,29 @@ void CSafeStaticPtr_Base::x_ReleaseGuard(TInstanceMutexGuard& guard)
     }
 }
 
-CSafeStaticPtr_Base::~CSafeStaticPtr_Base(void)
+void CSafeStaticPtr_Base::x_RunSelfCleanup(void)
 {
-    if (m_LifeSpan == CSafeStaticLifeSpan::eLifeSpan_Min  &&  m_SelfCleanup) {
+    if ( !m_SelfCleanup ) {
+        return;
+    }
+    try {
         TInstanceMutexGuard guard(*this);
         m_SelfCleanup(this, guard);
+    }
+    catch (std::exception& e) {
+        ERR_POST_XX(104, 2, Error
+                    << "CSafeStatic: cleanup failed: " << e.what());
+    }
+    catch (...) {
+        ERR_POST_XX(104, 2, Error
+                    << "CSafeStatic: cleanup failed: unknown exception");
+    }
+}
+
+CSafeStaticPtr_Base::~CSafeStaticPtr_Base(void)
+{
+    if (m_LifeSpan == CSafeStaticLifeSpan::eLifeSpan_Min) {
+        x_RunSelfCleanup();
     }
     CMutexGuard guard(s_ClassMutex);
     x_ReleaseInstanceMutexCount();
@@ -191,10 +209,7 @@ CSafeStaticGuard::~CSafeStaticGuard(void)
             CGuard_Base::ReportException(e);
         }
         for (CSafeStaticPtr_Base* ptr : cur) {
-            if (ptr->m_SelfCleanup) {
-                CSafeStaticPtr_Base::TInstanceMutexGuard guard(*ptr);
-                ptr->m_SelfCleanup(ptr, guard);
-            }
+            ptr->x_RunSelfCleanup();
         }
         for (CSafeStaticPtr_Base* ptr : cur) {
             CMutexGuard guard(s_ClassMutex);

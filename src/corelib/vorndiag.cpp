@@ -259,18 +259,18 @@ const char* CDiagBuffer::sm_SeverityName[eDiagSevMax + 1] = {
     "Info", "Warning", "Error", "Critical", "Fatal", "Trace"
 };
 
-TDiagPostFlags   CDiagBuffer::sm_TraceFlags          = ePostFlag_Trace;
-EDiagSev         CDiagBuffer::sm_PostSeverity        = eDiag_Error;
-EDiagSev         CDiagBuffer::sm_DieSeverity         = eDiag_Fatal;
-bool             CDiagBuffer::sm_IgnoreToDie         = false;
-EDiagTrace       CDiagBuffer::sm_TraceDefault        = eDiagTrace_Default;
-bool             CDiagBuffer::sm_TraceEnabled        = false;
+CDiagBuffer::TAtomicFlags CDiagBuffer::sm_TraceFlags(ePostFlag_Trace);
+std::atomic<EDiagSev>     CDiagBuffer::sm_PostSeverity(eDiag_Error);
+std::atomic<EDiagSev>     CDiagBuffer::sm_DieSeverity(eDiag_Fatal);
+std::atomic<bool>         CDiagBuffer::sm_IgnoreToDie(false);
+std::atomic<EDiagTrace>   CDiagBuffer::sm_TraceDefault(eDiagTrace_Default);
+std::atomic<bool>         CDiagBuffer::sm_TraceEnabled(false);
 EPostLevelChange CDiagBuffer::sm_PostSeverityChange  = ePostLevelChange_Unknown;
 
 static bool          s_MergeLinesSetBySetup = false;
 static FAbortHandler s_UserAbortHandler     = 0;
 
-TDiagPostFlags    CDiagBuffer::sm_PostFlags          = kDefaultPostFlags;
+CDiagBuffer::TAtomicFlags CDiagBuffer::sm_PostFlags(kDefaultPostFlags);
 
 static TDiagPostFlags s_ResolveFlags(TDiagPostFlags flags)
 {
@@ -291,7 +291,7 @@ int CompareDiagPostLevel(EDiagSev sev1, EDiagSev sev2)
 
 EDiagSev AdjustTallogPrintableSeverity(EDiagSev sev)
 {
-    if ( !CDiagContext::sm_TallogSeverityLocked ) {
+    if ( !CDiagContext::sm_TallogSeverityLocked.load(std::memory_order_relaxed) ) {
         return sev;
     }
     return CompareDiagPostLevel(sev, eDiag_Warning) >= 0 ? eDiag_Warning : sev;
@@ -299,22 +299,19 @@ EDiagSev AdjustTallogPrintableSeverity(EDiagSev sev)
 
 bool CDiagBuffer::GetTraceEnabled(void)
 {
-    return sm_TraceDefault == eDiagTrace_Default
-        ? GetTraceEnabledFirstTime() : sm_TraceEnabled;
+    return sm_TraceDefault.load(std::memory_order_acquire) == eDiagTrace_Default
+        ? GetTraceEnabledFirstTime() : sm_TraceEnabled.load(std::memory_order_relaxed);
 }
 
 bool CDiagBuffer::GetTraceEnabledFirstTime(void)
 {
     CDiagLock lock(CDiagLock::eDiagLock_Write);
     const char* str = s_GetEnv("DIAG_TRACE");
-    if (str  &&  *str) {
-        sm_TraceDefault = eDiagTrace_Enable;
-        sm_TraceEnabled = true;
-    } else {
-        sm_TraceDefault = eDiagTrace_Disable;
-        sm_TraceEnabled = false;
-    }
-    return sm_TraceEnabled;
+    bool on = str  &&  *str;
+    sm_TraceEnabled.store(on, std::memory_order_relaxed);
+    sm_TraceDefault.store(on ? eDiagTrace_Enable : eDiagTrace_Disable,
+                          std::memory_order_release);
+    return on;
 }
 
 bool CDiagBuffer::GetSeverityChangeEnabledFirstTime(void)
@@ -375,7 +372,8 @@ void UnsetDiagPostFlag(EDiagPostFlag flag)
 
 static const TDiagPostFlags kPostFlag_Bit26 = 0x4000000;
 
-static TDiagPostFlags s_SetAllFlags(TDiagPostFlags& target, TDiagPostFlags flags)
+static TDiagPostFlags s_SetAllFlags(CDiagBuffer::TAtomicFlags& target,
+                                    TDiagPostFlags flags)
 {
     CDiagLock lock(CDiagLock::eDiagLock_Write);
     TDiagPostFlags prev = target;
@@ -987,8 +985,8 @@ struct SDiagContextImpl
     }
 };
 
-CDiagContext::TPID CDiagContext::sm_PID = 0;
-bool CDiagContext::sm_TallogSeverityLocked = false;
+std::atomic<CDiagContext::TPID> CDiagContext::sm_PID(0);
+std::atomic<bool> CDiagContext::sm_TallogSeverityLocked(false);
 static std::atomic<bool> s_FinishedSetupDiag(false);
 static std::atomic<CDiagContext::TCount> s_ProcessPostCount(0);
 
@@ -1025,10 +1023,12 @@ CDiagContext::~CDiagContext(void)
 
 CDiagContext::TPID CDiagContext::GetPID(void)
 {
-    if ( !sm_PID ) {
-        sm_PID = (TPID) getpid();
+    TPID pid = sm_PID.load(std::memory_order_relaxed);
+    if ( !pid ) {
+        pid = (TPID) getpid();
+        sm_PID.store(pid, std::memory_order_relaxed);
     }
-    return sm_PID;
+    return pid;
 }
 
 bool CDiagContext::UpdatePID(void)
@@ -2515,9 +2515,10 @@ void CTeeDiagHandler::Reopen(TReopenFlags flags)
 /////////////////////////////////////////////////////////////////////////////
 // Installing handlers
 
-CDiagHandler* CDiagBuffer::sm_Handler = 0;
+std::atomic<CDiagHandler*> CDiagBuffer::sm_Handler(0);
 bool          CDiagBuffer::sm_CanDeleteHandler = true;
-static CDiagHandler*     s_DefaultHandler = 0;
+// Compared without the lock by IsSetDiagHandler, never dereferenced there.
+static std::atomic<CDiagHandler*> s_DefaultHandler(0);
 static std::atomic<bool> s_DefaultHandlerMade(false);
 
 // Made on first need, so posts from other static initialisers find it.
@@ -2767,17 +2768,19 @@ void CDiagBuffer::PrintMessage(SDiagMessage& mess, const CVornDiag& diag)
 bool CDiagBuffer::x_CallHandler(SDiagMessage& mess, TDiagPostFlags flags,
                                 bool console_only)
 {
+    // The caller holds the read lock, so the handler stays put
+    CDiagHandler* handler = sm_Handler.load(std::memory_order_relaxed);
     const string& prefix = GetDiagBuffer().GetPostPrefix();
     mess.m_Prefix = prefix.empty() ? 0 : prefix.c_str();
     if (flags & ePostFlag_IsConsole) {
-        sm_Handler->PostToConsole(mess);
+        handler->PostToConsole(mess);
         if (console_only) {
             return true;
         }
     }
     bool show_warning = false;
     if (GetDiagContext().ApproveMessage(mess, &show_warning)) {
-        sm_Handler->Post(mess);
+        handler->Post(mess);
     } else if (show_warning) {
         const char* kind;
         unsigned limit, period;
@@ -2792,7 +2795,7 @@ bool CDiagBuffer::x_CallHandler(SDiagMessage& mess, TDiagPostFlags flags,
                              s_GetPostFlags(), 0, 107, 23, 0,
                              info.GetModule(), info.GetClass().c_str(),
                              info.GetFunction().c_str());
-        sm_Handler->Post(warning);
+        handler->Post(warning);
         return true;
     }
     return false;
@@ -2809,7 +2812,7 @@ void CDiagBuffer::DiagHandler(SDiagMessage& mess)
         console_only = true;
     }
     s_InitDefaultHandler();
-    if (sm_Handler) {
+    if (sm_Handler.load(std::memory_order_relaxed)) {
         CDiagLock lock(CDiagLock::eDiagLock_Read);
         if (sm_Handler) {
             // Posting never throws: a failing handler loses the message

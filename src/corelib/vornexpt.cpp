@@ -3,6 +3,7 @@
 #include <corelib/vorn_param.hpp>
 #include <corelib/vornstr.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -78,25 +79,27 @@ EDiagSev CException::GetStackTraceLevel(void)
 /////////////////////////////////////////////////////////////////////////////
 // Throw-trace abort
 
-static bool s_DTTA_Initialized = false;
-static bool s_DoThrowTraceAbort = false;
+// Any thread may throw first; the switch is published before the flag
+// that says it is settled.
+static std::atomic<bool> s_DTTA_Initialized(false);
+static std::atomic<bool> s_DoThrowTraceAbort(false);
 
 void SetThrowTraceAbort(bool abort_on_throw_trace)
 {
-    s_DTTA_Initialized = true;
-    s_DoThrowTraceAbort = abort_on_throw_trace;
+    s_DoThrowTraceAbort.store(abort_on_throw_trace, std::memory_order_relaxed);
+    s_DTTA_Initialized.store(true, std::memory_order_release);
 }
 
 void DoThrowTraceAbort(void)
 {
-    if ( !s_DTTA_Initialized ) {
+    if ( !s_DTTA_Initialized.load(std::memory_order_acquire) ) {
         const char* str = getenv("ABORT_ON_THROW");
         if (str  &&  *str) {
-            s_DoThrowTraceAbort = true;
+            s_DoThrowTraceAbort.store(true, std::memory_order_relaxed);
         }
-        s_DTTA_Initialized = true;
+        s_DTTA_Initialized.store(true, std::memory_order_release);
     }
-    if (s_DoThrowTraceAbort) {
+    if (s_DoThrowTraceAbort.load(std::memory_order_relaxed)) {
         ::abort();
     }
 }

@@ -68,22 +68,29 @@ CObjectMemoryPoolChunk* CObjectMemoryPoolChunk::CreateChunk(std::size_t size)
     return chunk;
 }
 
-void* CObjectMemoryPoolChunk::Allocate(std::size_t size)
+void* CObjectMemoryPoolChunk::Allocate(std::size_t size, std::size_t align)
 {
+    if (align < kAlignment  ||  (align & (align - 1)) != 0) {
+        return 0;
+    }
     std::size_t rounded = (size + kAlignment - 1) & ~(kAlignment - 1);
+    // The object starts at the first address so aligned with room for the
+    // record in front of it.
+    std::uintptr_t first = std::uintptr_t(m_CurPtr) + kHeaderSize;
+    std::size_t pad = std::size_t((align - first % align) % align);
     std::size_t avail = std::size_t(m_EndPtr - m_CurPtr);
     // Compared as sizes, so that huge requests cannot wrap a pointer.
     if (rounded < size  ||  avail < kHeaderSize  ||
-        rounded > avail - kHeaderSize) {
+        pad > avail - kHeaderSize  ||  rounded > avail - kHeaderSize - pad) {
         return 0;
     }
-    char* record = m_CurPtr;
-    SChunkHeader* header = reinterpret_cast<SChunkHeader*>(record);
+    char* object = m_CurPtr + kHeaderSize + pad;
+    SChunkHeader* header = s_GetHeader(object);
     header->m_Chunk = this;
     header->m_Magic = kMagicAllocated;
-    m_CurPtr = record + kHeaderSize + rounded;
+    m_CurPtr = object + rounded;
     AddReference();
-    return record + kHeaderSize;
+    return object;
 }
 
 CObjectMemoryPoolChunk* CObjectMemoryPoolChunk::GetChunk(const void* ptr)
@@ -152,16 +159,17 @@ void CObjectMemoryPool::SetMallocThreshold(std::size_t threshold)
     m_MallocThreshold = threshold;
 }
 
-void* CObjectMemoryPool::Allocate(std::size_t size)
+void* CObjectMemoryPool::Allocate(std::size_t size, std::size_t align)
 {
-    if (size > m_MallocThreshold) {
+    // Padding for the alignment counts against the threshold too.
+    if (size > m_MallocThreshold  ||  align > m_MallocThreshold - size + kAlignment) {
         return 0;
     }
     for (int attempt = 0;  attempt < 2;  ++attempt) {
         if ( !m_CurrentChunk ) {
             m_CurrentChunk.Reset(CObjectMemoryPoolChunk::CreateChunk(m_ChunkSize));
         }
-        if (void* ptr = m_CurrentChunk->Allocate(size)) {
+        if (void* ptr = m_CurrentChunk->Allocate(size, align)) {
             return ptr;
         }
         // Full: the chunk lives on while it has objects.
@@ -187,7 +195,9 @@ void CObjectMemoryPool::Deallocate(void* ptr)
 void CObjectMemoryPool::Delete(const CObject* object)
 {
     CObject* obj = const_cast<CObject*>(object);
-    CObjectMemoryPoolChunk* chunk = CObjectMemoryPoolChunk::GetChunk(obj);
+    // The record is in front of the whole object, not of its CObject part.
+    CObjectMemoryPoolChunk* chunk =
+        CObjectMemoryPoolChunk::GetChunk(dynamic_cast<void*>(obj));
     if ( !chunk ) {
         ERR_POST_XX(109, 15, Critical
                     << "CObjectMemoryPool::Delete(): "

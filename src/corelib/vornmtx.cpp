@@ -3,6 +3,7 @@
 #include <corelib/vorn_safe_static.hpp>
 #include <corelib/vorntime.hpp>
 
+#include "vorn_abs_time.hpp"
 #include "vorn_verify.hpp"
 
 #include <algorithm>
@@ -142,7 +143,7 @@ bool SSystemMutex::TryLock(void)
     if ( !m_FastMutex.TryLock() ) {
         return false;
     }
-    m_Owner.store(self, std::memory_order_relaxed);
+    m_Owner.store(self, std::memory_order_release);
     m_Count.store(1, std::memory_order_relaxed);
     return true;
 }
@@ -624,21 +625,9 @@ bool CSemaphore::TryWait(unsigned int timeout_sec, unsigned int timeout_nsec)
     } else if (timeout_sec != 0  ||  timeout_nsec != 0) {
         struct timeval now;
         gettimeofday(&now, 0);
-        long long sec  = (long long) now.tv_sec + timeout_sec;
-        long long nsec = (long long) now.tv_usec * 1000 + timeout_nsec;
-        if (nsec > 999999999) {
-            sec  += nsec / 1000000000;
-            nsec %= 1000000000;
-        }
-        // Beyond the largest 32-bit time the end time is clamped, not
-        // wrapped into the past.
-        if (sec > 0x7FFFFFFF) {
-            sec  = 0x7FFFFFFF;
-            nsec = 999999999;
-        }
         timespec until;
-        until.tv_sec  = (time_t) sec;
-        until.tv_nsec = (long) nsec;
+        impl::AddToTime(now.tv_sec, (long) now.tv_usec * 1000,
+                        timeout_sec, timeout_nsec, until);
 
         ++m_Sem->wait_count;
         int status = 0;

@@ -72,18 +72,37 @@ void CObjectException::x_InitErrCode(CException::EErrCode err_code)
 // Allocation record
 //
 // operator new cannot reach the object it allocates, so it leaves the
-// address for the constructor, which claims it.  While allocations nest on
-// one thread (an argument of a new-expression allocating another object),
-// the unclaimed ones wait in a per-thread pending list.
+// block for the constructor, which claims it.  The CObject part need not
+// start the block (it may follow other bases), so a constructor claims
+// the block it lies in.  While allocations nest on one thread (an argument
+// of a new-expression allocating another object), the unclaimed ones wait
+// in a per-thread pending list.
 
 static const CObject::TCount kMarkerPlainHeap = 0x3470add10b10ULL;
 static const CObject::TCount kMarkerInPool    = 0x5490add20ec0ULL;
 static const CObject::TCount kMarkerPending   = 1;
 
 static thread_local void*          s_LastNewPtr  = 0;
+static thread_local std::size_t     s_LastNewSize = 0;
 static thread_local CObject::TCount s_LastNewType = 0;
 
-typedef std::vector< std::pair<void*, CObject::TCount> > TPendingList;
+namespace {
+struct SNewRecord
+{
+    void*           m_Ptr;
+    std::size_t     m_Size;
+    CObject::TCount m_Marker;
+
+    bool Holds(const void* obj) const
+    {
+        const char* p = static_cast<const char*>(obj);
+        const char* start = static_cast<const char*>(m_Ptr);
+        return p >= start  &&  std::size_t(p - start) < m_Size;
+    }
+};
+}
+
+typedef std::vector<SNewRecord> TPendingList;
 
 DEFINE_STATIC_FAST_MUTEX(s_PendingKeyMutex);
 static std::atomic<pthread_key_t> s_PendingKey(0);
@@ -121,43 +140,46 @@ static TPendingList* s_GetPendingList(void)
     return list;
 }
 
-/// Find, remove and return the marker of `ptr` in the pending list; 0 when
-/// it is not there.
-static CObject::TCount s_PopPending(const void* ptr)
+/// Find, remove and return the record of the block holding `ptr` (or
+/// starting at it, with `exact`) in the pending list; marker 0 when it is
+/// not there.
+static SNewRecord s_PopPending(const void* ptr, bool exact)
 {
     pthread_key_t key = s_PendingKey.load(std::memory_order_acquire);
     TPendingList* list =
         key ? static_cast<TPendingList*>(pthread_getspecific(key)) : 0;
     if ( !list ) {
-        return 0;
+        return SNewRecord{0, 0, 0};
     }
     TPendingList::iterator it = list->begin();
-    while (it != list->end()  &&  it->first != ptr) {
+    while (it != list->end()
+           &&  (exact ? it->m_Ptr != ptr : !it->Holds(ptr))) {
         ++it;
     }
     if (it == list->end()) {
-        return 0;
+        return SNewRecord{0, 0, 0};
     }
-    CObject::TCount marker = it->second;
+    SNewRecord found = *it;
     std::swap(*it, list->back());
     list->pop_back();
-    s_LastNewPtr = list->empty() ? 0 : list->front().first;
-    return marker;
+    s_LastNewPtr = list->empty() ? 0 : list->front().m_Ptr;
+    return found;
 }
 
-static void s_RecordNew(void* ptr, CObject::TCount marker)
+static void s_RecordNew(void* ptr, std::size_t size, CObject::TCount marker)
 {
     if ( !s_LastNewPtr ) {
         s_LastNewPtr  = ptr;
+        s_LastNewSize = size;
         s_LastNewType = marker;
         return;
     }
     TPendingList* list = s_GetPendingList();
     if (s_LastNewType != kMarkerPending) {
-        list->push_back(std::make_pair(s_LastNewPtr, s_LastNewType));
+        list->push_back(SNewRecord{s_LastNewPtr, s_LastNewSize, s_LastNewType});
         s_LastNewType = kMarkerPending;
     }
-    list->push_back(std::make_pair(ptr, marker));
+    list->push_back(SNewRecord{ptr, size, marker});
 }
 
 /// Forget an allocation whose constructor failed.  Returns its marker, or
@@ -168,7 +190,7 @@ static CObject::TCount s_ForgetNew(void* ptr)
         return 0;
     }
     if (s_LastNewType == kMarkerPending) {
-        return s_PopPending(ptr);
+        return s_PopPending(ptr, true).m_Marker;
     }
     if (ptr == s_LastNewPtr) {
         s_LastNewPtr = 0;
@@ -182,6 +204,10 @@ static CObject::TCount s_ForgetNew(void* ptr)
 // the allocation, this is how the pool form of operator delete tells pool
 // memory from the plain heap it falls back to.
 static thread_local void* s_LastPoolObjectDestroyed = 0;
+// The pool object this thread claimed last and the block it lies in, for
+// the destructor to name the block when the CObject part does not start it.
+static thread_local const void* s_LastPoolClaimObject = 0;
+static thread_local void*       s_LastPoolClaimBlock  = 0;
 
 
 //////////////////////////////////////////////////////////////////////////////
@@ -256,17 +282,89 @@ void CObject::SetAllocFillMode(const std::string& value)
 //////////////////////////////////////////////////////////////////////////////
 // Allocation operators
 
-void* CObject::operator new(std::size_t size)
+// Alignment 0 stands for the heap's own (the forms without align_val_t).
+static void* s_HeapAlloc(std::size_t size, std::size_t align)
 {
-    void* ptr = ::operator new(std::max<std::size_t>(size, 24));
+    return align ? ::operator new(size, std::align_val_t(align))
+                 : ::operator new(size);
+}
+
+static void s_HeapFree(void* ptr, std::size_t align)
+{
+    if (align) {
+        ::operator delete(ptr, std::align_val_t(align));
+    } else {
+        ::operator delete(ptr);
+    }
+}
+
+static void* s_NewInHeap(std::size_t size, std::size_t align)
+{
+    void* ptr = s_HeapAlloc(std::max<std::size_t>(size, 24), align);
     try {
-        s_RecordNew(ptr, kMarkerPlainHeap);
+        s_RecordNew(ptr, size, kMarkerPlainHeap);
     }
     catch (...) {
-        ::operator delete(ptr);
+        s_HeapFree(ptr, align);
         throw;
     }
     return ptr;
+}
+
+// Kept out of line: inlined next to CObject::operator new the compiler
+// sees a mismatch where both ends use the global allocator.
+__attribute__((noinline))
+static void s_DeleteFromHeap(void* ptr, std::size_t align)
+{
+    s_ForgetNew(ptr);
+    s_HeapFree(ptr, align);
+}
+
+static void* s_NewInPool(std::size_t size, std::size_t align,
+                         CObjectMemoryPool* pool)
+{
+    s_LastPoolObjectDestroyed = 0;
+    if (pool) {
+        std::size_t pool_align = std::max(align, std::size_t(alignof(std::max_align_t)));
+        if (void* ptr = pool->Allocate(size, pool_align)) {
+            try {
+                s_RecordNew(ptr, size, kMarkerInPool);
+            }
+            catch (...) {
+                pool->Deallocate(ptr);
+                throw;
+            }
+            return ptr;
+        }
+    }
+    return s_NewInHeap(size, align);
+}
+
+// Reached when a constructor fails.  The memory may come from the plain
+// heap (the pool declined, or there was no pool), which must not be handed
+// to the pool.
+static void s_DeleteFromPool(void* ptr, std::size_t align, CObjectMemoryPool* pool)
+{
+    CObject::TCount marker = s_ForgetNew(ptr);
+    bool in_pool = marker != 0
+        ? marker == kMarkerInPool
+        : ptr == s_LastPoolObjectDestroyed;
+    s_LastPoolObjectDestroyed = 0;
+    if ( !in_pool ) {
+        s_HeapFree(ptr, align);
+    } else if (pool) {
+        pool->Deallocate(ptr);
+    }
+}
+
+void* CObject::operator new(std::size_t size)
+{
+    return s_NewInHeap(size, 0);
+}
+
+void* CObject::operator new(std::size_t size, std::align_val_t align)
+{
+    return s_NewInHeap(size, std::size_t(align));
 }
 
 void* CObject::operator new[](std::size_t size)
@@ -276,18 +374,31 @@ void* CObject::operator new[](std::size_t size)
     return ptr;
 }
 
-// Kept out of line: inlined next to CObject::operator new the compiler
-// sees a mismatch where both ends use the global allocator.
-__attribute__((noinline))
+void* CObject::operator new[](std::size_t size, std::align_val_t align)
+{
+    void* ptr = ::operator new[](size, align);
+    s_FillNewMemory(ptr, size);
+    return ptr;
+}
+
 void CObject::operator delete(void* ptr)
 {
-    s_ForgetNew(ptr);
-    ::operator delete(ptr);
+    s_DeleteFromHeap(ptr, 0);
+}
+
+void CObject::operator delete(void* ptr, std::align_val_t align)
+{
+    s_DeleteFromHeap(ptr, std::size_t(align));
 }
 
 void CObject::operator delete[](void* ptr)
 {
     ::operator delete[](ptr);
+}
+
+void CObject::operator delete[](void* ptr, std::align_val_t align)
+{
+    ::operator delete[](ptr, align);
 }
 
 void* CObject::operator new(std::size_t size, void* place)
@@ -302,37 +413,24 @@ void CObject::operator delete(void* /*ptr*/, void* /*place*/)
 
 void* CObject::operator new(std::size_t size, CObjectMemoryPool* pool)
 {
-    s_LastPoolObjectDestroyed = 0;
-    if (pool) {
-        if (void* ptr = pool->Allocate(size)) {
-            try {
-                s_RecordNew(ptr, kMarkerInPool);
-            }
-            catch (...) {
-                pool->Deallocate(ptr);
-                throw;
-            }
-            return ptr;
-        }
-    }
-    return operator new(size);
+    return s_NewInPool(size, 0, pool);
 }
 
-// Reached when a constructor fails.  The memory may come from the plain
-// heap (the pool declined, or there was no pool), which must not be handed
-// to the pool.
+void* CObject::operator new(std::size_t size, std::align_val_t align,
+                            CObjectMemoryPool* pool)
+{
+    return s_NewInPool(size, std::size_t(align), pool);
+}
+
 void CObject::operator delete(void* ptr, CObjectMemoryPool* pool)
 {
-    TCount marker = s_ForgetNew(ptr);
-    bool in_pool = marker != 0
-        ? marker == kMarkerInPool
-        : ptr == s_LastPoolObjectDestroyed;
-    s_LastPoolObjectDestroyed = 0;
-    if ( !in_pool ) {
-        ::operator delete(ptr);
-    } else if (pool) {
-        pool->Deallocate(ptr);
-    }
+    s_DeleteFromPool(ptr, 0, pool);
+}
+
+void CObject::operator delete(void* ptr, std::align_val_t align,
+                              CObjectMemoryPool* pool)
+{
+    s_DeleteFromPool(ptr, std::size_t(align), pool);
 }
 
 
@@ -364,25 +462,27 @@ void CObject::InitCounter(void)
         m_Counter.store(kCounterValid, std::memory_order_relaxed);
         return;
     }
-    TCount marker;
+    SNewRecord record{last_ptr, s_LastNewSize, s_LastNewType};
     void* self = static_cast<void*>(this);
     if (s_LastNewType == kMarkerPending) {
-        marker = s_PopPending(self);
-    } else if (self == last_ptr) {
+        record = s_PopPending(self, false);
+    } else if (record.Holds(self)) {
         s_LastNewPtr = 0;
-        marker = s_LastNewType;
     } else {
-        // Not the object operator new was asked for (a member, or a base
-        // that does not start the object): not deletable.
+        // Not in the block operator new was asked for (a local, a static,
+        // or an object placed elsewhere): not deletable.
         m_Counter.store(kCounterValid, std::memory_order_relaxed);
         return;
     }
 
+    TCount marker = record.m_Marker;
     TCount counter = kCounterValid;
     if (marker == kMarkerPlainHeap) {
         counter = kCounterValid | kCounterInPlainHeap | kCounterCanBeDeleted;
     } else if (marker == kMarkerInPool) {
         counter = kCounterValid | kCounterCanBeDeleted;
+        s_LastPoolClaimObject = this;
+        s_LastPoolClaimBlock  = record.m_Ptr;
     } else if (marker != 0) {
         ERR_POST_XX(109, 1, Critical
                     << "CObject::InitCounter: Bad s_LastNewType="
@@ -413,7 +513,8 @@ CObject::~CObject(void)
     // not reused.
     if ((count & kCounterStateMask) == kCounterCanBeDeleted) {
         m_Counter.store(kCounterDeletedInPool);
-        s_LastPoolObjectDestroyed = this;
+        s_LastPoolObjectDestroyed =
+            this == s_LastPoolClaimObject ? s_LastPoolClaimBlock : this;
     } else {
         m_Counter.store(kCounterDeleted);
     }

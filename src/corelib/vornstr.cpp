@@ -1268,8 +1268,6 @@ const NStr::TStringToNumFlags kLeadingAnyBit  = 0x100000;
 const NStr::TStringToNumFlags kTrailingAnyBit = 0x400000;
 const NStr::TStringToNumFlags kLeadingFlags   =
     NStr::fS2N_LeadingSpaces | kLeadingAnyBit;
-const NStr::TStringToNumFlags kTrailingFlags  =
-    NStr::fS2N_TrailingSpaces | kTrailingAnyBit;
 // Sign, commas, leading and trailing skips.
 const NStr::TStringToNumFlags kSyntaxFlags    = 0x7E0000;
 

@@ -22,7 +22,6 @@ inline bool s_IsDecimal(char c) { return c >= '0'  &&  c <= '9'; }
 inline unsigned char s_U(char c) { return static_cast<unsigned char>(c); }
 
 const char kHexLower[] = "0123456789abcdef";
-const char kHexUpper[] = "0123456789ABCDEF";
 
 [[noreturn]] void s_ThrowFormat(const string& message, size_t pos)
 {
@@ -841,9 +840,9 @@ constexpr SUrlTable kUrlTables[12] = {
     s_MakeUrlTable("!$&'()*+,-./:;=?@_~", false),          // FragmentPart
     s_MakeUrlTable("!$'()*-._", true)                      // CookieSafe
 };
-static_assert(kUrlTables[0].e[' '][0] == '+'  &&  kUrlTables[2].e[' '][1] == '2',
+static_assert(kUrlTables[0].e[0x20][0] == '+'  &&  kUrlTables[2].e[0x20][1] == '2',
               "space handling of the URL tables");
-static_assert(kUrlTables[7].e['%'][0] == '%'  &&  kUrlTables[7].e['%'][1] == '2',
+static_assert(kUrlTables[7].e[0x25][0] == '%'  &&  kUrlTables[7].e[0x25][1] == '2',
               "the percent sign is always escaped");
 
 // Mode values outside the enumeration are encoded as strictly as possible

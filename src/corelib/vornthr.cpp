@@ -8,6 +8,8 @@
 #include <cxxabi.h>
 #include <cstring>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 #  include <sanitizer/lsan_interface.h>
 #endif
@@ -17,8 +19,9 @@ namespace vorn {
 /////////////////////////////////////////////////////////////////////////////
 // Thread-local storage
 
-// Protects every thread's set; recursive because cleanup functions run
-// under it and may store values in other TLS objects.
+// Protects every thread's set.  Never held while cleanup functions run:
+// they may wait for threads that are storing values (and so registering)
+// just then.
 DEFINE_STATIC_MUTEX(s_UsedTlsSetsMutex);
 
 static void s_CleanupMainUsedTlsBases(CUsedTlsBases& tls_set)
@@ -39,23 +42,21 @@ static CSafeStatic<CUsedTlsBases>& s_MainThreadTlsBases(void)
     return s_Bases;
 }
 
-// Every other thread's set, stored as that thread's value.
-static CStaticTls<CUsedTlsBases>& s_UsedTlsBases(void)
-{
-    static CStaticTls<CUsedTlsBases> s_Bases(
-        0, CSafeStaticLifeSpan(CSafeStaticLifeSpan::eLifeSpan_Long, 0));
-    return s_Bases;
-}
-
-// The holder object of s_UsedTlsBases, once created: it is met in every
-// non-main thread's set and must be cleaned last there.
+// The holder of every other thread's set, stored as that thread's value.
+// Never destroyed: detached threads may still be ending (and cleaning
+// their sets through it) while the process runs its exit destruction.
+// It is met in every non-main thread's set and must be cleaned last there.
 static std::atomic<CTlsBase*> s_UsedTlsHolder(nullptr);
 
 static CTls<CUsedTlsBases>& s_GetUsedTlsHolder(void)
 {
-    CTls<CUsedTlsBases>& holder = s_UsedTlsBases().Get();
-    s_UsedTlsHolder.store(&holder, std::memory_order_relaxed);
-    return holder;
+    static CTls<CUsedTlsBases>* s_Holder = [] {
+        CTls<CUsedTlsBases>* holder = new CTls<CUsedTlsBases>;
+        holder->AddReference();   // kept for good
+        s_UsedTlsHolder.store(holder, std::memory_order_relaxed);
+        return holder;
+    }();
+    return *s_Holder;
 }
 
 // The value cleanup of a non-main thread's set.  It also runs as the system
@@ -164,7 +165,16 @@ bool CTlsBase::x_DeleteTlsData(void)
     if ( !record ) {
         return false;
     }
-    CleanupTlsData(record);
+    // A throwing cleanup still removes the value: it must not run again
+    // from the system's hook when the thread ends.
+    try {
+        CleanupTlsData(record);
+    }
+    catch (...) {
+        delete record;
+        (void)pthread_setspecific(m_Key, 0);
+        throw;
+    }
     delete record;
     s_TlsSetValue(m_Key, 0, "CTlsBase::x_Reset() -- error cleaning-up TLS");
     return true;
@@ -207,33 +217,67 @@ void CUsedTlsBases::Deregister(CTlsBase* tls)
 
 void CUsedTlsBases::x_ClearTls(CTlsBase* tls)
 {
-    tls->x_DeleteTlsData();
-    if (tls->m_DestroyOnDelete  &&  tls->Referenced()) {
-        tls->RemoveReference();
+    // The set's reference goes also when the cleanup throws.
+    auto release = [tls] {
+        if (tls->m_DestroyOnDelete  &&  tls->Referenced()) {
+            tls->RemoveReference();
+        }
+    };
+    try {
+        tls->x_DeleteTlsData();
+    }
+    catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+// A failing cleanup must not keep the others from running.
+void CUsedTlsBases::x_ClearTlsReported(CTlsBase* tls)
+{
+    try {
+        x_ClearTls(tls);
+    }
+    catch (std::exception& e) {
+        ERR_POST_XX(117, 5, Error
+                    << "CUsedTlsBases::ClearAll: error cleaning thread values: "
+                    << e.what());
+    }
+    catch (...) {
+        ERR_POST_XX(117, 5, Error
+                    << "CUsedTlsBases::ClearAll: error cleaning thread values: "
+                    "unknown exception");
     }
 }
 
 void CUsedTlsBases::ClearAll(void)
 {
-    CMutexGuard guard(s_UsedTlsSetsMutex);
     CTlsBase* holder = s_UsedTlsHolder.load(std::memory_order_relaxed);
     bool holder_met = false;
     // Cleanups may store values again (in this set); take them in rounds
-    // until nothing is left.
-    while ( !m_UsedTls.empty() ) {
+    // until nothing is left.  Each round is taken out under the lock and
+    // cleaned without it.
+    for (;;) {
         std::set<CTlsBase*> batch;
-        batch.swap(m_UsedTls);
+        {{
+            CMutexGuard guard(s_UsedTlsSetsMutex);
+            batch.swap(m_UsedTls);
+        }}
+        if (batch.empty()) {
+            break;
+        }
         for (CTlsBase* tls : batch) {
             if (tls == holder) {
                 holder_met = true;
             } else {
-                x_ClearTls(tls);
+                x_ClearTlsReported(tls);
             }
         }
     }
     if (holder_met) {
         // Frees this set: nothing may touch it afterwards.
-        x_ClearTls(holder);
+        x_ClearTlsReported(holder);
     }
 }
 
@@ -388,16 +432,9 @@ void CThread::sx_SetMainThreadId(TID id)
     s_MainThreadId.store(id, std::memory_order_relaxed);
 }
 
-void CThread::InitializeMainThreadId(void)
+// The calling thread becomes the main one; under s_MainThreadIdMutex.
+static void s_SettleMainThreadIdLocked(void)
 {
-    CFastMutexGuard guard(s_MainThreadIdMutex);
-    if (s_MainThreadIdInitialized.load(std::memory_order_relaxed)) {
-        if (s_MainThreadId.load(std::memory_order_relaxed)
-            != s_CurrentThreadId) {
-            ERR_POST(Error << "Can not change main thread ID");
-        }
-        return;
-    }
     if (s_CurrentThreadId == 0) {
         s_CurrentThreadId = kNoMainNumber;
     }
@@ -406,15 +443,52 @@ void CThread::InitializeMainThreadId(void)
     s_CurrentThread = 0;
 }
 
+void CThread::InitializeMainThreadId(void)
+{
+    bool refused = false;
+    {{
+        CFastMutexGuard guard(s_MainThreadIdMutex);
+        if (s_MainThreadIdInitialized.load(std::memory_order_relaxed)) {
+            refused = s_MainThreadId.load(std::memory_order_relaxed)
+                != s_CurrentThreadId;
+        } else {
+            s_SettleMainThreadIdLocked();
+            return;
+        }
+    }}
+    // Posted outside the mutex: posting may take the diagnostics lock,
+    // under which the diagnostics ask for thread numbers.
+    if (refused) {
+        ERR_POST(Error << "Can not change main thread ID");
+    }
+}
+
+// Until someone names the main thread (the application object does), it
+// is the process's initial thread, whichever thread asks first: a child
+// started by the first Run, or a foreign thread, must not take its place.
+static bool s_IsInitialThread(void)
+{
+    return pid_t(syscall(SYS_gettid)) == getpid();
+}
+
+static bool s_SettleMainThread(void)
+{
+    if (s_MainThreadIdInitialized.load(std::memory_order_acquire)) {
+        return true;
+    }
+    if ( !s_IsInitialThread() ) {
+        return false;
+    }
+    CThread::InitializeMainThreadId();
+    return true;
+}
+
 CThread::TID CThread::GetSelf(void)
 {
     TID id = s_CurrentThreadId;
     if (id == 0) {
-        if (s_MainThreadIdInitialized.load(std::memory_order_acquire)) {
+        if ( !s_SettleMainThread()  ||  (id = s_CurrentThreadId) == 0 ) {
             id = s_CurrentThreadId = s_NewThreadId();
-        } else {
-            InitializeMainThreadId();
-            id = s_CurrentThreadId;
         }
     }
     return id == kNoMainNumber ? 0 : id;
@@ -422,8 +496,8 @@ CThread::TID CThread::GetSelf(void)
 
 bool CThread::IsMain(void)
 {
-    if ( !s_MainThreadIdInitialized.load(std::memory_order_acquire) ) {
-        InitializeMainThreadId();
+    if ( !s_SettleMainThread() ) {
+        return false;
     }
     // Fixed once determined: no lock needed to read it after that.
     return s_CurrentThreadId == s_MainThreadId.load(std::memory_order_relaxed);
@@ -458,6 +532,8 @@ void CThread::x_InitializeThreadId(void)
 
 bool CThread::Run(TRunMode flags)
 {
+    // Settled before the child can ask.
+    s_SettleMainThread();
     CUsedTlsBases::Init();
 
     CFastMutexGuard state_guard(s_ThreadMutex);
@@ -524,6 +600,11 @@ struct CThread::SWrapperEnd
             ERR_POST_XX(117, 5, Error
                         << "CThread::Wrapper: error cleaning thread values: "
                         << ex);
+        }
+        catch (...) {
+            ERR_POST_XX(117, 5, Error
+                        << "CThread::Wrapper: error cleaning thread values: "
+                        "unknown exception");
         }
         // Declared before the guard: the object may go with this last
         // reference, and its destructor may use the thread class again.

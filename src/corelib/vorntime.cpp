@@ -8,6 +8,8 @@
 #include <corelib/vorn_safe_static.hpp>
 #include <corelib/vornthr.hpp>
 
+#include "vorn_abs_time.hpp"
+
 #include <sched.h>
 #include <sys/time.h>
 
@@ -2808,9 +2810,13 @@ void CDeadline::x_Add(unsigned int seconds, unsigned int nanoseconds)
     if (m_Infinite  ||  (!seconds  &&  !nanoseconds)) {
         return;
     }
-    unsigned int n = m_Nanoseconds + nanoseconds;
-    m_Seconds += (time_t)(unsigned int)(seconds + n / 1000000000U);
-    m_Nanoseconds = n % 1000000000U;
+    timespec end;
+    if ( !impl::AddToTime(m_Seconds, (long) m_Nanoseconds, seconds, nanoseconds, end) ) {
+        m_Infinite = true;   // beyond any representable time
+        return;
+    }
+    m_Seconds     = end.tv_sec;
+    m_Nanoseconds = (unsigned int) end.tv_nsec;
 }
 
 void CDeadline::GetExpirationTime(time_t* sec, unsigned int* nanosec) const
@@ -2845,6 +2851,9 @@ CNanoTimeout CDeadline::GetRemainingTime(void) const
         ns = m_Nanoseconds + 1000000000U - now.m_Nanoseconds;
     } else {
         ns = m_Nanoseconds - now.m_Nanoseconds;
+    }
+    if (sec > (time_t) UINT_MAX) {   // more than a timeout can say
+        return CNanoTimeout(UINT_MAX, 999999999);
     }
     return CNanoTimeout((unsigned int) sec, ns);
 }

@@ -572,7 +572,8 @@ TEST(DiagCompileInfo, CopyOwnsStrings)
         CDiagCompileInfo owned(std::string("c.cpp"), 8,
                                std::string("void N::D::H(int)"), std::string("own"));
         target = owned;
-        target = target;
+        auto& same = target;
+        target = same;
     }
     EXPECT_STREQ("c.cpp", target.GetFile());
     EXPECT_STREQ("own", target.GetModule());

@@ -244,7 +244,8 @@ TEST(DiagFormat, CopyIsSelfContained)
     EXPECT_EQ(nullptr, copy->m_ErrText);
     EXPECT_FALSE(copy->m_SkipTee);
     SDiagMessage again = *copy;
-    again = again;
+    auto& same = again;
+    again = same;
     EXPECT_STREQ("C", again.m_Class);
     delete copy;
 

@@ -17,8 +17,6 @@
 
 using namespace vorn;
 
-static const bool s_MainThreadSet = (CThread::InitializeMainThreadId(), true);
-
 static std::string Text(const CVornError& e)
 {
     std::ostringstream os;
@@ -28,7 +26,6 @@ static std::string Text(const CVornError& e)
 
 TEST(LastError, SettersAndText)
 {
-    ASSERT_TRUE(s_MainThreadSet);
     CVornError* e = CVornError::SetErrno(2);
     EXPECT_EQ(e, CVornError::GetLast());
     EXPECT_EQ("2: " + std::string(std::strerror(2)), Text(*e));

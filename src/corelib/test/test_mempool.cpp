@@ -213,6 +213,33 @@ TEST_F(CMemPoolTest, ObjectsOutliveThePool)
     survivor.Reset();
 }
 
+namespace {
+struct IGetter {
+    virtual ~IGetter(void) {}
+    virtual int Get(void) const { return 0; }
+};
+/// CObject after another base, so it does not start the object.
+struct SSecond : IGetter, CObject {
+    static int sm_Live;
+    SSecond(void) { ++sm_Live; }
+    ~SSecond(void) override { --sm_Live; }
+};
+int SSecond::sm_Live = 0;
+struct SSecondThrowing : IGetter, CObject {
+    SSecondThrowing(void) { throw std::runtime_error("ctor"); }
+};
+struct alignas(64) SAligned : CObject {
+    char m_Data[40];
+};
+struct alignas(128) SAlignedThrowing : IGetter, CObject {
+    SAlignedThrowing(void) { throw std::runtime_error("ctor"); }
+};
+bool s_AlignedTo(const void* p, std::size_t align)
+{
+    return reinterpret_cast<std::uintptr_t>(p) % align == 0;
+}
+}
+
 TEST_F(CMemPoolTest, FailedConstructionReturnsTheMemory)
 {
     CDiagCapture capture;
@@ -225,11 +252,15 @@ TEST_F(CMemPoolTest, FailedConstructionReturnsTheMemory)
         // Pool memory, whether the CObject part was built or not.
         EXPECT_THROW(new (&pool) SThrowing, std::runtime_error);
         EXPECT_THROW(new (&pool) SWithArg(s_ThrowingArg()), std::runtime_error);
+        EXPECT_THROW(new (&pool) SSecondThrowing, std::runtime_error);
+        EXPECT_THROW(new (&pool) SAlignedThrowing, std::runtime_error);
 
         // Plain-heap memory behind the pool form goes back to the heap, not
         // to the pool.
         EXPECT_THROW(new (&pool) SThrowingLarge, std::runtime_error);
         EXPECT_THROW(new (static_cast<CObjectMemoryPool*>(0)) SThrowing,
+                     std::runtime_error);
+        EXPECT_THROW(new (static_cast<CObjectMemoryPool*>(0)) SAlignedThrowing,
                      std::runtime_error);
     }
     // Neither the pool nor any record holds the chunk any more.
@@ -240,6 +271,50 @@ TEST_F(CMemPoolTest, FailedConstructionReturnsTheMemory)
     // object.
     CSmall local;
     EXPECT_FALSE(local.CanBeDeleted());
+}
+
+TEST_F(CMemPoolTest, AlignmentAsked)
+{
+    CObjectMemoryPool pool(0);
+    std::vector<void*> got;
+    for (std::size_t align : { 16, 64, 32, 256, 16, 128 }) {
+        got.push_back(pool.Allocate(24, align));
+        ASSERT_NE(nullptr, got.back()) << align;
+        EXPECT_TRUE(s_AlignedTo(got.back(), align)) << align;
+        EXPECT_EQ(s_ChunkOf(got[0]), s_ChunkOf(got.back())) << align;
+    }
+    // Padding counts against the threshold (512 by default), and an
+    // alignment that is not a power of two is declined.
+    EXPECT_EQ(nullptr, pool.Allocate(500, 64));
+    EXPECT_EQ(nullptr, pool.Allocate(8, 48));
+    for (void* ptr : got) {
+        pool.Deallocate(ptr);
+    }
+}
+
+TEST_F(CMemPoolTest, AlignedAndSecondBaseObjects)
+{
+    CRef<CObjectMemoryPoolChunk> chunk;
+    {
+        CObjectMemoryPool pool(0);
+        CRef<SAligned> aligned(new (&pool) SAligned);
+        CRef<SSecond> second(new (&pool) SSecond);
+        EXPECT_TRUE(s_AlignedTo(aligned.GetPointer(), 64));
+        EXPECT_TRUE(aligned->IsAllocatedInPool());
+        EXPECT_TRUE(second->IsAllocatedInPool());
+        chunk.Reset(s_ChunkOf(aligned.GetPointer()));
+        EXPECT_EQ(chunk.GetPointer(), s_ChunkOf(second.GetPointer()));
+        EXPECT_EQ(1, SSecond::sm_Live);
+    }
+    EXPECT_EQ(0, SSecond::sm_Live);
+    EXPECT_TRUE(chunk->ReferencedOnlyOnce());
+
+    // Above the threshold: the aligned plain heap.
+    CObjectMemoryPool small_pool(128);
+    CRef<SAligned> declined(new (&small_pool) SAligned);
+    EXPECT_TRUE(s_AlignedTo(declined.GetPointer(), 64));
+    EXPECT_TRUE(declined->CanBeDeleted());
+    EXPECT_FALSE(declined->IsAllocatedInPool());
 }
 
 TEST_F(CMemPoolTest, DoubleFreeAndForeignMemoryAreReported)

@@ -197,6 +197,32 @@ TEST(Mutex, RecursiveLockCountAndOwner)
     }
 }
 
+// The owner field is cleared by the final unlock, so a former owner can
+// never find its own identifier there, whatever it reads of the other
+// threads' stores.
+TEST(Mutex, FinalUnlockClearsTheOwner)
+{
+    CMutex cm;
+    SSystemMutex& m = cm;
+    m.Lock();
+    m.Lock();
+    m.Unlock();
+    EXPECT_TRUE(pthread_equal(pthread_self(), m.m_Owner.load()));
+    m.Unlock();
+    EXPECT_TRUE(pthread_equal(pthread_t(), m.m_Owner.load()));
+    EXPECT_FALSE(m.x_IsOwnedBy(pthread_self()));
+    ASSERT_TRUE(m.TryLock());
+    m.Unlock();
+    EXPECT_TRUE(pthread_equal(pthread_t(), m.m_Owner.load()));
+
+    // Also while a condition wait has handed the mutex back.
+    m.Lock();
+    m.Unlock(SSystemFastMutex::eLockBookkeeping);
+    EXPECT_TRUE(pthread_equal(pthread_t(), m.m_Owner.load()));
+    m.Lock(SSystemFastMutex::eLockBookkeeping);
+    m.Unlock();
+}
+
 TEST(Mutex, DestroyLockedRecursiveMutexFails)
 {
     SSystemMutex m;

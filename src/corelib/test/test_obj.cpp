@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -177,22 +178,92 @@ struct SOtherBase {
 struct SSecondBase : SOtherBase, CObject {};
 }
 
-TEST_F(CObjTest, ObjectNotAtAllocatedAddressIsNotDeletable)
+namespace {
+/// An interface in front of CObject, as implementation classes have it.
+struct IGetter {
+    virtual ~IGetter(void) {}
+    virtual int Get(void) const = 0;
+};
+struct SImpl : IGetter, CObject {
+    static std::atomic<int> sm_Live;
+    SImpl(void) { ++sm_Live; }
+    ~SImpl(void) override { --sm_Live; }
+    int Get(void) const override { return 7; }
+};
+std::atomic<int> SImpl::sm_Live(0);
+}
+
+TEST_F(CObjTest, CObjectAfterOtherBasesIsDeletedWithLastReference)
 {
     SSecondBase* obj = new SSecondBase;
     EXPECT_NE(static_cast<void*>(obj),
               static_cast<void*>(static_cast<CObject*>(obj)));
-    EXPECT_FALSE(obj->CanBeDeleted());
+    EXPECT_TRUE(obj->CanBeDeleted());
+    EXPECT_FALSE(obj->IsAllocatedInPool());
+
+    // Many of them, nested in each other's new-expressions as well: each
+    // is destroyed by its last reference and none is left pending, so a
+    // local made afterwards is not taken for heap.
+    SImpl::sm_Live = 0;
+    {
+        std::vector< CRef<SImpl> > refs;
+        for (int i = 0;  i < 1000;  ++i) {
+            refs.emplace_back(new SImpl);
+            EXPECT_TRUE(refs.back()->CanBeDeleted());
+        }
+        CRef<CCounted> outer(new CCounted(CRef<CCounted>(new CCounted)));
+        EXPECT_TRUE(outer->CanBeDeleted());
+        EXPECT_TRUE(outer->m_Other->CanBeDeleted());
+    }
+    EXPECT_EQ(0, SImpl::sm_Live);
+    EXPECT_EQ(0, CCounted::sm_Live);
     {
         CRef<SSecondBase> ref(obj);
     }
-    delete obj;   // its owner's job; also clears the stale record
     CCounted local;
     EXPECT_FALSE(local.CanBeDeleted());
+    SImpl local_impl;
+    EXPECT_FALSE(local_impl.CanBeDeleted());
     CRef<CCounted> heap(new CCounted);
     EXPECT_TRUE(heap->CanBeDeleted());
 
     ExpectFailedAddressNotTakenForHeap();
+}
+
+namespace {
+struct alignas(64) SAligned64 : CObject {
+    char m_Data[3];
+};
+struct alignas(256) SAligned256 : IGetter, CObject {
+    int Get(void) const override { return 1; }
+};
+template <class T> bool s_IsAligned(const T* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) % alignof(T) == 0;
+}
+}
+
+TEST_F(CObjTest, OverAlignedObjectsGetAlignedMemory)
+{
+    std::vector< CRef<SAligned64> > small;
+    std::vector< CRef<SAligned256> > large;
+    for (int i = 0;  i < 100;  ++i) {
+        small.emplace_back(new SAligned64);
+        large.emplace_back(new SAligned256);
+        EXPECT_TRUE(s_IsAligned(small.back().GetPointer()));
+        EXPECT_TRUE(s_IsAligned(large.back().GetPointer()));
+        EXPECT_TRUE(small.back()->CanBeDeleted());
+        EXPECT_TRUE(large.back()->CanBeDeleted());
+    }
+    // Arrays and a plain delete take the aligned forms too (a mismatch is
+    // what the address checker reports).
+    SAligned64* array = new SAligned64[5];
+    EXPECT_TRUE(s_IsAligned(array));
+    EXPECT_FALSE(array[0].CanBeDeleted());
+    delete[] array;
+    SAligned256* owned = new SAligned256;
+    EXPECT_TRUE(s_IsAligned(owned));
+    delete owned;
 }
 
 TEST_F(CObjTest, ArraysAndPlacementAreFilledAndNotDeletable)
@@ -425,7 +496,8 @@ TEST_F(CObjTest, ResetAndAssignment)
     CCounted* obj = ref.GetPointer();
     ref.Reset(obj);   // the same pointer: the counter is not touched
     EXPECT_EQ(kValid | 3 | 4, s_Counter(obj));
-    ref = ref;
+    auto& same = ref;
+    ref = same;
     EXPECT_TRUE(obj->ReferencedOnlyOnce());
 
     CRef<CCounted> other(new CCounted);

@@ -50,7 +50,7 @@ struct SRebuilt {
     SRebuilt(void)  { fprintf(stderr, "[B+]"); }
     ~SRebuilt(void) { fprintf(stderr, "[B-]"); }
 };
-CSafeStatic<SRebuilt> s_B(TSpan(TSpan::eLifeSpan_Short));
+CSafeStatic<SRebuilt> s_B{TSpan(TSpan::eLifeSpan_Short)};
 void s_CleanupA(SNoisy&) { fprintf(stderr, "[A-]"); s_B.Get(); }
 CSafeStatic<SNoisy> s_A([] { return new SNoisy("A"); }, s_CleanupA,
                         TSpan(TSpan::eLifeSpan_Long));
@@ -72,6 +72,17 @@ void s_ExitWithReport(SNoisy&)
 CSafeStatic<SNoisy> s_ExitReporter([] { return new SNoisy("exit"); }, s_ExitWithReport,
                                    TSpan(TSpan::eLifeSpan_Longest, 100));
 
+// Cleanups that throw, at each kind of exit destruction: the registry's
+// passes and a safe static's own destructor (the shortest level).
+void s_ThrowingCleanup(SNoisy&) { throw std::runtime_error("cleanup broke"); }
+void s_ThrowingUnknown(SNoisy&) { throw 42; }
+CSafeStatic<SNoisy> s_Throwing([] { return new SNoisy("throwing"); }, s_ThrowingCleanup,
+                               TSpan(TSpan::eLifeSpan_Normal));
+CSafeStatic<SNoisy> s_ThrowingOther([] { return new SNoisy("other"); }, s_ThrowingUnknown,
+                                    TSpan(TSpan::eLifeSpan_Short));
+CSafeStatic<SNoisy> s_ThrowingOwn([] { return new SNoisy("own"); }, s_ThrowingCleanup,
+                                  TSpan(TSpan::eLifeSpan_Min));
+
 class CSleeper : public CThread
 {
 protected:
@@ -92,7 +103,6 @@ void s_ExitWithChildThread(bool check)
     if ( !check ) {
         CSafeStaticGuard::DisableChildThreadsCheck();
     }
-    CThread::InitializeMainThreadId();   // as the application object does
     CRef<CThread> thread(new CSleeper);
     thread->Run();
     exit(0);
@@ -163,6 +173,24 @@ TEST(CSafeStaticDeathTest, CleanupRebuildsDestroyedStaticForNextPass)
         s_B.Get();
         exit(0);
     }, ::testing::ExitedWithCode(0), "\\[B\\+\\]\\[B-\\]\\[A-\\]\\[B\\+\\]\\[B-\\]");
+}
+
+TEST(CSafeStaticDeathTest, ThrowingCleanupIsPostedAndExitGoesOn)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT({
+        s_ThrowingOwn.Get();
+        s_Long.Get();
+        s_Throwing.Get();
+        s_ThrowingOther.Get();
+        exit(0);
+    }, ::testing::ExitedWithCode(0),
+        "\\(104\\.2\\) CSafeStatic: cleanup failed: unknown exception.*"
+        "\\(104\\.2\\) CSafeStatic: cleanup failed: cleanup broke.*\\[long\\]");
+    EXPECT_EXIT({
+        s_ThrowingOwn.Get();
+        exit(0);
+    }, ::testing::ExitedWithCode(0), "CSafeStatic: cleanup failed: cleanup broke");
 }
 
 TEST(CSafeStaticDeathTest, ChildThreadsAtExit)

@@ -2,12 +2,14 @@
 #include <corelib/vorntime.hpp>
 
 #include "lock_test_util.hpp"
+#include "vorn_abs_time.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -118,6 +120,32 @@ TEST(Semaphore, TimedWaitExpiresOrIsServed)
         waiter.join();
         EXPECT_TRUE(result.load()) << "case " << i;
         EXPECT_EQ(0u, Drain(sem)) << "case " << i;
+    }
+}
+
+// Timed waits compute their end in 64 bits: after the largest 32-bit time
+// (January 2038) the end must still lie in the future.
+TEST(Semaphore, EndTimeAfter2038)
+{
+    struct {
+        time_t sec; long nsec; unsigned int add_sec, add_nsec;
+        time_t want_sec; long want_nsec; bool fits;
+    } cases[] = {
+        { 0x80000000LL, 0, 1, 0,                 0x80000001LL, 0, true },
+        { 0x7FFFFFFFLL, 999999999, 0, 1,         0x80000000LL, 0, true },
+        { 0x7FFFFFFFLL, 500000000, UINT_MAX, 999999999,
+          0x7FFFFFFFLL + UINT_MAX + 1, 499999999, true },
+        { 1000, 999999999, 0, 4000000000u,       1004, 999999999, true },
+        { std::numeric_limits<time_t>::max() - 1, 0, 2, 0,
+          std::numeric_limits<time_t>::max(), 999999999, false },
+    };
+    for (size_t i = 0;  i < sizeof(cases) / sizeof(cases[0]);  ++i) {
+        timespec end;
+        EXPECT_EQ(cases[i].fits,
+                  impl::AddToTime(cases[i].sec, cases[i].nsec, cases[i].add_sec,
+                                  cases[i].add_nsec, end)) << i;
+        EXPECT_EQ(cases[i].want_sec, end.tv_sec) << i;
+        EXPECT_EQ(cases[i].want_nsec, end.tv_nsec) << i;
     }
 }
 

@@ -50,7 +50,8 @@ TEST(StackTrace, WriteCopyAndPrefix)
     }
     CStackTrace assigned;
     assigned = trace;
-    assigned = assigned;
+    auto& same = assigned;
+    assigned = same;
     EXPECT_EQ(trace.GetStack().size(), assigned.GetStack().size());
 }
 

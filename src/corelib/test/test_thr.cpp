@@ -20,12 +20,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 using namespace vorn;
-
-// The thread running the static initialisers (and then main) is the main
-// thread, as the application object would make it.
-static const bool s_MainThreadSet = (CThread::InitializeMainThreadId(), true);
 
 namespace {
 
@@ -91,9 +88,21 @@ std::string ThreadError(const std::function<void()>& func,
 } // namespace
 
 
+// No application object names the main thread here: the first Run must
+// settle it in the calling thread, not in the child.
+TEST(Thread, FirstRunSettlesMainThreadInCaller)
+{
+    CRef<CTestThread> t(new CTestThread(0));
+    t->Run();
+    t->Join();
+    EXPECT_NE(12345u, t->m_Self);   // Main ran
+    EXPECT_FALSE(t->m_IsMain);
+    EXPECT_TRUE(CThread::IsMain());
+    EXPECT_EQ(0u, CThread::GetSelf());
+}
+
 TEST(Thread, NumberingAndMainThread)
 {
-    ASSERT_TRUE(s_MainThreadSet);
     EXPECT_EQ(0u, CThread::GetSelf());
     EXPECT_TRUE(CThread::IsMain());
     EXPECT_EQ(nullptr, CThread::GetCurrentThread());
@@ -571,6 +580,140 @@ TEST(Tls, CleanupMayStoreIntoAnotherTls)
     t->Run();
     t->Join();                     // no deadlock, and the late value is cleaned
     EXPECT_EQ(1, second_cleaned.load());
+}
+
+// A cleanup at a thread's end waits for a lock that another thread holds
+// while it stores a value of its own: the cleanup must not hold anything
+// the store needs.
+TEST(Tls, CleanupWaitingForAStoringThreadDoesNotDeadlock)
+{
+    CRef<CProbeTls> first(new CProbeTls), second(new CProbeTls);
+    static std::mutex s_Lock;
+    static std::atomic<bool> s_Held, s_CleanupStarted, s_CleanupGotLock;
+    s_Held = s_CleanupStarted = s_CleanupGotLock = false;
+    static int v1, v2;
+
+    std::thread storer([&] {
+        std::lock_guard<std::mutex> hold(s_Lock);
+        s_Held = true;
+        EXPECT_TRUE(WaitFor([] { return s_CleanupStarted.load(); }));
+        second->SetValue(&v2);
+        second->ResetValue();
+    });
+    CRef<CTestThread> t(new CTestThread([&](CTestThread*) -> void* {
+        EXPECT_TRUE(WaitFor([] { return s_Held.load(); }));
+        first->SetValue(&v1, [](int*, void*) {
+            s_CleanupStarted = true;
+            // Bounded, so a regression fails instead of hanging.
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while ( !s_CleanupGotLock  &&  std::chrono::steady_clock::now() < until ) {
+                if (s_Lock.try_lock()) {
+                    s_CleanupGotLock = true;
+                    s_Lock.unlock();
+                } else {
+                    sched_yield();
+                }
+            }
+        });
+        return 0;
+    }));
+    t->Run();
+    t->Join();
+    storer.join();
+    EXPECT_TRUE(s_CleanupGotLock.load());
+}
+
+// What a cleanup throws at a thread's end is posted; the other values are
+// still cleaned and the process goes on.
+TEST(Tls, ThrowingCleanupAtThreadEndIsPosted)
+{
+    CDiagCapture capture;
+    CRef<CProbeTls> first(new CProbeTls), second(new CProbeTls);
+    static std::atomic<int> s_Cleaned;
+    s_Cleaned = 0;
+    static int v1, v2;
+    CRef<CTestThread> t(new CTestThread([&](CTestThread*) -> void* {
+        first->SetValue(&v1, [](int*, void*) { ++s_Cleaned; throw 42; });
+        second->SetValue(&v2, [](int*, void*) {
+            ++s_Cleaned;
+            throw std::runtime_error("cleanup broke");
+        });
+        return 0;
+    }));
+    t->Run();
+    t->Join();
+    EXPECT_EQ(2, s_Cleaned.load());
+    auto posts = capture.Posts();
+    const SCaptured* unknown = FindPost(
+        posts, "CUsedTlsBases::ClearAll: error cleaning thread values: unknown exception");
+    const SCaptured* known = FindPost(
+        posts, "CUsedTlsBases::ClearAll: error cleaning thread values: cleanup broke");
+    ASSERT_NE(nullptr, unknown);
+    ASSERT_NE(nullptr, known);
+    EXPECT_EQ(eDiag_Error, unknown->severity);
+    EXPECT_EQ(117, unknown->err_code);
+    EXPECT_EQ(5, unknown->err_subcode);
+}
+
+namespace {
+// Ends the process while a detached thread is still cleaning its values:
+// the cleanup goes on after the exit destruction has passed the level of
+// the thread-value holder, stores another value, and the thread must
+// still clean that one in its own end, not leave it to a holder made anew.
+std::atomic<bool> s_LateReached(false);
+void s_WaitForThreads(int&)
+{
+    s_LateReached = true;
+    // Bounded: the exit must not hang on a thread that never ends.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (CThread::GetThreadsCount() > 0
+           &&  std::chrono::steady_clock::now() < until) {
+        sched_yield();
+    }
+    std::fprintf(stderr, "threads left at exit: %d\n", CThread::GetThreadsCount());
+}
+CSafeStatic<int> s_LateWaiter([] { return new int(0); }, s_WaitForThreads,
+                              CSafeStaticLifeSpan(CSafeStaticLifeSpan::eLifeSpan_Longest,
+                                                  4000));
+
+void s_ExitWithEndingDetachedThread(void)
+{
+    s_LateWaiter.Get();
+    // Kept for good: ordinary statics are gone by the time they are used.
+    static CProbeTls* s_Tls = new CProbeTls;
+    static CProbeTls* s_LateTls = new CProbeTls;
+    s_Tls->AddReference();
+    s_LateTls->AddReference();
+    static int value, late_value;
+    static std::atomic<bool> s_Stored(false);
+    static CUsedTlsBases* s_Set = 0;
+    CRef<CTestThread> t(new CTestThread([](CTestThread*) -> void* {
+        s_Set = &CUsedTlsBases::GetUsedTlsBases();
+        s_Tls->SetValue(&value, [](int*, void*) {
+            for (int i = 0;  i < 3000  &&  !s_LateReached;  ++i) {
+                usleep(1000);
+            }
+            // Still this thread's own set, not one made anew for it.
+            std::fprintf(stderr, "%s set\n",
+                         &CUsedTlsBases::GetUsedTlsBases() == s_Set ? "same" : "new");
+            s_LateTls->SetValue(&late_value, [](int*, void*) {
+                std::fprintf(stderr, "late value cleaned\n");
+            });
+        });
+        s_Stored = true;
+        return 0;
+    }));
+    t->Run(CThread::fRunDetach);
+    WaitFor([] { return s_Stored.load(); });
+    std::exit(0);
+}
+}
+
+TEST(ThreadDeathTest, ExitWhileDetachedThreadCleansUp)
+{
+    vorn_test::FreshProcessDeathTests();
+    EXPECT_EXIT(s_ExitWithEndingDetachedThread(), ::testing::ExitedWithCode(0),
+                "same set\nlate value cleaned\nthreads left at exit: 0");
 }
 
 TEST(Tls, StaticTlsAndMainThreadValuesCleanedAtExit)

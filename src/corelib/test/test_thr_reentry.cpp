@@ -13,8 +13,6 @@
 
 using namespace vorn;
 
-static const bool s_MainThreadSet = (CThread::InitializeMainThreadId(), true);
-
 namespace {
 
 // A hang here would block the whole test run: report and leave at once.
@@ -48,7 +46,6 @@ private:
 
 TEST(ThreadReentry, LastReferenceDroppedByJoinMayUseThreadClass)
 {
-    ASSERT_TRUE(s_MainThreadSet);
     std::atomic<bool> destroyed(false);
     auto joined = std::async(std::launch::async, [&destroyed] {
         CDtorUsesThreadClass* thr = new CDtorUsesThreadClass(&destroyed);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -305,4 +306,30 @@ TEST(FastLocalTime, SharedInstance)
     TuneupFastLocalTime();
     CTime t = GetFastLocalTime();
     EXPECT_LE(std::labs((long) CTime(CTime::eInitCurrent).DiffSecond(t)), 2L);
+}
+
+
+// Long spans are added in 64 bits: they neither wrap into the past nor lose
+// the carry from the nanoseconds; beyond a timeout's range the time left
+// is capped.
+TEST(Deadline, LongSpansDoNotWrap)
+{
+    const unsigned int kDay = 86400;
+    struct {
+        CDeadline deadline;
+        unsigned int min_left;   // seconds at least left
+    } cases[] = {
+        { CDeadline(CTimeout(UINT_MAX, 999999)),  UINT_MAX - kDay },
+        { CDeadline(UINT_MAX, 999999999),          UINT_MAX - kDay },
+        { CDeadline(UINT_MAX - 1, 999999999),      UINT_MAX - kDay },
+        { CDeadline(0x80000000u, 0),               0x80000000u - kDay },
+        { CDeadline(kDay, 2000000000u),            kDay + 1 },
+    };
+    for (size_t i = 0;  i < sizeof(cases) / sizeof(cases[0]);  ++i) {
+        ASSERT_FALSE(cases[i].deadline.IsInfinite()) << i;
+        unsigned int sec = 0, nsec = 0;
+        cases[i].deadline.GetRemainingTime().Get(&sec, &nsec);
+        EXPECT_GE(sec, cases[i].min_left) << i;
+        EXPECT_TRUE(CDeadline(0, 0) < cases[i].deadline) << i;
+    }
 }

@@ -242,7 +242,8 @@ TEST(Url, Copy)
     CUrl b(a);
     b.GetArgs().SetValue("x", "2");
     EXPECT_EQ("1", a.GetArgs().GetValue("x"));   // the list is a deep copy
-    b = b;
+    auto& same = b;
+    b = same;
     EXPECT_EQ("http://h/p?x=2#f", b.ComposeUrl(CUrlArgs::eAmp_Bare));
     a = CUrl();
     EXPECT_FALSE(a.HaveArgs());

@@ -1,0 +1,600 @@
+// Score block, Karlin statistics, gapped tables, e-values and length adjustment.
+// Expected numbers come from the published tables or were worked out from the
+// formulas separately (by hand or a short independent script), never from this code.
+#include <algo/tovin/core/tovin_stat.hpp>
+#include <algo/tovin/core/tovin_math.hpp>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+using namespace vorn;
+
+// Rounds to the number of decimals that the table prints.
+static double s_Round(double x, int decimals)
+{
+    double f = pow(10.0, decimals);
+    return std::round(x * f) / f;
+}
+
+static Tovin_ScoreFreq* s_Dist(const std::map<int, double>& p)
+{
+    int lo = std::min(-1, p.begin()->first), hi = std::max(1, p.rbegin()->first);
+    Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(lo, hi);
+    double mean = 0;
+    for (auto& kv : p) {
+        sfp->prob[kv.first] = kv.second;
+        mean += kv.first * kv.second;
+    }
+    sfp->observed_min = p.begin()->first;
+    sfp->observed_max = p.rbegin()->first;
+    sfp->mean_score = mean;
+    return sfp;
+}
+
+TEST(KarlinUngapped, ClosedFormDistribution)
+{
+    Tovin_ScoreFreq* sfp = s_Dist({{-1, 0.75}, {1, 0.25}});
+    Tovin_KarlinBlk kbp = {};
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&kbp, sfp), 0);
+    EXPECT_NEAR(kbp.lambda, log(3.0), 1e-6);
+    EXPECT_NEAR(kbp.h, 0.5 * log(3.0), 1e-6);
+    EXPECT_NEAR(kbp.k, 1.0 / 3.0, 1e-6);
+    EXPECT_NEAR(kbp.log_k, log(kbp.k), 1e-15);
+    Tovin_ScoreFreqFree(sfp);
+
+    sfp = s_Dist({{-1, 0.25}, {1, 0.75}});  // non-negative mean
+    EXPECT_EQ(Tovin_KarlinLambdaNR(sfp, 0.5), -1.0);
+    EXPECT_EQ(Tovin_KarlinBlkUngappedCalc(&kbp, sfp), 1);
+    EXPECT_EQ(kbp.lambda, -1.0);
+    EXPECT_EQ(kbp.k, -1.0);
+    EXPECT_EQ(kbp.h, -1.0);
+    EXPECT_TRUE(std::isinf(kbp.log_k));
+    Tovin_ScoreFreqFree(sfp);
+    EXPECT_EQ(Tovin_KarlinBlkUngappedCalc(nullptr, nullptr), 1);
+}
+
+TEST(KarlinUngapped, CommonDivisorGivesTheSameKAsTheReducedScores)
+{
+    // Independent values (script): lambda 0.41466448064788, K 0.16465594607882,
+    // H 0.32142735209072 for the reduced distribution.
+    struct { std::map<int, double> p; double lambda; } cases[] = {
+        {{{-2, .5}, {-1, .2}, {1, .2}, {3, .1}}, 0.41466448064788275},
+        {{{-4, .5}, {-2, .2}, {2, .2}, {6, .1}}, 0.20733224032394137},
+        {{{-6, .5}, {-3, .2}, {3, .2}, {9, .1}}, 0.41466448064788275 / 3},
+    };
+    for (auto& c : cases) {
+        Tovin_ScoreFreq* sfp = s_Dist(c.p);
+        Tovin_KarlinBlk kbp = {};
+        ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&kbp, sfp), 0);
+        EXPECT_NEAR(kbp.lambda, c.lambda, 1e-5 * c.lambda);
+        EXPECT_NEAR(kbp.k, 0.16465594607882356, 1e-6);
+        EXPECT_NEAR(kbp.h, 0.3214273520907206, 1e-5);
+        Tovin_ScoreFreqFree(sfp);
+    }
+    // Two-valued even scores: the same K as the one-step case.
+    Tovin_ScoreFreq* sfp = s_Dist({{-2, 0.75}, {2, 0.25}});
+    Tovin_KarlinBlk kbp = {};
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&kbp, sfp), 0);
+    EXPECT_NEAR(kbp.lambda, log(3.0) / 2, 1e-6);
+    EXPECT_NEAR(kbp.k, 1.0 / 3.0, 1e-6);
+    Tovin_ScoreFreqFree(sfp);
+}
+
+static TovinScoreBlk* s_ProteinBlock(const char* name, int contexts = 1)
+{
+    TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetProtein, contexts);
+    sbp->name = TOVIN_StrToUpper(name);
+    EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0) << name;
+    return sbp;
+}
+
+TEST(KarlinUngapped, StandardCompositionMatchesTheTablesUngappedRows)
+{
+    // lambda (4 places), K, H as the gapped-statistics tables print their row 0.
+    struct { const char* name; double lambda; int ld; double k; int kd; double h; int hd; } rows[] = {
+        {"BLOSUM80", 0.343, 3, 0.177, 3, 0.6568, 4}, {"BLOSUM62", 0.3176, 4, 0.134, 3, 0.4012, 4},
+        {"BLOSUM50", 0.2318, 4, 0.112, 3, 0.3362, 4}, {"BLOSUM45", 0.2291, 4, 0.0926, 4, 0.2514, 4},
+        {"PAM250", 0.2252, 4, 0.0870, 4, 0.2223, 4}, {"BLOSUM90", 0.3346, 4, 0.19, 2, 0.7547, 4},
+        {"PAM30", 0.34, 2, 0.283, 3, 1.754, 3}, {"PAM70", 0.3345, 4, 0.229, 3, 1.029, 3},
+        {"IDENTITY", 0.28768, 5, 0.282, 3, 1.69, 2},
+    };
+    // BLOSUM45 and PAM250 print K 0.0924 and 0.0868, the values of a fully
+    // converged series; the series as the engine sums it (stopping at a term of
+    // 1e-4) gives 0.0926437 and 0.0869761 (checked with an independent script).
+    for (auto& r : rows) {
+        TovinScoreBlk* sbp = s_ProteinBlock(r.name);
+        ASSERT_EQ(Tovin_ScoreBlkKbpIdealCalc(sbp), 0);
+        const Tovin_KarlinBlk* k = sbp->karlin_ideal;
+        EXPECT_EQ(s_Round(k->lambda, r.ld), r.lambda) << r.name << " " << k->lambda;
+        EXPECT_EQ(s_Round(k->k, r.kd), r.k) << r.name << " " << k->k;
+        EXPECT_EQ(s_Round(k->h, r.hd), r.h) << r.name << " " << k->h;
+        EXPECT_NEAR(TOVIN_GetUngappedLambda(r.name), k->lambda, 5e-4);
+        TovinScoreBlkFree(sbp);
+    }
+}
+
+TEST(ScoreBlock, StandardMatrixFill)
+{
+    TovinScoreBlk* sbp = s_ProteinBlock("blosum62");
+    int** s = sbp->score_matrix->scores;
+    for (int i = 0; i < 28; ++i) {
+        EXPECT_EQ(s[0][i], kScoreMin);
+        EXPECT_EQ(s[i][0], kScoreMin);
+        if (i) {
+            EXPECT_EQ(s[24][i], s[3][i]);
+            EXPECT_EQ(s[i][26], s[i][21]);
+        }
+    }
+    EXPECT_EQ(s[1][1], 4);     // A A
+    EXPECT_EQ(s[20][20], 11);  // W W
+    EXPECT_EQ(s[27][11], 3);   // J L
+    EXPECT_EQ(sbp->loscore, -4);
+    EXPECT_EQ(sbp->hiscore, 11);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(TOVIN_ScoreSetAmbigRes(sbp, 'x'), 0);
+    EXPECT_EQ(sbp->ambig_size, 10);
+    EXPECT_EQ(sbp->ambig_occupy, 6);
+    EXPECT_EQ(sbp->ambiguous_residues[0], 21);
+    TovinScoreBlkFree(sbp);
+
+    TovinScoreBlk* unknown = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
+    unknown->name = TOVIN_StrToUpper("BLOSUM100");
+    EXPECT_EQ(Tovin_ScoreBlkMatrixFill(unknown, nullptr), -1);
+    TovinScoreBlkFree(unknown);
+
+    const uint8_t seq[] = {1, 21, 21, 1};
+    double prob[28];
+    Tovin_FillResidueProbability(seq, 4, prob);
+    for (int i = 0; i < 28; ++i)
+        EXPECT_EQ(prob[i], i == 1 ? 1.0 : 0.0);
+    double* std_prob = TOVIN_GetStandardAaProbabilities();
+    double sum = 0;
+    for (int i = 0; i < 28; ++i)
+        sum += std_prob[i];
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    EXPECT_NEAR(std_prob[1], 78.05 / 1000.0, 1e-12);  // the weights sum to 1000
+    free(std_prob);
+}
+
+TEST(ScoreBlock, NucleotideMatrixFromRewardAndPenalty)
+{
+    TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetNucleotide, 2);
+    sbp->reward = 1;
+    sbp->penalty = -3;
+    ASSERT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
+    int** s = sbp->score_matrix->scores;
+    EXPECT_EQ(s[0][0], 1);
+    EXPECT_EQ(s[3][3], 1);
+    EXPECT_EQ(s[0][1], -3);
+    EXPECT_EQ(s[0][4], -1);   // A R: round((-3 + 1) / 2)
+    EXPECT_EQ(s[0][14], -2);  // A N: round(-8 / 4)
+    EXPECT_EQ(s[0][5], -3);   // A Y
+    EXPECT_EQ(s[15][0], kNuclGapScore);
+    EXPECT_EQ(s[7][15], kNuclGapScore);
+    EXPECT_EQ(sbp->loscore, -3);
+    EXPECT_EQ(sbp->hiscore, 1);
+    TovinScoreBlkFree(sbp);
+}
+
+// Matrix files in a private temporary directory.
+class MatrixFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/tovin_matrix_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        s_Dir = std::string(tmpl) + "/";
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : m_Files)
+            unlink((s_Dir + f).c_str());
+        rmdir(s_Dir.c_str());
+    }
+    void Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(s_Dir + name) << text;
+        m_Files.push_back(name);
+    }
+    int16_t Read(const std::string& name, bool protein, TovinScoreBlk** out = nullptr)
+    {
+        TovinScoreBlk* sbp = TovinScoreBlkNew(protein ? kTovinAlphabetProtein
+                                                      : kTovinAlphabetNucleotide, 1);
+        sbp->name = strdup(name.c_str());
+        sbp->read_in_matrix = true;
+        int16_t status = Tovin_ScoreBlkMatrixFill(sbp, s_Path);
+        if (out)
+            *out = sbp;
+        else
+            TovinScoreBlkFree(sbp);
+        return status;
+    }
+    static char* s_Path(const char*, Boolean) { return strdup(s_Dir.c_str()); }
+    static std::string s_Dir;
+    std::vector<std::string> m_Files;
+};
+std::string MatrixFiles::s_Dir;
+
+TEST_F(MatrixFiles, ProteinFiles)
+{
+    Write("GOOD", "# my matrix\n   A  R  X\nA 2.5 -2.5 NA\nR -2.5 7 0\nX na 0 -1\n");
+    TovinScoreBlk* sbp = nullptr;
+    ASSERT_EQ(Read("GOOD", true, &sbp), 0);
+    int** s = sbp->score_matrix->scores;
+    EXPECT_EQ(s[1][1], 3);
+    EXPECT_EQ(s[1][16], -3);
+    EXPECT_EQ(s[1][21], kScoreMin);
+    EXPECT_EQ(s[26][16], s[21][16]);  // O follows X
+    EXPECT_EQ(s[16][16], 7);
+    EXPECT_STREQ(static_cast<char*>(sbp->comment_list->payload), " my matrix");
+    EXPECT_EQ(sbp->hiscore, 7);
+    EXPECT_EQ(sbp->loscore, -3);
+    TovinScoreBlkFree(sbp);
+
+    std::string wide = " ";
+    for (int i = 0; i < 33; ++i)
+        wide += " A";
+    std::string long_token(512, '1');
+    struct { const char* name; std::string text; } bad[] = {
+        {"BIG", "  A R\nA 40000 1\nR 1 1\n"},
+        {"ONEHDR", "  A\nA 1\nR 1\n"},
+        {"ONEROW", "  A R\nA 1 1\n"},
+        {"MANYVALS", "  A R\nA 1 1 1\nR 1 1\n"},
+        {"NOTNUM", "  A R\nA 1 x\nR 1 1\n"},
+        {"WIDE", wide + "\nA 1\nR 1\n"},
+        {"LONGTOK", "  A R\nA " + long_token + " 1\nR 1 1\n"},
+        {"NONL", "  A R\nA 1 1\nR 1 1"},
+        {"EMPTY", "# only a comment\n"},
+    };
+    for (auto& b : bad) {
+        Write(b.name, b.text);
+        EXPECT_EQ(Read(b.name, true), 2) << b.name;
+    }
+    EXPECT_EQ(Read("MISSING", true), -1);
+}
+
+TEST_F(MatrixFiles, NucleotideFiles)
+{
+    const std::string body = "   A  C  G  T\nA  1 -2 -2 -2\nC -2  1 -2 -2\nG -2 -2  1 -2\nT -2 -2 -2  1\n";
+    Write("NUC", "# FREQS A 0.25 C 0.25 G 0.25 T 0.25\n" + body);
+    TovinScoreBlk* sbp = nullptr;
+    ASSERT_EQ(Read("NUC", false, &sbp), 0);
+    // Independent: lambda solves 0.25 e^l + 0.75 e^{-2l} = 1; with x = e^l,
+    // (x - 1)(x^2 - 3x - 3) = 0, so l = ln((3 + sqrt 21) / 2).  The bisection stops within 1e-5.
+    EXPECT_NEAR(sbp->score_matrix->lambda, log((3 + sqrt(21.0)) / 2), 1e-5);
+    EXPECT_EQ(sbp->score_matrix->scores[2][3], -2);
+    EXPECT_EQ(sbp->score_matrix->scores[15][2], kNuclGapScore);
+    TovinScoreBlkFree(sbp);
+
+    Write("NUC3", "# FREQS A 0.25 C 0.25 G 0.5\n" + body);
+    EXPECT_EQ(Read("NUC3", false), 2);
+    Write("NUCROWS", "# FREQS A 0.25 C 0.25 G 0.25 T 0.25\n   A  C  G  T\nA  1 -2 -2 -2\n");
+    EXPECT_EQ(Read("NUCROWS", false), 2);
+    Write("NUCFREQ", "# FREQS A 0.25 C\n" + body);
+    EXPECT_EQ(Read("NUCFREQ", false), 2);
+}
+
+TEST(KarlinUngapped, PerContextBlocks)
+{
+    // Context 0 an ordinary protein, context 1 all X.
+    const char* q = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ";
+    std::vector<uint8_t> buf;
+    buf.push_back(0);
+    for (const char* p = q; *p; ++p)
+        buf.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>(*p)]);
+    buf.push_back(0);
+    const int off1 = static_cast<int>(buf.size()) - 1;
+    for (int i = 0; i < 10; ++i)
+        buf.push_back(21);
+    buf.push_back(0);
+    TovinQueryInfo* qi = TovinQueryInfoNew(eProgRpsTovin, 2);
+    qi->context_array[0].query_offset = 0;
+    qi->context_array[0].context_length = static_cast<int>(strlen(q));
+    qi->context_array[1].query_offset = off1;
+    qi->context_array[1].context_length = 10;
+    TovinScoreBlk* sbp = s_ProteinBlock("BLOSUM62", 2);
+    TOVIN_ScoreSetAmbigRes(sbp, 'X');
+    Tovin_Message* msgs = nullptr;
+    ASSERT_EQ(Tovin_ScoreBlkKbpUngappedCalc(eProgRpsTovin, sbp, buf.data() + 1, qi, &msgs), 0);
+    EXPECT_TRUE(qi->context_array[0].is_valid);
+    EXPECT_FALSE(qi->context_array[1].is_valid);
+    ASSERT_NE(msgs, nullptr);
+    EXPECT_EQ(msgs->context_index, 1);
+    EXPECT_EQ(msgs->level, eSeverityWarning);
+    EXPECT_STREQ(msgs->text, kTovinErrMsg_CantCalculateUngappedKAParams);
+    EXPECT_EQ(msgs->next_message, nullptr);
+    EXPECT_EQ(sbp->karlin_ungapped, sbp->karlin_std);
+    EXPECT_GT(sbp->karlin_std[0]->lambda, 0.2);
+    EXPECT_LT(sbp->karlin_std[0]->lambda, 0.45);
+    EXPECT_EQ(sbp->karlin_std[1], nullptr);
+    EXPECT_EQ(TovinScoreBlkCheck(sbp), 0);
+    Tovin_MessageFree(msgs);
+    TovinScoreBlkFree(sbp);
+    TovinQueryInfoFree(qi);
+}
+
+static std::vector<std::string> s_Texts(const Tovin_Message* m)
+{
+    std::vector<std::string> v;
+    for (; m; m = m->next_message)
+        v.push_back(m->text);
+    return v;
+}
+
+TEST(GappedTables, ProteinLookupsAndMessages)
+{
+    struct { const char* m; int open, ext; double lambda, k, h; } rows[] = {
+        {"BLOSUM62", 11, 1, 0.267, 0.041, 0.14}, {"blosum62", 9, 2, 0.279, 0.058, 0.19},
+        {"BLOSUM62", 6, 2, 0.201, 0.012, 0.061}, {"BLOSUM80", 10, 1, 0.299, 0.071, 0.27},
+        {"PAM30", 9, 1, 0.294, 0.11, 0.61}, {"BLOSUM45", 14, 2, 0.195, 0.032, 0.1},
+        {"PAM250", 14, 2, 0.182, 0.024, 0.073}, {"IDENTITY", 15, 2, 0.2835, 0.255, 1.49},
+    };
+    for (auto& r : rows) {
+        Tovin_KarlinBlk kbp = {};
+        ASSERT_EQ(Tovin_KarlinBlkGappedCalc(&kbp, r.open, r.ext, r.m, nullptr), 0) << r.m;
+        EXPECT_EQ(kbp.lambda, r.lambda);
+        EXPECT_EQ(kbp.k, r.k);
+        EXPECT_EQ(kbp.h, r.h);
+        EXPECT_DOUBLE_EQ(kbp.log_k, log(r.k));
+    }
+    EXPECT_EQ(Tovin_KarlinBlkGappedLoadFromTables(nullptr, 15, 2, "IDENTITY", true), 1);
+    EXPECT_EQ(Tovin_KarlinBlkGappedLoadFromTables(nullptr, 15, 2, "IDENTITY", false), 0);
+    EXPECT_EQ(Tovin_KarlinBlkGappedLoadFromTables(nullptr, 11, 1, nullptr, false), -1);
+    // A pair the table has no row for is refused.
+    EXPECT_EQ(Tovin_KarlinBlkGappedLoadFromTables(nullptr, 9, 2, "BLOSUM80", false), 2);
+
+    Tovin_Message* msgs = nullptr;
+    Tovin_KarlinBlk untouched = {1, 2, 3, 4, 5};
+    EXPECT_EQ(Tovin_KarlinBlkGappedCalc(&untouched, 11, 3, "BLOSUM62", &msgs), 2);
+    EXPECT_EQ(untouched.lambda, 1);
+    std::vector<std::string> t = s_Texts(msgs);
+    ASSERT_EQ(t.size(), 13u);
+    EXPECT_EQ(t[0], "Gap existence and extension values of 11 and 3 not supported for BLOSUM62");
+    EXPECT_EQ(t[1], "Gap existence and extension values of 32767 and 32767 are supported");
+    EXPECT_EQ(t[10], "Gap existence and extension values of 11 and 1 are supported");
+    msgs = Tovin_MessageFree(msgs);
+
+    EXPECT_EQ(Tovin_KarlinBlkGappedCalc(nullptr, 11, 1, "BLOSUM100", &msgs), 1);
+    t = s_Texts(msgs);
+    ASSERT_EQ(t.size(), 10u);
+    EXPECT_EQ(t[0], "BLOSUM100 is not a supported matrix");
+    EXPECT_EQ(t[1], "BLOSUM80 is a supported matrix");
+    EXPECT_EQ(t[9], "IDENTITY is a supported matrix");
+    EXPECT_EQ(msgs->level, eSeverityError);
+    msgs = Tovin_MessageFree(msgs);
+
+    char* text = TOVIN_PrintMatrixMessage("FOO", true);
+    EXPECT_EQ(std::string(text), "FOO is not a supported matrix, supported matrices are:\n"
+              "BLOSUM80 \nBLOSUM62 \nBLOSUM50 \nBLOSUM45 \nPAM250 \nBLOSUM90 \nPAM30 \nPAM70 \n");
+    free(text);
+    text = TOVIN_PrintAllowedValues("PAM30", 3, 3);
+    EXPECT_EQ(std::string(text), "Gap existence and extension values of 3 and 3 not supported "
+              "for PAM30\nsupported values are:\n32767, 32767\n9, 1\n");
+    free(text);
+
+    int32_t open = 0, ext = 0;
+    EXPECT_EQ(TOVIN_GetProteinGapExistenceExtendParams("BLOSUM45", &open, &ext), 0);
+    EXPECT_EQ(open * 100 + ext, 1402);
+    EXPECT_EQ(TOVIN_GetProteinGapExistenceExtendParams("nothing", &open, &ext), -1);
+}
+
+TEST(GappedTables, LongMatrixNamesAreNeverCut)
+{
+    // The name is the user's: the texts grow to hold it whole.
+    std::string name(3000, 'Q');
+    char* text = TOVIN_PrintMatrixMessage(name.c_str(), false);
+    EXPECT_NE(std::string(text).find(name + " is not a supported matrix"), std::string::npos);
+    EXPECT_NE(std::string(text).find("IDENTITY \n"), std::string::npos);
+    free(text);
+    text = TOVIN_PrintAllowedValues(name.c_str(), 11, 3);
+    EXPECT_NE(std::string(text).find("supported for " + name + "\n"), std::string::npos);
+    free(text);
+    Tovin_Message* msgs = nullptr;
+    EXPECT_EQ(Tovin_KarlinBlkGappedCalc(nullptr, 11, 1, name.c_str(), &msgs), 1);
+    EXPECT_EQ(std::string(msgs->text), name + " is not a supported matrix");
+    Tovin_MessageFree(msgs);
+}
+
+TEST(GappedTables, AlphaBetaAndGumbel)
+{
+    double alpha = -7, beta = -7;
+    TOVIN_GetAlphaBeta("BLOSUM62", &alpha, &beta, true, 11, 1, nullptr);
+    EXPECT_EQ(alpha, 1.9);
+    EXPECT_EQ(beta, -30);
+    TOVIN_GetAlphaBeta("BLOSUM62", &alpha, &beta, true, 0, 0, nullptr);  // default row
+    EXPECT_EQ(alpha, 1.9);
+    TOVIN_GetAlphaBeta("PAM30", &alpha, &beta, true, 9, 1, nullptr);
+    EXPECT_EQ(alpha, 0.48);
+    EXPECT_EQ(beta, -6);
+    TOVIN_GetAlphaBeta("PAM30", &alpha, &beta, true, 3, 3, nullptr);  // no row: unchanged
+    EXPECT_EQ(alpha, 0.48);
+    TOVIN_GetAlphaBeta("BLOSUM62", &alpha, &beta, false, 11, 1, nullptr);
+    EXPECT_EQ(alpha, 0.7916);
+    EXPECT_EQ(beta, -3.2);
+    Tovin_KarlinBlk kbp = {0.3, 0.1, log(0.1), 0.6, 0};
+    TOVIN_GetAlphaBeta("FOO", &alpha, &beta, false, 11, 1, &kbp);
+    EXPECT_DOUBLE_EQ(alpha, 0.5);
+    EXPECT_EQ(beta, 0);
+
+    Tovin_GumbelBlk g = {};
+    ASSERT_EQ(Tovin_GumbelBlkCalc(&g, 11, 1, "BLOSUM62", nullptr), 0);
+    EXPECT_TRUE(g.is_filled);
+    EXPECT_EQ(g.lambda, 0.267);
+    EXPECT_EQ(g.c_constant, 0.66972);
+    EXPECT_EQ(g.gap_cost_sum, 12);
+    EXPECT_NEAR(g.b_intercept, 2 * 12 * (0.7916 - 1.9), 1e-12);         // -26.6016
+    EXPECT_NEAR(g.beta_intercept, 2 * 12 * (4.96466 - 42.6028), 1e-10);  // -903.32016
+    EXPECT_NEAR(g.tau_intercept, 2 * 12 * (4.96466 - 43.6362), 1e-10);   // -928.11696
+    Tovin_Message* msgs = nullptr;
+    EXPECT_EQ(Tovin_GumbelBlkCalc(&g, 1, 1, "PAM70", &msgs), 2);
+    EXPECT_EQ(s_Texts(msgs).size(), 3u);
+    Tovin_MessageFree(msgs);
+}
+
+TEST(GappedTables, Nucleotide)
+{
+    Tovin_KarlinBlk ungapped = {1.37, 0.71, log(0.71), 1.31, 0};
+    Tovin_KarlinBlk kbp = {};
+    Boolean round_down = true;
+    ASSERT_EQ(Tovin_KarlinBlkNuclGappedCalc(&kbp, 2, 1, 1, -2, &ungapped, &round_down, nullptr), 0);
+    EXPECT_EQ(kbp.lambda, 1.29);
+    EXPECT_EQ(kbp.k, 0.49);
+    EXPECT_FALSE(round_down);
+    ASSERT_EQ(Tovin_KarlinBlkNuclGappedCalc(&kbp, 0, 0, 1, -2, &ungapped, &round_down, nullptr), 0);
+    EXPECT_EQ(kbp.lambda, 1.28);
+    // 2/-4 reduces to 1/-2: costs doubled, lambda halved.
+    ASSERT_EQ(Tovin_KarlinBlkNuclGappedCalc(&kbp, 4, 4, 2, -4, &ungapped, &round_down, nullptr), 0);
+    EXPECT_DOUBLE_EQ(kbp.lambda, 1.33 / 2);
+    EXPECT_EQ(kbp.k, 0.62);
+    // 2/-3: 1/1 lies below the most lenient 6/4; 7/5 above it gives the ungapped block.
+    Tovin_Message* msgs = nullptr;
+    EXPECT_EQ(Tovin_KarlinBlkNuclGappedCalc(&kbp, 1, 1, 2, -3, &ungapped, &round_down, &msgs), 1);
+    EXPECT_TRUE(round_down);
+    ASSERT_NE(msgs, nullptr);
+    EXPECT_EQ(std::string(msgs->text).find(
+              "Gap existence and extension values 1 and 1 are not supported for substitution "
+              "scores 2 and -3\n4 and 4 are supported existence and extension values\n2 and 4"), 0u);
+    EXPECT_NE(std::string(msgs->text).find("Any values more stringent than 6 and 4 are supported\n"),
+              std::string::npos);
+    msgs = Tovin_MessageFree(msgs);
+    ASSERT_EQ(Tovin_KarlinBlkNuclGappedCalc(&kbp, 7, 5, 2, -3, &ungapped, &round_down, nullptr), 0);
+    EXPECT_EQ(kbp.lambda, 1.37);
+    EXPECT_EQ(Tovin_KarlinBlkNuclGappedCalc(&kbp, 2, 2, 3, -7, &ungapped, &round_down, &msgs), -1);
+    EXPECT_STREQ(msgs->text, "Substitution scores 3 and -7 are not supported");
+    Tovin_MessageFree(msgs);
+    EXPECT_TRUE(TOVIN_CheckRewardPenaltyScores(4, -6));
+    EXPECT_FALSE(TOVIN_CheckRewardPenaltyScores(3, -7));
+
+    double alpha, beta;
+    EXPECT_EQ(Tovin_GetNuclAlphaBeta(2, -3, 4, 2, &ungapped, true, &alpha, &beta), 0);
+    EXPECT_EQ(alpha, 0.9);
+    EXPECT_EQ(beta, -3);
+    Tovin_GetNuclAlphaBeta(2, -3, 4, 2, &ungapped, false, &alpha, &beta);
+    EXPECT_DOUBLE_EQ(alpha, 1.37 / 1.31);
+    EXPECT_EQ(beta, -2);
+    int32_t open = 1, ext = 1;
+    EXPECT_EQ(TOVIN_GetNucleotideGapExistenceExtendParams(2, -3, &open, &ext), 0);
+    EXPECT_EQ(open * 10 + ext, 64);
+    open = 5, ext = 2;
+    TOVIN_GetNucleotideGapExistenceExtendParams(2, -3, &open, &ext);
+    EXPECT_EQ(open * 10 + ext, 52);
+}
+
+TEST(EValues, ConversionsAndCutoffs)
+{
+    const Tovin_KarlinBlk b62 = {0.267, 0.041, log(0.041), 0.14, 0};
+    EXPECT_EQ(TOVIN_KarlinPtoE(1), 2147483647);
+    EXPECT_EQ(TOVIN_KarlinPtoE(1.5), -2147483648.0);
+    EXPECT_NEAR(TOVIN_KarlinPtoE(0.5), log(2.0), 1e-15);
+    EXPECT_NEAR(TOVIN_KarlinEtoP(log(2.0)), 0.5, 1e-15);
+    EXPECT_NEAR(TOVIN_GapDecayDivisor(0.5, 3), 0.125, 1e-15);
+    // 1e6 exp(-0.267 * 40) * 0.041
+    EXPECT_NEAR(TOVIN_KarlinStoE_simple(40, &b62, 1000000), 1e6 * exp(-10.68) * 0.041, 1e-12);
+    const Tovin_KarlinBlk bad = {-1, 0.1, 0, 0.1, 0};
+    EXPECT_EQ(TOVIN_KarlinStoE_simple(40, &bad, 100), -1);
+
+    int S = 0;
+    double E = 10;
+    ASSERT_EQ(TOVIN_Cutoffs(&S, &E, &b62, 1000000, false, 0), 0);
+    EXPECT_EQ(S, 32);  // ceil(ln(1e6 * 0.041 / 10) / 0.267) = ceil(31.156)
+    EXPECT_EQ(E, 10);
+    S = 1000;
+    ASSERT_EQ(TOVIN_Cutoffs(&S, &E, &b62, 1000000, false, 0), 0);
+    EXPECT_EQ(S, 1000);
+    EXPECT_NEAR(E / 4.530615313291945e-112, 1.0, 1e-12);
+    S = 0;
+    E = 10;
+    ASSERT_EQ(TOVIN_Cutoffs(&S, &E, &b62, 1000000, true, 0.5), 0);
+    EXPECT_EQ(S, 34);  // e-value halved by the decay: ceil(ln(8200) / 0.267) = ceil(33.75)
+    EXPECT_EQ(TOVIN_Cutoffs(&S, &E, &bad, 100, false, 0), 1);
+    S = 1;
+    E = 10;  // an unknown (zero) search space keeps S and gives e-value 0
+    ASSERT_EQ(TOVIN_Cutoffs(&S, &E, &b62, 0, false, 0), 0);
+    EXPECT_EQ(S, 1);
+    EXPECT_EQ(E, 0);
+}
+
+TEST(EValues, FiniteSizeCorrection)
+{
+    Tovin_GumbelBlk g = {};
+    ASSERT_EQ(Tovin_GumbelBlkLoadFromTables(&g, 11, 1, "BLOSUM62"), 0);
+    const Tovin_KarlinBlk b62 = {0.267, 0.041, log(0.041), 0.14, 0};
+    // Independent evaluation of the same formulas (script with the library erfc).
+    struct { int y, m, n; int64_t db; double e; } cases[] = {
+        {50, 300, 250, 0, 0.0028285895220640732},
+        {50, 300, 250, 1000000, 11.314358088256293},
+        {30, 100, 5000, 0, 4.715292728007322},
+        {80, 1000, 1000, 20000000, 0.33293301365482425},
+    };
+    for (auto& c : cases) {
+        g.database_length = c.db;
+        EXPECT_NEAR(TOVIN_SpougeStoE(c.y, &b62, &g, c.m, c.n) / c.e, 1.0, 1e-12) << c.y;
+    }
+    struct { double e0; int m, n; int64_t db; int s; } inverse[] = {
+        {10, 300, 250, 1000000, 50}, {0.001, 300, 250, 1000000, 82}, {10, 100, 5000, 0, 27},
+    };
+    for (auto& c : inverse) {
+        g.database_length = c.db;
+        EXPECT_EQ(TOVIN_SpougeEtoS(c.e0, &b62, &g, c.m, c.n), c.s) << c.e0;
+    }
+    Tovin_GumbelBlk g30 = {};
+    ASSERT_EQ(Tovin_GumbelBlkLoadFromTables(&g30, 9, 1, "PAM30"), 0);
+    g30.database_length = 500000;
+    const Tovin_KarlinBlk p30 = {0.294, 0.11, log(0.11), 0.61, 0};
+    EXPECT_NEAR(TOVIN_SpougeStoE(40, &p30, &g30, 200, 300) / 76.62629712403438, 1.0, 1e-12);
+}
+
+TEST(LengthAdjustment, SeveralMatricesAndGapCosts)
+{
+    // Independently: the largest integer l with alpha/lambda (ln K + ln((m - l)(n - N l))) + beta >= l.
+    struct { double k, alpha, lambda, beta; int m; int64_t n; int N; int want; } cases[] = {
+        {0.041, 1.9, 0.267, -30, 300, 100000000, 100000, 114},  // BLOSUM62 11/1
+        {0.082, 1.1, 0.297, -10, 250, 5000000, 20000, 56},       // BLOSUM62 11/2
+        {0.11, 0.48, 0.294, -6, 120, 30000000, 80000, 25},       // PAM30 9/1
+        {0.032, 1.9, 0.195, -36, 500, 200000000, 400000, 169},   // BLOSUM45 14/2
+    };
+    for (auto& c : cases) {
+        int32_t adj = -1;
+        EXPECT_EQ(TOVIN_ComputeLengthAdjustment(c.k, log(c.k), c.alpha / c.lambda, c.beta, c.m,
+                                                c.n, c.N, &adj), 0);
+        EXPECT_EQ(adj, c.want) << c.m;
+    }
+    int32_t adj = -1;
+    EXPECT_EQ(TOVIN_ComputeLengthAdjustment(0.041, log(0.041), 1.9 / 0.267, -30, 10, 100, 1, &adj), 1);
+    EXPECT_EQ(adj, 0);
+}
+
+TEST(SumStatistics, PValuesAndEValues)
+{
+    EXPECT_EQ(TOVIN_SumPValue(2, -4), 1.0);
+    EXPECT_NEAR(TOVIN_SumPValue(2, 5), 0.01684486749771367, 1e-15);  // 2 exp(ln 5 - 5 - 2 ln 2)
+    EXPECT_NEAR(TOVIN_SumPValue(2, 0), 0.4836, 1e-12);
+    EXPECT_NEAR(TOVIN_SumPValue(2, 0.25), 0.5 * 0.3794 + 0.5 * 0.4836, 1e-12);
+    EXPECT_NEAR(TOVIN_SumPValue(3, 11 - 0.5), 0.0002542, 1e-12);
+    EXPECT_NEAR(TOVIN_SumPValue(4, -7.5), 0.9915, 1e-12);
+    EXPECT_NEAR(TOVIN_SumPValue(1, 2.0), 1 - exp(-exp(-2.0)), 1e-15);
+    EXPECT_EQ(TOVIN_SumPValue(0, 2.0), 0.0);
+    EXPECT_EQ(TOVIN_SumPValue(6, -100), 1.0);
+    // r >= 5: the double integral, against an independent fine Simpson rule of the
+    // same integrand; the Romberg routine works to a relative accuracy of 0.002.
+    struct { int r; double s, p; } integrals[] = {
+        {5, 10.0, 0.0002993077529221683}, {5, 2.0, 0.04797264403477825},
+        {8, 5.0, 0.0011950042408563853}};
+    for (auto& c : integrals)
+        EXPECT_NEAR(TOVIN_SumPValue(c.r, c.s) / c.p, 1.0, 0.004) << c.r << " " << c.s;
+
+    EXPECT_EQ(TOVIN_SmallGapSumE(4, 2, 20, 100, 100, 1000000, 0), 2147483647);
+    EXPECT_NEAR(TOVIN_SmallGapSumE(4, 1, 20, 100, 100, 1000000, 1), 1e6 * exp(-20.0), 1e-12);
+    EXPECT_NEAR(TOVIN_LargeGapSumE(1, 20, 100, 100, 1000000, 0.5), 2e6 * exp(-20.0), 1e-12);
+    // Two HSPs, large gaps: s = 30 - 2 ln(1e4) + ln 2 = 12.2726...; closed form p.
+    const double s = 30 - 2 * log(1e4) + log(2.0);
+    const double p = 2 * exp(log(s) - s - 2 * log(2.0));
+    EXPECT_NEAR(TOVIN_LargeGapSumE(2, 30, 100, 100, 1000000, 1), -log1p(-p) * 100, 1e-12);
+}

@@ -1,0 +1,363 @@
+#include <algo/tovin/core/tovin_stat.hpp>
+#include <algo/tovin/core/tovin_math.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vorn {
+
+enum { kLambdaIterMax = 20, kKSeriesIterMax = 100 };
+static const double kLambdaAccuracy = 1e-5;
+static const double kKSumLimit = 1e-4;
+
+static bool s_ValidRange(int lo, int hi) { return lo >= kScoreMin && hi <= kScoreMax; }
+
+Tovin_ScoreFreq* Tovin_ScoreFreqNew(int32_t score_min, int32_t score_max)
+{
+    if (score_min >= 0 || score_max < 1 || !s_ValidRange(score_min, score_max))
+        return nullptr;
+    Tovin_ScoreFreq* sfp = static_cast<Tovin_ScoreFreq*>(calloc(1, sizeof *sfp));
+    if (!sfp)
+        return nullptr;
+    sfp->prob_storage = static_cast<double*>(calloc(score_max - score_min + 1, sizeof(double)));
+    if (!sfp->prob_storage)
+        return Tovin_ScoreFreqFree(sfp);
+    sfp->prob = sfp->prob_storage - score_min;
+    sfp->score_min = score_min;
+    sfp->score_max = score_max;
+    return sfp;
+}
+
+Tovin_ScoreFreq* Tovin_ScoreFreqFree(Tovin_ScoreFreq* sfp)
+{
+    if (sfp) {
+        free(sfp->prob_storage);
+        free(sfp);
+    }
+    return nullptr;
+}
+
+Tovin_KarlinBlk* Tovin_KarlinBlkNew(void)
+{
+    return static_cast<Tovin_KarlinBlk*>(calloc(1, sizeof(Tovin_KarlinBlk)));
+}
+
+Tovin_KarlinBlk* Tovin_KarlinBlkFree(Tovin_KarlinBlk* kbp)
+{
+    free(kbp);
+    return nullptr;
+}
+
+int16_t Tovin_KarlinBlkCopy(Tovin_KarlinBlk* to, const Tovin_KarlinBlk* from)
+{
+    if (!to || !from)
+        return -1;
+    *to = *from;
+    return 0;
+}
+
+int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFreq* sfp,
+                                        const Tovin_ResFreq* rfp1, const Tovin_ResFreq* rfp2)
+{
+    if (!sbp || !sfp || !rfp1 || !rfp2)
+        return 1;
+    if (sbp->loscore < sfp->score_min || sbp->hiscore > sfp->score_max)
+        return 1;
+    for (int s = sfp->score_min; s <= sfp->score_max; ++s)
+        sfp->prob[s] = 0.0;
+    const int start = sbp->alphabet_start, end = sbp->alphabet_start + sbp->alphabet_size;
+    int** m = sbp->score_matrix->scores;
+    for (int i = start; i < end; ++i)
+        for (int j = start; j < end; ++j) {
+            const int s = m[i][j];
+            if (s >= sbp->loscore && s <= sfp->score_max)
+                sfp->prob[s] += rfp1->prob[i] * rfp2->prob[j];
+        }
+    double total = 0.0;
+    sfp->observed_min = sfp->observed_max = kScoreMin;
+    bool any = false;
+    for (int s = sfp->score_min; s <= sfp->score_max; ++s) {
+        if (sfp->prob[s] > 0.0) {
+            if (!any)
+                sfp->observed_min = s;
+            sfp->observed_max = s;
+            any = true;
+        }
+        total += sfp->prob[s];
+    }
+    sfp->mean_score = 0.0;
+    if (fabs(total) > 1e-4) {
+        for (int s = sfp->observed_min; s <= sfp->observed_max; ++s) {
+            sfp->prob[s] /= total;
+            sfp->mean_score += s * sfp->prob[s];
+        }
+    }
+    return 0;
+}
+
+// Greatest common divisor of the scores that occur (the lattice span).
+static int s_ScoreDivisor(const Tovin_ScoreFreq* sfp)
+{
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    if (low == -1)
+        return 1;
+    int d = -low;
+    for (int i = 1; i <= high - low && d > 1; ++i)
+        if (sfp->prob[low + i] != 0.0)
+            d = TOVIN_Gcd(d, i);
+    return d;
+}
+
+static bool s_SolverUsable(const Tovin_ScoreFreq* sfp)
+{
+    return sfp->mean_score < 0.0 && sfp->observed_min < 0 && sfp->observed_max > 0
+        && s_ValidRange(sfp->observed_min, sfp->observed_max);
+}
+
+double Tovin_KarlinLambdaNR(const Tovin_ScoreFreq* sfp, double initial)
+{
+    if (!sfp || !s_SolverUsable(sfp))
+        return -1.0;
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    const int d = s_ScoreDivisor(sfp);
+    const double* P = sfp->prob;
+    double x = exp(-initial);
+    if (!(x > 0.0 && x < 1.0))
+        x = 0.5;
+    double a = 0.0, b = 1.0, fold = 4.0;
+    bool newton = false;
+    for (int k = 0; k < kLambdaIterMax; ++k) {
+        double f = 0.0, g = 0.0;
+        for (int s = low; s <= high; s += d) {
+            g = g * x + f;
+            f = f * x + (s == 0 ? P[s] - 1.0 : P[s]);
+        }
+        if (f > 0.0)
+            a = x;
+        else if (f < 0.0)
+            b = x;
+        else
+            break;
+        if (b - a < 2.0 * a * (1.0 - b) * kLambdaAccuracy) {
+            x = (a + b) / 2.0;
+            break;
+        }
+        if ((newton && fabs(f) > 0.9 * fabs(fold)) || g >= 0.0) {
+            x = (a + b) / 2.0;
+            newton = false;
+        } else {
+            const double y = x - f / g;
+            if (y <= a || y >= b) {
+                x = (a + b) / 2.0;
+                newton = false;
+            } else {
+                newton = true;
+                x = y;
+                if (fabs(f / g) < kLambdaAccuracy * x * (1.0 - x))
+                    break;
+            }
+        }
+        fold = f;
+    }
+    return -log(x) / d;
+}
+
+static double s_CalcH(const Tovin_ScoreFreq* sfp, double lambda)
+{
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    if (!(low < 0 && high > 0) || !s_ValidRange(low, high))
+        return -1.0;
+    const double e = exp(-lambda);
+    double S = low * sfp->prob[low];
+    for (int s = low + 1; s <= high; ++s)
+        S = S * e + s * sfp->prob[s];
+    const double E = TOVIN_Powi(e, high);
+    return E > 0.0 ? lambda * S / E : lambda * exp(lambda * high + log(S));
+}
+
+static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
+{
+    if (!(lambda > 0.0 && H > 0.0 && sfp->mean_score < 0.0))
+        return -1.0;
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    const int d = (low >= -1) ? -low : s_ScoreDivisor(sfp);
+    const int hi = high / d, lo = low / d;
+    const double* P = sfp->prob;
+    const double r = exp(-lambda * d);
+    const double F = H / (lambda * d);
+    if (lo == -1 && hi == 1)
+        return (P[-d] - P[d]) * (P[-d] - P[d]) / P[-d];
+    if (lo == -1)
+        return (1.0 - r) * (sfp->mean_score / d) * (sfp->mean_score / d) / F;
+    if (hi == 1)
+        return (1.0 - r) * F;
+
+    // Distributions of sums of n scores, in units of d.  The base distribution
+    // is that of the scaled scores: P(low + k d), k = 0..R.
+    const int R = hi - lo;
+    std::vector<double> base(R + 1);
+    for (int k = 0; k <= R; ++k)
+        base[k] = P[low + k * d];
+    std::vector<double> cur(static_cast<size_t>(R) * kKSeriesIterMax + 1, 0.0);
+    std::vector<double> next(cur.size(), 0.0);
+    cur[0] = 1.0;  // the certain sum 0
+    double sum = 0.0;
+    for (int n = 1; n <= kKSeriesIterMax; ++n) {
+        const int prev_width = (n - 1) * R + 1;
+        std::fill(next.begin(), next.begin() + n * R + 1, 0.0);
+        for (int i = 0; i < prev_width; ++i) {
+            if (cur[i] == 0.0)
+                continue;
+            for (int k = 0; k <= R; ++k)
+                next[i + k] += cur[i] * base[k];
+        }
+        cur.swap(next);
+        // Entry i holds the sum t = n lo + i.
+        double term = 0.0;
+        for (int i = 0; i <= n * R; ++i) {
+            const int t = n * lo + i;
+            term += t < 0 ? cur[i] * pow(r, -t) : cur[i];
+        }
+        term /= n;
+        sum += term;
+        if (term <= kKSumLimit)
+            break;
+    }
+    return -exp(-2.0 * sum) / (F * TOVIN_Expm1(-lambda * d));
+}
+
+static void s_KarlinFailure(Tovin_KarlinBlk* kbp)
+{
+    kbp->lambda = kbp->k = kbp->h = -1.0;
+    kbp->log_k = std::numeric_limits<double>::infinity();
+}
+
+int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
+{
+    if (!kbp || !sfp)
+        return 1;
+    kbp->lambda = Tovin_KarlinLambdaNR(sfp, 0.5);
+    if (kbp->lambda < 0.0)
+        return s_KarlinFailure(kbp), 1;
+    kbp->h = s_CalcH(sfp, kbp->lambda);
+    if (kbp->h < 0.0)
+        return s_KarlinFailure(kbp), 1;
+    kbp->k = s_CalcK(sfp, kbp->lambda, kbp->h);
+    if (kbp->k < 0.0)
+        return s_KarlinFailure(kbp), 1;
+    kbp->log_k = log(kbp->k);
+    return 0;
+}
+
+int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
+{
+    if (!sbp)
+        return 1;
+    Tovin_ResFreq* stdrfp = Tovin_ResFreqNew(sbp);
+    Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
+    if (!sbp->karlin_ideal)
+        sbp->karlin_ideal = Tovin_KarlinBlkNew();
+    if (stdrfp && sfp && sbp->karlin_ideal) {
+        Tovin_ResFreqStdComp(sbp, stdrfp);
+        TOVIN_ComputeScoreProbabilities(sbp, sfp, stdrfp, stdrfp);
+        Tovin_KarlinBlkUngappedCalc(sbp->karlin_ideal, sfp);
+    }
+    Tovin_ScoreFreqFree(sfp);
+    Tovin_ResFreqFree(stdrfp);
+    return 0;
+}
+
+// Composition of one context; ambiguous residues do not count.
+static void s_QueryComposition(const TovinScoreBlk* sbp, const uint8_t* seq, int length,
+                               Tovin_ResFreq* rfp)
+{
+    const int start = sbp->alphabet_start, size = sbp->alphabet_size;
+    std::vector<double> counts(size, 0.0);
+    const bool nucleotide = sbp->alphabet_id == kTovinAlphabetNucleotide;
+    for (int i = 0; i < length; ++i) {
+        int c = nucleotide ? (seq[i] % 16) : seq[i];
+        if (c - start >= 0 && c - start < size)
+            counts[c - start] += 1.0;
+    }
+    for (int i = 0; i < sbp->ambig_occupy; ++i) {
+        int c = sbp->ambiguous_residues[i] - start;
+        if (c >= 0 && c < size)
+            counts[c] = 0.0;
+    }
+    double total = 0.0;
+    for (double c : counts)
+        total += c;
+    for (int i = 0; i < size; ++i)
+        rfp->prob[start + i] = total > 0.0 ? counts[i] / total : 0.0;
+}
+
+int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* sbp,
+                                      const uint8_t* query, TovinQueryInfo* query_info,
+                                      Tovin_Message** messages)
+{
+    if (!sbp || !query || !query_info)
+        return 1;
+    int16_t status = Tovin_ScoreBlkKbpIdealCalc(sbp);
+    if (status)
+        return status;
+    const bool capped = program == eProgTovinx || program == eProgTtovinx
+                        || program == eProgRpsTtovinn;
+    const bool translated = Tovin_QueryIsTranslated(program);
+    Tovin_ResFreq* stdrfp = Tovin_ResFreqNew(sbp);
+    Tovin_ResFreq* rfp = Tovin_ResFreqNew(sbp);
+    if (!stdrfp || !rfp) {
+        Tovin_ResFreqFree(stdrfp);
+        Tovin_ResFreqFree(rfp);
+        return kTovinStatusOutOfMemory;
+    }
+    Tovin_ResFreqStdComp(sbp, stdrfp);
+    bool computed = false;
+    for (int c = query_info->first_context; c <= query_info->last_context; ++c) {
+        TovinContextInfo& ctx = query_info->context_array[c];
+        if (!ctx.is_valid || c >= sbp->number_of_contexts)
+            continue;
+        s_QueryComposition(sbp, query + ctx.query_offset, ctx.context_length, rfp);
+        Tovin_ScoreFreqFree(sbp->score_freqs[c]);
+        sbp->score_freqs[c] = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
+        Tovin_KarlinBlkFree(sbp->karlin_std[c]);
+        sbp->karlin_std[c] = Tovin_KarlinBlkNew();
+        bool ok = sbp->score_freqs[c] && sbp->karlin_std[c];
+        if (ok) {
+            TOVIN_ComputeScoreProbabilities(sbp, sbp->score_freqs[c], rfp, stdrfp);
+            ok = Tovin_KarlinBlkUngappedCalc(sbp->karlin_std[c], sbp->score_freqs[c]) == 0;
+        }
+        if (!ok) {
+            ctx.is_valid = false;
+            sbp->score_freqs[c] = Tovin_ScoreFreqFree(sbp->score_freqs[c]);
+            sbp->karlin_std[c] = Tovin_KarlinBlkFree(sbp->karlin_std[c]);
+            if (!translated)
+                Tovin_MessageWrite(messages, eSeverityWarning, c,
+                                   kTovinErrMsg_CantCalculateUngappedKAParams);
+            continue;
+        }
+        if (capped && sbp->karlin_ideal && sbp->karlin_std[c]->lambda >= sbp->karlin_ideal->lambda)
+            Tovin_KarlinBlkCopy(sbp->karlin_std[c], sbp->karlin_ideal);
+        Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
+        sbp->karlin_psi[c] = Tovin_KarlinBlkNew();
+        if (!sbp->karlin_psi[c]
+            || Tovin_KarlinBlkUngappedCalc(sbp->karlin_psi[c], sbp->score_freqs[c]) != 0) {
+            ctx.is_valid = false;
+            sbp->score_freqs[c] = Tovin_ScoreFreqFree(sbp->score_freqs[c]);
+            sbp->karlin_std[c] = Tovin_KarlinBlkFree(sbp->karlin_std[c]);
+            sbp->karlin_psi[c] = Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
+            continue;
+        }
+        computed = true;
+    }
+    Tovin_ResFreqFree(stdrfp);
+    Tovin_ResFreqFree(rfp);
+    if (!computed && translated)
+        Tovin_MessageWrite(messages, eSeverityWarning, kTovinMessageNoContext,
+                           kTovinErrMsg_CantCalculateUngappedKAParams);
+    sbp->karlin_ungapped = Tovin_QueryIsPssm(program) ? sbp->karlin_psi : sbp->karlin_std;
+    return computed ? 0 : 1;
+}
+
+}  // namespace vorn

@@ -1,0 +1,371 @@
+#include <corelib/vornargs.hpp>
+#include <corelib/vornenv.hpp>
+
+#include <gtest/gtest.h>
+
+#include "diag_test_util.hpp"
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+typedef CArgDescriptions CD;
+
+namespace {
+
+std::unique_ptr<CArgs> s_Parse(const CD& desc, std::vector<std::string> words)
+{
+    std::vector<const char*> argv{"prog"};
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    CVornArguments args((int) argv.size(), argv.data());
+    return std::unique_ptr<CArgs>(desc.CreateArgs(args));
+}
+
+/// The message of the argument error a parse raises ("" when none).
+std::string s_ParseError(const CD& desc, std::vector<std::string> words,
+                         int* code = nullptr)
+{
+    try {
+        s_Parse(desc, words);
+    }
+    catch (CArgHelpException& e) {
+        if (code) *code = 100 + e.GetErrCode();
+        return "help";
+    }
+    catch (CArgException& e) {
+        if (code) *code = e.GetErrCode();
+        return e.GetMsg();
+    }
+    return std::string();
+}
+
+} // namespace
+
+
+TEST(ArgDescriptions, Declaring)
+{
+    CD off(false);
+    EXPECT_FALSE(off.Exist("h"));
+    EXPECT_TRUE(off.Exist("help"));
+    EXPECT_TRUE(off.Exist("xmlhelp"));
+
+    CD d;
+    d.AddOptionalKey("db", "name", "database", CD::eString);
+    d.AddAlias("d", "db");
+    try {
+        d.AddFlag("d", "again");
+        FAIL();
+    }
+    catch (CArgException& e) {
+        EXPECT_EQ("Argument with this name is already defined: d", e.GetMsg());
+    }
+    EXPECT_THROW(d.AddExtra(0, 0, "x", CD::eString), CArgException);
+    EXPECT_THROW(d.AddExtra(4097, 0, "x", CD::eString), CArgException);
+    try {
+        d.AddKey("n", "num", "", CD::eInteger, CD::fPreOpen);
+        FAIL();
+    }
+    catch (CArgException& e) {
+        EXPECT_EQ("Argument \"n\". Argument type/flags mismatch:  `(type=Integer, flags=1)'",
+                  e.GetMsg());
+    }
+    EXPECT_THROW(d.AddKey("bad name", "s", "", CD::eString), CArgException);
+    EXPECT_THROW(d.AddKey("k", "not-alnum", "", CD::eString), CArgException);
+    EXPECT_THROW(d.AddNegatedFlagAlias("nodb", "db"), CArgException);
+    EXPECT_THROW(d.SetConstraint("none", new CArgAllow_Integers(1, 2)), CArgException);
+    EXPECT_THROW(d.SetConstraint("help", new CArgAllow_Integers(1, 2)), CArgException);
+
+    // Mandatory positionals before optional ones, whatever the order.
+    CD p;
+    p.AddOptionalPositional("p1", "", CD::eString);
+    p.AddPositional("p2", "", CD::eString);
+    p.AddOptionalPositional("p3", "", CD::eString);
+    p.AddPositional("p4", "", CD::eString);
+    std::unique_ptr<CArgs> a = s_Parse(p, {"a", "b", "c"});
+    EXPECT_EQ("a", (*a)["p2"].AsString());
+    EXPECT_EQ("b", (*a)["p4"].AsString());
+    EXPECT_EQ("c", (*a)["p1"].AsString());
+    EXPECT_FALSE((*a)["p3"].HasValue());
+}
+
+TEST(ArgParsing, KeysFlagsAndPositionals)
+{
+    CD d;
+    d.AddKey("name", "text", "a name", CD::eString);
+    d.AddOptionalKey("k", "n", "one letter", CD::eInteger, CD::fOptionalSeparator);
+    d.AddDefaultKey("multi", "s", "many", CD::eString, "none", CD::fAllowMultiple);
+    d.AddFlag("foo", "a flag");
+    d.AddNegatedFlagAlias("nofoo", "foo");
+    d.AddOptionalKey("hex", "n", "", CD::eInt8);
+    d.AddOptionalKey("real", "x", "", CD::eDouble);
+    d.AddOptionalKey("when", "t", "", CD::eDateTime);
+    d.AddExtra(0, 3, "rest", CD::eString);
+
+    std::unique_ptr<CArgs> a = s_Parse(d, {"-name=x", "-k5", "-multi", "a",
+        "-multi", "b", "-multi=c", "-hex", "0X1f", "-real", "2,5",
+        "-when", "2000-01-02T03:04:05Z", "--", "-neg", "-", "--"});
+    EXPECT_EQ("x", (*a)["name"].AsString());
+    EXPECT_EQ(5, (*a)["k"].AsInteger());
+    EXPECT_EQ(std::vector<std::string>({"a", "b", "c"}), (*a)["multi"].GetStringList());
+    EXPECT_EQ("a", (*a)["multi"].AsString());
+    EXPECT_EQ(31, (*a)["hex"].AsInt8());
+    EXPECT_DOUBLE_EQ(2.5, (*a)["real"].AsDouble());
+    EXPECT_EQ(946782245, (long) (*a)["when"].AsDateTime().GetTimeT());
+    EXPECT_EQ("-neg", (*a)["#1"].AsString());
+    EXPECT_EQ("-", (*a)[2].AsString());
+    EXPECT_EQ("--", (*a)["#3"].AsString());
+    EXPECT_TRUE(a->Exist("foo"));
+    EXPECT_FALSE((*a)["foo"].HasValue());
+    EXPECT_THROW((*a)["name"].AsInteger(), CArgException);
+
+    a = s_Parse(d, {"-name", "y", "-k", "6", "-nofoo"});
+    EXPECT_EQ("y", (*a)["name"].AsString());
+    EXPECT_EQ(6, (*a)["k"].AsInteger());
+    EXPECT_TRUE(a->Exist("foo"));
+    EXPECT_FALSE((*a)["foo"].HasValue());
+    EXPECT_EQ("none", (*a)["multi"].AsString());
+    unsigned int vflags = 0;
+    (*a)["multi"].GetDefault(&vflags);
+    EXPECT_EQ((unsigned) CArgValue::fHasDefault | CArgValue::fFromDefault, vflags);
+
+    a = s_Parse(d, {"-name=", "-foo"});
+    EXPECT_EQ("", (*a)["name"].AsString());
+    EXPECT_TRUE((*a)["foo"].AsBoolean());
+    EXPECT_THROW((*a)["#0"], CArgException);
+    std::string printed;
+    a->Print(printed);
+    EXPECT_NE(std::string::npos, printed.find("name = `'\n"));
+    EXPECT_NE(std::string::npos, printed.find("k:  <not assigned>\n"));
+}
+
+TEST(ArgParsing, Errors)
+{
+    CD d;
+    d.AddKey("name", "text", "", CD::eString);
+    d.AddOptionalKey("int", "n", "", CD::eInteger);
+    d.AddOptionalKey("i8", "n", "", CD::eInt8);
+    d.AddOptionalKey("sep", "v", "", CD::eString, CD::fMandatorySeparator);
+    d.AddOptionalKey("pick", "v", "", CD::eString);
+    d.SetConstraint("pick", &(*new CArgAllow_Strings).AllowValue("a").AllowValue("b"));
+    d.AddOptionalKey("notx", "v", "", CD::eString);
+    d.SetConstraint("notx", new CArgAllow_String("x"), CD::eConstraintInvert);
+    d.AddOptionalKey("a", "v", "", CD::eString);
+    d.AddOptionalKey("b", "v", "", CD::eString);
+    d.SetDependency("a", CD::eExcludes, "b");
+    d.AddPositional("pos", "", CD::eString);
+
+    struct { std::vector<std::string> words; int code; const char* msg; } cases[] = {
+        { {"-name", "n"}, CArgException::eNoArg,
+          "Argument \"pos\". Mandatory value is missing:  `String'" },
+        { {"p", "q"}, CArgException::eSynopsis,
+          "Too many positional arguments (2), the offending value: q" },
+        { {"-bogus", "p"}, CArgException::eInvalidArg, "Unknown argument: \"bogus\"" },
+        { {"-name"}, CArgException::eNoArg, "Argument \"-name\". Value is missing" },
+        { {"-name", "n", "-name", "m", "p"}, CArgException::eSynopsis,
+          "Argument with this name is defined already: name" },
+        { {"-name", "n", "-int", "2147483648", "p"}, CArgException::eConvert,
+          "Argument \"int\". Integer value is out of range:  `2147483648'" },
+        { {"-name", "n", "-i8", "1F", "p"}, CArgException::eConvert,
+          "Argument \"i8\". Argument cannot be converted:  `1F'" },
+        { {"-name", "n", "-sep", "v", "p"}, CArgException::eInvalidArg,
+          "Invalid argument: -sep" },
+        { {"-name", "n", "-pick", "c", "p"}, CArgException::eConstraint,
+          "Argument \"pick\". Illegal value, expected `a', `b':  `c'" },
+        { {"-name", "n", "-notx", "xx", "p"}, CArgException::eConstraint,
+          "Argument \"notx\". Illegal value, unexpected to contain only symbols: 'x':  `xx'" },
+        { {"-name", "n", "-a", "1", "-b", "2", "p"}, CArgException::eConstraint,
+          "Argument \"b\". Incompatible with argument:  `a'" },
+        { {"-h"}, 100 + CArgHelpException::eHelp, "help" },
+        { {"-help", "-bogus"}, 100 + CArgHelpException::eHelpFull, "help" },
+        { {"-xmlhelp"}, 100 + CArgHelpException::eHelpXml, "help" },
+    };
+    for (const auto& c : cases) {
+        int code = -1;
+        EXPECT_EQ(c.msg, s_ParseError(d, c.words, &code)) << c.words[0];
+        EXPECT_EQ(c.code, code) << c.words[0];
+    }
+    std::unique_ptr<CArgs> a = s_Parse(d, {"-name", "n", "-i8", "2147483648",
+                                           "-a", "1", "p"});
+    EXPECT_EQ(2147483648LL, (*a)["i8"].AsInt8());
+    EXPECT_THROW((*a)["b"].AsString(), CArgException);   // excluded
+    EXPECT_TRUE(a->Exist("b"));
+}
+
+TEST(ArgParsing, ExtrasOpeningsAndGroups)
+{
+    CD extra;
+    extra.AddExtra(2, 0, "two", CD::eString);
+    EXPECT_EQ("Too few (1) unnamed positional arguments. Must define at least 2",
+              s_ParseError(extra, {"one"}));
+    EXPECT_EQ("", s_ParseError(extra, {"one", "two"}));
+
+    CD open;
+    open.AddOpening("cmd", "", CD::eString);
+    open.AddFlag("v", "");
+    std::unique_ptr<CArgs> a = s_Parse(open, {"-dash", "-v"});
+    EXPECT_EQ("-dash", (*a)["cmd"].AsString());
+    EXPECT_EQ("Opening argument not provided: cmd", s_ParseError(open, {}));
+
+    CD usage;
+    usage.PrintUsageIfNoArgs();
+    int code = -1;
+    EXPECT_EQ("help", s_ParseError(usage, {}, &code));
+    EXPECT_EQ(100 + CArgHelpException::eHelp, code);
+
+    CD g;
+    g.AddOptionalKey("x", "v", "", CD::eString);
+    g.AddOptionalKey("y", "v", "", CD::eString);
+    g.AddOptionalKey("z", "v", "", CD::eString);
+    CRef<CArgDependencyGroup> grp = CArgDependencyGroup::Create("xyz", "pick");
+    grp->SetMinMembers(1).SetMaxMembers(1).Add("x").Add("y").Add("z");
+    g.AddDependencyGroup(grp.GetPointer());
+    EXPECT_EQ("Argument conflict: (x, y) may not be specified simultaneously",
+              s_ParseError(g, {"-x", "1", "-y", "2"}));
+    EXPECT_EQ("Argument has no value: one of (x | y | z) must be specified",
+              s_ParseError(g, {}));
+    EXPECT_EQ("", s_ParseError(g, {"-z", "3"}));
+
+    CD conflict;
+    conflict.AddOptionalKey("a", "v", "", CD::eString, CD::fOptionalSeparator);
+    conflict.AddFlag("ab", "");
+    EXPECT_NE(std::string::npos,
+              s_ParseError(conflict, {}).find("'a' argument allowed to contain no"
+                                              " separator conflicts with 'ab'"));
+    CD bad_default;
+    bad_default.AddDefaultKey("n", "v", "", CD::eInteger, "abc");
+    bad_default.AddDefaultKey("f", "v", "", CD::eInputFile, "/no/such/file");
+    EXPECT_EQ("Invalid default argument value", s_ParseError(bad_default, {}));
+}
+
+TEST(ArgValues, OutputFiles)
+{
+    char tmpl[] = "/tmp/vorn_args_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    std::string dir = tmpl;
+    CD d;
+    d.AddOptionalKey("out", "f", "", CD::eOutputFile);
+    d.AddOptionalKey("nc", "f", "", CD::eOutputFile, CD::fNoCreate);
+    d.AddOptionalKey("mk", "f", "", CD::eOutputFile, CD::fCreatePath);
+    d.AddOptionalKey("dir", "d", "", CD::eDirectory, CD::fCreatePath);
+    std::unique_ptr<CArgs> a = s_Parse(d, {"-out", dir + "/o.txt", "-nc",
+                                           dir + "/missing", "-mk",
+                                           dir + "/sub/dir/f.txt", "-dir",
+                                           dir + "/made/here"});
+    EXPECT_TRUE((*a)["dir"].AsDirectory().Exists());
+    std::ostream& os = (*a)["out"].AsOutputFile();
+    os << "data";
+    EXPECT_EQ(&os, &(*a)["out"].AsOutputFile());
+    (*a)["out"].AsOutputFile(CD::fTruncate);
+    (*a)["out"].CloseFile();
+    EXPECT_THROW((*a)["nc"].AsOutputFile(), CArgException);
+    (*a)["mk"].AsOutputFile() << "x";
+    (*a)["mk"].CloseFile();
+    std::unique_ptr<CArgs> dash = s_Parse(d, {"-out", "-"});
+    EXPECT_EQ(&std::cout, &(*dash)["out"].AsOutputFile());
+    EXPECT_EQ(0, std::system(("test -f " + dir + "/sub/dir/f.txt && test ! -s "
+                              + dir + "/o.txt && rm -rf " + dir).c_str()));
+}
+
+TEST(ArgUsage, TextAndXml)
+{
+    CD d;
+    d.SetUsageContext("prog", "");
+    std::string s;
+    d.PrintUsage(s);
+    EXPECT_EQ("USAGE\n  prog [-h] [-help] [-xmlhelp]\n\nDESCRIPTION    -- none\n\n"
+              "Use '-help' to print detailed descriptions of command line arguments\n",
+              s);
+
+    d.SetUsageContext("prog", "Finds things.");
+    d.AddDefaultKey("db", "name", "The database", CD::eString, "nr");
+    d.AddAlias("d", "db");
+    d.AddOptionalKey("hidden", "v", "", CD::eString, CD::fHidden);
+    d.AddDefaultKey("num", "num", "How many", CD::eInteger, "10", CD::fAllowMultiple);
+    d.SetConstraint("num", new CArgAllow_Integers(1, 100));
+    d.SetCurrentGroup("Output");
+    d.AddFlag("quiet", "Say nothing", false);
+    d.AddExtra(1, 2, "Files", CD::eString);
+    s.clear();
+    d.PrintUsage(s, true);
+    EXPECT_EQ(std::string::npos, s.find("hidden"));
+    EXPECT_NE(std::string::npos, s.find(" -db, -d <String>\n   The database\n"
+                                        "   Default = `nr'\n")) << s;
+    EXPECT_NE(std::string::npos, s.find(" *** Output\n -quiet\n   Say nothing\n"
+                                        "   When the flag is present, its value is FALSE"))
+        << s;
+    EXPECT_NE(std::string::npos, s.find("   NOTE:  Specify at least 1, and no more"
+                                        " than 3 arguments in \"....\"")) << s;
+
+    std::ostringstream xml;
+    d.PrintUsageXml(xml);
+    std::string x = xml.str();
+    EXPECT_NE(std::string::npos, x.find("<key name=\"num\" type=\"Integer\" optional=\"true\">\n"
+        "<description>How many</description>\n<synopsis>num</synopsis>\n"
+        "<constraint>\n<description>1..100</description>\n<Int8s>\n<min>1</min>\n"
+        "<max>100</max>\n</Int8s>\n</constraint>\n<flags><allowMultiple/></flags>\n"
+        "<default>10</default>\n</key>")) << x;
+    EXPECT_NE(std::string::npos, x.find("<alias>d</alias>"));
+    EXPECT_NE(std::string::npos, x.find("<min_occurs>1</min_occurs>\n"
+                                        "<max_occurs>2</max_occurs>"));
+    EXPECT_NE(std::string::npos, x.find("<setvalue>false</setvalue>"));
+
+    vorn_test::CDiagCapture capture(eDiag_Info);
+    d.SetUsageContext("prog", "", false, 20);
+    capture.ExpectOne(eDiag_Warning, 102, 23,
+                      "CArgDescriptions::SetUsageContext() -- usage_width=20"
+                      " adjusted to 30");
+}
+
+TEST(CommandArgs, CommandsAliasesAndUsage)
+{
+    auto make = [](CCommandArgDescriptions::TCommandArgFlags flags) {
+        std::unique_ptr<CCommandArgDescriptions> c(
+            new CCommandArgDescriptions(true, nullptr, flags));
+        c->SetUsageContext("tool", "A tool");
+        CD* list = new CD;
+        list->SetUsageContext("list", "List things");
+        list->AddFlag("all", "everything");
+        c->AddCommand("list", list);
+        CD* load = new CD;
+        load->SetUsageContext("load", "Load things");
+        load->AddKey("file", "name", "what", CD::eString);
+        c->AddCommand("load", load, "ld");
+        return c;
+    };
+    std::unique_ptr<CCommandArgDescriptions> c = make(0);
+    EXPECT_EQ("load", c->x_IdentifyCommand("lo"));
+    EXPECT_EQ("load", c->x_IdentifyCommand("ld"));
+    EXPECT_EQ("", c->x_IdentifyCommand("l"));
+    std::unique_ptr<CArgs> a = s_Parse(*c, {"ld", "-file", "x"});
+    EXPECT_EQ("load", a->GetCommand());
+    EXPECT_EQ("x", (*a)["file"].AsString());
+    EXPECT_EQ("Command is required", s_ParseError(*c, {}));
+    EXPECT_EQ("Command not recognized: l", s_ParseError(*c, {"l"}));
+    int code = -1;
+    EXPECT_EQ("help", s_ParseError(*c, {"-help", "list"}, &code));
+    EXPECT_EQ(100 + CArgHelpException::eHelpFull, code);
+    EXPECT_THROW(c->AddCommand("  ", new CD), CArgException);
+
+    std::string usage;
+    c->PrintUsage(usage);   // the last parse chose no command
+    EXPECT_NE(std::string::npos, usage.find("  tool <command> [options]\n")) << usage;
+    EXPECT_NE(std::string::npos, usage.find("AVAILABLE COMMANDS:\n"
+                                            "  list       - List things\n"
+                                            "  load (ld)  - Load things\n")) << usage;
+
+    std::unique_ptr<CCommandArgDescriptions> opt =
+        make(CCommandArgDescriptions::fCommandOptional);
+    opt->AddFlag("v", "own flag");
+    a = s_Parse(*opt, {"-v"});
+    EXPECT_EQ("", a->GetCommand());
+    EXPECT_TRUE((*a)["v"].AsBoolean());
+
+    std::ostringstream xml;
+    c->PrintUsageXml(xml);
+    EXPECT_NE(std::string::npos, xml.str().find("<command>\n<name>list</name>\n<arguments>"))
+        << xml.str();
+    EXPECT_EQ(std::string::npos, xml.str().find("<command>\n<name>load</name>\n"
+                                                "<arguments>\n<flag name=\"help\""));
+}
