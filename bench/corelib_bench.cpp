@@ -75,7 +75,7 @@ const double s_DoubleValues[kInputs] = {
 // One line of a tabular search report: the shape the report readers and
 // configuration readers split all day.
 const std::string s_TabLine =
-    "query_1\tgnl|CDD|214330\t98.52\t120\t2\t0\t1\t120\t5\t124\t1.3e-50\t230.7";
+    "query_1\tgnl|DB|214330\t98.52\t120\t2\t0\t1\t120\t5\t124\t1.3e-50\t230.7";
 
 const std::string s_Padded = "   \t  some configuration value \t \r\n";
 

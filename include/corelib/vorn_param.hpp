@@ -71,6 +71,16 @@ std::string g_GetConfigString(const char* section, const char* variable,
                               const char* env_var_name,
                               const char* default_value);
 
+/// One-off settings in the same order, except that an empty environment
+/// value is skipped and text that does not convert falls through to the
+/// next source; they never throw.
+bool   g_GetConfigFlag(const char* section, const char* variable,
+                       const char* env_var_name, bool default_value);
+int    g_GetConfigInt(const char* section, const char* variable,
+                      const char* env_var_name, int default_value);
+double g_GetConfigDouble(const char* section, const char* variable,
+                         const char* env_var_name, double default_value);
+
 
 /// Storage of a parameter value: strings live in a safe static so that they
 /// can be used during static initialisation and at exit.
@@ -103,6 +113,31 @@ struct SParamDescription
     TStorage    default_value;
     FInitFunc   init_func;
     TParamFlags flags;
+};
+
+
+/// The description record of an enumeration parameter: the accepted
+/// names, in lookup order, with the value each stands for.
+template <class TEnum>
+struct SParamEnumDescription : public SParamDescription<TEnum>
+{
+    struct SEnumMapping {
+        const char* alias;
+        TEnum       value;
+    };
+    typedef SEnumMapping TEnumMapping;
+
+    const SEnumMapping* enum_table;
+    size_t              enum_count;
+};
+
+
+/// Name to enumeration value, without regard to case over the whole name.
+template <class TEnum, class TDescription>
+class CEnumParser
+{
+public:
+    static TEnum StringToEnum(const std::string& str, const TDescription& descr);
 };
 
 
@@ -172,6 +207,44 @@ private:
         static int                      sm_State;                       \
         static ::vorn::CStaticTls<type> sm_ValueTls;                    \
     }
+
+/// Declare an enumeration parameter; its names follow in
+/// VORN_PARAM_ENUM_ARRAY, its definition in VORN_PARAM_ENUM_DEF_EX.
+#define VORN_PARAM_ENUM_DECL(type, section, name)                       \
+    struct SVornParamDesc_##section##_##name                            \
+    {                                                                   \
+        typedef type                                  TValueType;       \
+        typedef ::vorn::SParamEnumDescription<type>   TDescription;     \
+        typedef type                                  TStorage;         \
+        static TDescription             sm_ParamDescription;            \
+        static TStorage                 sm_Default;                     \
+        static bool                     sm_DefaultInitialized;          \
+        static int                      sm_State;                       \
+        static ::vorn::CStaticTls<type> sm_ValueTls;                    \
+        static const TDescription::TEnumMapping sm_EnumDefs[];          \
+    }
+
+/// Follow with the braced list of { "name", value } entries and ';'.
+#define VORN_PARAM_ENUM_ARRAY(type, section, name)                      \
+    const ::vorn::SParamEnumDescription<type>::TEnumMapping             \
+    SVornParamDesc_##section##_##name::sm_EnumDefs[]
+
+#define VORN_PARAM_ENUM_DEF_EX(type, section, name, default_value, flags, env) \
+    SVornParamDesc_##section##_##name::TDescription                     \
+    SVornParamDesc_##section##_##name::sm_ParamDescription =            \
+        { { #section, #name, #env, default_value, 0, flags },           \
+          SVornParamDesc_##section##_##name::sm_EnumDefs,               \
+          sizeof(SVornParamDesc_##section##_##name::sm_EnumDefs)        \
+            / sizeof(SVornParamDesc_##section##_##name::sm_EnumDefs[0]) }; \
+    SVornParamDesc_##section##_##name::TStorage                         \
+    SVornParamDesc_##section##_##name::sm_Default = default_value;      \
+    bool SVornParamDesc_##section##_##name::sm_DefaultInitialized = false; \
+    int  SVornParamDesc_##section##_##name::sm_State = 0;               \
+    ::vorn::CStaticTls<type> SVornParamDesc_##section##_##name::sm_ValueTls
+
+#define VORN_PARAM_ENUM_DEF(type, section, name, default_value)          \
+    VORN_PARAM_ENUM_DEF_EX(type, section, name, default_value,          \
+                           ::vorn::fParam_Default, )
 
 /// The parameter class of a declared parameter.
 #define VORN_PARAM_TYPE(section, name) \

@@ -24,6 +24,14 @@ class CDiagHandler;
 class SDiagMessage;
 struct SDiagMessageData;
 
+/// Receiver of the records ParseDiagStream reads.
+class INextDiagMessage
+{
+public:
+    virtual ~INextDiagMessage(void);
+    virtual void operator()(SDiagMessage& msg) = 0;
+};
+
 /////////////////////////////////////////////////////////////////////////////
 // Severities and flags
 
@@ -113,6 +121,21 @@ void     SetDiagTrace(EDiagTrace how, EDiagTrace dflt = eDiagTrace_Default);
 void SetDiagPostPrefix(const char* prefix);
 void PushDiagPostPrefix(const char* prefix);
 void PopDiagPostPrefix(void);
+
+/// Which filter SetDiagFilter fills: the trace filter is asked for Trace
+/// messages, the post filter for all others.
+enum EDiagFilter {
+    eDiagFilter_Trace = 0,
+    eDiagFilter_Post  = 1,
+    eDiagFilter_All   = 2
+};
+
+/// Replace the filter by the one the text describes; an empty text lets
+/// everything through.  Throws CCoreException (eDiagFilter) on a bad
+/// text, and the filter is then empty.
+void   SetDiagFilter(EDiagFilter what, const char* filter_str);
+/// The filter's matchers, one per line.
+string GetDiagFilter(EDiagFilter what);
 
 /// Pushes a post prefix for its lifetime.
 class CDiagAutoPrefix
@@ -242,6 +265,44 @@ public:
     int m_SubCode;
 };
 
+/// Message, explanation and severity (-1: none) of one error code.
+struct SDiagErrCodeDescription
+{
+    SDiagErrCodeDescription(void) : m_Severity(-1) {}
+    string m_Message;
+    string m_Explanation;
+    int    m_Severity;
+};
+
+inline bool operator<(const ErrCode& a, const ErrCode& b)
+{
+    return a.m_Code < b.m_Code
+        ||  (a.m_Code == b.m_Code  &&  a.m_SubCode < b.m_SubCode);
+}
+
+/// The explanations of error codes, read from a message file.
+class CDiagErrCodeInfo
+{
+public:
+    /// False when the file cannot be opened.
+    bool Read(const string& file_name);
+    /// Adds (or replaces) the entries of a message file.
+    bool Read(std::istream& is);
+    void Clear(void) { m_Info.clear(); }
+    void SetDescription(const ErrCode& err_code,
+                        const SDiagErrCodeDescription& description)
+    { m_Info[err_code] = description; }
+    bool GetDescription(const ErrCode& err_code,
+                        SDiagErrCodeDescription* description) const;
+private:
+    std::map<ErrCode, SDiagErrCodeDescription> m_Info;
+};
+
+/// Install the table used by the line writers (null removes it).
+void SetDiagErrCodeInfo(CDiagErrCodeInfo* info, bool can_delete = true);
+CDiagErrCodeInfo* GetDiagErrCodeInfo(bool take_ownership = false);
+bool IsSetDiagErrCodeInfo(void);
+
 class CVornDiag
 {
 public:
@@ -288,6 +349,10 @@ public:
 
     /// Posted stack trace: expanded and indented below the text.
     const CVornDiag& Put(const CStackTrace*, const CStackTrace& trace) const;
+
+    /// Whether the filters let this message (reporting `ex`, if not
+    /// null) through; Fatal messages always pass.
+    bool CheckFilters(const CException* ex = 0) const;
 
     static bool StrToSeverityLevel(const char* str_sev, EDiagSev& sev);
     static TDiagPostFlags ForceImportantFlags(TDiagPostFlags flags);
@@ -398,6 +463,9 @@ public:
     /// Changed under the write lock; read under the read lock, except for
     /// the unlocked pre-check.
     static std::atomic<CDiagHandler*> sm_Handler;
+    /// Collect guards alive in the process; while any is, the quick
+    /// level test leaves the decision to the thread's guard.
+    static std::atomic<int>           sm_CollectGuards;
     static bool                       sm_CanDeleteHandler;
 
 private:
@@ -463,6 +531,9 @@ public:
                  const char* prefix = 0, int err_code = 0, int err_subcode = 0,
                  const char* err_text = 0, const char* module = 0,
                  const char* nclass = 0, const char* function = 0);
+    /// A record read back from a new-format line; `result` tells whether
+    /// the line parsed (the record must not be used otherwise).
+    explicit SDiagMessage(const string& message, bool* result = 0);
     SDiagMessage(const SDiagMessage& message);
     SDiagMessage& operator=(const SDiagMessage& message);
     ~SDiagMessage(void);
@@ -515,6 +586,13 @@ public:
     static void s_UnescapeNewlines(string& buf);
     string FormatExtraMessage(void) const;
 
+    /// Read a new-format line into this record.
+    bool ParseMessage(const string& message);
+    /// Read every message of a log; continuation lines join the text.
+    static void ParseDiagStream(std::istream& in, INextDiagMessage& func);
+    /// The name/value pairs from `pos` on.
+    bool x_ParseExtraArgs(const string& str, size_t pos);
+
     void SetFormat(EFormatFlag fmt) { m_Format = fmt; }
     EFormatFlag GetFormat(void) const { return m_Format; }
     bool IsFormatOld(void) const;
@@ -524,7 +602,13 @@ public:
     void x_SaveContextData(void) const;
 
 private:
+    // Every field zero, no owned data, no context looked up
+    enum EEmpty { eEmpty };
+    explicit SDiagMessage(EEmpty);
+
     string x_GetModule(void) const;
+    bool   x_ParseLine(const string& message);
+    bool   x_ParseEvent(const string& message, size_t pos);
 
     mutable SDiagMessageData* m_Data;
     EFormatFlag               m_Format;
@@ -595,6 +679,131 @@ protected:
 private:
     bool          m_QuickFlush;
 };
+
+/// Writes every message to one log file.  While no file can be written
+/// (it cannot be opened, the disk is nearly full, a write fails) messages
+/// are kept, at most 1000, and written by the next successful reopen.
+class CFileHandleDiagHandler : public CStreamDiagHandler_Base
+{
+public:
+    explicit CFileHandleDiagHandler(const string& path);
+    ~CFileHandleDiagHandler(void);
+
+    virtual void Post(const SDiagMessage& mess);
+    virtual bool AllowAsyncWrite(const SDiagMessage& mess) const;
+    virtual string ComposeMessage(const SDiagMessage& mess,
+                                  EDiagFileType* file_type) const;
+    virtual void WriteMessage(const char* buf, size_t len,
+                              EDiagFileType file_type);
+    virtual void Reopen(TReopenFlags flags);
+
+    /// A file is open for writing.
+    bool IsOpen(void) const;
+    /// The last reopen found too little free space.
+    bool IsLowDiskSpace(void) const;
+    /// Messages kept while no file is open.
+    size_t GetSavedCount(void) const;
+
+    struct SData;
+private:
+    CFileHandleDiagHandler(const CFileHandleDiagHandler&) = delete;
+    CFileHandleDiagHandler& operator=(const CFileHandleDiagHandler&) = delete;
+    bool x_IsDue(void) const;
+    void x_ReopenIfDue(bool locked);
+    void x_Save(const SDiagMessage& mess);
+    SData* m_Data;
+};
+
+/// Routes messages by kind to up to four sub-handlers: error, log, trace
+/// and performance files (or standard error, or nowhere).
+class CFileDiagHandler : public CStreamDiagHandler_Base
+{
+public:
+    CFileDiagHandler(void);
+    ~CFileDiagHandler(void);
+
+    virtual void Post(const SDiagMessage& mess);
+    virtual bool AllowAsyncWrite(const SDiagMessage& mess) const;
+    virtual string ComposeMessage(const SDiagMessage& mess,
+                                  EDiagFileType* file_type) const;
+    virtual void WriteMessage(const char* buf, size_t len,
+                              EDiagFileType file_type);
+    virtual void Reopen(TReopenFlags flags);
+
+    /// "" or "/dev/null": nowhere; "-": standard error.  With
+    /// eDiagFile_All the four names are derived from `path`.
+    bool   SetLogFile(const string& path, EDiagFileType file_type,
+                      bool quick_flush = true);
+    string GetLogFile(EDiagFileType file_type) const;
+    std::ostream* GetLogStream(EDiagFileType file_type);
+    void   SetSubHandler(CStreamDiagHandler_Base* handler,
+                         EDiagFileType file_type, bool own);
+    void   SetOwnership(CStreamDiagHandler_Base* handler, bool own);
+
+    /// The kind of file a message belongs to.
+    EDiagFileType x_GetDiagFileType(const SDiagMessage& mess) const;
+
+private:
+    CFileDiagHandler(const CFileDiagHandler&) = delete;
+    CFileDiagHandler& operator=(const CFileDiagHandler&) = delete;
+
+    CStreamDiagHandler_Base* x_GetHandler(EDiagFileType file_type) const;
+    void x_ResetHandler(int slot);
+    void x_SetHandler(int slot, CStreamDiagHandler_Base* handler, bool own);
+    bool x_IsDue(void) const;
+
+    CStreamDiagHandler_Base* m_Handlers[4];
+    bool                     m_Owned[4];
+    struct SWatch;
+    SWatch*                  m_Watch;
+};
+
+class CAsyncDiagThread;
+
+/// Puts itself in front of the current handler and hands messages to a
+/// writer thread through a bounded queue; a full queue makes the poster
+/// wait, it never drops a message.
+class CAsyncDiagHandler : public CDiagHandler
+{
+public:
+    CAsyncDiagHandler(void);
+    ~CAsyncDiagHandler(void);
+
+    void SetCustomThreadSuffix(const string& suffix) { m_ThreadSuffix = suffix; }
+    /// Start the writer and become the current handler; the previous one
+    /// is written to by the writer.  CThreadException when it cannot start.
+    void InstallToDiag(void);
+    /// The previous handler current again; everything queued is written.
+    void RemoveFromDiag(void);
+
+    virtual void Post(const SDiagMessage& mess);
+    virtual string GetLogName(void);
+    virtual void Reopen(TReopenFlags flags);
+
+private:
+    CAsyncDiagHandler(const CAsyncDiagHandler&) = delete;
+    CAsyncDiagHandler& operator=(const CAsyncDiagHandler&) = delete;
+
+    CAsyncDiagThread* m_AsyncThread;   // one reference held while installed
+    string            m_ThreadSuffix;
+};
+
+/// Send the messages of a kind (or all) to a log file: "" or
+/// "/dev/null" nowhere, "-" standard error.  False when the file's
+/// directory does not exist or the file cannot be opened.
+bool   SetLogFile(const string& path, EDiagFileType file_type = eDiagFile_All,
+                  bool quick_flush = true);
+/// The current handler's log name.
+string GetLogFile(void);
+/// The file of one kind when a file handler is current; else empty.
+string GetLogFile(EDiagFileType file_type);
+/// The file named in the configuration (honouring [Log] NoCreate).
+bool   OpenLogFileFromConfig(const string& path);
+
+/// Whether SetLogFile with eDiagFile_All opens four files (on) or one
+/// file and a performance file (off, the default).
+void SetSplitLogFile(bool value = true);
+bool GetSplitLogFile(void);
 
 typedef void (*FDiagCleanup)(void* data);
 typedef void (*FDiagHandler)(const SDiagMessage& mess);
@@ -694,7 +903,83 @@ enum EPostNumberIncrement {
     ePostNumber_Advance
 };
 
+/// A log rate limit: a count of messages, or "off" (no limit).
+class CLogRateLimit
+{
+public:
+    typedef unsigned int TValue;
+    static const TValue kMax = 0xFFFFFFFFu;   ///< "off"
+
+    CLogRateLimit(TValue limit = kMax) : m_Value(limit) {}
+    operator TValue(void) const { return m_Value; }
+    void Set(TValue limit) { m_Value = limit; }
+
+private:
+    TValue m_Value;
+};
+
+/// One line: "off" in any case, or an unsigned decimal count (a bad
+/// number throws CStringException).
+std::istream& operator>>(std::istream& in, CLogRateLimit& lim);
+
+/// Builder of one application-log record of name and value pairs.  Its
+/// copies share the pairs; the last copy to go writes what is unwritten.
+class CDiagContext_Extra
+{
+public:
+    typedef SDiagMessage::TExtraArg  TExtraArg;
+    typedef SDiagMessage::TExtraArgs TExtraArgs;
+
+    explicit CDiagContext_Extra(SDiagMessage::EEventType event_type);
+    /// A performance record; the pairs move into the builder.
+    CDiagContext_Extra(int status, double timespan, TExtraArgs& args);
+    CDiagContext_Extra(const CDiagContext_Extra& other);
+    CDiagContext_Extra& operator=(const CDiagContext_Extra& other);
+    ~CDiagContext_Extra(void);
+
+    CDiagContext_Extra& Print(const string& name, const string& value);
+    CDiagContext_Extra& Print(const string& name, const char* value);
+    CDiagContext_Extra& Print(const string& name, int value);
+    CDiagContext_Extra& Print(const string& name, unsigned int value);
+    CDiagContext_Extra& Print(const string& name, long value);
+    CDiagContext_Extra& Print(const string& name, unsigned long value);
+    CDiagContext_Extra& Print(const string& name, long long value);
+    CDiagContext_Extra& Print(const string& name, unsigned long long value);
+    CDiagContext_Extra& Print(const string& name, char value);
+    CDiagContext_Extra& Print(const string& name, signed char value);
+    CDiagContext_Extra& Print(const string& name, unsigned char value);
+    CDiagContext_Extra& Print(const string& name, double value);
+    CDiagContext_Extra& Print(const string& name, bool value);
+    /// The pairs move to the end of the record's.
+    CDiagContext_Extra& Print(TExtraArgs& args);
+
+    CDiagContext_Extra& SetType(const string& type);
+    CDiagContext_Extra& AllowBadSymbolsInArgNames(void);
+    CDiagContext_Extra& PrintVornRoleAndLocation(void);
+
+    /// Write the record now (nothing while the old line format is on).
+    void Flush(void);
+
+private:
+    bool x_CanPrint(void);
+    void x_Release(void);
+
+    SDiagMessage::EEventType m_EventType;
+    TExtraArgs*              m_Args;
+    int*                     m_Counter;
+    bool                     m_Typed;
+    int                      m_PerfStatus;
+    double                   m_PerfTime;
+    bool                     m_Flushed;
+    bool                     m_AllowBadNames;
+};
+
+/// A performance record of the request; written when flushed or released.
+CDiagContext_Extra g_PostPerf(int status, double timespan,
+                              SDiagMessage::TExtraArgs& args);
+
 class CDiagContextThreadData;
+class CRequestContext;
 struct SDiagContextImpl;
 
 /// The process-wide diagnostic context: who is logging.
@@ -709,6 +994,10 @@ public:
     typedef unsigned long long    TCount;
 
     static TPID GetPID(void);
+
+    /// The calling thread's request context.
+    static CRequestContext& GetRequestContext(void);
+    static void SetRequestContext(CRequestContext* ctx);
     static bool UpdatePID(void);
 
     TUID   GetUID(void) const;
@@ -758,8 +1047,8 @@ public:
     /// The process's default hit id, generated when no source gives one.
     string GetDefaultHitID(void) const;
     void   SetDefaultHitID(const string& hit_id);
-    /// Seam: a shared hit id with its sub-hit counter once the request
-    /// context exists; the plain text meanwhile.
+    /// The default hit id as text; the request contexts that take it
+    /// over share one sub-hit counter.
     string x_GetDefaultHitID(EDefaultHitIDFlags flag) const;
     bool   x_IsSetDefaultHitID(void) const;
     string x_GetNextHitID(bool is_default) const;
@@ -801,6 +1090,7 @@ public:
     static void UseSystemThreadId(bool value = true);
     static bool IsUsingSystemThreadId(void);
     static void SetAutoWrite(bool value);
+    static bool GetAutoWrite(void);
     static void SetOldPostFormat(bool value);
     static bool IsSetOldPostFormat(void);
     static void SetLogTruncate(bool value);
@@ -817,6 +1107,56 @@ public:
     /// Rate limit of the record's kind; `show_warning` is set on the first
     /// refusal after an approved message.
     bool ApproveMessage(SDiagMessage& msg, bool* show_warning);
+
+    /// The three kinds of log output that have their own rate limit.
+    enum ELogRate_Type {
+        eLogRate_Tallog = 0,   ///< application-log records
+        eLogRate_Error  = 1,   ///< Warning and above
+        eLogRate_Trace  = 2    ///< Info and Trace
+    };
+    unsigned int GetLogRate_Limit(ELogRate_Type type) const;
+    void         SetLogRate_Limit(ELogRate_Type type, unsigned int limit);
+    unsigned int GetLogRate_Period(ELogRate_Type type) const;
+    void         SetLogRate_Period(ELogRate_Type type, unsigned int period);
+    /// Controls anew from the current limits and periods; nothing suspended.
+    void         ResetLogRates(void);
+    /// The kind a message counts as.
+    static ELogRate_Type x_GetLogRateType(const SDiagMessage& msg);
+
+    /// Start keeping posted messages (at most `max_size`); an existing
+    /// queue keeps what it holds.
+    void InitMessages(size_t max_size = 100);
+    /// Hand the kept messages to `handler`; they stay kept.
+    void FlushMessages(CDiagHandler& handler);
+    /// Stop keeping messages and drop those kept.
+    void DiscardMessages(void);
+    /// Application-log records; none while the old line format is on.
+    void PrintStart(const string& message);
+    void PrintStop(void);
+    void PrintExtra(const string& message);
+    /// Request records; the application state goes through the request's
+    /// states and back to running.
+    void PrintRequestStart(const string& message);
+    CDiagContext_Extra PrintRequestStart(void)
+    {
+        return CDiagContext_Extra(SDiagMessage::eEvent_RequestStart);
+    }
+    void PrintRequestStop(void);
+    /// The bookkeeping of a request start.
+    void x_StartRequest(void);
+    /// Every property as an extra record.
+    void PrintProperties(void);
+    /// A builder of an extra record.
+    CDiagContext_Extra Extra(void) const
+    {
+        return CDiagContext_Extra(SDiagMessage::eEvent_Extra);
+    }
+    void x_PrintMessage(SDiagMessage::EEventType event, const string& message);
+    /// Seconds since the context was made, as the stop record shows them.
+    string x_GetRunTime(void) const;
+    /// The process-wide properties; the caller holds the diagnostic lock.
+    std::map<string, string> x_GetGlobalProperties(void) const;
+
     /// Keep a copy in the early-message queue while that queue is active.
     void PushMessage(const SDiagMessage& message);
 
@@ -840,6 +1180,45 @@ bool IsGlobalProperty(const string& name);
 /// Id of the calling thread's current request; 0 when none is set.
 unsigned long long GetDiagRequestId(void);
 void SetDiagRequestId(unsigned long long id);
+
+/// Runs a piece of code with a stricter post level while keeping what it
+/// suppressed: messages below the print severity but at or above the
+/// collect severity are held, then posted or dropped on release.
+class CDiagCollectGuard
+{
+public:
+    enum EAction {
+        eAction_Print   = 0,
+        eAction_Discard = 1
+    };
+    /// Print Critical, collect Fatal (both as adjusted), discard.
+    CDiagCollectGuard(void);
+    explicit CDiagCollectGuard(EDiagSev collect_sev);
+    CDiagCollectGuard(EDiagSev print_sev, EDiagSev collect_sev,
+                      EAction action = eAction_Discard);
+    ~CDiagCollectGuard(void);
+
+    EDiagSev GetPrintSeverity(void) const { return m_PrintSev; }
+    EDiagSev GetCollectSeverity(void) const { return m_CollectSev; }
+    EAction  GetAction(void) const { return m_Action; }
+    /// Only a higher severity is taken.
+    void SetPrintSeverity(EDiagSev sev);
+    void SetCollectSeverity(EDiagSev sev);
+    void SetAction(EAction action) { m_Action = action; }
+
+    void Release(void);
+    void Release(EAction action);
+
+private:
+    CDiagCollectGuard(const CDiagCollectGuard&) = delete;
+    CDiagCollectGuard& operator=(const CDiagCollectGuard&) = delete;
+    void x_Init(EDiagSev print_sev, EDiagSev collect_sev, EAction action);
+
+    EDiagSev m_PrintSev;
+    EDiagSev m_CollectSev;
+    EAction  m_Action;
+    bool     m_Active;
+};
 
 /// Per-thread companion of the diagnostic context.
 class CDiagContextThreadData
@@ -866,14 +1245,27 @@ public:
 
     CDiagBuffer& GetDiagBuffer(void) { return *m_DiagBuffer; }
 
+    /// The request context bound to the thread; the thread's own one
+    /// until another is bound.
+    CRequestContext& GetRequestContext(void);
+    /// Bind `ctx`; null binds the thread's own context again.
+    void SetRequestContext(CRequestContext* ctx);
+
     /// Application state of the thread's request; Unset follows the
-    /// process state.  Seam until the request context exists.
-    EDiagAppState GetRequestAppState(void) const { return m_RequestAppState; }
-    void SetRequestAppState(EDiagAppState state) { m_RequestAppState = state; }
-    TCount GetRequestId(void) const { return m_RequestId; }
-    void   SetRequestId(TCount id) { m_RequestId = id; }
+    /// process state.
+    EDiagAppState GetRequestAppState(void) const;
+    void SetRequestAppState(EDiagAppState state);
+    /// The current request's id; 0 when none is set.
+    TCount GetRequestId(void) const;
+    void   SetRequestId(TCount id);
     /// Draw the next request id of the process and make it current.
     TCount IncRequestId(void);
+
+    void AddCollectGuard(CDiagCollectGuard* guard);
+    /// The active (newest) guard; null when none.
+    CDiagCollectGuard* GetCollectGuard(void) const;
+    void RemoveCollectGuard(CDiagCollectGuard* guard);
+    void CollectDiagMessage(const SDiagMessage& mess);
 
 private:
     CDiagContextThreadData(const CDiagContextThreadData&) = delete;
@@ -883,8 +1275,12 @@ private:
     CDiagBuffer*  m_DiagBuffer;
     TTID          m_TID;
     TCount        m_ThreadPostNumber;
-    EDiagAppState m_RequestAppState;
-    TCount        m_RequestId;
+    // Each holds one reference; made on first need
+    CRequestContext* m_RequestCtx;
+    CRequestContext* m_DefaultRequestCtx;
+    std::list<CDiagCollectGuard*> m_CollectGuards;      // newest first
+    std::list<SDiagMessage>*      m_CollectedMessages;  // oldest first
+    size_t                        m_CollectedCount;
 };
 
 /////////////////////////////////////////////////////////////////////////////
@@ -911,6 +1307,8 @@ private:
     CDiagHandler*     m_Handler;
     bool              m_CanDeleteHandler;
     bool              m_ApplogSeverityLocked;
+    CDiagErrCodeInfo* m_ErrCodeInfo;
+    bool              m_CanDeleteErrCodeInfo;
 };
 
 /// Log settings of section LOG: from the registry once there is one,
@@ -962,7 +1360,8 @@ inline bool CVornDiag::x_IsSuppressed(void) const
     }
     if ((flags & ePostFlag_IsConsole)
         ||  CDiagBuffer::sm_TraceDefault.load(std::memory_order_acquire)
-            == eDiagTrace_Default) {
+            == eDiagTrace_Default
+        ||  CDiagBuffer::sm_CollectGuards.load(relaxed) != 0) {
         return false;
     }
     bool suppressed;

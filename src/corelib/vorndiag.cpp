@@ -5,6 +5,7 @@
 #include <corelib/vornstr.hpp>
 #include <corelib/vornthr.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,104 +20,104 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "vorndiag_data.hpp"
+
+#include <corelib/vorn_param.hpp>
+#include <corelib/request_control.hpp>
+#include <corelib/request_ctx.hpp>
+
 namespace vorn {
 
 /////////////////////////////////////////////////////////////////////////////
-// Private helpers.
-// Seam: until the toolkit's parameters are wired in, these read the
-// environment directly.
+// Private helpers
 
+// The settings the diagnostics read straight from the environment
 static const char* s_GetEnv(const char* name)
 {
     return getenv(name);
-}
-
-// Boolean word, else a decimal integer (non-zero is true), else `dflt`.
-static bool s_StrToBool(const char* str, bool dflt)
-{
-    if ( !str ) return dflt;
-    static const char* const kTrue[]  = { "true", "t", "yes", "y" };
-    static const char* const kFalse[] = { "false", "f", "no", "n" };
-    for (const char* t : kTrue)  if (NStr::EqualNocase(str, t)) return true;
-    for (const char* f : kFalse) if (NStr::EqualNocase(str, f)) return false;
-    // strtol, not NStr: this is read inside posting, possibly before static
-    // construction, and a failing NStr conversion records itself in the
-    // per-thread last error (a safe static); strtol also takes the leading
-    // blanks and the overflowing values that NStr refuses
-    char* end = 0;
-    long value = strtol(str, &end, 10);
-    if (*str  &&  *end == '\0') return value != 0;
-    return dflt;
-}
-
-// A boolean parameter: its environment variable until the program sets it.
-struct SDiagBoolParam
-{
-    const char*       m_Env;
-    std::atomic<bool> m_Default;
-    std::atomic<bool> m_Fixed;
-
-    bool Get(void) const
-    {
-        if ( !m_Fixed.load() ) {
-            const char* str = s_GetEnv(m_Env);
-            if (str) {
-                return s_StrToBool(str, m_Default.load());
-            }
-        }
-        return m_Default.load();
-    }
-    void Set(bool value)
-    {
-        m_Default.store(value);
-        m_Fixed.store(true);
-    }
-};
-
-static SDiagBoolParam s_Param_OldPostFormat  = { "DIAG_OLD_POST_FORMAT",  {true},  {false} };
-static SDiagBoolParam s_Param_AutoWrite      = { "DIAG_AUTOWRITE_CONTEXT", {false}, {false} };
-static SDiagBoolParam s_Param_SystemTid      = { "DIAG_PRINT_SYSTEM_TID", {false}, {false} };
-static SDiagBoolParam s_Param_LogTruncate    = { "LOG_TRUNCATE",          {false}, {false} };
-static SDiagBoolParam s_Param_UtcTimestamp   = { "DIAG_UTC_TIMESTAMP",    {false}, {false} };
-static SDiagBoolParam s_Param_TeeToStderr    = { "DIAG_TEE_TO_STDERR",    {false}, {false} };
-
-DEFINE_STATIC_FAST_MUTEX(s_ClientIpMutex);
-static string* s_DefaultClientIp = 0;
-static bool    s_DefaultClientIpSet = false;
-
-enum EDiagMergeLines {
-    eDiagMergeLines_Default,
-    eDiagMergeLines_Off,
-    eDiagMergeLines_On
-};
-
-static EDiagMergeLines s_GetMergeLines(void)
-{
-    const char* str = s_GetEnv("DIAG_MERGE_LINES");
-    if (str) {
-        if (NStr::EqualNocase(str, "Off")) return eDiagMergeLines_Off;
-        if (NStr::EqualNocase(str, "On"))  return eDiagMergeLines_On;
-    }
-    return eDiagMergeLines_Default;
-}
-
-static EDiagSev s_GetTeeMinSeverity(void)
-{
-    const char* str = s_GetEnv("DIAG_TEE_MIN_SEVERITY");
-    if (str) {
-        for (int i = eDiagSevMin;  i <= eDiagSevMax;  ++i) {
-            if (NStr::EqualNocase(str, CDiagBuffer::sm_SeverityName[i])) {
-                return (EDiagSev) i;
-            }
-        }
-    }
-    return eDiag_Error;
 }
 
 static string s_GetEnvString(const char* name)
 {
     const char* str = s_GetEnv(name);
     return str ? string(str) : string();
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Named parameters of the diagnostics
+
+VORN_PARAM_DEF_EX(bool, Diag, Old_Post_Format, true, fParam_NoThread,
+                  DIAG_OLD_POST_FORMAT);
+VORN_PARAM_DEF_EX(bool, Diag, AutoWrite_Context, false, fParam_NoThread,
+                  DIAG_AUTOWRITE_CONTEXT);
+VORN_PARAM_DEF_EX(bool, Diag, Print_System_TID, false, fParam_NoThread,
+                  DIAG_PRINT_SYSTEM_TID);
+VORN_PARAM_DEF_EX(bool, Log, Truncate, false, fParam_NoThread, LOG_TRUNCATE);
+VORN_PARAM_DEF_EX(bool, Log, NoCreate, false, fParam_NoThread, LOG_NOCREATE);
+VORN_PARAM_DEF_EX(bool, Diag, UTC_Timestamp, false, fParam_NoThread,
+                  DIAG_UTC_TIMESTAMP);
+VORN_PARAM_DEF_EX(bool, Diag, Tee_To_Stderr, false, fParam_NoThread,
+                  DIAG_TEE_TO_STDERR);
+VORN_PARAM_DEF_EX(long, Diag, Log_Size_Limit, 0, fParam_NoThread,
+                  DIAG_LOG_SIZE_LIMIT);
+VORN_PARAM_DEF_EX(size_t, Diag, Collect_Limit, 1000, fParam_NoThread,
+                  DIAG_COLLECT_LIMIT);
+VORN_PARAM_DEF_EX(string, Log, LogEnvironment, "", fParam_NoThread,
+                  DIAG_LOG_ENVIRONMENT);
+VORN_PARAM_DEF_EX(string, Log, LogRegistry, "", fParam_NoThread,
+                  DIAG_LOG_REGISTRY);
+VORN_PARAM_DEF_EX(string, Log, Http_Session_Id, "", fParam_NoThread, HTTP_VORN_SID);
+VORN_PARAM_DEF_EX(string, Log, Session_Id, "", fParam_NoThread, VORN_LOG_SESSION_ID);
+VORN_PARAM_DEF_EX(string, Log, Client_Ip, "", fParam_NoThread, VORN_LOG_CLIENT_IP);
+VORN_PARAM_DEF_EX(string, Log, Http_Hit_Id, "", fParam_NoThread, HTTP_VORN_PHID);
+VORN_PARAM_DEF_EX(string, Log, Hit_Id, "", fParam_NoThread, VORN_LOG_HIT_ID);
+VORN_PARAM_DEF_EX(unsigned int, Diag, Max_Async_Queue_Size, 10000, fParam_NoThread,
+                  DIAG_MAX_ASYNC_QUEUE_SIZE);
+VORN_PARAM_DEF_EX(size_t, Diag, Async_Buffer_Size, 32768, fParam_NoThread,
+                  DIAG_ASYNC_BUFFER_SIZE);
+VORN_PARAM_DEF_EX(size_t, Diag, Async_Buffer_Max_Lines, 100, fParam_NoThread,
+                  DIAG_ASYNC_BUFFER_MAX_LINES);
+VORN_PARAM_DEF_EX(int, Diag, Async_Batch_Size, 10, fParam_NoThread,
+                  DIAG_ASYNC_BATCH_SIZE);
+
+VORN_PARAM_ENUM_ARRAY(EDiagSev, Diag, Tee_Min_Severity) = {
+    { "Info", eDiag_Info }, { "Warning", eDiag_Warning }, { "Error", eDiag_Error },
+    { "Critical", eDiag_Critical }, { "Fatal", eDiag_Fatal }, { "Trace", eDiag_Trace }
+};
+VORN_PARAM_ENUM_DEF_EX(EDiagSev, Diag, Tee_Min_Severity, eDiag_Error,
+                       fParam_NoThread, DIAG_TEE_MIN_SEVERITY);
+
+VORN_PARAM_ENUM_ARRAY(EDiagMergeLines, Diag, Merge_Lines) = {
+    { "Default", eDiagMergeLines_Default }, { "Off", eDiagMergeLines_Off },
+    { "On", eDiagMergeLines_On }
+};
+VORN_PARAM_ENUM_DEF_EX(EDiagMergeLines, Diag, Merge_Lines, eDiagMergeLines_Default,
+                       fParam_NoThread, DIAG_MERGE_LINES);
+
+template <class TDesc>
+typename TDesc::TValueType s_DiagParam(void)
+{
+    try {
+        return CParam<TDesc>::GetDefault();
+    }
+    catch (const CException&) {
+        // Text that does not convert must not throw out of a post
+        return SParamStorage<typename TDesc::TValueType>::Ref(
+            TDesc::sm_ParamDescription.default_value);
+    }
+}
+
+#define VORN_DIAG_PARAM(section, name) \
+    s_DiagParam<SVornParamDesc_##section##_##name>()
+
+static EDiagMergeLines s_GetMergeLines(void)
+{
+    return VORN_DIAG_PARAM(Diag, Merge_Lines);
+}
+
+static EDiagSev s_GetTeeMinSeverity(void)
+{
+    return VORN_DIAG_PARAM(Diag, Tee_Min_Severity);
 }
 
 static unsigned long long s_GetThreadNumber(void)
@@ -838,8 +839,8 @@ static void s_MainThreadDataCleanup(void)
         CDiagLock lock(CDiagLock::eDiagLock_Write);
         CDiagContextThreadData::TProperties* props =
             data->GetProperties(CDiagContextThreadData::eThreadProps_IfExists);
+        CDiagContext& ctx = GetDiagContext();
         if (props) {
-            CDiagContext& ctx = GetDiagContext();
             for (const auto& prop : *props) {
                 if (ctx.GetProperty(prop.first,
                                     CDiagContext::ePropertyMode_Global).empty()) {
@@ -848,8 +849,10 @@ static void s_MainThreadDataCleanup(void)
                 }
             }
         }
-        // Seam: the stop record of the application log is written here
-        // once the set-up has finished and the new format is in use.
+        if ( !CDiagContext::IsSetOldPostFormat()
+             &&  CDiagContext::x_IsSetupDiagFinalized() ) {
+            ctx.PrintStop();
+        }
         s_ThreadDataState.store(3);
     }}
     t_ThreadData = 0;
@@ -912,15 +915,94 @@ CDiagContextThreadData::CDiagContextThreadData(void)
     : m_Properties(0), m_DiagBuffer(new CDiagBuffer),
       m_TID(CDiagContext::IsUsingSystemThreadId()
             ? (TTID) pthread_self() : (TTID) s_GetThreadNumber()),
-      m_ThreadPostNumber(0), m_RequestAppState(eAppState_Unset),
-      m_RequestId(0)
+      m_ThreadPostNumber(0), m_RequestCtx(0), m_DefaultRequestCtx(0),
+      m_CollectedMessages(0), m_CollectedCount(0)
 {
 }
 
 CDiagContextThreadData::~CDiagContextThreadData(void)
 {
+    if (m_RequestCtx) {
+        m_RequestCtx->x_SetOwnerTID(-1);
+        m_RequestCtx->RemoveReference();
+    }
+    if (m_DefaultRequestCtx) {
+        m_DefaultRequestCtx->RemoveReference();
+    }
+    CDiagBuffer::sm_CollectGuards -= (int) m_CollectGuards.size();
+    delete m_CollectedMessages;
     delete m_Properties;
     delete m_DiagBuffer;
+}
+
+CRequestContext& CDiagContextThreadData::GetRequestContext(void)
+{
+    if ( !m_RequestCtx ) {
+        if ( !m_DefaultRequestCtx ) {
+            m_DefaultRequestCtx =
+                new CRequestContext(CRequestContext::fResetCountersOnStart);
+            m_DefaultRequestCtx->AddReference();
+            m_DefaultRequestCtx->SetAutoIncRequestIDOnPost(
+                CRequestContext::GetDefaultAutoIncRequestIDOnPost());
+        }
+        m_RequestCtx = m_DefaultRequestCtx;
+        m_RequestCtx->AddReference();
+    }
+    return *m_RequestCtx;
+}
+
+void CDiagContextThreadData::SetRequestContext(CRequestContext* ctx)
+{
+    CRequestContext& cur = GetRequestContext();
+    if (ctx == &cur) {
+        return;
+    }
+    if ( !ctx ) {
+        ctx = m_DefaultRequestCtx;
+    }
+    cur.x_SetOwnerTID(-1);
+    long long owner = ctx->x_GetOwnerTID();
+    if (owner == -1) {
+        ctx->x_SetOwnerTID((long long) m_TID);
+    } else if (owner != (long long) m_TID) {
+        ERR_POST_XX_ONCE(107, 29, Error
+                         << "Using the same CRequestContext in multiple threads "
+                         "is unsafe!" << CStackTrace());
+    }
+    ctx->AddReference();
+    m_RequestCtx = ctx;
+    cur.RemoveReference();
+}
+
+EDiagAppState CDiagContextThreadData::GetRequestAppState(void) const
+{
+    return m_RequestCtx ? m_RequestCtx->x_GetOwnAppState() : eAppState_Unset;
+}
+
+void CDiagContextThreadData::SetRequestAppState(EDiagAppState state)
+{
+    GetRequestContext().SetAppState(state);
+}
+
+CDiagContextThreadData::TCount CDiagContextThreadData::GetRequestId(void) const
+{
+    return m_RequestCtx  &&  m_RequestCtx->IsSetRequestID()
+        ? m_RequestCtx->GetRequestID() : 0;
+}
+
+void CDiagContextThreadData::SetRequestId(TCount id)
+{
+    GetRequestContext().SetRequestID(id);
+}
+
+CRequestContext& CDiagContext::GetRequestContext(void)
+{
+    return CDiagContextThreadData::GetThreadData().GetRequestContext();
+}
+
+void CDiagContext::SetRequestContext(CRequestContext* ctx)
+{
+    CDiagContextThreadData::GetThreadData().SetRequestContext(ctx);
 }
 
 CDiagContextThreadData::TProperties*
@@ -970,12 +1052,14 @@ struct SDiagContextImpl
     mutable CFastMutex     m_HitIdMutex;
     mutable string*        m_DefaultHitId;
     mutable bool           m_HitIdLogged;
+    CStopWatch             m_StopWatch;     // under m_UidMutex
 
     SDiagContextImpl(void)
         : m_Uid(0), m_AppNameFrozen(false), m_DefaultSessionId(0),
           m_ExitCode(0), m_ExitCodeSet(false), m_ExitSignal(0),
           m_GlobalAppState(eAppState_ProcessBegin), m_Messages(0),
-          m_MaxMessages(100), m_DefaultHitId(0), m_HitIdLogged(false)
+          m_MaxMessages(100), m_DefaultHitId(0), m_HitIdLogged(false),
+          m_StopWatch(true)
     {}
     ~SDiagContextImpl(void)
     {
@@ -1037,11 +1121,19 @@ bool CDiagContext::UpdatePID(void)
     if (new_pid == sm_PID) {
         return false;
     }
-    sm_PID = new_pid;
+    TPID old_pid = sm_PID.exchange(new_pid);
     CDiagContext& ctx = GetDiagContext();
-    CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
-    ctx.m_Impl->m_Uid.store(ctx.x_CreateUID());
-    // Seam: the fork record (action=fork) belongs to the application log
+    TUID old_uid;
+    {{
+        CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
+        old_uid = ctx.m_Impl->m_Uid.load();
+        ctx.m_Impl->m_Uid.store(ctx.x_CreateUID());
+    }}
+    ctx.Extra()
+        .Print("action", "fork")
+        .Print("parent_guid", ctx.GetStringUID(old_uid))
+        .Print("parent_pid", NStr::UInt8ToString(old_pid))
+        .Flush();
     return true;
 }
 
@@ -1250,12 +1342,7 @@ static const string& s_ReadFirstLine(const char* path, std::atomic<string*>& cac
         CDiagLock lock(CDiagLock::eDiagLock_Write);
         value = cache.load();
         if ( !value ) {
-            string line;
-            std::ifstream in(path);
-            if (in) {
-                std::getline(in, line);
-            }
-            value = new string(line);
+            value = new string(s_ReadString(path));
             cache.store(value);
         }
     }
@@ -1357,7 +1444,7 @@ EDiagAppState s_StrToAppState(const string& state)
     VORN_THROW(CException, eUnknown, "Invalid EDiagAppState value");
 }
 
-// Seam: request contexts keep their own session ids once they exist.
+// The session id of requests that have none of their own.
 string CDiagContext::GetDefaultSessionID(void) const
 {
     CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
@@ -1365,9 +1452,9 @@ string CDiagContext::GetDefaultSessionID(void) const
         m_Impl->m_DefaultSessionId = new CEncodedString;
     }
     if (m_Impl->m_DefaultSessionId->GetOriginalString().empty()) {
-        string value = s_GetEnvString("HTTP_VORN_SID");
+        string value = VORN_DIAG_PARAM(Log, Http_Session_Id);
         if (value.empty()) {
-            value = s_GetEnvString("VORN_LOG_SESSION_ID");
+            value = VORN_DIAG_PARAM(Log, Session_Id);
         }
         m_Impl->m_DefaultSessionId->SetString(value);
     }
@@ -1385,11 +1472,15 @@ void CDiagContext::SetDefaultSessionID(const string& session_id)
 
 string CDiagContext::GetSessionID(void) const
 {
-    return GetDefaultSessionID();
+    return GetRequestContext().GetSessionID();
 }
 
 string CDiagContext::GetEncodedSessionID(void) const
 {
+    CRequestContext& rctx = GetRequestContext();
+    if (rctx.IsSetSessionID()) {
+        return rctx.GetEncodedSessionID();
+    }
     GetDefaultSessionID();
     CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
     return m_Impl->m_DefaultSessionId->GetEncodedString();
@@ -1438,10 +1529,10 @@ string CDiagContext::x_GetDefaultHitID(EDefaultHitIDFlags flag) const
         m_Impl->m_DefaultHitId = new string;
     }
     string& hit_id = *m_Impl->m_DefaultHitId;
-    // Seam: the request context selects the last of several ids
-    hit_id = s_GetEnvString("HTTP_VORN_PHID");
+    // A client may send a list: the last one counts
+    hit_id = CRequestContext::SelectLastHitID(VORN_DIAG_PARAM(Log, Http_Hit_Id));
     if (hit_id.empty()) {
-        hit_id = s_GetEnvString("VORN_LOG_HIT_ID");
+        hit_id = CRequestContext::SelectLastHitID(VORN_DIAG_PARAM(Log, Hit_Id));
         if ( !hit_id.empty() ) {
             string job  = s_GetEnvString("JOB_ID");
             string task = s_GetEnvString("SGE_TASK_ID");
@@ -1496,24 +1587,39 @@ void CDiagContext::x_LogHitID(void) const
         ||  m_Impl->m_DefaultHitId->empty()  ||  !x_DiagAtApplicationLevel()) {
         return;
     }
-    // Seam: the extra record with vorn_phid is written here
+    Extra().Print("vorn_phid", *m_Impl->m_DefaultHitId).Flush();
     m_Impl->m_HitIdLogged = true;
 }
 
-void CDiagContext::UpdateOnFork(TForkFlags /*flags*/)
+void CDiagContext::UpdateOnFork(TForkFlags flags)
 {
-    // Seam: restarting the timer and logging the start record belong to
-    // the application log
-    UpdatePID();
+    if ( !UpdatePID() ) {
+        return;
+    }
+    CDiagContext& ctx = GetDiagContext();
+    if (flags & fFork_RestartTimer) {
+        CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
+        ctx.m_Impl->m_StopWatch.Restart();
+    }
+    if (flags & fFork_LogStart) {
+        ctx.PrintStart(string());
+    }
 }
 
-static std::atomic<unsigned long long> s_RequestIdCounter(0);
+string CDiagContext::x_GetRunTime(void) const
+{
+    CFastMutexGuard guard(m_Impl->m_UidMutex);
+    return m_Impl->m_StopWatch.AsString(CTimeFormat());
+}
+
+std::map<string, string> CDiagContext::x_GetGlobalProperties(void) const
+{
+    return m_Impl->m_Properties;
+}
 
 CDiagContextThreadData::TCount CDiagContextThreadData::IncRequestId(void)
 {
-    // Seam: the request context numbers requests once it exists
-    m_RequestId = ++s_RequestIdCounter;
-    return m_RequestId;
+    return GetRequestContext().SetRequestID();
 }
 
 unsigned long long GetDiagRequestId(void)
@@ -1567,12 +1673,24 @@ void CDiagContext::SetProperty(const string& name, const string& value,
         }
         return;
     }
-    // Seam: request properties go to the request context once it exists
     if (name == kProperty_ClientIP  ||  name == kProperty_SessionID
         ||  name == kProperty_ReqStatus  ||  name == kProperty_BytesRd
         ||  name == kProperty_BytesWr  ||  name == kProperty_ReqTime) {
-        if (name == kProperty_SessionID) {
-            SetDefaultSessionID(value);
+        CRequestContext& rctx = GetRequestContext();
+        if (name == kProperty_ClientIP) {
+            rctx.SetClientIP(value);
+        } else if (name == kProperty_SessionID) {
+            rctx.SetSessionID(value);
+        } else if (name == kProperty_ReqStatus) {
+            if (value.empty()) {
+                rctx.UnsetRequestStatus();
+            } else {
+                rctx.SetRequestStatus(NStr::StringToInt(value, NStr::fS2N_NoThrow));
+            }
+        } else if (name == kProperty_BytesRd) {
+            rctx.SetBytesRd(NStr::StringToInt8(value, NStr::fS2N_NoThrow));
+        } else if (name == kProperty_BytesWr) {
+            rctx.SetBytesWr(NStr::StringToInt8(value, NStr::fS2N_NoThrow));
         }
         return;
     }
@@ -1583,7 +1701,10 @@ void CDiagContext::SetProperty(const string& name, const string& value,
         (*CDiagContextThreadData::GetThreadData()
          .GetProperties(CDiagContextThreadData::eThreadProps_Create))[name] = value;
     }
-    // Seam: with AutoWrite_Context the pair becomes an extra record
+    if (GetAutoWrite()) {
+        CDiagLock lock(CDiagLock::eDiagLock_Read);
+        PrintExtra(name + "=" + value);
+    }
 }
 
 string CDiagContext::GetProperty(const string& name, EPropertyMode mode) const
@@ -1600,11 +1721,21 @@ string CDiagContext::GetProperty(const string& name, EPropertyMode mode) const
     if (name == kProperty_AppState)  return s_AppStateToStr(GetAppState());
     if (name == kProperty_SessionID) return GetSessionID();
     if (name == kProperty_ClientIP  ||  name == kProperty_ReqStatus
-        ||  name == kProperty_ReqTime) {
-        return string();
-    }
-    if (name == kProperty_BytesRd  ||  name == kProperty_BytesWr) {
-        return "0";
+        ||  name == kProperty_ReqTime  ||  name == kProperty_BytesRd
+        ||  name == kProperty_BytesWr) {
+        CRequestContext& rctx = GetRequestContext();
+        if (name == kProperty_ClientIP) {
+            return rctx.IsSetClientIP() ? rctx.GetClientIP() : string();
+        }
+        if (name == kProperty_ReqStatus) {
+            return rctx.IsSetRequestStatus()
+                ? NStr::IntToString(rctx.GetRequestStatus()) : string();
+        }
+        if (name == kProperty_ReqTime) {
+            return rctx.GetRequestTimer().AsString(CTimeFormat());
+        }
+        return NStr::Int8ToString(name == kProperty_BytesRd ? rctx.GetBytesRd()
+                                                            : rctx.GetBytesWr());
     }
     if (mode == ePropertyMode_Thread
         ||  (mode == ePropertyMode_Auto  &&  !IsGlobalProperty(name))) {
@@ -1651,27 +1782,47 @@ CDiagContext::TCount CDiagContext::GetProcessPostNumber(EPostNumberIncrement inc
     return inc == ePostNumber_Advance ? ++s_ProcessPostCount : s_ProcessPostCount.load();
 }
 
-void CDiagContext::UseSystemThreadId(bool value) { s_Param_SystemTid.Set(value); }
-bool CDiagContext::IsUsingSystemThreadId(void)   { return s_Param_SystemTid.Get(); }
-void CDiagContext::SetAutoWrite(bool value)      { s_Param_AutoWrite.Set(value); }
-void CDiagContext::SetOldPostFormat(bool value)  { s_Param_OldPostFormat.Set(value); }
-bool CDiagContext::IsSetOldPostFormat(void)      { return s_Param_OldPostFormat.Get(); }
-void CDiagContext::SetLogTruncate(bool value)    { s_Param_LogTruncate.Set(value); }
-bool CDiagContext::GetLogTruncate(void)          { return s_Param_LogTruncate.Get(); }
+void CDiagContext::UseSystemThreadId(bool value)
+{
+    VORN_PARAM_TYPE(Diag, Print_System_TID)::SetDefault(value);
+}
+bool CDiagContext::IsUsingSystemThreadId(void)
+{
+    return VORN_DIAG_PARAM(Diag, Print_System_TID);
+}
+void CDiagContext::SetAutoWrite(bool value)
+{
+    VORN_PARAM_TYPE(Diag, AutoWrite_Context)::SetDefault(value);
+}
+bool CDiagContext::GetAutoWrite(void)
+{
+    return VORN_DIAG_PARAM(Diag, AutoWrite_Context);
+}
+void CDiagContext::SetOldPostFormat(bool value)
+{
+    VORN_PARAM_TYPE(Diag, Old_Post_Format)::SetDefault(value);
+}
+bool CDiagContext::IsSetOldPostFormat(void)
+{
+    return VORN_DIAG_PARAM(Diag, Old_Post_Format);
+}
+void CDiagContext::SetLogTruncate(bool value)
+{
+    VORN_PARAM_TYPE(Log, Truncate)::SetDefault(value);
+}
+bool CDiagContext::GetLogTruncate(void)
+{
+    return VORN_DIAG_PARAM(Log, Truncate);
+}
 
 void CDiagContext::SetDefaultClientIP(const string& client_ip)
 {
-    CFastMutexGuard guard(s_ClientIpMutex);
-    if ( !s_DefaultClientIp ) s_DefaultClientIp = new string;
-    *s_DefaultClientIp = client_ip;
-    s_DefaultClientIpSet = true;
+    VORN_PARAM_TYPE(Log, Client_Ip)::SetDefault(client_ip);
 }
 
 string CDiagContext::GetDefaultClientIP(void)
 {
-    CFastMutexGuard guard(s_ClientIpMutex);
-    if (s_DefaultClientIpSet) return *s_DefaultClientIp;
-    return s_GetEnvString("VORN_LOG_CLIENT_IP");
+    return VORN_DIAG_PARAM(Log, Client_Ip);
 }
 
 void CDiagContext::x_FinalizeSetupDiag(void)
@@ -1684,11 +1835,202 @@ bool CDiagContext::x_IsSetupDiagFinalized(void)
     return s_FinishedSetupDiag.load();
 }
 
-// Seam: the rate controls of the three log kinds plug in here.
-bool CDiagContext::ApproveMessage(SDiagMessage& /*msg*/, bool* show_warning)
+std::istream& operator>>(std::istream& in, CLogRateLimit& lim)
 {
-    if (show_warning) *show_warning = false;
-    return true;
+    lim.Set(CLogRateLimit::kMax);
+    string line;
+    std::getline(in, line);
+    if ( !NStr::EqualNocase(line, "off") ) {
+        lim.Set(NStr::StringToUInt(line));
+    }
+    return in;
+}
+
+VORN_PARAM_DEF_EX(CLogRateLimit, Diag, Tallog_Rate_Limit, 50000, fParam_NoThread,
+                  DIAG_TALLOG_RATE_LIMIT);
+VORN_PARAM_DEF_EX(unsigned int, Diag, Tallog_Rate_Period, 10, fParam_NoThread,
+                  DIAG_TALLOG_RATE_PERIOD);
+VORN_PARAM_DEF_EX(CLogRateLimit, Diag, ErrLog_Rate_Limit, 5000, fParam_NoThread,
+                  DIAG_ERRLOG_RATE_LIMIT);
+VORN_PARAM_DEF_EX(unsigned int, Diag, ErrLog_Rate_Period, 1, fParam_NoThread,
+                  DIAG_ERRLOG_RATE_PERIOD);
+VORN_PARAM_DEF_EX(CLogRateLimit, Diag, TraceLog_Rate_Limit, 5000, fParam_NoThread,
+                  DIAG_TRACELOG_RATE_LIMIT);
+VORN_PARAM_DEF_EX(unsigned int, Diag, TraceLog_Rate_Period, 1, fParam_NoThread,
+                  DIAG_TRACELOG_RATE_PERIOD);
+
+DEFINE_STATIC_FAST_MUTEX(s_RateMutex);
+
+namespace {
+// The rate control of each kind, made on first need; under s_RateMutex
+struct SLogRates
+{
+    CRequestRateControl* m_Control[3] = { 0, 0, 0 };
+    unsigned int         m_Limit[3] = { 0, 0, 0 };
+    unsigned int         m_Period[3] = { 0, 0, 0 };
+    bool                 m_Suspended[3] = { false, false, false };
+};
+}
+
+static SLogRates& s_GetLogRates(void)
+{
+    static SLogRates* s_Rates = new SLogRates;   // posts go on at exit
+    return *s_Rates;
+}
+
+static const char* const kLogRateWord[3] = { "tallog", "error", "trace" };
+
+static unsigned int s_ReadLogRateLimit(CDiagContext::ELogRate_Type type)
+{
+    switch (type) {
+    case CDiagContext::eLogRate_Tallog:
+        return VORN_DIAG_PARAM(Diag, Tallog_Rate_Limit);
+    case CDiagContext::eLogRate_Error:
+        return VORN_DIAG_PARAM(Diag, ErrLog_Rate_Limit);
+    default:
+        return VORN_DIAG_PARAM(Diag, TraceLog_Rate_Limit);
+    }
+}
+
+static unsigned int s_ReadLogRatePeriod(CDiagContext::ELogRate_Type type)
+{
+    switch (type) {
+    case CDiagContext::eLogRate_Tallog:
+        return VORN_DIAG_PARAM(Diag, Tallog_Rate_Period);
+    case CDiagContext::eLogRate_Error:
+        return VORN_DIAG_PARAM(Diag, ErrLog_Rate_Period);
+    default:
+        return VORN_DIAG_PARAM(Diag, TraceLog_Rate_Period);
+    }
+}
+
+// Under s_RateMutex: the control of a kind from the given values.
+static void s_ResetLogRate(int type, unsigned int limit, unsigned int period)
+{
+    SLogRates& rates = s_GetLogRates();
+    rates.m_Limit[type] = limit;
+    rates.m_Period[type] = period;
+    rates.m_Suspended[type] = false;
+    CTimeSpan span((std::int64_t) period, 0);
+    if ( !rates.m_Control[type] ) {
+        rates.m_Control[type] = new CRequestRateControl(
+            limit, span, CTimeSpan(0, 0), CRequestRateControl::eThrottleFail,
+            CRequestRateControl::eModeDiscrete);
+    } else {
+        rates.m_Control[type]->Reset(
+            limit, span, CTimeSpan(0, 0), CRequestRateControl::eThrottleFail,
+            CRequestRateControl::eModeDiscrete);
+    }
+}
+
+static void s_InitLogRate(int type)
+{
+    if ( !s_GetLogRates().m_Control[type] ) {
+        CDiagContext::ELogRate_Type t = (CDiagContext::ELogRate_Type) type;
+        s_ResetLogRate(type, s_ReadLogRateLimit(t), s_ReadLogRatePeriod(t));
+    }
+}
+
+CDiagContext::ELogRate_Type CDiagContext::x_GetLogRateType(const SDiagMessage& msg)
+{
+    TDiagPostFlags flags = msg.m_Flags;
+    if (flags & ePostFlag_Default) {
+        flags |= CDiagBuffer::sm_PostFlags.load(std::memory_order_relaxed);
+    }
+    if (flags & ePostFlag_ApplicationLog) {
+        return eLogRate_Tallog;
+    }
+    return msg.m_Severity == eDiag_Info  ||  msg.m_Severity == eDiag_Trace
+        ? eLogRate_Trace : eLogRate_Error;
+}
+
+bool CDiagContext::ApproveMessage(SDiagMessage& msg, bool* show_warning)
+{
+    if (show_warning) {
+        *show_warning = false;
+    }
+    int type = x_GetLogRateType(msg);
+    CFastMutexGuard guard(s_RateMutex);
+    s_InitLogRate(type);
+    SLogRates& rates = s_GetLogRates();
+    if (rates.m_Limit[type] == CLogRateLimit::kMax
+        ||  rates.m_Control[type]->x_Approve(CRequestRateControl::eThrottleDefault, 0)) {
+        rates.m_Suspended[type] = false;
+        return true;
+    }
+    if (show_warning) {
+        *show_warning = !rates.m_Suspended[type];
+    }
+    rates.m_Suspended[type] = true;
+    return false;
+}
+
+unsigned int CDiagContext::GetLogRate_Limit(ELogRate_Type type) const
+{
+    return s_ReadLogRateLimit(type);
+}
+
+unsigned int CDiagContext::GetLogRate_Period(ELogRate_Type type) const
+{
+    return s_ReadLogRatePeriod(type);
+}
+
+void CDiagContext::SetLogRate_Limit(ELogRate_Type type, unsigned int limit)
+{
+    CFastMutexGuard guard(s_RateMutex);
+    switch (type) {
+    case eLogRate_Tallog:
+        VORN_PARAM_TYPE(Diag, Tallog_Rate_Limit)::SetDefault(limit);   break;
+    case eLogRate_Error:
+        VORN_PARAM_TYPE(Diag, ErrLog_Rate_Limit)::SetDefault(limit);   break;
+    default:
+        VORN_PARAM_TYPE(Diag, TraceLog_Rate_Limit)::SetDefault(limit); break;
+    }
+    s_ResetLogRate(type, limit, s_ReadLogRatePeriod(type));
+}
+
+void CDiagContext::SetLogRate_Period(ELogRate_Type type, unsigned int period)
+{
+    CFastMutexGuard guard(s_RateMutex);
+    switch (type) {
+    case eLogRate_Tallog:
+        VORN_PARAM_TYPE(Diag, Tallog_Rate_Period)::SetDefault(period);   break;
+    case eLogRate_Error:
+        VORN_PARAM_TYPE(Diag, ErrLog_Rate_Period)::SetDefault(period);   break;
+    default:
+        VORN_PARAM_TYPE(Diag, TraceLog_Rate_Period)::SetDefault(period); break;
+    }
+    s_ResetLogRate(type, s_ReadLogRateLimit(type), period);
+}
+
+void CDiagContext::ResetLogRates(void)
+{
+    CFastMutexGuard guard(s_RateMutex);
+    for (int type = 0;  type < 3;  ++type) {
+        ELogRate_Type t = (ELogRate_Type) type;
+        s_ResetLogRate(type, s_ReadLogRateLimit(t), s_ReadLogRatePeriod(t));
+    }
+}
+
+// The limits shown by the notice of a refused message.
+static void s_GetRateLimits(const SDiagMessage& msg, const char*& kind,
+                            unsigned& limit, unsigned& period)
+{
+    int type = CDiagContext::x_GetLogRateType(msg);
+    CFastMutexGuard guard(s_RateMutex);
+    s_InitLogRate(type);
+    kind = kLogRateWord[type];
+    limit = s_GetLogRates().m_Limit[type];
+    period = s_GetLogRates().m_Period[type];
+}
+
+void CDiagContext::InitMessages(size_t max_size)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    if ( !m_Impl->m_Messages ) {
+        m_Impl->m_Messages = new std::list<SDiagMessage>;
+    }
+    m_Impl->m_MaxMessages = max_size;
 }
 
 void CDiagContext::PushMessage(const SDiagMessage& message)
@@ -1701,17 +2043,38 @@ void CDiagContext::PushMessage(const SDiagMessage& message)
     }
 }
 
-// Limits shown by the rate-limit warning.  Seam: the rate controls.
-static void s_GetRateLimits(const SDiagMessage& msg, const char*& kind,
-                            unsigned& limit, unsigned& period)
+void CDiagContext::FlushMessages(CDiagHandler& handler)
 {
-    if (msg.m_Flags & ePostFlag_ApplicationLog) {
-        kind = "tallog"; limit = 50000; period = 10;
-    } else if (msg.m_Severity == eDiag_Info  ||  msg.m_Severity == eDiag_Trace) {
-        kind = "trace";  limit = 5000;  period = 1;
-    } else {
-        kind = "error";  limit = 5000;  period = 1;
+    std::list<SDiagMessage>* messages = 0;
+    {{
+        CDiagLock lock(CDiagLock::eDiagLock_Write);
+        if ( !m_Impl->m_Messages  ||  m_Impl->m_Messages->empty() ) {
+            return;
+        }
+        CTeeDiagHandler* tee = dynamic_cast<CTeeDiagHandler*>(&handler);
+        if (tee  &&  !tee->GetOriginalHandler()) {
+            return;     // the copies on standard error would come twice
+        }
+        messages = m_Impl->m_Messages;
+        m_Impl->m_Messages = 0;
+    }}
+    for (SDiagMessage& msg : *messages) {
+        msg.m_SkipTee = true;
+        handler.Post(msg);
+        if (msg.m_Flags & ePostFlag_IsConsole) {
+            handler.PostToConsole(msg);
+        }
     }
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    delete m_Impl->m_Messages;
+    m_Impl->m_Messages = messages;
+}
+
+void CDiagContext::DiscardMessages(void)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    delete m_Impl->m_Messages;
+    m_Impl->m_Messages = 0;
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -1720,14 +2083,6 @@ static void s_GetRateLimits(const SDiagMessage& msg, const char*& kind,
 // A moment as the log writes it.  Not yet CTime: the fast local clock is
 // a safe static, gone at exit while posts go on, and CTime throws from
 // inside the post.
-struct SDiagTime
-{
-    long long m_Sec  = 0;
-    long      m_Usec = 0;
-    bool      m_Utc  = false;
-    bool IsEmpty(void) const { return m_Sec == 0  &&  m_Usec == 0; }
-};
-
 static SDiagTime s_GetMessageTime(void)
 {
     SDiagTime t;
@@ -1735,7 +2090,7 @@ static SDiagTime s_GetMessageTime(void)
     gettimeofday(&tv, 0);
     t.m_Sec  = tv.tv_sec;
     t.m_Usec = tv.tv_usec;
-    t.m_Utc  = s_Param_UtcTimestamp.Get()  &&  !CDiagContext::sm_TallogSeverityLocked;
+    t.m_Utc  = VORN_DIAG_PARAM(Diag, UTC_Timestamp)  &&  !CDiagContext::sm_TallogSeverityLocked;
     return t;
 }
 
@@ -1755,25 +2110,6 @@ static string s_FormatTime(const SDiagTime& t)
              t.m_Utc ? "GMT" : "");
     return buf;
 }
-
-struct SDiagMessageData
-{
-    string m_Text;
-    string m_File;
-    string m_Module;
-    string m_Class;
-    string m_Function;
-    string m_Prefix;
-    string m_ErrText;
-
-    CDiagContext::TUID m_UID = 0;
-    SDiagTime     m_Time;
-    string        m_Host;
-    string        m_Client;
-    string        m_Session;
-    string        m_AppName;
-    EDiagAppState m_AppState = eAppState_Unset;
-};
 
 SDiagMessage::SDiagMessage(EDiagSev severity, const char* buf, size_t len,
                            const char* file, size_t line,
@@ -1796,14 +2132,17 @@ SDiagMessage::SDiagMessage(EDiagSev severity, const char* buf, size_t len,
     EDiagAppState app_state = GetDiagContext().GetAppState();
     if (app_state == eAppState_RequestBegin  ||  app_state == eAppState_RequestRunning
         ||  app_state == eAppState_RequestEnd) {
-        // Seam: the request context decides on a new id per post
+        CRequestContext& rctx = thr_data.GetRequestContext();
+        if (rctx.GetAutoIncRequestIDOnPost()) {
+            rctx.SetRequestID();
+        }
         m_RequestId = thr_data.GetRequestId();
     }
     m_ProcessPostNumber = CDiagContext::GetProcessPostNumber(ePostNumber_Advance);
     m_ThreadPostNumber = thr_data.GetThreadPostNumber(ePostNumber_Advance);
 }
 
-SDiagMessage::SDiagMessage(const SDiagMessage& message)
+SDiagMessage::SDiagMessage(EEmpty)
     : m_Severity(eDiag_Info), m_Text(0), m_TextLength(0), m_File(0),
       m_Module(0), m_Class(0), m_Function(0), m_Line(0), m_ErrCode(0),
       m_ErrSubCode(0), m_Flags(0), m_Prefix(0), m_ErrText(0),
@@ -1811,6 +2150,11 @@ SDiagMessage::SDiagMessage(const SDiagMessage& message)
       m_RequestId(0), m_Event(eEvent_Start), m_ExtraIsTyped(false),
       m_SkipTee(false), m_Data(0), m_Format(eFormat_Auto),
       m_AllowBadNames(false)
+{
+}
+
+SDiagMessage::SDiagMessage(const SDiagMessage& message)
+    : SDiagMessage(eEmpty)
 {
     *this = message;
 }
@@ -1912,8 +2256,9 @@ void SDiagMessage::x_SaveContextData(void) const
     m_Data->m_Host     = dctx.GetEncodedHost();
     m_Data->m_AppName  = dctx.GetEncodedAppName();
     m_Data->m_AppState = dctx.GetAppState();
-    m_Data->m_Client   = string();   // Seam: the request's client address
-    m_Data->m_Session  = dctx.GetEncodedSessionID();
+    CRequestContext& rctx = CDiagContext::GetRequestContext();
+    m_Data->m_Client   = rctx.IsSetClientIP() ? rctx.GetClientIP() : string();
+    m_Data->m_Session  = rctx.GetEncodedSessionID();
 }
 
 string SDiagMessage::GetTimeString(void) const
@@ -1933,7 +2278,11 @@ string SDiagMessage::GetHost(void) const
 
 string SDiagMessage::GetClient(void) const
 {
-    return m_Data ? m_Data->m_Client : string();
+    if (m_Data) {
+        return m_Data->m_Client;
+    }
+    CRequestContext& rctx = CDiagContext::GetRequestContext();
+    return rctx.IsSetClientIP() ? rctx.GetClientIP() : string();
 }
 
 string SDiagMessage::GetSession(void) const
@@ -2003,20 +2352,6 @@ void SDiagMessage::s_UnescapeNewlines(string& buf)
     buf.resize(dst);
 }
 
-// Seam: the complete encoding of extra pairs comes with the log parser;
-// until then the context's URL mode, whose output that parser accepts.
-string SDiagMessage::FormatExtraMessage(void) const
-{
-    string result;
-    for (const TExtraArg& arg : m_ExtraPairs) {
-        if ( !result.empty() ) result += '&';
-        result += NStr::URLEncode(arg.first, NStr::eUrlEnc_FormKeepMarks);
-        result += '=';
-        result += NStr::URLEncode(arg.second, NStr::eUrlEnc_FormKeepMarks);
-    }
-    return result;
-}
-
 bool SDiagMessage::IsFormatOld(void) const
 {
     return m_Format == eFormat_Old
@@ -2081,10 +2416,44 @@ static string s_SeverityText(EDiagSev sev, TDiagPostFlags flags)
     return CDiagBuffer::sm_SeverityName[sev];
 }
 
-// Seam: lookup in the error-code explanation table; none is installed yet.
-static bool s_FindErrCodeInfo(const SDiagMessage& /*mess*/, TDiagPostFlags /*flags*/)
+static CDiagErrCodeInfo* s_ErrCodeInfo = 0;
+static bool              s_CanDeleteErrCodeInfo = false;
+
+// The explanation of the message's code, when a table is installed and
+// `wanted` flags ask for it; the record takes the table's severity when
+// ePostFlag_ErrCodeUseSeverity says so.
+static bool s_FindErrCodeInfo(const SDiagMessage& mess, TDiagPostFlags flags,
+                              TDiagPostFlags wanted,
+                              SDiagErrCodeDescription& descr)
 {
-    return false;
+    if ((mess.m_ErrCode == 0  &&  mess.m_ErrSubCode == 0)  ||  !(flags & wanted)) {
+        return false;
+    }
+    CDiagLock lock(CDiagLock::eDiagLock_Read);
+    if ( !s_ErrCodeInfo
+         ||  !s_ErrCodeInfo->GetDescription(ErrCode(mess.m_ErrCode, mess.m_ErrSubCode),
+                                            &descr) ) {
+        return false;
+    }
+    if ((flags & ePostFlag_ErrCodeUseSeverity)  &&  descr.m_Severity != -1) {
+        mess.m_Severity = (EDiagSev) descr.m_Severity;
+    }
+    return true;
+}
+
+// The message and the explanation on lines of their own.
+static void s_AppendErrCodeInfo(string& out, const SDiagErrCodeDescription& descr,
+                                TDiagPostFlags flags, bool message, const char* sep)
+{
+    if (message  &&  (flags & ePostFlag_ErrCodeMessage)  &&  !descr.m_Message.empty()) {
+        out += '\n';
+        out += descr.m_Message;
+        out += sep;
+    }
+    if ((flags & ePostFlag_ErrCodeExplanation)  &&  !descr.m_Explanation.empty()) {
+        out += '\n';
+        out += descr.m_Explanation;
+    }
 }
 
 // "[prefix] text", the prefix only where the flags ask for it.
@@ -2132,7 +2501,10 @@ std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags)
     } else if (print_line) {
         out += "line " + NStr::SizetToString(m_Line) + ": ";
     }
-    s_FindErrCodeInfo(*this, flags);
+    SDiagErrCodeDescription descr;
+    bool explained = s_FindErrCodeInfo(*this, flags,
+        ePostFlag_ErrCodeMessage | ePostFlag_ErrCodeExplanation
+        | ePostFlag_ErrCodeUseSeverity, descr);
     if (flags & ePostFlag_Severity) {
         if ( !(m_Severity == eDiag_Info  &&  (global & ePostFlag_OmitInfoSeverity)) ) {
             out += s_SeverityText(m_Severity, flags);
@@ -2171,10 +2543,16 @@ std::ostream& SDiagMessage::x_OldWrite(std::ostream& os, TDiagWriteFlags wflags)
         }
         out += ' ';
     }
-    if (location) {
+    bool inline_msg = explained  &&  (global & ePostFlag_InlineErrCodeMessage);
+    if (inline_msg  &&  (flags & ePostFlag_ErrCodeMessage)  &&  !descr.m_Message.empty()) {
+        out += "{" + descr.m_Message + "} - ";
+    } else if (location) {
         out += "- ";
     }
     s_AppendPrefixAndText(out, *this, flags);
+    if (explained) {
+        s_AppendErrCodeInfo(out, descr, flags, !inline_msg, "");
+    }
     EDiagMergeLines merge = s_GetMergeLines();
     if (merge != eDiagMergeLines_Off
         &&  (merge == eDiagMergeLines_On  ||  (flags & ePostFlag_MergeLines))) {
@@ -2244,7 +2622,9 @@ std::ostream& SDiagMessage::x_NewWrite(std::ostream& os, TDiagWriteFlags wflags)
         GetDiagContext().WriteStdPrefix(prefix, *this);
     }
     string out = prefix.str();
-    s_FindErrCodeInfo(*this, flags);
+    SDiagErrCodeDescription descr;
+    bool explained = s_FindErrCodeInfo(*this, flags, ePostFlag_ErrCodeUseSeverity,
+                                       descr);
 
     bool applog = (flags & ePostFlag_ApplicationLog) != 0;
     if (applog) {
@@ -2301,6 +2681,9 @@ std::ostream& SDiagMessage::x_NewWrite(std::ostream& os, TDiagWriteFlags wflags)
     if (applog  &&  !m_ExtraPairs.empty()) {
         if (m_Text  &&  m_TextLength) out += ' ';
         out += FormatExtraMessage();
+    }
+    if (explained) {
+        s_AppendErrCodeInfo(out, descr, flags, true, " ");
     }
     s_EscapeNewlines(out);
     os.write(out.data(), (std::streamsize) out.size());
@@ -2516,6 +2899,7 @@ void CTeeDiagHandler::Reopen(TReopenFlags flags)
 // Installing handlers
 
 std::atomic<CDiagHandler*> CDiagBuffer::sm_Handler(0);
+std::atomic<int>           CDiagBuffer::sm_CollectGuards(0);
 bool          CDiagBuffer::sm_CanDeleteHandler = true;
 // Compared without the lock by IsSetDiagHandler, never dereferenced there.
 static std::atomic<CDiagHandler*> s_DefaultHandler(0);
@@ -2532,7 +2916,7 @@ static void s_InitDefaultHandler(void)
         return;
     }
     CDiagHandler* handler = new CStreamDiagHandler(&std::cerr, true, "STDERR");
-    if (s_Param_TeeToStderr.Get()) {
+    if (VORN_DIAG_PARAM(Diag, Tee_To_Stderr)) {
         handler = new CTeeDiagHandler(handler, true);
     }
     s_DefaultHandler = handler;
@@ -2550,21 +2934,30 @@ void SetDiagHandler(CDiagHandler* handler, bool can_delete)
 {
     s_InitDefaultHandler();
     CDiagLock lock(CDiagLock::eDiagLock_Write);
-    // Seam: the switch_diag_to / switch_diag_from records of the
-    // application log are written here
     CDiagHandler* old = CDiagBuffer::sm_Handler;
+    // A switch is told in both logs, in the old line format only
+    bool report = CDiagContext::IsSetOldPostFormat()
+        &&  CDiagContext::GetProcessPostNumber(ePostNumber_Read) != 0;
+    string old_name = old ? old->GetLogName() : string();
+    string new_name = handler ? handler->GetLogName() : string();
+    if (report  &&  handler  &&  old_name != new_name) {
+        GetDiagContext().Extra().Print("switch_diag_to", new_name).Flush();
+    }
     if (CDiagBuffer::sm_CanDeleteHandler  &&  old  &&  old != handler) {
         if (old == s_DefaultHandler) {
             s_DefaultHandler = 0;
         }
         delete old;
     }
-    if (handler  &&  s_Param_TeeToStderr.Get()) {
+    if (handler  &&  VORN_DIAG_PARAM(Diag, Tee_To_Stderr)) {
         handler = new CTeeDiagHandler(handler, can_delete);
         can_delete = true;
     }
     CDiagBuffer::sm_Handler = handler;
     CDiagBuffer::sm_CanDeleteHandler = can_delete;
+    if (report  &&  !old_name.empty()  &&  old_name != new_name) {
+        GetDiagContext().Extra().Print("switch_diag_from", old_name).Flush();
+    }
     CDiagContext::sm_TallogSeverityLocked = false;
 }
 
@@ -2613,23 +3006,25 @@ bool IsDiagStream(const std::ostream* os)
 /////////////////////////////////////////////////////////////////////////////
 // The posting road
 
-// Seam: diagnostic filters.  Everything passes until filters exist.
-static bool s_CheckFilters(const CVornDiag& /*diag*/, const CException* /*ex*/)
+// The thread's active collect guard, if any: its two severities.
+static bool s_GetCollectGuard(EDiagSev& print, EDiagSev& collect)
 {
+    if (CDiagBuffer::sm_CollectGuards.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    CDiagCollectGuard* guard =
+        CDiagContextThreadData::GetThreadData().GetCollectGuard();
+    if ( !guard ) {
+        return false;
+    }
+    print = guard->GetPrintSeverity();
+    collect = guard->GetCollectSeverity();
     return true;
 }
 
-// Seam: collect guards of the thread.  None is active until they exist;
-// with one, `print` and `collect` are its two severities.  The inline
-// CVornDiag::x_IsSuppressed assumes the global threshold and must learn
-// of an active guard too.
-static bool s_GetCollectGuard(EDiagSev& /*print*/, EDiagSev& /*collect*/)
+static void s_CollectMessage(const SDiagMessage& mess)
 {
-    return false;
-}
-
-static void s_CollectMessage(const SDiagMessage& /*mess*/)
-{
+    CDiagContextThreadData::GetThreadData().CollectDiagMessage(mess);
 }
 
 // The composing threshold: a guard's collect severity, else the post level.
@@ -2728,7 +3123,7 @@ void CDiagBuffer::Flush(void)
     } else if (sev == eDiag_Fatal) {
         flags |= sm_TraceFlags | ePostFlag_Trace;
     }
-    if (sev == eDiag_Fatal  ||  s_CheckFilters(diag, 0)) {
+    if (sev == eDiag_Fatal  ||  diag.CheckFilters(0)) {
         SDiagMessage mess(sev, text.data(), text.size(),
                           diag.GetFile(), diag.GetLine(), flags,
                           0, diag.GetErrorCode(), diag.GetErrorSubCode(), 0,
@@ -2918,7 +3313,7 @@ string CVornDiag::x_ExceptionText(const CException& ex)
 
 void CVornDiag::x_Put(const CException& ex) const
 {
-    if ( !s_CheckComposeLevel(m_Severity)  ||  !s_CheckFilters(*this, &ex) ) {
+    if ( !s_CheckComposeLevel(m_Severity)  ||  !CheckFilters(&ex) ) {
         return;
     }
     EDiagSev print_sev, collect_sev;
@@ -3091,8 +3486,10 @@ CDiagRestorer::CDiagRestorer(void)
     m_Handler              = CDiagBuffer::sm_Handler;
     m_CanDeleteHandler     = CDiagBuffer::sm_CanDeleteHandler;
     m_ApplogSeverityLocked = CDiagContext::sm_TallogSeverityLocked;
-    // Seam: the explanation table is saved here too once it exists
+    m_ErrCodeInfo          = s_ErrCodeInfo;
+    m_CanDeleteErrCodeInfo = s_CanDeleteErrCodeInfo;
     CDiagBuffer::sm_CanDeleteHandler = false;
+    s_CanDeleteErrCodeInfo = false;
 }
 
 CDiagRestorer::~CDiagRestorer(void)
@@ -3111,35 +3508,338 @@ CDiagRestorer::~CDiagRestorer(void)
         CDiagBuffer::sm_TraceEnabled        = m_TraceEnabled;
     }}
     SetDiagHandler(m_Handler, m_CanDeleteHandler);
+    SetDiagErrCodeInfo(m_ErrCodeInfo, m_CanDeleteErrCodeInfo);
     CDiagContext::sm_TallogSeverityLocked = m_ApplogSeverityLocked;
 }
 
 /////////////////////////////////////////////////////////////////////////////
 // Log settings
 
-// Seam: with a registry the value comes from its section LOG; the
-// registry interface is not wired in yet, so the environment is used.
+// The settings of section LOG.  Seam: a registry given by the caller is
+// read once the application framework's registries exist (its section LOG);
+// until then a registry pointer is treated like none and the environment
+// variable, named exactly as given, is read.
+static const char* s_GetLogConfigEnv(const char* name)
+{
+    string env_name = string("VORN_CONFIG__LOG__") + name;
+    return s_GetEnv(env_name.c_str());
+}
+
 string s_GetLogConfigString(const char* name, const string& default_value,
                             const void* /*registry*/)
 {
-    string env_name = string("VORN_CONFIG__LOG__") + name;
-    const char* value = s_GetEnv(env_name.c_str());
+    const char* value = s_GetLogConfigEnv(name);
     return value ? string(value) : default_value;
 }
 
 bool s_GetLogConfigBool(const char* name, bool default_value,
                         const void* /*registry*/)
 {
-    string env_name = string("VORN_CONFIG__LOG__") + name;
-    const char* value = s_GetEnv(env_name.c_str());
+    const char* value = s_GetLogConfigEnv(name);
     if ( !value ) {
         return default_value;
     }
-    static const char* const kTrue[]  = { "true", "t", "yes", "y" };
-    static const char* const kFalse[] = { "false", "f", "no", "n" };
-    for (const char* t : kTrue)  if (NStr::EqualNocase(value, t)) return true;
-    for (const char* f : kFalse) if (NStr::EqualNocase(value, f)) return false;
-    return default_value;
+    try {
+        return NStr::StringToBool(value);
+    }
+    catch (const CStringException&) {
+        return default_value;
+    }
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+/////////////////////////////////////////////////////////////////////////////
+// Collect guards
+
+CDiagCollectGuard::CDiagCollectGuard(void)
+{
+    x_Init(eDiag_Critical, eDiag_Fatal, eAction_Discard);
+}
+
+CDiagCollectGuard::CDiagCollectGuard(EDiagSev collect_sev)
+{
+    x_Init(eDiag_Critical, collect_sev, eAction_Discard);
+}
+
+CDiagCollectGuard::CDiagCollectGuard(EDiagSev print_sev, EDiagSev collect_sev,
+                                     EAction action)
+{
+    x_Init(print_sev, collect_sev, action);
+}
+
+CDiagCollectGuard::~CDiagCollectGuard(void)
+{
+    Release();
+}
+
+void CDiagCollectGuard::x_Init(EDiagSev print_sev, EDiagSev collect_sev,
+                               EAction action)
+{
+    CDiagContextThreadData& data = CDiagContextThreadData::GetThreadData();
+    CDiagCollectGuard* active = data.GetCollectGuard();
+    EDiagSev p = active ? active->GetPrintSeverity()
+                        : CDiagBuffer::sm_PostSeverity.load();
+    EDiagSev k = active ? active->GetCollectSeverity()
+                        : CDiagBuffer::sm_PostSeverity.load();
+    // A nested guard only prints less and collects more
+    m_PrintSev = CompareDiagPostLevel(p, print_sev) > 0 ? p : print_sev;
+    m_CollectSev = CompareDiagPostLevel(k, collect_sev) < 0 ? k : collect_sev;
+    m_Action = action;
+    m_Active = true;
+    data.AddCollectGuard(this);
+}
+
+void CDiagCollectGuard::SetPrintSeverity(EDiagSev sev)
+{
+    if (CompareDiagPostLevel(m_PrintSev, sev) < 0) {
+        m_PrintSev = sev;
+    }
+}
+
+void CDiagCollectGuard::SetCollectSeverity(EDiagSev sev)
+{
+    if (CompareDiagPostLevel(m_CollectSev, sev) < 0) {
+        m_CollectSev = sev;
+    }
+}
+
+void CDiagCollectGuard::Release(void)
+{
+    if (m_Active) {
+        m_Active = false;
+        CDiagContextThreadData::GetThreadData().RemoveCollectGuard(this);
+    }
+}
+
+void CDiagCollectGuard::Release(EAction action)
+{
+    SetAction(action);
+    Release();
+}
+
+void CDiagContextThreadData::AddCollectGuard(CDiagCollectGuard* guard)
+{
+    m_CollectGuards.push_front(guard);
+    ++CDiagBuffer::sm_CollectGuards;
+}
+
+CDiagCollectGuard* CDiagContextThreadData::GetCollectGuard(void) const
+{
+    return m_CollectGuards.empty() ? 0 : m_CollectGuards.front();
+}
+
+void CDiagContextThreadData::CollectDiagMessage(const SDiagMessage& mess)
+{
+    size_t limit = VORN_DIAG_PARAM(Diag, Collect_Limit);
+    if ( !m_CollectedMessages ) {
+        m_CollectedMessages = new std::list<SDiagMessage>;
+    }
+    ++m_CollectedCount;
+    if (limit == 0) {
+        return;             // a limit of 0 holds nothing
+    }
+    if (m_CollectedMessages->size() >= limit) {
+        m_CollectedMessages->pop_front();
+    }
+    m_CollectedMessages->push_back(mess);
+}
+
+void CDiagContextThreadData::RemoveCollectGuard(CDiagCollectGuard* guard)
+{
+    std::list<CDiagCollectGuard*>::iterator it =
+        std::find(m_CollectGuards.begin(), m_CollectGuards.end(), guard);
+    if (it == m_CollectGuards.end()) {
+        return;
+    }
+    m_CollectGuards.erase(it);
+    --CDiagBuffer::sm_CollectGuards;
+    if ( !m_CollectGuards.empty() ) {
+        return;             // the records wait for the outer guard
+    }
+    std::unique_ptr<std::list<SDiagMessage> > held(m_CollectedMessages);
+    m_CollectedMessages = 0;
+    size_t count = m_CollectedCount;
+    m_CollectedCount = 0;
+    if ( !held  ||  guard->GetAction() != CDiagCollectGuard::eAction_Print ) {
+        return;
+    }
+    size_t discarded = 0;
+    {{
+        CDiagLock lock(CDiagLock::eDiagLock_Write);
+        CDiagHandler* handler = CDiagBuffer::sm_Handler.load();
+        if ( !handler ) {
+            return;
+        }
+        EDiagSev min_sev = AdjustTallogPrintableSeverity(guard->GetCollectSeverity());
+        for (SDiagMessage& mess : *held) {
+            if (mess.m_Flags & ePostFlag_IsConsole) {
+                handler->PostToConsole(mess);
+                if (CompareDiagPostLevel(mess.m_Severity, min_sev) < 0) {
+                    continue;
+                }
+            }
+            handler->Post(mess);
+        }
+        discarded = count > held->size() ? count - held->size() : 0;
+    }}
+    if (discarded) {
+        ERR_POST_XX(107, 18, Warning << "Discarded " << discarded
+                    << " messages due to collection limit. "
+                    "Set DIAG_COLLECT_LIMIT to increase the limit.");
+    }
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+/////////////////////////////////////////////////////////////////////////////
+// Error-code explanations
+
+bool CDiagErrCodeInfo::Read(const string& file_name)
+{
+    std::ifstream in(file_name.c_str());
+    if ( !in ) {
+        return false;
+    }
+    return Read(in);
+}
+
+// One "$$ NAME, code[, severity] : message" or "$^ ..." line; false when
+// it is not one.
+static bool s_ParseErrCodeInfoStr(string& str, size_t line, int& number,
+                                  int& severity, string& message,
+                                  bool& have_entry)
+{
+    size_t colon = str.find(':');
+    if (colon != string::npos) {
+        message = NStr::TruncateSpaces(str.substr(colon + 1));
+        str.resize(colon);
+    } else {
+        message.clear();
+    }
+    std::vector<CTempString> pieces;
+    NStr::Split(str, ",", pieces,
+                NStr::fSplit_Merge | NStr::fSplit_DropEmpty | NStr::fSplit_SkipLeading);
+    if (pieces.size() < 2) {
+        ERR_POST_XX(107, 11, Error << "Error message file parsing: "
+                    "Incorrect file format , line " << line);
+        return false;
+    }
+    try {
+        number = NStr::StringToInt(NStr::TruncateSpaces(string(pieces[1])));
+    }
+    catch (const CException& e) {
+        ERR_POST_XX(107, 13, Warning << "Error message file parsing: "
+                    << e.GetMsg() << ", line " << line);
+        return false;
+    }
+    if (pieces.size() > 2) {
+        EDiagSev sev;
+        string text = NStr::TruncateSpaces(string(pieces[2]));
+        if (CVornDiag::StrToSeverityLevel(text.c_str(), sev)) {
+            severity = sev;
+        } else {
+            ERR_POST_XX(107, 12, Warning << "Error message file parsing: "
+                        "Incorrect severity level in the verbose message file, "
+                        "line " << line);
+        }
+    } else {
+        severity = -1;
+    }
+    have_entry = true;
+    return true;
+}
+
+bool CDiagErrCodeInfo::Read(std::istream& is)
+{
+    int code = 0, subcode = 0, code_sev = -1, sub_sev = -1;
+    bool have_entry = false;
+    string message, explanation, line;
+    auto store = [&]() {
+        if ( !have_entry ) {
+            return;
+        }
+        SDiagErrCodeDescription d;
+        d.m_Message = message;
+        d.m_Explanation = explanation;
+        d.m_Severity = sub_sev != -1 ? sub_sev : code_sev;
+        m_Info[ErrCode(code, subcode)] = d;
+        have_entry = false;
+        explanation.clear();
+        sub_sev = -1;
+    };
+    for (size_t line_no = 1;  std::getline(is, line);  ++line_no) {
+        if (line.empty()  ||  line[0] == '#') {
+            continue;
+        }
+        if (line[0] == '$') {
+            store();
+        }
+        if (line.compare(0, 2, "$$") == 0) {
+            int sev = -1;
+            if (s_ParseErrCodeInfoStr(line, line_no, code, sev, message, have_entry)) {
+                subcode = 0;
+                code_sev = sev;
+            }
+        } else if (line.compare(0, 2, "$^") == 0) {
+            int sev = -1;
+            if (s_ParseErrCodeInfoStr(line, line_no, subcode, sev, message,
+                                      have_entry)) {
+                sub_sev = sev;
+            }
+        } else if (have_entry) {
+            if ( !explanation.empty() ) {
+                explanation += '\n';
+            }
+            explanation += line;
+        }
+    }
+    store();
+    return true;
+}
+
+bool CDiagErrCodeInfo::GetDescription(const ErrCode& err_code,
+                                      SDiagErrCodeDescription* description) const
+{
+    std::map<ErrCode, SDiagErrCodeDescription>::const_iterator it =
+        m_Info.find(err_code);
+    if (it == m_Info.end()) {
+        return false;
+    }
+    if (description) {
+        *description = it->second;
+    }
+    return true;
+}
+
+void SetDiagErrCodeInfo(CDiagErrCodeInfo* info, bool can_delete)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    if (s_CanDeleteErrCodeInfo  &&  s_ErrCodeInfo != info) {
+        delete s_ErrCodeInfo;
+    }
+    s_ErrCodeInfo = info;
+    s_CanDeleteErrCodeInfo = can_delete;
+}
+
+CDiagErrCodeInfo* GetDiagErrCodeInfo(bool take_ownership)
+{
+    CDiagLock lock(take_ownership ? CDiagLock::eDiagLock_Write
+                                  : CDiagLock::eDiagLock_Read);
+    if (take_ownership) {
+        s_CanDeleteErrCodeInfo = false;
+    }
+    return s_ErrCodeInfo;
+}
+
+bool IsSetDiagErrCodeInfo(void)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Read);
+    return s_ErrCodeInfo != 0;
 }
 
 } // namespace vorn

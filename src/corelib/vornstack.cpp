@@ -1,5 +1,6 @@
 #include <corelib/vornstack.hpp>
 #include <corelib/vornstr.hpp>
+#include <corelib/vorn_param.hpp>
 
 #include <atomic>
 #include <cerrno>
@@ -24,22 +25,25 @@ private:
     std::vector<void*> m_Stack;
 };
 
-// Seam: the depth is a named parameter ([Debug] Stack_Trace_Max_Depth);
-// until the parameter machinery is wired in, read its environment variable.
+VORN_PARAM_DECL(int, Debug, Stack_Trace_Max_Depth);
+VORN_PARAM_DEF_EX(int, Debug, Stack_Trace_Max_Depth, kDefaultStackTraceMaxDepth,
+                  fParam_NoThread, DEBUG_STACK_TRACE_MAX_DEPTH);
+typedef VORN_PARAM_TYPE(Debug, Stack_Trace_Max_Depth) TStackTraceMaxDepth;
+
+// 0 means the default; a text that does not convert, or a depth out of
+// range, gives the default too: this runs while an exception is being made.
 static int s_ReadStackTraceMaxDepth(void)
 {
-    const char* value = getenv("DEBUG_STACK_TRACE_MAX_DEPTH");
-    if ( !value  ||  !*value ) {
-        return kDefaultStackTraceMaxDepth;
+    int depth = kDefaultStackTraceMaxDepth;
+    try {
+        depth = TStackTraceMaxDepth::GetDefault();
     }
-    // strtol, not NStr: this runs while an exception is being made, and a
-    // failing NStr conversion records itself in the per-thread last error
-    char* end = 0;
-    long depth = strtol(value, &end, 10);
-    if (*end != '\0'  ||  depth < 0  ||  depth > 100000) {
-        return kDefaultStackTraceMaxDepth;
+    catch (const CException&) {
     }
-    return (int) depth;
+    if (depth <= 0  ||  depth > 100000) {
+        depth = kDefaultStackTraceMaxDepth;
+    }
+    return depth;
 }
 
 static std::atomic_flag s_DepthInProgress = ATOMIC_FLAG_INIT;
@@ -55,18 +59,8 @@ int CStackTrace::s_GetStackTraceMaxDepth(void)
     if (s_DepthInProgress.test_and_set()) {
         return kDefaultStackTraceMaxDepth;
     }
-    int depth = 0;
-    try {
-        depth = s_ReadStackTraceMaxDepth();
-    }
-    catch (...) {
-        s_DepthInProgress.clear();
-        throw;
-    }
+    int depth = s_ReadStackTraceMaxDepth();
     s_DepthInProgress.clear();
-    if (depth == 0) {
-        depth = kDefaultStackTraceMaxDepth;
-    }
     s_DepthCache.store(depth, std::memory_order_relaxed);
     return depth;
 }

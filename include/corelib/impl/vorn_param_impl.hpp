@@ -25,6 +25,10 @@ void ParamStringToStream(const std::string& str,
                          void (*extract)(std::istream& in, void* value),
                          void* value);
 
+/// Whether `str` equals `alias` without regard to case (null is empty).
+bool ParamEnumNameMatches(const std::string& str, const char* alias);
+[[noreturn]] void ParamThrowBadEnum(const std::string& str);
+
 } // namespace impl
 
 
@@ -66,6 +70,30 @@ public:
     static std::string StringToValue(const std::string& str, const TDescription&)
     {
         return str;
+    }
+};
+
+
+template <class TEnum, class TDescription>
+inline TEnum CEnumParser<TEnum, TDescription>::StringToEnum(const std::string& str,
+                                                            const TDescription& descr)
+{
+    for (size_t i = 0;  i < descr.enum_count;  ++i) {
+        if (impl::ParamEnumNameMatches(str, descr.enum_table[i].alias)) {
+            return descr.enum_table[i].value;
+        }
+    }
+    impl::ParamThrowBadEnum(str);
+}
+
+template <class TEnum>
+class CParamParser<SParamEnumDescription<TEnum>, TEnum>
+{
+public:
+    static TEnum StringToValue(const std::string& str,
+                               const SParamEnumDescription<TEnum>& descr)
+    {
+        return CEnumParser<TEnum, SParamEnumDescription<TEnum> >::StringToEnum(str, descr);
     }
 };
 

@@ -397,7 +397,7 @@ TEST(DiagContext, UrlEncodedTextsAndHostIp)
     SDiagMessage msg = s_Message("extra");
     msg.m_ExtraPairs.push_back(SDiagMessage::TExtraArg("a b~", "x=y&$,"));
     msg.m_ExtraPairs.push_back(SDiagMessage::TExtraArg("n", ""));
-    EXPECT_EQ("a+b%7E=x%3Dy%26$,&n=", msg.FormatExtraMessage());
+    EXPECT_EQ("a[INVALID_TALLOG_SYMBOL:%20]b~=x%3Dy%26$,&n=", msg.FormatExtraMessage());
 
     FreshProcessDeathTests();
     EXPECT_EXIT(exit(s_CheckContextEncodingAndHostIp() ? 0 : 1),

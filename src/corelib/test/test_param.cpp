@@ -4,6 +4,8 @@
 #include <corelib/vornstr.hpp>
 #include <corelib/vornthr.hpp>
 
+#include "app_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,6 +40,16 @@ static std::string s_InitNumber(void);
 VORN_PARAM_DECL(int, PTest, Init);
 VORN_PARAM_DEF_WITH_INIT(int, PTest, Init, 1, s_InitNumber, fParam_NoThread, PTEST_INIT);
 typedef VORN_PARAM_TYPE(PTest, Init) TInit;
+
+enum ETestLevel { eLevel_Low, eLevel_Mid, eLevel_High };
+VORN_PARAM_ENUM_DECL(ETestLevel, PTest, Level);
+VORN_PARAM_ENUM_ARRAY(ETestLevel, PTest, Level) = {
+    { "Low", eLevel_Low }, { "Mid", eLevel_Mid }, { "Warning", eLevel_High },
+    { "Medium", eLevel_Mid }
+};
+VORN_PARAM_ENUM_DEF_EX(ETestLevel, PTest, Level, eLevel_Mid, fParam_NoThread,
+                       PTEST_LEVEL);
+typedef VORN_PARAM_TYPE(PTest, Level) TLevel;
 static std::string s_InitNumber(void)
 {
     ++s_InitCalls;
@@ -49,16 +61,7 @@ static std::string s_InitNumber(void)
 
 namespace {
 
-class CTestApp : public CVornApplication
-{
-public:
-    int  Run(void) override { return 0; }
-    void Set(const std::string& section, const std::string& name,
-             const std::string& value)
-    { x_SetConfigEntry(section, name, value); }
-    void Loaded(const std::string& path) { x_SetConfigLoaded(path); }
-    void Honor(void) { x_HonorStandardSettings(); }
-};
+using vorn_test::CTestApp;
 
 /// Environment variable set for the scope of a test.
 class CEnv
@@ -291,4 +294,86 @@ TEST(CParam, ExceptionCodes)
     }
     CParamException other(DIAG_COMPILE_INFO, 0, CParamException::EErrCode(9), "m");
     EXPECT_STREQ("eInvalid", other.GetErrCodeString());
+}
+
+TEST(CParam, EnumerationNames)
+{
+    CEnv env("PTEST_LEVEL", 0);
+    TLevel::ResetDefault();
+    EXPECT_EQ(eLevel_Mid, TLevel::GetDefault());
+    struct {
+        const char* text;
+        ETestLevel  value;
+    } cases[] = {
+        { "low", eLevel_Low }, { "WARNING", eLevel_High }, { "warning", eLevel_High },
+        { "medium", eLevel_Mid },
+    };
+    for (const auto& c : cases) {
+        setenv("PTEST_LEVEL", c.text, 1);
+        TLevel::ResetDefault();
+        EXPECT_EQ(c.value, TLevel::GetDefault()) << c.text;
+    }
+    for (const char* bad : { " low", "lo", "3" }) {
+        setenv("PTEST_LEVEL", bad, 1);
+        try {
+            TLevel::ResetDefault();
+            TLevel::GetDefault();
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const CParamException& e) {
+            EXPECT_EQ(CParamException::eParserError, e.GetErrCode());
+            EXPECT_EQ(std::string("Can not initialize enum from string: ") + bad,
+                      e.GetMsg());
+        }
+    }
+    unsetenv("PTEST_LEVEL");
+    TLevel::ResetDefault();
+    EXPECT_EQ(eLevel_Mid, TLevel::GetDefault());   // the failures left no trace
+}
+
+TEST(CParam, TypedOneOffSettings)
+{
+    CEnv e1("VORN_CONFIG__SEC__N", 0), e2("VORN_CONFIG__SEC__F", 0),
+         e3("VORN_CONFIG__SEC__D", 0);
+    EXPECT_EQ(7, g_GetConfigInt("sec", "n", 0, 7));
+    EXPECT_EQ(true, g_GetConfigFlag("sec", "f", 0, true));
+    EXPECT_EQ(0.25, g_GetConfigDouble("sec", "d", 0, 0.25));
+
+    CTestApp app;
+    app.Set("sec", "n", "11");
+    app.Set("sec", "f", "no");
+    app.Set("sec", "d", " 1.5 ");
+    app.Loaded("test.ini");
+    // environment first, but an empty or bad value falls through
+    struct {
+        const char* env;
+        int         n;
+        bool        f;
+        double      d;
+    } cases[] = {
+        { nullptr, 11, false, 1.5 },
+        { "",      11, false, 1.5 },
+        { "junk",  11, false, 1.5 },
+        { "-1",    -1, false, -1.0 },   // minus one is no flag
+        { "2",     2,  true,  2.0 },
+        { "yes",   11, true,  1.5 },
+    };
+    for (const auto& c : cases) {
+        for (const char* v : { "VORN_CONFIG__SEC__N", "VORN_CONFIG__SEC__F",
+                               "VORN_CONFIG__SEC__D" }) {
+            if (c.env) setenv(v, c.env, 1); else unsetenv(v);
+        }
+        const char* shown = c.env ? c.env : "(unset)";
+        EXPECT_EQ(c.n, g_GetConfigInt("sec", "n", 0, 7)) << shown;
+        EXPECT_EQ(c.f, g_GetConfigFlag("sec", "f", 0, true)) << shown;
+        EXPECT_EQ(c.d, g_GetConfigDouble("sec", "d", 0, 0.25)) << shown;
+    }
+    // a bad registry entry falls through to the default
+    unsetenv("VORN_CONFIG__SEC__N");
+    app.Set("sec", "n", "12x");
+    EXPECT_EQ(7, g_GetConfigInt("sec", "n", 0, 7));
+    // while the string lookup takes an empty variable as the value
+    setenv("VORN_CONFIG__SEC__N", "", 1);
+    EXPECT_EQ("", g_GetConfigString("sec", "n", 0, "d"));
+    app.Set("sec", "n", "13");
+    EXPECT_EQ(13, g_GetConfigInt("sec", "n", 0, 7));
 }
