@@ -21,6 +21,7 @@ class CSkipObjectHook;
 class CReadClassMemberHook;
 class CSkipClassMemberHook;
 class CChoiceTypeInfo;
+class CPackString;
 
 // Seam: the input stream's frame, opening, settings, reading and skipping
 // are not built yet.  This class holds what the type descriptions call: the
@@ -96,6 +97,8 @@ public:
     virtual void ReadStd(long double& data) { data = ReadLDouble(); }
     virtual void ReadString(string& s, EStringType type = eStringTypeVisible);
     virtual void ReadStringStore(string& s);
+    /// A string made to share its value with equal ones through the pool.
+    virtual void ReadPackedString(string& s, CPackString& pack, EStringType type);
     /// A new text allocated with malloc; the caller owns it.
     virtual char* ReadCString(void);
     virtual void ReadNull(void);

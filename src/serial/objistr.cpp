@@ -4,6 +4,7 @@
 #include <serial/impl/member.hpp>
 #include <serial/impl/choice.hpp>
 #include <serial/objhook.hpp>
+#include <serial/pack_string.hpp>
 
 namespace vorn {
 
@@ -90,6 +91,11 @@ double CObjectIStream::ReadDouble(void) { VORN_NOT_IMPLEMENTED("ReadDouble"); }
 long double CObjectIStream::ReadLDouble(void) { return ReadDouble(); }
 void CObjectIStream::ReadString(string&, EStringType) { VORN_NOT_IMPLEMENTED("ReadString"); }
 void CObjectIStream::ReadStringStore(string& s) { ReadString(s); }
+void CObjectIStream::ReadPackedString(string& s, CPackString& pack, EStringType type)
+{
+    ReadString(s, type);
+    pack.Pack(s);
+}
 char* CObjectIStream::ReadCString(void) { VORN_NOT_IMPLEMENTED("ReadCString"); }
 void CObjectIStream::ReadNull(void) { VORN_NOT_IMPLEMENTED("ReadNull"); }
 TEnumValueType CObjectIStream::ReadEnum(const CEnumeratedTypeValues&)
