@@ -61,8 +61,29 @@ public:
     TFailFlags SetFailFlags(TFailFlags flags, const char* message = 0);
     void ClearFailFlags(TFailFlags flags) { m_Fail &= ~flags; }
 
+    // Settings: Never, Always and DefValueAlways (verify) and Never and
+    // Always (skip) stay in force against later setters.
     ESerialVerifyData GetVerifyData(void) const { return m_VerifyData; }
-    void SetVerifyData(ESerialVerifyData verify) { m_VerifyData = verify; }
+    void SetVerifyData(ESerialVerifyData verify);
+    static void SetVerifyDataThread(ESerialVerifyData verify);
+    static void SetVerifyDataGlobal(ESerialVerifyData verify);
+    static ESerialVerifyData x_GetVerifyDataDefault(void);
+
+    ESerialSkipUnknown GetSkipUnknownMembers(void) const { return m_SkipUnknown; }
+    void SetSkipUnknownMembers(ESerialSkipUnknown skip);
+    /// The setting with the default resolved.
+    ESerialSkipUnknown UpdateSkipUnknownMembers(void);
+    static void SetSkipUnknownThread(ESerialSkipUnknown skip);
+    static void SetSkipUnknownGlobal(ESerialSkipUnknown skip);
+    static ESerialSkipUnknown x_GetSkipUnknownDefault(void);
+
+    static void SetSkipUnknownVariantsThread(ESerialSkipUnknown skip);
+    static void SetSkipUnknownVariantsGlobal(ESerialSkipUnknown skip);
+    static ESerialSkipUnknown x_GetSkipUnknownVariantsDefault(void);
+
+    EFixNonPrint GetFixNonPrint(void) const { return m_FixMethod; }
+    void FixNonPrint(EFixNonPrint how) { m_FixMethod = how; }
+    static EFixNonPrint x_GetFixCharsMethodDefault(void);
 
     /// A mandatory member is absent: an error, or under a lenient verify
     /// mode a recorded failure.  False when nothing mandatory is missing.
@@ -157,7 +178,7 @@ public:
     CObjectMemoryPool* GetMemoryPool(void) const { return 0; }
 
     ESerialSkipUnknown GetSkipUnknownVariants(void) const { return m_SkipUnknownVariants; }
-    void SetSkipUnknownVariants(ESerialSkipUnknown skip) { m_SkipUnknownVariants = skip; }
+    void SetSkipUnknownVariants(ESerialSkipUnknown skip);
     /// The setting with the default resolved.
     ESerialSkipUnknown UpdateSkipUnknownVariants(void);
 
@@ -238,7 +259,9 @@ private:
     TFailFlags          m_Fail;
     ESerialVerifyData   m_VerifyData;
     bool                m_DiscardCurrObject;
+    ESerialSkipUnknown  m_SkipUnknown;
     ESerialSkipUnknown  m_SkipUnknownVariants;
+    EFixNonPrint        m_FixMethod;
     std::set<TTypeInfo> m_MonitorTypes;
 };
 

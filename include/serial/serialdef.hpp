@@ -77,6 +77,19 @@ enum ESerialSkipUnknown {
     eSerialSkipUnknown_Always  = 4
 };
 
+typedef ESerialSkipUnknown ESerialSkipUnknownMembers;
+
+/// What a stream does with a character its format does not accept in a
+/// visible string.
+enum EFixNonPrint {
+    eFNP_Allow           = 0,
+    eFNP_Replace         = 1,
+    eFNP_ReplaceAndWarn  = 2,
+    eFNP_Throw           = 3,
+    eFNP_Abort           = 4,
+    eFNP_Default         = 5   ///< the configured method
+};
+
 /// Kinds of string values handed to the streams.
 enum EStringType {
     eStringTypeVisible = 0,

@@ -5,14 +5,238 @@
 #include <serial/impl/choice.hpp>
 #include <serial/objhook.hpp>
 #include <serial/pack_string.hpp>
+#include <corelib/vorn_param.hpp>
+#include <cstdlib>
 
 namespace vorn {
+
+/////////////////////////////////////////////////////////////////////////////
+// Read-side settings
+
+VORN_PARAM_ENUM_DECL(ESerialVerifyData, SERIAL, VERIFY_DATA_READ);
+VORN_PARAM_ENUM_ARRAY(ESerialVerifyData, SERIAL, VERIFY_DATA_READ) = {
+    { "NO", eSerialVerifyData_No },
+    { "NEVER", eSerialVerifyData_Never },
+    { "YES", eSerialVerifyData_Yes },
+    { "ALWAYS", eSerialVerifyData_Always },
+    { "DEFVALUE", eSerialVerifyData_DefValue },
+    { "DEFVALUE_ALWAYS", eSerialVerifyData_DefValueAlways }
+};
+VORN_PARAM_ENUM_DEF(ESerialVerifyData, SERIAL, VERIFY_DATA_READ,
+                    eSerialVerifyData_Default);
+typedef VORN_PARAM_TYPE(SERIAL, VERIFY_DATA_READ) TVerifyDataReadParam;
+
+// The names of both skip settings
+#define VORN_SERIAL_SKIP_UNKNOWN_NAMES                  \
+    { "NO", eSerialSkipUnknown_No },                    \
+    { "NEVER", eSerialSkipUnknown_Never },              \
+    { "YES", eSerialSkipUnknown_Yes },                  \
+    { "ALWAYS", eSerialSkipUnknown_Always }
+
+VORN_PARAM_ENUM_DECL(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_MEMBERS);
+VORN_PARAM_ENUM_ARRAY(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_MEMBERS) = {
+    VORN_SERIAL_SKIP_UNKNOWN_NAMES
+};
+VORN_PARAM_ENUM_DEF(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_MEMBERS,
+                    eSerialSkipUnknown_Default);
+typedef VORN_PARAM_TYPE(SERIAL, SKIP_UNKNOWN_MEMBERS) TSkipUnknownMembersParam;
+
+VORN_PARAM_ENUM_DECL(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_VARIANTS);
+VORN_PARAM_ENUM_ARRAY(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_VARIANTS) = {
+    VORN_SERIAL_SKIP_UNKNOWN_NAMES
+};
+VORN_PARAM_ENUM_DEF(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_VARIANTS,
+                    eSerialSkipUnknown_Default);
+typedef VORN_PARAM_TYPE(SERIAL, SKIP_UNKNOWN_VARIANTS) TSkipUnknownVariantsParam;
+
+VORN_PARAM_ENUM_DECL(EFixNonPrint, SERIAL, WRONG_CHARS_READ);
+VORN_PARAM_ENUM_ARRAY(EFixNonPrint, SERIAL, WRONG_CHARS_READ) = {
+    { "ALLOW", eFNP_Allow },
+    { "REPLACE", eFNP_Replace },
+    { "REPLACE_AND_WARN", eFNP_ReplaceAndWarn },
+    { "THROW", eFNP_Throw },
+    { "ABORT", eFNP_Abort }
+};
+VORN_PARAM_ENUM_DEF(EFixNonPrint, SERIAL, WRONG_CHARS_READ, eFNP_ReplaceAndWarn);
+typedef VORN_PARAM_TYPE(SERIAL, WRONG_CHARS_READ) TWrongCharsReadParam;
+
+namespace {
+
+bool s_Sticky(ESerialVerifyData v)
+{
+    return v == eSerialVerifyData_Never  ||  v == eSerialVerifyData_Always  ||
+        v == eSerialVerifyData_DefValueAlways;
+}
+
+bool s_Sticky(ESerialSkipUnknown v)
+{
+    return v == eSerialSkipUnknown_Never  ||  v == eSerialSkipUnknown_Always;
+}
+
+/// A thread value replaces the process one unless the value in force is
+/// sticky; Default drops the thread's own value.
+template<class TParam, class TValue>
+void s_SetThread(TValue value, TValue defaultValue)
+{
+    if (s_Sticky(TParam::GetThreadDefault())) {
+        return;
+    }
+    if (value == defaultValue) {
+        TParam::ResetThreadDefault();
+    } else {
+        TParam::SetThreadDefault(value);
+    }
+}
+
+/// A process value replaces the one in force unless that is sticky;
+/// Default goes back to the configuration.
+template<class TParam, class TValue>
+void s_SetGlobal(TValue value, TValue defaultValue)
+{
+    if (s_Sticky(TParam::GetDefault())) {
+        return;
+    }
+    if (value == defaultValue) {
+        TParam::ResetDefault();
+        TParam::GetDefault();
+    } else {
+        TParam::SetDefault(value);
+    }
+}
+
+} // namespace
+
+ESerialVerifyData CObjectIStream::x_GetVerifyDataDefault(void)
+{
+    ESerialVerifyData verify = TVerifyDataReadParam::GetThreadDefault();
+    if (verify != eSerialVerifyData_Default) {
+        return verify;
+    }
+    verify = TVerifyDataReadParam::GetDefault();
+    if (verify != eSerialVerifyData_Default) {
+        return verify;
+    }
+    const char* env = getenv("SERIAL_VERIFY_DATA_READ");
+    if ( !env ) {
+        return eSerialVerifyData_Yes;
+    }
+    static const std::pair<const char*, ESerialVerifyData> kNames[] = {
+        { "YES", eSerialVerifyData_Yes },
+        { "NO", eSerialVerifyData_No },
+        { "NEVER", eSerialVerifyData_Never },
+        { "ALWAYS", eSerialVerifyData_Always },
+        { "DEFVALUE", eSerialVerifyData_DefValue },
+        { "DEFVALUE_ALWAYS", eSerialVerifyData_DefValueAlways }
+    };
+    for (const auto& name : kNames) {
+        if (NStr::EqualNocase(env, name.first)) {
+            return name.second;
+        }
+    }
+    return eSerialVerifyData_Yes;
+}
+
+void CObjectIStream::SetVerifyDataThread(ESerialVerifyData verify)
+{
+    s_SetThread<TVerifyDataReadParam>(verify, eSerialVerifyData_Default);
+}
+
+void CObjectIStream::SetVerifyDataGlobal(ESerialVerifyData verify)
+{
+    s_SetGlobal<TVerifyDataReadParam>(verify, eSerialVerifyData_Default);
+}
+
+void CObjectIStream::SetVerifyData(ESerialVerifyData verify)
+{
+    if (s_Sticky(m_VerifyData)) {
+        return;
+    }
+    m_VerifyData = verify == eSerialVerifyData_Default ? x_GetVerifyDataDefault()
+                                                       : verify;
+}
+
+ESerialSkipUnknown CObjectIStream::x_GetSkipUnknownDefault(void)
+{
+    return TSkipUnknownMembersParam::GetThreadDefault();
+}
+
+ESerialSkipUnknown CObjectIStream::x_GetSkipUnknownVariantsDefault(void)
+{
+    return TSkipUnknownVariantsParam::GetThreadDefault();
+}
+
+void CObjectIStream::SetSkipUnknownThread(ESerialSkipUnknown skip)
+{
+    s_SetThread<TSkipUnknownMembersParam>(skip, eSerialSkipUnknown_Default);
+}
+
+void CObjectIStream::SetSkipUnknownGlobal(ESerialSkipUnknown skip)
+{
+    s_SetGlobal<TSkipUnknownMembersParam>(skip, eSerialSkipUnknown_Default);
+}
+
+void CObjectIStream::SetSkipUnknownVariantsThread(ESerialSkipUnknown skip)
+{
+    s_SetThread<TSkipUnknownVariantsParam>(skip, eSerialSkipUnknown_Default);
+}
+
+void CObjectIStream::SetSkipUnknownVariantsGlobal(ESerialSkipUnknown skip)
+{
+    s_SetGlobal<TSkipUnknownVariantsParam>(skip, eSerialSkipUnknown_Default);
+}
+
+namespace {
+ESerialSkipUnknown s_Resolve(ESerialSkipUnknown& current, ESerialSkipUnknown configured)
+{
+    if (current == eSerialSkipUnknown_Default) {
+        current = configured == eSerialSkipUnknown_Default ? eSerialSkipUnknown_No
+                                                           : configured;
+    }
+    return current;
+}
+} // namespace
+
+ESerialSkipUnknown CObjectIStream::UpdateSkipUnknownMembers(void)
+{
+    return s_Resolve(m_SkipUnknown, x_GetSkipUnknownDefault());
+}
+
+ESerialSkipUnknown CObjectIStream::UpdateSkipUnknownVariants(void)
+{
+    return s_Resolve(m_SkipUnknownVariants, x_GetSkipUnknownVariantsDefault());
+}
+
+void CObjectIStream::SetSkipUnknownMembers(ESerialSkipUnknown skip)
+{
+    if ( !s_Sticky(UpdateSkipUnknownMembers()) ) {
+        m_SkipUnknown = skip;
+    }
+}
+
+void CObjectIStream::SetSkipUnknownVariants(ESerialSkipUnknown skip)
+{
+    if ( !s_Sticky(UpdateSkipUnknownVariants()) ) {
+        m_SkipUnknownVariants = skip;
+    }
+}
+
+EFixNonPrint CObjectIStream::x_GetFixCharsMethodDefault(void)
+{
+    static const TWrongCharsReadParam s_Method;
+    return s_Method.Get();
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Construction
 
 CObjectIStream::CObjectIStream(ESerialDataFormat format)
     : m_SpecialCaseUsed(eReadAsNormal), m_SpecialCaseToExpect(0),
       m_MemberDefault(0), m_DataFormat(format), m_Fail(fNoError),
-      m_VerifyData(eSerialVerifyData_Yes), m_DiscardCurrObject(false),
-      m_SkipUnknownVariants(eSerialSkipUnknown_Default)
+      m_VerifyData(x_GetVerifyDataDefault()), m_DiscardCurrObject(false),
+      m_SkipUnknown(eSerialSkipUnknown_Default),
+      m_SkipUnknownVariants(eSerialSkipUnknown_Default),
+      m_FixMethod(x_GetFixCharsMethodDefault())
 {
 }
 
@@ -293,15 +517,6 @@ void CObjectIStream::ReadExternalObject(TObjectPtr object, TTypeInfo typeInfo)
 void CObjectIStream::SkipExternalObject(TTypeInfo typeInfo)
 {
     SkipObject(typeInfo);
-}
-
-ESerialSkipUnknown CObjectIStream::UpdateSkipUnknownVariants(void)
-{
-    // Seam: the configured default comes with the input settings.
-    if (m_SkipUnknownVariants == eSerialSkipUnknown_Default) {
-        m_SkipUnknownVariants = eSerialSkipUnknown_No;
-    }
-    return m_SkipUnknownVariants;
 }
 
 void CObjectIStream::AddMonitorType(TTypeInfo type)
