@@ -66,8 +66,18 @@ public:
     virtual string GetStackTrace(void) const;
     virtual string GetPosition(void) const;
 
+    // Settings: Never, Always and DefValueAlways stay in force against
+    // later setters.
     ESerialVerifyData GetVerifyData(void) const { return m_VerifyData; }
-    void SetVerifyData(ESerialVerifyData verify) { m_VerifyData = verify; }
+    void SetVerifyData(ESerialVerifyData verify);
+    static void SetVerifyDataThread(ESerialVerifyData verify);
+    static void SetVerifyDataGlobal(ESerialVerifyData verify);
+    static ESerialVerifyData x_GetVerifyDataDefault(void);
+
+    EFixNonPrint GetFixNonPrint(void) const { return m_FixMethod; }
+    void FixNonPrint(EFixNonPrint how) { m_FixMethod = how; }
+    static EFixNonPrint x_GetFixCharsMethodDefault(void);
+    bool GetFastWriteDouble(void) const { return m_FastWriteDouble; }
     ESpecialCaseWrite GetSpecialCaseWrite(void) const { return m_SpecialCaseMode; }
     void SetSpecialCaseWrite(ESpecialCaseWrite how) { m_SpecialCaseMode = how; }
 
@@ -172,6 +182,8 @@ private:
     ESerialDataFormat m_DataFormat;
     TFailFlags        m_Fail;
     ESerialVerifyData m_VerifyData;
+    EFixNonPrint      m_FixMethod;
+    bool              m_FastWriteDouble;
     ESpecialCaseWrite m_SpecialCaseMode;
     bool              m_WriteDefaults;
 };

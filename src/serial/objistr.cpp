@@ -6,6 +6,7 @@
 #include <serial/objhook.hpp>
 #include <serial/pack_string.hpp>
 #include <corelib/vorn_param.hpp>
+#include "serial_settings.hpp"
 #include <cstdlib>
 
 namespace vorn {
@@ -15,23 +16,11 @@ namespace vorn {
 
 VORN_PARAM_ENUM_DECL(ESerialVerifyData, SERIAL, VERIFY_DATA_READ);
 VORN_PARAM_ENUM_ARRAY(ESerialVerifyData, SERIAL, VERIFY_DATA_READ) = {
-    { "NO", eSerialVerifyData_No },
-    { "NEVER", eSerialVerifyData_Never },
-    { "YES", eSerialVerifyData_Yes },
-    { "ALWAYS", eSerialVerifyData_Always },
-    { "DEFVALUE", eSerialVerifyData_DefValue },
-    { "DEFVALUE_ALWAYS", eSerialVerifyData_DefValueAlways }
+    VORN_SERIAL_VERIFY_DATA_NAMES
 };
 VORN_PARAM_ENUM_DEF(ESerialVerifyData, SERIAL, VERIFY_DATA_READ,
                     eSerialVerifyData_Default);
 typedef VORN_PARAM_TYPE(SERIAL, VERIFY_DATA_READ) TVerifyDataReadParam;
-
-// The names of both skip settings
-#define VORN_SERIAL_SKIP_UNKNOWN_NAMES                  \
-    { "NO", eSerialSkipUnknown_No },                    \
-    { "NEVER", eSerialSkipUnknown_Never },              \
-    { "YES", eSerialSkipUnknown_Yes },                  \
-    { "ALWAYS", eSerialSkipUnknown_Always }
 
 VORN_PARAM_ENUM_DECL(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_MEMBERS);
 VORN_PARAM_ENUM_ARRAY(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_MEMBERS) = {
@@ -51,72 +40,15 @@ typedef VORN_PARAM_TYPE(SERIAL, SKIP_UNKNOWN_VARIANTS) TSkipUnknownVariantsParam
 
 VORN_PARAM_ENUM_DECL(EFixNonPrint, SERIAL, WRONG_CHARS_READ);
 VORN_PARAM_ENUM_ARRAY(EFixNonPrint, SERIAL, WRONG_CHARS_READ) = {
-    { "ALLOW", eFNP_Allow },
-    { "REPLACE", eFNP_Replace },
-    { "REPLACE_AND_WARN", eFNP_ReplaceAndWarn },
-    { "THROW", eFNP_Throw },
-    { "ABORT", eFNP_Abort }
+    VORN_SERIAL_FIX_NON_PRINT_NAMES
 };
 VORN_PARAM_ENUM_DEF(EFixNonPrint, SERIAL, WRONG_CHARS_READ, eFNP_ReplaceAndWarn);
 typedef VORN_PARAM_TYPE(SERIAL, WRONG_CHARS_READ) TWrongCharsReadParam;
 
-namespace {
 
-bool s_Sticky(ESerialVerifyData v)
+ESerialVerifyData VerifyDataFromEnvironment(const char* name)
 {
-    return v == eSerialVerifyData_Never  ||  v == eSerialVerifyData_Always  ||
-        v == eSerialVerifyData_DefValueAlways;
-}
-
-bool s_Sticky(ESerialSkipUnknown v)
-{
-    return v == eSerialSkipUnknown_Never  ||  v == eSerialSkipUnknown_Always;
-}
-
-/// A thread value replaces the process one unless the value in force is
-/// sticky; Default drops the thread's own value.
-template<class TParam, class TValue>
-void s_SetThread(TValue value, TValue defaultValue)
-{
-    if (s_Sticky(TParam::GetThreadDefault())) {
-        return;
-    }
-    if (value == defaultValue) {
-        TParam::ResetThreadDefault();
-    } else {
-        TParam::SetThreadDefault(value);
-    }
-}
-
-/// A process value replaces the one in force unless that is sticky;
-/// Default goes back to the configuration.
-template<class TParam, class TValue>
-void s_SetGlobal(TValue value, TValue defaultValue)
-{
-    if (s_Sticky(TParam::GetDefault())) {
-        return;
-    }
-    if (value == defaultValue) {
-        TParam::ResetDefault();
-        TParam::GetDefault();
-    } else {
-        TParam::SetDefault(value);
-    }
-}
-
-} // namespace
-
-ESerialVerifyData CObjectIStream::x_GetVerifyDataDefault(void)
-{
-    ESerialVerifyData verify = TVerifyDataReadParam::GetThreadDefault();
-    if (verify != eSerialVerifyData_Default) {
-        return verify;
-    }
-    verify = TVerifyDataReadParam::GetDefault();
-    if (verify != eSerialVerifyData_Default) {
-        return verify;
-    }
-    const char* env = getenv("SERIAL_VERIFY_DATA_READ");
+    const char* env = getenv(name);
     if ( !env ) {
         return eSerialVerifyData_Yes;
     }
@@ -128,27 +60,32 @@ ESerialVerifyData CObjectIStream::x_GetVerifyDataDefault(void)
         { "DEFVALUE", eSerialVerifyData_DefValue },
         { "DEFVALUE_ALWAYS", eSerialVerifyData_DefValueAlways }
     };
-    for (const auto& name : kNames) {
-        if (NStr::EqualNocase(env, name.first)) {
-            return name.second;
+    for (const auto& entry : kNames) {
+        if (NStr::EqualNocase(env, entry.first)) {
+            return entry.second;
         }
     }
     return eSerialVerifyData_Yes;
 }
 
+ESerialVerifyData CObjectIStream::x_GetVerifyDataDefault(void)
+{
+    return ResolveVerifyData<TVerifyDataReadParam>("SERIAL_VERIFY_DATA_READ");
+}
+
 void CObjectIStream::SetVerifyDataThread(ESerialVerifyData verify)
 {
-    s_SetThread<TVerifyDataReadParam>(verify, eSerialVerifyData_Default);
+    SetSettingThread<TVerifyDataReadParam>(verify, eSerialVerifyData_Default);
 }
 
 void CObjectIStream::SetVerifyDataGlobal(ESerialVerifyData verify)
 {
-    s_SetGlobal<TVerifyDataReadParam>(verify, eSerialVerifyData_Default);
+    SetSettingGlobal<TVerifyDataReadParam>(verify, eSerialVerifyData_Default);
 }
 
 void CObjectIStream::SetVerifyData(ESerialVerifyData verify)
 {
-    if (s_Sticky(m_VerifyData)) {
+    if (IsStickySetting(m_VerifyData)) {
         return;
     }
     m_VerifyData = verify == eSerialVerifyData_Default ? x_GetVerifyDataDefault()
@@ -167,22 +104,22 @@ ESerialSkipUnknown CObjectIStream::x_GetSkipUnknownVariantsDefault(void)
 
 void CObjectIStream::SetSkipUnknownThread(ESerialSkipUnknown skip)
 {
-    s_SetThread<TSkipUnknownMembersParam>(skip, eSerialSkipUnknown_Default);
+    SetSettingThread<TSkipUnknownMembersParam>(skip, eSerialSkipUnknown_Default);
 }
 
 void CObjectIStream::SetSkipUnknownGlobal(ESerialSkipUnknown skip)
 {
-    s_SetGlobal<TSkipUnknownMembersParam>(skip, eSerialSkipUnknown_Default);
+    SetSettingGlobal<TSkipUnknownMembersParam>(skip, eSerialSkipUnknown_Default);
 }
 
 void CObjectIStream::SetSkipUnknownVariantsThread(ESerialSkipUnknown skip)
 {
-    s_SetThread<TSkipUnknownVariantsParam>(skip, eSerialSkipUnknown_Default);
+    SetSettingThread<TSkipUnknownVariantsParam>(skip, eSerialSkipUnknown_Default);
 }
 
 void CObjectIStream::SetSkipUnknownVariantsGlobal(ESerialSkipUnknown skip)
 {
-    s_SetGlobal<TSkipUnknownVariantsParam>(skip, eSerialSkipUnknown_Default);
+    SetSettingGlobal<TSkipUnknownVariantsParam>(skip, eSerialSkipUnknown_Default);
 }
 
 namespace {
@@ -208,14 +145,14 @@ ESerialSkipUnknown CObjectIStream::UpdateSkipUnknownVariants(void)
 
 void CObjectIStream::SetSkipUnknownMembers(ESerialSkipUnknown skip)
 {
-    if ( !s_Sticky(UpdateSkipUnknownMembers()) ) {
+    if ( !IsStickySetting(UpdateSkipUnknownMembers()) ) {
         m_SkipUnknown = skip;
     }
 }
 
 void CObjectIStream::SetSkipUnknownVariants(ESerialSkipUnknown skip)
 {
-    if ( !s_Sticky(UpdateSkipUnknownVariants()) ) {
+    if ( !IsStickySetting(UpdateSkipUnknownVariants()) ) {
         m_SkipUnknownVariants = skip;
     }
 }
