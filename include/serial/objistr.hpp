@@ -21,6 +21,7 @@ class CSkipObjectHook;
 class CReadClassMemberHook;
 class CSkipClassMemberHook;
 class CChoiceTypeInfo;
+class CAliasTypeInfo;
 class CPackString;
 
 // Seam: the input stream's frame, opening, settings, reading and skipping
@@ -151,6 +152,8 @@ public:
                                  TObjectPtr classPtr);
     virtual void SkipClassSequential(const CClassTypeInfo* classType);
     virtual void SkipClassRandom(const CClassTypeInfo* classType);
+    virtual void ReadAlias(const CAliasTypeInfo* aliasType, TObjectPtr aliasPtr);
+    virtual void SkipAlias(const CAliasTypeInfo* aliasType);
     virtual void ReadNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
                                TObjectPtr object);
     virtual void SkipNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo);

@@ -15,6 +15,7 @@ class CObjectStreamCopier;
 class CWriteObjectHook;
 class CWriteClassMemberHook;
 class CChoiceTypeInfo;
+class CAliasTypeInfo;
 
 // Seam: the output stream's frame, opening, settings and writing are not
 // built yet.  This class holds what the type descriptions call: the typed
@@ -110,6 +111,8 @@ public:
                                  CObjectStreamCopier& copier);
     virtual void CopyClassSequential(const CClassTypeInfo* classType,
                                      CObjectStreamCopier& copier);
+    virtual void WriteAlias(const CAliasTypeInfo* aliasType, TConstObjectPtr aliasPtr);
+    virtual void CopyAlias(const CAliasTypeInfo* aliasType, CObjectStreamCopier& copier);
     virtual void WriteNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
                                 TConstObjectPtr object);
     virtual void CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
