@@ -108,31 +108,4 @@ void CAliasTypeInfoFunctions::CopyAliasDefault(CObjectStreamCopier& copier,
 }
 
 
-/////////////////////////////////////////////////////////////////////////////
-// The streams' alias operations: the referenced type under the alias name
-
-void CObjectIStream::ReadAlias(const CAliasTypeInfo* aliasType, TObjectPtr aliasPtr)
-{
-    ReadNamedType(aliasType, aliasType->GetPointedType(),
-                  aliasType->GetDataPtr(aliasPtr));
-}
-
-void CObjectIStream::SkipAlias(const CAliasTypeInfo* aliasType)
-{
-    SkipNamedType(aliasType, aliasType->GetPointedType());
-}
-
-void CObjectOStream::WriteAlias(const CAliasTypeInfo* aliasType,
-                                TConstObjectPtr aliasPtr)
-{
-    WriteNamedType(aliasType, aliasType->GetPointedType(),
-                   aliasType->GetDataPtr(aliasPtr));
-}
-
-void CObjectOStream::CopyAlias(const CAliasTypeInfo* aliasType,
-                               CObjectStreamCopier& copier)
-{
-    CopyNamedType(aliasType, aliasType->GetPointedType(), copier);
-}
-
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include <serial/impl/member.hpp>
 #include <serial/impl/choice.hpp>
 #include <serial/objhook.hpp>
+#include <serial/impl/aliasinfo.hpp>
 #include <serial/pack_string.hpp>
 #include <corelib/vorn_param.hpp>
 #include "serial_settings.hpp"
@@ -502,6 +503,18 @@ void CObjectIStream::ByteBlock::End(void)
     }
     m_Stream.EndBytes(*this);
     m_Ended = true;
+}
+
+// An alias is the referenced type under the alias name.
+void CObjectIStream::ReadAlias(const CAliasTypeInfo* aliasType, TObjectPtr aliasPtr)
+{
+    ReadNamedType(aliasType, aliasType->GetPointedType(),
+                  aliasType->GetDataPtr(aliasPtr));
+}
+
+void CObjectIStream::SkipAlias(const CAliasTypeInfo* aliasType)
+{
+    SkipNamedType(aliasType, aliasType->GetPointedType());
 }
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/member.hpp>
 #include <serial/objhook.hpp>
+#include <serial/impl/aliasinfo.hpp>
 #include <corelib/vorn_param.hpp>
 #include <corelib/vorndiag.hpp>
 #include "serial_settings.hpp"
@@ -351,6 +352,20 @@ void CObjectStreamCopier::CopyByteBlock(void)
         out.Write(bytes.data(), bytes.size());
     }
     out.End();
+}
+
+// An alias is the referenced type under the alias name.
+void CObjectOStream::WriteAlias(const CAliasTypeInfo* aliasType,
+                                TConstObjectPtr aliasPtr)
+{
+    WriteNamedType(aliasType, aliasType->GetPointedType(),
+                   aliasType->GetDataPtr(aliasPtr));
+}
+
+void CObjectOStream::CopyAlias(const CAliasTypeInfo* aliasType,
+                               CObjectStreamCopier& copier)
+{
+    CopyNamedType(aliasType, aliasType->GetPointedType(), copier);
 }
 
 } // namespace vorn
