@@ -23,6 +23,7 @@ class CSkipClassMemberHook;
 class CChoiceTypeInfo;
 class CAliasTypeInfo;
 class CPackString;
+class CByteSource;
 
 // Seam: the input stream's frame, opening, settings, reading and skipping
 // are not built yet.  This class holds what the type descriptions call: the
@@ -56,6 +57,16 @@ public:
 
     explicit CObjectIStream(ESerialDataFormat format);
     virtual ~CObjectIStream(void);
+
+    /// A new stream of the format, not yet opened; the caller owns it.
+    static CObjectIStream* Create(ESerialDataFormat format);
+    /// A new stream of the format reading the source.
+    static CObjectIStream* Create(ESerialDataFormat format, CByteSource& source);
+
+    /// The format's own flag word, handed on to the streams that parse
+    /// delayed bytes.
+    int GetFlags(void) const { return m_Flags; }
+    void SetFlags(int flags) { m_Flags = flags; }
 
     ESerialDataFormat GetDataFormat(void) const { return m_DataFormat; }
     TFailFlags GetFailFlags(void) const { return m_Fail; }
@@ -262,6 +273,7 @@ private:
     TFailFlags          m_Fail;
     ESerialVerifyData   m_VerifyData;
     bool                m_DiscardCurrObject;
+    int                 m_Flags;
     ESerialSkipUnknown  m_SkipUnknown;
     ESerialSkipUnknown  m_SkipUnknownVariants;
     EFixNonPrint        m_FixMethod;

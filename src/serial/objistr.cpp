@@ -172,7 +172,7 @@ CObjectIStream::CObjectIStream(ESerialDataFormat format)
     : m_SpecialCaseUsed(eReadAsNormal), m_SpecialCaseToExpect(0),
       m_MemberDefault(0), m_DataFormat(format), m_Fail(fNoError),
       m_VerifyData(x_GetVerifyDataDefault()), m_DiscardCurrObject(false),
-      m_SkipUnknown(eSerialSkipUnknown_Default),
+      m_Flags(0), m_SkipUnknown(eSerialSkipUnknown_Default),
       m_SkipUnknownVariants(eSerialSkipUnknown_Default),
       m_FixMethod(x_GetFixCharsMethodDefault())
 {
@@ -180,6 +180,20 @@ CObjectIStream::CObjectIStream(ESerialDataFormat format)
 
 CObjectIStream::~CObjectIStream(void)
 {
+}
+
+CObjectIStream* CObjectIStream::Create(ESerialDataFormat /*format*/)
+{
+    // Seam: the format streams are not built yet; every format is
+    // unsupported until they are.
+    VORN_THROW(CSerialException, eNotImplemented,
+               "CObjectIStream::Open: unsupported format");
+}
+
+CObjectIStream* CObjectIStream::Create(ESerialDataFormat format, CByteSource& /*source*/)
+{
+    // Seam: opening on a byte source comes with the stream's input buffer.
+    return Create(format);
 }
 
 CObjectIStream::TFailFlags CObjectIStream::SetFailFlags(TFailFlags flags,
