@@ -403,7 +403,7 @@ TEST(ChoicePointerTypeInfo, VariantsFollowTheSubClasses)
 
 TEST(ChoicePointerTypeInfo, RefusesWhatIsNoPointerToAClass)
 {
-    EXPECT_SERIAL_ERROR(CChoicePointerTypeInfo(CStdTypeInfo<int>::GetTypeInfo()),
+    EXPECT_SERIAL_ERROR(CChoicePointerTypeInfo{CStdTypeInfo<int>::GetTypeInfo()},
                         "invalid argument: must be CPointerTypeInfo");
     CMutexGuard guard(GetTypeInfoMutex());
     std::unique_ptr<const CTypeInfo> intPtr(
