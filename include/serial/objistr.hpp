@@ -175,6 +175,10 @@ public:
     virtual TObjectPtr ReadPointer(TTypeInfo declaredType);
     virtual void SkipPointer(TTypeInfo declaredType);
 
+    // Around a top-level object
+    virtual void SkipFileHeader(TTypeInfo type);
+    virtual void EndOfRead(void);
+
     // Choices
     virtual void BeginChoice(const CChoiceTypeInfo* choiceType);
     /// The index of the variant found in the data; 0 when none or unknown.

@@ -130,6 +130,11 @@ public:
     virtual void WritePointer(TConstObjectPtr object, TTypeInfo declaredType);
     virtual void WriteNullPointer(void) { WriteNull(); }
 
+    // Around a top-level object
+    virtual void WriteFileHeader(TTypeInfo type);
+    virtual void WriteSeparator(void);
+    virtual void EndOfWrite(void);
+
     // Choices
     virtual void BeginChoice(const CChoiceTypeInfo* choiceType);
     virtual void BeginChoiceVariant(const CChoiceTypeInfo* choiceType,

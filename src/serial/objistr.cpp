@@ -341,6 +341,16 @@ void CObjectIStream::SkipPointer(TTypeInfo declaredType)
     declaredType->SkipData(*this);
 }
 
+void CObjectIStream::SkipFileHeader(TTypeInfo) {}
+void CObjectIStream::EndOfRead(void)
+{
+    ResetState();
+    m_DiscardCurrObject = false;
+    m_MemberDefault = 0;
+    m_SpecialCaseUsed = eReadAsNormal;
+    m_SpecialCaseToExpect = 0;
+}
+
 void CObjectIStream::BeginChoice(const CChoiceTypeInfo*) {}
 TMemberIndex CObjectIStream::BeginChoiceVariant(const CChoiceTypeInfo*)
 { VORN_NOT_IMPLEMENTED("BeginChoiceVariant"); }

@@ -278,6 +278,10 @@ void CObjectOStream::BeginChoiceVariant(const CChoiceTypeInfo*, const CMemberId&
 void CObjectOStream::EndChoiceVariant(void) {}
 void CObjectOStream::EndChoice(void) {}
 
+void CObjectOStream::WriteFileHeader(TTypeInfo) {}
+void CObjectOStream::WriteSeparator(void) {}
+void CObjectOStream::EndOfWrite(void) { ResetState(); }
+
 void CObjectOStream::WriteExternalObject(TConstObjectPtr object, TTypeInfo typeInfo)
 {
     typeInfo->WriteData(*this, object);
@@ -320,39 +324,6 @@ void CObjectOStream::ByteBlock::End(void)
     m_Ended = true;
 }
 
-
-/////////////////////////////////////////////////////////////////////////////
-// CObjectStreamCopier
-
-void CObjectStreamCopier::ThrowError1(const CDiagCompileInfo& info,
-                                      CObjectIStream::TFailFlags flags,
-                                      const string& message)
-{
-    m_Out.SetFailFlags(CObjectOStream::fInvalidData);
-    m_In.ThrowError1(info, flags, message);
-}
-
-void CObjectStreamCopier::CopyPointer(TTypeInfo declaredType)
-{
-    declaredType->CopyData(*this);
-}
-
-void CObjectStreamCopier::CopyByteBlock(void)
-{
-    CObjectIStream::ByteBlock in(m_In);
-    std::vector<char> bytes;
-    char buffer[4096];
-    size_t count;
-    while ((count = in.Read(buffer, sizeof(buffer))) != 0) {
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
-    in.End();
-    CObjectOStream::ByteBlock out(m_Out, bytes.size());
-    if ( !bytes.empty() ) {
-        out.Write(bytes.data(), bytes.size());
-    }
-    out.End();
-}
 
 // An alias is the referenced type under the alias name.
 void CObjectOStream::WriteAlias(const CAliasTypeInfo* aliasType,
