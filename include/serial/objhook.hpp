@@ -149,9 +149,10 @@ public:
     void DefaultCopy(CObjectStreamCopier& copier, const CObjectTypeInfoCV& variant);
 };
 
+class CVariantInfo;
+
 /// Installs a hook for the life of a block: locally when a stream is
 /// given, else globally.
-// Seam: the variant forms wait for the variant descriptions.
 class CObjectHookGuardBase
 {
 public:
@@ -187,6 +188,15 @@ public:
                          CSkipClassMemberHook& hook, CObjectIStream* in = 0);
     CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
                          CCopyClassMemberHook& hook, CObjectStreamCopier* copier = 0);
+    /// Variant hooks: `id` names a variant of the choice `info` describes.
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CReadChoiceVariantHook& hook, CObjectIStream* in = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CWriteChoiceVariantHook& hook, CObjectOStream* out = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CSkipChoiceVariantHook& hook, CObjectIStream* in = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CCopyChoiceVariantHook& hook, CObjectStreamCopier* copier = 0);
     ~CObjectHookGuardBase(void);
 
     /// Removes what the constructor installed; a second call does nothing.
@@ -198,6 +208,7 @@ private:
 
     void x_ResetTypeHook(CTypeInfo* type);
     void x_ResetMemberHook(CMemberInfo* member);
+    void x_ResetVariantHook(CVariantInfo* variant);
 
     void*         m_Stream;
     CRef<CObject> m_Hook;

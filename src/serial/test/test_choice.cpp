@@ -456,3 +456,23 @@ TEST(NullTypeInfo, RefusesANonNullValue)
     EXPECT_NE(a.get(), b.get());
     EXPECT_EQ(a->GetTag(), 5);
 }
+
+TEST(ChoiceTypeInfo, HookGuardInstallsAVariantHookForABlock)
+{
+    CRef<CCountingVariantHook> hook(new CCountingVariantHook);
+    CLogIStream in;
+    SNumber n;
+    {
+        CObjectHookGuardBase guard(CObjectTypeInfo(GetNumberType()), "s", *hook, &in);
+        in.Add("s"); in.Add("x");
+        GetNumberType()->ReadData(in, &n);
+        guard.ResetHook(CObjectTypeInfo(GetNumberType()));
+    }
+    in.Add("s"); in.Add("y");
+    GetNumberType()->ReadData(in, &n);
+    EXPECT_EQ(hook->m_Seen, (std::vector<TMemberIndex>{2}));
+    EXPECT_EQ(n.s, "y");
+    EXPECT_THROW(CObjectHookGuardBase(CObjectTypeInfo(GetNumberType()), "nosuch",
+                                      *hook, &in),
+                 CException);
+}
