@@ -310,6 +310,8 @@ namespace {
 template<class TItem>
 TItem* s_GuardItem(const CObjectTypeInfo& info, const string& id)
 {
+    // Seam: the information handles' member and variant lookup is not
+    // built yet; the item list answers.
     const CClassTypeInfoBase* owner =
         static_cast<const CClassTypeInfoBase*>(info.GetTypeInfo());
     return const_cast<TItem*>(static_cast<const TItem*>(owner->GetItemInfo(id)));
