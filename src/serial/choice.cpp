@@ -159,7 +159,8 @@ const CMemberInfo* s_Attlist(const CChoiceTypeInfo* choice)
 
 void s_UpdateDelayed(const CMemberInfo* m, TConstObjectPtr object)
 {
-    // Seam: no delay buffers yet; members are always parsed.
+    // Seam: the input stream captures no delayed bytes yet; members are
+    // always parsed.
     (void) m;
     (void) object;
 }

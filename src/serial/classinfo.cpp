@@ -159,7 +159,8 @@ bool CClassTypeInfo::IsDefault(TConstObjectPtr /*object*/) const
 namespace {
 void s_UpdateDelayed(const CMemberInfo* /*member*/, TConstObjectPtr /*object*/)
 {
-    // Seam: no delay buffers yet; members are always parsed.
+    // Seam: the input stream captures no delayed bytes yet; members are
+    // always parsed.
 }
 } // namespace
 

@@ -414,8 +414,9 @@ TObjectPtr F::GetWithSetFlagMember(const CMemberInfo* m, TObjectPtr c)
     return m->GetItemPtr(c);
 }
 
-// Seam: delay buffers are not built yet, so a delayed member's value is
-// always current; these become "parse first" with them.
+// Seam: the input stream does not capture a member's bytes into its delay
+// buffer yet, so a delayed member's value is always current; with capture
+// these parse the saved bytes first.
 TConstObjectPtr F::GetConstDelayedMember(const CMemberInfo* m, TConstObjectPtr c)
 {
     return m->GetItemPtr(c);
@@ -571,8 +572,8 @@ void F::ReadWithDefaultMemberX(CObjectIStream& in, const CMemberInfo* m, TObject
 
 void F::ReadLongMember(CObjectIStream& in, const CMemberInfo* m, TObjectPtr c)
 {
-    // Seam: with delay buffers the bytes are kept unparsed here; until they
-    // exist a delayed member is read at once.
+    // Seam: with the input stream's byte capture the bytes are kept
+    // unparsed here; until then a delayed member is read at once.
     m->UpdateSetFlagYes(c);
     m->GetTypeInfo()->ReadData(in, m->GetItemPtr(c));
 }
@@ -674,7 +675,8 @@ void F::WriteLongMember(CObjectOStream& out, const CMemberInfo* m, TConstObjectP
     if (m->GetSetFlagNo(c)) {
         return;
     }
-    // Seam: saved bytes of a delay buffer would be offered here first.
+    // Seam: saved bytes of a delay buffer would be offered here first, once
+    // the output stream can write a byte source.
     if ( !m->HaveSetFlag()  &&  m->CanBeOmitted() ) {
         bool isDefault = m->GetDefault() ? s_EqualsDefault(m, c)
                                          : m->GetTypeInfo()->IsDefault(m->GetItemPtr(c));

@@ -335,8 +335,9 @@ TObjectPtr F::GetPointerVariant(const CVariantInfo* v, TObjectPtr c)
     return s_Stored(v, c);
 }
 
-// Seam: delay buffers are not built yet, so a delayed variant's value is
-// always parsed; with them these parse the saved bytes first.
+// Seam: the input stream does not capture a variant's bytes into its
+// delay buffer yet, so a delayed variant's value is always parsed; with
+// capture these parse the saved bytes first.
 TConstObjectPtr F::GetConstDelayedVariant(const CVariantInfo* v, TConstObjectPtr c)
 {
     return v->IsPointer() ? s_Stored(v, c) : v->GetItemPtr(c);
@@ -392,7 +393,8 @@ void F::ReadSubclassVariant(CObjectIStream& in, const CVariantInfo* v, TObjectPt
     in.ReadExternalObject(s_ChoicePointer(v)->GetObjectPointer(c), v->GetTypeInfo());
 }
 
-// Seam: without delay buffers a delayed variant is read like its kind.
+// Seam: without the input stream's byte capture a delayed variant is read
+// like its kind.
 void F::ReadDelayedVariant(CObjectIStream& in, const CVariantInfo* v, TObjectPtr c)
 {
     s_Select(in, v, c);
@@ -430,7 +432,8 @@ void F::WriteSubclassVariant(CObjectOStream& out, const CVariantInfo* v,
     out.WriteExternalObject(s_ChoicePointer(v)->GetObjectPointer(c), v->GetTypeInfo());
 }
 
-// Seam: without delay buffers there are no saved bytes to pass through.
+// Seam: without the input stream's byte capture there are no saved bytes
+// to pass through.
 void F::WriteDelayedVariant(CObjectOStream& out, const CVariantInfo* v,
                             TConstObjectPtr c)
 {
