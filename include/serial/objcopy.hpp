@@ -6,20 +6,31 @@
 
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
+#include <serial/objectinfo.hpp>
 
 namespace vorn {
 
-// Seam: the stream copier is not built yet; this holds the pair of streams,
-// the copier's local hook set and the operations the descriptions call.
+class CCopyObjectHook;
+class CCopyClassMemberHook;
+class CCopyChoiceVariantHook;
+
+/// Moves one object from an input to an output stream without building it
+/// in memory: its description drives the copy.
 class CObjectStreamCopier
 {
 public:
-    CObjectStreamCopier(CObjectIStream& in, CObjectOStream& out)
-        : m_In(in), m_Out(out) {}
-    virtual ~CObjectStreamCopier(void) {}
+    enum ENoFileHeader { eNoFileHeader };
+
+    CObjectStreamCopier(CObjectIStream& in, CObjectOStream& out);
+    virtual ~CObjectStreamCopier(void);
 
     CObjectIStream& In(void) const { return m_In; }
     CObjectOStream& Out(void) const { return m_Out; }
+
+    /// One top-level object, file header included.
+    void Copy(const CObjectTypeInfo& type);
+    /// The same when the input's file header is already read.
+    void Copy(TTypeInfo type, ENoFileHeader);
 
     /// A failed copy step: the output is marked, the input throws.
     [[noreturn]] void ThrowError1(const CDiagCompileInfo& info,
@@ -29,14 +40,29 @@ public:
     virtual void CopyPointer(TTypeInfo declaredType);
     virtual void CopyByteBlock(void);
 
+    void ResetLocalHooks(void);
+    void SetPathCopyObjectHook(const string& path, CCopyObjectHook* hook);
+    void SetPathCopyMemberHook(const string& path, CCopyClassMemberHook* hook);
+    void SetPathCopyVariantHook(const string& path, CCopyChoiceVariantHook* hook);
+    /// Puts the path hooks for the stack's current path on the descriptions
+    /// there (`set`), or takes them off.
+    void SetPathHooks(CObjectStack& stk, bool set);
+
     CLocalHookSetBase m_ObjectHookKey;
     CLocalHookSetBase m_ClassMemberHookKey;
+    CLocalHookSetBase m_ChoiceVariantHookKey;
 
 private:
     CObjectStreamCopier(const CObjectStreamCopier&) = delete;
     CObjectStreamCopier& operator=(const CObjectStreamCopier&) = delete;
+
+    void x_Copy(TTypeInfo type, bool fileHeader);
+
     CObjectIStream& m_In;
     CObjectOStream& m_Out;
+    CStreamPathHookBase m_PathCopyMemberHooks;
+    CStreamPathHookBase m_PathCopyVariantHooks;
+    CStreamPathHookBase m_PathCopyObjectHooks;
 };
 
 } // namespace vorn

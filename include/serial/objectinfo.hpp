@@ -92,6 +92,48 @@ private:
     TMemberIndex     m_Index;
 };
 
+
+// Seam: variant handles of the object-information layer, holding only what
+// variant hooks need: the choice description and the variant index, and for
+// the object forms the choice object.
+class CChoiceTypeInfo;
+
+class CObjectTypeInfoCV
+{
+public:
+    CObjectTypeInfoCV(const CChoiceTypeInfo* choiceType, TMemberIndex index)
+        : m_ChoiceType(choiceType), m_Index(index) {}
+    const CChoiceTypeInfo* GetChoiceType(void) const { return m_ChoiceType; }
+    TMemberIndex GetVariantIndex(void) const { return m_Index; }
+private:
+    const CChoiceTypeInfo* m_ChoiceType;
+    TMemberIndex           m_Index;
+};
+
+class CObjectInfoCV
+{
+public:
+    CObjectInfoCV(const CObjectInfo& object, TMemberIndex index)
+        : m_Object(object), m_Index(index) {}
+    const CObjectInfo& GetChoiceObject(void) const { return m_Object; }
+    TMemberIndex GetVariantIndex(void) const { return m_Index; }
+private:
+    CObjectInfo  m_Object;
+    TMemberIndex m_Index;
+};
+
+class CConstObjectInfoCV
+{
+public:
+    CConstObjectInfoCV(const CConstObjectInfo& object, TMemberIndex index)
+        : m_Object(object), m_Index(index) {}
+    const CConstObjectInfo& GetChoiceObject(void) const { return m_Object; }
+    TMemberIndex GetVariantIndex(void) const { return m_Index; }
+private:
+    CConstObjectInfo m_Object;
+    TMemberIndex     m_Index;
+};
+
 } // namespace vorn
 
 #endif

@@ -9,8 +9,8 @@
 
 namespace vorn {
 
-// Seam: the variant and container-element hook interfaces wait for the
-// variant descriptions and the information handles.
+// Seam: the container-element hook interfaces wait for the information
+// handles.
 class CReadObjectHook : public CObject
 {
 public:
@@ -110,9 +110,49 @@ public:
     void DefaultCopy(CObjectStreamCopier& copier, const CObjectTypeInfoMI& member);
 };
 
+/// Hooks of one variant of a choice; called only when that variant is the
+/// one in the data or in the object.
+class CReadChoiceVariantHook : public CObject
+{
+public:
+    virtual ~CReadChoiceVariantHook(void);
+    virtual void ReadChoiceVariant(CObjectIStream& in,
+                                   const CObjectInfoCV& variant) = 0;
+    void DefaultRead(CObjectIStream& in, const CObjectInfoCV& variant);
+    void DefaultSkip(CObjectIStream& in, const CObjectTypeInfoCV& variant);
+};
+
+class CWriteChoiceVariantHook : public CObject
+{
+public:
+    virtual ~CWriteChoiceVariantHook(void);
+    virtual void WriteChoiceVariant(CObjectOStream& out,
+                                    const CConstObjectInfoCV& variant) = 0;
+    void DefaultWrite(CObjectOStream& out, const CConstObjectInfoCV& variant);
+};
+
+class CSkipChoiceVariantHook : public CObject
+{
+public:
+    virtual ~CSkipChoiceVariantHook(void);
+    virtual void SkipChoiceVariant(CObjectIStream& in,
+                                   const CObjectTypeInfoCV& variant) = 0;
+    void DefaultSkip(CObjectIStream& in, const CObjectTypeInfoCV& variant);
+};
+
+class CCopyChoiceVariantHook : public CObject
+{
+public:
+    virtual ~CCopyChoiceVariantHook(void);
+    virtual void CopyChoiceVariant(CObjectStreamCopier& copier,
+                                   const CObjectTypeInfoCV& variant) = 0;
+    void DefaultCopy(CObjectStreamCopier& copier, const CObjectTypeInfoCV& variant);
+};
+
+class CVariantInfo;
+
 /// Installs a hook for the life of a block: locally when a stream is
 /// given, else globally.
-// Seam: the variant forms wait for the variant descriptions.
 class CObjectHookGuardBase
 {
 public:
@@ -148,6 +188,15 @@ public:
                          CSkipClassMemberHook& hook, CObjectIStream* in = 0);
     CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
                          CCopyClassMemberHook& hook, CObjectStreamCopier* copier = 0);
+    /// Variant hooks: `id` names a variant of the choice `info` describes.
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CReadChoiceVariantHook& hook, CObjectIStream* in = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CWriteChoiceVariantHook& hook, CObjectOStream* out = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CSkipChoiceVariantHook& hook, CObjectIStream* in = 0);
+    CObjectHookGuardBase(const CObjectTypeInfo& info, const string& id,
+                         CCopyChoiceVariantHook& hook, CObjectStreamCopier* copier = 0);
     ~CObjectHookGuardBase(void);
 
     /// Removes what the constructor installed; a second call does nothing.
@@ -159,6 +208,7 @@ private:
 
     void x_ResetTypeHook(CTypeInfo* type);
     void x_ResetMemberHook(CMemberInfo* member);
+    void x_ResetVariantHook(CVariantInfo* variant);
 
     void*         m_Stream;
     CRef<CObject> m_Hook;

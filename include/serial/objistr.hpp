@@ -20,6 +20,10 @@ class CReadObjectHook;
 class CSkipObjectHook;
 class CReadClassMemberHook;
 class CSkipClassMemberHook;
+class CChoiceTypeInfo;
+class CAliasTypeInfo;
+class CPackString;
+class CByteSource;
 
 // Seam: the input stream's frame, opening, settings, reading and skipping
 // are not built yet.  This class holds what the type descriptions call: the
@@ -54,13 +58,44 @@ public:
     explicit CObjectIStream(ESerialDataFormat format);
     virtual ~CObjectIStream(void);
 
+    /// A new stream of the format, not yet opened; the caller owns it.
+    static CObjectIStream* Create(ESerialDataFormat format);
+    /// A new stream of the format reading the source.
+    static CObjectIStream* Create(ESerialDataFormat format, CByteSource& source);
+
+    /// The format's own flag word, handed on to the streams that parse
+    /// delayed bytes.
+    int GetFlags(void) const { return m_Flags; }
+    void SetFlags(int flags) { m_Flags = flags; }
+
     ESerialDataFormat GetDataFormat(void) const { return m_DataFormat; }
     TFailFlags GetFailFlags(void) const { return m_Fail; }
     TFailFlags SetFailFlags(TFailFlags flags, const char* message = 0);
     void ClearFailFlags(TFailFlags flags) { m_Fail &= ~flags; }
 
+    // Settings: Never, Always and DefValueAlways (verify) and Never and
+    // Always (skip) stay in force against later setters.
     ESerialVerifyData GetVerifyData(void) const { return m_VerifyData; }
-    void SetVerifyData(ESerialVerifyData verify) { m_VerifyData = verify; }
+    void SetVerifyData(ESerialVerifyData verify);
+    static void SetVerifyDataThread(ESerialVerifyData verify);
+    static void SetVerifyDataGlobal(ESerialVerifyData verify);
+    static ESerialVerifyData x_GetVerifyDataDefault(void);
+
+    ESerialSkipUnknown GetSkipUnknownMembers(void) const { return m_SkipUnknown; }
+    void SetSkipUnknownMembers(ESerialSkipUnknown skip);
+    /// The setting with the default resolved.
+    ESerialSkipUnknown UpdateSkipUnknownMembers(void);
+    static void SetSkipUnknownThread(ESerialSkipUnknown skip);
+    static void SetSkipUnknownGlobal(ESerialSkipUnknown skip);
+    static ESerialSkipUnknown x_GetSkipUnknownDefault(void);
+
+    static void SetSkipUnknownVariantsThread(ESerialSkipUnknown skip);
+    static void SetSkipUnknownVariantsGlobal(ESerialSkipUnknown skip);
+    static ESerialSkipUnknown x_GetSkipUnknownVariantsDefault(void);
+
+    EFixNonPrint GetFixNonPrint(void) const { return m_FixMethod; }
+    void FixNonPrint(EFixNonPrint how) { m_FixMethod = how; }
+    static EFixNonPrint x_GetFixCharsMethodDefault(void);
 
     /// A mandatory member is absent: an error, or under a lenient verify
     /// mode a recorded failure.  False when nothing mandatory is missing.
@@ -95,6 +130,8 @@ public:
     virtual void ReadStd(long double& data) { data = ReadLDouble(); }
     virtual void ReadString(string& s, EStringType type = eStringTypeVisible);
     virtual void ReadStringStore(string& s);
+    /// A string made to share its value with equal ones through the pool.
+    virtual void ReadPackedString(string& s, CPackString& pack, EStringType type);
     /// A new text allocated with malloc; the caller owns it.
     virtual char* ReadCString(void);
     virtual void ReadNull(void);
@@ -126,6 +163,8 @@ public:
                                  TObjectPtr classPtr);
     virtual void SkipClassSequential(const CClassTypeInfo* classType);
     virtual void SkipClassRandom(const CClassTypeInfo* classType);
+    virtual void ReadAlias(const CAliasTypeInfo* aliasType, TObjectPtr aliasPtr);
+    virtual void SkipAlias(const CAliasTypeInfo* aliasType);
     virtual void ReadNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
                                TObjectPtr object);
     virtual void SkipNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo);
@@ -135,6 +174,31 @@ public:
     /// A new object of the declared type (or of the type the data names).
     virtual TObjectPtr ReadPointer(TTypeInfo declaredType);
     virtual void SkipPointer(TTypeInfo declaredType);
+
+    // Around a top-level object
+    virtual void SkipFileHeader(TTypeInfo type);
+    virtual void EndOfRead(void);
+
+    // Choices
+    virtual void BeginChoice(const CChoiceTypeInfo* choiceType);
+    /// The index of the variant found in the data; 0 when none or unknown.
+    virtual TMemberIndex BeginChoiceVariant(const CChoiceTypeInfo* choiceType);
+    virtual void EndChoiceVariant(void);
+    virtual void EndChoice(void);
+    virtual void SkipAnyContentVariant(void);
+    /// The whole choice at once, for formats that can do it more directly.
+    virtual void ReadChoiceSimple(const CChoiceTypeInfo* choiceType,
+                                  TObjectPtr choicePtr);
+    virtual void SkipChoiceSimple(const CChoiceTypeInfo* choiceType);
+    /// A value handled as an object of its own.
+    void ReadExternalObject(TObjectPtr object, TTypeInfo typeInfo);
+    void SkipExternalObject(TTypeInfo typeInfo);
+    CObjectMemoryPool* GetMemoryPool(void) const { return 0; }
+
+    ESerialSkipUnknown GetSkipUnknownVariants(void) const { return m_SkipUnknownVariants; }
+    void SetSkipUnknownVariants(ESerialSkipUnknown skip);
+    /// The setting with the default resolved.
+    ESerialSkipUnknown UpdateSkipUnknownVariants(void);
 
     // Byte strings
     class ByteBlock
@@ -196,6 +260,8 @@ public:
     CLocalHookSetBase m_ClassMemberHookKey;
     CLocalHookSetBase m_ObjectSkipHookKey;
     CLocalHookSetBase m_ClassMemberSkipHookKey;
+    CLocalHookSetBase m_ChoiceVariantHookKey;
+    CLocalHookSetBase m_ChoiceVariantSkipHookKey;
 
 protected:
     virtual void x_SetPathHooks(bool set);
@@ -211,6 +277,10 @@ private:
     TFailFlags          m_Fail;
     ESerialVerifyData   m_VerifyData;
     bool                m_DiscardCurrObject;
+    int                 m_Flags;
+    ESerialSkipUnknown  m_SkipUnknown;
+    ESerialSkipUnknown  m_SkipUnknownVariants;
+    EFixNonPrint        m_FixMethod;
     std::set<TTypeInfo> m_MonitorTypes;
 };
 

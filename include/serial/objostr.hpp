@@ -14,6 +14,8 @@ class CEnumeratedTypeValues;
 class CObjectStreamCopier;
 class CWriteObjectHook;
 class CWriteClassMemberHook;
+class CChoiceTypeInfo;
+class CAliasTypeInfo;
 
 // Seam: the output stream's frame, opening, settings and writing are not
 // built yet.  This class holds what the type descriptions call: the typed
@@ -65,8 +67,18 @@ public:
     virtual string GetStackTrace(void) const;
     virtual string GetPosition(void) const;
 
+    // Settings: Never, Always and DefValueAlways stay in force against
+    // later setters.
     ESerialVerifyData GetVerifyData(void) const { return m_VerifyData; }
-    void SetVerifyData(ESerialVerifyData verify) { m_VerifyData = verify; }
+    void SetVerifyData(ESerialVerifyData verify);
+    static void SetVerifyDataThread(ESerialVerifyData verify);
+    static void SetVerifyDataGlobal(ESerialVerifyData verify);
+    static ESerialVerifyData x_GetVerifyDataDefault(void);
+
+    EFixNonPrint GetFixNonPrint(void) const { return m_FixMethod; }
+    void FixNonPrint(EFixNonPrint how) { m_FixMethod = how; }
+    static EFixNonPrint x_GetFixCharsMethodDefault(void);
+    bool GetFastWriteDouble(void) const { return m_FastWriteDouble; }
     ESpecialCaseWrite GetSpecialCaseWrite(void) const { return m_SpecialCaseMode; }
     void SetSpecialCaseWrite(ESpecialCaseWrite how) { m_SpecialCaseMode = how; }
 
@@ -99,6 +111,8 @@ public:
                                  CObjectStreamCopier& copier);
     virtual void CopyClassSequential(const CClassTypeInfo* classType,
                                      CObjectStreamCopier& copier);
+    virtual void WriteAlias(const CAliasTypeInfo* aliasType, TConstObjectPtr aliasPtr);
+    virtual void CopyAlias(const CAliasTypeInfo* aliasType, CObjectStreamCopier& copier);
     virtual void WriteNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
                                 TConstObjectPtr object);
     virtual void CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
@@ -114,6 +128,26 @@ public:
     virtual void CopyContainer(const CContainerTypeInfo* containerType,
                                CObjectStreamCopier& copier);
     virtual void WritePointer(TConstObjectPtr object, TTypeInfo declaredType);
+    virtual void WriteNullPointer(void) { WriteNull(); }
+
+    // Around a top-level object
+    virtual void WriteFileHeader(TTypeInfo type);
+    virtual void WriteSeparator(void);
+    virtual void EndOfWrite(void);
+
+    // Choices
+    virtual void BeginChoice(const CChoiceTypeInfo* choiceType);
+    virtual void BeginChoiceVariant(const CChoiceTypeInfo* choiceType,
+                                    const CMemberId& id);
+    virtual void EndChoiceVariant(void);
+    virtual void EndChoice(void);
+    virtual void CopyChoice(const CChoiceTypeInfo* choiceType,
+                            CObjectStreamCopier& copier);
+    // Object registry; collection is off in this system
+    void RegisterObject(TTypeInfo /*typeInfo*/) {}
+
+    /// A value handled as an object of its own.
+    void WriteExternalObject(TConstObjectPtr object, TTypeInfo typeInfo);
 
     // Byte strings
     class ByteBlock
@@ -140,6 +174,7 @@ public:
     // Stream-local hook sets
     CLocalHookSetBase m_ObjectHookKey;
     CLocalHookSetBase m_ClassMemberHookKey;
+    CLocalHookSetBase m_ChoiceVariantHookKey;
 
     // Path hooks of this stream: installed where the path leads
     void SetPathWriteObjectHook(const string& path, CWriteObjectHook* hook);
@@ -155,6 +190,8 @@ private:
     ESerialDataFormat m_DataFormat;
     TFailFlags        m_Fail;
     ESerialVerifyData m_VerifyData;
+    EFixNonPrint      m_FixMethod;
+    bool              m_FastWriteDouble;
     ESpecialCaseWrite m_SpecialCaseMode;
     bool              m_WriteDefaults;
 };

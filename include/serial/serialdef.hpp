@@ -69,6 +69,27 @@ enum ESerialVerifyData {
     eSerialVerifyData_DefValueAlways  = 6
 };
 
+enum ESerialSkipUnknown {
+    eSerialSkipUnknown_Default = 0,
+    eSerialSkipUnknown_No      = 1,
+    eSerialSkipUnknown_Never   = 2,
+    eSerialSkipUnknown_Yes     = 3,
+    eSerialSkipUnknown_Always  = 4
+};
+
+typedef ESerialSkipUnknown ESerialSkipUnknownMembers;
+
+/// What a stream does with a character its format does not accept in a
+/// visible string.
+enum EFixNonPrint {
+    eFNP_Allow           = 0,
+    eFNP_Replace         = 1,
+    eFNP_ReplaceAndWarn  = 2,
+    eFNP_Throw           = 3,
+    eFNP_Abort           = 4,
+    eFNP_Default         = 5   ///< the configured method
+};
+
 /// Kinds of string values handed to the streams.
 enum EStringType {
     eStringTypeVisible = 0,

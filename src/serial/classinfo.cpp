@@ -146,21 +146,9 @@ void CClassTypeInfo::SetGlobalHook(const CTempString& names,
                                    CReadClassMemberHook* hook)
 {
     CRef<CReadClassMemberHook> keep(hook);
-    CItemsInfo& items = GetItems();
-    if (names == "*") {
-        for (CItemsInfo::CIterator i(items);  i.Valid();  ++i) {
-            static_cast<CMemberInfo*>(items.GetItemInfo(*i))->SetGlobalReadHook(hook);
-        }
-        return;
-    }
-    std::vector<CTempString> parts;
-    NStr::Split(names, ",", parts, 0);
-    for (const CTempString& name : parts) {
-        TMemberIndex index = items.Find(name);
-        if (index != kNoItemIndex) {
-            static_cast<CMemberInfo*>(items.GetItemInfo(index))->SetGlobalReadHook(hook);
-        }
-    }
+    ForEachItemNamed(GetItems(), names, [hook](CItemInfo* item) {
+        static_cast<CMemberInfo*>(item)->SetGlobalReadHook(hook);
+    });
 }
 
 bool CClassTypeInfo::IsDefault(TConstObjectPtr /*object*/) const
@@ -171,7 +159,8 @@ bool CClassTypeInfo::IsDefault(TConstObjectPtr /*object*/) const
 namespace {
 void s_UpdateDelayed(const CMemberInfo* /*member*/, TConstObjectPtr /*object*/)
 {
-    // Seam: no delay buffers yet; members are always parsed.
+    // Seam: the input stream captures no delayed bytes yet; members are
+    // always parsed.
 }
 } // namespace
 

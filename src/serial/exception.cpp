@@ -1,8 +1,42 @@
 #include <serial/exception.hpp>
+#include <serial/serialobject.hpp>
+#include "serial_names.hpp"
 #include <serial/impl/typeinfo.hpp>
 #include <ostream>
 
 namespace vorn {
+
+/// "Seq-feat.data" -> "Seq_feat::C_Data"; a trailing ".E" marks the
+/// element point: "Bioseq-set.seq-set.E" -> "Bioseq_set::C_E_Seq_set".
+string SerialClassName(const string& name)
+{
+    string src = name;
+    size_t element_point = string::npos;
+    if (src.size() > 2  &&  src.compare(src.size() - 2, 2, ".E") == 0  &&
+        src.rfind('.', src.size() - 3) != string::npos) {
+        src.resize(src.size() - 2);
+        element_point = src.rfind('.');
+    }
+    string out;
+    out.reserve(src.size() + 8);
+    bool upper = true;
+    for (size_t i = 0;  i < src.size();  ++i) {
+        char c = src[i];
+        if (c == '.') {
+            out += i == element_point ? "::C_E_" : "::C_";
+            upper = true;
+            continue;
+        }
+        if (c == '-') {
+            c = '_';
+        } else if (upper) {
+            c = (char) toupper((unsigned char) c);
+        }
+        upper = false;
+        out += c;
+    }
+    return out;
+}
 
 /////////////////////////////////////////////////////////////////////////////
 // CSerialException
@@ -142,46 +176,9 @@ CException* CUnassignedMember::x_Clone(void) const
 /////////////////////////////////////////////////////////////////////////////
 // CInvalidChoiceSelection
 
-namespace {
-
-/// "Seq-feat.data" -> "Seq_feat::C_Data"; a trailing ".E" marks the
-/// element point: "Bioseq-set.seq-set.E" -> "Bioseq_set::C_E_Seq_set".
-string s_ClassName(const string& name)
+static TTypeInfo s_GetObjectTypeInfo(const CSerialObject* object)
 {
-    string src = name;
-    size_t element_point = string::npos;
-    if (src.size() > 2  &&  src.compare(src.size() - 2, 2, ".E") == 0) {
-        src.resize(src.size() - 2);
-        element_point = src.rfind('.');
-    }
-    string out;
-    out.reserve(src.size() + 8);
-    bool upper = true;
-    for (size_t i = 0;  i < src.size();  ++i) {
-        char c = src[i];
-        if (c == '.') {
-            out += i == element_point ? "::C_E_" : "::C_";
-            upper = true;
-            continue;
-        }
-        if (c == '-') {
-            c = '_';
-        } else if (upper) {
-            c = (char) toupper((unsigned char) c);
-        }
-        upper = false;
-        out += c;
-    }
-    return out;
-}
-
-} // namespace
-
-// Seam: the serial-object base does not exist yet; until it does, an object
-// tells nothing about its description and the plain message is used.
-static TTypeInfo s_GetObjectTypeInfo(const CSerialObject* /*object*/)
-{
-    return 0;
+    return object->GetThisTypeInfo();
 }
 
 CInvalidChoiceSelection::CInvalidChoiceSelection(
@@ -253,8 +250,8 @@ void CInvalidChoiceSelection::x_InitChoice(
     const char* requested = GetName(mustBeIndex, names, namesCount);
     string msg;
     if (type  &&  type->GetTypeFamily() == eTypeFamilyChoice) {
-        msg = "C" + s_ClassName(type->GetAccessName()) + "::Get" +
-            s_ClassName(requested) + "(): Invalid choice selection: " +
+        msg = "C" + SerialClassName(type->GetAccessName()) + "::Get" +
+            SerialClassName(requested) + "(): Invalid choice selection: " +
             type->GetAccessModuleName() + "::" + type->GetAccessName() +
             "." + current;
     } else {

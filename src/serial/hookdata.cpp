@@ -1,4 +1,5 @@
 #include <serial/impl/hookdata.hpp>
+#include <serial/impl/variant.hpp>
 #include <serial/impl/objstack.hpp>
 #include <serial/objhook.hpp>
 #include <serial/objistr.hpp>
@@ -304,15 +305,26 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
 }
 
 namespace {
-/// The member `id` of the class the info describes.
+/// The member or variant `id` of the class or choice the info describes;
+/// an unknown name is the item list's error.
+template<class TItem>
+TItem* s_GuardItem(const CObjectTypeInfo& info, const string& id)
+{
+    // Seam: the information handles' member and variant lookup is not
+    // built yet; the item list answers.
+    const CClassTypeInfoBase* owner =
+        static_cast<const CClassTypeInfoBase*>(info.GetTypeInfo());
+    return const_cast<TItem*>(static_cast<const TItem*>(owner->GetItemInfo(id)));
+}
+
 CMemberInfo* s_GuardMember(const CObjectTypeInfo& info, const string& id)
 {
-    // Seam: the information handles' member lookup is not built yet; the
-    // class's item list answers, with its error for an unknown name.
-    const CClassTypeInfoBase* classInfo =
-        static_cast<const CClassTypeInfoBase*>(info.GetTypeInfo());
-    return const_cast<CMemberInfo*>(
-        static_cast<const CMemberInfo*>(classInfo->GetItemInfo(id)));
+    return s_GuardItem<CMemberInfo>(info, id);
+}
+
+CVariantInfo* s_GuardVariant(const CObjectTypeInfo& info, const string& id)
+{
+    return s_GuardItem<CVariantInfo>(info, id);
 }
 } // namespace
 
@@ -360,6 +372,51 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
               &CMemberInfo::SetGlobalCopyHook);
 }
 
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           const string& id,
+                                           CReadChoiceVariantHook& hook,
+                                           CObjectIStream* in)
+    : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Read),
+      m_HookTarget(eHookTarget_Variant), m_Id(id)
+{
+    s_Install(s_GuardVariant(info, id), in, &hook, &CVariantInfo::SetLocalReadHook,
+              &CVariantInfo::SetGlobalReadHook);
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           const string& id,
+                                           CWriteChoiceVariantHook& hook,
+                                           CObjectOStream* out)
+    : m_Stream(out), m_Hook(&hook), m_HookKind(eHook_Write),
+      m_HookTarget(eHookTarget_Variant), m_Id(id)
+{
+    s_Install(s_GuardVariant(info, id), out, &hook, &CVariantInfo::SetLocalWriteHook,
+              &CVariantInfo::SetGlobalWriteHook);
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           const string& id,
+                                           CSkipChoiceVariantHook& hook,
+                                           CObjectIStream* in)
+    : m_Stream(in), m_Hook(&hook), m_HookKind(eHook_Skip),
+      m_HookTarget(eHookTarget_Variant), m_Id(id)
+{
+    s_Install(s_GuardVariant(info, id), in, &hook, &CVariantInfo::SetLocalSkipHook,
+              (void (CVariantInfo::*)(CSkipChoiceVariantHook*)) 0);
+}
+
+CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
+                                           const string& id,
+                                           CCopyChoiceVariantHook& hook,
+                                           CObjectStreamCopier* copier)
+    : m_Stream(copier), m_Hook(&hook), m_HookKind(eHook_Copy),
+      m_HookTarget(eHookTarget_Variant), m_Id(id)
+{
+    s_Install(s_GuardVariant(info, id), copier, &hook, &CVariantInfo::SetLocalCopyHook,
+              &CVariantInfo::SetGlobalCopyHook);
+}
+
 CObjectHookGuardBase::~CObjectHookGuardBase(void)
 {
 }
@@ -370,6 +427,8 @@ void CObjectHookGuardBase::ResetHook(const CObjectTypeInfo& info)
         x_ResetTypeHook(s_Mutable(info));
     } else if (m_HookTarget == eHookTarget_Member) {
         x_ResetMemberHook(s_GuardMember(info, m_Id));
+    } else if (m_HookTarget == eHookTarget_Variant) {
+        x_ResetVariantHook(s_GuardVariant(info, m_Id));
     }
     m_HookKind = eHook_None;
     m_HookTarget = eHookTarget_None;
@@ -420,6 +479,11 @@ void CObjectHookGuardBase::x_ResetTypeHook(CTypeInfo* type)
 void CObjectHookGuardBase::x_ResetMemberHook(CMemberInfo* member)
 {
     s_ResetHook(member, m_HookKind, m_Stream);
+}
+
+void CObjectHookGuardBase::x_ResetVariantHook(CVariantInfo* variant)
+{
+    s_ResetHook(variant, m_HookKind, m_Stream);
 }
 
 } // namespace vorn

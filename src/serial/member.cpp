@@ -414,8 +414,9 @@ TObjectPtr F::GetWithSetFlagMember(const CMemberInfo* m, TObjectPtr c)
     return m->GetItemPtr(c);
 }
 
-// Seam: delay buffers are not built yet, so a delayed member's value is
-// always current; these become "parse first" with them.
+// Seam: the input stream does not capture a member's bytes into its delay
+// buffer yet, so a delayed member's value is always current; with capture
+// these parse the saved bytes first.
 TConstObjectPtr F::GetConstDelayedMember(const CMemberInfo* m, TConstObjectPtr c)
 {
     return m->GetItemPtr(c);
@@ -571,8 +572,8 @@ void F::ReadWithDefaultMemberX(CObjectIStream& in, const CMemberInfo* m, TObject
 
 void F::ReadLongMember(CObjectIStream& in, const CMemberInfo* m, TObjectPtr c)
 {
-    // Seam: with delay buffers the bytes are kept unparsed here; until they
-    // exist a delayed member is read at once.
+    // Seam: with the input stream's byte capture the bytes are kept
+    // unparsed here; until then a delayed member is read at once.
     m->UpdateSetFlagYes(c);
     m->GetTypeInfo()->ReadData(in, m->GetItemPtr(c));
 }
@@ -674,7 +675,8 @@ void F::WriteLongMember(CObjectOStream& out, const CMemberInfo* m, TConstObjectP
     if (m->GetSetFlagNo(c)) {
         return;
     }
-    // Seam: saved bytes of a delay buffer would be offered here first.
+    // Seam: saved bytes of a delay buffer would be offered here first, once
+    // the output stream can write a byte source.
     if ( !m->HaveSetFlag()  &&  m->CanBeOmitted() ) {
         bool isDefault = m->GetDefault() ? s_EqualsDefault(m, c)
                                          : m->GetTypeInfo()->IsDefault(m->GetItemPtr(c));
@@ -865,17 +867,6 @@ void F::CopyMissingOptionalMember(CObjectStreamCopier&, const CMemberInfo*)
 
 namespace {
 
-template<class THook, class TData>
-CRef<THook> s_FindMemberHook(const TData& data, const CLocalHookSetBase& key,
-                             CObjectStack& stk)
-{
-    CRef<CObject> hook = data.GetHook(key);
-    if ( !hook ) {
-        hook = data.GetPathHook(stk);
-    }
-    return CRef<THook>(static_cast<THook*>(hook.GetPointerOrNull()));
-}
-
 CObjectInfoMI s_MemberInfo(const CMemberInfo* m, TObjectPtr c)
 {
     return CObjectInfoMI(CObjectInfo(c, m->GetClassType()), m->GetIndex());
@@ -885,7 +876,7 @@ CObjectInfoMI s_MemberInfo(const CMemberInfo* m, TObjectPtr c)
 
 void F::ReadHookedMember(CObjectIStream& in, const CMemberInfo* m, TObjectPtr c)
 {
-    CRef<CReadClassMemberHook> hook = s_FindMemberHook<CReadClassMemberHook>(
+    CRef<CReadClassMemberHook> hook = FindHook<CReadClassMemberHook>(
         m->m_ReadHookData, in.m_ClassMemberHookKey, in);
     if (hook) {
         hook->ReadClassMember(in, s_MemberInfo(m, c));
@@ -896,7 +887,7 @@ void F::ReadHookedMember(CObjectIStream& in, const CMemberInfo* m, TObjectPtr c)
 
 void F::ReadMissingHookedMember(CObjectIStream& in, const CMemberInfo* m, TObjectPtr c)
 {
-    CRef<CReadClassMemberHook> hook = s_FindMemberHook<CReadClassMemberHook>(
+    CRef<CReadClassMemberHook> hook = FindHook<CReadClassMemberHook>(
         m->m_ReadHookData, in.m_ClassMemberHookKey, in);
     if (hook) {
         m->GetTypeInfo()->SetDefault(m->GetItemPtr(c));
@@ -908,7 +899,7 @@ void F::ReadMissingHookedMember(CObjectIStream& in, const CMemberInfo* m, TObjec
 
 void F::WriteHookedMember(CObjectOStream& out, const CMemberInfo* m, TConstObjectPtr c)
 {
-    CRef<CWriteClassMemberHook> hook = s_FindMemberHook<CWriteClassMemberHook>(
+    CRef<CWriteClassMemberHook> hook = FindHook<CWriteClassMemberHook>(
         m->m_WriteHookData, out.m_ClassMemberHookKey, out);
     if (hook) {
         hook->WriteClassMember(out, CConstObjectInfoMI(
@@ -920,7 +911,7 @@ void F::WriteHookedMember(CObjectOStream& out, const CMemberInfo* m, TConstObjec
 
 void F::SkipHookedMember(CObjectIStream& in, const CMemberInfo* m)
 {
-    CRef<CSkipClassMemberHook> hook = s_FindMemberHook<CSkipClassMemberHook>(
+    CRef<CSkipClassMemberHook> hook = FindHook<CSkipClassMemberHook>(
         m->m_SkipHookData, in.m_ClassMemberSkipHookKey, in);
     if (hook) {
         hook->SkipClassMember(in, CObjectTypeInfoMI(m->GetClassType(), m->GetIndex()));
@@ -931,7 +922,7 @@ void F::SkipHookedMember(CObjectIStream& in, const CMemberInfo* m)
 
 void F::SkipMissingHookedMember(CObjectIStream& in, const CMemberInfo* m)
 {
-    CRef<CSkipClassMemberHook> hook = s_FindMemberHook<CSkipClassMemberHook>(
+    CRef<CSkipClassMemberHook> hook = FindHook<CSkipClassMemberHook>(
         m->m_SkipHookData, in.m_ClassMemberSkipHookKey, in);
     if (hook) {
         hook->SkipMissingClassMember(in, CObjectTypeInfoMI(m->GetClassType(),
@@ -943,7 +934,7 @@ void F::SkipMissingHookedMember(CObjectIStream& in, const CMemberInfo* m)
 
 void F::CopyHookedMember(CObjectStreamCopier& copier, const CMemberInfo* m)
 {
-    CRef<CCopyClassMemberHook> hook = s_FindMemberHook<CCopyClassMemberHook>(
+    CRef<CCopyClassMemberHook> hook = FindHook<CCopyClassMemberHook>(
         m->m_CopyHookData, copier.m_ClassMemberHookKey, copier.In());
     if (hook) {
         hook->CopyClassMember(copier, CObjectTypeInfoMI(m->GetClassType(),
@@ -955,7 +946,7 @@ void F::CopyHookedMember(CObjectStreamCopier& copier, const CMemberInfo* m)
 
 void F::CopyMissingHookedMember(CObjectStreamCopier& copier, const CMemberInfo* m)
 {
-    CRef<CCopyClassMemberHook> hook = s_FindMemberHook<CCopyClassMemberHook>(
+    CRef<CCopyClassMemberHook> hook = FindHook<CCopyClassMemberHook>(
         m->m_CopyHookData, copier.m_ClassMemberHookKey, copier.In());
     if (hook) {
         hook->CopyMissingClassMember(copier, CObjectTypeInfoMI(m->GetClassType(),

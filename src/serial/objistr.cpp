@@ -2,19 +2,198 @@
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/member.hpp>
+#include <serial/impl/choice.hpp>
 #include <serial/objhook.hpp>
+#include <serial/impl/aliasinfo.hpp>
+#include <serial/pack_string.hpp>
+#include <corelib/vorn_param.hpp>
+#include "serial_settings.hpp"
+#include <cstdlib>
 
 namespace vorn {
+
+/////////////////////////////////////////////////////////////////////////////
+// Read-side settings
+
+VORN_PARAM_ENUM_DECL(ESerialVerifyData, SERIAL, VERIFY_DATA_READ);
+VORN_PARAM_ENUM_ARRAY(ESerialVerifyData, SERIAL, VERIFY_DATA_READ) = {
+    VORN_SERIAL_VERIFY_DATA_NAMES
+};
+VORN_PARAM_ENUM_DEF(ESerialVerifyData, SERIAL, VERIFY_DATA_READ,
+                    eSerialVerifyData_Default);
+typedef VORN_PARAM_TYPE(SERIAL, VERIFY_DATA_READ) TVerifyDataReadParam;
+
+VORN_PARAM_ENUM_DECL(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_MEMBERS);
+VORN_PARAM_ENUM_ARRAY(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_MEMBERS) = {
+    VORN_SERIAL_SKIP_UNKNOWN_NAMES
+};
+VORN_PARAM_ENUM_DEF(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_MEMBERS,
+                    eSerialSkipUnknown_Default);
+typedef VORN_PARAM_TYPE(SERIAL, SKIP_UNKNOWN_MEMBERS) TSkipUnknownMembersParam;
+
+VORN_PARAM_ENUM_DECL(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_VARIANTS);
+VORN_PARAM_ENUM_ARRAY(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_VARIANTS) = {
+    VORN_SERIAL_SKIP_UNKNOWN_NAMES
+};
+VORN_PARAM_ENUM_DEF(ESerialSkipUnknown, SERIAL, SKIP_UNKNOWN_VARIANTS,
+                    eSerialSkipUnknown_Default);
+typedef VORN_PARAM_TYPE(SERIAL, SKIP_UNKNOWN_VARIANTS) TSkipUnknownVariantsParam;
+
+VORN_PARAM_ENUM_DECL(EFixNonPrint, SERIAL, WRONG_CHARS_READ);
+VORN_PARAM_ENUM_ARRAY(EFixNonPrint, SERIAL, WRONG_CHARS_READ) = {
+    VORN_SERIAL_FIX_NON_PRINT_NAMES
+};
+VORN_PARAM_ENUM_DEF(EFixNonPrint, SERIAL, WRONG_CHARS_READ, eFNP_ReplaceAndWarn);
+typedef VORN_PARAM_TYPE(SERIAL, WRONG_CHARS_READ) TWrongCharsReadParam;
+
+
+ESerialVerifyData VerifyDataFromEnvironment(const char* name)
+{
+    const char* env = getenv(name);
+    if ( !env ) {
+        return eSerialVerifyData_Yes;
+    }
+    static const std::pair<const char*, ESerialVerifyData> kNames[] = {
+        { "YES", eSerialVerifyData_Yes },
+        { "NO", eSerialVerifyData_No },
+        { "NEVER", eSerialVerifyData_Never },
+        { "ALWAYS", eSerialVerifyData_Always },
+        { "DEFVALUE", eSerialVerifyData_DefValue },
+        { "DEFVALUE_ALWAYS", eSerialVerifyData_DefValueAlways }
+    };
+    for (const auto& entry : kNames) {
+        if (NStr::EqualNocase(env, entry.first)) {
+            return entry.second;
+        }
+    }
+    return eSerialVerifyData_Yes;
+}
+
+ESerialVerifyData CObjectIStream::x_GetVerifyDataDefault(void)
+{
+    return ResolveVerifyData<TVerifyDataReadParam>("SERIAL_VERIFY_DATA_READ");
+}
+
+void CObjectIStream::SetVerifyDataThread(ESerialVerifyData verify)
+{
+    SetSettingThread<TVerifyDataReadParam>(verify, eSerialVerifyData_Default);
+}
+
+void CObjectIStream::SetVerifyDataGlobal(ESerialVerifyData verify)
+{
+    SetSettingGlobal<TVerifyDataReadParam>(verify, eSerialVerifyData_Default);
+}
+
+void CObjectIStream::SetVerifyData(ESerialVerifyData verify)
+{
+    if (IsStickySetting(m_VerifyData)) {
+        return;
+    }
+    m_VerifyData = verify == eSerialVerifyData_Default ? x_GetVerifyDataDefault()
+                                                       : verify;
+}
+
+ESerialSkipUnknown CObjectIStream::x_GetSkipUnknownDefault(void)
+{
+    return TSkipUnknownMembersParam::GetThreadDefault();
+}
+
+ESerialSkipUnknown CObjectIStream::x_GetSkipUnknownVariantsDefault(void)
+{
+    return TSkipUnknownVariantsParam::GetThreadDefault();
+}
+
+void CObjectIStream::SetSkipUnknownThread(ESerialSkipUnknown skip)
+{
+    SetSettingThread<TSkipUnknownMembersParam>(skip, eSerialSkipUnknown_Default);
+}
+
+void CObjectIStream::SetSkipUnknownGlobal(ESerialSkipUnknown skip)
+{
+    SetSettingGlobal<TSkipUnknownMembersParam>(skip, eSerialSkipUnknown_Default);
+}
+
+void CObjectIStream::SetSkipUnknownVariantsThread(ESerialSkipUnknown skip)
+{
+    SetSettingThread<TSkipUnknownVariantsParam>(skip, eSerialSkipUnknown_Default);
+}
+
+void CObjectIStream::SetSkipUnknownVariantsGlobal(ESerialSkipUnknown skip)
+{
+    SetSettingGlobal<TSkipUnknownVariantsParam>(skip, eSerialSkipUnknown_Default);
+}
+
+namespace {
+ESerialSkipUnknown s_Resolve(ESerialSkipUnknown& current, ESerialSkipUnknown configured)
+{
+    if (current == eSerialSkipUnknown_Default) {
+        current = configured == eSerialSkipUnknown_Default ? eSerialSkipUnknown_No
+                                                           : configured;
+    }
+    return current;
+}
+} // namespace
+
+ESerialSkipUnknown CObjectIStream::UpdateSkipUnknownMembers(void)
+{
+    return s_Resolve(m_SkipUnknown, x_GetSkipUnknownDefault());
+}
+
+ESerialSkipUnknown CObjectIStream::UpdateSkipUnknownVariants(void)
+{
+    return s_Resolve(m_SkipUnknownVariants, x_GetSkipUnknownVariantsDefault());
+}
+
+void CObjectIStream::SetSkipUnknownMembers(ESerialSkipUnknown skip)
+{
+    if ( !IsStickySetting(UpdateSkipUnknownMembers()) ) {
+        m_SkipUnknown = skip;
+    }
+}
+
+void CObjectIStream::SetSkipUnknownVariants(ESerialSkipUnknown skip)
+{
+    if ( !IsStickySetting(UpdateSkipUnknownVariants()) ) {
+        m_SkipUnknownVariants = skip;
+    }
+}
+
+EFixNonPrint CObjectIStream::x_GetFixCharsMethodDefault(void)
+{
+    static const TWrongCharsReadParam s_Method;
+    return s_Method.Get();
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Construction
 
 CObjectIStream::CObjectIStream(ESerialDataFormat format)
     : m_SpecialCaseUsed(eReadAsNormal), m_SpecialCaseToExpect(0),
       m_MemberDefault(0), m_DataFormat(format), m_Fail(fNoError),
-      m_VerifyData(eSerialVerifyData_Yes), m_DiscardCurrObject(false)
+      m_VerifyData(x_GetVerifyDataDefault()), m_DiscardCurrObject(false),
+      m_Flags(0), m_SkipUnknown(eSerialSkipUnknown_Default),
+      m_SkipUnknownVariants(eSerialSkipUnknown_Default),
+      m_FixMethod(x_GetFixCharsMethodDefault())
 {
 }
 
 CObjectIStream::~CObjectIStream(void)
 {
+}
+
+CObjectIStream* CObjectIStream::Create(ESerialDataFormat /*format*/)
+{
+    // Seam: the format streams are not built yet; every format is
+    // unsupported until they are.
+    VORN_THROW(CSerialException, eNotImplemented,
+               "CObjectIStream::Open: unsupported format");
+}
+
+CObjectIStream* CObjectIStream::Create(ESerialDataFormat format, CByteSource& /*source*/)
+{
+    // Seam: opening on a byte source comes with the stream's input buffer.
+    return Create(format);
 }
 
 CObjectIStream::TFailFlags CObjectIStream::SetFailFlags(TFailFlags flags,
@@ -88,6 +267,11 @@ double CObjectIStream::ReadDouble(void) { VORN_NOT_IMPLEMENTED("ReadDouble"); }
 long double CObjectIStream::ReadLDouble(void) { return ReadDouble(); }
 void CObjectIStream::ReadString(string&, EStringType) { VORN_NOT_IMPLEMENTED("ReadString"); }
 void CObjectIStream::ReadStringStore(string& s) { ReadString(s); }
+void CObjectIStream::ReadPackedString(string& s, CPackString& pack, EStringType type)
+{
+    ReadString(s, type);
+    pack.Pack(s);
+}
 char* CObjectIStream::ReadCString(void) { VORN_NOT_IMPLEMENTED("ReadCString"); }
 void CObjectIStream::ReadNull(void) { VORN_NOT_IMPLEMENTED("ReadNull"); }
 TEnumValueType CObjectIStream::ReadEnum(const CEnumeratedTypeValues&)
@@ -155,6 +339,34 @@ TObjectPtr CObjectIStream::ReadPointer(TTypeInfo declaredType)
 void CObjectIStream::SkipPointer(TTypeInfo declaredType)
 {
     declaredType->SkipData(*this);
+}
+
+void CObjectIStream::SkipFileHeader(TTypeInfo) {}
+void CObjectIStream::EndOfRead(void)
+{
+    ResetState();
+    m_DiscardCurrObject = false;
+    m_MemberDefault = 0;
+    m_SpecialCaseUsed = eReadAsNormal;
+    m_SpecialCaseToExpect = 0;
+}
+
+void CObjectIStream::BeginChoice(const CChoiceTypeInfo*) {}
+TMemberIndex CObjectIStream::BeginChoiceVariant(const CChoiceTypeInfo*)
+{ VORN_NOT_IMPLEMENTED("BeginChoiceVariant"); }
+void CObjectIStream::EndChoiceVariant(void) {}
+void CObjectIStream::EndChoice(void) {}
+void CObjectIStream::SkipAnyContentVariant(void) { SkipAnyContentObject(); }
+
+void CObjectIStream::ReadChoiceSimple(const CChoiceTypeInfo* choiceType,
+                                      TObjectPtr choicePtr)
+{
+    CChoiceTypeInfoFunctions::ReadChoiceDefault(*this, choiceType, choicePtr);
+}
+
+void CObjectIStream::SkipChoiceSimple(const CChoiceTypeInfo* choiceType)
+{
+    CChoiceTypeInfoFunctions::SkipChoiceDefault(*this, choiceType);
 }
 
 void CObjectIStream::BeginBytes(ByteBlock&) { VORN_NOT_IMPLEMENTED("BeginBytes"); }
@@ -259,6 +471,16 @@ void CObjectIStream::x_SetPathHooks(bool set)
                         &CMemberInfo::SetPathSkipHook);
 }
 
+void CObjectIStream::ReadExternalObject(TObjectPtr object, TTypeInfo typeInfo)
+{
+    typeInfo->ReadData(*this, object);
+}
+
+void CObjectIStream::SkipExternalObject(TTypeInfo typeInfo)
+{
+    SkipObject(typeInfo);
+}
+
 void CObjectIStream::AddMonitorType(TTypeInfo type)
 {
     m_MonitorTypes.insert(type);
@@ -305,6 +527,18 @@ void CObjectIStream::ByteBlock::End(void)
     }
     m_Stream.EndBytes(*this);
     m_Ended = true;
+}
+
+// An alias is the referenced type under the alias name.
+void CObjectIStream::ReadAlias(const CAliasTypeInfo* aliasType, TObjectPtr aliasPtr)
+{
+    ReadNamedType(aliasType, aliasType->GetPointedType(),
+                  aliasType->GetDataPtr(aliasPtr));
+}
+
+void CObjectIStream::SkipAlias(const CAliasTypeInfo* aliasType)
+{
+    SkipNamedType(aliasType, aliasType->GetPointedType());
 }
 
 } // namespace vorn

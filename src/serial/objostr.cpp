@@ -4,12 +4,101 @@
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/member.hpp>
 #include <serial/objhook.hpp>
+#include <serial/impl/aliasinfo.hpp>
+#include <corelib/vorn_param.hpp>
+#include <corelib/vorndiag.hpp>
+#include "serial_settings.hpp"
 
 namespace vorn {
 
+/////////////////////////////////////////////////////////////////////////////
+// Write-side settings
+
+VORN_PARAM_ENUM_DECL(ESerialVerifyData, SERIAL, VERIFY_DATA_WRITE);
+VORN_PARAM_ENUM_ARRAY(ESerialVerifyData, SERIAL, VERIFY_DATA_WRITE) = {
+    VORN_SERIAL_VERIFY_DATA_NAMES
+};
+VORN_PARAM_ENUM_DEF(ESerialVerifyData, SERIAL, VERIFY_DATA_WRITE,
+                    eSerialVerifyData_Default);
+typedef VORN_PARAM_TYPE(SERIAL, VERIFY_DATA_WRITE) TVerifyDataWriteParam;
+
+VORN_PARAM_ENUM_DECL(EFixNonPrint, SERIAL, WRONG_CHARS_WRITE);
+VORN_PARAM_ENUM_ARRAY(EFixNonPrint, SERIAL, WRONG_CHARS_WRITE) = {
+    VORN_SERIAL_FIX_NON_PRINT_NAMES
+};
+VORN_PARAM_ENUM_DEF(EFixNonPrint, SERIAL, WRONG_CHARS_WRITE, eFNP_ReplaceAndWarn);
+typedef VORN_PARAM_TYPE(SERIAL, WRONG_CHARS_WRITE) TWrongCharsWriteParam;
+
+VORN_PARAM_DECL(bool, SERIAL, FastWriteDouble);
+VORN_PARAM_DEF(bool, SERIAL, FastWriteDouble, true);
+typedef VORN_PARAM_TYPE(SERIAL, FastWriteDouble) TFastWriteDoubleParam;
+
+namespace {
+bool s_Disables(ESerialVerifyData verify, ESerialVerifyData current)
+{
+    return verify != current  &&
+        (verify == eSerialVerifyData_No  ||  verify == eSerialVerifyData_Never);
+}
+} // namespace
+
+ESerialVerifyData CObjectOStream::x_GetVerifyDataDefault(void)
+{
+    return ResolveVerifyData<TVerifyDataWriteParam>("SERIAL_VERIFY_DATA_WRITE");
+}
+
+void CObjectOStream::SetVerifyData(ESerialVerifyData verify)
+{
+    if (IsStickySetting(m_VerifyData)) {
+        return;
+    }
+    if (verify == eSerialVerifyData_Default) {
+        verify = x_GetVerifyDataDefault();
+    }
+    if (s_Disables(verify, m_VerifyData)) {
+        ERR_POST_XX_ONCE(802, 1, Info <<
+                         "CObjectOStream::SetVerifyData: data verification disabled");
+    }
+    m_VerifyData = verify;
+}
+
+void CObjectOStream::SetVerifyDataThread(ESerialVerifyData verify)
+{
+    SetSettingThread<TVerifyDataWriteParam>(verify, eSerialVerifyData_Default,
+                                            [verify](ESerialVerifyData current) {
+        if (s_Disables(verify, current)) {
+            ERR_POST_XX_ONCE(802, 2, Warning <<
+                "CObjectOStream::SetVerifyDataThread: data verification disabled");
+        }
+    });
+}
+
+void CObjectOStream::SetVerifyDataGlobal(ESerialVerifyData verify)
+{
+    SetSettingGlobal<TVerifyDataWriteParam>(verify, eSerialVerifyData_Default,
+                                            [verify](ESerialVerifyData current) {
+        if (s_Disables(verify, current)) {
+            ERR_POST_XX_ONCE(802, 3, Warning <<
+                "CObjectOStream::SetVerifyDataGlobal: data verification disabled");
+        }
+    });
+}
+
+EFixNonPrint CObjectOStream::x_GetFixCharsMethodDefault(void)
+{
+    static const TWrongCharsWriteParam s_Method;
+    return s_Method.Get();
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Construction
+
 CObjectOStream::CObjectOStream(ESerialDataFormat format)
     : m_DataFormat(format), m_Fail(fNoError),
-      m_VerifyData(eSerialVerifyData_Yes), m_SpecialCaseMode(eSpecialCase_None),
+      m_VerifyData(x_GetVerifyDataDefault()),
+      m_FixMethod(x_GetFixCharsMethodDefault()),
+      m_FastWriteDouble(TFastWriteDoubleParam::GetThreadDefault()),
+      m_SpecialCaseMode(eSpecialCase_None),
       m_WriteDefaults(false)
 {
 }
@@ -184,6 +273,20 @@ void CObjectOStream::WritePointer(TConstObjectPtr object, TTypeInfo declaredType
     declaredType->GetRealTypeInfo(object)->WriteData(*this, object);
 }
 
+void CObjectOStream::BeginChoice(const CChoiceTypeInfo*) {}
+void CObjectOStream::BeginChoiceVariant(const CChoiceTypeInfo*, const CMemberId&) {}
+void CObjectOStream::EndChoiceVariant(void) {}
+void CObjectOStream::EndChoice(void) {}
+
+void CObjectOStream::WriteFileHeader(TTypeInfo) {}
+void CObjectOStream::WriteSeparator(void) {}
+void CObjectOStream::EndOfWrite(void) { ResetState(); }
+
+void CObjectOStream::WriteExternalObject(TConstObjectPtr object, TTypeInfo typeInfo)
+{
+    typeInfo->WriteData(*this, object);
+}
+
 void CObjectOStream::BeginBytes(const ByteBlock&) { VORN_NOT_IMPLEMENTED("BeginBytes"); }
 void CObjectOStream::WriteBytes(const ByteBlock&, const char*, size_t)
 { VORN_NOT_IMPLEMENTED("WriteBytes"); }
@@ -222,37 +325,18 @@ void CObjectOStream::ByteBlock::End(void)
 }
 
 
-/////////////////////////////////////////////////////////////////////////////
-// CObjectStreamCopier
-
-void CObjectStreamCopier::ThrowError1(const CDiagCompileInfo& info,
-                                      CObjectIStream::TFailFlags flags,
-                                      const string& message)
+// An alias is the referenced type under the alias name.
+void CObjectOStream::WriteAlias(const CAliasTypeInfo* aliasType,
+                                TConstObjectPtr aliasPtr)
 {
-    m_Out.SetFailFlags(CObjectOStream::fInvalidData);
-    m_In.ThrowError1(info, flags, message);
+    WriteNamedType(aliasType, aliasType->GetPointedType(),
+                   aliasType->GetDataPtr(aliasPtr));
 }
 
-void CObjectStreamCopier::CopyPointer(TTypeInfo declaredType)
+void CObjectOStream::CopyAlias(const CAliasTypeInfo* aliasType,
+                               CObjectStreamCopier& copier)
 {
-    declaredType->CopyData(*this);
-}
-
-void CObjectStreamCopier::CopyByteBlock(void)
-{
-    CObjectIStream::ByteBlock in(m_In);
-    std::vector<char> bytes;
-    char buffer[4096];
-    size_t count;
-    while ((count = in.Read(buffer, sizeof(buffer))) != 0) {
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
-    in.End();
-    CObjectOStream::ByteBlock out(m_Out, bytes.size());
-    if ( !bytes.empty() ) {
-        out.Write(bytes.data(), bytes.size());
-    }
-    out.End();
+    CopyNamedType(aliasType, aliasType->GetPointedType(), copier);
 }
 
 } // namespace vorn

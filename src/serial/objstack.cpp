@@ -1,6 +1,8 @@
 #include <serial/impl/objstack.hpp>
 #include <serial/impl/ptrinfo.hpp>
 #include <serial/impl/continfo.hpp>
+#include <serial/exception.hpp>
+#include <corelib/vorndiag.hpp>
 #include <cstring>
 
 namespace vorn {
@@ -300,6 +302,37 @@ TTypeInfo CObjectStack::GetContainerElementTypeInfo(TTypeInfo typeInfo)
 ETypeFamily CObjectStack::GetContainerElementTypeFamily(TTypeInfo typeInfo)
 {
     return GetContainerElementTypeInfo(typeInfo)->GetTypeFamily();
+}
+
+char ReplaceVisibleChar(char c, EFixNonPrint method, const CObjectStack* stack,
+                        const string& text)
+{
+    if (method == eFNP_Replace) {
+        return '#';
+    }
+    if (method != eFNP_Throw  &&  method != eFNP_Abort  &&
+        method != eFNP_ReplaceAndWarn) {
+        return '#';
+    }
+    string message;
+    if (stack) {
+        message = stack->GetStackTrace() + "\n";
+    }
+    message += "Bad char [0x" + NStr::UIntToString((unsigned char) c, 0, 16) +
+        "] in string";
+    if (stack) {
+        message += " at " + stack->GetPosition();
+    }
+    if ( !text.empty() ) {
+        message += "\n" + text;
+    }
+    if (method == eFNP_ReplaceAndWarn) {
+        ERR_POST_XX(803, 7, Error << message);
+        return '#';
+    }
+    // Abort too: bad input is the caller's failure to handle, never the end
+    // of the process.
+    VORN_THROW(CSerialException, eFormatError, message);
 }
 
 } // namespace vorn

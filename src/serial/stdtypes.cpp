@@ -1,4 +1,5 @@
 #include <serial/impl/stdtypes.hpp>
+#include <serial/impl/choiceptr.hpp>
 #include <serial/exception.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -624,10 +625,7 @@ TTypeInfo CStdTypeInfo<bool>::GetTypeInfoNullBool(void)
 
 CTypeInfo* CStdTypeInfo<bool>::CreateTypeInfoNullBool(void)
 {
-    // Seam: the NULL description of the choice-pointer unit is not built
-    // yet; a void description with the universal tag of NULL stands in.
-    CVoidTypeInfo* info = new CVoidTypeInfo;
-    info->SetTag(5, CAsnBinaryDefs::eUniversal);
+    CVoidTypeInfo* info = new CNullTypeInfo;
     info->SetMemFunctions(&CNullBoolFunctions::Create, &CNullBoolFunctions::IsDefault,
                           &CNullBoolFunctions::SetDefault, &CNullBoolFunctions::Equals,
                           &CNullBoolFunctions::Assign);

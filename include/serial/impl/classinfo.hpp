@@ -17,6 +17,8 @@ public:
     virtual ~CSerialUserOp(void) {}
 protected:
     friend class CClassTypeInfo;
+    friend class CChoiceTypeInfo;
+    friend class CChoiceTypeInfoFunctions;
     virtual void UserOp_Assign(const CSerialUserOp& source) = 0;
     virtual bool UserOp_Equals(const CSerialUserOp& object) const = 0;
 };
@@ -58,6 +60,10 @@ public:
     { return GetMemberInfo(GetItems().FirstIndex()); }
     bool IsImplicitNonEmpty(void) const
     { return GetImplicitMember()->NonEmpty(); }
+
+    /// The object's most derived class, by the class's identity function.
+    const std::type_info* GetCPlusPlusTypeInfo(TConstObjectPtr object) const
+    { return m_GetTypeIdFunction ? m_GetTypeIdFunction(object) : &GetId(); }
 
     void SetParentClass(TTypeInfo parentClass);
     const CClassTypeInfo* GetParentClassInfo(void) const { return m_ParentClassInfo; }

@@ -105,6 +105,20 @@ void ChangeHookData(const TData& data, void (CHookDataBase::*change)(TArgs...),
 }
 
 
+/// The hook a hook-aware function runs: the stream's local one, else the
+/// global one, else the one at the stream's path; null when none is set.
+template<class THook>
+CRef<THook> FindHook(const CHookDataBase& data, const CLocalHookSetBase& key,
+                     CObjectStack& stk)
+{
+    CRef<CObject> hook = data.GetHook(key);
+    if ( !hook ) {
+        hook = data.GetPathHook(stk);
+    }
+    return CRef<THook>(static_cast<THook*>(hook.GetPointerOrNull()));
+}
+
+
 /// A slot of functions of one kind (read, write, skip or copy).  Callers
 /// read the current function without a lock; it is either the default or
 /// the hook-aware function.

@@ -7,6 +7,7 @@
 
 #include <serial/impl/item.hpp>
 #include <corelib/tempstr.hpp>
+#include <corelib/vornstr.hpp>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -108,6 +109,28 @@ private:
     mutable std::atomic<TItemsByOffset*> m_ItemsByOffset;
 };
 
+/// Calls `func` with each item named in `names` (comma-separated), or with
+/// every item for "*"; names that are no item are passed over.
+template<class TFunc>
+void ForEachItemNamed(CItemsInfo& items, const CTempString& names, TFunc func)
+{
+    if (names == "*") {
+        for (CItemsInfo::CIterator i(items);  i.Valid();  ++i) {
+            func(items.GetItemInfo(*i));
+        }
+        return;
+    }
+    std::vector<CTempString> parts;
+    NStr::Split(names, ",", parts, 0);
+    for (const CTempString& name : parts) {
+        TMemberIndex index = items.Find(name);
+        if (index != kNoItemIndex) {
+            func(items.GetItemInfo(index));
+        }
+    }
+}
+
 } // namespace vorn
+
 
 #endif

@@ -171,6 +171,12 @@ private:
     mutable bool   m_PathValid;
 };
 
+/// Reports a character a format does not accept in a visible string, as the
+/// method says, and returns its replacement '#'.  `stack` may be null; `text`
+/// is extra context.
+char ReplaceVisibleChar(char c, EFixNonPrint method, const CObjectStack* stack,
+                        const string& text);
+
 } // namespace vorn
 
 #endif

@@ -12,6 +12,7 @@
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/enumerated.hpp>
 #include <serial/impl/stdtypes.hpp>
+#include <serial/impl/choice.hpp>
 #include <serial/objhook.hpp>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,29 @@ public:
         int count = std::stoi(Next("ReadContainer"));
         for (int i = 0;  i < count;  ++i) {
             containerType->AddElement(containerPtr, *this);
+        }
+    }
+    /// A variant is announced by its name; an unknown name answers 0.
+    virtual TMemberIndex BeginChoiceVariant(const CChoiceTypeInfo* choiceType)
+    {
+        return choiceType->GetVariants().Find(Next("BeginChoiceVariant"));
+    }
+    virtual void SkipAnyContentVariant(void) { Next("SkipAnyContentVariant"); }
+    virtual void ReadChoiceSimple(const CChoiceTypeInfo* choiceType, TObjectPtr choicePtr)
+    {
+        m_Log.push_back("ReadChoiceSimple");
+        CObjectIStream::ReadChoiceSimple(choiceType, choicePtr);
+    }
+    virtual void SkipChoiceSimple(const CChoiceTypeInfo* choiceType)
+    {
+        m_Log.push_back("SkipChoiceSimple");
+        CObjectIStream::SkipChoiceSimple(choiceType);
+    }
+    virtual void SkipClassSequential(const CClassTypeInfo* classType)
+    {
+        m_Log.push_back("SkipClassSequential");
+        for (CItemsInfo::CIterator i(classType->GetMembers());  i.Valid();  ++i) {
+            classType->GetMemberInfo(*i)->GetTypeInfo()->SkipData(*this);
         }
     }
     virtual TObjectPtr ReadPointer(TTypeInfo declaredType)
@@ -195,6 +219,16 @@ public:
              more = containerType->NextElement(i)) {
             containerType->GetElementType()->WriteData(*this,
                                                        containerType->GetElementPtr(i));
+        }
+    }
+    virtual void BeginChoiceVariant(const CChoiceTypeInfo*, const CMemberId& id)
+    { Put("BeginChoiceVariant " + id.GetName()); }
+    virtual void CopyClassSequential(const CClassTypeInfo* classType,
+                                     CObjectStreamCopier& copier)
+    {
+        Put("CopyClass " + classType->GetName());
+        for (CItemsInfo::CIterator i(classType->GetMembers());  i.Valid();  ++i) {
+            classType->GetMemberInfo(*i)->GetTypeInfo()->CopyData(copier);
         }
     }
     virtual void BeginBytes(const ByteBlock& block)

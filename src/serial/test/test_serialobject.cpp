@@ -1,0 +1,146 @@
+// The base of data objects: assignment and comparison through the type
+// description, the unassigned-member error and its setting, the dump.
+// The setting is process-wide; each test runs in a process of its own.
+
+#include "serial_test_util.hpp"
+#include "serial_names.hpp"
+#include "../../corelib/test/diag_test_util.hpp"
+#include <serial/serialobject.hpp>
+#include <sstream>
+#include <thread>
+
+using namespace vorn;
+using namespace vorn_test;
+
+namespace {
+
+/// Sample ::= SEQUENCE { note VisibleString, count INTEGER }
+class CSample : public CSerialObject
+{
+public:
+    std::string m_Note;
+    int         m_Count = 0;
+    static TTypeInfo GetTypeInfo(void);
+    virtual TTypeInfo GetThisTypeInfo(void) const { return GetTypeInfo(); }
+};
+
+TObjectPtr s_CreateSample(TTypeInfo, CObjectMemoryPool*) { return new CSample; }
+
+TTypeInfo CSample::GetTypeInfo(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(CSample), "Sample", static_cast<const CObject*>(0),
+            &s_CreateSample, typeid(CSample), 0);
+        c->AddMember("note", MemberOffsetOf(&CSample::m_Note),
+                     CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()));
+        c->AddMember("count", MemberOffsetOf(&CSample::m_Count),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->SetModuleName("Sample-Module");
+        return c;
+    }();
+    return info;
+}
+
+class COther : public CSerialObject
+{
+public:
+    virtual TTypeInfo GetThisTypeInfo(void) const { return GetPointTypeInfo(); }
+};
+
+std::string s_Unassigned(const CSerialObject& object, TMemberIndex index)
+{
+    try {
+        object.ThrowUnassigned(index);
+    } catch (const CUnassignedMember& e) {
+        EXPECT_EQ(e.GetErrCode(), CUnassignedMember::eGet);
+        return e.GetMsg();
+    }
+    return "(returned)";
+}
+
+} // namespace
+
+TEST(SerialObject, UnassignedMemberMessages)
+{
+    CSample s;
+    EXPECT_EQ(s_Unassigned(s, 0),
+              "CSample::GetNote(): Attempt to get unassigned member Sample-Module::Sample.note");
+    EXPECT_EQ(s_Unassigned(s, 5),
+              "CSample: Attempt to get unassigned member Sample-Module::Sample.[6]");
+}
+
+TEST(SerialObject, GlobalNoLetsGettersReturn)
+{
+    CSample s;
+    CSerialObject::SetVerifyDataGlobal(eSerialVerifyData_No);
+    EXPECT_EQ(s_Unassigned(s, 0), "(returned)");
+    CSerialObject::SetVerifyDataGlobal(eSerialVerifyData_Default);
+    EXPECT_NE(s_Unassigned(s, 0), "(returned)");
+}
+
+TEST(SerialObject, NeverSticks)
+{
+    CSample s;
+    CSerialObject::SetVerifyDataGlobal(eSerialVerifyData_Never);
+    CSerialObject::SetVerifyDataGlobal(eSerialVerifyData_Yes);
+    CSerialObject::SetVerifyDataThread(eSerialVerifyData_Yes);
+    EXPECT_EQ(s_Unassigned(s, 0), "(returned)");
+}
+
+TEST(SerialObject, ThreadValueForItsThreadOnly)
+{
+    CSample s;
+    CSerialObject::SetVerifyDataThread(eSerialVerifyData_No);
+    std::string other;
+    std::thread t([&] { other = s_Unassigned(s, 0); });
+    t.join();
+    EXPECT_NE(other, "(returned)");
+    EXPECT_EQ(s_Unassigned(s, 0), "(returned)");
+    CSerialObject::SetVerifyDataThread(eSerialVerifyData_Default);
+    EXPECT_NE(s_Unassigned(s, 0), "(returned)");
+}
+
+TEST(SerialObject, AssignAndEquals)
+{
+    CRef<CSample> a(new CSample), b(new CSample);
+    a->m_Note = "n";
+    a->m_Count = 3;
+    EXPECT_FALSE(a->Equals(*b));
+    b->Assign(*a);
+    EXPECT_EQ(b->m_Count, 3);
+    EXPECT_TRUE(a->Equals(*b));
+    {
+        CDiagCapture capture(eDiag_Info);
+        a->Assign(*a);
+        capture.ExpectOne(eDiag_Warning, 801, 3,
+                          "CSerialObject::Assign(): an attempt to assign a serial object to itself");
+    }
+    COther other;
+    EXPECT_SERIAL_ERROR(a->Assign(other), "Assignment of incompatible types: ");
+    EXPECT_SERIAL_ERROR(a->Equals(other), "Cannot compare types: ");
+}
+
+TEST(SerialObject, DumpHasTheBanners)
+{
+    CSample s;
+    std::ostringstream out;
+    s.DebugDumpText(out, "sample", 1);
+    EXPECT_NE(out.str().find("****** begin ASN dump ******"), std::string::npos);
+    EXPECT_NE(out.str().find("****** end   ASN dump ******"), std::string::npos);
+}
+
+TEST(SerialObject, GeneratedClassNames)
+{
+    struct SCase { const char* name; const char* form; };
+    const SCase cases[] = {
+        { "seq-entry", "Seq_entry" },
+        { "Outer.inner", "Outer::C_Inner" },
+        { "Outer.items.E", "Outer::C_E_Items" },
+        { "Outer.E", "Outer::C_E" },
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(SerialClassName(c.name), c.form) << c.name;
+    }
+}
