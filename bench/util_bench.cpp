@@ -1,20 +1,31 @@
 // Throughput of the line readers and the object streams' character buffers
-// on a large generated text, each against a plain std::getline loop (or a
-// plain ostream write loop) measured in the same run.  Prints MB/s and
-// the ratio toolkit speed / baseline speed (1.00 = as fast, higher is
-// faster).
+// on a large generated text, each against a baseline measured in the same
+// run: a plain std::getline loop for the line loops, a per-byte
+// streambuf::sbumpc loop for the per-byte parser loop (a per-byte loop is
+// unlike work to a memory-scanning line loop, so its ratio to getline is
+// printed beside it for reference only), a plain ostream write loop for
+// output.  Prints MB/s and the ratio toolkit speed / baseline speed (1.00 =
+// as fast, higher is faster).
+//
+// The machine is shared: every case runs once per round, all cases in each
+// round, and the best of the rounds counts; time is the thread's CPU time
+// (user and system), which a busy machine disturbs far less than the clock
+// on the wall.
 
 #include <util/line_reader.hpp>
 #include <util/strbuffer.hpp>
 #include <util/bytesrc.hpp>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 using namespace vorn;
@@ -22,7 +33,7 @@ using namespace vorn;
 namespace {
 
 const size_t kFileSize = 64 * 1024 * 1024;
-const int    kRounds = 3;
+const int    kRounds = 7;
 
 std::string s_MakeFile(void)
 {
@@ -55,18 +66,11 @@ std::string s_MakeFile(void)
     return name;
 }
 
-template<class F>
-double s_Best(F f, size_t* checksum)
+double s_CpuSeconds(void)
 {
-    double best = 1e30;
-    for (int i = 0; i < kRounds; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        *checksum = f();
-        double t = std::chrono::duration<double>(
-            std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, t);
-    }
-    return best;
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 class CNullBuf : public std::streambuf
@@ -76,32 +80,25 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void s_Report(const char* name, double secs, double base_secs, size_t bytes)
-{
-    double mbs = bytes / secs / 1e6;
-    printf("%-44s %9.1f MB/s   ratio %.2f\n", name, mbs, base_secs / secs);
-}
+struct SCase {
+    const char*             name;
+    int                     baseline;   // index of its baseline; -1: none
+    std::function<size_t()> run;        // returns a checksum
+    double                  best;
+    size_t                  checksum;
+};
 
 } // namespace
 
 int main(void)
 {
     std::string file = s_MakeFile();
-    size_t bytes = kFileSize;
-    size_t sum = 0, check = 0;
-
-    double base = s_Best([&]() {
-        std::ifstream in(file, std::ios::binary);
-        std::string line;
-        size_t n = 0;
-        while (std::getline(in, line)) {
-            n += line.size();
-        }
-        return n;
-    }, &sum);
-    s_Report("baseline std::getline", base, base, bytes);
-
-    auto lines = [&](ILineReader& r) {
+    std::vector<SCase> cases;
+    auto add = [&](const char* name, int baseline, std::function<size_t()> run) {
+        cases.push_back(SCase{name, baseline, std::move(run), 1e30, 0});
+        return int(cases.size() - 1);
+    };
+    auto lines = [](ILineReader& r) {
         size_t n = 0;
         while (!r.AtEOF()) {
             ++r;
@@ -109,49 +106,39 @@ int main(void)
         }
         return n;
     };
-    double t = s_Best([&]() {
+    // Every reader below counts the bytes that are not line feeds
+    auto open = [&](CIStreamBuffer& b) {
+        CRef<CByteSource> src(new CFileByteSource(file, true));
+        CRef<CByteSourceReader> rd = src->Open();
+        b.Open(*rd);
+        return rd;
+    };
+
+    int getline = add("baseline std::getline", -1, [&]() {
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        size_t n = 0;
+        while (std::getline(in, line)) {
+            n += line.size();
+        }
+        return n;
+    });
+    add("CStreamLineReader", getline, [&]() {
         std::ifstream in(file, std::ios::binary);
         CStreamLineReader r(in);
         return lines(r);
-    }, &check);
-    s_Report("CStreamLineReader", t, base, bytes);
-    if (check != sum) printf("  checksum mismatch\n");
-
-    t = s_Best([&]() {
+    });
+    add("CBufferedLineReader", getline, [&]() {
         CBufferedLineReader r(file);
         return lines(r);
-    }, &check);
-    s_Report("CBufferedLineReader", t, base, bytes);
-    if (check != sum) printf("  checksum mismatch\n");
-
-    t = s_Best([&]() {
+    });
+    add("CMemoryLineReader (ILineReader::New)", getline, [&]() {
         CRef<ILineReader> r = ILineReader::New(file);
         return lines(*r);
-    }, &check);
-    s_Report("CMemoryLineReader (ILineReader::New)", t, base, bytes);
-    if (check != sum) printf("  checksum mismatch\n");
-
-    t = s_Best([&]() {
-        CRef<CByteSource> src(new CFileByteSource(file, true));
-        CRef<CByteSourceReader> rd = src->Open();
+    });
+    add("CIStreamBuffer ReadLine", getline, [&]() {
         CIStreamBuffer b;
-        b.Open(*rd);
-        size_t n = 0;
-        while (b.HasMore()) {
-            if (b.GetChar() != '\n') {
-                ++n;
-            }
-        }
-        return n;
-    }, &check);
-    s_Report("CIStreamBuffer GetChar per byte (parser loop)", t, base, bytes);
-    if (check != sum) printf("  checksum mismatch\n");
-
-    t = s_Best([&]() {
-        CRef<CByteSource> src(new CFileByteSource(file, true));
-        CRef<CByteSourceReader> rd = src->Open();
-        CIStreamBuffer b;
-        b.Open(*rd);
+        CRef<CByteSourceReader> rd = open(b);
         size_t n = 0;
         char buf[4096];
         size_t k;
@@ -159,15 +146,10 @@ int main(void)
             n += k - (buf[k - 1] == '\n');
         }
         return n;
-    }, &check);
-    s_Report("CIStreamBuffer ReadLine", t, base, bytes);
-    if (check != sum) printf("  checksum mismatch\n");
-
-    t = s_Best([&]() {
-        CRef<CByteSource> src(new CFileByteSource(file, true));
-        CRef<CByteSourceReader> rd = src->Open();
+    });
+    add("CIStreamBuffer FindChar per line", getline, [&]() {
         CIStreamBuffer b;
-        b.Open(*rd);
+        CRef<CByteSourceReader> rd = open(b);
         size_t n = 0;
         while (b.HasMore()) {
             std::int64_t start = b.GetStreamPosAsInt8();
@@ -176,9 +158,30 @@ int main(void)
             b.SkipChar();
         }
         return n;
-    }, &check);
-    s_Report("CIStreamBuffer FindChar per line", t, base, bytes);
-    if (check != sum) printf("  checksum mismatch\n");
+    });
+    int sbumpc = add("baseline streambuf::sbumpc per byte", -1, [&]() {
+        std::ifstream in(file, std::ios::binary);
+        std::streambuf* sb = in.rdbuf();
+        size_t n = 0;
+        int c;
+        while ((c = sb->sbumpc()) != EOF) {
+            if (c != '\n') {
+                ++n;
+            }
+        }
+        return n;
+    });
+    int getchar = add("CIStreamBuffer GetChar per byte (parser loop)", sbumpc, [&]() {
+        CIStreamBuffer b;
+        CRef<CByteSourceReader> rd = open(b);
+        size_t n = 0;
+        while (b.HasMore()) {
+            if (b.GetChar() != '\n') {
+                ++n;
+            }
+        }
+        return n;
+    });
 
     // Output: the same lines written out
     std::vector<std::string> all;
@@ -188,7 +191,7 @@ int main(void)
         while (std::getline(in, line)) all.push_back(line);
     }
     CNullBuf nb;
-    double obase = s_Best([&]() {
+    int owrite = add("baseline ostream write", -1, [&]() {
         std::ostream out(&nb);
         for (const std::string& l : all) {
             out.write(l.data(), l.size());
@@ -196,9 +199,8 @@ int main(void)
         }
         out.flush();
         return size_t(0);
-    }, &check);
-    s_Report("baseline ostream write", obase, obase, bytes);
-    t = s_Best([&]() {
+    });
+    add("COStreamBuffer PutString+PutEol", owrite, [&]() {
         std::ostream out(&nb);
         COStreamBuffer b(out);
         for (const std::string& l : all) {
@@ -207,9 +209,34 @@ int main(void)
         }
         b.Flush();
         return size_t(0);
-    }, &check);
-    s_Report("COStreamBuffer PutString+PutEol", t, obase, bytes);
+    });
 
+    for (int round = 0; round < kRounds; ++round) {
+        for (SCase& c : cases) {
+            double t0 = s_CpuSeconds();
+            c.checksum = c.run();
+            c.best = std::min(c.best, s_CpuSeconds() - t0);
+        }
+    }
+
+    printf("%zu MiB generated text; thread CPU time, best of %d rounds; "
+           "ratio = speed / its baseline's speed (higher is faster)\n",
+           kFileSize >> 20, kRounds);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const SCase& c = cases[i];
+        int base = c.baseline < 0 ? int(i) : c.baseline;
+        printf("%-46s %8.1f MB/s   ratio %.2f", c.name,
+               kFileSize / c.best / 1e6, cases[base].best / c.best);
+        if (int(i) == getchar) {
+            // unlike work: one call per byte against a memory scan per line
+            printf("   (against getline %.2f: per-byte loop vs line loop)",
+                   cases[getline].best / c.best);
+        }
+        if (cases[base].checksum != c.checksum) {
+            printf("   checksum mismatch");
+        }
+        printf("\n");
+    }
     unlink(file.c_str());
     return 0;
 }

@@ -353,29 +353,37 @@ size_t CIStreamBuffer::ReadLine(char* buff, size_t size)
 {
     size_t count = 0;
     while (count < size) {
-        if (m_CurrentPos >= m_DataEndPos) {
+        const char* pos = m_CurrentPos;
+        if (pos >= m_DataEndPos) {
             try {
-                FillBuffer(m_CurrentPos);
+                pos = FillBuffer(pos);
             } catch (CEofException&) {
                 return count;
             }
         }
         // copy up to a line end in one go
-        const char* pos = m_CurrentPos;
-        const char* end = pos + std::min(size_t(m_DataEndPos - pos), size - count);
+        const char* dataEnd = m_DataEndPos;
+        const char* end = pos + std::min(size_t(dataEnd - pos), size - count);
         const char* eol = FindEol(pos, end);
         memcpy(buff + count, pos, eol - pos);
         count += eol - pos;
-        m_CurrentPos = eol;
-        if (eol < end) {
-            char c = *eol;
-            ++m_CurrentPos;
-            buff[count++] = '\n';
-            if (PeekCharNoEOF() == (c == '\n' ? '\r' : '\n')) {
+        if (eol == end) {
+            m_CurrentPos = eol;
+            continue;
+        }
+        // CR LF and LF CR each make one line end
+        char pair = *eol == '\n' ? '\r' : '\n';
+        buff[count++] = '\n';
+        ++eol;
+        if (eol < dataEnd) {
+            m_CurrentPos = eol + (*eol == pair);
+        } else {
+            m_CurrentPos = eol;
+            if (PeekCharNoEOF() == pair) {
                 SkipChar();
             }
-            return count;
         }
+        return count;
     }
     return count;
 }

@@ -2,11 +2,13 @@
 #include <util/util_exception.hpp>
 
 #include "../../corelib/test/diag_test_util.hpp"
+#include "eol_scan.hpp"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <sstream>
+#include <vector>
 
 using namespace vorn;
 
@@ -199,6 +201,89 @@ TEST(IStreamBuffer, LineEndsAndReadLine)
     EXPECT_EQ(2u, r.ReadLine(line, sizeof(line)));
     EXPECT_EQ("cd", std::string(line, 2));
     EXPECT_EQ(0u, r.ReadLine(line, 0));
+}
+
+// What ReadLine stores, one character at a time
+static std::vector<std::string> s_LinesOneByOne(const std::string& in, size_t size)
+{
+    std::vector<std::string> lines;
+    size_t i = 0;
+    for (;;) {
+        std::string line;
+        while (line.size() < size  &&  i < in.size()) {
+            char c = in[i++];
+            if (c == '\n'  ||  c == '\r') {
+                line += '\n';
+                if (i < in.size()  &&  in[i] == (c == '\n' ? '\r' : '\n')) {
+                    ++i;
+                }
+                break;
+            }
+            line += c;
+        }
+        if (line.empty()) {
+            return lines;
+        }
+        lines.push_back(line);
+    }
+}
+
+TEST(IStreamBuffer, ReadLineAcrossRefillsAndWindowEnds)
+{
+    // Line ends just before, on and after the end of the first window, a
+    // line longer than the window, and mixed line ends in every pairing
+    std::string text = std::string(4095, 'a') + "\r\n" + std::string(10, 'b')
+        + "\n\r" + std::string(9000, 'c') + "\r\r\n\n\n\r\rx\r";
+    unsigned x = 7;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245 + 12345;
+        text += "ab\r\n"[(x >> 16) % 5];
+    }
+    for (size_t step : {1, 3, 4095, 4096, 5000, 100000}) {
+        for (size_t size : {1, 2, 7, 4096, 20000}) {
+            SCOPED_TRACE("step " + std::to_string(step) + " size " + std::to_string(size));
+            CRef<CTrickleReader> r(new CTrickleReader(text, step));
+            CIStreamBuffer b;
+            b.Open(*r);
+            std::vector<char> buf(size);
+            std::vector<std::string> got;
+            size_t n;
+            while ((n = b.ReadLine(buf.data(), size)) > 0) {
+                got.emplace_back(buf.data(), n);
+            }
+            EXPECT_EQ(s_LinesOneByOne(text, size), got);
+            EXPECT_EQ(1u, b.GetLine());
+        }
+    }
+}
+
+TEST(EolScan, VectorScanAgreesWithTheReference)
+{
+    // every length up to a few vectors, a line end at every place, from
+    // every alignment
+    std::string text(80, 'q');
+    for (char eol : {'\n', '\r', 'q'}) {
+        for (size_t at = 0; at < 64; ++at) {
+            std::string t = text;
+            t[at] = eol;
+            t[at + 9] = '\r';   // a later line end must not win
+            for (size_t from = 0; from < 17; ++from) {
+                for (size_t len = 0; from + len <= t.size(); ++len) {
+                    const char* pos = t.data() + from;
+                    const char* end = pos + len;
+                    const char* expect = end;
+                    for (const char* p = pos; p < end; ++p) {
+                        if (*p == '\n'  ||  *p == '\r') {
+                            expect = p;
+                            break;
+                        }
+                    }
+                    ASSERT_EQ(expect, FindEol(pos, end)) << at << ' ' << from << ' ' << len;
+                    ASSERT_EQ(expect, FindEolScalar(pos, end)) << at << ' ' << from << ' ' << len;
+                }
+            }
+        }
+    }
 }
 
 TEST(IStreamBuffer, PositionsInCallerMemory)
