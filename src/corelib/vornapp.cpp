@@ -376,7 +376,11 @@ void CVornApplication::SetProgramDisplayName(const std::string& app_name)
     if (app_name.empty()) {
         return;
     }
-    m_ProgramDisplayName = app_name;
+    {
+        // The diagnostics read it from other threads
+        CMutexGuard guard(s_InstanceMutex);
+        m_ProgramDisplayName = app_name;
+    }
     if (GetDiagContext().GetAppName().empty()) {
         GetDiagContext().SetAppName(app_name);
     }

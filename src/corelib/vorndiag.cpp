@@ -1162,9 +1162,10 @@ CDiagContext::TUID CDiagContext::x_CreateUID(void) const
     long long pid = (long long) GetPID();
     long long t = (long long) time(0);
     string host = GetHost();
-    long long h = 212;
+    // Wraps around on long host names: unsigned, so that is defined
+    unsigned long long h = 212;
     for (char c : host) {
-        h = h * 1265 + (signed char) c;
+        h = h * 1265 + (unsigned long long) (long long) (signed char) c;
     }
     return (TUID) (((unsigned long long) (h & 0xFFFF) << 48)
                    | ((unsigned long long) (pid & 0xFFFF) << 32)
