@@ -10,6 +10,8 @@
 
 namespace vorn {
 
+class IRegistry;
+
 class CSysLog : public CDiagHandler
 {
 public:
@@ -49,9 +51,9 @@ public:
     CSysLog(const string& identity, TFlags flags, int facility_code);
     ~CSysLog(void);
 
-    /// The facility of the configuration's [LOG] SysLogFacility, for an
-    /// object made deferred.
-    void HonorRegistrySettings(void);
+    /// The facility of [LOG] SysLogFacility of `registry` (or, without
+    /// one, of the application's registry), for an object made deferred.
+    void HonorRegistrySettings(const IRegistry* registry = 0);
 
     void Post(const SDiagMessage& mess) override;
     void Post(const string& text, EPriority priority,

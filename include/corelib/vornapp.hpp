@@ -6,6 +6,7 @@
 /// AppMain runs the program through Init, Run and Exit and turns every
 /// outcome into an exit code.
 
+#include <corelib/vorndiag.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornmtx.hpp>
 #include <corelib/vornobj.hpp>
@@ -36,19 +37,6 @@ public:
     };
     const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CAppException, CCoreException);
-};
-
-
-/// Where diagnostics go from start-up on.
-enum EAppDiagStream {
-    eAppDiag_Stderr      = 0,
-    eAppDiag_Stdout      = 1,
-    eAppDiag_Cerr        = 2,
-    eAppDiag_Cout        = 3,
-    eAppDiag_Syslog      = 4,
-    eAppDiag_User        = 5,   ///< keep the handler the program installed
-    eAppDiag_AppSpecific = 6,
-    eAppDiag_Default     = 7
 };
 
 
@@ -233,6 +221,9 @@ protected:
     void x_HonorStandardSettings(void);
 
 private:
+    // The diagnostics' set-up calls SetupDiag_AppSpecific
+    friend class CDiagContext;
+
     CVornApplication(const CVornApplication&) = delete;
     CVornApplication& operator=(const CVornApplication&) = delete;
 

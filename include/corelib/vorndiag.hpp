@@ -21,6 +21,8 @@ class CException;
 class CStackTrace;
 class CDiagBuffer;
 class CDiagHandler;
+class CVornApplication;
+class CVornRegistry;
 class SDiagMessage;
 struct SDiagMessageData;
 
@@ -800,6 +802,11 @@ string GetLogFile(EDiagFileType file_type);
 /// The file named in the configuration (honouring [Log] NoCreate).
 bool   OpenLogFileFromConfig(const string& path);
 
+/// The standard log directory of a server installation: "/log/" and the
+/// port of the executable's web directory (from /etc/toolkitrc) or of
+/// SERVER_PORT; empty when neither is known.
+string GetDefaultLogLocation(CVornApplication& app);
+
 /// Whether SetLogFile with eDiagFile_All opens four files (on) or one
 /// file and a performance file (off, the default).
 void SetSplitLogFile(bool value = true);
@@ -861,6 +868,15 @@ void SetDiagStream(std::ostream* os, bool quick_flush = true,
                    FDiagCleanup cleanup = 0, void* cleanup_data = 0,
                    const string& stream_name = "");
 bool IsDiagStream(const std::ostream* os);
+/// The stream of the current handler (of its error file for a file
+/// handler); null when there is none.
+std::ostream* GetDiagStream(void);
+/// Let the current handler reopen its files when that is due.
+void DiagHandler_Reopen(void);
+/// Not available: posts an error and changes nothing.
+void SetDoubleDiagHandler(void);
+/// The diagnostics' set-up at program start; later calls do nothing.
+void InitDiagHandler(void);
 
 /////////////////////////////////////////////////////////////////////////////
 // Context
@@ -977,6 +993,28 @@ private:
 /// A performance record of the request; written when flushed or released.
 CDiagContext_Extra g_PostPerf(int status, double timespan,
                               SDiagMessage::TExtraArgs& args);
+
+/// Where diagnostics go from start-up on.
+enum EAppDiagStream {
+    eAppDiag_Stdout      = 0,
+    eAppDiag_Stderr      = 1,
+    eAppDiag_StdLog      = 2,   ///< standard log, else the current directory
+    eAppDiag_Memory      = 3,   ///< kept in the early-message queue only
+    eAppDiag_None        = 4,
+    eAppDiag_User        = 5,   ///< keep the handler the program installed
+    eAppDiag_AppSpecific = 6,
+    eAppDiag_Default     = 7,   ///< standard log, else standard error
+    eAppDiag_Syslog      = 8
+};
+
+/// What the set-up does with the messages posted before it.
+enum EDiagCollectMessages {
+    eCollect_Init          = 0,   ///< start keeping them (at most 100)
+    eCollect_InitUnlimited = 1,
+    eCollect_Keep          = 2,   ///< hand them to a new destination, keep on
+    eCollect_Flush         = 3,   ///< hand them over, then stop keeping
+    eCollect_Discard       = 4
+};
 
 class CDiagContextThreadData;
 class CRequestContext;
@@ -1103,6 +1141,18 @@ public:
 
     static void x_FinalizeSetupDiag(void);
     static bool x_IsSetupDiagFinalized(void);
+
+    /// Choose the destination of the diagnostics: a log file named on the
+    /// command line or in section LOG of `config`, the standard log under
+    /// "/log/", or `ds`; never fails, standard error is the last resort.
+    static void SetupDiag(EAppDiagStream ds = eAppDiag_Default,
+                          CVornRegistry* config = 0,
+                          EDiagCollectMessages collect = eCollect_Discard,
+                          const char* cmd_logfile = 0);
+    /// The standard log, until the application's set-up has finished.
+    static void SetUseRootLog(void);
+    /// The current log is a standard log under "/log/".
+    static bool IsUsingRootLog(void);
 
     /// Rate limit of the record's kind; `show_warning` is set on the first
     /// refusal after an approved message.
@@ -1311,13 +1361,14 @@ private:
     bool              m_CanDeleteErrCodeInfo;
 };
 
-/// Log settings of section LOG: from the registry once there is one,
-/// else from VORN_CONFIG__LOG__<name>.  The registry is not yet wired in;
-/// a non-null registry pointer is treated like none.
+class IRegistry;
+
+/// Log settings of section LOG: from `registry` when one is given, else
+/// from VORN_CONFIG__LOG__<name>.
 string s_GetLogConfigString(const char* name, const string& default_value,
-                            const void* registry = 0);
+                            const IRegistry* registry = 0);
 bool   s_GetLogConfigBool(const char* name, bool default_value,
-                          const void* registry = 0);
+                          const IRegistry* registry = 0);
 
 /////////////////////////////////////////////////////////////////////////////
 // Inline parts of the builder: the suppressed path stays out of the library

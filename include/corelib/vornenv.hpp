@@ -7,6 +7,7 @@
 
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornmtx.hpp>
+#include <corelib/vornobj.hpp>
 #include <corelib/tempstr.hpp>
 #include <corelib/vornfile.hpp>
 
@@ -16,12 +17,6 @@
 #include <string>
 
 namespace vorn {
-
-/// Whether an object handed over is owned (deleted) by the receiver.
-enum EVornOwnership {
-    eNoOwnership   = 0,
-    eTakeOwnership = 1
-};
 
 
 

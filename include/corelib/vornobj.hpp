@@ -16,6 +16,12 @@
 
 namespace vorn {
 
+/// Whether an object handed over is owned (deleted) by the receiver.
+enum EVornOwnership {
+    eNoOwnership   = 0,   ///< the object stays with its owner
+    eTakeOwnership = 1    ///< the receiver deletes it
+};
+
 class CObjectMemoryPool;
 class CPtrToObjectProxy;
 

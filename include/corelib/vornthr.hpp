@@ -29,7 +29,9 @@ typedef void*         TWrapperRes;
 struct STlsValueRecord
 {
     void* m_Value;
-    void  (*m_CleanupFunc)(void* value, void* cleanup_data);
+    /// Calls the cleanup function as the type it was given with.
+    void  (*m_CleanupCall)(void (*func)(void), void* value, void* cleanup_data);
+    void  (*m_CleanupFunc)(void);
     void* m_CleanupData;
 };
 
@@ -38,7 +40,9 @@ struct STlsValueRecord
 class CTlsBase : public CObject
 {
 public:
-    typedef void (*FCleanupBase)(void* value, void* cleanup_data);
+    typedef void (*FCleanupAny)(void);
+    typedef void (*FCleanupCall)(FCleanupAny func, void* value,
+                                 void* cleanup_data);
 
     /// Run the record's cleanup function on its value (if any of the three
     /// is null, nothing happens).
@@ -59,7 +63,8 @@ protected:
             static_cast<STlsValueRecord*>(pthread_getspecific(m_Key));
         return record ? record->m_Value : 0;
     }
-    void x_SetValue(void* value, FCleanupBase cleanup, void* cleanup_data);
+    void x_SetValue(void* value, FCleanupCall call, FCleanupAny cleanup,
+                    void* cleanup_data);
     void x_Reset(void);
     void x_Init(void);
     void x_Destroy(void);
@@ -100,12 +105,20 @@ public:
     /// first, with its own cleanup function and data.
     void SetValue(TValue* value, FCleanup cleanup = 0, void* cleanup_data = 0)
     {
-        x_SetValue(value, reinterpret_cast<FCleanupBase>(cleanup),
-                   cleanup_data);
+        x_SetValue(value, cleanup ? &sx_CallCleanup : 0,
+                   reinterpret_cast<FCleanupAny>(cleanup), cleanup_data);
     }
 
     /// Clean and remove the calling thread's value.
     void ResetValue(void) { x_Reset(); }
+
+private:
+    // The cleanup is called through its own type: calling it through an
+    // untyped pointer is undefined.
+    static void sx_CallCleanup(FCleanupAny func, void* value, void* data)
+    {
+        reinterpret_cast<FCleanup>(func)(static_cast<TValue*>(value), data);
+    }
 };
 
 

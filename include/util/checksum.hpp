@@ -23,7 +23,7 @@ public:
         eStreamError,
         eFileError
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CChecksumException, CCoreException);
 };
 

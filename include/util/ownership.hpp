@@ -2,19 +2,8 @@
 #define UTIL___OWNERSHIP__HPP
 
 /// @file ownership.hpp
+/// The ownership flag of objects handed over, as the core runtime has it.
 
-namespace vorn {
-
-// Seam: the core runtime is to own this enumeration; it moves there (and
-// this header becomes an include of it) once the core defines it.
-#ifndef VORN_HAVE_OWNERSHIP_ENUM
-#define VORN_HAVE_OWNERSHIP_ENUM
-enum EVornOwnership {
-    eNoOwnership   = 0,   ///< the object stays with its owner
-    eTakeOwnership = 1    ///< the receiver deletes it
-};
-#endif
-
-} // namespace vorn
+#include <corelib/vornobj.hpp>
 
 #endif // UTIL___OWNERSHIP__HPP

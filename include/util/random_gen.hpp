@@ -19,7 +19,7 @@ public:
         eUnexpectedRandMethod,
         eSysGeneratorError
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CRandomException, CException);
 };
 

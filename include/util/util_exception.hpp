@@ -16,7 +16,7 @@ public:
         eWrongCommand,
         eWrongData
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CUtilException, CException);
 };
 
@@ -31,7 +31,7 @@ public:
         eCanceled,
         eOverflow
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CIOException, CUtilException);
 };
 
@@ -42,7 +42,7 @@ public:
     enum EErrCode : int {
         eEof
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CEofException, CIOException);
 };
 
@@ -53,7 +53,7 @@ public:
         eFull,
         eTimedOut
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CBlockingQueueException, CUtilException);
 };
 
@@ -64,7 +64,7 @@ public:
         eRowNotFound,
         eColumnNotFound
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CVornTable_Exception, CException);
 };
 
@@ -82,7 +82,7 @@ public:
         eWrongInterval,
         eGuardedCopy
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CSyncQueueException, CException);
 };
 
@@ -96,7 +96,7 @@ public:
         eInactive,
         eInvalid
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CThreadPoolException, CException);
 };
 

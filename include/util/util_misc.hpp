@@ -40,7 +40,7 @@ public:
         eGetPassError,
         eKeyboardInterrupt
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CGetPasswordFromConsoleException, CException);
 };
 

@@ -1,6 +1,7 @@
 // The system log as a diagnostic handler.
 
 #include <corelib/syslog.hpp>
+#include <corelib/vornreg.hpp>
 #include <corelib/vornapp.hpp>
 #include <corelib/vornmtx.hpp>
 #include <corelib/vornstr.hpp>
@@ -138,20 +139,19 @@ void CSysLog::Post(const SDiagMessage& mess)
     Post(text, priority, m_DefaultFacility);
 }
 
-void CSysLog::HonorRegistrySettings(void)
+void CSysLog::HonorRegistrySettings(const IRegistry* registry)
 {
-    // Seam: the application's registry (given, or the application's own)
-    // once the application framework has one; until then its
-    // configuration holder.
     string value;
-    {{
+    if (registry) {
+        value = registry->Get("LOG", "SysLogFacility");
+    } else {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
         CVornApplication* app = CVornApplication::Instance();
         if ( !app ) {
             return;
         }
-        value = app->GetConfigEntry("LOG", "SysLogFacility");
-    }}
+        value = app->GetConfig().Get("LOG", "SysLogFacility");
+    }
     if ( !(m_Flags & fSysLog_Deferred)  ||  value.empty() ) {
         return;
     }

@@ -1,5 +1,6 @@
 #include <corelib/vorn_param.hpp>
 #include <corelib/vornapp.hpp>
+#include <corelib/vornreg.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <cctype>
@@ -47,15 +48,15 @@ static std::string s_GetEnvVarName(const char* section, const char* variable,
     return NStr::ToUpper(env_var);
 }
 
-// Seam: the application's registry takes the place of this holder once
-// the application object has one; this is the one place that reads it.
-// An empty result: no application, no configuration loaded, no entry.
+// The application's registry, once the application has loaded a
+// configuration file; the one place the lookups read it.  An empty result:
+// no application, no configuration loaded, no entry.
 static std::string s_GetConfigValue(const char* section, const char* variable)
 {
     CMutexGuard guard(CVornApplication::GetInstanceMutex());
     CVornApplication* app = CVornApplication::Instance();
     if (app  &&  !app->GetConfigPath().empty()) {
-        return app->GetConfigEntry(section, variable ? variable : "");
+        return app->GetConfig().Get(section, variable ? variable : "");
     }
     return std::string();
 }

@@ -241,12 +241,6 @@ private:
 
 } // namespace
 
-// Seam: the diagnostics write no stop record yet; the calling process of a
-// daemon ends without one.
-static void s_PrintStop(void)
-{
-}
-
 static int s_OpenOrThrow(const char* path, int flags, const std::string& what,
                          mode_t mode = 0)
 {
@@ -298,7 +292,7 @@ static TPid s_Daemonize(const char* logfile, CProcess::TDaemonFlags flags)
     TPid pid = CProcess::Fork(CProcess::fForkUpdateDiag | CProcess::fForkThrowOnError);
     if (pid) {
         if (!(flags & CProcess::fParentReturns)) {
-            s_PrintStop();
+            GetDiagContext().PrintStop();
             _exit(0);
         }
         return pid;

@@ -1,4 +1,5 @@
 #include <corelib/vornapp.hpp>
+#include <corelib/syslog.hpp>
 #include <corelib/metareg.hpp>
 #include <corelib/vornargs.hpp>
 #include <corelib/vorndiag.hpp>
@@ -74,49 +75,14 @@ enum ELogOptions {
     fLogEverything         = 0x7F
 };
 
-// Seam: one extra record of the application log (CDiagContext_Extra) once
-// the diagnostics offer it; a note with the URL-encoded pairs meanwhile.
+// One extra record of the application log.
 static void s_PostExtra(const std::vector<std::pair<std::string, std::string> >& pairs)
 {
-    std::string text;
+    CDiagContext_Extra extra = GetDiagContext().Extra();
     for (const auto& p : pairs) {
-        if ( !text.empty() ) text += "&";
-        text += NStr::URLEncode(p.first) + "=" + NStr::URLEncode(p.second);
+        extra.Print(p.first, p.second);
     }
-    LOG_POST(text);
 }
-
-
-//////////////////////////////////////////////////////////////////////////////
-// Seams to the diagnostics and the system limits
-
-namespace {
-
-// Seam: stands in for CDiagContext::SetupDiag until the diagnostics set-up
-// (log files, early-message collection) exists: a "-logfile" name sends
-// the diagnostic stream to that file, appended.
-void s_SetupDiag(EAppDiagStream diag, const char* logfile)
-{
-    if (diag == eAppDiag_User  ||  !logfile  ||  !*logfile) {
-        return;
-    }
-    if (std::string(logfile) == "-") {
-        SetDiagStream(&std::cerr, true, 0, 0, "STDERR");
-        return;
-    }
-    std::ofstream* os = new std::ofstream(logfile,
-                                          std::ios::out | std::ios::app);
-    if ( !os->is_open() ) {
-        delete os;
-        VORN_THROW(CAppException, eSetupDiag,
-                   std::string("Cannot open log file ") + logfile);
-    }
-    SetDiagStream(os, true,
-                  [](void* data) { delete static_cast<std::ofstream*>(data); },
-                  os, logfile);
-}
-
-} // namespace
 
 
 //////////////////////////////////////////////////////////////////////////////
@@ -156,8 +122,8 @@ void CVornActionGuard::ExecuteActions(void)
 
 void CDefaultIdler::Idle(void)
 {
-    // Reopening rotated log files belongs to the diagnostics' file
-    // handlers; nothing here keeps files open.
+    // Rotated log files are picked up here
+    DiagHandler_Reopen();
 }
 
 namespace {
@@ -221,6 +187,9 @@ CVornApplication::CVornApplication(const SBuildInfo& build_info)
       m_ConfigLoaded(false), m_LogFile(0), m_LogOptions(0)
 {
     CThread::InitializeMainThreadId();
+    GetDiagContext().GetUID();
+    // Messages posted before the log is chosen wait for it
+    GetDiagContext().InitMessages(size_t(-1));
     GetDiagContext().SetGlobalAppState(eAppState_ProcessBegin);
     bool second = false;
     {
@@ -255,6 +224,7 @@ CVornApplication::~CVornApplication(void)
         CMutexGuard guard(s_InstanceMutex);
         s_Instance = 0;
     }
+    FlushDiag(0);
     m_ExitActions.ExecuteActions();
 }
 
@@ -291,17 +261,13 @@ CVornApplication::PreparseArgs(int, const char* const*)
 
 bool CVornApplication::SetupDiag_AppSpecific(void)
 {
-    s_SetupDiag(eAppDiag_Stderr, m_LogFile);
+    CDiagContext::SetupDiag(eAppDiag_Stderr, 0, eCollect_Flush, m_LogFile);
     return true;
 }
 
 bool CVornApplication::SetupDiag(EAppDiagStream diag)
 {
-    if (diag == eAppDiag_AppSpecific) {
-        CMutexGuard guard(s_InstanceMutex);
-        return SetupDiag_AppSpecific();
-    }
-    s_SetupDiag(diag, m_LogFile);
+    CDiagContext::SetupDiag(diag, 0, eCollect_Flush, m_LogFile);
     return true;
 }
 
@@ -310,8 +276,11 @@ bool CVornApplication::FlushDiag(std::ostream* os, bool)
     if (os) {
         SetDiagStream(os, true, 0, 0, "STREAM");
     }
-    // Seam: the early messages collected before set-up are handed to the
-    // handler here once the diagnostics collect them.
+    CDiagContext& ctx = GetDiagContext();
+    if (CDiagHandler* handler = GetDiagHandler()) {
+        ctx.FlushMessages(*handler);
+    }
+    ctx.DiscardMessages();
     return false;
 }
 
@@ -322,15 +291,18 @@ void CVornApplication::AppStart(void)
     for (size_t i = 1; i < m_Arguments->Size(); ++i) {
         cmd += " " + NStr::ShellEncode((*m_Arguments)[i]);
     }
-    // Seam: the start record of the application log (PrintStart) takes
-    // `cmd` once the diagnostics write application-log records.
-    (void) cmd;
+    if ( !CDiagContext::IsSetOldPostFormat() ) {
+        GetDiagContext().PrintStart(cmd);
+    }
 }
 
-void CVornApplication::AppStop(int)
+void CVornApplication::AppStop(int exit_code)
 {
-    // Seam: the exit code goes to the diagnostic context (500 after an
-    // exception) once it keeps one; the stop record reports it.
+    CDiagContext& ctx = GetDiagContext();
+    if ( !ctx.IsSetExitCode() ) {
+        ctx.SetProperty(CDiagContext::kProperty_ExitCode,
+                        NStr::IntToString(exit_code));
+    }
 }
 
 const CArgs& CVornApplication::GetArgs(void) const
@@ -404,7 +376,11 @@ void CVornApplication::SetProgramDisplayName(const std::string& app_name)
     if (app_name.empty()) {
         return;
     }
-    m_ProgramDisplayName = app_name;
+    {
+        // The diagnostics read it from other threads
+        CMutexGuard guard(s_InstanceMutex);
+        m_ProgramDisplayName = app_name;
+    }
     if (GetDiagContext().GetAppName().empty()) {
         GetDiagContext().SetAppName(app_name);
     }
@@ -582,7 +558,7 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
         }
     }
     try {
-        SetupDiag(diag);
+        CDiagContext::SetupDiag(diag, 0, eCollect_Keep, m_LogFile);
     }
     catch (CException& e) {
         VORN_RETHROW(e, CAppException, eSetupDiag,
@@ -618,6 +594,7 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
         m_ExePath = appname;
     }
     if (PreparseArgs(argc, argv) == ePreparse_Exit) {
+        GetDiagContext().DiscardMessages();
         return 0;
     }
 
@@ -643,6 +620,7 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
                 std::cout << GetFullVersion().Print(appname,
                                                     a == "-version" ? 0x05 : 0xFF);
                 std::cout.flush();
+                GetDiagContext().DiscardMessages();
                 return 0;
             } else if (a == "-dryrun") {
                 m_DryRun = true;
@@ -683,6 +661,11 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
         x_HandleArgError(e);
         got_exception = true;
         exit_code = 1;
+    }
+    CDiagContext& ctx = GetDiagContext();
+    if ( !ctx.IsSetExitCode() ) {
+        ctx.SetProperty(CDiagContext::kProperty_ExitCode,
+                        NStr::IntToString(got_exception ? 500 : exit_code));
     }
     if (m_ExitCodeMode == eAllExits
         ||  (m_ExitCodeMode == eExceptionalExits  &&  got_exception)) {
@@ -833,7 +816,7 @@ void CVornApplication::x_TryMain(EAppDiagStream diag, const char* conf,
     }
 }
 
-void CVornApplication::x_TryInit(EAppDiagStream, const char* conf)
+void CVornApplication::x_TryInit(EAppDiagStream diag, const char* conf)
 {
     std::string conf_str;
     if (conf) {
@@ -844,6 +827,9 @@ void CVornApplication::x_TryInit(EAppDiagStream, const char* conf)
         CMutexGuard guard(s_InstanceMutex);
         m_ConfigLoaded = true;
     }
+    CDiagContext::SetupDiag(diag, m_Registry.GetPointer(), eCollect_Flush,
+                            m_LogFile);
+    CDiagContext::x_FinalizeSetupDiag();
     x_HonorStandardSettings();
     AppStart();
     Init();
@@ -1072,12 +1058,35 @@ static void s_ThrowLoadConfig(const std::string& what)
     VORN_THROW(CAppException, eLoadConfig, "Configuration file error:  " + what);
 }
 
+// A rejected filter is reported; the next setting still runs.
+static void s_SetFilter(const std::string& filter, EDiagFilter what,
+                        int subcode, const char* title)
+{
+    if (filter.empty()) {
+        return;
+    }
+    try {
+        SetDiagFilter(what, filter.c_str());
+    }
+    catch (CException& e) {
+        CExceptionReporter::ReportDefaultEx(kAppErrCode, subcode,
+                                            DIAG_COMPILE_INFO, title, e);
+    }
+    catch (std::exception& e) {
+        ERR_POST_XX(kAppErrCode, subcode, "[" << title << "] Exception: "
+                    << e.what());
+    }
+}
+
 void CVornApplication::x_HonorStandardSettings(void)
 {
     const CVornRegistry& reg = *m_Registry;
     // Passed on even when empty: an empty text selects "no fill" unless the
     // environment already chose a mode.
     CObject::SetAllocFillMode(reg.Get("VORN", "MEMORY_FILL"));
+    if (CSysLog* syslog = dynamic_cast<CSysLog*>(GetDiagHandler())) {
+        syslog->HonorRegistrySettings(&reg);
+    }
 
     if ( !reg.Get("DEBUG", "DIAG_TRACE").empty() ) {
         SetDiagTrace(eDiagTrace_Enable, eDiagTrace_Enable);
@@ -1089,6 +1098,16 @@ void CVornApplication::x_HonorStandardSettings(void)
     EDiagSev sev;
     if ( !level.empty()  &&  CVornDiag::StrToSeverityLevel(level.c_str(), sev) ) {
         SetDiagFixedPostLevel(sev);
+    }
+    const std::string& msg_file = reg.Get("DEBUG", "MessageFile");
+    if ( !msg_file.empty() ) {
+        std::unique_ptr<CDiagErrCodeInfo> info(new CDiagErrCodeInfo);
+        if (info->Read(msg_file)) {
+            SetDiagErrCodeInfo(info.release(), true);
+        } else {
+            ERR_POST_XX(kAppErrCode, 12, Warning << "Applications message file \""
+                        << msg_file << "\" is not found");
+        }
     }
     if ( !reg.GetBool("DEBUG", "GuardAgainstThreadsOnStaticDataDestruction",
                       true, 0, IRegistry::eErrPost) ) {
@@ -1133,6 +1152,10 @@ void CVornApplication::x_HonorStandardSettings(void)
         }
         SetCpuTimeLimit((unsigned int) seconds, 5);
     }
+    s_SetFilter(reg.Get("DIAG", "TRACE_FILTER"), eDiagFilter_Trace, 20,
+                "Failed to load and set diag. filter for traces");
+    s_SetFilter(reg.Get("DIAG", "POST_FILTER"), eDiagFilter_Post, 21,
+                "Failed to load and set diag. filter for regular errors");
 }
 
 } // namespace vorn

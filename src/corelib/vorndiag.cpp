@@ -1,5 +1,7 @@
 #include <corelib/vorndiag.hpp>
+#include <corelib/vornapp.hpp>
 #include <corelib/vornexpt.hpp>
+#include <corelib/vornreg.hpp>
 #include <corelib/vornstack.hpp>
 #include <corelib/vornmtx.hpp>
 #include <corelib/vornstr.hpp>
@@ -353,6 +355,21 @@ static bool s_CheckPostLevel(EDiagSev sev)
     return s_CheckLevel(sev,
                         AdjustTallogPrintableSeverity(CDiagBuffer::sm_PostSeverity),
                         CDiagBuffer::GetTraceEnabled());
+}
+
+void SetMergeLinesBySetup(void)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    SetDiagPostFlag(ePostFlag_MergeLines);
+    s_MergeLinesSetBySetup = true;
+}
+
+void UndoMergeLinesBySetup(void)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Write);
+    if (s_MergeLinesSetBySetup) {
+        UnsetDiagPostFlag(ePostFlag_MergeLines);
+    }
 }
 
 void SetDiagPostFlag(EDiagPostFlag flag)
@@ -1047,8 +1064,11 @@ struct SDiagContextImpl
     int                    m_ExitSignal;
     std::atomic<int>       m_GlobalAppState;
     std::map<string, string> m_Properties;
-    std::list<SDiagMessage>* m_Messages;
-    size_t                 m_MaxMessages;
+    // The early-message queue has its own lock: posters add to it after
+    // leaving the handler, while another poster may still be inside it.
+    std::atomic<std::list<SDiagMessage>*> m_Messages;
+    size_t                 m_MaxMessages;   // under m_MessagesMutex
+    CFastMutex             m_MessagesMutex;
     mutable CFastMutex     m_HitIdMutex;
     mutable string*        m_DefaultHitId;
     mutable bool           m_HitIdLogged;
@@ -1065,7 +1085,7 @@ struct SDiagContextImpl
     {
         delete m_DefaultHitId;
         delete m_DefaultSessionId;
-        delete m_Messages;
+        delete m_Messages.load();
     }
 };
 
@@ -1142,9 +1162,10 @@ CDiagContext::TUID CDiagContext::x_CreateUID(void) const
     long long pid = (long long) GetPID();
     long long t = (long long) time(0);
     string host = GetHost();
-    long long h = 212;
+    // Wraps around on long host names: unsigned, so that is defined
+    unsigned long long h = 212;
     for (char c : host) {
-        h = h * 1265 + (signed char) c;
+        h = h * 1265 + (unsigned long long) (long long) (signed char) c;
     }
     return (TUID) (((unsigned long long) (h & 0xFFFF) << 48)
                    | ((unsigned long long) (pid & 0xFFFF) << 32)
@@ -1274,33 +1295,34 @@ void CDiagContext::SetHostIP(const string& ip)
     m_Impl->m_HostIp = ip;
 }
 
-// Seam: the application object supplies the display name once it exists;
-// without one the name is the base name of the running executable.
-static string s_ReadProgramName(void)
+// The application's display name; without an application object the
+// base name of the running executable, which does not change: read once.
+static string s_GetProgramName(bool* have_app)
 {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) {
-        return string();
-    }
-    buf[n] = '\0';
-    const char* slash = strrchr(buf, '/');
-    return string(slash ? slash + 1 : buf);
-}
-
-static string s_GetProgramName(void)
-{
-    // The executable does not change: read its name once
-    static const string* s_Name = new string(s_ReadProgramName());
+    {{
+        CMutexGuard guard(CVornApplication::GetInstanceMutex());
+        *have_app = CVornApplication::Instance() != 0;
+        if (*have_app) {
+            return CVornApplication::GetAppName(CVornApplication::eBaseName);
+        }
+    }}
+    static const string* s_Name =
+        new string(CVornApplication::GetAppName(CVornApplication::eBaseName));
     return *s_Name;
 }
 
 string CDiagContext::GetAppName(void) const
 {
     if ( !m_Impl->m_AppNameFrozen.load() ) {
+        // Asked outside the name's mutex: the instance mutex comes first
+        bool have_app = false;
+        string name = s_GetProgramName(&have_app);
         CFastMutexGuard guard(m_Impl->m_AppNameMutex);
         if ( !m_Impl->m_AppNameFrozen.load() ) {
-            m_Impl->m_AppName.SetString(s_GetProgramName());
+            m_Impl->m_AppName.SetString(name);
+            if (have_app  &&  !name.empty()) {
+                m_Impl->m_AppNameFrozen.store(true);
+            }
         }
     }
     CFastMutexGuard guard(m_Impl->m_AppNameMutex);
@@ -2026,8 +2048,8 @@ static void s_GetRateLimits(const SDiagMessage& msg, const char*& kind,
 
 void CDiagContext::InitMessages(size_t max_size)
 {
-    CDiagLock lock(CDiagLock::eDiagLock_Write);
-    if ( !m_Impl->m_Messages ) {
+    CFastMutexGuard guard(m_Impl->m_MessagesMutex);
+    if ( !m_Impl->m_Messages.load() ) {
         m_Impl->m_Messages = new std::list<SDiagMessage>;
     }
     m_Impl->m_MaxMessages = max_size;
@@ -2036,10 +2058,11 @@ void CDiagContext::InitMessages(size_t max_size)
 void CDiagContext::PushMessage(const SDiagMessage& message)
 {
     // The queue exists only while early messages are being kept
-    if ( !m_Impl->m_Messages ) return;
-    CDiagLock lock(CDiagLock::eDiagLock_Write);
-    if (m_Impl->m_Messages  &&  m_Impl->m_Messages->size() < m_Impl->m_MaxMessages) {
-        m_Impl->m_Messages->push_back(message);
+    if ( !m_Impl->m_Messages.load() ) return;
+    CFastMutexGuard guard(m_Impl->m_MessagesMutex);
+    std::list<SDiagMessage>* messages = m_Impl->m_Messages.load();
+    if (messages  &&  messages->size() < m_Impl->m_MaxMessages) {
+        messages->push_back(message);
     }
 }
 
@@ -2047,15 +2070,15 @@ void CDiagContext::FlushMessages(CDiagHandler& handler)
 {
     std::list<SDiagMessage>* messages = 0;
     {{
-        CDiagLock lock(CDiagLock::eDiagLock_Write);
-        if ( !m_Impl->m_Messages  ||  m_Impl->m_Messages->empty() ) {
+        CFastMutexGuard guard(m_Impl->m_MessagesMutex);
+        messages = m_Impl->m_Messages.load();
+        if ( !messages  ||  messages->empty() ) {
             return;
         }
         CTeeDiagHandler* tee = dynamic_cast<CTeeDiagHandler*>(&handler);
         if (tee  &&  !tee->GetOriginalHandler()) {
             return;     // the copies on standard error would come twice
         }
-        messages = m_Impl->m_Messages;
         m_Impl->m_Messages = 0;
     }}
     for (SDiagMessage& msg : *messages) {
@@ -2065,16 +2088,14 @@ void CDiagContext::FlushMessages(CDiagHandler& handler)
             handler.PostToConsole(msg);
         }
     }
-    CDiagLock lock(CDiagLock::eDiagLock_Write);
-    delete m_Impl->m_Messages;
-    m_Impl->m_Messages = messages;
+    CFastMutexGuard guard(m_Impl->m_MessagesMutex);
+    delete m_Impl->m_Messages.exchange(messages);
 }
 
 void CDiagContext::DiscardMessages(void)
 {
-    CDiagLock lock(CDiagLock::eDiagLock_Write);
-    delete m_Impl->m_Messages;
-    m_Impl->m_Messages = 0;
+    CFastMutexGuard guard(m_Impl->m_MessagesMutex);
+    delete m_Impl->m_Messages.exchange(0);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -2923,7 +2944,7 @@ static void s_InitDefaultHandler(void)
     CDiagBuffer::sm_Handler = handler;
     CDiagBuffer::sm_CanDeleteHandler = true;
     s_DefaultHandlerMade.store(true);
-    // Seam: the log set-up (InitDiagHandler) runs here
+    InitDiagHandler();
 }
 
 static struct SDefaultHandlerInit {
@@ -3001,6 +3022,33 @@ bool IsDiagStream(const std::ostream* os)
     CStreamDiagHandler_Base* handler =
         dynamic_cast<CStreamDiagHandler_Base*>(GetDiagHandler());
     return handler  &&  handler->GetStream() == os;
+}
+
+std::ostream* GetDiagStream(void)
+{
+    s_InitDefaultHandler();
+    CDiagLock lock(CDiagLock::eDiagLock_Read);
+    CDiagHandler* handler = CDiagBuffer::sm_Handler;
+    if (CFileDiagHandler* fh = dynamic_cast<CFileDiagHandler*>(handler)) {
+        return fh->GetLogStream(eDiagFile_Error);
+    }
+    CStreamDiagHandler_Base* sh = dynamic_cast<CStreamDiagHandler_Base*>(handler);
+    return sh ? sh->GetStream() : 0;
+}
+
+void DiagHandler_Reopen(void)
+{
+    s_InitDefaultHandler();
+    // Under the lock, so the handler is not replaced while it reopens
+    CDiagLock lock(CDiagLock::eDiagLock_Read);
+    if (CDiagHandler* handler = CDiagBuffer::sm_Handler) {
+        handler->Reopen(CDiagHandler::fReopen_IfDue);
+    }
+}
+
+void SetDoubleDiagHandler(void)
+{
+    ERR_POST_XX(107, 10, "SetDoubleDiagHandler() is not implemented");
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -3515,10 +3563,8 @@ CDiagRestorer::~CDiagRestorer(void)
 /////////////////////////////////////////////////////////////////////////////
 // Log settings
 
-// The settings of section LOG.  Seam: a registry given by the caller is
-// read once the application framework's registries exist (its section LOG);
-// until then a registry pointer is treated like none and the environment
-// variable, named exactly as given, is read.
+// The settings of section LOG: from the registry given, else from the
+// environment variable, named exactly as given.
 static const char* s_GetLogConfigEnv(const char* name)
 {
     string env_name = string("VORN_CONFIG__LOG__") + name;
@@ -3526,15 +3572,22 @@ static const char* s_GetLogConfigEnv(const char* name)
 }
 
 string s_GetLogConfigString(const char* name, const string& default_value,
-                            const void* /*registry*/)
+                            const IRegistry* registry)
 {
+    if (registry) {
+        const string& value = registry->Get("LOG", name);
+        return value.empty() ? default_value : value;
+    }
     const char* value = s_GetLogConfigEnv(name);
     return value ? string(value) : default_value;
 }
 
 bool s_GetLogConfigBool(const char* name, bool default_value,
-                        const void* /*registry*/)
+                        const IRegistry* registry)
 {
+    if (registry) {
+        return registry->GetBool("LOG", name, default_value);
+    }
     const char* value = s_GetLogConfigEnv(name);
     if ( !value ) {
         return default_value;

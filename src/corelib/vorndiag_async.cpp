@@ -164,14 +164,17 @@ void* CAsyncDiagThread::Main(void)
 {
     if ( !m_ThreadSuffix.empty() ) {
         bool have_app;
+        string name;
         {{
             CMutexGuard guard(CVornApplication::GetInstanceMutex());
-            have_app = CVornApplication::Instance() != 0;
+            CVornApplication* app = CVornApplication::Instance();
+            have_app = app != 0;
+            if (have_app) {
+                name = app->GetProgramDisplayName();
+            }
         }}
         if (have_app) {
-            // Seam: the application's display name goes before the suffix
-            // once the application object has one.
-            CThread::SetCurrentThreadName(m_ThreadSuffix);
+            CThread::SetCurrentThreadName(name + m_ThreadSuffix);
         }
     }
     int batch = s_AsyncParam<SVornParamDesc_Diag_Async_Batch_Size>(10);

@@ -49,6 +49,15 @@ VORN_PARAM_DECL(unsigned int, Diag, TraceLog_Rate_Period);
 VORN_PARAM_ENUM_DECL(EDiagSev, Diag, Tee_Min_Severity);
 VORN_PARAM_ENUM_DECL(EDiagMergeLines, Diag, Merge_Lines);
 
+/// Merged lines turned on by the set-up for a standard log, and undone
+/// by a later set-up only when nobody changed the flags since.
+void SetMergeLinesBySetup(void);
+void UndoMergeLinesBySetup(void);
+
+/// The standard log directory for an executable, with the web directories
+/// read from `toolkitrc`.
+string x_GetDefaultLogLocation(const string& exe_path, const string& toolkitrc);
+
 struct SDiagTime
 {
     long long m_Sec  = 0;

@@ -2,6 +2,7 @@
 
 #include "vorndiag_data.hpp"
 
+#include <corelib/vornfile.hpp>
 #include <corelib/vornmtx.hpp>
 #include <corelib/vornobj.hpp>
 #include <corelib/vorntime.hpp>
@@ -13,51 +14,19 @@
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vorn {
 
-/////////////////////////////////////////////////////////////////////////////
-// File system helpers.  Seam: the system services' directory entries and
-// free-space query take their place once they are in the library.
-
 static string s_AbsolutePath(const string& path)
 {
-    if ( !path.empty()  &&  path[0] == '/' ) {
-        return path;
-    }
-    char buf[4096];
-    if ( !getcwd(buf, sizeof(buf)) ) {
-        return path;
-    }
-    string dir = buf;
-    if (dir.empty()  ||  dir[dir.size() - 1] != '/') {
-        dir += '/';
-    }
-    size_t skip = 0;
-    while (path.compare(skip, 2, "./") == 0) {
-        skip += 2;
-    }
-    return dir + path.substr(skip);
+    return CDirEntry::CreateAbsolutePath(path);
 }
 
 // The directory part with its trailing '/'; "./" for a bare file name.
 static string s_DirOf(const string& path)
 {
-    size_t slash = path.rfind('/');
-    return slash == string::npos ? string("./") : path.substr(0, slash + 1);
-}
-
-// Bytes free for an unprivileged writer; throws when the query fails.
-static unsigned long long s_GetFreeDiskSpace(const string& dir)
-{
-    struct statvfs st;
-    if (statvfs(dir.c_str(), &st) != 0) {
-        VORN_THROW(CCoreException, eCore, "Cannot get free disk space of " + dir);
-    }
-    return (unsigned long long) st.f_bavail * st.f_frsize;
+    return CDirEntry(path).GetDir(CDirEntry::eEmptyPath_Current);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -216,7 +185,7 @@ void CFileHandleDiagHandler::Reopen(TReopenFlags flags)
         handle.Reset();
     } else {
         try {
-            if (s_GetFreeDiskSpace(s_DirOf(name)) < kMinFreeSpace) {
+            if (CFileUtil::GetFreeDiskSpace(s_DirOf(name)) < kMinFreeSpace) {
                 m_Data->m_LowDisk = true;
                 handle.Reset();
             }
@@ -650,16 +619,10 @@ void CFileDiagHandler::Reopen(TReopenFlags flags)
 /////////////////////////////////////////////////////////////////////////////
 // Installing log files
 
-static bool s_IsDirectory(const string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0  &&  S_ISDIR(st.st_mode);
-}
-
 bool SetLogFile(const string& path, EDiagFileType file_type, bool quick_flush)
 {
     CDiagLock lock(CDiagLock::eDiagLock_Write);
-    if ( !s_IsSpecialLogName(path)  &&  !s_IsDirectory(s_DirOf(path)) ) {
+    if ( !s_IsSpecialLogName(path)  &&  !CDirEntry(s_DirOf(path)).IsDir() ) {
         return false;
     }
     if (file_type != eDiagFile_All) {
@@ -743,8 +706,8 @@ bool OpenLogFileFromConfig(const string& path)
     }
     catch (const CException&) {
     }
-    struct stat st;
-    if (no_create  &&  lstat(path.c_str(), &st) != 0) {
+    if (no_create
+        &&  CDirEntry(path).GetType(eLinks_Ignore) == CDirEntry::eEntry_Unknown) {
         return false;
     }
     return SetLogFile(path, eDiagFile_All, true);

@@ -96,8 +96,10 @@ CTlsBase::~CTlsBase(void)
 void CTlsBase::CleanupTlsData(void* data)
 {
     STlsValueRecord* record = static_cast<STlsValueRecord*>(data);
-    if (record  &&  record->m_Value  &&  record->m_CleanupFunc) {
-        record->m_CleanupFunc(record->m_Value, record->m_CleanupData);
+    if (record  &&  record->m_Value  &&  record->m_CleanupCall
+        &&  record->m_CleanupFunc) {
+        record->m_CleanupCall(record->m_CleanupFunc, record->m_Value,
+                              record->m_CleanupData);
     }
 }
 
@@ -127,7 +129,7 @@ void CTlsBase::x_Destroy(void)
     }
 }
 
-void CTlsBase::x_SetValue(void* value, FCleanupBase cleanup,
+void CTlsBase::x_SetValue(void* value, FCleanupCall call, FCleanupAny cleanup,
                           void* cleanup_data)
 {
     if ( !m_Initialized ) {
@@ -139,6 +141,7 @@ void CTlsBase::x_SetValue(void* value, FCleanupBase cleanup,
     if (fresh) {
         record = new STlsValueRecord;
         record->m_Value       = 0;
+        record->m_CleanupCall = 0;
         record->m_CleanupFunc = 0;
         record->m_CleanupData = 0;
     }
@@ -146,6 +149,7 @@ void CTlsBase::x_SetValue(void* value, FCleanupBase cleanup,
         CleanupTlsData(record);
     }
     record->m_Value       = value;
+    record->m_CleanupCall = call;
     record->m_CleanupFunc = cleanup;
     record->m_CleanupData = cleanup_data;
     if (fresh  &&  pthread_setspecific(m_Key, record) != 0) {

@@ -1,5 +1,6 @@
 #include <util/checksum.hpp>
 
+#include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <cpuid.h>
@@ -394,21 +395,18 @@ void CChecksum::AddStream(std::istream& is)
 
 void CChecksum::AddFile(const std::string& file_path)
 {
-    // Seam: the file I/O class of the system services
-    std::ifstream in(file_path.c_str(), std::ios::in | std::ios::binary);
+    // The sum changes only when the whole file was read
     CChecksum copy(*this);
-    char buf[8192];
-    bool failed = !in;
-    while (!failed) {
-        in.read(buf, sizeof(buf));
-        std::streamsize n = in.gcount();
-        if (n > 0) {
-            copy.AddBytes(buf, size_t(n));
+    try {
+        CFileIO in;
+        in.Open(file_path, CFileIO::eOpenFile, CFileIO::eAccessRead);
+        char buf[8192];
+        size_t n;
+        while ((n = in.Read(buf, sizeof(buf))) > 0) {
+            copy.AddBytes(buf, n);
         }
-        if (in.eof()) break;
-        failed = in.bad()  ||  (in.fail()  &&  n <= 0);
     }
-    if (failed) {
+    catch (const CFileException&) {
         VORN_THROW(CChecksumException, eFileError,
                    "Error add checksum for file: " + file_path);
     }

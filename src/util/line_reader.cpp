@@ -5,14 +5,12 @@
 
 #include <corelib/stream_utils.hpp>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <corelib/vornfile.hpp>
+#include <corelib/vorn_system.hpp>
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace vorn {
 
@@ -21,63 +19,46 @@ static const size_t kBufferedBlockSize = 32768;
 
 namespace {
 
-// Seam: a read-only mapping of a whole file; to be replaced by the memory
-// file class of the system services.
+// A whole regular file mapped read-only, alive as long as its reader.
 class CMappedFile : public CObject
 {
 public:
     explicit CMappedFile(const std::string& name)
     {
-        int fd = ::open(name.c_str(), O_RDONLY);
-        if (fd < 0) {
-            throw std::runtime_error("cannot open " + name + ": "
-                                     + strerror(errno));
-        }
-        struct stat st;
-        if (::fstat(fd, &st) != 0  ||  !S_ISREG(st.st_mode)) {
-            ::close(fd);
+        // A pipe or a device reports no size: those are read as a stream
+        if ( !CDirEntry(name).IsFile(eLinks_Follow) ) {
             throw std::runtime_error(name + " is not a regular file");
         }
-        m_Size = size_t(st.st_size);
-        if (m_Size) {
-            void* p = ::mmap(0, m_Size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p == MAP_FAILED) {
-                int err = errno;
-                ::close(fd);
-                throw std::runtime_error("cannot map " + name + ": "
-                                         + strerror(err));
-            }
-            m_Data = static_cast<const char*>(p);
-            ::madvise(p, m_Size, MADV_SEQUENTIAL);
+        m_File.reset(new CMemoryFile(name, CMemoryFile::eProtRead,
+                                     CMemoryFile::ePrivate));
+        if (m_File->GetPtr()) {
+            m_File->Advise(eAdviseSequential);
         }
-        ::close(fd);
     }
-    ~CMappedFile(void)
+    const char* GetPtr(void) const
     {
-        if (m_Data) {
-            ::munmap(const_cast<char*>(m_Data), m_Size);
-        }
+        return static_cast<const char*>(m_File->GetPtr());
     }
-    const char* GetPtr(void) const { return m_Data; }
-    size_t GetSize(void) const { return m_Size; }
+    size_t GetSize(void) const
+    {
+        return m_File->GetPtr() ? size_t(m_File->GetSize()) : 0;
+    }
 private:
-    const char* m_Data = 0;
-    size_t      m_Size = 0;
+    std::unique_ptr<CMemoryFile> m_File;
 };
 
-// Seam: the file byte reader of the system services ("-" is standard input).
+// The file's byte reader ("-" is standard input).
 IReader* s_NewFileReader(const std::string& name)
 {
     if (name == "-") {
         return new CStreamReader(std::cin);
     }
-    std::ifstream* in = new std::ifstream(name.c_str(),
-                                          std::ios::in | std::ios::binary);
-    if (!*in) {
-        delete in;
+    try {
+        return CFileReader::New(name);
+    }
+    catch (const CFileException&) {
         VORN_THROW(CUtilException, eNoInput, "file not found: " + name);
     }
-    return new CStreamReader(*in, true);
 }
 
 // The rules every reader shares: ++ at the end leaves an empty line,

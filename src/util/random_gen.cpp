@@ -1,5 +1,6 @@
 #include <util/random_gen.hpp>
 
+#include <corelib/vorn_process.hpp>
 #include <corelib/vorn_safe_static.hpp>
 #include <corelib/vornthr.hpp>
 #include <corelib/vorntime.hpp>
@@ -150,7 +151,7 @@ void CRandom::Randomize(void)
     }
     CTime now(CTime::eInitCurrent);
     SetSeed(TValue(now.Second()) ^ TValue(now.NanoSecond())
-            ^ (TValue(::getpid()) * 19u)   // Seam: the process id of the system services
+            ^ (TValue(CProcess::GetCurrentPid()) * 19u)
             ^ (TValue(CThread::GetSelf()) * 5u));
 }
 

@@ -18,7 +18,7 @@ public:
                       int work_factor = 0, int small_decompress = 0);
     virtual ~CBZip2Compression(void);
 
-    SCompressionVersion GetVersion(void) const override;
+    CVersionInfo GetVersion(void) const override;
     ELevel GetLevel(void) const override;
     ELevel GetDefaultLevel(void) const override { return 8; }
 

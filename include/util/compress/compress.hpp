@@ -5,6 +5,7 @@
 /// The interfaces every compression method implements: whole buffers and
 /// files, a streaming processor and a compressed file.
 
+#include <corelib/version.hpp>
 #include <corelib/vornexpt.hpp>
 
 #include <cstddef>
@@ -22,14 +23,6 @@ public:
     };
     virtual const char* GetErrCodeString(void) const;
     VORN_EXCEPTION_DEFAULT(CCompressionException, CCoreException);
-};
-
-// Seam: the application framework's version information; this record
-// gives way to it once the framework has one.
-struct SCompressionVersion
-{
-    std::string m_Name;
-    std::string m_Version;
 };
 
 class ICompression
@@ -54,7 +47,7 @@ public:
     };
 
     virtual ~ICompression(void) {}
-    virtual SCompressionVersion GetVersion(void) const = 0;
+    virtual CVersionInfo GetVersion(void) const = 0;
     virtual void SetLevel(ELevel level) = 0;
     virtual ELevel GetLevel(void) const = 0;
     virtual ELevel GetDefaultLevel(void) const = 0;

@@ -38,7 +38,7 @@ public:
                     int strategy = kDefaultStrategy);
     virtual ~CZipCompression(void);
 
-    SCompressionVersion GetVersion(void) const override;
+    CVersionInfo GetVersion(void) const override;
     ELevel GetDefaultLevel(void) const override { return -1; }
 
     bool CompressBuffer(const void* src_buf, size_t src_len, void* dst_buf,

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -200,6 +201,61 @@ TEST_F(AppStartup, LogFileTakesTheDiagnostics)
     EXPECT_TRUE(s_Has(r.err, "sample log line"));
 }
 
+// The application log: the start record carries the command line, the
+// stop record the exit code, 500 after an exception.
+TEST_F(AppStartup, StartAndStopRecords)
+{
+    const std::pair<std::string, std::string> kNewFormat("DIAG_OLD_POST_FORMAT", "0");
+    std::string log = m_Dir + "/app.log";
+    SResult r = Run({"-logfile", log, "-mode", "print", "-code", "4"}, {kNewFormat});
+    EXPECT_EQ(4, r.code) << r.err;
+    std::string text = s_ReadFile(log);
+    EXPECT_TRUE(s_Has(text, " start         " VORN_APP_SAMPLE " -logfile "
+                      + log + " -mode print -code 4\n")) << text;
+    EXPECT_TRUE(s_Has(text, " stop          4 ")) << text;
+    EXPECT_TRUE(s_Has(text, "sample log line")) << text;
+    EXPECT_LT(text.find(" start "), text.find("sample log line")) << text;
+
+    std::remove(log.c_str());
+    r = Run({"-logfile", log, "-mode", "runstd"}, {kNewFormat});
+    EXPECT_EQ(3, r.code) << r.err;
+    text = s_ReadFile(log);
+    EXPECT_TRUE(s_Has(text, "Application's execution failed: boom")) << text;
+    EXPECT_TRUE(s_Has(text, " stop          500 ")) << text;
+
+    // The old line format writes no application-log records
+    std::remove(log.c_str());
+    r = Run({"-logfile", log, "-mode", "print"});
+    EXPECT_EQ(0, r.code) << r.err;
+    text = s_ReadFile(log);
+    EXPECT_TRUE(s_Has(text, "sample log line")) << text;
+    EXPECT_FALSE(s_Has(text, " start ")) << text;
+}
+
+// The log file of the configuration, and which of it and "-logfile" wins.
+TEST_F(AppStartup, ConfiguredLogFile)
+{
+    std::string conf_log = m_Dir + "/conf.log", cmd_log = m_Dir + "/cmd.log";
+    s_WriteFile(m_Dir + "/corelib_app_sample.ini",
+                "[LOG]\nFile = " + conf_log + "\n");
+    SResult r = Run({"-mode", "print"});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(s_Has(s_ReadFile(conf_log), "sample log line"));
+    EXPECT_FALSE(s_Has(r.err, "sample log line")) << r.err;
+
+    std::remove(conf_log.c_str());
+    r = Run({"-mode", "print", "-logfile", cmd_log});
+    EXPECT_TRUE(s_Has(s_ReadFile(cmd_log), "sample log line"));
+    EXPECT_FALSE(s_Has(s_ReadFile(conf_log), "sample log line"));
+
+    std::remove(cmd_log.c_str());
+    s_WriteFile(m_Dir + "/corelib_app_sample.ini",
+                "[LOG]\nFile = " + conf_log + "\nIgnoreEnvArg = false\n");
+    r = Run({"-mode", "print", "-logfile", cmd_log});
+    EXPECT_TRUE(s_Has(s_ReadFile(conf_log), "sample log line"));
+    EXPECT_FALSE(s_Has(s_ReadFile(cmd_log), "sample log line"));
+}
+
 TEST_F(AppStartup, ConfigurationFiles)
 {
     SResult r = Run({"-mode", "print"});
@@ -242,12 +298,14 @@ TEST_F(AppStartup, ConfigurationFiles)
 TEST_F(AppStartup, RunContextLogging)
 {
     s_WriteFile(m_Dir + "/corelib_app_sample.ini", "[sample]\ngreeting = hi\n");
+    // Extra records are written in the new line format only
     SResult r = Run({"-mode", "print"}, {{"DIAG_LOG_APP_RUN_CONTEXT", "1"},
+                                         {"DIAG_OLD_POST_FORMAT", "0"},
                                          {"SAMPLE_MARK", "x y"}});
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_TRUE(s_Has(r.err, "LogAppEnvironment=true&")) << r.err;
     EXPECT_TRUE(s_Has(r.err, "SAMPLE_MARK=x+y")) << r.err;
-    EXPECT_TRUE(s_Has(r.err, "LogAppRegistry=true&%5Bsample%5Dgreeting=hi")) << r.err;
+    EXPECT_TRUE(s_Has(r.err, "LogAppRegistry=true&[sample]greeting=hi")) << r.err;
     EXPECT_TRUE(s_Has(r.err, "LogAppArguments=true&Arguments=")) << r.err;
     EXPECT_TRUE(s_Has(r.err, "LogAppPath=true&Path=")) << r.err;
 

@@ -99,17 +99,20 @@ TEST(DiagSettings, FixedPostLevel)
 TEST(DiagSettings, EnvironmentPostLevelFixesIt)
 {
     FreshProcessDeathTests();
+    // The set-up at program start decides the level: the variable is set
+    // before the fresh process starts
+    setenv("DIAG_POST_LEVEL", "Info", 1);
     EXPECT_EXIT({
-        setenv("DIAG_POST_LEVEL", "Info", 1);
         bool enabled = CDiagBuffer::GetSeverityChangeEnabledFirstTime();
         EDiagSev old = SetDiagPostLevel(eDiag_Warning);
         exit(!enabled  &&  old == eDiag_Info
              &&  SetDiagPostLevel(eDiag_Warning) == eDiag_Info ? 0 : 1);
     }, ::testing::ExitedWithCode(0), "");
+    setenv("DIAG_POST_LEVEL", "loud", 1);
     EXPECT_EXIT({
-        setenv("DIAG_POST_LEVEL", "loud", 1);
         exit(CDiagBuffer::GetSeverityChangeEnabledFirstTime() ? 0 : 1);
     }, ::testing::ExitedWithCode(0), "");
+    unsetenv("DIAG_POST_LEVEL");
 }
 
 TEST(DiagSettings, EnvironmentTraceSwitch)

@@ -73,6 +73,8 @@ TEST(DiagRate, EarlyMessageQueue)
 {
     CDiagContext& ctx = GetDiagContext();
     CDiagCapture cap(eDiag_Info);
+    // The set-up at program start keeps early messages already: start anew
+    ctx.DiscardMessages();
     ctx.InitMessages(3);
     for (int i = 0;  i < 5;  ++i) {
         ERR_POST("early " << i);

@@ -29,9 +29,9 @@ CBZip2Compression::CBZip2Compression(ELevel level, int verbosity, int work_facto
 
 CBZip2Compression::~CBZip2Compression(void) {}
 
-SCompressionVersion CBZip2Compression::GetVersion(void) const
+CVersionInfo CBZip2Compression::GetVersion(void) const
 {
-    return SCompressionVersion{"bzip2", BZ2_bzlibVersion()};
+    return CVersionInfo(BZ2_bzlibVersion(), "bzip2");
 }
 
 ICompression::ELevel CBZip2Compression::GetLevel(void) const

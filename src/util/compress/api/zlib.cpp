@@ -52,9 +52,9 @@ CZipCompression::CZipCompression(ELevel level, int window_bits, int mem_level,
 
 CZipCompression::~CZipCompression(void) {}
 
-SCompressionVersion CZipCompression::GetVersion(void) const
+CVersionInfo CZipCompression::GetVersion(void) const
 {
-    return SCompressionVersion{"zlib", ZLIB_VERSION};
+    return CVersionInfo(ZLIB_VERSION, "zlib");
 }
 
 void CZipCompression::x_SetZlibError(int code)

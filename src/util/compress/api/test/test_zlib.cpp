@@ -307,6 +307,11 @@ TEST(Compression, UtilAndLevels)
     EXPECT_EQ(-1, CZipCompression().GetLevel());
     EXPECT_EQ(8, CBZip2Compression().GetLevel());
     EXPECT_EQ(1, CBZip2Compression(0).GetLevel());
+    // The libraries' own version texts parse ("1.0.8, 13-Jul-2019" included)
+    EXPECT_EQ("zlib", CZipCompression().GetVersion().GetName());
+    EXPECT_LE(1, CZipCompression().GetVersion().GetMajor());
+    EXPECT_EQ("bzip2", CBZip2Compression().GetVersion().GetName());
+    EXPECT_LE(0, CBZip2Compression().GetVersion().GetMinor());
 
     CTransparentProcessor p;
     p.Init();
