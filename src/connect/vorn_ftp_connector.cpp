@@ -82,7 +82,9 @@ static EIO_Status s_Command(SFtpHandle* u, const char* verb, const char* arg, bo
     return status;
 }
 
-static EIO_Status x_ParseReply(SFtpHandle* u, int* code, std::string* text, const TLineCB& cb)
+/// Reads one reply; the result is the reading's, *verdict the line callback's.
+static EIO_Status x_ParseReply(SFtpHandle* u, int* code, std::string* text, const TLineCB& cb,
+                               EIO_Status* verdict)
 {
     for (;;) {
         *code = 0;
@@ -126,7 +128,8 @@ static EIO_Status x_ParseReply(SFtpHandle* u, int* code, std::string* text, cons
             u->bits &= ~fAborted;   // the aborted transfer's own reply
             continue;
         }
-        return status != eIO_Ok ? status : cb_status;
+        *verdict = cb_status;
+        return status;
     }
 }
 
@@ -138,7 +141,9 @@ static EIO_Status s_Reply(SFtpHandle* u, int* code, std::string* text = nullptr,
     *code = 0;
     if (!u->cntl)
         return eIO_Closed;
-    EIO_Status status = x_ParseReply(u, code, text, cb);
+    // a callback's eIO_Closed is an answer (no such file), not a lost connection
+    EIO_Status verdict = eIO_Ok;
+    EIO_Status status = x_ParseReply(u, code, text, cb, &verdict);
     if (status == eIO_Timeout && *code != 221)
         return status;
     u->bits |= fSynced;
@@ -156,6 +161,8 @@ static EIO_Status s_Reply(SFtpHandle* u, int* code, std::string* text = nullptr,
     }
     if (status != eIO_Ok)
         return status;
+    if (verdict != eIO_Ok)
+        return verdict;
     if (*code == 221) {
         if (u->data)
             s_CloseData(u, eIO_Close, nullptr);
@@ -328,8 +335,9 @@ static EIO_Status s_OpenPassive(SFtpHandle* u, const STimeout* timeout)
     int code;
     std::string text;
     EIO_Status status;
-    if ((u->features & fFtpFeature_EPSV) && (u->features & fFtpFeature_EpsvAll)
-        && !(u->flags & fFTP_NoExtensions)) {
+    if (u->flags & fFTP_NoExtensions)   // no EPSV of either kind: PASV, or active mode
+        u->features &= ~(fFtpFeature_EPSV | fFtpFeature_EpsvAll);
+    if ((u->features & fFtpFeature_EPSV) && (u->features & fFtpFeature_EpsvAll)) {
         // once in force, the server takes passive connections only
         status = s_Command(u, "EPSV", "ALL");
         if (status == eIO_Ok)
@@ -339,7 +347,7 @@ static EIO_Status s_OpenPassive(SFtpHandle* u, const STimeout* timeout)
         else
             u->features &= ~fFtpFeature_EpsvAll;
     }
-    if ((u->features & (fFtpFeature_EPSV | fFtpFeature_EpsvAll)) && !(u->flags & fFTP_NoExtensions)) {
+    if (u->features & (fFtpFeature_EPSV | fFtpFeature_EpsvAll)) {
         status = s_Command(u, "EPSV", nullptr);
         if (status == eIO_Ok)
             status = s_Reply(u, &code, &text);
@@ -433,7 +441,9 @@ static EIO_Status s_OpenActive(SFtpHandle* u, LSOCK* lsock)
     if (!addr || !port)
         return eIO_Unknown;
     int code;
-    if ((u->features & fFtpFeature_EPRT) && !(u->flags & fFTP_NoExtensions)) {
+    if (u->flags & fFTP_NoExtensions)
+        u->features &= ~fFtpFeature_EPRT;
+    if (u->features & fFtpFeature_EPRT) {
         char ip[16], arg[64];
         SOCK_ntoa(addr, ip, sizeof(ip));
         std::snprintf(arg, sizeof(arg), "|1|%s|%hu|", ip, port);
@@ -480,8 +490,47 @@ static EIO_Status s_Restart(SFtpHandle* u, const char* arg, bool notify)
     return eIO_Unknown;
 }
 
+/// The size announced in the first line of a 125 or 150 reply, as in
+/// "Opening BINARY mode data connection for f (1234 bytes)".
+static TLineCB s_ParseSize(SFtpHandle* u)
+{
+    return [u](int c, int lineno, const char* text) -> EIO_Status {
+        if (lineno || (c != 125 && c != 150))
+            return eIO_Ok;
+        const char* open = std::strrchr(text, '(');
+        if (!open || !std::strchr(open, ')'))
+            return eIO_Ok;
+        char* end;
+        unsigned long long v = std::strtoull(open + 1, &end, 10);
+        if (end == open + 1 || !isspace(static_cast<unsigned char>(*end)))
+            return eIO_Ok;
+        while (isspace(static_cast<unsigned char>(*end)))
+            ++end;
+        if (strncasecmp(end, "byte", 4) != 0)
+            return eIO_Ok;
+        u->size = v;
+        if (u->callback.func) {
+            std::string digits(open + 1, std::strcspn(open + 1, " \t"));
+            return u->callback.func(u->callback.data, u->what.c_str(), digits.c_str());
+        }
+        return eIO_Ok;
+    };
+}
+
+/// MLSD: the inner lines of a 501 reply tell that the listing itself was
+/// refused (no such directory when the server knows the command); a
+/// single-line 501 is left to the transfer's own reply handling.
+static TLineCB s_MlsdCheck(SFtpHandle* u)
+{
+    return [u](int c, int lineno, const char*) -> EIO_Status {
+        if (!lineno || c != 501)
+            return eIO_Ok;
+        return u->features & fFtpFeature_MLSx ? eIO_Closed : eIO_NotSupported;
+    };
+}
+
 static EIO_Status s_Transfer(SFtpHandle* u, const std::string& line, const STimeout* timeout,
-                             bool announce_size)
+                             const TLineCB& cb)
 {
     LSOCK lsock = nullptr;
     bool passive = (u->flags & (fFTP_UsePassive | fFTP_UseActive)) != fFTP_UseActive;
@@ -515,33 +564,8 @@ static EIO_Status s_Transfer(SFtpHandle* u, const std::string& line, const STime
         status = s_Command(u, verb.c_str(), sp == std::string::npos ? nullptr
                                                                     : line.c_str() + sp + 1);
     }
-    if (status == eIO_Ok) {
-        TLineCB parse_size;
-        if (announce_size) {
-            parse_size = [u](int c, int lineno, const char* text) -> EIO_Status {
-                if (lineno || (c != 125 && c != 150))
-                    return eIO_Ok;
-                const char* open = std::strrchr(text, '(');
-                if (!open || !std::strchr(open, ')'))
-                    return eIO_Ok;
-                char* end;
-                unsigned long long v = std::strtoull(open + 1, &end, 10);
-                if (end == open + 1 || !isspace(static_cast<unsigned char>(*end)))
-                    return eIO_Ok;
-                while (isspace(static_cast<unsigned char>(*end)))
-                    ++end;
-                if (strncasecmp(end, "byte", 4) != 0)
-                    return eIO_Ok;
-                u->size = v;
-                if (u->callback.func) {
-                    std::string digits(open + 1, std::strcspn(open + 1, " \t"));
-                    return u->callback.func(u->callback.data, u->what.c_str(), digits.c_str());
-                }
-                return eIO_Ok;
-            };
-        }
-        status = s_Reply(u, &code, nullptr, parse_size);
-    }
+    if (status == eIO_Ok)
+        status = s_Reply(u, &code, nullptr, cb);
     if (status == eIO_Ok) {
         if (code == 125 || code == 150) {
             if (lsock) {
@@ -551,6 +575,8 @@ static EIO_Status s_Transfer(SFtpHandle* u, const std::string& line, const STime
                     FTP_LOG(u, 5, eSev_Error, "Cannot accept data connection at :%hu (%s)",
                             LSOCK_GetPort(lsock, eNH_HostByteOrder), IO_StatusStr(status));
                     cleanup = eIO_Write;
+                } else {
+                    SOCK_SetDataLogging(u->data, u->flags & fFTP_LogData ? eOn : eDefault);
                 }
                 LSOCK_Close(lsock);
                 lsock = nullptr;
@@ -948,17 +974,17 @@ static EIO_Status x_Execute(SFtpHandle* u, const STimeout* timeout)
         }
     } else if (V == "RETR" || V == "LIST" || V == "NLST") {
         u->size = 0;
-        status = s_Transfer(u, line, timeout, true);
+        status = s_Transfer(u, line, timeout, s_ParseSize(u));
     } else if (V == "STOR" || V == "APPE") {
         u->bits |= fUpload | fUploadOpen;
-        status = s_Transfer(u, line, timeout, false);
+        status = s_Transfer(u, line, timeout, TLineCB());
         if (status != eIO_Ok)
             u->bits &= ~fUpload;
     } else if (V == "STAT" || V == "MLST" || V == "FEAT" || V == "OPTS") {
         status = s_TextCommand(u, V, line);
     } else if (V == "MLSD") {
         u->size = 0;
-        status = s_Transfer(u, line, timeout, false);
+        status = s_Transfer(u, line, timeout, s_MlsdCheck(u));
     } else if (V == "NOOP" && arg.empty()) {
         u->what.clear();
         status = s_Noop(u);

@@ -665,6 +665,34 @@ static int s_SysWait(struct pollfd* pfd, size_t m, int ms, bool use_select)
     return k;
 }
 
+/// Moves a pollable's descriptor below FD_SETSIZE so that select() can take
+/// it.  A descriptor the caller keeps on close is not ours to replace.
+static bool x_TryLowerSockFileno(void* pollable)
+{
+    SPollHead* h = static_cast<SPollHead*>(pollable);
+    if ((h->kind == eKindStream || h->kind == eKindDatagram)
+        ? static_cast<SOCK>(pollable)->keep
+        : h->kind == eKindListening && static_cast<LSOCK>(pollable)->keep)
+        return false;
+    int fd = fcntl(h->sock, F_DUPFD, 3);
+    if (fd < 0)
+        return false;
+    if (fd >= FD_SETSIZE) {
+        close(fd);
+        errno = 0;
+        return false;
+    }
+    int fl = fcntl(h->sock, F_GETFD, 0);
+    if (fl != -1 && (fl & FD_CLOEXEC))
+        fcntl(fd, F_SETFD, fl);
+    char id[128];
+    CORE_LOGF(kSockCode, 111, eSev_Trace, "SOCK::Select",
+              "%s[SOCK::Select]  File descriptor has been lowered to %d", s_ID(pollable, id), fd);
+    close(h->sock);
+    h->sock = fd;
+    return true;
+}
+
 static EIO_Status s_Select(size_t n, SSOCK_Poll polls[], const STimeout* tmo, bool asis)
 {
     static const size_t kLocal = 48;
@@ -747,23 +775,29 @@ static EIO_Status s_Select(size_t n, SSOCK_Poll polls[], const STimeout* tmo, bo
         errno = EINVAL;
         return eIO_InvalidArg;
     }
-    // select() when asked for, or automatically for many entries that it
-    // can take; more than 1024 entries always go to poll().
+    // select() when asked for, or automatically when there is nothing to
+    // wait on or many entries that it can take (after moving descriptors
+    // down); more than 1024 entries always go to poll().
     bool use_select = m <= 1024 && (s_IOWaitSysAPI == eSOCK_IOWaitSysAPISelect
-                                    || (s_IOWaitSysAPI == eSOCK_IOWaitSysAPIAuto && m > 48));
+                                    || (s_IOWaitSysAPI == eSOCK_IOWaitSysAPIAuto
+                                        && (!m || m > 48)));
     if (use_select) {
-        bool too_high = false;
+        bool auto_api = s_IOWaitSysAPI != eSOCK_IOWaitSysAPISelect;
+        bool too_high = false, lowered = false;
         for (size_t j = 0; j < m; ++j) {
-            if (pfd[j].fd < FD_SETSIZE)
+            SPollHead* h = static_cast<SPollHead*>(polls[idx[j]].pollable);
+            if (h->sock >= FD_SETSIZE && x_TryLowerSockFileno(h))
+                lowered = true;
+            if (h->sock < FD_SETSIZE)
                 continue;
-            if (s_IOWaitSysAPI != eSOCK_IOWaitSysAPISelect) {
-                use_select = false;       // automatic: poll() takes it
+            if (auto_api) {
+                use_select = false;       // poll() takes it
                 break;
             }
             char id[128];
             CORE_LOGF(kSockCode, 145, eSev_Error, "SOCK::Select",
                       "%s[SOCK::Select]  Socket file descriptor must  be less than %d",
-                      s_ID(polls[idx[j]].pollable, id), FD_SETSIZE);
+                      s_ID(h, id), FD_SETSIZE);
             polls[idx[j]].revent = eIO_Close;
             too_high = true;
         }
@@ -771,6 +805,9 @@ static EIO_Status s_Select(size_t n, SSOCK_Poll polls[], const STimeout* tmo, bo
             errno = ENFILE;
             return eIO_Unknown;
         }
+        // the same pollable may stand in several entries
+        for (size_t j = 0; lowered && j < m; ++j)
+            pfd[j].fd = static_cast<SPollHead*>(polls[idx[j]].pollable)->sock;
     }
 
     double deadline = tmo ? s_Now() + tmo->sec + tmo->usec / 1e6 : 0.0;

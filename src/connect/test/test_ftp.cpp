@@ -1,8 +1,9 @@
 // The FTP connector against a scripted FTP server on the loopback
-// interface (control connection and passive data connections).
+// interface (control connection, passive and active data connections).
 
 #include <connect/vorn_connection.hpp>
 #include <connect/vorn_ftp_connector.hpp>
+#include <connect/vorn_socket.hpp>
 
 #include "loopback_server.hpp"
 
@@ -10,8 +11,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,14 +29,18 @@ using vorn_test::SendAll;
 namespace {
 
 /// A small FTP server: answers commands by a table; RETR sends `file`,
-/// STOR stores what arrives; PASV opens a data listener on loopback.
+/// MLSD `listing`, STOR stores what arrives; PASV and EPSV open a data
+/// listener on loopback; after PORT or EPRT the server connects to the
+/// given port, always on 127.0.0.1.
 struct SFtpServer {
     std::mutex               mutex;
     std::vector<std::string> commands;
     std::string              file = "file contents";
     std::string              stored;
     std::string              greeting = "220 ready\r\n";
+    std::string              listing = "type=file; a\r\ntype=dir; b\r\n";
     long                     announce = -1;      // size told in the 150 reply
+    bool                     connect_data = true;    // false: 150, but no data connection
     std::map<std::string, std::string> replies;   // verb -> reply lines
     CLoopbackServer          server;
 
@@ -46,6 +53,11 @@ struct SFtpServer {
     {
         std::lock_guard<std::mutex> g(mutex);
         return commands;
+    }
+    std::string Stored()
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        return stored;
     }
 
 private:
@@ -69,10 +81,64 @@ private:
         return poll(&p, 1, 3000) > 0 ? accept(l, nullptr, nullptr) : -1;
     }
 
+    static int x_ConnectTo(unsigned short port)
+    {
+        int d = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sin.sin_port = htons(port);
+        if (connect(d, reinterpret_cast<sockaddr*>(&sin), sizeof(sin)) != 0) {
+            close(d);
+            return -1;
+        }
+        return d;
+    }
+
+    /// The data connection of a transfer: accepted in passive mode, made
+    /// by the server in active mode.
+    int x_Data(int* listener, int* active_port)
+    {
+        int d = -1;
+        if (*active_port > 0)
+            d = x_ConnectTo(static_cast<unsigned short>(*active_port));
+        else if (*listener >= 0)
+            d = x_Accept(*listener);
+        if (*listener >= 0)
+            close(*listener);
+        *listener = *active_port = -1;
+        return d;
+    }
+
+    static void x_Close(int* fd)
+    {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+
+    /// A transfer: 150, the data (sent, or received into *got), 226.
+    void x_Transfer(int fd, const std::string& reply, const std::string* send, std::string* got,
+                    int* listener, int* active_port)
+    {
+        if (!connect_data) {
+            SendAll(fd, reply);
+            return;
+        }
+        int d = x_Data(listener, active_port);
+        SendAll(fd, reply);
+        if (send)
+            SendAll(d, *send);
+        else
+            *got = RecvUntil(d, "", 3000);
+        x_Close(&d);
+        SendAll(fd, "226 done\r\n");
+    }
+
     void x_Serve(int fd)
     {
         SendAll(fd, greeting);
-        int listener = -1;
+        int listener = -1, active_port = -1;
         std::string pending;
         for (int i = 0; i < 50; ++i) {
             std::string got = pending + RecvUntil(fd, "\r\n", 3000);
@@ -81,6 +147,8 @@ private:
                 break;
             std::string line = got.substr(0, e);
             pending = got.substr(e + 2);
+            // the Telnet interrupt before ABOR (its out-of-band mark is gone)
+            line.erase(0, std::min(line.find_first_not_of("\xff\xf4\xf2"), line.size()));
             {
                 std::lock_guard<std::mutex> g(mutex);
                 commands.push_back(line);
@@ -99,8 +167,31 @@ private:
                 SendAll(fd, "250 changed\r\n");
             } else if (verb == "PWD") {
                 SendAll(fd, "257 \"/home/a \"\"b\"\"\" is current\r\n");
+            } else if (verb == "PORT" || verb == "EPRT") {
+                // PORT h1,h2,h3,h4,p1,p2 or EPRT |1|host|port|
+                std::string arg = line.substr(5);
+                if (verb == "PORT") {
+                    size_t c = arg.find(',');
+                    for (int k = 0; k < 3 && c != std::string::npos; ++k)
+                        c = arg.find(',', c + 1);
+                    unsigned p1 = 0, p2 = 0;
+                    if (c != std::string::npos && std::sscanf(arg.c_str() + c, ",%u,%u", &p1, &p2) == 2)
+                        active_port = static_cast<int>(p1 * 256 + p2);
+                } else {
+                    size_t c = arg.rfind('|', arg.size() - 2);
+                    if (c != std::string::npos)
+                        active_port = std::atoi(arg.c_str() + c + 1);
+                }
+                x_Close(&listener);
+                SendAll(fd, "200 ok\r\n");
+            } else if (verb == "ABOR") {
+                x_Close(&listener);        // a waiting data connection is reset
+                active_port = -1;
+                SendAll(fd, "225 aborted\r\n");
             } else if (verb == "PASV") {
                 unsigned short port;
+                x_Close(&listener);
+                active_port = -1;
                 listener = x_Listen(&port);
                 SendAll(fd, "227 Entering Passive Mode (7 x (127,0,0,1," + std::to_string(port >> 8)
                         + "," + std::to_string(port & 255) + ")\r\n");
@@ -108,28 +199,22 @@ private:
                 SendAll(fd, "200 EPSV ALL ok\r\n");
             } else if (verb == "EPSV") {
                 unsigned short port;
+                x_Close(&listener);
+                active_port = -1;
                 listener = x_Listen(&port);
                 SendAll(fd, "229 Entering Extended Passive Mode (|||" + std::to_string(port)
                         + "|)\r\n");
             } else if (verb == "RETR") {
                 long size = announce >= 0 ? announce : static_cast<long>(file.size());
-                SendAll(fd, "150 Opening (" + std::to_string(size) + " bytes)\r\n");
-                int d = x_Accept(listener);
-                SendAll(d, file);
-                close(d);
-                close(listener);
-                SendAll(fd, "226 done\r\n");
+                x_Transfer(fd, "150 Opening (" + std::to_string(size) + " bytes)\r\n", &file,
+                           nullptr, &listener, &active_port);
+            } else if (verb == "MLSD") {
+                x_Transfer(fd, "150 listing\r\n", &listing, nullptr, &listener, &active_port);
             } else if (verb == "STOR") {
-                SendAll(fd, "150 go ahead\r\n");
-                int d = x_Accept(listener);
-                std::string data = RecvUntil(d, "", 3000);
-                close(d);
-                close(listener);
-                {
-                    std::lock_guard<std::mutex> g(mutex);
-                    stored = data;
-                }
-                SendAll(fd, "226 stored\r\n");
+                std::string data;
+                x_Transfer(fd, "150 go ahead\r\n", nullptr, &data, &listener, &active_port);
+                std::lock_guard<std::mutex> g(mutex);
+                stored = data;
             } else if (verb == "QUIT") {
                 SendAll(fd, "221 bye\r\n");
                 break;
@@ -137,22 +222,30 @@ private:
                 SendAll(fd, "500 unknown\r\n");
             }
         }
+        x_Close(&listener);
     }
 };
 
 const STimeout kTmo = { 3, 0 };
 
-CONN s_Connect(SFtpServer& srv, TFTP_Flags flags = 0, const char* user = "a",
-               const char* pass = "secretpw")
+/// A connection in the data connection mode that the flags give.
+CONN s_ConnectMode(SFtpServer& srv, TFTP_Flags flags, const char* user = "a",
+                   const char* pass = "secretpw", const STimeout* tmo = &kTmo)
 {
     CONN conn = nullptr;
     EXPECT_EQ(CONN_Create(FTP_CreateConnectorSimple("127.0.0.1", srv.Port(), user, pass, "/dir",
-                                                    flags | fFTP_UsePassive, nullptr), &conn),
+                                                    flags, nullptr), &conn),
               eIO_Ok);
-    CONN_SetTimeout(conn, eIO_Open, &kTmo);
-    CONN_SetTimeout(conn, eIO_ReadWrite, &kTmo);
-    CONN_SetTimeout(conn, eIO_Close, &kTmo);
+    CONN_SetTimeout(conn, eIO_Open, tmo);
+    CONN_SetTimeout(conn, eIO_ReadWrite, tmo);
+    CONN_SetTimeout(conn, eIO_Close, tmo);
     return conn;
+}
+
+CONN s_Connect(SFtpServer& srv, TFTP_Flags flags = 0, const char* user = "a",
+               const char* pass = "secretpw")
+{
+    return s_ConnectMode(srv, flags | fFTP_UsePassive, user, pass);
 }
 
 /// Writes a command line and reads back its whole result.
@@ -172,6 +265,24 @@ std::string s_Run(CONN conn, const std::string& cmd, EIO_Status* last)
             break;
     }
     return out;
+}
+
+/// An upload command, its data in pieces, then the result read back (the
+/// bytes sent), or what failed.
+std::string s_Upload(CONN conn, const std::string& cmd, std::initializer_list<const char*> data)
+{
+    size_t n;
+    std::string line = cmd + "\n";
+    if (CONN_Write(conn, line.data(), line.size(), &n, eIO_WritePersist) != eIO_Ok)
+        return "(command failed)";
+    for (const char* piece : data) {
+        if (CONN_Write(conn, piece, std::strlen(piece), &n, eIO_WritePersist) != eIO_Ok)
+            return "(data refused)";
+    }
+    char buf[32];
+    if (CONN_Read(conn, buf, sizeof(buf), &n, eIO_ReadPlain) != eIO_Ok)
+        return "(no result)";
+    return std::string(buf, n);
 }
 
 }  // namespace
@@ -204,17 +315,9 @@ TEST(Ftp, UploadReportsBytesSent)
 {
     SFtpServer srv;
     CONN conn = s_Connect(srv);
-    size_t n;
-    const char cmd[] = "STOR up.bin\n";
-    ASSERT_EQ(CONN_Write(conn, cmd, sizeof(cmd) - 1, &n, eIO_WritePersist), eIO_Ok);
-    ASSERT_EQ(CONN_Write(conn, "payload-", 8, &n, eIO_WritePersist), eIO_Ok);
-    ASSERT_EQ(CONN_Write(conn, "data", 4, &n, eIO_WritePersist), eIO_Ok);
-    char buf[32];
-    ASSERT_EQ(CONN_Read(conn, buf, sizeof(buf), &n, eIO_ReadPlain), eIO_Ok);
-    EXPECT_EQ(std::string(buf, n), "12");
+    EXPECT_EQ(s_Upload(conn, "STOR up.bin", { "payload-", "data" }), "12");
     CONN_Close(conn);
-    std::lock_guard<std::mutex> g(srv.mutex);
-    EXPECT_EQ(srv.stored, "payload-data");
+    EXPECT_EQ(srv.Stored(), "payload-data");
 }
 
 TEST(Ftp, RepliesThatFailOrAreShort)
@@ -365,4 +468,133 @@ TEST(Ftp, EndlessReplyIsRefused)
     CLogCapture log;
     EXPECT_EQ(CONN_Read(conn, &c, 1, &n, eIO_ReadPlain), eIO_Unknown) << log.All();
     CONN_Close(conn);
+}
+
+namespace {
+/// The commands the server saw, each followed by "|".
+std::string s_Joined(SFtpServer& srv)
+{
+    std::string all;
+    for (auto& c : srv.Commands())
+        all += c + "|";
+    return all;
+}
+}  // namespace
+
+TEST(Ftp, MlsdListingAndRefusedRequests)
+{
+    static const char kFeat[] = "211-x\r\n MLST type*;size*;\r\n211 end\r\n";
+    static const char kInner501[] = "501-refused\r\n not a directory\r\n501 end\r\n";
+    static const struct {
+        const char* verb;
+        const char* reply;       // null: the server's own listing
+        bool        features;    // FEAT names MLST
+        EIO_Status  status;      // of the command
+    } kCases[] = {
+        { "MLSD", nullptr, false, eIO_Ok },
+        { "MLSD", kInner501, false, eIO_NotSupported },
+        { "MLSD", kInner501, true, eIO_Closed },
+        { "MLSD", "501 not a directory\r\n", true, eIO_Unknown },
+        { "STAT", "450 busy\r\n", false, eIO_Closed },
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.verb) + " " + (c.reply ? c.reply : "listing"));
+        SFtpServer srv;
+        if (c.reply)
+            srv.replies[c.verb] = c.reply;
+        if (c.features)
+            srv.replies["FEAT"] = kFeat;
+        CLogCapture log;
+        CONN conn = s_Connect(srv, c.features ? fFTP_UseFeatures : 0);
+        EIO_Status last;
+        std::string out = s_Run(conn, std::string(c.verb) + " /d", &last);
+        EXPECT_EQ(CONN_Status(conn, eIO_Write), c.status);
+        if (!c.reply) {
+            EXPECT_EQ(out, srv.listing);
+        }
+        // A refusal is an answer: the control connection stays.
+        EXPECT_EQ(s_Run(conn, "PWD", &last), "/home/a \"b\"");
+        EXPECT_EQ(log.Count("Lost connection"), 0u) << log.All();
+        CONN_Close(conn);
+    }
+}
+
+TEST(Ftp, ActiveModeTransfers)
+{
+    unsigned int addr = SOCK_GetLocalHostAddress(eDefault);
+    ASSERT_NE(addr, 0u);
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(&addr);
+    char port_prefix[32], eprt_prefix[32];
+    std::snprintf(port_prefix, sizeof(port_prefix), "PORT %u,%u,%u,%u,", a[0], a[1], a[2], a[3]);
+    std::snprintf(eprt_prefix, sizeof(eprt_prefix), "EPRT |1|%u.%u.%u.%u|", a[0], a[1], a[2],
+                  a[3]);
+    static const char kFeatEprt[] = "211-x\r\n EPRT\r\n211 end\r\n";
+    static const char kFeatBoth[] = "211-x\r\n EPSV\r\n EPRT\r\n211 end\r\n";
+    static const struct {
+        const char* name;
+        TFTP_Flags  flags;
+        const char* feat;          // FEAT reply, with fFTP_UseFeatures
+        const char* eprt;          // EPRT reply, null: the server's own
+        const char* pasv;          // PASV reply, null: the server's own
+        const char* first;         // what leads up to the first transfer
+        const char* second;        // ... and to the second
+    } kCases[] = {
+        { "active only", fFTP_UseActive, nullptr, nullptr, nullptr, "PORT", "PORT" },
+        { "extended", fFTP_UseActive | fFTP_UseFeatures, kFeatEprt, nullptr, nullptr, "EPRT",
+          "EPRT" },
+        { "extended refused", fFTP_UseActive | fFTP_UseFeatures, kFeatEprt, "522 use (1)\r\n",
+          nullptr, "EPRT|PORT", "PORT" },
+        { "after passive", 0, nullptr, nullptr, "500 no\r\n", "PASV|PORT", "PASV|PORT" },
+        { "no extensions", fFTP_UseFeatures | fFTP_NoExtensions, kFeatBoth, nullptr,
+          "500 no\r\n", "PASV|PORT", "PASV|PORT" },
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SFtpServer srv;
+        if (c.feat)
+            srv.replies["FEAT"] = c.feat;
+        if (c.eprt)
+            srv.replies["EPRT"] = c.eprt;
+        if (c.pasv)
+            srv.replies["PASV"] = c.pasv;
+        CONN conn = s_ConnectMode(srv, c.flags);
+        EIO_Status last;
+        EXPECT_EQ(s_Run(conn, "RETR f", &last), "file contents");
+        EXPECT_EQ(last, eIO_Closed);
+        EXPECT_EQ(s_Upload(conn, "STOR up", { "up-data" }), "7");
+        CONN_Close(conn);
+        EXPECT_EQ(srv.Stored(), "up-data");
+        // Only the verbs that lead up to each transfer, in order.
+        std::string seen;
+        for (auto& cmd : srv.Commands()) {
+            std::string verb = cmd.substr(0, cmd.find(' '));
+            if (verb == "PASV" || verb == "EPSV" || verb == "PORT" || verb == "EPRT"
+                || verb == "RETR" || verb == "STOR")
+                seen += verb + "|";
+            if (verb == "PORT") {
+                EXPECT_EQ(cmd.compare(0, std::strlen(port_prefix), port_prefix), 0) << cmd;
+            }
+            if (verb == "EPRT") {
+                EXPECT_EQ(cmd.compare(0, std::strlen(eprt_prefix), eprt_prefix), 0) << cmd;
+            }
+        }
+        EXPECT_EQ(seen, std::string(c.first) + "|RETR|" + c.second + "|STOR|");
+    }
+}
+
+TEST(Ftp, ActiveConnectionNeverMadeIsAborted)
+{
+    SFtpServer srv;
+    srv.connect_data = false;
+    static const STimeout kShort = { 0, 300000 };
+    CONN conn = s_ConnectMode(srv, fFTP_UseActive, "a", "secretpw", &kShort);
+    CLogCapture log;
+    EIO_Status last;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(s_Run(conn, "RETR f", &last), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_EQ(CONN_Status(conn, eIO_Write), eIO_Timeout);
+    EXPECT_EQ(log.Count("[FTP; RETR f]  Cannot accept data connection at :"), 1u) << log.All();
+    CONN_Close(conn);
+    EXPECT_NE(s_Joined(srv).find("|RETR f|ABOR|"), std::string::npos) << s_Joined(srv);
 }

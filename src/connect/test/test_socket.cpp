@@ -10,10 +10,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace vorn;
 using vorn_test::CLogCapture;
@@ -477,6 +480,126 @@ TEST(Poll, SelectEngineWhenAskedFor)
     EXPECT_EQ(ready, 2u);
     EXPECT_EQ(p[1].revent, eIO_Read);
     TRIGGER_Close(trig);
+    SOCK_Close(sock);
+    EXPECT_EQ(SOCK_SetIOWaitSysAPI(old), eSOCK_IOWaitSysAPISelect);
+}
+
+namespace {
+/// A connected socket whose descriptor is 1024 or more.
+SOCK s_HighSocket(unsigned short port, TSOCK_Flags flags = fSOCK_LogDefault)
+{
+    SOCK sock = s_Connect(port);
+    int fd = -1;
+    if (!sock || SOCK_GetOSHandleEx(sock, &fd, sizeof(fd), eTakeOwnership) != eIO_Ok)
+        return nullptr;
+    SOCK_Close(sock);
+    int hi = fcntl(fd, F_DUPFD_CLOEXEC, 1024);
+    close(fd);
+    SOCK top = nullptr;
+    EXPECT_EQ(SOCK_CreateOnTopEx(&hi, sizeof(hi), &top, nullptr, 0, flags), eIO_Ok);
+    return top;
+}
+
+int s_Fd(SOCK sock)
+{
+    int fd = -1;
+    SOCK_GetOSHandle(sock, &fd, sizeof(fd));
+    return fd;
+}
+
+/// The socket in `count` entries of one poll for reading.
+EIO_Status s_PollMany(SOCK sock, size_t count)
+{
+    std::vector<SSOCK_Poll> p(count, SSOCK_Poll{ sock, eIO_Read, eIO_Open });
+    size_t ready = 0;
+    EIO_Status status = SOCK_Poll(count, p.data(), &kTwoSec, &ready);
+    EXPECT_EQ(ready, status == eIO_Ok ? count : 0u);
+    return status;
+}
+}  // namespace
+
+TEST(Poll, HighDescriptorsAreMovedDownForSelectOnly)
+{
+    rlimit rl;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+    if (rl.rlim_cur < 1100) {
+        if (rl.rlim_max < 1100)
+            GTEST_SKIP() << "the process may not open 1100 descriptors";
+        rl.rlim_cur = 1100;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
+    }
+    CLoopbackServer server([](int fd, int) {
+        SendAll(fd, "x");
+        RecvUntil(fd, "", 3000);
+    }, 3);
+    CLogCapture log;
+    ESOCK_IOWaitSysAPI old = SOCK_SetIOWaitSysAPI(eSOCK_IOWaitSysAPIPoll);
+
+    // poll() takes any descriptor; the automatic choice uses select() for
+    // more than 48 entries, moving the descriptor down first.
+    SOCK sock = s_HighSocket(server.Port());
+    ASSERT_NE(sock, nullptr);
+    int fd = s_Fd(sock);
+    ASSERT_GE(fd, 1024);
+    EXPECT_EQ(SOCK_Wait(sock, eIO_Read, &kTwoSec), eIO_Ok);
+    EXPECT_EQ(s_Fd(sock), fd);
+    SOCK_SetIOWaitSysAPI(eSOCK_IOWaitSysAPIAuto);
+    EXPECT_EQ(s_PollMany(sock, 48), eIO_Ok);
+    EXPECT_EQ(s_Fd(sock), fd);
+    EXPECT_EQ(s_PollMany(sock, 49), eIO_Ok);
+    int low = s_Fd(sock);
+    EXPECT_LT(low, 1024);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);                         // the old one is closed
+    EXPECT_NE(fcntl(low, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(log.Count("[SOCK::Select]  File descriptor has been lowered to "
+                        + std::to_string(low)), 1u) << log.All();
+    char c;
+    size_t n;
+    EXPECT_EQ(SOCK_Read(sock, &c, 1, &n, eIO_ReadPlain), eIO_Ok);
+    SOCK_Close(sock);
+
+    // A descriptor kept open on close belongs to the caller: select() refuses it.
+    SOCK_SetIOWaitSysAPI(eSOCK_IOWaitSysAPISelect);
+    sock = s_HighSocket(server.Port(), fSOCK_KeepOnClose);
+    ASSERT_NE(sock, nullptr);
+    fd = s_Fd(sock);
+    EXPECT_EQ(SOCK_Wait(sock, eIO_Read, &kTwoSec), eIO_Unknown);
+    EXPECT_EQ(s_Fd(sock), fd);
+    EXPECT_EQ(log.Count("[SOCK::Select]  Socket file descriptor must  be less than 1024"), 1u)
+        << log.All();
+    SOCK_Close(sock);
+    close(fd);
+
+    // With no low descriptor free, select() refuses and the automatic
+    // choice stays with poll().
+    SOCK_SetIOWaitSysAPI(eSOCK_IOWaitSysAPIPoll);
+    sock = s_HighSocket(server.Port());
+    ASSERT_NE(sock, nullptr);
+    fd = s_Fd(sock);
+    ASSERT_EQ(SOCK_Wait(sock, eIO_Read, &kTwoSec), eIO_Ok);  // the server's "x" is here
+    std::vector<int> fill;
+    int null_fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(null_fd, 0);
+    fill.push_back(null_fd);
+    for (;;) {
+        int d = fcntl(null_fd, F_DUPFD, 3);
+        if (d < 0 || d >= 1024) {
+            if (d >= 0)
+                close(d);
+            break;
+        }
+        fill.push_back(d);
+    }
+    SOCK_SetIOWaitSysAPI(eSOCK_IOWaitSysAPISelect);
+    EXPECT_EQ(SOCK_Wait(sock, eIO_Read, &kTwoSec), eIO_Unknown);
+    SOCK_SetIOWaitSysAPI(eSOCK_IOWaitSysAPIAuto);
+    EXPECT_EQ(s_PollMany(sock, 49), eIO_Ok);
+    EXPECT_EQ(s_Fd(sock), fd);
+    for (int d : fill)
+        close(d);
+    SOCK_SetIOWaitSysAPI(eSOCK_IOWaitSysAPISelect);
+    EXPECT_EQ(SOCK_Wait(sock, eIO_Read, &kTwoSec), eIO_Ok);
+    EXPECT_LT(s_Fd(sock), 1024);
     SOCK_Close(sock);
     EXPECT_EQ(SOCK_SetIOWaitSysAPI(old), eSOCK_IOWaitSysAPISelect);
 }
