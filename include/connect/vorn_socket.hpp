@@ -7,6 +7,7 @@
 /// thread at a time; the layer itself only locks its process-wide state.
 
 #include <connect/vorn_buffer.hpp>
+#include <corelib/vorn_ownership.hpp>
 #include <connect/vorn_tls.hpp>
 
 namespace vorn {
@@ -56,9 +57,6 @@ typedef void (*FSOCK_ErrHook)(const SSOCK_ErrInfo* info, void* data);
 
 enum ENH_ByteOrder { eNH_HostByteOrder = 0, eNH_NetworkByteOrder };
 enum ESOCK_AddressFormat { eSAF_Full = 0, eSAF_Port, eSAF_IP };
-// Seam: the core runtime's ownership switch; this definition goes once the
-// core runtime has its own.
-enum EVornOwnership { eNoOwnership = 0, eTakeOwnership = 1 };
 
 // ---------------------------------------------------------------------------
 // Process-wide settings

@@ -5,6 +5,7 @@
 /// CObject, the root of every reference-counted object, and the smart
 /// references CRef and CConstRef.
 
+#include <corelib/vorn_ownership.hpp>
 #include <corelib/ddumpable.hpp>
 #include <corelib/vornexpt.hpp>
 
@@ -16,11 +17,6 @@
 
 namespace vorn {
 
-/// Whether an object handed over is owned (deleted) by the receiver.
-enum EVornOwnership {
-    eNoOwnership   = 0,   ///< the object stays with its owner
-    eTakeOwnership = 1    ///< the receiver deletes it
-};
 
 class CObjectMemoryPool;
 class CPtrToObjectProxy;
