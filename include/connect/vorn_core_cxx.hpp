@@ -11,10 +11,12 @@
 namespace vorn {
 
 class CRWLock;
+class IRegistry;
+class IRWRegistry;
 
 typedef unsigned int TConnectInitFlags;
 enum EConnectInitFlag {
-    fConnInit_GiveRegistry = 1,   ///< the core takes over the registry handle
+    fConnInit_GiveRegistry = 1,   ///< the core holds its own registry reference
     fConnInit_GiveLock     = 2,   ///< the core deletes the lock when replaced
     fConnInit_NoTls        = 4    ///< install no TLS provider
 };
@@ -23,15 +25,18 @@ enum EConnectInitFlag {
 MT_LOCK MT_LOCK_cxx2c(CRWLock* lock = nullptr, bool pass_ownership = false);
 /// A LOG that posts into the diagnostics.
 LOG     LOG_cxx2c(void);
-/// A read-only REG over the application's configuration, or none without
-/// an application.
-REG     REG_cxx2c_Application(void);
+/// A REG over the registry (none for none) whose lookups and writes go to
+/// it; with `pass_ownership` the REG holds a reference to the registry and
+/// drops it in its cleanup, else the caller keeps the registry alive.
+REG     REG_cxx2c(IRWRegistry* reg, bool pass_ownership = false);
+/// The same, read-only: REG_Set fails.
+REG     REG_cxx2c(const IRegistry* reg, bool pass_ownership = false);
 
-/// Installs the bridges afresh: the given registry handle (none: no
+/// Installs the bridges afresh: the registry read-only (none: no
 /// registry), the lock (none: a new read-write lock), and TLS (the given
 /// setup, else the default choice) unless fConnInit_NoTls.
-void CONNECT_Init(REG reg = nullptr, CRWLock* lock = nullptr, TConnectInitFlags flags = 0,
-                  FSSLSetup ssl = nullptr);
+void CONNECT_Init(const IRegistry* reg = nullptr, CRWLock* lock = nullptr,
+                  TConnectInitFlags flags = 0, FSSLSetup ssl = nullptr);
 
 /// Base of class-layer objects that need the connection core: the first
 /// one constructed installs the bridges with the application's registry.

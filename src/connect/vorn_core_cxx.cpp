@@ -8,6 +8,8 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornmtx.hpp>
+#include <corelib/vornreg.hpp>
+#include <corelib/request_ctx.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <unistd.h>
@@ -139,33 +141,74 @@ LOG LOG_cxx2c(void)
 // Registry
 // ---------------------------------------------------------------------------
 
-// Seam: the application's configuration entries stand in for the registry
-// object of the application framework until that class is on main; then
-// this becomes REG_cxx2c(registry, give) over its Get and Set.
-static void s_REG_Get(void*, const char* section, const char* name, char* value,
+// The REG's data is the registry itself; a setter is installed only over a
+// writable one, and a cleanup only when the REG holds a reference.
+static const IRegistry* s_Registry(void* data)
+{
+    return static_cast<const IRegistry*>(data);
+}
+
+static void s_REG_Get(void* data, const char* section, const char* name, char* value,
                       size_t size)
 {
+    if (!section || !name)
+        return;
     s_Guarded(1, "s_REG_Get() failed", [&] {
-        std::string v;
-        {
-            CMutexGuard guard(CVornApplication::GetInstanceMutex());
-            CVornApplication* app = CVornApplication::Instance();
-            if (app)
-                v = app->GetConfigEntry(section, name);
-        }
+        const IRegistry& reg = *s_Registry(data);
+        CRegistryReadGuard guard(reg);   // the value stays put while copied
+        const std::string& v = reg.Get(section, name);
         if (!v.empty())
             strncpy0(value, v.c_str(), size - 1);
     });
 }
 
-REG REG_cxx2c_Application(void)
+static int s_REG_Set(void* data, const char* section, const char* name, const char* value,
+                     EREG_Storage storage)
 {
-    {
-        CMutexGuard guard(CVornApplication::GetInstanceMutex());
-        if (!CVornApplication::Instance())
-            return nullptr;
-    }
-    return REG_Create(nullptr, s_REG_Get, nullptr, nullptr, nullptr);
+    int result = 0;
+    if (!section || !name)
+        return result;
+    s_Guarded(2, "s_REG_Set() failed", [&] {
+        IRWRegistry* reg = static_cast<IRWRegistry*>(const_cast<IRegistry*>(s_Registry(data)));
+        bool durable = storage == eREG_Durable;
+        if (value) {
+            IRegistry::TFlags flags = IRegistry::fTrimValue
+                | (durable ? IRegistry::fLayerPersistent : 0);
+            result = reg->Set(section, name, value, flags, std::string()) ? 1 : 0;
+        } else {
+            result = reg->Unset(section, name, durable ? IRegistry::fLayerPersistent
+                                                       : IRegistry::fLayerTransient) ? 1 : 0;
+        }
+    });
+    return result;
+}
+
+static void s_REG_Cleanup(void* data)
+{
+    s_Guarded(3, "s_REG_Cleanup() failed", [&] { s_Registry(data)->RemoveReference(); });
+}
+
+static REG s_REG_Create(const IRegistry* reg, FRegSetter setter, bool pass_ownership)
+{
+    if (!reg)
+        return nullptr;
+    if (pass_ownership)
+        reg->AddReference();
+    REG rg = REG_Create(const_cast<IRegistry*>(reg), s_REG_Get, setter,
+                        pass_ownership ? s_REG_Cleanup : nullptr, nullptr);
+    if (!rg && pass_ownership)
+        reg->RemoveReference();
+    return rg;
+}
+
+REG REG_cxx2c(IRWRegistry* reg, bool pass_ownership)
+{
+    return s_REG_Create(reg, s_REG_Set, pass_ownership);
+}
+
+REG REG_cxx2c(const IRegistry* reg, bool pass_ownership)
+{
+    return s_REG_Create(reg, nullptr, pass_ownership);
 }
 
 // ---------------------------------------------------------------------------
@@ -178,27 +221,27 @@ static const char* s_GetAppName(void)
     const char* result = nullptr;
     s_Guarded(7, "CConn_Initer::CConn_Initer() failed", [&] {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
-        if (CVornApplication::Instance()) {
-            s_Name = GetDiagContext().GetAppName();
+        if (CVornApplication* app = CVornApplication::Instance()) {
+            s_Name = app->GetProgramDisplayName();
             result = s_Name.c_str();
         }
     });
     return result;
 }
 
-// Seam: hit and session ids from the diagnostic context until the request
-// context of the diagnostics exists.
 static char* s_GetRequestID(ECORE_ReqID kind)
 {
     char* result = nullptr;
     s_Guarded(7, "CConn_Initer::CConn_Initer() failed", [&] {
+        CDiagContext& diag = GetDiagContext();
+        CRequestContext& ctx = diag.GetRequestContext();
         std::string id;
         if (kind == eRequestId_Hit) {
-            id = GetDiagContext().GetDefaultHitID();
+            id = ctx.GetNextSubHitID();
         } else if (kind == eRequestId_Session) {
-            id = GetDiagContext().GetSessionID();
-            if (id.empty())
-                id = GetDiagContext().GetDefaultSessionID();
+            if (!ctx.IsSetSessionID() && diag.GetDefaultSessionID().empty())
+                ctx.SetSessionID();
+            id = ctx.IsSetSessionID() ? ctx.GetSessionID() : diag.GetDefaultSessionID();
         }
         if (!id.empty())
             result = strdup(id.c_str());
@@ -206,10 +249,17 @@ static char* s_GetRequestID(ECORE_ReqID kind)
     return result;
 }
 
-// Seam: no request delegation table before the request context exists.
+// The text lives in the calling thread's request context.
 static const char* s_GetRequestDtab(void)
 {
-    return "";
+    const char* result = nullptr;
+    s_Guarded(7, "CConn_Initer::CConn_Initer() failed", [&] {
+        CRequestContext& ctx = GetDiagContext().GetRequestContext();
+        if (!ctx.IsSetDtab())
+            ctx.SetDtab(std::string());
+        result = ctx.GetDtab().c_str();
+    });
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -237,7 +287,8 @@ static void s_Fini(void)
 }
 
 /// Under the init mutex.
-static void s_Init(REG reg, FSSLSetup ssl, CRWLock* lock, TConnectInitFlags flags, int state)
+static void s_Init(const IRegistry* reg, FSSLSetup ssl, CRWLock* lock, TConnectInitFlags flags,
+                   int state)
 {
     unsigned int done = 0;
     if (!(g_CORE_Set & eCORE_SetLOCK)) {
@@ -252,12 +303,9 @@ static void s_Init(REG reg, FSSLSetup ssl, CRWLock* lock, TConnectInitFlags flag
         done |= eCORE_SetLOG;
     }
     if (!(g_CORE_Set & eCORE_SetREG)) {
-        if (reg && !(flags & fConnInit_GiveRegistry))
-            REG_AddRef(reg);
-        CORE_SetREG(reg);
+        // Read-only: the core never writes through to the registry
+        CORE_SetREG(REG_cxx2c(reg, (flags & fConnInit_GiveRegistry) != 0));
         done |= eCORE_SetREG;
-    } else if (reg && (flags & fConnInit_GiveRegistry)) {
-        REG_Delete(reg);
     }
     if (!(g_CORE_Set & eCORE_SetSSL)) {
         SOCK_SetupSSL(ssl);
@@ -278,7 +326,7 @@ static void s_Init(REG reg, FSSLSetup ssl, CRWLock* lock, TConnectInitFlags flag
     s_InitState = g_CORE_Set ? state : 1;
 }
 
-void CONNECT_Init(REG reg, CRWLock* lock, TConnectInitFlags flags, FSSLSetup ssl)
+void CONNECT_Init(const IRegistry* reg, CRWLock* lock, TConnectInitFlags flags, FSSLSetup ssl)
 {
     s_Guarded(8, "CONNECT_Init() failed", [&] {
         CFastMutexGuard guard(s_InitMutex);
@@ -296,7 +344,14 @@ CConnIniter::CConnIniter(void)
         CFastMutexGuard guard(s_InitMutex);
         if (s_InitState)
             return;
-        s_Init(REG_cxx2c_Application(), VornSetupTls, nullptr, fConnInit_GiveRegistry, -1);
+        CConstRef<IRegistry> reg;
+        {
+            CMutexGuard app_guard(CVornApplication::GetInstanceMutex());
+            if (CVornApplication* app = CVornApplication::Instance())
+                reg.Reset(&app->GetConfig());
+        }
+        // The core keeps its own reference: the application may go first
+        s_Init(reg.GetPointerOrNull(), VornSetupTls, nullptr, fConnInit_GiveRegistry, -1);
     });
 }
 
