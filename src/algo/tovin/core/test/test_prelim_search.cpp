@@ -187,6 +187,30 @@ TEST(PreliminarySearch, ProfileRoadFindsPlantedFamiliesOnly)
 
     Tovin_HSPResultsFree(results);
     TovinHSPStreamFree(stream);
+
+    // Stopped after the second query: the first query's list stays in the
+    // stream, the third query is not searched, the rows are detached.
+    info = TovinHSPCollectorInfoNew(TovinHSPCollectorParamsNew(&hit_opts, 0, true));
+    stream = TovinHSPStreamNew(eProgRpsTovin, &ext_opts, false, queries.size(),
+                               TovinHSPWriterNew(&info, qi, nullptr));
+    int calls = 0;
+    STovinProgress counted{0, &calls};
+    auto stop_at_second = [](STovinProgress* p) -> Boolean {
+        return ++*static_cast<int*>(p->user_data) == 2;
+    };
+    EXPECT_EQ(TOVIN_PreliminarySearchEngine(eProgRpsTovin, &query, qi, src, ga, &score, wrap,
+                                            &word_opts, &ext, &hit, nullptr, nullptr, nullptr,
+                                            stream, diag, stop_at_second, &counted),
+              kTovinStatusInterrupted);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(ga->uses_pssm);
+    STovinHitsParametersNew(&hit_opts, &ext_opts, &score_opts, &hp);
+    results = Tovin_HSPResultsFromHSPStream(stream, queries.size(), hp);
+    ASSERT_NE(results, nullptr);
+    EXPECT_NE(results->hit_lists[0], nullptr);
+    EXPECT_EQ(results->hit_lists[2], nullptr);
+    Tovin_HSPResultsFree(results);
+    TovinHSPStreamFree(stream);
     Tovin_DiagnosticsFree(diag);
     TOVIN_GapAlignStructFree(ga);
     TovinScoreBlkFree(sbp);
