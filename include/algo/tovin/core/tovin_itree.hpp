@@ -9,20 +9,7 @@
 
 namespace vorn {
 
-/// Seam: the fields of an HSP the tree reads, named as in the HSP record;
-/// once that record is available here the tree takes it in place of this.
-struct STreeHSPSegment {
-    int16_t frame;
-    int32_t offset;
-    int32_t end;
-};
-
-struct STreeHSP {
-    int32_t         score;
-    STreeHSPSegment query;
-    STreeHSPSegment subject;
-    int32_t         context;
-};
+struct TovinHSP;
 
 /// Internal nodes cover a range and have no HSP; leaves hold one HSP and
 /// keep its query strand offset in `left`.  Node number 0 (the root) also
@@ -33,7 +20,7 @@ struct IntervalNode {
     int32_t         left;
     int32_t         right;
     int32_t         mid;
-    const STreeHSP* hsp;
+    const TovinHSP* hsp;
 };
 
 struct TovinIntervalTree {
@@ -56,15 +43,15 @@ void Tovin_IntervalTreeReset(TovinIntervalTree* tree);
 TovinIntervalTree* Tovin_IntervalTreeFree(TovinIntervalTree* tree);
 /// 0 (also when the HSP is found redundant and left out), or 50 when the
 /// node array cannot grow.
-int32_t TovinIntervalTreeAddHSP(const STreeHSP* hsp, TovinIntervalTree* tree,
+int32_t TovinIntervalTreeAddHSP(const TovinHSP* hsp, TovinIntervalTree* tree,
                                 const TovinQueryInfo* query_info, ETreeIndexMode index_method);
-Boolean TovinIntervalTreeContainsHSP(const TovinIntervalTree* tree, const STreeHSP* hsp,
+Boolean TovinIntervalTreeContainsHSP(const TovinIntervalTree* tree, const TovinHSP* hsp,
                                      const TovinQueryInfo* query_info,
                                      int32_t min_diag_separation);
-Boolean TovinIntervalTreeMasksHSP(const TovinIntervalTree* tree, const STreeHSP* hsp,
+Boolean TovinIntervalTreeMasksHSP(const TovinIntervalTree* tree, const TovinHSP* hsp,
                                   const TovinQueryInfo* query_info, int32_t node_index,
                                   int32_t masklevel);
-int32_t TovinIntervalTreeNumRedundant(const TovinIntervalTree* tree, const STreeHSP* hsp,
+int32_t TovinIntervalTreeNumRedundant(const TovinIntervalTree* tree, const TovinHSP* hsp,
                                       const TovinQueryInfo* query_info);
 
 }  // namespace vorn

@@ -4,7 +4,6 @@
 /// Orders of HSPs and HSP lists shared by the list, result and stream modules.
 
 #include <algo/tovin/core/tovin_hits.hpp>
-#include <algo/tovin/core/tovin_itree.hpp>
 
 #include <algorithm>
 
@@ -18,17 +17,6 @@ int32_t s_PrelimHitlistSize(int32_t hitlist_size, bool comp_based_stats, bool ga
 int s_EvalueCompareHSPs(const void* v1, const void* v2);
 int s_EvalueCompareHSPLists(const void* v1, const void* v2);
 int s_EvalueCompareHSPListsReverse(const void* v1, const void* v2);
-
-/// The coordinates of an HSP as the interval tree indexes them.
-inline STreeHSP s_TreeCopy(const TovinHSP& h)
-{
-    STreeHSP t;
-    t.score = h.score;
-    t.context = h.context;
-    t.query = {h.query.frame, h.query.offset, h.query.end};
-    t.subject = {h.subject.frame, h.subject.offset, h.subject.end};
-    return t;
-}
 
 /// Sorts an array of pointers by a slot comparator; equal members keep
 /// their order, so every sort is reproducible.

@@ -257,17 +257,14 @@ int16_t Tovin_HSPResultsApplyMasklevel(TovinHSPResults* r, const TovinQueryInfo*
         std::stable_sort(refs.begin(), refs.end(),
                          [](const SRef& a, const SRef& b) { return a.hsp->score > b.hsp->score; });
         Tovin_IntervalTreeReset(tree);
-        // The tree points into these copies, so they must not move.
-        std::vector<STreeHSP> kept;
-        kept.reserve(refs.size());
+        // Each list gets back at most what it held, within its own capacity,
+        // so saving never frees an HSP the tree points at.
         for (const SRef& ref : refs) {
-            const STreeHSP probe = s_TreeCopy(*ref.hsp);
-            if (TovinIntervalTreeMasksHSP(tree, &probe, qi, 0, masklevel)) {
+            if (TovinIntervalTreeMasksHSP(tree, ref.hsp, qi, 0, masklevel)) {
                 Tovin_HSPFree(ref.hsp);
                 continue;
             }
-            kept.push_back(probe);
-            TovinIntervalTreeAddHSP(&kept.back(), tree, qi, eTreeQueryStrandBlind);
+            TovinIntervalTreeAddHSP(ref.hsp, tree, qi, eTreeQueryStrandBlind);
             if (ref.list->hsp_count == 0)
                 ref.list->best_evalue = ref.hsp->evalue;
             Tovin_HSPListSaveHSP(ref.list, ref.hsp);

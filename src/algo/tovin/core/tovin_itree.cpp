@@ -2,6 +2,7 @@
 // growing it keeps every link valid; all code below holds node numbers,
 // never node pointers, across an allocation.
 #include <algo/tovin/core/tovin_itree.hpp>
+#include <algo/tovin/core/tovin_hits.hpp>
 #include <algo/tovin/core/tovin_message.hpp>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ struct SQueryPlace {
 
 }  // namespace
 
-static SQueryPlace s_Place(const STreeHSP* hsp, const TovinQueryInfo* info, bool strand_blind)
+static SQueryPlace s_Place(const TovinHSP* hsp, const TovinQueryInfo* info, bool strand_blind)
 {
     const int32_t strand = s_StrandOffset(info, hsp->context);
     const TovinContextInfo& ctx = info->context_array[hsp->context];
@@ -131,14 +132,14 @@ static bool s_IsLeaf(const TovinIntervalTree* tree, int32_t n)
 
 // ---- insertion -------------------------------------------------------
 
-static bool s_SameSubjectStrand(const STreeHSP* a, const STreeHSP* b)
+static bool s_SameSubjectStrand(const TovinHSP* a, const TovinHSP* b)
 {
     return s_Sign(a->subject.frame) == s_Sign(b->subject.frame);
 }
 
 // Whether `a` beats `b` at a shared end point: higher score, then shorter on
 // the query, then shorter on the subject; on a tie `b` stays.
-static bool s_Beats(const STreeHSP* a, const STreeHSP* b)
+static bool s_Beats(const TovinHSP* a, const TovinHSP* b)
 {
     if (a->score != b->score)
         return a->score > b->score;
@@ -154,7 +155,7 @@ namespace {
 /// State of the search for a tree HSP sharing an end point with a new one.
 struct SEndPointSearch {
     TovinIntervalTree* tree;
-    const STreeHSP*    hsp;
+    const TovinHSP*    hsp;
     int32_t            strand;
     bool               at_end;   // the end pair, else the start pair
     bool               redundant = false;
@@ -162,7 +163,7 @@ struct SEndPointSearch {
     bool Shares(int32_t leaf) const
     {
         const IntervalNode& node = tree->nodes[leaf];
-        const STreeHSP* t = node.hsp;
+        const TovinHSP* t = node.hsp;
         if (node.left != strand || !s_SameSubjectStrand(hsp, t))
             return false;
         return at_end ? t->query.end == hsp->query.end && t->subject.end == hsp->subject.end
@@ -226,7 +227,7 @@ struct SEndPointSearch {
 
 }  // namespace
 
-int32_t TovinIntervalTreeAddHSP(const STreeHSP* hsp, TovinIntervalTree* tree,
+int32_t TovinIntervalTreeAddHSP(const TovinHSP* hsp, TovinIntervalTree* tree,
                                 const TovinQueryInfo* query_info, ETreeIndexMode index_method)
 {
     const bool blind = index_method == eTreeQueryStrandBlind;
@@ -293,7 +294,7 @@ int32_t TovinIntervalTreeAddHSP(const STreeHSP* hsp, TovinIntervalTree* tree,
         if (split < 0)
             return kTovinStatusOutOfMemory;
         (go_left ? tree->nodes[idx].left : tree->nodes[idx].right) = split;
-        const STreeHSP* old = tree->nodes[child].hsp;
+        const TovinHSP* old = tree->nodes[child].hsp;
         int32_t ob, oe;
         if (subject_level) {
             ob = old->subject.offset;
@@ -347,7 +348,7 @@ static int32_t s_Descend(const IntervalNode& node, int32_t b, int32_t e)
     return -1;
 }
 
-static bool s_Contains(const STreeHSP* t, const STreeHSP* p, int32_t min_diag_separation)
+static bool s_Contains(const TovinHSP* t, const TovinHSP* p, int32_t min_diag_separation)
 {
     if (t->score < p->score || !s_SameSubjectStrand(t, p))
         return false;
@@ -369,7 +370,7 @@ static bool s_Contains(const STreeHSP* t, const STreeHSP* p, int32_t min_diag_se
     return true;
 }
 
-static bool s_LeafContains(const TovinIntervalTree* tree, int32_t leaf, const STreeHSP* p,
+static bool s_LeafContains(const TovinIntervalTree* tree, int32_t leaf, const TovinHSP* p,
                            int32_t strand, int32_t separation)
 {
     const IntervalNode& node = tree->nodes[leaf];
@@ -377,7 +378,7 @@ static bool s_LeafContains(const TovinIntervalTree* tree, int32_t leaf, const ST
 }
 
 // Whether a leaf of the list hanging at `node` contains the probe.
-static bool s_ListContains(const TovinIntervalTree* tree, int32_t node, const STreeHSP* p,
+static bool s_ListContains(const TovinIntervalTree* tree, int32_t node, const TovinHSP* p,
                            int32_t strand, int32_t separation)
 {
     for (int32_t l = tree->nodes[node].mid; l; l = tree->nodes[l].mid)
@@ -386,7 +387,7 @@ static bool s_ListContains(const TovinIntervalTree* tree, int32_t node, const ST
     return false;
 }
 
-Boolean TovinIntervalTreeContainsHSP(const TovinIntervalTree* tree, const STreeHSP* hsp,
+Boolean TovinIntervalTreeContainsHSP(const TovinIntervalTree* tree, const TovinHSP* hsp,
                                      const TovinQueryInfo* query_info,
                                      int32_t min_diag_separation)
 {
@@ -433,7 +434,7 @@ namespace {
 struct SMaskTest {
     const TovinIntervalTree* tree;
     const TovinQueryInfo*    info;
-    const STreeHSP*          hsp;
+    const TovinHSP*          hsp;
     SQueryPlace              place;
     int32_t                  masklevel;
 
@@ -472,7 +473,7 @@ struct SMaskTest {
 
 }  // namespace
 
-Boolean TovinIntervalTreeMasksHSP(const TovinIntervalTree* tree, const STreeHSP* hsp,
+Boolean TovinIntervalTreeMasksHSP(const TovinIntervalTree* tree, const TovinHSP* hsp,
                                   const TovinQueryInfo* query_info, int32_t node_index,
                                   int32_t masklevel)
 {
@@ -480,13 +481,13 @@ Boolean TovinIntervalTreeMasksHSP(const TovinIntervalTree* tree, const STreeHSP*
     return test.From(node_index);
 }
 
-int32_t TovinIntervalTreeNumRedundant(const TovinIntervalTree* tree, const STreeHSP* hsp,
+int32_t TovinIntervalTreeNumRedundant(const TovinIntervalTree* tree, const TovinHSP* hsp,
                                       const TovinQueryInfo* query_info)
 {
     const SQueryPlace place = s_Place(hsp, query_info, false);
     auto redundant_to = [&](int32_t leaf) {
         const IntervalNode& node = tree->nodes[leaf];
-        const STreeHSP* t = node.hsp;
+        const TovinHSP* t = node.hsp;
         return node.left == place.strand && t->score > hsp->score
                && t->query.offset <= hsp->query.offset && t->query.end >= hsp->query.end;
     };

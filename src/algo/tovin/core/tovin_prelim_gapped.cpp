@@ -2,6 +2,8 @@
 #include "tovin_gapalign_private.hpp"
 #include "tovin_hits_private.hpp"
 
+#include <algo/tovin/core/tovin_itree.hpp>
+
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -59,45 +61,46 @@ void AdjustSubjectRange(int32_t* subject_offset_ptr, int32_t* subject_length_ptr
         static_cast<int32_t>(std::min<int64_t>(*subject_length_ptr, right) - *start_shift);
 }
 
-/// The interval tree of the HSPs found so far, over copies of their
-/// coordinates: HSPs the bounded list later frees leave no dangling entry.
+/// The interval tree of the HSPs the list holds.  The tree points at the
+/// list's own HSPs, so whenever the bounded list drops one the tree is
+/// indexed again from what the list still holds.
 class CFoundHSPs {
 public:
-    CFoundHSPs(int32_t query_length, int32_t subject_length, size_t most)
+    CFoundHSPs(int32_t query_length, int32_t subject_length)
         : m_Tree(Tovin_IntervalTreeInit(0, query_length + 1, 0, subject_length + 1))
     {
-        m_Copies.reserve(most);
     }
     ~CFoundHSPs() { Tovin_IntervalTreeFree(m_Tree); }
     bool Ok() const { return m_Tree != nullptr; }
 
     bool Contains(const TovinHSP& probe, const TovinQueryInfo* qi, int32_t separation) const
     {
-        const STreeHSP p = s_TreeCopy(probe);
-        return TovinIntervalTreeContainsHSP(m_Tree, &p, qi, separation);
+        return TovinIntervalTreeContainsHSP(m_Tree, &probe, qi, separation);
     }
-    int32_t Add(const TovinHSP& hsp, const TovinQueryInfo* qi)
+    /// Saves the HSP in the list (which takes it) and indexes it.
+    int32_t Keep(TovinHSPList* list, TovinHSP* hsp, const TovinQueryInfo* qi)
     {
-        if (m_Copies.size() == m_Copies.capacity())
-            return kTovinStatusOutOfMemory;  // the tree holds pointers into the copies
-        m_Copies.push_back(s_TreeCopy(hsp));
-        return TovinIntervalTreeAddHSP(&m_Copies.back(), m_Tree, qi, eTreeQueryAndSubject);
+        const int32_t before = list->hsp_count;
+        const int32_t saved = Tovin_HSPListSaveHSP(list, hsp);
+        const int32_t indexed = list->hsp_count > before
+            ? TovinIntervalTreeAddHSP(list->hsps[list->hsp_count - 1], m_Tree, qi,
+                                      eTreeQueryAndSubject)
+            : Rebuild(list, qi);  // a full list freed an HSP, maybe one the tree holds
+        return saved || indexed ? kTovinStatusOutOfMemory : 0;
     }
     /// Empties the tree and indexes the given list again.
     int32_t Rebuild(const TovinHSPList* list, const TovinQueryInfo* qi)
     {
         Tovin_IntervalTreeReset(m_Tree);
-        m_Copies.clear();
         int32_t status = 0;
         for (int32_t i = 0; i < list->hsp_count && !status; ++i)
             if (list->hsps[i])
-                status = Add(*list->hsps[i], qi);
+                status = TovinIntervalTreeAddHSP(list->hsps[i], m_Tree, qi, eTreeQueryAndSubject);
         return status;
     }
 
 private:
-    TovinIntervalTree*    m_Tree;
-    std::vector<STreeHSP> m_Copies;
+    TovinIntervalTree* m_Tree;
 };
 
 /// Restores the profile rows moved to one profile, on every way out.
@@ -196,9 +199,7 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
     const bool profile_road = Tovin_ProgramIsRpsTovin(program);
     SProfileRows rows(ga->score_block, profile_road);
     const int32_t s_range = subject->length;
-    const size_t held = *hsp_list_ptr ? (*hsp_list_ptr)->hsp_count : 0;
-    CFoundHSPs found(query->length, s_range,
-                     static_cast<size_t>(init_hitlist->hit_count) + held + 1);
+    CFoundHSPs found(query->length, s_range);
     if (!found.Ok())
         return kTovinStatusOutOfMemory;
     TovinHSPList* list = *hsp_list_ptr;
@@ -299,9 +300,7 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
             if (status)
                 return status;
             if (hsp) {
-                const int32_t indexed = found.Add(*hsp, query_info);
-                if (Tovin_HSPListSaveHSP(list, hsp) || indexed)
-                    status = kTovinStatusOutOfMemory;
+                status = static_cast<int16_t>(found.Keep(list, hsp, query_info));
             }
             continue;
         }
@@ -361,9 +360,7 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
                                subject->seq_frame, score, &ga->script, &hsp);
         if (status)
             return status;
-        const int32_t indexed = found.Add(*hsp, query_info);
-        if (Tovin_HSPListSaveHSP(list, hsp) || indexed)
-            status = kTovinStatusOutOfMemory;
+        status = static_cast<int16_t>(found.Keep(list, hsp, query_info));
     }
     return status;
 }

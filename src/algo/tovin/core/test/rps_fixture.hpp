@@ -7,10 +7,7 @@
 
 #include <algo/tovin/core/tovin_lookup.hpp>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <corelib/vornfile.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -241,29 +239,11 @@ inline TOVIN_SequenceBlk SequenceOver(std::vector<uint8_t>& residues)
     return blk;
 }
 
-/// A read-only mapping of a whole file.
-struct SMappedFile {
-    void*  data = nullptr;
-    size_t size = 0;
-};
-
-/// Seam: the system services' memory-map class replaces this plain
-/// mapping once it is available.
-inline SMappedFile MapFileReadOnly(const std::string& path)
+/// A read-only mapping of a whole, non-empty file.
+inline std::unique_ptr<CMemoryFile> MapFileReadOnly(const std::string& path)
 {
-    SMappedFile m;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        throw std::runtime_error("cannot open " + path);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size == 0) {
-        close(fd);
-        throw std::runtime_error("cannot map " + path);
-    }
-    m.size = static_cast<size_t>(st.st_size);
-    m.data = mmap(nullptr, m.size, PROT_READ, MAP_SHARED, fd, 0);
-    close(fd);
-    if (m.data == MAP_FAILED)
+    auto m = std::make_unique<CMemoryFile>(path, CMemoryFile::eProtRead, CMemoryFile::eShared);
+    if (!m->GetPtr() || m->GetSize() == 0)
         throw std::runtime_error("cannot map " + path);
     return m;
 }
@@ -328,24 +308,23 @@ private:
         m_Rps = MapFileReadOnly(m_Base + ".rps");
         m_Freq = MapFileReadOnly(m_Base + ".freq");
         memset(&m_Info, 0, sizeof m_Info);
-        m_Info.lookup_header = static_cast<const TovinRPSLookupFileHeader*>(m_Loo.data);
-        m_Info.profile_header = static_cast<const TovinRPSProfileHeader*>(m_Rps.data);
-        m_Info.freq_ratios_header = static_cast<const TovinRPSFreqRatiosHeader*>(m_Freq.data);
-        m_Info.lookup_size = m_Loo.size;
-        m_Info.profile_size = m_Rps.size;
+        m_Info.lookup_header = static_cast<const TovinRPSLookupFileHeader*>(m_Loo->GetPtr());
+        m_Info.profile_header = static_cast<const TovinRPSProfileHeader*>(m_Rps->GetPtr());
+        m_Info.freq_ratios_header =
+            static_cast<const TovinRPSFreqRatiosHeader*>(m_Freq->GetPtr());
+        m_Info.lookup_size = m_Loo->GetSize();
+        m_Info.profile_size = m_Rps->GetSize();
     }
     void Unmap()
     {
-        for (SMappedFile* m : {&m_Loo, &m_Rps, &m_Freq})
-            if (m->data) {
-                munmap(m->data, m->size);
-                m->data = nullptr;
-            }
+        m_Loo.reset();
+        m_Rps.reset();
+        m_Freq.reset();
     }
 
     CTempDir     m_Dir;
     std::string  m_Base;
-    SMappedFile  m_Loo, m_Rps, m_Freq;
+    std::unique_ptr<CMemoryFile> m_Loo, m_Rps, m_Freq;
     TovinRPSInfo m_Info;
 };
 

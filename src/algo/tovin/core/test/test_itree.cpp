@@ -1,6 +1,7 @@
 // Interval tree of HSPs: containment, shared end points, mask level and
 // redundancy counts, against a plain scan over the inserted HSPs.
 #include <algo/tovin/core/tovin_itree.hpp>
+#include <algo/tovin/core/tovin_hits.hpp>
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,9 @@ struct SContexts {
     }
 };
 
-STreeHSP s_Hsp(int score, int q0, int q1, int s0, int s1, int context = 0, int s_frame = 0)
+TovinHSP s_Hsp(int score, int q0, int q1, int s0, int s1, int context = 0, int s_frame = 0)
 {
-    STreeHSP h;
+    TovinHSP h;
     memset(&h, 0, sizeof h);
     h.score = score;
     h.query.offset = q0;
@@ -61,27 +62,27 @@ TEST(IntervalTree, SharedEndPointsKeepTheBetterHsp)
 {
     SContexts q({{0, 1000, 0}});
     STree t;
-    STreeHSP older = s_Hsp(100, 10, 50, 10, 50);
+    TovinHSP older = s_Hsp(100, 10, 50, 10, 50);
     ASSERT_EQ(TovinIntervalTreeAddHSP(&older, t.tree, &q.info, eTreeQueryAndSubject), 0);
     const int32_t nodes = t.tree->node_count;
 
     // Same start pair and score: left out, tree unchanged.
-    STreeHSP same_start = s_Hsp(100, 10, 50, 10, 50);
+    TovinHSP same_start = s_Hsp(100, 10, 50, 10, 50);
     EXPECT_EQ(TovinIntervalTreeAddHSP(&same_start, t.tree, &q.info, eTreeQueryAndSubject), 0);
     EXPECT_EQ(t.tree->node_count, nodes);
     // Same score but longer: still not better.
-    STreeHSP longer = s_Hsp(100, 10, 60, 10, 60);
+    TovinHSP longer = s_Hsp(100, 10, 60, 10, 60);
     EXPECT_EQ(TovinIntervalTreeAddHSP(&longer, t.tree, &q.info, eTreeQueryAndSubject), 0);
     EXPECT_EQ(t.tree->node_count, nodes);
 
-    STreeHSP probe = s_Hsp(90, 12, 30, 12, 30);
+    TovinHSP probe = s_Hsp(90, 12, 30, 12, 30);
     EXPECT_TRUE(TovinIntervalTreeContainsHSP(t.tree, &probe, &q.info, 0));
 
     // A better HSP sharing the end pair replaces the older one.
-    STreeHSP better = s_Hsp(120, 20, 50, 20, 50);
+    TovinHSP better = s_Hsp(120, 20, 50, 20, 50);
     ASSERT_EQ(TovinIntervalTreeAddHSP(&better, t.tree, &q.info, eTreeQueryAndSubject), 0);
     EXPECT_FALSE(TovinIntervalTreeContainsHSP(t.tree, &probe, &q.info, 0));
-    STreeHSP inner = s_Hsp(110, 25, 45, 25, 45);
+    TovinHSP inner = s_Hsp(110, 25, 45, 25, 45);
     EXPECT_TRUE(TovinIntervalTreeContainsHSP(t.tree, &inner, &q.info, 0));
 
     Tovin_IntervalTreeReset(t.tree);
@@ -94,10 +95,10 @@ TEST(IntervalTree, ContainmentNeedsScoreStrandAndDiagonal)
 {
     SContexts q({{0, 1000, 0}});
     STree t;
-    STreeHSP big = s_Hsp(100, 10, 100, 10, 100);
+    TovinHSP big = s_Hsp(100, 10, 100, 10, 100);
     ASSERT_EQ(TovinIntervalTreeAddHSP(&big, t.tree, &q.info, eTreeQueryAndSubject), 0);
     struct {
-        STreeHSP probe;
+        TovinHSP probe;
         int      separation;
         bool     contained;
     } cases[] = {
@@ -121,25 +122,25 @@ TEST(IntervalTree, StrandsMeetOnlyInTheStrandBlindMaskTest)
     // A nucleotide query: plus strand at 0, minus strand at 101.
     SContexts q({{0, 100, 1}, {101, 100, -1}});
     STree plus_tree(300), blind_tree(300);
-    STreeHSP plus = s_Hsp(80, 11, 51, 0, 40, 0);
-    STreeHSP minus = s_Hsp(80, 11, 51, 0, 40, 1);
+    TovinHSP plus = s_Hsp(80, 11, 51, 0, 40, 0);
+    TovinHSP minus = s_Hsp(80, 11, 51, 0, 40, 1);
     ASSERT_EQ(TovinIntervalTreeAddHSP(&plus, plus_tree.tree, &q.info, eTreeQueryOnly), 0);
     EXPECT_FALSE(TovinIntervalTreeContainsHSP(plus_tree.tree, &minus, &q.info, 0));
     EXPECT_FALSE(TovinIntervalTreeMasksHSP(plus_tree.tree, &minus, &q.info, 0, 50));
     EXPECT_EQ(TovinIntervalTreeNumRedundant(plus_tree.tree, &minus, &q.info), 0);
 
     // Mirrored, the minus-strand range 50..90 is the plus-strand 11..51.
-    STreeHSP minus_mirror = s_Hsp(80, 50, 90, 0, 40, 1);
+    TovinHSP minus_mirror = s_Hsp(80, 50, 90, 0, 40, 1);
     ASSERT_EQ(TovinIntervalTreeAddHSP(&minus_mirror, blind_tree.tree, &q.info,
                                       eTreeQueryStrandBlind),
               0);
-    STreeHSP probe = s_Hsp(80, 11, 51, 0, 40, 0);
+    TovinHSP probe = s_Hsp(80, 11, 51, 0, 40, 0);
     EXPECT_TRUE(TovinIntervalTreeMasksHSP(blind_tree.tree, &probe, &q.info, 0, 100));
     EXPECT_FALSE(TovinIntervalTreeMasksHSP(blind_tree.tree, &probe, &q.info, 0, 101));
-    STreeHSP better_probe = s_Hsp(81, 11, 51, 0, 40, 0);
+    TovinHSP better_probe = s_Hsp(81, 11, 51, 0, 40, 0);
     EXPECT_FALSE(TovinIntervalTreeMasksHSP(blind_tree.tree, &better_probe, &q.info, 0, 100));
     // Half covered.
-    STreeHSP half = s_Hsp(10, 31, 71, 0, 40, 0);
+    TovinHSP half = s_Hsp(10, 31, 71, 0, 40, 0);
     EXPECT_TRUE(TovinIntervalTreeMasksHSP(blind_tree.tree, &half, &q.info, 0, 50));
     EXPECT_FALSE(TovinIntervalTreeMasksHSP(blind_tree.tree, &half, &q.info, 0, 51));
 }
@@ -152,7 +153,7 @@ TEST(IntervalTree, AnswersMatchAPlainScan)
     std::mt19937 rng(99);
     for (ETreeIndexMode mode : {eTreeQueryOnly, eTreeQueryAndSubject}) {
         STree t(1202, 600);
-        std::deque<STreeHSP> inserted;
+        std::deque<TovinHSP> inserted;
         auto random_hsp = [&](int max_len) {
             int ctx = rng() % 3;
             int len = q.contexts[ctx].context_length;
@@ -160,8 +161,8 @@ TEST(IntervalTree, AnswersMatchAPlainScan)
             int q0 = rng() % (len - ql), s0 = rng() % (600 - sl);
             return s_Hsp(10 + rng() % 200, q0, q0 + ql, s0, s0 + sl, ctx, 0);
         };
-        auto shares_end_point = [&](const STreeHSP& h) {
-            for (const STreeHSP& o : inserted)
+        auto shares_end_point = [&](const TovinHSP& h) {
+            for (const TovinHSP& o : inserted)
                 if (o.context == h.context
                     && ((o.query.offset == h.query.offset && o.subject.offset == h.subject.offset)
                         || (o.query.end == h.query.end && o.subject.end == h.subject.end)))
@@ -169,21 +170,21 @@ TEST(IntervalTree, AnswersMatchAPlainScan)
             return false;
         };
         while (inserted.size() < 400) {
-            STreeHSP h = random_hsp(150);
+            TovinHSP h = random_hsp(150);
             if (shares_end_point(h))
                 continue;
             inserted.push_back(h);
             ASSERT_EQ(TovinIntervalTreeAddHSP(&inserted.back(), t.tree, &q.info, mode), 0);
         }
         EXPECT_GT(t.tree->node_capacity, 100);
-        auto same_strand = [&](const STreeHSP& a, const STreeHSP& b) {
+        auto same_strand = [&](const TovinHSP& a, const TovinHSP& b) {
             return q.contexts[a.context].query_offset == q.contexts[b.context].query_offset;
         };
         for (int i = 0; i < 600; ++i) {
-            STreeHSP p = random_hsp(60);
+            TovinHSP p = random_hsp(60);
             bool contained = false, masked = false;
             int redundant = 0;
-            for (const STreeHSP& h : inserted) {
+            for (const TovinHSP& h : inserted) {
                 if (!same_strand(h, p))
                     continue;
                 if (h.score >= p.score && h.query.offset <= p.query.offset
@@ -211,11 +212,11 @@ TEST(IntervalTree, HspsOutsideTheRangeStillFindAPlace)
 {
     SContexts q({{0, 5000, 0}});
     STree t(100, 100);
-    std::vector<STreeHSP> hsps;
+    std::vector<TovinHSP> hsps;
     for (int i = 0; i < 50; ++i)
         hsps.push_back(s_Hsp(100 - i, 200 + i, 300 + i, 200 + i, 300 + i));
     for (auto& h : hsps)
         ASSERT_EQ(TovinIntervalTreeAddHSP(&h, t.tree, &q.info, eTreeQueryAndSubject), 0);
-    STreeHSP probe = s_Hsp(50, 260, 280, 260, 280);
+    TovinHSP probe = s_Hsp(50, 260, 280, 260, 280);
     EXPECT_TRUE(TovinIntervalTreeContainsHSP(t.tree, &probe, &q.info, 0));
 }

@@ -1,0 +1,227 @@
+// The preliminary search stage over the profile road: the concatenated
+// profiles are the query side and every user query in turn is the subject.
+#include <algo/tovin/core/tovin_engine.hpp>
+#include <algo/tovin/core/tovin_prelim_gapped.hpp>
+
+#include <climits>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+/// Gives the score block the profile rows for the profile road and takes
+/// them back on every way out.
+class CProfileRowsAttached {
+public:
+    CProfileRowsAttached(TovinGapAlignStruct* ga, int32_t** rows) : m_Ga(ga)
+    {
+        TovinScoreBlk* sbp = ga->score_block;
+        if (!sbp->pssm) {
+            sbp->pssm = SZevOvezoScoreMatrixNew(0);
+            m_OwnPssm = true;
+        }
+        if (sbp->pssm) {
+            m_Saved = sbp->pssm->matrix->scores;
+            sbp->pssm->matrix->scores = rows;
+        }
+        m_WasPssm = ga->uses_pssm;
+        ga->uses_pssm = true;
+    }
+    ~CProfileRowsAttached()
+    {
+        TovinScoreBlk* sbp = m_Ga->score_block;
+        if (sbp->pssm) {
+            sbp->pssm->matrix->scores = m_Saved;
+            if (m_OwnPssm)
+                sbp->pssm = SZevOvezoScoreMatrixFree(sbp->pssm);
+        }
+        m_Ga->uses_pssm = m_WasPssm;
+    }
+    bool Ok() const { return m_Ga->score_block->pssm != nullptr; }
+
+private:
+    TovinGapAlignStruct* m_Ga;
+    int32_t**            m_Saved = nullptr;
+    bool                 m_OwnPssm = false;
+    Boolean              m_WasPssm = false;
+};
+
+/// Removes the HSPs whose e-value is above the preliminary threshold.
+void s_ReapByPrelimEvalue(TovinHSPList* list, double threshold)
+{
+    for (int32_t i = 0; i < list->hsp_count; ++i)
+        if (list->hsps[i] && list->hsps[i]->evalue > threshold)
+            list->hsps[i] = Tovin_HSPFree(list->hsps[i]);
+    Tovin_HSPListPurgeNullHSPs(list);
+}
+
+/// Searches one user query (the subject) against the profiles.
+int16_t s_SearchOneQuery(ETovinProgramType program, TOVIN_SequenceBlk* profiles,
+                         const TovinQueryInfo* profile_info, TOVIN_SequenceBlk* subject,
+                         const LookupTableWrap* wrap, const RPSLookupTable* lut,
+                         TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                         const TovinInitialWordParameters* word_params,
+                         const TovinExtensionParameters* ext_params,
+                         const TovinHitSavingParameters* hit_params, Tovin_ExtendWord* ewp,
+                         std::vector<TovinOffsetPair>& hit_buffer, TovinInitHitList* seeds,
+                         TovinDiagnostics* diagnostics, TovinHSPList** result)
+{
+    *result = nullptr;
+    TovinInitHitListReset(seeds);
+    int16_t status = TovinRPSWordFinder(
+        subject, profiles, profile_info, wrap, lut->score_rows, word_params, ewp,
+        hit_buffer.data(), static_cast<int32_t>(hit_buffer.size()), seeds,
+        diagnostics ? diagnostics->ungapped_counts : nullptr);
+    if (status || seeds->hit_count == 0)
+        return status;
+    TovinHSPList* list = nullptr;
+    const bool gapped = score_params->options && score_params->options->gapped_calculation;
+    if (gapped) {
+        status = TOVIN_GetGappedScore(program, profiles, profile_info, subject, ga, score_params,
+                                      ext_params, hit_params, seeds, &list,
+                                      diagnostics ? diagnostics->gapped_counts : nullptr,
+                                      nullptr);
+        if (!status && list) {
+            Tovin_HSPListPurgeHSPsWithCommonEndpoints(program, list, true);
+            Tovin_HSPListSortByScore(list);
+        }
+    } else {
+        status = TOVIN_GetUngappedHSPList(seeds, profile_info, subject, hit_params->options,
+                                          &list);
+    }
+    if (status) {
+        Tovin_HSPListFree(list);
+        return status;
+    }
+    if (!list)
+        return 0;
+    const TovinScoreBlk* sbp = ga->score_block;
+    if (sbp->gumbel) {
+        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
+            program, profile_info, subject->length, list, gapped, true, sbp, 0.0,
+            sbp->scale_factor));
+        if (status) {
+            Tovin_HSPListFree(list);
+            return status;
+        }
+    }
+    if (sbp->matrix_only)
+        Tovin_HSPListReapByRawScore(list, hit_params->options);
+    else
+        s_ReapByPrelimEvalue(list, hit_params->prelim_evalue);
+    if (list->hsp_count == 0) {
+        Tovin_HSPListFree(list);
+        return 0;
+    }
+    if (diagnostics && diagnostics->gapped_counts) {
+        ++diagnostics->gapped_counts->subjects_passed;
+        diagnostics->gapped_counts->gapped_kept += list->hsp_count;
+    }
+    *result = list;
+    return 0;
+}
+
+}  // namespace
+
+int16_t TOVIN_PreliminarySearchEngine(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, TovinGapAlignStruct* gap_align,
+    TovinScoringParameters* score_params, LookupTableWrap* lookup_wrap,
+    const TovinInitialWordOptions* word_options, TovinExtensionParameters* ext_params,
+    TovinHitSavingParameters* hit_params, TovinEffectiveLengthsParameters* eff_len_params,
+    const void* psi_options, const TovinDatabaseOptions* db_options,
+    TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
+    STovinProgress* progress)
+{
+    (void)eff_len_params;
+    (void)psi_options;
+    (void)db_options;
+    if (!query || !query_info || !seq_src || !gap_align || !gap_align->score_block
+        || !score_params || !lookup_wrap || !word_options || !ext_params || !hit_params
+        || !hsp_stream)
+        return 1;
+    if (!Tovin_ProgramIsRpsTovin(program) || program != eProgRpsTovin
+        || lookup_wrap->kind != eRPSLookupTable)
+        return kTovinStatusNotSupported;
+    const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
+
+    const int64_t profile_count = TovinSeqSrcGetNumSeqs(seq_src);
+    const int64_t total = TovinSeqSrcGetTotLen(seq_src);
+    if (profile_count + total > INT_MAX)
+        return -3;
+
+    TovinInitialWordParameters* word_params = nullptr;
+    int16_t status = TovinInitialWordParametersNew(
+        program, word_options, hit_params, lookup_wrap, gap_align->score_block, query_info,
+        static_cast<uint32_t>(TovinSeqSrcGetAvgSeqLen(seq_src)), &word_params);
+    if (status)
+        return status;
+    if (progress)
+        progress->stage = 1;
+
+    // The profiles play the query: a block with a length and no residues,
+    // the profile rows standing in for them.
+    TOVIN_SequenceBlk profiles{};
+    profiles.length = static_cast<int32_t>(profile_count + total);
+    Tovin_ExtendWord* ewp = nullptr;
+    TovinInitHitList* seeds = TOVIN_InitHitListNew();
+    std::vector<TovinOffsetPair> hit_buffer(GetOffsetArraySize(lookup_wrap));
+    TovinQueryInfo* profile_info = TovinQueryInfoNew(eProgRpsTovin, lut->profile_count);
+    status = static_cast<int16_t>(TovinExtendWordNew(profiles.length, word_params, &ewp));
+    if (!status && (!seeds || !profile_info))
+        status = kTovinStatusOutOfMemory;
+    if (!status) {
+        OffsetArrayToContextOffsets(profile_info, lut->profile_starts, eProgTovinp);
+        CProfileRowsAttached attached(gap_align, lut->score_rows);
+        if (!attached.Ok())
+            status = kTovinStatusOutOfMemory;
+        TovinQueryInfo* one_info = nullptr;
+        TOVIN_SequenceBlk* one_seq = nullptr;
+        for (int i = 0; !status && i < query_info->query_count; ++i) {
+            if (Tovin_GetOneQueryStructs(&one_info, &one_seq, query_info, query, i)) {
+                status = -1;
+                break;
+            }
+            one_seq->ordinal_id = i;  // the word finder's cutoffs are per query
+            TovinHSPList* list = nullptr;
+            status = s_SearchOneQuery(program, &profiles, profile_info, one_seq, lookup_wrap, lut,
+                                      gap_align, score_params, word_params, ext_params,
+                                      hit_params, ewp, hit_buffer, seeds, diagnostics, &list);
+            if (status) {
+                Tovin_HSPListFree(list);
+                break;
+            }
+            if (interrupt && interrupt(progress)) {
+                Tovin_HSPListFree(list);
+                status = kTovinStatusInterrupted;
+                break;
+            }
+            if (list) {
+                list->query_index = i;
+                status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
+            }
+        }
+        TovinQueryInfoFree(one_info);
+        TovinSequenceBlkFree(one_seq);
+    }
+
+    if (!status && diagnostics && diagnostics->raw_cutoffs) {
+        const int scale = static_cast<int>(gap_align->score_block->scale_factor) > 0
+            ? static_cast<int>(gap_align->score_block->scale_factor)
+            : 1;
+        TovinRawCutoffs* c = diagnostics->raw_cutoffs;
+        c->ungapped_xdrop = word_params->x_dropoff_max / scale;
+        c->ungapped_score_cutoff = word_params->cutoff_score_min / scale;
+        c->gapped_xdrop = ext_params->gap_x_dropoff / scale;
+        c->final_gapped_xdrop = ext_params->gap_x_dropoff_final / scale;
+        c->gapped_score_cutoff = hit_params->cutoff_score_min / scale;
+    }
+    TovinQueryInfoFree(profile_info);
+    TOVIN_InitHitListFree(seeds);
+    TovinExtendWordFree(ewp);
+    TovinInitialWordParametersFree(word_params);
+    return status;
+}
+
+}  // namespace vorn
