@@ -21,7 +21,7 @@ public:
         eCompression,
         eCompressionFile
     };
-    virtual const char* GetErrCodeString(void) const;
+    const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CCompressionException, CCoreException);
 };
 
