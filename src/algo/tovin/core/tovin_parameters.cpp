@@ -1,4 +1,5 @@
 #include <algo/tovin/core/tovin_parameters.hpp>
+#include <algo/tovin/core/tovin_hits.hpp>
 #include <algo/tovin/core/tovin_math.hpp>
 
 #include <algorithm>
@@ -367,14 +368,6 @@ int16_t TovinHitSavingParametersNew(ETovinProgramType program,
                                           compositionBasedStats, p);
 }
 
-// Seam: the effective number of pattern occurrences belongs to the pattern
-// search's HSP code; until it exists the count of occurrences stands in.
-static double s_EffectiveNumberOfPatterns(const TovinQueryInfo* query_info)
-{
-    const SPHIQueryInfo* hits = query_info->pattern_hits;
-    return hits ? std::max(hits->num_patterns, 1) : 1;
-}
-
 int16_t TovinHitSavingParametersUpdate(ETovinProgramType program, const TovinScoreBlk* sbp,
                                        const TovinQueryInfo* query_info, int avg_subject_length,
                                        int compositionBasedStats,
@@ -417,7 +410,7 @@ int16_t TovinHitSavingParametersUpdate(ETovinProgramType program, const TovinSco
             const int mid = (lo + hi) / 2;
             const double e = exp(-kbp->lambda * mid) * (kbp->lambda * mid + 1) * kbp->pattern_c
                              * query_info->context_array[0].eff_searchsp
-                             * s_EffectiveNumberOfPatterns(query_info) * probability;
+                             * PhiTovinGetEffectiveNumberOfPatterns(query_info) * probability;
             if (e > 5 * opt->expect_value)
                 lo = mid;
             else
