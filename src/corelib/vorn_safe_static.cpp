@@ -191,9 +191,13 @@ CSafeStaticGuard::~CSafeStaticGuard(void)
     if ( s_ChildThreadsCheck ) {
         int threads = CThread::GetThreadsCount();
         if (threads != 0) {
+            // Posting takes the diagnostics lock, which other code holds
+            // while it creates safe statics: never post under this mutex.
+            class_guard.Release();
             ERR_POST_XX(104, 1, Error
                         << "On static data destruction, child thread(s) still running: "
                         << threads);
+            class_guard.Guard(s_ClassMutex);
         }
     }
 

@@ -348,7 +348,10 @@ std::atomic<int> s_DelayBuffers(eDelay_Unknown);
 bool EnabledDelayBuffers(void)
 {
     int state = s_DelayBuffers.load(std::memory_order_acquire);
+    bool disabled_now = false;
     if (state == eDelay_Unknown) {
+        // Posting takes the diagnostics lock, which is held around parameter
+        // lookups that take the instance mutex: post only after releasing it.
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
         state = s_DelayBuffers.load(std::memory_order_acquire);
         if (state == eDelay_Unknown) {
@@ -361,13 +364,16 @@ bool EnabledDelayBuffers(void)
                 if (env) value = env;
             }
             if (value == "1"  ||  NStr::EqualNocase(value, "YES")) {
-                ERR_POST_XX(805, 1, Info << "SERIAL: delay buffers are disabled");
                 state = eDelay_Disabled;
+                disabled_now = true;
             } else {
                 state = eDelay_Enabled;
             }
             s_DelayBuffers.store(state, std::memory_order_release);
         }
+    }
+    if (disabled_now) {
+        ERR_POST_XX(805, 1, Info << "SERIAL: delay buffers are disabled");
     }
     return state == eDelay_Enabled;
 }
