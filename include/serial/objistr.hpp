@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class CBitString;
 class CEnumeratedTypeValues;
 class CReadObjectList;
 class CObjectInfo;
@@ -134,6 +135,7 @@ public:
     virtual void ReadPackedString(string& s, CPackString& pack, EStringType type);
     /// A new text allocated with malloc; the caller owns it.
     virtual char* ReadCString(void);
+    virtual void ReadBitString(CBitString& obj);
     virtual void ReadNull(void);
     virtual TEnumValueType ReadEnum(const CEnumeratedTypeValues& values);
 
@@ -154,6 +156,7 @@ public:
     virtual void SkipString(EStringType type = eStringTypeVisible);
     virtual void SkipStringStore(void);
     virtual void SkipCString(void);
+    virtual void SkipBitString(void);
     virtual void SkipNull(void);
 
     // Structures

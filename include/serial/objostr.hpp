@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+class CBitString;
 class CEnumeratedTypeValues;
 class CObjectStreamCopier;
 class CWriteObjectHook;
@@ -95,12 +96,14 @@ public:
     virtual void WriteString(const string& s, EStringType type = eStringTypeVisible);
     virtual void WriteStringStore(const string& s);
     virtual void WriteCString(const char* s);
+    virtual void WriteBitString(const CBitString& obj);
     virtual void WriteNull(void);
     virtual void WriteEnum(const CEnumeratedTypeValues& values,
                            TEnumValueType value);
 
     virtual void CopyString(CObjectIStream& in, EStringType type = eStringTypeVisible);
     virtual void CopyStringStore(CObjectIStream& in);
+    virtual void CopyBitString(CObjectIStream& in);
     virtual void CopyEnum(const CEnumeratedTypeValues& values,
                           CObjectIStream& in);
 

@@ -1,4 +1,5 @@
 #include <serial/objistr.hpp>
+#include <serial/bitstring.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/member.hpp>
@@ -273,6 +274,7 @@ void CObjectIStream::ReadPackedString(string& s, CPackString& pack, EStringType 
     pack.Pack(s);
 }
 char* CObjectIStream::ReadCString(void) { VORN_NOT_IMPLEMENTED("ReadCString"); }
+void CObjectIStream::ReadBitString(CBitString&) { VORN_NOT_IMPLEMENTED("ReadBitString"); }
 void CObjectIStream::ReadNull(void) { VORN_NOT_IMPLEMENTED("ReadNull"); }
 TEnumValueType CObjectIStream::ReadEnum(const CEnumeratedTypeValues&)
 { VORN_NOT_IMPLEMENTED("ReadEnum"); }
@@ -293,6 +295,7 @@ void CObjectIStream::SkipLDouble(void) { ReadLDouble(); }
 void CObjectIStream::SkipString(EStringType type) { string s; ReadString(s, type); }
 void CObjectIStream::SkipStringStore(void) { string s; ReadStringStore(s); }
 void CObjectIStream::SkipCString(void) { free(ReadCString()); }
+void CObjectIStream::SkipBitString(void) { CBitString b; ReadBitString(b); }
 void CObjectIStream::SkipNull(void) { ReadNull(); }
 
 void CObjectIStream::ReadClassSequential(const CClassTypeInfo*, TObjectPtr)

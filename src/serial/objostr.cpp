@@ -1,4 +1,5 @@
 #include <serial/objostr.hpp>
+#include <serial/bitstring.hpp>
 #include <serial/objcopy.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
@@ -173,6 +174,8 @@ void CObjectOStream::WriteString(const string&, EStringType)
 { VORN_NOT_IMPLEMENTED("WriteString"); }
 void CObjectOStream::WriteStringStore(const string& s) { WriteString(s); }
 void CObjectOStream::WriteCString(const char*) { VORN_NOT_IMPLEMENTED("WriteCString"); }
+void CObjectOStream::WriteBitString(const CBitString&)
+{ VORN_NOT_IMPLEMENTED("WriteBitString"); }
 void CObjectOStream::WriteNull(void) { VORN_NOT_IMPLEMENTED("WriteNull"); }
 void CObjectOStream::WriteEnum(const CEnumeratedTypeValues&, TEnumValueType)
 { VORN_NOT_IMPLEMENTED("WriteEnum"); }
@@ -189,6 +192,13 @@ void CObjectOStream::CopyStringStore(CObjectIStream& in)
     string s;
     in.ReadStringStore(s);
     WriteStringStore(s);
+}
+
+void CObjectOStream::CopyBitString(CObjectIStream& in)
+{
+    CBitString b;
+    in.ReadBitString(b);
+    WriteBitString(b);
 }
 
 void CObjectOStream::CopyEnum(const CEnumeratedTypeValues& values,

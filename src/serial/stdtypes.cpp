@@ -1,4 +1,5 @@
 #include <serial/impl/stdtypes.hpp>
+#include <serial/bitstring.hpp>
 #include <serial/impl/choiceptr.hpp>
 #include <serial/exception.hpp>
 #include <serial/objistr.hpp>
@@ -130,6 +131,10 @@ void CPrimitiveTypeInfo::SetValueString(TObjectPtr, const string&) const { Throw
 void CPrimitiveTypeInfo::GetValueOctetString(TConstObjectPtr, std::vector<char>&) const
 { ThrowIncompatibleValue(); }
 void CPrimitiveTypeInfo::SetValueOctetString(TObjectPtr, const std::vector<char>&) const
+{ ThrowIncompatibleValue(); }
+void CPrimitiveTypeInfo::GetValueBitString(TConstObjectPtr, CBitString&) const
+{ ThrowIncompatibleValue(); }
+void CPrimitiveTypeInfo::SetValueBitString(TObjectPtr, const CBitString&) const
 { ThrowIncompatibleValue(); }
 void CPrimitiveTypeInfo::GetValueAnyContent(TConstObjectPtr, CAnyContentObject&) const
 { ThrowIncompatibleValue(); }
@@ -726,6 +731,75 @@ TTypeInfo CPrimitiveTypeInfo::GetIntegerTypeInfo(size_t size, bool sign)
     default:
         SERIAL_THROW(eInvalidData, "Illegal enum size: " + NStr::SizetToString(size));
     }
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Bit strings
+
+namespace {
+
+struct SBitStringFunctions
+{
+    static const CBitString& Get(TConstObjectPtr p)
+    { return *static_cast<const CBitString*>(p); }
+    static CBitString& Get(TObjectPtr p) { return *static_cast<CBitString*>(p); }
+
+    static TObjectPtr Create(TTypeInfo, CObjectMemoryPool*) { return new CBitString(); }
+    static bool IsDefault(TConstObjectPtr p) { return Get(p).compare(CBitString()) == 0; }
+    static void SetDefault(TObjectPtr p) { Get(p) = CBitString(); }
+    static bool Equals(TConstObjectPtr a, TConstObjectPtr b, ESerialRecursionMode)
+    { return Get(a).compare(Get(b)) == 0; }
+    static void Assign(TObjectPtr dst, TConstObjectPtr src, ESerialRecursionMode)
+    { Get(dst) = Get(src); }
+
+    static void Read(CObjectIStream& in, TTypeInfo, TObjectPtr p)
+    { in.ReadBitString(Get(p)); }
+    static void Write(CObjectOStream& out, TTypeInfo, TConstObjectPtr p)
+    { out.WriteBitString(Get(p)); }
+    static void Copy(CObjectStreamCopier& copier, TTypeInfo)
+    {
+        CBitString value;
+        copier.In().ReadBitString(value);
+        s_CopyValue(copier, value,
+                    [](CObjectOStream& out, const CBitString& v) { out.WriteBitString(v); });
+    }
+    static void Skip(CObjectIStream& in, TTypeInfo) { in.SkipBitString(); }
+};
+
+} // namespace
+
+CPrimitiveTypeInfoBitString::CPrimitiveTypeInfoBitString(void)
+    : CPrimitiveTypeInfo(sizeof(CBitString), ePrimitiveValueBitString)
+{
+    typedef SBitStringFunctions TF;
+    SetTag(3, CAsnBinaryDefs::eUniversal);
+    SetMemFunctions(&TF::Create, &TF::IsDefault, &TF::SetDefault,
+                    &TF::Equals, &TF::Assign);
+    SetIOFunctions(&TF::Read, &TF::Write, &TF::Copy, &TF::Skip);
+}
+
+void CPrimitiveTypeInfoBitString::GetValueBitString(TConstObjectPtr p,
+                                                    CBitString& value) const
+{
+    value = SBitStringFunctions::Get(p);
+}
+
+void CPrimitiveTypeInfoBitString::SetValueBitString(TObjectPtr p,
+                                                    const CBitString& value) const
+{
+    SBitStringFunctions::Get(p) = value;
+}
+
+TTypeInfo CStdTypeInfo<CBitString>::GetTypeInfo(void)
+{
+    static TTypeInfo info = CreateTypeInfo();
+    return info;
+}
+
+CTypeInfo* CStdTypeInfo<CBitString>::CreateTypeInfo(void)
+{
+    return new CPrimitiveTypeInfoBitString;
 }
 
 } // namespace vorn

@@ -3,7 +3,7 @@
 
 /// @file stdtypes.hpp
 /// Descriptions of single-value types: booleans, characters, integers,
-/// reals, strings, zero-terminated texts and byte strings.
+/// reals, strings, zero-terminated texts, byte strings and bit strings.
 
 #include <serial/impl/typeinfo.hpp>
 #include <string>
@@ -12,6 +12,7 @@
 namespace vorn {
 
 class CAnyContentObject;
+class CBitString;
 
 enum EPrimitiveValueType {
     ePrimitiveValueSpecial     = 0,
@@ -80,6 +81,10 @@ public:
                                      std::vector<char>& value) const;
     virtual void SetValueOctetString(TObjectPtr object,
                                      const std::vector<char>& value) const;
+    virtual void GetValueBitString(TConstObjectPtr object,
+                                   CBitString& value) const;
+    virtual void SetValueBitString(TObjectPtr object,
+                                   const CBitString& value) const;
     virtual void GetValueAnyContent(TConstObjectPtr object,
                                     CAnyContentObject& value) const;
     virtual void SetValueAnyContent(TObjectPtr object,
@@ -235,6 +240,16 @@ public:
                                      const std::vector<char>& value) const;
 };
 
+class CPrimitiveTypeInfoBitString : public CPrimitiveTypeInfo
+{
+public:
+    CPrimitiveTypeInfoBitString(void);
+    virtual void GetValueBitString(TConstObjectPtr objectPtr,
+                                   CBitString& value) const;
+    virtual void SetValueBitString(TObjectPtr objectPtr,
+                                   const CBitString& value) const;
+};
+
 class CVoidTypeInfo : public CPrimitiveTypeInfo
 {
 public:
@@ -317,6 +332,7 @@ VORN_SERIAL_DECLARE_STD_TYPE(const char*);
 VORN_SERIAL_DECLARE_STD_TYPE(std::vector<char>);
 VORN_SERIAL_DECLARE_STD_TYPE(std::vector<signed char>);
 VORN_SERIAL_DECLARE_STD_TYPE(std::vector<unsigned char>);
+VORN_SERIAL_DECLARE_STD_TYPE(CBitString);
 
 #undef VORN_SERIAL_DECLARE_STD_TYPE
 

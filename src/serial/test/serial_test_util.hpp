@@ -8,6 +8,7 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/objcopy.hpp>
+#include <serial/bitstring.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/enumerated.hpp>
@@ -66,6 +67,16 @@ public:
     {
         std::string t = Next("ReadCString");
         return strdup(t.c_str());
+    }
+    /// A bit string is one token of '0' and '1', bit 0 first.
+    virtual void ReadBitString(CBitString& obj)
+    {
+        std::string t = Next("ReadBitString");
+        obj = CBitString();
+        obj.resize(t.size());
+        for (size_t i = 0;  i < t.size();  ++i) {
+            obj.set_bit(i, t[i] == '1');
+        }
     }
     virtual void ReadNull(void) { Next("ReadNull"); }
     virtual TEnumValueType ReadEnum(const CEnumeratedTypeValues& values)
@@ -187,6 +198,14 @@ public:
     { Put((type == eStringTypeUTF8 ? "WriteString(utf8) " : "WriteString ") + s); }
     virtual void WriteStringStore(const std::string& s) { Put("WriteStringStore " + s); }
     virtual void WriteCString(const char* s) { Put(std::string("WriteCString ") + (s ? s : "(null)")); }
+    virtual void WriteBitString(const CBitString& obj)
+    {
+        std::string bits;
+        for (size_t i = 0;  i < obj.size();  ++i) {
+            bits += obj.get_bit(i) ? '1' : '0';
+        }
+        Put("WriteBitString " + bits);
+    }
     virtual void WriteNull(void) { Put("WriteNull"); }
     virtual void WriteEnum(const CEnumeratedTypeValues& values, TEnumValueType value)
     { Put("WriteEnum " + values.FindName(value, false)); }
