@@ -86,6 +86,11 @@ public:
     std::string GetString(const std::string& section, const std::string& name,
                           const std::string& default_value,
                           TFlags flags = 0) const;
+    /// The value decrypted (with the password, or the process keys when it
+    /// is empty); a plain non-empty value only with fPlainValueAllowed.
+    std::string GetEncryptedString(const std::string& section,
+                                   const std::string& name, TFlags flags = 0,
+                                   const std::string& password = std::string()) const;
     int    GetInt(const std::string& section, const std::string& name,
                   int default_value, TFlags flags = 0,
                   EErrAction err_action = eErrThrow) const;

@@ -1,6 +1,7 @@
 #include <corelib/vornreg.hpp>
 #include <corelib/env_reg.hpp>
 #include <corelib/metareg.hpp>
+#include <corelib/resource_info.hpp>
 #include <corelib/vornapp.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornenv.hpp>
@@ -154,6 +155,39 @@ std::string IRegistry::GetString(const std::string& section,
     CRegistryReadGuard guard(*this);
     const std::string& value = Get(section, name, flags & ~fCheckedAndLocked);
     return value.empty() ? default_value : value;
+}
+
+std::string IRegistry::GetEncryptedString(const std::string& section,
+                                          const std::string& name,
+                                          TFlags flags,
+                                          const std::string& password) const
+{
+    x_CheckFlags("IRegistry::GetEncryptedString", flags, 0x4929 | fPlainValueAllowed);
+    std::string s = s_Strip(section);
+    std::string n = s_Strip(name);
+    std::string value;
+    {
+        CRegistryReadGuard guard(*this);
+        value = Get(s, n, flags & ~(fPlainValueAllowed | fCheckedAndLocked));
+    }
+    if (CVornEncrypt::IsEncrypted(value)) {
+        try {
+            return password.empty() ? CVornEncrypt::Decrypt(value)
+                                    : CVornEncrypt::Decrypt(value, password);
+        }
+        catch (CException& e) {
+            throw CRegistryException(DIAG_COMPILE_INFO, &e,
+                                     CRegistryException::eDecryptionFailed,
+                                     "Decryption failed for configuration value ["
+                                     + s + "] " + n + ".", 0);
+        }
+    }
+    if ( !value.empty()  &&  !(flags & fPlainValueAllowed) ) {
+        THROW_REG(eUnencrypted, 0,
+                  "Configuration value for [" + s + "] " + n
+                  + " should have been encrypted but wasn't.");
+    }
+    return value;
 }
 
 // Conversion of a value with the reaction the caller chose.

@@ -2,6 +2,7 @@
 // files in temporary directories.
 
 #include <corelib/resource_info.hpp>
+#include <corelib/vornreg.hpp>
 #include <corelib/vornfile.hpp>
 
 #include "diag_test_util.hpp"
@@ -365,4 +366,37 @@ TEST_F(ResourceInfo, ParserErrorsAndFiles)
     EXPECT_THROW(CVornResourceInfoFile(Path("bad2")).GetResourceInfo("nm", "pw"),
                  CVornResourceInfoException);
     EXPECT_EQ("/etc/vorn/.info", CVornResourceInfoFile::GetDefaultFileName());
+}
+
+TEST(EncryptedRegistry, ValuesDecryptOrFailClearly)
+{
+    CMemoryRegistry reg;
+    const std::string secret = CVornEncrypt::Encrypt("s3cret", "pw");
+    reg.Set("db", "pass", secret);
+    reg.Set("db", "plain", "visible");
+
+    EXPECT_EQ(reg.GetEncryptedString(" db ", "pass", 0, "pw"), "s3cret");
+    EXPECT_EQ(reg.GetEncryptedString("db", "missing"), "");   // empty: no error
+    EXPECT_EQ(reg.GetEncryptedString("db", "plain", IRegistry::fPlainValueAllowed),
+              "visible");
+
+    struct { const char* name; const char* password; int code; const char* text; } cases[] = {
+        { "plain", "",   CRegistryException::eUnencrypted,
+          "Configuration value for [db] plain should have been encrypted but wasn't." },
+        { "pass",  "no", CRegistryException::eDecryptionFailed,
+          "Decryption failed for configuration value [db] pass." },
+    };
+    for (const auto& c : cases) {
+        try {
+            reg.GetEncryptedString("db", c.name, 0, c.password);
+            ADD_FAILURE() << c.name << ": no exception";
+        }
+        catch (CRegistryException& e) {
+            EXPECT_EQ(e.GetErrCode(), c.code) << c.name;
+            EXPECT_EQ(e.GetMsg(), c.text) << c.name;
+            if (c.code == CRegistryException::eDecryptionFailed) {
+                EXPECT_NE(e.GetPredecessor(), nullptr) << c.name;
+            }
+        }
+    }
 }
