@@ -338,6 +338,16 @@ static rlim_t s_Limit(std::uint64_t value)
     return value ? (rlim_t) value : RLIM_INFINITY;
 }
 
+// Changes only the soft limit of a resource, keeping its hard limit.
+static bool s_SetSoftLimit(int resource, rlim_t soft)
+{
+    struct rlimit rl;
+    if (getrlimit(resource, &rl) != 0)
+        return false;
+    rl.rlim_cur = soft;
+    return setrlimit(resource, &rl) == 0;
+}
+
 bool SetMemoryLimit(size_t max_size, TLimitsReportHandler handler,
                     void* parameter)
 {
@@ -352,7 +362,6 @@ bool SetMemoryLimit(size_t max_size, TLimitsReportHandler handler,
     if (setrlimit(RLIMIT_DATA, &rl) != 0  ||  setrlimit(RLIMIT_AS, &rl) != 0)
         return false;
     s_MemoryLimitSoft = s_MemoryLimitHard = max_size;
-    s_SetNewHandler(max_size != 0);
     return true;
 }
 
@@ -364,17 +373,8 @@ bool SetMemoryLimitSoft(size_t max_size, TLimitsReportHandler handler,
     if (!s_SetExitHandler(handler, parameter))
         return false;
     CFastMutexGuard guard(s_ExitHandler_Mutex);
-    struct rlimit rl;
-    if (getrlimit(RLIMIT_DATA, &rl) != 0)
-        return false;
-    rl.rlim_cur = s_Limit(max_size);
-    if (setrlimit(RLIMIT_DATA, &rl) != 0)
-        return false;
-    rlim_t soft = rl.rlim_cur;
-    if (getrlimit(RLIMIT_AS, &rl) != 0)
-        return false;
-    rl.rlim_cur = soft;
-    if (setrlimit(RLIMIT_AS, &rl) != 0)
+    if (!s_SetSoftLimit(RLIMIT_DATA, s_Limit(max_size))
+        ||  !s_SetSoftLimit(RLIMIT_AS, s_Limit(max_size)))
         return false;
     s_MemoryLimitSoft = max_size;
     s_SetNewHandler(max_size != 0);
