@@ -149,9 +149,36 @@ DEFINE_STATIC_MUTEX(s_DiagStreamMutex);
 // here and deadlock on that mutex.  The per-thread depths below give the
 // re-entrance; they stay plain thread_local counters since CTls would
 // allocate and post from inside this lock.
-static std::shared_mutex& s_DiagStateRWLock(void)
+// Writers come first: posting threads hold the read side almost all the
+// time, and a reader-first lock let a handler switch wait for a minute
+// while three threads posted in a loop.  Reads are never taken twice by
+// one thread (the depths below), which the writer-first kind requires.
+class CDiagStateRWLock
 {
-    static std::shared_mutex* s_Lock = new std::shared_mutex;
+public:
+    CDiagStateRWLock(void)
+    {
+        pthread_rwlockattr_t attr;
+        pthread_rwlockattr_init(&attr);
+#ifdef __GLIBC__
+        pthread_rwlockattr_setkind_np(&attr,
+                                      PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+#endif
+        pthread_rwlock_init(&m_Lock, &attr);
+        pthread_rwlockattr_destroy(&attr);
+    }
+    void lock(void)          { pthread_rwlock_wrlock(&m_Lock); }
+    bool try_lock(void)      { return pthread_rwlock_trywrlock(&m_Lock) == 0; }
+    void unlock(void)        { pthread_rwlock_unlock(&m_Lock); }
+    void lock_shared(void)   { pthread_rwlock_rdlock(&m_Lock); }
+    void unlock_shared(void) { pthread_rwlock_unlock(&m_Lock); }
+private:
+    pthread_rwlock_t m_Lock;
+};
+
+static CDiagStateRWLock& s_DiagStateRWLock(void)
+{
+    static CDiagStateRWLock* s_Lock = new CDiagStateRWLock;
     return *s_Lock;
 }
 

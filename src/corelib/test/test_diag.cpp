@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <regex>
 #include <stdexcept>
@@ -657,12 +659,15 @@ TEST(DiagPost, HandlerReplacedWhilePosting)
             }
         });
     }
+    // and posting threads do not keep a switch waiting
+    auto start = std::chrono::steady_clock::now();
     for (int n = 0;  n < 200;  ++n) {
         SetDiagHandler(new CCaptureHandler, true);
     }
+    auto took = std::chrono::steady_clock::now() - start;
     stop.store(true);
     for (auto& t : threads) t.join();
-    SUCCEED();
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST(DiagPost, FatalHelpers)

@@ -9,6 +9,8 @@
 
 #include <sys/statfs.h>
 
+#include <algorithm>
+
 using namespace vorn;
 using vorn_test::CTempDirTest;
 
@@ -16,14 +18,25 @@ class FileSystemInfo : public CTempDirTest {};
 
 TEST_F(FileSystemInfo, SpaceAndKind)
 {
-    struct statfs st;
+    struct statfs st, after;
     ASSERT_EQ(0, statfs(m_Dir.c_str(), &st));
     CFileUtil::SFileSystemInfo info;
     CFileUtil::GetFileSystemInfo(m_Dir, &info);
+    ASSERT_EQ(0, statfs(m_Dir.c_str(), &after));
     EXPECT_EQ((std::uint64_t) st.f_bsize, info.block_size);
     EXPECT_EQ(info.block_size * st.f_blocks, info.total_space);
-    // what an unprivileged user may use, not the free blocks
-    EXPECT_EQ(info.block_size * st.f_bavail, info.free_space);
+    // What an unprivileged user may use, not the free blocks. Other
+    // processes write to the same disk meanwhile, so the figure is held
+    // to the two readings around it, with some room.
+    const std::uint64_t room = 256u << 20;
+    const std::uint64_t lo = info.block_size * std::min(st.f_bavail, after.f_bavail);
+    const std::uint64_t hi = info.block_size * std::max(st.f_bavail, after.f_bavail);
+    EXPECT_GE(info.free_space + room, lo);
+    EXPECT_LE(info.free_space, hi + room);
+    EXPECT_EQ(0u, info.free_space % info.block_size);
+    if (st.f_bfree > st.f_bavail + 2 * (room / st.f_bsize)) {
+        EXPECT_LT(info.free_space, info.block_size * st.f_bfree - room);
+    }
     EXPECT_EQ(info.total_space - info.free_space, info.used_space);
     EXPECT_GT(info.filename_max, 0u);
     if (st.f_type == 0xEF53) {
