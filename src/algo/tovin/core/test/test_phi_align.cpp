@@ -3,6 +3,8 @@
 // traceback along the pattern, for each representation of a pattern.
 #include <algo/tovin/core/tovin_phi_align.hpp>
 
+#include "protein_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,25 +13,9 @@
 #include <vector>
 
 using namespace vorn;
+using namespace vorn::tovin_test;
 
 namespace {
-
-std::vector<uint8_t> s_Protein(const std::string& text)
-{
-    std::vector<uint8_t> v;
-    for (char c : text)
-        v.push_back(AMINOACID_TO_VORNSTDAA[static_cast<uint8_t>(c)]);
-    return v;
-}
-
-TOVIN_SequenceBlk s_Block(std::vector<uint8_t>& residues)
-{
-    TOVIN_SequenceBlk blk;
-    memset(&blk, 0, sizeof blk);
-    blk.sequence = residues.data();
-    blk.length = static_cast<int>(residues.size());
-    return blk;
-}
 
 /// A pattern search: the pattern table, the query's occurrences, and a
 /// gapped workspace over BLOSUM62 with gap costs 11 and 1.
@@ -44,7 +30,7 @@ struct SPatternSearch {
     TovinGapAlignStruct* ga = nullptr;
 
     SPatternSearch(const char* pattern, const std::string& query_text)
-        : query(s_Protein(query_text))
+        : query(ProteinCodes(query_text))
     {
         sbp->name = strdup("BLOSUM62");
         EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
@@ -59,7 +45,7 @@ struct SPatternSearch {
         SSeqRange range{0, static_cast<int>(query.size()) - 1};
         TovinSeqLoc loc{};
         loc.seq_range = &range;
-        TOVIN_SequenceBlk q = s_Block(query);
+        TOVIN_SequenceBlk q = SequenceOver(query);
         PHIGetPatternOccurrences(Block(), &q, &loc, false, info);
         score.gap_open = 11;
         score.gap_extend = 1;
@@ -82,7 +68,7 @@ struct SPatternSearch {
                                                  TovinInitHitList* hits,
                                                  TovinUngappedStats* stats)
     {
-        TOVIN_SequenceBlk s = s_Block(subject), q = s_Block(query);
+        TOVIN_SequenceBlk s = SequenceOver(subject), q = SequenceOver(query);
         std::vector<TovinOffsetPair> pairs(GetOffsetArraySize(wrap));
         EXPECT_EQ(PHITovinWordFinder(&s, &q, info, wrap, nullptr, nullptr, nullptr, pairs.data(),
                                      static_cast<int32_t>(pairs.size()), hits, stats),
@@ -96,7 +82,7 @@ struct SPatternSearch {
     int Diagonal(const std::string& text) const
     {
         int total = 0;
-        for (uint8_t r : s_Protein(text))
+        for (uint8_t r : ProteinCodes(text))
             total += sbp->score_matrix->scores[r][r];
         return total;
     }
@@ -125,7 +111,7 @@ struct SPatternSearch {
 TEST(PhiWordFinder, SubjectOccurrencesBecomeInitialHits)
 {
     SPatternSearch p("C-x(2,4)-[LIVM]", "MCAALK");
-    std::vector<uint8_t> subject = s_Protein("GGGCAAAIGGGGGGGGGGGGCKKKVGG");
+    std::vector<uint8_t> subject = ProteinCodes("GGGCAAAIGGGGGGGGGGGGCKKKVGG");
     TovinInitHitList* hits = TOVIN_InitHitListNew();
     TovinUngappedStats stats{};
     EXPECT_EQ(p.Occurrences(subject, hits, &stats),
@@ -137,8 +123,8 @@ TEST(PhiWordFinder, SubjectOccurrencesBecomeInitialHits)
     std::string text;
     for (int i = 0; i < 1000; ++i)
         text += "CAAL";
-    std::vector<uint8_t> many = s_Protein(text);
-    TOVIN_SequenceBlk s = s_Block(many);
+    std::vector<uint8_t> many = ProteinCodes(text);
+    TOVIN_SequenceBlk s = SequenceOver(many);
     std::vector<TovinOffsetPair> pairs(4);
     int32_t offset = 0;
     EXPECT_EQ(PHITovinScanSubject(p.wrap, nullptr, &s, &offset, pairs.data(), 4), 4);
@@ -154,8 +140,8 @@ TEST(PhiGappedScore, PairsOfOccurrencesExtendToBothSides)
     const std::string tail = "WWHKMRW";
     SPatternSearch p("C-x(2)-W", "CAAW" + tail);
     ASSERT_EQ(p.info->pattern_hits->num_patterns, 1);
-    std::vector<uint8_t> subject = s_Protein("PPPP" + tail + "CKKW");
-    TOVIN_SequenceBlk q = s_Block(p.query), s = s_Block(subject);
+    std::vector<uint8_t> subject = ProteinCodes("PPPP" + tail + "CKKW");
+    TOVIN_SequenceBlk q = SequenceOver(p.query), s = SequenceOver(subject);
     TovinInitHitList* hits = TOVIN_InitHitListNew();
     TovinUngappedStats stats{};
     ASSERT_EQ(p.Occurrences(subject, hits, &stats).size(), 1u);
@@ -221,7 +207,7 @@ TEST(PhiTraceback, OccurrencesAlignAlongThePattern)
         SPatternSearch p(c.pattern, c.query);
         ASSERT_EQ(p.info->pattern_hits->num_patterns, 1) << c.what;
         EXPECT_EQ(p.Block()->pattern_kind, c.kind) << c.what;
-        std::vector<uint8_t> subject = s_Protein(c.subject);
+        std::vector<uint8_t> subject = ProteinCodes(c.subject);
         EXPECT_EQ(p.Traceback(subject, c.s_off, c.s_len), c.script) << c.what;
         EXPECT_EQ(p.ga->q_begin, 0) << c.what;
         EXPECT_EQ(p.ga->s_begin, 0) << c.what;
@@ -241,7 +227,7 @@ TEST(PhiTraceback, OccurrencesAtTheSequenceEnds)
 {
     // Both occurrences end their sequences: the right extension is empty.
     SPatternSearch p("C-x(2)-W", "MKTCAAW");
-    std::vector<uint8_t> subject = s_Protein("MKTCGGW");
+    std::vector<uint8_t> subject = ProteinCodes("MKTCGGW");
     EXPECT_EQ(p.Traceback(subject, 3, 4), (std::vector<std::pair<int, int>>{{eGapOpAligned, 7}}));
     EXPECT_EQ(p.ga->q_end, 7);
     EXPECT_EQ(p.ga->s_end, 7);

@@ -5,6 +5,8 @@
 
 #include <algo/tovin/core/tovin_aacompress.hpp>
 
+#include "protein_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,14 +17,6 @@ using namespace vorn;
 using namespace vorn::tovin_test;
 
 namespace {
-
-std::vector<uint8_t> s_Protein(const char* text)
-{
-    std::vector<uint8_t> v;
-    for (; *text; ++text)
-        v.push_back(AMINOACID_TO_VORNSTDAA[static_cast<uint8_t>(*text)]);
-    return v;
-}
 
 struct SBlosum {
     TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
@@ -116,7 +110,7 @@ TEST(ProteinTable, NeighbourhoodMatchesExhaustiveSearch)
         const char* query;
     } cases[] = {{11, "MKWVTFISLLFLFSSAYSWWW"}, {0, "MKWVTFISLLWWWAWWW"}, {25, "WWWCCCAAA"}};
     for (const auto& c : cases) {
-        SWrapped t(s_Protein(c.query), eAaLookupTable, 3, c.threshold, b.sbp);
+        SWrapped t(ProteinCodes(c.query), eAaLookupTable, 3, c.threshold, b.sbp);
         ASSERT_EQ(t.status, 0);
         const TovinAaLookupTable* lut = static_cast<TovinAaLookupTable*>(t.wrap->table);
         EXPECT_TRUE(lut->small_cells);
@@ -149,7 +143,7 @@ TEST(ProteinTable, PssmWordsScoreByQueryPosition)
     // A PSSM favouring W: its words are seeds where the rows allow, the
     // query's own residues are not (exact words get nothing special).
     SBlosum b;
-    std::vector<uint8_t> query = s_Protein("AAAAAA");
+    std::vector<uint8_t> query = ProteinCodes("AAAAAA");
     std::vector<std::vector<int32_t>> rows(query.size(), std::vector<int32_t>(28, -3));
     std::vector<int32_t*> row_ptrs;
     for (auto& r : rows) {
@@ -181,11 +175,11 @@ TEST(ProteinTable, PssmWordsScoreByQueryPosition)
 TEST(ProteinTable, ScannerFindsPlantedNeighbourAcrossBufferRefills)
 {
     SBlosum b;
-    SWrapped t(s_Protein("MKWVTFISLL"), eAaLookupTable, 3, 11, b.sbp);
+    SWrapped t(ProteinCodes("MKWVTFISLL"), eAaLookupTable, 3, 11, b.sbp);
     ASSERT_EQ(t.status, 0);
     const TovinAaLookupTable* lut = static_cast<TovinAaLookupTable*>(t.wrap->table);
     // W V T at query 2 has the neighbour W I T (11 + 3 + 5 = 19).
-    std::vector<uint8_t> subject = s_Protein("GGGGGWITGGGG");
+    std::vector<uint8_t> subject = ProteinCodes("GGGGGWITGGGG");
     bool found = false;
     for (const TovinOffsetPair& h : s_Scan(t.wrap, lut->scanner, subject))
         found |= h.q_off == 2 && h.s_off == 5;
@@ -200,7 +194,7 @@ TEST(CompressedTable, FieldsAndNeighbourCountsOfWordSizeSix)
     // word scores enough (or is the query word itself).
     SBlosum b;
     const double threshold = 20;
-    SWrapped t(s_Protein("MKWVTFISWC"), eCompressedAaLookupTable, 6, threshold, b.sbp);
+    SWrapped t(ProteinCodes("MKWVTFISWC"), eCompressedAaLookupTable, 6, threshold, b.sbp);
     ASSERT_EQ(t.status, 0);
     const auto* lut = static_cast<TovinCompressedAaLookupTable*>(t.wrap->table);
     EXPECT_EQ(lut->compressed_letters, 15);
@@ -256,11 +250,11 @@ TEST(CompressedTable, OverflowBlocksReadNewestFirstAndScannerSkipsForeignLetters
     // four and a newest block of one; a subject word holding X (outside the
     // alphabet) is never looked up.
     SBlosum b;
-    SWrapped t(s_Protein("AAAAAAAAAAAA"), eCompressedAaLookupTable, 6, 0, b.sbp);
+    SWrapped t(ProteinCodes("AAAAAAAAAAAA"), eCompressedAaLookupTable, 6, 0, b.sbp);
     ASSERT_EQ(t.status, 0);
     const auto* lut = static_cast<TovinCompressedAaLookupTable*>(t.wrap->table);
     EXPECT_EQ(lut->largest_cell, 7);
-    std::vector<uint8_t> subject = s_Protein("AAAAAAXAAAAAWAAAAAA");
+    std::vector<uint8_t> subject = ProteinCodes("AAAAAAXAAAAAWAAAAAA");
     std::vector<int32_t> q, s;
     for (const TovinOffsetPair& h : s_Scan(t.wrap, lut->scanner, subject)) {
         q.push_back(h.q_off);
@@ -281,13 +275,13 @@ TEST(CompressedTable, WordSizeSevenAndRefusals)
 {
     SBlosum b;
     {
-        SWrapped t(s_Protein("MKWVTFISWC"), eCompressedAaLookupTable, 7, 25, b.sbp);
+        SWrapped t(ProteinCodes("MKWVTFISWC"), eCompressedAaLookupTable, 7, 25, b.sbp);
         ASSERT_EQ(t.status, 0);
         const auto* lut = static_cast<TovinCompressedAaLookupTable*>(t.wrap->table);
         EXPECT_EQ(lut->compressed_letters, 10);
         EXPECT_EQ(lut->reciprocal, 429496730u);
         EXPECT_EQ(lut->cell_count, 10000001);
-        std::vector<uint8_t> subject = s_Protein("GGMKWVTFISWCGG");
+        std::vector<uint8_t> subject = ProteinCodes("GGMKWVTFISWCGG");
         std::set<std::pair<int, int>> hits;
         for (const TovinOffsetPair& h : s_Scan(t.wrap, lut->scanner, subject))
             hits.insert({h.q_off, h.s_off});
@@ -296,12 +290,12 @@ TEST(CompressedTable, WordSizeSevenAndRefusals)
     }
     // Another word size, or a matrix without frequency ratios, is refused
     // and leaves no wrapper behind.
-    SWrapped five(s_Protein("MKWVTFISWC"), eCompressedAaLookupTable, 5, 25, b.sbp);
+    SWrapped five(ProteinCodes("MKWVTFISWC"), eCompressedAaLookupTable, 5, 25, b.sbp);
     EXPECT_NE(five.status, 0);
     EXPECT_EQ(five.wrap, nullptr);
     TovinScoreBlk* unknown = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
     unknown->name = strdup("NOSUCH");
-    SWrapped none(s_Protein("MKWVTFISWC"), eCompressedAaLookupTable, 6, 25, unknown);
+    SWrapped none(ProteinCodes("MKWVTFISWC"), eCompressedAaLookupTable, 6, 25, unknown);
     EXPECT_NE(none.status, 0);
     EXPECT_EQ(none.wrap, nullptr);
     TovinScoreBlkFree(unknown);
