@@ -41,46 +41,64 @@ struct SLinkNode {
 };
 
 /// One pass of the chain dynamic programming over the remaining nodes of a
-/// group, in list order (right to left on the sequences).
+/// group, in list order (right to left on the sequences).  After the first
+/// pass only nodes whose partner was taken or changed are recomputed: the
+/// sums of the others cannot change, as removing nodes only lowers sums.
 void s_Chains(std::vector<SLinkNode>& nodes, const std::vector<int32_t>& remaining,
               const int32_t cutoff[2], bool small_gaps, int32_t window,
-              Tovin_KarlinBlk* const* kbp)
+              Tovin_KarlinBlk* const* kbp, bool first_pass, const std::vector<bool>& taken,
+              std::vector<uint8_t>& changed)
 {
     for (size_t k = 0; k < remaining.size(); ++k) {
         SLinkNode& h = nodes[remaining[k]];
         const Tovin_KarlinBlk* kb = kbp[h.hsp->context];
         const double norm = h.hsp->score * kb->lambda - kb->log_k;
         for (int m = small_gaps ? kSmallGaps : kLargeGaps; m <= kLargeGaps; ++m) {
+            const uint8_t bit = static_cast<uint8_t>(1 << m);
+            const int32_t old_link = h.link[m];
+            if (!first_pass
+                && (old_link < 0 || (!taken[old_link] && !(changed[old_link] & bit)))) {
+                changed[remaining[k]] &= static_cast<uint8_t>(~bit);
+                continue;
+            }
+            const int32_t old_count = h.count[m], old_sum = h.score_sum[m];
             h.link[m] = -1;
             h.count[m] = 1;
             h.score_sum[m] = h.hsp->score - cutoff[m];
             h.norm_sum[m] = norm;
-            if (h.hsp->score <= cutoff[m])
-                continue;
-            int32_t best = -1, best_sum = 0;
-            // From the nearest node on, so that the nearest wins equal sums.
-            for (size_t j = k; j-- > 0;) {
-                const SLinkNode& h2 = nodes[remaining[j]];
-                bool fits;
-                if (m == kSmallGaps)
-                    fits = h.q_end_trim < h2.q_start_trim
-                           && h2.q_start_trim <= h.q_end_trim + window
-                           && h.s_end_trim < h2.s_start_trim
-                           && h2.s_start_trim <= h.s_end_trim + window;
-                else
-                    fits = h2.q_start_trim > h.q_end_trim && h2.s_start_trim > h.s_end_trim;
-                if (fits && h2.score_sum[m] > best_sum) {
-                    best = remaining[j];
-                    best_sum = h2.score_sum[m];
+            if (h.hsp->score > cutoff[m]) {
+                int32_t best = -1, best_sum = 0;
+                // From the nearest node on, so that the nearest wins equal sums.
+                for (size_t j = k; j-- > 0;) {
+                    const SLinkNode& h2 = nodes[remaining[j]];
+                    bool fits;
+                    if (m == kSmallGaps)
+                        fits = h.q_end_trim < h2.q_start_trim
+                               && h2.q_start_trim <= h.q_end_trim + window
+                               && h.s_end_trim < h2.s_start_trim
+                               && h2.s_start_trim <= h.s_end_trim + window;
+                    else
+                        fits = h2.q_start_trim > h.q_end_trim && h2.s_start_trim > h.s_end_trim;
+                    if (fits && h2.score_sum[m] > best_sum) {
+                        best = remaining[j];
+                        best_sum = h2.score_sum[m];
+                    }
+                }
+                if (best >= 0) {
+                    const SLinkNode& p = nodes[best];
+                    h.link[m] = best;
+                    h.count[m] = p.count[m] + 1;
+                    h.score_sum[m] += p.score_sum[m];
+                    h.norm_sum[m] += p.norm_sum[m];
                 }
             }
-            if (best >= 0) {
-                const SLinkNode& p = nodes[best];
-                h.link[m] = best;
-                h.count[m] = p.count[m] + 1;
-                h.score_sum[m] += p.score_sum[m];
-                h.norm_sum[m] += p.norm_sum[m];
-            }
+            const bool differs = first_pass || h.link[m] != old_link
+                                 || h.count[m] != old_count || h.score_sum[m] != old_sum
+                                 || (h.link[m] >= 0 && (changed[h.link[m]] & bit));
+            if (differs)
+                changed[remaining[k]] |= bit;
+            else
+                changed[remaining[k]] &= static_cast<uint8_t>(~bit);
         }
     }
 }
@@ -160,14 +178,16 @@ void s_EvenGapLink(ETovinProgramType program, TovinHSPList* list,
             translated_subject ? ctx.length_adjustment / 3 : ctx.length_adjustment;
         const int32_t eff_q = std::max(ctx.context_length - ctx.length_adjustment, 1);
         const int32_t eff_s = std::max(s_len - adjustment, 1);
-        while (!remaining.empty()) {
-            s_Chains(nodes, remaining, cutoff, small_gaps, window, kbp);
+        std::vector<bool> taken(nodes.size(), false);
+        std::vector<uint8_t> changed(nodes.size(), 0);
+        for (bool first_pass = true; !remaining.empty(); first_pass = false) {
+            s_Chains(nodes, remaining, cutoff, small_gaps, window, kbp, first_pass, taken,
+                     changed);
             double e[2] = {static_cast<double>(INT32_MAX), static_cast<double>(INT32_MAX)};
             int32_t head[2] = {-1, -1};
             for (int m = small_gaps ? kSmallGaps : kLargeGaps; m <= kLargeGaps; ++m) {
                 const int32_t b = head[m] = s_BestChain(nodes, remaining, m, cutoff[m]);
-                SLinkNode& h = nodes[b];
-                h.score_sum[m] += h.count[m] * cutoff[m];
+                const SLinkNode& h = nodes[b];
                 const double divisor = TOVIN_GapDecayDivisor(lp->gap_decay_rate, h.count[m]);
                 const int16_t count = static_cast<int16_t>(h.count[m]);
                 if (m == kSmallGaps) {
@@ -185,7 +205,6 @@ void s_EvenGapLink(ETovinProgramType program, TovinHSPList* list,
             const int m = small_gaps && e[kSmallGaps] <= e[kLargeGaps] ? kSmallGaps : kLargeGaps;
             const int32_t members = nodes[head[m]].count[m];
             nodes[head[m]].set_head = true;
-            std::vector<bool> taken(nodes.size(), false);
             for (int32_t i = head[m]; i >= 0; i = nodes[i].link[m]) {
                 nodes[i].in_set = members > 1;
                 nodes[i].method = m;
