@@ -67,8 +67,8 @@ int16_t PHIGetGappedScore(ETovinProgramType, const TOVIN_SequenceBlk* query,
                 score = Tovin_SemiGappedAlign(q_seq, s_seq, qo, so, &q_out, &s_out, true,
                                               nullptr, gap_align, score_params, qo, false, true,
                                               nullptr);
-                q_begin = qo - q_out + 1;
-                s_begin = so - s_out + 1;
+                q_begin = qo - q_out;
+                s_begin = so - s_out;
             }
             const int32_t q_last = qo + ql - 1, s_last = so + sl - 1;
             int32_t q_end = qo + ql, s_end = so + sl;
@@ -77,8 +77,8 @@ int16_t PHIGetGappedScore(ETovinProgramType, const TOVIN_SequenceBlk* query,
                                                s_len - s_last - 1, &q_out, &s_out, true, nullptr,
                                                gap_align, score_params, q_last, false, false,
                                                nullptr);
-                q_end = q_last + q_out;
-                s_end = s_last + s_out;
+                q_end = q_last + q_out + 1;
+                s_end = s_last + s_out + 1;
             }
             if (score < hit_params->cutoff_score_min)
                 continue;

@@ -135,22 +135,23 @@ TEST(PhiWordFinder, SubjectOccurrencesBecomeInitialHits)
 
 TEST(PhiGappedScore, PairsOfOccurrencesExtendToBothSides)
 {
-    // The query occurrence starts the query (no left extension) and the
-    // subject's ends the subject (no right extension on that side).
+    // The subject's occurrence ends the subject: the right extension is
+    // empty there.  Ranges are half-open like those of every other HSP, so
+    // they hold the occurrences whole.
     const std::string tail = "WWHKMRW";
-    SPatternSearch p("C-x(2)-W", "CAAW" + tail);
+    SPatternSearch p("C-x(2)-W", "WWWCAAW" + tail);
     ASSERT_EQ(p.info->pattern_hits->num_patterns, 1);
-    std::vector<uint8_t> subject = ProteinCodes("PPPP" + tail + "CKKW");
+    std::vector<uint8_t> subject = ProteinCodes("PPPPWWWCKKW");
     TOVIN_SequenceBlk q = SequenceOver(p.query), s = SequenceOver(subject);
     TovinInitHitList* hits = TOVIN_InitHitListNew();
     TovinUngappedStats stats{};
     ASSERT_EQ(p.Occurrences(subject, hits, &stats).size(), 1u);
 
     TovinHitSavingOptions hit_opts{};
-    hit_opts.hsp_num_max = 0;
     TovinHitSavingParameters hit{};
     hit.options = &hit_opts;
-    for (int cutoff : {0, 1000}) {
+    const int left = p.Diagonal("WWW");
+    for (int cutoff : {left, left + 1}) {
         hit.cutoff_score_min = cutoff;
         TovinHSPList* list = nullptr;
         TovinGappedStats gstats{};
@@ -159,20 +160,39 @@ TEST(PhiGappedScore, PairsOfOccurrencesExtendToBothSides)
                   0);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(gstats.gapped_tried, 1);
-        if (cutoff == 1000) {
+        if (cutoff > left) {
             EXPECT_EQ(list->hsp_count, 0);  // below the cutoff, whatever the occurrences
         } else {
             ASSERT_EQ(list->hsp_count, 1);
             const TovinHSP* h = list->hsps[0];
+            EXPECT_EQ(h->score, left);
             EXPECT_EQ(h->query.offset, 0);
-            EXPECT_EQ(h->subject.gapped_start, 11);
-            EXPECT_EQ(h->subject.end, 14);  // the occurrence's last position: nothing after it
+            EXPECT_EQ(h->subject.offset, 4);
+            EXPECT_EQ(h->query.gapped_start, 3);
+            EXPECT_EQ(h->subject.gapped_start, 7);
+            EXPECT_EQ(h->query.end, 7);
+            EXPECT_EQ(h->subject.end, 11);
             ASSERT_NE(h->pattern_ref, nullptr);
             EXPECT_EQ(h->pattern_ref->occurrence_index, 0);
             EXPECT_EQ(h->pattern_ref->occurrence_length, 4);
         }
         Tovin_HSPListFree(list);
     }
+
+    // A query occurrence at offset 0 is not extended to the left.
+    SPatternSearch first("C-x(2)-W", "CAAW" + tail);
+    TOVIN_SequenceBlk q0 = SequenceOver(first.query);
+    TovinHSPList* list = nullptr;
+    hit.cutoff_score_min = 0;
+    ASSERT_EQ(PHIGetGappedScore(eProgPhiTovinp, &q0, first.info, &s, first.ga, &first.score,
+                                &first.ext, &hit, hits, &list, nullptr),
+              0);
+    ASSERT_EQ(list->hsp_count, 1);
+    EXPECT_EQ(list->hsps[0]->query.offset, 0);
+    EXPECT_EQ(list->hsps[0]->subject.offset, 7);
+    EXPECT_EQ(list->hsps[0]->score, 0);
+    Tovin_HSPListFree(list);
+
     TovinHSPList* none = nullptr;
     EXPECT_EQ(PHIGetGappedScore(eProgPhiTovinp, &q, p.info, &s, nullptr, &p.score, &p.ext, &hit,
                                 hits, &none, nullptr),
