@@ -75,6 +75,12 @@ struct SLinking {
     }
 };
 
+/// Sums of normalized scores may be added in either order.
+void s_ExpectSameEvalue(double got, double expected)
+{
+    EXPECT_NEAR(got, expected, 1e-9 * expected);
+}
+
 }  // namespace
 
 TEST(LinkHsps, SingleHspTakesTheBetterFormulaWithoutGapProbability)
@@ -105,7 +111,7 @@ TEST(LinkHsps, NeighbouringHspsFormOneSet)
     ASSERT_EQ(list->hsp_count, 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(list->hsps[i]->num, 2);
-        EXPECT_DOUBLE_EQ(list->hsps[i]->evalue, std::min(small, large));
+        s_ExpectSameEvalue(list->hsps[i]->evalue, std::min(small, large));
     }
     EXPECT_EQ(list->hsps[0]->score, 50);  // sorted by score
     Tovin_HSPListFree(list);
@@ -113,7 +119,7 @@ TEST(LinkHsps, NeighbouringHspsFormOneSet)
     // A gap probability of 0 rules out small-gap chains of two or more.
     l.lp.gap_prob = 0;
     list = l.Link({{10, 60, 20, 70, 50, 0}, {70, 120, 80, 130, 45, 0}});
-    EXPECT_DOUBLE_EQ(list->hsps[0]->evalue, l.Large(2, norm));
+    s_ExpectSameEvalue(list->hsps[0]->evalue, l.Large(2, norm));
     EXPECT_EQ(list->hsps[0]->num, 2);
     Tovin_HSPListFree(list);
 }
@@ -146,7 +152,7 @@ TEST(LinkHsps, LargeGapsLinkDistantHsps)
     const double large = l.Large(2, l.Norm(60) + l.Norm(55)) / (1 - l.lp.gap_prob);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(list->hsps[i]->num, 2);
-        EXPECT_DOUBLE_EQ(list->hsps[i]->evalue, large);
+        s_ExpectSameEvalue(list->hsps[i]->evalue, large);
     }
     Tovin_HSPListFree(list);
 }

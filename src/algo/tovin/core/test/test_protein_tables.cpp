@@ -147,11 +147,11 @@ TEST(ProteinTable, PssmWordsScoreByQueryPosition)
     std::vector<std::vector<int32_t>> rows(query.size(), std::vector<int32_t>(28, -3));
     std::vector<int32_t*> row_ptrs;
     for (auto& r : rows) {
-        r[AMINOACID_TO_VORNSTDAA['W']] = 9;
-        r[AMINOACID_TO_VORNSTDAA['Y']] = 2;
+        r[ProteinCodes("W")[0]] = 9;
+        r[ProteinCodes("Y")[0]] = 2;
         row_ptrs.push_back(r.data());
     }
-    rows[2][AMINOACID_TO_VORNSTDAA['W']] = 1;  // W W W at 0, 1 and 2 falls short
+    rows[2][ProteinCodes("W")[0]] = 1;  // W W W at 0, 1 and 2 falls short
     STovinScoreMatrix matrix{row_ptrs.data(), 28, query.size(), nullptr, 0};
     SZevOvezoScoreMatrix pssm{&matrix, nullptr, nullptr};
     b.sbp->pssm = &pssm;
@@ -160,8 +160,8 @@ TEST(ProteinTable, PssmWordsScoreByQueryPosition)
     ASSERT_EQ(t.status, 0);
     const TovinAaLookupTable* lut = static_cast<TovinAaLookupTable*>(t.wrap->table);
     EXPECT_TRUE(lut->pssm_based);
-    const int w = AMINOACID_TO_VORNSTDAA['W'], y = AMINOACID_TO_VORNSTDAA['Y'];
-    const int a = AMINOACID_TO_VORNSTDAA['A'];
+    const int w = ProteinCodes("W")[0], y = ProteinCodes("Y")[0];
+    const int a = ProteinCodes("A")[0];
     auto cell = [&](int l0, int l1, int l2) {
         std::vector<int32_t> v = s_Cell(lut, (l0 << 10) | (l1 << 5) | l2);
         std::sort(v.begin(), v.end());

@@ -179,10 +179,10 @@ TEST(SmithWaterman, TracebackReportsEveryDistinctAlignment)
     for (bool query_longer : {true, false}) {
         std::vector<uint8_t> longer = s_Random(rng, 10), shorter = s_Random(rng, 3);
         longer.insert(longer.end(), r1.begin(), r1.end());
-        longer.insert(longer.end(), 60, AMINOACID_TO_VORNSTDAA['P']);
+        longer.insert(longer.end(), 60, ProteinCodes("P")[0]);
         longer.insert(longer.end(), r2.begin(), r2.end());
         shorter.insert(shorter.end(), gapped_r1.begin(), gapped_r1.end());
-        shorter.insert(shorter.end(), 60, AMINOACID_TO_VORNSTDAA['G']);
+        shorter.insert(shorter.end(), 60, ProteinCodes("G")[0]);
         shorter.insert(shorter.end(), r2.begin(), r2.end());
         std::vector<uint8_t>& q = query_longer ? longer : shorter;
         std::vector<uint8_t>& s = query_longer ? shorter : longer;
