@@ -275,3 +275,48 @@ TEST(HspFilterPipes, FilterAFinishedResultSet)
         Tovin_HSPResultsFree(results);
     }
 }
+
+TEST(BestHitFilter, ProfileRunFilesByProfile)
+{
+    // In the profile search a list holds one user query's HSPs against
+    // several profiles (their contexts).  Without overhang an HSP sharing
+    // the begin of a better one is not outdone by it there (the general run
+    // would drop it); each HSP ends up in its profile's list.
+    const struct {
+        ETovinProgramType program;
+        size_t kept;
+    } cases[] = {{eProgRpsTovin, 2}, {eProgTovinp, 1}};
+    for (const auto& c : cases) {
+        SQuery q(c.program, 300);
+        TovinHitSavingOptions hit = s_HitOptions(c.program);
+        TovinHSPBestHitOptions opts{0.0, 0.1};
+        TovinHSPWriterInfo* info =
+            TovinHSPBestHitInfoNew(TovinHSPBestHitParamsNew(&hit, &opts, 0, true));
+        TovinHSPWriter* w = TovinHSPWriterNew(&info, q.info, nullptr);
+        TovinHSPResults* results = Tovin_HSPResultsNew(1);
+        ASSERT_EQ(w->init(w->state, results), 0);
+        TovinHSPList* list = Tovin_HSPListNew(0);
+        list->oid = 7;
+        const int context = c.program == eProgRpsTovin ? 3 : 0;
+        Tovin_HSPListSaveHSP(list, s_Hsp({0, context, 100, 200, 100, 1e-10}));
+        Tovin_HSPListSaveHSP(list, s_Hsp({0, c.program == eProgRpsTovin ? 5 : 0, 100, 190, 70,
+                                          1e-5}));
+        ASSERT_EQ(w->run(w->state, list), 0);
+        ASSERT_EQ(w->final(w->state, results), 0);
+        const TovinHitList* hl = results->hit_lists[0];
+        ASSERT_NE(hl, nullptr);
+        std::set<int> oids;
+        size_t hsps = 0;
+        for (int i = 0; i < hl->list_count; ++i) {
+            oids.insert(hl->lists[i]->oid);
+            for (int k = 0; k < hl->lists[i]->hsp_count; ++k, ++hsps)
+                EXPECT_EQ(hl->lists[i]->hsps[k]->context, 0);
+        }
+        EXPECT_EQ(hsps, c.kept) << c.program;
+        const std::set<int> expected_oids =
+            c.program == eProgRpsTovin ? std::set<int>{3, 5} : std::set<int>{7};
+        EXPECT_EQ(oids, expected_oids);
+        w->destroy(w);
+        Tovin_HSPResultsFree(results);
+    }
+}

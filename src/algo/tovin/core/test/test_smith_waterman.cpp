@@ -215,3 +215,52 @@ TEST(SmithWaterman, TracebackReportsEveryDistinctAlignment)
         Tovin_HSPFree(tmpl);
     }
 }
+
+TEST(SmithWaterman, ProfileRowsAndTheSubjectsCutoff)
+{
+    // The profile search: the query side is two concatenated profiles, the
+    // cutoff that of the subject's ordinal number, not of the context.
+    SAligner a;
+    std::vector<uint8_t> consensus = ProteinCodes("MKWVTFISLL");
+    std::vector<std::vector<int32_t>> rows;
+    for (int profile = 0; profile < 2; ++profile)
+        for (uint8_t c : consensus) {
+            std::vector<int32_t> row(28, -2);
+            row[profile == 1 ? c : ProteinCodes("P")[0]] = 6;
+            rows.push_back(row);
+        }
+    std::vector<int32_t*> row_ptrs;
+    for (auto& r : rows)
+        row_ptrs.push_back(r.data());
+    STovinScoreMatrix matrix{row_ptrs.data(), 28, rows.size(), nullptr, 0};
+    SZevOvezoScoreMatrix pssm{&matrix, nullptr, nullptr};
+    TOVIN_GapAlignStructFree(a.ga);
+    a.sbp->pssm = &pssm;
+    ASSERT_EQ(TOVIN_GapAlignStructNew(&a.score, &a.ext, 1000, a.sbp, &a.ga), 0);
+    ASSERT_TRUE(a.ga->uses_pssm);
+
+    std::vector<uint8_t> db(20, 0);
+    TovinQueryInfo* info = TovinQueryInfoNew(eProgRpsTovin, 2);
+    info->context_array[0].context_length = 10;
+    info->context_array[1].query_offset = 10;
+    info->context_array[1].context_length = 10;
+    std::vector<uint8_t> subject = ProteinCodes("GGMKWVTFISLLGG");
+    TOVIN_SequenceBlk qb = SequenceOver(db), sb = SequenceOver(subject);
+    sb.ordinal_id = 0;
+    a.cutoffs[0].cutoff_score = 50;
+    a.cutoffs[1].cutoff_score = 1000;
+    TovinInitHitList* hits = TOVIN_InitHitListNew();
+    TovinHSPList* list = nullptr;
+    ASSERT_EQ(TOVIN_SmithWatermanGetGappedScore(eProgRpsTovin, &qb, info, &sb, a.ga, &a.score,
+                                                &a.ext, &a.hit, hits, &list),
+              0);
+    ASSERT_EQ(list->hsp_count, 1);
+    EXPECT_EQ(list->hsps[0]->context, 1);
+    EXPECT_EQ(list->hsps[0]->score, 60);
+    Tovin_HSPListFree(list);
+    TOVIN_InitHitListFree(hits);
+    TovinQueryInfoFree(info);
+    TOVIN_GapAlignStructFree(a.ga);
+    a.ga = nullptr;
+    a.sbp->pssm = nullptr;
+}
