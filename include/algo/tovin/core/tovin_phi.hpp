@@ -93,6 +93,17 @@ int32_t PHIGetPatternOccurrences(const SPHIPatternSearchBlk* blk,
                                  const TOVIN_SequenceBlk* query, const TovinSeqLoc* ranges,
                                  Boolean is_dna, TovinQueryInfo* query_info);
 
+struct LookupTableWrap;
+struct TovinOffsetPair;
+
+/// Scans the whole subject with the wrapper's pattern (nucleotide form for
+/// the nucleotide pattern table) and writes each occurrence as a pair
+/// (start, end), at most `max_pairs` of them; *offset is left at the
+/// subject's length.  Returns the number of pairs.
+int32_t PHITovinScanSubject(const LookupTableWrap* lookup_wrap, const TOVIN_SequenceBlk* query,
+                            const TOVIN_SequenceBlk* subject, int32_t* offset,
+                            TovinOffsetPair* offset_pairs, int32_t max_pairs);
+
 }  // namespace vorn
 
 #endif

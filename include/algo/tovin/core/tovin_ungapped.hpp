@@ -30,9 +30,9 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
                            int32_t max_hits, TovinInitHitList* init_hitlist,
                            TovinUngappedStats* ungapped_stats);
 
-/// Protein word finder over a table built from the query; score-matrix rows
-/// by letter, or query PSSM rows when the table is PSSM-based.  0, or 101 for
-/// a compressed-alphabet table.
+/// Protein word finder over a table built from the query (either alphabet);
+/// score-matrix rows by letter, or query PSSM rows when the table is
+/// PSSM-based.  0, or 101 for a table of another kind.
 int16_t TovinAaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
                           const TovinQueryInfo* query_info, const LookupTableWrap* lookup_wrap,
                           int32_t** matrix, const TovinInitialWordParameters* word_params,

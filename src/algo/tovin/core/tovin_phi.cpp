@@ -1,8 +1,11 @@
 #include <algo/tovin/core/tovin_phi.hpp>
+#include <algo/tovin/core/tovin_lookup.hpp>
 
+#include "tovin_phi_private.hpp"
 #include "tovin_text.hpp"
 
 #include <algorithm>
+#include <vector>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -341,14 +344,8 @@ int32_t s_ScanWords(int32_t* hits, int32_t capacity, TResidues seq, int32_t len,
         _PHIPatternWordsBitwiseAnd(state, state, mw->word_letter_masks[r], n);
         if (!_PHIPatternWordsBitwiseAnd(ends, state, mw->word_match_masks, n))
             continue;
-        int first = -1, previous = -1;
-        for (int g = 0; g < n * kPHIBitsPerWord && first < 0; ++g) {
-            const int w = g / kPHIBitsPerWord, bit = g % kPHIBitsPerWord;
-            if (ends[w] & (1 << bit))
-                first = g;
-            else if (mw->word_match_masks[w] & (1 << bit))
-                previous = g;
-        }
+        int first, previous;
+        PHIMultiWordEnds(ends, mw->word_match_masks, n, &first, &previous);
         count = s_AddHit(hits, count, i, i - (first - previous) + 1);
     }
     return count;
@@ -621,6 +618,27 @@ int32_t PHIGetPatternOccurrences(const SPHIPatternSearchBlk* blk,
     }
     free(hits);
     return found;
+}
+
+int32_t PHITovinScanSubject(const LookupTableWrap* lookup_wrap, const TOVIN_SequenceBlk*,
+                            const TOVIN_SequenceBlk* subject, int32_t* offset,
+                            TovinOffsetPair* offset_pairs, int32_t max_pairs)
+{
+    if (!lookup_wrap || !subject || !offset_pairs)
+        return 0;
+    const SPHIPatternSearchBlk* blk = static_cast<const SPHIPatternSearchBlk*>(lookup_wrap->table);
+    *offset = subject->length;
+    thread_local std::vector<int32_t> hits(2 * kPHIMaxHits + 2);
+    const int32_t found = FindPatternHits(hits.data(), subject->sequence, subject->length,
+                                          lookup_wrap->kind == ePhiNaLookupTable, blk);
+    // The caller's array is sized for the longest cell of a word table, not
+    // for a scan's occurrences: never write past it.
+    int32_t count = 0;
+    for (int32_t i = 0; i + 1 < found && count < max_pairs; i += 2, ++count) {
+        offset_pairs[count].q_off = hits[i + 1];
+        offset_pairs[count].s_off = hits[i];
+    }
+    return count;
 }
 
 }  // namespace vorn

@@ -341,7 +341,14 @@ int16_t TovinAaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequence
                           Tovin_ExtendWord* ewp, TovinOffsetPair* offset_pairs, int32_t max_hits,
                           TovinInitHitList* init_hitlist, TovinUngappedStats* ungapped_stats)
 {
-    // The compressed-alphabet table has no scanner in this build.
+    if (lookup_wrap->kind == eCompressedAaLookupTable) {
+        const TovinCompressedAaLookupTable* clut =
+            static_cast<const TovinCompressedAaLookupTable*>(lookup_wrap->table);
+        s_AaFindWords(SMatrixScore{matrix, query->sequence, subject->sequence}, subject, query,
+                      query_info, lookup_wrap, clut->scanner, clut->word_size, word_params, ewp,
+                      offset_pairs, max_hits, init_hitlist, ungapped_stats);
+        return 0;
+    }
     if (lookup_wrap->kind != eAaLookupTable)
         return kTovinStatusNotSupported;
     const TovinAaLookupTable* lut = static_cast<const TovinAaLookupTable*>(lookup_wrap->table);

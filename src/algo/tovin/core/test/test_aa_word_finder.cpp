@@ -253,12 +253,76 @@ TEST(AaWordFinder, PlantedSegmentsAndPartnersInOtherContexts)
     }
 }
 
-TEST(AaWordFinder, CompressedTablesAreRefused)
+TEST(AaWordFinder, TablesOfOtherKindsAreRefused)
 {
     LookupTableWrap wrap;
     memset(&wrap, 0, sizeof wrap);
-    wrap.kind = eCompressedAaLookupTable;
+    wrap.kind = eRPSLookupTable;
     EXPECT_EQ(TovinAaWordFinder(nullptr, nullptr, nullptr, &wrap, nullptr, nullptr, nullptr,
                                 nullptr, 0, nullptr, nullptr),
               kTovinStatusNotSupported);
+}
+
+TEST(AaWordFinder, CompressedTableSeedsExtend)
+{
+    // A query of 50 letters indexed in words of 6 over the 15-letter
+    // alphabet; a subject holding q[10..30) at 5 gives one ungapped hit.
+    std::mt19937 rng(5);
+    std::vector<uint8_t> q = RandomLetters(rng, 50);
+    TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
+    sbp->name = strdup("BLOSUM62");
+    ASSERT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
+    LookupTableOptions lookup;
+    memset(&lookup, 0, sizeof lookup);
+    lookup.lut_type = eCompressedAaLookupTable;
+    lookup.word_size = 6;
+    lookup.threshold = 0;
+    SSeqRange range{0, 49};
+    TovinSeqLoc loc;
+    memset(&loc, 0, sizeof loc);
+    loc.seq_range = &range;
+    TOVIN_SequenceBlk query = SequenceOver(q);
+    LookupTableWrap* wrap = nullptr;
+    ASSERT_EQ(LookupTableWrapInit(&query, &lookup, nullptr, &loc, sbp, &wrap, nullptr, nullptr),
+              0);
+
+    std::vector<TovinContextInfo> contexts(1);
+    memset(contexts.data(), 0, sizeof(TovinContextInfo));
+    contexts[0].context_length = 50;
+    TovinQueryInfo info;
+    memset(&info, 0, sizeof info);
+    info.context_array = contexts.data();
+    SMatrix matrix(5, -4);
+    TovinInitialWordOptions options;
+    memset(&options, 0, sizeof options);
+    options.window_size = 0;
+    options.program_number = eProgTovinp;
+    TovinUngappedCutoffs cutoffs[1] = {{0, 1000, 40, 0}};
+    TovinInitialWordParameters params;
+    memset(&params, 0, sizeof params);
+    params.options = &options;
+    params.cutoffs = cutoffs;
+    Tovin_ExtendWord* ewp = nullptr;
+    ASSERT_EQ(TovinExtendWordNew(q.size(), &params, &ewp), 0);
+    TovinInitHitList* hits = TOVIN_InitHitListNew();
+    TovinUngappedStats stats;
+    memset(&stats, 0, sizeof stats);
+    std::vector<uint8_t> residues(60, 25);
+    std::copy(q.begin() + 10, q.begin() + 30, residues.begin() + 5);
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    SSeqRange s_range{0, 60};
+    subject.seq_ranges = &s_range;
+    subject.num_seq_ranges = 1;
+    std::vector<TovinOffsetPair> buffer(GetOffsetArraySize(wrap));
+    ASSERT_EQ(TovinAaWordFinder(&subject, &query, &info, wrap, matrix.pointers.data(), &params,
+                                ewp, buffer.data(), (int)buffer.size(), hits, &stats),
+              0);
+    ASSERT_EQ(hits->hit_count, 1);
+    EXPECT_EQ(hits->hits_array[0].ungapped->query_begin, 10);
+    EXPECT_EQ(hits->hits_array[0].ungapped->subject_begin, 5);
+    EXPECT_EQ(hits->hits_array[0].ungapped->span, 20);
+    TOVIN_InitHitListFree(hits);
+    TovinExtendWordFree(ewp);
+    LookupTableWrapFree(wrap);
+    TovinScoreBlkFree(sbp);
 }
