@@ -1,5 +1,6 @@
 #include <algo/tovin/core/tovin_gapalign.hpp>
 #include "tovin_gapalign_private.hpp"
+#include <algo/tovin/core/tovin_jumper.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -13,25 +14,11 @@ struct SGreedyAlignMem {
     int32_t max_distance;
 };
 
-// Seam: the read mapper's aligner memory, reserved for its entry count
-// until that aligner exists.
-struct JumperGapAlign {
-    int32_t entries;
-};
-
 static SGreedyAlignMem* s_GreedyAlignMemAlloc(int32_t max_distance)
 {
     SGreedyAlignMem* mem = static_cast<SGreedyAlignMem*>(calloc(1, sizeof *mem));
     if (mem)
         mem->max_distance = max_distance;
-    return mem;
-}
-
-static JumperGapAlign* s_JumperGapAlignNew(int32_t entries)
-{
-    JumperGapAlign* mem = static_cast<JumperGapAlign*>(calloc(1, sizeof *mem));
-    if (mem)
-        mem->entries = entries;
     return mem;
 }
 
@@ -58,7 +45,7 @@ int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,
     }
     bool ok = true;
     if (method == eJumperWithTraceback) {
-        ga->jumper_mem = s_JumperGapAlignNew(200);
+        ga->jumper_mem = JumperGapAlignNew(200);
         ok = ga->jumper_mem != nullptr;
         if (ext_params->gap_x_dropoff == 0)
             ga->x_drop = std::max(score_params->gap_open + score_params->gap_extend,
@@ -106,7 +93,7 @@ TovinGapAlignStruct* TOVIN_GapAlignStructFree(TovinGapAlignStruct* ga)
         free(ga->greedy_mem);
         GapStateFree(ga->state_chunks);
         free(ga->dp_cells);
-        free(ga->jumper_mem);
+        JumperGapAlignFree(ga->jumper_mem);
         free(ga);
     }
     return nullptr;
