@@ -75,6 +75,10 @@ int s_ChainTrimSubjectStart(HSPChain* chain, int32_t position, const SMapperScor
 int s_ChainFindSpliceSites(HSPChain* list, const uint8_t* query,
                            const TovinQueryInfo* query_info, const SMapperScores& scores);
 
+/// Start of a poly-A tail at the end of the bases (A is 0), or -1.
+int32_t s_FindPolyA(const uint8_t* bases, int32_t length);
+Boolean s_IsMapperWriter(const TovinHSPWriter* writer);
+
 /// The chains of the mapper writer behind a stream (the stream's lock held).
 HSPChain* FindPartialyCoveredQueries(void* writer_state, int32_t oid, int32_t min_length);
 

@@ -190,6 +190,66 @@ inline void SetOps(JumperPrelimEditBlock* b, const std::vector<int>& ops)
         ASSERT_EQ(0, JumperPrelimEditBlockAdd(b, static_cast<JumperOpType>(op)));
 }
 
+/// A mapped HSP made by hand: runs as in Runs() ("A40 Q1 A3"), edits as
+/// given, edges and overhangs left empty.
+inline TovinHSP* MakeHSP(int context, int q_off, int q_end, int s_off, int s_end,
+                         const std::string& runs, const std::vector<JumperEdit>& edits = {},
+                         int score = 0)
+{
+    std::vector<std::pair<EGapOpType, int>> r;
+    for (size_t i = 0; i < runs.size();) {
+        const char k = runs[i++];
+        size_t j = i;
+        while (j < runs.size() && runs[j] != ' ')
+            ++j;
+        r.push_back({k == 'A' ? eGapOpAligned : k == 'S' ? eGapOpGapInSubject : eGapOpGapInQuery,
+                     std::stoi(runs.substr(i, j - i))});
+        i = j + 1;
+    }
+    GapEditScript* s = GapEditScriptNew(static_cast<int>(r.size()));
+    for (size_t i = 0; i < r.size(); ++i) {
+        s->kinds[i] = r[i].first;
+        s->lengths[i] = r[i].second;
+    }
+    TovinHSP* h = nullptr;
+    Tovin_HSPInit(q_off, q_end, s_off, s_end, q_off, s_off, context, context % 2 ? -1 : 1, 1,
+                  score, &s, &h);
+    h->mapping_info = TovinHSPMappingInfoNew();
+    h->mapping_info->edits = JumperEditsBlockNew(static_cast<int>(edits.size()));
+    for (const JumperEdit& e : edits)
+        h->mapping_info->edits->edits[h->mapping_info->edits->num_edits++] = e;
+    if (score == 0)
+        s_HSPScoreFromEdits(h, -4, 0, -4);
+    return h;
+}
+
+/// A chain over the given HSPs (taken), scored as their sum.
+inline HSPChain* MakeChain(std::vector<TovinHSP*> hsps, int oid = 0)
+{
+    HSPChain* c = HSPChainNew(hsps[0]->context);
+    c->oid = oid;
+    HSPContainer** link = &c->hsps;
+    for (TovinHSP* h : hsps) {
+        c->score += h->score;
+        *link = HSPContainerNew(&h);
+        link = &(*link)->next;
+    }
+    return c;
+}
+
+inline std::vector<int> Scores(const HSPChain* list)
+{
+    std::vector<int> v;
+    for (; list; list = list->next)
+        v.push_back(list->score);
+    return v;
+}
+
+inline uint8_t Dinuc(const char* two)
+{
+    return static_cast<uint8_t>(Code(two[0]) * 4 + Code(two[1]));
+}
+
 }  // namespace mapper_test
 
 #endif
