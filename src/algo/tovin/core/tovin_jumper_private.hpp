@@ -7,12 +7,16 @@
 
 namespace vorn {
 
-// Seam: the nucleotide lookup tables keep their word lengths in records of
-// their own; until they exist, a nucleotide wrapper for the mapper carries
-// this record as its table.
+// Seam: the nucleotide lookup tables keep their word lengths and their
+// scanner in records of their own; until they exist, a nucleotide wrapper
+// for the mapper carries this record as its table.
 struct SMapperLookupWords {
     int32_t word_length;
     int32_t lut_word_length;
+    /// Word hits of subject positions scan_range[1] .. scan_range[2], at
+    /// most max_hits; scan_range[1] moves past the positions scanned.
+    int32_t (*scan)(const LookupTableWrap* wrap, const TOVIN_SequenceBlk* subject,
+                    TovinOffsetPair* pairs, int32_t max_hits, int32_t* scan_range);
 };
 
 /// The 2-bit base at a position of a packed subject (first base high).

@@ -315,7 +315,7 @@ struct HitRun {
 void s_Extend(Mapper& m, Reads& reads, Subject& subj, std::vector<TovinOffsetPair> hits,
               HitRun* out)
 {
-    SMapperLookupWords words{16, 12};
+    SMapperLookupWords words{16, 12, nullptr};
     LookupTableWrap wrap{};
     wrap.kind = eNaLookupTable;
     wrap.table = &words;

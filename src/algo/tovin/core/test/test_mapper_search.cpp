@@ -1,0 +1,431 @@
+// The read-mapping search through the engine's preliminary stage: planted
+// reads (exact, with a substitution and an indel, spliced with canonical
+// signals, at a subject end) found through the word finder, the mapper
+// writer and the anchored search; the early subject-chunk writes; and the
+// word finders' own bookkeeping.
+#include "mapper_fixture.hpp"
+
+#include <algo/tovin/core/tovin_engine.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+using namespace vorn;
+using namespace mapper_test;
+
+namespace {
+
+/// Exact 12-base words of the reads, the scanner behind the test's table.
+struct WordIndex {
+    std::unordered_map<uint32_t, std::vector<int32_t>> words;
+    /// Read bases [from, to) of every read (on its plus strand) seed nothing.
+    int unseeded_from = 0, unseeded_to = 0;
+    void Build(const Reads& reads)
+    {
+        words.clear();
+        for (int c = 0; c <= reads.info->last_context; ++c) {
+            const TovinContextInfo& ci = reads.info->context_array[c];
+            const int L = ci.context_length;
+            const int from = c % 2 ? L - unseeded_to : unseeded_from;
+            const int to = c % 2 ? L - unseeded_from : unseeded_to;
+            for (int p = 0; p + 12 <= L; ++p) {
+                if (p < to && p + 12 > from)
+                    continue;
+                uint32_t key = 0;
+                bool ok = true;
+                for (int k = 0; k < 12; ++k) {
+                    const uint8_t b = reads.blk.sequence[ci.query_offset + p + k];
+                    ok = ok && b < 4;
+                    key = key << 2 | (b & 3);
+                }
+                if (ok)
+                    words[key].push_back(ci.query_offset + p);
+            }
+        }
+    }
+};
+
+WordIndex* g_Index = nullptr;
+
+int32_t s_Scan(const LookupTableWrap*, const TOVIN_SequenceBlk* subject, TovinOffsetPair* pairs,
+               int32_t max_hits, int32_t* range)
+{
+    int32_t n = 0;
+    const uint8_t* s = subject->sequence;
+    for (; range[1] <= range[2]; ++range[1]) {
+        uint32_t key = 0;
+        for (int k = 0; k < 12; ++k)
+            key = key << 2 | s_PackedBase(s, range[1] + k);
+        auto it = g_Index->words.find(key);
+        if (it == g_Index->words.end())
+            continue;
+        if (n + static_cast<int32_t>(it->second.size()) > max_hits)
+            break;
+        for (int32_t q : it->second)
+            pairs[n++] = TovinOffsetPair{q, range[1]};
+    }
+    return n;
+}
+
+/// Subjects as the engine's sequence source.
+struct Source {
+    std::vector<std::unique_ptr<Subject>> subjects;
+    int                                   next = 0;
+};
+
+TovinSeqSrc* s_SourceNew(TovinSeqSrc* src, void* arg)
+{
+    _TovinSeqSrcImpl_SetDataStructure(src, arg);
+    _TovinSeqSrcImpl_SetGetNumSeqs(src, [](void* d, void*) {
+        return static_cast<int>(static_cast<Source*>(d)->subjects.size()); });
+    _TovinSeqSrcImpl_SetIterNext(src, [](void* d, TovinSeqSrcIterator*) {
+        Source* s = static_cast<Source*>(d);
+        return s->next < static_cast<int>(s->subjects.size()) ? s->next++
+                                                              : static_cast<int>(kTovinSeqSrcIterEnd);
+    });
+    _TovinSeqSrcImpl_SetGetSequence(src, [](void* d, TovinSeqSrcGetSeqArg* arg) {
+        arg->seq_blk = &static_cast<Source*>(d)->subjects[arg->ordinal_id]->blk;
+        return 0;
+    });
+    _TovinSeqSrcImpl_SetReleaseSequence(src, [](void*, TovinSeqSrcGetSeqArg* arg) {
+        arg->seq_blk = nullptr;
+    });
+    return src;
+}
+
+/// A writer that only counts the HSPs it is given, per place.
+struct Counter {
+    std::map<std::pair<int, int>, int> seen;  // (context, subject offset) -> times
+    static int Init(void*, void*) { return 0; }
+    static int Run(void* state, TovinHSPList* list)
+    {
+        Counter* c = static_cast<Counter*>(state);
+        for (int i = 0; list && i < list->hsp_count; ++i)
+            ++c->seen[{list->hsps[i]->context, list->hsps[i]->subject.offset}];
+        Tovin_HSPListFree(list);
+        return 0;
+    }
+    static int Final(void*, void*) { return 0; }
+    static int Destroy(TovinHSPWriter* w)
+    {
+        free(w);
+        return 0;
+    }
+};
+
+/// A mapping search over some subjects.
+struct Search {
+    Mapper                 m;
+    Source                 source;
+    WordIndex              index;
+    std::unique_ptr<Reads> reads;
+    SMapperLookupWords     words{12, 12, s_Scan};
+    LookupTableWrap        wrap{};
+    TovinExtensionOptions  ext_options{};
+    TovinExtensionParameters ext_params{};
+    TovinInitialWordOptions word_options{};
+    TovinHSPStream*        stream = nullptr;
+    TovinMappingResults*   results = nullptr;
+    Counter                counter;
+
+    Search()
+    {
+        wrap.kind = eNaLookupTable;
+        wrap.table = &words;
+        ext_options.ePrelimGapExt = eJumperWithTraceback;
+        ext_params.options = &ext_options;
+        m.hits.splice = true;
+    }
+    ~Search()
+    {
+        TovinHSPStreamFree(stream);
+        Tovin_MappingResultsFree(results);
+        g_Index = nullptr;
+    }
+    void AddSubject(const std::string& s)
+    {
+        source.subjects.emplace_back(new Subject(s, static_cast<int>(source.subjects.size())));
+    }
+    int16_t Run(const std::vector<std::string>& r, bool count_only = false)
+    {
+        reads.reset(new Reads(r));
+        index.Build(*reads);
+        g_Index = &index;
+        TovinHSPWriter* w;
+        if (count_only) {
+            w = static_cast<TovinHSPWriter*>(calloc(1, sizeof(TovinHSPWriter)));
+            *w = TovinHSPWriter{&counter, Counter::Init, Counter::Run, Counter::Final,
+                                Counter::Destroy};
+        } else {
+            TovinHSPWriterInfo* info = TovinHSPMapperInfoNew(
+                TovinHSPMapperParamsNew(&m.hits, &m.scoring, reads->info));
+            w = TovinHSPWriterNew(&info, reads->info, &reads->blk);
+        }
+        stream = TovinHSPStreamNew(eProgMapping, nullptr, false, static_cast<int>(r.size()), w);
+        TovinSeqSrcNewInfo info = {s_SourceNew, &source};
+        TovinSeqSrc* src = TovinSeqSrcNew(&info);
+        const int16_t status = TOVIN_PreliminarySearchEngine(
+            eProgMapping, &reads->blk, reads->info, src, &m.ga, &m.score_params, &wrap,
+            &word_options, &ext_params, &m.hit_params, nullptr, nullptr, nullptr, stream,
+            nullptr, nullptr, nullptr);
+        TovinSeqSrcFree(src);
+        if (!count_only) {
+            results = Tovin_MappingResultsNew();
+            TovinHSPStreamMappingClose(stream, results);
+        }
+        return status;
+    }
+    const HSPChain* Chains(int read) const
+    {
+        return results && read < results->num_queries ? results->chain_lists[read] : nullptr;
+    }
+};
+
+/// Sets an environment variable for the life of the object.
+struct EnvVar {
+    const char* name;
+    explicit EnvVar(const char* n) : name(n) { setenv(n, "1", 1); }
+    ~EnvVar() { unsetenv(name); }
+};
+
+int s_Hsps(const HSPChain* c)
+{
+    int n = 0;
+    for (const HSPContainer* h = c ? c->hsps : nullptr; h; h = h->next)
+        ++n;
+    return n;
+}
+
+std::string s_Mutate(std::string s, int pos)
+{
+    s[pos] = s[pos] == 'A' ? 'C' : 'A';
+    return s;
+}
+
+/// A gene: exon1, an intron with canonical signals, exon2, in random
+/// sequence; exon1 ends in C and exon2 starts with T so that neither
+/// extends into the intron.
+struct Gene {
+    std::string genome, exon1, exon2;
+    int         exon1_at = 0, exon2_at = 0;
+    Gene(std::mt19937& rng, int len1, int len2)
+    {
+        exon1 = RandomDna(rng, len1 - 1) + "C";
+        exon2 = "T" + RandomDna(rng, len2 - 1);
+        const std::string intron = "GT" + RandomDna(rng, 396) + "AG";
+        genome = RandomDna(rng, 500);
+        exon1_at = static_cast<int>(genome.size());
+        genome += exon1 + intron;
+        exon2_at = static_cast<int>(genome.size());
+        genome += exon2 + RandomDna(rng, 500);
+    }
+};
+
+}  // namespace
+
+TEST(MapperSearch, PlantedReadsAreMapped)
+{
+    std::mt19937 rng(31);
+    Search s;
+    s.m.hits.splice = false;
+    const std::string g0 = RandomDna(rng, 3000);
+    const std::string g1 = RandomDna(rng, 3000);
+    s.AddSubject(g0);
+    s.AddSubject(g1);
+    const std::string with_indel = s_Mutate(g1.substr(1000, 40), 20) + g1.substr(1041, 60);
+    const std::vector<std::string> reads = {
+        g0.substr(500, 100),                // exact, plus strand
+        RevComp(with_indel),                // substitution and a deletion, minus strand
+        g0.substr(2940, 60),                // at the subject's end
+        RandomDna(rng, 100),                // nowhere
+    };
+    ASSERT_EQ(0, s.Run(reads));
+    const HSPChain* c0 = s.Chains(0);
+    ASSERT_NE(nullptr, c0);
+    EXPECT_EQ(0, c0->oid);
+    EXPECT_EQ(0, c0->context);
+    EXPECT_EQ(500, c0->hsps->hsp->subject.offset);
+    EXPECT_EQ(100, c0->score);
+    EXPECT_EQ(1, c0->num_placements);
+
+    const HSPChain* c1 = s.Chains(1);
+    ASSERT_NE(nullptr, c1);
+    EXPECT_EQ(1, c1->oid);
+    EXPECT_EQ(3, c1->context);  // the read's minus strand
+    const TovinHSP* h1 = c1->hsps->hsp;
+    EXPECT_EQ(1000, h1->subject.offset);
+    EXPECT_EQ(1101, h1->subject.end);
+    EXPECT_EQ(100, h1->query.end - h1->query.offset);
+    EXPECT_EQ(2, h1->mapping_info->edits->num_edits);
+    EXPECT_EQ(99 - 4 - 4, h1->score);
+
+    const HSPChain* c2 = s.Chains(2);
+    ASSERT_NE(nullptr, c2);
+    EXPECT_EQ(3000, c2->hsps->hsp->subject.end);
+    EXPECT_EQ(60, c2->score);
+    EXPECT_EQ(nullptr, s.Chains(3));
+}
+
+TEST(MapperSearch, SplicedReadJoinsItsExons)
+{
+    std::mt19937 rng(41);
+    Search s;
+    Gene gene(rng, 60, 40);
+    s.AddSubject(gene.genome);
+    ASSERT_EQ(0, s.Run({gene.exon1 + gene.exon2}));
+    const HSPChain* c = s.Chains(0);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(2, s_Hsps(c));
+    const TovinHSP* a = c->hsps->hsp;
+    const TovinHSP* b = c->hsps->next->hsp;
+    EXPECT_EQ(gene.exon1_at, a->subject.offset);
+    EXPECT_EQ(60, a->query.end);
+    EXPECT_EQ(gene.exon2_at, b->subject.offset);
+    EXPECT_EQ(Dinuc("GT") | kMapperEdgeSplice, a->mapping_info->right_edge);
+    EXPECT_EQ(Dinuc("AG") | kMapperEdgeSplice, b->mapping_info->left_edge);
+    EXPECT_EQ(100, c->score);
+}
+
+TEST(MapperSearch, AnchoredSearchFindsTheMissingExon)
+{
+    // The second exon is too short to be seeded; the anchored search finds
+    // it from the first exon's chain.
+    struct Case {
+        int  len1, len2;
+        bool head;  // the seeded exon is the second one
+    } cases[] = {{80, 20, false}, {60, 40, false}, {16, 84, true}, {25, 75, true}};
+    for (const Case& k : cases) {
+        std::mt19937 rng(51 + k.len1);
+        Search s;
+        Gene gene(rng, k.len1, k.len2);
+        s.AddSubject(gene.genome);
+        if (k.head) {
+            s.index.unseeded_from = 0;
+            s.index.unseeded_to = k.len1;
+        } else {
+            s.index.unseeded_from = k.len1;
+            s.index.unseeded_to = k.len1 + k.len2;
+        }
+        EnvVar anchor("MAPPER_ANCHOR");
+        ASSERT_EQ(0, s.Run({gene.exon1 + gene.exon2}));
+        const HSPChain* c = s.Chains(0);
+        ASSERT_NE(nullptr, c) << k.len1;
+        ASSERT_EQ(2, s_Hsps(c)) << k.len1;
+        EXPECT_EQ(gene.exon1_at, c->hsps->hsp->subject.offset) << k.len1;
+        EXPECT_EQ(gene.exon2_at, c->hsps->next->hsp->subject.offset) << k.len1;
+    }
+}
+
+TEST(MapperSearch, SubjectChunksReachTheStreamOnce)
+{
+    std::mt19937 rng(61);
+    const std::string genome = RandomDna(rng, 5100000);
+    // One read early in the first window, one ending at the first window's
+    // end (inside the overlap with the second), one in the second only.
+    const std::vector<std::string> reads = {genome.substr(1000, 100),
+                                            genome.substr(4999900, 100),
+                                            genome.substr(5050000, 100)};
+    for (bool chunks : {false, true}) {
+        Search run;
+        run.m.hits.longest_intron = 1000;
+        run.m.hits.splice = false;
+        run.AddSubject(genome);
+        std::unique_ptr<EnvVar> env(chunks ? new EnvVar("MAPPER_WRITE_SUBJECT_CHUNK") : nullptr);
+        ASSERT_EQ(0, run.Run(reads, true));
+        const std::map<std::pair<int, int>, int> expected = {
+            {{0, 1000}, 1}, {{2, 4999900}, 1}, {{4, 5050000}, 1}};
+        EXPECT_EQ(expected, run.counter.seen) << chunks;
+    }
+}
+
+TEST(MapperWordFinder, GroupsAndRepeatedHits)
+{
+    std::vector<std::string> many(250, "ACGTACGTAC");
+    Reads r250(many);
+    MapperWordHits* w = MapperWordHitsNew(&r250.blk, r250.info);
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(2, w->num_arrays);
+    EXPECT_EQ(1000, w->array_size);
+    EXPECT_EQ(r250.blk.length / 2 + 1, w->group_width);
+    EXPECT_EQ(0, MapperWordHitsFree(w));
+    Reads r99(std::vector<std::string>(99, "ACGTACGTAC"));
+    w = MapperWordHitsNew(&r99.blk, r99.info);
+    EXPECT_EQ(1, w->num_arrays);
+    MapperWordHitsFree(w);
+    EXPECT_EQ(0, MapperWordHitsFree(nullptr));
+}
+
+TEST(MapperWordFinder, DiagonalHashKeepsEntriesPerDiagonal)
+{
+    ir_diag_hash* h = ir_hash_create();
+    ASSERT_NE(nullptr, h);
+    // Two keys of one bucket: the second comes from the pool, and a found
+    // chain entry trades places with the bucket's own.
+    const int32_t k1 = 5, k2 = 5 + 4096;
+    h->buckets[5].diagonal = k1;
+    h->buckets[5].last_query_end = 30;
+    ir_diag_hash_entry* e2 = ir_locate(h, k2, 5);
+    ASSERT_NE(nullptr, e2);
+    EXPECT_EQ(k2, e2->diagonal);
+    EXPECT_EQ(0, e2->last_query_end);
+    e2->last_query_end = 70;
+    ir_diag_hash_entry* again = ir_locate(h, k2, 5);
+    EXPECT_EQ(&h->buckets[5], again);
+    EXPECT_EQ(70, again->last_query_end);
+    EXPECT_EQ(k1, h->buckets[5].next->diagonal);
+    EXPECT_EQ(nullptr, ir_hash_destroy(h));
+    EXPECT_EQ(nullptr, ir_hash_destroy(nullptr));
+}
+
+namespace {
+
+/// An index over the one subject of the indexed finder's test.
+std::vector<std::pair<int, int>> g_Seeds;
+int s_Check(int oid, int*)
+{
+    return oid == 0 ? 1 : 2;
+}
+int s_Read(int, int, TovinInitHitList* hits)
+{
+    for (auto& seed : g_Seeds)
+        TOVIN_SaveInitialHit(hits, seed.first, seed.second, nullptr);
+    return 12;
+}
+
+}  // namespace
+
+TEST(MapperWordFinder, IndexedSeedsSkipAlignedDiagonals)
+{
+    std::mt19937 rng(71);
+    const std::string genome = RandomDna(rng, 2000);
+    Subject subj(genome);
+    Reads reads({genome.substr(800, 100)});
+    Mapper m;
+    const int c0 = reads.info->context_array[0].query_offset;
+    // Seeds on one diagonal: the second inside the first's alignment, one
+    // on another diagonal.
+    g_Seeds = {{c0 + 10, 810}, {c0 + 50, 850}, {c0 + 10, 1500}};
+    SMapperLookupWords words{12, 12, nullptr};
+    LookupTableWrap wrap{};
+    wrap.kind = eNaLookupTable;
+    wrap.table = &words;
+    wrap.index_oid_check = s_Check;
+    wrap.indexed_db_reader = s_Read;
+    TovinInitHitList* seeds = TOVIN_InitHitListNew();
+    TovinHSPList* list = nullptr;
+    TovinGappedStats gapped{};
+    std::vector<TovinOffsetPair> buffer(64);
+    ASSERT_EQ(0, ShortRead_IndexedWordFinder(&subj.blk, &reads.blk, reads.info, &wrap,
+                                             &m.score_params, &m.hit_params, buffer.data(),
+                                             nullptr, 64, &m.ga, seeds, &list, nullptr,
+                                             &gapped));
+    EXPECT_EQ(2, gapped.gapped_tried);
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(1, list->hsp_count);
+    Tovin_HSPListFree(list);
+    TOVIN_InitHitListFree(seeds);
+}
