@@ -3,6 +3,8 @@
 // kept with its edits, splice edges and subject overhangs.
 #include "tovin_jumper_private.hpp"
 
+#include <algo/tovin/core/tovin_na_lookup.hpp>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -179,14 +181,46 @@ TovinHSP* s_MakeJumperHSP(TovinGapAlignStruct* ga, const uint8_t* read, int32_t 
     return hsp;
 }
 
-static bool s_LookupWordLengths(const LookupTableWrap* wrap, int32_t* word_length,
-                                int32_t* lut_word_length)
+bool s_MapperTableWords(const LookupTableWrap* wrap, int32_t* word_length,
+                        int32_t* lut_word_length, TovinScanSubjectType* scan)
 {
     if (!wrap || !wrap->table)
         return false;
-    const SMapperLookupWords* w = static_cast<const SMapperLookupWords*>(wrap->table);
-    *word_length = w->word_length;
-    *lut_word_length = w->lut_word_length;
+    TovinScanSubjectType routine = nullptr;
+    switch (wrap->kind) {
+    case eSmallNaLookupTable: {
+        auto* t = static_cast<const TovinSmallNaLookupTable*>(wrap->table);
+        *word_length = t->word_size;
+        *lut_word_length = t->lookup_word_size;
+        routine = t->scan_routine;
+        break;
+    }
+    case eNaLookupTable: {
+        auto* t = static_cast<const TovinNaLookupTable*>(wrap->table);
+        *word_length = t->word_size;
+        *lut_word_length = t->lookup_word_size;
+        routine = t->scan_routine;
+        break;
+    }
+    case eMBLookupTable: {
+        auto* t = static_cast<const TovinMQLookupTable*>(wrap->table);
+        *word_length = t->word_size;
+        *lut_word_length = t->lookup_word_size;
+        routine = t->scan_routine;
+        break;
+    }
+    case eNaHashLookupTable: {
+        auto* t = static_cast<const TovinNaHashLookupTable*>(wrap->table);
+        *word_length = t->word_size;
+        *lut_word_length = t->lookup_word_size;
+        routine = t->scan_routine;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (scan)
+        *scan = routine;
     return *lut_word_length > 0 && *word_length >= *lut_word_length;
 }
 
@@ -203,7 +237,7 @@ int32_t TovinNaExtendJumper(TovinOffsetPair* pairs, int32_t num_hits,
         || !gap_align || !hsp_list)
         return -1;
     int32_t word_length = 0, lut_word_length = 0;
-    if (!s_LookupWordLengths(lookup_wrap, &word_length, &lut_word_length))
+    if (!s_MapperTableWords(lookup_wrap, &word_length, &lut_word_length, nullptr))
         return -1;
     const int32_t extra = word_length - lut_word_length;
     std::sort(pairs, pairs + num_hits, [](const TovinOffsetPair& a, const TovinOffsetPair& b) {

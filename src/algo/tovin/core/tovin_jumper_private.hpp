@@ -7,17 +7,10 @@
 
 namespace vorn {
 
-// Seam: the nucleotide lookup tables keep their word lengths and their
-// scanner in records of their own; until they exist, a nucleotide wrapper
-// for the mapper carries this record as its table.
-struct SMapperLookupWords {
-    int32_t word_length;
-    int32_t lut_word_length;
-    /// Word hits of subject positions scan_range[1] .. scan_range[2], at
-    /// most max_hits; scan_range[1] moves past the positions scanned.
-    int32_t (*scan)(const LookupTableWrap* wrap, const TOVIN_SequenceBlk* subject,
-                    TovinOffsetPair* pairs, int32_t max_hits, int32_t* scan_range);
-};
+/// Word length, lookup word length and scanner of a nucleotide table;
+/// false for a wrapper without one.
+bool s_MapperTableWords(const LookupTableWrap* wrap, int32_t* word_length,
+                        int32_t* lut_word_length, TovinScanSubjectType* scan);
 
 /// The 2-bit base at a position of a packed subject (first base high).
 inline uint8_t s_PackedBase(const uint8_t* packed, int32_t pos)

@@ -3,6 +3,8 @@
 // database index, with a diagonal hash that skips seeds already aligned.
 #include "tovin_jumper_private.hpp"
 
+#include <algo/tovin/core/tovin_na_lookup.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -171,10 +173,10 @@ int16_t JumperNaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
         return -1;
     if (!*hsp_list && !(*hsp_list = Tovin_HSPListNew(TovinHspNumMax(true, hit_params->options))))
         return kTovinStatusOutOfMemory;
-    const SMapperLookupWords* words = static_cast<const SMapperLookupWords*>(lookup_wrap->table);
-    if (!words->scan)
+    int32_t W = 0, L = 0;
+    TovinScanSubjectType scan = nullptr;
+    if (!s_MapperTableWords(lookup_wrap, &W, &L, &scan) || !scan)
         return -1;
-    const int32_t L = words->lut_word_length;
     if (word_hits) {
         memset(word_hits->pair_counts, 0, word_hits->num_arrays * sizeof(int32_t));
         memset(word_hits->last_subject_offset, 0,
@@ -197,16 +199,27 @@ int16_t JumperNaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
             total += made;
     };
     SSeqRange whole{0, subject->length};
-    const SSeqRange* ranges = subject->num_seq_ranges > 0 ? subject->seq_ranges : &whole;
-    const int32_t num_ranges = subject->num_seq_ranges > 0 ? subject->num_seq_ranges : 1;
+    const SSeqRange* ranges = &whole;
+    int32_t num_ranges = 1, skip = 0;
+    // A masked subject is scanned range by range with the generic scanner.
+    if (subject->masking_type != 0 && subject->seq_ranges && subject->num_seq_ranges > 0) {
+        ranges = subject->seq_ranges;
+        num_ranges = subject->num_seq_ranges;
+        const bool discontiguous = lookup_wrap->kind == eMBLookupTable
+            && static_cast<const TovinMQLookupTable*>(lookup_wrap->table)->is_discontiguous;
+        if (!discontiguous) {
+            scan = TovinChooseNucleotideScanSubjectAny(lookup_wrap);
+            skip = W - L;
+        }
+    }
     const bool repeat = subject->length > static_cast<int32_t>(query_info->max_length);
     for (int32_t r = 0; r < num_ranges && !failed; ++r) {
-        int32_t scan_range[3] = {r, ranges[r].left, ranges[r].right - L};
+        int32_t scan_range[3] = {r, ranges[r].left + skip, ranges[r].right - L};
         do {
             const int32_t hits =
-                words->scan(lookup_wrap, subject, offset_pairs, max_hits, scan_range);
+                scan(lookup_wrap, subject, offset_pairs, max_hits, scan_range);
             if (hits <= 0)
-                continue;
+                break;  // range done, or a scanner that cannot go on
             scanned += hits;
             const uint32_t range_end = static_cast<uint32_t>(ranges[r].right + L);
             if (!word_hits) {

@@ -113,7 +113,43 @@ struct Reads {
         for (int c = 0; c <= info->last_context; ++c)
             info->context_array[c].query_offset -= 1;
     }
-    ~Reads() { TovinQueryInfoFree(info); }
+    ~Reads()
+    {
+        TovinQueryInfoFree(info);
+        TovinSeqLocFree(segments);
+        LookupTableWrapFree(wrap);
+    }
+
+    /// Builds a nucleotide lookup table of the reads' words, leaving out
+    /// read bases [from, to) of every read (counted on its plus strand).
+    LookupTableWrap* Table(int word_size, int from = 0, int to = 0)
+    {
+        for (int c = 0; c <= info->last_context; ++c) {
+            const TovinContextInfo& ci = info->context_array[c];
+            const int L = ci.context_length;
+            const int a = c % 2 ? L - to : from, b = c % 2 ? L - from : to;
+            const int off = ci.query_offset;
+            if (a >= b) {
+                TovinSeqLocNew(&segments, off, off + L - 1);
+                continue;
+            }
+            if (a > 0)
+                TovinSeqLocNew(&segments, off, off + a - 1);
+            if (b < L)
+                TovinSeqLocNew(&segments, off + b, off + L - 1);
+        }
+        LookupTableOptions o;
+        memset(&o, 0, sizeof o);
+        o.lut_type = eMBLookupTable;
+        o.word_size = word_size;
+        o.program_number = eProgMapping;
+        LookupTableWrapInit_MT(&blk, &o, nullptr, segments, nullptr, &wrap, nullptr, nullptr,
+                               nullptr, 1);
+        return wrap;
+    }
+
+    TovinSeqLoc*     segments = nullptr;
+    LookupTableWrap* wrap = nullptr;
     Reads(const Reads&) = delete;
     Reads& operator=(const Reads&) = delete;
 

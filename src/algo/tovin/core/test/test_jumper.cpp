@@ -3,6 +3,8 @@
 // mapped HSPs made from read word hits.
 #include "mapper_fixture.hpp"
 
+#include <algo/tovin/core/tovin_na_lookup.hpp>
+
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -315,10 +317,12 @@ struct HitRun {
 void s_Extend(Mapper& m, Reads& reads, Subject& subj, std::vector<TovinOffsetPair> hits,
               HitRun* out)
 {
-    SMapperLookupWords words{16, 12, nullptr};
+    TovinNaLookupTable table{};
+    table.word_size = 16;
+    table.lookup_word_size = 12;
     LookupTableWrap wrap{};
     wrap.kind = eNaLookupTable;
-    wrap.table = &words;
+    wrap.table = &table;
     out->list = Tovin_HSPListNew(100);
     out->made = TovinNaExtendJumper(hits.data(), static_cast<int>(hits.size()), &m.score_params,
                                     &m.hit_params, &wrap, &reads.blk, &subj.blk, reads.info,

@@ -6,70 +6,18 @@
 #include "mapper_fixture.hpp"
 
 #include <algo/tovin/core/tovin_engine.hpp>
+#include <algo/tovin/core/tovin_na_lookup.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 using namespace vorn;
 using namespace mapper_test;
 
 namespace {
-
-/// Exact 12-base words of the reads, the scanner behind the test's table.
-struct WordIndex {
-    std::unordered_map<uint32_t, std::vector<int32_t>> words;
-    /// Read bases [from, to) of every read (on its plus strand) seed nothing.
-    int unseeded_from = 0, unseeded_to = 0;
-    void Build(const Reads& reads)
-    {
-        words.clear();
-        for (int c = 0; c <= reads.info->last_context; ++c) {
-            const TovinContextInfo& ci = reads.info->context_array[c];
-            const int L = ci.context_length;
-            const int from = c % 2 ? L - unseeded_to : unseeded_from;
-            const int to = c % 2 ? L - unseeded_from : unseeded_to;
-            for (int p = 0; p + 12 <= L; ++p) {
-                if (p < to && p + 12 > from)
-                    continue;
-                uint32_t key = 0;
-                bool ok = true;
-                for (int k = 0; k < 12; ++k) {
-                    const uint8_t b = reads.blk.sequence[ci.query_offset + p + k];
-                    ok = ok && b < 4;
-                    key = key << 2 | (b & 3);
-                }
-                if (ok)
-                    words[key].push_back(ci.query_offset + p);
-            }
-        }
-    }
-};
-
-WordIndex* g_Index = nullptr;
-
-int32_t s_Scan(const LookupTableWrap*, const TOVIN_SequenceBlk* subject, TovinOffsetPair* pairs,
-               int32_t max_hits, int32_t* range)
-{
-    int32_t n = 0;
-    const uint8_t* s = subject->sequence;
-    for (; range[1] <= range[2]; ++range[1]) {
-        uint32_t key = 0;
-        for (int k = 0; k < 12; ++k)
-            key = key << 2 | s_PackedBase(s, range[1] + k);
-        auto it = g_Index->words.find(key);
-        if (it == g_Index->words.end())
-            continue;
-        if (n + static_cast<int32_t>(it->second.size()) > max_hits)
-            break;
-        for (int32_t q : it->second)
-            pairs[n++] = TovinOffsetPair{q, range[1]};
-    }
-    return n;
-}
 
 /// Subjects as the engine's sequence source.
 struct Source {
@@ -121,10 +69,8 @@ struct Counter {
 struct Search {
     Mapper                 m;
     Source                 source;
-    WordIndex              index;
     std::unique_ptr<Reads> reads;
-    SMapperLookupWords     words{12, 12, s_Scan};
-    LookupTableWrap        wrap{};
+    int                    unseeded_from = 0, unseeded_to = 0;
     TovinExtensionOptions  ext_options{};
     TovinExtensionParameters ext_params{};
     TovinInitialWordOptions word_options{};
@@ -134,8 +80,6 @@ struct Search {
 
     Search()
     {
-        wrap.kind = eNaLookupTable;
-        wrap.table = &words;
         ext_options.ePrelimGapExt = eJumperWithTraceback;
         ext_params.options = &ext_options;
         m.hits.splice = true;
@@ -144,7 +88,6 @@ struct Search {
     {
         TovinHSPStreamFree(stream);
         Tovin_MappingResultsFree(results);
-        g_Index = nullptr;
     }
     void AddSubject(const std::string& s)
     {
@@ -153,8 +96,9 @@ struct Search {
     int16_t Run(const std::vector<std::string>& r, bool count_only = false)
     {
         reads.reset(new Reads(r));
-        index.Build(*reads);
-        g_Index = &index;
+        LookupTableWrap* wrap = reads->Table(16, unseeded_from, unseeded_to);
+        if (!wrap)
+            return -100;
         TovinHSPWriter* w;
         if (count_only) {
             w = static_cast<TovinHSPWriter*>(calloc(1, sizeof(TovinHSPWriter)));
@@ -169,7 +113,7 @@ struct Search {
         TovinSeqSrcNewInfo info = {s_SourceNew, &source};
         TovinSeqSrc* src = TovinSeqSrcNew(&info);
         const int16_t status = TOVIN_PreliminarySearchEngine(
-            eProgMapping, &reads->blk, reads->info, src, &m.ga, &m.score_params, &wrap,
+            eProgMapping, &reads->blk, reads->info, src, &m.ga, &m.score_params, wrap,
             &word_options, &ext_params, &m.hit_params, nullptr, nullptr, nullptr, stream,
             nullptr, nullptr, nullptr);
         TovinSeqSrcFree(src);
@@ -304,11 +248,11 @@ TEST(MapperSearch, AnchoredSearchFindsTheMissingExon)
         Gene gene(rng, k.len1, k.len2);
         s.AddSubject(gene.genome);
         if (k.head) {
-            s.index.unseeded_from = 0;
-            s.index.unseeded_to = k.len1;
+            s.unseeded_from = 0;
+            s.unseeded_to = k.len1;
         } else {
-            s.index.unseeded_from = k.len1;
-            s.index.unseeded_to = k.len1 + k.len2;
+            s.unseeded_from = k.len1;
+            s.unseeded_to = k.len1 + k.len2;
         }
         EnvVar anchor("MAPPER_ANCHOR");
         ASSERT_EQ(0, s.Run({gene.exon1 + gene.exon2}));
@@ -409,10 +353,12 @@ TEST(MapperWordFinder, IndexedSeedsSkipAlignedDiagonals)
     // Seeds on one diagonal: the second inside the first's alignment, one
     // on another diagonal.
     g_Seeds = {{c0 + 10, 810}, {c0 + 50, 850}, {c0 + 10, 1500}};
-    SMapperLookupWords words{12, 12, nullptr};
+    TovinNaLookupTable table{};
+    table.word_size = 12;
+    table.lookup_word_size = 12;
     LookupTableWrap wrap{};
     wrap.kind = eNaLookupTable;
-    wrap.table = &words;
+    wrap.table = &table;
     wrap.index_oid_check = s_Check;
     wrap.indexed_db_reader = s_Read;
     TovinInitHitList* seeds = TOVIN_InitHitListNew();
