@@ -245,6 +245,15 @@ int16_t ShortRead_IndexedWordFinder(
     TovinGapAlignStruct* gap_align, TovinInitHitList* init_hitlist, TovinHSPList** hsp_list,
     TovinUngappedStats* ungapped_stats, TovinGappedStats* gapped_stats);
 
+/// Seeds from a database index, extended without gaps and kept when they
+/// reach their context's cutoff; a subject outside the index is scanned.
+int16_t MQ_IndexedWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
+                             const TovinQueryInfo* query_info, LookupTableWrap* lookup_wrap,
+                             int32_t** matrix, const TovinInitialWordParameters* word_params,
+                             Tovin_ExtendWord* ewp, TovinOffsetPair* offset_pairs,
+                             int32_t max_hits, TovinInitHitList* init_hitlist,
+                             TovinUngappedStats* ungapped_stats);
+
 /// Diagonal hash of the indexed-seed finders.
 struct ir_diag_hash_entry {
     int32_t             diagonal;

@@ -3,7 +3,7 @@
 // database index, with a diagonal hash that skips seeds already aligned.
 #include "tovin_jumper_private.hpp"
 
-#include <algo/tovin/core/tovin_na_lookup.hpp>
+#include "tovin_na_private.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -261,6 +261,71 @@ int16_t JumperNaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
             ungapped_stats->ungapped_kept = total;
     }
     return failed ? kTovinStatusOutOfMemory : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Indexed seeds extended without gaps
+
+int16_t MQ_IndexedWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
+                             const TovinQueryInfo* query_info, LookupTableWrap* lookup_wrap,
+                             int32_t** matrix, const TovinInitialWordParameters* word_params,
+                             Tovin_ExtendWord* ewp, TovinOffsetPair* offset_pairs,
+                             int32_t max_hits, TovinInitHitList* init_hitlist,
+                             TovinUngappedStats* ungapped_stats)
+{
+    if (!subject || !query || !query_info || !lookup_wrap || !lookup_wrap->index_oid_check
+        || !lookup_wrap->indexed_db_reader || !word_params || !init_hitlist)
+        return -1;
+    int volume = -2;
+    if (lookup_wrap->index_oid_check(subject->ordinal_id, &volume) == 2)
+        return TovinNaWordFinder(subject, query, query_info, lookup_wrap, matrix, word_params,
+                                 ewp, offset_pairs, max_hits, init_hitlist, ungapped_stats);
+    const int32_t w =
+        lookup_wrap->indexed_db_reader(subject->ordinal_id, subject->index_chunk, init_hitlist);
+    if (w == 0 || !word_params->ungapped_extension) {
+        if (word_params->ungapped_extension)
+            Tovin_InitHitListSortByScore(init_hitlist);
+        return 0;
+    }
+    ir_diag_hash* hash = ir_hash_create();
+    if (!hash)
+        return kTovinStatusOutOfMemory;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < init_hitlist->hit_count; ++i) {
+        TovinSeedHit seed = init_hitlist->hits_array[i];
+        const int32_t q = seed.seed_q, s = seed.seed_s;
+        ir_diag_hash_entry* e = s_DiagonalEntry(hash, q, s);
+        if (!e) {
+            init_hitlist->hits_array[kept++] = seed;
+            continue;
+        }
+        if (q + w - 1 <= e->last_query_end) {
+            free(seed.ungapped);
+            continue;
+        }
+        const TovinUngappedCutoffs& cut =
+            word_params->cutoffs[BSearchContextInfo(q, query_info)];
+        TovinUngappedHit hit{};
+        s_UngappedExtendPacked(query, subject, matrix, q, s + w, s, -cut.x_dropoff, &hit,
+                               word_params->nucl_score_table, cut.reduced_nucl_cutoff_score);
+        e->diagonal = s - q + kDiagonalBias;
+        e->last_query_end = hit.query_begin + hit.span - 1;
+        if (hit.ungapped_score < cut.cutoff_score) {
+            free(seed.ungapped);
+            continue;
+        }
+        if (!seed.ungapped
+            && !(seed.ungapped = static_cast<TovinUngappedHit*>(malloc(sizeof hit)))) {
+            init_hitlist->hits_array[kept++] = seed;
+            continue;
+        }
+        *seed.ungapped = hit;
+        init_hitlist->hits_array[kept++] = seed;
+    }
+    init_hitlist->hit_count = kept;
+    ir_hash_destroy(hash);
+    Tovin_InitHitListSortByScore(init_hitlist);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -375,3 +375,85 @@ TEST(MapperWordFinder, IndexedSeedsSkipAlignedDiagonals)
     Tovin_HSPListFree(list);
     TOVIN_InitHitListFree(seeds);
 }
+
+namespace {
+
+bool g_IndexRead = false;
+int s_CheckCovered(int, int*)
+{
+    return 1;
+}
+int s_CheckUncovered(int, int*)
+{
+    return 2;
+}
+int s_ReadMarked(int oid, int chunk, TovinInitHitList* hits)
+{
+    g_IndexRead = true;
+    return s_Read(oid, chunk, hits);
+}
+
+}  // namespace
+
+TEST(MapperWordFinder, IndexedSeedsExtendedWithoutGaps)
+{
+    std::mt19937 rng(81);
+    const std::string genome = RandomDna(rng, 2000);
+    Subject subj(genome);
+    Reads reads({genome.substr(800, 100)});
+    LookupTableWrap* wrap = reads.Table(16);
+    ASSERT_NE(nullptr, wrap);
+    const int c0 = reads.info->context_array[0].query_offset;
+    // The second seed ends on the first alignment's last base and goes; the
+    // third passes it by one base and is extended.
+    g_Seeds = {{c0 + 10, 810}, {c0 + 88, 888}, {c0 + 89, 889}};
+    int32_t cells[16][16];
+    int32_t* rows[16];
+    for (int i = 0; i < 16; ++i) {
+        rows[i] = cells[i];
+        for (int j = 0; j < 16; ++j)
+            cells[i][j] = i < 4 && j < 4 ? (i == j ? 1 : -3) : -100;
+    }
+    TovinInitialWordOptions options{};
+    options.program_number = eProgTovinn;
+    TovinInitialWordParameters params{};
+    params.options = &options;
+    params.ungapped_extension = true;
+    std::vector<TovinUngappedCutoffs> cutoffs(reads.info->last_context + 1,
+                                              TovinUngappedCutoffs{10, 10, 20, 16});
+    params.cutoffs = cutoffs.data();
+    for (int j = 0; j < 256; ++j) {
+        int score = 0;
+        for (int f = 0; f < 4; ++f)
+            score += ((j >> (2 * f)) & 3) == 0 ? 1 : -3;
+        params.nucl_score_table[j] = score;
+    }
+    Tovin_ExtendWord* ewp = nullptr;
+    ASSERT_EQ(0, TovinExtendWordNew(reads.blk.length, &params, &ewp));
+    std::vector<TovinOffsetPair> buffer(GetOffsetArraySize(wrap));
+    for (bool covered : {true, false}) {
+        wrap->index_oid_check = covered ? s_CheckCovered : s_CheckUncovered;
+        wrap->indexed_db_reader = s_ReadMarked;
+        g_IndexRead = false;
+        TovinInitHitList* seeds = TOVIN_InitHitListNew();
+        ASSERT_EQ(0, MQ_IndexedWordFinder(&subj.blk, &reads.blk, reads.info, wrap, rows, &params,
+                                          ewp, buffer.data(),
+                                          static_cast<int32_t>(buffer.size()), seeds, nullptr));
+        EXPECT_EQ(covered, g_IndexRead);
+        if (covered) {
+            ASSERT_EQ(2, seeds->hit_count);
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_NE(nullptr, seeds->hits_array[i].ungapped);
+                EXPECT_EQ(800, seeds->hits_array[i].ungapped->subject_begin);
+                EXPECT_EQ(100, seeds->hits_array[i].ungapped->span);
+            }
+        } else {
+            // Scanned instead: the read is found by its words.
+            EXPECT_GE(seeds->hit_count, 1);
+        }
+        TOVIN_InitHitListFree(seeds);
+    }
+    wrap->index_oid_check = nullptr;
+    wrap->indexed_db_reader = nullptr;
+    TovinExtendWordFree(ewp);
+}
