@@ -131,8 +131,36 @@ int SequenceOverhangsFree(SequenceOverhangs* overhangs);
 int JumperFindSpliceSignals(TovinHSP* hsp, int32_t query_length, const uint8_t* subject,
                             int32_t subject_length);
 
-/// Positions of short words over a subject (the short-exon search).
-struct SubjectIndex;
+struct TovinNaLookupTable;
+
+/// Positions of 4-base words over a subject, one table per chunk of the
+/// subject (the short-exon search of spliced reads).
+struct SubjectIndex {
+    TovinNaLookupTable** lookups;
+    int32_t              width;
+    int32_t              num_chunks;
+};
+
+struct SubjectIndexIterator {
+    const SubjectIndex* index;
+    int32_t             word;
+    int32_t             limit;
+    int32_t             chunk;
+    const int32_t*      positions;
+    int32_t             num_positions;
+    int32_t             current;
+};
+
+SubjectIndex* SubjectIndexNew(const TOVIN_SequenceBlk* subject, int32_t width,
+                              int32_t word_size);
+SubjectIndex* SubjectIndexFree(SubjectIndex* index);
+SubjectIndexIterator* SubjectIndexIteratorNew(const SubjectIndex* index, int32_t word,
+                                              int32_t from, int32_t limit);
+int SubjectIndexIteratorFree(SubjectIndexIterator* it);
+/// The next position upwards (or downwards), -1 when exhausted or past the
+/// limit.
+int32_t SubjectIndexIteratorNext(SubjectIndexIterator* it);
+int32_t SubjectIndexIteratorPrev(SubjectIndexIterator* it);
 
 /// Aligns the read word hits of one subject and saves the good alignments
 /// as mapped HSPs; the number of alignments made, or -1.  The hits are

@@ -224,6 +224,304 @@ bool s_MapperTableWords(const LookupTableWrap* wrap, int32_t* word_length,
     return *lut_word_length > 0 && *word_length >= *lut_word_length;
 }
 
+// ---------------------------------------------------------------------------
+// Subject index of 4-base words
+
+SubjectIndex* SubjectIndexFree(SubjectIndex* index)
+{
+    if (index) {
+        for (int32_t i = 0; index->lookups && i < index->num_chunks; ++i)
+            TovinNaLookupTableDestruct(index->lookups[i]);
+        free(index->lookups);
+        free(index);
+    }
+    return nullptr;
+}
+
+SubjectIndex* SubjectIndexNew(const TOVIN_SequenceBlk* subject, int32_t width,
+                              int32_t word_size)
+{
+    if (!subject || !subject->sequence || width <= 0 || subject->length <= 0)
+        return nullptr;
+    const int32_t L = subject->length;
+    SubjectIndex* index = static_cast<SubjectIndex*>(calloc(1, sizeof(SubjectIndex)));
+    if (!index)
+        return nullptr;
+    index->width = width;
+    index->num_chunks = L / width + 1;
+    index->lookups =
+        static_cast<TovinNaLookupTable**>(calloc(index->num_chunks, sizeof(TovinNaLookupTable*)));
+    // Every base is unpacked, the last partial byte's too.
+    uint8_t* bases = static_cast<uint8_t*>(malloc(L));
+    if (!index->lookups || !bases) {
+        free(bases);
+        return SubjectIndexFree(index);
+    }
+    for (int32_t i = 0; i < L; ++i)
+        bases[i] = s_PackedBase(subject->sequence, i);
+    TOVIN_SequenceBlk blk{};
+    blk.sequence = bases;
+    blk.length = L;
+    LookupTableOptions opt;
+    memset(&opt, 0, sizeof opt);
+    opt.word_size = 4;
+    opt.program_number = eProgMapping;
+    bool ok = true;
+    for (int32_t i = 0; i < index->num_chunks && ok; ++i) {
+        TovinSeqLoc* range = nullptr;
+        ok = TovinSeqLocNew(&range, i * width, std::min((i + 1) * width, L - 1)) != nullptr
+            && TovinNaLookupTableNew(&blk, range, &index->lookups[i], &opt, nullptr, word_size)
+                == 0;
+        TovinSeqLocFree(range);
+    }
+    free(bases);
+    return ok ? index : SubjectIndexFree(index);
+}
+
+/// Points the iterator at the word's positions in its current chunk.
+static void s_IteratorLoadChunk(SubjectIndexIterator* it)
+{
+    const TovinNaLookupTable* t = it->index->lookups[it->chunk];
+    const TovinNaLookupCell& cell = t->word_cells[it->word & t->index_mask];
+    it->num_positions = cell.num_offsets;
+    it->positions = cell.num_offsets > 3 ? t->offset_pool + cell.payload[0] : cell.payload;
+}
+
+/// Moves to the next chunk (step 1) or the previous one (step -1) holding
+/// the word; false when there is none.
+static bool s_IteratorMoveChunk(SubjectIndexIterator* it, int32_t step)
+{
+    for (int32_t c = it->chunk + step; c >= 0 && c < it->index->num_chunks; c += step) {
+        if (!it->index->lookups[c])
+            return false;
+        it->chunk = c;
+        s_IteratorLoadChunk(it);
+        if (it->num_positions > 0) {
+            it->current = step > 0 ? 0 : it->num_positions - 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+SubjectIndexIterator* SubjectIndexIteratorNew(const SubjectIndex* index, int32_t word,
+                                              int32_t from, int32_t limit)
+{
+    if (!index || !index->lookups || !index->lookups[0] || from < 0
+        || from / index->width >= index->num_chunks)
+        return nullptr;
+    SubjectIndexIterator* it =
+        static_cast<SubjectIndexIterator*>(calloc(1, sizeof(SubjectIndexIterator)));
+    if (!it)
+        return nullptr;
+    it->index = index;
+    it->word = word;
+    it->limit = limit;
+    it->chunk = from / index->width;
+    if (!index->lookups[it->chunk]) {
+        free(it);
+        return nullptr;
+    }
+    s_IteratorLoadChunk(it);
+    while (it->current < it->num_positions && it->positions[it->current] < from)
+        ++it->current;
+    if (it->current >= it->num_positions && !s_IteratorMoveChunk(it, 1)) {
+        it->positions = nullptr;
+        it->num_positions = 0;
+        it->current = 0;
+    }
+    return it;
+}
+
+int SubjectIndexIteratorFree(SubjectIndexIterator* it)
+{
+    free(it);
+    return 0;
+}
+
+int32_t SubjectIndexIteratorNext(SubjectIndexIterator* it)
+{
+    if (!it || it->current < 0 || it->current >= it->num_positions)
+        return -1;
+    const int32_t pos = it->positions[it->current];
+    if (pos > it->limit)
+        return -1;
+    if (++it->current >= it->num_positions && !s_IteratorMoveChunk(it, 1))
+        it->num_positions = 0;
+    return pos;
+}
+
+int32_t SubjectIndexIteratorPrev(SubjectIndexIterator* it)
+{
+    if (!it || it->current < 0 || it->current >= it->num_positions)
+        return -1;
+    const int32_t pos = it->positions[it->current];
+    if (pos < it->limit)
+        return -1;
+    if (--it->current < 0 && !s_IteratorMoveChunk(it, -1))
+        it->num_positions = 0;
+    return pos;
+}
+
+// ---------------------------------------------------------------------------
+// Short exons beyond an HSP's ends
+
+namespace {
+
+struct SExonSearch {
+    const uint8_t*           read;
+    int32_t                  read_length;
+    int32_t                  context;
+    const TovinQueryInfo*    query_info;
+    const TOVIN_SequenceBlk* subject;
+    const SubjectIndex*      index;
+    int32_t                  mismatch;
+    int32_t                  longest_intron;
+    TovinHSPList*            list;
+
+    uint8_t S(int32_t pos) const { return s_PackedBase(subject->sequence, pos); }
+    /// Read bases equal subject bases; ambiguous read bases count as equal.
+    bool Same(int32_t q, int32_t s) const { return read[q] > 3 || read[q] == S(s); }
+
+    /// Saves the exon [q, q + n) at s, ambiguous ends dropped; -1 on failure.
+    int Save(int32_t q, int32_t s, int32_t n) const
+    {
+        while (n > 0 && read[q] > 3) {
+            ++q;
+            ++s;
+            --n;
+        }
+        while (n > 0 && read[q + n - 1] > 3)
+            --n;
+        if (n <= 0)
+            return 0;
+        TovinHSP* h = s_MakeUngappedMappedHSP(q, s, n, context, read, query_info,
+                                              subject->sequence, subject->length, read_length);
+        if (!h || Tovin_HSPListSaveHSP(list, h))
+            return -1;
+        return 0;
+    }
+
+    /// The first unambiguous 4-base word of the read from `from` on.
+    int32_t WordFrom(int32_t from, int32_t* code) const
+    {
+        for (int32_t p = from; p + 4 <= read_length; ++p) {
+            bool ok = true;
+            int32_t c = 0;
+            for (int32_t k = 0; k < 4 && ok; ++k) {
+                ok = read[p + k] <= 3;
+                c = c << 2 | (read[p + k] & 3);
+            }
+            if (ok) {
+                *code = c;
+                return p;
+            }
+        }
+        return -1;
+    }
+
+    int After(const TovinHSP* hsp) const
+    {
+        const int32_t e = hsp->query.end, f = hsp->subject.end;
+        const int32_t t = read_length - e;
+        if (t < 4 || t > 15 || f + 100 > subject->length)
+            return 0;
+        if (t < -mismatch) {
+            int32_t k = 1;
+            while (k < t && read[e + k] == S(f + k))
+                ++k;
+            if ((k > 4 || k == t) && k > 1 && Save(e + 1, f + 1, k - 1))
+                return -1;
+        }
+        int32_t from = e;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int32_t code = 0;
+            const int32_t w = WordFrom(from, &code);
+            if (w < 0)
+                return 0;
+            from = w + 1;
+            const int32_t rest = read_length - w;
+            const int32_t limit =
+                std::min<int64_t>(static_cast<int64_t>(f) + longest_intron, subject->length - rest);
+            SubjectIndexIterator* it = SubjectIndexIteratorNew(index, code, f, limit);
+            if (!it)
+                return 0;
+            for (int32_t x; (x = SubjectIndexIteratorNext(it)) >= 0;) {
+                bool all = true;
+                for (int32_t k = 0; k < rest && all; ++k)
+                    all = Same(w + k, x + k);
+                if (!all)
+                    continue;
+                int32_t j = 0;
+                while (w - j - 1 >= 0 && x - j - 1 >= 0 && read[w - j - 1] == S(x - j - 1))
+                    ++j;
+                const int32_t qs = w - j;
+                if (read_length - qs <= 4 || qs > e + 1 || qs <= hsp->query.offset)
+                    continue;
+                SubjectIndexIteratorFree(it);
+                return Save(qs, x - j, read_length - qs);
+            }
+            SubjectIndexIteratorFree(it);
+        }
+        return 0;
+    }
+
+    int Before(const TovinHSP* hsp) const
+    {
+        const int32_t h = hsp->query.offset, g = hsp->subject.offset;
+        if (h < 4 || h > 15 || g <= 99)
+            return 0;
+        if (h < -mismatch && read[h - 2] == S(g - 2)) {
+            int32_t k = 2;
+            while (k < h - 1 && read[h - k] == S(g - k))
+                ++k;
+            // Only the compared bases, offsets 2 .. k - 1 before the HSP.
+            if ((k > 4 || k == h - 1) && k > 2 && Save(h - k + 1, g - k + 1, k - 2))
+                return -1;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int32_t w = h - 4 - attempt;
+            if (w < 0)
+                return 0;
+            int32_t code = 0;
+            bool ok = true;
+            for (int32_t k = 0; k < 4 && ok; ++k) {
+                ok = read[w + k] <= 3;
+                code = code << 2 | (read[w + k] & 3);
+            }
+            if (!ok)
+                continue;
+            const int32_t top = g - 4;
+            const int32_t limit = std::max(top - longest_intron, w + 1);
+            SubjectIndexIterator* it = SubjectIndexIteratorNew(index, code, std::max(top, 0), limit);
+            if (!it)
+                return 0;
+            for (int32_t x; (x = SubjectIndexIteratorPrev(it)) >= 0;) {
+                const int32_t start = x - w;  // subject place of read base 0
+                if (start < 0)
+                    continue;
+                bool all = true;
+                for (int32_t k = 0; k < w + 4 && all; ++k)
+                    all = Same(k, start + k);
+                if (!all)
+                    continue;
+                int32_t end = w + 4;
+                while (end < read_length && start + end < subject->length
+                       && read[end] == S(start + end))
+                    ++end;
+                if (end < 5 || start >= g || end < h - 1)
+                    continue;
+                SubjectIndexIteratorFree(it);
+                return Save(0, start, end);
+            }
+            SubjectIndexIteratorFree(it);
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
 int32_t TovinNaExtendJumper(TovinOffsetPair* pairs, int32_t num_hits,
                             const TovinScoringParameters* score_params,
                             const TovinHitSavingParameters* hit_params,
@@ -232,7 +530,6 @@ int32_t TovinNaExtendJumper(TovinOffsetPair* pairs, int32_t num_hits,
                             TovinGapAlignStruct* gap_align, TovinHSPList* hsp_list,
                             uint32_t s_range_end, SubjectIndex* s_index)
 {
-    (void)s_index;
     if (!pairs || !score_params || !hit_params || !query || !subject || !query_info
         || !gap_align || !hsp_list)
         return -1;
@@ -254,6 +551,7 @@ int32_t TovinNaExtendJumper(TovinOffsetPair* pairs, int32_t num_hits,
     const int32_t s_len = subject->length;
     const int32_t range_end = std::min<int64_t>(s_range_end, s_len);
     const TovinHitSavingOptions* hit_options = hit_params->options;
+    const bool small_words = getenv("MAPPER_USE_SMALL_WORDS") != nullptr;
     int64_t prev_diag = INT64_MIN;
     int32_t prev_end = -1;
     int32_t count = 0;
@@ -299,8 +597,25 @@ int32_t TovinNaExtendJumper(TovinOffsetPair* pairs, int32_t num_hits,
                                         identities, score_params->penalty, hit_options->splice);
         if (!hsp)
             return -1;
+        const int32_t q_start = hsp->query.offset;
+        const int32_t q_end = hsp->query.end;
+        const int32_t s_start = hsp->subject.offset;
+        const int32_t s_end = hsp->subject.end;
         if (Tovin_HSPListSaveHSP(hsp_list, hsp))
             return count;
+        if (small_words && s_index) {
+            // The HSP may have gone into the list's heap: work on its bounds.
+            TovinHSP bounds{};
+            bounds.query.offset = q_start;
+            bounds.query.end = q_end;
+            bounds.subject.offset = s_start;
+            bounds.subject.end = s_end;
+            const SExonSearch exons{q + ctx_start, ci.context_length, ctx, query_info, subject,
+                                    s_index, score_params->penalty,
+                                    hit_options->longest_intron, hsp_list};
+            if (exons.After(&bounds) || exons.Before(&bounds))
+                return -1;
+        }
     }
     return count;
 }

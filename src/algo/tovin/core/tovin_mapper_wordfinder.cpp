@@ -182,10 +182,9 @@ int16_t JumperNaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
         memset(word_hits->last_subject_offset, 0,
                (query_info->last_context + 1) * sizeof(int32_t));
     }
-    // The short-exon search of the read-hit extension needs a subject index
-    // of 4-base words, built on the nucleotide lookup table; without it the
-    // extension runs with none.
     SubjectIndex* s_index = nullptr;
+    if (getenv("MAPPER_USE_SMALL_WORDS") && !(s_index = SubjectIndexNew(subject, 10000, 4)))
+        return kTovinStatusOutOfMemory;
     int64_t scanned = 0;
     int32_t total = 0;
     bool failed = false;
@@ -254,6 +253,7 @@ int16_t JumperNaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
         if (!repeat)
             break;
     }
+    SubjectIndexFree(s_index);
     Tovin_UngappedStatsUpdate(ungapped_stats, static_cast<int>(scanned), 0, 0);
     if (gapped_stats) {
         gapped_stats->gapped_tried = total;

@@ -457,3 +457,72 @@ TEST(MapperWordFinder, IndexedSeedsExtendedWithoutGaps)
     wrap->indexed_db_reader = nullptr;
     TovinExtendWordFree(ewp);
 }
+
+TEST(MapperWordFinder, SubjectIndexWalksChunksBothWays)
+{
+    std::mt19937 rng(91);
+    std::string genome = RandomDna(rng, 25000);
+    // Take every place of one word out, then plant it in each chunk.
+    for (size_t i = 0; i + 4 <= genome.size(); ++i)
+        if (genome.compare(i, 4, "ACGT") == 0)
+            genome[i + 1] = 'A';
+    for (int at : {100, 9000, 15000, 24990})
+        genome.replace(at, 4, "ACGT");
+    Subject subj(genome);
+    SubjectIndex* index = SubjectIndexNew(&subj.blk, 10000, 4);
+    ASSERT_NE(nullptr, index);
+    EXPECT_EQ(3, index->num_chunks);
+    const int32_t word = 0 << 6 | 1 << 4 | 2 << 2 | 3;
+    SubjectIndexIterator* it = SubjectIndexIteratorNew(index, word, 5000, 20000);
+    ASSERT_NE(nullptr, it);
+    EXPECT_EQ(9000, SubjectIndexIteratorNext(it));
+    EXPECT_EQ(15000, SubjectIndexIteratorNext(it));
+    EXPECT_EQ(-1, SubjectIndexIteratorNext(it));  // 24990 is past the limit
+    SubjectIndexIteratorFree(it);
+    it = SubjectIndexIteratorNew(index, word, 15000, 50);
+    EXPECT_EQ(15000, SubjectIndexIteratorPrev(it));
+    EXPECT_EQ(9000, SubjectIndexIteratorPrev(it));
+    EXPECT_EQ(100, SubjectIndexIteratorPrev(it));
+    EXPECT_EQ(-1, SubjectIndexIteratorPrev(it));
+    SubjectIndexIteratorFree(it);
+    EXPECT_EQ(nullptr, SubjectIndexIteratorNew(index, word, 30000, 40000));
+    EXPECT_EQ(nullptr, SubjectIndexFree(index));
+}
+
+TEST(MapperWordFinder, ShortExonsBeyondAnHsp)
+{
+    struct Case {
+        int  len1, len2;
+        bool tail;  // the short exon follows the long one
+    } cases[] = {{90, 10, true}, {12, 88, false}};
+    for (const Case& k : cases) {
+        std::mt19937 rng(101 + k.len1);
+        Gene gene(rng, k.len1, k.len2);
+        Subject subj(gene.genome);
+        Reads reads({gene.exon1 + gene.exon2});
+        // Only the long exon seeds.
+        LookupTableWrap* wrap =
+            k.tail ? reads.Table(16, k.len1, 100) : reads.Table(16, 0, k.len1);
+        ASSERT_NE(nullptr, wrap);
+        Mapper m;
+        m.hits.splice = true;
+        TovinHSPList* list = nullptr;
+        std::vector<TovinOffsetPair> buffer(GetOffsetArraySize(wrap));
+        EnvVar small("MAPPER_USE_SMALL_WORDS");
+        ASSERT_EQ(0, JumperNaWordFinder(&subj.blk, &reads.blk, reads.info, wrap, &m.score_params,
+                                        &m.hit_params, buffer.data(), nullptr,
+                                        static_cast<int32_t>(buffer.size()), &m.ga, nullptr,
+                                        &list, nullptr, nullptr));
+        ASSERT_NE(nullptr, list);
+        const TovinHSP* exon = nullptr;
+        for (int i = 0; i < list->hsp_count; ++i)
+            if (list->hsps[i]->context == 0
+                && list->hsps[i]->subject.offset == (k.tail ? gene.exon2_at : gene.exon1_at))
+                exon = list->hsps[i];
+        ASSERT_NE(nullptr, exon) << k.len1;
+        EXPECT_EQ(k.tail ? k.len1 : 0, exon->query.offset) << k.len1;
+        EXPECT_EQ(k.tail ? 100 : k.len1, exon->query.end) << k.len1;
+        EXPECT_EQ(exon->query.end - exon->query.offset, exon->score);
+        Tovin_HSPListFree(list);
+    }
+}
