@@ -103,6 +103,45 @@ int32_t JumperExtendRightWithTraceback(const uint8_t* query, const uint8_t* subj
                                        JumperPrelimEditBlock* edit_script,
                                        int32_t* num_identical, Boolean skip_first);
 
+/// The same walk over a packed subject, from the offsets themselves (the
+/// left one walking down from them).
+int32_t JumperExtendRightCompressedWithTraceback(
+    const uint8_t* query, const uint8_t* subject, int32_t query_offset, int32_t subject_offset,
+    int32_t query_length, int32_t subject_length, const JumperScores& scores,
+    int32_t max_mismatches, int32_t mismatch_window, const JumperJump* table,
+    int32_t* query_ext_len, int32_t* subject_ext_len, JumperPrelimEditBlock* edit_script,
+    int32_t* num_identical);
+int32_t JumperExtendLeftCompressedWithTraceback(
+    const uint8_t* query, const uint8_t* subject, int32_t query_offset, int32_t subject_offset,
+    const JumperScores& scores, int32_t max_mismatches, int32_t mismatch_window,
+    const JumperJump* table, int32_t* query_ext_len, int32_t* subject_ext_len,
+    JumperPrelimEditBlock* edit_script, int32_t* num_identical);
+/// Score only, over a packed subject: matches and mismatches count, jumps
+/// over gaps are free; the extension ends at its best point.
+int32_t JumperExtendRightCompressed(const uint8_t* query, const uint8_t* subject,
+                                    int32_t query_offset, int32_t subject_offset,
+                                    int32_t query_length, int32_t subject_length,
+                                    const JumperScores& scores, int32_t max_mismatches,
+                                    int32_t mismatch_window, int32_t* query_ext_len,
+                                    int32_t* subject_ext_len);
+int32_t JumperExtendLeftCompressed(const uint8_t* query, const uint8_t* subject,
+                                   int32_t query_offset, int32_t subject_offset,
+                                   const JumperScores& scores, int32_t max_mismatches,
+                                   int32_t mismatch_window, int32_t* query_ext_len,
+                                   int32_t* subject_ext_len);
+/// Subject one base per byte; every gap pays open plus extend per base, the
+/// walk goes to a sequence end and its runs are added in walking order.
+int32_t JumperExtendRight(const uint8_t* query, const uint8_t* subject, int32_t query_length,
+                          int32_t subject_length, const JumperScores& scores,
+                          int32_t max_mismatches, int32_t mismatch_window,
+                          int32_t* query_ext_len, int32_t* subject_ext_len,
+                          GapPrelimEditBlock* runs);
+int32_t JumperExtendLeft(const uint8_t* query, const uint8_t* subject, int32_t query_offset,
+                         int32_t subject_offset, const JumperScores& scores,
+                         int32_t max_mismatches, int32_t mismatch_window,
+                         int32_t* query_ext_len, int32_t* subject_ext_len,
+                         GapPrelimEditBlock* runs);
+
 /// Aligns a read (from its context start) against a packed subject around a
 /// seed; fills the workspace bounds (ends exclusive), best_score and both
 /// jumper blocks.

@@ -763,19 +763,17 @@ int32_t JumperExtendLeftCompressedWithTracebackOptimal(
                            ungapped_ext_len);
 }
 
-int32_t JumperExtendRightWithTraceback(const uint8_t* query, const uint8_t* subject,
-                                       int32_t query_length, int32_t subject_length,
-                                       const JumperScores& sc, int32_t max_mismatches,
-                                       int32_t window, const JumperJump* table,
-                                       int32_t* query_ext_len, int32_t* subject_ext_len,
-                                       JumperPrelimEditBlock* block, int32_t* num_identical,
-                                       Boolean skip_first)
+namespace {
+
+/// The walk of the plain traceback variants: to a sequence end or too many
+/// mismatches, then the weak end trimmed; the score of the block.
+template <bool kRight, bool kPacked>
+int32_t s_ExtendTraceback(const SWalk<kRight, kPacked>& w, int32_t start, const JumperScores& sc,
+                          int32_t max_mismatches, int32_t window, const JumperJump* table,
+                          int32_t* query_ext_len, int32_t* subject_ext_len,
+                          JumperPrelimEditBlock* block, int32_t* num_identical)
 {
-    if (!query || !subject || !block || !table)
-        return -1;
-    SWalk<true, false> w{query, subject, 0, 0, query_length, subject_length};
     SExtState st;
-    const int32_t start = skip_first ? 1 : 0;
     int32_t kq = start, ks = start;
     while (kq < w.qn && ks < w.sn && !st.failed && st.mismatch_count < max_mismatches) {
         if (w.R(kq) == w.S(ks)) {
@@ -787,8 +785,8 @@ int32_t JumperExtendRightWithTraceback(const uint8_t* query, const uint8_t* subj
         bool full = false;
         const JumperJump* jump = s_ChooseJump(w, table, kq, ks, true, w.qn, &full);
         s_Flush(st, block, sc.match, window);
-        s_ApplyJump<SWalk<true, false>>(st, *jump, block, sc, max_mismatches, kq, start,
-                                        nullptr);
+        s_ApplyJump<SWalk<kRight, kPacked>>(st, *jump, block, sc, max_mismatches, kq, start,
+                                            nullptr);
         kq += jump->query_step;
         ks += jump->subject_step;
         if (jump->verify_length > 0 && jump->verify_mismatches == 0) {
@@ -808,6 +806,179 @@ int32_t JumperExtendRightWithTraceback(const uint8_t* query, const uint8_t* subj
     *num_identical += st.identities;
     return s_JumperPrelimEditBlockScore(block->ops, block->num_ops, sc.match, sc.mismatch,
                                         sc.gap_open, sc.gap_extend);
+}
+
+/// The score-only walk with the default jumps.  Without runs the gaps cost
+/// nothing and the best point ends the extension; with runs every gap pays
+/// open plus extend per base, the walk goes to its end and the runs are
+/// written in walking order.
+template <bool kRight, bool kPacked>
+int32_t s_ExtendScoreOnly(const SWalk<kRight, kPacked>& w, int32_t start, const JumperScores& sc,
+                          int32_t max_mismatches, int32_t window, int32_t* query_ext_len,
+                          int32_t* subject_ext_len, GapPrelimEditBlock* runs)
+{
+    int32_t kq = start, ks = start, score = 0, best = 0, best_q = start, best_s = start;
+    int32_t mismatch_count = 0, since_mismatch = 0;
+    uint32_t mask = 0;
+    auto matches = [&](int32_t n) {
+        score += sc.match * n;
+        mask = n < window && n < 32 ? mask << n : 0;
+        if (runs)
+            GapPrelimEditBlockAdd(runs, eGapOpAligned, n);
+    };
+    while (kq < w.qn && ks < w.sn && mismatch_count < max_mismatches) {
+        if (w.R(kq) == w.S(ks)) {
+            ++kq;
+            ++ks;
+            ++since_mismatch;
+        } else {
+            if (since_mismatch > 0)
+                matches(since_mismatch);
+            since_mismatch = 0;
+            bool full = false;
+            const JumperJump* jump =
+                s_ChooseJump(w, jumper_default, kq, ks, true, w.qn, &full);
+            if (jump->query_step == jump->subject_step) {
+                const int32_t n = jump->query_step;
+                score += sc.mismatch * n;
+                const bool recent = (mask & s_LowBits(max_mismatches)) != 0;
+                mismatch_count = recent ? mismatch_count + n : n;
+                mask = (recent && n < 32 ? mask << n : 0) | s_LowBits(n);
+                if (runs)
+                    GapPrelimEditBlockAdd(runs, eGapOpAligned, n);
+            } else {
+                const bool ins = jump->query_step > jump->subject_step;
+                const int32_t d = ins ? jump->query_step - jump->subject_step
+                                      : jump->subject_step - jump->query_step;
+                if (runs) {
+                    score += sc.gap_open + sc.gap_extend * d;
+                    GapPrelimEditBlockAdd(runs, ins ? eGapOpGapInSubject : eGapOpGapInQuery, d);
+                }
+            }
+            kq += jump->query_step;
+            ks += jump->subject_step;
+            if (jump->verify_length > 0 && jump->verify_mismatches == 0) {
+                kq += jump->verify_length;
+                ks += jump->verify_length;
+                matches(jump->verify_length);
+                mismatch_count = 0;
+            }
+        }
+        if (!runs && score + sc.match * since_mismatch >= best) {
+            best = score + sc.match * since_mismatch;
+            best_q = std::min(kq, w.qn);
+            best_s = std::min(ks, w.sn);
+        }
+    }
+    if (since_mismatch > 0)
+        matches(since_mismatch);
+    if (runs) {
+        *query_ext_len = std::min(kq, w.qn);
+        *subject_ext_len = std::min(ks, w.sn);
+        return score;
+    }
+    *query_ext_len = best_q;
+    *subject_ext_len = best_s;
+    return best;
+}
+
+}  // namespace
+
+int32_t JumperExtendRightWithTraceback(const uint8_t* query, const uint8_t* subject,
+                                       int32_t query_length, int32_t subject_length,
+                                       const JumperScores& sc, int32_t max_mismatches,
+                                       int32_t window, const JumperJump* table,
+                                       int32_t* query_ext_len, int32_t* subject_ext_len,
+                                       JumperPrelimEditBlock* block, int32_t* num_identical,
+                                       Boolean skip_first)
+{
+    if (!query || !subject || !block || !table)
+        return -1;
+    SWalk<true, false> w{query, subject, 0, 0, query_length, subject_length};
+    return s_ExtendTraceback(w, skip_first ? 1 : 0, sc, max_mismatches, window, table,
+                             query_ext_len, subject_ext_len, block, num_identical);
+}
+
+int32_t JumperExtendRightCompressedWithTraceback(
+    const uint8_t* query, const uint8_t* subject, int32_t query_offset, int32_t subject_offset,
+    int32_t query_length, int32_t subject_length, const JumperScores& sc, int32_t max_mismatches,
+    int32_t window, const JumperJump* table, int32_t* query_ext_len, int32_t* subject_ext_len,
+    JumperPrelimEditBlock* block, int32_t* num_identical)
+{
+    if (!query || !subject || !block || !table)
+        return -1;
+    SWalk<true, true> w{query, subject, query_offset, subject_offset,
+                        query_length - query_offset, subject_length - subject_offset};
+    return s_ExtendTraceback(w, 0, sc, max_mismatches, window, table, query_ext_len,
+                             subject_ext_len, block, num_identical);
+}
+
+int32_t JumperExtendLeftCompressedWithTraceback(
+    const uint8_t* query, const uint8_t* subject, int32_t query_offset, int32_t subject_offset,
+    const JumperScores& sc, int32_t max_mismatches, int32_t window, const JumperJump* table,
+    int32_t* query_ext_len, int32_t* subject_ext_len, JumperPrelimEditBlock* block,
+    int32_t* num_identical)
+{
+    if (!query || !subject || !block || !table)
+        return -1;
+    SWalk<false, true> w{query, subject, query_offset, subject_offset, query_offset + 1,
+                         subject_offset + 1};
+    return s_ExtendTraceback(w, 0, sc, max_mismatches, window, table, query_ext_len,
+                             subject_ext_len, block, num_identical);
+}
+
+int32_t JumperExtendRightCompressed(const uint8_t* query, const uint8_t* subject,
+                                    int32_t query_offset, int32_t subject_offset,
+                                    int32_t query_length, int32_t subject_length,
+                                    const JumperScores& sc, int32_t max_mismatches,
+                                    int32_t window, int32_t* query_ext_len,
+                                    int32_t* subject_ext_len)
+{
+    if (!query || !subject)
+        return -1;
+    SWalk<true, true> w{query, subject, query_offset, subject_offset,
+                        query_length - query_offset, subject_length - subject_offset};
+    return s_ExtendScoreOnly(w, 0, sc, max_mismatches, window, query_ext_len, subject_ext_len,
+                             nullptr);
+}
+
+int32_t JumperExtendLeftCompressed(const uint8_t* query, const uint8_t* subject,
+                                   int32_t query_offset, int32_t subject_offset,
+                                   const JumperScores& sc, int32_t max_mismatches,
+                                   int32_t window, int32_t* query_ext_len,
+                                   int32_t* subject_ext_len)
+{
+    if (!query || !subject)
+        return -1;
+    SWalk<false, true> w{query, subject, query_offset, subject_offset, query_offset + 1,
+                         subject_offset + 1};
+    return s_ExtendScoreOnly(w, 0, sc, max_mismatches, window, query_ext_len, subject_ext_len,
+                             nullptr);
+}
+
+int32_t JumperExtendRight(const uint8_t* query, const uint8_t* subject, int32_t query_length,
+                          int32_t subject_length, const JumperScores& sc,
+                          int32_t max_mismatches, int32_t window, int32_t* query_ext_len,
+                          int32_t* subject_ext_len, GapPrelimEditBlock* runs)
+{
+    if (!query || !subject || !runs)
+        return -1;
+    SWalk<true, false> w{query, subject, 0, 0, query_length, subject_length};
+    return s_ExtendScoreOnly(w, 0, sc, max_mismatches, window, query_ext_len, subject_ext_len,
+                             runs);
+}
+
+int32_t JumperExtendLeft(const uint8_t* query, const uint8_t* subject, int32_t query_offset,
+                         int32_t subject_offset, const JumperScores& sc, int32_t max_mismatches,
+                         int32_t window, int32_t* query_ext_len, int32_t* subject_ext_len,
+                         GapPrelimEditBlock* runs)
+{
+    if (!query || !subject || !runs)
+        return -1;
+    SWalk<false, false> w{query, subject, query_offset, subject_offset, query_offset + 1,
+                          subject_offset + 1};
+    return s_ExtendScoreOnly(w, 0, sc, max_mismatches, window, query_ext_len, subject_ext_len,
+                             runs);
 }
 
 // ---------------------------------------------------------------------------

@@ -428,3 +428,57 @@ TEST(JumperWordHits, UngappedExonCountsAmbiguousBases)
     EXPECT_EQ(9, h->mapping_info->subject_overhangs->right_len);  // 8 read bases after it
     Tovin_HSPFree(h);
 }
+
+TEST(JumperAlignment, PlainAndScoreOnlyWalks)
+{
+    std::mt19937 rng(13);
+    std::string segment = RandomDna(rng, 60);
+    // An inserted read base that neither neighbour repeats.
+    const char extra = segment[29] != 'G' && segment[30] != 'G' ? 'G'
+        : segment[29] != 'T' && segment[30] != 'T'               ? 'T'
+                                                                 : 'A';
+    const std::string read = segment.substr(0, 30) + extra + segment.substr(30);
+    const auto r = Bases(read);
+    const auto s = Bases(segment);
+    Subject packed(segment);
+    const JumperScores sc{1, -4, -5, -2};
+    int ql = 0, sl = 0, ident = 0;
+    // Gaps are free for the score-only walks over the packed subject.
+    EXPECT_EQ(60, JumperExtendRightCompressed(r.data(), packed.packed.data(), 0, 0, 61, 60, sc,
+                                              5, 10, &ql, &sl));
+    EXPECT_EQ(61, ql);
+    EXPECT_EQ(60, sl);
+    EXPECT_EQ(60, JumperExtendLeftCompressed(r.data(), packed.packed.data(), 60, 59, sc, 5, 10,
+                                             &ql, &sl));
+    EXPECT_EQ(61, ql);
+    EXPECT_EQ(60, sl);
+    // With runs each gap pays open and extend.
+    for (bool right : {true, false}) {
+        GapPrelimEditBlock* runs = GapPrelimEditBlockNew();
+        const int score = right ? JumperExtendRight(r.data(), s.data(), 61, 60, sc, 5, 10, &ql,
+                                                    &sl, runs)
+                                : JumperExtendLeft(r.data(), s.data(), 60, 59, sc, 5, 10, &ql,
+                                                   &sl, runs);
+        EXPECT_EQ(60 - 7, score) << right;
+        ASSERT_EQ(3, runs->pair_count) << right;
+        EXPECT_EQ(eGapOpGapInSubject, runs->pairs[1].kind);
+        EXPECT_EQ(61, ql);
+        GapPrelimEditBlockFree(runs);
+    }
+    // The traceback walks write jumper operations and score their block.
+    JumperPrelimEditBlock* b = s_JumperPrelimEditBlockNew(8);
+    ident = 0;
+    EXPECT_EQ(60 - 7, JumperExtendRightCompressedWithTraceback(
+                          r.data(), packed.packed.data(), 0, 0, 61, 60, sc, 5, 10, jumper_default,
+                          &ql, &sl, b, &ident));
+    EXPECT_EQ(61, ql);
+    EXPECT_EQ(60, ident);
+    b->num_ops = 0;
+    ident = 0;
+    EXPECT_EQ(60 - 7, JumperExtendLeftCompressedWithTraceback(r.data(), packed.packed.data(), 60,
+                                                              59, sc, 5, 10, jumper_default, &ql,
+                                                              &sl, b, &ident));
+    EXPECT_EQ(60, sl);
+    EXPECT_EQ(60, ident);
+    s_JumperPrelimEditBlockFree(b);
+}
