@@ -631,11 +631,81 @@ void s_GreedyMergeRuns(GapEditScript* script)
     script->run_count = n;
 }
 
-/// Short detours (gap, aligned run, opposite gap) become plain aligned
-/// runs when the identities allow.
+inline int32_t s_QueryUse(const GapEditScript* es, int32_t i)
+{
+    return es->kinds[i] == eGapOpGapInQuery ? 0 : es->lengths[i];
+}
+
+inline int32_t s_SubjectUse(const GapEditScript* es, int32_t i)
+{
+    return es->kinds[i] == eGapOpGapInSubject ? 0 : es->lengths[i];
+}
+
+/// Takes `b` residues of both sequences from the runs next to run r (before
+/// it when step is -1, after it when +1): the farthest run reached keeps the
+/// smaller overshoot aligned, the neighbour of r becomes the gap of the
+/// overshoots' difference, the runs between empty, and r grows by b.
+void s_GreedyWidenRun(GapEditScript* es, int32_t r, int32_t b, int32_t step)
+{
+    int32_t cq = 0, cs = 0, t = r;
+    do {
+        t += step;
+        cq += s_QueryUse(es, t);
+        cs += s_SubjectUse(es, t);
+    } while (cq < b || cs < b);
+    const int32_t oq = cq - b, os = cs - b;
+    for (int32_t k = r + step; k != t; k += step)
+        es->lengths[k] = 0;
+    es->kinds[t] = eGapOpAligned;
+    es->lengths[t] = std::min(oq, os);
+    es->kinds[r + step] = oq >= os ? eGapOpGapInSubject : eGapOpGapInQuery;
+    es->lengths[r + step] = std::abs(oq - os);
+    es->lengths[r] += b;
+}
+
+/// Aligned runs of 12 or more grow over exact matches next to them.
+void s_GreedyWidenLongRuns(GapEditScript* es, const uint8_t* query, SSubjectBases subject,
+                           int32_t q_start, int32_t s_start)
+{
+    const int32_t n = es->run_count;
+    std::vector<int32_t> qpos(n + 1), spos(n + 1);
+    for (int32_t r = 0; r < n; ++r) {
+        if (es->kinds[r] != eGapOpAligned || es->lengths[r] < 12)
+            continue;
+        qpos[0] = q_start;
+        spos[0] = s_start;
+        for (int32_t i = 0; i < n; ++i) {
+            qpos[i + 1] = qpos[i] + s_QueryUse(es, i);
+            spos[i + 1] = spos[i] + s_SubjectUse(es, i);
+        }
+        // Widening backwards keeps where the run ends.
+        const int32_t qe = qpos[r] + es->lengths[r], se = spos[r] + es->lengths[r];
+        if (r > 0) {
+            const int32_t room = std::min(qpos[r] - q_start, spos[r] - s_start);
+            int32_t b = 0;
+            while (b < room && query[qpos[r] - 1 - b] == subject[spos[r] - 1 - b])
+                ++b;
+            if (b > 0)
+                s_GreedyWidenRun(es, r, b, -1);
+        }
+        if (r + 1 < n) {
+            const int32_t room = std::min(qpos[n] - qe, spos[n] - se);
+            int32_t f = 0;
+            while (f < room && query[qe + f] == subject[se + f])
+                ++f;
+            if (f > 0)
+                s_GreedyWidenRun(es, r, f, +1);
+        }
+    }
+}
+
+/// Long runs widened over exact matches, then short detours (gap, aligned
+/// run, opposite gap) made plain aligned runs when the identities allow.
 void s_GreedyTidyScript(GapEditScript* script, const uint8_t* query, SSubjectBases subject,
                         int32_t q_start, int32_t s_start)
 {
+    s_GreedyMergeRuns(script);
+    s_GreedyWidenLongRuns(script, query, subject, q_start, s_start);
     s_GreedyMergeRuns(script);
     int32_t q = q_start, s = s_start;
     int32_t mid_q = 0, mid_s = 0;  // start of run i - 1
