@@ -1,4 +1,5 @@
 #include <algo/tovin/core/tovin_gapalign.hpp>
+#include <algo/tovin/core/tovin_greedy.hpp>
 #include "tovin_gapalign_private.hpp"
 #include <algo/tovin/core/tovin_jumper.hpp>
 
@@ -7,20 +8,6 @@
 #include <cstring>
 
 namespace vorn {
-
-// Seam: the greedy aligner owns the real layout of its memory; until it
-// exists the workspace only reserves a record sized by the largest distance.
-struct SGreedyAlignMem {
-    int32_t max_distance;
-};
-
-static SGreedyAlignMem* s_GreedyAlignMemAlloc(int32_t max_distance)
-{
-    SGreedyAlignMem* mem = static_cast<SGreedyAlignMem*>(calloc(1, sizeof *mem));
-    if (mem)
-        mem->max_distance = max_distance;
-    return mem;
-}
 
 static const int32_t kInitialDPCells = 1000;
 
@@ -56,7 +43,8 @@ int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,
         ga->dp_cells_capacity = ok ? kInitialDPCells : 0;
     } else {
         uint32_t len = std::min<uint32_t>(max_subject_length, 5000000u);
-        ga->greedy_mem = s_GreedyAlignMemAlloc(std::min<int32_t>(len / 2 + 1, 1000));
+        ga->greedy_mem = s_GreedyAlignMemAlloc(score_params, ext_params,
+                                               std::min<int32_t>(len / 2 + 1, 1000), 0);
         ok = ga->greedy_mem != nullptr;
     }
     if (ok) {
@@ -90,7 +78,7 @@ TovinGapAlignStruct* TOVIN_GapAlignStructFree(TovinGapAlignStruct* ga)
         GapEditScriptDelete(ga->script);
         GapPrelimEditBlockFree(ga->forward_block);
         GapPrelimEditBlockFree(ga->reverse_block);
-        free(ga->greedy_mem);
+        s_GreedyAlignMemFree(ga->greedy_mem);
         GapStateFree(ga->state_chunks);
         free(ga->dp_cells);
         JumperGapAlignFree(ga->jumper_mem);

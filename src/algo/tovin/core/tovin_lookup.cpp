@@ -381,8 +381,9 @@ int32_t iexp(int32_t x, int32_t n)
     while (n > 0) {
         if (n & 1)
             result *= x;
-        x *= x;
         n >>= 1;
+        if (n > 0)  // squaring past the last bit could overflow
+            x *= x;
     }
     return result;
 }
