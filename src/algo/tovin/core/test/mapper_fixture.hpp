@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -115,6 +116,7 @@ struct Reads {
     }
     ~Reads()
     {
+        free(blk.compressed_nuc_seq_start);  // made by the table builder
         TovinQueryInfoFree(info);
         TovinSeqLocFree(segments);
         LookupTableWrapFree(wrap);
