@@ -482,3 +482,29 @@ TEST(JumperAlignment, PlainAndScoreOnlyWalks)
     EXPECT_EQ(60, ident);
     s_JumperPrelimEditBlockFree(b);
 }
+
+TEST(JumperAlignment, XDropEndsTheWalk)
+{
+    std::mt19937 rng(17);
+    const std::string genome = RandomDna(rng, 400);
+    Subject subj(genome);
+    // Two differences close together on the left: with an X-drop of 0 the
+    // left walk stops at the second, whose flushed score is below the best;
+    // a large one walks on and the matches after them pay for both.
+    std::string read = genome.substr(100, 100);
+    for (int i : {36, 38})
+        read[i] = read[i] == 'A' ? 'C' : 'A';
+    struct Case {
+        int x_drop;
+        int q_begin;
+    } cases[] = {{0, 39}, {1000, 0}};
+    for (const Case& c : cases) {
+        Mapper m;
+        m.ga.x_drop = c.x_drop;
+        m.ga.mismatch_limit = 100;
+        m.ga.mismatch_window = 1;
+        s_Align(m, read, subj, 60, 160);
+        EXPECT_EQ(c.q_begin, m.ga.q_begin) << c.x_drop;
+        EXPECT_EQ(100, m.ga.q_end) << c.x_drop;
+    }
+}

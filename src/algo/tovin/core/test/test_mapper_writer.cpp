@@ -213,3 +213,28 @@ TEST(MapperWriter, NoListsBeforeTheFirstWriteLeaveResultsAlone)
     EXPECT_EQ(0, TovinHSPMapperParamsFree(nullptr));
     EXPECT_EQ(nullptr, TovinHSPMapperParamsNew(nullptr, &s.m.scoring, nullptr));
 }
+
+TEST(MapperWriter, PartlyCoveredReadsForTheAnchoredSearch)
+{
+    struct Case {
+        int  q_off, q_end, score;
+        bool collected;
+    } cases[] = {
+        {12, 88, 76, false},  // exactly 12 unaligned at each end
+        {13, 100, 87, true},  // more than 12 before the chain
+        {0, 87, 87, true},    // more than 12 after it
+        {0, 50, 29, false},   // too weak
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(12);
+        Stream s;
+        s.m.hits.cutoff_score = 10;
+        s.Open({RandomDna(rng, 100)});
+        s.Write(4, {MakeHSP(0, c.q_off, c.q_end, 1000, 1000 + c.q_end - c.q_off,
+                            "A" + std::to_string(c.q_end - c.q_off), {}, c.score)});
+        HSPChain* found = FindPartialyCoveredQueries(s.stream->writer->state, 4, 12);
+        EXPECT_EQ(c.collected, found != nullptr) << c.q_off << "-" << c.q_end;
+        EXPECT_EQ(nullptr, FindPartialyCoveredQueries(s.stream->writer->state, 5, 12));
+        HSPChainFree(found);
+    }
+}
