@@ -93,9 +93,10 @@ struct Search {
     {
         source.subjects.emplace_back(new Subject(s, static_cast<int>(source.subjects.size())));
     }
-    int16_t Run(const std::vector<std::string>& r, bool count_only = false)
+    int16_t Run(const std::vector<std::string>& r, bool count_only = false,
+                bool paired = false)
     {
-        reads.reset(new Reads(r));
+        reads.reset(new Reads(r, paired));
         LookupTableWrap* wrap = reads->Table(16, unseeded_from, unseeded_to);
         if (!wrap)
             return -100;
@@ -525,4 +526,54 @@ TEST(MapperWordFinder, ShortExonsBeyondAnHsp)
         EXPECT_EQ(exon->query.end - exon->query.offset, exon->score);
         Tovin_HSPListFree(list);
     }
+}
+
+TEST(MapperSearch, ManyPlantedPairsWithEveryOption)
+{
+    // Mates on both strands, some with substitutions, some spliced, some at
+    // a subject's ends; each first mate must be found where it was planted.
+    std::mt19937 rng(111);
+    Search s;
+    s.m.hits.paired = true;
+    s.m.hits.longest_intron = 2000;
+    std::vector<std::string> genomes;
+    for (int g = 0; g < 3; ++g) {
+        genomes.push_back(RandomDna(rng, 20000));
+        s.AddSubject(genomes.back());
+    }
+    struct Planted {
+        int oid, at;
+    };
+    std::vector<std::string> reads;
+    std::vector<Planted> where;
+    for (int p = 0; p < 40; ++p) {
+        const int oid = static_cast<int>(rng() % 3);
+        const std::string& g = genomes[oid];
+        const int at = p % 10 == 0 ? 0 : static_cast<int>(rng() % (20000 - 700));
+        std::string first = g.substr(at, 100);
+        if (p % 3 == 1)
+            first[50 + rng() % 40] ^= 6;  // A<->G, C<->T: a substitution
+        if (p % 5 == 2)
+            first = g.substr(at, 60) + g.substr(at + 300, 40);  // an unsignalled gap
+        const int mate_at = p % 10 == 0 ? 20000 - 100 : at + 300 + static_cast<int>(rng() % 200);
+        reads.push_back(first);
+        reads.push_back(RevComp(g.substr(mate_at, 100)));
+        where.push_back({oid, at});
+    }
+    EnvVar anchor("MAPPER_ANCHOR");
+    EnvVar small("MAPPER_USE_SMALL_WORDS");
+    ASSERT_EQ(0, s.Run(reads, false, true));
+    int found = 0, paired = 0;
+    for (size_t p = 0; p < where.size(); ++p) {
+        for (const HSPChain* c = s.Chains(static_cast<int>(2 * p)); c; c = c->next) {
+            if (c->oid == where[p].oid && c->hsps->hsp->subject.offset == where[p].at
+                && c->context == static_cast<int>(4 * p)) {
+                ++found;
+                paired += c->pair != nullptr;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<int>(where.size()), found);
+    EXPECT_GE(paired, static_cast<int>(where.size()) - 2);
 }
