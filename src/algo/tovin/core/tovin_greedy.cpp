@@ -390,11 +390,14 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
     e /= g;
     const int32_t oe = o + e;
     const int32_t p = std::max(oe, m);
-    const int32_t history = (xdrop_threshold + half) / g + 1;
     const int32_t max_dist = mem->max_dist;
     const int32_t origin = max_dist + 2;
     const int32_t width = 2 * max_dist + 6;
     const int32_t last_distance = max_dist * e;
+    const int32_t history =
+        std::min((xdrop_threshold + half) / g + 1, mem->max_score_size - last_distance - 1);
+    if (!mem->affine_offsets || history < 1)
+        return -1;
 
     const int32_t index = q.slide(0, 0, fence_hit);
     *seq1_align_len = *seq2_align_len = index;
@@ -407,12 +410,21 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
     if (edit_block)
         s_MQSpaceReset(mem->pool);
 
-    // Per distance its band; distances before the first are empty.
-    std::vector<std::pair<int32_t, int32_t>> bands;
+    // Per distance its band, from P distances before the first (empty);
+    // the memory holds the bands and the score history, so a score-only
+    // extension allocates nothing.
+    int32_t* bounds = mem->diag_bounds;
+    for (int32_t dd = -p; dd < 0; ++dd) {
+        bounds[2 * (dd + p)] = kBandEmptyLow;
+        bounds[2 * (dd + p) + 1] = kBandEmptyHigh;
+    }
+    auto set_band = [&](int32_t dd, int32_t lo, int32_t hi) {
+        bounds[2 * (dd + p)] = lo;
+        bounds[2 * (dd + p) + 1] = hi;
+    };
     auto band = [&](int32_t dd) {
-        return dd < 0 || dd >= static_cast<int32_t>(bands.size())
-            ? std::make_pair(kBandEmptyLow, kBandEmptyHigh)
-            : bands[dd];
+        return dd < -p ? std::make_pair(kBandEmptyLow, kBandEmptyHigh)
+                       : std::make_pair(bounds[2 * (dd + p)], bounds[2 * (dd + p) + 1]);
     };
     std::vector<SGreedyOffset*> traced;  // every row, with traceback
     auto row = [&](int32_t dd) {
@@ -447,10 +459,11 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
     if (!r0)
         return -1;
     r0[origin] = {kDead, index, kDead};
-    bands.emplace_back(origin, origin);
-    std::vector<int64_t> best(history, 0);
+    set_band(0, origin, origin);
+    int32_t* best = mem->max_score;
+    std::fill(best, best + history, 0);
     int64_t best_score = static_cast<int64_t>(2) * half * index;
-    best.push_back(best_score);
+    best[history] = static_cast<int32_t>(best_score);
     int32_t best_dist = 0, last_live = 0;
     int32_t end1_diag = width, end2_diag = -1;
 
@@ -479,7 +492,7 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
         int32_t live_lo = width, live_hi = -1;
         int64_t far_sum = -1;
         int32_t far_i = 0, far_j = 0;
-        bands.emplace_back(lo, hi);
+        set_band(d, lo, hi);
         for (int32_t k = lo; k <= hi; ++k) {
             int32_t g2 = std::max(a_at(d - oe, k + 1), g2_at(d - e, k + 1));
             g2 = g2 >= 0 ? g2 + 1 : kDead;
@@ -518,10 +531,10 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
             }
         }
         if (live_lo <= live_hi) {
-            bands.back() = {live_lo, live_hi};
+            set_band(d, live_lo, live_hi);
             last_live = d;
         } else {
-            bands.back() = {kBandEmptyLow, kBandEmptyHigh};
+            set_band(d, kBandEmptyLow, kBandEmptyHigh);
         }
         if (far_sum >= 0) {
             const int64_t score = far_sum * half - int64_t(g) * d;
@@ -532,7 +545,7 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
                 *seq2_align_len = far_j;
             }
         }
-        best.push_back(best_score);
+        best[history + d] = static_cast<int32_t>(best_score);
     }
 
     if (edit_block && best_dist > 0 && !(fence_hit && *fence_hit)) {

@@ -263,8 +263,9 @@ int32_t TovinNaHashLookupTableNew(const TOVIN_SequenceBlk* query, const TovinSeq
         }
     }
 
+    // Distinct words are query positions, so the slots fit 32 bits.
     int32_t slots = kMinSlots;
-    while (static_cast<size_t>(slots) < words.size())
+    while (static_cast<size_t>(slots) < words.size() && slots < (1 << 30))
         slots <<= 1;
     t->table_size = slots;
     t->index_mask = slots - 1;
@@ -293,7 +294,7 @@ int32_t TovinNaHashLookupTableNew(const TOVIN_SequenceBlk* query, const TovinSeq
     // Every bit still set is a word the indexing stored, so the presence
     // array already says what the slots will hold.
 
-    int64_t pool_size = 0;
+    size_t pool_size = 0;
     for (int32_t i = 0; i < slots; ++i) {
         int32_t nwords = 0, noffsets = 0;
         for (BackboneCell* c = &cells[i]; c && c->offset_count; c = c->next_cell) {
@@ -302,9 +303,10 @@ int32_t TovinNaHashLookupTableNew(const TOVIN_SequenceBlk* query, const TovinSeq
         }
         t->max_offsets_per_word = std::max(t->max_offsets_per_word, noffsets);
         if (nwords > kSlotInlineWords || noffsets > kSlotInlineOffsets)
-            pool_size += noffsets + 2 * nwords;
+            pool_size += static_cast<size_t>(noffsets) + 2 * static_cast<size_t>(nwords);
     }
-    t->word_cells = static_cast<TovinNaHashSlot*>(calloc(slots, sizeof(TovinNaHashSlot)));
+    t->word_cells = static_cast<TovinNaHashSlot*>(
+        calloc(static_cast<size_t>(slots), sizeof(TovinNaHashSlot)));
     if (pool_size > 0)
         t->offset_pool = static_cast<int32_t*>(malloc(pool_size * sizeof(int32_t)));
     if (!t->word_cells || (pool_size > 0 && !t->offset_pool)) {

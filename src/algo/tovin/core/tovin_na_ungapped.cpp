@@ -534,8 +534,10 @@ int32_t s_CheckWordType(const TOVIN_SequenceBlk* subject, int32_t* q_off, int32_
     int32_t ext = 0;
     if (masked_ranges && wrap->has_offset) {
         // The query was masked for the table only: the word counts only
-        // where its lookup words are all in the table.
-        if (!has(s + w - l, q + w - l))
+        // where its lookup words are all in the table.  A word that runs
+        // past its context or the subject range is none (and its lookup
+        // words could not be read).
+        if (max_ext < 0 || !has(s + w - l, q + w - l))
             return kNaWordNone;
         int32_t shift = 0;
         while (shift <= max_ext && !has(s + shift, q + shift))

@@ -558,3 +558,38 @@ TEST(NaScanning, DiscontiguousTemplatesOneAndTwo)
         LookupTableWrapFree(wrap);
     }
 }
+
+TEST(NaLookupTables, StrideStoresEverySoManyWords)
+{
+    // With a stride of 2 the stored words start 3 bases apart; an
+    // ambiguous base restarts the count.
+    std::mt19937 rng(23);
+    const std::string text = RandomDna(rng, 40) + "N" + RandomDna(rng, 30);
+    SNaQuery q({text}, false);
+    LookupTableOptions o = NaLookupOptions(12);
+    o.stride = 2;
+    TovinMQLookupTable* t = nullptr;
+    ASSERT_EQ(TovinMQLookupTableNew(q.blk, q.segments, &t, &o, nullptr, 100000, 12, nullptr), 0);
+    EXPECT_TRUE(t->stride_given);
+    std::vector<int32_t> stored;
+    for (int32_t v = 1; v <= q.blk->length; ++v) {
+        uint32_t x = 0;
+        bool whole = v - 1 + 12 <= q.blk->length;
+        for (int32_t i = 0; whole && i < 12; ++i) {
+            whole = q.blk->sequence[v - 1 + i] < 4;
+            x = (x << 2) | (whole ? q.blk->sequence[v - 1 + i] : 0);
+        }
+        if (!whole)
+            continue;
+        for (int32_t c = t->word_heads[x]; c; c = t->next_offset[c])
+            if (c == v)
+                stored.push_back(v - 1);
+    }
+    std::vector<int32_t> expected;
+    for (int32_t s = 0; s + 12 <= 40; s += 3)
+        expected.push_back(s);
+    for (int32_t s = 41; s + 12 <= 71; s += 3)
+        expected.push_back(s);
+    EXPECT_EQ(stored, expected);
+    TovinMQLookupTableDestruct(t);
+}

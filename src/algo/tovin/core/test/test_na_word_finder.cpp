@@ -348,3 +348,57 @@ TEST(NaUngappedExtension, ExactAndPackedForms)
         EXPECT_GE(packed.ungapped_score, 40);
     }
 }
+
+TEST(NaWordFinder, WithoutUngappedExtensionEveryVerifiedWordIsSaved)
+{
+    std::mt19937 rng(10);
+    const std::string query = RandomDna(rng, 200);
+    SNaQuery q({query}, false);
+    std::string s = RandomDna(rng, 160);
+    s.replace(40, 30, query.substr(120, 30));
+    SPackedSubject subject(s);
+    LookupTableOptions o = NaLookupOptions(11);
+    LookupTableWrap* wrap = NaWrap(q, o);
+    ASSERT_NE(wrap, nullptr);
+    SWordParams wp(q.info, 0, 1000);
+    wp.params.ungapped_extension = false;
+    const std::vector<SSeed> seeds = s_FindSeeds(q, wrap, subject, wp);
+    ASSERT_FALSE(seeds.empty());
+    bool planted = false;
+    for (const SSeed& x : seeds) {
+        EXPECT_EQ(x.q_begin, -1);  // no alignment kept
+        planted = planted || (x.s - x.q == 40 - 120 && x.q >= 120 && x.q + 11 <= 150);
+    }
+    EXPECT_TRUE(planted);
+    LookupTableWrapFree(wrap);
+}
+
+TEST(NaWordFinder, WordsRunningPastTheSubjectEndAreNotRead)
+{
+    // A lookup word at the end of both the query and the subject: the
+    // word of the full size would run past the subject, whose packed
+    // buffer holds exactly its bases (a read past them shows in the
+    // sanitizer build).  Found by fuzzing.
+    const std::string query = "ACGTTGCAAGC";
+    SNaQuery q({query}, false);
+    LookupTableOptions o = NaLookupOptions(11);
+    LookupTableWrap* wrap = NaWrap(q, o);
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_EQ(wrap->kind, eSmallNaLookupTable);
+    const std::string text = "TTTA" + query.substr(3);
+    SPackedSubject subject(text);
+    const int32_t bytes = (static_cast<int32_t>(text.size()) + 3) / 4;
+    uint8_t* exact = static_cast<uint8_t*>(malloc(bytes));
+    memcpy(exact, subject.blk->sequence, bytes);
+    uint8_t* roomy = subject.blk->sequence;
+    subject.blk->sequence = exact;
+    for (int window : {0, 40}) {
+        SWordParams wp(q.info, window, 1);
+        const std::vector<SSeed> seeds = s_FindSeeds(q, wrap, subject, wp);
+        for (const SSeed& x : seeds)
+            EXPECT_LE(x.s_begin + x.span, static_cast<int32_t>(text.size()));
+    }
+    subject.blk->sequence = roomy;
+    free(exact);
+    LookupTableWrapFree(wrap);
+}
