@@ -19,9 +19,10 @@ namespace vorn {
 typedef Boolean (*TInterruptFnPtr)(STovinProgress* progress);
 
 /// Runs the preliminary stage.  This build searches the profile road
-/// (profiles as the query side, each user query a subject); other programs
-/// get 101.  103 when interrupted, -3 when the profile database is too large
-/// for 32-bit offsets.
+/// (profiles as the query side, each user query a subject) and read mapping
+/// (the jump-table method, its HSPs going to the stream's mapper writer);
+/// other programs get 101.  103 when interrupted, -3 when the profile
+/// database is too large for 32-bit offsets.
 int16_t TOVIN_PreliminarySearchEngine(
     ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
     const TovinSeqSrc* seq_src, TovinGapAlignStruct* gap_align,

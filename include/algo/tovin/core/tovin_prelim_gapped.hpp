@@ -10,8 +10,9 @@
 
 namespace vorn {
 
-/// 0; 1 for a missing argument; 50 when memory runs out; 101 for the greedy
-/// and out-of-frame extensions, which this stage does not run.
+/// 0; 1 for a missing argument; 50 when memory runs out; -1 when the greedy
+/// extension's memory cannot grow; 101 for the out-of-frame extension,
+/// which this stage does not run.
 int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
                              const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
                              TovinGapAlignStruct* gap_align,

@@ -1,9 +1,12 @@
 // The preliminary search stage over the profile road: the concatenated
 // profiles are the query side and every user query in turn is the subject.
 #include <algo/tovin/core/tovin_engine.hpp>
+#include <algo/tovin/core/tovin_jumper.hpp>
 #include <algo/tovin/core/tovin_prelim_gapped.hpp>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace vorn {
@@ -122,6 +125,196 @@ int16_t s_SearchOneQuery(ETovinProgramType program, TOVIN_SequenceBlk* profiles,
     return 0;
 }
 
+
+// ---------------------------------------------------------------------------
+// The read-mapping road
+
+/// Subject windows of a mapping search.
+const int32_t kMapperWindow = 5000000;
+
+/// Writes the part of a window's merged HSPs that later windows cannot
+/// change; HSPs ending near the window's end stay behind for merging.  Each
+/// HSP reaches the stream once.
+int16_t s_MapperWriteSubjectChunk(TovinHSPList* frame_list, int32_t window_end,
+                                  int32_t longest_intron, TovinHSPStream* stream)
+{
+    if (!frame_list || frame_list->hsp_count == 0)
+        return 0;
+    std::stable_sort(frame_list->hsps, frame_list->hsps + frame_list->hsp_count,
+                     [](const TovinHSP* a, const TovinHSP* b) {
+                         if (!a || !b)
+                             return a == nullptr && b != nullptr;
+                         return a->subject.end < b->subject.end;
+                     });
+    const int32_t keep_from = window_end - longest_intron - 1;
+    TovinHSPList* early = Tovin_HSPListNew(frame_list->hsp_max);
+    if (!early)
+        return kTovinStatusOutOfMemory;
+    early->oid = frame_list->oid;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < frame_list->hsp_count; ++i) {
+        TovinHSP* h = frame_list->hsps[i];
+        if (!h)
+            continue;
+        if (h->subject.end >= keep_from)
+            frame_list->hsps[kept++] = h;
+        else if (Tovin_HSPListSaveHSP(early, h)) {
+            Tovin_HSPListFree(early);
+            return kTovinStatusOutOfMemory;
+        }
+    }
+    frame_list->hsp_count = kept;
+    if (early->hsp_count == 0) {
+        Tovin_HSPListFree(early);
+        return 0;
+    }
+    return TovinHSPStreamWrite(stream, &early) ? static_cast<int16_t>(-1) : 0;
+}
+
+typedef int16_t (*TMapReadsFn)(const TOVIN_SequenceBlk*, const TOVIN_SequenceBlk*,
+                               const TovinQueryInfo*, LookupTableWrap*,
+                               const TovinScoringParameters*, const TovinHitSavingParameters*,
+                               TovinOffsetPair*, MapperWordHits*, int32_t, TovinGapAlignStruct*,
+                               TovinInitHitList*, TovinHSPList**, TovinUngappedStats*,
+                               TovinGappedStats*);
+
+/// Maps the reads onto one subject, window by window.
+int16_t s_MapOneSubject(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+                        TOVIN_SequenceBlk* subject, LookupTableWrap* wrap, TMapReadsFn map_reads,
+                        MapperWordHits* word_hits, TovinGapAlignStruct* ga,
+                        const TovinScoringParameters* score_params,
+                        const TovinHitSavingParameters* hit_params,
+                        std::vector<TovinOffsetPair>& hit_buffer, TovinInitHitList* seeds,
+                        TovinHSPStream* stream, TovinDiagnostics* diagnostics,
+                        TInterruptFnPtr interrupt, STovinProgress* progress,
+                        TovinHSPList** result)
+{
+    *result = nullptr;
+    const TovinHitSavingOptions* hit_options = hit_params->options;
+    const int32_t overlap = query_info->max_length < 110
+        ? static_cast<int32_t>(1.5 * query_info->max_length)
+        : 100;
+    const bool write_chunks = getenv("MAPPER_WRITE_SUBJECT_CHUNK") != nullptr;
+    const int32_t hsp_max = TovinHspNumMax(true, hit_options);
+    TovinHSPList* frame_list = nullptr;
+    int16_t status = 0;
+    for (int32_t start = 0; start < subject->length && !status;) {
+        const int32_t length = std::min(kMapperWindow, subject->length - start);
+        const bool last = start + length >= subject->length;
+        TOVIN_SequenceBlk window = *subject;
+        window.sequence = subject->sequence + start / 4;
+        window.length = length;
+        window.seq_ranges = nullptr;
+        window.num_seq_ranges = 0;
+        TovinInitHitListReset(seeds);
+        TovinHSPList* list = nullptr;
+        status = map_reads(&window, query, query_info, wrap, score_params, hit_params,
+                           hit_buffer.data(), word_hits, static_cast<int32_t>(hit_buffer.size()),
+                           ga, seeds, &list,
+                           diagnostics ? diagnostics->ungapped_counts : nullptr,
+                           diagnostics ? diagnostics->gapped_counts : nullptr);
+        if (!status && list && list->hsp_count > 0) {
+            list->oid = subject->ordinal_id;
+            if (interrupt && interrupt(progress)) {
+                status = kTovinStatusInterrupted;
+            } else {
+                Tovin_HSPListAdjustOffsets(list, start);
+                int32_t split = start;
+                Tovin_HSPListsMerge(&list, &frame_list, hsp_max, &split, -1,
+                                    start == 0 ? 0 : overlap, true, true);
+                if (frame_list)
+                    frame_list->oid = subject->ordinal_id;
+                if (write_chunks && !last)
+                    status = s_MapperWriteSubjectChunk(frame_list, start + length,
+                                                       hit_options->longest_intron, stream);
+            }
+        }
+        Tovin_HSPListFree(list);
+        if (last)
+            break;
+        // Windows start on a packed byte.
+        start = (start + length - overlap) & ~3;
+    }
+    if (status || !frame_list || frame_list->hsp_count == 0) {
+        Tovin_HSPListFree(frame_list);
+        return status;
+    }
+    if (diagnostics && diagnostics->gapped_counts) {
+        ++diagnostics->gapped_counts->subjects_passed;
+        diagnostics->gapped_counts->gapped_kept += frame_list->hsp_count;
+    }
+    *result = frame_list;
+    return 0;
+}
+
+/// The preliminary stage of a read-mapping search: every subject of the
+/// source is mapped and its HSPs go to the mapper writer of the stream.
+int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+                     const TovinSeqSrc* seq_src, TovinGapAlignStruct* gap_align,
+                     const TovinScoringParameters* score_params, LookupTableWrap* lookup_wrap,
+                     const TovinHitSavingParameters* hit_params, TovinHSPStream* stream,
+                     TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
+                     STovinProgress* progress)
+{
+    const TMapReadsFn map_reads =
+        lookup_wrap->indexed_db_reader ? ShortRead_IndexedWordFinder : JumperNaWordFinder;
+    MapperWordHits* word_hits =
+        query_info->query_count > 1000 ? MapperWordHitsNew(query, query_info) : nullptr;
+    std::vector<TovinOffsetPair> hit_buffer(GetOffsetArraySize(lookup_wrap));
+    TovinInitHitList* seeds = TOVIN_InitHitListNew();
+    const int num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
+    TovinSeqSrcIterator* itr = TovinSeqSrcIteratorNewEx(num_seqs < 100 ? 1 : num_seqs / 100);
+    int16_t status = 0;
+    if (!seeds || !itr || (query_info->query_count > 1000 && !word_hits))
+        status = kTovinStatusOutOfMemory;
+    const bool anchor = getenv("MAPPER_ANCHOR") != nullptr;
+    if (progress)
+        progress->stage = 1;
+    while (!status) {
+        const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
+        if (oid == kTovinSeqSrcIterEnd)
+            break;
+        if (oid == kTovinSeqSrcError) {
+            status = 300;
+            break;
+        }
+        if (lookup_wrap->index_oid_check) {
+            int volume = -2;
+            if (lookup_wrap->index_oid_check(oid, &volume) == 0)
+                continue;
+        }
+        TovinSeqSrcGetSeqArg arg{};
+        arg.ordinal_id = oid;
+        arg.residue_encoding = eTovinEncodingProtein;  // the stored form: packed bases
+        arg.check_oid_exclusion = true;
+        if (TovinSeqSrcGetSequence(seq_src, &arg) < 0 || !arg.seq_blk)
+            continue;
+        TOVIN_SequenceBlk* subject = arg.seq_blk;
+        if (subject->length > 0) {
+            TovinHSPList* list = nullptr;
+            status = s_MapOneSubject(query, query_info, subject, lookup_wrap, map_reads,
+                                     word_hits, gap_align, score_params, hit_params, hit_buffer,
+                                     seeds, stream, diagnostics, interrupt, progress, &list);
+            if (!status && list) {
+                status = TovinHSPStreamWrite(stream, &list) ? static_cast<int16_t>(-1) : 0;
+                if (!status && anchor)
+                    DoAnchoredSearch(query, subject, 12, query_info, gap_align, score_params,
+                                     hit_params, stream);
+            }
+            Tovin_HSPListFree(list);
+        }
+        TovinSeqSrcReleaseSequence(seq_src, &arg);
+        if (!status && interrupt && interrupt(progress))
+            status = kTovinStatusInterrupted;
+    }
+    if (lookup_wrap->index_search_end)
+        lookup_wrap->index_search_end(0);
+    TovinSeqSrcIteratorFree(itr);
+    TOVIN_InitHitListFree(seeds);
+    MapperWordHitsFree(word_hits);
+    return status;
+}
+
 }  // namespace
 
 int16_t TOVIN_PreliminarySearchEngine(
@@ -137,6 +330,16 @@ int16_t TOVIN_PreliminarySearchEngine(
     (void)eff_len_params;
     (void)psi_options;
     (void)db_options;
+    // Read mapping runs without a score block: its scores are match and
+    // mismatch counts.
+    if (Tovin_ProgramIsMapping(program) && ext_params && ext_params->options
+        && ext_params->options->ePrelimGapExt == eJumperWithTraceback) {
+        if (!query || !query_info || !seq_src || !gap_align || !score_params || !lookup_wrap
+            || !hit_params || !hit_params->options || !hsp_stream)
+            return 1;
+        return s_MapperRoad(query, query_info, seq_src, gap_align, score_params, lookup_wrap,
+                            hit_params, hsp_stream, diagnostics, interrupt, progress);
+    }
     if (!query || !query_info || !seq_src || !gap_align || !gap_align->score_block
         || !score_params || !lookup_wrap || !word_options || !ext_params || !hit_params
         || !hsp_stream)

@@ -1,39 +1,13 @@
 #include <algo/tovin/core/tovin_gapalign.hpp>
+#include <algo/tovin/core/tovin_greedy.hpp>
 #include "tovin_gapalign_private.hpp"
+#include <algo/tovin/core/tovin_jumper.hpp>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace vorn {
-
-// Seam: the greedy aligner owns the real layout of its memory; until it
-// exists the workspace only reserves a record sized by the largest distance.
-struct SGreedyAlignMem {
-    int32_t max_distance;
-};
-
-// Seam: the read mapper's aligner memory, reserved for its entry count
-// until that aligner exists.
-struct JumperGapAlign {
-    int32_t entries;
-};
-
-static SGreedyAlignMem* s_GreedyAlignMemAlloc(int32_t max_distance)
-{
-    SGreedyAlignMem* mem = static_cast<SGreedyAlignMem*>(calloc(1, sizeof *mem));
-    if (mem)
-        mem->max_distance = max_distance;
-    return mem;
-}
-
-static JumperGapAlign* s_JumperGapAlignNew(int32_t entries)
-{
-    JumperGapAlign* mem = static_cast<JumperGapAlign*>(calloc(1, sizeof *mem));
-    if (mem)
-        mem->entries = entries;
-    return mem;
-}
 
 static const int32_t kInitialDPCells = 1000;
 
@@ -58,7 +32,7 @@ int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,
     }
     bool ok = true;
     if (method == eJumperWithTraceback) {
-        ga->jumper_mem = s_JumperGapAlignNew(200);
+        ga->jumper_mem = JumperGapAlignNew(200);
         ok = ga->jumper_mem != nullptr;
         if (ext_params->gap_x_dropoff == 0)
             ga->x_drop = std::max(score_params->gap_open + score_params->gap_extend,
@@ -69,7 +43,8 @@ int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,
         ga->dp_cells_capacity = ok ? kInitialDPCells : 0;
     } else {
         uint32_t len = std::min<uint32_t>(max_subject_length, 5000000u);
-        ga->greedy_mem = s_GreedyAlignMemAlloc(std::min<int32_t>(len / 2 + 1, 1000));
+        ga->greedy_mem = s_GreedyAlignMemAlloc(score_params, ext_params,
+                                               std::min<int32_t>(len / 2 + 1, 1000), 0);
         ok = ga->greedy_mem != nullptr;
     }
     if (ok) {
@@ -103,10 +78,10 @@ TovinGapAlignStruct* TOVIN_GapAlignStructFree(TovinGapAlignStruct* ga)
         GapEditScriptDelete(ga->script);
         GapPrelimEditBlockFree(ga->forward_block);
         GapPrelimEditBlockFree(ga->reverse_block);
-        free(ga->greedy_mem);
+        s_GreedyAlignMemFree(ga->greedy_mem);
         GapStateFree(ga->state_chunks);
         free(ga->dp_cells);
-        free(ga->jumper_mem);
+        JumperGapAlignFree(ga->jumper_mem);
         free(ga);
     }
     return nullptr;

@@ -1,32 +1,12 @@
 #include <algo/tovin/core/tovin_hits.hpp>
 #include "tovin_hits_private.hpp"
+#include <algo/tovin/core/tovin_jumper.hpp>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace vorn {
-
-// Seam: the read mapper's own edit and overhang operations; the HSP only
-// needs to free and copy them.
-static JumperEditsBlock* s_JumperEditsFree(JumperEditsBlock* block)
-{
-    if (block) {
-        free(block->edits);
-        free(block);
-    }
-    return nullptr;
-}
-
-static SequenceOverhangs* s_OverhangsFree(SequenceOverhangs* overhangs)
-{
-    if (overhangs) {
-        free(overhangs->left);
-        free(overhangs->right);
-        free(overhangs);
-    }
-    return nullptr;
-}
 
 TovinHSP* Tovin_HSPNew(void)
 {
@@ -71,8 +51,8 @@ TovinHSPMappingInfo* TovinHSPMappingInfoNew(void)
 TovinHSPMappingInfo* TovinHSPMappingInfoFree(TovinHSPMappingInfo* info)
 {
     if (info) {
-        s_JumperEditsFree(info->edits);
-        s_OverhangsFree(info->subject_overhangs);
+        JumperEditsBlockFree(info->edits);
+        SequenceOverhangsFree(info->subject_overhangs);
         free(info);
     }
     return nullptr;
@@ -105,19 +85,8 @@ static TovinHSPMappingInfo* s_MappingInfoClone(const TovinHSPMappingInfo* from)
         return nullptr;
     info->left_edge = from->left_edge;
     info->right_edge = from->right_edge;
-    if (from->edits) {
-        info->edits = static_cast<JumperEditsBlock*>(calloc(1, sizeof(JumperEditsBlock)));
-        if (!info->edits)
-            return TovinHSPMappingInfoFree(info);
-        const int32_t n = from->edits->num_edits;
-        if (n > 0) {
-            info->edits->edits =
-                static_cast<JumperEdit*>(TovinMemDup(from->edits->edits, n * sizeof(JumperEdit)));
-            if (!info->edits->edits)
-                return TovinHSPMappingInfoFree(info);
-        }
-        info->edits->num_edits = n;
-    }
+    if (from->edits && !(info->edits = JumperEditsBlockDup(from->edits)))
+        return TovinHSPMappingInfoFree(info);
     if (const SequenceOverhangs* o = from->subject_overhangs) {
         SequenceOverhangs* c = static_cast<SequenceOverhangs*>(calloc(1, sizeof *c));
         info->subject_overhangs = c;

@@ -1,6 +1,7 @@
 // The lookup table wrapper and the small routines the table builders share.
 #include <algo/tovin/core/tovin_lookup.hpp>
 #include <algo/tovin/core/tovin_phi.hpp>
+#include <algo/tovin/core/tovin_na_lookup.hpp>
 
 #include <cstring>
 
@@ -14,6 +15,102 @@ int16_t LookupTableWrapInit(TOVIN_SequenceBlk* query, const LookupTableOptions* 
 {
     return LookupTableWrapInit_MT(query, lookup_options, query_options, lookup_segments, sbp,
                                   lookup_wrap_ptr, rps_info, error_msgs_ptr, nullptr, 1);
+}
+
+// ---- nucleotide tables ----------------------------------------------------
+
+static bool s_IsNaKind(int kind)
+{
+    return kind == eMBLookupTable || kind == eSmallNaLookupTable || kind == eNaLookupTable
+        || kind == eNaHashLookupTable;
+}
+
+static int32_t s_NaMaxOffsetsPerWord(const LookupTableWrap* wrap)
+{
+    switch (wrap->kind) {
+    case eMBLookupTable:
+        return static_cast<const TovinMQLookupTable*>(wrap->table)->max_offsets_per_word;
+    case eSmallNaLookupTable:
+        return static_cast<const TovinSmallNaLookupTable*>(wrap->table)->max_offsets_per_word;
+    case eNaLookupTable:
+        return static_cast<const TovinNaLookupTable*>(wrap->table)->max_offsets_per_word;
+    default:
+        return static_cast<const TovinNaHashLookupTable*>(wrap->table)->max_offsets_per_word;
+    }
+}
+
+static void s_NaLookupTableDestruct(LookupTableWrap* wrap)
+{
+    switch (wrap->kind) {
+    case eMBLookupTable:
+        TovinMQLookupTableDestruct(static_cast<TovinMQLookupTable*>(wrap->table));
+        break;
+    case eSmallNaLookupTable:
+        TovinSmallNaLookupTableDestruct(static_cast<TovinSmallNaLookupTable*>(wrap->table));
+        break;
+    case eNaLookupTable:
+        TovinNaLookupTableDestruct(static_cast<TovinNaLookupTable*>(wrap->table));
+        break;
+    case eNaHashLookupTable:
+        TovinNaHashLookupTableDestruct(static_cast<TovinNaHashLookupTable*>(wrap->table));
+        break;
+    default:
+        break;
+    }
+    wrap->table = nullptr;
+}
+
+/// Chooses the layout from the query's size, records it in the wrapper and
+/// builds it with its scanner and extension.  A small table whose offsets
+/// do not fit falls back to the standard one.
+static int16_t s_NaLookupTableInit(LookupTableWrap* wrap, TOVIN_SequenceBlk* query,
+                                   const LookupTableOptions* options,
+                                   const QuerySetUpOptions* query_options,
+                                   const TovinSeqLoc* segments, TovinSeqSrc* seq_src,
+                                   uint32_t num_threads)
+{
+    if (!query)
+        return kTovinStatusInvalidArgument;
+    int32_t max_offset = 0, width = 0;
+    const int32_t entries = static_cast<int32_t>(EstimateNumTableEntries(segments, &max_offset));
+    wrap->kind = TovinChooseNaLookupTable(options, entries, max_offset, &width);
+    int32_t status = 0;
+    switch (wrap->kind) {
+    case eMBLookupTable: {
+        TovinMQLookupTable* t = nullptr;
+        status = TovinMQLookupTableNew(query, segments, &t, options, query_options, entries,
+                                       width, seq_src);
+        wrap->table = t;
+        break;
+    }
+    case eSmallNaLookupTable: {
+        TovinSmallNaLookupTable* t = nullptr;
+        status = TovinSmallNaLookupTableNew(query, segments, &t, options, query_options, width);
+        wrap->table = t;
+        if (status != -1)
+            break;
+        wrap->kind = eNaLookupTable;
+    }
+        [[fallthrough]];
+    case eNaLookupTable: {
+        TovinNaLookupTable* t = nullptr;
+        status = TovinNaLookupTableNew(query, segments, &t, options, query_options, width);
+        wrap->table = t;
+        break;
+    }
+    default: {
+        TovinNaHashLookupTable* t = nullptr;
+        status = TovinNaHashLookupTableNew(query, segments, &t, options, query_options, seq_src,
+                                           num_threads);
+        wrap->table = t;
+        break;
+    }
+    }
+    if (status)
+        return static_cast<int16_t>(status);
+    TovinChooseNucleotideScanSubject(wrap);
+    TovinChooseNaExtend(wrap);
+    return 0;
 }
 
 static int16_t s_Fail(LookupTableWrap** lookup_wrap_ptr, Tovin_Message** error_msgs_ptr,
@@ -75,10 +172,11 @@ static int16_t s_InitQueryTable(LookupTableWrap* wrap, TOVIN_SequenceBlk* query,
 
 int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
                                const LookupTableOptions* lookup_options,
-                               const QuerySetUpOptions*, TovinSeqLoc* lookup_segments,
-                               TovinScoreBlk* sbp,
+                               const QuerySetUpOptions* query_options,
+                               TovinSeqLoc* lookup_segments, TovinScoreBlk* sbp,
                                LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
-                               Tovin_Message** error_msgs_ptr, TovinSeqSrc*, uint32_t)
+                               Tovin_Message** error_msgs_ptr, TovinSeqSrc* seq_src,
+                               uint32_t num_threads)
 {
     if (error_msgs_ptr)
         *error_msgs_ptr = nullptr;
@@ -115,19 +213,24 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
     }
     case eIndexedMBLookupTable:
         return 0;
+    case eMBLookupTable:
+    case eSmallNaLookupTable:
+    case eNaLookupTable:
+    case eMixedMBLookupTable:
+    case eNaHashLookupTable: {
+        const int16_t status = s_NaLookupTableInit(wrap, query, lookup_options, query_options,
+                                                   lookup_segments, seq_src, num_threads);
+        if (status)
+            return s_Fail(lookup_wrap_ptr, error_msgs_ptr, status,
+                          "The nucleotide lookup table could not be built");
+        return 0;
+    }
     case eAaLookupTable:
     case eCompressedAaLookupTable:
     case ePhiLookupTable:
     case ePhiNaLookupTable:
         return s_InitQueryTable(wrap, query, lookup_options, lookup_segments, sbp,
                                 lookup_wrap_ptr, error_msgs_ptr);
-    case eMBLookupTable:
-    case eSmallNaLookupTable:
-    case eNaLookupTable:
-    case eNaHashLookupTable:
-    case 9:
-        return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusNotSupported,
-                      "This kind of lookup table is not available in this build");
     default:
         return 0;
     }
@@ -146,6 +249,8 @@ LookupTableWrap* LookupTableWrapFree(LookupTableWrap* lookup_wrap)
             static_cast<TovinCompressedAaLookupTable*>(lookup_wrap->table));
     else if (lookup_wrap->kind == ePhiLookupTable || lookup_wrap->kind == ePhiNaLookupTable)
         SPHIPatternSearchBlkFree(static_cast<SPHIPatternSearchBlk*>(lookup_wrap->table));
+    else
+        s_NaLookupTableDestruct(lookup_wrap);
     free(lookup_wrap);
     return nullptr;
 }
@@ -159,6 +264,8 @@ int GetOffsetArraySize(const LookupTableWrap* lookup_wrap)
     if (lookup_wrap && lookup_wrap->kind == eCompressedAaLookupTable && lookup_wrap->table)
         return static_cast<const TovinCompressedAaLookupTable*>(lookup_wrap->table)
                    ->largest_cell + 4096;
+    if (lookup_wrap && lookup_wrap->table && s_IsNaKind(lookup_wrap->kind))
+        return s_NaMaxOffsetsPerWord(lookup_wrap) + 4096;
     return 4096;
 }
 
@@ -331,8 +438,9 @@ int32_t iexp(int32_t x, int32_t n)
     while (n > 0) {
         if (n & 1)
             result *= x;
-        x *= x;
         n >>= 1;
+        if (n > 0)  // squaring past the last bit could overflow
+            x *= x;
     }
     return result;
 }

@@ -2,6 +2,7 @@
 #include "tovin_gapalign_private.hpp"
 #include "tovin_hits_private.hpp"
 
+#include <algo/tovin/core/tovin_greedy.hpp>
 #include <algo/tovin/core/tovin_itree.hpp>
 
 #include <algorithm>
@@ -172,13 +173,43 @@ static int16_t s_NucleotideExtension(const TovinSeedHit& hit, int32_t seed_q, in
                          subject->seq_frame, score, &ga->script, hsp_out);
 }
 
+/// The greedy extension of one hit over the packed subject, score-only,
+/// from the middle of its ungapped segment; a kept HSP starts where the
+/// extension's longest exact run lies.
+static int16_t s_GreedyExtension(const TovinSeedHit& hit, int32_t seed_q, int32_t ug_q,
+                                 int32_t ug_s, int32_t ug_len, const uint8_t* q_seq,
+                                 int32_t q_len, const TOVIN_SequenceBlk* subject,
+                                 TovinGapAlignStruct* ga,
+                                 const TovinScoringParameters* score_params, int32_t cutoff,
+                                 int context, int16_t query_frame, Boolean* fence_hit,
+                                 TovinHSP** hsp_out)
+{
+    *hsp_out = nullptr;
+    if (!q_seq)
+        return 0;
+    const int32_t q = hit.ungapped ? ug_q + ug_len / 2 : seed_q;
+    const int32_t s = hit.ungapped ? ug_s + ug_len / 2 : hit.seed_s;
+    const int32_t status =
+        TOVIN_GreedyGappedAlignment(q_seq, subject->sequence, q_len, subject->length, ga,
+                                    score_params, q, s, true, false, fence_hit);
+    if (status)
+        return static_cast<int16_t>(status);
+    if (ga->best_score < cutoff) {
+        ga->script = GapEditScriptDelete(ga->script);
+        return 0;
+    }
+    return Tovin_HSPInit(ga->q_begin, ga->q_end, ga->s_begin, ga->s_end, ga->seed_q, ga->seed_s,
+                         context, query_frame, subject->seq_frame, ga->best_score, &ga->script,
+                         hsp_out);
+}
+
 int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
                              const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
                              TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
                              const TovinExtensionParameters* ext_params,
                              const TovinHitSavingParameters* hit_params,
                              TovinInitHitList* init_hitlist, TovinHSPList** hsp_list_ptr,
-                             TovinGappedStats* gapped_stats, Boolean* /*fence_hit*/)
+                             TovinGappedStats* gapped_stats, Boolean* fence_hit)
 {
     if (!query || !subject || !ga || !score_params || !ext_params || !init_hitlist
         || !hsp_list_ptr)
@@ -187,10 +218,10 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         return 0;
     const bool nucleotide = program == eProgTovinn || program == eProgPhiTovinn
         || program == eProgMapping;
-    if ((nucleotide && ext_params->options
-         && ext_params->options->ePrelimGapExt == eGreedyScoreOnly)
-        || (score_params->options && score_params->options->is_ooframe))
+    if (score_params->options && score_params->options->is_ooframe)
         return kTovinStatusNotSupported;
+    const bool greedy = nucleotide && ext_params->options
+        && ext_params->options->ePrelimGapExt == eGreedyScoreOnly;
     // The profile road's query block has no residues: its scores come from
     // the profile rows, and no pointer into the block may be formed.
     if (!query->sequence && !ga->uses_pssm)
@@ -294,9 +325,13 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
 
         if (nucleotide) {
             TovinHSP* hsp = nullptr;
-            status = s_NucleotideExtension(hit, seed_q, ug_q, ug_s, ug_len, q_seq, q_len,
-                                           subject, ga, score_params, cutoff, context,
-                                           ctx.reading_frame, &hsp);
+            status = greedy
+                ? s_GreedyExtension(hit, seed_q, ug_q, ug_s, ug_len, q_seq, q_len, subject, ga,
+                                    score_params, cutoff, context, ctx.reading_frame, fence_hit,
+                                    &hsp)
+                : s_NucleotideExtension(hit, seed_q, ug_q, ug_s, ug_len, q_seq, q_len,
+                                        subject, ga, score_params, cutoff, context,
+                                        ctx.reading_frame, &hsp);
             if (status)
                 return status;
             if (hsp) {

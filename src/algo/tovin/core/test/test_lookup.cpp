@@ -23,6 +23,10 @@ TEST(LookupUtil, PowersLogarithmsAndDeBruijn)
     EXPECT_EQ(iexp(0, 0), 1);
     EXPECT_EQ(iexp(0, 3), 0);
     EXPECT_EQ(iexp(28, 3), 21952);
+    // The largest powers of 4 a nucleotide table asks for: no squaring past
+    // the last one (the sanitizer build sees the overflow).
+    EXPECT_EQ(iexp(4, 8), 65536);
+    EXPECT_EQ(iexp(4, 15), 1 << 30);
 
     uint8_t out[64];
     debruijn(2, 2, out, nullptr);

@@ -414,8 +414,27 @@ TEST(PrelimGapped, NucleotideHitsExtendOverThePackedSubject)
                                         [&](int i) { return m[query[i]]; }, 5, 2));
     list = Tovin_HSPListFree(list);
 
-    f.ext_opts.ePrelimGapExt = eGreedyScoreOnly;  // not run by this stage
-    EXPECT_EQ(TOVIN_GetGappedScore(eProgTovinn, &qb, f.qi, &sb, f.ga, &f.score, &f.ext, &f.hit,
-                                   hits, &list, nullptr, nullptr), kTovinStatusNotSupported);
+    // The greedy extension finds the same alignment from the middle of the
+    // ungapped segment, and starts its traceback inside an exact run.
+    const int32_t dp_score = s_SmithWaterman(query.size(), subject,
+                                             [&](int i) { return m[query[i]]; }, 5, 2);
+    f.ext_opts.ePrelimGapExt = eGreedyScoreOnly;
+    f.score.reward = 1;
+    f.score.penalty = -3;
+    ASSERT_EQ(TOVIN_GetGappedScore(eProgTovinn, &qb, f.qi, &sb, f.ga, &f.score, &f.ext, &f.hit,
+                                   hits, &list, nullptr, nullptr), 0);
+    ASSERT_EQ(list->hsp_count, 1);
+    h = list->hsps[0];
+    EXPECT_NEAR(h->query.offset, 60, 3);
+    EXPECT_NEAR(h->query.end, 60 + 149, 3);
+    EXPECT_NEAR(h->subject.offset, 250, 3);
+    EXPECT_NEAR(h->subject.end, 400, 3);
+    EXPECT_LE(h->score, dp_score);
+    EXPECT_GE(h->score, dp_score - 6);
+    EXPECT_EQ(query[h->query.gapped_start], subject[h->subject.gapped_start]);
+    EXPECT_EQ(h->subject.gapped_start - h->query.gapped_start
+                  == 250 - 60 || h->subject.gapped_start - h->query.gapped_start == 251 - 60,
+              true);
+    list = Tovin_HSPListFree(list);
     TOVIN_InitHitListFree(hits);
 }
