@@ -202,6 +202,66 @@ TovinAaLookupTable* TovinAaLookupTableDestruct(TovinAaLookupTable* lut);
 /// Stores the table's scanner: small or full cells for a protein table.
 void TovinChooseProteinScanSubject(LookupTableWrap* lookup_wrap);
 
+/// Adds the seeds of every word of the query ranges: each word's neighbours
+/// (words scoring at least the threshold against it) receive its offsets
+/// plus `query_bias`.  `matrix_rows` are the score matrix rows by letter, or
+/// for a PSSM-based table the PSSM rows by query position.
+int32_t TovinAaLookupIndexQuery(TovinAaLookupTable* lut, int32_t** matrix_rows,
+                                const TOVIN_SequenceBlk* query, const TovinSeqLoc* locations,
+                                int32_t query_bias);
+
+// ---- protein table over a compressed alphabet ---------------------------
+
+enum { kCompressedPoolBlocks = 209710, kCompressedMaxPools = 1024 };
+
+/// Offsets of a compressed cell beyond the first two, four per block,
+/// newest block first.
+struct CompressedOverflowCell {
+    CompressedOverflowCell* next;
+    int32_t                 entries[4];
+};
+
+struct CompressedLookupBackboneCell {
+    int32_t num_used;
+    union {
+        int32_t entries[3];
+        struct {
+            int32_t                 entries[2];
+            CompressedOverflowCell* head;
+        } overflow;
+    } payload;
+};
+
+struct TovinCompressedAaLookupTable {
+    int32_t                       score_threshold;
+    int32_t                       word_size;
+    int32_t                       alphabet_letters;
+    int32_t                       compressed_letters;
+    uint32_t                      reciprocal;
+    int32_t                       largest_cell;
+    int32_t                       cell_count;
+    CompressedLookupBackboneCell* cells;
+    CompressedOverflowCell**      pools;
+    int32_t                       pool_used;
+    int32_t                       pool_index;
+    uint32_t*                     presence_bits;
+    int32_t                       presence_shift;
+    uint8_t*                      compress_table;
+    int32_t*                      scaled_codes;
+    TovinScanSubjectType          scanner;
+};
+
+/// Builds and fills the table for words of 6 (15 letters) or 7 (10 letters)
+/// residues.  0, or -1 when the alphabet cannot be built, the word size is
+/// not 6 or 7, or memory runs out; the table is in *lut_out either way.
+int32_t TovinCompressedAaLookupTableNew(const TOVIN_SequenceBlk* query,
+                                        const TovinSeqLoc* locations,
+                                        TovinCompressedAaLookupTable** lut_out,
+                                        const LookupTableOptions* lookup_options,
+                                        const TovinScoreBlk* sbp);
+TovinCompressedAaLookupTable* TovinCompressedAaLookupTableDestruct(
+    TovinCompressedAaLookupTable* lut);
+
 // ---- profile database table -----------------------------------------
 
 enum { kRPSBucketBits = 11, kRPSBucketSize = 1 << kRPSBucketBits, kRPSBucketInit = 1000 };

@@ -98,6 +98,19 @@ int32_t TovinAaLookupFinalize(TovinAaLookupTable* lut, Boolean small)
     return status;
 }
 
+// Moves the scan on to the next subject range that holds a word once the
+// current one is done; false after the last range.
+static bool s_NextRange(const TOVIN_SequenceBlk* subject, int32_t* scan_range, int32_t w)
+{
+    while (scan_range[2] < scan_range[1]) {
+        if (++scan_range[0] >= subject->num_seq_ranges)
+            return false;
+        scan_range[1] = subject->seq_ranges[scan_range[0]].left;
+        scan_range[2] = subject->seq_ranges[scan_range[0]].right - w;
+    }
+    return true;
+}
+
 // The cell layouts differ in their count and offset types only.
 template <class TCell, class TOffset>
 static int32_t s_ScanCells(const LookupTableWrap* lookup_wrap, const TOVIN_SequenceBlk* subject,
@@ -113,12 +126,8 @@ static int32_t s_ScanCells(const LookupTableWrap* lookup_wrap, const TOVIN_Seque
     const uint8_t* seq = subject->sequence;
     int32_t total = 0;
     for (;;) {
-        while (scan_range[2] < scan_range[1]) {
-            if (++scan_range[0] >= subject->num_seq_ranges)
-                return total;
-            scan_range[1] = subject->seq_ranges[scan_range[0]].left;
-            scan_range[2] = subject->seq_ranges[scan_range[0]].right - w;
-        }
+        if (!s_NextRange(subject, scan_range, w))
+            return total;
         int32_t index = 0;
         for (int32_t i = 0; i < w - 1; ++i)
             index = (index << bits) | seq[scan_range[1] + i];
@@ -165,9 +174,82 @@ static int32_t s_SmallAaScanSubject(const LookupTableWrap* lookup_wrap,
                                                         scan_range);
 }
 
+// Words over the compressed alphabet: the index keeps the last letter most
+// significant, so sliding on divides by the alphabet size (through the
+// reciprocal) and adds the new letter's scaled code.
+static int32_t s_CompressedAaScanSubject(const LookupTableWrap* lookup_wrap,
+                                         const TOVIN_SequenceBlk* subject,
+                                         TovinOffsetPair* hits, int32_t max_hits,
+                                         int32_t* scan_range)
+{
+    const TovinCompressedAaLookupTable* lut =
+        static_cast<const TovinCompressedAaLookupTable*>(lookup_wrap->table);
+    const CompressedLookupBackboneCell* cells = lut->cells;
+    const uint32_t* pv = lut->presence_bits;
+    const int32_t shift = lut->presence_shift;
+    const int32_t* scaled = lut->scaled_codes;
+    const uint64_t reciprocal = lut->reciprocal;
+    const int32_t w = lut->word_size;
+    const uint8_t* seq = subject->sequence;
+    int32_t total = 0;
+    for (;;) {
+        if (!s_NextRange(subject, scan_range, w))
+            return total;
+        uint32_t index = 0;
+        int32_t run = 0;  // letters of the compressed alphabet ending the index
+        auto push = [&](uint8_t letter) {
+            const int32_t code = letter < 28 ? scaled[letter] : -1;
+            if (code < 0) {
+                index = 0;
+                run = 0;
+            } else {
+                index = static_cast<uint32_t>((index * reciprocal) >> 32) + code;
+                ++run;
+            }
+        };
+        for (int32_t i = 0; i < w - 1; ++i)
+            push(seq[scan_range[1] + i]);
+        for (int32_t s = scan_range[1]; s <= scan_range[2]; ++s) {
+            push(seq[s + w - 1]);
+            if (run < w || !(pv[index >> shift] & (1u << (index & 31))))
+                continue;
+            const CompressedLookupBackboneCell& cell = cells[index];
+            const int32_t n = cell.num_used;
+            if (n == 0)
+                continue;  // a presence bit of a sparse table covers several cells
+            if (n > max_hits - total) {
+                scan_range[1] = s;
+                return total;
+            }
+            TovinOffsetPair* out = hits + total;
+            if (n <= 3) {
+                for (int32_t i = 0; i < n; ++i)
+                    out[i] = {cell.payload.entries[i], s};
+            } else {
+                out[0] = {cell.payload.overflow.entries[0], s};
+                out[1] = {cell.payload.overflow.entries[1], s};
+                int32_t k = 2;
+                const CompressedOverflowCell* block = cell.payload.overflow.head;
+                for (int32_t first = (n - 3) % 4 + 1; block; block = block->next, first = 4)
+                    for (int32_t i = 0; i < first; ++i)
+                        out[k++] = {block->entries[i], s};
+            }
+            total += n;
+        }
+        scan_range[1] = scan_range[2] + 1;
+    }
+}
+
 void TovinChooseProteinScanSubject(LookupTableWrap* lookup_wrap)
 {
-    if (lookup_wrap->kind != eAaLookupTable || !lookup_wrap->table)
+    if (!lookup_wrap->table)
+        return;
+    if (lookup_wrap->kind == eCompressedAaLookupTable) {
+        static_cast<TovinCompressedAaLookupTable*>(lookup_wrap->table)->scanner =
+            s_CompressedAaScanSubject;
+        return;
+    }
+    if (lookup_wrap->kind != eAaLookupTable)
         return;
     TovinAaLookupTable* lut = static_cast<TovinAaLookupTable*>(lookup_wrap->table);
     lut->scanner = lut->small_cells ? s_SmallAaScanSubject : s_AaScanSubject;

@@ -1,5 +1,6 @@
 // The lookup table wrapper and the small routines the table builders share.
 #include <algo/tovin/core/tovin_lookup.hpp>
+#include <algo/tovin/core/tovin_phi.hpp>
 
 #include <cstring>
 
@@ -24,9 +25,58 @@ static int16_t s_Fail(LookupTableWrap** lookup_wrap_ptr, Tovin_Message** error_m
     return status;
 }
 
+// Tables built from the query's own words and patterns.
+static int16_t s_InitQueryTable(LookupTableWrap* wrap, TOVIN_SequenceBlk* query,
+                                const LookupTableOptions* lookup_options,
+                                TovinSeqLoc* lookup_segments, TovinScoreBlk* sbp,
+                                LookupTableWrap** lookup_wrap_ptr,
+                                Tovin_Message** error_msgs_ptr)
+{
+    if (wrap->kind == ePhiLookupTable || wrap->kind == ePhiNaLookupTable) {
+        SPHIPatternSearchBlk* blk = nullptr;
+        int16_t status = SPHIPatternSearchBlkNew(lookup_options->phi_pattern,
+                                                 wrap->kind == ePhiNaLookupTable, sbp, &blk,
+                                                 error_msgs_ptr);
+        wrap->table = blk;
+        if (status)
+            *lookup_wrap_ptr = LookupTableWrapFree(wrap);
+        return status;
+    }
+    if (!query || !sbp)
+        return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusInvalidArgument,
+                      "No query or score block given for the protein lookup table");
+    if (wrap->kind == eCompressedAaLookupTable) {
+        TovinCompressedAaLookupTable* lut = nullptr;
+        int32_t status = TovinCompressedAaLookupTableNew(query, lookup_segments, &lut,
+                                                         lookup_options, sbp);
+        wrap->table = lut;
+        if (status)
+            return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusInvalidArgument,
+                          "The compressed-alphabet lookup table cannot be built for this "
+                          "matrix and word size");
+    } else {
+        TovinAaLookupTable* lut = nullptr;
+        int32_t status = TovinAaLookupTableNew(lookup_options, &lut);
+        wrap->table = lut;
+        if (status == 0) {
+            lut->pssm_based = sbp->pssm != nullptr;
+            int32_t** rows = sbp->pssm ? sbp->pssm->matrix->scores : sbp->score_matrix->scores;
+            status = TovinAaLookupIndexQuery(lut, rows, query, lookup_segments, 0);
+        }
+        if (status == 0)
+            status = TovinAaLookupFinalize(lut, query->length <= 65533);
+        if (status)
+            return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusOutOfMemory,
+                          "The protein lookup table cannot be built");
+    }
+    TovinChooseProteinScanSubject(wrap);
+    return 0;
+}
+
 int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
                                const LookupTableOptions* lookup_options,
-                               const QuerySetUpOptions*, TovinSeqLoc*, TovinScoreBlk*,
+                               const QuerySetUpOptions*, TovinSeqLoc* lookup_segments,
+                               TovinScoreBlk* sbp,
                                LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
                                Tovin_Message** error_msgs_ptr, TovinSeqSrc*, uint32_t)
 {
@@ -65,13 +115,15 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
     }
     case eIndexedMBLookupTable:
         return 0;
-    case eMBLookupTable:
-    case eSmallNaLookupTable:
-    case eNaLookupTable:
     case eAaLookupTable:
     case eCompressedAaLookupTable:
     case ePhiLookupTable:
     case ePhiNaLookupTable:
+        return s_InitQueryTable(wrap, query, lookup_options, lookup_segments, sbp,
+                                lookup_wrap_ptr, error_msgs_ptr);
+    case eMBLookupTable:
+    case eSmallNaLookupTable:
+    case eNaLookupTable:
     case eNaHashLookupTable:
     case 9:
         return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusNotSupported,
@@ -89,6 +141,11 @@ LookupTableWrap* LookupTableWrapFree(LookupTableWrap* lookup_wrap)
         RPSLookupTableDestruct(static_cast<RPSLookupTable*>(lookup_wrap->table));
     else if (lookup_wrap->kind == eAaLookupTable)
         TovinAaLookupTableDestruct(static_cast<TovinAaLookupTable*>(lookup_wrap->table));
+    else if (lookup_wrap->kind == eCompressedAaLookupTable)
+        TovinCompressedAaLookupTableDestruct(
+            static_cast<TovinCompressedAaLookupTable*>(lookup_wrap->table));
+    else if (lookup_wrap->kind == ePhiLookupTable || lookup_wrap->kind == ePhiNaLookupTable)
+        SPHIPatternSearchBlkFree(static_cast<SPHIPatternSearchBlk*>(lookup_wrap->table));
     free(lookup_wrap);
     return nullptr;
 }
@@ -99,6 +156,9 @@ int GetOffsetArraySize(const LookupTableWrap* lookup_wrap)
     // needs room for its longest cell on top.
     if (lookup_wrap && lookup_wrap->kind == eAaLookupTable && lookup_wrap->table)
         return static_cast<const TovinAaLookupTable*>(lookup_wrap->table)->largest_cell + 4096;
+    if (lookup_wrap && lookup_wrap->kind == eCompressedAaLookupTable && lookup_wrap->table)
+        return static_cast<const TovinCompressedAaLookupTable*>(lookup_wrap->table)
+                   ->largest_cell + 4096;
     return 4096;
 }
 
