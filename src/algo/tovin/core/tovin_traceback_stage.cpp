@@ -257,6 +257,12 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
     const int32_t profile_count = header->num_profiles;
     const int32_t* starts = TovinRPSProfileStarts(header);
     const int32_t columns = header->magic_number == kRPSMagic26 ? 26 : kRPSProfileRowSize;
+    // The rows are read in place: a header that points outside the file
+    // stops the stage before any row is touched.
+    if (profile_count < 0
+        || (rps_info->profile_size
+            && !TovinRPSProfilesFitFile(header, columns, rps_info->profile_size)))
+        return -1;
     const int32_t total_rows = starts[profile_count];
     int32_t* first_row = const_cast<int32_t*>(starts + profile_count + 1);
     std::vector<int32_t*> rows(total_rows);
@@ -325,6 +331,11 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             continue;
         }
         const int32_t profile_length = starts[oid + 1] - starts[oid] - 1;
+        if (profile_length <= 0 || profile.Block()->length != profile_length) {
+            // The source and the profile file describe different databases.
+            Tovin_HSPListFree(list);
+            continue;
+        }
         int32_t** profile_rows = rows.data() + starts[oid];
         int32_t** own_rows = nullptr;
         double** freq = nullptr;

@@ -119,11 +119,12 @@ struct SSearch {
     }
 
     int16_t Preliminary(SQueryBatch& q, const TovinSeqSrc* src, TovinHSPStream* stream,
-                        TInterruptFnPtr interrupt = nullptr, STovinProgress* progress = nullptr)
+                        TInterruptFnPtr interrupt = nullptr, STovinProgress* progress = nullptr,
+                        TovinDiagnostics* diagnostics = nullptr)
     {
         return Tovin_RunPreliminarySearchWithInterrupt(
             program, q.blk, q.info, src, scoring, sbp, wrap, word, extension, hit_saving,
-            eff_lengths, nullptr, nullptr, stream, nullptr, interrupt, progress);
+            eff_lengths, nullptr, nullptr, stream, diagnostics, interrupt, progress);
     }
     int16_t Traceback(SQueryBatch& q, const TovinSeqSrc* src, TovinHSPStream* stream,
                       const TovinRPSInfo* rps_info, TovinHSPResults** results, size_t threads,

@@ -332,6 +332,23 @@ TEST(ProfileSearchStage, CompositionRescoringIsNotAvailableYet)
     Tovin_HSPResultsFree(results);
 }
 
+TEST(ProfileSearchStage, ProfileHeaderOutsideTheFileStopsTheStage)
+{
+    SProfileStage st;
+    // The profile file as mapped, its last start offset pointing past the end.
+    const size_t size = st.info.profile_size;
+    std::vector<int32_t> copy(size / 4);
+    memcpy(copy.data(), st.info.profile_header, size);
+    const int32_t n = copy[1];
+    copy[2 + n] += 1000;
+    TovinRPSInfo bad = st.info;
+    bad.profile_header = reinterpret_cast<const TovinRPSProfileHeader*>(copy.data());
+    TovinHSPResults* results = nullptr;
+    EXPECT_EQ(st.s.Traceback(st.batch, st.src, st.stream, &bad, &results, 1), -1);
+    EXPECT_EQ(st.s.sbp->pssm, nullptr);
+    Tovin_HSPResultsFree(results);
+}
+
 // ---------------------------------------------------------------------------
 // Protein searches over in-memory subjects
 
