@@ -52,8 +52,11 @@ struct SProfileWorld {
     std::vector<int> family_of;
     std::vector<double> karlin_k;
 
-    explicit SProfileWorld(int num_families, double scale)
+    /// With `unscorable`, profile 0 scores every pair positively, so that it
+    /// cannot be rescaled to any query.
+    SProfileWorld(int num_families, double scale, int alphabet = 28, bool unscorable = false)
     {
+        fx.alphabet = alphabet;
         fx.scaling_factor = scale;
         fx.word_threshold = static_cast<int32_t>(11 * scale);
         for (int f = 0; f < num_families; ++f) {
@@ -61,9 +64,12 @@ struct SProfileWorld {
             std::vector<std::vector<uint8_t>> members{families.back()};
             for (int m = 0; m < 3; ++m)
                 members.push_back(Substituted(rng, families.back(), 25));
-            fx.profiles.push_back(FamilyProfile(members, blosum.Rows(), scale));
+            fx.profiles.push_back(FamilyProfile(members, blosum.Rows(), scale, alphabet));
             karlin_k.push_back(0.05 + 0.01 * f);
         }
+        if (unscorable)
+            fx.profiles[0] = TProfile(families[0].size(),
+                                      TRow(alphabet, static_cast<int32_t>(3 * scale)));
         fx.karlin_k = karlin_k;
         // Family members mutated at 15% with indels, then their shuffles.
         for (int f = 1; f < num_families; f += 2) {
@@ -213,12 +219,19 @@ TEST(Traceback, FenceGivesTheListBackAsItCame)
 // ---------------------------------------------------------------------------
 // The profile search through both stages
 
-class ProfileSearch : public ::testing::TestWithParam<double> {};
+struct SProfileCase {
+    double scale;
+    int    alphabet;    // 26: the files' magic number says 26 columns
+    bool   unscorable;  // profile 0 cannot be rescaled: it gives no hits
+};
+
+class ProfileSearch : public ::testing::TestWithParam<SProfileCase> {};
 
 TEST_P(ProfileSearch, FindsPlantedFamiliesInUserCoordinates)
 {
-    const double scale = GetParam();
-    SProfileWorld w(8, scale);
+    const double scale = GetParam().scale;
+    const int columns = GetParam().alphabet;
+    SProfileWorld w(8, scale, columns, GetParam().unscorable);
     CRpsFixtureDb db(w.fx);
     TovinRPSInfo info = s_InfoWithK(db, w.karlin_k, scale);
     CMemorySequences profiles(w.families);
@@ -241,6 +254,9 @@ TEST_P(ProfileSearch, FindsPlantedFamiliesInUserCoordinates)
     const int32_t* first_row = starts + w.fx.profiles.size() + 1;
     for (size_t qi = 0; qi < w.queries.size(); ++qi) {
         const TovinHitList* hl = results->hit_lists[qi];
+        if (GetParam().unscorable) {
+            EXPECT_EQ(s_Best(hl, 0), nullptr);
+        }
         if (w.family_of[qi] < 0) {
             EXPECT_TRUE(!hl || hl->list_count == 0) << "shuffled query " << qi;
             continue;
@@ -265,9 +281,11 @@ TEST_P(ProfileSearch, FindsPlantedFamiliesInUserCoordinates)
         // to this query, brought back to unscaled units.
         std::vector<int32_t*> rows;
         for (size_t r = 0; r < w.families[f].size(); ++r)
-            rows.push_back(const_cast<int32_t*>(first_row) + (starts[f] + r) * 28);
+            rows.push_back(const_cast<int32_t*>(first_row) + (starts[f] + r) * columns);
+        RPSPsiMatrixAttach(s.sbp, rows.data(), rows.size(), columns);
         int** rescaled = RPSRescalePssm(w.queries[qi].size(), w.queries[qi].data(),
                                         w.families[f].size(), rows.data(), s.sbp, scale);
+        RPSPsiMatrixDetach(s.sbp);
         ASSERT_NE(rescaled, nullptr);
         const long sw = SmithWatermanScore(rescaled, 0, w.families[f].size(), w.queries[qi], go, ge);
         EXPECT_EQ(h->score, static_cast<int>((sw + scale / 2) / scale)) << qi;
@@ -278,7 +296,11 @@ TEST_P(ProfileSearch, FindsPlantedFamiliesInUserCoordinates)
     TovinSeqSrcFree(src);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, ProfileSearch, ::testing::Values(1.0, 32.0));
+INSTANTIATE_TEST_SUITE_P(Databases, ProfileSearch,
+                         ::testing::Values(SProfileCase{1.0, 28, false},
+                                           SProfileCase{32.0, 28, false},
+                                           SProfileCase{1.0, 26, false},
+                                           SProfileCase{1.0, 28, true}));
 
 namespace {
 
