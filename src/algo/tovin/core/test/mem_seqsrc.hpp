@@ -45,6 +45,16 @@ public:
 
     int Count() const { return static_cast<int>(m_Seqs.size()); }
     int64_t Total() const { return m_Total; }
+    /// Lets the source report partial fetching and keep the ranges asked for.
+    void EnablePartialFetching() { m_Partial = true; }
+    /// The (begin, end) ranges last asked for one ordinal.
+    std::vector<std::pair<int, int>> RangesOf(int oid)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        return oid >= 0 && oid < static_cast<int>(m_Ranges.size()) ? m_Ranges[oid]
+                                                                 : std::vector<std::pair<int, int>>();
+    }
+
     /// Distinct threads that fetched sequences so far.
     size_t FetchThreads()
     {
@@ -114,6 +124,19 @@ private:
             return next;
         });
         _TovinSeqSrcImpl_SetResetChunkIterator(src, [](void*) {});
+        _TovinSeqSrcImpl_SetGetSupportsPartialFetching(
+            src, [](void* d, void*) -> Boolean { return s_Self(d)->m_Partial; });
+        _TovinSeqSrcImpl_SetSetSeqRange(src, [](void* d, TovinSeqSrcSetRangesArg* arg) {
+            CMemorySequences* m = s_Self(d);
+            std::lock_guard<std::mutex> guard(m->m_Lock);
+            if (arg->ordinal_id < 0 || arg->ordinal_id >= m->Count())
+                return;
+            m->m_Ranges.resize(m->Count());
+            auto& r = m->m_Ranges[arg->ordinal_id];
+            r.clear();
+            for (int i = 0; i < arg->num_values; ++i)
+                r.emplace_back(arg->range_values[2 * i], arg->range_values[2 * i + 1]);
+        });
         return src;
     }
 
@@ -121,6 +144,8 @@ private:
     int64_t m_Total = 0;
     int     m_Max = 0;
     bool    m_TotalsKnown;
+    bool                      m_Partial = false;
+    std::vector<std::vector<std::pair<int, int>>> m_Ranges;
     std::mutex                m_Lock;
     std::set<std::thread::id> m_Threads;
 };

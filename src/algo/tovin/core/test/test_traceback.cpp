@@ -474,13 +474,20 @@ TEST(ProteinSearch, ThreadedTracebackMatchesOneThread)
         size_t threads;
         bool disabled;
         bool totals_known;
-    } cases[] = {{1, false, true}, {4, false, true}, {4, true, true}, {3, false, false}};
+        bool partial;
+    } cases[] = {{1, false, true, false},
+                 {4, false, true, false},
+                 {4, true, true, false},
+                 {3, false, false, false},
+                 {2, false, true, true}};
     for (auto& c : cases) {
         if (c.disabled)
             setenv(kVar, "1", 1);
         else
             unsetenv(kVar);
         CMemorySequences db(w.subjects, c.totals_known);
+        if (c.partial)
+            db.EnablePartialFetching();
         TovinSeqSrc* src = db.NewSource();
         SQueryBatch batch(eProgTovinp, w.queries);
         SSearch s(eProgTovinp);
@@ -490,6 +497,13 @@ TEST(ProteinSearch, ThreadedTracebackMatchesOneThread)
         TovinHSPResults* results = nullptr;
         ASSERT_EQ(s.Traceback(batch, src, stream, nullptr, &results, c.threads), 0);
         runs.push_back(s_Flatten(results));
+        // A source that fetches in parts is asked for every HSP's stretch.
+        for (const auto& hsp : c.partial ? runs.back() : std::vector<std::vector<int>>()) {
+            bool covered = false;
+            for (const auto& range : db.RangesOf(hsp[1]))
+                covered = covered || (range.first <= hsp[5] && hsp[6] <= range.second);
+            EXPECT_TRUE(covered) << "subject " << hsp[1];
+        }
         EXPECT_FALSE(runs.back().empty());
         if (c.disabled || c.threads == 1) {
             EXPECT_EQ(db.FetchThreads(), 1u);
@@ -501,6 +515,7 @@ TEST(ProteinSearch, ThreadedTracebackMatchesOneThread)
     unsetenv(kVar);
     EXPECT_EQ(runs[1], runs[0]);
     EXPECT_EQ(runs[2], runs[0]);
+    EXPECT_EQ(runs[4], runs[0]);
     // Subjects given as sequences are each their own search space: more
     // HSPs pass, among them every one of the database search.
     for (const auto& hsp : runs[0])
