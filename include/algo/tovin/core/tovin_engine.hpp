@@ -18,11 +18,11 @@ namespace vorn {
 /// Asks the search to stop when it returns true.
 typedef Boolean (*TInterruptFnPtr)(STovinProgress* progress);
 
-/// Runs the preliminary stage.  This build searches the profile road
-/// (profiles as the query side, each user query a subject) and read mapping
-/// (the jump-table method, its HSPs going to the stream's mapper writer);
-/// other programs get 101.  103 when interrupted, -3 when the profile
-/// database is too large for 32-bit offsets.
+/// Runs the preliminary stage: the profile road (profiles as the query side,
+/// each user query a subject), the ordinary road of gapped protein searches
+/// and read mapping (the jump-table method, its HSPs going to the stream's
+/// mapper writer); other programs get 101.  103 when interrupted, -3 when
+/// the profile database is too large for 32-bit offsets.
 int16_t TOVIN_PreliminarySearchEngine(
     ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
     const TovinSeqSrc* seq_src, TovinGapAlignStruct* gap_align,
@@ -32,6 +32,37 @@ int16_t TOVIN_PreliminarySearchEngine(
     const void* psi_options, const TovinDatabaseOptions* db_options,
     TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
     STovinProgress* progress);
+
+/// The preliminary stage with its parameter records made from the options
+/// and freed again; its counts are added to `diagnostics` (which may be null).
+int16_t Tovin_RunPreliminarySearchWithInterrupt(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, const TovinScoringOptions* score_options, TovinScoreBlk* sbp,
+    LookupTableWrap* lookup_wrap, const TovinInitialWordOptions* word_options,
+    const TovinExtensionOptions* ext_options, const TovinHitSavingOptions* hit_options,
+    const TovinEffectiveLengthsOptions* eff_len_options, const ZEVOvezoOptions* psi_options,
+    const TovinDatabaseOptions* db_options, TovinHSPStream* hsp_stream,
+    TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt, STovinProgress* progress);
+int16_t Tovin_RunPreliminarySearch(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, const TovinScoringOptions* score_options, TovinScoreBlk* sbp,
+    LookupTableWrap* lookup_wrap, const TovinInitialWordOptions* word_options,
+    const TovinExtensionOptions* ext_options, const TovinHitSavingOptions* hit_options,
+    const TovinEffectiveLengthsOptions* eff_len_options, const ZEVOvezoOptions* psi_options,
+    const TovinDatabaseOptions* db_options, TovinHSPStream* hsp_stream,
+    TovinDiagnostics* diagnostics);
+
+/// Both stages in one call, the traceback in one thread; *results_out gets
+/// the result set.  The last status.
+int16_t Tovin_RunFullSearch(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, TovinScoreBlk* sbp, const TovinScoringOptions* score_options,
+    LookupTableWrap* lookup_wrap, const TovinInitialWordOptions* word_options,
+    const TovinExtensionOptions* ext_options, const TovinHitSavingOptions* hit_options,
+    const TovinEffectiveLengthsOptions* eff_len_options, const ZEVOvezoOptions* psi_options,
+    const TovinDatabaseOptions* db_options, TovinHSPStream* hsp_stream,
+    const TovinRPSInfo* rps_info, TovinDiagnostics* diagnostics, TovinHSPResults** results_out,
+    TInterruptFnPtr interrupt, STovinProgress* progress);
 
 }  // namespace vorn
 

@@ -79,6 +79,38 @@ int32_t ALIGN_EX(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N, int32
                  int32_t query_offset, Boolean reversed, Boolean reverse_sequence,
                  Boolean* fence_hit);
 
+struct TovinHSP;
+
+/// Start point from which a protein HSP is realigned: the last pair of its
+/// best window of 11 pairs on the diagonal of its start, or 5 before its
+/// ends when only the window ending there scores.  False when no window of
+/// the HSP has a positive score.
+Boolean TovinGetOffsetsForGappedAlignment(const uint8_t* query, const uint8_t* subject,
+                                          const TovinScoreBlk* sbp, TovinHSP* hsp,
+                                          int32_t* q_retval, int32_t* s_retval);
+
+/// Moves a nucleotide HSP's gapped start onto its diagonal's best run of
+/// identities unless the start already lies in a run of 12.
+void TovinGetStartForGappedAlignmentNucl(const uint8_t* query, const uint8_t* subject,
+                                         TovinHSP* hsp);
+
+/// Aligns with traceback both ways from the start pair (q_off, s_off), which
+/// belongs to the left part.  The offsets, score and edit script are left in
+/// the workspace.  0; -1 without a workspace; 50 when the traceback ran out
+/// of memory (no script is left).  A hit fence leaves the
+/// alignment without its right part; the caller sees the flag and discards it.
+int32_t TOVIN_GappedAlignmentWithTraceback(ETovinProgramType program, const uint8_t* query,
+                                           const uint8_t* subject,
+                                           TovinGapAlignStruct* gap_align,
+                                           const TovinScoringParameters* score_params,
+                                           int32_t q_off, int32_t s_off, int32_t query_length,
+                                           int32_t subject_length, Boolean* fence_hit);
+
+/// Copies the workspace's score and offsets into the HSP and moves its edit
+/// script there (an HSP keeps its old script when there is no new one).
+/// 0, or -1 when either is null.
+int32_t Tovin_HSPUpdateWithTraceback(TovinGapAlignStruct* gap_align, TovinHSP* hsp);
+
 }  // namespace vorn
 
 #endif

@@ -68,6 +68,12 @@ struct TovinRPSInfo {
     size_t                          profile_size;
 };
 
+/// True when a profile file of `size` bytes holds what its header says:
+/// start offsets that begin at 0 and never decrease, every row of
+/// `alphabet` scores inside the file.
+bool TovinRPSProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alphabet,
+                             size_t size);
+
 /// The N + 1 start offsets that follow a profile file's header.
 inline const int32_t* TovinRPSProfileStarts(const TovinRPSProfileHeader* header)
 {

@@ -1,8 +1,10 @@
-// The preliminary search stage over the profile road: the concatenated
-// profiles are the query side and every user query in turn is the subject.
+// The preliminary search stage: the profile road, where the concatenated
+// profiles are the query side and every user query in turn is the subject,
+// the ordinary road of protein searches and the read-mapping road.
 #include <algo/tovin/core/tovin_engine.hpp>
 #include <algo/tovin/core/tovin_jumper.hpp>
 #include <algo/tovin/core/tovin_prelim_gapped.hpp>
+#include "tovin_engine_private.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -315,6 +317,58 @@ int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
     return status;
 }
 
+/// The raw cutoffs of the search, in unscaled units, for the diagnostics.
+void s_FillRawCutoffs(TovinDiagnostics* diagnostics, const TovinScoreBlk* sbp,
+                      const TovinInitialWordParameters* word_params,
+                      const TovinExtensionParameters* ext_params,
+                      const TovinHitSavingParameters* hit_params)
+{
+    if (!diagnostics || !diagnostics->raw_cutoffs)
+        return;
+    const int scale = static_cast<int>(sbp->scale_factor) > 0 ? static_cast<int>(sbp->scale_factor)
+                                                              : 1;
+    TovinRawCutoffs* c = diagnostics->raw_cutoffs;
+    c->ungapped_xdrop = word_params->x_dropoff_max / scale;
+    c->ungapped_score_cutoff = word_params->cutoff_score_min / scale;
+    c->gapped_xdrop = ext_params->gap_x_dropoff / scale;
+    c->final_gapped_xdrop = ext_params->gap_x_dropoff_final / scale;
+    c->gapped_score_cutoff = hit_params->cutoff_score_min / scale;
+}
+
+/// The ordinary road: database sequences are the subjects of the
+/// concatenated queries; each kind of subject has its own road.
+int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                       const TovinQueryInfo* query_info, const TovinSeqSrc* seq_src,
+                       TovinGapAlignStruct* gap_align, TovinScoringParameters* score_params,
+                       LookupTableWrap* lookup_wrap, const TovinInitialWordOptions* word_options,
+                       TovinExtensionParameters* ext_params, TovinHitSavingParameters* hit_params,
+                       TovinEffectiveLengthsParameters* eff_len_params,
+                       TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
+                       TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    const bool protein = program == eProgTovinp || program == eProgZevOvezo;
+    if (!protein || lookup_wrap->kind != eAaLookupTable)
+        return kTovinStatusNotSupported;
+    TovinInitialWordParameters* word_params = nullptr;
+    int16_t status = TovinInitialWordParametersNew(
+        program, word_options, hit_params, lookup_wrap, gap_align->score_block, query_info,
+        static_cast<uint32_t>(TovinSeqSrcGetAvgSeqLen(seq_src)), &word_params);
+    if (status)
+        return status;
+    if (progress)
+        progress->stage = eTovinStagePreliminary;
+    const bool gapped = score_params->options && score_params->options->gapped_calculation;
+    TovinLinkHSPParametersUpdate(word_params, hit_params, gapped);
+    status = TOVIN_ProteinRoadEngine(program, query, query_info, seq_src, gap_align, score_params,
+                                     lookup_wrap, word_params, ext_params, hit_params,
+                                     eff_len_params, hsp_stream, diagnostics, interrupt,
+                                     progress);
+    if (!status)
+        s_FillRawCutoffs(diagnostics, gap_align->score_block, word_params, ext_params, hit_params);
+    TovinInitialWordParametersFree(word_params);
+    return status;
+}
+
 }  // namespace
 
 int16_t TOVIN_PreliminarySearchEngine(
@@ -327,7 +381,6 @@ int16_t TOVIN_PreliminarySearchEngine(
     TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
     STovinProgress* progress)
 {
-    (void)eff_len_params;
     (void)psi_options;
     (void)db_options;
     // Read mapping runs without a score block: its scores are match and
@@ -344,8 +397,11 @@ int16_t TOVIN_PreliminarySearchEngine(
         || !score_params || !lookup_wrap || !word_options || !ext_params || !hit_params
         || !hsp_stream)
         return 1;
-    if (!Tovin_ProgramIsRpsTovin(program) || program != eProgRpsTovin
-        || lookup_wrap->kind != eRPSLookupTable)
+    if (!Tovin_ProgramIsRpsTovin(program))
+        return s_OrdinaryRoad(program, query, query_info, seq_src, gap_align, score_params,
+                              lookup_wrap, word_options, ext_params, hit_params, eff_len_params,
+                              hsp_stream, diagnostics, interrupt, progress);
+    if (program != eProgRpsTovin || lookup_wrap->kind != eRPSLookupTable)
         return kTovinStatusNotSupported;
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
 
@@ -409,17 +465,8 @@ int16_t TOVIN_PreliminarySearchEngine(
         TovinSequenceBlkFree(one_seq);
     }
 
-    if (!status && diagnostics && diagnostics->raw_cutoffs) {
-        const int scale = static_cast<int>(gap_align->score_block->scale_factor) > 0
-            ? static_cast<int>(gap_align->score_block->scale_factor)
-            : 1;
-        TovinRawCutoffs* c = diagnostics->raw_cutoffs;
-        c->ungapped_xdrop = word_params->x_dropoff_max / scale;
-        c->ungapped_score_cutoff = word_params->cutoff_score_min / scale;
-        c->gapped_xdrop = ext_params->gap_x_dropoff / scale;
-        c->final_gapped_xdrop = ext_params->gap_x_dropoff_final / scale;
-        c->gapped_score_cutoff = hit_params->cutoff_score_min / scale;
-    }
+    if (!status)
+        s_FillRawCutoffs(diagnostics, gap_align->score_block, word_params, ext_params, hit_params);
     TovinQueryInfoFree(profile_info);
     TOVIN_InitHitListFree(seeds);
     TovinExtendWordFree(ewp);

@@ -24,10 +24,8 @@ static bool s_LookupFitsFile(const TovinRPSLookupFileHeader* lookup, const RPSLo
     return end <= static_cast<int64_t>(size);
 }
 
-// Start offsets that begin at 0 and never decrease, and every row inside
-// the mapped file.
-static bool s_ProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alphabet,
-                              size_t size)
+bool TovinRPSProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alphabet,
+                             size_t size)
 {
     const int64_t n = profile->num_profiles;
     if (static_cast<int64_t>(size) < 8 + 4 * (n + 1))
@@ -107,8 +105,8 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
         return -2;
     if (profile->num_profiles < 0)
         return -2;
-    if (rps_info->profile_size && !s_ProfilesFitFile(profile, lut->alphabet_letters,
-                                                     rps_info->profile_size))
+    if (rps_info->profile_size
+        && !TovinRPSProfilesFitFile(profile, lut->alphabet_letters, rps_info->profile_size))
         return -2;
     lut->profile_count = profile->num_profiles;
     lut->profile_starts = TovinRPSProfileStarts(profile);

@@ -229,6 +229,96 @@ std::vector<uint8_t> RandomLetters(TRng& rng, int n, int lo = 1, int hi = 22)
     return v;
 }
 
+/// A profile from aligned family members (no gaps): at each position the
+/// mean of the members' score-matrix rows, times `scale`, rounded.
+inline TProfile FamilyProfile(const std::vector<std::vector<uint8_t>>& members,
+                              int32_t* const* matrix, double scale = 1.0, int alphabet = 28)
+{
+    TProfile p(members[0].size(), TRow(alphabet, 0));
+    for (size_t pos = 0; pos < p.size(); ++pos)
+        for (int c = 0; c < alphabet; ++c) {
+            // A pair without a score stays without one at every scale.
+            double sum = 0;
+            bool scored = true;
+            for (const auto& m : members) {
+                scored = scored && matrix[m[pos]][c] != kScoreMin;
+                sum += matrix[m[pos]][c];
+            }
+            p[pos][c] = scored ? static_cast<int32_t>(std::lround(scale * sum / members.size()))
+                               : kScoreMin;
+        }
+    return p;
+}
+
+/// A copy with `percent` of the residues substituted from the twenty
+/// standard letters.
+template <class TRng>
+std::vector<uint8_t> Substituted(TRng& rng, const std::vector<uint8_t>& seq, int percent)
+{
+    std::vector<uint8_t> out = seq;
+    for (auto& c : out)
+        if (static_cast<int>(rng() % 100) < percent)
+            c = static_cast<uint8_t>(1 + rng() % 20);
+    return out;
+}
+
+/// Where a family stretch was planted in a query.
+struct SPlantedStretch {
+    int from, to;          // family residues [from, to)
+    int q_begin, q_end;    // their place in the query
+};
+
+/// Unrelated residues, the family stretch [from, to) with `percent`
+/// substitutions and `indels` single-residue insertions and deletions
+/// spread over it, then unrelated residues again.
+template <class TRng>
+std::vector<uint8_t> PlantStretch(TRng& rng, const std::vector<uint8_t>& family, int from,
+                                  int to, int percent, int indels, SPlantedStretch* planted,
+                                  int flank = 30)
+{
+    std::vector<uint8_t> q = RandomLetters(rng, flank, 1, 20);
+    planted->from = from;
+    planted->to = to;
+    planted->q_begin = static_cast<int>(q.size());
+    const int step = (to - from) / (2 * indels + 1);
+    for (int i = from; i < to; ++i) {
+        const int k = step > 0 ? (i - from) / step : 0;
+        const bool at_mark = step > 0 && (i - from) % step == step / 2 && k > 0 && k <= 2 * indels;
+        if (at_mark && k % 2 == 0)
+            continue;  // deletion
+        q.push_back(static_cast<int>(rng() % 100) < percent ? static_cast<uint8_t>(1 + rng() % 20)
+                                                           : family[i]);
+        if (at_mark && k % 2 == 1)
+            q.push_back(static_cast<uint8_t>(1 + rng() % 20));  // insertion
+    }
+    planted->q_end = static_cast<int>(q.size());
+    auto tail = RandomLetters(rng, flank, 1, 20);
+    q.insert(q.end(), tail.begin(), tail.end());
+    return q;
+}
+
+/// Best local alignment score of the rows [first, first + length) against
+/// `seq` (one residue code a position), affine gaps of open + k * extend.
+inline long SmithWatermanScore(int32_t* const* rows, int first, int length,
+                               const std::vector<uint8_t>& seq, int go, int ge)
+{
+    const int N = static_cast<int>(seq.size());
+    const long kNeg = -(1L << 40);
+    std::vector<long> H(N + 1, 0), F(N + 1, kNeg), prev(N + 1);
+    long best = 0;
+    for (int i = 0; i < length; ++i) {
+        prev = H;
+        long e = kNeg;
+        for (int j = 1; j <= N; ++j) {
+            F[j] = std::max(F[j] - ge, prev[j] - go - ge);
+            e = std::max(e - ge, H[j - 1] - go - ge);
+            H[j] = std::max({0L, prev[j - 1] + rows[first + i][seq[j - 1]], F[j], e});
+            best = std::max(best, H[j]);
+        }
+    }
+    return best;
+}
+
 /// A sequence block over the caller's residues.
 inline TOVIN_SequenceBlk SequenceOver(std::vector<uint8_t>& residues)
 {

@@ -1,6 +1,7 @@
 // Edit scripts and the X-drop extension: script joins, the lost-operation
 // fault, band limits, fences, and scores held to a full-matrix reference.
 #include <algo/tovin/core/tovin_gapalign.hpp>
+#include <algo/tovin/core/tovin_hits.hpp>
 #include "tovin_gapalign_private.hpp"
 
 #include <gtest/gtest.h>
@@ -642,4 +643,206 @@ TEST(XDropExtension, PackedSubjectMatchesUnpackedBases)
     }
     TOVIN_GapAlignStructFree(ga);
     TovinScoreBlkFree(sbp);
+}
+
+// ---------------------------------------------------------------------------
+// One HSP realigned with traceback
+
+static TovinHSP s_Hsp(int q, int q_end, int s, int s_end)
+{
+    TovinHSP h{};
+    h.query.offset = q;
+    h.query.end = q_end;
+    h.subject.offset = s;
+    h.subject.end = s_end;
+    return h;
+}
+
+TEST(TracebackStart, ProteinStartPoints)
+{
+    SAligner al;
+    const uint8_t W = AMINOACID_TO_VORNSTDAA[static_cast<int>('W')];
+    const uint8_t P = AMINOACID_TO_VORNSTDAA[static_cast<int>('P')];
+    // Query all W; the subject scores W/W = 11 where it holds W, W/P = -4.
+    std::vector<uint8_t> q(60, W);
+    auto subject = [&](std::vector<int> w_at) {
+        std::vector<uint8_t> s(60, P);
+        for (int i : w_at)
+            s[i] = W;
+        return s;
+    };
+    std::vector<int> middle;
+    for (int i = 30; i < 41; ++i)
+        middle.push_back(i);
+    struct {
+        TovinHSP hsp;
+        std::vector<uint8_t> s;
+        bool found;
+        int want_q, want_s;
+    } cases[] = {
+        {s_Hsp(4, 15, 4, 15), subject({}), true, 9, 9},           // 11 long: its middle
+        {s_Hsp(10, 50, 12, 52), subject({}), false, 0, 0},        // nothing positive
+        {s_Hsp(0, 50, 0, 50), subject(middle), true, 40, 40},     // last pair of best window
+        {s_Hsp(10, 50, 15, 60), subject(middle), true, 35, 40},   // the same window, shifted
+        // Off the first diagonal only the final window scores.
+        {s_Hsp(0, 30, 0, 45), subject({34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44}), true, 25,
+         40},
+    };
+    for (auto& c : cases) {
+        int qs = -1, ss = -1;
+        EXPECT_EQ(TovinGetOffsetsForGappedAlignment(q.data(), c.s.data(), al.sbp, &c.hsp, &qs,
+                                                    &ss),
+                  c.found);
+        if (c.found) {
+            EXPECT_EQ(qs, c.want_q);
+            EXPECT_EQ(ss, c.want_s);
+        }
+    }
+}
+
+TEST(TracebackStart, NucleotideStartFollowsRunsOfIdentities)
+{
+    // Query and subject agree on the main diagonal except where listed.
+    auto pair = [](std::vector<int> differ) {
+        std::vector<uint8_t> q(80), s(80);
+        for (int i = 0; i < 80; ++i)
+            q[i] = s[i] = i % 4;
+        for (int i : differ)
+            s[i] = (q[i] + 1) % 4;
+        return std::make_pair(q, s);
+    };
+    std::vector<int> sparse;  // a difference every 5th base but for 40..60
+    for (int i = 0; i < 80; i += 5)
+        if (i < 40 || i > 60)
+            sparse.push_back(i);
+    std::vector<int> short_runs;  // runs of 4 except 6 at 51..56
+    for (int i = 0; i < 80; i += 5)
+        if (i != 55)
+            short_runs.push_back(i);
+    std::vector<int> every(80);
+    for (int i = 0; i < 80; ++i)
+        every[i] = i;
+    struct {
+        std::vector<int> differ;
+        int start, want;
+    } cases[] = {
+        {{}, 30, 30},                // inside 12 identities: kept
+        {{19, 31}, 25, 25},          // 6 rightwards, 6 more leftwards counting the start twice
+        {sparse, 12, 44},            // 16th identity of the run from 36 at 51, start 7 before
+        {short_runs, 12, 56},        // the longest run 51..59 (9 long): its middle
+        {every, 12, 12},             // no identity at all: unchanged
+    };
+    for (auto& c : cases) {
+        auto qs = pair(c.differ);
+        TovinHSP h = s_Hsp(0, 80, 0, 80);
+        h.query.gapped_start = h.subject.gapped_start = c.start;
+        TovinGetStartForGappedAlignmentNucl(qs.first.data(), qs.second.data(), &h);
+        EXPECT_EQ(h.query.gapped_start, c.want) << c.start;
+        EXPECT_EQ(h.subject.gapped_start, c.want);
+    }
+}
+
+// With an unreachable drop-off both halves are full extensions from the
+// start pair: the score is the best alignment through that pair, and the
+// script, which begins and ends with aligned pairs, rescored from the
+// reported begins gives the same score.
+TEST(TracebackAlignment, BothWaysFromTheStartPair)
+{
+    std::mt19937 rng(8119);
+    SAligner al(11, 1, 1 << 20);
+    for (int trial = 0; trial < 40; ++trial) {
+        auto A = s_Random(rng, 20 + rng() % 100);
+        auto B = s_Mutate(rng, A, 10 + trial % 40);
+        const int M = A.size(), N = B.size();
+        const int q = rng() % M, s = std::min<int>(N - 1, q);
+        TovinGapAlignStruct* ga = al.ga;
+        ASSERT_EQ(TOVIN_GappedAlignmentWithTraceback(eProgTovinp, A.data(), B.data(), ga,
+                                                     &al.score, q, s, M, N, nullptr), 0);
+        // Reference: left part reversed (start pair included), right part after it.
+        std::vector<uint8_t> la(A.rend() - q - 1, A.rend()), lb(B.rend() - s - 1, B.rend());
+        std::vector<uint8_t> ra(A.begin() + q + 1, A.end()), rb(B.begin() + s + 1, B.end());
+        SResult left = s_FullExtension(al, la, lb), right = s_FullExtension(al, ra, rb);
+        if (left.a > 0 && right.a > 0) {
+            EXPECT_EQ(ga->best_score, left.score + right.score);
+            EXPECT_EQ(ga->q_begin, q + 1 - left.a);
+            EXPECT_EQ(ga->s_begin, s + 1 - left.b);
+            EXPECT_EQ(ga->q_end, q + 1 + right.a);
+            EXPECT_EQ(ga->s_end, s + 1 + right.b);
+        } else {
+            // An empty half lets the other begin with a gap at the start
+            // pair: that gap is trimmed and its cost given back.
+            EXPECT_GE(ga->best_score, left.score + right.score);
+        }
+        if (ga->q_end > ga->q_begin) {
+            ASSERT_NE(ga->script, nullptr);
+            const TRuns runs = s_Runs(ga->script);
+            EXPECT_EQ(runs.front().first, eGapOpAligned);
+            EXPECT_EQ(runs.back().first, eGapOpAligned);
+            int rows = 0, cols = 0;
+            EXPECT_EQ(s_Rescore(al, runs, A.data() + ga->q_begin,
+                                B.data() + ga->s_begin, &rows, &cols),
+                      ga->best_score);
+            EXPECT_EQ(rows, ga->q_end - ga->q_begin);
+            EXPECT_EQ(cols, ga->s_end - ga->s_begin);
+        }
+    }
+    EXPECT_EQ(TOVIN_GappedAlignmentWithTraceback(eProgTovinp, nullptr, nullptr, nullptr,
+                                                 &al.score, 0, 0, 1, 1, nullptr), -1);
+}
+
+TEST(TracebackAlignment, StartAtTheLastQueryResidue)
+{
+    SAligner al;
+    std::vector<uint8_t> a = s_Protein("MKWVTFISLL"), b = s_Protein("MKWVTFISLLAAA");
+    ASSERT_EQ(TOVIN_GappedAlignmentWithTraceback(eProgTovinp, a.data(), b.data(), al.ga,
+                                                 &al.score, 9, 9, 10, 13, nullptr), 0);
+    EXPECT_EQ(al.ga->q_begin, 0);
+    EXPECT_EQ(al.ga->q_end, 10);
+    EXPECT_EQ(al.ga->s_end, 10);
+    int self = 0;
+    for (uint8_t r : a)
+        self += al.Pair(r, r);
+    EXPECT_EQ(al.ga->best_score, self);
+    EXPECT_EQ(s_Runs(al.ga->script), (TRuns{{eGapOpAligned, 10}}));
+}
+
+TEST(TracebackAlignment, FenceStopsBeforeTheRightPart)
+{
+    SAligner al;
+    std::vector<uint8_t> a = s_Protein("MKWVTFISLLFLFSSAYS"), b = a;
+    b[14] = kTovinFenceByte;
+    Boolean fence = false;
+    ASSERT_EQ(TOVIN_GappedAlignmentWithTraceback(eProgTovinp, a.data(), b.data(), al.ga,
+                                                 &al.score, 4, 4, a.size(), b.size(), &fence),
+              0);
+    EXPECT_TRUE(fence);
+}
+
+TEST(TracebackAlignment, UpdateMovesTheScriptIntoTheHsp)
+{
+    SAligner al;
+    TovinGapAlignStruct* ga = al.ga;
+    TovinHSP* hsp = Tovin_HSPNew();
+    GapEditScript* old_script = GapEditScriptNew(1);
+    hsp->edit_script = old_script;
+    ga->best_score = 77;
+    ga->q_begin = 1;
+    ga->q_end = 9;
+    ga->s_begin = 2;
+    ga->s_end = 10;
+    EXPECT_EQ(Tovin_HSPUpdateWithTraceback(ga, hsp), 0);  // no new script: the old one stays
+    EXPECT_EQ(hsp->edit_script, old_script);
+    EXPECT_EQ(hsp->score, 77);
+    EXPECT_EQ(hsp->query.offset, 1);
+    EXPECT_EQ(hsp->query.end, 9);
+    EXPECT_EQ(hsp->subject.offset, 2);
+    EXPECT_EQ(hsp->subject.end, 10);
+    GapEditScript* fresh = GapEditScriptNew(2);
+    ga->script = fresh;
+    EXPECT_EQ(Tovin_HSPUpdateWithTraceback(ga, hsp), 0);
+    EXPECT_EQ(hsp->edit_script, fresh);
+    EXPECT_EQ(ga->script, nullptr);
+    EXPECT_EQ(Tovin_HSPUpdateWithTraceback(nullptr, hsp), -1);
+    EXPECT_EQ(Tovin_HSPUpdateWithTraceback(ga, nullptr), -1);
+    Tovin_HSPFree(hsp);
 }

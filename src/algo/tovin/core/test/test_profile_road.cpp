@@ -14,27 +14,6 @@
 using namespace vorn;
 using namespace vorn::tovin_test;
 
-/// Best local alignment of the rows [first, first + length) with `subject`.
-static int s_ProfileSmithWaterman(int32_t* const* rows, int first, int length,
-                                  const std::vector<uint8_t>& subject, int go, int ge)
-{
-    const int N = subject.size();
-    const long kNeg = -(1L << 40);
-    std::vector<long> H(N + 1, 0), F(N + 1, kNeg), prev(N + 1);
-    long best = 0;
-    for (int i = 0; i < length; ++i) {
-        prev = H;
-        long e = kNeg;
-        for (int j = 1; j <= N; ++j) {
-            F[j] = std::max(F[j] - ge, prev[j] - go - ge);
-            e = std::max(e - ge, H[j - 1] - go - ge);
-            H[j] = std::max({0L, prev[j - 1] + rows[first + i][subject[j - 1]], F[j], e});
-            best = std::max(best, H[j]);
-        }
-    }
-    return best;
-}
-
 TEST(ProfileRoad, PlantedFamilyIsFoundAtItsPlace)
 {
     std::mt19937 rng(2026);
@@ -144,7 +123,7 @@ TEST(ProfileRoad, PlantedFamilyIsFoundAtItsPlace)
     EXPECT_NEAR(h->query.end, 100, 2);
     EXPECT_NEAR(h->subject.offset, planted_at, 2);
     EXPECT_NEAR(h->subject.end, planted_end, 2);
-    EXPECT_EQ(h->score, s_ProfileSmithWaterman(lut->score_rows, lut->profile_starts[1],
+    EXPECT_EQ(h->score, SmithWatermanScore(lut->score_rows, lut->profile_starts[1],
                                                families[1].size(), query, 11, 1));
 
     Tovin_HSPResultsFree(results);

@@ -1,0 +1,28 @@
+#ifndef ALGO_TOVIN_CORE___TOVIN_ENGINE_PRIVATE__HPP
+#define ALGO_TOVIN_CORE___TOVIN_ENGINE_PRIVATE__HPP
+
+/// The roads of the preliminary stage, one per kind of subject.
+
+#include <algo/tovin/core/tovin_engine.hpp>
+
+namespace vorn {
+
+/// The ordinary road for protein queries against protein subjects: every
+/// subject of the source is scanned against the query table, extended and
+/// scored, and its list written to the stream.  101 for searches this road
+/// does not run (ungapped or linked ones, other tables).
+int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                                const TovinQueryInfo* query_info, const TovinSeqSrc* seq_src,
+                                TovinGapAlignStruct* gap_align,
+                                TovinScoringParameters* score_params,
+                                LookupTableWrap* lookup_wrap,
+                                TovinInitialWordParameters* word_params,
+                                TovinExtensionParameters* ext_params,
+                                TovinHitSavingParameters* hit_params,
+                                TovinEffectiveLengthsParameters* eff_len_params,
+                                TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
+                                TInterruptFnPtr interrupt, STovinProgress* progress);
+
+}  // namespace vorn
+
+#endif

@@ -1,0 +1,224 @@
+// The preliminary stage's ordinary road for protein subjects.
+#include "tovin_engine_private.hpp"
+#include <algo/tovin/core/tovin_prelim_gapped.hpp>
+#include <algo/tovin/core/tovin_setup.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+/// Longest stretch of a subject searched at once, and the overlap of two
+/// stretches, so the diagonal table and the offsets stay bounded.
+enum { kSubjectWindow = 5000000, kWindowOverlap = 100 };
+
+/// A subject borrowed from the source and given back on every way out.
+class CBorrowedSubject {
+public:
+    CBorrowedSubject(const TovinSeqSrc* src, int32_t oid) : m_Src(src)
+    {
+        m_Arg.ordinal_id = oid;
+        m_Arg.residue_encoding = eTovinEncodingProtein;
+        m_Ok = TovinSeqSrcGetSequence(src, &m_Arg) >= 0 && m_Arg.seq_blk;
+    }
+    ~CBorrowedSubject()
+    {
+        if (m_Ok)
+            TovinSeqSrcReleaseSequence(m_Src, &m_Arg);
+        TovinSequenceBlkFree(m_Arg.seq_blk);
+    }
+    bool Ok() const { return m_Ok; }
+    TOVIN_SequenceBlk* Block() const { return m_Arg.seq_blk; }
+
+private:
+    const TovinSeqSrc*   m_Src;
+    TovinSeqSrcGetSeqArg m_Arg{};
+    bool                 m_Ok = false;
+};
+
+/// Seeds, extension and gapped scores of one subject, window by window;
+/// the HSPs come back in subject coordinates with their e-values.
+int16_t s_SearchProteinSubject(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                               const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
+                               const LookupTableWrap* wrap, TovinGapAlignStruct* ga,
+                               const TovinScoringParameters* score_params,
+                               const TovinInitialWordParameters* word_params,
+                               const TovinExtensionParameters* ext_params,
+                               const TovinHitSavingParameters* hit_params, Tovin_ExtendWord* ewp,
+                               std::vector<TovinOffsetPair>& hit_buffer, TovinInitHitList* seeds,
+                               TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
+                               STovinProgress* progress, TovinHSPList** result)
+{
+    *result = nullptr;
+    const TovinScoreBlk* sbp = ga->score_block;
+    int32_t** matrix = sbp->pssm ? sbp->pssm->matrix->scores : sbp->score_matrix->scores;
+    const int32_t hsp_max = TovinHspNumMax(true, hit_params->options);
+    uint8_t* const residues = subject->sequence;
+    const int32_t length = subject->length;
+    // A subject without searchable ranges is searched whole; one longer
+    // than a window is searched window by window over all its residues.
+    SSeqRange* const ranges = subject->seq_ranges;
+    const int32_t range_count = subject->num_seq_ranges;
+    const bool own_ranges = range_count == 0 || length > kSubjectWindow;
+    SSeqRange window_range{};
+    TovinHSPList* combined = nullptr;
+    int16_t status = 0;
+    for (int32_t start = 0; start < length && !status;) {
+        const int32_t end = std::min(length, start + static_cast<int32_t>(kSubjectWindow));
+        subject->sequence = residues + start;
+        subject->length = end - start;
+        if (own_ranges) {
+            window_range.left = 0;
+            window_range.right = end - start;
+            subject->seq_ranges = &window_range;
+            subject->num_seq_ranges = 1;
+        }
+        TovinInitHitListReset(seeds);
+        status = TovinAaWordFinder(subject, query, query_info, wrap, matrix, word_params, ewp,
+                                   hit_buffer.data(), static_cast<int32_t>(hit_buffer.size()),
+                                   seeds, diagnostics ? diagnostics->ungapped_counts : nullptr);
+        TovinHSPList* list = nullptr;
+        if (!status && seeds->hit_count > 0) {
+            status = TOVIN_GetGappedScore(program, query, query_info, subject, ga, score_params,
+                                          ext_params, hit_params, seeds, &list,
+                                          diagnostics ? diagnostics->gapped_counts : nullptr,
+                                          nullptr);
+            if (!status && list) {
+                Tovin_HSPListPurgeHSPsWithCommonEndpoints(program, list, true);
+                Tovin_HSPListSortByScore(list);
+            }
+        }
+        if (!status && list && list->hsp_count > 0) {
+            list->oid = subject->ordinal_id;
+            if (interrupt && interrupt(progress)) {
+                status = kTovinStatusInterrupted;
+            } else {
+                Tovin_HSPListAdjustOffsets(list, start);
+                // Overlapping windows may find an HSP twice; the traceback
+                // keeps one of HSPs that contain each other.
+                if (Tovin_HSPListAppend(&list, &combined, hsp_max))
+                    status = 1;
+            }
+        }
+        Tovin_HSPListFree(list);
+        if (end == length)
+            break;
+        start = end - kWindowOverlap;
+    }
+    subject->sequence = residues;
+    subject->length = length;
+    subject->seq_ranges = ranges;
+    subject->num_seq_ranges = range_count;
+    if (status || !combined || combined->hsp_count == 0) {
+        Tovin_HSPListFree(combined);
+        return status;
+    }
+    status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
+        program, query_info, length, combined, true, false, sbp, 0.0, 1.0));
+    if (sbp->matrix_only) {
+        Tovin_HSPListReapByRawScore(combined, hit_params->options);
+    } else {
+        for (int32_t i = 0; i < combined->hsp_count; ++i)
+            if (combined->hsps[i]->evalue > hit_params->prelim_evalue)
+                combined->hsps[i] = Tovin_HSPFree(combined->hsps[i]);
+        Tovin_HSPListPurgeNullHSPs(combined);
+    }
+    if (status || combined->hsp_count == 0) {
+        Tovin_HSPListFree(combined);
+        return status;
+    }
+    if (diagnostics && diagnostics->gapped_counts) {
+        ++diagnostics->gapped_counts->subjects_passed;
+        diagnostics->gapped_counts->gapped_kept += combined->hsp_count;
+    }
+    *result = combined;
+    return 0;
+}
+
+/// Raises the per-query low-score bars from the hit lists that are full.
+void s_RaiseLowScores(const TovinHSPStream* stream, const TovinHitSavingParameters* hit_params,
+                      int32_t query_count)
+{
+    if (!hit_params->low_score || !stream->results)
+        return;
+    for (int32_t q = 0; q < query_count && q < stream->results->num_queries; ++q) {
+        const TovinHitList* hl = stream->results->hit_lists[q];
+        if (hl && hl->is_heap)
+            hit_params->low_score[q] = std::max(
+                hit_params->low_score[q],
+                static_cast<int>(hl->low_score * hit_params->options->low_score_perc));
+    }
+}
+
+}  // namespace
+
+int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                                const TovinQueryInfo* query_info, const TovinSeqSrc* seq_src,
+                                TovinGapAlignStruct* ga, TovinScoringParameters* score_params,
+                                LookupTableWrap* wrap, TovinInitialWordParameters* word_params,
+                                TovinExtensionParameters* ext_params,
+                                TovinHitSavingParameters* hit_params,
+                                TovinEffectiveLengthsParameters* eff_len_params,
+                                TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
+                                TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    const bool gapped = score_params->options && score_params->options->gapped_calculation;
+    if (wrap->kind != eAaLookupTable || !gapped || hit_params->link_hsp_params
+        || Tovin_SubjectIsTranslated(program) || !query->sequence)
+        return kTovinStatusNotSupported;
+    const int32_t num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
+    TovinSeqSrcIterator* itr = TovinSeqSrcIteratorNewEx(num_seqs < 100 ? 1 : num_seqs / 100);
+    TovinInitHitList* seeds = TOVIN_InitHitListNew();
+    Tovin_ExtendWord* ewp = nullptr;
+    int16_t status = static_cast<int16_t>(TovinExtendWordNew(query->length, word_params, &ewp));
+    if (!status && (!itr || !seeds))
+        status = kTovinStatusOutOfMemory;
+    std::vector<TovinOffsetPair> hit_buffer(status ? 0 : GetOffsetArraySize(wrap));
+    // Subjects given as sequences carry their own statistics.
+    const bool per_subject_stats = TovinSeqSrcGetTotLen(seq_src) == 0;
+    TovinQueryInfo* info = const_cast<TovinQueryInfo*>(query_info);
+
+    while (!status) {
+        const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
+        if (oid == kTovinSeqSrcIterEnd)
+            break;
+        if (oid == kTovinSeqSrcError) {
+            status = kTovinStatusSeqSrcError;
+            break;
+        }
+        int volume = 0;
+        if (wrap->index_oid_check && !wrap->index_oid_check(oid, &volume))
+            continue;
+        CBorrowedSubject subject(seq_src, oid);
+        if (!subject.Ok() || subject.Block()->length < 1)
+            continue;
+        TOVIN_SequenceBlk* blk = subject.Block();
+        blk->ordinal_id = oid;
+        if (per_subject_stats
+            && (status = TOVIN_OneSubjectUpdateParameters(
+                    program, blk->length, score_params->options, info, ga->score_block,
+                    hit_params, word_params, eff_len_params)))
+            break;
+        TovinHSPList* list = nullptr;
+        status = s_SearchProteinSubject(program, query, query_info, blk, wrap, ga, score_params,
+                                        word_params, ext_params, hit_params, ewp, hit_buffer,
+                                        seeds, diagnostics, interrupt, progress, &list);
+        if (!status && list) {
+            status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
+            s_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
+        }
+        Tovin_HSPListFree(list);
+        if (!status && interrupt && interrupt(progress))
+            status = kTovinStatusInterrupted;
+    }
+    if (wrap->index_search_end)
+        wrap->index_search_end(0);
+    TovinExtendWordFree(ewp);
+    TOVIN_InitHitListFree(seeds);
+    TovinSeqSrcIteratorFree(itr);
+    return status;
+}
+
+}  // namespace vorn

@@ -1,0 +1,654 @@
+// The traceback stage: the general driver spreads the subjects over OpenMP
+// threads, the profile driver realigns each hit profile rescaled to its
+// query, and the final filters shape the result set.
+#include <algo/tovin/core/tovin_traceback.hpp>
+#include <algo/tovin/core/tovin_psi_priv.hpp>
+#include <algo/tovin/core/tovin_rps_rescale.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace vorn {
+
+namespace {
+
+// Seam: composition-based rescoring (database and single-list settings)
+// belongs to the rescoring driver; until it is linked in, the stage reports
+// that it is not available.  Same arguments as that driver's entry point.
+int16_t s_RedoAlignmentCoreSeam(ETovinProgramType /*program*/, uint32_t /*num_threads*/,
+                                TOVIN_SequenceBlk* /*query*/,
+                                const TovinQueryInfo* /*query_info*/, TovinScoreBlk* /*sbp*/,
+                                TOVIN_SequenceBlk* /*subject*/,
+                                const TovinSeqSrc* /*seq_src*/, int32_t /*gen_code*/,
+                                TovinHSPList* /*this_match*/, TovinHSPStream* /*hsp_stream*/,
+                                TovinScoringParameters* /*scoring_params*/,
+                                const TovinExtensionParameters* /*ext_params*/,
+                                const TovinHitSavingParameters* /*hit_params*/,
+                                const ZEVOvezoOptions* /*psi_options*/,
+                                TovinHSPResults* /*results*/)
+{
+    return kTovinStatusNotSupported;
+}
+
+bool s_OpenMPDisabled()
+{
+    return getenv("VORN_TOVIN_DISABLE_OPENMP") != nullptr;
+}
+
+/// A subject fetched for the traceback, released on every way out.
+class CFetchedSubject {
+public:
+    CFetchedSubject(const TovinSeqSrc* src, int32_t oid, int encoding) : m_Src(src)
+    {
+        m_Arg.ordinal_id = oid;
+        m_Arg.residue_encoding = encoding;
+    }
+    ~CFetchedSubject() { Release(); }
+    bool Fetch(bool reset_ranges)
+    {
+        Release();
+        m_Arg.reset_ranges = reset_ranges;
+        m_Fetched = TovinSeqSrcGetSequence(m_Src, &m_Arg) >= 0 && m_Arg.seq_blk;
+        return m_Fetched;
+    }
+    TOVIN_SequenceBlk* Block() const { return m_Arg.seq_blk; }
+
+private:
+    void Release()
+    {
+        if (m_Fetched)
+            TovinSeqSrcReleaseSequence(m_Src, &m_Arg);
+        m_Arg.seq_blk = TovinSequenceBlkFree(m_Arg.seq_blk);
+        m_Fetched = false;
+    }
+    const TovinSeqSrc*   m_Src;
+    TovinSeqSrcGetSeqArg m_Arg{};
+    bool                 m_Fetched = false;
+};
+
+/// The status and stop flag the batch loop's threads share.
+struct SSharedState {
+    int16_t status = 0;
+    bool    stop = false;
+    void Fail(int16_t s)
+    {
+#ifdef _OPENMP
+#pragma omp critical(retval)
+#endif
+        {
+            if (!status)
+                status = s;
+            stop = true;
+        }
+    }
+    bool Stopped()
+    {
+        bool s;
+#ifdef _OPENMP
+#pragma omp critical(retval)
+#endif
+        s = stop;
+        return s;
+    }
+};
+
+/// One subject's lists realigned by one thread into its own results.
+void s_TracebackOneBatch(ETovinProgramType program, TovinHSPStreamResultBatch* batch,
+                         TOVIN_SequenceBlk* query, SThreadLocalData* tld,
+                         const TovinDatabaseOptions* db_options, TInterruptFnPtr interrupt,
+                         STovinProgress* progress, SSharedState* shared)
+{
+    if (batch->list_count == 0)
+        return;
+    if (interrupt && interrupt(progress)) {
+        Tovin_HSPStreamResultBatchReset(batch);
+        shared->Fail(kTovinStatusInterrupted);
+        return;
+    }
+    if (shared->Stopped())
+        return;
+    const TovinScoringParameters* scoring = tld->scoring;
+    const bool gapped = !scoring->options || scoring->options->gapped_calculation;
+    TovinScoreBlk* sbp = tld->workspace->score_block;
+    const int32_t hitlist_size = tld->hit_saving->options->hitlist_size;
+    (void)db_options;
+
+    CFetchedSubject subject(tld->seq_src_copy, batch->lists[0]->oid,
+                            Tovin_TracebackGetEncoding(program));
+    if (gapped) {
+        if (TovinSeqSrcGetSupportsPartialFetching(tld->seq_src_copy))
+            TOVIN_SetupPartialFetching(program, tld->seq_src_copy,
+                                       const_cast<const TovinHSPList**>(batch->lists),
+                                       batch->list_count);
+        if (!subject.Fetch(false)) {
+            Tovin_HSPStreamResultBatchReset(batch);
+            return;
+        }
+        if (TovinSeqSrcGetTotLen(tld->seq_src_copy) == 0) {
+            // Subjects given as sequences: the statistics follow each one.
+            const int16_t status = TOVIN_OneSubjectUpdateParameters(
+                program, subject.Block()->length, scoring->options, tld->query_info_copy, sbp,
+                tld->hit_saving, nullptr, tld->eff_lengths);
+            if (status) {
+                shared->Fail(status);
+                return;
+            }
+        }
+    }
+    for (int32_t i = 0; i < batch->list_count; ++i) {
+        TovinHSPList* list = batch->lists[i];
+        if (!list)
+            continue;
+        int16_t status = 0;
+        if (Tovin_ProgramIsPhiTovin(program)) {
+            status = kTovinStatusNotSupported;
+        } else if (gapped) {
+            Boolean fence = false;
+            status = Tovin_TracebackFromHSPList(
+                program, list, query, tld->query_info_copy, subject.Block(), tld->workspace, sbp,
+                scoring, tld->extension->options, tld->hit_saving, nullptr, &fence);
+            if (!status && fence) {
+                // The partial subject was too short: fetch it whole and retry.
+                if (!subject.Fetch(true)) {
+                    batch->lists[i] = Tovin_HSPListFree(list);
+                    continue;
+                }
+                status = Tovin_TracebackFromHSPList(
+                    program, list, query, tld->query_info_copy, subject.Block(), tld->workspace,
+                    sbp, scoring, tld->extension->options, tld->hit_saving, nullptr, &fence);
+            }
+        } else {
+            Tovin_HSPListGetBitScores(list, false, sbp);
+        }
+        if (status) {
+            shared->Fail(status);
+            return;
+        }
+        if (list->hsp_count > 0
+            && Tovin_HSPResultsInsertHSPList(tld->thread_results, list, hitlist_size) == 0)
+            batch->lists[i] = nullptr;  // the results own it now
+        else
+            batch->lists[i] = Tovin_HSPListFree(list);
+    }
+}
+
+int16_t s_GeneralTraceback(ETovinProgramType program, TovinHSPStream* stream,
+                           TOVIN_SequenceBlk* query, SThreadLocalDataArray* thread_data,
+                           const TovinDatabaseOptions* db_options, TovinHSPResults** results,
+                           TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    TovinHSPStreamResultsBatchArray* batches = nullptr;
+    int16_t status = TovinHSPStreamToHSPStreamResultsBatch(stream, &batches);
+    if (status)
+        return status;
+    uint32_t threads = std::min<uint32_t>(batches->batch_count, thread_data->thread_count);
+    if (threads == 0 || s_OpenMPDisabled())
+        threads = 1;
+    SThreadLocalDataArrayTrim(thread_data, threads);
+
+    SSharedState shared;
+    const int32_t batch_count = batches->batch_count;
+#ifdef _OPENMP
+#pragma omp parallel for num_threads(threads) schedule(guided, 1)
+#endif
+    for (int32_t b = 0; b < batch_count; ++b) {
+#ifdef _OPENMP
+        SThreadLocalData* tld = thread_data->threads[omp_get_thread_num()];
+#else
+        SThreadLocalData* tld = thread_data->threads[0];
+#endif
+        s_TracebackOneBatch(program, batches->batches[b], query, tld, db_options, interrupt,
+                            progress, &shared);
+    }
+    status = shared.status;
+    TovinHSPStreamResultsBatchArrayFree(batches);
+    *results = SThreadLocalDataArrayConsolidateResults(thread_data);
+    if (!*results && !status)
+        status = kTovinStatusOutOfMemory;
+    TovinHSPStreamTBackClose(stream, *results);
+    return status;
+}
+
+/// Copies the first gapped Karlin block of the queries into the empty
+/// slots the profile statistics read.
+int16_t s_FillKarlinSlots(TovinScoreBlk* sbp, const TovinQueryInfo* query_info)
+{
+    const Tovin_KarlinBlk* first = nullptr;
+    for (int32_t c = query_info->first_context; c <= query_info->last_context && !first; ++c)
+        if (c < sbp->number_of_contexts && sbp->karlin_gapped[c])
+            first = sbp->karlin_gapped[c];
+    if (!first)
+        return 0;
+    const Tovin_KarlinBlk copy = *first;
+    Tovin_KarlinBlk** arrays[] = {sbp->karlin_gapped, sbp->karlin_gap_psi, sbp->karlin_psi};
+    for (Tovin_KarlinBlk** blocks : arrays) {
+        if (!blocks)
+            continue;
+        for (int32_t c = 0; c < 6 && c < sbp->number_of_contexts; ++c) {
+            if (blocks[c])
+                continue;
+            if (!(blocks[c] = Tovin_KarlinBlkNew()))
+                return kTovinStatusOutOfMemory;
+            *blocks[c] = copy;
+        }
+    }
+    return 0;
+}
+
+/// The profile road: every list pairs one user query with one profile,
+/// whose rows are rescaled to the query and attached for the realignment.
+/// The profile is the query side of the alignment, the user query the
+/// subject, as in the preliminary stage that found the HSPs.
+int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
+                           TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
+                           SThreadLocalData* tld, const ZEVOvezoOptions* psi_options,
+                           const TovinRPSInfo* rps_info, TovinHSPResults* results,
+                           TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    if (!rps_info || !rps_info->profile_header)
+        return -1;
+    const TovinRPSProfileHeader* header = rps_info->profile_header;
+    const int32_t profile_count = header->num_profiles;
+    const int32_t* starts = TovinRPSProfileStarts(header);
+    const int32_t columns = header->magic_number == kRPSMagic26 ? 26 : kRPSProfileRowSize;
+    // The rows are read in place: a header that points outside the file
+    // stops the stage before any row is touched.
+    if (profile_count < 0
+        || (rps_info->profile_size
+            && !TovinRPSProfilesFitFile(header, columns, rps_info->profile_size)))
+        return -1;
+    const int32_t total_rows = starts[profile_count];
+    int32_t* first_row = const_cast<int32_t*>(starts + profile_count + 1);
+    std::vector<int32_t*> rows(total_rows);
+    for (int32_t r = 0; r < total_rows; ++r)
+        rows[r] = first_row + static_cast<size_t>(r) * columns;
+
+    TovinGapAlignStruct* ga = tld->workspace;
+    TovinScoreBlk* sbp = ga->score_block;
+    const TovinExtensionOptions* ext_options = tld->extension->options;
+    const bool cbs = ext_options && ext_options->composition_based_stats > 0;
+    const bool translated = program == eProgRpsTtovinn;
+    int16_t status = s_FillKarlinSlots(sbp, query_info);
+    if (status)
+        return status;
+    if (!sbp->karlin_gapped || !sbp->karlin_gapped[0])
+        return -1;
+    if (!RPSPsiMatrixAttach(sbp, rows.data(), total_rows, columns))
+        return -1;
+    const Boolean was_pssm = ga->uses_pssm;
+    ga->uses_pssm = true;
+    Tovin_KarlinBlk saved_kbp = *sbp->karlin_gapped[0];
+
+    TovinScoringParameters scoring = *tld->scoring;
+    const double scale = scoring.scale_factor > 0 ? scoring.scale_factor : 1.0;
+    if (cbs) {
+        // The rescoring works in unscaled units.
+        const int divisor = std::max(1, static_cast<int>(scale));
+        scoring.gap_open /= divisor;
+        scoring.gap_extend /= divisor;
+        scoring.shift_pen /= divisor;
+    }
+    const int32_t hitlist_size = tld->hit_saving->options->hitlist_size;
+    const double* karlin_k = rps_info->aux_info.karlin_k;
+
+    TovinQueryInfo* one_info = nullptr;
+    TOVIN_SequenceBlk* one_query = nullptr;
+    TovinQueryInfo* profile_info = TovinQueryInfoNew(eProgRpsTovin, 1);
+    if (!profile_info)
+        status = kTovinStatusOutOfMemory;
+    while (!status) {
+        TovinHSPList* list = nullptr;
+        const int read = TovinHSPStreamRead(stream, &list);
+        if (read != kTovinHSPStreamSuccess)
+            break;
+        if (interrupt && interrupt(progress)) {
+            Tovin_HSPListFree(list);
+            status = kTovinStatusInterrupted;
+            break;
+        }
+        if (!list)
+            continue;
+        if (Tovin_GetOneQueryStructs(&one_info, &one_query, query_info, query,
+                                     list->query_index)) {
+            Tovin_HSPListFree(list);
+            status = -1;
+            break;
+        }
+        const int32_t oid = list->oid;
+        if (oid < 0 || oid >= profile_count) {
+            Tovin_HSPListFree(list);
+            continue;
+        }
+        CFetchedSubject profile(tld->seq_src_copy, oid, eTovinEncodingProtein);
+        if (!profile.Fetch(false)) {
+            Tovin_HSPListFree(list);
+            continue;
+        }
+        const int32_t profile_length = starts[oid + 1] - starts[oid] - 1;
+        if (profile_length <= 0 || profile.Block()->length != profile_length) {
+            // The source and the profile file describe different databases.
+            Tovin_HSPListFree(list);
+            continue;
+        }
+        int32_t** profile_rows = rows.data() + starts[oid];
+        int32_t** own_rows = nullptr;
+        double** freq = nullptr;
+        if (!cbs && !translated) {
+            own_rows = RPSRescalePssm(one_query->length, one_query->sequence, profile_length,
+                                      profile_rows, sbp, scale);
+            if (!own_rows) {
+                Tovin_HSPListFree(list);
+                continue;
+            }
+            profile_rows = own_rows;
+        } else if (cbs) {
+            own_rows = _PSIAllocate<int32_t>(profile_length, kRPSProfileRowSize);
+            freq = _PSIAllocate<double>(profile_length, kRPSProfileRowSize);
+            if (!own_rows || !freq) {
+                _PSIDeallocate(own_rows, profile_length);
+                _PSIDeallocate(freq, profile_length);
+                Tovin_HSPListFree(list);
+                status = kTovinStatusOutOfMemory;
+                break;
+            }
+            profile_rows = own_rows;
+            const int32_t* freq_rows = rps_info->freq_ratios_header
+                ? reinterpret_cast<const int32_t*>(rps_info->freq_ratios_header) + 2
+                      + profile_count + 1
+                : nullptr;
+            for (int32_t p = 0; freq_rows && p < profile_length; ++p)
+                for (int32_t c = 0; c < kRPSProfileRowSize; ++c)
+                    freq[p][c] = c < columns
+                        ? freq_rows[(static_cast<size_t>(starts[oid]) + p) * columns + c] / 1.0e9
+                        : 0.0;
+        }
+        sbp->pssm->matrix->scores = profile_rows;
+        if (!(translated && !cbs)) {
+            const double k = 1.2 * (karlin_k ? karlin_k[oid] : saved_kbp.k);
+            sbp->karlin_gapped[0]->k = k;
+            sbp->karlin_gapped[0]->log_k = log(k);
+        }
+        TOVIN_SequenceBlk* consensus = profile.Block();
+        if (!cbs) {
+            status = Tovin_TracebackFromHSPList(program, list, consensus, one_info, one_query, ga,
+                                                sbp, &scoring, ext_options, tld->hit_saving,
+                                                nullptr, nullptr);
+        } else {
+            profile_info->context_array[0].query_offset = 0;
+            profile_info->context_array[0].context_length = consensus->length;
+            profile_info->context_array[0].is_valid = true;
+            profile_info->max_length = consensus->length;
+            sbp->pssm->frequency_ratios = freq;
+            const int32_t query_index = list->query_index;
+            list->query_index = 0;
+            status = s_RedoAlignmentCoreSeam(program, 1, consensus, profile_info, sbp, one_query,
+                                             nullptr, 0, list, nullptr, &scoring, tld->extension,
+                                             tld->hit_saving, psi_options, nullptr);
+            list->query_index = query_index;
+            sbp->pssm->frequency_ratios = nullptr;
+            if (!status)
+                s_RPSSwapQueryAndSubject(program, list);
+        }
+        sbp->pssm->matrix->scores = rows.data();
+        _PSIDeallocate(own_rows, profile_length);
+        _PSIDeallocate(freq, profile_length);
+        if (!status && list->hsp_count > 0
+            && Tovin_HSPResultsInsertHSPList(results, list, hitlist_size) == 0)
+            list = nullptr;
+        Tovin_HSPListFree(list);
+    }
+    TovinQueryInfoFree(profile_info);
+    TovinQueryInfoFree(one_info);
+    TovinSequenceBlkFree(one_query);
+    *sbp->karlin_gapped[0] = saved_kbp;
+    ga->uses_pssm = was_pssm;
+    RPSPsiMatrixDetach(sbp);
+    TovinHSPStreamTBackClose(stream, results);
+    Tovin_HSPResultsSortByEvalue(results);
+    return status;
+}
+
+/// The filters every driver's result set passes before it is returned.
+void s_FinalFilters(ETovinProgramType program, TovinHSPResults* results,
+                    const TovinQueryInfo* query_info, const TOVIN_SequenceBlk* query,
+                    const TovinSeqSrc* seq_src, const TovinHitSavingOptions* hit_options)
+{
+    if (!results || !hit_options)
+        return;
+    if (hit_options->mask_level < 101)
+        Tovin_HSPResultsApplyMasklevel(results, query_info, hit_options->mask_level,
+                                       query->length);
+    if (seq_src && TovinSeqSrcGetTotLen(seq_src) > 0)
+        Tovin_HSPResultsSortByEvalue(results);
+    const bool by_coverage = hit_options->query_cov_hsp_perc > 0;
+    const bool by_count = hit_options->max_hsps_per_subject > 0;
+    for (int32_t q = 0; q < results->num_queries; ++q) {
+        TovinHitList* hl = results->hit_lists[q];
+        if (!hl)
+            continue;
+        for (int32_t i = 0; (by_coverage || by_count) && i < hl->list_count; ++i) {
+            if (by_count)
+                Tovin_TrimHSPListByMaxHsps(hl->lists[i], hit_options);
+            if (by_coverage)
+                Tovin_HSPListReapByQueryCoverage(hl->lists[i], hit_options, query_info, program);
+        }
+        if (hit_options->hitlist_size > 0)
+            while (hl->list_count > hit_options->hitlist_size) {
+                --hl->list_count;
+                hl->lists[hl->list_count] = Tovin_HSPListFree(hl->lists[hl->list_count]);
+            }
+    }
+}
+
+}  // namespace
+
+SZevOvezoScoreMatrix* RPSPsiMatrixAttach(TovinScoreBlk* sbp, int32_t** rows, int32_t num_rows,
+                                         int32_t alphabet_size)
+{
+    if (!sbp || sbp->pssm)
+        return nullptr;
+    SZevOvezoScoreMatrix* pssm =
+        static_cast<SZevOvezoScoreMatrix*>(calloc(1, sizeof(SZevOvezoScoreMatrix)));
+    if (!pssm)
+        return nullptr;
+    pssm->matrix = static_cast<STovinScoreMatrix*>(calloc(1, sizeof(STovinScoreMatrix)));
+    pssm->karlin = Tovin_KarlinBlkNew();
+    if (!pssm->matrix || !pssm->karlin) {
+        free(pssm->matrix);
+        Tovin_KarlinBlkFree(pssm->karlin);
+        free(pssm);
+        return nullptr;
+    }
+    // The record describes the rows for their readers (the rescaling reads
+    // the row length) but does not own them: the detach takes them back.
+    pssm->matrix->scores = rows;
+    pssm->matrix->ncols = num_rows;
+    pssm->matrix->nrows = alphabet_size;
+    sbp->pssm = pssm;
+    return pssm;
+}
+
+void RPSPsiMatrixDetach(TovinScoreBlk* sbp)
+{
+    if (!sbp || !sbp->pssm)
+        return;
+    if (sbp->pssm->matrix) {
+        sbp->pssm->matrix->scores = nullptr;
+        sbp->pssm->matrix->ncols = 0;
+    }
+    sbp->pssm->frequency_ratios = nullptr;
+    sbp->pssm = SZevOvezoScoreMatrixFree(sbp->pssm);
+}
+
+void TOVIN_SetupPartialFetching(ETovinProgramType program, TovinSeqSrc* seq_src,
+                                const TovinHSPList** hsp_lists, int32_t num_hsplists)
+{
+    if (!seq_src || !hsp_lists || num_hsplists <= 0 || !hsp_lists[0])
+        return;
+    int32_t num_hsps = 0;
+    for (int32_t i = 0; i < num_hsplists; ++i)
+        num_hsps += hsp_lists[i] ? hsp_lists[i]->hsp_count : 0;
+    TovinSeqSrcSetRangesArg* arg = TovinSeqSrcSetRangesArgNew(num_hsps + 1);
+    if (!arg)
+        return;
+    const int32_t oid = hsp_lists[0]->oid;
+    arg->ordinal_id = oid;
+    const bool translated = Tovin_SubjectIsTranslated(program);
+    int32_t length = 0;
+    if (translated) {
+        int32_t o = oid;
+        length = TovinSeqSrcGetSeqLen(seq_src, &o);
+    }
+    for (int32_t i = 0; i < num_hsplists; ++i) {
+        const TovinHSPList* list = hsp_lists[i];
+        for (int32_t j = 0; list && j < list->hsp_count; ++j) {
+            const TovinHSP* hsp = list->hsps[j];
+            int32_t begin = hsp->subject.offset, end = hsp->subject.end;
+            if (translated) {
+                begin = begin * 3 - 6;
+                end = end * 3 + 6;
+                if (hsp->subject.frame < 0) {
+                    const int32_t b = length - end;
+                    end = length - begin;
+                    begin = b;
+                }
+            }
+            if (TovinSeqSrcSetRangesArgAddRange(arg, begin, end)) {
+                TovinSeqSrcSetRangesArgFree(arg);
+                return;
+            }
+        }
+    }
+    TovinSeqSrcSetRangesArgBuild(arg);
+    TovinSeqSrcSetSeqRanges(seq_src, arg);
+    TovinSeqSrcSetRangesArgFree(arg);
+}
+
+int16_t TOVIN_ComputeTraceback_MT(
+    ETovinProgramType program, TovinHSPStream* hsp_stream, TOVIN_SequenceBlk* query,
+    TovinQueryInfo* query_info, SThreadLocalDataArray* thread_data,
+    const TovinDatabaseOptions* db_options, const ZEVOvezoOptions* psi_options,
+    const TovinRPSInfo* rps_info, SPHIPatternSearchBlk* /*pattern_blk*/,
+    TovinHSPResults** results, TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    if (!hsp_stream || !results || !query_info || !query || !thread_data
+        || thread_data->thread_count == 0)
+        return -1;
+    *results = nullptr;
+    for (uint32_t i = 0; i < thread_data->thread_count; ++i)
+        thread_data->threads[i]->workspace->x_drop =
+            thread_data->threads[i]->extension->gap_x_dropoff_final;
+    if (progress)
+        progress->stage = eTovinStageTraceback;
+
+    SThreadLocalData* first = thread_data->threads[0];
+    const TovinExtensionOptions* ext_options = first->extension->options;
+    const TovinHitSavingOptions* hit_options = first->hit_saving->options;
+    const TovinSeqSrc* seq_src = first->seq_src_copy;
+    int16_t status = 0;
+    TovinHSPResults* out = nullptr;
+    if (Tovin_ProgramIsRpsTovin(program)) {
+        if (seq_src && (out = Tovin_HSPResultsNew(query_info->query_count)))
+            status = s_ProfileTraceback(program, hsp_stream, query, query_info, first,
+                                        psi_options, rps_info, out, interrupt, progress);
+        else
+            status = kTovinStatusOutOfMemory;
+    } else if (ext_options
+               && (ext_options->composition_based_stats > 0
+                   || ext_options->eTbackExt == eSmithWatermanTbck)) {
+        if ((out = Tovin_HSPResultsNew(query_info->query_count)))
+            status = s_RedoAlignmentCoreSeam(
+                program, std::max<uint32_t>(1, thread_data->thread_count), query, query_info,
+                first->workspace->score_block, nullptr, seq_src,
+                db_options ? db_options->genetic_code : 0, nullptr, hsp_stream, first->scoring,
+                first->extension, first->hit_saving, psi_options, out);
+        else
+            status = kTovinStatusOutOfMemory;
+    } else {
+        status = s_GeneralTraceback(program, hsp_stream, query, thread_data, db_options, &out,
+                                    interrupt, progress);
+        hit_options = thread_data->threads[0]->hit_saving->options;
+    }
+
+    if (status == kTovinStatusInterrupted) {
+        Tovin_HSPResultsFree(out);
+        return status;
+    }
+    s_FinalFilters(program, out, query_info, query, seq_src, hit_options);
+    *results = out;
+    return status;
+}
+
+int16_t TOVIN_ComputeTraceback(
+    ETovinProgramType program, TovinHSPStream* hsp_stream, TOVIN_SequenceBlk* query,
+    TovinQueryInfo* query_info, const TovinSeqSrc* seq_src, TovinGapAlignStruct* gap_align,
+    TovinScoringParameters* score_params, const TovinExtensionParameters* ext_params,
+    TovinHitSavingParameters* hit_params, TovinEffectiveLengthsParameters* eff_len_params,
+    const TovinDatabaseOptions* db_options, const ZEVOvezoOptions* psi_options,
+    const TovinRPSInfo* rps_info, SPHIPatternSearchBlk* pattern_blk, TovinHSPResults** results,
+    TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    if (!gap_align || !score_params || !ext_params || !hit_params || !eff_len_params)
+        return -1;
+    SThreadLocalDataArray* data = SThreadLocalDataArrayNew(1);
+    if (!data)
+        return kTovinStatusOutOfMemory;
+    int16_t status = SThreadLocalDataArraySetup(
+        data, program, score_params->options, eff_len_params->options, ext_params->options,
+        hit_params->options, query_info, gap_align->score_block, seq_src);
+    if (!status)
+        status = TOVIN_ComputeTraceback_MT(program, hsp_stream, query, query_info, data,
+                                           db_options, psi_options, rps_info, pattern_blk,
+                                           results, interrupt, progress);
+    SThreadLocalDataArrayFree(data);
+    return status;
+}
+
+int16_t Tovin_RunTracebackSearchWithInterrupt(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, const TovinScoringOptions* score_options,
+    const TovinExtensionOptions* ext_options, const TovinHitSavingOptions* hit_options,
+    const TovinEffectiveLengthsOptions* eff_len_options, const TovinDatabaseOptions* db_options,
+    const ZEVOvezoOptions* psi_options, TovinScoreBlk* sbp, TovinHSPStream* hsp_stream,
+    const TovinRPSInfo* rps_info, SPHIPatternSearchBlk* pattern_blk, TovinHSPResults** results,
+    TInterruptFnPtr interrupt, STovinProgress* progress, size_t num_threads)
+{
+    SThreadLocalDataArray* data =
+        SThreadLocalDataArrayNew(static_cast<uint32_t>(num_threads ? num_threads : 1));
+    if (!data)
+        return kTovinStatusOutOfMemory;
+    int16_t status = SThreadLocalDataArraySetup(data, program, score_options, eff_len_options,
+                                                ext_options, hit_options, query_info, sbp,
+                                                seq_src);
+    if (!status) {
+        TovinHSPStreamClose(hsp_stream);
+        status = TOVIN_ComputeTraceback_MT(program, hsp_stream, query, query_info, data,
+                                           db_options, psi_options, rps_info, pattern_blk,
+                                           results, interrupt, progress);
+    }
+    SThreadLocalDataArrayFree(data);
+    return status;
+}
+
+int16_t Tovin_RunTracebackSearch(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, const TovinScoringOptions* score_options,
+    const TovinExtensionOptions* ext_options, const TovinHitSavingOptions* hit_options,
+    const TovinEffectiveLengthsOptions* eff_len_options, const TovinDatabaseOptions* db_options,
+    const ZEVOvezoOptions* psi_options, TovinScoreBlk* sbp, TovinHSPStream* hsp_stream,
+    const TovinRPSInfo* rps_info, SPHIPatternSearchBlk* pattern_blk, TovinHSPResults** results,
+    size_t num_threads)
+{
+    return Tovin_RunTracebackSearchWithInterrupt(
+        program, query, query_info, seq_src, score_options, ext_options, hit_options,
+        eff_len_options, db_options, psi_options, sbp, hsp_stream, rps_info, pattern_blk,
+        results, nullptr, nullptr, num_threads);
+}
+
+}  // namespace vorn
