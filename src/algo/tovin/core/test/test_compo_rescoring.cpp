@@ -1,0 +1,344 @@
+// Composition-based rescoring through the engine: the profile search with
+// the profiles' frequencies read from ".freq", queries whose composition is
+// biased, protein searches over a database with the unified p-value, and
+// the subject preparation of the callbacks.
+#include "rps_fixture.hpp"
+#include "search_fixture.hpp"
+#include "tovin_compo_private.hpp"
+
+#include <algo/tovin/core/tovin_psi_priv.hpp>
+#include <algo/tovin/core/tovin_redo_alignment.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace vorn;
+using namespace vorn::tovin_test;
+
+namespace {
+
+const TovinHSP* s_Best(const TovinHitList* hl, int oid)
+{
+    for (int i = 0; hl && i < hl->list_count; ++i)
+        if (hl->lists[i]->oid == oid && hl->lists[i]->hsp_count)
+            return hl->lists[i]->hsps[0];
+    return nullptr;
+}
+
+/// Two families as profiles with their target frequencies, and queries
+/// holding the same stretch of family 1 between flanks of ordinary or of
+/// strongly biased composition.
+struct SBiasedWorld {
+    std::mt19937 rng{5150};
+    std::vector<std::vector<uint8_t>> families;
+    SRpsFixture fx;
+    std::vector<double> karlin_k{0.05, 0.06};
+    std::vector<std::vector<uint8_t>> queries;  // 0: plain flanks, 1: biased flanks
+    std::vector<SPlantedStretch> planted;
+
+    SBiasedWorld()
+    {
+        TovinScoreBlk* blosum = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
+        blosum->name = strdup("BLOSUM62");
+        Tovin_ScoreBlkMatrixFill(blosum, nullptr);
+        _PSIMatrixFrequencyRatios* ratios = _PSIMatrixFrequencyRatiosNew("BLOSUM62");
+        double* probs = TOVIN_GetStandardAaProbabilities();
+        for (int f = 0; f < 2; ++f) {
+            families.push_back(RandomLetters(rng, 120 + 20 * f, 1, 20));
+            std::vector<std::vector<uint8_t>> members{families.back()};
+            for (int m = 0; m < 3; ++m)
+                members.push_back(Substituted(rng, families.back(), 25));
+            fx.profiles.push_back(FamilyProfile(members, blosum->score_matrix->scores));
+            // Target frequencies of each column: the members' matrix rows
+            // turned into joint frequencies and averaged.
+            std::vector<std::vector<double>> freq(families.back().size(),
+                                                  std::vector<double>(28, 0.0));
+            for (size_t pos = 0; pos < freq.size(); ++pos)
+                for (const auto& m : members)
+                    for (int c = 1; c < 28; ++c)
+                        freq[pos][c] += probs[c] * ratios->ratios[m[pos]][c] / members.size();
+            fx.freq_ratios.push_back(freq);
+        }
+        fx.karlin_k = karlin_k;
+        free(probs);
+        _PSIMatrixFrequencyRatiosFree(ratios);
+        TovinScoreBlkFree(blosum);
+
+        const std::vector<uint8_t>& fam = families[1];
+        for (int biased = 0; biased < 2; ++biased) {
+            SPlantedStretch p;
+            std::vector<uint8_t> q = PlantStretch(rng, fam, 10, fam.size() - 10, 10, 1, &p, 150);
+            if (biased) {
+                // Lysine and glutamate make up the flanks.
+                for (int i = 0; i < p.q_begin; ++i)
+                    q[i] = i % 3 ? 11 : 6;
+                for (size_t i = p.q_end; i < q.size(); ++i)
+                    q[i] = i % 3 ? 6 : 11;
+            }
+            queries.push_back(q);
+            planted.push_back(p);
+        }
+    }
+};
+
+/// One profile search of the world's queries; `cbs` the rescoring mode.
+struct SProfileRun {
+    SBiasedWorld& w;
+    CRpsFixtureDb db{w.fx};
+    TovinRPSInfo info;
+    CMemorySequences profiles{w.families};
+    TovinSeqSrc* src = profiles.NewSource();
+    SQueryBatch batch{eProgRpsTovin, w.queries};
+    SSearch s{eProgRpsTovin};
+    TovinHSPResults* results = nullptr;
+    int16_t status = -1;
+
+    SProfileRun(SBiasedWorld& world, int cbs) : w(world)
+    {
+        info = *db.Info();
+        info.aux_info.karlin_k = w.karlin_k.data();
+        info.aux_info.scale_factor = 1.0;
+        s.hit_saving->expect_value = 10;
+        s.extension->composition_based_stats = cbs;
+        s.SetUp(batch, &info);
+        TovinHSPStream* stream = s.NewStream(batch);
+        status = s.Preliminary(batch, src, stream);
+        if (!status)
+            status = s.Traceback(batch, src, stream, &info, &results, 1);
+        TovinHSPStreamFree(stream);
+    }
+    ~SProfileRun()
+    {
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+    const TovinHSP* Best(int query) const { return s_Best(results->hit_lists[query], 1); }
+};
+
+}  // namespace
+
+TEST(CompositionRescoring, BiasedQueryCompositionRaisesTheEvalue)
+{
+    SBiasedWorld w;
+    SProfileRun off(w, 0), on(w, 1);
+    ASSERT_EQ(off.status, 0);
+    ASSERT_EQ(on.status, 0);
+    for (int q = 0; q < 2; ++q) {
+        const TovinHSP* h = on.Best(q);
+        ASSERT_NE(h, nullptr) << q;
+        const SPlantedStretch& p = w.planted[q];
+        // User coordinates: the query, then the profile.
+        EXPECT_NEAR(h->query.offset, p.q_begin, 6) << q;
+        EXPECT_NEAR(h->query.end, p.q_end, 6) << q;
+        EXPECT_NEAR(h->subject.offset, p.from, 6) << q;
+        EXPECT_NEAR(h->subject.end, p.to, 6) << q;
+        ASSERT_NE(h->edit_script, nullptr);
+        EXPECT_EQ(h->comp_adjustment_method, 1);  // the matrix was rescaled
+        EXPECT_GT(h->num_ident, 0);
+        EXPECT_TRUE(std::isfinite(h->evalue));
+        EXPECT_TRUE(std::isfinite(h->bit_score));
+        // Bit scores from the unscaled score, the gapped lambda and the
+        // profile's K as the profile road sets it (1.2 times the file's).
+        const double lambda = on.s.sbp->karlin_gapped[0]->lambda;
+        EXPECT_NEAR(h->bit_score, (h->score * lambda - std::log(1.2 * w.karlin_k[1])) / M_LN2,
+                    1e-9)
+            << q;
+    }
+    // The same stretch scores the same between ordinary flanks; between
+    // biased ones the rescaled matrix scores it lower.
+    const TovinHSP* plain = on.Best(0);
+    const TovinHSP* biased = on.Best(1);
+    EXPECT_LT(biased->score, plain->score);
+    EXPECT_GT(biased->evalue, 4 * plain->evalue);
+    // The scoring system is the caller's again after each list.
+    EXPECT_EQ(on.s.sbp->pssm, nullptr);
+    EXPECT_EQ(on.s.sbp->karlin_gapped[0]->lambda, off.s.sbp->karlin_gapped[0]->lambda);
+}
+
+TEST(CompositionRescoring, ProteinDatabaseSearchWithUnifiedPvalue)
+{
+    // Two queries, so that the last query's last context is the last of all.
+    std::mt19937 rng(99);
+    std::vector<std::vector<uint8_t>> queries{RandomLetters(rng, 150, 1, 20),
+                                              RandomLetters(rng, 130, 1, 20)};
+    std::vector<std::vector<uint8_t>> subjects;
+    for (int s = 0; s < 12; ++s)
+        subjects.push_back(RandomLetters(rng, 100 + rng() % 200, 1, 20));
+    SPlantedStretch p0, p1;
+    subjects[4] = PlantStretch(rng, queries[0], 5, 145, 15, 1, &p0, 30);
+    subjects[9] = PlantStretch(rng, queries[1], 5, 125, 15, 1, &p1, 30);
+    CMemorySequences db(subjects);
+
+    struct SCase {
+        int mode, unified_p;
+    };
+    std::vector<std::vector<double>> evalues;
+    for (SCase c : {SCase{2, 0}, SCase{2, 1}, SCase{3, 1}}) {
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTovinp, queries);
+        SSearch s(eProgTovinp);
+        s.hit_saving->expect_value = 1e-3;
+        s.extension->composition_based_stats = c.mode;
+        s.extension->unified_p = c.unified_p;
+        s.SetUp(batch);
+        TovinHSPStream* stream = s.NewStream(batch);
+        ASSERT_EQ(s.Preliminary(batch, src, stream), 0);
+        TovinHSPResults* results = nullptr;
+        ASSERT_EQ(s.Traceback(batch, src, stream, nullptr, &results, 2), 0) << c.mode;
+        ASSERT_NE(results, nullptr);
+        std::vector<double> e;
+        for (auto [q, oid] : {std::pair<int, int>{0, 4}, {1, 9}}) {
+            const TovinHSP* h = s_Best(results->hit_lists[q], oid);
+            ASSERT_NE(h, nullptr) << c.mode << " " << q;
+            EXPECT_TRUE(std::isfinite(h->evalue) && h->evalue >= 0);
+            EXPECT_GE(h->comp_adjustment_method, 1);
+            e.push_back(h->evalue);
+        }
+        evalues.push_back(e);
+        // Only the planted pairs reach the cut-off.
+        EXPECT_EQ(results->hit_lists[0]->list_count, 1);
+        EXPECT_EQ(results->hit_lists[1]->list_count, 1);
+        Tovin_HSPResultsFree(results);
+        TovinHSPStreamFree(stream);
+        TovinSeqSrcFree(src);
+    }
+    // The composition p-value is folded into the e-values of both queries.
+    EXPECT_NE(evalues[0][0], evalues[1][0]);
+    EXPECT_NE(evalues[0][1], evalues[1][1]);
+}
+
+TEST(CompositionRescoring, UnusableSettingsFailBeforeChangingAnything)
+{
+    SQueryBatch batch(eProgTovinp, {std::vector<uint8_t>(40, 5)});
+    SSearch s(eProgTovinp);
+    s.SetUp(batch);
+    TovinScoringParameters scoring{};
+    scoring.options = s.scoring;
+    scoring.gap_open = 11;
+    scoring.gap_extend = 1;
+    TovinExtensionParameters ext{};
+    ext.options = s.extension;
+    TovinHitSavingParameters hit{};
+    hit.options = s.hit_saving;
+    std::vector<uint8_t> residues(40, 5);
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    TovinHSPList* list = Tovin_HSPListNew(0);
+    struct SCase {
+        const char* matrix;
+        int mode;
+    };
+    for (SCase c : {SCase{"BLOSUM62_20", 0}, SCase{"PAM30X", 2}}) {
+        free(s.scoring->matrix);
+        s.scoring->matrix = strdup(c.matrix);
+        s.extension->composition_based_stats = c.mode;
+        EXPECT_EQ(Tovin_RedoAlignmentCore(eProgTovinp, batch.blk, batch.info, s.sbp, &subject,
+                                          nullptr, 0, list, nullptr, &scoring, &ext, &hit,
+                                          nullptr, nullptr),
+                  -1)
+            << c.matrix;
+        EXPECT_EQ(scoring.gap_open, 11);
+        EXPECT_EQ(scoring.scale_factor, 0.0);
+    }
+    Tovin_HSPListFree(list);
+}
+
+// ---------------------------------------------------------------------------
+// Subject preparation
+
+namespace {
+
+TovinCompo_SeqData s_Data(std::vector<uint8_t>& v)
+{
+    return TovinCompo_SeqData{v.data(), static_cast<int>(v.size()), nullptr};
+}
+
+}  // namespace
+
+TEST(CompositionCallbacks, QueryWindowReplacesSelenocysteineInItsCopy)
+{
+    std::vector<uint8_t> query{1, 24, 2, 24, 3, 4};
+    std::vector<uint8_t> subj{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    TOVIN_SequenceBlk blk = SequenceOver(subj);
+    TovinCompo_Subject subject{static_cast<int>(subj.size()), -1, &blk};
+    TovinCompo_Range qr{1, 5, 0}, sr{3, 8, 0};
+    TovinCompo_Alignment a{10, -1, 0, 1, 5, 3, 8, 0, nullptr, nullptr};
+    TovinCompo_SeqData qd{}, sd{};
+    bool biased = true;
+    ASSERT_EQ(s_FetchRanges(&subject, &sr, &sd, query.data(), &qr, &qd, nullptr, &a, false, 0,
+                            false, &biased),
+              0);
+    EXPECT_EQ(std::vector<uint8_t>(qd.data, qd.data + qd.length),
+              (std::vector<uint8_t>{3, 2, 3, 3}));
+    EXPECT_EQ(query[1], 24);
+    // The subject window: the byte before it is a zero inside the copy.
+    EXPECT_EQ(std::vector<uint8_t>(sd.data, sd.data + sd.length),
+              (std::vector<uint8_t>{4, 5, 6, 7, 8}));
+    EXPECT_GT(sd.data, sd.buffer);
+    EXPECT_EQ(sd.data[-1], 0);
+    EXPECT_EQ(subj[2], 3);
+    free(qd.buffer);
+    free(sd.buffer);
+}
+
+TEST(CompositionCallbacks, LowComplexitySubjectIsMaskedOnlyWithRescoring)
+{
+    std::mt19937 rng(3);
+    std::vector<uint8_t> subj = RandomLetters(rng, 40, 1, 20);
+    std::vector<uint8_t> repeat(30, 11);
+    subj.insert(subj.begin() + 20, repeat.begin(), repeat.end());
+    std::vector<uint8_t> query = RandomLetters(rng, 50, 1, 20);
+    TOVIN_SequenceBlk blk = SequenceOver(subj);
+    TovinCompo_Subject subject{static_cast<int>(subj.size()), -1, &blk};
+    TovinCompo_Range qr{0, 50, 0}, sr{0, static_cast<int>(subj.size()), 0};
+    TovinCompo_Alignment a{10, -1, 0, 0, 40, 0, 40, 0, nullptr, nullptr};
+    struct SCase {
+        int  mode;
+        bool maybe_biased;  // in
+        bool masked;
+    };
+    for (SCase c : {SCase{0, true, false}, SCase{1, false, false}, SCase{1, true, true}}) {
+        TovinCompo_SeqData qd{}, sd{};
+        bool biased = c.maybe_biased;
+        ASSERT_EQ(s_FetchRanges(&subject, &sr, &sd, query.data(), &qr, &qd, nullptr, &a, false,
+                                c.mode, false, &biased),
+                  0);
+        int x = 0;
+        for (int i = 0; i < sd.length; ++i)
+            x += sd.data[i] == 21;
+        EXPECT_EQ(x > 0, c.masked) << c.mode << c.maybe_biased;
+        if (c.masked) {
+            EXPECT_TRUE(biased);
+        }
+        EXPECT_EQ(subj[25], 11);
+        free(qd.buffer);
+        free(sd.buffer);
+    }
+}
+
+TEST(CompositionCallbacks, NearIdenticalNeedsMoreThan96PercentIdentities)
+{
+    std::mt19937 rng(8);
+    std::vector<uint8_t> q = RandomLetters(rng, 100, 1, 20);
+    struct SCase {
+        int  mismatches;  // spread along the pair
+        bool near_identical;
+    };
+    for (SCase c : {SCase{0, true}, SCase{3, true}, SCase{4, false}, SCase{10, false}}) {
+        std::vector<uint8_t> s = q;
+        for (int k = 0; k < c.mismatches; ++k)
+            s[10 + 20 * k % 90 + k] = static_cast<uint8_t>(s[10 + 20 * k % 90 + k] % 20 + 1);
+        TovinCompo_SeqData qd = s_Data(q), sd = s_Data(s);
+        TovinCompo_Alignment a{100, -1, 0, 0, 100, 0, 100, 0, nullptr, nullptr};
+        EXPECT_EQ(s_IsNearIdentical(&sd, 0, &qd, 0, nullptr, &a), c.near_identical)
+            << c.mismatches;
+    }
+}
+
+TEST(CompositionCallbacks, CalcLambdaOfADistribution)
+{
+    // Scores -1 and +1 with probabilities 3/4 and 1/4: exp(lambda) = 3.
+    double probs[] = {0.75, 0.0, 0.25};
+    EXPECT_NEAR(s_CalcLambda(probs, -1, 1, 0.5), std::log(3.0), 1e-6);
+}
