@@ -374,8 +374,10 @@ void s_RemoveContained(TovinHSPList* list)
 }
 
 /// Identities and positives of every HSP against the subject's residues in
-/// the traceback encoding.
-void s_ComputeIdentities(const SShared* sh, TovinHSPList* list, const uint8_t* subject_seq)
+/// the traceback encoding; a translated subject is translated in the HSP's
+/// frame.  `subject_length` is in bases for a translated subject.
+void s_ComputeIdentities(const SShared* sh, TovinHSPList* list, const uint8_t* subject_seq,
+                         int32_t subject_length, const uint8_t* gen_code_string)
 {
     const TovinScoringOptions* score_options = sh->scoring->options;
     for (int32_t i = 0; i < list->hsp_count; ++i) {
@@ -390,9 +392,19 @@ void s_ComputeIdentities(const SShared* sh, TovinHSPList* list, const uint8_t* s
         else
             q = (sh->query->sequence_nomask ? sh->query->sequence_nomask : sh->query->sequence)
                 + ctx.query_offset;
+        const uint8_t* s = subject_seq;
+        uint8_t* translation = nullptr;
+        if (sh->program == eProgTtovinn) {
+            int32_t length = 0;
+            if (!gen_code_string
+                || Tovin_GetPartialTranslation(subject_seq, subject_length, hsp->subject.frame,
+                                               gen_code_string, &translation, &length, nullptr))
+                continue;
+            s = translation + 1;
+        }
         int32_t align_length = 0;
-        Tovin_HSPGetNumIdentitiesAndPositives(q, subject_seq, hsp, score_options, &align_length,
-                                              nullptr);
+        Tovin_HSPGetNumIdentitiesAndPositives(q, s, hsp, score_options, &align_length, nullptr);
+        free(translation);
     }
 }
 
@@ -574,12 +586,8 @@ int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, int32_t list_
                     hsp->bit_score =
                         (hsp->score * last_kbp->lambda * sh->factor - last_kbp->log_k) / M_LN2;
             }
-            const uint8_t* subject_seq = with_source ? source->seq_arg.seq_blk->sequence
-                                                     : sh->subject->sequence;
-            if (sh->program == eProgTtovinn)
-                subject_seq = nullptr;  // identities of translated subjects need the frames
-            if (subject_seq)
-                s_ComputeIdentities(sh, out, subject_seq);
+            const TOVIN_SequenceBlk* blk = with_source ? source->seq_arg.seq_blk : sh->subject;
+            s_ComputeIdentities(sh, out, blk->sequence, subject.length, blk->gen_code_string);
             if (with_source) {
                 TovinCompo_Heap* heap = &w->heaps[list->query_index];
                 if (TovinCompo_HeapWouldInsert(heap, out->best_evalue, best_score, list->oid)) {

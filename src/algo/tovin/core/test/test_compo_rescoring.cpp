@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 using namespace vorn;
 using namespace vorn::tovin_test;
@@ -157,56 +159,115 @@ TEST(CompositionRescoring, BiasedQueryCompositionRaisesTheEvalue)
     EXPECT_EQ(on.s.sbp->karlin_gapped[0]->lambda, off.s.sbp->karlin_gapped[0]->lambda);
 }
 
-TEST(CompositionRescoring, ProteinDatabaseSearchWithUnifiedPvalue)
-{
-    // Two queries, so that the last query's last context is the last of all.
-    std::mt19937 rng(99);
+namespace {
+
+/// Queries with mutated copies planted in some subjects of a database of
+/// unrelated proteins; two queries, so that the last query's last context
+/// is the last of all.
+struct SProteinWorld {
+    std::mt19937 rng{99};
     std::vector<std::vector<uint8_t>> queries{RandomLetters(rng, 150, 1, 20),
                                               RandomLetters(rng, 130, 1, 20)};
     std::vector<std::vector<uint8_t>> subjects;
-    for (int s = 0; s < 12; ++s)
-        subjects.push_back(RandomLetters(rng, 100 + rng() % 200, 1, 20));
-    SPlantedStretch p0, p1;
-    subjects[4] = PlantStretch(rng, queries[0], 5, 145, 15, 1, &p0, 30);
-    subjects[9] = PlantStretch(rng, queries[1], 5, 125, 15, 1, &p1, 30);
-    CMemorySequences db(subjects);
+    SProteinWorld()
+    {
+        for (int s = 0; s < 24; ++s)
+            subjects.push_back(RandomLetters(rng, 100 + rng() % 200, 1, 20));
+        SPlantedStretch p;
+        for (int s : {4, 13, 20})
+            subjects[s] = PlantStretch(rng, queries[0], 5, 145, 10 + s, 1, &p, 30);
+        for (int s : {9, 17})
+            subjects[s] = PlantStretch(rng, queries[1], 5, 125, 10 + s, 1, &p, 30);
+    }
+};
 
+/// Per query, the subjects in result order with the best HSP's score,
+/// e-value and ends.
+struct SFound {
+    int    query, oid, score;
+    double evalue;
+    int    q_begin, q_end, s_begin, s_end, method;
+    bool operator==(const SFound& o) const
+    {
+        return query == o.query && oid == o.oid && score == o.score && evalue == o.evalue
+               && q_begin == o.q_begin && q_end == o.q_end && s_begin == o.s_begin
+               && s_end == o.s_end && method == o.method;
+    }
+};
+
+std::vector<SFound> s_SearchProteins(const SProteinWorld& w, int mode, int unified_p,
+                                     size_t threads)
+{
+    CMemorySequences db(w.subjects);
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgTovinp, w.queries);
+    SSearch s(eProgTovinp);
+    s.hit_saving->expect_value = 1e-3;
+    s.extension->composition_based_stats = mode;
+    s.extension->unified_p = unified_p;
+    s.SetUp(batch);
+    TovinHSPStream* stream = s.NewStream(batch);
+    std::vector<SFound> found;
+    EXPECT_EQ(s.Preliminary(batch, src, stream), 0);
+    TovinHSPResults* results = nullptr;
+    EXPECT_EQ(s.Traceback(batch, src, stream, nullptr, &results, threads), 0);
+    for (int q = 0; results && q < results->num_queries; ++q)
+        for (int i = 0; results->hit_lists[q] && i < results->hit_lists[q]->list_count; ++i) {
+            const TovinHSPList* l = results->hit_lists[q]->lists[i];
+            const TovinHSP* h = l->hsps[0];
+            found.push_back({q, l->oid, h->score, h->evalue, h->query.offset, h->query.end,
+                             h->subject.offset, h->subject.end, h->comp_adjustment_method});
+        }
+    Tovin_HSPResultsFree(results);
+    TovinHSPStreamFree(stream);
+    TovinSeqSrcFree(src);
+    return found;
+}
+
+}  // namespace
+
+TEST(CompositionRescoring, ProteinDatabaseSearchKeepsThePlantedPairs)
+{
+    SProteinWorld w;
     struct SCase {
         int mode, unified_p;
     };
-    std::vector<std::vector<double>> evalues;
-    for (SCase c : {SCase{2, 0}, SCase{2, 1}, SCase{3, 1}}) {
-        TovinSeqSrc* src = db.NewSource();
-        SQueryBatch batch(eProgTovinp, queries);
-        SSearch s(eProgTovinp);
-        s.hit_saving->expect_value = 1e-3;
-        s.extension->composition_based_stats = c.mode;
-        s.extension->unified_p = c.unified_p;
-        s.SetUp(batch);
-        TovinHSPStream* stream = s.NewStream(batch);
-        ASSERT_EQ(s.Preliminary(batch, src, stream), 0);
-        TovinHSPResults* results = nullptr;
-        ASSERT_EQ(s.Traceback(batch, src, stream, nullptr, &results, 2), 0) << c.mode;
-        ASSERT_NE(results, nullptr);
-        std::vector<double> e;
-        for (auto [q, oid] : {std::pair<int, int>{0, 4}, {1, 9}}) {
-            const TovinHSP* h = s_Best(results->hit_lists[q], oid);
-            ASSERT_NE(h, nullptr) << c.mode << " " << q;
-            EXPECT_TRUE(std::isfinite(h->evalue) && h->evalue >= 0);
-            EXPECT_GE(h->comp_adjustment_method, 1);
-            e.push_back(h->evalue);
+    std::vector<std::vector<SFound>> runs;
+    for (SCase c : {SCase{2, 0}, SCase{2, 1}, SCase{3, 1}, SCase{1, 0}}) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " unified " +
+                     std::to_string(c.unified_p));
+        std::vector<SFound> found = s_SearchProteins(w, c.mode, c.unified_p, 2);
+        std::vector<std::pair<int, int>> pairs;
+        for (const SFound& f : found) {
+            pairs.push_back({f.query, f.oid});
+            EXPECT_TRUE(std::isfinite(f.evalue) && f.evalue >= 0);
+            EXPECT_GE(f.method, 1);
         }
-        evalues.push_back(e);
-        // Only the planted pairs reach the cut-off.
-        EXPECT_EQ(results->hit_lists[0]->list_count, 1);
-        EXPECT_EQ(results->hit_lists[1]->list_count, 1);
-        Tovin_HSPResultsFree(results);
-        TovinHSPStreamFree(stream);
-        TovinSeqSrcFree(src);
+        std::sort(pairs.begin(), pairs.end());
+        EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{0, 4}, {0, 13}, {0, 20},
+                                                           {1, 9}, {1, 17}}));
+        // Best first within each query.
+        for (size_t i = 1; i < found.size(); ++i)
+            if (found[i].query == found[i - 1].query) {
+                EXPECT_LE(found[i - 1].evalue, found[i].evalue);
+            }
+        runs.push_back(found);
     }
-    // The composition p-value is folded into the e-values of both queries.
-    EXPECT_NE(evalues[0][0], evalues[1][0]);
-    EXPECT_NE(evalues[0][1], evalues[1][1]);
+    // The composition p-value is folded into the e-values of both queries,
+    // the last one's included.
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+        EXPECT_EQ(runs[0][i].score, runs[1][i].score);
+        EXPECT_NE(runs[0][i].evalue, runs[1][i].evalue) << runs[0][i].query;
+    }
+}
+
+TEST(CompositionRescoring, ThreadsGiveTheResultsOfOneThread)
+{
+    SProteinWorld w;
+    const std::vector<SFound> one = s_SearchProteins(w, 2, 0, 1);
+    ASSERT_FALSE(one.empty());
+    for (size_t threads : {2, 3, 7})
+        EXPECT_TRUE(s_SearchProteins(w, 2, 0, threads) == one) << threads;
 }
 
 TEST(CompositionRescoring, UnusableSettingsFailBeforeChangingAnything)
