@@ -7,6 +7,7 @@
 
 #include <algo/tovin/composition/redo_alignment.hpp>
 #include <algo/tovin/core/tovin_gapalign.hpp>
+#include <algo/tovin/core/tovin_hits.hpp>
 #include <algo/tovin/core/tovin_seqsrc.hpp>
 
 namespace vorn {
@@ -73,6 +74,10 @@ int16_t s_SegFilterSubject(TovinCompo_SeqData* subject_data, ETovinProgramType p
 /// Key of the 8-residue words: 5 bits a residue, the first in the highest bits.
 enum { kCompoWordLength = 8 };
 uint64_t s_CompoWordKey(const uint8_t* word);
+
+/// Drops the HSPs of a list sorted by score that lie inside an earlier one
+/// of the same frames scoring at least as well.
+void s_RemoveContained(TovinHSPList* list);
 
 TovinCompo_SavedSearch* s_SavedSearchNew(int32_t rows, int32_t num_contexts, int mode,
                                          bool position_based);

@@ -32,6 +32,31 @@
 
 namespace vorn {
 
+// Removes HSPs that lie inside an earlier one of the same frames that
+// scores at least as well.
+void s_RemoveContained(TovinHSPList* list)
+{
+    int32_t kept = 1;
+    for (int32_t i = 1; i < list->hsp_count; ++i) {
+        TovinHSP* h = list->hsps[i];
+        bool contained = false;
+        for (int32_t j = 0; j < kept && !contained; ++j) {
+            const TovinHSP* g = list->hsps[j];
+            contained = h->query.frame == g->query.frame && h->subject.frame == g->subject.frame
+                        && h->query.offset >= g->query.offset && h->query.end <= g->query.end
+                        && h->subject.offset >= g->subject.offset
+                        && h->subject.end <= g->subject.end && g->score >= h->score;
+        }
+        if (contained)
+            Tovin_HSPFree(h);
+        else
+            list->hsps[kept++] = h;
+    }
+    for (int32_t i = kept; i < list->hsp_count; ++i)
+        list->hsps[i] = nullptr;
+    list->hsp_count = std::min(kept, list->hsp_count);
+}
+
 namespace {
 
 const double kDefaultInclusionEvalue = 0.002;
@@ -346,31 +371,6 @@ bool s_Interrupted(SShared* shared)
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return shared->interrupt.load(std::memory_order_seq_cst) != 0;
-}
-
-// Removes HSPs that lie inside an earlier one of the same frames that
-// scores at least as well.
-void s_RemoveContained(TovinHSPList* list)
-{
-    int32_t kept = 1;
-    for (int32_t i = 1; i < list->hsp_count; ++i) {
-        TovinHSP* h = list->hsps[i];
-        bool contained = false;
-        for (int32_t j = 0; j < kept && !contained; ++j) {
-            const TovinHSP* g = list->hsps[j];
-            contained = h->query.frame == g->query.frame && h->subject.frame == g->subject.frame
-                        && h->query.offset >= g->query.offset && h->query.end <= g->query.end
-                        && h->subject.offset >= g->subject.offset
-                        && h->subject.end <= g->subject.end && g->score >= h->score;
-        }
-        if (contained)
-            Tovin_HSPFree(h);
-        else
-            list->hsps[kept++] = h;
-    }
-    for (int32_t i = kept; i < list->hsp_count; ++i)
-        list->hsps[i] = nullptr;
-    list->hsp_count = std::min(kept, list->hsp_count);
 }
 
 /// Identities and positives of every HSP against the subject's residues in

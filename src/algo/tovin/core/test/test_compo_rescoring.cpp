@@ -124,9 +124,10 @@ struct SProfileRun {
 TEST(CompositionRescoring, BiasedQueryCompositionRaisesTheEvalue)
 {
     SBiasedWorld w;
-    SProfileRun off(w, 0), on(w, 1);
+    SProfileRun off(w, 0), on(w, 1), full(w, 3);
     ASSERT_EQ(off.status, 0);
     ASSERT_EQ(on.status, 0);
+    ASSERT_EQ(full.status, 0);
     for (int q = 0; q < 2; ++q) {
         const TovinHSP* h = on.Best(q);
         ASSERT_NE(h, nullptr) << q;
@@ -154,6 +155,13 @@ TEST(CompositionRescoring, BiasedQueryCompositionRaisesTheEvalue)
     const TovinHSP* biased = on.Best(1);
     EXPECT_LT(biased->score, plain->score);
     EXPECT_GT(biased->evalue, 4 * plain->evalue);
+    // A profile supports only the rescaling: full adjustment asked for
+    // gives the same hits.
+    for (int q = 0; q < 2; ++q) {
+        ASSERT_NE(full.Best(q), nullptr);
+        EXPECT_EQ(full.Best(q)->score, on.Best(q)->score);
+        EXPECT_EQ(full.Best(q)->evalue, on.Best(q)->evalue);
+    }
     // The scoring system is the caller's again after each list.
     EXPECT_EQ(on.s.sbp->pssm, nullptr);
     EXPECT_EQ(on.s.sbp->karlin_gapped[0]->lambda, off.s.sbp->karlin_gapped[0]->lambda);
@@ -196,7 +204,7 @@ struct SFound {
 };
 
 std::vector<SFound> s_SearchProteins(const SProteinWorld& w, int mode, int unified_p,
-                                     size_t threads)
+                                     size_t threads, int traceback = eDynProgTbck)
 {
     CMemorySequences db(w.subjects);
     TovinSeqSrc* src = db.NewSource();
@@ -205,6 +213,7 @@ std::vector<SFound> s_SearchProteins(const SProteinWorld& w, int mode, int unifi
     s.hit_saving->expect_value = 1e-3;
     s.extension->composition_based_stats = mode;
     s.extension->unified_p = unified_p;
+    s.extension->eTbackExt = traceback;
     s.SetUp(batch);
     TovinHSPStream* stream = s.NewStream(batch);
     std::vector<SFound> found;
@@ -230,18 +239,20 @@ TEST(CompositionRescoring, ProteinDatabaseSearchKeepsThePlantedPairs)
 {
     SProteinWorld w;
     struct SCase {
-        int mode, unified_p;
+        int mode, unified_p, traceback;
     };
     std::vector<std::vector<SFound>> runs;
-    for (SCase c : {SCase{2, 0}, SCase{2, 1}, SCase{3, 1}, SCase{1, 0}}) {
+    for (SCase c : {SCase{2, 0, eDynProgTbck}, SCase{2, 1, eDynProgTbck},
+                    SCase{3, 1, eDynProgTbck}, SCase{1, 0, eDynProgTbck},
+                    SCase{2, 0, eSmithWatermanTbck}, SCase{0, 0, eSmithWatermanTbck}}) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " unified " +
-                     std::to_string(c.unified_p));
-        std::vector<SFound> found = s_SearchProteins(w, c.mode, c.unified_p, 2);
+                     std::to_string(c.unified_p) + " traceback " + std::to_string(c.traceback));
+        std::vector<SFound> found = s_SearchProteins(w, c.mode, c.unified_p, 2, c.traceback);
         std::vector<std::pair<int, int>> pairs;
         for (const SFound& f : found) {
             pairs.push_back({f.query, f.oid});
             EXPECT_TRUE(std::isfinite(f.evalue) && f.evalue >= 0);
-            EXPECT_GE(f.method, 1);
+            EXPECT_EQ(f.method >= 1, c.mode > 0);
         }
         std::sort(pairs.begin(), pairs.end());
         EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{0, 4}, {0, 13}, {0, 20},
@@ -402,4 +413,80 @@ TEST(CompositionCallbacks, CalcLambdaOfADistribution)
     // Scores -1 and +1 with probabilities 3/4 and 1/4: exp(lambda) = 3.
     double probs[] = {0.75, 0.0, 0.25};
     EXPECT_NEAR(s_CalcLambda(probs, -1, 1, 0.5), std::log(3.0), 1e-6);
+}
+
+TEST(CompositionCallbacks, ContainedHspsGiveWayToLargerOnes)
+{
+    struct SCase {
+        int  inner_score;
+        int  inner_frame;
+        bool inner_kept;
+    } cases[] = {{80, 0, false}, {100, 0, false}, {120, 0, true}, {80, 1, true}};
+    for (const SCase& c : cases) {
+        TovinHSPList* list = Tovin_HSPListNew(0);
+        TovinHSP* outer = nullptr;
+        TovinHSP* inner = nullptr;
+        Tovin_HSPInit(10, 60, 20, 70, 30, 40, 0, 0, 0, 100, nullptr, &outer);
+        Tovin_HSPInit(20, 50, 30, 60, 30, 40, 0, 0, static_cast<int16_t>(c.inner_frame),
+                      c.inner_score, nullptr, &inner);
+        Tovin_HSPListSaveHSP(list, outer);
+        Tovin_HSPListSaveHSP(list, inner);
+        Tovin_HSPListSortByScore(list);
+        s_RemoveContained(list);
+        EXPECT_EQ(list->hsp_count, c.inner_kept ? 2 : 1) << c.inner_score << " " << c.inner_frame;
+        Tovin_HSPListFree(list);
+    }
+}
+
+TEST(CompositionCallbacks, XdropFromStartReachesTheScoreAndRestoresTheDrop)
+{
+    SQueryBatch batch(eProgTovinp, {std::vector<uint8_t>(30, 5)});
+    SSearch s(eProgTovinp);
+    s.SetUp(batch);
+    TovinScoringParameters scoring{};
+    scoring.options = s.scoring;
+    scoring.gap_open = 11;
+    scoring.gap_extend = 1;
+    TovinExtensionParameters ext{};
+    ext.options = s.extension;
+    TovinGapAlignStruct* ga = nullptr;
+    ASSERT_EQ(TOVIN_GapAlignStructNew(&scoring, &ext, 100, s.sbp, &ga), 0);
+    ga->x_drop = 7;
+    TovinCompo_GappingContext ctx{&scoring, ga, s.sbp, 1.0, eProgTovinp};
+    TovinCompo_GapParams gp{11, 1, 20, &ctx};
+
+    std::mt19937 rng(11);
+    std::vector<uint8_t> q = RandomLetters(rng, 40, 1, 20);
+    std::vector<uint8_t> subj = RandomLetters(rng, 10, 1, 20);
+    subj.insert(subj.end(), q.begin() + 5, q.begin() + 35);  // q[5..35) at subject 10
+    std::vector<uint8_t> qbuf(1, 0), sbuf(1, 0);
+    qbuf.insert(qbuf.end(), q.begin(), q.end());
+    sbuf.insert(sbuf.end(), subj.begin(), subj.end());
+    TovinCompo_SeqData qd{qbuf.data() + 1, static_cast<int>(q.size()), nullptr};
+    TovinCompo_SeqData sd{sbuf.data() + 1, static_cast<int>(subj.size()), nullptr};
+    int32_t* const* m = s.sbp->score_matrix->scores;
+    int expected = 0;
+    for (int i = 5; i < 35; ++i)
+        expected += m[q[i]][q[i]];
+    TovinCompo_Range qr{0, static_cast<int>(q.size()), 0}, sr{0, static_cast<int>(subj.size()), 0};
+    for (int target : {expected, expected + 1000}) {
+        int qend = 34, mend = 39;
+        TovinCompo_Alignment* a = nullptr;
+        ASSERT_EQ(s_XdropAlignmentFromStart(&a, &qend, &mend, 5, 10, target, &qd, &qr, 0, &sd,
+                                            &sr, static_cast<int>(subj.size()), &gp, 0),
+                  0);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->score, expected);
+        EXPECT_EQ(a->query_start, 5);
+        EXPECT_EQ(a->query_end, 35);
+        EXPECT_EQ(a->match_start, 10);
+        EXPECT_EQ(a->match_end, 40);
+        EXPECT_EQ(qend, 35);
+        EXPECT_EQ(mend, 40);
+        EXPECT_EQ(a->matrix_adjust_rule, 0);
+        ASSERT_NE(a->context, nullptr);
+        EXPECT_EQ(ga->x_drop, 7);  // the workspace's own drop again
+        TovinCompo_AlignmentsFree(&a, s_FreeEditScript);
+    }
+    TOVIN_GapAlignStructFree(ga);
 }
