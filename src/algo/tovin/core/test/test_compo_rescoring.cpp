@@ -281,19 +281,36 @@ TEST(CompositionRescoring, ThreadsGiveTheResultsOfOneThread)
         EXPECT_TRUE(s_SearchProteins(w, 2, 0, threads) == one) << threads;
 }
 
+namespace {
+
+/// A protein query of one letter with its score block and parameter
+/// records (gap costs 11 and 1, unscaled).
+struct SProteinScoring {
+    SQueryBatch              batch;
+    SSearch                  s{eProgTovinp};
+    TovinScoringParameters   scoring{};
+    TovinExtensionParameters ext{};
+    TovinHitSavingParameters hit{};
+
+    explicit SProteinScoring(size_t length)
+        : batch(eProgTovinp, {std::vector<uint8_t>(length, 5)})
+    {
+        s.SetUp(batch);
+        scoring.options = s.scoring;
+        scoring.gap_open = 11;
+        scoring.gap_extend = 1;
+        ext.options = s.extension;
+        hit.options = s.hit_saving;
+    }
+};
+
+}  // namespace
+
 TEST(CompositionRescoring, UnusableSettingsFailBeforeChangingAnything)
 {
-    SQueryBatch batch(eProgTovinp, {std::vector<uint8_t>(40, 5)});
-    SSearch s(eProgTovinp);
-    s.SetUp(batch);
-    TovinScoringParameters scoring{};
-    scoring.options = s.scoring;
-    scoring.gap_open = 11;
-    scoring.gap_extend = 1;
-    TovinExtensionParameters ext{};
-    ext.options = s.extension;
-    TovinHitSavingParameters hit{};
-    hit.options = s.hit_saving;
+    SProteinScoring p(40);
+    SSearch& s = p.s;
+    TovinScoringParameters& scoring = p.scoring;
     std::vector<uint8_t> residues(40, 5);
     TOVIN_SequenceBlk subject = SequenceOver(residues);
     TovinHSPList* list = Tovin_HSPListNew(0);
@@ -305,8 +322,8 @@ TEST(CompositionRescoring, UnusableSettingsFailBeforeChangingAnything)
         free(s.scoring->matrix);
         s.scoring->matrix = strdup(c.matrix);
         s.extension->composition_based_stats = c.mode;
-        EXPECT_EQ(Tovin_RedoAlignmentCore(eProgTovinp, batch.blk, batch.info, s.sbp, &subject,
-                                          nullptr, 0, list, nullptr, &scoring, &ext, &hit,
+        EXPECT_EQ(Tovin_RedoAlignmentCore(eProgTovinp, p.batch.blk, p.batch.info, s.sbp, &subject,
+                                          nullptr, 0, list, nullptr, &scoring, &p.ext, &p.hit,
                                           nullptr, nullptr),
                   -1)
             << c.matrix;
@@ -440,17 +457,11 @@ TEST(CompositionCallbacks, ContainedHspsGiveWayToLargerOnes)
 
 TEST(CompositionCallbacks, XdropFromStartReachesTheScoreAndRestoresTheDrop)
 {
-    SQueryBatch batch(eProgTovinp, {std::vector<uint8_t>(30, 5)});
-    SSearch s(eProgTovinp);
-    s.SetUp(batch);
-    TovinScoringParameters scoring{};
-    scoring.options = s.scoring;
-    scoring.gap_open = 11;
-    scoring.gap_extend = 1;
-    TovinExtensionParameters ext{};
-    ext.options = s.extension;
+    SProteinScoring p(30);
+    SSearch& s = p.s;
+    TovinScoringParameters& scoring = p.scoring;
     TovinGapAlignStruct* ga = nullptr;
-    ASSERT_EQ(TOVIN_GapAlignStructNew(&scoring, &ext, 100, s.sbp, &ga), 0);
+    ASSERT_EQ(TOVIN_GapAlignStructNew(&scoring, &p.ext, 100, s.sbp, &ga), 0);
     ga->x_drop = 7;
     TovinCompo_GappingContext ctx{&scoring, ga, s.sbp, 1.0, eProgTovinp};
     TovinCompo_GapParams gp{11, 1, 20, &ctx};
