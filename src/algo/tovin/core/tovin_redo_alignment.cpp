@@ -346,7 +346,6 @@ struct SShared {
     TOVIN_SequenceBlk*              subject;
     const TovinScoringParameters*   scoring;
     const TovinHitSavingParameters* hit_params;
-    const TovinExtensionParameters* ext_params;
     TovinHSPList**                  lists;
     int32_t                         num_lists;
     double                          factor;
@@ -354,7 +353,6 @@ struct SShared {
     int32_t                         frames_per_query;
     const uint8_t*                  gen_code_string;
     bool                            smith_waterman;
-    bool                            position_based;
     std::atomic<int>                interrupt{0};
 };
 
@@ -410,10 +408,8 @@ void s_ComputeIdentities(const SShared* sh, TovinHSPList* list, const uint8_t* s
 
 /// The rescoring of one HSP list; returns nonzero on a failure that stops
 /// the loop.
-int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, int32_t list_index,
-                  const TovinSeqSrc* seq_src)
+int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, const TovinSeqSrc* seq_src)
 {
-    (void)list_index;
     const int32_t frames = sh->frames_per_query;
     const bool with_source = seq_src != nullptr;
     double pvalue = -1.0;
@@ -856,7 +852,6 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
     sh.subject = subject;
     sh.scoring = scoring_params;
     sh.hit_params = hit_params;
-    sh.ext_params = ext_params;
     sh.lists = lists.data();
     sh.num_lists = static_cast<int32_t>(lists.size());
     sh.factor = factor;
@@ -864,7 +859,6 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
     sh.frames_per_query = frames;
     sh.gen_code_string = gen_code_string;
     sh.smith_waterman = smith_waterman;
-    sh.position_based = position_based;
 
     if (!status) {
 #ifdef _OPENMP
@@ -893,7 +887,7 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
                         s_SetInterrupt(&sh);
                     continue;
                 }
-                const int r = s_RescoreList(&sh, w, list, i, seq_src);
+                const int r = s_RescoreList(&sh, w, list, seq_src);
                 if (r < 0) {
                     w->status = static_cast<int16_t>(r);
                     break;
