@@ -89,7 +89,7 @@ struct SRun {
 };
 
 SRun s_Search(const SWorld& w, const TovinRPSInfo* info, int first, int last,
-              std::vector<char>* found)
+              std::vector<char>* found, int compo_mode = 0)
 {
     SRun run;
     std::vector<std::vector<uint8_t>> queries(w.queries.begin() + first,
@@ -102,6 +102,7 @@ SRun s_Search(const SWorld& w, const TovinRPSInfo* info, int first, int last,
     SSearch s(eProgRpsTovin);
     s.lookup->threshold = kWordThreshold;
     s.hit_saving->expect_value = kEvalue;
+    s.extension->composition_based_stats = compo_mode;
     s.SetUp(batch, info, kScale);
     TovinHSPStream* stream = s.NewStream(batch);
     TovinDiagnostics* diagnostics = Tovin_DiagnosticsInit();
@@ -249,6 +250,25 @@ int main(int argc, char** argv)
                 " %d of %d\n", one.traceback, kEvalue, seeded_found, kQueries);
     std::printf("whole search, 1 thread: %.1f queries/s (%.2f s)\n", kQueries / one_total,
                 one_total);
+
+    // The same search with composition-based statistics (mode 1).
+    std::vector<char> found_cbs(kQueries, 0);
+    t0 = std::chrono::steady_clock::now();
+    SRun cbs = s_Search(w, &info, 0, kQueries, &found_cbs, 1);
+    const double cbs_total = s_Seconds(t0);
+    if (cbs.status) {
+        std::printf("search with composition-based statistics failed with status %d\n",
+                    cbs.status);
+        return 1;
+    }
+    int cbs_found = 0;
+    for (char f : found_cbs)
+        cbs_found += f;
+    std::printf("whole search with composition-based statistics (mode 1), 1 thread: %.1f"
+                " queries/s (%.2f s, traceback %.2f s); cost ratio over the search without:"
+                " %.2f (traceback alone %.2f); planted families found: %d of %d\n",
+                kQueries / cbs_total, cbs_total, cbs.traceback, cbs_total / one_total,
+                cbs.traceback / one.traceback, cbs_found, kQueries);
 
     // All cores: the queries dealt to threads, each a whole search.
     std::vector<char> found_mt(kQueries, 0);

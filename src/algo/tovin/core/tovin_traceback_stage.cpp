@@ -3,6 +3,7 @@
 // query, and the final filters shape the result set.
 #include <algo/tovin/core/tovin_traceback.hpp>
 #include <algo/tovin/core/tovin_psi_priv.hpp>
+#include <algo/tovin/core/tovin_redo_alignment.hpp>
 #include <algo/tovin/core/tovin_rps_rescale.hpp>
 
 #include <algorithm>
@@ -17,24 +18,6 @@
 namespace vorn {
 
 namespace {
-
-// Seam: composition-based rescoring (database and single-list settings)
-// belongs to the rescoring driver; until it is linked in, the stage reports
-// that it is not available.  Same arguments as that driver's entry point.
-int16_t s_RedoAlignmentCoreSeam(ETovinProgramType /*program*/, uint32_t /*num_threads*/,
-                                TOVIN_SequenceBlk* /*query*/,
-                                const TovinQueryInfo* /*query_info*/, TovinScoreBlk* /*sbp*/,
-                                TOVIN_SequenceBlk* /*subject*/,
-                                const TovinSeqSrc* /*seq_src*/, int32_t /*gen_code*/,
-                                TovinHSPList* /*this_match*/, TovinHSPStream* /*hsp_stream*/,
-                                TovinScoringParameters* /*scoring_params*/,
-                                const TovinExtensionParameters* /*ext_params*/,
-                                const TovinHitSavingParameters* /*hit_params*/,
-                                const ZEVOvezoOptions* /*psi_options*/,
-                                TovinHSPResults* /*results*/)
-{
-    return kTovinStatusNotSupported;
-}
 
 bool s_OpenMPDisabled()
 {
@@ -384,10 +367,14 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             profile_info->context_array[0].context_length = consensus->length;
             profile_info->context_array[0].is_valid = true;
             profile_info->max_length = consensus->length;
+            // The statistics are those of the user query's search.
+            profile_info->context_array[0].eff_searchsp = one_info->context_array[0].eff_searchsp;
+            profile_info->context_array[0].length_adjustment =
+                one_info->context_array[0].length_adjustment;
             sbp->pssm->frequency_ratios = freq;
             const int32_t query_index = list->query_index;
             list->query_index = 0;
-            status = s_RedoAlignmentCoreSeam(program, 1, consensus, profile_info, sbp, one_query,
+            status = Tovin_RedoAlignmentCore(program, consensus, profile_info, sbp, one_query,
                                              nullptr, 0, list, nullptr, &scoring, tld->extension,
                                              tld->hit_saving, psi_options, nullptr);
             list->query_index = query_index;
@@ -563,8 +550,9 @@ int16_t TOVIN_ComputeTraceback_MT(
                && (ext_options->composition_based_stats > 0
                    || ext_options->eTbackExt == eSmithWatermanTbck)) {
         if ((out = Tovin_HSPResultsNew(query_info->query_count)))
-            status = s_RedoAlignmentCoreSeam(
-                program, std::max<uint32_t>(1, thread_data->thread_count), query, query_info,
+            status = Tovin_RedoAlignmentCore_MT(
+                program, s_OpenMPDisabled() ? 1 : std::max<uint32_t>(1, thread_data->thread_count),
+                query, query_info,
                 first->workspace->score_block, nullptr, seq_src,
                 db_options ? db_options->genetic_code : 0, nullptr, hsp_stream, first->scoring,
                 first->extension, first->hit_saving, psi_options, out);

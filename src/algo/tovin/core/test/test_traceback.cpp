@@ -343,14 +343,17 @@ TEST(ProfileSearchStage, InterruptedTracebackGivesNoResults)
     EXPECT_EQ(st.s.sbp->pssm, nullptr);
 }
 
-TEST(ProfileSearchStage, CompositionRescoringIsNotAvailableYet)
+TEST(ProfileSearchStage, CompositionRescoringLeavesTheScoringSystemAsItWas)
 {
     SProfileStage st;
     st.s.extension->composition_based_stats = 1;
+    const Tovin_KarlinBlk before = *st.s.sbp->karlin_gapped[0];
     TovinHSPResults* results = nullptr;
-    EXPECT_EQ(st.s.Traceback(st.batch, st.src, st.stream, &st.info, &results, 1),
-              kTovinStatusNotSupported);
+    EXPECT_EQ(st.s.Traceback(st.batch, st.src, st.stream, &st.info, &results, 1), 0);
+    ASSERT_NE(results, nullptr);
     EXPECT_EQ(st.s.sbp->pssm, nullptr);
+    EXPECT_EQ(st.s.sbp->karlin_gapped[0]->lambda, before.lambda);
+    EXPECT_EQ(st.s.sbp->karlin_gapped[0]->k, before.k);
     Tovin_HSPResultsFree(results);
 }
 

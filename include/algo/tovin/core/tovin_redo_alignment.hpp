@@ -1,0 +1,42 @@
+#ifndef ALGO_TOVIN_CORE___TOVIN_REDO_ALIGNMENT__HPP
+#define ALGO_TOVIN_CORE___TOVIN_REDO_ALIGNMENT__HPP
+
+/// Composition-based rescoring: the hits of the traceback are aligned again
+/// under score matrices adjusted to the compositions of each pair, given new
+/// e-values, and the best subjects per query are kept.
+
+#include <algo/tovin/core/tovin_hits.hpp>
+#include <algo/tovin/core/tovin_hspstream.hpp>
+#include <algo/tovin/core/tovin_psi.hpp>
+#include <algo/tovin/core/tovin_seqsrc.hpp>
+
+namespace vorn {
+
+/// Database setting: `seq_src` and `hsp_stream` given, every list of the
+/// stream is rescored and the survivors go into `results`.  Single-list
+/// setting: no source and no stream, `subject` and `this_match` given, and
+/// the rescored list replaces `this_match` in place.  The score block and
+/// the scoring parameters are restored before returning.  0, or -1.
+int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threads,
+                                   TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+                                   TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject,
+                                   const TovinSeqSrc* seq_src, int32_t gen_code,
+                                   TovinHSPList* this_match, TovinHSPStream* hsp_stream,
+                                   TovinScoringParameters* scoring_params,
+                                   const TovinExtensionParameters* ext_params,
+                                   const TovinHitSavingParameters* hit_params,
+                                   const ZEVOvezoOptions* psi_options, TovinHSPResults* results);
+
+/// The same with one thread.
+int16_t Tovin_RedoAlignmentCore(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                                const TovinQueryInfo* query_info, TovinScoreBlk* sbp,
+                                TOVIN_SequenceBlk* subject, const TovinSeqSrc* seq_src,
+                                int32_t gen_code, TovinHSPList* this_match,
+                                TovinHSPStream* hsp_stream, TovinScoringParameters* scoring_params,
+                                const TovinExtensionParameters* ext_params,
+                                const TovinHitSavingParameters* hit_params,
+                                const ZEVOvezoOptions* psi_options, TovinHSPResults* results);
+
+}  // namespace vorn
+
+#endif

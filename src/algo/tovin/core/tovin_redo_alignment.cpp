@@ -1,0 +1,954 @@
+// Composition-based rescoring of the traceback's hits: the scoring system is
+// brought to a finer scale, every thread gets its own copies of the scoring
+// records, the subjects are rescored in an OpenMP loop under matrices
+// adjusted to each pair's compositions, and the best subjects of each query
+// are kept.  The scoring system is restored at the end.
+#include <algo/tovin/core/tovin_redo_alignment.hpp>
+
+#include "tovin_compo_private.hpp"
+
+#include <algo/tovin/core/tovin_encoding.hpp>
+#include <algo/tovin/core/tovin_link_hsps.hpp>
+#include <algo/tovin/core/tovin_math.hpp>
+#include <algo/tovin/core/tovin_psi_priv.hpp>
+#include <algo/tovin/core/tovin_stat.hpp>
+#include <algo/tovin/core/tovin_traceback.hpp>
+#include <algo/tovin/core/tovin_util.hpp>
+
+#include <algo/tovin/composition/compo_pvalues.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace vorn {
+
+// Removes HSPs that lie inside an earlier one of the same frames that
+// scores at least as well.
+void s_RemoveContained(TovinHSPList* list)
+{
+    int32_t kept = 1;
+    for (int32_t i = 1; i < list->hsp_count; ++i) {
+        TovinHSP* h = list->hsps[i];
+        bool contained = false;
+        for (int32_t j = 0; j < kept && !contained; ++j) {
+            const TovinHSP* g = list->hsps[j];
+            contained = h->query.frame == g->query.frame && h->subject.frame == g->subject.frame
+                        && h->query.offset >= g->query.offset && h->query.end <= g->query.end
+                        && h->subject.offset >= g->subject.offset
+                        && h->subject.end <= g->subject.end && g->score >= h->score;
+        }
+        if (contained)
+            Tovin_HSPFree(h);
+        else
+            list->hsps[kept++] = h;
+    }
+    for (int32_t i = kept; i < list->hsp_count; ++i)
+        list->hsps[i] = nullptr;
+    list->hsp_count = std::min(kept, list->hsp_count);
+}
+
+namespace {
+
+const double kDefaultInclusionEvalue = 0.002;
+const double kNearIdenticalBits = 1.74;
+const double kMinProb = 0.0001;
+const int kLocalScale = 32;
+const char* const kBlosum62_20 = "BLOSUM62_20";
+
+int32_t s_GetSubjectLength(int32_t total_length, ETovinProgramType program)
+{
+    if (program == eProgRpsTtovinn)
+        return ((total_length - 5) / 2 + 1) / 3;
+    return total_length;
+}
+
+// ----- deep copy of the score block ------------------------------------------
+
+Tovin_KarlinBlk** s_KarlinArrayCopy(Tovin_KarlinBlk* const* from, int32_t n, bool* ok)
+{
+    if (!from)
+        return nullptr;
+    Tovin_KarlinBlk** to =
+        static_cast<Tovin_KarlinBlk**>(calloc(n > 0 ? n : 1, sizeof(Tovin_KarlinBlk*)));
+    if (!to) {
+        *ok = false;
+        return nullptr;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (from[i]) {
+            if (!(to[i] = Tovin_KarlinBlkNew()))
+                *ok = false;
+            else
+                *to[i] = *from[i];
+        }
+    return to;
+}
+
+Tovin_KarlinBlk** s_MatchingArray(Tovin_KarlinBlk** selector, const TovinScoreBlk* from,
+                                  const TovinScoreBlk* to, bool pssm)
+{
+    if (selector == from->karlin_gap_psi) return to->karlin_gap_psi;
+    if (selector == from->karlin_gap_std) return to->karlin_gap_std;
+    if (selector == from->karlin_psi) return to->karlin_psi;
+    if (selector == from->karlin_std) return to->karlin_std;
+    return pssm ? to->karlin_gap_psi : to->karlin_gap_std;
+}
+
+/// A private score block: `pssm_rows` rows of the PSSM (the query's length).
+/// The comment list stays with the original; the scale factor is that of a
+/// new block.
+TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows)
+{
+    TovinScoreBlk* to = static_cast<TovinScoreBlk*>(calloc(1, sizeof(TovinScoreBlk)));
+    if (!to)
+        return nullptr;
+    *to = *from;
+    to->name = nullptr;
+    to->comment_list = nullptr;
+    to->score_matrix = nullptr;
+    to->pssm = nullptr;
+    to->score_freqs = nullptr;
+    to->karlin_std = to->karlin_psi = to->karlin_gap_std = to->karlin_gap_psi = nullptr;
+    to->karlin_ungapped = to->karlin_gapped = nullptr;
+    to->karlin_ideal = nullptr;
+    to->gumbel = nullptr;
+    to->ambiguous_residues = nullptr;
+    to->scale_factor = 1.0;
+    bool ok = true;
+    const int32_t n = from->number_of_contexts;
+    if (from->name && !(to->name = strdup(from->name)))
+        ok = false;
+    if (from->score_matrix) {
+        const STovinScoreMatrix* m = from->score_matrix;
+        if ((to->score_matrix = STovinScoreMatrixNew(m->ncols, m->nrows))) {
+            for (size_t i = 0; i < m->ncols; ++i)
+                memcpy(to->score_matrix->scores[i], m->scores[i], m->nrows * sizeof(int));
+            memcpy(to->score_matrix->background, m->background, m->ncols * sizeof(double));
+            to->score_matrix->lambda = m->lambda;
+        } else {
+            ok = false;
+        }
+    }
+    if (from->pssm && ok) {
+        const SZevOvezoScoreMatrix* p = from->pssm;
+        SZevOvezoScoreMatrix* q = SZevOvezoScoreMatrixNew(pssm_rows);
+        if ((to->pssm = q)) {
+            for (int32_t i = 0; i < pssm_rows; ++i) {
+                memcpy(q->matrix->scores[i], p->matrix->scores[i],
+                       kTovinCompoAlphsize * sizeof(int));
+                if (p->frequency_ratios && p->frequency_ratios[i])
+                    memcpy(q->frequency_ratios[i], p->frequency_ratios[i],
+                           kTovinCompoAlphsize * sizeof(double));
+            }
+            q->matrix->lambda = p->matrix->lambda;
+            if (p->karlin)
+                *q->karlin = *p->karlin;
+        } else {
+            ok = false;
+        }
+    }
+    if (from->score_freqs) {
+        to->score_freqs =
+            static_cast<Tovin_ScoreFreq**>(calloc(n > 0 ? n : 1, sizeof(Tovin_ScoreFreq*)));
+        if (!to->score_freqs)
+            ok = false;
+        for (int32_t i = 0; ok && i < n; ++i) {
+            const Tovin_ScoreFreq* s = from->score_freqs[i];
+            if (!s)
+                continue;
+            Tovin_ScoreFreq* c = Tovin_ScoreFreqNew(s->score_min, s->score_max);
+            if (!(to->score_freqs[i] = c)) {
+                ok = false;
+                break;
+            }
+            c->observed_min = s->observed_min;
+            c->observed_max = s->observed_max;
+            c->mean_score = s->mean_score;
+            for (int32_t v = s->score_min; v <= s->score_max; ++v)
+                c->prob[v] = s->prob[v];
+        }
+    }
+    to->karlin_std = s_KarlinArrayCopy(from->karlin_std, n, &ok);
+    to->karlin_psi = s_KarlinArrayCopy(from->karlin_psi, n, &ok);
+    to->karlin_gap_std = s_KarlinArrayCopy(from->karlin_gap_std, n, &ok);
+    to->karlin_gap_psi = s_KarlinArrayCopy(from->karlin_gap_psi, n, &ok);
+    const bool pssm = from->pssm != nullptr;
+    to->karlin_gapped = s_MatchingArray(from->karlin_gapped, from, to, pssm);
+    to->karlin_ungapped = from->karlin_ungapped == from->karlin_psi
+                              ? to->karlin_psi
+                              : from->karlin_ungapped == from->karlin_std
+                                    ? to->karlin_std
+                                    : pssm ? to->karlin_psi : to->karlin_std;
+    if (from->karlin_ideal) {
+        if ((to->karlin_ideal = Tovin_KarlinBlkNew()))
+            *to->karlin_ideal = *from->karlin_ideal;
+        else
+            ok = false;
+    }
+    if (from->gumbel) {
+        if ((to->gumbel = static_cast<Tovin_GumbelBlk*>(malloc(sizeof(Tovin_GumbelBlk)))))
+            *to->gumbel = *from->gumbel;
+        else
+            ok = false;
+    }
+    if (from->ambiguous_residues && from->ambig_size > 0) {
+        if ((to->ambiguous_residues = static_cast<uint8_t*>(malloc(from->ambig_size))))
+            memcpy(to->ambiguous_residues, from->ambiguous_residues, from->ambig_size);
+        else
+            ok = false;
+    }
+    if (!ok)
+        return TovinScoreBlkFree(to);
+    return to;
+}
+
+// ----- per-thread working copies ---------------------------------------------
+
+struct SThreadWork {
+    TovinSeqSrc*                seq_src = nullptr;
+    TovinScoreBlk*              sbp = nullptr;
+    TovinGapAlignStruct*        gap_align = nullptr;
+    TovinCompo_Heap*            heaps = nullptr;
+    int32_t                     num_heaps = 0;
+    TovinCompo_Alignment**      redone = nullptr;     // per context
+    TovinCompo_Alignment**      incoming = nullptr;   // per frame
+    int32_t*                    incoming_count = nullptr;
+    TovinCompo_QueryRecord*     query_records = nullptr;
+    int32_t                     num_contexts = 0;
+    int32_t                     num_frames = 0;
+    Tovin_CompositionWorkspace* workspace = nullptr;
+    TovinCompo_GappingContext   gap_context{};
+    Tovin_RedoAlignParams*      redo_params = nullptr;
+    int32_t**                   matrix = nullptr;
+    Tovin_ForbiddenRanges       forbidden{};
+    bool                        has_forbidden = false;
+    int32_t                     composition_test_index = 0;
+    std::vector<TovinHitList*>  hit_lists;             // per query, after the loop
+    int16_t                     status = 0;
+};
+
+void s_ThreadWorkFree(SThreadWork* w)
+{
+    if (!w)
+        return;
+    TovinSeqSrcFree(w->seq_src);
+    for (int32_t q = 0; w->heaps && q < w->num_heaps; ++q) {
+        s_EmptyHeap(&w->heaps[q]);
+        TovinCompo_HeapRelease(&w->heaps[q]);
+    }
+    free(w->heaps);
+    for (int32_t c = 0; w->redone && c < w->num_contexts; ++c)
+        TovinCompo_AlignmentsFree(&w->redone[c], s_FreeEditScript);
+    free(w->redone);
+    for (int32_t f = 0; w->incoming && f < w->num_frames; ++f)
+        TovinCompo_AlignmentsFree(&w->incoming[f], nullptr);
+    free(w->incoming);
+    free(w->incoming_count);
+    for (int32_t c = 0; w->query_records && c < w->num_contexts; ++c)
+        free(w->query_records[c].words);
+    free(w->query_records);
+    Tovin_CompositionWorkspaceFree(&w->workspace);
+    Tovin_RedoAlignParamsFree(&w->redo_params);
+    if (w->has_forbidden)
+        Tovin_ForbiddenRangesRelease(&w->forbidden);
+    for (TovinHitList* hl : w->hit_lists)
+        Tovin_HitListFree(hl);
+    TOVIN_GapAlignStructFree(w->gap_align);
+    TovinScoreBlkFree(w->sbp);
+    delete w;
+}
+
+/// One query record per context, with the context's word keys.
+int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_SequenceBlk* query,
+                       const TovinQueryInfo* query_info)
+{
+    w->query_records = static_cast<TovinCompo_QueryRecord*>(
+        calloc(w->num_contexts, sizeof(TovinCompo_QueryRecord)));
+    if (!w->query_records)
+        return -1;
+    for (int32_t c = 0; c < w->num_contexts; ++c) {
+        const TovinContextInfo& ctx = query_info->context_array[c];
+        TovinCompo_QueryRecord& r = w->query_records[c];
+        r.origin = ctx.query_offset;
+        r.sequence = query->sequence + ctx.query_offset;
+        r.length = ctx.context_length;
+        r.eff_search_space = static_cast<double>(ctx.eff_searchsp);
+        if (program != eProgTovinx)
+            Tovin_ReadAaComposition(&r.composition, kTovinCompoAlphsize, r.sequence, r.length);
+        if (r.length >= kCompoWordLength) {
+            const int32_t n = r.length - kCompoWordLength + 1;
+            if (!(r.words = static_cast<uint64_t*>(malloc(n * sizeof(uint64_t)))))
+                return -1;
+            const uint64_t mask = (uint64_t(1) << 40) - 1;
+            uint64_t key = s_CompoWordKey(r.sequence);
+            r.words[0] = key;
+            for (int32_t i = 1; i < n; ++i) {
+                key = ((key << 5) & mask) + r.sequence[i + kCompoWordLength - 1];
+                r.words[i] = key;
+            }
+        }
+    }
+    return 0;
+}
+
+/// The start matrix of a position-based search: the PSSM's frequencies
+/// turned into scores at the local scale.
+int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
+                               const TOVIN_SequenceBlk* query, int32_t query_length,
+                               double factor)
+{
+    _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(info->matrix_name);
+    double* std_probs = TOVIN_GetStandardAaProbabilities();
+    _PSIInternalPssmData* data = _PSIInternalPssmDataNew(query_length, kTovinCompoAlphsize);
+    int status = -1;
+    double** freqs = sbp->pssm->frequency_ratios;
+    if (std_ratios && std_probs && data) {
+        for (int32_t i = 0; i < query_length; ++i) {
+            const uint8_t r = query->sequence[i];
+            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+                const double f = freqs && freqs[i] ? freqs[i][j] : 0.0;
+                data->target_freqs[i][j] = f;
+                double ratio = std_ratios->ratios[r][j];
+                if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
+                    && std_probs[j] > kMinProb && f > kMinProb)
+                    ratio = f / std_probs[j];
+                info->start_freq_ratios[i][j] = ratio;
+            }
+        }
+        if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs) == 0
+            && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor) == 0) {
+            for (int32_t i = 0; i < query_length; ++i)
+                memcpy(info->start_matrix[i], data->score_rows[i],
+                       kTovinCompoAlphsize * sizeof(int32_t));
+            status = 0;
+        }
+    }
+    _PSIInternalPssmDataFree(data);
+    free(std_probs);
+    _PSIMatrixFrequencyRatiosFree(std_ratios);
+    return status;
+}
+
+struct SShared {
+    ETovinProgramType               program;
+    const TOVIN_SequenceBlk*        query;
+    const TovinQueryInfo*           query_info;
+    TOVIN_SequenceBlk*              subject;
+    const TovinScoringParameters*   scoring;
+    const TovinHitSavingParameters* hit_params;
+    TovinHSPList**                  lists;
+    int32_t                         num_lists;
+    double                          factor;
+    int32_t                         num_queries;
+    int32_t                         frames_per_query;
+    const uint8_t*                  gen_code_string;
+    bool                            smith_waterman;
+    std::atomic<int>                interrupt{0};
+};
+
+void s_SetInterrupt(SShared* shared)
+{
+#ifdef _OPENMP
+#pragma omp critical(intrpt)
+#endif
+    shared->interrupt.store(1, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+bool s_Interrupted(SShared* shared)
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return shared->interrupt.load(std::memory_order_seq_cst) != 0;
+}
+
+/// Identities and positives of every HSP against the subject's residues in
+/// the traceback encoding; a translated subject is translated in the HSP's
+/// frame.  `subject_length` is in bases for a translated subject.
+void s_ComputeIdentities(const SShared* sh, TovinHSPList* list, const uint8_t* subject_seq,
+                         int32_t subject_length, const uint8_t* gen_code_string)
+{
+    const TovinScoringOptions* score_options = sh->scoring->options;
+    for (int32_t i = 0; i < list->hsp_count; ++i) {
+        TovinHSP* hsp = list->hsps[i];
+        const TovinContextInfo& ctx = sh->query_info->context_array[hsp->context];
+        const uint8_t* q;
+        if (sh->program == eProgTovinx && score_options && score_options->is_ooframe)
+            q = sh->query->oof_sequence
+                + sh->query_info->context_array[3 * (hsp->context / 3)].query_offset + 3;
+        else if (sh->program == eProgTtovinn)
+            q = sh->query->sequence + ctx.query_offset;
+        else
+            q = (sh->query->sequence_nomask ? sh->query->sequence_nomask : sh->query->sequence)
+                + ctx.query_offset;
+        const uint8_t* s = subject_seq;
+        uint8_t* translation = nullptr;
+        if (sh->program == eProgTtovinn) {
+            int32_t length = 0;
+            if (!gen_code_string
+                || Tovin_GetPartialTranslation(subject_seq, subject_length, hsp->subject.frame,
+                                               gen_code_string, &translation, &length, nullptr))
+                continue;
+            s = translation + 1;
+        }
+        int32_t align_length = 0;
+        Tovin_HSPGetNumIdentitiesAndPositives(q, s, hsp, score_options, &align_length, nullptr);
+        free(translation);
+    }
+}
+
+/// The rescoring of one HSP list; returns nonzero on a failure that stops
+/// the loop.
+int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, const TovinSeqSrc* seq_src)
+{
+    const int32_t frames = sh->frames_per_query;
+    const bool with_source = seq_src != nullptr;
+    double pvalue = -1.0;
+    if (TovinCompo_EarlyTermination(list->best_evalue, w->heaps, sh->num_queries)) {
+        if (!with_source)
+            s_SetInterrupt(sh);
+        return 1;  // the list is freed by the caller
+    }
+    const int32_t first_context = list->query_index * frames;
+    TovinCompo_Subject subject{};
+    TovinCompo_SubjectSource* source = nullptr;
+    if (!with_source) {
+        subject.length = sh->subject->length;
+        subject.index = -1;
+        subject.local_data = sh->subject;
+    } else {
+        if (TovinSeqSrcGetSupportsPartialFetching(w->seq_src))
+            TOVIN_SetupPartialFetching(sh->program, w->seq_src,
+                                       const_cast<const TovinHSPList**>(&list), 1);
+        source = static_cast<TovinCompo_SubjectSource*>(calloc(1, sizeof *source));
+        if (!source)
+            return -1;
+        source->program = sh->program;
+        source->seq_src = w->seq_src;
+        source->seq_arg.ordinal_id = list->oid;
+        source->seq_arg.residue_encoding =
+            sh->program == eProgTtovinn ? eTovinEncodingVorn4na : eTovinEncodingProtein;
+        subject.index = list->oid;
+        subject.local_data = source;
+        if (TovinSeqSrcGetSequence(w->seq_src, &source->seq_arg) < 0 || !source->seq_arg.seq_blk
+            || source->seq_arg.seq_blk->length <= 0) {
+            // An unreachable or empty subject is dropped without error.
+            subject.length = 0;
+            s_SubjectRelease(&subject);
+            return 1;
+        }
+        subject.length = source->seq_arg.seq_blk->length;
+        if (sh->program == eProgTtovinn && !source->seq_arg.seq_blk->gen_code_string)
+            source->seq_arg.seq_blk->gen_code_string = sh->gen_code_string;
+    }
+
+    int status = 0;
+    for (int32_t f = 0; f < frames; ++f) {
+        w->incoming_count[f] = 0;
+        w->incoming[f] = nullptr;
+    }
+    std::vector<TovinCompo_Alignment*> tails(frames, nullptr);
+    for (int32_t i = 0; i < list->hsp_count && !status; ++i) {
+        TovinHSP* hsp = list->hsps[i];
+        const int32_t f = hsp->context - first_context;
+        if (f < 0 || f >= frames)
+            continue;
+        TovinCompo_Alignment* a = TovinCompo_AlignmentNew(
+            static_cast<int>(hsp->score * sh->factor), eTovinDontAdjustMatrix, hsp->query.offset,
+            hsp->query.end, hsp->context, hsp->subject.offset, hsp->subject.end,
+            hsp->subject.frame, hsp);
+        if (!a) {
+            status = -1;
+            break;
+        }
+        if (tails[f])
+            tails[f]->next = a;
+        else
+            w->incoming[f] = a;
+        tails[f] = a;
+        ++w->incoming_count[f];
+    }
+
+    TovinHSPList* out = status ? nullptr : Tovin_HSPListNew(0);
+    if (!status && !out)
+        status = -1;
+    const Tovin_KarlinBlk* last_kbp = nullptr;
+    for (int32_t f = 0; f < frames && !status; ++f) {
+        if (!w->incoming[f])
+            continue;
+        const Tovin_KarlinBlk* kbp = w->sbp->karlin_gapped[first_context + f];
+        if (!kbp) {
+            status = -1;
+            break;
+        }
+        last_kbp = kbp;
+        double lambda_ratio = 1.0;
+        if (sh->smith_waterman)
+            status = Tovin_RedoOneMatchSmithWaterman(
+                w->redone, w->redo_params, w->incoming[f], w->incoming_count[f], kbp->lambda,
+                kbp->log_k, &subject, w->query_records, w->num_contexts, w->matrix,
+                kTovinCompoAlphsize, w->workspace, &w->forbidden, w->heaps, &pvalue,
+                w->composition_test_index, &lambda_ratio);
+        else
+            status = Tovin_RedoOneMatch(w->redone, w->redo_params, w->incoming[f],
+                                        w->incoming_count[f], kbp->lambda, &subject, -1,
+                                        w->query_records, w->num_contexts, w->matrix,
+                                        kTovinCompoAlphsize, w->workspace, &pvalue,
+                                        w->composition_test_index, &lambda_ratio);
+        if (status)
+            break;
+        const int32_t c = first_context + f;
+        for (TovinCompo_Alignment* a = w->redone[c]; a && !status; a = a->next) {
+            int16_t qframe = static_cast<int16_t>(f);
+            if (sh->program == eProgTovinx)
+                qframe = static_cast<int16_t>(f < 3 ? f + 1 : 2 - f);
+            GapEditScript* script = static_cast<GapEditScript*>(a->context);
+            TovinHSP* hsp = nullptr;
+            if (Tovin_HSPInit(a->query_start, a->query_end, a->match_start, a->match_end,
+                              a->query_start, a->match_start, c, qframe,
+                              static_cast<int16_t>(a->frame), a->score, &script, &hsp)) {
+                status = -1;
+                break;
+            }
+            a->context = nullptr;  // the HSP owns the edit script now
+            hsp->comp_adjustment_method =
+                a->matrix_adjust_rule == eTovinDontAdjustMatrix
+                    ? 0
+                    : a->matrix_adjust_rule == eTovinCompoScaleOldMatrix ? 1 : 2;
+            hsp->num_ident = 0;
+            if (Tovin_HSPListSaveHSP(out, hsp)) {
+                status = -1;
+                break;
+            }
+        }
+        TovinCompo_AlignmentsFree(&w->redone[c], s_FreeEditScript);
+        TovinCompo_AlignmentsFree(&w->incoming[f], nullptr);
+    }
+    if (!status) {
+        out->oid = list->oid;
+        out->query_index = list->query_index;
+        Tovin_HSPListSortByScore(out);
+        if (out->hsp_count > 1)
+            s_RemoveContained(out);
+        const int32_t subject_length = s_GetSubjectLength(subject.length, sh->program);
+        if (sh->hit_params->do_sum_stats)
+            status = TOVIN_LinkHsps(sh->program, out, sh->query_info, subject_length, w->sbp,
+                                    sh->hit_params->link_hsp_params, true);
+        else
+            status = Tovin_HSPListGetEvalues(sh->program, sh->query_info, subject_length, out,
+                                             true, false, w->sbp, 0.0, 1.0);
+    }
+    if (!status && (sh->program == eProgTovinp || sh->program == eProgTovinx) && pvalue >= 0.0
+        && pvalue <= 1.0) {
+        // Each HSP's own context: the query's length and search space.
+        out->best_evalue = DBL_MAX;
+        const int32_t subject_length = s_GetSubjectLength(subject.length, sh->program);
+        for (int32_t i = 0; i < out->hsp_count; ++i) {
+            TovinHSP* hsp = out->hsps[i];
+            const TovinContextInfo& ctx = sh->query_info->context_array[hsp->context];
+            const double s_len = std::max(1, subject_length - ctx.length_adjustment);
+            const double q_len = std::max(1, ctx.context_length - ctx.length_adjustment);
+            const double r = s_len / (static_cast<double>(ctx.eff_searchsp) / q_len);
+            const double p = TOVIN_KarlinEtoP(hsp->evalue * r);
+            hsp->evalue = TOVIN_KarlinPtoE(Tovin_Overall_P_Value(pvalue, p)) / r;
+            out->best_evalue = std::min(out->best_evalue, hsp->evalue);
+        }
+    }
+    if (!status) {
+        Tovin_HSPListReapByEvalue(out, sh->hit_params->options);
+        const double best_evalue = out->hsp_count ? out->best_evalue : DBL_MAX;
+        const int32_t best_score = out->hsp_count ? out->hsps[0]->score : 0;
+        if (out->hsp_count) {
+            // The best e-value after the reaping.
+            double best = DBL_MAX;
+            for (int32_t i = 0; i < out->hsp_count; ++i)
+                best = std::min(best, out->hsps[i]->evalue);
+            out->best_evalue = best;
+        }
+        if (sh->hit_params->options->expect_value >= best_evalue) {
+            for (int32_t i = 0; i < out->hsp_count; ++i) {
+                TovinHSP* hsp = out->hsps[i];
+                hsp->score = static_cast<int32_t>(TOVIN_Nint(hsp->score / sh->factor));
+                if (last_kbp)
+                    hsp->bit_score =
+                        (hsp->score * last_kbp->lambda * sh->factor - last_kbp->log_k) / M_LN2;
+            }
+            const TOVIN_SequenceBlk* blk = with_source ? source->seq_arg.seq_blk : sh->subject;
+            s_ComputeIdentities(sh, out, blk->sequence, subject.length, blk->gen_code_string);
+            if (with_source) {
+                TovinCompo_Heap* heap = &w->heaps[list->query_index];
+                if (TovinCompo_HeapWouldInsert(heap, out->best_evalue, best_score, list->oid)) {
+                    void* discarded = nullptr;
+                    if (TovinCompo_HeapInsert(heap, out, out->best_evalue, best_score,
+                                              list->oid, &discarded)) {
+                        status = -1;
+                    } else {
+                        out = nullptr;
+                        Tovin_HSPListFree(static_cast<TovinHSPList*>(discarded));
+                    }
+                }
+            }
+        }
+        if (!with_source && !status && out) {
+            const int32_t oid = list->oid;
+            Tovin_HSPListSwap(list, out);
+            list->oid = oid;
+        }
+    }
+    Tovin_HSPListFree(out);
+    s_SubjectRelease(&subject);
+    for (int32_t f = 0; f < frames; ++f)
+        TovinCompo_AlignmentsFree(&w->incoming[f], nullptr);
+    if (status) {
+        for (int32_t c = 0; c < w->num_contexts; ++c)
+            TovinCompo_AlignmentsFree(&w->redone[c], s_FreeEditScript);
+        s_SetInterrupt(sh);
+    } else if (!with_source) {
+        s_SetInterrupt(sh);  // the only list
+    }
+    return status ? (status < 0 ? status : -status) : 0;
+}
+
+}  // namespace
+
+int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threads,
+                                   TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+                                   TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject,
+                                   const TovinSeqSrc* seq_src, int32_t gen_code,
+                                   TovinHSPList* this_match, TovinHSPStream* hsp_stream,
+                                   TovinScoringParameters* scoring_params,
+                                   const TovinExtensionParameters* ext_params,
+                                   const TovinHitSavingParameters* hit_params,
+                                   const ZEVOvezoOptions* psi_options, TovinHSPResults* results)
+{
+    if (!query || !query_info || !sbp || !scoring_params || !ext_params || !ext_params->options
+        || !hit_params || !hit_params->options || (!seq_src && (!subject || !this_match)))
+        return -1;
+    const TovinExtensionOptions* ext_options = ext_params->options;
+    const int mode = ext_options->composition_based_stats;
+    const bool smith_waterman = ext_options->eTbackExt == eSmithWatermanTbck;
+    const int32_t hitlist_size = hit_params->options->hitlist_size;
+    const bool position_based = sbp->pssm != nullptr;
+    const char* matrix_name =
+        scoring_params->options && scoring_params->options->matrix
+            ? scoring_params->options->matrix
+            : sbp->name;
+    if (!matrix_name)
+        return -1;
+    const bool blosum62_20 = strcasecmp(matrix_name, kBlosum62_20) == 0;
+    if (blosum62_20 && mode == 0)
+        return -1;
+    int working_mode = mode;
+    if (position_based && mode > 1)
+        working_mode = 1;
+    else if (mode > 1 && !Tovin_FrequencyDataIsAvailable(matrix_name))
+        return -1;
+    const double inclusion = psi_options ? psi_options->inclusion_ethresh : kDefaultInclusionEvalue;
+    const int32_t num_contexts = query_info->last_context + 1;
+    const int32_t query_length = position_based ? static_cast<int32_t>(query->length) : 0;
+    const int32_t frames = program == eProgTovinx ? 6 : 1;
+    const int32_t num_queries = query_info->query_count;
+    if (num_contexts <= 0 || sbp->number_of_contexts < num_contexts
+        || (position_based && query_length <= 0))
+        return -1;
+
+    TovinCompo_SavedSearch* saved =
+        s_SavedSearchNew(query_length, num_contexts, working_mode, position_based);
+    if (!saved || s_SaveInitialSearch(saved, sbp, scoring_params, query_length, working_mode,
+                                      position_based)) {
+        s_SavedSearchFree(saved);
+        return -1;
+    }
+    const double factor = working_mode == 0 ? 1.0 : blosum62_20 ? kLocalScale / 10 : kLocalScale;
+    for (int32_t c = 0; c < num_contexts; ++c) {
+        Tovin_KarlinBlk* kbp = sbp->karlin_gapped[c];
+        if (!kbp)
+            continue;
+        kbp->lambda /= factor;
+        kbp->log_k = log(kbp->k);
+    }
+    scoring_params->gap_open = static_cast<int>(TOVIN_Nint(saved->gap_open * factor));
+    scoring_params->gap_extend = static_cast<int>(TOVIN_Nint(saved->gap_extend * factor));
+    scoring_params->scale_factor = factor;
+
+    int16_t status = 0;
+    const int32_t max_subject = seq_src ? TovinSeqSrcGetMaxSeqLen(seq_src) : subject->length;
+    TovinGapAlignStruct* shared_ga = nullptr;
+    if (TOVIN_GapAlignStructNew(scoring_params, ext_params, std::max(1, max_subject), sbp,
+                                &shared_ga))
+        status = -1;
+    const uint8_t* gen_code_string =
+        Tovin_SubjectIsTranslated(program) ? GenCodeSingletonFind(gen_code) : nullptr;
+
+    const uint32_t threads = std::max<uint32_t>(1, num_threads);
+    std::vector<SThreadWork*> work(threads, nullptr);
+    // Smallest gapped lambda over the contexts, for the X-drop in bits.
+    double min_lambda = DBL_MAX;
+    for (int32_t c = 0; c < num_contexts; ++c)
+        if (sbp->karlin_gapped[c] && sbp->karlin_gapped[c]->lambda > 0)
+            min_lambda = std::min(min_lambda, sbp->karlin_gapped[c]->lambda);
+    for (uint32_t t = 0; t < threads && !status; ++t) {
+        SThreadWork* w = new SThreadWork;
+        work[t] = w;
+        w->num_contexts = num_contexts;
+        w->num_frames = frames;
+        w->num_heaps = num_queries;
+        if (seq_src && !(w->seq_src = TovinSeqSrcCopy(seq_src))) {
+            status = -1;
+            break;
+        }
+        if (!(w->sbp = s_ScoreBlkCopy(sbp, query_length))
+            || TOVIN_GapAlignStructNew(scoring_params, ext_params, std::max(1, max_subject),
+                                       w->sbp, &w->gap_align)) {
+            status = -1;
+            break;
+        }
+        w->gap_align->uses_pssm = shared_ga->uses_pssm || position_based;
+        w->heaps = static_cast<TovinCompo_Heap*>(calloc(num_queries, sizeof(TovinCompo_Heap)));
+        w->redone = static_cast<TovinCompo_Alignment**>(
+            calloc(num_contexts, sizeof(TovinCompo_Alignment*)));
+        w->incoming =
+            static_cast<TovinCompo_Alignment**>(calloc(frames, sizeof(TovinCompo_Alignment*)));
+        w->incoming_count = static_cast<int32_t*>(calloc(frames, sizeof(int32_t)));
+        if (!w->heaps || !w->redone || !w->incoming || !w->incoming_count) {
+            status = -1;
+            break;
+        }
+        for (int32_t q = 0; q < num_queries; ++q)
+            if (TovinCompo_HeapInitialize(&w->heaps[q], hitlist_size, inclusion)) {
+                status = -1;
+                break;
+            }
+        if (status || s_FillQueryRecords(w, program, query, query_info)) {
+            status = -1;
+            break;
+        }
+        if (working_mode > 1 && !position_based) {
+            if (!(w->workspace = Tovin_CompositionWorkspaceNew())
+                || Tovin_CompositionWorkspaceInit(w->workspace, matrix_name)) {
+                status = -1;
+                break;
+            }
+        }
+        if (smith_waterman) {
+            if (Tovin_ForbiddenRangesInitialize(&w->forbidden,
+                                                std::max<int>(1, query_info->max_length))) {
+                status = -1;
+                break;
+            }
+            w->has_forbidden = true;
+        }
+        w->gap_context.scoring_params = scoring_params;
+        w->gap_context.gap_align = w->gap_align;
+        w->gap_context.sbp = w->sbp;
+        w->gap_context.local_scaling_factor = factor;
+        w->gap_context.program = program;
+
+        double near_identical_cutoff = 0.0;
+        for (int32_t c = query_info->first_context; c <= query_info->last_context; ++c)
+            if (query_info->context_array[c].is_valid) {
+                const Tovin_KarlinBlk* kbp = w->sbp->karlin_gapped[c];
+                if (kbp && kbp->lambda > 0)
+                    near_identical_cutoff = kNearIdenticalBits * M_LN2 / kbp->lambda;
+                break;
+            }
+        int x_drop = ext_params->gap_x_dropoff_final;
+        if (min_lambda < DBL_MAX)
+            x_drop = std::max(x_drop, static_cast<int>(ext_options->gap_x_dropoff_final * M_LN2
+                                                       / min_lambda));
+        w->gap_align->x_drop = x_drop;
+        const int cutoff_s =
+            hit_params->do_sum_stats ? static_cast<int>(hit_params->cutoff_score_min * factor) : 1;
+
+        const int32_t rows = position_based ? static_cast<int32_t>(query_info->max_length)
+                                            : kTovinCompoAlphsize;
+        Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, kTovinCompoAlphsize, position_based);
+        if (!info || !(info->matrix_name = strdup(matrix_name))) {
+            Tovin_MatrixInfoFree(&info);
+            status = -1;
+            break;
+        }
+        if (position_based) {
+            if (s_PositionBasedStartMatrix(info, w->sbp, query, std::min(rows, query_length),
+                                           factor)) {
+                Tovin_MatrixInfoFree(&info);
+                status = -1;
+                break;
+            }
+            const Tovin_KarlinBlk* psi = w->sbp->karlin_psi ? w->sbp->karlin_psi[0] : nullptr;
+            info->ungapped_lambda =
+                (psi && psi->lambda > 0 ? psi->lambda : w->sbp->karlin_ideal->lambda) / factor;
+        } else {
+            _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
+            if (!std_ratios || !w->sbp->karlin_ideal) {
+                _PSIMatrixFrequencyRatiosFree(std_ratios);
+                Tovin_MatrixInfoFree(&info);
+                status = -1;
+                break;
+            }
+            info->ungapped_lambda = w->sbp->karlin_ideal->lambda / factor;
+            for (int i = 0; i < kTovinCompoAlphsize; ++i)
+                memcpy(info->start_freq_ratios[i], std_ratios->ratios[i],
+                       kTovinCompoAlphsize * sizeof(double));
+            _PSIMatrixFrequencyRatiosFree(std_ratios);
+            if (Tovin_Int4MatrixFromFreq(info->start_matrix, kTovinCompoAlphsize,
+                                         info->start_freq_ratios, info->ungapped_lambda)) {
+                Tovin_MatrixInfoFree(&info);
+                status = -1;
+                break;
+            }
+        }
+        TovinCompo_GapParams* gp =
+            static_cast<TovinCompo_GapParams*>(calloc(1, sizeof(TovinCompo_GapParams)));
+        if (!gp) {
+            Tovin_MatrixInfoFree(&info);
+            status = -1;
+            break;
+        }
+        gp->gap_open = scoring_params->gap_open;
+        gp->gap_extend = scoring_params->gap_extend;
+        gp->x_dropoff = x_drop;
+        gp->context = &w->gap_context;
+        w->redo_params = Tovin_RedoAlignParamsNew(
+            &info, &gp, mode, position_based, program == eProgTovinx,
+            program == eProgTtovinn || program == eProgRpsTtovinn,
+            static_cast<int>(query_info->max_length), cutoff_s,
+            hit_params->options->expect_value, hit_params->do_sum_stats, &kTovinCompoCallbacks,
+            near_identical_cutoff);
+        if (!w->redo_params) {
+            status = -1;
+            break;
+        }
+        w->matrix = position_based ? w->sbp->pssm->matrix->scores : w->sbp->score_matrix->scores;
+        w->composition_test_index = ext_options->unified_p;
+    }
+
+    // The lists to rescore, in stream order.
+    std::vector<TovinHSPList*> lists;
+    if (!status) {
+        if (hsp_stream) {
+            TovinHSPList* l = nullptr;
+            while (TovinHSPStreamRead(hsp_stream, &l) == kTovinHSPStreamSuccess)
+                if (l)
+                    lists.push_back(l);
+        } else if (this_match) {
+            lists.push_back(this_match);
+        }
+    }
+
+    SShared sh;
+    sh.program = program;
+    sh.query = query;
+    sh.query_info = query_info;
+    sh.subject = subject;
+    sh.scoring = scoring_params;
+    sh.hit_params = hit_params;
+    sh.lists = lists.data();
+    sh.num_lists = static_cast<int32_t>(lists.size());
+    sh.factor = factor;
+    sh.num_queries = num_queries;
+    sh.frames_per_query = frames;
+    sh.gen_code_string = gen_code_string;
+    sh.smith_waterman = smith_waterman;
+
+    if (!status) {
+#ifdef _OPENMP
+#pragma omp parallel num_threads(threads)
+#endif
+        {
+#ifdef _OPENMP
+            const uint32_t t = static_cast<uint32_t>(omp_get_thread_num());
+            const uint32_t nt = static_cast<uint32_t>(omp_get_num_threads());
+#else
+            const uint32_t t = 0, nt = 1;
+#endif
+            // A contiguous block of lists per thread, in list order.
+            const int32_t n = sh.num_lists;
+            const int32_t base = n / static_cast<int32_t>(nt), extra = n % static_cast<int32_t>(nt);
+            const int32_t ti = static_cast<int32_t>(t);
+            const int32_t begin = ti * base + std::min(ti, extra);
+            const int32_t end = begin + base + (ti < extra ? 1 : 0);
+            SThreadWork* w = work[t];
+            for (int32_t i = begin; i < end; ++i) {
+                TovinHSPList* list = sh.lists[i];
+                if (s_Interrupted(&sh))
+                    break;
+                if (!list->hsps || list->hsp_count == 0) {
+                    if (!seq_src)
+                        s_SetInterrupt(&sh);
+                    continue;
+                }
+                const int r = s_RescoreList(&sh, w, list, seq_src);
+                if (r < 0) {
+                    w->status = static_cast<int16_t>(r);
+                    break;
+                }
+                if (r > 0 && seq_src) {
+                    // Skipped: it can reach no heap, or its subject is gone.
+                    sh.lists[i] = Tovin_HSPListFree(list);
+                }
+            }
+        }
+        for (uint32_t t = 0; t < threads; ++t)
+            if (work[t] && work[t]->status)
+                status = work[t]->status;
+    }
+
+    if (seq_src) {
+        // Every list read from the stream that is still here was rescored
+        // into a new one or dropped.
+        for (TovinHSPList* l : lists)
+            Tovin_HSPListFree(l);
+    }
+    if (!status && seq_src && results) {
+        for (uint32_t t = 0; t < threads; ++t) {
+            SThreadWork* w = work[t];
+            for (int32_t q = 0; q < num_queries && !status; ++q) {
+                // Worst first out of the heap: reversed afterwards.
+                std::vector<TovinHSPList*> kept;
+                while (void* l = TovinCompo_HeapPop(&w->heaps[q]))
+                    kept.push_back(static_cast<TovinHSPList*>(l));
+                for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+                    if (!status && Tovin_HSPResultsInsertHSPList(results, *it, hitlist_size) == 0)
+                        continue;
+                    Tovin_HSPListFree(*it);
+                    status = -1;
+                }
+            }
+        }
+    }
+    if (hsp_stream)
+        TovinHSPStreamTBackClose(hsp_stream, results);
+
+    for (SThreadWork* w : work)
+        s_ThreadWorkFree(w);
+    TOVIN_GapAlignStructFree(shared_ga);
+    s_RestoreSearch(sbp, scoring_params, saved, query_length, working_mode, position_based);
+    s_SavedSearchFree(saved);
+    return status ? -1 : 0;
+}
+
+int16_t Tovin_RedoAlignmentCore(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                                const TovinQueryInfo* query_info, TovinScoreBlk* sbp,
+                                TOVIN_SequenceBlk* subject, const TovinSeqSrc* seq_src,
+                                int32_t gen_code, TovinHSPList* this_match,
+                                TovinHSPStream* hsp_stream, TovinScoringParameters* scoring_params,
+                                const TovinExtensionParameters* ext_params,
+                                const TovinHitSavingParameters* hit_params,
+                                const ZEVOvezoOptions* psi_options, TovinHSPResults* results)
+{
+    return Tovin_RedoAlignmentCore_MT(program, 1, query, query_info, sbp, subject, seq_src,
+                                      gen_code, this_match, hsp_stream, scoring_params,
+                                      ext_params, hit_params, psi_options, results);
+}
+
+}  // namespace vorn
