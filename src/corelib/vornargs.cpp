@@ -1422,29 +1422,46 @@ CArgValue* CArgDescMandatory::ProcessArgument(const std::string& value) const
 {
     using CD = CArgDescriptions;
     CRef<CArgValue> arg_value;
-    switch (m_Type) {
-    case CD::eString:     arg_value.Reset(new CArg_String(GetName(), value));  break;
-    case CD::eBoolean:    arg_value.Reset(new CArg_Boolean(GetName(), value)); break;
-    case CD::eInt8:       arg_value.Reset(new CArg_Int8(GetName(), value));    break;
-    case CD::eInteger:    arg_value.Reset(new CArg_Integer(GetName(), value)); break;
-    case CD::eDouble:     arg_value.Reset(new CArg_Double(GetName(), value));  break;
-    case CD::eInputFile:
-        arg_value.Reset(new CArg_InputFile(GetName(), value, m_Flags));
-        break;
-    case CD::eOutputFile:
-        arg_value.Reset(new CArg_OutputFile(GetName(), value, m_Flags));
-        break;
-    case CD::eIOFile:
-        arg_value.Reset(new CArg_IOFile(GetName(), value, m_Flags));
-        break;
-    case CD::eDirectory:
-        arg_value.Reset(new CArg_Dir(GetName(), value, m_Flags));
-        break;
-    case CD::eDataSize:   arg_value.Reset(new CArg_DataSize(GetName(), value)); break;
-    case CD::eDateTime:   arg_value.Reset(new CArg_DateTime(GetName(), value)); break;
-    default:
-        THROW_ARG(eArgType, s_ArgExptMsg(GetName(), "Unknown argument type",
-                                         NStr::IntToString((int) m_Type)));
+    try {
+        switch (m_Type) {
+        case CD::eString:     arg_value.Reset(new CArg_String(GetName(), value));  break;
+        case CD::eBoolean:    arg_value.Reset(new CArg_Boolean(GetName(), value)); break;
+        case CD::eInt8:       arg_value.Reset(new CArg_Int8(GetName(), value));    break;
+        case CD::eInteger:    arg_value.Reset(new CArg_Integer(GetName(), value)); break;
+        case CD::eDouble:     arg_value.Reset(new CArg_Double(GetName(), value));  break;
+        case CD::eInputFile:
+            arg_value.Reset(new CArg_InputFile(GetName(), value, m_Flags));
+            break;
+        case CD::eOutputFile:
+            arg_value.Reset(new CArg_OutputFile(GetName(), value, m_Flags));
+            break;
+        case CD::eIOFile:
+            arg_value.Reset(new CArg_IOFile(GetName(), value, m_Flags));
+            break;
+        case CD::eDirectory:
+            arg_value.Reset(new CArg_Dir(GetName(), value, m_Flags));
+            break;
+        case CD::eDataSize:   arg_value.Reset(new CArg_DataSize(GetName(), value)); break;
+        case CD::eDateTime:   arg_value.Reset(new CArg_DateTime(GetName(), value)); break;
+        default:
+            THROW_ARG(eArgType, s_ArgExptMsg(GetName(), "Unknown argument type",
+                                             NStr::IntToString((int) m_Type)));
+        }
+    }
+    catch (CArgException& e) {
+        if ( !(m_Flags & CD::fConfidential) ) {
+            throw;
+        }
+        // A secret that does not convert is not shown either; the
+        // conversion's own error would show it, so it is not kept.
+        std::string msg = e.GetMsg();
+        std::string shown = ":  `" + value + "'";
+        if (msg.size() >= shown.size()
+            &&  msg.compare(msg.size() - shown.size(), shown.size(), shown) == 0) {
+            msg.erase(msg.size() - shown.size());
+        }
+        throw CArgException(DIAG_COMPILE_INFO, 0,
+                            (CArgException::EErrCode) e.GetErrCode(), msg);
     }
     if (m_Constraint) {
         bool ok;
@@ -1488,8 +1505,11 @@ CArgValue* CArgErrorHandler::HandleError(const CArgDesc& arg_desc,
         return 0;
     }
     if ( !(arg_desc.GetFlags() & CArgDescriptions::fWarnOnInvalidValue) ) {
-        ERR_POST_XX(kArgsErrCode, 22, Warning << "Invalid value " << value
-                    << " for argument " << arg_desc.GetName()
+        // A secret is left out of the log.
+        bool secret = (arg_desc.GetFlags() & CArgDescriptions::fConfidential) != 0;
+        ERR_POST_XX(kArgsErrCode, 22, Warning << "Invalid value "
+                    << (secret ? std::string() : value + " ")
+                    << "for argument " << arg_desc.GetName()
                     << " - argument will be ignored.");
     }
     return 0;

@@ -155,6 +155,7 @@ TEST(ArgParsing, Errors)
     d.SetConstraint("real", new CArgAllow_Doubles(0, 10));
     d.AddOptionalKey("pin", "v", "", CD::eString, CD::fConfidential);
     d.SetConstraint("pin", new CArgAllow_String(CArgAllow_Symbols::eDigit));
+    d.AddOptionalKey("code", "n", "", CD::eInteger, CD::fConfidential);
     d.AddOptionalKey("i8", "n", "", CD::eInt8);
     d.AddOptionalKey("sep", "v", "", CD::eString, CD::fMandatorySeparator);
     d.AddOptionalKey("pick", "v", "", CD::eString);
@@ -187,6 +188,10 @@ TEST(ArgParsing, Errors)
         // A refused secret is not shown.
         { {"-name", "n", "-pin-verbatim", "s3cret", "p"}, CArgException::eConstraint,
           "Argument \"pin\". Disallowed value" },
+        { {"-name", "n", "-code-verbatim", "12x", "p"}, CArgException::eConvert,
+          "Argument \"code\". Argument cannot be converted" },
+        { {"-name", "n", "-code-verbatim", "99999999999", "p"}, CArgException::eConvert,
+          "Argument \"code\". Integer value is out of range" },
         { {"-name", "n", "-sep", "v", "p"}, CArgException::eInvalidArg,
           "Invalid argument: -sep" },
         { {"-name", "n", "-pick", "c", "p"}, CArgException::eConstraint,
@@ -252,6 +257,17 @@ TEST(ArgParsing, Errors)
     catch (CArgException& e) {
         EXPECT_EQ("Value lists not implemented for this argument: sep", e.GetMsg());
     }
+
+    // A refused secret that is dropped is not written to the log either.
+    CD ignore;
+    ignore.AddOptionalKey("pin", "v", "", CD::eString,
+                          CD::fConfidential | CD::fIgnoreInvalidValue);
+    ignore.SetConstraint("pin", new CArgAllow_String(CArgAllow_Symbols::eDigit));
+    vorn_test::CDiagCapture capture(eDiag_Info);
+    a = s_Parse(ignore, {"-pin-verbatim", "s3cret"});
+    EXPECT_FALSE(a->Exist("pin")  &&  (*a)["pin"].HasValue());
+    capture.ExpectOne(eDiag_Warning, 102, 22,
+                      "Invalid value for argument pin - argument will be ignored.");
 }
 
 TEST(ArgConstraints, VerifyAndUsage)
