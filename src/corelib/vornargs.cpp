@@ -598,8 +598,8 @@ static std::string s_XmlText(const std::string& data)
 static void s_WriteXmlLine(std::ostream& out, const std::string& tag,
                            const std::string& data)
 {
-    out << "<" << tag << ">" << s_XmlText(data) << "</" << tag << ">"
-        << std::endl;
+    std::string text = s_XmlText(data);   // may throw: then no half line
+    out << "<" << tag << ">" << text << "</" << tag << ">" << std::endl;
 }
 
 static const char* s_SymClassXml(CArgAllow_Symbols::ESymbolClass c)
@@ -3077,12 +3077,25 @@ void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
 
 }
 
+namespace {
+/// Closes the document even when a text cannot be written (its encoding
+/// not known), so that what was written stays well framed.
+struct SXmlTail
+{
+    std::ostream& m_Out;
+    ~SXmlTail(void)
+    {
+        m_Out << "</vorn_application>" << std::endl;
+        m_Out.flush();
+    }
+};
+} // namespace
+
 void CArgDescriptions::PrintUsageXml(std::ostream& out) const
 {
     x_PrintXmlHead(out);
+    SXmlTail tail{out};
     x_PrintXmlArguments(out);
-    out << "</vorn_application>" << std::endl;
-    out.flush();
 }
 
 void CArgDescriptions::x_PrintXmlArguments(std::ostream& out) const
@@ -3383,6 +3396,7 @@ std::string& CCommandArgDescriptions::PrintUsage(std::string& str,
 void CCommandArgDescriptions::PrintUsageXml(std::ostream& out) const
 {
     x_PrintXmlHead(out);
+    SXmlTail tail{out};
     if ( !x_IsCommandMandatory() ) {
         x_PrintXmlArguments(out);
     }
@@ -3392,8 +3406,6 @@ void CCommandArgDescriptions::PrintUsageXml(std::ostream& out) const
         d.second->x_PrintXmlArguments(out);
         out << "</command>" << std::endl;
     }
-    out << "</vorn_application>" << std::endl;
-    out.flush();
 }
 
 } // namespace vorn

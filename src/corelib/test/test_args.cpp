@@ -552,4 +552,14 @@ TEST(ArgUsage, DependencyGroups)
     d.PrintUsageXml(out);
     EXPECT_NE(std::string::npos, out.str().find(
         "<description>caf\xc3\xa9 &lt;&amp;&gt;&#x9;</description>")) << out.str();
+
+    // A text of no known encoding stops the document, which is still closed.
+    d.AddFlag("odd", "\x81\x8d\x8f");
+    std::ostringstream cut;
+    EXPECT_THROW(d.PrintUsageXml(cut), CStringException);
+    EXPECT_NE(std::string::npos, cut.str().find("<flag name=\"odd\" optional=\"true\">\n"
+                                                 "</vorn_application>"));
+    const std::string tail = "</vorn_application>\n";
+    ASSERT_LT(tail.size(), cut.str().size());
+    EXPECT_EQ(tail, cut.str().substr(cut.str().size() - tail.size()));
 }
