@@ -7,6 +7,7 @@
 #include "appfw_paths.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -75,6 +76,31 @@ static std::string s_ArgExptMsg(const std::string& name,
 
 
 //////////////////////////////////////////////////////////////////////////////
+// Text conversions shared by the values and the constraints, so that a text
+// a value accepts is checked by the same rule.
+
+/// Decimal, else hexadecimal after "0x"; throws the conversion's error.
+static Int8 s_ArgToInt8(const std::string& value)
+{
+    try {
+        return NStr::StringToInt8(value);
+    }
+    catch (CStringException&) {
+        if (value.size() > 2  &&  value[0] == '0'
+            &&  (value[1] == 'x'  ||  value[1] == 'X')) {
+            return NStr::StringToInt8(value, 0, 16);
+        }
+        throw;
+    }
+}
+
+static double s_ArgToDouble(const std::string& value)
+{
+    return NStr::StringToDouble(value, NStr::fS2N_PointOrLocale);
+}
+
+
+//////////////////////////////////////////////////////////////////////////////
 // Values
 
 CArgValue::CArgValue(const std::string& name)
@@ -140,8 +166,6 @@ public:
     const CDir& AsDirectory(void) const override { x_Throw(); }
     const CTime& AsDateTime(void) const override { x_Throw(); }
     void CloseFile(void) const override { x_Throw(); }
-    const TStringArray& GetStringList(void) const override { x_Throw(); }
-    TStringArray& SetStringList(void) override { x_Throw(); }
 private:
     CArgException::EErrCode m_Code;
     const char*             m_What;
@@ -221,19 +245,9 @@ public:
         : CArg_String(name, value), m_Integer(0)
     {
         try {
-            m_Integer = NStr::StringToInt8(value);
+            m_Integer = s_ArgToInt8(value);
         }
         catch (CStringException& e) {
-            if (value.size() > 2  &&  value[0] == '0'
-                &&  (value[1] == 'x'  ||  value[1] == 'X')) {
-                try {
-                    m_Integer = NStr::StringToInt8(value, 0, 16);
-                    return;
-                }
-                catch (CStringException& e16) {
-                    s_ThrowConvert(name, value, &e16);
-                }
-            }
             s_ThrowConvert(name, value, &e);
         }
     }
@@ -281,18 +295,10 @@ public:
         : CArg_String(name, value), m_Double(0)
     {
         try {
-            m_Double = NStr::StringToDouble(value, NStr::fS2N_PointOrLocale);
+            m_Double = s_ArgToDouble(value);
         }
         catch (CStringException& e) {
-            // ',' as the decimal point as well
-            std::string dotted = value;
-            std::replace(dotted.begin(), dotted.end(), ',', '.');
-            try {
-                m_Double = NStr::StringToDouble(dotted, NStr::fS2N_PointOnly);
-            }
-            catch (CStringException&) {
-                s_ThrowConvert(name, value, &e);
-            }
+            s_ThrowConvert(name, value, &e);
         }
     }
     double AsDouble(void) const override { return m_Double; }
@@ -359,15 +365,20 @@ class CArg_Dir : public CArg_String
 public:
     CArg_Dir(const std::string& name, const std::string& value,
              CArgDescriptions::TFlags flags)
-        : CArg_String(name, value), m_Dir(value)
+        : CArg_String(name, value), m_Dir(value), m_DescriptionFlags(flags)
     {
-        if (flags & CArgDescriptions::fCreatePath) {
-            appfw_paths::CreateDirs(value);
-        }
     }
-    const CDir& AsDirectory(void) const override { return m_Dir; }
+    const CDir& AsDirectory(void) const override
+    {
+        // Created on use, not when parsed; a failure shows when it is used.
+        if (m_DescriptionFlags & CArgDescriptions::fCreatePath) {
+            appfw_paths::CreateDirs(AsString());
+        }
+        return m_Dir;
+    }
 private:
-    CDir m_Dir;
+    CDir                     m_Dir;
+    CArgDescriptions::TFlags m_DescriptionFlags;
 };
 
 /// A file named by the value, opened on first use (or at once).
@@ -578,11 +589,17 @@ CArgAllow* CArgAllow::Clone(void) const
     return 0;
 }
 
+/// Text for the XML usage: UTF-8 (the source encoding guessed), escaped.
+static std::string s_XmlText(const std::string& data)
+{
+    return NStr::XmlEncode(CUtf8::AsUTF8(data, eEnc_Unknown));
+}
+
 static void s_WriteXmlLine(std::ostream& out, const std::string& tag,
                            const std::string& data)
 {
-    out << "<" << tag << ">" << NStr::XmlEncode(data) << "</" << tag << ">"
-        << std::endl;
+    std::string text = s_XmlText(data);   // may throw: then no half line
+    out << "<" << tag << ">" << text << "</" << tag << ">" << std::endl;
 }
 
 static const char* s_SymClassXml(CArgAllow_Symbols::ESymbolClass c)
@@ -622,25 +639,32 @@ CArgAllow_Symbols& CArgAllow_Symbols::Allow(const std::string& symbol_set)
     return *this;
 }
 
+/// Whether `c` passes the test of one (class, user symbols) pair.
+static bool s_SymbolPasses(CArgAllow_Symbols::ESymbolClass sym_class,
+                           const std::string& symbols, unsigned char c)
+{
+    typedef CArgAllow_Symbols S;
+    switch (sym_class) {
+    case S::eAlnum:  return isalnum(c) != 0;
+    case S::eAlpha:  return isalpha(c) != 0;
+    case S::eCntrl:  return iscntrl(c) != 0;
+    case S::eDigit:  return c >= '0'  &&  c <= '9';
+    case S::eGraph:  return isgraph(c) != 0;
+    case S::eLower:  return islower(c) != 0;
+    case S::ePrint:  return isprint(c) != 0;
+    case S::ePunct:  return ispunct(c) != 0;
+    case S::eSpace:  return isspace(c) != 0;
+    case S::eUpper:  return isupper(c) != 0;
+    case S::eXdigit: return isxdigit(c) != 0;
+    case S::eUser:   return symbols.find((char) c) != std::string::npos;
+    }
+    return false;
+}
+
 bool CArgAllow_Symbols::x_Allowed(unsigned char c) const
 {
     for (const auto& p : m_SymClass) {
-        bool ok = false;
-        switch (p.first) {
-        case eAlnum:  ok = isalnum(c) != 0;  break;
-        case eAlpha:  ok = isalpha(c) != 0;  break;
-        case eCntrl:  ok = iscntrl(c) != 0;  break;
-        case eDigit:  ok = isdigit(c) != 0;  break;
-        case eGraph:  ok = isgraph(c) != 0;  break;
-        case eLower:  ok = islower(c) != 0;  break;
-        case ePrint:  ok = isprint(c) != 0;  break;
-        case ePunct:  ok = ispunct(c) != 0;  break;
-        case eSpace:  ok = isspace(c) != 0;  break;
-        case eUpper:  ok = isupper(c) != 0;  break;
-        case eXdigit: ok = isxdigit(c) != 0; break;
-        case eUser:   ok = p.second.find((char) c) != std::string::npos; break;
-        }
-        if (ok) {
+        if (s_SymbolPasses(p.first, p.second, c)) {
             return true;
         }
     }
@@ -701,12 +725,21 @@ CArgAllow_String::CArgAllow_String(const std::string& symbol_set)
 
 bool CArgAllow_String::Verify(const std::string& value) const
 {
-    for (char c : value) {
-        if ( !x_Allowed((unsigned char) c) ) {
-            return false;
+    // One pair must cover the whole value: letters from one class and
+    // digits from another do not make a value.
+    for (const auto& p : m_SymClass) {
+        bool all = true;
+        for (char c : value) {
+            if ( !s_SymbolPasses(p.first, p.second, (unsigned char) c) ) {
+                all = false;
+                break;
+            }
+        }
+        if (all) {
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 std::string CArgAllow_String::GetUsage(void) const
@@ -820,7 +853,7 @@ CArgAllow_Int8s& CArgAllow_Int8s::AllowRange(Int8 from, Int8 to)
 
 bool CArgAllow_Int8s::Verify(const std::string& value) const
 {
-    Int8 v = NStr::StringToInt8(value);
+    Int8 v = s_ArgToInt8(value);
     for (const auto& r : m_MinMax) {
         if (r.first <= v  &&  v <= r.second) {
             return true;
@@ -829,23 +862,32 @@ bool CArgAllow_Int8s::Verify(const std::string& value) const
     return false;
 }
 
-// Ranges as low..high joined by ", "; open ends at the given limits.
+// A single range may have open ends at the given limits (both open: no
+// restriction to tell); otherwise the ranges are listed as low..high.
 template <class T>
 static std::string s_RangeUsage(const std::set<std::pair<T, T> >& ranges,
                                 T low_limit, T high_limit,
                                 std::string (*to_str)(T))
 {
+    if (ranges.size() == 1) {
+        const auto& r = *ranges.begin();
+        if (r.first == r.second) {
+            return to_str(r.first);
+        }
+        if (r.first == low_limit  &&  r.second == high_limit) {
+            return std::string();
+        }
+        if (r.first == low_limit) {
+            return "less or equal to " + to_str(r.second);
+        }
+        if (r.second == high_limit) {
+            return "greater or equal to " + to_str(r.first);
+        }
+    }
     std::vector<std::string> parts;
     for (const auto& r : ranges) {
-        if (r.first == r.second) {
-            parts.push_back(to_str(r.first));
-        } else if (r.first == low_limit) {
-            parts.push_back("less or equal to " + to_str(r.second));
-        } else if (r.second == high_limit) {
-            parts.push_back("greater or equal to " + to_str(r.first));
-        } else {
-            parts.push_back(to_str(r.first) + ".." + to_str(r.second));
-        }
+        parts.push_back(r.first == r.second ? to_str(r.first)
+                        : to_str(r.first) + ".." + to_str(r.second));
     }
     return NStr::Join(parts, ", ");
 }
@@ -935,7 +977,7 @@ CArgAllow_Doubles& CArgAllow_Doubles::AllowRange(double from, double to)
 
 bool CArgAllow_Doubles::Verify(const std::string& value) const
 {
-    double v = NStr::StringToDouble(value, NStr::fS2N_PointOrLocale);
+    double v = s_ArgToDouble(value);
     for (const auto& r : m_MinMax) {
         if (r.first <= v  &&  v <= r.second) {
             return true;
@@ -946,7 +988,7 @@ bool CArgAllow_Doubles::Verify(const std::string& value) const
 
 std::string CArgAllow_Doubles::GetUsage(void) const
 {
-    return s_RangeUsage<double>(m_MinMax, -HUGE_VAL, HUGE_VAL, s_DoubleStr);
+    return s_RangeUsage<double>(m_MinMax, DBL_MIN, DBL_MAX, s_DoubleStr);
 }
 
 void CArgAllow_Doubles::PrintUsageXml(std::ostream& out) const
@@ -1380,29 +1422,46 @@ CArgValue* CArgDescMandatory::ProcessArgument(const std::string& value) const
 {
     using CD = CArgDescriptions;
     CRef<CArgValue> arg_value;
-    switch (m_Type) {
-    case CD::eString:     arg_value.Reset(new CArg_String(GetName(), value));  break;
-    case CD::eBoolean:    arg_value.Reset(new CArg_Boolean(GetName(), value)); break;
-    case CD::eInt8:       arg_value.Reset(new CArg_Int8(GetName(), value));    break;
-    case CD::eInteger:    arg_value.Reset(new CArg_Integer(GetName(), value)); break;
-    case CD::eDouble:     arg_value.Reset(new CArg_Double(GetName(), value));  break;
-    case CD::eInputFile:
-        arg_value.Reset(new CArg_InputFile(GetName(), value, m_Flags));
-        break;
-    case CD::eOutputFile:
-        arg_value.Reset(new CArg_OutputFile(GetName(), value, m_Flags));
-        break;
-    case CD::eIOFile:
-        arg_value.Reset(new CArg_IOFile(GetName(), value, m_Flags));
-        break;
-    case CD::eDirectory:
-        arg_value.Reset(new CArg_Dir(GetName(), value, m_Flags));
-        break;
-    case CD::eDataSize:   arg_value.Reset(new CArg_DataSize(GetName(), value)); break;
-    case CD::eDateTime:   arg_value.Reset(new CArg_DateTime(GetName(), value)); break;
-    default:
-        THROW_ARG(eArgType, s_ArgExptMsg(GetName(), "Unknown argument type",
-                                         NStr::IntToString((int) m_Type)));
+    try {
+        switch (m_Type) {
+        case CD::eString:     arg_value.Reset(new CArg_String(GetName(), value));  break;
+        case CD::eBoolean:    arg_value.Reset(new CArg_Boolean(GetName(), value)); break;
+        case CD::eInt8:       arg_value.Reset(new CArg_Int8(GetName(), value));    break;
+        case CD::eInteger:    arg_value.Reset(new CArg_Integer(GetName(), value)); break;
+        case CD::eDouble:     arg_value.Reset(new CArg_Double(GetName(), value));  break;
+        case CD::eInputFile:
+            arg_value.Reset(new CArg_InputFile(GetName(), value, m_Flags));
+            break;
+        case CD::eOutputFile:
+            arg_value.Reset(new CArg_OutputFile(GetName(), value, m_Flags));
+            break;
+        case CD::eIOFile:
+            arg_value.Reset(new CArg_IOFile(GetName(), value, m_Flags));
+            break;
+        case CD::eDirectory:
+            arg_value.Reset(new CArg_Dir(GetName(), value, m_Flags));
+            break;
+        case CD::eDataSize:   arg_value.Reset(new CArg_DataSize(GetName(), value)); break;
+        case CD::eDateTime:   arg_value.Reset(new CArg_DateTime(GetName(), value)); break;
+        default:
+            THROW_ARG(eArgType, s_ArgExptMsg(GetName(), "Unknown argument type",
+                                             NStr::IntToString((int) m_Type)));
+        }
+    }
+    catch (CArgException& e) {
+        if ( !(m_Flags & CD::fConfidential) ) {
+            throw;
+        }
+        // A secret that does not convert is not shown either; the
+        // conversion's own error would show it, so it is not kept.
+        std::string msg = e.GetMsg();
+        std::string shown = ":  `" + value + "'";
+        if (msg.size() >= shown.size()
+            &&  msg.compare(msg.size() - shown.size(), shown.size(), shown) == 0) {
+            msg.erase(msg.size() - shown.size());
+        }
+        throw CArgException(DIAG_COMPILE_INFO, 0,
+                            (CArgException::EErrCode) e.GetErrCode(), msg);
     }
     if (m_Constraint) {
         bool ok;
@@ -1414,8 +1473,10 @@ CArgValue* CArgDescMandatory::ProcessArgument(const std::string& value) const
         }
         if (ok == IsConstraintInverted()) {
             if (m_Flags & CD::fConfidential) {
+                // A secret is never shown, not even when it is refused.
                 THROW_ARG(eConstraint, s_ArgExptMsg(GetName(),
-                                                    "Disallowed value", value));
+                                                    "Disallowed value",
+                                                    std::string()));
             }
             THROW_ARG(eConstraint, s_ArgExptMsg(GetName(),
                       std::string(IsConstraintInverted()
@@ -1444,8 +1505,11 @@ CArgValue* CArgErrorHandler::HandleError(const CArgDesc& arg_desc,
         return 0;
     }
     if ( !(arg_desc.GetFlags() & CArgDescriptions::fWarnOnInvalidValue) ) {
-        ERR_POST_XX(kArgsErrCode, 22, Warning << "Invalid value " << value
-                    << " for argument " << arg_desc.GetName()
+        // A secret is left out of the log.
+        bool secret = (arg_desc.GetFlags() & CArgDescriptions::fConfidential) != 0;
+        ERR_POST_XX(kArgsErrCode, 22, Warning << "Invalid value "
+                    << (secret ? std::string() : value + " ")
+                    << "for argument " << arg_desc.GetName()
                     << " - argument will be ignored.");
     }
     return 0;
@@ -1563,17 +1627,20 @@ void CArgDependencyGroup::PrintUsage(std::list<std::string>& arr,
     if ( !m_Description.empty() ) {
         arr.push_back(off + m_Description);
     }
+    // A maximum of 0 means no limit: every member may be given.
+    size_t count = m_Groups.size() + m_Arguments.size();
+    size_t max = m_MaxMembers ? m_MaxMembers : count;
     size_t n;
     std::string line = off + "in which ";
-    if (m_MinMembers == m_MaxMembers) {
+    if (max == m_MinMembers) {
         line += "exactly " + NStr::SizetToString(n = m_MinMembers);
-    } else if (m_MaxMembers == 0) {
+    } else if (max == count  &&  m_MinMembers > 0) {
         line += "at least " + NStr::SizetToString(n = m_MinMembers);
-    } else if (m_MinMembers == 0) {
-        line += "no more than " + NStr::SizetToString(n = m_MaxMembers);
+    } else if (m_MinMembers == 0  &&  max != count) {
+        line += "no more than " + NStr::SizetToString(n = max);
     } else {
         line += NStr::SizetToString(m_MinMembers) + " to "
-            + NStr::SizetToString(n = m_MaxMembers);
+            + NStr::SizetToString(n = max);
     }
     line += n == 1 ? " element" : " elements";
     arr.push_back(line + " must be set");
@@ -1597,20 +1664,21 @@ void CArgDependencyGroup::PrintUsageXml(std::ostream& out) const
     out << "<" << "dependencygroup" << ">" << std::endl;
     s_WriteXmlLine(out, "name", m_Name);
     s_WriteXmlLine(out, "description", m_Description);
+    auto member = [&out](const char* tag, const std::string& name,
+                         EInstantSet instant) {
+        out << "<" << tag << (instant == eInstantSet ? " instantset=\"true\""
+                                                     : "")
+            << ">" << s_XmlText(name) << "</" << tag << ">" << std::endl;
+    };
     for (const auto& g : m_Groups) {
-        s_WriteXmlLine(out, g.second == eInstantSet ? "instantset" : "group",
-                       g.first->m_Name);
+        member("group", g.first->m_Name, g.second);
     }
     for (const auto& a : m_Arguments) {
-        s_WriteXmlLine(out, a.second == eInstantSet ? "instantset" : "argument",
-                       a.first);
+        member("argument", a.first, a.second);
     }
-    if (m_MinMembers) {
-        s_WriteXmlLine(out, "minmembers", NStr::SizetToString(m_MinMembers));
-    }
-    if (m_MaxMembers) {
-        s_WriteXmlLine(out, "maxmembers", NStr::SizetToString(m_MaxMembers));
-    }
+    // As stored: 0 stands for no limit.
+    s_WriteXmlLine(out, "minmembers", NStr::SizetToString(m_MinMembers));
+    s_WriteXmlLine(out, "maxmembers", NStr::SizetToString(m_MaxMembers));
     for (const auto& g : m_Groups) {
         g.first->PrintUsageXml(out);
     }
@@ -2911,7 +2979,7 @@ std::string CArgDesc::PrintXml(std::ostream& out) const
                                                                     : "positional";
     else if (s_As<CArgDesc_Flag>(*this))    tag = "flag";
     else                                    tag = "UNKNOWN";
-    out << "<" << tag << " name=\"" << NStr::XmlEncode(GetName()) << "\"";
+    out << "<" << tag << " name=\"" << s_XmlText(GetName()) << "\"";
     const CArgDescMandatory* m = s_As<CArgDescMandatory>(*this);
     if (m) {
         out << " type=\"" << CArgDescriptions::GetTypeName(m->GetType()) << "\"";
@@ -3009,12 +3077,25 @@ void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
 
 }
 
+namespace {
+/// Closes the document even when a text cannot be written (its encoding
+/// not known), so that what was written stays well framed.
+struct SXmlTail
+{
+    std::ostream& m_Out;
+    ~SXmlTail(void)
+    {
+        m_Out << "</vorn_application>" << std::endl;
+        m_Out.flush();
+    }
+};
+} // namespace
+
 void CArgDescriptions::PrintUsageXml(std::ostream& out) const
 {
     x_PrintXmlHead(out);
+    SXmlTail tail{out};
     x_PrintXmlArguments(out);
-    out << "</vorn_application>" << std::endl;
-    out.flush();
 }
 
 void CArgDescriptions::x_PrintXmlArguments(std::ostream& out) const
@@ -3315,6 +3396,7 @@ std::string& CCommandArgDescriptions::PrintUsage(std::string& str,
 void CCommandArgDescriptions::PrintUsageXml(std::ostream& out) const
 {
     x_PrintXmlHead(out);
+    SXmlTail tail{out};
     if ( !x_IsCommandMandatory() ) {
         x_PrintXmlArguments(out);
     }
@@ -3324,8 +3406,6 @@ void CCommandArgDescriptions::PrintUsageXml(std::ostream& out) const
         d.second->x_PrintXmlArguments(out);
         out << "</command>" << std::endl;
     }
-    out << "</vorn_application>" << std::endl;
-    out.flush();
 }
 
 } // namespace vorn

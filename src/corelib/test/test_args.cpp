@@ -5,6 +5,11 @@
 
 #include "diag_test_util.hpp"
 
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -104,7 +109,7 @@ TEST(ArgParsing, KeysFlagsAndPositionals)
     d.AddExtra(0, 3, "rest", CD::eString);
 
     std::unique_ptr<CArgs> a = s_Parse(d, {"-name=x", "-k5", "-multi", "a",
-        "-multi", "b", "-multi=c", "-hex", "0X1f", "-real", "2,5",
+        "-multi", "b", "-multi=c", "-hex", "0X1f", "-real", "2.5",
         "-when", "2000-01-02T03:04:05Z", "--", "-neg", "-", "--"});
     EXPECT_EQ("x", (*a)["name"].AsString());
     EXPECT_EQ(5, (*a)["k"].AsInteger());
@@ -145,6 +150,12 @@ TEST(ArgParsing, Errors)
     CD d;
     d.AddKey("name", "text", "", CD::eString);
     d.AddOptionalKey("int", "n", "", CD::eInteger);
+    d.SetConstraint("int", new CArgAllow_Integers(1, 10));
+    d.AddOptionalKey("real", "x", "", CD::eDouble);
+    d.SetConstraint("real", new CArgAllow_Doubles(0, 10));
+    d.AddOptionalKey("pin", "v", "", CD::eString, CD::fConfidential);
+    d.SetConstraint("pin", new CArgAllow_String(CArgAllow_Symbols::eDigit));
+    d.AddOptionalKey("code", "n", "", CD::eInteger, CD::fConfidential);
     d.AddOptionalKey("i8", "n", "", CD::eInt8);
     d.AddOptionalKey("sep", "v", "", CD::eString, CD::fMandatorySeparator);
     d.AddOptionalKey("pick", "v", "", CD::eString);
@@ -169,6 +180,18 @@ TEST(ArgParsing, Errors)
           "Argument \"int\". Integer value is out of range:  `2147483648'" },
         { {"-name", "n", "-i8", "1F", "p"}, CArgException::eConvert,
           "Argument \"i8\". Argument cannot be converted:  `1F'" },
+        // Values and the Doubles constraint read the decimal point alike.
+        { {"-name", "n", "-real", "1,5", "p"}, CArgException::eConvert,
+          "Argument \"real\". Argument cannot be converted:  `1,5'" },
+        { {"-name", "n", "-real", "10.5", "p"}, CArgException::eConstraint,
+          "Argument \"real\". Illegal value, expected 0..10:  `10.5'" },
+        // A refused secret is not shown.
+        { {"-name", "n", "-pin-verbatim", "s3cret", "p"}, CArgException::eConstraint,
+          "Argument \"pin\". Disallowed value" },
+        { {"-name", "n", "-code-verbatim", "12x", "p"}, CArgException::eConvert,
+          "Argument \"code\". Argument cannot be converted" },
+        { {"-name", "n", "-code-verbatim", "99999999999", "p"}, CArgException::eConvert,
+          "Argument \"code\". Integer value is out of range" },
         { {"-name", "n", "-sep", "v", "p"}, CArgException::eInvalidArg,
           "Invalid argument: -sep" },
         { {"-name", "n", "-pick", "c", "p"}, CArgException::eConstraint,
@@ -187,10 +210,117 @@ TEST(ArgParsing, Errors)
         EXPECT_EQ(c.code, code) << c.words[0];
     }
     std::unique_ptr<CArgs> a = s_Parse(d, {"-name", "n", "-i8", "2147483648",
-                                           "-a", "1", "p"});
+                                           "-int", "0x0A", "-real", "2.5",
+                                           "-pin-verbatim", "1234", "-a", "1", "p"});
     EXPECT_EQ(2147483648LL, (*a)["i8"].AsInt8());
-    EXPECT_THROW((*a)["b"].AsString(), CArgException);   // excluded
+    EXPECT_EQ(10, (*a)["int"].AsInteger());
+    EXPECT_DOUBLE_EQ(2.5, (*a)["real"].AsDouble());
+    EXPECT_EQ("1234", (*a)["pin"].AsString());
     EXPECT_TRUE(a->Exist("b"));
+
+    // A missing or excluded value refuses its typed accessors; list access
+    // is refused as for any value without a list.
+    auto code_of = [](const std::function<void()>& op) {
+        try {
+            op();
+        }
+        catch (CArgException& e) {
+            return (int) e.GetErrCode();
+        }
+        return -1;
+    };
+    const CArgValue& excluded = (*a)["b"];
+    const CArgValue& missing  = (*a)["sep"];
+    struct { const CArgValue* value; std::function<void(const CArgValue&)> op;
+             int code; } access[] = {
+        { &excluded, [](const CArgValue& v) { v.AsString(); },
+          CArgException::eExcludedValue },
+        { &excluded, [](const CArgValue& v) { v.CloseFile(); },
+          CArgException::eExcludedValue },
+        { &excluded, [](const CArgValue& v) { v.GetStringList(); },
+          CArgException::eInvalidArg },
+        { &missing, [](const CArgValue& v) { v.AsInteger(); },
+          CArgException::eNoValue },
+        { &missing, [](const CArgValue& v) { v.GetStringList(); },
+          CArgException::eInvalidArg },
+        { &missing, [](const CArgValue& v) {
+              const_cast<CArgValue&>(v).SetStringList(); },
+          CArgException::eInvalidArg },
+    };
+    for (size_t i = 0;  i < sizeof(access) / sizeof(access[0]);  ++i) {
+        const auto& c = access[i];
+        EXPECT_EQ(c.code, code_of([&c] { c.op(*c.value); })) << "case " << i;
+    }
+    try {
+        missing.GetStringList();
+    }
+    catch (CArgException& e) {
+        EXPECT_EQ("Value lists not implemented for this argument: sep", e.GetMsg());
+    }
+
+    // A refused secret that is dropped is not written to the log either.
+    CD ignore;
+    ignore.AddOptionalKey("pin", "v", "", CD::eString,
+                          CD::fConfidential | CD::fIgnoreInvalidValue);
+    ignore.SetConstraint("pin", new CArgAllow_String(CArgAllow_Symbols::eDigit));
+    vorn_test::CDiagCapture capture(eDiag_Info);
+    a = s_Parse(ignore, {"-pin-verbatim", "s3cret"});
+    EXPECT_FALSE(a->Exist("pin")  &&  (*a)["pin"].HasValue());
+    capture.ExpectOne(eDiag_Warning, 102, 22,
+                      "Invalid value for argument pin - argument will be ignored.");
+}
+
+TEST(ArgConstraints, VerifyAndUsage)
+{
+    CArgAllow_String alnum(CArgAllow_Symbols::eAlpha);
+    alnum.Allow(CArgAllow_Symbols::eDigit);
+    CArgAllow_Symbols digit(CArgAllow_Symbols::eDigit);
+    CArgAllow_Int8s one_to_ten(1, 10);
+    CArgAllow_Doubles percent(0, 100);
+    struct { const CArgAllow* allow; const char* text; int result; } verify[] = {
+        // 1 passes, 0 fails, -1 throws
+        { &alnum, "abc", 1 }, { &alnum, "123", 1 }, { &alnum, "", 1 },
+        { &alnum, "a1", 0 },      // one class must cover every character
+        { &digit, "7", 1 }, { &digit, "77", 0 }, { &digit, "", 0 },
+        { &one_to_ten, "0x0A", 1 }, { &one_to_ten, "0X1", 1 },
+        { &one_to_ten, "11", 0 }, { &one_to_ten, "abc", -1 },
+        { &percent, "1e2", 1 }, { &percent, "99.5", 1 }, { &percent, "101", 0 },
+        { &percent, "1,5", -1 },
+    };
+    for (const auto& c : verify) {
+        int result;
+        try {
+            result = c.allow->Verify(c.text) ? 1 : 0;
+        }
+        catch (CStringException&) {
+            result = -1;
+        }
+        EXPECT_EQ(c.result, result) << c.allow->GetUsage() << " / " << c.text;
+    }
+
+    CArgAllow_Int8s two_open(INT64_MIN, 0);
+    two_open.AllowRange(5, INT64_MAX);
+    CArgAllow_Int8s listed(5, 5);
+    listed.AllowRange(7, 9);
+    struct { CRef<CArgAllow> allow; const char* usage; } usage[] = {
+        { CRef<CArgAllow>(new CArgAllow_Integers(INT_MIN, 100)), "less or equal to 100" },
+        { CRef<CArgAllow>(new CArgAllow_Integers(5, INT_MAX)), "greater or equal to 5" },
+        { CRef<CArgAllow>(new CArgAllow_Integers(INT_MIN, INT_MAX)), "" },
+        { CRef<CArgAllow>(new CArgAllow_Int8s(INT64_MIN, INT64_MAX)), "" },
+        { CRef<CArgAllow>(new CArgAllow_Int8s(5, 1)), "5..1" },
+        { CRef<CArgAllow>(listed.Clone()), "5, 7..9" },
+        // open-end words only for a single range
+        { CRef<CArgAllow>(two_open.Clone()),
+          "-9223372036854775808..0, 5..9223372036854775807" },
+        { CRef<CArgAllow>(new CArgAllow_Doubles(0, 100)), "0..100" },
+        { CRef<CArgAllow>(new CArgAllow_Doubles(2.5)), "2.5" },
+        { CRef<CArgAllow>(new CArgAllow_Doubles(DBL_MIN, DBL_MAX)), "" },
+        { CRef<CArgAllow>(new CArgAllow_Doubles(DBL_MIN, 5)), "less or equal to 5" },
+        { CRef<CArgAllow>(new CArgAllow_Doubles(1, DBL_MAX)), "greater or equal to 1" },
+    };
+    for (const auto& c : usage) {
+        EXPECT_EQ(c.usage, c.allow->GetUsage());
+    }
 }
 
 TEST(ArgParsing, ExtrasOpeningsAndGroups)
@@ -253,6 +383,7 @@ TEST(ArgValues, OutputFiles)
                                            dir + "/missing", "-mk",
                                            dir + "/sub/dir/f.txt", "-dir",
                                            dir + "/made/here"});
+    EXPECT_FALSE(CDir(dir + "/made/here").Exists());   // made on use only
     EXPECT_TRUE((*a)["dir"].AsDirectory().Exists());
     std::ostream& os = (*a)["out"].AsOutputFile();
     os << "data";
@@ -368,4 +499,67 @@ TEST(CommandArgs, CommandsAliasesAndUsage)
         << xml.str();
     EXPECT_EQ(std::string::npos, xml.str().find("<command>\n<name>load</name>\n"
                                                 "<arguments>\n<flag name=\"help\""));
+}
+
+TEST(ArgUsage, DependencyGroups)
+{
+    struct { std::vector<std::string> members; size_t min, max; const char* rule; } rules[] = {
+        { {"query", "subject"}, 0, 0, "in which 0 to 2 elements must be set" },
+        { {"query", "subject"}, 1, 0, "in which at least 1 element must be set" },
+        { {"a", "b", "c"}, 1, 3, "in which at least 1 element must be set" },
+        { {"query", "subject"}, 1, 1, "in which exactly 1 element must be set" },
+        { {"query", "subject"}, 2, 0, "in which exactly 2 elements must be set" },
+        { {"a", "b", "c"}, 0, 1, "in which no more than 1 element must be set" },
+        { {"a", "b", "c"}, 1, 2, "in which 1 to 2 elements must be set" },
+    };
+    for (const auto& c : rules) {
+        CRef<CArgDependencyGroup> g = CArgDependencyGroup::Create("input", "");
+        g->SetMinMembers(c.min).SetMaxMembers(c.max);
+        for (const std::string& m : c.members) g->Add(m);
+        std::list<std::string> lines;
+        g->PrintUsage(lines, 0);
+        ASSERT_EQ(3u, lines.size());
+        EXPECT_EQ(c.rule, lines.back()) << c.min << " " << c.max;
+    }
+
+    CRef<CArgDependencyGroup> inner = CArgDependencyGroup::Create("in & out", "");
+    inner->Add("o");
+    CRef<CArgDependencyGroup> g = CArgDependencyGroup::Create("input", "<q>");
+    g->Add("query", CArgDependencyGroup::eInstantSet).Add("subject")
+      .Add(inner.GetPointer(), CArgDependencyGroup::eInstantSet);
+    std::list<std::string> lines;
+    g->PrintUsage(lines, 0);
+    EXPECT_EQ(std::list<std::string>({"", "input: {in & out,query,subject}", "<q>",
+        "in which 0 to 3 elements must be set", "Instant set: in & out,query", "",
+        "  in & out: {o}", "  in which 0 to 1 element must be set"}), lines);
+
+    std::ostringstream xml;
+    g->PrintUsageXml(xml);
+    EXPECT_EQ("<dependencygroup>\n<name>input</name>\n<description>&lt;q&gt;</description>\n"
+              "<group instantset=\"true\">in &amp; out</group>\n"
+              "<argument instantset=\"true\">query</argument>\n"
+              "<argument>subject</argument>\n"
+              "<minmembers>0</minmembers>\n<maxmembers>0</maxmembers>\n"
+              "<dependencygroup>\n<name>in &amp; out</name>\n<description></description>\n"
+              "<argument>o</argument>\n<minmembers>0</minmembers>\n"
+              "<maxmembers>0</maxmembers>\n</dependencygroup>\n</dependencygroup>\n",
+              xml.str());
+
+    // The XML writer sends UTF-8: a Latin-1 comment is converted, then escaped.
+    CD d;
+    d.AddFlag("cafe", "caf\xe9 <&>\t");
+    std::ostringstream out;
+    d.PrintUsageXml(out);
+    EXPECT_NE(std::string::npos, out.str().find(
+        "<description>caf\xc3\xa9 &lt;&amp;&gt;&#x9;</description>")) << out.str();
+
+    // A text of no known encoding stops the document, which is still closed.
+    d.AddFlag("odd", "\x81\x8d\x8f");
+    std::ostringstream cut;
+    EXPECT_THROW(d.PrintUsageXml(cut), CStringException);
+    EXPECT_NE(std::string::npos, cut.str().find("<flag name=\"odd\" optional=\"true\">\n"
+                                                 "</vorn_application>"));
+    const std::string tail = "</vorn_application>\n";
+    ASSERT_LT(tail.size(), cut.str().size());
+    EXPECT_EQ(tail, cut.str().substr(cut.str().size() - tail.size()));
 }
