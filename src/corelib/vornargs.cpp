@@ -123,10 +123,15 @@ CArgValue::TStringArray& CArgValue::SetStringList(void)
               "Value lists not implemented for this argument: " + m_Name);
 }
 
+// Marks the value of a confidential argument, so that the printed set of
+// values (which the application may log) leaves it out.  Kept apart from the
+// public value flags.
+static const CArgValue::TArgValueFlags kArgValueConfidential = 0x100;
+
 const std::string& CArgValue::GetDefault(TArgValueFlags* flags) const
 {
     if (flags) {
-        *flags = m_Flags;
+        *flags = m_Flags & ~kArgValueConfidential;
     }
     return m_Default;
 }
@@ -1489,6 +1494,9 @@ CArgValue* CArgDescMandatory::ProcessArgument(const std::string& value) const
     if (dflt) {
         arg_value->x_SetDefault(dflt->GetDefaultValue(), false);
     }
+    if (m_Flags & CD::fConfidential) {
+        arg_value->m_Flags |= kArgValueConfidential;
+    }
     return arg_value.Release();
 }
 
@@ -1767,7 +1775,9 @@ std::string& CArgs::Print(std::string& str) const
 {
     for (const CRef<CArgValue>& v : m_Args) {
         str += v->GetName();
-        if (v->HasValue()) {
+        if (v->m_Flags & kArgValueConfidential) {
+            str += ":  <confidential>\n";
+        } else if (v->HasValue()) {
             std::string text;
             try {
                 text = NStr::Join(v->GetStringList(), " ");

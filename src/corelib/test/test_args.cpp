@@ -145,6 +145,28 @@ TEST(ArgParsing, KeysFlagsAndPositionals)
     EXPECT_NE(std::string::npos, printed.find("k:  <not assigned>\n"));
 }
 
+// The printed set of values is what the application logs: secrets stay out,
+// whether given or taken from their default.
+TEST(ArgParsing, PrintLeavesOutConfidentialValues)
+{
+    CD d;
+    d.AddKey("user", "name", "", CD::eString);
+    d.AddKey("pin", "v", "", CD::eString, CD::fConfidential);
+    d.AddDefaultKey("token", "t", "", CD::eString, "dflt-s3cret", CD::fConfidential);
+    std::unique_ptr<CArgs> a = s_Parse(d, {"-user", "ann", "-pin-verbatim", "s3cret"});
+    EXPECT_EQ("s3cret", (*a)["pin"].AsString());
+    EXPECT_EQ("dflt-s3cret", (*a)["token"].AsString());
+    unsigned int vflags = 0;
+    (*a)["token"].GetDefault(&vflags);
+    EXPECT_EQ((unsigned) CArgValue::fHasDefault | CArgValue::fFromDefault, vflags);
+    std::string printed;
+    a->Print(printed);
+    EXPECT_NE(std::string::npos, printed.find("user = `ann'\n")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("pin:  <confidential>\n")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("token:  <confidential>\n")) << printed;
+    EXPECT_EQ(std::string::npos, printed.find("s3cret")) << printed;
+}
+
 TEST(ArgParsing, Errors)
 {
     CD d;
