@@ -410,7 +410,7 @@ TEST(IStreamRead, MonitoredTypeLetsSkipsPassOverOtherSubtrees)
 
 TEST(IStreamRead, PointerKinds)
 {
-    TTypeInfo point = GetPointTypeInfo();
+    TTypeInfo point = GetPointTypeInfo();   // also registers the class name
     {
         CTestFormatIStream in("null");
         EXPECT_EQ(in.ReadPointer(point).first, nullptr);
@@ -438,6 +438,7 @@ TEST(IStreamRead, PointerKinds)
 
 TEST(IStreamRead, PointerToAnUnrelatedClassFailsAfterReading)
 {
+    GetPointTypeInfo();   // registers the class name
     CTestFormatIStream in("<Point> { x 5 y 6 } 7");
     EXPECT_SERIAL_ERROR(in.ReadPointer(s_RandomPointType()), "incompatible member type");
     EXPECT_EQ(in.ReadInt4(), 7);   // the object itself was read
@@ -597,4 +598,86 @@ TEST(IStreamDelay, RecordedBytesGoToTheBuffer)
     size_t n = reader->Read(bytes, sizeof(bytes));
     EXPECT_EQ(std::string(bytes, n), "{ x 1 y 2 }");
     EXPECT_EQ(in.ReadInt4(), 5);
+}
+
+namespace {
+
+/// Holder ::= SEQUENCE { n INTEGER, p Point }, with p read on first use.
+struct SHolder
+{
+    int          n = 0;
+    SPoint       p;
+    CDelayBuffer buffer;
+};
+
+TObjectPtr s_CreateHolder(TTypeInfo, CObjectMemoryPool*)
+{
+    return new SHolder;
+}
+
+const CClassTypeInfo* s_HolderType(void)
+{
+    static const CClassTypeInfo* info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SHolder), "Holder", static_cast<const void*>(0),
+            &s_CreateHolder, typeid(SHolder), 0);
+        c->AddMember("n", MemberOffsetOf(&SHolder::n),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->AddMember("p", MemberOffsetOf(&SHolder::p), CTypeRef(GetPointTypeInfo()))
+            ->SetDelayBuffer(const_cast<CDelayBuffer*>(static_cast<const CDelayBuffer*>(
+                MemberOffsetOf(&SHolder::buffer))));
+        c->AssignItemsTags();
+        return c;
+    }();
+    return info;
+}
+
+std::string s_HeldBytes(const CDelayBuffer& buffer)
+{
+    CRef<CByteSourceReader> reader = buffer.GetSource().Open();
+    std::string bytes;
+    char piece[16];
+    for (size_t n;  (n = reader->Read(piece, sizeof(piece))) != 0;  ) {
+        bytes.append(piece, n);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(IStreamDelay, DelayedMemberKeepsItsBytesUnparsed)
+{
+    ASSERT_TRUE(s_HolderType()->GetMemberInfo(2)->CanBeDelayed());
+    SHolder h;
+    CTestFormatIStream in("{ n 4 p { x 1 y 2 } } 9");
+    in.Read(&h, s_HolderType());
+    EXPECT_EQ(h.n, 4);
+    EXPECT_EQ(h.p.x, 0);
+    ASSERT_TRUE(h.buffer.Delayed());
+    EXPECT_EQ(h.buffer.GetIndex(), 2u);
+    EXPECT_EQ(s_HeldBytes(h.buffer), " { x 1 y 2 }");
+    EXPECT_EQ(in.ReadInt4(), 9);
+}
+
+TEST(IStreamDelay, PolicyOrHooksMakeTheMemberParsedAtOnce)
+{
+    SHolder h;
+    CTestFormatIStream in("{ n 4 p { x 1 y 2 } }");
+    in.SetDelayBufferParsingPolicy(CObjectIStream::eDelayBufferPolicyAlwaysParse);
+    in.Read(&h, s_HolderType());
+    EXPECT_FALSE(h.buffer.Delayed());
+    EXPECT_EQ(h.p.y, 2);
+}
+
+TEST(IStreamDelay, FailedCaptureLeavesNothingHeld)
+{
+    SHolder h;
+    CTestFormatIStream in("{ n 4 p { x 1 y bad } }");
+    EXPECT_SERIAL_ERROR(in.Read(&h, s_HolderType()), "bad number bad");
+    EXPECT_FALSE(h.buffer.Delayed());
+    EXPECT_TRUE(in.StackIsEmpty());
+    // the stream records nothing more after the failure
+    in.SetFailFlags(0);
+    EXPECT_THROW(in.ReadInt4(), CSerialException);   // "}" is no number
 }
