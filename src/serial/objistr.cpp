@@ -641,6 +641,22 @@ void CObjectIStream::EndOfRead(void)
     }
 }
 
+namespace {
+/// Frees an object this stream created; a description that cannot free
+/// its objects leaves it, so that the failure being reported is kept.
+void s_DeleteNewObject(TTypeInfo type, TObjectPtr object)
+{
+    if (type->IsCObject()) {
+        CRef<CObject> last(const_cast<CObject*>(type->GetCObjectPtr(object)));
+        return;
+    }
+    try {
+        type->Delete(object);
+    } catch (CException&) {
+    }
+}
+} // namespace
+
 // A new object of the type; a reference-counted one is held while it is
 // read and then handed over unowned, so the caller's reference owns it.
 TObjectPtr CObjectIStream::x_ReadNewObject(TTypeInfo type)
@@ -656,7 +672,7 @@ TObjectPtr CObjectIStream::x_ReadNewObject(TTypeInfo type)
             RegisterObject(object, type);
             type->ReadData(*this, object);
         } catch (...) {
-            type->Delete(object);
+            s_DeleteNewObject(type, object);
             throw;
         }
     }
@@ -1316,6 +1332,7 @@ CObjectIStream::TObjectTypePair CObjectIStream::ReadPointer(TTypeInfo declaredTy
 {
     TObjectPtr object = 0;
     TTypeInfo objectType = declaredType;
+    bool ownNew = false;
     switch (ReadPointerType()) {
     case eNullPointer:
         return TObjectTypePair(0, declaredType);
@@ -1337,6 +1354,7 @@ CObjectIStream::TObjectTypePair CObjectIStream::ReadPointer(TTypeInfo declaredTy
         s_InFrame(*this, CObjectStackFrame::eFrameNamed, objectType, [&] {
             object = x_ReadNewObject(objectType);
         });
+        ownNew = true;
         ReadOtherPointerEnd();
         break;
     }
@@ -1345,6 +1363,9 @@ CObjectIStream::TObjectTypePair CObjectIStream::ReadPointer(TTypeInfo declaredTy
         return TObjectTypePair(0, declaredType);
     }
     if ( !s_IsDerivedOrSame(objectType, declaredType) ) {
+        if (ownNew) {
+            s_DeleteNewObject(objectType, object);   // nobody else would free it
+        }
         ThrowError1(DIAG_COMPILE_INFO, fFormatError, "incompatible member type");
     }
     return TObjectTypePair(object, declaredType);

@@ -25,61 +25,6 @@ TTypeInfo s_IntSet(void)
     return CStlClassInfo_set<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo());
 }
 
-/// A counted point, and a class derived from it for dynamic types.
-struct SShape : public CObject
-{
-    int size = 0;
-};
-struct SSquare : public SShape
-{
-};
-
-TTypeInfo s_ShapeInfo(void);
-
-const std::type_info* s_ShapeId(TConstObjectPtr object)
-{
-    return &typeid(*static_cast<const SShape*>(static_cast<const CObject*>(object)));
-}
-
-template<class T>
-CClassTypeInfo* s_NewShapeClass(const char* name)
-{
-    CClassTypeInfo* c = new CClassTypeInfo(
-        sizeof(T), name, static_cast<const CObject*>(0),
-        [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr {
-            return static_cast<CObject*>(new T);
-        },
-        typeid(T), &s_ShapeId);
-    T probe;
-    c->AddMember("size",
-                 MemberOffset(size_t(reinterpret_cast<char*>(&probe.size) -
-                                     reinterpret_cast<char*>(static_cast<CObject*>(&probe)))),
-                 CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
-    return c;
-}
-
-TTypeInfo s_SquareInfo(void)
-{
-    static TTypeInfo info = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = s_NewShapeClass<SSquare>("Square");
-        c->SetParentClass(s_ShapeInfo());
-        return c;
-    }();
-    return info;
-}
-
-TTypeInfo s_ShapeInfo(void)
-{
-    static TTypeInfo info = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = s_NewShapeClass<SShape>("Shape");
-        c->AddSubClass("square", &s_SquareInfo);
-        return c;
-    }();
-    return info;
-}
-
 TTypeInfo s_ShapeRef(void)
 {
     return CRefTypeInfo<SShape>::GetTypeInfo(s_ShapeInfo());
