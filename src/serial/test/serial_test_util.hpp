@@ -389,11 +389,11 @@ inline TTypeInfo GetIntVectorTypeInfo(void)
 }
 
 /// A counted point, and a class derived from it for dynamic types.
-struct SShape : public CObject
+struct SShapeObject : public CObject
 {
     int size = 0;
 };
-struct SSquare : public SShape
+struct SSquareObject : public SShapeObject
 {
 };
 
@@ -401,7 +401,7 @@ inline TTypeInfo s_ShapeInfo(void);
 
 inline const std::type_info* s_ShapeId(TConstObjectPtr object)
 {
-    return &typeid(*static_cast<const SShape*>(static_cast<const CObject*>(object)));
+    return &typeid(*static_cast<const SShapeObject*>(static_cast<const CObject*>(object)));
 }
 
 template<class T>
@@ -425,7 +425,7 @@ inline TTypeInfo s_SquareInfo(void)
 {
     static TTypeInfo info = [] {
         CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = s_NewShapeClass<SSquare>("Square");
+        CClassTypeInfo* c = s_NewShapeClass<SSquareObject>("Square");
         c->SetParentClass(s_ShapeInfo());
         return c;
     }();
@@ -436,7 +436,7 @@ inline TTypeInfo s_ShapeInfo(void)
 {
     static TTypeInfo info = [] {
         CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = s_NewShapeClass<SShape>("Shape");
+        CClassTypeInfo* c = s_NewShapeClass<SShapeObject>("Shape");
         c->AddSubClass("square", &s_SquareInfo);
         return c;
     }();

@@ -424,9 +424,9 @@ TEST(IStreamRead, PointerToAnUnrelatedClassFailsAfterReading)
     CTestFormatIStream derived("<Square> { size 3 }");
     derived.SetVerifyData(eSerialVerifyData_No);   // the parent part is left out
     CObjectIStream::TObjectTypePair got = derived.ReadPointer(s_ShapeInfo());
-    CRef<SShape> shape(static_cast<SShape*>(static_cast<CObject*>(got.first)));
+    CRef<SShapeObject> shape(static_cast<SShapeObject*>(static_cast<CObject*>(got.first)));
     EXPECT_EQ(got.second, s_ShapeInfo());
-    EXPECT_EQ(dynamic_cast<SSquare*>(shape.GetPointer()) != nullptr, true);
+    EXPECT_EQ(dynamic_cast<SSquareObject*>(shape.GetPointer()) != nullptr, true);
 }
 
 /////////////////////////////////////////////////////////////////////////////
