@@ -102,6 +102,8 @@ const CClassTypeInfo* s_Record(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static bool quiet = (SetDiagPostLevel(eDiag_Fatal), true);
+    (void) quiet;
     const char* text = reinterpret_cast<const char*>(data);
     try {
         CObjectIStreamAsn in(text, size, eFNP_Replace);
