@@ -145,12 +145,10 @@ CObjectOStream* CObjectOStream::Open(ESerialDataFormat format, CVornOstream& out
 {
     CObjectOStream* stream = 0;
     switch (format) {
-    // Seam: the format output streams are not built yet; every format is
-    // unsupported until they are.
-    default:
-        (void) out;
-        (void) own;
-        break;
+    case eSerial_AsnText:   stream = OpenObjectOStreamAsn(out, own);  break;
+    // Seam: the binary, XML and JSON output streams are not built yet;
+    // their formats are unsupported until they are.
+    default:                break;
     }
     if ( !stream ) {
         VORN_THROW(CSerialException, eNotImplemented,
