@@ -17,6 +17,7 @@
 #include <util/bytesrc.hpp>
 #include <util/util_exception.hpp>
 #include <fstream>
+#include <vector>
 #include <iostream>
 #include "serial_settings.hpp"
 
@@ -98,6 +99,32 @@ EFixNonPrint CObjectOStream::x_GetFixCharsMethodDefault(void)
 {
     static const TWrongCharsWriteParam s_Method;
     return s_Method.Get();
+}
+
+
+// The frame guards: only this file runs operations under them.
+template<class TBody>
+void CObjectOStream::x_InFrame(const CDiagCompileInfo& info, TBody body)
+{
+    try {
+        body();
+    } catch (...) {
+        x_OnException(info);
+    }
+    PopFrame();
+}
+
+template<class TBody>
+void CObjectOStream::x_InCopyFrames(CObjectStreamCopier& copier,
+                                           const CDiagCompileInfo& info, TBody body)
+{
+    try {
+        body();
+    } catch (...) {
+        x_OnCopyException(copier, info);
+    }
+    PopFrame();
+    copier.In().PopFrame();
 }
 
 
@@ -736,7 +763,19 @@ void CObjectOStream::CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
     CObjectIStream& in = copier.In();
     in.PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
     try {
+        in.BeginNamedType(namedTypeInfo);
         typeInfo->CopyData(copier);
+        in.EndNamedType();
+    } catch (CSerialException& e) {
+        e.AddFrameInfo(in.TopFrame().GetFrameName());
+        in.PopFrame();
+        throw;
+    } catch (CEofException& e) {
+        in.HandleEOF(e);
+    } catch (CException& e) {
+        e.AddBacklog(DIAG_COMPILE_INFO, in.TopFrame().GetFrameInfo(), e.GetSeverity());
+        in.PopFrame();
+        throw;
     } catch (...) {
         in.PopFrame();
         throw;
@@ -750,24 +789,109 @@ void CObjectOStream::CopyAlias(const CAliasTypeInfo* aliasType,
     CopyNamedType(aliasType, aliasType->GetPointedType(), copier);
 }
 
-// Seam: the input stream's container and class reading operations are not
-// built yet; these copies fail as not implemented until they are.
-void CObjectOStream::CopyContainer(const CContainerTypeInfo*, CObjectStreamCopier&)
+void CObjectOStream::CopyContainer(const CContainerTypeInfo* containerType,
+                                   CObjectStreamCopier& copier)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStream::CopyContainer: not implemented");
+    CObjectIStream& in = copier.In();
+    in.PushFrame(CObjectStackFrame::eFrameArray, containerType);
+    PushFrame(CObjectStackFrame::eFrameArray, containerType);
+    x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+        in.BeginContainer(containerType);
+        BeginContainer(containerType);
+        TTypeInfo elementType = containerType->GetElementType();
+        in.PushFrame(CObjectStackFrame::eFrameArrayElement, elementType);
+        PushFrame(CObjectStackFrame::eFrameArrayElement, elementType);
+        x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+            while (in.BeginContainerElement(elementType)) {
+                BeginContainerElement(elementType);
+                elementType->CopyData(copier);
+                EndContainerElement();
+                in.EndContainerElement();
+            }
+        });
+        EndContainer();
+        in.EndContainer();
+    });
 }
 
-void CObjectOStream::CopyClassRandom(const CClassTypeInfo*, CObjectStreamCopier&)
+void CObjectOStream::CopyClassSequential(const CClassTypeInfo* classType,
+                                         CObjectStreamCopier& copier)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStream::CopyClassRandom: not implemented");
+    CObjectIStream& in = copier.In();
+    in.PushFrame(CObjectStackFrame::eFrameClass, classType);
+    PushFrame(CObjectStackFrame::eFrameClass, classType);
+    x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+        in.BeginClass(classType);
+        BeginClass(classType);
+        const CItemsInfo& members = classType->GetMembers();
+        TMemberIndex position = kFirstItemIndex;
+        in.PushFrame(CObjectStackFrame::eFrameClassMember);
+        PushFrame(CObjectStackFrame::eFrameClassMember);
+        x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+            TMemberIndex index;
+            while ((index = in.BeginClassMember(classType, position)) != kNoItemIndex) {
+                const CMemberInfo* m = classType->GetMemberInfo(index);
+                in.SetTopMemberId(m->GetId());
+                SetTopMemberId(m->GetId());
+                copier.SetPathHooks(*this, true);
+                for (TMemberIndex i = position;  i < index;  ++i) {
+                    classType->GetMemberInfo(i)->CopyMissingMember(copier);
+                }
+                BeginClassMember(m->GetId());
+                m->CopyMember(copier);
+                EndClassMember();
+                copier.SetPathHooks(*this, false);
+                in.EndClassMember();
+                position = index + 1;
+            }
+        });
+        for (TMemberIndex i = position;  i <= members.LastIndex();  ++i) {
+            classType->GetMemberInfo(i)->CopyMissingMember(copier);
+        }
+        EndClass();
+        in.EndClass();
+    });
 }
 
-void CObjectOStream::CopyClassSequential(const CClassTypeInfo*, CObjectStreamCopier&)
+void CObjectOStream::CopyClassRandom(const CClassTypeInfo* classType,
+                                     CObjectStreamCopier& copier)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStream::CopyClassSequential: not implemented");
+    CObjectIStream& in = copier.In();
+    in.PushFrame(CObjectStackFrame::eFrameClass, classType);
+    PushFrame(CObjectStackFrame::eFrameClass, classType);
+    x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+        in.BeginClass(classType);
+        BeginClass(classType);
+        const CItemsInfo& members = classType->GetMembers();
+        std::vector<bool> copied(members.LastIndex() + 1, false);
+        in.PushFrame(CObjectStackFrame::eFrameClassMember);
+        PushFrame(CObjectStackFrame::eFrameClassMember);
+        x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+            TMemberIndex index;
+            while ((index = in.BeginClassMember(classType)) != kNoItemIndex) {
+                const CMemberInfo* m = classType->GetMemberInfo(index);
+                in.SetTopMemberId(m->GetId());
+                SetTopMemberId(m->GetId());
+                copier.SetPathHooks(*this, true);
+                if (copied[index]) {
+                    in.DuplicatedMember(m);
+                }
+                copied[index] = true;
+                BeginClassMember(m->GetId());
+                m->CopyMember(copier);
+                EndClassMember();
+                copier.SetPathHooks(*this, false);
+                in.EndClassMember();
+            }
+        });
+        for (TMemberIndex i = kFirstItemIndex;  i <= members.LastIndex();  ++i) {
+            if ( !copied[i] ) {
+                classType->GetMemberInfo(i)->CopyMissingMember(copier);
+            }
+        }
+        EndClass();
+        in.EndClass();
+    });
 }
 
 
