@@ -584,3 +584,112 @@ TEST(OStreamBlocks, UnendedBlocksReportOnGoodStreamsOnly)
         EXPECT_ANY_THROW(block.Write("abc", 3)) << "more bytes than announced";
     }
 }
+
+namespace {
+
+/// Point with its members in any order.
+TTypeInfo s_RandomPointInfo(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SPoint), "RandomPoint", static_cast<const void*>(0),
+            &s_CreatePoint, typeid(SPoint), 0);
+        c->AddMember("x", MemberOffset(offsetof(SPoint, x)),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->AddMember("y", MemberOffset(offsetof(SPoint, y)),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->SetRandomOrder();
+        return c;
+    }();
+    return info;
+}
+
+/// Copies `type` from the tokens; the text written, or the failure's text.
+std::string s_Copy(TTypeInfo type, std::vector<std::string> tokens,
+                   ESerialVerifyData verify = eSerialVerifyData_Yes,
+                   CObjectOStream::TFailFlags* outFlags = 0)
+{
+    CLogIStream in;
+    in.SetVerifyData(verify);
+    for (const std::string& t : tokens) {
+        in.Add(t);
+    }
+    std::ostringstream sink;
+    CTokenOStream out(sink);
+    CObjectStreamCopier copier(in, out);
+    std::string result;
+    try {
+        copier.Copy(type, CObjectStreamCopier::eNoFileHeader);
+        result = sink.str();
+    } catch (const CException& e) {
+        out.FlushBuffer();
+        result = sink.str() + "! " + e.what();
+    }
+    EXPECT_TRUE(in.StackIsEmpty());
+    EXPECT_TRUE(out.StackIsEmpty());
+    if (outFlags) {
+        *outFlags = out.GetFailFlags();
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(OStreamCopy, ClassesInSequenceAndInAnyOrder)
+{
+    CDiagCapture capture(eDiag_Info);
+    CObjectOStream::TFailFlags flags = 0;
+    EXPECT_EQ(s_Copy(GetPointTypeInfo(), {"x", "1", "y", "2", "end"}, eSerialVerifyData_Yes,
+                     &flags),
+              "{ x=1 y=2 } ");
+    EXPECT_EQ(flags, 0u);
+
+    // y is missing before label: its absence is handled before label is copied
+    EXPECT_EQ(s_Copy(GetPointTypeInfo(), {"x", "1", "label", "a", "end"},
+                     eSerialVerifyData_No, &flags),
+              "{ x=1 label='a' } ");
+    EXPECT_EQ(flags, CObjectOStream::TFailFlags(CObjectOStream::fInvalidData));
+    std::string failed = s_Copy(GetPointTypeInfo(), {"x", "1", "label", "a", "end"});
+    EXPECT_NE(failed.find("! "), std::string::npos);
+    EXPECT_NE(failed.find("member y expected"), std::string::npos) << failed;
+    EXPECT_EQ(failed.substr(0, failed.find('!')), "{ x=1 ") << "label is never written";
+
+    // only x: y is handled after the loop, the optional label needs nothing
+    EXPECT_EQ(s_Copy(GetPointTypeInfo(), {"x", "1", "end"}, eSerialVerifyData_No, &flags),
+              "{ x=1 } ");
+    EXPECT_EQ(flags, CObjectOStream::TFailFlags(CObjectOStream::fInvalidData));
+
+    // any order: written in the input's order
+    EXPECT_EQ(s_Copy(s_RandomPointInfo(), {"y", "2", "x", "1", "end"}), "{ y=2 x=1 } ");
+    failed = s_Copy(s_RandomPointInfo(), {"x", "1", "x", "2", "end"}, eSerialVerifyData_Yes,
+                    &flags);
+    EXPECT_EQ(failed.substr(0, 6), "{ x=1 ") << "the first occurrence is written";
+    EXPECT_NE(failed.find("duplicate member: x"), std::string::npos) << failed;
+    EXPECT_NE(flags & CObjectOStream::fInvalidData, 0u);
+}
+
+TEST(OStreamCopy, Containers)
+{
+    EXPECT_EQ(s_Copy(s_IntVector(), {"more", "1", "more", "2", "done"}),
+              "[ <3 1 <3 2 ] ");
+    EXPECT_EQ(s_Copy(s_IntVector(), {"done"}), "[ ] ");
+    CObjectOStream::TFailFlags flags = 0;
+    std::string failed = s_Copy(s_IntVector(), {"more", "1", "more"},
+                                eSerialVerifyData_Yes, &flags);
+    EXPECT_NE(failed.find("end of data"), std::string::npos) << failed;
+    EXPECT_NE(flags & CObjectOStream::fInvalidData, 0u);
+}
+
+TEST(OStreamCopy, AsnTextFromTokens)
+{
+    CLogIStream in;
+    for (const char* t : {"x", "1", "y", "-2", "label", "a \"b\"", "end"}) {
+        in.Add(t);
+    }
+    std::ostringstream sink;
+    CObjectOStreamAsn out(sink);
+    CObjectStreamCopier copier(in, out);
+    copier.Copy(GetPointTypeInfo(), CObjectStreamCopier::eNoFileHeader);
+    EXPECT_EQ(sink.str(), "Point ::= {\n  x 1,\n  y -2,\n  label \"a \"\"b\"\"\"\n}\n");
+}
