@@ -3,6 +3,7 @@
 // and the default writing of classes, containers, pointers and blocks.
 
 #include "serial_test_util.hpp"
+#include "serial_test_format.hpp"
 #include "../../corelib/test/diag_test_util.hpp"
 #include <serial/delaybuf.hpp>
 #include <serial/objostrasn.hpp>
@@ -692,4 +693,68 @@ TEST(OStreamCopy, AsnTextFromTokens)
     CObjectStreamCopier copier(in, out);
     copier.Copy(GetPointTypeInfo(), CObjectStreamCopier::eNoFileHeader);
     EXPECT_EQ(sink.str(), "Point ::= {\n  x 1,\n  y -2,\n  label \"a \"\"b\"\"\"\n}\n");
+}
+
+namespace {
+
+/// Box ::= SEQUENCE { p Point }, with p kept unparsed when read.
+struct SBox
+{
+    SPoint       p;
+    CDelayBuffer buffer;
+};
+
+const CClassTypeInfo* s_BoxType(void)
+{
+    static const CClassTypeInfo* info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SBox), "Box", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SBox; },
+            typeid(SBox), 0);
+        c->AddMember("p", MemberOffsetOf(&SBox::p), CTypeRef(GetPointTypeInfo()))
+            ->SetDelayBuffer(const_cast<CDelayBuffer*>(static_cast<const CDelayBuffer*>(
+                MemberOffsetOf(&SBox::buffer))));
+        return c;
+    }();
+    return info;
+}
+
+} // namespace
+
+TEST(OStreamWrite, HeldMemberBytesGoOutUnparsedInTheirOwnFormatOnly)
+{
+    struct SCase {
+        ESerialDataFormat format;
+        bool              alwaysParse;
+        bool              raw;
+    } cases[] = {
+        { eSerial_AsnText, false, true },
+        { eSerial_Xml,     false, false },
+        { eSerial_AsnText, true,  false },
+    };
+    for (const SCase& c : cases) {
+        SBox box;
+        CTestFormatIStream in("{ p { x 1 y 2 } }");
+        in.Read(&box, s_BoxType());
+        ASSERT_TRUE(box.buffer.Delayed());
+        std::ostringstream sink;
+        CTokenOStream out(sink, eNoOwnership, c.format);
+        if (c.alwaysParse) {
+            out.SetDelayBufferParsingPolicy(CObjectOStream::eDelayBufferPolicyAlwaysParse);
+        }
+        // parsing needs the format's input stream, which may not exist: only
+        // whether the held bytes were copied matters here
+        try {
+            out.Write(&box, s_BoxType());
+        } catch (const CException&) {
+        }
+        out.FlushBuffer();
+        if (c.raw) {
+            EXPECT_EQ(sink.str(), "{ p= { x 1 y 2 }} ");
+            EXPECT_TRUE(box.buffer.Delayed()) << "writing does not parse";
+        } else {
+            EXPECT_EQ(sink.str().find("x 1 y 2"), std::string::npos) << sink.str();
+        }
+    }
 }
