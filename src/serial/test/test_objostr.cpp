@@ -10,6 +10,7 @@
 #include <serial/impl/stltypes.hpp>
 #include <util/bytesrc.hpp>
 #include <util/util_exception.hpp>
+#include <util/icanceled.hpp>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -382,6 +383,29 @@ TEST(OStreamClose, FlushFailuresAndClosedState)
         EXPECT_NO_THROW(out.Close());
         EXPECT_EQ(out.GetFailFlags(), CObjectOStream::TFailFlags(CObjectOStream::fNotOpen));
     }
+}
+
+TEST(OStreamClose, CanceledWriteFailsAndIsRecorded)
+{
+    struct CCancel : public ICanceled
+    {
+        bool m_Cancel = false;
+        virtual bool IsCanceled(void) const { return m_Cancel; }
+    };
+    CRef<CCancel> cancel(new CCancel);
+    CDiagCapture capture(eDiag_Info);
+    std::ostringstream sink;
+    CTokenOStream out(sink);
+    out.SetCanceledCallback(cancel.GetPointer());
+    SPoint p;
+    out.Write(&p, GetPointTypeInfo());
+    EXPECT_EQ(sink.str(), "{ x=0 y=0 } ");
+    cancel->m_Cancel = true;
+    EXPECT_THROW(out.Write(&p, GetPointTypeInfo()), CIOException);
+    EXPECT_TRUE(out.StackIsEmpty());
+    EXPECT_FALSE(out.InGoodState());
+    EXPECT_EQ(out.GetFailFlags(), CObjectOStream::TFailFlags(CObjectOStream::fWriteError));
+    EXPECT_NE(FindPost(capture.Posts(), "CObjectOStream: error at "), nullptr);
 }
 
 TEST(OStreamState, PositionCountsFlushedAndBufferedBytes)
