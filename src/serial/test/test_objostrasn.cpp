@@ -117,6 +117,28 @@ TEST(AsnTextOutput, BlockLayoutOfClassesContainersAndChoices)
               "Holder ::= {\n  n s \"x\"\n}\n");
 }
 
+TEST(AsnTextOutput, ClassWithNoWrittenMember)
+{
+    static TTypeInfo labelOnly = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SPoint), "Label", static_cast<const void*>(0),
+            &s_CreatePoint, typeid(SPoint), 0);
+        c->AddMember("label", MemberOffset(offsetof(SPoint, label)),
+                     CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()))
+            ->SetOptional()
+            ->SetSetFlag(OffsetAs<bool>(offsetof(SPoint, label_set)));
+        return c;
+    }();
+    SPoint p;
+    std::vector<SPoint> one(1);
+    TTypeInfo list = CStlClassInfo_vector<SPoint>::GetTypeInfo(labelOnly);
+    EXPECT_EQ(s_Text([&](CObjectOStream& out) { out.Write(&p, labelOnly); }),
+              "Label ::= {\n}\n");
+    EXPECT_EQ(s_Text([&](CObjectOStream& out) { out.Write(&one, list); }),
+              " ::= {\n  {\n  }\n}\n");
+}
+
 TEST(AsnTextOutput, DocumentsAndFormattingFlags)
 {
     SPoint p;
