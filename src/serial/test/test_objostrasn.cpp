@@ -367,3 +367,33 @@ TEST(AsnTextOutput, FailuresCarryTheLine)
                         "CObjectOStreamAsn::CopyAnyContentObject: "
                         "unable to copy AnyContent object in ASN");
 }
+
+TEST(AsnTextOutput, CopiedChoiceWithAnUnknownVariant)
+{
+    for (ESerialSkipUnknown skip : {eSerialSkipUnknown_Yes, eSerialSkipUnknown_No}) {
+        CLogIStream in;
+        in.SetSkipUnknownVariants(skip);
+        for (const char* t : {"n", "zz", "content", "end"}) {
+            in.Add(t);
+        }
+        std::ostringstream sink;
+        CObjectOStreamAsn out(sink);
+        CObjectStreamCopier copier(in, out);
+        if (skip == eSerialSkipUnknown_Yes) {
+            copier.Copy(s_HolderInfo(), CObjectStreamCopier::eNoFileHeader);
+            EXPECT_EQ(sink.str(), "Holder ::= {\n  n \n}\n") << "nothing for the variant";
+            EXPECT_EQ(out.GetFailFlags(), 0u);
+        } else {
+            try {
+                copier.Copy(s_HolderInfo(), CObjectStreamCopier::eNoFileHeader);
+                ADD_FAILURE() << "unknown variant copied";
+            } catch (const CSerialException& e) {
+                EXPECT_NE(std::string(e.what()).find("choice variant id expected"),
+                          std::string::npos) << e.what();
+            }
+            EXPECT_NE(out.GetFailFlags() & CObjectOStream::fInvalidData, 0u);
+        }
+        EXPECT_TRUE(in.StackIsEmpty());
+        EXPECT_TRUE(out.StackIsEmpty());
+    }
+}
