@@ -4,6 +4,7 @@
 #include "serial_test_util.hpp"
 #include "../../corelib/test/diag_test_util.hpp"
 #include <serial/objostrasn.hpp>
+#include <serial/objistrasn.hpp>
 #include <serial/impl/stltypes.hpp>
 #include <serial/impl/enumerated.hpp>
 #include <cmath>
@@ -395,5 +396,75 @@ TEST(AsnTextOutput, CopiedChoiceWithAnUnknownVariant)
         }
         EXPECT_TRUE(in.StackIsEmpty());
         EXPECT_TRUE(out.StackIsEmpty());
+    }
+}
+
+TEST(AsnTextOutput, WrittenTextReadsBackTheSameObject)
+{
+    const std::string long_words = [] {
+        std::string s;
+        for (int i = 0;  i < 40;  ++i) {
+            s += "word" + std::to_string(i) + " ";
+        }
+        return s;
+    }();
+    const char* labels[] = { "plain", "say \"hi\"", "", "\"\"", "x" };
+    std::vector<std::string> values(std::begin(labels), std::end(labels));
+    values.push_back(std::string(200, 'q'));
+    values.push_back(long_words);
+    for (const std::string& label : values) {
+        SPoint p;
+        p.x = -7;
+        p.y = 123456;
+        p.label = label;
+        p.label_set = true;
+        std::ostringstream sink;
+        {
+            CObjectOStreamAsn out(sink);
+            out.Write(&p, GetPointTypeInfo());
+        }
+        std::istringstream text(sink.str());
+        CObjectIStreamAsn in(text);
+        SPoint back;
+        in.Read(&back, GetPointTypeInfo());
+        EXPECT_EQ(back.x, p.x);
+        EXPECT_EQ(back.y, p.y);
+        EXPECT_EQ(back.label, label) << sink.str();
+    }
+
+    // containers, empty ones included, and copying text to text
+    TGrid grid{{}, {1, -2, 3}, {}};
+    std::ostringstream sink;
+    {
+        CObjectOStreamAsn out(sink);
+        out.Write(&grid, s_Grid());
+    }
+    std::istringstream text(sink.str());
+    CObjectIStreamAsn in(text);
+    std::ostringstream copied;
+    {
+        CObjectOStreamAsn out(copied);
+        CObjectStreamCopier copier(in, out);
+        copier.Copy(CObjectTypeInfo(s_Grid()));
+    }
+    EXPECT_EQ(copied.str(), sink.str());
+
+    std::vector<double> reals{1.5, 0.1, -0.0, 1e300, -2.2250738585072014e-308, 1.0 / 3};
+    TTypeInfo realList = CStlClassInfo_vector<double>::GetTypeInfo(
+        CStdTypeInfo<double>::GetTypeInfo());
+    std::ostringstream realText;
+    {
+        CObjectOStreamAsn out(realText);
+        out.Write(&reals, realList);
+    }
+    std::istringstream realIn(realText.str());
+    CObjectIStreamAsn rin(realIn);
+    std::vector<double> back;
+    rin.Read(&back, realList);
+    ASSERT_EQ(back.size(), reals.size()) << realText.str();
+    for (size_t i = 0;  i < reals.size();  ++i) {
+        // 15 significant digits: exact where the value has no more
+        EXPECT_NEAR(back[i], reals[i], std::fabs(reals[i]) * 1e-15) << i;
+        EXPECT_EQ(std::signbit(back[i]), std::signbit(reals[i])) << i;
     }
 }
