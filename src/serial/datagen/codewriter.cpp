@@ -844,6 +844,9 @@ void CWriter::x_TypeInfo(const SNode& n, std::ostream& c)
             if (f.optional) {
                 c << "        m->SetOptional();\n";
             }
+            if (f.kind == fRef && !f.optional && !f.delay) {
+                c << "        (void) m;\n";
+            }
             c << "    }\n";
         }
     }
@@ -1252,8 +1255,7 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
         }
     }
 
-    // the module's registration visits its classes in the order of their names
-    std::sort(registered.begin(), registered.end());
+    // the module's registration visits its classes in the order of the text
     std::string fn = ClassStem(module.name) + "_RegisterModuleClasses";
     std::string guard = s_Guard("OBJECTS_" + dir + "_" + dir + "___HPP");
     std::ostringstream mh;

@@ -157,12 +157,12 @@ TEST(Datagen, WritesTheClassesAndFiles)
     EXPECT_TRUE(s_Has(c, "new CEnumeratedTypeInfo(sizeof(CZeta_Base::EKind), "
                          "CZeta_Base::GetTypeInfo_enum_EKind(), true)"));
 
-    // registration in the order of the class names, aliases left out
+    // registration in the order of the text, aliases left out
     const std::string& reg = w.files["src/objects/sample/sample__.cpp"];
     size_t a = reg.find("CAlpha::GetTypeInfo();");
     size_t ab = reg.find("CAlpha_b::GetTypeInfo();");
     size_t z = reg.find("CZeta::GetTypeInfo();");
-    EXPECT_TRUE(a < ab && ab < z) << reg;
+    EXPECT_TRUE(z < ab && ab < a) << reg;
     EXPECT_TRUE(s_Has(reg, "void Sample_Module_RegisterModuleClasses(void)"));
 }
 
