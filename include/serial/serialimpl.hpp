@@ -214,6 +214,17 @@ void SetGlobalReadMemberHook(TTypeInfo start, const char* path,
 void SetGlobalReadVariantHook(TTypeInfo start, const char* path,
                               CReadChoiceVariantHook* hook);
 
+/// Reading and writing one object of a described type; a reference is
+/// resolved first.
+void Read(CObjectIStream& in, TObjectPtr object, const CTypeRef& type);
+void Read(CObjectIStream& in, TObjectPtr object, TTypeInfo type);
+void Write(CObjectOStream& out, TConstObjectPtr object, const CTypeRef& type);
+void Write(CObjectOStream& out, TConstObjectPtr object, TTypeInfo type);
+
+/// Skips one object of the type; false, consuming nothing, at the end of
+/// the data.
+bool Serial_FilterSkip(CObjectIStream& in, const CObjectTypeInfo& type);
+
 /// The class or choice object a member or variant handle belongs to.
 TObjectPtr GetClassObjectPtr(const CObjectInfoMI& member);
 TObjectPtr GetChoiceObjectPtr(const CObjectInfoCV& variant);

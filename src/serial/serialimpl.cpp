@@ -4,6 +4,8 @@
 #include <serial/exception.hpp>
 #include <serial/objectinfo.hpp>
 #include <serial/objhook.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
 #include <corelib/vorn_safe_static.hpp>
 #include <corelib/vornmtx.hpp>
 #include <cstring>
@@ -327,6 +329,35 @@ void SetGlobalReadVariantHook(TTypeInfo start, const char* path,
 
 /////////////////////////////////////////////////////////////////////////////
 // Object access
+
+void Read(CObjectIStream& in, TObjectPtr object, const CTypeRef& type)
+{
+    in.Read(object, type.Get());
+}
+
+void Read(CObjectIStream& in, TObjectPtr object, TTypeInfo type)
+{
+    in.Read(object, type);
+}
+
+void Write(CObjectOStream& out, TConstObjectPtr object, const CTypeRef& type)
+{
+    out.Write(object, type.Get());
+}
+
+void Write(CObjectOStream& out, TConstObjectPtr object, TTypeInfo type)
+{
+    out.Write(object, type);
+}
+
+bool Serial_FilterSkip(CObjectIStream& in, const CObjectTypeInfo& type)
+{
+    if ( in.EndOfData() ) {
+        return false;
+    }
+    in.Skip(type);
+    return true;
+}
 
 TObjectPtr GetClassObjectPtr(const CObjectInfoMI& member)
 {

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ class CLogIStream : public CObjectIStream
 {
 public:
     explicit CLogIStream(ESerialDataFormat format = eSerial_AsnText)
-        : CObjectIStream(format) {}
+        : CObjectIStream(format)
+    {
+        OpenFromBuffer("", 0);
+    }
 
     std::deque<std::string>  m_Tokens;
     std::vector<std::string> m_Log;
@@ -126,11 +130,52 @@ public:
             classType->GetMemberInfo(*i)->GetTypeInfo()->SkipData(*this);
         }
     }
-    virtual TObjectPtr ReadPointer(TTypeInfo declaredType)
+    virtual TObjectTypePair ReadPointer(TTypeInfo declaredType)
     {
         m_Log.push_back("ReadPointer");
         return CObjectIStream::ReadPointer(declaredType);
     }
+    /// Every pointer holds an object of the declared type.
+    virtual EPointerType ReadPointerType(void) { return eThisPointer; }
+    virtual TObjectIndex ReadObjectPointer(void) { return std::stoul(Next("ReadObjectPointer")); }
+    virtual std::string ReadOtherPointer(void) { return Next("ReadOtherPointer"); }
+    virtual std::string ReadFileHeader(void) { return std::string(); }
+
+    // Skips read the value and drop it
+    virtual void SkipBool(void) { ReadBool(); }
+    virtual void SkipChar(void) { ReadChar(); }
+    virtual void SkipSNumber(void) { ReadInt8(); }
+    virtual void SkipUNumber(void) { ReadUint8(); }
+    virtual void SkipFNumber(void) { ReadDouble(); }
+    virtual void SkipString(EStringType type) { std::string s; ReadString(s, type); }
+    virtual void SkipNull(void) { ReadNull(); }
+    virtual void SkipBitString(void) { CBitString b; ReadBitString(b); }
+    virtual void SkipAnyContentObject(void) { Next("SkipAnyContentObject"); }
+    virtual void ReadAnyContentObject(CAnyContentObject&) { Next("ReadAnyContentObject"); }
+    virtual void SkipByteBlock(void)
+    {
+        ByteBlock block(*this);
+        char buffer[64];
+        while (block.Read(buffer, sizeof(buffer)) != 0) {
+        }
+        block.End();
+    }
+    virtual void BeginContainer(const CContainerTypeInfo*) { m_Log.push_back("BeginContainer"); }
+    virtual void EndContainer(void) { m_Log.push_back("EndContainer"); }
+    virtual bool BeginContainerElement(TTypeInfo) { return Next("BeginContainerElement") == "more"; }
+    virtual void BeginClass(const CClassTypeInfo*) { m_Log.push_back("BeginClass"); }
+    /// A member is announced by its name; "end" closes the class.
+    virtual TMemberIndex BeginClassMember(const CClassTypeInfo* classType)
+    {
+        std::string name = Next("BeginClassMember");
+        return name == "end" ? kNoItemIndex : classType->GetMembers().Find(name);
+    }
+    virtual TMemberIndex BeginClassMember(const CClassTypeInfo* classType, TMemberIndex)
+    {
+        return BeginClassMember(classType);
+    }
+    virtual void BeginChars(CharBlock&) { Next("BeginChars"); }
+    virtual size_t ReadChars(CharBlock&, char*, size_t) { return 0; }
 
     /// A byte string is one token.
     std::string m_Bytes;
@@ -168,12 +213,18 @@ private:
     }
 };
 
+/// The text a log stream's buffer writes to, built before the stream.
+struct SLogOStreamSink
+{
+    std::ostringstream m_Sink;
+};
+
 /// Logs every write as text.
-class CLogOStream : public CObjectOStream
+class CLogOStream : private SLogOStreamSink, public CObjectOStream
 {
 public:
     explicit CLogOStream(ESerialDataFormat format = eSerial_AsnText)
-        : CObjectOStream(format) {}
+        : CObjectOStream(format, m_Sink) {}
 
     std::vector<std::string> m_Log;
 
@@ -250,6 +301,39 @@ public:
             classType->GetMemberInfo(*i)->GetTypeInfo()->CopyData(copier);
         }
     }
+    virtual void CopyString(CObjectIStream& in, EStringType type)
+    {
+        std::string s;
+        in.ReadString(s, type);
+        WriteString(s, type);
+    }
+    virtual void CopyStringStore(CObjectIStream& in)
+    {
+        std::string s;
+        in.ReadStringStore(s);
+        WriteStringStore(s);
+    }
+    virtual void CopyBitString(CObjectIStream& in)
+    {
+        CBitString b;
+        in.ReadBitString(b);
+        WriteBitString(b);
+    }
+    virtual void CopyEnum(const CEnumeratedTypeValues& values, CObjectIStream& in)
+    { WriteEnum(values, in.ReadEnum(values)); }
+    virtual void WriteAnyContentObject(const CAnyContentObject&)
+    { Put("WriteAnyContentObject"); }
+    virtual void CopyAnyContentObject(CObjectIStream&) { Put("CopyAnyContentObject"); }
+    // Structure begins are silent: the logs show values and names.
+    virtual void BeginContainer(const CContainerTypeInfo*) {}
+    virtual void BeginClass(const CClassTypeInfo*) {}
+    virtual void BeginClassMember(const CMemberId&) {}
+    virtual void WriteNullPointer(void) { Put("WriteNull"); }
+    virtual void WriteObjectReference(TObjectIndex index)
+    { Put("WriteObjectReference " + std::to_string(index)); }
+    virtual void WriteOtherBegin(TTypeInfo type) { Put("WriteOtherBegin " + type->GetName()); }
+    virtual void WriteChars(const CharBlock&, const char* chars, size_t length)
+    { Put("WriteChars " + std::string(chars, length)); }
     virtual void BeginBytes(const ByteBlock& block)
     { Put("BeginBytes " + std::to_string(block.GetLength())); }
     virtual void WriteBytes(const ByteBlock&, const char* bytes, size_t length)

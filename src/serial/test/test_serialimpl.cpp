@@ -3,7 +3,12 @@
 #include <serial/serialimpl.hpp>
 #include <serial/impl/enumerated.hpp>
 
+#include <serial/objostrasn.hpp>
+
 #include "serial_test_util.hpp"
+#include "serial_test_format.hpp"
+
+#include <sstream>
 
 #include <list>
 #include <set>
@@ -681,4 +686,40 @@ TEST(SerialImplCallbacks, ChoiceCallbacksRunToo)
     CLogOStream out;
     ch->WriteData(out, &v);
     EXPECT_EQ((std::vector<string>{"post-read", "pre-write"}), s_Calls);
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Reading, writing and skipping through the helpers
+
+TEST(SerialImplStreams, ReadWriteAndFilterSkip)
+{
+    {
+        CTestFormatIStream in("{ id 3 note n kind full value * text abc }");
+        CSample sample;
+        Read(in, &sample, CTypeRef(&CSample::GetTypeInfo));
+        EXPECT_EQ(3, sample.m_Id);
+        EXPECT_EQ("n", sample.m_Note);
+        EXPECT_EQ(CSample::eKind_full, sample.m_Kind);
+        ASSERT_TRUE(sample.m_Value);
+        EXPECT_EQ("abc", sample.m_Value->m_Text);
+
+        std::ostringstream sink;
+        {
+            CObjectOStreamAsn out(sink, eFNP_Default);
+            Write(out, &sample, CTypeRef(&CSample::GetTypeInfo));
+        }
+        EXPECT_NE(string::npos, sink.str().find("Sample ::= {")) << sink.str();
+        EXPECT_NE(string::npos, sink.str().find("text \"abc\"")) << sink.str();
+    }
+    {
+        CTestFormatIStream in("4 5");
+        int i = 0;
+        Read(in, &i, CStdTypeInfo<int>::GetTypeInfo());
+        EXPECT_EQ(4, i);
+        CObjectTypeInfo type(CStdTypeInfo<int>::GetTypeInfo());
+        EXPECT_TRUE(Serial_FilterSkip(in, type));
+        EXPECT_FALSE(Serial_FilterSkip(in, type));
+        EXPECT_EQ(CObjectIStream::fNoError, in.GetFailFlags());
+    }
 }
