@@ -6,6 +6,7 @@
 #include <serial/impl/stltypes.hpp>
 #include <serial/impl/ptrinfo.hpp>
 #include <serial/delaybuf.hpp>
+#include <serial/objistrasn.hpp>
 #include <serial/objectinfo.hpp>
 #include <util/bytesrc.hpp>
 #include <util/util_exception.hpp>
@@ -19,30 +20,6 @@ using namespace vorn;
 using namespace vorn_test;
 
 namespace {
-
-TTypeInfo s_IntVector(void)
-{
-    return CStlClassInfo_vector<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo());
-}
-
-/// The point with its members in any order.
-TTypeInfo s_RandomPointType(void)
-{
-    static TTypeInfo info = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = new CClassTypeInfo(
-            sizeof(SPoint), "Random-point", static_cast<const void*>(0),
-            &s_CreatePoint, typeid(SPoint), 0);
-        c->AddMember("x", MemberOffset(offsetof(SPoint, x)),
-                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
-        c->AddMember("y", MemberOffset(offsetof(SPoint, y)),
-                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
-        c->SetRandomOrder();
-        c->AssignItemsTags();
-        return c;
-    }();
-    return info;
-}
 
 /// The error code of the exception the call throws, or -1.
 int s_ErrCode(const std::function<void()>& call)
@@ -261,14 +238,14 @@ TEST(IStreamRead, RandomOrderClassRefusesADuplicate)
 {
     SPoint p;
     CTestFormatIStream in("{ y 2 x 1 }");
-    in.Read(&p, s_RandomPointType());
+    in.Read(&p, GetAnyOrderPointTypeInfo());
     EXPECT_EQ(p.x, 1);
     EXPECT_EQ(p.y, 2);
 
     CTestFormatIStream dup("{ x 1 x 2 }");
-    EXPECT_SERIAL_ERROR(dup.Read(&p, s_RandomPointType()), "duplicate member: x");
+    EXPECT_SERIAL_ERROR(dup.Read(&p, GetAnyOrderPointTypeInfo()), "duplicate member: x");
     CTestFormatIStream missing("{ y 1 }");
-    EXPECT_SERIAL_ERROR(missing.Read(&p, s_RandomPointType()), "member x expected");
+    EXPECT_SERIAL_ERROR(missing.Read(&p, GetAnyOrderPointTypeInfo()), "member x expected");
 }
 
 TEST(IStreamRead, UnknownMembersFollowTheSkipSetting)
@@ -290,7 +267,7 @@ TEST(IStreamRead, SkipConsumesWhatReadWould)
     EXPECT_EQ(in.ReadInt4(), 5);
 
     CTestFormatIStream random("{ y 2 x 1 } 6");
-    random.Skip(s_RandomPointType());
+    random.Skip(GetAnyOrderPointTypeInfo());
     EXPECT_EQ(random.ReadInt4(), 6);
 }
 
@@ -319,7 +296,7 @@ TEST(IStreamRead, ObjectOfTheNamedClass)
 
 TEST(IStreamRead, GuessDataTypeKeepsThePosition)
 {
-    CObjectIStream::TTypeInfoSet known = { GetPointTypeInfo(), s_RandomPointType() };
+    CObjectIStream::TTypeInfoSet known = { GetPointTypeInfo(), GetAnyOrderPointTypeInfo() };
     CTestFormatIStream in("@Point { x 1 y 2 }");
     CObjectIStream::TTypeInfoSet found = in.GuessDataType(known);
     EXPECT_EQ(found, CObjectIStream::TTypeInfoSet{ GetPointTypeInfo() });
@@ -345,7 +322,7 @@ TEST(IStreamRead, ParentObjectIsLookedForWithinTheDepth)
         {
             found0 = in.GetParentObjectPtr(GetPointTypeInfo(), 0);
             found1 = in.GetParentObjectPtr(GetPointTypeInfo(), 1, 1);
-            wrongType = in.GetParentObjectPtr(s_IntVector(), 5);
+            wrongType = in.GetParentObjectPtr(GetIntVectorTypeInfo(), 5);
             DefaultRead(in, member);
         }
     };
@@ -378,7 +355,7 @@ TEST(IStreamRead, ContainerIsOverwrittenInPlaceAndTrimmed)
         SCOPED_TRACE(c.input);
         std::vector<int> v = c.before;
         CTestFormatIStream in(c.input);
-        in.Read(&v, s_IntVector());
+        in.Read(&v, GetIntVectorTypeInfo());
         EXPECT_EQ(v, c.after);
     }
 }
@@ -387,7 +364,7 @@ TEST(IStreamRead, ContainerFailingHalfWayKeepsWhatWasRead)
 {
     std::vector<int> v = { 9, 9, 9 };
     CTestFormatIStream in("[ 1 bad 3 ]");
-    EXPECT_SERIAL_ERROR(in.Read(&v, s_IntVector()), "bad number bad");
+    EXPECT_SERIAL_ERROR(in.Read(&v, GetIntVectorTypeInfo()), "bad number bad");
     EXPECT_EQ(v, (std::vector<int>{ 1, 9, 9 }));
     EXPECT_TRUE(in.StackIsEmpty());
 }
@@ -395,11 +372,11 @@ TEST(IStreamRead, ContainerFailingHalfWayKeepsWhatWasRead)
 TEST(IStreamRead, MonitoredTypeLetsSkipsPassOverOtherSubtrees)
 {
     CTestFormatIStream in("{ x 1 y 2 } [ 1 2 ]");
-    in.SetMonitorType(s_IntVector());
+    in.SetMonitorType(GetIntVectorTypeInfo());
     in.Skip(GetPointTypeInfo(), CObjectIStream::eNoFileHeader);
     EXPECT_EQ(in.m_AnyContentSkips, 1);
-    in.SetMonitorType(s_IntVector());
-    in.Skip(s_IntVector(), CObjectIStream::eNoFileHeader);
+    in.SetMonitorType(GetIntVectorTypeInfo());
+    in.Skip(GetIntVectorTypeInfo(), CObjectIStream::eNoFileHeader);
     // the monitored type itself is parsed, its elements skipped fast
     EXPECT_EQ(in.m_AnyContentSkips, 3);
 }
@@ -440,7 +417,7 @@ TEST(IStreamRead, PointerToAnUnrelatedClassFailsAfterReading)
 {
     GetPointTypeInfo();   // registers the class name
     CTestFormatIStream in("<Point> { x 5 y 6 } 7");
-    EXPECT_SERIAL_ERROR(in.ReadPointer(s_RandomPointType()), "incompatible member type");
+    EXPECT_SERIAL_ERROR(in.ReadPointer(GetAnyOrderPointTypeInfo()), "incompatible member type");
     EXPECT_EQ(in.ReadInt4(), 7);   // the object itself was read
 }
 
@@ -680,4 +657,43 @@ TEST(IStreamDelay, FailedCaptureLeavesNothingHeld)
     // the stream records nothing more after the failure
     in.SetFailFlags(0);
     EXPECT_THROW(in.ReadInt4(), CSerialException);   // "}" is no number
+}
+
+TEST(IStreamDelay, HeldTextIsParsedOnFirstUse)
+{
+    std::string text = "Holder ::= { n 4, p  -- later\n { x 1, y 2 } }";
+    CObjectIStreamAsn in(text.data(), text.size());
+    SHolder h;
+    in.Read(&h, s_HolderType());
+    ASSERT_TRUE(h.buffer.Delayed());
+    EXPECT_EQ(s_HeldBytes(h.buffer), "{ x 1, y 2 }");   // from the value on
+    EXPECT_EQ(h.p.y, 0);
+
+    // comparing parses the held text of both sides
+    SHolder other;
+    other.n = 4;
+    other.p.x = 1;
+    other.p.y = 2;
+    other.p.label_set = false;
+    EXPECT_TRUE(s_HolderType()->Equals(&h, &other));
+    EXPECT_FALSE(h.buffer.Delayed());
+    EXPECT_EQ(h.p.y, 2);
+
+    // a write access parses too
+    SHolder again;
+    CObjectIStreamAsn in2(text.data(), text.size());
+    in2.Read(&again, s_HolderType());
+    const CMemberInfo* p = s_HolderType()->GetMemberInfo(2);
+    EXPECT_EQ(static_cast<SPoint*>(p->GetMemberPtr(static_cast<TObjectPtr>(&again)))->x, 1);
+}
+
+TEST(IStreamDelay, BadHeldTextStaysHeld)
+{
+    std::string text = "Holder ::= { n 4, p { x 1, y 99999999999 } }";
+    CObjectIStreamAsn in(text.data(), text.size());
+    SHolder h;
+    in.Read(&h, s_HolderType());   // skipping does not check the range
+    ASSERT_TRUE(h.buffer.Delayed());
+    EXPECT_THROW(h.buffer.Update(), CException);
+    EXPECT_TRUE(h.buffer.Delayed());
 }
