@@ -898,6 +898,29 @@ void CObjectOStream::CopyClassRandom(const CClassTypeInfo* classType,
 /////////////////////////////////////////////////////////////////////////////
 // Blocks
 
+namespace {
+// Byte and char blocks check, end and report alike.
+
+void s_UnendedBlock(CObjectOStream& out, const char* message, int subcode,
+                    const char* post)
+{
+    try {
+        out.Unended(message);
+    } catch (...) {
+        ERR_POST_XX(802, subcode, Error << post);
+    }
+}
+
+// more bytes than announced would break formats that wrote the length
+void s_CheckBlockLength(CObjectOStream& out, size_t length, size_t remaining)
+{
+    if (length > remaining) {
+        out.ThrowError1(DIAG_COMPILE_INFO, CObjectOStream::fOverflow, "length overflow");
+    }
+}
+
+} // namespace
+
 CObjectOStream::ByteBlock::ByteBlock(CObjectOStream& out, size_t length)
     : m_Stream(out), m_Length(length), m_Ended(false)
 {
@@ -907,20 +930,13 @@ CObjectOStream::ByteBlock::ByteBlock(CObjectOStream& out, size_t length)
 CObjectOStream::ByteBlock::~ByteBlock(void)
 {
     if ( !m_Ended ) {
-        try {
-            m_Stream.Unended("byte block not fully written");
-        } catch (...) {
-            ERR_POST_XX(802, 6, Error << "unended byte block");
-        }
+        s_UnendedBlock(m_Stream, "byte block not fully written", 6, "unended byte block");
     }
 }
 
 void CObjectOStream::ByteBlock::Write(const void* bytes, size_t length)
 {
-    // more bytes than announced would break formats that wrote the length
-    if (length > m_Length) {
-        m_Stream.ThrowError1(DIAG_COMPILE_INFO, fOverflow, "length overflow");
-    }
+    s_CheckBlockLength(m_Stream, length, m_Length);
     m_Stream.WriteBytes(*this, static_cast<const char*>(bytes), length);
     m_Length -= length;
 }
@@ -942,19 +958,13 @@ CObjectOStream::CharBlock::CharBlock(CObjectOStream& out, size_t length)
 CObjectOStream::CharBlock::~CharBlock(void)
 {
     if ( !m_Ended ) {
-        try {
-            m_Stream.Unended("char block not fully written");
-        } catch (...) {
-            ERR_POST_XX(802, 7, Error << "unended char block");
-        }
+        s_UnendedBlock(m_Stream, "char block not fully written", 7, "unended char block");
     }
 }
 
 void CObjectOStream::CharBlock::Write(const char* chars, size_t length)
 {
-    if (length > m_Length) {
-        m_Stream.ThrowError1(DIAG_COMPILE_INFO, fOverflow, "length overflow");
-    }
+    s_CheckBlockLength(m_Stream, length, m_Length);
     m_Stream.WriteChars(*this, chars, length);
     m_Length -= length;
 }
