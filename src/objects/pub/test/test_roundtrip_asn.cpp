@@ -1,0 +1,224 @@
+// Small instances of every module written as ASN.1 text and read back:
+// each storage kind of the generated classes (strings, integers, unsigned
+// positions, enumerations, named integers, aliases, lists and vectors,
+// owned octet strings, nested and named choices, implicit sets, defaults,
+// delayed author names) survives the trip.
+
+#include <objects/pub/Pub.hpp>
+#include <objects/pub/Pub_equiv.hpp>
+#include <objects/pub/Pub_set.hpp>
+#include <objects/bibentries/Caldrix_entry.hpp>
+#include <objects/bibentries/Caldrix_tarvex.hpp>
+#include <objects/biblio/Affil.hpp>
+#include <objects/biblio/ArticleId.hpp>
+#include <objects/biblio/ArticleIdSet.hpp>
+#include <objects/biblio/Auth_list.hpp>
+#include <objects/biblio/Author.hpp>
+#include <objects/biblio/Cit_art.hpp>
+#include <objects/biblio/Cit_jour.hpp>
+#include <objects/biblio/Cit_pat.hpp>
+#include <objects/biblio/DOI.hpp>
+#include <objects/biblio/Imprint.hpp>
+#include <objects/biblio/LexmoraId.hpp>
+#include <objects/biblio/Patent_priority.hpp>
+#include <objects/biblio/PubStatus_.hpp>
+#include <objects/biblio/Title.hpp>
+#include <objects/general/Date.hpp>
+#include <objects/general/Date_std.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Int_fuzz.hpp>
+#include <objects/general/Name_std.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/general/Person_id.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
+#include <serial/objistrasn.hpp>
+#include <serial/objostrasn.hpp>
+#include <serial/exception.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace vorn;
+using namespace vorn::objects;
+
+namespace {
+
+std::string s_Text(const CSerialObject& object)
+{
+    std::ostringstream sink;
+    {
+        CObjectOStreamAsn out(sink);
+        out.Write(&object, object.GetThisTypeInfo());
+        out.FlushBuffer();
+    }
+    return sink.str();
+}
+
+/// Writes, reads back into a new object of the same class, compares.
+template<class T>
+void s_RoundTrip(const T& object)
+{
+    std::string text = s_Text(object);
+    CRef<T> back(new T);
+    {
+        CObjectIStreamAsn in(text.data(), text.size());
+        in.Read(back.GetPointer(), T::GetTypeInfo());
+    }
+    EXPECT_TRUE(object.Equals(*back)) << text << "\nread back as\n" << s_Text(*back);
+    EXPECT_EQ(s_Text(*back), text);
+}
+
+CRef<CDate> s_Date(int year, int month)
+{
+    CRef<CDate> d(new CDate);
+    d->SetStd().SetYear(year);
+    d->SetStd().SetMonth(month);
+    return d;
+}
+
+CRef<CCit_art> s_Article(void)
+{
+    CRef<CCit_art> art(new CCit_art);
+    CRef<CTitle_Base::C_E> t(new CTitle_Base::C_E);
+    t->SetName("On \"quoted\" things");
+    art->SetTitle().Set().push_back(t);
+    CRef<CAuthor> a(new CAuthor);
+    a->SetName().SetName().SetLast("Doe");
+    a->SetName().SetName().SetInitials("J.");
+    a->SetLevel(CAuthor_Base::eLevel_primary);
+    a->SetRole(CAuthor_Base::eRole_patent_assignee);
+    a->SetIs_corr(true);
+    a->SetAffil().SetStd().SetCity("Lund");
+    art->SetAuthors().SetNames().SetStd().push_back(a);
+    art->SetAuthors().SetAffil().SetStr("Somewhere");
+    CCit_jour& j = art->SetFrom().SetJournal();
+    CRef<CTitle_Base::C_E> jt(new CTitle_Base::C_E);
+    jt->SetIso_jta("J. Things");
+    j.SetTitle().Set().push_back(jt);
+    j.SetImp().SetDate(*s_Date(2001, 5));
+    j.SetImp().SetVolume("12");
+    j.SetImp().SetPrepub(CImprint_Base::ePrepub_in_press);
+    j.SetImp().SetPubstatus(ePubStatus_other);
+    j.SetImp().SetLanguage("FRE");
+    CRef<CArticleId> doi(new CArticleId), lx(new CArticleId), other(new CArticleId);
+    doi->SetDoi(CDOI("10.1/x"));
+    lx->SetLexmora(CLexmoraId(42));
+    other->SetOther().SetDb("db");
+    other->SetOther().SetTag().SetStr("t");
+    art->SetIds().Set().push_back(doi);
+    art->SetIds().Set().push_back(lx);
+    art->SetIds().Set().push_back(other);
+    return art;
+}
+
+} // namespace
+
+TEST(RoundTripAsnText, GeneralObjects)
+{
+    CUser_object o;
+    o.SetClass("cls");
+    o.SetData();
+    o.SetType().SetStr("type");
+    const char* kinds[] = { "str", "int", "real", "bool", "os", "strs", "ints", "reals",
+                            "oss", "fields", "object" };
+    for (const char* k : kinds) {
+        CRef<CUser_field> f(new CUser_field);
+        f->SetLabel().SetStr(k);
+        CUser_field_Base::C_Data& d = f->SetData();
+        std::string kind = k;
+        if (kind == "str") d.SetStr("caf\xC3\xA9");
+        if (kind == "int") d.SetInt(-7);
+        if (kind == "real") d.SetReal(2.5);
+        if (kind == "bool") d.SetBool(true);
+        if (kind == "os") d.SetOs() = std::vector<char>{'\x01', '\xff'};
+        if (kind == "strs") d.SetStrs().push_back("a");
+        if (kind == "ints") d.SetInts().push_back(3);
+        if (kind == "reals") d.SetReals().push_back(0.5);
+        if (kind == "oss") d.SetOss().push_back(new std::vector<char>(2, 'z'));
+        if (kind == "fields") {
+            CRef<CUser_field> inner(new CUser_field);
+            inner->SetLabel().SetId(1);
+            inner->SetNum(2);
+            inner->SetData().SetInt(9);
+            d.SetFields().push_back(inner);
+        }
+        if (kind == "object") {
+            d.SetObject().SetType().SetId(4);
+            d.SetObject().SetData();   // mandatory: an empty list, touched
+        }
+        o.SetData().push_back(f);
+    }
+    s_RoundTrip(o);
+
+    CInt_fuzz fuzz;
+    fuzz.SetAlt().push_back(4000000000u);
+    fuzz.SetAlt().push_back(1);
+    s_RoundTrip(fuzz);
+    fuzz.SetRange().SetMax(10);
+    fuzz.SetRange().SetMin(2);
+    s_RoundTrip(fuzz);
+    fuzz.SetLim(CInt_fuzz_Base::eLim_other);
+    s_RoundTrip(fuzz);
+
+    CPerson_id person;
+    person.SetDbtag().SetDb("d");
+    person.SetDbtag().SetTag().SetId(3);
+    s_RoundTrip(person);
+}
+
+TEST(RoundTripAsnText, CitationsAndPublications)
+{
+    s_RoundTrip(*s_Article());
+
+    CCit_pat pat;
+    pat.SetTitle("Widget");
+    pat.SetAuthors().SetNames().SetStr().push_back("Roe R");
+    pat.SetCountry("SE");
+    pat.SetDoc_type("A");
+    pat.SetClass().push_back("C1");
+    pat.SetClass().push_back("C2");
+    CRef<CPatent_priority> prio(new CPatent_priority);
+    prio->SetCountry("US");
+    prio->SetNumber("1");
+    prio->SetDate().SetStr("1999");
+    pat.SetPriority().push_back(prio);
+    s_RoundTrip(pat);
+
+    CPub pub;
+    CRef<CPub> a(new CPub), l(new CPub), c(new CPub), e(new CPub);
+    a->SetArticle(*s_Article());
+    l->SetLxid(CLexmoraId(77));
+    c->SetCxid(5);
+    e->SetCaldrix().SetUid(3);
+    e->SetCaldrix().SetEm().SetStr("2001");
+    e->SetCaldrix().SetCit(*s_Article());
+    e->SetCaldrix().SetStatus(CCaldrix_entry_Base::eStatus_publisher);
+    CRef<CCaldrix_tarvex> tv(new CCaldrix_tarvex);
+    tv->SetTerm("term");
+    tv->SetMp(true);
+    e->SetCaldrix().SetTarvex().push_back(tv);
+    pub.SetEquiv().Set().push_back(a);
+    pub.SetEquiv().Set().push_back(l);
+    pub.SetEquiv().Set().push_back(c);
+    pub.SetEquiv().Set().push_back(e);
+    s_RoundTrip(pub);
+
+    CPub_set set;
+    set.SetArticle().push_back(s_Article());
+    s_RoundTrip(set);
+}
+
+TEST(RoundTripAsnText, TextOfASmallObject)
+{
+    CDbtag tag;
+    tag.SetDb("taxon");
+    tag.SetTag().SetId(9606);
+    EXPECT_EQ(s_Text(tag), "Dbtag ::= {\n  db \"taxon\",\n  tag id 9606\n}\n");
+    // an unset default is not written; a mandatory one missing is an error
+    CImprint imp;
+    imp.SetDate().SetStr("2020");
+    EXPECT_EQ(s_Text(imp), "Imprint ::= {\n  date str \"2020\"\n}\n");
+    EXPECT_THROW(s_Text(CDbtag()), CSerialException);
+}
