@@ -1228,7 +1228,11 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
         c << "} // namespace objects\n} // namespace vorn\n";
         s_Put(files, src + base + ".cpp", c.str());
 
-        if (node->kind != nEnum && !module.side.userClasses.count(d.name)) {
+        if (node->kind != nEnum && module.side.userClasses.count(d.name)) {
+            // hand-written in the source tree: a default one left from
+            // an earlier run must not shadow it
+            s_Put(files, inc + ClassStem(d.name) + ".hpp", std::string());
+        } else if (node->kind != nEnum) {
             std::string ug = s_Guard("OBJECTS_" + dir + "_" + ClassStem(d.name) + "_HPP");
             std::ostringstream u;
             u << "#ifndef " << ug << "\n#define " << ug << "\n\n" << kBanner

@@ -17,7 +17,7 @@ namespace datagen {
 typedef std::map<std::string, const SAsnModule*> TModules;
 
 /// File name (relative, such as "include/objects/biblio/Affil_.hpp") to
-/// its text.
+/// its text; an empty text means the file must not exist.
 typedef std::map<std::string, std::string> TFiles;
 
 /// Throws CParseError for references that resolve to nothing and for

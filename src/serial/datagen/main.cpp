@@ -99,7 +99,11 @@ int main(int argc, char** argv)
         }
         for (size_t k = 0;  k < own;  ++k) {
             for (const auto& f : WriteModule(loaded[k], all)) {
-                s_Write(out + "/" + f.first, f.second);
+                if (f.second.empty()) {
+                    std::remove((out + "/" + f.first).c_str());
+                } else {
+                    s_Write(out + "/" + f.first, f.second);
+                }
             }
         }
     } catch (const CParseError& e) {

@@ -129,9 +129,12 @@ TEST(Datagen, WritesTheClassesAndFiles)
     s_Write(w, "directory sample\nuser Zeta\ncontainers vector\n");
     std::set<std::string> names;
     for (const auto& f : w.files) {
-        names.insert(f.first);
+        if (!f.second.empty()) {
+            names.insert(f.first);
+        }
     }
-    // Zeta is hand-written, so no default user class is written for it
+    // Zeta is hand-written: its default user class is removed, not written
+    EXPECT_EQ(w.files.at("include/objects/sample/Zeta.hpp"), "");
     const std::set<std::string> expected = {
         "include/objects/sample/Zeta_.hpp", "src/objects/sample/Zeta_.cpp",
         "include/objects/sample/Alpha_b_.hpp", "src/objects/sample/Alpha_b_.cpp",
