@@ -9,16 +9,20 @@ namespace objects {
 
 namespace {
 
+typedef CAffil_Base::C_Std TStd;
+typedef bool (TStd::*TIsSet)(void) const;
+typedef const std::string& (TStd::*TGet)(void) const;
+
 /// Appends the field when it is set and not blank, after the prefix, which
-/// then becomes ", ".
-bool s_Field(std::string* label, std::string& prefix, bool isSet, const std::string& value,
+/// then becomes ", ".  Unset fields are never read.
+bool s_Field(std::string* label, std::string& prefix, const TStd& a, TIsSet isSet, TGet get,
              bool fixQuotes)
 {
-    if (!isSet || s_IsBlankText(value)) {
+    if (!(a.*isSet)() || s_IsBlankText((a.*get)())) {
         return false;
     }
     *label += prefix;
-    *label += fixQuotes ? NStr::Replace(value, "\"", "'") : value;
+    *label += fixQuotes ? NStr::Replace((a.*get)(), "\"", "'") : (a.*get)();
     prefix = ", ";
     return true;
 }
@@ -37,12 +41,12 @@ bool CAffil::GetLabelV1(std::string* label, TLabelFlags) const
     const C_Std& a = GetStd();
     std::string prefix;
     bool any = false;
-    any |= s_Field(label, prefix, a.IsSetAffil(), a.GetAffil(), false);
-    any |= s_Field(label, prefix, a.IsSetDiv(), a.GetDiv(), false);
-    any |= s_Field(label, prefix, a.IsSetStreet(), a.GetStreet(), false);
-    any |= s_Field(label, prefix, a.IsSetCity(), a.GetCity(), false);
-    any |= s_Field(label, prefix, a.IsSetSub(), a.GetSub(), false);
-    any |= s_Field(label, prefix, a.IsSetCountry(), a.GetCountry(), false);
+    any |= s_Field(label, prefix, a, &TStd::IsSetAffil, &TStd::GetAffil, false);
+    any |= s_Field(label, prefix, a, &TStd::IsSetDiv, &TStd::GetDiv, false);
+    any |= s_Field(label, prefix, a, &TStd::IsSetStreet, &TStd::GetStreet, false);
+    any |= s_Field(label, prefix, a, &TStd::IsSetCity, &TStd::GetCity, false);
+    any |= s_Field(label, prefix, a, &TStd::IsSetSub, &TStd::GetSub, false);
+    any |= s_Field(label, prefix, a, &TStd::IsSetCountry, &TStd::GetCountry, false);
     return any;
 }
 
@@ -58,16 +62,16 @@ bool CAffil::GetLabelV2(std::string* label, TLabelFlags) const
     const C_Std& a = GetStd();
     std::string prefix;
     bool any = false;
-    any |= s_Field(label, prefix, a.IsSetDiv(), a.GetDiv(), true);
-    any |= s_Field(label, prefix, a.IsSetAffil(), a.GetAffil(), true);
-    any |= s_Field(label, prefix, a.IsSetStreet(), a.GetStreet(), true);
-    any |= s_Field(label, prefix, a.IsSetCity(), a.GetCity(), true);
-    any |= s_Field(label, prefix, a.IsSetSub(), a.GetSub(), true);
+    any |= s_Field(label, prefix, a, &TStd::IsSetDiv, &TStd::GetDiv, true);
+    any |= s_Field(label, prefix, a, &TStd::IsSetAffil, &TStd::GetAffil, true);
+    any |= s_Field(label, prefix, a, &TStd::IsSetStreet, &TStd::GetStreet, true);
+    any |= s_Field(label, prefix, a, &TStd::IsSetCity, &TStd::GetCity, true);
+    any |= s_Field(label, prefix, a, &TStd::IsSetSub, &TStd::GetSub, true);
     if (a.IsSetPostal_code() && !s_IsBlankText(a.GetPostal_code())) {
         // after a space, leaving the prefix as it is
         *label += " " + NStr::Replace(a.GetPostal_code(), "\"", "'");
     }
-    any |= s_Field(label, prefix, a.IsSetCountry(), a.GetCountry(), true);
+    any |= s_Field(label, prefix, a, &TStd::IsSetCountry, &TStd::GetCountry, true);
     return any || a.IsSetPostal_code();
 }
 
