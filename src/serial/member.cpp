@@ -631,7 +631,7 @@ void s_Write(CObjectOStream& out, const CMemberInfo* m, TConstObjectPtr c)
     out.WriteClassMember(m->GetId(), m->GetTypeInfo(), m->GetItemPtr(c));
 }
 
-[[noreturn]] void s_ThrowUnassigned(CObjectOStream& out, const CMemberInfo* m)
+void s_ThrowUnassigned(CObjectOStream& out, const CMemberInfo* m)
 {
     out.ThrowError1(DIAG_COMPILE_INFO, CObjectOStream::fUnassigned,
                     m->GetId().GetName());

@@ -75,7 +75,7 @@ void CObjectStreamCopier::ThrowError1(const CDiagCompileInfo& info,
                                       CObjectIStream::TFailFlags flags,
                                       const string& message)
 {
-    m_Out.SetFailFlags(CObjectOStream::fInvalidData);
+    m_Out.SetFailFlagsNoError(CObjectOStream::fInvalidData);
     m_In.ThrowError1(info, flags, message);
 }
 
