@@ -35,7 +35,10 @@ class CLogIStream : public CObjectIStream
 {
 public:
     explicit CLogIStream(ESerialDataFormat format = eSerial_AsnText)
-        : CObjectIStream(format) {}
+        : CObjectIStream(format)
+    {
+        OpenFromBuffer("", 0);
+    }
 
     std::deque<std::string>  m_Tokens;
     std::vector<std::string> m_Log;
@@ -127,11 +130,52 @@ public:
             classType->GetMemberInfo(*i)->GetTypeInfo()->SkipData(*this);
         }
     }
-    virtual TObjectPtr ReadPointer(TTypeInfo declaredType)
+    virtual TObjectTypePair ReadPointer(TTypeInfo declaredType)
     {
         m_Log.push_back("ReadPointer");
         return CObjectIStream::ReadPointer(declaredType);
     }
+    /// Every pointer holds an object of the declared type.
+    virtual EPointerType ReadPointerType(void) { return eThisPointer; }
+    virtual TObjectIndex ReadObjectPointer(void) { return std::stoul(Next("ReadObjectPointer")); }
+    virtual std::string ReadOtherPointer(void) { return Next("ReadOtherPointer"); }
+    virtual std::string ReadFileHeader(void) { return std::string(); }
+
+    // Skips read the value and drop it
+    virtual void SkipBool(void) { ReadBool(); }
+    virtual void SkipChar(void) { ReadChar(); }
+    virtual void SkipSNumber(void) { ReadInt8(); }
+    virtual void SkipUNumber(void) { ReadUint8(); }
+    virtual void SkipFNumber(void) { ReadDouble(); }
+    virtual void SkipString(EStringType type) { std::string s; ReadString(s, type); }
+    virtual void SkipNull(void) { ReadNull(); }
+    virtual void SkipBitString(void) { CBitString b; ReadBitString(b); }
+    virtual void SkipAnyContentObject(void) { Next("SkipAnyContentObject"); }
+    virtual void ReadAnyContentObject(CAnyContentObject&) { Next("ReadAnyContentObject"); }
+    virtual void SkipByteBlock(void)
+    {
+        ByteBlock block(*this);
+        char buffer[64];
+        while (block.Read(buffer, sizeof(buffer)) != 0) {
+        }
+        block.End();
+    }
+    virtual void BeginContainer(const CContainerTypeInfo*) { m_Log.push_back("BeginContainer"); }
+    virtual void EndContainer(void) { m_Log.push_back("EndContainer"); }
+    virtual bool BeginContainerElement(TTypeInfo) { return Next("BeginContainerElement") == "more"; }
+    virtual void BeginClass(const CClassTypeInfo*) { m_Log.push_back("BeginClass"); }
+    /// A member is announced by its name; "end" closes the class.
+    virtual TMemberIndex BeginClassMember(const CClassTypeInfo* classType)
+    {
+        std::string name = Next("BeginClassMember");
+        return name == "end" ? kNoItemIndex : classType->GetMembers().Find(name);
+    }
+    virtual TMemberIndex BeginClassMember(const CClassTypeInfo* classType, TMemberIndex)
+    {
+        return BeginClassMember(classType);
+    }
+    virtual void BeginChars(CharBlock&) { Next("BeginChars"); }
+    virtual size_t ReadChars(CharBlock&, char*, size_t) { return 0; }
 
     /// A byte string is one token.
     std::string m_Bytes;
