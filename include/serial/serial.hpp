@@ -14,6 +14,10 @@
 
 namespace vorn {
 
+class CSerialObject;
+class CConstObjectInfo;
+class CObjectInfo;
+
 /// Replaces the masked bits of the stream's serialization word by value.
 class MSerial_Flags
 {
@@ -112,6 +116,16 @@ ESerialSkipUnknown GetSerialSkipUnknownVariants(std::ios& io);
 /// An EEncoding from 1 to 4, else 0.
 int                GetSerialStringEncoding(std::ios& io);
 unsigned int       GetSerialFormatFlags(std::ios& io);
+
+/// Writes or reads one object through a temporary object stream of the
+/// format the stream's word names (none is an unsupported-format error).
+std::ostream& WriteObject(std::ostream& out, TConstObjectPtr object, TTypeInfo type);
+std::istream& ReadObject(std::istream& in, TObjectPtr object, TTypeInfo type);
+
+std::ostream& operator<<(std::ostream& out, const CSerialObject& obj);
+std::ostream& operator<<(std::ostream& out, const CConstObjectInfo& obj);
+std::istream& operator>>(std::istream& in, CSerialObject& obj);
+std::istream& operator>>(std::istream& in, const CObjectInfo& obj);
 
 } // namespace vorn
 

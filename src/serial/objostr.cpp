@@ -145,6 +145,9 @@ CObjectOStream* CObjectOStream::Open(ESerialDataFormat format, CVornOstream& out
 {
     CObjectOStream* stream = 0;
     switch (format) {
+    case eSerial_AsnBinary:
+        stream = OpenObjectOStreamAsnBinary(out, own);
+        break;
     // Seam: the format output streams are not built yet; every format is
     // unsupported until they are.
     default:

@@ -1,6 +1,12 @@
 #include <serial/serial.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+#include <serial/objectinfo.hpp>
+#include <serial/serialobject.hpp>
+#include "serial_settings.hpp"
 
 #include <atomic>
+#include <memory>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -241,6 +247,77 @@ int GetSerialStringEncoding(std::ios& io)
 unsigned int GetSerialFormatFlags(std::ios& io)
 {
     return unsigned((s_Get(io) & fSerial_FlagsMask) >> 24);
+}
+
+
+namespace {
+std::atomic<int> s_FormatFlagsWarnings(1);
+
+// Seam: the XML streams are not built yet; the word's default string
+// encoding has no stream to go to until they are.
+template<class TStream>
+void s_SetXmlEncoding(TStream&, int /*encoding*/)
+{
+}
+} // namespace
+
+std::ostream& WriteObject(std::ostream& out, TConstObjectPtr object, TTypeInfo type)
+{
+    std::unique_ptr<CObjectOStream> os(
+        CObjectOStream::Open(GetSerialDataFormat(out), out, eNoOwnership));
+    os->SetVerifyData(GetSerialVerifyData(out));
+    os->SetFormattingFlags(GetSerialFormatFlags(out));
+    if (os->GetDataFormat() == eSerial_Xml) {
+        s_SetXmlEncoding(*os, GetSerialStringEncoding(out));
+    }
+    os->Write(object, type);
+    return out;
+}
+
+std::istream& ReadObject(std::istream& in, TObjectPtr object, TTypeInfo type)
+{
+    std::unique_ptr<CObjectIStream> is(
+        CObjectIStream::Open(GetSerialDataFormat(in), in, eNoOwnership));
+    if (!IsStickySetting(is->GetVerifyData())) {
+        ESerialVerifyData verify = GetSerialVerifyData(in);
+        is->SetVerifyData(verify == eSerialVerifyData_Default
+                          ? CObjectIStream::x_GetVerifyDataDefault() : verify);
+    }
+    if (!IsStickySetting(is->UpdateSkipUnknownMembers())) {
+        is->SetSkipUnknownMembers(GetSerialSkipUnknownMembers(in));
+    }
+    if (!IsStickySetting(is->UpdateSkipUnknownVariants())) {
+        is->SetSkipUnknownVariants(GetSerialSkipUnknownVariants(in));
+    }
+    if (GetSerialFormatFlags(in) != 0  &&  s_FormatFlagsWarnings.load() > 0  &&
+        s_FormatFlagsWarnings.fetch_sub(1) > 0) {
+        ERR_POST_XX(803, 9, Warning << "ReadObject: ignoring unknown formatting flags");
+    }
+    if (is->GetDataFormat() == eSerial_Xml) {
+        s_SetXmlEncoding(*is, GetSerialStringEncoding(in));
+    }
+    is->Read(object, type);
+    return in;
+}
+
+std::ostream& operator<<(std::ostream& out, const CSerialObject& obj)
+{
+    return WriteObject(out, &obj, obj.GetThisTypeInfo());
+}
+
+std::ostream& operator<<(std::ostream& out, const CConstObjectInfo& obj)
+{
+    return WriteObject(out, obj.GetObjectPtr(), obj.GetTypeInfo());
+}
+
+std::istream& operator>>(std::istream& in, CSerialObject& obj)
+{
+    return ReadObject(in, &obj, obj.GetThisTypeInfo());
+}
+
+std::istream& operator>>(std::istream& in, const CObjectInfo& obj)
+{
+    return ReadObject(in, obj.GetObjectPtr(), obj.GetTypeInfo());
 }
 
 } // namespace vorn

@@ -1,10 +1,12 @@
 // The serialization word of a standard stream as the manipulators leave it.
 
 #include <serial/serial.hpp>
+#include "serial_test_util.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 using namespace vorn;
 
@@ -100,4 +102,76 @@ TEST(SerialManip, VerifyAndSkipValues)
     enc << MSerialXml_DefaultStringEncoding(EEncoding(2))
         << MSerialXml_DefaultStringEncoding(EEncoding(9));
     EXPECT_EQ(GetSerialStringEncoding(enc), 0);
+}
+
+namespace {
+
+// Point with an unknown member [7] between x and y.
+const char kPointWithUnknown[] =
+    "\x30\x80\xA0\x80\x02\x01\x05\x00\x00\xA7\x80\x05\x00\x00\x00"
+    "\xA1\x80\x02\x01\x06\x00\x00\x00\x00";
+
+std::string PointBytes(void)
+{
+    return std::string(kPointWithUnknown, sizeof(kPointWithUnknown) - 1);
+}
+
+} // namespace
+
+TEST(SerialOperators, WriteAndReadThroughTheWord)
+{
+    vorn_test::SPoint p;
+    p.x = 5;
+    p.y = 300;
+    std::ostringstream none;
+    EXPECT_THROW(WriteObject(none, &p, vorn_test::GetPointTypeInfo()), CSerialException);
+
+    std::ostringstream out;
+    out << MSerial_Format(eSerial_AsnBinary);
+    WriteObject(out, &p, vorn_test::GetPointTypeInfo());
+    EXPECT_EQ(out.str().size(), 19u);
+    // the setting stays for the next object
+    WriteObject(out, &p, vorn_test::GetPointTypeInfo());
+    EXPECT_EQ(out.str().size(), 38u);
+
+    std::istringstream in(out.str());
+    in >> MSerial_Format(eSerial_AsnBinary);
+    vorn_test::SPoint q;
+    ReadObject(in, &q, vorn_test::GetPointTypeInfo());
+    EXPECT_EQ(q.x, 5);
+    EXPECT_EQ(q.y, 300);
+    // the first temporary stream leaves the second object to the next one
+    vorn_test::SPoint r;
+    ReadObject(in, &r, vorn_test::GetPointTypeInfo());
+    EXPECT_EQ(r.y, 300);
+
+    out << MSerial_None;
+    EXPECT_THROW(WriteObject(out, &p, vorn_test::GetPointTypeInfo()), CSerialException);
+}
+
+TEST(SerialOperators, SkipSettingsOfTheWord)
+{
+    vorn_test::SPoint q;
+    std::istringstream strict(PointBytes());
+    strict >> MSerial_Format(eSerial_AsnBinary)
+           >> MSerial_SkipUnknownMembers(eSerialSkipUnknown_No);
+    EXPECT_THROW(ReadObject(strict, &q, vorn_test::GetPointTypeInfo()), CSerialException);
+
+    std::istringstream lenient(PointBytes());
+    lenient >> MSerial_Format(eSerial_AsnBinary)
+            >> MSerial_SkipUnknownMembers(eSerialSkipUnknown_Yes);
+    ReadObject(lenient, &q, vorn_test::GetPointTypeInfo());
+    EXPECT_EQ(q.y, 6);
+
+    // a thread that always skips keeps skipping whatever the word says
+    std::thread t([&] {
+        CObjectIStream::SetSkipUnknownThread(eSerialSkipUnknown_Always);
+        std::istringstream in(PointBytes());
+        in >> MSerial_Format(eSerial_AsnBinary)
+           >> MSerial_SkipUnknownMembers(eSerialSkipUnknown_No);
+        vorn_test::SPoint r;
+        ReadObject(in, &r, vorn_test::GetPointTypeInfo());
+        EXPECT_EQ(r.y, 6);
+    });
+    t.join();
 }
