@@ -1,5 +1,5 @@
 #include <serial/objostrasnb.hpp>
-#include <serial/objistr.hpp>
+#include <serial/objistrasnb.hpp>
 #include <serial/bitstring.hpp>
 #include <serial/enumvalues.hpp>
 #include <serial/impl/choice.hpp>
@@ -10,6 +10,7 @@
 
 #include "asnb_codec.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -324,12 +325,43 @@ void CObjectOStreamAsnBinary::WriteString(const string& s, EStringType type)
 
 void CObjectOStreamAsnBinary::CopyString(CObjectIStream& in, EStringType type)
 {
-    string s;
-    in.ReadString(s, type);
     x_WriteSysTag(type == eStringTypeUTF8 ? MakeUTF8StringTag()
                   : TByte(eVisibleStringByte));
+    if (CObjectIStreamAsnBinary* bin = dynamic_cast<CObjectIStreamAsnBinary*>(&in)) {
+        bin->ExpectStringTag(type);
+        CopyStringValue(*bin);
+        return;
+    }
+    string s;
+    in.ReadString(s, type);
     x_WriteLength(s.size());
     x_WriteBytes(s.data(), s.size());
+}
+
+void CObjectOStreamAsnBinary::CopyStringValue(CObjectIStreamAsnBinary& in,
+                                              bool checkVisible)
+{
+    size_t length = in.ReadLength();
+    x_WriteLength(length);
+    char buf[1024];
+    while (length > 0) {
+        size_t n = std::min(length, sizeof(buf));
+        in.ReadBytes(buf, n);
+        if (checkVisible) {
+            string context;
+            for (size_t i = 0;  i < n;  ++i) {
+                if (!s_IsVisible((unsigned char) buf[i])) {
+                    if (context.empty()) {
+                        context.assign(buf, n);
+                    }
+                    buf[i] = ReplaceVisibleChar(buf[i], GetFixNonPrint(), this, context);
+                }
+            }
+        }
+        x_WriteBytes(buf, n);
+        length -= n;
+    }
+    in.EndOfTag();
 }
 
 void CObjectOStreamAsnBinary::WriteStringStore(const string& s)
@@ -341,9 +373,16 @@ void CObjectOStreamAsnBinary::WriteStringStore(const string& s)
 
 void CObjectOStreamAsnBinary::CopyStringStore(CObjectIStream& in)
 {
+    x_WriteSysTag(eStringStoreByte);
+    if (CObjectIStreamAsnBinary* bin = dynamic_cast<CObjectIStreamAsnBinary*>(&in)) {
+        bin->ExpectSysTagByte(eStringStoreByte);
+        CopyStringValue(*bin);
+        return;
+    }
     string s;
     in.ReadStringStore(s);
-    WriteStringStore(s);
+    x_WriteLength(s.size());
+    x_WriteBytes(s.data(), s.size());
 }
 
 void CObjectOStreamAsnBinary::WriteCString(const char* s)

@@ -3,6 +3,7 @@
 #include "asnb_test_util.hpp"
 
 #include <serial/objostrasnb.hpp>
+#include <serial/objistrasnb.hpp>
 #include <serial/impl/stltypes.hpp>
 
 #include <cmath>
@@ -147,4 +148,34 @@ TEST(AsnbWriter, Utf8StringTagDefaultsToVisible)
         os.FlushBuffer();
     }
     EXPECT_EQ(Hex(out.str()), "1A 02 C3 A9");
+}
+
+TEST(AsnbWriter, CopiesStringsFromTheBinaryReader)
+{
+    struct { const char* in; EStringType type; const char* out; } cases[] = {
+        // copied bytes are not fixed, and a UTF-8 string gets the writer's tag
+        {"1A 03 61 07 62", eStringTypeVisible, "1A 03 61 07 62"},
+        {"0C 02 C3 A9", eStringTypeUTF8, "1A 02 C3 A9"},
+        {"1A 00", eStringTypeVisible, "1A 00"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = Bytes(c.in);
+        CObjectIStreamAsnBinary in(bytes.data(), bytes.size());
+        std::ostringstream out;
+        {
+            CObjectOStreamAsnBinary os(out, eFNP_Replace);
+            os.CopyString(in, c.type);
+            os.FlushBuffer();
+        }
+        EXPECT_EQ(Hex(out.str()), c.out) << c.in;
+        EXPECT_EQ(size_t(in.GetStreamPos()), bytes.size()) << c.in;
+    }
+    std::string store = Bytes("41 02 68 69 1A 00");
+    CObjectIStreamAsnBinary in(store.data(), store.size());
+    std::ostringstream out;
+    CObjectOStreamAsnBinary os(out);
+    os.CopyStringStore(in);
+    EXPECT_THROW(os.CopyStringStore(in), CSerialException);
+    os.FlushBuffer();
+    EXPECT_EQ(Hex(out.str()).substr(0, 11), "41 02 68 69");
 }

@@ -75,7 +75,7 @@ TEST(SerialManip, VerifyAndSkipValues)
         {eSerialVerifyData_DefValue, eSerialVerifyData_DefValue},
         {eSerialVerifyData_DefValueAlways, eSerialVerifyData_DefValue},
         {eSerialVerifyData_Default, eSerialVerifyData_Default},
-        {ESerialVerifyData(9), eSerialVerifyData_Default},
+        {ESerialVerifyData(7), eSerialVerifyData_Default},
     };
     for (const auto& c : verify) {
         std::ostringstream out;
