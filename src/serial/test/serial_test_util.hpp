@@ -15,6 +15,7 @@
 #include <serial/impl/stdtypes.hpp>
 #include <serial/impl/choice.hpp>
 #include <serial/objhook.hpp>
+#include <serial/impl/stltypes.hpp>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +404,30 @@ inline TTypeInfo GetPointTypeInfo(void)
     return info;
 }
 
+/// The point with its members in any order.
+inline TTypeInfo GetAnyOrderPointTypeInfo(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SPoint), "Any-order-point", static_cast<const void*>(0),
+            &s_CreatePoint, typeid(SPoint), 0);
+        c->AddMember("x", MemberOffset(offsetof(SPoint, x)),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->AddMember("y", MemberOffset(offsetof(SPoint, y)),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->SetRandomOrder();
+        c->AssignItemsTags();
+        return c;
+    }();
+    return info;
+}
+
+inline TTypeInfo GetIntVectorTypeInfo(void)
+{
+    return CStlClassInfo_vector<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo());
+}
+
 /// Color ::= ENUMERATED { red (1), green (2), blue (4) }
 inline const CEnumeratedTypeValues* GetColorValues(void)
 {
@@ -415,6 +440,65 @@ inline const CEnumeratedTypeValues* GetColorValues(void)
         return v;
     }();
     return values;
+}
+
+/// Number ::= CHOICE { i INTEGER, s VisibleString, pt Point }
+/// with `pt` held through a pointer.
+struct SNumber
+{
+    TMemberIndex which = 0;
+    int          i = 0;
+    std::string  s;
+    SPoint*      pt = nullptr;
+    ~SNumber() { delete pt; }
+};
+
+inline TMemberIndex s_NumberWhich(const CChoiceTypeInfo*, TConstObjectPtr c)
+{
+    return static_cast<const SNumber*>(c)->which;
+}
+
+inline void s_NumberReset(const CChoiceTypeInfo*, TObjectPtr c)
+{
+    SNumber* n = static_cast<SNumber*>(c);
+    delete n->pt;
+    n->pt = nullptr;
+    n->i = 0;
+    n->s.clear();
+    n->which = 0;
+}
+
+inline void s_NumberSelect(const CChoiceTypeInfo* type, TObjectPtr c, TMemberIndex index,
+              CObjectMemoryPool*)
+{
+    SNumber* n = static_cast<SNumber*>(c);
+    if (n->which == index) return;
+    s_NumberReset(type, c);
+    if (index == 3) n->pt = new SPoint;
+    n->which = index;
+}
+
+inline TObjectPtr s_CreateNumber(TTypeInfo, CObjectMemoryPool*) { return new SNumber; }
+
+inline CChoiceTypeInfo* s_NewNumberType(const char* name)
+{
+    CMutexGuard guard(GetTypeInfoMutex());
+    CChoiceTypeInfo* c = new CChoiceTypeInfo(
+        sizeof(SNumber), name, static_cast<const void*>(0), &s_CreateNumber,
+        typeid(SNumber), &s_NumberWhich, &s_NumberSelect, &s_NumberReset);
+    c->AddVariant("i", MemberOffset(offsetof(SNumber, i)),
+                  CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+    c->AddVariant("s", MemberOffset(offsetof(SNumber, s)),
+                  CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()));
+    c->AddVariant("pt", MemberOffset(offsetof(SNumber, pt)),
+                  CTypeRef(GetPointTypeInfo()))->SetPointer();
+    return c;
+}
+
+inline const CChoiceTypeInfo* GetNumberType(void)
+{
+    static const CChoiceTypeInfo* info = s_NewNumberType("Number");
+    return info;
 }
 
 /// Counts its calls and skips as usual.
