@@ -357,28 +357,6 @@ private:
 };
 
 
-template<class TBody>
-inline void CObjectOStream::x_InFrame(const CDiagCompileInfo& info, TBody body)
-{
-    try {
-        body();
-    } catch (...) {
-        x_OnException(info);
-    }
-    PopFrame();
-}
-
-template<class TBody>
-inline void CObjectOStream::x_InCopyFrames(CObjectStreamCopier& copier,
-                                           const CDiagCompileInfo& info, TBody body)
-{
-    try {
-        body();
-    } catch (...) {
-        x_OnCopyException(copier, info);
-    }
-}
-
 } // namespace vorn
 
 #endif

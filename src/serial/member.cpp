@@ -709,9 +709,15 @@ void F::WriteLongMember(CObjectOStream& out, const CMemberInfo* m, TConstObjectP
     if (m->GetSetFlagNo(c)) {
         return;
     }
-    // Seam: saved bytes of a delay buffer would be offered here first, once
-    // the output stream can write a byte source; until then they are parsed.
-    UpdateDelayBufferForConstAccess(s_DelayBuffer(m, c));
+    CDelayBuffer& buffer = s_DelayBuffer(m, c);
+    if (buffer.Delayed()) {
+        // bytes of the output's own format go out unparsed unless hooks
+        // want to see the value
+        if ( !out.ShouldParseDelayBuffer()  &&  out.WriteClassMember(m->GetId(), buffer) ) {
+            return;
+        }
+        UpdateDelayBufferForConstAccess(buffer);
+    }
     if ( !m->HaveSetFlag()  &&  m->CanBeOmitted() ) {
         bool isDefault = m->GetDefault() ? s_EqualsDefault(m, c)
                                          : m->GetTypeInfo()->IsDefault(m->GetItemPtr(c));

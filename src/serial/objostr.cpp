@@ -17,6 +17,7 @@
 #include <util/bytesrc.hpp>
 #include <util/util_exception.hpp>
 #include <fstream>
+#include <vector>
 #include <iostream>
 #include "serial_settings.hpp"
 
@@ -101,6 +102,32 @@ EFixNonPrint CObjectOStream::x_GetFixCharsMethodDefault(void)
 }
 
 
+// The frame guards: only this file runs operations under them.
+template<class TBody>
+void CObjectOStream::x_InFrame(const CDiagCompileInfo& info, TBody body)
+{
+    try {
+        body();
+    } catch (...) {
+        x_OnException(info);
+    }
+    PopFrame();
+}
+
+template<class TBody>
+void CObjectOStream::x_InCopyFrames(CObjectStreamCopier& copier,
+                                           const CDiagCompileInfo& info, TBody body)
+{
+    try {
+        body();
+    } catch (...) {
+        x_OnCopyException(copier, info);
+    }
+    PopFrame();
+    copier.In().PopFrame();
+}
+
+
 /////////////////////////////////////////////////////////////////////////////
 // Construction, opening and closing
 
@@ -145,15 +172,11 @@ CObjectOStream* CObjectOStream::Open(ESerialDataFormat format, CVornOstream& out
 {
     CObjectOStream* stream = 0;
     switch (format) {
-    case eSerial_AsnBinary:
-        stream = OpenObjectOStreamAsnBinary(out, own);
-        break;
-    // Seam: the format output streams are not built yet; every format is
-    // unsupported until they are.
-    default:
-        (void) out;
-        (void) own;
-        break;
+    case eSerial_AsnText:   stream = OpenObjectOStreamAsn(out, own);  break;
+    case eSerial_AsnBinary: stream = OpenObjectOStreamAsnBinary(out, own);  break;
+    // Seam: the XML and JSON output streams are not built yet; their
+    // formats are unsupported until they are.
+    default:                break;
     }
     if ( !stream ) {
         VORN_THROW(CSerialException, eNotImplemented,
@@ -741,7 +764,19 @@ void CObjectOStream::CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
     CObjectIStream& in = copier.In();
     in.PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
     try {
+        in.BeginNamedType(namedTypeInfo);
         typeInfo->CopyData(copier);
+        in.EndNamedType();
+    } catch (CSerialException& e) {
+        e.AddFrameInfo(in.TopFrame().GetFrameName());
+        in.PopFrame();
+        throw;
+    } catch (CEofException& e) {
+        in.HandleEOF(e);
+    } catch (CException& e) {
+        e.AddBacklog(DIAG_COMPILE_INFO, in.TopFrame().GetFrameInfo(), e.GetSeverity());
+        in.PopFrame();
+        throw;
     } catch (...) {
         in.PopFrame();
         throw;
@@ -755,29 +790,137 @@ void CObjectOStream::CopyAlias(const CAliasTypeInfo* aliasType,
     CopyNamedType(aliasType, aliasType->GetPointedType(), copier);
 }
 
-// Seam: the input stream's container and class reading operations are not
-// built yet; these copies fail as not implemented until they are.
-void CObjectOStream::CopyContainer(const CContainerTypeInfo*, CObjectStreamCopier&)
+void CObjectOStream::CopyContainer(const CContainerTypeInfo* containerType,
+                                   CObjectStreamCopier& copier)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStream::CopyContainer: not implemented");
+    CObjectIStream& in = copier.In();
+    in.PushFrame(CObjectStackFrame::eFrameArray, containerType);
+    PushFrame(CObjectStackFrame::eFrameArray, containerType);
+    x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+        in.BeginContainer(containerType);
+        BeginContainer(containerType);
+        TTypeInfo elementType = containerType->GetElementType();
+        in.PushFrame(CObjectStackFrame::eFrameArrayElement, elementType);
+        PushFrame(CObjectStackFrame::eFrameArrayElement, elementType);
+        x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+            while (in.BeginContainerElement(elementType)) {
+                BeginContainerElement(elementType);
+                elementType->CopyData(copier);
+                EndContainerElement();
+                in.EndContainerElement();
+            }
+        });
+        EndContainer();
+        in.EndContainer();
+    });
 }
 
-void CObjectOStream::CopyClassRandom(const CClassTypeInfo*, CObjectStreamCopier&)
+void CObjectOStream::CopyClassSequential(const CClassTypeInfo* classType,
+                                         CObjectStreamCopier& copier)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStream::CopyClassRandom: not implemented");
+    CObjectIStream& in = copier.In();
+    in.PushFrame(CObjectStackFrame::eFrameClass, classType);
+    PushFrame(CObjectStackFrame::eFrameClass, classType);
+    x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+        in.BeginClass(classType);
+        BeginClass(classType);
+        const CItemsInfo& members = classType->GetMembers();
+        TMemberIndex position = kFirstItemIndex;
+        in.PushFrame(CObjectStackFrame::eFrameClassMember);
+        PushFrame(CObjectStackFrame::eFrameClassMember);
+        x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+            TMemberIndex index;
+            while ((index = in.BeginClassMember(classType, position)) != kNoItemIndex) {
+                const CMemberInfo* m = classType->GetMemberInfo(index);
+                in.SetTopMemberId(m->GetId());
+                SetTopMemberId(m->GetId());
+                copier.SetPathHooks(*this, true);
+                for (TMemberIndex i = position;  i < index;  ++i) {
+                    classType->GetMemberInfo(i)->CopyMissingMember(copier);
+                }
+                BeginClassMember(m->GetId());
+                m->CopyMember(copier);
+                EndClassMember();
+                copier.SetPathHooks(*this, false);
+                in.EndClassMember();
+                position = index + 1;
+            }
+        });
+        for (TMemberIndex i = position;  i <= members.LastIndex();  ++i) {
+            classType->GetMemberInfo(i)->CopyMissingMember(copier);
+        }
+        EndClass();
+        in.EndClass();
+    });
 }
 
-void CObjectOStream::CopyClassSequential(const CClassTypeInfo*, CObjectStreamCopier&)
+void CObjectOStream::CopyClassRandom(const CClassTypeInfo* classType,
+                                     CObjectStreamCopier& copier)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStream::CopyClassSequential: not implemented");
+    CObjectIStream& in = copier.In();
+    in.PushFrame(CObjectStackFrame::eFrameClass, classType);
+    PushFrame(CObjectStackFrame::eFrameClass, classType);
+    x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+        in.BeginClass(classType);
+        BeginClass(classType);
+        const CItemsInfo& members = classType->GetMembers();
+        std::vector<bool> copied(members.LastIndex() + 1, false);
+        in.PushFrame(CObjectStackFrame::eFrameClassMember);
+        PushFrame(CObjectStackFrame::eFrameClassMember);
+        x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
+            TMemberIndex index;
+            while ((index = in.BeginClassMember(classType)) != kNoItemIndex) {
+                const CMemberInfo* m = classType->GetMemberInfo(index);
+                in.SetTopMemberId(m->GetId());
+                SetTopMemberId(m->GetId());
+                copier.SetPathHooks(*this, true);
+                if (copied[index]) {
+                    in.DuplicatedMember(m);
+                }
+                copied[index] = true;
+                BeginClassMember(m->GetId());
+                m->CopyMember(copier);
+                EndClassMember();
+                copier.SetPathHooks(*this, false);
+                in.EndClassMember();
+            }
+        });
+        for (TMemberIndex i = kFirstItemIndex;  i <= members.LastIndex();  ++i) {
+            if ( !copied[i] ) {
+                classType->GetMemberInfo(i)->CopyMissingMember(copier);
+            }
+        }
+        EndClass();
+        in.EndClass();
+    });
 }
 
 
 /////////////////////////////////////////////////////////////////////////////
 // Blocks
+
+namespace {
+// Byte and char blocks check, end and report alike.
+
+void s_UnendedBlock(CObjectOStream& out, const char* message, int subcode,
+                    const char* post)
+{
+    try {
+        out.Unended(message);
+    } catch (...) {
+        ERR_POST_XX(802, subcode, Error << post);
+    }
+}
+
+// more bytes than announced would break formats that wrote the length
+void s_CheckBlockLength(CObjectOStream& out, size_t length, size_t remaining)
+{
+    if (length > remaining) {
+        out.ThrowError1(DIAG_COMPILE_INFO, CObjectOStream::fOverflow, "length overflow");
+    }
+}
+
+} // namespace
 
 CObjectOStream::ByteBlock::ByteBlock(CObjectOStream& out, size_t length)
     : m_Stream(out), m_Length(length), m_Ended(false)
@@ -788,20 +931,13 @@ CObjectOStream::ByteBlock::ByteBlock(CObjectOStream& out, size_t length)
 CObjectOStream::ByteBlock::~ByteBlock(void)
 {
     if ( !m_Ended ) {
-        try {
-            m_Stream.Unended("byte block not fully written");
-        } catch (...) {
-            ERR_POST_XX(802, 6, Error << "unended byte block");
-        }
+        s_UnendedBlock(m_Stream, "byte block not fully written", 6, "unended byte block");
     }
 }
 
 void CObjectOStream::ByteBlock::Write(const void* bytes, size_t length)
 {
-    // more bytes than announced would break formats that wrote the length
-    if (length > m_Length) {
-        m_Stream.ThrowError1(DIAG_COMPILE_INFO, fOverflow, "length overflow");
-    }
+    s_CheckBlockLength(m_Stream, length, m_Length);
     m_Stream.WriteBytes(*this, static_cast<const char*>(bytes), length);
     m_Length -= length;
 }
@@ -823,19 +959,13 @@ CObjectOStream::CharBlock::CharBlock(CObjectOStream& out, size_t length)
 CObjectOStream::CharBlock::~CharBlock(void)
 {
     if ( !m_Ended ) {
-        try {
-            m_Stream.Unended("char block not fully written");
-        } catch (...) {
-            ERR_POST_XX(802, 7, Error << "unended char block");
-        }
+        s_UnendedBlock(m_Stream, "char block not fully written", 7, "unended char block");
     }
 }
 
 void CObjectOStream::CharBlock::Write(const char* chars, size_t length)
 {
-    if (length > m_Length) {
-        m_Stream.ThrowError1(DIAG_COMPILE_INFO, fOverflow, "length overflow");
-    }
+    s_CheckBlockLength(m_Stream, length, m_Length);
     m_Stream.WriteChars(*this, chars, length);
     m_Length -= length;
 }
