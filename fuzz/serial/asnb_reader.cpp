@@ -78,28 +78,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* bytes = reinterpret_cast<const char*>(data);
     TTypeInfo item = s_ItemType();
     s_Try([&] {
-        CObjectIStreamAsnBinary in(bytes, size);
+        CObjectIStreamAsnBinary in(bytes, size, eFNP_Replace);
         SItem obj;
         in.Read(&obj, item);
     });
     s_Try([&] {
-        CObjectIStreamAsnBinary in(bytes, size);
+        CObjectIStreamAsnBinary in(bytes, size, eFNP_Replace);
         in.SetSkipUnknownMembers(eSerialSkipUnknown_Yes);
         in.Skip(item);
     });
     s_Try([&] {
-        CObjectIStreamAsnBinary in(bytes, size);
+        CObjectIStreamAsnBinary in(bytes, size, eFNP_Replace);
         while (true) {
             in.SkipAnyContent();
         }
     });
     s_Try([&] {
-        CObjectIStreamAsnBinary in(bytes, size);
+        CObjectIStreamAsnBinary in(bytes, size, eFNP_Replace);
         std::vector<int> pattern;
         in.GetTagPattern(pattern, 300);
     });
     s_Try([&] {
-        CObjectIStreamAsnBinary in(bytes, size);
+        CObjectIStreamAsnBinary in(bytes, size, eFNP_Replace);
         std::string s;
         CBitString bits;
         in.ReadString(s, eStringTypeUTF8);
