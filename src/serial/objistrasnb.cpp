@@ -1,5 +1,6 @@
 #include <serial/objistrasnb.hpp>
 #include <serial/bitstring.hpp>
+#include <serial/objectinfo.hpp>
 #include <serial/enumvalues.hpp>
 #include <serial/pack_string.hpp>
 #include <serial/impl/choice.hpp>
@@ -37,15 +38,14 @@ namespace {
 int s_VisibleAsUtf8Warnings = 1;
 
 const size_t kRealMaxLength = 256;
-
-// Seam: the type-information handles' tag-pattern matcher is not built
-// yet; until it is, no candidate type is reported as matching.
-bool s_MatchesPattern(TTypeInfo /*type*/, const std::vector<int>& /*pattern*/)
-{
-    return false;
-}
 const size_t kSmallString = 1024;
 
+bool s_MatchesPattern(TTypeInfo type, const std::vector<int>& pattern)
+{
+    size_t pos = 0;
+    return CObjectTypeInfo(type).MatchPattern(pattern, pos, 0)  &&
+        pos == pattern.size();
+}
 } // namespace
 
 CObjectIStream* CObjectIStream::CreateObjectIStreamAsnBinary(void)

@@ -365,6 +365,20 @@ TEST(AsnbReader, TagPattern)
     s.in.GetTagPattern(pattern, 100);
     EXPECT_EQ(pattern, (std::vector<int>{0, 0, 16, 2, 0, 26, 2, 1, 2}));
 
+    TTypeInfo listType =
+        CStlClassInfo_list<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo());
+    SInput point("30 80 A0 80 02 01 05 00 00 A1 80 02 01 06 00 00 00 00");
+    CObjectIStream::TTypeInfoSet found =
+        point.in.GuessDataType({GetPointTypeInfo(), listType}, 16, 1024);
+    EXPECT_EQ(found, CObjectIStream::TTypeInfoSet{GetPointTypeInfo()});
+    EXPECT_EQ(point.Pos(), 0);
+    SPoint p;
+    point.in.Read(&p, GetPointTypeInfo());
+    EXPECT_EQ(p.y, 6);
+    SInput ints("30 80 02 01 05 02 01 06 00 00");
+    EXPECT_EQ(ints.in.GuessDataType({GetPointTypeInfo(), listType}, 16, 1024),
+              CObjectIStream::TTypeInfoSet{listType});
+
     SInput prim("02 01 05");
     Int8 before = prim.Pos();
     EXPECT_TRUE(prim.in.GuessDataType({GetPointTypeInfo()}, 16, 1024).empty());
