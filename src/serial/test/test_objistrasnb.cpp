@@ -412,3 +412,56 @@ TEST(AsnbReader, HostileInput)
         EXPECT_NE(ErrorOf([&] { t.in.Read(&p, GetPointTypeInfo()); }), "") << hex;
     }
 }
+
+TEST(AsnbReader, ChoicesEnumsAndAnyOrder)
+{
+    static const CChoiceTypeInfo* numberType = [] {
+        CChoiceTypeInfo* c = s_NewNumberType("Tagged-number");
+        c->AssignItemsTags();
+        return c;
+    }();
+    struct { const char* hex; TMemberIndex which; int i; const char* s; } choices[] = {
+        {"A0 80 02 01 05 00 00", 1, 5, ""},
+        {"A1 80 1A 02 68 69 00 00", 2, 0, "hi"},
+        {"A1 04 1A 02 68 69", 2, 0, "hi"},
+    };
+    for (const auto& c : choices) {
+        SNumber n;
+        SInput s(c.hex);
+        s.in.Read(&n, numberType);
+        EXPECT_EQ(n.which, c.which) << c.hex;
+        EXPECT_EQ(n.i, c.i) << c.hex;
+        EXPECT_EQ(n.s, c.s) << c.hex;
+        // the writer gives the same bytes back for the indefinite forms
+        if (std::string(c.hex).find(" 80 ") != std::string::npos) {
+            std::ostringstream out;
+            {
+                CObjectOStreamAsnBinary os(out);
+                os.Write(&n, numberType);
+            }
+            EXPECT_EQ(Hex(out.str()), c.hex);
+        }
+    }
+    SNumber n;
+    SInput unknown("A5 80 02 01 05 00 00");
+    EXPECT_TRUE(Contains(ErrorOf([&] { unknown.in.Read(&n, numberType); }),
+                         "unexpected member: [5], should be one of: i[0] s[1] pt[2] "));
+    SInput notWrapped("02 01 05");
+    EXPECT_TRUE(Contains(ErrorOf([&] { notWrapped.in.Read(&n, numberType); }),
+                         "unexpected tag: Integer (2), should be contextspecific/"
+                         "constructed/0 (160)"));
+
+    SInput colors("0A 01 02 0A 01 03");
+    EXPECT_EQ(colors.in.ReadEnum(*GetColorValues()), 2);
+    EXPECT_TRUE(Contains(ErrorOf([&] { colors.in.ReadEnum(*GetColorValues()); }),
+                         "invalid value of enumerated type"));
+
+    SPoint p;
+    SInput reversed("31 80 A1 80 02 01 06 00 00 A0 80 02 01 05 00 00 00 00");
+    reversed.in.Read(&p, GetAnyOrderPointTypeInfo());
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 6);
+    SInput twice("31 80 A1 80 02 01 06 00 00 A1 80 02 01 05 00 00 00 00");
+    EXPECT_TRUE(Contains(ErrorOf([&] { twice.in.Read(&p, GetAnyOrderPointTypeInfo()); }),
+                         "duplicate member"));
+}
