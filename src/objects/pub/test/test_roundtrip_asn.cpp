@@ -1,4 +1,5 @@
-// Small instances of every module written as ASN.1 text and read back:
+// Small instances of every module written as ASN.1 text and binary and
+// read back:
 // each storage kind of the generated classes (strings, integers, unsigned
 // positions, enumerations, named integers, aliases, lists and vectors,
 // owned octet strings, nested and named choices, implicit sets, defaults,
@@ -33,7 +34,9 @@
 #include <objects/general/User_field.hpp>
 #include <objects/general/User_object.hpp>
 #include <serial/objistrasn.hpp>
+#include <serial/objistrasnb.hpp>
 #include <serial/objostrasn.hpp>
+#include <serial/objostrasnb.hpp>
 #include <serial/exception.hpp>
 
 #include <gtest/gtest.h>
@@ -56,7 +59,19 @@ std::string s_Text(const CSerialObject& object)
     return sink.str();
 }
 
-/// Writes, reads back into a new object of the same class, compares.
+std::string s_Binary(const CSerialObject& object)
+{
+    std::ostringstream sink;
+    {
+        CObjectOStreamAsnBinary out(sink);
+        out.Write(&object, object.GetThisTypeInfo());
+        out.FlushBuffer();
+    }
+    return sink.str();
+}
+
+/// Writes in both encodings, reads each back into a new object of the
+/// same class, compares.
 template<class T>
 void s_RoundTrip(const T& object)
 {
@@ -68,6 +83,16 @@ void s_RoundTrip(const T& object)
     }
     EXPECT_TRUE(object.Equals(*back)) << text << "\nread back as\n" << s_Text(*back);
     EXPECT_EQ(s_Text(*back), text);
+
+    std::string bytes = s_Binary(object);
+    CRef<T> fromBinary(new T);
+    {
+        CObjectIStreamAsnBinary in(bytes.data(), bytes.size());
+        in.Read(fromBinary.GetPointer(), T::GetTypeInfo());
+    }
+    EXPECT_TRUE(object.Equals(*fromBinary)) << text << "\nread back from binary as\n"
+                                            << s_Text(*fromBinary);
+    EXPECT_EQ(s_Binary(*fromBinary), bytes);
 }
 
 CRef<CDate> s_Date(int year, int month)
@@ -115,7 +140,7 @@ CRef<CCit_art> s_Article(void)
 
 } // namespace
 
-TEST(RoundTripAsnText, GeneralObjects)
+TEST(RoundTripAsn, GeneralObjects)
 {
     CUser_object o;
     o.SetClass("cls");
@@ -168,7 +193,7 @@ TEST(RoundTripAsnText, GeneralObjects)
     s_RoundTrip(person);
 }
 
-TEST(RoundTripAsnText, CitationsAndPublications)
+TEST(RoundTripAsn, CitationsAndPublications)
 {
     s_RoundTrip(*s_Article());
 
@@ -210,7 +235,7 @@ TEST(RoundTripAsnText, CitationsAndPublications)
     s_RoundTrip(set);
 }
 
-TEST(RoundTripAsnText, TextOfASmallObject)
+TEST(RoundTripAsn, TextOfASmallObject)
 {
     CDbtag tag;
     tag.SetDb("taxon");
@@ -221,4 +246,20 @@ TEST(RoundTripAsnText, TextOfASmallObject)
     imp.SetDate().SetStr("2020");
     EXPECT_EQ(s_Text(imp), "Imprint ::= {\n  date str \"2020\"\n}\n");
     EXPECT_THROW(s_Text(CDbtag()), CSerialException);
+}
+
+TEST(RoundTripAsn, BytesOfASmallObject)
+{
+    CDbtag tag;
+    tag.SetDb("taxon");
+    tag.SetTag().SetId(9606);
+    // SEQUENCE, indefinite; [0] "taxon"; [1] the choice, whose variant id
+    // is [0] around INTEGER 9606; every constructed value ends in 00 00
+    const unsigned char kBytes[] = {
+        0x30, 0x80,
+        0xA0, 0x80, 0x1A, 0x05, 't', 'a', 'x', 'o', 'n', 0x00, 0x00,
+        0xA1, 0x80, 0xA0, 0x80, 0x02, 0x02, 0x25, 0x86, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00 };
+    EXPECT_EQ(s_Binary(tag), std::string(reinterpret_cast<const char*>(kBytes),
+                                         sizeof(kBytes)));
 }
