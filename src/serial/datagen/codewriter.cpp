@@ -619,7 +619,8 @@ void CWriter::x_SequenceDecl(const SNode& n, std::ostream& h)
     h << "private:\n"
       << "    " << n.cls << "(const " << n.cls << "&) = delete;\n"
       << "    " << n.cls << "& operator=(const " << n.cls << "&) = delete;\n\n"
-      << "    Uint4 m_set_State[" << (n.fields.size() + 15) / 16 << "];\n";
+      << "    // two bits a member, also for members held by reference\n"
+      << "    [[maybe_unused]] Uint4 m_set_State[" << (n.fields.size() + 15) / 16 << "];\n";
     for (const SField& f : n.fields) {
         std::string member = f.ident.empty() ? "m_data" : "m_" + f.ident;
         if (f.kind == fRef) {
@@ -1212,7 +1213,7 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
           << "#include <serial/impl/stltypes.hpp>\n"
           << "#include <atomic>\n#include <cstddef>\n#include <typeinfo>\n\n"
           << "namespace vorn {\nnamespace objects {\n\n";
-        if (node->kind != nEnum) {
+        if (node->kind != nEnum && node->kind != nAlias) {
             c << "namespace {\n\ninline const void* s_Offset(size_t offset)\n{\n"
               << "    return reinterpret_cast<const void*>(offset);\n}\n\n";
             for (size_t k = 0;  k < b.m_EnumTypes.size();  ++k) {
