@@ -38,6 +38,10 @@ public:
     /// A new title element of the `name` kind.
     static CConstRef<CTitle_Base::C_E> xs_GetTitleFromPlainString(const std::string& text);
 
+    /// Whether the two publications describe the same work: identifiers
+    /// first, then the citations of one form member by member.
+    bool SameCitation(const CPub& other) const;
+
 private:
     CPub(const CPub&) = delete;
     CPub& operator=(const CPub&) = delete;
