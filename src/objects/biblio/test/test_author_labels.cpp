@@ -1,9 +1,11 @@
 // Labels of affiliations, authors and author lists; conversion of
-// database-form names; the same-citation test of author lists.
+// database-form names; the same-citation test of author lists; matching
+// of patent identifiers.
 
 #include <objects/biblio/Affil.hpp>
 #include <objects/biblio/Auth_list.hpp>
 #include <objects/biblio/Author.hpp>
+#include <objects/biblio/Id_pat.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Name_std.hpp>
 #include <objects/general/Person_id.hpp>
@@ -245,4 +247,32 @@ TEST(AuthList, SameCitation)
     std::vector<std::string> match =
         GetAuthorMatchStrings(s_Std({ "Smith|J|", "@", "~C" })->GetNames());
     EXPECT_EQ(match, (std::vector<std::string>{ "Smith", "", "C" }));
+}
+
+TEST(IdPat, Match)
+{
+    auto make = [](const char* country, bool app, const char* number) {
+        CRef<CId_pat> id(new CId_pat);
+        id->SetCountry(country);
+        if (app) {
+            id->SetId().SetApp_number(number);
+        } else {
+            id->SetId().SetNumber(number);
+        }
+        return id;
+    };
+    struct SCase { CRef<CId_pat> a, b; bool match; const char* what; };
+    const SCase cases[] = {
+        { make("us", false, "123abc"), make("US", false, "123ABC"), true, "case" },
+        { make("US", false, "1"), make("US", true, "1"), false, "number against app-number" },
+        { make("US", false, "1"), make("EP", false, "1"), false, "country" },
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(c.a->Match(*c.b), c.match) << c.what;
+    }
+    CId_pat none;
+    EXPECT_EQ(none.GetSomeNumber(), "");
+    EXPECT_FALSE(CId_pat::Id_Match(none.GetId(), none.GetId()));
+    EXPECT_EQ(make("US", true, "08/123")->GetSomeNumber(), "08/123");
+    EXPECT_THROW(none.Match(*make("US", false, "1")), CUnassignedMember);
 }
