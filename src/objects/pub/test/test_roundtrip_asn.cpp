@@ -16,7 +16,22 @@
 #include <objects/biblio/Auth_list.hpp>
 #include <objects/biblio/Author.hpp>
 #include <objects/biblio/Cit_art.hpp>
+#include <objects/biblio/CitRetract.hpp>
+#include <objects/biblio/Cit_book.hpp>
+#include <objects/biblio/Cit_gen.hpp>
 #include <objects/biblio/Cit_jour.hpp>
+#include <objects/biblio/Cit_let.hpp>
+#include <objects/biblio/Cit_proc.hpp>
+#include <objects/biblio/Cit_sub.hpp>
+#include <objects/biblio/Id_pat.hpp>
+#include <objects/biblio/Meeting.hpp>
+#include <objects/biblio/PubStatusDate.hpp>
+#include <objects/biblio/PubStatusDateSet.hpp>
+#include <objects/bibentries/Caldrix_field.hpp>
+#include <objects/bibentries/Caldrix_qual.hpp>
+#include <objects/bibentries/Caldrix_rn.hpp>
+#include <objects/bibentries/Caldrix_si.hpp>
+#include <objects/bibentries/DocRef.hpp>
 #include <objects/biblio/Cit_pat.hpp>
 #include <objects/biblio/DOI.hpp>
 #include <objects/biblio/Imprint.hpp>
@@ -262,4 +277,83 @@ TEST(RoundTripAsn, BytesOfASmallObject)
         0x00, 0x00 };
     EXPECT_EQ(s_Binary(tag), std::string(reinterpret_cast<const char*>(kBytes),
                                          sizeof(kBytes)));
+}
+
+TEST(RoundTripAsn, EveryCitationForm)
+{
+    CRef<CPub> pubs[10];
+    for (CRef<CPub>& p : pubs) {
+        p.Reset(new CPub);
+    }
+    auto book = [](CCit_book& b) {
+        CRef<CTitle_Base::C_E> t(new CTitle_Base::C_E);
+        t->SetIsbn("0-1");
+        b.SetTitle().Set().push_back(t);
+        b.SetAuthors().SetNames().SetCx().push_back("Roe RA");
+        b.SetImp().SetDate().SetStd().SetYear(1990);
+        b.SetImp().SetPub().SetStd().SetPostal_code("123");
+        b.SetImp().SetRetract().SetType(CCitRetract_Base::eType_in_error);
+        b.SetImp().SetRetract().SetExp("why");
+        CRef<CPubStatusDate> s(new CPubStatusDate);
+        s->SetPubstatus(ePubStatus_received);
+        s->SetDate().SetStr("1989");
+        b.SetImp().SetHistory().Set().push_back(s);
+    };
+    book(pubs[0]->SetBook());
+    book(pubs[1]->SetProc().SetBook());
+    pubs[1]->SetProc().SetMeet().SetNumber("7");
+    pubs[1]->SetProc().SetMeet().SetDate().SetStr("1991");
+    pubs[1]->SetProc().SetMeet().SetPlace().SetStr("Oslo");
+    book(pubs[2]->SetMan().SetCit());
+    pubs[2]->SetMan().SetType(CCit_let_Base::eType_thesis);
+    pubs[2]->SetMan().SetMan_id("m1");
+    CCit_sub& sub = pubs[3]->SetSub();
+    sub.SetAuthors().SetNames().SetStr().push_back("Poe E");
+    sub.SetMedium(CCit_sub_Base::eMedium_other);
+    sub.SetDate().SetStd().SetYear(2020);
+    sub.SetDate().SetStd().SetSeason("spring");
+    sub.SetDescr("d");
+    CCit_gen& gen = pubs[4]->SetGen();
+    gen.SetCit("unpublished");
+    gen.SetSerial_number(3);
+    gen.SetLxid(CLexmoraId(8));
+    gen.SetCxid(-1);
+    CId_pat& id = pubs[5]->SetPat_id();
+    id.SetCountry("US");
+    id.SetId().SetApp_number("08/1");
+    id.SetDoc_type("A");
+    pubs[6]->SetCaldrix().SetEm().SetStr("2002");
+    pubs[6]->SetCaldrix().SetCit(*s_Article());
+    CRef<CCaldrix_rn> rn(new CCaldrix_rn);
+    rn->SetType(CCaldrix_rn_Base::eType_nameonly);
+    rn->SetName("water");
+    pubs[6]->SetCaldrix().SetSubstance().push_back(rn);
+    CRef<CCaldrix_si> si(new CCaldrix_si);
+    si->SetType(CCaldrix_si_Base::eType_gdb);
+    pubs[6]->SetCaldrix().SetXref().push_back(si);
+    CRef<CCaldrix_field> field(new CCaldrix_field);
+    field->SetType(CCaldrix_field_Base::eType_other);
+    field->SetStr("s");
+    CRef<CDocRef> ref(new CDocRef);
+    ref->SetType(CDocRef_Base::eType_vorngi);
+    ref->SetUid(11);
+    field->SetIds().push_back(ref);
+    pubs[6]->SetCaldrix().SetCxfield().push_back(field);
+    pubs[6]->SetCaldrix().SetGene().push_back("g");
+    pubs[7]->SetJournal().SetImp().SetDate().SetStr("1999");
+    pubs[7]->SetJournal().SetTitle().Set();   // an empty set, touched
+    pubs[8]->SetLxid(CLexmoraId(-4));
+    for (CRef<CPub>& p : pubs) {
+        if (p->Which() != CPub::e_not_set) {
+            SCOPED_TRACE(CPub::SelectionName(p->Which()));
+            s_RoundTrip(*p);
+        }
+    }
+    CPub_set set;
+    for (CRef<CPub>& p : pubs) {
+        if (p->Which() != CPub::e_not_set) {
+            set.SetPub().push_back(p);
+        }
+    }
+    s_RoundTrip(set);
 }
