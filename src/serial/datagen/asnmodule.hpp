@@ -86,6 +86,7 @@ struct SSideFile
     std::string directory;          ///< objects/<directory>
     bool        vectorDefault = false;
     std::set<std::string> userClasses;   ///< hand-written in the source tree
+    std::set<std::string> postRead;      ///< user class has PostRead(), run after reading
     std::map<std::string, SStorage> paths;  ///< "Type.member[.E]" -> options
 };
 

@@ -400,6 +400,15 @@ void ParseSideFile(const std::string& text, const std::string& file,
                 }
                 module.side.userClasses.insert(w);
             }
+        } else if (key.find('.') == std::string::npos && module.Find(key)) {
+            // options of a whole type
+            if (!(words >> w) || w != "post-read" || (words >> w)) {
+                throw CParseError(where + "a type takes the one option post-read");
+            }
+            if (!module.side.userClasses.count(key)) {
+                throw CParseError(where + "'" + key + "' needs a hand-written class for post-read");
+            }
+            module.side.postRead.insert(key);
         } else {
             const SAsnType* t = s_Walk(module, key);
             if (!t || key.find('.') == std::string::npos) {

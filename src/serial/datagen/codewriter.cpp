@@ -805,6 +805,10 @@ void CWriter::x_TypeInfo(const SNode& n, std::ostream& c)
               << "        &" << h << "::GetTypeId);\n";
         }
         c << "    RegisterTypeInfoObject(type);\n";
+        if (n.top && m_Module.side.postRead.count(n.asnName)) {
+            c << "    SetPostRead(type, [](TTypeInfo, TObjectPtr object) {\n"
+              << "        static_cast<" << n.user << "*>(object)->PostRead();\n    });\n";
+        }
         if (n.kind == nImplicit) {
             c << "    type->SetImplicit();\n";
         }

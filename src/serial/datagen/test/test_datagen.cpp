@@ -117,6 +117,10 @@ TEST(Datagen, RefusesBadInput)
           "directory d\nA.a list vector", "m.opts:2: 'A.a' is both list and vector" },
         { head + "A ::= INTEGER\nEND", "directory d\nuser B",
           "m.opts:2: no type 'B' in the module" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA post-read",
+          "m.opts:2: 'A' needs a hand-written class for post-read" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nuser A\nA list",
+          "m.opts:3: a type takes the one option post-read" },
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(s_Error(c.module, c.side), c.error) << c.module;
@@ -177,5 +181,10 @@ TEST(Datagen, SideFileStorage)
     const std::string& h = w.files["include/objects/sample/Zeta_.hpp"];
     EXPECT_TRUE(s_Has(h, "typedef Uint8 TId;"));
     EXPECT_TRUE(s_Has(h, "enum EKind : Int1 {"));
+    EXPECT_FALSE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead"));
+
+    s_Write(w, "directory sample\nuser Zeta\nZeta post-read\n");
+    EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead(type,"));
+    EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "->PostRead();"));
     EXPECT_TRUE(s_Has(h, "typedef std::list<CRef<CZeta_Base::C_E_Items>> TItems;"));
 }
