@@ -1509,7 +1509,6 @@ void CObjectIStream::CharBlock::End(void)
 // exist answers null here, which Create reports as unsupported.  Each
 // format's own file defines its factory, and its line here goes.
 
-CObjectIStream* CObjectIStream::CreateObjectIStreamAsnBinary(void) { return 0; }
 CObjectIStream* CObjectIStream::CreateObjectIStreamXml(void) { return 0; }
 CObjectIStream* CObjectIStream::CreateObjectIStreamJson(void) { return 0; }
 

@@ -173,8 +173,9 @@ CObjectOStream* CObjectOStream::Open(ESerialDataFormat format, CVornOstream& out
     CObjectOStream* stream = 0;
     switch (format) {
     case eSerial_AsnText:   stream = OpenObjectOStreamAsn(out, own);  break;
-    // Seam: the binary, XML and JSON output streams are not built yet;
-    // their formats are unsupported until they are.
+    case eSerial_AsnBinary: stream = OpenObjectOStreamAsnBinary(out, own);  break;
+    // Seam: the XML and JSON output streams are not built yet; their
+    // formats are unsupported until they are.
     default:                break;
     }
     if ( !stream ) {

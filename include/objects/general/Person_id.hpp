@@ -1,0 +1,34 @@
+#ifndef OBJECTS_GENERAL___PERSON_ID__HPP
+#define OBJECTS_GENERAL___PERSON_ID__HPP
+
+/// @file Person_id.hpp
+/// A person: a database entry, a structured name or a free text.
+
+#include <objects/general/Person_id_.hpp>
+
+namespace vorn {
+namespace objects {
+
+class CPerson_id : public CPerson_id_Base
+{
+    typedef CPerson_id_Base Tparent;
+public:
+    enum ETypeLabel {
+        eGenbank = 0   ///< last name, initials and suffix
+    };
+
+    CPerson_id(void) {}
+    ~CPerson_id(void) {}
+
+    /// Appends the person's label; nothing when `label` is null.
+    void GetLabel(std::string* label, ETypeLabel type = eGenbank) const;
+
+private:
+    CPerson_id(const CPerson_id&) = delete;
+    CPerson_id& operator=(const CPerson_id&) = delete;
+};
+
+} // namespace objects
+} // namespace vorn
+
+#endif

@@ -1,0 +1,147 @@
+#ifndef OBJECTS_TEST___OBJECTS_TEST_UTIL__HPP
+#define OBJECTS_TEST___OBJECTS_TEST_UTIL__HPP
+
+// Shared by the data-object tests: a type description written back as
+// ASN.1 text, so that a module's descriptions can be held against the
+// tables they were typed from.
+
+#include <serial/impl/aliasinfo.hpp>
+#include <serial/impl/choice.hpp>
+#include <serial/impl/classinfo.hpp>
+#include <serial/impl/continfo.hpp>
+#include <serial/impl/enumerated.hpp>
+#include <serial/impl/ptrinfo.hpp>
+#include <serial/impl/stdtypes.hpp>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace objects_test {
+
+using namespace vorn;
+
+inline std::string DescribeValues(const CEnumeratedTypeValues& values)
+{
+    std::string s = values.IsInteger() ? "INTEGER {" : "ENUMERATED {";
+    const char* sep = " ";
+    for (const auto& v : values.GetValues()) {
+        s += sep + v.first + " (" + std::to_string(v.second) + ")";
+        sep = ", ";
+    }
+    return s + " }";
+}
+
+inline std::string DescribeType(TTypeInfo type, bool top = false);
+
+inline std::string DescribeItems(const CClassTypeInfoBase* type, bool members)
+{
+    std::string s = " {";
+    const char* sep = " ";
+    for (CItemsInfo::CIterator i(type->GetItems());  i.Valid();  ++i) {
+        const CItemInfo* item = type->GetItems().GetItemInfo(i);
+        s += sep + item->GetId().GetName() + " " + DescribeType(item->GetTypeInfo());
+        if (members) {
+            const CMemberInfo* m = static_cast<const CMemberInfo*>(item);
+            if (m->GetDefault()) {
+                s += " DEFAULT";
+                if (const CPrimitiveTypeInfo* p =
+                    dynamic_cast<const CPrimitiveTypeInfo*>(m->GetTypeInfo())) {
+                    if (p->GetPrimitiveValueType() == ePrimitiveValueString) {
+                        s += " \"" + *static_cast<const std::string*>(m->GetDefault()) + "\"";
+                    }
+                }
+            } else if (m->Optional()) {
+                s += " OPTIONAL";
+            }
+        }
+        sep = ", ";
+    }
+    return s + " }";
+}
+
+/// ASN.1 text of a type: named types other than the top one by name,
+/// inline types spelled out.
+inline std::string DescribeType(TTypeInfo type, bool top)
+{
+    switch (type->GetTypeFamily()) {
+    case eTypeFamilyClass: {
+        const CClassTypeInfo* c = static_cast<const CClassTypeInfo*>(type);
+        if (!top && !type->GetName().empty()) {
+            return type->GetName();
+        }
+        if (c->Implicit()) {
+            return DescribeType(c->GetImplicitMember()->GetTypeInfo());
+        }
+        return "SEQUENCE" + DescribeItems(c, true);
+    }
+    case eTypeFamilyChoice:
+        if (!top && !type->GetName().empty()) {
+            return type->GetName();
+        }
+        return "CHOICE" + DescribeItems(static_cast<const CChoiceTypeInfo*>(type), false);
+    case eTypeFamilyContainer: {
+        const CContainerTypeInfo* c = static_cast<const CContainerTypeInfo*>(type);
+        return std::string(c->RandomElementsOrder() ? "SET OF " : "SEQUENCE OF ") +
+            DescribeType(c->GetElementType());
+    }
+    case eTypeFamilyPointer: {
+        if (dynamic_cast<const CAliasTypeInfo*>(type) && !top) {
+            return type->GetName();
+        }
+        const CPointerTypeInfo* p = static_cast<const CPointerTypeInfo*>(type);
+        return DescribeType(p->GetPointedType());
+    }
+    case eTypeFamilyPrimitive:
+        break;
+    }
+    const CPrimitiveTypeInfo* p = static_cast<const CPrimitiveTypeInfo*>(type);
+    switch (p->GetPrimitiveValueType()) {
+    case ePrimitiveValueEnum: {
+        const CEnumeratedTypeValues& v =
+            static_cast<const CEnumeratedTypeInfo*>(type)->Values();
+        return v.GetName().empty() ? DescribeValues(v) : v.GetName();
+    }
+    case ePrimitiveValueString:
+        return static_cast<const CPrimitiveTypeInfoString*>(type)->GetStringType() ==
+            CPrimitiveTypeInfoString::eStringTypeUTF8 ? "UTF8String" : "VisibleString";
+    case ePrimitiveValueInteger:     return "INTEGER";
+    case ePrimitiveValueBool:        return "BOOLEAN";
+    case ePrimitiveValueReal:        return "REAL";
+    case ePrimitiveValueOctetString: return "OCTET STRING";
+    default:                         return "?";
+    }
+}
+
+/// A module's table: each entry "Name ::= type".
+struct SModuleCheck
+{
+    const char* name;
+    TTypeInfo (*getter)(void);
+    const char* text;
+};
+
+inline void CheckModule(const char* module, const SModuleCheck* types, size_t count,
+                        size_t registered)
+{
+    std::set<std::string> expected;
+    for (size_t i = 0;  i < count;  ++i) {
+        TTypeInfo t = types[i].getter();
+        EXPECT_EQ(std::string(types[i].name) + " ::= " + DescribeType(t, true),
+                  types[i].text);
+        EXPECT_EQ(t->GetModuleName(), module) << types[i].name;
+        EXPECT_EQ(t->GetCodeVersion(), 21700) << types[i].name;
+        EXPECT_EQ(t->GetDataSpec(), 1u) << types[i].name;
+        if (i < registered) {
+            expected.insert(types[i].name);
+        }
+    }
+    std::set<std::string> names;
+    CClassTypeInfoBase::GetRegisteredClassNames(module, names);
+    EXPECT_EQ(names, expected);
+}
+
+} // namespace objects_test
+
+#endif

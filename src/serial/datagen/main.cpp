@@ -1,0 +1,114 @@
+// The data-object generator: reads ASN.1 modules with their side files and
+// writes the generated classes of the modules asked for.
+//
+//   datagen -o OUTDIR -m MODULE.asn [-m MODULE.asn ...] [-i IMPORTED.asn ...]
+//
+// The side file of X.asn is X.opts beside it.  Files whose text did not
+// change are left alone, so that a rerun rebuilds only what changed.
+
+#include "asnmodule.hpp"
+#include "codewriter.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sys/stat.h>
+
+using namespace datagen;
+
+namespace {
+
+void s_MakeDirs(const std::string& path)
+{
+    for (size_t p = path.find('/', 1);  p != std::string::npos;  p = path.find('/', p + 1)) {
+        mkdir(path.substr(0, p).c_str(), 0777);
+    }
+}
+
+void s_Write(const std::string& path, const std::string& text)
+{
+    std::ifstream old(path, std::ios::binary);
+    if (old) {
+        std::string have((std::istreambuf_iterator<char>(old)),
+                         std::istreambuf_iterator<char>());
+        if (have == text) {
+            return;
+        }
+    }
+    s_MakeDirs(path);
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            throw CParseError(tmp + ": cannot write");
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        throw CParseError(path + ": cannot write");
+    }
+}
+
+SAsnModule s_Load(const std::string& file)
+{
+    SAsnModule m = ParseModule(ReadFile(file), file);
+    std::string side = file;
+    size_t dot = side.rfind('.');
+    side = (dot == std::string::npos ? side : side.substr(0, dot)) + ".opts";
+    ParseSideFile(ReadFile(side), side, m);
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string out;
+    std::vector<std::string> modules, imports;
+    for (int i = 1;  i < argc;  ++i) {
+        std::string a = argv[i];
+        if (i + 1 < argc && a == "-o") {
+            out = argv[++i];
+        } else if (i + 1 < argc && a == "-m") {
+            modules.push_back(argv[++i]);
+        } else if (i + 1 < argc && a == "-i") {
+            imports.push_back(argv[++i]);
+        } else {
+            std::cerr << "usage: datagen -o OUTDIR -m MODULE.asn ... [-i MODULE.asn ...]\n";
+            return 2;
+        }
+    }
+    if (out.empty() || modules.empty()) {
+        std::cerr << "usage: datagen -o OUTDIR -m MODULE.asn ... [-i MODULE.asn ...]\n";
+        return 2;
+    }
+    try {
+        std::vector<SAsnModule> loaded;
+        for (const std::string& f : modules) {
+            loaded.push_back(s_Load(f));
+        }
+        size_t own = loaded.size();
+        for (const std::string& f : imports) {
+            loaded.push_back(s_Load(f));
+        }
+        TModules all;
+        for (const SAsnModule& m : loaded) {
+            if (!all.emplace(m.name, &m).second) {
+                throw CParseError("module " + m.name + " given twice");
+            }
+        }
+        for (size_t k = 0;  k < own;  ++k) {
+            for (const auto& f : WriteModule(loaded[k], all)) {
+                if (f.second.empty()) {
+                    std::remove((out + "/" + f.first).c_str());
+                } else {
+                    s_Write(out + "/" + f.first, f.second);
+                }
+            }
+        }
+    } catch (const CParseError& e) {
+        std::cerr << "datagen: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,190 @@
+// The generator's module and side-file readers and the shape of what it
+// writes: names, nesting, registration order, refused input.
+
+#include "asnmodule.hpp"
+#include "codewriter.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace datagen;
+
+namespace {
+
+const char* const kSample =
+    "Sample-Module DEFINITIONS ::=\n"
+    "BEGIN\n"
+    "EXPORTS Zeta, Alpha-b;\n"
+    "IMPORTS Date FROM Other-Module;\n"
+    "-- a comment ends at the line's end or here -- \n"
+    "Zeta ::= SEQUENCE {\n"
+    "    id INTEGER,\n"
+    "    note VisibleString DEFAULT \"say \"\"hi\"\"\",\n"
+    "    items SEQUENCE OF SEQUENCE { a INTEGER },\n"
+    "    kind ENUMERATED { none (0), full (1), minus (-1) } OPTIONAL,\n"
+    "    when Date OPTIONAL }\n"
+    "Alpha-b ::= CHOICE { num INTEGER, text VisibleString }\n"
+    "Alpha ::= SET OF -- closed inside the line -- Alpha-b\n"
+    "END\n";
+
+const char* const kOther =
+    "Other-Module DEFINITIONS ::= BEGIN Date ::= CHOICE { str VisibleString } END";
+
+std::string s_Error(const std::string& module, const std::string& side = "directory d\n")
+{
+    try {
+        SAsnModule m = ParseModule(module, "m.asn");
+        ParseSideFile(side, "m.opts", m);
+        SAsnModule other = ParseModule(kOther, "o.asn");
+        other.side.directory = "o";
+        TModules all{{m.name, &m}, {other.name, &other}};
+        WriteModule(m, all);
+    } catch (const CParseError& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+struct SWritten
+{
+    SAsnModule module, other;
+    TFiles     files;
+};
+
+void s_Write(SWritten& w, const std::string& side)
+{
+    w.module = ParseModule(kSample, "sample.asn");
+    ParseSideFile(side, "sample.opts", w.module);
+    w.other = ParseModule(kOther, "o.asn");
+    w.other.side.directory = "other";
+    TModules all{{w.module.name, &w.module}, {w.other.name, &w.other}};
+    w.files = WriteModule(w.module, all);
+}
+
+bool s_Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(Datagen, ReadsTheModule)
+{
+    SAsnModule m = ParseModule(kSample, "sample.asn");
+    EXPECT_EQ(m.name, "Sample-Module");
+    ASSERT_EQ(m.definitions.size(), 3u);
+    EXPECT_EQ(m.imports.at("Date"), "Other-Module");
+    const SAsnType& z = *m.definitions[0].type;
+    ASSERT_EQ(z.members.size(), 5u);
+    EXPECT_TRUE(z.members[1].hasDefault);
+    EXPECT_EQ(z.members[1].defaultText, "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(z.members[2].type->kind, eSequenceOf);
+    EXPECT_EQ(z.members[3].type->values[2].value, -1);
+    EXPECT_TRUE(z.members[3].optional);
+    EXPECT_EQ(m.definitions[0].line, 6);
+}
+
+TEST(Datagen, RefusesBadInput)
+{
+    struct SCase { std::string module; std::string side; const char* error; };
+    const std::string head = "M DEFINITIONS ::= BEGIN\n";
+    const SCase cases[] = {
+        { head + "A ::= SEQUENCE { a INTEGER, a VisibleString }\nEND", "directory d",
+          "m.asn:2: 'a' given twice" },
+        { head + "A ::= ENUMERATED { x (1), y (1) }\nEND", "directory d",
+          "m.asn:2: value 1 given twice" },
+        { head + "A ::= SEQUENCE { a B }\nEND", "directory d",
+          "M:2: type 'B' is neither defined nor imported" },
+        { head + "A ::= INTEGER\nA ::= INTEGER\nEND", "directory d",
+          "m.asn:3: type 'A' defined twice" },
+        { head + "A ::= SEQUENCE { a VisibleString", "directory d",
+          "m.asn:2: expected '}', found 'end of file'" },
+        { head + "A ::= SEQUENCE { a \"x }\nEND", "directory d",
+          "m.asn:2: unterminated string" },
+        { head + "A ::= INTEGER\n", "directory d", "m.asn:3: missing END" },
+        { head + "A ::= SEQUENCE { a NULL }\nEND", "directory d",
+          "M:2: NULL members are not supported yet" },
+        { head + "A ::= SEQUENCE { a INTEGER DEFAULT x }\nEND", "directory d",
+          "M:2: default of 'a' is not a number" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "",
+          "m.opts: no directory line" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA.b unsigned",
+          "m.opts:2: 'A.b' names no member of the module" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA.a sideways",
+          "m.opts:2: unknown option 'sideways'" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA.a delay",
+          "M:2: 'A.a': only a sequence member held by reference can be delayed" },
+        { head + "A ::= SEQUENCE { a SEQUENCE OF INTEGER }\nEND",
+          "directory d\nA.a list vector", "m.opts:2: 'A.a' is both list and vector" },
+        { head + "A ::= INTEGER\nEND", "directory d\nuser B",
+          "m.opts:2: no type 'B' in the module" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA post-read",
+          "m.opts:2: 'A' needs a hand-written class for post-read" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nuser A\nA list",
+          "m.opts:3: a type takes the one option post-read" },
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(s_Error(c.module, c.side), c.error) << c.module;
+    }
+}
+
+TEST(Datagen, WritesTheClassesAndFiles)
+{
+    SWritten w;
+    s_Write(w, "directory sample\nuser Zeta\ncontainers vector\n");
+    std::set<std::string> names;
+    for (const auto& f : w.files) {
+        if (!f.second.empty()) {
+            names.insert(f.first);
+        }
+    }
+    // Zeta is hand-written: its default user class is removed, not written
+    EXPECT_EQ(w.files.at("include/objects/sample/Zeta.hpp"), "");
+    const std::set<std::string> expected = {
+        "include/objects/sample/Zeta_.hpp", "src/objects/sample/Zeta_.cpp",
+        "include/objects/sample/Alpha_b_.hpp", "src/objects/sample/Alpha_b_.cpp",
+        "include/objects/sample/Alpha_b.hpp",
+        "include/objects/sample/Alpha_.hpp", "src/objects/sample/Alpha_.cpp",
+        "include/objects/sample/Alpha.hpp",
+        "include/objects/sample/sample__.hpp", "src/objects/sample/sample__.cpp",
+    };
+    EXPECT_EQ(names, expected);
+
+    const std::string& h = w.files["include/objects/sample/Zeta_.hpp"];
+    EXPECT_TRUE(s_Has(h, "class CZeta_Base : public CSerialObject"));
+    EXPECT_TRUE(s_Has(h, "class CZeta_Base::C_E_Items : public CSerialObject"));
+    EXPECT_TRUE(s_Has(h, "typedef std::vector<CRef<CZeta_Base::C_E_Items>> TItems;"));
+    EXPECT_TRUE(s_Has(h, "eKind_minus = -1"));
+    EXPECT_TRUE(s_Has(h, "class CDate;"));
+    const std::string& c = w.files["src/objects/sample/Zeta_.cpp"];
+    EXPECT_TRUE(s_Has(c, "SetInternalName(type, \"Zeta.items\", \"E\");"));
+    EXPECT_TRUE(s_Has(c, "SetInternalName(v, \"Zeta\", \"kind\");"));
+    EXPECT_TRUE(s_Has(c, "m_Note(\"say \\\"hi\\\"\")"));
+    EXPECT_TRUE(s_Has(c, "#include <objects/other/Date.hpp>"));
+    // a negative value makes the enumeration signed
+    EXPECT_TRUE(s_Has(c, "new CEnumeratedTypeInfo(sizeof(CZeta_Base::EKind), "
+                         "CZeta_Base::GetTypeInfo_enum_EKind(), true)"));
+
+    // registration in the order of the text, aliases left out
+    const std::string& reg = w.files["src/objects/sample/sample__.cpp"];
+    size_t a = reg.find("CAlpha::GetTypeInfo();");
+    size_t ab = reg.find("CAlpha_b::GetTypeInfo();");
+    size_t z = reg.find("CZeta::GetTypeInfo();");
+    EXPECT_TRUE(z < ab && ab < a) << reg;
+    EXPECT_TRUE(s_Has(reg, "void Sample_Module_RegisterModuleClasses(void)"));
+}
+
+TEST(Datagen, SideFileStorage)
+{
+    SWritten w;
+    s_Write(w, "directory sample\nZeta.id unsigned 64-bit\nZeta.kind one-byte\n"
+               "Zeta.items list\n");
+    const std::string& h = w.files["include/objects/sample/Zeta_.hpp"];
+    EXPECT_TRUE(s_Has(h, "typedef Uint8 TId;"));
+    EXPECT_TRUE(s_Has(h, "enum EKind : Int1 {"));
+    EXPECT_FALSE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead"));
+
+    s_Write(w, "directory sample\nuser Zeta\nZeta post-read\n");
+    EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead(type,"));
+    EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "->PostRead();"));
+    EXPECT_TRUE(s_Has(h, "typedef std::list<CRef<CZeta_Base::C_E_Items>> TItems;"));
+}
