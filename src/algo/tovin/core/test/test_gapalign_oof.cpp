@@ -500,3 +500,61 @@ TEST(OutOfFrameTraceback, PreliminaryScoreOnBothStrandsAndTheTraceback)
     }
     TovinQueryInfoFree(qi);
 }
+
+TEST(OutOfFrameTraceback, PreliminaryScoreOfATranslatedQuery)
+{
+    std::mt19937 rng(819);
+    SOofAligner al;
+    const std::string prot = "WCWHWYWMWFWCWHWGWMWFWCWHWYWMWF";
+    const int at = 14, flank = 9;
+    const std::string nuc = s_Coding(rng, prot, at, -1, flank);
+    const auto P = s_Protein(prot);
+    const auto X = s_MixedFrame(nuc);
+    const int M = P.size(), L = nuc.size();
+    const int want = s_SelfScore(al, P, 0, M) - al.score.shift_pen;
+
+    // Six frame contexts; the plus strand's mixed-frame residues begin at
+    // its first context, after three zeros.
+    TovinQueryInfo* qi = TovinQueryInfoNew(eProgTovinx, 1);
+    int offset = 0;
+    for (int c = 0; c < 6; ++c) {
+        qi->context_array[c].query_offset = offset;
+        qi->context_array[c].context_length = (L - c % 3) / 3;
+        qi->context_array[c].reading_frame = c < 3 ? c + 1 : -(c - 2);
+        offset += qi->context_array[c].context_length + 1;
+    }
+    std::vector<uint8_t> mixed(offset + 1, 0);
+    std::copy(X.begin(), X.end() - 2, mixed.begin() + 3);
+    TOVIN_SequenceBlk qb{}, sb{};
+    qb.sequence = mixed.data();
+    qb.length = offset;
+    qb.oof_sequence = mixed.data();
+    sb.sequence = const_cast<uint8_t*>(P.data());
+    sb.length = M;
+    TovinHitSavingOptions hit_opts{};
+    TovinGappedCutoffs cutoffs[6] = {};
+    TovinHitSavingParameters hit{};
+    hit.options = &hit_opts;
+    hit.cutoffs = cutoffs;
+    for (auto& c : cutoffs)
+        c.cutoff_score = want;
+
+    const int q = 5, s = flank + 3 * q;
+    TovinInitHitList* hits = TOVIN_InitHitListNew();
+    TovinSaveInitHsp(hits, 3 + s, q, 3 + s, q, 0, 0);
+    TovinHSPList* list = nullptr;
+    ASSERT_EQ(TOVIN_GetGappedScore(eProgTovinx, &qb, qi, &sb, al.ga, &al.score, &al.ext, &hit,
+                                   hits, &list, nullptr, nullptr), 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->hsp_count, 1);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_EQ(h->score, want);
+    EXPECT_EQ(h->query.offset, flank);
+    EXPECT_EQ(h->query.end, flank + 3 * (M - 1) - 1 + 1);
+    EXPECT_EQ(h->query.frame, flank % 3 + 1);
+    EXPECT_EQ(h->subject.offset, 0);
+    EXPECT_EQ(h->subject.end, M);
+    Tovin_HSPListFree(list);
+    TOVIN_InitHitListFree(hits);
+    TovinQueryInfoFree(qi);
+}
