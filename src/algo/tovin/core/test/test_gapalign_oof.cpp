@@ -473,30 +473,35 @@ TEST(OutOfFrameTraceback, PreliminaryScoreOnBothStrandsAndTheTraceback)
         sb.length = L;
         sb.seq_frame = frame;
         sb.oof_sequence = mixed.data();
-        const int q = 20, s = flank + 3 * q + 1;
-        TovinInitHitList* hits = TOVIN_InitHitListNew();
-        TovinSaveInitHsp(hits, q, strand + s, q, strand + s, 0, 0);
-        TovinHSPList* list = nullptr;
-        ASSERT_EQ(TOVIN_GetGappedScore(eProgTtovinn, &qb, qi, &sb, al.ga, &al.score, &al.ext, &hit,
-                                       hits, &list, nullptr, nullptr), 0);
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->hsp_count, 1);
-        const TovinHSP* h = list->hsps[0];
-        EXPECT_EQ(h->score, want);
-        EXPECT_EQ(h->query.offset, 0);
-        EXPECT_EQ(h->query.end, M);
-        EXPECT_EQ(h->subject.offset, flank);
-        EXPECT_EQ(h->subject.end, flank + 3 * (M - 1) + 1 + 1);
-        EXPECT_EQ(h->subject.frame, frame);
+        // A hit at the protein's first residue has no left part.
+        for (int q : {0, 20}) {
+            const int s = flank + 3 * q + (q > at ? 1 : 0);
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " start " << q);
+            TovinInitHitList* hits = TOVIN_InitHitListNew();
+            TovinSaveInitHsp(hits, q, strand + s, q, strand + s, 0, 0);
+            TovinHSPList* list = nullptr;
+            ASSERT_EQ(TOVIN_GetGappedScore(eProgTtovinn, &qb, qi, &sb, al.ga, &al.score, &al.ext,
+                                           &hit, hits, &list, nullptr, nullptr), 0);
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->hsp_count, 1);
+            const TovinHSP* h = list->hsps[0];
+            EXPECT_EQ(h->score, want);
+            EXPECT_EQ(h->query.offset, 0);
+            EXPECT_EQ(h->query.end, M);
+            EXPECT_EQ(h->subject.offset, flank);
+            EXPECT_EQ(h->subject.end, flank + 3 * (M - 1) + 1 + 1);
+            EXPECT_EQ(h->subject.frame, frame);
 
-        // The traceback from the same start agrees on score and ranges.
-        ASSERT_EQ(TOVIN_GappedAlignmentWithTraceback(eProgTtovinn, P.data(), mixed.data() + strand + 3,
-                                                     al.ga, &al.score, q, s, M, L, nullptr), 0);
-        EXPECT_EQ(al.ga->best_score, h->score);
-        EXPECT_EQ(al.ga->s_begin, h->subject.offset);
-        EXPECT_EQ(al.ga->s_end, h->subject.end);
-        Tovin_HSPListFree(list);
-        TOVIN_InitHitListFree(hits);
+            // The traceback from the same start agrees on score and ranges.
+            ASSERT_EQ(TOVIN_GappedAlignmentWithTraceback(eProgTtovinn, P.data(),
+                                                         mixed.data() + strand + 3, al.ga,
+                                                         &al.score, q, s, M, L, nullptr), 0);
+            EXPECT_EQ(al.ga->best_score, h->score);
+            EXPECT_EQ(al.ga->s_begin, h->subject.offset);
+            EXPECT_EQ(al.ga->s_end, h->subject.end);
+            Tovin_HSPListFree(list);
+            TOVIN_InitHitListFree(hits);
+        }
     }
     TovinQueryInfoFree(qi);
 }

@@ -418,7 +418,8 @@ THits s_NaiveScan(const SPHIPatternSearchBlk* blk, const std::string& bases)
             const int start = i - (a.second - a.first);
             bool ok = start >= 0;
             for (int j = a.first; ok && j <= a.second; ++j) {
-                const int base = IUPACNA_TO_TOVINNA[static_cast<uint8_t>(bases[start + j - a.first])];
+                const uint8_t letter = static_cast<uint8_t>(bases[start + j - a.first]);
+                const int base = IUPACNA_TO_TOVINNA[letter];
                 ok = (blk->one_word->position_masks[base] >> j) & 1;
             }
             if (ok) {
@@ -452,24 +453,24 @@ std::string s_PlantedBases(std::mt19937& rng, const std::string& motif, int leng
 TEST(PhiScan, PackedBytesMatchTheBaseByBaseScan)
 {
     // Patterns whose alternatives all have four bases or more go a byte at
-    // a time; the others, and segments shorter than four, base by base.
+    // a time; the others (GC-x(0,2)-G and ACG here), and
+    // segments shorter than four, base by base.
     const struct {
         const char* pattern;
         const char* motif;
-        bool bytes;
     } cases[] = {
-        {"ACGT", "ACGT", true},
-        {"AC-N-GT", "ACAGT", true},
-        {"[AG]C-N(2)-T", "GCTTT", true},
-        {"A-x(0,3)-CGTA", "AGGCGTA", true},
-        {"{A}AAA", "CAAA", true},
-        {"NNNN", "ACGT", true},
-        {"GC-x(0,2)-G", "GCAG", false},
-        {"ACG", "ACG", false},
-        {"ACGTACGTACGTACGTACGTACGTACGTACGTAC", "ACGTACGTACGTACGTACGTACGTACGTACGTAC", true},
+        {"ACGT", "ACGT"},
+        {"AC-N-GT", "ACAGT"},
+        {"[AG]C-N(2)-T", "GCTTT"},
+        {"A-x(0,3)-CGTA", "AGGCGTA"},
+        {"{A}AAA", "CAAA"},
+        {"NNNN", "ACGT"},
+        {"GC-x(0,2)-G", "GCAG"},
+        {"ACG", "ACG"},
+        {"ACGTACGTACGTACGTACGTACGTACGTACGTAC", "ACGTACGTACGTACGTACGTACGTACGTACGTAC"},
         {"ACGTN(3)-x(1,5)-GGCCTTAAGGCCTTAAGGCCTTAAGGCCTTAA",
-         "ACGTTTTAAGGCCTTAAGGCCTTAAGGCCTTAAGGCCTTAA", true},
-        {"TTGACA-x(15,19)-TATAAT", "TTGACAACGTACGTACGTACGTTATAAT", true},
+         "ACGTTTTAAGGCCTTAAGGCCTTAAGGCCTTAAGGCCTTAA"},
+        {"TTGACA-x(15,19)-TATAAT", "TTGACAACGTACGTACGTACGTTATAAT"},
     };
     std::mt19937 rng(7135);
     for (const auto& c : cases) {
@@ -487,7 +488,8 @@ TEST(PhiScan, PackedBytesMatchTheBaseByBaseScan)
             const THits got = s_Scan(p, packed, len, true);
             found += got.size();
             if (blk->pattern_kind == ePHIPatternFitsWord) {
-                EXPECT_EQ(got, s_NaiveScan(blk, bases.substr(0, len))) << c.pattern << " in " << bases;
+                EXPECT_EQ(got, s_NaiveScan(blk, bases.substr(0, len)))
+                    << c.pattern << " in " << bases;
                 continue;
             }
             // Segments: the same scan with the tables taken away.
