@@ -1,6 +1,8 @@
-// Patterns come from users: parse them, then scan a short sequence built from the same bytes.
+// Patterns come from users: parse them, then scan a short sequence built from the same bytes
+// (nucleotide patterns both a byte at a time and base by base).
 #include <algo/tovin/core/tovin_phi.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < n; i += 2)
             if (hits[i] < hits[i + 1] || hits[i + 1] < 0 || hits[i] >= len)
                 __builtin_trap();
+        if (is_dna) {
+            // The byte-at-a-time scan must find what the base-by-base one finds.
+            SPHIDnaTables* one = blk->one_word->dna_tables;
+            SPHIDnaTables* segments = blk->multi_word->dna_tables;
+            blk->one_word->dna_tables = blk->multi_word->dna_tables = nullptr;
+            std::vector<int32_t> again(2 * kPHIMaxHits);
+            if (FindPatternHits(again.data(), seq.data(), len, is_dna, blk) != n
+                || !std::equal(hits.begin(), hits.begin() + n, again.begin()))
+                __builtin_trap();
+            blk->one_word->dna_tables = one;
+            blk->multi_word->dna_tables = segments;
+        }
     }
     SPHIPatternSearchBlkFree(blk);
     Tovin_MessageFree(messages);

@@ -95,7 +95,9 @@ void TovinGetStartForGappedAlignmentNucl(const uint8_t* query, const uint8_t* su
                                          TovinHSP* hsp);
 
 /// Aligns with traceback both ways from the start pair (q_off, s_off), which
-/// belongs to the left part.  The offsets, score and edit script are left in
+/// belongs to the left part (with out-of-frame scoring, to the right part:
+/// the mixed-frame side is counted in codon starts, its end one past the
+/// last codon's start).  The offsets, score and edit script are left in
 /// the workspace.  0; -1 without a workspace; 50 when the traceback ran out
 /// of memory (no script is left).  A hit fence leaves the
 /// alignment without its right part; the caller sees the flag and discards it.

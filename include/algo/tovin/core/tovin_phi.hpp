@@ -28,9 +28,18 @@ enum EPHIPatternKind {
     ePHIPatternSegments = 2
 };
 
+/// A one-word nucleotide pattern a byte of four packed bases at a time,
+/// indexed by the byte (first base in the top two bits): the state after
+/// the byte and the states from which an occurrence ends inside it.
+struct SPHIDnaTables {
+    int32_t end_table[256];
+    int32_t state_table[256];
+};
+
 struct SPHIOneWordItems {
-    int32_t match_mask;
-    int32_t position_masks[256];
+    int32_t        match_mask;
+    int32_t        position_masks[256];
+    SPHIDnaTables* dna_tables;  ///< nucleotide patterns; used when every alternative has 4 bases or more
 };
 
 struct SPHISegmentItems {
@@ -46,6 +55,7 @@ struct SPHIMultiWordItems {
     int32_t           word_letter_masks[kPHIAlphabetSize][kPHIMaxWords];
     int32_t           segment_masks[kPHIMaxSegments][256];
     int32_t           positions[kPHIMaxPatternLength];
+    SPHIDnaTables*    dna_tables;  ///< per segment (num_words), nucleotide kind 2
     SPHISegmentItems* segments;
 };
 

@@ -92,8 +92,7 @@ TovinGapAlignStruct* TOVIN_GapAlignStructFree(TovinGapAlignStruct* ga)
 
 static const int32_t kMinStateChunk = 2097152;
 
-/// Room for `length` state bytes, or null when memory runs out.
-static GapStateChunk* s_GapStateGetChunk(TovinGapAlignStruct* ga, int32_t length)
+GapStateChunk* s_GapStateGetChunk(TovinGapAlignStruct* ga, int32_t length)
 {
     length += length / 3;
     const int32_t size = std::max(length, kMinStateChunk);
@@ -131,8 +130,7 @@ enum {
     kStateVerticalExt = 0x40     // the column gap kept was an extension
 };
 
-/// Grows the DP cells to at least `needed`, keeping their contents.
-static bool s_GrowDPCells(TovinGapAlignStruct* ga, int64_t needed, int64_t wanted, bool keep)
+bool s_GrowDPCells(TovinGapAlignStruct* ga, int64_t needed, int64_t wanted, bool keep)
 {
     if (ga->dp_cells_capacity >= needed)
         return true;
@@ -155,33 +153,18 @@ static bool s_GrowDPCells(TovinGapAlignStruct* ga, int64_t needed, int64_t wante
     return true;
 }
 
-/// Row tables of one extension with traceback: where each row's state bytes
-/// lie and at which column they start.
-struct SRowTables {
-    uint8_t** rows = nullptr;
-    int32_t*  starts = nullptr;
-    int32_t   size = 0;
-
-    ~SRowTables() { free(rows); free(starts); }
-    bool Reserve(int32_t row)
-    {
-        if (row < size)
-            return true;
-        int32_t n = size ? 2 * size : 100;
-        while (n <= row)
-            n *= 2;
-        void* r = realloc(rows, n * sizeof(uint8_t*));
-        if (!r)
+bool s_XDropSetUp(TovinGapAlignStruct* ga, int32_t extra, SRowTables* tables)
+{
+    if (!s_GrowDPCells(ga, extra, static_cast<int64_t>(extra) + 100, false))
+        return false;
+    if (tables) {
+        for (GapStateChunk* c = ga->state_chunks; c; c = c->next)
+            c->used = 0;
+        if (!tables->Reserve(0))
             return false;
-        rows = static_cast<uint8_t**>(r);
-        void* s = realloc(starts, n * sizeof(int32_t));
-        if (!s)
-            return false;
-        starts = static_cast<int32_t*>(s);
-        size = n;
-        return true;
     }
-};
+    return true;
+}
 
 /// The band pass shared by the score-only and the traceback forms.  The
 /// inner loop touches only the contiguous DP cells, the row's score vector
@@ -209,16 +192,9 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
             edit_block->failed = true;
         return 0;
     };
-    if (!s_GrowDPCells(ga, extra, static_cast<int64_t>(extra) + 100, false))
-        return failed();
-
     SRowTables tables;
-    if (kTraceback) {
-        for (GapStateChunk* c = ga->state_chunks; c; c = c->next)
-            c->used = 0;
-        if (!tables.Reserve(0))
-            return failed();
-    }
+    if (!s_XDropSetUp(ga, extra, kTraceback ? &tables : nullptr))
+        return failed();
 
     GapDPCell* cells = ga->dp_cells;
     cells[0].score = 0;

@@ -5,6 +5,8 @@
 
 #include <algo/tovin/core/tovin_gapalign.hpp>
 
+#include <cstdlib>
+
 namespace vorn {
 
 /// Score-only X-drop extension whose gaps lie on a lattice of every tenth
@@ -24,6 +26,78 @@ int32_t s_PackedSubjectGappedAlign(const uint8_t* A, const uint8_t* B, int32_t q
                                    int32_t* subject_offset, TovinGapAlignStruct* ga,
                                    const TovinScoringParameters* score_params, Boolean reverse,
                                    int32_t x_drop);
+
+/// Room for `length` state bytes, or null when memory runs out.
+GapStateChunk* s_GapStateGetChunk(TovinGapAlignStruct* ga, int32_t length);
+
+/// Grows the DP cells to at least `needed` (to `wanted` or twice the
+/// capacity), keeping their contents when `keep` is set.
+bool s_GrowDPCells(TovinGapAlignStruct* ga, int64_t needed, int64_t wanted, bool keep);
+
+/// Row tables of one extension with traceback: where each row's state bytes
+/// lie and at which column they start.
+struct SRowTables {
+    uint8_t** rows = nullptr;
+    int32_t*  starts = nullptr;
+    int32_t   size = 0;
+
+    ~SRowTables() { free(rows); free(starts); }
+    bool Reserve(int32_t row)
+    {
+        if (row < size)
+            return true;
+        int32_t n = size ? 2 * size : 100;
+        while (n <= row)
+            n *= 2;
+        void* r = realloc(rows, n * sizeof(uint8_t*));
+        if (!r)
+            return false;
+        rows = static_cast<uint8_t**>(r);
+        void* s = realloc(starts, n * sizeof(int32_t));
+        if (!s)
+            return false;
+        starts = static_cast<int32_t*>(s);
+        size = n;
+        return true;
+    }
+};
+
+/// Common start of an X-drop pass: DP cells renewed for `extra` cells
+/// and, with traceback (`tables` given), the state chunks emptied and the
+/// row tables begun.  False when memory runs out.
+bool s_XDropSetUp(TovinGapAlignStruct* ga, int32_t extra, SRowTables* tables);
+
+/// Score of the best extension of a protein (rows) against a mixed-frame
+/// sequence (columns, position p holding the codon that starts at p), with
+/// frame shifts.  With `switch_sequences` the first sequence is the
+/// mixed-frame one and the outputs follow the sequences.
+int32_t s_MixedFrameAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
+                          int32_t* a_offset, int32_t* b_offset, Boolean score_only,
+                          GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
+                          const TovinScoringParameters* score_params, int32_t query_offset,
+                          Boolean reversed, Boolean switch_sequences);
+
+/// The out-of-frame extension itself: protein P against mixed-frame X.
+/// Forwards both are passed one position before the first to extend over;
+/// reversed they are passed at the start point and read backwards from the
+/// position before it.  The best column is reported as an offset of X's
+/// passed position (two less than the cell's column forwards).
+int32_t s_MixedFrameGappedAlign(const uint8_t* P, const uint8_t* X, int32_t M, int32_t N,
+                                int32_t* best_row, int32_t* best_column, Boolean score_only,
+                                GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
+                                const TovinScoringParameters* score_params,
+                                int32_t query_offset, Boolean reversed);
+
+/// Out-of-frame alignment with traceback both ways from (q_off, s_off),
+/// which belongs to the right part; the script counts codons (kind 3),
+/// frame shifts between codons (kinds 1, 2, 4, 5) and gaps.
+int32_t s_OutOfFrameGappedAlignmentWithTraceback(ETovinProgramType program,
+                                                 const uint8_t* query, const uint8_t* subject,
+                                                 TovinGapAlignStruct* ga,
+                                                 const TovinScoringParameters* score_params,
+                                                 int32_t q_off, int32_t s_off,
+                                                 int32_t query_length, int32_t subject_length,
+                                                 Boolean* fence_hit);
 
 }  // namespace vorn
 

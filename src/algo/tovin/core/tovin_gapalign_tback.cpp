@@ -4,6 +4,8 @@
 #include <algo/tovin/core/tovin_hits.hpp>
 #include <algo/tovin/core/tovin_message.hpp>
 
+#include "tovin_gapalign_private.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -100,7 +102,7 @@ void TovinGetStartForGappedAlignmentNucl(const uint8_t* query, const uint8_t* su
     }
 }
 
-int32_t TOVIN_GappedAlignmentWithTraceback(ETovinProgramType /*program*/, const uint8_t* query,
+int32_t TOVIN_GappedAlignmentWithTraceback(ETovinProgramType program, const uint8_t* query,
                                            const uint8_t* subject, TovinGapAlignStruct* ga,
                                            const TovinScoringParameters* score_params,
                                            int32_t q_off, int32_t s_off, int32_t query_length,
@@ -111,6 +113,10 @@ int32_t TOVIN_GappedAlignmentWithTraceback(ETovinProgramType /*program*/, const 
     GapPrelimEditBlockReset(ga->reverse_block);
     GapPrelimEditBlockReset(ga->forward_block);
     ga->script = GapEditScriptDelete(ga->script);
+    if (score_params->options && score_params->options->is_ooframe)
+        return s_OutOfFrameGappedAlignmentWithTraceback(program, query, subject, ga,
+                                                        score_params, q_off, s_off,
+                                                        query_length, subject_length, fence_hit);
 
     int32_t rows = 0, cols = 0;
     int32_t score_left = ALIGN_EX(query, subject, q_off + 1, s_off + 1, &rows, &cols,

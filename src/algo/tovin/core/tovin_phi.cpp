@@ -240,6 +240,13 @@ void s_FillPositionMasks(const int32_t* pos, int32_t n, int32_t* masks)
     }
 }
 
+/// 0, or -1 when the tables cannot be allocated.
+int s_NewDnaTables(int count, SPHIDnaTables** tables)
+{
+    *tables = static_cast<SPHIDnaTables*>(calloc(count > 0 ? count : 1, sizeof(SPHIDnaTables)));
+    return *tables ? 0 : -1;
+}
+
 void s_BuildWords(const SExpansion& e, SPHIPatternSearchBlk* blk)
 {
     SPHIMultiWordItems* mw = blk->multi_word;
@@ -324,6 +331,113 @@ int32_t s_ScanOneWord(int32_t* hits, int32_t capacity, TResidues seq, int32_t fr
     return count;
 }
 
+/// Whether a one-word pattern can be scanned a byte at a time: every
+/// alternative has at least four positions, so that no occurrence starts
+/// and ends inside one byte and at most one end mark lies within four
+/// positions of any state bit.
+bool s_FitsByteScan(uint32_t match)
+{
+    int32_t previous = -1;
+    for (int32_t i = 0; i < kPHIBitsPerWord; ++i) {
+        if (!(match & (1u << i)))
+            continue;
+        if (i - previous < 4)
+            return false;
+        previous = i;
+    }
+    return previous >= 0;
+}
+
+/// The tables of a one-word nucleotide pattern.  The state of the scan is
+/// the set of positions that may match the next base (the matched
+/// positions shifted by one, with the alternatives' starts added).  Over a
+/// byte that state maps to ((state << 4) | starts within four positions) &
+/// state_table, where state_table is the state after the byte from every
+/// position open; end_table keeps the state bits from which the byte's
+/// bases run on to an end mark.
+void s_BuildDnaTables(uint32_t match, const int32_t* masks, SPHIDnaTables* tables)
+{
+    const uint32_t starts = 2 * match + 1;
+    for (int byte = 0; byte < 256; ++byte) {
+        uint32_t M[4];
+        for (int k = 0; k < 4; ++k)
+            M[k] = static_cast<uint32_t>(masks[(byte >> (2 * (3 - k))) & 3]);
+        uint32_t state = ~0u;
+        for (int k = 0; k < 4; ++k)
+            state = ((state & M[k]) << 1) | starts;
+        uint32_t reach = 0;  // bits that run on from base k to an end mark
+        for (int k = 3; k >= 0; --k)
+            reach = M[k] & (match | (reach >> 1));
+        tables->state_table[byte] = static_cast<int32_t>(state & kWordBits);
+        tables->end_table[byte] = static_cast<int32_t>(reach);
+    }
+}
+
+uint32_t s_StartsWithin(uint32_t starts, int positions)
+{
+    uint32_t bits = 0;
+    for (int k = 0; k < positions; ++k)
+        bits |= starts << k;
+    return bits;
+}
+
+/// One-word scan of packed bases [from, from + len) a byte at a time; the
+/// pattern must fit the byte scan.
+int32_t s_ScanPackedBytes(int32_t* hits, int32_t capacity, const uint8_t* packed, int32_t from,
+                          int32_t len, uint32_t match, const SPHIDnaTables* tables)
+{
+    int32_t count = 0;
+    const uint32_t starts = 2 * match + 1;
+    const uint32_t four_starts = s_StartsWithin(starts, 4);
+    int32_t pos = from;
+    const int32_t stop = from + len;
+    uint32_t state = starts;
+    if (const int r = from & 3) {
+        // Only the starts at bases r..3 of the first byte carry on; no
+        // occurrence of four bases or more ends inside it.
+        if (stop < pos - r + 4)
+            return 0;
+        state = static_cast<uint32_t>(tables->state_table[packed[pos >> 2]])
+            & s_StartsWithin(starts, 5 - r);
+        pos += 4 - r;
+    }
+    auto test_ends = [&](uint8_t byte, int bases) {
+        uint32_t h = state & static_cast<uint32_t>(tables->end_table[byte]);
+        for (int k = 0; k < bases && count + 2 <= capacity; ++k, h <<= 1) {
+            if (!(h & match))
+                continue;
+            int32_t q, previous;
+            _PHIGetRightOneBits(static_cast<int32_t>(h & kWordBits),
+                                static_cast<int32_t>(match), &q, &previous);
+            count = s_AddHit(hits, count, pos + k, pos + k - (q - previous) + 1);
+        }
+    };
+    for (; pos + 4 <= stop && count + 2 <= capacity; pos += 4) {
+        const uint8_t byte = packed[pos >> 2];
+        test_ends(byte, 4);
+        state = ((state << 4) | four_starts) & static_cast<uint32_t>(tables->state_table[byte]);
+    }
+    if (pos < stop && count + 2 <= capacity)
+        test_ends(packed[pos >> 2], stop - pos);
+    return count;
+}
+
+/// The one-word scan of a segment or pattern, a byte at a time where the
+/// bases are packed and the pattern allows it.
+int32_t s_ScanOne(int32_t* hits, int32_t capacity, SByteResidues seq, int32_t from, int32_t len,
+                  uint32_t match, const int32_t* masks, const SPHIDnaTables*)
+{
+    return s_ScanOneWord(hits, capacity, seq, from, len, match, masks);
+}
+
+int32_t s_ScanOne(int32_t* hits, int32_t capacity, SPackedBases seq, int32_t from, int32_t len,
+                  uint32_t match, const int32_t* masks, const SPHIDnaTables* tables)
+{
+    if (tables && s_FitsByteScan(match))
+        return s_ScanPackedBytes(hits, capacity, seq.seq, from, len, match, tables);
+    return s_ScanOneWord(hits, capacity, seq, from, len, match, masks);
+}
+
 template <class TResidues>
 int32_t s_ScanWords(int32_t* hits, int32_t capacity, TResidues seq, int32_t len,
                     const SPHIMultiWordItems* mw)
@@ -372,8 +486,9 @@ int32_t s_ContinueSegment(const int32_t* partial, int32_t count, int32_t* next, 
         }
         if (wlen <= 0)
             continue;
-        const int32_t found = s_ScanOneWord(window, 2 * kPHIMaxHits - written, seq, from, wlen,
-                                            match, mw->segment_masks[k]);
+        const int32_t found =
+            s_ScanOne(window, 2 * kPHIMaxHits - written, seq, from, wlen, match,
+                      mw->segment_masks[k], mw->dna_tables ? mw->dna_tables + k : nullptr);
         for (int32_t h = 0; h < found; h += 2)
             written = rightward ? s_AddHit(next, written, window[h], b)
                                 : s_AddHit(next, written, e, window[h + 1]);
@@ -392,9 +507,10 @@ int32_t s_ScanSegments(int32_t* hits, TResidues seq, int32_t len, const SPHIMult
     int32_t* b = work;
     int32_t* window = work + room;
     const int rarest = mw->segments->rarest_segment;
-    int32_t count = s_ScanOneWord(a, room, seq, 0, len,
-                                  static_cast<uint32_t>(mw->word_match_masks[rarest]),
-                                  mw->segment_masks[rarest]);
+    int32_t count = s_ScanOne(a, room, seq, 0, len,
+                              static_cast<uint32_t>(mw->word_match_masks[rarest]),
+                              mw->segment_masks[rarest],
+                              mw->dna_tables ? mw->dna_tables + rarest : nullptr);
     for (int k = rarest + 1; k < mw->num_words && count > 0; ++k) {
         count = s_ContinueSegment(a, count, b, window, seq, len, mw, k, true);
         std::swap(a, b);
@@ -416,9 +532,9 @@ int32_t s_FindHits(int32_t* hits, TResidues seq, int32_t len, const SPHIPatternS
         return 0;
     switch (blk->pattern_kind) {
     case ePHIPatternFitsWord:
-        return s_ScanOneWord(hits, 2 * kPHIMaxHits, seq, 0, len,
-                             static_cast<uint32_t>(blk->one_word->match_mask),
-                             blk->one_word->position_masks);
+        return s_ScanOne(hits, 2 * kPHIMaxHits, seq, 0, len,
+                         static_cast<uint32_t>(blk->one_word->match_mask),
+                         blk->one_word->position_masks, blk->one_word->dna_tables);
     case ePHIPatternWords:
         return s_ScanWords(hits, 2 * kPHIMaxHits, seq, len, blk->multi_word);
     default:
@@ -477,9 +593,13 @@ Boolean _PHIPatternWordsBitwiseAnd(int32_t* result, const int32_t* a, const int3
 SPHIPatternSearchBlk* SPHIPatternSearchBlkFree(SPHIPatternSearchBlk* blk)
 {
     if (blk) {
+        if (blk->one_word)
+            free(blk->one_word->dna_tables);
         free(blk->one_word);
-        if (blk->multi_word)
+        if (blk->multi_word) {
             free(blk->multi_word->segments);
+            free(blk->multi_word->dna_tables);
+        }
         free(blk->multi_word);
         free(blk->pattern_text);
         free(blk);
@@ -532,6 +652,11 @@ int16_t SPHIPatternSearchBlkNew(const char* pattern, Boolean is_dna, const Tovin
         if (!expanded || (is_dna && expansion->n > kPHIBitsPerWord)) {
             blk->pattern_kind = ePHIPatternSegments;
             status = s_BuildSegments(*parsed, blk, messages);
+            SPHIMultiWordItems* mw = blk->multi_word;
+            if (status == 0 && is_dna && !(status = s_NewDnaTables(mw->num_words, &mw->dna_tables)))
+                for (int k = 0; k < mw->num_words; ++k)
+                    s_BuildDnaTables(static_cast<uint32_t>(mw->word_match_masks[k]),
+                                     mw->segment_masks[k], mw->dna_tables + k);
         } else if (expansion->n > kPHIBitsPerWord) {
             blk->pattern_kind = ePHIPatternWords;
             s_BuildWords(*expansion, blk);
@@ -541,6 +666,9 @@ int16_t SPHIPatternSearchBlkNew(const char* pattern, Boolean is_dna, const Tovin
                 if (expansion->end[j])
                     blk->one_word->match_mask |= 1 << j;
             s_FillPositionMasks(expansion->pos, expansion->n, blk->one_word->position_masks);
+            if (is_dna && !(status = s_NewDnaTables(1, &blk->one_word->dna_tables)))
+                s_BuildDnaTables(static_cast<uint32_t>(blk->one_word->match_mask),
+                                 blk->one_word->position_masks, blk->one_word->dna_tables);
             if (parsed->max_variants > kPHIBitsPerWord && messages)
                 Tovin_MessageWrite(messages, eSeverityWarning, kTovinMessageNoContext,
                                    "Due to variable wildcards pattern is likely to occur too "

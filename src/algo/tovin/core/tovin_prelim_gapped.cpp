@@ -203,6 +203,77 @@ static int16_t s_GreedyExtension(const TovinSeedHit& hit, int32_t seed_q, int32_
                          hsp_out);
 }
 
+/// The out-of-frame extension of one hit: the protein against the
+/// mixed-frame sequence (Seeds in mixed-frame positions: for a translated
+/// subject counted over both strands, for a translated query from the
+/// strand's first context), backwards from the hit and forwards from it.
+/// *hsp_out stays null when the score misses the cutoff.
+static int16_t s_OutOfFrameExtension(ETovinProgramType program, const TovinSeedHit& hit,
+                                     const TOVIN_SequenceBlk* query,
+                                     const TovinQueryInfo* query_info, int context,
+                                     const TOVIN_SequenceBlk* subject, TovinGapAlignStruct* ga,
+                                     const TovinScoringParameters* score_params,
+                                     int32_t cutoff, TovinHSP** hsp_out)
+{
+    *hsp_out = nullptr;
+    static const int32_t kLead = 3;  // zeros before a strand's mixed-frame residues
+    const TovinContextInfo* ctxs = query_info->context_array;
+    const bool translated_query = program == eProgTovinx;
+    const uint8_t* q_seq;
+    const uint8_t* s_seq;
+    int32_t q, s = hit.seed_s, q_len, s_len;
+    int16_t query_frame = ctxs[context].reading_frame;
+    if (translated_query) {
+        if (!query->oof_sequence)
+            return 1;
+        const int first = context - context % 3;
+        q_seq = query->oof_sequence + ctxs[first].query_offset + kLead;
+        q = hit.seed_q - ctxs[first].query_offset - kLead;
+        q_len = ctxs[first].context_length + ctxs[first + 1].context_length
+            + ctxs[first + 2].context_length;  // codon starts of the strand
+        s_seq = subject->sequence;
+        s_len = subject->length;
+    } else {
+        if (!subject->oof_sequence || !query->sequence)
+            return 1;
+        q_seq = query->sequence + ctxs[context].query_offset;
+        q = hit.seed_q - ctxs[context].query_offset;
+        q_len = ctxs[context].context_length;
+        s_seq = subject->oof_sequence + kLead;
+        s_len = subject->length - 2;
+        if (subject->seq_frame < 0) {
+            s -= subject->length + 1;
+            s_seq += subject->length + 1;
+        }
+    }
+    const int32_t protein_q = translated_query ? s : q;
+    int32_t score = 0, q_begin = q, s_begin = s, q_end = q, s_end = s;
+    int32_t off_q = 0, off_s = 0;
+    if (q > 0 && s > 0) {
+        score = s_MixedFrameAlign(q_seq + q, s_seq + s, q, s, &off_q, &off_s, true, nullptr, ga,
+                                  score_params, protein_q, true, translated_query);
+        q_begin = q - off_q;
+        s_begin = s - off_s;
+    }
+    if (q < q_len && s < s_len) {
+        score += s_MixedFrameAlign(q_seq + q - 1, s_seq + s - 1, q_len - q, s_len - s, &off_q,
+                                   &off_s, true, nullptr, ga, score_params, protein_q - 1, false,
+                                   translated_query);
+        if (off_q > 0 && off_s > 0) {
+            q_end = q + off_q;
+            s_end = s + off_s;
+        }
+    }
+    ga->best_score = score;
+    if (score < cutoff)
+        return 0;
+    if (translated_query)
+        query_frame = static_cast<int16_t>(ctxs[context].reading_frame > 0 ? q_begin % 3 + 1
+                                                                           : -(q_begin % 3) - 1);
+    return Tovin_HSPInit(q_begin, q_end, s_begin, s_end, q, s, context, query_frame,
+                         subject->seq_frame, score, nullptr, hsp_out);
+}
+
 int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
                              const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
                              TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
@@ -218,8 +289,7 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         return 0;
     const bool nucleotide = program == eProgTovinn || program == eProgPhiTovinn
         || program == eProgMapping;
-    if (score_params->options && score_params->options->is_ooframe)
-        return kTovinStatusNotSupported;
+    const bool out_of_frame = score_params->options && score_params->options->is_ooframe;
     const bool greedy = nucleotide && ext_params->options
         && ext_params->options->ePrelimGapExt == eGreedyScoreOnly;
     // The profile road's query block has no residues: its scores come from
@@ -229,7 +299,9 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
 
     const bool profile_road = Tovin_ProgramIsRpsTovin(program);
     SProfileRows rows(ga->score_block, profile_road);
-    const int32_t s_range = subject->length;
+    // Out-of-frame subjects are indexed over both strands' mixed-frame positions.
+    const int32_t s_range = out_of_frame && Tovin_SubjectIsTranslated(program)
+        ? 2 * subject->length + 7 : subject->length;
     CFoundHSPs found(query->length, s_range);
     if (!found.Ok())
         return kTovinStatusOutOfMemory;
@@ -268,7 +340,7 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
 
     // The first hit of each query decides whether it starts on the lattice.
     std::vector<uint8_t> lattice(query_info->query_count, 0);
-    if (hit_params && hit_params->restricted_align) {
+    if (hit_params && hit_params->restricted_align && !out_of_frame) {
         std::vector<uint8_t> seen(query_info->query_count, 0);
         for (int32_t i = 0; i < init_hitlist->hit_count; ++i) {
             const TovinSeedHit& hit = init_hitlist->hits_array[i];
@@ -341,6 +413,15 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         }
 
         rows.MoveTo(ctx.query_offset);
+        if (out_of_frame) {
+            TovinHSP* hsp = nullptr;
+            if ((status = s_OutOfFrameExtension(program, hit, query, query_info, context, subject,
+                                                ga, score_params, cutoff, &hsp)))
+                return status;
+            if (hsp)
+                status = static_cast<int16_t>(found.Keep(list, hsp, query_info));
+            continue;
+        }
         int32_t q = seed_q, s = hit.seed_s;
         if (hit.ungapped) {
             q = TovinGetStartForGappedAlignment(q_seq, subject->sequence, ga->score_block, ug_q,

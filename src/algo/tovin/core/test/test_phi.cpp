@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -395,5 +396,108 @@ TEST(PhiQuery, SetupRegistersThePattern)
         EXPECT_STREQ(m->text, f.message);
         EXPECT_EQ(m->level, eSeverityWarning);
         Tovin_MessageFree(m);
+    }
+}
+
+namespace {
+
+/// Occurrences by trying, at every end position, each alternative of a
+/// one-word pattern in order, base by base.
+THits s_NaiveScan(const SPHIPatternSearchBlk* blk, const std::string& bases)
+{
+    const uint32_t match = static_cast<uint32_t>(blk->one_word->match_mask);
+    std::vector<std::pair<int, int>> alternatives;  // first and last position
+    for (int j = 0, first = 0; j < kPHIBitsPerWord; ++j)
+        if (match & (1u << j)) {
+            alternatives.emplace_back(first, j);
+            first = j + 1;
+        }
+    THits out;
+    for (int i = 0; i < static_cast<int>(bases.size()); ++i)
+        for (auto& a : alternatives) {
+            const int start = i - (a.second - a.first);
+            bool ok = start >= 0;
+            for (int j = a.first; ok && j <= a.second; ++j) {
+                const uint8_t letter = static_cast<uint8_t>(bases[start + j - a.first]);
+                const int base = IUPACNA_TO_TOVINNA[letter];
+                ok = (blk->one_word->position_masks[base] >> j) & 1;
+            }
+            if (ok) {
+                out.emplace_back(i, start);
+                break;
+            }
+        }
+    return out;
+}
+
+/// Random bases with copies of `motif` (each base changed now and then).
+std::string s_PlantedBases(std::mt19937& rng, const std::string& motif, int length)
+{
+    static const char kBases[] = "ACGT";
+    std::string s;
+    while (static_cast<int>(s.size()) < length) {
+        if (rng() % 3 == 0) {
+            for (char c : motif)
+                s += rng() % 10 == 0 ? kBases[rng() % 4] : c;
+        } else {
+            for (int k = rng() % 12; k >= 0; --k)
+                s += kBases[rng() % 4];
+        }
+    }
+    s.resize(length);
+    return s;
+}
+
+}  // namespace
+
+TEST(PhiScan, PackedBytesMatchTheBaseByBaseScan)
+{
+    // Patterns whose alternatives all have four bases or more go a byte at
+    // a time; the others (GC-x(0,2)-G and ACG here), and
+    // segments shorter than four, base by base.
+    const struct {
+        const char* pattern;
+        const char* motif;
+    } cases[] = {
+        {"ACGT", "ACGT"},
+        {"AC-N-GT", "ACAGT"},
+        {"[AG]C-N(2)-T", "GCTTT"},
+        {"A-x(0,3)-CGTA", "AGGCGTA"},
+        {"{A}AAA", "CAAA"},
+        {"NNNN", "ACGT"},
+        {"GC-x(0,2)-G", "GCAG"},
+        {"ACG", "ACG"},
+        {"ACGTACGTACGTACGTACGTACGTACGTACGTAC", "ACGTACGTACGTACGTACGTACGTACGTACGTAC"},
+        {"ACGTN(3)-x(1,5)-GGCCTTAAGGCCTTAAGGCCTTAAGGCCTTAA",
+         "ACGTTTTAAGGCCTTAAGGCCTTAAGGCCTTAAGGCCTTAA"},
+        {"TTGACA-x(15,19)-TATAAT", "TTGACAACGTACGTACGTACGTTATAAT"},
+    };
+    std::mt19937 rng(7135);
+    for (const auto& c : cases) {
+        SPattern p(c.pattern, true);
+        ASSERT_EQ(p.status, 0) << c.pattern;
+        SPHIPatternSearchBlk* blk = p.blk;
+        if (blk->pattern_kind == ePHIPatternFitsWord) {
+            EXPECT_NE(blk->one_word->dna_tables, nullptr) << c.pattern;
+        }
+        size_t found = 0;
+        for (int trial = 0; trial < 20; ++trial) {
+            const std::string bases = s_PlantedBases(rng, c.motif, 100 + rng() % 300);
+            const auto packed = s_Packed(bases);
+            const int len = static_cast<int>(bases.size()) - static_cast<int>(rng() % 4);
+            const THits got = s_Scan(p, packed, len, true);
+            found += got.size();
+            if (blk->pattern_kind == ePHIPatternFitsWord) {
+                EXPECT_EQ(got, s_NaiveScan(blk, bases.substr(0, len)))
+                    << c.pattern << " in " << bases;
+                continue;
+            }
+            // Segments: the same scan with the tables taken away.
+            SPHIDnaTables* tables = blk->multi_word->dna_tables;
+            blk->multi_word->dna_tables = nullptr;
+            EXPECT_EQ(got, s_Scan(p, packed, len, true)) << c.pattern << " in " << bases;
+            blk->multi_word->dna_tables = tables;
+        }
+        EXPECT_GT(found, 0u) << c.pattern;
     }
 }
