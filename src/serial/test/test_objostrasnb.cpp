@@ -179,3 +179,23 @@ TEST(AsnbWriter, CopiesStringsFromTheBinaryReader)
     os.FlushBuffer();
     EXPECT_EQ(Hex(out.str()).substr(0, 11), "41 02 68 69");
 }
+
+TEST(AsnbWriter, CopiesObjectsBetweenBinaryStreams)
+{
+    const char* forms[] = {
+        "30 80 A0 80 02 01 05 00 00 A1 80 02 02 01 2C 00 00 A2 80 1A 02 68 69 00 00 00 00",
+        // definite lengths come out in the writer's own form
+        "30 11 A0 03 02 01 05 A1 04 02 02 01 2C A2 04 1A 02 68 69",
+    };
+    for (const char* hex : forms) {
+        std::string bytes = Bytes(hex);
+        CObjectIStreamAsnBinary in(bytes.data(), bytes.size());
+        std::ostringstream out;
+        {
+            CObjectOStreamAsnBinary os(out);
+            CObjectStreamCopier copier(in, os);
+            copier.Copy(GetPointTypeInfo());
+        }
+        EXPECT_EQ(Hex(out.str()), forms[0]) << hex;
+    }
+}
