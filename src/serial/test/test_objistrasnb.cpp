@@ -442,6 +442,21 @@ TEST(AsnbReader, ChoicesEnumsAndAnyOrder)
             EXPECT_EQ(Hex(out.str()), c.hex);
         }
     }
+    // a variant held through a pointer: the object's own encoding follows
+    const char* pointed = "A2 80 30 80 A0 80 02 01 01 00 00 A1 80 02 01 02 00 00 00 00 00 00";
+    SNumber withPoint;
+    SInput ps(pointed);
+    ps.in.Read(&withPoint, numberType);
+    ASSERT_EQ(withPoint.which, 3u);
+    ASSERT_TRUE(withPoint.pt != nullptr);
+    EXPECT_EQ(withPoint.pt->y, 2);
+    std::ostringstream back;
+    {
+        CObjectOStreamAsnBinary os(back);
+        os.Write(&withPoint, numberType);
+    }
+    EXPECT_EQ(Hex(back.str()), pointed);
+
     SNumber n;
     SInput unknown("A5 80 02 01 05 00 00");
     EXPECT_TRUE(Contains(ErrorOf([&] { unknown.in.Read(&n, numberType); }),
