@@ -480,3 +480,56 @@ TEST(AsnbReader, ChoicesEnumsAndAnyOrder)
     EXPECT_TRUE(Contains(ErrorOf([&] { twice.in.Read(&p, GetAnyOrderPointTypeInfo()); }),
                          "duplicate member"));
 }
+
+namespace {
+
+/// Node ::= SEQUENCE { v INTEGER OPTIONAL, kids SEQUENCE OF Node }
+struct SNode
+{
+    int               v = 0;
+    std::list<SNode>  kids;
+};
+
+TObjectPtr s_CreateNode(TTypeInfo, CObjectMemoryPool*) { return new SNode; }
+
+TTypeInfo GetNodeType(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SNode), "Node", static_cast<const void*>(0),
+            &s_CreateNode, typeid(SNode), 0);
+        c->AddMember("v", MemberOffsetOf(&SNode::v),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))->SetOptional();
+        c->AddMember("kids", MemberOffsetOf(&SNode::kids),
+                     CTypeRef(&CStlClassInfo_list<SNode>::GetTypeInfo,
+                              CTypeRef(&GetNodeType)));
+        c->AssignItemsTags();
+        return c;
+    }();
+    return info;
+}
+
+} // namespace
+
+TEST(AsnbReader, RecursiveTypeNestingIsBounded)
+{
+    // a node with one child holding one leaf reads back
+    SInput shallow("30 80 A1 80 30 80 30 80 A0 80 02 01 07 00 00 A1 80 30 80 00 00 "
+                   "00 00 00 00 00 00 00 00 00 00");
+    SNode root;
+    shallow.in.Read(&root, GetNodeType());
+    ASSERT_EQ(root.kids.size(), 1u);
+    EXPECT_EQ(root.kids.front().v, 7);
+
+    // nodes nested far deeper than any real data end in an error, not in
+    // a stack overflow
+    std::string deep;
+    for (int i = 0;  i < 20000;  ++i) {
+        deep += "\x30\x80\xA1\x80\x30\x80";
+    }
+    CObjectIStreamAsnBinary in(deep.data(), deep.size());
+    SNode top;
+    EXPECT_TRUE(Contains(ErrorOf([&] { in.Read(&top, GetNodeType()); }),
+                         "nesting too deep"));
+}
