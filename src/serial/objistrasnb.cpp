@@ -726,6 +726,11 @@ void CObjectIStreamAsnBinary::SkipStringStore(void)
 
 char* CObjectIStreamAsnBinary::ReadCString(void)
 {
+    // the writer's form of a null text
+    if (!m_ImplicitTagPending  &&  PeekTagByte() == eNullByte) {
+        ReadNull();
+        return 0;
+    }
     x_ExpectSysTag(eVisibleStringByte);
     size_t length = ReadLength();
     string value;
@@ -864,6 +869,12 @@ void CObjectIStreamAsnBinary::EndBytes(const ByteBlock&)
 
 void CObjectIStreamAsnBinary::BeginChars(CharBlock& block)
 {
+    // the writer's form of an empty block
+    if (!m_ImplicitTagPending  &&  PeekTagByte() == eNullByte) {
+        ReadNull();
+        block.SetLength(0);
+        return;
+    }
     x_ExpectSysTag(eVisibleStringByte);
     block.SetLength(ReadLength());
 }

@@ -178,10 +178,35 @@ TEST(AsnbReader, StringsAndFixing)
     EXPECT_TRUE(Contains(ErrorOf([&] { store.in.ReadString(v); }),
                          "unexpected tag: OctetString (4), should be: VisibleString (26)"));
 
-    SInput cstr("1A 02 68 69");
+    SInput cstr("1A 02 68 69 05 00");
     char* p = cstr.in.ReadCString();
     EXPECT_STREQ(p, "hi");
     free(p);
+    // the writer's null text reads back as null
+    EXPECT_EQ(cstr.in.ReadCString(), nullptr);
+    std::ostringstream out;
+    {
+        CObjectOStreamAsnBinary os(out);
+        os.WriteCString(0);
+        os.WriteCString("");
+        os.FlushBuffer();
+    }
+    EXPECT_EQ(Hex(out.str()), "05 00 1A 00");
+    {
+        // an empty character block is written as 05 00 and read back empty
+        CObjectOStreamAsnBinary os(out);
+        CObjectOStream::CharBlock block(os, 0);
+        block.End();
+        os.FlushBuffer();
+    }
+    EXPECT_EQ(Hex(out.str()), "05 00 1A 00 05 00");
+    std::string blockBytes = out.str().substr(4);
+    CObjectIStreamAsnBinary blockIn(blockBytes.data(), blockBytes.size());
+    CObjectIStream::CharBlock block(blockIn);
+    char c;
+    EXPECT_EQ(block.Read(&c, 1), 0u);
+    block.End();
+    EXPECT_EQ(blockIn.GetStreamPos(), 2);
 
     CPackString pack(64, 100);
     std::string a, b;
