@@ -415,12 +415,19 @@ TEST(IStreamRead, PointerKinds)
 
 TEST(IStreamRead, PointerToAnUnrelatedClassFailsAfterReading)
 {
-    GetPointTypeInfo();   // registers the class name
-    CTestFormatIStream in("<Point> { x 5 y 6 } 7");
-    EXPECT_SERIAL_ERROR(in.ReadPointer(GetAnyOrderPointTypeInfo()), "incompatible member type");
+    s_SquareInfo();   // registers the class names
+    CTestFormatIStream in("<Shape> { size 5 } 7");
+    // the object read is freed again, not leaked
+    EXPECT_SERIAL_ERROR(in.ReadPointer(GetPointTypeInfo()), "incompatible member type");
     EXPECT_EQ(in.ReadInt4(), 7);   // the object itself was read
-}
 
+    CTestFormatIStream derived("<Square> { size 3 }");
+    derived.SetVerifyData(eSerialVerifyData_No);   // the parent part is left out
+    CObjectIStream::TObjectTypePair got = derived.ReadPointer(s_ShapeInfo());
+    CRef<SShapeObject> shape(static_cast<SShapeObject*>(static_cast<CObject*>(got.first)));
+    EXPECT_EQ(got.second, s_ShapeInfo());
+    EXPECT_EQ(dynamic_cast<SSquareObject*>(shape.GetPointer()) != nullptr, true);
+}
 
 /////////////////////////////////////////////////////////////////////////////
 // Numbers

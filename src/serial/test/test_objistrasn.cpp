@@ -29,6 +29,38 @@ std::string s_Failure(const std::function<void()>& call)
     return "no exception";
 }
 
+/// Node ::= SEQUENCE { kids SEQUENCE OF Node }
+struct SNode
+{
+    std::vector<SNode> kids;
+};
+
+TTypeInfo s_NodeType(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SNode), "Node", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SNode; },
+            typeid(SNode), 0);
+        c->AddMember("kids", MemberOffsetOf(&SNode::kids),
+                     CTypeRef(&CStlClassInfo_vector<SNode>::GetTypeInfo,
+                              CTypeRef(&s_NodeType)));
+        c->AssignItemsTags();
+        return c;
+    }();
+    return info;
+}
+
+std::string s_Nested(size_t depth)
+{
+    std::string text;
+    for (size_t i = 0;  i < depth;  ++i) text += "{ kids { ";
+    text += "{ kids { } }";
+    for (size_t i = 0;  i < depth;  ++i) text += " } }";
+    return text;
+}
+
 struct SText
 {
     explicit SText(const std::string& text, EFixNonPrint how = eFNP_Default)
@@ -414,4 +446,20 @@ TEST(AsnTextIn, PointersAndTheFactory)
     SText ref("@3");
     EXPECT_SERIAL_ERROR(ref.m_In.ReadPointer(point),
                         "invalid object index: NO_COLLECT defined");
+}
+
+TEST(AsnTextIn, NestingIsBoundedNotACrash)
+{
+    SText fine(s_Nested(200));
+    SNode node;
+    fine.m_In.Read(&node, s_NodeType(), CObjectIStream::eNoFileHeader);
+    ASSERT_EQ(node.kids.size(), 1u);
+
+    SText deep(s_Nested(100000));
+    EXPECT_SERIAL_ERROR(deep.m_In.Read(&node, s_NodeType(), CObjectIStream::eNoFileHeader),
+                        "data nested too deeply");
+    EXPECT_TRUE(deep.m_In.StackIsEmpty());
+    SText skipped(s_Nested(100000));
+    EXPECT_SERIAL_ERROR(skipped.m_In.Skip(s_NodeType(), CObjectIStream::eNoFileHeader),
+                        "data nested too deeply");
 }
