@@ -434,19 +434,29 @@ TEST(ObjectInfoVariants, SelectionThroughHandles)
 
 namespace {
 
+/// Descriptions made by the tests live, as all descriptions do, to the end
+/// of the process.
+template<class T>
+T* s_Keep(T* object)
+{
+    static std::vector<const void*>* kept = new std::vector<const void*>;
+    kept->push_back(object);
+    return object;
+}
+
 TTypeInfo s_Enum(bool integer)
 {
-    CEnumeratedTypeValues* values = new CEnumeratedTypeValues("E", integer);
+    CEnumeratedTypeValues* values = s_Keep(new CEnumeratedTypeValues("E", integer));
     values->AddValue("one", 1);
-    return new CEnumeratedTypeInfo(sizeof(int), values, true);
+    return s_Keep(new CEnumeratedTypeInfo(sizeof(int), values, true));
 }
 
 const CClassTypeInfo* s_Class(const char* name, int kind)
 {
     CMutexGuard guard(GetTypeInfoMutex());
-    CClassTypeInfo* c = CClassInfoHelperBase::CreateClassInfo(
+    CClassTypeInfo* c = s_Keep(CClassInfoHelperBase::CreateClassInfo(
         name, sizeof(SRec), static_cast<const void*>(0),
-        &CVoidTypeFunctions::Create, CClassTypeInfoBase::GetPlaceholderId(), 0);
+        &CVoidTypeFunctions::Create, CClassTypeInfoBase::GetPlaceholderId(), 0));
     AddMember(c, "a", MemberOffset(offsetof(SRec, a)), &CStdTypeInfo<int>::GetTypeInfo);
     if (kind == 1) {
         c->SetRandomOrder();
@@ -483,7 +493,7 @@ TEST(ObjectInfoTags, UniversalTagOfEachKind)
         {"choice", s_AltInfo(), 16},
         {"sequence of", s_IntList(), 16},
         {"set of", CStlClassInfo_list<int>::GetSetTypeInfo(CStdTypeInfo<int>::GetTypeInfo()), 17},
-        {"pointer", CPointerTypeInfo::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo()), 0},
+        {"pointer", s_Keep(CPointerTypeInfo::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo())), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -512,7 +522,7 @@ TEST(ObjectInfoTags, MatchPattern)
         {"list of ints", s_IntList(), {0, 0, 16, 1, 0, 2, 1, 0, 2}, true, 9},
         {"choice variant", s_AltInfo(), {0, 0, 16, 2, 1, 26}, true, 6},
         {"unknown variant", s_AltInfo(), {0, 0, 16, 2, 5, 26}, false, 3},
-        {"pointer looks through", CPointerTypeInfo::GetTypeInfo(seq), {0, 0, 16}, true, 3},
+        {"pointer looks through", s_Keep(CPointerTypeInfo::GetTypeInfo(seq)), {0, 0, 16}, true, 3},
         {"null for a class", seq, {0, 0, 5}, true, 3},
     };
     for (const auto& c : cases) {

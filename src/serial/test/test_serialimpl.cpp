@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include <list>
+#include <memory>
 #include <set>
 
 using namespace vorn;
@@ -413,8 +414,8 @@ TEST(SerialImplNames, InternalNameJoinsOwnerAndMember)
         EXPECT_EQ(c.expected, fresh->GetInternalName());
         EXPECT_TRUE(fresh->IsInternal());
 
-        CEnumeratedTypeValues* values = new CEnumeratedTypeValues("", false);
-        SetInternalName(values, "Outer", c.member);
+        std::unique_ptr<CEnumeratedTypeValues> values(new CEnumeratedTypeValues("", false));
+        SetInternalName(values.get(), "Outer", c.member);
         EXPECT_EQ(c.expected, values->GetInternalName());
     }
 }
@@ -442,10 +443,10 @@ TEST(SerialImplNames, ModuleNameIsPooledRegisteredAndFixed)
     EXPECT_SERIAL_ERROR(SetModuleName(a, "Other-Module"), "cannot change module name");
     EXPECT_EQ("Pool-Test-Module", a->GetModuleName());
 
-    CEnumeratedTypeValues* values = new CEnumeratedTypeValues("Levels", false);
-    SetModuleName(values, "Pool-Test-Module");
+    std::unique_ptr<CEnumeratedTypeValues> values(new CEnumeratedTypeValues("Levels", false));
+    SetModuleName(values.get(), "Pool-Test-Module");
     EXPECT_EQ("Pool-Test-Module", values->GetModuleName());
-    EXPECT_SERIAL_ERROR(SetModuleName(values, "Other-Module"),
+    EXPECT_SERIAL_ERROR(SetModuleName(values.get(), "Other-Module"),
                         "cannot change module name");
 }
 
