@@ -5,6 +5,7 @@
 #include <serial/objostrasnb.hpp>
 #include <serial/objistrasnb.hpp>
 #include <serial/impl/stltypes.hpp>
+#include <serial/impl/aliasinfo.hpp>
 
 #include <cmath>
 #include <limits>
@@ -198,4 +199,31 @@ TEST(AsnbWriter, CopiesObjectsBetweenBinaryStreams)
         }
         EXPECT_EQ(Hex(out.str()), forms[0]) << hex;
     }
+}
+
+TEST(AsnbWriter, TaggedNamedTypes)
+{
+    struct { CAsnBinaryDefs::ETagType mode; const char* bytes; } cases[] = {
+        // an explicit tag wraps the value; an implicit one replaces its identifier
+        {CAsnBinaryDefs::eExplicit, "65 80 02 01 05 00 00"},
+        {CAsnBinaryDefs::eImplicit, "45 01 05"},
+    };
+    for (const auto& c : cases) {
+        CAliasTypeInfo* alias = new CAliasTypeInfo("Id", CStdTypeInfo<int>::GetTypeInfo());
+        alias->SetTag(5, CAsnBinaryDefs::eApplication, c.mode);
+        int value = 5;
+        EXPECT_EQ(WriteObject(&value, alias), c.bytes);
+
+        std::string bytes = Bytes(c.bytes);
+        CObjectIStreamAsnBinary in(bytes.data(), bytes.size());
+        int back = 0;
+        in.Read(&back, alias);
+        EXPECT_EQ(back, 5) << c.bytes;
+        EXPECT_EQ(size_t(in.GetStreamPos()), bytes.size()) << c.bytes;
+    }
+    // a named type may not carry an automatic tag of its own
+    CAliasTypeInfo* automatic = new CAliasTypeInfo("Auto", CStdTypeInfo<int>::GetTypeInfo());
+    automatic->SetTag(5, CAsnBinaryDefs::eApplication, CAsnBinaryDefs::eAutomatic);
+    int value = 5;
+    EXPECT_THROW(WriteObject(&value, automatic), CSerialException);
 }
