@@ -205,6 +205,20 @@ TEST(AsnTextIn, Strings)
     SText two("\"ab\"");
     EXPECT_SERIAL_ERROR(two.m_In.ReadChar(), "\"ab\": one char string expected");
 
+    // in pieces: line ends dropped, doubled quotes kept once, bad bytes fixed
+    SText pieces("\"ab\"\"c\n d\x01" "e\" 5");
+    {
+        CObjectIStream::CharBlock block(pieces.m_In);
+        std::string got;
+        char buffer[3];
+        for (size_t n;  (n = block.Read(buffer, sizeof(buffer))) != 0;  ) {
+            got.append(buffer, n);
+        }
+        block.End();
+        EXPECT_EQ(got, "ab\"c d#e");
+    }
+    EXPECT_EQ(pieces.m_In.ReadInt4(), 5);
+
     SText skipped("\"a\"\"b\n c\" 5");
     skipped.m_In.SkipString(eStringTypeVisible);
     EXPECT_EQ(skipped.m_In.ReadInt4(), 5);
