@@ -50,7 +50,7 @@ TTypeInfo CMsg::GetTypeInfo(void)
 class CScriptBuf : public std::streambuf
 {
 public:
-    explicit CScriptBuf(const string& reply) : m_Reply(reply)
+    CScriptBuf(const string& reply, bool repeat) : m_Reply(reply), m_Repeat(repeat)
     {
         char* p = &m_Reply[0];
         setg(p, p, p + m_Reply.size());
@@ -59,6 +59,9 @@ public:
 protected:
     virtual int_type underflow(void)
     {
+        if ( !m_Repeat ) {
+            return traits_type::eof();
+        }
         char* p = &m_Reply[0];
         setg(p, p, p + m_Reply.size());
         return traits_type::to_int_type(*p);
@@ -75,19 +78,20 @@ protected:
     }
 private:
     string m_Reply;
+    bool   m_Repeat;
 };
 
 struct SScriptBufHolder
 {
-    explicit SScriptBufHolder(const string& reply) : m_Buf(reply) {}
+    SScriptBufHolder(const string& reply, bool repeat) : m_Buf(reply, repeat) {}
     CScriptBuf m_Buf;
 };
 
 class CScriptStream : private SScriptBufHolder, public std::iostream
 {
 public:
-    explicit CScriptStream(const string& reply)
-        : SScriptBufHolder(reply), std::iostream(&m_Buf) {}
+    CScriptStream(const string& reply, bool repeat)
+        : SScriptBufHolder(reply, repeat), std::iostream(&m_Buf) {}
     CScriptBuf& Buf(void) { return m_Buf; }
 };
 
@@ -110,6 +114,7 @@ public:
     string                  m_Affinity;
     std::vector<string>     m_Sent;
     std::function<void(CTestClient&)> m_OnRead;
+    bool                    m_RepeatReply = true;
 
     CScriptStream* Stream(void) { return static_cast<CScriptStream*>(x_GetStream()); }
 
@@ -121,7 +126,7 @@ protected:
             --m_FailConnects;
             throw std::runtime_error("no route");
         }
-        x_SetStream(new CScriptStream("Msg ::= { n 42 }\n"));
+        x_SetStream(new CScriptStream("Msg ::= { n 42 }\n", m_RepeatReply));
     }
     virtual void x_Disconnect(void)
     {
@@ -303,6 +308,25 @@ TEST(RPCClient, ServerContentInstructions)
     ASSERT_EQ(2u, client.m_Sent.size());
     EXPECT_NE(string::npos, client.m_Sent[0].find("Msg ::="));
     EXPECT_EQ("RAW", client.m_Sent[1]);
+}
+
+TEST(RPCClient, ResendingTheReplyContentSendsNothingAndReadsNoObject)
+{
+    // The server asks for the content of its reply to be fetched: the next
+    // exchange sends nothing and keeps the reply's bytes instead of
+    // reading an object.
+    CTestClient client(3);
+    client.m_RepeatReply = false;
+    client.m_Script = {s_RetryWith([](CRetryContext& c) {
+        c.SetContentMode(CRetryContext::eFromResponse);
+    })};
+    CMsg reply;
+    EXPECT_EQ("", s_Ask(client, &reply));
+    EXPECT_EQ(1, client.m_Exchanges);
+    EXPECT_EQ(0, reply.n);
+    EXPECT_EQ(2, client.m_Connects);
+    ASSERT_EQ(2u, client.m_Sent.size());
+    EXPECT_EQ("", client.m_Sent[1]);
 }
 
 TEST(RPCClient, CancellationAndFailedReconnects)
