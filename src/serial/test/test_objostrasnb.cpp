@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <list>
+#include <memory>
 
 using namespace vorn;
 using namespace vorn_test;
@@ -209,21 +210,23 @@ TEST(AsnbWriter, TaggedNamedTypes)
         {CAsnBinaryDefs::eImplicit, "45 01 05"},
     };
     for (const auto& c : cases) {
-        CAliasTypeInfo* alias = new CAliasTypeInfo("Id", CStdTypeInfo<int>::GetTypeInfo());
+        std::unique_ptr<CAliasTypeInfo> alias(
+            new CAliasTypeInfo("Id", CStdTypeInfo<int>::GetTypeInfo()));
         alias->SetTag(5, CAsnBinaryDefs::eApplication, c.mode);
         int value = 5;
-        EXPECT_EQ(WriteObject(&value, alias), c.bytes);
+        EXPECT_EQ(WriteObject(&value, alias.get()), c.bytes);
 
         std::string bytes = Bytes(c.bytes);
         CObjectIStreamAsnBinary in(bytes.data(), bytes.size());
         int back = 0;
-        in.Read(&back, alias);
+        in.Read(&back, alias.get());
         EXPECT_EQ(back, 5) << c.bytes;
         EXPECT_EQ(size_t(in.GetStreamPos()), bytes.size()) << c.bytes;
     }
     // a named type may not carry an automatic tag of its own
-    CAliasTypeInfo* automatic = new CAliasTypeInfo("Auto", CStdTypeInfo<int>::GetTypeInfo());
+    std::unique_ptr<CAliasTypeInfo> automatic(
+        new CAliasTypeInfo("Auto", CStdTypeInfo<int>::GetTypeInfo()));
     automatic->SetTag(5, CAsnBinaryDefs::eApplication, CAsnBinaryDefs::eAutomatic);
     int value = 5;
-    EXPECT_THROW(WriteObject(&value, automatic), CSerialException);
+    EXPECT_THROW(WriteObject(&value, automatic.get()), CSerialException);
 }
