@@ -37,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     s_Try([&] {
         CObjectIStreamAsnBinary in(bytes, size, eFNP_Replace);
+        CObjectIStream::TTypeInfoSet known{item};
+        in.GuessDataType(known, 16, 4096);
+        SItem obj;
+        in.Read(&obj, item);
+    });
+    s_Try([&] {
+        CObjectIStreamAsnBinary in(bytes, size, eFNP_Replace);
         std::string s;
         CBitString bits;
         in.ReadString(s, eStringTypeUTF8);

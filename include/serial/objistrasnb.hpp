@@ -178,6 +178,9 @@ private:
     TMemberIndex x_BeginItem(const CItemsInfo& items, ETagType tagType,
                              TMemberIndex pos, bool choice);
     void x_SkipLengthAndContent(void);
+    bool x_BeginNamed(TTypeInfo namedTypeInfo);
+    void x_BeginStructure(TTypeInfo type);
+    void x_EndFrame(void);
     [[noreturn]] void x_Fail(TFailFlags flags, const string& message);
 
 private:

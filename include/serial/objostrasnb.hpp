@@ -101,6 +101,8 @@ private:
     void x_BeginItem(const CMemberId& id);
     void x_EndItem(const CMemberId& id);
     bool x_BeginNamed(TTypeInfo namedTypeInfo);
+    void x_BeginStructure(TTypeInfo type);
+    void x_EndFrame(void);
     [[noreturn]] void x_Fail(TFailFlags flags, const string& message);
     [[noreturn]] void x_TaggingError(void);
 

@@ -726,6 +726,11 @@ void CObjectIStreamAsnBinary::SkipStringStore(void)
 
 char* CObjectIStreamAsnBinary::ReadCString(void)
 {
+    // the writer's form of a null text
+    if (!m_ImplicitTagPending  &&  PeekTagByte() == eNullByte) {
+        ReadNull();
+        return 0;
+    }
     x_ExpectSysTag(eVisibleStringByte);
     size_t length = ReadLength();
     string value;
@@ -864,6 +869,12 @@ void CObjectIStreamAsnBinary::EndBytes(const ByteBlock&)
 
 void CObjectIStreamAsnBinary::BeginChars(CharBlock& block)
 {
+    // the writer's form of an empty block
+    if (!m_ImplicitTagPending  &&  PeekTagByte() == eNullByte) {
+        ReadNull();
+        block.SetLength(0);
+        return;
+    }
     x_ExpectSysTag(eVisibleStringByte);
     block.SetLength(ReadLength());
 }
@@ -883,95 +894,86 @@ void CObjectIStreamAsnBinary::EndChars(const CharBlock&)
 /////////////////////////////////////////////////////////////////////////////
 // Named types, classes, containers, choices
 
-void CObjectIStreamAsnBinary::BeginNamedType(TTypeInfo namedTypeInfo)
+// True when the named type's own constructed tag was opened here.
+bool CObjectIStreamAsnBinary::x_BeginNamed(TTypeInfo namedTypeInfo)
 {
     if (!namedTypeInfo->HasTag()) {
-        TopFrame().SetNotag();
-        return;
+        return false;
     }
-    if (m_ImplicitTagPending) {
-        TopFrame().SetNotag();
-    } else {
-        bool constructed = namedTypeInfo->IsTagConstructed();
+    bool opened = false;
+    if (!m_ImplicitTagPending) {
         x_ExpectTag(TByte(namedTypeInfo->GetTagClass() |
                           namedTypeInfo->GetTagConstructed()),
                     namedTypeInfo->GetTag());
-        if (constructed) {
+        if (namedTypeInfo->IsTagConstructed()) {
             ExpectIndefiniteLength();
-            TopFrame().SetNotag(false);
-        } else {
-            TopFrame().SetNotag();
+            opened = true;
         }
     }
     m_ImplicitTagPending = namedTypeInfo->IsTagImplicit();
+    return opened;
 }
 
-void CObjectIStreamAsnBinary::EndNamedType(void)
+// The end of a frame closes what its beginning opened, if anything.
+void CObjectIStreamAsnBinary::x_EndFrame(void)
 {
     if (!TopFrame().GetNotag()) {
         ExpectEndOfContent();
     }
+}
+
+void CObjectIStreamAsnBinary::BeginNamedType(TTypeInfo namedTypeInfo)
+{
+    TopFrame().SetNotag(!x_BeginNamed(namedTypeInfo));
+}
+
+void CObjectIStreamAsnBinary::EndNamedType(void)
+{
+    x_EndFrame();
 }
 
 void CObjectIStreamAsnBinary::ReadNamedType(TTypeInfo namedTypeInfo,
                                             TTypeInfo typeInfo,
                                             TObjectPtr object)
 {
-    bool opened = false;
-    if (namedTypeInfo->HasTag()) {
-        if (!m_ImplicitTagPending) {
-            x_ExpectTag(TByte(namedTypeInfo->GetTagClass() |
-                              namedTypeInfo->GetTagConstructed()),
-                        namedTypeInfo->GetTag());
-            if (namedTypeInfo->IsTagConstructed()) {
-                ExpectIndefiniteLength();
-                opened = true;
-            }
-        }
-        m_ImplicitTagPending = namedTypeInfo->IsTagImplicit();
-    }
+    bool opened = x_BeginNamed(namedTypeInfo);
     typeInfo->ReadData(*this, object);
     if (opened) {
         ExpectEndOfContent();
     }
 }
 
-void CObjectIStreamAsnBinary::BeginClass(const CClassTypeInfo* classInfo)
+// A class or container: its universal constructed tag, unless an implicit
+// tag already stood for it.
+void CObjectIStreamAsnBinary::x_BeginStructure(TTypeInfo type)
 {
     bool implicit = m_ImplicitTagPending;
     if (!implicit) {
-        x_ExpectTag(TByte(classInfo->GetTagClass() | eConstructed),
-                    classInfo->GetTag());
+        x_ExpectTag(TByte(type->GetTagClass() | eConstructed), type->GetTag());
         ExpectIndefiniteLength();
     }
     TopFrame().SetNotag(implicit);
-    m_ImplicitTagPending = classInfo->IsTagImplicit();
+    m_ImplicitTagPending = type->IsTagImplicit();
+}
+
+void CObjectIStreamAsnBinary::BeginClass(const CClassTypeInfo* classInfo)
+{
+    x_BeginStructure(classInfo);
 }
 
 void CObjectIStreamAsnBinary::EndClass(void)
 {
-    if (!TopFrame().GetNotag()) {
-        ExpectEndOfContent();
-    }
+    x_EndFrame();
 }
 
 void CObjectIStreamAsnBinary::BeginContainer(const CContainerTypeInfo* containerType)
 {
-    bool implicit = m_ImplicitTagPending;
-    if (!implicit) {
-        x_ExpectTag(TByte(containerType->GetTagClass() | eConstructed),
-                    containerType->GetTag());
-        ExpectIndefiniteLength();
-    }
-    TopFrame().SetNotag(implicit);
-    m_ImplicitTagPending = containerType->IsTagImplicit();
+    x_BeginStructure(containerType);
 }
 
 void CObjectIStreamAsnBinary::EndContainer(void)
 {
-    if (!TopFrame().GetNotag()) {
-        ExpectEndOfContent();
-    }
+    x_EndFrame();
 }
 
 bool CObjectIStreamAsnBinary::BeginContainerElement(TTypeInfo)
@@ -1055,9 +1057,7 @@ TMemberIndex CObjectIStreamAsnBinary::BeginClassMember(const CClassTypeInfo* cla
 
 void CObjectIStreamAsnBinary::EndClassMember(void)
 {
-    if (!TopFrame().GetNotag()) {
-        ExpectEndOfContent();
-    }
+    x_EndFrame();
 }
 
 void CObjectIStreamAsnBinary::BeginChoice(const CChoiceTypeInfo* choiceType)
@@ -1102,9 +1102,7 @@ TMemberIndex CObjectIStreamAsnBinary::BeginChoiceVariant(const CChoiceTypeInfo* 
 
 void CObjectIStreamAsnBinary::EndChoiceVariant(void)
 {
-    if (!TopFrame().GetNotag()) {
-        ExpectEndOfContent();
-    }
+    x_EndFrame();
 }
 
 

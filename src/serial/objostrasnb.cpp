@@ -536,46 +536,47 @@ void CObjectOStreamAsnBinary::EndClassMember(void)
     x_EndItem(TopFrame().GetMemberId());
 }
 
-void CObjectOStreamAsnBinary::BeginClass(const CClassTypeInfo* classInfo)
+// A class or container: its universal constructed tag, unless an implicit
+// tag already stood for it, which a class in automatic mode cannot have.
+void CObjectOStreamAsnBinary::x_BeginStructure(TTypeInfo type)
 {
-    m_AutomaticTagging = classInfo->GetTagType() == eAutomatic;
     bool skipped = m_SkipNextTag;
     if (!skipped) {
-        x_WriteTag(classInfo->GetTagClass(), eConstructed, classInfo->GetTag());
+        x_WriteTag(type->GetTagClass(), eConstructed, type->GetTag());
         x_WriteIndefiniteLength();
     } else if (m_AutomaticTagging) {
         x_TaggingError();
     }
     TopFrame().SetNotag(skipped);
-    m_SkipNextTag = classInfo->IsTagImplicit();
+    m_SkipNextTag = type->IsTagImplicit();
+}
+
+void CObjectOStreamAsnBinary::x_EndFrame(void)
+{
+    if (!TopFrame().GetNotag()) {
+        x_WriteEndOfContent();
+    }
+}
+
+void CObjectOStreamAsnBinary::BeginClass(const CClassTypeInfo* classInfo)
+{
+    m_AutomaticTagging = classInfo->GetTagType() == eAutomatic;
+    x_BeginStructure(classInfo);
 }
 
 void CObjectOStreamAsnBinary::EndClass(void)
 {
-    if (!TopFrame().GetNotag()) {
-        x_WriteEndOfContent();
-    }
+    x_EndFrame();
 }
 
 void CObjectOStreamAsnBinary::BeginContainer(const CContainerTypeInfo* containerType)
 {
-    bool skipped = m_SkipNextTag;
-    if (!skipped) {
-        x_WriteTag(containerType->GetTagClass(), eConstructed,
-                   containerType->GetTag());
-        x_WriteIndefiniteLength();
-    } else if (m_AutomaticTagging) {
-        x_TaggingError();
-    }
-    TopFrame().SetNotag(skipped);
-    m_SkipNextTag = containerType->IsTagImplicit();
+    x_BeginStructure(containerType);
 }
 
 void CObjectOStreamAsnBinary::EndContainer(void)
 {
-    if (!TopFrame().GetNotag()) {
-        x_WriteEndOfContent();
-    }
+    x_EndFrame();
 }
 
 // True when the named type's own constructed tag was opened here.
@@ -608,9 +609,7 @@ void CObjectOStreamAsnBinary::BeginNamedType(TTypeInfo namedTypeInfo)
 
 void CObjectOStreamAsnBinary::EndNamedType(void)
 {
-    if (!TopFrame().GetNotag()) {
-        x_WriteEndOfContent();
-    }
+    x_EndFrame();
 }
 
 void CObjectOStreamAsnBinary::WriteNamedType(TTypeInfo namedTypeInfo,

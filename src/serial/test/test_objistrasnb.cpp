@@ -178,10 +178,35 @@ TEST(AsnbReader, StringsAndFixing)
     EXPECT_TRUE(Contains(ErrorOf([&] { store.in.ReadString(v); }),
                          "unexpected tag: OctetString (4), should be: VisibleString (26)"));
 
-    SInput cstr("1A 02 68 69");
+    SInput cstr("1A 02 68 69 05 00");
     char* p = cstr.in.ReadCString();
     EXPECT_STREQ(p, "hi");
     free(p);
+    // the writer's null text reads back as null
+    EXPECT_EQ(cstr.in.ReadCString(), nullptr);
+    std::ostringstream out;
+    {
+        CObjectOStreamAsnBinary os(out);
+        os.WriteCString(0);
+        os.WriteCString("");
+        os.FlushBuffer();
+    }
+    EXPECT_EQ(Hex(out.str()), "05 00 1A 00");
+    {
+        // an empty character block is written as 05 00 and read back empty
+        CObjectOStreamAsnBinary os(out);
+        CObjectOStream::CharBlock block(os, 0);
+        block.End();
+        os.FlushBuffer();
+    }
+    EXPECT_EQ(Hex(out.str()), "05 00 1A 00 05 00");
+    std::string blockBytes = out.str().substr(4);
+    CObjectIStreamAsnBinary blockIn(blockBytes.data(), blockBytes.size());
+    CObjectIStream::CharBlock block(blockIn);
+    char c;
+    EXPECT_EQ(block.Read(&c, 1), 0u);
+    block.End();
+    EXPECT_EQ(blockIn.GetStreamPos(), 2);
 
     CPackString pack(64, 100);
     std::string a, b;
@@ -442,6 +467,21 @@ TEST(AsnbReader, ChoicesEnumsAndAnyOrder)
             EXPECT_EQ(Hex(out.str()), c.hex);
         }
     }
+    // a variant held through a pointer: the object's own encoding follows
+    const char* pointed = "A2 80 30 80 A0 80 02 01 01 00 00 A1 80 02 01 02 00 00 00 00 00 00";
+    SNumber withPoint;
+    SInput ps(pointed);
+    ps.in.Read(&withPoint, numberType);
+    ASSERT_EQ(withPoint.which, 3u);
+    ASSERT_TRUE(withPoint.pt != nullptr);
+    EXPECT_EQ(withPoint.pt->y, 2);
+    std::ostringstream back;
+    {
+        CObjectOStreamAsnBinary os(back);
+        os.Write(&withPoint, numberType);
+    }
+    EXPECT_EQ(Hex(back.str()), pointed);
+
     SNumber n;
     SInput unknown("A5 80 02 01 05 00 00");
     EXPECT_TRUE(Contains(ErrorOf([&] { unknown.in.Read(&n, numberType); }),
@@ -464,4 +504,57 @@ TEST(AsnbReader, ChoicesEnumsAndAnyOrder)
     SInput twice("31 80 A1 80 02 01 06 00 00 A1 80 02 01 05 00 00 00 00");
     EXPECT_TRUE(Contains(ErrorOf([&] { twice.in.Read(&p, GetAnyOrderPointTypeInfo()); }),
                          "duplicate member"));
+}
+
+namespace {
+
+/// Node ::= SEQUENCE { v INTEGER OPTIONAL, kids SEQUENCE OF Node }
+struct SNode
+{
+    int               v = 0;
+    std::list<SNode>  kids;
+};
+
+TObjectPtr s_CreateNode(TTypeInfo, CObjectMemoryPool*) { return new SNode; }
+
+TTypeInfo GetNodeType(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SNode), "Node", static_cast<const void*>(0),
+            &s_CreateNode, typeid(SNode), 0);
+        c->AddMember("v", MemberOffsetOf(&SNode::v),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))->SetOptional();
+        c->AddMember("kids", MemberOffsetOf(&SNode::kids),
+                     CTypeRef(&CStlClassInfo_list<SNode>::GetTypeInfo,
+                              CTypeRef(&GetNodeType)));
+        c->AssignItemsTags();
+        return c;
+    }();
+    return info;
+}
+
+} // namespace
+
+TEST(AsnbReader, RecursiveTypeNestingIsBounded)
+{
+    // a node with one child holding one leaf reads back
+    SInput shallow("30 80 A1 80 30 80 30 80 A0 80 02 01 07 00 00 A1 80 30 80 00 00 "
+                   "00 00 00 00 00 00 00 00 00 00");
+    SNode root;
+    shallow.in.Read(&root, GetNodeType());
+    ASSERT_EQ(root.kids.size(), 1u);
+    EXPECT_EQ(root.kids.front().v, 7);
+
+    // nodes nested far deeper than any real data end in an error, not in
+    // a stack overflow
+    std::string deep;
+    for (int i = 0;  i < 20000;  ++i) {
+        deep += "\x30\x80\xA1\x80\x30\x80";
+    }
+    CObjectIStreamAsnBinary in(deep.data(), deep.size());
+    SNode top;
+    EXPECT_TRUE(Contains(ErrorOf([&] { in.Read(&top, GetNodeType()); }),
+                         "nesting too deep"));
 }

@@ -5,10 +5,12 @@
 #include <serial/objostrasnb.hpp>
 #include <serial/objistrasnb.hpp>
 #include <serial/impl/stltypes.hpp>
+#include <serial/impl/aliasinfo.hpp>
 
 #include <cmath>
 #include <limits>
 #include <list>
+#include <memory>
 
 using namespace vorn;
 using namespace vorn_test;
@@ -178,4 +180,53 @@ TEST(AsnbWriter, CopiesStringsFromTheBinaryReader)
     EXPECT_THROW(os.CopyStringStore(in), CSerialException);
     os.FlushBuffer();
     EXPECT_EQ(Hex(out.str()).substr(0, 11), "41 02 68 69");
+}
+
+TEST(AsnbWriter, CopiesObjectsBetweenBinaryStreams)
+{
+    const char* forms[] = {
+        "30 80 A0 80 02 01 05 00 00 A1 80 02 02 01 2C 00 00 A2 80 1A 02 68 69 00 00 00 00",
+        // definite lengths come out in the writer's own form
+        "30 11 A0 03 02 01 05 A1 04 02 02 01 2C A2 04 1A 02 68 69",
+    };
+    for (const char* hex : forms) {
+        std::string bytes = Bytes(hex);
+        CObjectIStreamAsnBinary in(bytes.data(), bytes.size());
+        std::ostringstream out;
+        {
+            CObjectOStreamAsnBinary os(out);
+            CObjectStreamCopier copier(in, os);
+            copier.Copy(GetPointTypeInfo());
+        }
+        EXPECT_EQ(Hex(out.str()), forms[0]) << hex;
+    }
+}
+
+TEST(AsnbWriter, TaggedNamedTypes)
+{
+    struct { CAsnBinaryDefs::ETagType mode; const char* bytes; } cases[] = {
+        // an explicit tag wraps the value; an implicit one replaces its identifier
+        {CAsnBinaryDefs::eExplicit, "65 80 02 01 05 00 00"},
+        {CAsnBinaryDefs::eImplicit, "45 01 05"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CAliasTypeInfo> alias(
+            new CAliasTypeInfo("Id", CStdTypeInfo<int>::GetTypeInfo()));
+        alias->SetTag(5, CAsnBinaryDefs::eApplication, c.mode);
+        int value = 5;
+        EXPECT_EQ(WriteObject(&value, alias.get()), c.bytes);
+
+        std::string bytes = Bytes(c.bytes);
+        CObjectIStreamAsnBinary in(bytes.data(), bytes.size());
+        int back = 0;
+        in.Read(&back, alias.get());
+        EXPECT_EQ(back, 5) << c.bytes;
+        EXPECT_EQ(size_t(in.GetStreamPos()), bytes.size()) << c.bytes;
+    }
+    // a named type may not carry an automatic tag of its own
+    std::unique_ptr<CAliasTypeInfo> automatic(
+        new CAliasTypeInfo("Auto", CStdTypeInfo<int>::GetTypeInfo()));
+    automatic->SetTag(5, CAsnBinaryDefs::eApplication, CAsnBinaryDefs::eAutomatic);
+    int value = 5;
+    EXPECT_THROW(WriteObject(&value, automatic.get()), CSerialException);
 }
