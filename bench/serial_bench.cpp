@@ -1,11 +1,14 @@
-// Throughput of writing a large generated object tree as ASN.1 text,
-// against a baseline measured in the same run: the same text produced by a
-// hand-written loop over the same data into a std::string.  Prints MB/s of
-// text and the ratio stream speed / baseline speed (1.00 = as fast).
+// Throughput of writing and reading a large generated object tree as ASN.1
+// text, against baselines measured in the same run: for writing, the same
+// text produced by a hand-written loop over the same data into a std::string;
+// for reading, one pass over the text that only adds up its bytes (a bound on
+// what touching the memory costs).  Prints MB/s of text and the ratio
+// stream speed / baseline speed (1.00 = as fast).
 //
 // The machine is shared: every case runs once per round, and the best of
 // the rounds counts; time is the thread's CPU time.
 
+#include <serial/objistrasn.hpp>
 #include <serial/objostrasn.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/stdtypes.hpp>
@@ -117,7 +120,11 @@ int main(void)
     TTypeInfo listType = CStlClassInfo_vector<SHit>::GetTypeInfo(s_HitType());
     std::vector<SHit> hits = s_MakeHits();
     double bestStream = 1e100, bestBaseline = 1e100;
+    double bestRead = 1e100, bestReadBase = 1e100;
     size_t streamBytes = 0, baselineBytes = 0;
+    std::string written;
+    unsigned long sinkValue = 0;
+    bool readBack = true;
     for (int round = 0;  round < kRounds;  ++round) {
         {
             std::ostringstream sink;
@@ -127,8 +134,31 @@ int main(void)
                 out.Write(&hits, listType);
             }
             double t = s_CpuSeconds() - start;
-            streamBytes = sink.str().size();
+            written = sink.str();
+            streamBytes = written.size();
             bestStream = std::min(bestStream, t);
+        }
+        {
+            std::vector<SHit> back;
+            double start = s_CpuSeconds();
+            {
+                CObjectIStreamAsn in(written.data(), written.size());
+                in.Read(&back, listType);
+            }
+            double t = s_CpuSeconds() - start;
+            readBack = readBack  &&  back.size() == hits.size()
+                &&  back.back().name == hits.back().name;
+            bestRead = std::min(bestRead, t);
+        }
+        {
+            double start = s_CpuSeconds();
+            unsigned long sum = 0;
+            for (unsigned char c : written) {
+                sum += c;
+            }
+            double t = s_CpuSeconds() - start;
+            sinkValue += sum;
+            bestReadBase = std::min(bestReadBase, t);
         }
         {
             std::string text;
@@ -146,6 +176,15 @@ int main(void)
            baselineMBs, 1.0);
     printf("%-32s %10zu %10.1f %8.2f\n", "ASN.1 text object stream", streamBytes,
            streamMBs, streamMBs / baselineMBs);
+    double readMBs = double(streamBytes) / bestRead / 1e6;
+    double readBaseMBs = double(streamBytes) / bestReadBase / 1e6;
+    printf("%-32s %10zu %10.1f %8.2f\n", "baseline byte pass", streamBytes,
+           readBaseMBs, 1.0);
+    printf("%-32s %10zu %10.1f %8.3f   (sink %lu)\n", "ASN.1 text input stream",
+           streamBytes, readMBs, readMBs / readBaseMBs, sinkValue % 10);
+    if (!readBack) {
+        printf("note: the text did not read back into the same records\n");
+    }
     if (streamBytes != baselineBytes) {
         printf("note: the two texts differ in length\n");
     }
