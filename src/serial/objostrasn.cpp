@@ -1,5 +1,6 @@
 #include <serial/objostrasn.hpp>
 #include <serial/objistr.hpp>
+#include <serial/serialobject.hpp>
 #include <serial/bitstring.hpp>
 #include <serial/enumvalues.hpp>
 #include <serial/impl/choice.hpp>
@@ -304,12 +305,12 @@ void CObjectOStreamAsn::CopyEnum(const CEnumeratedTypeValues& values,
     WriteEnum(values, value);
 }
 
-// Seam: any-content objects are not built yet; writing one fails as not
-// implemented until they are.
-void CObjectOStreamAsn::WriteAnyContentObject(const CAnyContentObject&)
+// Foreign text goes out as it came, unquoted and unchecked.
+void CObjectOStreamAsn::WriteAnyContentObject(const CAnyContentObject& obj)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStreamAsn::WriteAnyContentObject: not implemented");
+    m_Output.PutString(obj.GetName());
+    m_Output.PutChar(' ');
+    m_Output.PutString(obj.GetValue());
 }
 
 void CObjectOStreamAsn::CopyAnyContentObject(CObjectIStream&)

@@ -3,6 +3,7 @@
 #include <serial/objostrasn.hpp>
 #include <serial/impl/classinfob.hpp>
 #include <serial/impl/ptrinfo.hpp>
+#include <serial/impl/stdtypes.hpp>
 #include <corelib/vorn_param.hpp>
 #include <corelib/vorndiag.hpp>
 #include <cstdlib>
@@ -168,6 +169,91 @@ void CSerialObject::ThrowUnassigned(TMemberIndex index, const char* file, int li
     throw CUnassignedMember(CDiagCompileInfo(file ? file : __FILE__, line ? line : 302,
                                              0, 0),
                             0, CUnassignedMember::eGet, message);
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Any content
+
+CSerialAttribInfoItem::CSerialAttribInfoItem(const string& name,
+                                             const string& ns_name,
+                                             const CStringUTF8& value)
+    : m_Name(name), m_NsName(ns_name), m_Value(value)
+{
+}
+
+CSerialAttribInfoItem::CSerialAttribInfoItem(const CSerialAttribInfoItem& other)
+    : m_Name(other.m_Name), m_NsName(other.m_NsName), m_Value(other.m_Value)
+{
+}
+
+CSerialAttribInfoItem::~CSerialAttribInfoItem(void)
+{
+}
+
+CAnyContentObject::CAnyContentObject(void)
+{
+}
+
+CAnyContentObject::CAnyContentObject(const CAnyContentObject& other)
+    : CSerialObject(other),
+      m_Name(other.m_Name), m_Value(other.m_Value),
+      m_NsName(other.m_NsName), m_NsPrefix(other.m_NsPrefix),
+      m_Attributes(other.m_Attributes)
+{
+}
+
+CAnyContentObject::~CAnyContentObject(void)
+{
+}
+
+CAnyContentObject& CAnyContentObject::operator=(const CAnyContentObject& other)
+{
+    if (this != &other) {
+        m_Name = other.m_Name;
+        m_Value = other.m_Value;
+        m_NsName = other.m_NsName;
+        m_NsPrefix = other.m_NsPrefix;
+        m_Attributes = other.m_Attributes;
+    }
+    return *this;
+}
+
+bool CAnyContentObject::operator==(const CAnyContentObject& other) const
+{
+    return m_Name == other.m_Name  &&  m_Value == other.m_Value  &&
+        m_NsName == other.m_NsName;
+}
+
+TTypeInfo CAnyContentObject::GetTypeInfo(void)
+{
+    return CStdTypeInfo<CAnyContentObject>::GetTypeInfo();
+}
+
+TTypeInfo CAnyContentObject::GetThisTypeInfo(void) const
+{
+    return GetTypeInfo();
+}
+
+void CAnyContentObject::Reset(void)
+{
+    m_Name.clear();
+    m_Value.clear();
+    m_NsName.clear();
+    m_NsPrefix.clear();
+    m_Attributes.clear();
+}
+
+void CAnyContentObject::AddAttribute(const string& name, const string& ns_name,
+                                     const CStringUTF8& value)
+{
+    m_Attributes.push_back(CSerialAttribInfoItem(name, ns_name, value));
+}
+
+// The text is stored as given.
+void CAnyContentObject::x_Decode(const CStringUTF8& value)
+{
+    m_Value = value;
 }
 
 } // namespace vorn

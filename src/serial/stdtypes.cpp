@@ -5,6 +5,7 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/objcopy.hpp>
+#include <serial/serialobject.hpp>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -800,6 +801,81 @@ TTypeInfo CStdTypeInfo<CBitString>::GetTypeInfo(void)
 CTypeInfo* CStdTypeInfo<CBitString>::CreateTypeInfo(void)
 {
     return new CPrimitiveTypeInfoBitString;
+}
+
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Any content
+
+namespace {
+
+struct CAnyContentFunctions
+{
+    static const CAnyContentObject& Get(TConstObjectPtr p)
+    { return *static_cast<const CAnyContentObject*>(p); }
+    static CAnyContentObject& Get(TObjectPtr p)
+    { return *static_cast<CAnyContentObject*>(p); }
+
+    // a plain heap object, deleted by its last reference
+    static TObjectPtr Create(TTypeInfo, CObjectMemoryPool*)
+    { return new CAnyContentObject(); }
+    static bool IsDefault(TConstObjectPtr p) { return Get(p) == CAnyContentObject(); }
+    static void SetDefault(TObjectPtr p) { Get(p) = CAnyContentObject(); }
+    static bool Equals(TConstObjectPtr a, TConstObjectPtr b, ESerialRecursionMode)
+    { return Get(a) == Get(b); }
+    static void Assign(TObjectPtr dst, TConstObjectPtr src, ESerialRecursionMode)
+    { Get(dst) = Get(src); }
+
+    static void Read(CObjectIStream& in, TTypeInfo, TObjectPtr p)
+    { in.ReadAnyContentObject(Get(p)); }
+    static void Write(CObjectOStream& out, TTypeInfo, TConstObjectPtr p)
+    { out.WriteAnyContentObject(Get(p)); }
+    static void Copy(CObjectStreamCopier& copier, TTypeInfo)
+    { copier.Out().CopyAnyContentObject(copier.In()); }
+    static void Skip(CObjectIStream& in, TTypeInfo) { in.SkipAnyContentObject(); }
+};
+
+} // namespace
+
+CPrimitiveTypeInfoAnyContent::CPrimitiveTypeInfoAnyContent(void)
+    : CPrimitiveTypeInfo(sizeof(CAnyContentObject), ePrimitiveValueAny)
+{
+    typedef CAnyContentFunctions TF;
+    SetCObject(true);
+    SetMemFunctions(&TF::Create, &TF::IsDefault, &TF::SetDefault,
+                    &TF::Equals, &TF::Assign);
+    SetIOFunctions(&TF::Read, &TF::Write, &TF::Copy, &TF::Skip);
+}
+
+// The stream holds a reference while it reads a new object, so the counted
+// part must be reachable, as it is for classes.
+const CObject* CPrimitiveTypeInfoAnyContent::GetCObjectPtr(TConstObjectPtr p) const
+{
+    return &CAnyContentFunctions::Get(p);
+}
+
+void CPrimitiveTypeInfoAnyContent::GetValueAnyContent(TConstObjectPtr p,
+                                                      CAnyContentObject& value) const
+{
+    value = CAnyContentFunctions::Get(p);
+}
+
+void CPrimitiveTypeInfoAnyContent::SetValueAnyContent(TObjectPtr p,
+                                                      const CAnyContentObject& value) const
+{
+    CAnyContentFunctions::Get(p) = value;
+}
+
+TTypeInfo CStdTypeInfo<CAnyContentObject>::GetTypeInfo(void)
+{
+    static TTypeInfo info = CreateTypeInfo();
+    return info;
+}
+
+CTypeInfo* CStdTypeInfo<CAnyContentObject>::CreateTypeInfo(void)
+{
+    return new CPrimitiveTypeInfoAnyContent;
 }
 
 } // namespace vorn

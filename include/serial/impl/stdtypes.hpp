@@ -3,7 +3,8 @@
 
 /// @file stdtypes.hpp
 /// Descriptions of single-value types: booleans, characters, integers,
-/// reals, strings, zero-terminated texts, byte strings and bit strings.
+/// reals, strings, zero-terminated texts, byte strings, bit strings and
+/// any content.
 
 #include <serial/impl/typeinfo.hpp>
 #include <string>
@@ -250,6 +251,18 @@ public:
                                    const CBitString& value) const;
 };
 
+/// Objects are CAnyContentObjects, reference counted.
+class CPrimitiveTypeInfoAnyContent : public CPrimitiveTypeInfo
+{
+public:
+    CPrimitiveTypeInfoAnyContent(void);
+    virtual const CObject* GetCObjectPtr(TConstObjectPtr objectPtr) const;
+    virtual void GetValueAnyContent(TConstObjectPtr objectPtr,
+                                    CAnyContentObject& value) const;
+    virtual void SetValueAnyContent(TObjectPtr objectPtr,
+                                    const CAnyContentObject& value) const;
+};
+
 class CVoidTypeInfo : public CPrimitiveTypeInfo
 {
 public:
@@ -333,6 +346,7 @@ VORN_SERIAL_DECLARE_STD_TYPE(std::vector<char>);
 VORN_SERIAL_DECLARE_STD_TYPE(std::vector<signed char>);
 VORN_SERIAL_DECLARE_STD_TYPE(std::vector<unsigned char>);
 VORN_SERIAL_DECLARE_STD_TYPE(CBitString);
+VORN_SERIAL_DECLARE_STD_TYPE(CAnyContentObject);
 
 #undef VORN_SERIAL_DECLARE_STD_TYPE
 

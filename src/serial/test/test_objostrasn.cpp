@@ -5,6 +5,7 @@
 #include "../../corelib/test/diag_test_util.hpp"
 #include <serial/objostrasn.hpp>
 #include <serial/objistrasn.hpp>
+#include <serial/serialobject.hpp>
 #include <serial/impl/stltypes.hpp>
 #include <serial/impl/enumerated.hpp>
 #include <cmath>
@@ -247,6 +248,31 @@ TEST(AsnTextOutput, SimpleValuesAndNames)
                   out.WriteOtherBegin(GetPointTypeInfo());
               }),
               ": Point ");
+}
+
+TEST(AsnTextOutput, AnyContentGoesOutUnchanged)
+{
+    struct SCase {
+        std::string name;
+        std::string value;
+    };
+    const SCase cases[] = {
+        { "note",    "{ a, \"b\" }" },
+        { "[x:y]",   "caf\xC3\xA9 \x01" },   // no replacement, unlike a string
+        { "long",    std::string(2000, 'v') },  // past the bulk-write size
+        { "",        "" },
+    };
+    for (const SCase& c : cases) {
+        CAnyContentObject a;
+        a.SetName(c.name);
+        a.SetValue(c.value);
+        a.AddAttribute("ignored", "", "1");
+        EXPECT_EQ(s_Text([&](CObjectOStream& out) {
+                      CAnyContentObject::GetTypeInfo()->WriteData(out, &a);
+                  }, eFNP_Throw),
+                  c.name + " " + c.value)
+            << c.name;
+    }
 }
 
 TEST(AsnTextOutput, StringsQuotesWrappingAndBadCharacters)

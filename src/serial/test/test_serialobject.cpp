@@ -6,6 +6,7 @@
 #include "serial_names.hpp"
 #include "../../corelib/test/diag_test_util.hpp"
 #include <serial/serialobject.hpp>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -156,4 +157,87 @@ TEST(SerialObject, GeneratedClassNames)
     for (const SCase& c : cases) {
         EXPECT_EQ(SerialClassName(c.name), c.form) << c.name;
     }
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Any content
+
+namespace {
+
+CAnyContentObject s_Element(void)
+{
+    CAnyContentObject a;
+    a.SetName("note");
+    a.SetValue("<b>text</b>");
+    a.SetNamespaceName("urn:sample");
+    a.SetNamespacePrefix("s");
+    a.AddAttribute("lang", "", "en");
+    return a;
+}
+
+} // namespace
+
+TEST(AnyContent, EqualityComparesNameValueAndNamespaceOnly)
+{
+    struct SCase {
+        const char*                       change;
+        std::function<void(CAnyContentObject&)> apply;
+        bool                              equal;
+    };
+    const SCase cases[] = {
+        { "name",      [](CAnyContentObject& a) { a.SetName("other"); },           false },
+        { "value",     [](CAnyContentObject& a) { a.SetValue("other"); },          false },
+        { "namespace", [](CAnyContentObject& a) { a.SetNamespaceName("urn:x"); },  false },
+        { "prefix",    [](CAnyContentObject& a) { a.SetNamespacePrefix("t"); },    true },
+        { "attribute", [](CAnyContentObject& a) { a.AddAttribute("id", "", "7"); }, true },
+    };
+    for (const SCase& c : cases) {
+        CAnyContentObject a = s_Element();
+        c.apply(a);
+        EXPECT_EQ(a == s_Element(), c.equal) << c.change;
+        EXPECT_EQ(a.Equals(s_Element()), c.equal) << c.change << " through the description";
+    }
+}
+
+TEST(AnyContent, CopyReplacesEverythingAndResetEmpties)
+{
+    const CAnyContentObject source = s_Element();
+    CAnyContentObject target;
+    target.SetNamespacePrefix("old");
+    target.AddAttribute("a", "", "1");
+    target.AddAttribute("b", "", "2");
+    target = source;
+    CAnyContentObject copied(source);
+    for (const CAnyContentObject* a : { &target, &copied }) {
+        EXPECT_EQ(a->GetName(), "note");
+        EXPECT_EQ(a->GetValue(), "<b>text</b>");
+        EXPECT_EQ(a->GetNamespaceName(), "urn:sample");
+        EXPECT_EQ(a->GetNamespacePrefix(), "s");
+        ASSERT_EQ(a->GetAttributes().size(), 1u);
+        EXPECT_EQ(a->GetAttributes()[0].GetName(), "lang");
+        EXPECT_EQ(a->GetAttributes()[0].GetValue(), "en");
+    }
+
+    CAnyContentObject& same = target;
+    target = same;
+    EXPECT_EQ(target.GetNamespacePrefix(), "s");
+    EXPECT_EQ(target.GetAttributes().size(), 1u) << "self-assignment keeps the attributes";
+
+    target.Reset();
+    EXPECT_TRUE(target.GetName().empty()  &&  target.GetValue().empty()  &&
+                target.GetNamespaceName().empty()  &&
+                target.GetNamespacePrefix().empty());
+    EXPECT_TRUE(target.GetAttributes().empty());
+}
+
+TEST(AnyContent, AssignThroughTheBase)
+{
+    CAnyContentObject target;
+    target.Assign(s_Element());
+    EXPECT_EQ(target.GetAttributes().size(), 1u);
+    EXPECT_EQ(target.GetNamespacePrefix(), "s");
+    EXPECT_EQ(target.GetThisTypeInfo(), CAnyContentObject::GetTypeInfo());
+    CSample other;
+    EXPECT_SERIAL_ERROR(target.Assign(other), "Assignment of incompatible types: ");
 }

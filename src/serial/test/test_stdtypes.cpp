@@ -2,6 +2,7 @@
 // memory functions and the stream operation each type calls.
 
 #include "serial_test_util.hpp"
+#include <serial/serialobject.hpp>
 
 #include <cfloat>
 #include <cmath>
@@ -343,4 +344,74 @@ TEST(StringTypes, ByteVectorWritesOneBlock)
     EXPECT_TRUE(t->Equals(&copy, &data));
     t->Assign(&copy, &copy);
     EXPECT_EQ(copy.size(), 2u);
+}
+
+TEST(AnyContentType, DescriptionAndMemoryFunctions)
+{
+    TTypeInfo type = CStdTypeInfo<CAnyContentObject>::GetTypeInfo();
+    EXPECT_EQ(type, CAnyContentObject::GetTypeInfo());
+    EXPECT_EQ(P(type)->GetPrimitiveValueType(), ePrimitiveValueAny);
+    EXPECT_FALSE(type->HasTag());
+    EXPECT_TRUE(type->IsCObject());
+    EXPECT_EQ(type->GetSize(), sizeof(CAnyContentObject));
+
+    // a created object is a counted heap object: the last reference frees it
+    CRef<CAnyContentObject> fresh(static_cast<CAnyContentObject*>(type->Create()));
+    EXPECT_TRUE(fresh->CanBeDeleted());
+    EXPECT_EQ(type->GetCObjectPtr(fresh.GetPointer()), fresh.GetPointer());
+    EXPECT_TRUE(type->IsDefault(fresh.GetPointer()));
+
+    CAnyContentObject a, b;
+    a.SetName("x");
+    a.AddAttribute("id", "", "1");
+    EXPECT_FALSE(type->IsDefault(&a));
+    b.SetName("x");
+    EXPECT_TRUE(type->Equals(&a, &b)) << "attributes are not compared";
+    b.SetValue("v");
+    EXPECT_FALSE(type->Equals(&a, &b));
+
+    type->Assign(&b, &a);
+    EXPECT_EQ(b.GetAttributes().size(), 1u);
+    EXPECT_TRUE(b.GetValue().empty());
+    type->SetDefault(&b);
+    EXPECT_TRUE(b.GetName().empty()  &&  b.GetAttributes().empty());
+
+    CAnyContentObject got;
+    P(type)->GetValueAnyContent(&a, got);
+    EXPECT_EQ(got.GetAttributes().size(), 1u);
+    got.SetNamespacePrefix("p");
+    P(type)->SetValueAnyContent(&b, got);
+    EXPECT_EQ(b.GetNamespacePrefix(), "p");
+    std::string s;
+    EXPECT_SERIAL_ERROR(P(type)->GetValueString(&a, s), "incompatible value");
+    EXPECT_SERIAL_ERROR(P(CStdTypeInfo<int>::GetTypeInfo())->GetValueAnyContent(&s, got),
+                        "incompatible value");
+}
+
+TEST(AnyContentType, StreamOperationsAndReadingThroughAReference)
+{
+    TTypeInfo type = CAnyContentObject::GetTypeInfo();
+    CLogIStream in;
+    CLogOStream out;
+    CObjectStreamCopier copier(in, out);
+    CAnyContentObject a;
+    in.Add("1");
+    in.Add("2");
+    type->ReadData(in, &a);
+    type->SkipData(in);
+    type->WriteData(out, &a);
+    type->CopyData(copier);
+    EXPECT_EQ(in.m_Log, (std::vector<std::string>{ "ReadAnyContentObject",
+                                                     "SkipAnyContentObject" }));
+    EXPECT_EQ(out.m_Log, (std::vector<std::string>{ "WriteAnyContentObject",
+                                                      "CopyAnyContentObject" }));
+
+    // a new object read through a counted pointer is held while it is read
+    // and then owned by the pointer alone
+    TTypeInfo ref = CRefTypeInfo<CAnyContentObject>::GetTypeInfo(type);
+    CRef<CAnyContentObject> held;
+    in.Add("3");
+    ref->ReadData(in, &held);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->ReferencedOnlyOnce());
 }
