@@ -1,4 +1,5 @@
 #include <serial/objistrasn.hpp>
+#include <serial/serialobject.hpp>
 #include <serial/bitstring.hpp>
 #include <serial/enumvalues.hpp>
 #include <serial/impl/classinfo.hpp>
@@ -834,15 +835,13 @@ void CObjectIStreamAsn::SkipAnyContentObject(void)
     SkipAnyContent();
 }
 
-// Seam: the any-content object is not built yet; its name and text are read
-// and then refused rather than dropped unseen.
-void CObjectIStreamAsn::ReadAnyContentObject(CAnyContentObject& /*obj*/)
+void CObjectIStreamAsn::ReadAnyContentObject(CAnyContentObject& obj)
 {
     string name = ReadMemberId(SkipWhiteSpace());
     string value;
     ReadAnyContent(value);
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "any content " + name + " is not supported");
+    obj.SetName(name);
+    obj.SetValue(value);
 }
 
 

@@ -2,6 +2,7 @@
 
 #include "serial_test_util.hpp"
 #include <serial/objistrasn.hpp>
+#include <serial/serialobject.hpp>
 #include <serial/impl/stltypes.hpp>
 #include <util/util_exception.hpp>
 
@@ -433,6 +434,17 @@ TEST(AsnTextIn, AnyContentKeepsTheShapeOfTheValue)
         EXPECT_EQ(value, c.value);
         std::string rest(t.m_Text.substr(size_t(t.m_In.GetStreamPos())));
         EXPECT_EQ(rest, c.rest);
+    }
+    // the object form takes the name by the member-id rule, the value as read
+    {
+        SText t("note { a, \"b\" }, 5");
+        CAnyContentObject obj;
+        obj.AddAttribute("old", "", "1");
+        CAnyContentObject::GetTypeInfo()->ReadData(t.m_In, &obj);
+        EXPECT_EQ(obj.GetName(), "note");
+        EXPECT_EQ(obj.GetValue(), "{ a, \"b\" }");
+        std::string rest(t.m_Text.substr(size_t(t.m_In.GetStreamPos())));
+        EXPECT_EQ(rest, ", 5");
     }
     // nesting deep enough to break a recursive reader
     std::string deep = std::string(100000, '{') + std::string(100000, '}');
