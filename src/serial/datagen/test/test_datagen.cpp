@@ -182,9 +182,10 @@ TEST(Datagen, SideFileStorage)
     EXPECT_TRUE(s_Has(h, "typedef Uint8 TId;"));
     EXPECT_TRUE(s_Has(h, "enum EKind : Int1 {"));
     EXPECT_FALSE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead"));
+    EXPECT_TRUE(s_Has(h, "typedef std::list<CRef<CZeta_Base::C_E_Items>> TItems;"));
 
+    // a second run replaces the files (and the text h referred to)
     s_Write(w, "directory sample\nuser Zeta\nZeta post-read\n");
     EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead(type,"));
     EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "->PostRead();"));
-    EXPECT_TRUE(s_Has(h, "typedef std::list<CRef<CZeta_Base::C_E_Items>> TItems;"));
 }
