@@ -77,6 +77,8 @@ void CObjectStreamCopier::ThrowError1(const CDiagCompileInfo& info,
 {
     m_Out.SetFailFlags(CObjectOStream::fInvalidData);
     m_In.ThrowError1(info, flags, message);
+    // a zero flag only posts a trace, but the copy cannot go on
+    throw CSerialException(info, 0, CSerialException::eFail, message);
 }
 
 // Seam: pointer kinds and object lists come with the input stream's
