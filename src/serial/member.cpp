@@ -659,7 +659,7 @@ void s_Write(CObjectOStream& out, const CMemberInfo* m, TConstObjectPtr c)
     out.WriteClassMember(m->GetId(), m->GetTypeInfo(), m->GetItemPtr(c));
 }
 
-[[noreturn]] void s_ThrowUnassigned(CObjectOStream& out, const CMemberInfo* m)
+void s_ThrowUnassigned(CObjectOStream& out, const CMemberInfo* m)
 {
     out.ThrowError1(DIAG_COMPILE_INFO, CObjectOStream::fUnassigned,
                     m->GetId().GetName());
@@ -709,9 +709,15 @@ void F::WriteLongMember(CObjectOStream& out, const CMemberInfo* m, TConstObjectP
     if (m->GetSetFlagNo(c)) {
         return;
     }
-    // Seam: saved bytes of a delay buffer would be offered here first, once
-    // the output stream can write a byte source; until then they are parsed.
-    UpdateDelayBufferForConstAccess(s_DelayBuffer(m, c));
+    CDelayBuffer& buffer = s_DelayBuffer(m, c);
+    if (buffer.Delayed()) {
+        // bytes of the output's own format go out unparsed unless hooks
+        // want to see the value
+        if ( !out.ShouldParseDelayBuffer()  &&  out.WriteClassMember(m->GetId(), buffer) ) {
+            return;
+        }
+        UpdateDelayBufferForConstAccess(buffer);
+    }
     if ( !m->HaveSetFlag()  &&  m->CanBeOmitted() ) {
         bool isDefault = m->GetDefault() ? s_EqualsDefault(m, c)
                                          : m->GetTypeInfo()->IsDefault(m->GetItemPtr(c));

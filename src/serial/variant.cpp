@@ -466,13 +466,18 @@ void F::WriteSubclassVariant(CObjectOStream& out, const CVariantInfo* v,
     out.WriteExternalObject(s_ChoicePointer(v)->GetObjectPointer(c), v->GetTypeInfo());
 }
 
-// Seam: the output stream cannot write saved bytes yet, so a held variant
-// of this index is parsed before it is written.
+// Held bytes of the output's own format are written unchanged, unless hooks
+// on the output want to see the value; other bytes are parsed first.
 void F::WriteDelayedVariant(CObjectOStream& out, const CVariantInfo* v,
                             TConstObjectPtr c)
 {
     CDelayBuffer& buffer = s_DelayBuffer(v, c);
     if (buffer.GetIndex() == v->GetIndex()) {
+        if (buffer.Delayed()  &&  buffer.GetDataFormat() == out.GetDataFormat()  &&
+            !out.ShouldParseDelayBuffer()) {
+            out.Write(buffer.GetSource());
+            return;
+        }
         UpdateDelayBufferForConstAccess(buffer);
     }
     TConstObjectPtr value = s_DelayedValue(v, c);

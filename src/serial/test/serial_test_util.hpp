@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -213,12 +214,18 @@ private:
     }
 };
 
+/// The text a log stream's buffer writes to, built before the stream.
+struct SLogOStreamSink
+{
+    std::ostringstream m_Sink;
+};
+
 /// Logs every write as text.
-class CLogOStream : public CObjectOStream
+class CLogOStream : private SLogOStreamSink, public CObjectOStream
 {
 public:
     explicit CLogOStream(ESerialDataFormat format = eSerial_AsnText)
-        : CObjectOStream(format) {}
+        : CObjectOStream(format, m_Sink) {}
 
     std::vector<std::string> m_Log;
 
@@ -295,6 +302,39 @@ public:
             classType->GetMemberInfo(*i)->GetTypeInfo()->CopyData(copier);
         }
     }
+    virtual void CopyString(CObjectIStream& in, EStringType type)
+    {
+        std::string s;
+        in.ReadString(s, type);
+        WriteString(s, type);
+    }
+    virtual void CopyStringStore(CObjectIStream& in)
+    {
+        std::string s;
+        in.ReadStringStore(s);
+        WriteStringStore(s);
+    }
+    virtual void CopyBitString(CObjectIStream& in)
+    {
+        CBitString b;
+        in.ReadBitString(b);
+        WriteBitString(b);
+    }
+    virtual void CopyEnum(const CEnumeratedTypeValues& values, CObjectIStream& in)
+    { WriteEnum(values, in.ReadEnum(values)); }
+    virtual void WriteAnyContentObject(const CAnyContentObject&)
+    { Put("WriteAnyContentObject"); }
+    virtual void CopyAnyContentObject(CObjectIStream&) { Put("CopyAnyContentObject"); }
+    // Structure begins are silent: the logs show values and names.
+    virtual void BeginContainer(const CContainerTypeInfo*) {}
+    virtual void BeginClass(const CClassTypeInfo*) {}
+    virtual void BeginClassMember(const CMemberId&) {}
+    virtual void WriteNullPointer(void) { Put("WriteNull"); }
+    virtual void WriteObjectReference(TObjectIndex index)
+    { Put("WriteObjectReference " + std::to_string(index)); }
+    virtual void WriteOtherBegin(TTypeInfo type) { Put("WriteOtherBegin " + type->GetName()); }
+    virtual void WriteChars(const CharBlock&, const char* chars, size_t length)
+    { Put("WriteChars " + std::string(chars, length)); }
     virtual void BeginBytes(const ByteBlock& block)
     { Put("BeginBytes " + std::to_string(block.GetLength())); }
     virtual void WriteBytes(const ByteBlock&, const char* bytes, size_t length)
