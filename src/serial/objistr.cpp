@@ -1503,6 +1503,5 @@ void CObjectIStream::CharBlock::End(void)
 
 CObjectIStream* CObjectIStream::CreateObjectIStreamAsnBinary(void) { return 0; }
 CObjectIStream* CObjectIStream::CreateObjectIStreamXml(void) { return 0; }
-CObjectIStream* CObjectIStream::CreateObjectIStreamJson(void) { return 0; }
 
 } // namespace vorn
