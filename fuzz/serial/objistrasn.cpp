@@ -19,8 +19,9 @@ namespace {
 
 struct SInner
 {
-    int         n = 0;
-    std::string t;
+    int                 n = 0;
+    std::string         t;
+    std::vector<SInner> sub;   // nesting without end is the reader's to refuse
 };
 
 struct SRecord
@@ -45,6 +46,8 @@ const void* s_Offset(M T::*member)
         reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
 }
 
+TTypeInfo s_Inner(void);
+
 TTypeInfo s_Inner(void)
 {
     static TTypeInfo info = [] {
@@ -56,6 +59,9 @@ TTypeInfo s_Inner(void)
         c->AddMember("n", s_Offset(&SInner::n), CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
         c->AddMember("t", s_Offset(&SInner::t),
                      CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()))->SetOptional();
+        c->AddMember("sub", s_Offset(&SInner::sub),
+                     CTypeRef(&CStlClassInfo_vector<SInner>::GetTypeInfo,
+                              CTypeRef(&s_Inner)))->SetOptional();
         c->SetRandomOrder();
         c->AssignItemsTags();
         return c;
@@ -102,6 +108,8 @@ const CClassTypeInfo* s_Record(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static bool quiet = (SetDiagPostLevel(eDiag_Fatal), true);
+    (void) quiet;
     const char* text = reinterpret_cast<const char*>(data);
     try {
         CObjectIStreamAsn in(text, size, eFNP_Replace);

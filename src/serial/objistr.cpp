@@ -516,10 +516,18 @@ namespace {
 
 /// Runs `body` inside a frame pushed here and pops it again; a failure
 /// leaving the body names the frame on its way out.
+/// Frames deeper than this end the read: untrusted data nested without end
+/// would otherwise exhaust the native stack of the recursive reading.
+const size_t kMaxFrameDepth = 4096;
+
 template<class TBody>
 void s_InFrame(CObjectIStream& in, CObjectStackFrame::EFrameType type,
                TTypeInfo typeInfo, TConstObjectPtr object, TBody body)
 {
+    if (in.GetStackDepth() >= kMaxFrameDepth) {
+        in.ThrowError1(DIAG_COMPILE_INFO, CObjectIStream::fFormatError,
+                       "data nested too deeply");
+    }
     in.PushFrame(type, typeInfo, object);
     try {
         body();
