@@ -116,8 +116,9 @@ inline TTypeInfo GetEmptyTypeInfo(void)
     return info;
 }
 
-/// Node ::= SEQUENCE { next Node OPTIONAL }, held through a pointer.
-struct SNode
+/// Node ::= SEQUENCE { next Node OPTIONAL }, held through a pointer;
+/// counted, so that a node whose read fails is freed by the reader.
+struct SNode : public CObject
 {
     SNode* next = nullptr;
     ~SNode() { delete next; }
@@ -139,10 +140,12 @@ inline TTypeInfo GetNodeTypeInfo(void)
     static TTypeInfo info = [] {
         CMutexGuard guard(GetTypeInfoMutex());
         CClassTypeInfo* c = new CClassTypeInfo(
-            sizeof(SNode), "Node", static_cast<const void*>(0),
-            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SNode; },
+            sizeof(SNode), "Node", static_cast<const CObject*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr {
+                return static_cast<CObject*>(new SNode);
+            },
             typeid(SNode), 0);
-        c->AddMember("next", MemberOffset(offsetof(SNode, next)),
+        c->AddMember("next", MemberOffsetOf(&SNode::next),
                      CTypeRef(&GetNodePointerTypeInfo))->SetOptional();
         return c;
     }();

@@ -4,6 +4,8 @@
 
 #include "json_test_types.hpp"
 #include <serial/objostrjson.hpp>
+#include <serial/objistrjson.hpp>
+#include <serial/delaybuf.hpp>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -260,4 +262,46 @@ TEST(JsonOutput, FactoryAndWhatJsonCannotShow)
 
     EXPECT_SERIAL_ERROR(out->WriteEnum(*GetColorValues(), 3),
                         "invalid value of enumerated type: 3");
+}
+
+namespace {
+
+/// Holder-d ::= SEQUENCE { p Point, z INTEGER } with p kept unparsed.
+struct SDelayed
+{
+    SPoint       p;
+    CDelayBuffer pBuffer;
+    int          z = 0;
+};
+
+TTypeInfo s_DelayedInfo(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SDelayed), "Holder-d", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SDelayed; },
+            typeid(SDelayed), 0);
+        c->AddMember("p", MemberOffsetOf(&SDelayed::p), CTypeRef(GetPointTypeInfo()))
+            ->SetDelayBuffer(const_cast<CDelayBuffer*>(
+                static_cast<const CDelayBuffer*>(MemberOffsetOf(&SDelayed::pBuffer))));
+        c->AddMember("z", MemberOffsetOf(&SDelayed::z),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        return c;
+    }();
+    return info;
+}
+
+} // namespace
+
+TEST(JsonOutput, UnparsedMembersAreCopiedAsTheyWereRead)
+{
+    const std::string text = "{\"Holder_d\":{\"p\":{\"x\":1,\"y\":2},\"z\":3}}";
+    CObjectIStreamJson in;
+    in.OpenFromBuffer(text.data(), text.size());
+    SDelayed d;
+    in.Read(&d, s_DelayedInfo());
+    ASSERT_TRUE(d.pBuffer.Delayed());
+    EXPECT_EQ(s_Json(&d, s_DelayedInfo(), kOneLine), text)
+        << "the member after the saved bytes has its comma and key";
 }
