@@ -304,6 +304,14 @@ TEST(JsonInput, ChoicesAndPointers)
     in.OpenFromBuffer(text.data(), text.size());
     SNode node;
     EXPECT_JSON_ERROR(in.Read(&node, GetNodeTypeInfo()), "line 1: null expected");
+
+    // found by fuzzing: a read failing inside nested pointed objects frees
+    // the objects made so far (a leak under the sanitizers otherwise)
+    text = "{\"Node\":{\"next\":{\"next\":{\"nex\xC3\x8C\":null}}}}";
+    CObjectIStreamJson nested;
+    nested.OpenFromBuffer(text.data(), text.size());
+    SNode top;
+    EXPECT_JSON_ERROR(nested.Read(&top, GetNodeTypeInfo()), "unexpected member");
 }
 
 TEST(JsonInput, MalformedInputFailsWithItsLine)
@@ -382,4 +390,29 @@ TEST(JsonInput, FactoryAndSettings)
     json.Read(&first, GetRecordTypeInfo());
     json.Read(&second, GetRecordTypeInfo());
     EXPECT_EQ(first.a + second.a, 7) << "documents follow one another";
+}
+
+TEST(JsonInput, UnnamedTypesAndCopies)
+{
+    std::string text = "{[1,2]}";
+    CObjectIStreamJson in;
+    in.OpenFromBuffer(text.data(), text.size());
+    std::vector<int> list;
+    in.Read(&list, GetIntVectorTypeInfo());
+    EXPECT_EQ(list, (std::vector<int>{1, 2})) << "a type without a name has no key";
+
+    // a copy through both streams gives the writer's own text
+    for (int form : {0, 3, 7}) {
+        auto f = CObjectOStreamJson::EBinaryDataFormat(form);
+        std::string original = s_Write(MakeFullRecord(), 0, f);
+        CObjectIStreamJson from;
+        from.OpenFromBuffer(original.data(), original.size());
+        from.SetBinaryDataFormat(CObjectIStreamJson::EBinaryDataFormat(form));
+        std::ostringstream sink;
+        CObjectOStreamJson to(sink, false);
+        to.SetBinaryDataFormat(f);
+        CObjectStreamCopier copier(from, to);
+        copier.Copy(GetRecordTypeInfo());
+        EXPECT_EQ(sink.str(), original) << "form " << form;
+    }
 }
