@@ -339,35 +339,15 @@ void COStreamContainer::WriteElement(CObjectStreamCopier& copier, CObjectIStream
 /////////////////////////////////////////////////////////////////////////////
 // A container read through an element hook
 
-void CObjectInfo::ReadContainer(CObjectIStream& in, CReadContainerElementHook& hook) const
+namespace {
+
+/// Runs `body` in the frame on top of the stream's stack and pops it; an
+/// exception on the way out names the frame.
+template<class TBody>
+void s_InTopFrame(CObjectIStream& in, TBody body)
 {
-    const CContainerTypeInfo* container = GetContainerTypeInfo();
-    TTypeInfo elementType = container->GetElementType();
-    in.PushFrame(CObjectStackFrame::eFrameArray, container, GetObjectPtr());
     try {
-        in.BeginContainer(container);
-        in.PushFrame(CObjectStackFrame::eFrameArrayElement, elementType);
-        try {
-            while (in.BeginContainerElement(elementType)) {
-                hook.ReadContainerElement(in, *this);
-                in.EndContainerElement();
-            }
-        } catch (CSerialException& e) {
-            e.AddFrameInfo(in.TopFrame().GetFrameName());
-            in.PopFrame();
-            throw;
-        } catch (CEofException& e) {
-            in.HandleEOF(e);
-        } catch (CException& e) {
-            e.AddBacklog(DIAG_COMPILE_INFO, in.TopFrame().GetFrameInfo(), e.GetSeverity());
-            in.PopFrame();
-            throw;
-        } catch (...) {
-            in.PopFrame();
-            throw;
-        }
-        in.PopFrame();
-        in.EndContainer();
+        body();
     } catch (CSerialException& e) {
         e.AddFrameInfo(in.TopFrame().GetFrameName());
         in.PopFrame();
@@ -383,6 +363,26 @@ void CObjectInfo::ReadContainer(CObjectIStream& in, CReadContainerElementHook& h
         throw;
     }
     in.PopFrame();
+}
+
+} // namespace
+
+void CObjectInfo::ReadContainer(CObjectIStream& in, CReadContainerElementHook& hook) const
+{
+    const CContainerTypeInfo* container = GetContainerTypeInfo();
+    TTypeInfo elementType = container->GetElementType();
+    in.PushFrame(CObjectStackFrame::eFrameArray, container, GetObjectPtr());
+    s_InTopFrame(in, [&] {
+        in.BeginContainer(container);
+        in.PushFrame(CObjectStackFrame::eFrameArrayElement, elementType);
+        s_InTopFrame(in, [&] {
+            while (in.BeginContainerElement(elementType)) {
+                hook.ReadContainerElement(in, *this);
+                in.EndContainerElement();
+            }
+        });
+        in.EndContainer();
+    });
 }
 
 } // namespace vorn
