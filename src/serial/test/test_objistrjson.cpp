@@ -416,3 +416,30 @@ TEST(JsonInput, UnnamedTypesAndCopies)
         EXPECT_EQ(sink.str(), original) << "form " << form;
     }
 }
+
+TEST(JsonInput, TypesFromJsonSchemasHaveNoHeader)
+{
+    static TTypeInfo plain = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SPoint), "Plain", static_cast<const void*>(0),
+            &s_CreatePoint, typeid(SPoint), 0);
+        c->AddMember("x", MemberOffset(offsetof(SPoint, x)),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->SetDataSpec(4);
+        return c;
+    }();
+    SPoint p;
+    p.x = 6;
+    std::ostringstream sink;
+    CObjectOStreamJson out(sink, false);
+    out.Write(&p, plain);
+    EXPECT_EQ(sink.str(), "{\n  \"x\": 6\n}\n");
+
+    std::string text = sink.str();
+    CObjectIStreamJson in;
+    in.OpenFromBuffer(text.data(), text.size());
+    SPoint q;
+    in.Read(&q, plain);
+    EXPECT_EQ(q.x, 6);
+}
