@@ -41,6 +41,8 @@ public:
 
     virtual string GetPosition(void) const;
     virtual void ResetState(void);
+    /// Also true when only white space is left.
+    virtual bool EndOfData(void);
     virtual string ReadFileHeader(void);
 
     virtual bool ReadBool(void);

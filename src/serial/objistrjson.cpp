@@ -119,6 +119,20 @@ void CObjectIStreamJson::ResetState(void)
     }
 }
 
+bool CObjectIStreamJson::EndOfData(void)
+{
+    if (CObjectIStream::EndOfData()) {
+        return true;
+    }
+    // documents end with a line end; what follows the last is no document
+    try {
+        SkipWhiteSpace();
+    } catch (CEofException&) {
+        return true;
+    }
+    return false;
+}
+
 void CObjectIStreamJson::x_NotImplemented(void)
 {
     ThrowError1(DIAG_COMPILE_INFO, fNotImplemented, "Not Implemented");

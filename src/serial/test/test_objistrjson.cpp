@@ -390,6 +390,18 @@ TEST(JsonInput, FactoryAndSettings)
     json.Read(&first, GetRecordTypeInfo());
     json.Read(&second, GetRecordTypeInfo());
     EXPECT_EQ(first.a + second.a, 7) << "documents follow one another";
+
+    // what the writer leaves after its documents is no further document
+    std::string text = s_Write(s_Read(s_Doc("")), 0, CObjectOStreamJson::eBinaryDefault);
+    text += text;
+    CObjectIStreamJson two;
+    two.OpenFromBuffer(text.data(), text.size());
+    int documents = 0;
+    for (;  !two.EndOfData();  ++documents) {
+        SRecord rec;
+        two.Read(&rec, GetRecordTypeInfo());
+    }
+    EXPECT_EQ(documents, 2);
 }
 
 TEST(JsonInput, UnnamedTypesAndCopies)
