@@ -46,6 +46,7 @@ class CWriteChoiceVariantHook;
 class CSkipChoiceVariantHook;
 class CCopyChoiceVariantHook;
 class CEnumeratedTypeInfo;
+class CReadContainerElementHook;
 
 /// A type description alone.  Family accessors fail with "wrong type
 /// family" when the type is of another family.
@@ -230,6 +231,10 @@ public:
     CObjectInfoMI GetClassMemberIterator(TMemberIndex index) const;
     CObjectInfoCV GetCurrentChoiceVariant(void) const;
     CObjectInfoEI BeginElements(void) const;
+
+    /// Reads the container's elements from the stream, each through the
+    /// hook (defined with the stream iterators).
+    void ReadContainer(CObjectIStream& in, CReadContainerElementHook& hook) const;
 };
 
 
