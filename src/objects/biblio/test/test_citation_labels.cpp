@@ -461,6 +461,17 @@ TEST(CitationLabels, PatentAndPatentId)
          "Smith,J.US7123 "},
     });
 
+    // the mandatory country and document type must be set
+    for (auto reset : {&CCit_pat::ResetCountry, &CCit_pat::ResetDoc_type}) {
+        CRef<CSerialObject> obj = patent([=](CCit_pat& p) { (p.*reset)(); });
+        const CCit_pat& p = dynamic_cast<const CCit_pat&>(*obj);
+        std::string label;
+        EXPECT_THROW(p.GetLabel(&label, 0, IAbstractCitation::eLabel_V2), CException);
+        if (reset == &CCit_pat::ResetCountry) {
+            EXPECT_THROW(p.GetLabel(&label, 0, IAbstractCitation::eLabel_V1), CException);
+        }
+    }
+
     CId_pat id;
     id.SetCountry("US");
     id.SetId().SetNumber("7123");
