@@ -5,17 +5,22 @@
 /// A patent identifier: country and number or application number.
 
 #include <objects/biblio/Id_pat_.hpp>
+#include <objects/biblio/citation_base.hpp>
 #include <string>
 
 namespace vorn {
 namespace objects {
 
-class CId_pat : public CId_pat_Base
+class CId_pat : public CId_pat_Base, public ICitationBase
 {
     typedef CId_pat_Base Tparent;
 public:
     CId_pat(void) {}
     ~CId_pat(void) {}
+
+    /// Country and number, the same in both versions; flags have no effect.
+    bool GetLabelV1(std::string* label, TLabelFlags flags) const override;
+    bool GetLabelV2(std::string* label, TLabelFlags flags) const override;
 
     /// Same country and same identifier, ignoring case.
     bool Match(const CId_pat& other) const;

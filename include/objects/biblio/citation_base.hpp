@@ -9,6 +9,13 @@
 namespace vorn {
 namespace objects {
 
+class CAuth_list;
+class CCit_book;
+class CCit_jour;
+class CDate;
+class CImprint;
+class CTitle;
+
 /// Every publication and citation: a one-line label appended to a string
 /// the caller owns.
 class IAbstractCitation
@@ -40,12 +47,35 @@ class ICitationBase : public IAbstractCitation
 public:
     virtual ~ICitationBase(void) {}
     /// An unknown version is reported and labelled as version 1.
-    // Seam: the shared version-1 builder and the page, year and supplement
-    // helpers come with the citation label work; only the dispatch is here.
     virtual bool GetLabel(std::string* label, TLabelFlags flags = 0,
                           ELabelVersion version = eLabel_V1) const;
     virtual bool GetLabelV1(std::string* label, TLabelFlags flags) const = 0;
     virtual bool GetLabelV2(std::string* label, TLabelFlags flags) const = 0;
+
+    /// A range of pages trimmed, an abbreviated end written in full
+    /// ("123-45" gives "123-145", "123-23" gives "123"); anything else
+    /// trimmed and unchanged.
+    static std::string FixPages(const std::string& pages);
+    /// "(year)" of a date, or the empty string when it has none.
+    static std::string GetParenthesizedYear(const CDate& date);
+    /// Appends the supplement and issue-part note of an imprint.
+    static void NoteSup(std::string* label, const CImprint& imprint);
+
+    /// The version-1 label from its pieces: authors, "(date) ", title,
+    /// volume ":", "(issue)", pages.  A null piece is not given; pieces
+    /// not given are taken from the imprint where it has them.
+    static bool x_GetLabelV1(std::string* label, bool unique,
+                             const CAuth_list* authors, const CImprint* imprint,
+                             const CTitle* title, const CCit_book* book,
+                             const CCit_jour* journal,
+                             const std::string* titlePrefix,
+                             const std::string* titleText,
+                             const std::string* uniqueTitle,
+                             const std::string* dateText,
+                             const std::string* volumeText,
+                             const std::string* issueText,
+                             const std::string* pagesText,
+                             bool unpublished);
 };
 
 } // namespace objects

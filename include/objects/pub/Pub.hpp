@@ -7,6 +7,7 @@
 
 #include <objects/pub/Pub_.hpp>
 #include <objects/biblio/Title.hpp>
+#include <objects/biblio/citation_base.hpp>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,27 @@ namespace objects {
 
 class CAuth_list;
 
-class CPub : public CPub_Base
+class CPub : public CPub_Base, public IAbstractCitation
 {
     typedef CPub_Base Tparent;
 public:
+    /// What a label names: the form, the content, or both ("Article: ...").
+    enum ELabelType {
+        eType    = 0,
+        eContent = 1,
+        eBoth    = 2
+    };
     typedef std::vector<CConstRef<CTitle_Base::C_E>> TOneTitleRefVec;
 
     CPub(void) {}
     ~CPub(void) {}
+
+    /// Appends the label of the kind asked; false when there is no content.
+    bool GetLabel(std::string* label, ELabelType type,
+                  TLabelFlags flags = 0, ELabelVersion version = eLabel_V1) const;
+    /// The content label.
+    bool GetLabel(std::string* label, TLabelFlags flags = 0,
+                  ELabelVersion version = eLabel_V1) const override;
 
     /// Whether the citation has an author list; never creates one.
     bool IsSetAuthors(void) const;

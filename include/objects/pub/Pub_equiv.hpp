@@ -5,18 +5,25 @@
 /// Publications that describe one work in different ways.
 
 #include <objects/pub/Pub_equiv_.hpp>
+#include <objects/biblio/citation_base.hpp>
 
 namespace vorn {
 namespace objects {
 
 class CPub;
 
-class CPub_equiv : public CPub_equiv_Base
+class CPub_equiv : public CPub_equiv_Base, public IAbstractCitation
 {
     typedef CPub_equiv_Base Tparent;
 public:
     CPub_equiv(void) {}
     ~CPub_equiv(void) {}
+
+    /// The labels of at most five members, space-separated, in a fixed
+    /// order: the LXID, up to three others, the CXID, the numbered generic
+    /// citation.
+    bool GetLabel(std::string* label, TLabelFlags flags = 0,
+                  ELabelVersion version = eLabel_V1) const override;
 
     /// True at the first member citing the same work; false at once when
     /// a member of the same form does not.

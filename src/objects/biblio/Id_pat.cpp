@@ -1,10 +1,22 @@
-// Matching of patent identifiers.
+// Labels and matching of patent identifiers.
 
 #include <objects/biblio/Id_pat.hpp>
 #include <corelib/vornstr.hpp>
 
 namespace vorn {
 namespace objects {
+
+bool CId_pat::GetLabelV1(std::string* label, TLabelFlags) const
+{
+    return x_GetLabelV1(label, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        &GetCountry(), &GetSomeNumber(), nullptr, nullptr, nullptr,
+                        nullptr, nullptr, false);
+}
+
+bool CId_pat::GetLabelV2(std::string* label, TLabelFlags flags) const
+{
+    return GetLabelV1(label, flags);
+}
 
 bool CId_pat::Match(const CId_pat& other) const
 {

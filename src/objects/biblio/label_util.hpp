@@ -21,11 +21,26 @@ inline bool s_IsBlankText(CTempString s)
     return true;
 }
 
+/// Beginning with the prefix, exact case.
+inline bool s_StartsWith(CTempString s, CTempString prefix)
+{
+    return s.size() >= prefix.size() &&
+        CTempString(s.data(), prefix.size()) == prefix;
+}
+
 /// At least as long as the prefix and beginning with it, ignoring case.
 inline bool s_StartsWithNocase(CTempString s, CTempString prefix)
 {
     return s.size() >= prefix.size() &&
         NStr::EqualNocase(CTempString(s.data(), prefix.size()), prefix);
+}
+
+/// One space unless the label is empty or already ends in one.
+inline void s_Separate(std::string* label)
+{
+    if (!label->empty() && label->back() != ' ') {
+        *label += ' ';
+    }
 }
 
 inline bool s_EndsWith(const std::string& s, const std::string& tail)
