@@ -38,6 +38,9 @@ public:
                                   const string& message);
 
     virtual void CopyPointer(TTypeInfo declaredType);
+    /// True when the input's next pointer is null; the output then has a
+    /// null pointer.  Otherwise the pointer kind has been read.
+    bool CopyNullPointer(void);
     virtual void CopyByteBlock(void);
 
     void ResetLocalHooks(void);
@@ -57,6 +60,9 @@ private:
     CObjectStreamCopier& operator=(const CObjectStreamCopier&) = delete;
 
     void x_Copy(TTypeInfo type, bool fileHeader);
+    /// Unwinds the frames of a failed level (its own at the given depths)
+    /// and passes the exception on with the input frame's description.
+    [[noreturn]] void x_CopyFailed(CException& e, size_t inDepth, size_t outDepth);
 
     CObjectIStream& m_In;
     CObjectOStream& m_Out;

@@ -98,6 +98,16 @@ enum EStringType {
 
 typedef int TEnumValueType;
 
+/// How a stream opened by file name treats the names of the standard streams.
+enum ESerialOpenFlags {
+    eSerial_StdWhenEmpty     = 1 << 0,   ///< empty name: standard input or output
+    eSerial_StdWhenDash      = 1 << 1,   ///< the name "-"
+    eSerial_StdWhenStd       = 1 << 2,   ///< the name "stdin" or "stdout"
+    eSerial_StdWhenMask      = 0x0f,
+    eSerial_UseFileForReread = 1 << 4    ///< input only: a source that can be read again
+};
+typedef int TSerialOpenFlags;
+
 } // namespace vorn
 
 #endif

@@ -1,3 +1,4 @@
+#include "delayed_access.hpp"
 #include <serial/impl/choice.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/member.hpp>
@@ -159,10 +160,9 @@ const CMemberInfo* s_Attlist(const CChoiceTypeInfo* choice)
 
 void s_UpdateDelayed(const CMemberInfo* m, TConstObjectPtr object)
 {
-    // Seam: the input stream captures no delayed bytes yet; members are
-    // always parsed.
-    (void) m;
-    (void) object;
+    if (m->CanBeDelayed()) {
+        UpdateDelayBufferForConstAccess(DelayBufferAt(object, m->GetDelayOffset()));
+    }
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "delayed_access.hpp"
 #include <serial/impl/classinfo.hpp>
 #include <serial/exception.hpp>
 #include <serial/objistr.hpp>
@@ -157,10 +158,11 @@ bool CClassTypeInfo::IsDefault(TConstObjectPtr /*object*/) const
 }
 
 namespace {
-void s_UpdateDelayed(const CMemberInfo* /*member*/, TConstObjectPtr /*object*/)
+void s_UpdateDelayed(const CMemberInfo* member, TConstObjectPtr object)
 {
-    // Seam: the input stream captures no delayed bytes yet; members are
-    // always parsed.
+    if (member->CanBeDelayed()) {
+        UpdateDelayBufferForConstAccess(DelayBufferAt(object, member->GetDelayOffset()));
+    }
 }
 } // namespace
 

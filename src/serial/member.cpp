@@ -10,6 +10,7 @@
 #include <serial/objcopy.hpp>
 #include <corelib/vornapp.hpp>
 #include <corelib/vorndiag.hpp>
+#include "delayed_access.hpp"
 #include <cstdlib>
 
 namespace vorn {
@@ -420,16 +421,29 @@ TObjectPtr F::GetWithSetFlagMember(const CMemberInfo* m, TObjectPtr c)
     return m->GetItemPtr(c);
 }
 
-// Seam: the input stream does not capture a member's bytes into its delay
-// buffer yet, so a delayed member's value is always current; with capture
-// these parse the saved bytes first.
+void UpdateDelayBufferForConstAccess(CDelayBuffer& buffer)
+{
+    DEFINE_STATIC_MUTEX(s_ConstParseMutex);
+    CMutexGuard guard(s_ConstParseMutex);
+    buffer.Update();
+}
+
+namespace {
+CDelayBuffer& s_DelayBuffer(const CMemberInfo* m, TConstObjectPtr c)
+{
+    return DelayBufferAt(c, m->GetDelayOffset());
+}
+} // namespace
+
 TConstObjectPtr F::GetConstDelayedMember(const CMemberInfo* m, TConstObjectPtr c)
 {
+    UpdateDelayBufferForConstAccess(s_DelayBuffer(m, c));
     return m->GetItemPtr(c);
 }
 
 TObjectPtr F::GetDelayedMember(const CMemberInfo* m, TObjectPtr c)
 {
+    s_DelayBuffer(m, c).Update();
     m->UpdateSetFlagYes(c);
     return m->GetItemPtr(c);
 }
@@ -578,8 +592,22 @@ void F::ReadWithDefaultMemberX(CObjectIStream& in, const CMemberInfo* m, TObject
 
 void F::ReadLongMember(CObjectIStream& in, const CMemberInfo* m, TObjectPtr c)
 {
-    // Seam: with the input stream's byte capture the bytes are kept
-    // unparsed here; until then a delayed member is read at once.
+    CDelayBuffer& buffer = s_DelayBuffer(m, c);
+    if (buffer.Delayed()) {
+        buffer.Update();
+    } else if ( !in.ShouldParseDelayBuffer() ) {
+        // keep the bytes unparsed until the value is used
+        m->UpdateSetFlagYes(c);
+        in.StartDelayBuffer();
+        try {
+            m->GetTypeInfo()->SkipData(in);
+        } catch (...) {
+            in.EndDelayBuffer();
+            throw;
+        }
+        in.EndDelayBuffer(buffer, m, c);
+        return;
+    }
     m->UpdateSetFlagYes(c);
     m->GetTypeInfo()->ReadData(in, m->GetItemPtr(c));
 }
@@ -631,7 +659,7 @@ void s_Write(CObjectOStream& out, const CMemberInfo* m, TConstObjectPtr c)
     out.WriteClassMember(m->GetId(), m->GetTypeInfo(), m->GetItemPtr(c));
 }
 
-[[noreturn]] void s_ThrowUnassigned(CObjectOStream& out, const CMemberInfo* m)
+void s_ThrowUnassigned(CObjectOStream& out, const CMemberInfo* m)
 {
     out.ThrowError1(DIAG_COMPILE_INFO, CObjectOStream::fUnassigned,
                     m->GetId().GetName());
@@ -681,8 +709,15 @@ void F::WriteLongMember(CObjectOStream& out, const CMemberInfo* m, TConstObjectP
     if (m->GetSetFlagNo(c)) {
         return;
     }
-    // Seam: saved bytes of a delay buffer would be offered here first, once
-    // the output stream can write a byte source.
+    CDelayBuffer& buffer = s_DelayBuffer(m, c);
+    if (buffer.Delayed()) {
+        // bytes of the output's own format go out unparsed unless hooks
+        // want to see the value
+        if ( !out.ShouldParseDelayBuffer()  &&  out.WriteClassMember(m->GetId(), buffer) ) {
+            return;
+        }
+        UpdateDelayBufferForConstAccess(buffer);
+    }
     if ( !m->HaveSetFlag()  &&  m->CanBeOmitted() ) {
         bool isDefault = m->GetDefault() ? s_EqualsDefault(m, c)
                                          : m->GetTypeInfo()->IsDefault(m->GetItemPtr(c));

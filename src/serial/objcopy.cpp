@@ -2,6 +2,7 @@
 #include <serial/objhook.hpp>
 #include <serial/impl/member.hpp>
 #include <serial/impl/variant.hpp>
+#include <serial/impl/classinfo.hpp>
 #include <vector>
 
 namespace vorn {
@@ -48,43 +49,111 @@ void CObjectStreamCopier::x_Copy(TTypeInfo type, bool fileHeader)
         m_Out.EndOfWrite();
         m_In.EndOfRead();
     } catch (CException& e) {
-        // the frames pushed below this level are the failing operations'
-        while (m_Out.GetStackDepth() > 1) m_Out.PopFrame();
-        while (m_In.GetStackDepth() > 1) m_In.PopFrame();
-        string frame = m_In.TopFrame().GetFrameInfo();
-        m_Out.PopFrame();
-        m_Out.SetFailFlagsNoError(CObjectOStream::fInvalidData);
-        if (m_In.GetFailFlags() == CObjectIStream::fNoError) {
-            try {
-                m_In.PopErrorFrame();
-            } catch (CException& unended) {
-                unended.AddBacklog(DIAG_COMPILE_INFO, frame, unended.GetSeverity());
-                throw;
-            }
-        } else {
-            m_In.PopFrame();
-        }
-        e.AddBacklog(DIAG_COMPILE_INFO, frame, e.GetSeverity());
-        throw;
+        x_CopyFailed(e, 1, 1);
     }
     m_Out.PopFrame();
     m_In.PopFrame();
+}
+
+void CObjectStreamCopier::x_CopyFailed(CException& e, size_t inDepth, size_t outDepth)
+{
+    // the frames pushed below this level are the failing operations'
+    while (m_Out.GetStackDepth() > outDepth) m_Out.PopFrame();
+    while (m_In.GetStackDepth() > inDepth) m_In.PopFrame();
+    string frame = m_In.TopFrame().GetFrameInfo();
+    m_Out.PopFrame();
+    m_Out.SetFailFlagsNoError(CObjectOStream::fInvalidData);
+    if (m_In.GetFailFlags() == CObjectIStream::fNoError) {
+        try {
+            m_In.PopErrorFrame();
+        } catch (CException& unended) {
+            unended.AddBacklog(DIAG_COMPILE_INFO, frame, unended.GetSeverity());
+            throw;
+        }
+    } else {
+        m_In.PopFrame();
+    }
+    e.AddBacklog(DIAG_COMPILE_INFO, frame, e.GetSeverity());
+    throw;
 }
 
 void CObjectStreamCopier::ThrowError1(const CDiagCompileInfo& info,
                                       CObjectIStream::TFailFlags flags,
                                       const string& message)
 {
-    m_Out.SetFailFlags(CObjectOStream::fInvalidData);
+    m_Out.SetFailFlagsNoError(CObjectOStream::fInvalidData);
     m_In.ThrowError1(info, flags, message);
+    // a zero flag only posts a trace, but the copy cannot go on
+    throw CSerialException(info, 0, CSerialException::eFail, message);
 }
 
-// Seam: pointer kinds and object lists come with the input stream's
-// pointer reading; the stream keeps no object list, so the pointed value
-// is copied in place.
+// The kinds that name a class or an earlier object are honoured whether or
+// not the streams keep object lists: the data says what follows either way.
 void CObjectStreamCopier::CopyPointer(TTypeInfo declaredType)
 {
-    declaredType->CopyData(*this);
+    TTypeInfo objectType = declaredType;
+    switch (m_In.ReadPointerType()) {
+    case CObjectIStream::eNullPointer:
+        m_Out.WriteNullPointer();
+        return;
+    case CObjectIStream::eThisPointer:
+        m_In.RegisterObject(declaredType);
+        m_Out.RegisterObject(declaredType);
+        declaredType->CopyData(*this);
+        return;
+    case CObjectIStream::eObjectPointer: {
+        TObjectIndex index = m_In.ReadObjectPointer();
+        objectType = m_In.GetRegisteredObject(index).GetTypeInfo();
+        m_Out.WriteObjectReference(index);
+        break;
+    }
+    case CObjectIStream::eOtherPointer: {
+        const string className = m_In.ReadOtherPointer();
+        objectType = CClassTypeInfoBase::GetClassInfoByName(className);
+        m_In.PushFrame(CObjectStackFrame::eFrameNamed, objectType);
+        m_Out.PushFrame(CObjectStackFrame::eFrameNamed, objectType);
+        size_t inDepth = m_In.GetStackDepth();
+        size_t outDepth = m_Out.GetStackDepth();
+        try {
+            m_In.RegisterObject(objectType);
+            m_Out.RegisterObject(objectType);
+            m_Out.WriteOtherBegin(objectType);
+            objectType->CopyData(*this);
+            m_Out.WriteOtherEnd(objectType);
+        } catch (CException& e) {
+            x_CopyFailed(e, inDepth, outDepth);
+        }
+        m_Out.PopFrame();
+        m_In.PopFrame();
+        m_In.ReadOtherPointerEnd();
+        break;
+    }
+    default:
+        ThrowError1(DIAG_COMPILE_INFO, CObjectIStream::fFormatError,
+                    "illegal pointer type");
+    }
+    while (objectType != declaredType) {
+        if (objectType->GetTypeFamily() != eTypeFamilyClass) {
+            ThrowError1(DIAG_COMPILE_INFO, CObjectIStream::fFormatError,
+                        "incompatible member type");
+        }
+        const CClassTypeInfo* parent =
+            static_cast<const CClassTypeInfo*>(objectType)->GetParentClassInfo();
+        if ( !parent ) {
+            ThrowError1(DIAG_COMPILE_INFO, CObjectIStream::fFormatError,
+                        "incompatible member type");
+        }
+        objectType = parent;
+    }
+}
+
+bool CObjectStreamCopier::CopyNullPointer(void)
+{
+    if (m_In.ReadPointerType() == CObjectIStream::eNullPointer) {
+        m_Out.WriteNullPointer();
+        return true;
+    }
+    return false;
 }
 
 void CObjectStreamCopier::CopyByteBlock(void)

@@ -177,7 +177,7 @@ void CPointerTypeInfo::ReadPointer(CObjectIStream& in, TTypeInfo objectType,
     if (pointedPtr) {
         pointedType->ReadData(in, pointedPtr);
     } else {
-        pointerType->SetObjectPointer(objectPtr, in.ReadPointer(pointedType));
+        pointerType->SetObjectPointer(objectPtr, in.ReadPointer(pointedType).first);
     }
 }
 

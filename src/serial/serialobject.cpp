@@ -1,10 +1,12 @@
 #include <serial/serialobject.hpp>
 #include <serial/exception.hpp>
+#include <serial/objostrasn.hpp>
 #include <serial/impl/classinfob.hpp>
 #include <serial/impl/ptrinfo.hpp>
 #include <corelib/vorn_param.hpp>
 #include <corelib/vorndiag.hpp>
 #include <cstdlib>
+#include <sstream>
 #include <typeinfo>
 #include "serial_names.hpp"
 #include "serial_settings.hpp"
@@ -75,12 +77,18 @@ void CSerialObject::DebugDump(CDebugDumpContext ddc, unsigned int depth) const
 {
     ddc.SetFrame("CSerialObject");
     CObject::DebugDump(ddc, depth);
-    // Seam: the text format's output stream is not built yet; the dump
-    // holds the banners around the type's name until it is.
-    string text = "\n****** begin ASN dump ******\n";
-    text += GetThisTypeInfo()->GetName();
-    text += "\n****** end   ASN dump ******\n";
-    ddc.Log("Serial_AsnText", text, CDebugDumpFormatter::eValueString, "");
+    std::ostringstream buffer;
+    buffer << "\n****** begin ASN dump ******\n";
+    {
+        CObjectOStreamAsn out(buffer, eNoOwnership);
+        out.SetAutoSeparator(false);
+        // a dump shows objects however incomplete they are
+        out.SetVerifyData(eSerialVerifyData_No);
+        out.Write(this, GetThisTypeInfo());
+        out.Close();
+    }
+    buffer << "\n****** end   ASN dump ******\n";
+    ddc.Log("Serial_AsnText", buffer.str(), CDebugDumpFormatter::eValueString, "");
 }
 
 bool CSerialObject::HasNamespaceName(void) const

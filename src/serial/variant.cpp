@@ -8,6 +8,7 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/objcopy.hpp>
+#include "delayed_access.hpp"
 
 namespace vorn {
 
@@ -335,17 +336,28 @@ TObjectPtr F::GetPointerVariant(const CVariantInfo* v, TObjectPtr c)
     return s_Stored(v, c);
 }
 
-// Seam: the input stream does not capture a variant's bytes into its
-// delay buffer yet, so a delayed variant's value is always parsed; with
-// capture these parse the saved bytes first.
+namespace {
+CDelayBuffer& s_DelayBuffer(const CVariantInfo* v, TConstObjectPtr c)
+{
+    return DelayBufferAt(c, v->GetDelayOffset());
+}
+
+TObjectPtr s_DelayedValue(const CVariantInfo* v, TConstObjectPtr c)
+{
+    return v->IsPointer() ? s_Stored(v, c) : const_cast<TObjectPtr>(v->GetItemPtr(c));
+}
+} // namespace
+
 TConstObjectPtr F::GetConstDelayedVariant(const CVariantInfo* v, TConstObjectPtr c)
 {
-    return v->IsPointer() ? s_Stored(v, c) : v->GetItemPtr(c);
+    UpdateDelayBufferForConstAccess(s_DelayBuffer(v, c));
+    return s_DelayedValue(v, c);
 }
 
 TObjectPtr F::GetDelayedVariant(const CVariantInfo* v, TObjectPtr c)
 {
-    return v->IsPointer() ? s_Stored(v, c) : v->GetItemPtr(c);
+    s_DelayBuffer(v, c).Update();
+    return s_DelayedValue(v, c);
 }
 
 TConstObjectPtr F::GetConstSubclassVariant(const CVariantInfo* v, TConstObjectPtr c)
@@ -393,12 +405,34 @@ void F::ReadSubclassVariant(CObjectIStream& in, const CVariantInfo* v, TObjectPt
     in.ReadExternalObject(s_ChoicePointer(v)->GetObjectPointer(c), v->GetTypeInfo());
 }
 
-// Seam: without the input stream's byte capture a delayed variant is read
-// like its kind.
 void F::ReadDelayedVariant(CObjectIStream& in, const CVariantInfo* v, TObjectPtr c)
 {
+    const CChoiceTypeInfo* choice = v->GetChoiceType();
+    if (choice->GetIndex(c) != v->GetIndex()) {
+        choice->ResetIndex(c);
+        CDelayBuffer& buffer = s_DelayBuffer(v, c);
+        if (buffer.Delayed()) {
+            buffer.Update();
+        } else {
+            // a variant not yet selected is always kept unparsed
+            in.StartDelayBuffer();
+            try {
+                if (v->IsObjectPointer()) {
+                    in.SkipExternalObject(v->GetTypeInfo());
+                } else {
+                    in.SkipObject(v->GetTypeInfo());
+                }
+            } catch (...) {
+                in.EndDelayBuffer();
+                throw;
+            }
+            in.EndDelayBuffer(buffer, v, c);
+            choice->SetDelayIndex(c, v->GetIndex());
+            return;
+        }
+    }
     s_Select(in, v, c);
-    TObjectPtr value = v->IsPointer() ? s_Stored(v, c) : v->GetItemPtr(c);
+    TObjectPtr value = s_DelayedValue(v, c);
     if (v->IsObjectPointer()) {
         in.ReadExternalObject(value, v->GetTypeInfo());
     } else {
@@ -432,12 +466,21 @@ void F::WriteSubclassVariant(CObjectOStream& out, const CVariantInfo* v,
     out.WriteExternalObject(s_ChoicePointer(v)->GetObjectPointer(c), v->GetTypeInfo());
 }
 
-// Seam: without the input stream's byte capture there are no saved bytes
-// to pass through.
+// Held bytes of the output's own format are written unchanged, unless hooks
+// on the output want to see the value; other bytes are parsed first.
 void F::WriteDelayedVariant(CObjectOStream& out, const CVariantInfo* v,
                             TConstObjectPtr c)
 {
-    TConstObjectPtr value = v->IsPointer() ? s_Stored(v, c) : v->GetItemPtr(c);
+    CDelayBuffer& buffer = s_DelayBuffer(v, c);
+    if (buffer.GetIndex() == v->GetIndex()) {
+        if (buffer.Delayed()  &&  buffer.GetDataFormat() == out.GetDataFormat()  &&
+            !out.ShouldParseDelayBuffer()) {
+            out.Write(buffer.GetSource());
+            return;
+        }
+        UpdateDelayBufferForConstAccess(buffer);
+    }
+    TConstObjectPtr value = s_DelayedValue(v, c);
     if (v->IsObjectPointer()) {
         out.WriteExternalObject(value, v->GetTypeInfo());
     } else {

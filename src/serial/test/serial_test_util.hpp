@@ -15,6 +15,7 @@
 #include <serial/impl/stdtypes.hpp>
 #include <serial/impl/choice.hpp>
 #include <serial/objhook.hpp>
+#include <serial/impl/stltypes.hpp>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,10 @@ class CLogIStream : public CObjectIStream
 {
 public:
     explicit CLogIStream(ESerialDataFormat format = eSerial_AsnText)
-        : CObjectIStream(format) {}
+        : CObjectIStream(format)
+    {
+        OpenFromBuffer("", 0);
+    }
 
     std::deque<std::string>  m_Tokens;
     std::vector<std::string> m_Log;
@@ -126,11 +131,52 @@ public:
             classType->GetMemberInfo(*i)->GetTypeInfo()->SkipData(*this);
         }
     }
-    virtual TObjectPtr ReadPointer(TTypeInfo declaredType)
+    virtual TObjectTypePair ReadPointer(TTypeInfo declaredType)
     {
         m_Log.push_back("ReadPointer");
         return CObjectIStream::ReadPointer(declaredType);
     }
+    /// Every pointer holds an object of the declared type.
+    virtual EPointerType ReadPointerType(void) { return eThisPointer; }
+    virtual TObjectIndex ReadObjectPointer(void) { return std::stoul(Next("ReadObjectPointer")); }
+    virtual std::string ReadOtherPointer(void) { return Next("ReadOtherPointer"); }
+    virtual std::string ReadFileHeader(void) { return std::string(); }
+
+    // Skips read the value and drop it
+    virtual void SkipBool(void) { ReadBool(); }
+    virtual void SkipChar(void) { ReadChar(); }
+    virtual void SkipSNumber(void) { ReadInt8(); }
+    virtual void SkipUNumber(void) { ReadUint8(); }
+    virtual void SkipFNumber(void) { ReadDouble(); }
+    virtual void SkipString(EStringType type) { std::string s; ReadString(s, type); }
+    virtual void SkipNull(void) { ReadNull(); }
+    virtual void SkipBitString(void) { CBitString b; ReadBitString(b); }
+    virtual void SkipAnyContentObject(void) { Next("SkipAnyContentObject"); }
+    virtual void ReadAnyContentObject(CAnyContentObject&) { Next("ReadAnyContentObject"); }
+    virtual void SkipByteBlock(void)
+    {
+        ByteBlock block(*this);
+        char buffer[64];
+        while (block.Read(buffer, sizeof(buffer)) != 0) {
+        }
+        block.End();
+    }
+    virtual void BeginContainer(const CContainerTypeInfo*) { m_Log.push_back("BeginContainer"); }
+    virtual void EndContainer(void) { m_Log.push_back("EndContainer"); }
+    virtual bool BeginContainerElement(TTypeInfo) { return Next("BeginContainerElement") == "more"; }
+    virtual void BeginClass(const CClassTypeInfo*) { m_Log.push_back("BeginClass"); }
+    /// A member is announced by its name; "end" closes the class.
+    virtual TMemberIndex BeginClassMember(const CClassTypeInfo* classType)
+    {
+        std::string name = Next("BeginClassMember");
+        return name == "end" ? kNoItemIndex : classType->GetMembers().Find(name);
+    }
+    virtual TMemberIndex BeginClassMember(const CClassTypeInfo* classType, TMemberIndex)
+    {
+        return BeginClassMember(classType);
+    }
+    virtual void BeginChars(CharBlock&) { Next("BeginChars"); }
+    virtual size_t ReadChars(CharBlock&, char*, size_t) { return 0; }
 
     /// A byte string is one token.
     std::string m_Bytes;
@@ -168,12 +214,18 @@ private:
     }
 };
 
+/// The text a log stream's buffer writes to, built before the stream.
+struct SLogOStreamSink
+{
+    std::ostringstream m_Sink;
+};
+
 /// Logs every write as text.
-class CLogOStream : public CObjectOStream
+class CLogOStream : private SLogOStreamSink, public CObjectOStream
 {
 public:
     explicit CLogOStream(ESerialDataFormat format = eSerial_AsnText)
-        : CObjectOStream(format) {}
+        : CObjectOStream(format, m_Sink) {}
 
     std::vector<std::string> m_Log;
 
@@ -250,6 +302,39 @@ public:
             classType->GetMemberInfo(*i)->GetTypeInfo()->CopyData(copier);
         }
     }
+    virtual void CopyString(CObjectIStream& in, EStringType type)
+    {
+        std::string s;
+        in.ReadString(s, type);
+        WriteString(s, type);
+    }
+    virtual void CopyStringStore(CObjectIStream& in)
+    {
+        std::string s;
+        in.ReadStringStore(s);
+        WriteStringStore(s);
+    }
+    virtual void CopyBitString(CObjectIStream& in)
+    {
+        CBitString b;
+        in.ReadBitString(b);
+        WriteBitString(b);
+    }
+    virtual void CopyEnum(const CEnumeratedTypeValues& values, CObjectIStream& in)
+    { WriteEnum(values, in.ReadEnum(values)); }
+    virtual void WriteAnyContentObject(const CAnyContentObject&)
+    { Put("WriteAnyContentObject"); }
+    virtual void CopyAnyContentObject(CObjectIStream&) { Put("CopyAnyContentObject"); }
+    // Structure begins are silent: the logs show values and names.
+    virtual void BeginContainer(const CContainerTypeInfo*) {}
+    virtual void BeginClass(const CClassTypeInfo*) {}
+    virtual void BeginClassMember(const CMemberId&) {}
+    virtual void WriteNullPointer(void) { Put("WriteNull"); }
+    virtual void WriteObjectReference(TObjectIndex index)
+    { Put("WriteObjectReference " + std::to_string(index)); }
+    virtual void WriteOtherBegin(TTypeInfo type) { Put("WriteOtherBegin " + type->GetName()); }
+    virtual void WriteChars(const CharBlock&, const char* chars, size_t length)
+    { Put("WriteChars " + std::string(chars, length)); }
     virtual void BeginBytes(const ByteBlock& block)
     { Put("BeginBytes " + std::to_string(block.GetLength())); }
     virtual void WriteBytes(const ByteBlock&, const char* bytes, size_t length)
@@ -319,6 +404,30 @@ inline TTypeInfo GetPointTypeInfo(void)
     return info;
 }
 
+/// The point with its members in any order.
+inline TTypeInfo GetAnyOrderPointTypeInfo(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SPoint), "Any-order-point", static_cast<const void*>(0),
+            &s_CreatePoint, typeid(SPoint), 0);
+        c->AddMember("x", MemberOffset(offsetof(SPoint, x)),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->AddMember("y", MemberOffset(offsetof(SPoint, y)),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+        c->SetRandomOrder();
+        c->AssignItemsTags();
+        return c;
+    }();
+    return info;
+}
+
+inline TTypeInfo GetIntVectorTypeInfo(void)
+{
+    return CStlClassInfo_vector<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo());
+}
+
 /// Color ::= ENUMERATED { red (1), green (2), blue (4) }
 inline const CEnumeratedTypeValues* GetColorValues(void)
 {
@@ -331,6 +440,65 @@ inline const CEnumeratedTypeValues* GetColorValues(void)
         return v;
     }();
     return values;
+}
+
+/// Number ::= CHOICE { i INTEGER, s VisibleString, pt Point }
+/// with `pt` held through a pointer.
+struct SNumber
+{
+    TMemberIndex which = 0;
+    int          i = 0;
+    std::string  s;
+    SPoint*      pt = nullptr;
+    ~SNumber() { delete pt; }
+};
+
+inline TMemberIndex s_NumberWhich(const CChoiceTypeInfo*, TConstObjectPtr c)
+{
+    return static_cast<const SNumber*>(c)->which;
+}
+
+inline void s_NumberReset(const CChoiceTypeInfo*, TObjectPtr c)
+{
+    SNumber* n = static_cast<SNumber*>(c);
+    delete n->pt;
+    n->pt = nullptr;
+    n->i = 0;
+    n->s.clear();
+    n->which = 0;
+}
+
+inline void s_NumberSelect(const CChoiceTypeInfo* type, TObjectPtr c, TMemberIndex index,
+              CObjectMemoryPool*)
+{
+    SNumber* n = static_cast<SNumber*>(c);
+    if (n->which == index) return;
+    s_NumberReset(type, c);
+    if (index == 3) n->pt = new SPoint;
+    n->which = index;
+}
+
+inline TObjectPtr s_CreateNumber(TTypeInfo, CObjectMemoryPool*) { return new SNumber; }
+
+inline CChoiceTypeInfo* s_NewNumberType(const char* name)
+{
+    CMutexGuard guard(GetTypeInfoMutex());
+    CChoiceTypeInfo* c = new CChoiceTypeInfo(
+        sizeof(SNumber), name, static_cast<const void*>(0), &s_CreateNumber,
+        typeid(SNumber), &s_NumberWhich, &s_NumberSelect, &s_NumberReset);
+    c->AddVariant("i", MemberOffset(offsetof(SNumber, i)),
+                  CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+    c->AddVariant("s", MemberOffset(offsetof(SNumber, s)),
+                  CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()));
+    c->AddVariant("pt", MemberOffset(offsetof(SNumber, pt)),
+                  CTypeRef(GetPointTypeInfo()))->SetPointer();
+    return c;
+}
+
+inline const CChoiceTypeInfo* GetNumberType(void)
+{
+    static const CChoiceTypeInfo* info = s_NewNumberType("Number");
+    return info;
 }
 
 /// Counts its calls and skips as usual.

@@ -12,65 +12,6 @@ using namespace vorn_test;
 
 namespace {
 
-/// Number ::= CHOICE { i INTEGER, s VisibleString, pt Point }
-/// with `pt` held through a pointer.
-struct SNumber
-{
-    TMemberIndex which = 0;
-    int          i = 0;
-    std::string  s;
-    SPoint*      pt = nullptr;
-    ~SNumber() { delete pt; }
-};
-
-TMemberIndex s_Which(const CChoiceTypeInfo*, TConstObjectPtr c)
-{
-    return static_cast<const SNumber*>(c)->which;
-}
-
-void s_Reset(const CChoiceTypeInfo*, TObjectPtr c)
-{
-    SNumber* n = static_cast<SNumber*>(c);
-    delete n->pt;
-    n->pt = nullptr;
-    n->i = 0;
-    n->s.clear();
-    n->which = 0;
-}
-
-void s_Select(const CChoiceTypeInfo* type, TObjectPtr c, TMemberIndex index,
-              CObjectMemoryPool*)
-{
-    SNumber* n = static_cast<SNumber*>(c);
-    if (n->which == index) return;
-    s_Reset(type, c);
-    if (index == 3) n->pt = new SPoint;
-    n->which = index;
-}
-
-TObjectPtr s_CreateNumber(TTypeInfo, CObjectMemoryPool*) { return new SNumber; }
-
-CChoiceTypeInfo* s_NewNumberType(const char* name)
-{
-    CMutexGuard guard(GetTypeInfoMutex());
-    CChoiceTypeInfo* c = new CChoiceTypeInfo(
-        sizeof(SNumber), name, static_cast<const void*>(0), &s_CreateNumber,
-        typeid(SNumber), &s_Which, &s_Select, &s_Reset);
-    c->AddVariant("i", MemberOffset(offsetof(SNumber, i)),
-                  CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
-    c->AddVariant("s", MemberOffset(offsetof(SNumber, s)),
-                  CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()));
-    c->AddVariant("pt", MemberOffset(offsetof(SNumber, pt)),
-                  CTypeRef(GetPointTypeInfo()))->SetPointer();
-    return c;
-}
-
-const CChoiceTypeInfo* GetNumberType(void)
-{
-    static const CChoiceTypeInfo* info = s_NewNumberType("Number");
-    return info;
-}
-
 /// Counts the variants it sees and reads them as usual.
 class CCountingVariantHook : public CReadChoiceVariantHook
 {
@@ -191,7 +132,7 @@ TEST(ChoiceTypeInfo, EmptyChoices)
         CMutexGuard guard(GetTypeInfoMutex());
         none.reset(new CChoiceTypeInfo(sizeof(SNumber), "None",
                                        static_cast<const void*>(0), &s_CreateNumber,
-                                       typeid(SNumber), &s_Which, &s_Select, &s_Reset));
+                                       typeid(SNumber), &s_NumberWhich, &s_NumberSelect, &s_NumberReset));
     }
     none->AdjustChoiceTypeInfoFunctions();
     EXPECT_TRUE(none->MayBeEmpty());
@@ -237,7 +178,7 @@ TEST(ChoiceTypeInfo, EqualsAndAssign)
 
     // deep assignment of a pointer variant gets its own object
     SNumber src, dst;
-    s_Select(t, &src, 3, 0);
+    s_NumberSelect(t, &src, 3, 0);
     src.pt->x = 9;
     t->Assign(&dst, &src);
     ASSERT_EQ(dst.which, 3u);

@@ -131,6 +131,19 @@ TEST(SerialObject, DumpHasTheBanners)
     EXPECT_NE(out.str().find("****** end   ASN dump ******"), std::string::npos);
 }
 
+TEST(SerialObject, DumpHoldsTheObjectAsText)
+{
+    CSample s;
+    s.m_Note = "hi";
+    s.m_Count = 3;
+    std::ostringstream out;
+    s.DebugDumpText(out, "sample", 1);
+    EXPECT_NE(out.str().find("****** begin ASN dump ******\n"
+                             "Sample ::= {\n  note \"hi\",\n  count 3\n}\n"
+                             "****** end   ASN dump ******"),
+              std::string::npos) << out.str();
+}
+
 TEST(SerialObject, GeneratedClassNames)
 {
     struct SCase { const char* name; const char* form; };
