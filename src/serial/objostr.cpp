@@ -173,7 +173,8 @@ CObjectOStream* CObjectOStream::Open(ESerialDataFormat format, CVornOstream& out
     CObjectOStream* stream = 0;
     switch (format) {
     case eSerial_AsnText:   stream = OpenObjectOStreamAsn(out, own);  break;
-    // Seam: the binary, XML and JSON output streams are not built yet;
+    case eSerial_Xml:       stream = OpenObjectOStreamXml(out, own);  break;
+    // Seam: the binary and JSON output streams are not built yet;
     // their formats are unsupported until they are.
     default:                break;
     }
