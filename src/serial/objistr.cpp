@@ -1481,7 +1481,6 @@ void CObjectIStream::CharBlock::End(void)
 // format's own file defines its factory, and its line here goes.
 
 CObjectIStream* CObjectIStream::CreateObjectIStreamAsnBinary(void) { return 0; }
-CObjectIStream* CObjectIStream::CreateObjectIStreamXml(void) { return 0; }
 CObjectIStream* CObjectIStream::CreateObjectIStreamJson(void) { return 0; }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #include <serial/objostrxml.hpp>
 #include <serial/objistr.hpp>
+#include "xml_names.hpp"
 #include <serial/objcopy.hpp>
 #include <serial/bitstring.hpp>
 #include <serial/delaybuf.hpp>
@@ -354,24 +355,12 @@ void CObjectOStreamXml::CloseStackTag(size_t depth)
 
 bool CObjectOStreamXml::WillHaveName(TTypeInfo elementType)
 {
-    while (elementType->GetName().empty()) {
-        if (elementType->GetTypeFamily() != eTypeFamilyPointer) {
-            return false;
-        }
-        elementType = static_cast<const CPointerTypeInfo*>(elementType)->GetPointedType();
-    }
-    return true;
+    return xml_names::WillHaveName(elementType);
 }
 
 bool CObjectOStreamXml::CheckStdXml(TTypeInfo type)
 {
-    const CClassTypeInfoBase* classType = dynamic_cast<const CClassTypeInfoBase*>(type);
-    if ( !classType ) {
-        return m_StdXml;
-    }
-    const CItemsInfo& items = classType->GetItems();
-    m_StdXml = !items.Empty()  &&
-        items.GetItemInfo(kFirstItemIndex)->GetId().HaveNoPrefix();
+    m_StdXml = xml_names::IsStdXml(type, m_StdXml);
     return m_StdXml;
 }
 
@@ -1019,18 +1008,6 @@ void CObjectOStreamXml::WriteClassMemberSpecialCase(const CMemberId& memberId,
     m_SpecialCaseMode = saved;
 }
 
-namespace {
-/// A container member whose primitive elements bear the container's name.
-bool s_IsNamedPrimitiveList(TTypeInfo type, const CMemberId& id)
-{
-    if (CObjectStack::GetRealTypeFamily(type) != eTypeFamilyContainer) {
-        return false;
-    }
-    TTypeInfo element = CObjectStack::GetContainerElementTypeInfo(type);
-    return CObjectStack::GetRealTypeFamily(element) == eTypeFamilyPrimitive  &&
-        (element->GetName().empty()  ||  element->GetName() == id.GetName());
-}
-} // namespace
 
 void CObjectOStreamXml::x_BeginClassMember(TTypeInfo memberType, const CMemberId& id)
 {
@@ -1050,7 +1027,7 @@ void CObjectOStreamXml::x_BeginClassMember(TTypeInfo memberType, const CMemberId
             noElement = family != eTypeFamilyPrimitive  ||  id.HasNotag()  ||
                 id.HasAnyContent();
         } else {
-            noElement = s_IsNamedPrimitiveList(memberType, id);
+            noElement = xml_names::IsNamedPrimitiveList(memberType, id.GetName());
         }
         if (noElement) {
             TopFrame().SetNotag();
@@ -1125,7 +1102,7 @@ void CObjectOStreamXml::BeginChoiceVariant(const CChoiceTypeInfo* choiceType,
     if (m_StdXml  ||  !m_EnforcedStdXml) {
         noElement = family != eTypeFamilyPrimitive  ||  id.HasNotag();
     } else {
-        noElement = type  &&  s_IsNamedPrimitiveList(type, id);
+        noElement = type  &&  xml_names::IsNamedPrimitiveList(type, id.GetName());
     }
     if (noElement) {
         TopFrame().SetNotag();
