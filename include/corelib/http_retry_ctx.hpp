@@ -12,8 +12,9 @@
 
 namespace vorn {
 
-/// Seam: the serialization library's retry context takes the place of
-/// this base once it exists; only what the HTTP form needs is here.
+/// A server's instructions for the next try of a request.  It lives here,
+/// below the serialization library's request-reply clients, so that the
+/// HTTP form can derive from it.
 class CRetryContext : public CObject
 {
 public:
@@ -49,6 +50,25 @@ public:
     bool GetRetryRequested(void) const { return m_RetryRequested; }
     bool GetReconnectRequested(void) const { return m_ReconnectRequested; }
     void ResetReconnect(void) { m_ReconnectRequested = false; }
+    /// No flag set, strings empty, no delay, no content mode, no retry.
+    void Reset(void)
+    {
+        m_Flags = 0;
+        m_StopReason.clear();
+        m_Delay.Clear();
+        m_Args.clear();
+        m_Url.clear();
+        m_ContentMode = eNotSet;
+        m_Content.clear();
+        m_RetryRequested = false;
+        m_ReconnectRequested = false;
+    }
+    /// Keeps the content of a reply for resending; the mode stays.
+    void SetContentFromResponse(const std::string& content)
+    {
+        m_Flags |= fContentData;
+        m_Content = content;
+    }
 
     void SetStop(const std::string& reason) { m_Flags |= fStop; m_StopReason = reason; }
     void SetDelay(const CTimeSpan& delay) { m_Flags |= fDelay; m_Delay = delay; }

@@ -9,8 +9,6 @@
 
 namespace vorn {
 
-// Seam: the container-element hook interfaces wait for the information
-// handles.
 class CReadObjectHook : public CObject
 {
 public:
@@ -18,6 +16,16 @@ public:
     virtual void ReadObject(CObjectIStream& in, const CObjectInfo& object) = 0;
     void DefaultRead(CObjectIStream& in, const CObjectInfo& object);
     void DefaultSkip(CObjectIStream& in, const CObjectTypeInfo& type);
+};
+
+/// Reads one element of a container; called for every element while the
+/// container is read piece by piece.
+class CReadContainerElementHook : public CObject
+{
+public:
+    virtual ~CReadContainerElementHook(void);
+    virtual void ReadContainerElement(CObjectIStream& in,
+                                      const CObjectInfo& container) = 0;
 };
 
 class CWriteObjectHook : public CObject

@@ -367,8 +367,8 @@ void CObjectOStream::CopyChoice(const CChoiceTypeInfo* choice,
         s_InFrames(in, inDepth, [&] {
             in.PushFrame(CObjectStackFrame::eFrameChoice, choice);
             PushFrame(CObjectStackFrame::eFrameChoice, choice);
-            in.BeginChoice(choice);
             BeginChoice(choice);
+            in.BeginChoice(choice);
             in.PushFrame(CObjectStackFrame::eFrameChoiceVariant);
             TMemberIndex index = in.BeginChoiceVariant(choice);
             if (index != kNoItemIndex  &&
@@ -379,7 +379,12 @@ void CObjectOStream::CopyChoice(const CChoiceTypeInfo* choice,
                 index = in.BeginChoiceVariant(choice);
             }
             if (index == kNoItemIndex) {
+                // the output is left marked when the input cannot go on
+                TFailFlags before = SetFailFlagsNoError(fInvalidData);
                 s_UnknownVariant(in, choice);
+                if ( !(before & fInvalidData) ) {
+                    ClearFailFlags(fInvalidData);
+                }
             } else {
                 const CVariantInfo* v = choice->GetVariantInfo(index);
                 in.SetTopMemberId(v->GetId());

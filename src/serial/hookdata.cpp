@@ -6,6 +6,8 @@
 #include <serial/objostr.hpp>
 #include <serial/objcopy.hpp>
 #include <serial/impl/classinfob.hpp>
+#include <serial/impl/classinfo.hpp>
+#include <serial/impl/choice.hpp>
 #include <serial/impl/member.hpp>
 #include <algorithm>
 
@@ -206,6 +208,10 @@ void CReadObjectHook::DefaultSkip(CObjectIStream& in, const CObjectTypeInfo& typ
     type.GetTypeInfo()->DefaultSkipData(in);
 }
 
+CReadContainerElementHook::~CReadContainerElementHook(void)
+{
+}
+
 CWriteObjectHook::~CWriteObjectHook(void)
 {
 }
@@ -307,24 +313,16 @@ CObjectHookGuardBase::CObjectHookGuardBase(const CObjectTypeInfo& info,
 namespace {
 /// The member or variant `id` of the class or choice the info describes;
 /// an unknown name is the item list's error.
-template<class TItem>
-TItem* s_GuardItem(const CObjectTypeInfo& info, const string& id)
-{
-    // Seam: the information handles' member and variant lookup is not
-    // built yet; the item list answers.
-    const CClassTypeInfoBase* owner =
-        static_cast<const CClassTypeInfoBase*>(info.GetTypeInfo());
-    return const_cast<TItem*>(static_cast<const TItem*>(owner->GetItemInfo(id)));
-}
-
 CMemberInfo* s_GuardMember(const CObjectTypeInfo& info, const string& id)
 {
-    return s_GuardItem<CMemberInfo>(info, id);
+    return const_cast<CMemberInfo*>(static_cast<const CMemberInfo*>(
+        info.GetClassTypeInfo()->GetItemInfo(id)));
 }
 
 CVariantInfo* s_GuardVariant(const CObjectTypeInfo& info, const string& id)
 {
-    return s_GuardItem<CVariantInfo>(info, id);
+    return const_cast<CVariantInfo*>(static_cast<const CVariantInfo*>(
+        info.GetChoiceTypeInfo()->GetItemInfo(id)));
 }
 } // namespace
 

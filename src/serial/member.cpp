@@ -1026,11 +1026,7 @@ void CReadClassMemberHook::ReadMissingClassMember(CObjectIStream& in,
 
 void CReadClassMemberHook::DefaultRead(CObjectIStream& in, const CObjectInfoMI& member)
 {
-    // Seam: the stream's own member reading comes with the input stream;
-    // the member's default read is what it runs.
-    const CObjectInfo& object = member.GetClassObject();
-    s_Member(s_ClassOf(object), member.GetMemberIndex())
-        ->DefaultReadMember(in, object.GetObjectPtr());
+    in.ReadClassMember(member);
 }
 
 void CReadClassMemberHook::DefaultSkip(CObjectIStream& in, const CObjectInfoMI& member)

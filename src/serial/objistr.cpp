@@ -516,10 +516,18 @@ namespace {
 
 /// Runs `body` inside a frame pushed here and pops it again; a failure
 /// leaving the body names the frame on its way out.
+/// Frames deeper than this end the read: untrusted data nested without end
+/// would otherwise exhaust the native stack of the recursive reading.
+const size_t kMaxFrameDepth = 4096;
+
 template<class TBody>
 void s_InFrame(CObjectIStream& in, CObjectStackFrame::EFrameType type,
                TTypeInfo typeInfo, TConstObjectPtr object, TBody body)
 {
+    if (in.GetStackDepth() >= kMaxFrameDepth) {
+        in.ThrowError1(DIAG_COMPILE_INFO, CObjectIStream::fFormatError,
+                       "data nested too deeply");
+    }
     in.PushFrame(type, typeInfo, object);
     try {
         body();
@@ -641,6 +649,22 @@ void CObjectIStream::EndOfRead(void)
     }
 }
 
+namespace {
+/// Frees an object this stream created; a description that cannot free
+/// its objects leaves it, so that the failure being reported is kept.
+void s_DeleteNewObject(TTypeInfo type, TObjectPtr object)
+{
+    if (type->IsCObject()) {
+        CRef<CObject> last(const_cast<CObject*>(type->GetCObjectPtr(object)));
+        return;
+    }
+    try {
+        type->Delete(object);
+    } catch (CException&) {
+    }
+}
+} // namespace
+
 // A new object of the type; a reference-counted one is held while it is
 // read and then handed over unowned, so the caller's reference owns it.
 TObjectPtr CObjectIStream::x_ReadNewObject(TTypeInfo type)
@@ -656,7 +680,7 @@ TObjectPtr CObjectIStream::x_ReadNewObject(TTypeInfo type)
             RegisterObject(object, type);
             type->ReadData(*this, object);
         } catch (...) {
-            type->Delete(object);
+            s_DeleteNewObject(type, object);
             throw;
         }
     }
@@ -1316,6 +1340,7 @@ CObjectIStream::TObjectTypePair CObjectIStream::ReadPointer(TTypeInfo declaredTy
 {
     TObjectPtr object = 0;
     TTypeInfo objectType = declaredType;
+    bool ownNew = false;
     switch (ReadPointerType()) {
     case eNullPointer:
         return TObjectTypePair(0, declaredType);
@@ -1337,6 +1362,7 @@ CObjectIStream::TObjectTypePair CObjectIStream::ReadPointer(TTypeInfo declaredTy
         s_InFrame(*this, CObjectStackFrame::eFrameNamed, objectType, [&] {
             object = x_ReadNewObject(objectType);
         });
+        ownNew = true;
         ReadOtherPointerEnd();
         break;
     }
@@ -1345,6 +1371,9 @@ CObjectIStream::TObjectTypePair CObjectIStream::ReadPointer(TTypeInfo declaredTy
         return TObjectTypePair(0, declaredType);
     }
     if ( !s_IsDerivedOrSame(objectType, declaredType) ) {
+        if (ownNew) {
+            s_DeleteNewObject(objectType, object);   // nobody else would free it
+        }
         ThrowError1(DIAG_COMPILE_INFO, fFormatError, "incompatible member type");
     }
     return TObjectTypePair(object, declaredType);
@@ -1480,7 +1509,6 @@ void CObjectIStream::CharBlock::End(void)
 // exist answers null here, which Create reports as unsupported.  Each
 // format's own file defines its factory, and its line here goes.
 
-CObjectIStream* CObjectIStream::CreateObjectIStreamAsnBinary(void) { return 0; }
 CObjectIStream* CObjectIStream::CreateObjectIStreamJson(void) { return 0; }
 
 } // namespace vorn

@@ -173,9 +173,10 @@ CObjectOStream* CObjectOStream::Open(ESerialDataFormat format, CVornOstream& out
     CObjectOStream* stream = 0;
     switch (format) {
     case eSerial_AsnText:   stream = OpenObjectOStreamAsn(out, own);  break;
+    case eSerial_AsnBinary: stream = OpenObjectOStreamAsnBinary(out, own);  break;
     case eSerial_Xml:       stream = OpenObjectOStreamXml(out, own);  break;
-    // Seam: the binary and JSON output streams are not built yet;
-    // their formats are unsupported until they are.
+    // Seam: the JSON output stream is not built yet; its format is
+    // unsupported until it is.
     default:                break;
     }
     if ( !stream ) {

@@ -185,10 +185,39 @@ void CObjectOStreamAsn::WriteDouble2(double data, unsigned int digits)
     m_Output.PutString(" }");
 }
 
+namespace {
+/// Bytes from `data` that go out as they are: printable (or any, when
+/// allowed), not a double quote, at most `limit`.
+size_t s_PlainRun(const char* data, size_t length, size_t limit, bool allowAll)
+{
+    size_t n = 0;
+    size_t end = length < limit ? length : limit;
+    while (n < end) {
+        unsigned char c = (unsigned char) data[n];
+        if (c == '"'  ||  ( !allowAll  &&  (c < 0x20  ||  c > 0x7E) )) {
+            break;
+        }
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
 void CObjectOStreamAsn::WriteString(const char* data, size_t length)
 {
     m_Output.PutChar('"');
     for (size_t i = 0;  i < length;  ++i) {
+        // a run that needs no test before its bytes goes out in one piece
+        size_t line = m_Output.GetCurrentLineLength();
+        if (line <= 78) {
+            size_t run = s_PlainRun(data + i, length - i, 79 - line,
+                                    m_FixMethod == eFNP_Allow);
+            if (run > 1) {
+                m_Output.PutString(data + i, run);
+                i += run - 1;
+                continue;
+            }
+        }
         char c = data[i];
         if (m_FixMethod != eFNP_Allow  &&
             ((unsigned char) c < 0x20  ||  (unsigned char) c > 0x7E)) {

@@ -1,4 +1,5 @@
 #include <serial/impl/stltypes.hpp>
+#include <serial/serialimpl.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/stdtypes.hpp>
 #include <serial/exception.hpp>
@@ -74,12 +75,9 @@ TTypeInfo CStlTwoArgsTemplate::CreateElementTypeInfo(TTypeInfo argType)
 {
     const CStlTwoArgsTemplate* mapType =
         static_cast<const CStlTwoArgsTemplate*>(argType);
-    // Seam: the registration helpers are not built yet; the element class
-    // is made here as they would make it.
-    CClassTypeInfo* classInfo =
-        new CClassTypeInfo(1, "", static_cast<const void*>(0),
-                           &CVoidTypeFunctions::Create,
-                           CClassTypeInfoBase::GetPlaceholderId(), 0);
+    CClassTypeInfo* classInfo = CClassInfoHelperBase::CreateClassInfo(
+        "", 1, static_cast<const void*>(0), &CVoidTypeFunctions::Create,
+        CClassTypeInfoBase::GetPlaceholderId(), 0);
     classInfo->SetRandomOrder(false);
     classInfo->AddMember(mapType->GetKeyId(),
                          reinterpret_cast<const void*>(mapType->m_KeyOffset),

@@ -40,6 +40,8 @@ public:
 
     std::string m_Text;
     int         m_AnyContentSkips = 0;
+    std::string m_LastMemberName;   // put back by UndoClassMember
+    bool        m_Undone = false;
 
     // Words
     char PeekFirst(void)
@@ -166,11 +168,13 @@ public:
     virtual TMemberIndex BeginClassMember(const CClassTypeInfo* classType)
     {
         for (;;) {
-            if (PeekFirst() == '}') {
+            if ( !m_Undone  &&  PeekFirst() == '}' ) {
                 Word();
                 return kNoItemIndex;
             }
-            std::string name = Word();
+            std::string name = m_Undone ? m_LastMemberName : Word();
+            m_Undone = false;
+            m_LastMemberName = name;
             TMemberIndex index = classType->GetMembers().Find(name);
             if (index != kNoItemIndex) {
                 return index;
@@ -187,6 +191,7 @@ public:
     {
         return BeginClassMember(classType);
     }
+    virtual void UndoClassMember(void) { m_Undone = true; }
 
     virtual TMemberIndex BeginChoiceVariant(const CChoiceTypeInfo* choiceType)
     {

@@ -428,6 +428,61 @@ inline TTypeInfo GetIntVectorTypeInfo(void)
     return CStlClassInfo_vector<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo());
 }
 
+/// A counted point, and a class derived from it for dynamic types.
+struct SShapeObject : public CObject
+{
+    int size = 0;
+};
+struct SSquareObject : public SShapeObject
+{
+};
+
+inline TTypeInfo s_ShapeInfo(void);
+
+inline const std::type_info* s_ShapeId(TConstObjectPtr object)
+{
+    return &typeid(*static_cast<const SShapeObject*>(static_cast<const CObject*>(object)));
+}
+
+template<class T>
+inline CClassTypeInfo* s_NewShapeClass(const char* name)
+{
+    CClassTypeInfo* c = new CClassTypeInfo(
+        sizeof(T), name, static_cast<const CObject*>(0),
+        [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr {
+            return static_cast<CObject*>(new T);
+        },
+        typeid(T), &s_ShapeId);
+    T probe;
+    c->AddMember("size",
+                 MemberOffset(size_t(reinterpret_cast<char*>(&probe.size) -
+                                     reinterpret_cast<char*>(static_cast<CObject*>(&probe)))),
+                 CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
+    return c;
+}
+
+inline TTypeInfo s_SquareInfo(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = s_NewShapeClass<SSquareObject>("Square");
+        c->SetParentClass(s_ShapeInfo());
+        return c;
+    }();
+    return info;
+}
+
+inline TTypeInfo s_ShapeInfo(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = s_NewShapeClass<SShapeObject>("Shape");
+        c->AddSubClass("square", &s_SquareInfo);
+        return c;
+    }();
+    return info;
+}
+
 /// Color ::= ENUMERATED { red (1), green (2), blue (4) }
 inline const CEnumeratedTypeValues* GetColorValues(void)
 {

@@ -25,73 +25,18 @@ TTypeInfo s_IntSet(void)
     return CStlClassInfo_set<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo());
 }
 
-/// A counted point, and a class derived from it for dynamic types.
-struct SShape : public CObject
-{
-    int size = 0;
-};
-struct SSquare : public SShape
-{
-};
-
-TTypeInfo s_ShapeInfo(void);
-
-const std::type_info* s_ShapeId(TConstObjectPtr object)
-{
-    return &typeid(*static_cast<const SShape*>(static_cast<const CObject*>(object)));
-}
-
-template<class T>
-CClassTypeInfo* s_NewShapeClass(const char* name)
-{
-    CClassTypeInfo* c = new CClassTypeInfo(
-        sizeof(T), name, static_cast<const CObject*>(0),
-        [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr {
-            return static_cast<CObject*>(new T);
-        },
-        typeid(T), &s_ShapeId);
-    T probe;
-    c->AddMember("size",
-                 MemberOffset(size_t(reinterpret_cast<char*>(&probe.size) -
-                                     reinterpret_cast<char*>(static_cast<CObject*>(&probe)))),
-                 CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
-    return c;
-}
-
-TTypeInfo s_SquareInfo(void)
-{
-    static TTypeInfo info = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = s_NewShapeClass<SSquare>("Square");
-        c->SetParentClass(s_ShapeInfo());
-        return c;
-    }();
-    return info;
-}
-
-TTypeInfo s_ShapeInfo(void)
-{
-    static TTypeInfo info = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = s_NewShapeClass<SShape>("Shape");
-        c->AddSubClass("square", &s_SquareInfo);
-        return c;
-    }();
-    return info;
-}
-
 TTypeInfo s_ShapeRef(void)
 {
-    return CRefTypeInfo<SShape>::GetTypeInfo(s_ShapeInfo());
+    return CRefTypeInfo<SShapeObject>::GetTypeInfo(s_ShapeInfo());
 }
 
 /// A pointer description of a counted reference, pointing at CObject data.
 struct SRefHolder
 {
-    CRef<SShape> ref;
+    CRef<SShapeObject> ref;
 };
 
-CObject* s_Obj(SShape* s) { return s; }
+CObject* s_Obj(SShapeObject* s) { return s; }
 
 } // namespace
 
@@ -122,7 +67,7 @@ TEST(PointerTypeInfo, CountedReferenceHoldsTheObjectItReads)
 {
     TTypeInfo ref = s_ShapeRef();
     EXPECT_EQ(ref, s_ShapeRef());
-    EXPECT_EQ(ref->GetSize(), sizeof(CRef<SShape>));
+    EXPECT_EQ(ref->GetSize(), sizeof(CRef<SShapeObject>));
     SRefHolder h;
     CLogIStream in;
     in.Add("7");
@@ -136,8 +81,8 @@ TEST(PointerTypeInfo, CountedReferenceHoldsTheObjectItReads)
 TEST(PointerTypeInfo, EqualsAndAssignByRecursionMode)
 {
     TTypeInfo ref = s_ShapeRef();
-    CRef<SShape> a(new SShape), b(new SShape), null1, null2;
-    CRef<SShape> sq(new SSquare);
+    CRef<SShapeObject> a(new SShapeObject), b(new SShapeObject), null1, null2;
+    CRef<SShapeObject> sq(new SSquareObject);
     a->size = b->size = sq->size = 2;
     EXPECT_TRUE(ref->Equals(&a, &b, eRecursionDeep));
     EXPECT_FALSE(ref->Equals(&a, &b, eRecursionShallow));
@@ -148,13 +93,13 @@ TEST(PointerTypeInfo, EqualsAndAssignByRecursionMode)
     EXPECT_TRUE(ref->Equals(&a, &null1, eRecursionShallowNoChildren));
     EXPECT_FALSE(ref->Equals(&a, &b, eRecursionShallowNoChildren));
 
-    CRef<SShape> target(new SShape);
+    CRef<SShapeObject> target(new SShapeObject);
     ref->Assign(&target, &null1, eRecursionDeep);
     EXPECT_TRUE(target.IsNull());
     ref->Assign(&target, &sq, eRecursionDeep);
     ASSERT_TRUE(target.NotEmpty());
     EXPECT_NE(target.GetPointer(), sq.GetPointer());
-    EXPECT_NE(dynamic_cast<SSquare*>(target.GetPointer()), nullptr);
+    EXPECT_NE(dynamic_cast<SSquareObject*>(target.GetPointer()), nullptr);
     EXPECT_EQ(target->size, 2);
     ref->Assign(&target, &a, eRecursionShallow);
     EXPECT_EQ(target.GetPointer(), a.GetPointer());
@@ -235,8 +180,8 @@ TEST(ContainerTypeInfo, AssignReusesTargetElements)
 
 TEST(ContainerTypeInfo, CountedReferenceElementsHoldTheirOwnReference)
 {
-    TTypeInfo t = CStlClassInfo_vector<CRef<SShape> >::GetTypeInfo(s_ShapeRef());
-    std::vector<CRef<SShape> > src(1, CRef<SShape>(new SShape)), dst;
+    TTypeInfo t = CStlClassInfo_vector<CRef<SShapeObject> >::GetTypeInfo(s_ShapeRef());
+    std::vector<CRef<SShapeObject> > src(1, CRef<SShapeObject>(new SShapeObject)), dst;
     t->Assign(&dst, &src, eRecursionShallow);
     EXPECT_EQ(dst[0].GetPointer(), src[0].GetPointer());
     EXPECT_FALSE(src[0]->ReferencedOnlyOnce());
@@ -354,7 +299,7 @@ TEST(ObjectLists, ReadListKeepsIndexes)
 {
     CReadObjectList list;
     EXPECT_SERIAL_ERROR(list.GetRegisteredObject(0), "invalid object index");
-    CRef<SShape> shape(new SShape);
+    CRef<SShapeObject> shape(new SShapeObject);
     SPoint p;
     list.RegisterObject(&p, GetPointTypeInfo());
     list.RegisterObject(s_Obj(shape.GetPointer()), s_ShapeInfo());
@@ -382,12 +327,12 @@ TEST(ObjectLists, WriteListFindsRepeatedPointers)
     EXPECT_EQ(list.GetObjectCount(), 1u);
 
     // a counted object only the list holds is never found again
-    CObject* alone = new SShape;
+    CObject* alone = new SShapeObject;
     EXPECT_EQ(list.RegisterObject(alone, s_ShapeInfo()), nullptr);
     EXPECT_EQ(list.RegisterObject(alone, s_ShapeInfo()), nullptr);
     EXPECT_EQ(list.GetObjectCount(), 3u);
 
-    CRef<SShape> shared(new SShape);
+    CRef<SShapeObject> shared(new SShapeObject);
     EXPECT_EQ(list.RegisterObject(s_Obj(shared.GetPointer()), s_ShapeInfo()), nullptr);
     EXPECT_NE(list.RegisterObject(s_Obj(shared.GetPointer()), s_ShapeInfo()), nullptr);
 

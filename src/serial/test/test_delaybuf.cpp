@@ -16,11 +16,11 @@ TEST(DelayBuffer, HoldsBytesUntilParsedOrForgotten)
     const CClassTypeInfo* point = static_cast<const CClassTypeInfo*>(GetPointTypeInfo());
     SPoint p;
     CRef<CByteSource> source(new CMemoryByteSource(CConstRef<CMemoryChunk>()));
-    buffer.SetData(point->GetMemberInfo(2), &p, eSerial_AsnBinary, 0, *source);
+    buffer.SetData(point->GetMemberInfo(2), &p, eSerial_Json, 0, *source);
     EXPECT_TRUE(buffer.Delayed());
     EXPECT_TRUE(static_cast<bool>(buffer));
     EXPECT_EQ(buffer.GetIndex(), 2u);
-    EXPECT_EQ(buffer.GetDataFormat(), eSerial_AsnBinary);
+    EXPECT_EQ(buffer.GetDataFormat(), eSerial_Json);
     EXPECT_EQ(&buffer.GetSource(), source.GetPointer());
 
     // no stream can parse them here: the failure passes on, the bytes stay

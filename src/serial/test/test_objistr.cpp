@@ -13,6 +13,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <functional>
 
@@ -65,6 +67,30 @@ TEST(IStreamOpen, UnknownFormatsAndFilesFail)
     }
     // Without the dash flag "-" is a file name
     EXPECT_THROW(CObjectIStream::GetSource(eSerial_AsnText, "-"), CException);
+}
+
+TEST(IStreamOpen, FilesOpenOnceOrForEveryReader)
+{
+    std::string path = ::testing::TempDir() + "serin-objistr-input.txt";
+    {
+        std::ofstream out(path);
+        out << "Point ::= { x 5, y 6 }";
+    }
+    std::unique_ptr<CObjectIStream> in(CObjectIStream::Open(eSerial_AsnText, path));
+    SPoint p;
+    in->Read(&p, GetPointTypeInfo());
+    EXPECT_EQ(p.y, 6);
+
+    CRef<CByteSource> again =
+        CObjectIStream::GetSource(eSerial_AsnText, path, eSerial_UseFileForReread);
+    for (int pass = 0;  pass < 2;  ++pass) {
+        SCOPED_TRACE(pass);
+        std::unique_ptr<CObjectIStream> reread(CObjectIStream::Create(eSerial_AsnText, *again));
+        SPoint q;
+        reread->Read(&q, GetPointTypeInfo());
+        EXPECT_EQ(q.x, 5);
+    }
+    std::remove(path.c_str());
 }
 
 TEST(IStreamOpen, OpenCloseAndReopen)
@@ -232,6 +258,30 @@ TEST(IStreamRead, MissingMandatoryMemberFollowsTheVerifyMode)
     EXPECT_NO_THROW(lenient.Read(&p, GetPointTypeInfo()));
     EXPECT_NE(lenient.GetFailFlags() & CObjectIStream::fMissingValue, 0u);
     EXPECT_EQ(p.label, "only");
+}
+
+TEST(IStreamRead, RepeatedNoPrefixMemberEndsTheClass)
+{
+    // Pair ::= SEQUENCE { x INTEGER (no prefix), y INTEGER OPTIONAL }
+    CMutexGuard guard(GetTypeInfoMutex());
+    std::unique_ptr<CClassTypeInfo> pair(new CClassTypeInfo(
+        sizeof(SPoint), "Pair", static_cast<const void*>(0), &s_CreatePoint,
+        CClassTypeInfoBase::GetPlaceholderId(), 0));
+    pair->AddMember("x", MemberOffset(offsetof(SPoint, x)),
+                    CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))->SetNoPrefix();
+    pair->AddMember("y", MemberOffset(offsetof(SPoint, y)),
+                    CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))->SetOptional();
+    pair->AssignItemsTags();
+    guard.Release();
+
+    SPoint p;
+    CTestFormatIStream in("{ x 1 y 2 x 3 }");
+    in.Read(&p, pair.get(), CObjectIStream::eNoFileHeader);
+    EXPECT_EQ(p.x, 1);
+    EXPECT_EQ(p.y, 2);
+    // the repeated name was handed back and its value is still unread
+    EXPECT_TRUE(in.m_Undone);
+    EXPECT_EQ(in.ReadInt4(), 3);
 }
 
 TEST(IStreamRead, RandomOrderClassRefusesADuplicate)
@@ -415,12 +465,19 @@ TEST(IStreamRead, PointerKinds)
 
 TEST(IStreamRead, PointerToAnUnrelatedClassFailsAfterReading)
 {
-    GetPointTypeInfo();   // registers the class name
-    CTestFormatIStream in("<Point> { x 5 y 6 } 7");
-    EXPECT_SERIAL_ERROR(in.ReadPointer(GetAnyOrderPointTypeInfo()), "incompatible member type");
+    s_SquareInfo();   // registers the class names
+    CTestFormatIStream in("<Shape> { size 5 } 7");
+    // the object read is freed again, not leaked
+    EXPECT_SERIAL_ERROR(in.ReadPointer(GetPointTypeInfo()), "incompatible member type");
     EXPECT_EQ(in.ReadInt4(), 7);   // the object itself was read
-}
 
+    CTestFormatIStream derived("<Square> { size 3 }");
+    derived.SetVerifyData(eSerialVerifyData_No);   // the parent part is left out
+    CObjectIStream::TObjectTypePair got = derived.ReadPointer(s_ShapeInfo());
+    CRef<SShapeObject> shape(static_cast<SShapeObject*>(static_cast<CObject*>(got.first)));
+    EXPECT_EQ(got.second, s_ShapeInfo());
+    EXPECT_EQ(dynamic_cast<SSquareObject*>(shape.GetPointer()) != nullptr, true);
+}
 
 /////////////////////////////////////////////////////////////////////////////
 // Numbers

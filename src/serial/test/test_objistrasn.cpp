@@ -29,6 +29,38 @@ std::string s_Failure(const std::function<void()>& call)
     return "no exception";
 }
 
+/// Node ::= SEQUENCE { kids SEQUENCE OF Node }
+struct SNode
+{
+    std::vector<SNode> kids;
+};
+
+TTypeInfo s_NodeType(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SNode), "Node", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SNode; },
+            typeid(SNode), 0);
+        c->AddMember("kids", MemberOffsetOf(&SNode::kids),
+                     CTypeRef(&CStlClassInfo_vector<SNode>::GetTypeInfo,
+                              CTypeRef(&s_NodeType)));
+        c->AssignItemsTags();
+        return c;
+    }();
+    return info;
+}
+
+std::string s_Nested(size_t depth)
+{
+    std::string text;
+    for (size_t i = 0;  i < depth;  ++i) text += "{ kids { ";
+    text += "{ kids { } }";
+    for (size_t i = 0;  i < depth;  ++i) text += " } }";
+    return text;
+}
+
 struct SText
 {
     explicit SText(const std::string& text, EFixNonPrint how = eFNP_Default)
@@ -172,6 +204,20 @@ TEST(AsnTextIn, Strings)
     EXPECT_EQ(one.m_In.ReadChar(), 'a');
     SText two("\"ab\"");
     EXPECT_SERIAL_ERROR(two.m_In.ReadChar(), "\"ab\": one char string expected");
+
+    // in pieces: line ends dropped, doubled quotes kept once, bad bytes fixed
+    SText pieces("\"ab\"\"c\n d\x01" "e\" 5");
+    {
+        CObjectIStream::CharBlock block(pieces.m_In);
+        std::string got;
+        char buffer[3];
+        for (size_t n;  (n = block.Read(buffer, sizeof(buffer))) != 0;  ) {
+            got.append(buffer, n);
+        }
+        block.End();
+        EXPECT_EQ(got, "ab\"c d#e");
+    }
+    EXPECT_EQ(pieces.m_In.ReadInt4(), 5);
 
     SText skipped("\"a\"\"b\n c\" 5");
     skipped.m_In.SkipString(eStringTypeVisible);
@@ -414,4 +460,20 @@ TEST(AsnTextIn, PointersAndTheFactory)
     SText ref("@3");
     EXPECT_SERIAL_ERROR(ref.m_In.ReadPointer(point),
                         "invalid object index: NO_COLLECT defined");
+}
+
+TEST(AsnTextIn, NestingIsBoundedNotACrash)
+{
+    SText fine(s_Nested(200));
+    SNode node;
+    fine.m_In.Read(&node, s_NodeType(), CObjectIStream::eNoFileHeader);
+    ASSERT_EQ(node.kids.size(), 1u);
+
+    SText deep(s_Nested(100000));
+    EXPECT_SERIAL_ERROR(deep.m_In.Read(&node, s_NodeType(), CObjectIStream::eNoFileHeader),
+                        "data nested too deeply");
+    EXPECT_TRUE(deep.m_In.StackIsEmpty());
+    SText skipped(s_Nested(100000));
+    EXPECT_SERIAL_ERROR(skipped.m_In.Skip(s_NodeType(), CObjectIStream::eNoFileHeader),
+                        "data nested too deeply");
 }

@@ -10,6 +10,7 @@
 #include <serial/impl/stltypes.hpp>
 #include <util/bytesrc.hpp>
 #include <util/util_exception.hpp>
+#include <util/icanceled.hpp>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -95,11 +96,6 @@ protected:
     virtual int sync(void) { return m_FailSync ? -1 : 0; }
 };
 
-TTypeInfo s_IntVector(void)
-{
-    return CStlClassInfo_vector<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo());
-}
-
 /// A list of points held by counted references, for null elements.
 struct SCountedPoint : public CObject
 {
@@ -142,61 +138,6 @@ TPointRefs s_RefsWithNull(void)
     refs[2].Reset(new SCountedPoint);
     refs[2]->x = 3;
     return refs;
-}
-
-/// A polymorphic shape and a registered subclass of it.
-struct SShape : public CObject
-{
-    int size = 0;
-};
-struct SSquare : public SShape
-{
-};
-
-TTypeInfo s_ShapeInfo(void);
-
-const std::type_info* s_ShapeId(TConstObjectPtr object)
-{
-    return &typeid(*static_cast<const SShape*>(static_cast<const CObject*>(object)));
-}
-
-template<class T>
-CClassTypeInfo* s_NewShapeClass(const char* name)
-{
-    CClassTypeInfo* c = new CClassTypeInfo(
-        sizeof(T), name, static_cast<const CObject*>(0),
-        [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr {
-            return static_cast<CObject*>(new T);
-        },
-        typeid(T), &s_ShapeId);
-    T probe;
-    c->AddMember("size",
-                 MemberOffset(size_t(reinterpret_cast<char*>(&probe.size) -
-                                     reinterpret_cast<char*>(static_cast<CObject*>(&probe)))),
-                 CTypeRef(CStdTypeInfo<int>::GetTypeInfo()));
-    return c;
-}
-
-TTypeInfo s_SquareInfo(void)
-{
-    static TTypeInfo info = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = s_NewShapeClass<SSquare>("Square");
-        c->SetParentClass(s_ShapeInfo());
-        return c;
-    }();
-    return info;
-}
-
-TTypeInfo s_ShapeInfo(void)
-{
-    static TTypeInfo info = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = s_NewShapeClass<SShape>("Shape");
-        c->AddSubClass("square", &s_SquareInfo);
-        return c;
-    }();
-    return info;
 }
 
 /// Bytes already in a format, as a delay buffer would hold them.
@@ -384,6 +325,29 @@ TEST(OStreamClose, FlushFailuresAndClosedState)
     }
 }
 
+TEST(OStreamClose, CanceledWriteFailsAndIsRecorded)
+{
+    struct CCancel : public ICanceled
+    {
+        bool m_Cancel = false;
+        virtual bool IsCanceled(void) const { return m_Cancel; }
+    };
+    CRef<CCancel> cancel(new CCancel);
+    CDiagCapture capture(eDiag_Info);
+    std::ostringstream sink;
+    CTokenOStream out(sink);
+    out.SetCanceledCallback(cancel.GetPointer());
+    SPoint p;
+    out.Write(&p, GetPointTypeInfo());
+    EXPECT_EQ(sink.str(), "{ x=0 y=0 } ");
+    cancel->m_Cancel = true;
+    EXPECT_THROW(out.Write(&p, GetPointTypeInfo()), CIOException);
+    EXPECT_TRUE(out.StackIsEmpty());
+    EXPECT_FALSE(out.InGoodState());
+    EXPECT_EQ(out.GetFailFlags(), CObjectOStream::TFailFlags(CObjectOStream::fWriteError));
+    EXPECT_NE(FindPost(capture.Posts(), "CObjectOStream: error at "), nullptr);
+}
+
 TEST(OStreamState, PositionCountsFlushedAndBufferedBytes)
 {
     std::ostringstream sink;
@@ -438,14 +402,14 @@ TEST(OStreamWrite, ContainersWithNullAndNoElements)
     {
         std::ostringstream sink;
         CTokenOStream out(sink);
-        out.Write(&empty, s_IntVector());
+        out.Write(&empty, GetIntVectorTypeInfo());
         EXPECT_EQ(sink.str(), "[ ] ");
     }
     {
         std::vector<int> three{1, 2, 3};
         std::ostringstream sink;
         CTokenOStream out(sink);
-        out.Write(&three, s_IntVector());
+        out.Write(&three, GetIntVectorTypeInfo());
         // elements are written two frames down: the array and the element
         EXPECT_EQ(sink.str(), "[ <3 1 <3 2 <3 3 ] ");
     }
@@ -490,14 +454,14 @@ TEST(OStreamWrite, FailureInsideAContainerNamesThePath)
 
 TEST(OStreamWrite, PointersByDynamicType)
 {
-    TTypeInfo shapeRef = CRefTypeInfo<SShape>::GetTypeInfo(s_ShapeInfo());
+    TTypeInfo shapeRef = CRefTypeInfo<SShapeObject>::GetTypeInfo(s_ShapeInfo());
     struct SCase {
-        SShape*     object;
+        SShapeObject* object;
         const char* text;
     };
-    CRef<SShape> shape(new SShape);
+    CRef<SShapeObject> shape(new SShapeObject);
     shape->size = 2;
-    CRef<SShape> square(new SSquare);
+    CRef<SShapeObject> square(new SSquareObject);
     square->size = 4;
     SCase cases[] = {
         { 0,                  "nullptr " },
@@ -505,7 +469,7 @@ TEST(OStreamWrite, PointersByDynamicType)
         { square.GetPointer(), "(Square) { " },
     };
     for (const SCase& c : cases) {
-        CRef<SShape> ref(c.object);
+        CRef<SShapeObject> ref(c.object);
         std::ostringstream sink;
         CTokenOStream out(sink);
         out.Write(&ref, shapeRef);
@@ -672,11 +636,11 @@ TEST(OStreamCopy, ClassesInSequenceAndInAnyOrder)
 
 TEST(OStreamCopy, Containers)
 {
-    EXPECT_EQ(s_Copy(s_IntVector(), {"more", "1", "more", "2", "done"}),
+    EXPECT_EQ(s_Copy(GetIntVectorTypeInfo(), {"more", "1", "more", "2", "done"}),
               "[ <3 1 <3 2 ] ");
-    EXPECT_EQ(s_Copy(s_IntVector(), {"done"}), "[ ] ");
+    EXPECT_EQ(s_Copy(GetIntVectorTypeInfo(), {"done"}), "[ ] ");
     CObjectOStream::TFailFlags flags = 0;
-    std::string failed = s_Copy(s_IntVector(), {"more", "1", "more"},
+    std::string failed = s_Copy(GetIntVectorTypeInfo(), {"more", "1", "more"},
                                 eSerialVerifyData_Yes, &flags);
     EXPECT_NE(failed.find("end of data"), std::string::npos) << failed;
     EXPECT_NE(flags & CObjectOStream::fInvalidData, 0u);

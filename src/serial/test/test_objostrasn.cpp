@@ -4,6 +4,7 @@
 #include "serial_test_util.hpp"
 #include "../../corelib/test/diag_test_util.hpp"
 #include <serial/objostrasn.hpp>
+#include <serial/objistrasn.hpp>
 #include <serial/impl/stltypes.hpp>
 #include <serial/impl/enumerated.hpp>
 #include <cmath>
@@ -115,6 +116,28 @@ TEST(AsnTextOutput, BlockLayoutOfClassesContainersAndChoices)
     h.s = "x";
     EXPECT_EQ(s_Text([&](CObjectOStream& out) { out.Write(&h, s_HolderInfo()); }),
               "Holder ::= {\n  n s \"x\"\n}\n");
+}
+
+TEST(AsnTextOutput, ClassWithNoWrittenMember)
+{
+    static TTypeInfo labelOnly = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SPoint), "Label", static_cast<const void*>(0),
+            &s_CreatePoint, typeid(SPoint), 0);
+        c->AddMember("label", MemberOffset(offsetof(SPoint, label)),
+                     CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()))
+            ->SetOptional()
+            ->SetSetFlag(OffsetAs<bool>(offsetof(SPoint, label_set)));
+        return c;
+    }();
+    SPoint p;
+    std::vector<SPoint> one(1);
+    TTypeInfo list = CStlClassInfo_vector<SPoint>::GetTypeInfo(labelOnly);
+    EXPECT_EQ(s_Text([&](CObjectOStream& out) { out.Write(&p, labelOnly); }),
+              "Label ::= {\n}\n");
+    EXPECT_EQ(s_Text([&](CObjectOStream& out) { out.Write(&one, list); }),
+              " ::= {\n  {\n  }\n}\n");
 }
 
 TEST(AsnTextOutput, DocumentsAndFormattingFlags)
@@ -344,4 +367,104 @@ TEST(AsnTextOutput, FailuresCarryTheLine)
     EXPECT_SERIAL_ERROR(out2.CopyAnyContentObject(in),
                         "CObjectOStreamAsn::CopyAnyContentObject: "
                         "unable to copy AnyContent object in ASN");
+}
+
+TEST(AsnTextOutput, CopiedChoiceWithAnUnknownVariant)
+{
+    for (ESerialSkipUnknown skip : {eSerialSkipUnknown_Yes, eSerialSkipUnknown_No}) {
+        CLogIStream in;
+        in.SetSkipUnknownVariants(skip);
+        for (const char* t : {"n", "zz", "content", "end"}) {
+            in.Add(t);
+        }
+        std::ostringstream sink;
+        CObjectOStreamAsn out(sink);
+        CObjectStreamCopier copier(in, out);
+        if (skip == eSerialSkipUnknown_Yes) {
+            copier.Copy(s_HolderInfo(), CObjectStreamCopier::eNoFileHeader);
+            EXPECT_EQ(sink.str(), "Holder ::= {\n  n \n}\n") << "nothing for the variant";
+            EXPECT_EQ(out.GetFailFlags(), 0u);
+        } else {
+            try {
+                copier.Copy(s_HolderInfo(), CObjectStreamCopier::eNoFileHeader);
+                ADD_FAILURE() << "unknown variant copied";
+            } catch (const CSerialException& e) {
+                EXPECT_NE(std::string(e.what()).find("choice variant id expected"),
+                          std::string::npos) << e.what();
+            }
+            EXPECT_NE(out.GetFailFlags() & CObjectOStream::fInvalidData, 0u);
+        }
+        EXPECT_TRUE(in.StackIsEmpty());
+        EXPECT_TRUE(out.StackIsEmpty());
+    }
+}
+
+TEST(AsnTextOutput, WrittenTextReadsBackTheSameObject)
+{
+    const std::string long_words = [] {
+        std::string s;
+        for (int i = 0;  i < 40;  ++i) {
+            s += "word" + std::to_string(i) + " ";
+        }
+        return s;
+    }();
+    const char* labels[] = { "plain", "say \"hi\"", "", "\"\"", "x" };
+    std::vector<std::string> values(std::begin(labels), std::end(labels));
+    values.push_back(std::string(200, 'q'));
+    values.push_back(long_words);
+    for (const std::string& label : values) {
+        SPoint p;
+        p.x = -7;
+        p.y = 123456;
+        p.label = label;
+        p.label_set = true;
+        std::ostringstream sink;
+        {
+            CObjectOStreamAsn out(sink);
+            out.Write(&p, GetPointTypeInfo());
+        }
+        std::istringstream text(sink.str());
+        CObjectIStreamAsn in(text);
+        SPoint back;
+        in.Read(&back, GetPointTypeInfo());
+        EXPECT_EQ(back.x, p.x);
+        EXPECT_EQ(back.y, p.y);
+        EXPECT_EQ(back.label, label) << sink.str();
+    }
+
+    // containers, empty ones included, and copying text to text
+    TGrid grid{{}, {1, -2, 3}, {}};
+    std::ostringstream sink;
+    {
+        CObjectOStreamAsn out(sink);
+        out.Write(&grid, s_Grid());
+    }
+    std::istringstream text(sink.str());
+    CObjectIStreamAsn in(text);
+    std::ostringstream copied;
+    {
+        CObjectOStreamAsn out(copied);
+        CObjectStreamCopier copier(in, out);
+        copier.Copy(CObjectTypeInfo(s_Grid()));
+    }
+    EXPECT_EQ(copied.str(), sink.str());
+
+    std::vector<double> reals{1.5, 0.1, -0.0, 1e300, -2.2250738585072014e-308, 1.0 / 3};
+    TTypeInfo realList = CStlClassInfo_vector<double>::GetTypeInfo(
+        CStdTypeInfo<double>::GetTypeInfo());
+    std::ostringstream realText;
+    {
+        CObjectOStreamAsn out(realText);
+        out.Write(&reals, realList);
+    }
+    std::istringstream realIn(realText.str());
+    CObjectIStreamAsn rin(realIn);
+    std::vector<double> back;
+    rin.Read(&back, realList);
+    ASSERT_EQ(back.size(), reals.size()) << realText.str();
+    for (size_t i = 0;  i < reals.size();  ++i) {
+        // 15 significant digits: exact where the value has no more
+        EXPECT_NEAR(back[i], reals[i], std::fabs(reals[i]) * 1e-15) << i;
+        EXPECT_EQ(std::signbit(back[i]), std::signbit(reals[i])) << i;
+    }
 }
