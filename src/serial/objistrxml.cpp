@@ -1970,6 +1970,7 @@ TMemberIndex CObjectIStreamXml::x_BeginClassMember(const CClassTypeInfo* classTy
                     !items.Empty()  &&
                     items.GetItemInfo(kFirstItemIndex)->GetId().IsAttlist()) {
                     m_Attlist = true;
+                    TopFrame().SetNotag();
                     return kFirstItemIndex;
                 }
                 if (ThisTagIsSelfClosed()  ||  NextTagIsClosing()) {

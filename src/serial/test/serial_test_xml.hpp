@@ -67,6 +67,55 @@ inline TTypeInfo GetLevelTypeInfo(void)
     return info;
 }
 
+/// Tagged ::= SEQUENCE { attlist SEQUENCE { id INTEGER }, count INTEGER,
+/// flag BOOLEAN }, every member without prefix: the standard form with the
+/// attribute list in the start tag.
+struct SAttr { int id = 0; };
+struct STagged { SAttr attr; int count = 0; bool flag = false; };
+
+inline TTypeInfo GetTaggedTypeInfo(void)
+{
+    static TTypeInfo type = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* a = new CClassTypeInfo(
+            sizeof(SAttr), "", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SAttr; },
+            typeid(SAttr), 0);
+        a->AddMember("id", MemberOffset(0), CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))
+            ->SetNoPrefix();
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(STagged), "Tagged", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new STagged; },
+            typeid(STagged), 0);
+        c->AddMember("attlist", MemberOffset(offsetof(STagged, attr)), CTypeRef(a))
+            ->SetNoPrefix()->SetAttlist();
+        c->AddMember("count", MemberOffset(offsetof(STagged, count)),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))->SetNoPrefix();
+        c->AddMember("flag", MemberOffset(offsetof(STagged, flag)),
+                     CTypeRef(CStdTypeInfo<bool>::GetTypeInfo()))->SetNoPrefix();
+        c->SetModuleName("Test-Xml");
+        return c;
+    }();
+    return type;
+}
+
+/// Ints ::= SEQUENCE OF INTEGER, an implicit class that must not be empty.
+inline TTypeInfo GetIntsTypeInfo(void)
+{
+    static TTypeInfo type = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(std::vector<int>), "Ints", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new std::vector<int>; },
+            typeid(std::vector<int>), 0);
+        c->AddMember("", MemberOffset(0), CTypeRef(GetIntVectorTypeInfo()))->SetNonEmpty();
+        c->SetImplicit();
+        c->SetModuleName("Test-Xml");
+        return c;
+    }();
+    return type;
+}
+
 } // namespace vorn_test
 
 #endif

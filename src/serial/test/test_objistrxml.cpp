@@ -141,8 +141,80 @@ TEST(XmlInput, ReadsWhatTheWriterWrote)
     EXPECT_TRUE(fBack.value);
 }
 
+TEST(XmlInput, ChoicesAttributeListsAndImplicitClasses)
+{
+    SNumber n;
+    n.which = 1;
+    n.i = 42;
+    std::string text = s_Write(&n, GetNumberType(), 0xF0);
+    EXPECT_EQ(text, "<Number><Number_i>42</Number_i></Number>");
+    SNumber back;
+    s_Read(text, &back, GetNumberType());
+    EXPECT_EQ(back.which, 1u);
+    EXPECT_EQ(back.i, 42);
+
+    n.which = 3;
+    n.pt = new SPoint;
+    n.pt->x = 5;
+    s_Read(s_Write(&n, GetNumberType()), &back, GetNumberType());
+    ASSERT_EQ(back.which, 3u);
+    EXPECT_EQ(back.pt->x, 5);
+
+    // an unknown variant is skipped only when the settings ask for it
+    std::string unknown = "<Number><Number_q><deep/></Number_q></Number>";
+    EXPECT_SERIAL_ERROR(s_Read(unknown, &back, GetNumberType()),
+                        "\"Number_q\": unexpected member, should be one of: "
+                        "\"i\" \"s\" \"pt\" ");
+    CObjectIStreamXml in;
+    in.OpenFromBuffer(unknown.data(), unknown.size());
+    in.SetSkipUnknownVariants(eSerialSkipUnknown_Yes);
+    in.Read(&back, GetNumberType());
+    EXPECT_NE(in.GetFailFlags() & CObjectIStream::fUnknownValue, 0u);
+
+    STagged t;
+    t.attr.id = 4;
+    t.count = 2;
+    t.flag = true;
+    STagged tBack;
+    s_Read(s_Write(&t, GetTaggedTypeInfo()), &tBack, GetTaggedTypeInfo());
+    EXPECT_EQ(tBack.attr.id, 4);
+    EXPECT_EQ(tBack.count, 2);
+    EXPECT_TRUE(tBack.flag);
+    s_Read("<Tagged xmlns:q=\"urn:q\" q:other='x' id = '7' >"
+           "<count>3</count><flag>false</flag></Tagged>", &tBack, GetTaggedTypeInfo());
+    EXPECT_EQ(tBack.attr.id, 7);
+    EXPECT_EQ(tBack.count, 3);
+    EXPECT_FALSE(tBack.flag);
+
+    std::vector<int> ints{1, 2}, intsBack;
+    text = s_Write(&ints, GetIntsTypeInfo(), 0xF0);
+    EXPECT_EQ(text, "<Ints><Ints_E>1</Ints_E><Ints_E>2</Ints_E></Ints>");
+    s_Read(text, &intsBack, GetIntsTypeInfo());
+    EXPECT_EQ(intsBack, ints);
+    EXPECT_SERIAL_ERROR(s_Read("<Ints/>", &intsBack, GetIntsTypeInfo()),
+                        "container is empty");
+    std::vector<int> none;
+    EXPECT_SERIAL_ERROR(s_Write(&none, GetIntsTypeInfo()), "container is empty");
+}
+
 TEST(XmlInput, PrologForms)
 {
+    // the factories of the base streams give the XML streams for format 3
+    std::ostringstream sink;
+    {
+        std::unique_ptr<CObjectOStream> out(
+            CObjectOStream::Open(eSerial_Xml, sink, eNoOwnership, kXmlFormatNoEol));
+        SPoint p;
+        p.x = 8;
+        out->Write(&p, GetPointTypeInfo());
+    }
+    std::string written = sink.str();
+    std::unique_ptr<CObjectIStream> reader(
+        CObjectIStream::CreateFromBuffer(eSerial_Xml, written.data(), written.size()));
+    SPoint p;
+    reader->Read(&p, GetPointTypeInfo());
+    EXPECT_EQ(p.x, 8);
+
     struct SCase {
         std::string text;
         EEncoding   encoding;
@@ -166,7 +238,6 @@ TEST(XmlInput, PrologForms)
         EXPECT_TRUE(in.EndOfData());
     }
     // two objects one after the other
-    SPoint p;
     std::string two = s_Write(&p, GetPointTypeInfo()) + s_Write(&p, GetPointTypeInfo());
     CObjectIStreamXml in;
     in.OpenFromBuffer(two.data(), two.size());

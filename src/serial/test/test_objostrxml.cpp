@@ -240,30 +240,7 @@ TEST(XmlOutput, SpecialCasesAndPointers)
 
 TEST(XmlOutput, StandardFormAttributesAndFlags)
 {
-    // Tagged ::= SEQUENCE { attlist SEQUENCE { id INTEGER }, Count INTEGER, flag BOOLEAN }
-    struct SAttr { int id = 0; };
-    struct STagged { SAttr attr; int count = 0; bool flag = false; };
-    static TTypeInfo type = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* a = new CClassTypeInfo(
-            sizeof(SAttr), "", static_cast<const void*>(0),
-            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SAttr; },
-            typeid(SAttr), 0);
-        a->AddMember("id", MemberOffset(0), CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))
-            ->SetNoPrefix();
-        CClassTypeInfo* c = new CClassTypeInfo(
-            sizeof(STagged), "Tagged", static_cast<const void*>(0),
-            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new STagged; },
-            typeid(STagged), 0);
-        c->AddMember("attlist", MemberOffset(offsetof(STagged, attr)), CTypeRef(a))
-            ->SetNoPrefix()->SetAttlist();
-        c->AddMember("count", MemberOffset(offsetof(STagged, count)),
-                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))->SetNoPrefix();
-        c->AddMember("flag", MemberOffset(offsetof(STagged, flag)),
-                     CTypeRef(CStdTypeInfo<bool>::GetTypeInfo()))->SetNoPrefix();
-        c->SetModuleName("Test-Xml");
-        return c;
-    }();
+    TTypeInfo type = GetTaggedTypeInfo();
     STagged t;
     t.attr.id = 4;
     t.count = 2;
