@@ -6,6 +6,7 @@
 #include "serial_test_xml.hpp"
 #include <serial/objistrxml.hpp>
 #include <serial/objostrxml.hpp>
+#include <serial/objectinfo.hpp>
 #include <limits>
 #include <sstream>
 
@@ -195,6 +196,36 @@ TEST(XmlInput, ChoicesAttributeListsAndImplicitClasses)
                         "container is empty");
     std::vector<int> none;
     EXPECT_SERIAL_ERROR(s_Write(&none, GetIntsTypeInfo()), "container is empty");
+}
+
+TEST(XmlInput, CopiesToTheWriterUnchanged)
+{
+    struct SCase {
+        TTypeInfo   type;
+        const char* text;
+    } cases[] = {
+        { GetPointTypeInfo(),
+          "<Point><Point_x>1</Point_x><Point_y>2</Point_y><Point_label>a&amp;</Point_label></Point>" },
+        { GetNumberType(),
+          "<Number><Number_pt><Point><Point_x>1</Point_x><Point_y>2</Point_y></Point>"
+          "</Number_pt></Number>" },
+        { OneMemberClass<std::vector<int> >("ints", GetIntVectorTypeInfo()),
+          "<T><T_m><T_m_E>1</T_m_E><T_m_E>2</T_m_E></T_m></T>" },
+        { GetTaggedTypeInfo(), "<Tagged id=\"4\"><count>2</count><flag>true</flag></Tagged>" },
+    };
+    for (const SCase& c : cases) {
+        std::string text = c.text;
+        std::ostringstream sink;
+        {
+            CObjectIStreamXml in;
+            in.OpenFromBuffer(text.data(), text.size());
+            CObjectOStreamXml out(sink, eNoOwnership);
+            out.SetFormattingFlags(0xF0);
+            CObjectStreamCopier copier(in, out);
+            copier.Copy(CObjectTypeInfo(c.type));
+        }
+        EXPECT_EQ(sink.str(), text);
+    }
 }
 
 TEST(XmlInput, PrologForms)
