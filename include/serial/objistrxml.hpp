@@ -137,6 +137,8 @@ public:
     int ReadEscapedChar(char endChar, bool* fromReference);
     int x_ReadEncodedChar(char endChar, EStringType type, bool* fromReference);
     TUnicodeSymbol ReadUtf8Char(char first);
+    /// Moves to the next '<', or to the next "<?xml"; false at the end.
+    bool FindFileHeader(bool needDeclaration);
     /// True when the special case the member expects applies.
     bool UseSpecialCaseRead(void);
     string RejectedName(void);

@@ -905,6 +905,32 @@ string CObjectIStreamXml::ReadFileHeader(void)
     }
 }
 
+bool CObjectIStreamXml::FindFileHeader(bool needDeclaration)
+{
+    static const char kDeclaration[] = "<?xml";
+    for (;;) {
+        if ( !m_Input.HasMore() ) {
+            return false;
+        }
+        char c = m_Input.PeekChar();
+        if (c == '<') {
+            size_t i = 1;
+            while (needDeclaration  &&  i < sizeof(kDeclaration) - 1  &&
+                   m_Input.PeekCharNoEOF(i) == kDeclaration[i]) {
+                ++i;
+            }
+            if ( !needDeclaration  ||  i == sizeof(kDeclaration) - 1 ) {
+                m_TagState = eOutsideTag;
+                return true;
+            }
+        }
+        m_Input.SkipChar();
+        if (c == '\r'  ||  c == '\n') {
+            m_Input.SkipEndOfLine(c);
+        }
+    }
+}
+
 string CObjectIStreamXml::PeekNextTypeName(void)
 {
     if (m_RejectedTag.empty()) {

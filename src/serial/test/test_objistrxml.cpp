@@ -276,6 +276,18 @@ TEST(XmlInput, PrologForms)
     EXPECT_FALSE(in.EndOfData());
     in.Read(&p, GetPointTypeInfo());
     EXPECT_TRUE(in.EndOfData());
+
+    // past a broken document to the next declaration
+    std::string broken = "<Point><Point_x>oops\n" + s_Write(&p, GetPointTypeInfo());
+    CObjectIStreamXml again;
+    again.OpenFromBuffer(broken.data(), broken.size());
+    EXPECT_THROW(again.Read(&p, GetPointTypeInfo()), CException);
+    again.ResetState();
+    ASSERT_TRUE(again.FindFileHeader(true));
+    p.x = 99;
+    again.Read(&p, GetPointTypeInfo());
+    EXPECT_EQ(p.x, 8);
+    EXPECT_FALSE(again.FindFileHeader(true));
 }
 
 TEST(XmlInput, CharacterData)
