@@ -25,6 +25,10 @@ struct SNode
     std::vector<SNode> nodes;   // nesting without end is the reader's to refuse
 };
 
+/// The standard form: members without prefix, an attribute list first.
+struct SAttrs { int id = 0; std::string lang; };
+struct STagged { SAttrs attrs; int count = 0; std::vector<std::string> names; };
+
 struct SDoc
 {
     SItem        item;
@@ -35,6 +39,7 @@ struct SDoc
     std::vector<char> packed;
     SItem        later;
     CDelayBuffer laterBuffer;
+    STagged      tagged;
 };
 
 template<class T, class M>
@@ -72,6 +77,36 @@ TTypeInfo s_Node(void)
     return info;
 }
 
+TTypeInfo s_Tagged(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* a = new CClassTypeInfo(
+            sizeof(SAttrs), "", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SAttrs; },
+            typeid(SAttrs), 0);
+        a->AddMember("id", s_Offset(&SAttrs::id), CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))
+            ->SetNoPrefix();
+        a->AddMember("lang", s_Offset(&SAttrs::lang),
+                     CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()))
+            ->SetNoPrefix()->SetOptional();
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(STagged), "Tagged", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new STagged; },
+            typeid(STagged), 0);
+        c->AddMember("attrs", s_Offset(&STagged::attrs), CTypeRef(a))
+            ->SetNoPrefix()->SetAttlist();
+        c->AddMember("count", s_Offset(&STagged::count),
+                     CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))->SetNoPrefix()->SetOptional();
+        c->AddMember("names", s_Offset(&STagged::names),
+                     CTypeRef(CStlClassInfo_vector<std::string>::GetTypeInfo(
+                         CStdTypeInfo<std::string>::GetTypeInfo())))
+            ->SetNoPrefix()->SetOptional();
+        return c;
+    }();
+    return info;
+}
+
 TTypeInfo s_Doc(void)
 {
     static TTypeInfo info = [] {
@@ -99,6 +134,7 @@ TTypeInfo s_Doc(void)
             ->SetOptional()
             ->SetDelayBuffer(const_cast<CDelayBuffer*>(static_cast<const CDelayBuffer*>(
                 s_Offset(&SDoc::laterBuffer))));
+        c->AddMember("tagged", s_Offset(&SDoc::tagged), CTypeRef(s_Tagged()))->SetOptional();
         c->SetRandomOrder();
         return c;
     }();

@@ -1582,7 +1582,7 @@ TEnumValueType CObjectIStreamXml::ReadEnum(const CEnumeratedTypeValues& values)
         }
         return value;
     }
-    // a type of specification kind 4 holds enumerations as plain text
+    // a type whose data spec is 4 holds enumerations as plain text
     for (size_t i = 0;  i < GetStackDepth();  ++i) {
         const TFrame& frame = FetchFrameFromTop(i);
         if (frame.HasTypeInfo()) {

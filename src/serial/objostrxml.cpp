@@ -638,7 +638,7 @@ void CObjectOStreamXml::CopyEnum(const CEnumeratedTypeValues& values,
 void CObjectOStreamXml::x_WriteEnum(const CEnumeratedTypeValues& values,
                                     TEnumValueType value, const string& name)
 {
-    // a type of specification kind 4 holds enumerations as plain text
+    // a type whose data spec is 4 holds enumerations as plain text
     for (size_t i = 0;  i < GetStackDepth();  ++i) {
         const TFrame& frame = FetchFrameFromTop(i);
         if (frame.HasTypeInfo()) {

@@ -363,6 +363,23 @@ TEST(XmlInput, MembersDefaultsAndUnknownElements)
         EXPECT_EQ(d.value, 7) << text;
     }
 
+    // a nillable member without a value, written and read back as nil
+    TTypeInfo nilString = OneMemberClass<std::string>(
+        "std-nil", CStdTypeInfo<std::string>::GetTypeInfo(), [](CMemberInfo* m) {
+            m->SetNoPrefix()->SetNillable()
+                ->SetSetFlag(OffsetAs<Uint4>(offsetof(SHolderOf<std::string>, words)));
+        });
+    SHolderOf<std::string> ns;
+    std::string nilText = s_Write(&ns, nilString, 0xF0);
+    EXPECT_EQ(nilText, "<T><m nil=\"true\"/></T>");
+    ns.value = "x";
+    ns.words = 3;
+    s_Read(nilText, &ns, nilString);
+    EXPECT_EQ(ns.words & 3, 0u) << "read as nil, the member is not set";
+    s_Read("<T><m>y</m></T>", &ns, nilString);
+    EXPECT_EQ(ns.value, "y");
+    EXPECT_EQ(ns.words & 3, 3u);
+
     TTypeInfo nillable = OneMemberClass<SPoint*>(
         "nil", CPointerTypeInfo::GetTypeInfo(GetPointTypeInfo()),
         [](CMemberInfo* m) { m->SetNillable(); });
