@@ -1504,11 +1504,4 @@ void CObjectIStream::CharBlock::End(void)
     }
 }
 
-/////////////////////////////////////////////////////////////////////////////
-// Seam: the format streams are not built yet; a format whose stream does not
-// exist answers null here, which Create reports as unsupported.  Each
-// format's own file defines its factory, and its line here goes.
-
-CObjectIStream* CObjectIStream::CreateObjectIStreamXml(void) { return 0; }
-
 } // namespace vorn

@@ -174,9 +174,8 @@ CObjectOStream* CObjectOStream::Open(ESerialDataFormat format, CVornOstream& out
     switch (format) {
     case eSerial_AsnText:   stream = OpenObjectOStreamAsn(out, own);  break;
     case eSerial_AsnBinary: stream = OpenObjectOStreamAsnBinary(out, own);  break;
+    case eSerial_Xml:       stream = OpenObjectOStreamXml(out, own);  break;
     case eSerial_Json:      stream = OpenObjectOStreamJson(out, own); break;
-    // Seam: the XML output stream is not built yet; its format is
-    // unsupported until it is.
     default:                break;
     }
     if ( !stream ) {
