@@ -1,4 +1,6 @@
 #include <serial/serial.hpp>
+#include <serial/objistrxml.hpp>
+#include <serial/objostrxml.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/objectinfo.hpp>
@@ -253,11 +255,12 @@ unsigned int GetSerialFormatFlags(std::ios& io)
 namespace {
 std::atomic<int> s_FormatFlagsWarnings(1);
 
-// Seam: the XML streams are not built yet; the word's default string
-// encoding has no stream to go to until they are.
+// Values 1 to 4 go to the stream as they are, anything else as 0.
 template<class TStream>
-void s_SetXmlEncoding(TStream&, int /*encoding*/)
+void s_SetXmlEncoding(TStream& stream, int encoding)
 {
+    stream.SetDefaultStringEncoding(encoding >= 1  &&  encoding <= 4
+                                    ? EEncoding(encoding) : EEncoding(0));
 }
 } // namespace
 
@@ -268,7 +271,8 @@ std::ostream& WriteObject(std::ostream& out, TConstObjectPtr object, TTypeInfo t
     os->SetVerifyData(GetSerialVerifyData(out));
     os->SetFormattingFlags(GetSerialFormatFlags(out));
     if (os->GetDataFormat() == eSerial_Xml) {
-        s_SetXmlEncoding(*os, GetSerialStringEncoding(out));
+        s_SetXmlEncoding(static_cast<CObjectOStreamXml&>(*os),
+                         GetSerialStringEncoding(out));
     }
     os->Write(object, type);
     return out;
@@ -294,7 +298,8 @@ std::istream& ReadObject(std::istream& in, TObjectPtr object, TTypeInfo type)
         ERR_POST_XX(803, 9, Warning << "ReadObject: ignoring unknown formatting flags");
     }
     if (is->GetDataFormat() == eSerial_Xml) {
-        s_SetXmlEncoding(*is, GetSerialStringEncoding(in));
+        s_SetXmlEncoding(static_cast<CObjectIStreamXml&>(*is),
+                         GetSerialStringEncoding(in));
     }
     is->Read(object, type);
     return in;

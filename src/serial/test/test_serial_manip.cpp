@@ -1,6 +1,8 @@
 // The serialization word of a standard stream as the manipulators leave it.
 
 #include <serial/serial.hpp>
+#include <serial/impl/classinfo.hpp>
+#include <serial/impl/stdtypes.hpp>
 #include "serial_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -174,4 +176,34 @@ TEST(SerialOperators, SkipSettingsOfTheWord)
         EXPECT_EQ(r.y, 6);
     });
     t.join();
+}
+
+// The word's default string encoding reaches the XML streams: a Latin-1 text
+// goes out as UTF-8 and comes back as Latin-1.
+TEST(SerialOperators, XmlDefaultStringEncodingOfTheWord)
+{
+    static CClassTypeInfo* const type = new CClassTypeInfo(
+        sizeof(std::string), "Note", static_cast<const void*>(0),
+        [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new std::string; },
+        typeid(std::string), 0);
+    type->AddMember(
+        "text", static_cast<const void*>(0),
+        CTypeRef(CStdTypeInfo<std::string>::GetTypeInfo()));
+    const std::string latin1 = "caf\xE9";
+
+    std::ostringstream out;
+    out << MSerial_Format_Xml() << MSerialXml_DefaultStringEncoding(eEnc_Latin1);
+    WriteObject(out, &latin1, type);
+    EXPECT_NE(out.str().find("caf\xC3\xA9"), std::string::npos) << out.str();
+
+    std::istringstream in(out.str());
+    in >> MSerial_Format_Xml() >> MSerialXml_DefaultStringEncoding(eEnc_Latin1);
+    std::string back;
+    ReadObject(in, &back, type);
+    EXPECT_EQ(back, latin1);
+
+    std::ostringstream plain;
+    plain << MSerial_Format_Xml();
+    WriteObject(plain, &latin1, type);
+    EXPECT_EQ(plain.str().find("caf\xC3\xA9"), std::string::npos) << plain.str();
 }
