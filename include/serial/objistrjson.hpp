@@ -131,8 +131,6 @@ private:
     string x_ReadDataAndCheck(void);
     void x_SkipData(void);
     void x_SkipStringBody(void);
-    /// True where the key of an any-content value was read with its member.
-    bool x_AnyContentKeyRead(void) const;
     [[noreturn]] void x_NotImplemented(void);
     [[noreturn]] void x_BadNumber(const string& token);
     TMemberIndex x_BeginClassMember(const CClassTypeInfo* classType,

@@ -893,17 +893,6 @@ string CObjectIStreamJson::ReadOtherPointer(void)
     x_NotImplemented();
 }
 
-bool CObjectIStreamJson::x_AnyContentKeyRead(void) const
-{
-    if (GetStackDepth() == 0) {
-        return false;
-    }
-    const CObjectStackFrame& top = TopFrame();
-    CObjectStackFrame::EFrameType type = top.GetFrameType();
-    return (type == CObjectStackFrame::eFrameClassMember  ||
-            type == CObjectStackFrame::eFrameChoiceVariant)  &&  top.HasMemberId();
-}
-
 void CObjectIStreamJson::ReadAnyContentObject(CAnyContentObject& obj)
 {
     m_ExpectValue = false;
@@ -912,8 +901,9 @@ void CObjectIStreamJson::ReadAnyContentObject(CAnyContentObject& obj)
         // the key that no member of the class took
         obj.SetName(m_RejectedTag);
         m_RejectedTag.clear();
-    } else if (x_AnyContentKeyRead()) {
-        obj.SetName(TopFrame().GetMemberId().GetName());
+    } else if (const CMemberId* holder = JsonHoldingMember(*this)) {
+        // the key was the member's own
+        obj.SetName(holder->GetName());
     } else {
         obj.SetName(ReadKey());
     }

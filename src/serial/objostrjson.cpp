@@ -420,14 +420,9 @@ void CObjectOStreamJson::CopyEnum(const CEnumeratedTypeValues& values,
 void CObjectOStreamJson::WriteAnyContentObject(const CAnyContentObject& obj)
 {
     string name = obj.GetName();
-    if (name.empty()  &&  GetStackDepth() > 0) {
-        // a nameless value takes the name of the member that holds it
-        const CObjectStackFrame& top = TopFrame();
-        if ((top.GetFrameType() == CObjectStackFrame::eFrameClassMember  ||
-             top.GetFrameType() == CObjectStackFrame::eFrameChoiceVariant)  &&
-            top.HasMemberId()) {
-            name = top.GetMemberId().GetName();
-        }
+    const CMemberId* holder = JsonHoldingMember(*this);
+    if (name.empty()  &&  holder) {
+        name = holder->GetName();
     }
     if (name.empty()) {
         ThrowError1(DIAG_COMPILE_INFO, fInvalidData, "AnyContent object must have name");
@@ -585,6 +580,7 @@ void CObjectOStreamJson::BeginClassMember(const CMemberId& id)
 void CObjectOStreamJson::EndClassMember(void)
 {
     TopFrame().SetNotag(false);
+    m_AnyContentComma = false;
 }
 
 void CObjectOStreamJson::BeginChoiceVariant(const CChoiceTypeInfo*, const CMemberId& id)
