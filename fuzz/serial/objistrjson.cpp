@@ -1,5 +1,6 @@
 // The JSON reader over arbitrary text: reading and skipping a record of
-// every kind of value, with a recursive member, in each binary data form.
+// every kind of value, with a recursive member, in each binary data form,
+// and an open record whose unknown keys are any-content values.
 // Any failure must be an exception.
 #include <serial/objistrjson.hpp>
 #include <serial/bitstring.hpp>
@@ -10,6 +11,7 @@
 #include <serial/impl/ptrinfo.hpp>
 #include <serial/impl/stdtypes.hpp>
 #include <serial/impl/stltypes.hpp>
+#include <serial/serialobject.hpp>
 
 #include <cstddef>
 #include <string>
@@ -135,6 +137,35 @@ const CClassTypeInfo* s_Record(void)
     return info;
 }
 
+/// Open ::= { i INTEGER OPTIONAL, x any content, rest any content list }
+struct SOpen
+{
+    int                            i = 0;
+    CAnyContentObject              x;
+    std::vector<CAnyContentObject> rest;
+};
+
+const CClassTypeInfo* s_Open(void)
+{
+    static const CClassTypeInfo* info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SOpen), "Open", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SOpen; },
+            typeid(SOpen), 0);
+        c->AddMember("i", s_Offset(&SOpen::i), CTypeRef(CStdTypeInfo<int>::GetTypeInfo()))
+            ->SetOptional();
+        c->AddMember("x", s_Offset(&SOpen::x), CTypeRef(CAnyContentObject::GetTypeInfo()))
+            ->SetOptional()->SetAnyContent();
+        c->AddMember("rest", s_Offset(&SOpen::rest),
+                     CTypeRef(CStlClassInfo_vector<CAnyContentObject>::GetTypeInfo(
+                                  CAnyContentObject::GetTypeInfo())))
+            ->SetOptional()->SetNotag()->SetAnyContent();
+        return c;
+    }();
+    return info;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -170,6 +201,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             in.Skip(s_Record());
         }
     } catch (CException&) {
+    }
+    for (bool skip : {false, true}) {
+        try {
+            CObjectIStreamJson in;
+            in.OpenFromBuffer(text, size);
+            for (int objects = 0;  objects < 4  &&  !in.EndOfData();  ++objects) {
+                if (skip) {
+                    in.Skip(s_Open());
+                } else {
+                    SOpen open;
+                    in.Read(&open, s_Open());
+                }
+            }
+        } catch (CException&) {
+        }
     }
     return 0;
 }

@@ -128,6 +128,8 @@ private:
     bool        m_FileHeader;
     bool        m_BlockStart;
     bool        m_ExpectValue;
+    // the member of any-content elements wrote a comma before them
+    bool        m_AnyContentComma;
     string      m_SkippedMemberId;
     EEncoding   m_StringEncoding;
     EBinaryDataFormat m_BinaryFormat;

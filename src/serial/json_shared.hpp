@@ -6,6 +6,7 @@
 #include <serial/impl/objstack.hpp>
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/stdtypes.hpp>
+#include <serial/impl/memberid.hpp>
 
 namespace vorn {
 
@@ -20,6 +21,22 @@ inline bool JsonHasAnyContentElements(const CContainerTypeInfo* containerType)
     return element->GetTypeFamily() == eTypeFamilyPrimitive  &&
         static_cast<const CPrimitiveTypeInfo*>(element)->GetPrimitiveValueType() ==
         ePrimitiveValueAny;
+}
+
+/// The member or variant on top of the stack, whose name a nameless
+/// any-content value takes; null anywhere else.
+inline const CMemberId* JsonHoldingMember(const CObjectStack& stack)
+{
+    if (stack.GetStackDepth() == 0) {
+        return 0;
+    }
+    const CObjectStackFrame& top = stack.TopFrame();
+    CObjectStackFrame::EFrameType type = top.GetFrameType();
+    if ((type == CObjectStackFrame::eFrameClassMember  ||
+         type == CObjectStackFrame::eFrameChoiceVariant)  &&  top.HasMemberId()) {
+        return &top.GetMemberId();
+    }
+    return 0;
 }
 
 } // namespace vorn

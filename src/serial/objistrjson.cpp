@@ -6,6 +6,7 @@
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/memberlist.hpp>
 #include <serial/impl/stdtypes.hpp>
+#include <serial/serialobject.hpp>
 #include <corelib/vornstre.hpp>
 #include "json_shared.hpp"
 
@@ -660,7 +661,8 @@ TMemberIndex CObjectIStreamJson::x_BeginClassMember(const CClassTypeInfo* classT
             if (deep) {
                 TopFrame().SetNotag();
                 UndoClassMember();
-            } else if (positional  &&  items.GetItemInfo(index)->GetId().HasAnyContent()) {
+            } else if (items.GetItemInfo(index)->GetId().HasAnyContent()) {
+                // the key is also the name of the (first) any-content value
                 UndoClassMember();
             }
             return index;
@@ -891,18 +893,42 @@ string CObjectIStreamJson::ReadOtherPointer(void)
     x_NotImplemented();
 }
 
-// Seam: any-content objects are not built yet; reading one fails as not
-// implemented until they are.
-void CObjectIStreamJson::ReadAnyContentObject(CAnyContentObject&)
+void CObjectIStreamJson::ReadAnyContentObject(CAnyContentObject& obj)
 {
     m_ExpectValue = false;
-    x_NotImplemented();
+    obj.Reset();
+    if ( !m_RejectedTag.empty() ) {
+        // the key that no member of the class took
+        obj.SetName(m_RejectedTag);
+        m_RejectedTag.clear();
+    } else if (const CMemberId* holder = JsonHoldingMember(*this)) {
+        // the key was the member's own
+        obj.SetName(holder->GetName());
+    } else {
+        obj.SetName(ReadKey());
+    }
+    char c = SkipWhiteSpace();
+    if (c == '{'  ||  c == '[') {
+        // attributes and structured values are not read back
+        x_NotImplemented();
+    }
+    obj.SetValue(c == '"' ? x_ReadString(eStringTypeUTF8) : x_ReadData());
+    m_ExpectValue = false;
 }
 
 void CObjectIStreamJson::SkipAnyContentObject(void)
 {
-    m_RejectedTag.clear();
+    if ( !m_RejectedTag.empty() ) {
+        m_RejectedTag.clear();
+    } else if (GetStackDepth() > 1  &&
+               TopFrame().GetFrameType() == CObjectStackFrame::eFrameArrayElement  &&
+               FetchFrameFromTop(1).GetNotag()) {
+        // an element after the first of a keyed container: its key is
+        // part of it
+        ReadKey();
+    }
     SkipAnyContent();
+    m_ExpectValue = false;
 }
 
 

@@ -6,6 +6,7 @@
 #include <serial/impl/continfo.hpp>
 #include <serial/impl/memberid.hpp>
 #include <serial/impl/stdtypes.hpp>
+#include <serial/serialobject.hpp>
 #include <corelib/vornstre.hpp>
 #include "json_shared.hpp"
 #include <cfloat>
@@ -44,6 +45,7 @@ void CObjectOStreamJson::x_Init(void)
     m_FileHeader = false;
     m_BlockStart = false;
     m_ExpectValue = false;
+    m_AnyContentComma = false;
     m_StringEncoding = eEnc_Utf8;
     m_BinaryFormat = eBinaryDefault;
     m_WrapAt = 0;
@@ -415,16 +417,38 @@ void CObjectOStreamJson::CopyEnum(const CEnumeratedTypeValues& values,
     WriteEnum(values, value);
 }
 
-// Seam: any-content objects are not built yet; writing or copying one fails
-// as not implemented until they are.
-void CObjectOStreamJson::WriteAnyContentObject(const CAnyContentObject&)
+void CObjectOStreamJson::WriteAnyContentObject(const CAnyContentObject& obj)
 {
-    x_NotImplemented();
+    string name = obj.GetName();
+    const CMemberId* holder = JsonHoldingMember(*this);
+    if (name.empty()  &&  holder) {
+        name = holder->GetName();
+    }
+    if (name.empty()) {
+        ThrowError1(DIAG_COMPILE_INFO, fInvalidData, "AnyContent object must have name");
+    }
+    WriteKey(name);
+    if (obj.GetAttributes().empty()) {
+        WriteValue(obj.GetValue(), eStringTypeUTF8);
+        return;
+    }
+    StartBlock();
+    for (const CSerialAttribInfoItem& attr : obj.GetAttributes()) {
+        NextElement();
+        WriteKey(attr.GetName());
+        WriteValue(attr.GetValue(), eStringTypeUTF8);
+    }
+    // the text follows the attributes under the key "#" and the name
+    m_SkippedMemberId = name;
+    WriteValue(obj.GetValue(), eStringTypeUTF8);
+    EndBlock();
 }
 
-void CObjectOStreamJson::CopyAnyContentObject(CObjectIStream&)
+void CObjectOStreamJson::CopyAnyContentObject(CObjectIStream& in)
 {
-    x_NotImplemented();
+    CAnyContentObject obj;
+    in.ReadAnyContentObject(obj);
+    WriteAnyContentObject(obj);
 }
 
 void CObjectOStreamJson::WriteBitString(const CBitString& obj)
@@ -530,26 +554,33 @@ void CObjectOStreamJson::BeginClassMember(const CMemberId& id)
     if (m_ExpectValue) {
         return;
     }
-    if ( !id.HasNotag()  &&  !id.IsAttlist() ) {
-        if ( !id.HasAnyContent() ) {
-            NextElement();
-            WriteMemberId(id);
+    bool notag = id.HasNotag()  ||  id.IsAttlist();
+    if (notag) {
+        TopFrame().SetNotag();
+    }
+    if (id.HasAnyContent()) {
+        // the value writes its own key, but the comma before it is the
+        // member's, with or without Notag
+        m_AnyContentComma = !m_BlockStart;
+        if (m_BlockStart) {
+            m_BlockStart = false;
+        } else {
+            m_Output.PutChar(',');
         }
         return;
     }
-    TopFrame().SetNotag();
-    if ( !id.HasAnyContent() ) {
+    if (notag) {
         m_SkippedMemberId = id.GetName();
-    } else if (m_BlockStart) {
-        m_BlockStart = false;
-    } else {
-        m_Output.PutChar(',');
+        return;
     }
+    NextElement();
+    WriteMemberId(id);
 }
 
 void CObjectOStreamJson::EndClassMember(void)
 {
     TopFrame().SetNotag(false);
+    m_AnyContentComma = false;
 }
 
 void CObjectOStreamJson::BeginChoiceVariant(const CChoiceTypeInfo*, const CMemberId& id)
@@ -584,6 +615,14 @@ void CObjectOStreamJson::EndContainer(void)
 {
     if (TopFrame().GetNotag()) {
         TopFrame().SetNotag(false);
+        if (m_BlockStart) {
+            // no element: the member's comma would be left dangling
+            if (m_AnyContentComma) {
+                m_Output.BackChar(',');
+            }
+            m_BlockStart = !m_AnyContentComma;
+        }
+        m_AnyContentComma = false;
     } else {
         EndArray();
     }
