@@ -65,7 +65,9 @@ int main(int argc, char** argv)
             }
         }
         for (size_t k = 0;  k < own;  ++k) {
-            WriteFiles(out, loaded[k].name + ".files", WriteModule(loaded[k], all));
+            // the module files <dir>__.* already tie a directory to one module
+            WriteFiles(out, loaded[k].side.directory + ".files",
+                       WriteModule(loaded[k], all));
         }
     } catch (const CParseError& e) {
         std::cerr << "datagen: " << e.what() << "\n";
