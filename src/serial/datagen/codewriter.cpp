@@ -1234,9 +1234,15 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
         s_Put(files, src + base + ".cpp", c.str());
 
         if (node->kind != nEnum && module.side.userClasses.count(d.name)) {
-            // hand-written in the source tree: a default one left from
-            // an earlier run must not shadow it
-            s_Put(files, inc + ClassStem(d.name) + ".hpp", std::string());
+            // Hand-written in the source tree, whose include directory comes
+            // first.  A stand-in replaces the default class of an earlier
+            // run, so that the build sees the header change and recompiles
+            // what included it.
+            std::string name = "objects/" + dir + "/" + ClassStem(d.name) + ".hpp";
+            s_Put(files, "include/" + name,
+                  kBanner + std::string("// The class is hand-written in the source tree.\n\n")
+                  + "#error \"" + name
+                  + ": the hand-written header must come first on the include path\"\n");
         } else if (node->kind != nEnum) {
             std::string ug = s_Guard("OBJECTS_" + dir + "_" + ClassStem(d.name) + "_HPP");
             std::ostringstream u;

@@ -2,9 +2,10 @@
 #define SERIAL_DATAGEN___CODEWRITER__HPP
 
 // Writes the generated classes of one module: for each type T a header
-// objects/<dir>/T_.hpp and a source T_.cpp with class CT_Base, a default
-// user class header T.hpp unless the side file names T as hand-written,
-// and the module's own files <dir>__.hpp and <dir>__.cpp.
+// objects/<dir>/T_.hpp and a source T_.cpp with class CT_Base, a header
+// T.hpp with a default user class (or, when the side file names T as
+// hand-written, a stand-in that the source tree's header shadows), and the
+// module's own files <dir>__.hpp and <dir>__.cpp.
 
 #include "asnmodule.hpp"
 

@@ -8,46 +8,13 @@
 
 #include "asnmodule.hpp"
 #include "codewriter.hpp"
+#include "outfiles.hpp"
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sys/stat.h>
 
 using namespace datagen;
 
 namespace {
-
-void s_MakeDirs(const std::string& path)
-{
-    for (size_t p = path.find('/', 1);  p != std::string::npos;  p = path.find('/', p + 1)) {
-        mkdir(path.substr(0, p).c_str(), 0777);
-    }
-}
-
-void s_Write(const std::string& path, const std::string& text)
-{
-    std::ifstream old(path, std::ios::binary);
-    if (old) {
-        std::string have((std::istreambuf_iterator<char>(old)),
-                         std::istreambuf_iterator<char>());
-        if (have == text) {
-            return;
-        }
-    }
-    s_MakeDirs(path);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            throw CParseError(tmp + ": cannot write");
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        throw CParseError(path + ": cannot write");
-    }
-}
 
 SAsnModule s_Load(const std::string& file)
 {
@@ -98,13 +65,9 @@ int main(int argc, char** argv)
             }
         }
         for (size_t k = 0;  k < own;  ++k) {
-            for (const auto& f : WriteModule(loaded[k], all)) {
-                if (f.second.empty()) {
-                    std::remove((out + "/" + f.first).c_str());
-                } else {
-                    s_Write(out + "/" + f.first, f.second);
-                }
-            }
+            // the module files <dir>__.* already tie a directory to one module
+            WriteFiles(out, loaded[k].side.directory + ".files",
+                       WriteModule(loaded[k], all));
         }
     } catch (const CParseError& e) {
         std::cerr << "datagen: " << e.what() << "\n";

@@ -137,10 +137,14 @@ TEST(Datagen, WritesTheClassesAndFiles)
             names.insert(f.first);
         }
     }
-    // Zeta is hand-written: its default user class is removed, not written
-    EXPECT_EQ(w.files.at("include/objects/sample/Zeta.hpp"), "");
+    // Zeta is hand-written: in place of its default user class stands a
+    // header that declares nothing and refuses to be the one included
+    const std::string& zeta = w.files.at("include/objects/sample/Zeta.hpp");
+    EXPECT_FALSE(s_Has(zeta, "class CZeta"));
+    EXPECT_TRUE(s_Has(zeta, "#error \"objects/sample/Zeta.hpp: "));
     const std::set<std::string> expected = {
         "include/objects/sample/Zeta_.hpp", "src/objects/sample/Zeta_.cpp",
+        "include/objects/sample/Zeta.hpp",
         "include/objects/sample/Alpha_b_.hpp", "src/objects/sample/Alpha_b_.cpp",
         "include/objects/sample/Alpha_b.hpp",
         "include/objects/sample/Alpha_.hpp", "src/objects/sample/Alpha_.cpp",
