@@ -3,7 +3,7 @@
 // translation with its fence retry), the all-alignments Smith-Waterman
 // method, sum-statistics linking and the pattern road.
 #include "search_fixture.hpp"
-#include "rps_fixture.hpp"
+#include "protein_fixture.hpp"
 
 #include <algo/tovin/core/tovin_phi_align.hpp>
 #include <algo/tovin/core/tovin_util.hpp>
@@ -436,5 +436,223 @@ TEST(LinkedTraceback, TwoExonsShareOneSumEvalue)
     }
     EXPECT_DOUBLE_EQ(evalues[1][0], evalues[1][1]);
     EXPECT_LT(evalues[1][1], evalues[0][1]);  // the weaker exon gains from its partner
+    TovinSeqSrcFree(src);
+}
+
+// ---------------------------------------------------------------------------
+// Translated queries, nucleotide searches and the pattern road
+
+namespace {
+
+/// A query batch of one query over the given contexts (the frames of a
+/// translated query, or the two strands of a nucleotide one).
+struct SContextBatch : SQueryBatch {
+    SContextBatch(ETovinProgramType program, const std::vector<std::vector<uint8_t>>& contexts)
+        : SQueryBatch(eProgTovinp, contexts)
+    {
+        TovinQueryInfo* own = TovinQueryInfoNew(program, 1);
+        for (size_t c = 0; c < contexts.size(); ++c) {
+            own->context_array[c].query_offset = info->context_array[c].query_offset;
+            own->context_array[c].context_length = info->context_array[c].context_length;
+            own->context_array[c].query_index = 0;
+            own->context_array[c].is_valid = true;
+        }
+        own->max_length = info->max_length;
+        TovinQueryInfoFree(info);
+        info = own;
+    }
+};
+
+std::vector<std::vector<uint8_t>> s_SixFrames(const std::string& dna)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    for (int f : {1, 2, 3, -1, -2, -3})
+        frames.push_back(s_Frame(dna, f));
+    return frames;
+}
+
+}  // namespace
+
+class TranslatedQuery : public ::testing::TestWithParam<std::pair<int, bool>> {};
+
+TEST_P(TranslatedQuery, FindsTheProteinCodedInTheQueryFrame)
+{
+    const int frame = GetParam().first;
+    const bool out_of_frame = GetParam().second;
+    std::mt19937 rng(500 + frame);
+    const std::vector<uint8_t> coded = s_Protein(rng, 50);
+    const int flank_codons = 20;
+    const std::string strand = s_RandomDna(rng, std::abs(frame) - 1 + 3 * flank_codons)
+        + s_Codons(coded) + s_RandomDna(rng, 60);
+    const std::string dna = frame > 0 ? strand : s_RevComp(strand);
+    std::vector<uint8_t> subject = s_Protein(rng, 30);
+    subject.insert(subject.end(), coded.begin(), coded.end());
+    const std::vector<uint8_t> tail = s_Protein(rng, 30);
+    subject.insert(subject.end(), tail.begin(), tail.end());
+
+    s_Code();
+    SContextBatch batch(eProgTovinx, s_SixFrames(dna));
+    CMemorySequences db({subject});
+    TovinSeqSrc* src = db.NewSource();
+    SSearch s(eProgTovinx);
+    s.scoring->is_ooframe = out_of_frame;
+    s.scoring->shift_pen = out_of_frame ? 15 : 0;
+    s.hit_saving->do_sum_stats = false;
+    s.SetUp(batch);
+    const int context = TOVIN_FrameToContext(frame, eProgTovinx);
+    // Query positions: the frame's residues, or codon starts along the strand.
+    auto query_pos = [&](int p) {
+        return out_of_frame ? std::abs(frame) - 1 + 3 * (flank_codons + p) : flank_codons + p;
+    };
+    TovinHSP* hsp = s_Hsp(query_pos(0), query_pos(50), 30, 80, query_pos(25), 55, 1, 40);
+    hsp->context = context;
+    hsp->query.frame = frame;
+    TovinHSPResults* results = nullptr;
+    ASSERT_EQ(s_Traceback(s, batch, src, {hsp}, &results), 0);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_EQ(h->context, context);
+    EXPECT_EQ(h->query.frame, frame);
+    // Chance similarity of the flanks may stretch the ends a little, the
+    // more so when frame shifts are allowed.
+    const int slack = out_of_frame ? 8 : 4;
+    EXPECT_NEAR(h->query.offset, query_pos(0), out_of_frame ? 3 * slack : slack);
+    EXPECT_NEAR(h->query.end, query_pos(50), out_of_frame ? 3 * slack : slack);
+    EXPECT_NEAR(h->subject.offset, 30, slack);
+    EXPECT_NEAR(h->subject.end, 80, slack);
+    EXPECT_NE(h->edit_script, nullptr);
+    EXPECT_GE(h->num_ident, 50);
+    if (!out_of_frame) {
+        const SRows rows(s_Frame(dna, frame));
+        EXPECT_EQ(h->score, rows.Best(subject));
+    }
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TranslatedQuery,
+                         ::testing::Values(std::make_pair(1, false), std::make_pair(-2, false),
+                                           std::make_pair(3, true), std::make_pair(-1, true)));
+
+TEST(NucleotideTraceback, GreedyMethodAlignsAcrossAnIndel)
+{
+    std::mt19937 rng(61);
+    const std::string query = s_RandomDna(rng, 300);
+    // The subject holds query bases 50..250 with one base deleted at 150.
+    const std::string subject = s_RandomDna(rng, 100) + query.substr(50, 100)
+        + query.substr(151, 99) + s_RandomDna(rng, 100);
+    auto codes = [](const std::string& t) {
+        std::vector<uint8_t> v;
+        for (char c : t)
+            v.push_back(static_cast<uint8_t>(strchr("ACGT", c) - "ACGT"));
+        return v;
+    };
+    SContextBatch batch(eProgTovinn, {codes(query), codes(s_RevComp(query))});
+    CMemorySequences db({codes(subject)});
+    TovinSeqSrc* src = db.NewSource();
+    SSearch s(eProgTovinn);
+    s.extension->ePrelimGapExt = eGreedyScoreOnly;
+    s.extension->eTbackExt = eGreedyTbck;
+    s.scoring->reward = 2;
+    s.scoring->penalty = -3;
+    s.scoring->gap_open = 5;
+    s.scoring->gap_extend = 2;
+    s.SetUp(batch);
+    TovinHSP* hsp = s_Hsp(60, 140, 110, 190, 100, 150, 1, 80);
+    hsp->query.frame = 1;
+    TovinHSPResults* results = nullptr;
+    ASSERT_EQ(s_Traceback(s, batch, src, {hsp}, &results), 0);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->hsp_count, 1);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_NEAR(h->query.offset, 50, 3);
+    EXPECT_NEAR(h->query.end, 250, 3);
+    EXPECT_NEAR(h->subject.offset, 100, 3);
+    EXPECT_NEAR(h->subject.end, 299, 3);
+    ASSERT_NE(h->edit_script, nullptr);
+    int gap_runs = 0;
+    for (int k = 0; k < h->edit_script->run_count; ++k)
+        gap_runs += h->edit_script->kinds[k] != eGapOpAligned;
+    EXPECT_EQ(gap_runs, 1);
+    EXPECT_LT(h->evalue, 1e-20);
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+TEST(PatternTraceback, RealignsOnTheOccurrencesAndDropsWeakPairs)
+{
+    std::mt19937 rng(90);
+    // Letters without C, H and W, so that the pattern occurs only where planted.
+    auto letters = [&](int n) {
+        static const char kLetters[] = "ARNDQEGILKMFPSTYV";
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t += kLetters[rng() % 17];
+        return t;
+    };
+    const std::string query_text = letters(40) + "CPQHEW" + letters(40);
+    const std::string subject_text = letters(30) + query_text.substr(20, 50) + letters(60)
+        + "CAGHLW" + letters(30);
+    const std::vector<uint8_t> query = ProteinCodes(query_text);
+    CMemorySequences db({ProteinCodes(subject_text)});
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgPhiTovinp, {query});
+    SSearch s(eProgPhiTovinp);
+    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
+    s.hit_saving->expect_value = 1e-3;
+    s.SetUp(batch);
+    SPHIPatternSearchBlk* pattern = static_cast<SPHIPatternSearchBlk*>(s.wrap->table);
+    Tovin_Message* msgs = nullptr;
+    ASSERT_EQ(Tovin_SetPHIPatternInfo(eProgPhiTovinp, pattern, batch.blk, s.segments, batch.info,
+                                      &msgs),
+              0);
+    Tovin_MessageFree(msgs);
+    ASSERT_EQ(batch.info->pattern_hits->num_patterns, 1);
+    pattern->num_db_occurrences = 2;
+
+    // The planted occurrence at subject 50, the unrelated one at 140.
+    std::vector<TovinHSP*> hsps;
+    for (int at : {50, 140}) {
+        TovinHSP* hsp = s_Hsp(30, 60, at - 10, at + 20, 40, at, 0, 60);
+        hsp->pattern_ref = static_cast<SPHIOccurrenceRef*>(calloc(1, sizeof(SPHIOccurrenceRef)));
+        hsp->pattern_ref->occurrence_index = 0;
+        hsp->pattern_ref->occurrence_length = 6;
+        hsps.push_back(hsp);
+    }
+    TovinHSPResults* results = nullptr;
+    ASSERT_EQ(s_Traceback(s, batch, src, hsps, &results, 0, pattern), 0);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->hsp_count, 1);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_NEAR(h->query.offset, 20, 4);
+    EXPECT_NEAR(h->query.end, 70, 4);
+    EXPECT_NEAR(h->subject.offset, 30, 4);
+    EXPECT_NEAR(h->subject.end, 80, 4);
+    EXPECT_EQ(h->subject.offset - h->query.offset, 10);  // no gap: the planted diagonal
+    ASSERT_NE(h->edit_script, nullptr);
+    EXPECT_GT(h->evalue, 0.0);
+    EXPECT_LT(h->evalue, 1e-5);
+    EXPECT_GT(h->bit_score, 0.0);
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+TEST(PatternTraceback, WithoutPatternInformationTheStageFails)
+{
+    std::mt19937 rng(3);
+    const std::vector<uint8_t> query = s_Protein(rng, 40);
+    CMemorySequences db({query});
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgTovinp, {query});
+    SSearch s(eProgTovinp);
+    s.SetUp(batch);
+    s.program = eProgPhiTovinp;
+    TovinHSPResults* results = nullptr;
+    EXPECT_EQ(s_Traceback(s, batch, src, {s_Hsp(0, 40, 0, 40, 20, 20, 0, 60)}, &results), -1);
+    EXPECT_EQ(results, nullptr);
     TovinSeqSrcFree(src);
 }
