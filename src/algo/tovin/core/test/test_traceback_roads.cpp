@@ -136,7 +136,8 @@ TovinHSP* s_Hsp(int q_from, int q_to, int s_from, int s_to, int q_start, int s_s
 /// runs the traceback stage over it.
 int16_t s_Traceback(SSearch& s, SQueryBatch& batch, const TovinSeqSrc* src,
                     std::vector<TovinHSP*> hsps, TovinHSPResults** results, int oid = 0,
-                    SPHIPatternSearchBlk* pattern = nullptr)
+                    SPHIPatternSearchBlk* pattern = nullptr,
+                    const TovinRPSInfo* rps_info = nullptr)
 {
     TovinHSPStream* stream = s.NewStream(batch);
     TovinHSPList* list = Tovin_HSPListNew(0);
@@ -147,7 +148,7 @@ int16_t s_Traceback(SSearch& s, SQueryBatch& batch, const TovinSeqSrc* src,
     TovinHSPStreamWrite(stream, &list);
     const int16_t status = Tovin_RunTracebackSearch(
         s.program, batch.blk, batch.info, src, s.scoring, s.extension, s.hit_saving,
-        s.eff_lengths, nullptr, nullptr, s.sbp, stream, nullptr, pattern, results, 1);
+        s.eff_lengths, nullptr, nullptr, s.sbp, stream, rps_info, pattern, results, 1);
     TovinHSPStreamFree(stream);
     return status;
 }
@@ -654,5 +655,47 @@ TEST(PatternTraceback, WithoutPatternInformationTheStageFails)
     TovinHSPResults* results = nullptr;
     EXPECT_EQ(s_Traceback(s, batch, src, {s_Hsp(0, 40, 0, 40, 20, 20, 0, 60)}, &results), -1);
     EXPECT_EQ(results, nullptr);
+    TovinSeqSrcFree(src);
+}
+
+TEST(TranslatedProfileTraceback, AlignsTheProfileToTheQueryFrame)
+{
+    std::mt19937 rng(21);
+    const std::vector<uint8_t> consensus = s_Protein(rng, 60);
+    SRpsFixture fx;
+    fx.profiles.push_back(ConsensusProfile(consensus));
+    fx.karlin_k = {0.1};
+    CRpsFixtureDb db(fx);
+    CMemorySequences profiles({consensus});
+    TovinSeqSrc* src = profiles.NewSource();
+    s_Code();
+    for (int frame : {2, -3}) {
+        const int flank_codons = 25;
+        const std::string strand = s_RandomDna(rng, std::abs(frame) - 1 + 3 * flank_codons)
+            + s_Codons(std::vector<uint8_t>(consensus.begin() + 10, consensus.begin() + 50))
+            + s_RandomDna(rng, 90);
+        const std::string dna = frame > 0 ? strand : s_RevComp(strand);
+        SContextBatch batch(eProgRpsTtovinn, s_SixFrames(dna));
+        SSearch s(eProgRpsTtovinn);
+        s.SetUp(batch, db.Info());
+        // Before the stage turns it round, the profile is the query side.
+        TovinHSP* hsp = s_Hsp(10, 50, flank_codons, flank_codons + 40, 30, flank_codons + 20,
+                              frame, 200);
+        TovinHSPResults* results = nullptr;
+        ASSERT_EQ(s_Traceback(s, batch, src, {hsp}, &results, 0, nullptr, db.Info()), 0);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr) << frame;
+        const TovinHSP* h = list->hsps[0];
+        EXPECT_EQ(h->query.frame, frame);
+        EXPECT_EQ(h->context, TOVIN_FrameToContext(frame, eProgRpsTtovinn));
+        EXPECT_NEAR(h->query.offset, flank_codons, 2);
+        EXPECT_NEAR(h->query.end, flank_codons + 40, 2);
+        EXPECT_NEAR(h->subject.offset, 10, 2);
+        EXPECT_NEAR(h->subject.end, 50, 2);
+        EXPECT_GE(h->score, 40 * 6);
+        EXPECT_NE(h->edit_script, nullptr);
+        EXPECT_EQ(s.sbp->pssm, nullptr);
+        Tovin_HSPResultsFree(results);
+    }
     TovinSeqSrcFree(src);
 }
