@@ -269,6 +269,32 @@ INSTANTIATE_TEST_SUITE_P(Frames, TranslatedSubject,
                                            STranslatedCase{-2, true, false, false},
                                            STranslatedCase{3, true, true, false}));
 
+TEST(TranslatedSubject, AnUnknownGeneticCodeFailsTheStage)
+{
+    std::mt19937 rng(4);
+    const std::vector<uint8_t> query = s_Protein(rng, 40);
+    CMemorySequences db({s_FourBit(s_Codons(query))});
+    TovinSeqSrc* src = db.NewSource();
+    s_Code();
+    SQueryBatch batch(eProgTtovinn, {query});
+    SSearch s(eProgTtovinn);
+    s.hit_saving->do_sum_stats = false;
+    s.SetUp(batch);
+    TovinHSPStream* stream = s.NewStream(batch);
+    TovinHSPList* list = Tovin_HSPListNew(0);
+    Tovin_HSPListSaveHSP(list, s_Hsp(0, 40, 0, 40, 20, 20, 1, 100));
+    TovinHSPStreamWrite(stream, &list);
+    TovinDatabaseOptions db_options{99};  // never registered
+    TovinHSPResults* results = nullptr;
+    EXPECT_EQ(Tovin_RunTracebackSearch(s.program, batch.blk, batch.info, src, s.scoring,
+                                       s.extension, s.hit_saving, s.eff_lengths, &db_options,
+                                       nullptr, s.sbp, stream, nullptr, nullptr, &results, 1),
+              -1);
+    Tovin_HSPResultsFree(results);
+    TovinHSPStreamFree(stream);
+    TovinSeqSrcFree(src);
+}
+
 TEST(TranslatedSubject, OutOfFrameAlignmentCrossesAnInsertedBase)
 {
     std::mt19937 rng(77);
@@ -393,6 +419,34 @@ TEST(SmithWatermanTraceback, ReportsEveryLocalAlignmentFromOneSeed)
         EXPECT_NE(h->edit_script, nullptr);
     }
     EXPECT_LE(list->hsps[1]->subject.end, list->hsps[0]->subject.offset);
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+TEST(UngappedTraceback, KeepsTheHspsAndGivesBitScores)
+{
+    std::mt19937 rng(14);
+    const std::vector<uint8_t> query = s_Protein(rng, 60);
+    CMemorySequences db({query});
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgTovinp, {query});
+    SSearch s(eProgTovinp);
+    s.scoring->gapped_calculation = false;
+    s.SetUp(batch);
+    TovinHSP* hsp = s_Hsp(10, 50, 10, 50, 0, 0, 0, 200);
+    hsp->evalue = 1e-30;
+    TovinHSPResults* results = nullptr;
+    ASSERT_EQ(s_Traceback(s, batch, src, {hsp}, &results), 0);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    const TovinHSP* h = list->hsps[0];
+    // Not realigned: the ungapped extent and score stay.
+    EXPECT_EQ(h->query.offset, 10);
+    EXPECT_EQ(h->query.end, 50);
+    EXPECT_EQ(h->score, 200);
+    EXPECT_EQ(h->edit_script, nullptr);
+    const Tovin_KarlinBlk* kbp = s.sbp->karlin_ungapped[0];
+    EXPECT_DOUBLE_EQ(h->bit_score, (200 * kbp->lambda - kbp->log_k) / M_LN2);
     Tovin_HSPResultsFree(results);
     TovinSeqSrcFree(src);
 }
