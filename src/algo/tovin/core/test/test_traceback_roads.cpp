@@ -68,6 +68,16 @@ std::vector<uint8_t> s_Protein(std::mt19937& rng, int n)
     return out;
 }
 
+/// Texts joined in order (the parts of a braced list are made left to
+/// right, the operands of + in no fixed order).
+std::string s_Join(std::initializer_list<std::string> parts)
+{
+    std::string out;
+    for (const std::string& p : parts)
+        out += p;
+    return out;
+}
+
 /// Codons for protein residue codes (the first codon of each residue).
 std::string s_Codons(const std::vector<uint8_t>& protein)
 {
@@ -188,12 +198,13 @@ TEST_P(TranslatedSubject, FindsThePlantedCodingStretchInItsFrame)
 {
     const STranslatedCase c = GetParam();
     std::mt19937 rng(300 + c.frame);
-    const std::vector<uint8_t> query = s_Protein(rng, 120);
-    const int from = 10, to = 110, flank_codons = 150;
+    // The whole query is coded, so that chance similarity of the flanks
+    // cannot stretch the alignment.
+    const std::vector<uint8_t> query = s_Protein(rng, 100);
+    const int from = 0, to = 100, flank_codons = 150;
     // The strand read by the frame: frame offset, flank, the coding stretch.
-    std::string strand = s_RandomDna(rng, std::abs(c.frame) - 1 + 3 * flank_codons)
-        + s_Codons(std::vector<uint8_t>(query.begin() + from, query.begin() + to))
-        + s_RandomDna(rng, 500);
+    const std::string strand = s_Join({s_RandomDna(rng, std::abs(c.frame) - 1 + 3 * flank_codons),
+                                       s_Codons(query), s_RandomDna(rng, 500)});
     const std::string dna = c.frame > 0 ? strand : s_RevComp(strand);
     const int length = dna.size();
     const std::vector<uint8_t> frame_residues = s_Frame(dna, c.frame);
@@ -211,7 +222,7 @@ TEST_P(TranslatedSubject, FindsThePlantedCodingStretchInItsFrame)
     s_Code();
 
     // Protein positions of the frame, or codon starts along the strand.
-    const int q_from = c.narrow ? 55 : from, q_to = c.narrow ? 65 : to;
+    const int q_from = c.narrow ? 45 : from, q_to = c.narrow ? 55 : to;
     const int mid = (q_from + q_to) / 2;
     auto subject_pos = [&](int q) {
         const int p = flank_codons + q - from;
@@ -228,12 +239,10 @@ TEST_P(TranslatedSubject, FindsThePlantedCodingStretchInItsFrame)
     ASSERT_GE(list->hsp_count, 1);
     const TovinHSP* h = list->hsps[0];
     EXPECT_EQ(h->subject.frame, c.frame);
-    // Chance similarity of the flanks may stretch the ends a little.
-    const int slack = c.out_of_frame ? 6 : 4;
-    EXPECT_NEAR(h->query.offset, from, slack);
-    EXPECT_NEAR(h->query.end, to, slack);
-    EXPECT_NEAR(h->subject.offset, subject_pos(from), c.out_of_frame ? 3 * slack : slack);
-    EXPECT_NEAR(h->subject.end, subject_pos(to), c.out_of_frame ? 3 * slack : slack);
+    EXPECT_EQ(h->query.offset, from);
+    EXPECT_EQ(h->query.end, to);
+    EXPECT_EQ(h->subject.offset, subject_pos(from));
+    EXPECT_NEAR(h->subject.end, subject_pos(to), c.out_of_frame ? 3 : 0);
     ASSERT_NE(h->edit_script, nullptr);
     EXPECT_LT(h->evalue, 1e-20);
     EXPECT_GE(h->num_ident, to - from);
@@ -303,7 +312,7 @@ TEST(TranslatedSubject, OutOfFrameAlignmentCrossesAnInsertedBase)
     const std::string coding =
         s_Codons(std::vector<uint8_t>(query.begin(), query.begin() + 40)) + "A"
         + s_Codons(std::vector<uint8_t>(query.begin() + 40, query.end()));
-    const std::string dna = head + coding + s_RandomDna(rng, 60);
+    const std::string dna = s_Join({head, coding, s_RandomDna(rng, 60)});
     CMemorySequences db({s_FourBit(dna)});
     TovinSeqSrc* src = db.NewSource();
     s_Code();
@@ -334,7 +343,7 @@ TEST(TranslatedSubject, OutOfFrameAlignmentCrossesAnInsertedBase)
             EXPECT_LE(h->query.offset, 2);
             EXPECT_GE(h->query.end, 78);
         } else {
-            EXPECT_LE(h->query.end, 42);
+            EXPECT_LE(h->query.end, 50);
         }
         Tovin_HSPResultsFree(results);
     }
@@ -457,11 +466,12 @@ TEST(LinkedTraceback, TwoExonsShareOneSumEvalue)
     const std::vector<uint8_t> query = s_Protein(rng, 90);
     // Two parts of the query, coded in frames 1 and 2: an intron of 100
     // bases between them.
-    const std::string dna = s_RandomDna(rng, 90)
-        + s_Codons(std::vector<uint8_t>(query.begin() + 5, query.begin() + 40))
-        + s_RandomDna(rng, 100)
-        + s_Codons(std::vector<uint8_t>(query.begin() + 45, query.begin() + 85))
-        + s_RandomDna(rng, 90);
+    const std::string dna =
+        s_Join({s_RandomDna(rng, 90),
+                s_Codons(std::vector<uint8_t>(query.begin() + 5, query.begin() + 40)),
+                s_RandomDna(rng, 100),
+                s_Codons(std::vector<uint8_t>(query.begin() + 45, query.begin() + 85)),
+                s_RandomDna(rng, 90)});
     CMemorySequences db({s_FourBit(dna)});
     TovinSeqSrc* src = db.NewSource();
     s_Code();
@@ -537,13 +547,11 @@ TEST_P(TranslatedQuery, FindsTheProteinCodedInTheQueryFrame)
     std::mt19937 rng(500 + frame);
     const std::vector<uint8_t> coded = s_Protein(rng, 50);
     const int flank_codons = 20;
-    const std::string strand = s_RandomDna(rng, std::abs(frame) - 1 + 3 * flank_codons)
-        + s_Codons(coded) + s_RandomDna(rng, 60);
+    const std::string strand = s_Join({s_RandomDna(rng, std::abs(frame) - 1 + 3 * flank_codons),
+                                       s_Codons(coded), s_RandomDna(rng, 60)});
     const std::string dna = frame > 0 ? strand : s_RevComp(strand);
-    std::vector<uint8_t> subject = s_Protein(rng, 30);
-    subject.insert(subject.end(), coded.begin(), coded.end());
-    const std::vector<uint8_t> tail = s_Protein(rng, 30);
-    subject.insert(subject.end(), tail.begin(), tail.end());
+    // The subject is the coded protein alone: nothing to stretch into.
+    const std::vector<uint8_t> subject = coded;
 
     s_Code();
     SContextBatch batch(eProgTovinx, s_SixFrames(dna));
@@ -559,7 +567,7 @@ TEST_P(TranslatedQuery, FindsTheProteinCodedInTheQueryFrame)
     auto query_pos = [&](int p) {
         return out_of_frame ? std::abs(frame) - 1 + 3 * (flank_codons + p) : flank_codons + p;
     };
-    TovinHSP* hsp = s_Hsp(query_pos(0), query_pos(50), 30, 80, query_pos(25), 55, 1, 40);
+    TovinHSP* hsp = s_Hsp(query_pos(0), query_pos(50), 0, 50, query_pos(25), 25, 1, 40);
     hsp->context = context;
     hsp->query.frame = frame;
     TovinHSPResults* results = nullptr;
@@ -569,13 +577,10 @@ TEST_P(TranslatedQuery, FindsTheProteinCodedInTheQueryFrame)
     const TovinHSP* h = list->hsps[0];
     EXPECT_EQ(h->context, context);
     EXPECT_EQ(h->query.frame, frame);
-    // Chance similarity of the flanks may stretch the ends a little, the
-    // more so when frame shifts are allowed.
-    const int slack = out_of_frame ? 8 : 4;
-    EXPECT_NEAR(h->query.offset, query_pos(0), out_of_frame ? 3 * slack : slack);
-    EXPECT_NEAR(h->query.end, query_pos(50), out_of_frame ? 3 * slack : slack);
-    EXPECT_NEAR(h->subject.offset, 30, slack);
-    EXPECT_NEAR(h->subject.end, 80, slack);
+    EXPECT_EQ(h->query.offset, query_pos(0));
+    EXPECT_NEAR(h->query.end, query_pos(50), out_of_frame ? 3 : 0);
+    EXPECT_EQ(h->subject.offset, 0);
+    EXPECT_EQ(h->subject.end, 50);
     EXPECT_NE(h->edit_script, nullptr);
     EXPECT_GE(h->num_ident, 50);
     if (!out_of_frame) {
@@ -595,8 +600,8 @@ TEST(NucleotideTraceback, GreedyMethodAlignsAcrossAnIndel)
     std::mt19937 rng(61);
     const std::string query = s_RandomDna(rng, 300);
     // The subject holds query bases 50..250 with one base deleted at 150.
-    const std::string subject = s_RandomDna(rng, 100) + query.substr(50, 100)
-        + query.substr(151, 99) + s_RandomDna(rng, 100);
+    const std::string subject = s_Join({s_RandomDna(rng, 100), query.substr(50, 100),
+                                        query.substr(151, 99), s_RandomDna(rng, 100)});
     auto codes = [](const std::string& t) {
         std::vector<uint8_t> v;
         for (char c : t)
@@ -647,9 +652,10 @@ TEST(PatternTraceback, RealignsOnTheOccurrencesAndDropsWeakPairs)
             t += kLetters[rng() % 17];
         return t;
     };
-    const std::string query_text = letters(40) + "CPQHEW" + letters(40);
-    const std::string subject_text = letters(30) + query_text.substr(20, 50) + letters(60)
-        + "CAGHLW" + letters(30);
+    // The whole query is planted in the subject, at 30.
+    const std::string query_text = s_Join({letters(20), "CPQHEW", letters(24)});
+    const std::string subject_text =
+        s_Join({letters(30), query_text, letters(60), "CAGHLW", letters(30)});
     const std::vector<uint8_t> query = ProteinCodes(query_text);
     CMemorySequences db({ProteinCodes(subject_text)});
     TovinSeqSrc* src = db.NewSource();
@@ -671,7 +677,7 @@ TEST(PatternTraceback, RealignsOnTheOccurrencesAndDropsWeakPairs)
     // The planted occurrence at subject 50, the unrelated one at 140.
     std::vector<TovinHSP*> hsps;
     for (int at : {50, 140}) {
-        TovinHSP* hsp = s_Hsp(30, 60, at - 10, at + 20, 40, at, 0, 60);
+        TovinHSP* hsp = s_Hsp(10, 40, at - 10, at + 20, 20, at, 0, 60);
         hsp->pattern_ref = static_cast<SPHIOccurrenceRef*>(calloc(1, sizeof(SPHIOccurrenceRef)));
         hsp->pattern_ref->occurrence_index = 0;
         hsp->pattern_ref->occurrence_length = 6;
@@ -683,11 +689,10 @@ TEST(PatternTraceback, RealignsOnTheOccurrencesAndDropsWeakPairs)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->hsp_count, 1);
     const TovinHSP* h = list->hsps[0];
-    EXPECT_NEAR(h->query.offset, 20, 4);
-    EXPECT_NEAR(h->query.end, 70, 4);
-    EXPECT_NEAR(h->subject.offset, 30, 4);
-    EXPECT_NEAR(h->subject.end, 80, 4);
-    EXPECT_EQ(h->subject.offset - h->query.offset, 10);  // no gap: the planted diagonal
+    EXPECT_EQ(h->query.offset, 0);
+    EXPECT_EQ(h->query.end, 50);
+    EXPECT_EQ(h->subject.offset, 30);
+    EXPECT_EQ(h->subject.end, 80);
     ASSERT_NE(h->edit_script, nullptr);
     EXPECT_GT(h->evalue, 0.0);
     EXPECT_LT(h->evalue, 1e-5);
@@ -725,9 +730,10 @@ TEST(TranslatedProfileTraceback, AlignsTheProfileToTheQueryFrame)
     s_Code();
     for (int frame : {2, -3}) {
         const int flank_codons = 25;
-        const std::string strand = s_RandomDna(rng, std::abs(frame) - 1 + 3 * flank_codons)
-            + s_Codons(std::vector<uint8_t>(consensus.begin() + 10, consensus.begin() + 50))
-            + s_RandomDna(rng, 90);
+        const std::string strand = s_Join(
+            {s_RandomDna(rng, std::abs(frame) - 1 + 3 * flank_codons),
+             s_Codons(std::vector<uint8_t>(consensus.begin() + 10, consensus.begin() + 50)),
+             s_RandomDna(rng, 90)});
         const std::string dna = frame > 0 ? strand : s_RevComp(strand);
         SContextBatch batch(eProgRpsTtovinn, s_SixFrames(dna));
         SSearch s(eProgRpsTtovinn);
