@@ -432,6 +432,37 @@ TEST(SmithWatermanTraceback, ReportsEveryLocalAlignmentFromOneSeed)
     TovinSeqSrcFree(src);
 }
 
+TEST(WindowedSubject, GappedStartStaysOnTheAlignment)
+{
+    // Subjects this long are aligned over a window around the start point.
+    std::mt19937 rng(33);
+    const std::vector<uint8_t> query = s_Protein(rng, 60);
+    std::vector<uint8_t> subject = s_Protein(rng, 50000);
+    subject.insert(subject.end(), query.begin(), query.end());
+    const std::vector<uint8_t> tail = s_Protein(rng, 50000);
+    subject.insert(subject.end(), tail.begin(), tail.end());
+    CMemorySequences db({subject});
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgTovinp, {query});
+    SSearch s(eProgTovinp);
+    s.SetUp(batch);
+    TovinHSPResults* results = nullptr;
+    ASSERT_EQ(s_Traceback(s, batch, src, {s_Hsp(10, 50, 50010, 50050, 30, 50030, 0, 150)},
+                          &results),
+              0);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_EQ(h->query.offset, 0);
+    EXPECT_EQ(h->query.end, 60);
+    EXPECT_EQ(h->subject.offset, 50000);
+    EXPECT_EQ(h->subject.end, 50060);
+    EXPECT_EQ(h->query.gapped_start, 30);
+    EXPECT_EQ(h->subject.gapped_start, 50030);
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
 TEST(UngappedTraceback, KeepsTheHspsAndGivesBitScores)
 {
     std::mt19937 rng(14);
