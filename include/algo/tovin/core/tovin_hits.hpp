@@ -90,6 +90,15 @@ STovinHitsParameters* STovinHitsParametersDup(const STovinHitsParameters* params
 STovinHitsParameters* STovinHitsParametersFree(STovinHitsParameters* params);
 int32_t PhiTovinGetEffectiveNumberOfPatterns(const TovinQueryInfo* query_info);
 
+struct TovinTargetTranslation;
+/// The translated residues of the HSP's subject frame, translated on demand
+/// around the HSP (the whole frame when the record is not partial or the
+/// HSP's subject offset is negative); the HSP's subject coordinates index
+/// the result.  `translated_length` receives the end of the translated
+/// range.  Null when the frame cannot be translated.
+const uint8_t* Tovin_HSPGetTargetTranslation(TovinTargetTranslation* target,
+                                             const TovinHSP* hsp, int32_t* translated_length);
+
 int32_t Tovin_HSPGetNumIdentities(const uint8_t* query, const uint8_t* subject, TovinHSP* hsp,
                                   const TovinScoringOptions* score_options,
                                   int32_t* align_length_ptr);
@@ -160,6 +169,12 @@ int32_t Tovin_HSPListGetEvalues(ETovinProgramType program, const TovinQueryInfo*
                                 double gap_decay_rate, double scaling_factor);
 int32_t Tovin_HSPListGetBitScores(TovinHSPList* list, Boolean gapped, const TovinScoreBlk* sbp);
 void Tovin_HSPListPHIGetBitScores(TovinHSPList* list, TovinScoreBlk* sbp);
+struct SPHIPatternSearchBlk;
+/// Pattern e-values from the first ungapped Karlin block, the query's
+/// effective number of patterns and the database's pattern occurrences.
+void Tovin_HSPListPHIGetEvalues(TovinHSPList* list, const TovinScoreBlk* sbp,
+                                const TovinQueryInfo* query_info,
+                                const SPHIPatternSearchBlk* pattern_blk);
 int32_t Tovin_HSPListReapByEvalue(TovinHSPList* list, const TovinHitSavingOptions* options);
 int32_t Tovin_HSPListReapByQueryCoverage(TovinHSPList* list,
                                          const TovinHitSavingOptions* options,

@@ -16,10 +16,10 @@ namespace vorn {
 /// bit scores.  For the profile programs the query block is the profile (its
 /// rows attached to the score block) and the subject the user's query; the
 /// query information is the user query's and the HSPs leave in its
-/// coordinates.  0; -1 for a translated subject without a genetic code; 101
-/// for alignment methods and linking this build does not run; the status of
-/// a failing interval-tree insertion or traceback.  A hit fence leaves the
-/// list as it came, with the flag set.
+/// coordinates.  0; -1 for a translated subject without a genetic code (or
+/// an out-of-frame translated query without its mixed-frame sequence); the
+/// status of a failing interval-tree insertion or traceback.  A hit fence
+/// leaves the list as it came, with the flag set.
 int16_t Tovin_TracebackFromHSPList(ETovinProgramType program, TovinHSPList* hsp_list,
                                    const TOVIN_SequenceBlk* query_blk,
                                    const TovinQueryInfo* query_info,

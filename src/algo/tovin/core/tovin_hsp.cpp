@@ -1,9 +1,11 @@
 #include <algo/tovin/core/tovin_hits.hpp>
 #include "tovin_hits_private.hpp"
 #include <algo/tovin/core/tovin_jumper.hpp>
+#include <algo/tovin/core/tovin_encoding.hpp>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace vorn {
@@ -579,6 +581,67 @@ void Tovin_HSPAdjustSubjectOffset(TovinHSP* hsp, int32_t start_shift)
     hsp->subject.offset += start_shift;
     hsp->subject.end += start_shift;
     hsp->subject.gapped_start += start_shift;
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+const uint8_t* Tovin_HSPGetTargetTranslation(TovinTargetTranslation* target,
+                                             const TovinHSP* hsp, int32_t* translated_length)
+{
+    if (!target || !hsp || !target->translations || !target->frame_ranges
+        || !target->subject_blk || !target->subject_blk->sequence || !target->gen_code_string)
+        return nullptr;
+    const int context = TOVIN_FrameToContext(hsp->subject.frame, target->program_number);
+    if (context < 0 || context >= target->num_frames || context >= 6)
+        return nullptr;
+    const TOVIN_SequenceBlk* blk = target->subject_blk;
+    const int32_t length = blk->length;
+    int* range = target->frame_ranges + 2 * context;
+    uint8_t*& buffer = target->translations[context];
+    const bool whole = !target->partial || hsp->subject.offset < 0;
+    const bool have_all = buffer && range[0] == 0 && range[1] >= length / 3 - 3;
+    if (!(buffer && (!target->partial || have_all))) {
+        int32_t start = 0, end = length;
+        if (!whole) {
+            start = std::max(0, 3 * hsp->subject.offset - 99);
+            end = std::min(3 * hsp->subject.end + 99, length);
+            if (length - end < 22)
+                end = length;
+        }
+        if (!buffer || start / 3 < range[0] || end / 3 > range[1]) {
+            const int32_t window = end - start;
+            if (!buffer || range[1] - range[0] < window / 3) {
+                uint8_t* grown = static_cast<uint8_t*>(realloc(buffer, window / 3 + 3));
+                if (!grown)
+                    return nullptr;
+                buffer = grown;
+            }
+            // A minus frame's coordinates run along the reverse complement:
+            // its window [start, end) is the plus strand's mirror stretch.
+            const uint8_t* nt = blk->sequence + (hsp->subject.frame > 0 ? start : length - end);
+            uint8_t* rev = nullptr;
+            if (hsp->subject.frame < 0 && GetReverseNuclSequence(nt, window, &rev) != 0)
+                return nullptr;
+            const int n = TOVIN_GetTranslation(nt, rev, window, hsp->subject.frame, buffer,
+                                               target->gen_code_string);
+            free(rev);
+            range[0] = start / 3;
+            range[1] = start / 3 + n;
+            // A window's cut ends are fences: an alignment reaching one is
+            // redone over the whole frame.  The sequence's own ends are not.
+            if (!whole) {
+                if (start > 0)
+                    buffer[0] = kTovinFenceByte;
+                if (end < length)
+                    buffer[n + 1] = kTovinFenceByte;
+            }
+        }
+    }
+    if (translated_length)
+        *translated_length = range[1];
+    return buffer - range[0] + 1;
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include <algo/tovin/core/tovin_hits.hpp>
 #include "tovin_hits_private.hpp"
+#include <algo/tovin/core/tovin_phi.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -351,6 +352,28 @@ void Tovin_HSPListPHIGetBitScores(TovinHSPList* list, TovinScoreBlk* sbp)
         const double ls = kbp->lambda * hsp->score;
         hsp->bit_score = (ls - log(kbp->pattern_c) - log(1.0 + ls)) / M_LN2;
     }
+}
+
+void Tovin_HSPListPHIGetEvalues(TovinHSPList* list, const TovinScoreBlk* sbp,
+                                const TovinQueryInfo* query_info,
+                                const SPHIPatternSearchBlk* pattern_blk)
+{
+    if (!list || list->hsp_count == 0 || !sbp || !sbp->karlin_ungapped
+        || !sbp->karlin_ungapped[0] || !query_info || !pattern_blk)
+        return;
+    const Tovin_KarlinBlk* kbp = sbp->karlin_ungapped[0];
+    const double occurrences = static_cast<double>(pattern_blk->num_db_occurrences)
+        * PhiTovinGetEffectiveNumberOfPatterns(query_info);
+    double best = static_cast<double>(INT32_MAX);
+    for (int32_t i = 0; i < list->hsp_count; ++i) {
+        TovinHSP* hsp = list->hsps[i];
+        if (!hsp)
+            continue;
+        const double ls = kbp->lambda * hsp->score;
+        hsp->evalue = occurrences * kbp->pattern_c * (1.0 + ls) * exp(-ls);
+        best = std::min(best, hsp->evalue);
+    }
+    list->best_evalue = best;
 }
 
 /// Frees the HSPs a predicate rejects, keeping the others in order.

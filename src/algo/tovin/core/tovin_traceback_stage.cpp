@@ -2,6 +2,7 @@
 // threads, the profile driver realigns each hit profile rescaled to its
 // query, and the final filters shape the result set.
 #include <algo/tovin/core/tovin_traceback.hpp>
+#include <algo/tovin/core/tovin_phi_align.hpp>
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include <algo/tovin/core/tovin_redo_alignment.hpp>
 #include <algo/tovin/core/tovin_rps_rescale.hpp>
@@ -81,10 +82,64 @@ struct SSharedState {
     }
 };
 
+/// A translated subject without its own genetic code takes the database's.
+void s_GiveGeneticCode(TOVIN_SequenceBlk* subject, const TovinDatabaseOptions* db_options)
+{
+    if (subject->gen_code_string)
+        return;
+    const uint32_t code = db_options ? static_cast<uint32_t>(db_options->genetic_code) : 1u;
+#ifdef _OPENMP
+#pragma omp critical(tback_gen_code)
+#endif
+    subject->gen_code_string = GenCodeSingletonFind(code);
+}
+
+/// The pattern road: every HSP is realigned on its two pattern
+/// occurrences; those below the lowest cutoff are dropped and the rest get
+/// pattern statistics.
+void s_PatternTraceback(TovinHSPList* list, const TOVIN_SequenceBlk* query,
+                        const TovinQueryInfo* query_info, const TOVIN_SequenceBlk* subject,
+                        SThreadLocalData* tld, SPHIPatternSearchBlk* pattern_blk)
+{
+    TovinGapAlignStruct* ga = tld->workspace;
+    const SPHIQueryInfo* occurrences = query_info->pattern_hits;
+    const TovinContextInfo& ctx = query_info->context_array[0];
+    const uint8_t* q = query->sequence + ctx.query_offset;
+    const int32_t cutoff = tld->hit_saving->cutoff_score_min;
+    for (int32_t i = 0; i < list->hsp_count; ++i) {
+        TovinHSP* hsp = list->hsps[i];
+        if (!hsp)
+            continue;
+        const SPHIOccurrenceRef* ref = hsp->pattern_ref;
+        const bool known = ref && occurrences && ref->occurrence_index >= 0
+            && ref->occurrence_index < occurrences->num_patterns;
+        if (!known
+            || PHIGappedAlignmentWithTraceback(
+                   q, subject->sequence, ga, tld->scoring,
+                   occurrences->occurrences[ref->occurrence_index].offset,
+                   hsp->subject.gapped_start, ctx.context_length, subject->length,
+                   occurrences->occurrences[ref->occurrence_index].length,
+                   ref->occurrence_length, pattern_blk)
+            || ga->best_score < cutoff) {
+            ga->script = GapEditScriptDelete(ga->script);
+            list->hsps[i] = Tovin_HSPFree(hsp);
+            continue;
+        }
+        Tovin_HSPUpdateWithTraceback(ga, hsp);
+    }
+    Tovin_HSPListPurgeNullHSPs(list);
+    Tovin_HSPListSortByScore(list);
+    Tovin_HSPListPurgeHSPsWithCommonEndpoints(eProgPhiTovinp, list, true);
+    Tovin_HSPListPHIGetEvalues(list, tld->workspace->score_block, query_info, pattern_blk);
+    Tovin_HSPListReapByEvalue(list, tld->hit_saving->options);
+    Tovin_HSPListPHIGetBitScores(list, tld->workspace->score_block);
+}
+
 /// One subject's lists realigned by one thread into its own results.
 void s_TracebackOneBatch(ETovinProgramType program, TovinHSPStreamResultBatch* batch,
                          TOVIN_SequenceBlk* query, SThreadLocalData* tld,
-                         const TovinDatabaseOptions* db_options, TInterruptFnPtr interrupt,
+                         const TovinDatabaseOptions* db_options,
+                         SPHIPatternSearchBlk* pattern_blk, TInterruptFnPtr interrupt,
                          STovinProgress* progress, SSharedState* shared)
 {
     if (batch->list_count == 0)
@@ -100,7 +155,7 @@ void s_TracebackOneBatch(ETovinProgramType program, TovinHSPStreamResultBatch* b
     const bool gapped = !scoring->options || scoring->options->gapped_calculation;
     TovinScoreBlk* sbp = tld->workspace->score_block;
     const int32_t hitlist_size = tld->hit_saving->options->hitlist_size;
-    (void)db_options;
+    const bool translated = Tovin_SubjectIsTranslated(program);
 
     CFetchedSubject subject(tld->seq_src_copy, batch->lists[0]->oid,
                             Tovin_TracebackGetEncoding(program));
@@ -113,6 +168,8 @@ void s_TracebackOneBatch(ETovinProgramType program, TovinHSPStreamResultBatch* b
             Tovin_HSPStreamResultBatchReset(batch);
             return;
         }
+        if (translated)
+            s_GiveGeneticCode(subject.Block(), db_options);
         if (TovinSeqSrcGetTotLen(tld->seq_src_copy) == 0) {
             // Subjects given as sequences: the statistics follow each one.
             const int16_t status = TOVIN_OneSubjectUpdateParameters(
@@ -130,21 +187,28 @@ void s_TracebackOneBatch(ETovinProgramType program, TovinHSPStreamResultBatch* b
             continue;
         int16_t status = 0;
         if (Tovin_ProgramIsPhiTovin(program)) {
-            status = kTovinStatusNotSupported;
+            if (!subject.Block())
+                continue;
+            s_PatternTraceback(list, query, tld->query_info_copy, subject.Block(), tld,
+                               pattern_blk);
         } else if (gapped) {
             Boolean fence = false;
             status = Tovin_TracebackFromHSPList(
                 program, list, query, tld->query_info_copy, subject.Block(), tld->workspace, sbp,
-                scoring, tld->extension->options, tld->hit_saving, nullptr, &fence);
+                scoring, tld->extension->options, tld->hit_saving,
+                subject.Block()->gen_code_string, &fence);
             if (!status && fence) {
                 // The partial subject was too short: fetch it whole and retry.
                 if (!subject.Fetch(true)) {
                     batch->lists[i] = Tovin_HSPListFree(list);
                     continue;
                 }
+                if (translated)
+                    s_GiveGeneticCode(subject.Block(), db_options);
                 status = Tovin_TracebackFromHSPList(
                     program, list, query, tld->query_info_copy, subject.Block(), tld->workspace,
-                    sbp, scoring, tld->extension->options, tld->hit_saving, nullptr, &fence);
+                    sbp, scoring, tld->extension->options, tld->hit_saving,
+                    subject.Block()->gen_code_string, &fence);
             }
         } else {
             Tovin_HSPListGetBitScores(list, false, sbp);
@@ -163,7 +227,8 @@ void s_TracebackOneBatch(ETovinProgramType program, TovinHSPStreamResultBatch* b
 
 int16_t s_GeneralTraceback(ETovinProgramType program, TovinHSPStream* stream,
                            TOVIN_SequenceBlk* query, SThreadLocalDataArray* thread_data,
-                           const TovinDatabaseOptions* db_options, TovinHSPResults** results,
+                           const TovinDatabaseOptions* db_options,
+                           SPHIPatternSearchBlk* pattern_blk, TovinHSPResults** results,
                            TInterruptFnPtr interrupt, STovinProgress* progress)
 {
     TovinHSPStreamResultsBatchArray* batches = nullptr;
@@ -186,8 +251,8 @@ int16_t s_GeneralTraceback(ETovinProgramType program, TovinHSPStream* stream,
 #else
         SThreadLocalData* tld = thread_data->threads[0];
 #endif
-        s_TracebackOneBatch(program, batches->batches[b], query, tld, db_options, interrupt,
-                            progress, &shared);
+        s_TracebackOneBatch(program, batches->batches[b], query, tld, db_options, pattern_blk,
+                            interrupt, progress, &shared);
     }
     status = shared.status;
     TovinHSPStreamResultsBatchArrayFree(batches);
@@ -521,7 +586,7 @@ int16_t TOVIN_ComputeTraceback_MT(
     ETovinProgramType program, TovinHSPStream* hsp_stream, TOVIN_SequenceBlk* query,
     TovinQueryInfo* query_info, SThreadLocalDataArray* thread_data,
     const TovinDatabaseOptions* db_options, const ZEVOvezoOptions* psi_options,
-    const TovinRPSInfo* rps_info, SPHIPatternSearchBlk* /*pattern_blk*/,
+    const TovinRPSInfo* rps_info, SPHIPatternSearchBlk* pattern_blk,
     TovinHSPResults** results, TInterruptFnPtr interrupt, STovinProgress* progress)
 {
     if (!hsp_stream || !results || !query_info || !query || !thread_data
@@ -559,8 +624,10 @@ int16_t TOVIN_ComputeTraceback_MT(
         else
             status = kTovinStatusOutOfMemory;
     } else {
-        status = s_GeneralTraceback(program, hsp_stream, query, thread_data, db_options, &out,
-                                    interrupt, progress);
+        if (Tovin_ProgramIsPhiTovin(program) && (!pattern_blk || !query_info->pattern_hits))
+            return -1;
+        status = s_GeneralTraceback(program, hsp_stream, query, thread_data, db_options,
+                                    pattern_blk, &out, interrupt, progress);
         hit_options = thread_data->threads[0]->hit_saving->options;
     }
 
