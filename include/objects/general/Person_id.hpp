@@ -14,14 +14,14 @@ class CPerson_id : public CPerson_id_Base
     typedef CPerson_id_Base Tparent;
 public:
     enum ETypeLabel {
-        eGenbank = 0   ///< last name, initials and suffix
+        eLastCommaInitials = 0   ///< "Last, initials" and suffix
     };
 
     CPerson_id(void) {}
     ~CPerson_id(void) {}
 
     /// Appends the person's label; nothing when `label` is null.
-    void GetLabel(std::string* label, ETypeLabel type = eGenbank) const;
+    void GetLabel(std::string* label, ETypeLabel type = eLastCommaInitials) const;
 
 private:
     CPerson_id(const CPerson_id&) = delete;

@@ -11,7 +11,7 @@ namespace objects {
 
 bool CAuthor::GetLabelV1(std::string* label, TLabelFlags) const
 {
-    GetName().GetLabel(label, CPerson_id::eGenbank);
+    GetName().GetLabel(label, CPerson_id::eLastCommaInitials);
     return true;
 }
 
