@@ -1467,6 +1467,12 @@ void CObjectIStreamXml::ReadAnyContentObject(CAnyContentObject& obj)
 {
     obj.Reset();
     string tagName;
+    if ( m_RejectedTag.empty()  &&  !x_InStdOrEnforced()  &&  !StackIsEmpty()  &&
+         TopFrame().HasMemberId()  &&  !TopFrame().GetNotag()  &&
+         !ThisTagIsSelfClosed()  &&  NextIsTag() ) {
+        // the default form wraps the content's own element in the member's
+        m_RejectedTag = ReadName(BeginOpeningTag());
+    }
     if ( !m_RejectedTag.empty() ) {
         tagName = RejectedName();
         obj.SetName(tagName);

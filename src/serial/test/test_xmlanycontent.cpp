@@ -178,6 +178,26 @@ TEST(XmlAnyContent, ReadsBack)
     EXPECT_EQ(back.any.GetAttributes()[0].GetNamespaceName(), "urn:n");
     EXPECT_EQ(back.any.GetAttributes()[0].GetValue(), "\xC3\xA9");
 
+    // the default form wraps the content's element in the member's
+    TTypeInfo wrapped = OneMemberClass<CAnyContentObject>(
+        "any", CAnyContentObject::GetTypeInfo(), [](CMemberInfo* m) { m->SetAnyContent(); });
+    SHolderOf<CAnyContentObject> h;
+    h.value.SetName("note");
+    h.value.SetValue("<b>x</b>");
+    std::ostringstream sink;
+    {
+        CObjectOStreamXml out(sink, eNoOwnership);
+        out.SetFormattingFlags(kBare);
+        out.Write(&h, wrapped);
+    }
+    std::string text = sink.str();
+    EXPECT_EQ(text, "<T><T_m><note><b>x</b></note></T_m></T>");
+    SHolderOf<CAnyContentObject> hb;
+    CObjectIStreamXml in;
+    in.OpenFromBuffer(text.data(), text.size());
+    in.Read(&hb, wrapped);
+    EXPECT_TRUE(hb.value == h.value) << hb.value.GetName() << " " << hb.value.GetValue();
+
     // a self-closed element and a member element of its own name
     EXPECT_EQ(s_Read("<Doc><id>2</id><any/></Doc>").any.GetValue(), "");
     EXPECT_EQ(s_Read("<Doc><id>2</id><any>v</any></Doc>").any.GetName(), "any");
