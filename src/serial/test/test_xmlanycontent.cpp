@@ -198,6 +198,32 @@ TEST(XmlAnyContent, ReadsBack)
     in.Read(&hb, wrapped);
     EXPECT_TRUE(hb.value == h.value) << hb.value.GetName() << " " << hb.value.GetValue();
 
+    // a list of free elements takes every element of the class
+    typedef std::vector<CAnyContentObject> TItems;
+    TTypeInfo bag = OneMemberClass<TItems>(
+        "bag", CStlClassInfo_vector<CAnyContentObject>::GetTypeInfo(
+                   CAnyContentObject::GetTypeInfo()),
+        [](CMemberInfo* m) { m->SetNoPrefix()->SetNotag(); }, "Bag");
+    SHolderOf<TItems> items;
+    items.value.resize(2);
+    items.value[0].SetName("p");
+    items.value[0].SetValue("one");
+    items.value[1].SetName("q");
+    items.value[1].SetValue("<r/>");
+    std::ostringstream bagSink;
+    {
+        CObjectOStreamXml out(bagSink, eNoOwnership);
+        out.SetFormattingFlags(kBare);
+        out.Write(&items, bag);
+    }
+    std::string bagText = bagSink.str();
+    EXPECT_EQ(bagText, "<Bag><p>one</p><q><r/></q></Bag>");
+    SHolderOf<TItems> itemsBack;
+    CObjectIStreamXml bagIn;
+    bagIn.OpenFromBuffer(bagText.data(), bagText.size());
+    bagIn.Read(&itemsBack, bag);
+    EXPECT_TRUE(itemsBack.value == items.value);
+
     // a self-closed element and a member element of its own name
     EXPECT_EQ(s_Read("<Doc><id>2</id><any/></Doc>").any.GetValue(), "");
     EXPECT_EQ(s_Read("<Doc><id>2</id><any>v</any></Doc>").any.GetName(), "any");
@@ -229,6 +255,17 @@ TEST(XmlAnyContent, CopiesAndRefusesMalformedContent)
     for (const SCase& c : cases) {
         EXPECT_SERIAL_ERROR(s_Read(c.text), c.message);
     }
+    // deep nesting inside the content needs no stack of its own
+    std::string deep;
+    for (int i = 0;  i < 20000;  ++i) {
+        deep += "<a>";
+    }
+    deep += "x";
+    for (int i = 0;  i < 20000;  ++i) {
+        deep += "</a>";
+    }
+    EXPECT_EQ(s_Read("<Doc><id>1</id><note>" + deep + "</note></Doc>").any.GetValue(), deep);
+
     const char* truncated[] = {
         "<Doc><id>1</id><note><b>x", "<Doc><id>1</id><note><b", "<Doc><id>1</id><note>",
     };
