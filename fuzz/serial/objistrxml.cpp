@@ -1,10 +1,11 @@
 // The XML reader over arbitrary text: reading and skipping records in the
 // default and the enforced standard form, with a recursive member, a choice,
-// an enumeration, a member kept unparsed and parsed afterwards.  Any failure
-// must be an exception.
+// an enumeration, a member kept unparsed and parsed afterwards, and free
+// content.  Any failure must be an exception.
 #include "fuzz_types.hpp"
 #include <serial/objistrxml.hpp>
 #include <serial/delaybuf.hpp>
+#include <serial/serialobject.hpp>
 #include <serial/impl/choice.hpp>
 #include <serial/impl/enumerated.hpp>
 #include <serial/impl/member.hpp>
@@ -27,7 +28,13 @@ struct SNode
 
 /// The standard form: members without prefix, an attribute list first.
 struct SAttrs { int id = 0; std::string lang; };
-struct STagged { SAttrs attrs; int count = 0; std::vector<std::string> names; };
+struct STagged
+{
+    SAttrs attrs;
+    int count = 0;
+    std::vector<std::string> names;
+    CAnyContentObject extra;
+};
 
 struct SDoc
 {
@@ -102,6 +109,9 @@ TTypeInfo s_Tagged(void)
                      CTypeRef(CStlClassInfo_vector<std::string>::GetTypeInfo(
                          CStdTypeInfo<std::string>::GetTypeInfo())))
             ->SetNoPrefix()->SetOptional();
+        c->AddMember("extra", s_Offset(&STagged::extra),
+                     CTypeRef(CAnyContentObject::GetTypeInfo()))
+            ->SetNoPrefix()->SetAnyContent()->SetOptional();
         return c;
     }();
     return info;

@@ -186,6 +186,8 @@ private:
     /// settings do not allow it.
     bool x_SkipUnknownMember(const string& name);
     void SkipAnyContent(void);
+    /// The inner XML of the open element; true when its end tag follows.
+    bool ReadAnyContent(const string& prefix, string& value);
     void x_SkipCharData(void);
     void x_EndTypeNamespace(void);
     size_t x_DefaultSize(void) const;

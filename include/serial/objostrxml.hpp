@@ -199,6 +199,8 @@ private:
                          TConstObjectPtr containerPtr);
     void x_WriteEnum(const CEnumeratedTypeValues& values, TEnumValueType value,
                      const string& name);
+    void x_WriteXmlns(const string& prefix, const string& name);
+    bool x_CopyAnyContentValue(const string& value);
     bool x_InStdOrEnforced(void) const { return m_StdXml  ||  m_EnforcedStdXml; }
 
     // Namespaces

@@ -10,6 +10,7 @@
 #include <serial/impl/memberlist.hpp>
 #include <serial/impl/ptrinfo.hpp>
 #include <serial/impl/stdtypes.hpp>
+#include <serial/serialobject.hpp>
 #include <corelib/vornstre.hpp>
 #include <cerrno>
 #include <cmath>
@@ -58,6 +59,19 @@ bool s_IsBase64Char(char c)
 const CPrimitiveTypeInfo* s_Primitive(TTypeInfo type)
 {
     return dynamic_cast<const CPrimitiveTypeInfo*>(CObjectStack::GetRealTypeInfo(type));
+}
+
+// The local part of a name; its prefix goes to `prefix` unless a DOCTYPE
+// made the colon an ordinary character.
+string s_SplitName(const string& name, bool doctype, string& prefix)
+{
+    size_t colon = doctype ? string::npos : name.rfind(':');
+    if (colon == string::npos) {
+        prefix.clear();
+        return name;
+    }
+    prefix = name.substr(0, colon);
+    return name.substr(colon + 1);
 }
 
 bool s_IsAnyContentPrimitive(TTypeInfo type)
@@ -371,6 +385,9 @@ void CObjectIStreamXml::ReadUndefinedAttributes(void)
         } else if (name.compare(0, 6, "xmlns:") == 0) {
             m_NsPrefixToName[name.substr(6)] = value;
             m_NsNameToPrefix[value] = name.substr(6);
+        } else if (name == "xmlns") {
+            m_NsPrefixToName[string()] = value;
+            m_NsNameToPrefix[value] = string();
         }
     }
 }
@@ -1446,12 +1463,138 @@ void CObjectIStreamXml::SkipBitString(void)
     SkipByteBlock();
 }
 
-// Seam: any-content objects are not built yet; reading one fails as not
-// implemented until they are.  Skipping them works.
-void CObjectIStreamXml::ReadAnyContentObject(CAnyContentObject&)
+void CObjectIStreamXml::ReadAnyContentObject(CAnyContentObject& obj)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectIStreamXml::ReadAnyContentObject: not implemented");
+    obj.Reset();
+    string tagName;
+    if ( m_RejectedTag.empty()  &&  !x_InStdOrEnforced()  &&  !StackIsEmpty()  &&
+         TopFrame().HasMemberId()  &&  !TopFrame().GetNotag()  &&
+         !ThisTagIsSelfClosed()  &&  NextIsTag() ) {
+        // the default form wraps the content's own element in the member's
+        m_RejectedTag = ReadName(BeginOpeningTag());
+    }
+    if ( !m_RejectedTag.empty() ) {
+        tagName = RejectedName();
+        obj.SetName(tagName);
+    } else if ( !StackIsEmpty()  &&  TopFrame().HasMemberId() ) {
+        obj.SetName(TopFrame().GetMemberId().GetName());
+    }
+    string nsPrefix = m_CurrNsPrefix;
+    x_InFrame(CObjectStackFrame::eFrameOther, 0, 0, [&] {
+        while (HasAttlist()) {
+            string prefix;
+            string local = s_SplitName(x_ReadRawName(), m_DoctypeFound, prefix);
+            string value;
+            ReadAttributeValue(value);
+            if (prefix.empty()  &&  local == "xmlns") {
+                m_NsPrefixToName[nsPrefix] = value;
+                m_NsNameToPrefix[value] = nsPrefix;
+            } else if (prefix == "xmlns") {
+                // binds the prefix of attributes that follow
+                m_NsPrefixToName[local] = value;
+                m_NsNameToPrefix[value] = local;
+            } else {
+                obj.AddAttribute(local, m_NsPrefixToName[prefix], value);
+            }
+        }
+        obj.SetNamespacePrefix(nsPrefix);
+        obj.SetNamespaceName(m_NsPrefixToName[nsPrefix]);
+        string value;
+        if (ReadAnyContent(nsPrefix, value)  &&  !tagName.empty()) {
+            CloseTag(tagName);
+        }
+        obj.SetValue(value);
+    });
+}
+
+namespace {
+
+// White space with a line break between elements is the writer's layout.
+bool s_IsLayout(const string& text)
+{
+    bool lineBreak = false;
+    for (char c : text) {
+        if ( !s_IsWS(c) ) {
+            return false;
+        }
+        lineBreak = lineBreak  ||  c == '\n';
+    }
+    return lineBreak;
+}
+
+} // namespace
+
+bool CObjectIStreamXml::ReadAnyContent(const string& prefix, string& value)
+{
+    value.clear();
+    if (ThisTagIsSelfClosed()) {
+        return false;
+    }
+    // open children, each with the length of the value after its '>'
+    std::vector<std::pair<string, size_t> > open;
+    for (;;) {
+        char c = m_Input.PeekChar();
+        char next = c == '<' ? m_Input.PeekChar(1) : '\0';
+        if (c != '<'  ||  (next == '!'  &&  m_Input.PeekChar(2) == '[')) {
+            string text;
+            ReadTagData(text, eStringTypeUTF8);
+            if ( !s_IsLayout(text) ) {
+                value += text;
+            }
+        } else if (next == '!') {
+            if (m_Input.PeekChar(2) != '-'  ||  m_Input.PeekChar(3) != '-') {
+                ThrowError1(DIAG_COMPILE_INFO, fFormatError, "unexpected '<!'");
+            }
+            SkipWSAndComments();
+        } else if (next == '/') {
+            if (open.empty()) {
+                return true;
+            }
+            BeginClosingTag();
+            string name = ReadName(m_Input.PeekChar());
+            if (name != open.back().first) {
+                ThrowError1(DIAG_COMPILE_INFO, fFormatError,
+                            "tag '" + open.back().first + "' expected: " + name);
+            }
+            EndTag();
+            if (value.size() == open.back().second) {
+                value.back() = '/';
+                value += '>';
+            } else {
+                value += "</";
+                value += name;
+                value += '>';
+            }
+            open.pop_back();
+        } else {
+            string name = ReadName(BeginOpeningTag());
+            value += '<';
+            value += name;
+            while (HasAttlist()) {
+                string attrPrefix;
+                string local = s_SplitName(x_ReadRawName(), m_DoctypeFound, attrPrefix);
+                string attrValue;
+                ReadAttributeValue(attrValue);
+                if (attrPrefix.empty()  ||  attrPrefix == prefix) {
+                    // a value holding the one quote goes in the other
+                    char quote = attrValue.find('"') == string::npos ? '"' : '\'';
+                    value += ' ';
+                    value += local;
+                    value += '=';
+                    value += quote;
+                    value += attrValue;
+                    value += quote;
+                }
+            }
+            if (EndOpeningTagSelfClosed()) {
+                value += "/>";
+                m_TagState = eOutsideTag;
+            } else {
+                value += '>';
+                open.emplace_back(name, value.size());
+            }
+        }
+    }
 }
 
 void CObjectIStreamXml::SkipAnyContent(void)

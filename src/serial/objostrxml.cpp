@@ -12,6 +12,7 @@
 #include <serial/impl/member.hpp>
 #include <serial/impl/ptrinfo.hpp>
 #include <serial/impl/stdtypes.hpp>
+#include <serial/serialobject.hpp>
 #include <serial/impl/variant.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstre.hpp>
@@ -688,18 +689,153 @@ void CObjectOStreamXml::x_WriteEnum(const CEnumeratedTypeValues& values,
     }
 }
 
-// Seam: any-content objects are not built yet; writing one fails as not
-// implemented until they are.
-void CObjectOStreamXml::WriteAnyContentObject(const CAnyContentObject&)
+void CObjectOStreamXml::x_WriteXmlns(const string& prefix, const string& name)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStreamXml::WriteAnyContentObject: not implemented");
+    m_Output.PutEol(false);
+    m_Output.PutString("    xmlns");
+    if ( !prefix.empty() ) {
+        m_Output.PutChar(':');
+        m_Output.PutString(prefix);
+    }
+    m_Output.PutString("=\"");
+    m_Output.PutString(name);
+    m_Output.PutChar('"');
 }
 
-void CObjectOStreamXml::CopyAnyContentObject(CObjectIStream&)
+void CObjectOStreamXml::WriteAnyContentObject(const CAnyContentObject& obj)
 {
-    ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
-                "CObjectOStreamXml::CopyAnyContentObject: not implemented");
+    const string& nsName = obj.GetNamespaceName();
+    bool isNewNs = x_BeginNamespace(nsName, obj.GetNamespacePrefix());
+    string name = obj.GetName();
+    if (name.empty()  &&  !StackIsEmpty()  &&  TopFrame().HasMemberId()) {
+        name = TopFrame().GetMemberId().GetName();
+    }
+    if (name.empty()) {
+        ThrowError1(DIAG_COMPILE_INFO, fInvalidData, "AnyContent object must have name");
+    }
+    OpenTag(name);
+    if (m_UseSchemaRef) {
+        OpenTagEndBack();
+        if (isNewNs) {
+            x_WriteXmlns(m_CurrNsPrefix, nsName);
+        }
+        // attribute mode keeps the maps while the attributes' namespaces end
+        bool savedAttlist = m_Attlist;
+        m_Attlist = true;
+        for (const CSerialAttribInfoItem& attr : obj.GetAttributes()) {
+            const string& attrNs = attr.GetNamespaceName();
+            if (x_BeginNamespace(attrNs, string())) {
+                x_WriteXmlns(m_CurrNsPrefix, attrNs);
+            }
+            m_Output.PutEol(false);
+            m_Output.PutIndent();
+            m_Output.PutString("    ");
+            // an attribute of no namespace takes no prefix
+            if ( !attrNs.empty()  &&  !m_CurrNsPrefix.empty() ) {
+                m_Output.PutString(m_CurrNsPrefix);
+                m_Output.PutChar(':');
+            }
+            m_Output.PutString(attr.GetName());
+            m_Output.PutString("=\"");
+            WriteString(attr.GetValue(), eStringTypeUTF8);
+            m_Output.PutChar('"');
+            x_EndNamespace(attrNs);
+        }
+        m_Attlist = savedAttlist;
+        OpenTagEnd();
+    }
+    const string& value = obj.GetValue();
+    if (value.empty()) {
+        OpenTagEndBack();
+        SelfCloseTagEnd();
+        m_LastTagAction = eLastTagClosed;
+    } else {
+        bool lastClosed = x_CopyAnyContentValue(value);
+        m_EndTag = lastClosed;
+        m_SkipIndent = !lastClosed;
+        CloseTag(name);
+    }
+    x_EndNamespace(nsName);
+}
+
+// Stored XML goes out with its markup as it is and its text escaped; the
+// layout follows the nesting of the elements.  True when the text ends in
+// an element rather than in character data.
+bool CObjectOStreamXml::x_CopyAnyContentValue(const string& value)
+{
+    bool afterGt = true;
+    bool inTag = false;
+    bool lastClosed = false;
+    char quote = 0;
+    const bool prefixed = m_UseSchemaRef  &&  !m_CurrNsPrefix.empty();
+    const char* end = value.data() + value.size();
+    for (const char* p = value.data();  p < end;  ++p) {
+        char c = *p;
+        if (quote) {
+            // an attribute value: only its closing quote is markup
+            if (c == quote) {
+                m_Output.PutChar(c);
+                quote = 0;
+            } else {
+                WriteEncodedChar(p, end, eStringTypeUTF8);
+            }
+            continue;
+        }
+        if (c == '/'  &&  p + 1 < end  &&  p[1] == '>') {
+            m_Output.DecIndentLevel(2);
+            lastClosed = true;
+        }
+        if (c == '<') {
+            bool closing = p + 1 < end  &&  p[1] == '/';
+            if (closing) {
+                m_Output.DecIndentLevel(2);
+                if (lastClosed  &&  afterGt) {
+                    m_Output.PutEol(false);
+                    m_Output.PutIndent();
+                }
+                m_Output.PutString("</");
+                ++p;
+                lastClosed = true;
+            } else {
+                if (afterGt) {
+                    m_Output.PutEol(false);
+                    m_Output.PutIndent();
+                }
+                m_Output.IncIndentLevel(2);
+                m_Output.PutChar('<');
+                lastClosed = false;
+            }
+            if (prefixed) {
+                m_Output.PutString(m_CurrNsPrefix);
+                m_Output.PutChar(':');
+            }
+            inTag = true;
+            continue;
+        }
+        if (c == '>') {
+            m_Output.PutChar(c);
+            afterGt = true;
+            inTag = false;
+            continue;
+        }
+        if (inTag  &&  c == '='  &&  p + 1 < end  &&  (p[1] == '"'  ||  p[1] == '\'')) {
+            quote = p[1];
+            m_Output.PutChar('=');
+            m_Output.PutChar(quote);
+            ++p;
+        } else {
+            WriteEncodedChar(p, end, eStringTypeUTF8);
+        }
+        afterGt = false;
+    }
+    return lastClosed  &&  afterGt;
+}
+
+void CObjectOStreamXml::CopyAnyContentObject(CObjectIStream& in)
+{
+    CAnyContentObject obj;
+    in.ReadAnyContentObject(obj);
+    WriteAnyContentObject(obj);
 }
 
 void CObjectOStreamXml::WriteBitString(const CBitString& obj)
