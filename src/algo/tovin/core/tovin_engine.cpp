@@ -343,12 +343,11 @@ int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
                        LookupTableWrap* lookup_wrap, const TovinInitialWordOptions* word_options,
                        TovinExtensionParameters* ext_params, TovinHitSavingParameters* hit_params,
                        TovinEffectiveLengthsParameters* eff_len_params,
-                       TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
-                       TInterruptFnPtr interrupt, STovinProgress* progress)
+                       const TovinDatabaseOptions* db_options, TovinHSPStream* hsp_stream,
+                       TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
+                       STovinProgress* progress)
 {
     const bool protein = program == eProgTovinp || program == eProgZevOvezo;
-    if (!protein || lookup_wrap->kind != eAaLookupTable)
-        return kTovinStatusNotSupported;
     TovinInitialWordParameters* word_params = nullptr;
     int16_t status = TovinInitialWordParametersNew(
         program, word_options, hit_params, lookup_wrap, gap_align->score_block, query_info,
@@ -359,10 +358,18 @@ int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
         progress->stage = eTovinStagePreliminary;
     const bool gapped = score_params->options && score_params->options->gapped_calculation;
     TovinLinkHSPParametersUpdate(word_params, hit_params, gapped);
-    status = TOVIN_ProteinRoadEngine(program, query, query_info, seq_src, gap_align, score_params,
-                                     lookup_wrap, word_params, ext_params, hit_params,
-                                     eff_len_params, hsp_stream, diagnostics, interrupt,
-                                     progress);
+    status = kTovinStatusNotSupported;
+    if (protein && lookup_wrap->kind == eAaLookupTable)
+        status = TOVIN_ProteinRoadEngine(program, query, query_info, seq_src, gap_align,
+                                         score_params, lookup_wrap, word_params, ext_params,
+                                         hit_params, eff_len_params, hsp_stream, diagnostics,
+                                         interrupt, progress);
+    // The protein road declines before it searches anything.
+    if (status == kTovinStatusNotSupported)
+        status = TOVIN_OrdinaryRoadEngine(program, query, query_info, seq_src, gap_align,
+                                          score_params, lookup_wrap, word_params, ext_params,
+                                          hit_params, eff_len_params, db_options, hsp_stream,
+                                          diagnostics, interrupt, progress);
     if (!status)
         s_FillRawCutoffs(diagnostics, gap_align->score_block, word_params, ext_params, hit_params);
     TovinInitialWordParametersFree(word_params);
@@ -382,7 +389,6 @@ int16_t TOVIN_PreliminarySearchEngine(
     STovinProgress* progress)
 {
     (void)psi_options;
-    (void)db_options;
     // Read mapping runs without a score block: its scores are match and
     // mismatch counts.
     if (Tovin_ProgramIsMapping(program) && ext_params && ext_params->options
@@ -400,7 +406,7 @@ int16_t TOVIN_PreliminarySearchEngine(
     if (!Tovin_ProgramIsRpsTovin(program))
         return s_OrdinaryRoad(program, query, query_info, seq_src, gap_align, score_params,
                               lookup_wrap, word_options, ext_params, hit_params, eff_len_params,
-                              hsp_stream, diagnostics, interrupt, progress);
+                              db_options, hsp_stream, diagnostics, interrupt, progress);
     if (program != eProgRpsTovin || lookup_wrap->kind != eRPSLookupTable)
         return kTovinStatusNotSupported;
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);

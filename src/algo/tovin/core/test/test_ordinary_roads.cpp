@@ -1,0 +1,181 @@
+// The ordinary road of the preliminary stage for the subjects the protein
+// road does not take, each run end to end through the traceback stage on
+// small queries and subjects with planted hits: nucleotide subjects,
+// translated subjects and translated queries.
+#include "na_seqsrc.hpp"
+#include "search_fixture.hpp"
+
+#include <algo/tovin/core/tovin_util.hpp>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace vorn;
+using namespace vorn::tovin_test;
+
+namespace {
+
+const char kBases[] = "TCAG";
+// The standard code, codons in TCAG order.
+const char kCode[] = "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
+
+/// The standard code registered as code 1.
+const std::vector<uint8_t>& s_Code()
+{
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t;
+        for (char c : std::string(kCode))
+            t.push_back(AMINOACID_TO_VORNSTDAA[static_cast<uint8_t>(c)]);
+        GenCodeSingletonInit();
+        if (!GenCodeSingletonFind(1))
+            GenCodeSingletonAdd(1, t.data());
+        return t;
+    }();
+    return table;
+}
+
+std::vector<uint8_t> s_Protein(std::mt19937& rng, int n)
+{
+    static const char kAminoAcids[] = "ARNDCQEGHILKMFPSTWYV";
+    std::vector<uint8_t> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(AMINOACID_TO_VORNSTDAA[static_cast<uint8_t>(kAminoAcids[rng() % 20])]);
+    return out;
+}
+
+/// Codons for protein residue codes (the first codon of each residue).
+std::string s_Codons(const std::vector<uint8_t>& protein)
+{
+    std::string out;
+    for (uint8_t r : protein)
+        for (int i = 0; i < 64; ++i)
+            if (s_Code()[i] == r) {
+                out += {kBases[i / 16], kBases[i / 4 % 4], kBases[i % 4]};
+                break;
+            }
+    return out;
+}
+
+/// One base a byte, one bit a base.
+std::vector<uint8_t> s_FourBit(const std::string& dna)
+{
+    std::vector<uint8_t> out;
+    for (char c : dna)
+        out.push_back(c == 'A' ? 1 : c == 'C' ? 2 : c == 'G' ? 4 : 8);
+    return out;
+}
+
+/// Runs both stages; the results belong to the caller.
+template <class TBatch>
+TovinHSPResults* s_Search(SSearch& s, TBatch& batch, const TovinSeqSrc* src)
+{
+    TovinHSPStream* stream = s.NewStream(batch);
+    EXPECT_EQ(s.Preliminary(batch, src, stream), 0);
+    TovinHSPResults* results = nullptr;
+    EXPECT_EQ(s.Traceback(batch, src, stream, nullptr, &results, 1), 0);
+    TovinHSPStreamFree(stream);
+    return results;
+}
+
+const TovinHSPList* s_ListOf(const TovinHSPResults* r, int oid)
+{
+    const TovinHitList* hl = r && r->num_queries > 0 ? r->hit_lists[0] : nullptr;
+    for (int i = 0; hl && i < hl->list_count; ++i)
+        if (hl->lists[i]->oid == oid)
+            return hl->lists[i];
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Nucleotide subjects
+
+TEST(NucleotideRoad, FindsPlantedStretchesOnBothStrandsAndNothingElse)
+{
+    std::mt19937 rng(11);
+    const std::string query = RandomDna(rng, 300);
+    const std::string plus = RandomDna(rng, 701) + query.substr(50, 200) + RandomDna(rng, 1099);
+    const std::string minus =
+        RandomDna(rng, 402) + RevComp(query.substr(20, 180)) + RandomDna(rng, 918);
+    CMemoryNucleotides db({plus, RandomDna(rng, 1000), minus});
+    TovinSeqSrc* src = db.NewSource();
+    SNaQuery batch({query});
+    SSearch s(eProgTovinn);
+    s.scoring->reward = 1;
+    s.scoring->penalty = -2;
+    s.SetUp(batch);
+    TovinHSPResults* results = s_Search(s, batch, src);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(s_ListOf(results, 1), nullptr);
+
+    struct SCase { int oid, q_from, q_to, s_from, s_to; int16_t query_frame; } cases[] = {
+        {0, 50, 250, 701, 901, 1},
+        // A minus-strand hit: query coordinates on the query's minus strand.
+        {2, 100, 280, 402, 582, -1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.oid);
+        const TovinHSPList* list = s_ListOf(results, c.oid);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->hsp_count, 1);
+        const TovinHSP* h = list->hsps[0];
+        EXPECT_EQ(h->query.frame, c.query_frame);
+        // Chance matches at the edges may lengthen the alignment a little.
+        EXPECT_NEAR(h->query.offset, c.q_from, 4);
+        EXPECT_NEAR(h->query.end, c.q_to, 4);
+        EXPECT_NEAR(h->subject.offset, c.s_from, 4);
+        EXPECT_NEAR(h->subject.end, c.s_to, 4);
+        EXPECT_EQ(h->query.end - h->query.offset, h->subject.end - h->subject.offset);
+        EXPECT_LT(h->evalue, 1e-50);
+    }
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+// ---------------------------------------------------------------------------
+// Translated subjects
+
+TEST(TranslatedSubjectRoad, FindsTheCodedProteinInEachFrame)
+{
+    std::mt19937 rng(21);
+    const std::vector<uint8_t> query = s_Protein(rng, 120);
+    // The whole query is coded, so that chance similarity of the flanks
+    // cannot stretch the alignment.
+    const std::vector<uint8_t>& coded = query;
+    const int frames[] = {1, 2, 3, -1, -2, -3};
+    std::vector<std::vector<uint8_t>> subjects;
+    std::vector<std::string> texts;
+    for (int frame : frames) {
+        // The strand read by the frame: frame offset, 150 codons, the coding stretch.
+        const std::string strand =
+            RandomDna(rng, std::abs(frame) - 1 + 450) + s_Codons(coded) + RandomDna(rng, 400);
+        texts.push_back(frame > 0 ? strand : RevComp(strand));
+        subjects.push_back(s_FourBit(texts.back()));
+    }
+    s_Code();
+    CMemorySequences db(subjects);
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgTtovinn, {query});
+    SSearch s(eProgTtovinn);
+    s.hit_saving->do_sum_stats = false;
+    s.SetUp(batch);
+    TovinHSPResults* results = s_Search(s, batch, src);
+    ASSERT_NE(results, nullptr);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(frames[i]);
+        const TovinHSPList* list = s_ListOf(results, i);
+        ASSERT_NE(list, nullptr);
+        const TovinHSP* h = list->hsps[0];
+        EXPECT_EQ(h->subject.frame, frames[i]);
+        EXPECT_EQ(h->query.offset, 0);
+        EXPECT_EQ(h->query.end, 120);
+        EXPECT_EQ(h->subject.offset, 150);
+        EXPECT_EQ(h->subject.end, 270);
+        EXPECT_LT(h->evalue, 1e-30);
+    }
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
