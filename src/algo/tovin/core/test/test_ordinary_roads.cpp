@@ -1,9 +1,12 @@
 // The ordinary road of the preliminary stage for the subjects the protein
 // road does not take, each run end to end through the traceback stage on
 // small queries and subjects with planted hits: nucleotide subjects,
-// translated subjects and translated queries.
+// translated subjects, translated queries and pattern searches.
 #include "na_seqsrc.hpp"
+#include "protein_fixture.hpp"
 #include "search_fixture.hpp"
+
+#include <algo/tovin/core/tovin_phi.hpp>
 
 #include <algo/tovin/core/tovin_util.hpp>
 
@@ -78,6 +81,41 @@ TovinHSPResults* s_Search(SSearch& s, TBatch& batch, const TovinSeqSrc* src)
     TovinHSPStreamFree(stream);
     return results;
 }
+
+/// A nucleotide query as its six frames, one context each.
+struct STranslatedQuery {
+    TOVIN_SequenceBlk* blk = nullptr;
+    TovinQueryInfo*    info = nullptr;
+
+    explicit STranslatedQuery(const std::string& dna)
+    {
+        const std::vector<uint8_t> bits = s_FourBit(dna);
+        uint8_t* frames = nullptr;
+        int* offsets = nullptr;
+        TOVIN_GetAllTranslations(bits.data(), eTovinEncodingVorn4na, static_cast<int>(dna.size()),
+                                 s_Code().data(), &frames, &offsets, nullptr);
+        info = TovinQueryInfoNew(eProgTovinx, 1);
+        for (int c = 0; c < 6; ++c) {
+            TovinContextInfo& ctx = info->context_array[c];
+            ctx.query_offset = offsets[c];
+            ctx.context_length = offsets[c + 1] - offsets[c] - 1;
+            ctx.reading_frame = static_cast<int8_t>(c < 3 ? c + 1 : 2 - c);
+            ctx.query_index = 0;
+            ctx.is_valid = true;
+            info->max_length = std::max<uint32_t>(info->max_length, ctx.context_length);
+        }
+        // The buffer begins with the sentinel before the first frame.
+        TovinSetUp_SeqBlkNew(frames, offsets[6] - 1, &blk, true);
+        free(offsets);
+    }
+    ~STranslatedQuery()
+    {
+        TovinSequenceBlkFree(blk);
+        TovinQueryInfoFree(info);
+    }
+    STranslatedQuery(const STranslatedQuery&) = delete;
+    STranslatedQuery& operator=(const STranslatedQuery&) = delete;
+};
 
 const TovinHSPList* s_ListOf(const TovinHSPResults* r, int oid)
 {
@@ -177,5 +215,102 @@ TEST(TranslatedSubjectRoad, FindsTheCodedProteinInEachFrame)
         EXPECT_LT(h->evalue, 1e-30);
     }
     Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+// ---------------------------------------------------------------------------
+// Translated queries
+
+TEST(TranslatedQueryRoad, FindsTheProteinCodedOnTheMinusStrand)
+{
+    std::mt19937 rng(31);
+    const std::vector<uint8_t> coded = s_Protein(rng, 90);
+    // Frame -2 reads the reverse strand from its second base.
+    const std::string strand = RandomDna(rng, 1 + 60) + s_Codons(coded) + RandomDna(rng, 41);
+    const std::string dna = RevComp(strand);
+    std::vector<uint8_t> subject = s_Protein(rng, 70);
+    subject.insert(subject.end(), coded.begin(), coded.end());
+    const std::vector<uint8_t> tail = s_Protein(rng, 50);
+    subject.insert(subject.end(), tail.begin(), tail.end());
+    CMemorySequences db({s_Protein(rng, 200), subject});
+    TovinSeqSrc* src = db.NewSource();
+    STranslatedQuery batch(dna);
+    SSearch s(eProgTovinx);
+    s.hit_saving->do_sum_stats = false;
+    s.hit_saving->expect_value = 1e-3;  // no chance hits on the unrelated subject
+    s.SetUp(batch);
+    TovinHSPResults* results = s_Search(s, batch, src);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(s_ListOf(results, 0), nullptr);
+    const TovinHSPList* list = s_ListOf(results, 1);
+    ASSERT_NE(list, nullptr);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_EQ(h->query.frame, -2);
+    // Query coordinates along the frame; the protein is within noise of
+    // its planted place on both sides.
+    EXPECT_NEAR(h->query.offset, 20, 3);
+    EXPECT_NEAR(h->query.end, 110, 3);
+    EXPECT_NEAR(h->subject.offset, 70, 3);
+    EXPECT_NEAR(h->subject.end, 160, 3);
+    EXPECT_LT(h->evalue, 1e-20);
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+// ---------------------------------------------------------------------------
+// Pattern searches
+
+TEST(PatternRoad, AlignsOnlyAroundTheOccurrencesOfThePattern)
+{
+    std::mt19937 rng(41);
+    // Letters without C, H and W, so that the pattern occurs only where planted.
+    auto letters = [&](int n) {
+        static const char kLetters[] = "ARNDQEGILKMFPSTYV";
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t += kLetters[rng() % 17];
+        return t;
+    };
+    const std::string query_text = letters(20) + "CPQHEW" + letters(24);
+    const std::string homolog = letters(30) + query_text + letters(40);
+    // The query's flanks without the pattern: similar, but no occurrence.
+    const std::string no_pattern = letters(30) + query_text.substr(0, 20) + letters(6)
+        + query_text.substr(26) + letters(30);
+    CMemorySequences db({ProteinCodes(homolog), ProteinCodes(no_pattern)});
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgPhiTovinp, {ProteinCodes(query_text)});
+    SSearch s(eProgPhiTovinp);
+    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
+    s.SetUp(batch);
+    SPHIPatternSearchBlk* pattern = static_cast<SPHIPatternSearchBlk*>(s.wrap->table);
+    Tovin_Message* msgs = nullptr;
+    ASSERT_EQ(Tovin_SetPHIPatternInfo(eProgPhiTovinp, pattern, batch.blk, s.segments, batch.info,
+                                      &msgs),
+              0);
+    Tovin_MessageFree(msgs);
+
+    TovinHSPStream* stream = s.NewStream(batch);
+    TovinDiagnostics* diagnostics = Tovin_DiagnosticsInit();
+    ASSERT_EQ(s.Preliminary(batch, src, stream, nullptr, nullptr, diagnostics), 0);
+    // One occurrence in the database, as the full search records it.
+    EXPECT_EQ(diagnostics->ungapped_counts->seed_hits, 1);
+    pattern->num_db_occurrences = diagnostics->ungapped_counts->seed_hits;
+    TovinHSPResults* results = nullptr;
+    ASSERT_EQ(Tovin_RunTracebackSearch(s.program, batch.blk, batch.info, src, s.scoring,
+                                       s.extension, s.hit_saving, s.eff_lengths, &s.db, nullptr,
+                                       s.sbp, stream, nullptr, pattern, &results, 1),
+              0);
+    EXPECT_EQ(s_ListOf(results, 1), nullptr);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_EQ(h->query.offset, 0);
+    EXPECT_EQ(h->query.end, 50);
+    EXPECT_EQ(h->subject.offset, 30);
+    EXPECT_EQ(h->subject.end, 80);
+    Tovin_HSPResultsFree(results);
+    TovinHSPStreamFree(stream);
+    Tovin_DiagnosticsFree(diagnostics);
     TovinSeqSrcFree(src);
 }
