@@ -109,12 +109,45 @@ struct SRoad {
     STovinProgress*                   progress;
     bool                              gapped;
     bool                              nucleotide_subject;
+    int32_t                           na_length;  // of the translated subject searched
 };
 
 int32_t** s_Matrix(const TovinGapAlignStruct* ga)
 {
     const TovinScoreBlk* sbp = ga->score_block;
     return sbp->pssm ? sbp->pssm->matrix->scores : sbp->score_matrix->scores;
+}
+
+/// Moves the seeds of an out-of-frame search from frame positions to
+/// mixed-frame ones: codon starts along the strand, for a translated
+/// subject counted over both strands (the minus strand after the plus
+/// strand and one separator), for a translated query from the strand's
+/// first context after the three leading zeros.
+void s_SeedsToMixedFrame(ETovinProgramType program, const TovinQueryInfo* query_info,
+                            const TOVIN_SequenceBlk* subject, TovinInitHitList* seeds,
+                            int32_t na_length)
+{
+    static const int32_t kLead = 3;
+    const TovinContextInfo* ctxs = query_info->context_array;
+    const bool translated_query = program == eProgTovinx;
+    const int32_t subject_base = subject->seq_frame < 0 ? na_length + 1 : 0;
+    const int32_t subject_shift = std::abs(subject->seq_frame) - 1;
+    for (int32_t i = 0; i < seeds->hit_count; ++i) {
+        TovinSeedHit& hit = seeds->hits_array[i];
+        if (translated_query) {
+            const int c = BSearchContextInfo(hit.seed_q, query_info);
+            const int32_t origin = ctxs[c - c % 3].query_offset + kLead + c % 3;
+            const int32_t from = ctxs[c].query_offset;
+            hit.seed_q = origin + 3 * (hit.seed_q - from);
+            if (hit.ungapped)
+                hit.ungapped->query_begin = origin + 3 * (hit.ungapped->query_begin - from);
+        } else {
+            hit.seed_s = subject_base + subject_shift + 3 * hit.seed_s;
+            if (hit.ungapped)
+                hit.ungapped->subject_begin =
+                    subject_base + subject_shift + 3 * hit.ungapped->subject_begin;
+        }
+    }
 }
 
 /// The window's gapped step: scores of the seeds, or of the whole subject
@@ -125,11 +158,21 @@ int16_t s_GappedStep(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** list)
     int16_t status = 1;
     switch (r.plugins.gapped) {
     case SPlugins::eDynProg:
-        if (r.score_params->options->is_ooframe)
-            return kTovinStatusNotSupported;
-        status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, subject, r.ga,
-                                      r.score_params, r.ext_params, r.hit_params, r.seeds, list,
-                                      counts, nullptr);
+        if (r.score_params->options->is_ooframe) {
+            s_SeedsToMixedFrame(r.program, r.query_info, subject, r.seeds, r.na_length);
+            Tovin_InitHitListSortByScore(r.seeds);
+            // The mixed-frame subject spans the nucleotide sequence.
+            TOVIN_SequenceBlk mixed = *subject;
+            if (Tovin_SubjectIsTranslated(r.program))
+                mixed.length = r.na_length;
+            status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, &mixed, r.ga,
+                                          r.score_params, r.ext_params, r.hit_params, r.seeds,
+                                          list, counts, nullptr);
+        } else {
+            status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, subject, r.ga,
+                                          r.score_params, r.ext_params, r.hit_params, r.seeds,
+                                          list, counts, nullptr);
+        }
         break;
     case SPlugins::eSmithWaterman:
         status = TOVIN_SmithWatermanGetGappedScore(r.program, r.query, r.query_info, subject,
@@ -302,10 +345,16 @@ int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** res
     } else {
         uint8_t* buffer = nullptr;
         int* offsets = nullptr;
+        uint8_t* mixed = nullptr;
+        const bool out_of_frame = r.score_params->options->is_ooframe;
         if (TOVIN_GetAllTranslations(subject->sequence, eTovinEncodingVorn4na, subject->length,
-                                     subject->gen_code_string, &buffer, &offsets, nullptr))
+                                     subject->gen_code_string, &buffer, &offsets,
+                                     out_of_frame ? &mixed : nullptr))
             return kTovinStatusOutOfMemory;
+        r.na_length = subject->length;
         TOVIN_SequenceBlk frame_blk = *subject;
+        frame_blk.oof_sequence = mixed;
+        frame_blk.oof_sequence_allocated = false;
         for (int c = 0; c < 6 && !status; ++c) {
             TovinHSPList* frame_list = nullptr;
             frame_blk.seq_frame = static_cast<int16_t>(c < 3 ? c + 1 : 2 - c);
@@ -326,6 +375,7 @@ int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** res
         }
         free(buffer);
         free(offsets);
+        free(mixed);
     }
     if (!status && !translated && r.interrupt && r.interrupt(r.progress))
         status = kTovinStatusInterrupted;

@@ -314,3 +314,45 @@ TEST(PatternRoad, AlignsOnlyAroundTheOccurrencesOfThePattern)
     Tovin_DiagnosticsFree(diagnostics);
     TovinSeqSrcFree(src);
 }
+
+TEST(TranslatedSubjectRoad, OutOfFrameSearchBridgesAFrameShift)
+{
+    std::mt19937 rng(23);
+    const std::vector<uint8_t> query = s_Protein(rng, 120);
+    const std::vector<uint8_t> left(query.begin(), query.begin() + 60);
+    const std::vector<uint8_t> right(query.begin() + 60, query.end());
+    const int frames[] = {2, -3};
+    std::vector<std::vector<uint8_t>> subjects;
+    for (int frame : frames) {
+        // One inserted base between the halves moves the second half one
+        // frame on.
+        const std::string strand = RandomDna(rng, std::abs(frame) - 1 + 450) + s_Codons(left)
+            + "A" + s_Codons(right) + RandomDna(rng, 400);
+        subjects.push_back(s_FourBit(frame > 0 ? strand : RevComp(strand)));
+    }
+    s_Code();
+    CMemorySequences db(subjects);
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgTtovinn, {query});
+    SSearch s(eProgTtovinn);
+    s.scoring->is_ooframe = true;
+    s.scoring->shift_pen = 15;
+    s.hit_saving->do_sum_stats = false;
+    s.SetUp(batch);
+    TovinHSPResults* results = s_Search(s, batch, src);
+    ASSERT_NE(results, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(frames[i]);
+        const TovinHSPList* list = s_ListOf(results, i);
+        ASSERT_NE(list, nullptr);
+        const TovinHSP* h = list->hsps[0];
+        // One alignment over the whole query, across the shift.
+        EXPECT_EQ(h->query.offset, 0);
+        EXPECT_EQ(h->query.end, 120);
+        // Subject positions count codon starts along the strand.
+        EXPECT_EQ(h->subject.offset, std::abs(frames[i]) - 1 + 450);
+        EXPECT_LT(h->evalue, 1e-40);
+    }
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
