@@ -257,6 +257,37 @@ TEST(TranslatedQueryRoad, FindsTheProteinCodedOnTheMinusStrand)
     TovinSeqSrcFree(src);
 }
 
+TEST(TranslatedQueryRoad, OutOfFrameSearchBridgesAFrameShift)
+{
+    std::mt19937 rng(33);
+    const std::vector<uint8_t> coded = s_Protein(rng, 100);
+    const std::vector<uint8_t> left(coded.begin(), coded.begin() + 50);
+    const std::vector<uint8_t> right(coded.begin() + 50, coded.end());
+    const std::string dna =
+        RandomDna(rng, 60) + s_Codons(left) + "GC" + s_Codons(right) + RandomDna(rng, 40);
+    std::vector<uint8_t> subject = s_Protein(rng, 70);
+    subject.insert(subject.end(), coded.begin(), coded.end());
+    CMemorySequences db({subject});
+    TovinSeqSrc* src = db.NewSource();
+    STranslatedQuery batch(dna);
+    SSearch s(eProgTovinx);
+    s.scoring->is_ooframe = true;
+    s.scoring->shift_pen = 15;
+    s.hit_saving->do_sum_stats = false;
+    s.SetUp(batch);
+    TovinHSPResults* results = s_Search(s, batch, src);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    const TovinHSP* h = list->hsps[0];
+    // One alignment over the whole coded protein, across the shift.
+    EXPECT_EQ(h->subject.offset, 70);
+    EXPECT_EQ(h->subject.end, 170);
+    EXPECT_EQ(h->query.offset, 60);
+    EXPECT_LT(h->evalue, 1e-30);
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
 // ---------------------------------------------------------------------------
 // Pattern searches
 
