@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -384,6 +385,44 @@ TEST(TranslatedSubjectRoad, OutOfFrameSearchBridgesAFrameShift)
         EXPECT_EQ(h->subject.offset, std::abs(frames[i]) - 1 + 450);
         EXPECT_LT(h->evalue, 1e-40);
     }
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+// ---------------------------------------------------------------------------
+// Subject windows
+
+TEST(NucleotideRoad, HitAcrossAWindowBoundaryIsFoundOnceAndWhole)
+{
+    std::mt19937 rng(51);
+    const std::string query = RandomDna(rng, 200);
+    // Windows are 5,000,000 bases and overlap by 100: the next one starts
+    // at 4,999,900.  The planted stretch runs from 4,999,950 to 5,000,150.
+    const int at = 4999950;
+    std::string subject = RandomDna(rng, 12000000);
+    subject.replace(at, query.size(), query);
+    subject.replace(10000010, query.size(), query);
+    CMemoryNucleotides db({subject});
+    TovinSeqSrc* src = db.NewSource();
+    SNaQuery batch({query});
+    SSearch s(eProgTovinn);
+    s.scoring->reward = 1;
+    s.scoring->penalty = -2;
+    s.SetUp(batch);
+    TovinHSPResults* results = s_Search(s, batch, src);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::pair<int, int>> found;
+    for (int i = 0; i < list->hsp_count; ++i)
+        if (list->hsps[i]->query.frame > 0 && list->hsps[i]->score > 150)
+            found.emplace_back(list->hsps[i]->subject.offset, list->hsps[i]->subject.end);
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[0].first, at, 3);
+    EXPECT_NEAR(found[0].second, at + 200, 3);
+    // In the third window, which starts at 9,999,800.
+    EXPECT_NEAR(found[1].first, 10000010, 3);
+    EXPECT_NEAR(found[1].second, 10000210, 3);
     Tovin_HSPResultsFree(results);
     TovinSeqSrcFree(src);
 }
