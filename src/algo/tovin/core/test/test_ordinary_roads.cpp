@@ -1,9 +1,11 @@
 // The ordinary road of the preliminary stage for the subjects the protein
 // road does not take, each run end to end through the traceback stage on
 // small queries and subjects with planted hits: nucleotide subjects,
-// translated subjects, translated queries and pattern searches.
+// translated subjects, translated queries, pattern searches and the
+// profile search of translated queries.
 #include "na_seqsrc.hpp"
 #include "protein_fixture.hpp"
+#include "rps_fixture.hpp"
 #include "search_fixture.hpp"
 
 #include <algo/tovin/core/tovin_phi.hpp>
@@ -88,14 +90,14 @@ struct STranslatedQuery {
     TOVIN_SequenceBlk* blk = nullptr;
     TovinQueryInfo*    info = nullptr;
 
-    explicit STranslatedQuery(const std::string& dna)
+    explicit STranslatedQuery(const std::string& dna, ETovinProgramType program = eProgTovinx)
     {
         const std::vector<uint8_t> bits = s_FourBit(dna);
         uint8_t* frames = nullptr;
         int* offsets = nullptr;
         TOVIN_GetAllTranslations(bits.data(), eTovinEncodingVorn4na, static_cast<int>(dna.size()),
                                  s_Code().data(), &frames, &offsets, nullptr);
-        info = TovinQueryInfoNew(eProgTovinx, 1);
+        info = TovinQueryInfoNew(program, 1);
         for (int c = 0; c < 6; ++c) {
             TovinContextInfo& ctx = info->context_array[c];
             ctx.query_offset = offsets[c];
@@ -424,5 +426,47 @@ TEST(NucleotideRoad, HitAcrossAWindowBoundaryIsFoundOnceAndWhole)
     EXPECT_NEAR(found[1].first, 10000010, 3);
     EXPECT_NEAR(found[1].second, 10000210, 3);
     Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
+// ---------------------------------------------------------------------------
+// Profiles against translated queries
+
+TEST(TranslatedProfileRoad, FindsTheProfileInTheQueryFrameThatCodesIt)
+{
+    std::mt19937 rng(61);
+    const std::vector<uint8_t> consensus = s_Protein(rng, 60);
+    SRpsFixture fx;
+    fx.profiles.push_back(ConsensusProfile(consensus));
+    fx.profiles.push_back(ConsensusProfile(s_Protein(rng, 70)));
+    fx.karlin_k = {0.1, 0.1};
+    CRpsFixtureDb db(fx);
+    CMemorySequences profiles({consensus, s_Protein(rng, 70)});
+    TovinSeqSrc* src = profiles.NewSource();
+    s_Code();
+    const int flank_codons = 25;
+    const std::string strand =
+        RandomDna(rng, 2 + 3 * flank_codons)
+        + s_Codons(std::vector<uint8_t>(consensus.begin() + 10, consensus.begin() + 50))
+        + RandomDna(rng, 90);
+    STranslatedQuery batch(RevComp(strand), eProgRpsTtovinn);  // coded in frame -3
+    SSearch s(eProgRpsTtovinn);
+    s.SetUp(batch, db.Info());
+    TovinHSPStream* stream = s.NewStream(batch);
+    ASSERT_EQ(s.Preliminary(batch, src, stream), 0);
+    TovinHSPResults* results = nullptr;
+    ASSERT_EQ(s.Traceback(batch, src, stream, db.Info(), &results, 1), 0);
+    EXPECT_EQ(s_ListOf(results, 1), nullptr);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    const TovinHSP* h = list->hsps[0];
+    EXPECT_EQ(h->query.frame, -3);
+    EXPECT_NEAR(h->query.offset, flank_codons, 2);
+    EXPECT_NEAR(h->query.end, flank_codons + 40, 2);
+    EXPECT_NEAR(h->subject.offset, 10, 2);
+    EXPECT_NEAR(h->subject.end, 50, 2);
+    EXPECT_EQ(s.sbp->pssm, nullptr);
+    Tovin_HSPResultsFree(results);
+    TovinHSPStreamFree(stream);
     TovinSeqSrcFree(src);
 }
