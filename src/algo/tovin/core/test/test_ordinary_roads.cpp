@@ -7,6 +7,7 @@
 #include "protein_fixture.hpp"
 #include "rps_fixture.hpp"
 #include "search_fixture.hpp"
+#include "tovin_engine_private.hpp"
 
 #include <algo/tovin/core/tovin_phi.hpp>
 
@@ -469,4 +470,63 @@ TEST(TranslatedProfileRoad, FindsTheProfileInTheQueryFrameThatCodesIt)
     Tovin_HSPResultsFree(results);
     TovinHSPStreamFree(stream);
     TovinSeqSrcFree(src);
+}
+
+// ---------------------------------------------------------------------------
+// Ungapped HSPs of a subject whose data starts inside a packed byte
+
+TEST(PackedStartShift, MovesHspsBackOntoTheSubject)
+{
+    struct SEnds { int32_t q_from, q_gapped, q_to, s_from, s_gapped, s_to; int16_t frame; };
+    struct SCase {
+        const char* what;
+        bool        translated;
+        int32_t     b, subject_length;
+        SEnds       in, out;
+    } cases[] = {
+        {"bases, clear of the clipped start", false, 2, 400,
+         {0, 5, 30, 10, 12, 40, 1}, {0, 5, 30, 8, 10, 38, 1}},
+        {"bases, starting in the clipped part", false, 2, 400,
+         {5, 5, 30, 1, 3, 30, 1}, {6, 6, 30, 0, 1, 28, 1}},
+        {"bases, starting at the clipped end", false, 2, 400,
+         {5, 7, 30, 2, 1, 30, 1}, {5, 7, 30, 0, 0, 28, 1}},
+        {"b 1: frame 1 becomes 3 and moves", true, 1, 300,
+         {4, 6, 20, 0, 2, 16, 1}, {5, 6, 20, 0, 1, 15, 3}},
+        {"b 1: frame 2 becomes 1 and stays", true, 1, 300,
+         {4, 6, 20, 3, 5, 19, 2}, {4, 6, 20, 3, 5, 19, 1}},
+        {"b 1: frame 3 becomes 2 and stays", true, 1, 300,
+         {4, 6, 20, 3, 5, 19, 3}, {4, 6, 20, 3, 5, 19, 2}},
+        {"b 2: frame 1 becomes 2 and moves", true, 2, 300,
+         {4, 6, 20, 3, 5, 19, 1}, {4, 6, 20, 2, 4, 18, 2}},
+        {"b 2: frame 2 becomes 3 and moves", true, 2, 300,
+         {4, 6, 20, 3, 5, 19, 2}, {4, 6, 20, 2, 4, 18, 3}},
+        {"b 2: frame 3 becomes 1 and stays", true, 2, 300,
+         {4, 6, 20, 3, 5, 19, 3}, {4, 6, 20, 3, 5, 19, 1}},
+        {"b 3: the frame stays and moves", true, 3, 300,
+         {4, 6, 20, 5, 7, 21, 3}, {4, 6, 20, 4, 6, 20, 3}},
+        {"minus frame reaching past the data loses its last codon", true, 1, 300,
+         {4, 6, 20, 80, 90, 100, -1}, {4, 6, 19, 80, 90, 99, -1}},
+        {"minus frame inside the data stays", true, 1, 300,
+         {4, 6, 20, 70, 80, 90, -1}, {4, 6, 20, 70, 80, 90, -1}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TovinHSPList* list = Tovin_HSPListNew(0);
+        TovinHSP* h = nullptr;
+        Tovin_HSPInit(c.in.q_from, c.in.q_to, c.in.s_from, c.in.s_to, c.in.q_gapped,
+                      c.in.s_gapped, 0, 0, c.in.frame, 50, nullptr, &h);
+        Tovin_HSPListSaveHSP(list, h);
+        Tovin_HSPListShiftPackedStart(list, c.translated, c.subject_length, c.b);
+        const SEnds got = {h->query.offset,   h->query.gapped_start,   h->query.end,
+                           h->subject.offset, h->subject.gapped_start, h->subject.end,
+                           h->subject.frame};
+        EXPECT_EQ(got.q_from, c.out.q_from);
+        EXPECT_EQ(got.q_gapped, c.out.q_gapped);
+        EXPECT_EQ(got.q_to, c.out.q_to);
+        EXPECT_EQ(got.s_from, c.out.s_from);
+        EXPECT_EQ(got.s_gapped, c.out.s_gapped);
+        EXPECT_EQ(got.s_to, c.out.s_to);
+        EXPECT_EQ(got.frame, c.out.frame);
+        Tovin_HSPListFree(list);
+    }
 }
