@@ -223,6 +223,58 @@ TEST(TranslatedSubjectRoad, FindsTheCodedProteinInEachFrame)
 }
 
 // ---------------------------------------------------------------------------
+// Ungapped and linked searches of protein queries
+
+TEST(UngappedAndLinkedRoads, FindThePlantedProtein)
+{
+    struct SCase {
+        const char*       what;
+        ETovinProgramType program;
+        bool              gapped, sum_stats;
+    } cases[] = {
+        {"ungapped protein search", eProgTovinp, false, false},
+        {"ungapped protein search with linking", eProgTovinp, false, true},
+        {"gapped translated subject with linking", eProgTtovinn, true, true},
+    };
+    s_Code();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 rng(71);
+        const std::vector<uint8_t> query = s_Protein(rng, 80);
+        std::vector<std::vector<uint8_t>> subjects;
+        if (c.program == eProgTtovinn) {
+            subjects.push_back(s_FourBit(RandomDna(rng, 210) + s_Codons(query) + RandomDna(rng, 150)));
+            subjects.push_back(s_FourBit(RandomDna(rng, 600)));
+        } else {
+            std::vector<uint8_t> planted = s_Protein(rng, 70);
+            planted.insert(planted.end(), query.begin(), query.end());
+            subjects.push_back(planted);
+            subjects.push_back(s_Protein(rng, 200));
+        }
+        CMemorySequences db(subjects);
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(c.program, {query});
+        SSearch s(c.program);
+        s.scoring->gapped_calculation = c.gapped;
+        s.hit_saving->do_sum_stats = c.sum_stats;
+        s.hit_saving->expect_value = 1e-3;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        EXPECT_EQ(s_ListOf(results, 1), nullptr);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        const TovinHSP* h = list->hsps[0];
+        EXPECT_EQ(h->query.offset, 0);
+        EXPECT_EQ(h->query.end, 80);
+        EXPECT_EQ(h->subject.offset, 70);
+        EXPECT_EQ(h->subject.end, 150);
+        EXPECT_LT(h->evalue, 1e-20);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Translated queries
 
 TEST(TranslatedQueryRoad, FindsTheProteinCodedOnTheMinusStrand)
