@@ -444,6 +444,43 @@ TEST(TranslatedSubjectRoad, OutOfFrameSearchBridgesAFrameShift)
     TovinSeqSrcFree(src);
 }
 
+TEST(PatternRoad, FullSearchCountsTheDatabaseOccurrences)
+{
+    // Two subjects carry the pattern with the query around it, one does not.
+    const std::string query_text = "MKVLAARNDQ" "CPQHEW" "GILKMFPSTY";
+    const std::string other = "ARNDQEGILKMFPSTYVARNDQEGILKMFPSTYV";
+    CMemorySequences db({ProteinCodes("AAAA" + query_text + "VVVV"), ProteinCodes(other),
+                         ProteinCodes("PPP" + query_text)});
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgPhiTovinp, {ProteinCodes(query_text)});
+    SSearch s(eProgPhiTovinp);
+    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
+    s.SetUp(batch);
+    SPHIPatternSearchBlk* pattern = static_cast<SPHIPatternSearchBlk*>(s.wrap->table);
+    Tovin_Message* msgs = nullptr;
+    ASSERT_EQ(Tovin_SetPHIPatternInfo(eProgPhiTovinp, pattern, batch.blk, s.segments, batch.info,
+                                      &msgs),
+              0);
+    Tovin_MessageFree(msgs);
+    TovinHSPStream* stream = s.NewStream(batch);
+    TovinDiagnostics* diagnostics = Tovin_DiagnosticsInit();
+    TovinHSPResults* results = nullptr;
+    ASSERT_EQ(Tovin_RunFullSearch(s.program, batch.blk, batch.info, src, s.sbp, s.scoring, s.wrap,
+                                  s.word, s.extension, s.hit_saving, s.eff_lengths, nullptr,
+                                  &s.db, stream, nullptr, diagnostics, &results, nullptr,
+                                  nullptr),
+              0);
+    EXPECT_EQ(pattern->num_db_occurrences, 2);
+    EXPECT_NE(s_ListOf(results, 0), nullptr);
+    EXPECT_EQ(s_ListOf(results, 1), nullptr);
+    EXPECT_NE(s_ListOf(results, 2), nullptr);
+    Tovin_HSPResultsFree(results);
+    TovinHSPStreamFree(stream);
+    Tovin_DiagnosticsFree(diagnostics);
+    TovinSeqSrcFree(src);
+}
+
 // ---------------------------------------------------------------------------
 // Subject windows
 
