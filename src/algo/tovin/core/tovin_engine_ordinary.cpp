@@ -500,6 +500,7 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
     const bool link_cutoffs = hit_params->link_hsp_params && !r.gapped
         && !Tovin_ProgramIsNucleotide(program);
     TovinQueryInfo* info = const_cast<TovinQueryInfo*>(query_info);
+    int volume = 0;  // the index's volume of the last subject
 
     while (!status) {
         const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
@@ -509,7 +510,6 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
             status = kTovinStatusSeqSrcError;
             break;
         }
-        int volume = 0;
         if (wrap->index_oid_check && !wrap->index_oid_check(oid, &volume))
             continue;
         TovinSeqSrcGetSeqArg arg{};
@@ -555,7 +555,7 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
             status = kTovinStatusInterrupted;
     }
     if (wrap->index_search_end)
-        wrap->index_search_end(0);
+        wrap->index_search_end(volume);
     TovinExtendWordFree(r.ewp);
     TOVIN_InitHitListFree(r.seeds);
     TovinSeqSrcIteratorFree(itr);
