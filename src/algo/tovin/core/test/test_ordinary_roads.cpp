@@ -177,6 +177,49 @@ TEST(NucleotideRoad, FindsPlantedStretchesOnBothStrandsAndNothingElse)
     TovinSeqSrcFree(src);
 }
 
+TEST(NucleotideRoad, InterruptStopsAfterTheSubjectInHandAndKeepsWrittenLists)
+{
+    std::mt19937 rng(13);
+    const std::string query = RandomDna(rng, 200);
+    // Every subject holds the query.
+    std::vector<std::string> subjects;
+    for (int i = 0; i < 3; ++i)
+        subjects.push_back(RandomDna(rng, 300) + query + RandomDna(rng, 300));
+    CMemoryNucleotides db(subjects);
+    TovinSeqSrc* src = db.NewSource();
+    SNaQuery batch({query});
+    SSearch s(eProgTovinn);
+    s.scoring->reward = 1;
+    s.scoring->penalty = -2;
+    s.SetUp(batch);
+    struct SCounter { int calls = 0, stop_at; };
+    for (int stop_at : {1, 3}) {
+        SCOPED_TRACE(stop_at);
+        SCounter counter;
+        counter.stop_at = stop_at;
+        STovinProgress progress{0, &counter};
+        TovinHSPStream* stream = s.NewStream(batch);
+        // Per subject: after its window with HSPs, after its frames, after
+        // the subject.
+        auto interrupt = [](STovinProgress* p) -> Boolean {
+            SCounter* c = static_cast<SCounter*>(p->user_data);
+            return ++c->calls >= c->stop_at;
+        };
+        EXPECT_EQ(s.Preliminary(batch, src, stream, interrupt, &progress), 103);
+        EXPECT_EQ(progress.stage, eTovinStagePreliminary);
+        TovinHSPResults* results = nullptr;
+        ASSERT_EQ(s.Traceback(batch, src, stream, nullptr, &results, 1), 0);
+        // Stopped inside the first subject: nothing written.  Stopped after
+        // it: its list stays and no other subject is searched.
+        EXPECT_EQ(s_ListOf(results, 0) != nullptr, stop_at == 3);
+        EXPECT_EQ(s_ListOf(results, 1), nullptr);
+        EXPECT_EQ(s_ListOf(results, 2), nullptr);
+        Tovin_HSPResultsFree(results);
+        TovinHSPStreamFree(stream);
+    }
+    TovinSeqSrcFree(src);
+}
+
 // ---------------------------------------------------------------------------
 // Translated subjects
 
