@@ -137,6 +137,15 @@ const TovinHSPList* s_ListOf(const TovinHSPResults* r, int oid)
 
 TEST(NucleotideRoad, FindsPlantedStretchesOnBothStrandsAndNothingElse)
 {
+    struct STable {
+        const char* what;
+        int         word_size, template_length;
+        bool        greedy;
+    } tables[] = {
+        {"long words, greedy extension", 28, 0, true},
+        {"short words, dynamic programming", 11, 0, false},
+        {"discontiguous words", 11, 18, false},
+    };
     std::mt19937 rng(11);
     const std::string query = RandomDna(rng, 300);
     const std::string plus = RandomDna(rng, 701) + query.substr(50, 200) + RandomDna(rng, 1099);
@@ -144,36 +153,47 @@ TEST(NucleotideRoad, FindsPlantedStretchesOnBothStrandsAndNothingElse)
         RandomDna(rng, 402) + RevComp(query.substr(20, 180)) + RandomDna(rng, 918);
     CMemoryNucleotides db({plus, RandomDna(rng, 1000), minus});
     TovinSeqSrc* src = db.NewSource();
-    SNaQuery batch({query});
-    SSearch s(eProgTovinn);
-    s.scoring->reward = 1;
-    s.scoring->penalty = -2;
-    s.SetUp(batch);
-    TovinHSPResults* results = s_Search(s, batch, src);
-    ASSERT_NE(results, nullptr);
-    EXPECT_EQ(s_ListOf(results, 1), nullptr);
+    for (const STable& t : tables) {
+        SCOPED_TRACE(t.what);
+        SNaQuery batch({query});
+        SSearch s(eProgTovinn);
+        s.scoring->reward = 1;
+        s.scoring->penalty = -2;
+        s.lookup->word_size = t.word_size;
+        s.lookup->mq_template_length = t.template_length;
+        if (!t.greedy) {
+            s.scoring->gap_open = 2;
+            s.scoring->gap_extend = 2;
+            TOVIN_FillExtensionOptions(s.extension, eProgTovinn, false, 0, 0);
+        }
+        s.hit_saving->expect_value = 1e-5;  // no chance hits of the short words
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(s_ListOf(results, 1), nullptr);
 
-    struct SCase { int oid, q_from, q_to, s_from, s_to; int16_t query_frame; } cases[] = {
-        {0, 50, 250, 701, 901, 1},
-        // A minus-strand hit: query coordinates on the query's minus strand.
-        {2, 100, 280, 402, 582, -1},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.oid);
-        const TovinHSPList* list = s_ListOf(results, c.oid);
-        ASSERT_NE(list, nullptr);
-        ASSERT_GE(list->hsp_count, 1);
-        const TovinHSP* h = list->hsps[0];
-        EXPECT_EQ(h->query.frame, c.query_frame);
-        // Chance matches at the edges may lengthen the alignment a little.
-        EXPECT_NEAR(h->query.offset, c.q_from, 4);
-        EXPECT_NEAR(h->query.end, c.q_to, 4);
-        EXPECT_NEAR(h->subject.offset, c.s_from, 4);
-        EXPECT_NEAR(h->subject.end, c.s_to, 4);
-        EXPECT_EQ(h->query.end - h->query.offset, h->subject.end - h->subject.offset);
-        EXPECT_LT(h->evalue, 1e-50);
+        struct SCase { int oid, q_from, q_to, s_from, s_to; int16_t query_frame; } cases[] = {
+            {0, 50, 250, 701, 901, 1},
+            // A minus-strand hit: query coordinates on the query's minus strand.
+            {2, 100, 280, 402, 582, -1},
+        };
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.oid);
+            const TovinHSPList* list = s_ListOf(results, c.oid);
+            ASSERT_NE(list, nullptr);
+            ASSERT_GE(list->hsp_count, 1);
+            const TovinHSP* h = list->hsps[0];
+            EXPECT_EQ(h->query.frame, c.query_frame);
+            // Chance matches at the edges may lengthen the alignment a little.
+            EXPECT_NEAR(h->query.offset, c.q_from, 4);
+            EXPECT_NEAR(h->query.end, c.q_to, 4);
+            EXPECT_NEAR(h->subject.offset, c.s_from, 4);
+            EXPECT_NEAR(h->subject.end, c.s_to, 4);
+            EXPECT_EQ(h->query.end - h->query.offset, h->subject.end - h->subject.offset);
+            EXPECT_LT(h->evalue, 1e-50);
+        }
+        Tovin_HSPResultsFree(results);
     }
-    Tovin_HSPResultsFree(results);
     TovinSeqSrcFree(src);
 }
 
