@@ -127,6 +127,88 @@ int16_t s_SearchOneQuery(ETovinProgramType program, TOVIN_SequenceBlk* profiles,
     return 0;
 }
 
+/// Searches the six frames of one translated user query against the
+/// profiles; the frames' HSPs make one list.
+int16_t s_SearchOneTranslatedQuery(
+    TOVIN_SequenceBlk* profiles, const TovinQueryInfo* profile_info,
+    const TovinQueryInfo* frames_info, TOVIN_SequenceBlk* query, const LookupTableWrap* wrap,
+    const RPSLookupTable* lut, TovinGapAlignStruct* ga,
+    const TovinScoringParameters* score_params, const TovinInitialWordParameters* word_params,
+    const TovinExtensionParameters* ext_params, const TovinHitSavingParameters* hit_params,
+    Tovin_ExtendWord* ewp, std::vector<TovinOffsetPair>& hit_buffer, TovinInitHitList* seeds,
+    TovinDiagnostics* diagnostics, TovinHSPList** result)
+{
+    const ETovinProgramType program = eProgRpsTtovinn;
+    *result = nullptr;
+    const bool gapped = score_params->options && score_params->options->gapped_calculation;
+    const int32_t hsp_max = TovinHspNumMax(gapped, hit_params->options);
+    TovinHSPList* combined = nullptr;
+    int32_t frame_length = 0;
+    int16_t status = 0;
+    for (int c = 0; c <= frames_info->last_context && !status; ++c) {
+        const TovinContextInfo& ctx = frames_info->context_array[c];
+        if (!ctx.is_valid || ctx.context_length <= 0)
+            continue;
+        TOVIN_SequenceBlk frame = *query;
+        frame.sequence = query->sequence + ctx.query_offset;
+        frame.length = frame_length = ctx.context_length;
+        frame.seq_frame = ctx.reading_frame;
+        frame.sequence_allocated = frame.sequence_start_allocated = false;
+        frame.oof_sequence_allocated = frame.nomask_allocated = false;
+        frame.lcase_mask_allocated = frame.seq_ranges_allocated = false;
+        frame.seq_ranges = nullptr;
+        frame.num_seq_ranges = 0;
+        TovinInitHitListReset(seeds);
+        status = TovinRPSWordFinder(&frame, profiles, profile_info, wrap, lut->score_rows,
+                                    word_params, ewp, hit_buffer.data(),
+                                    static_cast<int32_t>(hit_buffer.size()), seeds,
+                                    diagnostics ? diagnostics->ungapped_counts : nullptr);
+        if (status || seeds->hit_count == 0)
+            continue;
+        TovinHSPList* list = nullptr;
+        if (gapped) {
+            status = TOVIN_GetGappedScore(program, profiles, profile_info, &frame, ga,
+                                          score_params, ext_params, hit_params, seeds, &list,
+                                          diagnostics ? diagnostics->gapped_counts : nullptr,
+                                          nullptr);
+            if (!status && list) {
+                Tovin_HSPListPurgeHSPsWithCommonEndpoints(program, list, true);
+                Tovin_HSPListSortByScore(list);
+            }
+        } else {
+            status = TOVIN_GetUngappedHSPList(seeds, profile_info, &frame, hit_params->options,
+                                              &list);
+        }
+        if (!status && list && Tovin_HSPListAppend(&list, &combined, hsp_max))
+            status = 1;
+        Tovin_HSPListFree(list);
+    }
+    if (status || !combined || combined->hsp_count == 0) {
+        Tovin_HSPListFree(combined);
+        return status;
+    }
+    const TovinScoreBlk* sbp = ga->score_block;
+    if (sbp->gumbel)
+        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
+            program, profile_info, frame_length, combined, gapped, true, sbp, 0.0,
+            sbp->scale_factor));
+    if (!status) {
+        if (sbp->matrix_only)
+            Tovin_HSPListReapByRawScore(combined, hit_params->options);
+        else
+            s_ReapByPrelimEvalue(combined, hit_params->prelim_evalue);
+    }
+    if (status || combined->hsp_count == 0) {
+        Tovin_HSPListFree(combined);
+        return status;
+    }
+    if (diagnostics && diagnostics->gapped_counts) {
+        ++diagnostics->gapped_counts->subjects_passed;
+        diagnostics->gapped_counts->gapped_kept += combined->hsp_count;
+    }
+    *result = combined;
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // The read-mapping road
@@ -343,12 +425,11 @@ int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
                        LookupTableWrap* lookup_wrap, const TovinInitialWordOptions* word_options,
                        TovinExtensionParameters* ext_params, TovinHitSavingParameters* hit_params,
                        TovinEffectiveLengthsParameters* eff_len_params,
-                       TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
-                       TInterruptFnPtr interrupt, STovinProgress* progress)
+                       const TovinDatabaseOptions* db_options, TovinHSPStream* hsp_stream,
+                       TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
+                       STovinProgress* progress)
 {
     const bool protein = program == eProgTovinp || program == eProgZevOvezo;
-    if (!protein || lookup_wrap->kind != eAaLookupTable)
-        return kTovinStatusNotSupported;
     TovinInitialWordParameters* word_params = nullptr;
     int16_t status = TovinInitialWordParametersNew(
         program, word_options, hit_params, lookup_wrap, gap_align->score_block, query_info,
@@ -359,10 +440,18 @@ int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
         progress->stage = eTovinStagePreliminary;
     const bool gapped = score_params->options && score_params->options->gapped_calculation;
     TovinLinkHSPParametersUpdate(word_params, hit_params, gapped);
-    status = TOVIN_ProteinRoadEngine(program, query, query_info, seq_src, gap_align, score_params,
-                                     lookup_wrap, word_params, ext_params, hit_params,
-                                     eff_len_params, hsp_stream, diagnostics, interrupt,
-                                     progress);
+    status = kTovinStatusNotSupported;
+    if (protein && lookup_wrap->kind == eAaLookupTable)
+        status = TOVIN_ProteinRoadEngine(program, query, query_info, seq_src, gap_align,
+                                         score_params, lookup_wrap, word_params, ext_params,
+                                         hit_params, eff_len_params, hsp_stream, diagnostics,
+                                         interrupt, progress);
+    // The protein road declines before it searches anything.
+    if (status == kTovinStatusNotSupported)
+        status = TOVIN_OrdinaryRoadEngine(program, query, query_info, seq_src, gap_align,
+                                          score_params, lookup_wrap, word_params, ext_params,
+                                          hit_params, eff_len_params, db_options, hsp_stream,
+                                          diagnostics, interrupt, progress);
     if (!status)
         s_FillRawCutoffs(diagnostics, gap_align->score_block, word_params, ext_params, hit_params);
     TovinInitialWordParametersFree(word_params);
@@ -382,7 +471,6 @@ int16_t TOVIN_PreliminarySearchEngine(
     STovinProgress* progress)
 {
     (void)psi_options;
-    (void)db_options;
     // Read mapping runs without a score block: its scores are match and
     // mismatch counts.
     if (Tovin_ProgramIsMapping(program) && ext_params && ext_params->options
@@ -400,9 +488,10 @@ int16_t TOVIN_PreliminarySearchEngine(
     if (!Tovin_ProgramIsRpsTovin(program))
         return s_OrdinaryRoad(program, query, query_info, seq_src, gap_align, score_params,
                               lookup_wrap, word_options, ext_params, hit_params, eff_len_params,
-                              hsp_stream, diagnostics, interrupt, progress);
-    if (program != eProgRpsTovin || lookup_wrap->kind != eRPSLookupTable)
+                              db_options, hsp_stream, diagnostics, interrupt, progress);
+    if (lookup_wrap->kind != eRPSLookupTable)
         return kTovinStatusNotSupported;
+    const bool translated = program == eProgRpsTtovinn;
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
 
     const int64_t profile_count = TovinSeqSrcGetNumSeqs(seq_src);
@@ -444,9 +533,14 @@ int16_t TOVIN_PreliminarySearchEngine(
             }
             one_seq->ordinal_id = i;  // the word finder's cutoffs are per query
             TovinHSPList* list = nullptr;
-            status = s_SearchOneQuery(program, &profiles, profile_info, one_seq, lookup_wrap, lut,
-                                      gap_align, score_params, word_params, ext_params,
-                                      hit_params, ewp, hit_buffer, seeds, diagnostics, &list);
+            status = translated
+                ? s_SearchOneTranslatedQuery(&profiles, profile_info, one_info, one_seq,
+                                             lookup_wrap, lut, gap_align, score_params,
+                                             word_params, ext_params, hit_params, ewp,
+                                             hit_buffer, seeds, diagnostics, &list)
+                : s_SearchOneQuery(program, &profiles, profile_info, one_seq, lookup_wrap, lut,
+                                   gap_align, score_params, word_params, ext_params,
+                                   hit_params, ewp, hit_buffer, seeds, diagnostics, &list);
             if (status) {
                 Tovin_HSPListFree(list);
                 break;

@@ -23,6 +23,30 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
                                 TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
                                 TInterruptFnPtr interrupt, STovinProgress* progress);
 
+/// The ordinary road for every other search: nucleotide subjects,
+/// translated queries or subjects, pattern, ungapped and linked searches.
+int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                                 const TovinQueryInfo* query_info, const TovinSeqSrc* seq_src,
+                                 TovinGapAlignStruct* gap_align,
+                                 TovinScoringParameters* score_params,
+                                 LookupTableWrap* lookup_wrap,
+                                 TovinInitialWordParameters* word_params,
+                                 TovinExtensionParameters* ext_params,
+                                 TovinHitSavingParameters* hit_params,
+                                 TovinEffectiveLengthsParameters* eff_len_params,
+                                 const TovinDatabaseOptions* db_options,
+                                 TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
+                                 TInterruptFnPtr interrupt, STovinProgress* progress);
+
+/// Raises the per-query low-score bars from the hit lists that are full.
+void TOVIN_RaiseLowScores(const TovinHSPStream* stream, const TovinHitSavingParameters* hit_params,
+                          int32_t query_count);
+
+/// Moves the HSPs of an ungapped search found on a subject whose data
+/// starts b bases into its first packed byte back onto the subject.
+void Tovin_HSPListShiftPackedStart(TovinHSPList* list, bool translated, int32_t subject_length,
+                                   int32_t b);
+
 }  // namespace vorn
 
 #endif

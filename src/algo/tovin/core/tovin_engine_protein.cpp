@@ -137,9 +137,11 @@ int16_t s_SearchProteinSubject(ETovinProgramType program, TOVIN_SequenceBlk* que
     return 0;
 }
 
+}  // namespace
+
 /// Raises the per-query low-score bars from the hit lists that are full.
-void s_RaiseLowScores(const TovinHSPStream* stream, const TovinHitSavingParameters* hit_params,
-                      int32_t query_count)
+void TOVIN_RaiseLowScores(const TovinHSPStream* stream, const TovinHitSavingParameters* hit_params,
+                          int32_t query_count)
 {
     if (!hit_params->low_score || !stream->results)
         return;
@@ -151,8 +153,6 @@ void s_RaiseLowScores(const TovinHSPStream* stream, const TovinHitSavingParamete
                 static_cast<int>(hl->low_score * hit_params->options->low_score_perc));
     }
 }
-
-}  // namespace
 
 int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* query,
                                 const TovinQueryInfo* query_info, const TovinSeqSrc* seq_src,
@@ -207,7 +207,7 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
                                         seeds, diagnostics, interrupt, progress, &list);
         if (!status && list) {
             status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
-            s_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
+            TOVIN_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
         }
         Tovin_HSPListFree(list);
         if (!status && interrupt && interrupt(progress))

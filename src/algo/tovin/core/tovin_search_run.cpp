@@ -2,6 +2,7 @@
 // freed around the engine calls.
 #include <algo/tovin/core/tovin_traceback.hpp>
 #include <algo/tovin/core/tovin_setup.hpp>
+#include <algo/tovin/core/tovin_phi.hpp>
 
 namespace vorn {
 
@@ -102,10 +103,18 @@ int16_t Tovin_RunFullSearch(
             hsp_stream, diagnostics, interrupt, progress);
     if (!status) {
         TovinHSPStreamClose(hsp_stream);
+        // Pattern e-values count the occurrences the preliminary stage found.
+        SPHIPatternSearchBlk* pattern = nullptr;
+        if (Tovin_ProgramIsPhiTovin(program) && lookup_wrap) {
+            pattern = static_cast<SPHIPatternSearchBlk*>(lookup_wrap->table);
+            if (pattern && diagnostics && diagnostics->ungapped_counts)
+                pattern->num_db_occurrences =
+                    static_cast<int32_t>(diagnostics->ungapped_counts->seed_hits);
+        }
         status = TOVIN_ComputeTraceback(program, hsp_stream, query, query_info, seq_src,
                                         r.workspace, r.scoring, r.extension, r.hit_saving,
                                         r.eff_lengths, db_options, psi_options, rps_info,
-                                        nullptr, results_out, interrupt, progress);
+                                        pattern, results_out, interrupt, progress);
     }
     return status;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -64,6 +65,7 @@ struct SSearch {
     TovinSeqLoc*                  segments = nullptr;
     TovinMaskLoc*                 mask = nullptr;
     LookupTableWrap*              wrap = nullptr;
+    TovinDatabaseOptions          db{1};  // genetic code of translated subjects
 
     explicit SSearch(ETovinProgramType p) : program(p)
     {
@@ -95,12 +97,16 @@ struct SSearch {
 
     /// Score block, masks and lookup table for the batch (profile search:
     /// the table over the profile files, with their score scale).
-    void SetUp(SQueryBatch& q, const TovinRPSInfo* rps_info = nullptr, double scale = 1.0)
+    template <class TBatch>
+    void SetUp(TBatch& q, const TovinRPSInfo* rps_info = nullptr, double scale = 1.0)
     {
         Tovin_Message* msgs = nullptr;
         if (TOVIN_MainSetUp(program, qsup, scoring, q.blk, q.info, scale, &segments, &mask, &sbp,
-                            &msgs, nullptr))
-            throw std::runtime_error("search set-up failed");
+                            &msgs, nullptr)) {
+            const std::string why = msgs && msgs->text ? msgs->text : "";
+            Tovin_MessageFree(msgs);
+            throw std::runtime_error("search set-up failed: " + why);
+        }
         Tovin_MessageFree(msgs);
         if (rps_info)
             lookup->lut_type = eRPSLookupTable;
@@ -109,7 +115,8 @@ struct SSearch {
     }
 
     /// A stream with the collector writer for the batch.
-    TovinHSPStream* NewStream(SQueryBatch& q) const
+    template <class TBatch>
+    TovinHSPStream* NewStream(TBatch& q) const
     {
         TovinHSPWriterInfo* info = TovinHSPCollectorInfoNew(
             TovinHSPCollectorParamsNew(hit_saving, extension->composition_based_stats,
@@ -118,20 +125,22 @@ struct SSearch {
                                  TovinHSPWriterNew(&info, q.info, q.blk));
     }
 
-    int16_t Preliminary(SQueryBatch& q, const TovinSeqSrc* src, TovinHSPStream* stream,
+    template <class TBatch>
+    int16_t Preliminary(TBatch& q, const TovinSeqSrc* src, TovinHSPStream* stream,
                         TInterruptFnPtr interrupt = nullptr, STovinProgress* progress = nullptr,
                         TovinDiagnostics* diagnostics = nullptr)
     {
         return Tovin_RunPreliminarySearchWithInterrupt(
             program, q.blk, q.info, src, scoring, sbp, wrap, word, extension, hit_saving,
-            eff_lengths, nullptr, nullptr, stream, diagnostics, interrupt, progress);
+            eff_lengths, nullptr, &db, stream, diagnostics, interrupt, progress);
     }
-    int16_t Traceback(SQueryBatch& q, const TovinSeqSrc* src, TovinHSPStream* stream,
+    template <class TBatch>
+    int16_t Traceback(TBatch& q, const TovinSeqSrc* src, TovinHSPStream* stream,
                       const TovinRPSInfo* rps_info, TovinHSPResults** results, size_t threads,
                       TInterruptFnPtr interrupt = nullptr, STovinProgress* progress = nullptr)
     {
         return Tovin_RunTracebackSearchWithInterrupt(
-            program, q.blk, q.info, src, scoring, extension, hit_saving, eff_lengths, nullptr,
+            program, q.blk, q.info, src, scoring, extension, hit_saving, eff_lengths, &db,
             nullptr, sbp, stream, rps_info, nullptr, results, interrupt, progress, threads);
     }
 };

@@ -1,0 +1,565 @@
+// The preliminary stage's ordinary road for every subject kind the protein
+// road does not take: nucleotide subjects, translated queries and subjects,
+// pattern searches, ungapped and linked searches.
+#include "tovin_engine_private.hpp"
+#include <algo/tovin/core/tovin_jumper.hpp>
+#include <algo/tovin/core/tovin_link_hsps.hpp>
+#include <algo/tovin/core/tovin_na_lookup.hpp>
+#include <algo/tovin/core/tovin_phi_align.hpp>
+#include <algo/tovin/core/tovin_prelim_gapped.hpp>
+#include <algo/tovin/core/tovin_setup.hpp>
+#include <algo/tovin/core/tovin_smith_waterman.hpp>
+#include <algo/tovin/core/tovin_util.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+/// Longest stretch of a subject searched at once, and the overlap of two
+/// stretches, so the diagonal table and the offsets stay bounded.
+enum { kWindow = 5000000, kOverlap = 100 };
+
+typedef int16_t (*TFindWordsFn)(const TOVIN_SequenceBlk*, const TOVIN_SequenceBlk*,
+                                const TovinQueryInfo*, const LookupTableWrap*, int32_t**,
+                                const TovinInitialWordParameters*, Tovin_ExtendWord*,
+                                TovinOffsetPair*, int32_t, TovinInitHitList*,
+                                TovinUngappedStats*);
+
+/// The plug-ins of one search, chosen from the table kind and the
+/// preliminary gapped method.
+struct SPlugins {
+    TFindWordsFn find_words = nullptr;
+    enum { eNone, eDynProg, eSmithWaterman, ePattern } gapped = eNone;
+};
+
+/// The indexed finder takes a writable wrapper; the engine owns it.
+int16_t s_IndexedFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
+                        const TovinQueryInfo* info, const LookupTableWrap* wrap,
+                        int32_t** matrix, const TovinInitialWordParameters* word_params,
+                        Tovin_ExtendWord* ewp, TovinOffsetPair* pairs, int32_t max_hits,
+                        TovinInitHitList* seeds, TovinUngappedStats* stats)
+{
+    return MQ_IndexedWordFinder(subject, query, info, const_cast<LookupTableWrap*>(wrap), matrix,
+                                word_params, ewp, pairs, max_hits, seeds, stats);
+}
+
+SPlugins s_ChoosePlugins(LookupTableWrap* wrap, const TovinExtensionParameters* ext_params)
+{
+    SPlugins p;
+    const int kind = wrap->kind;
+    const bool pattern = kind == ePhiLookupTable || kind == ePhiNaLookupTable;
+    if (ext_params->options && ext_params->options->ePrelimGapExt == eSmithWatermanScoreOnly) {
+        p.gapped = pattern ? SPlugins::ePattern : SPlugins::eSmithWaterman;
+        return p;
+    }
+    if (pattern) {
+        p.find_words = PHITovinWordFinder;
+        p.gapped = SPlugins::ePattern;
+    } else if (kind == eAaLookupTable || kind == eCompressedAaLookupTable) {
+        TovinChooseProteinScanSubject(wrap);
+        p.find_words = TovinAaWordFinder;
+        p.gapped = SPlugins::eDynProg;
+    } else if (kind == eRPSLookupTable) {
+        p.find_words = TovinRPSWordFinder;
+        p.gapped = SPlugins::eDynProg;
+    } else {
+        if (kind != eIndexedMBLookupTable) {
+            TovinChooseNucleotideScanSubject(wrap);
+            TovinChooseNaExtend(wrap);
+        }
+        p.find_words = wrap->indexed_db_reader ? s_IndexedFinder : TovinNaWordFinder;
+        p.gapped = SPlugins::eDynProg;
+    }
+    return p;
+}
+
+/// The shortest subject worth searching.
+int32_t s_MinSubjectLength(ETovinProgramType program, const LookupTableWrap* wrap)
+{
+    if (!Tovin_SubjectIsTranslated(program))
+        return 1;
+    if (wrap->kind == eAaLookupTable)
+        return 3 * static_cast<const TovinAaLookupTable*>(wrap->table)->word_size + 2;
+    if (wrap->kind == eCompressedAaLookupTable)
+        return 3 * static_cast<const TovinCompressedAaLookupTable*>(wrap->table)->word_size + 2;
+    return 5;
+}
+
+/// Everything the per-subject search needs besides the subject.
+struct SRoad {
+    ETovinProgramType                 program;
+    TOVIN_SequenceBlk*                query;
+    const TovinQueryInfo*             query_info;
+    const LookupTableWrap*            wrap;
+    TovinGapAlignStruct*              ga;
+    const TovinScoringParameters*     score_params;
+    const TovinInitialWordParameters* word_params;
+    const TovinExtensionParameters*   ext_params;
+    const TovinHitSavingParameters*   hit_params;
+    Tovin_ExtendWord*                 ewp;
+    SPlugins                          plugins;
+    std::vector<TovinOffsetPair>      hit_buffer;
+    TovinInitHitList*                 seeds;
+    TovinDiagnostics*                 diagnostics;
+    TInterruptFnPtr                   interrupt;
+    STovinProgress*                   progress;
+    bool                              gapped;
+    bool                              nucleotide_subject;
+    int32_t                           na_length;  // of the translated subject searched
+};
+
+int32_t** s_Matrix(const TovinGapAlignStruct* ga)
+{
+    const TovinScoreBlk* sbp = ga->score_block;
+    return sbp->pssm ? sbp->pssm->matrix->scores : sbp->score_matrix->scores;
+}
+
+/// Moves the seeds of an out-of-frame search from frame positions to
+/// mixed-frame ones: codon starts along the strand, for a translated
+/// subject counted over both strands (the minus strand after the plus
+/// strand and one separator), for a translated query from the strand's
+/// first context after the three leading zeros.
+void s_SeedsToMixedFrame(ETovinProgramType program, const TovinQueryInfo* query_info,
+                            const TOVIN_SequenceBlk* subject, TovinInitHitList* seeds,
+                            int32_t na_length)
+{
+    static const int32_t kLead = 3;
+    const TovinContextInfo* ctxs = query_info->context_array;
+    const bool translated_query = program == eProgTovinx;
+    const int32_t subject_base = subject->seq_frame < 0 ? na_length + 1 : 0;
+    const int32_t subject_shift = std::abs(subject->seq_frame) - 1;
+    for (int32_t i = 0; i < seeds->hit_count; ++i) {
+        TovinSeedHit& hit = seeds->hits_array[i];
+        if (translated_query) {
+            const int c = BSearchContextInfo(hit.seed_q, query_info);
+            const int32_t origin = ctxs[c - c % 3].query_offset + kLead + c % 3;
+            const int32_t from = ctxs[c].query_offset;
+            hit.seed_q = origin + 3 * (hit.seed_q - from);
+            if (hit.ungapped)
+                hit.ungapped->query_begin = origin + 3 * (hit.ungapped->query_begin - from);
+        } else {
+            hit.seed_s = subject_base + subject_shift + 3 * hit.seed_s;
+            if (hit.ungapped)
+                hit.ungapped->subject_begin =
+                    subject_base + subject_shift + 3 * hit.ungapped->subject_begin;
+        }
+    }
+}
+
+/// The window's gapped step: scores of the seeds, or of the whole subject
+/// for the methods without seeds.
+int16_t s_GappedStep(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** list)
+{
+    TovinGappedStats* counts = r.diagnostics ? r.diagnostics->gapped_counts : nullptr;
+    int16_t status = 1;
+    switch (r.plugins.gapped) {
+    case SPlugins::eDynProg:
+        if (r.score_params->options->is_ooframe) {
+            s_SeedsToMixedFrame(r.program, r.query_info, subject, r.seeds, r.na_length);
+            Tovin_InitHitListSortByScore(r.seeds);
+            // The mixed-frame subject spans the nucleotide sequence.
+            TOVIN_SequenceBlk mixed = *subject;
+            if (Tovin_SubjectIsTranslated(r.program))
+                mixed.length = r.na_length;
+            status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, &mixed, r.ga,
+                                          r.score_params, r.ext_params, r.hit_params, r.seeds,
+                                          list, counts, nullptr);
+        } else {
+            status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, subject, r.ga,
+                                          r.score_params, r.ext_params, r.hit_params, r.seeds,
+                                          list, counts, nullptr);
+        }
+        break;
+    case SPlugins::eSmithWaterman:
+        status = TOVIN_SmithWatermanGetGappedScore(r.program, r.query, r.query_info, subject,
+                                                   r.ga, r.score_params, r.ext_params,
+                                                   r.hit_params, r.seeds, list);
+        break;
+    case SPlugins::ePattern:
+        status = PHIGetGappedScore(r.program, r.query, r.query_info, subject, r.ga,
+                                   r.score_params, r.ext_params, r.hit_params, r.seeds, list,
+                                   counts);
+        break;
+    case SPlugins::eNone:
+        return 1;
+    }
+    if (!status && *list) {
+        Tovin_HSPListPurgeHSPsWithCommonEndpoints(r.program, *list, true);
+        Tovin_HSPListAdjustOddTovinnScores(*list, true, r.ga->score_block);
+        Tovin_HSPListSortByScore(*list);
+    }
+    return status;
+}
+
+/// Searches one frame (or the whole untranslated subject) window by
+/// window; the HSPs are merged in subject coordinates into *frame_list.
+int16_t s_SearchFrame(SRoad& r, TOVIN_SequenceBlk* subject, std::vector<SSeqRange> ranges,
+                      TovinHSPList** frame_list)
+{
+    const int32_t hsp_max = TovinHspNumMax(r.gapped, r.hit_params->options);
+    uint8_t* const residues = subject->sequence;
+    const int32_t length = subject->length;
+    std::vector<SSeqRange> window_ranges;
+    int16_t status = 0;
+    size_t range = 0;
+    int32_t start = ranges.empty() ? 0 : ranges[0].left;
+    bool starts_range = true;
+    while (!status && range < ranges.size()) {
+        int32_t end;
+        size_t next_range = range;
+        int32_t next_start;
+        bool next_starts_range;
+        if (ranges[range].right <= start + static_cast<int32_t>(kWindow)) {
+            end = ranges[range].right;
+            next_range = range + 1;
+            next_start = next_range < ranges.size() ? ranges[next_range].left : 0;
+            next_starts_range = true;
+        } else {
+            end = start + kWindow;
+            next_start = end - kOverlap;
+            next_starts_range = false;
+        }
+        // Packed bases: the window's data begins on a byte.
+        const int32_t base = r.nucleotide_subject ? start & ~3 : start;
+        window_ranges.clear();
+        for (const SSeqRange& s : ranges) {
+            const int32_t left = std::max(s.left, start), right = std::min(s.right, end);
+            if (left < right)
+                window_ranges.push_back(SSeqRange{left - base, right - base});
+        }
+        if (!window_ranges.empty()) {
+            subject->sequence = residues + (r.nucleotide_subject ? base / 4 : base);
+            subject->length = end - base;
+            subject->seq_ranges = window_ranges.data();
+            subject->num_seq_ranges = static_cast<int>(window_ranges.size());
+            TovinInitHitListReset(r.seeds);
+            bool go_on = true;
+            if (r.plugins.find_words) {
+                status = r.plugins.find_words(
+                    subject, r.query, r.query_info, r.wrap, s_Matrix(r.ga), r.word_params, r.ewp,
+                    r.hit_buffer.data(), static_cast<int32_t>(r.hit_buffer.size()), r.seeds,
+                    r.diagnostics ? r.diagnostics->ungapped_counts : nullptr);
+                go_on = !status && r.seeds->hit_count > 0;
+            }
+            TovinHSPList* list = nullptr;
+            if (go_on)
+                status = r.gapped ? s_GappedStep(r, subject, &list)
+                                  : TOVIN_GetUngappedHSPList(r.seeds, r.query_info, subject,
+                                                             r.hit_params->options, &list);
+            if (!status && list && list->hsp_count > 0) {
+                list->oid = subject->ordinal_id;
+                if (r.interrupt && r.interrupt(r.progress)) {
+                    TovinInitHitListReset(r.seeds);
+                    status = kTovinStatusInterrupted;
+                } else {
+                    Tovin_HSPListAdjustOffsets(list, base);
+                    int32_t split = base;
+                    if (Tovin_HSPListsMerge(&list, frame_list, hsp_max, &split, -1,
+                                            starts_range ? 0 : kOverlap, r.gapped, false))
+                        status = 1;
+                }
+            }
+            Tovin_HSPListFree(list);
+        }
+        if (next_range >= ranges.size() && next_starts_range)
+            break;
+        range = next_range;
+        start = next_start;
+        starts_range = next_starts_range;
+    }
+    subject->sequence = residues;
+    subject->length = length;
+    return status;
+}
+
+/// The subject's searchable ranges, the whole subject when it has none.
+std::vector<SSeqRange> s_Ranges(const TOVIN_SequenceBlk* subject, int32_t length)
+{
+    std::vector<SSeqRange> out;
+    for (int i = 0; i < subject->num_seq_ranges; ++i)
+        out.push_back(subject->seq_ranges[i]);
+    if (out.empty())
+        out.push_back(SSeqRange{0, length});
+    return out;
+}
+
+/// Ranges of the nucleotide subject in the protein coordinates of one
+/// strand (the minus strand runs backwards).
+std::vector<SSeqRange> s_ProteinRanges(const std::vector<SSeqRange>& na, int32_t na_length,
+                                       bool minus, int32_t protein_length)
+{
+    std::vector<SSeqRange> out;
+    const int32_t length = na_length / 3;
+    for (const SSeqRange& s : na) {
+        SSeqRange p = minus ? SSeqRange{length - s.right / 3, length - s.left / 3}
+                            : SSeqRange{s.left / 3, s.right / 3};
+        p.left = std::max(0, p.left);
+        p.right = std::min(protein_length, p.right);
+        if (p.left < p.right)
+            out.push_back(p);
+    }
+    if (minus)
+        std::reverse(out.begin(), out.end());
+    return out;
+}
+
+/// Removes the HSPs above the preliminary e-value bar, or below the raw
+/// cutoffs for a matrix-only score block.
+void s_ReapPrelim(TovinHSPList* list, const TovinScoreBlk* sbp,
+                  const TovinHitSavingParameters* hit_params)
+{
+    if (sbp->matrix_only) {
+        Tovin_HSPListReapByRawScore(list, hit_params->options);
+        return;
+    }
+    for (int32_t i = 0; i < list->hsp_count; ++i)
+        if (list->hsps[i] && list->hsps[i]->evalue > hit_params->prelim_evalue)
+            list->hsps[i] = Tovin_HSPFree(list->hsps[i]);
+    Tovin_HSPListPurgeNullHSPs(list);
+}
+
+/// Frames, windows and statistics of one subject.
+int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** result)
+{
+    *result = nullptr;
+    const ETovinProgramType program = r.program;
+    const TovinScoreBlk* sbp = r.ga->score_block;
+    const bool translated = Tovin_SubjectIsTranslated(program);
+    const std::vector<SSeqRange> na_ranges = s_Ranges(subject, subject->length);
+    TovinHSPList* subject_list = nullptr;
+    const int32_t hsp_max = TovinHspNumMax(r.gapped, r.hit_params->options);
+    int32_t search_length = subject->length;
+    int16_t status = 0;
+
+    if (!translated) {
+        SSeqRange* const saved = subject->seq_ranges;
+        const int saved_count = subject->num_seq_ranges;
+        subject->seq_frame = r.nucleotide_subject ? 1 : 0;
+        status = s_SearchFrame(r, subject, na_ranges, &subject_list);
+        subject->seq_ranges = saved;
+        subject->num_seq_ranges = saved_count;
+    } else {
+        uint8_t* buffer = nullptr;
+        int* offsets = nullptr;
+        uint8_t* mixed = nullptr;
+        const bool out_of_frame = r.score_params->options->is_ooframe;
+        if (TOVIN_GetAllTranslations(subject->sequence, eTovinEncodingVorn4na, subject->length,
+                                     subject->gen_code_string, &buffer, &offsets,
+                                     out_of_frame ? &mixed : nullptr))
+            return kTovinStatusOutOfMemory;
+        r.na_length = subject->length;
+        TOVIN_SequenceBlk frame_blk = *subject;
+        frame_blk.oof_sequence = mixed;
+        frame_blk.oof_sequence_allocated = false;
+        for (int c = 0; c < 6 && !status; ++c) {
+            TovinHSPList* frame_list = nullptr;
+            frame_blk.seq_frame = static_cast<int16_t>(c < 3 ? c + 1 : 2 - c);
+            frame_blk.sequence = buffer + offsets[c] + 1;
+            frame_blk.length = offsets[c + 1] - offsets[c] - 1;
+            frame_blk.sequence_allocated = false;
+            frame_blk.seq_ranges_allocated = false;
+            search_length = frame_blk.length;
+            status = s_SearchFrame(r, &frame_blk,
+                                   s_ProteinRanges(na_ranges, subject->length, c >= 3,
+                                                   frame_blk.length),
+                                   &frame_list);
+            if (!status && Tovin_HSPListAppend(&frame_list, &subject_list, hsp_max))
+                status = 1;
+            Tovin_HSPListFree(frame_list);
+            if (!status && r.interrupt && r.interrupt(r.progress))
+                status = kTovinStatusInterrupted;
+        }
+        free(buffer);
+        free(offsets);
+        free(mixed);
+    }
+    if (!status && !translated && r.interrupt && r.interrupt(r.progress))
+        status = kTovinStatusInterrupted;
+    if (status || !subject_list || subject_list->hsp_count == 0) {
+        Tovin_HSPListFree(subject_list);
+        return status;
+    }
+    if (r.hit_params->link_hsp_params)
+        status = static_cast<int16_t>(TOVIN_LinkHsps(program, subject_list, r.query_info,
+                                                     search_length, sbp,
+                                                     r.hit_params->link_hsp_params, r.gapped));
+    else if (!Tovin_ProgramIsPhiTovin(program) && !Tovin_ProgramIsMapping(program))
+        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
+            program, r.query_info, search_length, subject_list, r.gapped, false, sbp, 0.0, 1.0));
+    if (!status)
+        s_ReapPrelim(subject_list, sbp, r.hit_params);
+    if (status || subject_list->hsp_count == 0) {
+        Tovin_HSPListFree(subject_list);
+        return status;
+    }
+    if (r.diagnostics && r.diagnostics->gapped_counts) {
+        ++r.diagnostics->gapped_counts->subjects_passed;
+        r.diagnostics->gapped_counts->gapped_kept += subject_list->hsp_count;
+    }
+    *result = subject_list;
+    return 0;
+}
+
+}  // namespace
+
+void Tovin_HSPListShiftPackedStart(TovinHSPList* list, bool translated, int32_t subject_length,
+                                   int32_t b)
+{
+    if (!list || b <= 0)
+        return;
+    for (int32_t i = 0; i < list->hsp_count; ++i) {
+        TovinHSP* h = list->hsps[i];
+        if (!h)
+            continue;
+        if (!translated) {
+            if (h->subject.offset > b) {
+                h->subject.offset -= b;
+                h->subject.gapped_start -= b;
+                h->subject.end -= b;
+            } else {
+                const int32_t c = b - h->subject.offset;
+                h->query.offset += c;
+                h->subject.offset = 0;
+                h->subject.gapped_start = std::max(0, h->subject.gapped_start - b);
+                if (h->query.gapped_start < h->query.offset)
+                    h->query.gapped_start += c;
+                h->subject.end -= b;
+            }
+            continue;
+        }
+        const int16_t frame = h->subject.frame;
+        if (frame < 0) {
+            if (3 * h->subject.end - frame + 1 > subject_length - b) {
+                --h->query.end;
+                --h->subject.end;
+            }
+            continue;
+        }
+        static const int16_t kRenumber[3][3] = {{3, 1, 2}, {2, 3, 1}, {1, 2, 3}};
+        h->subject.frame = kRenumber[b - 1][frame - 1];
+        const bool moves = b == 3 || frame == 1 || (b == 2 && frame == 2);
+        if (!moves)
+            continue;
+        if (h->subject.offset == 0)
+            ++h->query.offset;
+        else
+            --h->subject.offset;
+        --h->subject.end;
+        --h->subject.gapped_start;
+    }
+}
+
+int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                                 const TovinQueryInfo* query_info, const TovinSeqSrc* seq_src,
+                                 TovinGapAlignStruct* ga, TovinScoringParameters* score_params,
+                                 LookupTableWrap* wrap, TovinInitialWordParameters* word_params,
+                                 TovinExtensionParameters* ext_params,
+                                 TovinHitSavingParameters* hit_params,
+                                 TovinEffectiveLengthsParameters* eff_len_params,
+                                 const TovinDatabaseOptions* db_options,
+                                 TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
+                                 TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    SRoad r{};
+    r.program = program;
+    r.query = query;
+    r.query_info = query_info;
+    r.wrap = wrap;
+    r.ga = ga;
+    r.score_params = score_params;
+    r.word_params = word_params;
+    r.ext_params = ext_params;
+    r.hit_params = hit_params;
+    r.diagnostics = diagnostics;
+    r.interrupt = interrupt;
+    r.progress = progress;
+    r.gapped = score_params->options && score_params->options->gapped_calculation;
+    r.plugins = s_ChoosePlugins(wrap, ext_params);
+    r.nucleotide_subject = Tovin_SubjectIsNucleotide(program) && !Tovin_SubjectIsTranslated(program);
+    const bool translated = Tovin_SubjectIsTranslated(program);
+    const int32_t min_length = s_MinSubjectLength(program, wrap);
+    const uint8_t* gen_code =
+        translated ? GenCodeSingletonFind(db_options ? db_options->genetic_code : 1) : nullptr;
+    if (translated && !gen_code)
+        return kTovinStatusNotSupported;
+    const int encoding = translated ? eTovinEncodingVorn4na : eTovinEncodingProtein;
+
+    int16_t status = static_cast<int16_t>(TovinExtendWordNew(query->length, word_params, &r.ewp));
+    r.seeds = TOVIN_InitHitListNew();
+    const int32_t num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
+    TovinSeqSrcIterator* itr = TovinSeqSrcIteratorNewEx(num_seqs < 100 ? 1 : num_seqs / 100);
+    if (!status && (!itr || !r.seeds))
+        status = kTovinStatusOutOfMemory;
+    if (!status)
+        r.hit_buffer.resize(GetOffsetArraySize(wrap));
+    const bool per_subject_stats = TovinSeqSrcGetTotLen(seq_src) == 0;
+    const bool link_cutoffs = hit_params->link_hsp_params && !r.gapped
+        && !Tovin_ProgramIsNucleotide(program);
+    TovinQueryInfo* info = const_cast<TovinQueryInfo*>(query_info);
+    int volume = 0;  // the index's volume of the last subject
+
+    while (!status) {
+        const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
+        if (oid == kTovinSeqSrcIterEnd)
+            break;
+        if (oid == kTovinSeqSrcError) {
+            status = kTovinStatusSeqSrcError;
+            break;
+        }
+        if (wrap->index_oid_check && !wrap->index_oid_check(oid, &volume))
+            continue;
+        TovinSeqSrcGetSeqArg arg{};
+        arg.ordinal_id = oid;
+        arg.residue_encoding = encoding;
+        if (TovinSeqSrcGetSequence(seq_src, &arg) < 0 || !arg.seq_blk) {
+            TovinSequenceBlkFree(arg.seq_blk);
+            continue;
+        }
+        TOVIN_SequenceBlk* subject = arg.seq_blk;
+        subject->ordinal_id = oid;
+        TovinHSPList* list = nullptr;
+        if (subject->length >= min_length) {
+            const int32_t length = translated ? subject->length / 3 : subject->length;
+            if (per_subject_stats)
+                status = TOVIN_OneSubjectUpdateParameters(program, subject->length,
+                                                          score_params->options, info,
+                                                          ga->score_block, hit_params,
+                                                          word_params, eff_len_params);
+            if (!status && link_cutoffs)
+                CalculateLinkHSPCutoffs(program, query_info, ga->score_block,
+                                        hit_params->link_hsp_params, word_params,
+                                        TovinSeqSrcGetTotLen(seq_src), length);
+            if (translated && !subject->gen_code_string)
+                subject->gen_code_string = gen_code;
+            if (!status)
+                status = s_SearchSubject(r, subject, &list);
+        }
+        if (!status && list && !r.gapped) {
+            Tovin_HSPListShiftPackedStart(list, translated, subject->length,
+                                          subject->bases_offset);
+            Tovin_HSPListReapByQueryCoverage(list, hit_params->options, query_info, program);
+            Tovin_HSPListGetBitScores(list, false, ga->score_block);
+        }
+        if (!status && list && list->hsp_count > 0) {
+            status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
+            TOVIN_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
+        }
+        Tovin_HSPListFree(list);
+        TovinSeqSrcReleaseSequence(seq_src, &arg);
+        TovinSequenceBlkFree(arg.seq_blk);
+        if (!status && interrupt && interrupt(progress))
+            status = kTovinStatusInterrupted;
+    }
+    if (wrap->index_search_end)
+        wrap->index_search_end(volume);
+    TovinExtendWordFree(r.ewp);
+    TOVIN_InitHitListFree(r.seeds);
+    TovinSeqSrcIteratorFree(itr);
+    return status;
+}
+
+}  // namespace vorn
