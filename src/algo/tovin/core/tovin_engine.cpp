@@ -52,15 +52,6 @@ private:
     Boolean              m_WasPssm = false;
 };
 
-/// Removes the HSPs whose e-value is above the preliminary threshold.
-void s_ReapByPrelimEvalue(TovinHSPList* list, double threshold)
-{
-    for (int32_t i = 0; i < list->hsp_count; ++i)
-        if (list->hsps[i] && list->hsps[i]->evalue > threshold)
-            list->hsps[i] = Tovin_HSPFree(list->hsps[i]);
-    Tovin_HSPListPurgeNullHSPs(list);
-}
-
 /// Searches one user query (the subject) against the profiles.
 int16_t s_SearchOneQuery(ETovinProgramType program, TOVIN_SequenceBlk* profiles,
                          const TovinQueryInfo* profile_info, TOVIN_SequenceBlk* subject,
@@ -111,20 +102,8 @@ int16_t s_SearchOneQuery(ETovinProgramType program, TOVIN_SequenceBlk* profiles,
             return status;
         }
     }
-    if (sbp->matrix_only)
-        Tovin_HSPListReapByRawScore(list, hit_params->options);
-    else
-        s_ReapByPrelimEvalue(list, hit_params->prelim_evalue);
-    if (list->hsp_count == 0) {
-        Tovin_HSPListFree(list);
-        return 0;
-    }
-    if (diagnostics && diagnostics->gapped_counts) {
-        ++diagnostics->gapped_counts->subjects_passed;
-        diagnostics->gapped_counts->gapped_kept += list->hsp_count;
-    }
-    *result = list;
-    return 0;
+    TOVIN_ReapPrelim(list, sbp, hit_params);
+    return TOVIN_HandOutSubjectList(list, 0, diagnostics, result);
 }
 
 /// Searches the six frames of one translated user query against the
@@ -192,22 +171,9 @@ int16_t s_SearchOneTranslatedQuery(
         status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
             program, profile_info, frame_length, combined, gapped, true, sbp, 0.0,
             sbp->scale_factor));
-    if (!status) {
-        if (sbp->matrix_only)
-            Tovin_HSPListReapByRawScore(combined, hit_params->options);
-        else
-            s_ReapByPrelimEvalue(combined, hit_params->prelim_evalue);
-    }
-    if (status || combined->hsp_count == 0) {
-        Tovin_HSPListFree(combined);
-        return status;
-    }
-    if (diagnostics && diagnostics->gapped_counts) {
-        ++diagnostics->gapped_counts->subjects_passed;
-        diagnostics->gapped_counts->gapped_kept += combined->hsp_count;
-    }
-    *result = combined;
-    return 0;
+    if (!status)
+        TOVIN_ReapPrelim(combined, sbp, hit_params);
+    return TOVIN_HandOutSubjectList(combined, status, diagnostics, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -319,16 +285,7 @@ int16_t s_MapOneSubject(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_in
         // Windows start on a packed byte.
         start = (start + length - overlap) & ~3;
     }
-    if (status || !frame_list || frame_list->hsp_count == 0) {
-        Tovin_HSPListFree(frame_list);
-        return status;
-    }
-    if (diagnostics && diagnostics->gapped_counts) {
-        ++diagnostics->gapped_counts->subjects_passed;
-        diagnostics->gapped_counts->gapped_kept += frame_list->hsp_count;
-    }
-    *result = frame_list;
-    return 0;
+    return TOVIN_HandOutSubjectList(frame_list, status, diagnostics, result);
 }
 
 /// The preliminary stage of a read-mapping search: every subject of the
@@ -459,6 +416,34 @@ int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
 }
 
 }  // namespace
+
+void TOVIN_ReapPrelim(TovinHSPList* list, const TovinScoreBlk* sbp,
+                      const TovinHitSavingParameters* hit_params)
+{
+    if (sbp->matrix_only) {
+        Tovin_HSPListReapByRawScore(list, hit_params->options);
+        return;
+    }
+    for (int32_t i = 0; i < list->hsp_count; ++i)
+        if (list->hsps[i] && list->hsps[i]->evalue > hit_params->prelim_evalue)
+            list->hsps[i] = Tovin_HSPFree(list->hsps[i]);
+    Tovin_HSPListPurgeNullHSPs(list);
+}
+
+int16_t TOVIN_HandOutSubjectList(TovinHSPList* list, int16_t status,
+                                 TovinDiagnostics* diagnostics, TovinHSPList** result)
+{
+    if (status || !list || list->hsp_count == 0) {
+        Tovin_HSPListFree(list);
+        return status;
+    }
+    if (diagnostics && diagnostics->gapped_counts) {
+        ++diagnostics->gapped_counts->subjects_passed;
+        diagnostics->gapped_counts->gapped_kept += list->hsp_count;
+    }
+    *result = list;
+    return 0;
+}
 
 int16_t TOVIN_PreliminarySearchEngine(
     ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,

@@ -307,21 +307,6 @@ std::vector<SSeqRange> s_ProteinRanges(const std::vector<SSeqRange>& na, int32_t
     return out;
 }
 
-/// Removes the HSPs above the preliminary e-value bar, or below the raw
-/// cutoffs for a matrix-only score block.
-void s_ReapPrelim(TovinHSPList* list, const TovinScoreBlk* sbp,
-                  const TovinHitSavingParameters* hit_params)
-{
-    if (sbp->matrix_only) {
-        Tovin_HSPListReapByRawScore(list, hit_params->options);
-        return;
-    }
-    for (int32_t i = 0; i < list->hsp_count; ++i)
-        if (list->hsps[i] && list->hsps[i]->evalue > hit_params->prelim_evalue)
-            list->hsps[i] = Tovin_HSPFree(list->hsps[i]);
-    Tovin_HSPListPurgeNullHSPs(list);
-}
-
 /// Frames, windows and statistics of one subject.
 int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** result)
 {
@@ -391,17 +376,8 @@ int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** res
         status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
             program, r.query_info, search_length, subject_list, r.gapped, false, sbp, 0.0, 1.0));
     if (!status)
-        s_ReapPrelim(subject_list, sbp, r.hit_params);
-    if (status || subject_list->hsp_count == 0) {
-        Tovin_HSPListFree(subject_list);
-        return status;
-    }
-    if (r.diagnostics && r.diagnostics->gapped_counts) {
-        ++r.diagnostics->gapped_counts->subjects_passed;
-        r.diagnostics->gapped_counts->gapped_kept += subject_list->hsp_count;
-    }
-    *result = subject_list;
-    return 0;
+        TOVIN_ReapPrelim(subject_list, sbp, r.hit_params);
+    return TOVIN_HandOutSubjectList(subject_list, status, r.diagnostics, result);
 }
 
 }  // namespace

@@ -38,6 +38,16 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
                                  TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics,
                                  TInterruptFnPtr interrupt, STovinProgress* progress);
 
+/// Reaps one subject's list after its statistics: by raw score when the
+/// scores are plain match counts, otherwise by the preliminary e-value.
+void TOVIN_ReapPrelim(TovinHSPList* list, const TovinScoreBlk* sbp,
+                      const TovinHitSavingParameters* hit_params);
+
+/// Ends one subject's search: a failed or empty list (null allowed) is freed,
+/// a kept one is counted and handed out.  Returns `status`.
+int16_t TOVIN_HandOutSubjectList(TovinHSPList* list, int16_t status,
+                                 TovinDiagnostics* diagnostics, TovinHSPList** result);
+
 /// Raises the per-query low-score bars from the hit lists that are full.
 void TOVIN_RaiseLowScores(const TovinHSPStream* stream, const TovinHitSavingParameters* hit_params,
                           int32_t query_count);

@@ -117,24 +117,9 @@ int16_t s_SearchProteinSubject(ETovinProgramType program, TOVIN_SequenceBlk* que
     }
     status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
         program, query_info, length, combined, true, false, sbp, 0.0, 1.0));
-    if (sbp->matrix_only) {
-        Tovin_HSPListReapByRawScore(combined, hit_params->options);
-    } else {
-        for (int32_t i = 0; i < combined->hsp_count; ++i)
-            if (combined->hsps[i]->evalue > hit_params->prelim_evalue)
-                combined->hsps[i] = Tovin_HSPFree(combined->hsps[i]);
-        Tovin_HSPListPurgeNullHSPs(combined);
-    }
-    if (status || combined->hsp_count == 0) {
-        Tovin_HSPListFree(combined);
-        return status;
-    }
-    if (diagnostics && diagnostics->gapped_counts) {
-        ++diagnostics->gapped_counts->subjects_passed;
-        diagnostics->gapped_counts->gapped_kept += combined->hsp_count;
-    }
-    *result = combined;
-    return 0;
+    if (!status)
+        TOVIN_ReapPrelim(combined, sbp, hit_params);
+    return TOVIN_HandOutSubjectList(combined, status, diagnostics, result);
 }
 
 }  // namespace
