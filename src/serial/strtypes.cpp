@@ -5,6 +5,7 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/objcopy.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,23 +134,30 @@ struct SCharVectorFunctions : SValueFunctions<std::vector<Char> >
 
     static void Read(CObjectIStream& in, TTypeInfo, TObjectPtr p)
     {
+        // The announced length comes from the data and may lie: storage
+        // beyond the first piece doubles as the bytes arrive, ending at
+        // exactly that length, so it never exceeds twice what came.
+        const size_t kFirstPiece = 64 * 1024;
         TVector& v = TBase::Get(p);
         CObjectIStream::ByteBlock block(in);
         v.clear();
         char buffer[4096];
         size_t piece = sizeof(buffer);
+        size_t length = 0;
         if (block.KnownLength()) {
-            size_t length = block.GetExpectedLength();
+            length = block.GetExpectedLength();
             if (v.capacity() < length) {
-                // exactly the final capacity, once
                 TVector fresh;
-                fresh.reserve(length);
+                fresh.reserve(std::min(length, kFirstPiece));
                 v.swap(fresh);
             }
             piece = 2048;
         }
         size_t count;
         while ((count = block.Read(buffer, piece)) != 0) {
+            if (v.size() + count > v.capacity()  &&  v.capacity() < length) {
+                v.reserve(std::min(length, std::max(v.size() + count, 2 * v.capacity())));
+            }
             v.insert(v.end(), reinterpret_cast<const Char*>(buffer),
                      reinterpret_cast<const Char*>(buffer) + count);
         }
