@@ -535,6 +535,9 @@ void ChoiceEndOfData(CObjectIStream& in, size_t depth, CEofException& e)
             cut.AddFrameInfo(in.TopFrame().GetFrameName());
             while (in.GetStackDepth() > depth) in.PopFrame();
             throw;
+        } catch (...) {
+            while (in.GetStackDepth() > depth) in.PopFrame();
+            throw;
         }
     }
     while (in.GetStackDepth() > depth + 1) in.PopFrame();

@@ -249,6 +249,12 @@ TEST(UntrustedInput, ChoiceCutShortIsAnErrorNotTheEndOfData)
     EXPECT_EQ(code, CSerialException::eEOF) << failure;
     EXPECT_PRED2(s_Has, failure, "Frame type= eFrameChoiceVariant, Member name= leaf");
     EXPECT_PRED2(s_Has, failure, " at Expr.neg.neg");
+    // a choice read on its own leaves no frame behind, whatever it throws
+    std::string leaf = binary.expr(0).substr(0, 4);
+    std::unique_ptr<CObjectIStream> in(s_In(binary, leaf));
+    SExpr e;
+    EXPECT_ANY_THROW(GetExprType()->ReadData(*in, &e));
+    EXPECT_TRUE(in->StackIsEmpty());
     // and nothing at all is the clean end
     EXPECT_PRED2(s_Has, s_Failure([&] {
         SExpr e;
