@@ -63,21 +63,28 @@ public:
 
 
 /// Where a walk starts: the root object, its type and whether an object
-/// reached from several parents is reported once only.
+/// reached from several parents is reported once only.  A writable start
+/// also starts a read-only walk.
 template<class TObjectInfo>
-class CBeginInfoTmpl
+class CBeginInfo
 {
 public:
     typedef typename TObjectInfo::TObjectPtrType TObjectPtrType;
+    // not deducible, so that only the guides below choose the form
+    typedef typename std::common_type<TObjectInfo>::type TInfo;
 
-    CBeginInfoTmpl(TObjectPtrType object, TTypeInfo type, bool detectLoops = false)
+    CBeginInfo(TObjectPtrType object, TTypeInfo type, bool detectLoops = false)
         : m_Object(object, type), m_DetectLoops(detectLoops) {}
-    CBeginInfoTmpl(const TObjectInfo& object, bool detectLoops = false)
+    CBeginInfo(const TInfo& object, bool detectLoops = false)
         : m_Object(object), m_DetectLoops(detectLoops) {}
     template<class TSerial, class = typename std::enable_if<
                  std::is_base_of<CSerialObject, TSerial>::value>::type>
-    CBeginInfoTmpl(TSerial& object, bool detectLoops = false)
+    CBeginInfo(TSerial& object, bool detectLoops = false)
         : m_Object(&object, object.GetThisTypeInfo()), m_DetectLoops(detectLoops) {}
+    template<class TOther, class = typename std::enable_if<
+                 std::is_convertible<TOther, TObjectInfo>::value>::type>
+    CBeginInfo(const CBeginInfo<TOther>& other)
+        : m_Object(other.GetObject()), m_DetectLoops(other.DetectLoops()) {}
 
     const TObjectInfo& GetObject(void) const { return m_Object; }
     bool DetectLoops(void) const { return m_DetectLoops; }
@@ -86,6 +93,16 @@ private:
     TObjectInfo m_Object;
     bool        m_DetectLoops;
 };
+
+// The start's form follows from what it is given.
+CBeginInfo(TObjectPtr, TTypeInfo, bool = false) -> CBeginInfo<CObjectInfo>;
+CBeginInfo(TConstObjectPtr, TTypeInfo, bool = false) -> CBeginInfo<CConstObjectInfo>;
+CBeginInfo(const CObjectInfo&, bool = false) -> CBeginInfo<CObjectInfo>;
+CBeginInfo(const CConstObjectInfo&, bool = false) -> CBeginInfo<CConstObjectInfo>;
+template<class TSerial, class = typename std::enable_if<std::is_base_of<
+             CSerialObject, typename std::remove_const<TSerial>::type>::value>::type>
+CBeginInfo(TSerial&, bool = false) -> CBeginInfo<typename std::conditional<
+    std::is_const<TSerial>::value, CConstObjectInfo, CObjectInfo>::type>;
 
 
 /// The walk.  Objects are reported before their children; children in
@@ -97,7 +114,7 @@ class CTreeIteratorTmpl
 public:
     typedef TLevelIterator                       TLevel;
     typedef typename TLevelIterator::TObjectInfo TObjectInfo;
-    typedef CBeginInfoTmpl<TObjectInfo>          TBeginInfo;
+    typedef CBeginInfo<TObjectInfo>              TBeginInfo;
 
     CTreeIteratorTmpl(void) {}
     explicit CTreeIteratorTmpl(const TBeginInfo& beginInfo) { Init(beginInfo); }

@@ -72,6 +72,9 @@ public:
                                         const CObjectInfoMI& member);
     void DefaultRead(CObjectIStream& in, const CObjectInfoMI& member);
     void DefaultSkip(CObjectIStream& in, const CObjectInfoMI& member);
+    /// Returns the member to its unset state.
+    void ResetMember(const CObjectInfoMI& member,
+                     CObjectInfoMI::EEraseFlag flag = CObjectInfoMI::eEraseOptionalOnly);
 };
 
 /// Sees the member before it is read; the member is then read as usual.
@@ -128,6 +131,16 @@ public:
                                    const CObjectInfoCV& variant) = 0;
     void DefaultRead(CObjectIStream& in, const CObjectInfoCV& variant);
     void DefaultSkip(CObjectIStream& in, const CObjectTypeInfoCV& variant);
+};
+
+/// Sees the variant before it is read; the variant is then read as usual.
+class CPreReadChoiceVariantHook : public CReadChoiceVariantHook
+{
+public:
+    virtual ~CPreReadChoiceVariantHook(void);
+    virtual void ReadChoiceVariant(CObjectIStream& in, const CObjectInfoCV& variant);
+    virtual void PreReadChoiceVariant(CObjectIStream& in,
+                                      const CObjectInfoCV& variant) = 0;
 };
 
 class CWriteChoiceVariantHook : public CObject

@@ -96,6 +96,9 @@ public:
     virtual void EndChoice(void);
     virtual TMemberIndex BeginChoiceVariant(const CChoiceTypeInfo* choiceType);
     virtual void EndChoiceVariant(void);
+    virtual void ReadChoiceSimple(const CChoiceTypeInfo* choiceType,
+                                  TObjectPtr choicePtr);
+    virtual void SkipChoiceSimple(const CChoiceTypeInfo* choiceType);
 
     virtual void BeginBytes(ByteBlock& block);
     virtual size_t ReadBytes(ByteBlock& block, char* dst, size_t length);
@@ -173,6 +176,9 @@ private:
     Int8 x_ReadStdSigned(size_t width);
     Uint8 x_ReadStdUnsigned(size_t width);
     void x_SkipBytes(size_t count);
+    template<class TVariant>
+    void x_ChoiceSimple(const CChoiceTypeInfo* choiceType, TConstObjectPtr choicePtr,
+                        TVariant variant);
     void x_ReadChunked(string& s, size_t length);
     void x_FixChars(char* p, size_t n, EFixNonPrint method);
     TMemberIndex x_BeginItem(const CItemsInfo& items, ETagType tagType,

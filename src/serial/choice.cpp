@@ -1,4 +1,5 @@
 #include "delayed_access.hpp"
+#include "stream_guard.hpp"
 #include <serial/impl/choice.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/member.hpp>
@@ -244,30 +245,6 @@ void F::AssignDefault(TTypeInfo objectType, TObjectPtr dst, TConstObjectPtr src,
 
 namespace {
 
-/// Runs a stage of a choice inside the frames it pushed: a serial failure
-/// gets the top frame's name, any other the frame information; the frames
-/// pushed here are popped before the failure goes on.
-template<class TStream, class TAction>
-void s_InFrames(TStream& stream, size_t depth, TAction action, bool decorate = true)
-{
-    try {
-        action();
-    } catch (CSerialException& e) {
-        if (decorate  &&  stream.GetStackDepth() > depth) {
-            e.AddFrameInfo(stream.TopFrame().GetFrameName());
-        }
-        while (stream.GetStackDepth() > depth) stream.PopFrame();
-        throw;
-    } catch (CException& e) {
-        if (decorate  &&  stream.GetStackDepth() > depth) {
-            e.AddBacklog(DIAG_COMPILE_INFO, stream.TopFrame().GetFrameInfo(),
-                         e.GetSeverity());
-        }
-        while (stream.GetStackDepth() > depth) stream.PopFrame();
-        throw;
-    }
-}
-
 /// An unrecognised variant: skipped when the settings allow it.
 void s_UnknownVariant(CObjectIStream& in, const CChoiceTypeInfo* choice)
 {
@@ -287,8 +264,9 @@ template<class TItem>
 void s_ReadOrSkip(CObjectIStream& in, const CChoiceTypeInfo* choice,
                   TConstObjectPtr object, TItem item)
 {
+    CheckInputDepth(in);
     size_t depth = in.GetStackDepth();
-    s_InFrames(in, depth, [&] {
+    InChoiceFrames(in, depth, [&] {
         in.PushFrame(CObjectStackFrame::eFrameChoice, choice, object);
         in.BeginChoice(choice);
         in.PushFrame(CObjectStackFrame::eFrameChoiceVariant);
@@ -361,10 +339,11 @@ void CObjectOStream::CopyChoice(const CChoiceTypeInfo* choice,
                                 CObjectStreamCopier& copier)
 {
     CObjectIStream& in = copier.In();
+    CheckInputDepth(in);
     size_t inDepth = in.GetStackDepth();
     size_t outDepth = GetStackDepth();
-    s_InFrames(*this, outDepth, [&] {
-        s_InFrames(in, inDepth, [&] {
+    InChoiceFrames(*this, outDepth, [&] {
+        InChoiceFrames(in, inDepth, [&] {
             in.PushFrame(CObjectStackFrame::eFrameChoice, choice);
             PushFrame(CObjectStackFrame::eFrameChoice, choice);
             BeginChoice(choice);
@@ -410,7 +389,7 @@ void F::WriteChoiceDefault(CObjectOStream& out, TTypeInfo objectType,
 {
     const CChoiceTypeInfo* choice = static_cast<const CChoiceTypeInfo*>(objectType);
     size_t depth = out.GetStackDepth();
-    s_InFrames(out, depth, [&] {
+    InChoiceFrames(out, depth, [&] {
         out.PushFrame(CObjectStackFrame::eFrameChoice, choice, objectPtr);
         out.BeginChoice(choice);
         if (const CMemberInfo* a = s_Attlist(choice)) {

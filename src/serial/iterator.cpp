@@ -65,15 +65,6 @@ protected:
     TMemberIterator m_Iterator;
 };
 
-typedef CLevelMembersBase<CConstTreeLevelIterator, CConstObjectInfoMI> CConstLevelMembers;
-
-class CLevelMembers : public CLevelMembersBase<CTreeLevelIterator, CObjectInfoMI>
-{
-public:
-    explicit CLevelMembers(const CObjectInfo& object)
-        : CLevelMembersBase<CTreeLevelIterator, CObjectInfoMI>(object) {}
-    virtual void Erase(void) { m_Iterator.Erase(CObjectInfoMI::eEraseOptionalOnly); }
-};
 
 /// The elements of a container object.
 template<class TBase, class TElementIterator>
@@ -95,17 +86,52 @@ protected:
     TElementIterator m_Iterator;
 };
 
-typedef CLevelElementsBase<CConstTreeLevelIterator, CConstObjectInfoEI> CConstLevelElements;
+typedef CLevelOne<CConstTreeLevelIterator> CConstTreeLevelIteratorOne;
+typedef CLevelOne<CTreeLevelIterator>      CTreeLevelIteratorOne;
 
-class CLevelElements : public CLevelElementsBase<CTreeLevelIterator, CObjectInfoEI>
+/// The children a member or element iterator walks.
+template<class TIterator> class CConstTreeLevelIteratorMany;
+template<class TIterator> class CTreeLevelIteratorMany;
+
+template<>
+class CConstTreeLevelIteratorMany<CConstObjectInfoMI>
+    : public CLevelMembersBase<CConstTreeLevelIterator, CConstObjectInfoMI>
 {
 public:
-    explicit CLevelElements(const CObjectInfo& object)
+    explicit CConstTreeLevelIteratorMany(const CConstObjectInfo& object)
+        : CLevelMembersBase<CConstTreeLevelIterator, CConstObjectInfoMI>(object) {}
+};
+
+template<>
+class CConstTreeLevelIteratorMany<CConstObjectInfoEI>
+    : public CLevelElementsBase<CConstTreeLevelIterator, CConstObjectInfoEI>
+{
+public:
+    explicit CConstTreeLevelIteratorMany(const CConstObjectInfo& object)
+        : CLevelElementsBase<CConstTreeLevelIterator, CConstObjectInfoEI>(object) {}
+};
+
+template<>
+class CTreeLevelIteratorMany<CObjectInfoMI>
+    : public CLevelMembersBase<CTreeLevelIterator, CObjectInfoMI>
+{
+public:
+    explicit CTreeLevelIteratorMany(const CObjectInfo& object)
+        : CLevelMembersBase<CTreeLevelIterator, CObjectInfoMI>(object) {}
+    virtual void Erase(void) { m_Iterator.Erase(CObjectInfoMI::eEraseOptionalOnly); }
+};
+
+template<>
+class CTreeLevelIteratorMany<CObjectInfoEI>
+    : public CLevelElementsBase<CTreeLevelIterator, CObjectInfoEI>
+{
+public:
+    explicit CTreeLevelIteratorMany(const CObjectInfo& object)
         : CLevelElementsBase<CTreeLevelIterator, CObjectInfoEI>(object) {}
     virtual void Erase(void) { m_Iterator.Erase(); }
 };
 
-template<class TBase, class TMembers, class TElements>
+template<class TBase, class TOne, class TMembers, class TElements>
 TBase* s_CreateLevel(const typename TBase::TObjectInfo& object)
 {
     typedef typename TBase::TObjectInfo TObjectInfo;
@@ -121,13 +147,13 @@ TBase* s_CreateLevel(const typename TBase::TObjectInfo& object)
             return 0;
         }
         const CVariantInfo* v = object.GetChoiceTypeInfo()->GetVariantInfo(index);
-        return new CLevelOne<TBase>(
+        return new TOne(
             TObjectInfo(v->GetVariantPtr(object.GetObjectPtr()), v->GetTypeInfo()), v);
     }
     case eTypeFamilyContainer:
         return new TElements(object);
     case eTypeFamilyPointer:
-        return new CLevelOne<TBase>(object.GetPointedObject());
+        return new TOne(object.GetPointedObject());
     default:
         return 0;
     }
@@ -161,13 +187,14 @@ CConstTreeLevelIterator::~CConstTreeLevelIterator(void)
 
 CConstTreeLevelIterator* CConstTreeLevelIterator::CreateOne(const TObjectInfo& object)
 {
-    return new CLevelOne<CConstTreeLevelIterator>(object);
+    return new CConstTreeLevelIteratorOne(object);
 }
 
 CConstTreeLevelIterator* CConstTreeLevelIterator::Create(const TObjectInfo& object)
 {
-    return s_CreateLevel<CConstTreeLevelIterator, CConstLevelMembers,
-                         CConstLevelElements>(object);
+    return s_CreateLevel<CConstTreeLevelIterator, CConstTreeLevelIteratorOne,
+                         CConstTreeLevelIteratorMany<CConstObjectInfoMI>,
+                         CConstTreeLevelIteratorMany<CConstObjectInfoEI> >(object);
 }
 
 bool CConstTreeLevelIterator::HaveChildren(const CConstObjectInfo& object)
@@ -186,12 +213,14 @@ void CTreeLevelIterator::Erase(void)
 
 CTreeLevelIterator* CTreeLevelIterator::CreateOne(const TObjectInfo& object)
 {
-    return new CLevelOne<CTreeLevelIterator>(object);
+    return new CTreeLevelIteratorOne(object);
 }
 
 CTreeLevelIterator* CTreeLevelIterator::Create(const TObjectInfo& object)
 {
-    return s_CreateLevel<CTreeLevelIterator, CLevelMembers, CLevelElements>(object);
+    return s_CreateLevel<CTreeLevelIterator, CTreeLevelIteratorOne,
+                         CTreeLevelIteratorMany<CObjectInfoMI>,
+                         CTreeLevelIteratorMany<CObjectInfoEI> >(object);
 }
 
 bool CTreeLevelIterator::HaveChildren(const CConstObjectInfo& object)

@@ -1035,6 +1035,13 @@ void CReadClassMemberHook::DefaultSkip(CObjectIStream& in, const CObjectInfoMI& 
     in.SkipObject(s_Member(s_ClassOf(object), member.GetMemberIndex())->GetTypeInfo());
 }
 
+void CReadClassMemberHook::ResetMember(const CObjectInfoMI& member,
+                                       CObjectInfoMI::EEraseFlag flag)
+{
+    CObjectInfoMI target(member);
+    target.Erase(flag);
+}
+
 CPreReadClassMemberHook::~CPreReadClassMemberHook(void)
 {
 }

@@ -9,6 +9,7 @@
 #include <serial/pack_string.hpp>
 #include <corelib/vorn_param.hpp>
 #include "serial_settings.hpp"
+#include "stream_guard.hpp"
 #include <serial/delaybuf.hpp>
 #include <serial/objectinfo.hpp>
 #include <serial/impl/variant.hpp>
@@ -512,22 +513,46 @@ void CObjectIStream::ResetLocalHooks(void)
 /////////////////////////////////////////////////////////////////////////////
 // Frames
 
-namespace {
-
-/// Runs `body` inside a frame pushed here and pops it again; a failure
-/// leaving the body names the frame on its way out.
-/// Frames deeper than this end the read: untrusted data nested without end
-/// would otherwise exhaust the native stack of the recursive reading.
-const size_t kMaxFrameDepth = 4096;
-
-template<class TBody>
-void s_InFrame(CObjectIStream& in, CObjectStackFrame::EFrameType type,
-               TTypeInfo typeInfo, TConstObjectPtr object, TBody body)
+void CheckInputDepth(CObjectIStream& in)
 {
+    const size_t kMaxFrameDepth = 4096;
     if (in.GetStackDepth() >= kMaxFrameDepth) {
         in.ThrowError1(DIAG_COMPILE_INFO, CObjectIStream::fFormatError,
                        "data nested too deeply");
     }
+}
+
+void ChoiceEndOfData(CObjectIStream& in, size_t depth, CEofException& e)
+{
+    if (in.GetStackDepth() == depth) {
+        throw;
+    }
+    while (in.GetStackDepth() > depth + 2) in.PopFrame();
+    if (in.GetStackDepth() == depth + 2  &&  in.TopFrame().HasMemberId()) {
+        try {
+            in.HandleEOF(e);
+        } catch (CSerialException& cut) {
+            cut.AddFrameInfo(in.TopFrame().GetFrameName());
+            while (in.GetStackDepth() > depth) in.PopFrame();
+            throw;
+        } catch (...) {
+            while (in.GetStackDepth() > depth) in.PopFrame();
+            throw;
+        }
+    }
+    while (in.GetStackDepth() > depth + 1) in.PopFrame();
+    in.HandleEOF(e);
+}
+
+namespace {
+
+/// Runs `body` inside a frame pushed here and pops it again; a failure
+/// leaving the body names the frame on its way out.
+template<class TBody>
+void s_InFrame(CObjectIStream& in, CObjectStackFrame::EFrameType type,
+               TTypeInfo typeInfo, TConstObjectPtr object, TBody body)
+{
+    CheckInputDepth(in);
     in.PushFrame(type, typeInfo, object);
     try {
         body();

@@ -13,6 +13,7 @@
 #include <util/util_exception.hpp>
 
 #include "asnb_codec.hpp"
+#include "stream_guard.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -1103,6 +1104,53 @@ TMemberIndex CObjectIStreamAsnBinary::BeginChoiceVariant(const CChoiceTypeInfo* 
 void CObjectIStreamAsnBinary::EndChoiceVariant(void)
 {
     x_EndFrame();
+}
+
+// The variant is read in place of the base's course through BeginChoice
+// and BeginChoiceVariant: an automatic tag's wrapper is opened and closed
+// here, so an unknown variant let pass closes the same way.
+template<class TVariant>
+void CObjectIStreamAsnBinary::x_ChoiceSimple(const CChoiceTypeInfo* choiceType,
+                                             TConstObjectPtr choicePtr,
+                                             TVariant variant)
+{
+    CheckInputDepth(*this);
+    size_t depth = GetStackDepth();
+    InChoiceFrames(*this, depth, [&] {
+        PushFrame(CObjectStackFrame::eFrameChoice, choiceType, choicePtr);
+        PushFrame(CObjectStackFrame::eFrameChoiceVariant);
+        bool automatic = choiceType->GetTagType() == eAutomatic;
+        TMemberIndex index = automatic
+            ? x_BeginItem(choiceType->GetVariants(), eAutomatic, 0, true)
+            : BeginChoiceVariant(choiceType);
+        if (index == kNoItemIndex) {
+            SkipAnyContent();
+        } else {
+            const CVariantInfo* v = choiceType->GetVariantInfo(index);
+            SetTopMemberId(v->GetId());
+            variant(v);
+        }
+        if (automatic) {
+            ExpectEndOfContent();
+        } else {
+            EndChoiceVariant();
+        }
+        PopFrame();
+        PopFrame();
+    });
+}
+
+void CObjectIStreamAsnBinary::ReadChoiceSimple(const CChoiceTypeInfo* choiceType,
+                                               TObjectPtr choicePtr)
+{
+    x_ChoiceSimple(choiceType, choicePtr,
+                   [&](const CVariantInfo* v) { v->ReadVariant(*this, choicePtr); });
+}
+
+void CObjectIStreamAsnBinary::SkipChoiceSimple(const CChoiceTypeInfo* choiceType)
+{
+    x_ChoiceSimple(choiceType, 0,
+                   [&](const CVariantInfo* v) { v->SkipVariant(*this); });
 }
 
 

@@ -20,6 +20,7 @@
 #include <vector>
 #include <iostream>
 #include "serial_settings.hpp"
+#include "stream_guard.hpp"
 
 namespace vorn {
 
@@ -381,6 +382,13 @@ void CObjectOStream::x_OnCopyException(CObjectStreamCopier& copier,
     string frame = in.TopFrame().GetFrameInfo();
     PopFrame();
     SetFailFlagsNoError(fInvalidData);
+    try {
+        throw;
+    } catch (CEofException& e) {
+        // data cut inside an object is no clean end between objects
+        in.HandleEOF(e);
+    } catch (...) {
+    }
     if (in.GetFailFlags() == CObjectIStream::fNoError) {
         // the input's own report of its unended frame would hide the cause
         try {
@@ -762,6 +770,7 @@ void CObjectOStream::CopyNamedType(TTypeInfo namedTypeInfo, TTypeInfo typeInfo,
                                    CObjectStreamCopier& copier)
 {
     CObjectIStream& in = copier.In();
+    CheckInputDepth(in);
     in.PushFrame(CObjectStackFrame::eFrameNamed, namedTypeInfo);
     try {
         in.BeginNamedType(namedTypeInfo);
@@ -794,6 +803,7 @@ void CObjectOStream::CopyContainer(const CContainerTypeInfo* containerType,
                                    CObjectStreamCopier& copier)
 {
     CObjectIStream& in = copier.In();
+    CheckInputDepth(in);
     in.PushFrame(CObjectStackFrame::eFrameArray, containerType);
     PushFrame(CObjectStackFrame::eFrameArray, containerType);
     x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
@@ -819,6 +829,7 @@ void CObjectOStream::CopyClassSequential(const CClassTypeInfo* classType,
                                          CObjectStreamCopier& copier)
 {
     CObjectIStream& in = copier.In();
+    CheckInputDepth(in);
     in.PushFrame(CObjectStackFrame::eFrameClass, classType);
     PushFrame(CObjectStackFrame::eFrameClass, classType);
     x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {
@@ -858,6 +869,7 @@ void CObjectOStream::CopyClassRandom(const CClassTypeInfo* classType,
                                      CObjectStreamCopier& copier)
 {
     CObjectIStream& in = copier.In();
+    CheckInputDepth(in);
     in.PushFrame(CObjectStackFrame::eFrameClass, classType);
     PushFrame(CObjectStackFrame::eFrameClass, classType);
     x_InCopyFrames(copier, DIAG_COMPILE_INFO, [&] {

@@ -186,54 +186,6 @@ To s_Convert(From v)
     return (To) v;
 }
 
-template<class T>
-class CScalarFunctions
-{
-public:
-    static const T& Get(TConstObjectPtr p) { return *static_cast<const T*>(p); }
-    static T& Get(TObjectPtr p) { return *static_cast<T*>(p); }
-
-    static TObjectPtr Create(TTypeInfo, CObjectMemoryPool*) { return new T(0); }
-    static bool IsDefault(TConstObjectPtr p) { return Get(p) == T(0); }
-    static void SetDefault(TObjectPtr p) { Get(p) = T(0); }
-    static bool Equals(TConstObjectPtr a, TConstObjectPtr b, ESerialRecursionMode)
-    { return Get(a) == Get(b); }
-    static void Assign(TObjectPtr dst, TConstObjectPtr src, ESerialRecursionMode)
-    { Get(dst) = Get(src); }
-};
-
-/// Reals are equal within an epsilon relative to their magnitude.
-template<class T, class TEps>
-class CRealFunctions : public CScalarFunctions<T>
-{
-public:
-    static bool Equals(TConstObjectPtr pa, TConstObjectPtr pb, ESerialRecursionMode)
-    {
-        T a = CScalarFunctions<T>::Get(pa);
-        T b = CScalarFunctions<T>::Get(pb);
-        if (a == b) {
-            return true;
-        }
-        return std::fabs(a + b) * T(std::numeric_limits<TEps>::epsilon())
-            > std::fabs(a - b);
-    }
-};
-
-template<class T>
-class CIntFunctions : public CScalarFunctions<T>
-{
-    typedef CScalarFunctions<T> TBase;
-public:
-    static Int4 GetInt4(TConstObjectPtr p) { return s_Convert<Int4>(TBase::Get(p)); }
-    static Uint4 GetUint4(TConstObjectPtr p) { return s_Convert<Uint4>(TBase::Get(p)); }
-    static Int8 GetInt8(TConstObjectPtr p) { return s_Convert<Int8>(TBase::Get(p)); }
-    static Uint8 GetUint8(TConstObjectPtr p) { return s_Convert<Uint8>(TBase::Get(p)); }
-    static void SetInt4(TObjectPtr p, Int4 v) { TBase::Get(p) = s_Convert<T>(v); }
-    static void SetUint4(TObjectPtr p, Uint4 v) { TBase::Get(p) = s_Convert<T>(v); }
-    static void SetInt8(TObjectPtr p, Int8 v) { TBase::Get(p) = s_Convert<T>(v); }
-    static void SetUint8(TObjectPtr p, Uint8 v) { TBase::Get(p) = s_Convert<T>(v); }
-};
-
 /// Stream operations of one scalar type.
 template<class T> struct SScalarIO;
 
@@ -284,13 +236,26 @@ void s_CopyValue(CObjectStreamCopier& copier, const TValue& value,
     out.SetSpecialCaseWrite(CObjectOStream::eSpecialCase_None);
 }
 
+/// The memory and stream functions of one scalar type.
 template<class T>
-struct SScalarStream
+class CPrimitiveTypeFunctions
 {
+public:
+    static const T& Get(TConstObjectPtr p) { return *static_cast<const T*>(p); }
+    static T& Get(TObjectPtr p) { return *static_cast<T*>(p); }
+
+    static TObjectPtr Create(TTypeInfo, CObjectMemoryPool*) { return new T(0); }
+    static bool IsDefault(TConstObjectPtr p) { return Get(p) == T(0); }
+    static void SetDefault(TObjectPtr p) { Get(p) = T(0); }
+    static bool Equals(TConstObjectPtr a, TConstObjectPtr b, ESerialRecursionMode)
+    { return Get(a) == Get(b); }
+    static void Assign(TObjectPtr dst, TConstObjectPtr src, ESerialRecursionMode)
+    { Get(dst) = Get(src); }
+
     static void Read(CObjectIStream& in, TTypeInfo, TObjectPtr p)
-    { *static_cast<T*>(p) = SScalarIO<T>::Read(in); }
+    { Get(p) = SScalarIO<T>::Read(in); }
     static void Write(CObjectOStream& out, TTypeInfo, TConstObjectPtr p)
-    { SScalarIO<T>::Write(out, *static_cast<const T*>(p)); }
+    { SScalarIO<T>::Write(out, Get(p)); }
     static void Skip(CObjectIStream& in, TTypeInfo) { SScalarIO<T>::Skip(in); }
     static void Copy(CObjectStreamCopier& copier, TTypeInfo)
     {
@@ -300,14 +265,46 @@ struct SScalarStream
     }
 };
 
+/// Reals are equal within an epsilon relative to their magnitude.
+template<class T, class TEps>
+class CRealFunctions : public CPrimitiveTypeFunctions<T>
+{
+public:
+    static bool Equals(TConstObjectPtr pa, TConstObjectPtr pb, ESerialRecursionMode)
+    {
+        T a = CPrimitiveTypeFunctions<T>::Get(pa);
+        T b = CPrimitiveTypeFunctions<T>::Get(pb);
+        if (a == b) {
+            return true;
+        }
+        return std::fabs(a + b) * T(std::numeric_limits<TEps>::epsilon())
+            > std::fabs(a - b);
+    }
+};
+
+template<class T>
+class CPrimitiveTypeInfoIntFunctions : public CPrimitiveTypeFunctions<T>
+{
+    typedef CPrimitiveTypeFunctions<T> TBase;
+public:
+    static Int4 GetInt4(TConstObjectPtr p) { return s_Convert<Int4>(TBase::Get(p)); }
+    static Uint4 GetUint4(TConstObjectPtr p) { return s_Convert<Uint4>(TBase::Get(p)); }
+    static Int8 GetInt8(TConstObjectPtr p) { return s_Convert<Int8>(TBase::Get(p)); }
+    static Uint8 GetUint8(TConstObjectPtr p) { return s_Convert<Uint8>(TBase::Get(p)); }
+    static void SetInt4(TObjectPtr p, Int4 v) { TBase::Get(p) = s_Convert<T>(v); }
+    static void SetUint4(TObjectPtr p, Uint4 v) { TBase::Get(p) = s_Convert<T>(v); }
+    static void SetInt8(TObjectPtr p, Int8 v) { TBase::Get(p) = s_Convert<T>(v); }
+    static void SetUint8(TObjectPtr p, Uint8 v) { TBase::Get(p) = s_Convert<T>(v); }
+};
+
 template<class T, class TFunctions>
 void s_SetScalarFunctions(CPrimitiveTypeInfo* info)
 {
     info->SetMemFunctions(&TFunctions::Create, &TFunctions::IsDefault,
                           &TFunctions::SetDefault, &TFunctions::Equals,
                           &TFunctions::Assign);
-    info->SetIOFunctions(&SScalarStream<T>::Read, &SScalarStream<T>::Write,
-                         &SScalarStream<T>::Copy, &SScalarStream<T>::Skip);
+    typedef CPrimitiveTypeFunctions<T> TIO;
+    info->SetIOFunctions(&TIO::Read, &TIO::Write, &TIO::Copy, &TIO::Skip);
 }
 
 template<class T>
@@ -315,11 +312,11 @@ CTypeInfo* s_CreateIntTypeInfo(void)
 {
     CPrimitiveTypeInfoInt* info =
         new CPrimitiveTypeInfoInt(sizeof(T), std::is_signed<T>::value);
-    s_SetScalarFunctions<T, CIntFunctions<T> >(info);
-    info->SetInt4Functions(&CIntFunctions<T>::GetInt4, &CIntFunctions<T>::SetInt4,
-                           &CIntFunctions<T>::GetUint4, &CIntFunctions<T>::SetUint4);
-    info->SetInt8Functions(&CIntFunctions<T>::GetInt8, &CIntFunctions<T>::SetInt8,
-                           &CIntFunctions<T>::GetUint8, &CIntFunctions<T>::SetUint8);
+    s_SetScalarFunctions<T, CPrimitiveTypeInfoIntFunctions<T> >(info);
+    info->SetInt4Functions(&CPrimitiveTypeInfoIntFunctions<T>::GetInt4, &CPrimitiveTypeInfoIntFunctions<T>::SetInt4,
+                           &CPrimitiveTypeInfoIntFunctions<T>::GetUint4, &CPrimitiveTypeInfoIntFunctions<T>::SetUint4);
+    info->SetInt8Functions(&CPrimitiveTypeInfoIntFunctions<T>::GetInt8, &CPrimitiveTypeInfoIntFunctions<T>::SetInt8,
+                           &CPrimitiveTypeInfoIntFunctions<T>::GetUint8, &CPrimitiveTypeInfoIntFunctions<T>::SetUint8);
     return info;
 }
 
@@ -619,7 +616,7 @@ TTypeInfo CStdTypeInfo<bool>::GetTypeInfo(void)
 CTypeInfo* CStdTypeInfo<bool>::CreateTypeInfo(void)
 {
     CPrimitiveTypeInfo* info = new CPrimitiveTypeInfoBool;
-    s_SetScalarFunctions<bool, CScalarFunctions<bool> >(info);
+    s_SetScalarFunctions<bool, CPrimitiveTypeFunctions<bool> >(info);
     return info;
 }
 
@@ -649,7 +646,7 @@ TTypeInfo CStdTypeInfo<char>::GetTypeInfo(void)
 CTypeInfo* CStdTypeInfo<char>::CreateTypeInfo(void)
 {
     CPrimitiveTypeInfo* info = new CPrimitiveTypeInfoChar;
-    s_SetScalarFunctions<char, CScalarFunctions<char> >(info);
+    s_SetScalarFunctions<char, CPrimitiveTypeFunctions<char> >(info);
     return info;
 }
 
@@ -685,8 +682,8 @@ CTypeInfo* CStdTypeInfo<bigint_type>::CreateTypeInfo(void)
     static_assert(sizeof(long) == sizeof(Int8), "64-bit long expected");
     CPrimitiveTypeInfo* info =
         static_cast<CPrimitiveTypeInfo*>(s_CreateIntTypeInfo<long>());
-    info->SetIOFunctions(&SScalarStream<long>::Read, &SBigIntStream::Write,
-                         &SBigIntStream::Copy, &SScalarStream<long>::Skip);
+    info->SetIOFunctions(&CPrimitiveTypeFunctions<long>::Read, &SBigIntStream::Write,
+                         &SBigIntStream::Copy, &CPrimitiveTypeFunctions<long>::Skip);
     return info;
 }
 
@@ -740,7 +737,7 @@ TTypeInfo CPrimitiveTypeInfo::GetIntegerTypeInfo(size_t size, bool sign)
 
 namespace {
 
-struct SBitStringFunctions
+struct CBitStringFunctions
 {
     static const CBitString& Get(TConstObjectPtr p)
     { return *static_cast<const CBitString*>(p); }
@@ -773,7 +770,7 @@ struct SBitStringFunctions
 CPrimitiveTypeInfoBitString::CPrimitiveTypeInfoBitString(void)
     : CPrimitiveTypeInfo(sizeof(CBitString), ePrimitiveValueBitString)
 {
-    typedef SBitStringFunctions TF;
+    typedef CBitStringFunctions TF;
     SetTag(3, CAsnBinaryDefs::eUniversal);
     SetMemFunctions(&TF::Create, &TF::IsDefault, &TF::SetDefault,
                     &TF::Equals, &TF::Assign);
@@ -783,13 +780,13 @@ CPrimitiveTypeInfoBitString::CPrimitiveTypeInfoBitString(void)
 void CPrimitiveTypeInfoBitString::GetValueBitString(TConstObjectPtr p,
                                                     CBitString& value) const
 {
-    value = SBitStringFunctions::Get(p);
+    value = CBitStringFunctions::Get(p);
 }
 
 void CPrimitiveTypeInfoBitString::SetValueBitString(TObjectPtr p,
                                                     const CBitString& value) const
 {
-    SBitStringFunctions::Get(p) = value;
+    CBitStringFunctions::Get(p) = value;
 }
 
 TTypeInfo CStdTypeInfo<CBitString>::GetTypeInfo(void)

@@ -5,6 +5,7 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/objcopy.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,26 +30,25 @@ struct SValueFunctions
     }
 };
 
-typedef SValueFunctions<string> SStringFunctions;
-
+/// A string of one string type: its memory and stream functions.
 template<EStringType Type>
-struct SStringStream
+struct CStringFunctions : SValueFunctions<string>
 {
     static void Read(CObjectIStream& in, TTypeInfo, TObjectPtr p)
-    { in.ReadString(SStringFunctions::Get(p), Type); }
+    { in.ReadString(Get(p), Type); }
     static void Write(CObjectOStream& out, TTypeInfo, TConstObjectPtr p)
-    { out.WriteString(SStringFunctions::Get(p), Type); }
+    { out.WriteString(Get(p), Type); }
     static void Copy(CObjectStreamCopier& copier, TTypeInfo)
     { copier.Out().CopyString(copier.In(), Type); }
     static void Skip(CObjectIStream& in, TTypeInfo) { in.SkipString(Type); }
 };
 
-struct SStringStoreStream
+struct CStringStoreFunctions
 {
     static void Read(CObjectIStream& in, TTypeInfo, TObjectPtr p)
-    { in.ReadStringStore(SStringFunctions::Get(p)); }
+    { in.ReadStringStore(SValueFunctions<string>::Get(p)); }
     static void Write(CObjectOStream& out, TTypeInfo, TConstObjectPtr p)
-    { out.WriteStringStore(SStringFunctions::Get(p)); }
+    { out.WriteStringStore(SValueFunctions<string>::Get(p)); }
     static void Copy(CObjectStreamCopier& copier, TTypeInfo)
     { copier.Out().CopyStringStore(copier.In()); }
     static void Skip(CObjectIStream& in, TTypeInfo) { in.SkipStringStore(); }
@@ -68,7 +68,7 @@ char* s_DupText(const char* text, size_t length)
 
 /// A zero-terminated text field owns its text (malloc and free).
 template<typename T>
-struct SCharPtrFunctions
+struct CCharPtrFunctions
 {
     static const T& Get(TConstObjectPtr p) { return *static_cast<const T*>(p); }
     static T& Get(TObjectPtr p) { return *static_cast<T*>(p); }
@@ -124,7 +124,7 @@ struct SCharPtrFunctions
 };
 
 template<typename Char>
-struct SCharVectorFunctions : SValueFunctions<std::vector<Char> >
+struct CCharVectorFunctions : SValueFunctions<std::vector<Char> >
 {
     typedef std::vector<Char> TVector;
     typedef SValueFunctions<TVector> TBase;
@@ -133,23 +133,30 @@ struct SCharVectorFunctions : SValueFunctions<std::vector<Char> >
 
     static void Read(CObjectIStream& in, TTypeInfo, TObjectPtr p)
     {
+        // The announced length comes from the data and may lie: storage
+        // beyond the first piece doubles as the bytes arrive, ending at
+        // exactly that length, so it never exceeds twice what came.
+        const size_t kFirstPiece = 64 * 1024;
         TVector& v = TBase::Get(p);
         CObjectIStream::ByteBlock block(in);
         v.clear();
         char buffer[4096];
         size_t piece = sizeof(buffer);
+        size_t length = 0;
         if (block.KnownLength()) {
-            size_t length = block.GetExpectedLength();
+            length = block.GetExpectedLength();
             if (v.capacity() < length) {
-                // exactly the final capacity, once
                 TVector fresh;
-                fresh.reserve(length);
+                fresh.reserve(std::min(length, kFirstPiece));
                 v.swap(fresh);
             }
             piece = 2048;
         }
         size_t count;
         while ((count = block.Read(buffer, piece)) != 0) {
+            if (v.size() + count > v.capacity()  &&  v.capacity() < length) {
+                v.reserve(std::min(length, std::max(v.size() + count, 2 * v.capacity())));
+            }
             v.insert(v.end(), reinterpret_cast<const Char*>(buffer),
                      reinterpret_cast<const Char*>(buffer) + count);
         }
@@ -178,23 +185,23 @@ struct SCharVectorFunctions : SValueFunctions<std::vector<Char> >
 CPrimitiveTypeInfoString::CPrimitiveTypeInfoString(EType type)
     : CPrimitiveTypeInfo(sizeof(string), ePrimitiveValueString), m_Type(type)
 {
-    SetMemFunctions(&SStringFunctions::Create, &SStringFunctions::IsDefault,
-                    &SStringFunctions::SetDefault, &SStringFunctions::Equals,
-                    &SStringFunctions::Assign);
+    typedef CStringFunctions<::vorn::eStringTypeVisible> TF;
+    SetMemFunctions(&TF::Create, &TF::IsDefault, &TF::SetDefault, &TF::Equals,
+                    &TF::Assign);
     if (type == eStringTypeUTF8) {
         SetTag(12, CAsnBinaryDefs::eUniversal);
-        typedef SStringStream<::vorn::eStringTypeUTF8> TIO;
+        typedef CStringFunctions<::vorn::eStringTypeUTF8> TIO;
         SetIOFunctions(&TIO::Read, &TIO::Write, &TIO::Copy, &TIO::Skip);
     } else {
         SetTag(26, CAsnBinaryDefs::eUniversal);
-        typedef SStringStream<::vorn::eStringTypeVisible> TIO;
+        typedef CStringFunctions<::vorn::eStringTypeVisible> TIO;
         SetIOFunctions(&TIO::Read, &TIO::Write, &TIO::Copy, &TIO::Skip);
     }
 }
 
 bool CPrimitiveTypeInfoString::IsStringStore(void) const
 {
-    return GetReadFunction() == &SStringStoreStream::Read;
+    return GetReadFunction() == &CStringStoreFunctions::Read;
 }
 
 bool CPrimitiveTypeInfoString::IsType(TTypeInfo type) const
@@ -204,7 +211,7 @@ bool CPrimitiveTypeInfoString::IsType(TTypeInfo type) const
 
 char CPrimitiveTypeInfoString::GetValueChar(TConstObjectPtr p) const
 {
-    const string& s = SStringFunctions::Get(p);
+    const string& s = SValueFunctions<string>::Get(p);
     if (s.size() != 1) {
         ThrowIncompatibleValue();
     }
@@ -213,19 +220,19 @@ char CPrimitiveTypeInfoString::GetValueChar(TConstObjectPtr p) const
 
 void CPrimitiveTypeInfoString::SetValueChar(TObjectPtr p, char value) const
 {
-    SStringFunctions::Get(p).assign(1, value);
+    SValueFunctions<string>::Get(p).assign(1, value);
 }
 
 void CPrimitiveTypeInfoString::GetValueString(TConstObjectPtr p,
                                               string& value) const
 {
-    value = SStringFunctions::Get(p);
+    value = SValueFunctions<string>::Get(p);
 }
 
 void CPrimitiveTypeInfoString::SetValueString(TObjectPtr p,
                                               const string& value) const
 {
-    SStringFunctions::Get(p) = value;
+    SValueFunctions<string>::Get(p) = value;
 }
 
 TTypeInfo CStdTypeInfo<string>::GetTypeInfo(void)
@@ -250,8 +257,8 @@ CTypeInfo* CStdTypeInfo<string>::CreateTypeInfoStringStore(void)
     CPrimitiveTypeInfoString* info =
         new CPrimitiveTypeInfoString(CPrimitiveTypeInfoString::eStringTypeVisible);
     info->SetTag(1, CAsnBinaryDefs::eApplication);
-    info->SetIOFunctions(&SStringStoreStream::Read, &SStringStoreStream::Write,
-                         &SStringStoreStream::Copy, &SStringStoreStream::Skip);
+    info->SetIOFunctions(&CStringStoreFunctions::Read, &CStringStoreFunctions::Write,
+                         &CStringStoreFunctions::Copy, &CStringStoreFunctions::Skip);
     return info;
 }
 
@@ -274,7 +281,7 @@ template<typename T>
 CPrimitiveTypeInfoCharPtr<T>::CPrimitiveTypeInfoCharPtr(void)
     : CPrimitiveTypeInfo(sizeof(T), ePrimitiveValueString)
 {
-    typedef SCharPtrFunctions<T> TF;
+    typedef CCharPtrFunctions<T> TF;
     // Texts are created by reading or assigning, never on their own.
     SetMemFunctions(&CVoidTypeFunctions::Create, &TF::IsDefault,
                     &TF::SetDefault, &TF::Equals, &TF::Assign);
@@ -284,7 +291,7 @@ CPrimitiveTypeInfoCharPtr<T>::CPrimitiveTypeInfoCharPtr(void)
 template<typename T>
 char CPrimitiveTypeInfoCharPtr<T>::GetValueChar(TConstObjectPtr p) const
 {
-    const char* text = SCharPtrFunctions<T>::Get(p);
+    const char* text = CCharPtrFunctions<T>::Get(p);
     if ( !text  ||  text[0] == '\0'  ||  text[1] != '\0' ) {
         ThrowIncompatibleValue();
     }
@@ -294,14 +301,14 @@ char CPrimitiveTypeInfoCharPtr<T>::GetValueChar(TConstObjectPtr p) const
 template<typename T>
 void CPrimitiveTypeInfoCharPtr<T>::SetValueChar(TObjectPtr p, char value) const
 {
-    SCharPtrFunctions<T>::SetText(p, s_DupText(&value, 1));
+    CCharPtrFunctions<T>::SetText(p, s_DupText(&value, 1));
 }
 
 template<typename T>
 void CPrimitiveTypeInfoCharPtr<T>::GetValueString(TConstObjectPtr p,
                                                   string& value) const
 {
-    const char* text = SCharPtrFunctions<T>::Get(p);
+    const char* text = CCharPtrFunctions<T>::Get(p);
     if (text) {
         value = text;
     } else {
@@ -313,7 +320,7 @@ template<typename T>
 void CPrimitiveTypeInfoCharPtr<T>::SetValueString(TObjectPtr p,
                                                   const string& value) const
 {
-    SCharPtrFunctions<T>::SetText(p, s_DupText(value.c_str(), strlen(value.c_str())));
+    CCharPtrFunctions<T>::SetText(p, s_DupText(value.c_str(), strlen(value.c_str())));
 }
 
 template class CPrimitiveTypeInfoCharPtr<char*>;
@@ -349,7 +356,7 @@ template<typename Char>
 CCharVectorTypeInfo<Char>::CCharVectorTypeInfo(void)
     : CPrimitiveTypeInfo(sizeof(std::vector<Char>), ePrimitiveValueOctetString)
 {
-    typedef SCharVectorFunctions<Char> TF;
+    typedef CCharVectorFunctions<Char> TF;
     SetTag(4, CAsnBinaryDefs::eUniversal);
     SetMemFunctions(&TF::Create, &TF::IsDefault, &TF::SetDefault,
                     &TF::Equals, &TF::Assign);
@@ -360,7 +367,7 @@ template<typename Char>
 void CCharVectorTypeInfo<Char>::GetValueString(TConstObjectPtr p,
                                                string& value) const
 {
-    const std::vector<Char>& v = SCharVectorFunctions<Char>::Get(p);
+    const std::vector<Char>& v = CCharVectorFunctions<Char>::Get(p);
     value.assign(reinterpret_cast<const char*>(v.data()), v.size());
 }
 
@@ -368,7 +375,7 @@ template<typename Char>
 void CCharVectorTypeInfo<Char>::SetValueString(TObjectPtr p,
                                                const string& value) const
 {
-    std::vector<Char>& v = SCharVectorFunctions<Char>::Get(p);
+    std::vector<Char>& v = CCharVectorFunctions<Char>::Get(p);
     v.assign(reinterpret_cast<const Char*>(value.data()),
              reinterpret_cast<const Char*>(value.data()) + value.size());
 }
@@ -377,7 +384,7 @@ template<typename Char>
 void CCharVectorTypeInfo<Char>::GetValueOctetString(TConstObjectPtr p,
                                                     std::vector<char>& value) const
 {
-    const std::vector<Char>& v = SCharVectorFunctions<Char>::Get(p);
+    const std::vector<Char>& v = CCharVectorFunctions<Char>::Get(p);
     value.assign(reinterpret_cast<const char*>(v.data()),
                  reinterpret_cast<const char*>(v.data()) + v.size());
 }
@@ -386,7 +393,7 @@ template<typename Char>
 void CCharVectorTypeInfo<Char>::SetValueOctetString(TObjectPtr p,
                                                     const std::vector<char>& value) const
 {
-    std::vector<Char>& v = SCharVectorFunctions<Char>::Get(p);
+    std::vector<Char>& v = CCharVectorFunctions<Char>::Get(p);
     v.assign(reinterpret_cast<const Char*>(value.data()),
              reinterpret_cast<const Char*>(value.data()) + value.size());
 }

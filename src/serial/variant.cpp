@@ -611,6 +611,17 @@ void CReadChoiceVariantHook::DefaultSkip(CObjectIStream& in,
     s_Variant(variant.GetChoiceType(), variant.GetVariantIndex())->DefaultSkipVariant(in);
 }
 
+CPreReadChoiceVariantHook::~CPreReadChoiceVariantHook(void)
+{
+}
+
+void CPreReadChoiceVariantHook::ReadChoiceVariant(CObjectIStream& in,
+                                                  const CObjectInfoCV& variant)
+{
+    PreReadChoiceVariant(in, variant);
+    DefaultRead(in, variant);
+}
+
 CWriteChoiceVariantHook::~CWriteChoiceVariantHook(void)
 {
 }

@@ -556,6 +556,30 @@ inline const CChoiceTypeInfo* GetNumberType(void)
     return info;
 }
 
+/// Tree ::= SEQUENCE { kids SEQUENCE OF Tree }, which data can nest
+/// without end.
+struct SNestedTree
+{
+    std::vector<SNestedTree> kids;
+};
+
+inline TTypeInfo GetNestedTreeType(void)
+{
+    static TTypeInfo info = [] {
+        CMutexGuard guard(GetTypeInfoMutex());
+        CClassTypeInfo* c = new CClassTypeInfo(
+            sizeof(SNestedTree), "Tree", static_cast<const void*>(0),
+            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SNestedTree; },
+            typeid(SNestedTree), 0);
+        c->AddMember("kids", MemberOffsetOf(&SNestedTree::kids),
+                     CTypeRef(&CStlClassInfo_vector<SNestedTree>::GetTypeInfo,
+                              CTypeRef(&GetNestedTreeType)));
+        c->AssignItemsTags();
+        return c;
+    }();
+    return info;
+}
+
 /// Counts its calls and skips as usual.
 class CCountingSkipHook : public CSkipObjectHook
 {

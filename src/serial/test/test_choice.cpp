@@ -24,6 +24,19 @@ public:
     }
 };
 
+/// Sees each variant before it is read.
+class CPeekVariantHook : public CPreReadChoiceVariantHook
+{
+public:
+    std::vector<std::string> m_Seen;
+    virtual void PreReadChoiceVariant(CObjectIStream&, const CObjectInfoCV& variant)
+    {
+        const SNumber* n =
+            static_cast<const SNumber*>(variant.GetChoiceObject().GetObjectPtr());
+        m_Seen.push_back(std::to_string(variant.GetVariantIndex()) + ":" + n->s);
+    }
+};
+
 } // namespace
 
 TEST(VariantInfo, KindSettersRefuseASecondKind)
@@ -218,6 +231,23 @@ TEST(ChoiceTypeInfo, GlobalHooksByNameAndPerVariant)
     for (TMemberIndex i = 1;  i <= 3;  ++i) {
         c->GetVariantInfo(i)->ResetGlobalReadHook();
     }
+}
+
+TEST(ChoiceTypeInfo, PreReadHookSeesTheVariantBeforeItIsRead)
+{
+    std::unique_ptr<CChoiceTypeInfo> c(s_NewNumberType("Peeked"));
+    CRef<CPeekVariantHook> hook(new CPeekVariantHook);
+    c->SetGlobalHook("s", hook.GetPointer());
+    CLogIStream in;
+    in.Add("s"); in.Add("first");
+    in.Add("s"); in.Add("second");
+    in.Add("i"); in.Add("3");
+    SNumber n;
+    for (int i = 0;  i < 3;  ++i) c->ReadData(in, &n);
+    EXPECT_EQ(hook->m_Seen, (std::vector<std::string>{ "2:", "2:first" }));
+    EXPECT_EQ(n.i, 3);
+    EXPECT_TRUE(in.m_Tokens.empty());
+    c->GetVariantInfo(2)->ResetGlobalReadHook();
 }
 
 TEST(ChoiceTypeInfo, LocalWriteHookSeesOnlyItsStream)

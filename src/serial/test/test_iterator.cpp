@@ -220,6 +220,29 @@ TEST(TreeIterator, PrimitiveRootAndLoopsOnSharedAddresses)
         CTreeConstIterator::TBeginInfo(&p, GetPointTypeInfo(), true))));
 }
 
+TEST(TreeIterator, BeginInfoTakesItsFormFromWhatItIsGiven)
+{
+    STree t;
+    const CNode* constRoot = t.root.GetPointer();
+    string names;
+    for (CTypeConstIterator<CNode> it(CBeginInfo(constRoot, CNode::GetTypeInfo()));
+         it;  ++it) {
+        names += it->name + " ";
+    }
+    EXPECT_EQ("root k1 ", names);
+    // a writable start serves both walks; the shared leaf is seen once
+    // when loops are detected
+    auto start = CBeginInfo(t.root.GetPointer(), CNode::GetTypeInfo(), true);
+    static_assert(std::is_same<decltype(start), CBeginInfo<CObjectInfo> >::value,
+                  "a writable object gives a writable start");
+    int leaves = 0;
+    for (CTypeIterator<CLeaf> it(start);  it;  ++it) ++leaves;
+    EXPECT_EQ(1, leaves);
+    leaves = 0;
+    for (CTypeConstIterator<CLeaf> it(start);  it;  ++it) ++leaves;
+    EXPECT_EQ(1, leaves);
+}
+
 TEST(TreeIterator, TypeIteratorPrunesAndKeepsOrder)
 {
     STree t;

@@ -74,6 +74,18 @@ public:
     }
 };
 
+/// Reads the member and then drops it again.
+class CDropHook : public CReadClassMemberHook
+{
+public:
+    CObjectInfoMI::EEraseFlag m_Flag = CObjectInfoMI::eEraseOptionalOnly;
+    virtual void ReadClassMember(CObjectIStream& in, const CObjectInfoMI& member)
+    {
+        DefaultRead(in, member);
+        ResetMember(member, m_Flag);
+    }
+};
+
 class CCustomWriteHook : public CWriteClassMemberHook
 {
 public:
@@ -413,4 +425,30 @@ TEST(MemberInfo, GuardsInstallMemberHooksForTheirBlock)
     s_M(*c, 1)->ReadMember(in, &r);
     EXPECT_EQ(hook->m_Seen.size(), 1u);
     EXPECT_SERIAL_ERROR(CObjectHookGuardBase(info, "nosuch", *hook), "nosuch");
+}
+
+TEST(MemberInfo, ReadHookResetsTheMemberItRead)
+{
+    auto c = s_Rec();
+    CRef<CDropHook> hook(new CDropHook);
+    s_M(*c, 2)->SetGlobalReadHook(hook.GetPointer());
+    SRec r;
+    CLogIStream in;
+    in.Add("text");
+    s_M(*c, 2)->ReadMember(in, &r);
+    EXPECT_TRUE(in.m_Tokens.empty());
+    EXPECT_EQ(r.name, "");
+    EXPECT_FALSE(s_M(*c, 2)->GetSetFlagYes(&r));
+    s_M(*c, 2)->ResetGlobalReadHook();
+
+    // a mandatory member resets only when the flag says so
+    s_M(*c, 3)->SetGlobalReadHook(hook.GetPointer());
+    in.Add("true");
+    EXPECT_SERIAL_ERROR(s_M(*c, 3)->ReadMember(in, &r), "cannot reset non OPTIONAL member");
+    hook->m_Flag = CObjectInfoMI::eEraseMandatoryToo;
+    in.Add("true");
+    s_M(*c, 3)->ReadMember(in, &r);
+    EXPECT_FALSE(r.flag);
+    EXPECT_FALSE(s_M(*c, 3)->GetSetFlagYes(&r));
+    s_M(*c, 3)->ResetGlobalReadHook();
 }

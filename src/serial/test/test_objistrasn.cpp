@@ -30,29 +30,7 @@ std::string s_Failure(const std::function<void()>& call)
     return "no exception";
 }
 
-/// Node ::= SEQUENCE { kids SEQUENCE OF Node }
-struct SNode
-{
-    std::vector<SNode> kids;
-};
-
-TTypeInfo s_NodeType(void)
-{
-    static TTypeInfo info = [] {
-        CMutexGuard guard(GetTypeInfoMutex());
-        CClassTypeInfo* c = new CClassTypeInfo(
-            sizeof(SNode), "Node", static_cast<const void*>(0),
-            [](TTypeInfo, CObjectMemoryPool*) -> TObjectPtr { return new SNode; },
-            typeid(SNode), 0);
-        c->AddMember("kids", MemberOffsetOf(&SNode::kids),
-                     CTypeRef(&CStlClassInfo_vector<SNode>::GetTypeInfo,
-                              CTypeRef(&s_NodeType)));
-        c->AssignItemsTags();
-        return c;
-    }();
-    return info;
-}
-
+/// A Tree value nested `depth` levels.
 std::string s_Nested(size_t depth)
 {
     std::string text;
@@ -477,15 +455,15 @@ TEST(AsnTextIn, PointersAndTheFactory)
 TEST(AsnTextIn, NestingIsBoundedNotACrash)
 {
     SText fine(s_Nested(200));
-    SNode node;
-    fine.m_In.Read(&node, s_NodeType(), CObjectIStream::eNoFileHeader);
+    SNestedTree node;
+    fine.m_In.Read(&node, GetNestedTreeType(), CObjectIStream::eNoFileHeader);
     ASSERT_EQ(node.kids.size(), 1u);
 
     SText deep(s_Nested(100000));
-    EXPECT_SERIAL_ERROR(deep.m_In.Read(&node, s_NodeType(), CObjectIStream::eNoFileHeader),
+    EXPECT_SERIAL_ERROR(deep.m_In.Read(&node, GetNestedTreeType(), CObjectIStream::eNoFileHeader),
                         "data nested too deeply");
     EXPECT_TRUE(deep.m_In.StackIsEmpty());
     SText skipped(s_Nested(100000));
-    EXPECT_SERIAL_ERROR(skipped.m_In.Skip(s_NodeType(), CObjectIStream::eNoFileHeader),
+    EXPECT_SERIAL_ERROR(skipped.m_In.Skip(GetNestedTreeType(), CObjectIStream::eNoFileHeader),
                         "data nested too deeply");
 }
