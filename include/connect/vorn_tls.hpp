@@ -55,7 +55,7 @@ struct SOCKSSL_struct {
 };
 typedef const SOCKSSL_struct* SOCKSSL;
 
-typedef SOCKSSL (*FSSLSetup)(void);
+typedef SOCKSSL (*FTlsSetup)(void);
 
 /// The default setup: chooses the provider by the USESSL setting.
 SOCKSSL VornSetupTls(void);

@@ -112,7 +112,7 @@ static STimeout           s_SelectTimeoutStorage;
 static const STimeout*    s_SelectTimeout = nullptr;
 static FSOCK_ErrHook      s_ErrHook = nullptr;
 static void*              s_ErrData = nullptr;
-static FSSLSetup          s_SSLSetup = nullptr;
+static FTlsSetup          s_SSLSetup = nullptr;
 static SOCKSSL            s_SSL = nullptr;
 static std::atomic<bool>  s_SSLWarned(false);
 static std::atomic<unsigned int> s_ID_Counter(0);
@@ -508,7 +508,7 @@ const STimeout* SOCK_SetSelectInternalRestartTimeout(const STimeout* timeout)
     return old;
 }
 
-void SOCK_SetupSSLInternal(FSSLSetup setup, int init)
+void SOCK_SetupSSLInternal(FTlsSetup setup, int init)
 {
     SOCKSSL exit_ssl = nullptr;
     CORE_LOCK_WRITE();
@@ -544,12 +544,12 @@ void SOCK_SetupSSLInternal(FSSLSetup setup, int init)
         exit_ssl->Exit();
 }
 
-void SOCK_SetupSSL(FSSLSetup setup)
+void SOCK_SetupSSL(FTlsSetup setup)
 {
     SOCK_SetupSSLInternal(setup, 0);
 }
 
-EIO_Status SOCK_SetupSSLEx(FSSLSetup setup)
+EIO_Status SOCK_SetupSSLEx(FTlsSetup setup)
 {
     SOCK_SetupSSLInternal(setup, 0);
     if (!setup)

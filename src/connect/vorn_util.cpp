@@ -859,7 +859,7 @@ static char* s_EnvDup(const char* a, const char* b)
     return nullptr;
 }
 
-char* CORE_GetVornRequestID(ECORE_ReqID kind)
+char* CORE_GetVornRequestID(ERequestIdKind kind)
 {
     CORE_LOCK_READ();
     char* id = g_CORE_GetRequestID ? g_CORE_GetRequestID(kind) : nullptr;

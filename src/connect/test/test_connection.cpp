@@ -262,7 +262,7 @@ TEST(Conn, TimeoutLevelsCallbacksAndClose)
     }
     // A time-out callback may ask for another try, or cancel.
     struct SCount { int calls = 0; } count;
-    SCONN_Callback cb = { [](CONN, unsigned int type, void* d) -> EIO_Status {
+    SConnCallbackRec cb = { [](CONN, unsigned int type, void* d) -> EIO_Status {
         EXPECT_EQ(type, 6u);
         return ++static_cast<SCount*>(d)->calls < 3 ? eIO_Ok : eIO_Interrupt;
     }, &count };
@@ -346,7 +346,7 @@ TEST(Conn, FileConnector)
     std::fputs("0123456789abc", fp);
     std::fclose(fp);
     // The attribute record only applies with an output file.
-    SFileConnAttr attr = { 0, 0, 10 };
+    SFileConnAttrRec attr = { 0, 0, 10 };
     CONN conn = s_Conn(FILE_CreateConnectorEx(in, nullptr, &attr));
     char buf[32];
     size_t n;

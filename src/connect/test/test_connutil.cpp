@@ -140,7 +140,7 @@ TEST(NetInfo, LookupOrderForAService)
     // Service redirection, bounded in depth.
     s_Reg = { { "alias/CONN_SERVICE_NAME", "real" }, { "real/CONN_PATH", "/real" } };
     SConnNetInfo* info = s_Info("alias");
-    EXPECT_STREQ(info->svc, "real");
+    EXPECT_STREQ(info->service, "real");
     EXPECT_STREQ(info->path, "/real");
     ConnNetInfo_Destroy(info);
     s_Reg = { { "a/CONN_SERVICE_NAME", "b" }, { "b/CONN_SERVICE_NAME", "a" } };
@@ -192,8 +192,8 @@ TEST(NetInfo, UrlTextCloneAndTimeout)
     ConnNetInfo_SetUserHeader(info, "A: b");
     SConnNetInfo* copy = ConnNetInfo_Clone(info);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->timeout, &copy->tmo);
-    EXPECT_EQ(copy->tmo.sec, 7u);
+    EXPECT_EQ(copy->timeout, &copy->timeout_storage);
+    EXPECT_EQ(copy->timeout_storage.sec, 7u);
     EXPECT_NE(copy->http_user_header, info->http_user_header);
     EXPECT_EQ(s_Header(copy), "A: b\r\n");
     EXPECT_TRUE(ConnNetInfo_SetTimeout(copy, nullptr));

@@ -93,8 +93,8 @@ SConnNetInfo* s_Info(unsigned short port, const char* path = "/path",
     return ni;
 }
 
-CONN s_Open(SConnNetInfo* ni, THTTP_Flags flags = 0, FHTTP_ParseHeader parse = nullptr,
-            void* data = nullptr, FHTTP_Adjust adjust = nullptr)
+CONN s_Open(SConnNetInfo* ni, THttpConnFlags flags = 0, FHttpParseHeader parse = nullptr,
+            void* data = nullptr, FHttpAdjust adjust = nullptr)
 {
     CONNECTOR c = HTTP_CreateConnectorEx(ni, flags, parse, data, adjust, nullptr);
     EXPECT_NE(c, nullptr);
@@ -122,7 +122,7 @@ std::string s_ReadAll(CONN conn, EIO_Status* last, int max_reads = 100)
 
 /// A whole exchange: connects with the parameters (destroyed here), reads
 /// everything and closes.
-std::string s_Exchange(SConnNetInfo* ni, EIO_Status* last, THTTP_Flags flags = 0)
+std::string s_Exchange(SConnNetInfo* ni, EIO_Status* last, THttpConnFlags flags = 0)
 {
     CONN conn = s_Open(ni, flags);
     ConnNetInfo_Destroy(ni);
