@@ -794,12 +794,14 @@ EIO_Status CONN_ReadLine(CONN conn, char* line, size_t size, size_t* n_read)
         conn->r_status = status;
         size_t i = 0;
         for (; i < x; ++i) {
-            if (area[i] == '\n') {
-                ++i;
+            // A full line ends here: even a line feed right after it is
+            // left for the next call.
+            if (len == size) {
                 done = true;
                 break;
             }
-            if (len == size) {
+            if (area[i] == '\n') {
+                ++i;
                 done = true;
                 break;
             }

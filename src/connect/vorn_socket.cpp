@@ -2422,6 +2422,15 @@ EIO_Status SOCK_ReadLine(SOCK sock, char* line, size_t size, size_t* n_read)
         for (; i < n; ++i) {
             char c = area[i];
             if (c == '\n' || c == '\0') {
+                if (len == size) {
+                    // the line is full: its end (with a held-back CR, which
+                    // is in this pass) is left for the next line
+                    if (cr)
+                        --i;
+                    cr = false;
+                    done = true;
+                    break;
+                }
                 cr = false;   // a CR right before the line feed is dropped
                 ++i;
                 done = true;

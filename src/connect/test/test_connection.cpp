@@ -198,6 +198,8 @@ TEST(Conn, ReadLineCases)
         { "abcdefg\n", 5, { "abcde", "fg" } },
         { "ab\ncd", 16, { "ab", "cd" } },
         { "abcde\n", 5, { "abcde", "" } },
+        // the line feed after a full line is not taken with it
+        { "abcde\nfg\n", 5, { "abcde", "", "fg" } },
     };
     for (auto& c : cases) {
         SStub s;

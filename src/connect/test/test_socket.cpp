@@ -109,6 +109,9 @@ TEST(Sock, ReadLineCases)
         { "ab\r\ncd", 16, "ab", "cd" },
         { "a\rb\n", 16, "a\rb", "" },
         { "abc\n", 2, "ab", "c\n" },
+        // a line end right after a full line stays for the next line
+        { "ab\ncd", 2, "ab", "\ncd" },
+        { "ab\r\ncd", 2, "ab", "\r\ncd" },
         { "xy", 16, "xy", "" },
         { std::string("z\0w", 3), 16, "z", "w" },
     };
