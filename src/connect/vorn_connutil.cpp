@@ -554,6 +554,9 @@ int ConnNetInfo_ParseURL(SConnNetInfo* info, const char* url)
         return 0;
     if (!*url)
         return 1;
+    // A line end in a URL would end up in the request as header lines.
+    if (CORE_HasControlChars(url, false))
+        return 0;
     std::string u(url);
     if ((info->req_method & ~fHttpMethod_V11) == eHttpMethod_Connect) {
         std::string host = u;
@@ -642,6 +645,9 @@ int ConnNetInfo_ParseURL(SConnNetInfo* info, const char* url)
             path = rest.substr(0, q);
             tail = rest.substr(q);
         }
+        // a blank would split the request line
+        if (rest.find(' ') != std::string::npos)
+            return 0;
     }
     std::string newpath;
     if (dslash != std::string::npos) {
@@ -1313,8 +1319,13 @@ EIO_Status URL_ConnectEx(const char* host, unsigned short port, const char* path
                          const char* user_hdr, VORN_CRED cred, TSOCK_Flags flags,
                          SOCK* sock)
 {
+    bool connect = (req_method & ~fHttpMethod_V11) == eHttpMethod_Connect;
+    // Host, path and arguments go into the request and its header as they
+    // are: a line end or blank there would add lines of its own.
     if (!sock || !host || !*host || !path || !*path
-        || (user_hdr && *user_hdr && user_hdr[std::strlen(user_hdr) - 1] != '\n')) {
+        || (user_hdr && *user_hdr && user_hdr[std::strlen(user_hdr) - 1] != '\n')
+        || CORE_HasControlChars(host, true) || CORE_HasControlChars(path, true)
+        || (!connect && args && CORE_HasControlChars(args, true))) {
         CORE_LOGF(kUtilCode, 2, eSev_Critical, "URL_ConnectEx",
                   "[URL_Connect]  Bad argument(s)");
         if (sock)

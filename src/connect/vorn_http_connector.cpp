@@ -805,7 +805,8 @@ static EIO_Status s_ReadHeader(SHttpConnHandle* u, SRetry* retry, EPurpose purpo
         } else if (is("VORN-SID") && !seen_sid && !(u->flags & fHCF_NoRequestIds)
                    && !keep_header) {
             seen_sid = true;
-            if (!value.empty())
+            // taken into our next request as it is: it must stay one line
+            if (!value.empty() && !CORE_HasControlChars(line.c_str(), false))
                 ConnNetInfo_OverrideUserHeader(ni, line.c_str());
         } else if (is("Location") && !seen_loc
                    && (retry->kind == eRetry_Redirect || retry->kind == eRetry_SeeOther)) {

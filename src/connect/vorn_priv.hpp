@@ -23,6 +23,17 @@ EIO_Status CORE_StripToPattern(void* stream, FStripReader reader, FStripPushback
                                const void* pattern, size_t pattern_size,
                                BUF* discard, size_t* n_discarded);
 
+/// Whether the text holds a control character (CR, LF, ...) or, when
+/// asked, a blank: such text must not reach a request or command line.
+inline bool CORE_HasControlChars(const char* text, bool blanks)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x20 || *p == 0x7F || (blanks && *p == ' '))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace vorn
 
 /// CORE_LOGF(code, subcode, level, func, fmt, ...)

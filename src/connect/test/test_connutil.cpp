@@ -235,6 +235,18 @@ TEST(NetInfo, ParseURL)
         EXPECT_FALSE(ConnNetInfo_ParseURL(info, bad)) << bad;
         EXPECT_STREQ(info->host, "only") << bad;     // unchanged
     }
+    // Line ends and other control bytes would become header lines of the
+    // request; a blank would split its request line.
+    for (const char* bad : { "http://h/x\r\nX-Injected: 1", "/x\nX-Injected: 1",
+                             "http://h/?a=1\r\nX: y", "http://h\n.example/",
+                             "http://u\r\n:p@h/", "/x\ty", "/x\x7f", "/a b", "?a= b",
+                             "http://h/x#f g" }) {
+        EXPECT_FALSE(ConnNetInfo_ParseURL(info, bad)) << bad;
+        EXPECT_STREQ(info->host, "only") << bad;
+        EXPECT_STREQ(info->path, "/") << bad;
+    }
+    ASSERT_TRUE(ConnNetInfo_ParseURL(info, "ftp://h/my dir"));   // no request line
+    EXPECT_STREQ(info->path, "/my dir");
     ASSERT_TRUE(ConnNetInfo_ParseURL(info, "http://@h2/"));
     EXPECT_STREQ(info->host, "h2");
     EXPECT_STREQ(info->user, "");
@@ -386,6 +398,24 @@ TEST(UrlConnect, SendsRequestLineHeaderAndBody)
     EXPECT_EQ(log.Count("[URL_Connect]  Bad argument(s)"), 1u);
     EXPECT_EQ(URL_ConnectEx("h", 1, "/", nullptr, eHttpMethod_Get, 0, &kTmo, &kTmo,
                             "no-newline", nullptr, 0, &sock), eIO_InvalidArg);
+    // Nothing that would add lines to the request goes out.
+    struct { const char* host; const char* path; const char* args; } unsafe[] = {
+        { "127.0.0.1", "/p\r\nX-Injected: 1", nullptr },
+        { "127.0.0.1", "/p", "a=1\nX-Injected: 1" },
+        { "127.0.0.1", "/p HTTP/1.1\r\n", nullptr },
+        { "127.0.0.1", "/a b", nullptr },
+        { "127.0.0.1", "/p", "a= b" },
+        { "h\r\nX-Injected: 1", "/", nullptr },
+    };
+    for (const auto& c : unsafe) {
+        sock = nullptr;
+        EXPECT_EQ(URL_ConnectEx(c.host, server.Port(), c.path, c.args, eHttpMethod_Get, 0,
+                                &kTmo, &kTmo, nullptr, nullptr, 0, &sock), eIO_InvalidArg)
+            << c.path << (c.args ? c.args : "");
+        EXPECT_EQ(sock, nullptr);
+    }
+    EXPECT_EQ(log.Count("[URL_Connect]  Bad argument(s)"), 2u + 6u);
+    EXPECT_EQ(server.Accepted(), 1);
     EXPECT_EQ(URL_ConnectEx("h", 1, "/", nullptr, 7, 0, &kTmo, &kTmo, nullptr, nullptr, 0,
                             &sock), eIO_NotSupported);
     EXPECT_EQ(URL_Connect("h", 1, "/", nullptr, 9, 0, &kTmo, &kTmo, nullptr, 0, 0), nullptr);

@@ -247,6 +247,28 @@ TEST(Http, RedirectsAndSeeOther)
     EXPECT_EQ(srv.Request(2).find("GET /done HTTP/1.0"), 0u) << srv.Request(2);
 }
 
+TEST(Http, ResponsesCannotAddHeaderLinesToTheNextRequest)
+{
+    // A bare line feed inside a header line of the response.
+    {
+        SHttpServer srv({ s_Resp("302 Found", "Location: /next\nX-Injected: 1\r\n", ""),
+                          s_Resp("200 OK", "", "never") });
+        CLogCapture log;
+        EIO_Status last;
+        EXPECT_EQ(s_Exchange(s_Info(srv.Port(), "/", eHttpMethod_Get), &last), "");
+        EXPECT_EQ(srv.Count(), 1u);
+        EXPECT_EQ(log.Count("Cannot redirect to \"/next"), 1u) << log.All();
+    }
+    SHttpServer srv({ s_Resp("500 Oops", "VORN-SID: s1\nX-Injected: 1\r\n", ""),
+                      s_Resp("200 OK", "", "ok") });
+    SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Get);
+    ni->max_try = 2;
+    EIO_Status last;
+    EXPECT_EQ(s_Exchange(ni, &last), "ok");
+    ASSERT_EQ(srv.Count(), 2u);
+    EXPECT_EQ(srv.Request(1).find("X-Injected"), std::string::npos) << srv.Request(1);
+}
+
 TEST(Http, RedirectOfPostWithBodyIsProhibited)
 {
     SHttpServer srv({ s_Resp("302 Found", "Location: /elsewhere\r\n", "") });
