@@ -313,8 +313,14 @@ static EIO_Status s_Adjust(SHttpConnHandle* u, const SRetry* retry, EPurpose pur
         }
         if (old_scheme == eScheme_Https && ni->scheme != eScheme_Https && !s_InsecureOk(u))
             return refuse("Prohibited", "insecure ", eIO_Closed);
-        if (strcasecmp(old_host.c_str(), ni->host) != 0 || old_port != ni->port)
+        bool other_host = strcasecmp(old_host.c_str(), ni->host) != 0 || old_port != ni->port;
+        if (other_host)
             u->own_host = 0;
+        if (other_host || old_scheme != ni->scheme) {
+            // Credentials belong to the origin that asked for them.
+            ConnNetInfo_DeleteUserHeader(ni, "Authorization:");
+            u->auth_sent = 0;
+        }
         if (!redirect) {
             if (s_Method(u) != eHttpMethod_Post)
                 return refuse("Invalid", "", eIO_Closed);

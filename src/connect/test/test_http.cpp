@@ -337,6 +337,36 @@ TEST(Http, BasicAuthentication)
     EXPECT_EQ(log.All().find("dXNlcjpwdw"), std::string::npos);   // never logged
 }
 
+TEST(Http, CredentialsStayWithTheirOrigin)
+{
+    const std::string challenge = s_Resp("401 Unauthorized",
+                                         "WWW-Authenticate: Basic realm=\"test\"\r\n", "");
+    for (bool push : { false, true }) {
+        SHttpServer other({ s_Resp("200 OK", "", "elsewhere") });
+        std::string away = "Location: http://127.0.0.1:" + std::to_string(other.Port())
+            + "/x\r\n";
+        std::vector<std::string> replies;
+        if (!push)
+            replies.push_back(challenge);
+        replies.push_back(s_Resp("302 Found", "Location: /same\r\n", ""));
+        replies.push_back(s_Resp("302 Found", away, ""));
+        SHttpServer srv(replies);
+        SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Get);
+        std::strcpy(ni->user, "user");
+        std::strcpy(ni->pass, "pw");
+        ni->http_push_auth = push;
+        EIO_Status last;
+        EXPECT_EQ(s_Exchange(ni, &last, fHCF_AllowInsecureRedirect), "elsewhere") << push;
+        ASSERT_EQ(srv.Count(), replies.size()) << push;
+        // the same origin keeps them, another port does not get them
+        for (size_t i = push ? 0 : 1; i < replies.size(); ++i)
+            EXPECT_NE(srv.Request(i).find("Authorization: Basic"), std::string::npos)
+                << push << " #" << i << srv.Request(i);
+        EXPECT_EQ(other.Request(0).find("Authorization"), std::string::npos)
+            << push << other.Request(0);
+    }
+}
+
 TEST(Http, ChallengesThatAreNotImplemented)
 {
     for (const char* hdr : { "WWW-Authenticate: Basic\r\n",
