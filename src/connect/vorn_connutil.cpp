@@ -514,9 +514,12 @@ void ConnNetInfo_Log(const SConnNetInfo* info, ELOG_Severity sev, LOG log)
     t.Item("debug_printout", kDbg[info->debug_printout], false);
     t.Item("http_push_auth", info->http_push_auth ? "TRUE" : "FALSE", false);
     if (info->http_user_header) {
-        const char* h = info->http_user_header;
-        std::string p(UTIL_PrintableStringSize(h, 0) + 1, '\0');
-        char* e = UTIL_PrintableString(h, 0, &p[0], 0);
+        // pushed or answered credentials are in there: never log them
+        std::string h = info->http_user_header;
+        unsigned int mask = 0;
+        CORE_MaskCredentials(&h[0], h.size(), &mask);
+        std::string p(UTIL_PrintableStringSize(h.c_str(), 0) + 1, '\0');
+        char* e = UTIL_PrintableString(h.c_str(), 0, &p[0], 0);
         p.resize(e ? static_cast<size_t>(e - p.data()) : 0);
         t.Item("http_user_header", p.c_str(), true);
     } else {

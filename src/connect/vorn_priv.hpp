@@ -23,6 +23,14 @@ EIO_Status CORE_StripToPattern(void* stream, FStripReader reader, FStripPushback
                                const void* pattern, size_t pattern_size,
                                BUF* discard, size_t* n_discarded);
 
+/// Masks the values of Authorization and Proxy-Authorization lines in
+/// header text about to be logged; *state (0 at the start of the text)
+/// carries a line split between pieces of one stream.
+void CORE_MaskCredentials(char* data, size_t size, unsigned int* state);
+/// The masked state to start a piece with when the stream's bytes before it
+/// were not seen: the piece is masked up to its first line end.
+static const unsigned int kMaskUnknownLine = 2;
+
 /// Whether the text holds a control character (CR, LF, ...) or, when
 /// asked, a blank: such text must not reach a request or command line.
 inline bool CORE_HasControlChars(const char* text, bool blanks)

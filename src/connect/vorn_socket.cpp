@@ -25,6 +25,7 @@
 #include <new>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -70,6 +71,9 @@ struct SOCK_tag {
     size_t         w_len;       // pending bytes at the end of w_buf (datagrams:
                                 // size of the last message sent)
     uint64_t       n_read, n_written, n_in, n_out;
+    uint64_t       n_plain;     // bytes written through the secure session
+    unsigned int   log_mask;    // credential masking of the write log ...
+    uint64_t       log_mask_at; // ... valid at this offset of the stream
     char           path[1];
 };
 
@@ -1054,6 +1058,21 @@ static EIO_Status s_Recv(SOCK sock, void* buf, size_t size, size_t* n_read, int 
     }
 }
 
+/// Logs written data with the credentials of header lines masked; offset
+/// is where the data starts in the stream the socket's user writes.
+static void s_LogWritten(SOCK sock, const void* data, size_t size, uint64_t offset,
+                         const char* extra)
+{
+    if (!g_CORE_Log)
+        return;
+    if (sock->log_mask_at != offset)     // bytes went by unlogged
+        sock->log_mask = offset ? kMaskUnknownLine : 0;
+    std::string copy(static_cast<const char*>(data), size);
+    CORE_MaskCredentials(&copy[0], size, &sock->log_mask);
+    sock->log_mask_at = offset + size;
+    s_DoLog(eSev_Note, sock, eIO_Write, copy.data(), size, extra);
+}
+
 static EIO_Status s_Send(SOCK sock, const void* data, size_t size, size_t* n_written,
                          int flag)
 {
@@ -1063,9 +1082,11 @@ static EIO_Status s_Send(SOCK sock, const void* data, size_t size, size_t* n_wri
     for (;;) {
         ssize_t x = send(sock->sock, data, size, MSG_NOSIGNAL | (oob ? MSG_OOB : 0));
         if (x >= 0) {
-            if (s_IsLogOn(sock->log) && (!sock->session || flag > 0))
-                s_DoLog(eSev_Note, sock, eIO_Write, data, static_cast<size_t>(x),
-                        oob ? "" : nullptr);
+            if (s_IsLogOn(sock->log) && sock->session && flag > 0)   // encrypted
+                s_DoLog(eSev_Note, sock, eIO_Write, data, static_cast<size_t>(x), nullptr);
+            else if (s_IsLogOn(sock->log) && !sock->session)
+                s_LogWritten(sock, data, static_cast<size_t>(x), sock->n_written,
+                             oob ? "" : nullptr);
             sock->n_written += static_cast<uint64_t>(x);
             *n_written = static_cast<size_t>(x);
             sock->w_status = eIO_Ok;
@@ -1950,7 +1971,9 @@ EIO_Status SOCK_Reconnect(SOCK sock, const char* host, unsigned short port,
     sock->id++;
     sock->client = true;
     sock->myport = 0;
-    sock->n_read = sock->n_written = 0;
+    sock->n_read = sock->n_written = sock->n_plain = 0;
+    sock->log_mask = 0;
+    sock->log_mask_at = 0;
     return s_Connect_(sock, host, port, timeout, nullptr);
 }
 
@@ -2114,7 +2137,8 @@ static EIO_Status s_WriteData(SOCK sock, const void* data, size_t size, size_t* 
         int error = 0;
         EIO_Status st = s_SSL->Write(sock->session, data, size, n_written, &error);
         if (*n_written && s_IsLogOn(sock->log))
-            s_DoLog(eSev_Note, sock, eIO_Write, data, *n_written, " [encrypt]");
+            s_LogWritten(sock, data, *n_written, sock->n_plain, " [encrypt]");
+        sock->n_plain += *n_written;
         if (st == eIO_Closed)
             sock->w_status = eIO_Closed;
         return st;

@@ -202,8 +202,15 @@ TEST(NetInfo, UrlTextCloneAndTimeout)
 
     CLogCapture log;
     std::strcpy(info->pass, "secret");
+    ConnNetInfo_SetUserHeader(info, "A: b\r\nAuthorization: Basic dXNlcjpwdw==\r\n"
+                                    "proxy-authorization: Basic cHJveHk6cHc=\r\nC: d\r\n");
     ConnNetInfo_Log(info, eSev_Note, CORE_GetLOG());
     std::string all = log.All();
+    // pushed or answered credentials are masked, the other lines shown
+    EXPECT_EQ(all.find("dXNlcjpwdw"), std::string::npos) << all;
+    EXPECT_EQ(all.find("cHJveHk6cHc"), std::string::npos) << all;
+    EXPECT_NE(all.find("\nAuthorization: ***** ************\\r"), std::string::npos) << all;
+    EXPECT_NE(all.find("C: d"), std::string::npos) << all;
     EXPECT_NE(all.find("#################### [BEGIN] SConnNetInfo:"), std::string::npos);
     EXPECT_NE(all.find("timeout(sec)    : 7"), std::string::npos) << all;
     EXPECT_EQ(all.find("secret"), std::string::npos);          // never the password

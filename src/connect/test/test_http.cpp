@@ -367,6 +367,26 @@ TEST(Http, CredentialsStayWithTheirOrigin)
     }
 }
 
+TEST(Http, PushedCredentialsAreNeverLogged)
+{
+    for (EDebugPrintout debug : { eDebugPrint_Some, eDebugPrint_Data }) {
+        SHttpServer srv({ s_Resp("200 OK", "", "ok") });
+        SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Get);
+        std::strcpy(ni->user, "user");
+        std::strcpy(ni->pass, "pw");
+        ni->http_push_auth = 1;
+        ni->debug_printout = debug;
+        CLogCapture log;
+        EIO_Status last;
+        EXPECT_EQ(s_Exchange(ni, &last, fHCF_AllowInsecureRedirect), "ok");
+        EXPECT_NE(srv.Request(0).find("Authorization: Basic dXNlcjpwdw==\r\n"),
+                  std::string::npos) << srv.Request(0);
+        std::string all = log.All() + log.Raw();
+        EXPECT_NE(all.find("Authorization: ***** ************"), std::string::npos) << all;
+        EXPECT_EQ(all.find("dXNlcjpwdw"), std::string::npos) << debug << all;
+    }
+}
+
 TEST(Http, ChallengesThatAreNotImplemented)
 {
     for (const char* hdr : { "WWW-Authenticate: Basic\r\n",
