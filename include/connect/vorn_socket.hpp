@@ -86,8 +86,8 @@ struct SSOCK_Init {
     const void* data;
     size_t      size;
     VORN_CRED   cred;
-    /// For a secure socket made on top of a tunnel: the server's name,
-    /// sent for name indication and checked against its certificate.
+    /// For a secure socket made on top of a tunnel: the server's name or
+    /// address, checked against its certificate (a name is also indicated).
     const char* host = nullptr;
 };
 

@@ -1750,7 +1750,9 @@ static EIO_Status s_Connect_(SOCK sock, const char* host, unsigned short port,
     if (sock->session && s_InitSSL() != eIO_Ok)
         return eIO_NotSupported;
     if (sock->session) {
-        const char* sni = sock->path[0] ? "" : host && !SOCK_isip(host) ? host : nullptr;
+        // The host goes to the provider also when it is an address: no
+        // name is indicated for it, but the certificate must carry it.
+        const char* sni = sock->path[0] ? "" : host;
         int error = 0;
         void* session = s_SSL->Create
             ? s_SSL->Create(eSOCK_Client, sock, sni, sock->cred, &error) : nullptr;
@@ -2055,9 +2057,8 @@ static EIO_Status s_CreateOnTop(const void* handle, size_t handle_size, SOCK* ou
         if (init)
             sock->cred = init->cred;
         int error = 0;
-        // Without a name the server's certificate could not be matched to it.
-        const char* sni = init && init->host && *init->host && !SOCK_isip(init->host)
-            ? init->host : nullptr;
+        // Without a host the server's certificate could not be matched to it.
+        const char* sni = init && init->host && *init->host ? init->host : nullptr;
         void* session = s_SSL->Create
             ? s_SSL->Create(eSOCK_Client, sock, sni, sock->cred, &error) : nullptr;
         if (!session) {
