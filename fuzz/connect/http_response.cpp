@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s_Setup();
     if (size > 200000)
         return 0;
-    THTTP_Flags flags = fHCF_AdjustRedirects | fHCF_NoRequestIds;
+    THttpConnFlags flags = fHCF_AdjustRedirects | fHCF_NoRequestIds;
     if (size && (data[0] & 1))
         flags |= fHCF_HeaderToReader;
     if (size && (data[0] & 16))

@@ -1,6 +1,7 @@
 // Parsers of peer-supplied text in the connection core: URLs (redirect
 // locations), URL and base64 decoding, MIME types, dotted addresses,
-// IP address texts and reverse names, header-line editing, and reading a buffer up to a pattern.
+// IP address texts and reverse names, header-line editing and its logged
+// dump, and reading a buffer up to a pattern.
 
 #include <connect/vorn_buffer.hpp>
 #include <connect/vorn_connutil.hpp>
@@ -26,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ConnNetInfo_ExtendUserHeader(ni, s);
         ConnNetInfo_DeleteUserHeader(ni, s);
         ConnNetInfo_DeleteAllArgs(ni, s);
+        // the dump masks credentials in the (edited) header
+        static LOG s_Log = LOG_Create(nullptr, [](void*, const SLOG_Message*) {}, nullptr,
+                                      nullptr);
+        ConnNetInfo_AppendUserHeader(ni, s);
+        ConnNetInfo_Log(ni, eSev_Trace, s_Log);
         char* url = ConnNetInfo_URL(ni);
         free(url);
         ConnNetInfo_Destroy(ni);

@@ -46,13 +46,6 @@ void   BUF_Destroy(BUF buf);
 EIO_Status BUF_StripToPattern(BUF buffer, const void* pattern, size_t pattern_size,
                               BUF* discard, size_t* n_discarded);
 
-/// The stripping engine over any stream: a plain read and a pushback.
-typedef EIO_Status (*FStripReader)(void* stream, void* buf, size_t size, size_t* n_read);
-typedef EIO_Status (*FStripPushback)(void* stream, const void* buf, size_t size);
-EIO_Status CORE_StripToPattern(void* stream, FStripReader reader, FStripPushback pushback,
-                               const void* pattern, size_t pattern_size,
-                               BUF* discard, size_t* n_discarded);
-
 }  // namespace vorn
 
 #endif  // CONNECT___VORN_BUFFER__HPP

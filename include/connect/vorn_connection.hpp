@@ -23,10 +23,10 @@ enum EConnCallbackType {
     eCONN_OnOpen    = 8
 };
 
-typedef EIO_Status (*FCONN_Callback)(CONN conn, unsigned int type, void* data);
-struct SCONN_Callback {
-    FCONN_Callback func;
-    void*          data;
+typedef EIO_Status (*FConnCallback)(CONN conn, unsigned int type, void* data);
+struct SConnCallbackRec {
+    FConnCallback func;
+    void*         data;
 };
 
 typedef unsigned int TCONN_Flags;
@@ -54,7 +54,7 @@ EIO_Status  CONN_Read(CONN conn, void* buf, size_t size, size_t* n_read,
 EIO_Status  CONN_ReadLine(CONN conn, char* line, size_t size, size_t* n_read);
 EIO_Status  CONN_Status(CONN conn, EIO_Event dir);
 EIO_Status  CONN_SetCallback(CONN conn, EConnCallbackType type,
-                             const SCONN_Callback* new_cb, SCONN_Callback* old_cb);
+                             const SConnCallbackRec* new_cb, SConnCallbackRec* old_cb);
 EIO_Status  CONN_GetSOCK(CONN conn, SOCK* sock);
 EIO_Status  CONN_SetFlags(CONN conn, TCONN_Flags flags);
 TCONN_Flags CONN_GetFlags(CONN conn);

@@ -76,8 +76,8 @@ struct SConnNetInfo {
     const char*    http_referer;
     VORN_CRED      credentials;
     uint32_t       magic;
-    STimeout       tmo;
-    char           svc[1];
+    STimeout       timeout_storage;
+    char           service[1];
 };
 
 /// Text of a method ("GET/1.1" with the HTTP/1.1 flag), none when unknown.
@@ -122,13 +122,13 @@ int  URL_DecodeEx(const void* src_buf, size_t src_size, size_t* src_read,
 int  URL_Decode(const void* src_buf, size_t src_size, size_t* src_read,
                 void* dst_buf, size_t dst_size, size_t* dst_written);
 
-typedef int EMIME_Type;
-typedef int EMIME_SubType;
-typedef int EMIME_Encoding;
-char* MIME_ComposeContentTypeEx(EMIME_Type type, EMIME_SubType subtype,
-                                EMIME_Encoding encoding, char* buf, size_t bufsize);
-int   MIME_ParseContentTypeEx(const char* str, EMIME_Type* type, EMIME_SubType* subtype,
-                              EMIME_Encoding* encoding);
+typedef int EMimeType;
+typedef int EMimeSubtype;
+typedef int EMimeEncoding;
+char* MIME_ComposeContentTypeEx(EMimeType type, EMimeSubtype subtype,
+                                EMimeEncoding encoding, char* buf, size_t bufsize);
+int   MIME_ParseContentTypeEx(const char* str, EMimeType* type, EMimeSubtype* subtype,
+                              EMimeEncoding* encoding);
 
 void  SERV_InitFirewallPorts(void);
 int   SERV_AddFirewallPort(unsigned short port);

@@ -173,14 +173,14 @@ enum ECORE_Set {
 };
 
 /// Kinds of request id the request-id hook is asked for.
-enum ECORE_ReqID {
+enum ERequestIdKind {
     eRequestId_Hit     = 1,
     eRequestId_Session = 2
 };
 
 typedef const char* (*FCORE_GetAppName)(void);
 /// Returns a newly allocated (malloc) text, or none.
-typedef char*       (*FCORE_GetRequestID)(ECORE_ReqID kind);
+typedef char*       (*FCORE_GetRequestID)(ERequestIdKind kind);
 typedef const char* (*FCORE_GetRequestDtab)(void);
 
 extern MT_LOCK              g_CORE_MT_Lock;

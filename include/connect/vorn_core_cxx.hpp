@@ -36,7 +36,7 @@ REG     REG_cxx2c(const IRegistry* reg, bool pass_ownership = false);
 /// registry), the lock (none: a new read-write lock), and TLS (the given
 /// setup, else the default choice) unless fConnInit_NoTls.
 void CONNECT_Init(const IRegistry* reg = nullptr, CRWLock* lock = nullptr,
-                  TConnectInitFlags flags = 0, FSSLSetup ssl = nullptr);
+                  TConnectInitFlags flags = 0, FTlsSetup ssl = nullptr);
 
 /// Base of class-layer objects that need the connection core: the first
 /// one constructed installs the bridges with the application's registry.

@@ -11,40 +11,26 @@
 
 namespace vorn {
 
-typedef unsigned int THTTP_Flags;
-enum EHTTP_Flag {
-    fHTTP_AutoReconnect         = 0x0001,
-    fHTTP_FlushSends            = 0x0002,
-    fHTTP_KeepHeader            = 0x0004,
-    fHTTP_UrlEncodeArgs         = 0x0008,
-    fHTTP_UrlDecodeInput        = 0x0010,
-    fHTTP_PushAuth              = 0x0010,
-    fHTTP_UrlEncodeOutput       = 0x0020,
-    fHTTP_WriteThru             = 0x0020,
-    fHTTP_NoReadOnWrite         = 0x0040,
-    fHTTP_DiscardUnread         = 0x0080,
-    fHTTP_SingleTry             = 0x0100,
-    fHTTP_NoRequestIds          = 0x0200,
-    fHTTP_InsecureRedirect      = 0x0400,
-    fHTTP_AdjustOnRedirect      = 0x0800,
-    fHTTP_SuppressMessages      = 0x1000
+typedef unsigned int THttpConnFlags;
+/// The name the connection streams use for the same flags.
+typedef THttpConnFlags THTTP_Flags;
+enum EHttpConnFlag {
+    fHCF_Reconnect             = 0x0001,
+    fHCF_FlushSends            = 0x0002,
+    fHCF_HeaderToReader        = 0x0004,
+    fHCF_EncodeArgs            = 0x0008,
+    fHCF_DecodeInput           = 0x0010,   ///< HTTP/1.0
+    fHCF_SendAuthFirst         = 0x0010,   ///< HTTP/1.1
+    fHCF_EncodeOutput          = 0x0020,   ///< HTTP/1.0
+    fHCF_StreamChunked         = 0x0020,   ///< HTTP/1.1
+    fHCF_NoReadOnWrite         = 0x0040,
+    fHCF_DiscardUnread         = 0x0080,
+    fHCF_SingleTry             = 0x0100,
+    fHCF_NoRequestIds          = 0x0200,
+    fHCF_AllowInsecureRedirect = 0x0400,
+    fHCF_AdjustRedirects       = 0x0800,
+    fHCF_QuietNoMessage        = 0x1000
 };
-// The names these flags have in the connector's own vocabulary.
-static const THTTP_Flags fHCF_Reconnect             = fHTTP_AutoReconnect;
-static const THTTP_Flags fHCF_FlushSends            = fHTTP_FlushSends;
-static const THTTP_Flags fHCF_HeaderToReader        = fHTTP_KeepHeader;
-static const THTTP_Flags fHCF_EncodeArgs            = fHTTP_UrlEncodeArgs;
-static const THTTP_Flags fHCF_DecodeInput           = fHTTP_UrlDecodeInput;
-static const THTTP_Flags fHCF_SendAuthFirst         = fHTTP_PushAuth;
-static const THTTP_Flags fHCF_EncodeOutput          = fHTTP_UrlEncodeOutput;
-static const THTTP_Flags fHCF_StreamChunked         = fHTTP_WriteThru;
-static const THTTP_Flags fHCF_NoReadOnWrite         = fHTTP_NoReadOnWrite;
-static const THTTP_Flags fHCF_DiscardUnread         = fHTTP_DiscardUnread;
-static const THTTP_Flags fHCF_SingleTry             = fHTTP_SingleTry;
-static const THTTP_Flags fHCF_NoRequestIds          = fHTTP_NoRequestIds;
-static const THTTP_Flags fHCF_AllowInsecureRedirect = fHTTP_InsecureRedirect;
-static const THTTP_Flags fHCF_AdjustRedirects       = fHTTP_AdjustOnRedirect;
-static const THTTP_Flags fHCF_QuietNoMessage        = fHTTP_SuppressMessages;
 
 enum EHTTP_HeaderParse {
     eHPR_Error         = 0,
@@ -55,25 +41,25 @@ enum EHTTP_HeaderParse {
 
 /// The whole response header; server_error is 0 for 2xx, -1 when the
 /// status line was unreadable, else the status code.
-typedef EHTTP_HeaderParse (*FHTTP_ParseHeader)(const char* http_header, void* user_data,
-                                               int server_error);
+typedef EHTTP_HeaderParse (*FHttpParseHeader)(const char* http_header, void* user_data,
+                                              int server_error);
 /// Non-zero allows a retry (parameters may be changed first); a failure
 /// count of 0 means a redirect is about to be followed.
-typedef int  (*FHTTP_Adjust)(SConnNetInfo* net_info, void* user_data,
-                             unsigned int failure_count);
-typedef void (*FHTTP_Cleanup)(void* user_data);
+typedef int  (*FHttpAdjust)(SConnNetInfo* net_info, void* user_data,
+                            unsigned int failure_count);
+typedef void (*FHttpCleanup)(void* user_data);
 
 CONNECTOR HTTP_CreateConnector(const SConnNetInfo* net_info, const char* user_header,
-                               THTTP_Flags flags);
-CONNECTOR HTTP_CreateConnectorEx(const SConnNetInfo* net_info, THTTP_Flags flags,
-                                 FHTTP_ParseHeader parse_header, void* user_data,
-                                 FHTTP_Adjust adjust, FHTTP_Cleanup cleanup);
+                               THttpConnFlags flags);
+CONNECTOR HTTP_CreateConnectorEx(const SConnNetInfo* net_info, THttpConnFlags flags,
+                                 FHttpParseHeader parse_header, void* user_data,
+                                 FHttpAdjust adjust, FHttpCleanup cleanup);
 
 /// A socket connected through the HTTP proxy of net_info to its host and
 /// port (CONNECT); init_data goes out right after the request.
-EIO_Status HTTP_CreateTunnelEx(const SConnNetInfo* net_info, THTTP_Flags flags,
+EIO_Status HTTP_CreateTunnelEx(const SConnNetInfo* net_info, THttpConnFlags flags,
                                const void* init_data, size_t init_size, SOCK* sock);
-EIO_Status HTTP_CreateTunnel(const SConnNetInfo* net_info, THTTP_Flags flags, SOCK* sock);
+EIO_Status HTTP_CreateTunnel(const SConnNetInfo* net_info, THttpConnFlags flags, SOCK* sock);
 
 /// Receives the text of each "VORN-Message:" header (once per hook).
 typedef void (*FHTTP_VornMessageHook)(const char* message);

@@ -73,9 +73,9 @@ ESwitch    SOCK_SetReuseAddressAPI(ESwitch on_off);
 ESwitch    SOCK_SetDataLoggingAPI(ESwitch on_off);
 ESOCK_IOWaitSysAPI SOCK_SetIOWaitSysAPI(ESOCK_IOWaitSysAPI api);
 const STimeout* SOCK_SetSelectInternalRestartTimeout(const STimeout* timeout);
-void       SOCK_SetupSSL(FSSLSetup setup);
-void       SOCK_SetupSSLInternal(FSSLSetup setup, int init);
-EIO_Status SOCK_SetupSSLEx(FSSLSetup setup);
+void       SOCK_SetupSSL(FTlsSetup setup);
+void       SOCK_SetupSSLInternal(FTlsSetup setup, int init);
+EIO_Status SOCK_SetupSSLEx(FTlsSetup setup);
 const char* SOCK_SSLName(void);
 
 // ---------------------------------------------------------------------------
@@ -86,8 +86,8 @@ struct SSOCK_Init {
     const void* data;
     size_t      size;
     VORN_CRED   cred;
-    /// For a secure socket made on top of a tunnel: the server's name,
-    /// sent for name indication and checked against its certificate.
+    /// For a secure socket made on top of a tunnel: the server's name or
+    /// address, checked against its certificate (a name is also indicated).
     const char* host = nullptr;
 };
 
@@ -198,7 +198,6 @@ struct SSOCK_Poll {
     EIO_Event event;
     EIO_Event revent;
 };
-typedef SSOCK_Poll SPOLLABLE_Poll;
 
 EIO_Status SOCK_Poll(size_t n, SSOCK_Poll polls[], const STimeout* timeout,
                      size_t* n_ready);

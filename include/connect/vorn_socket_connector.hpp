@@ -19,16 +19,16 @@ CONNECTOR SOCK_CreateConnectorEx(const char* host, unsigned short port,
 CONNECTOR SOCK_CreateConnectorOnTop(SOCK sock, unsigned short own);
 CONNECTOR SOCK_CreateConnectorOnTopEx(SOCK sock, unsigned short own, const char* hostport);
 
-struct SFileConnAttr {
-    int     w_mode;     ///< 0 truncate, 1 append, 2 seek
-    int64_t w_pos;
-    int64_t r_pos;
+struct SFileConnAttrRec {
+    int     write_mode;     ///< 0 truncate, 1 append, 2 seek
+    int64_t write_offset;   ///< where writing starts in seek mode
+    int64_t read_offset;
 };
 enum EFILE_ConnMode { eFCM_Truncate = 0, eFCM_Append = 1, eFCM_Seek = 2 };
 
 CONNECTOR FILE_CreateConnector(const char* ifname, const char* ofname);
 CONNECTOR FILE_CreateConnectorEx(const char* ifname, const char* ofname,
-                                 const SFileConnAttr* attr);
+                                 const SFileConnAttrRec* attr);
 
 CONNECTOR MEMORY_CreateConnector(void);
 CONNECTOR MEMORY_CreateConnectorEx(BUF buf, unsigned int own_buf);

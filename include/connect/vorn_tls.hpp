@@ -37,7 +37,10 @@ static const uint32_t kTlsCredGnuTls  = 0x484FFB94;
 VORN_CRED VornCredMbedTls(void* object);
 VORN_CRED VornCredGnuTls(void* object);
 
-/// A provider: its name and operations (unused ones empty).
+/// A provider: its name and operations (unused ones empty).  Create gets
+/// the host the socket was asked to reach (empty for UNIX sockets): a name
+/// is indicated to the server, and a name or a numeric address must match
+/// the server's certificate.
 struct SOCKSSL_struct {
     const char* Name;
     EIO_Status  (*Init)(FTlsPull pull, FTlsPush push);
@@ -55,7 +58,7 @@ struct SOCKSSL_struct {
 };
 typedef const SOCKSSL_struct* SOCKSSL;
 
-typedef SOCKSSL (*FSSLSetup)(void);
+typedef SOCKSSL (*FTlsSetup)(void);
 
 /// The default setup: chooses the provider by the USESSL setting.
 SOCKSSL VornSetupTls(void);

@@ -163,7 +163,7 @@ char* UTIL_VornLocalHostName(char* hostname);
 
 const char* CORE_GetAppName(void);
 /// Newly allocated id text (free()), or none.
-char*       CORE_GetVornRequestID(ECORE_ReqID kind);
+char*       CORE_GetVornRequestID(ERequestIdKind kind);
 const char* CORE_GetPlatform(void);
 
 enum ECoreUserName {

@@ -1,6 +1,7 @@
 // Chunked memory buffer and reading up to a pattern.
 
 #include <connect/vorn_buffer.hpp>
+#include "vorn_priv.hpp"
 
 #include <cstdlib>
 #include <cstring>

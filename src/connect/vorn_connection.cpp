@@ -28,7 +28,7 @@ struct SConnectionTag {
     STimeout        oo, rr, ww, cc;
     uint64_t        r_pos;
     uint64_t        w_pos;
-    SCONN_Callback  cb[6];     // close, read, write, flush, time-out, open
+    SConnCallbackRec  cb[6];     // close, read, write, flush, time-out, open
     uint32_t        magic;
 };
 
@@ -89,7 +89,7 @@ static bool s_Check(CONN conn, const char* op, int subcode, bool status_op)
 
 static EIO_Status s_Fire(CONN conn, unsigned int type, unsigned int arg)
 {
-    const SCONN_Callback& cb = conn->cb[s_CbIndex(type)];
+    const SConnCallbackRec& cb = conn->cb[s_CbIndex(type)];
     if (!cb.func)
         return eIO_Ok;
     EIO_Status st = cb.func(conn, arg, cb.data);
@@ -414,7 +414,7 @@ void* CONN_GetUserData(CONN conn)
 }
 
 EIO_Status CONN_SetCallback(CONN conn, EConnCallbackType type,
-                            const SCONN_Callback* new_cb, SCONN_Callback* old_cb)
+                            const SConnCallbackRec* new_cb, SConnCallbackRec* old_cb)
 {
     if (!s_Check(conn, "CONN_SetCallback", 28, true))
         return eIO_InvalidArg;
@@ -426,7 +426,7 @@ EIO_Status CONN_SetCallback(CONN conn, EConnCallbackType type,
         s_Log(conn, 29, eSev_Error, "CONN_SetCallback", eIO_InvalidArg, nullptr, msg);
         return eIO_InvalidArg;
     }
-    SCONN_Callback prev = conn->cb[idx];
+    SConnCallbackRec prev = conn->cb[idx];
     if (new_cb)
         conn->cb[idx] = *new_cb;
     if (old_cb)
@@ -794,12 +794,14 @@ EIO_Status CONN_ReadLine(CONN conn, char* line, size_t size, size_t* n_read)
         conn->r_status = status;
         size_t i = 0;
         for (; i < x; ++i) {
-            if (area[i] == '\n') {
-                ++i;
+            // A full line ends here: even a line feed right after it is
+            // left for the next call.
+            if (len == size) {
                 done = true;
                 break;
             }
-            if (len == size) {
+            if (area[i] == '\n') {
+                ++i;
                 done = true;
                 break;
             }

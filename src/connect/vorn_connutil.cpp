@@ -214,9 +214,10 @@ static unsigned short s_ParsePort(const char* s)
 static void s_ParseTimeout(SConnNetInfo* info, const char* s)
 {
     size_t len = std::strlen(s);
-    info->tmo.sec = 30;
-    info->tmo.usec = 0;
-    info->timeout = &info->tmo;
+    STimeout* t = &info->timeout_storage;
+    t->sec = 30;
+    t->usec = 0;
+    info->timeout = t;
     if (!len)
         return;
     if (len >= 3 && len <= 8 && strncasecmp(s, "infinite", len) == 0) {
@@ -228,10 +229,10 @@ static void s_ParseTimeout(SConnNetInfo* info, const char* s)
     double v = VORN_simple_atof(s, &end);
     if (errno == ERANGE || *end || end == s || v < 0.0)
         return;
-    info->tmo.sec = static_cast<unsigned int>(v);
-    info->tmo.usec = static_cast<unsigned int>((v - info->tmo.sec) * 1000000.0);
-    if (v > 0.0 && !info->tmo.sec && !info->tmo.usec)
-        info->tmo.usec = 1;
+    t->sec = static_cast<unsigned int>(v);
+    t->usec = static_cast<unsigned int>((v - t->sec) * 1000000.0);
+    if (v > 0.0 && !t->sec && !t->usec)
+        t->usec = 1;
 }
 
 static void s_ParseFirewall(SConnNetInfo* info, const char* s, bool generic)
@@ -278,7 +279,7 @@ SConnNetInfo* ConnNetInfo_Create(const char* service)
         return nullptr;
     }
     if (svc)
-        std::memcpy(info->svc, svc, slen + 1);
+        std::memcpy(info->service, svc, slen + 1);
     char v[1024];
     bool generic;
     auto get = [&](const char* key, const char* def) -> const char* {
@@ -337,7 +338,7 @@ SConnNetInfo* ConnNetInfo_Clone(const SConnNetInfo* info)
 {
     if (!s_Valid(info))
         return nullptr;
-    size_t slen = std::strlen(info->svc);
+    size_t slen = std::strlen(info->service);
     SConnNetInfo* x = static_cast<SConnNetInfo*>(std::malloc(sizeof(*x) + slen));
     if (!x)
         return nullptr;
@@ -352,8 +353,8 @@ SConnNetInfo* ConnNetInfo_Clone(const SConnNetInfo* info)
         return nullptr;
     }
     if (info->timeout) {
-        x->tmo = *info->timeout;
-        x->timeout = &x->tmo;
+        x->timeout_storage = *info->timeout;
+        x->timeout = &x->timeout_storage;
     }
     return x;
 }
@@ -372,8 +373,8 @@ int ConnNetInfo_SetTimeout(SConnNetInfo* info, const STimeout* timeout)
     if (!s_Valid(info) || timeout == kConnDefaultTimeout)
         return 0;
     if (timeout) {
-        info->tmo = *timeout;
-        info->timeout = &info->tmo;
+        info->timeout_storage = *timeout;
+        info->timeout = &info->timeout_storage;
     } else {
         info->timeout = nullptr;
     }
@@ -456,8 +457,8 @@ void ConnNetInfo_Log(const SConnNetInfo* info, ELOG_Severity sev, LOG log)
         t.Item("magic", m, false);
     }
     bool valid = info->magic == kConnNetInfoMagic;
-    if (valid && info->svc[0])
-        t.Item("service", info->svc, true);
+    if (valid && info->service[0])
+        t.Item("service", info->service, true);
     else
         t.Item("service", "NONE", false);
     if (info->client_host[0])
@@ -513,9 +514,12 @@ void ConnNetInfo_Log(const SConnNetInfo* info, ELOG_Severity sev, LOG log)
     t.Item("debug_printout", kDbg[info->debug_printout], false);
     t.Item("http_push_auth", info->http_push_auth ? "TRUE" : "FALSE", false);
     if (info->http_user_header) {
-        const char* h = info->http_user_header;
-        std::string p(UTIL_PrintableStringSize(h, 0) + 1, '\0');
-        char* e = UTIL_PrintableString(h, 0, &p[0], 0);
+        // pushed or answered credentials are in there: never log them
+        std::string h = info->http_user_header;
+        unsigned int mask = 0;
+        CORE_MaskCredentials(&h[0], h.size(), &mask);
+        std::string p(UTIL_PrintableStringSize(h.c_str(), 0) + 1, '\0');
+        char* e = UTIL_PrintableString(h.c_str(), 0, &p[0], 0);
         p.resize(e ? static_cast<size_t>(e - p.data()) : 0);
         t.Item("http_user_header", p.c_str(), true);
     } else {
@@ -553,6 +557,9 @@ int ConnNetInfo_ParseURL(SConnNetInfo* info, const char* url)
         return 0;
     if (!*url)
         return 1;
+    // A line end in a URL would end up in the request as header lines.
+    if (CORE_HasControlChars(url, false))
+        return 0;
     std::string u(url);
     if ((info->req_method & ~fHttpMethod_V11) == eHttpMethod_Connect) {
         std::string host = u;
@@ -641,6 +648,9 @@ int ConnNetInfo_ParseURL(SConnNetInfo* info, const char* url)
             path = rest.substr(0, q);
             tail = rest.substr(q);
         }
+        // a blank would split the request line
+        if (rest.find(' ') != std::string::npos)
+            return 0;
     }
     std::string newpath;
     if (dslash != std::string::npos) {
@@ -1183,8 +1193,8 @@ static const char* const kMimeSubType[] = {
     "xml", "xml+soap", "octet-stream", "x-unknown"
 };
 
-char* MIME_ComposeContentTypeEx(EMIME_Type type, EMIME_SubType subtype,
-                                EMIME_Encoding encoding, char* buf, size_t bufsize)
+char* MIME_ComposeContentTypeEx(EMimeType type, EMimeSubtype subtype,
+                                EMimeEncoding encoding, char* buf, size_t bufsize)
 {
     if (type == -1 || subtype == -1 || !buf || !bufsize)
         return nullptr;
@@ -1196,8 +1206,8 @@ char* MIME_ComposeContentTypeEx(EMIME_Type type, EMIME_SubType subtype,
     return buf;
 }
 
-int MIME_ParseContentTypeEx(const char* str, EMIME_Type* type, EMIME_SubType* subtype,
-                            EMIME_Encoding* encoding)
+int MIME_ParseContentTypeEx(const char* str, EMimeType* type, EMimeSubtype* subtype,
+                            EMimeEncoding* encoding)
 {
     if (type) *type = -1;
     if (subtype) *subtype = -1;
@@ -1312,8 +1322,13 @@ EIO_Status URL_ConnectEx(const char* host, unsigned short port, const char* path
                          const char* user_hdr, VORN_CRED cred, TSOCK_Flags flags,
                          SOCK* sock)
 {
+    bool connect = (req_method & ~fHttpMethod_V11) == eHttpMethod_Connect;
+    // Host, path and arguments go into the request and its header as they
+    // are: a line end or blank there would add lines of its own.
     if (!sock || !host || !*host || !path || !*path
-        || (user_hdr && *user_hdr && user_hdr[std::strlen(user_hdr) - 1] != '\n')) {
+        || (user_hdr && *user_hdr && user_hdr[std::strlen(user_hdr) - 1] != '\n')
+        || CORE_HasControlChars(host, true) || CORE_HasControlChars(path, true)
+        || (!connect && args && CORE_HasControlChars(args, true))) {
         CORE_LOGF(kUtilCode, 2, eSev_Critical, "URL_ConnectEx",
                   "[URL_Connect]  Bad argument(s)");
         if (sock)

@@ -229,7 +229,7 @@ static const char* s_GetAppName(void)
     return result;
 }
 
-static char* s_GetRequestID(ECORE_ReqID kind)
+static char* s_GetRequestID(ERequestIdKind kind)
 {
     char* result = nullptr;
     s_Guarded(7, "CConn_Initer::CConn_Initer() failed", [&] {
@@ -287,7 +287,7 @@ static void s_Fini(void)
 }
 
 /// Under the init mutex.
-static void s_Init(const IRegistry* reg, FSSLSetup ssl, CRWLock* lock, TConnectInitFlags flags,
+static void s_Init(const IRegistry* reg, FTlsSetup ssl, CRWLock* lock, TConnectInitFlags flags,
                    int state)
 {
     unsigned int done = 0;
@@ -326,12 +326,12 @@ static void s_Init(const IRegistry* reg, FSSLSetup ssl, CRWLock* lock, TConnectI
     s_InitState = g_CORE_Set ? state : 1;
 }
 
-void CONNECT_Init(const IRegistry* reg, CRWLock* lock, TConnectInitFlags flags, FSSLSetup ssl)
+void CONNECT_Init(const IRegistry* reg, CRWLock* lock, TConnectInitFlags flags, FTlsSetup ssl)
 {
     s_Guarded(8, "CONNECT_Init() failed", [&] {
         CFastMutexGuard guard(s_InitMutex);
         g_CORE_Set = 0;
-        FSSLSetup setup = flags & fConnInit_NoTls ? nullptr : ssl ? ssl : VornSetupTls;
+        FTlsSetup setup = flags & fConnInit_NoTls ? nullptr : ssl ? ssl : VornSetupTls;
         s_Init(reg, setup, lock, flags, 2);
     });
 }

@@ -15,7 +15,7 @@ struct SFileConnector {
     const char*   ofname;
     FILE*         finp;
     FILE*         fout;
-    SFileConnAttr attr;
+    SFileConnAttrRec attr;
 };
 }  // namespace
 
@@ -44,7 +44,7 @@ static EIO_Status s_VT_Open(CONNECTOR c, const STimeout*)
     SFileConnector* h = s_H(c);
     if (h->ofname) {
         const char* mode;
-        switch (h->attr.w_mode) {
+        switch (h->attr.write_mode) {
         case eFCM_Append:   mode = "ab";  break;
         case eFCM_Truncate: mode = "wb";  break;
         case eFCM_Seek:     mode = "r+b"; break;
@@ -52,8 +52,8 @@ static EIO_Status s_VT_Open(CONNECTOR c, const STimeout*)
         }
         if (!(h->fout = std::fopen(h->ofname, mode)))
             return eIO_Unknown;
-        if (h->attr.w_mode == eFCM_Seek && h->attr.w_pos
-            && fseeko(h->fout, static_cast<off_t>(h->attr.w_pos), SEEK_SET) != 0) {
+        if (h->attr.write_mode == eFCM_Seek && h->attr.write_offset
+            && fseeko(h->fout, static_cast<off_t>(h->attr.write_offset), SEEK_SET) != 0) {
             std::fclose(h->fout);
             h->fout = nullptr;
             return eIO_Unknown;
@@ -61,8 +61,8 @@ static EIO_Status s_VT_Open(CONNECTOR c, const STimeout*)
     }
     if (h->ifname) {
         h->finp = std::fopen(h->ifname, "rb");
-        if (!h->finp || (h->attr.r_pos
-                         && fseeko(h->finp, static_cast<off_t>(h->attr.r_pos), SEEK_SET) != 0)) {
+        off_t at = static_cast<off_t>(h->attr.read_offset);
+        if (!h->finp || (at && fseeko(h->finp, at, SEEK_SET) != 0)) {
             s_VT_Close(c, nullptr);
             return eIO_Unknown;
         }
@@ -160,7 +160,7 @@ static void s_Destroy(CONNECTOR c)
 }
 
 CONNECTOR FILE_CreateConnectorEx(const char* ifname, const char* ofname,
-                                 const SFileConnAttr* attr)
+                                 const SFileConnAttrRec* attr)
 {
     if (ifname && !*ifname)
         ifname = nullptr;

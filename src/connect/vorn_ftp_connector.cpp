@@ -1421,6 +1421,12 @@ static CONNECTOR s_CreateConnector(const SConnNetInfo* info, const char* host,
         else if (ni->debug_printout == eDebugPrint_Data)
             flags |= fFTP_LogControl | fFTP_LogData;
     }
+    // These go into command lines: a line end would add commands.
+    if (CORE_HasControlChars(ni->user, false) || CORE_HasControlChars(ni->pass, false)
+        || CORE_HasControlChars(ni->path, false)) {
+        ConnNetInfo_Destroy(ni);
+        return nullptr;
+    }
     if (!ni->port)
         ni->port = 21;
     ni->req_method = eHttpMethod_Any;

@@ -33,13 +33,13 @@ struct SRetry {
 };
 
 namespace {
-struct SHttpConnector {
+struct SHttpConnHandle {
     SConnNetInfo*     net_info;
-    FHTTP_ParseHeader parse_header;
+    FHttpParseHeader parse_header;
     void*             user_data;
-    FHTTP_Adjust      adjust;
-    FHTTP_Cleanup     cleanup;
-    THTTP_Flags       flags;
+    FHttpAdjust      adjust;
+    FHttpCleanup     cleanup;
+    THttpConnFlags       flags;
     unsigned          insecure_ok  : 2;
     unsigned          errors_only  : 2;
     unsigned          can_connect  : 2;
@@ -81,17 +81,17 @@ void HTTP_SetVornMessageHook(FHTTP_VornMessageHook hook)
     s_MessageHook = hook;
 }
 
-static bool s_Http11(const SHttpConnector* u)
+static bool s_Http11(const SHttpConnHandle* u)
 {
     return u->net_info->http11;
 }
 
-static bool s_Streaming(const SHttpConnector* u)
+static bool s_Streaming(const SHttpConnHandle* u)
 {
     return s_Http11(u) && (u->flags & fHCF_StreamChunked);
 }
 
-static unsigned int s_Method(const SHttpConnector* u)
+static unsigned int s_Method(const SHttpConnHandle* u)
 {
     return u->net_info->req_method & ~fHttpMethod_V11;
 }
@@ -104,7 +104,7 @@ static bool s_IsZero(const STimeout* t)
 /// "[HTTP; url]  " prefix parts.
 struct SUrl {
     char* url;
-    explicit SUrl(const SHttpConnector* u) : url(ConnNetInfo_URL(u->net_info)) {}
+    explicit SUrl(const SHttpConnHandle* u) : url(ConnNetInfo_URL(u->net_info)) {}
     ~SUrl() { std::free(url); }
     const char* Sep() const { return url ? "; " : ""; }
     const char* Text() const { return url ? url : ""; }
@@ -133,7 +133,7 @@ struct SUrl {
 // Sockets and the end of an exchange
 // ---------------------------------------------------------------------------
 
-static void s_DropSocket(SHttpConnector* u)
+static void s_DropSocket(SHttpConnHandle* u)
 {
     if (!u->sock)
         return;
@@ -154,14 +154,14 @@ static bool s_SettingOn(const char* name)
     return ConnNetInfo_Boolean(v) != 0;
 }
 
-static bool s_InsecureOk(SHttpConnector* u)
+static bool s_InsecureOk(SHttpConnHandle* u)
 {
     if (u->insecure_ok == 2)
         u->insecure_ok = s_SettingOn("HTTP_UNSAFE_REDIRECTS") ? 1 : 0;
     return u->insecure_ok == 1;
 }
 
-static bool s_ErrorsOnly(SHttpConnector* u)
+static bool s_ErrorsOnly(SHttpConnHandle* u)
 {
     if (u->errors_only == 2)
         u->errors_only = s_SettingOn("HTTP_ERROR_HEADER_ONLY") ? 1 : 0;
@@ -173,7 +173,7 @@ static bool s_ErrorsOnly(SHttpConnector* u)
 // ---------------------------------------------------------------------------
 
 /// 1 added, 0 failed, -1 nothing to do (already sent or no user).
-static int s_AddAuth(SHttpConnector* u, bool proxy)
+static int s_AddAuth(SHttpConnHandle* u, bool proxy)
 {
     SConnNetInfo* ni = u->net_info;
     const char* user = proxy ? ni->http_proxy_user : ni->user;
@@ -205,7 +205,7 @@ static int s_AddAuth(SHttpConnector* u, bool proxy)
     return ConnNetInfo_OverrideUserHeader(ni, line.c_str()) ? 1 : 0;
 }
 
-static EIO_Status s_GiveUp(SHttpConnector* u)
+static EIO_Status s_GiveUp(SHttpConnHandle* u)
 {
     u->can_connect = 0;
     return eIO_Closed;
@@ -258,7 +258,7 @@ static bool s_ValidChallenge(const std::string& v)
 }
 
 /// eIO_Ok: retry the exchange; anything else ends it.
-static EIO_Status s_Adjust(SHttpConnector* u, const SRetry* retry, EPurpose purpose)
+static EIO_Status s_Adjust(SHttpConnHandle* u, const SRetry* retry, EPurpose purpose)
 {
     SConnNetInfo* ni = u->net_info;
     bool quiet = purpose == eDrop;
@@ -313,8 +313,14 @@ static EIO_Status s_Adjust(SHttpConnector* u, const SRetry* retry, EPurpose purp
         }
         if (old_scheme == eScheme_Https && ni->scheme != eScheme_Https && !s_InsecureOk(u))
             return refuse("Prohibited", "insecure ", eIO_Closed);
-        if (strcasecmp(old_host.c_str(), ni->host) != 0 || old_port != ni->port)
+        bool other_host = strcasecmp(old_host.c_str(), ni->host) != 0 || old_port != ni->port;
+        if (other_host)
             u->own_host = 0;
+        if (other_host || old_scheme != ni->scheme) {
+            // Credentials belong to the origin that asked for them.
+            ConnNetInfo_DeleteUserHeader(ni, "Authorization:");
+            u->auth_sent = 0;
+        }
         if (!redirect) {
             if (s_Method(u) != eHttpMethod_Post)
                 return refuse("Invalid", "", eIO_Closed);
@@ -396,7 +402,7 @@ static EIO_Status s_Adjust(SHttpConnector* u, const SRetry* retry, EPurpose purp
 // Connecting and sending
 // ---------------------------------------------------------------------------
 
-static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
+static EIO_Status s_ConnectAndSend(SHttpConnHandle* u, const STimeout* timeout,
                                    EPurpose purpose)
 {
     SConnNetInfo* ni = u->net_info;
@@ -531,7 +537,7 @@ static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
             args = enc + (h == std::string::npos ? "" : args.substr(h));
         }
         if (!(u->flags & fHCF_NoRequestIds)) {
-            for (ECORE_ReqID kind : { eRequestId_Session, eRequestId_Hit }) {
+            for (ERequestIdKind kind : { eRequestId_Session, eRequestId_Hit }) {
                 const char* tag = kind == eRequestId_Session ? "VORN-SID" : "VORN-PHID";
                 char* id = CORE_GetVornRequestID(kind);
                 std::string line = std::string(tag) + ":";
@@ -602,13 +608,13 @@ static EIO_Status s_ConnectAndSend(SHttpConnector* u, const STimeout* timeout,
 // Response header
 // ---------------------------------------------------------------------------
 
-static EIO_Status s_ReadRaw(SHttpConnector* u, void* buf, size_t size, size_t* n);
+static EIO_Status s_ReadRaw(SHttpConnHandle* u, void* buf, size_t size, size_t* n);
 
 /// Largest error body kept in memory.
 static const size_t kMaxErrorBody = 4 << 20;
 
 /// Reads a body into u->http in blocks (error bodies), up to a limit.
-static EIO_Status s_CollectBody(SHttpConnector* u)
+static EIO_Status s_CollectBody(SHttpConnHandle* u)
 {
     for (;;) {
         if (BUF_Size(u->http) >= kMaxErrorBody)
@@ -646,7 +652,7 @@ static std::string s_Trim(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
-static EIO_Status s_ReadHeader(SHttpConnector* u, SRetry* retry, EPurpose purpose)
+static EIO_Status s_ReadHeader(SHttpConnHandle* u, SRetry* retry, EPurpose purpose)
 {
     SConnNetInfo* ni = u->net_info;
     std::string hdr;
@@ -805,7 +811,8 @@ static EIO_Status s_ReadHeader(SHttpConnector* u, SRetry* retry, EPurpose purpos
         } else if (is("VORN-SID") && !seen_sid && !(u->flags & fHCF_NoRequestIds)
                    && !keep_header) {
             seen_sid = true;
-            if (!value.empty())
+            // taken into our next request as it is: it must stay one line
+            if (!value.empty() && !CORE_HasControlChars(line.c_str(), false))
                 ConnNetInfo_OverrideUserHeader(ni, line.c_str());
         } else if (is("Location") && !seen_loc
                    && (retry->kind == eRetry_Redirect || retry->kind == eRetry_SeeOther)) {
@@ -904,7 +911,7 @@ static EIO_Status s_ReadHeader(SHttpConnector* u, SRetry* retry, EPurpose purpos
 // ---------------------------------------------------------------------------
 
 /// One read of body bytes, honouring chunked coding.
-static EIO_Status s_ReadRaw(SHttpConnector* u, void* buf, size_t size, size_t* n)
+static EIO_Status s_ReadRaw(SHttpConnHandle* u, void* buf, size_t size, size_t* n)
 {
     *n = 0;
     if (!u->chunked) {
@@ -983,7 +990,7 @@ static EIO_Status s_ReadRaw(SHttpConnector* u, void* buf, size_t size, size_t* n
 
 /// HTTP/1.0 bodies sent URL-encoded: decode what has arrived, consuming
 /// from the socket exactly the bytes that were decoded.
-static EIO_Status s_ReadDecoded(SHttpConnector* u, void* buf, size_t size, size_t* n_read)
+static EIO_Status s_ReadDecoded(SHttpConnHandle* u, void* buf, size_t size, size_t* n_read)
 {
     *n_read = 0;
     uint64_t left = u->expected == kUnknown ? kUnknown : u->expected - u->received;
@@ -1011,7 +1018,7 @@ static EIO_Status s_ReadDecoded(SHttpConnector* u, void* buf, size_t size, size_
     return eIO_Ok;
 }
 
-static EIO_Status s_ReadBody(SHttpConnector* u, void* buf, size_t size, size_t* n_read)
+static EIO_Status s_ReadBody(SHttpConnHandle* u, void* buf, size_t size, size_t* n_read)
 {
     *n_read = 0;
     if (u->state >= eComplete) {
@@ -1071,7 +1078,7 @@ static EIO_Status s_ReadBody(SHttpConnector* u, void* buf, size_t size, size_t* 
 }
 
 /// Sends what is pending and reads the response header (with retries).
-static EIO_Status s_PreRead(SHttpConnector* u, const STimeout* timeout, EPurpose purpose)
+static EIO_Status s_PreRead(SHttpConnHandle* u, const STimeout* timeout, EPurpose purpose)
 {
     for (;;) {
         EIO_Status status = s_ConnectAndSend(u, timeout, purpose);
@@ -1114,7 +1121,7 @@ static EIO_Status s_PreRead(SHttpConnector* u, const STimeout* timeout, EPurpose
     }
 }
 
-static EIO_Status s_EndExchange(SHttpConnector* u, const STimeout* timeout, bool keep)
+static EIO_Status s_EndExchange(SHttpConnHandle* u, const STimeout* timeout, bool keep)
 {
     EIO_Status status = eIO_Ok;
     BUF_Erase(u->http);
@@ -1143,9 +1150,9 @@ static EIO_Status s_EndExchange(SHttpConnector* u, const STimeout* timeout, bool
 // Connector methods
 // ---------------------------------------------------------------------------
 
-static SHttpConnector* s_H(CONNECTOR c)
+static SHttpConnHandle* s_H(CONNECTOR c)
 {
-    return static_cast<SHttpConnector*>(c->handle);
+    return static_cast<SHttpConnHandle*>(c->handle);
 }
 
 static const char* s_VT_GetType(CONNECTOR)
@@ -1170,7 +1177,7 @@ static void s_StoreTmo(const STimeout** p, STimeout* storage, const STimeout* t)
 
 static EIO_Status s_VT_Open(CONNECTOR c, const STimeout* timeout)
 {
-    SHttpConnector* u = s_H(c);
+    SHttpConnHandle* u = s_H(c);
     s_StoreTmo(&u->o_timeout, &u->oo, timeout);
     s_StoreTmo(&u->w_timeout, &u->ww, timeout);
     u->adj_count = 0;
@@ -1183,7 +1190,7 @@ static EIO_Status s_VT_Open(CONNECTOR c, const STimeout* timeout)
 static EIO_Status s_VT_Write(CONNECTOR c, const void* buf, size_t size, size_t* n_written,
                              const STimeout* timeout)
 {
-    SHttpConnector* u = s_H(c);
+    SHttpConnHandle* u = s_H(c);
     s_StoreTmo(&u->w_timeout, &u->ww, timeout);
     if (u->sock && u->state > eSending) {
         EIO_Status st = s_EndExchange(u, timeout, !(u->flags & fHCF_DiscardUnread));
@@ -1244,7 +1251,7 @@ static EIO_Status s_VT_Write(CONNECTOR c, const void* buf, size_t size, size_t* 
 
 static EIO_Status s_VT_Flush(CONNECTOR c, const STimeout* timeout)
 {
-    SHttpConnector* u = s_H(c);
+    SHttpConnHandle* u = s_H(c);
     if (!u->sock && !u->can_connect)
         return eIO_Closed;
     s_StoreTmo(&u->w_timeout, &u->ww, timeout);
@@ -1265,7 +1272,7 @@ static EIO_Status s_VT_Flush(CONNECTOR c, const STimeout* timeout)
 static EIO_Status s_VT_Read(CONNECTOR c, void* buf, size_t size, size_t* n_read,
                             const STimeout* timeout)
 {
-    SHttpConnector* u = s_H(c);
+    SHttpConnHandle* u = s_H(c);
     if (BUF_Size(u->r_buf)) {
         if (u->can_connect & 1)
             s_PreRead(u, timeout, eFlushP);
@@ -1286,7 +1293,7 @@ static EIO_Status s_VT_Read(CONNECTOR c, void* buf, size_t size, size_t* n_read,
 
 static EIO_Status s_VT_Wait(CONNECTOR c, EIO_Event event, const STimeout* timeout)
 {
-    SHttpConnector* u = s_H(c);
+    SHttpConnHandle* u = s_H(c);
     switch (event) {
     case eIO_Read: {
         if (BUF_Size(u->r_buf))
@@ -1325,7 +1332,7 @@ static EIO_Status s_VT_Wait(CONNECTOR c, EIO_Event event, const STimeout* timeou
 
 static EIO_Status s_VT_Status(CONNECTOR c, EIO_Event dir)
 {
-    SHttpConnector* u = s_H(c);
+    SHttpConnHandle* u = s_H(c);
     if (u->sock)
         return SOCK_Status(u->sock, dir);
     return u->can_connect ? eIO_Ok : eIO_Closed;
@@ -1333,7 +1340,7 @@ static EIO_Status s_VT_Status(CONNECTOR c, EIO_Event dir)
 
 static EIO_Status s_VT_Close(CONNECTOR c, const STimeout* timeout)
 {
-    SHttpConnector* u = s_H(c);
+    SHttpConnHandle* u = s_H(c);
     if ((u->can_connect & 1)
         && ((!u->sock && BUF_Size(u->w_buf)) || (u->flags & fHCF_FlushSends)))
         s_PreRead(u, timeout, eDrop);
@@ -1345,7 +1352,7 @@ static EIO_Status s_VT_Close(CONNECTOR c, const STimeout* timeout)
 static void s_Setup(CONNECTOR c)
 {
     METACONN* meta = c->meta;
-    SHttpConnector* u = s_H(c);
+    SHttpConnHandle* u = s_H(c);
     CONN_SET_METHOD(meta, get_type, s_VT_GetType, c);
     CONN_SET_METHOD(meta, descr,    s_VT_Descr,   c);
     CONN_SET_METHOD(meta, open,     s_VT_Open,    c);
@@ -1363,7 +1370,7 @@ static void s_Setup(CONNECTOR c)
     }
 }
 
-static void s_DestroyHandle(SHttpConnector* u);
+static void s_DestroyHandle(SHttpConnHandle* u);
 
 static void s_Destroy(CONNECTOR c)
 {
@@ -1372,8 +1379,9 @@ static void s_Destroy(CONNECTOR c)
 }
 
 /// The handle; in tunnel mode it speaks CONNECT to the proxy of net_info.
-static SHttpConnector* s_CreateHandle(const SConnNetInfo* net_info, const char* user_header,
-                                      THTTP_Flags flags, bool tunnel)
+static SHttpConnHandle* s_CreateHandle(const SConnNetInfo* net_info,
+                                       const char* user_header, THttpConnFlags flags,
+                                       bool tunnel)
 {
     SConnNetInfo* ni = net_info ? ConnNetInfo_Clone(net_info) : ConnNetInfo_Create(nullptr);
     if (!ni)
@@ -1413,7 +1421,7 @@ static SHttpConnector* s_CreateHandle(const SConnNetInfo* net_info, const char* 
     if (!ni->max_try || (flags & fHCF_SingleTry))
         ni->max_try = 1;
 
-    SHttpConnector* u = new (std::nothrow) SHttpConnector{};
+    SHttpConnHandle* u = new (std::nothrow) SHttpConnHandle{};
     if (!u) {
         ConnNetInfo_Destroy(ni);
         return nullptr;
@@ -1452,7 +1460,7 @@ static SHttpConnector* s_CreateHandle(const SConnNetInfo* net_info, const char* 
     return u;
 }
 
-static void s_DestroyHandle(SHttpConnector* u)
+static void s_DestroyHandle(SHttpConnHandle* u)
 {
     if (u->cleanup)
         u->cleanup(u->user_data);
@@ -1464,10 +1472,10 @@ static void s_DestroyHandle(SHttpConnector* u)
 }
 
 static CONNECTOR s_Create(const SConnNetInfo* net_info, const char* user_header,
-                          THTTP_Flags flags, FHTTP_ParseHeader parse_header, void* user_data,
-                          FHTTP_Adjust adjust, FHTTP_Cleanup cleanup)
+                          THttpConnFlags flags, FHttpParseHeader parse_header, void* user_data,
+                          FHttpAdjust adjust, FHttpCleanup cleanup)
 {
-    SHttpConnector* u = s_CreateHandle(net_info, user_header, flags, false);
+    SHttpConnHandle* u = s_CreateHandle(net_info, user_header, flags, false);
     CONNECTOR c = u ? static_cast<CONNECTOR>(std::calloc(1, sizeof(*c))) : nullptr;
     if (!c) {
         if (u)
@@ -1485,12 +1493,12 @@ static CONNECTOR s_Create(const SConnNetInfo* net_info, const char* user_header,
 }
 
 CONNECTOR HTTP_CreateConnector(const SConnNetInfo* net_info, const char* user_header,
-                               THTTP_Flags flags)
+                               THttpConnFlags flags)
 {
     return s_Create(net_info, user_header, flags, nullptr, nullptr, nullptr, nullptr);
 }
 
-EIO_Status HTTP_CreateTunnelEx(const SConnNetInfo* net_info, THTTP_Flags flags,
+EIO_Status HTTP_CreateTunnelEx(const SConnNetInfo* net_info, THttpConnFlags flags,
                                const void* init_data, size_t init_size, SOCK* sock)
 {
     if (!sock)
@@ -1498,7 +1506,7 @@ EIO_Status HTTP_CreateTunnelEx(const SConnNetInfo* net_info, THTTP_Flags flags,
     *sock = nullptr;
     if (!net_info)
         return eIO_InvalidArg;
-    SHttpConnector* u = s_CreateHandle(net_info, nullptr, flags | fHCF_DiscardUnread, true);
+    SHttpConnHandle* u = s_CreateHandle(net_info, nullptr, flags | fHCF_DiscardUnread, true);
     if (!u)
         return eIO_InvalidArg;
     s_StoreTmo(&u->o_timeout, &u->oo, u->net_info->timeout);
@@ -1527,14 +1535,14 @@ EIO_Status HTTP_CreateTunnelEx(const SConnNetInfo* net_info, THTTP_Flags flags,
     return status;
 }
 
-EIO_Status HTTP_CreateTunnel(const SConnNetInfo* net_info, THTTP_Flags flags, SOCK* sock)
+EIO_Status HTTP_CreateTunnel(const SConnNetInfo* net_info, THttpConnFlags flags, SOCK* sock)
 {
     return HTTP_CreateTunnelEx(net_info, flags, nullptr, 0, sock);
 }
 
-CONNECTOR HTTP_CreateConnectorEx(const SConnNetInfo* net_info, THTTP_Flags flags,
-                                 FHTTP_ParseHeader parse_header, void* user_data,
-                                 FHTTP_Adjust adjust, FHTTP_Cleanup cleanup)
+CONNECTOR HTTP_CreateConnectorEx(const SConnNetInfo* net_info, THttpConnFlags flags,
+                                 FHttpParseHeader parse_header, void* user_data,
+                                 FHttpAdjust adjust, FHttpCleanup cleanup)
 {
     return s_Create(net_info, nullptr, flags, parse_header, user_data, adjust, cleanup);
 }

@@ -15,6 +15,7 @@
 #include <mbedtls/version.h>
 #include <mbedtls/x509_crt.h>
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <strings.h>
 
@@ -219,6 +220,34 @@ static EIO_Status s_MbedTlsInit(FTlsPull pull, FTlsPush push)
     return eIO_Ok;
 }
 
+/// A session: the context first, so that the session is the context, and
+/// the numeric address the server's certificate must carry, if any.
+struct SMbedTlsSession {
+    mbedtls_ssl_context ssl;
+    unsigned char       addr[4];
+};
+
+/// Whether the certificate lists the IPv4 address among its alternative names.
+static bool x_CertHasAddress(const mbedtls_x509_crt* crt, const unsigned char addr[4])
+{
+    for (const mbedtls_x509_sequence* san = &crt->subject_alt_names; san; san = san->next) {
+        if (san->buf.tag == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | MBEDTLS_X509_SAN_IP_ADDRESS)
+            && san->buf.len == 4 && std::memcmp(san->buf.p, addr, 4) == 0)
+            return true;
+    }
+    return false;
+}
+
+/// An address has no name to indicate or check: the server's own
+/// certificate must name the address instead.
+static int x_MbedTlsVerifyAddress(void* data, mbedtls_x509_crt* crt, int depth,
+                                  uint32_t* flags)
+{
+    if (depth == 0 && !x_CertHasAddress(crt, static_cast<const unsigned char*>(data)))
+        *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+    return 0;
+}
+
 static void* s_MbedTlsCreate(ESOCK_Side side, SOCK sock, const char* host, VORN_CRED cred,
                              int* error)
 {
@@ -230,21 +259,28 @@ static void* s_MbedTlsCreate(ESOCK_Side side, SOCK sock, const char* host, VORN_
                   cred->type == kTlsCredMbedTls ? "Empty" : "Foreign");
         return nullptr;
     }
-    mbedtls_ssl_context* ssl =
-        static_cast<mbedtls_ssl_context*>(std::malloc(sizeof(mbedtls_ssl_context)));
-    if (!ssl) {
+    SMbedTlsSession* session =
+        static_cast<SMbedTlsSession*>(std::malloc(sizeof(SMbedTlsSession)));
+    if (!session) {
         *error = errno;
         return nullptr;
     }
+    mbedtls_ssl_context* ssl = &session->ssl;
     mbedtls_ssl_init(ssl);
+    struct in_addr in;
+    bool numeric = host && SOCK_isip(host) && inet_aton(host, &in);
     if ((*error = mbedtls_ssl_setup(ssl, &s_Conf)) != 0
-        || (host && *host && (*error = mbedtls_ssl_set_hostname(ssl, host)) != 0)) {
+        || (host && *host && !numeric && (*error = mbedtls_ssl_set_hostname(ssl, host)) != 0)) {
         mbedtls_ssl_free(ssl);
-        std::free(ssl);
+        std::free(session);
         return nullptr;
     }
+    if (numeric) {
+        std::memcpy(session->addr, &in.s_addr, 4);
+        mbedtls_ssl_set_verify(ssl, x_MbedTlsVerifyAddress, session->addr);
+    }
     mbedtls_ssl_set_bio(ssl, sock, s_MbedTlsSend, s_MbedTlsRecv, nullptr);
-    return ssl;
+    return session;
 }
 
 static SOCK s_Sock(void* session)

@@ -1,10 +1,11 @@
 #ifndef CONNECT___VORN_PRIV__HPP
 #define CONNECT___VORN_PRIV__HPP
 
-// Posting to the core log: nothing is composed unless a core log is
-// installed, and the record is written under the core lock (read).
+// Shared by the connection modules only.  Posting to the core log: nothing
+// is composed unless a core log is installed, and the record is written
+// under the core lock (read).
 
-#include <connect/vorn_util.hpp>
+#include <connect/vorn_buffer.hpp>
 
 namespace vorn {
 
@@ -14,6 +15,32 @@ void CORE_Post(int code, int subcode, ELOG_Severity level, const char* func,
                const char* file, int line, int error, const char* errtext,
                const void* raw, size_t raw_size, const char* fmt, ...)
     __attribute__((format(printf, 11, 12)));
+
+/// The stripping engine over any stream: a plain read and a pushback.
+typedef EIO_Status (*FStripReader)(void* stream, void* buf, size_t size, size_t* n_read);
+typedef EIO_Status (*FStripPushback)(void* stream, const void* buf, size_t size);
+EIO_Status CORE_StripToPattern(void* stream, FStripReader reader, FStripPushback pushback,
+                               const void* pattern, size_t pattern_size,
+                               BUF* discard, size_t* n_discarded);
+
+/// Masks the values of Authorization and Proxy-Authorization lines in
+/// header text about to be logged; *state (0 at the start of the text)
+/// carries a line split between pieces of one stream.
+void CORE_MaskCredentials(char* data, size_t size, unsigned int* state);
+/// The masked state to start a piece with when the stream's bytes before it
+/// were not seen: the piece is masked up to its first line end.
+static const unsigned int kMaskUnknownLine = 2;
+
+/// Whether the text holds a control character (CR, LF, ...) or, when
+/// asked, a blank: such text must not reach a request or command line.
+inline bool CORE_HasControlChars(const char* text, bool blanks)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x20 || *p == 0x7F || (blanks && *p == ' '))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace vorn
 

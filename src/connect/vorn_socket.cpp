@@ -25,6 +25,7 @@
 #include <new>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -70,6 +71,9 @@ struct SOCK_tag {
     size_t         w_len;       // pending bytes at the end of w_buf (datagrams:
                                 // size of the last message sent)
     uint64_t       n_read, n_written, n_in, n_out;
+    uint64_t       n_plain;     // bytes written through the secure session
+    unsigned int   log_mask;    // credential masking of the write log ...
+    uint64_t       log_mask_at; // ... valid at this offset of the stream
     char           path[1];
 };
 
@@ -112,7 +116,7 @@ static STimeout           s_SelectTimeoutStorage;
 static const STimeout*    s_SelectTimeout = nullptr;
 static FSOCK_ErrHook      s_ErrHook = nullptr;
 static void*              s_ErrData = nullptr;
-static FSSLSetup          s_SSLSetup = nullptr;
+static FTlsSetup          s_SSLSetup = nullptr;
 static SOCKSSL            s_SSL = nullptr;
 static std::atomic<bool>  s_SSLWarned(false);
 static std::atomic<unsigned int> s_ID_Counter(0);
@@ -508,7 +512,7 @@ const STimeout* SOCK_SetSelectInternalRestartTimeout(const STimeout* timeout)
     return old;
 }
 
-void SOCK_SetupSSLInternal(FSSLSetup setup, int init)
+void SOCK_SetupSSLInternal(FTlsSetup setup, int init)
 {
     SOCKSSL exit_ssl = nullptr;
     CORE_LOCK_WRITE();
@@ -544,12 +548,12 @@ void SOCK_SetupSSLInternal(FSSLSetup setup, int init)
         exit_ssl->Exit();
 }
 
-void SOCK_SetupSSL(FSSLSetup setup)
+void SOCK_SetupSSL(FTlsSetup setup)
 {
     SOCK_SetupSSLInternal(setup, 0);
 }
 
-EIO_Status SOCK_SetupSSLEx(FSSLSetup setup)
+EIO_Status SOCK_SetupSSLEx(FTlsSetup setup)
 {
     SOCK_SetupSSLInternal(setup, 0);
     if (!setup)
@@ -1054,6 +1058,21 @@ static EIO_Status s_Recv(SOCK sock, void* buf, size_t size, size_t* n_read, int 
     }
 }
 
+/// Logs written data with the credentials of header lines masked; offset
+/// is where the data starts in the stream the socket's user writes.
+static void s_LogWritten(SOCK sock, const void* data, size_t size, uint64_t offset,
+                         const char* extra)
+{
+    if (!g_CORE_Log)
+        return;
+    if (sock->log_mask_at != offset)     // bytes went by unlogged
+        sock->log_mask = offset ? kMaskUnknownLine : 0;
+    std::string copy(static_cast<const char*>(data), size);
+    CORE_MaskCredentials(&copy[0], size, &sock->log_mask);
+    sock->log_mask_at = offset + size;
+    s_DoLog(eSev_Note, sock, eIO_Write, copy.data(), size, extra);
+}
+
 static EIO_Status s_Send(SOCK sock, const void* data, size_t size, size_t* n_written,
                          int flag)
 {
@@ -1063,9 +1082,11 @@ static EIO_Status s_Send(SOCK sock, const void* data, size_t size, size_t* n_wri
     for (;;) {
         ssize_t x = send(sock->sock, data, size, MSG_NOSIGNAL | (oob ? MSG_OOB : 0));
         if (x >= 0) {
-            if (s_IsLogOn(sock->log) && (!sock->session || flag > 0))
-                s_DoLog(eSev_Note, sock, eIO_Write, data, static_cast<size_t>(x),
-                        oob ? "" : nullptr);
+            if (s_IsLogOn(sock->log) && sock->session && flag > 0)   // encrypted
+                s_DoLog(eSev_Note, sock, eIO_Write, data, static_cast<size_t>(x), nullptr);
+            else if (s_IsLogOn(sock->log) && !sock->session)
+                s_LogWritten(sock, data, static_cast<size_t>(x), sock->n_written,
+                             oob ? "" : nullptr);
             sock->n_written += static_cast<uint64_t>(x);
             *n_written = static_cast<size_t>(x);
             sock->w_status = eIO_Ok;
@@ -1729,7 +1750,9 @@ static EIO_Status s_Connect_(SOCK sock, const char* host, unsigned short port,
     if (sock->session && s_InitSSL() != eIO_Ok)
         return eIO_NotSupported;
     if (sock->session) {
-        const char* sni = sock->path[0] ? "" : host && !SOCK_isip(host) ? host : nullptr;
+        // The host goes to the provider also when it is an address: no
+        // name is indicated for it, but the certificate must carry it.
+        const char* sni = sock->path[0] ? "" : host;
         int error = 0;
         void* session = s_SSL->Create
             ? s_SSL->Create(eSOCK_Client, sock, sni, sock->cred, &error) : nullptr;
@@ -1950,7 +1973,9 @@ EIO_Status SOCK_Reconnect(SOCK sock, const char* host, unsigned short port,
     sock->id++;
     sock->client = true;
     sock->myport = 0;
-    sock->n_read = sock->n_written = 0;
+    sock->n_read = sock->n_written = sock->n_plain = 0;
+    sock->log_mask = 0;
+    sock->log_mask_at = 0;
     return s_Connect_(sock, host, port, timeout, nullptr);
 }
 
@@ -2032,9 +2057,8 @@ static EIO_Status s_CreateOnTop(const void* handle, size_t handle_size, SOCK* ou
         if (init)
             sock->cred = init->cred;
         int error = 0;
-        // Without a name the server's certificate could not be matched to it.
-        const char* sni = init && init->host && *init->host && !SOCK_isip(init->host)
-            ? init->host : nullptr;
+        // Without a host the server's certificate could not be matched to it.
+        const char* sni = init && init->host && *init->host ? init->host : nullptr;
         void* session = s_SSL->Create
             ? s_SSL->Create(eSOCK_Client, sock, sni, sock->cred, &error) : nullptr;
         if (!session) {
@@ -2114,7 +2138,8 @@ static EIO_Status s_WriteData(SOCK sock, const void* data, size_t size, size_t* 
         int error = 0;
         EIO_Status st = s_SSL->Write(sock->session, data, size, n_written, &error);
         if (*n_written && s_IsLogOn(sock->log))
-            s_DoLog(eSev_Note, sock, eIO_Write, data, *n_written, " [encrypt]");
+            s_LogWritten(sock, data, *n_written, sock->n_plain, " [encrypt]");
+        sock->n_plain += *n_written;
         if (st == eIO_Closed)
             sock->w_status = eIO_Closed;
         return st;
@@ -2422,6 +2447,15 @@ EIO_Status SOCK_ReadLine(SOCK sock, char* line, size_t size, size_t* n_read)
         for (; i < n; ++i) {
             char c = area[i];
             if (c == '\n' || c == '\0') {
+                if (len == size) {
+                    // the line is full: its end (with a held-back CR, which
+                    // is in this pass) is left for the next line
+                    if (cr)
+                        --i;
+                    cr = false;
+                    done = true;
+                    break;
+                }
                 cr = false;   // a CR right before the line feed is dropped
                 ++i;
                 done = true;

@@ -72,8 +72,8 @@ SOCKSSL VornSetupGnuTls(void)
 // Selection by USESSL, decided once per process
 // ---------------------------------------------------------------------------
 
-static FSSLSetup const kUndecided = reinterpret_cast<FSSLSetup>(~static_cast<uintptr_t>(0));
-static FSSLSetup s_Setup = kUndecided;
+static FTlsSetup const kUndecided = reinterpret_cast<FTlsSetup>(~static_cast<uintptr_t>(0));
+static FTlsSetup s_Setup = kUndecided;
 
 SOCKSSL VornSetupTls(void)
 {

@@ -316,6 +316,48 @@ int CORE_SetLOGFILE_NAME(const char* logfile)
     return CORE_SetLOGFILE_NAME_Ex(logfile, eSev_Trace, eSev_Fatal);
 }
 
+// Masking credentials in logged header text.  The state carries a line
+// across the pieces of one stream: 0 at a line start, 1 in a line of no
+// interest, 2 in a credential value, 3 + 32 * tag + count while a tag is
+// being matched.
+static const char* const kSecretTags[] = { "authorization:", "proxy-authorization:" };
+
+void CORE_MaskCredentials(char* data, size_t size, unsigned int* state)
+{
+    unsigned int st = *state;
+    for (size_t i = 0; i < size; ++i) {
+        char c = data[i];
+        if (c == '\n') {
+            st = 0;
+            continue;
+        }
+        if (st == 2) {
+            if (c == '\r')
+                st = 1;
+            else if (c != ' ' && c != '\t')
+                data[i] = '*';
+            continue;
+        }
+        if (st == 1)
+            continue;
+        unsigned int tag = st ? (st - 3) / 32 : 0, count = st ? (st - 3) % 32 : 0;
+        char l = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (!st) {
+            tag = l == 'p' ? 1 : 0;
+            if (l != 'a' && l != 'p') {
+                st = 1;
+                continue;
+            }
+        } else if (l != kSecretTags[tag][count]) {
+            st = 1;
+            continue;
+        }
+        ++count;
+        st = kSecretTags[tag][count] ? 3 + 32 * tag + count : 2;
+    }
+    *state = st;
+}
+
 // Posting discipline shared by every module.
 void CORE_Post(int code, int subcode, ELOG_Severity level, const char* func,
                const char* file, int line, int error, const char* errtext,
@@ -859,7 +901,7 @@ static char* s_EnvDup(const char* a, const char* b)
     return nullptr;
 }
 
-char* CORE_GetVornRequestID(ECORE_ReqID kind)
+char* CORE_GetVornRequestID(ERequestIdKind kind)
 {
     CORE_LOCK_READ();
     char* id = g_CORE_GetRequestID ? g_CORE_GetRequestID(kind) : nullptr;

@@ -163,10 +163,22 @@ public:
         std::lock_guard<std::mutex> g(m_Mutex);
         m_Lines.push_back(s);
     }
+    /// The raw data attached to the records, one after the other.
+    std::string Raw() const
+    {
+        std::lock_guard<std::mutex> g(m_Mutex);
+        return m_Raw;
+    }
+    void AddRaw(const void* data, size_t size)
+    {
+        std::lock_guard<std::mutex> g(m_Mutex);
+        m_Raw.append(static_cast<const char*>(data), size);
+    }
 
 private:
     mutable std::mutex       m_Mutex;
     std::vector<std::string> m_Lines;
+    std::string              m_Raw;
 };
 
 }  // namespace vorn_test
@@ -181,6 +193,8 @@ inline void s_CaptureHandler(void* data, const vorn::SLOG_Message* m)
     copy.raw_size = 0;    // the line only; raw data are checked separately
     char* line = vorn::LOG_ComposeMessage(&copy, vorn::fLogFmt_Level);
     static_cast<CLogCapture*>(data)->Add(line ? line : "");
+    if (m->raw_size)
+        static_cast<CLogCapture*>(data)->AddRaw(m->raw_data, m->raw_size);
     std::free(line);
 }
 

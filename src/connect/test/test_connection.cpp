@@ -198,6 +198,8 @@ TEST(Conn, ReadLineCases)
         { "abcdefg\n", 5, { "abcde", "fg" } },
         { "ab\ncd", 16, { "ab", "cd" } },
         { "abcde\n", 5, { "abcde", "" } },
+        // the line feed after a full line is not taken with it
+        { "abcde\nfg\n", 5, { "abcde", "", "fg" } },
     };
     for (auto& c : cases) {
         SStub s;
@@ -262,7 +264,7 @@ TEST(Conn, TimeoutLevelsCallbacksAndClose)
     }
     // A time-out callback may ask for another try, or cancel.
     struct SCount { int calls = 0; } count;
-    SCONN_Callback cb = { [](CONN, unsigned int type, void* d) -> EIO_Status {
+    SConnCallbackRec cb = { [](CONN, unsigned int type, void* d) -> EIO_Status {
         EXPECT_EQ(type, 6u);
         return ++static_cast<SCount*>(d)->calls < 3 ? eIO_Ok : eIO_Interrupt;
     }, &count };
@@ -346,7 +348,7 @@ TEST(Conn, FileConnector)
     std::fputs("0123456789abc", fp);
     std::fclose(fp);
     // The attribute record only applies with an output file.
-    SFileConnAttr attr = { 0, 0, 10 };
+    SFileConnAttrRec attr = { 0, 0, 10 };
     CONN conn = s_Conn(FILE_CreateConnectorEx(in, nullptr, &attr));
     char buf[32];
     size_t n;

@@ -140,7 +140,7 @@ TEST(NetInfo, LookupOrderForAService)
     // Service redirection, bounded in depth.
     s_Reg = { { "alias/CONN_SERVICE_NAME", "real" }, { "real/CONN_PATH", "/real" } };
     SConnNetInfo* info = s_Info("alias");
-    EXPECT_STREQ(info->svc, "real");
+    EXPECT_STREQ(info->service, "real");
     EXPECT_STREQ(info->path, "/real");
     ConnNetInfo_Destroy(info);
     s_Reg = { { "a/CONN_SERVICE_NAME", "b" }, { "b/CONN_SERVICE_NAME", "a" } };
@@ -192,8 +192,8 @@ TEST(NetInfo, UrlTextCloneAndTimeout)
     ConnNetInfo_SetUserHeader(info, "A: b");
     SConnNetInfo* copy = ConnNetInfo_Clone(info);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->timeout, &copy->tmo);
-    EXPECT_EQ(copy->tmo.sec, 7u);
+    EXPECT_EQ(copy->timeout, &copy->timeout_storage);
+    EXPECT_EQ(copy->timeout_storage.sec, 7u);
     EXPECT_NE(copy->http_user_header, info->http_user_header);
     EXPECT_EQ(s_Header(copy), "A: b\r\n");
     EXPECT_TRUE(ConnNetInfo_SetTimeout(copy, nullptr));
@@ -202,8 +202,15 @@ TEST(NetInfo, UrlTextCloneAndTimeout)
 
     CLogCapture log;
     std::strcpy(info->pass, "secret");
+    ConnNetInfo_SetUserHeader(info, "A: b\r\nAuthorization: Basic dXNlcjpwdw==\r\n"
+                                    "proxy-authorization: Basic cHJveHk6cHc=\r\nC: d\r\n");
     ConnNetInfo_Log(info, eSev_Note, CORE_GetLOG());
     std::string all = log.All();
+    // pushed or answered credentials are masked, the other lines shown
+    EXPECT_EQ(all.find("dXNlcjpwdw"), std::string::npos) << all;
+    EXPECT_EQ(all.find("cHJveHk6cHc"), std::string::npos) << all;
+    EXPECT_NE(all.find("\nAuthorization: ***** ************\\r"), std::string::npos) << all;
+    EXPECT_NE(all.find("C: d"), std::string::npos) << all;
     EXPECT_NE(all.find("#################### [BEGIN] SConnNetInfo:"), std::string::npos);
     EXPECT_NE(all.find("timeout(sec)    : 7"), std::string::npos) << all;
     EXPECT_EQ(all.find("secret"), std::string::npos);          // never the password
@@ -235,6 +242,18 @@ TEST(NetInfo, ParseURL)
         EXPECT_FALSE(ConnNetInfo_ParseURL(info, bad)) << bad;
         EXPECT_STREQ(info->host, "only") << bad;     // unchanged
     }
+    // Line ends and other control bytes would become header lines of the
+    // request; a blank would split its request line.
+    for (const char* bad : { "http://h/x\r\nX-Injected: 1", "/x\nX-Injected: 1",
+                             "http://h/?a=1\r\nX: y", "http://h\n.example/",
+                             "http://u\r\n:p@h/", "/x\ty", "/x\x7f", "/a b", "?a= b",
+                             "http://h/x#f g" }) {
+        EXPECT_FALSE(ConnNetInfo_ParseURL(info, bad)) << bad;
+        EXPECT_STREQ(info->host, "only") << bad;
+        EXPECT_STREQ(info->path, "/") << bad;
+    }
+    ASSERT_TRUE(ConnNetInfo_ParseURL(info, "ftp://h/my dir"));   // no request line
+    EXPECT_STREQ(info->path, "/my dir");
     ASSERT_TRUE(ConnNetInfo_ParseURL(info, "http://@h2/"));
     EXPECT_STREQ(info->host, "h2");
     EXPECT_STREQ(info->user, "");
@@ -386,6 +405,24 @@ TEST(UrlConnect, SendsRequestLineHeaderAndBody)
     EXPECT_EQ(log.Count("[URL_Connect]  Bad argument(s)"), 1u);
     EXPECT_EQ(URL_ConnectEx("h", 1, "/", nullptr, eHttpMethod_Get, 0, &kTmo, &kTmo,
                             "no-newline", nullptr, 0, &sock), eIO_InvalidArg);
+    // Nothing that would add lines to the request goes out.
+    struct { const char* host; const char* path; const char* args; } unsafe[] = {
+        { "127.0.0.1", "/p\r\nX-Injected: 1", nullptr },
+        { "127.0.0.1", "/p", "a=1\nX-Injected: 1" },
+        { "127.0.0.1", "/p HTTP/1.1\r\n", nullptr },
+        { "127.0.0.1", "/a b", nullptr },
+        { "127.0.0.1", "/p", "a= b" },
+        { "h\r\nX-Injected: 1", "/", nullptr },
+    };
+    for (const auto& c : unsafe) {
+        sock = nullptr;
+        EXPECT_EQ(URL_ConnectEx(c.host, server.Port(), c.path, c.args, eHttpMethod_Get, 0,
+                                &kTmo, &kTmo, nullptr, nullptr, 0, &sock), eIO_InvalidArg)
+            << c.path << (c.args ? c.args : "");
+        EXPECT_EQ(sock, nullptr);
+    }
+    EXPECT_EQ(log.Count("[URL_Connect]  Bad argument(s)"), 2u + 6u);
+    EXPECT_EQ(server.Accepted(), 1);
     EXPECT_EQ(URL_ConnectEx("h", 1, "/", nullptr, 7, 0, &kTmo, &kTmo, nullptr, nullptr, 0,
                             &sock), eIO_NotSupported);
     EXPECT_EQ(URL_Connect("h", 1, "/", nullptr, 9, 0, &kTmo, &kTmo, nullptr, 0, 0), nullptr);

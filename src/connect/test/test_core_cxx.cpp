@@ -192,7 +192,7 @@ TEST(Bridge, RequestHooksReadTheRequestContext)
     ASSERT_TRUE(g_CORE_GetRequestID && g_CORE_GetRequestDtab);
     CDiagContext& diag = GetDiagContext();
     CRequestContext& ctx = diag.GetRequestContext();
-    auto id = [](ECORE_ReqID kind) {
+    auto id = [](ERequestIdKind kind) {
         char* s = g_CORE_GetRequestID(kind);
         std::string r = s ? s : "(none)";
         std::free(s);
@@ -202,7 +202,7 @@ TEST(Bridge, RequestHooksReadTheRequestContext)
     ctx.SetHitID("HITABC");
     EXPECT_EQ(id(eRequestId_Hit), "HITABC.1");      // each call a new sub-hit
     EXPECT_EQ(id(eRequestId_Hit), "HITABC.2");
-    EXPECT_EQ(id(static_cast<ECORE_ReqID>(3)), "(none)");
+    EXPECT_EQ(id(static_cast<ERequestIdKind>(3)), "(none)");
 
     ctx.SetSessionID("SID_one");
     EXPECT_EQ(id(eRequestId_Session), "SID_one");

@@ -385,6 +385,20 @@ TEST(Ftp, GreetingNotReadyAndAnonymousLogin)
     http->scheme = eScheme_Http;
     EXPECT_EQ(FTP_CreateConnector(http, 0, nullptr), nullptr);
     ConnNetInfo_Destroy(http);
+    // A line end in what goes into a command line would add a command.
+    struct { const char* user; const char* pass; const char* path; } unsafe[] = {
+        { "u\r\nDELE x", "p", "/" }, { "u", "p\nDELE x", "/" }, { "u", "p", "/d\r\nDELE x" },
+    };
+    for (const auto& c : unsafe) {
+        EXPECT_EQ(FTP_CreateConnectorSimple("127.0.0.1", 21, c.user, c.pass, c.path, 0,
+                                            nullptr), nullptr) << c.user << c.pass << c.path;
+        SConnNetInfo* ni = ConnNetInfo_Create(nullptr);
+        std::strcpy(ni->user, c.user);
+        std::strcpy(ni->pass, c.pass);
+        std::strcpy(ni->path, c.path);
+        EXPECT_EQ(FTP_CreateConnector(ni, 0, nullptr), nullptr) << c.user << c.pass << c.path;
+        ConnNetInfo_Destroy(ni);
+    }
 
     SFtpServer srv;
     srv.replies["USER"] = "230 welcome\r\n";

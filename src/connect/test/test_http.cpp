@@ -93,8 +93,8 @@ SConnNetInfo* s_Info(unsigned short port, const char* path = "/path",
     return ni;
 }
 
-CONN s_Open(SConnNetInfo* ni, THTTP_Flags flags = 0, FHTTP_ParseHeader parse = nullptr,
-            void* data = nullptr, FHTTP_Adjust adjust = nullptr)
+CONN s_Open(SConnNetInfo* ni, THttpConnFlags flags = 0, FHttpParseHeader parse = nullptr,
+            void* data = nullptr, FHttpAdjust adjust = nullptr)
 {
     CONNECTOR c = HTTP_CreateConnectorEx(ni, flags, parse, data, adjust, nullptr);
     EXPECT_NE(c, nullptr);
@@ -122,7 +122,7 @@ std::string s_ReadAll(CONN conn, EIO_Status* last, int max_reads = 100)
 
 /// A whole exchange: connects with the parameters (destroyed here), reads
 /// everything and closes.
-std::string s_Exchange(SConnNetInfo* ni, EIO_Status* last, THTTP_Flags flags = 0)
+std::string s_Exchange(SConnNetInfo* ni, EIO_Status* last, THttpConnFlags flags = 0)
 {
     CONN conn = s_Open(ni, flags);
     ConnNetInfo_Destroy(ni);
@@ -247,6 +247,28 @@ TEST(Http, RedirectsAndSeeOther)
     EXPECT_EQ(srv.Request(2).find("GET /done HTTP/1.0"), 0u) << srv.Request(2);
 }
 
+TEST(Http, ResponsesCannotAddHeaderLinesToTheNextRequest)
+{
+    // A bare line feed inside a header line of the response.
+    {
+        SHttpServer srv({ s_Resp("302 Found", "Location: /next\nX-Injected: 1\r\n", ""),
+                          s_Resp("200 OK", "", "never") });
+        CLogCapture log;
+        EIO_Status last;
+        EXPECT_EQ(s_Exchange(s_Info(srv.Port(), "/", eHttpMethod_Get), &last), "");
+        EXPECT_EQ(srv.Count(), 1u);
+        EXPECT_EQ(log.Count("Cannot redirect to \"/next"), 1u) << log.All();
+    }
+    SHttpServer srv({ s_Resp("500 Oops", "VORN-SID: s1\nX-Injected: 1\r\n", ""),
+                      s_Resp("200 OK", "", "ok") });
+    SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Get);
+    ni->max_try = 2;
+    EIO_Status last;
+    EXPECT_EQ(s_Exchange(ni, &last), "ok");
+    ASSERT_EQ(srv.Count(), 2u);
+    EXPECT_EQ(srv.Request(1).find("X-Injected"), std::string::npos) << srv.Request(1);
+}
+
 TEST(Http, RedirectOfPostWithBodyIsProhibited)
 {
     SHttpServer srv({ s_Resp("302 Found", "Location: /elsewhere\r\n", "") });
@@ -313,6 +335,56 @@ TEST(Http, BasicAuthentication)
         << srv.Request(1);
     EXPECT_EQ(log.Count("Authorization failed"), 1u) << log.All();
     EXPECT_EQ(log.All().find("dXNlcjpwdw"), std::string::npos);   // never logged
+}
+
+TEST(Http, CredentialsStayWithTheirOrigin)
+{
+    const std::string challenge = s_Resp("401 Unauthorized",
+                                         "WWW-Authenticate: Basic realm=\"test\"\r\n", "");
+    for (bool push : { false, true }) {
+        SHttpServer other({ s_Resp("200 OK", "", "elsewhere") });
+        std::string away = "Location: http://127.0.0.1:" + std::to_string(other.Port())
+            + "/x\r\n";
+        std::vector<std::string> replies;
+        if (!push)
+            replies.push_back(challenge);
+        replies.push_back(s_Resp("302 Found", "Location: /same\r\n", ""));
+        replies.push_back(s_Resp("302 Found", away, ""));
+        SHttpServer srv(replies);
+        SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Get);
+        std::strcpy(ni->user, "user");
+        std::strcpy(ni->pass, "pw");
+        ni->http_push_auth = push;
+        EIO_Status last;
+        EXPECT_EQ(s_Exchange(ni, &last, fHCF_AllowInsecureRedirect), "elsewhere") << push;
+        ASSERT_EQ(srv.Count(), replies.size()) << push;
+        // the same origin keeps them, another port does not get them
+        for (size_t i = push ? 0 : 1; i < replies.size(); ++i)
+            EXPECT_NE(srv.Request(i).find("Authorization: Basic"), std::string::npos)
+                << push << " #" << i << srv.Request(i);
+        EXPECT_EQ(other.Request(0).find("Authorization"), std::string::npos)
+            << push << other.Request(0);
+    }
+}
+
+TEST(Http, PushedCredentialsAreNeverLogged)
+{
+    for (EDebugPrintout debug : { eDebugPrint_Some, eDebugPrint_Data }) {
+        SHttpServer srv({ s_Resp("200 OK", "", "ok") });
+        SConnNetInfo* ni = s_Info(srv.Port(), "/", eHttpMethod_Get);
+        std::strcpy(ni->user, "user");
+        std::strcpy(ni->pass, "pw");
+        ni->http_push_auth = 1;
+        ni->debug_printout = debug;
+        CLogCapture log;
+        EIO_Status last;
+        EXPECT_EQ(s_Exchange(ni, &last, fHCF_AllowInsecureRedirect), "ok");
+        EXPECT_NE(srv.Request(0).find("Authorization: Basic dXNlcjpwdw==\r\n"),
+                  std::string::npos) << srv.Request(0);
+        std::string all = log.All() + log.Raw();
+        EXPECT_NE(all.find("Authorization: ***** ************"), std::string::npos) << all;
+        EXPECT_EQ(all.find("dXNlcjpwdw"), std::string::npos) << debug << all;
+    }
 }
 
 TEST(Http, ChallengesThatAreNotImplemented)

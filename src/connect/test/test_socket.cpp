@@ -109,6 +109,9 @@ TEST(Sock, ReadLineCases)
         { "ab\r\ncd", 16, "ab", "cd" },
         { "a\rb\n", 16, "a\rb", "" },
         { "abc\n", 2, "ab", "c\n" },
+        // a line end right after a full line stays for the next line
+        { "ab\ncd", 2, "ab", "\ncd" },
+        { "ab\r\ncd", 2, "ab", "\r\ncd" },
         { "xy", 16, "xy", "" },
         { std::string("z\0w", 3), 16, "z", "w" },
     };
@@ -130,6 +133,40 @@ TEST(Sock, ReadLineCases)
         EXPECT_EQ(std::string(rest, r), c.rest);
         SOCK_Close(sock);
     }
+}
+
+TEST(Sock, DataLogMasksCredentialsWhereverAWriteEnds)
+{
+    const std::string req = "GET / HTTP/1.0\r\nX-A: Authorization: no\r\n"
+        "Authorization: Basic dXNlcjpwdw==\r\nProxy-Authorization: Basic cHJveHk=\r\n\r\n";
+    const std::string masked = "GET / HTTP/1.0\r\nX-A: Authorization: no\r\n"
+        "Authorization: ***** ************\r\nProxy-Authorization: ***** ********\r\n\r\n";
+    CLoopbackServer server([&](int fd, int) { RecvUntil(fd, "\r\n\r\n"); },
+                           static_cast<int>(req.size()));
+    for (size_t cut = 0; cut < req.size(); ++cut) {
+        SOCK sock = s_Connect(server.Port(), fSOCK_LogOn);
+        ASSERT_NE(sock, nullptr);
+        CLogCapture log;
+        size_t n;
+        SOCK_Write(sock, req.data(), cut, &n, eIO_WritePersist);
+        SOCK_Write(sock, req.data() + cut, req.size() - cut, &n, eIO_WritePersist);
+        SOCK_Close(sock);
+        EXPECT_EQ(log.Raw(), masked) << "cut at " << cut;
+    }
+    // Logging switched on in the middle of a value: the unseen start of the
+    // line is taken for a secret.
+    CLoopbackServer other([&](int fd, int) { RecvUntil(fd, "\r\n\r\n"); });
+    SOCK sock = s_Connect(other.Port(), fSOCK_LogOff);
+    ASSERT_NE(sock, nullptr);
+    CLogCapture log;
+    size_t n;
+    const std::string unseen = "GET / HTTP/1.0\r\nAuthorization: Basic dXNl";
+    const std::string seen = "cjpwdw==\r\nX: 1\r\n\r\n";
+    SOCK_Write(sock, unseen.data(), unseen.size(), &n, eIO_WritePersist);
+    SOCK_SetDataLogging(sock, eOn);
+    SOCK_Write(sock, seen.data(), seen.size(), &n, eIO_WritePersist);
+    SOCK_Close(sock);
+    EXPECT_EQ(log.Raw(), "********\r\nX: 1\r\n\r\n");
 }
 
 TEST(Sock, ZeroTimeoutConnectIsPendingAndSendsInitialDataFirst)

@@ -14,10 +14,12 @@
 #include <mbedtls/ecp.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/net_sockets.h>
+#include <mbedtls/oid.h>
 #include <mbedtls/pk.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
 
+#include <arpa/inet.h>
 #include <sys/time.h>
 
 #include <cstdio>
@@ -54,7 +56,8 @@ struct SCert {
     std::string        pem;
     std::string        key_pem;
 
-    SCert(SRandom& rnd, const std::string& cn, const SCert* issuer, bool ca)
+    SCert(SRandom& rnd, const std::string& cn, const SCert* issuer, bool ca,
+          const char* ip = nullptr)
         : subject("CN=" + cn)
     {
         mbedtls_pk_init(&key);
@@ -77,6 +80,14 @@ struct SCert {
         mbedtls_x509write_crt_set_serial(&crt, &serial);
         mbedtls_x509write_crt_set_validity(&crt, "20200101000000", "20991231235959");
         mbedtls_x509write_crt_set_basic_constraints(&crt, ca ? 1 : 0, -1);
+        if (ip) {
+            // subjectAltName: one iPAddress entry
+            unsigned char san[8] = { 0x30, 0x06, 0x87, 0x04 };
+            inet_pton(AF_INET, ip, san + 4);
+            mbedtls_x509write_crt_set_extension(&crt, MBEDTLS_OID_SUBJECT_ALT_NAME,
+                                                MBEDTLS_OID_SIZE(MBEDTLS_OID_SUBJECT_ALT_NAME),
+                                                0, san, sizeof(san));
+        }
         unsigned char buf[4096];
         if (mbedtls_x509write_crt_pem(&crt, buf, sizeof(buf), mbedtls_ctr_drbg_random,
                                       &rnd.drbg) == 0)
@@ -91,7 +102,8 @@ struct SCert {
 
 /// One TLS exchange on an accepted descriptor: handshake, read a request,
 /// answer it, say goodbye.  Every step is bounded by socket time-outs.
-void s_ServeTls(int fd, const SCert& cert, const std::string& reply)
+void s_ServeTls(int fd, const SCert& cert, const std::string& reply,
+                std::string* sni = nullptr)
 {
     struct timeval tv = { 3, 0 };
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
@@ -113,6 +125,14 @@ void s_ServeTls(int fd, const SCert& cert, const std::string& reply)
                                 MBEDTLS_SSL_PRESET_DEFAULT);
     mbedtls_ssl_conf_rng(&conf, mbedtls_ctr_drbg_random, &rnd.drbg);
     mbedtls_ssl_conf_own_cert(&conf, &crt, &key);
+    if (sni) {
+        // the name the client indicated, if any
+        mbedtls_ssl_conf_sni(&conf, [](void* out, mbedtls_ssl_context*,
+                                       const unsigned char* name, size_t len) {
+            static_cast<std::string*>(out)->assign(reinterpret_cast<const char*>(name), len);
+            return 0;
+        }, sni);
+    }
     mbedtls_ssl_setup(&ssl, &conf);
     mbedtls_net_context net;
     net.fd = fd;
@@ -149,6 +169,8 @@ struct STlsEnvironment : public ::testing::Environment {
     SCert*  good = nullptr;     // CN=localhost, signed by the CA
     SCert*  wrong_name = nullptr;
     SCert*  self_signed = nullptr;
+    SCert*  loopback_ip = nullptr;   // iPAddress 127.0.0.1, signed by the CA
+    SCert*  other_ip = nullptr;      // iPAddress 127.0.0.2
     std::string ca_file;
 
     void SetUp() override
@@ -157,6 +179,8 @@ struct STlsEnvironment : public ::testing::Environment {
         good = new SCert(rnd, "localhost", ca, false);
         wrong_name = new SCert(rnd, "other.invalid", ca, false);
         self_signed = new SCert(rnd, "localhost", nullptr, false);
+        loopback_ip = new SCert(rnd, "127.0.0.1", ca, false, "127.0.0.1");
+        other_ip = new SCert(rnd, "127.0.0.1", ca, false, "127.0.0.2");
         char path[] = "/tmp/vorn_caXXXXXX";
         int fd = mkstemp(path);
         ca_file = path;
@@ -168,6 +192,8 @@ struct STlsEnvironment : public ::testing::Environment {
     void TearDown() override
     {
         std::remove(ca_file.c_str());
+        delete other_ip;
+        delete loopback_ip;
         delete self_signed;
         delete wrong_name;
         delete good;
@@ -214,7 +240,8 @@ TEST(Tls, VerifiedSessionCarriesData)
     if (!s_HaveLocalhost())
         GTEST_SKIP() << "localhost does not resolve to 127.0.0.1";
     const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nsecret";
-    CLoopbackServer server([&](int fd, int) { s_ServeTls(fd, *s_Env->good, reply); });
+    std::string sni;
+    CLoopbackServer server([&](int fd, int) { s_ServeTls(fd, *s_Env->good, reply, &sni); });
     SOCK sock = nullptr;
     const char req[] = "GET / HTTP/1.0\r\n\r\n";
     ASSERT_EQ(SOCK_CreateEx("localhost", server.Port(), &kTmo, &sock, req, sizeof(req) - 1,
@@ -232,6 +259,8 @@ TEST(Tls, VerifiedSessionCarriesData)
     EXPECT_EQ(st, eIO_Closed);                       // the close notification
     EXPECT_EQ(std::string(buf, total), reply);
     SOCK_Close(sock);
+    ASSERT_TRUE(server.WaitServed(1));
+    EXPECT_EQ(sni, "localhost");
 }
 
 TEST(Tls, HttpsThroughTheHttpConnector)
@@ -284,6 +313,37 @@ TEST(Tls, UnverifiableServersAreRefused)
         EXPECT_NE(st, eIO_Ok) << cert->subject;
         EXPECT_EQ(sock, nullptr);
         EXPECT_GE(log.Count("Failed SSL hello"), 1u) << log.All();
+    }
+}
+
+TEST(Tls, NumericHostsMustBeNamedByTheCertificate)
+{
+    // Only the address in the certificate's alternative names counts: not a
+    // host name, not the common name.
+    struct { SCert* cert; bool ok; } cases[] = {
+        { s_Env->loopback_ip, true }, { s_Env->other_ip, false }, { s_Env->good, false },
+    };
+    for (const auto& c : cases) {
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        std::string sni = "unset";
+        CLoopbackServer server([&](int fd, int) { s_ServeTls(fd, *c.cert, reply, &sni); });
+        SOCK sock = nullptr;
+        EIO_Status st = SOCK_CreateEx("127.0.0.1", server.Port(), &kTmo, &sock, nullptr, 0,
+                                      fSOCK_Secure);
+        EXPECT_EQ(st == eIO_Ok, c.ok) << c.cert->subject << ": " << IO_StatusStr(st);
+        EXPECT_EQ(sock != nullptr, c.ok);
+        SOCK_Close(sock);
+        ASSERT_TRUE(server.WaitServed(1));
+        EXPECT_EQ(sni, "unset");                 // no name indicated for an address
+
+        // the same through a proxy tunnel, where the peer is the proxy
+        CLoopbackServer proxy([&](int fd, int) {
+            vorn_test::RecvUntil(fd, "\r\n\r\n");
+            vorn_test::SendAll(fd, "HTTP/1.0 200 Connection established\r\n\r\n");
+            s_ServeTls(fd, *c.cert, reply);
+        });
+        std::string body = s_HttpsGet("https://127.0.0.1:4433/p", proxy.Port(), &st);
+        EXPECT_EQ(body, c.ok ? "ok" : "") << c.cert->subject;
     }
 }
 

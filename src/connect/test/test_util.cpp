@@ -275,7 +275,7 @@ TEST(Util, ProcessInfo)
     EXPECT_STREQ(id, "hit-1");
     std::free(id);
     unsetenv("VORN_LOG_HIT_ID");
-    EXPECT_EQ(CORE_GetVornRequestID(static_cast<ECORE_ReqID>(9)), nullptr);
+    EXPECT_EQ(CORE_GetVornRequestID(static_cast<ERequestIdKind>(9)), nullptr);
 
     char host[] = "box.intra.vorn.net";
     EXPECT_STREQ(UTIL_VornLocalHostName(host), "box");
