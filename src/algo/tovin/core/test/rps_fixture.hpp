@@ -391,6 +391,14 @@ public:
         Map();
     }
 
+    /// Cuts a written file to its first `bytes` and maps the files again.
+    void Truncate(const std::string& extension, size_t bytes)
+    {
+        Unmap();
+        std::filesystem::resize_file(m_Base + extension, bytes);
+        Map();
+    }
+
 private:
     void Map()
     {
@@ -404,6 +412,7 @@ private:
             static_cast<const TovinRPSFreqRatiosHeader*>(m_Freq->GetPtr());
         m_Info.lookup_size = m_Loo->GetSize();
         m_Info.profile_size = m_Rps->GetSize();
+        m_Info.freq_ratios_size = m_Freq->GetSize();
     }
     void Unmap()
     {
