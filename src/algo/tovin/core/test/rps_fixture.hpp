@@ -120,18 +120,9 @@ struct SRpsFixture {
         return cells;
     }
 
-    void Write(const std::string& base) const
+    /// The words of the ".loo" file over the profiles.
+    std::vector<int32_t> LookupWords() const
     {
-        std::vector<int32_t> offsets = Offsets();
-        std::vector<TRow> rows = Rows();
-        const int32_t n = static_cast<int32_t>(profiles.size());
-
-        std::vector<int32_t> rps{Magic(), n};
-        rps.insert(rps.end(), offsets.begin(), offsets.end());
-        for (const TRow& r : rows)
-            rps.insert(rps.end(), r.begin(), r.end());
-        s_WriteWords(base + ".rps", rps);
-
         std::vector<std::vector<int32_t>> cells = WordHits();
         std::vector<int32_t> overflow;
         std::vector<int32_t> backbone((cells.size() + 1) * 4, 0);
@@ -156,7 +147,22 @@ struct SRpsFixture {
         loo[8] = backbone_offset;
         loo.insert(loo.end(), backbone.begin(), backbone.end());
         loo.insert(loo.end(), overflow.begin(), overflow.end());
-        s_WriteWords(base + ".loo", loo);
+        return loo;
+    }
+
+    void Write(const std::string& base) const
+    {
+        std::vector<int32_t> offsets = Offsets();
+        std::vector<TRow> rows = Rows();
+        const int32_t n = static_cast<int32_t>(profiles.size());
+
+        std::vector<int32_t> rps{Magic(), n};
+        rps.insert(rps.end(), offsets.begin(), offsets.end());
+        for (const TRow& r : rows)
+            rps.insert(rps.end(), r.begin(), r.end());
+        s_WriteWords(base + ".rps", rps);
+
+        s_WriteWords(base + ".loo", LookupWords());
 
         std::vector<int32_t> freq{Magic(), n};
         freq.insert(freq.end(), offsets.begin(), offsets.end());
