@@ -55,6 +55,16 @@ int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet)
     return 0;
 }
 
+// Every score of the rows lies in the engine's score range: the
+// extensions add scores up in 32 bits and would overflow on larger ones.
+static bool s_ScoresInRange(const int32_t* rows, int64_t count)
+{
+    bool ok = true;
+    for (int64_t i = 0; i < count; ++i)
+        ok &= rows[i] >= kScoreMin && rows[i] <= kScoreMax;
+    return ok;
+}
+
 // Every hit names the last row of a word inside the profiles, and every
 // overflow run lies inside the overflow area.
 static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
@@ -127,6 +137,10 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     lut->profile_starts = TovinRPSProfileStarts(profile);
     const int32_t length = lut->profile_starts[lut->profile_count];
     if (length < 0)
+        return -2;
+    if (rps_info->profile_size
+        && !s_ScoresInRange(lut->profile_starts + lut->profile_count + 1,
+                            (int64_t(length) + 1) * lut->alphabet_letters))
         return -2;
     if (const int status = TovinRPSCompanionFilesCheck(rps_info, lut->alphabet_letters))
         return status;

@@ -253,6 +253,8 @@ TEST(RpsLookup, FilesPointingOutsideThemselvesAreRefused)
         {".rps", 2, 3, -2},                 // first profile not at row 0
         {".rps", 3, 1 << 24, -2},           // rows beyond the file
         {".rps", 3, -1, -2},
+        {".rps", 4, kScoreMax + 1, -2},     // a score the extensions overflow on
+        {".rps", 4 + 8 * 28 - 1, kScoreMin - 1, -2},
     };
     CRpsFixtureDb db(fx);
     RPSLookupTable* lut = nullptr;
