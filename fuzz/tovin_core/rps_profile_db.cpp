@@ -46,7 +46,8 @@ SAux s_ReadAux(const std::string& text)
 std::vector<int32_t> s_Words(const uint8_t* data, size_t size)
 {
     std::vector<int32_t> words(size / 4);
-    memcpy(words.data(), data, words.size() * 4);
+    if (!words.empty())
+        memcpy(words.data(), data, words.size() * 4);
     return words;
 }
 
@@ -67,6 +68,10 @@ bool s_Profiles(const std::vector<int32_t>& rps, SRpsFixture* fx,
         std::vector<uint8_t> letters;
         for (int32_t r = starts[i]; r < starts[i + 1] - 1; ++r) {
             const int32_t* row = rows + static_cast<size_t>(r) * fx->alphabet;
+            // the word sums of the fixture hold only scores in the range
+            for (int c = 0; c < fx->alphabet; ++c)
+                if (row[c] < kScoreMin || row[c] > kScoreMax)
+                    return false;
             p.emplace_back(row, row + fx->alphabet);
             letters.push_back(static_cast<uint8_t>(
                 std::max_element(row, row + fx->alphabet) - row));
