@@ -1,8 +1,8 @@
 // Data objects of the generated modules read from arbitrary bytes in each
 // of the four formats: a read either gives an object or throws a toolkit
-// exception; an object read is written in every format and reads back
-// (equal, but for JSON's explicit defaults), and the input copies into
-// every format.  The first byte chooses
+// exception; an object read is written in every format and reads back to
+// an object that writes the same text, and the input copies into every
+// format.  The first byte chooses
 // the input format (low two bits) and the type (the rest).
 #include <objects/bibentries/Caldrix_entry.hpp>
 #include <objects/biblio/Cit_art.hpp>
@@ -58,9 +58,11 @@ static void s_ReadWrite(ESerialDataFormat format, const char* data, size_t size)
         std::unique_ptr<CObjectIStream> in(
             CObjectIStream::CreateFromBuffer(to, written.data(), written.size()));
         in->Read(back.GetPointer(), T::GetTypeInfo());
+        // What is read back writes the same text.  (Not object equality:
         // JSON spells out members left at their default, which then read
-        // back as set: that form is held only to reading back.
-        if (to != eSerial_Json && !object->Equals(*back))
+        // back as set, and the writers replace characters a string type
+        // cannot hold.)
+        if (s_Write(*back, to) != written)
             abort();
     }
     for (ESerialDataFormat to : kFormats) {
