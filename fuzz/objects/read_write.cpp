@@ -1,7 +1,7 @@
 // Data objects of the generated modules read from arbitrary bytes in each
 // of the four formats: a read either gives an object or throws a toolkit
 // exception; an object read is written in every format and reads back to
-// an object that writes the same text, and the input copies into every
+// an object that writes the same text (its own for JSON), and the input copies into every
 // format.  The first byte chooses
 // the input format (low two bits) and the type (the rest).
 #include <objects/bibentries/Caldrix_entry.hpp>
@@ -58,11 +58,12 @@ static void s_ReadWrite(ESerialDataFormat format, const char* data, size_t size)
         std::unique_ptr<CObjectIStream> in(
             CObjectIStream::CreateFromBuffer(to, written.data(), written.size()));
         in->Read(back.GetPointer(), T::GetTypeInfo());
-        // What is read back writes the same text.  (Not object equality:
-        // JSON spells out members left at their default, which then read
-        // back as set, and the writers replace characters a string type
-        // cannot hold.)
-        if (s_Write(*back, to) != written)
+        // What is read back writes the same ASN.1 text.  Not object
+        // equality: the writers replace characters a string type cannot
+        // hold.  JSON spells out members left at their default, which then
+        // read back as set, so it is held to its own text.
+        const ESerialDataFormat same = to == eSerial_Json ? eSerial_Json : eSerial_AsnText;
+        if (s_Write(*back, same) != s_Write(*object, same))
             abort();
     }
     for (ESerialDataFormat to : kFormats) {
