@@ -52,6 +52,16 @@ static void s_ReadWrite(ESerialDataFormat format, const char* data, size_t size)
     } catch (CException&) {
         return;
     }
+    // Text that a string type cannot hold (the JSON reader keeps it) is
+    // replaced by each writer in its own way, so it is not held to a trip.
+    try {
+        std::ostringstream sink;
+        std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnText, sink));
+        out->FixNonPrint(eFNP_Throw);
+        out->Write(object.GetPointer(), T::GetTypeInfo());
+    } catch (CException&) {
+        return;
+    }
     for (ESerialDataFormat to : kFormats) {
         const std::string written = s_Write(*object, to);
         CRef<T> back(new T);
@@ -59,9 +69,8 @@ static void s_ReadWrite(ESerialDataFormat format, const char* data, size_t size)
             CObjectIStream::CreateFromBuffer(to, written.data(), written.size()));
         in->Read(back.GetPointer(), T::GetTypeInfo());
         // What is read back writes the same ASN.1 text.  Not object
-        // equality: the writers replace characters a string type cannot
-        // hold.  JSON spells out members left at their default, which then
-        // read back as set, so it is held to its own text.
+        // equality: JSON spells out members left at their default, which
+        // then read back as set, so it is held to its own text.
         const ESerialDataFormat same = to == eSerial_Json ? eSerial_Json : eSerial_AsnText;
         if (s_Write(*back, same) != s_Write(*object, same))
             abort();
