@@ -2,16 +2,32 @@
 #define FUZZ___FUZZ_FILES__HPP
 
 // Targets whose reader takes a path: one scratch file or directory per
-// process, rewritten with each input.
+// process, rewritten with each input and removed at exit.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzz_files {
 
-/// A new empty file under /tmp, made once per stem; empty when that fails.
+inline void RemoveAtExit(const std::string& path)
+{
+    static std::vector<std::string>* paths = [] {
+        static std::vector<std::string> made;
+        atexit([] {
+            std::error_code ignored;
+            for (const std::string& p : made)
+                std::filesystem::remove_all(p, ignored);
+        });
+        return &made;
+    }();
+    paths->push_back(path);
+}
+
+/// A new empty file under /tmp; empty when that fails.
 inline std::string TempFile(const char* stem)
 {
     std::string tmpl = std::string("/tmp/") + stem + "_XXXXXX";
@@ -19,6 +35,7 @@ inline std::string TempFile(const char* stem)
     if (fd < 0)
         return std::string();
     close(fd);
+    RemoveAtExit(tmpl);
     return tmpl;
 }
 
@@ -26,7 +43,10 @@ inline std::string TempFile(const char* stem)
 inline std::string TempDir(const char* stem)
 {
     std::string tmpl = std::string("/tmp/") + stem + "_XXXXXX";
-    return mkdtemp(&tmpl[0]) ? tmpl : std::string();
+    if (!mkdtemp(&tmpl[0]))
+        return std::string();
+    RemoveAtExit(tmpl);
+    return tmpl;
 }
 
 inline bool WriteFile(const std::string& path, const void* data, size_t size)
