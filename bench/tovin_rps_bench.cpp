@@ -219,6 +219,7 @@ int main(int argc, char** argv)
     CRpsFixtureDb db(w.fx);
     TovinRPSInfo info = *db.Info();
     info.aux_info.karlin_k = w.karlin_k.data();
+    info.aux_info.karlin_k_count = static_cast<int32_t>(w.karlin_k.size());
     info.aux_info.scale_factor = kScale;
     int64_t db_residues = 0;
     for (const auto& f : w.families)

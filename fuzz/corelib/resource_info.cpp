@@ -1,5 +1,6 @@
 // Key files, resource information files and encrypted values from
 // arbitrary bytes: the readers must fail only with their own exceptions.
+#include "../fuzz_files.hpp"
 
 #include <corelib/resource_info.hpp>
 #include <corelib/vorndiag.hpp>
@@ -19,10 +20,7 @@ static std::string s_File(void)
     if (name.empty()) {
         setenv("VORN_KEY_PASSWORD_SALT", "00112233445566778899AABBCCDDEEFF00112233", 1);
         SetDiagPostLevel(eDiag_Fatal);   // the readers' complaints are expected
-        char tmpl[] = "/tmp/fuzz_resinfo_XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0) close(fd);
-        name = tmpl;
+        name = fuzz_files::TempFile("fuzz_resinfo");
     }
     return name;
 }

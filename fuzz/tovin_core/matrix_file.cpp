@@ -1,4 +1,6 @@
 // Matrix files are read from a user-chosen directory: protein and nucleotide readers.
+#include "../fuzz_files.hpp"
+
 #include <algo/tovin/core/tovin_stat.hpp>
 
 #include <cstdio>
@@ -18,10 +20,10 @@ static char* s_Path(const char*, Boolean)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (s_Dir.empty()) {
-        char tmpl[] = "/tmp/tovin_fuzz_matrix_XXXXXX";
-        if (!mkdtemp(tmpl))
+        s_Dir = fuzz_files::TempDir("tovin_fuzz_matrix");
+        if (s_Dir.empty())
             return 0;
-        s_Dir = std::string(tmpl) + "/";
+        s_Dir += "/";
     }
     if (size < 1)
         return 0;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCompressStream::eGZipConcatenated, CCompressStream::eZip, CCompressStream::eBZip2
     };
     CCompressStream::EMethod m = kMethods[data[0] % 3];
-    ICompression::TFlags flags = (data[0] & 0x80) ? ICompression::fTransparentRead
+    ICompression::TFlags flags = (data[0] & 0x80) ? ICompression::TFlags(ICompression::fTransparentRead)
                                                   : ICompression::TFlags(CCompressStream::fMethodDefault);
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     std::istringstream in(text);

@@ -53,6 +53,7 @@ struct TovinRPSAuxInfo {
     int32_t db_length;
     double  scale_factor;
     double* karlin_k;
+    int32_t karlin_k_count;   ///< values in karlin_k: the pairs read from ".aux"
 };
 
 struct TovinRPSInfo {
@@ -62,10 +63,12 @@ struct TovinRPSInfo {
     const int32_t*                  wcounts_header;
     const int32_t*                  obsr_header;
     const TovinRPSFreqRatiosHeader* freq_ratios_header;
-    /// Bytes mapped of the lookup and profile files; when given (non-zero)
-    /// the table checks every offset and hit of the files against them.
+    /// Bytes mapped of the lookup, profile and frequency-ratios files; when
+    /// given (non-zero) the table checks every offset and hit of the files,
+    /// and the rows of the profiles, against them.
     size_t                          lookup_size;
     size_t                          profile_size;
+    size_t                          freq_ratios_size;
 };
 
 /// True when a profile file of `size` bytes holds what its header says:
@@ -73,6 +76,14 @@ struct TovinRPSInfo {
 /// `alphabet` scores inside the file.
 bool TovinRPSProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alphabet,
                              size_t size);
+
+/// Status of the files read beside the profiles, for a profile file that
+/// fits: 0 when the frequency ratios (when mapped and their size given)
+/// hold the rows of every profile and the Karlin K values (when given)
+/// cover every profile; kRPSFreqRatiosTooShort or kRPSKarlinKTooFew
+/// otherwise.
+enum { kRPSFreqRatiosTooShort = -4, kRPSKarlinKTooFew = -5 };
+int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet);
 
 /// The N + 1 start offsets that follow a profile file's header.
 inline const int32_t* TovinRPSProfileStarts(const TovinRPSProfileHeader* header)

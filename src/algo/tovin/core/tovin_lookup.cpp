@@ -204,6 +204,13 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
         if (status == -2)
             return s_Fail(lookup_wrap_ptr, error_msgs_ptr, -2,
                           "The profile file is corrupt or built for another architecture");
+        if (status == kRPSFreqRatiosTooShort)
+            return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kRPSFreqRatiosTooShort,
+                          "The frequency ratios file (.freq) is too short for the profiles");
+        if (status == kRPSKarlinKTooFew)
+            return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kRPSKarlinKTooFew,
+                          "The profile description file (.aux) has fewer Karlin K values "
+                          "than there are profiles");
         if (status != 0)
             return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusOutOfMemory,
                           "Out of memory building the profile lookup table");

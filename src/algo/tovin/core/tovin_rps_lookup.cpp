@@ -40,6 +40,31 @@ bool TovinRPSProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alpha
     return 8 + 4 * (n + 1) + 4 * int64_t(alphabet) * rows <= static_cast<int64_t>(size);
 }
 
+int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet)
+{
+    const TovinRPSProfileHeader* profile = rps_info->profile_header;
+    const int64_t n = profile->num_profiles;
+    // The rows begin after the words of the profile file's header and
+    // offsets; the row after the last profile is never read.
+    const int64_t rows = TovinRPSProfileStarts(profile)[n];
+    if (rps_info->freq_ratios_header && rps_info->freq_ratios_size
+        && static_cast<int64_t>(rps_info->freq_ratios_size) < 4 * (n + 3 + int64_t(alphabet) * rows))
+        return kRPSFreqRatiosTooShort;
+    if (rps_info->aux_info.karlin_k && rps_info->aux_info.karlin_k_count < n)
+        return kRPSKarlinKTooFew;
+    return 0;
+}
+
+// Every score of the rows lies in the engine's score range: the
+// extensions add scores up in 32 bits and would overflow on larger ones.
+static bool s_ScoresInRange(const int32_t* rows, int64_t count)
+{
+    bool ok = true;
+    for (int64_t i = 0; i < count; ++i)
+        ok &= rows[i] >= kScoreMin && rows[i] <= kScoreMax;
+    return ok;
+}
+
 // Every hit names the last row of a word inside the profiles, and every
 // overflow run lies inside the overflow area.
 static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
@@ -113,6 +138,12 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     const int32_t length = lut->profile_starts[lut->profile_count];
     if (length < 0)
         return -2;
+    if (rps_info->profile_size
+        && !s_ScoresInRange(lut->profile_starts + lut->profile_count + 1,
+                            (int64_t(length) + 1) * lut->alphabet_letters))
+        return -2;
+    if (const int status = TovinRPSCompanionFilesCheck(rps_info, lut->alphabet_letters))
+        return status;
     if (rps_info->lookup_size && !s_HitsInsideProfiles(lut, length))
         return -1;
     lut->score_rows = static_cast<int32_t**>(malloc((length + 1) * sizeof(int32_t*)));

@@ -309,7 +309,8 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
     // stops the stage before any row is touched.
     if (profile_count < 0
         || (rps_info->profile_size
-            && !TovinRPSProfilesFitFile(header, columns, rps_info->profile_size)))
+            && !TovinRPSProfilesFitFile(header, columns, rps_info->profile_size))
+        || TovinRPSCompanionFilesCheck(rps_info, columns))
         return -1;
     const int32_t total_rows = starts[profile_count];
     int32_t* first_row = const_cast<int32_t*>(starts + profile_count + 1);

@@ -120,18 +120,9 @@ struct SRpsFixture {
         return cells;
     }
 
-    void Write(const std::string& base) const
+    /// The words of the ".loo" file over the profiles.
+    std::vector<int32_t> LookupWords() const
     {
-        std::vector<int32_t> offsets = Offsets();
-        std::vector<TRow> rows = Rows();
-        const int32_t n = static_cast<int32_t>(profiles.size());
-
-        std::vector<int32_t> rps{Magic(), n};
-        rps.insert(rps.end(), offsets.begin(), offsets.end());
-        for (const TRow& r : rows)
-            rps.insert(rps.end(), r.begin(), r.end());
-        s_WriteWords(base + ".rps", rps);
-
         std::vector<std::vector<int32_t>> cells = WordHits();
         std::vector<int32_t> overflow;
         std::vector<int32_t> backbone((cells.size() + 1) * 4, 0);
@@ -156,7 +147,22 @@ struct SRpsFixture {
         loo[8] = backbone_offset;
         loo.insert(loo.end(), backbone.begin(), backbone.end());
         loo.insert(loo.end(), overflow.begin(), overflow.end());
-        s_WriteWords(base + ".loo", loo);
+        return loo;
+    }
+
+    void Write(const std::string& base) const
+    {
+        std::vector<int32_t> offsets = Offsets();
+        std::vector<TRow> rows = Rows();
+        const int32_t n = static_cast<int32_t>(profiles.size());
+
+        std::vector<int32_t> rps{Magic(), n};
+        rps.insert(rps.end(), offsets.begin(), offsets.end());
+        for (const TRow& r : rows)
+            rps.insert(rps.end(), r.begin(), r.end());
+        s_WriteWords(base + ".rps", rps);
+
+        s_WriteWords(base + ".loo", LookupWords());
 
         std::vector<int32_t> freq{Magic(), n};
         freq.insert(freq.end(), offsets.begin(), offsets.end());
@@ -391,6 +397,14 @@ public:
         Map();
     }
 
+    /// Cuts a written file to its first `bytes` and maps the files again.
+    void Truncate(const std::string& extension, size_t bytes)
+    {
+        Unmap();
+        std::filesystem::resize_file(m_Base + extension, bytes);
+        Map();
+    }
+
 private:
     void Map()
     {
@@ -404,6 +418,7 @@ private:
             static_cast<const TovinRPSFreqRatiosHeader*>(m_Freq->GetPtr());
         m_Info.lookup_size = m_Loo->GetSize();
         m_Info.profile_size = m_Rps->GetSize();
+        m_Info.freq_ratios_size = m_Freq->GetSize();
     }
     void Unmap()
     {

@@ -101,6 +101,7 @@ struct SProfileRun {
     {
         info = *db.Info();
         info.aux_info.karlin_k = w.karlin_k.data();
+        info.aux_info.karlin_k_count = static_cast<int32_t>(w.karlin_k.size());
         info.aux_info.scale_factor = 1.0;
         s.hit_saving->expect_value = 10;
         s.extension->composition_based_stats = cbs;

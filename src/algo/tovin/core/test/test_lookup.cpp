@@ -253,6 +253,8 @@ TEST(RpsLookup, FilesPointingOutsideThemselvesAreRefused)
         {".rps", 2, 3, -2},                 // first profile not at row 0
         {".rps", 3, 1 << 24, -2},           // rows beyond the file
         {".rps", 3, -1, -2},
+        {".rps", 4, kScoreMax + 1, -2},     // a score the extensions overflow on
+        {".rps", 4 + 8 * 28 - 1, kScoreMin - 1, -2},
     };
     CRpsFixtureDb db(fx);
     RPSLookupTable* lut = nullptr;
@@ -326,6 +328,60 @@ TEST(LookupWrap, ProfileTableIsBuiltOrRefused)
               0);
     EXPECT_EQ(wrap->table, nullptr);
     LookupTableWrapFree(wrap);
+}
+
+// The ".freq" rows and the ".aux" K values are read by profile number: a
+// file that cannot hold every profile's is refused by name before any read.
+TEST(LookupWrap, CompanionFilesTooSmallForTheProfilesAreRefused)
+{
+    SRpsFixture fx;
+    fx.profiles = {ConsensusProfile({1, 2, 3, 4}), ConsensusProfile({5, 6, 7})};
+    CRpsFixtureDb db(fx);
+    const size_t n = fx.profiles.size(), rows = 9;  // 4 + 1 + 3 + 1
+    const size_t all_rows = 4 * (n + 3 + 28 * rows);
+    std::vector<double> karlin_k{0.1, 0.2};
+
+    LookupTableOptions options;
+    memset(&options, 0, sizeof options);
+    options.lut_type = eRPSLookupTable;
+    struct {
+        const char* what;
+        size_t      freq_bytes;   // 0: as written
+        int32_t     k_count;
+        bool        k_given;
+        int16_t     status;
+        const char* file;         // named by the message
+    } cases[] = {
+        {"as written", 0, 2, true, 0, nullptr},
+        {"no K values: the query's K is used", 0, 0, false, 0, nullptr},
+        {"one K short", 0, 1, true, kRPSKarlinKTooFew, ".aux"},
+        {"no K pairs read", 0, 0, true, kRPSKarlinKTooFew, ".aux"},
+        // cuts of ".freq", each shorter than the one before
+        {"the row after the last profile is never read", all_rows, 2, true, 0, nullptr},
+        {"last profile row missing", all_rows - 4, 2, true, kRPSFreqRatiosTooShort, ".freq"},
+        {"header only", 8, 2, true, kRPSFreqRatiosTooShort, ".freq"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.freq_bytes)
+            db.Truncate(".freq", c.freq_bytes);
+        TovinRPSInfo info = *db.Info();
+        info.aux_info.karlin_k = c.k_given ? karlin_k.data() : nullptr;
+        info.aux_info.karlin_k_count = c.k_count;
+        LookupTableWrap* wrap = nullptr;
+        Tovin_Message* msgs = nullptr;
+        EXPECT_EQ(LookupTableWrapInit(nullptr, &options, nullptr, nullptr, nullptr, &wrap, &info,
+                                      &msgs),
+                  c.status);
+        if (c.status) {
+            EXPECT_EQ(wrap, nullptr);
+            ASSERT_NE(msgs, nullptr);
+            EXPECT_NE(std::string(msgs->text).find(c.file), std::string::npos)
+                << msgs->text;
+        }
+        LookupTableWrapFree(wrap);
+        Tovin_MessageFree(msgs);
+    }
 }
 
 // ---- the profile scanner ------------------------------------------------

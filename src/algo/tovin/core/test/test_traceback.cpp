@@ -93,6 +93,7 @@ TovinRPSInfo s_InfoWithK(const CRpsFixtureDb& db, std::vector<double>& karlin_k,
 {
     TovinRPSInfo info = *db.Info();
     info.aux_info.karlin_k = karlin_k.data();
+    info.aux_info.karlin_k_count = static_cast<int32_t>(karlin_k.size());
     info.aux_info.scale_factor = scale;
     return info;
 }
@@ -372,6 +373,30 @@ TEST(ProfileSearchStage, ProfileHeaderOutsideTheFileStopsTheStage)
     EXPECT_EQ(st.s.Traceback(st.batch, st.src, st.stream, &bad, &results, 1), -1);
     EXPECT_EQ(st.s.sbp->pssm, nullptr);
     Tovin_HSPResultsFree(results);
+}
+
+// A record handed to the stage with too few K values or a short ".freq"
+// stops it before the profile's K or rows are read.
+TEST(ProfileSearchStage, CompanionFilesTooSmallStopTheStage)
+{
+    SProfileStage st;
+    std::vector<int32_t> freq(st.info.freq_ratios_size / 4);
+    memcpy(freq.data(), st.info.freq_ratios_header, st.info.freq_ratios_size);
+    for (int cbs : {0, 1}) {
+        st.s.extension->composition_based_stats = cbs;
+        TovinRPSInfo bad = st.info;
+        if (cbs) {
+            bad.freq_ratios_header =
+                reinterpret_cast<const TovinRPSFreqRatiosHeader*>(freq.data());
+            bad.freq_ratios_size = 4 * (freq.size() / 2);
+        } else {
+            bad.aux_info.karlin_k_count = 1;
+        }
+        TovinHSPResults* results = nullptr;
+        EXPECT_EQ(st.s.Traceback(st.batch, st.src, st.stream, &bad, &results, 1), -1) << cbs;
+        EXPECT_EQ(st.s.sbp->pssm, nullptr);
+        Tovin_HSPResultsFree(results);
+    }
 }
 
 // ---------------------------------------------------------------------------

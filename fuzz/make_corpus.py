@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Writes the binary seed inputs of the fuzz targets into fuzz/<lib>/corpus/:
+profile databases laid out as the engine's test fixture writes them, score
+matrix files, and compressed data in every form the decompressors read.
+
+Usage: fuzz/make_corpus.py   (rewrites the seeds it owns, leaves others)
+"""
+import bz2
+import gzip
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCORE_MIN = -32768
+MAGIC = {26: 7702, 28: 7703}
+
+
+def put(lib, target, name, data):
+    d = os.path.join(HERE, lib, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def words(ws):
+    return struct.pack("<%di" % len(ws), *ws)
+
+
+# ---- profile databases ---------------------------------------------------
+
+def consensus_profile(letters, alphabet, match=6, mismatch=-4):
+    return [[match if c == l else mismatch for c in range(alphabet)] for l in letters]
+
+
+def offsets(profiles):
+    out = [0]
+    for p in profiles:
+        out.append(out[-1] + (len(p) + 1 if p else 0))
+    return out
+
+
+def rps_words(profiles, alphabet):
+    ws = [MAGIC[alphabet], len(profiles)] + offsets(profiles)
+    for p in profiles:
+        if not p:
+            continue
+        for row in p:
+            ws += row
+        ws += [SCORE_MIN] * alphabet
+    ws += [SCORE_MIN] * alphabet
+    return ws
+
+
+def freq_words(profiles, alphabet):
+    """Ratio 2.0 at the consensus letter and 0.3 elsewhere, times 1e9."""
+    ws = [MAGIC[alphabet], len(profiles)] + offsets(profiles)
+    for p in profiles:
+        if not p:
+            continue
+        for row in p:
+            best = row.index(max(row))
+            ws += [2000000000 if c == best else 300000000 for c in range(alphabet)]
+        ws += [0] * alphabet
+    ws += [0] * alphabet
+    return ws
+
+
+def aux_text(profiles, karlin_k=None, scale=1.0):
+    ks = karlin_k if karlin_k is not None else [0.1] * len(profiles)
+    lines = ["BLOSUM62", "11", "1", "0.0 0.0", "0 0", "%g" % scale]
+    lines += ["%d %g" % (len(p), k) for p, k in zip(profiles, ks)]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def word_cells(profiles, alphabet, threshold=11):
+    """Hits of every word of three letters reaching the threshold, by cell."""
+    cells = {}
+    for i, p in enumerate(profiles):
+        start = offsets(profiles)[i]
+        for pos in range(len(p) - 2):
+            for c0 in range(alphabet):
+                for c1 in range(alphabet):
+                    s01 = p[pos][c0] + p[pos + 1][c1]
+                    if s01 + max(p[pos + 2]) < threshold:
+                        continue
+                    for c2 in range(alphabet):
+                        if s01 + p[pos + 2][c2] >= threshold:
+                            cells.setdefault((c0 << 10) | (c1 << 5) | c2, []).append(
+                                start + pos + 2)
+    return cells
+
+
+LETTERS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20]
+
+
+def profile_db_seeds():
+    one = [consensus_profile(LETTERS[:12], 28)]
+    two = one + [consensus_profile(LETTERS[19:9:-1], 28)]
+    query = bytes([3, 9, 21, 7] * 2 + LETTERS[1:12] + [5] + LETTERS[18:11:-1])
+
+    def seed(flags, profiles, alphabet=28, aux=None, freq=True, q=query):
+        rps = words(rps_words(profiles, alphabet))
+        fr = words(freq_words(profiles, alphabet)) if freq else b""
+        ax = aux if aux is not None else aux_text(profiles)
+        # the target maps residues to 1 + byte % 24: store code - 1
+        qb = bytes((c - 1) % 24 for c in q)
+        return bytes([flags]) + struct.pack("<3H", len(rps), len(fr), len(ax)) + rps + fr + ax + qb
+
+    put("tovin_core", "rps_profile_db", "one_profile", seed(0, one))
+    put("tovin_core", "rps_profile_db", "one_profile_cbs", seed(1, one))
+    put("tovin_core", "rps_profile_db", "two_profiles_cbs", seed(1, two))
+    put("tovin_core", "rps_profile_db", "alphabet26",
+        seed(0, [consensus_profile(LETTERS[:12], 26)], alphabet=26))
+    put("tovin_core", "rps_profile_db", "scaled",
+        seed(0, [[[8 * v for v in row] for row in one[0]]],
+             aux=aux_text(one, scale=8.0)))
+    put("tovin_core", "rps_profile_db", "k_short",
+        seed(0, two, aux=aux_text(two, karlin_k=[0.1])))
+    put("tovin_core", "rps_profile_db", "no_freq_cbs", seed(1, one, freq=False))
+    put("tovin_core", "rps_profile_db", "aux_truncated", seed(0, one, aux=b"BLOSUM62 11 1 0.0\n"))
+    put("tovin_core", "rps_profile_db", "empty_profile", seed(0, one + [[]] + one))
+
+
+def rps_tables_seeds():
+    """Header words, cell patches and overflow words of the lookup file,
+    then the profile file, as the rps_tables target reads them."""
+    for name, letters, repeat in [("consensus", LETTERS[:20], 1),
+                                  ("overflow_run", [1, 1, 1, 1, 1, 1, 2], 1)]:
+        profiles = [consensus_profile(letters, 28)]
+        threshold = 11 if repeat == 1 else 15
+        cells = word_cells(profiles, 28, threshold)
+        overflow = []
+        patches = b""
+        for cell, hits in sorted(cells.items()):
+            if len(hits) <= 3:
+                body = [len(hits)] + hits + [0] * (3 - len(hits))
+            else:
+                body = [len(hits), hits[0], 4 * len(overflow), 0]
+                overflow += hits[1:]
+            patches += struct.pack("<H", cell) + words(body)
+        header = [MAGIC[28], 0, 0, 0, len(overflow), 0, 0, 0, 36]
+        data = (words(header) + bytes([len(cells)]) + struct.pack("<H", len(overflow))
+                + patches + words(overflow) + words(rps_words(profiles, 28)))
+        put("tovin_core", "rps_tables", name, data)
+
+
+# ---- score matrices ------------------------------------------------------
+
+def matrix_seeds():
+    letters = "ARNDCQEGHILKMFPSTWYVBZX*"
+    lines = ["# a small test matrix", "   " + "  ".join(letters)]
+    for a in letters:
+        row = []
+        for b in letters:
+            row.append(-4 if "*" in (a, b) else 5 if a == b else -1 if (a in "ILMV") == (b in "ILMV") else -2)
+        lines.append(a + " " + " ".join("%2d" % v for v in row))
+    put("tovin_core", "matrix_file", "protein", b"\x01" + ("\n".join(lines) + "\n").encode())
+    small = ["   A  R  N", "A  4 -1 -2", "R -1  5  0", "N -2  0  6"]
+    put("tovin_core", "matrix_file", "protein_partial", b"\x01" + ("\n".join(small) + "\n").encode())
+    na = ["# nucleotide", "   A  C  G  T  N", "A  1 -3 -3 -3 -1", "C -3  1 -3 -3 -1",
+          "G -3 -3  1 -3 -1", "T -3 -3 -3  1 -1", "N -1 -1 -1 -1 -1"]
+    put("tovin_core", "matrix_file", "nucleotide", b"\x00" + ("\n".join(na) + "\n").encode())
+
+
+# ---- compressed data -----------------------------------------------------
+
+TEXT = b"The quick brown fox jumps over the lazy dog.\n" * 8
+
+
+def gzip_member(data, name=None, comment=None, mtime=1700000000):
+    flags = (8 if name else 0) | (16 if comment else 0)
+    head = b"\x1f\x8b\x08" + bytes([flags]) + struct.pack("<I", mtime) + b"\x00\x03"
+    if name:
+        head += name + b"\x00"
+    if comment:
+        head += comment + b"\x00"
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    body = c.compress(data) + c.flush()
+    return head + body + struct.pack("<II", zlib.crc32(data), len(data) & 0xffffffff)
+
+
+def compressed_seeds():
+    two = gzip_member(TEXT) + gzip_member(TEXT[:40])
+    put("util_compress", "gzip_scan", "one_member", gzip_member(TEXT))
+    put("util_compress", "gzip_scan", "two_members", two)
+    put("util_compress", "gzip_scan", "named_member", gzip_member(TEXT, b"f.txt", b"note"))
+
+    put("util_compress", "file_decompress", "gzip", b"\x00" + two)
+    put("util_compress", "file_decompress", "gzip_info",
+        b"\x01" + gzip_member(TEXT, b"file.txt", b"a comment"))
+    put("util_compress", "file_decompress", "bzip2", b"\x02" + bz2.compress(TEXT))
+
+    put("util_compress", "buffer_decompress", "zlib", zlib.compress(TEXT))
+    put("util_compress", "buffer_decompress", "gzip", two)
+    put("util_compress", "buffer_decompress", "bzip2", bz2.compress(TEXT))
+
+    # first byte: method (0 gzip, 1 zlib, 2 bzip2) + 0x80 for transparent reading
+    put("util_compress", "stream_decompress", "gzip", b"\x00" + two)
+    put("util_compress", "stream_decompress", "zlib", b"\x01" + zlib.compress(TEXT))
+    put("util_compress", "stream_decompress", "bzip2", b"\x02" + bz2.compress(TEXT))
+    put("util_compress", "stream_decompress", "plain_transparent", b"\x80" + TEXT)
+
+    def block(data):
+        z = zlib.compress(data)
+        return struct.pack(">II", len(z), len(data)) + z
+    put("util_compress", "framed_reader", "two_blocks", b"ZIP\x00" + block(TEXT) + block(TEXT[:50]))
+    put("util_compress", "framed_reader", "plain", TEXT[:100])
+
+
+# ---- structured bytes ------------------------------------------------------
+
+def raw_seeds():
+    """Targets that read any bytes as parameters and residues: inputs long
+    enough to reach their searches."""
+    import random
+    rng = random.Random(7702)
+
+    def rnd(n, lo=0, hi=255):
+        return bytes(rng.randint(lo, hi) for _ in range(n))
+    query = rnd(60, 0, 3)
+    put("tovin_core", "na_seeds", "word11", bytes([7, 0, 59, 0]) + query + query[10:50] + rnd(40, 0, 255))
+    put("tovin_core", "na_seeds", "discontiguous", bytes([7, 3 | (1 << 2), 59, 0]) + query + rnd(64))
+    put("tovin_core", "pssm_alignment", "three_rows", bytes([11, 3, 0x5a]) + rnd(64))
+    put("tovin_core", "pssm_alignment", "gapped", bytes([20, 6, 0xff]) + rnd(150))
+    put("tovin_core", "rps_rescale", "two_columns", bytes([28, 0, 30]) + rnd(30, 1, 20) + words(
+        [rng.randint(-4, 6) for _ in range(28 * 2)]))
+    put("tovin_core", "rps_rescale", "scaled", bytes([28, 2, 20]) + rnd(20, 1, 20) + words(
+        [rng.randint(-40, 60) for _ in range(28 * 3)]))
+    put("tovin_core", "seg", "low_complexity", bytes([12, 110, 125, 50]) + bytes([1] * 30) + rnd(60, 1, 20))
+    put("tovin_core", "seg", "merge", bytes([8, 100, 120, 0x80 | 20]) + bytes([5, 5, 6] * 15) + rnd(30, 1, 20))
+
+
+if __name__ == "__main__":
+    profile_db_seeds()
+    rps_tables_seeds()
+    matrix_seeds()
+    compressed_seeds()
+    raw_seeds()

@@ -1,0 +1,116 @@
+// Data objects of the generated modules read from arbitrary bytes in each
+// of the four formats: a read either gives an object or throws a toolkit
+// exception; an object read is written in every format and reads back to
+// an object that writes the same text (its own for JSON), and the input copies into every
+// format.  The first byte chooses
+// the input format (low two bits) and the type (the rest).
+#include <objects/bibentries/Caldrix_entry.hpp>
+#include <objects/biblio/Cit_art.hpp>
+#include <objects/general/Date.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Int_fuzz.hpp>
+#include <objects/general/Person_id.hpp>
+#include <objects/general/User_object.hpp>
+#include <objects/pub/Pub.hpp>
+#include <objects/pub/Pub_equiv.hpp>
+#include <objects/pub/Pub_set.hpp>
+#include <serial/objcopy.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using namespace vorn;
+using namespace vorn::objects;
+
+static const bool s_Quiet = (SetDiagPostLevel(eDiag_Fatal), true);
+
+static const ESerialDataFormat kFormats[] = {eSerial_AsnText, eSerial_AsnBinary, eSerial_Xml,
+                                             eSerial_Json};
+
+static std::string s_Write(const CSerialObject& object, ESerialDataFormat format)
+{
+    std::ostringstream sink;
+    {
+        std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(format, sink));
+        out->Write(&object, object.GetThisTypeInfo());
+    }
+    return sink.str();
+}
+
+template <class T>
+static void s_ReadWrite(ESerialDataFormat format, const char* data, size_t size)
+{
+    CRef<T> object(new T);
+    try {
+        std::unique_ptr<CObjectIStream> in(CObjectIStream::CreateFromBuffer(format, data, size));
+        in->Read(object.GetPointer(), T::GetTypeInfo());
+    } catch (CException&) {
+        return;
+    }
+    // Text that a string type cannot hold (the JSON reader keeps it) is
+    // replaced by each writer in its own way, so it is not held to a trip.
+    try {
+        std::ostringstream sink;
+        std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnText, sink));
+        out->FixNonPrint(eFNP_Throw);
+        out->Write(object.GetPointer(), T::GetTypeInfo());
+    } catch (CException&) {
+        return;
+    }
+    for (ESerialDataFormat to : kFormats) {
+        const std::string written = s_Write(*object, to);
+        CRef<T> back(new T);
+        std::unique_ptr<CObjectIStream> in(
+            CObjectIStream::CreateFromBuffer(to, written.data(), written.size()));
+        in->Read(back.GetPointer(), T::GetTypeInfo());
+        // What is read back writes the same ASN.1 text.  Not object
+        // equality: JSON spells out members left at their default, which
+        // then read back as set, so it is held to its own text.
+        const ESerialDataFormat same = to == eSerial_Json ? eSerial_Json : eSerial_AsnText;
+        if (s_Write(*back, same) != s_Write(*object, same))
+            abort();
+    }
+    for (ESerialDataFormat to : kFormats) {
+        try {
+            std::unique_ptr<CObjectIStream> in(
+                CObjectIStream::CreateFromBuffer(format, data, size));
+            std::ostringstream sink;
+            std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(to, sink));
+            CObjectStreamCopier copier(*in, *out);
+            copier.Copy(T::GetTypeInfo());
+        } catch (CException&) {
+        }
+    }
+}
+
+typedef void (*FReadWrite)(ESerialDataFormat, const char*, size_t);
+
+// One line per top-level type of a module.
+static const FReadWrite kTypes[] = {
+    &s_ReadWrite<CPub_set>,
+    &s_ReadWrite<CPub_equiv>,
+    &s_ReadWrite<CPub>,
+    &s_ReadWrite<CCit_art>,
+    &s_ReadWrite<CCaldrix_entry>,
+    &s_ReadWrite<CUser_object>,
+    &s_ReadWrite<CPerson_id>,
+    &s_ReadWrite<CDbtag>,
+    &s_ReadWrite<CInt_fuzz>,
+    &s_ReadWrite<CDate>,
+};
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    (void) s_Quiet;
+    if (size < 1)
+        return 0;
+    const size_t type_count = sizeof kTypes / sizeof kTypes[0];
+    kTypes[(data[0] >> 2) % type_count](kFormats[data[0] & 3],
+                                        reinterpret_cast<const char*>(data + 1), size - 1);
+    return 0;
+}
