@@ -398,7 +398,7 @@ int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
     const bool gapped = score_params->options && score_params->options->gapped_calculation;
     TovinLinkHSPParametersUpdate(word_params, hit_params, gapped);
     status = kTovinStatusNotSupported;
-    if (protein && lookup_wrap->kind == eAaLookupTable)
+    if (protein && lookup_wrap->kind == eLookupAa)
         status = TOVIN_ProteinRoadEngine(program, query, query_info, seq_src, gap_align,
                                          score_params, lookup_wrap, word_params, ext_params,
                                          hit_params, eff_len_params, hsp_stream, diagnostics,
@@ -459,7 +459,7 @@ int16_t TOVIN_PreliminarySearchEngine(
     // Read mapping runs without a score block: its scores are match and
     // mismatch counts.
     if (Tovin_ProgramIsMapping(program) && ext_params && ext_params->options
-        && ext_params->options->ePrelimGapExt == eJumperWithTraceback) {
+        && ext_params->options->ePrelimGapExt == ePrelimGapJumper) {
         if (!query || !query_info || !seq_src || !gap_align || !score_params || !lookup_wrap
             || !hit_params || !hit_params->options || !hsp_stream)
             return 1;
@@ -474,7 +474,7 @@ int16_t TOVIN_PreliminarySearchEngine(
         return s_OrdinaryRoad(program, query, query_info, seq_src, gap_align, score_params,
                               lookup_wrap, word_options, ext_params, hit_params, eff_len_params,
                               db_options, hsp_stream, diagnostics, interrupt, progress);
-    if (lookup_wrap->kind != eRPSLookupTable)
+    if (lookup_wrap->kind != eLookupRps)
         return kTovinStatusNotSupported;
     const bool translated = program == eProgRpsTtovinn;
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);

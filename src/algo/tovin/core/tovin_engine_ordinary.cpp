@@ -51,23 +51,23 @@ SPlugins s_ChoosePlugins(LookupTableWrap* wrap, const TovinExtensionParameters* 
 {
     SPlugins p;
     const int kind = wrap->kind;
-    const bool pattern = kind == ePhiLookupTable || kind == ePhiNaLookupTable;
-    if (ext_params->options && ext_params->options->ePrelimGapExt == eSmithWatermanScoreOnly) {
+    const bool pattern = kind == eLookupPhi || kind == eLookupPhiNa;
+    if (ext_params->options && ext_params->options->ePrelimGapExt == ePrelimGapSmithWaterman) {
         p.gapped = pattern ? SPlugins::ePattern : SPlugins::eSmithWaterman;
         return p;
     }
     if (pattern) {
         p.find_words = PHITovinWordFinder;
         p.gapped = SPlugins::ePattern;
-    } else if (kind == eAaLookupTable || kind == eCompressedAaLookupTable) {
+    } else if (kind == eLookupAa || kind == eLookupCompressedAa) {
         TovinChooseProteinScanSubject(wrap);
         p.find_words = TovinAaWordFinder;
         p.gapped = SPlugins::eDynProg;
-    } else if (kind == eRPSLookupTable) {
+    } else if (kind == eLookupRps) {
         p.find_words = TovinRPSWordFinder;
         p.gapped = SPlugins::eDynProg;
     } else {
-        if (kind != eIndexedMBLookupTable) {
+        if (kind != eLookupIndexedMQ) {
             TovinChooseNucleotideScanSubject(wrap);
             TovinChooseNaExtend(wrap);
         }
@@ -82,9 +82,9 @@ int32_t s_MinSubjectLength(ETovinProgramType program, const LookupTableWrap* wra
 {
     if (!Tovin_SubjectIsTranslated(program))
         return 1;
-    if (wrap->kind == eAaLookupTable)
+    if (wrap->kind == eLookupAa)
         return 3 * static_cast<const TovinAaLookupTable*>(wrap->table)->word_size + 2;
-    if (wrap->kind == eCompressedAaLookupTable)
+    if (wrap->kind == eLookupCompressedAa)
         return 3 * static_cast<const TovinCompressedAaLookupTable*>(wrap->table)->word_size + 2;
     return 5;
 }

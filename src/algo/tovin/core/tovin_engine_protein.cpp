@@ -150,7 +150,7 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
                                 TInterruptFnPtr interrupt, STovinProgress* progress)
 {
     const bool gapped = score_params->options && score_params->options->gapped_calculation;
-    if (wrap->kind != eAaLookupTable || !gapped || hit_params->link_hsp_params
+    if (wrap->kind != eLookupAa || !gapped || hit_params->link_hsp_params
         || Tovin_SubjectIsTranslated(program) || !query->sequence)
         return kTovinStatusNotSupported;
     const int32_t num_seqs = TovinSeqSrcGetNumSeqs(seq_src);

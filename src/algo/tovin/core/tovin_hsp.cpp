@@ -176,12 +176,12 @@ int32_t PhiTovinGetEffectiveNumberOfPatterns(const TovinQueryInfo* query_info)
     const SPHIQueryInfo* hits = query_info ? query_info->pattern_hits : nullptr;
     if (!hits)
         return 0;
-    if (hits->num_patterns < 2)
-        return hits->num_patterns;
+    if (hits->num_occurrences < 2)
+        return hits->num_occurrences;
     const int32_t min_length = query_info->context_array[0].length_adjustment;
     int32_t count = 1;
     int32_t last = hits->occurrences[0].offset;
-    for (int i = 1; i < hits->num_patterns; ++i) {
+    for (int i = 1; i < hits->num_occurrences; ++i) {
         if (2 * (hits->occurrences[i].offset - last) > min_length) {
             ++count;
             last = hits->occurrences[i].offset;

@@ -463,7 +463,7 @@ int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, const TovinSe
         if (f < 0 || f >= frames)
             continue;
         TovinCompo_Alignment* a = TovinCompo_AlignmentNew(
-            static_cast<int>(hsp->score * sh->factor), eTovinDontAdjustMatrix, hsp->query.offset,
+            static_cast<int>(hsp->score * sh->factor), eTovinRuleNone, hsp->query.offset,
             hsp->query.end, hsp->context, hsp->subject.offset, hsp->subject.end,
             hsp->subject.frame, hsp);
         if (!a) {
@@ -521,9 +521,9 @@ int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, const TovinSe
             }
             a->context = nullptr;  // the HSP owns the edit script now
             hsp->comp_adjustment_method =
-                a->matrix_adjust_rule == eTovinDontAdjustMatrix
+                a->matrix_adjust_rule == eTovinRuleNone
                     ? 0
-                    : a->matrix_adjust_rule == eTovinCompoScaleOldMatrix ? 1 : 2;
+                    : a->matrix_adjust_rule == eTovinRuleScaleOldMatrix ? 1 : 2;
             hsp->num_ident = 0;
             if (Tovin_HSPListSaveHSP(out, hsp)) {
                 status = -1;
@@ -635,7 +635,7 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
         return -1;
     const TovinExtensionOptions* ext_options = ext_params->options;
     const int mode = ext_options->composition_based_stats;
-    const bool smith_waterman = ext_options->eTbackExt == eSmithWatermanTbck;
+    const bool smith_waterman = ext_options->eTbackExt == eTbackSmithWaterman;
     const int32_t hitlist_size = hit_params->options->hitlist_size;
     const bool position_based = sbp->pssm != nullptr;
     const char* matrix_name =

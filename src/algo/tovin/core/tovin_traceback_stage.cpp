@@ -112,7 +112,7 @@ void s_PatternTraceback(TovinHSPList* list, const TOVIN_SequenceBlk* query,
             continue;
         const SPHIOccurrenceRef* ref = hsp->pattern_ref;
         const bool known = ref && occurrences && ref->occurrence_index >= 0
-            && ref->occurrence_index < occurrences->num_patterns;
+            && ref->occurrence_index < occurrences->num_occurrences;
         if (!known
             || PHIGappedAlignmentWithTraceback(
                    q, subject->sequence, ga, tld->scoring,
@@ -613,7 +613,7 @@ int16_t TOVIN_ComputeTraceback_MT(
             status = kTovinStatusOutOfMemory;
     } else if (ext_options
                && (ext_options->composition_based_stats > 0
-                   || ext_options->eTbackExt == eSmithWatermanTbck)) {
+                   || ext_options->eTbackExt == eTbackSmithWaterman)) {
         if ((out = Tovin_HSPResultsNew(query_info->query_count)))
             status = Tovin_RedoAlignmentCore_MT(
                 program, s_OpenMPDisabled() ? 1 : std::max<uint32_t>(1, thread_data->thread_count),

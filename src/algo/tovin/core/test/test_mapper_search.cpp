@@ -80,7 +80,7 @@ struct Search {
 
     Search()
     {
-        ext_options.ePrelimGapExt = eJumperWithTraceback;
+        ext_options.ePrelimGapExt = ePrelimGapJumper;
         ext_params.options = &ext_options;
         m.hits.splice = true;
     }
@@ -358,7 +358,7 @@ TEST(MapperWordFinder, IndexedSeedsSkipAlignedDiagonals)
     table.word_size = 12;
     table.lookup_word_size = 12;
     LookupTableWrap wrap{};
-    wrap.kind = eNaLookupTable;
+    wrap.kind = eLookupNa;
     wrap.table = &table;
     wrap.index_oid_check = s_Check;
     wrap.indexed_db_reader = s_Read;

@@ -430,7 +430,7 @@ TEST(PatternRoad, AlignsOnlyAroundTheOccurrencesOfThePattern)
     TovinSeqSrc* src = db.NewSource();
     SQueryBatch batch(eProgPhiTovinp, {ProteinCodes(query_text)});
     SSearch s(eProgPhiTovinp);
-    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->lut_type = eLookupPhi;
     s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
     s.SetUp(batch);
     SPHIPatternSearchBlk* pattern = static_cast<SPHIPatternSearchBlk*>(s.wrap->table);
@@ -517,7 +517,7 @@ TEST(PatternRoad, FullSearchCountsTheDatabaseOccurrences)
     TovinSeqSrc* src = db.NewSource();
     SQueryBatch batch(eProgPhiTovinp, {ProteinCodes(query_text)});
     SSearch s(eProgPhiTovinp);
-    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->lut_type = eLookupPhi;
     s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
     s.SetUp(batch);
     SPHIPatternSearchBlk* pattern = static_cast<SPHIPatternSearchBlk*>(s.wrap->table);

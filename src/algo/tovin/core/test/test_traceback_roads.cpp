@@ -406,7 +406,7 @@ TEST(SmithWatermanTraceback, ReportsEveryLocalAlignmentFromOneSeed)
     TovinSeqSrc* src = db.NewSource();
     SQueryBatch batch(eProgTovinp, {query});
     SSearch s(eProgTovinp);
-    s.extension->eTbackExt = eSmithWatermanTbckFull;
+    s.extension->eTbackExt = eTbackSmithWatermanAll;
     s.hit_saving->expect_value = 1e-5;
     s.SetUp(batch);
     TovinHSPResults* results = nullptr;
@@ -643,8 +643,8 @@ TEST(NucleotideTraceback, GreedyMethodAlignsAcrossAnIndel)
     CMemorySequences db({codes(subject)});
     TovinSeqSrc* src = db.NewSource();
     SSearch s(eProgTovinn);
-    s.extension->ePrelimGapExt = eGreedyScoreOnly;
-    s.extension->eTbackExt = eGreedyTbck;
+    s.extension->ePrelimGapExt = ePrelimGapGreedy;
+    s.extension->eTbackExt = eTbackGreedy;
     s.scoring->reward = 2;
     s.scoring->penalty = -3;
     s.scoring->gap_open = 5;
@@ -692,7 +692,7 @@ TEST(PatternTraceback, RealignsOnTheOccurrencesAndDropsWeakPairs)
     TovinSeqSrc* src = db.NewSource();
     SQueryBatch batch(eProgPhiTovinp, {query});
     SSearch s(eProgPhiTovinp);
-    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->lut_type = eLookupPhi;
     s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
     s.hit_saving->expect_value = 1e-3;
     s.SetUp(batch);
@@ -702,7 +702,7 @@ TEST(PatternTraceback, RealignsOnTheOccurrencesAndDropsWeakPairs)
                                       &msgs),
               0);
     Tovin_MessageFree(msgs);
-    ASSERT_EQ(batch.info->pattern_hits->num_patterns, 1);
+    ASSERT_EQ(batch.info->pattern_hits->num_occurrences, 1);
     pattern->num_db_occurrences = 2;
 
     // The planted occurrence at subject 50, the unrelated one at 140.
