@@ -357,10 +357,9 @@ void s_UnevenGapLink(ETovinProgramType program, TovinHSPList* list,
                 const double e = TOVIN_UnevenGapSumE(
                     lp->overlap_size + lp->gap_size + 1, lp->overlap_size + lp->longest_intron + 1,
                     static_cast<int16_t>(count),
-                    n->norm_sum + v->norm_sum,
                     std::max(ctx.context_length - ctx.length_adjustment, 1),
                     std::max(s_len - ctx.length_adjustment, 1), ctx.eff_searchsp,
-                    TOVIN_GapDecayDivisor(lp->gap_decay_rate, count));
+                    n->norm_sum + v->norm_sum, TOVIN_GapDecayDivisor(lp->gap_decay_rate, count));
                 if (e < best_e && e < v->hsp->evalue) {
                     best_e = e;
                     winner = v;
