@@ -110,6 +110,7 @@ struct SRoad {
     bool                              gapped;
     bool                              nucleotide_subject;
     int32_t                           na_length;  // of the translated subject searched
+    int32_t                           search_length;  // the subject length of its statistics
 };
 
 int32_t** s_Matrix(const TovinGapAlignStruct* ga)
@@ -307,12 +308,30 @@ std::vector<SSeqRange> s_ProteinRanges(const std::vector<SSeqRange>& na, int32_t
     return out;
 }
 
+/// Links the subject's HSPs or gives them e-values, then drops those the
+/// preliminary cut does not keep.
+int16_t s_SubjectStatistics(const SRoad& r, TovinHSPList* list)
+{
+    const ETovinProgramType program = r.program;
+    const TovinScoreBlk* sbp = r.ga->score_block;
+    int16_t status = 0;
+    if (r.hit_params->link_hsp_params)
+        status = static_cast<int16_t>(TOVIN_LinkHsps(program, list, r.query_info,
+                                                     r.search_length, sbp,
+                                                     r.hit_params->link_hsp_params, r.gapped));
+    else if (!Tovin_ProgramIsPhiTovin(program) && !Tovin_ProgramIsMapping(program))
+        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
+            program, r.query_info, r.search_length, list, r.gapped, false, sbp, 0.0, 1.0));
+    if (!status)
+        TOVIN_ReapPrelim(list, sbp, r.hit_params);
+    return status;
+}
+
 /// Frames, windows and statistics of one subject.
 int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** result)
 {
     *result = nullptr;
     const ETovinProgramType program = r.program;
-    const TovinScoreBlk* sbp = r.ga->score_block;
     const bool translated = Tovin_SubjectIsTranslated(program);
     const std::vector<SSeqRange> na_ranges = s_Ranges(subject, subject->length);
     TovinHSPList* subject_list = nullptr;
@@ -364,20 +383,31 @@ int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** res
     }
     if (!status && !translated && r.interrupt && r.interrupt(r.progress))
         status = kTovinStatusInterrupted;
+    r.search_length = search_length;
     if (status || !subject_list || subject_list->hsp_count == 0) {
         Tovin_HSPListFree(subject_list);
         return status;
     }
-    if (r.hit_params->link_hsp_params)
-        status = static_cast<int16_t>(TOVIN_LinkHsps(program, subject_list, r.query_info,
-                                                     search_length, sbp,
-                                                     r.hit_params->link_hsp_params, r.gapped));
-    else if (!Tovin_ProgramIsPhiTovin(program) && !Tovin_ProgramIsMapping(program))
-        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
-            program, r.query_info, search_length, subject_list, r.gapped, false, sbp, 0.0, 1.0));
-    if (!status)
-        TOVIN_ReapPrelim(subject_list, sbp, r.hit_params);
+    status = s_SubjectStatistics(r, subject_list);
     return TOVIN_HandOutSubjectList(subject_list, status, r.diagnostics, result);
+}
+
+/// An ungapped list once more after its HSPs were re-scored on the subject
+/// with its ambiguities: statistics, cuts and bit scores.
+int16_t s_RescoreUngapped(SRoad& r, const TovinSeqSrc* seq_src, TOVIN_SequenceBlk* subject,
+                          TovinHSPList* list)
+{
+    const TovinScoreBlk* sbp = r.ga->score_block;
+    int16_t status = static_cast<int16_t>(Tovin_HSPListReevaluateUngapped(
+        r.program, list, r.query, subject, r.word_params, r.hit_params, r.query_info, sbp,
+        r.score_params, seq_src, subject->gen_code_string));
+    if (!status)
+        status = s_SubjectStatistics(r, list);
+    if (!status) {
+        Tovin_HSPListReapByQueryCoverage(list, r.hit_params->options, r.query_info, r.program);
+        Tovin_HSPListGetBitScores(list, false, sbp);
+    }
+    return status;
 }
 
 }  // namespace
@@ -517,8 +547,7 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
         if (!status && list && !r.gapped) {
             Tovin_HSPListShiftPackedStart(list, translated, subject->length,
                                           subject->bases_offset);
-            Tovin_HSPListReapByQueryCoverage(list, hit_params->options, query_info, program);
-            Tovin_HSPListGetBitScores(list, false, ga->score_block);
+            status = s_RescoreUngapped(r, seq_src, subject, list);
         }
         if (!status && list && list->hsp_count > 0) {
             status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));

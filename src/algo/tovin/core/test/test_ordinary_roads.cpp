@@ -337,6 +337,65 @@ TEST(UngappedAndLinkedRoads, FindThePlantedProtein)
     }
 }
 
+TEST(UngappedAndLinkedRoads, UngappedHspsAreRescoredOnTheSubjectAsStored)
+{
+    std::mt19937 rng(73);
+    // Nucleotides: the subject's N bases read as G when packed, so the
+    // extension runs through the query's G run; with the ambiguities back
+    // the HSP ends where the Ns begin.
+    {
+        const std::string query = RandomDna(rng, 250) + std::string(40, 'G') + RandomDna(rng, 10);
+        const std::string planted = query.substr(50, 200) + std::string(40, 'N');
+        CMemoryNucleotides db({RandomDna(rng, 500) + planted + RandomDna(rng, 500)});
+        TovinSeqSrc* src = db.NewSource();
+        SNaQuery batch({query});
+        SSearch s(eProgTovinn);
+        s.scoring->reward = 1;
+        s.scoring->penalty = -2;
+        s.scoring->gapped_calculation = false;
+        s.lookup->word_size = 11;
+        s.lookup->lut_type = eLookupNa;
+        s.hit_saving->expect_value = 1e-5;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        const TovinHSP* h = list->hsps[0];
+        EXPECT_NEAR(h->query.offset, 50, 3);
+        EXPECT_NEAR(h->query.end, 250, 3);
+        EXPECT_NEAR(h->subject.offset, 500, 3);
+        EXPECT_NEAR(h->subject.end, 700, 3);
+        EXPECT_EQ(h->num_ident, h->query.end - h->query.offset);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+    // Proteins: identities are counted and the percent-identity limit drops
+    // the copy with a third of its residues changed.
+    {
+        const std::vector<uint8_t> query = s_Protein(rng, 90);
+        std::vector<uint8_t> changed = query;
+        for (size_t i = 0; i < changed.size(); i += 3)
+            changed[i] = changed[i] == 1 ? 2 : 1;
+        std::vector<uint8_t> exact = s_Protein(rng, 40);
+        exact.insert(exact.end(), query.begin(), query.end());
+        CMemorySequences db({exact, changed});
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTovinp, {query});
+        SSearch s(eProgTovinp);
+        s.scoring->gapped_calculation = false;
+        s.hit_saving->do_sum_stats = false;
+        s.hit_saving->percent_identity = 80;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->hsps[0]->num_ident, 90);
+        EXPECT_EQ(s_ListOf(results, 1), nullptr);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Translated queries
 
