@@ -2,6 +2,7 @@
 // road does not take: nucleotide subjects, translated queries and subjects,
 // pattern searches, ungapped and linked searches.
 #include "tovin_engine_private.hpp"
+#include "tovin_util_private.hpp"
 #include <algo/tovin/core/tovin_jumper.hpp>
 #include <algo/tovin/core/tovin_link_hsps.hpp>
 #include <algo/tovin/core/tovin_na_lookup.hpp>
@@ -488,10 +489,9 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
     r.nucleotide_subject = Tovin_SubjectIsNucleotide(program) && !Tovin_SubjectIsTranslated(program);
     const bool translated = Tovin_SubjectIsTranslated(program);
     const int32_t min_length = s_MinSubjectLength(program, wrap);
+    // A subject without a code of its own is read with the database's.
     const uint8_t* gen_code =
-        translated ? GenCodeSingletonFind(db_options ? db_options->genetic_code : 1) : nullptr;
-    if (translated && !gen_code)
-        return kTovinStatusNotSupported;
+        translated ? Tovin_GenCodeOrStandard(db_options ? db_options->genetic_code : 1) : nullptr;
     const int encoding = translated ? eTovinEncodingVorn4na : eTovinEncodingProtein;
 
     int16_t status = static_cast<int16_t>(TovinExtendWordNew(query->length, word_params, &r.ewp));

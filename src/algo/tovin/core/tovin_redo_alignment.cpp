@@ -6,6 +6,7 @@
 #include <algo/tovin/core/tovin_redo_alignment.hpp>
 
 #include "tovin_compo_private.hpp"
+#include "tovin_util_private.hpp"
 
 #include <algo/tovin/core/tovin_encoding.hpp>
 #include <algo/tovin/core/tovin_link_hsps.hpp>
@@ -687,7 +688,7 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
                                 &shared_ga))
         status = -1;
     const uint8_t* gen_code_string =
-        Tovin_SubjectIsTranslated(program) ? GenCodeSingletonFind(gen_code) : nullptr;
+        Tovin_SubjectIsTranslated(program) ? Tovin_GenCodeOrStandard(gen_code) : nullptr;
 
     const uint32_t threads = std::max<uint32_t>(1, num_threads);
     std::vector<SThreadWork*> work(threads, nullptr);

@@ -285,6 +285,44 @@ TEST(TranslatedSubjectRoad, FindsTheCodedProteinInEachFrame)
     TovinSeqSrcFree(src);
 }
 
+TEST(TranslatedSubjectRoad, SubjectsWithoutARegisteredCodeAreReadWithTheStandardOne)
+{
+    std::mt19937 rng(22);
+    const std::vector<uint8_t> query = s_Protein(rng, 100);
+    const std::string strand = RandomDna(rng, 300) + s_Codons(query) + RandomDna(rng, 300);
+    struct SCase {
+        const char* what;
+        int         db_code;
+        bool        registry;
+    } cases[] = {
+        {"the database's code is not registered", 11, true},
+        {"no code is registered", 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_Code();
+        if (!c.registry)
+            GenCodeSingletonFini();
+        CMemorySequences db({s_FourBit(strand)});
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTtovinn, {query});
+        SSearch s(eProgTtovinn);
+        s.hit_saving->do_sum_stats = false;
+        s.db.genetic_code = c.db_code;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->hsps[0]->subject.frame, 1);
+        EXPECT_EQ(list->hsps[0]->subject.offset, 100);
+        EXPECT_EQ(list->hsps[0]->subject.end, 200);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+        GenCodeSingletonInit();
+        GenCodeSingletonAdd(1, s_Code().data());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Ungapped and linked searches of protein queries
 
