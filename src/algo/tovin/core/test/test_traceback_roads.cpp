@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, TranslatedSubject,
                                            STranslatedCase{-2, true, false, false},
                                            STranslatedCase{3, true, true, false}));
 
-TEST(TranslatedSubject, AnUnknownGeneticCodeFailsTheStage)
+TEST(TranslatedSubject, AnUnknownGeneticCodeIsReadAsTheStandardOne)
 {
     std::mt19937 rng(4);
     const std::vector<uint8_t> query = s_Protein(rng, 40);
@@ -293,12 +293,17 @@ TEST(TranslatedSubject, AnUnknownGeneticCodeFailsTheStage)
     TovinHSPList* list = Tovin_HSPListNew(0);
     Tovin_HSPListSaveHSP(list, s_Hsp(0, 40, 0, 40, 20, 20, 1, 100));
     TovinHSPStreamWrite(stream, &list);
-    TovinDatabaseOptions db_options{99};  // never registered
+    TovinDatabaseOptions db_options{99};  // never registered: code 1 stands in
     TovinHSPResults* results = nullptr;
     EXPECT_EQ(Tovin_RunTracebackSearch(s.program, batch.blk, batch.info, src, s.scoring,
                                        s.extension, s.hit_saving, s.eff_lengths, &db_options,
                                        nullptr, s.sbp, stream, nullptr, nullptr, &results, 1),
-              -1);
+              0);
+    const TovinHSPList* found = s_ListOf(results, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->hsps[0]->query.offset, 0);
+    EXPECT_EQ(found->hsps[0]->query.end, 40);
+    EXPECT_EQ(found->hsps[0]->num_ident, 40);
     Tovin_HSPResultsFree(results);
     TovinHSPStreamFree(stream);
     TovinSeqSrcFree(src);
