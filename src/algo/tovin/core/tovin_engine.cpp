@@ -311,6 +311,7 @@ int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
     const bool anchor = getenv("MAPPER_ANCHOR") != nullptr;
     if (progress)
         progress->stage = 1;
+    int volume = 0;  // the index's volume of the last subject
     while (!status) {
         const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
         if (oid == kTovinSeqSrcIterEnd)
@@ -319,11 +320,8 @@ int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
             status = 300;
             break;
         }
-        if (lookup_wrap->index_oid_check) {
-            int volume = -2;
-            if (lookup_wrap->index_oid_check(oid, &volume) == 0)
-                continue;
-        }
+        if (lookup_wrap->index_oid_check && lookup_wrap->index_oid_check(oid, &volume) == 0)
+            continue;
         TovinSeqSrcGetSeqArg arg{};
         arg.ordinal_id = oid;
         arg.residue_encoding = eTovinEncodingProtein;  // the stored form: packed bases
@@ -349,7 +347,7 @@ int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
             status = kTovinStatusInterrupted;
     }
     if (lookup_wrap->index_search_end)
-        lookup_wrap->index_search_end(0);
+        lookup_wrap->index_search_end(volume);
     TovinSeqSrcIteratorFree(itr);
     TOVIN_InitHitListFree(seeds);
     MapperWordHitsFree(word_hits);

@@ -164,6 +164,7 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
     // Subjects given as sequences carry their own statistics.
     const bool per_subject_stats = TovinSeqSrcGetTotLen(seq_src) == 0;
     TovinQueryInfo* info = const_cast<TovinQueryInfo*>(query_info);
+    int volume = 0;  // the index's volume of the last subject
 
     while (!status) {
         const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
@@ -173,7 +174,6 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
             status = kTovinStatusSeqSrcError;
             break;
         }
-        int volume = 0;
         if (wrap->index_oid_check && !wrap->index_oid_check(oid, &volume))
             continue;
         CBorrowedSubject subject(seq_src, oid);
@@ -199,7 +199,7 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
             status = kTovinStatusInterrupted;
     }
     if (wrap->index_search_end)
-        wrap->index_search_end(0);
+        wrap->index_search_end(volume);
     TovinExtendWordFree(ewp);
     TOVIN_InitHitListFree(seeds);
     TovinSeqSrcIteratorFree(itr);

@@ -434,6 +434,53 @@ TEST(UngappedAndLinkedRoads, UngappedHspsAreRescoredOnTheSubjectAsStored)
     }
 }
 
+namespace {
+
+/// Index callbacks: subjects 0 and 1 lie in volume 7, subject 2 in volume 8.
+int s_EndedWithVolume = -1;
+int s_OidCheck(int oid, int* volume)
+{
+    *volume = 7 + oid / 2;
+    return 1;
+}
+void s_SearchEnd(int volume)
+{
+    s_EndedWithVolume = volume;
+}
+
+}  // namespace
+
+TEST(IndexedSearch, EndsWithTheLastSubjectsVolume)
+{
+    struct SCase {
+        const char* what;
+        bool        gapped;
+    } cases[] = {
+        {"gapped protein search (the protein road)", true},
+        {"ungapped protein search (the ordinary road)", false},
+    };
+    std::mt19937 rng(75);
+    const std::vector<uint8_t> query = s_Protein(rng, 60);
+    CMemorySequences db({s_Protein(rng, 100), query, s_Protein(rng, 100)});
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTovinp, {query});
+        SSearch s(eProgTovinp);
+        s.scoring->gapped_calculation = c.gapped;
+        s.hit_saving->do_sum_stats = false;
+        s.SetUp(batch);
+        s.wrap->index_oid_check = s_OidCheck;
+        s.wrap->index_search_end = s_SearchEnd;
+        s_EndedWithVolume = -1;
+        TovinHSPResults* results = s_Search(s, batch, src);
+        EXPECT_NE(s_ListOf(results, 1), nullptr);
+        EXPECT_EQ(s_EndedWithVolume, 8);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Translated queries
 
