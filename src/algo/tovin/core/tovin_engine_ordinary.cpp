@@ -120,20 +120,27 @@ int32_t** s_Matrix(const TovinGapAlignStruct* ga)
     return sbp->pssm ? sbp->pssm->matrix->scores : sbp->score_matrix->scores;
 }
 
+/// Where frame position 0 of a translated subject lies in the mixed-frame
+/// sequence: codon starts along the strand, the minus strand after the plus
+/// strand and one separator.
+int32_t s_MixedFrameOrigin(const TOVIN_SequenceBlk* subject, int32_t na_length)
+{
+    return (subject->seq_frame < 0 ? na_length + 1 : 0) + std::abs(subject->seq_frame) - 1;
+}
+
 /// Moves the seeds of an out-of-frame search from frame positions to
-/// mixed-frame ones: codon starts along the strand, for a translated
-/// subject counted over both strands (the minus strand after the plus
-/// strand and one separator), for a translated query from the strand's
-/// first context after the three leading zeros.
+/// mixed-frame ones: for a translated subject the window's positions (it
+/// starts at frame position `window_start`) become positions of the whole
+/// mixed-frame subject; for a translated query they count from the
+/// strand's first context after the three leading zeros.
 void s_SeedsToMixedFrame(ETovinProgramType program, const TovinQueryInfo* query_info,
-                            const TOVIN_SequenceBlk* subject, TovinInitHitList* seeds,
-                            int32_t na_length)
+                         const TOVIN_SequenceBlk* subject, TovinInitHitList* seeds,
+                         int32_t na_length, int32_t window_start)
 {
     static const int32_t kLead = 3;
     const TovinContextInfo* ctxs = query_info->context_array;
     const bool translated_query = program == eProgTovinx;
-    const int32_t subject_base = subject->seq_frame < 0 ? na_length + 1 : 0;
-    const int32_t subject_shift = std::abs(subject->seq_frame) - 1;
+    const int32_t origin = s_MixedFrameOrigin(subject, na_length) + 3 * window_start;
     for (int32_t i = 0; i < seeds->hit_count; ++i) {
         TovinSeedHit& hit = seeds->hits_array[i];
         if (translated_query) {
@@ -144,24 +151,26 @@ void s_SeedsToMixedFrame(ETovinProgramType program, const TovinQueryInfo* query_
             if (hit.ungapped)
                 hit.ungapped->query_begin = origin + 3 * (hit.ungapped->query_begin - from);
         } else {
-            hit.seed_s = subject_base + subject_shift + 3 * hit.seed_s;
+            hit.seed_s = origin + 3 * hit.seed_s;
             if (hit.ungapped)
-                hit.ungapped->subject_begin =
-                    subject_base + subject_shift + 3 * hit.ungapped->subject_begin;
+                hit.ungapped->subject_begin = origin + 3 * hit.ungapped->subject_begin;
         }
     }
 }
 
 /// The window's gapped step: scores of the seeds, or of the whole subject
-/// for the methods without seeds.
-int16_t s_GappedStep(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** list)
+/// for the methods without seeds.  The window starts at `window_start` of
+/// the frame.
+int16_t s_GappedStep(SRoad& r, TOVIN_SequenceBlk* subject, int32_t window_start,
+                     TovinHSPList** list)
 {
     TovinGappedStats* counts = r.diagnostics ? r.diagnostics->gapped_counts : nullptr;
     int16_t status = 1;
     switch (r.plugins.gapped) {
     case SPlugins::eDynProg:
         if (r.score_params->options->is_ooframe) {
-            s_SeedsToMixedFrame(r.program, r.query_info, subject, r.seeds, r.na_length);
+            s_SeedsToMixedFrame(r.program, r.query_info, subject, r.seeds, r.na_length,
+                                window_start);
             Tovin_InitHitListSortByScore(r.seeds);
             // The mixed-frame subject spans the nucleotide sequence.
             TOVIN_SequenceBlk mixed = *subject;
@@ -205,6 +214,10 @@ int16_t s_SearchFrame(SRoad& r, TOVIN_SequenceBlk* subject, std::vector<SSeqRang
     const int32_t hsp_max = TovinHspNumMax(r.gapped, r.hit_params->options);
     uint8_t* const residues = subject->sequence;
     const int32_t length = subject->length;
+    // Out of frame, a translated subject's HSPs come back in bases of the
+    // whole mixed-frame subject; windows are merged in those units.
+    const bool mixed_frame = r.gapped && r.plugins.gapped == SPlugins::eDynProg
+        && r.score_params->options->is_ooframe && Tovin_SubjectIsTranslated(r.program);
     std::vector<SSeqRange> window_ranges;
     int16_t status = 0;
     size_t range = 0;
@@ -249,7 +262,7 @@ int16_t s_SearchFrame(SRoad& r, TOVIN_SequenceBlk* subject, std::vector<SSeqRang
             }
             TovinHSPList* list = nullptr;
             if (go_on)
-                status = r.gapped ? s_GappedStep(r, subject, &list)
+                status = r.gapped ? s_GappedStep(r, subject, base, &list)
                                   : TOVIN_GetUngappedHSPList(r.seeds, r.query_info, subject,
                                                              r.hit_params->options, &list);
             if (!status && list && list->hsp_count > 0) {
@@ -258,10 +271,15 @@ int16_t s_SearchFrame(SRoad& r, TOVIN_SequenceBlk* subject, std::vector<SSeqRang
                     TovinInitHitListReset(r.seeds);
                     status = kTovinStatusInterrupted;
                 } else {
-                    Tovin_HSPListAdjustOffsets(list, base);
-                    int32_t split = base;
+                    int32_t split = base, overlap = kOverlap;
+                    if (mixed_frame) {
+                        split = s_MixedFrameOrigin(subject, r.na_length) + 3 * base;
+                        overlap = 3 * kOverlap;
+                    } else {
+                        Tovin_HSPListAdjustOffsets(list, base);
+                    }
                     if (Tovin_HSPListsMerge(&list, frame_list, hsp_max, &split, -1,
-                                            starts_range ? 0 : kOverlap, r.gapped, false))
+                                            starts_range ? 0 : overlap, r.gapped, false))
                         status = 1;
                 }
             }

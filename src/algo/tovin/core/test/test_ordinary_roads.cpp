@@ -651,6 +651,49 @@ TEST(TranslatedSubjectRoad, OutOfFrameSearchBridgesAFrameShift)
     TovinSeqSrcFree(src);
 }
 
+TEST(TranslatedSubjectRoad, OutOfFrameHitsBeyondTheFirstWindowOfAFrame)
+{
+    // Frames of 5,666,666 residues are searched in two windows, the second
+    // from 4,999,900; both planted copies lie in it.
+    std::mt19937 rng(24);
+    const std::vector<uint8_t> query = s_Protein(rng, 120);
+    const std::string coded = s_Codons(std::vector<uint8_t>(query.begin(), query.begin() + 60))
+        + "A" + s_Codons(std::vector<uint8_t>(query.begin() + 60, query.end()));
+    const int32_t length = 17000000;
+    std::string strand = RandomDna(rng, length);
+    const int32_t plus_at = 1 + 3 * 5500000;   // frame 2
+    const int32_t minus_at = 2 + 3 * 5200000;  // frame -3, along the minus strand
+    strand.replace(plus_at, coded.size(), coded);
+    strand.replace(length - minus_at - coded.size(), coded.size(), RevComp(coded));
+    s_Code();
+    CMemorySequences db({s_FourBit(strand)});
+    strand.clear();
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgTtovinn, {query});
+    SSearch s(eProgTtovinn);
+    s.scoring->is_ooframe = true;
+    s.scoring->shift_pen = 15;
+    s.hit_saving->do_sum_stats = false;
+    s.hit_saving->expect_value = 1e-10;
+    s.SetUp(batch);
+    TovinHSPResults* results = s_Search(s, batch, src);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::pair<int16_t, int32_t>> found;
+    for (int i = 0; i < list->hsp_count; ++i) {
+        const TovinHSP* h = list->hsps[i];
+        EXPECT_EQ(h->query.offset, 0);
+        EXPECT_EQ(h->query.end, 120);
+        found.emplace_back(h->subject.frame > 0 ? 1 : -1, h->subject.offset);
+    }
+    std::sort(found.begin(), found.end());
+    // Subject positions count bases along each strand.
+    const std::vector<std::pair<int16_t, int32_t>> want = {{-1, minus_at}, {1, plus_at}};
+    EXPECT_EQ(found, want);
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
 TEST(PatternRoad, FullSearchCountsTheDatabaseOccurrences)
 {
     // Two subjects carry the pattern with the query around it, one does not.
