@@ -24,19 +24,6 @@ namespace {
 /// stretches, so the diagonal table and the offsets stay bounded.
 enum { kWindow = 5000000, kOverlap = 100 };
 
-typedef int16_t (*TFindWordsFn)(const TOVIN_SequenceBlk*, const TOVIN_SequenceBlk*,
-                                const TovinQueryInfo*, const LookupTableWrap*, int32_t**,
-                                const TovinInitialWordParameters*, Tovin_ExtendWord*,
-                                TovinOffsetPair*, int32_t, TovinInitHitList*,
-                                TovinUngappedStats*);
-
-/// The plug-ins of one search, chosen from the table kind and the
-/// preliminary gapped method.
-struct SPlugins {
-    TFindWordsFn find_words = nullptr;
-    enum { eNone, eDynProg, eSmithWaterman, ePattern } gapped = eNone;
-};
-
 /// The indexed finder takes a writable wrapper; the engine owns it.
 int16_t s_IndexedFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
                         const TovinQueryInfo* info, const LookupTableWrap* wrap,
@@ -48,34 +35,58 @@ int16_t s_IndexedFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBl
                                 word_params, ewp, pairs, max_hits, seeds, stats);
 }
 
-SPlugins s_ChoosePlugins(LookupTableWrap* wrap, const TovinExtensionParameters* ext_params)
+/// The gapped routines without a fence or without counters.
+int16_t s_SmithWatermanScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                             const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
+                             TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                             const TovinExtensionParameters* ext_params,
+                             const TovinHitSavingParameters* hit_params, TovinInitHitList* seeds,
+                             TovinHSPList** list, TovinGappedStats*, Boolean*)
 {
-    SPlugins p;
+    return TOVIN_SmithWatermanGetGappedScore(program, query, query_info, subject, ga,
+                                             score_params, ext_params, hit_params, seeds, list);
+}
+
+int16_t s_PatternScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                       const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
+                       TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                       const TovinExtensionParameters* ext_params,
+                       const TovinHitSavingParameters* hit_params, TovinInitHitList* seeds,
+                       TovinHSPList** list, TovinGappedStats* counts, Boolean*)
+{
+    return PHIGetGappedScore(program, query, query_info, subject, ga, score_params, ext_params,
+                             hit_params, seeds, list, counts);
+}
+
+/// The plug-ins of the search, from the table kind and the preliminary
+/// gapped method.
+void s_ChoosePlugins(LookupTableWrap* wrap, const TovinExtensionParameters* ext_params,
+                     TovinEngineAux* aux)
+{
     const int kind = wrap->kind;
     const bool pattern = kind == eLookupPhi || kind == eLookupPhiNa;
     if (ext_params->options && ext_params->options->ePrelimGapExt == ePrelimGapSmithWaterman) {
-        p.gapped = pattern ? SPlugins::ePattern : SPlugins::eSmithWaterman;
-        return p;
+        aux->gapped_score = pattern ? s_PatternScore : s_SmithWatermanScore;
+        return;
     }
     if (pattern) {
-        p.find_words = PHITovinWordFinder;
-        p.gapped = SPlugins::ePattern;
-    } else if (kind == eLookupAa || kind == eLookupCompressedAa) {
+        aux->find_words = PHITovinWordFinder;
+        aux->gapped_score = s_PatternScore;
+        return;
+    }
+    aux->gapped_score = TOVIN_GetGappedScore;
+    if (kind == eLookupAa || kind == eLookupCompressedAa) {
         TovinChooseProteinScanSubject(wrap);
-        p.find_words = TovinAaWordFinder;
-        p.gapped = SPlugins::eDynProg;
+        aux->find_words = TovinAaWordFinder;
     } else if (kind == eLookupRps) {
-        p.find_words = TovinRPSWordFinder;
-        p.gapped = SPlugins::eDynProg;
+        aux->find_words = TovinRPSWordFinder;
     } else {
         if (kind != eLookupIndexedMQ) {
             TovinChooseNucleotideScanSubject(wrap);
             TovinChooseNaExtend(wrap);
         }
-        p.find_words = wrap->indexed_db_reader ? s_IndexedFinder : TovinNaWordFinder;
-        p.gapped = SPlugins::eDynProg;
+        aux->find_words = wrap->indexed_db_reader ? s_IndexedFinder : TovinNaWordFinder;
     }
-    return p;
 }
 
 /// The shortest subject worth searching.
@@ -101,10 +112,7 @@ struct SRoad {
     const TovinInitialWordParameters* word_params;
     const TovinExtensionParameters*   ext_params;
     const TovinHitSavingParameters*   hit_params;
-    Tovin_ExtendWord*                 ewp;
-    SPlugins                          plugins;
-    std::vector<TovinOffsetPair>      hit_buffer;
-    TovinInitHitList*                 seeds;
+    TovinEngineAux                    aux;
     TovinDiagnostics*                 diagnostics;
     TInterruptFnPtr                   interrupt;
     STovinProgress*                   progress;
@@ -158,46 +166,33 @@ void s_SeedsToMixedFrame(ETovinProgramType program, const TovinQueryInfo* query_
     }
 }
 
+/// Out-of-frame gapping: the dynamic programming over mixed frames.
+bool s_OutOfFrame(const SRoad& r)
+{
+    return r.aux.gapped_score == TOVIN_GetGappedScore && r.score_params->options->is_ooframe;
+}
+
 /// The window's gapped step: scores of the seeds, or of the whole subject
 /// for the methods without seeds.  The window starts at `window_start` of
 /// the frame.
 int16_t s_GappedStep(SRoad& r, TOVIN_SequenceBlk* subject, int32_t window_start,
                      TovinHSPList** list)
 {
-    TovinGappedStats* counts = r.diagnostics ? r.diagnostics->gapped_counts : nullptr;
-    int16_t status = 1;
-    switch (r.plugins.gapped) {
-    case SPlugins::eDynProg:
-        if (r.score_params->options->is_ooframe) {
-            s_SeedsToMixedFrame(r.program, r.query_info, subject, r.seeds, r.na_length,
-                                window_start);
-            Tovin_InitHitListSortByScore(r.seeds);
-            // The mixed-frame subject spans the nucleotide sequence.
-            TOVIN_SequenceBlk mixed = *subject;
-            if (Tovin_SubjectIsTranslated(r.program))
-                mixed.length = r.na_length;
-            status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, &mixed, r.ga,
-                                          r.score_params, r.ext_params, r.hit_params, r.seeds,
-                                          list, counts, nullptr);
-        } else {
-            status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, subject, r.ga,
-                                          r.score_params, r.ext_params, r.hit_params, r.seeds,
-                                          list, counts, nullptr);
-        }
-        break;
-    case SPlugins::eSmithWaterman:
-        status = TOVIN_SmithWatermanGetGappedScore(r.program, r.query, r.query_info, subject,
-                                                   r.ga, r.score_params, r.ext_params,
-                                                   r.hit_params, r.seeds, list);
-        break;
-    case SPlugins::ePattern:
-        status = PHIGetGappedScore(r.program, r.query, r.query_info, subject, r.ga,
-                                   r.score_params, r.ext_params, r.hit_params, r.seeds, list,
-                                   counts);
-        break;
-    case SPlugins::eNone:
+    if (!r.aux.gapped_score)
         return 1;
+    TOVIN_SequenceBlk mixed = *subject;
+    if (s_OutOfFrame(r)) {
+        s_SeedsToMixedFrame(r.program, r.query_info, subject, r.aux.seeds, r.na_length,
+                            window_start);
+        Tovin_InitHitListSortByScore(r.aux.seeds);
+        // The mixed-frame subject spans the nucleotide sequence.
+        if (Tovin_SubjectIsTranslated(r.program))
+            mixed.length = r.na_length;
     }
+    const int16_t status = r.aux.gapped_score(
+        r.program, r.query, r.query_info, &mixed, r.ga, r.score_params, r.ext_params,
+        r.hit_params, r.aux.seeds, list,
+        r.diagnostics ? r.diagnostics->gapped_counts : nullptr, nullptr);
     if (!status && *list) {
         Tovin_HSPListPurgeHSPsWithCommonEndpoints(r.program, *list, true);
         Tovin_HSPListAdjustOddTovinnScores(*list, true, r.ga->score_block);
@@ -216,8 +211,7 @@ int16_t s_SearchFrame(SRoad& r, TOVIN_SequenceBlk* subject, std::vector<SSeqRang
     const int32_t length = subject->length;
     // Out of frame, a translated subject's HSPs come back in bases of the
     // whole mixed-frame subject; windows are merged in those units.
-    const bool mixed_frame = r.gapped && r.plugins.gapped == SPlugins::eDynProg
-        && r.score_params->options->is_ooframe && Tovin_SubjectIsTranslated(r.program);
+    const bool mixed_frame = r.gapped && s_OutOfFrame(r) && Tovin_SubjectIsTranslated(r.program);
     std::vector<SSeqRange> window_ranges;
     int16_t status = 0;
     size_t range = 0;
@@ -251,24 +245,26 @@ int16_t s_SearchFrame(SRoad& r, TOVIN_SequenceBlk* subject, std::vector<SSeqRang
             subject->length = end - base;
             subject->seq_ranges = window_ranges.data();
             subject->num_seq_ranges = static_cast<int>(window_ranges.size());
-            TovinInitHitListReset(r.seeds);
+            TovinEngineAux& aux = r.aux;
+            TovinInitHitListReset(aux.seeds);
             bool go_on = true;
-            if (r.plugins.find_words) {
-                status = r.plugins.find_words(
-                    subject, r.query, r.query_info, r.wrap, s_Matrix(r.ga), r.word_params, r.ewp,
-                    r.hit_buffer.data(), static_cast<int32_t>(r.hit_buffer.size()), r.seeds,
+            if (aux.find_words) {
+                status = aux.find_words(
+                    subject, r.query, r.query_info, r.wrap, s_Matrix(r.ga), r.word_params,
+                    aux.word_state, aux.hit_buffer.data(),
+                    static_cast<int32_t>(aux.hit_buffer.size()), aux.seeds,
                     r.diagnostics ? r.diagnostics->ungapped_counts : nullptr);
-                go_on = !status && r.seeds->hit_count > 0;
+                go_on = !status && aux.seeds->hit_count > 0;
             }
             TovinHSPList* list = nullptr;
             if (go_on)
                 status = r.gapped ? s_GappedStep(r, subject, base, &list)
-                                  : TOVIN_GetUngappedHSPList(r.seeds, r.query_info, subject,
+                                  : TOVIN_GetUngappedHSPList(aux.seeds, r.query_info, subject,
                                                              r.hit_params->options, &list);
             if (!status && list && list->hsp_count > 0) {
                 list->oid = subject->ordinal_id;
                 if (r.interrupt && r.interrupt(r.progress)) {
-                    TovinInitHitListReset(r.seeds);
+                    TovinInitHitListReset(aux.seeds);
                     status = kTovinStatusInterrupted;
                 } else {
                     int32_t split = base, overlap = kOverlap;
@@ -503,7 +499,7 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
     r.interrupt = interrupt;
     r.progress = progress;
     r.gapped = score_params->options && score_params->options->gapped_calculation;
-    r.plugins = s_ChoosePlugins(wrap, ext_params);
+    s_ChoosePlugins(wrap, ext_params, &r.aux);
     r.nucleotide_subject = Tovin_SubjectIsNucleotide(program) && !Tovin_SubjectIsTranslated(program);
     const bool translated = Tovin_SubjectIsTranslated(program);
     const int32_t min_length = s_MinSubjectLength(program, wrap);
@@ -512,14 +508,11 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
         translated ? Tovin_GenCodeOrStandard(db_options ? db_options->genetic_code : 1) : nullptr;
     const int encoding = translated ? eTovinEncodingVorn4na : eTovinEncodingProtein;
 
-    int16_t status = static_cast<int16_t>(TovinExtendWordNew(query->length, word_params, &r.ewp));
-    r.seeds = TOVIN_InitHitListNew();
+    int16_t status = r.aux.Init(query->length, word_params, wrap);
     const int32_t num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
     TovinSeqSrcIterator* itr = TovinSeqSrcIteratorNewEx(num_seqs < 100 ? 1 : num_seqs / 100);
-    if (!status && (!itr || !r.seeds))
+    if (!status && !itr)
         status = kTovinStatusOutOfMemory;
-    if (!status)
-        r.hit_buffer.resize(GetOffsetArraySize(wrap));
     const bool per_subject_stats = TovinSeqSrcGetTotLen(seq_src) == 0;
     const bool link_cutoffs = hit_params->link_hsp_params && !r.gapped
         && !Tovin_ProgramIsNucleotide(program);
@@ -579,8 +572,6 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
     }
     if (wrap->index_search_end)
         wrap->index_search_end(volume);
-    TovinExtendWordFree(r.ewp);
-    TOVIN_InitHitListFree(r.seeds);
     TovinSeqSrcIteratorFree(itr);
     return status;
 }

@@ -811,6 +811,54 @@ TEST(TranslatedProfileRoad, FindsTheProfileInTheQueryFrameThatCodesIt)
     TovinSeqSrcFree(src);
 }
 
+TEST(TranslatedProfileRoad, LongFramesAreSearchedInWindows)
+{
+    // Frames of 5,099,999 residues make two windows each, the second from
+    // 4,999,900.  The coded stretch lies where the two overlap and is
+    // found once.
+    std::mt19937 rng(62);
+    const std::vector<uint8_t> consensus = s_Protein(rng, 60);
+    SRpsFixture fx;
+    fx.profiles.push_back(ConsensusProfile(consensus));
+    fx.profiles.push_back(ConsensusProfile(s_Protein(rng, 70)));
+    fx.karlin_k = {0.1, 0.1};
+    CRpsFixtureDb db(fx);
+    CMemorySequences profiles({consensus, s_Protein(rng, 70)});
+    TovinSeqSrc* src = profiles.NewSource();
+    s_Code();
+    const int32_t at = 4999950;  // frame -3
+    const int32_t length = 15300000;
+    std::string strand = RandomDna(rng, 2 + 3 * at)
+        + s_Codons(std::vector<uint8_t>(consensus.begin() + 10, consensus.begin() + 50));
+    strand += RandomDna(rng, length - strand.size());
+    STranslatedQuery batch(RevComp(strand), eProgRpsTtovinn);
+    strand.clear();
+    SSearch s(eProgRpsTtovinn);
+    s.SetUp(batch, db.Info());
+    TovinHSPStream* stream = s.NewStream(batch);
+    TovinDiagnostics* diagnostics = Tovin_DiagnosticsInit();
+    ASSERT_EQ(s.Preliminary(batch, src, stream, nullptr, nullptr, diagnostics), 0);
+    EXPECT_EQ(diagnostics->ungapped_counts->subjects_with_seeds, 12);  // 6 frames, 2 windows
+    TovinHSPStreamClose(stream);
+    TovinHSPResults* results = Tovin_HSPResultsFromHSPStream(stream, 1, nullptr);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    int in_frame = 0;
+    for (int i = 0; i < list->hsp_count; ++i) {
+        const TovinHSP* h = list->hsps[i];
+        if (h->subject.frame != -3)
+            continue;
+        ++in_frame;
+        EXPECT_NEAR(h->subject.offset, at, 2);
+        EXPECT_NEAR(h->subject.end, at + 40, 2);
+    }
+    EXPECT_EQ(in_frame, 1);
+    Tovin_HSPResultsFree(results);
+    Tovin_DiagnosticsFree(diagnostics);
+    TovinHSPStreamFree(stream);
+    TovinSeqSrcFree(src);
+}
+
 // ---------------------------------------------------------------------------
 // Ungapped HSPs of a subject whose data starts inside a packed byte
 
