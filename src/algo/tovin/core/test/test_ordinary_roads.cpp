@@ -432,6 +432,28 @@ TEST(UngappedAndLinkedRoads, UngappedHspsAreRescoredOnTheSubjectAsStored)
         Tovin_HSPResultsFree(results);
         TovinSeqSrcFree(src);
     }
+    // Translated subjects: identities are counted on the frame's translation.
+    {
+        const std::vector<uint8_t> query = s_Protein(rng, 80);
+        s_Code();
+        const std::string strand = RandomDna(rng, 301) + s_Codons(query) + RandomDna(rng, 99);
+        CMemorySequences db({s_FourBit(strand)});
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTtovinn, {query});
+        SSearch s(eProgTtovinn);
+        s.scoring->gapped_calculation = false;
+        s.hit_saving->do_sum_stats = false;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        const TovinHSP* h = list->hsps[0];
+        EXPECT_EQ(h->subject.frame, 2);  // 301 = 3 * 100 + 1
+        EXPECT_EQ(h->subject.offset, 100);
+        EXPECT_EQ(h->num_ident, 80);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
 }
 
 namespace {
