@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     LookupTableOptions o;
     memset(&o, 0, sizeof o);
-    o.lut_type = eMBLookupTable;
+    o.lut_type = eLookupMQ;
     o.word_size = template_length ? 11 + (data[1] >> 7) : word_size;
     o.mq_template_length = template_length;
     o.mq_template_type = (data[3] >> 4) % 3;
@@ -63,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TovinScanSubjectType generic = TovinChooseNucleotideScanSubjectAny(wrap);
         TovinScanSubjectType fast = nullptr;
         int32_t width = 0;
-        if (wrap->kind == eSmallNaLookupTable) {
+        if (wrap->kind == eLookupSmallNa) {
             fast = static_cast<TovinSmallNaLookupTable*>(wrap->table)->scan_routine;
             width = static_cast<TovinSmallNaLookupTable*>(wrap->table)->lookup_word_size;
-        } else if (wrap->kind == eNaLookupTable) {
+        } else if (wrap->kind == eLookupNa) {
             fast = static_cast<TovinNaLookupTable*>(wrap->table)->scan_routine;
             width = static_cast<TovinNaLookupTable*>(wrap->table)->lookup_word_size;
-        } else if (wrap->kind == eMBLookupTable) {
+        } else if (wrap->kind == eLookupMQ) {
             auto* t = static_cast<TovinMQLookupTable*>(wrap->table);
             fast = t->scan_routine;
             width = t->is_discontiguous ? t->template_length : t->lookup_word_size;

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     LookupTableOptions options;
     memset(&options, 0, sizeof options);
-    options.lut_type = eRPSLookupTable;
+    options.lut_type = eLookupRps;
     LookupTableWrap* wrap = nullptr;
     if (LookupTableWrapInit(nullptr, &options, nullptr, nullptr, nullptr, &wrap, &info,
                             nullptr) == 0) {

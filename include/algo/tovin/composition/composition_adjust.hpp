@@ -20,11 +20,11 @@ enum {
 };
 
 /// Composition-based statistics modes.
-enum ETovinCompoAdjustMode {
-    eTovinNoCompositionBasedStats = 0,
-    eTovinCompositionBasedStats = 1,
-    eTovinCompositionMatrixAdjust = 2,
-    eTovinCompoForceFullMatrixAdjust = 3
+enum ECompoAdjustModes {
+    eTovinCompoOff = 0,
+    eTovinCompoStatistics = 1,
+    eTovinCompoConditionalAdjust = 2,
+    eTovinCompoUnconditionalAdjust = 3
 };
 
 struct Tovin_AaComposition {

@@ -11,12 +11,12 @@ namespace vorn {
 
 /// Matrix adjustment rules.
 enum ETovinMatrixAdjustRule {
-    eTovinDontAdjustMatrix = -1,
-    eTovinCompoScaleOldMatrix = 0,
-    eTovinUnconstrainedRelEntropy = 1,
-    eTovinRelEntropyOldMatrixNewContext = 2,
-    eTovinRelEntropyOldMatrixOldContext = 3,
-    eTovinUserSpecifiedRelEntropy = 4
+    eTovinRuleNone = -1,
+    eTovinRuleScaleOldMatrix = 0,
+    eTovinRuleUnconstrained = 1,
+    eTovinRuleOldEntropyNewContext = 2,
+    eTovinRuleOldEntropyOldContext = 3,
+    eTovinRuleFixedEntropy = 4
 };
 
 /// Status of an adjustment asked for with a rule it does not know.

@@ -26,7 +26,7 @@ struct GapStateChunk {
 
 /// Memory of the greedy and of the read mapper's aligners, made here and
 /// filled by those aligners.
-struct SGreedyAlignMem;
+struct GreedyAlignMem;
 struct JumperGapAlign;
 
 struct TovinGapAlignStruct {
@@ -35,7 +35,7 @@ struct TovinGapAlignStruct {
     GapEditScript*      script;
     GapPrelimEditBlock* forward_block;
     GapPrelimEditBlock* reverse_block;
-    SGreedyAlignMem*    greedy_mem;
+    GreedyAlignMem*     greedy_mem;
     GapDPCell*          dp_cells;
     int32_t             dp_cells_capacity;
     TovinScoreBlk*      score_block;

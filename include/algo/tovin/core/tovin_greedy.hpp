@@ -16,7 +16,7 @@ struct GreedySeed {
 };
 
 /// One cell of the affine walk: the seq2 offsets of the three end states.
-struct SGreedyOffset {
+struct TovinGreedyCell {
     int32_t insert_off;
     int32_t match_off;
     int32_t delete_off;
@@ -24,33 +24,32 @@ struct SGreedyOffset {
 
 /// A chain of cell pools, reused across extensions.
 struct MQSpace {
-    SGreedyOffset* cells;
-    int32_t        capacity;
-    int32_t        used;
-    MQSpace*       next;
+    TovinGreedyCell* cells;
+    int32_t          capacity;
+    int32_t          used;
+    MQSpace*         next;
 };
 
 MQSpace* MQSpaceNew(int32_t num_cells);
 void MQSpaceFree(MQSpace* space);
 
-struct SGreedyAlignMem {
-    int32_t         max_dist;
-    int32_t         x_drop;
-    int32_t**       last_offsets;
-    int32_t*        max_score;
-    int32_t         max_score_size;
-    SGreedyOffset** affine_offsets;
-    int32_t*        diag_bounds;
-    MQSpace*        pool;
+struct GreedyAlignMem {
+    int32_t           max_dist;
+    int32_t           x_drop;
+    int32_t**         last_offsets;
+    int32_t*          max_score;
+    int32_t           max_score_size;
+    TovinGreedyCell** affine_offsets;
+    int32_t*          diag_bounds;
+    MQSpace*          pool;
 };
-typedef SGreedyAlignMem GreedyAlignMem;
 
 /// Memory for extensions of up to max_dist differences; x_drop 0 takes the
 /// larger of the extension parameters' drop-offs.  Null when out of memory.
-SGreedyAlignMem* s_GreedyAlignMemAlloc(const TovinScoringParameters* score_params,
-                                       const TovinExtensionParameters* ext_params,
-                                       int32_t max_dist, int32_t x_drop);
-SGreedyAlignMem* s_GreedyAlignMemFree(SGreedyAlignMem* mem);
+GreedyAlignMem* s_GreedyAlignMemAlloc(const TovinScoringParameters* score_params,
+                                      const TovinExtensionParameters* ext_params,
+                                      int32_t max_dist, int32_t x_drop);
+GreedyAlignMem* s_GreedyAlignMemFree(GreedyAlignMem* mem);
 
 /// Linear gap costs: the distance of the best extension, -1 when it would
 /// pass max_dist.  seq2 is one base a byte (layout 4; 201 marks a fence) or
@@ -59,7 +58,7 @@ SGreedyAlignMem* s_GreedyAlignMemFree(SGreedyAlignMem* mem);
 int32_t TOVIN_GreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t* seq2, int32_t len2,
                           Boolean reverse, int32_t xdrop_threshold, int32_t match_cost,
                           int32_t mismatch_cost, int32_t* seq1_align_len,
-                          int32_t* seq2_align_len, SGreedyAlignMem* aux_data,
+                          int32_t* seq2_align_len, GreedyAlignMem* aux_data,
                           GapPrelimEditBlock* edit_block, uint8_t rem, Boolean* fence_hit,
                           GreedySeed* seed);
 
@@ -70,7 +69,7 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
                                 int32_t match_cost, int32_t mismatch_cost,
                                 int32_t in_gap_open, int32_t in_gap_extend,
                                 int32_t* seq1_align_len, int32_t* seq2_align_len,
-                                SGreedyAlignMem* aux_data, GapPrelimEditBlock* edit_block,
+                                GreedyAlignMem* aux_data, GapPrelimEditBlock* edit_block,
                                 uint8_t rem, Boolean* fence_hit, GreedySeed* seed);
 
 /// Extends a seed both ways and scores it; score-only it records in the

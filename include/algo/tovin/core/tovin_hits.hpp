@@ -98,6 +98,17 @@ struct TovinTargetTranslation;
 /// range.  Null when the frame cannot be translated.
 const uint8_t* Tovin_HSPGetTargetTranslation(TovinTargetTranslation* target,
                                              const TovinHSP* hsp, int32_t* translated_length);
+/// Translates the stretch of a nucleotide subject around the HSP (2,100
+/// bases either side; out of frame, the HSP's subject coordinates are bases
+/// and the stretch becomes mixed-frame) into a new *translation_buffer_ptr,
+/// freeing the old one, and moves the HSP's subject coordinates onto it.
+/// *subject_ptr indexes the translation by those coordinates; null when the
+/// stretch cannot be translated (the HSP is then left as it was).
+void Tovin_HSPGetPartialSubjectTranslation(TOVIN_SequenceBlk* subject_blk, TovinHSP* hsp,
+                                           Boolean is_ooframe, const uint8_t* gen_code_string,
+                                           uint8_t** translation_buffer_ptr,
+                                           uint8_t** subject_ptr, int32_t* subject_length_ptr,
+                                           int32_t* start_shift_ptr);
 
 int32_t Tovin_HSPGetNumIdentities(const uint8_t* query, const uint8_t* subject, TovinHSP* hsp,
                                   const TovinScoringOptions* score_options,
@@ -194,6 +205,23 @@ int32_t Tovin_HSPListsMerge(TovinHSPList** hsp_list_ptr, TovinHSPList** combined
 void Tovin_HSPListAdjustOffsets(TovinHSPList* list, int32_t offset);
 void Tovin_HSPListAdjustOddTovinnScores(TovinHSPList* list, Boolean gapped,
                                         const TovinScoreBlk* sbp);
+struct TovinSeqSrc;
+/// Re-scores the HSPs of an ungapped search: a nucleotide subject is fetched
+/// again with its ambiguity codes (an excluded subject empties the list) and
+/// each HSP is cut to its best part under the ambiguity-aware matrix; then
+/// identities are counted and the identity and length limits applied.  The
+/// survivors are sorted by score.  -1 for a translated subject without a
+/// genetic code; a failed fetch passes on the source's status.
+int32_t Tovin_HSPListReevaluateUngapped(ETovinProgramType program, TovinHSPList* hsp_list,
+                                        const TOVIN_SequenceBlk* query_blk,
+                                        TOVIN_SequenceBlk* subject_blk,
+                                        const TovinInitialWordParameters* word_params,
+                                        const TovinHitSavingParameters* hit_params,
+                                        const TovinQueryInfo* query_info,
+                                        const TovinScoreBlk* sbp,
+                                        const TovinScoringParameters* score_params,
+                                        const TovinSeqSrc* seq_src,
+                                        const uint8_t* gen_code_string);
 
 // ----- hit lists -----------------------------------------------------------
 

@@ -66,7 +66,7 @@ struct TovinHSPStreamResultBatch {
 enum { kTovinHSPStreamSuccess = 0, kTovinHSPStreamEnd = 1, kTovinHSPStreamError = -1 };
 
 TovinHSPStream* TovinHSPStreamNew(ETovinProgramType program,
-                                  const TovinExtensionOptions* extn_opts, Boolean sort_on_read,
+                                  const TovinExtensionOptions* extn_opts, Boolean reverse_sort,
                                   int32_t num_queries, TovinHSPWriter* writer);
 TovinHSPStream* TovinHSPStreamFree(TovinHSPStream* stream);
 int TovinHSPStreamRegisterMTLock(TovinHSPStream* stream, MT_LOCK lock);

@@ -26,7 +26,7 @@ double  Erf(double x);
 double  ErfC(double x);
 
 /// ln(n!) for n = 0..10000.
-extern const double* const kTovinLnFactorial;
+extern const double* const lnfact;
 enum { kTovinLnFactorialSize = 10001 };
 
 }  // namespace vorn

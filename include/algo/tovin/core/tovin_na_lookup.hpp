@@ -15,9 +15,6 @@
 
 namespace vorn {
 
-/// Lookup kind chosen at build time; the wrapper records the real one.
-enum { eMixedMBLookupTable = 9 };
-
 /// Hits of one scan call from scan_range ([0] range, [1] next position,
 /// [2] last position) on; the extension routine of the table's kind.
 typedef int32_t (*TovinNaExtendType)(const TovinOffsetPair* offset_pairs, int32_t num_hits,
@@ -70,8 +67,8 @@ struct TovinNaLookupTable {
     TovinSeqLoc*         masked_ranges;
 };
 
-/// The table kind (eMBLookupTable, eSmallNaLookupTable, eNaLookupTable or
-/// eNaHashLookupTable) and its lookup word size for the options and the
+/// The table kind (eLookupMQ, eLookupSmallNa, eLookupNa or
+/// eLookupNaHash) and its lookup word size for the options and the
 /// query's estimated entries.
 ELookupTableType TovinChooseNaLookupTable(const LookupTableOptions* options,
                                           int32_t approx_table_entries,
@@ -153,7 +150,7 @@ int32_t TovinMQLookupTableNew(const TOVIN_SequenceBlk* query,
                               const LookupTableOptions* lookup_options,
                               const QuerySetUpOptions* query_options,
                               int32_t approx_table_entries, int32_t lut_width,
-                              TovinSeqSrc* seqsrc);
+                              TovinSeqSrc* sequence_source);
 TovinMQLookupTable* TovinMQLookupTableDestruct(TovinMQLookupTable* mq_lt);
 
 // ---- hashed table of 16-base words --------------------------------------
@@ -192,7 +189,7 @@ int32_t TovinNaHashLookupTableNew(const TOVIN_SequenceBlk* query,
                                   TovinNaHashLookupTable** lut,
                                   const LookupTableOptions* opt,
                                   const QuerySetUpOptions* query_options,
-                                  TovinSeqSrc* seqsrc, uint32_t num_threads);
+                                  TovinSeqSrc* sequence_source, uint32_t num_threads);
 TovinNaHashLookupTable* TovinNaHashLookupTableDestruct(TovinNaHashLookupTable* lookup);
 
 // ---- scanning and extension ---------------------------------------------

@@ -60,16 +60,17 @@ struct QuerySetUpOptions {
 };
 
 enum ELookupTableType {
-    eMBLookupTable = 0,
-    eSmallNaLookupTable = 1,
-    eNaLookupTable = 2,
-    eAaLookupTable = 3,
-    eCompressedAaLookupTable = 4,
-    ePhiLookupTable = 5,
-    ePhiNaLookupTable = 6,
-    eRPSLookupTable = 7,
-    eIndexedMBLookupTable = 8,
-    eNaHashLookupTable = 10
+    eLookupMQ = 0,
+    eLookupSmallNa = 1,
+    eLookupNa = 2,
+    eLookupAa = 3,
+    eLookupCompressedAa = 4,
+    eLookupPhi = 5,
+    eLookupPhiNa = 6,
+    eLookupRps = 7,
+    eLookupIndexedMQ = 8,
+    eLookupMixedMQ = 9,  ///< chosen at build time; the wrapper records the real kind
+    eLookupNaHash = 10
 };
 
 struct LookupTableOptions {
@@ -92,10 +93,10 @@ struct TovinInitialWordOptions {
     ETovinProgramType program_number;
 };
 
-enum ETovinPrelimGapExt { eDynProgScoreOnly = 0, eGreedyScoreOnly = 1, eJumperWithTraceback = 2,
-                          eSmithWatermanScoreOnly = 3 };
-enum ETovinTbackExt { eDynProgTbck = 0, eGreedyTbck = 1, eSmithWatermanTbck = 2,
-                      eSmithWatermanTbckFull = 3 };
+enum ETovinPrelimGapExt { ePrelimGapDynProg = 0, ePrelimGapGreedy = 1, ePrelimGapJumper = 2,
+                          ePrelimGapSmithWaterman = 3 };
+enum ETovinTbackExt { eTbackDynProg = 0, eTbackGreedy = 1, eTbackSmithWaterman = 2,
+                      eTbackSmithWatermanAll = 3 };
 
 struct TovinExtensionOptions {
     double            gap_x_dropoff;

@@ -9,18 +9,18 @@
 
 namespace vorn {
 
-/// Pattern occurrences of a pattern-hit search (filled by the pattern search).
-struct SPHIPatternInfo {
+/// One pattern occurrence of a pattern-hit search (filled by the pattern search).
+struct SPHIPatternOccurrence {
     int offset;
     int length;
 };
 
 struct SPHIQueryInfo {
-    int              num_patterns;
-    SPHIPatternInfo* occurrences;
-    int              allocated_size;
-    double           probability;
-    char*            pattern;
+    int                    num_occurrences;
+    SPHIPatternOccurrence* occurrences;
+    int                    capacity;
+    double                 probability;
+    char*                  pattern_text;
 };
 
 SPHIQueryInfo* SPHIQueryInfoNew(void);

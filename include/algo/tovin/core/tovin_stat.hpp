@@ -190,8 +190,8 @@ double TOVIN_SmallGapSumE(int32_t start_points, int16_t num, double xsum,
                           int32_t query_length, int32_t subject_length,
                           int64_t searchsp_eff, double weight_divisor);
 double TOVIN_UnevenGapSumE(int32_t query_start_points, int32_t subject_start_points,
-                           int16_t num, double xsum, int32_t query_length,
-                           int32_t subject_length, int64_t searchsp_eff, double weight_divisor);
+                           int16_t num, int32_t query_length, int32_t subject_length,
+                           int64_t searchsp_eff, double xsum, double weight_divisor);
 double TOVIN_LargeGapSumE(int16_t num, double xsum, int32_t query_length,
                           int32_t subject_length, int64_t searchsp_eff, double weight_divisor);
 /// p-value of the sum statistic of r HSPs with adjusted sum score s.

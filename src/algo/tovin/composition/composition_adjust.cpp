@@ -341,7 +341,7 @@ int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
 {
     if (query_comp->num_true_aa == 0 || subject_comp->num_true_aa == 0)
         return 1;
-    const bool adjust_matrix = !info->position_based && mode != eTovinCompositionBasedStats;
+    const bool adjust_matrix = !info->position_based && mode != eTovinCompoStatistics;
     double P[kTovinCompoTrueAlphsize] = {}, Q[kTovinCompoTrueAlphsize] = {};
     if (composition_test_index > 0 || adjust_matrix) {
         Tovin_GatherTrueAaProbs(P, query_comp->prob);
@@ -360,7 +360,7 @@ int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
         int rule = Tovin_ChooseMatrixAdjustRule(query_length, subject_length, P, Q,
                                                 info->matrix_name, mode);
         *rule_out = rule;
-        if (rule != eTovinCompoScaleOldMatrix) {
+        if (rule != eTovinRuleScaleOldMatrix) {
             int status = Tovin_CompositionMatrixAdj(
                 matrix, info->cols, rule, query_comp->num_true_aa, subject_comp->num_true_aa,
                 query_comp->prob, subject_comp->prob, re_pseudocounts, kFixedReUserSpecified,
@@ -370,7 +370,7 @@ int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
                 return status;
         }
     }
-    *rule_out = eTovinCompoScaleOldMatrix;
+    *rule_out = eTovinRuleScaleOldMatrix;
     return Tovin_CompositionBasedStats(matrix, lambda_ratio_out, info, query_comp->prob,
                                        subject_comp->prob, calc_lambda,
                                        composition_test_index > 0);

@@ -340,31 +340,31 @@ int Tovin_ChooseMatrixAdjustRule(int length1, int length2, const double* probs1,
                                  const double* probs2, const char* matrix_name, int mode)
 {
     switch (mode) {
-    case eTovinNoCompositionBasedStats:
-        return eTovinDontAdjustMatrix;
-    case eTovinCompositionBasedStats:
-        return eTovinCompoScaleOldMatrix;
-    case eTovinCompoForceFullMatrixAdjust:
-        return eTovinUserSpecifiedRelEntropy;
+    case eTovinCompoOff:
+        return eTovinRuleNone;
+    case eTovinCompoStatistics:
+        return eTovinRuleScaleOldMatrix;
+    case eTovinCompoUnconditionalAdjust:
+        return eTovinRuleFixedEntropy;
     default:
         break;
     }
     const double* background = Tovin_GetMatrixBackgroundFreq(matrix_name);
     if (!background)   // no data to adjust towards: rescale instead
-        return eTovinCompoScaleOldMatrix;
+        return eTovinRuleScaleOldMatrix;
     double d1 = Tovin_GetRelativeEntropy(probs2, background);
     double d2 = Tovin_GetRelativeEntropy(probs1, background);
     double d3 = Tovin_GetRelativeEntropy(probs2, probs1);
     double angle = std::acos((d1 * d1 + d2 * d2 - d3 * d3) / (2.0 * d1 * d2));
     if ((length1 > kBiasMinLength && s_TopTwo(probs1) > kBiasTopTwo)
         || (length2 > kBiasMinLength && s_TopTwo(probs2) > kBiasTopTwo))
-        return eTovinUserSpecifiedRelEntropy;
+        return eTovinRuleFixedEntropy;
     int longer = length1 > length2 ? length1 : length2;
     int shorter = length1 > length2 ? length2 : length1;
     if (d3 > kDistanceThreshold && longer > kLengthRatio * shorter)
-        return angle * 180.0 / 3.1415926543 > kAngleDegrees ? eTovinCompoScaleOldMatrix
-                                                            : eTovinUserSpecifiedRelEntropy;
-    return eTovinUserSpecifiedRelEntropy;
+        return angle * 180.0 / 3.1415926543 > kAngleDegrees ? eTovinRuleScaleOldMatrix
+                                                            : eTovinRuleFixedEntropy;
+    return eTovinRuleFixedEntropy;
 }
 
 // 28-letter probabilities of 20-letter ones; the ambiguity codes take the
@@ -395,10 +395,10 @@ int Tovin_CompositionMatrixAdj(int32_t** matrix, int alphsize, int rule, int len
 
     double target_re;
     switch (rule) {
-    case eTovinUnconstrainedRelEntropy:
+    case eTovinRuleUnconstrained:
         target_re = 0.0;
         break;
-    case eTovinRelEntropyOldMatrixNewContext: {
+    case eTovinRuleOldEntropyNewContext: {
         double lambda;
         int its;
         int status = Tovin_EntropyOldFreqNewContext(&target_re, &lambda, &its,
@@ -409,10 +409,10 @@ int Tovin_CompositionMatrixAdj(int32_t** matrix, int alphsize, int rule, int len
             target_re = 0.0;
         break;
     }
-    case eTovinRelEntropyOldMatrixOldContext:
+    case eTovinRuleOldEntropyOldContext:
         target_re = Tovin_TargetFreqEntropy(workspace->joint_probs);
         break;
-    case eTovinUserSpecifiedRelEntropy:
+    case eTovinRuleFixedEntropy:
         target_re = specified_re;
         break;
     default:

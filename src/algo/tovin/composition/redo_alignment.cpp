@@ -12,7 +12,7 @@ static const int kNearIdenticalMinLength = 50;
 
 namespace {
 
-struct SWindow {
+struct TovinCompo_Window {
     TovinCompo_Range      query_range;
     TovinCompo_Range      subject_range;
     TovinCompo_Alignment* align;   // copies; contexts not owned
@@ -106,7 +106,7 @@ static void s_SeqDataRelease(TovinCompo_SeqData* d)
     d->length = 0;
 }
 
-static void s_WindowFree(SWindow** w)
+static void s_WindowFree(TovinCompo_Window** w)
 {
     if (!*w)
         return;
@@ -115,7 +115,7 @@ static void s_WindowFree(SWindow** w)
     *w = nullptr;
 }
 
-static void s_WindowsFree(SWindow** windows, int n)
+static void s_WindowsFree(TovinCompo_Window** windows, int n)
 {
     if (!windows)
         return;
@@ -124,10 +124,10 @@ static void s_WindowsFree(SWindow** windows, int n)
     free(windows);
 }
 
-static SWindow* s_WindowNew(const TovinCompo_Alignment* a, int qbegin, int qend, int sbegin,
-                            int send)
+static TovinCompo_Window* s_WindowNew(const TovinCompo_Alignment* a, int qbegin, int qend,
+                                      int sbegin, int send)
 {
-    SWindow* w = static_cast<SWindow*>(calloc(1, sizeof(SWindow)));
+    TovinCompo_Window* w = static_cast<TovinCompo_Window*>(calloc(1, sizeof(TovinCompo_Window)));
     if (!w)
         return nullptr;
     w->query_range = {qbegin, qend, a->query_index};
@@ -185,7 +185,7 @@ static TovinCompo_Alignment* s_SortAlignmentList(TovinCompo_Alignment* list)
 
 static int s_Cmp(int a, int b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-static bool s_WindowCompareFinal(const SWindow* a, const SWindow* b)
+static bool s_WindowCompareFinal(const TovinCompo_Window* a, const TovinCompo_Window* b)
 {
     int c = s_Cmp(a->subject_range.begin, b->subject_range.begin);
     if (!c) c = s_Cmp(a->subject_range.end, b->subject_range.end);
@@ -196,14 +196,14 @@ static bool s_WindowCompareFinal(const SWindow* a, const SWindow* b)
     return c < 0;
 }
 
-static int s_WindowsPerQuery(SWindow*** out, int* nout, const TovinCompo_Alignment* incoming,
-                             int num_queries, const TovinCompo_QueryRecord* queries,
-                             int subject_length)
+static int s_WindowsPerQuery(TovinCompo_Window*** out, int* nout,
+                             const TovinCompo_Alignment* incoming, int num_queries,
+                             const TovinCompo_QueryRecord* queries, int subject_length)
 {
     *out = nullptr;
     *nout = 0;
-    SWindow** windows = static_cast<SWindow**>(calloc(num_queries > 0 ? num_queries : 1,
-                                                      sizeof(SWindow*)));
+    TovinCompo_Window** windows = static_cast<TovinCompo_Window**>(
+        calloc(num_queries > 0 ? num_queries : 1, sizeof(TovinCompo_Window*)));
     if (!windows)
         return -1;
     TovinCompo_Alignment** tails = static_cast<TovinCompo_Alignment**>(
@@ -260,19 +260,20 @@ static int s_FrameLength(int length, int frame, bool six_frame_buffer)
     return (length - f + 1) / 3;
 }
 
-static int s_WindowsAroundAlignments(SWindow*** out, int* nout,
+static int s_WindowsAroundAlignments(TovinCompo_Window*** out, int* nout,
                                      const TovinCompo_Alignment* incoming, int hspcnt,
                                      const TovinCompo_QueryRecord* queries, int subject_length,
                                      bool subject_translated, bool position_based)
 {
     *out = nullptr;
     *nout = 0;
-    SWindow** windows = static_cast<SWindow**>(calloc(hspcnt > 0 ? hspcnt : 1, sizeof(SWindow*)));
+    TovinCompo_Window** windows = static_cast<TovinCompo_Window**>(
+        calloc(hspcnt > 0 ? hspcnt : 1, sizeof(TovinCompo_Window*)));
     if (!windows)
         return -1;
     int n = 0;
     for (const TovinCompo_Alignment* a = incoming; a && n < hspcnt; a = a->next) {
-        SWindow* w;
+        TovinCompo_Window* w;
         int qlen = queries[a->query_index].length;
         if (subject_translated) {
             int flen = s_FrameLength(subject_length, a->frame, position_based);
@@ -294,13 +295,13 @@ static int s_WindowsAroundAlignments(SWindow*** out, int* nout,
     }
     // Order by query context, the windowed side's context and extent, then
     // the other side's extent; merge overlapping neighbours.
-    auto side = [subject_translated](const SWindow* w) -> const TovinCompo_Range& {
+    auto side = [subject_translated](const TovinCompo_Window* w) -> const TovinCompo_Range& {
         return subject_translated ? w->subject_range : w->query_range;
     };
-    auto other = [subject_translated](const SWindow* w) -> const TovinCompo_Range& {
+    auto other = [subject_translated](const TovinCompo_Window* w) -> const TovinCompo_Range& {
         return subject_translated ? w->query_range : w->subject_range;
     };
-    std::sort(windows, windows + n, [&](const SWindow* a, const SWindow* b) {
+    std::sort(windows, windows + n, [&](const TovinCompo_Window* a, const TovinCompo_Window* b) {
         int c = s_Cmp(a->query_range.context, b->query_range.context);
         if (!c) c = s_Cmp(side(a).context, side(b).context);
         if (!c) c = s_Cmp(side(a).begin, side(b).begin);
@@ -311,9 +312,9 @@ static int s_WindowsAroundAlignments(SWindow*** out, int* nout,
     });
     int kept = 0;
     for (int k = 0; k < n; ++k) {
-        SWindow* cur = windows[k];
+        TovinCompo_Window* cur = windows[k];
         if (k + 1 < n) {
-            SWindow* next = windows[k + 1];
+            TovinCompo_Window* next = windows[k + 1];
             if (next->query_range.context == cur->query_range.context
                 && side(next).context == side(cur).context && side(next).begin <= side(cur).end) {
                 TovinCompo_Range& nq = next->query_range;
@@ -341,7 +342,7 @@ static int s_WindowsAroundAlignments(SWindow*** out, int* nout,
     return 0;
 }
 
-static int s_MakeWindows(SWindow*** windows, int* n, const Tovin_RedoAlignParams* params,
+static int s_MakeWindows(TovinCompo_Window*** windows, int* n, const Tovin_RedoAlignParams* params,
                          const TovinCompo_Alignment* incoming, int hspcnt,
                          const TovinCompo_QueryRecord* queries, int num_queries,
                          const TovinCompo_Subject* subject)
@@ -463,9 +464,10 @@ static void s_FreeOutput(TovinCompo_Alignment** alignments, int num_queries,
 }
 
 // Clears the output lists and builds the windows.
-static int s_BeginRedo(TovinCompo_Alignment** alignments, SWindow*** windows, int* nwindows,
-                       const Tovin_RedoAlignParams* params, const TovinCompo_Alignment* incoming,
-                       int hspcnt, const TovinCompo_QueryRecord* queries, int num_queries,
+static int s_BeginRedo(TovinCompo_Alignment** alignments, TovinCompo_Window*** windows,
+                       int* nwindows, const Tovin_RedoAlignParams* params,
+                       const TovinCompo_Alignment* incoming, int hspcnt,
+                       const TovinCompo_QueryRecord* queries, int num_queries,
                        const TovinCompo_Subject* subject)
 {
     for (int q = 0; q < num_queries; ++q)
@@ -477,7 +479,7 @@ static int s_BeginRedo(TovinCompo_Alignment** alignments, SWindow*** windows, in
 // Measures the subject side of a window around `a` and adjusts the matrix.
 static int s_AdjustWindow(int32_t** matrix, int* rule, const Tovin_RedoAlignParams* params,
                           const TovinCompo_QueryRecord* qr, const TovinCompo_SeqData* query_data,
-                          const TovinCompo_SeqData* subject_data, const SWindow* win,
+                          const TovinCompo_SeqData* subject_data, const TovinCompo_Window* win,
                           const TovinCompo_Alignment* a, int alphsize,
                           Tovin_CompositionWorkspace* workspace, double* pvalue_out,
                           int composition_test_index, double* lambda_ratio_out)
@@ -500,8 +502,8 @@ int Tovin_RedoOneMatch(TovinCompo_Alignment** alignments, Tovin_RedoAlignParams*
                        int composition_test_index, double* lambda_ratio_out)
 {
     const TovinCompo_Callbacks* cb = params->callbacks;
-    int rule = eTovinDontAdjustMatrix;
-    SWindow** windows = nullptr;
+    int rule = eTovinRuleNone;
+    TovinCompo_Window** windows = nullptr;
     int nwindows = 0;
     int status = s_BeginRedo(alignments, &windows, &nwindows, params, incoming, hspcnt, queries,
                              num_queries, subject);
@@ -510,7 +512,7 @@ int Tovin_RedoOneMatch(TovinCompo_Alignment** alignments, Tovin_RedoAlignParams*
 
     TovinCompo_SeqData query_data = {}, subject_data = {};
     for (int w = 0; w < nwindows && status == 0; ++w) {
-        SWindow* win = windows[w];
+        TovinCompo_Window* win = windows[w];
         bool maybe_biased = true;
         bool near_identical = false;
         int adjustments = 0;
@@ -539,7 +541,7 @@ int Tovin_RedoOneMatch(TovinCompo_Alignment** alignments, Tovin_RedoAlignParams*
                                     a, true, true);
             if (s_IsContained(a, alignments[a->query_index], lambda))
                 continue;
-            if (params->compo_adjust_mode != eTovinNoCompositionBasedStats
+            if (params->compo_adjust_mode != eTovinCompoOff
                 && (params->subject_is_translated || k == 0 || changed)) {
                 int adjust = s_AdjustWindow(matrix, &rule, params, qr, &query_data, &subject_data,
                                             win, a, alphsize, workspace, pvalue_out,
@@ -589,8 +591,8 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
     const TovinCompo_GapParams* gp = params->gap_params;
     // A translated query has six contexts per query; the heaps are per query.
     const int contexts_per_query = params->query_is_translated ? 6 : 1;
-    int rule = eTovinDontAdjustMatrix;
-    SWindow** windows = nullptr;
+    int rule = eTovinRuleNone;
+    TovinCompo_Window** windows = nullptr;
     int nwindows = 0;
     int status = s_BeginRedo(alignments, &windows, &nwindows, params, incoming, hspcnt, queries,
                              num_queries, subject);
@@ -599,7 +601,7 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
 
     TovinCompo_SeqData query_data = {}, subject_data = {};
     for (int w = 0; w < nwindows && status == 0; ++w) {
-        SWindow* win = windows[w];
+        TovinCompo_Window* win = windows[w];
         const TovinCompo_Alignment* first = win->align;
         const int qi = first->query_index;
         TovinCompo_QueryRecord* qr = &queries[qi];
@@ -614,7 +616,7 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
                                 true, true);
         const double search_space = qr->eff_search_space;
         bool skip = false;
-        if (params->compo_adjust_mode != eTovinNoCompositionBasedStats) {
+        if (params->compo_adjust_mode != eTovinCompoOff) {
             int adjust = s_AdjustWindow(matrix, &rule, params, qr, &query_data, &subject_data,
                                         win, first, alphsize, workspace, pvalue_out,
                                         composition_test_index, lambda_ratio_out);

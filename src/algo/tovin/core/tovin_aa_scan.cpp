@@ -244,12 +244,12 @@ void TovinChooseProteinScanSubject(LookupTableWrap* lookup_wrap)
 {
     if (!lookup_wrap->table)
         return;
-    if (lookup_wrap->kind == eCompressedAaLookupTable) {
+    if (lookup_wrap->kind == eLookupCompressedAa) {
         static_cast<TovinCompressedAaLookupTable*>(lookup_wrap->table)->scanner =
             s_CompressedAaScanSubject;
         return;
     }
-    if (lookup_wrap->kind != eAaLookupTable)
+    if (lookup_wrap->kind != eLookupAa)
         return;
     TovinAaLookupTable* lut = static_cast<TovinAaLookupTable*>(lookup_wrap->table);
     lut->scanner = lut->small_cells ? s_SmallAaScanSubject : s_AaScanSubject;

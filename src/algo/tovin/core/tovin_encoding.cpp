@@ -260,8 +260,19 @@ int GetReverseNuclSequence(const uint8_t* seq, int length, uint8_t** rev)
 // TCAG index of each single-base 4-bit bit (A 1, C 2, G 4, T 8).
 static const int s_BitToTcag[4] = {2, 1, 3, 0};
 
+// TCAG index of a 4-bit code of one base, -1 for the codes of several.
+static const int8_t s_SingleBaseTcag[16] = {-1, 2, 1, -1, 3, -1, -1, -1,
+                                            0,  -1, -1, -1, -1, -1, -1, -1};
+
 static uint8_t s_CodonToAa(const uint8_t* codon, const uint8_t* gen_code)
 {
+    // Codons without ambiguity, nearly all of them, need no enumeration.
+    if (codon[0] < 16 && codon[1] < 16 && codon[2] < 16) {
+        const int t0 = s_SingleBaseTcag[codon[0]], t1 = s_SingleBaseTcag[codon[1]],
+                  t2 = s_SingleBaseTcag[codon[2]];
+        if ((t0 | t1 | t2) >= 0)
+            return gen_code[16 * t0 + 4 * t1 + t2];
+    }
     if ((codon[0] > 15 || codon[1] > 15 || codon[2] > 15)
         && (codon[0] == kTovinFenceByte || codon[1] == kTovinFenceByte
             || codon[2] == kTovinFenceByte))

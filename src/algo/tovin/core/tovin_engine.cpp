@@ -52,75 +52,128 @@ private:
     Boolean              m_WasPssm = false;
 };
 
-/// Searches one user query (the subject) against the profiles.
-int16_t s_SearchOneQuery(ETovinProgramType program, TOVIN_SequenceBlk* profiles,
-                         const TovinQueryInfo* profile_info, TOVIN_SequenceBlk* subject,
-                         const LookupTableWrap* wrap, const RPSLookupTable* lut,
-                         TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
-                         const TovinInitialWordParameters* word_params,
-                         const TovinExtensionParameters* ext_params,
-                         const TovinHitSavingParameters* hit_params, Tovin_ExtendWord* ewp,
-                         std::vector<TovinOffsetPair>& hit_buffer, TovinInitHitList* seeds,
-                         TovinDiagnostics* diagnostics, TovinHSPList** result)
+/// Longest stretch of a user query (or of one of its frames) searched at
+/// once against the profiles, and the overlap of two stretches, so the
+/// diagonal table and the offsets stay bounded.
+enum { kProfileWindow = 5000000, kProfileOverlap = 100 };
+
+/// What the profile road's search of one user query works with.
+struct SProfileRoad {
+    TOVIN_SequenceBlk*                profiles;  // the query side: rows, no residues
+    const TovinQueryInfo*             profile_info;
+    const LookupTableWrap*            wrap;
+    const RPSLookupTable*             lut;
+    TovinGapAlignStruct*              ga;
+    const TovinScoringParameters*     score_params;
+    const TovinInitialWordParameters* word_params;
+    const TovinExtensionParameters*   ext_params;
+    const TovinHitSavingParameters*   hit_params;
+    TovinDiagnostics*                 diagnostics;
+    TovinEngineAux*                   aux;
+    bool                              gapped;
+};
+
+/// Seeds and scores of one stretch of a user query against the profiles.
+int16_t s_SearchProfileWindow(const SProfileRoad& r, ETovinProgramType program,
+                              TOVIN_SequenceBlk* window, TovinHSPList** list)
 {
-    *result = nullptr;
-    TovinInitHitListReset(seeds);
-    int16_t status = TovinRPSWordFinder(
-        subject, profiles, profile_info, wrap, lut->score_rows, word_params, ewp,
-        hit_buffer.data(), static_cast<int32_t>(hit_buffer.size()), seeds,
-        diagnostics ? diagnostics->ungapped_counts : nullptr);
-    if (status || seeds->hit_count == 0)
+    *list = nullptr;
+    TovinEngineAux& aux = *r.aux;
+    TovinInitHitListReset(aux.seeds);
+    int16_t status = aux.find_words(
+        window, r.profiles, r.profile_info, r.wrap, r.lut->score_rows, r.word_params,
+        aux.word_state, aux.hit_buffer.data(), static_cast<int32_t>(aux.hit_buffer.size()),
+        aux.seeds, r.diagnostics ? r.diagnostics->ungapped_counts : nullptr);
+    if (status || aux.seeds->hit_count == 0)
         return status;
-    TovinHSPList* list = nullptr;
-    const bool gapped = score_params->options && score_params->options->gapped_calculation;
-    if (gapped) {
-        status = TOVIN_GetGappedScore(program, profiles, profile_info, subject, ga, score_params,
-                                      ext_params, hit_params, seeds, &list,
-                                      diagnostics ? diagnostics->gapped_counts : nullptr,
-                                      nullptr);
-        if (!status && list) {
-            Tovin_HSPListPurgeHSPsWithCommonEndpoints(program, list, true);
-            Tovin_HSPListSortByScore(list);
+    if (r.gapped) {
+        status = aux.gapped_score(program, r.profiles, r.profile_info, window, r.ga,
+                                  r.score_params, r.ext_params, r.hit_params, aux.seeds, list,
+                                  r.diagnostics ? r.diagnostics->gapped_counts : nullptr,
+                                  nullptr);
+        if (!status && *list) {
+            Tovin_HSPListPurgeHSPsWithCommonEndpoints(program, *list, true);
+            Tovin_HSPListSortByScore(*list);
         }
     } else {
-        status = TOVIN_GetUngappedHSPList(seeds, profile_info, subject, hit_params->options,
-                                          &list);
+        status = TOVIN_GetUngappedHSPList(aux.seeds, r.profile_info, window,
+                                          r.hit_params->options, list);
     }
-    if (status) {
-        Tovin_HSPListFree(list);
-        return status;
-    }
-    if (!list)
-        return 0;
-    const TovinScoreBlk* sbp = ga->score_block;
-    if (sbp->gumbel) {
-        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
-            program, profile_info, subject->length, list, gapped, true, sbp, 0.0,
-            sbp->scale_factor));
-        if (status) {
-            Tovin_HSPListFree(list);
-            return status;
+    if (status)
+        *list = Tovin_HSPListFree(*list);
+    return status;
+}
+
+/// One user query, or one of its frames, stretch by stretch; the HSPs come
+/// back merged in its coordinates.
+int16_t s_SearchProfileWindows(const SProfileRoad& r, ETovinProgramType program,
+                               TOVIN_SequenceBlk* subject, TovinHSPList** result)
+{
+    *result = nullptr;
+    const int32_t hsp_max = TovinHspNumMax(r.gapped, r.hit_params->options);
+    TOVIN_SequenceBlk window = *subject;
+    TovinHSPList* merged = nullptr;
+    int16_t status = 0;
+    for (int32_t start = 0; !status;) {
+        const int32_t end = std::min(subject->length, start + kProfileWindow);
+        window.sequence = subject->sequence + start;
+        window.length = end - start;
+        TovinHSPList* list = nullptr;
+        status = s_SearchProfileWindow(r, program, &window, &list);
+        if (!status && list && list->hsp_count > 0) {
+            Tovin_HSPListAdjustOffsets(list, start);
+            int32_t split = start;
+            if (Tovin_HSPListsMerge(&list, &merged, hsp_max, &split, -1,
+                                    start == 0 ? 0 : kProfileOverlap, r.gapped, false))
+                status = 1;
         }
+        Tovin_HSPListFree(list);
+        if (end >= subject->length)
+            break;
+        start = end - kProfileOverlap;
     }
-    TOVIN_ReapPrelim(list, sbp, hit_params);
-    return TOVIN_HandOutSubjectList(list, 0, diagnostics, result);
+    if (status)
+        merged = Tovin_HSPListFree(merged);
+    *result = merged;
+    return status;
+}
+
+/// E-values (when the profiles carry finite-size corrections) and the
+/// preliminary cut of one user query's list, which is then handed out.
+int16_t s_FinishProfileList(const SProfileRoad& r, ETovinProgramType program,
+                            int32_t subject_length, TovinHSPList* list, TovinHSPList** result)
+{
+    const TovinScoreBlk* sbp = r.ga->score_block;
+    int16_t status = 0;
+    if (sbp->gumbel)
+        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
+            program, r.profile_info, subject_length, list, r.gapped, true, sbp, 0.0,
+            sbp->scale_factor));
+    if (!status)
+        TOVIN_ReapPrelim(list, sbp, r.hit_params);
+    return TOVIN_HandOutSubjectList(list, status, r.diagnostics, result);
+}
+
+/// Searches one user query (the subject) against the profiles.
+int16_t s_SearchOneQuery(const SProfileRoad& r, ETovinProgramType program,
+                         TOVIN_SequenceBlk* subject, TovinHSPList** result)
+{
+    *result = nullptr;
+    TovinHSPList* list = nullptr;
+    const int16_t status = s_SearchProfileWindows(r, program, subject, &list);
+    if (status || !list)
+        return status;
+    return s_FinishProfileList(r, program, subject->length, list, result);
 }
 
 /// Searches the six frames of one translated user query against the
 /// profiles; the frames' HSPs make one list.
-int16_t s_SearchOneTranslatedQuery(
-    TOVIN_SequenceBlk* profiles, const TovinQueryInfo* profile_info,
-    const TovinQueryInfo* frames_info, TOVIN_SequenceBlk* query, const LookupTableWrap* wrap,
-    const RPSLookupTable* lut, TovinGapAlignStruct* ga,
-    const TovinScoringParameters* score_params, const TovinInitialWordParameters* word_params,
-    const TovinExtensionParameters* ext_params, const TovinHitSavingParameters* hit_params,
-    Tovin_ExtendWord* ewp, std::vector<TovinOffsetPair>& hit_buffer, TovinInitHitList* seeds,
-    TovinDiagnostics* diagnostics, TovinHSPList** result)
+int16_t s_SearchOneTranslatedQuery(const SProfileRoad& r, const TovinQueryInfo* frames_info,
+                                   TOVIN_SequenceBlk* query, TovinHSPList** result)
 {
     const ETovinProgramType program = eProgRpsTtovinn;
     *result = nullptr;
-    const bool gapped = score_params->options && score_params->options->gapped_calculation;
-    const int32_t hsp_max = TovinHspNumMax(gapped, hit_params->options);
+    const int32_t hsp_max = TovinHspNumMax(r.gapped, r.hit_params->options);
     TovinHSPList* combined = nullptr;
     int32_t frame_length = 0;
     int16_t status = 0;
@@ -137,27 +190,8 @@ int16_t s_SearchOneTranslatedQuery(
         frame.lcase_mask_allocated = frame.seq_ranges_allocated = false;
         frame.seq_ranges = nullptr;
         frame.num_seq_ranges = 0;
-        TovinInitHitListReset(seeds);
-        status = TovinRPSWordFinder(&frame, profiles, profile_info, wrap, lut->score_rows,
-                                    word_params, ewp, hit_buffer.data(),
-                                    static_cast<int32_t>(hit_buffer.size()), seeds,
-                                    diagnostics ? diagnostics->ungapped_counts : nullptr);
-        if (status || seeds->hit_count == 0)
-            continue;
         TovinHSPList* list = nullptr;
-        if (gapped) {
-            status = TOVIN_GetGappedScore(program, profiles, profile_info, &frame, ga,
-                                          score_params, ext_params, hit_params, seeds, &list,
-                                          diagnostics ? diagnostics->gapped_counts : nullptr,
-                                          nullptr);
-            if (!status && list) {
-                Tovin_HSPListPurgeHSPsWithCommonEndpoints(program, list, true);
-                Tovin_HSPListSortByScore(list);
-            }
-        } else {
-            status = TOVIN_GetUngappedHSPList(seeds, profile_info, &frame, hit_params->options,
-                                              &list);
-        }
+        status = s_SearchProfileWindows(r, program, &frame, &list);
         if (!status && list && Tovin_HSPListAppend(&list, &combined, hsp_max))
             status = 1;
         Tovin_HSPListFree(list);
@@ -166,14 +200,7 @@ int16_t s_SearchOneTranslatedQuery(
         Tovin_HSPListFree(combined);
         return status;
     }
-    const TovinScoreBlk* sbp = ga->score_block;
-    if (sbp->gumbel)
-        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
-            program, profile_info, frame_length, combined, gapped, true, sbp, 0.0,
-            sbp->scale_factor));
-    if (!status)
-        TOVIN_ReapPrelim(combined, sbp, hit_params);
-    return TOVIN_HandOutSubjectList(combined, status, diagnostics, result);
+    return s_FinishProfileList(r, program, frame_length, combined, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -221,23 +248,13 @@ int16_t s_MapperWriteSubjectChunk(TovinHSPList* frame_list, int32_t window_end,
     return TovinHSPStreamWrite(stream, &early) ? static_cast<int16_t>(-1) : 0;
 }
 
-typedef int16_t (*TMapReadsFn)(const TOVIN_SequenceBlk*, const TOVIN_SequenceBlk*,
-                               const TovinQueryInfo*, LookupTableWrap*,
-                               const TovinScoringParameters*, const TovinHitSavingParameters*,
-                               TovinOffsetPair*, MapperWordHits*, int32_t, TovinGapAlignStruct*,
-                               TovinInitHitList*, TovinHSPList**, TovinUngappedStats*,
-                               TovinGappedStats*);
-
 /// Maps the reads onto one subject, window by window.
 int16_t s_MapOneSubject(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
-                        TOVIN_SequenceBlk* subject, LookupTableWrap* wrap, TMapReadsFn map_reads,
-                        MapperWordHits* word_hits, TovinGapAlignStruct* ga,
-                        const TovinScoringParameters* score_params,
-                        const TovinHitSavingParameters* hit_params,
-                        std::vector<TovinOffsetPair>& hit_buffer, TovinInitHitList* seeds,
-                        TovinHSPStream* stream, TovinDiagnostics* diagnostics,
-                        TInterruptFnPtr interrupt, STovinProgress* progress,
-                        TovinHSPList** result)
+                        TOVIN_SequenceBlk* subject, LookupTableWrap* wrap, TovinEngineAux& aux,
+                        TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                        const TovinHitSavingParameters* hit_params, TovinHSPStream* stream,
+                        TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
+                        STovinProgress* progress, TovinHSPList** result)
 {
     *result = nullptr;
     const TovinHitSavingOptions* hit_options = hit_params->options;
@@ -256,13 +273,13 @@ int16_t s_MapOneSubject(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_in
         window.length = length;
         window.seq_ranges = nullptr;
         window.num_seq_ranges = 0;
-        TovinInitHitListReset(seeds);
+        TovinInitHitListReset(aux.seeds);
         TovinHSPList* list = nullptr;
-        status = map_reads(&window, query, query_info, wrap, score_params, hit_params,
-                           hit_buffer.data(), word_hits, static_cast<int32_t>(hit_buffer.size()),
-                           ga, seeds, &list,
-                           diagnostics ? diagnostics->ungapped_counts : nullptr,
-                           diagnostics ? diagnostics->gapped_counts : nullptr);
+        status = aux.map_reads(&window, query, query_info, wrap, score_params, hit_params,
+                               aux.hit_buffer.data(), aux.read_word_hits,
+                               static_cast<int32_t>(aux.hit_buffer.size()), ga, aux.seeds,
+                               &list, diagnostics ? diagnostics->ungapped_counts : nullptr,
+                               diagnostics ? diagnostics->gapped_counts : nullptr);
         if (!status && list && list->hsp_count > 0) {
             list->oid = subject->ordinal_id;
             if (interrupt && interrupt(progress)) {
@@ -297,20 +314,21 @@ int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
                      TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
                      STovinProgress* progress)
 {
-    const TMapReadsFn map_reads =
+    TovinEngineAux aux;
+    aux.map_reads =
         lookup_wrap->indexed_db_reader ? ShortRead_IndexedWordFinder : JumperNaWordFinder;
-    MapperWordHits* word_hits =
-        query_info->query_count > 1000 ? MapperWordHitsNew(query, query_info) : nullptr;
-    std::vector<TovinOffsetPair> hit_buffer(GetOffsetArraySize(lookup_wrap));
-    TovinInitHitList* seeds = TOVIN_InitHitListNew();
+    const bool many_reads = query_info->query_count > 1000;
+    if (many_reads)
+        aux.read_word_hits = MapperWordHitsNew(query, query_info);
     const int num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
     TovinSeqSrcIterator* itr = TovinSeqSrcIteratorNewEx(num_seqs < 100 ? 1 : num_seqs / 100);
-    int16_t status = 0;
-    if (!seeds || !itr || (query_info->query_count > 1000 && !word_hits))
+    int16_t status = aux.Init(query->length, nullptr, lookup_wrap);
+    if (!status && (!itr || (many_reads && !aux.read_word_hits)))
         status = kTovinStatusOutOfMemory;
     const bool anchor = getenv("MAPPER_ANCHOR") != nullptr;
     if (progress)
         progress->stage = 1;
+    int volume = 0;  // the index's volume of the last subject
     while (!status) {
         const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
         if (oid == kTovinSeqSrcIterEnd)
@@ -319,11 +337,8 @@ int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
             status = 300;
             break;
         }
-        if (lookup_wrap->index_oid_check) {
-            int volume = -2;
-            if (lookup_wrap->index_oid_check(oid, &volume) == 0)
-                continue;
-        }
+        if (lookup_wrap->index_oid_check && lookup_wrap->index_oid_check(oid, &volume) == 0)
+            continue;
         TovinSeqSrcGetSeqArg arg{};
         arg.ordinal_id = oid;
         arg.residue_encoding = eTovinEncodingProtein;  // the stored form: packed bases
@@ -333,9 +348,9 @@ int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
         TOVIN_SequenceBlk* subject = arg.seq_blk;
         if (subject->length > 0) {
             TovinHSPList* list = nullptr;
-            status = s_MapOneSubject(query, query_info, subject, lookup_wrap, map_reads,
-                                     word_hits, gap_align, score_params, hit_params, hit_buffer,
-                                     seeds, stream, diagnostics, interrupt, progress, &list);
+            status = s_MapOneSubject(query, query_info, subject, lookup_wrap, aux, gap_align,
+                                     score_params, hit_params, stream, diagnostics, interrupt,
+                                     progress, &list);
             if (!status && list) {
                 status = TovinHSPStreamWrite(stream, &list) ? static_cast<int16_t>(-1) : 0;
                 if (!status && anchor)
@@ -349,10 +364,8 @@ int16_t s_MapperRoad(TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
             status = kTovinStatusInterrupted;
     }
     if (lookup_wrap->index_search_end)
-        lookup_wrap->index_search_end(0);
+        lookup_wrap->index_search_end(volume);
     TovinSeqSrcIteratorFree(itr);
-    TOVIN_InitHitListFree(seeds);
-    MapperWordHitsFree(word_hits);
     return status;
 }
 
@@ -398,7 +411,7 @@ int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
     const bool gapped = score_params->options && score_params->options->gapped_calculation;
     TovinLinkHSPParametersUpdate(word_params, hit_params, gapped);
     status = kTovinStatusNotSupported;
-    if (protein && lookup_wrap->kind == eAaLookupTable)
+    if (protein && lookup_wrap->kind == eLookupAa)
         status = TOVIN_ProteinRoadEngine(program, query, query_info, seq_src, gap_align,
                                          score_params, lookup_wrap, word_params, ext_params,
                                          hit_params, eff_len_params, hsp_stream, diagnostics,
@@ -416,6 +429,29 @@ int16_t s_OrdinaryRoad(ETovinProgramType program, TOVIN_SequenceBlk* query,
 }
 
 }  // namespace
+
+TovinEngineAux::~TovinEngineAux()
+{
+    TovinExtendWordFree(word_state);
+    TOVIN_InitHitListFree(seeds);
+    MapperWordHitsFree(read_word_hits);
+}
+
+int16_t TovinEngineAux::Init(int32_t query_length, const TovinInitialWordParameters* word_params,
+                             const LookupTableWrap* lookup_wrap)
+{
+    if (word_params) {
+        const int16_t status =
+            static_cast<int16_t>(TovinExtendWordNew(query_length, word_params, &word_state));
+        if (status)
+            return status;
+    }
+    seeds = TOVIN_InitHitListNew();
+    if (!seeds)
+        return kTovinStatusOutOfMemory;
+    hit_buffer.resize(GetOffsetArraySize(lookup_wrap));
+    return 0;
+}
 
 void TOVIN_ReapPrelim(TovinHSPList* list, const TovinScoreBlk* sbp,
                       const TovinHitSavingParameters* hit_params)
@@ -459,7 +495,7 @@ int16_t TOVIN_PreliminarySearchEngine(
     // Read mapping runs without a score block: its scores are match and
     // mismatch counts.
     if (Tovin_ProgramIsMapping(program) && ext_params && ext_params->options
-        && ext_params->options->ePrelimGapExt == eJumperWithTraceback) {
+        && ext_params->options->ePrelimGapExt == ePrelimGapJumper) {
         if (!query || !query_info || !seq_src || !gap_align || !score_params || !lookup_wrap
             || !hit_params || !hit_params->options || !hsp_stream)
             return 1;
@@ -474,7 +510,7 @@ int16_t TOVIN_PreliminarySearchEngine(
         return s_OrdinaryRoad(program, query, query_info, seq_src, gap_align, score_params,
                               lookup_wrap, word_options, ext_params, hit_params, eff_len_params,
                               db_options, hsp_stream, diagnostics, interrupt, progress);
-    if (lookup_wrap->kind != eRPSLookupTable)
+    if (lookup_wrap->kind != eLookupRps)
         return kTovinStatusNotSupported;
     const bool translated = program == eProgRpsTtovinn;
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
@@ -497,18 +533,23 @@ int16_t TOVIN_PreliminarySearchEngine(
     // the profile rows standing in for them.
     TOVIN_SequenceBlk profiles{};
     profiles.length = static_cast<int32_t>(profile_count + total);
-    Tovin_ExtendWord* ewp = nullptr;
-    TovinInitHitList* seeds = TOVIN_InitHitListNew();
-    std::vector<TovinOffsetPair> hit_buffer(GetOffsetArraySize(lookup_wrap));
+    TovinEngineAux aux;
+    aux.find_words = TovinRPSWordFinder;
+    aux.gapped_score = TOVIN_GetGappedScore;
     TovinQueryInfo* profile_info = TovinQueryInfoNew(eProgRpsTovin, lut->profile_count);
-    status = static_cast<int16_t>(TovinExtendWordNew(profiles.length, word_params, &ewp));
-    if (!status && (!seeds || !profile_info))
+    status = aux.Init(profiles.length, word_params, lookup_wrap);
+    if (!status && !profile_info)
         status = kTovinStatusOutOfMemory;
     if (!status) {
         OffsetArrayToContextOffsets(profile_info, lut->profile_starts, eProgTovinp);
         CProfileRowsAttached attached(gap_align, lut->score_rows);
         if (!attached.Ok())
             status = kTovinStatusOutOfMemory;
+        const SProfileRoad road = {&profiles, profile_info, lookup_wrap, lut, gap_align,
+                                   score_params, word_params, ext_params, hit_params,
+                                   diagnostics, &aux,
+                                   score_params->options
+                                       && score_params->options->gapped_calculation};
         TovinQueryInfo* one_info = nullptr;
         TOVIN_SequenceBlk* one_seq = nullptr;
         for (int i = 0; !status && i < query_info->query_count; ++i) {
@@ -518,14 +559,8 @@ int16_t TOVIN_PreliminarySearchEngine(
             }
             one_seq->ordinal_id = i;  // the word finder's cutoffs are per query
             TovinHSPList* list = nullptr;
-            status = translated
-                ? s_SearchOneTranslatedQuery(&profiles, profile_info, one_info, one_seq,
-                                             lookup_wrap, lut, gap_align, score_params,
-                                             word_params, ext_params, hit_params, ewp,
-                                             hit_buffer, seeds, diagnostics, &list)
-                : s_SearchOneQuery(program, &profiles, profile_info, one_seq, lookup_wrap, lut,
-                                   gap_align, score_params, word_params, ext_params,
-                                   hit_params, ewp, hit_buffer, seeds, diagnostics, &list);
+            status = translated ? s_SearchOneTranslatedQuery(road, one_info, one_seq, &list)
+                                : s_SearchOneQuery(road, program, one_seq, &list);
             if (status) {
                 Tovin_HSPListFree(list);
                 break;
@@ -547,8 +582,6 @@ int16_t TOVIN_PreliminarySearchEngine(
     if (!status)
         s_FillRawCutoffs(diagnostics, gap_align->score_block, word_params, ext_params, hit_params);
     TovinQueryInfoFree(profile_info);
-    TOVIN_InitHitListFree(seeds);
-    TovinExtendWordFree(ewp);
     TovinInitialWordParametersFree(word_params);
     return status;
 }

@@ -2,6 +2,7 @@
 // road does not take: nucleotide subjects, translated queries and subjects,
 // pattern searches, ungapped and linked searches.
 #include "tovin_engine_private.hpp"
+#include "tovin_util_private.hpp"
 #include <algo/tovin/core/tovin_jumper.hpp>
 #include <algo/tovin/core/tovin_link_hsps.hpp>
 #include <algo/tovin/core/tovin_na_lookup.hpp>
@@ -23,19 +24,6 @@ namespace {
 /// stretches, so the diagonal table and the offsets stay bounded.
 enum { kWindow = 5000000, kOverlap = 100 };
 
-typedef int16_t (*TFindWordsFn)(const TOVIN_SequenceBlk*, const TOVIN_SequenceBlk*,
-                                const TovinQueryInfo*, const LookupTableWrap*, int32_t**,
-                                const TovinInitialWordParameters*, Tovin_ExtendWord*,
-                                TovinOffsetPair*, int32_t, TovinInitHitList*,
-                                TovinUngappedStats*);
-
-/// The plug-ins of one search, chosen from the table kind and the
-/// preliminary gapped method.
-struct SPlugins {
-    TFindWordsFn find_words = nullptr;
-    enum { eNone, eDynProg, eSmithWaterman, ePattern } gapped = eNone;
-};
-
 /// The indexed finder takes a writable wrapper; the engine owns it.
 int16_t s_IndexedFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
                         const TovinQueryInfo* info, const LookupTableWrap* wrap,
@@ -47,34 +35,58 @@ int16_t s_IndexedFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBl
                                 word_params, ewp, pairs, max_hits, seeds, stats);
 }
 
-SPlugins s_ChoosePlugins(LookupTableWrap* wrap, const TovinExtensionParameters* ext_params)
+/// The gapped routines without a fence or without counters.
+int16_t s_SmithWatermanScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                             const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
+                             TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                             const TovinExtensionParameters* ext_params,
+                             const TovinHitSavingParameters* hit_params, TovinInitHitList* seeds,
+                             TovinHSPList** list, TovinGappedStats*, Boolean*)
 {
-    SPlugins p;
+    return TOVIN_SmithWatermanGetGappedScore(program, query, query_info, subject, ga,
+                                             score_params, ext_params, hit_params, seeds, list);
+}
+
+int16_t s_PatternScore(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                       const TovinQueryInfo* query_info, TOVIN_SequenceBlk* subject,
+                       TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                       const TovinExtensionParameters* ext_params,
+                       const TovinHitSavingParameters* hit_params, TovinInitHitList* seeds,
+                       TovinHSPList** list, TovinGappedStats* counts, Boolean*)
+{
+    return PHIGetGappedScore(program, query, query_info, subject, ga, score_params, ext_params,
+                             hit_params, seeds, list, counts);
+}
+
+/// The plug-ins of the search, from the table kind and the preliminary
+/// gapped method.
+void s_ChoosePlugins(LookupTableWrap* wrap, const TovinExtensionParameters* ext_params,
+                     TovinEngineAux* aux)
+{
     const int kind = wrap->kind;
-    const bool pattern = kind == ePhiLookupTable || kind == ePhiNaLookupTable;
-    if (ext_params->options && ext_params->options->ePrelimGapExt == eSmithWatermanScoreOnly) {
-        p.gapped = pattern ? SPlugins::ePattern : SPlugins::eSmithWaterman;
-        return p;
+    const bool pattern = kind == eLookupPhi || kind == eLookupPhiNa;
+    if (ext_params->options && ext_params->options->ePrelimGapExt == ePrelimGapSmithWaterman) {
+        aux->gapped_score = pattern ? s_PatternScore : s_SmithWatermanScore;
+        return;
     }
     if (pattern) {
-        p.find_words = PHITovinWordFinder;
-        p.gapped = SPlugins::ePattern;
-    } else if (kind == eAaLookupTable || kind == eCompressedAaLookupTable) {
+        aux->find_words = PHITovinWordFinder;
+        aux->gapped_score = s_PatternScore;
+        return;
+    }
+    aux->gapped_score = TOVIN_GetGappedScore;
+    if (kind == eLookupAa || kind == eLookupCompressedAa) {
         TovinChooseProteinScanSubject(wrap);
-        p.find_words = TovinAaWordFinder;
-        p.gapped = SPlugins::eDynProg;
-    } else if (kind == eRPSLookupTable) {
-        p.find_words = TovinRPSWordFinder;
-        p.gapped = SPlugins::eDynProg;
+        aux->find_words = TovinAaWordFinder;
+    } else if (kind == eLookupRps) {
+        aux->find_words = TovinRPSWordFinder;
     } else {
-        if (kind != eIndexedMBLookupTable) {
+        if (kind != eLookupIndexedMQ) {
             TovinChooseNucleotideScanSubject(wrap);
             TovinChooseNaExtend(wrap);
         }
-        p.find_words = wrap->indexed_db_reader ? s_IndexedFinder : TovinNaWordFinder;
-        p.gapped = SPlugins::eDynProg;
+        aux->find_words = wrap->indexed_db_reader ? s_IndexedFinder : TovinNaWordFinder;
     }
-    return p;
 }
 
 /// The shortest subject worth searching.
@@ -82,9 +94,9 @@ int32_t s_MinSubjectLength(ETovinProgramType program, const LookupTableWrap* wra
 {
     if (!Tovin_SubjectIsTranslated(program))
         return 1;
-    if (wrap->kind == eAaLookupTable)
+    if (wrap->kind == eLookupAa)
         return 3 * static_cast<const TovinAaLookupTable*>(wrap->table)->word_size + 2;
-    if (wrap->kind == eCompressedAaLookupTable)
+    if (wrap->kind == eLookupCompressedAa)
         return 3 * static_cast<const TovinCompressedAaLookupTable*>(wrap->table)->word_size + 2;
     return 5;
 }
@@ -100,16 +112,14 @@ struct SRoad {
     const TovinInitialWordParameters* word_params;
     const TovinExtensionParameters*   ext_params;
     const TovinHitSavingParameters*   hit_params;
-    Tovin_ExtendWord*                 ewp;
-    SPlugins                          plugins;
-    std::vector<TovinOffsetPair>      hit_buffer;
-    TovinInitHitList*                 seeds;
+    TovinEngineAux                    aux;
     TovinDiagnostics*                 diagnostics;
     TInterruptFnPtr                   interrupt;
     STovinProgress*                   progress;
     bool                              gapped;
     bool                              nucleotide_subject;
     int32_t                           na_length;  // of the translated subject searched
+    int32_t                           search_length;  // the subject length of its statistics
 };
 
 int32_t** s_Matrix(const TovinGapAlignStruct* ga)
@@ -118,20 +128,27 @@ int32_t** s_Matrix(const TovinGapAlignStruct* ga)
     return sbp->pssm ? sbp->pssm->matrix->scores : sbp->score_matrix->scores;
 }
 
+/// Where frame position 0 of a translated subject lies in the mixed-frame
+/// sequence: codon starts along the strand, the minus strand after the plus
+/// strand and one separator.
+int32_t s_MixedFrameOrigin(const TOVIN_SequenceBlk* subject, int32_t na_length)
+{
+    return (subject->seq_frame < 0 ? na_length + 1 : 0) + std::abs(subject->seq_frame) - 1;
+}
+
 /// Moves the seeds of an out-of-frame search from frame positions to
-/// mixed-frame ones: codon starts along the strand, for a translated
-/// subject counted over both strands (the minus strand after the plus
-/// strand and one separator), for a translated query from the strand's
-/// first context after the three leading zeros.
+/// mixed-frame ones: for a translated subject the window's positions (it
+/// starts at frame position `window_start`) become positions of the whole
+/// mixed-frame subject; for a translated query they count from the
+/// strand's first context after the three leading zeros.
 void s_SeedsToMixedFrame(ETovinProgramType program, const TovinQueryInfo* query_info,
-                            const TOVIN_SequenceBlk* subject, TovinInitHitList* seeds,
-                            int32_t na_length)
+                         const TOVIN_SequenceBlk* subject, TovinInitHitList* seeds,
+                         int32_t na_length, int32_t window_start)
 {
     static const int32_t kLead = 3;
     const TovinContextInfo* ctxs = query_info->context_array;
     const bool translated_query = program == eProgTovinx;
-    const int32_t subject_base = subject->seq_frame < 0 ? na_length + 1 : 0;
-    const int32_t subject_shift = std::abs(subject->seq_frame) - 1;
+    const int32_t origin = s_MixedFrameOrigin(subject, na_length) + 3 * window_start;
     for (int32_t i = 0; i < seeds->hit_count; ++i) {
         TovinSeedHit& hit = seeds->hits_array[i];
         if (translated_query) {
@@ -142,51 +159,40 @@ void s_SeedsToMixedFrame(ETovinProgramType program, const TovinQueryInfo* query_
             if (hit.ungapped)
                 hit.ungapped->query_begin = origin + 3 * (hit.ungapped->query_begin - from);
         } else {
-            hit.seed_s = subject_base + subject_shift + 3 * hit.seed_s;
+            hit.seed_s = origin + 3 * hit.seed_s;
             if (hit.ungapped)
-                hit.ungapped->subject_begin =
-                    subject_base + subject_shift + 3 * hit.ungapped->subject_begin;
+                hit.ungapped->subject_begin = origin + 3 * hit.ungapped->subject_begin;
         }
     }
 }
 
-/// The window's gapped step: scores of the seeds, or of the whole subject
-/// for the methods without seeds.
-int16_t s_GappedStep(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** list)
+/// Out-of-frame gapping: the dynamic programming over mixed frames.
+bool s_OutOfFrame(const SRoad& r)
 {
-    TovinGappedStats* counts = r.diagnostics ? r.diagnostics->gapped_counts : nullptr;
-    int16_t status = 1;
-    switch (r.plugins.gapped) {
-    case SPlugins::eDynProg:
-        if (r.score_params->options->is_ooframe) {
-            s_SeedsToMixedFrame(r.program, r.query_info, subject, r.seeds, r.na_length);
-            Tovin_InitHitListSortByScore(r.seeds);
-            // The mixed-frame subject spans the nucleotide sequence.
-            TOVIN_SequenceBlk mixed = *subject;
-            if (Tovin_SubjectIsTranslated(r.program))
-                mixed.length = r.na_length;
-            status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, &mixed, r.ga,
-                                          r.score_params, r.ext_params, r.hit_params, r.seeds,
-                                          list, counts, nullptr);
-        } else {
-            status = TOVIN_GetGappedScore(r.program, r.query, r.query_info, subject, r.ga,
-                                          r.score_params, r.ext_params, r.hit_params, r.seeds,
-                                          list, counts, nullptr);
-        }
-        break;
-    case SPlugins::eSmithWaterman:
-        status = TOVIN_SmithWatermanGetGappedScore(r.program, r.query, r.query_info, subject,
-                                                   r.ga, r.score_params, r.ext_params,
-                                                   r.hit_params, r.seeds, list);
-        break;
-    case SPlugins::ePattern:
-        status = PHIGetGappedScore(r.program, r.query, r.query_info, subject, r.ga,
-                                   r.score_params, r.ext_params, r.hit_params, r.seeds, list,
-                                   counts);
-        break;
-    case SPlugins::eNone:
+    return r.aux.gapped_score == TOVIN_GetGappedScore && r.score_params->options->is_ooframe;
+}
+
+/// The window's gapped step: scores of the seeds, or of the whole subject
+/// for the methods without seeds.  The window starts at `window_start` of
+/// the frame.
+int16_t s_GappedStep(SRoad& r, TOVIN_SequenceBlk* subject, int32_t window_start,
+                     TovinHSPList** list)
+{
+    if (!r.aux.gapped_score)
         return 1;
+    TOVIN_SequenceBlk mixed = *subject;
+    if (s_OutOfFrame(r)) {
+        s_SeedsToMixedFrame(r.program, r.query_info, subject, r.aux.seeds, r.na_length,
+                            window_start);
+        Tovin_InitHitListSortByScore(r.aux.seeds);
+        // The mixed-frame subject spans the nucleotide sequence.
+        if (Tovin_SubjectIsTranslated(r.program))
+            mixed.length = r.na_length;
     }
+    const int16_t status = r.aux.gapped_score(
+        r.program, r.query, r.query_info, &mixed, r.ga, r.score_params, r.ext_params,
+        r.hit_params, r.aux.seeds, list,
+        r.diagnostics ? r.diagnostics->gapped_counts : nullptr, nullptr);
     if (!status && *list) {
         Tovin_HSPListPurgeHSPsWithCommonEndpoints(r.program, *list, true);
         Tovin_HSPListAdjustOddTovinnScores(*list, true, r.ga->score_block);
@@ -203,6 +209,9 @@ int16_t s_SearchFrame(SRoad& r, TOVIN_SequenceBlk* subject, std::vector<SSeqRang
     const int32_t hsp_max = TovinHspNumMax(r.gapped, r.hit_params->options);
     uint8_t* const residues = subject->sequence;
     const int32_t length = subject->length;
+    // Out of frame, a translated subject's HSPs come back in bases of the
+    // whole mixed-frame subject; windows are merged in those units.
+    const bool mixed_frame = r.gapped && s_OutOfFrame(r) && Tovin_SubjectIsTranslated(r.program);
     std::vector<SSeqRange> window_ranges;
     int16_t status = 0;
     size_t range = 0;
@@ -236,30 +245,37 @@ int16_t s_SearchFrame(SRoad& r, TOVIN_SequenceBlk* subject, std::vector<SSeqRang
             subject->length = end - base;
             subject->seq_ranges = window_ranges.data();
             subject->num_seq_ranges = static_cast<int>(window_ranges.size());
-            TovinInitHitListReset(r.seeds);
+            TovinEngineAux& aux = r.aux;
+            TovinInitHitListReset(aux.seeds);
             bool go_on = true;
-            if (r.plugins.find_words) {
-                status = r.plugins.find_words(
-                    subject, r.query, r.query_info, r.wrap, s_Matrix(r.ga), r.word_params, r.ewp,
-                    r.hit_buffer.data(), static_cast<int32_t>(r.hit_buffer.size()), r.seeds,
+            if (aux.find_words) {
+                status = aux.find_words(
+                    subject, r.query, r.query_info, r.wrap, s_Matrix(r.ga), r.word_params,
+                    aux.word_state, aux.hit_buffer.data(),
+                    static_cast<int32_t>(aux.hit_buffer.size()), aux.seeds,
                     r.diagnostics ? r.diagnostics->ungapped_counts : nullptr);
-                go_on = !status && r.seeds->hit_count > 0;
+                go_on = !status && aux.seeds->hit_count > 0;
             }
             TovinHSPList* list = nullptr;
             if (go_on)
-                status = r.gapped ? s_GappedStep(r, subject, &list)
-                                  : TOVIN_GetUngappedHSPList(r.seeds, r.query_info, subject,
+                status = r.gapped ? s_GappedStep(r, subject, base, &list)
+                                  : TOVIN_GetUngappedHSPList(aux.seeds, r.query_info, subject,
                                                              r.hit_params->options, &list);
             if (!status && list && list->hsp_count > 0) {
                 list->oid = subject->ordinal_id;
                 if (r.interrupt && r.interrupt(r.progress)) {
-                    TovinInitHitListReset(r.seeds);
+                    TovinInitHitListReset(aux.seeds);
                     status = kTovinStatusInterrupted;
                 } else {
-                    Tovin_HSPListAdjustOffsets(list, base);
-                    int32_t split = base;
+                    int32_t split = base, overlap = kOverlap;
+                    if (mixed_frame) {
+                        split = s_MixedFrameOrigin(subject, r.na_length) + 3 * base;
+                        overlap = 3 * kOverlap;
+                    } else {
+                        Tovin_HSPListAdjustOffsets(list, base);
+                    }
                     if (Tovin_HSPListsMerge(&list, frame_list, hsp_max, &split, -1,
-                                            starts_range ? 0 : kOverlap, r.gapped, false))
+                                            starts_range ? 0 : overlap, r.gapped, false))
                         status = 1;
                 }
             }
@@ -307,12 +323,30 @@ std::vector<SSeqRange> s_ProteinRanges(const std::vector<SSeqRange>& na, int32_t
     return out;
 }
 
+/// Links the subject's HSPs or gives them e-values, then drops those the
+/// preliminary cut does not keep.
+int16_t s_SubjectStatistics(const SRoad& r, TovinHSPList* list)
+{
+    const ETovinProgramType program = r.program;
+    const TovinScoreBlk* sbp = r.ga->score_block;
+    int16_t status = 0;
+    if (r.hit_params->link_hsp_params)
+        status = static_cast<int16_t>(TOVIN_LinkHsps(program, list, r.query_info,
+                                                     r.search_length, sbp,
+                                                     r.hit_params->link_hsp_params, r.gapped));
+    else if (!Tovin_ProgramIsPhiTovin(program) && !Tovin_ProgramIsMapping(program))
+        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
+            program, r.query_info, r.search_length, list, r.gapped, false, sbp, 0.0, 1.0));
+    if (!status)
+        TOVIN_ReapPrelim(list, sbp, r.hit_params);
+    return status;
+}
+
 /// Frames, windows and statistics of one subject.
 int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** result)
 {
     *result = nullptr;
     const ETovinProgramType program = r.program;
-    const TovinScoreBlk* sbp = r.ga->score_block;
     const bool translated = Tovin_SubjectIsTranslated(program);
     const std::vector<SSeqRange> na_ranges = s_Ranges(subject, subject->length);
     TovinHSPList* subject_list = nullptr;
@@ -364,20 +398,31 @@ int16_t s_SearchSubject(SRoad& r, TOVIN_SequenceBlk* subject, TovinHSPList** res
     }
     if (!status && !translated && r.interrupt && r.interrupt(r.progress))
         status = kTovinStatusInterrupted;
+    r.search_length = search_length;
     if (status || !subject_list || subject_list->hsp_count == 0) {
         Tovin_HSPListFree(subject_list);
         return status;
     }
-    if (r.hit_params->link_hsp_params)
-        status = static_cast<int16_t>(TOVIN_LinkHsps(program, subject_list, r.query_info,
-                                                     search_length, sbp,
-                                                     r.hit_params->link_hsp_params, r.gapped));
-    else if (!Tovin_ProgramIsPhiTovin(program) && !Tovin_ProgramIsMapping(program))
-        status = static_cast<int16_t>(Tovin_HSPListGetEvalues(
-            program, r.query_info, search_length, subject_list, r.gapped, false, sbp, 0.0, 1.0));
-    if (!status)
-        TOVIN_ReapPrelim(subject_list, sbp, r.hit_params);
+    status = s_SubjectStatistics(r, subject_list);
     return TOVIN_HandOutSubjectList(subject_list, status, r.diagnostics, result);
+}
+
+/// An ungapped list once more after its HSPs were re-scored on the subject
+/// with its ambiguities: statistics, cuts and bit scores.
+int16_t s_RescoreUngapped(SRoad& r, const TovinSeqSrc* seq_src, TOVIN_SequenceBlk* subject,
+                          TovinHSPList* list)
+{
+    const TovinScoreBlk* sbp = r.ga->score_block;
+    int16_t status = static_cast<int16_t>(Tovin_HSPListReevaluateUngapped(
+        r.program, list, r.query, subject, r.word_params, r.hit_params, r.query_info, sbp,
+        r.score_params, seq_src, subject->gen_code_string));
+    if (!status)
+        status = s_SubjectStatistics(r, list);
+    if (!status) {
+        Tovin_HSPListReapByQueryCoverage(list, r.hit_params->options, r.query_info, r.program);
+        Tovin_HSPListGetBitScores(list, false, sbp);
+    }
+    return status;
 }
 
 }  // namespace
@@ -454,24 +499,20 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
     r.interrupt = interrupt;
     r.progress = progress;
     r.gapped = score_params->options && score_params->options->gapped_calculation;
-    r.plugins = s_ChoosePlugins(wrap, ext_params);
+    s_ChoosePlugins(wrap, ext_params, &r.aux);
     r.nucleotide_subject = Tovin_SubjectIsNucleotide(program) && !Tovin_SubjectIsTranslated(program);
     const bool translated = Tovin_SubjectIsTranslated(program);
     const int32_t min_length = s_MinSubjectLength(program, wrap);
+    // A subject without a code of its own is read with the database's.
     const uint8_t* gen_code =
-        translated ? GenCodeSingletonFind(db_options ? db_options->genetic_code : 1) : nullptr;
-    if (translated && !gen_code)
-        return kTovinStatusNotSupported;
+        translated ? Tovin_GenCodeOrStandard(db_options ? db_options->genetic_code : 1) : nullptr;
     const int encoding = translated ? eTovinEncodingVorn4na : eTovinEncodingProtein;
 
-    int16_t status = static_cast<int16_t>(TovinExtendWordNew(query->length, word_params, &r.ewp));
-    r.seeds = TOVIN_InitHitListNew();
+    int16_t status = r.aux.Init(query->length, word_params, wrap);
     const int32_t num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
     TovinSeqSrcIterator* itr = TovinSeqSrcIteratorNewEx(num_seqs < 100 ? 1 : num_seqs / 100);
-    if (!status && (!itr || !r.seeds))
+    if (!status && !itr)
         status = kTovinStatusOutOfMemory;
-    if (!status)
-        r.hit_buffer.resize(GetOffsetArraySize(wrap));
     const bool per_subject_stats = TovinSeqSrcGetTotLen(seq_src) == 0;
     const bool link_cutoffs = hit_params->link_hsp_params && !r.gapped
         && !Tovin_ProgramIsNucleotide(program);
@@ -517,8 +558,7 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
         if (!status && list && !r.gapped) {
             Tovin_HSPListShiftPackedStart(list, translated, subject->length,
                                           subject->bases_offset);
-            Tovin_HSPListReapByQueryCoverage(list, hit_params->options, query_info, program);
-            Tovin_HSPListGetBitScores(list, false, ga->score_block);
+            status = s_RescoreUngapped(r, seq_src, subject, list);
         }
         if (!status && list && list->hsp_count > 0) {
             status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
@@ -532,8 +572,6 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
     }
     if (wrap->index_search_end)
         wrap->index_search_end(volume);
-    TovinExtendWordFree(r.ewp);
-    TOVIN_InitHitListFree(r.seeds);
     TovinSeqSrcIteratorFree(itr);
     return status;
 }

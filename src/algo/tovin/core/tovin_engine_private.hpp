@@ -5,7 +5,57 @@
 
 #include <algo/tovin/core/tovin_engine.hpp>
 
+#include <vector>
+
 namespace vorn {
+
+struct MapperWordHits;
+
+/// The engine's gapped-score and read-mapping slots.
+typedef int16_t (*TovinGappedScoreType)(ETovinProgramType program, TOVIN_SequenceBlk* query,
+                                        const TovinQueryInfo* query_info,
+                                        TOVIN_SequenceBlk* subject,
+                                        TovinGapAlignStruct* gap_align,
+                                        const TovinScoringParameters* score_params,
+                                        const TovinExtensionParameters* ext_params,
+                                        const TovinHitSavingParameters* hit_params,
+                                        TovinInitHitList* seeds, TovinHSPList** hsp_list_ptr,
+                                        TovinGappedStats* gapped_counters, Boolean* fence);
+typedef int16_t (*TovinMapReadsType)(const TOVIN_SequenceBlk* subject,
+                                     const TOVIN_SequenceBlk* query,
+                                     const TovinQueryInfo* query_info,
+                                     LookupTableWrap* lookup_wrap,
+                                     const TovinScoringParameters* score_params,
+                                     const TovinHitSavingParameters* hit_params,
+                                     TovinOffsetPair* hit_buffer, MapperWordHits* read_word_hits,
+                                     int32_t hit_buffer_size, TovinGapAlignStruct* gap_align,
+                                     TovinInitHitList* seeds, TovinHSPList** hsp_list_ptr,
+                                     TovinUngappedStats* ungapped_counters,
+                                     TovinGappedStats* gapped_counters);
+
+/// The plug-ins of one search, chosen by the roads from the lookup table
+/// kind and the preliminary gapped method, and the working records they
+/// share from subject to subject.
+struct TovinEngineAux {
+    Tovin_ExtendWord*            word_state = nullptr;
+    TovinWordFinderType          find_words = nullptr;
+    TovinGappedScoreType         gapped_score = nullptr;
+    TovinMapReadsType            map_reads = nullptr;
+    TovinInitHitList*            seeds = nullptr;
+    std::vector<TovinOffsetPair> hit_buffer;
+    MapperWordHits*              read_word_hits = nullptr;
+
+    TovinEngineAux() = default;
+    ~TovinEngineAux();
+    TovinEngineAux(const TovinEngineAux&) = delete;
+    TovinEngineAux& operator=(const TovinEngineAux&) = delete;
+
+    /// The seeds list, the hit buffer of the table and, given word
+    /// parameters, the diagonal bookkeeping for a query of `query_length`:
+    /// 0, or the status of what could not be made.
+    int16_t Init(int32_t query_length, const TovinInitialWordParameters* word_params,
+                 const LookupTableWrap* lookup_wrap);
+};
 
 /// The ordinary road for protein queries against protein subjects: every
 /// subject of the source is scanned against the query table, extended and

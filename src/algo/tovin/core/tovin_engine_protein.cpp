@@ -46,8 +46,7 @@ int16_t s_SearchProteinSubject(ETovinProgramType program, TOVIN_SequenceBlk* que
                                const TovinScoringParameters* score_params,
                                const TovinInitialWordParameters* word_params,
                                const TovinExtensionParameters* ext_params,
-                               const TovinHitSavingParameters* hit_params, Tovin_ExtendWord* ewp,
-                               std::vector<TovinOffsetPair>& hit_buffer, TovinInitHitList* seeds,
+                               const TovinHitSavingParameters* hit_params, TovinEngineAux& aux,
                                TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
                                STovinProgress* progress, TovinHSPList** result)
 {
@@ -75,14 +74,15 @@ int16_t s_SearchProteinSubject(ETovinProgramType program, TOVIN_SequenceBlk* que
             subject->seq_ranges = &window_range;
             subject->num_seq_ranges = 1;
         }
-        TovinInitHitListReset(seeds);
-        status = TovinAaWordFinder(subject, query, query_info, wrap, matrix, word_params, ewp,
-                                   hit_buffer.data(), static_cast<int32_t>(hit_buffer.size()),
-                                   seeds, diagnostics ? diagnostics->ungapped_counts : nullptr);
+        TovinInitHitListReset(aux.seeds);
+        status = aux.find_words(subject, query, query_info, wrap, matrix, word_params,
+                                aux.word_state, aux.hit_buffer.data(),
+                                static_cast<int32_t>(aux.hit_buffer.size()), aux.seeds,
+                                diagnostics ? diagnostics->ungapped_counts : nullptr);
         TovinHSPList* list = nullptr;
-        if (!status && seeds->hit_count > 0) {
-            status = TOVIN_GetGappedScore(program, query, query_info, subject, ga, score_params,
-                                          ext_params, hit_params, seeds, &list,
+        if (!status && aux.seeds->hit_count > 0) {
+            status = aux.gapped_score(program, query, query_info, subject, ga, score_params,
+                                      ext_params, hit_params, aux.seeds, &list,
                                           diagnostics ? diagnostics->gapped_counts : nullptr,
                                           nullptr);
             if (!status && list) {
@@ -150,20 +150,21 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
                                 TInterruptFnPtr interrupt, STovinProgress* progress)
 {
     const bool gapped = score_params->options && score_params->options->gapped_calculation;
-    if (wrap->kind != eAaLookupTable || !gapped || hit_params->link_hsp_params
+    if (wrap->kind != eLookupAa || !gapped || hit_params->link_hsp_params
         || Tovin_SubjectIsTranslated(program) || !query->sequence)
         return kTovinStatusNotSupported;
     const int32_t num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
     TovinSeqSrcIterator* itr = TovinSeqSrcIteratorNewEx(num_seqs < 100 ? 1 : num_seqs / 100);
-    TovinInitHitList* seeds = TOVIN_InitHitListNew();
-    Tovin_ExtendWord* ewp = nullptr;
-    int16_t status = static_cast<int16_t>(TovinExtendWordNew(query->length, word_params, &ewp));
-    if (!status && (!itr || !seeds))
+    TovinEngineAux aux;
+    aux.find_words = TovinAaWordFinder;
+    aux.gapped_score = TOVIN_GetGappedScore;
+    int16_t status = aux.Init(query->length, word_params, wrap);
+    if (!status && !itr)
         status = kTovinStatusOutOfMemory;
-    std::vector<TovinOffsetPair> hit_buffer(status ? 0 : GetOffsetArraySize(wrap));
     // Subjects given as sequences carry their own statistics.
     const bool per_subject_stats = TovinSeqSrcGetTotLen(seq_src) == 0;
     TovinQueryInfo* info = const_cast<TovinQueryInfo*>(query_info);
+    int volume = 0;  // the index's volume of the last subject
 
     while (!status) {
         const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
@@ -173,7 +174,6 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
             status = kTovinStatusSeqSrcError;
             break;
         }
-        int volume = 0;
         if (wrap->index_oid_check && !wrap->index_oid_check(oid, &volume))
             continue;
         CBorrowedSubject subject(seq_src, oid);
@@ -188,8 +188,8 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
             break;
         TovinHSPList* list = nullptr;
         status = s_SearchProteinSubject(program, query, query_info, blk, wrap, ga, score_params,
-                                        word_params, ext_params, hit_params, ewp, hit_buffer,
-                                        seeds, diagnostics, interrupt, progress, &list);
+                                        word_params, ext_params, hit_params, aux, diagnostics,
+                                        interrupt, progress, &list);
         if (!status && list) {
             status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
             TOVIN_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
@@ -199,9 +199,7 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
             status = kTovinStatusInterrupted;
     }
     if (wrap->index_search_end)
-        wrap->index_search_end(0);
-    TovinExtendWordFree(ewp);
-    TOVIN_InitHitListFree(seeds);
+        wrap->index_search_end(volume);
     TovinSeqSrcIteratorFree(itr);
     return status;
 }

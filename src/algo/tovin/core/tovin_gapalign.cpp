@@ -25,19 +25,19 @@ int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,
     ga->score_block = sbp;
     ga->x_drop = ext_params->gap_x_dropoff;
     const TovinExtensionOptions* opts = ext_params->options;
-    const int method = opts ? opts->ePrelimGapExt : eDynProgScoreOnly;
+    const int method = opts ? opts->ePrelimGapExt : ePrelimGapDynProg;
     if (opts) {
         ga->mismatch_limit = opts->max_mismatches;
         ga->mismatch_window = opts->mismatch_window;
     }
     bool ok = true;
-    if (method == eJumperWithTraceback) {
+    if (method == ePrelimGapJumper) {
         ga->jumper_mem = JumperGapAlignNew(200);
         ok = ga->jumper_mem != nullptr;
         if (ext_params->gap_x_dropoff == 0)
             ga->x_drop = std::max(score_params->gap_open + score_params->gap_extend,
                                   -static_cast<int32_t>(score_params->penalty));
-    } else if (method == eDynProgScoreOnly) {
+    } else if (method == ePrelimGapDynProg) {
         ga->dp_cells = static_cast<GapDPCell*>(malloc(kInitialDPCells * sizeof(GapDPCell)));
         ok = ga->dp_cells != nullptr;
         ga->dp_cells_capacity = ok ? kInitialDPCells : 0;

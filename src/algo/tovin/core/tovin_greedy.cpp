@@ -60,12 +60,12 @@ struct SGreedySeqs {
 };
 
 /// Cells for one row of the walk with traceback.
-SGreedyOffset* s_MQSpaceTake(MQSpace** space, int32_t n)
+TovinGreedyCell* s_MQSpaceTake(MQSpace** space, int32_t n)
 {
     MQSpace* last = nullptr;
     for (MQSpace* s = *space; s; last = s, s = s->next)
         if (s->capacity - s->used >= n) {
-            SGreedyOffset* out = s->cells + s->used;
+            TovinGreedyCell* out = s->cells + s->used;
             s->used += n;
             return out;
         }
@@ -100,7 +100,7 @@ MQSpace* MQSpaceNew(int32_t num_cells)
     if (!s)
         return nullptr;
     s->capacity = std::max<int32_t>(num_cells, kPoolCells);
-    s->cells = static_cast<SGreedyOffset*>(malloc(s->capacity * sizeof(SGreedyOffset)));
+    s->cells = static_cast<TovinGreedyCell*>(malloc(s->capacity * sizeof(TovinGreedyCell)));
     if (!s->cells) {
         free(s);
         return nullptr;
@@ -120,7 +120,7 @@ void MQSpaceFree(MQSpace* space)
 
 // ---- memory ---------------------------------------------------------------
 
-SGreedyAlignMem* s_GreedyAlignMemFree(SGreedyAlignMem* mem)
+GreedyAlignMem* s_GreedyAlignMemFree(GreedyAlignMem* mem)
 {
     if (!mem)
         return nullptr;
@@ -140,9 +140,9 @@ SGreedyAlignMem* s_GreedyAlignMemFree(SGreedyAlignMem* mem)
     return nullptr;
 }
 
-SGreedyAlignMem* s_GreedyAlignMemAlloc(const TovinScoringParameters* score_params,
-                                       const TovinExtensionParameters* ext_params,
-                                       int32_t max_dist, int32_t x_drop)
+GreedyAlignMem* s_GreedyAlignMemAlloc(const TovinScoringParameters* score_params,
+                                      const TovinExtensionParameters* ext_params,
+                                      int32_t max_dist, int32_t x_drop)
 {
     if (!score_params || max_dist < 1)
         return nullptr;
@@ -150,7 +150,7 @@ SGreedyAlignMem* s_GreedyAlignMemAlloc(const TovinScoringParameters* score_param
     int32_t open = score_params->gap_open, extend = score_params->gap_extend;
     if (x_drop == 0 && ext_params)
         x_drop = std::max(ext_params->gap_x_dropoff, ext_params->gap_x_dropoff_final);
-    SGreedyAlignMem* mem = static_cast<SGreedyAlignMem*>(calloc(1, sizeof(SGreedyAlignMem)));
+    GreedyAlignMem* mem = static_cast<GreedyAlignMem*>(calloc(1, sizeof(GreedyAlignMem)));
     if (!mem)
         return nullptr;
     mem->max_dist = max_dist;
@@ -187,12 +187,12 @@ SGreedyAlignMem* s_GreedyAlignMemAlloc(const TovinScoringParameters* score_param
             static_cast<int32_t*>(calloc(max_dist * e + 1 + history, sizeof(int32_t)));
         mem->max_score_size = max_dist * e + 1 + history;
         mem->affine_offsets =
-            static_cast<SGreedyOffset**>(calloc(rows, sizeof(SGreedyOffset*)));
+            static_cast<TovinGreedyCell**>(calloc(rows, sizeof(TovinGreedyCell*)));
         mem->diag_bounds =
             static_cast<int32_t*>(calloc(2 * (p + max_dist * e + 1), sizeof(int32_t)));
         ok = mem->max_score && mem->affine_offsets && mem->diag_bounds
-            && (mem->affine_offsets[0] = static_cast<SGreedyOffset*>(
-                    malloc(static_cast<size_t>(row) * (p + 1) * sizeof(SGreedyOffset))));
+            && (mem->affine_offsets[0] = static_cast<TovinGreedyCell*>(
+                    malloc(static_cast<size_t>(row) * (p + 1) * sizeof(TovinGreedyCell))));
         if (ok)
             for (int32_t i = 1; i <= p; ++i)
                 mem->affine_offsets[i] = mem->affine_offsets[0] + static_cast<size_t>(i) * row;
@@ -207,7 +207,7 @@ SGreedyAlignMem* s_GreedyAlignMemAlloc(const TovinScoringParameters* score_param
 int32_t TOVIN_GreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t* seq2, int32_t len2,
                           Boolean reverse, int32_t xdrop_threshold, int32_t match_cost,
                           int32_t mismatch_cost, int32_t* seq1_align_len,
-                          int32_t* seq2_align_len, SGreedyAlignMem* mem,
+                          int32_t* seq2_align_len, GreedyAlignMem* mem,
                           GapPrelimEditBlock* edit_block, uint8_t rem, Boolean* fence_hit,
                           GreedySeed* seed)
 {
@@ -252,7 +252,7 @@ int32_t TOVIN_GreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t* seq2
     auto row_for = [&](int32_t d) -> int32_t* {
         if (!edit_block)
             return mem->last_offsets[d & 1];
-        SGreedyOffset* cells = s_MQSpaceTake(&mem->pool, (width + 2) / 3);
+        TovinGreedyCell* cells = s_MQSpaceTake(&mem->pool, (width + 2) / 3);
         return reinterpret_cast<int32_t*>(cells);
     };
     std::vector<std::pair<int32_t, int32_t>> bands;  // live band per distance
@@ -367,7 +367,7 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
                                 int32_t match_cost, int32_t mismatch_cost,
                                 int32_t in_gap_open, int32_t in_gap_extend,
                                 int32_t* seq1_align_len, int32_t* seq2_align_len,
-                                SGreedyAlignMem* mem, GapPrelimEditBlock* edit_block,
+                                GreedyAlignMem* mem, GapPrelimEditBlock* edit_block,
                                 uint8_t rem, Boolean* fence_hit, GreedySeed* seed)
 {
     if (match_cost % 2) {
@@ -426,36 +426,36 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
         return dd < -p ? std::make_pair(kBandEmptyLow, kBandEmptyHigh)
                        : std::make_pair(bounds[2 * (dd + p)], bounds[2 * (dd + p) + 1]);
     };
-    std::vector<SGreedyOffset*> traced;  // every row, with traceback
+    std::vector<TovinGreedyCell*> traced;  // every row, with traceback
     auto row = [&](int32_t dd) {
         return edit_block ? traced[dd] : mem->affine_offsets[dd % (p + 1)];
     };
-    auto cell = [&](int32_t dd, int32_t k) -> const SGreedyOffset* {
+    auto cell = [&](int32_t dd, int32_t k) -> const TovinGreedyCell* {
         const auto b = band(dd);
         return k >= b.first && k <= b.second ? &row(dd)[k] : nullptr;
     };
     auto a_at = [&](int32_t dd, int32_t k) {
-        const SGreedyOffset* c = cell(dd, k);
+        const TovinGreedyCell* c = cell(dd, k);
         return c ? c->match_off : static_cast<int32_t>(kDead);
     };
     auto g1_at = [&](int32_t dd, int32_t k) {
-        const SGreedyOffset* c = cell(dd, k);
+        const TovinGreedyCell* c = cell(dd, k);
         return c ? c->delete_off : static_cast<int32_t>(kDead);
     };
     auto g2_at = [&](int32_t dd, int32_t k) {
-        const SGreedyOffset* c = cell(dd, k);
+        const TovinGreedyCell* c = cell(dd, k);
         return c ? c->insert_off : static_cast<int32_t>(kDead);
     };
-    auto new_row = [&](int32_t dd) -> SGreedyOffset* {
+    auto new_row = [&](int32_t dd) -> TovinGreedyCell* {
         if (!edit_block)
             return mem->affine_offsets[dd % (p + 1)];
-        SGreedyOffset* r = dd <= p ? mem->affine_offsets[dd] : s_MQSpaceTake(&mem->pool, width);
+        TovinGreedyCell* r = dd <= p ? mem->affine_offsets[dd] : s_MQSpaceTake(&mem->pool, width);
         if (r)
             traced.push_back(r);
         return r;
     };
 
-    SGreedyOffset* r0 = new_row(0);
+    TovinGreedyCell* r0 = new_row(0);
     if (!r0)
         return -1;
     r0[origin] = {kDead, index, kDead};
@@ -472,7 +472,7 @@ int32_t TOVIN_AffineGreedyAlign(const uint8_t* seq1, int32_t len1, const uint8_t
             break;  // nothing reachable is left
         if (d > last_distance)
             return -1;
-        SGreedyOffset* cur = new_row(d);
+        TovinGreedyCell* cur = new_row(d);
         if (!cur)
             return -1;
         const auto bm = band(d - m), be = band(d - e), boe = band(d - oe);
@@ -816,7 +816,7 @@ int32_t TOVIN_GreedyGappedAlignment(const uint8_t* query, const uint8_t* subject
         }
         // Memory laid out for the other kind of gap costs is made again.
         if (affine ? !ga->greedy_mem->affine_offsets : !ga->greedy_mem->last_offsets) {
-            SGreedyAlignMem* fresh = s_GreedyAlignMemAlloc(
+            GreedyAlignMem* fresh = s_GreedyAlignMemAlloc(
                 score_params, nullptr, ga->greedy_mem->max_dist, ga->greedy_mem->x_drop);
             if (!fresh)
                 return -1;
@@ -826,7 +826,7 @@ int32_t TOVIN_GreedyGappedAlignment(const uint8_t* query, const uint8_t* subject
         for (;;) {
             if (block)
                 GapPrelimEditBlockReset(block);
-            SGreedyAlignMem* mem = ga->greedy_mem;
+            GreedyAlignMem* mem = ga->greedy_mem;
             const int32_t result =
                 affine ? TOVIN_AffineGreedyAlign(s1, len1, s2, len2, reverse, ga->x_drop, reward,
                                                  -penalty, open, extend, ext_q, ext_s, mem,
@@ -840,7 +840,7 @@ int32_t TOVIN_GreedyGappedAlignment(const uint8_t* query, const uint8_t* subject
             // to a bound no extension of these sequences can need.
             if (mem->max_dist > 4 * (len1 + len2) + 1000)
                 return -1;
-            SGreedyAlignMem* grown =
+            GreedyAlignMem* grown =
                 s_GreedyAlignMemAlloc(score_params, nullptr, 2 * mem->max_dist, mem->x_drop);
             if (!grown)
                 return -1;

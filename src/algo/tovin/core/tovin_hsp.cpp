@@ -176,12 +176,12 @@ int32_t PhiTovinGetEffectiveNumberOfPatterns(const TovinQueryInfo* query_info)
     const SPHIQueryInfo* hits = query_info ? query_info->pattern_hits : nullptr;
     if (!hits)
         return 0;
-    if (hits->num_patterns < 2)
-        return hits->num_patterns;
+    if (hits->num_occurrences < 2)
+        return hits->num_occurrences;
     const int32_t min_length = query_info->context_array[0].length_adjustment;
     int32_t count = 1;
     int32_t last = hits->occurrences[0].offset;
-    for (int i = 1; i < hits->num_patterns; ++i) {
+    for (int i = 1; i < hits->num_occurrences; ++i) {
         if (2 * (hits->occurrences[i].offset - last) > min_length) {
             ++count;
             last = hits->occurrences[i].offset;
@@ -642,6 +642,50 @@ const uint8_t* Tovin_HSPGetTargetTranslation(TovinTargetTranslation* target,
     if (translated_length)
         *translated_length = range[1];
     return buffer - range[0] + 1;
+}
+
+void Tovin_HSPGetPartialSubjectTranslation(TOVIN_SequenceBlk* subject_blk, TovinHSP* hsp,
+                                           Boolean is_ooframe, const uint8_t* gen_code_string,
+                                           uint8_t** translation_buffer_ptr,
+                                           uint8_t** subject_ptr, int32_t* subject_length_ptr,
+                                           int32_t* start_shift_ptr)
+{
+    *subject_ptr = nullptr;
+    *subject_length_ptr = 0;
+    *start_shift_ptr = 0;
+    free(*translation_buffer_ptr);
+    *translation_buffer_ptr = nullptr;
+    if (!subject_blk || !subject_blk->sequence || !hsp || !gen_code_string)
+        return;
+    // 700 codons of margin on each side of the alignment.
+    static const int32_t kMargin = 2100;
+    const int32_t length = subject_blk->length;
+    const int32_t scale = is_ooframe ? 1 : 3;
+    const int32_t start = std::max(0, scale * hsp->subject.offset - kMargin);
+    const int32_t end = std::min(scale * hsp->subject.end + kMargin, length);
+    if (end <= start)
+        return;
+    // Minus-frame coordinates run along the reverse complement.
+    const int16_t frame = hsp->subject.frame;
+    const uint8_t* nt = subject_blk->sequence + (frame > 0 ? start : length - end);
+    uint8_t* frames = nullptr;
+    uint8_t* mixed = nullptr;
+    int32_t translated = 0;
+    if (Tovin_GetPartialTranslation(nt, end - start, frame, gen_code_string, &frames,
+                                    &translated, is_ooframe ? &mixed : nullptr))
+        return;
+    if (is_ooframe) {
+        free(frames);
+        frames = mixed;
+    }
+    const int32_t shift = is_ooframe ? start : start / 3;
+    hsp->subject.offset -= shift;
+    hsp->subject.end -= shift;
+    hsp->subject.gapped_start -= shift;
+    *translation_buffer_ptr = frames;
+    *subject_ptr = frames + (is_ooframe ? 3 : 1);
+    *subject_length_ptr = translated;
+    *start_shift_ptr = shift;
 }
 
 }  // namespace vorn

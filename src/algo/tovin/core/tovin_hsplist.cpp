@@ -1,6 +1,7 @@
 #include <algo/tovin/core/tovin_hits.hpp>
 #include "tovin_hits_private.hpp"
 #include <algo/tovin/core/tovin_phi.hpp>
+#include <algo/tovin/core/tovin_seqsrc.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -768,6 +769,85 @@ void Tovin_HSPListAdjustOddTovinnScores(TovinHSPList* list, Boolean gapped,
     for (int32_t i = 0; i < list->hsp_count; ++i)
         list->hsps[i]->score &= ~1;
     Tovin_HSPListSortByScore(list);
+}
+
+int32_t Tovin_HSPListReevaluateUngapped(ETovinProgramType program, TovinHSPList* hsp_list,
+                                        const TOVIN_SequenceBlk* query_blk,
+                                        TOVIN_SequenceBlk* subject_blk,
+                                        const TovinInitialWordParameters* word_params,
+                                        const TovinHitSavingParameters* hit_params,
+                                        const TovinQueryInfo* query_info,
+                                        const TovinScoreBlk* sbp,
+                                        const TovinScoringParameters* score_params,
+                                        const TovinSeqSrc* seq_src,
+                                        const uint8_t* gen_code_string)
+{
+    if (!hsp_list || hsp_list->hsp_count == 0)
+        return 0;
+    if (!query_blk || !subject_blk || !word_params || !hit_params || !query_info || !sbp
+        || !score_params)
+        return -1;
+    const bool translated = Tovin_SubjectIsTranslated(program);
+    const bool nucleotide = Tovin_SubjectIsNucleotide(program);
+    if (seq_src && nucleotide) {
+        // The search read the subject packed; the ambiguity codes are in the
+        // unpacked form only.  The source refills the caller's block.
+        TovinSeqSrcGetSeqArg arg{};
+        arg.ordinal_id = subject_blk->ordinal_id;
+        arg.seq_blk = subject_blk;
+        TovinSeqSrcReleaseSequence(seq_src, &arg);
+        arg.residue_encoding = translated ? eTovinEncodingVorn4na : eTovinEncodingNucleotide;
+        const int got = TovinSeqSrcGetSequence(seq_src, &arg);
+        if (got == kTovinSeqSrcExcluded) {
+            for (int32_t i = 0; i < hsp_list->hsp_count; ++i)
+                hsp_list->hsps[i] = Tovin_HSPFree(hsp_list->hsps[i]);
+            hsp_list->hsp_count = 0;
+            return 0;
+        }
+        if (got < 0)
+            return got;
+    }
+    TovinTargetTranslation* target = nullptr;
+    const uint8_t* subject = nullptr;
+    if (translated) {
+        if (!gen_code_string
+            || TovinTargetTranslationNew(subject_blk, gen_code_string, program, false, &target))
+            return -1;
+    } else {
+        subject = subject_blk->sequence_start ? subject_blk->sequence_start + 1
+                                              : subject_blk->sequence;
+    }
+    const uint8_t* unmasked =
+        query_blk->sequence_nomask ? query_blk->sequence_nomask : query_blk->sequence;
+    int32_t status = 0;
+    for (int32_t i = 0; i < hsp_list->hsp_count && !status; ++i) {
+        TovinHSP* hsp = hsp_list->hsps[i];
+        if (!hsp)
+            continue;
+        const uint8_t* s = translated ? Tovin_HSPGetTargetTranslation(target, hsp, nullptr)
+                                      : subject;
+        if (!s) {
+            status = -1;
+            break;
+        }
+        const int32_t offset = query_info->context_array[hsp->context].query_offset;
+        bool drop = nucleotide
+            && Tovin_HSPReevaluateWithAmbiguitiesUngapped(hsp, query_blk->sequence + offset, s,
+                                                          word_params, sbp, translated);
+        if (!drop) {
+            int32_t length = 0;
+            Tovin_HSPGetNumIdentitiesAndPositives(unmasked + offset, s, hsp,
+                                                  score_params->options, &length, sbp);
+            drop = Tovin_HSPTest(hsp, hit_params->options, length);
+        }
+        if (drop)
+            hsp_list->hsps[i] = Tovin_HSPFree(hsp);
+    }
+    TovinTargetTranslationFree(target);
+    Tovin_HSPListPurgeNullHSPs(hsp_list);
+    Tovin_HSPListSortByScore(hsp_list);
+    Tovin_HSPListAdjustOddTovinnScores(hsp_list, false, sbp);
+    return status;
 }
 
 // ----- hit lists --------------------------------------------------------------

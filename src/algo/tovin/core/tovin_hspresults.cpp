@@ -308,9 +308,9 @@ static TovinHSP* s_PatternCopy(const TovinHSP* h)
 TovinHSPResults** PHITovin_HSPResultsSplit(const TovinHSPResults* results,
                                            const SPHIQueryInfo* pattern_info)
 {
-    if (!pattern_info || pattern_info->num_patterns == 0)
+    if (!pattern_info || pattern_info->num_occurrences == 0)
         return nullptr;
-    const int32_t n = pattern_info->num_patterns;
+    const int32_t n = pattern_info->num_occurrences;
     TovinHSPResults** out = static_cast<TovinHSPResults**>(calloc(n, sizeof(TovinHSPResults*)));
     if (!out || !results || !results->hit_lists || !results->hit_lists[0])
         return out;

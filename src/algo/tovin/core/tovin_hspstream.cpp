@@ -9,7 +9,7 @@ namespace vorn {
 static const int32_t kInitialSortedLists = 100;
 
 TovinHSPStream* TovinHSPStreamNew(ETovinProgramType program,
-                                  const TovinExtensionOptions* extn_opts, Boolean sort_on_read,
+                                  const TovinExtensionOptions* extn_opts, Boolean reverse_sort,
                                   int32_t num_queries, TovinHSPWriter* writer)
 {
     TovinHSPStream* s = static_cast<TovinHSPStream*>(calloc(1, sizeof *s));
@@ -29,7 +29,7 @@ TovinHSPStream* TovinHSPStreamNew(ETovinProgramType program,
             static_cast<STovinHSPStreamScoreOrder*>(calloc(1, sizeof(STovinHSPStreamScoreOrder)));
         if (!s->score_order)
             return TovinHSPStreamFree(s);
-        s->score_order->reverse_sort_on_close = sort_on_read;
+        s->score_order->reverse_sort_on_close = reverse_sort;
     }
     return s;
 }

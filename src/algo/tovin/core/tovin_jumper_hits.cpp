@@ -188,28 +188,28 @@ bool s_MapperTableWords(const LookupTableWrap* wrap, int32_t* word_length,
         return false;
     TovinScanSubjectType routine = nullptr;
     switch (wrap->kind) {
-    case eSmallNaLookupTable: {
+    case eLookupSmallNa: {
         auto* t = static_cast<const TovinSmallNaLookupTable*>(wrap->table);
         *word_length = t->word_size;
         *lut_word_length = t->lookup_word_size;
         routine = t->scan_routine;
         break;
     }
-    case eNaLookupTable: {
+    case eLookupNa: {
         auto* t = static_cast<const TovinNaLookupTable*>(wrap->table);
         *word_length = t->word_size;
         *lut_word_length = t->lookup_word_size;
         routine = t->scan_routine;
         break;
     }
-    case eMBLookupTable: {
+    case eLookupMQ: {
         auto* t = static_cast<const TovinMQLookupTable*>(wrap->table);
         *word_length = t->word_size;
         *lut_word_length = t->lookup_word_size;
         routine = t->scan_routine;
         break;
     }
-    case eNaHashLookupTable: {
+    case eLookupNaHash: {
         auto* t = static_cast<const TovinNaHashLookupTable*>(wrap->table);
         *word_length = t->word_size;
         *lut_word_length = t->lookup_word_size;

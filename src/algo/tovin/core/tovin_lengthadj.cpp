@@ -195,8 +195,8 @@ double TOVIN_SmallGapSumE(int32_t start_points, int16_t num, double xsum,
 }
 
 double TOVIN_UnevenGapSumE(int32_t query_start_points, int32_t subject_start_points,
-                           int16_t num, double xsum, int32_t query_length,
-                           int32_t subject_length, int64_t searchsp_eff, double weight_divisor)
+                           int16_t num, int32_t query_length, int32_t subject_length,
+                           int64_t searchsp_eff, double xsum, double weight_divisor)
 {
     const double pair = static_cast<double>(query_length) * subject_length;
     const double s = xsum - log(pair)

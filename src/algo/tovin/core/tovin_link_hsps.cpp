@@ -27,7 +27,7 @@ double s_Bounded(double e, double divisor)
     return e > INT32_MAX ? static_cast<double>(INT32_MAX) : e;
 }
 
-struct SLinkNode {
+struct TovinLinkNode {
     TovinHSP* hsp;
     int32_t   group;  ///< the context, or its query for a translated query
     int32_t   link[2];
@@ -44,13 +44,13 @@ struct SLinkNode {
 /// group, in list order (right to left on the sequences).  After the first
 /// pass only nodes whose partner was taken or changed are recomputed: the
 /// sums of the others cannot change, as removing nodes only lowers sums.
-void s_Chains(std::vector<SLinkNode>& nodes, const std::vector<int32_t>& remaining,
+void s_Chains(std::vector<TovinLinkNode>& nodes, const std::vector<int32_t>& remaining,
               const int32_t cutoff[2], bool small_gaps, int32_t window,
               Tovin_KarlinBlk* const* kbp, bool first_pass, const std::vector<bool>& taken,
               std::vector<uint8_t>& changed)
 {
     for (size_t k = 0; k < remaining.size(); ++k) {
-        SLinkNode& h = nodes[remaining[k]];
+        TovinLinkNode& h = nodes[remaining[k]];
         const Tovin_KarlinBlk* kb = kbp[h.hsp->context];
         const double norm = h.hsp->score * kb->lambda - kb->log_k;
         for (int m = small_gaps ? kSmallGaps : kLargeGaps; m <= kLargeGaps; ++m) {
@@ -70,7 +70,7 @@ void s_Chains(std::vector<SLinkNode>& nodes, const std::vector<int32_t>& remaini
                 int32_t best = -1, best_sum = 0;
                 // From the nearest node on, so that the nearest wins equal sums.
                 for (size_t j = k; j-- > 0;) {
-                    const SLinkNode& h2 = nodes[remaining[j]];
+                    const TovinLinkNode& h2 = nodes[remaining[j]];
                     bool fits;
                     if (m == kSmallGaps)
                         fits = h.q_end_trim < h2.q_start_trim
@@ -85,7 +85,7 @@ void s_Chains(std::vector<SLinkNode>& nodes, const std::vector<int32_t>& remaini
                     }
                 }
                 if (best >= 0) {
-                    const SLinkNode& p = nodes[best];
+                    const TovinLinkNode& p = nodes[best];
                     h.link[m] = best;
                     h.count[m] = p.count[m] + 1;
                     h.score_sum[m] += p.score_sum[m];
@@ -103,7 +103,7 @@ void s_Chains(std::vector<SLinkNode>& nodes, const std::vector<int32_t>& remaini
     }
 }
 
-int32_t s_BestChain(const std::vector<SLinkNode>& nodes, const std::vector<int32_t>& remaining,
+int32_t s_BestChain(const std::vector<TovinLinkNode>& nodes, const std::vector<int32_t>& remaining,
                     int m, int32_t cutoff)
 {
     int32_t best = remaining.front();
@@ -128,10 +128,10 @@ void s_EvenGapLink(ETovinProgramType program, TovinHSPList* list,
     const int32_t cutoff[2] = {lp->cutoff_small_gap, lp->cutoff_big_gap};
     const bool small_gaps = lp->cutoff_small_gap != 0;
 
-    std::vector<SLinkNode> nodes(list->hsp_count);
+    std::vector<TovinLinkNode> nodes(list->hsp_count);
     for (int32_t i = 0; i < list->hsp_count; ++i) {
-        SLinkNode& n = nodes[i];
-        n = SLinkNode();
+        TovinLinkNode& n = nodes[i];
+        n = TovinLinkNode();
         n.hsp = list->hsps[i];
         n.group = translated_query ? n.hsp->context / 3 : n.hsp->context;
         const TovinHSPSegment& q = n.hsp->query;
@@ -166,7 +166,7 @@ void s_EvenGapLink(ETovinProgramType program, TovinHSPList* list,
     const int32_t s_len = translated_subject ? subject_length / 3 : subject_length;
     for (size_t g = 0; g < order.size();) {
         size_t end = g;
-        const SLinkNode& first = nodes[order[g]];
+        const TovinLinkNode& first = nodes[order[g]];
         while (end < order.size() && nodes[order[end]].group == first.group
                && s_Sign(nodes[order[end]].hsp->subject.frame)
                       == s_Sign(first.hsp->subject.frame))
@@ -187,7 +187,7 @@ void s_EvenGapLink(ETovinProgramType program, TovinHSPList* list,
             int32_t head[2] = {-1, -1};
             for (int m = small_gaps ? kSmallGaps : kLargeGaps; m <= kLargeGaps; ++m) {
                 const int32_t b = head[m] = s_BestChain(nodes, remaining, m, cutoff[m]);
-                const SLinkNode& h = nodes[b];
+                const TovinLinkNode& h = nodes[b];
                 const double divisor = TOVIN_GapDecayDivisor(lp->gap_decay_rate, h.count[m]);
                 const int16_t count = static_cast<int16_t>(h.count[m]);
                 if (m == kSmallGaps) {
@@ -222,22 +222,22 @@ void s_EvenGapLink(ETovinProgramType program, TovinHSPList* list,
 
 // ---- uneven gaps ---------------------------------------------------------
 
-struct SLinkedSet {
+struct TovinLinkedSet {
     TovinHSP*   hsp;
     int32_t     query_group;
-    SLinkedSet* next;
-    SLinkedSet* prev;
+    TovinLinkedSet* next;
+    TovinLinkedSet* prev;
     double      norm_sum;
 };
 
-SLinkedSet* s_Head(SLinkedSet* s)
+TovinLinkedSet* s_Head(TovinLinkedSet* s)
 {
     while (s->prev)
         s = s->prev;
     return s;
 }
 
-int32_t s_Members(const SLinkedSet* head)
+int32_t s_Members(const TovinLinkedSet* head)
 {
     int32_t n = 0;
     for (; head; head = head->next)
@@ -246,9 +246,9 @@ int32_t s_Members(const SLinkedSet* head)
 }
 
 /// Members of two sets merged by query offset, the second's first on ties.
-std::vector<SLinkedSet*> s_Merged(SLinkedSet* n, SLinkedSet* v)
+std::vector<TovinLinkedSet*> s_Merged(TovinLinkedSet* n, TovinLinkedSet* v)
 {
-    std::vector<SLinkedSet*> out;
+    std::vector<TovinLinkedSet*> out;
     while (n || v) {
         if (v && (!n || v->hsp->query.offset <= n->hsp->query.offset)) {
             out.push_back(v);
@@ -261,7 +261,7 @@ std::vector<SLinkedSet*> s_Merged(SLinkedSet* n, SLinkedSet* v)
     return out;
 }
 
-bool s_Admissible(const std::vector<SLinkedSet*>& m, int32_t q_gap, int32_t s_gap,
+bool s_Admissible(const std::vector<TovinLinkedSet*>& m, int32_t q_gap, int32_t s_gap,
                   int32_t overlap)
 {
     for (size_t i = 1; i < m.size(); ++i) {
@@ -294,24 +294,24 @@ void s_UnevenGapLink(ETovinProgramType program, TovinHSPList* list,
     const int32_t s_gap = tovinx ? lp->gap_size : lp->longest_intron;
     Tovin_KarlinBlk* const* kbp = gapped ? sbp->karlin_gapped : sbp->karlin_ungapped;
 
-    std::vector<SLinkedSet> sets(list->hsp_count);
+    std::vector<TovinLinkedSet> sets(list->hsp_count);
     for (int32_t i = 0; i < list->hsp_count; ++i) {
         TovinHSP* h = list->hsps[i];
         const Tovin_KarlinBlk* kb = kbp[h->context];
         sets[i] = {h, tovinx ? h->context / 3 : h->context, nullptr, nullptr,
                    h->score * kb->lambda - kb->log_k};
     }
-    std::vector<SLinkedSet*> by_score, by_offset;
-    for (SLinkedSet& s : sets) {
+    std::vector<TovinLinkedSet*> by_score, by_offset;
+    for (TovinLinkedSet& s : sets) {
         by_score.push_back(&s);
         by_offset.push_back(&s);
     }
-    std::stable_sort(by_score.begin(), by_score.end(), [](SLinkedSet* a, SLinkedSet* b) {
+    std::stable_sort(by_score.begin(), by_score.end(), [](TovinLinkedSet* a, TovinLinkedSet* b) {
         if (a->norm_sum != b->norm_sum)
             return a->norm_sum > b->norm_sum;
         return ScoreCompareHSPs(&a->hsp, &b->hsp) < 0;
     });
-    std::stable_sort(by_offset.begin(), by_offset.end(), [](SLinkedSet* a, SLinkedSet* b) {
+    std::stable_sort(by_offset.begin(), by_offset.end(), [](TovinLinkedSet* a, TovinLinkedSet* b) {
         if (a->query_group != b->query_group)
             return a->query_group < b->query_group;
         if (a->hsp->query.offset != b->hsp->query.offset)
@@ -325,12 +325,12 @@ void s_UnevenGapLink(ETovinProgramType program, TovinHSPList* list,
                          ? std::max(max_end[i - 1], by_offset[i]->hsp->query.end)
                          : by_offset[i]->hsp->query.end;
 
-    for (SLinkedSet* visit : by_score) {
+    for (TovinLinkedSet* visit : by_score) {
         if (visit->prev || visit->next)
             continue;  // already taken into a set
-        SLinkedSet* n = visit;
+        TovinLinkedSet* n = visit;
         for (;;) {
-            SLinkedSet* last = n;
+            TovinLinkedSet* last = n;
             while (last->next)
                 last = last->next;
             const TovinContextInfo& ctx = query_info->context_array[n->hsp->context];
@@ -338,16 +338,16 @@ void s_UnevenGapLink(ETovinProgramType program, TovinHSPList* list,
             const int32_t right = last->hsp->query.end + q_gap;
             const int32_t n_count = s_Members(n);
             double best_e = n->hsp->evalue;
-            SLinkedSet* winner = nullptr;
+            TovinLinkedSet* winner = nullptr;
             for (size_t i = 0; i < by_offset.size(); ++i) {
-                SLinkedSet* c = by_offset[i];
+                TovinLinkedSet* c = by_offset[i];
                 if (c->query_group != n->query_group || max_end[i] < left)
                     continue;
                 if (c->hsp->query.offset >= right)
                     break;
                 if (c->prev && c->prev->hsp->query.end >= left)
                     continue;  // its set is reached through that predecessor
-                SLinkedSet* v = s_Head(c);
+                TovinLinkedSet* v = s_Head(c);
                 if (v == n || v->query_group != n->query_group
                     || s_Sign(v->hsp->subject.frame) != s_Sign(n->hsp->subject.frame))
                     continue;
@@ -357,10 +357,9 @@ void s_UnevenGapLink(ETovinProgramType program, TovinHSPList* list,
                 const double e = TOVIN_UnevenGapSumE(
                     lp->overlap_size + lp->gap_size + 1, lp->overlap_size + lp->longest_intron + 1,
                     static_cast<int16_t>(count),
-                    n->norm_sum + v->norm_sum,
                     std::max(ctx.context_length - ctx.length_adjustment, 1),
                     std::max(s_len - ctx.length_adjustment, 1), ctx.eff_searchsp,
-                    TOVIN_GapDecayDivisor(lp->gap_decay_rate, count));
+                    n->norm_sum + v->norm_sum, TOVIN_GapDecayDivisor(lp->gap_decay_rate, count));
                 if (e < best_e && e < v->hsp->evalue) {
                     best_e = e;
                     winner = v;
@@ -368,7 +367,7 @@ void s_UnevenGapLink(ETovinProgramType program, TovinHSPList* list,
             }
             if (!winner)
                 break;
-            const std::vector<SLinkedSet*> merged = s_Merged(n, winner);
+            const std::vector<TovinLinkedSet*> merged = s_Merged(n, winner);
             const double norm = n->norm_sum + winner->norm_sum;
             for (size_t i = 0; i < merged.size(); ++i) {
                 merged[i]->prev = i > 0 ? merged[i - 1] : nullptr;

@@ -21,18 +21,18 @@ int16_t LookupTableWrapInit(TOVIN_SequenceBlk* query, const LookupTableOptions* 
 
 static bool s_IsNaKind(int kind)
 {
-    return kind == eMBLookupTable || kind == eSmallNaLookupTable || kind == eNaLookupTable
-        || kind == eNaHashLookupTable;
+    return kind == eLookupMQ || kind == eLookupSmallNa || kind == eLookupNa
+        || kind == eLookupNaHash;
 }
 
 static int32_t s_NaMaxOffsetsPerWord(const LookupTableWrap* wrap)
 {
     switch (wrap->kind) {
-    case eMBLookupTable:
+    case eLookupMQ:
         return static_cast<const TovinMQLookupTable*>(wrap->table)->max_offsets_per_word;
-    case eSmallNaLookupTable:
+    case eLookupSmallNa:
         return static_cast<const TovinSmallNaLookupTable*>(wrap->table)->max_offsets_per_word;
-    case eNaLookupTable:
+    case eLookupNa:
         return static_cast<const TovinNaLookupTable*>(wrap->table)->max_offsets_per_word;
     default:
         return static_cast<const TovinNaHashLookupTable*>(wrap->table)->max_offsets_per_word;
@@ -42,16 +42,16 @@ static int32_t s_NaMaxOffsetsPerWord(const LookupTableWrap* wrap)
 static void s_NaLookupTableDestruct(LookupTableWrap* wrap)
 {
     switch (wrap->kind) {
-    case eMBLookupTable:
+    case eLookupMQ:
         TovinMQLookupTableDestruct(static_cast<TovinMQLookupTable*>(wrap->table));
         break;
-    case eSmallNaLookupTable:
+    case eLookupSmallNa:
         TovinSmallNaLookupTableDestruct(static_cast<TovinSmallNaLookupTable*>(wrap->table));
         break;
-    case eNaLookupTable:
+    case eLookupNa:
         TovinNaLookupTableDestruct(static_cast<TovinNaLookupTable*>(wrap->table));
         break;
-    case eNaHashLookupTable:
+    case eLookupNaHash:
         TovinNaHashLookupTableDestruct(static_cast<TovinNaHashLookupTable*>(wrap->table));
         break;
     default:
@@ -76,23 +76,23 @@ static int16_t s_NaLookupTableInit(LookupTableWrap* wrap, TOVIN_SequenceBlk* que
     wrap->kind = TovinChooseNaLookupTable(options, entries, max_offset, &width);
     int32_t status = 0;
     switch (wrap->kind) {
-    case eMBLookupTable: {
+    case eLookupMQ: {
         TovinMQLookupTable* t = nullptr;
         status = TovinMQLookupTableNew(query, segments, &t, options, query_options, entries,
                                        width, seq_src);
         wrap->table = t;
         break;
     }
-    case eSmallNaLookupTable: {
+    case eLookupSmallNa: {
         TovinSmallNaLookupTable* t = nullptr;
         status = TovinSmallNaLookupTableNew(query, segments, &t, options, query_options, width);
         wrap->table = t;
         if (status != -1)
             break;
-        wrap->kind = eNaLookupTable;
+        wrap->kind = eLookupNa;
     }
         [[fallthrough]];
-    case eNaLookupTable: {
+    case eLookupNa: {
         TovinNaLookupTable* t = nullptr;
         status = TovinNaLookupTableNew(query, segments, &t, options, query_options, width);
         wrap->table = t;
@@ -129,10 +129,10 @@ static int16_t s_InitQueryTable(LookupTableWrap* wrap, TOVIN_SequenceBlk* query,
                                 LookupTableWrap** lookup_wrap_ptr,
                                 Tovin_Message** error_msgs_ptr)
 {
-    if (wrap->kind == ePhiLookupTable || wrap->kind == ePhiNaLookupTable) {
+    if (wrap->kind == eLookupPhi || wrap->kind == eLookupPhiNa) {
         SPHIPatternSearchBlk* blk = nullptr;
         int16_t status = SPHIPatternSearchBlkNew(lookup_options->phi_pattern,
-                                                 wrap->kind == ePhiNaLookupTable, sbp, &blk,
+                                                 wrap->kind == eLookupPhiNa, sbp, &blk,
                                                  error_msgs_ptr);
         wrap->table = blk;
         if (status)
@@ -142,7 +142,7 @@ static int16_t s_InitQueryTable(LookupTableWrap* wrap, TOVIN_SequenceBlk* query,
     if (!query || !sbp)
         return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusInvalidArgument,
                       "No query or score block given for the protein lookup table");
-    if (wrap->kind == eCompressedAaLookupTable) {
+    if (wrap->kind == eLookupCompressedAa) {
         TovinCompressedAaLookupTable* lut = nullptr;
         int32_t status = TovinCompressedAaLookupTableNew(query, lookup_segments, &lut,
                                                          lookup_options, sbp);
@@ -189,7 +189,7 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
     wrap->kind = static_cast<ELookupTableType>(lookup_options->lut_type);
 
     switch (lookup_options->lut_type) {
-    case eRPSLookupTable: {
+    case eLookupRps: {
         if (!rps_info)
             return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusInvalidArgument,
                           "No profile database files given for the profile lookup table");
@@ -218,13 +218,13 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
             Tovin_MaskUnsupportedAA(query, static_cast<uint8_t>(lut->alphabet_letters));
         return 0;
     }
-    case eIndexedMBLookupTable:
+    case eLookupIndexedMQ:
         return 0;
-    case eMBLookupTable:
-    case eSmallNaLookupTable:
-    case eNaLookupTable:
-    case eMixedMBLookupTable:
-    case eNaHashLookupTable: {
+    case eLookupMQ:
+    case eLookupSmallNa:
+    case eLookupNa:
+    case eLookupMixedMQ:
+    case eLookupNaHash: {
         const int16_t status = s_NaLookupTableInit(wrap, query, lookup_options, query_options,
                                                    lookup_segments, seq_src, num_threads);
         if (status)
@@ -232,10 +232,10 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
                           "The nucleotide lookup table could not be built");
         return 0;
     }
-    case eAaLookupTable:
-    case eCompressedAaLookupTable:
-    case ePhiLookupTable:
-    case ePhiNaLookupTable:
+    case eLookupAa:
+    case eLookupCompressedAa:
+    case eLookupPhi:
+    case eLookupPhiNa:
         return s_InitQueryTable(wrap, query, lookup_options, lookup_segments, sbp,
                                 lookup_wrap_ptr, error_msgs_ptr);
     default:
@@ -247,14 +247,14 @@ LookupTableWrap* LookupTableWrapFree(LookupTableWrap* lookup_wrap)
 {
     if (!lookup_wrap)
         return nullptr;
-    if (lookup_wrap->kind == eRPSLookupTable)
+    if (lookup_wrap->kind == eLookupRps)
         RPSLookupTableDestruct(static_cast<RPSLookupTable*>(lookup_wrap->table));
-    else if (lookup_wrap->kind == eAaLookupTable)
+    else if (lookup_wrap->kind == eLookupAa)
         TovinAaLookupTableDestruct(static_cast<TovinAaLookupTable*>(lookup_wrap->table));
-    else if (lookup_wrap->kind == eCompressedAaLookupTable)
+    else if (lookup_wrap->kind == eLookupCompressedAa)
         TovinCompressedAaLookupTableDestruct(
             static_cast<TovinCompressedAaLookupTable*>(lookup_wrap->table));
-    else if (lookup_wrap->kind == ePhiLookupTable || lookup_wrap->kind == ePhiNaLookupTable)
+    else if (lookup_wrap->kind == eLookupPhi || lookup_wrap->kind == eLookupPhiNa)
         SPHIPatternSearchBlkFree(static_cast<SPHIPatternSearchBlk*>(lookup_wrap->table));
     else
         s_NaLookupTableDestruct(lookup_wrap);
@@ -266,9 +266,9 @@ int GetOffsetArraySize(const LookupTableWrap* lookup_wrap)
 {
     // The profile table sorts its hits into its own buckets; a protein table
     // needs room for its longest cell on top.
-    if (lookup_wrap && lookup_wrap->kind == eAaLookupTable && lookup_wrap->table)
+    if (lookup_wrap && lookup_wrap->kind == eLookupAa && lookup_wrap->table)
         return static_cast<const TovinAaLookupTable*>(lookup_wrap->table)->largest_cell + 4096;
-    if (lookup_wrap && lookup_wrap->kind == eCompressedAaLookupTable && lookup_wrap->table)
+    if (lookup_wrap && lookup_wrap->kind == eLookupCompressedAa && lookup_wrap->table)
         return static_cast<const TovinCompressedAaLookupTable*>(lookup_wrap->table)
                    ->largest_cell + 4096;
     if (lookup_wrap && lookup_wrap->table && s_IsNaKind(lookup_wrap->kind))

@@ -204,7 +204,7 @@ int16_t JumperNaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
     if (subject->masking_type != 0 && subject->seq_ranges && subject->num_seq_ranges > 0) {
         ranges = subject->seq_ranges;
         num_ranges = subject->num_seq_ranges;
-        const bool discontiguous = lookup_wrap->kind == eMBLookupTable
+        const bool discontiguous = lookup_wrap->kind == eLookupMQ
             && static_cast<const TovinMQLookupTable*>(lookup_wrap->table)->is_discontiguous;
         if (!discontiguous) {
             scan = TovinChooseNucleotideScanSubjectAny(lookup_wrap);

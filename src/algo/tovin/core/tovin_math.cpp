@@ -246,6 +246,6 @@ static const double* s_BuildLnFactorial()
     return table;
 }
 
-const double* const kTovinLnFactorial = s_BuildLnFactorial();
+const double* const lnfact = s_BuildLnFactorial();
 
 }  // namespace vorn

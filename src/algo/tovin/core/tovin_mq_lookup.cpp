@@ -206,12 +206,12 @@ int32_t TovinMQLookupTableNew(const TOVIN_SequenceBlk* query, const TovinSeqLoc*
                               TovinMQLookupTable** mb_lt, const LookupTableOptions* opt,
                               const QuerySetUpOptions* query_options,
                               int32_t approx_table_entries, int32_t lut_width,
-                              TovinSeqSrc* seqsrc)
+                              TovinSeqSrc* sequence_source)
 {
     *mb_lt = nullptr;
     if (!query || !segments || !opt || lut_width < 1 || lut_width > 16)
         return -1;
-    if (opt->db_filter && !seqsrc)
+    if (opt->db_filter && !sequence_source)
         return -1;
     TovinMQLookupTable* t =
         static_cast<TovinMQLookupTable*>(calloc(1, sizeof(TovinMQLookupTable)));
@@ -249,7 +249,8 @@ int32_t TovinMQLookupTableNew(const TOVIN_SequenceBlk* query, const TovinSeqLoc*
     t->presence_bits = static_cast<uint32_t*>(calloc(presence, sizeof(uint32_t)));
     if (!t->presence_bits)
         return fail();
-    if (opt->db_filter && !(db_counts = s_CountDbWords(t, query, segments, seqsrc, mask)))
+    if (opt->db_filter
+        && !(db_counts = s_CountDbWords(t, query, segments, sequence_source, mask)))
         return fail();
 
     const int64_t block_count = std::max<int64_t>(t->table_size >> kBlockBits, 1);

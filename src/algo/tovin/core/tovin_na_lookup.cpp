@@ -13,7 +13,7 @@ namespace vorn {
 static ELookupTableType s_SmallOrStandard(int32_t entries, int32_t max_query_offset)
 {
     // 16-bit cells and pool indexes bound the small table.
-    return entries <= 32766 && max_query_offset <= 32767 ? eSmallNaLookupTable : eNaLookupTable;
+    return entries <= 32766 && max_query_offset <= 32767 ? eLookupSmallNa : eLookupNa;
 }
 
 ELookupTableType TovinChooseNaLookupTable(const LookupTableOptions* options,
@@ -28,14 +28,14 @@ ELookupTableType TovinChooseNaLookupTable(const LookupTableOptions* options,
     };
     auto large = [&](int32_t width) {
         *lut_width = width;
-        return eMBLookupTable;
+        return eLookupMQ;
     };
     if (options->mq_template_length > 0)
         return large(w);
     const bool mapping_long = Tovin_ProgramIsMapping(options->program_number) && w > 15;
     if (mapping_long && options->db_filter) {
         *lut_width = 16;
-        return eNaHashLookupTable;
+        return eLookupNaHash;
     }
     if (!mapping_long) {
         switch (w) {

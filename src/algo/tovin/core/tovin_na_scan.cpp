@@ -256,11 +256,11 @@ int32_t s_NaHashScanSubject(const LookupTableWrap* lookup_wrap,
 TovinScanSubjectType TovinChooseNucleotideScanSubjectAny(const LookupTableWrap* lookup_wrap)
 {
     switch (lookup_wrap->kind) {
-    case eNaLookupTable:
+    case eLookupNa:
         return s_NaScanSubject;
-    case eSmallNaLookupTable:
+    case eLookupSmallNa:
         return s_SmallNaScanSubject<0, 0>;
-    case eNaHashLookupTable:
+    case eLookupNaHash:
         return s_NaHashScanSubject;
     default: {
         const TovinMQLookupTable* t = static_cast<const TovinMQLookupTable*>(lookup_wrap->table);
@@ -329,22 +329,22 @@ static TovinScanSubjectType s_ChooseMQ(const TovinMQLookupTable* t)
 void TovinChooseNucleotideScanSubject(LookupTableWrap* lookup_wrap)
 {
     switch (lookup_wrap->kind) {
-    case eNaLookupTable: {
+    case eLookupNa: {
         TovinNaLookupTable* t = static_cast<TovinNaLookupTable*>(lookup_wrap->table);
         t->scan_routine = t->lookup_word_size == 8 && t->scan_advance == 4 ? s_NaScanSubject_8_4
                                                                           : s_NaScanSubject;
         break;
     }
-    case eSmallNaLookupTable: {
+    case eLookupSmallNa: {
         TovinSmallNaLookupTable* t = static_cast<TovinSmallNaLookupTable*>(lookup_wrap->table);
         t->scan_routine = s_ChooseSmall(t->lookup_word_size, t->scan_advance);
         break;
     }
-    case eNaHashLookupTable:
+    case eLookupNaHash:
         static_cast<TovinNaHashLookupTable*>(lookup_wrap->table)->scan_routine =
             s_NaHashScanSubject;
         break;
-    case eMBLookupTable: {
+    case eLookupMQ: {
         TovinMQLookupTable* t = static_cast<TovinMQLookupTable*>(lookup_wrap->table);
         t->scan_routine = s_ChooseMQ(t);
         break;

@@ -61,19 +61,19 @@ SNaTableView s_View(const LookupTableWrap* wrap)
     SNaTableView v{};
     v.verify_word = true;
     switch (wrap->kind) {
-    case eSmallNaLookupTable: {
+    case eLookupSmallNa: {
         auto* t = static_cast<const TovinSmallNaLookupTable*>(wrap->table);
         v = {t->word_size, t->lookup_word_size, t->scan_advance, t->masked_ranges,
              t->scan_routine, t->extend_routine, true};
         break;
     }
-    case eNaLookupTable: {
+    case eLookupNa: {
         auto* t = static_cast<const TovinNaLookupTable*>(wrap->table);
         v = {t->word_size, t->lookup_word_size, t->scan_advance, t->masked_ranges,
              t->scan_routine, t->extend_routine, true};
         break;
     }
-    case eMBLookupTable: {
+    case eLookupMQ: {
         auto* t = static_cast<const TovinMQLookupTable*>(wrap->table);
         const int32_t w = t->is_discontiguous ? t->template_length : t->word_size;
         const int32_t l = t->is_discontiguous ? t->template_length : t->lookup_word_size;
@@ -89,7 +89,7 @@ SNaTableView s_View(const LookupTableWrap* wrap)
 
 inline bool s_IsDiscontiguous(const LookupTableWrap* wrap)
 {
-    return wrap->kind == eMBLookupTable
+    return wrap->kind == eLookupMQ
         && static_cast<const TovinMQLookupTable*>(wrap->table)->is_discontiguous;
 }
 
@@ -696,7 +696,7 @@ void TovinChooseNaExtend(LookupTableWrap* wrap)
         return (l % 4 || a % 4) ? s_ExtendHitsUnaligned : s_ExtendHitsAligned;
     };
     switch (wrap->kind) {
-    case eMBLookupTable: {
+    case eLookupMQ: {
         auto* t = static_cast<TovinMQLookupTable*>(wrap->table);
         wrap->has_offset = s_MQTableHasOffset;
         t->extend_routine = t->is_discontiguous
@@ -704,7 +704,7 @@ void TovinChooseNaExtend(LookupTableWrap* wrap)
             : pick(t->word_size, t->lookup_word_size, t->scan_advance);
         break;
     }
-    case eSmallNaLookupTable: {
+    case eLookupSmallNa: {
         auto* t = static_cast<TovinSmallNaLookupTable*>(wrap->table);
         wrap->has_offset = s_SmallNaTableHasOffset;
         const int32_t w = t->word_size, l = t->lookup_word_size, a = t->scan_advance;
@@ -713,9 +713,9 @@ void TovinChooseNaExtend(LookupTableWrap* wrap)
                                             : s_SmallExtendHitsAligned;
         break;
     }
-    case eNaHashLookupTable:
+    case eLookupNaHash:
         break;  // its seeds are taken by the read mapper's finders
-    case eNaLookupTable: {
+    case eLookupNa: {
         auto* t = static_cast<TovinNaLookupTable*>(wrap->table);
         wrap->has_offset = s_NaTableHasOffset;
         t->extend_routine = pick(t->word_size, t->lookup_word_size, t->scan_advance);
@@ -748,7 +748,7 @@ int16_t TovinNaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequence
         if (!s_IsDiscontiguous(wrap)) {
             scan = TovinChooseNucleotideScanSubjectAny(wrap);
             if (extend != s_ExtendHitsNoCheck)
-                extend = wrap->kind == eSmallNaLookupTable ? s_SmallExtendHits
+                extend = wrap->kind == eLookupSmallNa ? s_SmallExtendHits
                                                            : s_ExtendHitsUnaligned;
             skip = w - l;
         }

@@ -300,23 +300,23 @@ int16_t LookupTableOptionsNew(ETovinProgramType program, LookupTableOptions** op
         return kTovinStatusInvalidArgument;
     switch (program) {
     case eProgTovinn: case eProgMapping:
-        o->lut_type = eMBLookupTable; o->word_size = 28; o->threshold = 0; break;
+        o->lut_type = eLookupMQ; o->word_size = 28; o->threshold = 0; break;
     case eProgRpsTovin:
-        o->lut_type = eRPSLookupTable; o->word_size = 3; o->threshold = 11; break;
+        o->lut_type = eLookupRps; o->word_size = 3; o->threshold = 11; break;
     case eProgRpsTtovinn:
-        o->lut_type = eRPSLookupTable; o->word_size = 3; o->threshold = 13; break;
+        o->lut_type = eLookupRps; o->word_size = 3; o->threshold = 13; break;
     case eProgPhiTovinp:
-        o->lut_type = ePhiLookupTable; break;
+        o->lut_type = eLookupPhi; break;
     case eProgPhiTovinn:
-        o->lut_type = ePhiNaLookupTable; break;
+        o->lut_type = eLookupPhiNa; break;
     case eProgTovinp:
-        o->lut_type = eAaLookupTable; o->word_size = 3; o->threshold = 11; break;
+        o->lut_type = eLookupAa; o->word_size = 3; o->threshold = 11; break;
     case eProgTovinx:
-        o->lut_type = eAaLookupTable; o->word_size = 3; o->threshold = 12; break;
+        o->lut_type = eLookupAa; o->word_size = 3; o->threshold = 12; break;
     case eProgTtovinn: case eProgTtovinx:
-        o->lut_type = eAaLookupTable; o->word_size = 3; o->threshold = 13; break;
+        o->lut_type = eLookupAa; o->word_size = 3; o->threshold = 13; break;
     default:
-        o->lut_type = eAaLookupTable; o->word_size = 3; o->threshold = 0; break;
+        o->lut_type = eLookupAa; o->word_size = 3; o->threshold = 0; break;
     }
     o->program_number = program;
     o->stride = 0;
@@ -338,25 +338,25 @@ int16_t TOVIN_FillLookupTableOptions(LookupTableOptions* opts, ETovinProgramType
     if (!opts)
         return kTovinStatusInvalidArgument;
     if (program == eProgTovinn) {
-        opts->lut_type = large_word_search ? eMBLookupTable : eNaLookupTable;
+        opts->lut_type = large_word_search ? eLookupMQ : eLookupNa;
         opts->word_size = large_word_search ? 28 : 11;
     } else if (program == eProgMapping) {
-        opts->lut_type = eNaHashLookupTable;
+        opts->lut_type = eLookupNaHash;
         opts->word_size = 18;
     } else {
-        opts->lut_type = eAaLookupTable;
+        opts->lut_type = eLookupAa;
     }
     if (threshold < 0)
         opts->threshold = 0;
     else if (threshold > 0)
         opts->threshold = threshold;
     if (Tovin_ProgramIsRpsTovin(program))
-        opts->lut_type = eRPSLookupTable;
+        opts->lut_type = eLookupRps;
     if (word_size != 0) {
         opts->word_size = word_size;
         if ((program == eProgTovinp || program == eProgTovinx || program == eProgTtovinn)
             && word_size > 5)
-            opts->lut_type = eCompressedAaLookupTable;
+            opts->lut_type = eLookupCompressedAa;
     }
     return 0;
 }
@@ -462,8 +462,8 @@ int16_t TovinExtensionOptionsNew(ETovinProgramType program, TovinExtensionOption
         o->gap_x_dropoff = 15.0;
         o->gap_x_dropoff_final = 25.0;
     }
-    o->ePrelimGapExt = eDynProgScoreOnly;
-    o->eTbackExt = eDynProgTbck;
+    o->ePrelimGapExt = ePrelimGapDynProg;
+    o->eTbackExt = eTbackDynProg;
     o->composition_based_stats = (gapped && s_PssmQueryUntranslatedSubject(program)) ? 1 : 0;
     o->max_mismatches = 5;
     o->mismatch_window = 10;
@@ -484,12 +484,12 @@ int16_t TOVIN_FillExtensionOptions(TovinExtensionOptions* opts, ETovinProgramTyp
         return kTovinStatusInvalidArgument;
     if (Tovin_ProgramIsNucleotide(program)) {
         if (greedy) {
-            opts->ePrelimGapExt = eGreedyScoreOnly;
-            opts->eTbackExt = eGreedyTbck;
+            opts->ePrelimGapExt = ePrelimGapGreedy;
+            opts->eTbackExt = eTbackGreedy;
             opts->gap_x_dropoff = 25;
         } else {
-            opts->ePrelimGapExt = eDynProgScoreOnly;
-            opts->eTbackExt = eDynProgTbck;
+            opts->ePrelimGapExt = ePrelimGapDynProg;
+            opts->eTbackExt = eTbackDynProg;
             opts->gap_x_dropoff = 30;
         }
         opts->gap_x_dropoff_final = 100;

@@ -699,17 +699,17 @@ int32_t _PHITovinFindHitsShort(int32_t* hits, const uint8_t* seq, int32_t len,
 
 static bool s_AppendOccurrence(SPHIQueryInfo* info, int32_t offset, int32_t length)
 {
-    if (info->num_patterns == info->allocated_size) {
-        const int capacity = info->allocated_size > 0 ? 2 * info->allocated_size : 8;
-        void* grown = realloc(info->occurrences, capacity * sizeof(SPHIPatternInfo));
+    if (info->num_occurrences == info->capacity) {
+        const int capacity = info->capacity > 0 ? 2 * info->capacity : 8;
+        void* grown = realloc(info->occurrences, capacity * sizeof(SPHIPatternOccurrence));
         if (!grown)
             return false;
-        info->occurrences = static_cast<SPHIPatternInfo*>(grown);
-        info->allocated_size = capacity;
+        info->occurrences = static_cast<SPHIPatternOccurrence*>(grown);
+        info->capacity = capacity;
     }
-    info->occurrences[info->num_patterns].offset = offset;
-    info->occurrences[info->num_patterns].length = length;
-    ++info->num_patterns;
+    info->occurrences[info->num_occurrences].offset = offset;
+    info->occurrences[info->num_occurrences].length = length;
+    ++info->num_occurrences;
     return true;
 }
 
@@ -758,7 +758,7 @@ int32_t PHITovinScanSubject(const LookupTableWrap* lookup_wrap, const TOVIN_Sequ
     *offset = subject->length;
     thread_local std::vector<int32_t> hits(2 * kPHIMaxHits + 2);
     const int32_t found = FindPatternHits(hits.data(), subject->sequence, subject->length,
-                                          lookup_wrap->kind == ePhiNaLookupTable, blk);
+                                          lookup_wrap->kind == eLookupPhiNa, blk);
     // The caller's array is sized for the longest cell of a word table, not
     // for a scan's occurrences: never write past it.
     int32_t count = 0;

@@ -53,7 +53,7 @@ int16_t PHIGetGappedScore(ETovinProgramType, const TOVIN_SequenceBlk* query,
     const int32_t q_len = query->length, s_len = subject->length;
     const uint8_t* q_seq = query->sequence;
     const uint8_t* s_seq = subject->sequence;
-    for (int32_t i = 0; i < pattern->num_patterns; ++i) {
+    for (int32_t i = 0; i < pattern->num_occurrences; ++i) {
         const int32_t qo = pattern->occurrences[i].offset;
         const int32_t ql = pattern->occurrences[i].length;
         for (int32_t h = 0; h < init_hitlist->hit_count; ++h) {

@@ -291,7 +291,7 @@ int16_t TOVIN_GetGappedScore(ETovinProgramType program, TOVIN_SequenceBlk* query
         || program == eProgMapping;
     const bool out_of_frame = score_params->options && score_params->options->is_ooframe;
     const bool greedy = nucleotide && ext_params->options
-        && ext_params->options->ePrelimGapExt == eGreedyScoreOnly;
+        && ext_params->options->ePrelimGapExt == ePrelimGapGreedy;
     // The profile road's query block has no residues: its scores come from
     // the profile rows, and no pointer into the block may be formed.
     if (!query->sequence && !ga->uses_pssm)

@@ -15,7 +15,7 @@ SPHIQueryInfo* SPHIQueryInfoFree(SPHIQueryInfo* info)
 {
     if (info) {
         free(info->occurrences);
-        free(info->pattern);
+        free(info->pattern_text);
         free(info);
     }
     return nullptr;
@@ -30,14 +30,14 @@ SPHIQueryInfo* SPHIQueryInfoCopy(const SPHIQueryInfo* info)
         return nullptr;
     *copy = *info;
     copy->occurrences = nullptr;
-    copy->pattern = nullptr;
-    if (info->allocated_size > 0 && info->occurrences) {
-        copy->occurrences = static_cast<SPHIPatternInfo*>(
-            TovinMemDup(info->occurrences, info->allocated_size * sizeof(SPHIPatternInfo)));
+    copy->pattern_text = nullptr;
+    if (info->capacity > 0 && info->occurrences) {
+        copy->occurrences = static_cast<SPHIPatternOccurrence*>(
+            TovinMemDup(info->occurrences, info->capacity * sizeof(SPHIPatternOccurrence)));
         if (!copy->occurrences)
             return SPHIQueryInfoFree(copy);
     }
-    if (info->pattern && !(copy->pattern = TovinMemDupStr(info->pattern)))
+    if (info->pattern_text && !(copy->pattern_text = TovinMemDupStr(info->pattern_text)))
         return SPHIQueryInfoFree(copy);
     return copy;
 }

@@ -6,6 +6,7 @@
 #include <algo/tovin/core/tovin_redo_alignment.hpp>
 
 #include "tovin_compo_private.hpp"
+#include "tovin_util_private.hpp"
 
 #include <algo/tovin/core/tovin_encoding.hpp>
 #include <algo/tovin/core/tovin_link_hsps.hpp>
@@ -463,7 +464,7 @@ int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, const TovinSe
         if (f < 0 || f >= frames)
             continue;
         TovinCompo_Alignment* a = TovinCompo_AlignmentNew(
-            static_cast<int>(hsp->score * sh->factor), eTovinDontAdjustMatrix, hsp->query.offset,
+            static_cast<int>(hsp->score * sh->factor), eTovinRuleNone, hsp->query.offset,
             hsp->query.end, hsp->context, hsp->subject.offset, hsp->subject.end,
             hsp->subject.frame, hsp);
         if (!a) {
@@ -521,9 +522,9 @@ int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, const TovinSe
             }
             a->context = nullptr;  // the HSP owns the edit script now
             hsp->comp_adjustment_method =
-                a->matrix_adjust_rule == eTovinDontAdjustMatrix
+                a->matrix_adjust_rule == eTovinRuleNone
                     ? 0
-                    : a->matrix_adjust_rule == eTovinCompoScaleOldMatrix ? 1 : 2;
+                    : a->matrix_adjust_rule == eTovinRuleScaleOldMatrix ? 1 : 2;
             hsp->num_ident = 0;
             if (Tovin_HSPListSaveHSP(out, hsp)) {
                 status = -1;
@@ -635,7 +636,7 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
         return -1;
     const TovinExtensionOptions* ext_options = ext_params->options;
     const int mode = ext_options->composition_based_stats;
-    const bool smith_waterman = ext_options->eTbackExt == eSmithWatermanTbck;
+    const bool smith_waterman = ext_options->eTbackExt == eTbackSmithWaterman;
     const int32_t hitlist_size = hit_params->options->hitlist_size;
     const bool position_based = sbp->pssm != nullptr;
     const char* matrix_name =
@@ -687,7 +688,7 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
                                 &shared_ga))
         status = -1;
     const uint8_t* gen_code_string =
-        Tovin_SubjectIsTranslated(program) ? GenCodeSingletonFind(gen_code) : nullptr;
+        Tovin_SubjectIsTranslated(program) ? Tovin_GenCodeOrStandard(gen_code) : nullptr;
 
     const uint32_t threads = std::max<uint32_t>(1, num_threads);
     std::vector<SThreadWork*> work(threads, nullptr);

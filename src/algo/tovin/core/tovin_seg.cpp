@@ -67,7 +67,7 @@ static double s_LnFact(int n)
     if (n <= 0)
         return 0.0;
     if (n < kTovinLnFactorialSize)
-        return kTovinLnFactorial[n];
+        return lnfact[n];
     double x = n;
     return (x + 0.5) * log(x) - x + 0.9189385332;
 }

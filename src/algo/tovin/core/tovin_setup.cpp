@@ -549,7 +549,7 @@ int16_t Tovin_SetPHIPatternInfo(ETovinProgramType program, const SPHIPatternSear
         return -1;
     SPHIQueryInfo* hits = query_info->pattern_hits;
     hits->probability = pattern_blk->probability;
-    if (!(hits->pattern = TovinMemDupStr(text)))
+    if (!(hits->pattern_text = TovinMemDupStr(text)))
         return -1;
     query_info->context_array[0].length_adjustment = pattern_blk->min_match_length;
     return 0;

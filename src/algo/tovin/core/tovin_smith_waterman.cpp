@@ -156,9 +156,9 @@ enum {
 
 /// The best cell seen along an alignment path, carried from cell to cell.
 struct SPath {
-    int32_t best = 0;
-    int32_t row = 0;
-    int32_t col = 0;
+    int32_t path_best = 0;
+    int32_t path_row = 0;
+    int32_t path_col = 0;
 };
 
 struct SColumn {
@@ -218,10 +218,10 @@ public:
                     path = up.path;
                 }
                 if (value <= 0) {
-                    if (path.best >= cutoff)
-                        report(path.row, path.col, path.best);
+                    if (path.path_best >= cutoff)
+                        report(path.path_row, path.path_col, path.path_best);
                     path = SPath();
-                } else if (value > path.best) {
+                } else if (value > path.path_best) {
                     path = {value, r, c};
                 }
                 m_Trace[At(r, c)] = byte | op;
@@ -234,12 +234,13 @@ public:
                 left_path = path;
             }
             // An alignment still running in the last column.
-            if (col[m_Cols].path.best >= cutoff)
-                report(col[m_Cols].path.row, col[m_Cols].path.col, col[m_Cols].path.best);
+            const SPath& last = col[m_Cols].path;
+            if (last.path_best >= cutoff)
+                report(last.path_row, last.path_col, last.path_best);
         }
         for (int32_t c = 1; c < m_Cols; ++c)
-            if (col[c].h > 0 && col[c].path.best >= cutoff)
-                report(col[c].path.row, col[c].path.col, col[c].path.best);
+            if (col[c].h > 0 && col[c].path.path_best >= cutoff)
+                report(col[c].path.path_row, col[c].path.path_col, col[c].path.path_best);
     }
 
     /// Walks back from the best cell until the path's score is used up;

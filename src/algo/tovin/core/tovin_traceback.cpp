@@ -133,9 +133,9 @@ int16_t Tovin_TracebackFromHSPList(ETovinProgramType program, TovinHSPList* list
         return -1;
     const TovinHitSavingOptions* hit_options = hit_params->options;
     const TovinScoringOptions* score_options = score_params->options;
-    const int method = ext_options ? ext_options->eTbackExt : eDynProgTbck;
-    const bool sw_all = method == eSmithWatermanTbckFull;
-    const bool greedy = method == eGreedyTbck;
+    const int method = ext_options ? ext_options->eTbackExt : eTbackDynProg;
+    const bool sw_all = method == eTbackSmithWatermanAll;
+    const bool greedy = method == eTbackGreedy;
     const bool oof = score_options && score_options->is_ooframe;
     const bool oof_query = oof && program == eProgTovinx;
     const bool oof_subject = oof && translated_subject;

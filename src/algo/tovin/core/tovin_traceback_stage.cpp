@@ -6,6 +6,7 @@
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include <algo/tovin/core/tovin_redo_alignment.hpp>
 #include <algo/tovin/core/tovin_rps_rescale.hpp>
+#include "tovin_util_private.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,7 @@ void s_GiveGeneticCode(TOVIN_SequenceBlk* subject, const TovinDatabaseOptions* d
 #ifdef _OPENMP
 #pragma omp critical(tback_gen_code)
 #endif
-    subject->gen_code_string = GenCodeSingletonFind(code);
+    subject->gen_code_string = Tovin_GenCodeOrStandard(code);
 }
 
 /// The pattern road: every HSP is realigned on its two pattern
@@ -112,7 +113,7 @@ void s_PatternTraceback(TovinHSPList* list, const TOVIN_SequenceBlk* query,
             continue;
         const SPHIOccurrenceRef* ref = hsp->pattern_ref;
         const bool known = ref && occurrences && ref->occurrence_index >= 0
-            && ref->occurrence_index < occurrences->num_patterns;
+            && ref->occurrence_index < occurrences->num_occurrences;
         if (!known
             || PHIGappedAlignmentWithTraceback(
                    q, subject->sequence, ga, tld->scoring,
@@ -614,13 +615,13 @@ int16_t TOVIN_ComputeTraceback_MT(
             status = kTovinStatusOutOfMemory;
     } else if (ext_options
                && (ext_options->composition_based_stats > 0
-                   || ext_options->eTbackExt == eSmithWatermanTbck)) {
+                   || ext_options->eTbackExt == eTbackSmithWaterman)) {
         if ((out = Tovin_HSPResultsNew(query_info->query_count)))
             status = Tovin_RedoAlignmentCore_MT(
                 program, s_OpenMPDisabled() ? 1 : std::max<uint32_t>(1, thread_data->thread_count),
                 query, query_info,
                 first->workspace->score_block, nullptr, seq_src,
-                db_options ? db_options->genetic_code : 0, nullptr, hsp_stream, first->scoring,
+                db_options ? db_options->genetic_code : 1, nullptr, hsp_stream, first->scoring,
                 first->extension, first->hit_saving, psi_options, out);
         else
             status = kTovinStatusOutOfMemory;

@@ -341,7 +341,7 @@ int16_t TovinAaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequence
                           Tovin_ExtendWord* ewp, TovinOffsetPair* offset_pairs, int32_t max_hits,
                           TovinInitHitList* init_hitlist, TovinUngappedStats* ungapped_stats)
 {
-    if (lookup_wrap->kind == eCompressedAaLookupTable) {
+    if (lookup_wrap->kind == eLookupCompressedAa) {
         const TovinCompressedAaLookupTable* clut =
             static_cast<const TovinCompressedAaLookupTable*>(lookup_wrap->table);
         s_AaFindWords(SMatrixScore{matrix, query->sequence, subject->sequence}, subject, query,
@@ -349,7 +349,7 @@ int16_t TovinAaWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequence
                       offset_pairs, max_hits, init_hitlist, ungapped_stats);
         return 0;
     }
-    if (lookup_wrap->kind != eAaLookupTable)
+    if (lookup_wrap->kind != eLookupAa)
         return kTovinStatusNotSupported;
     const TovinAaLookupTable* lut = static_cast<const TovinAaLookupTable*>(lookup_wrap->table);
     if (lut->pssm_based)

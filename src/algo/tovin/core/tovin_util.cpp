@@ -1,4 +1,6 @@
 #include <algo/tovin/core/tovin_util.hpp>
+#include "tovin_util_private.hpp"
+#include <algo/tovin/core/tovin_encoding.hpp>
 #include <algo/tovin/core/tovin_message.hpp>
 
 #include <algorithm>
@@ -250,6 +252,26 @@ int GenCodeSingletonAdd(uint32_t id, const uint8_t* table)
 const uint8_t* GenCodeSingletonFind(uint32_t id)
 {
     return DynamicSGenCodeNodeArray_Find(s_GenCodeRegistry, id);
+}
+
+const uint8_t* Tovin_GenCodeOrStandard(uint32_t id)
+{
+    if (const uint8_t* table = GenCodeSingletonFind(id))
+        return table;
+    if (const uint8_t* table = GenCodeSingletonFind(1))
+        return table;
+    // Codons in TCAG order, as the registry's tables.
+    static const struct SStandard {
+        uint8_t table[kGenCodeTableSize];
+        SStandard()
+        {
+            static const char kResidues[] =
+                "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
+            for (int i = 0; i < kGenCodeTableSize; ++i)
+                table[i] = AMINOACID_TO_VORNSTDAA[static_cast<uint8_t>(kResidues[i])];
+        }
+    } kStandard;
+    return kStandard.table;
 }
 
 STovinProgress* STovinProgressNew(void* user_data)

@@ -36,11 +36,11 @@ int16_t TovinExtensionOptionsValidate(ETovinProgramType program,
     if (!options)
         return kTovinStatusInvalidArgument;
     if (!s_IsNuclOnly(program)
-        && (options->ePrelimGapExt == eGreedyScoreOnly || options->eTbackExt == eGreedyTbck))
+        && (options->ePrelimGapExt == ePrelimGapGreedy || options->eTbackExt == eTbackGreedy))
         return s_Warning(messages, kTovinStatusOptionProgram,
                          "Greedy extension only supported for TOVINN");
-    if ((options->ePrelimGapExt == eSmithWatermanScoreOnly)
-        != (options->eTbackExt == eSmithWatermanTbckFull))
+    if ((options->ePrelimGapExt == ePrelimGapSmithWaterman)
+        != (options->eTbackExt == eTbackSmithWatermanAll))
         return s_Warning(messages, kTovinStatusOptionValue,
                          "Score-only and traceback Smith-Waterman must both be specified");
     return 0;
@@ -106,15 +106,15 @@ int16_t LookupTableOptionsValidate(ETovinProgramType program, const LookupTableO
         if (s_IsWordProgram(program) && options->word_size > 7)
             return s_Error(messages, kTovinStatusOptionValue,
                            "Word-size must be less than 8 for a ttovinn, tovinp or tovinx search");
-        if (options->lut_type == eMBLookupTable)
+        if (options->lut_type == eLookupMQ)
             return s_Error(messages, kTovinStatusOptionProgram,
                            "Diziradoz lookup table only supported with tovinn");
         if (s_IsWordProgram(program) && options->word_size >= 6 && options->word_size <= 7
-            && options->lut_type != eCompressedAaLookupTable)
+            && options->lut_type != eLookupCompressedAa)
             return s_Error(messages, kTovinStatusOptionValue,
                            "Tovinp, Tovinx or Ttovinn with word size > 5 requires a compressed "
                            "alphabet lookup table");
-        if (options->lut_type == eCompressedAaLookupTable && options->word_size != 6
+        if (options->lut_type == eLookupCompressedAa && options->word_size != 6
             && options->word_size != 7)
             return s_Error(messages, kTovinStatusOptionValue,
                            "Compressed alphabet lookup table requires word size 6 or 7");
@@ -135,7 +135,7 @@ int16_t LookupTableOptionsValidate(ETovinProgramType program, const LookupTableO
                                "Invalid discontiguous template parameters: template type must "
                                "be 0, 1, or 2");
         }
-        if (options->lut_type != eMBLookupTable)
+        if (options->lut_type != eLookupMQ)
             return s_Error(messages, kTovinStatusOptionValue,
                            "Invalid lookup table type for discontiguous Mega TOVIN");
     }
@@ -204,11 +204,11 @@ int16_t TOVIN_ValidateOptions(ETovinProgramType program, const TovinExtensionOpt
     if (!ext || !scoring)
         return kTovinStatusInvalidArgument;
     if (program == eProgTovinn && scoring->gap_open == 0 && scoring->gap_extend == 0
-        && ext->ePrelimGapExt != eGreedyScoreOnly && ext->eTbackExt != eGreedyTbck)
+        && ext->ePrelimGapExt != ePrelimGapGreedy && ext->eTbackExt != eTbackGreedy)
         return s_Warning(messages, kTovinStatusOptionValue,
                          "Greedy extension must be used if gap existence and extension options "
                          "are zero");
-    if (program == eProgMapping && ext->ePrelimGapExt != eJumperWithTraceback)
+    if (program == eProgMapping && ext->ePrelimGapExt != ePrelimGapJumper)
         return s_Warning(messages, kTovinStatusOptionValue,
                          "Jumper extension must be used for mapping");
     if (ext->composition_based_stats != 0) {

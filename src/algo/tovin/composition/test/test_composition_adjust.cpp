@@ -368,7 +368,7 @@ TEST_F(SAdjustFixture, UnknownRuleIsAnErrorNotAnExit)
     EXPECT_EQ(Tovin_AdjustScores(matrix, &q, 60, &q, 60, info, 0, 20, ws, &rule, BisectLambda,
                                  &pvalue, 0, &ratio),
               kTovinCompoUnknownRule);
-    EXPECT_EQ(rule, eTovinDontAdjustMatrix);
+    EXPECT_EQ(rule, eTovinRuleNone);
     EXPECT_EQ(Tovin_CompositionMatrixAdj(matrix, 28, 7, 60, 60, q.prob, q.prob, 20, 0.44, ws,
                                          info),
               kTovinCompoUnknownRule);
@@ -385,7 +385,7 @@ TEST_F(SAdjustFixture, FullAdjustmentMatchesSmoothedCompositionsAndTheEntropyTar
     ASSERT_EQ(Tovin_AdjustScores(matrix, &q, 100, &s, 100, info, 3, 20, ws, &rule, BisectLambda,
                                  &pvalue, 0, &ratio),
               0);
-    EXPECT_EQ(rule, eTovinUserSpecifiedRelEntropy);
+    EXPECT_EQ(rule, eTovinRuleFixedEntropy);
     EXPECT_EQ(ratio, 1.0);
     ExpectSaneMatrix();
     // Row and column sums of the optimised frequencies: the compositions
@@ -457,7 +457,7 @@ TEST_F(SAdjustFixture, CompositionPvalueUsesTheBlosum62Lambda)
     ASSERT_EQ(Tovin_AdjustScores(matrix, &q, 29, &s, 40, info, 1, 20, ws, &rule, BisectLambda,
                                  &pvalue, 1, &ratio),
               0);
-    EXPECT_EQ(rule, eTovinCompoScaleOldMatrix);
+    EXPECT_EQ(rule, eTovinRuleScaleOldMatrix);
     EXPECT_NEAR(pvalue, Tovin_CompositionPvalue(lambda), 1e-6);
     EXPECT_GT(ratio, 0.5);
 }

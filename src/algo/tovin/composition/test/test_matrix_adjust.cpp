@@ -239,25 +239,25 @@ TEST(MatrixAdjustRule, ModesAndTheConditionalTest)
     for (int i = 10; i < 20; ++i)
         second_half[i] = bg[i] / s2;
     EXPECT_EQ(Tovin_ChooseMatrixAdjustRule(10, 40, first_half, second_half, "BLOSUM62", 0),
-              eTovinDontAdjustMatrix);
+              eTovinRuleNone);
     EXPECT_EQ(Tovin_ChooseMatrixAdjustRule(10, 40, first_half, second_half, "BLOSUM62", 1),
-              eTovinCompoScaleOldMatrix);
+              eTovinRuleScaleOldMatrix);
     EXPECT_EQ(Tovin_ChooseMatrixAdjustRule(10, 40, first_half, second_half, "BLOSUM62", 3),
-              eTovinUserSpecifiedRelEntropy);
+              eTovinRuleFixedEntropy);
     // Disjoint halves of the background lie on opposite sides of it (an
     // angle far above 70 degrees) and far apart: with lengths more than
     // threefold apart the old matrix is only rescaled.
     EXPECT_EQ(Tovin_ChooseMatrixAdjustRule(10, 40, first_half, second_half, "BLOSUM62", 2),
-              eTovinCompoScaleOldMatrix);
+              eTovinRuleScaleOldMatrix);
     EXPECT_EQ(Tovin_ChooseMatrixAdjustRule(20, 40, first_half, second_half, "BLOSUM62", 2),
-              eTovinUserSpecifiedRelEntropy);
+              eTovinRuleFixedEntropy);
     // A sequence of more than 50 residues of two kinds is biased.
     double two[20] = {};
     two[0] = two[1] = 0.5;
     EXPECT_EQ(Tovin_ChooseMatrixAdjustRule(60, 600, two, second_half, "BLOSUM62", 2),
-              eTovinUserSpecifiedRelEntropy);
+              eTovinRuleFixedEntropy);
     EXPECT_EQ(Tovin_ChooseMatrixAdjustRule(40, 600, two, second_half, "BLOSUM62", 2),
-              eTovinCompoScaleOldMatrix);
+              eTovinRuleScaleOldMatrix);
 }
 
 TEST(TargetFrequencies, CompositionsFarFromTheBackground)

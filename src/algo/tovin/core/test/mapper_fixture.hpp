@@ -142,7 +142,7 @@ struct Reads {
         }
         LookupTableOptions o;
         memset(&o, 0, sizeof o);
-        o.lut_type = eMBLookupTable;
+        o.lut_type = eLookupMQ;
         o.word_size = word_size;
         o.program_number = eProgMapping;
         LookupTableWrapInit_MT(&blk, &o, nullptr, segments, nullptr, &wrap, nullptr, nullptr,

@@ -110,7 +110,7 @@ inline LookupTableOptions NaLookupOptions(int word_size, ETovinProgramType progr
 {
     LookupTableOptions o;
     memset(&o, 0, sizeof o);
-    o.lut_type = eMBLookupTable;
+    o.lut_type = eLookupMQ;
     o.word_size = word_size;
     o.program_number = program;
     return o;

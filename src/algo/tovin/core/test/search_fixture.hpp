@@ -109,7 +109,7 @@ struct SSearch {
         }
         Tovin_MessageFree(msgs);
         if (rps_info)
-            lookup->lut_type = eRPSLookupTable;
+            lookup->lut_type = eLookupRps;
         if (LookupTableWrapInit(q.blk, lookup, qsup, segments, sbp, &wrap, rps_info, nullptr))
             throw std::runtime_error("lookup table failed");
     }

@@ -35,7 +35,7 @@ struct SAaTable {
         EXPECT_EQ(TovinLookupIndexQueryExactMatches(lut->build_lists, 3, 5, 3, &blk, &locs[0]), 0);
         EXPECT_EQ(TovinAaLookupFinalize(lut, small), 0);
         wrap = static_cast<LookupTableWrap*>(calloc(1, sizeof(LookupTableWrap)));
-        wrap->kind = eAaLookupTable;
+        wrap->kind = eLookupAa;
         wrap->table = lut;
         TovinChooseProteinScanSubject(wrap);
     }
@@ -257,7 +257,7 @@ TEST(AaWordFinder, TablesOfOtherKindsAreRefused)
 {
     LookupTableWrap wrap;
     memset(&wrap, 0, sizeof wrap);
-    wrap.kind = eRPSLookupTable;
+    wrap.kind = eLookupRps;
     EXPECT_EQ(TovinAaWordFinder(nullptr, nullptr, nullptr, &wrap, nullptr, nullptr, nullptr,
                                 nullptr, 0, nullptr, nullptr),
               kTovinStatusNotSupported);
@@ -274,7 +274,7 @@ TEST(AaWordFinder, CompressedTableSeedsExtend)
     ASSERT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
     LookupTableOptions lookup;
     memset(&lookup, 0, sizeof lookup);
-    lookup.lut_type = eCompressedAaLookupTable;
+    lookup.lut_type = eLookupCompressedAa;
     lookup.word_size = 6;
     lookup.threshold = 0;
     SSeqRange range{0, 49};

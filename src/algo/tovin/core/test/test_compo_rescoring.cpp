@@ -205,7 +205,7 @@ struct SFound {
 };
 
 std::vector<SFound> s_SearchProteins(const SProteinWorld& w, int mode, int unified_p,
-                                     size_t threads, int traceback = eDynProgTbck)
+                                     size_t threads, int traceback = eTbackDynProg)
 {
     CMemorySequences db(w.subjects);
     TovinSeqSrc* src = db.NewSource();
@@ -243,9 +243,9 @@ TEST(CompositionRescoring, ProteinDatabaseSearchKeepsThePlantedPairs)
         int mode, unified_p, traceback;
     };
     std::vector<std::vector<SFound>> runs;
-    for (SCase c : {SCase{2, 0, eDynProgTbck}, SCase{2, 1, eDynProgTbck},
-                    SCase{3, 1, eDynProgTbck}, SCase{1, 0, eDynProgTbck},
-                    SCase{2, 0, eSmithWatermanTbck}, SCase{0, 0, eSmithWatermanTbck}}) {
+    for (SCase c : {SCase{2, 0, eTbackDynProg}, SCase{2, 1, eTbackDynProg},
+                    SCase{3, 1, eTbackDynProg}, SCase{1, 0, eTbackDynProg},
+                    SCase{2, 0, eTbackSmithWaterman}, SCase{0, 0, eTbackSmithWaterman}}) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " unified " +
                      std::to_string(c.unified_p) + " traceback " + std::to_string(c.traceback));
         std::vector<SFound> found = s_SearchProteins(w, c.mode, c.unified_p, 2, c.traceback);

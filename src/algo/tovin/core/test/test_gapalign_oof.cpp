@@ -39,7 +39,7 @@ struct SOofAligner {
         sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
         sbp->name = strdup("BLOSUM62");
         EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
-        ext_opts.ePrelimGapExt = eDynProgScoreOnly;
+        ext_opts.ePrelimGapExt = ePrelimGapDynProg;
         ext.options = &ext_opts;
         ext.gap_x_dropoff = x_drop;
         score_opts.is_ooframe = true;

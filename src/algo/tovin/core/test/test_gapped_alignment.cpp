@@ -154,7 +154,7 @@ struct SAligner {
         sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
         sbp->name = strdup("BLOSUM62");
         EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
-        ext_opts.ePrelimGapExt = eDynProgScoreOnly;
+        ext_opts.ePrelimGapExt = ePrelimGapDynProg;
         ext.options = &ext_opts;
         ext.gap_x_dropoff = x_drop;
         score.gap_open = gap_open;
@@ -494,7 +494,7 @@ TEST(GapAlignStruct, NewChecksArgumentsAndMethods)
     EXPECT_EQ(al.ga->greedy_mem, nullptr);
 
     TovinExtensionOptions greedy = al.ext_opts;
-    greedy.ePrelimGapExt = eGreedyScoreOnly;
+    greedy.ePrelimGapExt = ePrelimGapGreedy;
     TovinExtensionParameters gp = al.ext;
     gp.options = &greedy;
     ASSERT_EQ(TOVIN_GapAlignStructNew(&al.score, &gp, 600, al.sbp, &ga), 0);
@@ -503,7 +503,7 @@ TEST(GapAlignStruct, NewChecksArgumentsAndMethods)
     ga = TOVIN_GapAlignStructFree(ga);
 
     TovinExtensionOptions mapper = al.ext_opts;
-    mapper.ePrelimGapExt = eJumperWithTraceback;
+    mapper.ePrelimGapExt = ePrelimGapJumper;
     gp.options = &mapper;
     gp.gap_x_dropoff = 0;
     TovinScoringParameters sp = al.score;

@@ -110,7 +110,7 @@ struct SWorkspace {
         score.penalty = static_cast<int16_t>(penalty);
         score.gap_open = open;
         score.gap_extend = extend;
-        ext_opts.ePrelimGapExt = eGreedyScoreOnly;
+        ext_opts.ePrelimGapExt = ePrelimGapGreedy;
         ext.options = &ext_opts;
         ext.gap_x_dropoff = x_drop;
         ext.gap_x_dropoff_final = x_drop;
@@ -228,7 +228,7 @@ TEST(GreedyAlign, SmallCases)
 {
     std::mt19937 rng(2);
     const TSeq a = s_Random(rng, 80);
-    SGreedyAlignMem* mem = nullptr;
+    GreedyAlignMem* mem = nullptr;
     {
         SWorkspace w(2, -3, 0, 0, 30);
         mem = w.ga->greedy_mem;

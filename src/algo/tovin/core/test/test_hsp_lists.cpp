@@ -1,6 +1,8 @@
 // HSPs, bounded HSP lists and hit lists: ownership, identity and coverage
 // tests, the heap bounds, the orders, purging, appending and merging.
 #include <algo/tovin/core/tovin_hits.hpp>
+#include <algo/tovin/core/tovin_queryinfo.hpp>
+#include <algo/tovin/core/tovin_seqsrc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -504,4 +506,45 @@ TEST(Hsp, GappedReevaluationWithAmbiguities)
                                                          30, &affine.hit, &affine.score,
                                                          affine.sbp));
     Tovin_HSPFree(h);
+}
+
+TEST(HspList, UngappedReevaluationOfAnExcludedOrUntranslatableSubject)
+{
+    // A source that refuses the subject when it is fetched again with its
+    // ambiguities: the list is emptied, which is no failure.
+    TovinSeqSrcNewInfo info = {[](TovinSeqSrc* src, void*) -> TovinSeqSrc* {
+                                   _TovinSeqSrcImpl_SetGetSequence(
+                                       src, [](void*, TovinSeqSrcGetSeqArg*) {
+                                           return static_cast<int>(kTovinSeqSrcExcluded);
+                                       });
+                                   _TovinSeqSrcImpl_SetReleaseSequence(
+                                       src, [](void*, TovinSeqSrcGetSeqArg*) {});
+                                   return src;
+                               },
+                               nullptr};
+    TovinSeqSrc* src = TovinSeqSrcNew(&info);
+    ASSERT_NE(src, nullptr);
+    TOVIN_SequenceBlk query = {}, subject = {};
+    TovinInitialWordParameters word = {};
+    TovinHitSavingParameters hit = {};
+    TovinScoringParameters scoring = {};
+    TovinScoreBlk sbp = {};
+    TovinQueryInfo* qi = TovinQueryInfoNew(eProgTovinn, 1);
+    TovinHSPList* list = Tovin_HSPListNew(0);
+    Tovin_HSPListSaveHSP(list, s_Hsp(40, 0, 20, 5, 25));
+    Tovin_HSPListSaveHSP(list, s_Hsp(30, 30, 45, 40, 55));
+    EXPECT_EQ(Tovin_HSPListReevaluateUngapped(eProgTovinn, list, &query, &subject, &word, &hit,
+                                              qi, &sbp, &scoring, src, nullptr),
+              0);
+    EXPECT_EQ(list->hsp_count, 0);
+
+    // A translated subject cannot be read without its genetic code.
+    Tovin_HSPListSaveHSP(list, s_Hsp(40, 0, 20, 5, 25));
+    EXPECT_EQ(Tovin_HSPListReevaluateUngapped(eProgTtovinn, list, &query, &subject, &word, &hit,
+                                              qi, &sbp, &scoring, nullptr, nullptr),
+              -1);
+    EXPECT_EQ(list->hsp_count, 1);
+    Tovin_HSPListFree(list);
+    TovinQueryInfoFree(qi);
+    TovinSeqSrcFree(src);
 }

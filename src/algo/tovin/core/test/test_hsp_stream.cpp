@@ -399,7 +399,7 @@ TEST(HspResults, MasklevelKeepsTheFirstOfEqualHsps)
 TEST(HspResults, PatternSplitByOccurrence)
 {
     SPHIQueryInfo occ{};
-    occ.num_patterns = 2;
+    occ.num_occurrences = 2;
     EXPECT_EQ(PHITovin_HSPResultsSplit(nullptr, nullptr), nullptr);
     TovinHSPResults** none = PHITovin_HSPResultsSplit(nullptr, &occ);
     ASSERT_NE(none, nullptr);

@@ -321,7 +321,7 @@ void s_Extend(Mapper& m, Reads& reads, Subject& subj, std::vector<TovinOffsetPai
     table.word_size = 16;
     table.lookup_word_size = 12;
     LookupTableWrap wrap{};
-    wrap.kind = eNaLookupTable;
+    wrap.kind = eLookupNa;
     wrap.table = &table;
     out->list = Tovin_HSPListNew(100);
     out->made = TovinNaExtendJumper(hits.data(), static_cast<int>(hits.size()), &m.score_params,

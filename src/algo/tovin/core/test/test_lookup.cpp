@@ -282,7 +282,7 @@ TEST(LookupWrap, ProfileTableIsBuiltOrRefused)
 
     LookupTableOptions options;
     memset(&options, 0, sizeof options);
-    options.lut_type = eRPSLookupTable;
+    options.lut_type = eLookupRps;
     options.word_size = 3;
     std::vector<uint8_t> residues{1, 26, 27, 3, 25};
     TOVIN_SequenceBlk query = SequenceOver(residues);
@@ -293,7 +293,7 @@ TEST(LookupWrap, ProfileTableIsBuiltOrRefused)
                                   &msgs),
               0);
     ASSERT_NE(wrap, nullptr);
-    EXPECT_EQ(wrap->kind, eRPSLookupTable);
+    EXPECT_EQ(wrap->kind, eLookupRps);
     EXPECT_NE(wrap->table, nullptr);
     EXPECT_EQ(GetOffsetArraySize(wrap), 4096);
     EXPECT_EQ(msgs, nullptr);
@@ -322,7 +322,7 @@ TEST(LookupWrap, ProfileTableIsBuiltOrRefused)
               kTovinStatusInvalidArgument);
     EXPECT_EQ(wrap, nullptr);
     msgs = Tovin_MessageFree(msgs);
-    options.lut_type = eIndexedMBLookupTable;
+    options.lut_type = eLookupIndexedMQ;
     ASSERT_EQ(LookupTableWrapInit(&query, &options, nullptr, nullptr, nullptr, &wrap, nullptr,
                                   &msgs),
               0);
@@ -422,7 +422,7 @@ TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
     CRpsFixtureDb db(fx);
     LookupTableOptions options;
     memset(&options, 0, sizeof options);
-    options.lut_type = eRPSLookupTable;
+    options.lut_type = eLookupRps;
     LookupTableWrap* wrap = nullptr;
     ASSERT_EQ(LookupTableWrapInit(nullptr, &options, nullptr, nullptr, nullptr, &wrap, db.Info(),
                                   nullptr),
@@ -498,7 +498,7 @@ TEST(RpsScan, HitCapReturnsEarlyButAlwaysMovesOn)
     ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
     LookupTableWrap wrap;
     memset(&wrap, 0, sizeof wrap);
-    wrap.kind = eRPSLookupTable;
+    wrap.kind = eLookupRps;
     wrap.table = lut;
 
     std::vector<uint8_t> residues{3, 3, 3, 3, 1, 1, 1};

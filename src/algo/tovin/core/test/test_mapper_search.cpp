@@ -77,10 +77,12 @@ struct Search {
     TovinHSPStream*        stream = nullptr;
     TovinMappingResults*   results = nullptr;
     Counter                counter;
+    TovinIndexOidCheck     oid_check = nullptr;  // the database index's callbacks
+    TovinIndexSearchEnd    search_end = nullptr;
 
     Search()
     {
-        ext_options.ePrelimGapExt = eJumperWithTraceback;
+        ext_options.ePrelimGapExt = ePrelimGapJumper;
         ext_params.options = &ext_options;
         m.hits.splice = true;
     }
@@ -100,6 +102,8 @@ struct Search {
         LookupTableWrap* wrap = reads->Table(16, unseeded_from, unseeded_to);
         if (!wrap)
             return -100;
+        wrap->index_oid_check = oid_check;
+        wrap->index_search_end = search_end;
         TovinHSPWriter* w;
         if (count_only) {
             w = static_cast<TovinHSPWriter*>(calloc(1, sizeof(TovinHSPWriter)));
@@ -213,6 +217,26 @@ TEST(MapperSearch, PlantedReadsAreMapped)
     EXPECT_EQ(3000, c2->hsps->hsp->subject.end);
     EXPECT_EQ(60, c2->score);
     EXPECT_EQ(nullptr, s.Chains(3));
+}
+
+namespace {
+int s_EndedWithVolume = -1;
+}  // namespace
+
+TEST(MapperSearch, IndexSearchEndsWithTheLastSubjectsVolume)
+{
+    std::mt19937 rng(33);
+    Search s;
+    for (int i = 0; i < 3; ++i)
+        s.AddSubject(RandomDna(rng, 1000));
+    // Subjects 0 and 1 lie in volume 7, subject 2 in volume 8.
+    s.oid_check = [](int oid, int* volume) {
+        *volume = 7 + oid / 2;
+        return 1;
+    };
+    s.search_end = [](int volume) { s_EndedWithVolume = volume; };
+    ASSERT_EQ(0, s.Run({RandomDna(rng, 100)}, true));
+    EXPECT_EQ(s_EndedWithVolume, 8);
 }
 
 TEST(MapperSearch, SplicedReadJoinsItsExons)
@@ -358,7 +382,7 @@ TEST(MapperWordFinder, IndexedSeedsSkipAlignedDiagonals)
     table.word_size = 12;
     table.lookup_word_size = 12;
     LookupTableWrap wrap{};
-    wrap.kind = eNaLookupTable;
+    wrap.kind = eLookupNa;
     wrap.table = &table;
     wrap.index_oid_check = s_Check;
     wrap.indexed_db_reader = s_Read;

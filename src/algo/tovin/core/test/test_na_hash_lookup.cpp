@@ -233,7 +233,7 @@ TEST(NaHashTable, DatabaseCountsKeepWordsSeenOneToNineTimes)
         TovinMQLookupTable* t = nullptr;
         ASSERT_EQ(TovinMQLookupTableNew(lq.blk, lq.segments, &t, &o, nullptr, 100, 12, src.src),
                   0);
-        LookupTableWrap wrap{eMBLookupTable, t, nullptr, nullptr, nullptr, nullptr};
+        LookupTableWrap wrap{eLookupMQ, t, nullptr, nullptr, nullptr, nullptr};
         const int32_t off = w == &nine ? 17 : 34;
         EXPECT_EQ(s_MQTableHasOffset(&wrap, static_cast<int32_t>(s_Word(w->substr(0, 12))), off),
                   w == &nine);
@@ -253,7 +253,7 @@ TEST(NaHashTable, ScannerFindsPlantedWordsOnBothStrands)
     SToySource src(db);
     LookupTableWrap* wrap = NaWrap(q, o, nullptr, src.src);
     ASSERT_NE(wrap, nullptr);
-    ASSERT_EQ(wrap->kind, eNaHashLookupTable);
+    ASSERT_EQ(wrap->kind, eLookupNaHash);
     auto* t = static_cast<TovinNaHashLookupTable*>(wrap->table);
     std::string s = RandomDna(rng, 301);
     s.replace(13, 40, query.substr(50, 40));

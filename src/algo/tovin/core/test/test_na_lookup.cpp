@@ -110,22 +110,22 @@ TEST(NaLookupChoice, LayoutAndLookupWordSize)
         ELookupTableType kind;
         int  width;
     } cases[] = {
-        {11, 11999, 100, eProgTovinn, false, 0, eSmallNaLookupTable, 8},
-        {11, 12000, 100, eProgTovinn, false, 0, eMBLookupTable, 10},
-        {11, 180000, 100, eProgTovinn, false, 0, eMBLookupTable, 11},
-        {28, 299999, 100, eProgTovinn, false, 0, eMBLookupTable, 11},
-        {28, 300000, 100, eProgTovinn, false, 0, eMBLookupTable, 12},
-        {28, 8499, 100, eProgTovinn, false, 0, eSmallNaLookupTable, 8},
-        {16, 10, 10, eProgMapping, true, 0, eNaHashLookupTable, 16},
-        {16, 10, 10, eProgMapping, false, 0, eSmallNaLookupTable, 8},
-        {6, 32766, 32767, eProgTovinn, false, 0, eSmallNaLookupTable, 6},
-        {6, 32767, 32767, eProgTovinn, false, 0, eNaLookupTable, 6},
-        {6, 100, 32768, eProgTovinn, false, 0, eNaLookupTable, 6},
-        {7, 249, 100, eProgTovinn, false, 0, eSmallNaLookupTable, 6},
-        {9, 20999, 100, eProgTovinn, false, 0, eSmallNaLookupTable, 8},
-        {9, 21000, 100, eProgTovinn, false, 0, eMBLookupTable, 9},
-        {12, 17999, 100, eProgTovinn, false, 0, eMBLookupTable, 9},
-        {11, 10, 100, eProgTovinn, false, 18, eMBLookupTable, 11},
+        {11, 11999, 100, eProgTovinn, false, 0, eLookupSmallNa, 8},
+        {11, 12000, 100, eProgTovinn, false, 0, eLookupMQ, 10},
+        {11, 180000, 100, eProgTovinn, false, 0, eLookupMQ, 11},
+        {28, 299999, 100, eProgTovinn, false, 0, eLookupMQ, 11},
+        {28, 300000, 100, eProgTovinn, false, 0, eLookupMQ, 12},
+        {28, 8499, 100, eProgTovinn, false, 0, eLookupSmallNa, 8},
+        {16, 10, 10, eProgMapping, true, 0, eLookupNaHash, 16},
+        {16, 10, 10, eProgMapping, false, 0, eLookupSmallNa, 8},
+        {6, 32766, 32767, eProgTovinn, false, 0, eLookupSmallNa, 6},
+        {6, 32767, 32767, eProgTovinn, false, 0, eLookupNa, 6},
+        {6, 100, 32768, eProgTovinn, false, 0, eLookupNa, 6},
+        {7, 249, 100, eProgTovinn, false, 0, eLookupSmallNa, 6},
+        {9, 20999, 100, eProgTovinn, false, 0, eLookupSmallNa, 8},
+        {9, 21000, 100, eProgTovinn, false, 0, eLookupMQ, 9},
+        {12, 17999, 100, eProgTovinn, false, 0, eLookupMQ, 9},
+        {11, 10, 100, eProgTovinn, false, 18, eLookupMQ, 11},
     };
     for (const SCase& c : cases) {
         LookupTableOptions o = NaLookupOptions(c.word_size, c.program);
@@ -174,7 +174,7 @@ TEST(NaLookupTables, SmallTableCellsPoolAndMembership)
     LookupTableOptions o = NaLookupOptions(6);
     LookupTableWrap* wrap = NaWrap(q, o);
     ASSERT_NE(wrap, nullptr);
-    ASSERT_EQ(wrap->kind, eSmallNaLookupTable);
+    ASSERT_EQ(wrap->kind, eLookupSmallNa);
     auto* t = static_cast<TovinSmallNaLookupTable*>(wrap->table);
     EXPECT_EQ(t->lookup_word_size, 6);
     EXPECT_EQ(t->scan_advance, 1);
@@ -215,7 +215,7 @@ TEST(NaLookupTables, SmallTableTooLargeFallsBackToTheStandardTable)
     LookupTableWrap* wrap = NaWrap(q, o, nullptr, nullptr, &status);
     ASSERT_EQ(status, 0);
     ASSERT_NE(wrap, nullptr);
-    EXPECT_EQ(wrap->kind, eNaLookupTable);
+    EXPECT_EQ(wrap->kind, eLookupNa);
     auto* t = static_cast<TovinNaLookupTable*>(wrap->table);
     EXPECT_EQ(t->lookup_word_size, 8);
     EXPECT_GE(t->max_offsets_per_word, 2);
@@ -271,18 +271,18 @@ TEST(NaScanning, EveryScannerFindsWhatABruteForceScanFinds)
         ELookupTableType kind;
         int width;
     } configs[] = {
-        {4, 1, eSmallNaLookupTable, 4},   {5, 1, eSmallNaLookupTable, 5},
-        {6, 1, eSmallNaLookupTable, 6},   {7, 1, eSmallNaLookupTable, 7},
-        {8, 1, eSmallNaLookupTable, 7},   {9, 1, eSmallNaLookupTable, 8},
-        {10, 1, eSmallNaLookupTable, 8},  {10, 14, eMBLookupTable, 10},
-        {11, 1, eSmallNaLookupTable, 8},  {12, 1, eSmallNaLookupTable, 8},
-        {13, 1, eSmallNaLookupTable, 8},  {14, 1, eSmallNaLookupTable, 8},
-        {15, 1, eSmallNaLookupTable, 8},  {20, 1, eSmallNaLookupTable, 8},
-        {10, 12, eMBLookupTable, 9},      {12, 12, eMBLookupTable, 9},
-        {11, 20, eMBLookupTable, 10},     {12, 30, eMBLookupTable, 10},
-        {13, 20, eMBLookupTable, 11},     {14, 20, eMBLookupTable, 11},
-        {15, 20, eMBLookupTable, 11},     {16, 20, eMBLookupTable, 11},
-        {19, 20, eMBLookupTable, 11},
+        {4, 1, eLookupSmallNa, 4},   {5, 1, eLookupSmallNa, 5},
+        {6, 1, eLookupSmallNa, 6},   {7, 1, eLookupSmallNa, 7},
+        {8, 1, eLookupSmallNa, 7},   {9, 1, eLookupSmallNa, 8},
+        {10, 1, eLookupSmallNa, 8},  {10, 14, eLookupMQ, 10},
+        {11, 1, eLookupSmallNa, 8},  {12, 1, eLookupSmallNa, 8},
+        {13, 1, eLookupSmallNa, 8},  {14, 1, eLookupSmallNa, 8},
+        {15, 1, eLookupSmallNa, 8},  {20, 1, eLookupSmallNa, 8},
+        {10, 12, eLookupMQ, 9},      {12, 12, eLookupMQ, 9},
+        {11, 20, eLookupMQ, 10},     {12, 30, eLookupMQ, 10},
+        {13, 20, eLookupMQ, 11},     {14, 20, eLookupMQ, 11},
+        {15, 20, eLookupMQ, 11},     {16, 20, eLookupMQ, 11},
+        {19, 20, eLookupMQ, 11},
     };
     for (const SConfig& c : configs) {
         SNaQuery big(std::vector<std::string>(c.query_repeat, query));
@@ -291,12 +291,12 @@ TEST(NaScanning, EveryScannerFindsWhatABruteForceScanFinds)
         LookupTableWrap* wrap = NaWrap(use, o);
         ASSERT_NE(wrap, nullptr);
         ASSERT_EQ(wrap->kind, c.kind) << c.word_size;
-        const int32_t width = c.kind == eSmallNaLookupTable
+        const int32_t width = c.kind == eLookupSmallNa
             ? static_cast<TovinSmallNaLookupTable*>(wrap->table)->lookup_word_size
             : static_cast<TovinMQLookupTable*>(wrap->table)->lookup_word_size;
         ASSERT_EQ(width, c.width) << c.word_size;
         const int32_t advance = c.word_size - width + 1;
-        TovinScanSubjectType fast = c.kind == eSmallNaLookupTable
+        TovinScanSubjectType fast = c.kind == eLookupSmallNa
             ? static_cast<TovinSmallNaLookupTable*>(wrap->table)->scan_routine
             : static_cast<TovinMQLookupTable*>(wrap->table)->scan_routine;
         ASSERT_NE(fast, nullptr) << c.word_size;
@@ -309,7 +309,7 @@ TEST(NaScanning, EveryScannerFindsWhatABruteForceScanFinds)
                 const int32_t first = len - 397;
                 const int32_t last = len - width;
                 const THits expected = s_BruteForce(use, s, width, c.word_size, first, last,
-                                                    advance, c.kind == eMBLookupTable);
+                                                    advance, c.kind == eLookupMQ);
                 ASSERT_FALSE(expected.empty());
                 EXPECT_EQ(s_ScanAll(generic, wrap, subject.blk, first, last, 100000), expected)
                     << c.word_size << " " << len << " " << first;
@@ -338,7 +338,7 @@ TEST(NaScanning, StandardTableByteScannerAndStops)
     TovinNaLookupTable* t = nullptr;
     ASSERT_EQ(TovinNaLookupTableNew(q.blk, q.segments, &t, &o, nullptr, 8), 0);
     LookupTableWrap wrap{};
-    wrap.kind = eNaLookupTable;
+    wrap.kind = eLookupNa;
     wrap.table = t;
     TovinChooseNucleotideScanSubject(&wrap);
     const std::string s = s_PlantedSubject(rng, query, 100);
@@ -371,7 +371,7 @@ TEST(NaScanning, CapacityMarginsOfTheSmallAndLargeWordTables)
         LookupTableOptions o = NaLookupOptions(8);
         TovinSmallNaLookupTable* t = nullptr;
         ASSERT_EQ(TovinSmallNaLookupTableNew(q.blk, q.segments, &t, &o, nullptr, 8), 0);
-        LookupTableWrap wrap{eSmallNaLookupTable, t, nullptr, nullptr, nullptr, nullptr};
+        LookupTableWrap wrap{eLookupSmallNa, t, nullptr, nullptr, nullptr, nullptr};
         t->max_offsets_per_word = 5;  // the margin, as in a table of five-fold words
         int32_t range[3] = {0, 0, 8990};
         const int32_t n = TovinChooseNucleotideScanSubjectAny(&wrap)(&wrap, subject.blk,
@@ -386,7 +386,7 @@ TEST(NaScanning, CapacityMarginsOfTheSmallAndLargeWordTables)
         TovinMQLookupTable* t = nullptr;
         ASSERT_EQ(TovinMQLookupTableNew(q.blk, q.segments, &t, &o, nullptr, 100000, 12, nullptr),
                   0);
-        LookupTableWrap wrap{eMBLookupTable, t, nullptr, nullptr, nullptr, nullptr};
+        LookupTableWrap wrap{eLookupMQ, t, nullptr, nullptr, nullptr, nullptr};
         t->max_offsets_per_word = 5;
         int32_t range[3] = {0, 0, 8980};
         const int32_t n = TovinChooseNucleotideScanSubjectAny(&wrap)(&wrap, subject.blk,
@@ -471,7 +471,7 @@ TEST(NaLookupTables, LargeWordChainsPresenceAndMappingWords)
     EXPECT_EQ(t, nullptr);
     // A lookup word of 13 bases has no scanner.
     ASSERT_EQ(TovinMQLookupTableNew(q.blk, q.segments, &t, &o, nullptr, 100, 13, nullptr), 0);
-    LookupTableWrap wrap{eMBLookupTable, t, nullptr, nullptr, nullptr, nullptr};
+    LookupTableWrap wrap{eLookupMQ, t, nullptr, nullptr, nullptr, nullptr};
     TovinChooseNucleotideScanSubject(&wrap);
     EXPECT_EQ(t->scan_routine, nullptr);
     TovinMQLookupTableDestruct(t);
@@ -530,7 +530,7 @@ TEST(NaScanning, DiscontiguousTemplatesOneAndTwo)
         o.mq_template_type = c.type;
         LookupTableWrap* wrap = NaWrap(q, o);
         ASSERT_NE(wrap, nullptr);
-        ASSERT_EQ(wrap->kind, eMBLookupTable);
+        ASSERT_EQ(wrap->kind, eLookupMQ);
         auto* t = static_cast<TovinMQLookupTable*>(wrap->table);
         ASSERT_TRUE(t->is_discontiguous);
         EXPECT_EQ(t->uses_two_templates, c.type == 2);

@@ -116,7 +116,7 @@ struct SDirectTable {
     {
         LookupTableOptions o = NaLookupOptions(word_size);
         wrap.kind = kind;
-        if (kind == eNaLookupTable) {
+        if (kind == eLookupNa) {
             TovinNaLookupTable* t = nullptr;
             TovinNaLookupTableNew(q.blk, q.segments, &t, &o, nullptr, width);
             wrap.table = t;
@@ -130,7 +130,7 @@ struct SDirectTable {
     }
     ~SDirectTable()
     {
-        if (wrap.kind == eNaLookupTable)
+        if (wrap.kind == eLookupNa)
             TovinNaLookupTableDestruct(static_cast<TovinNaLookupTable*>(wrap.table));
         else
             TovinMQLookupTableDestruct(static_cast<TovinMQLookupTable*>(wrap.table));
@@ -159,15 +159,15 @@ TEST(NaWordFinder, PlantedMatchesOnBothStrandsThroughEveryLayout)
         ELookupTableType direct;
         int              width;
     } configs[] = {
-        {"no check", 7, 0, eMBLookupTable, 0},
-        {"small aligned", 11, 0, eMBLookupTable, 0},
-        {"small unaligned", 12, 0, eMBLookupTable, 0},
-        {"small long word", 28, 0, eMBLookupTable, 0},
-        {"standard aligned", 11, 0, eNaLookupTable, 8},
-        {"standard unaligned", 14, 0, eNaLookupTable, 7},
-        {"large aligned", 15, 0, eMBLookupTable, 12},
-        {"large unaligned", 20, 0, eMBLookupTable, 11},
-        {"discontiguous", 11, 18, eMBLookupTable, 0},
+        {"no check", 7, 0, eLookupMQ, 0},
+        {"small aligned", 11, 0, eLookupMQ, 0},
+        {"small unaligned", 12, 0, eLookupMQ, 0},
+        {"small long word", 28, 0, eLookupMQ, 0},
+        {"standard aligned", 11, 0, eLookupNa, 8},
+        {"standard unaligned", 14, 0, eLookupNa, 7},
+        {"large aligned", 15, 0, eLookupMQ, 12},
+        {"large unaligned", 20, 0, eLookupMQ, 11},
+        {"discontiguous", 11, 18, eLookupMQ, 0},
     };
     for (const SConfig& c : configs) {
         LookupTableWrap* built = nullptr;
@@ -215,12 +215,12 @@ TEST(NaWordFinder, ElevenBaseWordsAroundAnAlignedLookupWord)
         int  left, right;
         bool seeded;
     } cases[] = {{2, 1, true}, {3, 0, true}, {0, 3, true}, {1, 1, false}, {0, 2, false}};
-    for (ELookupTableType kind : {eSmallNaLookupTable, eNaLookupTable}) {
+    for (ELookupTableType kind : {eLookupSmallNa, eLookupNa}) {
         SNaQuery q({query}, false);
         std::unique_ptr<SDirectTable> direct;
         LookupTableWrap* built = nullptr;
-        if (kind == eNaLookupTable) {
-            direct.reset(new SDirectTable(q, eNaLookupTable, 11, 8));
+        if (kind == eLookupNa) {
+            direct.reset(new SDirectTable(q, eLookupNa, 11, 8));
         } else {
             LookupTableOptions o = NaLookupOptions(11);
             built = NaWrap(q, o);
@@ -253,7 +253,7 @@ TEST(NaWordFinder, SecondHitMustFallInsideTheWindow)
     const std::string text = RandomDna(rng, 400);
     SNaQuery q({text}, false);
     SPackedSubject subject(text);
-    SDirectTable table(q, eNaLookupTable, 11, 11);
+    SDirectTable table(q, eLookupNa, 11, 11);
     SMatrix m;
     const int32_t window = 40;
     for (int32_t gap : {window - 11, window - 10}) {
@@ -384,7 +384,7 @@ TEST(NaWordFinder, WordsRunningPastTheSubjectEndAreNotRead)
     LookupTableOptions o = NaLookupOptions(11);
     LookupTableWrap* wrap = NaWrap(q, o);
     ASSERT_NE(wrap, nullptr);
-    ASSERT_EQ(wrap->kind, eSmallNaLookupTable);
+    ASSERT_EQ(wrap->kind, eLookupSmallNa);
     const std::string text = "TTTA" + query.substr(3);
     SPackedSubject subject(text);
     const int32_t bytes = (static_cast<int32_t>(text.size()) + 3) / 4;

@@ -285,6 +285,44 @@ TEST(TranslatedSubjectRoad, FindsTheCodedProteinInEachFrame)
     TovinSeqSrcFree(src);
 }
 
+TEST(TranslatedSubjectRoad, SubjectsWithoutARegisteredCodeAreReadWithTheStandardOne)
+{
+    std::mt19937 rng(22);
+    const std::vector<uint8_t> query = s_Protein(rng, 100);
+    const std::string strand = RandomDna(rng, 300) + s_Codons(query) + RandomDna(rng, 300);
+    struct SCase {
+        const char* what;
+        int         db_code;
+        bool        registry;
+    } cases[] = {
+        {"the database's code is not registered", 11, true},
+        {"no code is registered", 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_Code();
+        if (!c.registry)
+            GenCodeSingletonFini();
+        CMemorySequences db({s_FourBit(strand)});
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTtovinn, {query});
+        SSearch s(eProgTtovinn);
+        s.hit_saving->do_sum_stats = false;
+        s.db.genetic_code = c.db_code;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->hsps[0]->subject.frame, 1);
+        EXPECT_EQ(list->hsps[0]->subject.offset, 100);
+        EXPECT_EQ(list->hsps[0]->subject.end, 200);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+        GenCodeSingletonInit();
+        GenCodeSingletonAdd(1, s_Code().data());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Ungapped and linked searches of protein queries
 
@@ -332,6 +370,134 @@ TEST(UngappedAndLinkedRoads, FindThePlantedProtein)
         EXPECT_EQ(h->subject.offset, 70);
         EXPECT_EQ(h->subject.end, 150);
         EXPECT_LT(h->evalue, 1e-20);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+}
+
+TEST(UngappedAndLinkedRoads, UngappedHspsAreRescoredOnTheSubjectAsStored)
+{
+    std::mt19937 rng(73);
+    // Nucleotides: the subject's N bases read as G when packed, so the
+    // extension runs through the query's G run; with the ambiguities back
+    // the HSP ends where the Ns begin.
+    {
+        const std::string query = RandomDna(rng, 250) + std::string(40, 'G') + RandomDna(rng, 10);
+        const std::string planted = query.substr(50, 200) + std::string(40, 'N');
+        CMemoryNucleotides db({RandomDna(rng, 500) + planted + RandomDna(rng, 500)});
+        TovinSeqSrc* src = db.NewSource();
+        SNaQuery batch({query});
+        SSearch s(eProgTovinn);
+        s.scoring->reward = 1;
+        s.scoring->penalty = -2;
+        s.scoring->gapped_calculation = false;
+        s.lookup->word_size = 11;
+        s.lookup->lut_type = eLookupNa;
+        s.hit_saving->expect_value = 1e-5;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        const TovinHSP* h = list->hsps[0];
+        EXPECT_NEAR(h->query.offset, 50, 3);
+        EXPECT_NEAR(h->query.end, 250, 3);
+        EXPECT_NEAR(h->subject.offset, 500, 3);
+        EXPECT_NEAR(h->subject.end, 700, 3);
+        EXPECT_EQ(h->num_ident, h->query.end - h->query.offset);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+    // Proteins: identities are counted and the percent-identity limit drops
+    // the copy with a third of its residues changed.
+    {
+        const std::vector<uint8_t> query = s_Protein(rng, 90);
+        std::vector<uint8_t> changed = query;
+        for (size_t i = 0; i < changed.size(); i += 3)
+            changed[i] = changed[i] == 1 ? 2 : 1;
+        std::vector<uint8_t> exact = s_Protein(rng, 40);
+        exact.insert(exact.end(), query.begin(), query.end());
+        CMemorySequences db({exact, changed});
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTovinp, {query});
+        SSearch s(eProgTovinp);
+        s.scoring->gapped_calculation = false;
+        s.hit_saving->do_sum_stats = false;
+        s.hit_saving->percent_identity = 80;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->hsps[0]->num_ident, 90);
+        EXPECT_EQ(s_ListOf(results, 1), nullptr);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+    // Translated subjects: identities are counted on the frame's translation.
+    {
+        const std::vector<uint8_t> query = s_Protein(rng, 80);
+        s_Code();
+        const std::string strand = RandomDna(rng, 301) + s_Codons(query) + RandomDna(rng, 99);
+        CMemorySequences db({s_FourBit(strand)});
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTtovinn, {query});
+        SSearch s(eProgTtovinn);
+        s.scoring->gapped_calculation = false;
+        s.hit_saving->do_sum_stats = false;
+        s.SetUp(batch);
+        TovinHSPResults* results = s_Search(s, batch, src);
+        const TovinHSPList* list = s_ListOf(results, 0);
+        ASSERT_NE(list, nullptr);
+        const TovinHSP* h = list->hsps[0];
+        EXPECT_EQ(h->subject.frame, 2);  // 301 = 3 * 100 + 1
+        EXPECT_EQ(h->subject.offset, 100);
+        EXPECT_EQ(h->num_ident, 80);
+        Tovin_HSPResultsFree(results);
+        TovinSeqSrcFree(src);
+    }
+}
+
+namespace {
+
+/// Index callbacks: subjects 0 and 1 lie in volume 7, subject 2 in volume 8.
+int s_EndedWithVolume = -1;
+int s_OidCheck(int oid, int* volume)
+{
+    *volume = 7 + oid / 2;
+    return 1;
+}
+void s_SearchEnd(int volume)
+{
+    s_EndedWithVolume = volume;
+}
+
+}  // namespace
+
+TEST(IndexedSearch, EndsWithTheLastSubjectsVolume)
+{
+    struct SCase {
+        const char* what;
+        bool        gapped;
+    } cases[] = {
+        {"gapped protein search (the protein road)", true},
+        {"ungapped protein search (the ordinary road)", false},
+    };
+    std::mt19937 rng(75);
+    const std::vector<uint8_t> query = s_Protein(rng, 60);
+    CMemorySequences db({s_Protein(rng, 100), query, s_Protein(rng, 100)});
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TovinSeqSrc* src = db.NewSource();
+        SQueryBatch batch(eProgTovinp, {query});
+        SSearch s(eProgTovinp);
+        s.scoring->gapped_calculation = c.gapped;
+        s.hit_saving->do_sum_stats = false;
+        s.SetUp(batch);
+        s.wrap->index_oid_check = s_OidCheck;
+        s.wrap->index_search_end = s_SearchEnd;
+        s_EndedWithVolume = -1;
+        TovinHSPResults* results = s_Search(s, batch, src);
+        EXPECT_NE(s_ListOf(results, 1), nullptr);
+        EXPECT_EQ(s_EndedWithVolume, 8);
         Tovin_HSPResultsFree(results);
         TovinSeqSrcFree(src);
     }
@@ -430,7 +596,7 @@ TEST(PatternRoad, AlignsOnlyAroundTheOccurrencesOfThePattern)
     TovinSeqSrc* src = db.NewSource();
     SQueryBatch batch(eProgPhiTovinp, {ProteinCodes(query_text)});
     SSearch s(eProgPhiTovinp);
-    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->lut_type = eLookupPhi;
     s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
     s.SetUp(batch);
     SPHIPatternSearchBlk* pattern = static_cast<SPHIPatternSearchBlk*>(s.wrap->table);
@@ -507,6 +673,49 @@ TEST(TranslatedSubjectRoad, OutOfFrameSearchBridgesAFrameShift)
     TovinSeqSrcFree(src);
 }
 
+TEST(TranslatedSubjectRoad, OutOfFrameHitsBeyondTheFirstWindowOfAFrame)
+{
+    // Frames of 5,666,666 residues are searched in two windows, the second
+    // from 4,999,900; both planted copies lie in it.
+    std::mt19937 rng(24);
+    const std::vector<uint8_t> query = s_Protein(rng, 120);
+    const std::string coded = s_Codons(std::vector<uint8_t>(query.begin(), query.begin() + 60))
+        + "A" + s_Codons(std::vector<uint8_t>(query.begin() + 60, query.end()));
+    const int32_t length = 17000000;
+    std::string strand = RandomDna(rng, length);
+    const int32_t plus_at = 1 + 3 * 5500000;   // frame 2
+    const int32_t minus_at = 2 + 3 * 5200000;  // frame -3, along the minus strand
+    strand.replace(plus_at, coded.size(), coded);
+    strand.replace(length - minus_at - coded.size(), coded.size(), RevComp(coded));
+    s_Code();
+    CMemorySequences db({s_FourBit(strand)});
+    strand.clear();
+    TovinSeqSrc* src = db.NewSource();
+    SQueryBatch batch(eProgTtovinn, {query});
+    SSearch s(eProgTtovinn);
+    s.scoring->is_ooframe = true;
+    s.scoring->shift_pen = 15;
+    s.hit_saving->do_sum_stats = false;
+    s.hit_saving->expect_value = 1e-10;
+    s.SetUp(batch);
+    TovinHSPResults* results = s_Search(s, batch, src);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::pair<int16_t, int32_t>> found;
+    for (int i = 0; i < list->hsp_count; ++i) {
+        const TovinHSP* h = list->hsps[i];
+        EXPECT_EQ(h->query.offset, 0);
+        EXPECT_EQ(h->query.end, 120);
+        found.emplace_back(h->subject.frame > 0 ? 1 : -1, h->subject.offset);
+    }
+    std::sort(found.begin(), found.end());
+    // Subject positions count bases along each strand.
+    const std::vector<std::pair<int16_t, int32_t>> want = {{-1, minus_at}, {1, plus_at}};
+    EXPECT_EQ(found, want);
+    Tovin_HSPResultsFree(results);
+    TovinSeqSrcFree(src);
+}
+
 TEST(PatternRoad, FullSearchCountsTheDatabaseOccurrences)
 {
     // Two subjects carry the pattern with the query around it, one does not.
@@ -517,7 +726,7 @@ TEST(PatternRoad, FullSearchCountsTheDatabaseOccurrences)
     TovinSeqSrc* src = db.NewSource();
     SQueryBatch batch(eProgPhiTovinp, {ProteinCodes(query_text)});
     SSearch s(eProgPhiTovinp);
-    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->lut_type = eLookupPhi;
     s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
     s.SetUp(batch);
     SPHIPatternSearchBlk* pattern = static_cast<SPHIPatternSearchBlk*>(s.wrap->table);
@@ -620,6 +829,54 @@ TEST(TranslatedProfileRoad, FindsTheProfileInTheQueryFrameThatCodesIt)
     EXPECT_NEAR(h->subject.end, 50, 2);
     EXPECT_EQ(s.sbp->pssm, nullptr);
     Tovin_HSPResultsFree(results);
+    TovinHSPStreamFree(stream);
+    TovinSeqSrcFree(src);
+}
+
+TEST(TranslatedProfileRoad, LongFramesAreSearchedInWindows)
+{
+    // Frames of 5,099,999 residues make two windows each, the second from
+    // 4,999,900.  The coded stretch lies where the two overlap and is
+    // found once.
+    std::mt19937 rng(62);
+    const std::vector<uint8_t> consensus = s_Protein(rng, 60);
+    SRpsFixture fx;
+    fx.profiles.push_back(ConsensusProfile(consensus));
+    fx.profiles.push_back(ConsensusProfile(s_Protein(rng, 70)));
+    fx.karlin_k = {0.1, 0.1};
+    CRpsFixtureDb db(fx);
+    CMemorySequences profiles({consensus, s_Protein(rng, 70)});
+    TovinSeqSrc* src = profiles.NewSource();
+    s_Code();
+    const int32_t at = 4999950;  // frame -3
+    const int32_t length = 15300000;
+    std::string strand = RandomDna(rng, 2 + 3 * at)
+        + s_Codons(std::vector<uint8_t>(consensus.begin() + 10, consensus.begin() + 50));
+    strand += RandomDna(rng, length - strand.size());
+    STranslatedQuery batch(RevComp(strand), eProgRpsTtovinn);
+    strand.clear();
+    SSearch s(eProgRpsTtovinn);
+    s.SetUp(batch, db.Info());
+    TovinHSPStream* stream = s.NewStream(batch);
+    TovinDiagnostics* diagnostics = Tovin_DiagnosticsInit();
+    ASSERT_EQ(s.Preliminary(batch, src, stream, nullptr, nullptr, diagnostics), 0);
+    EXPECT_EQ(diagnostics->ungapped_counts->subjects_with_seeds, 12);  // 6 frames, 2 windows
+    TovinHSPStreamClose(stream);
+    TovinHSPResults* results = Tovin_HSPResultsFromHSPStream(stream, 1, nullptr);
+    const TovinHSPList* list = s_ListOf(results, 0);
+    ASSERT_NE(list, nullptr);
+    int in_frame = 0;
+    for (int i = 0; i < list->hsp_count; ++i) {
+        const TovinHSP* h = list->hsps[i];
+        if (h->subject.frame != -3)
+            continue;
+        ++in_frame;
+        EXPECT_NEAR(h->subject.offset, at, 2);
+        EXPECT_NEAR(h->subject.end, at + 40, 2);
+    }
+    EXPECT_EQ(in_frame, 1);
+    Tovin_HSPResultsFree(results);
+    Tovin_DiagnosticsFree(diagnostics);
     TovinHSPStreamFree(stream);
     TovinSeqSrcFree(src);
 }

@@ -349,7 +349,7 @@ TEST(PhiQuery, OccurrencesInUnmaskedRanges)
     TovinSeqLocNew(&s.ranges, 30, 59);
     ASSERT_EQ(PHIGetPatternOccurrences(s.pattern.blk, s.seq, s.ranges, false, s.info), 2);
     const SPHIQueryInfo* hits = s.info->pattern_hits;
-    ASSERT_EQ(hits->num_patterns, 2);
+    ASSERT_EQ(hits->num_occurrences, 2);
     EXPECT_EQ(hits->occurrences[0].offset, 2);
     EXPECT_EQ(hits->occurrences[0].length, 5);
     EXPECT_EQ(hits->occurrences[1].offset, 40);
@@ -374,8 +374,8 @@ TEST(PhiQuery, SetupRegistersThePattern)
                                       found.info, &messages), 0);
     EXPECT_EQ(messages, nullptr);
     const SPHIQueryInfo* hits = found.info->pattern_hits;
-    EXPECT_EQ(hits->num_patterns, 1);
-    EXPECT_STREQ(hits->pattern, "C-X(3)-L");
+    EXPECT_EQ(hits->num_occurrences, 1);
+    EXPECT_STREQ(hits->pattern_text, "C-X(3)-L");
     EXPECT_DOUBLE_EQ(hits->probability, found.pattern.blk->probability);
     EXPECT_EQ(found.info->context_array[0].length_adjustment, 5);
 

@@ -35,7 +35,7 @@ struct SPatternSearch {
         sbp->name = strdup("BLOSUM62");
         EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
         LookupTableOptions options{};
-        options.lut_type = ePhiLookupTable;
+        options.lut_type = eLookupPhi;
         options.phi_pattern = const_cast<char*>(pattern);
         EXPECT_EQ(LookupTableWrapInit(nullptr, &options, nullptr, nullptr, sbp, &wrap, nullptr,
                                       nullptr),
@@ -49,7 +49,7 @@ struct SPatternSearch {
         PHIGetPatternOccurrences(Block(), &q, &loc, false, info);
         score.gap_open = 11;
         score.gap_extend = 1;
-        ext_opts.ePrelimGapExt = eDynProgScoreOnly;
+        ext_opts.ePrelimGapExt = ePrelimGapDynProg;
         ext.options = &ext_opts;
         ext.gap_x_dropoff = 38;
         EXPECT_EQ(TOVIN_GapAlignStructNew(&score, &ext, 1000, sbp, &ga), 0);
@@ -92,7 +92,7 @@ struct SPatternSearch {
     std::vector<std::pair<int, int>> Traceback(std::vector<uint8_t>& subject, int s_off,
                                                int s_len)
     {
-        const SPHIPatternInfo& occ = info->pattern_hits->occurrences[0];
+        const SPHIPatternOccurrence& occ = info->pattern_hits->occurrences[0];
         EXPECT_EQ(PHIGappedAlignmentWithTraceback(
                       query.data(), subject.data(), ga, &score, occ.offset, s_off,
                       static_cast<int32_t>(query.size()), static_cast<int32_t>(subject.size()),
@@ -140,7 +140,7 @@ TEST(PhiGappedScore, PairsOfOccurrencesExtendToBothSides)
     // they hold the occurrences whole.
     const std::string tail = "WWHKMRW";
     SPatternSearch p("C-x(2)-W", "WWWCAAW" + tail);
-    ASSERT_EQ(p.info->pattern_hits->num_patterns, 1);
+    ASSERT_EQ(p.info->pattern_hits->num_occurrences, 1);
     std::vector<uint8_t> subject = ProteinCodes("PPPPWWWCKKW");
     TOVIN_SequenceBlk q = SequenceOver(p.query), s = SequenceOver(subject);
     TovinInitHitList* hits = TOVIN_InitHitListNew();
@@ -225,7 +225,7 @@ TEST(PhiTraceback, OccurrencesAlignAlongThePattern)
     };
     for (const auto& c : cases) {
         SPatternSearch p(c.pattern, c.query);
-        ASSERT_EQ(p.info->pattern_hits->num_patterns, 1) << c.what;
+        ASSERT_EQ(p.info->pattern_hits->num_occurrences, 1) << c.what;
         EXPECT_EQ(p.Block()->pattern_kind, c.kind) << c.what;
         std::vector<uint8_t> subject = ProteinCodes(c.subject);
         EXPECT_EQ(p.Traceback(subject, c.s_off, c.s_len), c.script) << c.what;

@@ -418,7 +418,7 @@ TEST(PrelimGapped, NucleotideHitsExtendOverThePackedSubject)
     // ungapped segment, and starts its traceback inside an exact run.
     const int32_t dp_score = s_SmithWaterman(query.size(), subject,
                                              [&](int i) { return m[query[i]]; }, 5, 2);
-    f.ext_opts.ePrelimGapExt = eGreedyScoreOnly;
+    f.ext_opts.ePrelimGapExt = ePrelimGapGreedy;
     f.score.reward = 1;
     f.score.penalty = -3;
     ASSERT_EQ(TOVIN_GetGappedScore(eProgTovinn, &qb, f.qi, &sb, f.ga, &f.score, &f.ext, &f.hit,

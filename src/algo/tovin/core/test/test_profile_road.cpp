@@ -26,7 +26,7 @@ TEST(ProfileRoad, PlantedFamilyIsFoundAtItsPlace)
     CRpsFixtureDb db(fx);
 
     LookupTableOptions lut_options{};
-    lut_options.lut_type = eRPSLookupTable;
+    lut_options.lut_type = eLookupRps;
     LookupTableWrap* wrap = nullptr;
     ASSERT_EQ(LookupTableWrapInit(nullptr, &lut_options, nullptr, nullptr, nullptr, &wrap,
                                   db.Info(), nullptr), 0);

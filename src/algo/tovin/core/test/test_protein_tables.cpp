@@ -62,7 +62,7 @@ std::vector<TovinOffsetPair> s_Scan(const LookupTableWrap* wrap, TovinScanSubjec
     TOVIN_SequenceBlk blk = SequenceOver(subject);
     blk.seq_ranges = ranges.data();
     blk.num_seq_ranges = static_cast<int>(ranges.size());
-    const int word = wrap->kind == eAaLookupTable
+    const int word = wrap->kind == eLookupAa
                          ? static_cast<TovinAaLookupTable*>(wrap->table)->word_size
                          : static_cast<TovinCompressedAaLookupTable*>(wrap->table)->word_size;
     std::vector<TovinOffsetPair> buffer(GetOffsetArraySize(wrap)), all;
@@ -110,7 +110,7 @@ TEST(ProteinTable, NeighbourhoodMatchesExhaustiveSearch)
         const char* query;
     } cases[] = {{11, "MKWVTFISLLFLFSSAYSWWW"}, {0, "MKWVTFISLLWWWAWWW"}, {25, "WWWCCCAAA"}};
     for (const auto& c : cases) {
-        SWrapped t(ProteinCodes(c.query), eAaLookupTable, 3, c.threshold, b.sbp);
+        SWrapped t(ProteinCodes(c.query), eLookupAa, 3, c.threshold, b.sbp);
         ASSERT_EQ(t.status, 0);
         const TovinAaLookupTable* lut = static_cast<TovinAaLookupTable*>(t.wrap->table);
         EXPECT_TRUE(lut->small_cells);
@@ -155,7 +155,7 @@ TEST(ProteinTable, PssmWordsScoreByQueryPosition)
     STovinScoreMatrix matrix{row_ptrs.data(), 28, query.size(), nullptr, 0};
     SZevOvezoScoreMatrix pssm{&matrix, nullptr, nullptr};
     b.sbp->pssm = &pssm;
-    SWrapped t(query, eAaLookupTable, 3, 20, b.sbp);
+    SWrapped t(query, eLookupAa, 3, 20, b.sbp);
     b.sbp->pssm = nullptr;
     ASSERT_EQ(t.status, 0);
     const TovinAaLookupTable* lut = static_cast<TovinAaLookupTable*>(t.wrap->table);
@@ -175,7 +175,7 @@ TEST(ProteinTable, PssmWordsScoreByQueryPosition)
 TEST(ProteinTable, ScannerFindsPlantedNeighbourAcrossBufferRefills)
 {
     SBlosum b;
-    SWrapped t(ProteinCodes("MKWVTFISLL"), eAaLookupTable, 3, 11, b.sbp);
+    SWrapped t(ProteinCodes("MKWVTFISLL"), eLookupAa, 3, 11, b.sbp);
     ASSERT_EQ(t.status, 0);
     const TovinAaLookupTable* lut = static_cast<TovinAaLookupTable*>(t.wrap->table);
     // W V T at query 2 has the neighbour W I T (11 + 3 + 5 = 19).
@@ -194,7 +194,7 @@ TEST(CompressedTable, FieldsAndNeighbourCountsOfWordSizeSix)
     // word scores enough (or is the query word itself).
     SBlosum b;
     const double threshold = 20;
-    SWrapped t(ProteinCodes("MKWVTFISWC"), eCompressedAaLookupTable, 6, threshold, b.sbp);
+    SWrapped t(ProteinCodes("MKWVTFISWC"), eLookupCompressedAa, 6, threshold, b.sbp);
     ASSERT_EQ(t.status, 0);
     const auto* lut = static_cast<TovinCompressedAaLookupTable*>(t.wrap->table);
     EXPECT_EQ(lut->compressed_letters, 15);
@@ -250,7 +250,7 @@ TEST(CompressedTable, OverflowBlocksReadNewestFirstAndScannerSkipsForeignLetters
     // four and a newest block of one; a subject word holding X (outside the
     // alphabet) is never looked up.
     SBlosum b;
-    SWrapped t(ProteinCodes("AAAAAAAAAAAA"), eCompressedAaLookupTable, 6, 0, b.sbp);
+    SWrapped t(ProteinCodes("AAAAAAAAAAAA"), eLookupCompressedAa, 6, 0, b.sbp);
     ASSERT_EQ(t.status, 0);
     const auto* lut = static_cast<TovinCompressedAaLookupTable*>(t.wrap->table);
     EXPECT_EQ(lut->largest_cell, 7);
@@ -275,7 +275,7 @@ TEST(CompressedTable, WordSizeSevenAndRefusals)
 {
     SBlosum b;
     {
-        SWrapped t(ProteinCodes("MKWVTFISWC"), eCompressedAaLookupTable, 7, 25, b.sbp);
+        SWrapped t(ProteinCodes("MKWVTFISWC"), eLookupCompressedAa, 7, 25, b.sbp);
         ASSERT_EQ(t.status, 0);
         const auto* lut = static_cast<TovinCompressedAaLookupTable*>(t.wrap->table);
         EXPECT_EQ(lut->compressed_letters, 10);
@@ -290,12 +290,12 @@ TEST(CompressedTable, WordSizeSevenAndRefusals)
     }
     // Another word size, or a matrix without frequency ratios, is refused
     // and leaves no wrapper behind.
-    SWrapped five(ProteinCodes("MKWVTFISWC"), eCompressedAaLookupTable, 5, 25, b.sbp);
+    SWrapped five(ProteinCodes("MKWVTFISWC"), eLookupCompressedAa, 5, 25, b.sbp);
     EXPECT_NE(five.status, 0);
     EXPECT_EQ(five.wrap, nullptr);
     TovinScoreBlk* unknown = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
     unknown->name = strdup("NOSUCH");
-    SWrapped none(ProteinCodes("MKWVTFISWC"), eCompressedAaLookupTable, 6, 25, unknown);
+    SWrapped none(ProteinCodes("MKWVTFISWC"), eLookupCompressedAa, 6, 25, unknown);
     EXPECT_NE(none.status, 0);
     EXPECT_EQ(none.wrap, nullptr);
     TovinScoreBlkFree(unknown);

@@ -1,4 +1,5 @@
 // Range lists, sequence blocks, translation, query information and chunks.
+#include <algo/tovin/core/tovin_hits.hpp>
 #include <algo/tovin/core/tovin_queryinfo.hpp>
 
 #include <gtest/gtest.h>
@@ -382,4 +383,90 @@ TEST(Translation, MixedFrameQueryAndSubjectFrames)
     EXPECT_EQ(s_Protein(subject.oof_sequence + 2, 1), "M");  // byte 3 is frame +1 residue 0
     TovinTargetTranslationFree(t);
     free(subject.oof_sequence);
+}
+
+TEST(Translation, PartialSubjectTranslationAroundAnHsp)
+{
+    // 6,000 bases; each case's window is checked against the whole
+    // translation of the HSP's frame (in frame) or strand (out of frame).
+    std::string text(6000, 'A');
+    uint32_t x = 12345;
+    for (char& c : text) {
+        x = x * 1103515245u + 12345u;
+        c = "ACGT"[(x >> 16) & 3];
+    }
+    std::vector<uint8_t> seq = s_To4na(text.c_str()), code = s_StandardCode();
+    const int32_t length = static_cast<int32_t>(seq.size());
+    uint8_t* whole = nullptr;
+    int* offsets = nullptr;
+    uint8_t* mixed = nullptr;
+    ASSERT_EQ(TOVIN_GetAllTranslations(seq.data(), eTovinEncodingVorn4na, length, code.data(),
+                                       &whole, &offsets, &mixed),
+              0);
+    TOVIN_SequenceBlk subject = {};
+    subject.sequence = seq.data();
+    subject.length = length;
+
+    struct SCase {
+        const char* what;
+        int16_t     frame;
+        bool        oof;
+        int32_t     offset, end, shift, translated;
+    } cases[] = {
+        // In frame: protein positions; the stretch is 2,100 bases either side.
+        {"plus frame inside", 2, false, 1000, 1100, 300, 1499},
+        {"minus frame at the start", -1, false, 100, 150, 0, 850},
+        {"plus frame at the end", 3, false, 1900, 1990, 1200, 799},
+        // Out of frame: bases; the stretch is mixed-frame, indexed by base.
+        {"plus strand out of frame", 1, true, 3001, 3300, 901, 4499},
+        {"minus strand out of frame", -2, true, 2500, 2800, 400, 4500},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TovinHSP hsp = {};
+        hsp.subject.frame = c.frame;
+        hsp.subject.offset = c.offset;
+        hsp.subject.end = c.end;
+        hsp.subject.gapped_start = c.offset + 10;
+        uint8_t* buffer = static_cast<uint8_t*>(malloc(16));  // freed by the call
+        uint8_t* translation = nullptr;
+        int32_t translated = -1, shift = -1;
+        Tovin_HSPGetPartialSubjectTranslation(&subject, &hsp, c.oof, code.data(), &buffer,
+                                              &translation, &translated, &shift);
+        ASSERT_NE(translation, nullptr);
+        EXPECT_EQ(shift, c.shift);
+        EXPECT_EQ(translated, c.translated);
+        EXPECT_EQ(hsp.subject.offset, c.offset - c.shift);
+        EXPECT_EQ(hsp.subject.end, c.end - c.shift);
+        EXPECT_EQ(hsp.subject.gapped_start, c.offset + 10 - c.shift);
+        const uint8_t* want;
+        if (c.oof) {
+            // Mixed-frame byte p + 3 of a strand is the codon at base p.
+            want = mixed + (c.frame < 0 ? length + 1 : 0) + 3;
+        } else {
+            const int context = c.frame > 0 ? c.frame - 1 : 2 - c.frame;
+            want = whole + offsets[context] + 1;
+        }
+        for (int32_t p = hsp.subject.offset; p < hsp.subject.end; ++p)
+            ASSERT_EQ(translation[p], want[p + c.shift]) << p;
+        free(buffer);
+    }
+
+    // Without a genetic code nothing is translated and the HSP stays.
+    TovinHSP hsp = {};
+    hsp.subject.frame = 1;
+    hsp.subject.offset = 1000;
+    hsp.subject.end = 1100;
+    uint8_t* buffer = nullptr;
+    uint8_t* translation = whole;
+    int32_t translated = -1, shift = -1;
+    Tovin_HSPGetPartialSubjectTranslation(&subject, &hsp, false, nullptr, &buffer, &translation,
+                                          &translated, &shift);
+    EXPECT_EQ(translation, nullptr);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(shift, 0);
+    EXPECT_EQ(hsp.subject.offset, 1000);
+    free(whole);
+    free(offsets);
+    free(mixed);
 }

@@ -45,8 +45,8 @@ struct SAligner {
         score.options = &score_opts;
         score.gap_open = 11;
         score.gap_extend = 1;
-        ext_opts.ePrelimGapExt = eSmithWatermanScoreOnly;
-        ext_opts.eTbackExt = eSmithWatermanTbckFull;
+        ext_opts.ePrelimGapExt = ePrelimGapSmithWaterman;
+        ext_opts.eTbackExt = eTbackSmithWatermanAll;
         ext.options = &ext_opts;
         ext.gap_x_dropoff = 38;
         hit.options = &hit_opts;

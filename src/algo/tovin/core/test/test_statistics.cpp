@@ -598,3 +598,17 @@ TEST(SumStatistics, PValuesAndEValues)
     const double p = 2 * exp(log(s) - s - 2 * log(2.0));
     EXPECT_NEAR(TOVIN_LargeGapSumE(2, 30, 100, 100, 1000000, 1), -log1p(-p) * 100, 1e-12);
 }
+
+TEST(SumStatistics, UnevenGapsTakeStartingPointsCountLengthsSpaceScoreDivisor)
+{
+    // One HSP: the search space times exp(-score).
+    EXPECT_NEAR(TOVIN_UnevenGapSumE(4, 6, 1, 100, 200, 1000000, 20, 1), 1e6 * exp(-20.0), 1e-15);
+    // Two HSPs: s = 30 - ln(100 * 200) - (ln 4 + ln 6) - ln 2 = 16.2253..., in
+    // the closed form; p to e, scaled to the pair and halved by the divisor.
+    const double s = 30 - log(2e4) - (log(4.0) + log(6.0)) - log(2.0);
+    const double p = 2 * exp(log(s) - s - 2 * log(2.0));
+    EXPECT_NEAR(TOVIN_UnevenGapSumE(4, 6, 2, 100, 200, 1000000, 30, 0.5),
+                -log1p(-p) * (1e6 / 2e4) / 0.5, 1e-15);
+    EXPECT_NEAR(TOVIN_UnevenGapSumE(4, 6, 2, 100, 200, 1000000, 30, 0.5), 7.28785931e-5, 1e-12);
+    EXPECT_EQ(TOVIN_UnevenGapSumE(4, 6, 2, 100, 200, 1000000, 30, 0), 2147483647);
+}

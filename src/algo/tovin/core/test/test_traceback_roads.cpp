@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, TranslatedSubject,
                                            STranslatedCase{-2, true, false, false},
                                            STranslatedCase{3, true, true, false}));
 
-TEST(TranslatedSubject, AnUnknownGeneticCodeFailsTheStage)
+TEST(TranslatedSubject, AnUnknownGeneticCodeIsReadAsTheStandardOne)
 {
     std::mt19937 rng(4);
     const std::vector<uint8_t> query = s_Protein(rng, 40);
@@ -293,12 +293,17 @@ TEST(TranslatedSubject, AnUnknownGeneticCodeFailsTheStage)
     TovinHSPList* list = Tovin_HSPListNew(0);
     Tovin_HSPListSaveHSP(list, s_Hsp(0, 40, 0, 40, 20, 20, 1, 100));
     TovinHSPStreamWrite(stream, &list);
-    TovinDatabaseOptions db_options{99};  // never registered
+    TovinDatabaseOptions db_options{99};  // never registered: code 1 stands in
     TovinHSPResults* results = nullptr;
     EXPECT_EQ(Tovin_RunTracebackSearch(s.program, batch.blk, batch.info, src, s.scoring,
                                        s.extension, s.hit_saving, s.eff_lengths, &db_options,
                                        nullptr, s.sbp, stream, nullptr, nullptr, &results, 1),
-              -1);
+              0);
+    const TovinHSPList* found = s_ListOf(results, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->hsps[0]->query.offset, 0);
+    EXPECT_EQ(found->hsps[0]->query.end, 40);
+    EXPECT_EQ(found->hsps[0]->num_ident, 40);
     Tovin_HSPResultsFree(results);
     TovinHSPStreamFree(stream);
     TovinSeqSrcFree(src);
@@ -406,7 +411,7 @@ TEST(SmithWatermanTraceback, ReportsEveryLocalAlignmentFromOneSeed)
     TovinSeqSrc* src = db.NewSource();
     SQueryBatch batch(eProgTovinp, {query});
     SSearch s(eProgTovinp);
-    s.extension->eTbackExt = eSmithWatermanTbckFull;
+    s.extension->eTbackExt = eTbackSmithWatermanAll;
     s.hit_saving->expect_value = 1e-5;
     s.SetUp(batch);
     TovinHSPResults* results = nullptr;
@@ -643,8 +648,8 @@ TEST(NucleotideTraceback, GreedyMethodAlignsAcrossAnIndel)
     CMemorySequences db({codes(subject)});
     TovinSeqSrc* src = db.NewSource();
     SSearch s(eProgTovinn);
-    s.extension->ePrelimGapExt = eGreedyScoreOnly;
-    s.extension->eTbackExt = eGreedyTbck;
+    s.extension->ePrelimGapExt = ePrelimGapGreedy;
+    s.extension->eTbackExt = eTbackGreedy;
     s.scoring->reward = 2;
     s.scoring->penalty = -3;
     s.scoring->gap_open = 5;
@@ -692,7 +697,7 @@ TEST(PatternTraceback, RealignsOnTheOccurrencesAndDropsWeakPairs)
     TovinSeqSrc* src = db.NewSource();
     SQueryBatch batch(eProgPhiTovinp, {query});
     SSearch s(eProgPhiTovinp);
-    s.lookup->lut_type = ePhiLookupTable;
+    s.lookup->lut_type = eLookupPhi;
     s.lookup->phi_pattern = strdup("C-x(2)-H-x-W");
     s.hit_saving->expect_value = 1e-3;
     s.SetUp(batch);
@@ -702,7 +707,7 @@ TEST(PatternTraceback, RealignsOnTheOccurrencesAndDropsWeakPairs)
                                       &msgs),
               0);
     Tovin_MessageFree(msgs);
-    ASSERT_EQ(batch.info->pattern_hits->num_patterns, 1);
+    ASSERT_EQ(batch.info->pattern_hits->num_occurrences, 1);
     pattern->num_db_occurrences = 2;
 
     // The planted occurrence at subject 50, the unrelated one at 140.

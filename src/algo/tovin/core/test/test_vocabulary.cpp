@@ -219,7 +219,7 @@ TEST(Numerics, SmallRoutines)
     EXPECT_EQ(TOVIN_Factorial(-1), 0.0);
     EXPECT_EQ(TOVIN_Factorial(10), 3628800.0);
     EXPECT_NEAR(TOVIN_LnFactorial(4.5), lgamma(5.5), 1e-10);
-    EXPECT_NEAR(kTovinLnFactorial[10000], lgamma(10001.0), 1e-8);
+    EXPECT_NEAR(lnfact[10000], lgamma(10001.0), 1e-8);
     EXPECT_EQ(ErfC(30), 0.0);
     EXPECT_EQ(Erf(6), 1.0);
     EXPECT_DOUBLE_EQ(ErfC(-1), 2 - ErfC(1));

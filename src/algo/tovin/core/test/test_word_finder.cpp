@@ -124,7 +124,7 @@ public:
     {
         LookupTableOptions lut_options;
         memset(&lut_options, 0, sizeof lut_options);
-        lut_options.lut_type = eRPSLookupTable;
+        lut_options.lut_type = eLookupRps;
         if (LookupTableWrapInit(nullptr, &lut_options, nullptr, nullptr, nullptr, &m_Wrap,
                                 m_Db.Info(), nullptr) != 0)
             throw std::runtime_error("no table");
