@@ -343,7 +343,7 @@ TEST(LookupWrap, CompanionFilesTooSmallForTheProfilesAreRefused)
 
     LookupTableOptions options;
     memset(&options, 0, sizeof options);
-    options.lut_type = eRPSLookupTable;
+    options.lut_type = eLookupRps;
     struct {
         const char* what;
         size_t      freq_bytes;   // 0: as written
