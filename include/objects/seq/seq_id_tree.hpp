@@ -249,7 +249,7 @@ public:
 
 protected:
     typedef std::multimap<std::string, CSeq_id_Info*, SNocaseLess> TStringMap;
-    typedef std::map<CSeq_id_Info::TKey, CConstRef<CSeq_id_Textseq_Info>> TPackedMap;
+    typedef std::map<CSeq_id_Textseq_Info::TKey, CConstRef<CSeq_id_Textseq_Info>> TPackedMap;
 
     void x_Unindex(const CSeq_id_Info* info) override;
 

@@ -11,6 +11,8 @@
 #include <corelib/vornexpt.hpp>
 #include <serial/serializable.hpp>
 
+#include <cstddef>
+#include <iterator>
 #include <list>
 #include <ostream>
 #include <set>
@@ -359,6 +361,12 @@ struct SSeqIdRange
     class const_iterator
     {
     public:
+        typedef std::input_iterator_tag iterator_category;
+        typedef std::string             value_type;
+        typedef std::ptrdiff_t          difference_type;
+        typedef const std::string*      pointer;
+        typedef const std::string&      reference;
+
         const_iterator(const SSeqIdRange& range, int number)
             : m_Range(&range), m_Number(number) {}
         const std::string& operator*(void) const { return x_SetAccession(); }
