@@ -13,6 +13,7 @@
 #include <objects/seqfeat/Feat_id.hpp>
 #include <objects/general/Int_fuzz.hpp>
 #include <corelib/vorndiag.hpp>
+#include "seq_loc_util.hpp"
 
 namespace vorn {
 namespace objects {
@@ -23,7 +24,7 @@ typedef CSeq_loc::TRange TRange;
 
 TRange s_PointRange(TSeqPos p)
 {
-    return TRange(p, p + 1);
+    return TRange(p, g_ToOpen(p));
 }
 
 bool s_IsReverse(ENa_strand s)
@@ -238,13 +239,13 @@ CSeq_loc::TRange CSeq_loc::x_CalculateTotalRangeCheckId(const CSeq_id*& id) cons
     case e_Int: {
         const CSeq_interval& itv = GetInt();
         x_UpdateId(id, &itv.GetId(), true);
-        total = TRange(itv.GetFrom(), itv.GetTo() + 1);
+        total = TRange(itv.GetFrom(), g_ToOpen(itv.GetTo()));
         break;
     }
     case e_Packed_int:
         for (const CRef<CSeq_interval>& itv : GetPacked_int().Get()) {
             x_UpdateId(id, &itv->GetId(), true);
-            total.CombineWith(TRange(itv->GetFrom(), itv->GetTo() + 1));
+            total.CombineWith(TRange(itv->GetFrom(), g_ToOpen(itv->GetTo())));
         }
         break;
     case e_Pnt:

@@ -9,6 +9,7 @@
 #include <objects/seqloc/Seq_loc_mix.hpp>
 #include <objects/seqloc/Seq_loc_equiv.hpp>
 #include <corelib/vornstr.hpp>
+#include "seq_loc_util.hpp"
 
 #include <algorithm>
 
@@ -38,13 +39,6 @@ struct PByLevel
 [[noreturn]] void s_Throw(CSeqLocException::EErrCode code, const std::string& message)
 {
     throw CSeqLocException(DIAG_COMPILE_INFO, 0, code, message);
-}
-
-/// One past `to`; a `to` at the largest position cannot grow and gives
-/// the end of every range rather than wrapping round to 0.
-TSeqPos s_ToOpen(TSeqPos to)
-{
-    return to == kInvalidSeqPos ? kInvalidSeqPos : to + 1;
 }
 
 } // namespace
@@ -89,7 +83,7 @@ SSeq_loc_CI_RangeInfo& CSeq_loc_CI_Impl::x_AddPart(const CSeq_id* id, const CSeq
 void CSeq_loc_CI_Impl::x_ProcessInterval(const CSeq_interval& itv, const CSeq_loc& loc)
 {
     SSeq_loc_CI_RangeInfo& part = x_AddPart(&itv.GetId(), loc);
-    part.m_Range.Set(itv.GetFrom(), s_ToOpen(itv.GetTo()));
+    part.m_Range.Set(itv.GetFrom(), g_ToOpen(itv.GetTo()));
     if (itv.IsSetStrand()) {
         part.m_IsSetStrand = true;
         part.m_Strand = itv.GetStrand();
@@ -105,7 +99,7 @@ void CSeq_loc_CI_Impl::x_ProcessInterval(const CSeq_interval& itv, const CSeq_lo
 void CSeq_loc_CI_Impl::x_ProcessPoint(const CSeq_point& pnt, const CSeq_loc& loc)
 {
     SSeq_loc_CI_RangeInfo& part = x_AddPart(&pnt.GetId(), loc);
-    part.m_Range.Set(pnt.GetPoint(), s_ToOpen(pnt.GetPoint()));
+    part.m_Range.Set(pnt.GetPoint(), g_ToOpen(pnt.GetPoint()));
     if (pnt.IsSetStrand()) {
         part.m_IsSetStrand = true;
         part.m_Strand = pnt.GetStrand();
@@ -154,7 +148,7 @@ void CSeq_loc_CI_Impl::x_ProcessLocation(const CSeq_loc& loc)
         x_Reserve(pnts.GetPoints().size());
         for (TSeqPos p : pnts.GetPoints()) {
             SSeq_loc_CI_RangeInfo& part = x_AddPart(&pnts.GetId(), loc);
-            part.m_Range.Set(p, s_ToOpen(p));
+            part.m_Range.Set(p, g_ToOpen(p));
             if (pnts.IsSetStrand()) {
                 part.m_IsSetStrand = true;
                 part.m_Strand = pnts.GetStrand();
