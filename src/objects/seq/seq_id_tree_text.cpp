@@ -416,11 +416,11 @@ void CSeq_id_Textseq_Tree::FindMatch(const CSeq_id_Handle& h, TSeq_id_MatchList&
             x_FindMatchByAcc(list, tid.GetAccession(), tid.IsSetVersion() ? &version : nullptr);
             return;
         }
-        if (!x_Check(h.Which())) {
-            s_ForSameFamily(m_PackedMap, key, [&](const CSeq_id_Info* info) {
-                list.insert(CSeq_id_Handle(info, h.GetPacked()));
-            });
-        }
+        // the same key under every variant (of this tree, or of the
+        // handle's own when matching weakly)
+        s_ForSameFamily(m_PackedMap, key, [&](const CSeq_id_Info* info) {
+            list.insert(CSeq_id_Handle(info, h.GetPacked()));
+        });
         if (!key.HasVersion()) {
             x_AddPackedFamily(list, key, h.GetPacked());
         }
@@ -463,11 +463,9 @@ void CSeq_id_Textseq_Tree::FindReverseMatch(const CSeq_id_Handle& h,
     }
     CSeq_id_Textseq_Info::TKey key = packed->GetKey();
     CFastMutexGuard guard(m_TreeMutex);
-    if (!x_Check(h.Which())) {
-        s_ForSameFamily(m_PackedMap, key, [&](const CSeq_id_Info* info) {
-            list.insert(CSeq_id_Handle(info, h.GetPacked()));
-        });
-    }
+    s_ForSameFamily(m_PackedMap, key, [&](const CSeq_id_Info* info) {
+        list.insert(CSeq_id_Handle(info, h.GetPacked()));
+    });
     if (key.HasVersion()) {
         CSeq_id_Textseq_Info::TKey bare = key;
         bare.m_Key &= ~Uint4(1);
