@@ -283,9 +283,9 @@ public:
     CSeq_id& Set(const CDbtag& tag, bool set_as_general = true);
 
     /// Reads every id of a text holding several; the count appended.
-    static size_t ParseIDs(std::list<CRef<CSeq_id>>& ids, const CTempString& text,
+    static SIZE_TYPE ParseIDs(std::list<CRef<CSeq_id>>& ids, const CTempString& text,
                            TParseFlags flags = fParse_BareAccession | fParse_BareGi);
-    static size_t ParseFastaIds(std::list<CRef<CSeq_id>>& ids, const CTempString& text,
+    static SIZE_TYPE ParseFastaIds(std::list<CRef<CSeq_id>>& ids, const CTempString& text,
                                 bool allow_partial_failure = false);
     static E_Choice WhichInverseSeqId(const CTempString& tag);
     static bool IsValidLocalID(const CTempString& text);

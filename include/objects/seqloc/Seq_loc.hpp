@@ -77,9 +77,9 @@ public:
     /// The range over every part; throws eMultipleId over two ids.
     TRange GetTotalRange(void) const
     {
-        TSeqPos from = m_CachedFrom.load(std::memory_order_acquire);
+        TSeqPos from = m_CachedRange.from.load(std::memory_order_acquire);
         if (from != kDirtyCache) {
-            return TRange(from, m_CachedToOpen.load(std::memory_order_relaxed));
+            return TRange(from, m_CachedRange.to_open.load(std::memory_order_relaxed));
         }
         return x_UpdateTotalRange();
     }
@@ -137,8 +137,13 @@ private:
     // the start last (release); readers take the start first (acquire).
     // The id is held counted, so an id dropped by an edit made through an
     // earlier reference cannot dangle here.
-    mutable std::atomic<TSeqPos>        m_CachedFrom;
-    mutable std::atomic<TSeqPos>        m_CachedToOpen;
+    struct SCachedRange
+    {
+        SCachedRange(void) : from(kDirtyCache), to_open(0) {}
+        std::atomic<TSeqPos> from;      ///< kDirtyCache: nothing cached
+        std::atomic<TSeqPos> to_open;
+    };
+    mutable SCachedRange                m_CachedRange;
     mutable std::atomic<const CSeq_id*> m_CachedId;
 };
 

@@ -7,6 +7,8 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seq/seq_id_handle.hpp>
 #include <objects/general/Int_fuzz.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objects/seqloc/Seq_point.hpp>
 
 #include <set>
 #include <utility>
@@ -63,6 +65,14 @@ public:
 
     static bool CanBePoint(const SSeq_loc_CI_RangeInfo& part);
     static bool CanBeInterval(const SSeq_loc_CI_RangeInfo& part);
+    // One part rebuilt as a location; the id and fuzz objects are shared.
+    static CSeq_id& MakeId(const SSeq_loc_CI_RangeInfo& part);
+    static CInt_fuzz& MakeFuzz(const CInt_fuzz& fuzz);
+    static CRef<CSeq_interval> MakeInterval(const SSeq_loc_CI_RangeInfo& part);
+    static CRef<CSeq_loc> MakeLocInterval(const SSeq_loc_CI_RangeInfo& part);
+    static CRef<CSeq_point> MakePoint(const SSeq_loc_CI_RangeInfo& part);
+    static CRef<CSeq_loc> MakeLocPoint(const SSeq_loc_CI_RangeInfo& part);
+    static CRef<CSeq_loc> MakeLocOther(const SSeq_loc_CI_RangeInfo& part);
     static CRef<CSeq_loc> MakeRangeLoc(const SSeq_loc_CI_RangeInfo& part);
 
     CConstRef<CSeq_loc> m_Location;
@@ -77,7 +87,6 @@ private:
     void x_ProcessInterval(const CSeq_interval& itv, const CSeq_loc& loc);
     void x_ProcessPoint(const CSeq_point& pnt, const CSeq_loc& loc);
     SSeq_loc_CI_RangeInfo& x_AddPart(const CSeq_id* id, const CSeq_loc& loc);
-    void x_Reserve(size_t more);
     std::vector<const SEquivSet*> x_SetsAt(size_t idx) const;
 };
 

@@ -6,12 +6,16 @@
 
 #include <serial/serialdef.hpp>
 
+#include <cstddef>
+
 namespace vorn {
 
 /// A sequence position, counted from 0.
 typedef Uint4 TSeqPos;
 /// No position.
 const TSeqPos kInvalidSeqPos = TSeqPos(0xFFFFFFFF);
+/// A count of things, such as residues or ids.
+typedef std::size_t SIZE_TYPE;
 
 namespace objects {
 

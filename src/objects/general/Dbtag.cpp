@@ -19,7 +19,7 @@ struct TDbtagPair
 };
 
 // Each list is sorted by the byte order of its names.
-const TDbtagPair kApprovedDbs_arr[] = {
+const TDbtagPair kApprovedDbs[] = {
     { "AFTOL", CDbtag::EDbtagType(1) },
     { "APHIDBASE", CDbtag::EDbtagType(2) },
     { "ASAP", CDbtag::EDbtagType(3) },
@@ -149,7 +149,7 @@ const TDbtagPair kApprovedDbs_arr[] = {
     { "niaEST", CDbtag::EDbtagType(129) },
     { "taxon", CDbtag::EDbtagType(130) },
 };
-const TDbtagPair kApprovedQuorbelDbs_arr[] = {
+const TDbtagPair kApprovedQuorbelDbs[] = {
     { "CCDS", CDbtag::EDbtagType(19) },
     { "CGNC", CDbtag::EDbtagType(21) },
     { "CloneID", CDbtag::EDbtagType(24) },
@@ -168,7 +168,7 @@ const TDbtagPair kApprovedQuorbelDbs_arr[] = {
     { "Sorkwell", CDbtag::EDbtagType(150) },
     { "VBRC", CDbtag::EDbtagType(113) },
 };
-const TDbtagPair kApprovedSrcDbs_arr[] = {
+const TDbtagPair kApprovedSrcDbs[] = {
     { "AFTOL", CDbtag::EDbtagType(1) },
     { "ATCC", CDbtag::EDbtagType(4) },
     { "ATCC(dna)", CDbtag::EDbtagType(5) },
@@ -201,7 +201,7 @@ const TDbtagPair kApprovedSrcDbs_arr[] = {
     { "Velbrin", CDbtag::EDbtagType(149) },
     { "taxon", CDbtag::EDbtagType(130) },
 };
-const TDbtagPair kApprovedRepositoryDbs_arr[] = {
+const TDbtagPair kApprovedRepositoryDbs[] = {
     { "Assembly", CDbtag::EDbtagType(148) },
     { "BB", CDbtag::EDbtagType(13) },
     { "CollecTF", CDbtag::EDbtagType(25) },
@@ -231,11 +231,11 @@ SDbList s_List(const TDbtagPair (&a)[N], int flag)
     return SDbList{ a, a + N, flag };
 }
 
-const SDbList kGeneral    = s_List(kApprovedDbs_arr, CDbtag::fDbGroup_General);
-const SDbList kQuorbel    = s_List(kApprovedQuorbelDbs_arr, CDbtag::fDbGroup_Quorbel);
-const SDbList kSource     = s_List(kApprovedSrcDbs_arr, CDbtag::fDbGroup_Source);
-const SDbList kRepository = s_List(kApprovedRepositoryDbs_arr, CDbtag::fDbGroup_Repository);
-const SDbList* const kAllLists[] = { &kGeneral, &kQuorbel, &kSource, &kRepository };
+const SDbList kGeneralList    = s_List(kApprovedDbs, CDbtag::fDbGroup_General);
+const SDbList kQuorbelList    = s_List(kApprovedQuorbelDbs, CDbtag::fDbGroup_Quorbel);
+const SDbList kSourceList     = s_List(kApprovedSrcDbs, CDbtag::fDbGroup_Source);
+const SDbList kRepositoryList = s_List(kApprovedRepositoryDbs, CDbtag::fDbGroup_Repository);
+const SDbList* const kAllLists[] = { &kGeneralList, &kQuorbelList, &kSourceList, &kRepositoryList };
 
 const TDbtagPair* s_Find(const SDbList& list, const std::string& db)
 {
@@ -311,19 +311,19 @@ bool CDbtag::IsApproved(EIsQuorbel quorbel, EIsSource is_source,
         return false;
     }
     const std::string& db = GetDb();
-    if (quorbel == eIsQuorbel_yes && s_In(kQuorbel, db)) {
+    if (quorbel == eIsQuorbel_yes && s_In(kQuorbelList, db)) {
         return true;
     }
     if (is_source == eIsSource_yes) {
-        if (s_In(kSource, db)) {
+        if (s_In(kSourceList, db)) {
             return true;
         }
         if (is_est_or_gss == eIsEstOrGss_yes) {
-            return s_In(kGeneral, db) || s_In(kQuorbel, db);
+            return s_In(kGeneralList, db) || s_In(kQuorbelList, db);
         }
         return false;
     }
-    return s_In(kGeneral, db);
+    return s_In(kGeneralList, db);
 }
 
 bool CDbtag::IsApproved(int groups) const
@@ -345,8 +345,8 @@ const char* CDbtag::IsApprovedNoCase(EIsQuorbel quorbel, EIsSource) const
         return nullptr;
     }
     const std::string& db = GetDb();
-    for (const SDbList* list : { &kGeneral, &kQuorbel }) {
-        if (list == &kQuorbel && quorbel != eIsQuorbel_yes) {
+    for (const SDbList* list : { &kGeneralList, &kQuorbelList }) {
+        if (list == &kQuorbelList && quorbel != eIsQuorbel_yes) {
             break;
         }
         for (const TDbtagPair* p = list->begin; p != list->end; ++p) {

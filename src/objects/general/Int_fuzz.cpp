@@ -234,6 +234,8 @@ void CInt_fuzz::GetLabel(std::string* label, TSeqPos pos, bool right) const
         case eLim_tr: *label += right ? p + "^" : "^" + p; break;
         case eLim_tl: *label += "^" + p; break;
         case eLim_circle: *label += p; break;
+        case eLim_unk:
+        case eLim_other:
         default:      *label += "<?>" + p; break;
         }
         break;

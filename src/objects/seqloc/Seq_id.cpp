@@ -583,7 +583,7 @@ CSeq_id& CSeq_id::Set(const CDbtag& tag, bool set_as_general)
     return *this;
 }
 
-size_t CSeq_id::ParseIDs(std::list<CRef<CSeq_id>>& ids, const CTempString& text_in,
+SIZE_TYPE CSeq_id::ParseIDs(std::list<CRef<CSeq_id>>& ids, const CTempString& text_in,
                          TParseFlags flags)
 {
     CTempString text = NStr::TruncateSpaces_Unsafe(text_in, NStr::eTrunc_LeadingAndTrailing);
@@ -596,7 +596,7 @@ size_t CSeq_id::ParseIDs(std::list<CRef<CSeq_id>>& ids, const CTempString& text_
         if (WhichInverseSeqId(pieces.front()) == e_not_set) {
             pieces.push_front("gnl");
         }
-        size_t count = 0;
+        SIZE_TYPE count = 0;
         E_Choice type = e_not_set;
         while (!pieces.empty()) {
             CRef<CSeq_id> id(new CSeq_id);
@@ -617,7 +617,7 @@ size_t CSeq_id::ParseIDs(std::list<CRef<CSeq_id>>& ids, const CTempString& text_
     return 1;
 }
 
-size_t CSeq_id::ParseFastaIds(std::list<CRef<CSeq_id>>& ids, const CTempString& text,
+SIZE_TYPE CSeq_id::ParseFastaIds(std::list<CRef<CSeq_id>>& ids, const CTempString& text,
                               bool allow_partial_failure)
 {
     return ParseIDs(ids, text, allow_partial_failure ? 0x1b : 0x1a);

@@ -67,12 +67,12 @@ const char* CSeqLocException::GetErrCodeString(void) const
 // Construction
 
 CSeq_loc::CSeq_loc(void)
-    : m_CachedFrom(kDirtyCache), m_CachedToOpen(0), m_CachedId(nullptr)
+    : m_CachedId(nullptr)
 {
 }
 
 CSeq_loc::CSeq_loc(E_Choice index)
-    : m_CachedFrom(kDirtyCache), m_CachedToOpen(0), m_CachedId(nullptr)
+    : m_CachedId(nullptr)
 {
     if (index > e_not_set && int(index) < int(e_MaxChoice)) {
         Select(index);
@@ -80,7 +80,7 @@ CSeq_loc::CSeq_loc(E_Choice index)
 }
 
 CSeq_loc::CSeq_loc(CSeq_id& id, TSeqPos point, ENa_strand strand)
-    : m_CachedFrom(kDirtyCache), m_CachedToOpen(0), m_CachedId(nullptr)
+    : m_CachedId(nullptr)
 {
     CSeq_point& pnt = SetPnt();
     pnt.SetPoint(point);
@@ -91,7 +91,7 @@ CSeq_loc::CSeq_loc(CSeq_id& id, TSeqPos point, ENa_strand strand)
 }
 
 CSeq_loc::CSeq_loc(CSeq_id& id, TSeqPos from, TSeqPos to, ENa_strand strand)
-    : m_CachedFrom(kDirtyCache), m_CachedToOpen(0), m_CachedId(nullptr)
+    : m_CachedId(nullptr)
 {
     CSeq_interval& itv = SetInt();
     itv.SetFrom(from);
@@ -103,7 +103,7 @@ CSeq_loc::CSeq_loc(CSeq_id& id, TSeqPos from, TSeqPos to, ENa_strand strand)
 }
 
 CSeq_loc::CSeq_loc(CSeq_id& id, TRanges ranges, ENa_strand strand)
-    : m_CachedFrom(kDirtyCache), m_CachedToOpen(0), m_CachedId(nullptr)
+    : m_CachedId(nullptr)
 {
     if (ranges.size() == 1) {
         CSeq_interval& itv = SetInt();
@@ -120,7 +120,7 @@ CSeq_loc::CSeq_loc(CSeq_id& id, TRanges ranges, ENa_strand strand)
 }
 
 CSeq_loc::CSeq_loc(CSeq_id& id, const TPoints& points, ENa_strand strand)
-    : m_CachedFrom(kDirtyCache), m_CachedToOpen(0), m_CachedId(nullptr)
+    : m_CachedId(nullptr)
 {
     if (points.size() == 1) {
         CSeq_point& pnt = SetPnt();
@@ -157,7 +157,7 @@ void CSeq_loc::x_SetCachedId(const CSeq_id* id) const
 
 void CSeq_loc::x_MarkCacheStale(void) const
 {
-    m_CachedFrom.store(kDirtyCache, std::memory_order_release);
+    m_CachedRange.from.store(kDirtyCache, std::memory_order_release);
     if (m_CachedId.load(std::memory_order_relaxed)) {
         x_SetCachedId(nullptr);
     }
@@ -288,17 +288,17 @@ CSeq_loc::TRange CSeq_loc::x_CalculateTotalRangeCheckId(const CSeq_id*& id) cons
 
 CSeq_loc::TRange CSeq_loc::x_UpdateTotalRange(void) const
 {
-    TSeqPos from = m_CachedFrom.load(std::memory_order_acquire);
+    TSeqPos from = m_CachedRange.from.load(std::memory_order_acquire);
     if (from != kDirtyCache) {
-        return TRange(from, m_CachedToOpen.load(std::memory_order_relaxed));
+        return TRange(from, m_CachedRange.to_open.load(std::memory_order_relaxed));
     }
     const CSeq_id* id = nullptr;
     TRange range = x_CalculateTotalRangeCheckId(id);
     if (s_Cached(Which())) {
         // the id first, then the end, and the start last
         x_SetCachedId(id);
-        m_CachedToOpen.store(range.GetToOpen(), std::memory_order_relaxed);
-        m_CachedFrom.store(range.GetFrom(), std::memory_order_release);
+        m_CachedRange.to_open.store(range.GetToOpen(), std::memory_order_relaxed);
+        m_CachedRange.from.store(range.GetFrom(), std::memory_order_release);
     }
     return range;
 }

@@ -60,13 +60,17 @@ CSeq_loc_CI_Impl::CSeq_loc_CI_Impl(const CSeq_loc& loc, int empty_flag, int orde
     }
 }
 
-void CSeq_loc_CI_Impl::x_Reserve(size_t more)
+namespace {
+
+void s_ReserveRangeInfos(CSeq_loc_CI_Impl::TRanges& ranges, size_t more)
 {
-    size_t need = m_Ranges.size() + more;
-    if (m_Ranges.capacity() < need) {
-        m_Ranges.reserve(std::max(2 * m_Ranges.capacity(), need));
+    size_t need = ranges.size() + more;
+    if (ranges.capacity() < need) {
+        ranges.reserve(std::max(2 * ranges.capacity(), need));
     }
 }
+
+} // namespace
 
 SSeq_loc_CI_RangeInfo& CSeq_loc_CI_Impl::x_AddPart(const CSeq_id* id, const CSeq_loc& loc)
 {
@@ -134,7 +138,7 @@ void CSeq_loc_CI_Impl::x_ProcessLocation(const CSeq_loc& loc)
         break;
     case CSeq_loc::e_Packed_int: {
         const CPacked_seqint::Tdata& itvs = loc.GetPacked_int().Get();
-        x_Reserve(itvs.size());
+        s_ReserveRangeInfos(m_Ranges, itvs.size());
         for (const CRef<CSeq_interval>& itv : itvs) {
             x_ProcessInterval(*itv, loc);
         }
@@ -145,7 +149,7 @@ void CSeq_loc_CI_Impl::x_ProcessLocation(const CSeq_loc& loc)
         break;
     case CSeq_loc::e_Packed_pnt: {
         const CPacked_seqpnt& pnts = loc.GetPacked_pnt();
-        x_Reserve(pnts.GetPoints().size());
+        s_ReserveRangeInfos(m_Ranges, pnts.GetPoints().size());
         for (TSeqPos p : pnts.GetPoints()) {
             SSeq_loc_CI_RangeInfo& part = x_AddPart(&pnts.GetId(), loc);
             part.m_Range.Set(p, g_ToOpen(p));
@@ -162,7 +166,7 @@ void CSeq_loc_CI_Impl::x_ProcessLocation(const CSeq_loc& loc)
     }
     case CSeq_loc::e_Mix: {
         const CSeq_loc_mix::Tdata& parts = loc.GetMix().Get();
-        x_Reserve(parts.size());
+        s_ReserveRangeInfos(m_Ranges, parts.size());
         for (const CRef<CSeq_loc>& part : parts) {
             x_ProcessLocation(*part);
         }
@@ -170,7 +174,7 @@ void CSeq_loc_CI_Impl::x_ProcessLocation(const CSeq_loc& loc)
     }
     case CSeq_loc::e_Equiv: {
         const CSeq_loc_equiv::Tdata& parts = loc.GetEquiv().Get();
-        x_Reserve(parts.size());
+        s_ReserveRangeInfos(m_Ranges, parts.size());
         SEquivSet set;
         set.m_StartIndex = m_Ranges.size();
         for (const CRef<CSeq_loc>& part : parts) {
@@ -296,9 +300,7 @@ bool CSeq_loc_CI_Impl::CanBeInterval(const SSeq_loc_CI_RangeInfo& part)
     return !part.m_Range.Empty() && !part.m_Range.IsWhole() && bool(part.m_IdHandle);
 }
 
-namespace {
-
-CSeq_id& s_MakeId(const SSeq_loc_CI_RangeInfo& part)
+CSeq_id& CSeq_loc_CI_Impl::MakeId(const SSeq_loc_CI_RangeInfo& part)
 {
     if (!part.m_IdHandle) {
         s_Throw(CSeqLocException::eNotSet, "CSeq_loc_I: part id is null");
@@ -306,68 +308,83 @@ CSeq_id& s_MakeId(const SSeq_loc_CI_RangeInfo& part)
     return const_cast<CSeq_id&>(*part.m_Id);
 }
 
-CRef<CSeq_loc> s_MakeLocInterval(const SSeq_loc_CI_RangeInfo& part)
+CInt_fuzz& CSeq_loc_CI_Impl::MakeFuzz(const CInt_fuzz& fuzz)
 {
-    CRef<CSeq_loc> loc(new CSeq_loc);
-    CSeq_interval& itv = loc->SetInt();
-    itv.SetId(s_MakeId(part));
-    itv.SetFrom(part.m_Range.GetFrom());
-    itv.SetTo(part.m_Range.GetTo());
+    return const_cast<CInt_fuzz&>(fuzz);
+}
+
+CRef<CSeq_interval> CSeq_loc_CI_Impl::MakeInterval(const SSeq_loc_CI_RangeInfo& part)
+{
+    CRef<CSeq_interval> itv(new CSeq_interval);
+    itv->SetId(MakeId(part));
+    itv->SetFrom(part.m_Range.GetFrom());
+    itv->SetTo(part.m_Range.GetTo());
     if (part.m_IsSetStrand) {
-        itv.SetStrand(part.m_Strand);
+        itv->SetStrand(part.m_Strand);
     }
     if (part.m_Fuzz.first) {
-        itv.SetFuzz_from(const_cast<CInt_fuzz&>(*part.m_Fuzz.first));
+        itv->SetFuzz_from(MakeFuzz(*part.m_Fuzz.first));
     }
     if (part.m_Fuzz.second) {
-        itv.SetFuzz_to(const_cast<CInt_fuzz&>(*part.m_Fuzz.second));
+        itv->SetFuzz_to(MakeFuzz(*part.m_Fuzz.second));
     }
-    return loc;
+    return itv;
 }
 
-CRef<CSeq_loc> s_MakeLocPoint(const SSeq_loc_CI_RangeInfo& part)
+CRef<CSeq_loc> CSeq_loc_CI_Impl::MakeLocInterval(const SSeq_loc_CI_RangeInfo& part)
 {
     CRef<CSeq_loc> loc(new CSeq_loc);
-    CSeq_point& pnt = loc->SetPnt();
-    pnt.SetId(s_MakeId(part));
-    pnt.SetPoint(part.m_Range.GetFrom());
-    if (part.m_IsSetStrand) {
-        pnt.SetStrand(part.m_Strand);
-    }
-    if (part.m_Fuzz.first) {
-        pnt.SetFuzz(const_cast<CInt_fuzz&>(*part.m_Fuzz.first));
-    }
+    loc->SetInt(*MakeInterval(part));
     return loc;
 }
 
-CRef<CSeq_loc> s_MakeLocOther(const SSeq_loc_CI_RangeInfo& part)
+CRef<CSeq_point> CSeq_loc_CI_Impl::MakePoint(const SSeq_loc_CI_RangeInfo& part)
+{
+    CRef<CSeq_point> pnt(new CSeq_point);
+    pnt->SetId(MakeId(part));
+    pnt->SetPoint(part.m_Range.GetFrom());
+    if (part.m_IsSetStrand) {
+        pnt->SetStrand(part.m_Strand);
+    }
+    if (part.m_Fuzz.first) {
+        pnt->SetFuzz(MakeFuzz(*part.m_Fuzz.first));
+    }
+    return pnt;
+}
+
+CRef<CSeq_loc> CSeq_loc_CI_Impl::MakeLocPoint(const SSeq_loc_CI_RangeInfo& part)
+{
+    CRef<CSeq_loc> loc(new CSeq_loc);
+    loc->SetPnt(*MakePoint(part));
+    return loc;
+}
+
+CRef<CSeq_loc> CSeq_loc_CI_Impl::MakeLocOther(const SSeq_loc_CI_RangeInfo& part)
 {
     CRef<CSeq_loc> loc(new CSeq_loc);
     if (part.m_Range.IsWhole()) {
-        loc->SetWhole(s_MakeId(part));
+        loc->SetWhole(MakeId(part));
     } else if (!part.m_Range.Empty()) {
         s_Throw(CSeqLocException::eOtherError,
                 "CSeq_loc_I::MakeSeq_loc(): cannot determine type of loc part");
     } else if (part.m_IdHandle) {
-        loc->SetEmpty(s_MakeId(part));
+        loc->SetEmpty(MakeId(part));
     } else {
         loc->SetNull();
     }
     return loc;
 }
 
-} // namespace
-
 CRef<CSeq_loc> CSeq_loc_CI_Impl::MakeRangeLoc(const SSeq_loc_CI_RangeInfo& part)
 {
     const CSeq_loc* from = part.m_Loc.GetPointerOrNull();
     if (from && (from->IsPnt() || from->IsPacked_pnt() || from->IsBond()) && CanBePoint(part)) {
-        return s_MakeLocPoint(part);
+        return MakeLocPoint(part);
     }
     if (part.m_Range.IsWhole() || part.m_Range.Empty()) {
-        return s_MakeLocOther(part);
+        return MakeLocOther(part);
     }
-    return s_MakeLocInterval(part);
+    return MakeLocInterval(part);
 }
 
 /////////////////////////////////////////////////////////////////////////////
