@@ -25,7 +25,7 @@ public:
     enum EIsQuorbel  { eIsQuorbel_no = 0,  eIsQuorbel_yes = 1 };
     enum EIsSource   { eIsSource_no = 0,   eIsSource_yes = 1 };
     enum EIsEstOrGss { eIsEstOrGss_no = 0, eIsEstOrGss_yes = 1 };
-    enum EDbGroup {
+    enum {
         fDbGroup_General    = 1,
         fDbGroup_Quorbel    = 2,
         fDbGroup_Source     = 4,

@@ -580,6 +580,10 @@ CSeq_id::EAccessionInfo CSeq_id::IdentifyAccession(const CTempString& acc, TPars
 
 namespace {
 
+// the divisions whose accessions have masters and protein forms
+const Uint4 kDivTsa = 0x0900, kDivWgs = 0x8300, kDivWgsIntermed = 0x8700,
+    kDivTargeted = 0x8b00;
+
 bool s_IsAlnum(char c) { return std::isalnum((unsigned char) c) != 0; }
 bool s_IsAlpha(char c) { return std::isalpha((unsigned char) c) != 0; }
 bool s_IsDigit(char c) { return std::isdigit((unsigned char) c) != 0; }
@@ -591,9 +595,9 @@ CSeq_id::EAccessionInfo s_PostProcess(CSeq_id::EAccessionInfo info, const CTempS
     Uint4 type = v & CSeq_id::eAccInfo_TypeMask;
     Uint4 div = v & CSeq_id::eAccInfo_DivisionMask;
     if (protein) {
-        if (div == CSeq_id::eAcc_wgs || div == CSeq_id::eAcc_targeted) {
+        if (div == kDivWgs || div == kDivTargeted) {
             v = type | 0x40008300;
-        } else if (div == CSeq_id::eAcc_tsa) {
+        } else if (div == kDivTsa) {
             v = type | 0x40000900;
         } else {
             ERR_POST_XX(1306, 11, Warning << std::string(main)
@@ -603,8 +607,8 @@ CSeq_id::EAccessionInfo s_PostProcess(CSeq_id::EAccessionInfo info, const CTempS
         }
         div = v & CSeq_id::eAccInfo_DivisionMask;
     }
-    if ((div == CSeq_id::eAcc_wgs || div == CSeq_id::eAcc_wgs_intermed ||
-         div == CSeq_id::eAcc_targeted || div == CSeq_id::eAcc_tsa) && digit >= 4) {
+    if ((div == kDivWgs || div == kDivWgsIntermed ||
+         div == kDivTargeted || div == kDivTsa) && digit >= 4) {
         CTempString tail = main.substr(std::min(main.size(), digit + 2));
         if (std::all_of(tail.begin(), tail.end(), [](char c) { return c == '0'; })) {
             v |= CSeq_id::fAccInfo_Master;
