@@ -257,6 +257,8 @@ private:
     bool x_Packable(const CTextseq_id& tid) const;
     CSeq_id_Info* x_FindStrInfo(const TStringMap& index, const std::string& text,
                                 CSeq_id::E_Choice type, const CTextseq_id& tid) const;
+    /// The unpacked record by accession, or else by name.
+    CSeq_id_Info* x_FindUnpacked(CSeq_id::E_Choice type, const CTextseq_id& tid) const;
     static bool x_Equals(const CTextseq_id& a, const CTextseq_id& b);
     static void x_Erase(TStringMap& index, const std::string& text, const CSeq_id_Info* info);
     void x_FindMatchByAcc(TSeq_id_MatchList& list, const std::string& acc,

@@ -144,6 +144,52 @@ size_t s_DumpList(std::ostream& out, CSeq_id::E_Choice type, int details, size_t
 
 const size_t kEntryBytes = 96;   // an index entry with its record and id
 
+/// The Dump of an index keyed to vectors of records.
+template <class TMap>
+size_t s_DumpVectors(std::ostream& out, CSeq_id::E_Choice type, int details, const TMap& m)
+{
+    size_t count = 0;
+    for (const auto& e : m) {
+        count += e.second.size();
+    }
+    size_t bytes = s_DumpList(out, type, details, count, kEntryBytes);
+    if (details >= 3) {
+        for (const auto& e : m) {
+            for (const CSeq_id_Info* info : e.second) {
+                out << "  " << info->GetSeqId()->AsFastaString() << "\n";
+            }
+        }
+    }
+    return bytes;
+}
+
+/// Every record under `key`.
+template <class TMap, class TKey>
+void s_AddAll(const TMap& m, const TKey& key, TSeq_id_HandleSet& list)
+{
+    auto it = m.find(key);
+    if (it != m.end()) {
+        for (const CSeq_id_Info* info : it->second) {
+            list.insert(CSeq_id_Handle(info));
+        }
+    }
+}
+
+/// Takes a record out of the vector of its key, and the key with the last.
+template <class TMap, class TKey>
+void s_Remove(TMap& m, const TKey& key, const CSeq_id_Info* info)
+{
+    auto it = m.find(key);
+    if (it == m.end()) {
+        return;
+    }
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), info), v.end());
+    if (v.empty()) {
+        m.erase(it);
+    }
+}
+
 } // namespace
 
 /////////////////////////////////////////////////////////////////////////////
@@ -442,16 +488,7 @@ CSeq_id_Handle CSeq_id_Giim_Tree::FindOrCreate(const CSeq_id& id)
 
 void CSeq_id_Giim_Tree::x_Unindex(const CSeq_id_Info* info)
 {
-    int id = info->GetSeqId()->GetGiim().GetId();
-    auto it = m_IdMap.find(id);
-    if (it == m_IdMap.end()) {
-        return;
-    }
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), info), v.end());
-    if (v.empty()) {
-        m_IdMap.erase(it);
-    }
+    s_Remove(m_IdMap, info->GetSeqId()->GetGiim().GetId(), info);
 }
 
 void CSeq_id_Giim_Tree::FindMatchStr(const std::string& sid, TSeq_id_MatchList& list) const
@@ -463,30 +500,13 @@ void CSeq_id_Giim_Tree::FindMatchStr(const std::string& sid, TSeq_id_MatchList& 
         return;
     }
     CFastMutexGuard guard(m_TreeMutex);
-    auto it = m_IdMap.find(value);
-    if (it != m_IdMap.end()) {
-        for (CSeq_id_Info* info : it->second) {
-            list.insert(CSeq_id_Handle(info));
-        }
-    }
+    s_AddAll(m_IdMap, value, list);
 }
 
 size_t CSeq_id_Giim_Tree::Dump(std::ostream& out, CSeq_id::E_Choice type, int details) const
 {
     CFastMutexGuard guard(m_TreeMutex);
-    size_t count = 0;
-    for (const auto& e : m_IdMap) {
-        count += e.second.size();
-    }
-    size_t bytes = s_DumpList(out, type, details, count, kEntryBytes);
-    if (details >= 3) {
-        for (const auto& e : m_IdMap) {
-            for (CSeq_id_Info* info : e.second) {
-                out << "  " << info->GetSeqId()->AsFastaString() << "\n";
-            }
-        }
-    }
-    return bytes;
+    return s_DumpVectors(out, type, details, m_IdMap);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -676,15 +696,7 @@ CSeq_id_Handle CSeq_id_PDB_Tree::FindOrCreate(const CSeq_id& id)
 
 void CSeq_id_PDB_Tree::x_Unindex(const CSeq_id_Info* info)
 {
-    auto it = m_MolMap.find(x_IdToStrKey(info->GetSeqId()->GetPdb()));
-    if (it == m_MolMap.end()) {
-        return;
-    }
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), info), v.end());
-    if (v.empty()) {
-        m_MolMap.erase(it);
-    }
+    s_Remove(m_MolMap, x_IdToStrKey(info->GetSeqId()->GetPdb()), info);
 }
 
 void CSeq_id_PDB_Tree::FindMatch(const CSeq_id_Handle& h, TSeq_id_MatchList& list) const
@@ -727,30 +739,13 @@ void CSeq_id_PDB_Tree::FindReverseMatch(const CSeq_id_Handle& h, TSeq_id_MatchLi
 void CSeq_id_PDB_Tree::FindMatchStr(const std::string& sid, TSeq_id_MatchList& list) const
 {
     CFastMutexGuard guard(m_TreeMutex);
-    auto it = m_MolMap.find(sid);
-    if (it != m_MolMap.end()) {
-        for (CSeq_id_Info* info : it->second) {
-            list.insert(CSeq_id_Handle(info));
-        }
-    }
+    s_AddAll(m_MolMap, sid, list);
 }
 
 size_t CSeq_id_PDB_Tree::Dump(std::ostream& out, CSeq_id::E_Choice type, int details) const
 {
     CFastMutexGuard guard(m_TreeMutex);
-    size_t count = 0;
-    for (const auto& e : m_MolMap) {
-        count += e.second.size();
-    }
-    size_t bytes = s_DumpList(out, type, details, count, kEntryBytes);
-    if (details >= 3) {
-        for (const auto& e : m_MolMap) {
-            for (CSeq_id_Info* info : e.second) {
-                out << "  " << info->GetSeqId()->AsFastaString() << "\n";
-            }
-        }
-    }
-    return bytes;
+    return s_DumpVectors(out, type, details, m_MolMap);
 }
 
 } // namespace objects

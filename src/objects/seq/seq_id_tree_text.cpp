@@ -169,6 +169,18 @@ CSeq_id_Info* CSeq_id_Textseq_Tree::x_FindStrInfo(const TStringMap& index,
     return nullptr;
 }
 
+CSeq_id_Info* CSeq_id_Textseq_Tree::x_FindUnpacked(CSeq_id::E_Choice type,
+                                                   const CTextseq_id& tid) const
+{
+    if (tid.IsSetAccession()) {
+        return x_FindStrInfo(m_ByAcc, tid.GetAccession(), type, tid);
+    }
+    if (tid.IsSetName()) {
+        return x_FindStrInfo(m_ByName, tid.GetName(), type, tid);
+    }
+    return nullptr;
+}
+
 void CSeq_id_Textseq_Tree::x_Erase(TStringMap& index, const std::string& text,
                                    const CSeq_id_Info* info)
 {
@@ -210,12 +222,7 @@ CSeq_id_Handle CSeq_id_Textseq_Tree::FindOrCreate(const CSeq_id& id)
         }
     }
     CFastMutexGuard guard(m_TreeMutex);
-    CSeq_id_Info* info = nullptr;
-    if (tid.IsSetAccession()) {
-        info = x_FindStrInfo(m_ByAcc, tid.GetAccession(), id.Which(), tid);
-    } else if (tid.IsSetName()) {
-        info = x_FindStrInfo(m_ByName, tid.GetName(), id.Which(), tid);
-    }
+    CSeq_id_Info* info = x_FindUnpacked(id.Which(), tid);
     if (!info) {
         info = CreateInfo(id);
         if (tid.IsSetAccession()) {
@@ -242,12 +249,7 @@ CSeq_id_Handle CSeq_id_Textseq_Tree::FindInfo(const CSeq_id& id) const
         }
     }
     CFastMutexGuard guard(m_TreeMutex);
-    CSeq_id_Info* info = nullptr;
-    if (tid.IsSetAccession()) {
-        info = x_FindStrInfo(m_ByAcc, tid.GetAccession(), id.Which(), tid);
-    } else if (tid.IsSetName()) {
-        info = x_FindStrInfo(m_ByName, tid.GetName(), id.Which(), tid);
-    }
+    CSeq_id_Info* info = x_FindUnpacked(id.Which(), tid);
     return info ? CSeq_id_Handle(info) : CSeq_id_Handle();
 }
 
