@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <sstream>
 
 VORN_PARAM_DECL(bool, OBJECTS, PACK_TEXTID);
@@ -78,14 +79,19 @@ std::string s_Texts(const TSeq_id_HandleSet& set)
     return s;
 }
 
-/// A mapper of its own, made under the given packing settings; kept for
-/// the process like the process-wide one (its gi record holds it).
+/// A mapper of its own, made under the given packing settings (through
+/// their environment variables); kept for the process like the
+/// process-wide one, which its gi record holds too.
 CRef<CSeq_id_Mapper> s_Mapper(bool pack_text, bool pack_general)
 {
-    VORN_PARAM_TYPE(OBJECTS, PACK_TEXTID)::SetDefault(pack_text);
-    VORN_PARAM_TYPE(OBJECTS, PACK_GENERAL)::SetDefault(pack_general);
+    setenv("OBJECTS_PACK_TEXTID", pack_text ? "1" : "0", 1);
+    setenv("OBJECTS_PACK_GENERAL", pack_general ? "true" : "false", 1);
+    VORN_PARAM_TYPE(OBJECTS, PACK_TEXTID)::ResetDefault();
+    VORN_PARAM_TYPE(OBJECTS, PACK_GENERAL)::ResetDefault();
     static std::vector<CRef<CSeq_id_Mapper>> s_Kept;
     s_Kept.emplace_back(new CSeq_id_Mapper);
+    unsetenv("OBJECTS_PACK_TEXTID");
+    unsetenv("OBJECTS_PACK_GENERAL");
     VORN_PARAM_TYPE(OBJECTS, PACK_TEXTID)::ResetDefault();
     VORN_PARAM_TYPE(OBJECTS, PACK_GENERAL)::ResetDefault();
     return s_Kept.back();
