@@ -88,13 +88,14 @@ CRef<CSeq_id_Mapper> s_Mapper(bool pack_text, bool pack_general)
     setenv("OBJECTS_PACK_GENERAL", pack_general ? "true" : "false", 1);
     VORN_PARAM_TYPE(OBJECTS, PACK_TEXTID)::ResetDefault();
     VORN_PARAM_TYPE(OBJECTS, PACK_GENERAL)::ResetDefault();
-    static std::vector<CRef<CSeq_id_Mapper>> s_Kept;
-    s_Kept.emplace_back(new CSeq_id_Mapper);
+    // never destroyed: a mapper and its gi record hold each other
+    static std::vector<CRef<CSeq_id_Mapper>>* s_Kept = new std::vector<CRef<CSeq_id_Mapper>>;
+    s_Kept->emplace_back(new CSeq_id_Mapper);
     unsetenv("OBJECTS_PACK_TEXTID");
     unsetenv("OBJECTS_PACK_GENERAL");
     VORN_PARAM_TYPE(OBJECTS, PACK_TEXTID)::ResetDefault();
     VORN_PARAM_TYPE(OBJECTS, PACK_GENERAL)::ResetDefault();
-    return s_Kept.back();
+    return s_Kept->back();
 }
 
 } // namespace
@@ -358,13 +359,12 @@ TEST(SeqIdHandle, GeneralPacking)
 {
     CRef<CSeq_id_Mapper> mapper = s_Mapper(true, true);
     struct SCase { int tag; int number; };
-    const CSeq_id_Info* shared = nullptr;
+    std::vector<CSeq_id_Handle> held;
     for (SCase c : { SCase{ 1, 1 }, SCase{ 0, -1 }, SCase{ -5, -6 } }) {
-        CSeq_id_Handle h = mapper->GetHandle(*s_General("ABC", nullptr, c.tag));
-        EXPECT_EQ(c.number, h.GetPacked());
-        EXPECT_EQ(c.tag, h.GetSeqId()->GetGeneral().GetTag().GetId());
-        EXPECT_TRUE(!shared || shared == h.x_GetInfo());
-        shared = h.x_GetInfo();
+        held.push_back(mapper->GetHandle(*s_General("ABC", nullptr, c.tag)));
+        EXPECT_EQ(c.number, held.back().GetPacked());
+        EXPECT_EQ(c.tag, held.back().GetSeqId()->GetGeneral().GetTag().GetId());
+        EXPECT_EQ(held.front().x_GetInfo(), held.back().x_GetInfo());
     }
     CSeq_id_Handle min = mapper->GetHandle(*s_General("ABC", nullptr, INT_MIN));
     EXPECT_FALSE(min.IsPacked());
