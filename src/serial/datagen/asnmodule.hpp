@@ -87,6 +87,7 @@ struct SSideFile
     bool        vectorDefault = false;
     std::set<std::string> userClasses;   ///< hand-written in the source tree
     std::set<std::string> postRead;      ///< user class has PostRead(), run after reading
+    std::set<std::string> byteEnums;     ///< module-level enumerations held in one byte
     std::map<std::string, SStorage> paths;  ///< "Type.member[.E]" -> options
 };
 

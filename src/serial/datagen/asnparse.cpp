@@ -402,13 +402,23 @@ void ParseSideFile(const std::string& text, const std::string& file,
             }
         } else if (key.find('.') == std::string::npos && module.Find(key)) {
             // options of a whole type
-            if (!(words >> w) || w != "post-read" || (words >> w)) {
-                throw CParseError(where + "a type takes the one option post-read");
+            std::string extra;
+            if (!(words >> w) || (words >> extra)) {
+                throw CParseError(where + "a type takes the one option post-read or one-byte");
             }
-            if (!module.side.userClasses.count(key)) {
-                throw CParseError(where + "'" + key + "' needs a hand-written class for post-read");
+            if (w == "one-byte") {
+                if (module.Find(key)->type->kind != eEnumerated) {
+                    throw CParseError(where + "'" + key + "' is no enumeration to hold in one byte");
+                }
+                module.side.byteEnums.insert(key);
+            } else if (w == "post-read") {
+                if (!module.side.userClasses.count(key)) {
+                    throw CParseError(where + "'" + key + "' needs a hand-written class for post-read");
+                }
+                module.side.postRead.insert(key);
+            } else {
+                throw CParseError(where + "a type takes the one option post-read or one-byte");
             }
-            module.side.postRead.insert(key);
         } else {
             const SAsnType* t = s_Walk(module, key);
             if (!t || key.find('.') == std::string::npos) {

@@ -30,7 +30,7 @@ std::string IdentForm(const std::string& asnName)
 namespace {
 
 enum EField {
-    fString, fUtf8, fInt, fBool, fReal, fOctets, fEnum, fAlias, fRef, fList
+    fString, fUtf8, fInt, fBool, fReal, fOctets, fEnum, fAlias, fRef, fList, fNull
 };
 
 struct SEnumDef
@@ -128,7 +128,8 @@ std::string s_Cxx(const SField& f)
     case fInt:
         return f.wide ? (f.isUnsigned ? "Uint8" : "Int8")
                       : (f.isUnsigned ? "Uint4" : "Int4");
-    case fBool:   return "bool";
+    case fBool:
+    case fNull:   return "bool";
     case fReal:   return "double";
     case fOctets: return "std::vector<char>";
     case fEnum:   return f.enumDef->Storage();
@@ -197,10 +198,11 @@ ECategory s_Category(const SAsnType& t)
 
 /// The enumeration of a module-level INTEGER with named values or
 /// ENUMERATED type; a named integer is held as a plain integer.
-std::unique_ptr<SEnumDef> s_ModuleEnum(const SAsnDefinition& d)
+std::unique_ptr<SEnumDef> s_ModuleEnum(const SAsnDefinition& d, const SAsnModule& module)
 {
     const SAsnType& t = *d.type;
     std::unique_ptr<SEnumDef> e(new SEnumDef);
+    e->oneByte = module.side.byteEnums.count(d.name) != 0;
     e->name = "E" + ClassStem(d.name);
     e->stem = ClassStem(d.name);
     e->typeName = d.name;
@@ -335,7 +337,11 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
     case eReal:          f.kind = fReal; break;
     case eOctetString:   f.kind = fOctets; break;
     case eNull:
-        x_Fail("NULL members are not supported yet", m_Line);
+        if (owner.kind != nChoice || element) {
+            x_Fail("NULL is supported only as a choice variant", m_Line);
+        }
+        f.kind = fNull;
+        break;
     case eInteger:
         if (t.values.empty()) {
             f.kind = fInt;
@@ -433,7 +439,7 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
             if (element) {
                 x_Fail("an enumeration as a list element is not supported", m_Line);
             }
-            m_Shared.push_back(s_ModuleEnum(*r.def));
+            m_Shared.push_back(s_ModuleEnum(*r.def, *r.module));
             f.enumDef = m_Shared.back().get();
             m_SourceIncludes.insert("objects/" + dir + "/" + stem + "_.hpp");
             m_EnumTypes.emplace_back(f.enumDef->Getter(), f.enumDef);
@@ -489,7 +495,7 @@ std::unique_ptr<SNode> CBuilder::Build(const SAsnDefinition& d)
         break;
     case cEnum:
         n->kind = nEnum;
-        n->enums.push_back(s_ModuleEnum(d));
+        n->enums.push_back(s_ModuleEnum(d, m_Module));
         break;
     default:
         x_Fail("type '" + d.name + "' of this kind is not supported", d.line);
@@ -658,6 +664,11 @@ void CWriter::x_ChoiceDecl(const SNode& n, std::ostream& h)
         const std::string& v = f.ident;
         std::string t = s_Typedef(f);
         h << "    bool Is" << v << "(void) const { return m_choice == e_" << v << "; }\n";
+        if (f.kind == fNull) {
+            // a NULL variant has no value: selecting it is all there is
+            h << "    void Set" << v << "(void);\n\n";
+            continue;
+        }
         if (f.IsScalar()) {
             h << "    " << t << " Get" << v << "(void) const;\n"
               << "    void Set" << v << "(" << t << " value);\n";
@@ -715,6 +726,8 @@ std::string CWriter::x_TypeRef(const SField& f, bool variant)
     }
     case fAlias:
         return "CTypeRef(&" + f.cls + "::GetTypeInfo)";
+    case fNull:
+        return "CTypeRef(&CStdTypeInfo<bool>::GetTypeInfoNullBool)";
     case fRef:
         if (variant) {
             return "CTypeRef(&" + f.cls + "::GetTypeInfo)";
@@ -1027,7 +1040,7 @@ void CWriter::x_ChoiceDef(const SNode& n, std::ostream& c)
       << "    if (m_choice != e_not_set) {\n        ResetSelection();\n    }\n}\n\n"
       << "void " << q << "::ResetSelection(void)\n{\n    switch (m_choice) {\n";
     for (const SField& f : n.fields) {
-        if (f.IsScalar()) {
+        if (f.IsScalar() || f.kind == fNull) {
             continue;
         }
         c << "    case e_" << f.ident << ":\n";
@@ -1053,7 +1066,7 @@ void CWriter::x_ChoiceDef(const SNode& n, std::ostream& c)
               << s_Typedef(f) << " : new " << s_Typedef(f) << ";\n"
               << "            p->AddReference();\n"
               << "            " << x_Slot(n, f, false) << " = p;\n        }\n";
-        } else if (f.IsScalar()) {
+        } else if (f.IsScalar() || f.kind == fNull) {
             c << "        " << x_Slot(n, f, false) << " = " << s_Typedef(f) << "(0);\n";
         } else {
             c << "        new (&m_Slot) " << s_Typedef(f) << "();\n";
@@ -1093,6 +1106,11 @@ void CWriter::x_ChoiceDef(const SNode& n, std::ostream& c)
               << "    Select(e_" << v << ", eDoNotResetVariant);\n"
               << "    return *static_cast<" << t << "*>(" << x_Slot(n, f, false)
               << ");\n}\n\n";
+            continue;
+        }
+        if (f.kind == fNull) {
+            c << "void " << q << "::Set" << v << "(void)\n{\n"
+              << "    Select(e_" << v << ", eDoNotResetVariant);\n}\n\n";
             continue;
         }
         if (f.IsScalar()) {

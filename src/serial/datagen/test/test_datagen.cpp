@@ -102,7 +102,9 @@ TEST(Datagen, RefusesBadInput)
           "m.asn:2: unterminated string" },
         { head + "A ::= INTEGER\n", "directory d", "m.asn:3: missing END" },
         { head + "A ::= SEQUENCE { a NULL }\nEND", "directory d",
-          "M:2: NULL members are not supported yet" },
+          "M:2: NULL is supported only as a choice variant" },
+        { head + "A ::= CHOICE { a SEQUENCE OF NULL }\nEND", "directory d",
+          "M:2: NULL is supported only as a choice variant" },
         { head + "A ::= SEQUENCE { a INTEGER DEFAULT x }\nEND", "directory d",
           "M:2: default of 'a' is not a number" },
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "",
@@ -120,7 +122,9 @@ TEST(Datagen, RefusesBadInput)
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA post-read",
           "m.opts:2: 'A' needs a hand-written class for post-read" },
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nuser A\nA list",
-          "m.opts:3: a type takes the one option post-read" },
+          "m.opts:3: a type takes the one option post-read or one-byte" },
+        { head + "A ::= INTEGER { x (1) }\nEND", "directory d\nA one-byte",
+          "m.opts:2: 'A' is no enumeration to hold in one byte" },
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(s_Error(c.module, c.side), c.error) << c.module;
