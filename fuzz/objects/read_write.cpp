@@ -14,6 +14,8 @@
 #include <objects/pub/Pub.hpp>
 #include <objects/pub/Pub_equiv.hpp>
 #include <objects/pub/Pub_set.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
 #include <serial/objcopy.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -102,6 +104,8 @@ static const FReadWrite kTypes[] = {
     &s_ReadWrite<CDbtag>,
     &s_ReadWrite<CInt_fuzz>,
     &s_ReadWrite<CDate>,
+    &s_ReadWrite<CSeq_id>,
+    &s_ReadWrite<CSeq_loc>,
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
