@@ -74,6 +74,21 @@ struct SRpsWorld {
 
 namespace rps_world_detail {
 
+// The standard distributions and shuffle differ between libraries; these
+// draws give every build the same world.
+template <class TRng>
+double Unit(TRng& rng)
+{
+    return static_cast<double>(rng()) / 4294967296.0;
+}
+
+template <class T, class TRng>
+void Shuffle(std::vector<T>& v, TRng& rng)
+{
+    for (size_t i = v.size(); i > 1; --i)
+        std::swap(v[i - 1], v[rng() % i]);
+}
+
 const char kLetters[] = "-ABCDEFGHIKLMNPQRSTVWXYZU*OJ";
 
 inline bool Standard(int code) { return code >= 1 && code <= 22 && code != 2 && code != 21; }
@@ -131,10 +146,9 @@ public:
                                 int passes) const
     {
         std::vector<uint8_t> out = seq;
-        std::uniform_real_distribution<double> u(0.0, 1.0);
         for (int k = 0; k < passes; ++k)
             for (auto& c : out)
-                if (u(rng) < resampled)
+                if (Unit(rng) < resampled)
                     c = Substitute(rng, c);
         return out;
     }
@@ -143,7 +157,7 @@ private:
     template <class TRng>
     static uint8_t s_Draw(const double* cumulative, TRng& rng)
     {
-        const double x = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+        const double x = Unit(rng);
         for (int b = 0; b < 27; ++b)
             if (x < cumulative[b])
                 return static_cast<uint8_t>(b);
@@ -294,7 +308,7 @@ inline void BuildRpsWorld(SRpsWorld& w)
     std::vector<int> order;
     for (int i = 0; i < cfg.planted + cfg.decoys; ++i)
         order.push_back(i < cfg.planted ? i % cfg.families : -1);
-    std::shuffle(order.begin(), order.end(), rng);
+    Shuffle(order, rng);
     int planted_count = 0;
     for (int fam : order) {
         if (fam < 0) {
