@@ -206,10 +206,15 @@ inline char RpsLetter(uint8_t code) { return rps_world_detail::kLetters[code < 2
 
 /// One profile through the PSSM engine: scores at the world's scale, the
 /// target frequencies and K.  False when the engine refuses the alignment.
+/// `sbp` is a block like SPssmScoreBlock's.
 inline bool RpsProfileFromAlignment(const std::vector<std::string>& rows, TovinScoreBlk* sbp,
                                     double scale, TProfile* profile,
                                     std::vector<std::vector<double>>* freqs, double* k)
 {
+    // The engine leaves the last profile's statistics in the block, and
+    // its scaling starts from them: each profile starts from the matrix's.
+    Tovin_KarlinBlkCopy(sbp->karlin_psi[0], sbp->karlin_ideal);
+    Tovin_KarlinBlkCopy(sbp->karlin_gap_psi[0], sbp->karlin_gap_std[0]);
     PSIMsaDimensions dims = {static_cast<uint32_t>(rows[0].size()),
                              static_cast<uint32_t>(rows.size() - 1)};
     PSIMsa* msa = PSIMsaNew(&dims);
