@@ -137,6 +137,7 @@ SRpsSearchRun s_SearchThreads(const SRpsWorld& w, const TovinRPSInfo* info, unsi
     *mean = 0;
     for (const SRpsSearchRun& r : runs) {
         all.status = all.status ? all.status : r.status;
+        all.cpu += r.cpu;
         all.hits.insert(all.hits.end(), r.hits.begin(), r.hits.end());
         *slowest = std::max(*slowest, r.total);
         *mean += r.total / threads;
@@ -331,15 +332,28 @@ int main(int argc, char** argv)
                 m1.traceback / m0.traceback);
 
     if (cores > 0) {
-        double slowest = 0, mean = 0;
+        // The threads' times of the best run.
+        double slowest = 0, mean = 0, best = 0;
         const SRpsSearchRun mt = s_Best(repeat, [&] {
-            return s_SearchThreads(w, &info, cores, 1, &slowest, &mean);
+            double s = 0, m = 0;
+            SRpsSearchRun run = s_SearchThreads(w, &info, cores, 1, &s, &m);
+            if (best == 0 || run.total < best) {
+                best = run.total;
+                slowest = s;
+                mean = m;
+            }
+            return run;
         });
         std::printf("search, %u threads, mode 1: %.1f queries/s (%.2f s), %.2f times 1 thread"
                     " (%.0f%% of linear); threads' time mean %.2f s, slowest %.2f s; %s\n",
                     cores, nq / mt.total, mt.total, m1.total / mt.total,
                     100.0 * m1.total / mt.total / cores, mean, slowest,
                     s_ScoreText(s_Score(w, s_Pairs(mt.hits), 0, nq)).c_str());
+        // Processor time tells contention (more of it for the same work)
+        // from threads that waited for a core (a busy machine).
+        std::printf("  processor time summed over the threads %.2f s against %.2f s on one thread;"
+                    " the threads were on a core %.0f%% of their time\n", mt.cpu, m1.cpu,
+                    100.0 * mt.cpu / (mean * cores));
     }
 
     if (baseline_queries > 0) {

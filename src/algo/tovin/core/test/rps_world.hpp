@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <time.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -418,6 +419,7 @@ struct SRpsHit {
 /// What one search did besides its hits.
 struct SRpsSearchRun {
     double  prelim = 0, traceback = 0, total = 0;  // seconds
+    double  cpu = 0;                               // the thread's processor time, seconds
     int64_t residues = 0, seed_hits = 0, extensions = 0, gapped = 0;
     int16_t status = 0;
     std::vector<int64_t> searchsp;    // each query's search space, as the search set it
@@ -434,7 +436,13 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     auto seconds = [](std::chrono::steady_clock::time_point since) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     };
+    auto cpu = [] {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec + 1e-9 * ts.tv_nsec;
+    };
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu();
     SRpsSearchRun run;
     std::vector<std::vector<uint8_t>> queries(w.queries.begin() + first,
                                               w.queries.begin() + last);
@@ -478,6 +486,7 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     TovinHSPStreamFree(stream);
     TovinSeqSrcFree(src);
     run.total = seconds(start);
+    run.cpu = cpu() - cpu_start;
     return run;
 }
 
