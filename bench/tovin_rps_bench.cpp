@@ -1,21 +1,31 @@
-// The profile search through both stages against a generated profile
-// database, next to an exhaustive gapped Smith-Waterman of the same queries
-// against every profile (rescaled to each query as the traceback does) as
-// the baseline.  Prints the preliminary stage's query residues per second,
-// the whole search's queries per second in one thread and on all cores, the
-// ratio to the baseline and the planted families each finds at the same
-// e-value.
-#include "rps_fixture.hpp"
+// The profile search through both stages against a synthetic profile
+// database made the way a real one is (family alignments through the PSSM
+// engine, their target frequencies and each profile's own K), with queries
+// holding family members from easy to the twilight zone in random flanks and
+// random decoys.  Each search is scored the same way: planted families found
+// at e-value 0.01 and false pairs (any other query-profile pair at 0.01).
+//
+// Prints, in one run: queries per second of the search on one thread (modes
+// 0 and 1 of composition-based statistics) and on all cores; the striped
+// exhaustive Smith-Waterman baseline's cells per second and the ratio to it;
+// and, when hmmbuild and hmmscan are on the path, hmmscan's time on the same
+// queries against models built from the same alignments, and the ratio.
+#include "rps_world.hpp"
 #include "search_fixture.hpp"
+#include "striped_sw.hpp"
 
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include <algo/tovin/core/tovin_rps_rescale.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
 #include <thread>
 
 using namespace vorn;
@@ -23,300 +33,369 @@ using namespace vorn::tovin_test;
 
 namespace {
 
-const int kProfiles = 5000;
-const int kQueries = 200;
-const int kMembers = 4;            // family sequences behind each profile
-const int kMemberChange = 30;      // percent of residues changed in each member
-const double kScale = 100.0;       // profile scores are stored at this scale
-double kWordThreshold = 13;        // unscaled; the ".loo" words reach it times the scale
-const int kQueryChange = 25;       // percent of the planted stretch mutated
-const double kEvalue = 1e-3;
+const double kFoundEvalue = 0.01;
 
 double s_Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-struct SWorld {
-    std::vector<std::vector<uint8_t>> families;  // the profiles' consensus sequences
-    std::vector<double> karlin_k;
-    std::vector<std::vector<uint8_t>> queries;
-    std::vector<int> planted;                    // family planted in each query
-    SRpsFixture fx;
+/// A query-profile pair reported, at its best e-value.
+struct SPair {
+    int query, profile;
+    double evalue;
 };
 
-void s_Build(SWorld& w)
-{
-    std::mt19937 rng(12345);
-    TovinScoreBlk* blosum = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
-    blosum->name = strdup("BLOSUM62");
-    Tovin_ScoreBlkMatrixFill(blosum, nullptr);
-    w.fx.scaling_factor = kScale;
-    w.fx.word_threshold = static_cast<int32_t>(kWordThreshold * kScale);
-    for (int i = 0; i < kProfiles; ++i) {
-        std::vector<uint8_t> fam = RandomLetters(rng, 100 + rng() % 301, 1, 20);
-        std::vector<std::vector<uint8_t>> members{fam};
-        for (int m = 1; m < kMembers; ++m)
-            members.push_back(Substituted(rng, fam, kMemberChange));
-        w.fx.profiles.push_back(FamilyProfile(members, blosum->score_matrix->scores, kScale));
-        w.families.push_back(fam);
-        w.karlin_k.push_back(0.04);
-    }
-    w.fx.karlin_k = w.karlin_k;
-    // Queries of 100 to 1,000 residues, each holding a mutated stretch of
-    // 60 to 200 residues of one family with indels.
-    for (int i = 0; i < kQueries; ++i) {
-        const int fam = rng() % kProfiles;
-        const int flen = w.families[fam].size();
-        const int len = std::min(flen, 60 + static_cast<int>(rng() % 141));
-        const int from = rng() % (flen - len + 1);
-        const int total = 100 + rng() % 901;
-        const int flank = std::max(5, (total - len) / 2);
-        SPlantedStretch p;
-        w.queries.push_back(PlantStretch(rng, w.families[fam], from, from + len, kQueryChange,
-                                         2, &p, flank));
-        w.planted.push_back(fam);
-    }
-    TovinScoreBlkFree(blosum);
-}
-
-/// One complete profile search of a range of queries; the found flags of
-/// the planted families are set at the end.
-struct SRun {
-    double prelim = 0, traceback = 0;
-    int64_t residues = 0, seed_hits = 0, extensions = 0, gapped = 0;
-    int16_t status = 0;
+struct SScore {
+    int found = 0, planted = 0, false_pairs = 0;
+    std::vector<int> found_by_level, planted_by_level;
 };
 
-SRun s_Search(const SWorld& w, const TovinRPSInfo* info, int first, int last,
-              std::vector<char>* found, int compo_mode = 0)
+/// Planted families found at kFoundEvalue and false pairs, over queries
+/// [first, last).
+SScore s_Score(const SRpsWorld& w, const std::vector<SPair>& pairs, int first, int last)
 {
-    SRun run;
-    std::vector<std::vector<uint8_t>> queries(w.queries.begin() + first,
-                                              w.queries.begin() + last);
-    for (const auto& q : queries)
-        run.residues += q.size();
-    CMemorySequences profiles(w.families);
-    TovinSeqSrc* src = profiles.NewSource();
-    SQueryBatch batch(eProgRpsTovin, queries);
-    SSearch s(eProgRpsTovin);
-    s.lookup->threshold = kWordThreshold;
-    s.hit_saving->expect_value = kEvalue;
-    s.extension->composition_based_stats = compo_mode;
-    s.SetUp(batch, info, kScale);
-    TovinHSPStream* stream = s.NewStream(batch);
-    TovinDiagnostics* diagnostics = Tovin_DiagnosticsInit();
-    auto t0 = std::chrono::steady_clock::now();
-    run.status = s.Preliminary(batch, src, stream, nullptr, nullptr, diagnostics);
-    run.prelim = s_Seconds(t0);
-    run.seed_hits = diagnostics->ungapped_counts->seed_hits;
-    run.extensions = diagnostics->ungapped_counts->ungapped_tried;
-    run.gapped = diagnostics->gapped_counts->gapped_tried;
-    Tovin_DiagnosticsFree(diagnostics);
-    TovinHSPResults* results = nullptr;
-    t0 = std::chrono::steady_clock::now();
-    if (!run.status)
-        run.status = s.Traceback(batch, src, stream, info, &results, 1);
-    run.traceback = s_Seconds(t0);
-    for (int i = 0; results && i < results->num_queries; ++i) {
-        const TovinHitList* hl = results->hit_lists[i];
-        for (int k = 0; hl && k < hl->list_count; ++k)
-            if (hl->lists[k]->oid == w.planted[first + i] && hl->lists[k]->hsp_count
-                && hl->lists[k]->hsps[0]->evalue <= kEvalue)
-                (*found)[first + i] = 1;
+    SScore s;
+    const size_t levels = RpsLevels().size();
+    s.found_by_level.assign(levels, 0);
+    s.planted_by_level.assign(levels, 0);
+    std::vector<char> found(w.queries.size(), 0);
+    for (const SPair& p : pairs) {
+        if (p.query < first || p.query >= last || p.evalue > kFoundEvalue)
+            continue;
+        if (p.profile == w.planted[p.query])
+            found[p.query] = 1;
+        else
+            ++s.false_pairs;
     }
-    Tovin_HSPResultsFree(results);
-    TovinHSPStreamFree(stream);
-    TovinSeqSrcFree(src);
-    return run;
+    for (int q = first; q < last; ++q) {
+        if (w.planted[q] < 0)
+            continue;
+        ++s.planted;
+        ++s.planted_by_level[w.level[q]];
+        s.found += found[q];
+        s.found_by_level[w.level[q]] += found[q];
+    }
+    return s;
 }
 
-/// The best local alignment score of profile rows against a query: the
-/// plain affine-gap recurrence in one pass over 32-bit cells.
-int32_t s_SmithWaterman(int32_t* const* rows, int length, const std::vector<uint8_t>& seq,
-                        int32_t go, int32_t ge, std::vector<int32_t>& H, std::vector<int32_t>& E)
+std::string s_ScoreText(const SScore& s)
 {
-    const int N = static_cast<int>(seq.size());
-    const int32_t kNeg = -(1 << 29), goe = go + ge;
-    H.assign(N + 1, 0);
-    E.assign(N + 1, kNeg);
-    int32_t best = 0;
-    const uint8_t* s = seq.data();
-    for (int i = 0; i < length; ++i) {
-        const int32_t* r = rows[i];
-        int32_t diag = 0, f = kNeg, left = 0;
-        for (int j = 1; j <= N; ++j) {
-            const int32_t e = std::max(E[j] - ge, H[j] - goe);
-            f = std::max(f - ge, left - goe);
-            const int32_t h = std::max(std::max(0, diag + r[s[j - 1]]), std::max(e, f));
-            diag = H[j];
-            H[j] = h;
-            E[j] = e;
-            left = h;
-            best = std::max(best, h);
-        }
+    std::string out = std::to_string(s.found) + " of " + std::to_string(s.planted)
+        + " found, " + std::to_string(s.false_pairs) + " false pairs (by level:";
+    for (size_t l = 0; l < s.found_by_level.size(); ++l)
+        out += std::string(" ") + RpsLevels()[l].name + " " + std::to_string(s.found_by_level[l])
+            + "/" + std::to_string(s.planted_by_level[l]);
+    return out + ")";
+}
+
+/// A search's query-profile pairs at their best e-value.
+std::vector<SPair> s_Pairs(const std::vector<SRpsHit>& hits)
+{
+    std::map<std::pair<int, int>, double> best;
+    for (const SRpsHit& h : hits) {
+        auto it = best.emplace(std::make_pair(h.query, h.profile), h.evalue).first;
+        it->second = std::min(it->second, h.evalue);
+    }
+    std::vector<SPair> pairs;
+    for (const auto& b : best)
+        pairs.push_back({b.first.first, b.first.second, b.second});
+    return pairs;
+}
+
+/// The best of `repeat` runs of `f` by its total time.
+SRpsSearchRun s_Best(int repeat, const std::function<SRpsSearchRun()>& f)
+{
+    SRpsSearchRun best;
+    for (int r = 0; r < repeat; ++r) {
+        SRpsSearchRun run = f();
+        if (r == 0 || run.total < best.total)
+            best = std::move(run);
     }
     return best;
 }
 
-/// Exhaustive gapped Smith-Waterman of one query against every profile,
-/// each rescaled to the query, scored and given an e-value as the traceback
-/// gives them; true when the planted family reaches the e-value.
-bool s_Baseline(const SWorld& w, const TovinRPSInfo* info, int qi, int64_t* cells)
+/// All queries dealt to `threads` threads, each a whole search of its share.
+SRpsSearchRun s_SearchThreads(const SRpsWorld& w, const TovinRPSInfo* info, unsigned threads,
+                              int compo_mode, double* slowest, double* mean)
 {
-    SQueryBatch batch(eProgRpsTovin, {w.queries[qi]});
-    SSearch s(eProgRpsTovin);
-    s.SetUp(batch, info, kScale);
-    const int32_t* starts = TovinRPSProfileStarts(info->profile_header);
-    int32_t* first_row = const_cast<int32_t*>(starts + kProfiles + 1);
+    const int n = static_cast<int>(w.queries.size());
+    std::vector<SRpsSearchRun> runs(threads);
+    std::vector<std::thread> pool;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (unsigned t = 0; t < threads; ++t) {
+        const int first = n * t / threads, last = n * (t + 1) / threads;
+        pool.emplace_back([&, t, first, last] {
+            runs[t] = RpsWorldSearch(w, info, first, last, compo_mode);
+        });
+    }
+    for (auto& th : pool)
+        th.join();
+    SRpsSearchRun all;
+    all.total = s_Seconds(t0);
+    *slowest = 0;
+    *mean = 0;
+    for (const SRpsSearchRun& r : runs) {
+        all.status = all.status ? all.status : r.status;
+        all.cpu += r.cpu;
+        all.hits.insert(all.hits.end(), r.hits.begin(), r.hits.end());
+        *slowest = std::max(*slowest, r.total);
+        *mean += r.total / threads;
+    }
+    return all;
+}
+
+/// The exhaustive baseline of one query: every profile rescaled to the
+/// query as the traceback does, aligned by the striped Smith-Waterman, and
+/// given an e-value with the profile's own K.
+void s_Baseline(const SRpsWorld& w, const TovinRPSInfo* info, int qi, int64_t searchsp,
+                int32_t adjustment, CStripedSmithWaterman& sw, int64_t* cells, double* aligning,
+                std::vector<SPair>* pairs)
+{
     const std::vector<uint8_t>& q = w.queries[qi];
-    const int go = s.scoring->gap_open * kScale, ge = s.scoring->gap_extend * kScale;
+    SQueryBatch batch(eProgRpsTovin, {q});
+    SSearch s(eProgRpsTovin);
+    const double scale = w.config.scale;
+    s.SetUp(batch, info, scale);
+    const int profiles = static_cast<int>(w.fx.profiles.size());
+    // The statistics the search gave this query: its search space and the
+    // database length of the finite-size correction.
+    batch.info->context_array[0].eff_searchsp = searchsp;
+    batch.info->context_array[0].length_adjustment = adjustment;
+    if (s.sbp->gumbel) {
+        int64_t db_length = 0;
+        for (const auto& r : w.representatives)
+            db_length += r.size();
+        s.sbp->gumbel->database_length = db_length;
+    }
+    const int32_t* starts = TovinRPSProfileStarts(info->profile_header);
+    int32_t* first_row = const_cast<int32_t*>(starts + profiles + 1);
+    const int go = s.scoring->gap_open * scale, ge = s.scoring->gap_extend * scale;
     Tovin_KarlinBlk* kbp = s.sbp->karlin_gapped[0];
     const Tovin_KarlinBlk saved = *kbp;
-    bool found = false;
     std::vector<int32_t*> rows;
-    std::vector<int32_t> H, E;
-    for (int p = 0; p < kProfiles; ++p) {
+    for (int p = 0; p < profiles; ++p) {
         const int len = starts[p + 1] - starts[p] - 1;
         rows.resize(len);
         for (int r = 0; r < len; ++r)
             rows[r] = first_row + static_cast<size_t>(starts[p] + r) * 28;
-        int** rescaled = RPSRescalePssm(q.size(), q.data(), len, rows.data(), s.sbp, kScale);
+        int** rescaled = RPSRescalePssm(q.size(), q.data(), len, rows.data(), s.sbp, scale);
         if (!rescaled)
             continue;
-        const int32_t score = s_SmithWaterman(rescaled, len, q, go, ge, H, E);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int32_t score = sw.Score(rescaled, len, q.data(), static_cast<int>(q.size()), go, ge);
+        *aligning += s_Seconds(t0);
         _PSIDeallocate(rescaled, len);
         *cells += static_cast<int64_t>(len) * q.size();
         TovinHSPList* list = Tovin_HSPListNew(1);
         TovinHSP* hsp = nullptr;
-        Tovin_HSPInit(0, 1, 0, 1, 0, 0, 0, 0, 0, static_cast<int32_t>(score), nullptr, &hsp);
+        Tovin_HSPInit(0, 1, 0, 1, 0, 0, 0, 0, 0, score, nullptr, &hsp);
         Tovin_HSPListSaveHSP(list, hsp);
-        kbp->k = 1.2 * w.karlin_k[p];
+        kbp->k = 1.2 * w.fx.karlin_k[p];
         kbp->log_k = log(kbp->k);
         Tovin_HSPListGetEvalues(eProgTovinp, batch.info, len, list, true, false, s.sbp, 0.0,
-                                kScale);
-        if (p == w.planted[qi] && hsp->evalue <= kEvalue)
-            found = true;
+                                scale);
+        if (hsp->evalue <= 10)
+            pairs->push_back({qi, p, hsp->evalue});
         Tovin_HSPListFree(list);
     }
     *kbp = saved;
-    return found;
+}
+
+bool s_OnPath(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+/// hmmscan of the queries against models of the same alignments, in one
+/// thread; the models are built once per set of alignments and kept in the
+/// temporary directory.  False when a tool fails.
+bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* seconds,
+               std::vector<SPair>* pairs)
+{
+    namespace fs = std::filesystem;
+    const std::string stockholm = RpsWorldStockholm(w);
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%016zx", std::hash<std::string>()(stockholm));
+    const fs::path dir = fs::temp_directory_path() / (std::string("tovin_rps_bench_") + tag);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string models = (dir / "families.hmm").string();
+    if (!fs::exists(models + ".h3m")) {
+        std::ofstream((dir / "families.sto").string()) << stockholm;
+        std::printf("building %zu models with hmmbuild (once for these alignments, not timed)...\n",
+                    w.alignments.size());
+        std::fflush(stdout);
+        const std::string build = "hmmbuild --amino --cpu " + std::to_string(build_threads)
+            + " -o /dev/null " + models + ".tmp " + (dir / "families.sto").string()
+            + " && mv " + models + ".tmp " + models + " && hmmpress -f " + models
+            + " >/dev/null";
+        if (std::system(build.c_str()) != 0)
+            return false;
+    }
+    const std::string fasta = (dir / "queries.fa").string();
+    std::ofstream(fasta) << RpsWorldFasta(w);
+    const std::string table = (dir / "hits.tbl").string();
+    const std::string scan = "hmmscan --cpu 0 --noali -o /dev/null --tblout " + table + " "
+        + models + " " + fasta;
+    for (int r = 0; r < repeat; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (std::system(scan.c_str()) != 0)
+            return false;
+        const double t = s_Seconds(t0);
+        *seconds = r == 0 ? t : std::min(*seconds, t);
+    }
+    std::ifstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string target, target_acc, query, query_acc;
+        double evalue = 0;
+        fields >> target >> target_acc >> query >> query_acc >> evalue;
+        if (target.size() > 3 && query.size() > 1)
+            pairs->push_back({std::atoi(query.c_str() + 1), std::atoi(target.c_str() + 3), evalue});
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Optional: the thread count of the all-core run (0 skips it) and the
-    // number of queries the baseline runs on (0 skips it).
+    // Optional, in order: the thread count of the all-core run (0 skips
+    // it), the number of queries the baseline runs on (0 skips it), the
+    // repeats of each timed run (the best is printed), and the number of
+    // families.
     const unsigned cores = argc > 1 ? std::atoi(argv[1]) : std::thread::hardware_concurrency();
-    const int baseline_queries = argc > 2 ? std::atoi(argv[2]) : 20;
-    if (argc > 3)
-        kWordThreshold = std::atof(argv[3]);
-    SWorld w;
+    const int baseline_queries = argc > 2 ? std::atoi(argv[2]) : 40;
+    const int repeat = std::max(1, argc > 3 ? std::atoi(argv[3]) : 1);
+    SRpsWorld w;
+    if (argc > 4)
+        w.config.families = std::max(1, std::atoi(argv[4]));
+    w.config.planted = std::min(w.config.planted, 250);
     auto t0 = std::chrono::steady_clock::now();
-    s_Build(w);
-    CRpsFixtureDb db(w.fx);
-    TovinRPSInfo info = *db.Info();
-    info.aux_info.karlin_k = w.karlin_k.data();
-    info.aux_info.karlin_k_count = static_cast<int32_t>(w.karlin_k.size());
-    info.aux_info.scale_factor = kScale;
-    int64_t db_residues = 0;
-    for (const auto& f : w.families)
+    BuildRpsWorld(w);
+    const double build_seconds = s_Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    const CRpsWorldDb db(w);
+    const TovinRPSInfo& info = *db.Info();
+    const int nq = static_cast<int>(w.queries.size());
+    int64_t db_residues = 0, query_residues = 0;
+    for (const auto& f : w.representatives)
         db_residues += f.size();
-    std::printf("database: %d profiles, %lld residues, scale %.0f, word threshold %.0f;"
-                " written and mapped in %.1f s\n",
-                kProfiles, static_cast<long long>(db_residues), kScale, kWordThreshold,
-                s_Seconds(t0));
+    for (const auto& q : w.queries)
+        query_residues += q.size();
+    std::printf("database: %zu profiles of %d aligned members, %lld columns, scale %.0f, word"
+                " threshold %d; built by the PSSM engine in %.1f s, written and mapped in %.1f s\n",
+                w.fx.profiles.size(), w.config.members, static_cast<long long>(db_residues),
+                w.config.scale, w.config.word_threshold, build_seconds, s_Seconds(t0));
+    std::printf("queries: %d (%d planted members, %d random decoys), %lld residues; found means"
+                " the planted family at e-value %g, a false pair any other pair at %g\n",
+                nq, w.config.planted, w.config.decoys, static_cast<long long>(query_residues),
+                kFoundEvalue, kFoundEvalue);
+    {
+        std::vector<double> identity(RpsLevels().size(), 0);
+        std::vector<int> count(RpsLevels().size(), 0);
+        for (int q = 0; q < nq; ++q)
+            if (w.level[q] >= 0) {
+                identity[w.level[q]] += w.identity[q];
+                ++count[w.level[q]];
+            }
+        std::printf("levels (identity of the planted member to its family's ancestor):");
+        for (size_t l = 0; l < identity.size(); ++l)
+            std::printf(" %s %.0f%%", RpsLevels()[l].name,
+                        count[l] ? 100.0 * identity[l] / count[l] : 0.0);
+        std::printf("\n");
+    }
 
-    // One thread, all queries in one batch.
-    std::vector<char> found(kQueries, 0);
-    t0 = std::chrono::steady_clock::now();
-    SRun one = s_Search(w, &info, 0, kQueries, &found);
-    const double one_total = s_Seconds(t0);
-    if (one.status) {
-        std::printf("search failed with status %d\n", one.status);
+    // One thread, all queries in one batch, with and without composition-
+    // based statistics.
+    const SRpsSearchRun m0 = s_Best(repeat, [&] { return RpsWorldSearch(w, &info, 0, nq, 0); });
+    const SRpsSearchRun m1 = s_Best(repeat, [&] { return RpsWorldSearch(w, &info, 0, nq, 1); });
+    if (m0.status || m1.status) {
+        std::printf("search failed with status %d\n", m0.status ? m0.status : m1.status);
         return 1;
     }
-    int seeded_found = 0;
-    for (char f : found)
-        seeded_found += f;
+    std::printf("search, 1 thread, mode 0: %.1f queries/s (%.2f s: preliminary %.2f, traceback"
+                " %.2f); %s\n", nq / m0.total, m0.total, m0.prelim, m0.traceback,
+                s_ScoreText(s_Score(w, s_Pairs(m0.hits), 0, nq)).c_str());
+    std::printf("  preliminary stage: %.0f query residues/s, %.1f seed hits per query residue,"
+                " %lld ungapped extensions, %lld gapped\n", m0.residues / m0.prelim,
+                static_cast<double>(m0.seed_hits) / m0.residues,
+                static_cast<long long>(m0.extensions), static_cast<long long>(m0.gapped));
+    std::printf("search, 1 thread, mode 1: %.1f queries/s (%.2f s: preliminary %.2f, traceback"
+                " %.2f); %s\n", nq / m1.total, m1.total, m1.prelim, m1.traceback,
+                s_ScoreText(s_Score(w, s_Pairs(m1.hits), 0, nq)).c_str());
+    std::printf("  mode 1 / mode 0 cost: %.2f (traceback alone %.2f)\n", m1.total / m0.total,
+                m1.traceback / m0.traceback);
 
-    std::printf("preliminary stage, 1 thread: %.0f query residues/s (%.2f s)\n",
-                one.residues / one.prelim, one.prelim);
-    std::printf("seed hits %.1f per query residue, ungapped extensions %lld, gapped %lld\n",
-                static_cast<double>(one.seed_hits) / one.residues,
-                static_cast<long long>(one.extensions), static_cast<long long>(one.gapped));
-    std::printf("traceback stage, 1 thread: %.2f s; planted families found at e-value %g:"
-                " %d of %d\n", one.traceback, kEvalue, seeded_found, kQueries);
-    std::printf("whole search, 1 thread: %.1f queries/s (%.2f s)\n", kQueries / one_total,
-                one_total);
-
-    // The same search with composition-based statistics (mode 1).
-    std::vector<char> found_cbs(kQueries, 0);
-    t0 = std::chrono::steady_clock::now();
-    SRun cbs = s_Search(w, &info, 0, kQueries, &found_cbs, 1);
-    const double cbs_total = s_Seconds(t0);
-    if (cbs.status) {
-        std::printf("search with composition-based statistics failed with status %d\n",
-                    cbs.status);
-        return 1;
-    }
-    int cbs_found = 0;
-    for (char f : found_cbs)
-        cbs_found += f;
-    std::printf("whole search with composition-based statistics (mode 1), 1 thread: %.1f"
-                " queries/s (%.2f s, traceback %.2f s); cost ratio over the search without:"
-                " %.2f (traceback alone %.2f); planted families found: %d of %d\n",
-                kQueries / cbs_total, cbs_total, cbs.traceback, cbs_total / one_total,
-                cbs.traceback / one.traceback, cbs_found, kQueries);
-
-    // All cores: the queries dealt to threads, each a whole search.
-    std::vector<char> found_mt(kQueries, 0);
-    std::vector<SRun> runs(cores);
-    std::vector<std::thread> threads;
-    t0 = std::chrono::steady_clock::now();
-    for (unsigned t = 0; t < cores; ++t) {
-        const int first = kQueries * t / cores, last = kQueries * (t + 1) / cores;
-        threads.emplace_back([&, t, first, last] {
-            runs[t] = s_Search(w, &info, first, last, &found_mt);
-        });
-    }
-    for (auto& th : threads)
-        th.join();
-    const double mt_total = s_Seconds(t0);
-    double mt_prelim = 0;
-    for (const SRun& r : runs)
-        mt_prelim = std::max(mt_prelim, r.prelim);
     if (cores > 0) {
-        std::printf("preliminary stage, %u threads: %.0f query residues/s (slowest thread %.2f s)\n",
-                    cores, one.residues / mt_prelim, mt_prelim);
-        std::printf("whole search, %u threads: %.1f queries/s (%.2f s)\n", cores,
-                    kQueries / mt_total, mt_total);
+        // The threads' times of the best run.
+        double slowest = 0, mean = 0, best = 0;
+        const SRpsSearchRun mt = s_Best(repeat, [&] {
+            double s = 0, m = 0;
+            SRpsSearchRun run = s_SearchThreads(w, &info, cores, 1, &s, &m);
+            if (best == 0 || run.total < best) {
+                best = run.total;
+                slowest = s;
+                mean = m;
+            }
+            return run;
+        });
+        std::printf("search, %u threads, mode 1: %.1f queries/s (%.2f s), %.2f times 1 thread"
+                    " (%.0f%% of linear); threads' time mean %.2f s, slowest %.2f s; %s\n",
+                    cores, nq / mt.total, mt.total, m1.total / mt.total,
+                    100.0 * m1.total / mt.total / cores, mean, slowest,
+                    s_ScoreText(s_Score(w, s_Pairs(mt.hits), 0, nq)).c_str());
+        // Processor time tells contention (more of it for the same work)
+        // from threads that waited for a core (a busy machine).
+        std::printf("  processor time summed over the threads %.2f s against %.2f s on one thread;"
+                    " the threads were on a core %.0f%% of their time\n", mt.cpu, m1.cpu,
+                    100.0 * mt.cpu / (mean * cores));
     }
 
-    // The exhaustive baseline on the first queries, scaled to all of them.
-    int baseline_found = 0, seeded_on_slice = 0;
-    int64_t cells = 0;
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < baseline_queries; ++i) {
-        baseline_found += s_Baseline(w, &info, i, &cells);
-        seeded_on_slice += found[i];
+    if (baseline_queries > 0) {
+        const int bq = std::min(baseline_queries, nq);
+        CStripedSmithWaterman sw;
+        std::vector<SPair> pairs;
+        int64_t cells = 0;
+        double aligning = 0;
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < bq; ++i)
+            s_Baseline(w, &info, i, m1.searchsp[i], m1.adjustment[i], sw, &cells, &aligning, &pairs);
+        const double seconds = s_Seconds(t0);
+        const double engine_per_query = m1.total / nq;
+        std::printf("baseline: striped Smith-Waterman (%s, 16-bit lanes, %ld of %lld pairs"
+                    " again in 32 bits) of every profile rescaled to the query, on the first %d"
+                    " queries: %.3f queries/s, %.2e cells/s (%.2e in the aligner alone, the rest"
+                    " rescaling); %s\n",
+                    StripedIsaName(sw.Isa()), sw.WideRuns(),
+                    static_cast<long long>(bq) * static_cast<long long>(w.fx.profiles.size()), bq,
+                    bq / seconds, cells / seconds, cells / aligning,
+                    s_ScoreText(s_Score(w, pairs, 0, bq)).c_str());
+        std::printf("  the search (mode 1, 1 thread) on the same queries: %s\n",
+                    s_ScoreText(s_Score(w, s_Pairs(m1.hits), 0, bq)).c_str());
+        std::printf("  ratio search / baseline, 1 thread: %.1f\n",
+                    seconds / bq / engine_per_query);
     }
-    const double baseline = s_Seconds(t0);
-    if (baseline_queries <= 0)
-        return 0;
-    const double baseline_per_query = baseline / baseline_queries;
-    std::printf("baseline (exhaustive gapped Smith-Waterman against every profile, measured on"
-                " %d queries and scaled to %d): %.3f queries/s, %.0f cells/s\n",
-                baseline_queries, kQueries, 1.0 / baseline_per_query, cells / baseline);
-    std::printf("ratio whole search / baseline, 1 thread: %.1f\n",
-                baseline_per_query / (one_total / kQueries));
-    std::printf("planted families found at e-value %g: seeded %d of %d (threads: %d);"
-                " on the baseline's %d queries seeded %d, baseline %d, recall %.0f%%\n",
-                kEvalue, seeded_found, kQueries,
-                static_cast<int>(std::count(found_mt.begin(), found_mt.end(), 1)),
-                baseline_queries, seeded_on_slice, baseline_found,
-                baseline_found ? 100.0 * seeded_on_slice / baseline_found : 100.0);
+
+    if (s_OnPath("hmmbuild") && s_OnPath("hmmscan") && s_OnPath("hmmpress")) {
+        double seconds = 0;
+        std::vector<SPair> pairs;
+        if (!s_Hmmscan(w, std::max(1u, std::thread::hardware_concurrency()), repeat, &seconds,
+                       &pairs)) {
+            std::printf("hmmscan: the run failed\n");
+            return 1;
+        }
+        std::printf("hmmscan (--cpu 0, default filters), same queries and alignments: %.1f"
+                    " queries/s (%.2f s); %s\n", nq / seconds, seconds,
+                    s_ScoreText(s_Score(w, pairs, 0, nq)).c_str());
+        std::printf("  ratio search (mode 1, 1 thread) / hmmscan: %.2f\n", seconds / m1.total);
+    } else {
+        std::printf("hmmscan: hmmbuild, hmmpress or hmmscan is missing from the path; no"
+                    " comparison (Debian package hmmer)\n");
+    }
     return 0;
 }

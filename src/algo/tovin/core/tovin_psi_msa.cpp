@@ -444,9 +444,16 @@ int _PSIComputeSequenceWeights(const _PSIMsa* msa, const _PSIAlignedBlock* block
     const uint32_t m = nsg_compatibility_mode ? 0 : 1;
     const uint32_t len = msa->dimensions->query_length, rows = msa->dimensions->num_seqs + 1;
     const uint32_t asize = msa->alphabet_size;
-    std::vector<uint32_t> participants;
-    std::vector<uint32_t> counts(kPSIPackedResidue + 1);
+    std::vector<uint32_t> participants, previous;
+    std::vector<uint32_t> counts(kPSIPackedResidue + 1, 0u);
     participants.reserve(rows);
+    previous.reserve(rows);
+    // Columns that share their participants and block get the same weights;
+    // alignments are mostly long runs of such columns, so the block is
+    // walked once per run rather than once per column.
+    int32_t previous_left = 0, previous_right = -1;
+    uint32_t previous_column = 0;
+    bool have_previous = false;
     for (uint32_t c = 0; c < len; ++c) {
         if (blocks->sizes[c] == 0 || msa->num_matching_seqs[c] <= m)
             continue;
@@ -456,45 +463,62 @@ int _PSIComputeSequenceWeights(const _PSIMsa* msa, const _PSIAlignedBlock* block
                 participants.push_back(s);
         if (participants.size() <= m)
             continue;
-        std::fill(w->seq_weights, w->seq_weights + rows, 0.0);
-        std::fill(w->seq_sigma, w->seq_sigma + rows, 0.0);
         const double n = static_cast<double>(participants.size());
         // Clamped: open bounds of rows that begin or end with a gap.
         const int32_t left = std::max(blocks->extents[c].left, 0);
         const int32_t right = std::min(blocks->extents[c].right, static_cast<int32_t>(len) - 1);
-        bool uniform = true;
-        if (blocks->extents[c].right < blocks->extents[c].left) {
-            w->column_sigma[c] = 0.0;
+        const bool empty = blocks->extents[c].right < blocks->extents[c].left;
+        if (have_previous && participants == previous && left == previous_left
+            && right == previous_right && !empty) {
+            const uint32_t p = previous_column;
+            w->column_sigma[c] = w->column_sigma[p];
+            std::copy(w->distinct_histogram[p], w->distinct_histogram[p] + kPSIHistogramBins,
+                      w->distinct_histogram[c]);
         } else {
-            for (int32_t j = left; j <= right; ++j) {
-                std::fill(counts.begin(), counts.end(), 0u);
-                for (uint32_t s : participants)
-                    counts[s_Residue(msa->cells[s][j].packed)]++;
-                uint32_t k = 0, distinct = 0;
-                for (uint32_t r = 0; r < counts.size(); ++r)
-                    if (counts[r]) {
-                        ++k;
-                        if (r != kPSIGap && r != kPSIResidueX)
-                            ++distinct;
+            std::fill(w->seq_weights, w->seq_weights + rows, 0.0);
+            std::fill(w->seq_sigma, w->seq_sigma + rows, 0.0);
+            bool uniform = true;
+            if (empty) {
+                w->column_sigma[c] = 0.0;
+            } else {
+                for (int32_t j = left; j <= right; ++j) {
+                    // Only the participants' residues are counted and cleared:
+                    // the count array is far wider than a column.
+                    uint32_t k = 0, distinct = 0;
+                    for (uint32_t s : participants) {
+                        const uint8_t r = s_Residue(msa->cells[s][j].packed);
+                        if (counts[r]++ == 0) {
+                            ++k;
+                            if (r != kPSIGap && r != kPSIResidueX)
+                                ++distinct;
+                        }
                     }
-                w->column_sigma[c] += k;
-                w->distinct_histogram[c][std::min(distinct, 20u)]++;
-                if (k >= 2)
-                    uniform = false;
-                for (uint32_t s : participants)
-                    w->seq_sigma[s] += 1.0 / (k * counts[s_Residue(msa->cells[s][j].packed)]);
+                    w->column_sigma[c] += k;
+                    w->distinct_histogram[c][std::min(distinct, 20u)]++;
+                    if (k >= 2)
+                        uniform = false;
+                    for (uint32_t s : participants)
+                        w->seq_sigma[s] += 1.0 / (k * counts[s_Residue(msa->cells[s][j].packed)]);
+                    for (uint32_t s : participants)
+                        counts[s_Residue(msa->cells[s][j].packed)] = 0;
+                }
             }
-        }
-        if (uniform || right < left) {
-            for (uint32_t s : participants)
-                w->seq_weights[s] = 1.0 / n;
-        } else {
-            const double width = right - left + 1;
-            double sum = 0.0;
-            for (uint32_t s : participants)
-                sum += (w->seq_weights[s] = w->seq_sigma[s] / width);
-            for (uint32_t s : participants)
-                w->seq_weights[s] /= sum;
+            if (uniform || right < left) {
+                for (uint32_t s : participants)
+                    w->seq_weights[s] = 1.0 / n;
+            } else {
+                const double width = right - left + 1;
+                double sum = 0.0;
+                for (uint32_t s : participants)
+                    sum += (w->seq_weights[s] = w->seq_sigma[s] / width);
+                for (uint32_t s : participants)
+                    w->seq_weights[s] /= sum;
+            }
+            previous = participants;
+            previous_column = c;
+            previous_left = left;
+            previous_right = right;
+            have_previous = !empty;
         }
         w->participants[c] = static_cast<uint32_t>(participants.size());
         for (uint32_t s : participants) {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,162 @@ TEST(PssmAlignment, BlocksAndWeightsOfAHandMadeAlignment)
     }
     _PSISequenceWeightsFree(w);
     _PSIAlignedBlockFree(blocks);
+}
+
+namespace {
+
+// Everything the weight step leaves per column, summed directly for each
+// column over its block, with the blocks given.
+struct SDirectWeights {
+    std::vector<std::vector<double>> column_weights;
+    std::vector<double> column_sigma, gapless;
+    std::vector<std::vector<uint32_t>> histogram;
+    std::vector<uint32_t> participants;
+};
+
+SDirectWeights DirectWeights(const _PSIMsa* msa, const _PSIAlignedBlock* b, uint32_t m,
+                             const double* background)
+{
+    const uint32_t len = msa->dimensions->query_length, rows = msa->dimensions->num_seqs + 1;
+    SDirectWeights d;
+    d.column_weights.assign(len, std::vector<double>(kPSIAlphabetSize, 0.0));
+    d.column_sigma.assign(len, 0.0);
+    d.gapless.assign(len, 0.0);
+    d.histogram.assign(len, std::vector<uint32_t>(kPSIHistogramBins, 0));
+    d.participants.assign(len, 0);
+    auto residue = [&](uint32_t s, int32_t c) { return msa->cells[s][c].packed & 0x7F; };
+    for (uint32_t c = 0; c < len; ++c) {
+        std::vector<uint32_t> in;
+        for (uint32_t s = 0; s < rows; ++s)
+            if (msa->cells[s][c].packed & 0x80)
+                in.push_back(s);
+        if (b->sizes[c] == 0 || msa->num_matching_seqs[c] <= m || in.size() <= m)
+            continue;
+        const int32_t left = std::max(b->extents[c].left, 0);
+        const int32_t right = std::min(b->extents[c].right, static_cast<int32_t>(len) - 1);
+        std::vector<double> sigma(rows, 0.0), weight(rows, 0.0);
+        bool all_alike = true;
+        for (int32_t j = left; j <= right && b->extents[c].left <= b->extents[c].right; ++j) {
+            int n[128] = {0};
+            uint32_t k = 0, real = 0;
+            for (uint32_t s : in)
+                if (n[residue(s, j)]++ == 0) {
+                    ++k;
+                    real += residue(s, j) != kPSIGap && residue(s, j) != kPSIResidueX;
+                }
+            d.column_sigma[c] += k;
+            d.histogram[c][std::min(real, 20u)]++;
+            all_alike = all_alike && k < 2;
+            for (uint32_t s : in)
+                sigma[s] += 1.0 / (k * n[residue(s, j)]);
+        }
+        double sum = 0.0;
+        for (uint32_t s : in)
+            sum += (weight[s] = all_alike || right < left ? 1.0 / in.size()
+                                                           : sigma[s] / (right - left + 1));
+        if (!all_alike && right >= left)
+            for (uint32_t s : in)
+                weight[s] /= sum;
+        d.participants[c] = static_cast<uint32_t>(in.size());
+        for (uint32_t s : in) {
+            d.column_weights[c][residue(s, c)] += weight[s];
+            if (residue(s, c) != kPSIGap)
+                d.gapless[c] += weight[s];
+        }
+    }
+    for (uint32_t c = 0; c < len; ++c) {
+        if (msa->num_matching_seqs[c] <= m || msa->query[c] == kPSIResidueX)
+            continue;
+        for (int r = 0; r < kPSIAlphabetSize; ++r)
+            if (background[r] > 1e-4)
+                d.column_weights[c][r] += background[r] * d.column_weights[c][kPSIGap];
+        d.column_weights[c][kPSIGap] = 0.0;
+    }
+    return d;
+}
+
+// A family alignment in the text form of MakeMsa: members with substitutions,
+// some cut to fragments, some with gaps and unaligned stretches.
+std::vector<std::string> RaggedFamily(std::mt19937& rng, int length, int members,
+                                      int fragment_percent, int gap_percent,
+                                      int unaligned_percent, int query_x)
+{
+    const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+    std::string query;
+    for (int c = 0; c < length; ++c)
+        query += letters[rng() % 20];
+    for (int i = 0; i < query_x; ++i)
+        query[rng() % length] = 'X';
+    std::vector<std::string> rows{query};
+    for (int s = 0; s < members; ++s) {
+        std::string r = query;
+        for (char& ch : r)
+            if (ch == 'X' || rng() % 100 < 40)
+                ch = letters[rng() % 20];
+        if (static_cast<int>(rng() % 100) < fragment_percent) {
+            const int from = rng() % (length / 2), to = length / 2 + rng() % (length / 2);
+            for (int c = 0; c < length; ++c)
+                if (c < from || c > to)
+                    r[c] = '.';
+        }
+        for (int c = 1; c + 1 < length; ++c) {
+            if (r[c] == '.')
+                continue;
+            if (static_cast<int>(rng() % 100) < gap_percent)
+                r[c] = '-';
+            else if (static_cast<int>(rng() % 100) < unaligned_percent)
+                r[c] = static_cast<char>(tolower(r[c]));
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(PssmAlignment, WeightsOfRaggedAlignmentsEqualTheDirectSum)
+{
+    // The weight step may share work between columns; every figure it leaves
+    // must still be bit for bit the direct per-column sum.
+    struct SCase {
+        const char* name;
+        int length, members, fragment, gap, unaligned, query_x;
+        bool nsg;
+    } cases[] = {
+        {"full-length members", 150, 12, 0, 0, 0, 0, false},
+        {"fragments", 200, 12, 60, 0, 0, 0, false},
+        {"internal gaps", 120, 10, 0, 5, 0, 0, false},
+        {"unaligned stretches", 120, 10, 30, 0, 4, 0, false},
+        {"X in the query", 100, 8, 40, 3, 0, 4, false},
+        {"everything, structure-group mode", 180, 15, 50, 3, 2, 2, true},
+        {"one member", 60, 1, 100, 5, 0, 0, false},
+    };
+    SBlock block;
+    std::mt19937 rng(7);
+    for (const SCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        const auto rows = RaggedFamily(rng, t.length, t.members, t.fragment, t.gap, t.unaligned,
+                                       t.query_x);
+        SInternal m(rows, false);
+        _PSIAlignedBlock* b = _PSIAlignedBlockNew(t.length);
+        ASSERT_EQ(_PSIComputeAlignmentBlocks(m.internal, b), 0);
+        _PSISequenceWeights* w = _PSISequenceWeightsNew(m.internal->dimensions, block.sbp);
+        EXPECT_EQ(_PSIComputeSequenceWeights(m.internal, b, t.nsg, w), 0);
+        {
+            const SDirectWeights d = DirectWeights(m.internal, b, t.nsg ? 0 : 1, w->background);
+            for (int c = 0; c < t.length; ++c) {
+                ASSERT_EQ(w->participants[c], d.participants[c]) << c;
+                ASSERT_EQ(w->column_sigma[c], d.column_sigma[c]) << c;
+                ASSERT_EQ(w->gapless_weights[c], d.gapless[c]) << c;
+                for (int r = 0; r < kPSIAlphabetSize; ++r)
+                    ASSERT_EQ(w->column_weights[c][r], d.column_weights[c][r]) << c << " " << r;
+                for (int h = 0; h < kPSIHistogramBins; ++h)
+                    ASSERT_EQ(w->distinct_histogram[c][h], d.histogram[c][h]) << c << " " << h;
+            }
+        }
+        _PSISequenceWeightsFree(w);
+        _PSIAlignedBlockFree(b);
+    }
 }
 
 TEST(PssmAlignment, BlocksWithPartialRowsAndX)
