@@ -927,7 +927,9 @@ static void s_RangeXml(std::ostream& out, const char* tag,
 
 void CArgAllow_Int8s::PrintUsageXml(std::ostream& out) const
 {
-    s_RangeXml<Int8>(out, "Int8s", m_MinMax, s_Int8Str);
+    const char* tag = dynamic_cast<const CArgAllow_Integers*>(this)
+        ? "Integers" : "Int8s";
+    s_RangeXml<Int8>(out, tag, m_MinMax, s_Int8Str);
 }
 
 CArgAllow* CArgAllow_Int8s::Clone(void) const
