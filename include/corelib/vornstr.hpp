@@ -1032,6 +1032,27 @@ struct PNocase_Generic
 };
 typedef PNocase_Generic<string> PNocase;
 
+/// Less-than ordering of strings, with or without regard to case as chosen
+/// when the comparator is made.
+template <class T>
+struct PNocase_Conditional_Generic
+{
+    PNocase_Conditional_Generic(NStr::ECase use_case = NStr::eCaseIgnore)
+        : m_Case(use_case) {}
+    bool operator()(const T& s1, const T& s2) const
+    { return Compare(s1, s2) < 0; }
+    int Compare(const T& s1, const T& s2) const
+    {
+        const CTempString a(s1), b(s2);
+        return m_Case == NStr::eCaseExact ? NStr::CompareCase(a, 0, a.size(), b)
+                                          : NStr::CompareNocase(a, 0, a.size(), b);
+    }
+    NStr::ECase GetCase(void) const { return m_Case; }
+private:
+    NStr::ECase m_Case;
+};
+typedef PNocase_Conditional_Generic<string> PNocase_Conditional;
+
 template <class Arg1, class Arg2, class Pred>
 inline bool AStrEquiv(const Arg1& x, const Arg2& y, Pred pr)
 {

@@ -126,9 +126,9 @@ CArgValue::TStringArray& CArgValue::SetStringList(void)
 // Marks the value of a confidential argument, so that the printed set of
 // values (which the application may log) leaves it out.  Kept apart from the
 // public value flags.
-static const CArgValue::TArgValueFlags kArgValueConfidential = 0x100;
+static const CArgValue::TValueFlags kArgValueConfidential = 0x100;
 
-const std::string& CArgValue::GetDefault(TArgValueFlags* flags) const
+const std::string& CArgValue::GetDefault(TValueFlags* flags) const
 {
     if (flags) {
         *flags = m_Flags & ~kArgValueConfidential;
@@ -772,21 +772,14 @@ CArgAllow* CArgAllow_String::Clone(void) const
     return c;
 }
 
-bool CArgAllow_Strings::PCase::operator()(const std::string& a,
-                                          const std::string& b) const
-{
-    return (m_Case == NStr::eCaseExact ? NStr::CompareCase(a, b)
-                                  : NStr::CompareNocase(a, b)) < 0;
-}
-
 CArgAllow_Strings::CArgAllow_Strings(NStr::ECase use_case)
-    : m_Strings(PCase(use_case))
+    : m_Strings(PNocase_Conditional(use_case))
 {
 }
 
 CArgAllow_Strings::CArgAllow_Strings(std::initializer_list<std::string> values,
                                      NStr::ECase use_case)
-    : m_Strings(values, PCase(use_case))
+    : m_Strings(values, PNocase_Conditional(use_case))
 {
 }
 
@@ -811,7 +804,7 @@ std::string CArgAllow_Strings::GetUsage(void) const
         quoted.push_back("`" + s + "'");
     }
     std::string usage = NStr::Join(quoted, ", ");
-    if (m_Strings.key_comp().m_Case == NStr::eCaseIgnore) {
+    if (m_Strings.key_comp().GetCase() == NStr::eCaseIgnore) {
         usage += "  {case insensitive}";
     }
     return usage;
@@ -820,7 +813,7 @@ std::string CArgAllow_Strings::GetUsage(void) const
 void CArgAllow_Strings::PrintUsageXml(std::ostream& out) const
 {
     out << "<Strings case_sensitive=\""
-        << (m_Strings.key_comp().m_Case == NStr::eCaseExact ? "true" : "false")
+        << (m_Strings.key_comp().GetCase() == NStr::eCaseExact ? "true" : "false")
         << "\">" << std::endl;
     for (const std::string& s : m_Strings) {
         s_WriteXmlLine(out, "value", s);
@@ -830,7 +823,7 @@ void CArgAllow_Strings::PrintUsageXml(std::ostream& out) const
 
 CArgAllow* CArgAllow_Strings::Clone(void) const
 {
-    CArgAllow_Strings* c = new CArgAllow_Strings(m_Strings.key_comp().m_Case);
+    CArgAllow_Strings* c = new CArgAllow_Strings(m_Strings.key_comp().GetCase());
     c->m_Strings.insert(m_Strings.begin(), m_Strings.end());
     return c;
 }
@@ -2179,9 +2172,9 @@ void CArgDescriptions::SetUsageContext(const std::string& usage_name,
     m_UsageName = usage_name;
     m_UsageDescription = usage_description;
     if (usage_sort_args) {
-        m_MiscFlags |= fUsageSortArgs;
+        m_MiscFlags |= fMisc_SortArgs;
     } else {
-        m_MiscFlags &= ~fUsageSortArgs;
+        m_MiscFlags &= ~fMisc_SortArgs;
     }
     if (usage_width < 30) {
         ERR_POST_XX(kArgsErrCode, 23, Warning
@@ -2200,9 +2193,9 @@ void CArgDescriptions::SetDetailedDescription(const std::string& usage_descripti
 void CArgDescriptions::PrintUsageIfNoArgs(bool do_print)
 {
     if (do_print) {
-        m_MiscFlags |= fUsageIfNoArgs;
+        m_MiscFlags |= fMisc_UsageIfNoArgs;
     } else {
-        m_MiscFlags &= ~fUsageIfNoArgs;
+        m_MiscFlags &= ~fMisc_UsageIfNoArgs;
     }
 }
 
@@ -2585,7 +2578,7 @@ bool CArgDescriptions::x_CreateArg(const std::string& arg1,
 void CArgDescriptions::x_PostCheck(CArgs& args, unsigned n_plain,
                                    EPostCheckCaller caller) const
 {
-    if ((m_MiscFlags & fUsageIfNoArgs)  &&  args.IsEmpty()) {
+    if ((m_MiscFlags & fMisc_UsageIfNoArgs)  &&  args.IsEmpty()) {
         throw CArgHelpException(DIAG_COMPILE_INFO, 0, CArgHelpException::eHelp,
                                 std::string());
     }
@@ -2719,7 +2712,7 @@ CArgDescriptions::CPrintUsage::CPrintUsage(const CArgDescriptions& desc)
     for (const std::string& n : desc.m_OpeningArgs) {
         if (visible(find(n))) front.push_back(find(n));
     }
-    if ( !(desc.m_MiscFlags & fUsageSortArgs) ) {
+    if ( !(desc.m_MiscFlags & fMisc_SortArgs) ) {
         for (const std::string& n : desc.m_KeyFlagArgs) {
             if (visible(find(n))) front.push_back(find(n));
         }
