@@ -608,14 +608,14 @@ class SCompareDirEntries
 {
 public:
     enum ESort : int {
-        ePath = 0,
-        eDir  = 1,
-        eName = 2,
-        eBase = 3,
-        eExt  = 4,
-        eNone = 2147483647
+        eSortPath = 0,
+        eSortDir  = 1,
+        eSortName = 2,
+        eSortBase = 3,
+        eSortExt  = 4,
+        eSortNone = 2147483647
     };
-    SCompareDirEntries(ESort s1, ESort s2 = eNone, ESort s3 = eNone);
+    SCompareDirEntries(ESort s1, ESort s2 = eSortNone, ESort s3 = eSortNone);
     bool operator()(const std::string& p1, const std::string& p2) const;
 
 private:
@@ -988,12 +988,9 @@ public:
         eKeepFile   = 1
     };
     enum EIfExists : int {
-        eIfExists_Throw   = 0,
-        eIfExists_Replace = 1,
-        eIfExists_Reuse   = 2,
-        eExistingThrow    = eIfExists_Throw,
-        eExistingReplace  = eIfExists_Replace,
-        eExistingReuse    = eIfExists_Reuse
+        eExistingThrow   = 0,
+        eExistingReplace = 1,
+        eExistingReuse   = 2
     };
 
     /// A new empty file with a unique name in the temporary directory.
@@ -1054,10 +1051,8 @@ class CFileLock
 {
 public:
     enum EType : int {
-        eShared    = 0,
-        eExclusive = 1,
-        eReadLock  = eShared,
-        eWriteLock = eExclusive
+        eReadLock  = 0,   ///< shared
+        eWriteLock = 1    ///< exclusive
     };
     enum EFlags : unsigned int {
         fLockAtOnce        = 2,
@@ -1069,13 +1064,13 @@ public:
     typedef unsigned int TFlags;
 
     CFileLock(const std::string& filename, TFlags flags = fDefault,
-              EType type = eShared, TOffsetType offset = 0,
+              EType type = eReadLock, TOffsetType offset = 0,
               std::uint64_t length = 0);
     CFileLock(const char* filename, TFlags flags = fDefault,
-              EType type = eShared, TOffsetType offset = 0,
+              EType type = eReadLock, TOffsetType offset = 0,
               std::uint64_t length = 0);
     /// The descriptor stays the caller's.
-    CFileLock(int fd, TFlags flags = fDefault, EType type = eShared,
+    CFileLock(int fd, TFlags flags = fDefault, EType type = eReadLock,
               TOffsetType offset = 0, std::uint64_t length = 0);
     ~CFileLock(void);
 
