@@ -427,7 +427,7 @@ CThreadPool_Controller_PID::CThreadPool_Controller_PID(unsigned int max_threads,
       m_Timer(true), m_IntegrErr(0), m_Threshold(3.0),
       m_IntegrCoeff(0.2), m_DerivCoeff(0.5), m_DerivTime(0.3)
 {
-    m_ErrHistory.push_back(SErrInfo{0, 0});
+    m_ErrHistory.push_back(SThreadPool_PID_ErrInfo{0, 0});
 }
 
 void CThreadPool_Controller_PID::OnEvent(EEvent event)
@@ -457,9 +457,9 @@ void CThreadPool_Controller_PID::OnEvent(EEvent event)
     double err = (double(queued) + double(running) - double(threads)) / double(threads);
     if (event == eResume) {
         m_ErrHistory.clear();
-        m_ErrHistory.push_back(SErrInfo{now - m_DerivTime, err});
+        m_ErrHistory.push_back(SThreadPool_PID_ErrInfo{now - m_DerivTime, err});
     }
-    SErrInfo last = m_ErrHistory.back();
+    SThreadPool_PID_ErrInfo last = m_ErrHistory.back();
     if (err < 0  &&  threads == GetMinThreads()  &&  m_IntegrErr <= 0) {
         err = 0;
     }
@@ -469,7 +469,7 @@ void CThreadPool_Controller_PID::OnEvent(EEvent event)
         m_ErrHistory.pop_front();
     }
     if (now - last.call_time >= m_DerivTime / 10) {
-        m_ErrHistory.push_back(SErrInfo{now, err});
+        m_ErrHistory.push_back(SThreadPool_PID_ErrInfo{now, err});
         if (threads == GetMaxThreads()  &&  integr > m_Threshold) {
             m_IntegrErr = m_Threshold;
         } else if (threads == GetMinThreads()  &&  integr < -m_Threshold) {
