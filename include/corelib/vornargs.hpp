@@ -481,6 +481,8 @@ public:
 protected:
     class CPrintUsage;
     friend class CPrintUsage;
+    class CPrintUsageXml;
+    friend class CPrintUsageXml;
 
 private:
     typedef std::set<std::unique_ptr<CArgDesc>, PArgDescLess> TArgs;
@@ -500,8 +502,6 @@ private:
                                   const CArgDescriptions& desc,
                                   const std::string& program,
                                   const std::string& help_word, bool detailed);
-    void x_PrintXmlHead(std::ostream& out) const;
-    void x_PrintXmlArguments(std::ostream& out) const;
     friend class CCommandArgDescriptions;
 
     EArgSetType          m_ArgsType;

@@ -2685,6 +2685,13 @@ public:
                      const std::string& first_prefix = "  ") const;
     void AddDescription(std::list<std::string>& arr, bool detailed) const;
     void AddDetails(std::list<std::string>& arr) const;
+    /// The entry of the command `cmd` whose descriptions these are: name
+    /// (and alias) padded to `width`, then the usage description; detailed
+    /// also the synopsis.
+    void AddCommandDescription(std::list<std::string>& arr,
+                               const std::string& cmd,
+                               const std::map<std::string, std::string>* aliases,
+                               size_t width, bool detailed) const;
 
 private:
     const CArgDescriptions&       m_Desc;
@@ -2795,6 +2802,29 @@ void CArgDescriptions::CPrintUsage::AddDescription(std::list<std::string>& arr,
     s_CommentBody(arr, detailed  &&  !m_Desc.m_DetailedDescription.empty()
                   ? m_Desc.m_DetailedDescription : m_Desc.m_UsageDescription,
                   m_Desc.m_UsageWidth);
+}
+
+void CArgDescriptions::CPrintUsage::AddCommandDescription(
+    std::list<std::string>& arr, const std::string& cmd,
+    const std::map<std::string, std::string>* aliases, size_t width,
+    bool detailed) const
+{
+    if (detailed) {
+        arr.push_back(std::string());
+    }
+    std::string text = cmd;
+    if (aliases) {
+        auto a = aliases->find(cmd);
+        if (a != aliases->end()) {
+            text += " (" + a->second + ")";
+        }
+    }
+    text.resize(std::max(text.size(), width), ' ');
+    arr.push_back("  " + text + "- " + m_Desc.m_UsageDescription);
+    if (detailed) {
+        AddSynopsis(arr, std::string(), std::string(width + 6, ' '),
+                    std::string(width + 3, ' '));
+    }
 }
 
 void CArgDescriptions::CPrintUsage::AddDetails(std::list<std::string>& arr) const
@@ -3056,7 +3086,25 @@ void CArgDescriptions::x_PrintAliasesAsXml(std::ostream& out,
     }
 }
 
-void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
+/// Writes the head of the XML usage when it is made and the tail when it
+/// goes, so that what was written stays well framed even when a text
+/// cannot be written (its encoding not known).
+class CArgDescriptions::CPrintUsageXml
+{
+public:
+    CPrintUsageXml(const CArgDescriptions& desc, std::ostream& out);
+    ~CPrintUsageXml(void);
+    /// The "arguments" element of one description set.
+    void PrintArguments(const CArgDescriptions& desc) const;
+
+private:
+    const CArgDescriptions& m_Desc;
+    std::ostream&           m_Out;
+};
+
+CArgDescriptions::CPrintUsageXml::CPrintUsageXml(const CArgDescriptions& desc,
+                                                 std::ostream& out)
+    : m_Desc(desc), m_Out(out)
 {
     out << "<?xml version=\"1.0\"?>" << std::endl;
     out << "<vorn_application xmlns=\"vorn:application\"" << std::endl;
@@ -3065,9 +3113,9 @@ void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
         << std::endl;
     out << ">" << std::endl;
     out << "<program type=\""
-        << (m_ArgsType == eRegularArgs ? "regular"
-            : m_ArgsType == eCgiArgs ? "cgi" : "UNKNOWN") << "\">" << std::endl;
-    s_WriteXmlLine(out, "name", m_UsageName);
+        << (desc.m_ArgsType == eRegularArgs ? "regular"
+            : desc.m_ArgsType == eCgiArgs ? "cgi" : "UNKNOWN") << "\">" << std::endl;
+    s_WriteXmlLine(out, "name", desc.m_UsageName);
     std::string version;
     {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
@@ -3077,74 +3125,66 @@ void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
         }
     }
     s_WriteXmlLine(out, "version", version);
-    s_WriteXmlLine(out, "description", m_UsageDescription);
+    s_WriteXmlLine(out, "description", desc.m_UsageDescription);
     out << "</program>" << std::endl;
-
 }
 
-namespace {
-/// Closes the document even when a text cannot be written (its encoding
-/// not known), so that what was written stays well framed.
-struct SXmlTail
+CArgDescriptions::CPrintUsageXml::~CPrintUsageXml(void)
 {
-    std::ostream& m_Out;
-    ~SXmlTail(void)
-    {
-        m_Out << "</vorn_application>" << std::endl;
-        m_Out.flush();
-    }
-};
-} // namespace
+    m_Out << "</vorn_application>" << std::endl;
+    m_Out.flush();
+}
 
 void CArgDescriptions::PrintUsageXml(std::ostream& out) const
 {
-    x_PrintXmlHead(out);
-    SXmlTail tail{out};
-    x_PrintXmlArguments(out);
+    CPrintUsageXml x(*this, out);
+    x.PrintArguments(*this);
 }
 
-void CArgDescriptions::x_PrintXmlArguments(std::ostream& out) const
+void CArgDescriptions::CPrintUsageXml::PrintArguments(
+    const CArgDescriptions& desc) const
 {
+    std::ostream& out = m_Out;
     out << "<arguments"
-        << (m_PositionalMode == ePositionalMode_Loose
+        << (desc.m_PositionalMode == ePositionalMode_Loose
             ? " positional_mode=\"loose\"" : "") << ">" << std::endl;
     auto element = [&](const CArgDesc& d, bool aliases, bool negated) {
         std::string tag = d.PrintXml(out);
         if (aliases) {
-            x_PrintAliasesAsXml(out, d.GetName(), false);
+            desc.x_PrintAliasesAsXml(out, d.GetName(), false);
         }
         if (negated) {
-            x_PrintAliasesAsXml(out, d.GetName(), true);
+            desc.x_PrintAliasesAsXml(out, d.GetName(), true);
         }
         out << "</" << tag << ">" << std::endl;
     };
-    for (const std::string& n : m_OpeningArgs) {
-        TArgs::const_iterator it = m_Args.find(n);
-        if (it != m_Args.end()) element(**it, false, false);
+    for (const std::string& n : desc.m_OpeningArgs) {
+        TArgs::const_iterator it = desc.m_Args.find(n);
+        if (it != desc.m_Args.end()) element(**it, false, false);
     }
-    for (const std::string& n : m_PosArgs) {
-        TArgs::const_iterator it = m_Args.find(n);
-        if (it != m_Args.end()) element(**it, true, false);
+    for (const std::string& n : desc.m_PosArgs) {
+        TArgs::const_iterator it = desc.m_Args.find(n);
+        if (it != desc.m_Args.end()) element(**it, true, false);
     }
-    for (const auto& d : m_Args) {
+    for (const auto& d : desc.m_Args) {
         if (s_As<CArgDescSynopsis>(*d)) element(*d, true, false);
     }
-    for (const auto& d : m_Args) {
+    for (const auto& d : desc.m_Args) {
         if (s_As<CArgDesc_Flag>(*d)) element(*d, true, true);
     }
-    TArgs::const_iterator extra = m_Args.find(std::string());
-    if (extra != m_Args.end()) {
+    TArgs::const_iterator extra = desc.m_Args.find(std::string());
+    if (extra != desc.m_Args.end()) {
         std::string tag = (*extra)->PrintXml(out);
-        s_WriteXmlLine(out, "min_occurs", NStr::UIntToString(m_nExtra));
-        s_WriteXmlLine(out, "max_occurs", NStr::UIntToString(m_nExtraOpt));
+        s_WriteXmlLine(out, "min_occurs", NStr::UIntToString(desc.m_nExtra));
+        s_WriteXmlLine(out, "max_occurs", NStr::UIntToString(desc.m_nExtraOpt));
         out << "</" << tag << ">" << std::endl;
     }
-    if ( !m_Dependencies.empty() ) {
+    if ( !desc.m_Dependencies.empty() ) {
         out << "<dependencies>" << std::endl;
         for (int kind = eRequires; kind <= eExcludes; ++kind) {
             const char* tag = kind == eRequires ? "first_requires_second"
                                                 : "first_excludes_second";
-            for (const auto& dep : m_Dependencies) {
+            for (const auto& dep : desc.m_Dependencies) {
                 if (dep.second.second != kind) continue;
                 out << "<" << tag << ">" << std::endl;
                 s_WriteXmlLine(out, "arg1", dep.first);
@@ -3154,7 +3194,7 @@ void CArgDescriptions::x_PrintXmlArguments(std::ostream& out) const
         }
         out << "</dependencies>" << std::endl;
     }
-    for (const auto& g : m_DependencyGroups) {
+    for (const auto& g : desc.m_DependencyGroups) {
         g->PrintUsageXml(out);
     }
     out << "</arguments>" << std::endl;
@@ -3337,22 +3377,8 @@ std::string& CCommandArgDescriptions::PrintUsage(std::string& str,
             order.sort();
         }
         auto entry = [&](const std::string& c) {
-            const CArgDescriptions& d = *m_Description.find(c)->second;
-            if (detailed) {
-                arr.push_back(std::string());
-            }
-            std::string text = c;
-            auto a = m_Aliases.find(c);
-            if (a != m_Aliases.end()) {
-                text += " (" + a->second + ")";
-            }
-            text.resize(std::max(text.size(), width), ' ');
-            arr.push_back("  " + text + "- " + d.m_UsageDescription);
-            if (detailed) {
-                CPrintUsage(d).AddSynopsis(arr, std::string(),
-                                           std::string(width + 6, ' '),
-                                           std::string(width + 3, ' '));
-            }
+            CPrintUsage(*m_Description.find(c)->second)
+                .AddCommandDescription(arr, c, &m_Aliases, width, detailed);
         };
         if (m_CmdGroups.size() < 2) {
             arr.push_back(std::string());
@@ -3400,15 +3426,14 @@ std::string& CCommandArgDescriptions::PrintUsage(std::string& str,
 
 void CCommandArgDescriptions::PrintUsageXml(std::ostream& out) const
 {
-    x_PrintXmlHead(out);
-    SXmlTail tail{out};
+    CPrintUsageXml x(*this, out);
     if ( !x_IsCommandMandatory() ) {
-        x_PrintXmlArguments(out);
+        x.PrintArguments(*this);
     }
     for (const auto& d : m_Description) {
         out << "<command>" << std::endl;
         out << "<name>" << d.first << "</name>" << std::endl;
-        d.second->x_PrintXmlArguments(out);
+        x.PrintArguments(*d.second);
         out << "</command>" << std::endl;
     }
 }
