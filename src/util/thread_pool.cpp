@@ -580,7 +580,7 @@ void CThreadPool_ThreadImpl::Main(void)
         m_CancelRequested = false;
         CRef<CThreadPool_Task> task;
         if (!m_Pool->m_Suspended.load()) {
-            CThreadPool_Impl::TQueue::CAccessGuard q(m_Pool->m_Queue);
+            CThreadPool_Impl::TQueue::TAccessGuard q(m_Pool->m_Queue);
             if (!q.IsEmpty()) {
                 task = q.Pop();
             }
@@ -659,7 +659,7 @@ void* CThreadPool_ServiceThread::Main(void)
     while (!m_Finishing.load()) {
         CThreadPool_Impl::SExclusiveTaskInfo info{0, CRef<CThreadPool_Task>()};
         {
-            CThreadPool_Impl::TExclusiveQueue::CAccessGuard q(pool->m_ExclusiveQueue);
+            CThreadPool_Impl::TExclusiveQueue::TAccessGuard q(pool->m_ExclusiveQueue);
             if (!q.IsEmpty()) {
                 if (!((q.Front().flags & CThreadPool::fExecuteQueuedTasks)
                       &&  pool->m_TotalTasks.load() > 0)) {
@@ -1033,9 +1033,9 @@ void CThreadPool_Impl::ThreadStopped(CThreadPool_ThreadImpl* thread)
 
 void CThreadPool_Impl::x_CancelQueuedTasks(void)
 {
-    TQueue::CAccessGuard q(m_Queue);
+    TQueue::TAccessGuard q(m_Queue);
     int n = 0;
-    for (TQueue::CIterator it = q.Begin(); it != q.End(); ++it) {
+    for (TQueue::TIterator it = q.Begin(); it != q.End(); ++it) {
         (*it)->x_RequestToCancel();
         ++n;
     }
@@ -1082,8 +1082,8 @@ void CThreadPool_Impl::CancelTask(CThreadPool_Task* task)
     }
     task->x_RequestToCancel();
     {
-        TQueue::CAccessGuard q(m_Queue);
-        for (TQueue::CIterator it = q.Begin(); it != q.End(); ++it) {
+        TQueue::TAccessGuard q(m_Queue);
+        for (TQueue::TIterator it = q.Begin(); it != q.End(); ++it) {
             if (it->GetPointer() == task) {
                 q.Erase(it);
                 --m_TotalTasks;
@@ -1138,7 +1138,7 @@ void CThreadPool_Impl::Abort(const CTimeSpan* timeout)
     x_CancelQueuedTasks();
     x_CancelExecutingTasks();
     {
-        TExclusiveQueue::CAccessGuard q(m_ExclusiveQueue);
+        TExclusiveQueue::TAccessGuard q(m_ExclusiveQueue);
         if (size_t n = q.GetSize()) {
             ERR_POST_XX(kErrCodeThreadPool, 15, Warning
                         << "CThreadPool is being aborted or destroyed while still having "
