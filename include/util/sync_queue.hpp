@@ -391,11 +391,7 @@ public:
 
     explicit CSyncQueue_AccessGuard(TQueue& queue) : TBase(queue) {}
 
-    TValue& Front(void)
-    {
-        if (this->m_Queue.IsEmpty()) NSyncQueue::ThrowSyncQueueEmpty();
-        return this->m_Queue.m_Store.front();
-    }
+    TValue& Front(void) { return const_cast<TValue&>(TBase::Front()); }
     TValue Pop(void) { return this->m_Queue.Pop(); }
     void Push(const TValue& v) { this->m_Queue.Push(v); }
     void Clear(void) { this->m_Queue.Clear(); }
