@@ -248,6 +248,10 @@ private:
     friend class CRequestContext_PassThrough;
 };
 
+/// A standard name of the values a request passes on: 0 "vorn_st",
+/// 1 "vorn_phid"; any other index gives the empty text.
+const char* g_GetVornString(int index);
+
 /// The values a request passes on to its sub-requests, as text.
 class CRequestContext_PassThrough
 {

@@ -62,6 +62,12 @@ static const char* const kPassThrough_Phid     = "vorn_phid";
 static const char* const kPassThrough_ClientIp = "vorn_client_ip";
 static const char* const kPassThrough_Dtab     = "vorn_dtab";
 
+const char* g_GetVornString(int index)
+{
+    static const char* const kNames[] = { "vorn_st", "vorn_phid" };
+    return index >= 0  &&  index < 2 ? kNames[index] : "";
+}
+
 /////////////////////////////////////////////////////////////////////////////
 // CSharedHitId
 
@@ -327,7 +333,7 @@ void CRequestContext::x_LogHitID(bool ignore_app_state) const
             return;
         }
     }
-    GetDiagContext().Extra().Print("vorn_phid", m_HitID.GetHitId()).Flush();
+    GetDiagContext().Extra().Print(g_GetVornString(1), m_HitID.GetHitId()).Flush();
     m_LoggedHitID = true;
 }
 
