@@ -9,6 +9,7 @@
 /// string, eEntry_Unknown) with the reason in the thread's CVornError; only
 /// the few operations that cannot go on throw.
 
+#include <corelib/vorn_autoptr.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
 #include <corelib/reader_writer.hpp>
@@ -542,7 +543,7 @@ public:
     bool CreatePath(TCreateFlags flags = fCreate_Default) const;
 
     // Listing
-    typedef std::list<std::unique_ptr<CDirEntry> > TEntries;
+    typedef std::list<AutoPtr<CDirEntry> > TEntries;
     enum EGetEntriesFlags : int {
         fEntriesSkipDots     = 0x2,
         fEntriesMakeObjects  = 0x4,
