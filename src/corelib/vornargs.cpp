@@ -3113,9 +3113,9 @@ CArgDescriptions::CPrintUsageXml::CPrintUsageXml(const CArgDescriptions& desc,
         << std::endl;
     out << ">" << std::endl;
     out << "<program type=\""
-        << (desc.m_ArgsType == eRegularArgs ? "regular"
-            : desc.m_ArgsType == eCgiArgs ? "cgi" : "UNKNOWN") << "\">" << std::endl;
-    s_WriteXmlLine(out, "name", desc.m_UsageName);
+        << (m_Desc.m_ArgsType == eRegularArgs ? "regular"
+            : m_Desc.m_ArgsType == eCgiArgs ? "cgi" : "UNKNOWN") << "\">" << std::endl;
+    s_WriteXmlLine(out, "name", m_Desc.m_UsageName);
     std::string version;
     {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
@@ -3125,7 +3125,7 @@ CArgDescriptions::CPrintUsageXml::CPrintUsageXml(const CArgDescriptions& desc,
         }
     }
     s_WriteXmlLine(out, "version", version);
-    s_WriteXmlLine(out, "description", desc.m_UsageDescription);
+    s_WriteXmlLine(out, "description", m_Desc.m_UsageDescription);
     out << "</program>" << std::endl;
 }
 
