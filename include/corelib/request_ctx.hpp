@@ -42,12 +42,9 @@ public:
     void Share(void);
 
 private:
-    struct SCounter : public CObject {
-        std::atomic<long long> m_Value{0};
-    };
     string         m_HitId;
     unsigned int   m_SubHitId;
-    CRef<SCounter> m_Shared;
+    CRef<CObjectFor<CAtomicCounter> > m_Shared;
 };
 
 class CRequestContext : public CObject
@@ -161,18 +158,18 @@ public:
         eSessionIdFormat_Other    = 2
     };
     enum EOnBadSessionID {
-        eOnBadSID_Allow           = 0,
-        eOnBadSID_AllowAndReport  = 1,
-        eOnBadSID_Ignore          = 2,
-        eOnBadSID_IgnoreAndReport = 3,
-        eOnBadSID_Throw           = 4
+        eBadSessionId_Allow           = 0,
+        eBadSessionId_AllowAndReport  = 1,
+        eBadSessionId_Ignore          = 2,
+        eBadSessionId_IgnoreAndReport = 3,
+        eBadSessionId_Throw           = 4
     };
     enum EOnBadHitID {
-        eOnBadPHID_Allow           = 0,
-        eOnBadPHID_AllowAndReport  = 1,
-        eOnBadPHID_Ignore          = 2,
-        eOnBadPHID_IgnoreAndReport = 3,
-        eOnBadPHID_Throw           = 4
+        eBadHitId_Allow           = 0,
+        eBadHitId_AllowAndReport  = 1,
+        eBadHitId_Ignore          = 2,
+        eBadHitId_IgnoreAndReport = 3,
+        eBadHitId_Throw           = 4
     };
     static bool             IsValidSessionID(const string& session_id);
     static ESessionIDFormat GetAllowedSessionIDFormat(void);
@@ -251,12 +248,16 @@ private:
     friend class CRequestContext_PassThrough;
 };
 
+/// A standard name of the values a request passes on: 0 "vorn_st",
+/// 1 "vorn_phid"; any other index gives the empty text.
+const char* g_GetVornString(int index);
+
 /// The values a request passes on to its sub-requests, as text.
 class CRequestContext_PassThrough
 {
 public:
     enum EFormat {
-        eFormat_UrlEncoded = 0
+        eUrlEncodedFormat = 0
     };
     explicit CRequestContext_PassThrough(CRequestContext& ctx) : m_Context(&ctx) {}
 

@@ -12,6 +12,7 @@
 
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornobj.hpp>
+#include <corelib/vornstr.hpp>
 
 #include <cstddef>
 #include <map>
@@ -111,7 +112,7 @@ class CVornResourceInfo : public CObject
 public:
     typedef std::multimap<std::string, std::string> TExtraValuesMap;
 
-    CVornResourceInfo(void) {}
+    CVornResourceInfo(void);
     /// Decodes `enc` (hexadecimal) with the data password.
     CVornResourceInfo(const std::string& res_name, const std::string& pwd,
                       const std::string& enc);
@@ -121,13 +122,13 @@ public:
     const std::string& GetName(void)  const { return m_Name; }
     const std::string& GetValue(void) const { return m_Value; }
     void SetValue(const std::string& value) { m_Value = value; }
-    const TExtraValuesMap& GetExtraValues(void) const { return m_Extra; }
-    TExtraValuesMap& GetExtraValues_NC(void) { return m_Extra; }
+    const TExtraValuesMap& GetExtraValues(void) const { return m_Extra.GetPairs(); }
+    TExtraValuesMap& GetExtraValues_NC(void) { return m_Extra.GetPairs(); }
 
     /// "name=value&..." with both sides URL-encoded, in map order.
-    std::string GetExtraValuesText(void) const;
+    std::string GetExtraValuesText(void) const { return m_Extra.Merge(); }
     /// Replaces the extra values from that text.
-    void SetExtraValuesText(const std::string& text);
+    void SetExtraValuesText(const std::string& text) { m_Extra.Parse(text); }
 
     std::string x_GetEncoded(void) const;
 
@@ -135,7 +136,7 @@ private:
     std::string     m_Name;
     std::string     m_Password;
     std::string     m_Value;
-    TExtraValuesMap m_Extra;
+    CStringPairs<TExtraValuesMap> m_Extra;
 };
 
 /// A file of resource records, each found by its name and a password.

@@ -7,6 +7,7 @@
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornenv.hpp>
 #include <corelib/vornstr.hpp>
+#include <corelib/vorn_tree.hpp>
 
 #include <list>
 #include <memory>
@@ -15,44 +16,6 @@
 namespace vorn {
 
 class IRegistry;
-
-/// One node of a parameter tree: an id, a value and ordered children.
-class CConfigTreeNode
-{
-public:
-    typedef std::list<std::unique_ptr<CConfigTreeNode> > TChildren;
-
-    CConfigTreeNode(const std::string& id = std::string(),
-                    const std::string& value = std::string())
-        : m_Id(id), m_Value(value), m_Parent(0) {}
-    /// A deep copy without a parent.
-    CConfigTreeNode(const CConfigTreeNode& other);
-    CConfigTreeNode& operator=(const CConfigTreeNode&) = delete;
-
-    const std::string& GetId(void) const { return m_Id; }
-    void SetId(const std::string& id) { m_Id = id; }
-    const std::string& GetValue(void) const { return m_Value; }
-    void SetValue(const std::string& value) { m_Value = value; }
-    const CConfigTreeNode* GetParent(void) const { return m_Parent; }
-    const TChildren& GetChildren(void) const { return m_Children; }
-
-    /// Appends a child; the node owns it.
-    CConfigTreeNode* AddNode(CConfigTreeNode* child);
-    /// Unlinks and destroys a child with its subtree.
-    void RemoveNode(const CConfigTreeNode* child);
-    /// The first child with that id, or null.
-    const CConfigTreeNode* FindChild(const std::string& id) const;
-    CConfigTreeNode* FindChild(const std::string& id);
-    /// Follows the path of ids, creating missing nodes.
-    CConfigTreeNode* FindOrCreateNode(const std::list<std::string>& path);
-
-private:
-    std::string      m_Id;
-    std::string      m_Value;
-    CConfigTreeNode* m_Parent;
-    TChildren        m_Children;
-};
-
 
 class CConfigException : public CCoreException
 {
@@ -71,7 +34,8 @@ public:
 class CConfig
 {
 public:
-    typedef CConfigTreeNode TParamTree;
+    /// A node of the parameter tree: an id and a value.
+    typedef CTreeNode<CTreePair<std::string, std::string> > TParamTree;
     typedef std::list<std::string> TSynonyms;
     enum EErrAction {
         eErrAction_Throw   = 0,

@@ -5,6 +5,7 @@
 /// Messages and progress reports posted by library code to per-thread
 /// stacks of listeners pushed by its callers.
 
+#include <corelib/vorn_autoptr.hpp>
 #include <corelib/vornobj.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstre.hpp>
@@ -140,7 +141,7 @@ public:
     void            Clear(void) override;
 
 private:
-    std::vector< std::unique_ptr<IMessage> > m_Messages;
+    std::vector< AutoPtr<IMessage> > m_Messages;
 };
 
 

@@ -109,9 +109,9 @@ struct SParamDescription
 
     const char* section;
     const char* name;
-    const char* env_var_name;
+    const char* env_var;
     TStorage    default_value;
-    FInitFunc   init_func;
+    FInitFunc   init_function;
     TParamFlags flags;
 };
 
@@ -122,7 +122,7 @@ template <class TEnum>
 struct SParamEnumDescription : public SParamDescription<TEnum>
 {
     struct SEnumMapping {
-        const char* alias;
+        const char* text;
         TEnum       value;
     };
     typedef SEnumMapping TEnumMapping;

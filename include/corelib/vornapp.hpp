@@ -11,6 +11,7 @@
 #include <corelib/vornmtx.hpp>
 #include <corelib/vornobj.hpp>
 #include <corelib/version.hpp>
+#include <corelib/vorn_ownership.hpp>
 
 #include <iosfwd>
 #include <list>
@@ -77,13 +78,8 @@ public:
     void Idle(void) override;
 };
 
-enum EVornIdlerOwnership {
-    eIdler_NoOwnership   = 0,
-    eIdler_TakeOwnership = 1
-};
-IVornIdler* GetIdler(EVornIdlerOwnership ownership = eIdler_NoOwnership);
-void SetIdler(IVornIdler* idler,
-              EVornIdlerOwnership ownership = eIdler_TakeOwnership);
+IVornIdler* GetIdler(EVornOwnership ownership = eNoOwnership);
+void SetIdler(IVornIdler* idler, EVornOwnership ownership = eTakeOwnership);
 void RunIdler(void);
 
 
@@ -93,34 +89,33 @@ void RunIdler(void);
 class CVornApplication
 {
 public:
-    enum EPreparseArgs {
-        ePreparse_Continue = 0,
-        ePreparse_Exit     = 1
+    enum EPreparseResult {
+        ePreparseContinue = 0,
+        ePreparseStop     = 1
     };
     enum EExitMode {
-        eNoExits             = 0,
-        eExceptionalExits    = 1,
-        eAllExits            = 2
+        eExitOverride_Never       = 0,
+        eExitOverride_OnException = 1,
+        eExitOverride_Always      = 2
     };
     /// Standard arguments that are left out of the usage.
     enum EHideStdArgs {
-        fHideLogfile     = 0x01,
-        fHideConffile    = 0x02,
-        fHideVersion     = 0x04,
-        fHideFullVersion = 0x08,
-        fHideDryRun      = 0x10,
-        fHideHelp        = 0x20,
-        fHideFullHelp    = 0x40,
-        fHideXmlHelp     = 0x80,
-        fHideStdArgs     = 0xFF
+        fNoStdArg_Logfile     = 0x01,
+        fNoStdArg_Conffile    = 0x02,
+        fNoStdArg_Version     = 0x04,
+        fNoStdArg_VersionFull = 0x08,
+        fNoStdArg_DryRun      = 0x10,
+        fNoStdArg_ShortHelp   = 0x20,
+        fNoStdArg_Help        = 0x40,
+        fNoStdArg_XmlHelp     = 0x80
     };
     enum EStdioSetup {
         fKeepStdioSync = 0x1
     };
     enum EAppNameType {
-        eBaseName = 0,
-        eFullName = 1,
-        eRealName = 2
+        eAppName_Display  = 0,
+        eAppName_Path     = 1,
+        eAppName_RealPath = 2
     };
 
     /// Makes the calling thread the main thread.  A second object while one
@@ -152,8 +147,8 @@ public:
     const CVornEnvironment& GetEnvironment(void) const;
     void SetEnvironment(const std::string& name, const std::string& value);
     /// The application registry.
-    CVornRegistry& GetConfig(void);
-    const CVornRegistry& GetConfig(void) const;
+    CVornRegistry& GetRegistry(void);
+    const CVornRegistry& GetRegistry(void) const;
 
     /// Configuration loading has finished (whether or not a file was found).
     bool IsConfigLoaded(void) const { return m_ConfigLoaded; }
@@ -172,14 +167,14 @@ public:
     const CVersion& GetFullVersion(void) const;
 
     void DisableArgDescriptions(int disable = 1) { m_ArgDescDisabled = disable; }
-    void HideStdArgs(int hide_mask) { m_HideArgs = hide_mask; }
+    void HideStdArgs(int hide_mask) { m_HiddenStdArgs = hide_mask; }
     void SetStdioFlags(int stdio_flags) { m_StdioFlags = stdio_flags; }
-    void SetExitCode(int exit_code, EExitMode when = eExceptionalExits);
+    void SetExitCode(int exit_code, EExitMode when = eExitOverride_OnException);
     void SetProgramDisplayName(const std::string& app_name);
-    const std::string& GetProgramDisplayName(void) const { return m_ProgramDisplayName; }
-    const std::string& GetProgramExecutablePath(void) const { return m_ExePath; }
+    const std::string& GetProgramDisplayName(void) const { return m_DisplayName; }
+    const std::string& GetProgramExecutablePath(void) const { return m_ExecutablePath; }
 
-    static std::string GetAppName(EAppNameType name_type = eBaseName,
+    static std::string GetAppName(EAppNameType name_type = eAppName_Display,
                                   int argc = 0, const char* const* argv = 0);
     static std::string FindProgramExecutablePath(int argc,
                                                  const char* const* argv,
@@ -196,7 +191,7 @@ public:
     { m_ExitActions.AddAction(action); }
 
 protected:
-    virtual EPreparseArgs PreparseArgs(int argc, const char* const* argv);
+    virtual EPreparseResult PreparseArgs(int argc, const char* const* argv);
     /// The destination of eAppDiag_AppSpecific.
     virtual bool SetupDiag_AppSpecific(void);
     /// Writes the application's start record.
@@ -206,7 +201,7 @@ protected:
     /// Takes ownership of `arg_desc` and parses the command line with it.
     virtual void SetupArgDescriptions(CArgDescriptions* arg_desc);
     const CArgDescriptions* GetArgDescriptions(void) const
-    { return m_ArgDesc.get(); }
+    { return m_ArgDescriptions.get(); }
 
     virtual bool LoadConfig(CVornRegistry& reg, const std::string* conf,
                             int reg_flags);
@@ -227,6 +222,7 @@ private:
     CVornApplication(const CVornApplication&) = delete;
     CVornApplication& operator=(const CVornApplication&) = delete;
 
+    void x_SetupStdio(void);
     void x_TryMain(EAppDiagStream diag, const char* conf, int* exit_code,
                    bool* got_exception);
     void x_TryInit(EAppDiagStream diag, const char* conf);
@@ -240,21 +236,21 @@ private:
     std::unique_ptr<CVornEnvironment> m_Environment;
     CRef<CVornRegistry>               m_Registry;
     std::unique_ptr<CVornArguments>   m_Arguments;
-    std::unique_ptr<CArgDescriptions> m_ArgDesc;
-    std::unique_ptr<CArgs>            m_Args;
+    std::unique_ptr<CArgDescriptions> m_ArgDescriptions;
+    std::unique_ptr<CArgs>            m_ParsedArgs;
     int                               m_ArgDescDisabled;
-    int                               m_HideArgs;
+    int                               m_HiddenStdArgs;
     int                               m_StdioFlags;
-    std::string                       m_ProgramDisplayName;
-    std::string                       m_ExePath;
-    std::string                       m_RealExePath;
+    std::string                       m_DisplayName;
+    std::string                       m_ExecutablePath;
+    std::string                       m_RealExecutablePath;
     std::string                       m_LoadedConfigPath;
     int                               m_ExitCodeOverride;
     EExitMode                         m_ExitCodeMode;
-    bool                              m_DryRun;
-    std::string                       m_DefaultConfig;
+    bool                              m_DryRunRequested;
+    std::string                       m_DefaultConfigName;
     bool                              m_ConfigLoaded;
-    const char*                       m_LogFile;
+    const char*                       m_CmdLineLogFile;
     int                               m_LogOptions;
     CVornActionGuard                  m_ExitActions;
 };

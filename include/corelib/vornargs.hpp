@@ -69,7 +69,7 @@ public:
         fHasDefault  = 1,
         fFromDefault = 2
     };
-    typedef unsigned int TArgValueFlags;
+    typedef unsigned int TValueFlags;
     typedef unsigned int TFileFlags;
 
     virtual bool HasValue(void) const = 0;
@@ -77,7 +77,7 @@ public:
     bool operator!(void) const { return !HasValue(); }
 
     const std::string& GetName(void) const { return m_Name; }
-    size_t GetOrdinalPosition(void) const { return m_Ordinal; }
+    size_t GetOrdinal(void) const { return m_Ordinal; }
 
     virtual const std::string& AsString(void) const = 0;
     virtual Int8   AsInt8(void) const = 0;
@@ -93,7 +93,7 @@ public:
     virtual const TStringArray& GetStringList(void) const;
     virtual TStringArray& SetStringList(void);
 
-    const std::string& GetDefault(TArgValueFlags* flags = 0) const;
+    const std::string& GetDefault(TValueFlags* flags = 0) const;
 
 protected:
     explicit CArgValue(const std::string& name);
@@ -108,7 +108,7 @@ private:
     std::string    m_Name;
     size_t         m_Ordinal;
     std::string    m_Default;
-    TArgValueFlags m_Flags;
+    TValueFlags m_Flags;
 };
 
 
@@ -176,12 +176,7 @@ public:
     CArgAllow* Clone(void) const override;
 
 private:
-    struct PCase {
-        explicit PCase(NStr::ECase c) : m_Case(c) {}
-        bool operator()(const std::string& a, const std::string& b) const;
-        NStr::ECase m_Case;
-    };
-    std::set<std::string, PCase> m_Strings;
+    std::set<std::string, PNocase_Conditional> m_Strings;
 };
 
 class CArgAllow_Int8s : public CArgAllow
@@ -375,7 +370,6 @@ public:
     };
     enum EConstraintNegate {
         eConstraintInvert = 0,
-        eConstraint       = 1,
         eConstraintAsIs   = 1
     };
     enum EDependency {
@@ -383,10 +377,10 @@ public:
         eExcludes = 1
     };
     enum EMiscFlags {
-        fNoUsage        = 0x1,
-        fUsageIfNoArgs  = 0x2,
-        fUsageSortArgs  = 0x4,
-        fDupErrToCerr   = 0x8
+        fMisc_NoUsage        = 0x1,
+        fMisc_UsageIfNoArgs  = 0x2,
+        fMisc_SortArgs       = 0x4,
+        fMisc_ErrorsToStderr = 0x8
     };
     enum EPostCheckCaller {
         ePostCheck_CreateArgs = 0,
@@ -487,6 +481,8 @@ public:
 protected:
     class CPrintUsage;
     friend class CPrintUsage;
+    class CPrintUsageXml;
+    friend class CPrintUsageXml;
 
 private:
     typedef std::set<std::unique_ptr<CArgDesc>, PArgDescLess> TArgs;
@@ -506,8 +502,6 @@ private:
                                   const CArgDescriptions& desc,
                                   const std::string& program,
                                   const std::string& help_word, bool detailed);
-    void x_PrintXmlHead(std::ostream& out) const;
-    void x_PrintXmlArguments(std::ostream& out) const;
     friend class CCommandArgDescriptions;
 
     EArgSetType          m_ArgsType;

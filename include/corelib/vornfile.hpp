@@ -9,6 +9,7 @@
 /// string, eEntry_Unknown) with the reason in the thread's CVornError; only
 /// the few operations that cannot go on throw.
 
+#include <corelib/vorn_autoptr.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
 #include <corelib/reader_writer.hpp>
@@ -542,7 +543,7 @@ public:
     bool CreatePath(TCreateFlags flags = fCreate_Default) const;
 
     // Listing
-    typedef std::list<std::unique_ptr<CDirEntry> > TEntries;
+    typedef std::list<AutoPtr<CDirEntry> > TEntries;
     enum EGetEntriesFlags : int {
         fEntriesSkipDots     = 0x2,
         fEntriesMakeObjects  = 0x4,
@@ -608,14 +609,14 @@ class SCompareDirEntries
 {
 public:
     enum ESort : int {
-        ePath = 0,
-        eDir  = 1,
-        eName = 2,
-        eBase = 3,
-        eExt  = 4,
-        eNone = 2147483647
+        eSortPath = 0,
+        eSortDir  = 1,
+        eSortName = 2,
+        eSortBase = 3,
+        eSortExt  = 4,
+        eSortNone = 2147483647
     };
-    SCompareDirEntries(ESort s1, ESort s2 = eNone, ESort s3 = eNone);
+    SCompareDirEntries(ESort s1, ESort s2 = eSortNone, ESort s3 = eSortNone);
     bool operator()(const std::string& p1, const std::string& p2) const;
 
 private:
@@ -988,12 +989,9 @@ public:
         eKeepFile   = 1
     };
     enum EIfExists : int {
-        eIfExists_Throw   = 0,
-        eIfExists_Replace = 1,
-        eIfExists_Reuse   = 2,
-        eExistingThrow    = eIfExists_Throw,
-        eExistingReplace  = eIfExists_Replace,
-        eExistingReuse    = eIfExists_Reuse
+        eExistingThrow   = 0,
+        eExistingReplace = 1,
+        eExistingReuse   = 2
     };
 
     /// A new empty file with a unique name in the temporary directory.
@@ -1054,10 +1052,8 @@ class CFileLock
 {
 public:
     enum EType : int {
-        eShared    = 0,
-        eExclusive = 1,
-        eReadLock  = eShared,
-        eWriteLock = eExclusive
+        eReadLock  = 0,   ///< shared
+        eWriteLock = 1    ///< exclusive
     };
     enum EFlags : unsigned int {
         fLockAtOnce        = 2,
@@ -1069,13 +1065,13 @@ public:
     typedef unsigned int TFlags;
 
     CFileLock(const std::string& filename, TFlags flags = fDefault,
-              EType type = eShared, TOffsetType offset = 0,
+              EType type = eReadLock, TOffsetType offset = 0,
               std::uint64_t length = 0);
     CFileLock(const char* filename, TFlags flags = fDefault,
-              EType type = eShared, TOffsetType offset = 0,
+              EType type = eReadLock, TOffsetType offset = 0,
               std::uint64_t length = 0);
     /// The descriptor stays the caller's.
-    CFileLock(int fd, TFlags flags = fDefault, EType type = eShared,
+    CFileLock(int fd, TFlags flags = fDefault, EType type = eReadLock,
               TOffsetType offset = 0, std::uint64_t length = 0);
     ~CFileLock(void);
 

@@ -441,6 +441,47 @@ template <class C, class L>
 inline bool operator!=(const CConstRef<C, L>& r, const C* p) { return r.GetPointerOrNull() != p; }
 
 //////////////////////////////////////////////////////////////////////////////
+// Shared values
+
+/// An integer counter whose atomic add returns the new value.
+class CAtomicCounter
+{
+public:
+    typedef std::int64_t TValue;
+
+    CAtomicCounter(TValue value = 0) : m_Value(value) {}
+    CAtomicCounter(const CAtomicCounter&) = delete;
+    CAtomicCounter& operator=(const CAtomicCounter&) = delete;
+
+    TValue Get(void) const { return m_Value.load(); }
+    void   Set(TValue value) { m_Value.store(value); }
+    TValue Add(TValue delta) { return m_Value.fetch_add(delta) + delta; }
+
+private:
+    std::atomic<TValue> m_Value;
+};
+
+/// A counted object that owns one value, so that several holders can share
+/// it through references.
+template <class T>
+class CObjectFor : public CObject
+{
+public:
+    typedef T TObjectType;
+
+    CObjectFor(void) : m_Data() {}
+    explicit CObjectFor(const T& data) : m_Data(data) {}
+
+    T&       GetData(void)       { return m_Data; }
+    const T& GetData(void) const { return m_Data; }
+    operator T&(void)             { return m_Data; }
+    operator const T&(void) const { return m_Data; }
+
+private:
+    T m_Data;
+};
+
+//////////////////////////////////////////////////////////////////////////////
 // Weak references
 //
 // A weak reference holds a counted reference to its object's proxy, never to

@@ -9,6 +9,7 @@
 #include <corelib/vornobj.hpp>
 #include <corelib/vornmtx.hpp>
 #include <corelib/vornexpt.hpp>
+#include <corelib/vornstr.hpp>
 
 #include <climits>
 #include <iosfwd>
@@ -257,19 +258,19 @@ protected:
                       const std::string& name, TFlags flags) override;
 
 private:
-    struct PNocase_Conditional {
-        PNocase_Conditional(int nocase = 1) : m_Nocase(nocase) {}
-        bool operator()(const std::string& a, const std::string& b) const;
-        int m_Nocase;
-    };
     struct SEntry {
         std::string value;
         std::string comment;
     };
+    static PNocase_Conditional s_NameOrder(TFlags flags, TFlags case_flag)
+    {
+        return PNocase_Conditional((flags & case_flag) ? NStr::eCaseExact
+                                                       : NStr::eCaseIgnore);
+    }
     typedef std::map<std::string, SEntry, PNocase_Conditional> TEntries;
     struct SSection {
         explicit SSection(TFlags flags)
-            : entries(PNocase_Conditional((flags & fEntryNameCase) ? 0 : 1)),
+            : entries(s_NameOrder(flags, fEntryNameCase)),
               cleared(false) {}
         std::string comment;
         std::string in_section_comment;

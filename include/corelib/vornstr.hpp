@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -970,6 +971,83 @@ private:
 };
 
 
+/// Name-value pairs and their text form: pairs joined by one separator,
+/// name and value by another, each side passed through the owned decoder
+/// and encoder when there are any.
+template <class TContainer>
+class CStringPairs
+{
+public:
+    typedef TContainer                      TStrPairs;
+    typedef typename TContainer::value_type TStrPair;
+
+    CStringPairs(const CTempString arg_sep, const CTempString val_sep,
+                 IStringDecoder* decoder = 0, IStringEncoder* encoder = 0)
+        : m_ArgSep(arg_sep), m_ValSep(val_sep), m_Decoder(decoder),
+          m_Encoder(encoder) {}
+
+    /// Take ownership; the previous one is deleted.
+    void SetDecoder(IStringDecoder* decoder) { m_Decoder.reset(decoder); }
+    void SetEncoder(IStringEncoder* encoder) { m_Encoder.reset(encoder); }
+
+    const TStrPairs& GetPairs(void) const { return m_Data; }
+    TStrPairs&       GetPairs(void)       { return m_Data; }
+
+    /// Replaces the pairs with those of `str`; empty pieces are dropped, a
+    /// piece without the name-value separator is a name with an empty
+    /// value.  When decoding fails no pairs are left.
+    void Parse(const CTempString str)
+    {
+        m_Data.clear();
+        std::vector<string> pieces;
+        NStr::Split(str, m_ArgSep, pieces, NStr::fSplit_Pattern
+                    | NStr::fSplit_Merge | NStr::fSplit_DropEmpty);
+        try {
+            for (const string& piece : pieces) {
+                string name, value;
+                NStr::SplitInTwo(piece, m_ValSep, name, value, NStr::fSplit_Pattern);
+                if (m_Decoder) {
+                    name = m_Decoder->Decode(name, IStringDecoder::eName);
+                    value = m_Decoder->Decode(value, IStringDecoder::eValue);
+                }
+                m_Data.insert(m_Data.end(), TStrPair(name, value));
+            }
+        }
+        catch (...) {
+            m_Data.clear();
+            throw;
+        }
+    }
+
+    /// The pairs in container order.
+    string Merge(void) const
+    {
+        string out;
+        for (const TStrPair& pair : m_Data) {
+            if ( !out.empty() ) {
+                out += m_ArgSep;
+            }
+            out += m_Encoder ? m_Encoder->Encode(pair.first, IStringEncoder::eName)
+                             : string(pair.first);
+            out += m_ValSep;
+            out += m_Encoder ? m_Encoder->Encode(pair.second, IStringEncoder::eValue)
+                             : string(pair.second);
+        }
+        return out;
+    }
+
+private:
+    CStringPairs(const CStringPairs&) = delete;
+    CStringPairs& operator=(const CStringPairs&) = delete;
+
+    string                          m_ArgSep;
+    string                          m_ValSep;
+    std::unique_ptr<IStringDecoder> m_Decoder;
+    std::unique_ptr<IStringEncoder> m_Encoder;
+    TStrPairs                       m_Data;
+};
+
+
 /////////////////////////////////////////////////////////////////////////////
 ///
 /// CEncodedString --
@@ -1031,6 +1109,27 @@ struct PNocase_Generic
     { return Compare(s1, s2) == 0; }
 };
 typedef PNocase_Generic<string> PNocase;
+
+/// Less-than ordering of strings, with or without regard to case as chosen
+/// when the comparator is made.
+template <class T>
+struct PNocase_Conditional_Generic
+{
+    PNocase_Conditional_Generic(NStr::ECase use_case = NStr::eCaseIgnore)
+        : m_Case(use_case) {}
+    bool operator()(const T& s1, const T& s2) const
+    { return Compare(s1, s2) < 0; }
+    int Compare(const T& s1, const T& s2) const
+    {
+        const CTempString a(s1), b(s2);
+        return m_Case == NStr::eCaseExact ? NStr::CompareCase(a, 0, a.size(), b)
+                                          : NStr::CompareNocase(a, 0, a.size(), b);
+    }
+    NStr::ECase GetCase(void) const { return m_Case; }
+private:
+    NStr::ECase m_Case;
+};
+typedef PNocase_Conditional_Generic<string> PNocase_Conditional;
 
 template <class Arg1, class Arg2, class Pred>
 inline bool AStrEquiv(const Arg1& x, const Arg2& y, Pred pr)

@@ -129,6 +129,18 @@ public:
     static bool IsLabelNewick(const std::string& label);
     static bool IsLineFlatFileSequence(const std::string& line);
     static bool IsLinePhrapId(const std::string& line);
+    static bool IsLineGtf(const std::string& line);
+    static bool IsLineGff2(const std::string& line);
+    static bool IsLineGff3(const std::string& line);
+    static bool IsLineGvf(const std::string& line);
+    static bool IsLineAugustus(const std::string& line);
+    static bool IsLineRmo(const std::string& line);
+    static bool IsLineGlimmer3(const std::string& line);
+    static bool IsLineAgp(const std::string& line);
+    static bool IsLineHgvs(const std::string& line);
+    /// Trims the kept test lines in place.
+    bool IsInputRepeatMaskerWithHeader(void);
+    bool IsInputRepeatMaskerWithoutHeader(void);
     static bool IsAsnComment(const std::vector<CTempString>& fields);
     bool x_IsBlankOrNumbers(const std::string& text) const;
 
@@ -170,6 +182,10 @@ private:
     std::bitset<eFormat_max> m_Hints;
     std::bitset<eFormat_max> m_Disabled;
 };
+
+/// Drops leading white space and comment lines (starting with ';', '!' or
+/// '#') from the front of `text`.
+void SkipCommentAndBlank(CTempString& text);
 
 } // namespace vorn
 

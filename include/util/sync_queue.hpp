@@ -64,14 +64,21 @@ inline TThreadSystemID SelfID(void)
 } // namespace NSyncQueue
 
 
+template <class TQueue> class CSyncQueue_ConstAccessGuard;
+template <class TQueue> class CSyncQueue_AccessGuard;
+template <class TQueue> class CSyncQueue_I;
+
 template<class Type, class Container = std::deque<Type>,
          class Traits = CSyncQueue_DefaultTraits>
 class CSyncQueue
 {
 public:
-    typedef size_t TSize;
-    class CAccessGuard;
-    class CIterator;
+    typedef size_t    TSize;
+    typedef Type      TValue;
+    typedef Container TContainer;
+    typedef CSyncQueue_ConstAccessGuard<CSyncQueue> TConstAccessGuard;
+    typedef CSyncQueue_AccessGuard<CSyncQueue>      TAccessGuard;
+    typedef CSyncQueue_I<CSyncQueue>                TIterator;
 
     explicit CSyncQueue(TSize max_size = TSize(-1))
         : m_Size(0), m_MaxSize(max_size), m_Lock(1, 1),
@@ -137,127 +144,11 @@ public:
         if (!own) x_Unlock();
     }
 
-    /// Holds the queue for the constructing thread until destroyed.
-    class CAccessGuard
-    {
-    public:
-        explicit CAccessGuard(CSyncQueue& queue) : m_Queue(queue)
-        {
-            if (queue.x_IsOwner()) {
-                ++queue.m_Depth;
-            } else {
-                queue.m_Lock.Wait();
-                queue.m_Owner.store(NSyncQueue::SelfID());
-                queue.m_Depth = 1;
-            }
-        }
-        ~CAccessGuard(void)
-        {
-            while (!m_Iters.empty()) {
-                m_Iters.front()->Invalidate();
-            }
-            if (--m_Queue.m_Depth == 0) {
-                m_Queue.m_Owner.store(NSyncQueue::NobodyID());
-                m_Queue.x_Unlock();
-            }
-        }
-        bool IsEmpty(void) const { return m_Queue.IsEmpty(); }
-        TSize GetSize(void) const { return m_Queue.GetSize(); }
-        Type& Front(void)
-        {
-            if (m_Queue.IsEmpty()) NSyncQueue::ThrowSyncQueueEmpty();
-            return m_Queue.m_Store.front();
-        }
-        Type Pop(void) { return m_Queue.Pop(); }
-        void Push(const Type& v) { m_Queue.Push(v); }
-        void Clear(void) { m_Queue.Clear(); }
-        CIterator Begin(void) { return CIterator(this, m_Queue.m_Store.begin()); }
-        CIterator End(void) { return CIterator(this, m_Queue.m_Store.end()); }
-        /// Erases the element at `it`, which moves to the next one.
-        void Erase(CIterator& it)
-        {
-            it.x_Check(this);
-            it.m_It = m_Queue.m_Store.erase(it.m_It);
-            --m_Queue.m_Size;
-        }
-    private:
-        CAccessGuard(const CAccessGuard&) = delete;
-        CAccessGuard& operator=(const CAccessGuard&) = delete;
-        friend class CIterator;
-        CSyncQueue&            m_Queue;
-        std::list<CIterator*>  m_Iters;
-    };
-
-    /// Valid only while the guard that made it lives.
-    class CIterator
-    {
-    public:
-        typedef typename Container::iterator TNative;
-        CIterator(const CIterator& o) : m_Guard(0), m_It(o.m_It), m_Valid(false)
-        {
-            x_Attach(o.m_Guard, o.m_Valid);
-        }
-        CIterator& operator=(const CIterator& o)
-        {
-            if (this != &o) {
-                x_Detach();
-                m_It = o.m_It;
-                x_Attach(o.m_Guard, o.m_Valid);
-            }
-            return *this;
-        }
-        virtual ~CIterator(void) { x_Detach(); }
-        virtual void Invalidate(void) { x_Detach(); }
-
-        Type& operator*(void) const { x_Check(); return *m_It; }
-        Type* operator->(void) const { x_Check(); return &*m_It; }
-        CIterator& operator++(void) { x_Check(); ++m_It; return *this; }
-        bool operator==(const CIterator& o) const
-        {
-            x_Check();
-            o.x_Check();
-            if (m_Guard != o.m_Guard) NSyncQueue::ThrowMismatchedIters();
-            return m_It == o.m_It;
-        }
-        bool operator!=(const CIterator& o) const { return !(*this == o); }
-
-    private:
-        friend class CAccessGuard;
-        CIterator(CAccessGuard* guard, TNative it) : m_Guard(0), m_It(it), m_Valid(false)
-        {
-            x_Attach(guard, true);
-        }
-        void x_Attach(CAccessGuard* guard, bool valid)
-        {
-            if (guard  &&  valid) {
-                m_Guard = guard;
-                m_Valid = true;
-                guard->m_Iters.push_back(this);
-            }
-        }
-        void x_Detach(void)
-        {
-            if (m_Guard) {
-                m_Guard->m_Iters.remove(this);
-            }
-            m_Guard = 0;
-            m_Valid = false;
-        }
-        void x_Check(void) const
-        {
-            if (!m_Valid  ||  !m_Guard) NSyncQueue::ThrowIterNotValid();
-        }
-        void x_Check(const CAccessGuard* guard) const
-        {
-            x_Check();
-            if (m_Guard != guard) NSyncQueue::ThrowWrongGuardIter();
-        }
-        CAccessGuard* m_Guard;
-        TNative       m_It;
-        bool          m_Valid;
-    };
-
 private:
+    friend class CSyncQueue_ConstAccessGuard<CSyncQueue>;
+    friend class CSyncQueue_AccessGuard<CSyncQueue>;
+    friend class CSyncQueue_I<CSyncQueue>;
+
     CSyncQueue(const CSyncQueue&) = delete;
     CSyncQueue& operator=(const CSyncQueue&) = delete;
 
@@ -342,6 +233,177 @@ private:
     std::atomic<int>             m_WaitFull;
     std::atomic<TThreadSystemID> m_Owner;
     int                          m_Depth;
+};
+
+
+
+template <class TQueue> class CSyncQueue_I_Base;
+
+/// Holds the queue for the constructing thread until destroyed, and
+/// reads it; nested guards of the same thread only deepen the hold.
+template <class TQueue>
+class CSyncQueue_ConstAccessGuard
+{
+public:
+    typedef typename TQueue::TSize  TSize;
+    typedef typename TQueue::TValue TValue;
+
+    explicit CSyncQueue_ConstAccessGuard(TQueue& queue) : m_Queue(queue)
+    {
+        if (queue.x_IsOwner()) {
+            ++queue.m_Depth;
+        } else {
+            queue.m_Lock.Wait();
+            queue.m_Owner.store(NSyncQueue::SelfID());
+            queue.m_Depth = 1;
+        }
+    }
+    ~CSyncQueue_ConstAccessGuard(void)
+    {
+        while ( !m_Iters.empty() ) {
+            m_Iters.front()->Invalidate();
+        }
+        if (--m_Queue.m_Depth == 0) {
+            m_Queue.m_Owner.store(NSyncQueue::NobodyID());
+            m_Queue.x_Unlock();
+        }
+    }
+
+    bool  IsEmpty(void) const { return m_Queue.IsEmpty(); }
+    TSize GetSize(void) const { return m_Queue.GetSize(); }
+    const TValue& Front(void) const
+    {
+        if (m_Queue.IsEmpty()) NSyncQueue::ThrowSyncQueueEmpty();
+        return m_Queue.m_Store.front();
+    }
+
+protected:
+    friend class CSyncQueue_I_Base<TQueue>;
+    TQueue&                                m_Queue;
+    std::list<CSyncQueue_I_Base<TQueue>*>  m_Iters;
+
+private:
+    CSyncQueue_ConstAccessGuard(const CSyncQueue_ConstAccessGuard&) = delete;
+    CSyncQueue_ConstAccessGuard& operator=(const CSyncQueue_ConstAccessGuard&) = delete;
+};
+
+
+/// What an iterator shares with every kind: the guard that made it; it
+/// becomes invalid when that guard ends.
+template <class TQueue>
+class CSyncQueue_I_Base
+{
+public:
+    typedef CSyncQueue_ConstAccessGuard<TQueue> TGuard;
+
+    virtual ~CSyncQueue_I_Base(void) { x_Detach(); }
+    virtual void Invalidate(void) { x_Detach(); }
+
+protected:
+    CSyncQueue_I_Base(void) : m_Guard(0), m_Valid(false) {}
+    CSyncQueue_I_Base(const CSyncQueue_I_Base&) = delete;
+    CSyncQueue_I_Base& operator=(const CSyncQueue_I_Base&) = delete;
+    void x_Attach(TGuard* guard, bool valid)
+    {
+        if (guard  &&  valid) {
+            m_Guard = guard;
+            m_Valid = true;
+            guard->m_Iters.push_back(this);
+        }
+    }
+    void x_Detach(void)
+    {
+        if (m_Guard) {
+            m_Guard->m_Iters.remove(this);
+        }
+        m_Guard = 0;
+        m_Valid = false;
+    }
+    void x_Check(void) const
+    {
+        if ( !m_Valid  ||  !m_Guard ) NSyncQueue::ThrowIterNotValid();
+    }
+    void x_Check(const TGuard* guard) const
+    {
+        x_Check();
+        if (m_Guard != guard) NSyncQueue::ThrowWrongGuardIter();
+    }
+
+    TGuard* m_Guard;
+    bool    m_Valid;
+};
+
+
+/// An iterator over the guarded queue; valid only while its guard lives.
+template <class TQueue>
+class CSyncQueue_I : public CSyncQueue_I_Base<TQueue>
+{
+    typedef CSyncQueue_I_Base<TQueue> TBase;
+public:
+    typedef typename TQueue::TValue                TValue;
+    typedef typename TQueue::TContainer::iterator  TNative;
+
+    CSyncQueue_I(const CSyncQueue_I& o) : m_It(o.m_It)
+    {
+        this->x_Attach(o.m_Guard, o.m_Valid);
+    }
+    CSyncQueue_I& operator=(const CSyncQueue_I& o)
+    {
+        if (this != &o) {
+            this->x_Detach();
+            m_It = o.m_It;
+            this->x_Attach(o.m_Guard, o.m_Valid);
+        }
+        return *this;
+    }
+
+    TValue& operator*(void) const { this->x_Check(); return *m_It; }
+    TValue* operator->(void) const { this->x_Check(); return &*m_It; }
+    CSyncQueue_I& operator++(void) { this->x_Check(); ++m_It; return *this; }
+    bool operator==(const CSyncQueue_I& o) const
+    {
+        this->x_Check();
+        o.x_Check();
+        if (this->m_Guard != o.m_Guard) NSyncQueue::ThrowMismatchedIters();
+        return m_It == o.m_It;
+    }
+    bool operator!=(const CSyncQueue_I& o) const { return !(*this == o); }
+
+private:
+    friend class CSyncQueue_AccessGuard<TQueue>;
+    CSyncQueue_I(typename TBase::TGuard* guard, TNative it) : m_It(it)
+    {
+        this->x_Attach(guard, true);
+    }
+
+    TNative m_It;
+};
+
+
+/// The guard through which the owner also changes the queue and walks it.
+template <class TQueue>
+class CSyncQueue_AccessGuard : public CSyncQueue_ConstAccessGuard<TQueue>
+{
+    typedef CSyncQueue_ConstAccessGuard<TQueue> TBase;
+public:
+    typedef typename TQueue::TValue TValue;
+    typedef CSyncQueue_I<TQueue>    TIterator;
+
+    explicit CSyncQueue_AccessGuard(TQueue& queue) : TBase(queue) {}
+
+    TValue& Front(void) { return const_cast<TValue&>(TBase::Front()); }
+    TValue Pop(void) { return this->m_Queue.Pop(); }
+    void Push(const TValue& v) { this->m_Queue.Push(v); }
+    void Clear(void) { this->m_Queue.Clear(); }
+    TIterator Begin(void) { return TIterator(this, this->m_Queue.m_Store.begin()); }
+    TIterator End(void) { return TIterator(this, this->m_Queue.m_Store.end()); }
+    /// Erases the element at `it`, which moves to the next one.
+    void Erase(TIterator& it)
+    {
+        it.x_Check(this);
+        it.m_It = this->m_Queue.m_Store.erase(it.m_It);
+        --this->m_Queue.m_Size;
+    }
 };
 
 } // namespace vorn

@@ -124,6 +124,13 @@ private:
     bool                           m_InHandleEvent;
 };
 
+/// One entry of a PID controller's error history.
+struct SThreadPool_PID_ErrInfo
+{
+    double call_time;
+    double err;
+};
+
 /// Steers the thread count by the relative backlog of tasks.
 class CThreadPool_Controller_PID : public CThreadPool_Controller
 {
@@ -139,9 +146,8 @@ protected:
     void OnEvent(EEvent event) override;
 
 private:
-    struct SErrInfo { double call_time; double err; };
     CStopWatch           m_Timer;
-    std::deque<SErrInfo> m_ErrHistory;
+    std::deque<SThreadPool_PID_ErrInfo> m_ErrHistory;
     double               m_IntegrErr;
     double               m_Threshold;
     double               m_IntegrCoeff;

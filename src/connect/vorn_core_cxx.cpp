@@ -348,7 +348,7 @@ CConnIniter::CConnIniter(void)
         {
             CMutexGuard app_guard(CVornApplication::GetInstanceMutex());
             if (CVornApplication* app = CVornApplication::Instance())
-                reg.Reset(&app->GetConfig());
+                reg.Reset(&app->GetRegistry());
         }
         // The core keeps its own reference: the application may go first
         s_Init(reg.GetPointerOrNull(), VornSetupTls, nullptr, fConnInit_GiveRegistry, -1);

@@ -12,20 +12,39 @@ namespace vorn {
 // The store
 
 namespace {
-class CPluginManagerStore
+/// Objects by key, owned in a list that releases the newest first.
+template <class TKey, class TObject>
+class CReverseObjectStore
 {
 public:
-    ~CPluginManagerStore(void)
+    ~CReverseObjectStore(void)
     {
-        m_Map.clear();
-        while ( !m_List.empty() ) {
-            m_List.pop_front();   // newest first
+        m_ObjMap.clear();
+        while ( !m_ObjList.empty() ) {
+            m_ObjList.pop_front();   // newest first
         }
     }
-    std::map<std::string, CPluginManagerBase*> m_Map;
-    std::list<CRef<CPluginManagerBase> >       m_List;
+    TObject* GetObject(const TKey& key) const
+    {
+        auto it = m_ObjMap.find(key);
+        return it == m_ObjMap.end() ? 0 : it->second;
+    }
+    /// A key already held keeps its object.
+    void PutObject(const TKey& key, TObject* obj)
+    {
+        if (m_ObjMap.find(key) != m_ObjMap.end()) {
+            return;
+        }
+        m_ObjList.push_front(CRef<TObject>(obj));
+        m_ObjMap[key] = obj;
+    }
+private:
+    std::map<TKey, TObject*>  m_ObjMap;
+    std::list<CRef<TObject> > m_ObjList;
 };
-CSafeStatic<CPluginManagerStore> s_Store;
+typedef CReverseObjectStore<CPluginManagerGetterImpl::TKey, CPluginManagerBase>
+    TPluginManagerStore;
+CSafeStatic<TPluginManagerStore> s_Store;
 }
 
 DEFINE_STATIC_FAST_MUTEX(s_StoreMutex);
@@ -37,20 +56,13 @@ SSystemFastMutex& CPluginManagerGetterImpl::GetMutex(void)
 
 CPluginManagerBase* CPluginManagerGetterImpl::GetBase(const TKey& key)
 {
-    CPluginManagerStore& store = s_Store.Get();
-    auto it = store.m_Map.find(key);
-    return it == store.m_Map.end() ? 0 : it->second;
+    return s_Store.Get().GetObject(key);
 }
 
 void CPluginManagerGetterImpl::PutBase(const TKey& key,
                                        CPluginManagerBase* manager)
 {
-    CPluginManagerStore& store = s_Store.Get();
-    if (store.m_Map.find(key) != store.m_Map.end()) {
-        return;
-    }
-    store.m_List.push_front(CRef<CPluginManagerBase>(manager));
-    store.m_Map[key] = manager;
+    s_Store.Get().PutObject(key, manager);
 }
 
 void CPluginManagerGetterImpl::ReportKeyConflict(const TKey& key,

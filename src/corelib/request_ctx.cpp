@@ -33,27 +33,27 @@ typedef VORN_PARAM_TYPE(Log, Session_Id_Format) TSessionIdFormat;
 
 VORN_PARAM_ENUM_DECL(CRequestContext::EOnBadSessionID, Log, On_Bad_Session_Id);
 VORN_PARAM_ENUM_ARRAY(CRequestContext::EOnBadSessionID, Log, On_Bad_Session_Id) = {
-    { "Allow", CRequestContext::eOnBadSID_Allow },
-    { "AllowAndReport", CRequestContext::eOnBadSID_AllowAndReport },
-    { "Ignore", CRequestContext::eOnBadSID_Ignore },
-    { "IgnoreAndReport", CRequestContext::eOnBadSID_IgnoreAndReport },
-    { "Throw", CRequestContext::eOnBadSID_Throw }
+    { "Allow", CRequestContext::eBadSessionId_Allow },
+    { "AllowAndReport", CRequestContext::eBadSessionId_AllowAndReport },
+    { "Ignore", CRequestContext::eBadSessionId_Ignore },
+    { "IgnoreAndReport", CRequestContext::eBadSessionId_IgnoreAndReport },
+    { "Throw", CRequestContext::eBadSessionId_Throw }
 };
 VORN_PARAM_ENUM_DEF_EX(CRequestContext::EOnBadSessionID, Log, On_Bad_Session_Id,
-                       CRequestContext::eOnBadSID_AllowAndReport, fParam_NoThread,
+                       CRequestContext::eBadSessionId_AllowAndReport, fParam_NoThread,
                        LOG_ON_BAD_SESSION_ID);
 typedef VORN_PARAM_TYPE(Log, On_Bad_Session_Id) TOnBadSessionId;
 
 VORN_PARAM_ENUM_DECL(CRequestContext::EOnBadHitID, Log, On_Bad_Hit_Id);
 VORN_PARAM_ENUM_ARRAY(CRequestContext::EOnBadHitID, Log, On_Bad_Hit_Id) = {
-    { "Allow", CRequestContext::eOnBadPHID_Allow },
-    { "AllowAndReport", CRequestContext::eOnBadPHID_AllowAndReport },
-    { "Ignore", CRequestContext::eOnBadPHID_Ignore },
-    { "IgnoreAndReport", CRequestContext::eOnBadPHID_IgnoreAndReport },
-    { "Throw", CRequestContext::eOnBadPHID_Throw }
+    { "Allow", CRequestContext::eBadHitId_Allow },
+    { "AllowAndReport", CRequestContext::eBadHitId_AllowAndReport },
+    { "Ignore", CRequestContext::eBadHitId_Ignore },
+    { "IgnoreAndReport", CRequestContext::eBadHitId_IgnoreAndReport },
+    { "Throw", CRequestContext::eBadHitId_Throw }
 };
 VORN_PARAM_ENUM_DEF_EX(CRequestContext::EOnBadHitID, Log, On_Bad_Hit_Id,
-                       CRequestContext::eOnBadPHID_AllowAndReport, fParam_NoThread,
+                       CRequestContext::eBadHitId_AllowAndReport, fParam_NoThread,
                        LOG_ON_BAD_HIT_ID);
 typedef VORN_PARAM_TYPE(Log, On_Bad_Hit_Id) TOnBadHitId;
 
@@ -62,14 +62,20 @@ static const char* const kPassThrough_Phid     = "vorn_phid";
 static const char* const kPassThrough_ClientIp = "vorn_client_ip";
 static const char* const kPassThrough_Dtab     = "vorn_dtab";
 
+const char* g_GetVornString(int index)
+{
+    static const char* const kNames[] = { "vorn_st", "vorn_phid" };
+    return index >= 0  &&  index < 2 ? kNames[index] : "";
+}
+
 /////////////////////////////////////////////////////////////////////////////
 // CSharedHitId
 
 unsigned int CSharedHitId::GetSubHitId(bool increment)
 {
     if (m_Shared) {
-        return (unsigned int) (increment ? ++m_Shared->m_Value
-                                         : m_Shared->m_Value.load());
+        CAtomicCounter& counter = m_Shared->GetData();
+        return (unsigned int) (increment ? counter.Add(1) : counter.Get());
     }
     return increment ? ++m_SubHitId : m_SubHitId;
 }
@@ -77,8 +83,8 @@ unsigned int CSharedHitId::GetSubHitId(bool increment)
 void CSharedHitId::Share(void)
 {
     if ( !m_Shared ) {
-        m_Shared.Reset(new SCounter);
-        m_Shared->m_Value = m_SubHitId;
+        m_Shared.Reset(new CObjectFor<CAtomicCounter>);
+        m_Shared->GetData().Set(m_SubHitId);
     }
 }
 
@@ -327,7 +333,7 @@ void CRequestContext::x_LogHitID(bool ignore_app_state) const
             return;
         }
     }
-    GetDiagContext().Extra().Print("vorn_phid", m_HitID.GetHitId()).Flush();
+    GetDiagContext().Extra().Print(g_GetVornString(1), m_HitID.GetHitId()).Flush();
     m_LoggedHitID = true;
 }
 
@@ -641,7 +647,7 @@ static string s_PassThroughEncode(const string& str)
 string CRequestContext_PassThrough::Serialize(EFormat format) const
 {
     m_Context->x_UpdateStdPassThroughProp(CTempString());
-    if (format != eFormat_UrlEncoded) {
+    if (format != eUrlEncodedFormat) {
         return string();
     }
     string out;
@@ -658,7 +664,7 @@ string CRequestContext_PassThrough::Serialize(EFormat format) const
 
 void CRequestContext_PassThrough::Deserialize(CTempString data, EFormat format)
 {
-    if (format == eFormat_UrlEncoded) {
+    if (format == eUrlEncodedFormat) {
         m_Context->m_PassThroughProperties.clear();
         string text(data);
         size_t pos = 0;

@@ -688,38 +688,15 @@ std::string CVornEncrypt::GenerateKey(const std::string& seed)
 
 // Seam: the core runtime's name-value pair lists, the least these records
 // need: "name=value" pairs joined by '&', both sides URL-encoded.
-std::string CVornResourceInfo::GetExtraValuesText(void) const
+CVornResourceInfo::CVornResourceInfo(void)
+    : m_Extra("&", "=", new CStringDecoder_Url, new CStringEncoder_Url)
 {
-    std::string out;
-    for (const auto& pair : m_Extra) {
-        if (!out.empty())
-            out += '&';
-        out += NStr::URLEncode(pair.first) + "=" + NStr::URLEncode(pair.second);
-    }
-    return out;
-}
-
-void CVornResourceInfo::SetExtraValuesText(const std::string& text)
-{
-    m_Extra.clear();
-    std::vector<std::string> pieces;
-    NStr::Split(text, "&", pieces, NStr::fSplit_Merge | NStr::fSplit_DropEmpty);
-    try {
-        for (const std::string& piece : pieces) {
-            std::string name, value;
-            NStr::SplitInTwo(piece, "=", name, value);
-            m_Extra.insert(std::make_pair(NStr::URLDecode(name),
-                                          NStr::URLDecode(value)));
-        }
-    } catch (const CStringException&) {
-        m_Extra.clear();
-        throw;
-    }
 }
 
 CVornResourceInfo::CVornResourceInfo(const std::string& res_name,
                                      const std::string& pwd,
                                      const std::string& enc)
+    : CVornResourceInfo()
 {
     if (!enc.empty()) {
         std::string bin = HexToBin(enc);

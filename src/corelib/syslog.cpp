@@ -150,7 +150,7 @@ void CSysLog::HonorRegistrySettings(const IRegistry* registry)
         if ( !app ) {
             return;
         }
-        value = app->GetConfig().Get("LOG", "SysLogFacility");
+        value = app->GetRegistry().Get("LOG", "SysLogFacility");
     }
     if ( !(m_Flags & fSysLog_Deferred)  ||  value.empty() ) {
         return;

@@ -12,61 +12,6 @@ namespace vorn {
 static const int kConfigErrCode = 102;
 
 //////////////////////////////////////////////////////////////////////////////
-// CConfigTreeNode
-
-CConfigTreeNode::CConfigTreeNode(const CConfigTreeNode& other)
-    : m_Id(other.m_Id), m_Value(other.m_Value), m_Parent(0)
-{
-    for (const auto& c : other.m_Children) {
-        AddNode(new CConfigTreeNode(*c));
-    }
-}
-
-CConfigTreeNode* CConfigTreeNode::AddNode(CConfigTreeNode* child)
-{
-    child->m_Parent = this;
-    m_Children.push_back(std::unique_ptr<CConfigTreeNode>(child));
-    return child;
-}
-
-void CConfigTreeNode::RemoveNode(const CConfigTreeNode* child)
-{
-    for (TChildren::iterator it = m_Children.begin(); it != m_Children.end(); ++it) {
-        if (it->get() == child) {
-            m_Children.erase(it);
-            return;
-        }
-    }
-}
-
-const CConfigTreeNode* CConfigTreeNode::FindChild(const std::string& id) const
-{
-    for (const auto& c : m_Children) {
-        if (c->m_Id == id) {
-            return c.get();
-        }
-    }
-    return 0;
-}
-
-CConfigTreeNode* CConfigTreeNode::FindChild(const std::string& id)
-{
-    return const_cast<CConfigTreeNode*>(
-        static_cast<const CConfigTreeNode*>(this)->FindChild(id));
-}
-
-CConfigTreeNode* CConfigTreeNode::FindOrCreateNode(const std::list<std::string>& path)
-{
-    CConfigTreeNode* node = this;
-    for (const std::string& id : path) {
-        CConfigTreeNode* next = node->FindChild(id);
-        node = next ? next : node->AddNode(new CConfigTreeNode(id));
-    }
-    return node;
-}
-
-
-//////////////////////////////////////////////////////////////////////////////
 // Building the tree
 
 const char* CConfigException::GetErrCodeString(void) const
@@ -81,7 +26,9 @@ const char* CConfigException::GetErrCodeString(void) const
 
 namespace {
 
-typedef std::map<const CConfigTreeNode*, std::list<std::string> > TIncludes;
+typedef CConfig::TParamTree TParamTree;
+typedef TParamTree::TValueType TParamPair;
+typedef std::map<const TParamTree*, std::list<std::string> > TIncludes;
 
 std::list<std::string> s_SplitPath(const std::string& path)
 {
@@ -99,10 +46,10 @@ std::list<std::string> s_SplitList(const std::string& value)
     return items;
 }
 
-const CConfigTreeNode* s_FindSubNode(const CConfigTreeNode& root,
+const TParamTree* s_FindSubNode(const TParamTree& root,
                                      const std::string& path)
 {
-    const CConfigTreeNode* node = &root;
+    const TParamTree* node = &root;
     for (const std::string& id : s_SplitPath(path)) {
         node = node->FindChild(id);
         if ( !node ) {
@@ -113,21 +60,21 @@ const CConfigTreeNode* s_FindSubNode(const CConfigTreeNode& root,
 }
 
 // Merges `src`'s children into `dst`; what `dst` has already stays.
-void s_IncludeNode(CConfigTreeNode& dst, const CConfigTreeNode& src)
+void s_IncludeNode(TParamTree& dst, const TParamTree& src)
 {
     for (const auto& c : src.GetChildren()) {
-        CConfigTreeNode* existing = dst.FindChild(c->GetId());
+        TParamTree* existing = dst.FindChild(c->GetKey());
         if (existing) {
             s_IncludeNode(*existing, *c);
         } else {
-            dst.AddNode(new CConfigTreeNode(*c));
+            dst.AddNode(new TParamTree(*c));
         }
     }
 }
 
-bool s_IsAncestorOrSelf(const CConfigTreeNode* maybe, const CConfigTreeNode* node)
+bool s_IsAncestorOrSelf(const TParamTree* maybe, const TParamTree* node)
 {
-    for (const CConfigTreeNode* n = node; n; n = n->GetParent()) {
+    for (const TParamTree* n = node; n; n = n->GetParent()) {
         if (n == maybe) {
             return true;
         }
@@ -135,7 +82,7 @@ bool s_IsAncestorOrSelf(const CConfigTreeNode* maybe, const CConfigTreeNode* nod
     return false;
 }
 
-void s_ExpandSubNodes(const CConfigTreeNode& root, CConfigTreeNode& node,
+void s_ExpandSubNodes(const TParamTree& root, TParamTree& node,
                       TIncludes& includes, int depth)
 {
     // A chain of includes longer than any tree could need is a cycle
@@ -149,11 +96,11 @@ void s_ExpandSubNodes(const CConfigTreeNode& root, CConfigTreeNode& node,
         paths.swap(inc->second);
         includes.erase(inc);
         for (const std::string& path : paths) {
-            const CConfigTreeNode* found = s_FindSubNode(root, path);
+            const TParamTree* found = s_FindSubNode(root, path);
             if ( !found  ||  s_IsAncestorOrSelf(found, &node) ) {
                 continue;
             }
-            s_ExpandSubNodes(root, const_cast<CConfigTreeNode&>(*found),
+            s_ExpandSubNodes(root, const_cast<TParamTree&>(*found),
                              includes, depth + 1);
             s_IncludeNode(node, *found);
         }
@@ -163,21 +110,22 @@ void s_ExpandSubNodes(const CConfigTreeNode& root, CConfigTreeNode& node,
     }
 }
 
-void s_Rename(CConfigTreeNode& node)
+// Each ".NodeName" node gives its value to its parent as the parent's id,
+// then all of them go.
+void s_Rename(TParamTree& root)
 {
-    std::vector<const CConfigTreeNode*> names;
-    for (const auto& c : node.GetChildren()) {
-        if (NStr::CompareNocase(c->GetId(), ".NodeName") == 0) {
-            if ( !c->GetValue().empty() ) {
-                node.SetId(c->GetValue());
+    std::vector<TParamTree*> names;
+    TreeDepthFirstTraverse(root, [&names](TParamTree& node) {
+        TParamTree* parent = node.GetParent();
+        if (parent  &&  NStr::CompareNocase(node.GetKey(), ".NodeName") == 0) {
+            if ( !node.GetValue().value.empty() ) {
+                parent->GetValue().id = node.GetValue().value;
             }
-            names.push_back(c.get());
-        } else {
-            s_Rename(*c);
+            names.push_back(&node);
         }
-    }
-    for (const CConfigTreeNode* n : names) {
-        node.RemoveNode(n);
+    });
+    for (TParamTree* n : names) {
+        n->GetParent()->RemoveNode(n);
     }
 }
 
@@ -194,7 +142,7 @@ CConfig::TParamTree* CConfig::ConvertRegToTree(const IRegistry& reg)
     std::set<std::string> to_remove;
     for (const std::string& section : sections) {
         TParamTree* node = section.find('/') == std::string::npos
-            ? root->AddNode(new TParamTree(section))
+            ? root->AddNode(TParamPair(section, std::string()))
             : root->FindOrCreateNode(s_SplitPath(section));
         std::list<std::string> entries;
         reg.EnumerateEntries(section, &entries, kFlags);
@@ -210,8 +158,9 @@ CConfig::TParamTree* CConfig::ConvertRegToTree(const IRegistry& reg)
                 std::set<std::string> paths(list.begin(), list.end());
                 for (const std::string& p : paths) {
                     std::string::size_type slash = p.rfind('/');
-                    TParamTree* sub = node->AddNode(new TParamTree(
-                        slash == std::string::npos ? p : p.substr(slash + 1)));
+                    TParamTree* sub = node->AddNode(TParamPair(
+                        slash == std::string::npos ? p : p.substr(slash + 1),
+                        std::string()));
                     includes[sub].push_back(p);
                     to_remove.insert(p);
                 }
@@ -220,14 +169,14 @@ CConfig::TParamTree* CConfig::ConvertRegToTree(const IRegistry& reg)
                     ||  NStr::CompareNocase(entry, ".NodeName") == 0;
                 TParamTree* leaf = node->FindChild(entry);
                 if (leaf) {
-                    leaf->SetValue(value);
+                    leaf->GetValue().value = value;
                 } else {
-                    node->AddNode(new TParamTree(entry, value));
+                    node->AddNode(TParamPair(entry, value));
                 }
             }
         }
         if ( !have_name ) {
-            node->AddNode(new TParamTree(".NodeName", node->GetId()));
+            node->AddNode(TParamPair(".NodeName", node->GetKey()));
         }
     }
     s_ExpandSubNodes(*root, *root, includes, 0);
@@ -277,7 +226,7 @@ const std::string& CConfig::x_GetString(const std::string& driver_name,
     std::vector<const TParamTree*> found;
     auto look = [&](const std::string& id) {
         const TParamTree* n = m_ParamTree->FindChild(id);
-        if (n  &&  !n->GetValue().empty()) {
+        if (n  &&  !n->GetValue().value.empty()) {
             found.push_back(n);
         }
     };
@@ -288,11 +237,11 @@ const std::string& CConfig::x_GetString(const std::string& driver_name,
         }
     }
     if (found.size() == 1) {
-        return found[0]->GetValue();
+        return found[0]->GetValue().value;
     }
     if (found.size() > 1) {
         std::vector<std::string> ids;
-        for (const TParamTree* n : found) ids.push_back(n->GetId());
+        for (const TParamTree* n : found) ids.push_back(n->GetKey());
         std::string msg = "There are more then 1 synonyms parameters ("
             + NStr::Join(ids, ", ") + ") defined";
         if (on_error == eErrAction_Throw) {

@@ -56,7 +56,7 @@ static std::string s_GetConfigValue(const char* section, const char* variable)
     CMutexGuard guard(CVornApplication::GetInstanceMutex());
     CVornApplication* app = CVornApplication::Instance();
     if (app  &&  !app->GetConfigPath().empty()) {
-        return app->GetConfig().Get(section, variable ? variable : "");
+        return app->GetRegistry().Get(section, variable ? variable : "");
     }
     return std::string();
 }

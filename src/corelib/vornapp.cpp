@@ -127,27 +127,29 @@ void CDefaultIdler::Idle(void)
 }
 
 namespace {
-struct SIdlerWrapper {
-    SIdlerWrapper(void) : m_Idler(new CDefaultIdler), m_Owns(true) {}
-    ~SIdlerWrapper(void) { if (m_Owns) delete m_Idler; }
+class CIdlerWrapper
+{
+public:
+    CIdlerWrapper(void) : m_Idler(new CDefaultIdler), m_Owns(true) {}
+    ~CIdlerWrapper(void) { if (m_Owns) delete m_Idler; }
     CMutex      m_Mutex;
     IVornIdler* m_Idler;
     bool        m_Owns;
 };
-CSafeStatic<SIdlerWrapper> s_IdlerWrapper;
+CSafeStatic<CIdlerWrapper> s_IdlerWrapper;
 }
 
-IVornIdler* GetIdler(EVornIdlerOwnership ownership)
+IVornIdler* GetIdler(EVornOwnership ownership)
 {
-    SIdlerWrapper& w = s_IdlerWrapper.Get();
+    CIdlerWrapper& w = s_IdlerWrapper.Get();
     CMutexGuard guard(w.m_Mutex);
-    w.m_Owns = ownership == eIdler_TakeOwnership;
+    w.m_Owns = ownership == eTakeOwnership;
     return w.m_Idler;
 }
 
-void SetIdler(IVornIdler* idler, EVornIdlerOwnership ownership)
+void SetIdler(IVornIdler* idler, EVornOwnership ownership)
 {
-    SIdlerWrapper& w = s_IdlerWrapper.Get();
+    CIdlerWrapper& w = s_IdlerWrapper.Get();
     CMutexGuard guard(w.m_Mutex);
     if (idler != w.m_Idler) {
         if (w.m_Owns) {
@@ -156,12 +158,12 @@ void SetIdler(IVornIdler* idler, EVornIdlerOwnership ownership)
         }
         w.m_Idler = idler;
     }
-    w.m_Owns = ownership == eIdler_TakeOwnership;
+    w.m_Owns = ownership == eTakeOwnership;
 }
 
 void RunIdler(void)
 {
-    SIdlerWrapper& w = s_IdlerWrapper.Get();
+    CIdlerWrapper& w = s_IdlerWrapper.Get();
     if ( !w.m_Idler ) {
         return;
     }
@@ -182,9 +184,9 @@ static CVornApplication* s_Instance = 0;
 static bool s_AppMainStarted = false;
 
 CVornApplication::CVornApplication(const SBuildInfo& build_info)
-    : m_ArgDescDisabled(0), m_HideArgs(0), m_StdioFlags(0),
-      m_ExitCodeOverride(0), m_ExitCodeMode(eNoExits), m_DryRun(false),
-      m_ConfigLoaded(false), m_LogFile(0), m_LogOptions(0)
+    : m_ArgDescDisabled(0), m_HiddenStdArgs(0), m_StdioFlags(0),
+      m_ExitCodeOverride(0), m_ExitCodeMode(eExitOverride_Never), m_DryRunRequested(false),
+      m_ConfigLoaded(false), m_CmdLineLogFile(0), m_LogOptions(0)
 {
     CThread::InitializeMainThreadId();
     GetDiagContext().GetUID();
@@ -253,21 +255,21 @@ int CVornApplication::DryRun(void)
     return 0;
 }
 
-CVornApplication::EPreparseArgs
+CVornApplication::EPreparseResult
 CVornApplication::PreparseArgs(int, const char* const*)
 {
-    return ePreparse_Continue;
+    return ePreparseContinue;
 }
 
 bool CVornApplication::SetupDiag_AppSpecific(void)
 {
-    CDiagContext::SetupDiag(eAppDiag_Stderr, 0, eCollect_Flush, m_LogFile);
+    CDiagContext::SetupDiag(eAppDiag_Stderr, 0, eCollect_Flush, m_CmdLineLogFile);
     return true;
 }
 
 bool CVornApplication::SetupDiag(EAppDiagStream diag)
 {
-    CDiagContext::SetupDiag(diag, 0, eCollect_Flush, m_LogFile);
+    CDiagContext::SetupDiag(diag, 0, eCollect_Flush, m_CmdLineLogFile);
     return true;
 }
 
@@ -286,8 +288,8 @@ bool CVornApplication::FlushDiag(std::ostream* os, bool)
 
 void CVornApplication::AppStart(void)
 {
-    std::string cmd = m_ExePath.empty()  &&  m_Arguments->Size()
-        ? (*m_Arguments)[0] : m_ExePath;
+    std::string cmd = m_ExecutablePath.empty()  &&  m_Arguments->Size()
+        ? (*m_Arguments)[0] : m_ExecutablePath;
     for (size_t i = 1; i < m_Arguments->Size(); ++i) {
         cmd += " " + NStr::ShellEncode((*m_Arguments)[i]);
     }
@@ -307,11 +309,11 @@ void CVornApplication::AppStop(int exit_code)
 
 const CArgs& CVornApplication::GetArgs(void) const
 {
-    if ( !m_Args ) {
+    if ( !m_ParsedArgs ) {
         VORN_THROW(CAppException, eUnsetArgs,
                    "Command-line argument description is not found");
     }
-    return *m_Args;
+    return *m_ParsedArgs;
 }
 
 const CVornArguments& CVornApplication::GetArguments(void) const
@@ -335,12 +337,12 @@ void CVornApplication::SetEnvironment(const std::string& name,
     m_Environment->Set(name, value);
 }
 
-CVornRegistry& CVornApplication::GetConfig(void)
+CVornRegistry& CVornApplication::GetRegistry(void)
 {
     return *m_Registry;
 }
 
-const CVornRegistry& CVornApplication::GetConfig(void) const
+const CVornRegistry& CVornApplication::GetRegistry(void) const
 {
     return *m_Registry;
 }
@@ -379,7 +381,7 @@ void CVornApplication::SetProgramDisplayName(const std::string& app_name)
     {
         // The diagnostics read it from other threads
         CMutexGuard guard(s_InstanceMutex);
-        m_ProgramDisplayName = app_name;
+        m_DisplayName = app_name;
     }
     if (GetDiagContext().GetAppName().empty()) {
         GetDiagContext().SetAppName(app_name);
@@ -520,18 +522,18 @@ std::string CVornApplication::GetAppName(EAppNameType name_type, int argc,
     CMutexGuard guard(s_InstanceMutex);
     if (s_Instance) {
         switch (name_type) {
-        case eBaseName: return s_Instance->m_ProgramDisplayName;
-        case eFullName: return s_Instance->m_ExePath;
-        case eRealName: return s_Instance->m_RealExePath;
+        case eAppName_Display: return s_Instance->m_DisplayName;
+        case eAppName_Path: return s_Instance->m_ExecutablePath;
+        case eAppName_RealPath: return s_Instance->m_RealExecutablePath;
         default:        return std::string();
         }
     }
     std::string real;
     std::string path = FindProgramExecutablePath(argc, argv, &real);
     switch (name_type) {
-    case eBaseName: return s_FileNameNoExt(path);
-    case eFullName: return path;
-    case eRealName: return real;
+    case eAppName_Display: return s_FileNameNoExt(path);
+    case eAppName_Path: return path;
+    case eAppName_RealPath: return real;
     default:        return std::string();
     }
 }
@@ -544,21 +546,19 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
                               const char* conf, const std::string& name)
 {
     if (conf) {
-        m_DefaultConfig = conf;
+        m_DefaultConfigName = conf;
     }
-    if ( !(m_StdioFlags & fKeepStdioSync) ) {
-        std::ios::sync_with_stdio(false);
-    }
-    m_LogFile = 0;
+    x_SetupStdio();
+    m_CmdLineLogFile = 0;
     if ( !m_ArgDescDisabled  &&  argc > 1  &&  argv  &&  diag != eAppDiag_User ) {
         for (int i = 1; i < argc; ++i) {
             if (argv[i]  &&  std::string(argv[i]) == "-logfile"  &&  i + 1 < argc) {
-                m_LogFile = argv[++i];
+                m_CmdLineLogFile = argv[++i];
             }
         }
     }
     try {
-        CDiagContext::SetupDiag(diag, 0, eCollect_Keep, m_LogFile);
+        CDiagContext::SetupDiag(diag, 0, eCollect_Keep, m_CmdLineLogFile);
     }
     catch (CException& e) {
         VORN_RETHROW(e, CAppException, eSetupDiag,
@@ -570,8 +570,8 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
                    + e.what());
     }
 
-    std::string path = FindProgramExecutablePath(argc, argv, &m_RealExePath);
-    m_ExePath = path;
+    std::string path = FindProgramExecutablePath(argc, argv, &m_RealExecutablePath);
+    m_ExecutablePath = path;
     std::string appname = name;
     if (appname.empty()) {
         if ( !path.empty() ) {
@@ -582,7 +582,7 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
             appname = "vorn";
         }
     }
-    if (m_ProgramDisplayName.empty()) {
+    if (m_DisplayName.empty()) {
         SetProgramDisplayName(appname);
     }
     if (path.empty()) {
@@ -591,9 +591,9 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
                        " name and location.  Using \"" << appname
                     << "\" instead.\nPlease fix FindProgramExecutablePath()"
                        " on this platform.");
-        m_ExePath = appname;
+        m_ExecutablePath = appname;
     }
-    if (PreparseArgs(argc, argv) == ePreparse_Exit) {
+    if (PreparseArgs(argc, argv) == ePreparseStop) {
         GetDiagContext().DiscardMessages();
         return 0;
     }
@@ -623,7 +623,7 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
                 GetDiagContext().DiscardMessages();
                 return 0;
             } else if (a == "-dryrun") {
-                m_DryRun = true;
+                m_DryRunRequested = true;
             } else {
                 new_argv.push_back(argv[i]);
             }
@@ -634,7 +634,7 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
             argv = new_argv.data();
         }
     }
-    m_Arguments->Reset(argc, argv, m_ExePath, m_RealExePath);
+    m_Arguments->Reset(argc, argv, m_ExecutablePath, m_RealExecutablePath);
     m_Environment->Reset(envp);
 
     const std::string& trace = m_Environment->Get("DIAG_TRACE");
@@ -667,8 +667,8 @@ int CVornApplication::AppMain(int argc, const char* const* argv,
         ctx.SetProperty(CDiagContext::kProperty_ExitCode,
                         NStr::IntToString(got_exception ? 500 : exit_code));
     }
-    if (m_ExitCodeMode == eAllExits
-        ||  (m_ExitCodeMode == eExceptionalExits  &&  got_exception)) {
+    if (m_ExitCodeMode == eExitOverride_Always
+        ||  (m_ExitCodeMode == eExitOverride_OnException  &&  got_exception)) {
         exit_code = m_ExitCodeOverride;
     }
     AppStop(exit_code);
@@ -679,14 +679,14 @@ void CVornApplication::x_HandleArgError(const std::exception& ex)
 {
     const CArgException* e = dynamic_cast<const CArgException*>(&ex);
     bool no_value = e  &&  e->GetErrCode() == CArgException::eNoValue;
-    if ( !no_value  &&  m_ArgDesc ) {
+    if ( !no_value  &&  m_ArgDescriptions ) {
         x_AddDefaultArgs();
-        if ( !m_ArgDesc->IsSetMiscFlag(CArgDescriptions::fNoUsage) ) {
+        if ( !m_ArgDescriptions->IsSetMiscFlag(CArgDescriptions::fMisc_NoUsage) ) {
             std::string str;
-            m_ArgDesc->PrintUsage(str);
+            m_ArgDescriptions->PrintUsage(str);
             std::cerr << str;
         }
-        if (m_ArgDesc->IsSetMiscFlag(CArgDescriptions::fDupErrToCerr)) {
+        if (m_ArgDescriptions->IsSetMiscFlag(CArgDescriptions::fMisc_ErrorsToStderr)) {
             std::cerr << "Error in command-line arguments." << std::endl
                       << ex.what() << std::endl;
         } else {
@@ -705,6 +705,13 @@ void CVornApplication::x_HandleArgError(const std::exception& ex)
                                         std::string(), ex);
 }
 
+void CVornApplication::x_SetupStdio(void)
+{
+    if ( !(m_StdioFlags & fKeepStdioSync) ) {
+        std::ios::sync_with_stdio(false);
+    }
+}
+
 void CVornApplication::x_TryMain(EAppDiagStream diag, const char* conf,
                                  int* exit_code, bool* got_exception)
 {
@@ -713,12 +720,12 @@ void CVornApplication::x_TryMain(EAppDiagStream diag, const char* conf,
     }
     catch (CArgHelpException& e) {
         x_AddDefaultArgs();
-        if (m_ArgDesc) {
+        if (m_ArgDescriptions) {
             if (e.GetErrCode() == CArgHelpException::eHelpXml) {
-                m_ArgDesc->PrintUsageXml(std::cout);
+                m_ArgDescriptions->PrintUsageXml(std::cout);
             } else {
                 std::string str;
-                m_ArgDesc->PrintUsage(str,
+                m_ArgDescriptions->PrintUsage(str,
                                       e.GetErrCode() == CArgHelpException::eHelpFull);
                 std::cout << str;
             }
@@ -755,7 +762,7 @@ void CVornApplication::x_TryMain(EAppDiagStream diag, const char* conf,
     if (*exit_code == 1) {
         GetDiagContext().SetGlobalAppState(eAppState_ProcessRunning);
         try {
-            *exit_code = m_DryRun ? DryRun() : Run();
+            *exit_code = m_DryRunRequested ? DryRun() : Run();
         }
         catch (CArgException& e) {
             if ( !s_HandleExceptions() ) {
@@ -828,12 +835,12 @@ void CVornApplication::x_TryInit(EAppDiagStream diag, const char* conf)
         m_ConfigLoaded = true;
     }
     CDiagContext::SetupDiag(diag, m_Registry.GetPointer(), eCollect_Flush,
-                            m_LogFile);
+                            m_CmdLineLogFile);
     CDiagContext::x_FinalizeSetupDiag();
     x_HonorStandardSettings();
     AppStart();
     Init();
-    if ( !m_ArgDescDisabled  &&  !m_ArgDesc ) {
+    if ( !m_ArgDescDisabled  &&  !m_ArgDescriptions ) {
         std::unique_ptr<CArgDescriptions> desc(new CArgDescriptions(true));
         desc->SetUsageContext(m_Arguments->GetProgramBasename(eLinks_Ignore),
                               "This program has no mandatory arguments");
@@ -843,9 +850,9 @@ void CVornApplication::x_TryInit(EAppDiagStream diag, const char* conf)
 
 void CVornApplication::SetupArgDescriptions(CArgDescriptions* arg_desc)
 {
-    m_ArgDesc.reset(arg_desc);
+    m_ArgDescriptions.reset(arg_desc);
     if ( !arg_desc ) {
-        m_Args.reset();
+        m_ParsedArgs.reset();
         return;
     }
     if ( !m_ArgDescDisabled ) {
@@ -856,7 +863,7 @@ void CVornApplication::SetupArgDescriptions(CArgDescriptions* arg_desc)
                                      CArgDescriptions::eOutputFile);
         }
         if ( !arg_desc->Exist("conffile") ) {
-            if (m_DefaultConfig.empty()) {
+            if (m_DefaultConfigName.empty()) {
                 arg_desc->AddOptionalKey("conffile", "File_Name",
                                          "Program's configuration (registry)"
                                          " data file",
@@ -866,35 +873,35 @@ void CVornApplication::SetupArgDescriptions(CArgDescriptions* arg_desc)
                                         "Program's configuration (registry)"
                                         " data file",
                                         CArgDescriptions::eInputFile,
-                                        m_DefaultConfig);
+                                        m_DefaultConfigName);
             }
         }
     }
-    m_Args.reset(arg_desc->CreateArgs(*m_Arguments));
+    m_ParsedArgs.reset(arg_desc->CreateArgs(*m_Arguments));
 }
 
 void CVornApplication::x_AddDefaultArgs(void)
 {
-    if (m_ArgDescDisabled  ||  !m_ArgDesc) {
+    if (m_ArgDescDisabled  ||  !m_ArgDescriptions) {
         return;
     }
-    CArgDescriptions& d = *m_ArgDesc;
+    CArgDescriptions& d = *m_ArgDescriptions;
     auto remove = [&](const char* n) {
         if (d.Exist(n)) {
             d.Delete(n);
         }
     };
-    if ((m_HideArgs & fHideHelp)  &&  d.IsAutoHelpEnabled()) remove("h");
-    if (m_HideArgs & fHideFullHelp) remove("help");
-    if (m_HideArgs & fHideXmlHelp)  remove("xmlhelp");
-    if (m_HideArgs & fHideLogfile) {
+    if ((m_HiddenStdArgs & fNoStdArg_ShortHelp)  &&  d.IsAutoHelpEnabled()) remove("h");
+    if (m_HiddenStdArgs & fNoStdArg_Help) remove("help");
+    if (m_HiddenStdArgs & fNoStdArg_XmlHelp)  remove("xmlhelp");
+    if (m_HiddenStdArgs & fNoStdArg_Logfile) {
         remove("logfile");
     } else if ( !d.Exist("logfile") ) {
         d.AddOptionalKey("logfile", "File_Name",
                          "File to which the program log should be redirected",
                          CArgDescriptions::eOutputFile);
     }
-    if (m_HideArgs & fHideConffile) {
+    if (m_HiddenStdArgs & fNoStdArg_Conffile) {
         remove("conffile");
     } else if ( !d.Exist("conffile") ) {
         d.AddOptionalKey("conffile", "File_Name",
@@ -903,14 +910,14 @@ void CVornApplication::x_AddDefaultArgs(void)
     }
     static const struct { int bit; const char* name; const char* comment; }
     kFlags[] = {
-        { fHideVersion, "version", "Print version number;  ignore other arguments" },
-        { fHideFullVersion, "version-full",
+        { fNoStdArg_Version, "version", "Print version number;  ignore other arguments" },
+        { fNoStdArg_VersionFull, "version-full",
           "Print extended version data;  ignore other arguments" },
-        { fHideDryRun, "dryrun",
+        { fNoStdArg_DryRun, "dryrun",
           "Dry run the application: do nothing, only test all preconditions" }
     };
     for (const auto& f : kFlags) {
-        if (m_HideArgs & f.bit) {
+        if (m_HiddenStdArgs & f.bit) {
             remove(f.name);
         } else if ( !d.Exist(f.name) ) {
             d.AddFlag(f.name, f.comment);
@@ -958,7 +965,7 @@ bool CVornApplication::LoadConfig(CVornRegistry& reg, const std::string* conf,
         }
         std::string file, ext;
         appfw_paths::SplitPath(entry.file_path, 0, &file, &ext);
-        m_DefaultConfig = entry.file_path.empty() ? std::string() : file + ext;
+        m_DefaultConfigName = entry.file_path.empty() ? std::string() : file + ext;
     }
     if ( !entry.registry ) {
         std::string dir;
@@ -1043,13 +1050,13 @@ void CVornApplication::x_LogOptions(int event)
     }
     // Without parsed arguments (a help request, a failed start) there is
     // nothing to log, and asking for them would end the program.
-    if (start  &&  (m_LogOptions & fLogArguments)  &&  m_Args) {
+    if (start  &&  (m_LogOptions & fLogArguments)  &&  m_ParsedArgs) {
         std::string text;
         GetArgs().Print(text);
         s_PostExtra(TPairs{ {"LogAppArguments", "true"}, {"Arguments", text} });
     }
     if (start  &&  (m_LogOptions & fLogPath)) {
-        s_PostExtra(TPairs{ {"LogAppPath", "true"}, {"Path", m_ExePath} });
+        s_PostExtra(TPairs{ {"LogAppPath", "true"}, {"Path", m_ExecutablePath} });
     }
 }
 

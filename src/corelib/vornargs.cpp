@@ -126,9 +126,9 @@ CArgValue::TStringArray& CArgValue::SetStringList(void)
 // Marks the value of a confidential argument, so that the printed set of
 // values (which the application may log) leaves it out.  Kept apart from the
 // public value flags.
-static const CArgValue::TArgValueFlags kArgValueConfidential = 0x100;
+static const CArgValue::TValueFlags kArgValueConfidential = 0x100;
 
-const std::string& CArgValue::GetDefault(TArgValueFlags* flags) const
+const std::string& CArgValue::GetDefault(TValueFlags* flags) const
 {
     if (flags) {
         *flags = m_Flags & ~kArgValueConfidential;
@@ -772,21 +772,14 @@ CArgAllow* CArgAllow_String::Clone(void) const
     return c;
 }
 
-bool CArgAllow_Strings::PCase::operator()(const std::string& a,
-                                          const std::string& b) const
-{
-    return (m_Case == NStr::eCaseExact ? NStr::CompareCase(a, b)
-                                  : NStr::CompareNocase(a, b)) < 0;
-}
-
 CArgAllow_Strings::CArgAllow_Strings(NStr::ECase use_case)
-    : m_Strings(PCase(use_case))
+    : m_Strings(PNocase_Conditional(use_case))
 {
 }
 
 CArgAllow_Strings::CArgAllow_Strings(std::initializer_list<std::string> values,
                                      NStr::ECase use_case)
-    : m_Strings(values, PCase(use_case))
+    : m_Strings(values, PNocase_Conditional(use_case))
 {
 }
 
@@ -811,7 +804,7 @@ std::string CArgAllow_Strings::GetUsage(void) const
         quoted.push_back("`" + s + "'");
     }
     std::string usage = NStr::Join(quoted, ", ");
-    if (m_Strings.key_comp().m_Case == NStr::eCaseIgnore) {
+    if (m_Strings.key_comp().GetCase() == NStr::eCaseIgnore) {
         usage += "  {case insensitive}";
     }
     return usage;
@@ -820,7 +813,7 @@ std::string CArgAllow_Strings::GetUsage(void) const
 void CArgAllow_Strings::PrintUsageXml(std::ostream& out) const
 {
     out << "<Strings case_sensitive=\""
-        << (m_Strings.key_comp().m_Case == NStr::eCaseExact ? "true" : "false")
+        << (m_Strings.key_comp().GetCase() == NStr::eCaseExact ? "true" : "false")
         << "\">" << std::endl;
     for (const std::string& s : m_Strings) {
         s_WriteXmlLine(out, "value", s);
@@ -830,7 +823,7 @@ void CArgAllow_Strings::PrintUsageXml(std::ostream& out) const
 
 CArgAllow* CArgAllow_Strings::Clone(void) const
 {
-    CArgAllow_Strings* c = new CArgAllow_Strings(m_Strings.key_comp().m_Case);
+    CArgAllow_Strings* c = new CArgAllow_Strings(m_Strings.key_comp().GetCase());
     c->m_Strings.insert(m_Strings.begin(), m_Strings.end());
     return c;
 }
@@ -927,7 +920,9 @@ static void s_RangeXml(std::ostream& out, const char* tag,
 
 void CArgAllow_Int8s::PrintUsageXml(std::ostream& out) const
 {
-    s_RangeXml<Int8>(out, "Int8s", m_MinMax, s_Int8Str);
+    const char* tag = dynamic_cast<const CArgAllow_Integers*>(this)
+        ? "Integers" : "Int8s";
+    s_RangeXml<Int8>(out, tag, m_MinMax, s_Int8Str);
 }
 
 CArgAllow* CArgAllow_Int8s::Clone(void) const
@@ -2177,9 +2172,9 @@ void CArgDescriptions::SetUsageContext(const std::string& usage_name,
     m_UsageName = usage_name;
     m_UsageDescription = usage_description;
     if (usage_sort_args) {
-        m_MiscFlags |= fUsageSortArgs;
+        m_MiscFlags |= fMisc_SortArgs;
     } else {
-        m_MiscFlags &= ~fUsageSortArgs;
+        m_MiscFlags &= ~fMisc_SortArgs;
     }
     if (usage_width < 30) {
         ERR_POST_XX(kArgsErrCode, 23, Warning
@@ -2198,9 +2193,9 @@ void CArgDescriptions::SetDetailedDescription(const std::string& usage_descripti
 void CArgDescriptions::PrintUsageIfNoArgs(bool do_print)
 {
     if (do_print) {
-        m_MiscFlags |= fUsageIfNoArgs;
+        m_MiscFlags |= fMisc_UsageIfNoArgs;
     } else {
-        m_MiscFlags &= ~fUsageIfNoArgs;
+        m_MiscFlags &= ~fMisc_UsageIfNoArgs;
     }
 }
 
@@ -2583,7 +2578,7 @@ bool CArgDescriptions::x_CreateArg(const std::string& arg1,
 void CArgDescriptions::x_PostCheck(CArgs& args, unsigned n_plain,
                                    EPostCheckCaller caller) const
 {
-    if ((m_MiscFlags & fUsageIfNoArgs)  &&  args.IsEmpty()) {
+    if ((m_MiscFlags & fMisc_UsageIfNoArgs)  &&  args.IsEmpty()) {
         throw CArgHelpException(DIAG_COMPILE_INFO, 0, CArgHelpException::eHelp,
                                 std::string());
     }
@@ -2690,6 +2685,13 @@ public:
                      const std::string& first_prefix = "  ") const;
     void AddDescription(std::list<std::string>& arr, bool detailed) const;
     void AddDetails(std::list<std::string>& arr) const;
+    /// The entry of the command `cmd` whose descriptions these are: name
+    /// (and alias) padded to `width`, then the usage description; detailed
+    /// also the synopsis.
+    void AddCommandDescription(std::list<std::string>& arr,
+                               const std::string& cmd,
+                               const std::map<std::string, std::string>* aliases,
+                               size_t width, bool detailed) const;
 
 private:
     const CArgDescriptions&       m_Desc;
@@ -2717,7 +2719,7 @@ CArgDescriptions::CPrintUsage::CPrintUsage(const CArgDescriptions& desc)
     for (const std::string& n : desc.m_OpeningArgs) {
         if (visible(find(n))) front.push_back(find(n));
     }
-    if ( !(desc.m_MiscFlags & fUsageSortArgs) ) {
+    if ( !(desc.m_MiscFlags & fMisc_SortArgs) ) {
         for (const std::string& n : desc.m_KeyFlagArgs) {
             if (visible(find(n))) front.push_back(find(n));
         }
@@ -2800,6 +2802,29 @@ void CArgDescriptions::CPrintUsage::AddDescription(std::list<std::string>& arr,
     s_CommentBody(arr, detailed  &&  !m_Desc.m_DetailedDescription.empty()
                   ? m_Desc.m_DetailedDescription : m_Desc.m_UsageDescription,
                   m_Desc.m_UsageWidth);
+}
+
+void CArgDescriptions::CPrintUsage::AddCommandDescription(
+    std::list<std::string>& arr, const std::string& cmd,
+    const std::map<std::string, std::string>* aliases, size_t width,
+    bool detailed) const
+{
+    if (detailed) {
+        arr.push_back(std::string());
+    }
+    std::string text = cmd;
+    if (aliases) {
+        auto a = aliases->find(cmd);
+        if (a != aliases->end()) {
+            text += " (" + a->second + ")";
+        }
+    }
+    text.resize(std::max(text.size(), width), ' ');
+    arr.push_back("  " + text + "- " + m_Desc.m_UsageDescription);
+    if (detailed) {
+        AddSynopsis(arr, std::string(), std::string(width + 6, ' '),
+                    std::string(width + 3, ' '));
+    }
 }
 
 void CArgDescriptions::CPrintUsage::AddDetails(std::list<std::string>& arr) const
@@ -3061,7 +3086,25 @@ void CArgDescriptions::x_PrintAliasesAsXml(std::ostream& out,
     }
 }
 
-void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
+/// Writes the head of the XML usage when it is made and the tail when it
+/// goes, so that what was written stays well framed even when a text
+/// cannot be written (its encoding not known).
+class CArgDescriptions::CPrintUsageXml
+{
+public:
+    CPrintUsageXml(const CArgDescriptions& desc, std::ostream& out);
+    ~CPrintUsageXml(void);
+    /// The "arguments" element of one description set.
+    void PrintArguments(const CArgDescriptions& desc) const;
+
+private:
+    const CArgDescriptions& m_Desc;
+    std::ostream&           m_Out;
+};
+
+CArgDescriptions::CPrintUsageXml::CPrintUsageXml(const CArgDescriptions& desc,
+                                                 std::ostream& out)
+    : m_Desc(desc), m_Out(out)
 {
     out << "<?xml version=\"1.0\"?>" << std::endl;
     out << "<vorn_application xmlns=\"vorn:application\"" << std::endl;
@@ -3070,9 +3113,9 @@ void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
         << std::endl;
     out << ">" << std::endl;
     out << "<program type=\""
-        << (m_ArgsType == eRegularArgs ? "regular"
-            : m_ArgsType == eCgiArgs ? "cgi" : "UNKNOWN") << "\">" << std::endl;
-    s_WriteXmlLine(out, "name", m_UsageName);
+        << (m_Desc.m_ArgsType == eRegularArgs ? "regular"
+            : m_Desc.m_ArgsType == eCgiArgs ? "cgi" : "UNKNOWN") << "\">" << std::endl;
+    s_WriteXmlLine(out, "name", m_Desc.m_UsageName);
     std::string version;
     {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
@@ -3082,74 +3125,66 @@ void CArgDescriptions::x_PrintXmlHead(std::ostream& out) const
         }
     }
     s_WriteXmlLine(out, "version", version);
-    s_WriteXmlLine(out, "description", m_UsageDescription);
+    s_WriteXmlLine(out, "description", m_Desc.m_UsageDescription);
     out << "</program>" << std::endl;
-
 }
 
-namespace {
-/// Closes the document even when a text cannot be written (its encoding
-/// not known), so that what was written stays well framed.
-struct SXmlTail
+CArgDescriptions::CPrintUsageXml::~CPrintUsageXml(void)
 {
-    std::ostream& m_Out;
-    ~SXmlTail(void)
-    {
-        m_Out << "</vorn_application>" << std::endl;
-        m_Out.flush();
-    }
-};
-} // namespace
+    m_Out << "</vorn_application>" << std::endl;
+    m_Out.flush();
+}
 
 void CArgDescriptions::PrintUsageXml(std::ostream& out) const
 {
-    x_PrintXmlHead(out);
-    SXmlTail tail{out};
-    x_PrintXmlArguments(out);
+    CPrintUsageXml x(*this, out);
+    x.PrintArguments(*this);
 }
 
-void CArgDescriptions::x_PrintXmlArguments(std::ostream& out) const
+void CArgDescriptions::CPrintUsageXml::PrintArguments(
+    const CArgDescriptions& desc) const
 {
+    std::ostream& out = m_Out;
     out << "<arguments"
-        << (m_PositionalMode == ePositionalMode_Loose
+        << (desc.m_PositionalMode == ePositionalMode_Loose
             ? " positional_mode=\"loose\"" : "") << ">" << std::endl;
     auto element = [&](const CArgDesc& d, bool aliases, bool negated) {
         std::string tag = d.PrintXml(out);
         if (aliases) {
-            x_PrintAliasesAsXml(out, d.GetName(), false);
+            desc.x_PrintAliasesAsXml(out, d.GetName(), false);
         }
         if (negated) {
-            x_PrintAliasesAsXml(out, d.GetName(), true);
+            desc.x_PrintAliasesAsXml(out, d.GetName(), true);
         }
         out << "</" << tag << ">" << std::endl;
     };
-    for (const std::string& n : m_OpeningArgs) {
-        TArgs::const_iterator it = m_Args.find(n);
-        if (it != m_Args.end()) element(**it, false, false);
+    for (const std::string& n : desc.m_OpeningArgs) {
+        TArgs::const_iterator it = desc.m_Args.find(n);
+        if (it != desc.m_Args.end()) element(**it, false, false);
     }
-    for (const std::string& n : m_PosArgs) {
-        TArgs::const_iterator it = m_Args.find(n);
-        if (it != m_Args.end()) element(**it, true, false);
+    for (const std::string& n : desc.m_PosArgs) {
+        TArgs::const_iterator it = desc.m_Args.find(n);
+        if (it != desc.m_Args.end()) element(**it, true, false);
     }
-    for (const auto& d : m_Args) {
+    for (const auto& d : desc.m_Args) {
         if (s_As<CArgDescSynopsis>(*d)) element(*d, true, false);
     }
-    for (const auto& d : m_Args) {
+    for (const auto& d : desc.m_Args) {
         if (s_As<CArgDesc_Flag>(*d)) element(*d, true, true);
     }
-    TArgs::const_iterator extra = m_Args.find(std::string());
-    if (extra != m_Args.end()) {
+    TArgs::const_iterator extra = desc.m_Args.find(std::string());
+    if (extra != desc.m_Args.end()) {
         std::string tag = (*extra)->PrintXml(out);
-        s_WriteXmlLine(out, "min_occurs", NStr::UIntToString(m_nExtra));
-        s_WriteXmlLine(out, "max_occurs", NStr::UIntToString(m_nExtraOpt));
+        s_WriteXmlLine(out, "min_occurs", NStr::UIntToString(desc.m_nExtra));
+        s_WriteXmlLine(out, "max_occurs", NStr::UIntToString(desc.m_nExtraOpt));
         out << "</" << tag << ">" << std::endl;
     }
-    if ( !m_Dependencies.empty() ) {
+    if ( !desc.m_Dependencies.empty() ) {
         out << "<dependencies>" << std::endl;
         for (int kind = eRequires; kind <= eExcludes; ++kind) {
             const char* tag = kind == eRequires ? "first_requires_second"
                                                 : "first_excludes_second";
-            for (const auto& dep : m_Dependencies) {
+            for (const auto& dep : desc.m_Dependencies) {
                 if (dep.second.second != kind) continue;
                 out << "<" << tag << ">" << std::endl;
                 s_WriteXmlLine(out, "arg1", dep.first);
@@ -3159,7 +3194,7 @@ void CArgDescriptions::x_PrintXmlArguments(std::ostream& out) const
         }
         out << "</dependencies>" << std::endl;
     }
-    for (const auto& g : m_DependencyGroups) {
+    for (const auto& g : desc.m_DependencyGroups) {
         g->PrintUsageXml(out);
     }
     out << "</arguments>" << std::endl;
@@ -3342,22 +3377,8 @@ std::string& CCommandArgDescriptions::PrintUsage(std::string& str,
             order.sort();
         }
         auto entry = [&](const std::string& c) {
-            const CArgDescriptions& d = *m_Description.find(c)->second;
-            if (detailed) {
-                arr.push_back(std::string());
-            }
-            std::string text = c;
-            auto a = m_Aliases.find(c);
-            if (a != m_Aliases.end()) {
-                text += " (" + a->second + ")";
-            }
-            text.resize(std::max(text.size(), width), ' ');
-            arr.push_back("  " + text + "- " + d.m_UsageDescription);
-            if (detailed) {
-                CPrintUsage(d).AddSynopsis(arr, std::string(),
-                                           std::string(width + 6, ' '),
-                                           std::string(width + 3, ' '));
-            }
+            CPrintUsage(*m_Description.find(c)->second)
+                .AddCommandDescription(arr, c, &m_Aliases, width, detailed);
         };
         if (m_CmdGroups.size() < 2) {
             arr.push_back(std::string());
@@ -3405,15 +3426,14 @@ std::string& CCommandArgDescriptions::PrintUsage(std::string& str,
 
 void CCommandArgDescriptions::PrintUsageXml(std::ostream& out) const
 {
-    x_PrintXmlHead(out);
-    SXmlTail tail{out};
+    CPrintUsageXml x(*this, out);
     if ( !x_IsCommandMandatory() ) {
-        x_PrintXmlArguments(out);
+        x.PrintArguments(*this);
     }
     for (const auto& d : m_Description) {
         out << "<command>" << std::endl;
         out << "<name>" << d.first << "</name>" << std::endl;
-        d.second->x_PrintXmlArguments(out);
+        x.PrintArguments(*d.second);
         out << "</command>" << std::endl;
     }
 }

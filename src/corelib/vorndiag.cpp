@@ -1330,11 +1330,11 @@ static string s_GetProgramName(bool* have_app)
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
         *have_app = CVornApplication::Instance() != 0;
         if (*have_app) {
-            return CVornApplication::GetAppName(CVornApplication::eBaseName);
+            return CVornApplication::GetAppName(CVornApplication::eAppName_Display);
         }
     }}
     static const string* s_Name =
-        new string(CVornApplication::GetAppName(CVornApplication::eBaseName));
+        new string(CVornApplication::GetAppName(CVornApplication::eAppName_Display));
     return *s_Name;
 }
 

@@ -412,8 +412,8 @@ std::string CDirEntry::NormalizePath(const std::string& path,
 
 static std::string s_GetExePath(bool real_path)
 {
-    return CVornApplication::GetAppName(real_path ? CVornApplication::eRealName
-                                                  : CVornApplication::eFullName);
+    return CVornApplication::GetAppName(real_path ? CVornApplication::eAppName_RealPath
+                                                  : CVornApplication::eAppName_Path);
 }
 
 std::string CDirEntry::CreateAbsolutePath(const std::string& path,

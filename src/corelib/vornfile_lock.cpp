@@ -95,7 +95,7 @@ void CFileLock::Lock(EType type, TOffsetType offset, std::uint64_t length)
         Unlock();
     m_Lock->offset = offset;
     m_Lock->length = length;
-    if (!s_SetLock(m_Handle, type == eShared ? F_RDLCK : F_WRLCK, offset, length))
+    if (!s_SetLock(m_Handle, type == eReadLock ? F_RDLCK : F_WRLCK, offset, length))
         VORN_THROW(CFileErrnoException, eFileLock, "Cannot lock file");
     m_IsLocked = true;
 }

@@ -502,7 +502,7 @@ SCompareDirEntries::SCompareDirEntries(ESort s1, ESort s2, ESort s3)
 bool SCompareDirEntries::operator()(const std::string& p1,
                                     const std::string& p2) const
 {
-    if (m_Sort[0] == ePath)
+    if (m_Sort[0] == eSortPath)
         return p1 < p2;
     std::string d1, b1, e1, d2, b2, e2;
     CDirEntry::SplitPath(p1, &d1, &b1, &e1);
@@ -510,12 +510,12 @@ bool SCompareDirEntries::operator()(const std::string& p1,
     for (ESort key : m_Sort) {
         int cmp;
         switch (key) {
-        case ePath: return p1 < p2;
-        case eDir:  cmp = NStr::CompareCase(d1, d2);  break;
-        case eName: cmp = NStr::CompareCase(b1 + e1, b2 + e2);  break;
-        case eBase: cmp = NStr::CompareCase(b1, b2);  break;
-        case eExt:  cmp = NStr::CompareCase(e1, e2);  break;
-        case eNone: return false;
+        case eSortPath: return p1 < p2;
+        case eSortDir:  cmp = NStr::CompareCase(d1, d2);  break;
+        case eSortName: cmp = NStr::CompareCase(b1 + e1, b2 + e2);  break;
+        case eSortBase: cmp = NStr::CompareCase(b1, b2);  break;
+        case eSortExt:  cmp = NStr::CompareCase(e1, e2);  break;
+        case eSortNone: return false;
         default:
             VORN_THROW(CCoreException, eInvalidArg, "Unknown sorting mode");
         }

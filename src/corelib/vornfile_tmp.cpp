@@ -198,9 +198,9 @@ static TStream& s_Stream(std::unique_ptr<CTmpStream>& slot, CTmpFile::EIfExists 
                          const char* already, std::function<std::unique_ptr<CTmpStream>()> open)
 {
     if (slot) {
-        if (if_exists == CTmpFile::eIfExists_Throw)
+        if (if_exists == CTmpFile::eExistingThrow)
             VORN_THROW(CFileException, eTmpFile, already);
-        if (if_exists == CTmpFile::eIfExists_Reuse)
+        if (if_exists == CTmpFile::eExistingReuse)
             return *slot;
     }
     slot = open();

@@ -831,15 +831,9 @@ bool IRegistry::Write(std::ostream& os, TFlags flags) const
 //////////////////////////////////////////////////////////////////////////////
 // CMemoryRegistry
 
-bool CMemoryRegistry::PNocase_Conditional::operator()(const std::string& a,
-                                                      const std::string& b) const
-{
-    return (m_Nocase ? NStr::CompareNocase(a, b) : NStr::CompareCase(a, b)) < 0;
-}
-
 CMemoryRegistry::CMemoryRegistry(TFlags flags)
     : m_IsModified(false),
-      m_Sections(PNocase_Conditional((flags & fSectionNameCase) ? 0 : 1)),
+      m_Sections(s_NameOrder(flags, fSectionNameCase)),
       m_Flags(flags)
 {
 }

@@ -700,7 +700,7 @@ CFormatGuess::SequenceType(const char* str, std::uint32_t length,
     }
 }
 
-static void s_SkipCommentAndBlank(CTempString& text)
+void SkipCommentAndBlank(CTempString& text)
 {
     for (;;) {
         text = NStr::TruncateSpaces_Unsafe(text, NStr::eTrunc_Leading);
@@ -716,7 +716,7 @@ bool CFormatGuess::TestFormatFasta(EMode)
 {
     if (!EnsureStats()) return false;
     CTempString view = x_Data();
-    s_SkipCommentAndBlank(view);
+    SkipCommentAndBlank(view);
     if (m_iTestDataSize == 0  ||  view.empty()  ||  view[0] != '>') return false;
     double r = double(m_iStatsCountAlNumChars) / double(m_iTestDataSize);
     if (m_iStatsCountData == 0) {
@@ -1087,20 +1087,22 @@ bool s_GffColumns(const std::vector<CTempString>& t, const char* strands)
         &&  s_IsOneOf(t[6], strands)  &&  s_IsOneOf(t[7], ".0123");
 }
 
-bool s_IsLineGtf(const std::string& line)
+} // namespace
+
+bool CFormatGuess::IsLineGtf(const std::string& line)
 {
     std::vector<CTempString> t = s_Tokens(line, " \t");
     return t.size() >= 9  &&  s_GffColumns(t, ".+-")
         &&  (s_Contains(t[8], "gene_id")  ||  s_Contains(t[8], "transcript_id"));
 }
 
-bool s_IsLineGff2(const std::string& line)
+bool CFormatGuess::IsLineGff2(const std::string& line)
 {
     std::vector<CTempString> t = s_Tokens(line, " \t");
     return (t.size() == 8  ||  t.size() == 9)  &&  s_GffColumns(t, ".+-");
 }
 
-bool s_IsLineGff3(const std::string& line)
+bool CFormatGuess::IsLineGff3(const std::string& line)
 {
     std::vector<CTempString> t = s_Tokens(line, " \t");
     if (t.size() < 9  ||  !s_GffColumns(t, ".+-?")) return false;
@@ -1111,7 +1113,7 @@ bool s_IsLineGff3(const std::string& line)
     return false;
 }
 
-bool s_IsLineGvf(const std::string& line)
+bool CFormatGuess::IsLineGvf(const std::string& line)
 {
     static const char* const kTypes[] = {
         "snv", "cnv", "copy_number_variation", "gain", "copy_number_gain", "loss",
@@ -1133,7 +1135,7 @@ bool s_IsLineGvf(const std::string& line)
     return known  &&  s_Contains(t[8], "ID=")  &&  s_Contains(t[8], "Variant_seq=");
 }
 
-bool s_IsLineAugustus(const std::string& line)
+bool CFormatGuess::IsLineAugustus(const std::string& line)
 {
     std::string fields[8];
     std::string rest = line;
@@ -1154,8 +1156,8 @@ bool s_IsLineAugustus(const std::string& line)
         &&  rest.find("gene_id") != std::string::npos;
 }
 
+namespace {
 enum EGffHeader { eHeaderNone, eHeaderGff3, eHeaderGvf, eHeaderAugustus };
-
 } // namespace
 
 // The line walk of the GFF family.
@@ -1189,31 +1191,31 @@ static bool s_GffWalk(const std::list<std::string>& lines, EGffHeader header,
 bool CFormatGuess::TestFormatGtf(EMode)
 {
     return EnsureTestBuffer()  &&  EnsureSplitLines()
-        &&  s_GffWalk(m_TestLines, eHeaderNone, s_IsLineGtf);
+        &&  s_GffWalk(m_TestLines, eHeaderNone, IsLineGtf);
 }
 
 bool CFormatGuess::TestFormatGff2(EMode)
 {
     return EnsureTestBuffer()  &&  EnsureSplitLines()
-        &&  s_GffWalk(m_TestLines, eHeaderNone, s_IsLineGff2);
+        &&  s_GffWalk(m_TestLines, eHeaderNone, IsLineGff2);
 }
 
 bool CFormatGuess::TestFormatGff3(EMode)
 {
     return EnsureTestBuffer()  &&  EnsureSplitLines()
-        &&  s_GffWalk(m_TestLines, eHeaderGff3, s_IsLineGff3);
+        &&  s_GffWalk(m_TestLines, eHeaderGff3, IsLineGff3);
 }
 
 bool CFormatGuess::TestFormatGvf(EMode)
 {
     return EnsureTestBuffer()  &&  EnsureSplitLines()
-        &&  s_GffWalk(m_TestLines, eHeaderGvf, s_IsLineGvf);
+        &&  s_GffWalk(m_TestLines, eHeaderGvf, IsLineGvf);
 }
 
 bool CFormatGuess::TestFormatAugustus(EMode)
 {
     return EnsureTestBuffer()  &&  EnsureSplitLines()
-        &&  s_GffWalk(m_TestLines, eHeaderAugustus, s_IsLineAugustus);
+        &&  s_GffWalk(m_TestLines, eHeaderAugustus, IsLineAugustus);
 }
 
 bool CFormatGuess::TestFormatBed(EMode)
@@ -1310,7 +1312,7 @@ static bool s_ContainsInOrder(const std::string& line, std::initializer_list<con
     return true;
 }
 
-static bool s_IsLineRmo(const std::string& line)
+bool CFormatGuess::IsLineRmo(const std::string& line)
 {
     std::vector<CTempString> t = s_Tokens(line, " \t");
     return t.size() >= 14  &&  s_IsUnsigned(t[0])  &&  s_IsScore(t[1])  &&  s_IsScore(t[2])
@@ -1318,36 +1320,41 @@ static bool s_IsLineRmo(const std::string& line)
         &&  (t[8] == "+"  ||  t[8] == "C");
 }
 
-bool CFormatGuess::TestFormatRepeatMasker(EMode)
+bool CFormatGuess::IsInputRepeatMaskerWithHeader(void)
 {
-    if (!EnsureStats()  ||  !EnsureSplitLines()) return false;
-    // with the two header lines (the kept lines are trimmed in place)
-    bool with_header = false;
-    {
-        auto it = m_TestLines.begin();
-        for (; it != m_TestLines.end(); ++it) {
-            NStr::TruncateSpacesInPlace(*it);
-            if (!it->empty()) break;
-        }
-        if (it != m_TestLines.end()
-            &&  s_ContainsInOrder(*it, {"SW", "perc", "query", "position", "matching"})) {
-            ++it;
-            if (it != m_TestLines.end()) {
-                NStr::TruncateSpacesInPlace(*it);
-                with_header = s_ContainsInOrder(*it, {"score", "div.", "del.", "ins.", "sequence"})
-                    &&  std::next(it) != m_TestLines.end();
-            }
-        }
+    // the kept lines are trimmed in place
+    auto it = m_TestLines.begin();
+    for (; it != m_TestLines.end(); ++it) {
+        NStr::TruncateSpacesInPlace(*it);
+        if (!it->empty()) break;
     }
-    if (with_header) return true;
+    if (it == m_TestLines.end()
+        ||  !s_ContainsInOrder(*it, {"SW", "perc", "query", "position", "matching"})) {
+        return false;
+    }
+    ++it;
+    if (it == m_TestLines.end()) return false;
+    NStr::TruncateSpacesInPlace(*it);
+    return s_ContainsInOrder(*it, {"score", "div.", "del.", "ins.", "sequence"})
+        &&  std::next(it) != m_TestLines.end();
+}
+
+bool CFormatGuess::IsInputRepeatMaskerWithoutHeader(void)
+{
     for (const std::string& line : m_TestLines) {
         std::string t = NStr::TruncateSpaces(line);
-        if (!t.empty()  &&  !s_IsLineRmo(t)) return false;
+        if (!t.empty()  &&  !IsLineRmo(t)) return false;
     }
     return true;
 }
 
-static bool s_IsLineGlimmer3(const std::string& line)
+bool CFormatGuess::TestFormatRepeatMasker(EMode)
+{
+    if (!EnsureStats()  ||  !EnsureSplitLines()) return false;
+    return IsInputRepeatMaskerWithHeader()  ||  IsInputRepeatMaskerWithoutHeader();
+}
+
+bool CFormatGuess::IsLineGlimmer3(const std::string& line)
 {
     std::vector<CTempString> t = s_Tokens(line, " \t");
     if (t.size() != 5  ||  !s_IsSigned(t[1])  ||  !s_IsSigned(t[2])  ||  !s_IsSigned(t[3])
@@ -1366,12 +1373,12 @@ bool CFormatGuess::TestFormatGlimmer3(EMode)
     auto it = m_TestLines.begin();
     if (it->empty()  ||  (*it)[0] != '>'  ||  m_TestLines.size() < 2) return false;
     for (++it; it != m_TestLines.end(); ++it) {
-        if (!s_IsLineGlimmer3(*it)) return false;
+        if (!IsLineGlimmer3(*it)) return false;
     }
     return true;
 }
 
-static bool s_IsLineAgp(const std::string& raw)
+bool CFormatGuess::IsLineAgp(const std::string& raw)
 {
     std::string line = NStr::TruncateSpaces(raw.substr(0, raw.find('#')));
     if (line.empty()) return true;
@@ -1395,7 +1402,7 @@ bool CFormatGuess::TestFormatAgp(EMode)
     if (!EnsureTestBuffer()  ||  !EnsureSplitLines()) return false;
     for (const std::string& line : m_TestLines) {
         try {
-            if (!s_IsLineAgp(line)) return false;
+            if (!IsLineAgp(line)) return false;
         } catch (std::exception&) {
             return false;
         }
@@ -1403,7 +1410,7 @@ bool CFormatGuess::TestFormatAgp(EMode)
     return true;
 }
 
-static bool s_IsLineHgvs(const std::string& line)
+bool CFormatGuess::IsLineHgvs(const std::string& line)
 {
     if (line.empty()) return false;
     int state = 0;
@@ -1442,7 +1449,7 @@ bool CFormatGuess::TestFormatHgvs(EMode)
     size_t count = 0;
     for (const std::string& line : m_TestLines) {
         if (line.empty()  ||  line[0] == '#') continue;
-        if (!s_IsLineHgvs(line)) return false;
+        if (!IsLineHgvs(line)) return false;
         ++count;
     }
     return count > 0;

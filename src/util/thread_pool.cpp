@@ -92,7 +92,25 @@ public:
     TExclusiveQueue                 m_ExclusiveQueue;
 };
 
-typedef CMutexGuard TPoolGuard;
+/// Holds the main pool mutex of one pool, from construction (or Guard) to
+/// destruction (or Release).
+class CThreadPool_Guard
+{
+public:
+    explicit CThreadPool_Guard(CThreadPool_Impl& pool, bool lock_now = true)
+        : m_Pool(pool)
+    {
+        if (lock_now) {
+            Guard();
+        }
+    }
+    void Guard(void) { m_Holder.Guard(m_Pool.m_MainPoolMutex); }
+    void Release(void) { m_Holder.Release(); }
+
+private:
+    CMutexGuard       m_Holder;
+    CThreadPool_Impl& m_Pool;
+};
 
 
 class CThreadPool_ThreadImpl
@@ -348,7 +366,7 @@ void CThreadPool_Controller::x_SetLimit(unsigned int& limit, unsigned int value)
 {
     CThreadPool_Impl* pool = m_Pool.load();
     if (pool) {
-        TPoolGuard guard(pool->m_MainPoolMutex);
+        CThreadPool_Guard guard(*pool);
         limit = value;
         EnsureLimits();
     } else {
@@ -401,7 +419,7 @@ void CThreadPool_Controller::HandleEvent(EEvent event)
     if (!pool) {
         return;
     }
-    TPoolGuard guard(pool->m_MainPoolMutex);
+    CThreadPool_Guard guard(*pool);
     if (m_InHandleEvent  ||  pool->m_Aborted.load()  ||  pool->m_Suspended.load()) {
         return;
     }
@@ -427,7 +445,7 @@ CThreadPool_Controller_PID::CThreadPool_Controller_PID(unsigned int max_threads,
       m_Timer(true), m_IntegrErr(0), m_Threshold(3.0),
       m_IntegrCoeff(0.2), m_DerivCoeff(0.5), m_DerivTime(0.3)
 {
-    m_ErrHistory.push_back(SErrInfo{0, 0});
+    m_ErrHistory.push_back(SThreadPool_PID_ErrInfo{0, 0});
 }
 
 void CThreadPool_Controller_PID::OnEvent(EEvent event)
@@ -457,9 +475,9 @@ void CThreadPool_Controller_PID::OnEvent(EEvent event)
     double err = (double(queued) + double(running) - double(threads)) / double(threads);
     if (event == eResume) {
         m_ErrHistory.clear();
-        m_ErrHistory.push_back(SErrInfo{now - m_DerivTime, err});
+        m_ErrHistory.push_back(SThreadPool_PID_ErrInfo{now - m_DerivTime, err});
     }
-    SErrInfo last = m_ErrHistory.back();
+    SThreadPool_PID_ErrInfo last = m_ErrHistory.back();
     if (err < 0  &&  threads == GetMinThreads()  &&  m_IntegrErr <= 0) {
         err = 0;
     }
@@ -469,7 +487,7 @@ void CThreadPool_Controller_PID::OnEvent(EEvent event)
         m_ErrHistory.pop_front();
     }
     if (now - last.call_time >= m_DerivTime / 10) {
-        m_ErrHistory.push_back(SErrInfo{now, err});
+        m_ErrHistory.push_back(SThreadPool_PID_ErrInfo{now, err});
         if (threads == GetMaxThreads()  &&  integr > m_Threshold) {
             m_IntegrErr = m_Threshold;
         } else if (threads == GetMinThreads()  &&  integr < -m_Threshold) {
@@ -499,7 +517,7 @@ CTimeSpan CThreadPool_Controller_PID::GetSafeSleepTime(void) const
     }
     double last_err, integr;
     {
-        TPoolGuard guard(pool->m_MainPoolMutex);
+        CThreadPool_Guard guard(*pool);
         if (m_ErrHistory.empty()) {
             return CThreadPool_Controller::GetSafeSleepTime();
         }
@@ -580,7 +598,7 @@ void CThreadPool_ThreadImpl::Main(void)
         m_CancelRequested = false;
         CRef<CThreadPool_Task> task;
         if (!m_Pool->m_Suspended.load()) {
-            CThreadPool_Impl::TQueue::CAccessGuard q(m_Pool->m_Queue);
+            CThreadPool_Impl::TQueue::TAccessGuard q(m_Pool->m_Queue);
             if (!q.IsEmpty()) {
                 task = q.Pop();
             }
@@ -659,7 +677,7 @@ void* CThreadPool_ServiceThread::Main(void)
     while (!m_Finishing.load()) {
         CThreadPool_Impl::SExclusiveTaskInfo info{0, CRef<CThreadPool_Task>()};
         {
-            CThreadPool_Impl::TExclusiveQueue::CAccessGuard q(pool->m_ExclusiveQueue);
+            CThreadPool_Impl::TExclusiveQueue::TAccessGuard q(pool->m_ExclusiveQueue);
             if (!q.IsEmpty()) {
                 if (!((q.Front().flags & CThreadPool::fExecuteQueuedTasks)
                       &&  pool->m_TotalTasks.load() > 0)) {
@@ -693,7 +711,7 @@ void* CThreadPool_ServiceThread::Main(void)
         }
         CThreadPool_Task* task = info.task.GetPointer();
         {
-            TPoolGuard guard(pool->m_MainPoolMutex);
+            CThreadPool_Guard guard(*pool);
             if (m_Finishing.load()) {
                 x_CancelTask(task);
                 break;
@@ -716,7 +734,7 @@ void* CThreadPool_ServiceThread::Main(void)
             while (!pool->m_Aborted.load()  &&  !pool->x_ExclusiveWaitHolds()) {
                 guard.Release();
                 m_IdleTrig.Wait();
-                guard.Guard(pool->m_MainPoolMutex);
+                guard.Guard();
             }
             if (m_Finishing.load()) {
                 x_CancelTask(task);
@@ -739,7 +757,7 @@ void* CThreadPool_ServiceThread::Main(void)
         }
         x_SetCurrentTask(CRef<CThreadPool_Task>());
         {
-            TPoolGuard guard(pool->m_MainPoolMutex);
+            CThreadPool_Guard guard(*pool);
             pool->m_Suspended = false;
             if (pool->m_Controller  &&  !pool->m_Aborted.load()) {
                 pool->m_Controller->HandleEvent(CThreadPool_Controller::eResume);
@@ -747,7 +765,7 @@ void* CThreadPool_ServiceThread::Main(void)
             pool->x_ResumeIdleThreads();
         }
     }
-    TPoolGuard guard(pool->m_MainPoolMutex);
+    CThreadPool_Guard guard(*pool);
     m_Finished = true;
     if (pool->m_Aborted.load()  &&  pool->x_NoThreadsRemain()) {
         pool->m_AbortWait.Post();
@@ -786,7 +804,7 @@ void CThreadPool_Impl::DestroyReferences(void)
     CRef<CThreadPool_ServiceThread> service;
     CRef<CThreadPool_Impl> self;
     {
-        TPoolGuard guard(m_MainPoolMutex);
+        CThreadPool_Guard guard(*this);
         service.Swap(m_ServiceThread);
         self.Swap(m_SelfRef);
     }
@@ -823,7 +841,7 @@ void CThreadPool_Impl::WakeServiceThread(void)
 {
     CRef<CThreadPool_ServiceThread> service;
     {
-        TPoolGuard guard(m_MainPoolMutex);
+        CThreadPool_Guard guard(*this);
         service = m_ServiceThread;
     }
     if (service) {
@@ -841,8 +859,8 @@ void CThreadPool_Impl::TaskFinished(void)
     WakeServiceThread();
 }
 
-static bool s_WaitForPredicate(std::function<bool(void)> pred, TPoolGuard& guard,
-                               CMutex& mutex, CSemaphore& sem,
+static bool s_WaitForPredicate(std::function<bool(void)> pred,
+                               CThreadPool_Guard& guard, CSemaphore& sem,
                                const CTimeSpan* timeout, const CStopWatch& timer)
 {
     if (pred()) {
@@ -859,7 +877,7 @@ static bool s_WaitForPredicate(std::function<bool(void)> pred, TPoolGuard& guard
         } else {
             sem.Wait();
         }
-        guard.Guard(mutex);
+        guard.Guard();
         if (pred()) return true;
     }
 }
@@ -875,15 +893,15 @@ void CThreadPool_Impl::AddTask(CThreadPool_Task* task, const CTimeSpan* timeout)
         VORN_THROW(CThreadPoolException, eProhibited, "Adding of new tasks is prohibited");
     }
     CStopWatch timer(true);
-    TPoolGuard guard;
+    CThreadPool_Guard guard(*this, false);
     CTimeSpan rest;
     const CTimeSpan* push_timeout = timeout;
     if (!m_IsQueueAllowed) {
-        guard.Guard(m_MainPoolMutex);
+        guard.Guard();
         bool ok = s_WaitForPredicate([this, &prohibited]() {
                 return prohibited()  ||  (!m_Suspended.load()
                     &&  unsigned(std::max(0, m_TotalTasks.load())) < m_Controller->GetMaxThreads());
-            }, guard, m_MainPoolMutex, m_RoomWait, timeout, timer);
+            }, guard, m_RoomWait, timeout, timer);
         if (!ok) {
             VORN_THROW(CSyncQueueException, eNoRoom, "Cannot add task - all threads are busy");
         }
@@ -909,7 +927,7 @@ void CThreadPool_Impl::AddTask(CThreadPool_Task* task, const CTimeSpan* timeout)
         throw;
     }
     if (m_IsQueueAllowed) {
-        guard.Guard(m_MainPoolMutex);
+        guard.Guard();
     }
     if (m_Aborted.load()
         ||  (m_Suspended.load()  &&  (m_SuspendFlags.load() & CThreadPool::fDoNotAllowNewTasks)
@@ -950,7 +968,7 @@ void CThreadPool_Impl::RequestExclusiveExecution(CThreadPool_Task* task,
     m_ExclusiveQueue.Push(SExclusiveTaskInfo{flags, ref});
     CRef<CThreadPool_ServiceThread> service;
     {
-        TPoolGuard guard(m_MainPoolMutex);
+        CThreadPool_Guard guard(*this);
         service = m_ServiceThread;
     }
     if (service) {
@@ -963,7 +981,7 @@ void CThreadPool_Impl::LaunchThreads(unsigned int count)
     if (count == 0) {
         return;
     }
-    TPoolGuard guard(m_MainPoolMutex);
+    CThreadPool_Guard guard(*this);
     CThreadPool* iface = m_Interface.load();
     if (!iface) {
         return;
@@ -983,7 +1001,7 @@ void CThreadPool_Impl::FinishThreads(unsigned int count)
     if (count == 0) {
         return;
     }
-    TPoolGuard guard(m_MainPoolMutex);
+    CThreadPool_Guard guard(*this);
     for (auto it = m_IdleThreads.rbegin(); count  &&  it != m_IdleThreads.rend(); ++it) {
         if (!(*it)->IsFinishing()) {
             (*it)->RequestToFinish();
@@ -1000,7 +1018,7 @@ void CThreadPool_Impl::FinishThreads(unsigned int count)
 
 bool CThreadPool_Impl::SetThreadIdle(CThreadPool_ThreadImpl* thread, bool idle)
 {
-    TPoolGuard guard(m_MainPoolMutex);
+    CThreadPool_Guard guard(*this);
     if (idle  &&  !m_Suspended.load()  &&  !m_Queue.IsEmpty()) {
         thread->WakeUp();
         return false;
@@ -1022,7 +1040,7 @@ bool CThreadPool_Impl::SetThreadIdle(CThreadPool_ThreadImpl* thread, bool idle)
 void CThreadPool_Impl::ThreadStopped(CThreadPool_ThreadImpl* thread)
 {
     {
-        TPoolGuard guard(m_MainPoolMutex);
+        CThreadPool_Guard guard(*this);
         --m_ThreadsCount;
         m_IdleThreads.erase(thread);
         m_WorkingThreads.erase(thread);
@@ -1033,9 +1051,9 @@ void CThreadPool_Impl::ThreadStopped(CThreadPool_ThreadImpl* thread)
 
 void CThreadPool_Impl::x_CancelQueuedTasks(void)
 {
-    TQueue::CAccessGuard q(m_Queue);
+    TQueue::TAccessGuard q(m_Queue);
     int n = 0;
-    for (TQueue::CIterator it = q.Begin(); it != q.End(); ++it) {
+    for (TQueue::TIterator it = q.Begin(); it != q.End(); ++it) {
         (*it)->x_RequestToCancel();
         ++n;
     }
@@ -1045,7 +1063,7 @@ void CThreadPool_Impl::x_CancelQueuedTasks(void)
 
 void CThreadPool_Impl::x_CancelExecutingTasks(void)
 {
-    TPoolGuard guard(m_MainPoolMutex);
+    CThreadPool_Guard guard(*this);
     for (CThreadPool_ThreadImpl* t : m_WorkingThreads) t->CancelCurrentTask();
     for (CThreadPool_ThreadImpl* t : m_IdleThreads) t->CancelCurrentTask();
 }
@@ -1082,8 +1100,8 @@ void CThreadPool_Impl::CancelTask(CThreadPool_Task* task)
     }
     task->x_RequestToCancel();
     {
-        TQueue::CAccessGuard q(m_Queue);
-        for (TQueue::CIterator it = q.Begin(); it != q.End(); ++it) {
+        TQueue::TAccessGuard q(m_Queue);
+        for (TQueue::TIterator it = q.Begin(); it != q.End(); ++it) {
             if (it->GetPointer() == task) {
                 q.Erase(it);
                 --m_TotalTasks;
@@ -1107,7 +1125,7 @@ void CThreadPool_Impl::CancelTasks(unsigned int groups)
 
 void CThreadPool_Impl::FlushThreads(CThreadPool::EFlushType type)
 {
-    TPoolGuard guard(m_MainPoolMutex);
+    CThreadPool_Guard guard(*this);
     if (m_Aborted.load()) {
         VORN_THROW(CThreadPoolException, eProhibited,
                    "Cannot flush threads when ThreadPool aborted");
@@ -1128,7 +1146,7 @@ void CThreadPool_Impl::FlushThreads(CThreadPool::EFlushType type)
 void CThreadPool_Impl::Abort(const CTimeSpan* timeout)
 {
     CStopWatch timer(true);
-    TPoolGuard guard(m_MainPoolMutex);
+    CThreadPool_Guard guard(*this);
     m_Aborted = true;
     if (size_t n = m_Queue.GetSize()) {
         ERR_POST_XX(kErrCodeThreadPool, 14, Warning
@@ -1138,7 +1156,7 @@ void CThreadPool_Impl::Abort(const CTimeSpan* timeout)
     x_CancelQueuedTasks();
     x_CancelExecutingTasks();
     {
-        TExclusiveQueue::CAccessGuard q(m_ExclusiveQueue);
+        TExclusiveQueue::TAccessGuard q(m_ExclusiveQueue);
         if (size_t n = q.GetSize()) {
             ERR_POST_XX(kErrCodeThreadPool, 15, Warning
                         << "CThreadPool is being aborted or destroyed while still having "
@@ -1160,7 +1178,7 @@ void CThreadPool_Impl::Abort(const CTimeSpan* timeout)
     // no-queue admission waits give up on an aborted pool
     m_RoomWait.Post();
     bool done = s_WaitForPredicate([this]() { return x_NoThreadsRemain(); },
-                                   guard, m_MainPoolMutex, m_AbortWait, timeout, timer);
+                                   guard, m_AbortWait, timeout, timer);
     if (!done  &&  timeout) {
         ERR_POST_XX(kErrCodeThreadPool, 16, Warning
                     << "CThreadPool::Abort() was unable to terminate all of its threads "
@@ -1188,7 +1206,7 @@ CThreadPool::CThreadPool(unsigned int queue_size, CThreadPool_Controller* contro
     m_Impl = new CThreadPool_Impl(this, queue_size, controller, threads_mode);
     CRef<CThreadPool_ServiceThread> service(new CThreadPool_ServiceThread(m_Impl));
     {
-        TPoolGuard guard(m_Impl->m_MainPoolMutex);
+        CThreadPool_Guard guard(*m_Impl);
         m_Impl->m_ServiceThread = service;
     }
     // joinable, so that a pool that ends cleanly leaves no thread behind
@@ -1201,7 +1219,7 @@ CThreadPool::~CThreadPool(void)
     m_Impl->Abort(&timeout);
     CRef<CThreadPool_ServiceThread> service;
     {
-        TPoolGuard guard(m_Impl->m_MainPoolMutex);
+        CThreadPool_Guard guard(*m_Impl);
         service = m_Impl->m_ServiceThread;
     }
     if (service) {
@@ -1253,7 +1271,7 @@ void CThreadPool::Abort(const CTimeSpan* timeout)
 
 void CThreadPool::SetDestroyTimeout(const CTimeSpan& timeout)
 {
-    TPoolGuard guard(m_Impl->m_MainPoolMutex);
+    CThreadPool_Guard guard(*m_Impl);
     m_Impl->m_DestroyTimeout = timeout;
 }
 

@@ -79,7 +79,7 @@ inline TEnum CEnumParser<TEnum, TDescription>::StringToEnum(const std::string& s
                                                             const TDescription& descr)
 {
     for (size_t i = 0;  i < descr.enum_count;  ++i) {
-        if (impl::ParamEnumNameMatches(str, descr.enum_table[i].alias)) {
+        if (impl::ParamEnumNameMatches(str, descr.enum_table[i].text)) {
             return descr.enum_table[i].value;
         }
     }
@@ -192,10 +192,10 @@ CParam<TDescription>::sx_GetDefault(bool force_reset)
     }
 
     if ( run_init ) {
-        if ( descr.init_func ) {
+        if ( descr.init_function ) {
             state = eParamState_Initializing;
             try {
-                std::string text = descr.init_func();
+                std::string text = descr.init_function();
                 def = TParser::StringToValue(text, descr);
             }
             catch (...) {
@@ -212,7 +212,7 @@ CParam<TDescription>::sx_GetDefault(bool force_reset)
     }
 
     std::string text = g_GetConfigString(descr.section, descr.name,
-                                         descr.env_var_name, "");
+                                         descr.env_var, "");
     if ( !text.empty() ) {
         def = TParser::StringToValue(text, descr);
     }

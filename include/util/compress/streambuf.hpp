@@ -19,7 +19,7 @@ class CCompressionStreamProcessor
 {
 public:
     enum EDeleteProcessor { eDelete = 0, eNoDelete = 1 };
-    enum EState { eIdle = 0, eActive = 1, eFinishing = 2, eDone = 3 };
+    enum EProcessorState { eIdle = 0, eActive = 1, eFinishing = 2, eDone = 3 };
     enum { kDefaultBufSize = 16 * 1024 };
 
     CCompressionStreamProcessor(CCompressionProcessor* processor,
@@ -31,7 +31,7 @@ public:
     void Init(void);
     CCompressionProcessor* GetProcessor(void) const { return m_Processor; }
     CCompressionProcessor::EStatus GetStatus(void) const { return m_LastStatus; }
-    EState GetState(void) const { return m_State; }
+    EProcessorState GetState(void) const { return m_State; }
 
 private:
     CCompressionStreamProcessor(const CCompressionStreamProcessor&) = delete;
@@ -47,7 +47,7 @@ private:
     char*                          m_End;
     EDeleteProcessor               m_NeedDelete;
     CCompressionProcessor::EStatus m_LastStatus;
-    EState                         m_State;
+    EProcessorState                m_State;
 };
 
 

@@ -180,9 +180,12 @@ public:
     long Write(const void* buf, size_t len) override;
     bool Close(void) override;
 
-private:
-    void x_GetStreamError(void);
+protected:
+    /// The compression stream's error of the open direction becomes the
+    /// last error of this object.
+    void GetStreamError(void);
 
+private:
     std::unique_ptr<std::fstream>         m_File;
     std::unique_ptr<CCompressionIOStream> m_Zip;
 };

@@ -325,5 +325,5 @@ TEST(AppNames, WithoutAnApplicationObject)
     std::string self = vorn::CVornApplication::FindProgramExecutablePath(0, nullptr);
     EXPECT_NE(std::string::npos, self.find("corelib_test_app")) << self;
     EXPECT_EQ("prog", vorn::CVornApplication::GetAppName(
-                  vorn::CVornApplication::eBaseName, 1, argv));
+                  vorn::CVornApplication::eAppName_Display, 1, argv));
 }

@@ -345,6 +345,23 @@ TEST(ArgConstraints, VerifyAndUsage)
     }
 }
 
+TEST(ArgConstraints, XmlElementNamesTheRangeKind)
+{
+    struct { CRef<CArgAllow> allow; const char* xml; } cases[] = {
+        { CRef<CArgAllow>(new CArgAllow_Int8s(1, 2)),
+          "<Int8s>\n<min>1</min>\n<max>2</max>\n</Int8s>\n" },
+        { CRef<CArgAllow>(new CArgAllow_Integers(1, 2)),
+          "<Integers>\n<min>1</min>\n<max>2</max>\n</Integers>\n" },
+        { CRef<CArgAllow>(CArgAllow_Integers(3).Clone()),
+          "<Integers>\n<min>3</min>\n<max>3</max>\n</Integers>\n" },
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        c.allow->PrintUsageXml(out);
+        EXPECT_EQ(c.xml, out.str());
+    }
+}
+
 TEST(ArgParsing, ExtrasOpeningsAndGroups)
 {
     CD extra;
@@ -456,8 +473,8 @@ TEST(ArgUsage, TextAndXml)
     std::string x = xml.str();
     EXPECT_NE(std::string::npos, x.find("<key name=\"num\" type=\"Integer\" optional=\"true\">\n"
         "<description>How many</description>\n<synopsis>num</synopsis>\n"
-        "<constraint>\n<description>1..100</description>\n<Int8s>\n<min>1</min>\n"
-        "<max>100</max>\n</Int8s>\n</constraint>\n<flags><allowMultiple/></flags>\n"
+        "<constraint>\n<description>1..100</description>\n<Integers>\n<min>1</min>\n"
+        "<max>100</max>\n</Integers>\n</constraint>\n<flags><allowMultiple/></flags>\n"
         "<default>10</default>\n</key>")) << x;
     EXPECT_NE(std::string::npos, x.find("<alias>d</alias>"));
     EXPECT_NE(std::string::npos, x.find("<min_occurs>1</min_occurs>\n"

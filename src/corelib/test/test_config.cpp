@@ -20,7 +20,7 @@ std::unique_ptr<CConfig::TParamTree> s_Tree(const std::string& ini)
     return std::unique_ptr<CConfig::TParamTree>(CConfig::ConvertRegToTree(reg));
 }
 
-const CConfigTreeNode* s_At(const CConfigTreeNode* node, const std::string& path)
+const CConfig::TParamTree* s_At(const CConfig::TParamTree* node, const std::string& path)
 {
     std::istringstream is(path);
     std::string id;
@@ -36,23 +36,23 @@ TEST(ConfigTree, FromRegistry)
 {
     auto t = s_Tree("[a]\nx = 0\n[a/b]\nk = 1\n");
     ASSERT_NE(nullptr, s_At(t.get(), "a/b/k"));
-    EXPECT_EQ("1", s_At(t.get(), "a/b/k")->GetValue());
+    EXPECT_EQ("1", s_At(t.get(), "a/b/k")->GetValue().value);
     EXPECT_EQ(nullptr, s_At(t.get(), "a/.NodeName"));
 
     t = s_Tree("[drv]\n.SubNode = cache\n[cache]\nsize = 10\n.NodeName = disk\n");
     ASSERT_NE(nullptr, s_At(t.get(), "drv/disk/size"));
-    EXPECT_EQ("10", s_At(t.get(), "drv/disk/size")->GetValue());
+    EXPECT_EQ("10", s_At(t.get(), "drv/disk/size")->GetValue().value);
     EXPECT_EQ(nullptr, s_At(t.get(), "cache"));
 
     t = s_Tree("[drv]\n.Include = common\nx = 2\n[common]\nx = 1\ny = 3\n");
-    EXPECT_EQ("2", s_At(t.get(), "drv/x")->GetValue());
-    EXPECT_EQ("3", s_At(t.get(), "drv/y")->GetValue());
+    EXPECT_EQ("2", s_At(t.get(), "drv/x")->GetValue().value);
+    EXPECT_EQ("3", s_At(t.get(), "drv/y")->GetValue().value);
 
     t = s_Tree("[self]\n.Include = self\nv = 1\n[p]\nq = 1\n[p/c]\n.Include = p\n"
                "[x]\n.Include = y\n[y]\n.Include = x\nz = 1\n");
     EXPECT_EQ(2u, s_At(t.get(), "self")->GetChildren().size() + 1);
     EXPECT_EQ(nullptr, s_At(t.get(), "p/c/q"));
-    EXPECT_EQ("1", s_At(t.get(), "x/z")->GetValue());
+    EXPECT_EQ("1", s_At(t.get(), "x/z")->GetValue().value);
 }
 
 TEST(Config, Getters)

@@ -95,14 +95,14 @@ TEST(FileOrder, CompareDirEntries)
 {
     std::vector<std::string> v = { "c.b", "a.b", "b.a" };
     std::sort(v.begin(), v.end(),
-              SCompareDirEntries(SCompareDirEntries::eExt, SCompareDirEntries::eBase));
+              SCompareDirEntries(SCompareDirEntries::eSortExt, SCompareDirEntries::eSortBase));
     EXPECT_EQ((std::vector<std::string>{ "b.a", "a.b", "c.b" }), v);
-    SCompareDirEntries by_name(SCompareDirEntries::eName);
+    SCompareDirEntries by_name(SCompareDirEntries::eSortName);
     EXPECT_FALSE(by_name("/x/a.b", "/y/a.b"));
     EXPECT_FALSE(by_name("/y/a.b", "/x/a.b"));
-    SCompareDirEntries by_dir(SCompareDirEntries::eDir, SCompareDirEntries::ePath);
+    SCompareDirEntries by_dir(SCompareDirEntries::eSortDir, SCompareDirEntries::eSortPath);
     EXPECT_TRUE(by_dir("/x/b", "/x/c"));
-    EXPECT_TRUE(SCompareDirEntries(SCompareDirEntries::ePath)("a", "ab"));
+    EXPECT_TRUE(SCompareDirEntries(SCompareDirEntries::eSortPath)("a", "ab"));
     EXPECT_THROW(SCompareDirEntries((SCompareDirEntries::ESort) 9)("a", "b"),
                  CCoreException);
 }

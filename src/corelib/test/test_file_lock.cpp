@@ -38,47 +38,47 @@ TEST_F(FileLock, ExclusionBetweenProcesses)
 {
     std::string f = WriteFile("f", std::string(100, 'x'));
     {
-        CFileLock lock(f, CFileLock::fDefault, CFileLock::eExclusive);
-        EXPECT_EQ(1, ChildTries(f, CFileLock::eShared));
+        CFileLock lock(f, CFileLock::fDefault, CFileLock::eWriteLock);
+        EXPECT_EQ(1, ChildTries(f, CFileLock::eReadLock));
         // a range outside the lock is free
-        lock.Lock(CFileLock::eExclusive, 0, 10);
-        EXPECT_EQ(0, ChildTries(f, CFileLock::eExclusive, 50, 10));
-        EXPECT_EQ(1, ChildTries(f, CFileLock::eExclusive, 5, 10));
+        lock.Lock(CFileLock::eWriteLock, 0, 10);
+        EXPECT_EQ(0, ChildTries(f, CFileLock::eWriteLock, 50, 10));
+        EXPECT_EQ(1, ChildTries(f, CFileLock::eWriteLock, 5, 10));
         // a shared lock admits other readers only
-        lock.Lock(CFileLock::eShared);
-        EXPECT_EQ(0, ChildTries(f, CFileLock::eShared));
-        EXPECT_EQ(1, ChildTries(f, CFileLock::eExclusive));
+        lock.Lock(CFileLock::eReadLock);
+        EXPECT_EQ(0, ChildTries(f, CFileLock::eReadLock));
+        EXPECT_EQ(1, ChildTries(f, CFileLock::eWriteLock));
         lock.Unlock();
-        EXPECT_EQ(0, ChildTries(f, CFileLock::eExclusive));
+        EXPECT_EQ(0, ChildTries(f, CFileLock::eWriteLock));
         lock.Unlock();
     }
-    EXPECT_EQ(0, ChildTries(f, CFileLock::eExclusive));
+    EXPECT_EQ(0, ChildTries(f, CFileLock::eWriteLock));
 }
 
 TEST_F(FileLock, FlagsDecideConstructionAndDestruction)
 {
     std::string f = WriteFile("f", "x");
     {
-        CFileLock none(f, 0, CFileLock::eExclusive);
+        CFileLock none(f, 0, CFileLock::eWriteLock);
         none.Unlock();
-        EXPECT_EQ(0, ChildTries(f, CFileLock::eExclusive));
+        EXPECT_EQ(0, ChildTries(f, CFileLock::eWriteLock));
         CFileLock both(f, CFileLock::fLockAtOnce | CFileLock::fLockOnDemand,
-                       CFileLock::eExclusive);
-        EXPECT_EQ(1, ChildTries(f, CFileLock::eExclusive));
+                       CFileLock::eWriteLock);
+        EXPECT_EQ(1, ChildTries(f, CFileLock::eWriteLock));
     }
     // a descriptor of ours: locked, unlocked on destruction, left open
     int fd = open(f.c_str(), O_RDWR);
     {
         CFileLock lock(fd, CFileLock::fLockAtOnce | CFileLock::fUnlockOnDestroy
-                       | CFileLock::fKeepLockOnDestroy, CFileLock::eExclusive);
-        EXPECT_EQ(1, ChildTries(f, CFileLock::eExclusive));
+                       | CFileLock::fKeepLockOnDestroy, CFileLock::eWriteLock);
+        EXPECT_EQ(1, ChildTries(f, CFileLock::eWriteLock));
     }
-    EXPECT_EQ(0, ChildTries(f, CFileLock::eExclusive));
+    EXPECT_EQ(0, ChildTries(f, CFileLock::eWriteLock));
     {
         CFileLock keep(fd, CFileLock::fLockAtOnce | CFileLock::fKeepLockOnDestroy,
-                       CFileLock::eExclusive);
+                       CFileLock::eWriteLock);
     }
-    EXPECT_EQ(1, ChildTries(f, CFileLock::eExclusive));
+    EXPECT_EQ(1, ChildTries(f, CFileLock::eWriteLock));
     EXPECT_NE(-1, fcntl(fd, F_GETFD));
     close(fd);
 }
@@ -97,21 +97,21 @@ TEST_F(FileLock, OpenFailures)
     if (geteuid() != 0) {
         std::string ro = WriteFile("ro", "x");
         chmod(ro.c_str(), 0444);
-        EXPECT_THROW(CFileLock lock(ro, CFileLock::fDefault, CFileLock::eShared),
+        EXPECT_THROW(CFileLock lock(ro, CFileLock::fDefault, CFileLock::eReadLock),
                      CFileErrnoException);
     }
     // a lock refused in the constructor leaves no descriptor behind
     std::string f = WriteFile("f", "x");
     vorn_test::CSignalPipe locked, done;
     pid_t child = vorn_test::StartChild([&] {
-        CFileLock lock(f, CFileLock::fDefault, CFileLock::eExclusive);
+        CFileLock lock(f, CFileLock::fDefault, CFileLock::eWriteLock);
         locked.Notify();
         done.Wait();
         return 0;
     });
     ASSERT_TRUE(locked.Wait());
     int before = GetProcessFDCount();
-    EXPECT_THROW(CFileLock lock(f, CFileLock::fDefault, CFileLock::eExclusive),
+    EXPECT_THROW(CFileLock lock(f, CFileLock::fDefault, CFileLock::eWriteLock),
                  CFileErrnoException);
     EXPECT_EQ(before, GetProcessFDCount());
     done.Notify();

@@ -91,28 +91,28 @@ TEST_F(FileTmp, NamedFileLifetime)
         // the file exists from the start, so the name cannot be taken
         EXPECT_TRUE(CFile(gone.GetFileName()).Exists());
         CTmpFile keep(CTmpFile::eKeepFile);
-        keep.AsOutputFile(CTmpFile::eIfExists_Throw) << "kept";
+        keep.AsOutputFile(CTmpFile::eExistingThrow) << "kept";
         kept = keep.GetFileName();
     }
     EXPECT_EQ(1u, CountEntries());
     EXPECT_EQ("kept", ReadFile(kept));
 
     CTmpFile tmp;
-    std::ostream& out = tmp.AsOutputFile(CTmpFile::eIfExists_Throw);
+    std::ostream& out = tmp.AsOutputFile(CTmpFile::eExistingThrow);
     out << "first";
-    EXPECT_THROW(tmp.AsOutputFile(CTmpFile::eIfExists_Throw), CFileException);
-    EXPECT_EQ(&out, &tmp.AsOutputFile(CTmpFile::eIfExists_Reuse));
-    std::ostream& again = tmp.AsOutputFile(CTmpFile::eIfExists_Replace);
+    EXPECT_THROW(tmp.AsOutputFile(CTmpFile::eExistingThrow), CFileException);
+    EXPECT_EQ(&out, &tmp.AsOutputFile(CTmpFile::eExistingReuse));
+    std::ostream& again = tmp.AsOutputFile(CTmpFile::eExistingReplace);
     again << "second";
     again.flush();
     std::string text;
-    tmp.AsInputFile(CTmpFile::eIfExists_Throw) >> text;
+    tmp.AsInputFile(CTmpFile::eExistingThrow) >> text;
     EXPECT_EQ("second", text);
-    EXPECT_THROW(tmp.AsInputFile(CTmpFile::eIfExists_Throw), CFileException);
+    EXPECT_THROW(tmp.AsInputFile(CTmpFile::eExistingThrow), CFileException);
 
     CTmpFile given(Path("given"), CTmpFile::eRemoveFile);
     EXPECT_FALSE(CFile(Path("given")).Exists());
-    given.AsOutputFile(CTmpFile::eIfExists_Throw) << "x";
+    given.AsOutputFile(CTmpFile::eExistingThrow) << "x";
     EXPECT_TRUE(CFile(Path("given")).Exists());
 }
 
@@ -123,7 +123,7 @@ TEST_F(FileTmp, NamedFileIsNeverReachedThroughALink)
     SRaceHook::Arm(m_Dir + "/", victim);
     {
         CTmpFile tmp;
-        tmp.AsOutputFile(CTmpFile::eIfExists_Throw) << "payload";
+        tmp.AsOutputFile(CTmpFile::eExistingThrow) << "payload";
         SRaceHook::Disarm();
         EXPECT_EQ(0, SRaceHook::Planted());
         EXPECT_EQ(CDirEntry::eEntry_File, CDirEntry(tmp.GetFileName()).GetType());
@@ -134,11 +134,11 @@ TEST_F(FileTmp, NamedFileIsNeverReachedThroughALink)
     CTmpFile tmp;
     ASSERT_EQ(0, ::unlink(tmp.GetFileName().c_str()));
     ASSERT_EQ(0, symlink(victim.c_str(), tmp.GetFileName().c_str()));
-    std::ostream& out = tmp.AsOutputFile(CTmpFile::eIfExists_Throw);
+    std::ostream& out = tmp.AsOutputFile(CTmpFile::eExistingThrow);
     EXPECT_FALSE(out.good());
     out << "overwrite";
     EXPECT_EQ("keep", ReadFile(victim));
-    EXPECT_FALSE(tmp.AsInputFile(CTmpFile::eIfExists_Throw).good());
+    EXPECT_FALSE(tmp.AsInputFile(CTmpFile::eExistingThrow).good());
 }
 
 TEST_F(FileTmp, DeleteAtExit)

@@ -1,4 +1,5 @@
 #include <corelib/vornobj.hpp>
+#include <corelib/vorn_autoptr.hpp>
 #include <corelib/vorndiag.hpp>
 
 #include "diag_test_util.hpp"
@@ -654,4 +655,43 @@ TEST_F(CObjTest, AllocationRecordIsPerThread)
     CObject::operator delete(mem);
     CCounted local;
     EXPECT_FALSE(local.CanBeDeleted());
+}
+
+
+// The object goes with its last owner, and only then.
+TEST(AutoPtr, OwnershipMovesWithCopies)
+{
+    struct SProbe {
+        explicit SProbe(int& deleted) : m_Deleted(deleted) {}
+        ~SProbe(void) { ++m_Deleted; }
+        int& m_Deleted;
+    };
+    int deleted = 0;
+    {
+        AutoPtr<SProbe> a(new SProbe(deleted));
+        AutoPtr<SProbe> b(a);
+        EXPECT_EQ(a.get(), b.get());       // the source keeps the address
+        EXPECT_FALSE(a.IsOwned());
+        EXPECT_TRUE(b.IsOwned());
+        std::vector<AutoPtr<SProbe> > many;
+        many.push_back(b);
+        EXPECT_FALSE(b.IsOwned());
+        many.resize(50);                   // moved along, never deleted twice
+        EXPECT_EQ(0, deleted);
+        many[0].reset(many[0].get());      // the same object: nothing deleted
+        EXPECT_EQ(0, deleted);
+        EXPECT_TRUE(many[0].IsOwned());
+    }
+    EXPECT_EQ(1, deleted);
+
+    SProbe kept(deleted);
+    {
+        AutoPtr<SProbe> borrowed(&kept, eNoOwnership);
+        AutoPtr<SProbe> owner(new SProbe(deleted));
+        SProbe* raw = owner.release();
+        owner = borrowed;                  // neither is deleted
+        EXPECT_EQ(1, deleted);
+        delete raw;
+    }
+    EXPECT_EQ(2, deleted);
 }

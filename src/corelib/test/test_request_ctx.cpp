@@ -66,10 +66,10 @@ TEST(RequestContext, BadSessionIdActions)
         EXPECT_EQ("a b", rc->GetSessionID());
         EXPECT_EQ("a+b", rc->GetEncodedSessionID());
     }
-    CRC::SetBadSessionIDAction(CRC::eOnBadSID_Ignore);
+    CRC::SetBadSessionIDAction(CRC::eBadSessionId_Ignore);
     rc->SetSessionID("c d");
     EXPECT_EQ("a b", rc->GetSessionID());
-    CRC::SetBadSessionIDAction(CRC::eOnBadSID_Throw);
+    CRC::SetBadSessionIDAction(CRC::eBadSessionId_Throw);
     try {
         rc->SetSessionID("e f");
         ADD_FAILURE() << "no exception";
@@ -173,7 +173,7 @@ TEST(RequestContext, PassThrough)
     CRC::SetAllowedSessionIDFormat(CRC::eSessionIdFormat_Standard);
     CRef<CRC> rc(new CRC);
     CRequestContext_PassThrough pt(*rc);
-    pt.Deserialize("vorn_sid=abc&x=1+2%21&X=3&&", CRequestContext_PassThrough::eFormat_UrlEncoded);
+    pt.Deserialize("vorn_sid=abc&x=1+2%21&X=3&&", CRequestContext_PassThrough::eUrlEncodedFormat);
     EXPECT_EQ("abc", rc->GetSessionID());
     EXPECT_EQ("1 2!", rc->x_GetPassThroughProp("x", false));
     EXPECT_EQ("1 2!", rc->x_GetPassThroughProp("X", false));   // the first one kept
@@ -182,7 +182,7 @@ TEST(RequestContext, PassThrough)
     rc2->SetHitID("HIT");
     rc2->x_SetPassThroughProp("a b", "c&d", false);
     CRequestContext_PassThrough pt2(*rc2);
-    string text = pt2.Serialize(CRequestContext_PassThrough::eFormat_UrlEncoded);
+    string text = pt2.Serialize(CRequestContext_PassThrough::eUrlEncodedFormat);
     EXPECT_EQ(0u, text.find("a+b=c%26d&")) << text;
     EXPECT_NE(string::npos, text.find("vorn_phid=HIT.0")) << text;
 }

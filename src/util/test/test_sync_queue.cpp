@@ -115,28 +115,28 @@ TEST(SyncQueue, MultisetKeepsArrivalOrderOfEquals)
 TEST(SyncQueue, GuardAndIterators)
 {
     TQueue q(3);
-    TQueue::CIterator* dangling = 0;
+    TQueue::TIterator* dangling = 0;
     {
-        TQueue::CAccessGuard g(q);
+        TQueue::TAccessGuard g(q);
         q.Push(1);                       // the owner does not block
         q.Push(2);
         q.Push(3);
         EXPECT_THROW(q.Push(4), CSyncQueueException);    // at once, not a deadlock
         {
-            TQueue::CAccessGuard nested(q);
+            TQueue::TAccessGuard nested(q);
             EXPECT_EQ(3u, nested.GetSize());
         }
         int sum = 0;
-        for (TQueue::CIterator it = g.Begin(); it != g.End(); ++it) sum += *it;
+        for (TQueue::TIterator it = g.Begin(); it != g.End(); ++it) sum += *it;
         EXPECT_EQ(6, sum);
-        TQueue::CIterator it = g.Begin();
+        TQueue::TIterator it = g.Begin();
         ++it;
         g.Erase(it);
         EXPECT_EQ(3, *it);
         EXPECT_EQ(1, g.Pop());
-        dangling = new TQueue::CIterator(g.Begin());
+        dangling = new TQueue::TIterator(g.Begin());
         TQueue q2;
-        TQueue::CAccessGuard other(q2);
+        TQueue::TAccessGuard other(q2);
         EXPECT_THROW((void) (*dangling == other.Begin()), CSyncQueueException);
     }
     try {

@@ -48,7 +48,7 @@ public:
             throw std::runtime_error("boom");
         }
         if (mode == "print") {
-            std::cout << "greeting=" << GetConfig().Get("sample", "greeting")
+            std::cout << "greeting=" << GetRegistry().Get("sample", "greeting")
                       << std::endl;
             ERR_POST("sample log line");
         }

@@ -96,7 +96,7 @@ bool CZipCompressionFile::Open(const std::string& file_name, EMode mode,
     return false;
 }
 
-void CZipCompressionFile::x_GetStreamError(void)
+void CZipCompressionFile::GetStreamError(void)
 {
     int code;
     std::string text;
@@ -120,7 +120,7 @@ long CZipCompressionFile::Read(void* buf, size_t len)
     m_Zip->read(static_cast<char*>(buf), std::streamsize(len));
     long n = long(m_Zip->gcount());
     if (m_Zip->GetStatus(CCompressionStream::eRead) == CCompressionProcessor::eError) {
-        x_GetStreamError();
+        GetStreamError();
         return -1;
     }
     return n;
@@ -140,7 +140,7 @@ long CZipCompressionFile::Write(const void* buf, size_t len)
     if (m_Zip->good()) {
         return long(len);
     }
-    x_GetStreamError();
+    GetStreamError();
     return -1;
 }
 
@@ -151,7 +151,7 @@ bool CZipCompressionFile::Close(void)
         // only the direction in use: the other one has no processor
         m_Zip->Finalize(m_Mode == eReadMode ? CCompressionStream::eRead
                                             : CCompressionStream::eWrite);
-        x_GetStreamError();
+        GetStreamError();
         // a compressed file whose end could not be written is not good
         ok = !m_Zip->bad()  ||  m_Mode == eReadMode;
         m_Zip.reset();
