@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -118,6 +121,110 @@ TEST(KarlinUngapped, StandardCompositionMatchesTheTablesUngappedRows)
         EXPECT_NEAR(TOVIN_GetUngappedLambda(r.name), k->lambda, 5e-4);
         TovinScoreBlkFree(sbp);
     }
+}
+
+// The K series as the plain double loop over every score of the range: the
+// engine convolves over the non-zero scores only and must give the same bits.
+static double s_DenseSeriesK(const Tovin_ScoreFreq* sfp, double lambda, double H)
+{
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    int d = -low;
+    for (int i = 1; i <= high - low; ++i)
+        if (sfp->prob[low + i] != 0.0)
+            d = TOVIN_Gcd(d, i);
+    const int lo = low / d, hi = high / d, R = hi - lo;
+    const double r = exp(-lambda * d), F = H / (lambda * d);
+    std::vector<double> base(R + 1), cur(static_cast<size_t>(R) * 100 + 1, 0.0), next(cur.size());
+    for (int k = 0; k <= R; ++k)
+        base[k] = sfp->prob[low + k * d];
+    cur[0] = 1.0;
+    double sum = 0.0;
+    for (int n = 1; n <= 100; ++n) {
+        std::fill(next.begin(), next.begin() + n * R + 1, 0.0);
+        for (int i = 0; i < (n - 1) * R + 1; ++i) {
+            if (cur[i] == 0.0)
+                continue;
+            for (int k = 0; k <= R; ++k)
+                next[i + k] += cur[i] * base[k];
+        }
+        cur.swap(next);
+        double term = 0.0;
+        for (int i = 0; i <= n * R; ++i) {
+            const int t = n * lo + i;
+            term += t < 0 ? cur[i] * pow(r, -t) : cur[i];
+        }
+        term /= n;
+        sum += term;
+        if (term <= 1e-4)
+            break;
+    }
+    return -exp(-2.0 * sum) / (F * TOVIN_Expm1(-lambda * d));
+}
+
+// Only distributions that reach the series (scaled range beyond -1..1).
+static void s_ExpectSeriesK(const Tovin_ScoreFreq* sfp, const std::string& what)
+{
+    Tovin_KarlinBlk kbp = {};
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&kbp, sfp), 0) << what;
+    EXPECT_EQ(kbp.k, s_DenseSeriesK(sfp, kbp.lambda, kbp.h)) << what;
+}
+
+TEST(KarlinUngapped, SeriesOverNonZeroScoresMatchesTheFullConvolution)
+{
+    const char* names[] = {"BLOSUM45", "BLOSUM50", "BLOSUM62", "BLOSUM80", "BLOSUM90",
+                           "PAM30",    "PAM70",    "PAM250",   "IDENTITY"};
+    const char* query = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ";
+    for (const char* name : names) {
+        TovinScoreBlk* sbp = s_ProteinBlock(name);
+        Tovin_ResFreq* std_freq = Tovin_ResFreqNew(sbp);
+        Tovin_ResFreq* query_freq = Tovin_ResFreqNew(sbp);
+        Tovin_ResFreqStdComp(sbp, std_freq);
+        for (int i = 0; i < 28; ++i)
+            query_freq->prob[i] = 0.0;
+        for (const char* p = query; *p; ++p)
+            query_freq->prob[AMINOACID_TO_VORNSTDAA[static_cast<int>(*p)]] += 1.0 / strlen(query);
+        Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
+        TOVIN_ComputeScoreProbabilities(sbp, sfp, std_freq, std_freq);
+        s_ExpectSeriesK(sfp, name);
+        TOVIN_ComputeScoreProbabilities(sbp, sfp, query_freq, std_freq);
+        s_ExpectSeriesK(sfp, std::string(name) + " query");
+        Tovin_ScoreFreqFree(sfp);
+        Tovin_ResFreqFree(query_freq);
+        Tovin_ResFreqFree(std_freq);
+        TovinScoreBlkFree(sbp);
+    }
+
+    // Random distributions: dense and narrow, sparse and wide, with a common
+    // divisor of the scores.
+    struct { int lo_min, lo_max, hi_max; double density; int divisor; } shapes[] = {
+        {-30, -2, 20, 1.0, 1}, {-30, -2, 20, 0.4, 1}, {-300, -50, 40, 0.05, 1},
+        {-20, -2, 12, 0.6, 2}, {-20, -2, 12, 0.6, 3},
+    };
+    std::mt19937 rng(20240611);
+    for (auto& shape : shapes)
+        for (int c = 0; c < 40; ++c) {
+            const int lo = std::uniform_int_distribution<int>(shape.lo_min, shape.lo_max)(rng);
+            const int hi = std::uniform_int_distribution<int>(2, shape.hi_max)(rng);
+            std::map<int, double> p;
+            double mean;
+            do {
+                p.clear();
+                for (int s = lo; s <= hi; ++s)
+                    if (s == lo || s == hi || std::uniform_real_distribution<>(0, 1)(rng) < shape.density)
+                        p[s * shape.divisor] = std::uniform_real_distribution<>(0.01, 1.0)(rng);
+                p[lo * shape.divisor] += 2.0 * hi;  // a negative mean
+                double total = 0.0;
+                mean = 0.0;
+                for (auto& kv : p)
+                    total += kv.second;
+                for (auto& kv : p)
+                    mean += kv.first * (kv.second /= total);
+            } while (mean >= 0.0);
+            Tovin_ScoreFreq* sfp = s_Dist(p);
+            s_ExpectSeriesK(sfp, "range " + std::to_string(lo) + ".." + std::to_string(hi)
+                                     + " divisor " + std::to_string(shape.divisor));
+            Tovin_ScoreFreqFree(sfp);
+        }
 }
 
 TEST(ScoreBlock, StandardMatrixFill)
@@ -318,6 +425,91 @@ TEST(KarlinUngapped, PerContextBlocks)
     Tovin_MessageFree(msgs);
     TovinScoreBlkFree(sbp);
     TovinQueryInfoFree(qi);
+}
+
+// A 20-letter matrix whose common pairs score 1 to 3 and whose W row falls
+// evenly from -1 to `low`: lambda exists, but the K series would convolve
+// ranges of thousands for a hundred steps.
+static std::string s_WideMatrix(int low)
+{
+    const std::string letters = "ARNDCQEGHILKMFPSTWYV";
+    std::string text = " ";
+    for (char c : letters)
+        text += std::string(" ") + c;
+    text += "\n";
+    for (size_t i = 0; i < letters.size(); ++i) {
+        text += letters[i];
+        for (size_t j = 0; j < letters.size(); ++j) {
+            int s = 1 + static_cast<int>((i + j) % 3);
+            if (letters[i] == 'W' || letters[j] == 'W') {
+                const size_t other = letters[i] == 'W' ? j : i;
+                s = (letters[i] == letters[j]) ? low : -1 - (-low - 1) * static_cast<int>(other) / 19;
+            }
+            text += " " + std::to_string(s);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(MatrixFiles, WideScoreRangesFinishQuickly)
+{
+    // The rare W W pair keeps the mean negative while the common pairs score
+    // positive; the same bytes are in the matrix-file fuzz corpus.
+    Write("THREE", " A L W\nA 3 -2 1\nL 1 2 -1\nW -1 1 -1771\n");
+    Write("WIDE3500", s_WideMatrix(-3500));
+    Write("WIDE7000", s_WideMatrix(-7000));
+    Write("WIDE14000", s_WideMatrix(-14000));
+    struct { const char* name; const char* query; bool computed; } cases[] = {
+        {"THREE", "ALALALALALALALALALALALALALALALALALALALALALALALALAW", true},
+        {"WIDE3500", "ARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVW", false},
+        {"WIDE7000", "ARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVW", false},
+        {"WIDE14000", "ARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVW", false},
+    };
+#ifdef __OPTIMIZE__
+    const double limit = 1.0;
+#else
+    const double limit = 5.0;  // unoptimised sanitizer builds run the same work several times slower
+#endif
+    for (auto& c : cases) {
+        TovinScoreBlk* sbp = nullptr;
+        ASSERT_EQ(Read(c.name, true, &sbp), 0) << c.name;
+        std::vector<uint8_t> buf(1, 0);
+        for (const char* p = c.query; *p; ++p)
+            buf.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>(*p)]);
+        buf.push_back(0);
+        TovinQueryInfo* qi = TovinQueryInfoNew(eProgTovinp, 1);
+        qi->context_array[0].context_length = static_cast<int>(strlen(c.query));
+        Tovin_Message* msgs = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        const int16_t status = Tovin_ScoreBlkKbpUngappedCalc(eProgTovinp, sbp, buf.data() + 1, qi,
+                                                             &msgs);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, limit) << c.name;
+        if (c.computed) {
+            EXPECT_EQ(status, 0) << c.name;
+            EXPECT_TRUE(qi->context_array[0].is_valid);
+            EXPECT_EQ(msgs, nullptr);
+            EXPECT_GT(sbp->karlin_std[0]->k, 0.0);
+            EXPECT_GT(sbp->karlin_ideal->k, 0.0);
+        } else {
+            // The series gives up: the failure values, and the context is dropped with the warning.
+            EXPECT_EQ(status, 1) << c.name;
+            EXPECT_EQ(sbp->karlin_ideal->lambda, -1.0);
+            EXPECT_EQ(sbp->karlin_ideal->k, -1.0);
+            EXPECT_EQ(sbp->karlin_ideal->h, -1.0);
+            EXPECT_TRUE(std::isinf(sbp->karlin_ideal->log_k));
+            EXPECT_FALSE(qi->context_array[0].is_valid);
+            EXPECT_EQ(sbp->karlin_std[0], nullptr);
+            ASSERT_NE(msgs, nullptr);
+            EXPECT_EQ(msgs->level, eSeverityWarning);
+            EXPECT_STREQ(msgs->text, kTovinErrMsg_CantCalculateUngappedKAParams);
+        }
+        Tovin_MessageFree(msgs);
+        TovinQueryInfoFree(qi);
+        TovinScoreBlkFree(sbp);
+    }
 }
 
 static std::vector<std::string> s_Texts(const Tovin_Message* m)
