@@ -7,7 +7,7 @@
 //
 // Options: --jobs N (threads, default 4), --pairs N (sequence pairs per
 // system, 64000), --length L (of every sequence, 1000), --seed S (1).  The
-// defaults make the committed file: 72 systems, about 20 minutes on 4 cores.
+// defaults make the committed file: 72 systems, about 15 minutes on 4 cores.
 //
 // A system is a match reward R, a mismatch penalty P (negative) and gap costs
 // (a gap of k residues costs O + k E); the bases are independent with
