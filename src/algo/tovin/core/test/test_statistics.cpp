@@ -469,10 +469,10 @@ TEST_F(MatrixFiles, WideScoreRangesFinishQuickly)
         {"WIDE7000", "ARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVW", false},
         {"WIDE14000", "ARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVW", false},
     };
-#ifdef __OPTIMIZE__
-    const double limit = 1.0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+    const double limit = 10.0;  // sanitizer builds run the same work several times slower
 #else
-    const double limit = 5.0;  // unoptimised sanitizer builds run the same work several times slower
+    const double limit = 1.0;
 #endif
     for (auto& c : cases) {
         TovinScoreBlk* sbp = nullptr;
