@@ -1,6 +1,7 @@
 // The index file, the volume and its residues, over writer-made volumes,
 // small hand-made nucleotide volumes and hostile variants of both.
 
+#include "seqdb_test_util.hpp"
 #include "seqdb_writer.hpp"
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbvol.hpp>
@@ -19,17 +20,6 @@ namespace {
 
 typedef std::vector<std::uint8_t> TSeq;
 
-// Runs `f` and answers the reader's error code and message.
-template <class F>
-std::pair<int, std::string> s_Error(F f)
-{
-    try {
-        f();
-    } catch (const CSeqDBException& e) {
-        return {e.GetErrCode(), e.GetMsg()};
-    }
-    return {-1, "no error"};
-}
 
 std::string s_Decoded(const char* p, int n)
 {
@@ -126,8 +116,8 @@ TEST(SeqDBIndexFile, WriterVolumeFieldsAndOffsets)
     idx.GetSeqStartEnd(1, start, end);
     EXPECT_EQ(5, start);
     EXPECT_EQ(11, end);
-    EXPECT_EQ(CSeqDBException::eArgErr, s_Error([&] { idx.GetSeqStartEnd(3, start, end); }).first);
-    EXPECT_EQ(CSeqDBException::eArgErr, s_Error([&] { idx.GetHdrStartEnd(-1, start, end); }).first);
+    EXPECT_EQ(CSeqDBException::eArgErr, ReaderError([&] { idx.GetSeqStartEnd(3, start, end); }).first);
+    EXPECT_EQ(CSeqDBException::eArgErr, ReaderError([&] { idx.GetHdrStartEnd(-1, start, end); }).first);
 }
 
 TEST(SeqDBIndexFile, EmptyTitleAndLittleEndianTotal)
@@ -180,7 +170,7 @@ TEST(SeqDBIndexFile, HostileFilesAreRefusedNamingTheFile)
         const char ext[] = {'.', c.type, 'i', 'n', 0};
         const std::string path = f.Path("v") + ext;
         WriteBytes(path, c.bytes);
-        auto err = s_Error([&] { CSeqDBIdxFile idx(f.atlas, f.Path("v"), c.type); });
+        auto err = ReaderError([&] { CSeqDBIdxFile idx(f.atlas, f.Path("v"), c.type); });
         std::string expected = c.message;
         if (expected.find('@') != std::string::npos)
             expected.replace(expected.find('@'), 1, path);
@@ -193,11 +183,11 @@ TEST(SeqDBIndexFile, ArgumentAndMissingFileErrors)
 {
     SVolumeFiles f;
     EXPECT_EQ(std::make_pair(0, std::string("Error: dbname should not be an empty string.")),
-              s_Error([&] { CSeqDBIdxFile idx(f.atlas, "", 'p'); }));
+              ReaderError([&] { CSeqDBIdxFile idx(f.atlas, "", 'p'); }));
     EXPECT_EQ(std::make_pair(0, std::string("Error: Invalid sequence type requested.")),
-              s_Error([&] { CSeqDBIdxFile idx(f.atlas, f.Path("v"), 'x'); }));
+              ReaderError([&] { CSeqDBIdxFile idx(f.atlas, f.Path("v"), 'x'); }));
     EXPECT_EQ(std::make_pair(1, "Error: File (" + f.Path("v.pin") + ") not found."),
-              s_Error([&] { CSeqDBIdxFile idx(f.atlas, f.Path("v"), 'p'); }));
+              ReaderError([&] { CSeqDBIdxFile idx(f.atlas, f.Path("v"), 'p'); }));
 }
 
 TEST(SeqDBVol, ProteinResiduesAreViewsIntoTheMapping)
@@ -244,12 +234,12 @@ TEST(SeqDBVol, OffsetsPastTheSequenceFileAreRefused)
     auto vol = f.Open("db");
     const char* p = nullptr;
     EXPECT_EQ(3, vol->x_GetSequence(0, &p));
-    auto err = s_Error([&] { vol->x_GetSequence(2, &p); });
+    auto err = ReaderError([&] { vol->x_GetSequence(2, &p); });
     EXPECT_EQ(CSeqDBException::eFileErr, err.first);
     EXPECT_NE(std::string::npos, err.second.find(f.Path("db.psq"))) << err.second;
     char* buf = nullptr;
     EXPECT_EQ(CSeqDBException::eFileErr,
-              s_Error([&] { vol->GetAmbigSeq(2, &buf, 0, eAllocNew, nullptr, nullptr, f.locked); })
+              ReaderError([&] { vol->GetAmbigSeq(2, &buf, 0, eAllocNew, nullptr, nullptr, f.locked); })
                   .first);
     EXPECT_EQ(nullptr, buf);
 
@@ -262,9 +252,9 @@ TEST(SeqDBVol, OffsetsPastTheSequenceFileAreRefused)
     WriteBytes(g.Path("r.pin"), pin);
     WriteBytes(g.Path("r.psq"), ProteinSequenceBytes({{1, 2, 3}, {4, 5}}));
     auto rvol = g.Open("r");
-    EXPECT_EQ(CSeqDBException::eFileErr, s_Error([&] { rvol->x_GetSequence(1, &p); }).first);
+    EXPECT_EQ(CSeqDBException::eFileErr, ReaderError([&] { rvol->x_GetSequence(1, &p); }).first);
     EXPECT_EQ(CSeqDBException::eFileErr,
-              s_Error([&] { rvol->GetRawSeqAndAmbig(1, &p, nullptr, nullptr, g.locked); }).first);
+              ReaderError([&] { rvol->GetRawSeqAndAmbig(1, &p, nullptr, nullptr, g.locked); }).first);
 }
 
 TEST(SeqDBVol, ProteinSlicesAndMasks)
@@ -299,7 +289,7 @@ TEST(SeqDBVol, ProteinSlicesAndMasks)
     for (auto& b : bad) {
         char* out = nullptr;
         EXPECT_EQ(std::make_pair(1, std::string(b.message)),
-                  s_Error([&] { vol->GetAmbigSeq(0, &out, 0, eAllocNew, &b.slice, nullptr, f.locked); }));
+                  ReaderError([&] { vol->GetAmbigSeq(0, &out, 0, eAllocNew, &b.slice, nullptr, f.locked); }));
         EXPECT_EQ(nullptr, out);
     }
 }
@@ -315,9 +305,9 @@ TEST(SeqDBVol, OidAtResidueOffset)
     EXPECT_EQ(2, vol->GetOidAtOffset(0, 9, f.locked));
     EXPECT_EQ(2, vol->GetOidAtOffset(2, 0, f.locked));
     EXPECT_EQ(std::make_pair(0, std::string("Residue offset not in valid range.")),
-              s_Error([&] { vol->GetOidAtOffset(0, 10, f.locked); }));
+              ReaderError([&] { vol->GetOidAtOffset(0, 10, f.locked); }));
     EXPECT_EQ(std::make_pair(0, std::string("OID not in valid range.")),
-              s_Error([&] { vol->GetOidAtOffset(3, 0, f.locked); }));
+              ReaderError([&] { vol->GetOidAtOffset(3, 0, f.locked); }));
 }
 
 TEST(SeqDBVol, NucleotideLengthsAndDecoding)
@@ -426,7 +416,7 @@ TEST(SeqDBVol, UnpackAmbiguities)
     SeqDB_UnpackAmbiguities(CTempString("\x00", 1), CTempString(), out);
     EXPECT_EQ("", out);
     EXPECT_EQ(std::make_pair(1, std::string("Error: packed sequence data is not valid.")),
-              s_Error([&] { SeqDB_UnpackAmbiguities(CTempString(), CTempString(), out); }));
+              ReaderError([&] { SeqDB_UnpackAmbiguities(CTempString(), CTempString(), out); }));
 }
 
 TEST(SeqDBVol, HeadersWaitForTheHeaderReader)
@@ -434,7 +424,7 @@ TEST(SeqDBVol, HeadersWaitForTheHeaderReader)
     SVolumeFiles f;
     WriteProfileVolume(f.Path("db"), ConsensusFixture(kConsensus), kConsensus, "t");
     auto vol = f.Open("db");
-    auto err = s_Error([&] { vol->x_GetHdrAsn1Binary(0, f.locked); });
+    auto err = ReaderError([&] { vol->x_GetHdrAsn1Binary(0, f.locked); });
     EXPECT_EQ(CSeqDBException::eFileErr, err.first);
     EXPECT_NE(std::string::npos, err.second.find("no header data")) << err.second;
 }
