@@ -183,6 +183,9 @@ void SeqDB_SplitQuoted(const std::string& text, std::vector<CSeqDB_Substring>& o
 void SeqDB_SplitQuoted(const std::string& text, std::vector<CTempString>& out,
                        bool with_quotes = false);
 
+/// The alias-set file of a directory: the text of many of its alias files.
+extern const char* const kSeqDBGroupAliasFileName;
+
 /// Asks whether a file exists, for the path search.
 class CSeqDB_FileExistence
 {
@@ -213,7 +216,7 @@ private:
 
 /// The path of a database or file along the search path, or empty.
 std::string SeqDB_FindTovinDBPath(const std::string& file_name, char dbtype,
-                                  std::string* sp, bool exact, CSeqDBAtlas& atlas,
+                                  std::string* used_path, bool exact, CSeqDBAtlas& atlas,
                                   CSeqDBLockHold& locked);
 std::string SeqDB_ResolveDbPath(const std::string& filename);
 std::string SeqDB_ResolveDbPathNoExtension(const std::string& filename, char dbtype = '-');

@@ -11,9 +11,10 @@
 
 namespace vorn {
 
+const char* const kSeqDBGroupAliasFileName = "index.alx";
+
 namespace {
 
-const char kAliasSetFileName[] = "index.alx";
 const char kAliasFileKeyword[] = "ALIAS_FILE";
 const size_t kAliasFileKeywordLen = sizeof(kAliasFileKeyword) - 1;
 
@@ -69,7 +70,7 @@ void CSeqDBAliasSets::x_DbToIndexName(const CSeqDB_Path& dbpath, CSeqDB_Path& in
                                       CSeqDB_FileName& alias_fname)
 {
     std::string path;
-    const std::string set_name(kAliasSetFileName);
+    const std::string set_name(kSeqDBGroupAliasFileName);
     SeqDB_CombinePath(dbpath.FindDirName(), CSeqDB_Substring(set_name), nullptr, path);
     index_path = CSeqDB_Path(path);
     alias_fname.Assign(dbpath.FindFileName());
@@ -86,7 +87,8 @@ void CSeqDBAliasSets::x_ReadAliasSetFile(const CSeqDB_Path& aset_path, CSeqDBLoc
     const char* ep = bp + length;
 
     std::vector<const char*> marks;
-    for (const char* p = bp; length > 0 && p < ep - kAliasFileKeywordLen; ++p) {
+    for (std::int64_t i = 0; i + std::int64_t(kAliasFileKeywordLen) < length; ++i) {
+        const char* p = bp + i;
         if (memcmp(p, kAliasFileKeyword, kAliasFileKeywordLen) != 0)
             continue;
         const char* q = p;
@@ -99,7 +101,7 @@ void CSeqDBAliasSets::x_ReadAliasSetFile(const CSeqDB_Path& aset_path, CSeqDBLoc
             ++eol;
         marks.push_back(p);
         marks.push_back(eol);
-        p = eol - 1;
+        i = eol - bp - 1;
     }
     if (marks.empty())
         return;

@@ -238,7 +238,18 @@ void CSeqDBFileMemMap::Init(void)
     Clear();
     m_MappedFile = nullptr;
     m_Mapped = false;
-    m_MappedFile = m_Atlas.x_GetMemoryFile(m_Filename, x_IsIndexFile(m_Filename));
+    CMemoryFile* file = m_Atlas.x_GetMemoryFile(m_Filename, x_IsIndexFile(m_Filename));
+    // Readers keep their offsets inside the length the atlas reported; a
+    // file cut since then would let them read past the mapping.
+    std::int64_t length = 0;
+    m_Atlas.GetFileSizeL(m_Filename, length);
+    if (file->GetSize() < static_cast<std::uint64_t>(length)) {
+        if (!x_IsIndexFile(m_Filename))
+            m_Atlas.x_ReleaseMemoryFile(file);
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Error: File (" + m_Filename + ") is shorter than when it was found.");
+    }
+    m_MappedFile = file;
     m_Mapped = true;
     m_DataPtr = static_cast<const char*>(m_MappedFile->GetPtr());
 }

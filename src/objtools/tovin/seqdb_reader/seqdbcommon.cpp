@@ -333,14 +333,15 @@ static std::string s_SeqDB_TryPaths(const std::string& search_path, const std::s
     return std::string();
 }
 
-std::string SeqDB_FindTovinDBPath(const std::string& file_name, char dbtype, std::string* sp,
-                                  bool exact, CSeqDBAtlas& atlas, CSeqDBLockHold& locked)
+std::string SeqDB_FindTovinDBPath(const std::string& file_name, char dbtype,
+                                  std::string* used_path, bool exact, CSeqDBAtlas& atlas,
+                                  CSeqDBLockHold& locked)
 {
     const std::string search_path = atlas.GetSearchPath().empty()
                                         ? CSeqDBAtlas::GenerateSearchPath()
                                         : atlas.GetSearchPath();
-    if (sp)
-        *sp = search_path;
+    if (used_path)
+        *used_path = search_path;
     CSeqDB_AtlasAccessor access(atlas, locked);
     return s_SeqDB_TryPaths(search_path, file_name, dbtype, exact, access, false);
 }

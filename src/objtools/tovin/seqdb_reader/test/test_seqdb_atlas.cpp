@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -157,6 +158,26 @@ TEST(SeqDBAtlas, MappingAMissingFile)
     EXPECT_FALSE(m.IsMapped());
 }
 
+TEST(SeqDBAtlas, FileCutSinceItWasFound)
+{
+    CTempDir dir;
+    const std::string path = dir.Path() + "/v.psq";
+    WriteBytes(path, std::string(100, 'x'));
+    CSeqDBAtlasHolder holder(false, nullptr);
+    CSeqDBAtlas& atlas = holder.Get();
+    CSeqDBLockHold locked(atlas);
+    EXPECT_TRUE(atlas.DoesFileExist(path, locked));
+    std::filesystem::resize_file(path, 10);
+    CSeqDBFileMemMap m(atlas, path);
+    try {
+        m.Init();
+        FAIL() << "mapped a file shorter than its recorded length";
+    } catch (const CSeqDBException& e) {
+        EXPECT_EQ("Error: File (" + path + ") is shorter than when it was found.", e.GetMsg());
+    }
+    EXPECT_FALSE(m.IsMapped());
+}
+
 TEST(SeqDBAtlas, LockTokensNestAcrossTokens)
 {
     CSeqDBAtlasHolder holder(false, nullptr);
@@ -168,18 +189,21 @@ TEST(SeqDBAtlas, LockTokensNestAcrossTokens)
         CSeqDBLockHold inner(atlas);
         atlas.Lock(inner);
     }
-    bool other_got_it = true;
+    // 1: the other thread waits for the lock, 2: it has it.
+    std::atomic<int> state(0);
     std::thread t([&] {
         CSeqDBLockHold theirs(atlas);
-        other_got_it = false;
+        state = 1;
         atlas.Lock(theirs);
-        other_got_it = true;
+        state = 2;
     });
+    while (state == 0)
+        std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(other_got_it);
+    EXPECT_EQ(1, state.load());
     atlas.Unlock(outer);
     t.join();
-    EXPECT_TRUE(other_got_it);
+    EXPECT_EQ(2, state.load());
 }
 
 TEST(SeqDBAtlas, SearchPathIsCwdEnvironmentThenRegistry)
