@@ -149,6 +149,52 @@ inline void WriteAliasFile(const std::string& path, const std::vector<std::strin
     WriteBytes(path + ".pal", text);
 }
 
+/// A nucleotide sequence as stored: packed bases, the last byte holding
+/// its base count, and the ambiguity words.
+struct SNucleotideSeq {
+    std::string                packed;
+    std::vector<std::uint32_t> amb;
+};
+
+inline SNucleotideSeq AllAdenine(int n)
+{
+    SNucleotideSeq s;
+    s.packed.assign(n / 4, '\0');
+    s.packed += static_cast<char>(n % 4);
+    return s;
+}
+
+/// A nucleotide volume (".nin", ".nsq") of hand-made sequences, for the
+/// reader's own tests: the profile databases are protein.
+inline void WriteNucleotideVolume(const std::string& base, const std::vector<SNucleotideSeq>& seqs)
+{
+    std::string nsq, pin;
+    std::vector<std::uint32_t> seq_off, amb_off;
+    std::uint64_t total = 0;
+    for (const SNucleotideSeq& s : seqs) {
+        seq_off.push_back(static_cast<std::uint32_t>(nsq.size()));
+        nsq += s.packed;
+        amb_off.push_back(static_cast<std::uint32_t>(nsq.size()));
+        for (std::uint32_t w : s.amb)
+            AppendBE32(nsq, w);
+        total += 4 * (s.packed.size() - 1) + (s.packed.back() & 3);
+    }
+    seq_off.push_back(static_cast<std::uint32_t>(nsq.size()));
+    amb_off.push_back(static_cast<std::uint32_t>(nsq.size()));
+    for (std::uint32_t w : {4u, 0u, 0u, 0u, static_cast<std::uint32_t>(seqs.size())})
+        AppendBE32(pin, w);  // version, nucleotide, empty title and date, N
+    AppendLE64(pin, total);
+    AppendBE32(pin, 0);
+    for (size_t k = 0; k <= seqs.size(); ++k)
+        AppendBE32(pin, 0);
+    for (std::uint32_t o : seq_off)
+        AppendBE32(pin, o);
+    for (std::uint32_t o : amb_off)
+        AppendBE32(pin, o);
+    WriteBytes(base + ".nin", pin);
+    WriteBytes(base + ".nsq", nsq);
+}
+
 struct SProfileVolume {
     std::vector<std::vector<std::uint8_t>> consensus;
     std::string                            title;

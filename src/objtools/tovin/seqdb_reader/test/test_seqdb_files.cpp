@@ -20,7 +20,6 @@ namespace {
 
 typedef std::vector<std::uint8_t> TSeq;
 
-
 std::string s_Decoded(const char* p, int n)
 {
     return std::string(p, p + n);
@@ -50,53 +49,6 @@ struct SVolumeFiles {
 
 // Three profiles of lengths 3, 5 and 2.
 const std::vector<TSeq> kConsensus = {{1, 2, 3}, {4, 5, 6, 7, 8}, {9, 10}};
-
-// A nucleotide sequence: packed bases (last byte with its base count) and
-// its ambiguity words.
-struct SNaSeq {
-    std::string                packed;
-    std::vector<std::uint32_t> amb;
-};
-
-SNaSeq s_AllA(int n)
-{
-    SNaSeq s;
-    s.packed.assign(n / 4, '\0');
-    s.packed += static_cast<char>(n % 4);
-    return s;
-}
-
-void s_WriteNucleotideVolume(const std::string& base, const std::vector<SNaSeq>& seqs)
-{
-    std::string nsq, pin;
-    std::vector<std::uint32_t> seq_off, amb_off;
-    std::uint64_t total = 0;
-    for (const SNaSeq& s : seqs) {
-        seq_off.push_back(static_cast<std::uint32_t>(nsq.size()));
-        nsq += s.packed;
-        amb_off.push_back(static_cast<std::uint32_t>(nsq.size()));
-        for (std::uint32_t w : s.amb)
-            AppendBE32(nsq, w);
-        total += 4 * (s.packed.size() - 1) + (s.packed.back() & 3);
-    }
-    seq_off.push_back(static_cast<std::uint32_t>(nsq.size()));
-    amb_off.push_back(static_cast<std::uint32_t>(nsq.size()));
-    AppendBE32(pin, 4);
-    AppendBE32(pin, 0);
-    AppendBE32(pin, 0);
-    AppendBE32(pin, 0);
-    AppendBE32(pin, static_cast<std::uint32_t>(seqs.size()));
-    AppendLE64(pin, total);
-    AppendBE32(pin, 0);
-    for (size_t k = 0; k <= seqs.size(); ++k)
-        AppendBE32(pin, 0);
-    for (std::uint32_t o : seq_off)
-        AppendBE32(pin, o);
-    for (std::uint32_t o : amb_off)
-        AppendBE32(pin, o);
-    WriteBytes(base + ".nin", pin);
-    WriteBytes(base + ".nsq", nsq);
-}
 
 }  // namespace
 
@@ -313,15 +265,15 @@ TEST(SeqDBVol, OidAtResidueOffset)
 TEST(SeqDBVol, NucleotideLengthsAndDecoding)
 {
     SVolumeFiles f;
-    const SNaSeq acgttgcaga = {"\x1B\xE4\x82", {}};
-    const SNaSeq acgtn_old = {std::string("\x1B\x01", 2), {1, 0xF0000004u}};
-    const SNaSeq acgtn_new = {std::string("\x1B\x01", 2), {0x80000002u, 0xF0000000u, 4}};
-    const SNaSeq eight = {std::string("\x00\x55\x00", 3), {}};
-    SNaSeq run_at_9 = s_AllA(24);
+    const SNucleotideSeq acgttgcaga = {"\x1B\xE4\x82", {}};
+    const SNucleotideSeq acgtn_old = {std::string("\x1B\x01", 2), {1, 0xF0000004u}};
+    const SNucleotideSeq acgtn_new = {std::string("\x1B\x01", 2), {0x80000002u, 0xF0000000u, 4}};
+    const SNucleotideSeq eight = {std::string("\x00\x55\x00", 3), {}};
+    SNucleotideSeq run_at_9 = AllAdenine(24);
     run_at_9.amb = {1, 0xF2000009u};
     // A count of 5 words over a table of one: only the word that is there.
-    SNaSeq overlong = {std::string("\x1B\x01", 2), {5, 0xF0000004u}};
-    s_WriteNucleotideVolume(f.Path("na"),
+    SNucleotideSeq overlong = {std::string("\x1B\x01", 2), {5, 0xF0000004u}};
+    WriteNucleotideVolume(f.Path("na"),
                             {acgttgcaga, acgtn_old, acgtn_new, eight, run_at_9, overlong});
     auto vol = f.Open("na", 'n');
 
@@ -379,7 +331,7 @@ TEST(SeqDBVol, NucleotideLengthsAndDecoding)
 TEST(SeqDBVol, PartialDecodingOfLongSequences)
 {
     SVolumeFiles f;
-    s_WriteNucleotideVolume(f.Path("na"), {s_AllA(10240), s_AllA(10241)});
+    WriteNucleotideVolume(f.Path("na"), {AllAdenine(10240), AllAdenine(10241)});
     auto vol = f.Open("na", 'n');
     const CSeqDBRangeList::TRangeList ranges = {{100, 200}, {10200, 20000}};
     vol->SetOffsetRanges(0, ranges, false, false, f.locked);
