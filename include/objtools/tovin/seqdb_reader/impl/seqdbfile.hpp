@@ -21,7 +21,7 @@ typedef std::int64_t TIndx;
 class CSeqDBRawFile
 {
 public:
-    explicit CSeqDBRawFile(CSeqDBAtlas& atlas) : m_Atlas(atlas), m_Length(0) {}
+    explicit CSeqDBRawFile(CSeqDBAtlas& /*atlas*/) : m_Length(0) {}
 
     void Open(const std::string& name, std::int64_t length)
     {
@@ -45,7 +45,6 @@ private:
     const char* x_Bytes(CSeqDBFileMemMap& lease, TIndx offset, TIndx width,
                         const char* what) const;
 
-    CSeqDBAtlas& m_Atlas;
     std::string  m_FileName;
     TIndx        m_Length;
 };

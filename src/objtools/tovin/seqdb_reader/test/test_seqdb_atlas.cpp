@@ -151,6 +151,7 @@ TEST(SeqDBAtlas, MappingAMissingFile)
         FAIL() << "mapped a missing file";
     } catch (const CSeqDBException& e) {
         EXPECT_EQ(CSeqDBException::eFileErr, e.GetErrCode());
+        EXPECT_EQ("TOVINDB", e.GetModule());
         EXPECT_EQ("Cannot memory map " + dir.Path() + "/none.psq. Number of files opened: "
                       + std::to_string(atlas.GetOpenedFilesCount()),
                   e.GetMsg());
