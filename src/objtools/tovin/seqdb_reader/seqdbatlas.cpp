@@ -38,23 +38,23 @@ CSeqDBAtlas::~CSeqDBAtlas(void)
     m_Lock.Destroy();
 }
 
-static void s_AppendPathPiece(std::string& path, const std::string& piece)
+static void s_AppendSearchDir(std::string& path, const std::string& dir)
 {
-    if (!piece.empty())
-        path += CDirEntry::NormalizePath(piece, eLinks_Follow);
+    if (!dir.empty())
+        path += CDirEntry::NormalizePath(dir, eLinks_Follow);
     path += ":";
 }
 
 std::string CSeqDBAtlas::GenerateSearchPath(void)
 {
     std::string path;
-    s_AppendPathPiece(path, CDir::GetCwd());
+    s_AppendSearchDir(path, CDir::GetCwd());
     CVornEnvironment env;
-    s_AppendPathPiece(path, env.Get("TOVINDB"));
+    s_AppendSearchDir(path, env.Get("TOVINDB"));
     if (CVornApplication* app = CVornApplication::Instance()) {
         const CVornRegistry& reg = app->GetConfig();
         if (reg.HasEntry("TOVIN", "TOVINDB"))
-            s_AppendPathPiece(path, reg.Get("TOVIN", "TOVINDB"));
+            s_AppendSearchDir(path, reg.Get("TOVIN", "TOVINDB"));
     }
     return path;
 }
