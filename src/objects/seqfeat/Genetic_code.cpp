@@ -1,0 +1,1 @@
+#include <objects/seqfeat/Genetic_code.hpp>
