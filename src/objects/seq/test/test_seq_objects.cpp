@@ -103,3 +103,33 @@ TEST(SeqObjects, RefExtIsALocation)
     EXPECT_TRUE(back.GetRef().IsWhole());
     EXPECT_TRUE(back.Equals(ext));
 }
+
+TEST(SeqObjects, IdsOfASequenceAsText)
+{
+    struct SCase {
+        std::vector<const char*> ids;
+        CSeq_inst::EMol mol;
+        const char* fasta;
+        const char* gi;
+        const char* best;
+    };
+    const SCase cases[] = {
+        { { "gi|12345", "vb|AC000001.2|" }, CSeq_inst::eMol_dna,
+          "gi|12345|vb|AC000001.2|", "gi|12345", "vb|AC000001" },
+        { { "lcl|1" }, CSeq_inst::eMol_aa, "lcl|1", "", "lcl|1" },
+        { {}, CSeq_inst::eMol_aa, "", "", "" },
+    };
+    for (const SCase& c : cases) {
+        CBioseq seq;
+        for (const char* id : c.ids) {
+            seq.SetId().push_back(CRef<CSeq_id>(new CSeq_id(id)));
+        }
+        seq.SetInst().SetMol(c.mol);
+        std::ostringstream out;
+        CSeq_id::WriteAsFasta(out, seq);
+        EXPECT_EQ(out.str(), c.fasta);
+        EXPECT_EQ(CSeq_id::GetStringDescr(seq, CSeq_id::eStringFormat_Fasta), c.fasta);
+        EXPECT_EQ(CSeq_id::GetStringDescr(seq, CSeq_id::eStringFormat_Gi), c.gi);
+        EXPECT_EQ(CSeq_id::GetStringDescr(seq, CSeq_id::eStringFormat_BestNoVersion), c.best);
+    }
+}
