@@ -96,10 +96,10 @@ private:
 
     TSeqPos x_ConvertResidues(CSeq_data::E_Choice from, const char* src, size_t bytes,
                               TSeqPos start, TSeqPos length, CSeq_data::E_Choice to,
-                              std::vector<char>& dst) const;
-    int x_Decode(CSeq_data::E_Choice from, const char* src, TSeqPos pos) const;
+                              std::vector<char>& dst, Uint2* seen = 0) const;
+    int x_Decode(CSeq_data::E_Choice from, unsigned unit) const;
     int x_Encode(CSeq_data::E_Choice from, CSeq_data::E_Choice to, int pivot,
-                 const char* src, TSeqPos pos) const;
+                 unsigned unit) const;
 
     CRef<CSeq_code_set> m_SeqCodeSet;
     CRef<CWrapper_table<char>> m_IupacnaTable;
@@ -339,39 +339,29 @@ int CSeqportUtil_implementation::x_Map(EMap map, unsigned index) const
 // and an amino acid as its vornstdaa code.  A residue the code set does not
 // know (lower case, U in iupacna) is an error, as it is to Validate.
 
-int CSeqportUtil_implementation::x_Decode(CSeq_data::E_Choice from, const char* src,
-                                          TSeqPos pos) const
+int CSeqportUtil_implementation::x_Decode(CSeq_data::E_Choice from, unsigned unit) const
 {
-    unsigned char b;
     switch (from) {
-    case CSeq_data::e_Vorn2na:
-        return x_Map(eMap_vorn2na_vorn4na,
-                     (Uint1(src[pos / 4]) >> (6 - 2 * (pos % 4))) & 3);
-    case CSeq_data::e_Vorn4na:
-        return (Uint1(src[pos / 2]) >> (pos % 2 ? 0 : 4)) & 15;
-    default:
-        b = Uint1(src[pos]);
-        break;
-    }
-    switch (from) {
-    case CSeq_data::e_Iupacna:   return x_Map(eMap_iupacna_vorn4na, b);
-    case CSeq_data::e_Vorn8na:   return b < 16 ? b : kNone;
-    case CSeq_data::e_Iupacaa:   return x_Map(eMap_iupacaa_vornstdaa, b);
-    case CSeq_data::e_Vorneaa:   return x_Map(eMap_vorneaa_vornstdaa, b);
-    default:                     return b < 28 ? b : kNone;   // vornstdaa, vorn8aa
+    case CSeq_data::e_Vorn2na:   return x_Map(eMap_vorn2na_vorn4na, unit);
+    case CSeq_data::e_Vorn4na:   return int(unit);
+    case CSeq_data::e_Iupacna:   return x_Map(eMap_iupacna_vorn4na, unit);
+    case CSeq_data::e_Vorn8na:   return unit < 16 ? int(unit) : kNone;
+    case CSeq_data::e_Iupacaa:   return x_Map(eMap_iupacaa_vornstdaa, unit);
+    case CSeq_data::e_Vorneaa:   return x_Map(eMap_vorneaa_vornstdaa, unit);
+    default:                     return unit < 28 ? int(unit) : kNone;   // vornstdaa, vorn8aa
     }
 }
 
 int CSeqportUtil_implementation::x_Encode(CSeq_data::E_Choice from, CSeq_data::E_Choice to,
-                                          int pivot, const char* src, TSeqPos pos) const
+                                          int pivot, unsigned unit) const
 {
     // between the two letter codings of amino acids the direct maps keep
     // the stop and the gap, which vornstdaa-to-iupacaa does not
     if (from == CSeq_data::e_Vorneaa && to == CSeq_data::e_Iupacaa) {
-        return x_Map(eMap_vorneaa_iupacaa, Uint1(src[pos]));
+        return x_Map(eMap_vorneaa_iupacaa, unit);
     }
     if (from == CSeq_data::e_Iupacaa && to == CSeq_data::e_Vorneaa) {
-        return x_Map(eMap_iupacaa_vorneaa, Uint1(src[pos]));
+        return x_Map(eMap_iupacaa_vorneaa, unit);
     }
     switch (to) {
     case CSeq_data::e_Iupacna:   return x_Map(eMap_vorn4na_iupacna, unsigned(pivot));
@@ -382,36 +372,120 @@ int CSeqportUtil_implementation::x_Encode(CSeq_data::E_Choice from, CSeq_data::E
     }
 }
 
+namespace {
+
+const Uint2 kInvalid = 0x100;
+const Uint2 kAmbiguous = 0x200;
+
+/// The residue unit at `pos`: a byte, a half byte or a quarter byte, the
+/// first residue in the top bits.
+template <unsigned SrcPer>
+inline unsigned s_Unit(const Uint1* src, TSeqPos pos)
+{
+    if (SrcPer == 1) {
+        return src[pos];
+    } else if (SrcPer == 2) {
+        return (src[pos >> 1] >> ((pos & 1) ? 0 : 4)) & 15;
+    } else {
+        return (src[pos >> 2] >> (6 - 2 * (pos & 3))) & 3;
+    }
+}
+
+/// Converts n residues by the unit table; returns the OR of what was
+/// looked up, so an invalid residue shows once at the end.
+template <unsigned SrcPer, unsigned DstPer>
+Uint2 s_Run(const Uint1* src, TSeqPos start, TSeqPos n, const Uint2* table, char* dst)
+{
+    Uint2 seen = 0;
+    TSeqPos i = 0;
+    if (DstPer == 1) {
+        for (;  i < n;  ++i) {
+            Uint2 v = table[s_Unit<SrcPer>(src, start + i)];
+            seen |= v;
+            dst[i] = char(v);
+        }
+        return seen;
+    }
+    const unsigned bits = 8 / DstPer;
+    for (;  i + DstPer <= n;  i += DstPer) {
+        unsigned byte = 0;
+        for (unsigned k = 0;  k < DstPer;  ++k) {
+            Uint2 v = table[s_Unit<SrcPer>(src, start + i + k)];
+            seen |= v;
+            byte = (byte << bits) | (v & ((1u << bits) - 1));
+        }
+        dst[i / DstPer] = char(byte);
+    }
+    if (i < n) {
+        unsigned byte = 0;
+        for (unsigned k = 0;  k < DstPer;  ++k) {
+            Uint2 v = i + k < n ? table[s_Unit<SrcPer>(src, start + i + k)] : 0;
+            seen |= v;
+            byte = (byte << bits) | (v & ((1u << bits) - 1));
+        }
+        dst[i / DstPer] = char(byte);
+    }
+    return seen;
+}
+
+template <unsigned SrcPer>
+Uint2 s_RunTo(unsigned dstPer, const Uint1* src, TSeqPos start, TSeqPos n,
+              const Uint2* table, char* dst)
+{
+    switch (dstPer) {
+    case 1:  return s_Run<SrcPer, 1>(src, start, n, table, dst);
+    case 2:  return s_Run<SrcPer, 2>(src, start, n, table, dst);
+    default: return s_Run<SrcPer, 4>(src, start, n, table, dst);
+    }
+}
+
+} // namespace
+
 TSeqPos CSeqportUtil_implementation::x_ConvertResidues(
     CSeq_data::E_Choice from, const char* src, size_t bytes, TSeqPos start,
-    TSeqPos length, CSeq_data::E_Choice to, std::vector<char>& dst) const
+    TSeqPos length, CSeq_data::E_Choice to, std::vector<char>& dst, Uint2* seen) const
 {
     dst.clear();
     if (s_IsNucleotide(from) != s_IsNucleotide(to)) {
         throw std::runtime_error("Requested conversion not implemented");
     }
-    Uint8 total = Uint8(bytes) * s_PerByte(from);
+    unsigned srcPer = s_PerByte(from);
+    Uint8 total = Uint8(bytes) * srcPer;
     if (start >= total || length == 0) {
         return 0;
     }
     TSeqPos n = TSeqPos(std::min<Uint8>(length, total - start));
+    // one lookup a residue: the unit of the source straight to the target;
+    // a 4-bit set of more than one base is marked for packing
+    Uint2 table[256];
+    unsigned units = srcPer == 1 ? 256 : srcPer == 2 ? 16 : 4;
+    for (unsigned u = 0;  u < units;  ++u) {
+        int pivot = x_Decode(from, u);
+        int value = pivot == kNone ? kNone : x_Encode(from, to, pivot, u);
+        table[u] = value == kNone ? kInvalid : Uint2(value);
+        if (value != kNone && s_IsNucleotide(from) && pivot != 1 && pivot != 2 &&
+            pivot != 4 && pivot != 8) {
+            table[u] |= kAmbiguous;
+        }
+    }
     unsigned per = s_PerByte(to);
     dst.assign((size_t(n) + per - 1) / per, 0);
-    for (TSeqPos i = 0;  i < n;  ++i) {
-        int pivot = x_Decode(from, src, start + i);
-        int value = pivot == kNone ? kNone : x_Encode(from, to, pivot, src, start + i);
-        if (value == kNone) {
-            dst.clear();
-            throw std::runtime_error("Residue " + std::to_string(start + i) +
-                                     " has no counterpart in the target coding");
+    const Uint1* s = reinterpret_cast<const Uint1*>(src);
+    Uint2 all = srcPer == 1 ? s_RunTo<1>(per, s, start, n, table, dst.data())
+        : srcPer == 2 ? s_RunTo<2>(per, s, start, n, table, dst.data())
+        : s_RunTo<4>(per, s, start, n, table, dst.data());
+    if (all & kInvalid) {
+        TSeqPos bad = 0;
+        while (!(table[srcPer == 1 ? s[start + bad] : srcPer == 2
+                       ? s_Unit<2>(s, start + bad) : s_Unit<4>(s, start + bad)] & kInvalid)) {
+            ++bad;
         }
-        if (per == 1) {
-            dst[i] = char(value);
-        } else {
-            unsigned bits = 8 / per;
-            unsigned shift = 8 - bits * (i % per + 1);
-            dst[i / per] = char(Uint1(dst[i / per]) | Uint1(value << shift));
-        }
+        dst.clear();
+        throw std::runtime_error("Residue " + std::to_string(start + bad) +
+                                 " has no counterpart in the target coding");
+    }
+    if (seen) {
+        *seen = all;
     }
     return n;
 }
@@ -478,18 +552,18 @@ TSeqPos CSeqportUtil_implementation::Pack(CSeq_data* data, TSeqPos length) const
     if (n == 0) {
         return 0;
     }
-    std::vector<char> sets;
-    x_ConvertResidues(from, src, bytes, 0, n, CSeq_data::e_Vorn8na, sets);
-    bool ambiguous = false;
-    for (char s : sets) {
-        if (s != 1 && s != 2 && s != 4 && s != 8) {
-            ambiguous = true;
-            break;
-        }
-    }
-    CSeq_data::E_Choice to = ambiguous ? CSeq_data::e_Vorn4na : CSeq_data::e_Vorn2na;
+    // one pass to vorn4na notes whether any residue needs more than 2 bits
     std::vector<char> packed;
-    x_ConvertResidues(CSeq_data::e_Vorn8na, sets.data(), sets.size(), 0, n, to, packed);
+    Uint2 seen = 0;
+    x_ConvertResidues(from, src, bytes, 0, n, CSeq_data::e_Vorn4na, packed, &seen);
+    CSeq_data::E_Choice to = CSeq_data::e_Vorn4na;
+    if (!(seen & kAmbiguous)) {
+        std::vector<char> two;
+        x_ConvertResidues(CSeq_data::e_Vorn4na, packed.data(), packed.size(), 0, n,
+                          CSeq_data::e_Vorn2na, two);
+        packed.swap(two);
+        to = CSeq_data::e_Vorn2na;
+    }
     CRef<CSeq_data> result = s_Make(to, packed);
     data->Assign(*result);
     return n;
