@@ -91,7 +91,7 @@ public:
     static int CodonToIndex(char base1, char base2, char base3);
 
 private:
-    static CGen_code_table_imp& x_GetImplementation(void);
+    static CGen_code_table_imp& x_InitImplementation(void);
 
     /// Published whole; a replaced one lives on to the end of the run, so
     /// what readers hold stays valid.

@@ -314,7 +314,7 @@ std::vector<CRef<CGen_code_table_imp>>& s_Implementations(void)
 
 } // namespace
 
-CGen_code_table_imp& CGen_code_table::x_GetImplementation(void)
+CGen_code_table_imp& CGen_code_table::x_InitImplementation(void)
 {
     CGen_code_table_imp* imp = sm_Implementation.load(std::memory_order_acquire);
     if (imp) {
@@ -348,39 +348,39 @@ void CGen_code_table::LoadTransTable(const std::string& file_name, ESerialDataFo
 
 const std::string& CGen_code_table::GetVorneaa(int id)
 {
-    return x_GetImplementation().GetVorneaa(id);
+    return x_InitImplementation().GetVorneaa(id);
 }
 
 const std::string& CGen_code_table::GetSvorneaa(int id)
 {
-    return x_GetImplementation().GetSvorneaa(id);
+    return x_InitImplementation().GetSvorneaa(id);
 }
 
 const std::string& CGen_code_table::GetVorneaa(const CGenetic_code& gc)
 {
-    x_GetImplementation();
+    x_InitImplementation();
     return gc.GetVorneaa();
 }
 
 const std::string& CGen_code_table::GetSvorneaa(const CGenetic_code& gc)
 {
-    x_GetImplementation();
+    x_InitImplementation();
     return gc.GetSvorneaa();
 }
 
 const CTrans_table& CGen_code_table::GetTransTable(int id)
 {
-    return x_GetImplementation().GetTransTable(id);
+    return x_InitImplementation().GetTransTable(id);
 }
 
 const CTrans_table& CGen_code_table::GetTransTable(const CGenetic_code& gc)
 {
-    return x_GetImplementation().GetTransTable(gc);
+    return x_InitImplementation().GetTransTable(gc);
 }
 
 const CGenetic_code_table& CGen_code_table::GetCodeTable(void)
 {
-    return x_GetImplementation().GetCodeTable();
+    return x_InitImplementation().GetCodeTable();
 }
 
 std::string CGen_code_table::IndexToCodon(int index)

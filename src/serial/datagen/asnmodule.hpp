@@ -79,6 +79,7 @@ struct SStorage
     bool wide = false;      ///< 64-bit integer
     bool narrow = false;    ///< 16-bit integer
     bool stringStore = false;  ///< a string of the string-store kind
+    std::string enumName;      ///< an enumeration's own name in place of E<Member>
     bool byteEnum = false;  ///< one-byte enumeration
     bool delay = false;     ///< member parsed on first access
 };

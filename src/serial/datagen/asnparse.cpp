@@ -448,6 +448,10 @@ void ParseSideFile(const std::string& text, const std::string& file,
                     s.narrow = true;
                 } else if (w == "string-store") {
                     s.stringStore = true;
+                } else if (w == "enum") {
+                    if (!(words >> s.enumName) || s.enumName.size() < 2 || s.enumName[0] != 'E') {
+                        throw CParseError(where + "enum needs a name E<Stem>");
+                    }
                 } else if (w == "one-byte") {
                     s.byteEnum = true;
                 } else if (w == "delay") {

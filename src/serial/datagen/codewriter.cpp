@@ -397,8 +397,8 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
     case eEnumerated: {
         std::unique_ptr<SEnumDef> e(new SEnumDef);
         // an element's enumeration is named after its list
-        e->name = "E" + f.ident + (element ? "_E" : "");
-        e->stem = f.ident + (element ? "_E" : "");
+        e->name = st.enumName.empty() ? "E" + f.ident + (element ? "_E" : "") : st.enumName;
+        e->stem = e->name.substr(1);
         e->internalName = internal;
         e->owner = owner.qualified;
         e->isInteger = t.kind == eInteger;

@@ -123,6 +123,8 @@ TEST(Datagen, RefusesBadInput)
           "m.opts:3: a type takes the one option post-read, one-byte or string-store" },
         { head + "A ::= OCTET STRING\nEND", "directory d\nA string-store",
           "m.opts:2: 'A' is no VisibleString to store" },
+        { head + "A ::= SEQUENCE { a INTEGER { x (1) } }\nEND", "directory d\nA.a enum Q",
+          "m.opts:2: enum needs a name E<Stem>" },
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA.a 64-bit 16-bit",
           "m.opts:2: 'A.a' is both 64-bit and 16-bit" },
         { head + "A ::= B\nB ::= INTEGER { x (1) }\nEND", "directory d",
@@ -221,6 +223,7 @@ TEST(Datagen, ListsOfEnumerationsAliasesAndStores)
         "END\n";
     SAsnModule m = ParseModule(text, "codes/row.asn");
     ParseSideFile("directory codes\nStrand one-byte\nLetters string-store\n"
+                  "Row.marks.E enum EMark\n"
                   "Row.raw string-store\nRow.small 16-bit\nRow.strands vector\n",
                   "codes/row.opts", m);
     m.stem = "row";
@@ -238,8 +241,9 @@ TEST(Datagen, ListsOfEnumerationsAliasesAndStores)
 
     const std::string& h = files["include/objects/codes/Row_.hpp"];
     EXPECT_TRUE(s_Has(h, "typedef std::vector<EStrand> TStrands;"));
-    EXPECT_TRUE(s_Has(h, "enum EMarks_E {"));
-    EXPECT_TRUE(s_Has(h, "eMarks_E_high = 255"));
+    // an enumeration named by the side file
+    EXPECT_TRUE(s_Has(h, "enum EMark {"));
+    EXPECT_TRUE(s_Has(h, "eMark_high = 255"));
     EXPECT_TRUE(s_Has(h, "typedef std::list<Int2> TSmall;"));
     const std::string& c = files["src/objects/codes/Row_.cpp"];
     EXPECT_TRUE(s_Has(c, "SetInternalName(v, \"Row.marks\", \"E\");"));
