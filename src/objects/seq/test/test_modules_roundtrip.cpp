@@ -154,7 +154,9 @@ TEST(ModulesRoundTrip, EveryTypeInEveryFormat)
                     s_RoundTrip(type, v, v);
                 }
             } else {
-                for (unsigned pass = 0;  pass < 3;  ++pass) {
+                // enough passes for every variant of the nested choices
+                // (the seven segment kinds of an alignment among them)
+                for (unsigned pass = 0;  pass < 8;  ++pass) {
                     s_RoundTrip(type, pass, 0);
                 }
             }
