@@ -398,6 +398,19 @@ Uint2 s_Run(const Uint1* src, TSeqPos start, TSeqPos n, const Uint2* table, char
 {
     Uint2 seen = 0;
     TSeqPos i = 0;
+    if (DstPer == 1 && SrcPer > 1 && start % SrcPer == 0) {
+        // whole source bytes at a time
+        const unsigned bits = 8 / SrcPer;
+        const Uint1* p = src + start / SrcPer;
+        for (;  i + SrcPer <= n;  i += SrcPer) {
+            unsigned byte = *p++;
+            for (unsigned k = 0;  k < SrcPer;  ++k) {
+                Uint2 v = table[(byte >> (8 - bits * (k + 1))) & ((1u << bits) - 1)];
+                seen |= v;
+                dst[i + k] = char(v);
+            }
+        }
+    }
     if (DstPer == 1) {
         for (;  i < n;  ++i) {
             Uint2 v = table[s_Unit<SrcPer>(src, start + i)];

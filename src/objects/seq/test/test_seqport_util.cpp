@@ -125,6 +125,16 @@ TEST(SeqportUtil, ConversionRangesAndRoundTrips)
     packed.SetVorn4na().Set() = std::vector<char>{'\x10', '\x0F'};
     U::Convert(packed, &packed, CSeq_data::e_Iupacna);
     EXPECT_EQ(packed.GetIupacna().Get(), "ANNN");
+    // from inside a packed byte, and a tail short of a whole byte
+    CSeq_data four, two, text;
+    four.SetVorn4na().Set() = std::vector<char>{'\x12', '\x48', '\x12'};
+    EXPECT_EQ(U::Convert(four, &text, CSeq_data::e_Iupacna, 1, 4), 4u);
+    EXPECT_EQ(text.GetIupacna().Get(), "CGTA");
+    EXPECT_EQ(U::Convert(four, &text, CSeq_data::e_Iupacna, 0, 5), 5u);
+    EXPECT_EQ(text.GetIupacna().Get(), "ACGTA");
+    two.SetVorn2na().Set() = std::vector<char>{'\x1B', '\x1B'};
+    EXPECT_EQ(U::Convert(two, &text, CSeq_data::e_Iupacna, 3, 3), 3u);
+    EXPECT_EQ(text.GetIupacna().Get(), "TAC");
 
     // amino acids: the letter codings keep stops and gaps between them
     CSeq_data aa, std, back;
