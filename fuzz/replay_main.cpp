@@ -1,11 +1,12 @@
 // Replays seed and regression inputs through a fuzz target's entry point,
 // so the ordinary (and sanitizer) test runs exercise every target without
 // libFuzzer.  Arguments are files or directories of files; each input must
-// finish within a second.
+// finish within a second of processor time (four under the sanitizers).
+// Processor time, not the clock: a loaded machine must not fail a replay.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,10 +29,9 @@ static bool s_Replay(const fs::path& path, double limit)
     // A copy of exactly the input's size, so a read past its end shows.
     uint8_t* data = new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)];
     std::copy(bytes.begin(), bytes.end(), data);
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     LLVMFuzzerTestOneInput(data, bytes.size());
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     delete[] data;
     if (seconds > limit) {
         fprintf(stderr, "%s took %.2f s (limit %.2f s)\n", path.c_str(), seconds, limit);
@@ -42,7 +42,17 @@ static bool s_Replay(const fs::path& path, double limit)
 
 int main(int argc, char** argv)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const double limit = 4.0;
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    const double limit = 4.0;
+#  else
     const double limit = 1.0;
+#  endif
+#else
+    const double limit = 1.0;
+#endif
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         const fs::path arg(argv[i]);
