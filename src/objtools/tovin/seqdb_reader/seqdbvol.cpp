@@ -2,12 +2,26 @@
 // decoding.
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbvol.hpp>
+#include <objtools/tovin/seqdb_reader/impl/seqdbisam.hpp>
+
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sstream>
 
 namespace vorn {
+
+using objects::CSeq_id;
+using objects::CTovin_def_line;
+using objects::CTovin_def_line_set;
 
 const unsigned char SeqDB_vornna8_to_tovinna8[16] = {15, 0, 1, 6, 2, 4, 9, 13,
                                                      3, 8, 5, 12, 7, 11, 10, 14};
@@ -121,23 +135,15 @@ void CSeqDBRangeList::SetRanges(const TRangeList& ranges, bool append_ranges, bo
 CSeqDBVol::CSeqDBVol(CSeqDBAtlas& atlas, const std::string& name, char prot_nucl,
                      CSeqDBGiList* user_gilist, CSeqDBNegativeList* neg_list, int vol_start,
                      CSeqDBLockHold& /*locked*/)
-    : m_Atlas(atlas), m_IsAA(prot_nucl == 'p'), m_VolName(name), m_VolStart(vol_start),
-      m_VolEnd(vol_start), m_SeqFileOpened(false)
+    : m_Atlas(atlas), m_IsAA(prot_nucl == 'p'), m_VolName(name), m_UserGiList(user_gilist),
+      m_NegativeList(neg_list), m_MemBit(0), m_DeflineCache(256), m_VolStart(vol_start),
+      m_VolEnd(vol_start), m_SeqFileOpened(false), m_HdrFileOpened(false), m_GiFileOpened(false)
 {
-    x_CheckIdLists(user_gilist, neg_list);
     m_Idx.Reset(new CSeqDBIdxFile(atlas, name, prot_nucl));
     m_VolEnd = m_VolStart + m_Idx->GetNumOIDs();
 }
 
 CSeqDBVol::~CSeqDBVol(void) {}
-
-void CSeqDBVol::x_CheckIdLists(const CSeqDBGiList* user_gilist,
-                               const CSeqDBNegativeList* neg_list)
-{
-    if (user_gilist || neg_list)
-        SeqDB_ThrowException(CSeqDBException::eArgErr,
-                             "Error: identifier lists are not supported by this reader yet.");
-}
 
 void CSeqDBVol::OpenSeqFile(CSeqDBLockHold& /*locked*/) const
 {
@@ -432,11 +438,215 @@ void CSeqDBVol::FlushOffsetRangeCache(CSeqDBLockHold& /*locked*/)
     m_RangeCache.clear();
 }
 
+void CSeqDBVol::x_OpenHdrFile(void) const
+{
+    m_HdrFileOpened = true;
+    if (m_Idx->GetNumOIDs() != 0)
+        m_Hdr.Reset(new CSeqDBHdrFile(m_Atlas, m_VolName, m_IsAA ? 'p' : 'n'));
+}
+
+void CSeqDBVol::x_OpenGiFile(void) const
+{
+    m_GiFileOpened = true;
+    const char type = m_IsAA ? 'p' : 'n';
+    if (m_Idx->GetNumOIDs() != 0 && CSeqDBIsam::IndexExists(m_VolName, type, 'n'))
+        m_IsamGi.Reset(new CSeqDBIsam(m_Atlas, m_VolName, type, 'n', eGiId));
+}
+
 CTempString CSeqDBVol::x_GetHdrAsn1Binary(int oid, CSeqDBLockHold& /*locked*/) const
 {
-    SeqDB_ThrowException(CSeqDBException::eFileErr,
-                         "Error: no header data: definition lines of OID " + std::to_string(oid)
-                             + " in volume " + m_VolName + " are not readable yet.");
+    TIndx start = 0, end = 0;
+    m_Idx->GetHdrStartEnd(oid, start, end);
+    if (!m_HdrFileOpened)
+        x_OpenHdrFile();
+    if (start == end)
+        return CTempString();
+    if (!(start < end && end <= m_Hdr->GetFileLength()))
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Error: File (" + m_Hdr->GetFileName()
+                                 + ") is damaged: the header of OID " + std::to_string(oid)
+                                 + " lies outside its " + std::to_string(m_Hdr->GetFileLength())
+                                 + " bytes.");
+    return CTempString(m_Hdr->GetFileDataPtr(start, end), static_cast<size_t>(end - start));
+}
+
+CRef<CTovin_def_line_set> CSeqDBVol::x_GetHdrAsn1(int oid, bool adjust, bool* changed,
+                                                   CSeqDBLockHold& locked) const
+{
+    const CTempString bytes = x_GetHdrAsn1Binary(oid, locked);
+    CRef<CTovin_def_line_set> set;
+    if (bytes.empty())
+        return set;
+    set.Reset(new CTovin_def_line_set);
+    {
+        std::unique_ptr<CObjectIStream> in(
+            CObjectIStream::CreateFromBuffer(eSerial_AsnBinary, bytes.data(), bytes.size()));
+        in->Read(set.GetPointer(), set->GetThisTypeInfo());
+    }
+    if (adjust && m_VolStart != 0) {
+        for (const CRef<CTovin_def_line>& line : set->Get()) {
+            for (const CRef<CSeq_id>& id : line->GetSeqid()) {
+                if (!id->IsGeneral() || id->GetGeneral().GetDb() != "TV_ORD_ID")
+                    continue;
+                objects::CObject_id& tag = id->SetGeneral().SetTag();
+                tag.SetId(tag.GetId() + m_VolStart);
+                if (changed)
+                    *changed = true;
+            }
+        }
+    }
+    return set;
+}
+
+void CSeqDBVol::x_FilterHeader(CTovin_def_line_set& set, bool* changed) const
+{
+    const bool check_ids =
+        m_UserGiList.NotEmpty() || m_NegativeList.NotEmpty() || !m_VolumeGiLists.empty();
+    CTovin_def_line_set::Tdata& lines = set.Set();
+    for (auto it = lines.begin(); it != lines.end();) {
+        const CTovin_def_line& line = **it;
+        bool keep = true;
+        if (m_MemBit != 0) {
+            keep = line.IsSetMemberships() && !line.GetMemberships().empty()
+                   && ((line.GetMemberships().front() >> (m_MemBit - 1)) & 1);
+        }
+        if (keep && check_ids) {
+            bool user_ok = false, volume_ok = false;
+            for (const CRef<CSeq_id>& id : line.GetSeqid()) {
+                if (!user_ok) {
+                    if (m_UserGiList.NotEmpty()) {
+                        user_ok = m_UserGiList->FindId(*id);
+                    } else if (m_NegativeList.NotEmpty()) {
+                        bool applicable = false;
+                        user_ok = !m_NegativeList->FindId(*id, applicable) && applicable;
+                    } else {
+                        user_ok = true;
+                    }
+                }
+                if (!volume_ok) {
+                    volume_ok = m_VolumeGiLists.empty();
+                    for (size_t i = 0; !volume_ok && i < m_VolumeGiLists.size(); ++i)
+                        volume_ok = m_VolumeGiLists[i]->FindId(*id);
+                }
+                if (user_ok && volume_ok)
+                    break;
+            }
+            keep = user_ok && volume_ok;
+        }
+        if (keep) {
+            ++it;
+        } else {
+            it = lines.erase(it);
+            if (changed)
+                *changed = true;
+        }
+    }
+}
+
+CRef<CTovin_def_line_set> CSeqDBVol::x_GetFilteredHeader(int oid, bool* changed,
+                                                          CSeqDBLockHold& locked) const
+{
+    SDeflineSlot& slot = m_DeflineCache[oid & 255];
+    if (slot.oid != oid) {
+        slot.oid = oid;
+        slot.set.Reset();
+        slot.changed = false;
+    }
+    if (slot.set.NotEmpty()) {
+        if (changed)
+            *changed = slot.changed;
+        return slot.set;
+    }
+    bool flag = false;
+    CRef<CTovin_def_line_set> set = x_GetHdrAsn1(oid, true, &flag, locked);
+    if (set.NotEmpty() && x_HaveFilters())
+        x_FilterHeader(*set, &flag);
+    slot.set = set;
+    slot.changed = flag;
+    if (changed)
+        *changed = flag;
+    return set;
+}
+
+CRef<CTovin_def_line_set> CSeqDBVol::GetFilteredHeader(int oid, CSeqDBLockHold& locked) const
+{
+    return x_GetFilteredHeader(oid, nullptr, locked);
+}
+
+void CSeqDBVol::x_GetFilteredBinaryHeader(int oid, std::vector<char>& bytes,
+                                          CSeqDBLockHold& locked) const
+{
+    bool changed = false;
+    CRef<CTovin_def_line_set> set = x_GetFilteredHeader(oid, &changed, locked);
+    if (changed) {
+        std::ostringstream out;
+        {
+            std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
+            os->Write(set.GetPointer(), set->GetThisTypeInfo());
+        }
+        const std::string s = out.str();
+        bytes.assign(s.begin(), s.end());
+        return;
+    }
+    const CTempString stored = x_GetHdrAsn1Binary(oid, locked);
+    bytes.assign(stored.data(), stored.data() + stored.size());
+}
+
+std::list<CRef<CSeq_id>> CSeqDBVol::GetSeqIDs(int oid, CSeqDBLockHold& locked) const
+{
+    std::list<CRef<CSeq_id>> ids;
+    CRef<CTovin_def_line_set> set = x_GetFilteredHeader(oid, nullptr, locked);
+    if (set.NotEmpty())
+        for (const CRef<CTovin_def_line>& line : set->Get())
+            ids.insert(ids.end(), line->GetSeqid().begin(), line->GetSeqid().end());
+    return ids;
+}
+
+bool CSeqDBVol::GetGi(int oid, int& gi, CSeqDBLockHold& locked) const
+{
+    gi = -1;
+    if (!m_GiFileOpened)
+        x_OpenGiFile();
+    if (m_IsamGi.Empty())
+        return false;
+    CRef<CTovin_def_line_set> set = x_GetFilteredHeader(oid, nullptr, locked);
+    if (set.Empty())
+        return false;
+    for (const CRef<CTovin_def_line>& line : set->Get()) {
+        for (const CRef<CSeq_id>& id : line->GetSeqid()) {
+            if (id->IsGi()) {
+                gi = id->GetGi();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CSeqDBVol::GetPig(int oid, int& pig, CSeqDBLockHold& locked) const
+{
+    pig = -1;
+    CRef<CTovin_def_line_set> set = x_GetHdrAsn1(oid, false, nullptr, locked);
+    if (set.Empty())
+        return false;
+    for (const CRef<CTovin_def_line>& line : set->Get()) {
+        if (!line->IsSetOther_info())
+            continue;
+        for (int v : line->GetOther_info()) {
+            if (v != -1) {
+                pig = v;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CSeqDBVol::SetMemBit(int mbit)
+{
+    if (m_MemBit != 0 && m_MemBit != mbit)
+        SeqDB_ThrowException(CSeqDBException::eFileErr, "MEMB_BIT error: conflicting bit found.");
+    m_MemBit = mbit;
 }
 
 void CSeqDBVol::UnLease(void)
@@ -444,6 +654,10 @@ void CSeqDBVol::UnLease(void)
     m_Idx->UnLease();
     if (m_Seq.NotEmpty())
         m_Seq->UnLease();
+    if (m_Hdr.NotEmpty())
+        m_Hdr->UnLease();
+    if (m_IsamGi.NotEmpty())
+        m_IsamGi->UnLease();
 }
 
 void SeqDB_UnpackAmbiguities(const CTempString& sequence, const CTempString& ambiguities,
