@@ -33,6 +33,16 @@ bool s_IsLineEnd(char c)
     return c == '\n' || c == '\r' || c == '\0';
 }
 
+// Stored keys compare without their trailing blanks.
+std::string s_BoundKey(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 std::string s_Lower(std::string s)
 {
     for (char& c : s)
@@ -574,7 +584,7 @@ void CSeqDBIsam::x_FindIndexBounds(CSeqDBLockHold& locked)
     const char* e = nullptr;
     std::string key, value;
     if (x_LoadPage(0, 1, b, e) && x_ExtractData(b, e, key, value)) {
-        m_FirstString = s_Lower(key);
+        m_FirstString = s_BoundKey(key);
         m_FirstKeyKnown = true;
     }
     if (x_LoadPage(m_NumSamples - 1, m_NumSamples, b, e)) {
@@ -585,7 +595,7 @@ void CSeqDBIsam::x_FindIndexBounds(CSeqDBLockHold& locked)
         while (p > b && !s_IsLineEnd(p[-1]))
             --p;
         if (p < line_end && x_ExtractData(p, e, key, value)) {
-            m_LastString = s_Lower(key);
+            m_LastString = s_BoundKey(key);
             m_LastKeyKnown = true;
         }
     }
