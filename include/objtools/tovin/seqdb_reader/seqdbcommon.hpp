@@ -192,6 +192,28 @@ void SeqDB_SplitQuoted(const std::string& text, std::vector<CTempString>& out,
 /// The alias-set file of a directory: the text of many of its alias files.
 extern const char* const kSeqDBGroupAliasFileName;
 
+/// The taxonomy names' index file, found along the search path; its data
+/// file ends in "d" instead of "i".  Whoever asks whether taxonomy names are
+/// installed looks for this name.
+extern const char* const kSeqDBTaxIndexFileName;
+
+/// The names of one taxonomy id.
+struct SSeqDBTaxInfo {
+    SSeqDBTaxInfo(int t = 0) : taxid(t) {}
+    int         taxid;
+    std::string scientific_name;
+    std::string common_name;
+    std::string tovin_name;
+    std::string super_kingdom;
+};
+
+class CSeqDBTaxInfo
+{
+public:
+    /// False when the taxonomy files are missing or hold no such id.
+    static bool GetTaxNames(int tax_id, SSeqDBTaxInfo& info);
+};
+
 /// Asks whether a file exists, for the path search.
 class CSeqDB_FileExistence
 {

@@ -25,31 +25,6 @@ std::string s_Sub(CSeqDB_Substring s)
     return s.GetString();
 }
 
-// Sets TOVINDB for one test and puts the old value back.
-class CTovinDbVariable
-{
-public:
-    explicit CTovinDbVariable(const char* value)
-    {
-        if (const char* old = getenv("TOVINDB"))
-            m_Old.reset(new std::string(old));
-        if (value)
-            setenv("TOVINDB", value, 1);
-        else
-            unsetenv("TOVINDB");
-    }
-    ~CTovinDbVariable()
-    {
-        if (m_Old)
-            setenv("TOVINDB", m_Old->c_str(), 1);
-        else
-            unsetenv("TOVINDB");
-    }
-
-private:
-    std::unique_ptr<std::string> m_Old;
-};
-
 }  // namespace
 
 TEST(SeqDBAtlas, BuffersAreCountedAndReturned)
