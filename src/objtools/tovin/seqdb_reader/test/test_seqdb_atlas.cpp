@@ -1,6 +1,7 @@
 // The atlas (lock, sizes, mappings, buffers, search path) and the path
 // and name functions.
 
+#include "seqdb_test_util.hpp"
 #include "seqdb_writer.hpp"
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbatlas.hpp>
