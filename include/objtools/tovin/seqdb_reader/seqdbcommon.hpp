@@ -286,7 +286,8 @@ private:
 };
 
 /// Identifiers a database is restricted to, each with the OID that carries
-/// it (-1 until the volumes resolve it).
+/// it (-1 until the volumes resolve it).  The entries of each kind sort by
+/// their key alone.
 class CSeqDBGiList : public CObject
 {
 public:
@@ -356,6 +357,27 @@ protected:
 private:
     CSeqDBGiList(const CSeqDBGiList&) = delete;
     CSeqDBGiList& operator=(const CSeqDBGiList&) = delete;
+};
+
+struct CSeqDB_SortGiLessThan {
+    bool operator()(const CSeqDBGiList::SGiOid& a, const CSeqDBGiList::SGiOid& b) const
+    {
+        return a.gi < b.gi;
+    }
+};
+
+struct CSeqDB_SortTiLessThan {
+    bool operator()(const CSeqDBGiList::STiOid& a, const CSeqDBGiList::STiOid& b) const
+    {
+        return a.ti < b.ti;
+    }
+};
+
+struct CSeqDB_SortSiLessThan {
+    bool operator()(const CSeqDBGiList::SSiOid& a, const CSeqDBGiList::SSiOid& b) const
+    {
+        return a.si < b.si;
+    }
 };
 
 /// Identifiers whose sequences a database leaves out, and what the

@@ -568,21 +568,6 @@ void CSeqDBBitVector::SetBit(int k)
 
 namespace {
 
-bool s_GiLess(const CSeqDBGiList::SGiOid& a, const CSeqDBGiList::SGiOid& b)
-{
-    return a.gi < b.gi;
-}
-
-bool s_TiLess(const CSeqDBGiList::STiOid& a, const CSeqDBGiList::STiOid& b)
-{
-    return a.ti < b.ti;
-}
-
-bool s_SiLess(const CSeqDBGiList::SSiOid& a, const CSeqDBGiList::SSiOid& b)
-{
-    return a.si < b.si;
-}
-
 template <class TEntry, class TLess>
 void s_InsureOrder(std::vector<TEntry>& v, TLess less)
 {
@@ -660,9 +645,9 @@ void CSeqDBGiList::InsureOrder(ESortOrder order)
         return;
     if (order != eIdOrder)
         SeqDB_ThrowException(CSeqDBException::eFileErr, "Unrecognized sort order requested.");
-    s_InsureOrder(m_GisOids, s_GiLess);
-    s_InsureOrder(m_TisOids, s_TiLess);
-    s_InsureOrder(m_SisOids, s_SiLess);
+    s_InsureOrder(m_GisOids, CSeqDB_SortGiLessThan());
+    s_InsureOrder(m_TisOids, CSeqDB_SortTiLessThan());
+    s_InsureOrder(m_SisOids, CSeqDB_SortSiLessThan());
     m_CurrentOrder = eIdOrder;
 }
 
