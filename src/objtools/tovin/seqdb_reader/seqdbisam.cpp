@@ -210,10 +210,11 @@ bool CSeqDBIsam::x_ReadTerm(const char* base, TIndx length, TIndx term, std::int
     return true;
 }
 
-int CSeqDBIsam::x_GetPageNumElements(int page, int& start) const
+TIndx CSeqDBIsam::x_GetPageNumElements(int page, TIndx& start) const
 {
-    start = page * m_PageSize;
-    return page == m_NumSamples - 1 ? m_NumTerms - start : m_PageSize;
+    // Hostile headers may give sizes whose products leave 32 bits.
+    start = TIndx(page) * m_PageSize;
+    return page == m_NumSamples - 1 ? TIndx(m_NumTerms) - start : TIndx(m_PageSize);
 }
 
 int CSeqDBIsam::x_SearchIndexNumeric(std::int64_t id, int& oid, int& sample,
@@ -251,14 +252,14 @@ int CSeqDBIsam::x_SearchIndexNumeric(std::int64_t id, int& oid, int& sample,
 
 int CSeqDBIsam::x_SearchDataNumeric(std::int64_t id, int& oid, int sample)
 {
-    int start = 0;
-    const int count = x_GetPageNumElements(sample, start);
-    int low = 0, high = count - 1;
+    TIndx start = 0;
+    const TIndx count = x_GetPageNumElements(sample, start);
+    TIndx low = 0, high = count - 1;
     while (low <= high) {
-        const int mid = static_cast<int>((unsigned(low) + unsigned(high)) / 2);
+        const TIndx mid = low + (high - low) / 2;
         std::int64_t key = 0;
         int key_oid = -1;
-        if (!x_ReadTerm(m_Data, m_DataFileLength, TIndx(start) + mid, key, key_oid))
+        if (!x_ReadTerm(m_Data, m_DataFileLength, start + mid, key, key_oid))
             return eNotFound;
         if (key == id) {
             oid = key_oid;
@@ -389,7 +390,7 @@ bool CSeqDBIsam::x_ExtractData(const char* line, const char* end, std::string& k
     return true;
 }
 
-void CSeqDBIsam::x_ExtractPageData(const std::string& term, int first_position,
+void CSeqDBIsam::x_ExtractPageData(const std::string& term, TIndx first_position,
                                    const char* begin, const char* end,
                                    std::vector<std::string>& keys_out,
                                    std::vector<std::string>& values_out,
@@ -409,7 +410,7 @@ void CSeqDBIsam::x_ExtractPageData(const std::string& term, int first_position,
             break;
         keys_out.push_back(key);
         values_out.push_back(value);
-        positions_out.push_back(first_position + line_index);
+        positions_out.push_back(static_cast<int>(first_position + line_index));
     }
 }
 
@@ -452,7 +453,8 @@ void CSeqDBIsam::x_ExtractAllData(const std::string& term, int sample,
         }
     }
     if (x_LoadPage(first, last, b, e))
-        x_ExtractPageData(term, first * m_PageSize, b, e, keys_out, values_out, positions_out);
+        x_ExtractPageData(term, TIndx(first) * m_PageSize, b, e, keys_out, values_out,
+                          positions_out);
 }
 
 int CSeqDBIsam::x_StringSearch(const std::string& term_in, std::vector<std::string>& keys_out,
@@ -496,7 +498,8 @@ int CSeqDBIsam::x_StringSearch(const std::string& term_in, std::vector<std::stri
     const char* b = nullptr;
     const char* e = nullptr;
     if (x_LoadPage(high, high + 1, b, e))
-        x_ExtractPageData(term, high * m_PageSize, b, e, keys_out, values_out, positions_out);
+        x_ExtractPageData(term, TIndx(high) * m_PageSize, b, e, keys_out, values_out,
+                          positions_out);
     return values_out.size() > before ? eFound : eNotFound;
 }
 

@@ -81,7 +81,7 @@ private:
     int  x_SearchIndexNumeric(std::int64_t id, int& oid, int& sample, CSeqDBLockHold& locked);
     int  x_SearchDataNumeric(std::int64_t id, int& oid, int sample);
     int  x_NumericSearch(std::int64_t id, int& oid, CSeqDBLockHold& locked);
-    int  x_GetPageNumElements(int page, int& start) const;
+    TIndx x_GetPageNumElements(int page, TIndx& start) const;
 
     // Text indexes.
     static int x_DiffChar(const std::string& term, const char* begin, const char* end,
@@ -95,7 +95,7 @@ private:
     bool x_LoadPage(int first, int last, const char*& begin, const char*& end) const;
     static bool x_ExtractData(const char* line, const char* end, std::string& key,
                               std::string& value);
-    void x_ExtractPageData(const std::string& term, int first_position, const char* begin,
+    void x_ExtractPageData(const std::string& term, TIndx first_position, const char* begin,
                            const char* end, std::vector<std::string>& keys_out,
                            std::vector<std::string>& values_out,
                            std::vector<int>& positions_out) const;

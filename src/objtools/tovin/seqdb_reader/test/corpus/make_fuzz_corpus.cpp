@@ -142,5 +142,14 @@ int main(int argc, char** argv)
         {"wp_000001.1", 12}, {"wp_000001", 12}};
     WriteBytes(out + "/isam_files/text_pages", isam_input(1, StringIsamBytes(terms, 3)));
     WriteBytes(out + "/isam_files/text_one_page", isam_input(1, StringIsamBytes(terms)));
+    // Page sizes whose products with a page number leave 32 bits.
+    auto huge_pages = [](std::pair<std::string, std::string> files) {
+        files.first[20] = '\x5C';
+        return files;
+    };
+    WriteBytes(out + "/isam_files/numeric_huge_pages",
+               isam_input(0, huge_pages(NumericIsamBytes(gis, 4))));
+    WriteBytes(out + "/isam_files/text_huge_pages",
+               isam_input(1, huge_pages(StringIsamBytes(terms, 3))));
     return 0;
 }
