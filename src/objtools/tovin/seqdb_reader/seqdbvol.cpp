@@ -507,8 +507,10 @@ void CSeqDBVol::x_FilterHeader(CTovin_def_line_set& set, bool* changed) const
         const CTovin_def_line& line = **it;
         bool keep = true;
         if (m_MemBit != 0) {
-            keep = line.IsSetMemberships() && !line.GetMemberships().empty()
-                   && ((line.GetMemberships().front() >> (m_MemBit - 1)) & 1);
+            // The bit comes from an alias file: one past the word keeps nothing.
+            keep = line.IsSetMemberships() && !line.GetMemberships().empty() && m_MemBit > 0
+                   && m_MemBit <= 32
+                   && ((std::uint32_t(line.GetMemberships().front()) >> (m_MemBit - 1)) & 1);
         }
         if (keep && check_ids) {
             bool user_ok = false, volume_ok = false;

@@ -169,6 +169,17 @@ TEST(SeqDBHeaderFile, MembershipBitTestsTheFirstInteger)
     EXPECT_EQ(CSeqDBException::eFileErr, err.first);
     EXPECT_EQ("MEMB_BIT error: conflicting bit found.", err.second);
     EXPECT_EQ(3, vol->GetMemBit());
+
+    // The highest bit of the word, and a bit past it from a hostile alias.
+    (*++line)->SetMemberships() = {int(0x80000000u)};
+    f.Volume("w", {set});
+    for (int bit : {32, 33}) {
+        auto high = f.Open("w");
+        high->SetMemBit(bit);
+        EXPECT_EQ(bit == 32 ? std::vector<std::string>{"line 2"} : std::vector<std::string>{},
+                  s_Titles(high->GetFilteredHeader(0, f.locked)))
+            << bit;
+    }
 }
 
 TEST(SeqDBHeaderFile, IdentifierListsFilterLines)
