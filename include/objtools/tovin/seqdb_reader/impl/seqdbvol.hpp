@@ -7,6 +7,9 @@
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/impl/seqdbfile.hpp>
 
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/Seqdesc.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 
@@ -90,6 +93,11 @@ public:
 
     void x_GetAmbChar(int oid, std::vector<int>& ambchars) const;
 
+    /// Residues [begin, end) of `oid`: vornstdaa for proteins, vorn4na for
+    /// nucleotides.
+    CRef<objects::CSeq_data> GetSeqData(int oid, std::uint32_t begin, std::uint32_t end,
+                                        CSeqDBLockHold& locked) const;
+
     void SetOffsetRanges(int oid, const CSeqDBRangeList::TRangeList& offset_ranges,
                          bool append_ranges, bool cache_data, CSeqDBLockHold& locked);
     void FlushOffsetRangeCache(CSeqDBLockHold& locked);
@@ -112,6 +120,24 @@ public:
     std::list<CRef<objects::CSeq_id>> GetSeqIDs(int oid, CSeqDBLockHold& locked) const;
     bool GetGi(int oid, int& gi, CSeqDBLockHold& locked) const;
     bool GetPig(int oid, int& pig, CSeqDBLockHold& locked) const;
+
+    /// The descriptor that carries the filtered header bytes inside a
+    /// Bioseq; null when there are none.
+    CRef<objects::CSeqdesc> x_GetAsnDefline(int oid, CSeqDBLockHold& locked) const;
+    /// A new Bioseq of `oid`, seen through `target_gi` (0: none) or
+    /// `target_seq_id` when one is given; null without definition lines
+    /// (or, with data, without residues).
+    CRef<objects::CBioseq> GetBioseq(int oid, int target_gi,
+                                     const objects::CSeq_id* target_seq_id, bool seqdata,
+                                     CSeqDBLockHold& locked) const;
+    /// The filtered header, or a copy with the preferred line first.
+    CRef<objects::CTovin_def_line_set> x_GetTaxDefline(int oid, int preferred_gi,
+                                                        const objects::CSeq_id* preferred_seq_id,
+                                                        CSeqDBLockHold& locked) const;
+    /// One source descriptor per line with a taxonomy id, cached by id.
+    std::list<CRef<objects::CSeqdesc>> x_GetTaxonomy(int oid, int preferred_gi,
+                                                     const objects::CSeq_id* preferred_seq_id,
+                                                     CSeqDBLockHold& locked) const;
 
     void SetMemBit(int mbit);
     int  GetMemBit(void) const { return m_MemBit; }
@@ -148,6 +174,12 @@ private:
         bool                               changed;
     };
 
+    struct STaxSlot {
+        STaxSlot(void) : taxid(0) {}
+        int                     taxid;
+        CRef<objects::CSeqdesc> desc;
+    };
+
     CSeqDBAtlas&                         m_Atlas;
     bool                                 m_IsAA;
     std::string                          m_VolName;
@@ -160,6 +192,7 @@ private:
     std::vector<CRef<CSeqDBGiList>>      m_VolumeGiLists;
     int                                  m_MemBit;
     mutable std::vector<SDeflineSlot>    m_DeflineCache;
+    mutable std::vector<STaxSlot>        m_TaxCache;
     std::map<int, CRef<CSeqDBRangeList>> m_RangeCache;
     int                                  m_VolStart;
     int                                  m_VolEnd;

@@ -327,11 +327,19 @@ inline SNucleotideSeq AllAdenine(int n)
 }
 
 /// A nucleotide volume (".nin", ".nsq") of hand-made sequences, for the
-/// reader's own tests: the profile databases are protein.
-inline void WriteNucleotideVolume(const std::string& base, const std::vector<SNucleotideSeq>& seqs)
+/// reader's own tests: the profile databases are protein.  With headers
+/// (null: no definition lines) it writes ".nhr" too.
+inline void WriteNucleotideVolume(const std::string& base, const std::vector<SNucleotideSeq>& seqs,
+                                  const std::vector<CRef<objects::CTovin_def_line_set>>& headers = {})
 {
-    std::string nsq, pin;
-    std::vector<std::uint32_t> seq_off, amb_off;
+    std::string nsq, pin, nhr;
+    std::vector<std::uint32_t> seq_off, amb_off, hdr_off;
+    for (const auto& h : headers) {
+        hdr_off.push_back(static_cast<std::uint32_t>(nhr.size()));
+        if (h)
+            nhr += BerBytes(*h);
+    }
+    hdr_off.push_back(static_cast<std::uint32_t>(nhr.size()));
     std::uint64_t total = 0;
     for (const SNucleotideSeq& s : seqs) {
         seq_off.push_back(static_cast<std::uint32_t>(nsq.size()));
@@ -348,13 +356,15 @@ inline void WriteNucleotideVolume(const std::string& base, const std::vector<SNu
     AppendLE64(pin, total);
     AppendBE32(pin, 0);
     for (size_t k = 0; k <= seqs.size(); ++k)
-        AppendBE32(pin, 0);
+        AppendBE32(pin, k < hdr_off.size() ? hdr_off[k] : 0);
     for (std::uint32_t o : seq_off)
         AppendBE32(pin, o);
     for (std::uint32_t o : amb_off)
         AppendBE32(pin, o);
     WriteBytes(base + ".nin", pin);
     WriteBytes(base + ".nsq", nsq);
+    if (!headers.empty())
+        WriteBytes(base + ".nhr", nhr);
 }
 
 struct SProfileVolume {
