@@ -1,4 +1,5 @@
-// A volume's header file read through every header operation.  The input:
+// A volume's header file read through every header operation and into
+// Bioseqs (whole, and seen through a GI).  The input:
 // a flags byte (bit 0: the volume starts at OID 1000; bits 1 to 3: the
 // membership bit; bit 4: a user GI list; bit 5: a negative list), the
 // entry count n (1 to 32), n entry lengths (16 bits, little endian) that
@@ -8,6 +9,7 @@
 #include "seqdb_writer.hpp"
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbvol.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
 using namespace vorn;
 
@@ -64,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CRef<objects::CTovin_def_line_set> set = vol.x_GetHdrAsn1(k, true, nullptr, locked);
                 if (set)
                     set->SortBySeqIdRank(true);
+                CRef<objects::CBioseq> bioseq = vol.GetBioseq(k, 0, nullptr, true, locked);
+                if (bioseq)
+                    CSeqDB::ExtractTovinDefline(*bioseq);
+                vol.GetBioseq(k, 7, nullptr, false, locked);
             } catch (const CException&) {
             }
         }
