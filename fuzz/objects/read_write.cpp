@@ -16,6 +16,8 @@
 #include <objects/pub/Pub_set.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
+#include <objects/tovindl/Tovin_db_mask_info.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <serial/objcopy.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -106,6 +108,8 @@ static const FReadWrite kTypes[] = {
     &s_ReadWrite<CDate>,
     &s_ReadWrite<CSeq_id>,
     &s_ReadWrite<CSeq_loc>,
+    &s_ReadWrite<CTovin_def_line_set>,
+    &s_ReadWrite<CTovin_db_mask_info>,
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

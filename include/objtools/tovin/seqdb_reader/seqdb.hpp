@@ -1,10 +1,13 @@
 #ifndef OBJTOOLS_TOVIN_SEQDB_READER___SEQDB__HPP
 #define OBJTOOLS_TOVIN_SEQDB_READER___SEQDB__HPP
 
-// The database reader's public face.  So far it holds only the range list
-// that carries masks between the reader and the engine.
+// The database reader's public face.  So far it holds the range list that
+// carries masks between the reader and the engine, and the reading of a
+// header back out of a Bioseq.
 
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+
+#include <corelib/vornobj.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +15,18 @@
 
 namespace vorn {
 
+namespace objects {
+class CBioseq;
+class CTovin_def_line_set;
+}  // namespace objects
+
 class CSeqDB
 {
 public:
+    /// The definition lines carried by the Bioseq's header descriptor, or
+    /// null when it has none.
+    static CRef<objects::CTovin_def_line_set> ExtractTovinDefline(const objects::CBioseq& bioseq);
+
     /// Ranges (start, end exclusive) of one sequence.  They are stored 4
     /// bytes into the buffer, so that the buffer read as pairs from its
     /// very start lists the stretches between the ranges.

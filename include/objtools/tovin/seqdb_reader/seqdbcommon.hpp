@@ -7,12 +7,18 @@
 
 #include <corelib/tempstr.hpp>
 #include <corelib/vornexpt.hpp>
+#include <corelib/vornobj.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vorn {
+
+namespace objects {
+class CSeq_id;
+}
 
 class CSeqDBAtlas;
 class CSeqDBLockHold;
@@ -186,6 +192,28 @@ void SeqDB_SplitQuoted(const std::string& text, std::vector<CTempString>& out,
 /// The alias-set file of a directory: the text of many of its alias files.
 extern const char* const kSeqDBGroupAliasFileName;
 
+/// The taxonomy names' index file, found along the search path; its data
+/// file ends in "d" instead of "i".  Whoever asks whether taxonomy names are
+/// installed looks for this name.
+extern const char* const kSeqDBTaxIndexFileName;
+
+/// The names of one taxonomy id.
+struct SSeqDBTaxInfo {
+    SSeqDBTaxInfo(int t = 0) : taxid(t) {}
+    int         taxid;
+    std::string scientific_name;
+    std::string common_name;
+    std::string tovin_name;
+    std::string super_kingdom;
+};
+
+class CSeqDBTaxInfo
+{
+public:
+    /// False when the taxonomy files are missing or hold no such id.
+    static bool GetTaxNames(int tax_id, SSeqDBTaxInfo& info);
+};
+
 /// Asks whether a file exists, for the path search.
 class CSeqDB_FileExistence
 {
@@ -224,6 +252,187 @@ std::string SeqDB_ResolveDbPathForLinkoutDB(const std::string& filename);
 
 /// The extensions of every file a volume may have, without dots.
 void SeqDB_GetFileExtensions(bool db_is_protein, std::vector<std::string>& extn);
+
+/// The kind of `id` that lookups use, with its number or normalised text.
+/// `simplified` tells whether the id was reduced to a lookup form; it
+/// keeps the caller's value for kinds that say nothing either way.
+ESeqDBIdType SeqDB_SimplifySeqid(objects::CSeq_id& id, const std::string* text,
+                                 std::int64_t& number, std::string& str, bool& simplified);
+/// The same for the text of one or more FASTA-style ids.
+ESeqDBIdType SeqDB_SimplifyAccession(const std::string& text, std::int64_t& number,
+                                     std::string& str, bool& simplified);
+/// The lookup text of `text` when it is a seq-id string, else empty.
+const std::string SeqDB_SimplifyAccession(const std::string& text);
+
+/// A growable set of bits, least significant bit of each word first.
+class CSeqDBBitVector
+{
+public:
+    CSeqDBBitVector(void) : m_Size(0) {}
+    virtual ~CSeqDBBitVector(void) {}
+
+    void SetBit(int k);
+    bool GetBit(int k) const
+    {
+        return k >= 0 && k < m_Size && (m_Words[k / 32] >> (k % 32)) & 1;
+    }
+    int  GetSize(void) const { return m_Size; }
+    /// Words allocated, which grow in powers of two from 1024.
+    size_t GetWordCount(void) const { return m_Words.size(); }
+
+private:
+    std::vector<std::uint32_t> m_Words;
+    int                        m_Size;
+};
+
+/// Identifiers a database is restricted to, each with the OID that carries
+/// it (-1 until the volumes resolve it).  The entries of each kind sort by
+/// their key alone.
+class CSeqDBGiList : public CObject
+{
+public:
+    enum ESortOrder {
+        eNoOrder = 0,
+        eIdOrder = 1
+    };
+
+    struct SGiOid {
+        SGiOid(int gi_in = 0, int oid_in = -1) : gi(gi_in), oid(oid_in) {}
+        int gi;
+        int oid;
+    };
+    struct STiOid {
+        STiOid(std::uint64_t ti_in = 0, int oid_in = -1) : ti(ti_in), oid(oid_in) {}
+        std::uint64_t ti;
+        int           oid;
+    };
+    struct SSiOid {
+        SSiOid(const std::string& si_in = std::string(), int oid_in = -1)
+            : si(si_in), oid(oid_in) {}
+        std::string si;
+        int         oid;
+    };
+
+    CSeqDBGiList(void) : m_CurrentOrder(eNoOrder) {}
+    virtual ~CSeqDBGiList(void) {}
+
+    void InsureOrder(ESortOrder order);
+
+    bool GiToOid(int gi, int& oid, int& index);
+    bool GiToOid(int gi, int& oid);
+    bool FindGi(int gi) const;
+    bool TiToOid(std::uint64_t ti, int& oid, int& index);
+    bool TiToOid(std::uint64_t ti, int& oid);
+    bool FindTi(std::uint64_t ti) const;
+    /// `si` is already normalised (lower case).
+    bool SiToOid(const std::string& si, int& oid, int& index);
+    bool SiToOid(const std::string& si, int& oid);
+    bool FindSi(const std::string& si) const;
+    /// Whether any form of `id` is listed.
+    bool FindId(const objects::CSeq_id& id);
+
+    int GetGiCount(void) const { return static_cast<int>(m_GisOids.size()); }
+    int GetTiCount(void) const { return static_cast<int>(m_TisOids.size()); }
+    int GetSiCount(void) const { return static_cast<int>(m_SisOids.size()); }
+    const SGiOid& GetGiEntry(int i) const { return m_GisOids[i]; }
+    const STiOid& GetTiEntry(int i) const { return m_TisOids[i]; }
+    const SSiOid& GetSiEntry(int i) const { return m_SisOids[i]; }
+    void SetGiOid(int i, int oid) { m_GisOids[i].oid = oid; }
+    void SetTiOid(int i, int oid) { m_TisOids[i].oid = oid; }
+    void SetSiOid(int i, int oid) { m_SisOids[i].oid = oid; }
+    void AddGi(int gi) { m_GisOids.push_back(SGiOid(gi)); }
+    void AddTi(std::uint64_t ti) { m_TisOids.push_back(STiOid(ti)); }
+    void AddSi(const std::string& si) { m_SisOids.push_back(SSiOid(si)); }
+
+    void GetGiList(std::vector<int>& gis) const;
+    void GetTiList(std::vector<std::uint64_t>& tis) const;
+    void GetSiList(std::vector<std::string>& sis) const;
+
+protected:
+    ESortOrder          m_CurrentOrder;
+    std::vector<SGiOid> m_GisOids;
+    std::vector<STiOid> m_TisOids;
+    std::vector<SSiOid> m_SisOids;
+
+private:
+    CSeqDBGiList(const CSeqDBGiList&) = delete;
+    CSeqDBGiList& operator=(const CSeqDBGiList&) = delete;
+};
+
+struct CSeqDB_SortGiLessThan {
+    bool operator()(const CSeqDBGiList::SGiOid& a, const CSeqDBGiList::SGiOid& b) const
+    {
+        return a.gi < b.gi;
+    }
+};
+
+struct CSeqDB_SortTiLessThan {
+    bool operator()(const CSeqDBGiList::STiOid& a, const CSeqDBGiList::STiOid& b) const
+    {
+        return a.ti < b.ti;
+    }
+};
+
+struct CSeqDB_SortSiLessThan {
+    bool operator()(const CSeqDBGiList::SSiOid& a, const CSeqDBGiList::SSiOid& b) const
+    {
+        return a.si < b.si;
+    }
+};
+
+/// Identifiers whose sequences a database leaves out, and what the
+/// translation of the list through the volumes found.
+class CSeqDBNegativeList : public CObject
+{
+public:
+    CSeqDBNegativeList(void) : m_LastSortSize(0) {}
+    virtual ~CSeqDBNegativeList(void) {}
+
+    void InsureOrder(void);
+
+    bool FindGi(int gi);
+    bool FindTi(std::uint64_t ti);
+    bool FindSi(const std::string& si);
+    /// `kind_listed`: the list holds ids of the kind `id` was compared as.
+    bool FindId(const objects::CSeq_id& id, bool& kind_listed);
+    bool FindId(const objects::CSeq_id& id);
+
+    int GetNumGis(void) const { return static_cast<int>(m_Gis.size()); }
+    int GetNumTis(void) const { return static_cast<int>(m_Tis.size()); }
+    int GetNumSis(void) const { return static_cast<int>(m_Sis.size()); }
+    int GetGi(int i) const { return m_Gis[i]; }
+    std::uint64_t GetTi(int i) const { return m_Tis[i]; }
+    const std::string& GetSi(int i) const { return m_Sis[i]; }
+    void AppendGi(int gi) { m_Gis.push_back(gi); }
+    void AppendTi(std::uint64_t ti) { m_Tis.push_back(ti); }
+    void AppendSi(const std::string& si) { m_Sis.push_back(si); }
+
+    void MarkKeptOid(int oid) { m_KeptOids.SetBit(oid); }
+    void MarkListedOid(int oid) { m_ListedOids.SetBit(oid); }
+    bool IsKeptOid(int oid) const { return m_KeptOids.GetBit(oid); }
+    bool IsListedOid(int oid) const { return m_ListedOids.GetBit(oid); }
+    int  GetOidSpan(void) const { return std::max(m_KeptOids.GetSize(), m_ListedOids.GetSize()); }
+
+private:
+    CSeqDBNegativeList(const CSeqDBNegativeList&) = delete;
+    CSeqDBNegativeList& operator=(const CSeqDBNegativeList&) = delete;
+
+    std::vector<int>           m_Gis;
+    std::vector<std::uint64_t> m_Tis;
+    std::vector<std::string>   m_Sis;
+    CSeqDBBitVector            m_KeptOids;
+    CSeqDBBitVector            m_ListedOids;
+    std::uint64_t              m_LastSortSize;
+};
+
+/// The GIs of a caller that a positive list also holds (with its OIDs), or
+/// that a negative list does not exclude.  Sorts `gis` in place.
+class CIntersectionGiList : public CSeqDBGiList
+{
+public:
+    CIntersectionGiList(CSeqDBGiList& gilist, std::vector<int>& gis);
+    CIntersectionGiList(CSeqDBNegativeList& neg_gilist, std::vector<int>& gis);
+};
 
 /// 4-bit nucleotide codes to the engine's nucleotide codes.
 extern const unsigned char SeqDB_vornna8_to_tovinna8[16];

@@ -3,10 +3,16 @@
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <objtools/tovin/seqdb_reader/impl/seqdbatlas.hpp>
 
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqloc/Textseq_id.hpp>
+
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <cstring>
+#include <list>
 
 namespace vorn {
 
@@ -374,6 +380,459 @@ void SeqDB_GetFileExtensions(bool db_is_protein, std::vector<std::string>& extn)
     for (const char* two : {"al", "in", "hr", "sq", "ni", "nd", "si", "sd", "pi", "pd", "aa",
                             "ab", "ac", "og", "hi", "hd", "ti", "td"})
         extn.push_back(t + two);
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+using objects::CSeq_id;
+
+static std::string s_Lower(std::string s)
+{
+    NStr::ToLower(s);
+    return s;
+}
+
+ESeqDBIdType SeqDB_SimplifySeqid(CSeq_id& id, const std::string* text, std::int64_t& number,
+                                 std::string& str, bool& simplified)
+{
+    switch (id.Which()) {
+    case CSeq_id::e_Gi:
+        number = id.GetGi();
+        simplified = true;
+        return eGiId;
+    case CSeq_id::e_Gibbsq:
+        str = std::to_string(id.GetGibbsq());
+        simplified = true;
+        return eStringId;
+    case CSeq_id::e_Local: {
+        const objects::CObject_id& local = id.GetLocal();
+        str = local.IsId() ? "lcl|" + std::to_string(local.GetId()) : s_Lower(local.GetStr());
+        simplified = true;
+        return eStringId;
+    }
+    case CSeq_id::e_General: {
+        const objects::CDbtag& tag = id.GetGeneral();
+        const std::string db = tag.IsSetDb() ? tag.GetDb() : std::string();
+        if (db == "TV_ORD_ID") {
+            number = tag.GetTag().GetId();
+            simplified = true;
+            return eOidId;
+        }
+        if (db == "PIG") {
+            number = tag.GetTag().GetId();
+            simplified = true;
+            return ePigId;
+        }
+        if (db == "ti") {
+            const objects::CObject_id& t = tag.GetTag();
+            number = t.IsStr() ? NStr::StringToInt8(t.GetStr(), 0, 10) : t.GetId();
+            simplified = true;
+            return eTiId;
+        }
+        if (NStr::EqualNocase(db, "KELVO")) {
+            str = s_Lower(id.AsFastaString());
+            return eStringId;
+        }
+        if (tag.GetTag().IsStr()) {
+            str = s_Lower(tag.GetTag().GetStr());
+            return eStringId;
+        }
+        break;
+    }
+    case CSeq_id::e_Velbrin:
+    case CSeq_id::e_Embl:
+    case CSeq_id::e_Pir:
+    case CSeq_id::e_Swissprot:
+    case CSeq_id::e_Other:
+    case CSeq_id::e_Ddbj:
+    case CSeq_id::e_Prf:
+    case CSeq_id::e_Tpg:
+    case CSeq_id::e_Tpe:
+    case CSeq_id::e_Tpd:
+    case CSeq_id::e_Zorph: {
+        const objects::CTextseq_id& t = *id.GetTextseq_Id();
+        if (t.IsSetAccession()) {
+            str = s_Lower(t.GetAccession());
+            if (t.IsSetVersion())
+                str += "." + std::to_string(t.GetVersion());
+            simplified = true;
+        } else if (t.IsSetName()) {
+            str = s_Lower(t.GetName());
+            simplified = true;
+        }
+        return eStringId;
+    }
+    default:
+        break;
+    }
+    if (text) {
+        str = *text;
+    } else {
+        str.clear();
+        id.GetLabel(&str, CSeq_id::eLabelType_Fasta);
+    }
+    NStr::ToLower(str);
+    simplified = false;
+    return eStringId;
+}
+
+ESeqDBIdType SeqDB_SimplifyAccession(const std::string& text, std::int64_t& number,
+                                     std::string& str, bool& simplified)
+{
+    number = 4294967295LL;
+    std::list<CRef<CSeq_id>> candidates;
+    const CTempString all(text);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t bar = text.find('|', start);
+        if (bar == std::string::npos
+            || CSeq_id::WhichInverseSeqId(all.substr(start, bar - start)) == CSeq_id::e_not_set)
+            break;
+        // The id runs up to the bar before the next piece naming a type.
+        size_t end = text.size();
+        for (size_t p = bar;;) {
+            const size_t next = text.find('|', p + 1);
+            const size_t piece_end = next == std::string::npos ? text.size() : next;
+            if (CSeq_id::WhichInverseSeqId(all.substr(p + 1, piece_end - p - 1))
+                != CSeq_id::e_not_set) {
+                end = p;
+                break;
+            }
+            if (next == std::string::npos)
+                break;
+            p = next;
+        }
+        try {
+            candidates.push_back(CRef<CSeq_id>(new CSeq_id(
+                all.substr(start, end - start),
+                CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi)));
+        } catch (objects::CSeqIdException&) {
+            break;
+        }
+        start = end + 1;
+    }
+    if (!candidates.empty()) {
+        CRef<CSeq_id> best = candidates.front();
+        for (const CRef<CSeq_id>& c : candidates)
+            if (CSeq_id::BestRank(c) < CSeq_id::BestRank(best))
+                best = c;
+        return SeqDB_SimplifySeqid(*best, &text, number, str, simplified);
+    }
+    std::list<CRef<CSeq_id>> parsed;
+    try {
+        CSeq_id::ParseFastaIds(parsed, text);
+    } catch (CException&) {
+        parsed.clear();
+    }
+    if (!parsed.empty() && parsed.front()->IsPdb() && text.find('_') != std::string::npos)
+        str = s_Lower(parsed.front()->AsFastaString());
+    else
+        str = text;
+    simplified = false;
+    return eStringId;
+}
+
+const std::string SeqDB_SimplifyAccession(const std::string& text)
+{
+    std::int64_t number = 0;
+    std::string str;
+    bool simplified = false;
+    return SeqDB_SimplifyAccession(text, number, str, simplified) == eStringId ? str
+                                                                               : std::string();
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+using objects::CSeq_id;
+
+void CSeqDBBitVector::SetBit(int k)
+{
+    if (k < 0)
+        return;
+    if (k >= m_Size) {
+        const size_t needed = static_cast<size_t>(k) / 32 + 1;
+        if (m_Words.size() < needed) {
+            size_t words = 1024;
+            while (words < needed)
+                words *= 2;
+            m_Words.resize(words, 0);
+        }
+        m_Size = k + 1;
+    }
+    m_Words[k / 32] |= std::uint32_t(1) << (k % 32);
+}
+
+namespace {
+
+template <class TEntry, class TLess>
+void s_InsureOrder(std::vector<TEntry>& v, TLess less)
+{
+    if (v.size() < 2)
+        return;
+    for (size_t i = 1; i < v.size(); ++i) {
+        if (less(v[i], v[i - 1])) {
+            std::sort(v.begin(), v.end(), less);
+            return;
+        }
+    }
+}
+
+// Index of an entry whose key equals `key`, or -1.
+template <class TEntry, class TKey, class TGet>
+int s_Bisect(const std::vector<TEntry>& v, const TKey& key, TGet get)
+{
+    size_t lo = 0, hi = v.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (get(v[mid]) < key)
+            lo = mid + 1;
+        else if (key < get(v[mid]))
+            hi = mid;
+        else
+            return static_cast<int>(mid);
+    }
+    return -1;
+}
+
+template <class TEntry, class TKey, class TGet>
+bool s_ToOid(const std::vector<TEntry>& v, const TKey& key, TGet get, int& oid, int& index)
+{
+    index = s_Bisect(v, key, get);
+    oid = index < 0 ? -1 : v[index].oid;
+    return index >= 0;
+}
+
+const auto s_Gi = [](const CSeqDBGiList::SGiOid& e) { return e.gi; };
+const auto s_Ti = [](const CSeqDBGiList::STiOid& e) { return e.ti; };
+const auto s_Si = [](const CSeqDBGiList::SSiOid& e) -> const std::string& { return e.si; };
+const auto s_Self = [](const auto& e) -> const auto& { return e; };
+
+std::int64_t s_TiNumber(const objects::CObject_id& tag)
+{
+    return tag.IsStr() ? NStr::StringToInt8(tag.GetStr(), 0, 10) : tag.GetId();
+}
+
+bool s_IsTiId(const CSeq_id& id)
+{
+    return id.IsGeneral() && id.GetGeneral().GetDb() == "ti";
+}
+
+// The seq-id string of `id`, then its accession without the version.
+template <class TFind>
+bool s_FindSiOrUnversioned(const CSeq_id& id, TFind find)
+{
+    std::int64_t number = 0;
+    std::string si;
+    bool simplified = false;
+    SeqDB_SimplifySeqid(const_cast<CSeq_id&>(id), nullptr, number, si, simplified);
+    if (find(si))
+        return true;
+    const size_t dot = si.find('.');
+    return dot != std::string::npos && find(si.substr(0, dot));
+}
+
+}  // namespace
+
+void CSeqDBGiList::InsureOrder(ESortOrder order)
+{
+    if (order < m_CurrentOrder || order == eNoOrder)
+        SeqDB_ThrowException(CSeqDBException::eFileErr, "Out of sequence sort order requested.");
+    if (order == m_CurrentOrder)
+        return;
+    if (order != eIdOrder)
+        SeqDB_ThrowException(CSeqDBException::eFileErr, "Unrecognized sort order requested.");
+    s_InsureOrder(m_GisOids, CSeqDB_SortGiLessThan());
+    s_InsureOrder(m_TisOids, CSeqDB_SortTiLessThan());
+    s_InsureOrder(m_SisOids, CSeqDB_SortSiLessThan());
+    m_CurrentOrder = eIdOrder;
+}
+
+bool CSeqDBGiList::GiToOid(int gi, int& oid, int& index)
+{
+    InsureOrder(eIdOrder);
+    return s_ToOid(m_GisOids, gi, s_Gi, oid, index);
+}
+
+bool CSeqDBGiList::GiToOid(int gi, int& oid)
+{
+    int index = -1;
+    return GiToOid(gi, oid, index);
+}
+
+bool CSeqDBGiList::FindGi(int gi) const
+{
+    int oid = -1;
+    return const_cast<CSeqDBGiList*>(this)->GiToOid(gi, oid);
+}
+
+bool CSeqDBGiList::TiToOid(std::uint64_t ti, int& oid, int& index)
+{
+    InsureOrder(eIdOrder);
+    return s_ToOid(m_TisOids, ti, s_Ti, oid, index);
+}
+
+bool CSeqDBGiList::TiToOid(std::uint64_t ti, int& oid)
+{
+    int index = -1;
+    return TiToOid(ti, oid, index);
+}
+
+bool CSeqDBGiList::FindTi(std::uint64_t ti) const
+{
+    int oid = -1;
+    return const_cast<CSeqDBGiList*>(this)->TiToOid(ti, oid);
+}
+
+bool CSeqDBGiList::SiToOid(const std::string& si, int& oid, int& index)
+{
+    InsureOrder(eIdOrder);
+    return s_ToOid(m_SisOids, si, s_Si, oid, index);
+}
+
+bool CSeqDBGiList::SiToOid(const std::string& si, int& oid)
+{
+    int index = -1;
+    return SiToOid(si, oid, index);
+}
+
+bool CSeqDBGiList::FindSi(const std::string& si) const
+{
+    int oid = -1;
+    return const_cast<CSeqDBGiList*>(this)->SiToOid(si, oid);
+}
+
+bool CSeqDBGiList::FindId(const CSeq_id& id)
+{
+    if (id.IsGi())
+        return FindGi(id.GetGi());
+    if (s_IsTiId(id))
+        return FindTi(static_cast<std::uint64_t>(s_TiNumber(id.GetGeneral().GetTag())));
+    return s_FindSiOrUnversioned(id, [this](const std::string& s) { return FindSi(s); });
+}
+
+void CSeqDBGiList::GetGiList(std::vector<int>& gis) const
+{
+    gis.clear();
+    for (const SGiOid& e : m_GisOids)
+        gis.push_back(e.gi);
+}
+
+void CSeqDBGiList::GetTiList(std::vector<std::uint64_t>& tis) const
+{
+    tis.clear();
+    for (const STiOid& e : m_TisOids)
+        tis.push_back(e.ti);
+}
+
+void CSeqDBGiList::GetSiList(std::vector<std::string>& sis) const
+{
+    sis.clear();
+    for (const SSiOid& e : m_SisOids)
+        sis.push_back(e.si);
+}
+
+void CSeqDBNegativeList::InsureOrder(void)
+{
+    const std::uint64_t total = m_Gis.size() + m_Tis.size() + m_Sis.size();
+    if (total == m_LastSortSize)
+        return;
+    std::sort(m_Gis.begin(), m_Gis.end());
+    std::sort(m_Tis.begin(), m_Tis.end());
+    std::sort(m_Sis.begin(), m_Sis.end());
+    m_LastSortSize = total;
+}
+
+bool CSeqDBNegativeList::FindGi(int gi)
+{
+    InsureOrder();
+    return s_Bisect(m_Gis, gi, s_Self) >= 0;
+}
+
+bool CSeqDBNegativeList::FindTi(std::uint64_t ti)
+{
+    InsureOrder();
+    return s_Bisect(m_Tis, ti, s_Self) >= 0;
+}
+
+bool CSeqDBNegativeList::FindSi(const std::string& si)
+{
+    InsureOrder();
+    return s_Bisect(m_Sis, si, s_Self) >= 0;
+}
+
+bool CSeqDBNegativeList::FindId(const CSeq_id& id, bool& kind_listed)
+{
+    if (id.IsGi()) {
+        kind_listed = !m_Gis.empty();
+        return kind_listed && FindGi(id.GetGi());
+    }
+    if (s_IsTiId(id)) {
+        kind_listed = !m_Tis.empty();
+        return kind_listed
+               && FindTi(static_cast<std::uint64_t>(s_TiNumber(id.GetGeneral().GetTag())));
+    }
+    kind_listed = !m_Sis.empty();
+    return kind_listed
+           && s_FindSiOrUnversioned(id, [this](const std::string& s) { return FindSi(s); });
+}
+
+bool CSeqDBNegativeList::FindId(const CSeq_id& id)
+{
+    bool kind_listed = false;
+    return FindId(id, kind_listed);
+}
+
+CIntersectionGiList::CIntersectionGiList(CSeqDBGiList& gilist, std::vector<int>& gis)
+{
+    gilist.InsureOrder(CSeqDBGiList::eIdOrder);
+    std::sort(gis.begin(), gis.end());
+    const int n = gilist.GetGiCount();
+    size_t i = 0;
+    int j = 0;
+    while (i < gis.size() && j < n) {
+        const SGiOid& e = gilist.GetGiEntry(j);
+        if (e.gi < gis[i]) {
+            ++j;
+        } else if (gis[i] < e.gi) {
+            ++i;
+        } else {
+            m_GisOids.push_back(e);
+            ++i;
+            ++j;
+        }
+    }
+    if (!m_GisOids.empty())
+        m_CurrentOrder = eIdOrder;
+}
+
+CIntersectionGiList::CIntersectionGiList(CSeqDBNegativeList& neg_gilist, std::vector<int>& gis)
+{
+    neg_gilist.InsureOrder();
+    std::sort(gis.begin(), gis.end());
+    const int n = neg_gilist.GetNumGis();
+    size_t i = 0;
+    int j = 0;
+    while (i < gis.size() && j < n) {
+        const int excluded = neg_gilist.GetGi(j);
+        if (gis[i] > excluded) {
+            ++j;
+        } else if (gis[i] < excluded) {
+            m_GisOids.push_back(SGiOid(gis[i]));
+            ++i;
+        } else {
+            while (i < gis.size() && gis[i] == excluded)
+                ++i;
+            ++j;
+        }
+    }
+    for (; i < gis.size(); ++i)
+        m_GisOids.push_back(SGiOid(gis[i]));
+    if (!m_GisOids.empty())
+        m_CurrentOrder = eIdOrder;
 }
 
 }  // namespace vorn

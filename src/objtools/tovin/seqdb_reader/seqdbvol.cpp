@@ -2,12 +2,38 @@
 // decoding.
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbvol.hpp>
+#include <objtools/tovin/seqdb_reader/impl/seqdbisam.hpp>
+
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seq_inst.hpp>
+#include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqfeat/Org_ref.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sstream>
 
 namespace vorn {
+
+using objects::CBioseq;
+using objects::CSeq_data;
+using objects::CSeq_descr;
+using objects::CSeq_id;
+using objects::CSeq_inst;
+using objects::CSeqdesc;
+using objects::CTovin_def_line;
+using objects::CTovin_def_line_set;
 
 const unsigned char SeqDB_vornna8_to_tovinna8[16] = {15, 0, 1, 6, 2, 4, 9, 13,
                                                      3, 8, 5, 12, 7, 11, 10, 14};
@@ -107,6 +133,65 @@ std::vector<int> s_ReadWords(const char* p, size_t count)
     return words;
 }
 
+// Two 4-bit codes per byte, the first in the high nibble; `pad` fills the
+// low nibble after an odd count.
+void s_PackNa4(const char* codes, size_t n, unsigned char pad, std::vector<char>& out)
+{
+    out.assign((n + 1) / 2, '\0');
+    for (size_t i = 0; i + 1 < n; i += 2)
+        out[i / 2] = static_cast<char>(((codes[i] & 15) << 4) | (codes[i + 1] & 15));
+    if (n & 1)
+        out[n / 2] = static_cast<char>(((codes[n - 1] & 15) << 4) | pad);
+}
+
+// Whether `ids` holds `id`; a sequence has at most one id of each kind, so
+// the first id of the same kind decides.
+bool s_SeqIdListContains(const std::list<CRef<CSeq_id>>& ids, const CSeq_id& id)
+{
+    for (const CRef<CSeq_id>& candidate : ids) {
+        switch (candidate->Compare(id)) {
+        case CSeq_id::eSeqIdMatch_Yes:
+            return true;
+        case CSeq_id::eSeqIdMatch_No:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The title of a set: the first line's title, then every later line as
+// ">ids title".
+std::string s_BuildTitle(const CTovin_def_line_set& set)
+{
+    std::string text;
+    bool first = true;
+    for (const CRef<CTovin_def_line>& line : set.Get()) {
+        std::string piece;
+        if (!text.empty())
+            piece = " ";
+        const bool has_ids = line->IsSetSeqid() && !line->GetSeqid().empty();
+        if (!first && has_ids) {
+            std::ostringstream ids;
+            const char* sep = "";
+            for (const CRef<CSeq_id>& id : line->GetSeqid()) {
+                ids << sep;
+                id->WriteAsFasta(ids);
+                sep = "|";
+            }
+            piece += ">" + ids.str();
+            if (line->IsSetTitle())
+                piece += " " + line->GetTitle();
+        } else if (line->IsSetTitle()) {
+            piece += line->GetTitle();
+        }
+        text += piece;
+        first = false;
+    }
+    return text;
+}
+
 }  // namespace
 
 void CSeqDBRangeList::SetRanges(const TRangeList& ranges, bool append_ranges, bool cache_data)
@@ -121,23 +206,15 @@ void CSeqDBRangeList::SetRanges(const TRangeList& ranges, bool append_ranges, bo
 CSeqDBVol::CSeqDBVol(CSeqDBAtlas& atlas, const std::string& name, char prot_nucl,
                      CSeqDBGiList* user_gilist, CSeqDBNegativeList* neg_list, int vol_start,
                      CSeqDBLockHold& /*locked*/)
-    : m_Atlas(atlas), m_IsAA(prot_nucl == 'p'), m_VolName(name), m_VolStart(vol_start),
-      m_VolEnd(vol_start), m_SeqFileOpened(false)
+    : m_Atlas(atlas), m_IsAA(prot_nucl == 'p'), m_VolName(name), m_UserGiList(user_gilist),
+      m_NegativeList(neg_list), m_MemBit(0), m_DeflineCache(256), m_TaxCache(256), m_VolStart(vol_start),
+      m_VolEnd(vol_start), m_SeqFileOpened(false), m_HdrFileOpened(false), m_GiFileOpened(false)
 {
-    x_CheckIdLists(user_gilist, neg_list);
     m_Idx.Reset(new CSeqDBIdxFile(atlas, name, prot_nucl));
     m_VolEnd = m_VolStart + m_Idx->GetNumOIDs();
 }
 
 CSeqDBVol::~CSeqDBVol(void) {}
-
-void CSeqDBVol::x_CheckIdLists(const CSeqDBGiList* user_gilist,
-                               const CSeqDBNegativeList* neg_list)
-{
-    if (user_gilist || neg_list)
-        SeqDB_ThrowException(CSeqDBException::eArgErr,
-                             "Error: identifier lists are not supported by this reader yet.");
-}
 
 void CSeqDBVol::OpenSeqFile(CSeqDBLockHold& /*locked*/) const
 {
@@ -405,6 +482,31 @@ void CSeqDBVol::x_GetAmbChar(int oid, std::vector<int>& ambchars) const
     ambchars = s_ReadWords(m_Seq->GetFileDataPtr(start, start + 4 * TIndx(words)), words);
 }
 
+CRef<CSeq_data> CSeqDBVol::GetSeqData(int oid, std::uint32_t begin, std::uint32_t end,
+                                      CSeqDBLockHold& locked) const
+{
+    if (!m_SeqFileOpened)
+        x_OpenSeqFile();
+    CRef<CSeq_data> data(new CSeq_data);
+    if (m_IsAA) {
+        const char* stored = nullptr;
+        const std::int64_t length = x_GetSequence(oid, &stored);
+        if (end <= begin || std::int64_t(end) > length)
+            SeqDB_ThrowException(CSeqDBException::eArgErr, "Begin and end offsets are not valid.");
+        data->SetVornstdaa().Set().assign(stored + begin, stored + end);
+        return data;
+    }
+    // A slice past what an int holds cannot lie inside a sequence.
+    if (begin > std::uint32_t(INT32_MAX) || end > std::uint32_t(INT32_MAX))
+        SeqDB_ThrowException(CSeqDBException::eFileErr, "Error: region beyond sequence range.");
+    SSeqDBSlice slice(static_cast<int>(begin), static_cast<int>(end));
+    char* codes = nullptr;
+    const int n = x_GetAmbigSeq(oid, &codes, 0, eAllocNew, &slice, nullptr, locked);
+    std::unique_ptr<char[]> owned(codes);
+    s_PackNa4(codes, static_cast<size_t>(n), 0, data->SetVorn4na().Set());
+    return data;
+}
+
 void CSeqDBVol::SetOffsetRanges(int oid, const CSeqDBRangeList::TRangeList& offset_ranges,
                                 bool append_ranges, bool cache_data,
                                 CSeqDBLockHold& /*locked*/)
@@ -432,11 +534,392 @@ void CSeqDBVol::FlushOffsetRangeCache(CSeqDBLockHold& /*locked*/)
     m_RangeCache.clear();
 }
 
+void CSeqDBVol::x_OpenHdrFile(void) const
+{
+    m_HdrFileOpened = true;
+    if (m_Idx->GetNumOIDs() != 0)
+        m_Hdr.Reset(new CSeqDBHdrFile(m_Atlas, m_VolName, m_IsAA ? 'p' : 'n'));
+}
+
+void CSeqDBVol::x_OpenGiFile(void) const
+{
+    m_GiFileOpened = true;
+    const char type = m_IsAA ? 'p' : 'n';
+    if (m_Idx->GetNumOIDs() != 0 && CSeqDBIsam::IndexExists(m_VolName, type, 'n'))
+        m_IsamGi.Reset(new CSeqDBIsam(m_Atlas, m_VolName, type, 'n', eGiId));
+}
+
 CTempString CSeqDBVol::x_GetHdrAsn1Binary(int oid, CSeqDBLockHold& /*locked*/) const
 {
-    SeqDB_ThrowException(CSeqDBException::eFileErr,
-                         "Error: no header data: definition lines of OID " + std::to_string(oid)
-                             + " in volume " + m_VolName + " are not readable yet.");
+    TIndx start = 0, end = 0;
+    m_Idx->GetHdrStartEnd(oid, start, end);
+    if (!m_HdrFileOpened)
+        x_OpenHdrFile();
+    if (start == end)
+        return CTempString();
+    if (!(start < end && end <= m_Hdr->GetFileLength()))
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Error: File (" + m_Hdr->GetFileName()
+                                 + ") is damaged: the header of OID " + std::to_string(oid)
+                                 + " lies outside its " + std::to_string(m_Hdr->GetFileLength())
+                                 + " bytes.");
+    return CTempString(m_Hdr->GetFileDataPtr(start, end), static_cast<size_t>(end - start));
+}
+
+CRef<CTovin_def_line_set> CSeqDBVol::x_GetHdrAsn1(int oid, bool adjust, bool* changed,
+                                                   CSeqDBLockHold& locked) const
+{
+    const CTempString bytes = x_GetHdrAsn1Binary(oid, locked);
+    CRef<CTovin_def_line_set> set;
+    if (bytes.empty())
+        return set;
+    set.Reset(new CTovin_def_line_set);
+    {
+        std::unique_ptr<CObjectIStream> in(
+            CObjectIStream::CreateFromBuffer(eSerial_AsnBinary, bytes.data(), bytes.size()));
+        in->Read(set.GetPointer(), set->GetThisTypeInfo());
+    }
+    if (adjust && m_VolStart != 0) {
+        for (const CRef<CTovin_def_line>& line : set->Get()) {
+            for (const CRef<CSeq_id>& id : line->GetSeqid()) {
+                if (!id->IsGeneral() || id->GetGeneral().GetDb() != "TV_ORD_ID")
+                    continue;
+                objects::CObject_id& tag = id->SetGeneral().SetTag();
+                tag.SetId(tag.GetId() + m_VolStart);
+                if (changed)
+                    *changed = true;
+            }
+        }
+    }
+    return set;
+}
+
+void CSeqDBVol::x_FilterHeader(CTovin_def_line_set& set, bool* changed) const
+{
+    const bool check_ids =
+        m_UserGiList.NotEmpty() || m_NegativeList.NotEmpty() || !m_VolumeGiLists.empty();
+    CTovin_def_line_set::Tdata& lines = set.Set();
+    for (auto it = lines.begin(); it != lines.end();) {
+        const CTovin_def_line& line = **it;
+        bool keep = true;
+        if (m_MemBit != 0) {
+            // The bit comes from an alias file: one past the word keeps nothing.
+            keep = line.IsSetMemberships() && !line.GetMemberships().empty() && m_MemBit > 0
+                   && m_MemBit <= 32
+                   && ((std::uint32_t(line.GetMemberships().front()) >> (m_MemBit - 1)) & 1);
+        }
+        if (keep && check_ids) {
+            bool user_ok = false, volume_ok = false;
+            for (const CRef<CSeq_id>& id : line.GetSeqid()) {
+                if (!user_ok) {
+                    if (m_UserGiList.NotEmpty()) {
+                        user_ok = m_UserGiList->FindId(*id);
+                    } else if (m_NegativeList.NotEmpty()) {
+                        bool applicable = false;
+                        user_ok = !m_NegativeList->FindId(*id, applicable) && applicable;
+                    } else {
+                        user_ok = true;
+                    }
+                }
+                if (!volume_ok) {
+                    volume_ok = m_VolumeGiLists.empty();
+                    for (size_t i = 0; !volume_ok && i < m_VolumeGiLists.size(); ++i)
+                        volume_ok = m_VolumeGiLists[i]->FindId(*id);
+                }
+                if (user_ok && volume_ok)
+                    break;
+            }
+            keep = user_ok && volume_ok;
+        }
+        if (keep) {
+            ++it;
+        } else {
+            it = lines.erase(it);
+            if (changed)
+                *changed = true;
+        }
+    }
+}
+
+CRef<CTovin_def_line_set> CSeqDBVol::x_GetFilteredHeader(int oid, bool* changed,
+                                                          CSeqDBLockHold& locked) const
+{
+    SDeflineSlot& slot = m_DeflineCache[oid & 255];
+    if (slot.oid != oid) {
+        slot.oid = oid;
+        slot.set.Reset();
+        slot.changed = false;
+    }
+    if (slot.set.NotEmpty()) {
+        if (changed)
+            *changed = slot.changed;
+        return slot.set;
+    }
+    bool flag = false;
+    CRef<CTovin_def_line_set> set = x_GetHdrAsn1(oid, true, &flag, locked);
+    if (set.NotEmpty() && x_HaveFilters())
+        x_FilterHeader(*set, &flag);
+    slot.set = set;
+    slot.changed = flag;
+    if (changed)
+        *changed = flag;
+    return set;
+}
+
+CRef<CTovin_def_line_set> CSeqDBVol::GetFilteredHeader(int oid, CSeqDBLockHold& locked) const
+{
+    return x_GetFilteredHeader(oid, nullptr, locked);
+}
+
+void CSeqDBVol::x_GetFilteredBinaryHeader(int oid, std::vector<char>& bytes,
+                                          CSeqDBLockHold& locked) const
+{
+    bool changed = false;
+    CRef<CTovin_def_line_set> set = x_GetFilteredHeader(oid, &changed, locked);
+    if (changed) {
+        std::ostringstream out;
+        {
+            std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
+            os->Write(set.GetPointer(), set->GetThisTypeInfo());
+        }
+        const std::string s = out.str();
+        bytes.assign(s.begin(), s.end());
+        return;
+    }
+    const CTempString stored = x_GetHdrAsn1Binary(oid, locked);
+    bytes.assign(stored.data(), stored.data() + stored.size());
+}
+
+std::list<CRef<CSeq_id>> CSeqDBVol::GetSeqIDs(int oid, CSeqDBLockHold& locked) const
+{
+    std::list<CRef<CSeq_id>> ids;
+    CRef<CTovin_def_line_set> set = x_GetFilteredHeader(oid, nullptr, locked);
+    if (set.NotEmpty())
+        for (const CRef<CTovin_def_line>& line : set->Get())
+            ids.insert(ids.end(), line->GetSeqid().begin(), line->GetSeqid().end());
+    return ids;
+}
+
+bool CSeqDBVol::GetGi(int oid, int& gi, CSeqDBLockHold& locked) const
+{
+    gi = -1;
+    if (!m_GiFileOpened)
+        x_OpenGiFile();
+    if (m_IsamGi.Empty())
+        return false;
+    CRef<CTovin_def_line_set> set = x_GetFilteredHeader(oid, nullptr, locked);
+    if (set.Empty())
+        return false;
+    for (const CRef<CTovin_def_line>& line : set->Get()) {
+        for (const CRef<CSeq_id>& id : line->GetSeqid()) {
+            if (id->IsGi()) {
+                gi = id->GetGi();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CSeqDBVol::GetPig(int oid, int& pig, CSeqDBLockHold& locked) const
+{
+    pig = -1;
+    CRef<CTovin_def_line_set> set = x_GetHdrAsn1(oid, false, nullptr, locked);
+    if (set.Empty())
+        return false;
+    for (const CRef<CTovin_def_line>& line : set->Get()) {
+        if (!line->IsSetOther_info())
+            continue;
+        for (int v : line->GetOther_info()) {
+            if (v != -1) {
+                pig = v;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+CRef<CSeqdesc> CSeqDBVol::x_GetAsnDefline(int oid, CSeqDBLockHold& locked) const
+{
+    CRef<CSeqdesc> desc;
+    std::vector<char> bytes;
+    x_GetFilteredBinaryHeader(oid, bytes, locked);
+    if (bytes.empty())
+        return desc;
+    static const char kDeflineLabel[] = "ASN1_TovinDefLine";
+    CRef<objects::CUser_object> user(new objects::CUser_object);
+    user->SetType().SetStr(kDeflineLabel);
+    CRef<objects::CUser_field> field(new objects::CUser_field);
+    field->SetLabel().SetStr(kDeflineLabel);
+    field->SetNum(1);
+    field->SetData().SetOss().push_back(new std::vector<char>(std::move(bytes)));
+    user->SetData().push_back(field);
+    desc.Reset(new CSeqdesc);
+    desc->SetUser(*user);
+    return desc;
+}
+
+CRef<CTovin_def_line_set> CSeqDBVol::x_GetTaxDefline(int oid, int preferred_gi,
+                                                      const CSeq_id* preferred_seq_id,
+                                                      CSeqDBLockHold& locked) const
+{
+    CRef<CTovin_def_line_set> set = x_GetFilteredHeader(oid, nullptr, locked);
+    if (set.Empty() || (preferred_gi == 0 && !preferred_seq_id))
+        return set;
+    CRef<CSeq_id> gi_probe;
+    if (preferred_gi != 0)
+        gi_probe.Reset(new CSeq_id(CSeq_id::e_Gi, preferred_gi));
+    const CSeq_id& probe = preferred_gi != 0 ? *gi_probe : *preferred_seq_id;
+    CRef<CTovin_def_line_set> ordered(new CTovin_def_line_set);
+    bool found = false;
+    for (const CRef<CTovin_def_line>& line : set->Get()) {
+        if (!found && s_SeqIdListContains(line->GetSeqid(), probe)) {
+            ordered->Set().push_front(line);
+            found = true;
+        } else {
+            ordered->Set().push_back(line);
+        }
+    }
+    return ordered;
+}
+
+std::list<CRef<CSeqdesc>> CSeqDBVol::x_GetTaxonomy(int oid, int preferred_gi,
+                                                   const CSeq_id* preferred_seq_id,
+                                                   CSeqDBLockHold& locked) const
+{
+    std::list<CRef<CSeqdesc>> descs;
+    CRef<CTovin_def_line_set> set = x_GetTaxDefline(oid, preferred_gi, preferred_seq_id, locked);
+    if (set.Empty())
+        return descs;
+    for (const CRef<CTovin_def_line>& line : set->Get()) {
+        if (!line->IsSetTaxid() || line->GetTaxid() <= 0)
+            continue;
+        const int taxid = line->GetTaxid();
+        STaxSlot& slot = m_TaxCache[taxid & 255];
+        if (slot.taxid != taxid) {
+            slot.taxid = taxid;
+            slot.desc.Reset();
+        }
+        if (slot.desc.Empty()) {
+            SSeqDBTaxInfo info;
+            bool found = false;
+            try {
+                found = CSeqDBTaxInfo::GetTaxNames(taxid, info);
+            } catch (const CSeqDBException&) {
+                // a damaged or missing name database leaves only the tag
+                found = false;
+            }
+            CRef<objects::CDbtag> tag(new objects::CDbtag);
+            tag->SetDb("taxon");
+            tag->SetTag().SetId(taxid);
+            CRef<objects::COrg_ref> org(new objects::COrg_ref);
+            if (found) {
+                org->SetTaxname(info.scientific_name);
+                org->SetCommon(info.common_name);
+            }
+            org->SetDb().push_back(tag);
+            CRef<objects::CBioSource> source(new objects::CBioSource);
+            source->SetOrg(*org);
+            slot.desc.Reset(new CSeqdesc);
+            slot.desc->SetSource(*source);
+        }
+        descs.push_back(slot.desc);
+    }
+    return descs;
+}
+
+CRef<CBioseq> CSeqDBVol::GetBioseq(int oid, int target_gi, const CSeq_id* target_seq_id,
+                                   bool seqdata, CSeqDBLockHold& locked) const
+{
+    CRef<CBioseq> bioseq;
+    if (!m_SeqFileOpened)
+        x_OpenSeqFile();
+    CRef<CTovin_def_line_set> chosen = x_GetFilteredHeader(oid, nullptr, locked);
+    if (chosen.NotEmpty() && (target_gi != 0 || target_seq_id)) {
+        CRef<CSeq_id> probe1, probe2;
+        if (target_gi != 0) {
+            probe1.Reset(new CSeq_id(CSeq_id::e_Gi, target_gi));
+            probe2.Reset(new CSeq_id(CSeq_id::e_Local, std::to_string(target_gi)));
+        } else {
+            probe1.Reset(new CSeq_id);
+            probe1->Assign(*target_seq_id);
+            probe2.Reset(new CSeq_id(CSeq_id::e_Local, target_seq_id->GetSeqIdString(true)));
+        }
+        CRef<CTovin_def_line> target;
+        for (const CRef<CTovin_def_line>& line : chosen->Get()) {
+            if (s_SeqIdListContains(line->GetSeqid(), *probe1)
+                || s_SeqIdListContains(line->GetSeqid(), *probe2)) {
+                target = line;
+                break;
+            }
+        }
+        if (target.Empty())
+            SeqDB_ThrowException(CSeqDBException::eArgErr,
+                                 "Error: oid headers do not contain target gi/seq_id.");
+        chosen.Reset(new CTovin_def_line_set);
+        chosen->Set().push_back(target);
+    }
+    if (chosen.Empty() || chosen->Get().empty())
+        return bioseq;
+
+    bioseq.Reset(new CBioseq);
+    const CTovin_def_line& first = *chosen->Get().front();
+    if (first.IsSetSeqid())
+        bioseq->SetId().assign(first.GetSeqid().begin(), first.GetSeqid().end());
+
+    CSeq_inst& inst = bioseq->SetInst();
+    inst.SetMol(m_IsAA ? CSeq_inst::eMol_aa : CSeq_inst::eMol_na);
+    if (seqdata) {
+        const char* stored = nullptr;
+        const int length = x_GetSequence(oid, &stored);
+        if (length < 1)
+            return CRef<CBioseq>();
+        CRef<CSeq_data> data(new CSeq_data);
+        if (m_IsAA) {
+            data->SetVornstdaa().Set().assign(stored, stored + length);
+        } else {
+            std::vector<int> amb;
+            x_GetAmbChar(oid, amb);
+            if (amb.empty()) {
+                // the count bits of a last partial byte are not bases
+                std::vector<char>& na2 = data->SetVorn2na().Set();
+                na2.assign(stored, stored + (length + 3) / 4);
+                if (length % 4 != 0)
+                    na2.back() = static_cast<char>(na2.back() & 0xFC);
+            } else {
+                std::string codes(static_cast<size_t>(length), '\0');
+                const unsigned char* packed = reinterpret_cast<const unsigned char*>(stored);
+                s_UnpackNa2Region(packed, &codes[0], 0, 0, length);
+                s_ApplyAmbiguityRuns(amb, &codes[0], 0, 0, length);
+                // an odd count ends in the zero bits after the last base: code 1
+                s_PackNa4(codes.data(), codes.size(), 1, data->SetVorn4na().Set());
+            }
+        }
+        inst.SetRepr(CSeq_inst::eRepr_raw);
+        inst.SetLength(static_cast<CSeq_inst::TLength>(length));
+        inst.SetSeq_data(*data);
+    } else {
+        inst.SetRepr(CSeq_inst::eRepr_not_set);
+    }
+
+    CRef<CSeqdesc> title(new CSeqdesc);
+    title->SetTitle(s_BuildTitle(*chosen));
+    CSeq_descr::Tdata& descr = bioseq->SetDescr().Set();
+    descr.push_back(title);
+    CRef<CSeqdesc> defline = x_GetAsnDefline(oid, locked);
+    if (defline.NotEmpty())
+        descr.push_back(defline);
+    for (const CRef<CSeqdesc>& source : x_GetTaxonomy(oid, target_gi, target_seq_id, locked))
+        descr.push_back(source);
+    return bioseq;
+}
+
+void CSeqDBVol::SetMemBit(int mbit)
+{
+    if (m_MemBit != 0 && m_MemBit != mbit)
+        SeqDB_ThrowException(CSeqDBException::eFileErr, "MEMB_BIT error: conflicting bit found.");
+    m_MemBit = mbit;
 }
 
 void CSeqDBVol::UnLease(void)
@@ -444,6 +927,10 @@ void CSeqDBVol::UnLease(void)
     m_Idx->UnLease();
     if (m_Seq.NotEmpty())
         m_Seq->UnLease();
+    if (m_Hdr.NotEmpty())
+        m_Hdr->UnLease();
+    if (m_IsamGi.NotEmpty())
+        m_IsamGi->UnLease();
 }
 
 void SeqDB_UnpackAmbiguities(const CTempString& sequence, const CTempString& ambiguities,

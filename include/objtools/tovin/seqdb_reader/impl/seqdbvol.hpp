@@ -7,8 +7,15 @@
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/impl/seqdbfile.hpp>
 
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+
 #include <corelib/vornobj.hpp>
 
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -17,8 +24,7 @@
 
 namespace vorn {
 
-class CSeqDBGiList;
-class CSeqDBNegativeList;
+class CSeqDBIsam;
 
 /// Offset ranges of one sequence that a caller will read.
 class CSeqDBRangeList : public CObject
@@ -87,13 +93,58 @@ public:
 
     void x_GetAmbChar(int oid, std::vector<int>& ambchars) const;
 
+    /// Residues [begin, end) of `oid`: vornstdaa for proteins, vorn4na for
+    /// nucleotides.
+    CRef<objects::CSeq_data> GetSeqData(int oid, std::uint32_t begin, std::uint32_t end,
+                                        CSeqDBLockHold& locked) const;
+
     void SetOffsetRanges(int oid, const CSeqDBRangeList::TRangeList& offset_ranges,
                          bool append_ranges, bool cache_data, CSeqDBLockHold& locked);
     void FlushOffsetRangeCache(CSeqDBLockHold& locked);
 
-    /// Seam: definition lines come with the header reader; until then
-    /// every header request fails with "no header data".
+    /// The stored header bytes of `oid`, a view into the mapping (empty
+    /// when the OID has no definition lines).
     CTempString x_GetHdrAsn1Binary(int oid, CSeqDBLockHold& locked) const;
+    /// The decoded header; with `adjust`, ordinal ids of a volume that does
+    /// not start the database are made database-wide.
+    CRef<objects::CTovin_def_line_set> x_GetHdrAsn1(int oid, bool adjust, bool* changed,
+                                                     CSeqDBLockHold& locked) const;
+    /// The header filtered by the lists and membership bit, cached by OID.
+    CRef<objects::CTovin_def_line_set> x_GetFilteredHeader(int oid, bool* changed,
+                                                            CSeqDBLockHold& locked) const;
+    CRef<objects::CTovin_def_line_set> GetFilteredHeader(int oid,
+                                                          CSeqDBLockHold& locked) const;
+    /// Bytes of the filtered header: stored ones unless filtering changed it.
+    void x_GetFilteredBinaryHeader(int oid, std::vector<char>& bytes,
+                                   CSeqDBLockHold& locked) const;
+    std::list<CRef<objects::CSeq_id>> GetSeqIDs(int oid, CSeqDBLockHold& locked) const;
+    bool GetGi(int oid, int& gi, CSeqDBLockHold& locked) const;
+    bool GetPig(int oid, int& pig, CSeqDBLockHold& locked) const;
+
+    /// The descriptor that carries the filtered header bytes inside a
+    /// Bioseq; null when there are none.
+    CRef<objects::CSeqdesc> x_GetAsnDefline(int oid, CSeqDBLockHold& locked) const;
+    /// A new Bioseq of `oid`, seen through `target_gi` (0: none) or
+    /// `target_seq_id` when one is given; null without definition lines
+    /// (or, with data, without residues).
+    CRef<objects::CBioseq> GetBioseq(int oid, int target_gi,
+                                     const objects::CSeq_id* target_seq_id, bool seqdata,
+                                     CSeqDBLockHold& locked) const;
+    /// The filtered header, or a copy with the preferred line first.
+    CRef<objects::CTovin_def_line_set> x_GetTaxDefline(int oid, int preferred_gi,
+                                                        const objects::CSeq_id* preferred_seq_id,
+                                                        CSeqDBLockHold& locked) const;
+    /// One source descriptor per line with a taxonomy id, cached by id.
+    std::list<CRef<objects::CSeqdesc>> x_GetTaxonomy(int oid, int preferred_gi,
+                                                     const objects::CSeq_id* preferred_seq_id,
+                                                     CSeqDBLockHold& locked) const;
+
+    void SetMemBit(int mbit);
+    int  GetMemBit(void) const { return m_MemBit; }
+    void AppendVolumeGiList(CSeqDBGiList& gilist)
+    {
+        m_VolumeGiLists.push_back(CRef<CSeqDBGiList>(&gilist));
+    }
 
     void UnLease(void);
 
@@ -106,20 +157,48 @@ private:
     void x_SeqRange(int oid, TIndx& start, TIndx& end) const;
 
     void x_OpenSeqFile(void) const;
+    void x_OpenHdrFile(void) const;
+    void x_OpenGiFile(void) const;
 
-    /// Seam: identifier lists come later; until then a volume takes none.
-    static void x_CheckIdLists(const CSeqDBGiList* user_gilist,
-                               const CSeqDBNegativeList* neg_list);
+    bool x_HaveFilters(void) const
+    {
+        return m_UserGiList.NotEmpty() || m_NegativeList.NotEmpty()
+               || !m_VolumeGiLists.empty() || m_MemBit != 0;
+    }
+    void x_FilterHeader(objects::CTovin_def_line_set& set, bool* changed) const;
+
+    struct SDeflineSlot {
+        SDeflineSlot(void) : oid(-1), changed(false) {}
+        int                                oid;
+        CRef<objects::CTovin_def_line_set> set;
+        bool                               changed;
+    };
+
+    struct STaxSlot {
+        STaxSlot(void) : taxid(0) {}
+        int                     taxid;
+        CRef<objects::CSeqdesc> desc;
+    };
 
     CSeqDBAtlas&                         m_Atlas;
     bool                                 m_IsAA;
     std::string                          m_VolName;
     CRef<CSeqDBIdxFile>                  m_Idx;
     mutable CRef<CSeqDBSeqFile>          m_Seq;
+    mutable CRef<CSeqDBHdrFile>          m_Hdr;
+    mutable CRef<CSeqDBIsam>             m_IsamGi;
+    CRef<CSeqDBGiList>                   m_UserGiList;
+    CRef<CSeqDBNegativeList>             m_NegativeList;
+    std::vector<CRef<CSeqDBGiList>>      m_VolumeGiLists;
+    int                                  m_MemBit;
+    mutable std::vector<SDeflineSlot>    m_DeflineCache;
+    mutable std::vector<STaxSlot>        m_TaxCache;
     std::map<int, CRef<CSeqDBRangeList>> m_RangeCache;
     int                                  m_VolStart;
     int                                  m_VolEnd;
     mutable bool                         m_SeqFileOpened;
+    mutable bool                         m_HdrFileOpened;
+    mutable bool                         m_GiFileOpened;
 };
 
 }  // namespace vorn

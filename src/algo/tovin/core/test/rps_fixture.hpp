@@ -5,7 +5,9 @@
 // ".aux", ".freq") from given score matrices into a temporary directory and
 // maps them back for the engine.
 
+#include <algo/tovin/core/tovin_encoding.hpp>
 #include <algo/tovin/core/tovin_lookup.hpp>
+#include <algo/tovin/core/tovin_psi_priv.hpp>
 
 #include <corelib/vornfile.hpp>
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,8 +42,14 @@ struct SRpsFixture {
     int                   gap_extend = 1;
     double                scaling_factor = 1.0;
     std::vector<double>   karlin_k;          // one per profile; 0.1 when missing
-    /// Frequency ratios per profile position, like `profiles`; zeros when empty.
-    std::vector<std::vector<std::vector<double>>> freq_ratios;
+    /// Target frequencies per profile position, like `profiles`.  A profile
+    /// without them gets BLOSUM62's of each row's best letter, or zeros
+    /// with `zero_target_freqs` (composition statistics then fall back to
+    /// the plain matrix row).
+    std::vector<std::vector<std::vector<double>>> target_freqs;
+    bool                  zero_target_freqs = false;
+    /// An empty profile gives two equal row offsets: only hostile files.
+    bool                  allow_empty_profiles = false;
     int32_t               backbone_offset = 36;  // byte offset of the backbone in ".loo"
     int32_t               magic_override = 0;    // non-zero: written instead of the magic
 
@@ -152,6 +161,10 @@ struct SRpsFixture {
 
     void Write(const std::string& base) const
     {
+        for (size_t i = 0; i < profiles.size(); ++i)
+            if (profiles[i].empty() && !allow_empty_profiles)
+                throw std::runtime_error("profile " + std::to_string(i) + " of " + base
+                                         + " is empty");
         std::vector<int32_t> offsets = Offsets();
         std::vector<TRow> rows = Rows();
         const int32_t n = static_cast<int32_t>(profiles.size());
@@ -169,19 +182,23 @@ struct SRpsFixture {
         for (size_t i = 0; i < profiles.size(); ++i) {
             if (profiles[i].empty())
                 continue;
+            const std::vector<std::vector<double>> given =
+                i < target_freqs.size() && !target_freqs[i].empty() ? target_freqs[i]
+                                                                     : x_FilledFreqs(profiles[i]);
             for (size_t pos = 0; pos <= profiles[i].size(); ++pos)
                 for (int c = 0; c < alphabet; ++c) {
-                    double ratio = 0.0;
-                    if (pos < profiles[i].size() && i < freq_ratios.size()
-                        && pos < freq_ratios[i].size() && c < (int)freq_ratios[i][pos].size())
-                        ratio = freq_ratios[i][pos][c];
-                    freq.push_back(static_cast<int32_t>(std::llround(ratio * 1e9)));
+                    double q = 0.0;
+                    if (pos < given.size() && c < (int)given[pos].size())
+                        q = given[pos][c];
+                    freq.push_back(static_cast<int32_t>(std::llround(q * 1e9)));
                 }
         }
         freq.insert(freq.end(), alphabet, 0);
         s_WriteWords(base + ".freq", freq);
 
+        // K and the scaling factor as written are read back exactly.
         std::ofstream aux(base + ".aux");
+        aux.precision(std::numeric_limits<double>::max_digits10);
         aux << matrix_name << "\n" << gap_open << "\n" << gap_extend << "\n"
             << "0.0 0.0\n0 0\n" << scaling_factor << "\n";
         for (size_t i = 0; i < profiles.size(); ++i)
@@ -192,6 +209,29 @@ struct SRpsFixture {
     }
 
 private:
+    // At each position the target frequencies of the row's best letter:
+    // its BLOSUM62 frequency ratios times the background.
+    std::vector<std::vector<double>> x_FilledFreqs(const TProfile& p) const
+    {
+        std::vector<std::vector<double>> q(p.size(), std::vector<double>(alphabet, 0.0));
+        if (zero_target_freqs)
+            return q;
+        _PSIMatrixFrequencyRatios* ratios = _PSIMatrixFrequencyRatiosNew("BLOSUM62");
+        double* probs = TOVIN_GetStandardAaProbabilities();
+        if (!ratios || !probs)
+            throw std::runtime_error("no BLOSUM62 frequency ratios");
+        for (size_t pos = 0; pos < p.size(); ++pos) {
+            int best = 0;
+            for (int c = 1; c < alphabet; ++c)
+                if (s_At(p[pos], c) > s_At(p[pos], best))
+                    best = c;
+            for (int c = 0; c < alphabet && c < 28; ++c)
+                q[pos][c] = probs[c] * ratios->ratios[best][c];
+        }
+        free(probs);
+        _PSIMatrixFrequencyRatiosFree(ratios);
+        return q;
+    }
     TRow s_Resized(const TRow& r) const
     {
         TRow out(alphabet, kScoreMin);

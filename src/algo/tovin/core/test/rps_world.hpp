@@ -306,7 +306,7 @@ inline void BuildRpsWorld(SRpsWorld& w)
         w.alignments.push_back(rows);
         w.representatives.push_back(representative);
         w.fx.profiles.push_back(profile);
-        w.fx.freq_ratios.push_back(freqs);
+        w.fx.target_freqs.push_back(freqs);
         w.fx.karlin_k.push_back(k);
     }
 

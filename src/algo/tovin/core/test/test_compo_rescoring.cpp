@@ -61,7 +61,7 @@ struct SBiasedWorld {
                 for (const auto& m : members)
                     for (int c = 1; c < 28; ++c)
                         freq[pos][c] += probs[c] * ratios->ratios[m[pos]][c] / members.size();
-            fx.freq_ratios.push_back(freq);
+            fx.target_freqs.push_back(freq);
         }
         fx.karlin_k = karlin_k;
         free(probs);

@@ -192,6 +192,7 @@ TEST(RpsLookup, BucketCountsFollowTheDatabaseLength)
     for (auto& c : cases) {
         SRpsFixture fx;
         fx.word_threshold = 1000;  // no words: only the sizes matter
+        fx.allow_empty_profiles = true;
         fx.profiles = {TProfile(c.profile_length, TRow(28, 0))};
         CRpsFixtureDb db(fx);
         RPSLookupTable* lut = nullptr;

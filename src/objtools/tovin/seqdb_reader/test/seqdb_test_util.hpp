@@ -5,6 +5,8 @@
 
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -23,6 +25,31 @@ std::pair<int, std::string> ReaderError(F f)
     }
     return {-1, "no error"};
 }
+
+// Sets TOVINDB for one test and puts the old value back.
+class CTovinDbVariable
+{
+public:
+    explicit CTovinDbVariable(const char* value)
+    {
+        if (const char* old = getenv("TOVINDB"))
+            m_Old.reset(new std::string(old));
+        if (value)
+            setenv("TOVINDB", value, 1);
+        else
+            unsetenv("TOVINDB");
+    }
+    ~CTovinDbVariable()
+    {
+        if (m_Old)
+            setenv("TOVINDB", m_Old->c_str(), 1);
+        else
+            unsetenv("TOVINDB");
+    }
+
+private:
+    std::unique_ptr<std::string> m_Old;
+};
 
 }  // namespace seqdb_test
 }  // namespace vorn

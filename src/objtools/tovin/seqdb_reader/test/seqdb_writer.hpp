@@ -2,15 +2,26 @@
 #define OBJTOOLS_TOVIN_SEQDB_READER_TEST___SEQDB_WRITER__HPP
 
 // Test tooling: writes whole profile databases.  The profile files come
-// from SRpsFixture::Write; beside them go the index (".pin") and sequence
-// (".psq") files of the volume, the ".wcounts" and ".obsr" files, and alias
-// files (".pal") over several volumes.  No header file (".phr") is written
-// yet: every header offset is 0.
+// from SRpsFixture::Write; beside them go the index (".pin"), header
+// (".phr") and sequence (".psq") files of the volume, the string index of
+// its non-ordinal ids (".psi", ".psd"), the ".wcounts" and ".obsr" files,
+// and alias files (".pal") over several volumes.
 
 #include "rps_fixture.hpp"
 
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqloc/Textseq_id.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <serial/objostr.hpp>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -49,9 +60,11 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 }
 
 /// A protein index file over sequences of the given lengths, each stored
-/// with one separator byte after a leading 0 byte.
+/// with one separator byte after a leading 0 byte, and the header offsets
+/// (none: every header is empty).
 inline std::string ProteinIndexBytes(const std::string& title, const std::string& date,
-                                     const std::vector<std::uint32_t>& lengths)
+                                     const std::vector<std::uint32_t>& lengths,
+                                     const std::vector<std::uint32_t>& hdr_offsets = {})
 {
     std::uint64_t total = 0;
     std::uint32_t longest = 0;
@@ -70,7 +83,7 @@ inline std::string ProteinIndexBytes(const std::string& title, const std::string
     AppendLE64(pin, total);
     AppendBE32(pin, longest);
     for (size_t k = 0; k <= lengths.size(); ++k)
-        AppendBE32(pin, 0);  // no headers yet
+        AppendBE32(pin, k < hdr_offsets.size() ? hdr_offsets[k] : 0);
     std::uint32_t offset = 1;
     AppendBE32(pin, offset);
     for (std::uint32_t n : lengths)
@@ -89,25 +102,174 @@ inline std::string ProteinSequenceBytes(const std::vector<std::vector<std::uint8
     return psq;
 }
 
-/// One volume: the profile files of `fixture`, and its index and sequence
-/// files with `consensus[k]` as the residues of profile k.
+/// What the header of one profile says: its title and its ids besides the
+/// ordinal one, in FASTA-style text ("qrb|WP_000001.1|", "gi|42").
+struct SProfileHeader {
+    std::string              title;
+    std::vector<std::string> ids;
+};
+
+/// The ordinal id of local OID `k`: gnl|TV_ORD_ID|k.
+inline CRef<objects::CSeq_id> OrdinalId(int k)
+{
+    CRef<objects::CSeq_id> id(new objects::CSeq_id);
+    id->SetGeneral().SetDb("TV_ORD_ID");
+    id->SetGeneral().SetTag().SetId(k);
+    return id;
+}
+
+/// One definition line with the ordinal id of `k` first, then the ids.
+inline CRef<objects::CTovin_def_line_set> DeflineSet(int k, const SProfileHeader& header)
+{
+    CRef<objects::CTovin_def_line> line(new objects::CTovin_def_line);
+    line->SetTitle(header.title);
+    line->SetSeqid().push_back(OrdinalId(k));
+    for (const std::string& text : header.ids)
+        line->SetSeqid().push_back(CRef<objects::CSeq_id>(new objects::CSeq_id(text)));
+    CRef<objects::CTovin_def_line_set> set(new objects::CTovin_def_line_set);
+    set->Set().push_back(line);
+    return set;
+}
+
+inline std::string BerBytes(const CSerialObject& object)
+{
+    std::ostringstream out;
+    {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
+        os->Write(&object, object.GetThisTypeInfo());
+    }
+    return out.str();
+}
+
+inline std::string LowerCase(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+/// The lookup keys of an id in the string index: an accession with and
+/// without its version, other ids by their FASTA text; all lower case.
+inline std::vector<std::string> StringIndexKeys(const objects::CSeq_id& id)
+{
+    const objects::CTextseq_id* text = id.GetTextseq_Id();
+    if (!text || !text->IsSetAccession())
+        return {LowerCase(id.AsFastaString())};
+    const std::string acc = LowerCase(text->GetAccession());
+    if (!text->IsSetVersion())
+        return {acc};
+    return {acc + "." + std::to_string(text->GetVersion()), acc};
+}
+
+/// A string index over (key, OID) terms: the index and the data file.
+/// Keys are sorted lower-cased; `page_size` terms go to a page.
+inline std::pair<std::string, std::string>
+StringIsamBytes(std::vector<std::pair<std::string, int>> terms, int page_size = 64)
+{
+    for (auto& t : terms)
+        t.first = LowerCase(t.first);
+    std::stable_sort(terms.begin(), terms.end(),
+                     [](const std::pair<std::string, int>& a,
+                        const std::pair<std::string, int>& b) { return a.first < b.first; });
+    std::string data;
+    std::vector<std::uint32_t> page_offsets;
+    std::vector<std::string> samples;
+    std::uint32_t max_line = 0;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if (i % page_size == 0) {
+            page_offsets.push_back(static_cast<std::uint32_t>(data.size()));
+            samples.push_back(terms[i].first);
+        }
+        const std::string line = terms[i].first + '\x02' + std::to_string(terms[i].second) + '\n';
+        max_line = std::max<std::uint32_t>(max_line, static_cast<std::uint32_t>(line.size()));
+        data += line;
+    }
+    page_offsets.push_back(static_cast<std::uint32_t>(data.size()));
+    const std::uint32_t num_samples = static_cast<std::uint32_t>(samples.size());
+    std::string index;
+    for (std::uint32_t w : {1u, 2u, static_cast<std::uint32_t>(data.size()),
+                            static_cast<std::uint32_t>(terms.size()), num_samples,
+                            static_cast<std::uint32_t>(page_size), max_line, 0u, 0u})
+        AppendBE32(index, w);
+    for (std::uint32_t o : page_offsets)
+        AppendBE32(index, o);
+    std::uint32_t key_at = static_cast<std::uint32_t>(index.size() + 4 * samples.size());
+    for (const std::string& s : samples) {
+        AppendBE32(index, key_at);
+        key_at += static_cast<std::uint32_t>(s.size() + 1);
+    }
+    for (const std::string& s : samples)
+        index += s + '\x02';
+    return {index, data};
+}
+
+/// A numeric index over (key, OID) terms sorted by key, 32-bit keys.
+inline std::pair<std::string, std::string>
+NumericIsamBytes(std::vector<std::pair<std::uint32_t, int>> terms, int page_size = 256)
+{
+    std::stable_sort(terms.begin(), terms.end());
+    std::string data, samples;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        std::string term;
+        AppendBE32(term, terms[i].first);
+        AppendBE32(term, static_cast<std::uint32_t>(terms[i].second));
+        if (i % page_size == 0)
+            samples += term;
+        data += term;
+    }
+    std::string index;
+    for (std::uint32_t w : {1u, 0u, static_cast<std::uint32_t>(data.size()),
+                            static_cast<std::uint32_t>(terms.size()),
+                            static_cast<std::uint32_t>(samples.size() / 8),
+                            static_cast<std::uint32_t>(page_size), 0u, 0u, 0u})
+        AppendBE32(index, w);
+    return {index + samples, data};
+}
+
+/// One volume: the profile files of `fixture`, and its index, header and
+/// sequence files with `consensus[k]` as the residues of profile k and
+/// `headers[k]` as its header (a title of its own when missing).  Ids
+/// besides the ordinal ones also go into the string index.
 inline void WriteProfileVolume(const std::string& base, const SRpsFixture& fixture,
                                const std::vector<std::vector<std::uint8_t>>& consensus,
-                               const std::string& title, const std::string& date = DefaultDate())
+                               const std::string& title, const std::string& date = DefaultDate(),
+                               const std::vector<SProfileHeader>& headers = {})
 {
     if (consensus.size() != fixture.profiles.size())
         throw std::runtime_error("one consensus per profile is needed for " + base);
-    std::vector<std::uint32_t> lengths;
+    std::vector<std::uint32_t> lengths, hdr_offsets;
+    std::string phr;
+    std::vector<std::pair<std::string, int>> string_terms;
     for (size_t k = 0; k < consensus.size(); ++k) {
         // The traceback drops a hit whose residues and profile differ in length.
         if (consensus[k].size() != fixture.profiles[k].size())
             throw std::runtime_error("consensus " + std::to_string(k) + " of " + base
                                      + " is not as long as its profile");
         lengths.push_back(static_cast<std::uint32_t>(consensus[k].size()));
+        SProfileHeader header;
+        header.title = "profile " + std::to_string(k);
+        if (k < headers.size())
+            header = headers[k];
+        CRef<objects::CTovin_def_line_set> set = DeflineSet(static_cast<int>(k), header);
+        hdr_offsets.push_back(static_cast<std::uint32_t>(phr.size()));
+        phr += BerBytes(*set);
+        for (const CRef<objects::CSeq_id>& id : set->Get().front()->GetSeqid()) {
+            if (id->IsGeneral() && id->GetGeneral().GetDb() == "TV_ORD_ID")
+                continue;
+            for (const std::string& key : StringIndexKeys(*id))
+                string_terms.emplace_back(key, static_cast<int>(k));
+        }
     }
+    hdr_offsets.push_back(static_cast<std::uint32_t>(phr.size()));
     fixture.Write(base);
-    WriteBytes(base + ".pin", ProteinIndexBytes(title, date, lengths));
+    WriteBytes(base + ".pin", ProteinIndexBytes(title, date, lengths, hdr_offsets));
+    WriteBytes(base + ".phr", phr);
     WriteBytes(base + ".psq", ProteinSequenceBytes(consensus));
+    if (!string_terms.empty()) {
+        const auto isam = StringIsamBytes(string_terms);
+        WriteBytes(base + ".psi", isam.first);
+        WriteBytes(base + ".psd", isam.second);
+    }
     std::string magic(4, '\0');
     const std::int32_t m = fixture.Magic();
     memcpy(&magic[0], &m, 4);
@@ -165,11 +327,19 @@ inline SNucleotideSeq AllAdenine(int n)
 }
 
 /// A nucleotide volume (".nin", ".nsq") of hand-made sequences, for the
-/// reader's own tests: the profile databases are protein.
-inline void WriteNucleotideVolume(const std::string& base, const std::vector<SNucleotideSeq>& seqs)
+/// reader's own tests: the profile databases are protein.  With headers
+/// (null: no definition lines) it writes ".nhr" too.
+inline void WriteNucleotideVolume(const std::string& base, const std::vector<SNucleotideSeq>& seqs,
+                                  const std::vector<CRef<objects::CTovin_def_line_set>>& headers = {})
 {
-    std::string nsq, pin;
-    std::vector<std::uint32_t> seq_off, amb_off;
+    std::string nsq, pin, nhr;
+    std::vector<std::uint32_t> seq_off, amb_off, hdr_off;
+    for (const auto& h : headers) {
+        hdr_off.push_back(static_cast<std::uint32_t>(nhr.size()));
+        if (h)
+            nhr += BerBytes(*h);
+    }
+    hdr_off.push_back(static_cast<std::uint32_t>(nhr.size()));
     std::uint64_t total = 0;
     for (const SNucleotideSeq& s : seqs) {
         seq_off.push_back(static_cast<std::uint32_t>(nsq.size()));
@@ -186,18 +356,21 @@ inline void WriteNucleotideVolume(const std::string& base, const std::vector<SNu
     AppendLE64(pin, total);
     AppendBE32(pin, 0);
     for (size_t k = 0; k <= seqs.size(); ++k)
-        AppendBE32(pin, 0);
+        AppendBE32(pin, k < hdr_off.size() ? hdr_off[k] : 0);
     for (std::uint32_t o : seq_off)
         AppendBE32(pin, o);
     for (std::uint32_t o : amb_off)
         AppendBE32(pin, o);
     WriteBytes(base + ".nin", pin);
     WriteBytes(base + ".nsq", nsq);
+    if (!headers.empty())
+        WriteBytes(base + ".nhr", nhr);
 }
 
 struct SProfileVolume {
     std::vector<std::vector<std::uint8_t>> consensus;
     std::string                            title;
+    std::vector<SProfileHeader>            headers = {};  // "profile k" when missing
 };
 
 /// A database `dir`/`name` of consensus-profile volumes: one volume under
@@ -215,7 +388,7 @@ inline std::vector<std::string> WriteProfileDatabase(const std::string& dir,
         paths.push_back(dir + "/" + vol);
         dblist.push_back(vol);
         WriteProfileVolume(paths.back(), ConsensusFixture(volumes[i].consensus),
-                           volumes[i].consensus, volumes[i].title, date);
+                           volumes[i].consensus, volumes[i].title, date, volumes[i].headers);
     }
     if (volumes.size() != 1)
         WriteAliasFile(dir + "/" + name, dblist, title);

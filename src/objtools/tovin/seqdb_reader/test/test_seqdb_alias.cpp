@@ -421,11 +421,12 @@ TEST(SeqDBWriter, ProfileDatabaseMatchesItsProfileFiles)
     const std::vector<TSeq> consensus = {{1, 2, 3, 4}, {5, 6}, {7, 8, 9, 10, 11, 12, 13}};
     const SRpsFixture fixture = ConsensusFixture(consensus);
     WriteProfileVolume(d.Path("w"), fixture, consensus, "written", "Mar 4, 2026  1:02 AM");
-    for (const char* ext : {".rps", ".loo", ".aux", ".freq", ".pin", ".psq"})
+    for (const char* ext : {".rps", ".loo", ".aux", ".freq", ".pin", ".phr", ".psq"})
         EXPECT_TRUE(std::filesystem::exists(d.Path("w") + ext)) << ext;
     for (const char* ext : {".wcounts", ".obsr"})
         EXPECT_EQ(4u, std::filesystem::file_size(d.Path("w") + ext)) << ext;
-    EXPECT_FALSE(std::filesystem::exists(d.Path("w.phr")));
+    // Without non-ordinal ids there is no string index.
+    EXPECT_FALSE(std::filesystem::exists(d.Path("w.psi")));
 
     CSeqDBLockHold locked(d.atlas);
     CSeqDBVol vol(d.atlas, d.Path("w"), 'p', nullptr, nullptr, 0, locked);

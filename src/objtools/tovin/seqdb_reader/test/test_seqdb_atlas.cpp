@@ -1,6 +1,7 @@
 // The atlas (lock, sizes, mappings, buffers, search path) and the path
 // and name functions.
 
+#include "seqdb_test_util.hpp"
 #include "seqdb_writer.hpp"
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbatlas.hpp>
@@ -24,31 +25,6 @@ std::string s_Sub(CSeqDB_Substring s)
 {
     return s.GetString();
 }
-
-// Sets TOVINDB for one test and puts the old value back.
-class CTovinDbVariable
-{
-public:
-    explicit CTovinDbVariable(const char* value)
-    {
-        if (const char* old = getenv("TOVINDB"))
-            m_Old.reset(new std::string(old));
-        if (value)
-            setenv("TOVINDB", value, 1);
-        else
-            unsetenv("TOVINDB");
-    }
-    ~CTovinDbVariable()
-    {
-        if (m_Old)
-            setenv("TOVINDB", m_Old->c_str(), 1);
-        else
-            unsetenv("TOVINDB");
-    }
-
-private:
-    std::unique_ptr<std::string> m_Old;
-};
 
 }  // namespace
 

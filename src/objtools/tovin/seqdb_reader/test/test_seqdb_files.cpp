@@ -371,16 +371,6 @@ TEST(SeqDBVol, UnpackAmbiguities)
               ReaderError([&] { SeqDB_UnpackAmbiguities(CTempString(), CTempString(), out); }));
 }
 
-TEST(SeqDBVol, HeadersWaitForTheHeaderReader)
-{
-    SVolumeFiles f;
-    WriteProfileVolume(f.Path("db"), ConsensusFixture(kConsensus), kConsensus, "t");
-    auto vol = f.Open("db");
-    auto err = ReaderError([&] { vol->x_GetHdrAsn1Binary(0, f.locked); });
-    EXPECT_EQ(CSeqDBException::eFileErr, err.first);
-    EXPECT_NE(std::string::npos, err.second.find("no header data")) << err.second;
-}
-
 TEST(SeqDBRanges, StoredFourBytesIntoTheBuffer)
 {
     CSeqDB::TSequenceRanges r;

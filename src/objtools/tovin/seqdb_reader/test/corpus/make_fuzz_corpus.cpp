@@ -20,6 +20,21 @@ std::string s_Read(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The header target's input: flags, the entry count, the entry lengths,
+// the header file.
+std::string s_HeaderInput(int flags, const std::vector<std::string>& entries, size_t cut = 0)
+{
+    std::string in(1, static_cast<char>(flags));
+    in += static_cast<char>(entries.size() - 1);
+    std::string phr;
+    for (const std::string& e : entries) {
+        in += static_cast<char>(e.size() & 0xFF);
+        in += static_cast<char>((e.size() >> 8) & 0xFF);
+        phr += e;
+    }
+    return in + phr.substr(0, phr.size() - cut);
+}
+
 // The index target's input: the index length, the index, the sequences.
 std::string s_IndexInput(const std::string& index, const std::string& sequences)
 {
@@ -76,5 +91,65 @@ int main(int argc, char** argv)
     WriteBytes(out + "/alias_file/alias_set",
                std::string(1, '\1') + "ignored\nALIAS_FILE a.pal\nTITLE in the set\nDBLIST v c\n"
                                       "  ALIAS_FILE c.pal\nDBLIST b\n");
+
+    // Headers as the writer makes them, with membership bits, other-info
+    // and text ids for the filters; a flags byte per seed.
+    std::vector<std::string> entries;
+    for (int k = 0; k < 3; ++k) {
+        SProfileHeader h{"profile " + std::to_string(k), {}};
+        if (k == 1)
+            h.ids = {"qrb|WP_000001.1|", "gi|7"};
+        if (k == 2)
+            h.ids = {"sp|P12345.2|", "gi|2"};
+        CRef<objects::CTovin_def_line_set> set = DeflineSet(k, h);
+        set->Set().front()->SetMemberships().push_back(k + 1);
+        set->Set().front()->SetOther_info().push_back(k == 2 ? 55 : -1);
+        set->Set().front()->SetTaxid(9606);
+        entries.push_back(BerBytes(*set));
+    }
+    entries.push_back(std::string());
+    WriteBytes(out + "/header_file/writer_volume", s_HeaderInput(0, entries));
+    WriteBytes(out + "/header_file/later_volume_filtered", s_HeaderInput(1 | (1 << 1) | 16, entries));
+    WriteBytes(out + "/header_file/negative_list", s_HeaderInput(32 | (2 << 1), entries));
+    WriteBytes(out + "/header_file/cut_short", s_HeaderInput(1, entries, 5));
+
+    // Identifier indexes: a kind byte, the index length, index and data.
+    auto isam_input = [](int kind, const std::pair<std::string, std::string>& files) {
+        std::string in(1, static_cast<char>(kind));
+        in += static_cast<char>(files.first.size() & 0xFF);
+        in += static_cast<char>((files.first.size() >> 8) & 0xFF);
+        return in + files.first + files.second;
+    };
+    std::vector<std::pair<std::uint32_t, int>> gis;
+    for (int i = 1; i <= 12; ++i)
+        gis.emplace_back(10 * i, i);
+    WriteBytes(out + "/isam_files/numeric", isam_input(0, NumericIsamBytes(gis, 4)));
+    WriteBytes(out + "/isam_files/numeric_one_page", isam_input(2, NumericIsamBytes(gis)));
+    std::string long_data, long_index;
+    for (std::uint64_t key : {5000000000ULL, 6000000000ULL, 7000000000ULL}) {
+        AppendBE32(long_data, static_cast<std::uint32_t>(key >> 32));
+        AppendBE32(long_data, static_cast<std::uint32_t>(key));
+        AppendBE32(long_data, static_cast<std::uint32_t>(key / 1000000000));
+    }
+    for (std::uint32_t w : {1u, 5u, static_cast<std::uint32_t>(long_data.size()), 3u, 2u, 2u,
+                            0u, 0u, 0u})
+        AppendBE32(long_index, w);
+    long_index += long_data.substr(0, 12) + long_data.substr(24, 12);
+    WriteBytes(out + "/isam_files/long_keys", isam_input(2, {long_index, long_data}));
+    const std::vector<std::pair<std::string, int>> terms = {
+        {"aa", 0}, {"bb", 1}, {"CC", 2}, {"dup", 3}, {"dup", 4}, {"dup", 5}, {"dup", 6},
+        {"dup", 7}, {"zz", 8}, {"4294967295", 9}, {"xy123", 10}, {"vb|q1|", 11},
+        {"wp_000001.1", 12}, {"wp_000001", 12}};
+    WriteBytes(out + "/isam_files/text_pages", isam_input(1, StringIsamBytes(terms, 3)));
+    WriteBytes(out + "/isam_files/text_one_page", isam_input(1, StringIsamBytes(terms)));
+    // Page sizes whose products with a page number leave 32 bits.
+    auto huge_pages = [](std::pair<std::string, std::string> files) {
+        files.first[20] = '\x5C';
+        return files;
+    };
+    WriteBytes(out + "/isam_files/numeric_huge_pages",
+               isam_input(0, huge_pages(NumericIsamBytes(gis, 4))));
+    WriteBytes(out + "/isam_files/text_huge_pages",
+               isam_input(1, huge_pages(StringIsamBytes(terms, 3))));
     return 0;
 }
