@@ -34,7 +34,7 @@ public:
 
     /// The most values reserved ahead; a longer graph grows as it is read,
     /// so a count that no input backs cannot claim memory.
-    static const TNumval kMaxReserve = 1u << 22;
+    static constexpr TNumval kMaxReserve = 1u << 22;
 
     /// Installs the reserve hook on every variant of "graph" of `type`.
     static void InstallReadHooks(TTypeInfo type);
