@@ -144,7 +144,7 @@ TEST(RnaRef, ProductNames)
 
 TEST(RnaRef, DegenerateCodons)
 {
-    struct SCase { const char* codon; bool ok; std::list<int> codons; };
+    struct SCase { std::string codon; bool ok; std::list<int> codons; };
     const SCase cases[] = {
         { "GCN", true, s_Codons({ "GCA", "GCC", "GCG", "GCT" }) },
         { "ACR", true, s_Codons({ "ACA", "ACG" }) },
@@ -152,7 +152,7 @@ TEST(RnaRef, DegenerateCodons)
         { "TGGX", true, s_Codons({ "TGG" }) },
         { "GC?", true, { -1 } },
         { "NCA", false, {} }, { "gca", false, {} }, { "GC", false, {} }, { "GCX", false, {} },
-        { std::string("GC\0", 3).c_str(), false, {} },
+        { std::string("GC\0", 3), false, {} },
     };
     for (const SCase& c : cases) {
         CTrna_ext trna;
