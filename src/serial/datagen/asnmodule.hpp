@@ -90,6 +90,9 @@ struct SSideFile
     bool        vectorDefault = false;
     std::set<std::string> userClasses;   ///< hand-written in the source tree
     std::set<std::string> postRead;      ///< user class has PostRead(), run after reading
+    /// user class has a static InstallReadHooks(TTypeInfo), run when the
+    /// description is built and before it is published
+    std::set<std::string> readHooks;
     std::set<std::string> byteEnums;     ///< module-level enumerations held in one byte
     std::set<std::string> stringStores;  ///< module-level strings of the string-store kind
     std::map<std::string, SStorage> paths;  ///< "Type.member[.E]" -> options

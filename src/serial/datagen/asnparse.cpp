@@ -404,7 +404,7 @@ void ParseSideFile(const std::string& text, const std::string& file,
             // options of a whole type
             std::string extra;
             const char* const kTypeOptions =
-                "a type takes the one option post-read, one-byte or string-store";
+                "a type takes the one option post-read, read-hooks, one-byte or string-store";
             if (!(words >> w) || (words >> extra)) {
                 throw CParseError(where + kTypeOptions);
             }
@@ -424,6 +424,11 @@ void ParseSideFile(const std::string& text, const std::string& file,
                     throw CParseError(where + "'" + key + "' needs a hand-written class for post-read");
                 }
                 module.side.postRead.insert(key);
+            } else if (w == "read-hooks") {
+                if (!module.side.userClasses.count(key)) {
+                    throw CParseError(where + "'" + key + "' needs a hand-written class for read-hooks");
+                }
+                module.side.readHooks.insert(key);
             } else {
                 throw CParseError(where + kTypeOptions);
             }

@@ -958,6 +958,10 @@ void CWriter::x_TypeInfo(const SNode& n, std::ostream& c)
     if (n.kind != nAlias && n.kind != nClassAlias) {
         c << "    type->AssignItemsTags();\n";
     }
+    // no reader sees the description before its hooks are in place
+    if (n.top && m_Module.side.readHooks.count(n.asnName)) {
+        c << "    " << n.user << "::InstallReadHooks(type);\n";
+    }
     c << "    s_Info.store(type, std::memory_order_release);\n"
       << "    return type;\n}\n\n";
 }

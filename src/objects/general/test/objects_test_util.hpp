@@ -3,7 +3,7 @@
 
 // Shared by the data-object tests: a type description written back as
 // ASN.1 text, so that a module's descriptions can be held against the
-// tables they were typed from.
+// tables they were typed from; an object written and read in any format.
 
 #include <serial/impl/aliasinfo.hpp>
 #include <serial/impl/choice.hpp>
@@ -12,10 +12,15 @@
 #include <serial/impl/enumerated.hpp>
 #include <serial/impl/ptrinfo.hpp>
 #include <serial/impl/stdtypes.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+#include <serial/serialobject.hpp>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace objects_test {
@@ -140,6 +145,26 @@ inline void CheckModule(const char* module, const SModuleCheck* types, size_t co
     std::set<std::string> names;
     CClassTypeInfoBase::GetRegisteredClassNames(module, names);
     EXPECT_EQ(names, expected);
+}
+
+/// The object in one of the formats.
+inline std::string Write(const CSerialObject& obj, ESerialDataFormat format = eSerial_AsnText)
+{
+    std::ostringstream out;
+    {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
+        os->Write(&obj, obj.GetThisTypeInfo());
+    }
+    return out.str();
+}
+
+/// Reads `data` into `obj`, as the type of `obj`.
+inline void Read(const std::string& data, CSerialObject& obj,
+                 ESerialDataFormat format = eSerial_AsnText)
+{
+    std::unique_ptr<CObjectIStream> in(
+        CObjectIStream::CreateFromBuffer(format, data.data(), data.size()));
+    in->Read(&obj, obj.GetThisTypeInfo());
 }
 
 } // namespace objects_test

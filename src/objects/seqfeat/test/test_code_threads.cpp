@@ -1,9 +1,10 @@
-// The genetic code tables and the residue coding service used first from
-// many threads at once, and a table loaded while others translate; meant
+// The genetic code tables, the residue coding service and the EC tables
+// used first from many threads at once, and a table loaded while others translate; meant
 // for the ThreadSanitizer build as much as for the others.  The test runner
 // starts each test in a process of its own, so each begins with nothing built.
 
 #include <objects/seqfeat/Gen_code_table.hpp>
+#include <objects/seqfeat/Prot_ref.hpp>
 #include <objects/seq/IUPACaa.hpp>
 #include <objects/seq/IUPACna.hpp>
 #include <objects/seq/VORNstdaa.hpp>
@@ -60,6 +61,7 @@ int s_Translate(const CTrans_table& tt, const char* codon)
 
 TEST(CodeThreads, FirstUseFromManyThreads)
 {
+    SetDiagPostLevel(eDiag_Critical);   // the EC tables' notes
     static const int kIds[] = { 1, 2, 4, 11, 31 };
     std::atomic<int> wrong(0);
     s_Run([&](int t) {
@@ -78,6 +80,11 @@ TEST(CodeThreads, FirstUseFromManyThreads)
                 CSeqportUtil::Convert(aa, &std, CSeq_data::e_Vornstdaa) != 3 ||
                 CSeqportUtil::GetIupacaa3(25) != "Ter" ||
                 !CSeqportUtil::FastValidate(na)) {
+                ++wrong;
+            }
+            if (CProt_ref::GetECNumberStatus("1.1.1.1") != CProt_ref::eECStatus_specific ||
+                !CProt_ref::IsECNumberSplit("1.1.1.5") ||
+                CProt_ref::GetECNumberReplacement("1.1.1.63") != "1.1.1.239") {
                 ++wrong;
             }
         }

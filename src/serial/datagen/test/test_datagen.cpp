@@ -120,7 +120,9 @@ TEST(Datagen, RefusesBadInput)
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA post-read",
           "m.opts:2: 'A' needs a hand-written class for post-read" },
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nuser A\nA list",
-          "m.opts:3: a type takes the one option post-read, one-byte or string-store" },
+          "m.opts:3: a type takes the one option post-read, read-hooks, one-byte or string-store" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA read-hooks",
+          "m.opts:2: 'A' needs a hand-written class for read-hooks" },
         { head + "A ::= OCTET STRING\nEND", "directory d\nA string-store",
           "m.opts:2: 'A' is no VisibleString to store" },
         { head + "A ::= SEQUENCE { a INTEGER { x (1) } }\nEND", "directory d\nA.a enum Q",
@@ -202,6 +204,13 @@ TEST(Datagen, SideFileStorage)
     s_Write(w, "directory sample\nuser Zeta\nZeta post-read\n");
     EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead(type,"));
     EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "->PostRead();"));
+
+    // hooks go in before the description is published
+    s_Write(w, "directory sample\nuser Zeta\nZeta read-hooks\n");
+    const std::string& z = w.files["src/objects/sample/Zeta_.cpp"];
+    size_t hooks = z.find("CZeta::InstallReadHooks(type);");
+    ASSERT_NE(hooks, std::string::npos);
+    EXPECT_LT(hooks, z.find("s_Info.store(type", hooks));
 }
 
 TEST(Datagen, ListsOfEnumerationsAliasesAndStores)
