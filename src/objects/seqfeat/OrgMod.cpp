@@ -37,7 +37,8 @@ const char* const COrgMod::sm_KnownHostWords[] = {
 
 namespace {
 
-// "hapanotype" as the list has always had it (see the note of the issue).
+// The INSDC list, "hapanotype" spelling included; the other type-material
+// check keeps a longer list of its own.
 const char* const kTypeMaterialPrefixes[] = {
     "type strain", "neotype strain", "holotype", "paratype", "neotype", "allotype",
     "hapanotype", "syntype", "lectotype", "paralectotype", "isotype", "epitype",
