@@ -53,7 +53,7 @@ TEST(BioSource, GeneticCode)
         {CBioSource::eGenome_genomic, -1, 2, 11, 5},
         {CBioSource::eGenome_genomic, 4, 2, 11, 4},
         {CBioSource::eGenome_unknown, 6, 2, 11, 6},
-        {CBioSource::EGenome(99), 6, 2, 11, 6},
+        {CBioSource::EGenome(31), 6, 2, 11, 6},   // a number no compartment has
     };
     for (const SCase& c : cases) {
         CBioSource src;
