@@ -1,7 +1,7 @@
 // Lines of the popular-organism file from arbitrary bytes, split as the
 // table's loader splits them: each line is taken or passed over; every
 // name taken finds an organism of that name, and each organism reads back
-// equal from its binary form.
+// equal from its binary form unless it holds text a string cannot.
 #include "org_ref_table.hpp"
 
 #include <objects/seqfeat/Org_ref.hpp>
@@ -41,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const auto& entry : map) {
         const COrg_ref& org = *entry.second;
+        // Text that a string type cannot hold is replaced by the writer, so
+        // such an organism is not held to a trip.
+        try {
+            std::ostringstream text;
+            std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnText, text));
+            out->FixNonPrint(eFNP_Throw);
+            out->Write(&org, org.GetThisTypeInfo());
+        } catch (CException&) {
+            continue;
+        }
         std::ostringstream sink;
         {
             std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnBinary, sink));
