@@ -14,10 +14,13 @@
 #include <objects/pub/Pub.hpp>
 #include <objects/pub/Pub_equiv.hpp>
 #include <objects/pub/Pub_set.hpp>
+#include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/tovindl/Tovin_db_mask_info.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <objects/tovinxml/TovinOutput.hpp>
+#include <objects/tovinxml2/TovinOutput2.hpp>
 #include <serial/objcopy.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -110,6 +113,9 @@ static const FReadWrite kTypes[] = {
     &s_ReadWrite<CSeq_loc>,
     &s_ReadWrite<CTovin_def_line_set>,
     &s_ReadWrite<CTovin_db_mask_info>,
+    &s_ReadWrite<CBioSource>,
+    &s_ReadWrite<CTovinOutput>,
+    &s_ReadWrite<tovinxml2::CTovinOutput2>,
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

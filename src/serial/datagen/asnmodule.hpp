@@ -87,6 +87,9 @@ struct SStorage
 struct SSideFile
 {
     std::string directory;          ///< objects/<directory>
+    /// Inner namespace of vorn::objects for the module's classes; empty:
+    /// vorn::objects itself.
+    std::string ns;
     bool        vectorDefault = false;
     std::set<std::string> userClasses;   ///< hand-written in the source tree
     std::set<std::string> postRead;      ///< user class has PostRead(), run after reading

@@ -387,6 +387,10 @@ void ParseSideFile(const std::string& text, const std::string& file,
             if (!(words >> module.side.directory)) {
                 throw CParseError(where + "directory needs a name");
             }
+        } else if (key == "namespace") {
+            if (!(words >> module.side.ns) || !std::isalpha((unsigned char) module.side.ns[0])) {
+                throw CParseError(where + "namespace needs a name");
+            }
         } else if (key == "containers") {
             words >> w;
             if (w != "list" && w != "vector") {

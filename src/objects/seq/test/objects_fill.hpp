@@ -4,7 +4,8 @@
 // Small instances of any data-object type, made from its description alone:
 // every member set (optional ones down to a depth), one element in every
 // list, choices cycled through their variants by a pass number, values other
-// than the defaults.  Used to round-trip whole modules through the formats.
+// than the defaults; and the round trip of such instances, or of every type
+// of a module, through the four formats.
 
 #include <serial/enumvalues.hpp>
 #include <serial/impl/choice.hpp>
@@ -13,8 +14,17 @@
 #include <serial/impl/member.hpp>
 #include <serial/impl/stdtypes.hpp>
 #include <serial/impl/variant.hpp>
+#include <serial/impl/classinfob.hpp>
 #include <serial/objectinfo.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+#include <serial/serialbase.hpp>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace objects_fill {
@@ -159,6 +169,99 @@ private:
     int      m_Depth;
     unsigned m_Count;
 };
+
+inline std::string WriteObject(TConstObjectPtr obj, TTypeInfo type, ESerialDataFormat format)
+{
+    std::ostringstream out;
+    {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
+        os->Write(obj, type);
+    }
+    return out.str();
+}
+
+inline const char* FormatName(ESerialDataFormat format)
+{
+    switch (format) {
+    case eSerial_AsnText:   return "ASN.1 text";
+    case eSerial_AsnBinary: return "ASN.1 binary";
+    case eSerial_Xml:       return "XML";
+    case eSerial_Json:      return "JSON";
+    default:                return "?";
+    }
+}
+
+/// One filled instance written and read back in every format.
+inline void RoundTrip(TTypeInfo type, unsigned pass, TMemberIndex variant)
+{
+    TObjectPtr obj = type->Create();
+    CRef<CObject> hold(static_cast<CObject*>(const_cast<CObject*>(type->GetCObjectPtr(obj))));
+    CFiller filler(pass);
+    CObjectInfo info(obj, type);
+    try {
+        if (variant) {
+            filler.FillVariant(info, variant);
+        } else {
+            filler.Fill(info);
+        }
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << type->GetName() << " pass " << pass << " variant " << variant
+                      << " cannot be filled: " << e.what();
+        return;
+    }
+    for (ESerialDataFormat format :
+         { eSerial_AsnText, eSerial_AsnBinary, eSerial_Xml, eSerial_Json }) {
+        std::string text;
+        try {
+            text = WriteObject(obj, type, format);
+            TObjectPtr back = type->Create();
+            CRef<CObject> hold_back(
+                static_cast<CObject*>(const_cast<CObject*>(type->GetCObjectPtr(back))));
+            std::unique_ptr<CObjectIStream> is(
+                CObjectIStream::CreateFromBuffer(format, text.data(), text.size()));
+            is->Read(back, type);
+            EXPECT_TRUE(type->Equals(obj, back))
+                << type->GetName() << " pass " << pass << " variant " << variant << " in "
+                << FormatName(format) << ":\n" << WriteObject(obj, type, eSerial_AsnText)
+                << "\nread back:\n" << WriteObject(back, type, eSerial_AsnText);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << type->GetName() << " pass " << pass << " variant " << variant
+                          << " in " << FormatName(format) << ": " << e.what() << "\n"
+                          << (format == eSerial_AsnBinary ? std::string("(binary)") : text);
+        }
+    }
+}
+
+/// Every registered type of the module through the round trip: a choice
+/// once per variant, any other type in enough passes for every variant of
+/// its nested choices.  Returns the number of types.
+inline size_t RoundTripModule(const char* module)
+{
+    std::set<std::string> names;
+    CClassTypeInfoBase::GetRegisteredClassNames(module, names);
+    EXPECT_FALSE(names.empty()) << module;
+    size_t types = 0;
+    for (const std::string& name : names) {
+        TTypeInfo type = CClassTypeInfoBase::GetClassInfoByName(name);
+        EXPECT_TRUE(type) << name;
+        if (!type) {
+            continue;
+        }
+        ++types;
+        if (type->GetTypeFamily() == eTypeFamilyChoice) {
+            const CChoiceTypeInfo* choice = static_cast<const CChoiceTypeInfo*>(type);
+            for (TMemberIndex v = 1;  v <= choice->GetVariants().LastIndex();  ++v) {
+                RoundTrip(type, v, v);
+            }
+        } else {
+            // the seven segment kinds of an alignment among them
+            for (unsigned pass = 0;  pass < 8;  ++pass) {
+                RoundTrip(type, pass, 0);
+            }
+        }
+    }
+    return types;
+}
 
 } // namespace objects_fill
 

@@ -281,3 +281,44 @@ TEST(Datagen, ListsOfEnumerationsAliasesAndStores)
     EXPECT_TRUE(s_Has(reg, "CRow::GetTypeInfo();"));
     EXPECT_FALSE(s_Has(reg, "CDated::GetTypeInfo();"));
 }
+
+TEST(Datagen, ModuleInANamespaceOfItsOwn)
+{
+    // two modules may then name their types alike
+    const char* const text =
+        "Report DEFINITIONS ::= BEGIN\n"
+        "Hit ::= SEQUENCE { num INTEGER, parts SEQUENCE OF Part }\n"
+        "Part ::= SEQUENCE { from INTEGER }\n"
+        "END\n";
+    SAsnModule m = ParseModule(text, "report/report.asn");
+    ParseSideFile("directory report\nnamespace report2\n", "report/report.opts", m);
+    TModules all{{m.name, &m}};
+    TFiles files = WriteModule(m, all);
+    for (const char* name : {"include/objects/report/Hit_.hpp", "src/objects/report/Hit_.cpp",
+                             "include/objects/report/Hit.hpp",
+                             "include/objects/report/report__.hpp",
+                             "src/objects/report/report__.cpp"}) {
+        const std::string& f = files[name];
+        EXPECT_TRUE(s_Has(f, "namespace vorn {\nnamespace objects {\nnamespace report2 {\n"))
+            << name;
+        EXPECT_TRUE(s_Has(f, "} // namespace report2\n} // namespace objects\n"
+                             "} // namespace vorn\n")) << name;
+    }
+    EXPECT_TRUE(s_Has(files["include/objects/report/Hit_.hpp"], "class CPart;"));
+
+    // the generated text names other modules' classes unqualified
+    const char* const user =
+        "User DEFINITIONS ::= BEGIN\nIMPORTS Hit FROM Report;\n"
+        "A ::= SEQUENCE { hit Hit }\nEND\n";
+    SAsnModule u = ParseModule(user, "u.asn");
+    ParseSideFile("directory u\n", "u.opts", u);
+    all[u.name] = &u;
+    try {
+        WriteModule(u, all);
+        ADD_FAILURE() << "a type of another namespace was taken";
+    } catch (const CParseError& e) {
+        EXPECT_STREQ(e.what(), "User:3: 'Hit' lies in another namespace");
+    }
+    EXPECT_EQ(s_Error("M DEFINITIONS ::= BEGIN A ::= INTEGER END", "directory d\nnamespace"),
+              "m.opts:2: namespace needs a name");
+}
