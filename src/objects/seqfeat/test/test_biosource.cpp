@@ -331,3 +331,17 @@ TEST(BioSource, StopWords)
         EXPECT_FALSE(CBioSource::IsStopWord(w)) << w;
     }
 }
+
+TEST(SubSource, MadeWithSubtypeAndName)
+{
+    const CSubSource named(CSubSource::eSubtype_clone, "RP11-1A1");
+    EXPECT_TRUE(named.IsSetSubtype());
+    EXPECT_EQ(CSubSource::eSubtype_clone, named.GetSubtype());
+    EXPECT_EQ("RP11-1A1", named.GetName());
+    EXPECT_FALSE(named.IsSetAttrib());
+
+    // A number the enumeration does not name is still a subtype.
+    const CSubSource unnamed(250, "");
+    EXPECT_EQ(250, int(unnamed.GetSubtype()));
+    EXPECT_TRUE(unnamed.IsSetName());
+}
