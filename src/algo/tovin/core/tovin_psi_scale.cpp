@@ -243,10 +243,16 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(int** matrix, int** in, int32
     Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
     if (!sfp)
         return nullptr;
+    // Each residue's share, divided once rather than for every position.
+    double share[20];
+    for (int i = 0; i < 20; ++i)
+        share[i] = probs[trueCharPositions[i]] / positions;
     for (int32_t c = 0; c < positions; ++c)
-        for (uint8_t r : trueCharPositions)
-            if (matrix[c][r] != kScoreMin)
-                sfp->prob[matrix[c][r]] += probs[r] / positions;
+        for (int i = 0; i < 20; ++i) {
+            const int v = matrix[c][trueCharPositions[i]];
+            if (v != kScoreMin)
+                sfp->prob[v] += share[i];
+        }
     sfp->mean_score = 0.0;
     for (int s = low; s <= high; ++s)
         sfp->mean_score += s * sfp->prob[s];
