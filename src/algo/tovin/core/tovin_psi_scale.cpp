@@ -273,10 +273,13 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         const double guess = sbp->karlin_psi && sbp->karlin_psi[0] && sbp->karlin_psi[0]->lambda > 0.0
                            ? sbp->karlin_psi[0]->lambda / f : target;
         bool too_wide = false;
+        // Taken by value: read through a reference, the divisor was divided
+        // again for every score.
+        const double divisor = kPSIScaleFactor / f;
         auto lambda_of = [&](double fac) {
-            auto rescaled = [&](int s) {
-                return static_cast<int>(std::trunc(std::max(-1e9, std::min(1e9,
-                                                   s * fac / (kPSIScaleFactor / f)))));
+            auto rescaled = [fac, divisor](int s) {
+                return static_cast<int>(
+                    std::trunc(std::max(-1e9, std::min(1e9, s * fac / divisor))));
             };
             Tovin_ScoreFreq* sfp =
                 s_OmbraxScoreProbabilities(work, priv, pos->num_positions, rescaled,
