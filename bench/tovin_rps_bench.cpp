@@ -30,6 +30,8 @@
 #include <thread>
 #include <tuple>
 
+#include <unistd.h>
+
 using namespace vorn;
 using namespace vorn::tovin_test;
 
@@ -267,21 +269,28 @@ bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* s
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string models = (dir / "families.hmm").string();
+    // The directory is shared by every run over these alignments, and the
+    // machine by other users: what one run writes carries its process id,
+    // so runs at the same time do not overwrite each other's files.
+    const std::string own = "." + std::to_string(getpid());
     if (!fs::exists(models + ".h3m")) {
-        std::ofstream((dir / "families.sto").string()) << stockholm;
+        const std::string alignments = (dir / ("families.sto" + own)).string();
+        std::ofstream(alignments) << stockholm;
         std::printf("building %zu models with hmmbuild (once for these alignments, not timed)...\n",
                     w.alignments.size());
         std::fflush(stdout);
         const std::string build = "hmmbuild --amino --cpu " + std::to_string(build_threads)
-            + " -o /dev/null " + models + ".tmp " + (dir / "families.sto").string()
-            + " && mv " + models + ".tmp " + models + " && hmmpress -f " + models
+            + " -o /dev/null " + models + own + " " + alignments
+            + " && mv " + models + own + " " + models + " && hmmpress -f " + models
             + " >/dev/null";
-        if (std::system(build.c_str()) != 0)
+        const bool built = std::system(build.c_str()) == 0;
+        fs::remove(alignments, ec);
+        if (!built)
             return false;
     }
-    const std::string fasta = (dir / "queries.fa").string();
+    const std::string fasta = (dir / ("queries.fa" + own)).string();
     std::ofstream(fasta) << RpsWorldFasta(w);
-    const std::string table = (dir / "hits.tbl").string();
+    const std::string table = (dir / ("hits.tbl" + own)).string();
     const std::string scan = "hmmscan --cpu 0 --noali -o /dev/null --tblout " + table + " "
         + models + " " + fasta;
     for (int r = 0; r < repeat; ++r) {
@@ -303,6 +312,8 @@ bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* s
         if (target.size() > 3 && query.size() > 1)
             pairs->push_back({std::atoi(query.c_str() + 1), std::atoi(target.c_str() + 3), evalue});
     }
+    fs::remove(fasta, ec);
+    fs::remove(table, ec);
     return true;
 }
 
