@@ -289,7 +289,17 @@ bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* s
             return false;
     }
     const std::string fasta = (dir / ("queries.fa" + own)).string();
-    std::ofstream(fasta) << RpsWorldFasta(w);
+    {
+        // A full disk (shared here) otherwise shows as the model search's
+        // complaint about an empty file.
+        std::ofstream out(fasta);
+        out << RpsWorldFasta(w);
+        out.close();
+        if (!out) {
+            std::printf("hmmscan: cannot write %s\n", fasta.c_str());
+            return false;
+        }
+    }
     const std::string table = (dir / ("hits.tbl" + own)).string();
     const std::string scan = "hmmscan --cpu 0 --noali -o /dev/null --tblout " + table + " "
         + models + " " + fasta;
