@@ -17,6 +17,7 @@
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include <algo/tovin/core/tovin_rps_rescale.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+
+#include <unistd.h>
 
 using namespace vorn;
 using namespace vorn::tovin_test;
@@ -115,20 +119,64 @@ SRpsSearchRun s_Best(int repeat, const std::function<SRpsSearchRun()>& f)
     return best;
 }
 
+/// The queries dealt to `threads` shares of about equal work: longest
+/// first, each to the share with the fewest residues so far.  Contiguous
+/// slices of 30-odd queries differ by a quarter in work, and the slowest
+/// share sets the time.
+std::vector<std::vector<int>> s_Shares(const SRpsWorld& w, unsigned threads)
+{
+    std::vector<int> by_length(w.queries.size());
+    for (size_t q = 0; q < by_length.size(); ++q)
+        by_length[q] = static_cast<int>(q);
+    std::stable_sort(by_length.begin(), by_length.end(),
+                     [&](int a, int b) { return w.queries[a].size() > w.queries[b].size(); });
+    std::vector<std::vector<int>> shares(threads);
+    std::vector<size_t> residues(threads, 0);
+    for (int q : by_length) {
+        const size_t t = std::min_element(residues.begin(), residues.end()) - residues.begin();
+        shares[t].push_back(q);
+        residues[t] += w.queries[q].size();
+    }
+    for (auto& share : shares)
+        std::sort(share.begin(), share.end());
+    return shares;
+}
+
+/// A search's hits in one order whatever the threads were.
+std::vector<SRpsHit> s_Sorted(std::vector<SRpsHit> hits)
+{
+    auto key = [](const SRpsHit& h) {
+        return std::make_tuple(h.query, h.profile, h.score, h.evalue, h.q_from, h.q_to, h.p_from,
+                               h.p_to);
+    };
+    std::sort(hits.begin(), hits.end(),
+              [&](const SRpsHit& a, const SRpsHit& b) { return key(a) < key(b); });
+    return hits;
+}
+
+bool s_SameHits(const std::vector<SRpsHit>& a, const std::vector<SRpsHit>& b)
+{
+    const std::vector<SRpsHit> x = s_Sorted(a), y = s_Sorted(b);
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                      [](const SRpsHit& h, const SRpsHit& k) {
+                          return h.query == k.query && h.profile == k.profile
+                              && h.score == k.score && h.evalue == k.evalue
+                              && h.q_from == k.q_from && h.q_to == k.q_to
+                              && h.p_from == k.p_from && h.p_to == k.p_to;
+                      });
+}
+
 /// All queries dealt to `threads` threads, each a whole search of its share.
 SRpsSearchRun s_SearchThreads(const SRpsWorld& w, const TovinRPSInfo* info, unsigned threads,
                               int compo_mode, double* slowest, double* mean)
 {
-    const int n = static_cast<int>(w.queries.size());
+    const std::vector<std::vector<int>> shares = s_Shares(w, threads);
     std::vector<SRpsSearchRun> runs(threads);
     std::vector<std::thread> pool;
     const auto t0 = std::chrono::steady_clock::now();
-    for (unsigned t = 0; t < threads; ++t) {
-        const int first = n * t / threads, last = n * (t + 1) / threads;
-        pool.emplace_back([&, t, first, last] {
-            runs[t] = RpsWorldSearch(w, info, first, last, compo_mode);
-        });
-    }
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(
+            [&, t] { runs[t] = RpsWorldSearch(w, info, shares[t], compo_mode); });
     for (auto& th : pool)
         th.join();
     SRpsSearchRun all;
@@ -221,21 +269,38 @@ bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* s
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string models = (dir / "families.hmm").string();
+    // The directory is shared by every run over these alignments, and the
+    // machine by other users: what one run writes carries its process id,
+    // so runs at the same time do not overwrite each other's files.
+    const std::string own = "." + std::to_string(getpid());
     if (!fs::exists(models + ".h3m")) {
-        std::ofstream((dir / "families.sto").string()) << stockholm;
+        const std::string alignments = (dir / ("families.sto" + own)).string();
+        std::ofstream(alignments) << stockholm;
         std::printf("building %zu models with hmmbuild (once for these alignments, not timed)...\n",
                     w.alignments.size());
         std::fflush(stdout);
         const std::string build = "hmmbuild --amino --cpu " + std::to_string(build_threads)
-            + " -o /dev/null " + models + ".tmp " + (dir / "families.sto").string()
-            + " && mv " + models + ".tmp " + models + " && hmmpress -f " + models
+            + " -o /dev/null " + models + own + " " + alignments
+            + " && mv " + models + own + " " + models + " && hmmpress -f " + models
             + " >/dev/null";
-        if (std::system(build.c_str()) != 0)
+        const bool built = std::system(build.c_str()) == 0;
+        fs::remove(alignments, ec);
+        if (!built)
             return false;
     }
-    const std::string fasta = (dir / "queries.fa").string();
-    std::ofstream(fasta) << RpsWorldFasta(w);
-    const std::string table = (dir / "hits.tbl").string();
+    const std::string fasta = (dir / ("queries.fa" + own)).string();
+    {
+        // A full disk (shared here) otherwise shows as the model search's
+        // complaint about an empty file.
+        std::ofstream out(fasta);
+        out << RpsWorldFasta(w);
+        out.close();
+        if (!out) {
+            std::printf("hmmscan: cannot write %s\n", fasta.c_str());
+            return false;
+        }
+    }
+    const std::string table = (dir / ("hits.tbl" + own)).string();
     const std::string scan = "hmmscan --cpu 0 --noali -o /dev/null --tblout " + table + " "
         + models + " " + fasta;
     for (int r = 0; r < repeat; ++r) {
@@ -257,6 +322,8 @@ bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* s
         if (target.size() > 3 && query.size() > 1)
             pairs->push_back({std::atoi(query.c_str() + 1), std::atoi(target.c_str() + 3), evalue});
     }
+    fs::remove(fasta, ec);
+    fs::remove(table, ec);
     return true;
 }
 
@@ -345,10 +412,12 @@ int main(int argc, char** argv)
             return run;
         });
         std::printf("search, %u threads, mode 1: %.1f queries/s (%.2f s), %.2f times 1 thread"
-                    " (%.0f%% of linear); threads' time mean %.2f s, slowest %.2f s; %s\n",
+                    " (%.0f%% of linear); threads' time mean %.2f s, slowest %.2f s; %s;"
+                    " hits %s those of 1 thread\n",
                     cores, nq / mt.total, mt.total, m1.total / mt.total,
                     100.0 * m1.total / mt.total / cores, mean, slowest,
-                    s_ScoreText(s_Score(w, s_Pairs(mt.hits), 0, nq)).c_str());
+                    s_ScoreText(s_Score(w, s_Pairs(mt.hits), 0, nq)).c_str(),
+                    s_SameHits(mt.hits, m1.hits) ? "identical to" : "DIFFERENT from");
         // Processor time tells contention (more of it for the same work)
         // from threads that waited for a core (a busy machine).
         std::printf("  processor time summed over the threads %.2f s against %.2f s on one thread;"

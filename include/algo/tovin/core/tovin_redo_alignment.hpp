@@ -37,6 +37,23 @@ int16_t Tovin_RedoAlignmentCore(ETovinProgramType program, TOVIN_SequenceBlk* qu
                                 const TovinHitSavingParameters* hit_params,
                                 const ZEVOvezoOptions* psi_options, TovinHSPResults* results);
 
+/// The start matrix of a position-based rescoring, kept from one call to the
+/// next: it depends on the PSSM alone, and making it costs more than the
+/// rescoring of a pair.  The caller names the PSSM by a key of its own and
+/// gives another key whenever the PSSM or the score block changes.
+struct TovinRedoStartCache;
+TovinRedoStartCache* TovinRedoStartCacheNew(void);
+TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache);
+
+/// Tovin_RedoAlignmentCore that takes the start matrix of the PSSM named
+/// `key` from `cache` when it holds it, and leaves it there otherwise.
+int16_t Tovin_RedoAlignmentCoreCached(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+    TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject, TovinHSPList* this_match,
+    TovinScoringParameters* scoring_params, const TovinExtensionParameters* ext_params,
+    const TovinHitSavingParameters* hit_params, const ZEVOvezoOptions* psi_options,
+    TovinRedoStartCache* cache, int64_t key);
+
 }  // namespace vorn
 
 #endif

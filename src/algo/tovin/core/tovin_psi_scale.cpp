@@ -218,18 +218,24 @@ static int s_FindFactor(double target, TLambda lambda_of, double* factor_out)
     return PSI_SUCCESS;
 }
 
-// Distribution of a matrix over all positions and the 20 standard residues;
-// null when its scores span more than the distribution may hold.
-static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(int** matrix, int32_t positions,
-                                                   const double* probs, bool* too_wide)
+// Distribution over all positions and the 20 standard residues of `in`
+// rescaled by f into `matrix`, whose other columns are left as they are
+// (the search for the factor reads no other); null when its scores span
+// more than the distribution may hold.
+template <class TFunc>
+static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(int** matrix, int** in, int32_t positions,
+                                                   TFunc f, const double* probs, bool* too_wide)
 {
     int low = kScoreMax, high = kScoreMin;
     for (int32_t c = 0; c < positions; ++c)
-        for (uint8_t r : trueCharPositions)
-            if (matrix[c][r] != kScoreMin) {
-                low = std::min(low, matrix[c][r]);
-                high = std::max(high, matrix[c][r]);
+        for (uint8_t r : trueCharPositions) {
+            const int v = in[c][r] == kScoreMin ? kScoreMin : f(in[c][r]);
+            matrix[c][r] = v;
+            if (v != kScoreMin) {
+                low = std::min(low, v);
+                high = std::max(high, v);
             }
+        }
     const bool wide = low <= high && high - low > kMaxScoreRange;
     *too_wide = *too_wide || wide;
     if (positions <= 0 || low > high || wide)
@@ -237,10 +243,16 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(int** matrix, int32_t positio
     Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
     if (!sfp)
         return nullptr;
+    // Each residue's share, divided once rather than for every position.
+    double share[20];
+    for (int i = 0; i < 20; ++i)
+        share[i] = probs[trueCharPositions[i]] / positions;
     for (int32_t c = 0; c < positions; ++c)
-        for (uint8_t r : trueCharPositions)
-            if (matrix[c][r] != kScoreMin)
-                sfp->prob[matrix[c][r]] += probs[r] / positions;
+        for (int i = 0; i < 20; ++i) {
+            const int v = matrix[c][trueCharPositions[i]];
+            if (v != kScoreMin)
+                sfp->prob[v] += share[i];
+        }
     sfp->mean_score = 0.0;
     for (int s = low; s <= high; ++s)
         sfp->mean_score += s * sfp->prob[s];
@@ -261,14 +273,17 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         const double guess = sbp->karlin_psi && sbp->karlin_psi[0] && sbp->karlin_psi[0]->lambda > 0.0
                            ? sbp->karlin_psi[0]->lambda / f : target;
         bool too_wide = false;
+        // Taken by value: read through a reference, the divisor was divided
+        // again for every score.
+        const double divisor = kPSIScaleFactor / f;
         auto lambda_of = [&](double fac) {
-            s_Rescale(work, priv, n, [&](int s) {
-                return static_cast<int>(std::trunc(std::max(-1e9, std::min(1e9,
-                                                   s * fac / (kPSIScaleFactor / f)))));
-            });
+            auto rescaled = [fac, divisor](int s) {
+                return static_cast<int>(
+                    std::trunc(std::max(-1e9, std::min(1e9, s * fac / divisor))));
+            };
             Tovin_ScoreFreq* sfp =
-                s_OmbraxScoreProbabilities(work, pos->num_positions, compact->background_prob,
-                                           &too_wide);
+                s_OmbraxScoreProbabilities(work, priv, pos->num_positions, rescaled,
+                                           compact->background_prob, &too_wide);
             const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
             Tovin_ScoreFreqFree(sfp);
             return lambda;

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -105,10 +107,12 @@ Tovin_KarlinBlk** s_MatchingArray(Tovin_KarlinBlk** selector, const TovinScoreBl
     return pssm ? to->karlin_gap_psi : to->karlin_gap_std;
 }
 
-/// A private score block: `pssm_rows` rows of the PSSM (the query's length).
-/// The comment list stays with the original; the scale factor is that of a
-/// new block.
-TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows)
+/// A private score block: `pssm_rows` rows of the PSSM (the query's length)
+/// and the first `contexts` contexts, those of the call: a profile search's
+/// block holds every user query's contexts, and copying them all for each
+/// profile-query pair cost more than the rescoring.  The comment list stays
+/// with the original; the scale factor is that of a new block.
+TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int32_t contexts)
 {
     TovinScoreBlk* to = static_cast<TovinScoreBlk*>(calloc(1, sizeof(TovinScoreBlk)));
     if (!to)
@@ -126,7 +130,8 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows)
     to->ambiguous_residues = nullptr;
     to->scale_factor = 1.0;
     bool ok = true;
-    const int32_t n = from->number_of_contexts;
+    const int32_t n = std::min(from->number_of_contexts, contexts);
+    to->number_of_contexts = n;
     if (from->name && !(to->name = strdup(from->name)))
         ok = false;
     if (from->score_matrix) {
@@ -338,6 +343,135 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
     free(std_probs);
     _PSIMatrixFrequencyRatiosFree(std_ratios);
     return status;
+}
+
+/// A Karlin block of the score block, or its absence.
+struct SKarlinSlot {
+    bool            present = false;
+    Tovin_KarlinBlk block{};
+
+    static SKarlinSlot Of(Tovin_KarlinBlk* const* blocks)
+    {
+        SKarlinSlot s;
+        if (blocks && blocks[0]) {
+            s.present = true;
+            s.block = *blocks[0];
+        }
+        return s;
+    }
+    bool operator==(const SKarlinSlot& o) const
+    {
+        return present == o.present
+            && (!present
+                || (block.lambda == o.block.lambda && block.k == o.block.k
+                    && block.log_k == o.block.log_k && block.h == o.block.h
+                    && block.pattern_c == o.block.pattern_c));
+    }
+    bool Restore(Tovin_KarlinBlk** blocks) const
+    {
+        if (!present)
+            return true;
+        if (!blocks || (!blocks[0] && !(blocks[0] = Tovin_KarlinBlkNew())))
+            return false;
+        *blocks[0] = block;
+        return true;
+    }
+};
+
+/// What the start matrix is made from besides the PSSM: the blocks the
+/// scaling reads (the position-based ones it also rewrites, the first its
+/// guess of lambda).
+struct SStartState {
+    std::string matrix_name;
+    double      factor = 0.0;
+    int32_t     rows = 0;
+    SKarlinSlot psi, gap_psi, gap_std, ideal;
+
+    bool operator==(const SStartState& o) const
+    {
+        return matrix_name == o.matrix_name && factor == o.factor && rows == o.rows
+            && psi == o.psi && gap_psi == o.gap_psi && gap_std == o.gap_std && ideal == o.ideal;
+    }
+};
+
+SStartState s_StartState(const char* matrix_name, double factor, int32_t rows,
+                         const TovinScoreBlk* sbp)
+{
+    SStartState s;
+    s.matrix_name = matrix_name;
+    s.factor = factor;
+    s.rows = rows;
+    s.psi = SKarlinSlot::Of(sbp->karlin_psi);
+    s.gap_psi = SKarlinSlot::Of(sbp->karlin_gap_psi);
+    s.gap_std = SKarlinSlot::Of(sbp->karlin_gap_std);
+    s.ideal = SKarlinSlot::Of(&sbp->karlin_ideal);
+    return s;
+}
+
+}  // namespace
+
+struct TovinRedoStartCache {
+    bool                 valid = false;
+    int64_t              key = 0;
+    SStartState          before;
+    SKarlinSlot          psi_after, gap_psi_after;
+    std::vector<int32_t> start_matrix;       // rows x kTovinCompoAlphsize
+    std::vector<double>  start_freq_ratios;  // the same
+};
+
+TovinRedoStartCache* TovinRedoStartCacheNew(void)
+{
+    return new (std::nothrow) TovinRedoStartCache;
+}
+
+TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache)
+{
+    delete cache;
+    return nullptr;
+}
+
+namespace {
+
+/// The start matrix of `key` from the cache, with the score block left as
+/// making it would have left it; false when the cache holds another.
+bool s_StartFromCache(const TovinRedoStartCache* cache, int64_t key, const SStartState& before,
+                      Tovin_MatrixInfo* info, TovinScoreBlk* sbp)
+{
+    if (!cache || !cache->valid || cache->key != key || !(cache->before == before))
+        return false;
+    if (!cache->psi_after.Restore(sbp->karlin_psi)
+        || !cache->gap_psi_after.Restore(sbp->karlin_gap_psi))
+        return false;
+    for (int32_t i = 0; i < before.rows; ++i) {
+        memcpy(info->start_matrix[i], &cache->start_matrix[size_t(i) * kTovinCompoAlphsize],
+               kTovinCompoAlphsize * sizeof(int32_t));
+        memcpy(info->start_freq_ratios[i],
+               &cache->start_freq_ratios[size_t(i) * kTovinCompoAlphsize],
+               kTovinCompoAlphsize * sizeof(double));
+    }
+    return true;
+}
+
+void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
+                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp)
+{
+    if (!cache)
+        return;
+    cache->valid = false;
+    const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
+    cache->start_matrix.resize(cells);
+    cache->start_freq_ratios.resize(cells);
+    for (int32_t i = 0; i < before.rows; ++i) {
+        memcpy(&cache->start_matrix[size_t(i) * kTovinCompoAlphsize], info->start_matrix[i],
+               kTovinCompoAlphsize * sizeof(int32_t));
+        memcpy(&cache->start_freq_ratios[size_t(i) * kTovinCompoAlphsize],
+               info->start_freq_ratios[i], kTovinCompoAlphsize * sizeof(double));
+    }
+    cache->key = key;
+    cache->before = before;
+    cache->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
+    cache->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
+    cache->valid = true;
 }
 
 struct SShared {
@@ -619,17 +753,17 @@ int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, const TovinSe
     return status ? (status < 0 ? status : -status) : 0;
 }
 
-}  // namespace
-
-int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threads,
-                                   TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
-                                   TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject,
-                                   const TovinSeqSrc* seq_src, int32_t gen_code,
-                                   TovinHSPList* this_match, TovinHSPStream* hsp_stream,
-                                   TovinScoringParameters* scoring_params,
-                                   const TovinExtensionParameters* ext_params,
-                                   const TovinHitSavingParameters* hit_params,
-                                   const ZEVOvezoOptions* psi_options, TovinHSPResults* results)
+/// The rescoring; `cache` (may be null) keeps the start matrix of `key`.
+int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
+                            TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+                            TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject,
+                            const TovinSeqSrc* seq_src, int32_t gen_code,
+                            TovinHSPList* this_match, TovinHSPStream* hsp_stream,
+                            TovinScoringParameters* scoring_params,
+                            const TovinExtensionParameters* ext_params,
+                            const TovinHitSavingParameters* hit_params,
+                            const ZEVOvezoOptions* psi_options, TovinHSPResults* results,
+                            TovinRedoStartCache* cache, int64_t key)
 {
     if (!query || !query_info || !sbp || !scoring_params || !ext_params || !ext_params->options
         || !hit_params || !hit_params->options || (!seq_src && (!subject || !this_match)))
@@ -707,7 +841,7 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
             status = -1;
             break;
         }
-        if (!(w->sbp = s_ScoreBlkCopy(sbp, query_length))
+        if (!(w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts))
             || TOVIN_GapAlignStructNew(scoring_params, ext_params, std::max(1, max_subject),
                                        w->sbp, &w->gap_align)) {
             status = -1;
@@ -779,11 +913,15 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
             break;
         }
         if (position_based) {
-            if (s_PositionBasedStartMatrix(info, w->sbp, query, std::min(rows, query_length),
-                                           factor)) {
-                Tovin_MatrixInfoFree(&info);
-                status = -1;
-                break;
+            const int32_t start_rows = std::min(rows, query_length);
+            const SStartState before = s_StartState(matrix_name, factor, start_rows, w->sbp);
+            if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
+                if (s_PositionBasedStartMatrix(info, w->sbp, query, start_rows, factor)) {
+                    Tovin_MatrixInfoFree(&info);
+                    status = -1;
+                    break;
+                }
+                s_StartToCache(cache, key, before, info, w->sbp);
             }
             const Tovin_KarlinBlk* psi = w->sbp->karlin_psi ? w->sbp->karlin_psi[0] : nullptr;
             info->ungapped_lambda =
@@ -936,6 +1074,38 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
     s_RestoreSearch(sbp, scoring_params, saved, query_length, working_mode, position_based);
     s_SavedSearchFree(saved);
     return status ? -1 : 0;
+}
+
+}  // namespace
+
+int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threads,
+                                   TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+                                   TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject,
+                                   const TovinSeqSrc* seq_src, int32_t gen_code,
+                                   TovinHSPList* this_match, TovinHSPStream* hsp_stream,
+                                   TovinScoringParameters* scoring_params,
+                                   const TovinExtensionParameters* ext_params,
+                                   const TovinHitSavingParameters* hit_params,
+                                   const ZEVOvezoOptions* psi_options, TovinHSPResults* results)
+{
+    // The threads' start matrices are one: made by the first, copied by the
+    // others.
+    TovinRedoStartCache cache;
+    return s_RedoAlignmentCore(program, num_threads, query, query_info, sbp, subject, seq_src,
+                               gen_code, this_match, hsp_stream, scoring_params, ext_params,
+                               hit_params, psi_options, results, &cache, 0);
+}
+
+int16_t Tovin_RedoAlignmentCoreCached(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+    TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject, TovinHSPList* this_match,
+    TovinScoringParameters* scoring_params, const TovinExtensionParameters* ext_params,
+    const TovinHitSavingParameters* hit_params, const ZEVOvezoOptions* psi_options,
+    TovinRedoStartCache* cache, int64_t key)
+{
+    return s_RedoAlignmentCore(program, 1, query, query_info, sbp, subject, nullptr, 0,
+                               this_match, nullptr, scoring_params, ext_params, hit_params,
+                               psi_options, nullptr, cache, key);
 }
 
 int16_t Tovin_RedoAlignmentCore(ETovinProgramType program, TOVIN_SequenceBlk* query,

@@ -346,24 +346,60 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
     }
     const int32_t hitlist_size = tld->hit_saving->options->hitlist_size;
     const double* karlin_k = rps_info->aux_info.karlin_k;
+    const int32_t* freq_rows = rps_info->freq_ratios_header
+        ? reinterpret_cast<const int32_t*>(rps_info->freq_ratios_header) + 2 + profile_count + 1
+        : nullptr;
+    // The rescoring's rows and frequencies are kept for the longest profile
+    // and reused by every list.  The rows stay zero: the rescoring builds
+    // its own matrices and leaves the attached rows as it found them.
+    int32_t longest = 0;
+    for (int32_t p = 0; p < profile_count; ++p)
+        longest = std::max(longest, starts[p + 1] - starts[p] - 1);
+    std::vector<int32_t> cbs_scores;
+    std::vector<double> cbs_freq;
+    std::vector<int32_t*> cbs_rows;
+    std::vector<double*> cbs_freq_rows;
+    if (cbs && longest > 0) {
+        cbs_scores.assign(static_cast<size_t>(longest) * kRPSProfileRowSize, 0);
+        cbs_freq.assign(static_cast<size_t>(longest) * kRPSProfileRowSize, 0.0);
+        cbs_rows.resize(longest);
+        cbs_freq_rows.resize(longest);
+        for (int32_t p = 0; p < longest; ++p) {
+            cbs_rows[p] = cbs_scores.data() + static_cast<size_t>(p) * kRPSProfileRowSize;
+            cbs_freq_rows[p] = cbs_freq.data() + static_cast<size_t>(p) * kRPSProfileRowSize;
+        }
+    }
 
     TovinQueryInfo* one_info = nullptr;
     TOVIN_SequenceBlk* one_query = nullptr;
     TovinQueryInfo* profile_info = TovinQueryInfoNew(eProgRpsTovin, 1);
     if (!profile_info)
         status = kTovinStatusOutOfMemory;
-    while (!status) {
-        TovinHSPList* list = nullptr;
-        const int read = TovinHSPStreamRead(stream, &list);
-        if (read != kTovinHSPStreamSuccess)
-            break;
+    // With rescoring, the lists of one profile are taken one after the
+    // other so that its start matrix is made once; the results go in in
+    // stream order all the same.
+    std::vector<TovinHSPList*> lists;
+    for (TovinHSPList* l = nullptr; TovinHSPStreamRead(stream, &l) == kTovinHSPStreamSuccess;)
+        if (l)
+            lists.push_back(l);
+    std::vector<size_t> order(lists.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (cbs)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return lists[a]->oid < lists[b]->oid; });
+    std::vector<TovinHSPList*> kept(lists.size(), nullptr);
+    TovinRedoStartCache* start_cache = cbs ? TovinRedoStartCacheNew() : nullptr;
+    if (cbs && !start_cache)
+        status = kTovinStatusOutOfMemory;
+    for (size_t n = 0; n < order.size() && !status; ++n) {
+        TovinHSPList* list = lists[order[n]];
+        lists[order[n]] = nullptr;
         if (interrupt && interrupt(progress)) {
             Tovin_HSPListFree(list);
             status = kTovinStatusInterrupted;
             break;
         }
-        if (!list)
-            continue;
         if (Tovin_GetOneQueryStructs(&one_info, &one_query, query_info, query,
                                      list->query_index)) {
             Tovin_HSPListFree(list);
@@ -398,25 +434,15 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             }
             profile_rows = own_rows;
         } else if (cbs) {
-            own_rows = _PSIAllocate<int32_t>(profile_length, kRPSProfileRowSize);
-            freq = _PSIAllocate<double>(profile_length, kRPSProfileRowSize);
-            if (!own_rows || !freq) {
-                _PSIDeallocate(own_rows, profile_length);
-                _PSIDeallocate(freq, profile_length);
-                Tovin_HSPListFree(list);
-                status = kTovinStatusOutOfMemory;
-                break;
-            }
-            profile_rows = own_rows;
-            const int32_t* freq_rows = rps_info->freq_ratios_header
-                ? reinterpret_cast<const int32_t*>(rps_info->freq_ratios_header) + 2
-                      + profile_count + 1
-                : nullptr;
-            for (int32_t p = 0; freq_rows && p < profile_length; ++p)
+            profile_rows = cbs_rows.data();
+            freq = cbs_freq_rows.data();
+            for (int32_t p = 0; p < profile_length; ++p) {
+                const int32_t* in = freq_rows
+                    ? freq_rows + (static_cast<size_t>(starts[oid]) + p) * columns
+                    : nullptr;
                 for (int32_t c = 0; c < kRPSProfileRowSize; ++c)
-                    freq[p][c] = c < columns
-                        ? freq_rows[(static_cast<size_t>(starts[oid]) + p) * columns + c] / 1.0e9
-                        : 0.0;
+                    freq[p][c] = in && c < columns ? in[c] / 1.0e9 : 0.0;
+            }
         }
         sbp->pssm->matrix->scores = profile_rows;
         if (!(translated && !cbs)) {
@@ -441,9 +467,10 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             sbp->pssm->frequency_ratios = freq;
             const int32_t query_index = list->query_index;
             list->query_index = 0;
-            status = Tovin_RedoAlignmentCore(program, consensus, profile_info, sbp, one_query,
-                                             nullptr, 0, list, nullptr, &scoring, tld->extension,
-                                             tld->hit_saving, psi_options, nullptr);
+            status = Tovin_RedoAlignmentCoreCached(program, consensus, profile_info, sbp,
+                                                   one_query, list, &scoring, tld->extension,
+                                                   tld->hit_saving, psi_options, start_cache,
+                                                   oid);
             list->query_index = query_index;
             sbp->pssm->frequency_ratios = nullptr;
             if (!status)
@@ -451,12 +478,17 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         }
         sbp->pssm->matrix->scores = rows.data();
         _PSIDeallocate(own_rows, profile_length);
-        _PSIDeallocate(freq, profile_length);
-        if (!status && list->hsp_count > 0
-            && Tovin_HSPResultsInsertHSPList(results, list, hitlist_size) == 0)
-            list = nullptr;
-        Tovin_HSPListFree(list);
+        if (!status && list->hsp_count > 0)
+            kept[order[n]] = list;
+        else
+            Tovin_HSPListFree(list);
     }
+    for (size_t i = 0; i < lists.size(); ++i) {
+        Tovin_HSPListFree(lists[i]);  // not reached
+        if (kept[i] && Tovin_HSPResultsInsertHSPList(results, kept[i], hitlist_size) != 0)
+            Tovin_HSPListFree(kept[i]);
+    }
+    TovinRedoStartCacheFree(start_cache);
     TovinQueryInfoFree(profile_info);
     TovinQueryInfoFree(one_info);
     TovinSequenceBlkFree(one_query);

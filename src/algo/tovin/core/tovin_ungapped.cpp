@@ -17,6 +17,18 @@ struct SPssmScore {
     int32_t operator()(int32_t q, int32_t s) const { return rows[q][subject[s]]; }
 };
 
+/// The same score from rows laid out one after another at a fixed stride
+/// (the profile database's): one load per position instead of two.
+struct SFlatPssmScore {
+    const int32_t* rows;
+    int32_t        stride;
+    const uint8_t* subject;
+    int32_t operator()(int32_t q, int32_t s) const
+    {
+        return rows[static_cast<intptr_t>(q) * stride + subject[s]];
+    }
+};
+
 struct SExtension {
     int32_t q_start;
     int32_t s_start;
@@ -250,11 +262,12 @@ static int s_RPSContext(const TOVIN_SequenceBlk* subject,
     return subject->ordinal_id;
 }
 
-int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
-                           const TovinQueryInfo*, const LookupTableWrap* lookup_wrap,
-                           int32_t** matrix, const TovinInitialWordParameters* word_params,
-                           Tovin_ExtendWord* ewp, TovinOffsetPair*, int32_t,
-                           TovinInitHitList* init_hitlist, TovinUngappedStats* ungapped_stats)
+template <class TScore>
+static int16_t s_RPSFindWords(const TScore& score_of, const TOVIN_SequenceBlk* subject,
+                              const TOVIN_SequenceBlk* query, const LookupTableWrap* lookup_wrap,
+                              const TovinInitialWordParameters* word_params,
+                              Tovin_ExtendWord* ewp, TovinInitHitList* init_hitlist,
+                              TovinUngappedStats* ungapped_stats)
 {
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
     const bool two_hit = ewp->diagonals->two_hit;
@@ -262,7 +275,6 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
     const int32_t dropoff = cutoffs.x_dropoff;
     const int32_t cutoff = cutoffs.cutoff_score;
     const int32_t word_length = lut->word_size;
-    const SPssmScore score_of{matrix, subject->sequence};
     auto rules =
         s_Rules(score_of, ewp, word_length, query->length, subject->length, init_hitlist);
 
@@ -290,6 +302,21 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
     s_FinishSubject(ewp, subject->length, ungapped_stats, hits_total, rules.extended,
                     rules.saved, init_hitlist);
     return status;
+}
+
+int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
+                           const TovinQueryInfo*, const LookupTableWrap* lookup_wrap,
+                           int32_t** matrix, const TovinInitialWordParameters* word_params,
+                           Tovin_ExtendWord* ewp, TovinOffsetPair*, int32_t,
+                           TovinInitHitList* init_hitlist, TovinUngappedStats* ungapped_stats)
+{
+    const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
+    if (matrix == lut->score_rows)
+        return s_RPSFindWords(
+            SFlatPssmScore{matrix[0], lut->alphabet_letters, subject->sequence}, subject, query,
+            lookup_wrap, word_params, ewp, init_hitlist, ungapped_stats);
+    return s_RPSFindWords(SPssmScore{matrix, subject->sequence}, subject, query, lookup_wrap,
+                          word_params, ewp, init_hitlist, ungapped_stats);
 }
 
 template <class TScore>

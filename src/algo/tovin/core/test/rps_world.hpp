@@ -428,11 +428,11 @@ struct SRpsSearchRun {
     std::vector<SRpsHit> hits;        // in the result set's order
 };
 
-/// The profile search of queries [first, last) through both stages in one
-/// thread, with the program's defaults and composition-based statistics
-/// mode `compo_mode`.
-inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info, int first,
-                                    int last, int compo_mode)
+/// The profile search of the queries `picks` (indices into w.queries, in
+/// that order) through both stages in one thread, with the program's
+/// defaults and composition-based statistics mode `compo_mode`.
+inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info,
+                                    const std::vector<int>& picks, int compo_mode)
 {
     auto seconds = [](std::chrono::steady_clock::time_point since) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -445,8 +445,9 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = cpu();
     SRpsSearchRun run;
-    std::vector<std::vector<uint8_t>> queries(w.queries.begin() + first,
-                                              w.queries.begin() + last);
+    std::vector<std::vector<uint8_t>> queries;
+    for (int q : picks)
+        queries.push_back(w.queries[q]);
     for (const auto& q : queries)
         run.residues += q.size();
     CMemorySequences profiles(w.representatives);
@@ -478,7 +479,7 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
         for (int k = 0; hl && k < hl->list_count; ++k)
             for (int h = 0; h < hl->lists[k]->hsp_count; ++h) {
                 const TovinHSP* hsp = hl->lists[k]->hsps[h];
-                run.hits.push_back({first + i, hl->lists[k]->oid, hsp->score, hsp->evalue,
+                run.hits.push_back({picks[i], hl->lists[k]->oid, hsp->score, hsp->evalue,
                                     hsp->query.offset, hsp->query.end, hsp->subject.offset,
                                     hsp->subject.end});
             }
@@ -489,6 +490,16 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     run.total = seconds(start);
     run.cpu = cpu() - cpu_start;
     return run;
+}
+
+/// The same of queries [first, last).
+inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info, int first,
+                                    int last, int compo_mode)
+{
+    std::vector<int> picks;
+    for (int q = first; q < last; ++q)
+        picks.push_back(q);
+    return RpsWorldSearch(w, info, picks, compo_mode);
 }
 
 }  // namespace tovin_test
