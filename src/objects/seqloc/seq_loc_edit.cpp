@@ -411,8 +411,10 @@ CSeq_loc_I::CSeq_loc_I(CSeq_loc& loc)
 }
 
 CSeq_loc_I::CSeq_loc_I(const CSeq_loc_I& iter, size_t pos)
-    : CSeq_loc_CI(iter, pos)
+    : CSeq_loc_CI(iter)
 {
+    // here, not in the base, so that a failure names this iterator
+    SetPos(pos);
 }
 
 const char* CSeq_loc_I::x_GetIteratorType(void) const

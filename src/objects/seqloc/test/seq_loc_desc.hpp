@@ -18,6 +18,7 @@
 #include <objects/seqloc/Seq_loc_equiv.hpp>
 #include <objects/general/Int_fuzz.hpp>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -25,6 +26,20 @@ namespace seqloc_test {
 
 using namespace vorn;
 using namespace vorn::objects;
+
+/// The message of the location exception `f` throws, and its code.
+inline std::string Thrown(const std::function<void()>& f, int* code = nullptr)
+{
+    try {
+        f();
+    } catch (const CSeqLocException& e) {
+        if (code) {
+            *code = e.GetErrCode();
+        }
+        return e.GetMsg();
+    }
+    return "(nothing thrown)";
+}
 
 inline CRef<CSeq_id> Id(const char* name = "x")
 {

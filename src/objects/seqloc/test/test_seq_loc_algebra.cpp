@@ -20,19 +20,6 @@ using namespace seqloc_test;
 
 namespace {
 
-std::string s_Thrown(const std::function<void()>& f, int* code = nullptr)
-{
-    try {
-        f();
-    } catch (const CSeqLocException& e) {
-        if (code) {
-            *code = e.GetErrCode();
-        }
-        return e.GetMsg();
-    }
-    return "(nothing thrown)";
-}
-
 CRef<CSeq_loc> s_Fuzzed(CRef<CSeq_loc> loc, CRef<CInt_fuzz> from, CRef<CInt_fuzz> to)
 {
     if (from) {
@@ -103,7 +90,7 @@ TEST(SeqLocCompose, AddPicksTheSmallestForm)
 
     int code = 0;
     EXPECT_EQ("CSeq_loc::Add(): cannot add sub-location to location of type: feat",
-              s_Thrown([&]() { feat->Add(*Int(1, 2)); }, &code));
+              Thrown([&]() { feat->Add(*Int(1, 2)); }, &code));
     EXPECT_EQ(CSeqLocException::eIncomatible, code);
     EXPECT_EQ("feat", Desc(*feat));
 }
@@ -179,7 +166,7 @@ TEST(SeqLocCompose, ChangeToMixAndPackedInt)
 
     CRef<CSeq_loc> with_whole = Mix({ Int(0, 9), Whole() });
     EXPECT_EQ("CSeq_loc::ChangeToPackedInt(): Can not convert location to packed-int: whole",
-              s_Thrown([&]() { with_whole->ChangeToPackedInt(); }));
+              Thrown([&]() { with_whole->ChangeToPackedInt(); }));
     EXPECT_EQ("{0..9, whole()}", Desc(*with_whole));
     CRef<CSeq_loc> null = Null();
     null->ChangeToPackedInt();
@@ -478,7 +465,7 @@ TEST(SeqLocSetOps, MergeKeepsFuzzAndThrowsOnTwoIdsInOneRange)
     CRef<CSeq_loc> two = Mix({ Int(10, 19), Int(30, 39, eNa_strand_unknown, "y") });
     int code = 0;
     EXPECT_EQ("Can not merge multi-id seq-loc",
-              s_Thrown([&]() { two->Merge(0x10, nullptr); }, &code));
+              Thrown([&]() { two->Merge(0x10, nullptr); }, &code));
     EXPECT_EQ(CSeqLocException::eMultipleId, code);
     CAllToX to_x;
     EXPECT_EQ("10..39", Desc(*two->Merge(0x10, &to_x)));
@@ -609,7 +596,7 @@ TEST(SeqLocCompare, Compare)
         EXPECT_EQ(c.result, c.a->Compare(*c.b)) << Desc(*c.a) << " vs " << Desc(*c.b);
     }
     EXPECT_EQ("CSeq_loc::Compare(): cannot compare locations with several different seq-ids",
-              s_Thrown([]() { Int(1, 2)->x_CompareSingleId(*Int(1, 2), nullptr, nullptr); }));
+              Thrown([]() { Int(1, 2)->x_CompareSingleId(*Int(1, 2), nullptr, nullptr); }));
 }
 
 namespace {
