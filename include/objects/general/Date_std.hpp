@@ -24,7 +24,7 @@ class CDate_std : public CDate_std_Base
     typedef CDate_std_Base Tparent;
 public:
     /// What SetToTime takes from the time.
-    enum EPrecision {
+    enum EPrecision : int {
         ePrecisionDay    = 0,
         ePrecisionSecond = 1
     };

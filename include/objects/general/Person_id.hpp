@@ -15,7 +15,7 @@ class CPerson_id : public CPerson_id_Base
 public:
     /// 0 puts a comma between last name and initials, any other value a
     /// space; 1 also writes the commas of the text forms as spaces.
-    enum ETypeLabel {
+    enum ETypeLabel : int {
         eLastCommaInitials = 0,
         eLastSpaceInitials = 1
     };

@@ -46,7 +46,7 @@ public:
         eUserExperiment_Unknown = -1,
         eUserExperiment_Sage    = 0
     };
-    enum ELabelContent {
+    enum ELabelContent : int {
         eUserLabel_Type    = 0,
         eUserLabel_Content = 1,
         eUserLabel_Both    = 2
