@@ -39,11 +39,11 @@ public:
 
         TNames m_Chain;
     };
-    typedef std::map<SFieldNameChain, CConstRef<CUser_field>> TMapFieldNameToRef;
-    enum EFieldMapFlags {
+    typedef std::map<SFieldNameChain, CConstRef<CUser_field>> TFieldsMap;
+    enum EFieldsMapFlags {
         fFieldMap_SkipSelf = 1   ///< the field itself is not listed
     };
-    typedef int TFieldMapFlags;
+    typedef int TFieldsMapFlags;
 
     CUser_field(void) {}
     ~CUser_field(void) {}
@@ -99,7 +99,7 @@ public:
     bool DeleteField(const std::string& path, const std::string& delim = ".",
                      NStr::ECase use_case = NStr::eCaseExact);
     /// Every field with a text label, by its path from `parent`.
-    void GetFieldsMap(TMapFieldNameToRef& out, TFieldMapFlags flags = 0,
+    void GetFieldsMap(TFieldsMap& out, TFieldsMapFlags flags = 0,
                       const SFieldNameChain& parent = SFieldNameChain()) const;
 
 private:

@@ -309,7 +309,7 @@ bool CUser_field::DeleteField(const std::string& path, const std::string& delim,
     return false;
 }
 
-void CUser_field::GetFieldsMap(TMapFieldNameToRef& out, TFieldMapFlags flags,
+void CUser_field::GetFieldsMap(TFieldsMap& out, TFieldsMapFlags flags,
                                const SFieldNameChain& parent) const
 {
     if (!IsSetLabel() || !GetLabel().IsStr()) {
@@ -318,7 +318,7 @@ void CUser_field::GetFieldsMap(TMapFieldNameToRef& out, TFieldMapFlags flags,
     SFieldNameChain chain = parent;
     if (!(flags & fFieldMap_SkipSelf)) {
         chain.m_Chain.push_back(CTempString(GetLabel().GetStr()));
-        out.insert(TMapFieldNameToRef::value_type(chain, CConstRef<CUser_field>(this)));
+        out.insert(TFieldsMap::value_type(chain, CConstRef<CUser_field>(this)));
     }
     if (s_HoldsFields(*this)) {
         for (const CRef<CUser_field>& child : GetData().GetFields()) {

@@ -207,7 +207,7 @@ TEST(UserField, FieldsMap)
     numbered->SetLabel().SetId(9);
     numbered->AddField("hidden", 1);
     a.SetData().SetFields().push_back(numbered);
-    auto chains = [](const CUser_field::TMapFieldNameToRef& m) {
+    auto chains = [](const CUser_field::TFieldsMap& m) {
         std::string s;
         for (const auto& entry : m) {
             std::ostringstream out;
@@ -216,7 +216,7 @@ TEST(UserField, FieldsMap)
         }
         return s;
     };
-    CUser_field::TMapFieldNameToRef all, children;
+    CUser_field::TFieldsMap all, children;
     a.GetFieldsMap(all);
     a.GetFieldsMap(children, CUser_field::fFieldMap_SkipSelf);
     EXPECT_EQ("a a.b a.c ", chains(all));
