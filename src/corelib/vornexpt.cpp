@@ -349,9 +349,19 @@ CException& CException::SetSeverity(EDiagSev severity)
 void CException::AddBacklog(const CDiagCompileInfo& info,
                             const string& message, EDiagSev severity)
 {
+    // The chain moves under the copy instead of being copied with it: a
+    // failure passing thousands of frames stays linear.
     const CException* prev = m_Predecessor;
-    m_Predecessor = x_Clone();
-    delete prev;
+    m_Predecessor = nullptr;
+    CException* top;
+    try {
+        top = x_Clone();
+    } catch (...) {
+        m_Predecessor = prev;
+        throw;
+    }
+    top->m_Predecessor = prev;
+    m_Predecessor = top;
     x_Init(info, message, 0, severity);
     m_MainText = false;
 }

@@ -2,7 +2,7 @@
 # tree) are the outputs the build declares for it.  An undeclared header is
 # not waited for and leaves stale objects; a declared one never written
 # reruns the generator on every build.
-#   cmake -Dlist=GEN/<dir>.files -Ddeclared="a|b|..." -P declared_outputs.cmake
+#   cmake -Dlist=GEN/<stem>.files -Ddeclared="a|b|..." -P declared_outputs.cmake
 file(STRINGS "${list}" _written)
 string(REPLACE "|" ";" _declared "${declared}")
 set(_missing ${_written})

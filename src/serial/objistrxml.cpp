@@ -6,6 +6,7 @@
 #include <serial/impl/choice.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
+#include <serial/impl/enumerated.hpp>
 #include <serial/impl/member.hpp>
 #include <serial/impl/memberlist.hpp>
 #include <serial/impl/ptrinfo.hpp>
@@ -2486,7 +2487,10 @@ void CObjectIStreamXml::ReadContainerContents(const CContainerTypeInfo* containe
         }
         containerType->ReleaseIterator(iter);
     };
-    if (named) {
+    if (named  &&  dynamic_cast<const CEnumeratedTypeInfo*>(elementType)) {
+        // a named enumeration in a list stands under its own tag
+        x_InFrame(CObjectStackFrame::eFrameNamed, elementType, 0, readAll);
+    } else if (named) {
         readAll();
     } else {
         x_InFrame(CObjectStackFrame::eFrameArrayElement, elementType, 0, readAll);
@@ -2515,7 +2519,9 @@ void CObjectIStreamXml::SkipContainerContents(const CContainerTypeInfo* containe
             }
         }
     };
-    if (named) {
+    if (named  &&  dynamic_cast<const CEnumeratedTypeInfo*>(elementType)) {
+        x_InFrame(CObjectStackFrame::eFrameNamed, elementType, 0, skipAll);
+    } else if (named) {
         skipAll();
     } else {
         x_InFrame(CObjectStackFrame::eFrameArrayElement, elementType, 0, skipAll);

@@ -9,6 +9,7 @@
 #include <serial/impl/choice.hpp>
 #include <serial/impl/classinfo.hpp>
 #include <serial/impl/continfo.hpp>
+#include <serial/impl/enumerated.hpp>
 #include <serial/impl/member.hpp>
 #include <serial/impl/ptrinfo.hpp>
 #include <serial/impl/stdtypes.hpp>
@@ -1391,7 +1392,13 @@ void CObjectOStreamXml::x_WriteContents(const CContainerTypeInfo* containerType,
             write(element);
         } while (containerType->NextElement(i));
     };
-    if (named) {
+    if (named && dynamic_cast<const CEnumeratedTypeInfo*>(elementType)) {
+        // a named enumeration in a member's list is written under its own tag
+        PushFrame(CObjectStackFrame::eFrameNamed, elementType);
+        x_InFrame([&] {
+            each([&](TConstObjectPtr element) { elementType->WriteData(*this, element); });
+        });
+    } else if (named) {
         each([&](TConstObjectPtr element) { elementType->WriteData(*this, element); });
     } else {
         PushFrame(CObjectStackFrame::eFrameArrayElement, elementType);

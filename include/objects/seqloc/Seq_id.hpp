@@ -24,6 +24,7 @@ class ILineReader;
 
 namespace objects {
 
+class CBioseq;
 class CDbtag;
 class CTextseq_id;
 class CSeq_id_Handle;
@@ -276,6 +277,10 @@ public:
     static void LoadAccessionGuide(ILineReader& in);
 
     void WriteAsFasta(std::ostream& out) const override;
+    /// The FASTA text of a sequence's ids: its gi, then its best id.
+    static std::ostream& WriteAsFasta(std::ostream& out, const CBioseq& bioseq);
+    /// The sequence's ids as text in one of the string formats.
+    static std::string GetStringDescr(const CBioseq& bioseq, EStringFormat format);
     std::string AsFastaString(void) const;
     void GetLabel(std::string* label, ELabelType type = eLabelType_Both,
                   int flags = 0) const;

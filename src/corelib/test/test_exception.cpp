@@ -200,6 +200,25 @@ TEST(Exception, AddBacklogAndPrevious)
     EXPECT_EQ("older", oldest->GetMsg());
 }
 
+// A failure passing many frames gets one backlog entry per frame, newest
+// first; a copy owns a chain of its own.
+TEST(Exception, BacklogChainsKeepEveryLevel)
+{
+    CTestException e(DIAG_COMPILE_INFO, 0, CTestException::eSecond, "level 0");
+    for (int i = 1; i <= 5000; ++i)
+        e.AddBacklog(DIAG_COMPILE_INFO, "level " + std::to_string(i), eDiag_Error);
+    CTestException copy(e);
+    e.AddBacklog(DIAG_COMPILE_INFO, "after the copy", eDiag_Error);
+    int level = 5000;
+    for (const CException* x = copy.GetPredecessor() ? &copy : nullptr; x;
+         x = x->GetPredecessor(), --level) {
+        ASSERT_EQ("level " + std::to_string(level), x->GetMsg());
+    }
+    EXPECT_EQ(-1, level);
+    EXPECT_EQ("after the copy", e.GetMsg());
+    EXPECT_EQ("level 5000", e.GetPredecessor()->GetMsg());
+}
+
 TEST(Exception, WhatAndStackTrace)
 {
     CCoreException e(DIAG_COMPILE_INFO, 0, CCoreException::eCore, "plain");

@@ -1,6 +1,8 @@
 // The FASTA text of Seq-ids and their labels.
 
 #include <objects/seqloc/Seq_id.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_inst.hpp>
 #include <objects/seqloc/Textseq_id.hpp>
 #include <objects/seqloc/Giimport_id.hpp>
 #include <objects/seqloc/PDB_seq_id.hpp>
@@ -285,6 +287,82 @@ std::string CSeq_id::GetSeqIdString(int* version) const
     std::string label;
     GetLabel(&label, version, eLabelType_Content);
     return label;
+}
+
+namespace {
+
+/// The first of the sequence's ids with the lowest rank; none without ids.
+const CSeq_id* s_BestId(const CBioseq& bioseq)
+{
+    if (bioseq.GetId().empty()) {
+        return 0;
+    }
+    bool aa = bioseq.GetInst().GetMol() == CSeq_inst::eMol_aa;
+    const CSeq_id* best = 0;
+    int rank = 0;
+    for (const CRef<CSeq_id>& id : bioseq.GetId()) {
+        int r = aa ? CSeq_id::FastaAARank(id) : CSeq_id::FastaNARank(id);
+        if (!best || r < rank) {
+            best = id.GetPointer();
+            rank = r;
+        }
+    }
+    return best;
+}
+
+const CSeq_id* s_FirstGi(const CBioseq& bioseq)
+{
+    for (const CRef<CSeq_id>& id : bioseq.GetId()) {
+        if (id->IsGi()) {
+            return id.GetPointer();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::ostream& CSeq_id::WriteAsFasta(std::ostream& out, const CBioseq& bioseq)
+{
+    const CSeq_id* best = s_BestId(bioseq);
+    if (!best) {
+        return out;
+    }
+    if (const CSeq_id* gi = s_FirstGi(bioseq)) {
+        gi->WriteAsFasta(out);
+        if (best->IsGi()) {
+            return out;
+        }
+        out << '|';
+    }
+    best->WriteAsFasta(out);
+    return out;
+}
+
+std::string CSeq_id::GetStringDescr(const CBioseq& bioseq, EStringFormat format)
+{
+    std::ostringstream out;
+    switch (format) {
+    case eStringFormat_Fasta:
+        WriteAsFasta(out, bioseq);
+        return out.str();
+    case eStringFormat_Gi:
+        if (const CSeq_id* gi = s_FirstGi(bioseq)) {
+            gi->WriteAsFasta(out);
+        }
+        return out.str();
+    case eStringFormat_BestNoVersion:
+    case eStringFormat_BestWithVersion: {
+        std::string label;
+        if (const CSeq_id* best = s_BestId(bioseq)) {
+            best->GetLabel(&label, eLabelType_Both,
+                           format == eStringFormat_BestWithVersion ? fLabel_WithVersion : 0);
+        }
+        return label;
+    }
+    default:
+        return std::string();
+    }
 }
 
 } // namespace objects

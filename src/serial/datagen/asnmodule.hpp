@@ -77,6 +77,9 @@ struct SStorage
     bool vector = false;    ///< std::vector
     bool isUnsigned = false;
     bool wide = false;      ///< 64-bit integer
+    bool narrow = false;    ///< 16-bit integer
+    bool stringStore = false;  ///< a string of the string-store kind
+    std::string enumName;      ///< an enumeration's own name in place of E<Member>
     bool byteEnum = false;  ///< one-byte enumeration
     bool delay = false;     ///< member parsed on first access
 };
@@ -88,17 +91,22 @@ struct SSideFile
     std::set<std::string> userClasses;   ///< hand-written in the source tree
     std::set<std::string> postRead;      ///< user class has PostRead(), run after reading
     std::set<std::string> byteEnums;     ///< module-level enumerations held in one byte
+    std::set<std::string> stringStores;  ///< module-level strings of the string-store kind
     std::map<std::string, SStorage> paths;  ///< "Type.member[.E]" -> options
 };
 
 struct SAsnModule
 {
     std::string                 name;
+    /// The module file's name without directory and extension; it names the
+    /// module's own generated files.  Empty: the side file's directory.
+    std::string                 stem;
     std::vector<SAsnDefinition> definitions;
     std::map<std::string, std::string> imports;  ///< type -> module
     SSideFile                   side;
 
     const SAsnDefinition* Find(const std::string& type) const;
+    const std::string& FileStem(void) const { return stem.empty() ? side.directory : stem; }
 };
 
 /// Parse module text; `file` names it in errors.

@@ -403,10 +403,18 @@ void ParseSideFile(const std::string& text, const std::string& file,
         } else if (key.find('.') == std::string::npos && module.Find(key)) {
             // options of a whole type
             std::string extra;
+            const char* const kTypeOptions =
+                "a type takes the one option post-read, one-byte or string-store";
             if (!(words >> w) || (words >> extra)) {
-                throw CParseError(where + "a type takes the one option post-read or one-byte");
+                throw CParseError(where + kTypeOptions);
             }
-            if (w == "one-byte") {
+            if (w == "string-store") {
+                EAsnKind kind = module.Find(key)->type->kind;
+                if (kind != eVisibleString) {
+                    throw CParseError(where + "'" + key + "' is no VisibleString to store");
+                }
+                module.side.stringStores.insert(key);
+            } else if (w == "one-byte") {
                 if (module.Find(key)->type->kind != eEnumerated) {
                     throw CParseError(where + "'" + key + "' is no enumeration to hold in one byte");
                 }
@@ -417,7 +425,7 @@ void ParseSideFile(const std::string& text, const std::string& file,
                 }
                 module.side.postRead.insert(key);
             } else {
-                throw CParseError(where + "a type takes the one option post-read or one-byte");
+                throw CParseError(where + kTypeOptions);
             }
         } else {
             const SAsnType* t = s_Walk(module, key);
@@ -436,6 +444,14 @@ void ParseSideFile(const std::string& text, const std::string& file,
                     s.isUnsigned = true;
                 } else if (w == "64-bit") {
                     s.wide = true;
+                } else if (w == "16-bit") {
+                    s.narrow = true;
+                } else if (w == "string-store") {
+                    s.stringStore = true;
+                } else if (w == "enum") {
+                    if (!(words >> s.enumName) || s.enumName.size() < 2 || s.enumName[0] != 'E') {
+                        throw CParseError(where + "enum needs a name E<Stem>");
+                    }
                 } else if (w == "one-byte") {
                     s.byteEnum = true;
                 } else if (w == "delay") {
@@ -446,6 +462,9 @@ void ParseSideFile(const std::string& text, const std::string& file,
             }
             if (!any) {
                 throw CParseError(where + "'" + key + "' has no options");
+            }
+            if (s.wide && s.narrow) {
+                throw CParseError(where + "'" + key + "' is both 64-bit and 16-bit");
             }
             if (s.list && s.vector) {
                 throw CParseError(where + "'" + key + "' is both list and vector");

@@ -62,6 +62,9 @@ struct SField
     EField kind = fString;
     bool isUnsigned = false;
     bool wide = false;
+    bool narrow = false;
+    bool stringStore = false;
+    bool isNull = false;       ///< fBool: a NULL member, set or not
     bool delay = false;
     bool optional = false;
     bool hasDefault = false;
@@ -78,7 +81,7 @@ struct SField
     { return kind == fInt || kind == fBool || kind == fReal || kind == fEnum; }
 };
 
-enum ENode { nSequence, nChoice, nImplicit, nAlias, nEnum };
+enum ENode { nSequence, nChoice, nImplicit, nAlias, nClassAlias, nEnum };
 
 struct SNode
 {
@@ -93,6 +96,8 @@ struct SNode
     std::vector<std::unique_ptr<SNode>> nested;
     std::vector<std::unique_ptr<SEnumDef>> enums;
     EAsnKind aliasOf = eInteger;
+    bool aliasStringStore = false;
+    std::string aliasClass;    ///< nClassAlias: the class it derives from
     int id = 0;                ///< numbers the file-local helpers
 };
 
@@ -126,6 +131,9 @@ std::string s_Cxx(const SField& f)
     case fString:
     case fUtf8:   return "std::string";
     case fInt:
+        if (f.narrow) {
+            return f.isUnsigned ? "Uint2" : "Int2";
+        }
         return f.wide ? (f.isUnsigned ? "Uint8" : "Int8")
                       : (f.isUnsigned ? "Uint4" : "Int4");
     case fBool:
@@ -156,10 +164,20 @@ std::string s_ElementCxx(const SField& f)
 std::string s_StdGetter(const SField& f)
 {
     std::string t;
+    if (f.stringStore) {
+        return "&CStdTypeInfo<std::string>::GetTypeInfoStringStore";
+    }
+    if (f.isNull) {
+        return "&CStdTypeInfo<bool>::GetTypeInfoNullBool";
+    }
     switch (f.kind) {
     case fString: t = "std::string"; break;
     case fUtf8:   t = "utf8_string_type"; break;
     case fInt:
+        if (f.narrow) {
+            t = f.isUnsigned ? "unsigned short" : "short";
+            break;
+        }
         t = f.wide ? (f.isUnsigned ? "Uint8" : "Int8")
                    : (f.isUnsigned ? "unsigned int" : "int");
         break;
@@ -188,6 +206,7 @@ ECategory s_Category(const SAsnType& t)
     case eUtf8String:
     case eBoolean:
     case eReal:
+    case eOctetString:
         return cAlias;
     case eEnumerated:
         return cEnum;
@@ -244,6 +263,25 @@ private:
     {
         auto it = m_Module.side.paths.find(path);
         return it == m_Module.side.paths.end() ? SStorage() : it->second;
+    }
+    /// A module-level type defined as a class of this or another module.
+    bool x_IsClassAlias(const SAsnModule& owner, const SAsnType& t) const
+    {
+        if (t.kind != eTypeRef) {
+            return false;
+        }
+        const SAsnModule* m = &owner;
+        const SAsnDefinition* d = owner.Find(t.ref);
+        if (!d) {
+            auto imp = owner.imports.find(t.ref);
+            auto mod = imp == owner.imports.end() ? m_All.end() : m_All.find(imp->second);
+            if (mod == m_All.end() || !(d = mod->second->Find(t.ref))) {
+                return false;
+            }
+            m = mod->second;
+        }
+        (void) m;
+        return s_Category(*d->type) == cClass;
     }
     SField x_Field(const SAsnType& t, const std::string& asnName,
                    const std::string& path, const std::string& internal,
@@ -329,6 +367,8 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
     SStorage st = x_Storage(path);
     f.isUnsigned = st.isUnsigned;
     f.wide = st.wide;
+    f.narrow = st.narrow;
+    f.stringStore = st.stringStore;
     f.delay = st.delay;
     switch (t.kind) {
     case eVisibleString: f.kind = fString; break;
@@ -337,10 +377,16 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
     case eReal:          f.kind = fReal; break;
     case eOctetString:   f.kind = fOctets; break;
     case eNull:
-        if (owner.kind != nChoice || element) {
-            x_Fail("NULL is supported only as a choice variant", m_Line);
+        if (element) {
+            x_Fail("NULL is supported only as a choice variant or a member", m_Line);
         }
-        f.kind = fNull;
+        if (owner.kind == nChoice) {
+            f.kind = fNull;
+        } else {
+            // a member's NULL is a flag: present or absent
+            f.kind = fBool;
+            f.isNull = true;
+        }
         break;
     case eInteger:
         if (t.values.empty()) {
@@ -349,12 +395,10 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
         }
         [[fallthrough]];  // an integer with named values
     case eEnumerated: {
-        if (element) {
-            x_Fail("an enumeration as a list element is not supported", m_Line);
-        }
         std::unique_ptr<SEnumDef> e(new SEnumDef);
-        e->name = "E" + f.ident;
-        e->stem = f.ident;
+        // an element's enumeration is named after its list
+        e->name = st.enumName.empty() ? "E" + f.ident + (element ? "_E" : "") : st.enumName;
+        e->stem = e->name.substr(1);
         e->internalName = internal;
         e->owner = owner.qualified;
         e->isInteger = t.kind == eInteger;
@@ -400,6 +444,8 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
             // the list's own line speaks for its elements too
             f.elem->isUnsigned = st.isUnsigned;
             f.elem->wide = st.wide;
+            f.elem->narrow = st.narrow;
+            f.elem->stringStore = st.stringStore;
         }
         if (f.elem->kind == fList) {
             x_Fail("a list of lists is not supported", m_Line);
@@ -412,7 +458,11 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
         const SAsnType& rt = *r.def->type;
         std::string dir = r.module->side.directory;
         std::string stem = ClassStem(r.def->name);
-        switch (s_Category(rt)) {
+        ECategory category = s_Category(rt);
+        if (rt.kind == eTypeRef && x_IsClassAlias(*r.module, rt)) {
+            category = cClass;   // the alias class is a class of its own
+        }
+        switch (category) {
         case cClass:
             f.kind = fRef;
             f.cls = "C" + stem;
@@ -436,9 +486,6 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
             x_Fail("'" + t.ref + "' cannot be used as a member type", m_Line);
         }
         if (f.kind == fEnum) {
-            if (element) {
-                x_Fail("an enumeration as a list element is not supported", m_Line);
-            }
             m_Shared.push_back(s_ModuleEnum(*r.def, *r.module));
             f.enumDef = m_Shared.back().get();
             m_SourceIncludes.insert("objects/" + dir + "/" + stem + "_.hpp");
@@ -492,11 +539,22 @@ std::unique_ptr<SNode> CBuilder::Build(const SAsnDefinition& d)
     case cAlias:
         n->kind = nAlias;
         n->aliasOf = t.kind;
+        n->aliasStringStore = m_Module.side.stringStores.count(d.name) != 0;
         break;
     case cEnum:
         n->kind = nEnum;
         n->enums.push_back(s_ModuleEnum(d, m_Module));
         break;
+    case cOther:
+        if (x_IsClassAlias(m_Module, t)) {
+            SResolved r = x_Resolve(t.ref, d.line);
+            n->kind = nClassAlias;
+            n->aliasClass = "C" + ClassStem(r.def->name);
+            m_HeaderIncludes.insert("objects/" + r.module->side.directory + "/" +
+                                    ClassStem(r.def->name) + ".hpp");
+            break;
+        }
+        [[fallthrough]];
     default:
         x_Fail("type '" + d.name + "' of this kind is not supported", d.line);
     }
@@ -552,12 +610,27 @@ void CWriter::Declare(const SNode& n, std::ostream& h, bool outOfClass)
         s_EnumDecl(*n.enums[0], h, "", false);
         return;
     }
+    if (n.kind == nClassAlias) {
+        // derived from the class itself: the alias is that class in every respect
+        h << "class " << n.cls << " : public " << n.aliasClass << "\n{\n"
+          << "    typedef " << n.aliasClass << " Tparent;\n"
+          << "public:\n"
+          << "    " << n.cls << "(void) {}\n"
+          << "    static TTypeInfo GetTypeInfo(void);\n"
+          << "    virtual TTypeInfo GetThisTypeInfo(void) const;\n"
+          << "private:\n"
+          << "    " << n.cls << "(const " << n.cls << "&) = delete;\n"
+          << "    " << n.cls << "& operator=(const " << n.cls << "&) = delete;\n"
+          << "};\n";
+        return;
+    }
     if (n.kind == nAlias) {
         std::string value, base;
         switch (n.aliasOf) {
         case eInteger: value = "Int4"; base = "CStdAliasBase"; break;
         case eBoolean: value = "bool"; base = "CStdAliasBase"; break;
         case eReal:    value = "double"; base = "CStdAliasBase"; break;
+        case eOctetString: value = "std::vector<char>"; base = "CStringAliasBase"; break;
         default:       value = "std::string"; base = "CStringAliasBase"; break;
         }
         h << "class " << n.cls << " : public " << base << "<" << value << ">\n{\n"
@@ -786,17 +859,26 @@ void CWriter::x_TypeInfo(const SNode& n, std::ostream& c)
       << "    CMutexGuard guard(GetTypeInfoMutex());\n"
       << "    info = s_Info.load(std::memory_order_relaxed);\n"
       << "    if (info) {\n        return info;\n    }\n";
-    if (n.kind == nAlias) {
+    if (n.kind == nClassAlias) {
+        c << "    CAliasTypeInfo* type = new CAliasTypeInfo(" << s_CxxString(n.asnName)
+          << ", " << n.aliasClass << "::GetTypeInfo());\n"
+          << "    RegisterTypeInfoObject(type);\n"
+          << "    SetModuleName(type, " << s_CxxString(m_Module.name) << ");\n"
+          << "    type->SetDataOffset(0);\n"
+          << "    type->SetCreateFunction(&" << h << "::Create);\n";
+    } else if (n.kind == nAlias) {
         std::string prim;
         switch (n.aliasOf) {
         case eInteger:    prim = "int"; break;
         case eBoolean:    prim = "bool"; break;
         case eReal:       prim = "double"; break;
         case eUtf8String: prim = "utf8_string_type"; break;
+        case eOctetString: prim = "std::vector<char>"; break;
         default:          prim = "std::string"; break;
         }
         c << "    CAliasTypeInfo* type = new CAliasTypeInfo(" << s_CxxString(n.asnName)
-          << ", CStdTypeInfo<" << prim << ">::GetTypeInfo());\n"
+          << ", CStdTypeInfo<" << prim << ">::"
+          << (n.aliasStringStore ? "GetTypeInfoStringStore" : "GetTypeInfo") << "());\n"
           << "    RegisterTypeInfoObject(type);\n"
           << "    SetModuleName(type, " << s_CxxString(m_Module.name) << ");\n"
           << "    type->SetDataOffset(0);\n"
@@ -873,7 +955,7 @@ void CWriter::x_TypeInfo(const SNode& n, std::ostream& c)
     if (n.kind == nChoice) {
         c << "    type->AdjustChoiceTypeInfoFunctions();\n";
     }
-    if (n.kind != nAlias) {
+    if (n.kind != nAlias && n.kind != nClassAlias) {
         c << "    type->AssignItemsTags();\n";
     }
     c << "    s_Info.store(type, std::memory_order_release);\n"
@@ -1148,6 +1230,9 @@ void CWriter::Define(const SNode& n, std::ostream& c)
     }
     c << "TTypeInfo " << n.qualified << "::GetThisTypeInfo(void) const\n{\n"
       << "    return GetTypeInfo();\n}\n\n";
+    if (n.kind == nClassAlias) {
+        return;
+    }
     if (n.kind == nChoice) {
         x_ChoiceDef(n, c);
     } else {
@@ -1235,7 +1320,7 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
           << "#include <serial/impl/stltypes.hpp>\n"
           << "#include <atomic>\n#include <cstddef>\n#include <typeinfo>\n\n"
           << "namespace vorn {\nnamespace objects {\n\n";
-        if (node->kind != nEnum && node->kind != nAlias) {
+        if (node->kind != nEnum && node->kind != nAlias && node->kind != nClassAlias) {
             c << "namespace {\n\ninline const void* s_Offset(size_t offset)\n{\n"
               << "    return reinterpret_cast<const void*>(offset);\n}\n\n";
             for (size_t k = 0;  k < b.m_EnumTypes.size();  ++k) {
@@ -1283,14 +1368,15 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
             u << "};\n\n} // namespace objects\n} // namespace vorn\n\n#endif\n";
             s_Put(files, inc + ClassStem(d.name) + ".hpp", u.str());
         }
-        if (node->kind != nEnum && node->kind != nAlias) {
+        if (node->kind != nEnum && node->kind != nAlias && node->kind != nClassAlias) {
             registered.emplace_back(node->user, ClassStem(d.name));
         }
     }
 
     // the module's registration visits its classes in the order of the text
     std::string fn = ClassStem(module.name) + "_RegisterModuleClasses";
-    std::string guard = s_Guard("OBJECTS_" + dir + "_" + dir + "___HPP");
+    const std::string& stem = module.FileStem();
+    std::string guard = s_Guard("OBJECTS_" + dir + "_" + stem + "___HPP");
     std::ostringstream mh;
     mh << "#ifndef " << guard << "\n#define " << guard << "\n\n" << kBanner
        << "// Module " << module.name << ".\n\n"
@@ -1298,9 +1384,9 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
        << "/// Builds the type descriptions of all classes of the module.\n"
        << "void " << fn << "(void);\n\n"
        << "} // namespace objects\n} // namespace vorn\n\n#endif\n";
-    s_Put(files, inc + dir + "__.hpp", mh.str());
+    s_Put(files, inc + stem + "__.hpp", mh.str());
     std::ostringstream mc;
-    mc << kBanner << "\n#include <objects/" << dir << "/" << dir << "__.hpp>\n";
+    mc << kBanner << "\n#include <objects/" << dir << "/" << stem << "__.hpp>\n";
     for (const auto& r : registered) {
         mc << "#include <objects/" << dir << "/" << r.second << ".hpp>\n";
     }
@@ -1309,7 +1395,7 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
         mc << "    " << r.first << "::GetTypeInfo();\n";
     }
     mc << "}\n\n} // namespace objects\n} // namespace vorn\n";
-    s_Put(files, src + dir + "__.cpp", mc.str());
+    s_Put(files, src + stem + "__.cpp", mc.str());
     return files;
 }
 

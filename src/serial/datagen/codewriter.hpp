@@ -5,7 +5,8 @@
 // objects/<dir>/T_.hpp and a source T_.cpp with class CT_Base, a header
 // T.hpp with a default user class (or, when the side file names T as
 // hand-written, a stand-in that the source tree's header shadows), and the
-// module's own files <dir>__.hpp and <dir>__.cpp.
+// module's own files <stem>__.hpp and <stem>__.cpp, named after the module
+// file (a directory may hold several modules).
 
 #include "asnmodule.hpp"
 

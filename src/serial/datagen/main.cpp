@@ -23,6 +23,9 @@ SAsnModule s_Load(const std::string& file)
     size_t dot = side.rfind('.');
     side = (dot == std::string::npos ? side : side.substr(0, dot)) + ".opts";
     ParseSideFile(ReadFile(side), side, m);
+    size_t slash = file.rfind('/');
+    m.stem = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    m.stem = m.stem.substr(0, m.stem.rfind('.'));
     return m;
 }
 
@@ -65,9 +68,8 @@ int main(int argc, char** argv)
             }
         }
         for (size_t k = 0;  k < own;  ++k) {
-            // the module files <dir>__.* already tie a directory to one module
-            WriteFiles(out, loaded[k].side.directory + ".files",
-                       WriteModule(loaded[k], all));
+            // several modules may share a directory: the file stem tells them apart
+            WriteFiles(out, loaded[k].FileStem() + ".files", WriteModule(loaded[k], all));
         }
     } catch (const CParseError& e) {
         std::cerr << "datagen: " << e.what() << "\n";

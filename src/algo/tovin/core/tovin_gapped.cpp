@@ -1,4 +1,5 @@
 #include <algo/tovin/core/tovin_stat.hpp>
+#include "tovin_nucl_tables.hpp"
 #include "tovin_text.hpp"
 #include <algo/tovin/core/tovin_math.hpp>
 
@@ -110,18 +111,14 @@ void s_Write(Tovin_Message** messages, const std::string& text)
     Tovin_MessageWrite(messages, eSeverityError, kTovinMessageNoContext, text.c_str());
 }
 
-// Nucleotide tables: open, extend, lambda, K, H, alpha, beta.
-struct SNuclRow {
-    double v[7];
-};
-
+// Nucleotide tables: the two published ones here, the others measured
+// (tovin_nucl_tables_data.cpp).
 struct SNuclTable {
-    int            reward, penalty;
-    const SNuclRow* rows;  // the linear row first when there is one
-    int            num_rows;
-    bool           has_linear;
-    int            lenient_open, lenient_extend;
-    bool           round_down;
+    int              reward, penalty;
+    const SNuclRows* rows;
+    bool             has_linear;
+    int              lenient_open, lenient_extend;
+    bool             round_down;
 };
 
 const SNuclRow kNucl1_2[] = {
@@ -137,9 +134,16 @@ const SNuclRow kNucl2_3[] = {
     {{5, 2, 0.625, 0.41, 0.78, 0.8, -2}},  {{4, 2, 0.61, 0.35, 0.68, 0.9, -3}},
     {{2, 2, 0.515, 0.14, 0.33, 1.55, -9}},
 };
+const SNuclRows kNuclRows1_2 = {kNucl1_2, 7};
+const SNuclRows kNuclRows2_3 = {kNucl2_3, 9};
+
 const SNuclTable kNuclTables[] = {
-    {1, -2, kNucl1_2, 7, true, 2, 2, false},
-    {2, -3, kNucl2_3, 9, true, 6, 4, true},
+    {1, -5, &kNuclRows1_5, true, 3, 3, false},  {1, -4, &kNuclRows1_4, true, 2, 2, false},
+    {2, -7, &kNuclRows2_7, true, 4, 4, true},   {1, -3, &kNuclRows1_3, true, 2, 2, false},
+    {2, -5, &kNuclRows2_5, true, 4, 4, true},   {1, -2, &kNuclRows1_2, true, 2, 2, false},
+    {2, -3, &kNuclRows2_3, true, 6, 4, true},   {3, -4, &kNuclRows3_4, false, 6, 3, true},
+    {1, -1, &kNuclRows1_1, false, 4, 2, false}, {3, -2, &kNuclRows3_2, false, 5, 5, false},
+    {4, -5, &kNuclRows4_5, true, 12, 8, false}, {5, -4, &kNuclRows5_4, false, 25, 10, false},
 };
 
 enum { kNOpen, kNExtend, kNLambda, kNK, kNH, kNAlpha, kNBeta };
@@ -170,13 +174,14 @@ int16_t s_GetNuclParameterRows(int32_t reward, int32_t penalty, SNuclParams* out
     }
     if (round_down && t->round_down)
         *round_down = true;
+    const SNuclRow* rows = t->rows->rows;
     int first = 0;
     if (t->has_linear) {
         out->has_linear = true;
-        out->linear = t->rows[0];
+        out->linear = rows[0];
         first = 1;
     }
-    out->affine.assign(t->rows + first, t->rows + t->num_rows);
+    out->affine.assign(rows + first, rows + t->rows->num_rows);
     out->lenient_open = t->lenient_open;
     out->lenient_extend = t->lenient_extend;
     if (g > 1) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace vorn {
@@ -11,6 +13,12 @@ namespace vorn {
 enum { kLambdaIterMax = 20, kKSeriesIterMax = 100 };
 static const double kLambdaAccuracy = 1e-5;
 static const double kKSumLimit = 1e-4;
+// Work of the whole K series: entries cleared, products and powers (at
+// kPowWork each).  The standard matrices need under two million; a matrix
+// file with a range of thousands and many distinct scores would need hours,
+// so the series gives up at this bound (about a tenth of a second).
+static const int64_t kKSeriesWorkMax = 20000000;
+static const int64_t kPowWork = 20;
 
 static bool s_ValidRange(int lo, int hi) { return lo >= kScoreMin && hi <= kScoreMax; }
 
@@ -195,36 +203,78 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
         return (1.0 - r) * F;
 
     // Distributions of sums of n scores, in units of d.  The base distribution
-    // is that of the scaled scores: P(low + k d), k = 0..R.
+    // is that of the scaled scores: P(low + k d), k = 0..R; only its non-zero
+    // entries take part, as a wide score range is mostly zeros.
     const int R = hi - lo;
-    std::vector<double> base(R + 1);
+    std::vector<int> base_at;
+    std::vector<double> base_p;
     for (int k = 0; k <= R; ++k)
-        base[k] = P[low + k * d];
-    std::vector<double> cur(static_cast<size_t>(R) * kKSeriesIterMax + 1, 0.0);
-    std::vector<double> next(cur.size(), 0.0);
+        if (P[low + k * d] != 0.0) {
+            base_at.push_back(k);
+            base_p.push_back(P[low + k * d]);
+        }
+    const int num_base = static_cast<int>(base_at.size());
+    const size_t size = static_cast<size_t>(R) * kKSeriesIterMax + 1;
+    // Left uninitialised: only the part the series reaches is ever touched.
+    std::unique_ptr<double[]> cur_store(new (std::nothrow) double[size]);
+    std::unique_ptr<double[]> next_store(new (std::nothrow) double[size]);
+    std::unique_ptr<int32_t[]> nonzero_store(new (std::nothrow) int32_t[size]);
+    std::unique_ptr<double[]> rpow_store(new (std::nothrow) double[size]);
+    if (!cur_store || !next_store || !nonzero_store || !rpow_store)
+        return -1.0;
+    double* cur = cur_store.get();
+    double* next = next_store.get();
+    int32_t* nonzero = nonzero_store.get();
+    double* rpow = rpow_store.get();  // r^j, -1 until needed
     cur[0] = 1.0;  // the certain sum 0
+    nonzero[0] = 0;
+    int64_t num_nonzero = 1;  // the entries of cur that are not zero, ascending
+    size_t num_rpow = 0;
+    int64_t work = 0;
     double sum = 0.0;
-    for (int n = 1; n <= kKSeriesIterMax; ++n) {
-        const int prev_width = (n - 1) * R + 1;
-        std::fill(next.begin(), next.begin() + n * R + 1, 0.0);
-        for (int i = 0; i < prev_width; ++i) {
+    bool done = false;
+    for (int n = 1; n <= kKSeriesIterMax && !done; ++n) {
+        const size_t width = static_cast<size_t>(n) * R + 1;
+        work += static_cast<int64_t>(width) + num_nonzero * num_base;
+        if (work > kKSeriesWorkMax)
+            break;
+        std::fill(next, next + width, 0.0);
+        // Largest offset first: each sum then receives its products in the
+        // order of increasing source entry, the order of the plain double loop.
+        for (int b = num_base - 1; b >= 0; --b) {
+            double* to = next + base_at[b];
+            const double p = base_p[b];
+            for (int64_t j = 0; j < num_nonzero; ++j)
+                to[nonzero[j]] += cur[nonzero[j]] * p;
+        }
+        std::swap(cur, next);
+        // Entry i holds the sum t = n lo + i.
+        for (; num_rpow <= static_cast<size_t>(-n * lo); ++num_rpow)
+            rpow[num_rpow] = -1.0;
+        double term = 0.0;
+        num_nonzero = 0;
+        for (size_t i = 0; i < width; ++i) {
             if (cur[i] == 0.0)
                 continue;
-            for (int k = 0; k <= R; ++k)
-                next[i + k] += cur[i] * base[k];
-        }
-        cur.swap(next);
-        // Entry i holds the sum t = n lo + i.
-        double term = 0.0;
-        for (int i = 0; i <= n * R; ++i) {
-            const int t = n * lo + i;
-            term += t < 0 ? cur[i] * pow(r, -t) : cur[i];
+            nonzero[num_nonzero++] = static_cast<int32_t>(i);
+            const int t = n * lo + static_cast<int>(i);
+            if (t >= 0) {
+                term += cur[i];
+                continue;
+            }
+            double& power = rpow[-t];
+            if (power < 0.0) {
+                power = pow(r, -t);
+                work += kPowWork;
+            }
+            term += cur[i] * power;
         }
         term /= n;
         sum += term;
-        if (term <= kKSumLimit)
-            break;
+        done = term <= kKSumLimit || n == kKSeriesIterMax;
     }
+    if (!done)
+        return -1.0;  // the work bound was reached
     return -exp(-2.0 * sum) / (F * TOVIN_Expm1(-lambda * d));
 }
 

@@ -101,10 +101,8 @@ TEST(Datagen, RefusesBadInput)
         { head + "A ::= SEQUENCE { a \"x }\nEND", "directory d",
           "m.asn:2: unterminated string" },
         { head + "A ::= INTEGER\n", "directory d", "m.asn:3: missing END" },
-        { head + "A ::= SEQUENCE { a NULL }\nEND", "directory d",
-          "M:2: NULL is supported only as a choice variant" },
         { head + "A ::= CHOICE { a SEQUENCE OF NULL }\nEND", "directory d",
-          "M:2: NULL is supported only as a choice variant" },
+          "M:2: NULL is supported only as a choice variant or a member" },
         { head + "A ::= SEQUENCE { a INTEGER DEFAULT x }\nEND", "directory d",
           "M:2: default of 'a' is not a number" },
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "",
@@ -122,7 +120,15 @@ TEST(Datagen, RefusesBadInput)
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA post-read",
           "m.opts:2: 'A' needs a hand-written class for post-read" },
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nuser A\nA list",
-          "m.opts:3: a type takes the one option post-read or one-byte" },
+          "m.opts:3: a type takes the one option post-read, one-byte or string-store" },
+        { head + "A ::= OCTET STRING\nEND", "directory d\nA string-store",
+          "m.opts:2: 'A' is no VisibleString to store" },
+        { head + "A ::= SEQUENCE { a INTEGER { x (1) } }\nEND", "directory d\nA.a enum Q",
+          "m.opts:2: enum needs a name E<Stem>" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA.a 64-bit 16-bit",
+          "m.opts:2: 'A.a' is both 64-bit and 16-bit" },
+        { head + "A ::= B\nB ::= INTEGER { x (1) }\nEND", "directory d",
+          "M:2: type 'A' of this kind is not supported" },
         { head + "A ::= INTEGER { x (1) }\nEND", "directory d\nA one-byte",
           "m.opts:2: 'A' is no enumeration to hold in one byte" },
     };
@@ -196,4 +202,73 @@ TEST(Datagen, SideFileStorage)
     s_Write(w, "directory sample\nuser Zeta\nZeta post-read\n");
     EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead(type,"));
     EXPECT_TRUE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "->PostRead();"));
+}
+
+TEST(Datagen, ListsOfEnumerationsAliasesAndStores)
+{
+    const char* const text =
+        "Codes DEFINITIONS ::= BEGIN\n"
+        "IMPORTS Date FROM Other-Module;\n"
+        "Strand ::= ENUMERATED { plus (1), minus (2) }\n"
+        "Letters ::= VisibleString\n"
+        "Packed ::= OCTET STRING\n"
+        "Dated ::= Date\n"
+        "Row ::= SEQUENCE {\n"
+        "    strands SEQUENCE OF Strand,\n"
+        "    marks SET OF INTEGER { low (0), high (255) },\n"
+        "    raw VisibleString OPTIONAL,\n"
+        "    small SEQUENCE OF INTEGER,\n"
+        "    flag NULL OPTIONAL,\n"
+        "    when Dated OPTIONAL }\n"
+        "END\n";
+    SAsnModule m = ParseModule(text, "codes/row.asn");
+    ParseSideFile("directory codes\nStrand one-byte\nLetters string-store\n"
+                  "Row.marks.E enum EMark\n"
+                  "Row.raw string-store\nRow.small 16-bit\nRow.strands vector\n",
+                  "codes/row.opts", m);
+    m.stem = "row";
+    SAsnModule other = ParseModule(kOther, "o.asn");
+    other.side.directory = "other";
+    TModules all{{m.name, &m}, {other.name, &other}};
+    TFiles files = WriteModule(m, all);
+
+    // a directory holds several modules: the module's files follow its stem
+    EXPECT_TRUE(files.count("include/objects/codes/row__.hpp"));
+    EXPECT_TRUE(files.count("src/objects/codes/row__.cpp"));
+    EXPECT_FALSE(files.count("src/objects/codes/codes__.cpp"));
+    EXPECT_TRUE(s_Has(files["include/objects/codes/row__.hpp"],
+                      "OBJECTS_CODES_ROW___HPP"));
+
+    const std::string& h = files["include/objects/codes/Row_.hpp"];
+    EXPECT_TRUE(s_Has(h, "typedef std::vector<EStrand> TStrands;"));
+    // an enumeration named by the side file
+    EXPECT_TRUE(s_Has(h, "enum EMark {"));
+    EXPECT_TRUE(s_Has(h, "eMark_high = 255"));
+    EXPECT_TRUE(s_Has(h, "typedef std::list<Int2> TSmall;"));
+    const std::string& c = files["src/objects/codes/Row_.cpp"];
+    EXPECT_TRUE(s_Has(c, "SetInternalName(v, \"Row.marks\", \"E\");"));
+    EXPECT_TRUE(s_Has(c, "new CEnumeratedTypeInfo(sizeof(EStrand), GetTypeInfo_enum_EStrand(), "
+                         "false)"));
+    EXPECT_TRUE(s_Has(c, "CStdTypeInfo<std::string>::GetTypeInfoStringStore"));
+    EXPECT_TRUE(s_Has(c, "CStdTypeInfo<short>::GetTypeInfo"));
+    // a member's NULL is a flag
+    EXPECT_TRUE(s_Has(h, "typedef bool TFlag;"));
+    EXPECT_TRUE(s_Has(c, "CStdTypeInfo<bool>::GetTypeInfoNullBool"));
+    // an alias of a class is held like the class, by reference
+    EXPECT_TRUE(s_Has(h, "CRef<TWhen> m_When;"));
+
+    EXPECT_TRUE(s_Has(files["include/objects/codes/Packed_.hpp"],
+                      "CStringAliasBase<std::vector<char>>"));
+    EXPECT_TRUE(s_Has(files["src/objects/codes/Letters_.cpp"],
+                      "CStdTypeInfo<std::string>::GetTypeInfoStringStore()"));
+    const std::string& dh = files["include/objects/codes/Dated_.hpp"];
+    EXPECT_TRUE(s_Has(dh, "class CDated_Base : public CDate"));
+    EXPECT_TRUE(s_Has(dh, "#include <objects/other/Date.hpp>"));
+    const std::string& dc = files["src/objects/codes/Dated_.cpp"];
+    EXPECT_TRUE(s_Has(dc, "new CAliasTypeInfo(\"Dated\", CDate::GetTypeInfo())"));
+    EXPECT_TRUE(s_Has(dc, "SetCreateFunction(&CClassInfoHelper<CDated>::Create)"));
+    // aliases stay out of the registration
+    const std::string& reg = files["src/objects/codes/row__.cpp"];
+    EXPECT_TRUE(s_Has(reg, "CRow::GetTypeInfo();"));
+    EXPECT_FALSE(s_Has(reg, "CDated::GetTypeInfo();"));
 }

@@ -3,14 +3,20 @@
 // formulas separately (by hand or a short independent script), never from this code.
 #include <algo/tovin/core/tovin_stat.hpp>
 #include <algo/tovin/core/tovin_math.hpp>
+#include <algo/tovin/core/tovin_setup.hpp>
+
+#include "na_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -118,6 +124,110 @@ TEST(KarlinUngapped, StandardCompositionMatchesTheTablesUngappedRows)
         EXPECT_NEAR(TOVIN_GetUngappedLambda(r.name), k->lambda, 5e-4);
         TovinScoreBlkFree(sbp);
     }
+}
+
+// The K series as the plain double loop over every score of the range: the
+// engine convolves over the non-zero scores only and must give the same bits.
+static double s_DenseSeriesK(const Tovin_ScoreFreq* sfp, double lambda, double H)
+{
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    int d = -low;
+    for (int i = 1; i <= high - low; ++i)
+        if (sfp->prob[low + i] != 0.0)
+            d = TOVIN_Gcd(d, i);
+    const int lo = low / d, hi = high / d, R = hi - lo;
+    const double r = exp(-lambda * d), F = H / (lambda * d);
+    std::vector<double> base(R + 1), cur(static_cast<size_t>(R) * 100 + 1, 0.0), next(cur.size());
+    for (int k = 0; k <= R; ++k)
+        base[k] = sfp->prob[low + k * d];
+    cur[0] = 1.0;
+    double sum = 0.0;
+    for (int n = 1; n <= 100; ++n) {
+        std::fill(next.begin(), next.begin() + n * R + 1, 0.0);
+        for (int i = 0; i < (n - 1) * R + 1; ++i) {
+            if (cur[i] == 0.0)
+                continue;
+            for (int k = 0; k <= R; ++k)
+                next[i + k] += cur[i] * base[k];
+        }
+        cur.swap(next);
+        double term = 0.0;
+        for (int i = 0; i <= n * R; ++i) {
+            const int t = n * lo + i;
+            term += t < 0 ? cur[i] * pow(r, -t) : cur[i];
+        }
+        term /= n;
+        sum += term;
+        if (term <= 1e-4)
+            break;
+    }
+    return -exp(-2.0 * sum) / (F * TOVIN_Expm1(-lambda * d));
+}
+
+// Only distributions that reach the series (scaled range beyond -1..1).
+static void s_ExpectSeriesK(const Tovin_ScoreFreq* sfp, const std::string& what)
+{
+    Tovin_KarlinBlk kbp = {};
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&kbp, sfp), 0) << what;
+    EXPECT_EQ(kbp.k, s_DenseSeriesK(sfp, kbp.lambda, kbp.h)) << what;
+}
+
+TEST(KarlinUngapped, SeriesOverNonZeroScoresMatchesTheFullConvolution)
+{
+    const char* names[] = {"BLOSUM45", "BLOSUM50", "BLOSUM62", "BLOSUM80", "BLOSUM90",
+                           "PAM30",    "PAM70",    "PAM250",   "IDENTITY"};
+    const char* query = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ";
+    for (const char* name : names) {
+        TovinScoreBlk* sbp = s_ProteinBlock(name);
+        Tovin_ResFreq* std_freq = Tovin_ResFreqNew(sbp);
+        Tovin_ResFreq* query_freq = Tovin_ResFreqNew(sbp);
+        Tovin_ResFreqStdComp(sbp, std_freq);
+        for (int i = 0; i < 28; ++i)
+            query_freq->prob[i] = 0.0;
+        for (const char* p = query; *p; ++p)
+            query_freq->prob[AMINOACID_TO_VORNSTDAA[static_cast<int>(*p)]] += 1.0 / strlen(query);
+        Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
+        TOVIN_ComputeScoreProbabilities(sbp, sfp, std_freq, std_freq);
+        s_ExpectSeriesK(sfp, name);
+        TOVIN_ComputeScoreProbabilities(sbp, sfp, query_freq, std_freq);
+        s_ExpectSeriesK(sfp, std::string(name) + " query");
+        Tovin_ScoreFreqFree(sfp);
+        Tovin_ResFreqFree(query_freq);
+        Tovin_ResFreqFree(std_freq);
+        TovinScoreBlkFree(sbp);
+    }
+
+    // Random distributions: dense and narrow, sparse and wide, with a common
+    // divisor of the scores.
+    struct { int lo_min, lo_max, hi_max; double density; int divisor; } shapes[] = {
+        {-30, -2, 20, 1.0, 1}, {-30, -2, 20, 0.4, 1}, {-300, -50, 40, 0.05, 1},
+        {-20, -2, 12, 0.6, 2}, {-20, -2, 12, 0.6, 3},
+    };
+    std::mt19937 rng(20240611);
+    for (auto& shape : shapes)
+        for (int c = 0; c < 40; ++c) {
+            const int lo = std::uniform_int_distribution<int>(shape.lo_min, shape.lo_max)(rng);
+            const int hi = std::uniform_int_distribution<int>(2, shape.hi_max)(rng);
+            std::map<int, double> p;
+            double mean;
+            do {
+                p.clear();
+                for (int s = lo; s <= hi; ++s)
+                    if (s == lo || s == hi || std::uniform_real_distribution<>(0, 1)(rng) < shape.density)
+                        p[s * shape.divisor] = std::uniform_real_distribution<>(0.01, 1.0)(rng);
+                p[lo * shape.divisor] += 2.0 * hi;  // a negative mean
+                double total = 0.0;
+                mean = 0.0;
+                for (auto& kv : p)
+                    total += kv.second;
+                for (auto& kv : p)
+                    mean += kv.first * (kv.second /= total);
+            } while (mean >= 0.0);
+            Tovin_ScoreFreq* sfp = s_Dist(p);
+            s_ExpectSeriesK(sfp, "range " + std::to_string(lo) + ".." + std::to_string(hi)
+                                     + " divisor " + std::to_string(shape.divisor));
+            Tovin_ScoreFreqFree(sfp);
+        }
 }
 
 TEST(ScoreBlock, StandardMatrixFill)
@@ -320,6 +430,91 @@ TEST(KarlinUngapped, PerContextBlocks)
     TovinQueryInfoFree(qi);
 }
 
+// A 20-letter matrix whose common pairs score 1 to 3 and whose W row falls
+// evenly from -1 to `low`: lambda exists, but the K series would convolve
+// ranges of thousands for a hundred steps.
+static std::string s_WideMatrix(int low)
+{
+    const std::string letters = "ARNDCQEGHILKMFPSTWYV";
+    std::string text = " ";
+    for (char c : letters)
+        text += std::string(" ") + c;
+    text += "\n";
+    for (size_t i = 0; i < letters.size(); ++i) {
+        text += letters[i];
+        for (size_t j = 0; j < letters.size(); ++j) {
+            int s = 1 + static_cast<int>((i + j) % 3);
+            if (letters[i] == 'W' || letters[j] == 'W') {
+                const size_t other = letters[i] == 'W' ? j : i;
+                s = (letters[i] == letters[j]) ? low : -1 - (-low - 1) * static_cast<int>(other) / 19;
+            }
+            text += " " + std::to_string(s);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(MatrixFiles, WideScoreRangesFinishQuickly)
+{
+    // The rare W W pair keeps the mean negative while the common pairs score
+    // positive; the same bytes are in the matrix-file fuzz corpus.
+    Write("THREE", " A L W\nA 3 -2 1\nL 1 2 -1\nW -1 1 -1771\n");
+    Write("WIDE3500", s_WideMatrix(-3500));
+    Write("WIDE7000", s_WideMatrix(-7000));
+    Write("WIDE14000", s_WideMatrix(-14000));
+    struct { const char* name; const char* query; bool computed; } cases[] = {
+        {"THREE", "ALALALALALALALALALALALALALALALALALALALALALALALALAW", true},
+        {"WIDE3500", "ARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVW", false},
+        {"WIDE7000", "ARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVW", false},
+        {"WIDE14000", "ARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVARNDCQEGHILKMFPSTYVW", false},
+    };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+    const double limit = 10.0;  // sanitizer builds run the same work several times slower
+#else
+    const double limit = 1.0;
+#endif
+    for (auto& c : cases) {
+        TovinScoreBlk* sbp = nullptr;
+        ASSERT_EQ(Read(c.name, true, &sbp), 0) << c.name;
+        std::vector<uint8_t> buf(1, 0);
+        for (const char* p = c.query; *p; ++p)
+            buf.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>(*p)]);
+        buf.push_back(0);
+        TovinQueryInfo* qi = TovinQueryInfoNew(eProgTovinp, 1);
+        qi->context_array[0].context_length = static_cast<int>(strlen(c.query));
+        Tovin_Message* msgs = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        const int16_t status = Tovin_ScoreBlkKbpUngappedCalc(eProgTovinp, sbp, buf.data() + 1, qi,
+                                                             &msgs);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, limit) << c.name;
+        if (c.computed) {
+            EXPECT_EQ(status, 0) << c.name;
+            EXPECT_TRUE(qi->context_array[0].is_valid);
+            EXPECT_EQ(msgs, nullptr);
+            EXPECT_GT(sbp->karlin_std[0]->k, 0.0);
+            EXPECT_GT(sbp->karlin_ideal->k, 0.0);
+        } else {
+            // The series gives up: the failure values, and the context is dropped with the warning.
+            EXPECT_EQ(status, 1) << c.name;
+            EXPECT_EQ(sbp->karlin_ideal->lambda, -1.0);
+            EXPECT_EQ(sbp->karlin_ideal->k, -1.0);
+            EXPECT_EQ(sbp->karlin_ideal->h, -1.0);
+            EXPECT_TRUE(std::isinf(sbp->karlin_ideal->log_k));
+            EXPECT_FALSE(qi->context_array[0].is_valid);
+            EXPECT_EQ(sbp->karlin_std[0], nullptr);
+            ASSERT_NE(msgs, nullptr);
+            EXPECT_EQ(msgs->level, eSeverityWarning);
+            EXPECT_STREQ(msgs->text, kTovinErrMsg_CantCalculateUngappedKAParams);
+        }
+        Tovin_MessageFree(msgs);
+        TovinQueryInfoFree(qi);
+        TovinScoreBlkFree(sbp);
+    }
+}
+
 static std::vector<std::string> s_Texts(const Tovin_Message* m)
 {
     std::vector<std::string> v;
@@ -485,6 +680,188 @@ TEST(GappedTables, Nucleotide)
     open = 5, ext = 2;
     TOVIN_GetNucleotideGapExistenceExtendParams(2, -3, &open, &ext);
     EXPECT_EQ(open * 10 + ext, 52);
+}
+
+TEST(GappedTables, PublishedNucleotideTablesAreKept)
+{
+    // open, extend, lambda, K, H, alpha, beta as the published tables print them.
+    struct { int reward, penalty; double v[7]; } rows[] = {
+        {1, -2, {0, 0, 1.28, 0.46, 0.85, 1.5, -2}},   {1, -2, {2, 2, 1.33, 0.62, 1.1, 1.2, 0}},
+        {1, -2, {1, 2, 1.3, 0.52, 0.93, 1.4, -2}},    {1, -2, {0, 2, 1.19, 0.34, 0.66, 1.8, -3}},
+        {1, -2, {3, 1, 1.32, 0.57, 1, 1.3, -1}},      {1, -2, {2, 1, 1.29, 0.49, 0.92, 1.4, -1}},
+        {1, -2, {1, 1, 1.14, 0.26, 0.52, 2.2, -5}},   {2, -3, {0, 0, 0.55, 0.21, 0.46, 1.2, -5}},
+        {2, -3, {4, 4, 0.63, 0.42, 0.84, 0.75, -2}},  {2, -3, {2, 4, 0.615, 0.37, 0.72, 0.85, -3}},
+        {2, -3, {0, 4, 0.55, 0.21, 0.46, 1.2, -5}},   {2, -3, {3, 3, 0.615, 0.37, 0.68, 0.9, -3}},
+        {2, -3, {6, 2, 0.63, 0.42, 0.84, 0.75, -2}},  {2, -3, {5, 2, 0.625, 0.41, 0.78, 0.8, -2}},
+        {2, -3, {4, 2, 0.61, 0.35, 0.68, 0.9, -3}},   {2, -3, {2, 2, 0.515, 0.14, 0.33, 1.55, -9}},
+    };
+    const Tovin_KarlinBlk ungapped = {9, 9, log(9.0), 9, 0};
+    for (auto& r : rows) {
+        const int open = static_cast<int>(r.v[0]), extend = static_cast<int>(r.v[1]);
+        Tovin_KarlinBlk kbp = {};
+        ASSERT_EQ(Tovin_KarlinBlkNuclGappedCalc(&kbp, open, extend, r.reward, r.penalty, &ungapped,
+                                                nullptr, nullptr), 0);
+        EXPECT_EQ(kbp.lambda, r.v[2]) << r.reward << "/" << r.penalty << " " << open << "/" << extend;
+        EXPECT_EQ(kbp.k, r.v[3]);
+        EXPECT_EQ(kbp.h, r.v[4]);
+        double alpha = 0, beta = 0;
+        Tovin_GetNuclAlphaBeta(r.reward, r.penalty, open, extend, &ungapped, true, &alpha, &beta);
+        EXPECT_EQ(alpha, r.v[5]);
+        EXPECT_EQ(beta, r.v[6]);
+    }
+}
+
+// The supported pairs with their rows, most lenient costs and what the
+// engine's default costs 5/2 become for them.
+struct SNuclPair {
+    int reward, penalty;
+    bool linear;
+    std::vector<std::pair<int, int>> affine;
+    std::pair<int, int> lenient, from_default;
+};
+static const SNuclPair kNuclPairs[] = {
+    {1, -5, true, {{3, 3}}, {3, 3}, {3, 3}},
+    {1, -4, true, {{1, 2}, {0, 2}, {2, 1}, {1, 1}}, {2, 2}, {5, 2}},
+    {2, -7, true, {{2, 4}, {0, 4}, {4, 2}, {2, 2}}, {4, 4}, {4, 4}},
+    {1, -3, true, {{2, 2}, {1, 2}, {0, 2}, {2, 1}, {1, 1}}, {2, 2}, {5, 2}},
+    {2, -5, true, {{2, 4}, {0, 4}, {4, 2}, {2, 2}}, {4, 4}, {4, 4}},
+    {1, -2, true, {{2, 2}, {1, 2}, {0, 2}, {3, 1}, {2, 1}, {1, 1}}, {2, 2}, {5, 2}},
+    {2, -3, true, {{4, 4}, {2, 4}, {0, 4}, {3, 3}, {6, 2}, {5, 2}, {4, 2}, {2, 2}}, {6, 4}, {5, 2}},
+    {3, -4, false, {{6, 3}, {5, 3}, {4, 3}, {6, 2}, {5, 2}, {4, 2}}, {6, 3}, {5, 2}},
+    {1, -1, false, {{3, 2}, {2, 2}, {1, 2}, {0, 2}, {4, 1}, {3, 1}, {2, 1}}, {4, 2}, {5, 2}},
+    {3, -2, false, {{5, 5}}, {5, 5}, {5, 5}},
+    {4, -5, true, {{6, 5}, {5, 5}, {4, 5}, {3, 5}}, {12, 8}, {12, 8}},
+    {5, -4, false, {{10, 6}, {8, 6}}, {25, 10}, {25, 10}},
+};
+
+// Exact ungapped block of a pair at equal base frequencies.
+static Tovin_KarlinBlk s_UngappedNucl(int reward, int penalty)
+{
+    Tovin_ScoreFreq* sfp = s_Dist({{penalty, 0.75}, {reward, 0.25}});
+    Tovin_KarlinBlk kbp = {};
+    EXPECT_EQ(Tovin_KarlinBlkUngappedCalc(&kbp, sfp), 0);
+    Tovin_ScoreFreqFree(sfp);
+    return kbp;
+}
+
+TEST(GappedTables, EveryNucleotidePairHasItsRows)
+{
+    const Tovin_KarlinBlk sentinel = {9, 9, log(9.0), 9, 0};
+    for (const SNuclPair& p : kNuclPairs) {
+        const std::string pair = std::to_string(p.reward) + "/" + std::to_string(p.penalty);
+        EXPECT_TRUE(TOVIN_CheckRewardPenaltyScores(p.reward, p.penalty)) << pair;
+        // Every listed row comes from the table, never from the ungapped block,
+        // and lies below the ungapped system it gaps.
+        const Tovin_KarlinBlk exact = s_UngappedNucl(p.reward, p.penalty);
+        std::vector<std::pair<int, int>> rows = p.affine;
+        if (p.linear)
+            rows.insert(rows.begin(), {0, 0});
+        for (auto& costs : rows) {
+            Tovin_KarlinBlk kbp = {};
+            ASSERT_EQ(Tovin_KarlinBlkNuclGappedCalc(&kbp, costs.first, costs.second, p.reward,
+                                                    p.penalty, &sentinel, nullptr, nullptr), 0)
+                << pair;
+            EXPECT_GT(kbp.lambda, 0.5 * exact.lambda) << pair << " " << costs.first << "/" << costs.second;
+            EXPECT_LT(kbp.lambda, 1.01 * exact.lambda) << pair << " " << costs.first << "/" << costs.second;
+            EXPECT_GT(kbp.k, 0.0);
+            EXPECT_LT(kbp.k, 1.0);
+            EXPECT_GT(kbp.h, 0.0);
+            EXPECT_DOUBLE_EQ(kbp.log_k, log(kbp.k));
+            double alpha = 0, beta = 1;
+            Tovin_GetNuclAlphaBeta(p.reward, p.penalty, costs.first, costs.second, &sentinel, true,
+                                   &alpha, &beta);
+            EXPECT_NEAR(alpha, kbp.lambda / kbp.h, 0.02 * alpha) << pair;  // H is lambda / alpha
+            EXPECT_LE(beta, 0.0);
+        }
+        // Costs neither in the table nor as lenient as the most lenient pair.
+        Tovin_Message* msgs = nullptr;
+        EXPECT_EQ(Tovin_KarlinBlkNuclGappedCalc(nullptr, 0, 1, p.reward, p.penalty, &sentinel,
+                                                nullptr, &msgs), 1) << pair;
+        std::string want = "Gap existence and extension values 0 and 1 are not supported for "
+                           "substitution scores " + std::to_string(p.reward) + " and "
+                           + std::to_string(p.penalty) + "\n";
+        for (auto& costs : p.affine)
+            want += std::to_string(costs.first) + " and " + std::to_string(costs.second)
+                    + " are supported existence and extension values\n";
+        const std::string lenient = std::to_string(p.lenient.first) + " and "
+                                    + std::to_string(p.lenient.second);
+        want += lenient + " are supported existence and extension values\n";
+        want += "Any values more stringent than " + lenient + " are supported\n";
+        ASSERT_NE(msgs, nullptr);
+        EXPECT_EQ(msgs->text, want);
+        EXPECT_EQ(msgs->next_message, nullptr);
+        Tovin_MessageFree(msgs);
+    }
+}
+
+// The score block of a tovinn search over two strands of one query.
+static int16_t s_NuclSetUp(int reward, int penalty, int open, int extend, Tovin_Message** msgs,
+                           TovinScoreBlk** sbp)
+{
+    std::mt19937 rng(7);
+    tovin_test::SNaQuery q({tovin_test::RandomDna(rng, 300)});
+    TovinScoringOptions* sc = nullptr;
+    TovinScoringOptionsNew(eProgTovinn, &sc);
+    sc->reward = static_cast<int16_t>(reward);
+    sc->penalty = static_cast<int16_t>(penalty);
+    sc->gap_open = open;
+    sc->gap_extend = extend;
+    const int16_t status = TovinSetup_ScoreBlkInit(q.blk, q.info, sc, eProgTovinn, sbp, msgs, 1.0,
+                                                   nullptr);
+    TovinScoringOptionsFree(sc);
+    return status;
+}
+
+TEST(SearchSetup, EveryNucleotidePairSetsUpWithItsDefaultGapCosts)
+{
+    for (const SNuclPair& p : kNuclPairs) {
+        const std::string pair = std::to_string(p.reward) + "/" + std::to_string(p.penalty);
+        int32_t open = 5, extend = 2;
+        ASSERT_EQ(TOVIN_GetNucleotideGapExistenceExtendParams(p.reward, p.penalty, &open, &extend), 0);
+        EXPECT_EQ(std::make_pair(open, extend), p.from_default) << pair;
+        std::vector<std::pair<int, int>> defaults = {{open, extend}};
+        if (p.linear)
+            defaults.push_back({0, 0});  // greedy extension
+        for (auto& costs : defaults) {
+            TovinScoreBlk* sbp = nullptr;
+            Tovin_Message* msgs = nullptr;
+            EXPECT_EQ(s_NuclSetUp(p.reward, p.penalty, costs.first, costs.second, &msgs, &sbp), 0)
+                << pair << " " << costs.first << "/" << costs.second << ": "
+                << (msgs ? msgs->text : "");
+            EXPECT_EQ(msgs, nullptr);
+            ASSERT_NE(sbp, nullptr);
+            ASSERT_EQ(sbp->karlin_gapped, sbp->karlin_gap_std);
+            for (int c = 0; c < 2; ++c) {
+                ASSERT_NE(sbp->karlin_gap_std[c], nullptr) << pair;
+                EXPECT_GT(sbp->karlin_gap_std[c]->lambda, 0.0);
+                EXPECT_GT(sbp->karlin_gap_std[c]->k, 0.0);
+            }
+            Tovin_MessageFree(msgs);
+            TovinScoreBlkFree(sbp);
+        }
+    }
+}
+
+TEST(SearchSetup, UnsupportedNucleotideScoresAndGapCostsAreRefused)
+{
+    struct { int reward, penalty, open, extend; int16_t status; const char* text; } cases[] = {
+        {1, -6, 5, 2, -1, "Substitution scores 1 and -6 are not supported"},
+        {8, -6, 5, 2, -1, "Substitution scores 4 and -3 are not supported"},  // reduced
+        {3, -2, 4, 4, 1, "Gap existence and extension values 4 and 4 are not supported for "
+                         "substitution scores 3 and -2\n5 and 5 are supported existence and "
+                         "extension values\n5 and 5 are supported existence and extension "
+                         "values\nAny values more stringent than 5 and 5 are supported\n"},
+    };
+    for (auto& c : cases) {
+        TovinScoreBlk* sbp = nullptr;
+        Tovin_Message* msgs = nullptr;
+        EXPECT_EQ(s_NuclSetUp(c.reward, c.penalty, c.open, c.extend, &msgs, &sbp), c.status);
+        ASSERT_NE(msgs, nullptr);
+        EXPECT_STREQ(msgs->text, c.text);
+        EXPECT_EQ(msgs->level, eSeverityError);
+        Tovin_MessageFree(msgs);
+        TovinScoreBlkFree(sbp);
+    }
 }
 
 TEST(EValues, ConversionsAndCutoffs)
