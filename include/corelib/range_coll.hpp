@@ -4,7 +4,7 @@
 /// @file range_coll.hpp
 /// A sorted set of disjoint half-open ranges.
 
-#include <objects/seqloc/seq_pos.hpp>
+#include <corelib/range.hpp>
 
 #include <algorithm>
 #include <vector>
