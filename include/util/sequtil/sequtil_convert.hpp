@@ -18,6 +18,20 @@ class CSeqConvert
 public:
     typedef CSeqUtil::TCoding TCoding;
 
+    /// Receives the segments of a packing, in order.
+    class IPackTarget
+    {
+    public:
+        virtual ~IPackTarget(void) {}
+        /// Bytes one segment of the coding costs beyond its residues;
+        /// e_not_set asks for a gap.
+        virtual SIZE_TYPE GetOverhead(TCoding coding) const = 0;
+        virtual bool GapsOK(CSeqUtil::ECodingType type) const = 0;
+        /// Appends a segment and returns the GetBytesNeeded(coding, length)
+        /// bytes its residues go to; for a gap the pointer is not used.
+        virtual char* NewSegment(TCoding coding, TSeqPos length) = 0;
+    };
+
     /// Converts residues pos to pos + length - 1 of src into dst, which
     /// starts with the first of them; returns length.  The raw form trusts
     /// the caller for both buffers' sizes.
@@ -55,6 +69,15 @@ public:
                           TCoding& dst_coding, TSeqPos length);
     static SIZE_TYPE Pack(const std::vector<char>& src, TCoding src_coding,
                           std::vector<char>& dst, TCoding& dst_coding, TSeqPos length);
+
+    /// Hands the residues to the target as the chain of segments (2-bit,
+    /// 4-bit, protein codings, gaps) of the smallest total cost.
+    static SIZE_TYPE Pack(const char* src, TSeqPos length, TCoding src_coding,
+                          IPackTarget& dst);
+    static SIZE_TYPE Pack(const std::string& src, TCoding src_coding, IPackTarget& dst,
+                          TSeqPos length);
+    static SIZE_TYPE Pack(const std::vector<char>& src, TCoding src_coding, IPackTarget& dst,
+                          TSeqPos length);
 };
 
 } // namespace vorn

@@ -46,6 +46,19 @@ SIZE_TYPE s_Pack(const Src& src, CSeqUtil::TCoding src_coding, std::vector<char>
     return n;
 }
 
+template <class Src>
+SIZE_TYPE s_PackTarget(const Src& src, CSeqUtil::TCoding src_coding,
+                       CSeqConvert::IPackTarget& dst, TSeqPos length)
+{
+    if (src.size() != 0 && length != 0) {
+        CSeqUtil::GetCodingType(src_coding);   // throws outside the codings
+    }
+    if (!sequtil::ClipLength(src, src_coding, 0, length)) {
+        return 0;
+    }
+    return CSeqConvert_imp::Pack(src.data(), length, src_coding, dst);
+}
+
 } // namespace
 
 SIZE_TYPE CSeqConvert::Convert(const char* src, TCoding src_coding, TSeqPos pos,
@@ -124,6 +137,24 @@ SIZE_TYPE CSeqConvert::Pack(const std::vector<char>& src, TCoding src_coding,
                             std::vector<char>& dst, TCoding& dst_coding, TSeqPos length)
 {
     return s_Pack(src, src_coding, dst, dst_coding, length);
+}
+
+SIZE_TYPE CSeqConvert::Pack(const char* src, TSeqPos length, TCoding src_coding,
+                            IPackTarget& dst)
+{
+    return CSeqConvert_imp::Pack(src, length, src_coding, dst);
+}
+
+SIZE_TYPE CSeqConvert::Pack(const std::string& src, TCoding src_coding, IPackTarget& dst,
+                            TSeqPos length)
+{
+    return s_PackTarget(src, src_coding, dst, length);
+}
+
+SIZE_TYPE CSeqConvert::Pack(const std::vector<char>& src, TCoding src_coding,
+                            IPackTarget& dst, TSeqPos length)
+{
+    return s_PackTarget(src, src_coding, dst, length);
 }
 
 } // namespace vorn
