@@ -86,6 +86,20 @@ public:
     /// at its start and the buffer keeps its size.
     static TSeqPos ReverseComplement(CSeq_data* data, TSeqPos start, TSeqPos length);
 
+    /// Converts iupacna or vorn4na to vorn2na with ambiguous bases replaced
+    /// at random from a fixed seed, after the `*counter` residues already in
+    /// `out`; the ambiguous residues go into `record` when given.
+    static TSeqPos ConvertWithTovinAmbig(const CSeq_data& in, CSeq_data* out,
+                                         TSeqPos start, TSeqPos length,
+                                         TSeqPos total_length, TSeqPos* counter,
+                                         std::vector<Uint4>* record);
+    /// The ambiguous residues of the range into `out`, their positions
+    /// into `positions`; only iupacna or vorn4na towards vorn2na.
+    static TSeqPos GetAmbigs(const CSeq_data& in, CSeq_data* out,
+                             std::vector<TSeqPos>* positions,
+                             CSeq_data::E_Choice to = CSeq_data::e_Vorn2na,
+                             TSeqPos start = 0, TSeqPos length = 0);
+
     /// True when every residue of the range is valid in its coding.
     static bool FastValidate(const CSeq_data& data, TSeqPos start = 0,
                              TSeqPos length = 0);
