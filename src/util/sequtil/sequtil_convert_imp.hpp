@@ -33,8 +33,9 @@ private:
     class CPacker
     {
     public:
-        CPacker(TCoding src_coding, const int* table, bool gaps_ok,
-                CSeqConvert::IPackTarget& target);
+        /// The table is the best-coding group of the source coding, with
+        /// or without gaps as the target allows.
+        CPacker(TCoding src_coding, const int* table, CSeqConvert::IPackTarget& target);
         SIZE_TYPE Pack(const char* src, TSeqPos length);
 
         /// No previous run; also marks the final boundary.
@@ -71,7 +72,6 @@ private:
         const int* m_Table;
         CSeqConvert::IPackTarget& m_Target;
         SIZE_TYPE m_BasesPerByte;
-        bool m_GapsOK;
         TCoding m_WideCoding;
         std::vector<TSeqPos> m_Boundaries;
         SArrangement m_A;

@@ -142,10 +142,10 @@ std::vector<int> CSeqConvert_imp::CPacker::SArrangement::Layout(void) const
     return codings;
 }
 
-CSeqConvert_imp::CPacker::CPacker(TCoding src_coding, const int* table, bool gaps_ok,
+CSeqConvert_imp::CPacker::CPacker(TCoding src_coding, const int* table,
                                   CSeqConvert::IPackTarget& target)
     : m_SrcCoding(src_coding), m_Table(table), m_Target(target),
-      m_BasesPerByte(GetBasesPerByte(src_coding)), m_GapsOK(gaps_ok),
+      m_BasesPerByte(GetBasesPerByte(src_coding)),
       m_WideCoding(x_GetWideCoding(src_coding))
 {
 }
@@ -282,7 +282,7 @@ SIZE_TYPE CSeqConvert_imp::Pack(const char* src, TSeqPos length, TCoding src_cod
     }
     const int* table = (gaps ? kBestCodingsWithGaps : kBestCodingsWithoutGaps).data()
                        + 256 * s_Group(src_coding);
-    CPacker packer(src_coding, table, gaps, dst);
+    CPacker packer(src_coding, table, dst);
     return packer.Pack(src, length);
 }
 
