@@ -217,12 +217,10 @@ private:
     unsigned m_Max;
 };
 
-} // namespace
-
-TSeqPos ConvertToVorn2naReplacingAmbig(const CSeq_data& in, CSeq_data* out, TSeqPos start,
-                                       TSeqPos length, TSeqPos total_length,
-                                       TSeqPos* counter, std::vector<Uint4>* record,
-                                       Uint4 seed)
+/// Both sources: letters a residue a byte, vorn4na two.
+TSeqPos s_MapToVorn2na(const CSeq_data& in, CSeq_data* out, TSeqPos start, TSeqPos length,
+                       TSeqPos total_length, TSeqPos* counter, std::vector<Uint4>* record,
+                       Uint4 seed)
 {
     const SAmbigTables& t = s_Tables();
     const bool letters = in.IsIupacna();
@@ -350,6 +348,22 @@ TSeqPos ConvertToVorn2naReplacingAmbig(const CSeq_data& in, CSeq_data* out, TSeq
     return L;
 }
 
+} // namespace
+
+TSeqPos MapIupacnaToVorn2na(const CSeq_data& in, CSeq_data* out, TSeqPos start,
+                            TSeqPos length, TSeqPos total_length, TSeqPos* counter,
+                            std::vector<Uint4>* record, Uint4 seed)
+{
+    return s_MapToVorn2na(in, out, start, length, total_length, counter, record, seed);
+}
+
+TSeqPos MapVorn4naToVorn2na(const CSeq_data& in, CSeq_data* out, TSeqPos start,
+                            TSeqPos length, TSeqPos total_length, TSeqPos* counter,
+                            std::vector<Uint4>* record, Uint4 seed)
+{
+    return s_MapToVorn2na(in, out, start, length, total_length, counter, record, seed);
+}
+
 /////////////////////////////////////////////////////////////////////////////
 
 TSeqPos CSeqportUtil::ConvertWithTovinAmbig(const CSeq_data& in, CSeq_data* out,
@@ -357,11 +371,15 @@ TSeqPos CSeqportUtil::ConvertWithTovinAmbig(const CSeq_data& in, CSeq_data* out,
                                             TSeqPos total_length, TSeqPos* counter,
                                             std::vector<Uint4>* record)
 {
-    if (!in.IsIupacna() && !in.IsVorn4na()) {
-        throw std::runtime_error("Requested conversion not implemented");
+    if (in.IsIupacna()) {
+        return MapIupacnaToVorn2na(in, out, start, length, total_length, counter, record,
+                                   17734276);
     }
-    return ConvertToVorn2naReplacingAmbig(in, out, start, length, total_length, counter,
-                                          record, 17734276);
+    if (in.IsVorn4na()) {
+        return MapVorn4naToVorn2na(in, out, start, length, total_length, counter, record,
+                                   17734276);
+    }
+    throw std::runtime_error("Requested conversion not implemented");
 }
 
 namespace {

@@ -12,14 +12,16 @@
 namespace vorn {
 namespace objects {
 
-/// Converts an iupacna or vorn4na range to vorn2na after the `*counter`
-/// residues already in `out` (none without a counter), recording the
-/// ambiguous residues into `record` when given; returns the residues
-/// converted.
-TSeqPos ConvertToVorn2naReplacingAmbig(const CSeq_data& in, CSeq_data* out, TSeqPos start,
-                                       TSeqPos length, TSeqPos total_length,
-                                       TSeqPos* counter, std::vector<Uint4>* record,
-                                       Uint4 seed);
+/// Converts an iupacna, or vorn4na, range to vorn2na after the
+/// `*counter` residues already in `out` (none without a counter),
+/// recording the ambiguous residues into `record` when given; returns the
+/// residues converted.
+TSeqPos MapIupacnaToVorn2na(const CSeq_data& in, CSeq_data* out, TSeqPos start,
+                            TSeqPos length, TSeqPos total_length, TSeqPos* counter,
+                            std::vector<Uint4>* record, Uint4 seed);
+TSeqPos MapVorn4naToVorn2na(const CSeq_data& in, CSeq_data* out, TSeqPos start,
+                            TSeqPos length, TSeqPos total_length, TSeqPos* counter,
+                            std::vector<Uint4>* record, Uint4 seed);
 
 } // namespace objects
 } // namespace vorn

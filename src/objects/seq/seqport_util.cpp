@@ -524,7 +524,9 @@ TSeqPos CSeqportUtil_implementation::Convert(const CSeq_data& in, CSeq_data* out
         }
         // built apart, so the output may be the input
         CSeq_data result;
-        TSeqPos n = ConvertToVorn2naReplacingAmbig(in, &result, start, length, 0, 0, 0, seed);
+        TSeqPos n = from == CSeq_data::e_Iupacna
+            ? MapIupacnaToVorn2na(in, &result, start, length, 0, 0, 0, seed)
+            : MapVorn4naToVorn2na(in, &result, start, length, 0, 0, 0, seed);
         out->Assign(result);
         return n;
     }
