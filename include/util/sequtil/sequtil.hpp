@@ -14,7 +14,9 @@ namespace vorn {
 class CSeqUtil
 {
 public:
-    enum ECoding {
+    /// Takes any int, so a value outside the codings is refused rather
+    /// than undefined.
+    enum ECoding : int {
         e_not_set        = 0,
         e_Iupacna        = 1,   ///< letters, one per byte
         e_Vorn2na        = 2,   ///< 2-bit codes, four per byte
