@@ -82,6 +82,7 @@ TEST(ModuleRegistration, FollowsTheListsOfTypes)
         { "seqfeat/biosource",
           { "BioSource", "PCRPrimer", "PCRPrimerSet", "PCRReaction", "PCRReactionSet",
             "SubSource" } },
+        { "seqset/seqset", { "Bioseq_set", "Seq_entry" } },
     };
     for (const SList& l : lists) {
         EXPECT_EQ(s_Registered(l.module), l.types) << l.module;
