@@ -83,6 +83,7 @@ TEST(ModuleRegistration, FollowsTheListsOfTypes)
           { "BioSource", "PCRPrimer", "PCRPrimerSet", "PCRReaction", "PCRReactionSet",
             "SubSource" } },
         { "seqset/seqset", { "Bioseq_set", "Seq_entry" } },
+        { "submit/submit", { "Contact_info", "Seq_submit", "Submit_block" } },
     };
     for (const SList& l : lists) {
         EXPECT_EQ(s_Registered(l.module), l.types) << l.module;

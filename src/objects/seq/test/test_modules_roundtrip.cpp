@@ -1,5 +1,5 @@
 // Every type of the alignment, sequence, code-table, graph, table, database
-// block, feature and entry modules, filled from its description (each choice once
+// block, feature, entry and submission modules, filled from its description (each choice once
 // per variant), written in ASN.1 text and binary, XML and JSON and read
 // back equal.
 
@@ -26,6 +26,7 @@
 #include <objects/seqfeat/variation__.hpp>
 #include <objects/seqfeat/biosource__.hpp>
 #include <objects/seqset/seqset__.hpp>
+#include <objects/submit/submit__.hpp>
 #include <serial/impl/classinfob.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -47,7 +48,7 @@ const char* const kModules[] = {
     "Velbrin-General", "EMBL-General", "SP-General", "PIR-General", "PDB-General",
     "PRF-General", "VORN-Seqfeat", "VORN-Gene", "VORN-Organism", "VORN-Protein",
     "VORN-RNA", "VORN-Rsite", "VORN-TxInit", "VORN-Variation", "VORN-BioSource",
-    "VORN-Seqset",
+    "VORN-Seqset", "VORN-Submit",
 };
 
 void s_RegisterAll(void)
@@ -73,6 +74,7 @@ void s_RegisterAll(void)
     VORN_Variation_RegisterModuleClasses();
     VORN_BioSource_RegisterModuleClasses();
     VORN_Seqset_RegisterModuleClasses();
+    VORN_Submit_RegisterModuleClasses();
 }
 
 std::string s_Write(TConstObjectPtr obj, TTypeInfo type, ESerialDataFormat format)
@@ -166,5 +168,5 @@ TEST(ModulesRoundTrip, EveryTypeInEveryFormat)
         }
     }
     // the named types of the modules, nested ones filled within them
-    EXPECT_EQ(types, 127u);
+    EXPECT_EQ(types, 130u);
 }
