@@ -1,5 +1,5 @@
 // Every type of the alignment, sequence, code-table, graph, table, database
-// block, feature, entry and submission modules, filled from its description (each choice once
+// block, feature, entry, submission, score-matrix and remote-search modules, filled from its description (each choice once
 // per variant), written in ASN.1 text and binary, XML and JSON and read
 // back equal.
 
@@ -27,6 +27,8 @@
 #include <objects/seqfeat/biosource__.hpp>
 #include <objects/seqset/seqset__.hpp>
 #include <objects/submit/submit__.hpp>
+#include <objects/scoremat/scoremat__.hpp>
+#include <objects/tovin/tovin__.hpp>
 #include <serial/impl/classinfob.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -48,7 +50,7 @@ const char* const kModules[] = {
     "Velbrin-General", "EMBL-General", "SP-General", "PIR-General", "PDB-General",
     "PRF-General", "VORN-Seqfeat", "VORN-Gene", "VORN-Organism", "VORN-Protein",
     "VORN-RNA", "VORN-Rsite", "VORN-TxInit", "VORN-Variation", "VORN-BioSource",
-    "VORN-Seqset", "VORN-Submit",
+    "VORN-Seqset", "VORN-Submit", "VORN-ScoreMat", "VORN-Tovin4",
 };
 
 void s_RegisterAll(void)
@@ -75,6 +77,8 @@ void s_RegisterAll(void)
     VORN_BioSource_RegisterModuleClasses();
     VORN_Seqset_RegisterModuleClasses();
     VORN_Submit_RegisterModuleClasses();
+    VORN_ScoreMat_RegisterModuleClasses();
+    VORN_Tovin4_RegisterModuleClasses();
 }
 
 std::string s_Write(TConstObjectPtr obj, TTypeInfo type, ESerialDataFormat format)
@@ -168,5 +172,5 @@ TEST(ModulesRoundTrip, EveryTypeInEveryFormat)
         }
     }
     // the named types of the modules, nested ones filled within them
-    EXPECT_EQ(types, 130u);
+    EXPECT_EQ(types, 193u);
 }
