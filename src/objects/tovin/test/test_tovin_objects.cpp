@@ -14,12 +14,14 @@
 #include <objects/tovin/Tovin4_ka_block.hpp>
 #include <objects/tovin/Tovin4_parameters.hpp>
 #include <objects/tovin/Tovin4_queries.hpp>
+#include <objects/tovin/Tovin4_queue_search_request.hpp>
 #include <objects/tovin/Tovin4_range.hpp>
 #include <objects/tovin/Tovin4_reply.hpp>
 #include <objects/tovin/Tovin4_reply_body.hpp>
 #include <objects/tovin/Tovin4_request.hpp>
 #include <objects/tovin/Tovin4_request_body.hpp>
 #include <objects/tovin/Tovin4_simple_alignment.hpp>
+#include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqset/Bioseq_set.hpp>
 #include <objects/seqset/Seq_entry.hpp>
@@ -30,8 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::objects;
@@ -240,4 +244,62 @@ TEST(Tovin4Archive, NewStateResetAndBlockOrder)
     EXPECT_FALSE(archive.IsSetMessages());
     // an empty results record is an empty sequence
     EXPECT_EQ("Tovin4-get-search-results-reply ::= {\n}\n", s_Write(results, eSerial_AsnText));
+}
+
+namespace {
+
+std::string s_Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(VORN_OBJECTS_SRC) + "/tovin/test/data/" + name,
+                     std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+} // namespace
+
+// Archives are read one after another from one stream, in either ASN.1
+// form; an error archive is told by its request alone.
+TEST(Tovin4Archive, StreamsOfArchivesAndTheErrorArchive)
+{
+    for (ESerialDataFormat f : {eSerial_AsnText, eSerial_AsnBinary}) {
+        const char* ext = f == eSerial_AsnText ? ".asn" : ".asnb";
+        std::string data = s_Fixture(std::string("archives") + ext);
+        ASSERT_FALSE(data.empty());
+        std::unique_ptr<CObjectIStream> is(
+            CObjectIStream::CreateFromBuffer(f, data.data(), data.size()));
+        std::vector<std::string> queries;
+        while (!is->EndOfData()) {
+            CTovin4_archive a;
+            is->Read(&a, a.GetThisTypeInfo());
+            const CTovin4_get_search_results_reply& r = a.GetResults();
+            EXPECT_EQ(3u, r.GetSearch_stats().size());
+            ASSERT_EQ(2u, r.GetKa_blocks().size());
+            EXPECT_FALSE(r.GetKa_blocks().front()->GetGapped());
+            EXPECT_TRUE(r.IsSetMasks() && r.GetMasks().empty());
+            EXPECT_EQ("2.1+", a.GetRequest().GetIdent());
+            const CTovin4_queue_search_request& q = a.GetRequest().GetBody().GetQueue_search();
+            queries.push_back(q.GetQueries().GetSeq_loc_list().front()->GetId()->AsFastaString());
+            EXPECT_EQ(11, q.GetProgram_options().GetParamByName("WordThreshold")
+                      ->GetValue().GetInteger());
+        }
+        EXPECT_EQ((std::vector<std::string>{"lcl|query1", "lcl|query2", "lcl|query3"}),
+                  queries) << ext;
+
+        CTovin4_archive err;
+        s_Read(s_Fixture(std::string("archive_error") + ext), f, err);
+        const CTovin4_request_body& body = err.GetRequest().GetBody();
+        ASSERT_TRUE(body.IsGet_request_info());
+        EXPECT_EQ("Error", body.GetGet_request_info().GetRequest_id());
+        EXPECT_EQ("Tovin4-get-search-results-reply ::= {\n}\n",
+                  s_Write(err.GetResults(), eSerial_AsnText));
+        ASSERT_EQ(1u, err.GetMessages().size());
+        EXPECT_EQ("Database not found", err.GetMessages().front()->GetMessage());
+        // the text and the binary fixtures hold the same objects
+        CTovin4_archive other;
+        s_Read(s_Fixture(f == eSerial_AsnText ? "archive_error.asnb" : "archive_error.asn"),
+               f == eSerial_AsnText ? eSerial_AsnBinary : eSerial_AsnText, other);
+        EXPECT_TRUE(other.Equals(err));
+    }
 }
