@@ -2,6 +2,7 @@
 // replies and archives on the wire.
 
 #include <objects/tovin/tovin__.hpp>
+#include <objects/tovin/reply_errors.hpp>
 #include <objects/tovin/Tovin4_archive.hpp>
 #include <objects/tovin/Tovin4_cutoff.hpp>
 #include <objects/tovin/Tovin4_error.hpp>
@@ -302,4 +303,48 @@ TEST(Tovin4Archive, StreamsOfArchivesAndTheErrorArchive)
                f == eSerial_AsnText ? eSerial_AsnBinary : eSerial_AsnText, other);
         EXPECT_TRUE(other.Equals(err));
     }
+}
+
+// What a reply's errors say; a code the protocol does not name must not
+// read as success.
+TEST(Tovin4Reply, ErrorTexts)
+{
+    struct SCase {
+        int         code;
+        const char* message;     // null: not set
+        bool        error;       // else a warning
+        const char* text;        // null: no text
+    } cases[] = {
+        { 2052, "",        true,  "Invalid/unknown RID (bad_request_id)" },
+        { 2052, nullptr,   true,  "Invalid/unknown RID (bad_request_id)" },
+        { 2051, "no db",   true,  "bad_request: no db" },
+        { 2048, nullptr,   true,  "internal_error" },
+        { 2049, nullptr,   true,  "not_implemented" },
+        { 2050, "quota",   true,  "not_allowed: quota" },
+        { 1024, "rounded", false, "conversion_warning: rounded" },
+        { 2053, "running", true,  nullptr },
+        { 7,    nullptr,   true,  "Unknown error code 7" },
+        { -1,   "odd",     true,  "Unknown error code -1: odd" },
+    };
+    for (const SCase& c : cases) {
+        CTovin4_reply reply;
+        CRef<CTovin4_error> e(new CTovin4_error);
+        e->SetCode(c.code);
+        if (c.message) {
+            e->SetMessage(c.message);
+        }
+        reply.SetErrors().push_back(e);
+        std::vector<STovin4ErrorText> texts = GetReplyErrorTexts(reply);
+        EXPECT_EQ(c.code == 2053, IsSearchPending(reply)) << c.code;
+        if ( !c.text ) {
+            EXPECT_TRUE(texts.empty()) << c.code;
+            continue;
+        }
+        ASSERT_EQ(1u, texts.size()) << c.code;
+        EXPECT_EQ(c.text, texts[0].text);
+        EXPECT_EQ(c.error ? eDiag_Error : eDiag_Warning, texts[0].severity) << c.code;
+    }
+    CTovin4_reply none;
+    EXPECT_TRUE(GetReplyErrorTexts(none).empty());
+    EXPECT_FALSE(IsSearchPending(none));
 }
