@@ -1,7 +1,11 @@
 #include <objects/tovin/reply_errors.hpp>
+#include <objects/tovin/Tovin4_archive.hpp>
 #include <objects/tovin/Tovin4_error.hpp>
+#include <objects/tovin/Tovin4_get_request_info_request.hpp>
 #include <objects/tovin/Tovin4_error_code_.hpp>
 #include <objects/tovin/Tovin4_reply.hpp>
+#include <objects/tovin/Tovin4_request.hpp>
+#include <objects/tovin/Tovin4_request_body.hpp>
 
 namespace vorn {
 namespace objects {
@@ -50,6 +54,35 @@ std::vector<STovin4ErrorText> GetReplyErrorTexts(const CTovin4_reply& reply)
         texts.push_back(t);
     }
     return texts;
+}
+
+bool IsErrorArchive(const CTovin4_archive& archive)
+{
+    const CTovin4_request_body& body = archive.GetRequest().GetBody();
+    return body.IsGet_request_info()  &&
+        body.GetGet_request_info().IsSetRequest_id()  &&
+        body.GetGet_request_info().GetRequest_id() == "Error";
+}
+
+void PostArchiveMessages(const CTovin4_archive& archive)
+{
+    if ( !archive.IsSetMessages() ) {
+        return;
+    }
+    for (const CRef<CTovin4_error>& m : archive.GetMessages()) {
+        if ( !m->IsSetCode()  ||  !m->IsSetMessage() ) {
+            continue;
+        }
+        int code = m->GetCode();
+        if (code < eDiagSevMin  ||  code > eDiagSevMax) {
+            continue;
+        }
+        EDiagSev sev = EDiagSev(code);
+        if (sev == eDiag_Critical  ||  sev == eDiag_Fatal) {
+            sev = eDiag_Error;
+        }
+        CVornDiag(DIAG_COMPILE_INFO, sev).GetRef() << m->GetMessage() << Endm;
+    }
 }
 
 } // namespace objects

@@ -31,6 +31,8 @@
 #include <serial/objostr.hpp>
 #include <serial/serialbase.hpp>
 
+#include "../../../corelib/test/diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -347,4 +349,45 @@ TEST(Tovin4Reply, ErrorTexts)
     CTovin4_reply none;
     EXPECT_TRUE(GetReplyErrorTexts(none).empty());
     EXPECT_FALSE(IsSearchPending(none));
+}
+
+// Messages of an archive come from a file: a Fatal code posts an error
+// instead of ending the program.
+TEST(Tovin4Archive, MessagesPostAtMostErrors)
+{
+    CTovin4_archive archive;
+    EXPECT_FALSE(IsErrorArchive(archive));
+    s_Read(s_Fixture("archive_error.asnb"), eSerial_AsnBinary, archive);
+    EXPECT_TRUE(IsErrorArchive(archive));
+    archive.SetMessages().clear();
+    struct SCase {
+        int         code;
+        const char* text;
+    } cases[] = {
+        { 0, "info" }, { 1, "warning" }, { 2, "error" }, { 3, "critical" },
+        { 4, "fatal" }, { 6, "beyond" }, { -1, "below" },
+    };
+    for (const SCase& c : cases) {
+        CRef<CTovin4_error> m(new CTovin4_error);
+        m->SetCode(c.code);
+        m->SetMessage(c.text);
+        archive.SetMessages().push_back(m);
+    }
+    CRef<CTovin4_error> silent(new CTovin4_error);
+    silent->SetCode(2);
+    archive.SetMessages().push_back(silent);
+
+    vorn_test::CDiagCapture capture(eDiag_Info);
+    PostArchiveMessages(archive);
+    const EDiagSev want[] = { eDiag_Info, eDiag_Warning, eDiag_Error, eDiag_Error, eDiag_Error };
+    std::vector<vorn_test::SCaptured> posts = capture.Posts();
+    ASSERT_EQ(5u, posts.size());
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(want[i], posts[i].severity) << i;
+        EXPECT_EQ(cases[i].text, posts[i].text);
+    }
+
+    // a get-request-info request for another id is no error archive
+    archive.SetRequest().SetBody().SetGet_request_info().SetRequest_id("R1");
+    EXPECT_FALSE(IsErrorArchive(archive));
 }
