@@ -815,8 +815,9 @@ std::string CWriter::x_TypeRef(const SField& f, bool variant)
             elem = "CTypeRef(&CPointerTypeInfo::GetTypeInfo, " + elem + ")";
         }
         if (f.useSet) {
-            // the set keeps its values ordered, so the kind of list is moot
-            return "CTypeRef(&CStlClassInfo_set<" + s_ElementCxx(*f.elem) +
+            // the set keeps its values ordered and distinct, so the kind of
+            // list is moot; repeated values read collapse
+            return "CTypeRef(&CStlClassInfo_distinct_set<" + s_ElementCxx(*f.elem) +
                 ">::GetTypeInfo, " + elem + ")";
         }
         return std::string("CTypeRef(&") + (f.useVector ? "CStlClassInfo_vector<" :

@@ -184,8 +184,9 @@ TEST(Tovin4Reply, WindowmaskedTaxidsAreOrderedAndDistinct)
     CTovin4_get_windowmasked_taxids_reply ids;
     std::string empty = s_Write(ids, eSerial_AsnText);
     EXPECT_NE(std::string::npos, empty.find("{\n}")) << empty;
-    // held and written in ascending order, whatever the order read
-    std::string text = "Tovin4-get-windowmasked-taxids-reply ::= { 10090, 9606 }";
+    // held and written in ascending order, whatever the order read; a
+    // repeated id collapses
+    std::string text = "Tovin4-get-windowmasked-taxids-reply ::= { 9606, 10090, 9606 }";
     s_Read(text, eSerial_AsnText, ids);
     ASSERT_EQ(2u, ids.Get().size());
     EXPECT_EQ(9606, *ids.Get().begin());

@@ -207,7 +207,7 @@ TEST(Datagen, SideFileStorage)
     EXPECT_TRUE(s_Has(w.files["include/objects/sample/Zeta_.hpp"],
                       "typedef std::set<CRef<CZeta_Base::C_E_Items>> TItems;"));
     EXPECT_TRUE(s_Has(w.files["include/objects/sample/Alpha_.hpp"], "std::set<CRef<CAlpha_b>>"));
-    EXPECT_TRUE(s_Has(w.files["src/objects/sample/Alpha_.cpp"], "CStlClassInfo_set<"));
+    EXPECT_TRUE(s_Has(w.files["src/objects/sample/Alpha_.cpp"], "CStlClassInfo_distinct_set<"));
 
     // a second run replaces the files (and the text h referred to)
     s_Write(w, "directory sample\nuser Zeta\nZeta post-read\n");
