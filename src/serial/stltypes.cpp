@@ -99,7 +99,7 @@ namespace {
 /// descriptions in it are.
 CTypeInfoMap& s_Map(int kind)
 {
-    static CTypeInfoMap* maps = new CTypeInfoMap[10];
+    static CTypeInfoMap* maps = new CTypeInfoMap[11];
     return maps[kind];
 }
 
@@ -125,6 +125,8 @@ TTypeInfo CStlClassInfoUtil::Get_multiset(TTypeInfo arg, TTypeInfoCreator1 f)
 { return s_Get(5, arg, f); }
 TTypeInfo CStlClassInfoUtil::Get_CRef(TTypeInfo arg, TTypeInfoCreator1 f)
 { return s_Get(6, arg, f); }
+TTypeInfo CStlClassInfoUtil::Get_distinct_set(TTypeInfo arg, TTypeInfoCreator1 f)
+{ return s_Get(10, arg, f); }
 TTypeInfo CStlClassInfoUtil::Get_CConstRef(TTypeInfo arg, TTypeInfoCreator1 f)
 { return s_Get(7, arg, f); }
 TTypeInfo CStlClassInfoUtil::Get_auto_ptr(TTypeInfo arg, TTypeInfoCreator1 f)

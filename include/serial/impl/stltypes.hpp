@@ -83,6 +83,7 @@ public:
     static TTypeInfo GetSet_vector(TTypeInfo arg, TTypeInfoCreator1 f);
     static TTypeInfo Get_set(TTypeInfo arg, TTypeInfoCreator1 f);
     static TTypeInfo Get_multiset(TTypeInfo arg, TTypeInfoCreator1 f);
+    static TTypeInfo Get_distinct_set(TTypeInfo arg, TTypeInfoCreator1 f);
     static TTypeInfo Get_CRef(TTypeInfo arg, TTypeInfoCreator1 f);
     static TTypeInfo Get_CConstRef(TTypeInfo arg, TTypeInfoCreator1 f);
     static TTypeInfo Get_auto_ptr(TTypeInfo arg, TTypeInfoCreator1 f);
@@ -172,8 +173,9 @@ public:
     }
 };
 
-/// Unique insertion: an element equal to one held is an error.
-template<class Container>
+/// Unique insertion: an element equal to one held is an error, or with
+/// Collapse no change.
+template<class Container, bool Collapse = false>
 class CStlClassInfoFunctions_set : public CStlClassInfoFunctions<Container>
 {
     typedef CStlClassInfoFunctions<Container> CParent;
@@ -182,7 +184,7 @@ public:
 
     static void Insert(Container& c, const TElementType& e)
     {
-        if ( !c.insert(e).second ) {
+        if ( !c.insert(e).second  &&  !Collapse ) {
             CStlClassInfoUtil::ThrowDuplicateElementError();
         }
     }
@@ -387,6 +389,30 @@ public:
         CStlOneArgTemplate* info =
             new CStlOneArgTemplate(sizeof(TObjectType), elementType, true);
         typedef CStlClassInfoFunctions_set<TObjectType> TF;
+        TF::SetMemFunctions(info);
+        TF::SetAddElementFunctions(info);
+        TF::SetCountFunctions(info);
+        CStlClassInfoFunctionsCI<TObjectType>::SetIteratorFunctions(info);
+        CStlClassInfoFunctionsI_set<TObjectType>::SetIteratorFunctions(info);
+        return info;
+    }
+};
+
+/// A std::set whose repeated values collapse on reading and assignment,
+/// for lists that mean a set of distinct values.
+template<typename Data>
+class CStlClassInfo_distinct_set
+{
+public:
+    typedef std::set<Data> TObjectType;
+
+    static TTypeInfo GetTypeInfo(TTypeInfo elementType)
+    { return CStlClassInfoUtil::Get_distinct_set(elementType, &CreateTypeInfo); }
+    static CTypeInfo* CreateTypeInfo(TTypeInfo elementType)
+    {
+        CStlOneArgTemplate* info =
+            new CStlOneArgTemplate(sizeof(TObjectType), elementType, true);
+        typedef CStlClassInfoFunctions_set<TObjectType, true> TF;
         TF::SetMemFunctions(info);
         TF::SetAddElementFunctions(info);
         TF::SetCountFunctions(info);

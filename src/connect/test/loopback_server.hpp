@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -131,6 +132,29 @@ inline std::string RecvUntil(int fd, const std::string& pattern, int ms = 3000,
         got.append(buf, static_cast<size_t>(n));
     }
     return got;
+}
+
+/// Reads one HTTP request: the header and a body by Content-Length or chunks.
+inline std::string RecvHttpRequest(int fd)
+{
+    std::string req = RecvUntil(fd, "\r\n\r\n");
+    size_t end = req.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return req;
+    size_t cl = req.find("Content-Length: ");
+    if (cl != std::string::npos && cl < end) {
+        size_t want = std::strtoul(req.c_str() + cl + 16, nullptr, 10);
+        while (req.size() < end + 4 + want) {
+            std::string more = RecvUntil(fd, "", 500, end + 4 + want - req.size());
+            if (more.empty())
+                break;
+            req += more;
+        }
+    } else if (req.find("Transfer-Encoding: chunked") != std::string::npos) {
+        if (req.find("0\r\n\r\n", end + 4) == std::string::npos)
+            req += RecvUntil(fd, "0\r\n\r\n");
+    }
+    return req;
 }
 
 /// Collects the core log's records for a test.

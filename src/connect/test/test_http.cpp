@@ -23,29 +23,6 @@ using vorn_test::SendAll;
 
 namespace {
 
-/// Reads one request: the header and a body by Content-Length or chunks.
-std::string s_RecvRequest(int fd)
-{
-    std::string req = RecvUntil(fd, "\r\n\r\n");
-    size_t end = req.find("\r\n\r\n");
-    if (end == std::string::npos)
-        return req;
-    size_t cl = req.find("Content-Length: ");
-    if (cl != std::string::npos && cl < end) {
-        size_t want = std::strtoul(req.c_str() + cl + 16, nullptr, 10);
-        while (req.size() < end + 4 + want) {
-            std::string more = RecvUntil(fd, "", 500, end + 4 + want - req.size());
-            if (more.empty())
-                break;
-            req += more;
-        }
-    } else if (req.find("Transfer-Encoding: chunked") != std::string::npos) {
-        if (req.find("0\r\n\r\n", end + 4) == std::string::npos)
-            req += RecvUntil(fd, "0\r\n\r\n");
-    }
-    return req;
-}
-
 /// Serves the responses in turn, one per connection, keeping the requests.
 struct SHttpServer {
     std::mutex               mutex;
@@ -56,7 +33,7 @@ struct SHttpServer {
     explicit SHttpServer(std::vector<std::string> resp)
         : responses(std::move(resp)),
           server([this](int fd, int i) {
-              std::string req = s_RecvRequest(fd);
+              std::string req = vorn_test::RecvHttpRequest(fd);
               {
                   std::lock_guard<std::mutex> g(mutex);
                   requests.push_back(req);

@@ -219,6 +219,23 @@ TEST(ContainerTypeInfo, ReadingElementsFromAStream)
     EXPECT_FALSE(discard.GetDiscardCurrObject());
 }
 
+// A set of distinct values takes repeats as no change, where the plain set
+// refuses them.
+TEST(ContainerTypeInfo, DistinctSetsCollapseRepeats)
+{
+    const CContainerTypeInfo* t = static_cast<const CContainerTypeInfo*>(
+        CStlClassInfo_distinct_set<int>::GetTypeInfo(CStdTypeInfo<int>::GetTypeInfo()));
+    EXPECT_NE(static_cast<TTypeInfo>(t), s_IntSet());
+    CLogIStream in;
+    in.Add("3"); in.Add("1"); in.Add("2"); in.Add("1");
+    std::set<int> s;
+    t->ReadData(in, &s);
+    EXPECT_EQ(s, (std::set<int>{1, 2}));
+    int one = 1;
+    t->AddElement(&s, &one);
+    EXPECT_EQ(s, (std::set<int>{1, 2}));
+}
+
 TEST(ContainerTypeInfo, SetsRejectDuplicatesAndWritableAccess)
 {
     const CContainerTypeInfo* t = static_cast<const CContainerTypeInfo*>(s_IntSet());

@@ -50,7 +50,7 @@ TEST(ScoreMatModule, DescriptionsFollowTheTables)
         { "Pssm", &CPssm::GetTypeInfo,
           "Pssm ::= SEQUENCE { isProtein BOOLEAN DEFAULT, identifier Object-id OPTIONAL, "
           "numRows INTEGER, numColumns INTEGER, rowLabels SEQUENCE OF VisibleString OPTIONAL, "
-          "byRow BOOLEAN DEFAULT, intermediateData PssmIntermediateData OPTIONAL, "
+          "byRow BOOLEAN DEFAULT, query Seq-entry OPTIONAL, intermediateData PssmIntermediateData OPTIONAL, "
           "finalData PssmFinalData OPTIONAL }" },
         { "PssmFinalData", &CPssmFinalData::GetTypeInfo,
           "PssmFinalData ::= SEQUENCE { scores SEQUENCE OF INTEGER, lambda REAL, kappa REAL, "

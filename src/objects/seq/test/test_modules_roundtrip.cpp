@@ -25,6 +25,10 @@
 #include <objects/seqfeat/txinit__.hpp>
 #include <objects/seqfeat/variation__.hpp>
 #include <objects/seqfeat/biosource__.hpp>
+#include <objects/seqset/seqset__.hpp>
+#include <objects/submit/submit__.hpp>
+#include <objects/scoremat/scoremat__.hpp>
+#include <objects/tovin/tovin__.hpp>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,7 @@ const char* const kModules[] = {
     "Velbrin-General", "EMBL-General", "SP-General", "PIR-General", "PDB-General",
     "PRF-General", "VORN-Seqfeat", "VORN-Gene", "VORN-Organism", "VORN-Protein",
     "VORN-RNA", "VORN-Rsite", "VORN-TxInit", "VORN-Variation", "VORN-BioSource",
+    "VORN-Seqset", "VORN-Submit", "VORN-ScoreMat", "VORN-Tovin4",
 };
 
 void s_RegisterAll(void)
@@ -62,6 +67,10 @@ void s_RegisterAll(void)
     VORN_TxInit_RegisterModuleClasses();
     VORN_Variation_RegisterModuleClasses();
     VORN_BioSource_RegisterModuleClasses();
+    VORN_Seqset_RegisterModuleClasses();
+    VORN_Submit_RegisterModuleClasses();
+    VORN_ScoreMat_RegisterModuleClasses();
+    VORN_Tovin4_RegisterModuleClasses();
 }
 
 } // namespace
@@ -73,6 +82,6 @@ TEST(ModulesRoundTrip, EveryTypeInEveryFormat)
     for (const char* module : kModules) {
         types += objects_fill::RoundTripModule(module);
     }
-    // the named types of the twenty modules, nested ones filled within them
-    EXPECT_EQ(types, 125u);
+    // the named types of the twenty-four modules, nested ones filled within them
+    EXPECT_EQ(types, 193u);
 }
