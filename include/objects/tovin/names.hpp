@@ -5,6 +5,13 @@
 /// The names under which search options travel as remote-search
 /// parameters, and the names of search-information replies.
 
+#include <objects/tovin/Tovin4_cutoff.hpp>
+#include <objects/tovin/Tovin4_mask.hpp>
+#include <objects/tovin/Tovin4_parameter.hpp>
+#include <objects/tovin/Tovin4_value.hpp>
+#include <objects/scoremat/PssmWithParameters.hpp>
+
+#include <list>
 #include <map>
 #include <string>
 
@@ -113,11 +120,9 @@ enum ETovinOptIdx : int {
 class CTovin4Field
 {
 public:
-    /// Seam: the value variant is its number in the remote-search value
-    /// choice (integer 5, string 12, ...) until that module exists.
-    typedef int TValueType;
+    typedef CTovin4_value::E_Choice TValueType;
 
-    CTovin4Field(void) : m_Name("-"), m_Type(0) {}
+    CTovin4Field(void) : m_Name("-"), m_Type(CTovin4_value::e_not_set) {}
     CTovin4Field(const std::string& name, TValueType type) : m_Name(name), m_Type(type) {}
 
     /// The field of an option index, built on first use.  An index without
@@ -128,6 +133,24 @@ public:
 
     const std::string& GetName(void) const { return m_Name; }
     TValueType         GetType(void) const { return m_Type; }
+
+    /// Whether the parameter is one of this option: its name, compared
+    /// byte for byte, and the variant of its value.
+    bool Match(const CTovin4_parameter& p) const;
+
+    /// The parameter's value in the variant named; any other variant, an
+    /// empty value included, raises the value's invalid-selection error.
+    /// They look neither at the name nor at the table.
+    std::string                GetString(const CTovin4_parameter& p) const;
+    bool                       GetBoolean(const CTovin4_parameter& p) const;
+    Int8                       GetBig_integer(const CTovin4_parameter& p) const;
+    CRef<CTovin4_cutoff>       GetCutoff(const CTovin4_parameter& p) const;
+    int                        GetInteger(const CTovin4_parameter& p) const;
+    std::list<int>             GetIntegerList(const CTovin4_parameter& p) const;
+    CRef<CPssmWithParameters>  GetMatrix(const CTovin4_parameter& p) const;
+    CRef<CTovin4_mask>         GetQueryMask(const CTovin4_parameter& p) const;
+    double                     GetReal(const CTovin4_parameter& p) const;
+    ETovin4_strand_type        GetStrandType(const CTovin4_parameter& p) const;
 
 private:
     std::string m_Name;

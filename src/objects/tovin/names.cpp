@@ -13,25 +13,31 @@ namespace objects {
 
 namespace {
 
-// Variant numbers of the remote-search value choice.
-enum EValueKind : int {
-    eBigInteger  = 1,
-    eBoolean     = 3,
-    eCutoff      = 4,
-    eInteger     = 5,
-    eMatrix      = 6,
-    eReal        = 7,
-    eStrandType  = 11,
-    eString      = 12,
-    eIntegerList = 17,
-    eQueryMask   = 27
-};
+// The value variants of the rows.
+const CTovin4_value::E_Choice eBigInteger  = CTovin4_value::e_Big_integer;
+const CTovin4_value::E_Choice eBoolean     = CTovin4_value::e_Boolean;
+const CTovin4_value::E_Choice eCutoff      = CTovin4_value::e_Cutoff;
+const CTovin4_value::E_Choice eInteger     = CTovin4_value::e_Integer;
+const CTovin4_value::E_Choice eMatrix      = CTovin4_value::e_Matrix;
+const CTovin4_value::E_Choice eReal        = CTovin4_value::e_Real;
+const CTovin4_value::E_Choice eStrandType  = CTovin4_value::e_Strand_type;
+const CTovin4_value::E_Choice eString      = CTovin4_value::e_String;
+const CTovin4_value::E_Choice eIntegerList = CTovin4_value::e_Integer_list;
+const CTovin4_value::E_Choice eQueryMask   = CTovin4_value::e_Query_mask;
 
 struct SFieldRow {
-    ETovinOptIdx opt;
-    const char*  name;
-    int          type;
+    ETovinOptIdx            opt;
+    const char*             name;
+    CTovin4_value::E_Choice type;
 };
+
+// An absent value reads as an empty one, whose getters raise the
+// invalid-selection error like any other variant's.
+const CTovin4_value& s_Value(const CTovin4_parameter& p)
+{
+    static const CRef<CTovin4_value> kEmpty(new CTovin4_value);
+    return p.IsSetValue() ? p.GetValue() : *kEmpty;
+}
 
 const SFieldRow kFieldRows[] = {
     {eTovinOpt_WordThreshold, "WordThreshold", eInteger},
@@ -154,6 +160,67 @@ const CTovin4Field& CTovin4Field::Get(ETovinOptIdx opt)
 const std::string& CTovin4Field::GetName(ETovinOptIdx opt)
 {
     return Get(opt).GetName();
+}
+
+bool CTovin4Field::Match(const CTovin4_parameter& p) const
+{
+    if (!p.IsSetName())
+        return false;
+    if (s_Value(p).Which() != m_Type)
+        return false;
+    return p.GetName() == m_Name;
+}
+
+std::string CTovin4Field::GetString(const CTovin4_parameter& p) const
+{
+    return s_Value(p).GetString();
+}
+
+bool CTovin4Field::GetBoolean(const CTovin4_parameter& p) const
+{
+    return s_Value(p).GetBoolean();
+}
+
+Int8 CTovin4Field::GetBig_integer(const CTovin4_parameter& p) const
+{
+    return s_Value(p).GetBig_integer();
+}
+
+CRef<CTovin4_cutoff> CTovin4Field::GetCutoff(const CTovin4_parameter& p) const
+{
+    return CRef<CTovin4_cutoff>(const_cast<CTovin4_cutoff*>(&s_Value(p).GetCutoff()));
+}
+
+int CTovin4Field::GetInteger(const CTovin4_parameter& p) const
+{
+    return s_Value(p).GetInteger();
+}
+
+std::list<int> CTovin4Field::GetIntegerList(const CTovin4_parameter& p) const
+{
+    const CTovin4_value::TInteger_list& values = s_Value(p).GetInteger_list();
+    return std::list<int>(values.begin(), values.end());
+}
+
+CRef<CPssmWithParameters> CTovin4Field::GetMatrix(const CTovin4_parameter& p) const
+{
+    return CRef<CPssmWithParameters>(
+        const_cast<CPssmWithParameters*>(&s_Value(p).GetMatrix()));
+}
+
+CRef<CTovin4_mask> CTovin4Field::GetQueryMask(const CTovin4_parameter& p) const
+{
+    return CRef<CTovin4_mask>(const_cast<CTovin4_mask*>(&s_Value(p).GetQuery_mask()));
+}
+
+double CTovin4Field::GetReal(const CTovin4_parameter& p) const
+{
+    return s_Value(p).GetReal();
+}
+
+ETovin4_strand_type CTovin4Field::GetStrandType(const CTovin4_parameter& p) const
+{
+    return s_Value(p).GetStrand_type();
 }
 
 std::string Tovin4SearchInfo_BuildReplyName(const std::string& name, const std::string& value)

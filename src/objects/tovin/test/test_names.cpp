@@ -3,6 +3,7 @@
 #include <objects/tovin/names.hpp>
 
 #include <corelib/vornexpt.hpp>
+#include <serial/exception.hpp>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,64 @@ TEST(Tovin4Field, ReplyNames)
                                                                kTovin4SearchInfoReqValue_Status));
     EXPECT_EQ("-", Tovin4SearchInfo_BuildReplyName("", ""));
     EXPECT_STREQ("psi_iteration_number", kTovin4SearchInfoReqValue_PsiIterationNum);
+}
+
+namespace {
+
+CRef<CTovin4_parameter> s_Param(const char* name)
+{
+    CRef<CTovin4_parameter> p(new CTovin4_parameter);
+    if (name)
+        p->SetName(name);
+    return p;
+}
+
+} // namespace
+
+TEST(Tovin4Field, ParametersMatchByNameAndVariant)
+{
+    const CTovin4Field& culling_int = CTovin4Field::Get(ETovinOptIdx(132));
+    const CTovin4Field& culling_bool = CTovin4Field::Get(ETovinOptIdx(169));
+    CRef<CTovin4_parameter> culling = s_Param("Culling");
+    culling->SetValue().SetBoolean(true);
+    EXPECT_TRUE(culling_bool.Match(*culling));
+    EXPECT_FALSE(culling_int.Match(*culling));
+
+    const CTovin4Field& word = CTovin4Field::Get(eTovinOpt_WordThreshold);
+    CRef<CTovin4_parameter> unnamed = s_Param(nullptr);
+    unnamed->SetValue().SetInteger(11);
+    CRef<CTovin4_parameter> other_case = s_Param("wordthreshold");
+    other_case->SetValue().SetInteger(11);
+    CRef<CTovin4_parameter> no_value = s_Param("WordThreshold");
+    CRef<CTovin4_parameter> right = s_Param("WordThreshold");
+    right->SetValue().SetInteger(11);
+    EXPECT_FALSE(word.Match(*unnamed));
+    EXPECT_FALSE(word.Match(*other_case));
+    EXPECT_FALSE(word.Match(*no_value));
+    EXPECT_TRUE(word.Match(*right));
+    EXPECT_EQ(11, word.GetInteger(*right));
+}
+
+TEST(Tovin4Field, TypedGettersReadTheirVariantOnly)
+{
+    const CTovin4Field& field = CTovin4Field::Get(eTovinOpt_WordThreshold);
+    CRef<CTovin4_parameter> real = s_Param("WordThreshold");
+    real->SetValue().SetReal(0.5);
+    EXPECT_DOUBLE_EQ(0.5, field.GetReal(*real));
+    EXPECT_THROW(field.GetInteger(*real), CInvalidChoiceSelection);
+    EXPECT_THROW(field.GetInteger(*s_Param("WordThreshold")), CInvalidChoiceSelection);
+    EXPECT_THROW(field.GetString(*s_Param(nullptr)), CInvalidChoiceSelection);
+
+    CRef<CTovin4_parameter> list = s_Param("x");
+    list->SetValue().SetInteger_list() = {3, 1, 2};
+    EXPECT_EQ((std::list<int>{3, 1, 2}), field.GetIntegerList(*list));
+
+    CRef<CTovin4_parameter> cutoff = s_Param("x");
+    cutoff->SetValue().SetCutoff().SetE_value(0.01);
+    CRef<CTovin4_cutoff> held = field.GetCutoff(*cutoff);
+    EXPECT_EQ(&cutoff->GetValue().GetCutoff(), held.GetPointer());
+
+    CRef<CTovin4_parameter> big = s_Param("x");
+    big->SetValue().SetBig_integer(Int8(1) << 40);
+    EXPECT_EQ(Int8(1) << 40, field.GetBig_integer(*big));
 }
