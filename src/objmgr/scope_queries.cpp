@@ -364,11 +364,16 @@ int CScope_Impl::GetSequenceHash(const CSeq_id_Handle& idh, TGetFlags flags)
 
 namespace {
 
-// A null id among many is refused as the single forms refuse it.
+// A null id among many is refused as the single form refuses it: the
+// name is the bulk name without its plural ending.
 void s_CheckIds(const char* query, const CScope_Impl::TIds& ids)
 {
+    std::string single(query);
+    size_t cut = single.size() > 3 && single.compare(single.size() - 3, 3, "hes") == 0
+        ? 2 : 1;
+    single.erase(single.size() - cut);
     for (const auto& id : ids) {
-        s_CheckId(query, id);
+        s_CheckId(single.c_str(), id);
     }
 }
 
