@@ -58,10 +58,10 @@ CBioseq_Info::CBioseq_Info(const CBioseq_Info& info, TObjectCopyMap* copy_map)
         info.x_UpdateComplete();
     }
     CRef<CBioseq> seq(new CBioseq);
-    seq->Assign(*info.m_Object);
+    seq->Assign(*info.m_Bioseq);
     seq->ResetAnnot();
-    m_Object = seq;
-    m_Id = info.m_Id;
+    m_Bioseq = seq;
+    m_IdHandles = info.m_IdHandles;
     if (!info.m_Annot.empty()) {
         x_SetAnnot(info, copy_map);
     }
@@ -73,13 +73,13 @@ CBioseq_Info::~CBioseq_Info(void)
 
 void CBioseq_Info::x_SetObject(CBioseq& seq)
 {
-    m_Object.Reset(&seq);
+    m_Bioseq.Reset(&seq);
     if (HasDataSource()) {
-        x_DSMapObject(m_Object, GetDataSource());
+        x_DSMapObject(m_Bioseq, GetDataSource());
     }
     if (seq.IsSetId()) {
         for (const auto& id : seq.GetId()) {
-            m_Id.push_back(CSeq_id_Handle::GetHandle(*id));
+            m_IdHandles.push_back(CSeq_id_Handle::GetHandle(*id));
         }
     }
     if (seq.IsSetAnnot()) {
@@ -90,23 +90,23 @@ void CBioseq_Info::x_SetObject(CBioseq& seq)
 CConstRef<CBioseq> CBioseq_Info::GetCompleteBioseq(void) const
 {
     x_UpdateComplete();
-    return m_Object;
+    return m_Bioseq;
 }
 
 CConstRef<CBioseq> CBioseq_Info::GetBioseqCore(void) const
 {
     x_UpdateCore();
-    return m_Object;
+    return m_Bioseq;
 }
 
 bool CBioseq_Info::IsSetId(void) const
 {
-    return m_Object->IsSetId();
+    return m_Bioseq->IsSetId();
 }
 
 bool CBioseq_Info::HasId(const CSeq_id_Handle& id) const
 {
-    return std::find(m_Id.begin(), m_Id.end(), id) != m_Id.end();
+    return std::find(m_IdHandles.begin(), m_IdHandles.end(), id) != m_IdHandles.end();
 }
 
 bool CBioseq_Info::AddId(const CSeq_id_Handle& id)
@@ -114,10 +114,10 @@ bool CBioseq_Info::AddId(const CSeq_id_Handle& id)
     if (HasId(id)) {
         return false;
     }
-    m_Id.push_back(id);
+    m_IdHandles.push_back(id);
     CRef<CSeq_id> seq_id(new CSeq_id);
     seq_id->Assign(*id.GetSeqId());
-    m_Object->SetId().push_back(seq_id);
+    m_Bioseq->SetId().push_back(seq_id);
     if (HasTSE_Info()) {
         GetTSE_Info().x_SetBioseqId(id, this);
     }
@@ -126,12 +126,12 @@ bool CBioseq_Info::AddId(const CSeq_id_Handle& id)
 
 bool CBioseq_Info::RemoveId(const CSeq_id_Handle& id)
 {
-    auto it = std::find(m_Id.begin(), m_Id.end(), id);
-    if (it == m_Id.end()) {
+    auto it = std::find(m_IdHandles.begin(), m_IdHandles.end(), id);
+    if (it == m_IdHandles.end()) {
         return false;
     }
-    m_Id.erase(it);
-    auto& ids = m_Object->SetId();
+    m_IdHandles.erase(it);
+    auto& ids = m_Bioseq->SetId();
     for (auto o = ids.begin(); o != ids.end(); ++o) {
         if (CSeq_id_Handle::GetHandle(**o) == id) {
             ids.erase(o);
@@ -151,12 +151,12 @@ bool CBioseq_Info::RemoveId(const CSeq_id_Handle& id)
 void CBioseq_Info::ResetId(void)
 {
     if (HasTSE_Info()) {
-        for (const auto& id : m_Id) {
+        for (const auto& id : m_IdHandles) {
             GetTSE_Info().x_ResetBioseqId(id, this);
         }
     }
-    m_Id.clear();
-    m_Object->ResetId();
+    m_IdHandles.clear();
+    m_Bioseq->ResetId();
     if (HasTSE_Info()) {
         SetBioObjectId(GetTSE_Info().x_RegisterBioObject(*this));
     }
@@ -165,7 +165,7 @@ void CBioseq_Info::ResetId(void)
 std::string CBioseq_Info::IdString(void) const
 {
     std::string ret;
-    for (const auto& id : m_Id) {
+    for (const auto& id : m_IdHandles) {
         if (!ret.empty()) {
             ret += " | ";
         }
@@ -176,33 +176,33 @@ std::string CBioseq_Info::IdString(void) const
 
 bool CBioseq_Info::IsSetInst(void) const
 {
-    return m_Object->IsSetInst();
+    return m_Bioseq->IsSetInst();
 }
 
 const CSeq_inst& CBioseq_Info::GetInst(void) const
 {
-    x_Update(fNeedUpdate_SeqData | fNeedUpdate_Assembly);
-    return m_Object->GetInst();
+    x_Update(fUpdate_SeqData | fUpdate_Assembly);
+    return m_Bioseq->GetInst();
 }
 
 bool CBioseq_Info::IsSetInst_Mol(void) const
 {
-    return IsSetInst() && m_Object->GetInst().IsSetMol();
+    return IsSetInst() && m_Bioseq->GetInst().IsSetMol();
 }
 
 CBioseq_Info::TInst_Mol CBioseq_Info::GetInst_Mol(void) const
 {
-    return m_Object->GetInst().GetMol();
+    return m_Bioseq->GetInst().GetMol();
 }
 
 bool CBioseq_Info::IsSetInst_Length(void) const
 {
-    return IsSetInst() && m_Object->GetInst().IsSetLength();
+    return IsSetInst() && m_Bioseq->GetInst().IsSetLength();
 }
 
 TSeqPos CBioseq_Info::GetInst_Length(void) const
 {
-    return m_Object->GetInst().GetLength();
+    return m_Bioseq->GetInst().GetLength();
 }
 
 TSeqPos CBioseq_Info::GetBioseqLength(void) const
@@ -351,22 +351,22 @@ int CBioseq_Info::GetTaxId(void) const
 
 bool CBioseq_Info::x_IsSetDescr(void) const
 {
-    return m_Object->IsSetDescr();
+    return m_Bioseq->IsSetDescr();
 }
 
 const CSeq_descr& CBioseq_Info::x_GetDescr(void) const
 {
-    return m_Object->GetDescr();
+    return m_Bioseq->GetDescr();
 }
 
 CBioseq_Info::TObjAnnot& CBioseq_Info::x_SetObjAnnot(void)
 {
-    return m_Object->SetAnnot();
+    return m_Bioseq->SetAnnot();
 }
 
 void CBioseq_Info::x_ResetObjAnnot(void)
 {
-    m_Object->ResetAnnot();
+    m_Bioseq->ResetAnnot();
 }
 
 void CBioseq_Info::x_ParentAttach(CSeq_entry_Info& parent)
@@ -378,12 +378,12 @@ void CBioseq_Info::x_ParentAttach(CSeq_entry_Info& parent)
 void CBioseq_Info::x_DSAttachContents(CDataSource& ds)
 {
     TParent::x_DSAttachContents(ds);
-    x_DSMapObject(m_Object, ds);
+    x_DSMapObject(m_Bioseq, ds);
 }
 
 void CBioseq_Info::x_DSDetachContents(CDataSource& ds)
 {
-    x_DSUnmapObject(m_Object, ds);
+    x_DSUnmapObject(m_Bioseq, ds);
     TParent::x_DSDetachContents(ds);
 }
 
@@ -395,7 +395,7 @@ void CBioseq_Info::x_TSEAttachContents(CTSE_Info& tse)
 
 void CBioseq_Info::x_TSEDetachContents(CTSE_Info& tse)
 {
-    for (const auto& id : m_Id) {
+    for (const auto& id : m_IdHandles) {
         tse.x_ResetBioseqId(id, this);
     }
     TParent::x_TSEDetachContents(tse);

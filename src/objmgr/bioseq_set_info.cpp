@@ -189,9 +189,9 @@ void CBioseq_set_Info::x_UpdateAnnotIndexContents(CTSE_Info& tse)
 
 void CBioseq_set_Info::x_DoUpdate(TNeedUpdateFlags flags)
 {
-    if (flags & fNeedUpdate_Children) {
-        TNeedUpdateFlags child = (flags & fNeedUpdate_Children) |
-            (flags >> kNeedUpdate_Bits);
+    if (flags & fUpdate_Children) {
+        TNeedUpdateFlags child = (flags & fUpdate_Children) |
+            (flags >> kUpdate_Bits);
         for (auto& entry : m_Seq_set) {
             entry->x_Update(child);
         }

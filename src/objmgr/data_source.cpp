@@ -845,7 +845,7 @@ void CDataSource::x_CollectBioseqs(const CSeq_entry_Info& info,
     }
     else if (info.IsSet()) {
         const CBioseq_set_Info& set = info.GetSet();
-        set.x_Update(CTSE_Info_Object::fNeedUpdate_Bioseqs);
+        set.x_Update(CTSE_Info_Object::fUpdate_Bioseqs);
         for (const auto& member : set.GetSeq_set()) {
             if (member->IsSet() && member->GetSet().IsSetClass() &&
                 member->GetSet().GetClass() == CBioseq_set::eClass_parts) {

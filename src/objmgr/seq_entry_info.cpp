@@ -58,14 +58,14 @@ void CSeq_entry_Info::x_CheckWhich(E_Choice which) const
 const CBioseq_Info& CSeq_entry_Info::GetSeq(void) const
 {
     x_CheckWhich(CSeq_entry::e_Seq);
-    x_Update(fNeedUpdate_Bioseqs);
+    x_Update(fUpdate_Bioseqs);
     return static_cast<const CBioseq_Info&>(*m_Contents);
 }
 
 CBioseq_Info& CSeq_entry_Info::SetSeq(void)
 {
     x_CheckWhich(CSeq_entry::e_Seq);
-    x_Update(fNeedUpdate_Bioseqs);
+    x_Update(fUpdate_Bioseqs);
     return static_cast<CBioseq_Info&>(*m_Contents);
 }
 
@@ -258,7 +258,7 @@ void CSeq_entry_Info::x_GetBioseqsIds(TSeqIds& ids) const
 {
     if (IsSet()) {
         const CBioseq_set_Info& set = GetSet();
-        set.x_Update(fNeedUpdate_Bioseqs);
+        set.x_Update(fUpdate_Bioseqs);
         for (const auto& entry : set.GetSeq_set()) {
             entry->x_GetBioseqsIds(ids);
         }
@@ -345,9 +345,9 @@ void CSeq_entry_Info::x_UpdateAnnotIndexContents(CTSE_Info& tse)
 
 void CSeq_entry_Info::x_DoUpdate(TNeedUpdateFlags flags)
 {
-    if ((flags & fNeedUpdate_Children) && m_Contents) {
-        m_Contents->x_Update((flags & fNeedUpdate_Children) |
-                             (flags >> kNeedUpdate_Bits));
+    if ((flags & fUpdate_Children) && m_Contents) {
+        m_Contents->x_Update((flags & fUpdate_Children) |
+                             (flags >> kUpdate_Bits));
     }
     TParent::x_DoUpdate(flags);
 }

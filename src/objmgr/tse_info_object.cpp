@@ -161,8 +161,8 @@ void CTSE_Info_Object::x_SetNeedUpdate(TNeedUpdateFlags flags)
 
 void CTSE_Info_Object::x_SetNeedUpdateParent(TNeedUpdateFlags flags)
 {
-    m_ParentNode->x_SetNeedUpdate(((flags & fNeedUpdate_This) << kNeedUpdate_Bits) |
-                                  (flags & fNeedUpdate_Children));
+    m_ParentNode->x_SetNeedUpdate(((flags & fUpdate_This) << kUpdate_Bits) |
+                                  (flags & fUpdate_Children));
 }
 
 void CTSE_Info_Object::x_Update(TNeedUpdateFlags flags) const
@@ -180,7 +180,7 @@ void CTSE_Info_Object::x_Update(TNeedUpdateFlags flags) const
 
 void CTSE_Info_Object::x_UpdateCore(void) const
 {
-    x_Update(fNeedUpdate_Core | (fNeedUpdate_Core << kNeedUpdate_Bits));
+    x_Update(fUpdate_Core | (fUpdate_Core << kUpdate_Bits));
 }
 
 void CTSE_Info_Object::x_UpdateComplete(void) const

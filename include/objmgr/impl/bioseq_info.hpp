@@ -30,11 +30,11 @@ public:
 
     CConstRef<CBioseq> GetCompleteBioseq(void) const;
     CConstRef<CBioseq> GetBioseqCore(void) const;
-    const CBioseq& x_GetObject(void) const { return *m_Object; }
+    const CBioseq& x_GetObject(void) const { return *m_Bioseq; }
 
     bool IsSetId(void) const;
     bool CanGetId(void) const { return true; }
-    const TId& GetId(void) const { return m_Id; }
+    const TId& GetId(void) const { return m_IdHandles; }
     bool HasId(const CSeq_id_Handle& id) const;
     bool AddId(const CSeq_id_Handle& id);
     bool RemoveId(const CSeq_id_Handle& id);
@@ -72,8 +72,8 @@ private:
     TSeqPos x_CalcBioseqLength(const CSeq_inst& inst, CLengthWalk& walk) const;
     TSeqPos x_GetBioseqLength(CLengthWalk& walk) const;
 
-    CRef<CBioseq> m_Object;
-    TId           m_Id;
+    CRef<CBioseq> m_Bioseq;
+    TId           m_IdHandles;
 };
 
 } // namespace objects

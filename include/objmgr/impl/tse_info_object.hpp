@@ -22,16 +22,16 @@ class CTSE_Info_Object : public CObject
 {
 public:
     typedef int TNeedUpdateFlags;
-    enum ENeedUpdateAux {
-        fNeedUpdate_Descr    = 0x01,
-        fNeedUpdate_Annot    = 0x02,
-        fNeedUpdate_SeqData  = 0x04,
-        fNeedUpdate_Core     = 0x08,
-        fNeedUpdate_Assembly = 0x10,
-        fNeedUpdate_Bioseqs  = 0x20,
-        kNeedUpdate_Bits     = 8,
-        fNeedUpdate_This     = 0xff,
-        fNeedUpdate_Children = 0xff00
+    enum ENeedUpdate {
+        fUpdate_Descr    = 0x01,
+        fUpdate_Annot    = 0x02,
+        fUpdate_SeqData  = 0x04,
+        fUpdate_Core     = 0x08,
+        fUpdate_Assembly = 0x10,
+        fUpdate_Bioseqs  = 0x20,
+        kUpdate_Bits     = 8,
+        fUpdate_This     = 0xff,
+        fUpdate_Children = 0xff00
     };
     typedef std::map<CConstRef<CObject>, CRef<CObject> > TObjectCopyMap;
 
