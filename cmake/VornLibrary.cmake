@@ -1,12 +1,13 @@
-# One static library per source directory.  Sources are picked up from the
-# directory itself; each test/*.cpp becomes its own test executable so that a
-# slow or crashing test file does not hide the others.
+# One library per source directory (static; shared in sanitizer builds).
+# Sources are picked up from the directory itself; each test/*.cpp becomes its
+# own test executable so that a slow or crashing test file does not hide the
+# others.
 #
 #   vorn_library(NAME <target> DIR <src dir> [DEPS <targets...>])
 function(vorn_library)
   cmake_parse_arguments(VL "" "NAME;DIR" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${VL_DIR}/*.cpp)
-  add_library(${VL_NAME} STATIC ${_srcs})
+  add_library(${VL_NAME} ${VORN_LIBRARY_KIND} ${_srcs})
   target_include_directories(${VL_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/include
                                         PRIVATE ${VL_DIR})
   target_link_libraries(${VL_NAME} PUBLIC ${VL_DEPS})

@@ -19,18 +19,8 @@ template<class TInfo> class CScopeInfo_Ref;
 class CBioseq_Handle
 {
 public:
+    /// Blob-state bits (CDataLoader::fBlobState_*).
     typedef int TBioseqStateFlags;
-    enum EBioseqStateFlags {
-        fState_none          = 0,
-        fState_suppress_temp = 1,
-        fState_suppress_perm = 2,
-        fState_dead          = 4,
-        fState_confidential  = 8,
-        fState_withdrawn     = 16,
-        fState_no_data       = 32,
-        fState_conflict      = 64,
-        fState_not_found     = 128
-    };
 
     CBioseq_Handle(void);
     CBioseq_Handle(const CSeq_id_Handle& id, const CBioseq_ScopeInfo& info);

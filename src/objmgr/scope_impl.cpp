@@ -763,7 +763,7 @@ SSeqMatch_Scope CScope_Impl::x_FindBioseqInfo(const CPriorityTree& tree,
             bool b = m.m_TSE_Lock->GetDSInfo().CanBeEdited();
             if (m.m_Bioseq != ret.m_Bioseq && a == b) {
                 ret.m_Bioseq.Reset();
-                ret.m_BlobState = CBioseq_Handle::fState_conflict;
+                ret.m_BlobState = CDataLoader::fBlobState_Conflict;
                 return ret;
             }
             if (b) {
@@ -1084,11 +1084,11 @@ void CScope_Impl::x_GetBioseqHandlesSorted(const TIds& ids, size_t from, size_t 
                 // answered already
             }
             else if (current) {
-                current->SetUnresolved(CBioseq_Handle::fState_not_found, generation);
+                current->SetUnresolved(CDataLoader::fBlobState_NotFound, generation);
             }
             else {
                 entry.m_Bioseq_Info = CRef<CBioseq_ScopeInfo>(
-                    new CBioseq_ScopeInfo(CBioseq_Handle::fState_not_found, generation));
+                    new CBioseq_ScopeInfo(CDataLoader::fBlobState_NotFound, generation));
             }
             info.Reset(entry.m_Bioseq_Info.GetPointerOrNull());
         }}

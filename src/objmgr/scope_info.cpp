@@ -202,7 +202,7 @@ bool CSynonymsSet::ContainsSynonym(const CSeq_id_Handle& id) const
 }
 
 CBioseq_ScopeInfo::CBioseq_ScopeInfo(int flags, int timestamp)
-    : m_BlobState(flags | CBioseq_Handle::fState_no_data),
+    : m_BlobState(flags | CDataLoader::fBlobState_NoData),
       m_UnresolvedGeneration(timestamp)
 {
 }
@@ -226,7 +226,7 @@ CBioseq_ScopeInfo::~CBioseq_ScopeInfo(void)
 void CBioseq_ScopeInfo::SetUnresolved(int flags, int timestamp)
 {
     m_UnresolvedGeneration.store(timestamp);
-    m_BlobState.store(flags | CBioseq_Handle::fState_no_data);
+    m_BlobState.store(flags | CDataLoader::fBlobState_NoData);
 }
 
 const CScopeInfo_Base::TIndexIds* CBioseq_ScopeInfo::GetIndexIds(void) const

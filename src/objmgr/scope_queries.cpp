@@ -18,7 +18,7 @@ namespace objects {
 
 namespace {
 
-const int kNotFoundState = CBioseq_Handle::fState_not_found | CBioseq_Handle::fState_no_data;
+const int kNotFoundState = CDataLoader::fBlobState_NotFound | CDataLoader::fBlobState_NoData;
 
 // the id's own answers
 bool s_OwnAccVer(const CSeq_id_Handle& idh)
@@ -317,7 +317,7 @@ int CScope_Impl::GetSequenceState(const CSeq_id_Handle& idh, TGetFlags flags)
     for (CPriority_I it(m_DataSourceTree); it; ++it) {
         CPrefetchManager::IsActive();
         int ret = it->GetDataSource().GetSequenceState(idh);
-        if (!(ret & CBioseq_Handle::fState_not_found)) {
+        if (!(ret & CDataLoader::fBlobState_NotFound)) {
             return ret;
         }
     }

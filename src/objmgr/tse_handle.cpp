@@ -258,7 +258,7 @@ bool CBioseq_Handle::IsRemoved(void) const
 CBioseq_Handle::TBioseqStateFlags CBioseq_Handle::GetState(void) const
 {
     if (!m_Info) {
-        return fState_not_found | fState_no_data;
+        return CDataLoader::fBlobState_NotFound | CDataLoader::fBlobState_NoData;
     }
     return m_Info->GetBlobState();
 }

@@ -65,7 +65,7 @@ TEST(Scope, AddedEntryResolvesUnderEachOfItsIds)
 
     CBioseq_Handle missing = scope->GetBioseqHandle(Id("lcl|nothing"));
     EXPECT_FALSE(missing);
-    EXPECT_EQ(missing.GetState(), CBioseq_Handle::fState_no_data);
+    EXPECT_EQ(missing.GetState(), CDataLoader::fBlobState_NoData);
 }
 
 TEST(Scope, AddingTwiceAndFindingByObject)
@@ -175,7 +175,7 @@ TEST(Scope, TwoLoadersAtOnePriorityConflict)
     scope->AddDataLoader(l2.loader->GetName());
     CBioseq_Handle bh = scope->GetBioseqHandle(Id("lcl|dup"));
     EXPECT_FALSE(bh);
-    EXPECT_TRUE(bh.GetState() & CBioseq_Handle::fState_conflict);
+    EXPECT_TRUE(bh.GetState() & CDataLoader::fBlobState_Conflict);
 
     // at different priorities the better one wins and the other is not asked
     SLoader l3(false, 1), l4(false, 2);
