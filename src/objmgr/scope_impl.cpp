@@ -10,6 +10,8 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/seq_loc_ci.hpp>
 #include <objects/seqset/Bioseq_set.hpp>
+#include <objects/seq/Seq_ext.hpp>
+#include <objects/seq/Seg_ext.hpp>
 #include <corelib/vorndiag.hpp>
 
 #include <algorithm>
@@ -950,8 +952,31 @@ CBioseq_Handle CScope_Impl::GetBioseqHandle(const CSeq_loc& loc, int get_flag)
                    "CScope_Impl::GetBioseqHandle: "
                    "Seq-loc references multiple unresolvable seq-ids");
     }
+    CConstRef<CBioseq_Info> master = bh.GetTSE_Handle().x_GetTSE_Info().GetSegSetMaster();
+    if (master) {
+        // Seam: the master's segment table comes with the sequence-map
+        // issue; until then its segments are the ids its Seq-ext names.
+        std::set<CSeq_id_Handle> segments;
+        const CSeq_inst& inst = master->x_GetObject().GetInst();
+        if (inst.IsSetExt() && inst.GetExt().IsSeg()) {
+            for (const auto& part : inst.GetExt().GetSeg().Get()) {
+                for (CSeq_loc_CI it(*part); it; ++it) {
+                    segments.insert(it.GetSeq_id_Handle());
+                }
+            }
+        }
+        bool all_segments = true;
+        for (const auto& id : ids) {
+            all_segments = all_segments && segments.count(id) != 0;
+        }
+        if (all_segments) {
+            return GetBioseqHandle(*master, bh.GetTSE_Handle());
+        }
+        if (ids.size() == 1) {
+            return bh;
+        }
+    }
     if (ids.size() > 1) {
-        // Seam: segmented-set masters come with the sequence-map issue
         VORN_THROW(CObjMgrException, eFindFailed,
                    "CScope_Impl::GetBioseqHandle: Seq-loc references multiple seq-ids");
     }

@@ -312,6 +312,24 @@ void CTSE_Info::GetAnnotIds(TSeqIds& ids) const
     }
 }
 
+CConstRef<CBioseq_Info> CTSE_Info::GetSegSetMaster(void) const
+{
+    const CSeq_entry_Info* entry = this;
+    while (entry->IsSet()) {
+        const CBioseq_set_Info& set = entry->GetSet();
+        if (set.GetSeq_set().empty()) {
+            break;
+        }
+        const CSeq_entry_Info& first = *set.GetSeq_set().front();
+        if (set.IsSetClass() && set.GetClass() == CBioseq_set::eClass_segset) {
+            return first.IsSeq() ? CConstRef<CBioseq_Info>(&first.GetSeq())
+                : CConstRef<CBioseq_Info>();
+        }
+        entry = &first;
+    }
+    return CConstRef<CBioseq_Info>();
+}
+
 CBioObjectId CTSE_Info::x_IndexBioseq_set(CBioseq_set_Info* info)
 {
     int id = info->x_GetBioseq_set_Id();

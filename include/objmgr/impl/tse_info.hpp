@@ -120,6 +120,9 @@ public:
     // entry has nothing to load.
     void x_GetRecords(const CSeq_id_Handle& id, bool bioseq) const;
 
+    /// The master Bioseq of a segmented set, or null.
+    CConstRef<CBioseq_Info> GetSegSetMaster(void) const;
+
     // the Bioseq-set index
     CBioObjectId x_IndexBioseq_set(CBioseq_set_Info* info);
     void x_SetBioseq_setId(int id, CBioseq_set_Info* info);

@@ -7,6 +7,7 @@
 #include <objmgr/impl/scope_impl.hpp>
 #include <objmgr/impl/scope_info.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -387,4 +388,43 @@ TEST(Scope, HandleFromTSEFindsTheBioseqOfThatEntry)
     EXPECT_FALSE(scope->GetBioseqHandleFromTSE(Id("lcl|x2"), seh.GetTSE_Handle()));
     EXPECT_TRUE(scope->IsSameBioseq(Id("lcl|x1"), Id("lcl|x1"), CScope::eGetBioseq_ResolvedOnly));
     EXPECT_FALSE(scope->IsSameBioseq(Id("lcl|y1"), Id("lcl|y2"), CScope::eGetBioseq_LoadIfNeeded));
+}
+
+TEST(Scope, HandleByLocation)
+{
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    CRef<CSeq_entry> segset = ReadEntry(
+        "Seq-entry ::= set { class segset, seq-set { "
+        "seq { id { local str \"master\" }, inst { repr seg, mol dna, ext seg { "
+        "whole local str \"part1\", whole local str \"part2\" } } }, "
+        "set { class parts, seq-set { "
+        "seq { id { local str \"part1\" }, inst { repr raw, mol dna, length 4 } }, "
+        "seq { id { local str \"part2\" }, inst { repr raw, mol dna, length 6 } } } } } }");
+    scope->AddTopLevelSeqEntry(*segset);
+    CRef<CSeq_entry> other = ReadEntry(SeqText("local str \"other\"", "ACGT", "dna"));
+    scope->AddTopLevelSeqEntry(*other);
+    auto loc = [](const std::string& text) {
+        CRef<CSeq_loc> l(new CSeq_loc);
+        std::unique_ptr<CObjectIStream> in(
+            CObjectIStream::CreateFromBuffer(eSerial_AsnText, text.data(), text.size()));
+        in->Read(l.GetPointer(), l->GetThisTypeInfo());
+        return l;
+    };
+    CBioseq_Handle master = scope->GetBioseqHandle(*loc(
+        "Seq-loc ::= mix { int { from 0, to 3, id local str \"part1\" }, "
+        "int { from 0, to 5, id local str \"part2\" } }"));
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master.GetBioseqLength(), 10u);
+    EXPECT_EQ(scope->GetBioseqHandle(*loc("Seq-loc ::= whole local str \"other\"")),
+              scope->GetBioseqHandle(Id("lcl|other")));
+    EXPECT_FALSE(scope->GetBioseqHandle(*loc("Seq-loc ::= null NULL")));
+    try {
+        scope->GetBioseqHandle(*loc("Seq-loc ::= mix { whole local str \"other\", "
+                                    "whole local str \"part1\" }"));
+        FAIL() << "two unrelated sequences";
+    }
+    catch (CObjMgrException& e) {
+        EXPECT_EQ(e.GetMsg(),
+                  "CScope_Impl::GetBioseqHandle: Seq-loc references multiple seq-ids");
+    }
 }
