@@ -428,3 +428,30 @@ TEST(Scope, HandleByLocation)
                   "CScope_Impl::GetBioseqHandle: Seq-loc references multiple seq-ids");
     }
 }
+
+// The id edits keep the bioseq, the record's index and the id cache in
+// step.
+TEST(Scope, BioseqIdEdits)
+{
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    CRef<CSeq_entry> entry = ReadEntry(SeqText("local str \"e1\", local str \"e2\", "
+                                               "local str \"e3\"", "MKV"));
+    scope->AddTopLevelSeqEntry(*entry);
+    CBioseq_Handle bh = scope->GetBioseqHandle(Id("lcl|e1"));
+    CBioseq_ScopeInfo& info = const_cast<CBioseq_ScopeInfo&>(bh.x_GetScopeInfo());
+    EXPECT_FALSE(scope->GetBioseqHandle(Id("lcl|alias")));
+
+    EXPECT_FALSE(info.AddId(Id("lcl|e1")));
+    EXPECT_TRUE(info.AddId(Id("lcl|alias")));
+    EXPECT_TRUE(bh.GetTSE_Handle().x_GetScopeInfo().HasResolvedBioseq(Id("lcl|alias")));
+    EXPECT_EQ(scope->GetBioseqHandle(Id("lcl|alias")), bh);
+
+    EXPECT_TRUE(info.RemoveId(Id("lcl|e2")));
+    EXPECT_FALSE(info.RemoveId(Id("lcl|e2")));
+    EXPECT_EQ(info.IdString(), "lcl|e1 | lcl|e3 | lcl|alias");
+    EXPECT_FALSE(scope->GetBioseqHandle(Id("lcl|e2")));
+
+    info.ResetId();
+    EXPECT_FALSE(info.GetIndexIds());
+    EXPECT_FALSE(scope->GetBioseqHandle(Id("lcl|e1")));
+}
