@@ -435,16 +435,13 @@ CBlobIdKey CTSE_ScopeInfo::GetBlobId(void) const
 
 CTSE_ScopeInfo::TBlobOrder CTSE_ScopeInfo::GetBlobOrder(void) const
 {
-    if (HasTSE_Lock()) {
-        CMutexGuard guard(m_TSE_LockMutex);
-        if (m_TSE_Lock) {
-            TBlobOrder order(m_TSE_Lock->GetBlobState() & 0x24,
-                             -m_TSE_Lock->GetBlobVersion());
-            if (m_UnloadedInfo) {
-                m_UnloadedInfo->m_BlobOrder = order;
-            }
-            return order;
+    CMutexGuard guard(m_TSE_LockMutex);
+    if (m_TSE_Lock) {
+        TBlobOrder order(m_TSE_Lock->GetBlobState() & 0x24, -m_TSE_Lock->GetBlobVersion());
+        if (m_UnloadedInfo) {
+            m_UnloadedInfo->m_BlobOrder = order;
         }
+        return order;
     }
     if (!m_UnloadedInfo) {
         CObject::ThrowNullPointerException();
