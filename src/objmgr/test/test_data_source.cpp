@@ -36,7 +36,8 @@ TEST(TSELock, CopiesAssignmentsAndTheLastRelease)
         CTSE_Lock lock2 = lock1;
         EXPECT_EQ(tse->x_GetLockCount(), 2);
         lock2 = lock1;
-        lock1 = lock1;
+        CTSE_Lock& same = lock1;
+        lock1 = same;
         EXPECT_EQ(tse->x_GetLockCount(), 2);
         lock2 = CTSE_Lock();
         EXPECT_EQ(tse->x_GetLockCount(), 1);
