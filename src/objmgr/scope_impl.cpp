@@ -988,27 +988,31 @@ CBioseq_Handle CScope_Impl::GetBioseqHandle(const CSeq_loc& loc, int get_flag)
 
 CConstRef<CSynonymsSet> CScope_Impl::x_GetSynonyms(CBioseq_ScopeInfo& info)
 {
-    {{
-        CInitGuard guard(info.m_SynCache, m_InitMutexPool);
-        if (guard) {
-            CRef<CSynonymsSet> syn_set(new CSynonymsSet);
-            if (info.HasBioseq()) {
-                for (const auto& id : info.GetIds()) {
-                    if (id.HaveReverseMatch()) {
-                        TSeq_id_HandleSet hset;
-                        id.GetReverseMatchingHandles(hset);
-                        for (const auto& h : hset) {
-                            x_AddSynonym(h, *syn_set, info);
-                        }
-                    }
-                    else {
-                        x_AddSynonym(id, *syn_set, info);
-                    }
+    if (CSynonymsSet* ready = info.m_SynCache.GetPointerOrNull()) {
+        return CConstRef<CSynonymsSet>(ready);
+    }
+    // Filled before the slot's mutex is taken: binding each synonym takes
+    // that id's slot mutex, and slot mutexes are never held two at a time.
+    // Two first callers may both fill; binding is the same for both.
+    CRef<CSynonymsSet> syn_set(new CSynonymsSet);
+    if (info.HasBioseq()) {
+        for (const auto& id : info.GetIds()) {
+            if (id.HaveReverseMatch()) {
+                TSeq_id_HandleSet hset;
+                id.GetReverseMatchingHandles(hset);
+                for (const auto& h : hset) {
+                    x_AddSynonym(h, *syn_set, info);
                 }
             }
-            info.m_SynCache = syn_set;
+            else {
+                x_AddSynonym(id, *syn_set, info);
+            }
         }
-    }}
+    }
+    CInitGuard guard(info.m_SynCache, m_InitMutexPool);
+    if (guard) {
+        info.m_SynCache = syn_set;
+    }
     return CConstRef<CSynonymsSet>(info.m_SynCache.GetPointerOrNull());
 }
 
