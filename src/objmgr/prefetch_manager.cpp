@@ -49,29 +49,34 @@ void CCancelRequestException::x_SetCaught(void) const
 
 } // namespace prefetch
 
-class CPrefetchManager_Impl : public CObject, public CThreadPool, public SPrefetchTypes
+// The pool is a member, not a base: the pool starts its threads in its
+// constructor, and they would see a derived object still being built.
+class CPrefetchManager_Impl : public CObject, public SPrefetchTypes
 {
 public:
     CPrefetchManager_Impl(unsigned int max_threads, CThread::TRunMode threads_mode)
-        : CThreadPool(2147483647u, max_threads, 2, threads_mode),
+        : m_Pool(2147483647u, max_threads, 2, threads_mode),
           m_StateMutex(new CPrefetchRequest::TStateMutex) {}
     ~CPrefetchManager_Impl(void) { m_StateMutex.Reset(); }
+
+    CThreadPool& GetPool(void) { return m_Pool; }
 
     CRef<CPrefetchRequest> AddAction(unsigned int priority, IPrefetchAction* action,
                                      IPrefetchListener* listener)
     {
-        CMutexGuard pool_guard(GetMainPoolMutex());
-        if (action && IsAborted()) {
+        CMutexGuard pool_guard(m_Pool.GetMainPoolMutex());
+        if (action && m_Pool.IsAborted()) {
             throw prefetch::CCancelRequestException();
         }
         CMutexGuard state_guard(m_StateMutex->GetData());
         CRef<CPrefetchRequest> ret(new CPrefetchRequest(m_StateMutex.GetPointer(), action,
                                                         listener, priority));
-        AddTask(ret.GetPointer());
+        m_Pool.AddTask(ret.GetPointer());
         return ret;
     }
 
 private:
+    CThreadPool                         m_Pool;
     CRef<CPrefetchRequest::TStateMutex> m_StateMutex;
 };
 
@@ -211,12 +216,13 @@ bool CPrefetchManager::IsActive(void)
 
 void CPrefetchManager::CancelAllTasks(void)
 {
-    m_Impl->CancelTasks(CThreadPool::fCancelExecutingTasks | CThreadPool::fCancelQueuedTasks);
+    m_Impl->GetPool().CancelTasks(CThreadPool::fCancelExecutingTasks |
+                                  CThreadPool::fCancelQueuedTasks);
 }
 
 void CPrefetchManager::Shutdown(void)
 {
-    m_Impl->Abort();
+    m_Impl->GetPool().Abort();
 }
 
 CPrefetchSequence::CPrefetchSequence(CPrefetchManager& manager,
