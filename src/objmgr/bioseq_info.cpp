@@ -21,6 +21,8 @@
 #include <objects/seqfeat/Org_ref.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
+#include <objects/general/User_object.hpp>
+#include <objects/general/User_field.hpp>
 
 #include <algorithm>
 
@@ -47,12 +49,13 @@ private:
 };
 
 CBioseq_Info::CBioseq_Info(CBioseq& seq)
+    : m_FetchPolicyCache(-1)
 {
     x_SetObject(seq);
 }
 
 CBioseq_Info::CBioseq_Info(const CBioseq_Info& info, TObjectCopyMap* copy_map)
-    : TParent(info, copy_map)
+    : TParent(info, copy_map), m_FetchPolicyCache(info.m_FetchPolicyCache.load())
 {
     if (!copy_map) {
         info.x_UpdateComplete();
@@ -347,6 +350,90 @@ int CBioseq_Info::GetTaxId(void) const
     catch (CException&) {
     }
     return 0;
+}
+
+int CBioseq_Info::GetFeatureFetchPolicy(void) const
+{
+    int cached = m_FetchPolicyCache.load();
+    if (cached != -1) {
+        return cached;
+    }
+    int policy = 0;
+    if (m_Bioseq->IsSetDescr()) {
+        for (const auto& desc : m_Bioseq->GetDescr().Get()) {
+            if (!desc->IsUser()) {
+                continue;
+            }
+            const CUser_object& user = desc->GetUser();
+            if (!user.GetType().IsStr() || user.GetType().GetStr() != "FeatureFetchPolicy") {
+                continue;
+            }
+            bool decided = false;
+            for (const auto& field : user.GetData()) {
+                if (!field->GetLabel().IsStr() || field->GetLabel().GetStr() != "Policy" ||
+                    !field->GetData().IsStr()) {
+                    continue;
+                }
+                const std::string& value = field->GetData().GetStr();
+                policy = value == "OnlyNearFeatures" ? 1
+                    : value == "AllowFarFeatures" ? 2 : 0;
+                decided = true;
+                break;
+            }
+            if (decided) {
+                break;
+            }
+        }
+    }
+    m_FetchPolicyCache.store(policy);
+    return policy;
+}
+
+int CBioseq_Info::GetSequenceClass(void) const
+{
+    for (const auto& id : m_IdHandles) {
+        switch (id.Which()) {
+        case CSeq_id::e_Velbrin:
+        case CSeq_id::e_Embl:
+        case CSeq_id::e_Ddbj:
+            return 1;
+        case CSeq_id::e_Other:
+            return 2;
+        case CSeq_id::e_Tpg:
+        case CSeq_id::e_Tpe:
+        case CSeq_id::e_Tpd:
+            return 3;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+bool CBioseq_Info::IsSetInst_Repr(void) const
+{
+    return IsSetInst() && m_Bioseq->GetInst().IsSetRepr();
+}
+
+CSeq_inst::TRepr CBioseq_Info::GetInst_Repr(void) const
+{
+    return m_Bioseq->GetInst().GetRepr();
+}
+
+bool CBioseq_Info::IsSetInst_Strand(void) const
+{
+    return IsSetInst() && m_Bioseq->GetInst().IsSetStrand();
+}
+
+CSeq_inst::TStrand CBioseq_Info::GetInst_Strand(void) const
+{
+    return m_Bioseq->GetInst().GetStrand();
+}
+
+CSeq_inst::TTopology CBioseq_Info::GetInst_Topology(void) const
+{
+    const CSeq_inst& inst = m_Bioseq->GetInst();
+    return inst.IsSetTopology() ? inst.GetTopology() : CSeq_inst::eTopology_linear;
 }
 
 bool CBioseq_Info::x_IsSetDescr(void) const

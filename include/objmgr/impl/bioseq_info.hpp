@@ -8,6 +8,7 @@
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,22 @@ public:
     TSeqPos GetBioseqLength(void) const;
     /// 0 when no organism names one, or reading it fails.
     int GetTaxId(void) const;
+    bool IsNa(void) const { return m_Bioseq->IsNa(); }
+    bool IsAa(void) const
+    {
+        return m_Bioseq->IsSetInst() && m_Bioseq->GetInst().IsSetMol() &&
+            m_Bioseq->GetInst().GetMol() == CSeq_inst::eMol_aa;
+    }
+    /// 0 default, 1 only near features, 2 far features allowed.
+    int GetFeatureFetchPolicy(void) const;
+    /// 1 for the international nucleotide archives, 2 for other, 3 for
+    /// third-party annotation, 0 when no id tells.
+    int GetSequenceClass(void) const;
+    bool IsSetInst_Repr(void) const;
+    CSeq_inst::TRepr GetInst_Repr(void) const;
+    bool IsSetInst_Strand(void) const;
+    CSeq_inst::TStrand GetInst_Strand(void) const;
+    CSeq_inst::TTopology GetInst_Topology(void) const;
 
     bool x_IsSetDescr(void) const override;
     const CSeq_descr& x_GetDescr(void) const override;
@@ -74,6 +91,8 @@ private:
 
     CRef<CBioseq> m_Bioseq;
     TId           m_IdHandles;
+    // computed once; concurrent first readers compute the same value
+    mutable std::atomic<int> m_FetchPolicyCache;
 };
 
 } // namespace objects

@@ -345,3 +345,35 @@ TEST(BioseqInfo, WholeReferencesThroughAnotherBioseq)
     }
     EXPECT_EQ(tse->FindBioseq(Id("lcl|p1"))->GetBioseqLength(), 7u);
 }
+
+TEST(BioseqInfo, DerivedProperties)
+{
+    struct SCase {
+        const char* ids;
+        const char* descr;
+        int seq_class;
+        int policy;
+    } cases[] = {
+        { "local str \"a\", other { accession \"NM_1\" }, velbrin { accession \"X1\" }", "", 2, 0 },
+        { "tpg { accession \"T1\" }", "descr { user { type str \"FeatureFetchPolicy\", "
+          "data { { label str \"Policy\", data str \"AllowFarFeatures\" } } } }, ", 3, 2 },
+        { "local str \"b\"", "descr { user { type str \"FeatureFetchPolicy\", "
+          "data { { label str \"Policy\", data int 1 } } } }, ", 0, 0 },
+        { "embl { accession \"E1\" }", "descr { user { type str \"FeatureFetchPolicy\", "
+          "data { { label str \"Policy\", data str \"OnlyNearFeatures\" } } } }, ", 1, 1 },
+    };
+    for (const SCase& c : cases) {
+        CRef<CTSE_Info> tse(new CTSE_Info(*ReadEntry(
+            std::string("Seq-entry ::= seq { id { ") + c.ids + " }, " + c.descr +
+            "inst { repr raw, mol aa, length 2 } }"), 0));
+        const CBioseq_Info& seq = tse->GetSeq();
+        EXPECT_EQ(seq.GetSequenceClass(), c.seq_class) << c.ids;
+        EXPECT_EQ(seq.GetFeatureFetchPolicy(), c.policy) << c.ids;
+        EXPECT_EQ(seq.GetFeatureFetchPolicy(), c.policy) << c.ids;
+        EXPECT_TRUE(seq.IsAa());
+        EXPECT_FALSE(seq.IsNa());
+        EXPECT_EQ(seq.GetInst_Topology(), CSeq_inst::eTopology_linear);
+        EXPECT_EQ(seq.GetInst_Repr(), CSeq_inst::eRepr_raw);
+        EXPECT_FALSE(seq.IsSetInst_Strand());
+    }
+}
