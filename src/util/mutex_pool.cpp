@@ -48,12 +48,16 @@ void CInitMutexPool::ReleaseMutex(CInitMutex_Base& init, TMutex& mutex)
     CFastMutexGuard guard(m_Pool_Mtx);
     TMutex local;
     local.Swap(mutex);
-    if (init.m_Mutex.GetPointerOrNull() == local.GetPointerOrNull()) {
+    if (local  &&  init.m_Mutex.GetPointerOrNull() == local.GetPointerOrNull()) {
         init.m_Mutex.Reset();
-    }
-    if (local  &&  local->ReferencedOnlyOnce()) {
-        // nobody holds or waits on it
-        m_MutexList.push_back(local);
+        if (local->ReferencedOnlyOnce()) {
+            // nobody holds or waits on it
+            m_MutexList.push_back(local);
+        } else {
+            // another guard holds or waits on it: the slot keeps it, so
+            // that a later guard of the slot waits on the same mutex
+            init.m_Mutex = local;
+        }
     }
     local.Reset();
 }
@@ -93,15 +97,13 @@ void CInitGuard::x_Release(void)
     if (!m_Mutex) {
         return;
     }
-    // After the release the mutex lives on in the free list or with its
-    // other holders, so a plain pointer still reaches it for the unlock
-    // (an extra counted reference would keep it off the free list).
-    CInitMutexPool::CPoolMutex* mutex = m_Mutex.GetPointer();
-    mutex->GetPool().ReleaseMutex(m_Init, m_Mutex);
+    // Unlocked while this guard still counts the mutex: once the count is
+    // given back, another holder may drop the last one and destroy it.
     if (m_Locked) {
         m_Locked = false;
-        mutex->GetMutex().Unlock();
+        m_Mutex->GetMutex().Unlock();
     }
+    m_Mutex->GetPool().ReleaseMutex(m_Init, m_Mutex);
     m_Mutex.Reset();
 }
 

@@ -90,3 +90,34 @@ TEST(InitMutexPool, RacingThreadsInitialiseOnce)
         EXPECT_LE(pool.GetFreeCount(), 1u);
     }
 }
+
+// Forced guards on one initialised slot exclude each other, however the
+// guards come and go, and each unlocks a mutex it still counts.
+TEST(InitMutexPool, ForcedGuardsOnOneSlotExcludeEachOther)
+{
+    CInitMutexPool pool;
+    TSlot slot;
+    slot.Reset(new CValue(1));
+    std::atomic<int> inside(0);
+    std::atomic<int> overlaps(0);
+    std::atomic<int> ready(0);
+    auto work = [&]() {
+        ++ready;
+        while (ready.load() < 6) {
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < 2000; ++i) {
+            CInitGuard g(slot, pool, CInitGuard::force);
+            if (++inside > 1) {
+                ++overlaps;
+            }
+            std::this_thread::yield();
+            --inside;
+        }
+    };
+    std::thread t[6] = { std::thread(work), std::thread(work), std::thread(work),
+                         std::thread(work), std::thread(work), std::thread(work) };
+    for (std::thread& x : t) x.join();
+    EXPECT_EQ(0, overlaps.load());
+    EXPECT_EQ(1, slot->m_V);
+}

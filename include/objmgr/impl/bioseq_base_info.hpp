@@ -1,0 +1,69 @@
+#ifndef OBJMGR_IMPL___BIOSEQ_BASE_INFO__HPP
+#define OBJMGR_IMPL___BIOSEQ_BASE_INFO__HPP
+
+/// @file bioseq_base_info.hpp
+/// What Bioseq and Bioseq-set nodes share: descriptors and annotations.
+
+#include <objmgr/impl/tse_info_object.hpp>
+
+#include <list>
+#include <vector>
+
+namespace vorn {
+namespace objects {
+
+class CSeq_annot;
+class CSeq_annot_Info;
+class CSeq_descr;
+class CSeqdesc;
+class CSeq_entry_Info;
+
+class CBioseq_Base_Info : public CTSE_Info_Object
+{
+    typedef CTSE_Info_Object TParent;
+public:
+    typedef std::vector<CRef<CSeq_annot_Info> > TAnnot;
+    typedef std::list<CRef<CSeq_annot> >        TObjAnnot;
+
+    CBioseq_Base_Info(void);
+    CBioseq_Base_Info(const CBioseq_Base_Info& info, TObjectCopyMap* copy_map);
+    virtual ~CBioseq_Base_Info(void);
+
+    const CSeq_entry_Info& GetParentSeq_entry_Info(void) const;
+    CSeq_entry_Info& GetParentSeq_entry_Info(void);
+
+    const TAnnot& GetAnnot(void) const { return m_Annot; }
+    CRef<CSeq_annot_Info> AddAnnot(CSeq_annot& annot, int chunk_id = 0);
+    void AddAnnot(CRef<CSeq_annot_Info> annot);
+    void RemoveAnnot(CRef<CSeq_annot_Info> annot);
+
+    /// The first descriptor of the kind, here or on the sets that hold
+    /// this node; null when none.
+    const CSeqdesc* x_SearchFirstDesc(int choice) const;
+
+    virtual bool x_IsSetDescr(void) const = 0;
+    virtual const CSeq_descr& x_GetDescr(void) const = 0;
+    virtual TObjAnnot& x_SetObjAnnot(void) = 0;
+    virtual void x_ResetObjAnnot(void) = 0;
+
+    virtual void x_ParentAttach(CSeq_entry_Info& parent);
+    virtual void x_ParentDetach(CSeq_entry_Info& parent);
+
+    void x_DSAttachContents(CDataSource& ds) override;
+    void x_DSDetachContents(CDataSource& ds) override;
+    void x_TSEAttachContents(CTSE_Info& tse) override;
+    void x_TSEDetachContents(CTSE_Info& tse) override;
+    void x_UpdateAnnotIndexContents(CTSE_Info& tse) override;
+
+protected:
+    void x_SetAnnot(void);
+    void x_SetAnnot(const CBioseq_Base_Info& info, TObjectCopyMap* copy_map);
+
+    TAnnot     m_Annot;
+    TObjAnnot* m_ObjAnnot;
+};
+
+} // namespace objects
+} // namespace vorn
+
+#endif

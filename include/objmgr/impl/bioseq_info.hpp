@@ -1,0 +1,101 @@
+#ifndef OBJMGR_IMPL___BIOSEQ_INFO__HPP
+#define OBJMGR_IMPL___BIOSEQ_INFO__HPP
+
+/// @file bioseq_info.hpp
+/// The node of one Bioseq.
+
+#include <objmgr/impl/bioseq_base_info.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_inst.hpp>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace objects {
+
+class CSeq_loc;
+class CSeq_inst;
+
+class CBioseq_Info : public CBioseq_Base_Info
+{
+    typedef CBioseq_Base_Info TParent;
+public:
+    typedef std::vector<CSeq_id_Handle> TId;
+    typedef CSeq_inst::TMol TInst_Mol;
+
+    explicit CBioseq_Info(CBioseq& seq);
+    CBioseq_Info(const CBioseq_Info& info, TObjectCopyMap* copy_map);
+    virtual ~CBioseq_Info(void);
+
+    CConstRef<CBioseq> GetCompleteBioseq(void) const;
+    CConstRef<CBioseq> GetBioseqCore(void) const;
+    const CBioseq& x_GetObject(void) const { return *m_Bioseq; }
+
+    bool IsSetId(void) const;
+    bool CanGetId(void) const { return true; }
+    const TId& GetId(void) const { return m_IdHandles; }
+    bool HasId(const CSeq_id_Handle& id) const;
+    bool AddId(const CSeq_id_Handle& id);
+    bool RemoveId(const CSeq_id_Handle& id);
+    void ResetId(void);
+    std::string IdString(void) const;
+
+    bool IsSetInst(void) const;
+    const CSeq_inst& GetInst(void) const;
+    bool IsSetInst_Mol(void) const;
+    TInst_Mol GetInst_Mol(void) const;
+    bool IsSetInst_Length(void) const;
+    TSeqPos GetInst_Length(void) const;
+    /// The length whatever the representation.
+    TSeqPos GetBioseqLength(void) const;
+    /// 0 when no organism names one, or reading it fails.
+    int GetTaxId(void) const;
+    bool IsNa(void) const { return m_Bioseq->IsNa(); }
+    bool IsAa(void) const
+    {
+        return m_Bioseq->IsSetInst() && m_Bioseq->GetInst().IsSetMol() &&
+            m_Bioseq->GetInst().GetMol() == CSeq_inst::eMol_aa;
+    }
+    /// 0 default, 1 only near features, 2 far features allowed.
+    int GetFeatureFetchPolicy(void) const;
+    /// 1 for the international nucleotide archives, 2 for other, 3 for
+    /// third-party annotation, 0 when no id tells.
+    int GetSequenceClass(void) const;
+    bool IsSetInst_Repr(void) const;
+    CSeq_inst::TRepr GetInst_Repr(void) const;
+    bool IsSetInst_Strand(void) const;
+    CSeq_inst::TStrand GetInst_Strand(void) const;
+    CSeq_inst::TTopology GetInst_Topology(void) const;
+
+    bool x_IsSetDescr(void) const override;
+    const CSeq_descr& x_GetDescr(void) const override;
+    TObjAnnot& x_SetObjAnnot(void) override;
+    void x_ResetObjAnnot(void) override;
+
+    void x_ParentAttach(CSeq_entry_Info& parent) override;
+    void x_DSAttachContents(CDataSource& ds) override;
+    void x_DSDetachContents(CDataSource& ds) override;
+    void x_TSEAttachContents(CTSE_Info& tse) override;
+    void x_TSEDetachContents(CTSE_Info& tse) override;
+
+private:
+    void x_SetObject(CBioseq& seq);
+    void x_DSMapObject(CConstRef<CBioseq> obj, CDataSource& ds);
+    void x_DSUnmapObject(CConstRef<CBioseq> obj, CDataSource& ds);
+
+    class CLengthWalk;
+    TSeqPos x_CalcBioseqLength(const CSeq_inst& inst, CLengthWalk& walk) const;
+    TSeqPos x_GetBioseqLength(CLengthWalk& walk) const;
+
+    CRef<CBioseq> m_Bioseq;
+    TId           m_IdHandles;
+    // computed once; concurrent first readers compute the same value
+    mutable std::atomic<int> m_FetchPolicyCache;
+};
+
+} // namespace objects
+} // namespace vorn
+
+#endif

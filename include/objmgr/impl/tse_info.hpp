@@ -1,0 +1,189 @@
+#ifndef OBJMGR_IMPL___TSE_INFO__HPP
+#define OBJMGR_IMPL___TSE_INFO__HPP
+
+/// @file tse_info.hpp
+/// The root of the tree of one loaded top-level entry, with its indexes.
+
+#include <objmgr/impl/seq_entry_info.hpp>
+#include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/blob_id.hpp>
+#include <objmgr/annot_name.hpp>
+#include <corelib/vornmtx.hpp>
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <set>
+
+namespace vorn {
+namespace objects {
+
+class CBioseq_Info;
+class CBioseq_set_Info;
+class CDataSource;
+class CTSE_Info;
+class CTSE_Lock;
+
+/// Handed every Bioseq of an entry.
+class CBioseqUpdater : public CObject
+{
+public:
+    virtual ~CBioseqUpdater(void) {}
+    virtual void Update(CBioseq_Info& seq) = 0;
+};
+
+/// The result of looking an id up in one entry.
+struct SSeqMatch_TSE
+{
+    SSeqMatch_TSE(void) {}
+    ~SSeqMatch_TSE(void)
+    {
+        m_Bioseq.Reset();
+        m_Seq_id = CSeq_id_Handle();
+    }
+    explicit operator bool(void) const { return m_Bioseq.NotNull(); }
+
+    CSeq_id_Handle            m_Seq_id;
+    CConstRef<CBioseq_Info>   m_Bioseq;
+};
+
+class CTSE_Info : public CSeq_entry_Info
+{
+    typedef CSeq_entry_Info TParent;
+public:
+    typedef std::vector<CSeq_id_Handle> TSeqIds;
+    typedef int TBlobState;
+    typedef int TBlobVersion;
+
+    enum ELoadState {
+        eTSENotLoaded = 0,
+        eTSELoaded    = 1
+    };
+    enum ECacheState {
+        eNotCached = 0,
+        eCached    = 1
+    };
+
+    /// Held while a loader fills the entry.
+    class CLoadMutex : public CObject, public CMutex
+    {
+    public:
+        virtual ~CLoadMutex(void) {}
+    };
+
+    CTSE_Info(void);
+    CTSE_Info(const CBlobIdKey& blob_id, TBlobVersion blob_version);
+    CTSE_Info(CSeq_entry& entry, TBlobState blob_state);
+    CTSE_Info(CSeq_entry& entry, TBlobState blob_state,
+              const CBlobIdKey& blob_id, TBlobVersion blob_version);
+    virtual ~CTSE_Info(void);
+
+    // identity
+    bool HasDataSource(void) const { return m_DataSource != 0; }
+    CDataSource& GetDataSource(void) const;
+    const CBlobIdKey& GetBlobId(void) const { return m_BlobId; }
+    void x_SetBlobId(const CBlobIdKey& blob_id) { m_BlobId = blob_id; }
+    TBlobVersion GetBlobVersion(void) const { return m_BlobVersion; }
+    void SetBlobVersion(TBlobVersion version) { m_BlobVersion = version; }
+    TBlobState GetBlobState(void) const { return m_BlobState; }
+    void SetBlobState(TBlobState state) { m_BlobState = state; }
+    bool IsDead(void) const { return (m_BlobState & 4) != 0; }
+    const CAnnotName& GetName(void) const { return m_Name; }
+    void SetName(const CAnnotName& name) { m_Name = name; }
+    size_t GetUsedMemory(void) const { return m_UsedMemory; }
+    void SetUsedMemory(size_t size) { m_UsedMemory = size; }
+    void AddUsedMemory(size_t size) { m_UsedMemory += size; }
+    bool IsLoaded(void) const { return m_LoadState != eTSENotLoaded; }
+    std::string GetDescription(void) const override;
+
+    // contents
+    void SetSeq_entry(CSeq_entry& entry);
+    CConstRef<CSeq_entry> GetCompleteTSE(void) const { return GetCompleteSeq_entry(); }
+    CConstRef<CSeq_entry> GetTSECore(void) const { return GetSeq_entryCore(); }
+    void x_Reset(void);
+    void SetBioseqUpdater(CRef<CBioseqUpdater> updater);
+
+    // the Bioseq index
+    CBioObjectId x_IndexBioseq(CBioseq_Info* info);
+    void x_SetBioseqIds(CBioseq_Info* info);
+    void x_SetBioseqId(const CSeq_id_Handle& id, CBioseq_Info* info);
+    void x_ResetBioseqId(const CSeq_id_Handle& id, CBioseq_Info* info);
+    CConstRef<CBioseq_Info> FindBioseq(const CSeq_id_Handle& id) const;
+    bool ContainsBioseq(const CSeq_id_Handle& id) const;
+    CSeq_id_Handle ContainsMatchingBioseq(const CSeq_id_Handle& id) const;
+    SSeqMatch_TSE GetSeqMatch(const CSeq_id_Handle& id) const;
+    CConstRef<CBioseq_Info> FindMatchingBioseq(const CSeq_id_Handle& id) const;
+    void GetBioseqsIds(TSeqIds& ids) const override;
+    void GetAnnotIds(TSeqIds& ids) const override;
+    /// Loads what the entry's chunks hold on the id.
+    // Seam: split entries come with the split-loading issue; a whole
+    // entry has nothing to load.
+    void x_GetRecords(const CSeq_id_Handle& id, bool bioseq) const;
+
+    /// The master Bioseq of a segmented set, or null.
+    CConstRef<CBioseq_Info> GetSegSetMaster(void) const;
+
+    // the Bioseq-set index
+    CBioObjectId x_IndexBioseq_set(CBioseq_set_Info* info);
+    void x_SetBioseq_setId(int id, CBioseq_set_Info* info);
+    void x_ResetBioseq_setId(int id, CBioseq_set_Info* info);
+
+    // bio-objects
+    CBioObjectId x_RegisterBioObject(CTSE_Info_Object& info);
+    void x_UnregisterBioObject(CTSE_Info_Object& info);
+    CTSE_Info_Object* x_FindBioObject(const CBioObjectId& id) const;
+
+    // the annotated ids and their orphan flag, read by the data source
+    typedef std::map<CSeq_id_Handle, bool> TIdAnnotInfo;
+    const TIdAnnotInfo& x_GetIdAnnotInfo(void) const { return m_IdAnnotInfo; }
+    int x_GetAnnotIdFlags(void) const { return m_AnnotIdFlags; }
+    void UpdateAnnotIndex(void) const;
+
+    void x_DSAttachContents(CDataSource& ds) override;
+    void x_DSDetachContents(CDataSource& ds) override;
+    void x_SetDirtyAnnotIndexNoParent(void) override;
+    void x_ResetDirtyAnnotIndexNoParent(void) override;
+
+    // kept by the data source
+    Int8 x_GetLockCount(void) const { return m_LockCounter.load(); }
+
+private:
+    friend class CDataSource;
+    friend class CTSE_Lock;
+    friend class CTSE_LoadLock;
+
+    void x_Initialize(void);
+    void x_ClearDataSource(void);
+
+    std::atomic<CDataSource*> m_DataSource;
+    CBlobIdKey              m_BlobId;
+    TBlobVersion            m_BlobVersion;
+    TBlobState              m_BlobState;
+    CAnnotName              m_Name;
+    size_t                  m_UsedMemory;
+    std::atomic<int>        m_LoadState;
+    int                     m_CacheState;
+    std::list<CRef<CTSE_Info> >::iterator m_CachePosition;
+    mutable std::atomic<Int8> m_LockCounter;
+    CRef<CLoadMutex>        m_LoadMutex;
+    // A last release reads m_DataSource while the data source may be
+    // forgetting this entry; both take this mutex.
+    mutable CFastMutex      m_DataSourceMutex;
+
+    std::map<int, CBioseq_set_Info*>            m_BioseqSets;
+    std::map<CSeq_id_Handle, CBioseq_Info*>     m_Bioseqs;
+    mutable CFastMutex                          m_BioseqsMutex;
+
+    TIdAnnotInfo            m_IdAnnotInfo;
+    mutable CMutex          m_AnnotLock;
+    int                     m_AnnotIdFlags;
+
+    int                     m_BioObjectCounter;
+    std::map<CBioObjectId, CTSE_Info_Object*> m_BioObjects;
+    CRef<CBioseqUpdater>    m_BioseqUpdater;
+};
+
+} // namespace objects
+} // namespace vorn
+
+#endif

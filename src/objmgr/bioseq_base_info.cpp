@@ -1,0 +1,175 @@
+#include <objmgr/impl/bioseq_base_info.hpp>
+#include <objmgr/impl/seq_entry_info.hpp>
+#include <objmgr/impl/seq_annot_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seqdesc.hpp>
+
+#include <algorithm>
+
+namespace vorn {
+namespace objects {
+
+CBioseq_Base_Info::CBioseq_Base_Info(void)
+    : m_ObjAnnot(0)
+{
+}
+
+CBioseq_Base_Info::CBioseq_Base_Info(const CBioseq_Base_Info& info,
+                                     TObjectCopyMap* copy_map)
+    : TParent(info, copy_map), m_ObjAnnot(0)
+{
+}
+
+CBioseq_Base_Info::~CBioseq_Base_Info(void)
+{
+}
+
+const CSeq_entry_Info& CBioseq_Base_Info::GetParentSeq_entry_Info(void) const
+{
+    return static_cast<const CSeq_entry_Info&>(GetBaseParent_Info());
+}
+
+CSeq_entry_Info& CBioseq_Base_Info::GetParentSeq_entry_Info(void)
+{
+    return static_cast<CSeq_entry_Info&>(GetBaseParent_Info());
+}
+
+void CBioseq_Base_Info::x_SetAnnot(void)
+{
+    m_ObjAnnot = &x_SetObjAnnot();
+    for (auto& annot : *m_ObjAnnot) {
+        CRef<CSeq_annot_Info> info(new CSeq_annot_Info(*annot));
+        m_Annot.push_back(info);
+        info->x_ParentAttach(*this);
+        x_AttachObject(*info);
+    }
+}
+
+void CBioseq_Base_Info::x_SetAnnot(const CBioseq_Base_Info& info,
+                                   TObjectCopyMap* copy_map)
+{
+    m_ObjAnnot = &x_SetObjAnnot();
+    m_ObjAnnot->clear();
+    for (const auto& src : info.m_Annot) {
+        CRef<CSeq_annot_Info> copy(new CSeq_annot_Info(*src, copy_map));
+        m_ObjAnnot->push_back(CRef<CSeq_annot>(const_cast<CSeq_annot*>(&copy->x_GetObject())));
+        m_Annot.push_back(copy);
+        copy->x_ParentAttach(*this);
+        x_AttachObject(*copy);
+    }
+}
+
+CRef<CSeq_annot_Info> CBioseq_Base_Info::AddAnnot(CSeq_annot& annot, int chunk_id)
+{
+    CRef<CSeq_annot_Info> info(new CSeq_annot_Info(annot, chunk_id));
+    AddAnnot(info);
+    return info;
+}
+
+void CBioseq_Base_Info::AddAnnot(CRef<CSeq_annot_Info> info)
+{
+    if (!m_ObjAnnot) {
+        m_ObjAnnot = &x_SetObjAnnot();
+    }
+    m_ObjAnnot->push_back(CRef<CSeq_annot>(const_cast<CSeq_annot*>(&info->x_GetObject())));
+    m_Annot.push_back(info);
+    info->x_ParentAttach(*this);
+    x_AttachObject(*info);
+}
+
+void CBioseq_Base_Info::RemoveAnnot(CRef<CSeq_annot_Info> info)
+{
+    auto it = std::find(m_Annot.begin(), m_Annot.end(), info);
+    if (it == m_Annot.end()) {
+        return;
+    }
+    x_DetachObject(*info);
+    info->x_ParentDetach(*this);
+    m_Annot.erase(it);
+    if (m_ObjAnnot) {
+        for (auto o = m_ObjAnnot->begin(); o != m_ObjAnnot->end(); ++o) {
+            if (o->GetPointer() == &info->x_GetObject()) {
+                m_ObjAnnot->erase(o);
+                break;
+            }
+        }
+        if (m_ObjAnnot->empty()) {
+            x_ResetObjAnnot();
+            m_ObjAnnot = 0;
+        }
+    }
+}
+
+const CSeqdesc* CBioseq_Base_Info::x_SearchFirstDesc(int choice) const
+{
+    const CBioseq_Base_Info* node = this;
+    while (node) {
+        if (node->x_IsSetDescr()) {
+            for (const auto& desc : node->x_GetDescr().Get()) {
+                if (int(desc->Which()) == choice) {
+                    return desc.GetPointer();
+                }
+            }
+        }
+        if (!node->HasParent_Info()) {
+            break;
+        }
+        const CSeq_entry_Info& entry = node->GetParentSeq_entry_Info();
+        node = entry.HasParent_Info()
+            ? static_cast<const CBioseq_Base_Info*>(&entry.GetBaseParent_Info()) : 0;
+    }
+    return 0;
+}
+
+void CBioseq_Base_Info::x_ParentAttach(CSeq_entry_Info& parent)
+{
+    x_BaseParentAttach(parent);
+}
+
+void CBioseq_Base_Info::x_ParentDetach(CSeq_entry_Info& parent)
+{
+    x_BaseParentDetach(parent);
+}
+
+void CBioseq_Base_Info::x_DSAttachContents(CDataSource& ds)
+{
+    TParent::x_DSAttachContents(ds);
+    for (auto& annot : m_Annot) {
+        annot->x_DSAttach(ds);
+    }
+}
+
+void CBioseq_Base_Info::x_DSDetachContents(CDataSource& ds)
+{
+    for (auto& annot : m_Annot) {
+        annot->x_DSDetach(ds);
+    }
+    TParent::x_DSDetachContents(ds);
+}
+
+void CBioseq_Base_Info::x_TSEAttachContents(CTSE_Info& tse)
+{
+    TParent::x_TSEAttachContents(tse);
+    for (auto& annot : m_Annot) {
+        annot->x_TSEAttach(tse);
+    }
+}
+
+void CBioseq_Base_Info::x_TSEDetachContents(CTSE_Info& tse)
+{
+    for (auto& annot : m_Annot) {
+        annot->x_TSEDetach(tse);
+    }
+    TParent::x_TSEDetachContents(tse);
+}
+
+void CBioseq_Base_Info::x_UpdateAnnotIndexContents(CTSE_Info& tse)
+{
+    for (auto& annot : m_Annot) {
+        annot->x_UpdateAnnotIndex(tse);
+    }
+}
+
+} // namespace objects
+} // namespace vorn

@@ -1,0 +1,203 @@
+#include <objmgr/impl/bioseq_set_info.hpp>
+#include <objmgr/impl/seq_entry_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/data_source.hpp>
+#include <objmgr/objmgr_exception.hpp>
+#include <objects/general/Object_id.hpp>
+
+#include <algorithm>
+
+namespace vorn {
+namespace objects {
+
+CBioseq_set_Info::CBioseq_set_Info(CBioseq_set& seqset)
+    : m_Bioseq_set_Id(-1)
+{
+    x_SetObject(seqset);
+}
+
+CBioseq_set_Info::CBioseq_set_Info(const CBioseq_set_Info& info,
+                                   TObjectCopyMap* copy_map)
+    : TParent(info, copy_map), m_Bioseq_set_Id(-1)
+{
+    if (!copy_map) {
+        info.x_UpdateComplete();
+    }
+    m_Object.Reset(new CBioseq_set);
+    m_Object->Assign(*info.m_Object);
+    m_Object->ResetSeq_set();
+    m_Object->ResetAnnot();
+    for (const auto& entry : info.m_Seq_set) {
+        CRef<CSeq_entry_Info> copy(new CSeq_entry_Info(*entry, copy_map));
+        m_Object->SetSeq_set().push_back(
+            CRef<CSeq_entry>(const_cast<CSeq_entry*>(&copy->x_GetObject())));
+        m_Seq_set.push_back(copy);
+        copy->x_ParentAttach(*this);
+        x_AttachObject(*copy);
+    }
+    if (!info.m_Annot.empty()) {
+        x_SetAnnot(info, copy_map);
+    }
+}
+
+CBioseq_set_Info::~CBioseq_set_Info(void)
+{
+}
+
+void CBioseq_set_Info::x_SetObject(CBioseq_set& seqset)
+{
+    m_Object.Reset(&seqset);
+    if (seqset.IsSetSeq_set()) {
+        for (auto& entry : seqset.SetSeq_set()) {
+            CRef<CSeq_entry_Info> info(new CSeq_entry_Info(*entry));
+            m_Seq_set.push_back(info);
+            info->x_ParentAttach(*this);
+            x_AttachObject(*info);
+        }
+    }
+    if (seqset.IsSetAnnot()) {
+        x_SetAnnot();
+    }
+}
+
+int CBioseq_set_Info::x_GetBioseq_set_Id(void) const
+{
+    if (m_Object->IsSetId() && m_Object->GetId().IsId()) {
+        return m_Object->GetId().GetId();
+    }
+    return 0;
+}
+
+CRef<CSeq_entry_Info> CBioseq_set_Info::AddEntry(CSeq_entry& entry, int index,
+                                                 bool set_uniqid)
+{
+    CRef<CSeq_entry_Info> info(new CSeq_entry_Info(entry));
+    AddEntry(info, index, set_uniqid);
+    return info;
+}
+
+void CBioseq_set_Info::AddEntry(CRef<CSeq_entry_Info> info, int index,
+                                bool set_uniqid)
+{
+    auto& objs = m_Object->SetSeq_set();
+    CRef<CSeq_entry> obj(const_cast<CSeq_entry*>(&info->x_GetObject()));
+    if (index < 0 || size_t(index) >= m_Seq_set.size()) {
+        objs.push_back(obj);
+        m_Seq_set.push_back(info);
+    }
+    else {
+        auto o = objs.begin();
+        std::advance(o, index);
+        objs.insert(o, obj);
+        m_Seq_set.insert(m_Seq_set.begin() + index, info);
+    }
+    info->x_ParentAttach(*this);
+    x_AttachObject(*info);
+    if (set_uniqid && HasTSE_Info()) {
+        info->SetBioObjectId(GetTSE_Info().x_RegisterBioObject(*info));
+    }
+}
+
+void CBioseq_set_Info::RemoveEntry(CRef<CSeq_entry_Info> info)
+{
+    auto it = std::find(m_Seq_set.begin(), m_Seq_set.end(), info);
+    if (it == m_Seq_set.end()) {
+        VORN_THROW(CObjMgrException, eModifyDataError,
+                   "CBioseq_set_Info::x_RemoveEntry: not a parent");
+    }
+    x_DetachObject(*info);
+    info->x_ParentDetach(*this);
+    auto& objs = m_Object->SetSeq_set();
+    for (auto o = objs.begin(); o != objs.end(); ++o) {
+        if (o->GetPointer() == &info->x_GetObject()) {
+            objs.erase(o);
+            break;
+        }
+    }
+    m_Seq_set.erase(it);
+}
+
+bool CBioseq_set_Info::x_IsSetDescr(void) const
+{
+    return m_Object->IsSetDescr();
+}
+
+const CSeq_descr& CBioseq_set_Info::x_GetDescr(void) const
+{
+    return m_Object->GetDescr();
+}
+
+CBioseq_set_Info::TObjAnnot& CBioseq_set_Info::x_SetObjAnnot(void)
+{
+    return m_Object->SetAnnot();
+}
+
+void CBioseq_set_Info::x_ResetObjAnnot(void)
+{
+    m_Object->ResetAnnot();
+}
+
+void CBioseq_set_Info::x_DSAttachContents(CDataSource& ds)
+{
+    TParent::x_DSAttachContents(ds);
+    ds.x_Map(m_Object.GetPointer(), this);
+    for (auto& entry : m_Seq_set) {
+        entry->x_DSAttach(ds);
+    }
+}
+
+void CBioseq_set_Info::x_DSDetachContents(CDataSource& ds)
+{
+    for (auto& entry : m_Seq_set) {
+        entry->x_DSDetach(ds);
+    }
+    ds.x_Unmap(m_Object.GetPointer(), this);
+    TParent::x_DSDetachContents(ds);
+}
+
+void CBioseq_set_Info::x_TSEAttachContents(CTSE_Info& tse)
+{
+    TParent::x_TSEAttachContents(tse);
+    m_Bioseq_set_Id = x_GetBioseq_set_Id();
+    if (m_Bioseq_set_Id > 0) {
+        tse.x_SetBioseq_setId(m_Bioseq_set_Id, this);
+    }
+    SetBioObjectId(tse.x_IndexBioseq_set(this));
+    for (auto& entry : m_Seq_set) {
+        entry->x_TSEAttach(tse);
+    }
+}
+
+void CBioseq_set_Info::x_TSEDetachContents(CTSE_Info& tse)
+{
+    for (auto& entry : m_Seq_set) {
+        entry->x_TSEDetach(tse);
+    }
+    if (m_Bioseq_set_Id > 0) {
+        tse.x_ResetBioseq_setId(m_Bioseq_set_Id, this);
+    }
+    TParent::x_TSEDetachContents(tse);
+}
+
+void CBioseq_set_Info::x_UpdateAnnotIndexContents(CTSE_Info& tse)
+{
+    TParent::x_UpdateAnnotIndexContents(tse);
+    for (auto& entry : m_Seq_set) {
+        entry->x_UpdateAnnotIndex(tse);
+    }
+}
+
+void CBioseq_set_Info::x_DoUpdate(TNeedUpdateFlags flags)
+{
+    if (flags & fUpdate_Children) {
+        TNeedUpdateFlags child = (flags & fUpdate_Children) |
+            (flags >> kUpdate_Bits);
+        for (auto& entry : m_Seq_set) {
+            entry->x_Update(child);
+        }
+    }
+    TParent::x_DoUpdate(flags);
+}
+
+} // namespace objects
+} // namespace vorn

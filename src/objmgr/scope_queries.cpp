@@ -1,0 +1,616 @@
+// The scope's id questions, one id or many.
+
+#include <objmgr/impl/scope_impl.hpp>
+#include <objmgr/impl/seq_id_sort.hpp>
+#include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/scope.hpp>
+#include <objmgr/prefetch_manager.hpp>
+#include <objmgr/objmgr_exception.hpp>
+#include <objects/seq/seqport_util.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seqloc/Textseq_id.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <util/checksum.hpp>
+
+namespace vorn {
+namespace objects {
+
+namespace {
+
+const int kNotFoundState = CDataLoader::fBlobState_NotFound | CDataLoader::fBlobState_NoData;
+
+// the id's own answers
+bool s_OwnAccVer(const CSeq_id_Handle& idh)
+{
+    if (idh.IsGi()) {
+        return false;
+    }
+    const CTextseq_id* text = idh.GetSeqId()->GetTextseq_Id();
+    return text && text->IsSetAccession() && text->IsSetVersion();
+}
+
+bool s_OwnTaxId(const CSeq_id_Handle& idh, int& taxid)
+{
+    if (idh.Which() != CSeq_id::e_General) {
+        return false;
+    }
+    const CDbtag& dbtag = idh.GetSeqId()->GetGeneral();
+    if (dbtag.GetDb() != "TAXID" || !dbtag.GetTag().IsId()) {
+        return false;
+    }
+    taxid = dbtag.GetTag().GetId();
+    return true;
+}
+
+std::string s_Text(const CSeq_id_Handle& idh)
+{
+    return idh.AsString();
+}
+
+[[noreturn]] void s_NotFound(const char* query, const CSeq_id_Handle& idh)
+{
+    VORN_THROW(CObjMgrException, eFindFailed,
+               std::string("CScope::") + query + "(" + s_Text(idh) + "): sequence not found");
+}
+
+[[noreturn]] void s_NoValue(const char* query, const CSeq_id_Handle& idh,
+                            const char* what)
+{
+    VORN_THROW(CObjMgrException, eMissingData,
+               std::string("CScope::") + query + "(" + s_Text(idh) + "): " + what);
+}
+
+void s_CheckId(const char* query, const CSeq_id_Handle& idh)
+{
+    if (!idh) {
+        VORN_THROW(CObjMgrException, eInvalidHandle,
+                   std::string("CScope::") + query + "(): null Seq-id handle");
+    }
+}
+
+// Seam: the residues come through the sequence vector of the
+// sequence-access issue; until then a raw Bioseq's Seq-data is converted
+// to IUPAC letters here.
+int s_CalcSequenceHash(const CBioseq_Handle& bh)
+{
+    CChecksum sum(CChecksum::eCRC32ReflectedRaw);
+    const CSeq_inst& inst = bh.GetCompleteBioseq()->GetInst();
+    if (inst.IsSetSeq_data()) {
+        CSeq_data letters;
+        bool aa = inst.IsSetMol() && inst.GetMol() == CSeq_inst::eMol_aa;
+        CSeqportUtil::Convert(inst.GetSeq_data(), &letters,
+                              aa ? CSeq_data::e_Iupacaa : CSeq_data::e_Iupacna);
+        const std::string& text = aa ? letters.GetIupacaa().Get()
+            : letters.GetIupacna().Get();
+        sum.AddBytes(text.data(), text.size());
+    }
+    return int(sum.GetChecksum());
+}
+
+} // namespace
+
+CScope_Impl::TIds CScope_Impl::GetIds(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetIds", idh);
+    CReadLockGuard guard(m_ConfigLock);
+    TIds ret;
+    if (!(flags & CScope::fAskDataSources)) {
+        SSeqMatch_Scope match;
+        CRef<CBioseq_ScopeInfo> info =
+            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+        if (info && info->HasBioseq()) {
+            return info->GetIds();
+        }
+    }
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        CPrefetchManager::IsActive();
+        it->GetDataSource().GetIds(idh, ret);
+        if (!ret.empty()) {
+            return ret;
+        }
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        s_NotFound("GetIds", idh);
+    }
+    return ret;
+}
+
+CSeq_id_Handle CScope_Impl::GetAccVer(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetAccVer", idh);
+    if (!(flags & CScope::fAskDataSources) && s_OwnAccVer(idh)) {
+        return idh;
+    }
+    CReadLockGuard guard(m_ConfigLock);
+    if (!(flags & CScope::fAskDataSources)) {
+        SSeqMatch_Scope match;
+        CRef<CBioseq_ScopeInfo> info =
+            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+        if (info && info->HasBioseq()) {
+            CSeq_id_Handle ret = CScope::x_GetAccVer(info->GetIds());
+            if (!ret && (flags & CScope::fThrowIfNoData)) {
+                s_NoValue("GetAccVer", idh, "no accession");
+            }
+            return ret;
+        }
+    }
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        CPrefetchManager::IsActive();
+        CDataLoader::SAccVerFound data = it->GetDataSource().GetAccVer(idh);
+        if (data.found) {
+            if (!data.accession && (flags & CScope::fThrowIfNoData)) {
+                s_NoValue("GetAccVer", idh, "no accession");
+            }
+            return data.accession;
+        }
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        s_NotFound("GetAccVer", idh);
+    }
+    return CSeq_id_Handle();
+}
+
+TGi CScope_Impl::GetGi(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetGi", idh);
+    CReadLockGuard guard(m_ConfigLock);
+    if (!(flags & CScope::fAskDataSources)) {
+        SSeqMatch_Scope match;
+        CRef<CBioseq_ScopeInfo> info =
+            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+        if (info && info->HasBioseq()) {
+            TGi ret = CScope::x_GetGi(info->GetIds());
+            if (!ret && (flags & CScope::fThrowIfNoData)) {
+                s_NoValue("GetGi", idh, "no GI");
+            }
+            return ret;
+        }
+    }
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        CPrefetchManager::IsActive();
+        CDataLoader::SGiFound data = it->GetDataSource().GetGi(idh);
+        if (data.found) {
+            if (!data.gi && (flags & CScope::fThrowIfNoData)) {
+                s_NoValue("GetGi", idh, "no GI");
+            }
+            return data.gi;
+        }
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        s_NotFound("GetGi", idh);
+    }
+    return 0;
+}
+
+std::string CScope_Impl::GetLabel(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetLabel", idh);
+    if (!(flags & CScope::fAskDataSources)) {
+        std::string ret = GetDirectLabel(idh);
+        if (!ret.empty()) {
+            return ret;
+        }
+    }
+    CReadLockGuard guard(m_ConfigLock);
+    if (!(flags & CScope::fAskDataSources)) {
+        SSeqMatch_Scope match;
+        CRef<CBioseq_ScopeInfo> info =
+            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+        if (info && info->HasBioseq()) {
+            return objects::GetLabel(info->GetIds());
+        }
+    }
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        std::string ret = it->GetDataSource().GetLabel(idh);
+        if (!ret.empty()) {
+            return ret;
+        }
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        VORN_THROW(CObjMgrException, eFindFailed,
+                   "CScope::GetLabel(): sequence not found");
+    }
+    return std::string();
+}
+
+int CScope_Impl::GetTaxId(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetTaxId", idh);
+    int taxid;
+    if (!(flags & CScope::fAskDataSources) && s_OwnTaxId(idh, taxid)) {
+        return taxid;
+    }
+    CReadLockGuard guard(m_ConfigLock);
+    if (!(flags & CScope::fAskDataSources)) {
+        SSeqMatch_Scope match;
+        CRef<CBioseq_ScopeInfo> info =
+            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+        if (info && info->HasBioseq()) {
+            CScopeInfo_Ref<CBioseq_ScopeInfo> lock = info->GetLock(CConstRef<CBioseq_Info>());
+            int ret = lock->GetObjectInfo().GetTaxId();
+            if (!ret && (flags & CScope::fThrowIfNoData)) {
+                s_NoValue("GetTaxId", idh, "no TaxID");
+            }
+            return ret;
+        }
+    }
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        int ret = it->GetDataSource().GetTaxId(idh);
+        if (ret != -1) {
+            if (!ret && (flags & CScope::fThrowIfNoData)) {
+                s_NoValue("GetTaxId", idh, "no TaxID");
+            }
+            return ret;
+        }
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        s_NotFound("GetTaxId", idh);
+    }
+    return -1;
+}
+
+TSeqPos CScope_Impl::GetSequenceLength(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetSequenceLength", idh);
+    CReadLockGuard guard(m_ConfigLock);
+    if (!(flags & CScope::fAskDataSources)) {
+        SSeqMatch_Scope match;
+        CRef<CBioseq_ScopeInfo> info =
+            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+        if (info && info->HasBioseq()) {
+            CScopeInfo_Ref<CBioseq_ScopeInfo> lock = info->GetLock(CConstRef<CBioseq_Info>());
+            return lock->GetObjectInfo().GetBioseqLength();
+        }
+    }
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        CPrefetchManager::IsActive();
+        TSeqPos ret = it->GetDataSource().GetSequenceLength(idh);
+        if (ret != kInvalidSeqPos) {
+            return ret;
+        }
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        s_NotFound("GetSequenceLength", idh);
+    }
+    return kInvalidSeqPos;
+}
+
+CSeq_inst::TMol CScope_Impl::GetSequenceType(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetSequenceType", idh);
+    CReadLockGuard guard(m_ConfigLock);
+    if (!(flags & CScope::fAskDataSources)) {
+        SSeqMatch_Scope match;
+        CRef<CBioseq_ScopeInfo> info =
+            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+        if (info && info->HasBioseq()) {
+            CScopeInfo_Ref<CBioseq_ScopeInfo> lock = info->GetLock(CConstRef<CBioseq_Info>());
+            return lock->GetObjectInfo().GetInst_Mol();
+        }
+    }
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        CPrefetchManager::IsActive();
+        CDataLoader::STypeFound data = it->GetDataSource().GetSequenceType(idh);
+        if (data.found) {
+            return data.mol_type;
+        }
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        s_NotFound("GetSequenceType", idh);
+    }
+    return CSeq_inst::eMol_not_set;
+}
+
+int CScope_Impl::GetSequenceState(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetSequenceState", idh);
+    CReadLockGuard guard(m_ConfigLock);
+    if (!(flags & CScope::fAskDataSources)) {
+        SSeqMatch_Scope match;
+        CRef<CBioseq_ScopeInfo> info =
+            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+        if (info && info->HasBioseq()) {
+            return info->GetBlobState();
+        }
+    }
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        CPrefetchManager::IsActive();
+        int ret = it->GetDataSource().GetSequenceState(idh);
+        if (!(ret & CDataLoader::fBlobState_NotFound)) {
+            return ret;
+        }
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        s_NotFound("GetSequenceState", idh);
+    }
+    return kNotFoundState;
+}
+
+int CScope_Impl::GetSequenceHash(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    s_CheckId("GetSequenceHash", idh);
+    CReadLockGuard guard(m_ConfigLock);
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        CPrefetchManager::IsActive();
+        CDataLoader::SHashFound data = it->GetDataSource().GetSequenceHash(idh);
+        if (!data.found) {
+            continue;
+        }
+        if (data.hash_known) {
+            return data.hash;
+        }
+        if (flags & CScope::fNoRecompute) {
+            if (flags & CScope::fThrowIfNoData) {
+                s_NoValue("GetSequenceHash", idh, "no hash");
+            }
+            return 0;
+        }
+        CBioseq_Handle bh = GetBioseqHandle(idh, CScope::eGetBioseq_LoadIfNeeded);
+        if (bh) {
+            return s_CalcSequenceHash(bh);
+        }
+        break;
+    }
+    if (flags & CScope::fThrowIfNotFound) {
+        s_NotFound("GetSequenceHash", idh);
+    }
+    return 0;
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// bulk forms: sorted ids, own answers, the scope's answers, then each data
+// source once with every id still open
+
+namespace {
+
+// A null id among many is refused as the single form refuses it: the
+// name is the bulk name without its plural ending.
+void s_CheckIds(const char* query, const CScope_Impl::TIds& ids)
+{
+    std::string single(query);
+    size_t cut = single.size() > 3 && single.compare(single.size() - 3, 3, "hes") == 0
+        ? 2 : 1;
+    single.erase(single.size() - cut);
+    for (const auto& id : ids) {
+        s_CheckId(single.c_str(), id);
+    }
+}
+
+size_t s_CountOpen(const std::vector<bool>& loaded)
+{
+    size_t n = 0;
+    for (bool done : loaded) {
+        n += !done;
+    }
+    return n;
+}
+
+}
+
+namespace {
+// no value check after the walk
+struct SNoCheck {
+    template<class TValues>
+    void operator()(const std::vector<bool>&, const TValues&) const {}
+};
+}
+
+template<class TValue, class TOwn, class TFromScope, class TFromSource,
+         class TCheck = SNoCheck>
+static void s_Bulk(CScope_Impl& scope, CPriorityTree& tree, CRWLock& config_lock,
+                   const char* name, std::vector<TValue>& ret,
+                   const CScope_Impl::TIds& unsorted_ids, int flags,
+                   TValue not_found, bool lock_always, bool either_throw_flag,
+                   TOwn own, TFromScope from_scope, TFromSource from_source,
+                   TCheck check = TCheck())
+{
+    s_CheckIds(name, unsorted_ids);
+    CSortedSeq_ids sorted(unsorted_ids);
+    CScope_Impl::TIds ids;
+    sorted.GetSortedIds(ids);
+    size_t n = ids.size();
+    ret.assign(n, not_found);
+    std::vector<bool> loaded(n, false);
+    size_t remaining = n;
+    if (!(flags & CScope::fAskDataSources)) {
+        for (size_t i = 0; i < n; ++i) {
+            if (own(ids[i], ret[i])) {
+                loaded[i] = true;
+                --remaining;
+            }
+        }
+    }
+    if (remaining || lock_always) {
+        CReadLockGuard guard(config_lock);
+        if (!(flags & CScope::fAskDataSources)) {
+            for (size_t i = 0; i < n; ++i) {
+                if (loaded[i]) {
+                    continue;
+                }
+                SSeqMatch_Scope match;
+                CRef<CBioseq_ScopeInfo> info = scope.x_FindBioseq_Info(
+                    ids[i], CScope::eGetBioseq_ResolvedOnly, match);
+                if (info && info->HasBioseq()) {
+                    ret[i] = from_scope(*info);
+                    loaded[i] = true;
+                    --remaining;
+                }
+            }
+        }
+        for (CPriority_I it(tree); it && remaining; ++it) {
+            CPrefetchManager::IsActive();
+            from_source(it->GetDataSource(), ids, loaded, ret);
+            remaining = s_CountOpen(loaded);
+        }
+    }
+    int throw_flags = either_throw_flag ? CScope::fThrowIfMissing
+        : CScope::fThrowIfNotFound;
+    if (remaining && (flags & throw_flags)) {
+        VORN_THROW(CObjMgrException, eFindFailed,
+                   std::string("CScope::") + name + "(): some sequences not found");
+    }
+    check(loaded, ret);
+    sorted.RestoreOrder(ret);
+}
+
+void CScope_Impl::GetAccVers(TIds& ret, const TIds& idhs, TGetFlags flags)
+{
+    s_Bulk(*this, m_DataSourceTree, m_ConfigLock, "GetAccVers", ret, idhs, flags,
+           CSeq_id_Handle(), false, false,
+           [](const CSeq_id_Handle& id, CSeq_id_Handle& r) {
+               if (!s_OwnAccVer(id)) return false;
+               r = id;
+               return true;
+           },
+           [](CBioseq_ScopeInfo& info) { return CScope::x_GetAccVer(info.GetIds()); },
+           [](CDataSource& ds, const TIds& ids, std::vector<bool>& loaded, TIds& r) {
+               ds.GetAccVers(ids, loaded, r);
+           },
+           [flags](const std::vector<bool>& loaded, const TIds& r) {
+               for (size_t i = 0; i < r.size(); ++i) {
+                   if ((flags & CScope::fThrowIfNoData) && loaded[i] && !r[i]) {
+                       VORN_THROW(CObjMgrException, eMissingData,
+                                  "CScope::GetAccVers(): some sequences have no acc");
+                   }
+               }
+           });
+}
+
+void CScope_Impl::GetGis(TGIs& ret, const TIds& idhs, TGetFlags flags)
+{
+    s_Bulk(*this, m_DataSourceTree, m_ConfigLock, "GetGis", ret, idhs, flags,
+           TGi(0), false, false,
+           [](const CSeq_id_Handle& id, TGi& r) {
+               if (!id.IsGi()) return false;
+               r = TGi(id.GetPacked());
+               return true;
+           },
+           [](CBioseq_ScopeInfo& info) { return CScope::x_GetGi(info.GetIds()); },
+           [](CDataSource& ds, const TIds& ids, std::vector<bool>& loaded, TGIs& r) {
+               ds.GetGis(ids, loaded, r);
+           },
+           [flags](const std::vector<bool>& loaded, const TGIs& r) {
+               for (size_t i = 0; i < r.size(); ++i) {
+                   if ((flags & CScope::fThrowIfNoData) && loaded[i] && !r[i]) {
+                       VORN_THROW(CObjMgrException, eMissingData,
+                                  "CScope::GetGis(): some sequences have no GI");
+                   }
+               }
+           });
+}
+
+void CScope_Impl::GetLabels(TLabels& ret, const TIds& idhs, TGetFlags flags)
+{
+    s_Bulk(*this, m_DataSourceTree, m_ConfigLock, "GetLabels", ret, idhs, flags,
+           std::string(), false, true,
+           [](const CSeq_id_Handle& id, std::string& r) {
+               r = GetDirectLabel(id);
+               return !r.empty();
+           },
+           [](CBioseq_ScopeInfo& info) { return objects::GetLabel(info.GetIds()); },
+           [](CDataSource& ds, const TIds& ids, std::vector<bool>& loaded, TLabels& r) {
+               ds.GetLabels(ids, loaded, r);
+           });
+}
+
+void CScope_Impl::GetTaxIds(TTaxIds& ret, const TIds& idhs, TGetFlags flags)
+{
+    s_Bulk(*this, m_DataSourceTree, m_ConfigLock, "GetTaxIds", ret, idhs, flags,
+           -1, false, true,
+           [](const CSeq_id_Handle& id, int& r) { return s_OwnTaxId(id, r); },
+           [](CBioseq_ScopeInfo& info) {
+               CScopeInfo_Ref<CBioseq_ScopeInfo> lock =
+                   info.GetLock(CConstRef<CBioseq_Info>());
+               return lock->GetObjectInfo().GetTaxId();
+           },
+           [](CDataSource& ds, const TIds& ids, std::vector<bool>& loaded, TTaxIds& r) {
+               ds.GetTaxIds(ids, loaded, r);
+           });
+}
+
+void CScope_Impl::GetSequenceLengths(TSequenceLengths& ret, const TIds& idhs,
+                                     TGetFlags flags)
+{
+    s_Bulk(*this, m_DataSourceTree, m_ConfigLock, "GetSequenceLengths", ret, idhs,
+           flags, kInvalidSeqPos, true, true,
+           [](const CSeq_id_Handle&, TSeqPos&) { return false; },
+           [](CBioseq_ScopeInfo& info) {
+               CScopeInfo_Ref<CBioseq_ScopeInfo> lock =
+                   info.GetLock(CConstRef<CBioseq_Info>());
+               return lock->GetObjectInfo().GetBioseqLength();
+           },
+           [](CDataSource& ds, const TIds& ids, std::vector<bool>& loaded,
+              TSequenceLengths& r) { ds.GetSequenceLengths(ids, loaded, r); });
+}
+
+void CScope_Impl::GetSequenceTypes(TSequenceTypes& ret, const TIds& idhs,
+                                   TGetFlags flags)
+{
+    s_Bulk(*this, m_DataSourceTree, m_ConfigLock, "GetSequenceTypes", ret, idhs,
+           flags, CSeq_inst::TMol(CSeq_inst::eMol_not_set), true, true,
+           [](const CSeq_id_Handle&, CSeq_inst::TMol&) { return false; },
+           [](CBioseq_ScopeInfo& info) {
+               CScopeInfo_Ref<CBioseq_ScopeInfo> lock =
+                   info.GetLock(CConstRef<CBioseq_Info>());
+               return lock->GetObjectInfo().GetInst_Mol();
+           },
+           [](CDataSource& ds, const TIds& ids, std::vector<bool>& loaded,
+              TSequenceTypes& r) { ds.GetSequenceTypes(ids, loaded, r); });
+}
+
+void CScope_Impl::GetSequenceStates(TSequenceStates& ret, const TIds& idhs,
+                                    TGetFlags flags)
+{
+    s_Bulk(*this, m_DataSourceTree, m_ConfigLock, "GetSequenceStates", ret, idhs,
+           flags, kNotFoundState, true, true,
+           [](const CSeq_id_Handle&, int&) { return false; },
+           [](CBioseq_ScopeInfo& info) {
+               CScopeInfo_Ref<CBioseq_ScopeInfo> lock =
+                   info.GetLock(CConstRef<CBioseq_Info>());
+               return lock->GetBlobState();
+           },
+           [](CDataSource& ds, const TIds& ids, std::vector<bool>& loaded,
+              TSequenceStates& r) { ds.GetSequenceStates(ids, loaded, r); });
+}
+
+void CScope_Impl::GetSequenceHashes(TSequenceStates& ret, const TIds& idhs,
+                                    TGetFlags flags)
+{
+    s_CheckIds("GetSequenceHashes", idhs);
+    CSortedSeq_ids sorted(idhs);
+    TIds ids;
+    sorted.GetSortedIds(ids);
+    size_t n = ids.size();
+    ret.assign(n, 0);
+    std::vector<bool> loaded(n, false), known(n, false);
+    CReadLockGuard guard(m_ConfigLock);
+    size_t remaining = n;
+    for (CPriority_I it(m_DataSourceTree); it && remaining; ++it) {
+        CPrefetchManager::IsActive();
+        it->GetDataSource().GetSequenceHashes(ids, loaded, ret, known);
+        remaining = s_CountOpen(loaded);
+    }
+    if (!(flags & CScope::fNoRecompute)) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!loaded[i] || known[i]) {
+                continue;
+            }
+            CBioseq_Handle bh = GetBioseqHandle(ids[i], CScope::eGetBioseq_LoadIfNeeded);
+            if (bh) {
+                ret[i] = s_CalcSequenceHash(bh);
+            }
+            else if (flags & CScope::fThrowIfNoData) {
+                s_NoValue("GetSequenceHash", ids[i], "no hash");
+            }
+        }
+    }
+    if (remaining && (flags & CScope::fThrowIfMissing)) {
+        VORN_THROW(CObjMgrException, eFindFailed,
+                   "CScope::GetSequenceHashes(): some sequences not found");
+    }
+    sorted.RestoreOrder(ret);
+}
+
+} // namespace objects
+} // namespace vorn

@@ -1,0 +1,459 @@
+#include <objmgr/tse_handle.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/seq_entry_handle.hpp>
+#include <objmgr/seq_annot_handle.hpp>
+#include <objmgr/scope.hpp>
+#include <objmgr/impl/scope_impl.hpp>
+#include <objmgr/impl/scope_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/impl/seq_annot_info.hpp>
+
+namespace vorn {
+namespace objects {
+
+/////////////////////////////////////////////////////////////////////////////
+// CHeapScope
+
+void CHeapScope::Set(CScope* scope)
+{
+    if (!scope) {
+        m_ScopeRef.Reset();
+        return;
+    }
+    m_ScopeRef.Reset(&scope->GetImpl().GetScope());
+}
+
+CScope& CHeapScope::GetScope(void) const
+{
+    return static_cast<CScope&>(*m_ScopeRef.GetNonNullPointer());
+}
+
+CScope* CHeapScope::GetScopeOrNull(void) const
+{
+    return static_cast<CScope*>(m_ScopeRef.GetPointerOrNull());
+}
+
+CScope_Impl* CHeapScope::GetImpl(void) const
+{
+    return &GetScope().GetImpl();
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// CTSE_Handle
+
+CTSE_Handle::CTSE_Handle(CTSE_ScopeInfo& tse)
+    : m_Scope(&tse.GetScopeImpl().GetScope()), m_TSE(&tse)
+{
+}
+
+CTSE_Handle::CTSE_Handle(const TTSE_ScopeUserLock& tse)
+    : m_Scope(&tse.GetNonNullPointer()->GetScopeImpl().GetScope()), m_TSE(tse)
+{
+}
+
+CTSE_Handle& CTSE_Handle::operator=(const CTSE_Handle& tse)
+{
+    if (this != &tse) {
+        m_TSE = tse.m_TSE;
+        m_Scope = tse.m_Scope;
+    }
+    return *this;
+}
+
+bool CTSE_Handle::IsValid(void) const
+{
+    return m_TSE && m_TSE->IsAttached();
+}
+
+const CTSE_Info& CTSE_Handle::x_GetTSE_Info(void) const
+{
+    return *m_TSE.GetNonNullPointer()->x_GetTSE_Lock().GetNonNullPointer();
+}
+
+CConstRef<CBlobId> CTSE_Handle::GetBlobId(void) const
+{
+    return CConstRef<CBlobId>(x_GetTSE_Info().GetBlobId().GetPointerOrNull());
+}
+
+CDataLoader* CTSE_Handle::GetDataLoader(void) const
+{
+    return x_GetTSE_Info().GetDataSource().GetDataLoader();
+}
+
+size_t CTSE_Handle::GetUsedMemory(void) const
+{
+    return x_GetTSE_Info().GetUsedMemory();
+}
+
+bool CTSE_Handle::Blob_IsSuppressedTemp(void) const
+{
+    return (x_GetTSE_Info().GetBlobState() & 1) != 0;
+}
+
+bool CTSE_Handle::Blob_IsSuppressedPerm(void) const
+{
+    return (x_GetTSE_Info().GetBlobState() & 2) != 0;
+}
+
+bool CTSE_Handle::Blob_IsSuppressed(void) const
+{
+    return (x_GetTSE_Info().GetBlobState() & 3) != 0;
+}
+
+bool CTSE_Handle::Blob_IsDead(void) const
+{
+    return (x_GetTSE_Info().GetBlobState() & 4) != 0;
+}
+
+bool CTSE_Handle::OrderedBefore(const CTSE_Handle& tse) const
+{
+    if (m_TSE == tse.m_TSE) {
+        return false;
+    }
+    const CTSE_ScopeInfo& a = *m_TSE.GetNonNullPointer();
+    const CTSE_ScopeInfo& b = *tse.m_TSE.GetNonNullPointer();
+    CTSE_ScopeInfo::TBlobOrder order1 = a.GetBlobOrder(), order2 = b.GetBlobOrder();
+    if (order1 != order2) {
+        return order1 < order2;
+    }
+    if (a.GetLoadIndex() != b.GetLoadIndex()) {
+        return a.GetLoadIndex() < b.GetLoadIndex();
+    }
+    return &a < &b;
+}
+
+bool CTSE_Handle::CanBeEdited(void) const
+{
+    return m_TSE.GetNonNullPointer()->GetDSInfo().CanBeEdited();
+}
+
+bool CTSE_Handle::AddUsedTSE(const CTSE_Handle& tse) const
+{
+    return m_TSE.GetNonNullPointer()->AddUsedTSE(tse.m_TSE);
+}
+
+CConstRef<CSeq_entry> CTSE_Handle::GetCompleteTSE(void) const
+{
+    return x_GetTSE_Info().GetCompleteTSE();
+}
+
+CConstRef<CSeq_entry> CTSE_Handle::GetTSECore(void) const
+{
+    return x_GetTSE_Info().GetTSECore();
+}
+
+CSeq_entry_Handle CTSE_Handle::GetTopLevelEntry(void) const
+{
+    return CSeq_entry_Handle(x_GetTSE_Info(), *this);
+}
+
+CBioseq_Handle CTSE_Handle::GetBioseqHandle(const CSeq_id_Handle& id) const
+{
+    return m_Scope.GetImpl()->GetBioseqHandleFromTSE(id, *this);
+}
+
+CBioseq_Handle CTSE_Handle::GetBioseqHandle(const CSeq_id& id) const
+{
+    return GetBioseqHandle(CSeq_id_Handle::GetHandle(id));
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// handles: each holds one info lock and one object reference on its record
+
+namespace {
+template<class TInfo>
+void s_Take(TInfo*& field, TInfo* info)
+{
+    if (info == field) {
+        return;
+    }
+    if (info) {
+        info->AddReference();
+        info->AddInfoLock();
+    }
+    TInfo* old = field;
+    field = info;
+    if (old) {
+        old->RemoveInfoLock();
+        old->RemoveReference();
+    }
+}
+
+template<class TInfo>
+TInfo* s_Adopt(CScopeInfo_Ref<TInfo> ref)
+{
+    TInfo* info = ref.GetPointerOrNull();
+    TInfo* ret = 0;
+    s_Take(ret, info);
+    return ret;
+}
+}
+
+CBioseq_Handle::CBioseq_Handle(void)
+    : m_Info(0)
+{
+}
+
+CBioseq_Handle::CBioseq_Handle(const CSeq_id_Handle& id, const CBioseq_ScopeInfo& info)
+    : m_Handle_Seq_id(id), m_Info(0)
+{
+    CBioseq_ScopeInfo& record = const_cast<CBioseq_ScopeInfo&>(info);
+    if (record.HasBioseq() && record.IsAttached()) {
+        m_Info = s_Adopt(record.GetLock(CConstRef<CBioseq_Info>()));
+    }
+    else {
+        s_Take(m_Info, &record);
+    }
+}
+
+CBioseq_Handle::CBioseq_Handle(const CSeq_id_Handle& id,
+                               const CScopeInfo_Ref<CBioseq_ScopeInfo>& lock)
+    : m_Handle_Seq_id(id), m_Info(0)
+{
+    s_Take(m_Info, lock.GetPointerOrNull());
+}
+
+CBioseq_Handle::CBioseq_Handle(const CSeq_id_Handle& id, const CBioseq_ScopeInfo& info,
+                               ENoTSELock)
+    : m_Handle_Seq_id(id), m_Info(0)
+{
+    s_Take(m_Info, const_cast<CBioseq_ScopeInfo*>(&info));
+}
+
+CBioseq_Handle::CBioseq_Handle(const CBioseq_Handle& bh)
+    : m_Handle_Seq_id(bh.m_Handle_Seq_id), m_Info(0)
+{
+    s_Take(m_Info, bh.m_Info);
+}
+
+CBioseq_Handle& CBioseq_Handle::operator=(const CBioseq_Handle& bh)
+{
+    s_Take(m_Info, bh.m_Info);
+    m_Handle_Seq_id = bh.m_Handle_Seq_id;
+    return *this;
+}
+
+CBioseq_Handle::~CBioseq_Handle(void)
+{
+    Reset();
+}
+
+void CBioseq_Handle::Reset(void)
+{
+    s_Take(m_Info, (CBioseq_ScopeInfo*)0);
+    m_Handle_Seq_id = CSeq_id_Handle();
+}
+
+CBioseq_Handle::operator bool(void) const
+{
+    return m_Info && m_Info->HasBioseq() && m_Info->IsAttached();
+}
+
+bool CBioseq_Handle::IsRemoved(void) const
+{
+    return m_Info && m_Info->HasBioseq() && !m_Info->IsAttached();
+}
+
+CBioseq_Handle::TBioseqStateFlags CBioseq_Handle::GetState(void) const
+{
+    if (!m_Info) {
+        return CDataLoader::fBlobState_NotFound | CDataLoader::fBlobState_NoData;
+    }
+    return m_Info->GetBlobState();
+}
+
+const CBioseq_ScopeInfo& CBioseq_Handle::x_GetScopeInfo(void) const
+{
+    if (!m_Info) {
+        CObject::ThrowNullPointerException();
+    }
+    return *m_Info;
+}
+
+const CTSE_Handle& CBioseq_Handle::GetTSE_Handle(void) const
+{
+    return x_GetScopeInfo().GetTSE_Handle();
+}
+
+CScope& CBioseq_Handle::GetScope(void) const
+{
+    return GetTSE_Handle().GetScope();
+}
+
+const CBioseq_Info& CBioseq_Handle::x_GetInfo(void) const
+{
+    return x_GetScopeInfo().GetObjectInfo();
+}
+
+CConstRef<CBioseq> CBioseq_Handle::GetBioseqCore(void) const
+{
+    return x_GetInfo().GetBioseqCore();
+}
+
+CConstRef<CBioseq> CBioseq_Handle::GetCompleteBioseq(void) const
+{
+    return x_GetInfo().GetCompleteBioseq();
+}
+
+TSeqPos CBioseq_Handle::GetBioseqLength(void) const
+{
+    return x_GetInfo().GetBioseqLength();
+}
+
+CSeq_inst::TMol CBioseq_Handle::GetInst_Mol(void) const
+{
+    return x_GetInfo().GetInst_Mol();
+}
+
+CSeq_entry_Handle::CSeq_entry_Handle(void)
+    : m_Info(0)
+{
+}
+
+CSeq_entry_Handle::CSeq_entry_Handle(const CSeq_entry_Info& info, const CTSE_Handle& tse)
+    : m_Info(0)
+{
+    m_Info = s_Adopt(tse.x_GetScopeInfo().GetScopeLock(tse, info));
+}
+
+CSeq_entry_Handle::CSeq_entry_Handle(const CTSE_Handle& tse)
+    : m_Info(0)
+{
+    m_Info = s_Adopt(tse.x_GetScopeInfo().GetScopeLock(tse, tse.x_GetTSE_Info()));
+}
+
+CSeq_entry_Handle::CSeq_entry_Handle(const CSeq_entry_Handle& h)
+    : m_Info(0)
+{
+    s_Take(m_Info, h.m_Info);
+}
+
+CSeq_entry_Handle& CSeq_entry_Handle::operator=(const CSeq_entry_Handle& h)
+{
+    s_Take(m_Info, h.m_Info);
+    return *this;
+}
+
+CSeq_entry_Handle::~CSeq_entry_Handle(void)
+{
+    Reset();
+}
+
+void CSeq_entry_Handle::Reset(void)
+{
+    s_Take(m_Info, (CSeq_entry_ScopeInfo*)0);
+}
+
+CSeq_entry_Handle::operator bool(void) const
+{
+    return m_Info && m_Info->IsAttached();
+}
+
+bool CSeq_entry_Handle::IsRemoved(void) const
+{
+    return m_Info && !m_Info->IsAttached();
+}
+
+const CTSE_Handle& CSeq_entry_Handle::GetTSE_Handle(void) const
+{
+    if (!m_Info) {
+        CObject::ThrowNullPointerException();
+    }
+    return m_Info->GetTSE_Handle();
+}
+
+CScope& CSeq_entry_Handle::GetScope(void) const
+{
+    return GetTSE_Handle().GetScope();
+}
+
+const CSeq_entry_Info& CSeq_entry_Handle::x_GetInfo(void) const
+{
+    if (!m_Info) {
+        CObject::ThrowNullPointerException();
+    }
+    return static_cast<const CSeq_entry_Info&>(m_Info->GetObjectInfo_Base());
+}
+
+CSeq_entry::E_Choice CSeq_entry_Handle::Which(void) const
+{
+    return x_GetInfo().Which();
+}
+
+CConstRef<CSeq_entry> CSeq_entry_Handle::GetCompleteSeq_entry(void) const
+{
+    return x_GetInfo().GetCompleteSeq_entry();
+}
+
+CSeq_annot_Handle::CSeq_annot_Handle(void)
+    : m_Info(0)
+{
+}
+
+CSeq_annot_Handle::CSeq_annot_Handle(const CSeq_annot_Info& info, const CTSE_Handle& tse)
+    : m_Info(0)
+{
+    m_Info = s_Adopt(tse.x_GetScopeInfo().GetScopeLock(tse, info));
+}
+
+CSeq_annot_Handle::CSeq_annot_Handle(const CSeq_annot_Handle& h)
+    : m_Info(0)
+{
+    s_Take(m_Info, h.m_Info);
+}
+
+CSeq_annot_Handle& CSeq_annot_Handle::operator=(const CSeq_annot_Handle& h)
+{
+    s_Take(m_Info, h.m_Info);
+    return *this;
+}
+
+CSeq_annot_Handle::~CSeq_annot_Handle(void)
+{
+    Reset();
+}
+
+void CSeq_annot_Handle::Reset(void)
+{
+    s_Take(m_Info, (CSeq_annot_ScopeInfo*)0);
+}
+
+CSeq_annot_Handle::operator bool(void) const
+{
+    return m_Info && m_Info->IsAttached();
+}
+
+bool CSeq_annot_Handle::IsRemoved(void) const
+{
+    return m_Info && !m_Info->IsAttached();
+}
+
+const CTSE_Handle& CSeq_annot_Handle::GetTSE_Handle(void) const
+{
+    if (!m_Info) {
+        CObject::ThrowNullPointerException();
+    }
+    return m_Info->GetTSE_Handle();
+}
+
+CScope& CSeq_annot_Handle::GetScope(void) const
+{
+    return GetTSE_Handle().GetScope();
+}
+
+const CSeq_annot_Info& CSeq_annot_Handle::x_GetInfo(void) const
+{
+    if (!m_Info) {
+        CObject::ThrowNullPointerException();
+    }
+    return static_cast<const CSeq_annot_Info&>(m_Info->GetObjectInfo_Base());
+}
+
+CConstRef<CSeq_annot> CSeq_annot_Handle::GetCompleteSeq_annot(void) const
+{
+    return CConstRef<CSeq_annot>(&x_GetInfo().x_GetObject());
+}
+
+} // namespace objects
+} // namespace vorn

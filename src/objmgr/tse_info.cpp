@@ -1,0 +1,464 @@
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/impl/bioseq_set_info.hpp>
+#include <objmgr/impl/data_source.hpp>
+#include <objmgr/objmgr_exception.hpp>
+
+#include <algorithm>
+
+namespace vorn {
+namespace objects {
+
+CTSE_Info::CTSE_Info(void)
+{
+    x_Initialize();
+    x_TSEAttach(*this);
+}
+
+CTSE_Info::CTSE_Info(const CBlobIdKey& blob_id, TBlobVersion blob_version)
+{
+    x_Initialize();
+    m_BlobId = blob_id;
+    m_BlobVersion = blob_version;
+    x_TSEAttach(*this);
+}
+
+CTSE_Info::CTSE_Info(CSeq_entry& entry, TBlobState blob_state)
+{
+    x_Initialize();
+    m_BlobState = blob_state;
+    SetSeq_entry(entry);
+    m_LoadState = eTSELoaded;
+    x_TSEAttach(*this);
+}
+
+CTSE_Info::CTSE_Info(CSeq_entry& entry, TBlobState blob_state,
+                     const CBlobIdKey& blob_id, TBlobVersion blob_version)
+{
+    x_Initialize();
+    m_BlobId = blob_id;
+    m_BlobVersion = blob_version;
+    m_BlobState = blob_state;
+    SetSeq_entry(entry);
+    m_LoadState = eTSELoaded;
+    x_TSEAttach(*this);
+}
+
+CTSE_Info::~CTSE_Info(void)
+{
+}
+
+void CTSE_Info::x_Initialize(void)
+{
+    m_DataSource = 0;
+    m_BlobVersion = -1;
+    m_BlobState = 0;
+    m_UsedMemory = 0;
+    m_LoadState = eTSENotLoaded;
+    m_CacheState = eNotCached;
+    m_LockCounter.store(0);
+    m_AnnotIdFlags = 0;
+    m_BioObjectCounter = 0;
+}
+
+CDataSource& CTSE_Info::GetDataSource(void) const
+{
+    CDataSource* ds = m_DataSource;
+    if (!ds) {
+        VORN_THROW(CObjMgrException, eOtherError,
+                   "CTSE_Info::GetDataSource: entry " + GetDescription() +
+                   " has no data source");
+    }
+    return *ds;
+}
+
+void CTSE_Info::x_ClearDataSource(void)
+{
+    m_DataSource = 0;
+}
+
+std::string CTSE_Info::GetDescription(void) const
+{
+    std::string ret = m_BlobId ? m_BlobId.ToString()
+        : NStr::PtrToString(m_Object.GetPointerOrNull());
+    if (m_Name.IsNamed()) {
+        ret += "/" + m_Name.GetName();
+    }
+    return ret;
+}
+
+void CTSE_Info::SetSeq_entry(CSeq_entry& entry)
+{
+    if (m_Object && !IsLoaded()) {
+        x_Reset();
+    }
+    entry.Parentize();
+    if (HasDataSource()) {
+        {{
+            CWriteLockGuard guard(m_DataSource.load()->GetMainLock());
+            x_SetObject(entry);
+        }}
+        UpdateAnnotIndex();
+    }
+    else {
+        x_SetObject(entry);
+    }
+}
+
+void CTSE_Info::x_Reset(void)
+{
+    if (m_Contents) {
+        x_DetachContents();
+    }
+    m_Contents.Reset();
+    m_Object.Reset();
+    m_Which = CSeq_entry::e_not_set;
+    m_BioseqSets.clear();
+    {{
+        CFastMutexGuard guard(m_BioseqsMutex);
+        m_Bioseqs.clear();
+    }}
+    m_IdAnnotInfo.clear();
+    m_AnnotIdFlags = 0;
+    m_BioObjectCounter = 0;
+    m_BioObjects.clear();
+}
+
+void CTSE_Info::SetBioseqUpdater(CRef<CBioseqUpdater> updater)
+{
+    CFastMutexGuard guard(m_BioseqsMutex);
+    m_BioseqUpdater = updater;
+    if (!updater) {
+        return;
+    }
+    std::vector<CBioseq_Info*> seen;
+    for (auto& entry : m_Bioseqs) {
+        if (std::find(seen.begin(), seen.end(), entry.second) == seen.end()) {
+            seen.push_back(entry.second);
+            updater->Update(*entry.second);
+        }
+    }
+}
+
+CBioObjectId CTSE_Info::x_IndexBioseq(CBioseq_Info* info)
+{
+    CBioObjectId uid;
+    for (const auto& id : info->GetId()) {
+        if (id.IsGi()) {
+            uid = CBioObjectId(id);
+            break;
+        }
+    }
+    if (!info->GetId().empty()) {
+        x_SetBioseqIds(info);
+    }
+    if (uid.GetType() == CBioObjectId::eUnSet) {
+        if (info->GetId().empty()) {
+            uid = x_RegisterBioObject(*info);
+        }
+        else {
+            uid = CBioObjectId(info->GetId().front());
+        }
+    }
+    return uid;
+}
+
+namespace {
+std::string s_IdString(const CBioseq_Info* info)
+{
+    return info->IdString();
+}
+}
+
+void CTSE_Info::x_SetBioseqIds(CBioseq_Info* info)
+{
+    const CBioseq_Info::TId& ids = info->GetId();
+    {{
+        CFastMutexGuard guard(m_BioseqsMutex);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto ins = m_Bioseqs.insert(std::make_pair(ids[i], info));
+            if (!ins.second) {
+                // take back what this Bioseq put in before the duplicate
+                std::string message = "duplicate Bioseq id " + ids[i].AsString() +
+                    " present in" "\n  seq1: " + s_IdString(ins.first->second) +
+                    "\n  seq2: " + s_IdString(info);
+                for (size_t j = 0; j < i; ++j) {
+                    auto it = m_Bioseqs.find(ids[j]);
+                    if (it != m_Bioseqs.end() && it->second == info) {
+                        m_Bioseqs.erase(it);
+                    }
+                }
+                VORN_THROW(CObjMgrException, eAddDataError, message);
+            }
+        }
+        if (m_BioseqUpdater) {
+            m_BioseqUpdater->Update(*info);
+        }
+    }}
+    if (HasDataSource()) {
+        m_DataSource.load()->x_IndexSeqTSE(ids, this);
+    }
+}
+
+void CTSE_Info::x_SetBioseqId(const CSeq_id_Handle& id, CBioseq_Info* info)
+{
+    {{
+        CFastMutexGuard guard(m_BioseqsMutex);
+        auto ins = m_Bioseqs.insert(std::make_pair(id, info));
+        if (!ins.second) {
+            VORN_THROW(CObjMgrException, eAddDataError,
+                       "duplicate Bioseq id " + id.AsString() + " present in"
+                       "\n  seq1: " + s_IdString(ins.first->second) +
+                       "\n  seq2: " + s_IdString(info));
+        }
+    }}
+    if (HasDataSource()) {
+        m_DataSource.load()->x_IndexSeqTSE(id, this);
+    }
+}
+
+void CTSE_Info::x_ResetBioseqId(const CSeq_id_Handle& id, CBioseq_Info* info)
+{
+    bool erased = false;
+    {{
+        CFastMutexGuard guard(m_BioseqsMutex);
+        auto it = m_Bioseqs.find(id);
+        if (it != m_Bioseqs.end() && it->second == info) {
+            m_Bioseqs.erase(it);
+            erased = true;
+        }
+    }}
+    if (erased && HasDataSource()) {
+        m_DataSource.load()->x_UnindexSeqTSE(id, this);
+    }
+}
+
+void CTSE_Info::x_GetRecords(const CSeq_id_Handle&, bool) const
+{
+}
+
+CConstRef<CBioseq_Info> CTSE_Info::FindBioseq(const CSeq_id_Handle& id) const
+{
+    x_GetRecords(id, true);
+    CFastMutexGuard guard(m_BioseqsMutex);
+    auto it = m_Bioseqs.find(id);
+    return CConstRef<CBioseq_Info>(it == m_Bioseqs.end() ? 0 : it->second);
+}
+
+bool CTSE_Info::ContainsBioseq(const CSeq_id_Handle& id) const
+{
+    CFastMutexGuard guard(m_BioseqsMutex);
+    return m_Bioseqs.find(id) != m_Bioseqs.end();
+}
+
+CSeq_id_Handle CTSE_Info::ContainsMatchingBioseq(const CSeq_id_Handle& id) const
+{
+    if (ContainsBioseq(id)) {
+        return id;
+    }
+    if (id.HaveMatchingHandles()) {
+        TSeq_id_HandleSet ids;
+        id.GetMatchingHandles(ids, CSeq_id_Handle::eAllowWeakMatch);
+        for (const auto& h : ids) {
+            if (h != id && ContainsBioseq(h)) {
+                return h;
+            }
+        }
+    }
+    return CSeq_id_Handle();
+}
+
+SSeqMatch_TSE CTSE_Info::GetSeqMatch(const CSeq_id_Handle& id) const
+{
+    SSeqMatch_TSE ret;
+    ret.m_Bioseq = FindBioseq(id);
+    if (ret.m_Bioseq) {
+        ret.m_Seq_id = id;
+    }
+    else if (id.HaveMatchingHandles()) {
+        TSeq_id_HandleSet ids;
+        id.GetMatchingHandles(ids, CSeq_id_Handle::eAllowWeakMatch);
+        for (const auto& h : ids) {
+            if (h == id) {
+                continue;
+            }
+            ret.m_Bioseq = FindBioseq(h);
+            if (ret.m_Bioseq) {
+                ret.m_Seq_id = h;
+                break;
+            }
+        }
+    }
+    return ret;
+}
+
+CConstRef<CBioseq_Info> CTSE_Info::FindMatchingBioseq(const CSeq_id_Handle& id) const
+{
+    return GetSeqMatch(id).m_Bioseq;
+}
+
+void CTSE_Info::GetBioseqsIds(TSeqIds& ids) const
+{
+    CFastMutexGuard guard(m_BioseqsMutex);
+    for (const auto& entry : m_Bioseqs) {
+        ids.push_back(entry.first);
+    }
+}
+
+void CTSE_Info::GetAnnotIds(TSeqIds& ids) const
+{
+    for (const auto& entry : m_IdAnnotInfo) {
+        ids.push_back(entry.first);
+    }
+}
+
+CConstRef<CBioseq_Info> CTSE_Info::GetSegSetMaster(void) const
+{
+    const CSeq_entry_Info* entry = this;
+    while (entry->IsSet()) {
+        const CBioseq_set_Info& set = entry->GetSet();
+        if (set.GetSeq_set().empty()) {
+            break;
+        }
+        const CSeq_entry_Info& first = *set.GetSeq_set().front();
+        if (set.IsSetClass() && set.GetClass() == CBioseq_set::eClass_segset) {
+            return first.IsSeq() ? CConstRef<CBioseq_Info>(&first.GetSeq())
+                : CConstRef<CBioseq_Info>();
+        }
+        entry = &first;
+    }
+    return CConstRef<CBioseq_Info>();
+}
+
+CBioObjectId CTSE_Info::x_IndexBioseq_set(CBioseq_set_Info* info)
+{
+    int id = info->x_GetBioseq_set_Id();
+    if (id > 0) {
+        return CBioObjectId(CBioObjectId::eSetId, id);
+    }
+    return x_RegisterBioObject(*info);
+}
+
+void CTSE_Info::x_SetBioseq_setId(int id, CBioseq_set_Info* info)
+{
+    if (!m_BioseqSets.insert(std::make_pair(id, info)).second) {
+        VORN_THROW(CObjMgrException, eAddDataError,
+                   " duplicate Bioseq_set id '" + std::to_string(id));
+    }
+}
+
+void CTSE_Info::x_ResetBioseq_setId(int id, CBioseq_set_Info* info)
+{
+    auto it = m_BioseqSets.find(id);
+    if (it != m_BioseqSets.end() && it->second == info) {
+        m_BioseqSets.erase(it);
+    }
+}
+
+CBioObjectId CTSE_Info::x_RegisterBioObject(CTSE_Info_Object& info)
+{
+    CBioObjectId uid = info.GetBioObjectId();
+    if (uid.GetType() == CBioObjectId::eUniqNumber &&
+        m_BioObjects.find(uid) != m_BioObjects.end()) {
+        return uid;
+    }
+    uid = CBioObjectId(CBioObjectId::eUniqNumber, m_BioObjectCounter++);
+    m_BioObjects[uid] = &info;
+    return uid;
+}
+
+void CTSE_Info::x_UnregisterBioObject(CTSE_Info_Object& info)
+{
+    const CBioObjectId& uid = info.GetBioObjectId();
+    if (uid.GetType() == CBioObjectId::eUniqNumber) {
+        auto it = m_BioObjects.find(uid);
+        if (it != m_BioObjects.end() && it->second == &info) {
+            m_BioObjects.erase(it);
+        }
+    }
+}
+
+CTSE_Info_Object* CTSE_Info::x_FindBioObject(const CBioObjectId& uid) const
+{
+    switch (uid.GetType()) {
+    case CBioObjectId::eSeqId: {
+        x_GetRecords(uid.GetSeqId(), true);
+        CFastMutexGuard guard(m_BioseqsMutex);
+        auto it = m_Bioseqs.find(uid.GetSeqId());
+        return it == m_Bioseqs.end() ? 0 : it->second;
+    }
+    case CBioObjectId::eSetId: {
+        auto it = m_BioseqSets.find(uid.GetNumber());
+        return it == m_BioseqSets.end() ? 0 : it->second;
+    }
+    case CBioObjectId::eUniqNumber: {
+        auto it = m_BioObjects.find(uid);
+        return it == m_BioObjects.end() ? 0 : it->second;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Seam: the annotation index comes with the annotation-index issue; here
+// the entry only takes its contents' marks off.
+void CTSE_Info::UpdateAnnotIndex(void) const
+{
+    CTSE_Info& self = const_cast<CTSE_Info&>(*this);
+    {{
+        CMutexGuard guard(m_AnnotLock);
+        self.x_UpdateAnnotIndex(self);
+    }}
+}
+
+void CTSE_Info::x_DSAttachContents(CDataSource& ds)
+{
+    m_DataSource = &ds;
+    TParent::x_DSAttachContents(ds);
+    TSeqIds ids;
+    {{
+        CFastMutexGuard guard(m_BioseqsMutex);
+        for (const auto& entry : m_Bioseqs) {
+            ids.push_back(entry.first);
+        }
+    }}
+    for (const auto& id : ids) {
+        ds.x_IndexSeqTSE(id, this);
+    }
+    ds.x_IndexAnnotTSEs(this);
+}
+
+void CTSE_Info::x_DSDetachContents(CDataSource& ds)
+{
+    TSeqIds ids;
+    {{
+        CFastMutexGuard guard(m_BioseqsMutex);
+        for (const auto& entry : m_Bioseqs) {
+            ids.push_back(entry.first);
+        }
+    }}
+    for (const auto& id : ids) {
+        ds.x_UnindexSeqTSE(id, this);
+    }
+    ds.x_UnindexAnnotTSEs(this);
+    TParent::x_DSDetachContents(ds);
+    CFastMutexGuard guard(m_DataSourceMutex);
+    m_DataSource = 0;
+}
+
+void CTSE_Info::x_SetDirtyAnnotIndexNoParent(void)
+{
+    if (HasDataSource()) {
+        m_DataSource.load()->x_SetDirtyAnnotIndex(*this);
+    }
+}
+
+void CTSE_Info::x_ResetDirtyAnnotIndexNoParent(void)
+{
+    if (HasDataSource()) {
+        m_DataSource.load()->x_ResetDirtyAnnotIndex(*this);
+    }
+}
+
+} // namespace objects
+} // namespace vorn
