@@ -34,6 +34,12 @@ public:
     };
     typedef std::map<std::string, std::string> TValues;
 
+    /// The most a server's instructions may ask: the pause before the next
+    /// try, the size of the arguments and of the content to send.
+    static const double kMaxDelay;
+    static const size_t kMaxArgsSize = 2047;
+    static const size_t kMaxContentSize = 1024 * 1024;
+
     CRetryContext(void)
         : m_Flags(0), m_ContentMode(eNotSet), m_RetryRequested(false),
           m_ReconnectRequested(false) {}
@@ -101,7 +107,9 @@ public:
     CHttpRetryContext(const CRetryContext& other) { *this = other; }
     CHttpRetryContext& operator=(const CRetryContext& other);
 
-    /// One block of reply headers (null: an empty block).
+    /// One block of reply headers (null: an empty block).  A delay is held
+    /// to 0 .. kMaxDelay; arguments or content beyond their bounds, and a
+    /// delay that is no number, are passed over.
     void ParseHeader(const char* http_header);
     /// The headers that express the instructions.
     void GetValues(TValues& values) const override;

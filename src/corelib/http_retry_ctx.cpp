@@ -5,6 +5,10 @@
 
 namespace vorn {
 
+const double CRetryContext::kMaxDelay = 60.0;
+const size_t CRetryContext::kMaxArgsSize;
+const size_t CRetryContext::kMaxContentSize;
+
 const char* CHttpRetryContext::kHeader_Stop          = "X-VORN-Retry-Stop";
 const char* CHttpRetryContext::kHeader_Delay         = "X-VORN-Retry-Delay";
 const char* CHttpRetryContext::kHeader_Args          = "X-VORN-Retry-Args";
@@ -55,18 +59,27 @@ void CHttpRetryContext::ParseHeader(const char* http_header)
             m_StopReason = value;
             continue;
         }
+        // An instruction out of bounds is passed over, but the header still
+        // asks for a retry.
         if (NStr::EqualNocase(name, kHeader_Delay)) {
+            double sec = 0;
+            bool number = true;
             try {
-                double sec = NStr::StringToDouble(value);
-                m_Flags |= fDelay;
-                m_Delay = CTimeSpan(sec);
+                sec = NStr::StringToDouble(value);
             }
             catch (const CException&) {
-                // the previous delay stays
+                number = false;   // the previous delay stays
+            }
+            if (number  &&  sec == sec) {
+                // the server may slow the client down, not stall it
+                m_Flags |= fDelay;
+                m_Delay = CTimeSpan(sec < 0 ? 0.0 : sec > kMaxDelay ? kMaxDelay : sec);
             }
         } else if (NStr::EqualNocase(name, kHeader_Args)) {
-            m_Flags |= fArgs;
-            m_Args = value;
+            if (value.size() <= kMaxArgsSize) {
+                m_Flags |= fArgs;
+                m_Args = value;
+            }
         } else if (NStr::EqualNocase(name, kHeader_Url)) {
             m_Flags |= fUrl;
             m_Url = value;
@@ -79,9 +92,12 @@ void CHttpRetryContext::ParseHeader(const char* http_header)
                 m_ContentMode = eFromResponse;
             } else if (value.size() >= 8
                        &&  NStr::EqualNocase(value.substr(0, 8), kContent_Value)) {
-                m_Flags |= fContent | fContentData;
-                m_ContentMode = eData;
-                m_Content = NStr::URLDecode(value.substr(8));
+                string content = NStr::URLDecode(value.substr(8));
+                if (content.size() <= kMaxContentSize) {
+                    m_Flags |= fContent | fContentData;
+                    m_ContentMode = eData;
+                    m_Content.swap(content);
+                }
             }
         } else {
             continue;

@@ -273,9 +273,20 @@ void CRPCClient_Base::x_Ask(const CSerialObject& request, CSerialObject& reply)
             m_Stream->peek();
 
             if ( mode == CRetryContext::eFromResponse ) {
-                string content((std::istreambuf_iterator<char>(*m_Stream)),
-                               std::istreambuf_iterator<char>());
-                m_RetryCtx.SetContentFromResponse(content);
+                // Echoed back as the next request: no more than a bounded
+                // body, else the next try sends the request itself.
+                string content;
+                char buf[4096];
+                std::streamsize n;
+                while (content.size() <= CRetryContext::kMaxContentSize  &&
+                       (n = m_Stream->rdbuf()->sgetn(buf, sizeof(buf))) > 0) {
+                    content.append(buf, size_t(n));
+                }
+                if ( content.size() > CRetryContext::kMaxContentSize ) {
+                    m_RetryCtx.SetContentMode(CRetryContext::eNotSet);
+                } else {
+                    m_RetryCtx.SetContentFromResponse(content);
+                }
             } else {
                 x_ReadReply(*m_In, reply);
             }

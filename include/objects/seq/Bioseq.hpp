@@ -5,17 +5,28 @@
 /// One biological sequence: its ids, descriptors, instance and annotations.
 
 #include <objects/seq/Bioseq_.hpp>
+#include <objects/seq/Seqdesc_.hpp>
 #include <serial/impl/classinfo.hpp>
+
+#include <string>
 
 namespace vorn {
 namespace objects {
 
+class CBioseq_set;
 class CSeq_entry;
+class CSeqdesc;
 
 class CBioseq : public CBioseq_Base, public CSerialUserOp
 {
     typedef CBioseq_Base Tparent;
 public:
+    enum ELabelType {
+        eLabel_Type,      ///< the representation and molecule
+        eLabel_Content,   ///< the id
+        eLabel_Both       ///< the id, then the type
+    };
+
     CBioseq(void) : m_ParentEntry(0) {}
     ~CBioseq(void) {}
 
@@ -24,6 +35,20 @@ public:
     CSeq_entry* GetParentEntry(void) const { return m_ParentEntry; }
     void SetParentEntry(CSeq_entry* entry) { m_ParentEntry = entry; }
     void ResetParentEntry(void) { m_ParentEntry = 0; }
+
+    /// The set whose member entry holds the sequence, or null.
+    CConstRef<CBioseq_set> GetParentSet(void) const;
+    /// The first descriptor of the kind on the way up from the sequence's
+    /// entry; *level (when given) is the entry's distance from it, or the
+    /// number of entries visited when there is none.
+    CConstRef<CSeqdesc> GetClosestDescriptor(CSeqdesc_Base::E_Choice choice,
+                                             int* level) const;
+
+    /// The molecule is dna, rna or na.
+    bool IsNa(void) const;
+    /// Appends the id and or the type to *label; worst takes the id of the
+    /// lowest text rank, without its name.
+    void GetLabel(std::string* label, ELabelType type, bool worst = false) const;
 
 protected:
     // copies and comparisons leave the link alone

@@ -69,3 +69,42 @@ TEST(HttpRetry, ContentAndValues)
     copy.GetValues(again);
     EXPECT_EQ(v, again);
 }
+
+// A server may slow the client down but not stall it, nor make it send
+// arguments or content of any size; what is out of bounds is passed over.
+TEST(HttpRetry, InstructionsAreBounded)
+{
+    struct SCase {
+        const char* header;
+        bool        delaySet;
+        double      delay;
+    } cases[] = {
+        { "X-VORN-Retry-Delay: 1e9",  true,  CRetryContext::kMaxDelay },
+        { "X-VORN-Retry-Delay: -5",   true,  0.0 },
+        { "X-VORN-Retry-Delay: nan",  false, 0.0 },
+        { "X-VORN-Retry-Delay: 0.25", true,  0.25 },
+    };
+    for (const SCase& c : cases) {
+        CHttpRetryContext ctx;
+        ctx.ParseHeader(c.header);
+        EXPECT_TRUE(ctx.GetRetryRequested()) << c.header;
+        EXPECT_EQ(c.delaySet, (ctx.GetFlags() & CRetryContext::fDelay) != 0) << c.header;
+        if (c.delaySet) {
+            EXPECT_DOUBLE_EQ(c.delay, ctx.GetDelay().GetAsDouble()) << c.header;
+        }
+    }
+
+    CHttpRetryContext ctx;
+    string args(CRetryContext::kMaxArgsSize + 1, 'a');
+    ctx.ParseHeader(("X-VORN-Retry-Args: " + args).c_str());
+    EXPECT_FALSE(ctx.GetFlags() & CRetryContext::fArgs);
+    EXPECT_TRUE(ctx.GetRetryRequested());
+    args.pop_back();
+    ctx.ParseHeader(("X-VORN-Retry-Args: " + args).c_str());
+    EXPECT_EQ(args, ctx.GetArgs());
+
+    string content(CRetryContext::kMaxContentSize + 1, 'c');
+    ctx.ParseHeader(("X-VORN-Retry-Content: content:" + content).c_str());
+    EXPECT_NE(CRetryContext::eData, ctx.GetContentMode());
+    EXPECT_TRUE(ctx.GetContent().empty());
+}

@@ -75,6 +75,7 @@ struct SStorage
 {
     bool list = false;      ///< std::list (else the module's default)
     bool vector = false;    ///< std::vector
+    bool set = false;       ///< std::set: ordered distinct values
     bool isUnsigned = false;
     bool wide = false;      ///< 64-bit integer
     bool narrow = false;    ///< 16-bit integer

@@ -404,7 +404,7 @@ void ParseSideFile(const std::string& text, const std::string& file,
             // options of a whole type
             std::string extra;
             const char* const kTypeOptions =
-                "a type takes the one option post-read, one-byte or string-store";
+                "a type takes the one option post-read, one-byte, string-store or set";
             if (!(words >> w) || (words >> extra)) {
                 throw CParseError(where + kTypeOptions);
             }
@@ -419,6 +419,12 @@ void ParseSideFile(const std::string& text, const std::string& file,
                     throw CParseError(where + "'" + key + "' is no enumeration to hold in one byte");
                 }
                 module.side.byteEnums.insert(key);
+            } else if (w == "set") {
+                EAsnKind kind = module.Find(key)->type->kind;
+                if (kind != eSetOf && kind != eSequenceOf) {
+                    throw CParseError(where + "'" + key + "' is no list to hold as a set");
+                }
+                module.side.paths[key].set = true;
             } else if (w == "post-read") {
                 if (!module.side.userClasses.count(key)) {
                     throw CParseError(where + "'" + key + "' needs a hand-written class for post-read");
@@ -440,6 +446,8 @@ void ParseSideFile(const std::string& text, const std::string& file,
                     s.list = true;
                 } else if (w == "vector") {
                     s.vector = true;
+                } else if (w == "set") {
+                    s.set = true;
                 } else if (w == "unsigned") {
                     s.isUnsigned = true;
                 } else if (w == "64-bit") {
@@ -468,6 +476,9 @@ void ParseSideFile(const std::string& text, const std::string& file,
             }
             if (s.list && s.vector) {
                 throw CParseError(where + "'" + key + "' is both list and vector");
+            }
+            if (s.set && (s.list || s.vector)) {
+                throw CParseError(where + "'" + key + "' is both a set and a list or vector");
             }
         }
     }

@@ -74,6 +74,7 @@ struct SField
     bool aliasObject = false;  ///< fAlias
     bool setOf = false;        ///< fList
     bool useVector = false;
+    bool useSet = false;       ///< fList: an ordered set of distinct values
     bool ownedPtr = false;     ///< list element held by an owning pointer
     std::unique_ptr<SField> elem;
 
@@ -144,7 +145,7 @@ std::string s_Cxx(const SField& f)
     case fAlias:
     case fRef:    return f.cls;
     case fList:
-        return std::string(f.useVector ? "std::vector<" : "std::list<") +
+        return std::string(f.useSet ? "std::set<" : f.useVector ? "std::vector<" : "std::list<") +
             s_ElementCxx(*f.elem) + ">";
     }
     return "";
@@ -435,7 +436,8 @@ SField CBuilder::x_Field(const SAsnType& t, const std::string& asnName,
     case eSetOf: {
         f.kind = fList;
         f.setOf = t.kind == eSetOf;
-        f.useVector = st.vector || (m_Module.side.vectorDefault && !st.list);
+        f.useSet = st.set;
+        f.useVector = !st.set && (st.vector || (m_Module.side.vectorDefault && !st.list));
         std::string elemPath = path + ".E";
         std::string elemInternal = internal + ".E";
         f.elem.reset(new SField(x_Field(*t.element, asnName, elemPath, elemInternal,
@@ -811,6 +813,11 @@ std::string CWriter::x_TypeRef(const SField& f, bool variant)
         std::string elem = x_TypeRef(*f.elem, false);
         if (f.elem->ownedPtr) {
             elem = "CTypeRef(&CPointerTypeInfo::GetTypeInfo, " + elem + ")";
+        }
+        if (f.useSet) {
+            // the set keeps its values ordered, so the kind of list is moot
+            return "CTypeRef(&CStlClassInfo_set<" + s_ElementCxx(*f.elem) +
+                ">::GetTypeInfo, " + elem + ")";
         }
         return std::string("CTypeRef(&") + (f.useVector ? "CStlClassInfo_vector<" :
                                             "CStlClassInfo_list<") +
@@ -1285,7 +1292,8 @@ TFiles WriteModule(const SAsnModule& module, const TModules& all)
         if (module.side.paths.size()) {
             h << "#include <serial/delaybuf.hpp>\n";
         }
-        h << "#include <list>\n#include <string>\n#include <type_traits>\n#include <vector>\n";
+        h << "#include <list>\n#include <set>\n#include <string>\n#include <type_traits>\n"
+             "#include <vector>\n";
         for (const std::string& i : b.m_HeaderIncludes) {
             h << "#include <" << i << ">\n";
         }

@@ -41,7 +41,12 @@ public:
             break;
         case eTypeFamilyContainer:
             if (level < m_Depth + 2) {
-                Fill(obj.AddNewElement(), level + 1);
+                const CContainerTypeInfo* c = obj.GetContainerTypeInfo();
+                // a set hands out no element: it keeps the default one added
+                TObjectPtr e = c->AddElement(obj.GetObjectPtr(), 0, eRecursionDeep);
+                if (e) {
+                    Fill(CObjectInfo(e, c->GetElementType()), level + 1);
+                }
             }
             break;
         case eTypeFamilyPointer:

@@ -1,5 +1,5 @@
 // Every type of the alignment, sequence, code-table, graph, table, database
-// block and feature modules, filled from its description (each choice once
+// block, feature, entry, submission, score-matrix and remote-search modules, filled from its description (each choice once
 // per variant), written in ASN.1 text and binary, XML and JSON and read
 // back equal.
 
@@ -25,6 +25,10 @@
 #include <objects/seqfeat/txinit__.hpp>
 #include <objects/seqfeat/variation__.hpp>
 #include <objects/seqfeat/biosource__.hpp>
+#include <objects/seqset/seqset__.hpp>
+#include <objects/submit/submit__.hpp>
+#include <objects/scoremat/scoremat__.hpp>
+#include <objects/tovin/tovin__.hpp>
 #include <serial/impl/classinfob.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -46,6 +50,7 @@ const char* const kModules[] = {
     "Velbrin-General", "EMBL-General", "SP-General", "PIR-General", "PDB-General",
     "PRF-General", "VORN-Seqfeat", "VORN-Gene", "VORN-Organism", "VORN-Protein",
     "VORN-RNA", "VORN-Rsite", "VORN-TxInit", "VORN-Variation", "VORN-BioSource",
+    "VORN-Seqset", "VORN-Submit", "VORN-ScoreMat", "VORN-Tovin4",
 };
 
 void s_RegisterAll(void)
@@ -70,6 +75,10 @@ void s_RegisterAll(void)
     VORN_TxInit_RegisterModuleClasses();
     VORN_Variation_RegisterModuleClasses();
     VORN_BioSource_RegisterModuleClasses();
+    VORN_Seqset_RegisterModuleClasses();
+    VORN_Submit_RegisterModuleClasses();
+    VORN_ScoreMat_RegisterModuleClasses();
+    VORN_Tovin4_RegisterModuleClasses();
 }
 
 std::string s_Write(TConstObjectPtr obj, TTypeInfo type, ESerialDataFormat format)
@@ -162,6 +171,6 @@ TEST(ModulesRoundTrip, EveryTypeInEveryFormat)
             }
         }
     }
-    // the named types of the twenty modules, nested ones filled within them
-    EXPECT_EQ(types, 125u);
+    // the named types of the modules, nested ones filled within them
+    EXPECT_EQ(types, 193u);
 }

@@ -120,7 +120,11 @@ TEST(Datagen, RefusesBadInput)
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA post-read",
           "m.opts:2: 'A' needs a hand-written class for post-read" },
         { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nuser A\nA list",
-          "m.opts:3: a type takes the one option post-read, one-byte or string-store" },
+          "m.opts:3: a type takes the one option post-read, one-byte, string-store or set" },
+        { head + "A ::= SEQUENCE { a INTEGER }\nEND", "directory d\nA set",
+          "m.opts:2: 'A' is no list to hold as a set" },
+        { head + "A ::= SEQUENCE { a SET OF INTEGER }\nEND",
+          "directory d\nA.a set vector", "m.opts:2: 'A.a' is both a set and a list or vector" },
         { head + "A ::= OCTET STRING\nEND", "directory d\nA string-store",
           "m.opts:2: 'A' is no VisibleString to store" },
         { head + "A ::= SEQUENCE { a INTEGER { x (1) } }\nEND", "directory d\nA.a enum Q",
@@ -197,6 +201,13 @@ TEST(Datagen, SideFileStorage)
     EXPECT_TRUE(s_Has(h, "enum EKind : Int1 {"));
     EXPECT_FALSE(s_Has(w.files["src/objects/sample/Zeta_.cpp"], "SetPostRead"));
     EXPECT_TRUE(s_Has(h, "typedef std::list<CRef<CZeta_Base::C_E_Items>> TItems;"));
+
+    // an ordered set of distinct values, for a member or a whole list type
+    s_Write(w, "directory sample\nZeta.items set\nAlpha set\n");
+    EXPECT_TRUE(s_Has(w.files["include/objects/sample/Zeta_.hpp"],
+                      "typedef std::set<CRef<CZeta_Base::C_E_Items>> TItems;"));
+    EXPECT_TRUE(s_Has(w.files["include/objects/sample/Alpha_.hpp"], "std::set<CRef<CAlpha_b>>"));
+    EXPECT_TRUE(s_Has(w.files["src/objects/sample/Alpha_.cpp"], "CStlClassInfo_set<"));
 
     // a second run replaces the files (and the text h referred to)
     s_Write(w, "directory sample\nuser Zeta\nZeta post-read\n");

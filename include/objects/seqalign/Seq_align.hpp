@@ -1,0 +1,87 @@
+#ifndef OBJECTS_SEQALIGN___SEQ_ALIGN__HPP
+#define OBJECTS_SEQALIGN___SEQ_ALIGN__HPP
+
+/// @file Seq_align.hpp
+/// One alignment, with its scores looked up and set by name.
+
+#include <objects/seqalign/Seq_align_.hpp>
+
+#include <map>
+#include <string>
+
+namespace vorn {
+namespace objects {
+
+class CScore;
+
+class CSeq_align : public CSeq_align_Base
+{
+    typedef CSeq_align_Base Tparent;
+public:
+    /// The well-known scores; each has a name, a help text and an integer flag.
+    enum EScoreType {
+        eScore_Score,
+        eScore_TovinScore,
+        eScore_BitScore,
+        eScore_EValue,
+        eScore_AlignLength,
+        eScore_NumIdent,
+        eScore_NumPositives,
+        eScore_NumNegatives,
+        eScore_NumMismatch,
+        eScore_GapCount,
+        eScore_PctIdentityGap,
+        eScore_PctIdentityUngap,
+        eScore_PctIdentityGapOpenOnly,
+        eScore_PctCoverage,
+        eScore_SumE,
+        eScore_CompAdjustmentMethod,
+        eScore_PctCoverageHiQual,
+        eScore_Matches,
+        eScore_Identity,
+        eScore_Splices,
+        eScore_ConsensusSplices,
+        eScore_ProductCoverage,
+        eScore_ExonIdentity
+    };
+    typedef std::map<std::string, EScoreType> TScoreNameMap;
+
+    CSeq_align(void) {}
+    ~CSeq_align(void) {}
+
+    /// A value outside the enumeration throws CSeqalignException.
+    static const std::string& ScoreName(EScoreType type);
+    static const std::string& HelpText(EScoreType type);
+    static bool IsIntegerScore(EScoreType type);
+    /// Name to type; "score" gives eScore_TovinScore.
+    static const TScoreNameMap& ScoreNameMap(void);
+
+    /// False, with the value untouched, when no score has the name.
+    bool GetNamedScore(const std::string& name, int& value) const;
+    bool GetNamedScore(const std::string& name, double& value) const;
+    bool GetNamedScore(EScoreType type, int& value) const;
+    bool GetNamedScore(EScoreType type, double& value) const;
+
+    /// Sets the first score of the name, appending one when there is none.
+    void SetNamedScore(const std::string& name, int value);
+    void SetNamedScore(const std::string& name, double value);
+    void SetNamedScore(EScoreType type, int value);
+    void SetNamedScore(EScoreType type, double value);
+
+    /// Removes the first score of the name.
+    void ResetNamedScore(const std::string& name);
+    void ResetNamedScore(EScoreType type);
+
+private:
+    CSeq_align(const CSeq_align&) = delete;
+    CSeq_align& operator=(const CSeq_align&) = delete;
+
+    CConstRef<CScore> x_GetNamedScore(const std::string& name) const;
+    CRef<CScore> x_SetNamedScore(const std::string& name);
+    template <class T> bool x_GetNamedValue(const std::string& name, T& value) const;
+};
+
+} // namespace objects
+} // namespace vorn
+
+#endif
