@@ -273,8 +273,8 @@ public:
     bool   GetForceIndex(void) const;
     bool   GetIsOldStyleMQIndex(void) const;
     std::string GetIndexName(void) const;
-    void   SetUseIndex(bool use_index = true, const std::string& index_name = "",
-                       bool force_index = false, bool old_style_index = false);
+    void   SetUseIndex(bool use = true, const std::string& name = "",
+                       bool force = false, bool old_style = false);
     bool   GetMQIndexLoaded(void) const;
     void   SetMQIndexLoaded(bool index_loaded = true);
 

@@ -1132,21 +1132,20 @@ bool CTovinOptions::GetIsOldStyleMQIndex(void) const
 std::string CTovinOptions::GetIndexName(void) const
 { return VORN_GET(GetIndexName).m_IndexName; }
 
-void CTovinOptions::SetUseIndex(bool use_index, const std::string& index_name,
-                                bool force_index, bool old_style_index)
+void CTovinOptions::SetUseIndex(bool use, const std::string& name, bool force, bool old_style)
 {
     if (m_Local) {
-        m_Local->m_UseIndex = use_index;
-        if (use_index) {
-            m_Local->m_ForceIndex = force_index;
-            m_Local->m_IndexName = index_name;
-            m_Local->m_OldStyleIndex = old_style_index;
+        m_Local->m_UseIndex = use;
+        if (use) {
+            m_Local->m_ForceIndex = force;
+            m_Local->m_IndexName = name;
+            m_Local->m_OldStyleIndex = old_style;
         }
     }
     if (m_Remote) {
-        m_Remote->SetValue(eTovinOpt_ForceMqIndex, force_index);
-        if (!index_name.empty())
-            m_Remote->SetValue(eTovinOpt_MqIndexName, index_name.c_str());
+        m_Remote->SetValue(eTovinOpt_ForceMqIndex, force);
+        if (!name.empty())
+            m_Remote->SetValue(eTovinOpt_MqIndexName, name.c_str());
     }
 }
 
