@@ -81,8 +81,8 @@ public:
     explicit CTovinpKmerOptionsHandle(EAPILocality locality = eLocal);
     void SetRemoteProgramAndService_Tovin3(void) override;
 
-private:
-    // Nothing in this system reads them.
+protected:
+    // Nothing in this system reads them yet.
     double m_KmerThreshold;
     int    m_KmerMinHits;
     int    m_KmerCandidates;
