@@ -221,6 +221,16 @@ namespace {
 
 typedef void (*TApply)(CTovinOptions&, const CTovin4_value&);
 
+/// An integer from outside that becomes one of the engine's enumerations:
+/// a value outside it would not be a value of the type at all.
+int s_EnumValue(const char* name, const CTovin4_value& v, int last)
+{
+    const int value = v.GetInteger();
+    if (value < 0 || value > last)
+        VORN_THROW(CTovinException, eInvalidArgument, std::string(name) + " has unsupported value.");
+    return value;
+}
+
 struct SSetterRule {
     ETovinOptIdx opt;
     TApply       apply;
@@ -233,7 +243,9 @@ struct SSetterRule {
 const SSetterRule kSetterRules[] = {
     VORN_SET(BestHitOverhang, v.GetReal()),
     VORN_SET(BestHitScoreEdge, v.GetReal()),
-    VORN_SET(CompositionBasedStats, ECompoAdjustModes(v.GetInteger())),
+    VORN_SET(CompositionBasedStats,
+             ECompoAdjustModes(s_EnumValue("CompositionBasedStats", v,
+                                           eTovinCompoUnconditionalAdjust))),
     VORN_SET(DbGeneticCode, v.GetInteger()),
     VORN_SET(DbLength, v.GetBig_integer()),
     VORN_SET(DomainInclusionThreshold, v.GetReal()),
@@ -243,9 +255,11 @@ const SSetterRule kSetterRules[] = {
     VORN_SET(DustFilteringWindow, v.GetInteger()),
     VORN_SET(EffectiveSearchSpace, Int8(v.GetBig_integer())),
     VORN_SET(GapExtensionCost, v.GetInteger()),
-    VORN_SET(GapExtnAlgorithm, ETovinPrelimGapExt(v.GetInteger())),
+    VORN_SET(GapExtnAlgorithm,
+             ETovinPrelimGapExt(s_EnumValue("GapExtnAlgorithm", v, ePrelimGapSmithWaterman))),
     VORN_SET(GapOpeningCost, v.GetInteger()),
-    VORN_SET(GapTracebackAlgorithm, ETovinTbackExt(v.GetInteger())),
+    VORN_SET(GapTracebackAlgorithm,
+             ETovinTbackExt(s_EnumValue("GapTracebackAlgorithm", v, eTbackSmithWatermanAll))),
     VORN_SET(GapTrigger, v.GetReal()),
     VORN_SET(GapXDropoff, v.GetReal()),
     VORN_SET(GapXDropoffFinal, v.GetReal()),

@@ -189,6 +189,19 @@ TEST(OptionsBuilder, ValueFormErrors)
     EXPECT_EQ(Failure("tovinp", "plain", R"({ name "Foo", value integer 1 })"),
               "CRemoteTovinException eServiceNotAvailable Internal: Error processing option "
               "[Foo] type [5].");
+    // Values outside the engine's enumerations are refused, not cast.
+    for (const char* name : {"CompositionBasedStats", "GapExtnAlgorithm", "GapTracebackAlgorithm"}) {
+        for (int value : {-1, 4}) {
+            const std::string p = std::string("{ name \"") + name + "\", value integer "
+                + std::to_string(value) + " }";
+            EXPECT_EQ(Failure("tovinp", "plain", p.c_str()),
+                      std::string("CTovinException eInvalidArgument ") + name
+                          + " has unsupported value.");
+        }
+    }
+    EXPECT_EQ(Build("tovinp", "plain", R"({ name "CompositionBasedStats", value integer 3 })")
+                  .handle->GetOptions().GetCompositionBasedStats(),
+              eTovinCompoUnconditionalAdjust);
     EXPECT_EQ(Failure("tovinp", "plain", R"({ name "", value integer 1 })"),
               "CTovinException eInvalidArgument Option has no name.");
     EXPECT_EQ(Failure("tovinp", "plain", R"({ name "Web_JobTitle", value string "t" })"),
