@@ -67,7 +67,8 @@ const uint8_t* DynamicSGenCodeNodeArray_Find(const DynamicSGenCodeNodeArray* arr
 int DynamicSGenCodeNodeArray_Append(DynamicSGenCodeNodeArray* array, uint32_t id,
                                     const uint8_t* table);
 
-/// The process-wide registry; the search layers serialise its creation.
+/// The process-wide registry.  Lookups take no lock and may run beside an
+/// addition; the search layers serialise creation, additions and release.
 int GenCodeSingletonInit(void);
 void GenCodeSingletonFini(void);
 int GenCodeSingletonAdd(uint32_t id, const uint8_t* table);

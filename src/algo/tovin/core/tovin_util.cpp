@@ -4,6 +4,7 @@
 #include <algo/tovin/core/tovin_message.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace vorn {
@@ -230,28 +231,80 @@ int DynamicSGenCodeNodeArray_Append(DynamicSGenCodeNodeArray* a, uint32_t id,
     return 0;
 }
 
-static DynamicSGenCodeNodeArray* s_GenCodeRegistry = nullptr;
+// The registry is read without a lock by every search while options objects
+// add codes to it, so an entry never moves or changes once it is published:
+// additions prepend a node with a release store and lookups walk the list.
+namespace {
+struct SGenCodeEntry {
+    uint32_t       id;
+    uint8_t*       table;
+    SGenCodeEntry* next;
+};
+std::atomic<bool>           s_GenCodeReady{false};
+std::atomic<SGenCodeEntry*> s_GenCodeHead{nullptr};
+
+const SGenCodeEntry* s_FindGenCode(const SGenCodeEntry* e, uint32_t id)
+{
+    for (; e; e = e->next)
+        if (e->id == id)
+            return e;
+    return nullptr;
+}
+}  // namespace
 
 int GenCodeSingletonInit(void)
 {
-    if (!s_GenCodeRegistry)
-        s_GenCodeRegistry = DynamicSGenCodeNodeArrayNew();
-    return s_GenCodeRegistry ? 0 : kTovinStatusOutOfMemory;
+    s_GenCodeReady.store(true, std::memory_order_release);
+    return 0;
 }
 
 void GenCodeSingletonFini(void)
 {
-    s_GenCodeRegistry = DynamicSGenCodeNodeArrayFree(s_GenCodeRegistry);
+    s_GenCodeReady.store(false, std::memory_order_release);
+    SGenCodeEntry* e = s_GenCodeHead.exchange(nullptr, std::memory_order_acq_rel);
+    while (e) {
+        SGenCodeEntry* next = e->next;
+        free(e->table);
+        free(e);
+        e = next;
+    }
 }
 
 int GenCodeSingletonAdd(uint32_t id, const uint8_t* table)
 {
-    return DynamicSGenCodeNodeArray_Append(s_GenCodeRegistry, id, table);
+    if (!s_GenCodeReady.load(std::memory_order_acquire) || !table)
+        return kTovinStatusInvalidArgument;
+    SGenCodeEntry* head = s_GenCodeHead.load(std::memory_order_acquire);
+    if (s_FindGenCode(head, id))
+        return 0;
+    SGenCodeEntry* node = static_cast<SGenCodeEntry*>(malloc(sizeof *node));
+    uint8_t* copy = static_cast<uint8_t*>(TovinMemDup(table, kGenCodeTableSize));
+    if (!node || !copy) {
+        free(node);
+        free(copy);
+        return kTovinStatusOutOfMemory;
+    }
+    node->id = id;
+    node->table = copy;
+    node->next = head;
+    while (!s_GenCodeHead.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                                std::memory_order_acquire)) {
+        // Another adder won: it may have published the same code.
+        if (s_FindGenCode(node->next, id)) {
+            free(copy);
+            free(node);
+            return 0;
+        }
+    }
+    return 0;
 }
 
 const uint8_t* GenCodeSingletonFind(uint32_t id)
 {
-    return DynamicSGenCodeNodeArray_Find(s_GenCodeRegistry, id);
+    if (!s_GenCodeReady.load(std::memory_order_acquire))
+        return nullptr;
+    const SGenCodeEntry* e = s_FindGenCode(s_GenCodeHead.load(std::memory_order_acquire), id);
+    return e ? e->table : nullptr;
 }
 
 const uint8_t* Tovin_GenCodeOrStandard(uint32_t id)
