@@ -364,6 +364,12 @@ CCharVectorTypeInfo<Char>::CCharVectorTypeInfo(void)
 }
 
 template<typename Char>
+void CCharVectorTypeInfo<Char>::Delete(TObjectPtr p) const
+{
+    delete static_cast<std::vector<Char>*>(p);
+}
+
+template<typename Char>
 void CCharVectorTypeInfo<Char>::GetValueString(TConstObjectPtr p,
                                                string& value) const
 {

@@ -22,6 +22,14 @@ public:
     /// format (CDate_std::GetDate); an unset date appends nothing.
     void GetDate(std::string* label, const std::string& format) const;
 
+    /// Two structured dates as CDate_std::Compare, two texts the same only
+    /// when equal; any other pair cannot be ordered.
+    EDateOrder Compare(const CDate& date) const;
+    /// A text date becomes the time in the time class's default format.
+    void SetToTime(const CTime& time,
+                   CDate_std::EPrecision prec = CDate_std::ePrecisionSecond);
+    CTime AsCTime(CTime::ETimeZone tz = CTime::eZoneLocal) const;
+
 private:
     CDate(const CDate&) = delete;
     CDate& operator=(const CDate&) = delete;

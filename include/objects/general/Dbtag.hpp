@@ -62,6 +62,24 @@ public:
 
     bool IsSkippable(void) const;
 
+    /// The web address of the record, empty when the database has none.
+    /// Each site's base address (and the path, where a site's is not
+    /// fixed here) is a setting: base "[DbtagUrl] KEY", path
+    /// "[DbtagUrlPath] KEY", KEY the database name with every character
+    /// but letters and digits written as '_'; unset, there is no address.
+    /// The tag is percent-encoded.
+    std::string GetUrl(void) const;
+    /// The organism chooses among the addresses of some sites.
+    std::string GetUrl(int taxid) const;
+    std::string GetUrl(const std::string& taxname) const;
+    std::string GetUrl(const std::string& genus, const std::string& species,
+                       const std::string& subspecies = std::string()) const;
+
+    /// Whether `tag` has the shape of an accession, with its counts of
+    /// letters, digits and underscores.
+    static bool x_LooksLikeAccession(const std::string& tag, int& num_letters,
+                                     int& num_digits, int& num_underscores);
+
 private:
     CDbtag(const CDbtag&) = delete;
     CDbtag& operator=(const CDbtag&) = delete;

@@ -13,8 +13,11 @@ class CPerson_id : public CPerson_id_Base
 {
     typedef CPerson_id_Base Tparent;
 public:
-    enum ETypeLabel {
-        eLastCommaInitials = 0   ///< "Last, initials" and suffix
+    /// 0 puts a comma between last name and initials, any other value a
+    /// space; 1 also writes the commas of the text forms as spaces.
+    enum ETypeLabel : int {
+        eLastCommaInitials = 0,
+        eLastSpaceInitials = 1
     };
 
     CPerson_id(void) {}

@@ -57,6 +57,49 @@ public:
     /// Packs nucleotide data in place into vorn2na or vorn4na, keeping at
     /// most `length` residues; returns the residue count.
     static TSeqPos Pack(CSeq_data* data, TSeqPos length = TSeqPos(-1));
+    /// Residue editing in the data's own coding.  A length of 0, or one
+    /// past the end, runs to the end; a start at or past the end gives
+    /// nothing and 0.  Each returns the residues produced.
+
+    /// `out` (not `in`) becomes the range of `in`.
+    static TSeqPos GetCopy(const CSeq_data& in, CSeq_data* out, TSeqPos start,
+                           TSeqPos length);
+    /// `data` keeps only the range.
+    static TSeqPos Keep(CSeq_data* data, TSeqPos start, TSeqPos length);
+    /// `out` (neither input) becomes the first range followed by the second.
+    static TSeqPos Append(CSeq_data* out, const CSeq_data& in1, TSeqPos start1,
+                          TSeqPos length1, const CSeq_data& in2, TSeqPos start2,
+                          TSeqPos length2);
+    /// `out` (which may be `in`) becomes the range complemented, reversed,
+    /// or both; data without residues gives 0 and leaves `out` alone.
+    static TSeqPos Complement(const CSeq_data& in, CSeq_data* out, TSeqPos start,
+                              TSeqPos length);
+    static TSeqPos Reverse(const CSeq_data& in, CSeq_data* out, TSeqPos start,
+                           TSeqPos length);
+    static TSeqPos ReverseComplement(const CSeq_data& in, CSeq_data* out, TSeqPos start,
+                                     TSeqPos length);
+    /// In place: `data` holds only the edited range; data without residues
+    /// is left as it is.
+    static TSeqPos Complement(CSeq_data* data, TSeqPos start, TSeqPos length);
+    static TSeqPos Reverse(CSeq_data* data, TSeqPos start, TSeqPos length);
+    /// In place on the buffer: the reverse complement of the range is left
+    /// at its start and the buffer keeps its size.
+    static TSeqPos ReverseComplement(CSeq_data* data, TSeqPos start, TSeqPos length);
+
+    /// Converts iupacna or vorn4na to vorn2na with ambiguous bases replaced
+    /// at random from a fixed seed, after the `*counter` residues already in
+    /// `out`; the ambiguous residues go into `record` when given.
+    static TSeqPos ConvertWithTovinAmbig(const CSeq_data& in, CSeq_data* out,
+                                         TSeqPos start, TSeqPos length,
+                                         TSeqPos total_length, TSeqPos* counter,
+                                         std::vector<Uint4>* record);
+    /// The ambiguous residues of the range into `out`, their positions
+    /// into `positions`; only iupacna or vorn4na towards vorn2na.
+    static TSeqPos GetAmbigs(const CSeq_data& in, CSeq_data* out,
+                             std::vector<TSeqPos>* positions,
+                             CSeq_data::E_Choice to = CSeq_data::e_Vorn2na,
+                             TSeqPos start = 0, TSeqPos length = 0);
+
     /// True when every residue of the range is valid in its coding.
     static bool FastValidate(const CSeq_data& data, TSeqPos start = 0,
                              TSeqPos length = 0);

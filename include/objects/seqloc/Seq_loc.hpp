@@ -10,13 +10,49 @@
 #include <corelib/vornexpt.hpp>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace vorn {
 namespace objects {
 
 class CSeq_id;
+class CSeq_id_Handle;
+class CSeq_interval;
 class CSeq_loc_CI;
+
+/// Which handle stands for an id in the set operations: a mapper that
+/// knows synonyms lets two ids of one sequence fall into one group.
+class ISynonymMapper
+{
+public:
+    virtual ~ISynonymMapper(void) {}
+    virtual CSeq_id_Handle GetBestSynonym(const CSeq_id& id) = 0;
+};
+
+/// The length of a sequence, or kInvalidSeqPos when it is not known.
+class ILengthGetter
+{
+public:
+    virtual ~ILengthGetter(void) {}
+    virtual TSeqPos GetLength(const CSeq_id& id) = 0;
+};
+
+/// Every distinct id is its own group.
+class CDummySynonymMapper : public ISynonymMapper
+{
+public:
+    ~CDummySynonymMapper(void) override {}
+    CSeq_id_Handle GetBestSynonym(const CSeq_id& id) override;
+};
+
+/// No length is known.
+class CDummyLengthGetter : public ILengthGetter
+{
+public:
+    ~CDummyLengthGetter(void) override {}
+    TSeqPos GetLength(const CSeq_id& id) override;
+};
 
 class CSeqLocException : public CException
 {
@@ -42,6 +78,25 @@ public:
     typedef CRange<TSeqPos> TRange;
     typedef std::vector<TRange> TRanges;
     typedef std::vector<TSeqPos> TPoints;
+
+    /// How the set operations join, sort and collapse ranges.
+    enum EOpFlags {
+        fOpIgnoreStrand     = 0x01,
+        fOpMergeContained   = 0x02,
+        fOpMergeAbutting    = 0x04,
+        fOpMergeOverlapping = 0x08,
+        fOpSingleRange      = 0x10,
+        fOpSort             = 0x20
+    };
+
+    /// Which sub-locations CompareSubLoc looks at, by their sequence.
+    class ISubLocFilter
+    {
+    public:
+        virtual ~ISubLocFilter(void) {}
+        /// `id` is null when the sub-location has no single sequence.
+        virtual bool IsSelected(const CSeq_id* id) const = 0;
+    };
 
     CSeq_loc(void);
     explicit CSeq_loc(E_Choice index);
@@ -117,6 +172,39 @@ public:
 
     CSeq_loc_CI begin(void) const;
     CSeq_loc_CI end(void) const;
+
+    /// Appends `other`, choosing the smallest form that holds both.
+    void Add(const CSeq_loc& other);
+    void ChangeToMix(void);
+    /// Throws eIncomatible, leaving this location as it was, when some
+    /// part has no interval form.
+    void ChangeToPackedInt(void);
+
+    // The set operations build a new location and leave their inputs'
+    // content alone; `flags` are EOpFlags bits, null callbacks mean the
+    // dummies.
+    CRef<CSeq_loc> Merge(int flags, ISynonymMapper* syn_mapper) const;
+    CRef<CSeq_loc> Add(const CSeq_loc& other, int flags, ISynonymMapper* syn_mapper) const;
+    CRef<CSeq_loc> Subtract(const CSeq_loc& other, int flags, ISynonymMapper* syn_mapper,
+                            ILengthGetter* len_getter) const;
+    CRef<CSeq_loc> Intersect(const CSeq_loc& other, int flags,
+                             ISynonymMapper* syn_mapper) const;
+
+    /// Sorting order: by id, then position; below 0 when this comes first.
+    int Compare(const CSeq_loc& other) const;
+    int x_CompareSingleId(const CSeq_loc& other, const CSeq_id* id1,
+                          const CSeq_id* id2) const;
+    /// Sub-locations element by element in the direction of `strand`.
+    int CompareSubLoc(const CSeq_loc& other, ENa_strand strand,
+                      const ISubLocFilter* filter = nullptr) const;
+
+    /// Appends a short text of the location.
+    void GetLabel(std::string* label) const;
+
+    void x_ChangeToMix(const CSeq_loc& other);
+    void x_ChangeToPackedInt(const CSeq_interval& ival);
+    void x_ChangeToPackedInt(const CSeq_loc& other);
+    void x_ChangeToPackedPnt(const CSeq_loc& other);
 
     void x_MarkCacheStale(void) const;
 

@@ -9,12 +9,17 @@
 namespace vorn {
 namespace objects {
 
+class CSeq_loc;
+
 class CSeq_loc_equiv : public CSeq_loc_equiv_Base
 {
     typedef CSeq_loc_equiv_Base Tparent;
 public:
     CSeq_loc_equiv(void) {}
     ~CSeq_loc_equiv(void) {}
+
+    /// An equiv gives its parts, shared; anything else is copied.
+    void Add(const CSeq_loc& other);
 
 private:
     CSeq_loc_equiv(const CSeq_loc_equiv&) = delete;

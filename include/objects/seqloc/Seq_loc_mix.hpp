@@ -12,6 +12,7 @@ namespace vorn {
 namespace objects {
 
 class CSeq_loc;
+class CSeq_id;
 
 class CSeq_loc_mix : public CSeq_loc_mix_Base
 {
@@ -51,6 +52,14 @@ public:
     void SetStrand(ENa_strand strand);
     void ResetStrand(void);
     void FlipStrand(void);
+
+    /// Appends a copy of `other`; a mix gives its parts, at every depth.
+    void AddSeqLoc(const CSeq_loc& other);
+    /// Appends `other` itself (shared); a mix gives its parts.
+    void AddSeqLoc(CSeq_loc& other);
+    /// A point when `from` equals `to`, else an interval, on a copy of `id`.
+    void AddInterval(const CSeq_id& id, TSeqPos from, TSeqPos to,
+                     ENa_strand strand = eNa_strand_unknown);
 
 private:
     CSeq_loc_mix(const CSeq_loc_mix&) = delete;

@@ -75,6 +75,29 @@ public:
     static CRef<CSeq_loc> MakeLocOther(const SSeq_loc_CI_RangeInfo& part);
     static CRef<CSeq_loc> MakeRangeLoc(const SSeq_loc_CI_RangeInfo& part);
 
+    // Editing, for the editing iterator.
+    /// A new default part before `idx`, joined to the equiv sets as the
+    /// equiv mode says; `type` is the kind of location it stands for.
+    SSeq_loc_CI_RangeInfo& InsertRange(size_t idx, CSeq_loc::E_Choice type);
+    void DeleteRange(size_t idx);
+    /// The part no longer stands for the simple location it came from.
+    void UpdateLoc(SSeq_loc_CI_RangeInfo& part);
+    /// A part from a point is written back into that point.
+    void UpdatePoint(SSeq_loc_CI_RangeInfo& part);
+    /// The part gets a point location of its own.
+    void SetPoint(SSeq_loc_CI_RangeInfo& part);
+    void x_CreateBond(size_t idx);
+
+    bool CanBeBond(size_t begin, size_t end) const;
+    bool CanBePacked_pnt(size_t begin, size_t end) const;
+    bool CanBePacked_int(size_t begin, size_t end) const;
+    CRef<CSeq_loc> MakeLocPacked_pnt(size_t begin, size_t end) const;
+    CRef<CSeq_loc> MakeLocPacked_int(size_t begin, size_t end) const;
+    CRef<CSeq_loc> MakeLocBond(size_t begin, size_t end) const;
+    /// The smallest location form of the parts [begin, end).
+    CRef<CSeq_loc> MakeLoc(size_t begin, size_t end, int make_type, TUsedEquivs& used) const;
+    CRef<CSeq_loc> MakeLoc(int make_type) const;
+
     CConstRef<CSeq_loc> m_Location;
     TRanges             m_Ranges;
     TEquivSets          m_EquivSets;
@@ -152,6 +175,80 @@ protected:
 
     CRef<CSeq_loc_CI_Impl> m_Impl;
     size_t                 m_Index;
+};
+
+/// The editing iterator: parts are changed, inserted, deleted and grouped,
+/// then MakeSeq_loc builds a new location from them.
+class CSeq_loc_I : public CSeq_loc_CI
+{
+public:
+    enum EMakeType {
+        eMake_CompactType  = 0,   ///< packed sets and points wherever they fit
+        eMake_PreserveType = 1    ///< the form each part came from, where it still fits
+    };
+    enum EEquivMode {
+        eEquiv_none      = 0,   ///< joins the alternatives holding the insertion point
+        eEquiv_new_equiv = 1,   ///< starts a new equiv set
+        eEquiv_new_part  = 2,   ///< starts a new alternative of the innermost set
+        eEquiv_append    = 3,   ///< extends the last alternative ending here
+        eEquiv_prepend   = 4    ///< extends the first alternative starting here
+    };
+    typedef std::pair<CSeq_loc_I, CSeq_loc_I> TIteratorRange;
+
+    CSeq_loc_I(void);
+    explicit CSeq_loc_I(CSeq_loc& loc);
+    CSeq_loc_I(const CSeq_loc_I& iter, size_t pos);
+
+    bool HasChanges(void) const;
+    EEquivMode GetEquivMode(void) const;
+    void SetEquivMode(EEquivMode mode);
+    TIteratorRange GetEquivSetRange(size_t level = 0) const;
+    TIteratorRange GetEquivPartRange(size_t level = 0) const;
+
+    // Each inserts before the current part, moves past it and returns an
+    // iterator on the new part.
+    CSeq_loc_I InsertNull(void);
+    CSeq_loc_I InsertEmpty(const CSeq_id_Handle& idh);
+    CSeq_loc_I InsertWhole(const CSeq_id_Handle& idh);
+    CSeq_loc_I InsertPoint(const CSeq_id_Handle& idh, TSeqPos pos,
+                           ENa_strand strand = eNa_strand_unknown);
+    CSeq_loc_I InsertInterval(const CSeq_id_Handle& idh, const TRange& range,
+                              ENa_strand strand = eNa_strand_unknown);
+    /// Removes the current part; the position then names the next one.
+    void Delete(void);
+
+    void SetSeq_id_Handle(const CSeq_id_Handle& idh);
+    void SetRange(const TRange& range);
+    void SetFrom(TSeqPos from);
+    void SetTo(TSeqPos to);
+    void SetPoint(TSeqPos pos);
+    void SetStrand(ENa_strand strand);
+    void ResetStrand(void);
+    void SetFuzzFrom(CInt_fuzz& fuzz);
+    void SetFuzzTo(CInt_fuzz& fuzz);
+    void ResetFuzzFrom(void);
+    void ResetFuzzTo(void);
+    void SetFuzz(CInt_fuzz& fuzz);
+    void ResetFuzz(void);
+
+    void MakeBondA(void);
+    void MakeBondAB(void);
+    void MakeBondB(void);
+    void RemoveBond(void);
+
+    /// A new location from all parts; the iterated one is not changed.
+    CRef<CSeq_loc> MakeSeq_loc(EMakeType make_type = eMake_CompactType) const;
+
+protected:
+    const char* x_GetIteratorType(void) const override;
+    bool x_IsValidForInsert(void) const;
+    SSeq_loc_CI_RangeInfo& x_GetRangeInfo(const char* where);
+    void x_SetSeq_id_Handle(SSeq_loc_CI_RangeInfo& part, const CSeq_id_Handle& idh);
+
+private:
+    SSeq_loc_CI_RangeInfo& x_Insert(const char* where, CSeq_loc::E_Choice type);
+    CSeq_loc_I x_Inserted(void);
+    void x_MakeBondAB(size_t idx);
 };
 
 } // namespace objects

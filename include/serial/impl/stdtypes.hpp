@@ -239,6 +239,9 @@ public:
                                      std::vector<char>& value) const;
     virtual void SetValueOctetString(TObjectPtr objectPtr,
                                      const std::vector<char>& value) const;
+    /// A byte string made on the heap (an element of a list held by
+    /// pointer) is freed here, also when reading it fails.
+    virtual void Delete(TObjectPtr objectPtr) const;
 };
 
 class CPrimitiveTypeInfoBitString : public CPrimitiveTypeInfo

@@ -216,5 +216,104 @@ void CDate::GetDate(std::string* label, const std::string& format) const
     }
 }
 
+/////////////////////////////////////////////////////////////////////////////
+// Order and time
+
+namespace {
+
+/// Before, after or same for two parts both present; unknown when only
+/// one has it; -2 (go on) when neither has it or they are equal.
+int s_ComparePart(bool set1, int v1, bool set2, int v2)
+{
+    if (set1 != set2) {
+        return eDateOrder_Unknown;
+    }
+    if (!set1 || v1 == v2) {
+        return -2;
+    }
+    return v1 < v2 ? eDateOrder_Before : eDateOrder_After;
+}
+
+} // namespace
+
+EDateOrder CDate_std::Compare(const CDate_std& date) const
+{
+    if (GetYear() != date.GetYear()) {
+        return GetYear() < date.GetYear() ? eDateOrder_Before : eDateOrder_After;
+    }
+    if (IsSetSeason() != date.IsSetSeason() ||
+        (IsSetSeason() && GetSeason() != date.GetSeason())) {
+        return eDateOrder_Unknown;
+    }
+    int r;
+    if ((r = s_ComparePart(IsSetMonth(), IsSetMonth() ? GetMonth() : 0, date.IsSetMonth(),
+                           date.IsSetMonth() ? date.GetMonth() : 0)) != -2 ||
+        (r = s_ComparePart(IsSetDay(), IsSetDay() ? GetDay() : 0, date.IsSetDay(),
+                           date.IsSetDay() ? date.GetDay() : 0)) != -2 ||
+        (r = s_ComparePart(IsSetHour(), IsSetHour() ? GetHour() : 0, date.IsSetHour(),
+                           date.IsSetHour() ? date.GetHour() : 0)) != -2 ||
+        (r = s_ComparePart(IsSetMinute(), IsSetMinute() ? GetMinute() : 0, date.IsSetMinute(),
+                           date.IsSetMinute() ? date.GetMinute() : 0)) != -2 ||
+        (r = s_ComparePart(IsSetSecond(), IsSetSecond() ? GetSecond() : 0, date.IsSetSecond(),
+                           date.IsSetSecond() ? date.GetSecond() : 0)) != -2) {
+        return EDateOrder(r);
+    }
+    return eDateOrder_Same;
+}
+
+void CDate_std::SetToTime(const CTime& time, EPrecision prec)
+{
+    if (prec != ePrecisionDay && prec != ePrecisionSecond) {
+        return;
+    }
+    SetYear(time.Year());
+    SetMonth(time.Month());
+    SetDay(time.Day());
+    if (prec == ePrecisionSecond) {
+        SetHour(time.Hour());
+        SetMinute(time.Minute());
+        SetSecond(time.Second());
+    }
+}
+
+CTime CDate_std::AsCTime(CTime::ETimeZone tz) const
+{
+    return CTime(GetYear(), IsSetMonth() ? GetMonth() : 1, IsSetDay() ? GetDay() : 1,
+                 IsSetHour() ? GetHour() : 0, IsSetMinute() ? GetMinute() : 0,
+                 IsSetSecond() ? GetSecond() : 0, 0, tz);
+}
+
+EDateOrder CDate::Compare(const CDate& date) const
+{
+    if (IsStd() && date.IsStd()) {
+        return GetStd().Compare(date.GetStd());
+    }
+    if (IsStr() && date.IsStr()) {
+        return GetStr() == date.GetStr() ? eDateOrder_Same : eDateOrder_Unknown;
+    }
+    return eDateOrder_Unknown;
+}
+
+void CDate::SetToTime(const CTime& time, CDate_std::EPrecision prec)
+{
+    if (IsStr()) {
+        SetStr(time.AsString(CTimeFormat()));
+    } else {
+        SetStd().SetToTime(time, prec);
+    }
+}
+
+CTime CDate::AsCTime(CTime::ETimeZone tz) const
+{
+    switch (Which()) {
+    case e_Std:
+        return GetStd().AsCTime(tz);
+    case e_Str:
+        return CTime(GetStr());
+    default:
+        return CTime();
+    }
+}
+
 } // namespace objects
 } // namespace vorn

@@ -3,12 +3,12 @@
 #include <objects/general/Person_id.hpp>
 #include <objects/general/Name_std.hpp>
 
+#include <algorithm>
+
 namespace vorn {
 namespace objects {
 
-// Seam: the other label types of person ids come with the general
-// module's label work; the one label the citations use is here.
-void CPerson_id::GetLabel(std::string* label, ETypeLabel) const
+void CPerson_id::GetLabel(std::string* label, ETypeLabel type) const
 {
     if (!label) {
         return;
@@ -19,7 +19,7 @@ void CPerson_id::GetLabel(std::string* label, ETypeLabel) const
         if (!name.GetLast().empty()) {
             *label += name.GetLast();
             if (name.IsSetInitials() && !name.GetInitials().empty()) {
-                *label += "," + name.GetInitials();
+                *label += (type == eLastCommaInitials ? "," : " ") + name.GetInitials();
             }
             if (name.IsSetSuffix()) {
                 *label += " " + name.GetSuffix();
@@ -30,14 +30,16 @@ void CPerson_id::GetLabel(std::string* label, ETypeLabel) const
         break;
     }
     case e_Ml:
-        *label += GetMl();
-        break;
     case e_Str:
-        *label += GetStr();
+    case e_Consortium: {
+        std::string text = IsMl() ? GetMl() : IsStr() ? GetStr() : GetConsortium();
+        // only the text appended: what the caller had is not ours to rewrite
+        if (type == eLastSpaceInitials) {
+            std::replace(text.begin(), text.end(), ',', ' ');
+        }
+        *label += text;
         break;
-    case e_Consortium:
-        *label += GetConsortium();
-        break;
+    }
     default:
         *label += "Unsupported PersonID";
         break;

@@ -2,6 +2,7 @@
 // the built-in code set and read-only afterwards, behind static operations.
 
 #include <objects/seq/seqport_util.hpp>
+#include "seqport_ambig.hpp"
 #include <objects/seq/IUPACaa.hpp>
 #include <objects/seq/IUPACna.hpp>
 #include <objects/seq/VORN2na.hpp>
@@ -518,12 +519,16 @@ TSeqPos CSeqportUtil_implementation::Convert(const CSeq_data& in, CSeq_data* out
         throw std::runtime_error("Requested conversion not implemented");
     }
     if (to == CSeq_data::e_Vorn2na && replace_ambig) {
-        // Seam: random replacement of ambiguous bases comes with the
-        // ambiguity handling; until then they take the fixed base of the map.
         if (from != CSeq_data::e_Iupacna && from != CSeq_data::e_Vorn4na) {
             throw std::runtime_error("Requested conversion not implemented");
         }
-        (void) seed;
+        // built apart, so the output may be the input
+        CSeq_data result;
+        TSeqPos n = from == CSeq_data::e_Iupacna
+            ? MapIupacnaToVorn2na(in, &result, start, length, 0, 0, 0, seed)
+            : MapVorn4naToVorn2na(in, &result, start, length, 0, 0, 0, seed);
+        out->Assign(result);
+        return n;
     }
     const char* src;
     size_t bytes;

@@ -20,27 +20,6 @@ namespace {
 
 typedef CSeq_loc_CI_Impl::SEquivSet SEquivSet;
 
-/// Equiv sets by size: fewer parts first, then more alternatives, then
-/// the earlier one.
-struct PByLevel
-{
-    bool operator()(const SEquivSet* a, const SEquivSet* b) const
-    {
-        if (a->m_Parts.back() != b->m_Parts.back()) {
-            return a->m_Parts.back() < b->m_Parts.back();
-        }
-        if (a->m_Parts.size() != b->m_Parts.size()) {
-            return a->m_Parts.size() > b->m_Parts.size();
-        }
-        return a < b;
-    }
-};
-
-[[noreturn]] void s_Throw(CSeqLocException::EErrCode code, const std::string& message)
-{
-    throw CSeqLocException(DIAG_COMPILE_INFO, 0, code, message);
-}
-
 } // namespace
 
 CSeq_loc_CI_Impl::CSeq_loc_CI_Impl(void)
@@ -198,7 +177,7 @@ void CSeq_loc_CI_Impl::x_ProcessLocation(const CSeq_loc& loc)
         break;
     }
     default:
-        s_Throw(CSeqLocException::eUnsupported, "CSeq_loc_CI: unsupported location type: " +
+        g_ThrowSeqLoc(CSeqLocException::eUnsupported, "CSeq_loc_CI: unsupported location type: " +
                 CSeq_loc::SelectionName(loc.Which()));
     }
 }
@@ -250,7 +229,7 @@ const SEquivSet& CSeq_loc_CI_Impl::GetEquivSet(size_t idx, size_t level) const
 {
     std::vector<const SEquivSet*> sets = x_SetsAt(idx);
     if (level >= sets.size()) {
-        s_Throw(CSeqLocException::eOutOfRange,
+        g_ThrowSeqLoc(CSeqLocException::eOutOfRange,
                 "CSeq_loc_CI: bad equiv set level: " + NStr::SizetToString(level));
     }
     return *sets[level];
@@ -303,7 +282,7 @@ bool CSeq_loc_CI_Impl::CanBeInterval(const SSeq_loc_CI_RangeInfo& part)
 CSeq_id& CSeq_loc_CI_Impl::MakeId(const SSeq_loc_CI_RangeInfo& part)
 {
     if (!part.m_IdHandle) {
-        s_Throw(CSeqLocException::eNotSet, "CSeq_loc_I: part id is null");
+        g_ThrowSeqLoc(CSeqLocException::eNotSet, "CSeq_loc_I: part id is null");
     }
     return const_cast<CSeq_id&>(*part.m_Id);
 }
@@ -365,7 +344,7 @@ CRef<CSeq_loc> CSeq_loc_CI_Impl::MakeLocOther(const SSeq_loc_CI_RangeInfo& part)
     if (part.m_Range.IsWhole()) {
         loc->SetWhole(MakeId(part));
     } else if (!part.m_Range.Empty()) {
-        s_Throw(CSeqLocException::eOtherError,
+        g_ThrowSeqLoc(CSeqLocException::eOtherError,
                 "CSeq_loc_I::MakeSeq_loc(): cannot determine type of loc part");
     } else if (part.m_IdHandle) {
         loc->SetEmpty(MakeId(part));
@@ -430,7 +409,7 @@ const char* CSeq_loc_CI::x_GetIteratorType(void) const
 void CSeq_loc_CI::SetPos(size_t pos)
 {
     if (pos > GetSize()) {
-        s_Throw(CSeqLocException::eOtherError,
+        g_ThrowSeqLoc(CSeqLocException::eOtherError,
                 std::string(x_GetIteratorType()) + "::SetPos(): position is too big: " +
                 NStr::SizetToString(pos) + " > " + NStr::SizetToString(GetSize()));
     }
@@ -448,7 +427,7 @@ bool CSeq_loc_CI::operator==(const CSeq_loc_CI& iter) const
 void CSeq_loc_CI::x_CheckValid(const char* where) const
 {
     if (!x_IsValid()) {
-        s_Throw(CSeqLocException::eBadIterator, std::string(x_GetIteratorType()) + "::" +
+        g_ThrowSeqLoc(CSeqLocException::eBadIterator, std::string(x_GetIteratorType()) + "::" +
                 where + ": iterator is not valid");
     }
 }
@@ -508,7 +487,7 @@ const CSeq_loc& CSeq_loc_CI::GetEmbeddingSeq_loc(void) const
 {
     const SSeq_loc_CI_RangeInfo& part = x_GetRangeInfo("GetEmbeddingSeq_loc()");
     if (!part.m_Loc) {
-        s_Throw(CSeqLocException::eNotSet, "CSeq_loc_CI::GetSeq_loc(): NULL seq-loc");
+        g_ThrowSeqLoc(CSeqLocException::eNotSet, "CSeq_loc_CI::GetSeq_loc(): NULL seq-loc");
     }
     return *part.m_Loc;
 }

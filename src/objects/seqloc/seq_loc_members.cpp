@@ -10,6 +10,7 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/general/Int_fuzz.hpp>
+#include "seq_loc_util.hpp"
 
 namespace vorn {
 namespace objects {
@@ -112,20 +113,6 @@ void SEnds<CPacked_seqpnt>::Drop(CPacked_seqpnt& o, bool) { o.ResetFuzz(); }
 template <>
 CInt_fuzz& SEnds<CPacked_seqpnt>::Make(CPacked_seqpnt& o, bool) { return o.SetFuzz(); }
 
-ENa_strand s_Flipped(bool is_set, ENa_strand s)
-{
-    if (!is_set) {
-        return eNa_strand_minus;
-    }
-    switch (s) {
-    case eNa_strand_unknown:
-    case eNa_strand_plus:     return eNa_strand_minus;
-    case eNa_strand_minus:    return eNa_strand_plus;
-    case eNa_strand_both:     return eNa_strand_both_rev;
-    case eNa_strand_both_rev: return eNa_strand_both;
-    default:                  return s;
-    }
-}
 
 /// The strand of several parts: unknown and plus blend into plus, any
 /// other disagreement is "other".
@@ -194,7 +181,7 @@ void CSeq_interval::SetTruncatedStop(bool val, ESeqLocExtremes ext)
 
 void CSeq_interval::FlipStrand(void)
 {
-    SetStrand(s_Flipped(IsSetStrand(), IsSetStrand() ? GetStrand() : eNa_strand_unknown));
+    SetStrand(g_FlippedStrand(IsSetStrand(), IsSetStrand() ? GetStrand() : eNa_strand_unknown));
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -258,7 +245,7 @@ void CSeq_point::SetRightOf(bool val)
 
 void CSeq_point::FlipStrand(void)
 {
-    SetStrand(s_Flipped(IsSetStrand(), IsSetStrand() ? GetStrand() : eNa_strand_unknown));
+    SetStrand(g_FlippedStrand(IsSetStrand(), IsSetStrand() ? GetStrand() : eNa_strand_unknown));
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -306,7 +293,7 @@ void CPacked_seqpnt::SetTruncatedStop(bool val, ESeqLocExtremes ext)
 
 void CPacked_seqpnt::FlipStrand(void)
 {
-    SetStrand(s_Flipped(IsSetStrand(), IsSetStrand() ? GetStrand() : eNa_strand_unknown));
+    SetStrand(g_FlippedStrand(IsSetStrand(), IsSetStrand() ? GetStrand() : eNa_strand_unknown));
 }
 
 /////////////////////////////////////////////////////////////////////////////

@@ -1,0 +1,243 @@
+// Reverse, complement and reverse complement of residue data.
+
+#include <util/sequtil/sequtil_manip.hpp>
+#include <util/sequtil/sequtil_expt.hpp>
+
+#include "sequtil_bits.hpp"
+#include "sequtil_convert_imp.hpp"
+#include "sequtil_tables.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+
+using namespace sequtil;
+
+namespace {
+
+typedef CSeqUtil C;
+
+inline const Uint1* s_Bytes(const char* p) { return reinterpret_cast<const Uint1*>(p); }
+
+/// The per-byte complement of a one-byte-per-residue coding, null for none.
+const TByteTable* s_ByteComplement(C::TCoding coding)
+{
+    switch (coding) {
+    case C::e_Iupacna:        return &CIupacnaCmp::scm_Table;
+    case C::e_Vorn2na_expand: return &C2naExpandCmp::scm_Table;
+    case C::e_Vorn4na_expand:
+    case C::e_Vorn8na:        return &C8naCmp::scm_Table;
+    default:                  return nullptr;
+    }
+}
+
+[[noreturn]] void s_NoComplement(void)
+{
+    VORN_THROW(CSeqUtilException, eInvalidCoding,
+               "There is no complement for the specified coding.");
+}
+
+/// Checks the coding has a complement before anything is written.
+const TByteTable* s_CheckComplement(C::TCoding coding)
+{
+    const TByteTable* table = s_ByteComplement(coding);
+    if (table == nullptr && coding != C::e_Vorn2na && coding != C::e_Vorn4na) {
+        s_NoComplement();
+    }
+    return table;
+}
+
+/// The copy in reverse order through a table.
+void copy_1_to_1_reverse(const Uint1* src, TSeqPos pos, TSeqPos length,
+                         const TByteTable* table, char* dst)
+{
+    const Uint1* p = src + pos + length;
+    for (TSeqPos k = 0; k < length; ++k) {
+        Uint1 b = *--p;
+        dst[k] = char(table ? (*table)[b] : b);
+    }
+}
+
+/// In place: swaps through the table from both ends, then moves the
+/// region to the buffer start.
+void revcmp(Uint1* buf, TSeqPos pos, TSeqPos length, const TByteTable& table)
+{
+    Uint1* first = buf + pos;
+    Uint1* last = first + length - 1;
+    for (; first < last; ++first, --last) {
+        Uint1 t = table[*first];
+        *first = table[*last];
+        *last = t;
+    }
+    if (first == last) {
+        *first = table[*first];
+    }
+    if (pos != 0) {
+        std::copy(buf + pos, buf + pos + length, buf);
+    }
+}
+
+/// Packed data (N residues a byte): out residue k is the source residue
+/// pos + k, or pos + length - 1 - k when reversed, through cmp.
+template <int N, class Cmp>
+void s_Packed(const Uint1* src, TSeqPos pos, TSeqPos length, bool reverse, Cmp cmp,
+              char* dst)
+{
+    const SIZE_TYPE last = SIZE_TYPE(pos) + length - 1;
+    PackUnits<N>(length, [&](SIZE_TYPE k) {
+        return cmp(GetUnit<N>(src, reverse ? last - k : pos + k));
+    }, dst);
+}
+
+SIZE_TYPE s_Copy(const char* src, C::TCoding coding, TSeqPos pos, TSeqPos length, char* dst,
+                 bool reverse, bool complement)
+{
+    if (length == 0) {
+        return 0;
+    }
+    const Uint1* in = s_Bytes(src);
+    const TByteTable* table = complement ? s_CheckComplement(coding) : nullptr;
+    switch (coding) {
+    case C::e_Vorn2na:
+        if (complement) {
+            s_Packed<4>(in, pos, length, reverse, [](unsigned v) { return 3 - v; }, dst);
+        } else {
+            s_Packed<4>(in, pos, length, reverse, [](unsigned v) { return v; }, dst);
+        }
+        break;
+    case C::e_Vorn4na:
+        if (complement) {
+            s_Packed<2>(in, pos, length, reverse,
+                        [](unsigned v) { return unsigned(Reverse4Bits(int(v))); }, dst);
+        } else {
+            s_Packed<2>(in, pos, length, reverse, [](unsigned v) { return v; }, dst);
+        }
+        break;
+    default:
+        if (reverse) {
+            copy_1_to_1_reverse(in, pos, length, table, dst);
+        } else {
+            for (TSeqPos k = 0; k < length; ++k) {
+                dst[k] = char((*table)[in[pos + k]]);
+            }
+        }
+        break;
+    }
+    return length;
+}
+
+template <class Container>
+SIZE_TYPE s_CopyForm(const Container& src, C::TCoding coding, TSeqPos pos, TSeqPos length,
+                     Container& dst, bool reverse, bool complement)
+{
+    if (complement && src.size() != 0 && length != 0) {
+        s_CheckComplement(coding);
+    }
+    if (!ClipLength(src, coding, pos, length)) {
+        return 0;
+    }
+    ResizeDst(dst, coding, length);
+    return s_Copy(src.data(), coding, pos, length, dst.data(), reverse, complement);
+}
+
+template <class Container>
+SIZE_TYPE s_InPlaceForm(Container& src, C::TCoding coding, TSeqPos pos, TSeqPos length)
+{
+    if (src.size() != 0 && length != 0) {
+        s_CheckComplement(coding);
+    }
+    if (!ClipLength(src, coding, pos, length)) {
+        return 0;
+    }
+    return CSeqManip::ReverseComplement(src.data(), coding, pos, length);
+}
+
+} // namespace
+
+SIZE_TYPE CSeqManip::Reverse(const char* src, TCoding coding, TSeqPos pos, TSeqPos length,
+                             char* dst)
+{
+    return s_Copy(src, coding, pos, length, dst, true, false);
+}
+
+SIZE_TYPE CSeqManip::Reverse(const std::string& src, TCoding coding, TSeqPos pos,
+                             TSeqPos length, std::string& dst)
+{
+    return s_CopyForm(src, coding, pos, length, dst, true, false);
+}
+
+SIZE_TYPE CSeqManip::Reverse(const std::vector<char>& src, TCoding coding, TSeqPos pos,
+                             TSeqPos length, std::vector<char>& dst)
+{
+    return s_CopyForm(src, coding, pos, length, dst, true, false);
+}
+
+SIZE_TYPE CSeqManip::Complement(const char* src, TCoding coding, TSeqPos pos, TSeqPos length,
+                                char* dst)
+{
+    return s_Copy(src, coding, pos, length, dst, false, true);
+}
+
+SIZE_TYPE CSeqManip::Complement(const std::string& src, TCoding coding, TSeqPos pos,
+                                TSeqPos length, std::string& dst)
+{
+    return s_CopyForm(src, coding, pos, length, dst, false, true);
+}
+
+SIZE_TYPE CSeqManip::Complement(const std::vector<char>& src, TCoding coding, TSeqPos pos,
+                                TSeqPos length, std::vector<char>& dst)
+{
+    return s_CopyForm(src, coding, pos, length, dst, false, true);
+}
+
+SIZE_TYPE CSeqManip::ReverseComplement(const char* src, TCoding coding, TSeqPos pos,
+                                       TSeqPos length, char* dst)
+{
+    return s_Copy(src, coding, pos, length, dst, true, true);
+}
+
+SIZE_TYPE CSeqManip::ReverseComplement(const std::string& src, TCoding coding, TSeqPos pos,
+                                       TSeqPos length, std::string& dst)
+{
+    return s_CopyForm(src, coding, pos, length, dst, true, true);
+}
+
+SIZE_TYPE CSeqManip::ReverseComplement(const std::vector<char>& src, TCoding coding,
+                                       TSeqPos pos, TSeqPos length, std::vector<char>& dst)
+{
+    return s_CopyForm(src, coding, pos, length, dst, true, true);
+}
+
+SIZE_TYPE CSeqManip::ReverseComplement(char* src, TCoding coding, TSeqPos pos, TSeqPos length)
+{
+    if (length == 0) {
+        return 0;
+    }
+    const TByteTable* table = s_CheckComplement(coding);
+    Uint1* buf = reinterpret_cast<Uint1*>(src);
+    if (table != nullptr) {
+        revcmp(buf, pos, length, *table);
+        return length;
+    }
+    // packed: through one 4-bit value a byte and back
+    std::vector<char> tmp(length);
+    CSeqConvert_imp::Convert(src, coding, pos, length, tmp.data(), C::e_Vorn8na);
+    revcmp(reinterpret_cast<Uint1*>(tmp.data()), 0, length, C8naCmp::scm_Table);
+    CSeqConvert_imp::Convert(tmp.data(), C::e_Vorn8na, 0, length, src, coding);
+    return length;
+}
+
+SIZE_TYPE CSeqManip::ReverseComplement(std::string& src, TCoding coding, TSeqPos pos,
+                                       TSeqPos length)
+{
+    return s_InPlaceForm(src, coding, pos, length);
+}
+
+SIZE_TYPE CSeqManip::ReverseComplement(std::vector<char>& src, TCoding coding, TSeqPos pos,
+                                       TSeqPos length)
+{
+    return s_InPlaceForm(src, coding, pos, length);
+}
+
+} // namespace vorn

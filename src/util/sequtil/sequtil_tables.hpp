@@ -1,0 +1,272 @@
+#ifndef UTIL_SEQUTIL___SEQUTIL_TABLES__HPP
+#define UTIL_SEQUTIL___SEQUTIL_TABLES__HPP
+
+// Constant lookup tables of the residue conversions, all made at compile
+// time from the few letter rows below.  Every table is indexed by a whole
+// source byte, so no input byte reads outside a table.  Tables that turn
+// one packed byte into several outputs hold all of them per entry.
+
+#include <objects/seqloc/seq_pos.hpp>
+
+#include <array>
+
+namespace vorn {
+namespace sequtil {
+
+// 4-bit value to letter, 0 (the gap) as N
+constexpr char k4naLetters[] = "NACMGRSVTWYHKDBN";
+// 4-bit value to the 2-bit base it resolves to; the gap resolves to T
+constexpr Uint1 k4naTo2na[16] = {3, 0, 1, 1, 2, 2, 1, 0, 3, 3, 3, 0, 2, 2, 1, 0};
+// amino-acid code to letter
+constexpr char kStdaaLetters[] = "-ABCDEFGHIKLMNPQRSTVWXYZU*OJ";
+constexpr int kStdaaCount = 28;
+constexpr Uint1 kNone = 255;
+
+constexpr bool IsLower(int c) { return c >= 'a' && c <= 'z'; }
+constexpr bool IsUpper(int c) { return c >= 'A' && c <= 'Z'; }
+constexpr int ToUpper(int c) { return IsLower(c) ? c - 'a' + 'A' : c; }
+
+/// The 4-bit value of a nucleotide letter in either case, 0 for no letter.
+constexpr int LetterTo4na(int c)
+{
+    c = ToUpper(c);
+    for (int v = 1; v < 16; ++v) {
+        if (k4naLetters[v] == c) {
+            return v;
+        }
+    }
+    return 0;
+}
+
+constexpr int LetterToStdaa(int c)
+{
+    for (int v = 0; v < kStdaaCount; ++v) {
+        if (kStdaaLetters[v] == c) {
+            return v;
+        }
+    }
+    return -1;
+}
+
+typedef std::array<Uint1, 256> TByteTable;
+template <int N>
+using TMultiTable = std::array<std::array<Uint1, N>, 256>;
+
+template <class F>
+constexpr TByteTable MakeTable(F f)
+{
+    TByteTable t{};
+    for (int i = 0; i < 256; ++i) {
+        t[i] = Uint1(f(i));
+    }
+    return t;
+}
+
+/// Entry b holds the N residues of the packed byte b, each through f.
+template <int N, class F>
+constexpr TMultiTable<N> MakeUnpackTable(F f)
+{
+    TMultiTable<N> t{};
+    constexpr int bits = 8 / N;
+    for (int b = 0; b < 256; ++b) {
+        for (int j = 0; j < N; ++j) {
+            t[b][j] = Uint1(f((b >> (8 - bits * (j + 1))) & ((1 << bits) - 1)));
+        }
+    }
+    return t;
+}
+
+// one byte per residue to one byte per residue
+
+struct CIupacnaToIupacna {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return LetterTo4na(c) ? ToUpper(c) : kNone;
+    });
+};
+struct CIupacnaTo2na {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        int v = LetterTo4na(c);
+        return v ? k4naTo2na[v] : 3;
+    });
+};
+struct CIupacnaTo2naExpand {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        int v = LetterTo4na(c);
+        return v ? k4naTo2na[v] : kNone;
+    });
+};
+struct CIupacnaTo4na {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        int v = LetterTo4na(c);
+        return v ? v : 15;
+    });
+};
+struct CIupacnaTo8na {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        int v = LetterTo4na(c);
+        return v ? v : kNone;
+    });
+};
+struct C2naExpandToIupacna {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return c < 4 ? "ACGT"[c] : kNone;
+    });
+};
+// A one-per-byte 2-bit value above 3 is outside the coding: it packs as T
+// and widens to N (packed) or 255 (one per byte), never used as a shift.
+struct C2naExpandTo2na {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) { return c < 4 ? c : 3; });
+};
+struct C2naExpandTo4na {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) { return c < 4 ? 1 << c : 15; });
+};
+struct C2naExpandTo8na {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return c < 4 ? 1 << c : kNone;
+    });
+};
+struct C8naToIupacna {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return c < 16 ? k4naLetters[c] : kNone;
+    });
+};
+struct C8naTo2na {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return c < 16 ? k4naTo2na[c] : 3;
+    });
+};
+// a value above 15 is outside the coding: N packed, 255 one per byte
+struct C8naTo2naExpand {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return c < 16 ? k4naTo2na[c] : kNone;
+    });
+};
+struct C8naTo4na {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) { return c < 16 ? c : 15; });
+};
+
+// packed bytes to one byte per residue
+
+struct C2naToIupacna {
+    static constexpr TMultiTable<4> scm_Table = MakeUnpackTable<4>([](int v) { return "ACGT"[v]; });
+};
+struct C2naTo2naExpand {
+    static constexpr TMultiTable<4> scm_Table = MakeUnpackTable<4>([](int v) { return v; });
+};
+struct C2naTo8na {
+    static constexpr TMultiTable<4> scm_Table = MakeUnpackTable<4>([](int v) { return 1 << v; });
+};
+struct C4naToIupacna {
+    static constexpr TMultiTable<2> scm_Table =
+        MakeUnpackTable<2>([](int v) { return k4naLetters[v]; });
+};
+struct C4naTo2naExpand {
+    static constexpr TMultiTable<2> scm_Table =
+        MakeUnpackTable<2>([](int v) { return k4naTo2na[v]; });
+};
+struct C4naTo8na {
+    static constexpr TMultiTable<2> scm_Table = MakeUnpackTable<2>([](int v) { return v; });
+};
+
+// packed residue to packed residue, by residue value
+
+struct C2naTo4na {
+    static constexpr Uint1 scm_Table[4] = {1, 2, 4, 8};
+};
+struct C4naTo2na {
+    static constexpr const Uint1 (&scm_Table)[16] = k4naTo2na;
+};
+
+// amino acids
+
+struct CIupacaaToStdaa {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return IsUpper(ToUpper(c)) ? LetterToStdaa(ToUpper(c)) : kNone;
+    });
+};
+struct CEaaToIupacaa {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return IsUpper(ToUpper(c)) ? ToUpper(c) : (c == '-' || c == '*') ? 'X' : kNone;
+    });
+};
+struct CEaaToStdaa {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return (IsUpper(c) || c == '-' || c == '*') ? LetterToStdaa(c) : kNone;
+    });
+};
+struct CStdaaToIupacaa {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return (c >= 1 && c < kStdaaCount && c != 25) ? kStdaaLetters[c] : kNone;
+    });
+};
+struct CStdaaToEaa {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return c < kStdaaCount ? kStdaaLetters[c] : kNone;
+    });
+};
+struct CToUpper {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) { return ToUpper(c); });
+};
+
+// non-zero for an unambiguous residue
+
+struct CIupacnaAmbig {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        c = ToUpper(c);
+        return c == 'A' || c == 'C' || c == 'G' || c == 'T';
+    });
+};
+struct CVorn8naAmbig {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return c == 1 || c == 2 || c == 4 || c == 8;
+    });
+};
+struct CVorn4naAmbig {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return CVorn8naAmbig::scm_Table[c >> 4] && CVorn8naAmbig::scm_Table[c & 15];
+    });
+};
+
+// complements
+
+constexpr int Reverse4Bits(int v)
+{
+    return ((v & 1) << 3) | ((v & 2) << 1) | ((v & 4) >> 1) | ((v & 8) >> 3);
+}
+
+constexpr int IupacnaComplement(int c)
+{
+    constexpr const char* kPairs = "ATCGMKRYBVDHUA";
+    for (int k = 0; kPairs[k] != 0; k += 2) {
+        for (int lower = 0; lower < 2; ++lower) {
+            int a = kPairs[k] + lower * ('a' - 'A');
+            int b = kPairs[k + 1] + lower * ('a' - 'A');
+            if (c == a) {
+                return b;
+            }
+            if (c == b && kPairs[k] != 'U') {
+                return a;
+            }
+        }
+    }
+    return c;
+}
+
+struct CIupacnaCmp {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) { return IupacnaComplement(c); });
+};
+// both halves of a byte, each a 4-bit set of bases
+struct C8naCmp {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return (Reverse4Bits(c >> 4) << 4) | Reverse4Bits(c & 15);
+    });
+};
+// a one-per-byte 2-bit value above 3 is outside the coding and kept
+struct C2naExpandCmp {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) { return c < 4 ? 3 - c : c; });
+};
+
+} // namespace sequtil
+} // namespace vorn
+
+#endif
