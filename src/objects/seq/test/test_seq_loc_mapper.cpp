@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../corelib/test/diag_test_util.hpp"
+
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -712,6 +714,31 @@ TEST(LocMapperBuild, TypesFromLengthsAndInfo)
     EXPECT_EQ(s_Map(whole, *s_Int("A", 4000000, 4000010)), "B:4000000..4000010");
 }
 
+TEST(LocMapperBuild, LengthMismatchesArePosted)
+{
+    struct { CRef<CSeq_loc> src, dst; vorn::EDiagSev sev; int subcode; const char* text; } cases[] = {
+        { s_Int("A", 0, 301), s_Int("B", 0, 99), eDiag_Info, 28,
+          "Source and destination lengths do not match, dropping 2 overhanging "
+          "bases on source location" },
+        { s_Int("A", 0, 99), s_Int("B", 0, 301), eDiag_Info, 28,
+          "Source and destination lengths do not match, dropping 2 overhanging "
+          "bases on destination location" },
+        { s_Int("N", 0, 99), s_Int("M", 0, 49), eDiag_Warning, 31,
+          "Source and destination lengths do not match." },
+    };
+    for (const auto& c : cases) {
+        vorn_test::CDiagCapture capture(eDiag_Info);
+        CTestMapper mapper;
+        mapper.SetSeqTypeById(s_H("N"), TInfo::eSeq_Nuc);
+        mapper.SetSeqTypeById(s_H("M"), TInfo::eSeq_Nuc);
+        mapper.x_InitializeLocs(*c.src, *c.dst);
+        capture.ExpectOne(c.sev, 1305, c.subcode, c.text);
+    }
+    vorn_test::CDiagCapture capture(eDiag_Info);
+    TMapper stop(*s_Int("A", 0, 302), *s_Int("B", 0, 99));
+    EXPECT_TRUE(capture.Posted().empty());
+}
+
 TEST(LocMapperBuild, FrameShiftsTheNucleotideStart)
 {
     CTestMapper plus(*s_Int("A", 10, 309, eNa_strand_plus), *s_Int("P", 0, 99));
@@ -1139,7 +1166,10 @@ TEST(LocMapperGraph, ValuesFollowTheMappedStretches)
         EXPECT_EQ(s_Values(*src).size(), size_t(c.values));
     }
     CRef<CTestMapper> m = s_MapperN();
+    vorn_test::CDiagCapture capture(eDiag_Info);
     CRef<CSeq_graph> g = m->Map(*s_Graph(s_Int("A", 0, 9), 10));
+    capture.ExpectOne(eDiag_Warning, 1305, 26, "Unknown sequence type in the source "
+                      "location, mapped graph data may be incorrect.");
     EXPECT_EQ(s_Text(g->GetLoc()), "B:100..109+");
     EXPECT_EQ(g->GetGraph().GetInt().GetMax(), 9);
     EXPECT_FALSE(m->m_GraphRanges);
@@ -1294,7 +1324,12 @@ TEST(LocMapperAnnot, GraphsAndOtherKinds)
 
     CSeq_annot locs;
     locs.SetData().SetLocs();
-    EXPECT_EQ(m->Map(locs, 0), TMapper::eMapResult_None);
+    {
+        vorn_test::CDiagCapture capture(eDiag_Info);
+        EXPECT_EQ(m->Map(locs, 0), TMapper::eMapResult_None);
+        capture.ExpectOne(eDiag_Warning, 1305, 30, "Unsupported CSeq_annot type: " +
+                          std::to_string(int(CSeq_annot::TData::e_Locs)));
+    }
     try {
         m->Map(locs, TMapper::fMapAnnot_ThrowOnFailure);
         FAIL() << "no exception";
