@@ -544,6 +544,18 @@ TEST(LocMapperCore, AdjustToProteinRebuildsInProteinUnits)
     }
 }
 
+TEST(LocMapperCore, OneContainerServesSeveralMappers)
+{
+    CRef<CMappingRanges> ranges(new CMappingRanges);
+    ranges->AddConversion(s_H("A"), 10, 10, eNa_strand_plus, s_H("B"), 100,
+                          eNa_strand_plus, false, 0, kInvalidSeqPos, kInvalidSeqPos);
+    TMapper first(ranges.GetPointer()), second(ranges.GetPointer());
+    EXPECT_EQ(s_Map(first, *s_Pnt("A", 12)), "B:102+");
+    EXPECT_EQ(s_Map(second, *s_Pnt("A", 19)), "B:109+");
+    TMapper none(static_cast<CMappingRanges*>(0));
+    EXPECT_THROW(none.Map(*s_Pnt("A", 12)), CCoreException);
+}
+
 TEST(LocMapperCore, ReverseRangeOrder)
 {
     CTestMapper mapper;
