@@ -152,8 +152,18 @@ TEST(AccessionGuide, DataFileUsedWhenNotOlder)
                     subcode = p.err_subcode;
                 }
             }
-            std::exit(info == c.info && subcode == c.subcode ? 0 : 1);
+            const bool ok = info == c.info && subcode == c.subcode;
+            // a death test's child makes its own directory and ends here
+            if (c.text) {
+                std::remove((dir + "/accguide.txt").c_str());
+                rmdir(dir.c_str());
+            }
+            std::exit(ok ? 0 : 1);
         }, ::testing::ExitedWithCode(0), "") << c.acc << " in " << dir;
+        if (c.text) {
+            std::remove((dir + "/accguide.txt").c_str());
+            rmdir(dir.c_str());
+        }
     }
 }
 
