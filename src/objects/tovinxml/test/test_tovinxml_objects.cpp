@@ -88,7 +88,7 @@ const char* const kReportDocument = R"(<?xml version="1.0"?>
   <TovinOutput_program>rpstovin</TovinOutput_program>
   <TovinOutput_version>RPSTOVIN 2.7.1+</TovinOutput_version>
   <TovinOutput_reference>Reference text</TovinOutput_reference>
-  <TovinOutput_db>cdd_small</TovinOutput_db>
+  <TovinOutput_db>dom_small</TovinOutput_db>
   <TovinOutput_query-ID>Query_1</TovinOutput_query-ID>
   <TovinOutput_query-def>a protein</TovinOutput_query-def>
   <TovinOutput_query-len>80</TovinOutput_query-len>
@@ -110,7 +110,7 @@ const char* const kReportDocument = R"(<?xml version="1.0"?>
       <Iteration_hits>
         <Hit>
           <Hit_num>1</Hit_num>
-          <Hit_id>gnl|CDD|1</Hit_id>
+          <Hit_id>gnl|DOM|1</Hit_id>
           <Hit_def>pfam00001, domain</Hit_def>
           <Hit_accession>1</Hit_accession>
           <Hit_len>60</Hit_len>
@@ -157,7 +157,7 @@ CRef<CTovinOutput> s_SmallReport(void)
     out->SetProgram("rpstovin");
     out->SetVersion("RPSTOVIN 2.7.1+");
     out->SetReference("Reference text");
-    out->SetDb("cdd_small");
+    out->SetDb("dom_small");
     out->SetQuery_ID("Query_1");
     out->SetQuery_def("a protein");
     out->SetQuery_len(80);
@@ -174,7 +174,7 @@ CRef<CTovinOutput> s_SmallReport(void)
     it->SetQuery_len(80);
     CRef<CHit> hit(new CHit);
     hit->SetNum(1);
-    hit->SetId("gnl|CDD|1");
+    hit->SetId("gnl|DOM|1");
     hit->SetDef("pfam00001, domain");
     hit->SetAccession("1");
     hit->SetLen(60);

@@ -60,7 +60,7 @@ TEST(TovinXml2, ReportHoldsItsPartsAcrossResets)
     const CTarget* target = &report.GetSearch_target();
     const CParameters* params = &report.GetParams();
     const CResults* results = &report.GetResults();
-    report.SetSearch_target().SetDb("cdd");
+    report.SetSearch_target().SetDb("dom");
     report.SetParams().SetCbs(2);
     report.SetResults().SetSearch();
     report.Reset();
@@ -82,9 +82,9 @@ TEST(TovinXml2, Choices)
 {
     CTarget target;
     target.SetSubjects().push_back("s1");
-    target.SetDb("cdd");
+    target.SetDb("dom");
     EXPECT_TRUE(target.IsDb());
-    EXPECT_EQ(target.GetDb(), "cdd");
+    EXPECT_EQ(target.GetDb(), "dom");
     target.SetDb("pfam");
     EXPECT_EQ(target.GetDb(), "pfam");
     EXPECT_TRUE(target.SetSubjects().empty());
@@ -135,7 +135,7 @@ const char* const kXml2Document = R"(<?xml version="1.0"?>
       <reference>Reference text</reference>
       <search-target>
         <Target>
-          <db>cdd_small</db>
+          <db>dom_small</db>
         </Target>
       </search-target>
       <params>
@@ -165,7 +165,7 @@ const char* const kXml2Document = R"(<?xml version="1.0"?>
                   <num>1</num>
                   <description>
                     <HitDescr>
-                      <id>gnl|CDD|1</id>
+                      <id>gnl|DOM|1</id>
                       <accession>1</accession>
                       <title>pfam00001, domain</title>
                     </HitDescr>
@@ -222,7 +222,7 @@ const char* const kJsonDocument = R"({
       "version": "RPSTOVIN 2.7.1+",
       "reference": "Reference text",
       "search_target": {
-        "db": "cdd_small"
+        "db": "dom_small"
       },
       "params": {
         "matrix": "BLOSUM62",
@@ -247,7 +247,7 @@ const char* const kJsonDocument = R"({
               "num": 1,
               "description": [
                 {
-                  "id": "gnl|CDD|1",
+                  "id": "gnl|DOM|1",
                   "accession": "1",
                   "title": "pfam00001, domain"
                 }
@@ -306,7 +306,7 @@ CRef<CTovinOutput2> s_SmallReport(void)
     report.SetProgram("rpstovin");
     report.SetVersion("RPSTOVIN 2.7.1+");
     report.SetReference("Reference text");
-    report.SetSearch_target().SetDb("cdd_small");
+    report.SetSearch_target().SetDb("dom_small");
     report.SetParams().SetMatrix("BLOSUM62");
     report.SetParams().SetExpect(0.01);
     report.SetParams().SetGap_open(11);
@@ -323,7 +323,7 @@ CRef<CTovinOutput2> s_SmallReport(void)
     CRef<CHit> hit(new CHit);
     hit->SetNum(1);
     CRef<CHitDescr> descr(new CHitDescr);
-    descr->SetId("gnl|CDD|1");
+    descr->SetId("gnl|DOM|1");
     descr->SetAccession("1");
     descr->SetTitle("pfam00001, domain");
     hit->SetDescription().push_back(descr);
