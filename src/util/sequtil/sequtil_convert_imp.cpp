@@ -58,6 +58,18 @@ void s_MapPack(const Uint1* src, TSeqPos pos, TSeqPos length, const TByteTable& 
     PackUnits<N>(length, [&](SIZE_TYPE k) { return table[src[k]]; }, dst);
 }
 
+/// The output byte of N whole residues; written out, as the compiler keeps
+/// a loop here and runs at half the speed.
+inline unsigned s_Placed(const TMultiTable<2>& t, const Uint1* s)
+{
+    return t[s[0]][0] | t[s[1]][1];
+}
+
+inline unsigned s_Placed(const TMultiTable<4>& t, const Uint1* s)
+{
+    return t[s[0]][0] | t[s[1]][1] | t[s[2]][2] | t[s[3]][3];
+}
+
 /// One byte a residue into N residues a byte through a table whose entries
 /// are already shifted to their place: an output byte is the OR of N.
 template <int N>
@@ -66,18 +78,15 @@ void s_PlacePack(const Uint1* src, TSeqPos pos, TSeqPos length, const TMultiTabl
 {
     src += pos;
     const SIZE_TYPE whole = length / N;
-    for (SIZE_TYPE k = 0; k < whole; ++k, src += N) {
-        unsigned b = 0;
-        for (int j = 0; j < N; ++j) {
-            b |= table[src[j]][j];
-        }
-        dst[k] = char(b);
+    for (SIZE_TYPE k = 0; k < whole; ++k) {
+        dst[k] = char(s_Placed(table, src + N * k));
     }
     const int rest = int(length % N);
     if (rest != 0) {
+        const Uint1* s = src + N * whole;
         unsigned b = 0;
         for (int j = 0; j < rest; ++j) {
-            b |= table[src[j]][j];
+            b |= table[s[j]][j];
         }
         dst[whole] = char(b);
     }
