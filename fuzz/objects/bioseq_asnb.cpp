@@ -13,6 +13,7 @@
 #include <objects/seq/seqport_util.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
+#include <util/sequtil/sequtil_expt.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +59,8 @@ static void s_Residues(const CSeq_data& data)
             CSeq_data out;
             CSeqportUtil::Convert(data, &out, to, 1, 0);
         } catch (const std::runtime_error&) {
+        } catch (const CSeqUtilException&) {
+            // between a nucleotide and a protein coding
         }
     }
     try {

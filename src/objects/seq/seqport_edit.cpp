@@ -3,6 +3,7 @@
 // library.
 
 #include <objects/seq/seqport_util.hpp>
+#include "seqport_coding.hpp"
 #include <objects/seq/IUPACaa.hpp>
 #include <objects/seq/IUPACna.hpp>
 #include <objects/seq/VORN2na.hpp>
@@ -73,21 +74,6 @@ const SBuffer s_Buffer(const CSeq_data& data)
     default:                     break;
     }
     return b;
-}
-
-CSeqUtil::TCoding s_Coding(CSeq_data::E_Choice choice)
-{
-    switch (choice) {
-    case CSeq_data::e_Iupacna:   return CSeqUtil::e_Iupacna;
-    case CSeq_data::e_Iupacaa:   return CSeqUtil::e_Iupacaa;
-    case CSeq_data::e_Vorn2na:   return CSeqUtil::e_Vorn2na;
-    case CSeq_data::e_Vorn4na:   return CSeqUtil::e_Vorn4na;
-    case CSeq_data::e_Vorn8na:   return CSeqUtil::e_Vorn8na;
-    case CSeq_data::e_Vorn8aa:   return CSeqUtil::e_Vorn8aa;
-    case CSeq_data::e_Vorneaa:   return CSeqUtil::e_Vorneaa;
-    case CSeq_data::e_Vornstdaa: return CSeqUtil::e_Vornstdaa;
-    default:                     return CSeqUtil::e_not_set;
-    }
 }
 
 /// The six selections that copy, keep and append take.
@@ -184,8 +170,9 @@ TSeqPos s_CopyingManip(EManip op, const CSeq_data& in, CSeq_data* out, TSeqPos s
     CSeq_data made;
     made.Select(choice);
     const SBuffer dst = s_Buffer(made);
-    TSeqPos n = src.text ? s_Manip(op, *src.text, s_Coding(choice), start, length, *dst.text)
-                         : s_Manip(op, *src.bytes, s_Coding(choice), start, length, *dst.bytes);
+    const CSeqUtil::TCoding coding = SeqDataCoding(choice);
+    TSeqPos n = src.text ? s_Manip(op, *src.text, coding, start, length, *dst.text)
+                         : s_Manip(op, *src.bytes, coding, start, length, *dst.bytes);
     // made apart, so the output may be the input
     out->Select(choice);
     const SBuffer target = s_Buffer(*out);
@@ -361,7 +348,7 @@ TSeqPos CSeqportUtil::ReverseComplement(CSeq_data* data, TSeqPos start, TSeqPos 
     if (buf.Empty()) {
         return 0;
     }
-    const CSeqUtil::TCoding coding = s_Coding(data->Which());
+    const CSeqUtil::TCoding coding = SeqDataCoding(data->Which());
     return TSeqPos(buf.text ? CSeqManip::ReverseComplement(*buf.text, coding, start, length)
                             : CSeqManip::ReverseComplement(*buf.bytes, coding, start, length));
 }

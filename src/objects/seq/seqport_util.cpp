@@ -3,6 +3,7 @@
 
 #include <objects/seq/seqport_util.hpp>
 #include "seqport_ambig.hpp"
+#include "seqport_coding.hpp"
 #include <objects/seq/IUPACaa.hpp>
 #include <objects/seq/IUPACna.hpp>
 #include <objects/seq/VORN2na.hpp>
@@ -17,9 +18,14 @@
 #include <corelib/vorn_safe_static.hpp>
 #include <corelib/vornobj.hpp>
 #include <serial/objistr.hpp>
+#include <util/sequtil/sequtil_convert.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace vorn {
 namespace objects {
@@ -95,18 +101,20 @@ private:
     const CWrapper_table<char>* x_CheckTableOf(CSeq_data::E_Choice choice) const;
     int x_Map(EMap map, unsigned index) const;
 
-    TSeqPos x_ConvertResidues(CSeq_data::E_Choice from, const char* src, size_t bytes,
-                              TSeqPos start, TSeqPos length, CSeq_data::E_Choice to,
-                              std::vector<char>& dst, Uint2* seen = 0) const;
-    int x_Decode(CSeq_data::E_Choice from, unsigned unit) const;
-    int x_Encode(CSeq_data::E_Choice from, CSeq_data::E_Choice to, int pivot,
-                 unsigned unit) const;
+    const CWrapper_table<char>* x_RefuseTable(CSeq_data::E_Choice from,
+                                              CSeq_data::E_Choice to) const;
+    void x_CheckResidues(CSeq_data::E_Choice from, CSeq_data::E_Choice to, const char* src,
+                         TSeqPos start, TSeqPos n) const;
 
     CRef<CSeq_code_set> m_SeqCodeSet;
     CRef<CWrapper_table<char>> m_IupacnaTable;
     CRef<CWrapper_table<char>> m_VorneaaTable;
     CRef<CWrapper_table<char>> m_VornstdaaTable;
     CRef<CWrapper_table<char>> m_IupacaaTable;
+    // what conversion refuses beyond the check tables: vorn8na values
+    // outside the 4-bit sets, and vornstdaa codes iupacaa has no letter for
+    CRef<CWrapper_table<char>> m_Vorn8naTable;
+    CRef<CWrapper_table<char>> m_StdaaToIupacaaTable;
     CRef<CWrapper_table<int>> m_Maps[eMap_count];
     // per code type, slot = code type - 1
     std::vector<std::string> m_Symbols[kCodes];
@@ -130,6 +138,21 @@ const ESeq_code_type CSeqportUtil_implementation::sm_MapCodes[eMap_count][2] = {
     { eSeq_code_type_vornstdaa, eSeq_code_type_vorneaa },
     { eSeq_code_type_vornstdaa, eSeq_code_type_iupacaa },
 };
+
+CSeqUtil::TCoding SeqDataCoding(CSeq_data::E_Choice choice)
+{
+    switch (choice) {
+    case CSeq_data::e_Iupacna:   return CSeqUtil::e_Iupacna;
+    case CSeq_data::e_Iupacaa:   return CSeqUtil::e_Iupacaa;
+    case CSeq_data::e_Vorn2na:   return CSeqUtil::e_Vorn2na;
+    case CSeq_data::e_Vorn4na:   return CSeqUtil::e_Vorn4na;
+    case CSeq_data::e_Vorn8na:   return CSeqUtil::e_Vorn8na;
+    case CSeq_data::e_Vorn8aa:   return CSeqUtil::e_Vorn8aa;
+    case CSeq_data::e_Vorneaa:   return CSeqUtil::e_Vorneaa;
+    case CSeq_data::e_Vornstdaa: return CSeqUtil::e_Vornstdaa;
+    default:                     return CSeqUtil::e_not_set;
+    }
+}
 
 namespace {
 
@@ -169,12 +192,6 @@ bool s_HasCoding(CSeq_data::E_Choice choice)
     }
 }
 
-bool s_IsNucleotide(CSeq_data::E_Choice choice)
-{
-    return choice == CSeq_data::e_Iupacna || choice == CSeq_data::e_Vorn2na ||
-        choice == CSeq_data::e_Vorn4na || choice == CSeq_data::e_Vorn8na;
-}
-
 unsigned s_PerByte(CSeq_data::E_Choice choice)
 {
     return choice == CSeq_data::e_Vorn2na ? 4 : choice == CSeq_data::e_Vorn4na ? 2 : 1;
@@ -205,29 +222,49 @@ void s_Buffer(const CSeq_data& data, const char*& src, size_t& bytes)
     }
 }
 
-/// A new Seq-data of the coding holding `bytes`.
-CRef<CSeq_data> s_Make(CSeq_data::E_Choice choice, std::vector<char>& bytes)
-{
-    CRef<CSeq_data> data(new CSeq_data);
-    switch (choice) {
-    case CSeq_data::e_Iupacna:
-        data->SetIupacna().Set().assign(bytes.begin(), bytes.end());
-        break;
-    case CSeq_data::e_Iupacaa:
-        data->SetIupacaa().Set().assign(bytes.begin(), bytes.end());
-        break;
-    case CSeq_data::e_Vorneaa:
-        data->SetVorneaa().Set().assign(bytes.begin(), bytes.end());
-        break;
-    case CSeq_data::e_Vorn2na:   data->SetVorn2na().Set().swap(bytes); break;
-    case CSeq_data::e_Vorn4na:   data->SetVorn4na().Set().swap(bytes); break;
-    case CSeq_data::e_Vorn8na:   data->SetVorn8na().Set().swap(bytes); break;
-    case CSeq_data::e_Vorn8aa:   data->SetVorn8aa().Set().swap(bytes); break;
-    case CSeq_data::e_Vornstdaa: data->SetVornstdaa().Set().swap(bytes); break;
-    default:                     break;
+/// The buffer a conversion writes into, of the kind its selection holds:
+/// built apart from the input and swapped into the output at the end.
+struct SResult {
+    SResult(CSeq_data::E_Choice choice, TSeqPos n) { Retarget(choice, n); }
+
+    bool IsText(void) const
+    {
+        return m_Choice == CSeq_data::e_Iupacna || m_Choice == CSeq_data::e_Iupacaa ||
+            m_Choice == CSeq_data::e_Vorneaa;
     }
-    return data;
-}
+    char* Data(void) { return IsText() ? &m_Text[0] : m_Bytes.data(); }
+
+    /// Sizes the buffer to n residues of the selection.
+    void Retarget(CSeq_data::E_Choice choice, TSeqPos n)
+    {
+        m_Choice = choice;
+        SIZE_TYPE size = GetBytesNeeded(SeqDataCoding(choice), n);
+        if (IsText()) {
+            m_Text.resize(size);
+        } else {
+            m_Bytes.resize(size);
+        }
+    }
+
+    void MoveTo(CSeq_data* out)
+    {
+        switch (m_Choice) {
+        case CSeq_data::e_Iupacna:   out->SetIupacna().Set().swap(m_Text); break;
+        case CSeq_data::e_Iupacaa:   out->SetIupacaa().Set().swap(m_Text); break;
+        case CSeq_data::e_Vorneaa:   out->SetVorneaa().Set().swap(m_Text); break;
+        case CSeq_data::e_Vorn2na:   out->SetVorn2na().Set().swap(m_Bytes); break;
+        case CSeq_data::e_Vorn4na:   out->SetVorn4na().Set().swap(m_Bytes); break;
+        case CSeq_data::e_Vorn8na:   out->SetVorn8na().Set().swap(m_Bytes); break;
+        case CSeq_data::e_Vorn8aa:   out->SetVorn8aa().Set().swap(m_Bytes); break;
+        case CSeq_data::e_Vornstdaa: out->SetVornstdaa().Set().swap(m_Bytes); break;
+        default:                     break;
+        }
+    }
+
+    CSeq_data::E_Choice m_Choice;
+    std::string m_Text;
+    std::vector<char> m_Bytes;
+};
 
 const int kNone = 255;
 
@@ -252,6 +289,13 @@ CSeqportUtil_implementation::CSeqportUtil_implementation(void)
     m_IupacaaTable = x_CheckTable(eSeq_code_type_iupacaa);
     for (int k = 0;  k < eMap_count;  ++k) {
         m_Maps[k] = x_MapTable(sm_MapCodes[k][0], sm_MapCodes[k][1]);
+    }
+    m_Vorn8naTable = x_CheckTable(eSeq_code_type_vorn4na);
+    m_StdaaToIupacaaTable = x_CheckTable(eSeq_code_type_vornstdaa);
+    for (unsigned i = 0;  i < 256;  ++i) {
+        if (x_Map(eMap_vornstdaa_iupacaa, i) == kNone) {
+            m_StdaaToIupacaaTable->m_Table[i] = char(kNone);
+        }
     }
 
     for (int k = 0;  k < kCodes;  ++k) {
@@ -333,178 +377,80 @@ int CSeqportUtil_implementation::x_Map(EMap map, unsigned index) const
     return pos < t.m_Size ? t.m_Table[index] : kNone;
 }
 
-/////////////////////////////////////////////////////////////////////////////
-// Seam: the bit-level conversion between codings belongs to the sequence
-// code conversion of the sequence identifiers; until it is built, residues
-// go through the code set's maps, a nucleotide as its 4-bit set of bases
-// and an amino acid as its vornstdaa code.  A residue the code set does not
-// know (lower case, U in iupacna) is an error, as it is to Validate.
-
-int CSeqportUtil_implementation::x_Decode(CSeq_data::E_Choice from, unsigned unit) const
-{
-    switch (from) {
-    case CSeq_data::e_Vorn2na:   return x_Map(eMap_vorn2na_vorn4na, unit);
-    case CSeq_data::e_Vorn4na:   return int(unit);
-    case CSeq_data::e_Iupacna:   return x_Map(eMap_iupacna_vorn4na, unit);
-    case CSeq_data::e_Vorn8na:   return unit < 16 ? int(unit) : kNone;
-    case CSeq_data::e_Iupacaa:   return x_Map(eMap_iupacaa_vornstdaa, unit);
-    case CSeq_data::e_Vorneaa:   return x_Map(eMap_vorneaa_vornstdaa, unit);
-    default:                     return unit < 28 ? int(unit) : kNone;   // vornstdaa, vorn8aa
-    }
-}
-
-int CSeqportUtil_implementation::x_Encode(CSeq_data::E_Choice from, CSeq_data::E_Choice to,
-                                          int pivot, unsigned unit) const
-{
-    // between the two letter codings of amino acids the direct maps keep
-    // the stop and the gap, which vornstdaa-to-iupacaa does not
-    if (from == CSeq_data::e_Vorneaa && to == CSeq_data::e_Iupacaa) {
-        return x_Map(eMap_vorneaa_iupacaa, unit);
-    }
-    if (from == CSeq_data::e_Iupacaa && to == CSeq_data::e_Vorneaa) {
-        return x_Map(eMap_iupacaa_vorneaa, unit);
-    }
-    switch (to) {
-    case CSeq_data::e_Iupacna:   return x_Map(eMap_vorn4na_iupacna, unsigned(pivot));
-    case CSeq_data::e_Vorn2na:   return x_Map(eMap_vorn4na_vorn2na, unsigned(pivot));
-    case CSeq_data::e_Iupacaa:   return x_Map(eMap_vornstdaa_iupacaa, unsigned(pivot));
-    case CSeq_data::e_Vorneaa:   return x_Map(eMap_vornstdaa_vorneaa, unsigned(pivot));
-    default:                     return pivot;   // vorn4na, vorn8na, vornstdaa, vorn8aa
-    }
-}
-
 namespace {
 
-const Uint2 kInvalid = 0x100;
-const Uint2 kAmbiguous = 0x200;
-
-/// The residue unit at `pos`: a byte, a half byte or a quarter byte, the
-/// first residue in the top bits.
-template <unsigned SrcPer>
-inline unsigned s_Unit(const Uint1* src, TSeqPos pos)
+/// True when no byte of p[0 .. n) has the entry 255 in the check table.
+/// Every other entry is a printable letter below 128, so one OR a residue
+/// and a single comparison at the end tell.
+bool s_AllValid(const CWrapper_table<char>& table, const char* src, TSeqPos n)
 {
-    if (SrcPer == 1) {
-        return src[pos];
-    } else if (SrcPer == 2) {
-        return (src[pos >> 1] >> ((pos & 1) ? 0 : 4)) & 15;
-    } else {
-        return (src[pos >> 2] >> (6 - 2 * (pos & 3))) & 3;
-    }
-}
-
-/// Converts n residues by the unit table; returns the OR of what was
-/// looked up, so an invalid residue shows once at the end.
-template <unsigned SrcPer, unsigned DstPer>
-Uint2 s_Run(const Uint1* src, TSeqPos start, TSeqPos n, const Uint2* table, char* dst)
-{
-    Uint2 seen = 0;
+    const Uint1* p = reinterpret_cast<const Uint1*>(src);
+    const char* t = table.m_Table;
+    // eight residues a load, in four chains so the lookups need not wait
+    // on one another; the order of the bytes in the word does not matter
+    unsigned char s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     TSeqPos i = 0;
-    if (DstPer == 1 && SrcPer > 1 && start % SrcPer == 0) {
-        // whole source bytes at a time
-        const unsigned bits = 8 / SrcPer;
-        const Uint1* p = src + start / SrcPer;
-        for (;  i + SrcPer <= n;  i += SrcPer) {
-            unsigned byte = *p++;
-            for (unsigned k = 0;  k < SrcPer;  ++k) {
-                Uint2 v = table[(byte >> (8 - bits * (k + 1))) & ((1u << bits) - 1)];
-                seen |= v;
-                dst[i + k] = char(v);
-            }
-        }
+    for (;  i + 8 <= n;  i += 8) {
+        Uint8 w;
+        std::memcpy(&w, p + i, 8);
+        s0 |= Uint1(t[w & 0xFF]) | Uint1(t[(w >> 32) & 0xFF]);
+        s1 |= Uint1(t[(w >> 8) & 0xFF]) | Uint1(t[(w >> 40) & 0xFF]);
+        s2 |= Uint1(t[(w >> 16) & 0xFF]) | Uint1(t[(w >> 48) & 0xFF]);
+        s3 |= Uint1(t[(w >> 24) & 0xFF]) | Uint1(t[w >> 56]);
     }
-    if (DstPer == 1) {
-        for (;  i < n;  ++i) {
-            Uint2 v = table[s_Unit<SrcPer>(src, start + i)];
-            seen |= v;
-            dst[i] = char(v);
-        }
-        return seen;
+    for (;  i < n;  ++i) {
+        s0 |= Uint1(t[p[i]]);
     }
-    const unsigned bits = 8 / DstPer;
-    for (;  i + DstPer <= n;  i += DstPer) {
-        unsigned byte = 0;
-        for (unsigned k = 0;  k < DstPer;  ++k) {
-            Uint2 v = table[s_Unit<SrcPer>(src, start + i + k)];
-            seen |= v;
-            byte = (byte << bits) | (v & ((1u << bits) - 1));
-        }
-        dst[i / DstPer] = char(byte);
-    }
-    if (i < n) {
-        unsigned byte = 0;
-        for (unsigned k = 0;  k < DstPer;  ++k) {
-            Uint2 v = i + k < n ? table[s_Unit<SrcPer>(src, start + i + k)] : 0;
-            seen |= v;
-            byte = (byte << bits) | (v & ((1u << bits) - 1));
-        }
-        dst[i / DstPer] = char(byte);
-    }
-    return seen;
+    return (s0 | s1 | s2 | s3) != 255;
 }
 
-template <unsigned SrcPer>
-Uint2 s_RunTo(unsigned dstPer, const Uint1* src, TSeqPos start, TSeqPos n,
-              const Uint2* table, char* dst)
+/// The residues from start to the end of the range, the length cut to
+/// what the buffer holds; 0 for a start at or past the end.
+TSeqPos s_Clip(size_t bytes, CSeq_data::E_Choice choice, TSeqPos start, TSeqPos length)
 {
-    switch (dstPer) {
-    case 1:  return s_Run<SrcPer, 1>(src, start, n, table, dst);
-    case 2:  return s_Run<SrcPer, 2>(src, start, n, table, dst);
-    default: return s_Run<SrcPer, 4>(src, start, n, table, dst);
-    }
+    Uint8 total = Uint8(bytes) * s_PerByte(choice);
+    return start >= total ? 0 : TSeqPos(std::min<Uint8>(length, total - start));
 }
 
 } // namespace
 
-TSeqPos CSeqportUtil_implementation::x_ConvertResidues(
-    CSeq_data::E_Choice from, const char* src, size_t bytes, TSeqPos start,
-    TSeqPos length, CSeq_data::E_Choice to, std::vector<char>& dst, Uint2* seen) const
+const CWrapper_table<char>*
+CSeqportUtil_implementation::x_RefuseTable(CSeq_data::E_Choice from,
+                                           CSeq_data::E_Choice to) const
 {
-    dst.clear();
-    if (s_IsNucleotide(from) != s_IsNucleotide(to)) {
-        throw std::runtime_error("Requested conversion not implemented");
+    switch (from) {
+    case CSeq_data::e_Vorn2na:
+    case CSeq_data::e_Vorn4na:
+        return 0;   // every bit pattern is a residue
+    case CSeq_data::e_Vorn8na:
+        return m_Vorn8naTable.GetPointer();
+    case CSeq_data::e_Vorn8aa:
+    case CSeq_data::e_Vornstdaa:
+        return to == CSeq_data::e_Iupacaa ? m_StdaaToIupacaaTable.GetPointer()
+                                          : m_VornstdaaTable.GetPointer();
+    default:
+        return x_CheckTableOf(from);
     }
-    unsigned srcPer = s_PerByte(from);
-    Uint8 total = Uint8(bytes) * srcPer;
-    if (start >= total || length == 0) {
-        return 0;
-    }
-    TSeqPos n = TSeqPos(std::min<Uint8>(length, total - start));
-    // one lookup a residue: the unit of the source straight to the target;
-    // a 4-bit set of more than one base is marked for packing
-    Uint2 table[256];
-    unsigned units = srcPer == 1 ? 256 : srcPer == 2 ? 16 : 4;
-    for (unsigned u = 0;  u < units;  ++u) {
-        int pivot = x_Decode(from, u);
-        int value = pivot == kNone ? kNone : x_Encode(from, to, pivot, u);
-        table[u] = value == kNone ? kInvalid : Uint2(value);
-        if (value != kNone && s_IsNucleotide(from) && pivot != 1 && pivot != 2 &&
-            pivot != 4 && pivot != 8) {
-            table[u] |= kAmbiguous;
-        }
-    }
-    unsigned per = s_PerByte(to);
-    dst.assign((size_t(n) + per - 1) / per, 0);
-    const Uint1* s = reinterpret_cast<const Uint1*>(src);
-    Uint2 all = srcPer == 1 ? s_RunTo<1>(per, s, start, n, table, dst.data())
-        : srcPer == 2 ? s_RunTo<2>(per, s, start, n, table, dst.data())
-        : s_RunTo<4>(per, s, start, n, table, dst.data());
-    if (all & kInvalid) {
-        TSeqPos bad = 0;
-        while (!(table[srcPer == 1 ? s[start + bad] : srcPer == 2
-                       ? s_Unit<2>(s, start + bad) : s_Unit<4>(s, start + bad)] & kInvalid)) {
-            ++bad;
-        }
-        dst.clear();
-        throw std::runtime_error("Residue " + std::to_string(start + bad) +
-                                 " has no counterpart in the target coding");
-    }
-    if (seen) {
-        *seen = all;
-    }
-    return n;
 }
 
-/////////////////////////////////////////////////////////////////////////////
+void CSeqportUtil_implementation::x_CheckResidues(CSeq_data::E_Choice from,
+                                                  CSeq_data::E_Choice to, const char* src,
+                                                  TSeqPos start, TSeqPos n) const
+{
+    // The library maps what it does not know to a fallback residue; the
+    // service refuses it instead, so no stored sequence changes silently.
+    const CWrapper_table<char>* table = x_RefuseTable(from, to);
+    if (!table || s_AllValid(*table, src + start, n)) {
+        return;
+    }
+    const Uint1* p = reinterpret_cast<const Uint1*>(src) + start;
+    TSeqPos bad = 0;
+    while (Uint1(table->m_Table[p[bad]]) != 255) {
+        ++bad;
+    }
+    throw std::runtime_error("Residue " + std::to_string(start + bad) +
+                             " has no counterpart in the target coding");
+}
 
 TSeqPos CSeqportUtil_implementation::Convert(const CSeq_data& in, CSeq_data* out,
                                              CSeq_data::E_Choice to, TSeqPos start,
@@ -533,13 +479,14 @@ TSeqPos CSeqportUtil_implementation::Convert(const CSeq_data& in, CSeq_data* out
     const char* src;
     size_t bytes;
     s_Buffer(in, src, bytes);
-    std::vector<char> dst;
-    TSeqPos n = x_ConvertResidues(from, src, bytes, start,
-                                  length == 0 ? TSeqPos(-1) : length, to, dst);
-    // built apart, so the output may be the input
-    CRef<CSeq_data> result = s_Make(to, dst);
-    out->Assign(*result);
-    return n;
+    TSeqPos n = s_Clip(bytes, from, start, length == 0 ? TSeqPos(-1) : length);
+    x_CheckResidues(from, to, src, start, n);
+    // built apart and moved in at the end, so the output may be the input
+    SResult result(to, n);
+    TSeqPos count = TSeqPos(CSeqConvert::Convert(src, SeqDataCoding(from), start, n,
+                                                 result.Data(), SeqDataCoding(to)));
+    result.MoveTo(out);
+    return count;
 }
 
 TSeqPos CSeqportUtil_implementation::Pack(CSeq_data* data, TSeqPos length) const
@@ -565,26 +512,20 @@ TSeqPos CSeqportUtil_implementation::Pack(CSeq_data* data, TSeqPos length) const
     default:
         break;
     }
-    Uint8 total = Uint8(bytes) * s_PerByte(from);
-    TSeqPos n = TSeqPos(std::min<Uint8>(length, total));
+    TSeqPos n = s_Clip(bytes, from, 0, length);
     if (n == 0) {
         return 0;
     }
-    // one pass to vorn4na notes whether any residue needs more than 2 bits
-    std::vector<char> packed;
-    Uint2 seen = 0;
-    x_ConvertResidues(from, src, bytes, 0, n, CSeq_data::e_Vorn4na, packed, &seen);
-    CSeq_data::E_Choice to = CSeq_data::e_Vorn4na;
-    if (!(seen & kAmbiguous)) {
-        std::vector<char> two;
-        x_ConvertResidues(CSeq_data::e_Vorn4na, packed.data(), packed.size(), 0, n,
-                          CSeq_data::e_Vorn2na, two);
-        packed.swap(two);
-        to = CSeq_data::e_Vorn2na;
+    x_CheckResidues(from, from, src, 0, n);
+    // room for the 4-bit choice; a 2-bit one is cut to its size after
+    SResult result(CSeq_data::e_Vorn4na, n);
+    CSeqUtil::TCoding chosen = CSeqUtil::e_not_set;
+    TSeqPos count = TSeqPos(CSeqConvert::Pack(src, n, SeqDataCoding(from), result.Data(), chosen));
+    if (chosen == CSeqUtil::e_Vorn2na) {
+        result.Retarget(CSeq_data::e_Vorn2na, count);
     }
-    CRef<CSeq_data> result = s_Make(to, packed);
-    data->Assign(*result);
-    return n;
+    result.MoveTo(data);
+    return count;
 }
 
 const CWrapper_table<char>*
@@ -619,13 +560,7 @@ bool CSeqportUtil_implementation::FastValidate(const CSeq_data& data, TSeqPos st
     if (length == 0 || length > n - start) {
         length = TSeqPos(n - start);
     }
-    unsigned char seen = 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(src) + start;
-    for (TSeqPos i = 0;  i < length;  ++i) {
-        seen |= Uint1(table->m_Table[p[i]]);
-    }
-    // every entry is 255 or a printable letter below 128
-    return seen != 255;
+    return s_AllValid(*table, src + start, length);
 }
 
 void CSeqportUtil_implementation::Validate(const CSeq_data& data, std::vector<TSeqPos>* bad,

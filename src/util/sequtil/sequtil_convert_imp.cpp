@@ -58,11 +58,94 @@ void s_MapPack(const Uint1* src, TSeqPos pos, TSeqPos length, const TByteTable& 
     PackUnits<N>(length, [&](SIZE_TYPE k) { return table[src[k]]; }, dst);
 }
 
+/// The output byte of N whole residues; written out, as the compiler keeps
+/// a loop here and runs at half the speed.
+inline unsigned s_Placed(const TMultiTable<2>& t, const Uint1* s)
+{
+    return t[s[0]][0] | t[s[1]][1];
+}
+
+inline unsigned s_Placed(const TMultiTable<4>& t, const Uint1* s)
+{
+    return t[s[0]][0] | t[s[1]][1] | t[s[2]][2] | t[s[3]][3];
+}
+
+/// One byte a residue into N residues a byte through a table whose entries
+/// are already shifted to their place: an output byte is the OR of N.
+template <int N>
+void s_PlacePack(const Uint1* src, TSeqPos pos, TSeqPos length, const TMultiTable<N>& table,
+                 char* dst)
+{
+    src += pos;
+    const SIZE_TYPE whole = length / N;
+    for (SIZE_TYPE k = 0; k < whole; ++k) {
+        dst[k] = char(s_Placed(table, src + N * k));
+    }
+    const int rest = int(length % N);
+    if (rest != 0) {
+        const Uint1* s = src + N * whole;
+        unsigned b = 0;
+        for (int j = 0; j < rest; ++j) {
+            b |= table[s[j]][j];
+        }
+        dst[whole] = char(b);
+    }
+}
+
 /// Packed residues (NIn a byte) through a per-value table into NOut a byte.
 template <int NIn, int NOut, class Table>
 void s_Repack(const Uint1* src, TSeqPos pos, TSeqPos length, const Table& table, char* dst)
 {
     PackUnits<NOut>(length, [&](SIZE_TYPE k) { return table[GetUnit<NIn>(src, pos + k)]; }, dst);
+}
+
+/// 4-bit residues to 2-bit ones, whole output bytes through the two-place
+/// tables of the source's parity, the short rest residue by residue.
+void s_4naTo2na(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst)
+{
+    const SIZE_TYPE whole = length / 4;
+    const Uint1* p = src + pos / 2;
+    if (pos % 2 == 0) {
+        const TMultiTable<2>& t = C4naTo2na::scm_Table0;
+        for (SIZE_TYPE k = 0; k < whole; ++k, p += 2) {
+            dst[k] = char(t[p[0]][0] | t[p[1]][1]);
+        }
+    } else {
+        const TMultiTable<3>& t = C4naTo2na::scm_Table1;
+        for (SIZE_TYPE k = 0; k < whole; ++k, p += 2) {
+            dst[k] = char(t[p[0]][0] | t[p[1]][1] | t[p[2]][2]);
+        }
+    }
+    const TSeqPos done = TSeqPos(whole * 4);
+    if (done < length) {
+        s_Repack<2, 4>(src, pos + done, length - done, C4naTo2na::scm_Table, dst + whole);
+    }
+}
+
+/// 2-bit residues to 4-bit ones, a pair of residues (one output byte) at
+/// a time through the table of the source's parity.
+void s_2naTo4na(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst)
+{
+    const SIZE_TYPE pairs = length / 2;
+    SIZE_TYPE r = pos / 2;   // the pair of residues 2r (or 2r + 1) and on
+    if (pos % 2 == 0) {
+        const TMultiTable<2>& t = C2naTo4na::scm_Table0;
+        for (SIZE_TYPE k = 0; k < pairs; ++k, ++r) {
+            dst[k] = char(t[src[r >> 1]][r & 1]);
+        }
+        if (length % 2 != 0) {
+            dst[pairs] = char(t[src[r >> 1]][r & 1] & 0xF0);
+        }
+    } else {
+        const TMultiTable<3>& t = C2naTo4na::scm_Table1;
+        for (SIZE_TYPE k = 0; k < pairs; ++k, ++r) {
+            const Uint1* b = src + (r >> 1);
+            dst[k] = char((r & 1) == 0 ? t[b[0]][0] : t[b[0]][1] | t[b[1]][2]);
+        }
+        if (length % 2 != 0) {
+            dst[pairs] = char(C2naTo4na::scm_Table[GetUnit<4>(src, pos + length - 1)] << 4);
+        }
+    }
 }
 
 struct SIdentity {
@@ -82,9 +165,13 @@ bool s_IsStdaa(C::TCoding c)
 void s_FromIupacna(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst, C::TCoding to)
 {
     switch (to) {
-    case C::e_Vorn2na:        s_MapPack<4>(src, pos, length, CIupacnaTo2na::scm_Table, dst); break;
+    case C::e_Vorn2na:
+        s_PlacePack<4>(src, pos, length, CIupacnaTo2na::scm_Table, dst);
+        break;
     case C::e_Vorn2na_expand: s_Map(src, pos, length, CIupacnaTo2naExpand::scm_Table, dst); break;
-    case C::e_Vorn4na:        s_MapPack<2>(src, pos, length, CIupacnaTo4na::scm_Table, dst); break;
+    case C::e_Vorn4na:
+        s_PlacePack<2>(src, pos, length, CIupacnaTo4na::scm_Table, dst);
+        break;
     case C::e_Vorn4na_expand:
     case C::e_Vorn8na:        s_Map(src, pos, length, CIupacnaTo8na::scm_Table, dst); break;
     default:                  s_Unknown();
@@ -96,7 +183,7 @@ void s_From2na(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst, C::TCod
     switch (to) {
     case C::e_Iupacna:        s_Unpack<4>(src, pos, length, C2naToIupacna::scm_Table, dst); break;
     case C::e_Vorn2na_expand: s_Unpack<4>(src, pos, length, C2naTo2naExpand::scm_Table, dst); break;
-    case C::e_Vorn4na:        s_Repack<4, 2>(src, pos, length, C2naTo4na::scm_Table, dst); break;
+    case C::e_Vorn4na:        s_2naTo4na(src, pos, length, dst); break;
     case C::e_Vorn4na_expand:
     case C::e_Vorn8na:        s_Unpack<4>(src, pos, length, C2naTo8na::scm_Table, dst); break;
     default:                  s_Unknown();
@@ -119,7 +206,7 @@ void s_From4na(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst, C::TCod
 {
     switch (to) {
     case C::e_Iupacna:        s_Unpack<2>(src, pos, length, C4naToIupacna::scm_Table, dst); break;
-    case C::e_Vorn2na:        s_Repack<2, 4>(src, pos, length, C4naTo2na::scm_Table, dst); break;
+    case C::e_Vorn2na:        s_4naTo2na(src, pos, length, dst); break;
     case C::e_Vorn2na_expand: s_Unpack<2>(src, pos, length, C4naTo2naExpand::scm_Table, dst); break;
     case C::e_Vorn4na_expand:
     case C::e_Vorn8na:        s_Unpack<2>(src, pos, length, C4naTo8na::scm_Table, dst); break;
@@ -131,7 +218,7 @@ void s_From8na(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst, C::TCod
 {
     switch (to) {
     case C::e_Iupacna:        s_Map(src, pos, length, C8naToIupacna::scm_Table, dst); break;
-    case C::e_Vorn2na:        s_MapPack<4>(src, pos, length, C8naTo2na::scm_Table, dst); break;
+    case C::e_Vorn2na:        s_PlacePack<4>(src, pos, length, C8naTo2na::scm_Table, dst); break;
     case C::e_Vorn2na_expand: s_Map(src, pos, length, C8naTo2naExpand::scm_Table, dst); break;
     case C::e_Vorn4na:        s_MapPack<2>(src, pos, length, C8naTo4na::scm_Table, dst); break;
     case C::e_Vorn4na_expand:

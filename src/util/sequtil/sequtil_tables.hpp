@@ -76,6 +76,19 @@ constexpr TMultiTable<N> MakeUnpackTable(F f)
     return t;
 }
 
+/// Entry b, place j is f(b, j).
+template <int N, class F>
+constexpr TMultiTable<N> MakeMultiTable(F f)
+{
+    TMultiTable<N> t{};
+    for (int b = 0; b < 256; ++b) {
+        for (int j = 0; j < N; ++j) {
+            t[b][j] = Uint1(f(b, j));
+        }
+    }
+    return t;
+}
+
 // one byte per residue to one byte per residue
 
 struct CIupacnaToIupacna {
@@ -83,10 +96,12 @@ struct CIupacnaToIupacna {
         return LetterTo4na(c) ? ToUpper(c) : kNone;
     });
 };
+// packing tables: entry c, place j holds the code of c already shifted to
+// place j of the output byte, so an output byte is the OR of its entries
 struct CIupacnaTo2na {
-    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+    static constexpr TMultiTable<4> scm_Table = MakeMultiTable<4>([](int c, int j) {
         int v = LetterTo4na(c);
-        return v ? k4naTo2na[v] : 3;
+        return (v ? k4naTo2na[v] : 3) << (6 - 2 * j);
     });
 };
 struct CIupacnaTo2naExpand {
@@ -96,9 +111,9 @@ struct CIupacnaTo2naExpand {
     });
 };
 struct CIupacnaTo4na {
-    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+    static constexpr TMultiTable<2> scm_Table = MakeMultiTable<2>([](int c, int j) {
         int v = LetterTo4na(c);
-        return v ? v : 15;
+        return (v ? v : 15) << (4 - 4 * j);
     });
 };
 struct CIupacnaTo8na {
@@ -131,8 +146,8 @@ struct C8naToIupacna {
     });
 };
 struct C8naTo2na {
-    static constexpr TByteTable scm_Table = MakeTable([](int c) {
-        return c < 16 ? k4naTo2na[c] : 3;
+    static constexpr TMultiTable<4> scm_Table = MakeMultiTable<4>([](int c, int j) {
+        return (c < 16 ? k4naTo2na[c] : 3) << (6 - 2 * j);
     });
 };
 // a value above 15 is outside the coding: N packed, 255 one per byte
@@ -172,9 +187,33 @@ struct C4naTo8na {
 
 struct C2naTo4na {
     static constexpr Uint1 scm_Table[4] = {1, 2, 4, 8};
+    // a source that starts at an even residue: entry [0] is the output
+    // byte of residues 0-1 of the source byte, [1] that of residues 2-3
+    static constexpr TMultiTable<2> scm_Table0 = MakeMultiTable<2>([](int b, int j) {
+        return (1 << (b >> (6 - 4 * j) & 3) << 4) | (1 << (b >> (4 - 4 * j) & 3));
+    });
+    // at an odd residue: [0] the output byte of residues 1-2, [1] residue 3
+    // in the high half and [2] residue 0 in the low half, to be ORed
+    static constexpr TMultiTable<3> scm_Table1 = MakeMultiTable<3>([](int b, int j) {
+        return j == 0 ? (1 << (b >> 4 & 3) << 4) | (1 << (b >> 2 & 3))
+             : j == 1 ? 1 << (b & 3) << 4
+                      : 1 << (b >> 6 & 3);
+    });
 };
 struct C4naTo2na {
     static constexpr const Uint1 (&scm_Table)[16] = k4naTo2na;
+    // whole bytes of a source that starts at an even residue: an output
+    // byte is entry [0] of one source byte OR entry [1] of the next
+    static constexpr TMultiTable<2> scm_Table0 = MakeMultiTable<2>([](int b, int j) {
+        return (k4naTo2na[b >> 4] << (6 - 4 * j)) | (k4naTo2na[b & 15] << (4 - 4 * j));
+    });
+    // at an odd residue: the low half of one byte, both halves of the next
+    // and the high half of the third make an output byte
+    static constexpr TMultiTable<3> scm_Table1 = MakeMultiTable<3>([](int b, int j) {
+        return j == 0 ? k4naTo2na[b & 15] << 6
+             : j == 1 ? (k4naTo2na[b >> 4] << 4) | (k4naTo2na[b & 15] << 2)
+                      : k4naTo2na[b >> 4];
+    });
 };
 
 // amino acids

@@ -14,6 +14,7 @@
 #include <objects/seq/Seq_gap.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
+#include <util/sequtil/sequtil_expt.hpp>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,110 @@ TEST(SeqportUtil, ConversionAndPackingFailures)
         EXPECT_EQ(bad->GetIupacna().Get(), text);
         EXPECT_FALSE(U::FastValidate(*bad));
     }
+}
+
+TEST(SeqportUtil, ConversionRefusesWhatTheLibraryWouldReplace)
+{
+    // The library turns such residues into a fallback (U to T, lower case
+    // upper-cased, unknown bytes to N or 255); the service refuses them
+    // and leaves the output as it was.
+    struct SCase {
+        CSeq_data::E_Choice from;
+        std::string bytes;
+        CSeq_data::E_Choice to;
+        const char* what;
+    };
+    const SCase cases[] = {
+        { CSeq_data::e_Iupacna, "ACGU", CSeq_data::e_Vorn4na, "Residue 3 " },
+        { CSeq_data::e_Iupacna, "ACgT", CSeq_data::e_Vorn2na, "Residue 2 " },
+        { CSeq_data::e_Iupacna, "A-", CSeq_data::e_Vorn8na, "Residue 1 " },
+        { CSeq_data::e_Iupacaa, "MkV", CSeq_data::e_Vornstdaa, "Residue 1 " },
+        { CSeq_data::e_Vorneaa, "M+", CSeq_data::e_Iupacaa, "Residue 1 " },
+        { CSeq_data::e_Vornstdaa, std::string("\x01\x1C", 2), CSeq_data::e_Vorneaa,
+          "Residue 1 " },
+        // a gap and a stop have no iupacaa letter
+        { CSeq_data::e_Vornstdaa, std::string("\x01\x00", 2), CSeq_data::e_Iupacaa,
+          "Residue 1 " },
+        { CSeq_data::e_Vornstdaa, std::string("\x19", 1), CSeq_data::e_Iupacaa, "Residue 0 " },
+        { CSeq_data::e_Vorn8na, std::string("\x01\x10", 2), CSeq_data::e_Iupacna,
+          "Residue 1 " },
+    };
+    for (const SCase& c : cases) {
+        CSeq_data in;
+        in.Select(c.from);
+        if (c.from == CSeq_data::e_Iupacna) {
+            in.SetIupacna().Set(c.bytes);
+        } else if (c.from == CSeq_data::e_Iupacaa) {
+            in.SetIupacaa().Set(c.bytes);
+        } else if (c.from == CSeq_data::e_Vorneaa) {
+            in.SetVorneaa().Set(c.bytes);
+        } else if (c.from == CSeq_data::e_Vornstdaa) {
+            in.SetVornstdaa().Set().assign(c.bytes.begin(), c.bytes.end());
+        } else {
+            in.SetVorn8na().Set().assign(c.bytes.begin(), c.bytes.end());
+        }
+        CSeq_data out;
+        out.SetIupacna().Set("KEEP");
+        std::string what = s_What([&] { U::Convert(in, &out, c.to); });
+        EXPECT_EQ(what.rfind(c.what, 0), 0u) << c.from << " " << what;
+        EXPECT_TRUE(out.IsIupacna() && out.GetIupacna().Get() == "KEEP") << c.from;
+    }
+
+    // only the converted range counts
+    CSeq_data out;
+    EXPECT_EQ(U::Convert(*s_Na("uACGu"), &out, CSeq_data::e_Vorn2na, 1, 3), 3u);
+    EXPECT_EQ(s_Bytes(out.GetVorn2na().Get()), "\x18");
+    CSeq_data std;
+    std.SetVornstdaa().Set() = std::vector<char>{0, 1, 25};
+    EXPECT_EQ(U::Convert(std, &out, CSeq_data::e_Vorneaa), 3u);
+    EXPECT_EQ(out.GetVorneaa().Get(), "-A*");
+
+    // between a nucleotide and a protein coding the library's own error
+    // comes through
+    EXPECT_THROW(U::Convert(*s_Na("ACGT"), &out, CSeq_data::e_Iupacaa), CSeqUtilException);
+    EXPECT_EQ(out.GetVorneaa().Get(), "-A*");
+}
+
+TEST(SeqportUtil, PackOfOnePerByteAndHalfByteSources)
+{
+    struct SCase {
+        CSeq_data::E_Choice from;
+        std::vector<char> bytes;
+        TSeqPos length;
+        TSeqPos count;
+        CSeq_data::E_Choice to;
+        std::string packed;
+    };
+    const TSeqPos kAll = TSeqPos(-1);
+    const SCase cases[] = {
+        { CSeq_data::e_Vorn8na, { 1, 2, 4, 8, 1 }, kAll, 5, CSeq_data::e_Vorn2na,
+          std::string("\x1B\x00", 2) },
+        // a gap is no base
+        { CSeq_data::e_Vorn8na, { 1, 0, 4 }, kAll, 3, CSeq_data::e_Vorn4na, "\x10\x40" },
+        // the first residues only
+        { CSeq_data::e_Vorn8na, { 1, 2, 15 }, 2, 2, CSeq_data::e_Vorn2na, "\x10" },
+        // an odd count: the padding half of the last byte is no residue
+        { CSeq_data::e_Vorn4na, { '\x12', '\x4F' }, 3, 3, CSeq_data::e_Vorn2na, "\x18" },
+        { CSeq_data::e_Vorn4na, { '\x12', '\x4F' }, kAll, 4, CSeq_data::e_Vorn4na, "\x12\x4F" },
+    };
+    for (const SCase& c : cases) {
+        CSeq_data data;
+        if (c.from == CSeq_data::e_Vorn8na) {
+            data.SetVorn8na().Set() = c.bytes;
+        } else {
+            data.SetVorn4na().Set() = c.bytes;
+        }
+        EXPECT_EQ(U::Pack(&data, c.length), c.count) << c.from << " " << c.length;
+        ASSERT_EQ(data.Which(), c.to) << c.from << " " << c.length;
+        const std::vector<char>& got =
+            data.IsVorn2na() ? data.GetVorn2na().Get() : data.GetVorn4na().Get();
+        EXPECT_EQ(s_Hex(s_Bytes(got)), s_Hex(c.packed)) << c.from << " " << c.length;
+    }
+
+    CSeq_data wide;
+    wide.SetVorn8na().Set() = std::vector<char>{1, 16};
+    EXPECT_NE(s_What([&] { U::Pack(&wide); }), "(no failure)");
+    EXPECT_EQ(wide.GetVorn8na().Get(), (std::vector<char>{1, 16}));
 }
 
 TEST(SeqportUtil, PackKeepsWhatNeedsNoPacking)

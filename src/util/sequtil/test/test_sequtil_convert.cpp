@@ -230,3 +230,66 @@ TEST(SeqUtil, SizesAndTypes)
         }
     }
 }
+
+// The packing paths go a whole output byte at a time and finish the rest
+// residue by residue; every start and length of a small fixture is checked
+// against residues packed one by one here.
+TEST(SeqConvert, PackedOutputAtEveryStartAndLength)
+{
+    // 4-bit values and letters with their 2-bit resolution
+    static const int k4naTo2na[16] = {3, 0, 1, 1, 2, 2, 1, 0, 3, 3, 3, 0, 2, 2, 1, 0};
+    const std::vector<int> four = {1, 2, 4, 8, 15, 3, 5, 0, 9, 14, 8, 4, 2, 1, 6, 10, 12, 7, 11};
+    const std::vector<int> two = {0, 1, 2, 3, 3, 2, 1, 0, 2, 2, 0, 1, 3, 0, 1, 3, 2};
+    const std::string letters = "ACGTNTGCAANCGTTGCAN";
+
+    auto pack = [](const std::vector<int>& values, int per) {
+        std::string out((values.size() + per - 1) / per, '\0');
+        const int bits = 8 / per;
+        for (size_t i = 0; i < values.size(); ++i) {
+            out[i / per] = char(out[i / per] | values[i] << (8 - bits * (int(i % per) + 1)));
+        }
+        return out;
+    };
+    auto range = [](const auto& all, size_t pos, size_t n) {
+        return std::vector<int>(all.begin() + pos, all.begin() + pos + n);
+    };
+    const std::string src4 = pack(four, 2), src2 = pack(two, 4);
+
+    for (size_t pos = 0; pos < four.size(); ++pos) {
+        for (size_t n = 1; pos + n <= four.size(); ++n) {
+            std::vector<int> want;
+            for (int v : range(four, pos, n)) {
+                want.push_back(k4naTo2na[v]);
+            }
+            EXPECT_EQ(s_Hex(s_Convert(src4, C::e_Vorn4na, C::e_Vorn2na, TSeqPos(pos), TSeqPos(n))),
+                      s_Hex(pack(want, 4))) << "4na " << pos << " " << n;
+        }
+    }
+    for (size_t pos = 0; pos < two.size(); ++pos) {
+        for (size_t n = 1; pos + n <= two.size(); ++n) {
+            std::vector<int> want;
+            for (int v : range(two, pos, n)) {
+                want.push_back(1 << v);
+            }
+            EXPECT_EQ(s_Hex(s_Convert(src2, C::e_Vorn2na, C::e_Vorn4na, TSeqPos(pos), TSeqPos(n))),
+                      s_Hex(pack(want, 2))) << "2na " << pos << " " << n;
+        }
+    }
+    for (size_t pos = 0; pos < letters.size(); ++pos) {
+        for (size_t n = 1; pos + n <= letters.size(); ++n) {
+            std::vector<int> want2, want4;
+            for (size_t i = pos; i < pos + n; ++i) {
+                int v = letters[i] == 'A' ? 1 : letters[i] == 'C' ? 2 : letters[i] == 'G' ? 4
+                      : letters[i] == 'T' ? 8 : 15;
+                want2.push_back(k4naTo2na[v]);
+                want4.push_back(v);
+            }
+            EXPECT_EQ(s_Hex(s_Convert(letters, C::e_Iupacna, C::e_Vorn2na, TSeqPos(pos),
+                                      TSeqPos(n))),
+                      s_Hex(pack(want2, 4))) << "iupacna " << pos << " " << n;
+            EXPECT_EQ(s_Hex(s_Convert(letters, C::e_Iupacna, C::e_Vorn4na, TSeqPos(pos),
+                                      TSeqPos(n))),
+                      s_Hex(pack(want4, 2))) << "iupacna " << pos << " " << n;
+        }
+    }
+}
