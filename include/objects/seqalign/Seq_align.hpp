@@ -5,6 +5,8 @@
 /// One alignment, with its scores looked up and set by name.
 
 #include <objects/seqalign/Seq_align_.hpp>
+#include <objects/seqloc/Na_strand_.hpp>
+#include <objects/seqloc/seq_pos.hpp>
 
 #include <map>
 #include <string>
@@ -13,6 +15,9 @@ namespace vorn {
 namespace objects {
 
 class CScore;
+class CSeq_id;
+class CSeq_loc;
+class CUser_object;
 
 class CSeq_align : public CSeq_align_Base
 {
@@ -71,6 +76,29 @@ public:
     /// Removes the first score of the name.
     void ResetNamedScore(const std::string& name);
     void ResetNamedScore(EScoreType type);
+
+    /// The rows, whatever the segment form; row 0 of a spliced alignment
+    /// is the product, row 1 the genomic sequence.
+    const CSeq_id& GetSeq_id(TDim row) const;
+    ENa_strand GetSeqStrand(TDim row) const;
+    /// The positions of the row's sequence that the alignment spans.
+    CRange<TSeqPos> GetSeqRange(TDim row) const;
+    TSeqPos GetSeqStart(TDim row) const;
+    TSeqPos GetSeqStop(TDim row) const;
+
+    /// The number of rows, after checking that every segment agrees.
+    TDim CheckNumRows(void) const;
+    void Validate(bool full_test = false) const;
+
+    void SwapRows(TDim row1, TDim row2);
+    void OffsetRow(TDim row, TSignedSeqPos offset);
+    /// Dense-seg alignments only.
+    void Reverse(void);
+    CRef<CSeq_loc> CreateRowSeq_loc(TDim row) const;
+
+    /// The first extension typed by the string ext_type, or null.
+    CConstRef<CUser_object> FindExt(const std::string& ext_type) const;
+    CRef<CUser_object> FindExt(const std::string& ext_type);
 
 private:
     CSeq_align(const CSeq_align&) = delete;
