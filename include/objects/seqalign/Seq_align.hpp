@@ -7,8 +7,10 @@
 #include <objects/seqalign/Seq_align_.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
 #include <objects/seqloc/seq_pos.hpp>
+#include <corelib/range_coll.hpp>
 
 #include <map>
+#include <utility>
 #include <string>
 
 namespace vorn {
@@ -50,6 +52,8 @@ public:
         eScore_ExonIdentity
     };
     typedef std::map<std::string, EScoreType> TScoreNameMap;
+    /// (shortest, longest); (4294967295, 0) when nothing was met.
+    typedef std::pair<TSeqPos, TSeqPos> TLengthRange;
 
     CSeq_align(void) {}
     ~CSeq_align(void) {}
@@ -95,6 +99,33 @@ public:
     /// Dense-seg alignments only.
     void Reverse(void);
     CRef<CSeq_loc> CreateRowSeq_loc(TDim row) const;
+
+    /// Measures; the ranges are positions of row 0 and a negative row means
+    /// every row.
+    size_t GetAlignLength(bool include_gaps = true) const;
+    size_t GetAlignLengthWithinRange(const TSeqRange& range, bool include_gaps = true) const;
+    size_t GetAlignLengthWithinRanges(const CRangeCollection<TSeqPos>& ranges,
+                                      bool include_gaps = true) const;
+    TSeqPos GetTotalGapCount(TDim row = -1) const;
+    TSeqPos GetTotalGapCountWithinRange(const TSeqRange& range, TDim row = -1) const;
+    TSeqPos GetTotalGapCountWithinRanges(const CRangeCollection<TSeqPos>& ranges,
+                                         TDim row = -1) const;
+    TSeqPos GetNumGapOpenings(TDim row = -1) const;
+    TSeqPos GetNumGapOpeningsWithinRange(const TSeqRange& range, TDim row = -1) const;
+    TSeqPos GetNumGapOpeningsWithinRanges(const CRangeCollection<TSeqPos>& ranges,
+                                          TDim row = -1) const;
+    /// Indels whose length is not a multiple of 3.
+    TSeqPos GetNumFrameshifts(TDim row = -1) const;
+    TSeqPos GetNumFrameshiftsWithinRange(const TSeqRange& range, TDim row = -1) const;
+    TSeqPos GetNumFrameshiftsWithinRanges(const CRangeCollection<TSeqPos>& ranges,
+                                          TDim row = -1) const;
+    /// The row's positions that are aligned in every row.
+    CRangeCollection<TSeqPos> GetAlignedBases(TDim row) const;
+    TLengthRange ExonLengthRange(void) const;
+    TLengthRange IntronLengthRange(void) const;
+    TLengthRange GapLengthRange(void) const;
+    /// Row 1's span over row 0's.
+    double AlignLengthRatio(void) const;
 
     /// The first extension typed by the string ext_type, or null.
     CConstRef<CUser_object> FindExt(const std::string& ext_type) const;
