@@ -127,6 +127,20 @@ public:
     /// Row 1's span over row 0's.
     double AlignLengthRatio(void) const;
 
+    /// Decides between two ids met in one row; called with the id already
+    /// in the result, which it may replace, and the one met in the input.
+    /// Raises its own error when they are not the same sequence.
+    struct SSeqIdChooser : public CObject
+    {
+        virtual void ChooseSeqId(CSeq_id& id1, const CSeq_id& id2) = 0;
+    };
+
+    /// New alignments holding one Dense-seg; scores are shared, ids copied.
+    CRef<CSeq_align> CreateDensegFromStdseg(SSeqIdChooser* chooser = 0) const;
+    CRef<CSeq_align> CreateDensegFromDisc(SSeqIdChooser* chooser = 0) const;
+    /// A full copy whose lengths are in codons (widths 3).
+    CRef<CSeq_align> CreateTranslatedDensegFromNADenseg(void) const;
+
     /// The first extension typed by the string ext_type, or null.
     CConstRef<CUser_object> FindExt(const std::string& ext_type) const;
     CRef<CUser_object> FindExt(const std::string& ext_type);
