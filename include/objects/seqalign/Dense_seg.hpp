@@ -6,11 +6,15 @@
 
 #include <objects/seqalign/Dense_seg_.hpp>
 #include <objects/seqloc/seq_pos.hpp>
+#include <corelib/vorn_param.hpp>
+#include <serial/objhook.hpp>
 
 #include <vector>
 
 namespace vorn {
 namespace objects {
+
+VORN_PARAM_DECL(bool, OBJECTS, DENSE_SEG_RESERVE);
 
 class CSeq_interval;
 class CSeq_loc;
@@ -81,6 +85,27 @@ public:
     /// Reads the row's positions as offsets along loc and moves them onto
     /// the positions the location covers.
     void RemapToLoc(TDim row, const CSeq_loc& loc, bool ignore_strand);
+
+    /// Runs before "starts", "lens" or "strands" is read: reserves room
+    /// for what "numseg" and "dim" announce, unless OBJECTS_DENSE_SEG_RESERVE
+    /// is off.
+    class CReserveHook : public CPreReadClassMemberHook
+    {
+    public:
+        void PreReadClassMember(CObjectIStream& in, const CObjectInfoMI& member) override;
+    };
+
+    /// The most entries reserved ahead; a longer array grows as it is read,
+    /// so counts that no input backs cannot claim memory.
+    static constexpr size_t kMaxReserve = size_t(1) << 22;
+
+    /// Installs the reserve hook on the position arrays of `type`.
+    static void InstallReadHooks(TTypeInfo type);
+
+    /// The starts, lens and strands hooks, in that order, on one stream or
+    /// for every stream.
+    static void SetReserveHooks(CObjectIStream& in);
+    static void SetGlobalReserveHooks(void);
 
 private:
     CDense_seg(const CDense_seg&) = delete;
