@@ -118,9 +118,11 @@ CDense_seg::TNumseg s_FirstAligned(const CDense_seg& ds, CDense_seg::TDim row,
             string("CDense_seg::") + op + "(): Row is empty");
 }
 
+// Asked before the sizes are checked, so it stays inside the strands.
 bool s_IsMinus(const CDense_seg& ds, CDense_seg::TDim row)
 {
-    return !ds.GetStrands().empty()  &&  ds.GetStrands()[row] == eNa_strand_minus;
+    return row >= 0  &&  size_t(row) < ds.GetStrands().size()  &&
+        ds.GetStrands()[row] == eNa_strand_minus;
 }
 
 } // namespace
@@ -163,6 +165,8 @@ CRef<CSeq_interval> CDense_seg::CreateRowSeq_interval(TDim row) const
                 "Invalid row number in CreateRowSeq_interval(): " +
                 NStr::IntToString(row));
     }
+    // the arrays come from outside; they are walked only once they fit
+    CheckNumSegs();
     CRef<CSeq_interval> interval(new CSeq_interval);
     interval->SetId().Assign(GetSeq_id(row));
 

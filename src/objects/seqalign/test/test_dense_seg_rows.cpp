@@ -119,6 +119,13 @@ TEST(DenseSegRows, SizeChecks)
     EXPECT_EQ(Failure([&] { ds->GetSeqStrand(5); }), "Invalid strands size");
     EXPECT_EQ(Failure([&] { ds->CheckNumSegs(); }),
               "CDense_seg::CheckNumSegs(): strands.size is inconsistent with dim * numseg");
+    // the first and last positions check the sizes without reading past them
+    EXPECT_EQ(Failure([&] { ds->GetSeqStart(1); }),
+              "CDense_seg::CheckNumSegs(): strands.size is inconsistent with dim * numseg");
+    EXPECT_EQ(Failure([&] { ds->GetSeqStop(1); }),
+              "CDense_seg::CheckNumSegs(): strands.size is inconsistent with dim * numseg");
+    EXPECT_EQ(Failure([&] { ds->CreateRowSeq_interval(1); }),
+              "CDense_seg::CheckNumSegs(): strands.size is inconsistent with dim * numseg");
 
     ds = s_Grid({ 10, 100, 20, -1 });
     ds->SetWidths() = { 3 };
