@@ -8,6 +8,9 @@
 #include <objects/seq/Seqdesc_.hpp>
 #include <serial/impl/classinfo.hpp>
 
+#include <objects/seqloc/seq_pos.hpp>
+
+#include <atomic>
 #include <string>
 
 namespace vorn {
@@ -16,6 +19,9 @@ namespace objects {
 class CBioseq_set;
 class CSeq_entry;
 class CSeqdesc;
+class CSeq_id;
+class CSeq_loc;
+class CDelta_ext;
 
 class CBioseq : public CBioseq_Base, public CSerialUserOp
 {
@@ -28,6 +34,9 @@ public:
     };
 
     CBioseq(void) : m_ParentEntry(0) {}
+    /// A sequence of repr const whose residues are references along loc;
+    /// its local id is str_id, or "constructed" and a number when empty.
+    CBioseq(const CSeq_loc& loc, const std::string& str_id = std::string());
     ~CBioseq(void) {}
 
     /// The entry holding the sequence, set by the entry when it links its
@@ -46,6 +55,24 @@ public:
 
     /// The molecule is dna, rna or na.
     bool IsNa(void) const;
+    bool IsAa(void) const;
+    bool IsSetLength(void) const;
+    TSeqPos GetLength(void) const;
+    /// From the descriptors: a source's organism wins, else the last org; 0
+    /// when none.
+    int GetTaxId(void) const;
+
+    /// The first id, or null.
+    const CSeq_id* GetFirstId(void) const;
+    /// The best-ranked id when it is local, else null.
+    const CSeq_id* GetLocalId(void) const;
+    /// The best-ranked non-local id, else one the history aligns to the
+    /// local id; null when there is none.
+    const CSeq_id* GetNonLocalId(void) const;
+
+    /// Turns raw nucleotide data into a delta of packed literals and, when
+    /// gaps_ok, gaps.
+    void PackAsDeltaSeq(bool gaps_ok = false);
     /// Appends the id and or the type to *label; worst takes the id of the
     /// lowest text rank, without its name.
     void GetLabel(std::string* label, ELabelType type, bool worst = false) const;
@@ -59,7 +86,12 @@ private:
     CBioseq(const CBioseq&) = delete;
     CBioseq& operator=(const CBioseq&) = delete;
 
+    static void x_SeqLoc_To_DeltaExt(const CSeq_loc& loc, CDelta_ext& ext);
+
     CSeq_entry* m_ParentEntry;
+
+    /// Numbers the made-up local ids; atomic so threads never share one.
+    static std::atomic<int> sm_ConstructedId;
 };
 
 } // namespace objects

@@ -5,14 +5,21 @@
 /// One alignment, with its scores looked up and set by name.
 
 #include <objects/seqalign/Seq_align_.hpp>
+#include <objects/seqloc/Na_strand_.hpp>
+#include <objects/seqloc/seq_pos.hpp>
+#include <corelib/range_coll.hpp>
 
 #include <map>
+#include <utility>
 #include <string>
 
 namespace vorn {
 namespace objects {
 
 class CScore;
+class CSeq_id;
+class CSeq_loc;
+class CUser_object;
 
 class CSeq_align : public CSeq_align_Base
 {
@@ -45,6 +52,8 @@ public:
         eScore_ExonIdentity
     };
     typedef std::map<std::string, EScoreType> TScoreNameMap;
+    /// (shortest, longest); (4294967295, 0) when nothing was met.
+    typedef std::pair<TSeqPos, TSeqPos> TLengthRange;
 
     CSeq_align(void) {}
     ~CSeq_align(void) {}
@@ -71,6 +80,70 @@ public:
     /// Removes the first score of the name.
     void ResetNamedScore(const std::string& name);
     void ResetNamedScore(EScoreType type);
+
+    /// The rows, whatever the segment form; row 0 of a spliced alignment
+    /// is the product, row 1 the genomic sequence.
+    const CSeq_id& GetSeq_id(TDim row) const;
+    ENa_strand GetSeqStrand(TDim row) const;
+    /// The positions of the row's sequence that the alignment spans.
+    CRange<TSeqPos> GetSeqRange(TDim row) const;
+    TSeqPos GetSeqStart(TDim row) const;
+    TSeqPos GetSeqStop(TDim row) const;
+
+    /// The number of rows, after checking that every segment agrees.
+    TDim CheckNumRows(void) const;
+    void Validate(bool full_test = false) const;
+
+    void SwapRows(TDim row1, TDim row2);
+    void OffsetRow(TDim row, TSignedSeqPos offset);
+    /// Dense-seg alignments only.
+    void Reverse(void);
+    CRef<CSeq_loc> CreateRowSeq_loc(TDim row) const;
+
+    /// Measures; the ranges are positions of row 0 and a negative row means
+    /// every row.
+    size_t GetAlignLength(bool include_gaps = true) const;
+    size_t GetAlignLengthWithinRange(const TSeqRange& range, bool include_gaps = true) const;
+    size_t GetAlignLengthWithinRanges(const CRangeCollection<TSeqPos>& ranges,
+                                      bool include_gaps = true) const;
+    TSeqPos GetTotalGapCount(TDim row = -1) const;
+    TSeqPos GetTotalGapCountWithinRange(const TSeqRange& range, TDim row = -1) const;
+    TSeqPos GetTotalGapCountWithinRanges(const CRangeCollection<TSeqPos>& ranges,
+                                         TDim row = -1) const;
+    TSeqPos GetNumGapOpenings(TDim row = -1) const;
+    TSeqPos GetNumGapOpeningsWithinRange(const TSeqRange& range, TDim row = -1) const;
+    TSeqPos GetNumGapOpeningsWithinRanges(const CRangeCollection<TSeqPos>& ranges,
+                                          TDim row = -1) const;
+    /// Indels whose length is not a multiple of 3.
+    TSeqPos GetNumFrameshifts(TDim row = -1) const;
+    TSeqPos GetNumFrameshiftsWithinRange(const TSeqRange& range, TDim row = -1) const;
+    TSeqPos GetNumFrameshiftsWithinRanges(const CRangeCollection<TSeqPos>& ranges,
+                                          TDim row = -1) const;
+    /// The row's positions that are aligned in every row.
+    CRangeCollection<TSeqPos> GetAlignedBases(TDim row) const;
+    TLengthRange ExonLengthRange(void) const;
+    TLengthRange IntronLengthRange(void) const;
+    TLengthRange GapLengthRange(void) const;
+    /// Row 1's span over row 0's.
+    double AlignLengthRatio(void) const;
+
+    /// Decides between two ids met in one row; called with the id already
+    /// in the result, which it may replace, and the one met in the input.
+    /// Raises its own error when they are not the same sequence.
+    struct SSeqIdChooser : public CObject
+    {
+        virtual void ChooseSeqId(CSeq_id& id1, const CSeq_id& id2) = 0;
+    };
+
+    /// New alignments holding one Dense-seg; scores are shared, ids copied.
+    CRef<CSeq_align> CreateDensegFromStdseg(SSeqIdChooser* chooser = 0) const;
+    CRef<CSeq_align> CreateDensegFromDisc(SSeqIdChooser* chooser = 0) const;
+    /// A full copy whose lengths are in codons (widths 3).
+    CRef<CSeq_align> CreateTranslatedDensegFromNADenseg(void) const;
+
+    /// The first extension typed by the string ext_type, or null.
+    CConstRef<CUser_object> FindExt(const std::string& ext_type) const;
+    CRef<CUser_object> FindExt(const std::string& ext_type);
 
 private:
     CSeq_align(const CSeq_align&) = delete;

@@ -1,6 +1,8 @@
 // A Dense-seg's rows: ids, strands, first and last positions, the covered
 // interval and the structural checks, on small grids of two rows.
 
+#include "align_fixtures.hpp"
+
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/seqalign_exception.hpp>
 #include <objects/general/Object_id.hpp>
@@ -14,6 +16,7 @@
 
 using namespace vorn;
 using namespace vorn::objects;
+using namespace vorn::objects::test;
 
 namespace {
 
@@ -36,24 +39,6 @@ CRef<CDense_seg> s_Grid(const std::vector<Int4>& starts,
     }
     return ds;
 }
-
-/// The message of the alignment error the call raises, with its code.
-template <class F>
-std::string s_Failure(F call, CSeqalignException::EErrCode* code = 0)
-{
-    try {
-        call();
-    } catch (const CSeqalignException& e) {
-        if (code) {
-            *code = CSeqalignException::EErrCode(e.GetErrCode());
-        }
-        return e.GetMsg();
-    }
-    return "no failure";
-}
-
-const ENa_strand kPlus = eNa_strand_plus;
-const ENa_strand kMinus = eNa_strand_minus;
 
 } // namespace
 
@@ -86,7 +71,7 @@ TEST(DenseSegRows, MinusRowRunsDownwards)
 
     CRef<CDense_seg> bad = s_Grid({ 10, 100, 20, -1 }, { kMinus, kPlus, kMinus, kPlus });
     EXPECT_NO_THROW(bad->Validate(false));
-    EXPECT_EQ(s_Failure([&] { bad->Validate(true); }),
+    EXPECT_EQ(Failure([&] { bad->Validate(true); }),
               "CDense_seg::Validate(): Starts are not consistent! Row=0 Seg=0 "
               "MinStart=25 Start=10");
 }
@@ -120,24 +105,31 @@ TEST(DenseSegRows, SizeChecks)
 {
     CSeqalignException::EErrCode code = CSeqalignException::eUnsupported;
     CRef<CDense_seg> ds = s_Grid({ 10, 100, 20 });
-    EXPECT_EQ(s_Failure([&] { ds->CheckNumSegs(); }, &code),
+    EXPECT_EQ(Failure([&] { ds->CheckNumSegs(); }, &code),
               "CDense_seg::CheckNumSegs(): starts.size is inconsistent with dim * numseg");
     EXPECT_EQ(code, CSeqalignException::eInvalidAlignment);
 
     ds = s_Grid({ 10, 100, 20, -1 });
     ds->SetLens().push_back(3);
-    EXPECT_EQ(s_Failure([&] { ds->Validate(); }),
+    EXPECT_EQ(Failure([&] { ds->Validate(); }),
               "CDense_seg::CheckNumSegs(): lens.size is inconsistent with numseg");
 
     // strands shorter than the rows: the strand size is told before the row
     ds = s_Grid({ 10, 100, 20, -1 }, { kPlus });
-    EXPECT_EQ(s_Failure([&] { ds->GetSeqStrand(5); }), "Invalid strands size");
-    EXPECT_EQ(s_Failure([&] { ds->CheckNumSegs(); }),
+    EXPECT_EQ(Failure([&] { ds->GetSeqStrand(5); }), "Invalid strands size");
+    EXPECT_EQ(Failure([&] { ds->CheckNumSegs(); }),
+              "CDense_seg::CheckNumSegs(): strands.size is inconsistent with dim * numseg");
+    // the first and last positions check the sizes without reading past them
+    EXPECT_EQ(Failure([&] { ds->GetSeqStart(1); }),
+              "CDense_seg::CheckNumSegs(): strands.size is inconsistent with dim * numseg");
+    EXPECT_EQ(Failure([&] { ds->GetSeqStop(1); }),
+              "CDense_seg::CheckNumSegs(): strands.size is inconsistent with dim * numseg");
+    EXPECT_EQ(Failure([&] { ds->CreateRowSeq_interval(1); }),
               "CDense_seg::CheckNumSegs(): strands.size is inconsistent with dim * numseg");
 
     ds = s_Grid({ 10, 100, 20, -1 });
     ds->SetWidths() = { 3 };
-    EXPECT_EQ(s_Failure([&] { ds->CheckNumSegs(); }),
+    EXPECT_EQ(Failure([&] { ds->CheckNumSegs(); }),
               "CDense_seg::CheckNumSegs(): widths.size is inconsistent with dim");
 
     // a third id: the rows are measured against the ids, the check against dim
@@ -146,9 +138,9 @@ TEST(DenseSegRows, SizeChecks)
     third->SetLocal().SetStr("t");
     ds->SetIds().push_back(third);
     EXPECT_EQ(ds->GetSeq_id(2).GetLocal().GetStr(), "t");
-    EXPECT_EQ(s_Failure([&] { ds->CheckNumRows(); }),
+    EXPECT_EQ(Failure([&] { ds->CheckNumRows(); }),
               "CDense_seg::CheckNumRows() ids.size is inconsistent with dim");
-    EXPECT_EQ(s_Failure([&] { ds->GetSeq_id(3); }, &code),
+    EXPECT_EQ(Failure([&] { ds->GetSeq_id(3); }, &code),
               "CDense_seg::GetSeq_id(): can not get seq-id for the row requested.");
     EXPECT_EQ(code, CSeqalignException::eInvalidRowNumber);
 }
@@ -157,33 +149,33 @@ TEST(DenseSegRows, RowNumbersAndEmptyRows)
 {
     CRef<CDense_seg> ds = s_Grid({ 10, -1, 20, -1 });
     for (int row : { -1, 2 }) {
-        EXPECT_EQ(s_Failure([&] { ds->GetSeqStart(row); }),
+        EXPECT_EQ(Failure([&] { ds->GetSeqStart(row); }),
                   "CDense_seg::GetSeqStart(): Invalid row number");
-        EXPECT_EQ(s_Failure([&] { ds->GetSeqStop(row); }),
+        EXPECT_EQ(Failure([&] { ds->GetSeqStop(row); }),
                   "CDense_seg::GetSeqStop(): Invalid row number");
-        EXPECT_EQ(s_Failure([&] { ds->CreateRowSeq_interval(row); }),
+        EXPECT_EQ(Failure([&] { ds->CreateRowSeq_interval(row); }),
                   "Invalid row number in CreateRowSeq_interval(): " + std::to_string(row));
     }
     ds->SetStrands() = { kPlus, kPlus, kPlus, kPlus };
-    EXPECT_EQ(s_Failure([&] { ds->GetSeqStrand(2); }),
+    EXPECT_EQ(Failure([&] { ds->GetSeqStrand(2); }),
               "CDense_seg::GetSeqStrand(): Invalid row number");
 
     // row 1 is gapped everywhere
-    EXPECT_EQ(s_Failure([&] { ds->GetSeqStart(1); }), "CDense_seg::GetSeqStart(): Row is empty");
-    EXPECT_EQ(s_Failure([&] { ds->GetSeqStop(1); }), "CDense_seg::GetSeqStop(): Row is empty");
+    EXPECT_EQ(Failure([&] { ds->GetSeqStart(1); }), "CDense_seg::GetSeqStart(): Row is empty");
+    EXPECT_EQ(Failure([&] { ds->GetSeqStop(1); }), "CDense_seg::GetSeqStop(): Row is empty");
     CSeqalignException::EErrCode code = CSeqalignException::eUnsupported;
-    EXPECT_EQ(s_Failure([&] { ds->CreateRowSeq_interval(1); }, &code),
+    EXPECT_EQ(Failure([&] { ds->CreateRowSeq_interval(1); }, &code),
               "Can not convert row to seq-interval - invalid from/to value");
     EXPECT_EQ(code, CSeqalignException::eOutOfRange);
     EXPECT_NO_THROW(ds->Validate(false));
-    EXPECT_EQ(s_Failure([&] { ds->Validate(true); }), "CDense_seg::Validate(): Row 1 is empty.");
+    EXPECT_EQ(Failure([&] { ds->Validate(true); }), "CDense_seg::Validate(): Row 1 is empty.");
 
     // no segments at all: only the sizes are checked
     CRef<CDense_seg> none = s_Grid({});
     none->SetNumseg(0);
     none->ResetLens();
     EXPECT_NO_THROW(none->Validate(true));
-    EXPECT_EQ(s_Failure([&] { none->GetSeqStart(0); }), "CDense_seg::GetSeqStart(): Row is empty");
+    EXPECT_EQ(Failure([&] { none->GetSeqStart(0); }), "CDense_seg::GetSeqStart(): Row is empty");
 }
 
 TEST(DenseSegRows, WidthsScaleTheRowsAdvance)
@@ -193,7 +185,7 @@ TEST(DenseSegRows, WidthsScaleTheRowsAdvance)
     ds->SetWidths() = { 3, 1 };
     EXPECT_NO_THROW(ds->Validate(true));
     ds->SetStarts()[2] = 29;
-    EXPECT_EQ(s_Failure([&] { ds->Validate(true); }),
+    EXPECT_EQ(Failure([&] { ds->Validate(true); }),
               "CDense_seg::Validate(): Starts are not consistent! Row=0 Seg=1 "
               "MinStart=30 Start=29");
     ds->ResetWidths();
