@@ -142,12 +142,12 @@ TEST_F(CPathLookup, MatrixNeedsAnApplicationForItsEnvironment)
 TEST_F(CPathLookup, DatabaseOrder)
 {
     EXPECT_EQ(FindTovinDbPath(nullptr, true), "");
-    EXPECT_EQ(FindTovinDbPath("cdd", true), "");
+    EXPECT_EQ(FindTovinDbPath("dom", true), "");
 
-    Touch("/dbs/cdd.pin");
+    Touch("/dbs/dom.pin");
     m_App->SetEnvironment("TOVINDB", m_Root + "/dbs");
-    EXPECT_EQ(FindTovinDbPath("cdd", true), m_Root + "/dbs/");
-    EXPECT_EQ(FindTovinDbPath("cdd", false), "");
+    EXPECT_EQ(FindTovinDbPath("dom", true), m_Root + "/dbs/");
+    EXPECT_EQ(FindTovinDbPath("dom", false), "");
     Touch("/dbs/nt.nal");
     EXPECT_EQ(FindTovinDbPath("nt", false), m_Root + "/dbs/");
 
@@ -157,6 +157,6 @@ TEST_F(CPathLookup, DatabaseOrder)
     EXPECT_EQ(FindTovinDbPath("other", true), m_Root + "/reg/");
 
     // The current directory answers with the empty text.
-    Touch("/cwd/cdd.pin");
-    EXPECT_EQ(FindTovinDbPath("cdd", true), "");
+    Touch("/cwd/dom.pin");
+    EXPECT_EQ(FindTovinDbPath("dom", true), "");
 }
