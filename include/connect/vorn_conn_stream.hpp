@@ -100,7 +100,7 @@ public:
     typedef SSERVICE_Extra SSERVICE_CBData;
 
     /// `net_info` and `extra` may be none; the stream keeps copies.
-    CConn_ServiceStream(const std::string& service, TSERV_Type types = fSERV_Any,
+    CConn_ServiceStream(const std::string& service, TSERV_Type types = kServTypesAny,
                         const SConnNetInfo* net_info = 0, const SSERVICE_Extra* extra = 0,
                         const STimeout* timeout = kConnDefaultTimeout,
                         size_t buf_size = kConn_DefaultBufSize);

@@ -12,29 +12,29 @@ namespace vorn {
 
 /// Server types wanted of a service; none means any.
 typedef unsigned int TSERV_Type;
-static const TSERV_Type fSERV_Any = 0;
+static const TSERV_Type kServTypesAny = 0;
 /// Stateless (HTTP) connections only.
-static const TSERV_Type fSERV_Stateless = 0x100000;
+static const TSERV_Type kServStateless = 0x100000;
 
 struct SSERV_Info;
 struct SSERV_IterTag;
 typedef SSERV_IterTag* SERV_ITER;
 
-typedef void (*FSERVICE_Reset)(void* data);
-typedef int  (*FSERVICE_Adjust)(SConnNetInfo* net_info, void* data, unsigned int n);
-typedef void (*FSERVICE_Cleanup)(void* data);
-typedef EHTTP_HeaderParse (*FSERVICE_ParseHeader)(const char* header, void* data,
-                                                  int server_error);
-typedef const SSERV_Info* (*FSERVICE_GetNextInfo)(void* data, SERV_ITER iter);
+typedef void (*TServiceResetHook)(void* data);
+typedef int  (*TServiceAdjustHook)(SConnNetInfo* net_info, void* data, unsigned int n);
+typedef void (*TServiceCleanupHook)(void* data);
+typedef EHTTP_HeaderParse (*TServiceHeaderHook)(const char* header, void* data,
+                                                int server_error);
+typedef const SSERV_Info* (*TServiceNextInfoHook)(void* data, SERV_ITER iter);
 
 /// The caller's hooks; every one may be empty.
 struct SSERVICE_Extra {
     void*                data;
-    FSERVICE_Reset       reset;
-    FSERVICE_Adjust      adjust;
-    FSERVICE_Cleanup     cleanup;
-    FSERVICE_ParseHeader parse_header;
-    FSERVICE_GetNextInfo get_next_info;
+    TServiceResetHook    reset;
+    TServiceAdjustHook   adjust;
+    TServiceCleanupHook  cleanup;
+    TServiceHeaderHook   parse_header;
+    TServiceNextInfoHook get_next_info;
     THttpConnFlags       flags;
 };
 

@@ -174,7 +174,7 @@ void CRPCClient<TRequest, TReply>::x_Connect(void)
         extra.data = &ctx;
         extra.parse_header = sx_ParseHeader;
         extra.flags = fHCF_SingleTry;
-        stream.reset(new CConn_ServiceStream(GetService(), fSERV_Any, info.get(), &extra,
+        stream.reset(new CConn_ServiceStream(GetService(), kServTypesAny, info.get(), &extra,
                                              m_Timeout, 4096));
     }
     if ( GetCanceledCallback() ) {

@@ -244,9 +244,9 @@ CConn_IOStream::TConn_Pair s_ServiceConnectorBuilder(const std::string& service,
                                                      TSERV_Type types,
                                                      const SConnNetInfo* net_info,
                                                      const SSERVICE_Extra* extra,
-                                                     void* stream, FSERVICE_ParseHeader parse,
-                                                     FSERVICE_Adjust adjust,
-                                                     FSERVICE_Cleanup cleanup,
+                                                     void* stream, TServiceHeaderHook parse,
+                                                     TServiceAdjustHook adjust,
+                                                     TServiceCleanupHook cleanup,
                                                      const STimeout* timeout)
 {
     SConnNetInfo* copy = net_info ? ConnNetInfo_Clone(net_info)
