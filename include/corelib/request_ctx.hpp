@@ -217,13 +217,7 @@ private:
     void x_Set(EProperty p) { m_PropSet |= p; }
     void x_Unset(EProperty p) { m_PropSet &= ~p; }
 
-    struct SNocaseLess {
-        bool operator()(const string& a, const string& b) const
-        {
-            return NStr::CompareNocase(a, b) < 0;
-        }
-    };
-    typedef std::map<string, string, SNocaseLess> TPassThroughProperties;
+    typedef std::map<string, string, PNocase> TPassThroughProperties;
 
     TCount           m_RequestID;
     EDiagAppState    m_AppState;

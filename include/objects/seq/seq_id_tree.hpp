@@ -30,11 +30,6 @@ struct SNocaseEqual
     bool operator()(const std::string& a, const std::string& b) const
     { return NStr::EqualNocase(a, b); }
 };
-struct SNocaseLess
-{
-    bool operator()(const std::string& a, const std::string& b) const
-    { return NStr::CompareNocase(a, b) < 0; }
-};
 
 class CSeq_id_Which_Tree : public CObject
 {
@@ -248,7 +243,7 @@ public:
     virtual bool x_Check(const CSeq_id& id) const { return x_Check(id.Which()); }
 
 protected:
-    typedef std::multimap<std::string, CSeq_id_Info*, SNocaseLess> TStringMap;
+    typedef std::multimap<std::string, CSeq_id_Info*, PNocase> TStringMap;
     typedef std::map<CSeq_id_Textseq_Info::TKey, CConstRef<CSeq_id_Textseq_Info>> TPackedMap;
 
     void x_Unindex(const CSeq_id_Info* info) override;
@@ -383,8 +378,8 @@ private:
     bool x_IsPackedStrNoMatch(const CSeq_id_Handle& h) const;
 
     bool m_Pack;
-    std::map<std::string, STagMap, SNocaseLess> m_DbMap;
-    std::map<std::string, CConstRef<CSeq_id_General_Id_Info>, SNocaseLess> m_PackedIdMap;
+    std::map<std::string, STagMap, PNocase> m_DbMap;
+    std::map<std::string, CConstRef<CSeq_id_General_Id_Info>, PNocase> m_PackedIdMap;
     std::map<CSeq_id_General_Str_Info::TKey, CConstRef<CSeq_id_General_Str_Info>,
              CSeq_id_General_Str_Info::PKeyLess> m_PackedStrMap;
 };
@@ -405,7 +400,7 @@ public:
     struct SPat_idMap
     {
         typedef std::map<int, CSeq_id_Info*> TBySeqid;
-        typedef std::map<std::string, TBySeqid, SNocaseLess> TByNumber;
+        typedef std::map<std::string, TBySeqid, PNocase> TByNumber;
         TByNumber m_ByNumber;
         TByNumber m_ByApp_number;
     };
@@ -415,7 +410,7 @@ protected:
 
 private:
     CSeq_id_Info* x_FindInfo(const CSeq_id& id) const;
-    std::map<std::string, SPat_idMap, SNocaseLess> m_CountryMap;
+    std::map<std::string, SPat_idMap, PNocase> m_CountryMap;
 };
 
 class CSeq_id_PDB_Tree : public CSeq_id_Which_Tree
@@ -439,7 +434,7 @@ protected:
 
 private:
     CSeq_id_Info* x_FindInfo(const CPDB_seq_id& pid) const;
-    std::map<std::string, std::vector<CSeq_id_Info*>, SNocaseLess> m_MolMap;
+    std::map<std::string, std::vector<CSeq_id_Info*>, PNocase> m_MolMap;
 };
 
 } // namespace objects
