@@ -378,6 +378,12 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
         m_TotalGapLength = 0;
         m_CurrentGapChar = 0;
     }
+    // Stored hyphens, and lines copied without checks, may hold bytes that
+    // no packed coding can take: such residues stay one byte each.
+    bool pack = !(flags & fNoPacking);
+    if (pack && !m_SeqData.empty()) {
+        pack = CSeqportUtil::FastValidate(CSeq_data(m_SeqData, coding));
+    }
     if (m_Gaps.empty()) {
         if (m_SeqData.empty()) {
             inst.SetRepr(CSeq_inst::eRepr_virtual);
@@ -394,7 +400,7 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
             inst.SetRepr(CSeq_inst::eRepr_raw);
             inst.SetLength(m_CurrentPos);
             CRef<CSeq_data> data(new CSeq_data(m_SeqData, coding));
-            if (!(flags & fNoPacking)) {
+            if (pack) {
                 CSeqportUtil::Pack(data.GetPointer(), m_CurrentPos);
             }
             inst.SetSeq_data(*data);
@@ -405,7 +411,6 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
     inst.SetRepr(CSeq_inst::eRepr_delta);
     inst.SetLength(m_CurrentPos + m_TotalGapLength);
     CDelta_ext& delta = inst.SetExt().SetDelta();
-    const bool pack = !(flags & fNoPacking);
     auto add_residues = [&](TSeqPos from, TSeqPos to) {
         to = std::min<TSeqPos>(to, TSeqPos(m_SeqData.size()));
         if (from < to) {

@@ -280,7 +280,8 @@ CRef<CSeq_entry> CFastaReader::x_ReadSegSet(ILineErrorListener* listener)
     if (first.IsSetInst() && first.GetInst().IsSetMol()) {
         inst.SetMol(first.GetInst().GetMol());
     }
-    inst.SetLength(m_SegmentBase + m_CurrentPos + m_TotalGapLength);
+    // Each member's assembly advanced the base by its length.
+    inst.SetLength(m_SegmentBase);
     for (const auto& member : members) {
         CRef<CSeq_loc> whole(new CSeq_loc);
         whole->SetWhole(*s_BestRankedId(member->GetSeq()));
