@@ -7,6 +7,7 @@
 #include <objtools/readers/fasta_exception.hpp>
 #include <objtools/readers/fasta_reader_utils.hpp>
 #include <objtools/readers/reader_base.hpp>
+#include <objtools/readers/source_mod_parser.hpp>
 
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Linkage_evidence.hpp>
@@ -127,6 +128,8 @@ public:
     void SetGapLinkageEvidences(int type, const std::set<int>& evidences);
     static std::string CanonicalizeString(const CTempString& text);
     void IgnoreProblem(ILineError::EProblem problem);
+    /// Consulted by the modifier parser before a modifier is used.
+    void SetModFilter(CRef<CModFilter> filter) { m_pModFilter = filter; }
 
     virtual void AssignMolType(ILineErrorListener* listener);
     bool xSetSeqMol(const std::list<CRef<CSeq_id>>& ids, CSeq_inst::EMol& mol);
@@ -206,6 +209,7 @@ protected:
     SGap::TNullableGapType m_gap_type;
     SGap::TLinkEvidSet  m_DefaultLinkageEvidence;
     TSeqTitles          m_CurrentSeqTitles;
+    CRef<CModFilter>    m_pModFilter;
     TIgnoredProblems    m_ignorable;
 };
 

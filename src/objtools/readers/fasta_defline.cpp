@@ -266,10 +266,63 @@ bool CFastaReader::ExcessiveSeqDataInTitle(const std::string& title, TFlags flag
     return title.size() > 50 && letter_run > 50;
 }
 
-void CFastaReader::x_ApplyAllMods(CBioseq&, TSeqPos, ILineErrorListener*)
+void CFastaReader::x_ApplyAllMods(CBioseq& bioseq, TSeqPos line, ILineErrorListener* listener)
 {
-    // Title modifiers are applied only under fApplyModifiers; until their
-    // parser is in, titles are kept as written.
+    const TFlags flags = GetFlags();
+    CSourceModParser parser((flags & fThrowOnBadModifier)
+                            ? CSourceModParser::eBadModAction_Throw
+                            : CSourceModParser::eBadModAction_Ignore);
+    if (m_pModFilter) {
+        parser.SetModFilter(m_pModFilter);
+    }
+    if (!bioseq.IsSetDescr()) {
+        return;
+    }
+    auto& descs = bioseq.SetDescr().Set();
+    auto title_it = std::find_if(descs.begin(), descs.end(),
+                                 [](const CRef<CSeqdesc>& d) { return d->IsTitle(); });
+    if (title_it == descs.end()) {
+        return;
+    }
+    std::string& title = (*title_it)->SetTitle();
+    CConstRef<CSeq_id> first_id;
+    if (bioseq.IsSetId() && !bioseq.GetId().empty()) {
+        first_id.Reset(bioseq.GetId().front().GetPointer());
+    }
+    if (flags & fApplyModifiers) {
+        title = parser.ParseTitle(title, first_id);
+        parser.ApplyAllMods(bioseq);
+        if (flags & fThrowOnUnusedModifier) {
+            const CSourceModParser::TMods unused =
+                parser.GetMods(CSourceModParser::eModSel_Unused);
+            if (!unused.empty()) {
+                std::string message = "CFastaReader: Inapplicable or unrecognized modifiers on "
+                    + (first_id ? first_id->GetSeqIdString(false) : std::string("sequence"))
+                    + ":";
+                for (const auto& mod : unused) {
+                    message += " [" + mod.key + "=" + mod.value + "]";
+                }
+                message += " around line " + std::to_string(line);
+                throw CObjReaderParseException(DIAG_COMPILE_INFO, 0,
+                                               CObjReaderParseException::eUnusedMods, message,
+                                               line);
+            }
+        }
+        parser.GetLabel(&title, CSourceModParser::eModSel_Unused);
+    } else {
+        parser.ParseTitle(title, first_id, 1);
+        if (!parser.GetMods(CSourceModParser::eModSel_Unused).empty()) {
+            PostWarning(listener, eDiag_Warning, line,
+                        "FASTA-Reader: Ignoring FASTA modifier(s) found because the input was "
+                        "not expected to have any.",
+                        CObjReaderParseException::eFormat,
+                        ILineError::eProblem_UnexpectedModifiers, "defline");
+        }
+    }
+    title = NStr::TruncateSpaces(title);
+    if (title.empty()) {
+        descs.erase(title_it);
+    }
 }
 
 } // namespace objects

@@ -1,0 +1,155 @@
+// Title modifiers written into the sequence: its instance, comment and
+// molecule information.
+
+#include <objtools/readers/source_mod_parser.hpp>
+
+#include "source_mod_tables.hpp"
+
+#include <corelib/vornstr.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/MolInfo.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/Seqdesc.hpp>
+
+
+namespace vorn {
+namespace objects {
+
+namespace {
+
+bool s_Is(const std::string& value, const char* word)
+{
+    return NStr::EqualNocase(value, word);
+}
+
+// The molecule information is looked up or made on its first write.
+CMolInfo& s_MolInfoOf(CBioseq& seq)
+{
+    for (auto& desc : seq.SetDescr().Set()) {
+        if (desc->IsMolinfo()) {
+            return desc->SetMolinfo();
+        }
+    }
+    CRef<CSeqdesc> desc(new CSeqdesc);
+    CMolInfo& molinfo = desc->SetMolinfo();
+    seq.SetDescr().Set().push_back(desc);
+    return molinfo;
+}
+
+} // namespace
+
+
+namespace {
+
+// The molecule-information modifiers; `molinfo` gives the object to write
+// into, made only when a value is accepted.
+template<class TGetMolInfo>
+void s_ApplyMolInfoMods(CSourceModParser& parser, TGetMolInfo molinfo)
+{
+    typedef CSourceModParser::SMod SMod;
+    if (const SMod* mod = parser.FindMod(SMod("moltype"), SMod("mol_type"))) {
+        auto row = GetMolTypeTable().find(mod->value);
+        if (row != GetMolTypeTable().end()) {
+            molinfo().SetBiomol(static_cast<CMolInfo::TBiomol>(row->second.biomol));
+        } else {
+            parser.x_HandleBadModValue(*mod);
+        }
+    }
+    if (const SMod* mod = parser.FindMod(SMod("tech"))) {
+        auto row = GetTechTable().find(mod->value);
+        if (row != GetTechTable().end()) {
+            molinfo().SetTech(static_cast<CMolInfo::TTech>(row->second));
+        } else {
+            parser.x_HandleBadModValue(*mod);
+        }
+    }
+    if (const SMod* mod = parser.FindMod(SMod("completeness"), SMod("completedness"))) {
+        auto row = GetCompletenessTable().find(mod->value);
+        if (row != GetCompletenessTable().end()) {
+            molinfo().SetCompleteness(static_cast<CMolInfo::TCompleteness>(row->second));
+        } else {
+            parser.x_HandleBadModValue(*mod);
+        }
+    }
+}
+
+} // namespace
+
+
+void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString&, const CSeq_loc*)
+{
+    ApplyMods(seq);
+    // Seam: the gene and protein features, the history, the biological
+    // source, the nucleotide database block, the assembly and project user
+    // objects and the publication modifiers come with the appliers of their
+    // own objects; until then their modifiers stay unused and so are kept
+    // in the title.
+    seq.SetInst();
+    s_ApplyMolInfoMods(*this, [&seq]() -> CMolInfo& { return s_MolInfoOf(seq); });
+}
+
+void CSourceModParser::ApplyMods(CMolInfo& molinfo)
+{
+    s_ApplyMolInfoMods(*this, [&molinfo]() -> CMolInfo& { return molinfo; });
+}
+
+void CSourceModParser::ApplyMods(CBioseq& seq)
+{
+    if (const SMod* mod = FindMod(SMod("topology"), SMod("top"))) {
+        if (s_Is(mod->value, "linear")) {
+            seq.SetInst().SetTopology(CSeq_inst::eTopology_linear);
+        } else if (s_Is(mod->value, "circular")) {
+            seq.SetInst().SetTopology(CSeq_inst::eTopology_circular);
+        } else {
+            x_HandleBadModValue(*mod);
+        }
+    }
+    const bool may_set_mol = !seq.IsSetInst() || !seq.GetInst().IsSetMol()
+        || seq.GetInst().GetMol() == CSeq_inst::eMol_dna
+        || seq.GetInst().GetMol() == CSeq_inst::eMol_rna
+        || seq.GetInst().GetMol() == CSeq_inst::eMol_na;
+    if (may_set_mol) {
+        bool done = false;
+        if (const SMod* mod = FindMod(SMod("molecule"), SMod("mol"))) {
+            if (s_Is(mod->value, "dna")) {
+                seq.SetInst().SetMol(CSeq_inst::eMol_dna);
+                done = true;
+            } else if (s_Is(mod->value, "rna")) {
+                seq.SetInst().SetMol(CSeq_inst::eMol_rna);
+                done = true;
+            } else {
+                x_HandleBadModValue(*mod);
+            }
+        }
+        if (!done) {
+            if (const SMod* mod = FindMod(SMod("moltype"), SMod("mol_type"))) {
+                auto row = GetMolTypeTable().find(mod->value);
+                if (row != GetMolTypeTable().end()) {
+                    seq.SetInst().SetMol(static_cast<CSeq_inst::EMol>(row->second.inst_mol));
+                } else {
+                    x_HandleBadModValue(*mod);
+                }
+            }
+        }
+    }
+    if (const SMod* mod = FindMod(SMod("strand"))) {
+        if (s_Is(mod->value, "single")) {
+            seq.SetInst().SetStrand(CSeq_inst::eStrand_ss);
+        } else if (s_Is(mod->value, "double")) {
+            seq.SetInst().SetStrand(CSeq_inst::eStrand_ds);
+        } else if (s_Is(mod->value, "mixed")) {
+            seq.SetInst().SetStrand(CSeq_inst::eStrand_mixed);
+        } else {
+            x_HandleBadModValue(*mod);
+        }
+    }
+    if (const SMod* mod = FindMod(SMod("comment"))) {
+        CRef<CSeqdesc> desc(new CSeqdesc);
+        desc->SetComment(mod->value);
+        seq.SetDescr().Set().push_back(desc);
+    }
+}
+
+} // namespace objects
+} // namespace vorn

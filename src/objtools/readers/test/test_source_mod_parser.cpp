@@ -1,0 +1,194 @@
+// Title modifiers: scanning, key comparison, lookups, refused values, and
+// their use by the FASTA reader.
+
+#include <objtools/readers/fasta.hpp>
+#include <objtools/readers/message_listener.hpp>
+#include <objtools/readers/source_mod_parser.hpp>
+
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/MolInfo.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/seqset/Seq_entry.hpp>
+
+#include "diag_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::objects;
+
+namespace {
+
+typedef CSourceModParser P;
+
+std::string s_Mods(const P& parser)
+{
+    std::string out;
+    parser.GetLabel(&out, P::eModSel_All);
+    return out;
+}
+
+TEST(SourceModParser, ParseTitle)
+{
+    const struct { const char* title; const char* text; const char* mods; } cases[] = {
+        {"Homo sapiens [organism=Homo sapiens] chromosome 1", "Homo sapiens chromosome 1",
+         "[organism=Homo sapiens]"},
+        {"[a=1] x", " x", "[a=1]"},
+        {"x [a=1]y", "xy", "[a=1]"},
+        {"[a=1][b=2]", "", "[a=1] [b=2]"},
+        {"abc [note=x", "abc [note=x", ""},
+        {"abc [note]", "abc [note]", ""},
+        {"[bad] [note=x]", "", "[bad] [note=x]"},
+        {"[note= a ]", "", "[note=a]"},
+        {"[note=]", "", "[note=]"},
+        {"x [note=", "x [note=", ""},
+        {"[note=\"a]b\"]", "", "[note=a]b]"},
+        {"[note=\" x \" junk]", "", "[note=x]"},
+        // A closing quote with no "]" after it: the rest stays as written
+        // instead of being dropped with the text before it.
+        {"keep this [note=\"x\" and this", "keep this [note=\"x\" and this", ""},
+        {"a [k=v] keep [note=\"x\" tail", "a keep [note=\"x\" tail", "[k=v]"},
+        {"[note=1] t [note=2]", "t", "[note=1] [note=2]"},
+    };
+    for (const auto& c : cases) {
+        P parser;
+        EXPECT_EQ(c.text, parser.ParseTitle(c.title, CConstRef<CSeq_id>())) << c.title;
+        EXPECT_EQ(c.mods, s_Mods(parser)) << c.title;
+    }
+}
+
+TEST(SourceModParser, KeysAndLookups)
+{
+    EXPECT_EQ(0, P::CompareKeys("Mol_Type", "MOL-TYPE"));
+    EXPECT_EQ(0, P::CompareKeys("mol type", "mol-type"));
+    EXPECT_NE(0, P::CompareKeys("moltype", "mol-type"));
+    EXPECT_EQ(-1, P::CompareKeys("gene", "gene-syn"));
+
+    P parser;
+    parser.ParseTitle("[NOTE=second] x [Note=first] [gene syn=g] [foo=bar]",
+                      CConstRef<CSeq_id>());
+    const P::SMod* note = parser.FindMod(P::SMod("note"));
+    ASSERT_NE(nullptr, note);
+    EXPECT_EQ("second", note->value);   // the smaller offset
+    P::TModsRange all = parser.FindAllMods("note");
+    EXPECT_EQ(2, std::distance(all.first, all.second));
+    ASSERT_NE(nullptr, parser.FindMod(P::SMod("gene_syn")));
+    std::string unused = "title";
+    parser.GetLabel(&unused, P::eModSel_Unused);
+    EXPECT_EQ("title [foo=bar]", unused);
+    parser.SetAllUnused();
+    EXPECT_EQ(4u, parser.GetMods(P::eModSel_Unused).size());
+
+    struct SRefuseNote : public CModFilter {
+        bool operator()(const CTempString& key) override { return P::CompareKeys(key, "note"); }
+    };
+    parser.SetModFilter(CRef<CModFilter>(new SRefuseNote));
+    EXPECT_EQ(nullptr, parser.FindMod(P::SMod("note")));
+    EXPECT_EQ(2, std::distance(parser.FindAllMods("note").first,
+                               parser.FindAllMods("note").second));
+}
+
+TEST(SourceModParser, BadValues)
+{
+    EXPECT_EQ("'double', 'mixed', 'single'", P::GetModAllowedValuesAsOneString("strand"));
+    EXPECT_EQ("'Genomic DNA', 'Genomic RNA', 'Other-Genetic', 'Precursor RNA', "
+              "'Ribosomal RNA', 'Transcribed RNA', 'Transfer RNA', 'Transfer-messenger RNA', "
+              "'cRNA', 'mRNA', 'non-coding RNA'", P::GetModAllowedValuesAsOneString("moltype"));
+    EXPECT_EQ("'ERROR TRYING TO DETERMINE ALLOWED VALUES'",
+              P::GetModAllowedValuesAsOneString("nonsense"));
+
+    CBioseq seq;
+    P throwing(P::eBadModAction_Throw);
+    throwing.ParseTitle("[strand=triple]", CConstRef<CSeq_id>());
+    try {
+        throwing.ApplyMods(seq);
+        FAIL() << "not thrown";
+    } catch (const P::CBadModError& e) {
+        EXPECT_EQ(std::string("Bad modifier value at seqid 'UNKNOWN'. 'strand' cannot have "
+                              "value 'triple'.  Accepted values are ['double', 'mixed', "
+                              "'single']"), e.what());
+    }
+    EXPECT_TRUE(throwing.GetMods(P::eModSel_Unused).empty());
+
+    P printing(P::eBadModAction_PrintToCerr);
+    printing.ParseTitle("[strand=triple]", CConstRef<CSeq_id>());
+    vorn_test::CCerrCapture cerr;
+    printing.ApplyMods(seq);
+    EXPECT_NE(std::string::npos, cerr.Str().find("cannot have value 'triple'"));
+
+    P ignoring(P::eBadModAction_Ignore);
+    ignoring.ParseTitle("[strand=triple]", CConstRef<CSeq_id>());
+    ignoring.ApplyMods(seq);
+    EXPECT_EQ(1u, ignoring.GetBadMods().size());
+}
+
+TEST(SourceModParser, AppliedToTheSequence)
+{
+    CBioseq seq;
+    P parser(P::eBadModAction_Ignore);
+    parser.ParseTitle("[topology=circular] [mol_type=Genomic_DNA] [strand=single] "
+                      "[comment=c] [tech=HTGS-3] [completeness=partial]", CConstRef<CSeq_id>());
+    parser.ApplyAllMods(seq);
+    EXPECT_EQ(CSeq_inst::eTopology_circular, seq.GetInst().GetTopology());
+    EXPECT_EQ(CSeq_inst::eMol_dna, seq.GetInst().GetMol());
+    EXPECT_EQ(CSeq_inst::eStrand_ss, seq.GetInst().GetStrand());
+    EXPECT_TRUE(parser.GetMods(P::eModSel_Unused).empty());
+    const CMolInfo* molinfo = nullptr;
+    for (const auto& desc : seq.GetDescr().Get()) {
+        if (desc->IsMolinfo()) {
+            molinfo = &desc->GetMolinfo();
+        }
+    }
+    ASSERT_NE(nullptr, molinfo);
+    EXPECT_EQ(1, molinfo->GetBiomol());
+    EXPECT_EQ(16, molinfo->GetTech());
+    EXPECT_EQ(2, molinfo->GetCompleteness());
+}
+
+std::string s_TitleOf(const CBioseq& seq)
+{
+    for (const auto& desc : seq.GetDescr().Get()) {
+        if (desc->IsTitle()) {
+            return desc->GetTitle();
+        }
+    }
+    return "(none)";
+}
+
+TEST(FastaTitleModifiers, InTheReader)
+{
+    typedef CFastaReader F;
+    const int base = F::fProteinByDefault;
+    const struct { const char* input; int flags; const char* title; const char* message; } cases[] = {
+        {">q free text [topology=linear] [foo=bar]\nMK\n", base | F::fApplyModifiers,
+         "free text [foo=bar]", ""},
+        {">q [topology=linear]\nMK\n", base | F::fApplyModifiers, "(none)", ""},
+        {">q t [topology=linear] [foo=bar]\nMK\n", base,
+         "t [topology=linear] [foo=bar]",
+         "FASTA-Reader: Ignoring FASTA modifier(s) found because the input was not expected to "
+         "have any."},
+        {">q [foo=bar]\nMK\n", base | F::fApplyModifiers | F::fThrowOnUnusedModifier, "",
+         "CFastaReader: Inapplicable or unrecognized modifiers on q: [foo=bar] around line 1"},
+    };
+    for (const auto& c : cases) {
+        CMemoryLineReader lines(c.input, strlen(c.input));
+        F reader(lines, c.flags);
+        CMessageListenerLenient listener;
+        std::string message;
+        try {
+            CRef<CSeq_entry> entry = reader.ReadOneSeq(&listener);
+            EXPECT_EQ(c.title, s_TitleOf(entry->GetSeq())) << c.input;
+            if (listener.Count()) {
+                message = listener.GetError(0).ErrorMessage();
+            }
+        } catch (const CObjReaderParseException& e) {
+            message = e.GetMsg();
+            EXPECT_EQ(CObjReaderParseException::eUnusedMods, e.GetErrCode());
+        }
+        EXPECT_EQ(c.message, message) << c.input;
+    }
+}
+
+} // namespace
