@@ -10,7 +10,13 @@
 #include <objects/seq/MolInfo.hpp>
 #include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/Seq_annot.hpp>
 #include <objects/seq/Seqdesc.hpp>
+#include <objects/seqfeat/Gene_ref.hpp>
+#include <objects/seqfeat/Prot_ref.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
+#include <objects/seqfeat/Seq_feat.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
 
 
 namespace vorn {
@@ -77,14 +83,107 @@ void s_ApplyMolInfoMods(CSourceModParser& parser, TGetMolInfo molinfo)
 } // namespace
 
 
-void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString&, const CSeq_loc*)
+void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString&,
+                                    const CSeq_loc* location)
 {
     ApplyMods(seq);
-    // Seam: the gene and protein features, the history, the biological
-    // source, the nucleotide database block, the assembly and project user
-    // objects and the publication modifiers come with the appliers of their
-    // own objects; until then their modifiers stay unused and so are kept
-    // in the title.
+
+    CRef<CSeq_id> best;
+    int best_score = 0;
+    if (seq.IsSetId()) {
+        for (const auto& id : seq.GetId()) {
+            const int score = CSeq_id::BestRank(id);
+            if (!best || score < best_score) {
+                best = id;
+                best_score = score;
+            }
+        }
+    }
+    CConstRef<CSeq_loc> where(location);
+    if (!where && best) {
+        CRef<CSeq_loc> whole(new CSeq_loc);
+        whole->SetWhole(*best);
+        where = whole;
+    }
+    if (where) {
+        CRef<CSeq_annot> ftable;
+        bool found_table = false;
+        if (seq.IsSetAnnot()) {
+            for (const auto& annot : seq.SetAnnot()) {
+                if (annot->IsSetData() && annot->GetData().IsFtable()) {
+                    ftable = annot;
+                    found_table = true;
+                    break;
+                }
+            }
+        }
+        auto add_feature = [&](CRef<CSeq_feat> feat) {
+            if (!ftable) {
+                ftable.Reset(new CSeq_annot);
+                ftable->SetData().SetFtable();
+            }
+            feat->SetLocation().Assign(*where);
+            ftable->SetData().SetFtable().push_back(feat);
+        };
+        const bool has_mol = seq.IsSetInst() && seq.GetInst().IsSetMol();
+        const CSeq_inst::EMol mol = has_mol ? seq.GetInst().GetMol() : CSeq_inst::eMol_not_set;
+        const bool is_na = mol == CSeq_inst::eMol_dna || mol == CSeq_inst::eMol_rna
+            || mol == CSeq_inst::eMol_na;
+        if (!(has_mol && !is_na)) {
+            CRef<CSeq_feat> gene;
+            auto gene_ref = [&]() -> CGene_ref& {
+                if (!gene) {
+                    gene.Reset(new CSeq_feat);
+                }
+                return gene->SetData().SetGene();
+            };
+            if (const SMod* mod = FindMod(SMod("gene"))) {
+                gene_ref().SetLocus(mod->value);
+            }
+            if (const SMod* mod = FindMod(SMod("allele"))) {
+                gene_ref().SetAllele(mod->value);
+            }
+            if (const SMod* mod = FindMod(SMod("gene_syn"), SMod("gene_synonym"))) {
+                gene_ref().SetSyn().push_back(mod->value);
+            }
+            if (const SMod* mod = FindMod(SMod("locus_tag"))) {
+                gene_ref().SetLocus_tag(mod->value);
+            }
+            if (gene) {
+                add_feature(gene);
+            }
+        }
+        if (!has_mol || mol == CSeq_inst::eMol_aa) {
+            CRef<CSeq_feat> prot;
+            auto prot_ref = [&]() -> CProt_ref& {
+                if (!prot) {
+                    prot.Reset(new CSeq_feat);
+                }
+                return prot->SetData().SetProt();
+            };
+            if (const SMod* mod = FindMod(SMod("protein"), SMod("prot"))) {
+                prot_ref().SetName().push_back(mod->value);
+            }
+            if (const SMod* mod = FindMod(SMod("prot_desc"), SMod("protein_desc"))) {
+                prot_ref().SetDesc(mod->value);
+            }
+            if (const SMod* mod = FindMod(SMod("EC_number"))) {
+                prot_ref().SetEc().push_back(mod->value);
+            }
+            if (const SMod* mod = FindMod(SMod("activity"), SMod("function"))) {
+                prot_ref().SetActivity().push_back(mod->value);
+            }
+            if (prot) {
+                add_feature(prot);
+            }
+        }
+        if (!found_table && ftable) {
+            seq.SetAnnot().push_back(ftable);
+        }
+    }
+    // The history, biological-source, database-block, assembly, project and
+    // publication modifiers are not applied yet: they stay unused, and so
+    // are kept in the title.
     seq.SetInst();
     s_ApplyMolInfoMods(*this, [&seq]() -> CMolInfo& { return s_MolInfoOf(seq); });
 }

@@ -7,6 +7,10 @@
 
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/MolInfo.hpp>
+#include <objects/seq/Seq_annot.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
+#include <objects/seqfeat/Seq_feat.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/Seqdesc.hpp>
@@ -145,6 +149,36 @@ TEST(SourceModParser, AppliedToTheSequence)
     EXPECT_EQ(1, molinfo->GetBiomol());
     EXPECT_EQ(16, molinfo->GetTech());
     EXPECT_EQ(2, molinfo->GetCompleteness());
+}
+
+TEST(SourceModParser, GeneAndProteinFeatures)
+{
+    const struct { CSeq_inst::EMol mol; const char* title; const char* features; } cases[] = {
+        {CSeq_inst::eMol_not_set, "[gene=abc] [protein=kinase]", "gene prot"},
+        {CSeq_inst::eMol_aa, "[gene=abc] [prot=kinase] [prot_desc=putative]", "prot"},
+        {CSeq_inst::eMol_dna, "[gene=abc] [protein=kinase]", "gene"},
+        {CSeq_inst::eMol_dna, "no modifiers", ""},
+    };
+    for (const auto& c : cases) {
+        CBioseq seq;
+        seq.SetId().push_back(CRef<CSeq_id>(new CSeq_id("lcl|s")));
+        if (c.mol != CSeq_inst::eMol_not_set) {
+            seq.SetInst().SetMol(c.mol);
+        }
+        P parser(P::eBadModAction_Ignore);
+        parser.ParseTitle(c.title, CConstRef<CSeq_id>());
+        parser.ApplyAllMods(seq);
+        std::string features;
+        if (seq.IsSetAnnot()) {
+            ASSERT_EQ(1u, seq.GetAnnot().size()) << c.title;
+            for (const auto& feat : seq.GetAnnot().front()->GetData().GetFtable()) {
+                features += std::string(features.empty() ? "" : " ")
+                    + (feat->GetData().IsGene() ? "gene" : "prot");
+                EXPECT_TRUE(feat->GetLocation().IsWhole());
+            }
+        }
+        EXPECT_EQ(c.features, features) << c.title;
+    }
 }
 
 std::string s_TitleOf(const CBioseq& seq)
