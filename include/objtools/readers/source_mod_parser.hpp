@@ -17,6 +17,7 @@
 namespace vorn {
 namespace objects {
 
+class CBioSource;
 class CBioseq;
 class CMolInfo;
 class CSeq_loc;
@@ -118,6 +119,9 @@ public:
     void ApplyMods(CBioseq& seq);
     /// The molecule-information modifiers, into the caller's object.
     void ApplyMods(CMolInfo& molinfo);
+    /// The biological-source modifiers, into the caller's object; a
+    /// non-empty `organism` names the organism instead of the modifiers.
+    void ApplyMods(CBioSource& bsrc, const CTempString& organism);
 
     /// Every value an applier refuses passes through here.
     void x_HandleBadModValue(const SMod& mod);

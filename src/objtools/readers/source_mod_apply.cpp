@@ -17,6 +17,9 @@
 #include <objects/seqfeat/SeqFeatData.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
+#include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 
 
 namespace vorn {
@@ -83,7 +86,7 @@ void s_ApplyMolInfoMods(CSourceModParser& parser, TGetMolInfo molinfo)
 } // namespace
 
 
-void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString&,
+void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString& organism,
                                     const CSeq_loc* location)
 {
     ApplyMods(seq);
@@ -181,10 +184,40 @@ void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString&,
             seq.SetAnnot().push_back(ftable);
         }
     }
-    // The history, biological-source, database-block, assembly, project and
-    // publication modifiers are not applied yet: they stay unused, and so
-    // are kept in the title.
+    // The history, database-block, assembly, project and publication
+    // modifiers are not applied yet: they stay unused, and so are kept in
+    // the title.
     seq.SetInst();
+
+    // The biological source of a sequence in a nucleotide-protein set is the
+    // set's; it is made only when a modifier writes into it.
+    CSeq_entry* own_entry = seq.GetParentEntry();
+    CSeq_entry* set_entry = own_entry ? own_entry->GetParentEntry() : nullptr;
+    const bool on_set = set_entry && set_entry->IsSet() && set_entry->GetSet().IsSetClass()
+        && set_entry->GetSet().GetClass() == CBioseq_set::eClass_nuc_prot;
+    const bool has_descr = on_set ? set_entry->GetSet().IsSetDescr() : seq.IsSetDescr();
+    auto descr = [&]() -> CSeq_descr& {
+        return on_set ? set_entry->SetSet().SetDescr() : seq.SetDescr();
+    };
+    CRef<CSeqdesc> source_desc;
+    if (has_descr) {
+        for (const auto& desc : descr().Set()) {
+            if (desc->IsSource()) {
+                source_desc = desc;
+                break;
+            }
+        }
+    }
+    if (source_desc) {
+        ApplyMods(source_desc->SetSource(), organism);
+    } else {
+        CRef<CSeqdesc> fresh(new CSeqdesc);
+        const size_t used_before = GetMods(eModSel_Used).size();
+        ApplyMods(fresh->SetSource(), organism);
+        if (GetMods(eModSel_Used).size() != used_before) {
+            descr().Set().push_back(fresh);
+        }
+    }
     s_ApplyMolInfoMods(*this, [&seq]() -> CMolInfo& { return s_MolInfoOf(seq); });
 }
 

@@ -6,7 +6,18 @@
 #include <objtools/readers/source_mod_parser.hpp>
 
 #include <objects/seq/Bioseq.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
 #include <objects/seq/MolInfo.hpp>
+#include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqfeat/OrgMod.hpp>
+#include <objects/seqfeat/OrgName.hpp>
+#include <objects/seqfeat/Org_ref.hpp>
+#include <objects/seqfeat/PCRPrimer.hpp>
+#include <objects/seqfeat/PCRPrimerSet.hpp>
+#include <objects/seqfeat/PCRReaction.hpp>
+#include <objects/seqfeat/PCRReactionSet.hpp>
+#include <objects/seqfeat/SubSource.hpp>
 #include <objects/seq/Seq_annot.hpp>
 #include <objects/seqfeat/SeqFeatData.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
@@ -178,6 +189,114 @@ TEST(SourceModParser, GeneAndProteinFeatures)
             }
         }
         EXPECT_EQ(c.features, features) << c.title;
+    }
+}
+
+// A biological source as text: taxname, genome, origin, OrgMods,
+// SubSources, primers, db tags, codes, focus and taxonomy id.
+std::string s_Source(const CBioSource& b)
+{
+    std::string out;
+    auto add = [&](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
+    if (b.IsSetOrg() && b.GetOrg().IsSetTaxname()) add("tax=" + b.GetOrg().GetTaxname());
+    if (b.IsSetGenome()) add("genome=" + std::to_string(b.GetGenome()));
+    if (b.IsSetOrigin()) add("origin=" + std::to_string(b.GetOrigin()));
+    if (b.IsSetOrg() && b.GetOrg().IsSetOrgname()) {
+        const COrgName& on = b.GetOrg().GetOrgname();
+        if (on.IsSetMod()) {
+            for (const auto& m : on.GetMod()) {
+                add("om" + std::to_string(m->GetSubtype()) + "=" + m->GetSubname());
+            }
+        }
+        if (on.IsSetGcode()) add("gcode=" + std::to_string(on.GetGcode()));
+    }
+    if (b.IsSetSubtype()) {
+        for (const auto& ss : b.GetSubtype()) {
+            add("ss" + std::to_string(ss->GetSubtype()) + "=" + ss->GetName());
+        }
+    }
+    if (b.IsSetPcr_primers()) {
+        for (const auto& r : b.GetPcr_primers().Get()) {
+            add(std::string("pcr") + (r->IsSetForward() ? "F" : "") + (r->IsSetReverse() ? "R" : ""));
+            if (r->IsSetForward() && r->GetForward().Get().front()->IsSetSeq()) {
+                add("fseq=" + r->GetForward().Get().front()->GetSeq().Get());
+            }
+        }
+    }
+    if (b.IsSetOrg() && b.GetOrg().IsSetDb()) {
+        for (const auto& tag : b.GetOrg().GetDb()) {
+            if (tag->GetTag().IsStr()) {   // the taxonomy id has its own item
+                add("db=" + tag->GetDb() + ":" + tag->GetTag().GetStr());
+            }
+        }
+    }
+    if (b.IsSetIs_focus()) add("focus");
+    if (b.IsSetOrg() && b.GetOrg().GetTaxId() != 0) add("taxid=" + std::to_string(b.GetOrg().GetTaxId()));
+    return out;
+}
+
+TEST(SourceModParser, BiologicalSource)
+{
+    const struct { const char* title; const char* source; const char* unused; } cases[] = {
+        {"[org=x] [taxname=y]", "tax=x", "[taxname=y]"},
+        {"[location=Mitochondrial]", "genome=5", ""},
+        {"[location=chloroplast]", "genome=2", ""},
+        {"[location=leaf]", "", ""},
+        {"[origin=Natural Mutant]", "origin=2", ""},
+        {"[origin=artificial]", "origin=4", ""},
+        {"[host=Bos taurus] [subspecies=s]", "om21=Bos taurus om22=s", ""},
+        {"[dosage=x]", "", "[dosage=x]"},
+        {"[other=x]", "om255=x ss255=x", ""},
+        {"[lat_long=1 N 2 E] [Sub Clone=c]", "ss29=1 N 2 E ss4=c", ""},
+        {"[transposon_name=x]", "", "[transposon_name=x]"},
+        {"[germline=yes]", "ss14=", ""},
+        {"[fwd_primer_seq=ACGT]", "pcrF fseq=acgt", ""},
+        {"[fwd_primer_seq=ACGT] [rev_primer_name=r1]", "pcrFR fseq=acgt", ""},
+        {"[db_xref=taxon:9606] [dbxref=abc] [db_xref=a:b:c]",
+         "db=taxon:9606 db=a:b:c db=?:abc", ""},
+        {"[gcode=eleven]", "gcode=0", ""},
+        {"[focus=true]", "focus", ""},
+        {"[focus=yes]", "", ""},
+        {"[note=a] [notes=b] [note=c]", "ss255=a ss255=c ss255=b", ""},
+    };
+    for (const auto& c : cases) {
+        CBioSource source;
+        P parser(P::eBadModAction_Ignore);
+        parser.ParseTitle(c.title, CConstRef<CSeq_id>());
+        parser.ApplyMods(source, CTempString());
+        EXPECT_EQ(c.source, s_Source(source)) << c.title;
+        std::string unused;
+        parser.GetLabel(&unused, P::eModSel_Unused);
+        EXPECT_EQ(c.unused, unused) << c.title;
+    }
+    EXPECT_EQ("'extrachromosomal', 'insertion sequence', 'mitochondrial', 'provirus'",
+              P::GetModAllowedValuesAsOneString("location"));
+}
+
+TEST(SourceModParser, OrganismChanges)
+{
+    auto fill = [](CBioSource& source, const char* taxname) {
+        source.SetOrg().SetTaxname(taxname);
+        source.SetOrg().SetOrgname().SetLineage("l");
+        source.SetOrg().SetTaxId(9606);
+        CRef<CSubSource> sub(new CSubSource);
+        sub->SetSubtype(CSubSource::eSubtype_clone);
+        sub->SetName("c1");
+        source.SetSubtype().push_back(sub);
+    };
+    const struct { const char* title; const char* source; } cases[] = {
+        {"[organism=Homo sapiens]", "tax=homo sapiens ss3=c1 taxid=9606"},
+        {"[organism=Mus musculus]", "tax=Mus musculus"},
+        {"[strain=x]", "tax=homo sapiens om2=x ss3=c1"},
+        {"[strain=x] [taxid=9606]", "tax=homo sapiens om2=x ss3=c1 taxid=9606"},
+    };
+    for (const auto& c : cases) {
+        CBioSource source;
+        fill(source, "homo sapiens");
+        P parser(P::eBadModAction_Ignore);
+        parser.ParseTitle(c.title, CConstRef<CSeq_id>());
+        parser.ApplyMods(source, CTempString());
+        EXPECT_EQ(c.source, s_Source(source)) << c.title;
     }
 }
 
