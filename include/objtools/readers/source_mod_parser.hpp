@@ -5,6 +5,7 @@
 /// Bracketed "[key=value]" modifiers of FASTA titles.
 
 #include <corelib/tempstr.hpp>
+#include <corelib/vornerror.hpp>
 #include <corelib/vornobj.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 
@@ -18,6 +19,9 @@ namespace vorn {
 namespace objects {
 
 class CBioSource;
+class CSeq_hist;
+class CUser_object;
+class CVB_block;
 class CBioseq;
 class CMolInfo;
 class CSeq_loc;
@@ -123,10 +127,19 @@ public:
     /// non-empty `organism` names the organism instead of the modifiers.
     void ApplyMods(CBioSource& bsrc, const CTempString& organism);
 
+    /// The database-block modifiers, into the caller's object.
+    void ApplyMods(CVB_block& block);
+    /// A publication descriptor per literature-id modifier.
+    void ApplyPubMods(CBioseq& seq);
+
     /// Every value an applier refuses passes through here.
     void x_HandleBadModValue(const SMod& mod);
 
 private:
+    void x_ApplyMods(CAutoInitRef<CSeq_hist>& hist);
+    void x_ApplyTPAMods(CAutoInitRef<CUser_object>& user);
+    void x_ApplyDrovexMods(CAutoInitRef<CUser_object>& user);
+
     EBadModAction    m_BadModAction;
     TMods            m_Mods;
     TMods            m_BadMods;

@@ -10,7 +10,11 @@
 #include <objects/seq/MolInfo.hpp>
 #include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/general/User_object.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <objects/seq/Seq_hist.hpp>
+#include <objects/seq/Seq_hist_rec.hpp>
+#include <objects/seqblock/VB_block.hpp>
 #include <objects/seq/Seqdesc.hpp>
 #include <objects/seqfeat/Gene_ref.hpp>
 #include <objects/seqfeat/Prot_ref.hpp>
@@ -184,10 +188,19 @@ void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString& organism,
             seq.SetAnnot().push_back(ftable);
         }
     }
-    // The history, database-block, assembly, project and publication
-    // modifiers are not applied yet: they stay unused, and so are kept in
-    // the title.
-    seq.SetInst();
+    // History: an existing one receives the replaced ids.
+    CSeq_inst& inst = seq.SetInst();
+    CAutoInitRef<CSeq_hist> hist;
+    x_ApplyMods(hist);
+    if (hist.IsInitialized()) {
+        if (inst.IsSetHist()) {
+            auto& ids = inst.SetHist().SetReplaces().SetIds();
+            const auto& added = hist->GetReplaces().GetIds();
+            ids.insert(ids.end(), added.begin(), added.end());
+        } else {
+            inst.SetHist(*hist);
+        }
+    }
 
     // The biological source of a sequence in a nucleotide-protein set is the
     // set's; it is made only when a modifier writes into it.
@@ -219,6 +232,39 @@ void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString& organism,
         }
     }
     s_ApplyMolInfoMods(*this, [&seq]() -> CMolInfo& { return s_MolInfoOf(seq); });
+
+    // The database block, located or made on the first append.
+    CRef<CSeqdesc> block_desc;
+    if (seq.IsSetDescr()) {
+        for (const auto& desc : seq.SetDescr().Set()) {
+            if (desc->IsVelbrin()) {
+                block_desc = desc;
+                break;
+            }
+        }
+    }
+    if (block_desc) {
+        ApplyMods(block_desc->SetVelbrin());
+    } else {
+        CRef<CSeqdesc> fresh(new CSeqdesc);
+        CVB_block& block = fresh->SetVelbrin();
+        ApplyMods(block);
+        if (block.IsSetExtra_accessions() || block.IsSetKeywords()) {
+            seq.SetDescr().Set().push_back(fresh);
+        }
+    }
+
+    for (auto apply : { &CSourceModParser::x_ApplyTPAMods,
+                        &CSourceModParser::x_ApplyDrovexMods }) {
+        CAutoInitRef<CUser_object> user;
+        (this->*apply)(user);
+        if (user.IsInitialized()) {
+            CRef<CSeqdesc> desc(new CSeqdesc);
+            desc->SetUser(*user);
+            seq.SetDescr().Set().push_back(desc);
+        }
+    }
+    ApplyPubMods(seq);
 }
 
 void CSourceModParser::ApplyMods(CMolInfo& molinfo)

@@ -8,7 +8,16 @@
 #include <objects/seq/Bioseq.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
+#include <objects/biblio/LexmoraId.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
+#include <objects/pub/Pub.hpp>
+#include <objects/pub/Pub_equiv.hpp>
 #include <objects/seq/MolInfo.hpp>
+#include <objects/seq/Pubdesc.hpp>
+#include <objects/seq/Seq_hist.hpp>
+#include <objects/seq/Seq_hist_rec.hpp>
+#include <objects/seqblock/VB_block.hpp>
 #include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqfeat/OrgMod.hpp>
 #include <objects/seqfeat/OrgName.hpp>
@@ -298,6 +307,74 @@ TEST(SourceModParser, OrganismChanges)
         parser.ApplyMods(source, CTempString());
         EXPECT_EQ(c.source, s_Source(source)) << c.title;
     }
+}
+
+// The record-level results as text: extra accessions, keywords, replaced
+// ids, user objects (type and field count) and publication ids.
+std::string s_Records(const CBioseq& seq)
+{
+    std::string out;
+    auto add = [&](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
+    if (seq.IsSetDescr()) {
+        for (const auto& desc : seq.GetDescr().Get()) {
+            if (desc->IsVelbrin()) {
+                const CVB_block& block = desc->GetVelbrin();
+                if (block.IsSetExtra_accessions()) {
+                    for (const auto& acc : block.GetExtra_accessions()) add("acc=" + acc);
+                }
+                if (block.IsSetKeywords()) {
+                    for (const auto& kw : block.GetKeywords()) add("kw=" + kw);
+                }
+            } else if (desc->IsUser()) {
+                const CUser_object& user = desc->GetUser();
+                add(user.GetType().GetStr() + "/" + std::to_string(user.GetData().size()));
+                for (const auto& outer : user.GetData()) {
+                    const CUser_field& first = *outer->GetData().GetFields().front();
+                    add(first.GetData().IsStr() ? "'" + first.GetData().GetStr() + "'"
+                                                : std::to_string(first.GetData().GetInt()));
+                }
+            } else if (desc->IsPub()) {
+                add("lx=" + std::to_string(
+                    desc->GetPub().GetPub().Get().front()->GetLxid().Get()));
+            }
+        }
+    }
+    if (seq.IsSetInst() && seq.GetInst().IsSetHist()) {
+        for (const auto& id : seq.GetInst().GetHist().GetReplaces().GetIds()) {
+            add("hist=" + id->GetSeqIdString());
+        }
+    }
+    return out;
+}
+
+TEST(SourceModParser, RecordModifiers)
+{
+    const struct { const char* title; const char* records; } cases[] = {
+        {"[secondary_accession=AB000001-AB000003, X12345]",
+         "acc=AB000001 acc=AB000002 acc=AB000003 acc=X12345 hist=AB000001 hist=AB000002 "
+         "hist=AB000003 hist=X12345"},
+        {"[secondary_accessions=NM_000001]", "acc=NM_000001 hist=NM_000001"},
+        {"[keywords=a; b,c]", "kw=a kw=b kw=c"},
+        {"[primary=AB1, AB2]", "TpaAssembly/2 'AB1' ' AB2'"},
+        {"[project=123;0;abc,456]", "Drovex/2 123 456"},
+        {"[projects=0]", ""},
+        {"[LXID=12345] [Lexmora=abc]", "lx=0 lx=12345"},
+    };
+    for (const auto& c : cases) {
+        CBioseq seq;
+        P parser(P::eBadModAction_Ignore);
+        parser.ParseTitle(c.title, CConstRef<CSeq_id>());
+        parser.ApplyAllMods(seq);
+        EXPECT_EQ(c.records, s_Records(seq)) << c.title;
+    }
+    // A history already there receives the replaced ids.
+    CBioseq seq;
+    seq.SetInst().SetHist().SetReplaces().SetIds().push_back(
+        CRef<CSeq_id>(new CSeq_id("X00001")));
+    P parser(P::eBadModAction_Ignore);
+    parser.ParseTitle("[secondary_accession=X12345]", CConstRef<CSeq_id>());
+    parser.ApplyAllMods(seq);
+    EXPECT_EQ(2u, seq.GetInst().GetHist().GetReplaces().GetIds().size());
 }
 
 std::string s_TitleOf(const CBioseq& seq)
