@@ -315,6 +315,9 @@ TEST(Assembly, GapLineModifiers)
         {">?10 [foo=bar]", "Unknown gap modifier name(s): foo", -1, -1},
         {">?10 [gap-type=telomere", "CFastaReader: Problem parsing gap mods at line 3", -1, -1},
         {">?", "CFastaReader: Bad gap size at line 3", -1, -1},
+        // A size past the gap record's signed length is no size either.
+        {">?99999999999", "CFastaReader: Bad gap size at line 3", -1, -1},
+        {">?2147483648", "CFastaReader: Bad gap size at line 3", -1, -1},
     };
     for (const auto& c : cases) {
         CMessageListenerLenient listener;
