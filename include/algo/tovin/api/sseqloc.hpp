@@ -1,0 +1,51 @@
+#ifndef ALGO_TOVIN_API___SSEQLOC__HPP
+#define ALGO_TOVIN_API___SSEQLOC__HPP
+
+/// @file sseqloc.hpp
+/// A query or subject as a location in a scope, with its mask.
+
+#include <objmgr/scope.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <corelib/vornobj.hpp>
+#include <vector>
+
+namespace vorn {
+namespace tovin {
+
+struct SSeqLoc
+{
+    CConstRef<objects::CSeq_loc> seqloc;
+    mutable CRef<objects::CScope> scope;
+    CRef<objects::CSeq_loc>      mask;
+    /// The mask applies to both strands whatever strand it names.
+    bool                         ignore_strand_in_mask;
+    Uint4                        genetic_code_id;
+
+    SSeqLoc(void) : ignore_strand_in_mask(true), genetic_code_id(1) {}
+
+    SSeqLoc(const objects::CSeq_loc* sl, objects::CScope* s)
+        : seqloc(sl), scope(s), ignore_strand_in_mask(true), genetic_code_id(1) {}
+
+    SSeqLoc(const objects::CSeq_loc& sl, objects::CScope& s)
+        : seqloc(&sl), scope(&s), ignore_strand_in_mask(true), genetic_code_id(1) {}
+
+    SSeqLoc(const objects::CSeq_loc* sl, objects::CScope* s, objects::CSeq_loc* m,
+            bool ignore_mask_strand = true)
+        : seqloc(sl), scope(s), mask(m), ignore_strand_in_mask(ignore_mask_strand),
+          genetic_code_id(1)
+    {
+        if (m != nullptr && ignore_strand_in_mask)
+            mask->ResetStrand();
+    }
+
+    SSeqLoc(const objects::CSeq_loc& sl, objects::CScope& s, objects::CSeq_loc& m,
+            bool ignore_mask_strand = true)
+        : SSeqLoc(&sl, &s, &m, ignore_mask_strand) {}
+};
+
+typedef std::vector<SSeqLoc> TSeqLocVector;
+
+} // namespace tovin
+} // namespace vorn
+
+#endif
