@@ -99,6 +99,8 @@ public:
     std::map<int, ENa_strand>          strands;
     std::map<int, TMaskedQueryRegions> masks;
     std::map<int, CConstRef<CSeq_loc>> locations;
+    std::map<int, CConstRef<CSeq_loc>> mask_locations;
+    std::map<int, TSeqPos>             lengths;
     std::set<int>                      no_length;
 
     ENa_strand GetStrand(int i) const override
@@ -107,7 +109,11 @@ public:
         return it == strands.end() ? m_Base.GetStrand(i) : it->second;
     }
     TSeqPos Size(void) const override { return m_Base.Size(); }
-    CConstRef<CSeq_loc> GetMask(int i) override { return m_Base.GetMask(i); }
+    CConstRef<CSeq_loc> GetMask(int i) override
+    {
+        auto it = mask_locations.find(i);
+        return it == mask_locations.end() ? m_Base.GetMask(i) : it->second;
+    }
     TMaskedQueryRegions GetMaskedRegions(int i) override
     {
         auto it = masks.find(i);
@@ -129,7 +135,8 @@ public:
     {
         if (no_length.count(i))
             VORN_THROW(CTovinException, eInvalidArgument, "no length");
-        return m_Base.GetLength(i);
+        auto it = lengths.find(i);
+        return it == lengths.end() ? m_Base.GetLength(i) : it->second;
     }
     std::string GetTitle(int i) const override { return m_Base.GetTitle(i); }
     bool IsFirstOfAPair(int i) const override { return m_Base.IsFirstOfAPair(i); }
