@@ -4,6 +4,8 @@
 /// @file sseqloc.hpp
 /// A query or subject as a location in a scope, with its mask.
 
+// Counted scope references need the parts a scope holds complete.
+#include <objmgr/impl/scope_info.hpp>
 #include <objmgr/scope.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <corelib/vornobj.hpp>

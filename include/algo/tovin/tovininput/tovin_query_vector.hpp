@@ -4,6 +4,8 @@
 /// @file tovin_query_vector.hpp
 /// A batch of queries as read: each a location in a scope with its masks.
 
+// Counted scope references need the parts a scope holds complete.
+#include <objmgr/impl/scope_info.hpp>
 #include <objmgr/scope.hpp>
 #include <objects/seq/seq_loc_info.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
