@@ -17,7 +17,7 @@ namespace tovin {
 struct SSeqLoc
 {
     CConstRef<objects::CSeq_loc> seqloc;
-    mutable CRef<objects::CScope> scope;
+    CRef<objects::CScope>        scope;
     CRef<objects::CSeq_loc>      mask;
     /// The mask applies to both strands whatever strand it names.
     bool                         ignore_strand_in_mask;
@@ -31,18 +31,16 @@ struct SSeqLoc
     SSeqLoc(const objects::CSeq_loc& sl, objects::CScope& s)
         : seqloc(&sl), scope(&s), ignore_strand_in_mask(true), genetic_code_id(1) {}
 
-    SSeqLoc(const objects::CSeq_loc* sl, objects::CScope* s, objects::CSeq_loc* m,
-            bool ignore_mask_strand = true)
-        : seqloc(sl), scope(s), mask(m), ignore_strand_in_mask(ignore_mask_strand),
-          genetic_code_id(1)
+    /// The mask then applies to both strands: its own strand is reset.
+    SSeqLoc(const objects::CSeq_loc* sl, objects::CScope* s, objects::CSeq_loc* m)
+        : seqloc(sl), scope(s), mask(m), ignore_strand_in_mask(true), genetic_code_id(1)
     {
-        if (m != nullptr && ignore_strand_in_mask)
+        if (m != nullptr)
             mask->ResetStrand();
     }
 
-    SSeqLoc(const objects::CSeq_loc& sl, objects::CScope& s, objects::CSeq_loc& m,
-            bool ignore_mask_strand = true)
-        : SSeqLoc(&sl, &s, &m, ignore_mask_strand) {}
+    SSeqLoc(const objects::CSeq_loc& sl, objects::CScope& s, objects::CSeq_loc& m)
+        : SSeqLoc(&sl, &s, &m) {}
 };
 
 typedef std::vector<SSeqLoc> TSeqLocVector;
