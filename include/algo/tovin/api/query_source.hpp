@@ -65,7 +65,6 @@ class ITovinQuerySource : public CObject
 public:
     virtual objects::ENa_strand GetStrand(int index) const = 0;
     virtual TSeqPos Size(void) const = 0;
-    bool Empty(void) const { return Size() == 0; }
     /// All masks of the sequence as one location; empty when none.
     virtual CConstRef<objects::CSeq_loc> GetMask(int index) = 0;
     virtual objects::TMaskedQueryRegions GetMaskedRegions(int index) = 0;

@@ -338,3 +338,17 @@ TEST(QueryBuffer, TranslatedMasksInProteinCoordinates)
     EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 3}}), Ranges(ctx[2]));
     EXPECT_EQ(nullptr, ctx[3]);
 }
+
+TEST(QueryBuffer, ResiduesLongerThanTheirContextAreRefused)
+{
+    // A source whose length and residues disagree must not write past its
+    // context into the next query.
+    CRef<CBioseq_set> set = MakeSet({MakeProtein("a", "MKV"), MakeProtein("b", "W")});
+    CBentQuerySource src(*set, true);
+    src.lengths[0] = 1;
+    SSetup s;
+    RunSetup(src, eProgRpsTovin, s);
+    EXPECT_EQ((std::vector<SContext>{{0, 1, false}, {2, 1, true}}), Contexts(s.info));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 20, 0, 0}), SeqBytes(s.blk, s.info));
+    ASSERT_EQ(1u, s.messages[0].size());
+}
