@@ -1,0 +1,1 @@
+#include <algo/tovin/tovininput/tovin_query_vector.hpp>
