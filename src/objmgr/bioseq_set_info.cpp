@@ -68,6 +68,85 @@ int CBioseq_set_Info::x_GetBioseq_set_Id(void) const
     return 0;
 }
 
+int CBioseq_set_Info::x_GetBioseq_set_Id(const CObject_id& id)
+{
+    return id.IsId() ? id.GetId() : -1;
+}
+
+CConstRef<CBioseq_set> CBioseq_set_Info::GetCompleteBioseq_set(void) const
+{
+    x_UpdateComplete();
+    return m_Object;
+}
+
+CConstRef<CBioseq_set> CBioseq_set_Info::GetBioseq_setCore(void) const
+{
+    x_UpdateCore();
+    return m_Object;
+}
+
+bool CBioseq_set_Info::IsSetSeq_set(void) const
+{
+    return m_Object->IsSetSeq_set() || x_NeedUpdate(fUpdate_Bioseqs);
+}
+
+const CBioseq_set_Info::TSeq_set& CBioseq_set_Info::GetSeq_set(void) const
+{
+    x_Update(fUpdate_Bioseqs);
+    return m_Seq_set;
+}
+
+int CBioseq_set_Info::GetEntryIndex(const CSeq_entry_Info& entry) const
+{
+    for (size_t i = 0; i < m_Seq_set.size(); ++i) {
+        if (m_Seq_set[i].GetPointer() == &entry) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+CConstRef<CSeq_entry_Info> CBioseq_set_Info::GetFirstEntry(void) const
+{
+    return m_Seq_set.empty() ? CConstRef<CSeq_entry_Info>() : CConstRef<CSeq_entry_Info>(m_Seq_set.front());
+}
+
+void CBioseq_set_Info::x_AddBioseqChunkId(int chunk_id)
+{
+    m_BioseqChunks.push_back(chunk_id);
+    x_SetNeedUpdate(fUpdate_Bioseqs);
+}
+
+void CBioseq_set_Info::x_SetChunkBioseqs(const TBioseqs& bioseqs, int chunk_id)
+{
+    CBioseq_set::TSeq_set& objs = m_Object->SetSeq_set();
+    // the groups of chunk entries stand in chunk-id order, whatever the
+    // order the chunks load in
+    auto pos = objs.end();
+    size_t index = m_Seq_set.size();
+    for (auto it = m_ChunkSeqSets.rbegin(); it != m_ChunkSeqSets.rend(); ++it) {
+        if (it->first <= chunk_id) {
+            break;
+        }
+        pos = it->second.m_First;
+        index -= it->second.m_Count;
+    }
+    SChunkSeqSet& record = m_ChunkSeqSets[chunk_id];
+    m_Seq_set.insert(m_Seq_set.begin() + index, bioseqs.size(), CRef<CSeq_entry_Info>());
+    for (const auto& bioseq : bioseqs) {
+        CRef<CSeq_entry> obj(new CSeq_entry);
+        obj->SetSeq(*bioseq);
+        CRef<CSeq_entry_Info> info(new CSeq_entry_Info(*obj));
+        auto added = objs.insert(pos, obj);
+        if (record.m_Count++ == 0) {
+            record.m_First = added;
+        }
+        m_Seq_set[index++] = info;
+        info->x_ParentAttach(*this);
+        x_AttachObject(*info);
+    }
+}
+
 CRef<CSeq_entry_Info> CBioseq_set_Info::AddEntry(CSeq_entry& entry, int index,
                                                  bool set_uniqid)
 {
@@ -127,6 +206,11 @@ const CSeq_descr& CBioseq_set_Info::x_GetDescr(void) const
     return m_Object->GetDescr();
 }
 
+CSeq_descr& CBioseq_set_Info::x_SetDescr(void)
+{
+    return m_Object->SetDescr();
+}
+
 CBioseq_set_Info::TObjAnnot& CBioseq_set_Info::x_SetObjAnnot(void)
 {
     return m_Object->SetAnnot();
@@ -158,8 +242,8 @@ void CBioseq_set_Info::x_DSDetachContents(CDataSource& ds)
 void CBioseq_set_Info::x_TSEAttachContents(CTSE_Info& tse)
 {
     TParent::x_TSEAttachContents(tse);
-    m_Bioseq_set_Id = x_GetBioseq_set_Id();
-    if (m_Bioseq_set_Id > 0) {
+    m_Bioseq_set_Id = m_Object->IsSetId() ? x_GetBioseq_set_Id(m_Object->GetId()) : -1;
+    if (m_Bioseq_set_Id >= 0) {
         tse.x_SetBioseq_setId(m_Bioseq_set_Id, this);
     }
     SetBioObjectId(tse.x_IndexBioseq_set(this));
@@ -173,8 +257,9 @@ void CBioseq_set_Info::x_TSEDetachContents(CTSE_Info& tse)
     for (auto& entry : m_Seq_set) {
         entry->x_TSEDetach(tse);
     }
-    if (m_Bioseq_set_Id > 0) {
+    if (m_Bioseq_set_Id >= 0) {
         tse.x_ResetBioseq_setId(m_Bioseq_set_Id, this);
+        m_Bioseq_set_Id = -1;
     }
     TParent::x_TSEDetachContents(tse);
 }
@@ -189,6 +274,15 @@ void CBioseq_set_Info::x_UpdateAnnotIndexContents(CTSE_Info& tse)
 
 void CBioseq_set_Info::x_DoUpdate(TNeedUpdateFlags flags)
 {
+    if ((flags & (fUpdate_Bioseqs | fUpdate_Core | fUpdate_Children)) &&
+        !m_BioseqChunks.empty()) {
+        x_LoadChunks(m_BioseqChunks);
+    }
+    if ((flags & fUpdate_Core) && !(flags & fUpdate_Children)) {
+        for (auto& entry : m_Seq_set) {
+            entry->x_UpdateCore();
+        }
+    }
     if (flags & fUpdate_Children) {
         TNeedUpdateFlags child = (flags & fUpdate_Children) |
             (flags >> kUpdate_Bits);

@@ -24,6 +24,9 @@ class CBioseq_Base_Info : public CTSE_Info_Object
 public:
     typedef std::vector<CRef<CSeq_annot_Info> > TAnnot;
     typedef std::list<CRef<CSeq_annot> >        TObjAnnot;
+    typedef std::vector<int>                    TChunkIds;
+    typedef unsigned                            TDescTypeMask;
+    typedef std::vector<TDescTypeMask>          TDescTypeMasks;
 
     CBioseq_Base_Info(void);
     CBioseq_Base_Info(const CBioseq_Base_Info& info, TObjectCopyMap* copy_map);
@@ -41,8 +44,20 @@ public:
     /// this node; null when none.
     const CSeqdesc* x_SearchFirstDesc(int choice) const;
 
+    /// Every descriptor, with the chunks that hold some loaded first.
+    const CSeq_descr& GetDescr(void) const;
+    bool IsSetDescr(void) const;
+    /// Appends the descriptors of a loaded chunk, with no update.
+    void AddSeq_descr(const CSeq_descr& descr);
+    void x_AddDescrChunkId(const TDescTypeMask& types, int chunk_id);
+    void x_AddAnnotChunkId(int chunk_id);
+    const TChunkIds& x_GetDescrChunkIds(void) const { return m_DescrChunks; }
+    const TDescTypeMasks& x_GetDescrTypeMasks(void) const { return m_DescrTypeMasks; }
+    const TChunkIds& x_GetAnnotChunkIds(void) const { return m_AnnotChunks; }
+
     virtual bool x_IsSetDescr(void) const = 0;
     virtual const CSeq_descr& x_GetDescr(void) const = 0;
+    virtual CSeq_descr& x_SetDescr(void) = 0;
     virtual TObjAnnot& x_SetObjAnnot(void) = 0;
     virtual void x_ResetObjAnnot(void) = 0;
 
@@ -54,6 +69,7 @@ public:
     void x_TSEAttachContents(CTSE_Info& tse) override;
     void x_TSEDetachContents(CTSE_Info& tse) override;
     void x_UpdateAnnotIndexContents(CTSE_Info& tse) override;
+    void x_DoUpdate(TNeedUpdateFlags flags) override;
 
 protected:
     void x_SetAnnot(void);
@@ -61,6 +77,9 @@ protected:
 
     TAnnot     m_Annot;
     TObjAnnot* m_ObjAnnot;
+    TChunkIds       m_DescrChunks;
+    TDescTypeMasks  m_DescrTypeMasks;
+    TChunkIds       m_AnnotChunks;
 };
 
 } // namespace objects
