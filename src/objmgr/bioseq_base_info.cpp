@@ -200,6 +200,65 @@ void CBioseq_Base_Info::x_AddAnnotChunkId(int chunk_id)
     x_SetNeedUpdate(fUpdate_Annot);
 }
 
+namespace {
+
+bool s_Matches(const CSeqdesc& desc, CBioseq_Base_Info::TDescTypeMask types)
+{
+    return (types >> (unsigned(desc.Which()) % 32)) & 1;
+}
+
+} // namespace
+
+bool CBioseq_Base_Info::x_IsEndDesc(TDesc_CI pos) const
+{
+    return pos == x_GetDescr().Get().end();
+}
+
+void CBioseq_Base_Info::x_PrefetchDesc(TDesc_CI pos, TDescTypeMask types) const
+{
+    for (size_t i = 0; i < m_DescrTypeMasks.size(); ++i) {
+        if (!(m_DescrTypeMasks[i] & types)) {
+            continue;
+        }
+        x_LoadChunk(m_DescrChunks[i]);
+        const CSeq_descr::Tdata& list = x_GetDescr().Get();
+        if (pos == list.end() ? !list.empty() : std::next(pos) != list.end()) {
+            return;
+        }
+    }
+}
+
+CBioseq_Base_Info::TDesc_CI CBioseq_Base_Info::x_FindDesc(TDesc_CI pos,
+                                                          TDescTypeMask types) const
+{
+    const CSeq_descr::Tdata& list = x_GetDescr().Get();
+    for (; pos != list.end(); ++pos) {
+        if (s_Matches(**pos, types)) {
+            return pos;
+        }
+        if (std::next(pos) == list.end()) {
+            x_PrefetchDesc(pos, types);
+        }
+    }
+    return pos;
+}
+
+CBioseq_Base_Info::TDesc_CI CBioseq_Base_Info::x_GetFirstDesc(TDescTypeMask types) const
+{
+    // a node with descriptor chunks always has its list (x_AddDescrChunkId)
+    x_PrefetchDesc(x_GetDescr().Get().begin(), types);
+    return x_FindDesc(x_GetDescr().Get().begin(), types);
+}
+
+CBioseq_Base_Info::TDesc_CI CBioseq_Base_Info::x_GetNextDesc(TDesc_CI pos,
+                                                             TDescTypeMask types) const
+{
+    if (std::next(pos) == x_GetDescr().Get().end()) {
+        x_PrefetchDesc(pos, types);
+    }
+    return x_FindDesc(std::next(pos), types);
+}
+
 void CBioseq_Base_Info::x_DoUpdate(TNeedUpdateFlags flags)
 {
     if ((flags & fUpdate_Descr) && !m_DescrChunks.empty()) {

@@ -6,6 +6,8 @@
 
 #include <objmgr/impl/tse_info_object.hpp>
 
+#include <objects/seq/Seq_descr.hpp>
+
 #include <list>
 #include <vector>
 
@@ -43,6 +45,16 @@ public:
     /// The first descriptor of the kind, here or on the sets that hold
     /// this node; null when none.
     const CSeqdesc* x_SearchFirstDesc(int choice) const;
+
+    // Typed walk over the descriptors: positions in the list of
+    // x_GetDescr(); only chunks that may hold the types are loaded, and
+    // only as far as the walk needs.
+    typedef CSeq_descr::Tdata::const_iterator TDesc_CI;
+    bool x_IsEndDesc(TDesc_CI pos) const;
+    TDesc_CI x_GetFirstDesc(TDescTypeMask types) const;
+    TDesc_CI x_GetNextDesc(TDesc_CI pos, TDescTypeMask types) const;
+    void x_PrefetchDesc(TDesc_CI pos, TDescTypeMask types) const;
+    TDesc_CI x_FindDesc(TDesc_CI pos, TDescTypeMask types) const;
 
     /// Every descriptor, with the chunks that hold some loaded first.
     const CSeq_descr& GetDescr(void) const;
