@@ -90,6 +90,8 @@ public:
 private:
     const CBioseq_set& x_GetObject(void) const;
 
+    static const TComplexityTable sm_ComplexityTable;
+
     CScopeInfo_Ref<CBioseq_set_ScopeInfo> m_Info;
 };
 

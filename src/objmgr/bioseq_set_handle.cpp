@@ -131,38 +131,39 @@ int CBioseq_set_Handle::GetSeq_entry_Index(const CSeq_entry_Handle& entry) const
     return x_GetInfo().GetEntryIndex(entry.x_GetInfo());
 }
 
+// The classes after named-annot rank with the other collections of level
+// 4; "other" stays last.
+const CBioseq_set_Handle::TComplexityTable CBioseq_set_Handle::sm_ComplexityTable = {
+    0,  // not-set
+    3,  // nuc-prot
+    2,  // segset
+    2,  // conset
+    1,  // parts
+    1,  // gibb
+    1,  // gi
+    5,  // velbrin
+    3,  // pir
+    4,  // pub-set
+    4,  // equiv
+    3,  // swissprot
+    3,  // pdb-entry
+    4,  // mut-set
+    4,  // pop-set
+    4,  // phy-set
+    4,  // eco-set
+    4,  // gen-prod-set
+    4,  // wgs-set
+    0,  // named-annot
+    4,  // named-annot-prod
+    4,  // read-set
+    4,  // paired-end-reads
+    4,  // small-genome-set
+    0   // other
+};
+
 const CBioseq_set_Handle::TComplexityTable& CBioseq_set_Handle::sx_GetComplexityTable(void)
 {
-    // The classes after named-annot rank with the other collections of
-    // level 4; "other" stays last.
-    static const TComplexityTable kTable = {
-        0,  // not-set
-        3,  // nuc-prot
-        2,  // segset
-        2,  // conset
-        1,  // parts
-        1,  // gibb
-        1,  // gi
-        5,  // velbrin
-        3,  // pir
-        4,  // pub-set
-        4,  // equiv
-        3,  // swissprot
-        3,  // pdb-entry
-        4,  // mut-set
-        4,  // pop-set
-        4,  // phy-set
-        4,  // eco-set
-        4,  // gen-prod-set
-        4,  // wgs-set
-        0,  // named-annot
-        4,  // named-annot-prod
-        4,  // read-set
-        4,  // paired-end-reads
-        4,  // small-genome-set
-        0   // other
-    };
-    return kTable;
+    return sm_ComplexityTable;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objects/general/Object_id.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/seq/Seq_annot.hpp>
 
 #include <algorithm>
 
@@ -23,17 +25,21 @@ CBioseq_set_Info::CBioseq_set_Info(const CBioseq_set_Info& info,
     if (!copy_map) {
         info.x_UpdateComplete();
     }
-    m_Object.Reset(new CBioseq_set);
-    m_Object->Assign(*info.m_Object);
-    m_Object->ResetSeq_set();
+    m_BioseqChunks = info.m_BioseqChunks;
+    if (!copy_map) {
+        // everything was loaded above: nothing is left to load in the copy
+        m_DescrChunks.clear();
+        m_DescrTypeMasks.clear();
+        m_AnnotChunks.clear();
+        m_BioseqChunks.clear();
+    }
+    m_Object = sx_ShallowCopy(*info.m_Object);
     m_Object->ResetAnnot();
-    for (const auto& entry : info.m_Seq_set) {
-        CRef<CSeq_entry_Info> copy(new CSeq_entry_Info(*entry, copy_map));
-        m_Object->SetSeq_set().push_back(
-            CRef<CSeq_entry>(const_cast<CSeq_entry*>(&copy->x_GetObject())));
-        m_Seq_set.push_back(copy);
-        copy->x_ParentAttach(*this);
-        x_AttachObject(*copy);
+    if (info.m_Object->IsSetSeq_set() || info.x_NeedUpdate(fUpdate_Bioseqs)) {
+        m_Object->SetSeq_set().clear();
+        for (const auto& entry : info.m_Seq_set) {
+            AddEntry(CRef<CSeq_entry_Info>(new CSeq_entry_Info(*entry, copy_map)), -1, false);
+        }
     }
     if (!info.m_Annot.empty()) {
         x_SetAnnot(info, copy_map);
@@ -51,8 +57,7 @@ void CBioseq_set_Info::x_SetObject(CBioseq_set& seqset)
         for (auto& entry : seqset.SetSeq_set()) {
             CRef<CSeq_entry_Info> info(new CSeq_entry_Info(*entry));
             m_Seq_set.push_back(info);
-            info->x_ParentAttach(*this);
-            x_AttachObject(*info);
+            x_AttachEntry(info);
         }
     }
     if (seqset.IsSetAnnot()) {
@@ -142,8 +147,7 @@ void CBioseq_set_Info::x_SetChunkBioseqs(const TBioseqs& bioseqs, int chunk_id)
             record.m_First = added;
         }
         m_Seq_set[index++] = info;
-        info->x_ParentAttach(*this);
-        x_AttachObject(*info);
+        x_AttachEntry(info);
     }
 }
 
@@ -170,8 +174,7 @@ void CBioseq_set_Info::AddEntry(CRef<CSeq_entry_Info> info, int index,
         objs.insert(o, obj);
         m_Seq_set.insert(m_Seq_set.begin() + index, info);
     }
-    info->x_ParentAttach(*this);
-    x_AttachObject(*info);
+    x_AttachEntry(info);
     if (set_uniqid && HasTSE_Info()) {
         info->SetBioObjectId(GetTSE_Info().x_RegisterBioObject(*info));
     }
@@ -181,11 +184,10 @@ void CBioseq_set_Info::RemoveEntry(CRef<CSeq_entry_Info> info)
 {
     auto it = std::find(m_Seq_set.begin(), m_Seq_set.end(), info);
     if (it == m_Seq_set.end()) {
-        VORN_THROW(CObjMgrException, eModifyDataError,
+        VORN_THROW(CObjMgrException, eAddDataError,
                    "CBioseq_set_Info::x_RemoveEntry: not a parent");
     }
-    x_DetachObject(*info);
-    info->x_ParentDetach(*this);
+    x_DetachEntry(info);
     auto& objs = m_Object->SetSeq_set();
     for (auto o = objs.begin(); o != objs.end(); ++o) {
         if (o->GetPointer() == &info->x_GetObject()) {
@@ -194,6 +196,51 @@ void CBioseq_set_Info::RemoveEntry(CRef<CSeq_entry_Info> info)
         }
     }
     m_Seq_set.erase(it);
+}
+
+void CBioseq_set_Info::x_AttachEntry(CRef<CSeq_entry_Info> entry)
+{
+    entry->x_ParentAttach(*this);
+    x_AttachObject(*entry);
+}
+
+void CBioseq_set_Info::x_DetachEntry(CRef<CSeq_entry_Info> entry)
+{
+    x_DetachObject(*entry);
+    entry->x_ParentDetach(*this);
+}
+
+CRef<CBioseq_set> CBioseq_set_Info::sx_ShallowCopy(const CBioseq_set& src)
+{
+    CRef<CBioseq_set> obj(new CBioseq_set);
+    if (src.IsSetId()) {
+        obj->SetId(const_cast<CBioseq_set::TId&>(src.GetId()));
+    }
+    if (src.IsSetColl()) {
+        obj->SetColl(const_cast<CBioseq_set::TColl&>(src.GetColl()));
+    }
+    if (src.IsSetLevel()) {
+        obj->SetLevel(src.GetLevel());
+    }
+    if (src.IsSetClass()) {
+        obj->SetClass(src.GetClass());
+    }
+    if (src.IsSetRelease()) {
+        obj->SetRelease(src.GetRelease());
+    }
+    if (src.IsSetDate()) {
+        obj->SetDate(const_cast<CBioseq_set::TDate&>(src.GetDate()));
+    }
+    if (src.IsSetDescr()) {
+        obj->SetDescr().Set() = src.GetDescr().Get();
+    }
+    if (src.IsSetSeq_set()) {
+        obj->SetSeq_set() = src.GetSeq_set();
+    }
+    if (src.IsSetAnnot()) {
+        obj->SetAnnot() = src.GetAnnot();
+    }
+    return obj;
 }
 
 bool CBioseq_set_Info::x_IsSetDescr(void) const

@@ -63,6 +63,11 @@ public:
     void AddEntry(CRef<CSeq_entry_Info> entry, int index = -1,
                   bool set_uniqid = false);
     void RemoveEntry(CRef<CSeq_entry_Info> entry);
+    void x_AttachEntry(CRef<CSeq_entry_Info> entry);
+    void x_DetachEntry(CRef<CSeq_entry_Info> entry);
+    /// A new set sharing the members' objects: lists are new, their
+    /// elements the same.
+    static CRef<CBioseq_set> sx_ShallowCopy(const CBioseq_set& src);
 
     bool x_IsSetDescr(void) const override;
     const CSeq_descr& x_GetDescr(void) const override;

@@ -425,3 +425,37 @@ TEST(SplitLoading, SharedSplitInfoGivesLaterEntriesTheirOwnAnnotCopies)
     EXPECT_EQ(in_order[0]->m_Descrs.at(0), in_order[1]->m_Descrs.at(0));
     split.x_TSEDetach(*other);
 }
+
+TEST(SplitLoading, ChunkBioseqsStandInChunkOrderAndCopiesLoadFirst)
+{
+    SSplit s;
+    CBioseq_set_Info& set = s.Set();
+    auto bioseqs = [](const std::string& a, const std::string& b) {
+        CBioseq_set_Info::TBioseqs list;
+        for (const std::string& id : {a, b}) {
+            list.push_back(CRef<CBioseq>(&ReadEntry(SeqText("local str \"" + id + "\"", "MK"))
+                                              ->SetSeq()));
+        }
+        return list;
+    };
+    set.x_SetChunkBioseqs(bioseqs("c5a", "c5b"), 5);
+    set.x_SetChunkBioseqs(bioseqs("c3a", "c3b"), 3);
+    std::vector<std::string> order;
+    for (const auto& entry : set.x_GetObject().GetSeq_set()) {
+        order.push_back(entry->GetSeq().GetId().front()->AsFastaString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"lcl|A", "lcl|c3a", "lcl|c3b", "lcl|c5a", "lcl|c5b"}),
+              order);
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(&set.GetSeq_set()[i]->x_GetObject(),
+                  std::next(set.x_GetObject().GetSeq_set().begin(), i)->GetPointer());
+    }
+
+    // a copy without a copy map loads every chunk first and keeps none pending
+    CBioseq_set_Info copy(s.Set(), 0);
+    EXPECT_TRUE(copy.x_GetDescrChunkIds().empty());
+    EXPECT_FALSE(copy.x_NeedUpdate(CTSE_Info_Object::fUpdate_Bioseqs));
+    EXPECT_EQ(1u, s_Titles(copy));
+    EXPECT_EQ(1u, copy.GetAnnot().size());
+    EXPECT_EQ(6u, copy.x_GetObject().GetSeq_set().size());
+}
