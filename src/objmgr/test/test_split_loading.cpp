@@ -459,3 +459,18 @@ TEST(SplitLoading, ChunkBioseqsStandInChunkOrderAndCopiesLoadFirst)
     EXPECT_EQ(1u, copy.GetAnnot().size());
     EXPECT_EQ(6u, copy.x_GetObject().GetSeq_set().size());
 }
+
+TEST(SplitLoading, LoadCostFallsBackOnTheLoaderEstimates)
+{
+    SSplit s;
+    CTSE_Chunk_Info& chunk = s.Tse().GetSplitInfo().GetChunk(1);
+    std::pair<Uint4, double> cost = chunk.GetLoadCost();
+    EXPECT_EQ(32000u, cost.first);
+    EXPECT_NEAR(0.0042, cost.second, 1e-12);
+    chunk.x_SetLoadBytes(1000000);
+    cost = chunk.GetLoadCost();
+    EXPECT_EQ(1000000u, cost.first);
+    EXPECT_NEAR(0.101, cost.second, 1e-12);
+    chunk.x_SetLoadSeconds(2.5);
+    EXPECT_NEAR(2.5, chunk.GetLoadCost().second, 1e-6);
+}
