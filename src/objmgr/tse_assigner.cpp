@@ -64,6 +64,15 @@ bool s_IsEntryItself(const ITSE_Assigner::TPlace& place)
 
 } // namespace
 
+void CTSE_Default_Assigner::x_SetContents(CTSE_Info& entry, CSeq_entry& seq_entry)
+{
+    // an announced Bioseq has a choice but no contents yet
+    if (entry.m_Contents) {
+        entry.x_Select(CSeq_entry::e_not_set, CRef<CBioseq_Base_Info>());
+    }
+    entry.x_SetObject(seq_entry);
+}
+
 // resolving places
 
 CBioseq_Info& ITSE_Assigner::x_GetBioseq(CTSE_Info& entry, const CSeq_id_Handle& id)
@@ -185,8 +194,7 @@ void CTSE_Default_Assigner::LoadBioseq(CTSE_Info& entry, const TPlace& place,
     {{
         CMainWriteGuard guard(entry);
         if (s_IsEntryItself(place)) {
-            entry.x_Select(CSeq_entry::e_not_set, CRef<CBioseq_Base_Info>());
-            entry.x_SetObject(*seq_entry);
+            x_SetContents(entry, *seq_entry);
             added.Reset(&entry);
         }
         else {
@@ -206,8 +214,7 @@ void CTSE_Default_Assigner::LoadChunkBioseqs(CTSE_Info& entry, const TPlace& pla
         }
         CRef<CSeq_entry> seq_entry(new CSeq_entry);
         seq_entry->SetSeq(*bioseqs.front());
-        entry.x_Select(CSeq_entry::e_not_set, CRef<CBioseq_Base_Info>());
-        entry.x_SetObject(*seq_entry);
+        x_SetContents(entry, *seq_entry);
     }
     else {
         x_GetBioseq_set(entry, place).x_SetChunkBioseqs(bioseqs, chunk_id);

@@ -82,6 +82,10 @@ public:
                       const TAssembly& assembly) override;
     void LoadSeq_entry(CTSE_Info& entry, CSeq_entry& seq_entry,
                        CTSE_SetObjectInfo* set_info) override;
+
+private:
+    /// The Seq-entry becomes the entry's contents.
+    static void x_SetContents(CTSE_Info& entry, CSeq_entry& seq_entry);
 };
 
 } // namespace objects

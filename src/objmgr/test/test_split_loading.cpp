@@ -474,3 +474,28 @@ TEST(SplitLoading, LoadCostFallsBackOnTheLoaderEstimates)
     chunk.x_SetLoadSeconds(2.5);
     EXPECT_NEAR(2.5, chunk.GetLoadCost().second, 1e-6);
 }
+
+TEST(SplitLoading, EntryBioseqArrivesInAChunk)
+{
+    // an entry with nothing but a chunk that delivers its Bioseq
+    CRef<CSplitTestLoader> loader(new CSplitTestLoader("core"));
+    CRef<CDataSource> ds(new CDataSource(*loader));
+    loader->AddSplitBlob(1, "ID2S-Split-Info ::= { chunks { { id 8, content {"
+                            " bioseq-place { { bioseq-set 0, seq-ids { seq-id local str \"X\" } } } } } } }",
+                         {{8, "ID2S-Chunk ::= { data { { id bioseq-set 0, bioseqs {"
+                              " { id { local str \"X\" }, inst { repr raw, mol aa, length 2,"
+                              " seq-data iupacaa \"MK\" } } } } } }"}});
+    CTSE_LoadLock load = ds->GetTSE_LoadLock(CTestDataLoader::BlobKey(1));
+    load->SetSeq_entry(*new CSeq_entry);
+    CTSE_Split_Info& split = load->GetSplitInfo();
+    split.AddChunk(*MakeChunk(*ReadObject<CID2S_Split_Info>(
+        "ID2S-Split-Info ::= { chunks { { id 8, content { bioseq-place {"
+        " { bioseq-set 0, seq-ids { seq-id local str \"X\" } } } } } } }")->GetChunks().front()));
+    load.SetLoaded();
+    CTSE_Info& tse = *load;
+    EXPECT_TRUE(tse.IsSeq());
+    EXPECT_EQ(0, loader->m_GetChunkCalls + loader->m_GetChunksCalls);
+    EXPECT_TRUE(tse.GetSeq().HasId(Id("lcl|X")));
+    EXPECT_TRUE(split.GetChunk(8).IsLoaded());
+    EXPECT_TRUE(tse.FindBioseq(Id("lcl|X")));
+}
