@@ -5,17 +5,28 @@
 /// The handle of one Seq-entry in a scope.
 
 #include <objmgr/tse_handle.hpp>
+#include <objmgr/blob_id.hpp>
+#include <objmgr/impl/bio_object_id.hpp>
 #include <objects/seqset/Seq_entry.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
 
 namespace vorn {
 namespace objects {
 
 class CSeq_entry_ScopeInfo;
 class CSeq_entry_Info;
+class CBioseq_Handle;
+class CBioseq_set_Handle;
+class CSeq_descr;
+class CSeq_id;
+class CSeq_id_Handle;
 
 class CSeq_entry_Handle
 {
 public:
+    typedef CSeq_descr TDescr;
+    typedef CBioseq_set_Base::EClass TClass;
+
     CSeq_entry_Handle(void);
     CSeq_entry_Handle(const CSeq_entry_Info& info, const CTSE_Handle& tse);
     explicit CSeq_entry_Handle(const CTSE_Handle& tse);
@@ -31,6 +42,25 @@ public:
     const CTSE_Handle& GetTSE_Handle(void) const;
     const CSeq_entry_Info& x_GetInfo(void) const;
     CConstRef<CSeq_entry> GetCompleteSeq_entry(void) const;
+    CConstRef<CSeq_entry> GetSeq_entryCore(void) const;
+    const CBioObjectId& GetBioObjectId(void) const;
+    bool IsSetDescr(void) const;
+    const TDescr& GetDescr(void) const;
+
+    // navigation
+    bool HasParentEntry(void) const;
+    CSeq_entry_Handle GetParentEntry(void) const;
+    CBioseq_set_Handle GetParentBioseq_set(void) const;
+    CSeq_entry_Handle GetTopLevelEntry(void) const;
+    CBioseq_Handle GetSeq(void) const;
+    CBioseq_set_Handle GetSet(void) const;
+    /// Looks the id up in the whole entry of this one, not only below it.
+    CBioseq_Handle GetBioseqHandle(const CSeq_id& id) const;
+    CBioseq_Handle GetBioseqHandle(const CSeq_id_Handle& id) const;
+    CSeq_entry_Handle GetSingleSubEntry(void) const;
+
+    CBlobIdKey GetBlobId(void) const;
+    int GetBlobVersion(void) const;
 
     bool operator==(const CSeq_entry_Handle& h) const { return m_Info == h.m_Info; }
     bool operator!=(const CSeq_entry_Handle& h) const { return m_Info != h.m_Info; }

@@ -17,7 +17,9 @@ CBioseq_Base_Info::CBioseq_Base_Info(void)
 
 CBioseq_Base_Info::CBioseq_Base_Info(const CBioseq_Base_Info& info,
                                      TObjectCopyMap* copy_map)
-    : TParent(info, copy_map), m_ObjAnnot(0)
+    : TParent(info, copy_map), m_ObjAnnot(0),
+      m_DescrChunks(info.m_DescrChunks), m_DescrTypeMasks(info.m_DescrTypeMasks),
+      m_AnnotChunks(info.m_AnnotChunks)
 {
 }
 
@@ -162,6 +164,110 @@ void CBioseq_Base_Info::x_TSEDetachContents(CTSE_Info& tse)
         annot->x_TSEDetach(tse);
     }
     TParent::x_TSEDetachContents(tse);
+}
+
+const CSeq_descr& CBioseq_Base_Info::GetDescr(void) const
+{
+    x_Update(fUpdate_Descr);
+    return x_GetDescr();
+}
+
+bool CBioseq_Base_Info::IsSetDescr(void) const
+{
+    return x_IsSetDescr();
+}
+
+void CBioseq_Base_Info::AddSeq_descr(const CSeq_descr& descr)
+{
+    CSeq_descr::Tdata& dst = x_SetDescr().Set();
+    for (const auto& desc : descr.Get()) {
+        dst.push_back(desc);
+    }
+}
+
+void CBioseq_Base_Info::x_AddDescrChunkId(const TDescTypeMask& types, int chunk_id)
+{
+    m_DescrChunks.push_back(chunk_id);
+    m_DescrTypeMasks.push_back(types);
+    // the descriptor list exists to walk before any chunk is loaded
+    x_SetDescr();
+    x_SetNeedUpdate(fUpdate_Descr);
+}
+
+void CBioseq_Base_Info::x_AddAnnotChunkId(int chunk_id)
+{
+    m_AnnotChunks.push_back(chunk_id);
+    x_SetNeedUpdate(fUpdate_Annot);
+}
+
+namespace {
+
+bool s_Matches(const CSeqdesc& desc, CBioseq_Base_Info::TDescTypeMask types)
+{
+    return (types >> (unsigned(desc.Which()) % 32)) & 1;
+}
+
+} // namespace
+
+bool CBioseq_Base_Info::x_IsEndDesc(TDesc_CI pos) const
+{
+    return pos == x_GetDescr().Get().end();
+}
+
+void CBioseq_Base_Info::x_PrefetchDesc(TDesc_CI pos, TDescTypeMask types) const
+{
+    for (size_t i = 0; i < m_DescrTypeMasks.size(); ++i) {
+        if (!(m_DescrTypeMasks[i] & types)) {
+            continue;
+        }
+        x_LoadChunk(m_DescrChunks[i]);
+        const CSeq_descr::Tdata& list = x_GetDescr().Get();
+        if (pos == list.end() ? !list.empty() : std::next(pos) != list.end()) {
+            return;
+        }
+    }
+}
+
+CBioseq_Base_Info::TDesc_CI CBioseq_Base_Info::x_FindDesc(TDesc_CI pos,
+                                                          TDescTypeMask types) const
+{
+    const CSeq_descr::Tdata& list = x_GetDescr().Get();
+    for (; pos != list.end(); ++pos) {
+        if (s_Matches(**pos, types)) {
+            return pos;
+        }
+        if (std::next(pos) == list.end()) {
+            x_PrefetchDesc(pos, types);
+        }
+    }
+    return pos;
+}
+
+CBioseq_Base_Info::TDesc_CI CBioseq_Base_Info::x_GetFirstDesc(TDescTypeMask types) const
+{
+    // a node with descriptor chunks always has its list (x_AddDescrChunkId)
+    x_PrefetchDesc(x_GetDescr().Get().begin(), types);
+    return x_FindDesc(x_GetDescr().Get().begin(), types);
+}
+
+CBioseq_Base_Info::TDesc_CI CBioseq_Base_Info::x_GetNextDesc(TDesc_CI pos,
+                                                             TDescTypeMask types) const
+{
+    if (std::next(pos) == x_GetDescr().Get().end()) {
+        x_PrefetchDesc(pos, types);
+    }
+    return x_FindDesc(std::next(pos), types);
+}
+
+void CBioseq_Base_Info::x_DoUpdate(TNeedUpdateFlags flags)
+{
+    if ((flags & fUpdate_Descr) && !m_DescrChunks.empty()) {
+        x_LoadChunks(m_DescrChunks);
+    }
+    if ((flags & (fUpdate_Annot | fUpdate_Children)) && !m_AnnotChunks.empty()) {
+        x_LoadChunks(m_AnnotChunks);
+    }
+    TParent::x_DoUpdate(flags);
 }
 
 void CBioseq_Base_Info::x_UpdateAnnotIndexContents(CTSE_Info& tse)

@@ -10,6 +10,8 @@
 #include <objects/seq/Delta_seq.hpp>
 #include <objects/seq/Seq_literal.hpp>
 #include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seq_hist.hpp>
+#include <objects/seqalign/Seq_align.hpp>
 #include <objects/seq/Seqdesc.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
@@ -49,13 +51,14 @@ private:
 };
 
 CBioseq_Info::CBioseq_Info(CBioseq& seq)
-    : m_FetchPolicyCache(-1)
+    : m_FetchPolicyCache(-1), m_AssemblyChunkId(-1)
 {
     x_SetObject(seq);
 }
 
 CBioseq_Info::CBioseq_Info(const CBioseq_Info& info, TObjectCopyMap* copy_map)
-    : TParent(info, copy_map), m_FetchPolicyCache(info.m_FetchPolicyCache.load())
+    : TParent(info, copy_map), m_FetchPolicyCache(info.m_FetchPolicyCache.load()),
+      m_SeqDataChunkIds(info.m_SeqDataChunkIds), m_AssemblyChunkId(info.m_AssemblyChunkId)
 {
     if (!copy_map) {
         info.x_UpdateComplete();
@@ -444,6 +447,40 @@ bool CBioseq_Info::x_IsSetDescr(void) const
 const CSeq_descr& CBioseq_Info::x_GetDescr(void) const
 {
     return m_Bioseq->GetDescr();
+}
+
+CSeq_descr& CBioseq_Info::x_SetDescr(void)
+{
+    return m_Bioseq->SetDescr();
+}
+
+void CBioseq_Info::x_AddSeq_dataChunkId(int chunk_id)
+{
+    m_SeqDataChunkIds.push_back(chunk_id);
+    x_SetNeedUpdate(fUpdate_SeqData);
+}
+
+void CBioseq_Info::x_AddAssemblyChunkId(int chunk_id)
+{
+    m_AssemblyChunkId = chunk_id;
+    x_SetNeedUpdate(fUpdate_Assembly);
+}
+
+void CBioseq_Info::SetInst_Hist_Assembly(const TInst_Hist_Assembly& assembly)
+{
+    m_Bioseq->SetInst().SetHist().SetAssembly() = assembly;
+    m_AssemblyChunkId = -1;
+}
+
+void CBioseq_Info::x_DoUpdate(TNeedUpdateFlags flags)
+{
+    if ((flags & fUpdate_SeqData) && !m_SeqDataChunkIds.empty()) {
+        x_LoadChunks(m_SeqDataChunkIds);
+    }
+    if ((flags & fUpdate_Assembly) && m_AssemblyChunkId >= 0) {
+        x_LoadChunk(m_AssemblyChunkId);
+    }
+    TParent::x_DoUpdate(flags);
 }
 
 CBioseq_Info::TObjAnnot& CBioseq_Info::x_SetObjAnnot(void)

@@ -14,19 +14,19 @@ namespace vorn {
 namespace objects {
 
 CSeq_entry_Info::CSeq_entry_Info(void)
-    : m_Which(CSeq_entry::e_not_set)
+    : m_Which(CSeq_entry::e_not_set), m_BioseqChunkId(-1)
 {
 }
 
 CSeq_entry_Info::CSeq_entry_Info(CSeq_entry& entry)
-    : m_Which(CSeq_entry::e_not_set)
+    : m_Which(CSeq_entry::e_not_set), m_BioseqChunkId(-1)
 {
     x_SetObject(entry);
 }
 
 CSeq_entry_Info::CSeq_entry_Info(const CSeq_entry_Info& info,
                                  TObjectCopyMap* copy_map)
-    : TParent(info, copy_map), m_Which(CSeq_entry::e_not_set)
+    : TParent(info, copy_map), m_Which(CSeq_entry::e_not_set), m_BioseqChunkId(-1)
 {
     if (!copy_map) {
         info.x_UpdateComplete();
@@ -343,8 +343,38 @@ void CSeq_entry_Info::x_UpdateAnnotIndexContents(CTSE_Info& tse)
     }
 }
 
+const CBioseq_Base_Info& CSeq_entry_Info::x_GetBaseInfo(void) const
+{
+    if (!m_Contents) {
+        CObject::ThrowNullPointerException();
+    }
+    return *m_Contents;
+}
+
+CBioseq_Base_Info& CSeq_entry_Info::x_GetBaseInfo(void)
+{
+    if (!m_Contents) {
+        CObject::ThrowNullPointerException();
+    }
+    return *m_Contents;
+}
+
+void CSeq_entry_Info::x_SetBioseqChunkId(int chunk_id)
+{
+    // the chunk itself is kept, so that any chunk may deliver the entry's
+    // Bioseq and not only the delayed main one
+    m_BioseqChunkId = chunk_id;
+    if (m_Which == CSeq_entry::e_not_set) {
+        m_Which = CSeq_entry::e_Seq;
+    }
+    x_SetNeedUpdate(fUpdate_Bioseqs);
+}
+
 void CSeq_entry_Info::x_DoUpdate(TNeedUpdateFlags flags)
 {
+    if ((flags & (fUpdate_Bioseqs | fUpdate_Core)) && m_BioseqChunkId >= 0) {
+        x_LoadChunk(m_BioseqChunkId);
+    }
     if ((flags & fUpdate_Children) && m_Contents) {
         m_Contents->x_Update((flags & fUpdate_Children) |
                              (flags >> kUpdate_Bits));

@@ -2,6 +2,8 @@
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/bioseq_set_info.hpp>
 #include <objmgr/impl/data_source.hpp>
+#include <objmgr/impl/tse_split_info.hpp>
+#include <objmgr/impl/tse_assigner.hpp>
 #include <objmgr/objmgr_exception.hpp>
 
 #include <algorithm>
@@ -46,6 +48,9 @@ CTSE_Info::CTSE_Info(CSeq_entry& entry, TBlobState blob_state,
 
 CTSE_Info::~CTSE_Info(void)
 {
+    if (m_Split) {
+        m_Split->x_TSEDetach(*this);
+    }
 }
 
 void CTSE_Info::x_Initialize(void)
@@ -122,6 +127,10 @@ void CTSE_Info::x_Reset(void)
     m_AnnotIdFlags = 0;
     m_BioObjectCounter = 0;
     m_BioObjects.clear();
+    if (m_Split) {
+        m_Split->x_TSEDetach(*this);
+        m_Split.Reset();
+    }
 }
 
 void CTSE_Info::SetBioseqUpdater(CRef<CBioseqUpdater> updater)
@@ -233,8 +242,83 @@ void CTSE_Info::x_ResetBioseqId(const CSeq_id_Handle& id, CBioseq_Info* info)
     }
 }
 
-void CTSE_Info::x_GetRecords(const CSeq_id_Handle&, bool) const
+void CTSE_Info::x_GetRecords(const CSeq_id_Handle& id, bool bioseq) const
 {
+    if (m_Split) {
+        m_Split->x_GetRecords(id, bioseq);
+    }
+}
+
+const CTSE_Split_Info& CTSE_Info::GetSplitInfo(void) const
+{
+    return *m_Split;
+}
+
+CTSE_Split_Info& CTSE_Info::GetSplitInfo(void)
+{
+    if (!m_Split) {
+        CRef<CTSE_Split_Info> split(new CTSE_Split_Info(m_BlobId, m_BlobVersion));
+        CRef<ITSE_Assigner> assigner(new CTSE_Default_Assigner);
+        split->x_TSEAttach(*this, assigner);
+        m_Split = split;
+        if (CDataSource* ds = m_DataSource.load()) {
+            m_Split->x_DSAttach(*ds);
+        }
+    }
+    return *m_Split;
+}
+
+void CTSE_Info::x_LoadChunk(int chunk_id) const
+{
+    m_Split->x_LoadChunk(chunk_id);
+}
+
+void CTSE_Info::x_LoadChunks(const std::vector<int>& chunk_ids) const
+{
+    if (chunk_ids.empty()) {
+        return;
+    }
+    m_Split->x_LoadChunks(chunk_ids);
+}
+
+bool CTSE_Info::x_NeedsDelayedMainChunk(void) const
+{
+    return m_Split && m_Split->x_NeedsDelayedMainChunk();
+}
+
+void CTSE_Info::x_LoadDelayedMainChunk(void) const
+{
+    if (m_Split) {
+        m_Split->x_LoadDelayedMainChunk();
+    }
+}
+
+CBioseq_Info& CTSE_Info::x_GetBioseq(const CSeq_id_Handle& id)
+{
+    CFastMutexGuard guard(m_BioseqsMutex);
+    auto it = m_Bioseqs.find(id);
+    if (it == m_Bioseqs.end()) {
+        VORN_THROW(CObjMgrException, eRegisterError,
+                   "cannot find Bioseq by Seq-id " + id.AsString());
+    }
+    return *it->second;
+}
+
+CBioseq_set_Info& CTSE_Info::x_GetBioseq_set(int id)
+{
+    auto it = m_BioseqSets.find(id);
+    if (it == m_BioseqSets.end()) {
+        VORN_THROW(CObjMgrException, eRegisterError, "cannot find Bioseq-set by local id");
+    }
+    return *it->second;
+}
+
+void CTSE_Info::x_DoUpdate(TNeedUpdateFlags flags)
+{
+    if ((flags & (fUpdate_Core | (fUpdate_Core << kUpdate_Bits))) && m_Split) {
+        m_Split->x_UpdateCore();
+    }
+    TParent::x_DoUpdate(flags);
 }
 
 CConstRef<CBioseq_Info> CTSE_Info::FindBioseq(const CSeq_id_Handle& id) const
@@ -415,6 +499,9 @@ void CTSE_Info::x_DSAttachContents(CDataSource& ds)
 {
     m_DataSource = &ds;
     TParent::x_DSAttachContents(ds);
+    if (m_Split) {
+        m_Split->x_DSAttach(ds);
+    }
     TSeqIds ids;
     {{
         CFastMutexGuard guard(m_BioseqsMutex);
@@ -441,6 +528,9 @@ void CTSE_Info::x_DSDetachContents(CDataSource& ds)
         ds.x_UnindexSeqTSE(id, this);
     }
     ds.x_UnindexAnnotTSEs(this);
+    if (m_Split) {
+        m_Split->x_DSDetach(ds);
+    }
     TParent::x_DSDetachContents(ds);
     CFastMutexGuard guard(m_DataSourceMutex);
     m_DataSource = 0;

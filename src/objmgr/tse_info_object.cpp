@@ -193,6 +193,16 @@ void CTSE_Info_Object::x_DoUpdate(TNeedUpdateFlags flags)
     m_NeedUpdate.fetch_and(~flags);
 }
 
+void CTSE_Info_Object::x_LoadChunk(int chunk_id) const
+{
+    GetTSE_Info().x_LoadChunk(chunk_id);
+}
+
+void CTSE_Info_Object::x_LoadChunks(const std::vector<int>& chunk_ids) const
+{
+    GetTSE_Info().x_LoadChunks(chunk_ids);
+}
+
 std::string CTSE_Info_Object::GetDescription(void) const
 {
     return m_ParentNode ? m_ParentNode->GetDescription() : std::string();

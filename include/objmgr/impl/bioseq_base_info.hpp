@@ -6,6 +6,8 @@
 
 #include <objmgr/impl/tse_info_object.hpp>
 
+#include <objects/seq/Seq_descr.hpp>
+
 #include <list>
 #include <vector>
 
@@ -24,6 +26,9 @@ class CBioseq_Base_Info : public CTSE_Info_Object
 public:
     typedef std::vector<CRef<CSeq_annot_Info> > TAnnot;
     typedef std::list<CRef<CSeq_annot> >        TObjAnnot;
+    typedef std::vector<int>                    TChunkIds;
+    typedef unsigned                            TDescTypeMask;
+    typedef std::vector<TDescTypeMask>          TDescTypeMasks;
 
     CBioseq_Base_Info(void);
     CBioseq_Base_Info(const CBioseq_Base_Info& info, TObjectCopyMap* copy_map);
@@ -41,8 +46,30 @@ public:
     /// this node; null when none.
     const CSeqdesc* x_SearchFirstDesc(int choice) const;
 
+    // Typed walk over the descriptors: positions in the list of
+    // x_GetDescr(); only chunks that may hold the types are loaded, and
+    // only as far as the walk needs.
+    typedef CSeq_descr::Tdata::const_iterator TDesc_CI;
+    bool x_IsEndDesc(TDesc_CI pos) const;
+    TDesc_CI x_GetFirstDesc(TDescTypeMask types) const;
+    TDesc_CI x_GetNextDesc(TDesc_CI pos, TDescTypeMask types) const;
+    void x_PrefetchDesc(TDesc_CI pos, TDescTypeMask types) const;
+    TDesc_CI x_FindDesc(TDesc_CI pos, TDescTypeMask types) const;
+
+    /// Every descriptor, with the chunks that hold some loaded first.
+    const CSeq_descr& GetDescr(void) const;
+    bool IsSetDescr(void) const;
+    /// Appends the descriptors of a loaded chunk, with no update.
+    void AddSeq_descr(const CSeq_descr& descr);
+    void x_AddDescrChunkId(const TDescTypeMask& types, int chunk_id);
+    void x_AddAnnotChunkId(int chunk_id);
+    const TChunkIds& x_GetDescrChunkIds(void) const { return m_DescrChunks; }
+    const TDescTypeMasks& x_GetDescrTypeMasks(void) const { return m_DescrTypeMasks; }
+    const TChunkIds& x_GetAnnotChunkIds(void) const { return m_AnnotChunks; }
+
     virtual bool x_IsSetDescr(void) const = 0;
     virtual const CSeq_descr& x_GetDescr(void) const = 0;
+    virtual CSeq_descr& x_SetDescr(void) = 0;
     virtual TObjAnnot& x_SetObjAnnot(void) = 0;
     virtual void x_ResetObjAnnot(void) = 0;
 
@@ -54,6 +81,7 @@ public:
     void x_TSEAttachContents(CTSE_Info& tse) override;
     void x_TSEDetachContents(CTSE_Info& tse) override;
     void x_UpdateAnnotIndexContents(CTSE_Info& tse) override;
+    void x_DoUpdate(TNeedUpdateFlags flags) override;
 
 protected:
     void x_SetAnnot(void);
@@ -61,6 +89,9 @@ protected:
 
     TAnnot     m_Annot;
     TObjAnnot* m_ObjAnnot;
+    TChunkIds       m_DescrChunks;
+    TDescTypeMasks  m_DescrTypeMasks;
+    TChunkIds       m_AnnotChunks;
 };
 
 } // namespace objects

@@ -17,6 +17,7 @@ namespace objects {
 
 class CSeq_loc;
 class CSeq_inst;
+class CSeq_align;
 
 class CBioseq_Info : public CBioseq_Base_Info
 {
@@ -71,6 +72,7 @@ public:
 
     bool x_IsSetDescr(void) const override;
     const CSeq_descr& x_GetDescr(void) const override;
+    CSeq_descr& x_SetDescr(void) override;
     TObjAnnot& x_SetObjAnnot(void) override;
     void x_ResetObjAnnot(void) override;
 
@@ -79,6 +81,13 @@ public:
     void x_DSDetachContents(CDataSource& ds) override;
     void x_TSEAttachContents(CTSE_Info& tse) override;
     void x_TSEDetachContents(CTSE_Info& tse) override;
+    void x_DoUpdate(TNeedUpdateFlags flags) override;
+
+    // parts of the Bioseq that chunks of a split entry deliver
+    typedef std::list<CRef<CSeq_align> > TInst_Hist_Assembly;
+    void x_AddSeq_dataChunkId(int chunk_id);
+    void x_AddAssemblyChunkId(int chunk_id);
+    void SetInst_Hist_Assembly(const TInst_Hist_Assembly& assembly);
 
 private:
     void x_SetObject(CBioseq& seq);
@@ -93,6 +102,8 @@ private:
     TId           m_IdHandles;
     // computed once; concurrent first readers compute the same value
     mutable std::atomic<int> m_FetchPolicyCache;
+    std::vector<int> m_SeqDataChunkIds;
+    int              m_AssemblyChunkId;
 };
 
 } // namespace objects

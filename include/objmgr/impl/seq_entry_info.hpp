@@ -60,6 +60,12 @@ public:
     CRef<CSeq_annot_Info> AddAnnot(CSeq_annot& annot);
     void AddAnnot(CRef<CSeq_annot_Info> annot);
 
+    /// The Bioseq or Bioseq-set the entry holds.
+    const CBioseq_Base_Info& x_GetBaseInfo(void) const;
+    CBioseq_Base_Info& x_GetBaseInfo(void);
+    /// The chunk that delivers the entry's own Bioseq.
+    void x_SetBioseqChunkId(int chunk_id);
+
     void x_ParentAttach(CBioseq_set_Info& parent);
     void x_ParentDetach(CBioseq_set_Info& parent);
 
@@ -89,6 +95,7 @@ protected:
     CRef<CSeq_entry>          m_Object;
     E_Choice                  m_Which;
     CRef<CBioseq_Base_Info>   m_Contents;
+    int                       m_BioseqChunkId;
 };
 
 } // namespace objects

@@ -23,6 +23,7 @@ class CBioseq_set_Info;
 class CDataSource;
 class CTSE_Info;
 class CTSE_Lock;
+class CTSE_Split_Info;
 
 /// Handed every Bioseq of an entry.
 class CBioseqUpdater : public CObject
@@ -116,9 +117,21 @@ public:
     void GetBioseqsIds(TSeqIds& ids) const override;
     void GetAnnotIds(TSeqIds& ids) const override;
     /// Loads what the entry's chunks hold on the id.
-    // Seam: split entries come with the split-loading issue; a whole
-    // entry has nothing to load.
     void x_GetRecords(const CSeq_id_Handle& id, bool bioseq) const;
+
+    // the split link
+    bool HasSplitInfo(void) const { return m_Split.NotNull(); }
+    const CTSE_Split_Info& GetSplitInfo(void) const;
+    CTSE_Split_Info& GetSplitInfo(void);
+    void x_LoadChunk(int chunk_id) const;
+    void x_LoadChunks(const std::vector<int>& chunk_ids) const;
+    bool x_NeedsDelayedMainChunk(void) const;
+    void x_LoadDelayedMainChunk(void) const;
+
+    /// The node of the Bioseq with the id; fails when there is none.
+    CBioseq_Info& x_GetBioseq(const CSeq_id_Handle& id);
+    /// The node of the Bioseq-set with the local id; fails when none.
+    CBioseq_set_Info& x_GetBioseq_set(int id);
 
     /// The master Bioseq of a segmented set, or null.
     CConstRef<CBioseq_Info> GetSegSetMaster(void) const;
@@ -141,6 +154,7 @@ public:
 
     void x_DSAttachContents(CDataSource& ds) override;
     void x_DSDetachContents(CDataSource& ds) override;
+    void x_DoUpdate(TNeedUpdateFlags flags) override;
     void x_SetDirtyAnnotIndexNoParent(void) override;
     void x_ResetDirtyAnnotIndexNoParent(void) override;
 
@@ -151,6 +165,8 @@ private:
     friend class CDataSource;
     friend class CTSE_Lock;
     friend class CTSE_LoadLock;
+    // a chunk's Seq-entry for the whole entry becomes its contents
+    friend class CTSE_Default_Assigner;
 
     void x_Initialize(void);
     void x_ClearDataSource(void);
@@ -181,6 +197,7 @@ private:
     int                     m_BioObjectCounter;
     std::map<CBioObjectId, CTSE_Info_Object*> m_BioObjects;
     CRef<CBioseqUpdater>    m_BioseqUpdater;
+    CRef<CTSE_Split_Info>   m_Split;
 };
 
 } // namespace objects

@@ -88,6 +88,10 @@ public:
 
     virtual std::string GetDescription(void) const;
 
+    /// Load chunks of the owning entry.
+    void x_LoadChunk(int chunk_id) const;
+    void x_LoadChunks(const std::vector<int>& chunk_ids) const;
+
 private:
     CTSE_Info_Object& operator=(const CTSE_Info_Object&) = delete;
 

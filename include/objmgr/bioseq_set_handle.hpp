@@ -1,0 +1,101 @@
+#ifndef OBJMGR___BIOSEQ_SET_HANDLE__HPP
+#define OBJMGR___BIOSEQ_SET_HANDLE__HPP
+
+/// @file bioseq_set_handle.hpp
+/// The read-only handle of one Bioseq-set in a scope.
+
+#include <objmgr/tse_handle.hpp>
+#include <objmgr/impl/scope_info.hpp>
+#include <objmgr/impl/bio_object_id.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
+
+namespace vorn {
+namespace objects {
+
+class CBioseq_set_Info;
+class CSeq_entry_Handle;
+class CSeq_descr;
+class CObject_id;
+class CDbtag;
+class CDate;
+
+class CBioseq_set_Handle
+{
+public:
+    typedef CBioseq_set_Base::EClass TClass;
+    typedef CBioseq_set_Base::TId TId;
+    typedef CBioseq_set_Base::TColl TColl;
+    typedef CBioseq_set_Base::TLevel TLevel;
+    typedef CBioseq_set_Base::TRelease TRelease;
+    typedef CBioseq_set_Base::TDate TDate;
+    typedef CSeq_descr TDescr;
+    typedef int TComplexityTable[25];
+
+    CBioseq_set_Handle(void) {}
+    CBioseq_set_Handle(const CBioseq_set_Info& info, const CTSE_Handle& tse);
+    explicit CBioseq_set_Handle(const CScopeInfo_Ref<CBioseq_set_ScopeInfo>& ref)
+        : m_Info(ref) {}
+
+    void Reset(void) { m_Info.Reset(); }
+    explicit operator bool(void) const { return m_Info && m_Info->IsAttached(); }
+    bool IsRemoved(void) const { return m_Info && !m_Info->IsAttached(); }
+    bool operator==(const CBioseq_set_Handle& h) const { return m_Info == h.m_Info; }
+    bool operator!=(const CBioseq_set_Handle& h) const { return m_Info != h.m_Info; }
+
+    const CBioseq_set_Info& x_GetInfo(void) const;
+    const CTSE_Handle& GetTSE_Handle(void) const;
+    CScope& GetScope(void) const { return GetTSE_Handle().GetScope(); }
+    const CBioObjectId& GetBioObjectId(void) const;
+
+    CConstRef<CBioseq_set> GetCompleteBioseq_set(void) const;
+    CConstRef<CBioseq_set> GetBioseq_setCore(void) const;
+    bool IsEmptySeq_set(void) const;
+
+    bool IsSetId(void) const;
+    bool CanGetId(void) const;
+    const TId& GetId(void) const;
+    bool IsSetColl(void) const;
+    bool CanGetColl(void) const;
+    const TColl& GetColl(void) const;
+    bool IsSetLevel(void) const;
+    bool CanGetLevel(void) const;
+    TLevel GetLevel(void) const;
+    bool IsSetClass(void) const;
+    bool CanGetClass(void) const;
+    TClass GetClass(void) const;
+    bool IsSetRelease(void) const;
+    bool CanGetRelease(void) const;
+    const TRelease& GetRelease(void) const;
+    bool IsSetDate(void) const;
+    bool CanGetDate(void) const;
+    const TDate& GetDate(void) const;
+    bool IsSetDescr(void) const;
+    bool CanGetDescr(void) const;
+    const TDescr& GetDescr(void) const;
+    bool HasAnnots(void) const;
+
+    CSeq_entry_Handle GetParentEntry(void) const;
+    CBioseq_set_Handle GetParentBioseq_set(void) const;
+    CSeq_entry_Handle GetTopLevelEntry(void) const;
+    int GetSeq_entry_Index(const CSeq_entry_Handle& entry) const;
+
+    /// Levels of the set classes, by class value; "other" takes the last.
+    static const TComplexityTable& sx_GetComplexityTable(void);
+    /// The nearest entry, this set's own included, whose set has the level
+    /// of the class; see the walk in the source.
+    CSeq_entry_Handle GetComplexityLevel(TClass cls) const;
+    /// The same, empty unless the set found has exactly the class.
+    CSeq_entry_Handle GetExactComplexityLevel(TClass cls) const;
+
+private:
+    const CBioseq_set& x_GetObject(void) const;
+
+    static const TComplexityTable sm_ComplexityTable;
+
+    CScopeInfo_Ref<CBioseq_set_ScopeInfo> m_Info;
+};
+
+} // namespace objects
+} // namespace vorn
+
+#endif

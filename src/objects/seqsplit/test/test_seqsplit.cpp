@@ -1,0 +1,215 @@
+// The split-entry objects: the registration order, defaults of the compact
+// locations, the bare encoding of the id sets, the NULL members of an
+// annotation description, the alias classes of the location, and the
+// unselected place of a chunk element.
+
+#include <objects/seqsplit/seqsplit__.hpp>
+#include <objects/seqsplit/ID2S_Split_Info.hpp>
+#include <objects/seqsplit/ID2S_Chunk.hpp>
+#include <objects/seqsplit/ID2S_Chunk_Data.hpp>
+#include <objects/seqsplit/ID2S_Chunk_Info.hpp>
+#include <objects/seqsplit/ID2S_Chunk_Content.hpp>
+#include <objects/seqsplit/ID2S_Seq_annot_Info.hpp>
+#include <objects/seqsplit/ID2S_Seq_data_Info.hpp>
+#include <objects/seqsplit/ID2S_Seq_map_Info.hpp>
+#include <objects/seqsplit/ID2S_Seq_loc.hpp>
+#include <objects/seqsplit/ID2S_Gi_Range.hpp>
+#include <objects/seqsplit/ID2S_Gi_Interval.hpp>
+#include <objects/seqsplit/ID2S_Interval.hpp>
+#include <objects/seqsplit/ID2S_Seq_id_Interval.hpp>
+#include <objects/seqsplit/ID2S_Seq_id_Ints.hpp>
+#include <objects/seqsplit/ID2S_Bioseq_Ids.hpp>
+#include <objects/seqsplit/ID2S_Bioseq_set_Ids.hpp>
+#include <objects/seqsplit/ID2S_Sequence_Piece.hpp>
+#include <objects/seq/Seq_literal.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <serial/exception.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using namespace vorn;
+using namespace vorn::objects;
+
+namespace {
+
+std::string s_Write(const CSerialObject& obj, ESerialDataFormat format = eSerial_AsnText)
+{
+    std::ostringstream out;
+    {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
+        os->Write(&obj, obj.GetThisTypeInfo());
+    }
+    return out.str();
+}
+
+template <class T>
+void s_Read(const std::string& data, T& obj, ESerialDataFormat format = eSerial_AsnText)
+{
+    std::unique_ptr<CObjectIStream> is(
+        CObjectIStream::CreateFromBuffer(format, data.data(), data.size()));
+    is->Read(&obj, obj.GetThisTypeInfo());
+}
+
+} // namespace
+
+TEST(SeqSplitModule, RegistersTheNonAliasTypesInClassNameOrder)
+{
+    VORN_Seq_split_RegisterModuleClasses();
+    std::ifstream in(std::string(VORN_OBJECTS_GEN) + "/src/objects/seqsplit/seqsplit__.cpp");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    std::vector<std::string> order;
+    while (std::getline(in, line)) {
+        size_t at = line.find("::GetTypeInfo();");
+        if (at != std::string::npos) {
+            size_t from = line.find_first_not_of(' ');
+            order.push_back(line.substr(from, at - from));
+        }
+    }
+    ASSERT_EQ(24u, order.size());
+    EXPECT_EQ("CID2S_Bioseq_Ids", order.front());
+    EXPECT_EQ("CID2S_Split_Info", order.back());
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    for (const char* alias : {"CID2S_Chunk_Id", "CID2S_Seq_data_Info", "CID2S_Seq_map_Info"}) {
+        EXPECT_EQ(order.end(), std::find(order.begin(), order.end(), alias)) << alias;
+    }
+}
+
+TEST(SeqSplitModule, EmptySplitInfoRoundTrips)
+{
+    CID2S_Split_Info info;
+    info.SetChunks();
+    std::string text = s_Write(info);
+    CID2S_Split_Info back;
+    s_Read(text, back);
+    EXPECT_TRUE(back.GetChunks().empty());
+    EXPECT_FALSE(back.IsSetSkeleton());
+    EXPECT_FALSE(back.IsSetBioseqs_info());
+    EXPECT_EQ(text, s_Write(back));
+    EXPECT_EQ(s_Write(info, eSerial_AsnBinary), s_Write(back, eSerial_AsnBinary));
+}
+
+TEST(SeqSplitModule, DefaultedLengthsAndCountsAreOne)
+{
+    // read without the defaulted member, each names exactly one
+    CID2S_Gi_Range range;
+    s_Read("ID2S-Gi-Range ::= { start 10 }", range);
+    EXPECT_EQ(10, range.GetStart());
+    EXPECT_EQ(1, range.GetCount());
+    s_Read("ID2S-Gi-Range ::= { start 10, count 0 }", range);
+    EXPECT_EQ(0, range.GetCount());
+
+    CID2S_Interval interval;
+    s_Read("ID2S-Interval ::= { start 7 }", interval);
+    EXPECT_EQ(7u, interval.GetStart());
+    EXPECT_EQ(1u, interval.GetLength());
+
+    CID2S_Gi_Interval gi_interval;
+    EXPECT_EQ(1u, gi_interval.GetLength());
+    EXPECT_THROW(gi_interval.GetGi(), CUnassignedMember);
+    EXPECT_THROW(gi_interval.GetStart(), CUnassignedMember);
+
+    CID2S_Seq_id_Interval id_interval;
+    EXPECT_EQ(1, id_interval.GetLength());
+    EXPECT_EQ(CSeq_id::e_not_set, id_interval.GetSeq_id().Which());
+    id_interval.SetStart(-5);   // signed here
+    id_interval.SetLength(4);
+    id_interval.Reset();
+    EXPECT_EQ(1, id_interval.GetLength());
+    EXPECT_FALSE(id_interval.IsSetStart());
+
+    CID2S_Seq_id_Ints ints;
+    EXPECT_EQ(CSeq_id::e_not_set, ints.GetSeq_id().Which());
+}
+
+TEST(SeqSplitModule, IdSetsEncodeAsTheBareList)
+{
+    CID2S_Bioseq_set_Ids sets;
+    sets.Set().push_back(3);
+    sets.Set().push_back(0);
+    EXPECT_EQ("ID2S-Bioseq-set-Ids ::= {\n  3,\n  0\n}\n", s_Write(sets));
+
+    CID2S_Bioseq_Ids ids;
+    s_Read("ID2S-Bioseq-Ids ::= { gi 5, gi-range { start 20, count 3 } }", ids);
+    ASSERT_EQ(2u, ids.Get().size());
+    EXPECT_EQ(5, ids.Get().front()->GetGi());
+    EXPECT_EQ(3, ids.Get().back()->GetGi_range().GetCount());
+    CID2S_Bioseq_Ids empty;
+    s_Read("ID2S-Bioseq-Ids ::= { }", empty);
+    EXPECT_TRUE(empty.Get().empty());
+}
+
+TEST(SeqSplitModule, AnnotInfoKeepsItsNullMembers)
+{
+    CID2S_Seq_annot_Info info;
+    s_Read("ID2S-Seq-annot-Info ::= { name \"SNP\", align NULL, graph NULL,"
+           " seq-loc whole-gi 9 }", info);
+    EXPECT_TRUE(info.IsSetAlign());
+    EXPECT_TRUE(info.IsSetGraph());
+    EXPECT_FALSE(info.IsSetFeat());
+    CID2S_Seq_annot_Info back;
+    s_Read(s_Write(info), back);
+    EXPECT_TRUE(back.IsSetAlign());
+    EXPECT_TRUE(back.IsSetGraph());
+    EXPECT_EQ(s_Write(info), s_Write(back));
+
+    CID2S_Seq_annot_Info no_loc;
+    EXPECT_THROW(no_loc.GetSeq_loc(), CUnassignedMember);
+}
+
+TEST(SeqSplitModule, LocationAliasesReadAsLocationsOfTheirOwnClass)
+{
+    const char* body = "whole-seq-id local str \"chr1\"";
+    CID2S_Seq_data_Info data;
+    s_Read(std::string("ID2S-Seq-data-Info ::= ") + body, data);
+    CID2S_Seq_map_Info map;
+    s_Read(std::string("ID2S-Seq-map-Info ::= ") + body, map);
+    CID2S_Seq_loc loc;
+    s_Read(std::string("ID2S-Seq-loc ::= ") + body, loc);
+    const CID2S_Seq_loc* read[] = {&data, &map, &loc};
+    for (const CID2S_Seq_loc* l : read) {
+        EXPECT_EQ(CID2S_Seq_loc::e_Whole_seq_id, l->Which());
+    }
+    EXPECT_EQ(CID2S_Seq_data_Info::GetTypeInfo(), data.GetThisTypeInfo());
+    EXPECT_NE(CID2S_Seq_loc::GetTypeInfo(), data.GetThisTypeInfo());
+
+    // sets nest; an empty set names nothing
+    s_Read("ID2S-Seq-loc ::= loc-set { loc-set { loc-set { } }, whole-gi 4 }", loc);
+    ASSERT_EQ(2u, loc.GetLoc_set().size());
+    EXPECT_TRUE(loc.GetLoc_set().front()->GetLoc_set().front()->GetLoc_set().empty());
+    CID2S_Seq_loc back;
+    s_Read(s_Write(loc), back);
+    EXPECT_EQ(s_Write(loc), s_Write(back));
+
+    EXPECT_THROW(loc.GetWhole_gi(), CInvalidChoiceSelection);
+}
+
+TEST(SeqSplitModule, ChunkDataPlaceStartsUnselectedAndPiecesKeepOrder)
+{
+    CID2S_Chunk_Data data;
+    EXPECT_EQ(CID2S_Chunk_Data::C_Id::e_not_set, data.GetId().Which());
+    EXPECT_THROW(data.GetId().GetGi(), CInvalidChoiceSelection);
+    EXPECT_FALSE(data.IsSetAssembly());
+    data.SetAssembly();
+    EXPECT_TRUE(data.IsSetAssembly());   // present though empty
+
+    CID2S_Chunk chunk;
+    s_Read("ID2S-Chunk ::= { data { { id seq-id local id 1,"
+           " seq-data { { start 200, data { { length 2 }, { length 3 } } },"
+           "            { start 100, data { { length 1 } } } } } } }", chunk);
+    const CID2S_Chunk_Data& element = *chunk.GetData().front();
+    ASSERT_EQ(2u, element.GetSeq_data().size());
+    EXPECT_EQ(200u, element.GetSeq_data().front()->GetStart());
+    EXPECT_EQ(3u, element.GetSeq_data().front()->GetData().back()->GetLength());
+    CID2S_Chunk back;
+    s_Read(s_Write(chunk, eSerial_AsnBinary), back, eSerial_AsnBinary);
+    EXPECT_EQ(s_Write(chunk), s_Write(back));
+}
