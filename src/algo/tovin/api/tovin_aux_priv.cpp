@@ -106,5 +106,79 @@ TMaskedQueryRegions PackedSeqLocToMaskedQueryRegions(CConstRef<CSeq_loc> sloc,
     return retval;
 }
 
+void BuildTovinAncillaryData(ETovinProgramType program,
+                             const std::vector<CConstRef<CSeq_id>>& query_ids,
+                             const TovinScoreBlk* sbp, const TovinQueryInfo* qinfo,
+                             const std::vector<CRef<CSeq_align_set>>& alignments,
+                             const EResultType result_type,
+                             std::vector<CRef<CTovinAncillaryData>>& retval)
+{
+    retval.clear();
+    const size_t count = alignments.size();
+    if (Tovin_ProgramIsPhiTovin(program)) {
+        CRef<CTovinAncillaryData> data(new CTovinAncillaryData(program, 0, sbp, qinfo));
+        retval.assign(count, data);
+        return;
+    }
+    if (result_type == ePerQuerySubject) {
+        if (count == 0)
+            return;
+        if (query_ids.empty() || count < query_ids.size())
+            VORN_THROW(CTovinException, eInvalidArgument,
+                       "Fewer alignment sets than queries in a per-subject result set");
+        const size_t subjects = count / query_ids.size();
+        for (size_t q = 0; q * subjects < count; ++q) {
+            CRef<CTovinAncillaryData> data(
+                new CTovinAncillaryData(program, static_cast<int>(q), sbp, qinfo));
+            retval.insert(retval.end(), subjects, data);
+        }
+        return;
+    }
+    retval.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        retval.push_back(CRef<CTovinAncillaryData>(
+            new CTovinAncillaryData(program, static_cast<int>(i), sbp, qinfo)));
+}
+
+CRef<CSearchResultSet>
+TovinBuildSearchResultSet(const std::vector<CConstRef<CSeq_id>>& query_ids,
+                          const TovinScoreBlk* sbp, const TovinQueryInfo* qinfo,
+                          ETovinProgramType program,
+                          const std::vector<CRef<CSeq_align_set>>& alignments,
+                          TSearchMessages& messages,
+                          const std::vector<std::vector<TMaskedQueryRegions>>& subj_masks,
+                          const TSeqLocInfoVector* query_masks, const EResultType result_type)
+{
+    const size_t count = alignments.size();
+    const bool is_phi = Tovin_ProgramIsPhiTovin(program);
+    std::vector<CConstRef<CSeq_id>> ids;
+    if (is_phi || result_type == ePerQuerySubject) {
+        if (query_ids.empty())
+            VORN_THROW(CTovinException, eInvalidArgument, "No query ids for the result set");
+        if (is_phi) {
+            ids.assign(count, query_ids.front());
+        } else {
+            const size_t subjects = count / query_ids.size();
+            for (const CConstRef<CSeq_id>& id : query_ids)
+                ids.insert(ids.end(), subjects, id);
+        }
+    } else {
+        ids = query_ids;
+    }
+
+    std::vector<CRef<CTovinAncillaryData>> ancillary;
+    BuildTovinAncillaryData(program, query_ids, sbp, qinfo, alignments, result_type, ancillary);
+    if (messages.size() < count)
+        messages.resize(count);
+    const SPHIQueryInfo* phi_info = is_phi && qinfo ? qinfo->pattern_hits : nullptr;
+
+    CRef<CSearchResultSet> retval(new CSearchResultSet(ids, alignments, messages, ancillary,
+                                                       query_masks, result_type, phi_info));
+    if (!subj_masks.empty() && subj_masks.size() == retval->GetNumResults())
+        for (size_t i = 0; i < subj_masks.size(); ++i)
+            (*retval)[i].SetSubjectMasks(subj_masks[i]);
+    return retval;
+}
+
 }  // namespace tovin
 }  // namespace vorn

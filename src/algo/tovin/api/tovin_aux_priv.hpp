@@ -6,6 +6,7 @@
 // and from packed-interval locations.
 
 #include <algo/tovin/api/search_messages.hpp>
+#include <algo/tovin/api/tovin_results.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/core/tovin_message.hpp>
 #include <algo/tovin/core/tovin_queryinfo.hpp>
@@ -38,6 +39,26 @@ CRef<objects::CSeq_loc> CreateWholeSeqLocFromIds(const std::list<CRef<objects::C
 objects::TMaskedQueryRegions
 PackedSeqLocToMaskedQueryRegions(CConstRef<objects::CSeq_loc> sloc, ETovinProgramType program,
                                  bool assume_both_strands);
+
+/// One statistics object per alignment set; the results of one query
+/// share theirs.
+void BuildTovinAncillaryData(ETovinProgramType program,
+                             const std::vector<CConstRef<objects::CSeq_id>>& query_ids,
+                             const TovinScoreBlk* sbp, const TovinQueryInfo* qinfo,
+                             const std::vector<CRef<objects::CSeq_align_set>>& alignments,
+                             const EResultType result_type,
+                             std::vector<CRef<CTovinAncillaryData>>& retval);
+
+/// Grows `messages` to one entry per alignment set.
+CRef<CSearchResultSet>
+TovinBuildSearchResultSet(const std::vector<CConstRef<objects::CSeq_id>>& query_ids,
+                          const TovinScoreBlk* sbp, const TovinQueryInfo* qinfo,
+                          ETovinProgramType program,
+                          const std::vector<CRef<objects::CSeq_align_set>>& alignments,
+                          TSearchMessages& messages,
+                          const std::vector<std::vector<objects::TMaskedQueryRegions>>& subj_masks,
+                          const objects::TSeqLocInfoVector* query_masks,
+                          const EResultType result_type);
 
 }  // namespace tovin
 }  // namespace vorn
