@@ -5,15 +5,18 @@
 /// The engine's HSPs as Seq-aligns with named scores: row 0 is the query,
 /// row 1 the subject, in whole-sequence coordinates.
 
+#include <algo/tovin/api/seqinfosrc.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/core/tovin_hits.hpp>
 #include <algo/tovin/core/tovin_jumper.hpp>
 #include <objects/seqalign/Dense_diag.hpp>
 #include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
 #include <objects/seqalign/Spliced_seg.hpp>
 #include <objects/seqalign/Std_seg.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,27 @@ CRef<objects::CStd_seg> x_NonTranslatedHSPToStdSeg(TovinHSP* hsp,
 void MakeSplicedSeg(objects::CSpliced_seg& spliced_seg, CRef<objects::CSeq_id> product_id,
                     CRef<objects::CSeq_id> genomic_id, int product_length,
                     const HSPChain* chain);
+
+/// An empty alignment list, marked present.
+CRef<objects::CSeq_align_set> CreateEmptySeq_align_set(void);
+
+/// Moves the query row into the coordinates of the whole query.
+void RemapToQueryLoc(CRef<objects::CSeq_align> sar, const objects::CSeq_loc& query);
+
+/// The alignments of one query, its subjects' masks appended to
+/// `subj_masks`.  The HSP lists are sorted by e-value in place.
+CRef<objects::CSeq_align_set>
+TovinHitList2SeqAlign_OMF(const TovinHitList* hit_list, ETovinProgramType prog,
+                          const objects::CSeq_loc& query_loc, unsigned int query_length,
+                          const ITovinSeqInfoSrc* seqinfo_src, bool is_gapped, bool is_ooframe,
+                          std::vector<objects::TMaskedQueryRegions>& subj_masks);
+
+/// One Std-seg per preliminary HSP of one query.
+void TOVINPrelminSearchHitListToStdSeg(ETovinProgramType program, TovinHitList* hit_list,
+                                       const objects::CSeq_loc& query_loc,
+                                       unsigned int query_length,
+                                       const ITovinSeqInfoSrc* seqinfo_src,
+                                       std::list<CRef<objects::CStd_seg>>& seg_list);
 
 }  // namespace tovin
 }  // namespace vorn

@@ -1,4 +1,6 @@
 #include <algo/tovin/api/tovin_seqalign.hpp>
+#include <algo/tovin/api/subject_ids.hpp>
+#include <algo/tovin/api/tovin_exception.hpp>
 
 #include <algo/tovin/core/tovin_encoding.hpp>
 #include <objects/general/Object_id.hpp>
@@ -13,6 +15,7 @@
 #include <objects/seqalign/Spliced_exon_chunk.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
+#include <objects/seqloc/seq_loc_ci.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -705,6 +708,137 @@ void MakeSplicedSeg(CSpliced_seg& spliced_seg, CRef<CSeq_id> product_id,
         if (hsp->query.end > cursor)
             add_chunk(CSpliced_exon_chunk::e_Match, hsp->query.end - cursor);
         spliced_seg.SetExons().push_back(exon);
+    }
+}
+
+CRef<CSeq_align_set> CreateEmptySeq_align_set(void)
+{
+    CRef<CSeq_align_set> retval(new CSeq_align_set);
+    retval->Set().clear();
+    return retval;
+}
+
+void RemapToQueryLoc(CRef<CSeq_align> sar, const CSeq_loc& query)
+{
+    if (query.IsInt() && query.GetInt().GetFrom() != 0)
+        sar->OffsetRow(0, static_cast<TSignedSeqPos>(query.GetInt().GetFrom()));
+}
+
+// Seam: the remap onto the searched part of a subject belongs to the
+// alignment mapper, which is being built.  Until it is, a location that
+// starts at the subject's start leaves the alignment as it is, and a plus
+// or unstranded interval moves the subject row by its start; a minus-strand
+// part is refused.
+static void s_MapSubjectRow(CRef<CSeq_align>& align, const CSeq_loc& subject_loc)
+{
+    if (!subject_loc.IsInt())
+        return;
+    const CSeq_interval& itv = subject_loc.GetInt();
+    if (itv.IsSetStrand() && itv.GetStrand() == eNa_strand_minus)
+        VORN_THROW(CTovinException, eNotSupported,
+                   "Remapping a subject onto its minus strand is not available yet");
+    if (itv.GetFrom() != 0)
+        align->OffsetRow(1, static_cast<TSignedSeqPos>(itv.GetFrom()));
+}
+
+static CRef<CSeq_id> s_FirstId(const CSeq_loc& loc)
+{
+    CRef<CSeq_id> id(new CSeq_id);
+    id->Assign(CSeq_loc_CI(loc).GetSeq_id());
+    return id;
+}
+
+static std::vector<std::string> s_RedundantIds(const ITovinSeqInfoSrc& seqinfo_src, int oid,
+                                               const CRef<CSeq_id>& subject_id)
+{
+    std::vector<std::string> seqids;
+    GetFilteredRedundantSeqids(seqinfo_src, oid, seqids, subject_id->IsGi());
+    return seqids;
+}
+
+CRef<CSeq_align_set>
+TovinHitList2SeqAlign_OMF(const TovinHitList* hit_list, ETovinProgramType prog,
+                          const CSeq_loc& query_loc, unsigned int query_length,
+                          const ITovinSeqInfoSrc* seqinfo_src, bool is_gapped, bool is_ooframe,
+                          std::vector<TMaskedQueryRegions>& subj_masks)
+{
+    CRef<CSeq_align_set> seq_aligns = CreateEmptySeq_align_set();
+    if (!hit_list)
+        return seq_aligns;
+    CRef<CSeq_id> query_id = s_FirstId(query_loc);
+    const int qlen = static_cast<int>(query_length);
+    for (int i = 0; i < hit_list->list_count; ++i) {
+        TovinHSPList* hsp_list = hit_list->lists[i];
+        if (!hsp_list)
+            continue;
+        Tovin_HSPListSortByEvalue(hsp_list);
+        CRef<CSeq_id> subject_id;
+        unsigned int subject_length = 0;
+        GetSequenceLengthAndId(seqinfo_src, hsp_list->oid, subject_id, &subject_length);
+
+        if (hsp_list->hsp_count > 0) {
+            std::vector<TSeqRange> ranges;
+            ranges.reserve(static_cast<size_t>(hsp_list->hsp_count));
+            for (int h = 0; h < hsp_list->hsp_count; ++h) {
+                const TovinHSPSegment& s = hsp_list->hsps[h]->subject;
+                // The end offset itself is part of the range asked for.
+                ranges.push_back(TSeqRange(static_cast<TSeqPos>(s.offset),
+                                           static_cast<TSeqPos>(s.end) + 1));
+            }
+            TMaskedSubjRegions masks;
+            if (seqinfo_src->GetMasks(static_cast<Uint4>(hsp_list->oid), ranges, masks))
+                subj_masks.push_back(masks);
+        }
+        const std::vector<std::string> seqids =
+            s_RedundantIds(*seqinfo_src, hsp_list->oid, subject_id);
+
+        std::vector<CRef<CSeq_align>> hit_aligns;
+        const int slen = static_cast<int>(subject_length);
+        if (is_gapped)
+            TOVINHspListToSeqAlign(prog, hsp_list, query_id, subject_id, qlen, slen, is_ooframe,
+                                   seqids, hit_aligns);
+        else
+            TOVINUngappedHspListToSeqAlign(prog, hsp_list, query_id, subject_id, qlen, slen,
+                                           seqids, hit_aligns);
+
+        CConstRef<CSeq_loc> subject_loc;
+        if (seqinfo_src->CanReturnPartialSequence() && !is_ooframe)
+            subject_loc = seqinfo_src->GetSeqLoc(static_cast<Uint4>(hsp_list->oid));
+        for (CRef<CSeq_align>& align : hit_aligns) {
+            RemapToQueryLoc(align, query_loc);
+            if (subject_loc)
+                s_MapSubjectRow(align, *subject_loc);
+            seq_aligns->Set().push_back(align);
+        }
+    }
+    return seq_aligns;
+}
+
+void TOVINPrelminSearchHitListToStdSeg(ETovinProgramType program, TovinHitList* hit_list,
+                                       const CSeq_loc& query_loc, unsigned int query_length,
+                                       const ITovinSeqInfoSrc* seqinfo_src,
+                                       std::list<CRef<CStd_seg>>& seg_list)
+{
+    seg_list.clear();
+    CRef<CSeq_id> query_id = s_FirstId(query_loc);
+    const bool translated = Tovin_QueryIsTranslated(program) || Tovin_SubjectIsTranslated(program);
+    CRef<CStd_seg> (*convert)(TovinHSP*, CRef<CSeq_id>, CRef<CSeq_id>, int, int,
+                              const std::vector<std::string>&) =
+        translated ? x_UngappedHSPToStdSeg : x_NonTranslatedHSPToStdSeg;
+    for (int i = 0; i < hit_list->list_count; ++i) {
+        TovinHSPList* hsp_list = hit_list->lists[i];
+        if (!hsp_list || hsp_list->hsp_count == 0)
+            continue;
+        CRef<CSeq_id> subject_id;
+        unsigned int subject_length = 0;
+        GetSequenceLengthAndId(seqinfo_src, hsp_list->oid, subject_id, &subject_length);
+        const std::vector<std::string> seqids =
+            s_RedundantIds(*seqinfo_src, hsp_list->oid, subject_id);
+        for (int h = 0; h < hsp_list->hsp_count; ++h)
+            if (TovinHSP* hsp = hsp_list->hsps[h])
+                seg_list.push_back(convert(hsp, query_id, subject_id,
+                                           static_cast<int>(query_length),
+                                           static_cast<int>(subject_length), seqids));
     }
 }
 
