@@ -108,10 +108,8 @@ CRpsMmappedFile::CRpsMmappedFile(const std::string& filename, const char* what)
         memcpy(&magic, m_Start, sizeof magic);
     if (magic != kRPSMagic26 && magic != kRPSMagic28) {
         m_MmappedFile.reset();
-        const std::string base = filename.substr(0, filename.rfind('.'));
-        const std::string ext = filename.substr(base.size());
         VORN_THROW(CTovinException, eRpsInit,
-                   std::string("RPS TOVIN ") + what + " file (" + base + ext
+                   std::string("RPS TOVIN ") + what + " file (" + filename
                        + ") is either corrupt or constructed for an incompatible architecture");
     }
 }
