@@ -1,6 +1,7 @@
 // Profile-file readers over databases written by the test writer, and the
 // hostile variants they must refuse before the engine reads them.
 
+#include "rps_world.hpp"
 #include "seqdb_writer.hpp"
 
 #include <algo/tovin/api/rps_aux.hpp>
@@ -224,4 +225,45 @@ TEST(RpsAux, ErrorsKeepTheirCause)
                         "architecture",
                   e.GetPredecessor()->GetMsg());
     }
+}
+
+// The planted homologs of a synthetic world are found alike whether the
+// engine reads the files through the readers or through its own mapping.
+TEST(RpsAux, PlantedHomologsAsThroughTheEngineMapping)
+{
+    tovin_test::SRpsWorld w;
+    w.config.families = 40;
+    w.config.members = 8;
+    w.config.min_columns = 60;
+    w.config.max_columns = 160;
+    w.config.planted = 8;
+    w.config.decoys = 3;
+    w.config.seed = 515151;
+    tovin_test::BuildRpsWorld(w);
+    const tovin_test::CRpsWorldDb direct(w);
+    CTempDir dir;
+    const std::string base = dir.Path() + "/world";
+    WriteProfileVolume(base, w.fx, w.representatives, "world");
+    CTovinRPSInfo info(base, CTovinRPSInfo::fRpsOpenSearchWithCbs);
+    EXPECT_DOUBLE_EQ(w.config.scale, info.GetScalingFactor());
+
+    const int nq = static_cast<int>(w.queries.size());
+    const tovin_test::SRpsSearchRun expected = tovin_test::RpsWorldSearch(w, direct.Info(), 0, nq, 1);
+    const tovin_test::SRpsSearchRun got = tovin_test::RpsWorldSearch(w, info(), 0, nq, 1);
+    ASSERT_EQ(0, got.status);
+    ASSERT_FALSE(expected.hits.empty());
+    ASSERT_EQ(expected.hits.size(), got.hits.size());
+    int planted_found = 0;
+    for (size_t i = 0; i < got.hits.size(); ++i) {
+        const tovin_test::SRpsHit& a = got.hits[i];
+        const tovin_test::SRpsHit& e = expected.hits[i];
+        EXPECT_EQ(e.query, a.query) << i;
+        EXPECT_EQ(e.profile, a.profile) << i;
+        EXPECT_EQ(e.score, a.score) << i;
+        EXPECT_DOUBLE_EQ(e.evalue, a.evalue) << i;
+        EXPECT_EQ(e.q_from, a.q_from) << i;
+        EXPECT_EQ(e.p_to, a.p_to) << i;
+        planted_found += w.planted[a.query] == a.profile;
+    }
+    EXPECT_GT(planted_found, 0);
 }
