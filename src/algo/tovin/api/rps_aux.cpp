@@ -203,7 +203,6 @@ void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)
     if (!m_RpsInfo)
         VORN_THROW(CTovinSystemException, eOutOfMemory, "RPSInfo allocation failed");
 
-    // A constructor that throws never runs our destructor: release here.
     try {
         if (flags & fRpsOpenAux) {
             m_AuxFile.Reset(new CRpsAuxFile(vol.base));
@@ -244,12 +243,8 @@ void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)
         }
         x_CheckFiles(vol.base, vol.lengths, rps_dbname);
     } catch (...) {
-        m_AuxFile.Reset();
-        m_LutFile.Reset();
-        m_PssmFile.Reset();
-        m_FreqsFile.Reset();
-        m_ObsrFile.Reset();
-        m_FreqRatiosFile.Reset();
+        // A throwing constructor never runs our destructor; the readers
+        // go with the members, the record is ours to free.
         free(m_RpsInfo);
         m_RpsInfo = nullptr;
         throw;
