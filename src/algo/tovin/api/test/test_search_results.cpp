@@ -270,7 +270,8 @@ TEST(SearchResults, StatisticsOfTheFirstValidContext)
     CTovinAncillaryData copy(one);
     EXPECT_NE(one.GetGappedKarlinBlk(), copy.GetGappedKarlinBlk());
     EXPECT_DOUBLE_EQ(3.2, copy.GetGappedKarlinBlk()->lambda);
-    copy = copy;
+    const CTovinAncillaryData& itself = copy;
+    copy = itself;
     EXPECT_DOUBLE_EQ(3.2, copy.GetGappedKarlinBlk()->lambda);
 
     st.qinfo->context_array[0].is_valid = false;
