@@ -29,10 +29,27 @@ class CTovinSystemException : public CException
 {
 public:
     enum EErrCode : int {
-        eOutOfMemory = 0
+        eOutOfMemory = 0,
+        eNetworkError = 1
     };
     const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CTovinSystemException, CException);
+};
+
+/// Bad query input and bad user input.
+class CInputException : public CException
+{
+public:
+    enum EErrCode : int {
+        eInvalidStrand = 0,
+        eSeqIdNotFound = 1,
+        eEmptyUserInput = 2,
+        eInvalidRange = 3,
+        eSequenceMismatch = 4,
+        eInvalidInput = 5
+    };
+    const char* GetErrCodeString(void) const override;
+    VORN_EXCEPTION_DEFAULT(CInputException, CException);
 };
 
 } // namespace tovin

@@ -39,6 +39,9 @@ struct TovinRPSProfileHeader {
     int32_t num_profiles;
 };
 
+/// Followed, from word N + 3, by one row of A words per profile row:
+/// target frequencies times 10^9, which the composition rescoring divides
+/// by the background to get ratios.
 struct TovinRPSFreqRatiosHeader {
     int32_t magic_number;
 };

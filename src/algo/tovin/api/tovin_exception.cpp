@@ -18,9 +18,28 @@ const char* CTovinException::GetErrCodeString(void) const
     }
 }
 
+// Both codes are named: the main loop's message for a network failure
+// would otherwise read as an unnamed code.
 const char* CTovinSystemException::GetErrCodeString(void) const
 {
-    return GetErrCode() == eOutOfMemory ? "eOutOfMemory" : CException::GetErrCodeString();
+    switch (GetErrCode()) {
+    case eOutOfMemory:  return "eOutOfMemory";
+    case eNetworkError: return "eNetworkError";
+    default:            return CException::GetErrCodeString();
+    }
+}
+
+const char* CInputException::GetErrCodeString(void) const
+{
+    switch (GetErrCode()) {
+    case eInvalidStrand:    return "eInvalidStrand";
+    case eSeqIdNotFound:    return "eSeqIdNotFound";
+    case eEmptyUserInput:   return "eEmptyUserInput";
+    case eInvalidRange:     return "eInvalidRange";
+    case eSequenceMismatch: return "eSequenceMismatch";
+    case eInvalidInput:     return "eInvalidInput";
+    default:                return CException::GetErrCodeString();
+    }
 }
 
 } // namespace tovin

@@ -1,0 +1,169 @@
+#ifndef ALGO_TOVIN_API___RPS_AUX__HPP
+#define ALGO_TOVIN_API___RPS_AUX__HPP
+
+/// @file rps_aux.hpp
+/// Readers of the six files that sit beside every volume of a profile
+/// database, and the record the engine reads them through.
+
+#include <algo/tovin/core/tovin_lookup.hpp>
+#include <corelib/vornobj.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class CMemoryFile;
+
+namespace tovin {
+
+/// Owns one TovinRPSAuxInfo: the matrix name and the K array are its own.
+class CTovinRPSAuxInfo : public CObject
+{
+public:
+    CTovinRPSAuxInfo(const std::string& matrix, int gap_open, int gap_extend,
+                     double scale_factor, const std::vector<double>& karlin_k);
+    ~CTovinRPSAuxInfo(void) override;
+    CTovinRPSAuxInfo(const CTovinRPSAuxInfo&) = delete;
+    CTovinRPSAuxInfo& operator=(const CTovinRPSAuxInfo&) = delete;
+
+    const TovinRPSAuxInfo* operator()(void) const { return m_Data; }
+
+private:
+    void x_Release(void);
+
+    TovinRPSAuxInfo* m_Data;
+};
+
+/// The text description (".aux"): matrix name, gap costs, scaling factor
+/// and one K value per profile.
+class CRpsAuxFile : public CObject
+{
+public:
+    static const std::string kExtension;
+    explicit CRpsAuxFile(const std::string& filename_no_extn);
+
+    const TovinRPSAuxInfo* operator()(void) const { return (*m_Data)(); }
+
+private:
+    CRef<CTovinRPSAuxInfo> m_Data;
+};
+
+/// A whole profile file mapped read-only; the first word must be one of
+/// the two magic numbers.
+class CRpsMmappedFile : public CObject
+{
+public:
+    ~CRpsMmappedFile(void) override;
+
+    /// Bytes mapped.
+    size_t GetSize(void) const { return m_Size; }
+
+protected:
+    /// `what` names the kind of file in the bad-magic message.
+    CRpsMmappedFile(const std::string& filename, const char* what);
+    const void* x_Start(void) const { return m_Start; }
+
+private:
+    std::unique_ptr<CMemoryFile> m_MmappedFile;
+    const void*                  m_Start;
+    size_t                       m_Size;
+};
+
+class CRpsLookupTblFile : public CRpsMmappedFile
+{
+public:
+    static const std::string kExtension;
+    explicit CRpsLookupTblFile(const std::string& filename_no_extn);
+    const TovinRPSLookupFileHeader* operator()(void) const
+    {
+        return static_cast<const TovinRPSLookupFileHeader*>(x_Start());
+    }
+};
+
+class CRpsPssmFile : public CRpsMmappedFile
+{
+public:
+    static const std::string kExtension;
+    explicit CRpsPssmFile(const std::string& filename_no_extn);
+    const TovinRPSProfileHeader* operator()(void) const
+    {
+        return static_cast<const TovinRPSProfileHeader*>(x_Start());
+    }
+};
+
+class CRpsFreqsFile : public CRpsMmappedFile
+{
+public:
+    static const std::string kExtension;
+    explicit CRpsFreqsFile(const std::string& filename_no_extn);
+    const int32_t* operator()(void) const { return static_cast<const int32_t*>(x_Start()); }
+};
+
+class CRpsObsrFile : public CRpsMmappedFile
+{
+public:
+    static const std::string kExtension;
+    explicit CRpsObsrFile(const std::string& filename_no_extn);
+    const int32_t* operator()(void) const { return static_cast<const int32_t*>(x_Start()); }
+};
+
+class CRpsFreqRatiosFile : public CRpsMmappedFile
+{
+public:
+    static const std::string kExtension;
+    explicit CRpsFreqRatiosFile(const std::string& filename_no_extn);
+    const TovinRPSFreqRatiosHeader* operator()(void) const
+    {
+        return static_cast<const TovinRPSFreqRatiosHeader*>(x_Start());
+    }
+};
+
+/// The profile files of the first volume of a database, opened as asked,
+/// checked against each other and against the volume, as one record.
+class CTovinRPSInfo : public CObject
+{
+public:
+    enum EOpenFlags {
+        fRpsOpenLoo = 1,
+        fRpsOpenRps = 2,
+        fRpsOpenAux = 4,
+        fRpsOpenWcounts = 8,
+        fRpsOpenObsr = 16,
+        fRpsOpenFreq = 32,
+        fRpsOpenSearch = fRpsOpenLoo | fRpsOpenRps | fRpsOpenAux,
+        fRpsOpenSearchWithCbs = fRpsOpenSearch | fRpsOpenFreq
+    };
+
+    explicit CTovinRPSInfo(const std::string& rps_dbname);
+    CTovinRPSInfo(const std::string& rps_dbname, int flags);
+    ~CTovinRPSInfo(void) override;
+    CTovinRPSInfo(const CTovinRPSInfo&) = delete;
+    CTovinRPSInfo& operator=(const CTovinRPSInfo&) = delete;
+
+    const TovinRPSInfo* operator()(void) const { return m_RpsInfo; }
+
+    const char* GetMatrixName(void) const;
+    int         GetGapOpeningCost(void) const;
+    int         GetGapExtensionCost(void) const;
+    double      GetScalingFactor(void) const;
+
+private:
+    void x_Init(const std::string& rps_dbname, int flags);
+    void x_CheckFiles(const std::string& base, const std::vector<int>& lengths,
+                      const std::string& rps_dbname);
+
+    CRef<CRpsAuxFile>        m_AuxFile;
+    CRef<CRpsPssmFile>       m_PssmFile;
+    CRef<CRpsLookupTblFile>  m_LutFile;
+    CRef<CRpsFreqsFile>      m_FreqsFile;
+    CRef<CRpsObsrFile>       m_ObsrFile;
+    CRef<CRpsFreqRatiosFile> m_FreqRatiosFile;
+    TovinRPSInfo*            m_RpsInfo;
+};
+
+}  // namespace tovin
+}  // namespace vorn
+
+#endif

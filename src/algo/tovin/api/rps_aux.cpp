@@ -1,0 +1,331 @@
+#include <algo/tovin/api/rps_aux.hpp>
+#include <algo/tovin/api/tovin_exception.hpp>
+
+#include <corelib/vornfile.hpp>
+#include <objtools/tovin/seqdb_reader/impl/seqdbvol.hpp>
+#include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+namespace vorn {
+namespace tovin {
+
+const std::string CRpsAuxFile::kExtension(".aux");
+const std::string CRpsLookupTblFile::kExtension(".loo");
+const std::string CRpsPssmFile::kExtension(".rps");
+const std::string CRpsFreqsFile::kExtension(".wcounts");
+const std::string CRpsObsrFile::kExtension(".obsr");
+const std::string CRpsFreqRatiosFile::kExtension(".freq");
+
+// ---- the description ----------------------------------------------------
+
+CTovinRPSAuxInfo::CTovinRPSAuxInfo(const std::string& matrix, int gap_open, int gap_extend,
+                                   double scale_factor, const std::vector<double>& karlin_k)
+    : m_Data(static_cast<TovinRPSAuxInfo*>(calloc(1, sizeof(TovinRPSAuxInfo))))
+{
+    if (m_Data) {
+        m_Data->orig_score_matrix = strdup(matrix.c_str());
+        m_Data->karlin_k = static_cast<double*>(malloc((karlin_k.size() + 1) * sizeof(double)));
+    }
+    if (!m_Data || !m_Data->orig_score_matrix || !m_Data->karlin_k) {
+        x_Release();
+        VORN_THROW(CTovinSystemException, eOutOfMemory,
+                   "Failed to allocate memory for TovinRPSAuxInfo structure");
+    }
+    m_Data->gap_open_penalty = gap_open;
+    m_Data->gap_extend_penalty = gap_extend;
+    m_Data->scale_factor = scale_factor;
+    if (!karlin_k.empty())
+        memcpy(m_Data->karlin_k, karlin_k.data(), karlin_k.size() * sizeof(double));
+    m_Data->karlin_k_count = static_cast<int32_t>(karlin_k.size());
+}
+
+CTovinRPSAuxInfo::~CTovinRPSAuxInfo(void)
+{
+    x_Release();
+}
+
+void CTovinRPSAuxInfo::x_Release(void)
+{
+    if (!m_Data)
+        return;
+    free(m_Data->orig_score_matrix);
+    free(m_Data->karlin_k);
+    free(m_Data);
+    m_Data = nullptr;
+}
+
+CRpsAuxFile::CRpsAuxFile(const std::string& filename_no_extn)
+{
+    const std::string path = filename_no_extn + kExtension;
+    std::ifstream in(path);
+    if (!in)
+        VORN_THROW(CTovinException, eRpsInit, "Cannot open RPS-TOVIN auxiliary file: " + path);
+
+    std::string matrix;
+    int gap_open = 0, gap_extend = 0, ignored_int = 0;
+    double ignored_real = 0.0, scale_factor = 0.0;
+    in >> matrix >> gap_open >> gap_extend >> ignored_real >> ignored_real >> ignored_int
+        >> ignored_int >> scale_factor;
+    // A file that ends or holds text before the scaling factor would leave
+    // the search with made-up costs.
+    if (!in)
+        VORN_THROW(CTovinException, eRpsInit,
+                   "RPS TOVIN auxiliary file (" + path + ") is truncated or malformed");
+
+    std::vector<double> karlin_k;
+    while (in.good()) {
+        int ignored = 0;
+        double k = 0.0;
+        in >> ignored >> k;
+        if (!in.fail())
+            karlin_k.push_back(k);
+    }
+    m_Data.Reset(new CTovinRPSAuxInfo(matrix, gap_open, gap_extend, scale_factor, karlin_k));
+}
+
+// ---- mapped files ---------------------------------------------------------
+
+CRpsMmappedFile::CRpsMmappedFile(const std::string& filename, const char* what)
+    : m_Start(nullptr), m_Size(0)
+{
+    try {
+        m_MmappedFile.reset(new CMemoryFile(filename, CMemoryFile::eProtRead,
+                                            CMemoryFile::eShared, 0, 0,
+                                            CMemoryFile::eOpenExisting));
+    } catch (const CException& e) {
+        VORN_THROW_EX(&e, CTovinException, eRpsInit,
+                      "Cannot memory map RPS-TOVIN database file: " + filename, eDiag_Error);
+    }
+    m_Start = m_MmappedFile->GetPtr();
+    m_Size = m_Start ? static_cast<size_t>(m_MmappedFile->GetSize()) : 0;
+    // An empty or short file has no magic word to read.
+    int32_t magic = 0;
+    if (m_Size >= sizeof magic)
+        memcpy(&magic, m_Start, sizeof magic);
+    if (magic != kRPSMagic26 && magic != kRPSMagic28) {
+        m_MmappedFile.reset();
+        VORN_THROW(CTovinException, eRpsInit,
+                   std::string("RPS TOVIN ") + what + " file (" + filename
+                       + ") is either corrupt or constructed for an incompatible architecture");
+    }
+}
+
+CRpsMmappedFile::~CRpsMmappedFile(void) = default;
+
+CRpsLookupTblFile::CRpsLookupTblFile(const std::string& filename_no_extn)
+    : CRpsMmappedFile(filename_no_extn + kExtension, "profile")
+{
+}
+
+CRpsPssmFile::CRpsPssmFile(const std::string& filename_no_extn)
+    : CRpsMmappedFile(filename_no_extn + kExtension, "profile")
+{
+}
+
+CRpsFreqsFile::CRpsFreqsFile(const std::string& filename_no_extn)
+    : CRpsMmappedFile(filename_no_extn + kExtension, "profile")
+{
+}
+
+CRpsObsrFile::CRpsObsrFile(const std::string& filename_no_extn)
+    : CRpsMmappedFile(filename_no_extn + kExtension, "profile")
+{
+}
+
+CRpsFreqRatiosFile::CRpsFreqRatiosFile(const std::string& filename_no_extn)
+    : CRpsMmappedFile(filename_no_extn + kExtension, "freq ratios")
+{
+}
+
+// ---- the whole database ---------------------------------------------------
+
+namespace {
+
+/// The first volume of a database: its base path and the length of every
+/// sequence in it.
+struct SRpsVolume {
+    std::string      base;
+    std::vector<int> lengths;
+};
+
+}  // namespace
+
+// Seam: until the database reader can list the volumes of any name
+// (aliases included), only a volume name is resolved, along the database
+// search path, and read through the volume reader.
+static SRpsVolume s_FindFirstVolume(const std::string& rps_dbname)
+{
+    SRpsVolume vol;
+    vol.base = SeqDB_ResolveDbPathNoExtension(rps_dbname, 'p');
+    if (vol.base.empty() || !CFile(vol.base + ".pin").Exists())
+        VORN_THROW(CSeqDBException, eFileErr, "No volume found for " + rps_dbname);
+    CSeqDBAtlas atlas(false);
+    CSeqDBLockHold locked(atlas);
+    CSeqDBVol reader(atlas, vol.base, 'p', nullptr, nullptr, 0, locked);
+    vol.lengths.resize(static_cast<size_t>(reader.GetNumOIDs()));
+    for (size_t oid = 0; oid < vol.lengths.size(); ++oid)
+        vol.lengths[oid] = reader.GetSeqLengthProt(static_cast<int>(oid), locked);
+    return vol;
+}
+
+CTovinRPSInfo::CTovinRPSInfo(const std::string& rps_dbname)
+    : m_RpsInfo(nullptr)
+{
+    x_Init(rps_dbname, fRpsOpenSearch);
+}
+
+CTovinRPSInfo::CTovinRPSInfo(const std::string& rps_dbname, int flags)
+    : m_RpsInfo(nullptr)
+{
+    x_Init(rps_dbname, flags);
+}
+
+CTovinRPSInfo::~CTovinRPSInfo(void)
+{
+    free(m_RpsInfo);
+}
+
+void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)
+{
+    SRpsVolume vol;
+    try {
+        vol = s_FindFirstVolume(rps_dbname);
+    } catch (const CException& e) {
+        VORN_THROW_EX(&e, CTovinException, eRpsInit, "Cannot retrieve path to RPS database",
+                      eDiag_Error);
+    }
+
+    m_RpsInfo = static_cast<TovinRPSInfo*>(calloc(1, sizeof(TovinRPSInfo)));
+    if (!m_RpsInfo)
+        VORN_THROW(CTovinSystemException, eOutOfMemory, "RPSInfo allocation failed");
+
+    try {
+        if (flags & fRpsOpenAux) {
+            m_AuxFile.Reset(new CRpsAuxFile(vol.base));
+            m_RpsInfo->aux_info = *(*m_AuxFile)();
+        }
+        if (flags & fRpsOpenLoo) {
+            m_LutFile.Reset(new CRpsLookupTblFile(vol.base));
+            m_RpsInfo->lookup_header = (*m_LutFile)();
+            m_RpsInfo->lookup_size = m_LutFile->GetSize();
+        }
+        if (flags & fRpsOpenRps) {
+            m_PssmFile.Reset(new CRpsPssmFile(vol.base));
+            m_RpsInfo->profile_header = (*m_PssmFile)();
+            m_RpsInfo->profile_size = m_PssmFile->GetSize();
+        }
+        if (flags & fRpsOpenWcounts) {
+            m_FreqsFile.Reset(new CRpsFreqsFile(vol.base));
+            m_RpsInfo->wcounts_header = (*m_FreqsFile)();
+        }
+        if (flags & fRpsOpenObsr) {
+            m_ObsrFile.Reset(new CRpsObsrFile(vol.base));
+            m_RpsInfo->obsr_header = (*m_ObsrFile)();
+        }
+        if (flags & fRpsOpenFreq) {
+            try {
+                m_FreqRatiosFile.Reset(new CRpsFreqRatiosFile(vol.base));
+            } catch (const CException& e) {
+                VORN_THROW_EX(&e, CTovinException, eRpsInit,
+                              rps_dbname
+                                  + " contains no frequency ratios needed for composition-based "
+                                    "statistics.\nPlease disable composition-based statistics "
+                                    "when searching against "
+                                  + rps_dbname + ".",
+                              eDiag_Error);
+            }
+            m_RpsInfo->freq_ratios_header = (*m_FreqRatiosFile)();
+            m_RpsInfo->freq_ratios_size = m_FreqRatiosFile->GetSize();
+        }
+        x_CheckFiles(vol.base, vol.lengths, rps_dbname);
+    } catch (...) {
+        // A throwing constructor never runs our destructor; the readers
+        // go with the members, the record is ours to free.
+        free(m_RpsInfo);
+        m_RpsInfo = nullptr;
+        throw;
+    }
+}
+
+// The engine trusts the offsets, N and the K array from here on: every
+// size it would read past is checked once, at open.
+void CTovinRPSInfo::x_CheckFiles(const std::string& base, const std::vector<int>& lengths,
+                                 const std::string& rps_dbname)
+{
+    auto corrupt = [&](const std::string& ext, const std::string& why) {
+        VORN_THROW(CTovinException, eRpsInit,
+                   "RPS TOVIN profile file (" + base + ext + ") is corrupt: " + why);
+    };
+    if (m_LutFile && m_RpsInfo->lookup_size < sizeof(TovinRPSLookupFileHeader))
+        corrupt(CRpsLookupTblFile::kExtension, "shorter than its header");
+    if (!m_PssmFile)
+        return;
+
+    const TovinRPSProfileHeader* profile = m_RpsInfo->profile_header;
+    const int32_t alphabet = profile->magic_number == kRPSMagic26 ? 26 : 28;
+    if (m_RpsInfo->profile_size < sizeof(TovinRPSProfileHeader) || profile->num_profiles < 0)
+        corrupt(CRpsPssmFile::kExtension, "shorter than its header");
+    const int64_t n = profile->num_profiles;
+    if (!TovinRPSProfilesFitFile(profile, alphabet, m_RpsInfo->profile_size))
+        corrupt(CRpsPssmFile::kExtension, "its row offsets do not fit the file");
+    // Profile i is database sequence i: both must agree in number and
+    // length, or the traceback drops the hits of a mismatched profile.
+    const std::string path = base + CRpsPssmFile::kExtension;
+    if (static_cast<size_t>(n) != lengths.size())
+        VORN_THROW(CTovinException, eRpsInit,
+                   "RPS TOVIN profile file (" + path + ") holds " + std::to_string(n)
+                       + " profiles, but its volume holds " + std::to_string(lengths.size())
+                       + " sequences");
+    // Equal offsets would make a profile of length -1.
+    const int32_t* starts = TovinRPSProfileStarts(profile);
+    for (int64_t i = 0; i < n; ++i) {
+        if (starts[i + 1] <= starts[i])
+            corrupt(CRpsPssmFile::kExtension,
+                    "profile " + std::to_string(i) + " has no rows of its own");
+        if (starts[i + 1] - starts[i] - 1 != lengths[i])
+            VORN_THROW(CTovinException, eRpsInit,
+                       "RPS TOVIN profile file (" + path + ") gives profile " + std::to_string(i)
+                           + " a length other than its sequence's");
+    }
+
+    if (m_AuxFile && m_RpsInfo->aux_info.karlin_k_count != n)
+        VORN_THROW(CTovinException, eRpsInit,
+                   "RPS TOVIN auxiliary file (" + base + CRpsAuxFile::kExtension + ") holds "
+                       + std::to_string(m_RpsInfo->aux_info.karlin_k_count)
+                       + " K values for " + std::to_string(n) + " profiles");
+
+    if (m_FreqRatiosFile) {
+        const int64_t words = n + 3 + (int64_t(starts[n]) + 1) * alphabet;
+        if (static_cast<int64_t>(m_RpsInfo->freq_ratios_size) < 4 * words)
+            VORN_THROW(CTovinException, eRpsInit,
+                       "RPS TOVIN freq ratios file (" + base + CRpsFreqRatiosFile::kExtension
+                           + ") is shorter than the rows of " + rps_dbname);
+    }
+}
+
+const char* CTovinRPSInfo::GetMatrixName(void) const
+{
+    return m_RpsInfo->aux_info.orig_score_matrix;
+}
+
+int CTovinRPSInfo::GetGapOpeningCost(void) const
+{
+    return m_RpsInfo->aux_info.gap_open_penalty;
+}
+
+int CTovinRPSInfo::GetGapExtensionCost(void) const
+{
+    return m_RpsInfo->aux_info.gap_extend_penalty;
+}
+
+double CTovinRPSInfo::GetScalingFactor(void) const
+{
+    return m_RpsInfo->aux_info.scale_factor;
+}
+
+}  // namespace tovin
+}  // namespace vorn

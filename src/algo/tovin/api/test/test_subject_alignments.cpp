@@ -1,0 +1,157 @@
+// Subject ids and lengths from a sequence-information source, and one
+// query's hit list as an alignment set.
+
+#include <algo/tovin/api/subject_ids.hpp>
+#include <algo/tovin/api/tovin_seqalign.hpp>
+
+#include <algo/tovin/core/tovin_gapinfo.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seqalign/Dense_seg.hpp>
+#include <objects/seqalign/Score.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace vorn;
+using namespace vorn::tovin;
+using namespace vorn::objects;
+
+namespace {
+
+// Subjects given by their FASTA ids; every one 100 long.
+class CFakeSeqInfoSrc : public ITovinSeqInfoSrc
+{
+public:
+    std::map<Uint4, std::vector<std::string>> ids;
+    bool                                      gi_list = false;
+    mutable std::vector<TSeqRange>            asked;
+
+    std::list<CRef<CSeq_id>> GetId(Uint4 index) const override
+    {
+        std::list<CRef<CSeq_id>> out;
+        auto it = ids.find(index);
+        if (it != ids.end())
+            for (const std::string& text : it->second)
+                out.push_back(CRef<CSeq_id>(new CSeq_id(text)));
+        return out;
+    }
+    CConstRef<CSeq_loc> GetSeqLoc(Uint4) const override { return CConstRef<CSeq_loc>(); }
+    Uint4  GetLength(Uint4) const override { return 100; }
+    size_t Size(void) const override { return ids.size(); }
+    bool   HasGiList(void) const override { return gi_list; }
+    bool   GetMasks(Uint4, const TSeqRange&, TMaskedSubjRegions&) const override { return false; }
+    bool   GetMasks(Uint4, const std::vector<TSeqRange>& targets,
+                    TMaskedSubjRegions&) const override
+    {
+        asked = targets;
+        return true;
+    }
+    bool CanReturnPartialSequence(void) const override { return false; }
+};
+
+TovinHSP* s_Hsp(int q_off, int s_off, int length, double evalue)
+{
+    TovinHSP* hsp = Tovin_HSPNew();
+    hsp->score = 40;
+    hsp->evalue = evalue;
+    hsp->query.offset = q_off;
+    hsp->query.end = q_off + length;
+    hsp->subject.offset = s_off;
+    hsp->subject.end = s_off + length;
+    hsp->edit_script = GapEditScriptNew(1);
+    hsp->edit_script->kinds[0] = eGapOpAligned;
+    hsp->edit_script->lengths[0] = length;
+    return hsp;
+}
+
+}  // namespace
+
+TEST(SubjectIds, BestIdLengthAndFallback)
+{
+    CFakeSeqInfoSrc src;
+    src.ids[0] = {"gi|5", "emb|AC000001.2|", "emb|AC000002.1|"};
+    CRef<CSeq_id> id;
+    unsigned int length = 0;
+    GetSequenceLengthAndId(&src, 0, id, &length);
+    ASSERT_TRUE(id.NotEmpty());
+    EXPECT_EQ(100u, length);
+    const int best = CSeq_id::BestRank(id);
+    for (const CRef<CSeq_id>& other : src.GetId(0))
+        EXPECT_LE(best, CSeq_id::BestRank(other));
+
+    // No header: the ordinal id names the subject.
+    CRef<CSeq_id> none;
+    GetSequenceLengthAndId(&src, 7, none, &length);
+    ASSERT_TRUE(none.NotEmpty());
+    EXPECT_EQ("TV_ORD_ID", none->GetGeneral().GetDb());
+    EXPECT_EQ(7, none->GetGeneral().GetTag().GetId());
+    CRef<CSeq_id> kept(new CSeq_id("lcl|mine"));
+    GetSequenceLengthAndId(&src, 7, kept, &length);
+    EXPECT_EQ("mine", kept->GetLocal().GetStr());
+}
+
+TEST(SubjectIds, RedundantIdsOnlyWithAnIdList)
+{
+    CFakeSeqInfoSrc src;
+    src.ids[0] = {"gi|30", "emb|AC000001.2|", "gi|10", "pdb|1ABC|A", "gi|20"};
+    std::vector<std::string> seqids = {"old"};
+    std::vector<int> gis = {99};
+    GetFilteredRedundantSeqids(src, 0, seqids, true);
+    GetFilteredRedundantGis(src, 0, gis);
+    EXPECT_TRUE(seqids.empty());
+    EXPECT_TRUE(gis.empty());
+
+    src.gi_list = true;
+    GetFilteredRedundantSeqids(src, 0, seqids, true);
+    EXPECT_EQ((std::vector<std::string>{"gi:30", "gi:10", "gi:20"}), seqids);
+    GetFilteredRedundantSeqids(src, 0, seqids, false);
+    ASSERT_EQ(2u, seqids.size());
+    EXPECT_EQ("seqid:", seqids[0].substr(0, 6));
+    EXPECT_NE(std::string::npos, seqids[0].find("AC000001.2"));
+    EXPECT_EQ("seqid:", seqids[1].substr(0, 6));
+    GetFilteredRedundantGis(src, 0, gis);
+    EXPECT_EQ((std::vector<int>{10, 20, 30}), gis);
+}
+
+TEST(SubjectIds, HitListToAlignmentSet)
+{
+    CFakeSeqInfoSrc src;
+    src.ids[3] = {"lcl|profile3"};
+    TovinHSPList* list = Tovin_HSPListNew(0);
+    list->oid = 3;
+    Tovin_HSPListSaveHSP(list, s_Hsp(5, 50, 10, 1e-3));
+    Tovin_HSPListSaveHSP(list, s_Hsp(0, 10, 10, 1e-9));
+    TovinHitList* hits = Tovin_HitListNew(10);
+    Tovin_HitListUpdate(hits, list);
+
+    CSeq_loc query;
+    query.SetInt().SetId(*CRef<CSeq_id>(new CSeq_id("lcl|q")));
+    query.SetInt().SetFrom(100);
+    query.SetInt().SetTo(400);
+    std::vector<TMaskedQueryRegions> masks;
+    CRef<CSeq_align_set> set = TovinHitList2SeqAlign_OMF(hits, eProgRpsTovin, query, 301, &src,
+                                                         true, false, masks);
+    ASSERT_EQ(2u, set->Get().size());
+    // Sorted by e-value, query row moved by the interval's start.
+    const CDense_seg& first = set->Get().front()->GetSegs().GetDenseg();
+    EXPECT_EQ((std::vector<int>{100, 10}), first.GetStarts());
+    EXPECT_EQ("profile3", first.GetIds()[1]->GetLocal().GetStr());
+    EXPECT_EQ(1u, masks.size());
+    ASSERT_EQ(2u, src.asked.size());
+    EXPECT_EQ(10u, src.asked[0].GetFrom());
+    EXPECT_EQ(20u, src.asked[0].GetTo());
+
+    std::vector<TMaskedQueryRegions> none;
+    EXPECT_TRUE(TovinHitList2SeqAlign_OMF(nullptr, eProgRpsTovin, query, 301, &src, true, false,
+                                          none)
+                    ->Get()
+                    .empty());
+
+    std::list<CRef<CStd_seg>> segs = {CRef<CStd_seg>(new CStd_seg)};
+    TOVINPrelminSearchHitListToStdSeg(eProgRpsTovin, hits, query, 301, &src, segs);
+    EXPECT_EQ(2u, segs.size());
+    Tovin_HitListFree(hits);
+}

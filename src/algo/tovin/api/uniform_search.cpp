@@ -1,0 +1,140 @@
+#include <algo/tovin/api/uniform_search.hpp>
+#include <algo/tovin/api/tovin_exception.hpp>
+
+#include <corelib/vornstr.hpp>
+
+#include <cerrno>
+
+namespace vorn {
+namespace tovin {
+
+CSearchDatabase::CSearchDatabase(const std::string& dbname, EMoleculeType mol_type)
+    : CSearchDatabase(dbname, mol_type, std::string())
+{
+}
+
+CSearchDatabase::CSearchDatabase(const std::string& dbname, EMoleculeType mol_type,
+                                 const std::string& query_restriction)
+    : m_DbName(dbname), m_MolType(mol_type), m_QueryRestriction(query_restriction),
+      m_GiListSet(false), m_FilteringAlgorithmId(-1), m_MaskType(eNoSubjectMasking),
+      m_NeedsFilteringTranslation(false), m_DbInitialized(false)
+{
+}
+
+void CSearchDatabase::x_SetIdList(CRef<CSeqDBGiList>& slot, CSeqDBGiList* gilist)
+{
+    if (m_GiListSet)
+        VORN_THROW(CTovinException, eInvalidArgument,
+                   "Cannot have more than one type of id list filtering.");
+    m_GiListSet = true;
+    slot.Reset(gilist);
+}
+
+void CSearchDatabase::SetGiList(CSeqDBGiList* gilist)
+{
+    x_SetIdList(m_GiList, gilist);
+}
+
+void CSearchDatabase::SetNegativeGiList(CSeqDBGiList* gilist)
+{
+    x_SetIdList(m_NegativeGiList, gilist);
+}
+
+static std::vector<int> s_Gis(const CRef<CSeqDBGiList>& list)
+{
+    std::vector<int> gis;
+    if (list.NotEmpty() && list->GetGiCount() > 0)
+        list->GetGiList(gis);
+    return gis;
+}
+
+std::vector<int> CSearchDatabase::GetGiListLimitation(void) const
+{
+    return s_Gis(m_GiList);
+}
+
+std::vector<int> CSearchDatabase::GetNegativeGiListLimitation(void) const
+{
+    return s_Gis(m_NegativeGiList);
+}
+
+void CSearchDatabase::SetFilteringAlgorithm(const std::string& filt_algorithm,
+                                            ESubjectMaskingType mask_type)
+{
+    m_MaskType = mask_type;
+    m_FilteringAlgorithmString.clear();
+    if (mask_type == eNoSubjectMasking) {
+        m_FilteringAlgorithmId = -1;
+        return;
+    }
+    // Out-of-range digits read as a name, like any other text.
+    errno = 0;
+    const int id = NStr::StringToInt(filt_algorithm, NStr::fS2N_NoThrow | NStr::fS2N_ErrnoOnly);
+    if (errno == 0) {
+        m_FilteringAlgorithmId = id;
+        m_NeedsFilteringTranslation = false;
+        x_ValidateMaskingAlgorithm();
+        return;
+    }
+    m_FilteringAlgorithmString = filt_algorithm;
+    m_NeedsFilteringTranslation = true;
+}
+
+void CSearchDatabase::SetFilteringAlgorithm(int filt_algorithm_id, ESubjectMaskingType mask_type)
+{
+    m_MaskType = mask_type;
+    m_FilteringAlgorithmString.clear();
+    if (mask_type == eNoSubjectMasking) {
+        m_FilteringAlgorithmId = -1;
+        return;
+    }
+    m_FilteringAlgorithmId = filt_algorithm_id;
+    m_NeedsFilteringTranslation = false;
+    x_ValidateMaskingAlgorithm();
+}
+
+void CSearchDatabase::SetFilteringAlgorithm(int filt_algorithm_id)
+{
+    SetFilteringAlgorithm(filt_algorithm_id, eSoftSubjectMasking);
+}
+
+int CSearchDatabase::GetFilteringAlgorithm(void) const
+{
+    if (m_MaskType == eNoSubjectMasking)
+        return -1;
+    if (m_NeedsFilteringTranslation)
+        x_TranslateFilteringAlgorithm();
+    return m_FilteringAlgorithmId;
+}
+
+std::string CSearchDatabase::GetFilteringAlgorithmKey(void) const
+{
+    return m_MaskType == eNoSubjectMasking ? std::string() : m_FilteringAlgorithmString;
+}
+
+void CSearchDatabase::x_ValidateMaskingAlgorithm(void) const
+{
+    // Until the database is open there is nothing to check against, and
+    // opening it checks again.
+    if (m_FilteringAlgorithmId <= 0 || !m_DbInitialized)
+        return;
+    x_InitializeDb();
+}
+
+void CSearchDatabase::x_TranslateFilteringAlgorithm(void) const
+{
+    x_InitializeDb();
+}
+
+// Seam: opening the database (with the id lists applied), checking the
+// masking id against the algorithms it offers and translating a masking
+// name need the whole-database reader, which is being built.  Until then
+// every road that would open it is refused.
+void CSearchDatabase::x_InitializeDb(void) const
+{
+    VORN_THROW(CTovinException, eNotSupported,
+               "Opening the search database " + m_DbName + " is not available yet");
+}
+
+}  // namespace tovin
+}  // namespace vorn
