@@ -31,7 +31,7 @@ std::string s_Read(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string dir = fuzz_files::TempDir("rps_files");
-    static const std::string base = dir + "/cdd";
+    static const std::string base = dir + "/dom";
     static const std::vector<std::string> sound = [] {
         const std::vector<std::vector<std::uint8_t>> consensus = {
             {1, 4, 7, 10, 13, 16, 19, 2}, {3, 5, 9, 11, 15, 17}, {18, 2, 4, 6, 8, 10, 12}};

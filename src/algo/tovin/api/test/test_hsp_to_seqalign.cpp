@@ -203,12 +203,12 @@ TEST(HspToSeqAlign, SubjectIdsGoIntoTheExtension)
     SList l;
     l.Add(0, 0, {{3, 10}});
     const std::vector<CRef<CSeq_align>> out =
-        s_Gapped(l, eProgRpsTovin, 100, 100, {"gnl|CDD|1", "gnl|CDD|2"});
+        s_Gapped(l, eProgRpsTovin, 100, 100, {"gnl|DOM|1", "gnl|DOM|2"});
     ASSERT_EQ(1u, out[0]->GetExt().size());
     const CUser_object& user = *out[0]->GetExt().front();
     EXPECT_EQ("use_this_seqid", user.GetType().GetStr());
     EXPECT_EQ("SEQIDS", user.GetData().front()->GetLabel().GetStr());
-    EXPECT_EQ((std::vector<std::string>{"gnl|CDD|1", "gnl|CDD|2"}),
+    EXPECT_EQ((std::vector<std::string>{"gnl|DOM|1", "gnl|DOM|2"}),
               user.GetData().front()->GetData().GetStrs());
 }
 

@@ -34,7 +34,7 @@ struct SDb {
 
     explicit SDb(int alphabet = 28)
     {
-        base = dir.Path() + "/cdd";
+        base = dir.Path() + "/dom";
         SRpsFixture fixture = seqdb_test::ConsensusFixture(kConsensus);
         fixture.alphabet = alphabet;
         fixture.karlin_k = {0.25, 0.5, 0.75};

@@ -14,7 +14,7 @@ TEST(SearchDatabase, OneIdListAtMost)
         bool first_negative, second_negative;
     };
     for (SCase c : {SCase{false, false}, SCase{false, true}, SCase{true, false}}) {
-        CSearchDatabase db("cdd", CSearchDatabase::eProteinDatabase);
+        CSearchDatabase db("dom", CSearchDatabase::eProteinDatabase);
         CRef<CSeqDBGiList> list(new CSeqDBGiList);
         list->AddSi("ref|NP_1.1|");
         c.first_negative ? db.SetNegativeGiList(list.GetPointer()) : db.SetGiList(list.GetPointer());
@@ -29,7 +29,7 @@ TEST(SearchDatabase, OneIdListAtMost)
         EXPECT_TRUE(db.GetGiListLimitation().empty());
         EXPECT_TRUE(db.GetNegativeGiListLimitation().empty());
     }
-    CSearchDatabase db("cdd", CSearchDatabase::eProteinDatabase, "restricted[x]");
+    CSearchDatabase db("dom", CSearchDatabase::eProteinDatabase, "restricted[x]");
     CRef<CSeqDBGiList> list(new CSeqDBGiList);
     list->AddGi(7);
     list->AddGi(3);
@@ -58,7 +58,7 @@ TEST(SearchDatabase, FilteringAlgorithm)
         {"seg", eSoftSubjectMasking, 0, "seg"},
     };
     for (const SCase& c : cases) {
-        CSearchDatabase db("cdd", CSearchDatabase::eProteinDatabase);
+        CSearchDatabase db("dom", CSearchDatabase::eProteinDatabase);
         db.SetFilteringAlgorithm(c.text, c.type);
         EXPECT_EQ(c.key, db.GetFilteringAlgorithmKey()) << c.text;
         EXPECT_EQ(c.type, db.GetMaskType()) << c.text;
@@ -68,7 +68,7 @@ TEST(SearchDatabase, FilteringAlgorithm)
         else
             EXPECT_EQ(c.id, db.GetFilteringAlgorithm()) << c.text;
     }
-    CSearchDatabase db("cdd", CSearchDatabase::eNucleotideDatabase);
+    CSearchDatabase db("dom", CSearchDatabase::eNucleotideDatabase);
     db.SetFilteringAlgorithm(11);
     EXPECT_EQ(eSoftSubjectMasking, db.GetMaskType());
     EXPECT_EQ(11, db.GetFilteringAlgorithm());
