@@ -7,6 +7,10 @@
 #include <objtools/alnmgr/alnmap.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/scope.hpp>
+// The handles hold counted references to these; their users need them whole.
+#include <objmgr/impl/data_source.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/tse_lock.hpp>
 
 #include <list>
 #include <map>

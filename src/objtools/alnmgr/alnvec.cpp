@@ -1,7 +1,4 @@
 #include <objtools/alnmgr/alnvec.hpp>
-#include <objmgr/impl/data_source.hpp>
-#include <objmgr/impl/tse_info.hpp>
-#include <objmgr/impl/tse_lock.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seq/Seq_inst.hpp>

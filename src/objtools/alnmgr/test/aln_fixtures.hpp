@@ -6,9 +6,6 @@
 #include <objtools/alnmgr/alnvec.hpp>
 #include <objmgr/object_manager.hpp>
 #include <objmgr/scope.hpp>
-#include <objmgr/impl/data_source.hpp>
-#include <objmgr/impl/tse_info.hpp>
-#include <objmgr/impl/tse_lock.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <serial/objistr.hpp>
