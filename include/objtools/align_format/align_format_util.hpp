@@ -155,7 +155,7 @@ public:
     static typename TContainer::value_type FindBestChoice(const TContainer& container,
                                                          TScoreFunc score_func)
     {
-        typename TContainer::value_type best;
+        typename TContainer::value_type best{};
         int best_score = INT_MAX;
         for (const auto& item : container) {
             const int score = score_func(item);
