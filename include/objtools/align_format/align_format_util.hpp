@@ -18,6 +18,7 @@
 
 #include <climits>
 #include <list>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,15 @@ class CTovin_def_line_set;
 }
 
 namespace align_format {
+
+/// The linkout database of the subjects; implemented outside this program.
+class ILinkoutDB
+{
+public:
+    virtual ~ILinkoutDB(void) {}
+    /// The linkout bits of a sequence for a map-viewer build.
+    virtual int GetLinkoutBitsById(const objects::CSeq_id& id, const std::string& build_name) = 0;
+};
 
 /// One error of a result set.
 struct STovinError {
@@ -221,6 +231,40 @@ public:
         const objects::CSeq_align_set& aln, int query_length, bool do_translation);
     static SSeqAlignSetCalcParams* GetSeqAlignSetCalcParamsFromASN(
         const objects::CSeq_align_set& alnSet);
+
+    // Cutting, filtering and regrouping alignment sets
+
+    typedef std::list<CRef<objects::CSeq_align_set>> THitList;
+    typedef std::map<std::string, CRef<objects::CSeq_align_set>> THitMap;
+
+    static void PruneSeqalign(const objects::CSeq_align_set& source_aln,
+                              objects::CSeq_align_set& new_aln, unsigned int num);
+    static void PruneSeqalignAll(const objects::CSeq_align_set& source_aln,
+                                 objects::CSeq_align_set& new_aln, unsigned int number);
+    static int GetSubjectsNumber(const objects::CSeq_align_set& source_aln, unsigned int num);
+    static CRef<objects::CSeq_align_set> LimitSeqalignByHsps(objects::CSeq_align_set& source_aln,
+                                                             int maxAligns, int maxHsps);
+    static CRef<objects::CSeq_align_set> ExtractQuerySeqAlign(
+        CRef<objects::CSeq_align_set>& source_aln, int queryNumber);
+    static CRef<objects::CSeq_align_set> FilterSeqalignByEval(
+        objects::CSeq_align_set& source_aln, double evalueLow, double evalueHigh);
+    static CRef<objects::CSeq_align_set> FilterSeqalignByPercentIdent(
+        objects::CSeq_align_set& source_aln, double percentIdentLow, double percentIdentHigh);
+    static CRef<objects::CSeq_align_set> FilterSeqalignByScoreParams(
+        objects::CSeq_align_set& source_aln, double evalueLow, double evalueHigh,
+        double percentIdentLow, double percentIdentHigh);
+    static CRef<objects::CSeq_align_set> HitListToHspList(THitList& source);
+    static void HspListToHitList(THitList& target, const objects::CSeq_align_set& source);
+    static THitMap HspListToHitMap(std::vector<std::string> seqIdList,
+                                   const objects::CSeq_align_set& source);
+    static void ExtractSeqAlignForSeqList(CRef<objects::CSeq_align_set>& all_aln_set,
+                                          std::string alignSeqList);
+    static void ExtractSeqalignSetFromDiscSegs(objects::CSeq_align_set& target,
+                                               const objects::CSeq_align_set& source);
+    static void SplitSeqalignByMolecularType(
+        std::vector<CRef<objects::CSeq_align_set>>& target, int sort_method,
+        const objects::CSeq_align_set& source, objects::CScope& scope,
+        ILinkoutDB* linkoutdb, const std::string& mv_build_name);
 
 private:
     CAlignFormatUtil(void) = delete;
