@@ -59,54 +59,46 @@ const CSeq_align_set::Tdata& s_Alns(const CSeq_align_set& set)
     return set.IsSet() ? set.Get() : kNone;
 }
 
+// The leading alignments of the first num hits; with finish, the num-th
+// hit is finished across disc alignments.
+void s_Prune(const CSeq_align_set& source, CSeq_align_set& target, unsigned int num,
+             bool finish)
+{
+    target.Set();
+    unsigned int count = 0;
+    bool finishing = false;
+    const CSeq_id* previous = 0;
+    for (const CRef<CSeq_align>& aln : s_Alns(source)) {
+        const bool disc = s_IsDisc(*aln);
+        if (disc) {
+            ++count;
+        } else {
+            const CSeq_id& subject = aln->GetSeq_id(1);
+            if ( !s_SameSeq(previous, subject) ) {
+                finishing = count + 1 == num;
+                ++count;
+            }
+            previous = &subject;
+        }
+        if (finish ? count > num && !finishing : !disc && count > num) {
+            break;
+        }
+        s_Append(target, aln);
+    }
+}
+
 }
 
 void CAlignFormatUtil::PruneSeqalign(const CSeq_align_set& source_aln, CSeq_align_set& new_aln,
                                      unsigned int num)
 {
-    new_aln.Set();
-    unsigned int count = 0;
-    const CSeq_id* previous = 0;
-    for (const CRef<CSeq_align>& aln : s_Alns(source_aln)) {
-        if (s_IsDisc(*aln)) {
-            ++count;
-        } else {
-            const CSeq_id& subject = aln->GetSeq_id(1);
-            if ( !s_SameSeq(previous, subject) ) {
-                ++count;
-            }
-            if (count > num) {
-                break;
-            }
-            previous = &subject;
-        }
-        s_Append(new_aln, aln);
-    }
+    s_Prune(source_aln, new_aln, num, false);
 }
 
 void CAlignFormatUtil::PruneSeqalignAll(const CSeq_align_set& source_aln,
                                         CSeq_align_set& new_aln, unsigned int number)
 {
-    new_aln.Set();
-    unsigned int count = 0;
-    bool finishing = false;
-    const CSeq_id* previous = 0;
-    for (const CRef<CSeq_align>& aln : s_Alns(source_aln)) {
-        if (s_IsDisc(*aln)) {
-            ++count;
-        } else {
-            const CSeq_id& subject = aln->GetSeq_id(1);
-            if ( !s_SameSeq(previous, subject) ) {
-                finishing = count + 1 == number;
-                ++count;
-            }
-            previous = &subject;
-        }
-        if (count > number  &&  !finishing) {
-            break;
-        }
-        s_Append(new_aln, aln);
-    }
+    s_Prune(source_aln, new_aln, number, true);
 }
 
 int CAlignFormatUtil::GetSubjectsNumber(const CSeq_align_set& source_aln, unsigned int num)

@@ -1,19 +1,11 @@
 // Named scores, Dense-diag conversion, coverage, lengths and identity,
 // checked on a profile-search hit counted by hand.
 
-#include "../../alnmgr/test/aln_fixtures.hpp"
-#include <objtools/align_format/align_format_util.hpp>
+#include "format_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-using namespace vorn;
-using namespace vorn::objects;
-using namespace vorn::objects::test;
-using namespace vorn::align_format;
-
-typedef CAlignFormatUtil U;
 
 namespace {
 

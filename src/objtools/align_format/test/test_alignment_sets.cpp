@@ -1,18 +1,10 @@
 // Pruning, limiting, extracting, filtering and regrouping alignment sets.
 
-#include "../../alnmgr/test/aln_fixtures.hpp"
-#include <objtools/align_format/align_format_util.hpp>
+#include "format_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-using namespace vorn;
-using namespace vorn::objects;
-using namespace vorn::objects::test;
-using namespace vorn::align_format;
-
-typedef CAlignFormatUtil U;
 
 namespace {
 

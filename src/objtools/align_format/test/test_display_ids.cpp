@@ -2,18 +2,10 @@
 // id-list templates, display ids of sequences without definition lines,
 // titles and reading frames.
 
-#include "../../alnmgr/test/aln_fixtures.hpp"
-#include <objtools/align_format/align_format_util.hpp>
+#include "format_fixtures.hpp"
 #include <objects/tovindl/Tovin_def_line.hpp>
 
 #include <gtest/gtest.h>
-
-using namespace vorn;
-using namespace vorn::objects;
-using namespace vorn::objects::test;
-using namespace vorn::align_format;
-
-typedef CAlignFormatUtil U;
 
 namespace {
 
