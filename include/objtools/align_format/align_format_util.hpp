@@ -89,6 +89,19 @@ public:
         bool strandsDiffer = false;
     };
 
+    /// One searched database.
+    struct SDbInfo {
+        bool is_protein = true;
+        std::string db_names;
+        std::string title;
+        std::string date;
+        Int8 total_letters = 0;
+        int sequence_count = 0;
+        bool is_subset = false;
+        std::string mask_name;
+        std::string mask_options;
+    };
+
     /// The 23 protein letters of the ASCII matrix.
     static const char k_PSymbol[];
 
@@ -117,6 +130,29 @@ public:
     static std::string GetTitle(const objects::CBioseq_Handle& bh);
     static std::string GetSeqDescrString(const objects::CBioseq& cbs);
     static void GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval);
+
+    // Database report and acknowledgements
+
+    static void PrintDbReport(const std::vector<SDbInfo>& dbinfo_list, size_t line_length,
+                              std::ostream& out, bool top = false);
+    static void AcknowledgeTovinQuery(const objects::CBioseq& cbs, size_t line_len,
+                                      std::ostream& out, bool believe_query, bool html,
+                                      bool tabular = false, const std::string& rid = "");
+    static void AcknowledgeTovinSubject(const objects::CBioseq& cbs, size_t line_len,
+                                        std::ostream& out, bool believe_query, bool html,
+                                        bool tabular = false);
+    static void x_AcknowledgeTovinSequence(const objects::CBioseq& cbs, size_t line_len,
+                                           std::ostream& out, bool believe_query, bool html,
+                                           const std::string& label, bool tabular,
+                                           const std::string& rid);
+    static void GetTovinDbInfo(std::vector<SDbInfo>& retval, const std::string& tovin_db_name,
+                               bool is_protein, int dbfilt_algorithm, bool is_remote = false);
+    static void FillScanModeTovinDbInfo(std::vector<SDbInfo>& retval, bool is_protein,
+                                        int numSeqs, Int8 numLetters, std::string& tag);
+    static EDbType GetDbType(const objects::CSeq_align_set& actual_aln_list,
+                             objects::CScope& scope);
+    static int GetTaxidForSeqid(const objects::CSeq_id& id, objects::CScope& scope);
+    static std::string GetGeneInfo(int giForGeneLookup);
 
     // Dense-diag alignments
 

@@ -410,5 +410,46 @@ CRef<CSeq_id> CAlignFormatUtil::GetDisplayIds(const CBioseq_Handle& handle,
     return GetDisplayIds(handle, aln_id, use_this_gi, gi, tax_id);
 }
 
+CAlignFormatUtil::EDbType CAlignFormatUtil::GetDbType(const CSeq_align_set& actual_aln_list,
+                                                      CScope& scope)
+{
+    const CSeq_id& subject = actual_aln_list.Get().front()->GetSeq_id(1);
+    if (subject.IsLocal()) {
+        return eDbTypeUnknown;
+    }
+    CBioseq_Handle handle = scope.GetBioseqHandle(subject);
+    if ( !handle ) {
+        return eDbTypeUnknown;
+    }
+    if (FindGi(handle.GetBioseqCore()->GetId()) >= 1) {
+        return eDbTypeGi;
+    }
+    if (subject.IsGeneral()  &&  subject.GetGeneral().IsSetDb()
+        &&  NStr::CompareNocase(subject.GetGeneral().GetDb(), "TI") == 0) {
+        return eDbTypeTrace;
+    }
+    return eDbTypeUnknown;
+}
+
+int CAlignFormatUtil::GetTaxidForSeqid(const CSeq_id& id, CScope& scope)
+{
+    try {
+        CBioseq_Handle handle = scope.GetBioseqHandle(id);
+        CRef<CTovin_def_line_set> deflines = s_GetDeflines(handle);
+        if ( !deflines  ||  !deflines->IsSet() ) {
+            return 0;
+        }
+        for (const auto& line : deflines->Get()) {
+            CConstRef<CSeq_id> same = GetSeq_idByType(s_LineIds(*line), id.Which());
+            if (same  &&  same->Compare(id) == CSeq_id::eSeqIdMatch_Yes  &&  line->IsSetTaxid()) {
+                return line->GetTaxid();
+            }
+        }
+    } catch (const CException&) {
+        return 0;
+    }
+    return 0;
+}
+
 } // namespace align_format
 } // namespace vorn
