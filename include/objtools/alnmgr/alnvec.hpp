@@ -21,6 +21,12 @@
 namespace vorn {
 namespace objects {
 
+/// The residues of a sequence in a residue coding (a Seq-data choice:
+/// IUPAC letters 1 or 2, or 8 for the extended protein letters), the reverse
+/// complement when minus is set.
+void GetSeqResidues(const CBioseq_Handle& handle, int coding, bool minus,
+                    std::string& residues);
+
 class CAlnVec : public CAlnMap
 {
 public:

@@ -110,57 +110,63 @@ TSeqPos CAlnVec::x_GetSeqLength(TNumrow row) const
     return length;
 }
 
-// Seam: residues are read straight from the raw Seq-data of the row's Bioseq
-// until the object manager's sequence vectors exist; a sequence with any
-// other representation fails with eUnsupported.
+// Seam: residues are read straight from the raw Seq-data of the Bioseq until
+// the object manager's sequence vectors exist; a sequence with any other
+// representation fails with eUnsupported.
+void GetSeqResidues(const CBioseq_Handle& handle, int coding, bool minus, std::string& residues)
+{
+    residues.clear();
+    CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
+    const std::string what = "residues of " + handle.GetSeq_id_Handle().AsString() +
+        " cannot be read without sequence vectors";
+    if ( !bioseq  ||  !bioseq->IsSetInst()  ||  !bioseq->GetInst().IsSetSeq_data() ) {
+        VORN_THROW(CAlnException, eUnsupported, what + ": no raw sequence data");
+    }
+    const TSeqPos length = handle.GetBioseqLength();
+    const CSeq_data& data = bioseq->GetInst().GetSeq_data();
+    CSeqUtil::TCoding dst;
+    switch (coding) {
+    case CSeq_data::e_Iupacna: dst = CSeqUtil::e_Iupacna; break;
+    case CSeq_data::e_Iupacaa: dst = CSeqUtil::e_Iupacaa; break;
+    case CSeq_data::e_Vorneaa: dst = CSeqUtil::e_Vorneaa; break;
+    default:
+        VORN_THROW(CAlnException, eUnsupported, what + ": coding " + std::to_string(coding));
+    }
+    auto convert = [&](const auto& src, CSeqUtil::TCoding src_coding) {
+        CSeqConvert::Convert(src, src_coding, 0, length, residues, dst);
+    };
+    switch (data.Which()) {
+    case CSeq_data::e_Iupacna: convert(data.GetIupacna().Get(), CSeqUtil::e_Iupacna); break;
+    case CSeq_data::e_Iupacaa: convert(data.GetIupacaa().Get(), CSeqUtil::e_Iupacaa); break;
+    case CSeq_data::e_Vorneaa: convert(data.GetVorneaa().Get(), CSeqUtil::e_Vorneaa); break;
+    case CSeq_data::e_Vorn2na: convert(data.GetVorn2na().Get(), CSeqUtil::e_Vorn2na); break;
+    case CSeq_data::e_Vorn4na: convert(data.GetVorn4na().Get(), CSeqUtil::e_Vorn4na); break;
+    case CSeq_data::e_Vornstdaa:
+        convert(data.GetVornstdaa().Get(), CSeqUtil::e_Vornstdaa);
+        break;
+    default:
+        VORN_THROW(CAlnException, eUnsupported,
+                   what + ": Seq-data choice " + std::to_string(int(data.Which())));
+    }
+    if (residues.size() != length) {
+        VORN_THROW(CAlnException, eUnsupported,
+                   what + ": " + std::to_string(residues.size()) + " residues for length " +
+                   std::to_string(length));
+    }
+    if (minus) {
+        CSeqManip::ReverseComplement(residues, dst, 0, length);
+    }
+}
+
 void CAlnVec::x_GetSeqData(TNumrow row, TSeqPos from, TSeqPos to, std::string& buffer) const
 {
     buffer.clear();
-    const TSeqPos length = x_GetSeqLength(row);
+    x_GetSeqLength(row);
     const int coding = x_GetRowCoding(row);
     auto cached = m_ResidueCache.find(row);
     if (cached == m_ResidueCache.end()  ||  cached->second.first != coding) {
-        CConstRef<CBioseq> bioseq = GetBioseqHandle(row).GetBioseqCore();
-        const std::string what = "CAlnVec: residues of " + m_RowIds[row]->AsFastaString() +
-            " cannot be read without sequence vectors";
-        if ( !bioseq  ||  !bioseq->IsSetInst()  ||  !bioseq->GetInst().IsSetSeq_data() ) {
-            VORN_THROW(CAlnException, eUnsupported, what + ": no raw sequence data");
-        }
-        const CSeq_data& data = bioseq->GetInst().GetSeq_data();
-        CSeqUtil::TCoding dst;
-        switch (coding) {
-        case CSeq_data::e_Iupacna: dst = CSeqUtil::e_Iupacna; break;
-        case CSeq_data::e_Iupacaa: dst = CSeqUtil::e_Iupacaa; break;
-        case CSeq_data::e_Vorneaa: dst = CSeqUtil::e_Vorneaa; break;
-        default:
-            VORN_THROW(CAlnException, eUnsupported,
-                       what + ": coding " + std::to_string(coding));
-        }
         std::string residues;
-        auto convert = [&](const auto& src, CSeqUtil::TCoding src_coding) {
-            CSeqConvert::Convert(src, src_coding, 0, length, residues, dst);
-        };
-        switch (data.Which()) {
-        case CSeq_data::e_Iupacna: convert(data.GetIupacna().Get(), CSeqUtil::e_Iupacna); break;
-        case CSeq_data::e_Iupacaa: convert(data.GetIupacaa().Get(), CSeqUtil::e_Iupacaa); break;
-        case CSeq_data::e_Vorneaa: convert(data.GetVorneaa().Get(), CSeqUtil::e_Vorneaa); break;
-        case CSeq_data::e_Vorn2na: convert(data.GetVorn2na().Get(), CSeqUtil::e_Vorn2na); break;
-        case CSeq_data::e_Vorn4na: convert(data.GetVorn4na().Get(), CSeqUtil::e_Vorn4na); break;
-        case CSeq_data::e_Vornstdaa:
-            convert(data.GetVornstdaa().Get(), CSeqUtil::e_Vornstdaa);
-            break;
-        default:
-            VORN_THROW(CAlnException, eUnsupported,
-                       what + ": Seq-data choice " + std::to_string(int(data.Which())));
-        }
-        if (residues.size() != length) {
-            VORN_THROW(CAlnException, eUnsupported,
-                       what + ": " + std::to_string(residues.size()) +
-                       " residues for length " + std::to_string(length));
-        }
-        if ( !IsRowPlusStrand(row) ) {
-            CSeqManip::ReverseComplement(residues, dst, 0, length);
-        }
+        GetSeqResidues(GetBioseqHandle(row), coding, !IsRowPlusStrand(row), residues);
         cached = m_ResidueCache.insert_or_assign(row, std::make_pair(coding, residues)).first;
     }
     const std::string& residues = cached->second.second;
