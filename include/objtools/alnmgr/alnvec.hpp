@@ -6,6 +6,7 @@
 
 #include <objtools/alnmgr/alnmap.hpp>
 #include <objmgr/bioseq_handle.hpp>
+#include <objects/seq/Bioseq.hpp>
 #include <objmgr/scope.hpp>
 // The handles hold counted references to these; their users need them whole.
 #include <objmgr/impl/data_source.hpp>
@@ -26,6 +27,13 @@ namespace objects {
 /// complement when minus is set.
 void GetSeqResidues(const CBioseq_Handle& handle, int coding, bool minus,
                     std::string& residues);
+
+/// Rows to columns: string k holds the k-th character of every non-empty string.
+void TransposeSequences(std::vector<std::string>& strings);
+/// Base counts A, C, G, T of a column, ambiguity letters counting for each base.
+void CollectNucleotideFrequences(const std::string& column, int* freq, int base_count);
+/// Letter counts from "A" on.
+void CollectProteinFrequences(const std::string& column, int* freq, int base_count);
 
 class CAlnVec : public CAlnMap
 {
@@ -57,6 +65,23 @@ public:
                                  bool gaps_in_count = false) const;
 
     static void TranslateNAToAA(const std::string& na, std::string& aa, int gencode = 1);
+
+    /// One string per row: the row's residues of a raw segment; rows with a
+    /// gap keep their string.
+    void RetrieveSegmentSequences(size_t segment, std::vector<std::string>& buffer) const;
+    /// One string per raw segment; empty where too many rows are gapped.
+    void CreateConsensus(std::vector<std::string>& consens) const;
+    CRef<CDense_seg> CreateConsensus(int& consensus_row, CBioseq& consensus_seq,
+                                     const CSeq_id& consensus_id) const;
+    CRef<CDense_seg> CreateConsensus(int& consensus_row, const CSeq_id& consensus_id) const;
+    CRef<CDense_seg> CreateConsensus(int& consensus_row) const;
+
+    static int CalculateScore(const std::string& s1, const std::string& s2, bool s1_is_prot,
+                              bool s2_is_prot, int gen_code1 = 1, int gen_code2 = 1);
+    int CalculateScore(TNumrow row1, TNumrow row2) const;
+    /// The share of the column's most frequent residue, in percent; 0 for a
+    /// column without residues.
+    int CalculatePercentIdentity(TSeqPos aln_pos) const;
 
     void SetGapCharacter(char gap_char)
     { m_GapCharacter = gap_char; m_HasGapCharacter = true; }
