@@ -216,9 +216,9 @@ public:
     // Display identifiers
 
     static std::string GetGnlID(const objects::CDbtag& dtg);
-    static std::string GetLabel(CConstRef<objects::CSeq_id> id, bool with_version = false);
+    static std::string GetLabel(CConstRef<objects::CSeq_id> id, bool withVersion = false);
     static std::string GetBareId(const objects::CSeq_id& id);
-    static std::string GetSeqIdString(const TSeqIdList& ids, bool show_local_ids);
+    static std::string GetSeqIdString(const TSeqIdList& ids, bool showLocalIds);
     static std::string GetSeqIdString(const objects::CBioseq& cbs, bool believe_local_id);
     static TGi GetDisplayIds(const std::list<CRef<objects::CTovin_def_line>>& bdl,
                              const objects::CSeq_id& aln_id, std::list<TGi>& use_this_gi);

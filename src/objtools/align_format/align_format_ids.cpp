@@ -247,7 +247,7 @@ std::string CAlignFormatUtil::GetGnlID(const CDbtag& dtg)
     return tag.GetStr();
 }
 
-std::string CAlignFormatUtil::GetLabel(CConstRef<CSeq_id> id, bool with_version)
+std::string CAlignFormatUtil::GetLabel(CConstRef<CSeq_id> id, bool withVersion)
 {
     if ( !id ) {
         CObject::ThrowNullPointerException();
@@ -257,7 +257,7 @@ std::string CAlignFormatUtil::GetLabel(CConstRef<CSeq_id> id, bool with_version)
         label = GetGnlID(id->GetGeneral());
     }
     if (label.empty()) {
-        label = id->GetSeqIdString(with_version);
+        label = id->GetSeqIdString(withVersion);
     }
     return label;
 }
@@ -270,10 +270,10 @@ std::string CAlignFormatUtil::GetBareId(const CSeq_id& id)
     return id.GetSeqIdString(true);
 }
 
-std::string CAlignFormatUtil::GetSeqIdString(const TSeqIdList& ids, bool show_local_ids)
+std::string CAlignFormatUtil::GetSeqIdString(const TSeqIdList& ids, bool showLocalIds)
 {
     CRef<CSeq_id> best = FindBestChoice(ids, s_WorstRank);
-    if ( !best  ||  (best->IsLocal()  &&  !show_local_ids) ) {
+    if ( !best  ||  (best->IsLocal()  &&  !showLocalIds) ) {
         return std::string();
     }
     const TGi gi = FindGi(ids);
