@@ -340,7 +340,8 @@ CAlnMap::TNumseg CAlnMap::GetRawSeg(TNumrow row, TSeqPos seq_pos, ESearchDirecti
         if (c <= top) {
             const TSignedSeqPos t = x_GetRawStart(row, raw(c));
             const TSignedSeqPos l = x_GetLen(row, raw(c));
-            if (pos < t) {
+            // An empty segment at pos counts as lying above it.
+            if (pos < t  ||  (pos == t  &&  l == 0)) {
                 top = mid - 1;
                 cur_top = c;
             } else if (pos < t + l) {
@@ -358,7 +359,8 @@ CAlnMap::TNumseg CAlnMap::GetRawSeg(TNumrow row, TSeqPos seq_pos, ESearchDirecti
         if (c >= btm) {
             const TSignedSeqPos t = x_GetRawStart(row, raw(c));
             const TSignedSeqPos l = x_GetLen(row, raw(c));
-            if (pos < t) {
+            // An empty segment at pos counts as lying above it.
+            if (pos < t  ||  (pos == t  &&  l == 0)) {
                 top = c - 1;
                 cur_top = c;
             } else if (pos < t + l) {
