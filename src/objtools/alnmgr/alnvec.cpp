@@ -74,6 +74,8 @@ int CAlnVec::x_GetRowCoding(TNumrow row) const
     return CSeq_data::e_Iupacna;
 }
 
+// Seam: the gap character of each coding, as the sequence vectors will give
+// it once they exist.
 char CAlnVec::x_GetGapChar(TNumrow row) const
 {
     if (m_HasGapCharacter) {
