@@ -1,0 +1,312 @@
+#ifndef OBJTOOLS_ALIGN_FORMAT___ALIGN_FORMAT_UTIL__HPP
+#define OBJTOOLS_ALIGN_FORMAT___ALIGN_FORMAT_UTIL__HPP
+
+/// @file align_format_util.hpp
+/// The shared helpers of the report writers: score strings, statistics,
+/// identifiers, named scores, coverage and identity.
+
+#include <objtools/alnmgr/alnvec.hpp>
+#include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/scope.hpp>
+#include <corelib/range.hpp>
+#include <corelib/vorn_matrix.hpp>
+
+#include <climits>
+#include <list>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+struct Tovin_GumbelBlk;
+
+namespace objects {
+class CTovin_def_line;
+class CTovin_def_line_set;
+}
+
+namespace align_format {
+
+/// The linkout database of the subjects; implemented outside this program.
+class ILinkoutDB
+{
+public:
+    virtual ~ILinkoutDB(void) {}
+    /// The linkout bits of a sequence for a map-viewer build.
+    virtual int GetLinkoutBitsById(const objects::CSeq_id& id, const std::string& build_name) = 0;
+};
+
+/// One error of a result set.
+struct STovinError {
+    int         severity;
+    std::string message;
+};
+
+class CAlignFormatUtil
+{
+public:
+    typedef objects::TGi TGi;
+    typedef std::list<CRef<objects::CSeq_id>> TSeqIdList;
+
+    enum ESpacesFlags {
+        fSpacesCentered = 1,
+        fSpacesAtEnd    = 4,
+        fSpacesNewLines = 8
+    };
+
+    enum EDbType {
+        eDbTypeGi      = 0,
+        eDbTypeTrace   = 1,
+        eDbTypeUnknown = 2
+    };
+
+    /// The values of one subject for the description table; the caller
+    /// owns the record.
+    struct SSeqAlignSetCalcParams {
+        double eValue = 0.0;
+        double bitScore = 0.0;
+        double totalBitScore = 0.0;
+        int percentCoverage = 0;
+        int percentIdentity = 0;
+        int hspCount = 0;
+        Int8 totalAlignLength = 0;
+        int rawScore = 0;
+        std::list<TGi> useThisGis;
+        std::list<std::string> useThisSeqs;
+        int sumN = 0;
+        int queryCoveredLength = 0;
+        int identities = 0;
+        int alignLength = 0;
+        CConstRef<objects::CSeq_id> subjectId;
+        CRange<TSeqPos> subjectRange;
+        bool strandsDiffer = false;
+    };
+
+    /// One searched database.
+    struct SDbInfo {
+        bool is_protein = true;
+        std::string db_names;
+        std::string title;
+        std::string date;
+        Int8 total_letters = 0;
+        int sequence_count = 0;
+        bool is_subset = false;
+        std::string mask_name;
+        std::string mask_options;
+    };
+
+    /// The 23 protein letters of the ASCII matrix.
+    static const char k_PSymbol[];
+
+    // Report texts
+
+    static void TovinPrintError(std::list<STovinError>& error_return, bool error_post,
+                                std::ostream& out);
+    static void PrintKAParameters(double lambda, double k, double h, size_t line_len,
+                                  std::ostream& out, bool gapped,
+                                  const Tovin_GumbelBlk* gbp = 0);
+    static std::ostream& PrintPhiInfo(int num_patterns, const std::string& pattern,
+                                      double prob, std::vector<int>& offsets,
+                                      std::ostream& out);
+    static void GetScoreString(double evalue, double bit_score, double total_bit_score,
+                               int raw_score, std::string& evalue_str,
+                               std::string& bit_score_str, std::string& total_bit_score_str,
+                               std::string& raw_score_str);
+    static int GetPercentMatch(int numerator, int denominator);
+    static int GetFrame(int start, objects::ENa_strand strand,
+                        const objects::CBioseq_Handle& handle);
+    static std::ostream& AddSpace(std::ostream& out, int number);
+    static std::string AddSpaces(std::string paste, unsigned int max_length, int spaces_flag = 0);
+    static void x_WrapOutputLine(std::string str, size_t line_len, std::ostream& out,
+                                 bool html = false);
+    static void PrintTildeSepLines(std::string str, size_t line_len, std::ostream& out);
+    static std::string GetTitle(const objects::CBioseq_Handle& bh);
+    static std::string GetSeqDescrString(const objects::CBioseq& cbs);
+    static void GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval);
+
+    // Database report and acknowledgements
+
+    static void PrintDbReport(const std::vector<SDbInfo>& dbinfo_list, size_t line_length,
+                              std::ostream& out, bool top = false);
+    static void AcknowledgeTovinQuery(const objects::CBioseq& cbs, size_t line_len,
+                                      std::ostream& out, bool believe_query, bool html,
+                                      bool tabular = false, const std::string& rid = "");
+    static void AcknowledgeTovinSubject(const objects::CBioseq& cbs, size_t line_len,
+                                        std::ostream& out, bool believe_query, bool html,
+                                        bool tabular = false);
+    static void x_AcknowledgeTovinSequence(const objects::CBioseq& cbs, size_t line_len,
+                                           std::ostream& out, bool believe_query, bool html,
+                                           const std::string& label, bool tabular,
+                                           const std::string& rid);
+    static void GetTovinDbInfo(std::vector<SDbInfo>& retval, const std::string& tovin_db_name,
+                               bool is_protein, int dbfilt_algorithm, bool is_remote = false);
+    static void FillScanModeTovinDbInfo(std::vector<SDbInfo>& retval, bool is_protein,
+                                        int numSeqs, Int8 numLetters, std::string& tag);
+    static EDbType GetDbType(const objects::CSeq_align_set& actual_aln_list,
+                             objects::CScope& scope);
+    static int GetTaxidForSeqid(const objects::CSeq_id& id, objects::CScope& scope);
+    static std::string GetGeneInfo(int giForGeneLookup);
+
+    // Dense-diag alignments
+
+    static CRef<objects::CSeq_align> CreateDensegFromDendiag(const objects::CSeq_align& aln);
+
+    // Use-this-sequence lists
+
+    static void GetUseThisSequence(const objects::CSeq_align& aln, std::list<TGi>& use_this_gi);
+    static void GetUseThisSequence(const objects::CSeq_align& aln,
+                                   std::list<std::string>& use_this_seq);
+    static bool IsGiList(const std::list<std::string>& use_this_seq);
+    static std::list<TGi> StringGiToNumGiList(const std::list<std::string>& use_this_seq);
+    static bool MatchSeqInSeqList(TGi cur_gi, CRef<objects::CSeq_id>& seq_id,
+                                  const std::list<std::string>& use_this_seq,
+                                  bool* is_gi_list = 0);
+    static TGi GetGiForSeqIdList(const TSeqIdList& ids);
+
+    /// The gi of the first gi id, 0 when there is none.
+    template <class TContainer>
+    static TGi FindGi(const TContainer& ids)
+    {
+        for (const auto& id : ids) {
+            if (id  &&  id->IsGi()) {
+                return id->GetGi();
+            }
+        }
+        return 0;
+    }
+
+    /// The first id of the choice, null when there is none.
+    template <class TContainer>
+    static CConstRef<objects::CSeq_id> GetSeq_idByType(const TContainer& ids,
+                                                       objects::CSeq_id::E_Choice choice)
+    {
+        for (const auto& id : ids) {
+            if (id  &&  id->Which() == choice) {
+                return CConstRef<objects::CSeq_id>(id.GetPointer());
+            }
+        }
+        return CConstRef<objects::CSeq_id>();
+    }
+
+    /// The element of the lowest score, the first among equals; null for
+    /// an empty container or when every score is the largest int.
+    template <class TContainer, class TScoreFunc>
+    static typename TContainer::value_type FindBestChoice(const TContainer& container,
+                                                         TScoreFunc score_func)
+    {
+        typename TContainer::value_type best{};
+        int best_score = INT_MAX;
+        for (const auto& item : container) {
+            const int score = score_func(item);
+            if (score < best_score) {
+                best = item;
+                best_score = score;
+            }
+        }
+        return best;
+    }
+
+    // Display identifiers
+
+    static std::string GetGnlID(const objects::CDbtag& dtg);
+    static std::string GetLabel(CConstRef<objects::CSeq_id> id, bool withVersion = false);
+    static std::string GetBareId(const objects::CSeq_id& id);
+    static std::string GetSeqIdString(const TSeqIdList& ids, bool showLocalIds);
+    static std::string GetSeqIdString(const objects::CBioseq& cbs, bool believe_local_id);
+    static TGi GetDisplayIds(const std::list<CRef<objects::CTovin_def_line>>& bdl,
+                             const objects::CSeq_id& aln_id, std::list<TGi>& use_this_gi);
+    static CRef<objects::CSeq_id> GetDisplayIds(const objects::CBioseq_Handle& handle,
+                                                const objects::CSeq_id& aln_id,
+                                                std::list<std::string>& use_this_seq,
+                                                TGi* gi = 0, int* tax_id = 0,
+                                                std::string* label = 0);
+    static CRef<objects::CSeq_id> GetDisplayIds(const objects::CBioseq_Handle& handle,
+                                                const objects::CSeq_id& aln_id,
+                                                std::list<TGi>& use_this_gi, TGi& gi,
+                                                int& tax_id);
+    static CRef<objects::CSeq_id> GetDisplayIds(const objects::CBioseq_Handle& handle,
+                                                const objects::CSeq_id& aln_id,
+                                                std::list<TGi>& use_this_gi, TGi& gi);
+
+    // Coverage, lengths and identity
+
+    static int GetMasterCoverage(const objects::CSeq_align_set& alnset);
+    static CRange<TSeqPos> GetSeqAlignCoverageParams(const objects::CSeq_align_set& alnset,
+                                                     int* master_covered_length,
+                                                     bool* flip);
+    static int GetUniqSeqCoverage(objects::CSeq_align_set& alnset);
+    static void GetAlignLengths(objects::CAlnVec& salv, int& align_length, int& num_gaps,
+                                int& num_gap_opens);
+    static int GetAlignmentLength(const objects::CSeq_align& aln, bool do_translation);
+    static double GetPercentIdentity(const objects::CSeq_align& aln, objects::CScope& scope,
+                                     bool do_translation);
+
+    // Named scores
+
+    static void GetAlnScores(const objects::CSeq_align& aln, int& score, double& bits,
+                             double& evalue, int& sum_n, int& num_ident,
+                             std::list<TGi>& use_this_gi, int& comp_adj_method);
+    static void GetAlnScores(const objects::CSeq_align& aln, int& score, double& bits,
+                             double& evalue, int& sum_n, int& num_ident,
+                             std::list<TGi>& use_this_gi);
+    static void GetAlnScores(const objects::CSeq_align& aln, int& score, double& bits,
+                             double& evalue, int& sum_n, int& num_ident,
+                             std::list<std::string>& use_this_seq, int& comp_adj_method);
+    static void GetAlnScores(const objects::CSeq_align& aln, int& score, double& bits,
+                             double& evalue, int& sum_n, int& num_ident,
+                             std::list<std::string>& use_this_seq);
+    static SSeqAlignSetCalcParams* GetSeqAlignCalcParams(const objects::CSeq_align& aln);
+    static SSeqAlignSetCalcParams* GetSeqAlignSetCalcParams(
+        const objects::CSeq_align_set& aln, int query_length, bool do_translation);
+    static SSeqAlignSetCalcParams* GetSeqAlignSetCalcParamsFromASN(
+        const objects::CSeq_align_set& alnSet);
+
+    // Cutting, filtering and regrouping alignment sets
+
+    typedef std::list<CRef<objects::CSeq_align_set>> THitList;
+    typedef std::map<std::string, CRef<objects::CSeq_align_set>> THitMap;
+
+    static void PruneSeqalign(const objects::CSeq_align_set& source_aln,
+                              objects::CSeq_align_set& new_aln, unsigned int num);
+    static void PruneSeqalignAll(const objects::CSeq_align_set& source_aln,
+                                 objects::CSeq_align_set& new_aln, unsigned int number);
+    static int GetSubjectsNumber(const objects::CSeq_align_set& source_aln, unsigned int num);
+    static CRef<objects::CSeq_align_set> LimitSeqalignByHsps(objects::CSeq_align_set& source_aln,
+                                                             int maxAligns, int maxHsps);
+    static CRef<objects::CSeq_align_set> ExtractQuerySeqAlign(
+        CRef<objects::CSeq_align_set>& source_aln, int queryNumber);
+    static CRef<objects::CSeq_align_set> FilterSeqalignByEval(
+        objects::CSeq_align_set& source_aln, double evalueLow, double evalueHigh);
+    static CRef<objects::CSeq_align_set> FilterSeqalignByPercentIdent(
+        objects::CSeq_align_set& source_aln, double percentIdentLow, double percentIdentHigh);
+    static CRef<objects::CSeq_align_set> FilterSeqalignByScoreParams(
+        objects::CSeq_align_set& source_aln, double evalueLow, double evalueHigh,
+        double percentIdentLow, double percentIdentHigh);
+    static CRef<objects::CSeq_align_set> HitListToHspList(THitList& source);
+    static void HspListToHitList(THitList& target, const objects::CSeq_align_set& source);
+    static THitMap HspListToHitMap(std::vector<std::string> seqIdList,
+                                   const objects::CSeq_align_set& source);
+    static void ExtractSeqAlignForSeqList(CRef<objects::CSeq_align_set>& all_aln_set,
+                                          std::string alignSeqList);
+    static void ExtractSeqalignSetFromDiscSegs(objects::CSeq_align_set& target,
+                                               const objects::CSeq_align_set& source);
+    static void SplitSeqalignByMolecularType(
+        std::vector<CRef<objects::CSeq_align_set>>& target, int sort_method,
+        const objects::CSeq_align_set& source, objects::CScope& scope,
+        ILinkoutDB* linkoutdb, const std::string& mv_build_name);
+
+private:
+    CAlignFormatUtil(void) = delete;
+};
+
+} // namespace align_format
+} // namespace vorn
+
+#endif

@@ -1,0 +1,195 @@
+#include <objtools/align_format/align_format_util.hpp>
+#include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+#include <objects/seq/Seq_inst.hpp>
+#include <corelib/vornstr.hpp>
+
+#include <cstdlib>
+
+namespace vorn {
+namespace align_format {
+
+using namespace objects;
+
+namespace {
+
+std::string s_WithCommas(Int8 value)
+{
+    return NStr::Int8ToString(value, NStr::fN2S_Commas);
+}
+
+// Seam: the local database reader cannot open a database yet; filling a
+// record from local files fails until it can.
+bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo&, int)
+{
+    VORN_THROW(CSeqDBException, eFileErr,
+               "Database information of '" + dbname +
+               "' cannot be read: local databases cannot be opened yet");
+}
+
+// Seam: the remote database information service is not reachable from
+// this build yet.
+void s_GetRemoteDbInfo(const std::string& dbnames, bool, std::vector<CAlignFormatUtil::SDbInfo>&)
+{
+    VORN_THROW(CSeqDBException, eFileErr,
+               "Database information of '" + dbnames +
+               "' cannot be read: the remote database information service is not available");
+}
+
+void s_PrintMask(const CAlignFormatUtil::SDbInfo& info, const char* lead, std::ostream& out)
+{
+    if (info.mask_name.empty()) {
+        return;
+    }
+    out << lead << "Masked using: '" << info.mask_name << "'";
+    if ( !info.mask_options.empty() ) {
+        out << ", options: '" << info.mask_options << "'";
+    }
+    out << std::endl;
+}
+
+}
+
+void CAlignFormatUtil::PrintDbReport(const std::vector<SDbInfo>& dbinfo_list,
+                                     size_t line_length, std::ostream& out, bool top)
+{
+    if (top) {
+        if (dbinfo_list.empty()) {
+            return;
+        }
+        out << "Database: ";
+        std::string titles;
+        int count = 0;
+        Int8 letters = 0;
+        for (size_t i = 0;  i < dbinfo_list.size();  ++i) {
+            titles += (i ? "; " : "") + dbinfo_list[i].title;
+            count += dbinfo_list[i].sequence_count;
+            letters += dbinfo_list[i].total_letters;
+        }
+        x_WrapOutputLine(titles, line_length, out);
+        s_PrintMask(dbinfo_list.front(), "", out);
+        out << "           " << s_WithCommas(count) << " sequences; " << s_WithCommas(letters)
+            << " total letters\n\n";
+        return;
+    }
+    for (const SDbInfo& info : dbinfo_list) {
+        if (info.is_subset) {
+            out << "  Subset of the database(s) listed below" << "\n"
+                << "  Number of letters searched: " << s_WithCommas(info.total_letters) << "\n"
+                << "  Number of sequences searched:  " << s_WithCommas(info.sequence_count)
+                << "\n";
+        } else {
+            out << "  Database: ";
+            x_WrapOutputLine(info.title, line_length, out);
+            s_PrintMask(info, "  ", out);
+            out << "    Posted date:  " << info.date << "\n"
+                << "  Number of letters in database: " << s_WithCommas(info.total_letters)
+                << "\n"
+                << "  Number of sequences in database:  " << s_WithCommas(info.sequence_count)
+                << "\n";
+        }
+        out << "\n";
+    }
+}
+
+void CAlignFormatUtil::AcknowledgeTovinQuery(const CBioseq& cbs, size_t line_len,
+                                             std::ostream& out, bool believe_query, bool html,
+                                             bool tabular, const std::string& rid)
+{
+    x_AcknowledgeTovinSequence(cbs, line_len, out, believe_query, html, "Query", tabular, rid);
+}
+
+void CAlignFormatUtil::AcknowledgeTovinSubject(const CBioseq& cbs, size_t line_len,
+                                               std::ostream& out, bool believe_query, bool html,
+                                               bool tabular)
+{
+    x_AcknowledgeTovinSequence(cbs, line_len, out, believe_query, html, "Subject", tabular,
+                               std::string());
+}
+
+void CAlignFormatUtil::x_AcknowledgeTovinSequence(const CBioseq& cbs, size_t line_len,
+                                                  std::ostream& out, bool believe_query,
+                                                  bool html, const std::string& label,
+                                                  bool tabular, const std::string& rid)
+{
+    if (html) {
+        out << "<b>" << label << "=</b> ";
+    } else if (tabular) {
+        out << "# " << label << ": ";
+    } else {
+        out << label << "= ";
+    }
+    const std::string text = NStr::TruncateSpaces(
+        GetSeqIdString(cbs, believe_query) + " " + GetSeqDescrString(cbs));
+    if (tabular) {
+        out << text;
+    } else {
+        x_WrapOutputLine(text, line_len, out, html);
+        if (cbs.IsSetInst()  &&  cbs.GetInst().IsSetLength()) {
+            out << "\nLength=" << cbs.GetInst().GetLength() << "\n";
+        }
+    }
+    if ( !rid.empty() ) {
+        if (tabular) {
+            out << "\n" << "# RID: " << rid;
+        } else {
+            out << "\n" << "RID: " << rid << "\n";
+        }
+    }
+}
+
+void CAlignFormatUtil::GetTovinDbInfo(std::vector<SDbInfo>& retval,
+                                      const std::string& tovin_db_name, bool is_protein,
+                                      int dbfilt_algorithm, bool is_remote)
+{
+    retval.clear();
+    if (is_remote) {
+        s_GetRemoteDbInfo(tovin_db_name, is_protein, retval);
+        return;
+    }
+    std::vector<CTempString> names;
+    SeqDB_SplitQuoted(tovin_db_name, names, true);
+    retval.reserve(names.size());
+    for (const CTempString& name : names) {
+        SDbInfo info;
+        info.is_protein = is_protein;
+        info.db_names = info.title = info.date = "Unknown";
+        const std::string trimmed = NStr::TruncateSpaces(std::string(name));
+        if (trimmed.empty()) {
+            continue;
+        }
+        if (s_FillDbInfoLocally(trimmed, info, dbfilt_algorithm)) {
+            retval.push_back(info);
+        }
+    }
+}
+
+void CAlignFormatUtil::FillScanModeTovinDbInfo(std::vector<SDbInfo>& retval, bool is_protein,
+                                               int numSeqs, Int8 numLetters, std::string& tag)
+{
+    retval.clear();
+    SDbInfo info;
+    info.db_names = "Unknown";
+    info.date = "Unknown";
+    info.is_protein = is_protein;
+    info.title = tag.empty() ? std::string("User specified sequence set.")
+                             : "User specified sequence set (Input: " + tag + ").";
+    info.sequence_count = numSeqs;
+    info.total_letters = numLetters;
+    info.is_subset = false;
+    retval.push_back(info);
+}
+
+std::string CAlignFormatUtil::GetGeneInfo(int giForGeneLookup)
+{
+    const char* path = std::getenv("GENE_INFO_PATH");
+    if ( !path  ||  !*path ) {
+        return std::string();
+    }
+    // Seam: the gene-information file reader is not part of this build; a
+    // set GENE_INFO_PATH reports that instead of a symbol.
+    return "(Gene info extraction error: no gene information reader for gi " +
+        std::to_string(giForGeneLookup) + ")";
+}
+
+} // namespace align_format
+} // namespace vorn

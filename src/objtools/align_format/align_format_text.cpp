@@ -1,0 +1,299 @@
+#include <objtools/align_format/align_format_util.hpp>
+#include <objtools/alnmgr/letter_score_table.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <algo/tovin/core/tovin_stat.hpp>
+#include <corelib/vorndiag.hpp>
+#include <corelib/vornstr.hpp>
+#include <util/tables/score_matrices.hpp>
+
+#include <cstdio>
+#include <cstring>
+
+namespace vorn {
+namespace align_format {
+
+using namespace objects;
+
+const char CAlignFormatUtil::k_PSymbol[] = "ARNDCQEGHILKMFPSTWYVBZX";
+
+namespace {
+
+const char* const kSeverityWords[] = {"UNKNOWN", "INFO", "WARNING", "ERROR", "FATAL"};
+
+std::string s_Format(const char* format, double value)
+{
+    char buf[100];
+    std::snprintf(buf, sizeof(buf), format, value);
+    return buf;
+}
+
+std::string s_FormatLong(const char* format, long value)
+{
+    char buf[100];
+    std::snprintf(buf, sizeof(buf), format, value);
+    return buf;
+}
+
+void s_PrintStat(std::ostream& out, double value)
+{
+    out << s_Format("%#8.3g ", value);
+}
+
+// The bit score and total bit score share every row but the last.
+std::string s_BitScoreString(double bits, const char* last_format)
+{
+    if (bits > 99999) {
+        return s_Format("%5.3le", bits);
+    }
+    if (bits > 99.9) {
+        return s_FormatLong("%3.0ld", long(bits));
+    }
+    return s_Format(last_format, bits);
+}
+
+// Seam: HTML encoding of the report text until the HTML helpers exist.
+std::string s_HTMLEncode(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;";  break;
+        case '<': out += "&lt;";   break;
+        case '>': out += "&gt;";   break;
+        default:  out += c;        break;
+        }
+    }
+    return out;
+}
+
+}
+
+void CAlignFormatUtil::TovinPrintError(std::list<STovinError>& error_return, bool error_post,
+                                       std::ostream& out)
+{
+    for (STovinError& err : error_return) {
+        if (err.severity > 4  ||  err.severity < 0) {
+            err.severity = 0;
+        }
+        if (error_post) {
+            ERR_POST_EX(err.severity, 0, Error << err.message);
+        }
+        out << kSeverityWords[err.severity] << ": " << err.message << "\n";
+    }
+}
+
+void CAlignFormatUtil::PrintKAParameters(double lambda, double k, double h, size_t,
+                                         std::ostream& out, bool gapped,
+                                         const Tovin_GumbelBlk* gbp)
+{
+    if (gapped) {
+        out << "Gapped" << "\n";
+    }
+    out << "Lambda      K        H";
+    if (gbp) {
+        out << (gapped ? "        a         alpha    sigma" : "        a         alpha");
+    }
+    out << "\n";
+    s_PrintStat(out, lambda);
+    s_PrintStat(out, k);
+    s_PrintStat(out, h);
+    if (gbp) {
+        if (gapped) {
+            s_PrintStat(out, gbp->a_slope);
+            s_PrintStat(out, gbp->alpha_slope);
+            s_PrintStat(out, gbp->sigma_slope);
+        } else {
+            s_PrintStat(out, gbp->a_ungapped);
+            s_PrintStat(out, gbp->alpha_ungapped);
+        }
+    }
+    out << "\n";
+}
+
+std::ostream& CAlignFormatUtil::PrintPhiInfo(int num_patterns, const std::string& pattern,
+                                             double prob, std::vector<int>& offsets,
+                                             std::ostream& out)
+{
+    out << num_patterns << " occurrence(s) of pattern: " << "\n"
+        << pattern << " at position(s) ";
+    for (size_t i = 0;  i < offsets.size();  ++i) {
+        out << (i ? ", " : "") << offsets[i] + 1;
+    }
+    out << " of query sequence" << "\n" << "pattern probability=" << prob << "\n";
+    return out;
+}
+
+void CAlignFormatUtil::GetScoreString(double evalue, double bit_score, double total_bit_score,
+                                      int raw_score, std::string& evalue_str,
+                                      std::string& bit_score_str,
+                                      std::string& total_bit_score_str,
+                                      std::string& raw_score_str)
+{
+    if (evalue < 1.0e-180) {
+        evalue_str = "0.0";
+    } else if (evalue < 1.0e-99) {
+        evalue_str = s_Format("%2.0le", evalue);
+    } else if (evalue < 0.0009) {
+        evalue_str = s_Format("%3.0le", evalue);
+    } else if (evalue < 0.1) {
+        evalue_str = s_Format("%4.3lf", evalue);
+    } else if (evalue < 1.0) {
+        evalue_str = s_Format("%3.2lf", evalue);
+    } else if (evalue < 10.0) {
+        evalue_str = s_Format("%2.1lf", evalue);
+    } else {
+        evalue_str = s_Format("%2.0lf", evalue);
+    }
+    bit_score_str = s_BitScoreString(bit_score, "%4.1lf");
+    total_bit_score_str = s_BitScoreString(total_bit_score, "%2.1lf");
+    raw_score_str = raw_score <= 0 ? std::string("-1") : std::to_string(raw_score);
+}
+
+int CAlignFormatUtil::GetPercentMatch(int numerator, int denominator)
+{
+    if (numerator == denominator) {
+        return 100;
+    }
+    if (denominator == 0) {
+        return 0;
+    }
+    const int percent = int(numerator * 100.0 / denominator + 0.5);
+    return percent > 99 ? 99 : percent;
+}
+
+int CAlignFormatUtil::GetFrame(int start, ENa_strand strand, const CBioseq_Handle& handle)
+{
+    if (strand == eNa_strand_plus) {
+        return start % 3 + 1;
+    }
+    if (strand == eNa_strand_minus) {
+        const int length = int(handle.GetBioseqLength());
+        return -((length - start - 1) % 3 + 1);
+    }
+    return 0;
+}
+
+std::ostream& CAlignFormatUtil::AddSpace(std::ostream& out, int number)
+{
+    for (int i = 0;  i < number;  ++i) {
+        out << " ";
+    }
+    return out;
+}
+
+std::string CAlignFormatUtil::AddSpaces(std::string paste, unsigned int max_length,
+                                        int spaces_flag)
+{
+    const size_t length = paste.size();
+    std::string spaces;
+    if (max_length < length) {
+        const Uint4 keep = Uint4(max_length - 3);
+        paste = paste.substr(0, std::min<size_t>(length, keep)) + "...";
+        spaces = " ";
+    } else {
+        size_t count = max_length - length + 1;
+        if (spaces_flag & fSpacesCentered) {
+            count /= 2;
+        }
+        spaces.assign(count, ' ');
+    }
+    std::string result;
+    if (spaces_flag & fSpacesAtEnd) {
+        result = paste + spaces;
+    } else if (spaces_flag & fSpacesCentered) {
+        result = spaces + paste + spaces;
+    } else {
+        result = spaces + paste;
+    }
+    if (spaces_flag & fSpacesNewLines) {
+        result = "\n" + result + "\n";
+    }
+    return result;
+}
+
+void CAlignFormatUtil::x_WrapOutputLine(std::string str, size_t line_len, std::ostream& out,
+                                        bool html)
+{
+    std::list<std::string> lines;
+    if (html) {
+        NStr::Wrap(s_HTMLEncode(str), line_len, lines, NStr::fWrap_Html);
+    } else {
+        NStr::Wrap(str, line_len, lines, NStr::fWrap_SimpleBreaks);
+    }
+    for (const std::string& line : lines) {
+        out << line << "\n";
+    }
+}
+
+void CAlignFormatUtil::PrintTildeSepLines(std::string str, size_t line_len, std::ostream& out)
+{
+    size_t begin = 0;
+    for (;;) {
+        const size_t tilde = str.find('~', begin);
+        x_WrapOutputLine(str.substr(begin, tilde == std::string::npos ? std::string::npos
+                                                                      : tilde - begin),
+                         line_len, out, false);
+        if (tilde == std::string::npos) {
+            break;
+        }
+        begin = tilde + 1;
+    }
+}
+
+// Seam: only the Bioseq's own title descriptors are read; the descriptors of
+// its enclosing sets join once the descriptor iterator exists.
+std::string CAlignFormatUtil::GetTitle(const CBioseq_Handle& bh)
+{
+    std::string title;
+    CConstRef<CBioseq> bioseq = bh.GetBioseqCore();
+    if ( !bioseq  ||  !bioseq->IsSetDescr() ) {
+        return title;
+    }
+    for (const auto& desc : bioseq->GetDescr().Get()) {
+        if (desc->IsTitle()) {
+            title += desc->GetTitle() + " ";
+        }
+    }
+    return title;
+}
+
+std::string CAlignFormatUtil::GetSeqDescrString(const CBioseq& cbs)
+{
+    std::string text;
+    if (cbs.IsSetDescr()) {
+        for (const auto& desc : cbs.GetDescr().Get()) {
+            if (desc->IsTitle()) {
+                text += desc->GetTitle();
+            }
+        }
+    }
+    return text;
+}
+
+void CAlignFormatUtil::GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval)
+{
+    retval.Clear();
+    if ( !matrix_name  ||  NStr::TruncateSpaces(std::string(matrix_name)).empty() ) {
+        return;
+    }
+    const VORNSM_PackedMatrix* packed = VORNSM_GetStandardMatrix(matrix_name);
+    if ( !packed ) {
+        return;
+    }
+    CLetterScoreTable::Fill(retval, 128, -1000, *packed, k_PSymbol);
+    for (const char* x = k_PSymbol;  *x;  ++x) {
+        retval(size_t(*x), '*') = -4;
+        retval('*', size_t(*x)) = -4;
+    }
+    retval('*', '*') = 1;
+    const int cc = retval('C', 'C');
+    retval('U', 'U') = cc;
+    retval('U', 'C') = cc;
+    retval('C', 'U') = cc;
+}
+
+} // namespace align_format
+} // namespace vorn

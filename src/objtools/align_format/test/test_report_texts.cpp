@@ -1,0 +1,151 @@
+// Score strings, percent match, frames, padding, the statistics and
+// pattern blocks, error lines, wrapping and the ASCII protein matrix.
+
+#include <objtools/align_format/align_format_util.hpp>
+#include <algo/tovin/core/tovin_stat.hpp>
+#include <util/tables/score_matrices.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace vorn;
+using namespace vorn::align_format;
+
+typedef CAlignFormatUtil U;
+
+TEST(ReportTexts, ScoreStrings)
+{
+    struct SCase { double evalue, bits; int raw; const char* e; const char* b; const char* total;
+                   const char* r; };
+    const SCase cases[] = {
+        {5e-120, 99.9, 0, "5e-120", "99.9", "99.9", "-1"},
+        {1e-180, 99.95, 7, "1e-180", " 99", " 99", "7"},
+        {1e-181, 1234.56, -3, "0.0", "1234", "1234", "-1"},
+        {0.0, 99999.0, 1, "0.0", "99999", "99999", "1"},
+        {2e-5, 123456.0, 1, "2e-05", "1.235e+05", "1.235e+05", "1"},
+        {0.0009, 12.25, 1, "0.001", "12.2", "12.2", "1"},
+        {0.0123, 5.0, 1, "0.012", " 5.0", "5.0", "1"},
+        {0.5, 5.0, 1, "0.50", " 5.0", "5.0", "1"},
+        {3.7, 5.0, 1, "3.7", " 5.0", "5.0", "1"},
+        {10.0, 5.0, 1, "10", " 5.0", "5.0", "1"},
+        {12.3, 5.0, 1, "12", " 5.0", "5.0", "1"},
+    };
+    for (const SCase& c : cases) {
+        std::string e, b, t, r;
+        U::GetScoreString(c.evalue, c.bits, c.bits, c.raw, e, b, t, r);
+        EXPECT_EQ(e, c.e) << c.evalue;
+        EXPECT_EQ(b, c.b) << c.bits;
+        EXPECT_EQ(t, c.total) << c.bits;
+        EXPECT_EQ(r, c.r) << c.raw;
+    }
+}
+
+TEST(ReportTexts, PercentMatch)
+{
+    EXPECT_EQ(U::GetPercentMatch(99, 100), 99);
+    EXPECT_EQ(U::GetPercentMatch(995, 1000), 99);
+    EXPECT_EQ(U::GetPercentMatch(1000, 1000), 100);
+    EXPECT_EQ(U::GetPercentMatch(0, 0), 100);
+    EXPECT_EQ(U::GetPercentMatch(1, 3), 33);
+    EXPECT_EQ(U::GetPercentMatch(5, 0), 0);
+}
+
+TEST(ReportTexts, Padding)
+{
+    struct SCase { const char* text; unsigned width; int flags; const char* result; };
+    const SCase cases[] = {
+        {"abc", 5, 0, "   abc"},
+        {"abc", 5, U::fSpacesAtEnd, "abc   "},
+        {"abc", 5, U::fSpacesCentered, " abc "},
+        {"abc", 5, U::fSpacesAtEnd | U::fSpacesCentered, "abc "},
+        {"abcdefgh", 6, 0, " abc..."},
+        {"abcdefgh", 0, U::fSpacesAtEnd, "abcdefgh... "},
+        {"abc", 3, U::fSpacesNewLines | 16, "\n abc\n"},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(U::AddSpaces(c.text, c.width, c.flags), c.result)
+            << c.text << " " << c.width << " " << c.flags;
+    }
+    std::ostringstream out;
+    U::AddSpace(out, 3) << "x";
+    EXPECT_EQ(out.str(), "   x");
+}
+
+TEST(ReportTexts, StatisticsBlocks)
+{
+    Tovin_GumbelBlk gumbel = Tovin_GumbelBlk();
+    gumbel.a_slope = 1.5;
+    gumbel.alpha_slope = 2.5;
+    gumbel.sigma_slope = 3.5;
+    gumbel.a_ungapped = 4.5;
+    gumbel.alpha_ungapped = 5.5;
+    struct SCase { bool gapped; const Tovin_GumbelBlk* gbp; const char* text; };
+    const SCase cases[] = {
+        {true, 0, "Gapped\nLambda      K        H\n   0.267   0.0410    0.140 \n"},
+        {false, 0, "Lambda      K        H\n   0.267   0.0410    0.140 \n"},
+        {true, &gumbel, "Gapped\nLambda      K        H        a         alpha    sigma\n"
+                        "   0.267   0.0410    0.140     1.50     2.50     3.50 \n"},
+        {false, &gumbel, "Lambda      K        H        a         alpha\n"
+                         "   0.267   0.0410    0.140     4.50     5.50 \n"},
+    };
+    for (const SCase& c : cases) {
+        std::ostringstream out;
+        U::PrintKAParameters(0.267, 0.041, 0.14, 80, out, c.gapped, c.gbp);
+        EXPECT_EQ(out.str(), c.text);
+    }
+}
+
+TEST(ReportTexts, PatternBlockAndErrorLines)
+{
+    std::ostringstream phi;
+    std::vector<int> offsets = {0, 41};
+    U::PrintPhiInfo(2, "C-x(2)-H", 0.25, offsets, phi);
+    EXPECT_EQ(phi.str(), "2 occurrence(s) of pattern: \nC-x(2)-H at position(s) 1, 42 of query "
+                         "sequence\npattern probability=0.25\n");
+
+    std::list<STovinError> errors = {{2, "careful"}, {7, "odd"}, {-1, "negative"}};
+    std::ostringstream out;
+    U::TovinPrintError(errors, false, out);
+    EXPECT_EQ(out.str(), "WARNING: careful\nUNKNOWN: odd\nUNKNOWN: negative\n");
+    EXPECT_EQ(errors.back().severity, 0);
+}
+
+TEST(ReportTexts, WrappedAndTildeLines)
+{
+    std::ostringstream out;
+    U::x_WrapOutputLine("one two three four", 9, out);
+    EXPECT_EQ(out.str(), "one two\nthree\nfour\n");
+    std::ostringstream html;
+    U::x_WrapOutputLine("a<b>&c", 80, html, true);
+    EXPECT_EQ(html.str(), "a&lt;b&gt;&amp;c\n");
+    std::ostringstream tilde;
+    U::PrintTildeSepLines("first~~last", 80, tilde);
+    // The wrapper makes no line of an empty piece.
+    EXPECT_EQ(tilde.str(), "first\nlast\n");
+}
+
+TEST(ReportTexts, AsciiProteinMatrix)
+{
+    CVornMatrix<int> matrix;
+    U::GetAsciiProteinMatrix("BLOSUM62", matrix);
+    ASSERT_EQ(matrix.GetRows(), 128u);
+    ASSERT_EQ(matrix.GetCols(), 128u);
+    EXPECT_EQ(matrix('A', 'A'), VORNSM_GetScore(&VORNSM_Blosum62, 'A', 'A'));
+    EXPECT_EQ(matrix('W', 'C'), VORNSM_GetScore(&VORNSM_Blosum62, 'W', 'C'));
+    EXPECT_EQ(matrix('*', 'A'), -4);
+    EXPECT_EQ(matrix('A', '*'), -4);
+    EXPECT_EQ(matrix('*', '*'), 1);
+    EXPECT_EQ(matrix('a', 'a'), -1000);
+    EXPECT_EQ(matrix('U', 'U'), matrix('C', 'C'));
+    EXPECT_EQ(matrix('U', 'C'), matrix('C', 'C'));
+    EXPECT_EQ(matrix('U', 'A'), -1000);
+    EXPECT_EQ(matrix('J', 'J'), -1000);
+
+    for (const char* bad : {"", "  ", "NOSUCH"}) {
+        U::GetAsciiProteinMatrix(bad, matrix);
+        EXPECT_EQ(matrix.GetRows(), 0u) << bad;
+    }
+    U::GetAsciiProteinMatrix(0, matrix);
+    EXPECT_EQ(matrix.GetRows(), 0u);
+}
