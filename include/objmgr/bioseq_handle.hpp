@@ -7,6 +7,7 @@
 #include <objmgr/tse_handle.hpp>
 #include <objects/seq/seq_id_handle.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seqloc/Na_strand_.hpp>
 
 namespace vorn {
 namespace objects {
@@ -14,6 +15,8 @@ namespace objects {
 class CBioseq_ScopeInfo;
 class CBioseq_Info;
 class CBioseq;
+class CSeqMap;
+class CSeqVector;
 template<class TInfo> class CScopeInfo_Ref;
 
 class CBioseq_Handle
@@ -21,6 +24,16 @@ class CBioseq_Handle
 public:
     /// Blob-state bits (CDataLoader::fBlobState_*).
     typedef int TBioseqStateFlags;
+
+    enum EVectorCoding {
+        eVectorCoding_AsStored,
+        eVectorCoding_Vorn,
+        eVectorCoding_Iupac
+    };
+    enum EVectorStrand {
+        eVectorStrand_Plus,
+        eVectorStrand_Minus
+    };
 
     CBioseq_Handle(void);
     CBioseq_Handle(const CSeq_id_Handle& id, const CBioseq_ScopeInfo& info);
@@ -53,6 +66,21 @@ public:
     CConstRef<CBioseq> GetCompleteBioseq(void) const;
     TSeqPos GetBioseqLength(void) const;
     CSeq_inst::TMol GetInst_Mol(void) const;
+    bool IsSetInst_Length(void) const;
+    TSeqPos GetInst_Length(void) const;
+    bool IsNa(void) const;
+    bool IsAa(void) const;
+
+    const CSeqMap& GetSeqMap(void) const;
+    CSeqVector GetSeqVector(EVectorCoding coding,
+                            ENa_strand strand = eNa_strand_plus) const;
+    CSeqVector GetSeqVector(ENa_strand strand = eNa_strand_plus) const;
+    CSeqVector GetSeqVector(EVectorCoding coding, EVectorStrand strand) const;
+    CSeqVector GetSeqVector(EVectorStrand strand) const;
+
+    /// 0 default, 1 only near features, 2 far features allowed.
+    int GetFeatureFetchPolicy(void) const;
+    int GetSequenceClass(void) const;
 
     bool operator==(const CBioseq_Handle& h) const { return m_Info == h.m_Info; }
     bool operator!=(const CBioseq_Handle& h) const { return m_Info != h.m_Info; }

@@ -3,6 +3,7 @@
 #include <objmgr/impl/seq_entry_info.hpp>
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <objmgr/seq_map.hpp>
 #include <objects/seq/Seq_ext.hpp>
 #include <objects/seq/Seg_ext.hpp>
 #include <objects/seq/Ref_ext.hpp>
@@ -205,7 +206,24 @@ bool CBioseq_Info::IsSetInst_Length(void) const
 
 TSeqPos CBioseq_Info::GetInst_Length(void) const
 {
-    return m_Bioseq->GetInst().GetLength();
+    CConstRef<CSeqMap> map;
+    {
+        CFastMutexGuard guard(m_SequenceMapMutex);
+        map = m_SeqMap;
+    }
+    // a built map is the current truth: edits go there first
+    return map ? map->GetLength(0) : m_Bioseq->GetInst().GetLength();
+}
+
+const CSeqMap& CBioseq_Info::GetSeqMap(void) const
+{
+    CFastMutexGuard guard(m_SequenceMapMutex);
+    if (!m_SeqMap) {
+        CRef<CSeqMap> map = CSeqMap::CreateSeqMapForBioseq(*m_Bioseq);
+        map->x_SetOwnerBioseq(this);
+        m_SeqMap = map;
+    }
+    return *m_SeqMap;
 }
 
 TSeqPos CBioseq_Info::GetBioseqLength(void) const

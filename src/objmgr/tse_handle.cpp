@@ -296,10 +296,6 @@ CConstRef<CBioseq> CBioseq_Handle::GetCompleteBioseq(void) const
     return x_GetInfo().GetCompleteBioseq();
 }
 
-TSeqPos CBioseq_Handle::GetBioseqLength(void) const
-{
-    return x_GetInfo().GetBioseqLength();
-}
 
 CSeq_inst::TMol CBioseq_Handle::GetInst_Mol(void) const
 {

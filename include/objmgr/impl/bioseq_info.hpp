@@ -8,6 +8,8 @@
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
 
+#include <corelib/vornmtx.hpp>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ namespace objects {
 
 class CSeq_loc;
 class CSeq_inst;
+class CSeqMap;
 
 class CBioseq_Info : public CBioseq_Base_Info
 {
@@ -63,6 +66,8 @@ public:
     /// 1 for the international nucleotide archives, 2 for other, 3 for
     /// third-party annotation, 0 when no id tells.
     int GetSequenceClass(void) const;
+    /// Built from the Seq-inst on first use and kept.
+    const CSeqMap& GetSeqMap(void) const;
     bool IsSetInst_Repr(void) const;
     CSeq_inst::TRepr GetInst_Repr(void) const;
     bool IsSetInst_Strand(void) const;
@@ -93,6 +98,8 @@ private:
     TId           m_IdHandles;
     // computed once; concurrent first readers compute the same value
     mutable std::atomic<int> m_FetchPolicyCache;
+    mutable CConstRef<CSeqMap> m_SeqMap;
+    mutable CFastMutex m_SequenceMapMutex;
 };
 
 } // namespace objects

@@ -1,0 +1,819 @@
+#include <objmgr/seq_map.hpp>
+#include <objmgr/seq_map_ci.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/scope.hpp>
+#include <objmgr/impl/scope_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/data_source.hpp>
+#include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/tse_chunk_info.hpp>
+
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/Seq_ext.hpp>
+#include <objects/seq/Seg_ext.hpp>
+#include <objects/seq/Ref_ext.hpp>
+#include <objects/seq/Delta_ext.hpp>
+#include <objects/seq/Delta_seq.hpp>
+#include <objects/seq/Seq_literal.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/general/Int_fuzz.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objects/seqloc/Packed_seqint.hpp>
+#include <objects/seqloc/Seq_point.hpp>
+#include <objects/seqloc/Packed_seqpnt.hpp>
+#include <objects/seqloc/Seq_loc_mix.hpp>
+#include <objects/seqloc/Seq_loc_equiv.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+
+namespace vorn {
+namespace objects {
+
+CSeqMap::CSegment::CSegment(ESegmentType seg_type, TSeqPos length, bool unknown_len)
+    : m_Start(kInvalidSeqPos), m_Len(length), m_UnknownLen(unknown_len),
+      m_Type(seg_type), m_ObjKind(seg_type), m_RefMinus(false), m_RefStart(0)
+{
+}
+
+CSeqMap::CSeqMap(void)
+    : m_OwnerBioseq(0), m_ResolvedIndex(0), m_MolType(0), m_TypeMaskCache(0),
+      m_InstOutdated(false), m_CachedLength(kInvalidSeqPos)
+{
+}
+
+CSeqMap::CSeqMap(CSeqMap* /*parent*/, size_t /*index*/)
+    : CSeqMap()
+{
+}
+
+CSeqMap::CSeqMap(TSeqPos length)
+    : CSeqMap()
+{
+    m_CachedLength = length;
+    x_AddEnd();
+    x_AddGap(length, false);
+    x_AddEnd();
+}
+
+CSeqMap::CSeqMap(const CSeq_loc& loc)
+    : CSeqMap()
+{
+    x_AddEnd();
+    x_Add(loc);
+    x_AddEnd();
+}
+
+CSeqMap::CSeqMap(const CSeq_inst& inst)
+    : CSeqMap()
+{
+    x_AddEnd();
+    if (inst.IsSetMol()) {
+        m_MolType = inst.GetMol();
+    }
+    if (inst.IsSetLength()) {
+        m_CachedLength = inst.GetLength();
+    }
+    if (inst.IsSetSeq_data()) {
+        const CSeq_data& data = inst.GetSeq_data();
+        if (data.IsGap()) {
+            x_AddGap(inst.GetLength(), false, data);
+        }
+        else {
+            x_Add(data, inst.GetLength());
+        }
+    }
+    else if (inst.IsSetExt()) {
+        const CSeq_ext& ext = inst.GetExt();
+        switch (ext.Which()) {
+        case CSeq_ext::e_Seg:
+            for (const auto& loc : ext.GetSeg().Get()) {
+                x_Add(*loc);
+            }
+            break;
+        case CSeq_ext::e_Ref:
+            x_Add(static_cast<const CSeq_loc&>(ext.GetRef()));
+            break;
+        case CSeq_ext::e_Map:
+            if (!inst.IsSetLength()) {
+                VORN_THROW(CSeqMapException, eSeqDataError,
+                           "CSeq_inst.ext.map with unset CSeq_inst.length");
+            }
+            x_AddGap(inst.GetLength(), false);
+            break;
+        case CSeq_ext::e_Delta:
+            for (const auto& delta : ext.GetDelta().Get()) {
+                x_Add(*delta);
+            }
+            break;
+        default:
+            VORN_THROW(CSeqMapException, eUnimplemented,
+                       "CSeq_ext::??? -- not implemented");
+        }
+    }
+    else {
+        CSeq_inst::TRepr repr = inst.GetRepr();
+        if (repr == CSeq_inst::eRepr_virtual) {
+            if (!inst.IsSetLength()) {
+                m_CachedLength = 0;
+            }
+            x_AddGap(inst.IsSetLength() ? inst.GetLength() : 0, false);
+        }
+        else if (repr == CSeq_inst::eRepr_map) {
+            if (!inst.IsSetLength()) {
+                VORN_THROW(CSeqMapException, eSeqDataError,
+                           "CSeq_inst.repr map with unset CSeq_inst.length");
+            }
+            x_AddGap(inst.GetLength(), false);
+        }
+        else if (repr == CSeq_inst::eRepr_not_set) {
+            if (inst.IsSetLength() && inst.GetLength() != 0) {
+                VORN_THROW(CSeqMapException, eSeqDataError,
+                           "CSeq_inst.length of sequence without data should be 0");
+            }
+            x_AddGap(0, false);
+        }
+        else {
+            if (!inst.IsSetLength() || inst.GetLength() == 0) {
+                VORN_THROW(CSeqMapException, eSeqDataError,
+                           "CSeq_inst.repr of sequence without data should be not_set");
+            }
+            x_AddGap(inst.GetLength(), false);
+        }
+    }
+    x_AddEnd();
+}
+
+CSeqMap::CSeqMap(const CSeqMap& src)
+    : CObject(), m_OwnerBioseq(0), m_Segments(src.m_Segments),
+      m_ResolvedIndex(src.x_GetResolvedIndex()), m_MolType(src.m_MolType),
+      m_TypeMaskCache(__atomic_load_n(&src.m_TypeMaskCache, __ATOMIC_RELAXED)),
+      m_InstOutdated(src.m_InstOutdated),
+      m_CachedLength(__atomic_load_n(&src.m_CachedLength, __ATOMIC_RELAXED))
+{
+    // the copy never loads chunks: what was not loaded reads as gaps
+    for (auto& seg : m_Segments) {
+        if (seg.m_ObjKind == eSegChunk) {
+            seg.m_Type = seg.m_ObjKind = eSegGap;
+            seg.m_Object.Reset();
+        }
+    }
+}
+
+CSeqMap::~CSeqMap(void)
+{
+    m_ResolvedIndex = 0;
+    m_Segments.clear();
+}
+
+CRef<CSeqMap> CSeqMap::CreateSeqMapForBioseq(const CBioseq& seq)
+{
+    if (!seq.IsSetInst()) {
+        CSeq_inst empty;
+        return CRef<CSeqMap>(new CSeqMap(empty));
+    }
+    return CRef<CSeqMap>(new CSeqMap(seq.GetInst()));
+}
+
+CRef<CSeqMap> CSeqMap::CloneFor(const CBioseq& seq) const
+{
+    return CreateSeqMapForBioseq(seq);
+}
+
+// Builders
+
+void CSeqMap::x_AddEnd(void)
+{
+    bool opening = m_Segments.empty();
+    if (opening && m_Segments.capacity() < 3) {
+        m_Segments.reserve(3);
+    }
+    m_Segments.push_back(CSegment(eSegEnd, 0));
+    if (opening) {
+        m_Segments.back().m_Start = 0;
+    }
+}
+
+CSeqMap::CSegment& CSeqMap::x_AddSegment(ESegmentType type, TSeqPos len,
+                                          const CObject* object)
+{
+    m_Segments.push_back(CSegment(type, len));
+    CSegment& seg = m_Segments.back();
+    seg.m_Object.Reset(object);
+    return seg;
+}
+
+CSeqMap::CSegment& CSeqMap::x_AddSegment(ESegmentType type, const CObject* object,
+                                          TSeqPos refPos, TSeqPos len,
+                                          ENa_strand strand)
+{
+    CSegment& seg = x_AddSegment(type, len, object);
+    seg.m_RefStart = refPos;
+    seg.m_RefMinus = strand == eNa_strand_minus || strand == eNa_strand_both_rev;
+    return seg;
+}
+
+void CSeqMap::x_AddGap(TSeqPos len, bool unknown_len)
+{
+    x_AddSegment(eSegGap, len, 0).m_UnknownLen = unknown_len;
+}
+
+void CSeqMap::x_AddGap(TSeqPos len, bool unknown_len, const CSeq_data& gap_data)
+{
+    CSegment& seg = x_AddSegment(eSegGap, len, &gap_data);
+    seg.m_UnknownLen = unknown_len;
+    seg.m_ObjKind = eSegData;
+}
+
+void CSeqMap::x_AddGap(TSeqPos len, bool unknown_len, const CSeq_literal& gap_literal)
+{
+    CSegment& seg = x_AddSegment(eSegGap, len, &gap_literal);
+    seg.m_UnknownLen = unknown_len;
+    seg.m_ObjKind = eSegLiteral;
+}
+
+void CSeqMap::x_Add(const CSeq_data& data, TSeqPos len)
+{
+    x_AddSegment(eSegData, len, &data);
+}
+
+void CSeqMap::x_AddUnloadedSeq_data(TSeqPos len)
+{
+    x_AddSegment(eSegData, len, 0);
+}
+
+void CSeqMap::x_Add(const CSeq_id& id)
+{
+    x_AddSegment(eSegRef, &id, 0, kInvalidSeqPos);
+}
+
+void CSeqMap::x_Add(const CSeq_interval& ival)
+{
+    TSeqPos from = ival.GetFrom(), to = ival.GetTo();
+    x_AddSegment(eSegRef, &ival.GetId(), from, to >= from ? to - from + 1 : 0,
+                 ival.IsSetStrand() ? ival.GetStrand() : eNa_strand_unknown);
+}
+
+void CSeqMap::x_Add(const CPacked_seqint& ivals)
+{
+    for (const auto& ival : ivals.Get()) {
+        x_Add(*ival);
+    }
+}
+
+void CSeqMap::x_Add(const CSeq_point& pnt)
+{
+    x_AddSegment(eSegRef, &pnt.GetId(), pnt.GetPoint(), 1,
+                 pnt.IsSetStrand() ? pnt.GetStrand() : eNa_strand_unknown);
+}
+
+void CSeqMap::x_Add(const CPacked_seqpnt& pnts)
+{
+    ENa_strand strand = pnts.IsSetStrand() ? pnts.GetStrand() : eNa_strand_unknown;
+    for (TSeqPos pnt : pnts.GetPoints()) {
+        x_AddSegment(eSegRef, &pnts.GetId(), pnt, 1, strand);
+    }
+}
+
+void CSeqMap::x_Add(const CSeq_loc_mix& mix)
+{
+    for (const auto& loc : mix.Get()) {
+        x_Add(*loc);
+    }
+}
+
+void CSeqMap::x_Add(const CSeq_loc_equiv& equiv)
+{
+    for (const auto& loc : equiv.Get()) {
+        x_Add(*loc);
+    }
+}
+
+void CSeqMap::x_Add(const CSeq_loc& loc)
+{
+    switch (loc.Which()) {
+    case CSeq_loc::e_not_set:
+    case CSeq_loc::e_Null:
+    case CSeq_loc::e_Empty:
+        x_AddGap(0, false);
+        break;
+    case CSeq_loc::e_Whole:
+        x_Add(loc.GetWhole());
+        break;
+    case CSeq_loc::e_Int:
+        x_Add(loc.GetInt());
+        break;
+    case CSeq_loc::e_Packed_int:
+        x_Add(loc.GetPacked_int());
+        break;
+    case CSeq_loc::e_Pnt:
+        x_Add(loc.GetPnt());
+        break;
+    case CSeq_loc::e_Packed_pnt:
+        x_Add(loc.GetPacked_pnt());
+        break;
+    case CSeq_loc::e_Mix:
+        x_Add(loc.GetMix());
+        break;
+    case CSeq_loc::e_Equiv:
+        x_Add(loc.GetEquiv());
+        break;
+    case CSeq_loc::e_Bond:
+        VORN_THROW(CSeqMapException, eSeqDataError,
+                   "e_Bond is not allowed as a reference type");
+    case CSeq_loc::e_Feat:
+        VORN_THROW(CSeqMapException, eSeqDataError,
+                   "e_Feat is not allowed as a reference type");
+    default:
+        VORN_THROW(CSeqMapException, eSeqDataError, "invalid reference type");
+    }
+}
+
+void CSeqMap::x_Add(const CDelta_seq& seq)
+{
+    switch (seq.Which()) {
+    case CDelta_seq::e_Loc:
+        x_Add(seq.GetLoc());
+        break;
+    case CDelta_seq::e_Literal:
+        x_Add(seq.GetLiteral());
+        break;
+    default:
+        VORN_THROW(CSeqMapException, eSeqDataError, "Can not add empty Delta-seq");
+    }
+}
+
+void CSeqMap::x_Add(const CSeq_literal& literal)
+{
+    bool unknown_len = literal.IsSetFuzz() && literal.GetFuzz().IsLim() &&
+        literal.GetFuzz().GetLim() == CInt_fuzz::eLim_unk;
+    if (literal.IsSetSeq_data()) {
+        const CSeq_data& data = literal.GetSeq_data();
+        if (data.IsGap()) {
+            x_AddGap(literal.GetLength(), unknown_len, literal);
+        }
+        else {
+            x_Add(data, literal.GetLength());
+        }
+    }
+    else {
+        x_AddGap(literal.GetLength(), unknown_len);
+    }
+}
+
+// Resolution
+
+void CSeqMap::x_SetResolvedIndex(size_t index) const
+{
+    CMutexGuard guard(m_MapMutex);
+    if (m_ResolvedIndex < index) {
+        __atomic_store_n(&m_ResolvedIndex, index, __ATOMIC_RELEASE);
+    }
+}
+
+void CSeqMap::x_GetSegmentException(size_t /*index*/) const
+{
+    VORN_THROW(CSeqMapException, eInvalidIndex, "Invalid segment index");
+}
+
+TSeqPos CSeqMap::x_ResolveSegmentLength(size_t index, CScope* scope) const
+{
+    const CSegment& seg = m_Segments[index];
+    TSeqPos len = seg.GetLen();
+    if (len != kInvalidSeqPos) {
+        return len;
+    }
+    if (seg.m_Type == eSegSubMap) {
+        len = x_GetSubSeqMap(seg, scope)->GetLength(scope);
+    }
+    else if (seg.m_Type == eSegRef) {
+        if (m_OwnerBioseq) {
+            CSeq_id_Handle idh = CSeq_id_Handle::GetHandle(x_GetQuorbelid(seg));
+            CConstRef<CBioseq_Info> info =
+                m_OwnerBioseq->GetTSE_Info().FindMatchingBioseq(idh);
+            if (info) {
+                len = info->GetBioseqLength();
+            }
+        }
+        if (len == kInvalidSeqPos) {
+            len = x_GetBioseqInfo(seg, scope).GetBioseqLength();
+        }
+    }
+    if (len == kInvalidSeqPos) {
+        VORN_THROW(CSeqMapException, eSeqDataError, "Invalid sequence length");
+    }
+    seg.SetLen(len);
+    return len;
+}
+
+TSeqPos CSeqMap::x_NextStart(size_t k, CScope* scope) const
+{
+    TSeqPos start = m_Segments[k].GetStart();
+    TSeqPos end = start + x_SegmentLength(k, scope);
+    if (end < start || end == kInvalidSeqPos) {
+        VORN_THROW(CSeqMapException, eSeqDataError, "Sequence position overflow");
+    }
+    m_Segments[k + 1].SetStart(end);
+    return end;
+}
+
+TSeqPos CSeqMap::x_ResolveSegmentPosition(size_t index, CScope* scope) const
+{
+    if (index > x_GetLastIndex()) {
+        x_GetSegmentException(index);
+    }
+    size_t resolved = x_GetResolvedIndex();
+    if (index <= resolved) {
+        return m_Segments[index].GetStart();
+    }
+    TSeqPos end = 0;
+    for (size_t k = resolved; k < index; ++k) {
+        end = x_NextStart(k, scope);
+    }
+    x_SetResolvedIndex(index);
+    return end;
+}
+
+size_t CSeqMap::x_FindSegment(TSeqPos pos, CScope* scope) const
+{
+    size_t resolved = x_GetResolvedIndex();
+    if (pos < m_Segments[resolved].GetStart()) {
+        // first segment ending after pos; zero-length ones never qualify
+        size_t lo = 0, hi = resolved;
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            const CSegment& seg = m_Segments[mid];
+            if (seg.GetStart() + seg.GetLen() > pos) {
+                hi = mid;
+            }
+            else {
+                lo = mid + 1;
+            }
+        }
+        return lo == resolved ? size_t(-1) : lo;
+    }
+    size_t last = x_GetLastIndex();
+    for (size_t k = resolved; k < last; ++k) {
+        TSeqPos end = x_NextStart(k, scope);
+        if (end > pos) {
+            x_SetResolvedIndex(k + 1);
+            return k;
+        }
+    }
+    x_SetResolvedIndex(last);
+    return size_t(-1);
+}
+
+TSeqPos CSeqMap::GetLength(CScope* scope) const
+{
+    TSeqPos len = __atomic_load_n(&m_CachedLength, __ATOMIC_RELAXED);
+    if (len == kInvalidSeqPos) {
+        size_t last = x_GetLastIndex();
+        len = x_GetResolvedIndex() < last ? x_ResolveSegmentPosition(last, scope)
+            : m_Segments[last].GetStart();
+        __atomic_store_n(&m_CachedLength, len, __ATOMIC_RELAXED);
+    }
+    return len;
+}
+
+const CBioseq_Info& CSeqMap::x_GetBioseqInfo(const CSegment& seg, CScope* scope) const
+{
+    CSeq_id_Handle idh = CSeq_id_Handle::GetHandle(x_GetQuorbelid(seg));
+    if (scope) {
+        CBioseq_Handle bh = scope->GetBioseqHandle(idh);
+        if (!bh) {
+            VORN_THROW(CSeqMapException, eFail,
+                       "Cannot resolve " + idh.AsString() + ": unknown");
+        }
+        // the scope keeps the entry, so the record outlives the handle
+        return bh.x_GetInfo();
+    }
+    if (m_OwnerBioseq) {
+        CConstRef<CBioseq_Info> info = m_OwnerBioseq->GetTSE_Info().FindBioseq(idh);
+        if (info) {
+            return *info;
+        }
+    }
+    VORN_THROW(CSeqMapException, eNullPointer,
+               "Cannot resolve " + idh.AsString() + ": null scope pointer");
+}
+
+CConstRef<CSeqMap> CSeqMap::x_GetSubSeqMap(const CSegment& seg, CScope* scope,
+                                           bool resolveExternal) const
+{
+    CConstRef<CSeqMap> ret;
+    if (seg.m_Type == eSegSubMap) {
+        ret.Reset(static_cast<const CSeqMap*>(x_GetObject(seg)));
+    }
+    else if (seg.m_Type == eSegRef && resolveExternal) {
+        ret.Reset(&x_GetBioseqInfo(seg, scope).GetSeqMap());
+    }
+    return ret;
+}
+
+// Segment content
+
+const CObject* CSeqMap::x_GetObject(const CSegment& seg) const
+{
+    if (seg.m_ObjKind == seg.m_Type && seg.m_Object) {
+        return seg.m_Object.GetPointer();
+    }
+    x_LoadObject(seg);
+    if (seg.m_ObjKind != seg.m_Type || !seg.m_Object) {
+        VORN_THROW(CSeqMapException, eNullPointer, "null object pointer");
+    }
+    return seg.m_Object.GetPointer();
+}
+
+void CSeqMap::x_LoadObject(const CSegment& seg) const
+{
+    if (seg.m_ObjKind != seg.m_Type && seg.m_ObjKind == eSegChunk && seg.m_Object) {
+        CConstRef<CTSE_Chunk_Info> chunk(
+            static_cast<const CTSE_Chunk_Info*>(seg.m_Object.GetPointer()));
+        chunk->Load();
+    }
+}
+
+CConstRef<CTSE_Chunk_Info> CSeqMap::x_GetChunkToLoad(const CSegment& seg) const
+{
+    if (seg.m_ObjKind != seg.m_Type && seg.m_ObjKind == eSegChunk && seg.m_Object) {
+        const CTSE_Chunk_Info* chunk =
+            static_cast<const CTSE_Chunk_Info*>(seg.m_Object.GetPointer());
+        if (!chunk->IsLoaded()) {
+            return CConstRef<CTSE_Chunk_Info>(chunk);
+        }
+    }
+    return CConstRef<CTSE_Chunk_Info>();
+}
+
+const CSeq_data& CSeqMap::x_GetSeq_data(const CSegment& seg) const
+{
+    if (seg.m_Type == eSegData) {
+        return *static_cast<const CSeq_data*>(x_GetObject(seg));
+    }
+    if (seg.m_Type == eSegGap) {
+        if (seg.m_ObjKind == eSegData && seg.m_Object) {
+            return *static_cast<const CSeq_data*>(seg.m_Object.GetPointer());
+        }
+        if (seg.m_ObjKind == eSegLiteral && seg.m_Object) {
+            return static_cast<const CSeq_literal*>(seg.m_Object.GetPointer())
+                ->GetSeq_data();
+        }
+    }
+    VORN_THROW(CSeqMapException, eSegmentTypeError, "Invalid segment type");
+}
+
+CConstRef<CSeq_literal> CSeqMap::x_GetSeq_literal(const CSegment& seg) const
+{
+    if (seg.m_ObjKind == eSegLiteral) {
+        return CConstRef<CSeq_literal>(
+            static_cast<const CSeq_literal*>(seg.m_Object.GetPointer()));
+    }
+    return CConstRef<CSeq_literal>();
+}
+
+const CSeq_id& CSeqMap::x_GetQuorbelid(const CSegment& seg) const
+{
+    if (seg.m_Type == eSegRef) {
+        return *static_cast<const CSeq_id*>(x_GetObject(seg));
+    }
+    VORN_THROW(CSeqMapException, eSegmentTypeError, "Invalid segment type");
+}
+
+int CSeqMap::x_GetSequenceClass(void) const
+{
+    return m_OwnerBioseq ? m_OwnerBioseq->GetSequenceClass() : 0;
+}
+
+// Queries
+
+bool CSeqMap::HasSegmentOfType(ESegmentType type) const
+{
+    unsigned char mask = __atomic_load_n(&m_TypeMaskCache, __ATOMIC_RELAXED);
+    if (mask == 0) {
+        for (const auto& seg : m_Segments) {
+            mask |= (unsigned char) (1 << seg.m_Type);
+        }
+        __atomic_store_n(&m_TypeMaskCache, mask, __ATOMIC_RELAXED);
+    }
+    return (mask >> type) & 1;
+}
+
+size_t CSeqMap::CountSegmentsOfType(ESegmentType type) const
+{
+    size_t count = 0;
+    for (const auto& seg : m_Segments) {
+        count += seg.m_Type == type;
+    }
+    return count;
+}
+
+bool CSeqMap::HasZeroGapAt(TSeqPos pos, CScope* scope) const
+{
+    size_t i = x_FindSegment(pos, scope);
+    if (i == size_t(-1)) {
+        if (pos != GetLength(scope)) {
+            return false;
+        }
+        i = x_GetLastIndex();
+    }
+    TSeqPos off = pos - x_SegmentStart(i, scope);
+    if (off == 0) {
+        for (size_t k = i; k-- > 0; ) {
+            const CSegment& seg = m_Segments[k];
+            if (seg.GetStart() < pos) {
+                return false;
+            }
+            if (seg.m_Type == eSegGap) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const CSegment& seg = m_Segments[i];
+    if (seg.m_Type != eSegRef) {
+        return false;
+    }
+    CConstRef<CSeqMap> sub = x_GetSubSeqMap(seg, scope, true);
+    TSeqPos len = x_SegmentLength(i, scope);
+    TSeqPos ref_pos = seg.m_RefMinus ? seg.m_RefStart + len - off : seg.m_RefStart + off;
+    return sub->HasZeroGapAt(ref_pos, scope);
+}
+
+// Maps for locations
+
+namespace {
+int s_MolOfFirstRef(const CSeqMap& map, CScope& scope)
+{
+    for (size_t i = 1; i < map.x_GetLastIndex(); ++i) {
+        const CSeqMap::CSegment& seg = map.x_GetSegment(i);
+        if (seg.m_Type != CSeqMap::eSegRef) {
+            continue;
+        }
+        CBioseq_Handle bh = scope.GetBioseqHandle(map.x_GetQuorbelid(seg));
+        if (bh) {
+            return bh.GetInst_Mol();
+        }
+    }
+    return 0;
+}
+}
+
+CRef<CSeqMap> CSeqMap::CreateSeqMapForSeq_loc(const CSeq_loc& loc, CScope* scope)
+{
+    CRef<CSeqMap> ret(new CSeqMap(loc));
+    if (scope && ret->m_MolType == 0) {
+        ret->m_MolType = s_MolOfFirstRef(*ret, *scope);
+    }
+    return ret;
+}
+
+CConstRef<CSeqMap> CSeqMap::GetSeqMapForSeq_loc(const CSeq_loc& loc, CScope* scope)
+{
+    int mol = 0;
+    if (scope) {
+        if (loc.IsInt()) {
+            const CSeq_interval& ival = loc.GetInt();
+            ENa_strand strand = ival.IsSetStrand() ? ival.GetStrand()
+                : eNa_strand_unknown;
+            if (ival.GetFrom() == 0 && (strand == eNa_strand_unknown ||
+                                        strand == eNa_strand_plus ||
+                                        strand == eNa_strand_both)) {
+                CBioseq_Handle bh = scope->GetBioseqHandle(ival.GetId());
+                if (bh) {
+                    if (bh.GetBioseqLength() == ival.GetTo() + 1) {
+                        return CConstRef<CSeqMap>(&bh.GetSeqMap());
+                    }
+                    mol = bh.GetInst_Mol();
+                }
+            }
+        }
+        else if (loc.IsWhole()) {
+            CBioseq_Handle bh = scope->GetBioseqHandle(loc.GetWhole());
+            if (bh) {
+                return CConstRef<CSeqMap>(&bh.GetSeqMap());
+            }
+        }
+    }
+    CRef<CSeqMap> ret(new CSeqMap(loc));
+    if (scope && ret->m_MolType == 0) {
+        ret->m_MolType = mol ? mol : s_MolOfFirstRef(*ret, *scope);
+    }
+    return CConstRef<CSeqMap>(ret.GetPointer());
+}
+
+// Range check
+
+bool CSeqMap::CanResolveRange(CScope* scope, const SSeqMapSelector& sel) const
+{
+    try {
+        TSeqPos total = scope ? GetLength(scope) : kInvalidSeqPos;
+        TSeqPos from = sel.GetPosition();
+        if (from >= total) {
+            return false;
+        }
+        TSeqPos end = total;
+        if (sel.GetLength() != kInvalidSeqPos) {
+            end = from + sel.GetLength();
+            if (end < from || end > total) {
+                return false;
+            }
+        }
+        TSeqPos sum = 0;
+        CSeqMap_CI it(CConstRef<CSeqMap>(this), scope, sel, 0);
+        for (; it; it.Next(true)) {
+            sum += it.GetLength();
+        }
+        if (it.GetPosition() < end) {
+            return false;
+        }
+        return end == kInvalidSeqPos || end - from == sum;
+    }
+    catch (std::exception&) {
+        return false;
+    }
+}
+
+bool CSeqMap::CanResolveRange(CScope* scope, TSeqPos from, TSeqPos length,
+                              ENa_strand strand, size_t depth, int flags) const
+{
+    SSeqMapSelector sel;
+    sel.SetRange(from, length);
+    sel.SetMinusStrand(strand == eNa_strand_minus || strand == eNa_strand_both_rev);
+    sel.SetResolveCount(depth);
+    sel.SetFlags(flags);
+    return CanResolveRange(scope, sel);
+}
+
+// Iterator factories
+
+CSeqMap_CI CSeqMap::Begin(CScope* scope) const
+{
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, SSeqMapSelector(), 0);
+}
+
+CSeqMap_CI CSeqMap::End(CScope* scope) const
+{
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, SSeqMapSelector(), kInvalidSeqPos);
+}
+
+CSeqMap_CI CSeqMap::begin(CScope* scope) const
+{
+    return Begin(scope);
+}
+
+CSeqMap_CI CSeqMap::end(CScope* scope) const
+{
+    return End(scope);
+}
+
+CSeqMap_CI CSeqMap::FindSegment(TSeqPos pos, CScope* scope) const
+{
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, SSeqMapSelector(), pos);
+}
+
+CSeqMap_CI CSeqMap::BeginResolved(CScope* scope) const
+{
+    SSeqMapSelector sel;
+    sel.SetResolveCount(4294967295u);
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, sel, 0);
+}
+
+CSeqMap_CI CSeqMap::EndResolved(CScope* scope) const
+{
+    SSeqMapSelector sel;
+    sel.SetResolveCount(4294967295u);
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, sel, kInvalidSeqPos);
+}
+
+CSeqMap_CI CSeqMap::BeginResolved(CScope* scope, const SSeqMapSelector& sel) const
+{
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, sel, 0);
+}
+
+CSeqMap_CI CSeqMap::EndResolved(CScope* scope, const SSeqMapSelector& sel) const
+{
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, sel, kInvalidSeqPos);
+}
+
+CSeqMap_CI CSeqMap::FindResolved(CScope* scope, TSeqPos pos,
+                                 const SSeqMapSelector& sel) const
+{
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, sel, pos);
+}
+
+CSeqMap_CI CSeqMap::ResolvedRangeIterator(CScope* scope, TSeqPos from, TSeqPos length,
+                                          ENa_strand strand, size_t depth,
+                                          int flags) const
+{
+    SSeqMapSelector sel;
+    sel.SetRange(from, length);
+    sel.SetMinusStrand(strand == eNa_strand_minus || strand == eNa_strand_both_rev);
+    sel.SetResolveCount(depth);
+    sel.SetFlags(flags);
+    return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, sel, 0);
+}
+
+} // namespace objects
+} // namespace vorn
