@@ -16,6 +16,7 @@
 #include <objects/seq/Delta_seq.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <util/random_gen.hpp>
+#include <util/checksum.hpp>
 
 #include "../seq_vector_cvt.hpp"
 
@@ -585,4 +586,47 @@ TEST(SeqVector, ThreadsShareTheLazyMap)
             EXPECT_EQ(got[t], t % 2 ? "ACGTNNNNNNNNTACGGGGAAA" : "TTTCCCCGTANNNNNNNNACGT");
         }
     }
+}
+
+TEST(SeqVector, SequenceHashReadsEveryRepresentation)
+{
+    CRef<CObjectManager> om = CObjectManager::GetInstance();
+    CRef<CTestDataLoader> loader(new CTestDataLoader("seq_vector_hash_loader"));
+    loader->AddBlob(1, "Seq-entry ::= set { seq-set { " +
+                    s_Seq("na1", kEntry[0]) + ", " + s_Seq("na2", kEntry[1]) + ", " +
+                    s_Seq("delta", kEntry[4]) + " } }");
+    om->AcquireDataLoader(*loader);
+    {
+        CScope scope(*om);
+        scope.AddDataLoader("seq_vector_hash_loader");
+        // a delta sequence has no Seq-data of its own: the hash comes from its residues
+        std::string letters = "ACGTNNNNNNNNTACGGGGAAA";
+        CChecksum sum(CChecksum::eCRC32ReflectedRaw);
+        sum.AddBytes(letters.data(), letters.size());
+        EXPECT_EQ(scope.GetSequenceHash(Id("lcl|delta")), int(sum.GetChecksum()));
+    }
+    loader.Reset();
+    om->RevokeDataLoader("seq_vector_hash_loader");
+}
+
+TEST(SeqVector, SegmentedSetMasterAnswersForLocationsOnItsParts)
+{
+    CRef<CObjectManager> om = CObjectManager::GetInstance();
+    CRef<CScope> scope(new CScope(*om));
+    CRef<CSeq_entry> entry = ReadEntry(
+        "Seq-entry ::= set { class segset, seq-set { " +
+        s_Seq("master", "repr seg, mol dna, ext seg { whole local str \"p1\", "
+              "whole local str \"p2\" }") + ", set { class parts, seq-set { " +
+        s_Seq("p1", "repr raw, mol dna, length 2, seq-data iupacna \"AC\"") + ", " +
+        s_Seq("p2", "repr raw, mol dna, length 2, seq-data iupacna \"GT\"") + " } } } }");
+    scope->AddTopLevelSeqEntry(*entry);
+    CRef<CSeq_loc> loc = s_Read<CSeq_loc>(
+        "Seq-loc ::= mix { whole local str \"p1\", whole local str \"p2\" }");
+    CBioseq_Handle bh = scope->GetBioseqHandle(*loc);
+    ASSERT_TRUE(bh);
+    EXPECT_EQ(bh, scope->GetBioseqHandle(Id("lcl|master")));
+    CSeqVector vec = bh.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac);
+    std::string buf;
+    vec.GetSeqData(0, vec.size(), buf);
+    EXPECT_EQ(buf, "ACGT");
 }
