@@ -9,6 +9,7 @@
 #include <objects/seq/seq_id_handle.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
 #include <objects/seqloc/seq_pos.hpp>
+#include <objects/seq/Seq_inst.hpp>
 #include <corelib/vornobj.hpp>
 #include <corelib/vornmtx.hpp>
 
@@ -34,6 +35,7 @@ class CSeq_loc_equiv;
 class CScope;
 class CTSE_Chunk_Info;
 class CSeqMap_CI;
+class CSeqMap_Delta_seqs;
 struct SSeqMapSelector;
 
 class CSeqMap : public CObject
@@ -90,7 +92,29 @@ public:
 
     TSeqPos GetLength(CScope* scope) const;
     int GetMol(void) const { return m_MolType; }
-    void SetMol(int mol) { m_MolType = mol; }
+    void SetMol(CSeq_inst::EMol mol) { m_MolType = mol; }
+    void ResetMol(void) { m_MolType = 0; }
+    void SetRepr(CSeq_inst::ERepr) {}
+    void ResetRepr(void) {}
+
+    // Edits, allowed only on maps of bioseqs of an editable entry.
+    void SetSegmentGap(const CSeqMap_CI& seg, TSeqPos length);
+    void SetSegmentGap(const CSeqMap_CI& seg, TSeqPos length, CSeq_data& gap_data);
+    void SetSegmentData(const CSeqMap_CI& seg, TSeqPos length, CSeq_data& data);
+    void SetSegmentRef(const CSeqMap_CI& seg, TSeqPos length, const CSeq_id_Handle& ref_id,
+                       TSeqPos ref_pos, bool ref_minus_strand);
+    CSeqMap_CI InsertSegmentGap(const CSeqMap_CI& seg, TSeqPos length);
+    CSeqMap_CI RemoveSegment(const CSeqMap_CI& seg);
+
+    // Split loading: the region's gaps wait for the chunk, which then
+    // hands over the residues.
+    void SetRegionInChunk(CTSE_Chunk_Info& chunk, TSeqPos pos, TSeqPos length);
+    void LoadSeq_data(TSeqPos pos, TSeqPos length, const CSeq_data& data);
+
+    bool x_IsInstOutdated(void) const { return m_InstOutdated; }
+    void x_SetInstOutdated(bool outdated) { m_InstOutdated = outdated; }
+    /// Rewrites `inst` from the segments; the owner calls it.
+    bool x_DoUpdateSeq_inst(CSeq_inst& inst);
 
     bool HasSegmentOfType(ESegmentType type) const;
     size_t CountSegmentsOfType(ESegmentType type) const;
@@ -183,6 +207,17 @@ protected:
     void x_Add(const CSeq_loc_equiv& equiv);
     void x_Add(const CDelta_seq& seq);
     void x_Add(const CSeq_literal& literal);
+
+    void x_SetSegmentGap(size_t index, TSeqPos length, CSeq_data* gap_data);
+    void x_SetSegmentData(size_t index, TSeqPos length, CSeq_data& data);
+    void x_SetSegmentRef(size_t index, TSeqPos length, const CSeq_id& ref_id,
+                         TSeqPos ref_pos, bool ref_minus_strand);
+    void x_SetSubSeqMap(size_t index, CSeqMap_Delta_seqs* subMap);
+    void x_StartEditing(void) const;
+    void x_SetChanged(size_t index);
+    void x_SetChunk(CSegment& seg, CTSE_Chunk_Info& chunk);
+    void x_SetObject(CSegment& seg, const CObject& object);
+    void x_SetSeq_data(size_t index, CSeq_data& data);
 
     void x_SetResolvedIndex(size_t index) const;
     TSeqPos x_NextStart(size_t k, CScope* scope) const;

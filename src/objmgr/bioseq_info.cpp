@@ -215,6 +215,28 @@ TSeqPos CBioseq_Info::GetInst_Length(void) const
     return map ? map->GetLength(0) : m_Bioseq->GetInst().GetLength();
 }
 
+void CBioseq_Info::x_SetChangedSeqMap(void)
+{
+    // both the core and the Seq-inst readers rewrite it before they answer
+    x_SetNeedUpdate(fUpdate_Core | fUpdate_SeqData);
+}
+
+void CBioseq_Info::x_DoUpdate(TNeedUpdateFlags flags)
+{
+    if (flags & (fUpdate_Core | fUpdate_SeqData)) {
+        CRef<CSeqMap> map;
+        {
+            CFastMutexGuard guard(m_SequenceMapMutex);
+            map.Reset(const_cast<CSeqMap*>(m_SeqMap.GetPointerOrNull()));
+        }
+        if (map && map->x_IsInstOutdated()) {
+            map->x_SetInstOutdated(false);
+            map->x_DoUpdateSeq_inst(m_Bioseq->SetInst());
+        }
+    }
+    TParent::x_DoUpdate(flags);
+}
+
 const CSeqMap& CBioseq_Info::GetSeqMap(void) const
 {
     CFastMutexGuard guard(m_SequenceMapMutex);

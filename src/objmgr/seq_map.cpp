@@ -8,6 +8,8 @@
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/tse_chunk_info.hpp>
+#include <objmgr/impl/data_source.hpp>
+#include <corelib/vorndiag.hpp>
 
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
@@ -813,6 +815,344 @@ CSeqMap_CI CSeqMap::ResolvedRangeIterator(CScope* scope, TSeqPos from, TSeqPos l
     sel.SetResolveCount(depth);
     sel.SetFlags(flags);
     return CSeqMap_CI(CConstRef<CSeqMap>(this), scope, sel, 0);
+}
+
+// Edits
+
+void CSeqMap::x_StartEditing(void) const
+{
+    if (!m_OwnerBioseq) {
+        VORN_THROW(CSeqMapException, eSegmentTypeError,
+                   "Cannot edit unattached sequence map");
+    }
+    const CDataSource& ds = m_OwnerBioseq->GetDataSource();
+    if (ds.GetDataLoader() || ds.GetSharedObject()) {
+        VORN_THROW(CSeqMapException, eSegmentTypeError, "Bioseq is not in edit state");
+    }
+}
+
+void CSeqMap::x_SetChanged(size_t index)
+{
+    while (m_ResolvedIndex > index) {
+        m_Segments[m_ResolvedIndex].SetStart(kInvalidSeqPos);
+        __atomic_store_n(&m_ResolvedIndex, m_ResolvedIndex - 1, __ATOMIC_RELEASE);
+    }
+    __atomic_store_n(&m_CachedLength, kInvalidSeqPos, __ATOMIC_RELAXED);
+    __atomic_store_n(&m_TypeMaskCache, (unsigned char) 0, __ATOMIC_RELAXED);
+    if (!m_InstOutdated) {
+        m_InstOutdated = true;
+        if (m_OwnerBioseq) {
+            const_cast<CBioseq_Info*>(m_OwnerBioseq)->x_SetChangedSeqMap();
+        }
+    }
+}
+
+void CSeqMap::x_SetSegmentGap(size_t index, TSeqPos length, CSeq_data* gap_data)
+{
+    if (gap_data && !gap_data->IsGap()) {
+        VORN_THROW(CSeqMapException, eSegmentTypeError,
+                   "SetSegmentGap: Seq-data is not gap");
+    }
+    CMutexGuard guard(m_MapMutex);
+    x_StartEditing();
+    CSegment& seg = x_SetSegment(index);
+    seg.m_Type = seg.m_ObjKind = eSegGap;
+    seg.m_Object.Reset();
+    if (gap_data) {
+        seg.m_ObjKind = eSegData;
+        seg.m_Object.Reset(gap_data);
+    }
+    seg.SetLen(length);
+    x_SetChanged(index);
+}
+
+void CSeqMap::x_SetSegmentData(size_t index, TSeqPos length, CSeq_data& data)
+{
+    CMutexGuard guard(m_MapMutex);
+    x_StartEditing();
+    CSegment& seg = x_SetSegment(index);
+    seg.m_ObjKind = eSegData;
+    seg.m_Type = data.IsGap() ? eSegGap : eSegData;
+    seg.m_Object.Reset(&data);
+    seg.SetLen(length);
+    x_SetChanged(index);
+}
+
+void CSeqMap::x_SetSegmentRef(size_t index, TSeqPos length, const CSeq_id& ref_id,
+                              TSeqPos ref_pos, bool ref_minus_strand)
+{
+    CMutexGuard guard(m_MapMutex);
+    x_StartEditing();
+    CSegment& seg = x_SetSegment(index);
+    CRef<CSeq_id> id(new CSeq_id);
+    id->Assign(ref_id);
+    seg.m_Type = seg.m_ObjKind = eSegRef;
+    seg.m_Object.Reset(id.GetPointer());
+    seg.m_RefStart = ref_pos;
+    seg.m_RefMinus = ref_minus_strand;
+    seg.SetLen(length);
+    x_SetChanged(index);
+}
+
+void CSeqMap::x_SetSubSeqMap(size_t /*index*/, CSeqMap_Delta_seqs* /*subMap*/)
+{
+    VORN_THROW(CSeqMapException, eSeqDataError, "Invalid parent map");
+}
+
+void CSeqMap::SetSegmentGap(const CSeqMap_CI& seg, TSeqPos length)
+{
+    x_SetSegmentGap(seg.x_GetIndex(), length, 0);
+}
+
+void CSeqMap::SetSegmentGap(const CSeqMap_CI& seg, TSeqPos length, CSeq_data& gap_data)
+{
+    x_SetSegmentGap(seg.x_GetIndex(), length, &gap_data);
+}
+
+void CSeqMap::SetSegmentData(const CSeqMap_CI& seg, TSeqPos length, CSeq_data& data)
+{
+    x_SetSegmentData(seg.x_GetIndex(), length, data);
+}
+
+void CSeqMap::SetSegmentRef(const CSeqMap_CI& seg, TSeqPos length,
+                            const CSeq_id_Handle& ref_id, TSeqPos ref_pos,
+                            bool ref_minus_strand)
+{
+    x_SetSegmentRef(seg.x_GetIndex(), length, *ref_id.GetSeqId(), ref_pos,
+                    ref_minus_strand);
+}
+
+CSeqMap_CI CSeqMap::InsertSegmentGap(const CSeqMap_CI& seg, TSeqPos length)
+{
+    size_t index = seg.x_GetIndex();
+    TSeqPos pos = x_SegmentStart(index, 0);
+    CMutexGuard guard(m_MapMutex);
+    x_StartEditing();
+    m_Segments.insert(m_Segments.begin() + index, CSegment(eSegGap, length));
+    __atomic_store_n(&m_ResolvedIndex, m_ResolvedIndex + 1, __ATOMIC_RELEASE);
+    m_Segments[index].SetStart(pos);
+    x_SetChanged(index);
+    return CSeqMap_CI(seg, *this, index, pos);
+}
+
+CSeqMap_CI CSeqMap::RemoveSegment(const CSeqMap_CI& seg)
+{
+    size_t index = seg.x_GetIndex();
+    TSeqPos pos = x_SegmentStart(index, 0);
+    CMutexGuard guard(m_MapMutex);
+    x_StartEditing();
+    if (m_Segments[index].m_Type == eSegEnd) {
+        VORN_THROW(CSeqMapException, eSegmentTypeError, "cannot remove end segment");
+    }
+    m_Segments.erase(m_Segments.begin() + index);
+    if (index < m_ResolvedIndex) {
+        __atomic_store_n(&m_ResolvedIndex, m_ResolvedIndex - 1, __ATOMIC_RELEASE);
+    }
+    m_Segments[index].SetStart(pos);
+    x_SetChanged(index);
+    return CSeqMap_CI(seg, *this, index, pos);
+}
+
+// Split loading
+
+void CSeqMap::SetRegionInChunk(CTSE_Chunk_Info& chunk, TSeqPos pos, TSeqPos length)
+{
+    if (length == kInvalidSeqPos) {
+        length = __atomic_load_n(&m_CachedLength, __ATOMIC_RELAXED);
+    }
+    size_t first = x_FindSegment(pos, 0);
+    CMutexGuard guard(m_MapMutex);
+    if (length == 0) {
+        return;
+    }
+    // check the whole region before converting any of it, so that a
+    // region that does not match leaves the map as it was
+    size_t last = x_GetLastIndex();
+    size_t index = first;
+    TSeqPos check_pos = pos, left = length;
+    for (;; ++index) {
+        if (index > last) {
+            x_GetSegmentException(index);
+        }
+        CSegment& seg = m_Segments[index];
+        if (x_GetResolvedIndex() < index) {
+            seg.SetStart(check_pos);
+            __atomic_store_n(&m_ResolvedIndex, index, __ATOMIC_RELEASE);
+        }
+        TSeqPos seg_len = seg.GetLen();
+        if (seg.GetStart() != check_pos || seg_len > left) {
+            VORN_THROW(CSeqMapException, eSeqDataError,
+                       "SeqMap segment crosses split chunk boundary");
+        }
+        if (seg.m_Type != eSegGap) {
+            VORN_THROW(CSeqMapException, eSeqDataError,
+                       "split chunk covers bad SeqMap segment");
+        }
+        // what x_SetChunk refuses once the gap has become a data segment
+        if (seg_len != 0 && (seg.m_ObjKind == eSegChunk ||
+                             (seg.m_Object && seg.m_ObjKind == eSegData))) {
+            VORN_THROW(CSeqMapException, eSeqDataError, "object already set");
+        }
+        if (seg_len == left) {
+            break;
+        }
+        check_pos += seg_len;
+        left -= seg_len;
+    }
+    for (size_t i = first; i <= index; ++i) {
+        CSegment& seg = m_Segments[i];
+        if (seg.GetLen() != 0) {
+            seg.m_Type = eSegData;
+            x_SetChunk(seg, chunk);
+        }
+    }
+}
+
+void CSeqMap::x_SetChunk(CSegment& seg, CTSE_Chunk_Info& chunk)
+{
+    if (seg.m_ObjKind == eSegChunk) {
+        VORN_THROW(CSeqMapException, eSeqDataError, "object already set");
+    }
+    if (seg.m_Object) {
+        if (seg.m_ObjKind == seg.m_Type) {
+            VORN_THROW(CSeqMapException, eSeqDataError, "object already set");
+        }
+        if (seg.m_Object.GetPointer() == &chunk) {
+            seg.m_ObjKind = eSegChunk;
+            return;
+        }
+    }
+    seg.m_Object.Reset(&chunk);
+    seg.m_ObjKind = eSegChunk;
+}
+
+void CSeqMap::LoadSeq_data(TSeqPos pos, TSeqPos length, const CSeq_data& data)
+{
+    size_t index = x_FindSegment(pos, 0);
+    if (index == size_t(-1) || m_Segments[index].GetStart() != pos ||
+        m_Segments[index].GetLen() != length) {
+        VORN_THROW(CSeqMapException, eSeqDataError, "Invalid segment size");
+    }
+    x_SetSeq_data(index, const_cast<CSeq_data&>(data));
+}
+
+void CSeqMap::x_SetSeq_data(size_t index, CSeq_data& data)
+{
+    CSegment& seg = x_SetSegment(index);
+    if (seg.m_Type != eSegData) {
+        VORN_THROW(CSeqMapException, eSegmentTypeError, "Invalid segment type");
+    }
+    if (data.IsGap()) {
+        ERR_POST("CSeqMap: gap Seq-data was split as real data");
+        seg.m_Type = eSegGap;
+    }
+    x_SetObject(seg, data);
+}
+
+void CSeqMap::x_SetObject(CSegment& seg, const CObject& object)
+{
+    CMutexGuard guard(m_MapMutex);
+    if (seg.m_Object && seg.m_ObjKind == seg.m_Type) {
+        VORN_THROW(CSeqMapException, eSeqDataError, "object already set");
+    }
+    if (seg.m_Object.GetPointer() != &object) {
+        seg.m_Object.Reset(&object);
+    }
+    seg.m_ObjKind = seg.m_Type;
+    m_InstOutdated = true;
+}
+
+// Write-back
+
+namespace {
+void s_SetInterval(CSeq_loc& loc, const CSeqMap& map, const CSeqMap::CSegment& seg,
+                   TSeqPos length)
+{
+    CSeq_interval& ival = loc.SetInt();
+    ival.SetId(const_cast<CSeq_id&>(map.x_GetQuorbelid(seg)));
+    ival.SetFrom(seg.m_RefStart);
+    ival.SetTo(seg.m_RefStart + length - 1);
+    if (seg.m_RefMinus) {
+        ival.SetStrand(eNa_strand_minus);
+    }
+    else {
+        ival.ResetStrand();
+    }
+    ival.ResetFuzz_from();
+    ival.ResetFuzz_to();
+}
+}
+
+bool CSeqMap::x_DoUpdateSeq_inst(CSeq_inst& inst)
+{
+    inst.SetLength(GetLength(0));
+    size_t last = x_GetLastIndex();
+    bool single = last == 2;
+    if (HasSegmentOfType(eSegData)) {
+        if (single && !inst.IsSetExt()) {
+            inst.SetSeq_data(const_cast<CSeq_data&>(x_GetSeq_data(m_Segments[1])));
+            inst.ResetExt();
+            return true;
+        }
+    }
+    else if (HasSegmentOfType(eSegGap)) {
+        if (single && !inst.IsSetExt()) {
+            inst.SetRepr(CSeq_inst::eRepr_virtual);
+            inst.ResetSeq_data();
+            inst.ResetExt();
+            return true;
+        }
+    }
+    else if (!inst.IsSetExt() || inst.GetExt().IsSeg()) {
+        CSeg_ext::Tdata& list = inst.SetExt().SetSeg().Set();
+        auto entry = list.begin();
+        for (size_t i = 1; i < last; ++i) {
+            if (entry == list.end()) {
+                entry = list.insert(entry, CRef<CSeq_loc>());
+            }
+            if (!*entry) {
+                entry->Reset(new CSeq_loc);
+            }
+            s_SetInterval(**entry, *this, m_Segments[i], x_SegmentLength(i, 0));
+            ++entry;
+        }
+        list.erase(entry, list.end());
+        return true;
+    }
+    CDelta_ext::Tdata& list = inst.SetExt().SetDelta().Set();
+    inst.SetRepr(CSeq_inst::eRepr_delta);
+    auto entry = list.begin();
+    for (size_t i = 1; i < last; ++i) {
+        if (entry == list.end()) {
+            entry = list.insert(entry, CRef<CDelta_seq>());
+        }
+        CRef<CDelta_seq> delta(new CDelta_seq);
+        const CSegment& seg = m_Segments[i];
+        TSeqPos length = x_SegmentLength(i, 0);
+        if (seg.m_Type == eSegData) {
+            CSeq_literal& lit = delta->SetLiteral();
+            lit.SetLength(length);
+            lit.SetSeq_data(const_cast<CSeq_data&>(x_GetSeq_data(seg)));
+        }
+        else if (seg.m_Type == eSegGap && seg.m_ObjKind == eSegLiteral) {
+            delta->SetLiteral(const_cast<CSeq_literal&>(*x_GetSeq_literal(seg)));
+        }
+        else if (seg.m_Type != eSegGap) {
+            s_SetInterval(delta->SetLoc(), *this, seg, length);
+        }
+        else {
+            CSeq_literal& lit = delta->SetLiteral();
+            lit.SetLength(length);
+            if (seg.m_UnknownLen) {
+                lit.SetFuzz().SetLim(CInt_fuzz::eLim_unk);
+            }
+        }
+        *entry = delta;
+        ++entry;
+    }
+    list.erase(entry, list.end());
+    inst.ResetSeq_data();
+    return true;
 }
 
 } // namespace objects

@@ -68,6 +68,8 @@ public:
     int GetSequenceClass(void) const;
     /// Built from the Seq-inst on first use and kept.
     const CSeqMap& GetSeqMap(void) const;
+    /// The map holds what the Seq-inst does not show yet.
+    void x_SetChangedSeqMap(void);
     bool IsSetInst_Repr(void) const;
     CSeq_inst::TRepr GetInst_Repr(void) const;
     bool IsSetInst_Strand(void) const;
@@ -84,6 +86,7 @@ public:
     void x_DSDetachContents(CDataSource& ds) override;
     void x_TSEAttachContents(CTSE_Info& tse) override;
     void x_TSEDetachContents(CTSE_Info& tse) override;
+    void x_DoUpdate(TNeedUpdateFlags flags) override;
 
 private:
     void x_SetObject(CBioseq& seq);

@@ -9,6 +9,7 @@
 #include <objmgr/seq_map_ci.hpp>
 #include <objmgr/seq_vector.hpp>
 #include <objmgr/seq_vector_ci.hpp>
+#include <objmgr/impl/tse_chunk_info.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/Seq_literal.hpp>
 #include <objects/seq/Seq_ext.hpp>
@@ -629,4 +630,163 @@ TEST(SeqVector, SegmentedSetMasterAnswersForLocationsOnItsParts)
     std::string buf;
     vec.GetSeqData(0, vec.size(), buf);
     EXPECT_EQ(buf, "ACGT");
+}
+
+namespace {
+struct SEditFixture {
+    CRef<CObjectManager> om;
+    CRef<CScope> scope;
+    CRef<CSeq_entry> entry;
+    CBioseq_Handle bh;
+
+    // data 4, gap 3, gap 5 (placeholder), whole reference to na1 of 10
+    explicit SEditFixture(const std::string& inst =
+                          "repr delta, mol dna, ext delta { literal { length 4, "
+                          "seq-data iupacna \"ACGT\" }, literal { length 3 }, "
+                          "literal { length 5, fuzz lim unk }, loc whole local str \"na1\" }")
+        : om(CObjectManager::GetInstance()), scope(new CScope(*om))
+    {
+        entry = ReadEntry("Seq-entry ::= set { seq-set { " + s_Seq("ed", inst) + ", " +
+                          s_Seq("na1", kEntry[0]) + " } }");
+        // a non-const entry is the scope's own to edit
+        scope->AddTopLevelSeqEntry(*entry);
+        bh = scope->GetBioseqHandle(Id("lcl|ed"));
+    }
+    CSeqMap& Map(void) { return const_cast<CSeqMap&>(bh.GetSeqMap()); }
+    CSeqMap_CI At(TSeqPos pos)
+    {
+        return CSeqMap_CI(bh, SSeqMapSelector(SSeqMapSelector::fStopDefault, 0), pos);
+    }
+    std::string Residues(void)
+    {
+        std::string buf;
+        CSeqVector vec(bh.GetSeqMap(), *scope, CBioseq_Handle::eVectorCoding_Iupac);
+        vec.GetSeqData(0, vec.size(), buf);
+        return buf;
+    }
+};
+}
+
+TEST(SeqMapEdit, EditsInvalidatePositionsAndRewriteTheInst)
+{
+    SEditFixture f;
+    CSeqMap& map = f.Map();
+    EXPECT_EQ(map.GetLength(f.scope.GetPointer()), 22u);
+    ASSERT_EQ(map.x_GetResolvedIndex(), map.x_GetLastIndex());
+
+    CSeq_data iupac;
+    iupac.SetIupacna().Set("ACGT");
+    s_ExpectMsg([&]() { map.SetSegmentGap(f.At(4), 3, iupac); },
+                "SetSegmentGap: Seq-data is not gap");
+    EXPECT_FALSE(map.x_IsInstOutdated());
+
+    CRef<CSeq_data> data(new CSeq_data);
+    data->SetIupacna().Set("TTT");
+    map.SetSegmentData(f.At(4), 3, *data);
+    EXPECT_EQ(map.x_GetResolvedIndex(), 2u);
+    EXPECT_EQ(map.x_GetSegment(3).m_Start, kInvalidSeqPos);
+    EXPECT_TRUE(map.x_IsInstOutdated());
+    EXPECT_EQ(f.Residues(), "ACGTTTTNNNNNACGTACGTTT");
+
+    CSeq_id_Handle na1 = Id("lcl|na1");
+    map.SetSegmentRef(f.At(7), 2, na1, 8, true);
+    EXPECT_EQ(f.Residues(), "ACGTTTTAAACGTACGTTT");
+
+    CSeqMap_CI gap = map.InsertSegmentGap(f.At(4), 2);
+    EXPECT_EQ(gap.GetPosition(), 4u);
+    EXPECT_EQ(gap.GetType(), CSeqMap::eSegGap);
+    EXPECT_EQ(f.Residues(), "ACGTNNTTTAAACGTACGTTT");
+    CSeqMap_CI next = map.RemoveSegment(gap);
+    EXPECT_EQ(next.GetPosition(), 4u);
+    EXPECT_EQ(f.Residues(), "ACGTTTTAAACGTACGTTT");
+    s_ExpectMsg([&]() { map.RemoveSegment(CSeqMap_CI(f.bh, SSeqMapSelector(), 19)); },
+                "cannot remove end segment");
+
+    // the owner's Seq-inst shows the edits when it is next read
+    const CSeq_inst& inst = f.bh.GetBioseqCore()->GetInst();
+    EXPECT_FALSE(map.x_IsInstOutdated());
+    EXPECT_EQ(inst.GetLength(), 19u);
+    EXPECT_EQ(inst.GetRepr(), CSeq_inst::eRepr_delta);
+    const CDelta_ext::Tdata& deltas = inst.GetExt().GetDelta().Get();
+    ASSERT_EQ(deltas.size(), 4u);
+    auto it = deltas.begin();
+    EXPECT_EQ((*it)->GetLiteral().GetSeq_data().GetIupacna().Get(), "ACGT");
+    ++it;
+    EXPECT_EQ((*it)->GetLiteral().GetSeq_data().GetIupacna().Get(), "TTT");
+    ++it;
+    EXPECT_EQ((*it)->GetLoc().GetInt().GetFrom(), 8u);
+    EXPECT_EQ((*it)->GetLoc().GetInt().GetStrand(), eNa_strand_minus);
+    ++it;
+    EXPECT_TRUE((*it)->GetLoc().IsInt());
+    EXPECT_EQ((*it)->GetLoc().GetInt().GetTo(), 9u);
+}
+
+TEST(SeqMapEdit, EditsNeedAnEditableOwner)
+{
+    CRef<CSeq_loc> loc = s_Read<CSeq_loc>(
+        "Seq-loc ::= int { from 0, to 3, id local str \"na1\" }");
+    CRef<CSeqMap> map(new CSeqMap(*loc));
+    SFixture f;
+    CSeqMap_CI seg(CConstRef<CSeqMap>(map.GetPointer()), f.scope.GetPointer(),
+                   SSeqMapSelector(), 0);
+    s_ExpectMsg([&]() { map->SetSegmentGap(seg, 4); }, "Cannot edit unattached sequence map");
+}
+
+TEST(SeqMapSplit, RegionsWaitForTheirChunkAndTakeItsResidues)
+{
+    SEditFixture f("repr delta, mol dna, length 12, ext delta { literal { length 2, "
+                   "seq-data iupacna \"AC\" }, literal { length 4 }, literal { length 0 }, "
+                   "literal { length 6 } }");
+    CSeqMap& map = f.Map();
+    CRef<CTSE_Chunk_Info> chunk(new CTSE_Chunk_Info);
+
+    // a region that does not match the gaps leaves every segment as it was
+    s_ExpectMsg([&]() { map.SetRegionInChunk(*chunk, 3, 9); },
+                "SeqMap segment crosses split chunk boundary");
+    s_ExpectMsg([&]() { map.SetRegionInChunk(*chunk, 0, 6); },
+                "split chunk covers bad SeqMap segment");
+    s_ExpectMsg([&]() { map.SetRegionInChunk(*chunk, 2, 8); },
+                "SeqMap segment crosses split chunk boundary");
+    EXPECT_EQ(s_Segments(map), "e d2 g4 g0 g6 e ");
+    EXPECT_EQ(map.x_GetSegment(2).m_ObjKind, CSeqMap::eSegGap);
+
+    map.SetRegionInChunk(*chunk, 2, 10);
+    EXPECT_EQ(s_Segments(map), "e d2 d4 g0 d6 e ");
+    EXPECT_EQ(map.x_GetSegment(2).m_ObjKind, CSeqMap::eSegChunk);
+    s_ExpectMsg([&]() { map.SetRegionInChunk(*chunk, 2, 4); }, "split chunk covers bad SeqMap segment");
+
+    // a copy never loads: the waiting parts read as gaps
+    CSeqMap copy(map);
+    EXPECT_EQ(s_Segments(copy), "e d2 g4 g0 g6 e ");
+
+    // reading before the residues arrive fails, and fails again: no stale residues
+    CSeqVector vec(map, *f.scope, CBioseq_Handle::eVectorCoding_Iupac);
+    std::string buf;
+    EXPECT_THROW(vec.GetSeqData(0, 12, buf), CObjMgrException);
+    EXPECT_THROW(vec.GetSeqData(2, 4, buf), CObjMgrException);
+
+    CRef<CSeq_data> four(new CSeq_data), six(new CSeq_data), gap(new CSeq_data);
+    four->SetIupacna().Set("GGTT");
+    six->SetIupacna().Set("CCCAAA");
+    s_ExpectMsg([&]() { map.LoadSeq_data(2, 3, *four); }, "Invalid segment size");
+    map.LoadSeq_data(2, 4, *four);
+    map.LoadSeq_data(6, 6, *six);
+    s_ExpectMsg([&]() { map.LoadSeq_data(6, 6, *six); }, "object already set");
+    EXPECT_TRUE(map.x_IsInstOutdated());
+    CSeqVector loaded(map, *f.scope, CBioseq_Handle::eVectorCoding_Iupac);
+    loaded.GetSeqData(0, 12, buf);
+    EXPECT_EQ(buf, "ACGGTTCCCAAA");
+}
+
+TEST(SeqMapSplit, GapDataDeliveredAsResiduesStaysAGap)
+{
+    SEditFixture f("repr delta, mol dna, length 4, ext delta { literal { length 4 } }");
+    CSeqMap& map = f.Map();
+    CRef<CTSE_Chunk_Info> chunk(new CTSE_Chunk_Info);
+    map.SetRegionInChunk(*chunk, 0, kInvalidSeqPos);
+    CRef<CSeq_data> gap(new CSeq_data);
+    gap->SetGap();
+    map.LoadSeq_data(0, 4, *gap);
+    EXPECT_EQ(s_Segments(map), "e g4 e ");
+    EXPECT_EQ(f.Residues(), "NNNN");
 }
