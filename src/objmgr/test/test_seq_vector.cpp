@@ -10,6 +10,7 @@
 #include <objmgr/seq_vector.hpp>
 #include <objmgr/seq_vector_ci.hpp>
 #include <objmgr/impl/tse_chunk_info.hpp>
+#include <objmgr/impl/scope_info.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/Seq_literal.hpp>
 #include <objects/seq/Seq_ext.hpp>
@@ -789,4 +790,86 @@ TEST(SeqMapSplit, GapDataDeliveredAsResiduesStaysAGap)
     map.LoadSeq_data(0, 4, *gap);
     EXPECT_EQ(s_Segments(map), "e g4 e ");
     EXPECT_EQ(f.Residues(), "NNNN");
+}
+
+TEST(BioseqHandle, EmptyHandleAnswersWithoutData)
+{
+    CBioseq_Handle empty;
+    EXPECT_EQ(empty.GetState(), CBioseq_Handle::fState_no_data);
+    EXPECT_FALSE(empty.CanGetInst());
+    EXPECT_FALSE(empty.CanGetInst_Length());
+    EXPECT_FALSE(empty.GetSynonyms());
+    EXPECT_FALSE(empty.IsSynonym(Id("lcl|x")));
+    EXPECT_FALSE(empty.GetInitialSeqIdOrNull());
+    EXPECT_THROW(empty.GetBioseqLength(), CCoreException);
+}
+
+TEST(BioseqHandle, AccessIdPrefersGiThenAccession)
+{
+    CRef<CObjectManager> om = CObjectManager::GetInstance();
+    struct { const char* ids; const char* access; } cases[] = {
+        { "local str \"x\", ddbj { accession \"DB000001\" }, gi 5", "gi|5" },
+        { "local str \"x\", ddbj { accession \"DB000001\" }", "dbj|DB000001" },
+        { "local str \"x\"", "lcl|x" },
+    };
+    for (const auto& c : cases) {
+        CScope scope(*om);
+        CRef<CSeq_entry> entry = ReadEntry(SeqText(c.ids, "ACGT", "dna"));
+        CBioseq_Handle bh = scope.AddTopLevelSeqEntry(*entry).GetTSE_Handle()
+            .GetBioseqHandle(Id("lcl|x"));
+        ASSERT_TRUE(bh) << c.ids;
+        // a handle got by an id answers with that id
+        EXPECT_EQ(bh.GetAccessSeq_id_Handle(), Id("lcl|x"));
+        CBioseq_Handle bare = scope.GetBioseqHandle(*bh.GetCompleteBioseq());
+        EXPECT_EQ(bare.GetAccessSeq_id_Handle(), Id(c.access)) << c.ids;
+    }
+}
+
+TEST(BioseqHandle, RangeLocationsAndVectors)
+{
+    SFixture f;
+    CBioseq_Handle bh = f.Get("na1");
+    struct { TSeqPos start, stop; ENa_strand strand; const char* loc; } cases[] = {
+        { 0, 0, eNa_strand_unknown, "whole" },
+        { 0, 0, eNa_strand_minus, "int 0..9 strand 2" },
+        { 10, 20, eNa_strand_unknown, "int 10..20" },
+        { 0, 20, eNa_strand_plus, "int 0..20 strand 1" },
+    };
+    for (const auto& c : cases) {
+        CRef<CSeq_loc> loc = bh.GetRangeSeq_loc(c.start, c.stop, c.strand);
+        std::string text = loc->IsWhole() ? "whole"
+            : "int " + std::to_string(loc->GetInt().GetFrom()) + ".." +
+              std::to_string(loc->GetInt().GetTo()) +
+              (loc->GetInt().IsSetStrand()
+               ? " strand " + std::to_string(int(loc->GetInt().GetStrand())) : "");
+        EXPECT_EQ(text, c.loc);
+    }
+    CSeqVector minus = bh.GetSeqVector(CBioseq_Handle::eVectorStrand_Minus);
+    EXPECT_EQ(minus.GetCoding(), CSeq_data::e_Vorn4na);
+    EXPECT_EQ(minus.GetStrand(), eNa_strand_minus);
+    EXPECT_EQ(bh.GetSeqVector(CBioseq_Handle::EVectorStrand(7)).GetStrand(), eNa_strand_plus);
+    EXPECT_TRUE(bh.IsNa());
+    EXPECT_FALSE(f.Get("prot").IsNa());
+    EXPECT_TRUE(f.Get("prot").IsAa());
+    EXPECT_EQ(f.Get("delta").GetInst_Repr(), CSeq_inst::eRepr_delta);
+    EXPECT_FALSE(f.Get("delta").IsSetInst_Length());
+}
+
+TEST(BioseqHandle, ContainsSegmentByDepth)
+{
+    SFixture f;
+    // ref -> na1 directly; a delta over ref reaches na1 only one level down
+    CRef<CSeq_entry> outer = ReadEntry("Seq-entry ::= " + s_Seq(
+        "outer", "repr delta, mol dna, ext delta { loc whole local str \"ref\" }"));
+    f.scope->AddTopLevelSeqEntry(*outer);
+    CBioseq_Handle bh = f.Get("outer");
+    EXPECT_TRUE(bh.ContainsSegment(f.Get("ref"), 0));
+    EXPECT_FALSE(bh.ContainsSegment(f.Get("na1"), 0));
+    EXPECT_TRUE(bh.ContainsSegment(f.Get("na1"), 1));
+    EXPECT_FALSE(f.Get("na1").ContainsSegment(Id("lcl|nowhere"), 3));
+    CRef<CSeq_entry> lost = ReadEntry("Seq-entry ::= " + s_Seq(
+        "lost", "repr delta, mol dna, length 4, ext delta { loc int { from 0, to 3, "
+        "id local str \"nowhere\" } }"));
+    f.scope->AddTopLevelSeqEntry(*lost);
+    EXPECT_TRUE(f.Get("lost").ContainsSegment(Id("lcl|nowhere"), 0));
 }
