@@ -30,6 +30,17 @@ class CSeq_ext;
 class CSeq_hist;
 template<class TInfo> class CScopeInfo_Ref;
 
+// The Seq-inst fields a handle reads straight from the object.
+#define VORN_BIOSEQ_INST_FIELDS(X)          \
+    X(Repr, CSeq_inst::ERepr)               \
+    X(Mol, CSeq_inst::EMol)                 \
+    X(Fuzz, const CInt_fuzz&)               \
+    X(Topology, CSeq_inst::ETopology)       \
+    X(Strand, CSeq_inst::EStrand)           \
+    X(Seq_data, const CSeq_data&)           \
+    X(Ext, const CSeq_ext&)                 \
+    X(Hist, const CSeq_hist&)
+
 class CBioseq_Handle
 {
 public:
@@ -105,19 +116,14 @@ public:
     bool IsSetInst(void) const;
     bool CanGetInst(void) const;
     const CSeq_inst& GetInst(void) const;
+    bool IsSetInst_Length(void) const;
+    bool CanGetInst_Length(void) const;
+    TSeqPos GetInst_Length(void) const;
 #define VORN_BIOSEQ_INST_FIELD(F, T) \
     bool IsSetInst_##F(void) const;  \
     bool CanGetInst_##F(void) const; \
     T GetInst_##F(void) const;
-    VORN_BIOSEQ_INST_FIELD(Repr, CSeq_inst::ERepr)
-    VORN_BIOSEQ_INST_FIELD(Mol, CSeq_inst::EMol)
-    VORN_BIOSEQ_INST_FIELD(Length, TSeqPos)
-    VORN_BIOSEQ_INST_FIELD(Fuzz, const CInt_fuzz&)
-    VORN_BIOSEQ_INST_FIELD(Topology, CSeq_inst::ETopology)
-    VORN_BIOSEQ_INST_FIELD(Strand, CSeq_inst::EStrand)
-    VORN_BIOSEQ_INST_FIELD(Seq_data, const CSeq_data&)
-    VORN_BIOSEQ_INST_FIELD(Ext, const CSeq_ext&)
-    VORN_BIOSEQ_INST_FIELD(Hist, const CSeq_hist&)
+    VORN_BIOSEQ_INST_FIELDS(VORN_BIOSEQ_INST_FIELD)
 #undef VORN_BIOSEQ_INST_FIELD
 
     CSeq_inst::EMol GetBioseqMolType(void) const;

@@ -140,14 +140,7 @@ T CBioseq_Handle::GetInst_##F(void) const                     \
 {                                                             \
     return GetInst().Get##F();                                \
 }
-VORN_BIOSEQ_INST_FIELD(Repr, CSeq_inst::ERepr)
-VORN_BIOSEQ_INST_FIELD(Mol, CSeq_inst::EMol)
-VORN_BIOSEQ_INST_FIELD(Fuzz, const CInt_fuzz&)
-VORN_BIOSEQ_INST_FIELD(Topology, CSeq_inst::ETopology)
-VORN_BIOSEQ_INST_FIELD(Strand, CSeq_inst::EStrand)
-VORN_BIOSEQ_INST_FIELD(Seq_data, const CSeq_data&)
-VORN_BIOSEQ_INST_FIELD(Ext, const CSeq_ext&)
-VORN_BIOSEQ_INST_FIELD(Hist, const CSeq_hist&)
+VORN_BIOSEQ_INST_FIELDS(VORN_BIOSEQ_INST_FIELD)
 #undef VORN_BIOSEQ_INST_FIELD
 
 CSeq_inst::EMol CBioseq_Handle::GetBioseqMolType(void) const
