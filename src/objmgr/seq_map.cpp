@@ -30,6 +30,8 @@
 #include <objects/seqloc/Seq_loc_equiv.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 
+#include <algorithm>
+
 namespace vorn {
 namespace objects {
 
@@ -707,6 +709,24 @@ CConstRef<CSeqMap> CSeqMap::GetSeqMapForSeq_loc(const CSeq_loc& loc, CScope* sco
 
 // Range check
 
+namespace {
+bool s_ChunkBefore(const CConstRef<CTSE_Chunk_Info>& a, const CConstRef<CTSE_Chunk_Info>& b)
+{
+    return a.GetPointer() < b.GetPointer();
+}
+
+// Seam: chunks of one loader are loaded with one grouped loader call once
+// the split bookkeeping is joined; until then each chunk loads itself.
+void s_LoadChunks(const std::vector<CConstRef<CTSE_Chunk_Info>>& chunks)
+{
+    for (const auto& chunk : chunks) {
+        if (!chunk->IsLoaded()) {
+            chunk->Load();
+        }
+    }
+}
+}
+
 bool CSeqMap::CanResolveRange(CScope* scope, const SSeqMapSelector& sel) const
 {
     try {
@@ -723,14 +743,71 @@ bool CSeqMap::CanResolveRange(CScope* scope, const SSeqMapSelector& sel) const
             }
         }
         TSeqPos sum = 0;
-        CSeqMap_CI it(CConstRef<CSeqMap>(this), scope, sel, 0);
-        for (; it; it.Next(true)) {
-            sum += it.GetLength();
+        CConstRef<CSeqMap> self(this);
+        bool bulk = scope && sel.GetLinkUsedTSE() && sel.GetTopTSE() && !sel.HasLimitTSE();
+        if (!bulk) {
+            CSeqMap_CI it(self, scope, sel, 0);
+            for (; it; it.Next(true)) {
+                sum += it.GetLength();
+            }
+            if (it.GetPosition() < end) {
+                return false;
+            }
+            return end == kInvalidSeqPos || end - from == sum;
         }
-        if (it.GetPosition() < end) {
-            return false;
+        // one pass per depth: segments count only at their own depth, and
+        // the references met there are resolved together for the next pass
+        SSeqMapSelector local(sel);
+        std::vector<CTSE_Handle> held;
+        for (size_t depth = 0; ; ++depth) {
+            local.SetFlags(SSeqMapSelector::fStopDefault);
+            local.SetResolveCount(depth);
+            CScope::TSeq_id_Handles ids;
+            std::vector<CTSE_Handle> tses;
+            std::vector<CConstRef<CTSE_Chunk_Info>> chunks;
+            CSeqMap_CI it(self, scope, local, 0);
+            for (; it; it.Next(true)) {
+                if (it.x_GetResolveCount() != 0) {
+                    continue;
+                }
+                const CSeqMap_CI_SegmentInfo& info =
+                    static_cast<const CSeqMap_CI&>(it).x_GetSegmentInfo();
+                if (info.x_GetSegment().m_Type == eSegRef && info.InRange()) {
+                    ids.push_back(it.GetQuorbelid());
+                    tses.push_back(info.GetTSE_Handle());
+                }
+                else {
+                    sum += it.GetLength();
+                    CConstRef<CTSE_Chunk_Info> chunk = it.x_GetChunkToLoad();
+                    if (chunk) {
+                        chunks.push_back(chunk);
+                    }
+                }
+            }
+            if (it.GetPosition() < end) {
+                return false;
+            }
+            std::sort(chunks.begin(), chunks.end(), s_ChunkBefore);
+            chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
+            s_LoadChunks(chunks);
+            if (ids.empty()) {
+                break;
+            }
+            CScope::TBioseqHandles found = scope->GetBioseqHandles(ids);
+            for (size_t k = 0; k < found.size(); ++k) {
+                if (!found[k]) {
+                    return false;
+                }
+                held.push_back(found[k].GetTSE_Handle());
+                if (!tses[k] || !tses[k].AddUsedTSE(found[k].GetTSE_Handle())) {
+                    sel.AddUsedTSE(found[k].GetTSE_Handle());
+                }
+            }
+            if (depth + 1 > sel.GetResolveCount()) {
+                break;
+            }
         }
-        return end == kInvalidSeqPos || end - from == sum;
+        return end - from == sum;
     }
     catch (std::exception&) {
         return false;

@@ -873,3 +873,36 @@ TEST(BioseqHandle, ContainsSegmentByDepth)
     f.scope->AddTopLevelSeqEntry(*lost);
     EXPECT_TRUE(f.Get("lost").ContainsSegment(Id("lcl|nowhere"), 0));
 }
+
+TEST(SeqMap, CanResolveRangeLevelByLevel)
+{
+    SFixture f;
+    CBioseq_Handle seg = f.Get("seg");
+    const CSeqMap& map = seg.GetSeqMap();
+    CScope* scope = f.scope.GetPointer();
+    SSeqMapSelector sel(SSeqMapSelector::fStopDefault, 4294967295u);
+    sel.SetTopTSE(seg.GetTSE_Handle());
+    EXPECT_TRUE(map.CanResolveRange(scope, sel));
+    // at depth 0 the references count nothing
+    sel.SetResolveCount(0);
+    EXPECT_FALSE(map.CanResolveRange(scope, sel));
+    // without a top entry the plain walk counts every stop
+    EXPECT_TRUE(map.CanResolveRange(scope, 0, 8, eNa_strand_plus, 0,
+                                    SSeqMapSelector::fStopDefault));
+    // ranges at or past the end, or ending beyond it
+    EXPECT_FALSE(map.CanResolveRange(scope, 8, 1, eNa_strand_plus, 10,
+                                     SSeqMapSelector::fStopDefault));
+    EXPECT_FALSE(map.CanResolveRange(scope, 2, 7, eNa_strand_plus, 10,
+                                     SSeqMapSelector::fStopDefault));
+
+    CRef<CSeq_entry> lost = ReadEntry("Seq-entry ::= " + s_Seq(
+        "half", "repr seg, mol dna, length 8, ext seg { int { from 0, to 3, id local str "
+        "\"na1\" }, int { from 0, to 3, id local str \"nowhere\" } }"));
+    f.scope->AddTopLevelSeqEntry(*lost);
+    CBioseq_Handle half = f.Get("half");
+    SSeqMapSelector deep(SSeqMapSelector::fStopDefault, 4294967295u);
+    deep.SetTopTSE(half.GetTSE_Handle());
+    EXPECT_FALSE(half.GetSeqMap().CanResolveRange(scope, deep));
+    deep.SetRange(0, 4);
+    EXPECT_TRUE(half.GetSeqMap().CanResolveRange(scope, deep));
+}
