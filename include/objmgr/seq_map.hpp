@@ -111,8 +111,15 @@ public:
     void SetRegionInChunk(CTSE_Chunk_Info& chunk, TSeqPos pos, TSeqPos length);
     void LoadSeq_data(TSeqPos pos, TSeqPos length, const CSeq_data& data);
 
-    bool x_IsInstOutdated(void) const { return m_InstOutdated; }
-    void x_SetInstOutdated(bool outdated) { m_InstOutdated = outdated; }
+    // set by a loading thread, read by the owner's update
+    bool x_IsInstOutdated(void) const
+    {
+        return __atomic_load_n(&m_InstOutdated, __ATOMIC_ACQUIRE);
+    }
+    void x_SetInstOutdated(bool outdated)
+    {
+        __atomic_store_n(&m_InstOutdated, outdated, __ATOMIC_RELEASE);
+    }
     /// Rewrites `inst` from the segments; the owner calls it.
     bool x_DoUpdateSeq_inst(CSeq_inst& inst);
 

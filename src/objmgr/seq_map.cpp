@@ -153,7 +153,7 @@ CSeqMap::CSeqMap(const CSeqMap& src)
     : CObject(), m_OwnerBioseq(0), m_Segments(src.m_Segments),
       m_ResolvedIndex(src.x_GetResolvedIndex()), m_MolType(src.m_MolType),
       m_TypeMaskCache(__atomic_load_n(&src.m_TypeMaskCache, __ATOMIC_RELAXED)),
-      m_InstOutdated(src.m_InstOutdated),
+      m_InstOutdated(src.x_IsInstOutdated()),
       m_CachedLength(__atomic_load_n(&src.m_CachedLength, __ATOMIC_RELAXED))
 {
     // the copy never loads chunks: what was not loaded reads as gaps
@@ -392,7 +392,7 @@ TSeqPos CSeqMap::x_ResolveSegmentLength(size_t index, CScope* scope) const
         len = x_GetSubSeqMap(seg, scope)->GetLength(scope);
     }
     else if (seg.m_Type == eSegRef) {
-        if (m_OwnerBioseq) {
+        if (m_OwnerBioseq && m_OwnerBioseq->HasTSE_Info()) {
             CSeq_id_Handle idh = CSeq_id_Handle::GetHandle(x_GetQuorbelid(seg));
             CConstRef<CBioseq_Info> info =
                 m_OwnerBioseq->GetTSE_Info().FindMatchingBioseq(idh);
@@ -493,7 +493,7 @@ const CBioseq_Info& CSeqMap::x_GetBioseqInfo(const CSegment& seg, CScope* scope)
         // the scope keeps the entry, so the record outlives the handle
         return bh.x_GetInfo();
     }
-    if (m_OwnerBioseq) {
+    if (m_OwnerBioseq && m_OwnerBioseq->HasTSE_Info()) {
         CConstRef<CBioseq_Info> info = m_OwnerBioseq->GetTSE_Info().FindBioseq(idh);
         if (info) {
             return *info;
@@ -916,8 +916,8 @@ void CSeqMap::x_SetChanged(size_t index)
     }
     __atomic_store_n(&m_CachedLength, kInvalidSeqPos, __ATOMIC_RELAXED);
     __atomic_store_n(&m_TypeMaskCache, (unsigned char) 0, __ATOMIC_RELAXED);
-    if (!m_InstOutdated) {
-        m_InstOutdated = true;
+    if (!x_IsInstOutdated()) {
+        x_SetInstOutdated(true);
         if (m_OwnerBioseq) {
             const_cast<CBioseq_Info*>(m_OwnerBioseq)->x_SetChangedSeqMap();
         }
@@ -1136,7 +1136,7 @@ void CSeqMap::x_SetObject(CSegment& seg, const CObject& object)
         seg.m_Object.Reset(&object);
     }
     seg.m_ObjKind = seg.m_Type;
-    m_InstOutdated = true;
+    x_SetInstOutdated(true);
 }
 
 // Write-back
