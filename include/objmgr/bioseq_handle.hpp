@@ -144,6 +144,8 @@ public:
     bool HasAnnots(void) const;
 
     CSeq_entry_Handle GetTopLevelEntry(void) const;
+    CSeq_entry_Handle GetParentEntry(void) const;
+    CSeq_entry_Handle GetSeq_entry_Handle(void) const;
     bool ContainsSegment(const CBioseq_Handle& part, size_t resolve_depth = size_t(-1),
                          EFindSegment limit_flag = eFindSegment_AnyEntry) const;
     bool ContainsSegment(CSeq_id_Handle id, size_t resolve_depth = size_t(-1),

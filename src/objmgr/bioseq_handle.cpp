@@ -14,6 +14,7 @@
 #include <objmgr/impl/scope_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/data_source.hpp>
+#include <objmgr/impl/seq_entry_info.hpp>
 
 namespace vorn {
 namespace objects {
@@ -209,6 +210,23 @@ bool CBioseq_Handle::AddUsedBioseq(const CBioseq_Handle& used) const
 CSeq_entry_Handle CBioseq_Handle::GetTopLevelEntry(void) const
 {
     return GetTSE_Handle().GetTopLevelEntry();
+}
+
+CSeq_entry_Handle CBioseq_Handle::GetParentEntry(void) const
+{
+    if (!*this) {
+        return CSeq_entry_Handle();
+    }
+    const CBioseq_Info& info = x_GetInfo();
+    if (!info.HasParent_Info()) {
+        return CSeq_entry_Handle();
+    }
+    return CSeq_entry_Handle(info.GetParentSeq_entry_Info(), GetTSE_Handle());
+}
+
+CSeq_entry_Handle CBioseq_Handle::GetSeq_entry_Handle(void) const
+{
+    return GetParentEntry();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <objmgr/scope.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seq_map.hpp>
+#include <objmgr/seq_entry_handle.hpp>
 #include <objmgr/seq_map_ci.hpp>
 #include <objmgr/seq_vector.hpp>
 #include <objmgr/seq_vector_ci.hpp>
@@ -801,6 +802,7 @@ TEST(BioseqHandle, EmptyHandleAnswersWithoutData)
     EXPECT_FALSE(empty.GetSynonyms());
     EXPECT_FALSE(empty.IsSynonym(Id("lcl|x")));
     EXPECT_FALSE(empty.GetInitialSeqIdOrNull());
+    EXPECT_FALSE(empty.GetParentEntry());
     EXPECT_THROW(empty.GetBioseqLength(), CCoreException);
 }
 
@@ -853,6 +855,9 @@ TEST(BioseqHandle, RangeLocationsAndVectors)
     EXPECT_TRUE(f.Get("prot").IsAa());
     EXPECT_EQ(f.Get("delta").GetInst_Repr(), CSeq_inst::eRepr_delta);
     EXPECT_FALSE(f.Get("delta").IsSetInst_Length());
+    CSeq_entry_Handle parent = bh.GetParentEntry();
+    ASSERT_TRUE(parent);
+    EXPECT_FALSE(parent == bh.GetTopLevelEntry());
 }
 
 TEST(BioseqHandle, ContainsSegmentByDepth)
