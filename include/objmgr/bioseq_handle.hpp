@@ -48,7 +48,6 @@ public:
     typedef int TBioseqStateFlags;
 
     enum EBioseqStateFlags {
-        fState_none            = 0,
         fState_suppressed_temp = 1,
         fState_suppressed      = 2,
         fState_dead            = 4,

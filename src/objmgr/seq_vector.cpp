@@ -26,16 +26,6 @@ namespace objects {
 // Conversion tables
 
 namespace {
-struct STrivialTable {
-    unsigned char bytes[256];
-    constexpr STrivialTable(void) : bytes() {
-        for (int i = 0; i < 256; ++i) {
-            bytes[i] = (unsigned char) i;
-        }
-    }
-};
-constexpr STrivialTable s_Trivial;
-
 typedef std::tuple<int, int, bool, int> TTableKey;
 struct STableCache {
     std::map<TTableKey, std::vector<unsigned char>> tables;

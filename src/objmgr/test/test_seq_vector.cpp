@@ -54,12 +54,12 @@ const char* const kEntry[] = {
     "repr raw, mol dna, length 6, seq-data iupacna \"GGGAAA\"",
     "repr raw, mol dna, length 5, seq-data vorn4na '124481'H",
     "repr raw, mol dna, length 3, seq-data vorn2na '1E'H",
-    "repr delta, mol dna, ext delta { literal { length 4, seq-data iupacna \"ACGT\" }, "
+    ("repr delta, mol dna, ext delta { literal { length 4, seq-data iupacna \"ACGT\" }, "
         "literal { length 3 }, literal { length 5, fuzz lim unk }, literal { length 0 }, "
         "loc int { from 1, to 4, strand minus, id local str \"na1\" }, "
-        "loc whole local str \"na2\" }",
-    "repr seg, mol dna, ext seg { int { from 0, to 3, id local str \"na1\" }, "
-        "int { from 6, to 9, strand minus, id local str \"na1\" } }",
+        "loc whole local str \"na2\" }"),
+    ("repr seg, mol dna, ext seg { int { from 0, to 3, id local str \"na1\" }, "
+        "int { from 6, to 9, strand minus, id local str \"na1\" } }"),
     "repr ref, mol dna, ext ref int { from 1, to 4, id local str \"na1\" }",
     "repr virtual, mol dna, length 6",
     "repr raw, mol aa, length 3, seq-data iupacaa \"MKV\"",
@@ -486,7 +486,7 @@ TEST(SeqVectorTypes, ConversionTables)
                                                      CSeq_data::e_Iupacna, false,
                                                      T::eCase_Lower);
     ASSERT_NE(lower, nullptr);
-    EXPECT_EQ(lower['A'], 'a');
+    EXPECT_EQ(lower[int('A')], 'a');
     EXPECT_EQ(lower[0], 255);
     const T::TResidue* comp = T::sx_GetConvertTable(CSeq_data::e_Vorn2na,
                                                     CSeq_data::e_Vorn2na, true, T::eCase_Keep);
