@@ -562,23 +562,27 @@ TEST(SeqVectorTypes, Randomizer)
 
 TEST(SeqVector, ThreadsShareTheLazyMap)
 {
+    const char* const expected[] = {
+        "ACGTAAAC", "ACGTNNNNNNNNTACGGGGAAA", "TTTCCCCGTANNNNNNNNACGT"
+    };
     for (int round = 0; round < 5; ++round) {
         SFixture f;
-        CBioseq_Handle bh = f.Get("delta");
-        CSeqVector shared = bh.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac);
+        // the delta's map is built and resolved by whichever thread comes first
+        CBioseq_Handle delta = f.Get("delta");
+        CSeqVector shared = f.Get("seg").GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac);
         std::vector<std::thread> threads;
-        std::vector<std::string> got(6);
+        std::vector<std::string> got(9);
         for (size_t t = 0; t < got.size(); ++t) {
             threads.emplace_back([&, t]() {
-                if (t % 2) {
-                    shared.GetSeqData(0, 22, got[t]);
+                if (t % 3 == 0) {
+                    shared.GetSeqData(0, shared.size(), got[t]);
+                    return;
                 }
-                else {
-                    CSeqVector own = bh.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac,
-                                                     eNa_strand_minus);
-                    for (CSeqVector_CI it(own); it; ++it) {
-                        got[t] += char(*it);
-                    }
+                CSeqVector own = delta.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac,
+                                                    t % 3 == 1 ? eNa_strand_plus
+                                                    : eNa_strand_minus);
+                for (CSeqVector_CI it(own); it; ++it) {
+                    got[t] += char(*it);
                 }
             });
         }
@@ -586,7 +590,7 @@ TEST(SeqVector, ThreadsShareTheLazyMap)
             t.join();
         }
         for (size_t t = 0; t < got.size(); ++t) {
-            EXPECT_EQ(got[t], t % 2 ? "ACGTNNNNNNNNTACGGGGAAA" : "TTTCCCCGTANNNNNNNNACGT");
+            EXPECT_EQ(got[t], expected[t % 3]) << t;
         }
     }
 }
