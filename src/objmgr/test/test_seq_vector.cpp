@@ -529,7 +529,16 @@ TEST(SeqVectorTypes, Randomizer)
 {
     CRandom gen(1);
     CRandom same(1);
+    CRandom probe(1);
     CVorn2naRandomizer rnd(gen), twin(same);
+    // the first draw fills slot 63 of the gap code 0: an index below 64 is
+    // the top 6 bits of the value, and a base takes it while it is at most
+    // its 16 tickets
+    unsigned g = probe.GetRand() >> 26;
+    char first = char(g <= 16 ? 0 : g <= 32 ? 1 : g <= 48 ? 2 : 3);
+    char slot63[] = { 0 };
+    rnd.RandomizeData(slot63, 1, 63);
+    EXPECT_EQ(slot63[0], first) << "draw " << g;
     char direct[] = { 1, 2, 4, 8 };
     rnd.RandomizeData(direct, 4, 0);
     EXPECT_EQ(std::string(direct, 4), std::string("\0\1\2\3", 4));
