@@ -16,6 +16,8 @@
 #include <objects/seq/Seq_literal.hpp>
 #include <objects/seq/Seq_ext.hpp>
 #include <objects/seq/Delta_ext.hpp>
+#include <objects/seq/Seg_ext.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seq/Delta_seq.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <util/random_gen.hpp>
@@ -923,4 +925,60 @@ TEST(SeqMap, CanResolveRangeLevelByLevel)
     EXPECT_FALSE(half.GetSeqMap().CanResolveRange(scope, deep));
     deep.SetRange(0, 4);
     EXPECT_TRUE(half.GetSeqMap().CanResolveRange(scope, deep));
+}
+
+TEST(SeqMapEdit, WriteBackForms)
+{
+    struct { const char* inst; const char* form; } cases[] = {
+        { "repr raw, mol dna, length 4, seq-data iupacna \"ACGT\"", "raw data 4" },
+        { "repr virtual, mol dna, length 6", "virtual 6" },
+        { "repr seg, mol dna, ext seg { int { from 0, to 3, id local str \"na1\" }, "
+          "int { from 5, to 6, strand minus, id local str \"na1\" } }", "seg 0..3 5..6- 6" },
+        { "repr delta, mol dna, ext delta { literal { length 2, seq-data iupacna \"AC\" }, "
+          "literal { length 5, fuzz lim unk }, loc int { from 1, to 2, id local str \"na1\" } }",
+          "delta lit2 lit5u 1..2 9" },
+    };
+    for (const auto& c : cases) {
+        CRef<CSeq_inst> inst = s_Read<CSeq_inst>(std::string("Seq-inst ::= { ") + c.inst + " }");
+        CSeqMap map(*inst);
+        CSeq_inst out;
+        if (inst->IsSetExt() && inst->GetExt().IsSeg()) {
+            out.SetExt().SetSeg();
+        }
+        out.SetRepr(inst->GetRepr());
+        out.SetMol(inst->GetMol());
+        ASSERT_TRUE(map.x_DoUpdateSeq_inst(out));
+        std::string form;
+        if (out.IsSetSeq_data()) {
+            form = "raw data " + std::to_string(out.GetLength());
+        }
+        else if (out.GetRepr() == CSeq_inst::eRepr_virtual) {
+            form = "virtual " + std::to_string(out.GetLength());
+        }
+        else if (out.GetExt().IsSeg()) {
+            form = "seg";
+            for (const auto& loc : out.GetExt().GetSeg().Get()) {
+                form += " " + std::to_string(loc->GetInt().GetFrom()) + ".." +
+                    std::to_string(loc->GetInt().GetTo()) +
+                    (loc->GetInt().IsSetStrand() ? "-" : "");
+            }
+            form += " " + std::to_string(out.GetLength());
+        }
+        else {
+            form = "delta";
+            for (const auto& d : out.GetExt().GetDelta().Get()) {
+                if (d->IsLiteral()) {
+                    form += " lit" + std::to_string(d->GetLiteral().GetLength()) +
+                        (d->GetLiteral().IsSetFuzz() ? "u" : "");
+                }
+                else {
+                    form += " " + std::to_string(d->GetLoc().GetInt().GetFrom()) + ".." +
+                        std::to_string(d->GetLoc().GetInt().GetTo());
+                }
+            }
+            form += " " + std::to_string(out.GetLength());
+            EXPECT_EQ(out.GetRepr(), CSeq_inst::eRepr_delta);
+        }
+        EXPECT_EQ(form, c.form) << c.inst;
+    }
 }
