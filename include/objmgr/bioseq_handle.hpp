@@ -7,6 +7,10 @@
 #include <objmgr/tse_handle.hpp>
 #include <objects/seq/seq_id_handle.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <corelib/vornobj.hpp>
+
+#include <vector>
+#include <objects/seqloc/Na_strand_.hpp>
 
 namespace vorn {
 namespace objects {
@@ -14,13 +18,57 @@ namespace objects {
 class CBioseq_ScopeInfo;
 class CBioseq_Info;
 class CBioseq;
+class CSeqMap;
+class CSeqVector;
+class CSeq_loc;
+class CSeq_id;
+class CSynonymsSet;
+class CSeq_entry_Handle;
+class CInt_fuzz;
+class CSeq_data;
+class CSeq_ext;
+class CSeq_hist;
 template<class TInfo> class CScopeInfo_Ref;
+
+// The Seq-inst fields a handle reads straight from the object.
+#define VORN_BIOSEQ_INST_FIELDS(X)          \
+    X(Repr, CSeq_inst::ERepr)               \
+    X(Mol, CSeq_inst::EMol)                 \
+    X(Fuzz, const CInt_fuzz&)               \
+    X(Topology, CSeq_inst::ETopology)       \
+    X(Strand, CSeq_inst::EStrand)           \
+    X(Seq_data, const CSeq_data&)           \
+    X(Ext, const CSeq_ext&)                 \
+    X(Hist, const CSeq_hist&)
 
 class CBioseq_Handle
 {
 public:
     /// Blob-state bits (CDataLoader::fBlobState_*).
     typedef int TBioseqStateFlags;
+
+    enum EBioseqStateFlags {
+        fState_suppressed_temp = 1,
+        fState_suppressed      = 2,
+        fState_dead            = 4,
+        fState_protected       = 8,
+        fState_withdrawn       = 16,
+        fState_no_data         = 32,
+        fState_not_found       = 128
+    };
+    enum EFindSegment {
+        eFindSegment_AnyEntry,
+        eFindSegment_SameTSE
+    };
+    enum EVectorCoding {
+        eVectorCoding_AsStored,
+        eVectorCoding_Vorn,
+        eVectorCoding_Iupac
+    };
+    enum EVectorStrand {
+        eVectorStrand_Plus,
+        eVectorStrand_Minus
+    };
 
     CBioseq_Handle(void);
     CBioseq_Handle(const CSeq_id_Handle& id, const CBioseq_ScopeInfo& info);
@@ -41,27 +89,80 @@ public:
     void Reset(void);
     TBioseqStateFlags GetState(void) const;
 
-    const CSeq_id_Handle& GetSeq_id_Handle(void) const { return m_Handle_Seq_id; }
-    void x_SetSeq_id_Handle(const CSeq_id_Handle& id) { m_Handle_Seq_id = id; }
+    const CSeq_id_Handle& GetSeq_id_Handle(void) const { return m_RequestedId; }
+    void x_SetSeq_id_Handle(const CSeq_id_Handle& id) { m_RequestedId = id; }
     CScope& GetScope(void) const;
     const CTSE_Handle& GetTSE_Handle(void) const;
     const CBioseq_ScopeInfo& x_GetScopeInfo(void) const;
-    bool x_HasScopeInfo(void) const { return m_Info != 0; }
+    bool x_HasScopeInfo(void) const { return m_ScopeLock != 0; }
     const CBioseq_Info& x_GetInfo(void) const;
+
+    bool AddUsedBioseq(const CBioseq_Handle& used) const;
 
     CConstRef<CBioseq> GetBioseqCore(void) const;
     CConstRef<CBioseq> GetCompleteBioseq(void) const;
-    TSeqPos GetBioseqLength(void) const;
-    CSeq_inst::TMol GetInst_Mol(void) const;
+    bool IsSetId(void) const;
+    bool CanGetId(void) const;
+    const std::vector<CSeq_id_Handle>& GetId(void) const;
+    CConstRef<CSynonymsSet> GetSynonyms(void) const;
+    bool IsSynonym(const CSeq_id_Handle& id) const;
+    bool IsSynonym(const CSeq_id& id) const;
+    /// The id to name this bioseq by when asking the scope.
+    CSeq_id_Handle GetAccessSeq_id_Handle(void) const;
+    CConstRef<CSeq_id> GetSeqId(void) const;
+    CConstRef<CSeq_id> GetInitialSeqIdOrNull(void) const;
 
-    bool operator==(const CBioseq_Handle& h) const { return m_Info == h.m_Info; }
-    bool operator!=(const CBioseq_Handle& h) const { return m_Info != h.m_Info; }
-    bool operator<(const CBioseq_Handle& h) const { return m_Info < h.m_Info; }
+    bool IsSetInst(void) const;
+    bool CanGetInst(void) const;
+    const CSeq_inst& GetInst(void) const;
+    bool IsSetInst_Length(void) const;
+    bool CanGetInst_Length(void) const;
+    TSeqPos GetInst_Length(void) const;
+#define VORN_BIOSEQ_INST_FIELD(F, T) \
+    bool IsSetInst_##F(void) const;  \
+    bool CanGetInst_##F(void) const; \
+    T GetInst_##F(void) const;
+    VORN_BIOSEQ_INST_FIELDS(VORN_BIOSEQ_INST_FIELD)
+#undef VORN_BIOSEQ_INST_FIELD
+
+    CSeq_inst::EMol GetBioseqMolType(void) const;
+    TSeqPos GetBioseqLength(void) const;
+    bool IsNa(void) const;
+    bool IsAa(void) const;
+
+    const CSeqMap& GetSeqMap(void) const;
+    CSeqVector GetSeqVector(EVectorCoding coding,
+                            ENa_strand strand = eNa_strand_plus) const;
+    CSeqVector GetSeqVector(ENa_strand strand = eNa_strand_plus) const;
+    CSeqVector GetSeqVector(EVectorCoding coding, EVectorStrand strand) const;
+    CSeqVector GetSeqVector(EVectorStrand strand) const;
+
+    /// 0 default, 1 only near features, 2 far features allowed.
+    int GetFeatureFetchPolicy(void) const;
+    int GetSequenceClass(void) const;
+    bool HasAnnots(void) const;
+
+    CSeq_entry_Handle GetTopLevelEntry(void) const;
+    CSeq_entry_Handle GetParentEntry(void) const;
+    CSeq_entry_Handle GetSeq_entry_Handle(void) const;
+    bool ContainsSegment(const CBioseq_Handle& part, size_t resolve_depth = size_t(-1),
+                         EFindSegment limit_flag = eFindSegment_AnyEntry) const;
+    bool ContainsSegment(CSeq_id_Handle id, size_t resolve_depth = size_t(-1),
+                         EFindSegment limit_flag = eFindSegment_AnyEntry) const;
+    bool ContainsSegment(const CSeq_id& id, size_t resolve_depth = size_t(-1),
+                         EFindSegment limit_flag = eFindSegment_AnyEntry) const;
+    /// start = stop = 0 stands for the whole sequence.
+    CRef<CSeq_loc> GetRangeSeq_loc(TSeqPos start, TSeqPos stop,
+                                   ENa_strand strand = eNa_strand_unknown) const;
+
+    bool operator==(const CBioseq_Handle& h) const { return m_ScopeLock == h.m_ScopeLock; }
+    bool operator!=(const CBioseq_Handle& h) const { return m_ScopeLock != h.m_ScopeLock; }
+    bool operator<(const CBioseq_Handle& h) const { return m_ScopeLock < h.m_ScopeLock; }
 
 private:
-    CSeq_id_Handle     m_Handle_Seq_id;
+    CSeq_id_Handle     m_RequestedId;
     // an info-locked reference; kept as a pointer to keep the header light
-    CBioseq_ScopeInfo* m_Info;
+    CBioseq_ScopeInfo* m_ScopeLock;
 };
 
 } // namespace objects

@@ -3,6 +3,7 @@
 #include <objmgr/impl/seq_entry_info.hpp>
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <objmgr/seq_map.hpp>
 #include <objects/seq/Seq_ext.hpp>
 #include <objects/seq/Seg_ext.hpp>
 #include <objects/seq/Ref_ext.hpp>
@@ -208,7 +209,52 @@ bool CBioseq_Info::IsSetInst_Length(void) const
 
 TSeqPos CBioseq_Info::GetInst_Length(void) const
 {
-    return m_Bioseq->GetInst().GetLength();
+    CConstRef<CSeqMap> map;
+    {
+        CFastMutexGuard guard(m_SequenceMapMutex);
+        map = m_SeqMap;
+    }
+    // a built map is the current truth: edits go there first
+    return map ? map->GetLength(0) : m_Bioseq->GetInst().GetLength();
+}
+
+void CBioseq_Info::x_SetChangedSeqMap(void)
+{
+    // both the core and the Seq-inst readers rewrite it before they answer
+    x_SetNeedUpdate(fUpdate_Core | fUpdate_SeqData);
+}
+
+void CBioseq_Info::x_DoUpdate(TNeedUpdateFlags flags)
+{
+    if ((flags & fUpdate_SeqData) && !m_SeqDataChunkIds.empty()) {
+        x_LoadChunks(m_SeqDataChunkIds);
+    }
+    if ((flags & fUpdate_Assembly) && m_AssemblyChunkId >= 0) {
+        x_LoadChunk(m_AssemblyChunkId);
+    }
+    if (flags & (fUpdate_Core | fUpdate_SeqData)) {
+        CRef<CSeqMap> map;
+        {
+            CFastMutexGuard guard(m_SequenceMapMutex);
+            map.Reset(const_cast<CSeqMap*>(m_SeqMap.GetPointerOrNull()));
+        }
+        if (map && map->x_IsInstOutdated()) {
+            map->x_SetInstOutdated(false);
+            map->x_DoUpdateSeq_inst(m_Bioseq->SetInst());
+        }
+    }
+    TParent::x_DoUpdate(flags);
+}
+
+const CSeqMap& CBioseq_Info::GetSeqMap(void) const
+{
+    CFastMutexGuard guard(m_SequenceMapMutex);
+    if (!m_SeqMap) {
+        CRef<CSeqMap> map = CSeqMap::CreateSeqMapForBioseq(*m_Bioseq);
+        map->x_SetOwnerBioseq(this);
+        m_SeqMap = map;
+    }
+    return *m_SeqMap;
 }
 
 TSeqPos CBioseq_Info::GetBioseqLength(void) const
@@ -472,16 +518,6 @@ void CBioseq_Info::SetInst_Hist_Assembly(const TInst_Hist_Assembly& assembly)
     m_AssemblyChunkId = -1;
 }
 
-void CBioseq_Info::x_DoUpdate(TNeedUpdateFlags flags)
-{
-    if ((flags & fUpdate_SeqData) && !m_SeqDataChunkIds.empty()) {
-        x_LoadChunks(m_SeqDataChunkIds);
-    }
-    if ((flags & fUpdate_Assembly) && m_AssemblyChunkId >= 0) {
-        x_LoadChunk(m_AssemblyChunkId);
-    }
-    TParent::x_DoUpdate(flags);
-}
 
 CBioseq_Info::TObjAnnot& CBioseq_Info::x_SetObjAnnot(void)
 {

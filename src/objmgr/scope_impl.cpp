@@ -7,11 +7,10 @@
 #include <objmgr/scope.hpp>
 #include <objmgr/prefetch_manager.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <objmgr/seq_map.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/seq_loc_ci.hpp>
 #include <objects/seqset/Bioseq_set.hpp>
-#include <objects/seq/Seq_ext.hpp>
-#include <objects/seq/Seg_ext.hpp>
 #include <corelib/vorndiag.hpp>
 
 #include <algorithm>
@@ -954,15 +953,15 @@ CBioseq_Handle CScope_Impl::GetBioseqHandle(const CSeq_loc& loc, int get_flag)
     }
     CConstRef<CBioseq_Info> master = bh.GetTSE_Handle().x_GetTSE_Info().GetSegSetMaster();
     if (master) {
-        // Seam: the master's segment table comes with the sequence-map
-        // issue; until then its segments are the ids its Seq-ext names.
+        // Seam: the master's segment table (with the synonyms of each part)
+        // comes with the annotation issue; until then the segments are the
+        // ids the master's map refers to.
         std::set<CSeq_id_Handle> segments;
-        const CSeq_inst& inst = master->x_GetObject().GetInst();
-        if (inst.IsSetExt() && inst.GetExt().IsSeg()) {
-            for (const auto& part : inst.GetExt().GetSeg().Get()) {
-                for (CSeq_loc_CI it(*part); it; ++it) {
-                    segments.insert(it.GetSeq_id_Handle());
-                }
+        const CSeqMap& map = master->GetSeqMap();
+        for (size_t i = 1; i < map.x_GetLastIndex(); ++i) {
+            const CSeqMap::CSegment& seg = map.x_GetSegment(i);
+            if (seg.m_Type == CSeqMap::eSegRef) {
+                segments.insert(CSeq_id_Handle::GetHandle(map.x_GetQuorbelid(seg)));
             }
         }
         bool all_segments = true;

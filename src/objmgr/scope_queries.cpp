@@ -6,7 +6,8 @@
 #include <objmgr/scope.hpp>
 #include <objmgr/prefetch_manager.hpp>
 #include <objmgr/objmgr_exception.hpp>
-#include <objects/seq/seqport_util.hpp>
+#include <objmgr/seq_vector.hpp>
+#include <objmgr/seq_vector_ci.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seqloc/Textseq_id.hpp>
 #include <objects/general/Dbtag.hpp>
@@ -69,21 +70,16 @@ void s_CheckId(const char* query, const CSeq_id_Handle& idh)
     }
 }
 
-// Seam: the residues come through the sequence vector of the
-// sequence-access issue; until then a raw Bioseq's Seq-data is converted
-// to IUPAC letters here.
 int s_CalcSequenceHash(const CBioseq_Handle& bh)
 {
     CChecksum sum(CChecksum::eCRC32ReflectedRaw);
-    const CSeq_inst& inst = bh.GetCompleteBioseq()->GetInst();
-    if (inst.IsSetSeq_data()) {
-        CSeq_data letters;
-        bool aa = inst.IsSetMol() && inst.GetMol() == CSeq_inst::eMol_aa;
-        CSeqportUtil::Convert(inst.GetSeq_data(), &letters,
-                              aa ? CSeq_data::e_Iupacaa : CSeq_data::e_Iupacna);
-        const std::string& text = aa ? letters.GetIupacaa().Get()
-            : letters.GetIupacna().Get();
-        sum.AddBytes(text.data(), text.size());
+    CSeqVector vec = bh.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac,
+                                     eNa_strand_unknown);
+    std::string block;
+    for (CSeqVector_CI it(vec, 0); it; ) {
+        // whole cache windows at a time
+        it.GetSeqData(block, CSeqVector_CI::kCacheSize);
+        sum.AddBytes(block.data(), block.size());
     }
     return int(sum.GetChecksum());
 }

@@ -12,26 +12,18 @@
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
+#include <objmgr/seq_map.hpp>
 
 namespace vorn {
 namespace objects {
 
 namespace {
 
-// Seam: the sequence map places the residues. Marking a region of the map
-// as held by a chunk and loading a chunk's literal into it come with the
-// sequence-map half of the issue; until then a split entry that declares
-// or delivers residues fails here.
-void s_PlaceResidues(CBioseq_Info& seq, TSeqPos pos, TSeqPos length,
-                     const CTSE_Chunk_Info* chunk, const CSeq_literal* literal)
+// The map of a Bioseq is shared and guards its own edits, so the split
+// bookkeeping changes it through the Bioseq's read access.
+CSeqMap& s_SeqMap(CBioseq_Info& seq)
 {
-    (void) pos;
-    (void) length;
-    (void) chunk;
-    (void) literal;
-    VORN_THROW(CObjMgrException, eNotImplemented,
-               "split sequence data of " + seq.IdString() +
-               ": the sequence map cannot place chunk residues yet");
+    return const_cast<CSeqMap&>(seq.GetSeqMap());
 }
 
 // The entry's main lock for writing, when the entry has a data source.
@@ -157,7 +149,7 @@ void CTSE_Default_Assigner::AddSeq_data(CTSE_Info& entry, const TLocationSet& lo
         }
         TSeqPos from = loc.second.GetFrom();
         TSeqPos to = loc.second.GetToOpen();
-        s_PlaceResidues(seq, from, to > from ? to - from : 0, &chunk, 0);
+        s_SeqMap(seq).SetRegionInChunk(chunk, from, to > from ? to - from : 0);
     }
 }
 
@@ -227,8 +219,7 @@ void CTSE_Default_Assigner::LoadSequence(CTSE_Info& entry, const TPlace& place, 
     CBioseq_Info& seq = x_GetBioseq(entry, place);
     for (const auto& literal : sequence) {
         TSeqPos length = literal->GetLength();
-        literal->GetSeq_data();
-        s_PlaceResidues(seq, pos, length, 0, literal.GetPointer());
+        s_SeqMap(seq).LoadSeq_data(pos, length, literal->GetSeq_data());
         pos += length;
     }
 }

@@ -191,46 +191,46 @@ TInfo* s_Adopt(CScopeInfo_Ref<TInfo> ref)
 }
 
 CBioseq_Handle::CBioseq_Handle(void)
-    : m_Info(0)
+    : m_ScopeLock(0)
 {
 }
 
 CBioseq_Handle::CBioseq_Handle(const CSeq_id_Handle& id, const CBioseq_ScopeInfo& info)
-    : m_Handle_Seq_id(id), m_Info(0)
+    : m_RequestedId(id), m_ScopeLock(0)
 {
     CBioseq_ScopeInfo& record = const_cast<CBioseq_ScopeInfo&>(info);
     if (record.HasBioseq() && record.IsAttached()) {
-        m_Info = s_Adopt(record.GetLock(CConstRef<CBioseq_Info>()));
+        m_ScopeLock = s_Adopt(record.GetLock(CConstRef<CBioseq_Info>()));
     }
     else {
-        s_Take(m_Info, &record);
+        s_Take(m_ScopeLock, &record);
     }
 }
 
 CBioseq_Handle::CBioseq_Handle(const CSeq_id_Handle& id,
                                const CScopeInfo_Ref<CBioseq_ScopeInfo>& lock)
-    : m_Handle_Seq_id(id), m_Info(0)
+    : m_RequestedId(id), m_ScopeLock(0)
 {
-    s_Take(m_Info, lock.GetPointerOrNull());
+    s_Take(m_ScopeLock, lock.GetPointerOrNull());
 }
 
 CBioseq_Handle::CBioseq_Handle(const CSeq_id_Handle& id, const CBioseq_ScopeInfo& info,
                                ENoTSELock)
-    : m_Handle_Seq_id(id), m_Info(0)
+    : m_RequestedId(id), m_ScopeLock(0)
 {
-    s_Take(m_Info, const_cast<CBioseq_ScopeInfo*>(&info));
+    s_Take(m_ScopeLock, const_cast<CBioseq_ScopeInfo*>(&info));
 }
 
 CBioseq_Handle::CBioseq_Handle(const CBioseq_Handle& bh)
-    : m_Handle_Seq_id(bh.m_Handle_Seq_id), m_Info(0)
+    : m_RequestedId(bh.m_RequestedId), m_ScopeLock(0)
 {
-    s_Take(m_Info, bh.m_Info);
+    s_Take(m_ScopeLock, bh.m_ScopeLock);
 }
 
 CBioseq_Handle& CBioseq_Handle::operator=(const CBioseq_Handle& bh)
 {
-    s_Take(m_Info, bh.m_Info);
-    m_Handle_Seq_id = bh.m_Handle_Seq_id;
+    s_Take(m_ScopeLock, bh.m_ScopeLock);
+    m_RequestedId = bh.m_RequestedId;
     return *this;
 }
 
@@ -241,34 +241,35 @@ CBioseq_Handle::~CBioseq_Handle(void)
 
 void CBioseq_Handle::Reset(void)
 {
-    s_Take(m_Info, (CBioseq_ScopeInfo*)0);
-    m_Handle_Seq_id = CSeq_id_Handle();
+    s_Take(m_ScopeLock, (CBioseq_ScopeInfo*)0);
+    m_RequestedId = CSeq_id_Handle();
 }
 
 CBioseq_Handle::operator bool(void) const
 {
-    return m_Info && m_Info->HasBioseq() && m_Info->IsAttached();
+    return m_ScopeLock && m_ScopeLock->HasBioseq() && m_ScopeLock->IsAttached();
 }
 
 bool CBioseq_Handle::IsRemoved(void) const
 {
-    return m_Info && m_Info->HasBioseq() && !m_Info->IsAttached();
+    return m_ScopeLock && m_ScopeLock->HasBioseq() && !m_ScopeLock->IsAttached();
 }
 
 CBioseq_Handle::TBioseqStateFlags CBioseq_Handle::GetState(void) const
 {
-    if (!m_Info) {
-        return CDataLoader::fBlobState_NotFound | CDataLoader::fBlobState_NoData;
+    if (!m_ScopeLock) {
+        return fState_no_data;
     }
-    return m_Info->GetBlobState();
+    TBioseqStateFlags state = m_ScopeLock->GetBlobState();
+    return state == 0 && !m_ScopeLock->IsAttached() ? fState_not_found : state;
 }
 
 const CBioseq_ScopeInfo& CBioseq_Handle::x_GetScopeInfo(void) const
 {
-    if (!m_Info) {
+    if (!m_ScopeLock) {
         CObject::ThrowNullPointerException();
     }
-    return *m_Info;
+    return *m_ScopeLock;
 }
 
 const CTSE_Handle& CBioseq_Handle::GetTSE_Handle(void) const
@@ -296,15 +297,7 @@ CConstRef<CBioseq> CBioseq_Handle::GetCompleteBioseq(void) const
     return x_GetInfo().GetCompleteBioseq();
 }
 
-TSeqPos CBioseq_Handle::GetBioseqLength(void) const
-{
-    return x_GetInfo().GetBioseqLength();
-}
 
-CSeq_inst::TMol CBioseq_Handle::GetInst_Mol(void) const
-{
-    return x_GetInfo().GetInst_Mol();
-}
 
 CSeq_entry_Handle::CSeq_entry_Handle(void)
     : m_Info(0)

@@ -8,6 +8,8 @@
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
 
+#include <corelib/vornmtx.hpp>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ namespace objects {
 class CSeq_loc;
 class CSeq_inst;
 class CSeq_align;
+class CSeqMap;
 
 class CBioseq_Info : public CBioseq_Base_Info
 {
@@ -64,6 +67,10 @@ public:
     /// 1 for the international nucleotide archives, 2 for other, 3 for
     /// third-party annotation, 0 when no id tells.
     int GetSequenceClass(void) const;
+    /// Built from the Seq-inst on first use and kept.
+    const CSeqMap& GetSeqMap(void) const;
+    /// The map holds what the Seq-inst does not show yet.
+    void x_SetChangedSeqMap(void);
     bool IsSetInst_Repr(void) const;
     CSeq_inst::TRepr GetInst_Repr(void) const;
     bool IsSetInst_Strand(void) const;
@@ -104,6 +111,8 @@ private:
     mutable std::atomic<int> m_FetchPolicyCache;
     std::vector<int> m_SeqDataChunkIds;
     int              m_AssemblyChunkId;
+    mutable CConstRef<CSeqMap> m_SeqMap;
+    mutable CFastMutex m_SequenceMapMutex;
 };
 
 } // namespace objects

@@ -1,0 +1,312 @@
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/seq_map.hpp>
+#include <objmgr/seq_map_ci.hpp>
+#include <objmgr/seq_entry_handle.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seq/Seq_ext.hpp>
+#include <objects/seq/Seq_hist.hpp>
+#include <objects/general/Int_fuzz.hpp>
+#include <objmgr/seq_vector.hpp>
+#include <objmgr/scope.hpp>
+#include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/impl/scope_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/data_source.hpp>
+#include <objmgr/impl/seq_entry_info.hpp>
+
+namespace vorn {
+namespace objects {
+
+TSeqPos CBioseq_Handle::GetBioseqLength(void) const
+{
+    const CBioseq_Info& info = x_GetInfo();
+    if (info.IsSetInst_Length()) {
+        return info.GetInst_Length();
+    }
+    return info.GetSeqMap().GetLength(&GetScope());
+}
+
+bool CBioseq_Handle::IsSetId(void) const
+{
+    return x_GetInfo().IsSetId();
+}
+
+bool CBioseq_Handle::CanGetId(void) const
+{
+    return bool(*this) && x_GetInfo().CanGetId();
+}
+
+const std::vector<CSeq_id_Handle>& CBioseq_Handle::GetId(void) const
+{
+    return x_GetInfo().GetId();
+}
+
+CConstRef<CSynonymsSet> CBioseq_Handle::GetSynonyms(void) const
+{
+    if (!*this) {
+        return CConstRef<CSynonymsSet>();
+    }
+    return GetScope().GetSynonyms(*this);
+}
+
+bool CBioseq_Handle::IsSynonym(const CSeq_id_Handle& id) const
+{
+    CConstRef<CSynonymsSet> syns = GetSynonyms();
+    return syns && syns->ContainsSynonym(id);
+}
+
+bool CBioseq_Handle::IsSynonym(const CSeq_id& id) const
+{
+    return IsSynonym(CSeq_id_Handle::GetHandle(id));
+}
+
+CSeq_id_Handle CBioseq_Handle::GetAccessSeq_id_Handle(void) const
+{
+    if (m_RequestedId) {
+        return m_RequestedId;
+    }
+    const CTSE_Handle& tse = GetTSE_Handle();
+    // gi ids first, then accessions, then anything else
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const auto& id : GetId()) {
+            bool gi = id.IsGi();
+            bool text = !gi && id.GetSeqId()->GetTextseq_Id() != 0;
+            if ((pass == 0 && !gi) || (pass == 1 && !text) || (pass == 2 && (gi || text))) {
+                continue;
+            }
+            if (GetScope().GetBioseqHandleFromTSE(id, tse) == *this) {
+                return id;
+            }
+        }
+    }
+    VORN_THROW(CObjMgrException, eOtherError,
+               "CBioseq_Handle::GetAccessSeq_id_Handle "
+               "can not find seq-id to access this bioseq");
+}
+
+CConstRef<CSeq_id> CBioseq_Handle::GetSeqId(void) const
+{
+    return GetAccessSeq_id_Handle().GetSeqId();
+}
+
+CConstRef<CSeq_id> CBioseq_Handle::GetInitialSeqIdOrNull(void) const
+{
+    return m_RequestedId ? m_RequestedId.GetSeqId() : CConstRef<CSeq_id>();
+}
+
+bool CBioseq_Handle::IsSetInst(void) const
+{
+    return x_GetInfo().IsSetInst();
+}
+
+bool CBioseq_Handle::CanGetInst(void) const
+{
+    return bool(*this) && x_GetInfo().IsSetInst();
+}
+
+const CSeq_inst& CBioseq_Handle::GetInst(void) const
+{
+    return x_GetInfo().GetInst();
+}
+
+// The length answers from a built map: edits go there first.
+bool CBioseq_Handle::IsSetInst_Length(void) const
+{
+    return x_GetInfo().IsSetInst_Length();
+}
+
+bool CBioseq_Handle::CanGetInst_Length(void) const
+{
+    return CanGetInst() && GetInst().CanGetLength();
+}
+
+TSeqPos CBioseq_Handle::GetInst_Length(void) const
+{
+    return x_GetInfo().GetInst_Length();
+}
+
+#define VORN_BIOSEQ_INST_FIELD(F, T)                          \
+bool CBioseq_Handle::IsSetInst_##F(void) const                \
+{                                                             \
+    const CBioseq_Info& info = x_GetInfo();                   \
+    return info.IsSetInst() && info.GetInst().IsSet##F();     \
+}                                                             \
+bool CBioseq_Handle::CanGetInst_##F(void) const               \
+{                                                             \
+    return CanGetInst() && GetInst().CanGet##F();             \
+}                                                             \
+T CBioseq_Handle::GetInst_##F(void) const                     \
+{                                                             \
+    return GetInst().Get##F();                                \
+}
+VORN_BIOSEQ_INST_FIELDS(VORN_BIOSEQ_INST_FIELD)
+#undef VORN_BIOSEQ_INST_FIELD
+
+CSeq_inst::EMol CBioseq_Handle::GetBioseqMolType(void) const
+{
+    return GetInst_Mol();
+}
+
+bool CBioseq_Handle::IsNa(void) const
+{
+    CSeq_inst::TMol mol = GetInst_Mol();
+    return mol == CSeq_inst::eMol_dna || mol == CSeq_inst::eMol_rna ||
+        mol == CSeq_inst::eMol_na;
+}
+
+bool CBioseq_Handle::IsAa(void) const
+{
+    return GetInst_Mol() == CSeq_inst::eMol_aa;
+}
+
+const CSeqMap& CBioseq_Handle::GetSeqMap(void) const
+{
+    return x_GetInfo().GetSeqMap();
+}
+
+CSeqVector CBioseq_Handle::GetSeqVector(EVectorCoding coding, ENa_strand strand) const
+{
+    return CSeqVector(*this, coding, strand);
+}
+
+CSeqVector CBioseq_Handle::GetSeqVector(ENa_strand strand) const
+{
+    return CSeqVector(*this, eVectorCoding_Vorn, strand);
+}
+
+CSeqVector CBioseq_Handle::GetSeqVector(EVectorCoding coding, EVectorStrand strand) const
+{
+    return CSeqVector(*this, coding,
+                      strand == eVectorStrand_Minus ? eNa_strand_minus : eNa_strand_plus);
+}
+
+CSeqVector CBioseq_Handle::GetSeqVector(EVectorStrand strand) const
+{
+    return GetSeqVector(eVectorCoding_Vorn, strand);
+}
+
+int CBioseq_Handle::GetFeatureFetchPolicy(void) const
+{
+    return x_GetInfo().GetFeatureFetchPolicy();
+}
+
+int CBioseq_Handle::GetSequenceClass(void) const
+{
+    return x_GetInfo().GetSequenceClass();
+}
+
+bool CBioseq_Handle::HasAnnots(void) const
+{
+    return !x_GetInfo().GetAnnot().empty();
+}
+
+bool CBioseq_Handle::AddUsedBioseq(const CBioseq_Handle& used) const
+{
+    return GetTSE_Handle().AddUsedTSE(used.GetTSE_Handle());
+}
+
+CSeq_entry_Handle CBioseq_Handle::GetTopLevelEntry(void) const
+{
+    return GetTSE_Handle().GetTopLevelEntry();
+}
+
+CSeq_entry_Handle CBioseq_Handle::GetParentEntry(void) const
+{
+    if (!*this) {
+        return CSeq_entry_Handle();
+    }
+    const CBioseq_Info& info = x_GetInfo();
+    if (!info.HasParent_Info()) {
+        return CSeq_entry_Handle();
+    }
+    return CSeq_entry_Handle(info.GetParentSeq_entry_Info(), GetTSE_Handle());
+}
+
+CSeq_entry_Handle CBioseq_Handle::GetSeq_entry_Handle(void) const
+{
+    return GetParentEntry();
+}
+
+namespace {
+// Walks the references of a map to the given depth; `match` decides.
+template<class TMatch>
+bool s_ContainsSegment(const CBioseq_Handle& bh, size_t depth,
+                       CBioseq_Handle::EFindSegment limit, TMatch match)
+{
+    SSeqMapSelector sel(SSeqMapSelector::fStopAtUnfollowedRef |
+                        SSeqMapSelector::fStopAtFollowedRef, depth);
+    if (limit == CBioseq_Handle::eFindSegment_SameTSE) {
+        sel.SetLimitTSE(bh.GetTopLevelEntry());
+    }
+    for (CSeqMap_CI it = bh.GetSeqMap().BeginResolved(&bh.GetScope(), sel); it; ++it) {
+        if (match(it.GetQuorbelid())) {
+            return true;
+        }
+    }
+    return false;
+}
+}
+
+bool CBioseq_Handle::ContainsSegment(const CBioseq_Handle& part, size_t resolve_depth,
+                                     EFindSegment limit_flag) const
+{
+    CConstRef<CSynonymsSet> syns = part.GetSynonyms();
+    if (!syns) {
+        return false;
+    }
+    return s_ContainsSegment(*this, resolve_depth, limit_flag,
+                             [&](const CSeq_id_Handle& id) {
+                                 return syns->ContainsSynonym(id);
+                             });
+}
+
+bool CBioseq_Handle::ContainsSegment(CSeq_id_Handle id, size_t resolve_depth,
+                                     EFindSegment limit_flag) const
+{
+    CBioseq_Handle part = GetScope().GetBioseqHandle(id);
+    if (part) {
+        return ContainsSegment(part, resolve_depth, limit_flag);
+    }
+    return s_ContainsSegment(*this, resolve_depth, limit_flag,
+                             [&](const CSeq_id_Handle& ref) { return ref == id; });
+}
+
+bool CBioseq_Handle::ContainsSegment(const CSeq_id& id, size_t resolve_depth,
+                                     EFindSegment limit_flag) const
+{
+    return ContainsSegment(CSeq_id_Handle::GetHandle(id), resolve_depth, limit_flag);
+}
+
+CRef<CSeq_loc> CBioseq_Handle::GetRangeSeq_loc(TSeqPos start, TSeqPos stop,
+                                               ENa_strand strand) const
+{
+    CSeq_id_Handle access = GetAccessSeq_id_Handle();
+    CRef<CSeq_id> id(new CSeq_id);
+    id->Assign(*access.GetSeqId());
+    CRef<CSeq_loc> loc(new CSeq_loc);
+    if (start != 0 || stop != 0) {
+        CSeq_interval& ival = loc->SetInt();
+        ival.SetId(*id);
+        ival.SetFrom(start);
+        ival.SetTo(stop);
+        if (strand != eNa_strand_unknown) {
+            ival.SetStrand(strand);
+        }
+    }
+    else if (strand != eNa_strand_unknown) {
+        CSeq_interval& ival = loc->SetInt();
+        ival.SetId(*id);
+        ival.SetFrom(0);
+        ival.SetTo(GetBioseqLength() - 1);
+        ival.SetStrand(strand);
+    }
+    else {
+        loc->SetWhole(*id);
+    }
+    return loc;
+}
+
+} // namespace objects
+} // namespace vorn
