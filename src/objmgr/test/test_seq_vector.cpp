@@ -755,7 +755,7 @@ TEST(SeqMapSplit, RegionsWaitForTheirChunkAndTakeItsResidues)
                    "seq-data iupacna \"AC\" }, literal { length 4 }, literal { length 0 }, "
                    "literal { length 6 } }");
     CSeqMap& map = f.Map();
-    CRef<CTSE_Chunk_Info> chunk(new CTSE_Chunk_Info);
+    CRef<CTSE_Chunk_Info> chunk(new CTSE_Chunk_Info(1));
 
     // a region that does not match the gaps leaves every segment as it was
     s_ExpectMsg([&]() { map.SetRegionInChunk(*chunk, 3, 9); },
@@ -799,7 +799,7 @@ TEST(SeqMapSplit, GapDataDeliveredAsResiduesStaysAGap)
 {
     SEditFixture f("repr delta, mol dna, length 4, ext delta { literal { length 4 } }");
     CSeqMap& map = f.Map();
-    CRef<CTSE_Chunk_Info> chunk(new CTSE_Chunk_Info);
+    CRef<CTSE_Chunk_Info> chunk(new CTSE_Chunk_Info(1));
     map.SetRegionInChunk(*chunk, 0, kInvalidSeqPos);
     CRef<CSeq_data> gap(new CSeq_data);
     gap->SetGap();

@@ -2,7 +2,8 @@
 // through the loader (descriptors, annotations, Bioseqs, assembly), a
 // chunk loaded once however many threads ask, batch loads, the
 // all-or-nothing load, and the forwarding of declarations and content to
-// every entry that shares a split info.
+// every entry that shares a split info, and residues that arrive in chunks
+// when a sequence vector first reads them.
 
 #include "split_test_loader.hpp"
 
@@ -11,6 +12,14 @@
 #include <objmgr/impl/seq_annot_info.hpp>
 #include <objects/seq/Seqdesc.hpp>
 #include <objects/seq/Seq_hist.hpp>
+#include <objects/seq/Seq_ext.hpp>
+#include <objects/seq/Delta_ext.hpp>
+#include <objects/seq/Delta_seq.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objmgr/scope.hpp>
+#include <objmgr/seq_map.hpp>
+#include <objmgr/seq_vector.hpp>
+#include <objmgr/impl/scope_info.hpp>
 
 #include <gtest/gtest.h>
 
@@ -498,4 +507,96 @@ TEST(SplitLoading, EntryBioseqArrivesInAChunk)
     EXPECT_TRUE(tse.GetSeq().HasId(Id("lcl|X")));
     EXPECT_TRUE(split.GetChunk(8).IsLoaded());
     EXPECT_TRUE(tse.FindBioseq(Id("lcl|X")));
+}
+
+namespace {
+
+// A delta Bioseq whose residues after the first two arrive in two chunks.
+const char* const kResidueSplit =
+    "ID2S-Split-Info ::= {"
+    "  chunks {"
+    "    { id 1, content { seq-data seq-id-interval { seq-id local str \"N\","
+    "                                                   start 2, length 4 } } },"
+    "    { id 2, content { seq-data seq-id-interval { seq-id local str \"N\","
+    "                                                   start 6, length 6 } } }"
+    "  },"
+    "  skeleton seq { id { local str \"N\" },"
+    "    inst { repr delta, mol dna, length 12, ext delta {"
+    "      literal { length 2, seq-data iupacna \"AC\" },"
+    "      literal { length 4 }, literal { length 6 } } } }"
+    "}";
+
+std::map<int, std::string> s_ResidueChunks(void)
+{
+    return {
+        {1, "ID2S-Chunk ::= { data { { id seq-id local str \"N\", seq-data {"
+            " { start 2, data { { length 4, seq-data iupacna \"GGTT\" } } } } } } }"},
+        {2, "ID2S-Chunk ::= { data { { id seq-id local str \"N\", seq-data {"
+            " { start 6, data { { length 6, seq-data iupacna \"CCCAAA\" } } } } } } }"},
+    };
+}
+
+std::string s_Read(const CSeqMap& map, CScope& scope, TSeqPos from, TSeqPos to,
+                   ENa_strand strand = eNa_strand_plus)
+{
+    CSeqVector vec(map, scope, CBioseq_Handle::eVectorCoding_Iupac, strand);
+    std::string buf;
+    vec.GetSeqData(from, to, buf);
+    return buf;
+}
+
+} // namespace
+
+TEST(SplitLoading, ResiduesArriveInChunksThroughTheSequenceVector)
+{
+    CRef<CSplitTestLoader> loader(new CSplitTestLoader("residues"));
+    CRef<CDataSource> ds(new CDataSource(*loader));
+    loader->AddSplitBlob(1, kResidueSplit, s_ResidueChunks());
+    CTSE_Lock lock = loader->Load(1);
+    CBioseq_Info& seq = const_cast<CTSE_Info&>(*lock).x_GetBioseq(Id("lcl|N"));
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    const CSeqMap& map = seq.GetSeqMap();
+    EXPECT_EQ(12u, map.GetLength(scope.GetPointer()));
+    EXPECT_EQ(0, loader->Served(1) + loader->Served(2));
+
+    // reading loads only the chunks the range touches, once
+    EXPECT_EQ("ACGG", s_Read(map, *scope, 0, 4));
+    EXPECT_EQ(1, loader->Served(1));
+    EXPECT_EQ(0, loader->Served(2));
+    EXPECT_EQ("ACGGTTCCCAAA", s_Read(map, *scope, 0, 12));
+    EXPECT_EQ("TTTGGGAACCGT", s_Read(map, *scope, 0, 12, eNa_strand_minus));
+    EXPECT_EQ(1, loader->Served(1));
+    EXPECT_EQ(1, loader->Served(2));
+
+    // the Bioseq's own Seq-inst takes the loaded residues back
+    seq.x_Update(CTSE_Info_Object::fUpdate_SeqData);
+    const CDelta_ext::Tdata& parts = seq.x_GetObject().GetInst().GetExt().GetDelta().Get();
+    ASSERT_EQ(3u, parts.size());
+    EXPECT_EQ("GGTT", (*std::next(parts.begin()))->GetLiteral().GetSeq_data().GetIupacna().Get());
+    EXPECT_EQ("CCCAAA", parts.back()->GetLiteral().GetSeq_data().GetIupacna().Get());
+}
+
+TEST(SplitLoading, ResidueChunksLoadOnceHoweverManyThreadsRead)
+{
+    CRef<CSplitTestLoader> loader(new CSplitTestLoader("residue threads"));
+    CRef<CDataSource> ds(new CDataSource(*loader));
+    loader->AddSplitBlob(1, kResidueSplit, s_ResidueChunks());
+    loader->SetDelay(20000);
+    CTSE_Lock lock = loader->Load(1);
+    const CSeqMap& map = const_cast<CTSE_Info&>(*lock).x_GetBioseq(Id("lcl|N")).GetSeqMap();
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    std::vector<std::thread> threads;
+    std::atomic<int> right(0);
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            right += s_Read(map, *scope, 0, 12, i % 2 ? eNa_strand_minus : eNa_strand_plus) ==
+                     (i % 2 ? "TTTGGGAACCGT" : "ACGGTTCCCAAA");
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(8, right.load());
+    EXPECT_EQ(1, loader->Served(1));
+    EXPECT_EQ(1, loader->Served(2));
 }
