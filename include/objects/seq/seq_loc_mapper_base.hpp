@@ -112,6 +112,23 @@ private:
 };
 
 
+/// Smaller source start first, for equal starts the longer range first,
+/// then by identity.
+struct CMappingRangeRef_Less
+{
+    bool operator()(const CRef<CMappingRange>& x, const CRef<CMappingRange>& y) const
+    {
+        if (x->GetSrcFrom() != y->GetSrcFrom()) {
+            return x->GetSrcFrom() < y->GetSrcFrom();
+        }
+        if (x->GetSrcTo() != y->GetSrcTo()) {
+            return x->GetSrcTo() > y->GetSrcTo();
+        }
+        return x.GetPointer() < y.GetPointer();
+    }
+};
+
+
 /// The mapping ranges of a mapper, by source id and source range.
 class CMappingRanges : public CObject
 {
@@ -517,6 +534,9 @@ protected:
     CSeq_loc_Mapper_Options         m_MapOptions;
 
 private:
+    // the alignment mapper converts through the mappings and types kept here
+    friend class CSeq_align_Mapper_Base;
+
     CSeq_loc_Mapper_Base(const CSeq_loc_Mapper_Base&) = delete;
     CSeq_loc_Mapper_Base& operator=(const CSeq_loc_Mapper_Base&) = delete;
 

@@ -1,4 +1,5 @@
 #include <objects/seq/seq_loc_mapper_base.hpp>
+#include <objects/seq/seq_align_mapper_base.hpp>
 
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
@@ -99,21 +100,6 @@ CRef<CSeq_loc> s_CopyLoc(const CSeq_loc& loc)
     copy->Assign(loc);
     return copy;
 }
-
-struct CMappingRangeRef_Less
-{
-    bool operator()(const CRef<CMappingRange>& x,
-                    const CRef<CMappingRange>& y) const
-    {
-        if (x->GetSrcFrom() != y->GetSrcFrom()) {
-            return x->GetSrcFrom() < y->GetSrcFrom();
-        }
-        if (x->GetSrcTo() != y->GetSrcTo()) {
-            return x->GetSrcTo() > y->GetSrcTo();
-        }
-        return x.GetPointer() < y.GetPointer();
-    }
-};
 
 struct CMappingRangeRef_LessRev
 {
@@ -517,11 +503,9 @@ CSeq_loc_Mapper_Base::~CSeq_loc_Mapper_Base(void)
 }
 
 CSeq_align_Mapper_Base*
-CSeq_loc_Mapper_Base::InitAlignMapper(const CSeq_align&)
+CSeq_loc_Mapper_Base::InitAlignMapper(const CSeq_align& src_align)
 {
-    // Seam: the alignment mapper is built separately; until it exists no
-    // alignment mapper is made and no alignment maps.
-    return 0;
+    return new CSeq_align_Mapper_Base(src_align, *this);
 }
 
 bool CSeq_loc_Mapper_Base::GetNonMappingAsNull(void)
@@ -2394,13 +2378,13 @@ CRef<CSeq_align> CSeq_loc_Mapper_Base::x_MapSeq_align(const CSeq_align& src_alig
     m_DstLoc.Reset();
     m_HadUnmapped = false;
     m_LastTruncated = false;
-    (void) row;
-    // Seam: converting through the alignment mapper comes with it; until
-    // then InitAlignMapper makes none and nothing is mapped.
-    if (InitAlignMapper(src_align) == 0) {
-        return CRef<CSeq_align>();
+    CRef<CSeq_align_Mapper_Base> aln_mapper(InitAlignMapper(src_align));
+    if (row) {
+        aln_mapper->Convert(*row);
+    } else {
+        aln_mapper->Convert();
     }
-    return CRef<CSeq_align>();
+    return aln_mapper->GetDstAlign();
 }
 
 

@@ -36,7 +36,7 @@
 using namespace vorn;
 using namespace vorn::objects;
 
-namespace {
+namespace mapper_test {
 
 typedef CSeq_loc_Mapper_Base TMapper;
 typedef IMapper_Sequence_Info TInfo;
@@ -321,6 +321,8 @@ std::string s_Map(TMapper& mapper, const CSeq_loc& loc)
     return s_Text(*mapper.Map(loc));
 }
 
-} // namespace
+} // namespace mapper_test
+
+using namespace mapper_test;
 
 #endif
