@@ -599,3 +599,51 @@ TEST(AlignMapperSpliced, MixedTypesAsSpliced)
     loc.SetMiscFlags(TMapper::fTrimSpliced);
     EXPECT_TRUE(loc.x_MapSeq_align(*std_seg, 0)->GetSegs().IsStd());
 }
+
+TEST(AlignMapperOutput, PackedSegWithAnEmptyRowIsRefused)
+{
+    // row Q is absent wherever it appears: a packed-seg would name fewer
+    // ids than its rows
+    CTestMapper loc;
+    loc.Add("P", 0, 100, 0, "R", 0, 0);
+    try {
+        loc.x_MapSeq_align(*s_Align(std::string("packed { dim 3, numseg 2, ids { local str "
+                                                "\"P\", local str \"Q\", local str \"T\" }, "
+                                                "starts { 0, 0, 5, 10, 0, 15 }, present "
+                                                "'010001010001'H, lens { 5, 5 } }")),
+                           0);
+        ADD_FAILURE() << "fewer ids than rows";
+    } catch (const CAnnotMapperException& e) {
+        EXPECT_EQ(e.GetErrCode(), CAnnotMapperException::eBadAlignment);
+    }
+}
+
+TEST(AlignMapperOutput, MappedAlignmentsRoundTripInEveryFormat)
+{
+    CRef<CTestSeqInfo> info(new CTestSeqInfo);
+    info->m_Types[s_H("P")] = TInfo::eSeq_Prot;
+    info->m_Types[s_H("N")] = TInfo::eSeq_Nuc;
+    CTestMapper loc(CSeq_loc_Mapper_Options(info.GetPointer()));
+    loc.Add("N", 0, 1000, eNa_strand_plus, "M", 5000, eNa_strand_minus);
+    const char* const sources[] = {
+        "denseg { dim 2, numseg 2, ids { local str \"N\", local str \"Q\" }, starts { 10, 0, "
+        "-1, 5 }, lens { 5, 3 }, strands { plus, plus, plus, plus } }",
+        "std { { dim 2, loc { int { from 30, to 59, id local str \"N\" }, int { from 0, to 9, "
+        "id local str \"P\" } } } }",
+        "spliced { product-id local str \"T\", genomic-id local str \"N\", product-type "
+        "transcript, exons { { product-start nucpos 0, product-end nucpos 17, genomic-start 40, "
+        "genomic-end 59, genomic-strand plus, parts { match 8, genomic-ins 2, match 10 } } } }",
+        "sparse { rows { { first-id local str \"N\", second-id local str \"Q\", numseg 1, "
+        "first-starts { 3 }, second-starts { 9 }, lens { 4 } } } }",
+    };
+    const ESerialDataFormat formats[] = {eSerial_AsnText, eSerial_AsnBinary, eSerial_Xml,
+                                         eSerial_Json};
+    for (const char* src : sources) {
+        CRef<CSeq_align> dst = loc.x_MapSeq_align(*s_Align(src), 0);
+        for (ESerialDataFormat f : formats) {
+            CSeq_align back;
+            objects_test::Read(objects_test::Write(*dst, f), back, f);
+            EXPECT_TRUE(back.Equals(*dst)) << src << " format " << int(f);
+        }
+    }
+}
