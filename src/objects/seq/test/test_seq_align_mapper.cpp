@@ -647,3 +647,23 @@ TEST(AlignMapperOutput, MappedAlignmentsRoundTripInEveryFormat)
         }
     }
 }
+
+TEST(AlignMapperSpliced, ExonMappingNowhereMakesThePreviousPartial)
+{
+    // the second exon's genome maps nowhere: no exon for it, and the first
+    // loses its donor site; a partial result keeps no modifiers
+    CTestMapper loc;
+    loc.Add("G", 100, 50, eNa_strand_plus, "H", 1000, eNa_strand_plus);
+    CRef<CSeq_align> src = s_Align(
+        "spliced { product-id local str \"T\", genomic-id local str \"G\", genomic-strand plus, "
+        "product-type transcript, exons { { product-start nucpos 0, product-end nucpos 49, "
+        "genomic-start 100, genomic-end 149, acceptor-before-exon { bases \"AG\" }, "
+        "donor-after-exon { bases \"GT\" } }, { product-start nucpos 50, product-end nucpos "
+        "99, genomic-start 300, genomic-end 349 } }, modifiers { start-codon-found TRUE } }");
+    CRef<CSeq_align> dst = loc.x_MapSeq_align(*src, 0);
+    EXPECT_EQ(s_SegsAsn(*dst),
+              "spliced { product-id local str \"T\", genomic-id local str \"H\", genomic-strand "
+              "plus, product-type transcript, exons { { product-start nucpos 0, product-end "
+              "nucpos 49, genomic-start 1000, genomic-end 1049, parts { match 50 }, "
+              "acceptor-before-exon { bases \"AG\" }, partial TRUE } } }");
+}
