@@ -231,7 +231,7 @@ TEST(Seqdesc, Labels)
         {&none, CSeqdesc::eLabel_Type, "not set"},
         {&none, CSeqdesc::eLabel_Both, "not set: "},
         {&num, CSeqdesc::eLabel_Both, "num: "},
-        {&title, CSeqdesc::ELabelType(7), ""},
+        {&title, CSeqdesc::ELabelType(3), ""},
     };
     for (const auto& c : cases) {
         std::string label;
