@@ -257,9 +257,10 @@ TEST(AlignMapperInput, Exons)
         "amin 99, frame 3 }, genomic-start 101, genomic-end 400, genomic-strand plus } } }");
     CTestAlignMapper whole(*prot, loc);
     ASSERT_EQ(whole.m_SubAligns.size(), 1u);
-    const CTestAlignMapper& sub = static_cast<const CTestAlignMapper&>(*whole.m_SubAligns[0]);
-    EXPECT_EQ(s_Segs(sub.m_Segs), (TTexts{"300 P:0/ G:101+"}));
-    EXPECT_EQ(sub.m_Segs.front().m_PartType, CSpliced_exon_chunk::e_Match);
+    // the exon sub-mappers are of the base kind: read through the public side
+    const CSeq_align_Mapper_Base::TSegments& sub = whole.m_SubAligns[0]->GetSegments();
+    EXPECT_EQ(s_Segs(sub), (TTexts{"300 P:0/ G:101+"}));
+    EXPECT_EQ(sub.front().m_PartType, CSpliced_exon_chunk::e_Match);
 
     // minus genome: the genomic pieces come from the high end
     CRef<CSeq_align> parts = s_Align(
@@ -268,9 +269,7 @@ TEST(AlignMapperInput, Exons)
         "101, genomic-end 400, product-strand plus, genomic-strand minus, parts { match 150, "
         "genomic-ins 3, match 147 } } } }");
     CTestAlignMapper by_parts(*parts, loc);
-    const CTestAlignMapper& psub =
-        static_cast<const CTestAlignMapper&>(*by_parts.m_SubAligns[0]);
-    EXPECT_EQ(s_Segs(psub.m_Segs),
+    EXPECT_EQ(s_Segs(by_parts.m_SubAligns[0]->GetSegments()),
               (TTexts{"150 T:0+ G:251-", "3 T:-+ G:248-", "147 T:150+ G:101-"}));
 
     vorn_test::CDiagCapture capture(eDiag_Info);
@@ -279,7 +278,7 @@ TEST(AlignMapperInput, Exons)
                                     "nucpos 9, genomic-start 0, genomic-end 9 } } }"),
                            loc);
     capture.ExpectOne(eDiag_Warning, 1304, 15, "Missing product id in spliced-seg");
-    EXPECT_TRUE(static_cast<const CTestAlignMapper&>(*no_id.m_SubAligns[0]).m_Segs.empty());
+    EXPECT_TRUE(no_id.m_SubAligns[0]->GetSegments().empty());
 }
 
 TEST(AlignMapperInput, QueriesAndScores)
