@@ -2,10 +2,11 @@
 // the Dense-seg reserve hooks installed: a read either gives an object or
 // throws a toolkit exception, without reserving what the counts claim; an
 // object that can be written reads back equal; its rows, measures and
-// conversions either work or throw.
+// conversions, splitting and mapping either work or throw.
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqalign/seqalign_read_hooks.hpp>
+#include <objects/seq/seq_loc_mapper_base.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -65,6 +66,24 @@ static void s_Operate(const CSeq_align& align)
     s_Try([&] { align.CreateDensegFromStdseg(); });
     s_Try([&] { align.CreateDensegFromDisc(); });
     s_Try([&] { align.CreateTranslatedDensegFromNADenseg(); });
+    s_Try([&] {
+        CSeq_align::TAligns pieces;
+        align.SplitOnLongDiscontinuity(pieces, 10);
+    });
+    // the alignment mapped through mappers built from itself
+    for (size_t to_row = 0;  to_row < 3;  ++to_row) {
+        s_Try([&] {
+            CRef<CSeq_loc_Mapper_Base> mapper(new CSeq_loc_Mapper_Base(align, to_row));
+            mapper->x_MapSeq_align(align, 0);
+        });
+        s_Try([&] {
+            CRef<CSeq_loc_Mapper_Base> mapper(
+                new CSeq_loc_Mapper_Base(align, to_row, CSeq_loc_Mapper_Options::fDensegWholeRows,
+                                         0));
+            size_t from_row = 1 - to_row % 2;
+            mapper->x_MapSeq_align(align, &from_row);
+        });
+    }
     if (align.GetSegs().IsDenseg()) {
         s_Try([&] {
             CRef<CSeq_align> copy(new CSeq_align);

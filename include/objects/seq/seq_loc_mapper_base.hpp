@@ -18,6 +18,7 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
 #include <objects/general/Int_fuzz.hpp>
+#include <objects/seqalign/Spliced_exon.hpp>
 
 #include <list>
 #include <map>
@@ -44,6 +45,13 @@ class CSeq_graph;
 class CSeq_annot;
 class CSeq_loc_CI;
 class CSeq_align_Mapper_Base;
+class CDense_diag;
+class CDense_seg;
+class CPacked_seg;
+class CStd_seg;
+class CSpliced_seg;
+class CSpliced_exon_chunk;
+class CSparse_seg;
 
 
 /// One source range laid linearly onto a destination.
@@ -101,6 +109,23 @@ private:
     TSeqPos        m_SrcBioseqLen;
     TSeqPos        m_DstLen;
     int            m_Group;
+};
+
+
+/// Smaller source start first, for equal starts the longer range first,
+/// then by identity.
+struct CMappingRangeRef_Less
+{
+    bool operator()(const CRef<CMappingRange>& x, const CRef<CMappingRange>& y) const
+    {
+        if (x->GetSrcFrom() != y->GetSrcFrom()) {
+            return x->GetSrcFrom() < y->GetSrcFrom();
+        }
+        if (x->GetSrcTo() != y->GetSrcTo()) {
+            return x->GetSrcTo() > y->GetSrcTo();
+        }
+        return x.GetPointer() < y.GetPointer();
+    }
 };
 
 
@@ -275,6 +300,7 @@ public:
     typedef CMappingRange::TRangeFuzz          TRangeFuzz;
     typedef IMapper_Sequence_Info::ESeqType    ESeqType;
     typedef IMapper_Sequence_Info::TSynonyms   TSynonyms;
+    typedef CSeq_loc_Mapper_Options::TMapOptions TMapOptions;
 
     enum EMergeMode {
         eMerge_None      = 0,
@@ -325,6 +351,21 @@ public:
                          CSeq_loc_Mapper_Options options = CSeq_loc_Mapper_Options());
     CSeq_loc_Mapper_Base(const CSeq_feat& map_feat, EFeatMapDirection dir,
                          CSeq_loc_Mapper_Options options = CSeq_loc_Mapper_Options());
+    /// Every other row of the alignment onto the row of to_id.
+    CSeq_loc_Mapper_Base(const CSeq_align& map_align, const CSeq_id& to_id,
+                         CSeq_loc_Mapper_Options options = CSeq_loc_Mapper_Options());
+    CSeq_loc_Mapper_Base(const CSeq_id& from_id, const CSeq_id& to_id,
+                         const CSeq_align& map_align,
+                         CSeq_loc_Mapper_Options options = CSeq_loc_Mapper_Options());
+    CSeq_loc_Mapper_Base(const CSeq_align& map_align, const CSeq_id& to_id,
+                         TMapOptions opts, IMapper_Sequence_Info* seq_info);
+    /// Every other row of the alignment onto to_row.
+    CSeq_loc_Mapper_Base(const CSeq_align& map_align, size_t to_row,
+                         CSeq_loc_Mapper_Options options = CSeq_loc_Mapper_Options());
+    CSeq_loc_Mapper_Base(size_t from_row, size_t to_row, const CSeq_align& map_align,
+                         CSeq_loc_Mapper_Options options = CSeq_loc_Mapper_Options());
+    CSeq_loc_Mapper_Base(const CSeq_align& map_align, size_t to_row,
+                         TMapOptions opts, IMapper_Sequence_Info* seq_info);
     ~CSeq_loc_Mapper_Base(void) override;
 
     virtual CSeq_align_Mapper_Base* InitAlignMapper(const CSeq_align& src_align);
@@ -399,6 +440,35 @@ protected:
                           int src_frame = 0, int dst_frame = 0);
     void x_InitializeFeat(const CSeq_feat& map_feat, EFeatMapDirection dir);
     void x_PreserveDestinationLocs(void);
+
+    // Building mappings from alignments
+    enum ESplicedRow {
+        eSplicedRow_Product = 0,
+        eSplicedRow_Genomic = 1
+    };
+    void x_InitializeAlign(const CSeq_align& map_align, const CSeq_id& to_id,
+                           const CSeq_id* from_id);
+    void x_InitializeAlign(const CSeq_align& map_align, const TSynonyms& to_ids,
+                           const TSynonyms* from_ids);
+    /// from_row: the largest size_t value for every row but to_row.
+    void x_InitializeAlign(const CSeq_align& map_align, size_t to_row, size_t from_row);
+    void x_InitAlign(const CDense_diag& diag, size_t to_row, size_t from_row);
+    void x_InitAlign(const CDense_seg& denseg, size_t to_row, size_t from_row);
+    void x_InitAlign(const CPacked_seg& packed, size_t to_row, size_t from_row);
+    void x_InitAlign(const CStd_seg& sseg, size_t to_row);
+    void x_InitSpliced(const CSpliced_seg& spliced, const TSynonyms& to_ids);
+    void x_InitSpliced(const CSpliced_seg& spliced, ESplicedRow to_row);
+    void x_IterateExonParts(const CSpliced_exon::TParts& parts, ESplicedRow to_row,
+                            const CSeq_id& gen_id, TSeqPos& gen_start, TSeqPos& gen_len,
+                            ENa_strand gen_strand, const CSeq_id& prod_id,
+                            TSeqPos& prod_start, TSeqPos& prod_len, ENa_strand prod_strand);
+    void x_AddExonPartsMapping(TSeqPos& mapping_len, ESplicedRow to_row,
+                               const CSeq_id& gen_id, TSeqPos& gen_start, TSeqPos& gen_len,
+                               ENa_strand gen_strand, const CSeq_id& prod_id,
+                               TSeqPos& prod_start, TSeqPos& prod_len,
+                               ENa_strand prod_strand);
+    static TSeqPos sx_GetExonPartLength(const CSpliced_exon_chunk& part);
+    void x_InitSparse(const CSparse_seg& sparse, int row);
     void x_NextMappingRange(const CSeq_id& src_id, TSeqPos& src_start,
                             TSeqPos& src_len, ENa_strand src_strand,
                             const CSeq_id& dst_id, TSeqPos& dst_start,
@@ -464,6 +534,9 @@ protected:
     CSeq_loc_Mapper_Options         m_MapOptions;
 
 private:
+    // the alignment mapper converts through the mappings and types kept here
+    friend class CSeq_align_Mapper_Base;
+
     CSeq_loc_Mapper_Base(const CSeq_loc_Mapper_Base&) = delete;
     CSeq_loc_Mapper_Base& operator=(const CSeq_loc_Mapper_Base&) = delete;
 

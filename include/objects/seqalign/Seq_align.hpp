@@ -11,6 +11,7 @@
 
 #include <map>
 #include <utility>
+#include <list>
 #include <string>
 
 namespace vorn {
@@ -141,6 +142,14 @@ public:
     /// A full copy whose lengths are in codons (widths 3).
     CRef<CSeq_align> CreateTranslatedDensegFromNADenseg(void) const;
 
+    typedef std::list<CRef<CSeq_align>> TAligns;
+    /// Appends the pieces of a pairwise alignment cut wherever either row
+    /// skips more than threshold positions; the alignment itself when
+    /// nothing is cut.
+    void SplitOnLongDiscontinuity(TAligns& aligns, TSeqPos threshold) const;
+    /// Moves one row onto the interval dst; a whole dst changes nothing.
+    void RemapToLoc(TDim row, const CSeq_loc& dst, bool ignore_strand = false);
+
     /// The first extension typed by the string ext_type, or null.
     CConstRef<CUser_object> FindExt(const std::string& ext_type) const;
     CRef<CUser_object> FindExt(const std::string& ext_type);
@@ -152,7 +161,13 @@ private:
     CConstRef<CScore> x_GetNamedScore(const std::string& name) const;
     CRef<CScore> x_SetNamedScore(const std::string& name);
     template <class T> bool x_GetNamedValue(const std::string& name, T& value) const;
+    CRef<CSeq_align> x_CreateSubsegAlignment(int first_seg, int last_seg) const;
 };
+
+/// A new alignment whose row positions 0 .. length - 1 are carried onto the
+/// pieces of loc, in order.
+CRef<CSeq_align> RemapAlignToLoc(const CSeq_align& align, CSeq_align::TDim row,
+                                 const CSeq_loc& loc);
 
 } // namespace objects
 } // namespace vorn

@@ -1,4 +1,5 @@
 #include <objects/seq/seq_loc_mapper_base.hpp>
+#include <objects/seq/seq_align_mapper_base.hpp>
 
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
@@ -13,6 +14,17 @@
 #include <objects/seqfeat/SeqFeatData.hpp>
 #include <objects/seqfeat/Cdregion.hpp>
 #include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/seqalign/Dense_diag.hpp>
+#include <objects/seqalign/Dense_seg.hpp>
+#include <objects/seqalign/Packed_seg.hpp>
+#include <objects/seqalign/Std_seg.hpp>
+#include <objects/seqalign/Spliced_seg.hpp>
+#include <objects/seqalign/Spliced_exon.hpp>
+#include <objects/seqalign/Spliced_exon_chunk.hpp>
+#include <objects/seqalign/Product_pos.hpp>
+#include <objects/seqalign/Sparse_seg.hpp>
+#include <objects/seqalign/Sparse_align.hpp>
 #include <objects/seqres/Seq_graph.hpp>
 #include <objects/seqres/Int_graph.hpp>
 #include <objects/seqres/Real_graph.hpp>
@@ -88,21 +100,6 @@ CRef<CSeq_loc> s_CopyLoc(const CSeq_loc& loc)
     copy->Assign(loc);
     return copy;
 }
-
-struct CMappingRangeRef_Less
-{
-    bool operator()(const CRef<CMappingRange>& x,
-                    const CRef<CMappingRange>& y) const
-    {
-        if (x->GetSrcFrom() != y->GetSrcFrom()) {
-            return x->GetSrcFrom() < y->GetSrcFrom();
-        }
-        if (x->GetSrcTo() != y->GetSrcTo()) {
-            return x->GetSrcTo() > y->GetSrcTo();
-        }
-        return x.GetPointer() < y.GetPointer();
-    }
-};
 
 struct CMappingRangeRef_LessRev
 {
@@ -506,11 +503,9 @@ CSeq_loc_Mapper_Base::~CSeq_loc_Mapper_Base(void)
 }
 
 CSeq_align_Mapper_Base*
-CSeq_loc_Mapper_Base::InitAlignMapper(const CSeq_align&)
+CSeq_loc_Mapper_Base::InitAlignMapper(const CSeq_align& src_align)
 {
-    // Seam: the alignment mapper is built separately; until it exists no
-    // alignment mapper is made and no alignment maps.
-    return 0;
+    return new CSeq_align_Mapper_Base(src_align, *this);
 }
 
 bool CSeq_loc_Mapper_Base::GetNonMappingAsNull(void)
@@ -2383,13 +2378,734 @@ CRef<CSeq_align> CSeq_loc_Mapper_Base::x_MapSeq_align(const CSeq_align& src_alig
     m_DstLoc.Reset();
     m_HadUnmapped = false;
     m_LastTruncated = false;
-    (void) row;
-    // Seam: converting through the alignment mapper comes with it; until
-    // then InitAlignMapper makes none and nothing is mapped.
-    if (InitAlignMapper(src_align) == 0) {
-        return CRef<CSeq_align>();
+    CRef<CSeq_align_Mapper_Base> aln_mapper(InitAlignMapper(src_align));
+    if (row) {
+        aln_mapper->Convert(*row);
+    } else {
+        aln_mapper->Convert();
     }
-    return CRef<CSeq_align>();
+    return aln_mapper->GetDstAlign();
+}
+
+
+/////////////////////////////////////////////////////////////////////////////
+// Mappings from alignments
+
+CSeq_loc_Mapper_Base::CSeq_loc_Mapper_Base(const CSeq_align& map_align,
+                                           const CSeq_id& to_id,
+                                           CSeq_loc_Mapper_Options options)
+    : CSeq_loc_Mapper_Base(options)
+{
+    x_InitializeAlign(map_align, to_id, 0);
+}
+
+CSeq_loc_Mapper_Base::CSeq_loc_Mapper_Base(const CSeq_id& from_id,
+                                           const CSeq_id& to_id,
+                                           const CSeq_align& map_align,
+                                           CSeq_loc_Mapper_Options options)
+    : CSeq_loc_Mapper_Base(options)
+{
+    x_InitializeAlign(map_align, to_id, &from_id);
+}
+
+CSeq_loc_Mapper_Base::CSeq_loc_Mapper_Base(const CSeq_align& map_align,
+                                           const CSeq_id& to_id,
+                                           TMapOptions opts,
+                                           IMapper_Sequence_Info* seq_info)
+    : CSeq_loc_Mapper_Base(CSeq_loc_Mapper_Options(seq_info, opts))
+{
+    x_InitializeAlign(map_align, to_id, 0);
+}
+
+CSeq_loc_Mapper_Base::CSeq_loc_Mapper_Base(const CSeq_align& map_align,
+                                           size_t to_row,
+                                           CSeq_loc_Mapper_Options options)
+    : CSeq_loc_Mapper_Base(options)
+{
+    x_InitializeAlign(map_align, to_row, size_t(-1));
+}
+
+CSeq_loc_Mapper_Base::CSeq_loc_Mapper_Base(size_t from_row, size_t to_row,
+                                           const CSeq_align& map_align,
+                                           CSeq_loc_Mapper_Options options)
+    : CSeq_loc_Mapper_Base(options)
+{
+    x_InitializeAlign(map_align, to_row, from_row);
+}
+
+CSeq_loc_Mapper_Base::CSeq_loc_Mapper_Base(const CSeq_align& map_align,
+                                           size_t to_row, TMapOptions opts,
+                                           IMapper_Sequence_Info* seq_info)
+    : CSeq_loc_Mapper_Base(CSeq_loc_Mapper_Options(seq_info, opts))
+{
+    x_InitializeAlign(map_align, to_row, size_t(-1));
+}
+
+namespace {
+
+const size_t kAllRows = size_t(-1);
+
+/// Width of a row in internal units.
+inline TSeqPos s_Width(IMapper_Sequence_Info::ESeqType type)
+{
+    return type == IMapper_Sequence_Info::eSeq_Prot ? 3 : 1;
+}
+
+inline ENa_strand s_StrandAt(bool is_set, const std::vector<ENa_strand>& strands, size_t idx)
+{
+    return is_set ? strands[idx] : eNa_strand_unknown;
+}
+
+/// A count that its array does not match is posted, and the smaller wins.
+void s_CheckSize(size_t& count, size_t size, int subcode, const std::string& text)
+{
+    if (count != size) {
+        ERR_POST_XX(kErrCodeLocMapper, subcode, Warning << text);
+        count = std::min(count, size);
+    }
+}
+
+/// Rows and segments of a dense structure once its arrays are checked.
+struct SDenseSizes {
+    size_t rows;
+    size_t segs;
+};
+
+/// A dense-seg or packed-seg: the smaller count wins at each mismatch.
+/// Zero segments leave nothing to divide by, and nothing to map.
+template <class TSegs>
+SDenseSizes s_CheckDenseSizes(const TSegs& segs, int sub_lens, const char* what)
+{
+    SDenseSizes sz;
+    sz.segs = size_t(std::max(segs.GetNumseg(), 0));
+    sz.rows = size_t(std::max(segs.GetDim(), 0));
+    s_CheckSize(sz.segs, segs.GetLens().size(), sub_lens,
+                std::string("Invalid 'lens' size in ") + what);
+    s_CheckSize(sz.rows, segs.GetIds().size(), sub_lens + 1,
+                std::string("Invalid 'ids' size in ") + what);
+    if (sz.segs == 0) {
+        sz.rows = 0;
+        return sz;
+    }
+    if (sz.rows * sz.segs != segs.GetStarts().size()) {
+        ERR_POST_XX(kErrCodeLocMapper, sub_lens + 2, Warning
+                    << "Invalid 'starts' size in " << what);
+        sz.rows = std::min(sz.rows * sz.segs, segs.GetStarts().size()) / sz.segs;
+    }
+    if (segs.IsSetStrands()  &&  sz.rows * sz.segs != segs.GetStrands().size()) {
+        ERR_POST_XX(kErrCodeLocMapper, sub_lens + 3, Warning
+                    << "Invalid 'strands' size in " << what);
+        sz.rows = std::min(sz.rows * sz.segs, segs.GetStrands().size()) / sz.segs;
+    }
+    return sz;
+}
+
+/// Callers' rows are checked against the counts the structure backs.
+void s_CheckRows(size_t rows, size_t to_row, size_t from_row, const char* what)
+{
+    if (to_row >= rows  ||  (from_row != kAllRows  &&  from_row >= rows)) {
+        VORN_THROW(CAnnotMapperException, eBadAlignment,
+                   std::string("Invalid row number in ") + what + " alignment");
+    }
+}
+
+/// The destination row and, when sources are given, the source row of an
+/// id list; a row may be both, a later match replaces an earlier one.
+template <class TIds, class TIsSynonym>
+void s_FindRows(const TIds& ids, const IMapper_Sequence_Info::TSynonyms& dst_ids,
+                const IMapper_Sequence_Info::TSynonyms* src_ids,
+                TIsSynonym is_synonym, size_t& to_row, size_t& from_row)
+{
+    to_row = kAllRows;
+    from_row = kAllRows;
+    for (size_t row = 0; row < ids.size(); ++row) {
+        if (is_synonym(*ids[row], dst_ids)) {
+            to_row = row;
+        }
+        if (src_ids  &&  is_synonym(*ids[row], *src_ids)) {
+            from_row = row;
+        }
+        if (to_row != kAllRows  &&  (!src_ids  ||  from_row != kAllRows)) {
+            break;
+        }
+    }
+    if (ids.empty()  ||  to_row == kAllRows) {
+        VORN_THROW(CAnnotMapperException, eBadAlignment,
+                   "Target ID not found in the alignment");
+    }
+    if (src_ids  &&  from_row == kAllRows) {
+        VORN_THROW(CAnnotMapperException, eBadAlignment,
+                   "Source ID not found in the alignment");
+    }
+}
+
+inline bool s_SkipRow(size_t row, size_t to_row, size_t from_row)
+{
+    return row == to_row  ||  (from_row != kAllRows  &&  row != from_row);
+}
+
+/// 3 when one of the first rows is a protein, else 1.
+template <class TIds, class TWidth>
+TSeqPos s_LengthUnit(const TIds& ids, size_t rows, TWidth width)
+{
+    for (size_t row = 0; row < rows; ++row) {
+        if (width(*ids[row]) == 3) {
+            return 3;
+        }
+    }
+    return 1;
+}
+
+/// Walks the segments of every selected source row of a dense-seg or a
+/// packed-seg that `takes` lets through, handing each aligned run to `map`
+/// with its starts and length in internal units.
+template <class TSegs, class TWidth, class TTakes, class TMap>
+void s_MapSegments(const TSegs& segs, const SDenseSizes& sz, size_t to_row, size_t from_row,
+                   TWidth width, TTakes takes, TMap map)
+{
+    const auto& ids = segs.GetIds();
+    const TSeqPos len_unit = s_LengthUnit(ids, sz.rows, width);
+    const TSeqPos dst_width = width(*ids[to_row]);
+    const bool have_strands = segs.IsSetStrands();
+    for (size_t row = 0; row < sz.rows; ++row) {
+        if (s_SkipRow(row, to_row, from_row)) {
+            continue;
+        }
+        const TSeqPos src_width = width(*ids[row]);
+        for (size_t seg = 0; seg < sz.segs; ++seg) {
+            const size_t src_idx = seg * sz.rows + row;
+            const size_t dst_idx = seg * sz.rows + to_row;
+            if (!takes(src_idx, dst_idx)) {
+                continue;
+            }
+            map(*ids[row], src_width * TSeqPos(segs.GetStarts()[src_idx]),
+                dst_width * TSeqPos(segs.GetStarts()[dst_idx]), len_unit * segs.GetLens()[seg],
+                s_StrandAt(have_strands, segs.GetStrands(), src_idx),
+                s_StrandAt(have_strands, segs.GetStrands(), dst_idx));
+        }
+    }
+}
+
+} // namespace
+
+void CSeq_loc_Mapper_Base::x_InitializeAlign(const CSeq_align& map_align,
+                                             const CSeq_id& to_id,
+                                             const CSeq_id* from_id)
+{
+    TSynonyms dst_ids;
+    CollectSynonyms(CSeq_id_Handle::GetHandle(to_id), dst_ids);
+    if (from_id) {
+        TSynonyms src_ids;
+        CollectSynonyms(CSeq_id_Handle::GetHandle(*from_id), src_ids);
+        x_InitializeAlign(map_align, dst_ids, &src_ids);
+    } else {
+        x_InitializeAlign(map_align, dst_ids, 0);
+    }
+}
+
+void CSeq_loc_Mapper_Base::x_InitializeAlign(const CSeq_align& map_align,
+                                             const TSynonyms& to_ids,
+                                             const TSynonyms* from_ids)
+{
+    auto is_synonym = [this](const CSeq_id& id, const TSynonyms& syns) {
+        return x_IsSynonym(id, syns);
+    };
+    const CSeq_align::TSegs& segs = map_align.GetSegs();
+    size_t to_row = kAllRows;
+    size_t from_row = kAllRows;
+    switch (segs.Which()) {
+    case CSeq_align::TSegs::e_Dendiag:
+        for (const CRef<CDense_diag>& diag : segs.GetDendiag()) {
+            s_FindRows(diag->GetIds(), to_ids, from_ids, is_synonym, to_row, from_row);
+            ++m_CurrentGroup;
+            x_InitAlign(*diag, to_row, from_row);
+        }
+        break;
+    case CSeq_align::TSegs::e_Denseg:
+        s_FindRows(segs.GetDenseg().GetIds(), to_ids, from_ids, is_synonym, to_row,
+                   from_row);
+        x_InitAlign(segs.GetDenseg(), to_row, from_row);
+        break;
+    case CSeq_align::TSegs::e_Packed:
+        s_FindRows(segs.GetPacked().GetIds(), to_ids, from_ids, is_synonym, to_row,
+                   from_row);
+        x_InitAlign(segs.GetPacked(), to_row, from_row);
+        break;
+    case CSeq_align::TSegs::e_Std:
+        for (const CRef<CStd_seg>& sseg : segs.GetStd()) {
+            to_row = kAllRows;
+            if (sseg->IsSetIds()) {
+                const CStd_seg::TIds& ids = sseg->GetIds();
+                for (size_t row = 0; row < ids.size(); ++row) {
+                    if (x_IsSynonym(*ids[row], to_ids)) {
+                        to_row = row;
+                        break;
+                    }
+                }
+            }
+            if (to_row == kAllRows) {
+                const CStd_seg::TLoc& locs = sseg->GetLoc();
+                for (size_t row = 0; row < locs.size(); ++row) {
+                    const CSeq_id* id = locs[row]->GetId();
+                    if (id  &&  x_IsSynonym(*id, to_ids)) {
+                        to_row = row;
+                        break;
+                    }
+                }
+            }
+            if (to_row == kAllRows) {
+                VORN_THROW(CAnnotMapperException, eBadAlignment,
+                           "Target ID not found in the alignment");
+            }
+            ++m_CurrentGroup;
+            x_InitAlign(*sseg, to_row);
+        }
+        break;
+    case CSeq_align::TSegs::e_Disc:
+        for (const CRef<CSeq_align>& member : segs.GetDisc().Get()) {
+            ++m_CurrentGroup;
+            x_InitializeAlign(*member, to_ids, 0);
+        }
+        break;
+    case CSeq_align::TSegs::e_Spliced:
+        x_InitSpliced(segs.GetSpliced(), to_ids);
+        break;
+    case CSeq_align::TSegs::e_Sparse: {
+        const CSparse_seg::TRows& rows = segs.GetSparse().GetRows();
+        int idx = 0;
+        for (const CRef<CSparse_align>& row : rows) {
+            CSeq_loc_Mapper_Options::TMapOptions flags = m_MapOptions.GetFlags();
+            if (x_IsSynonym(row->GetFirst_id(), to_ids)) {
+                flags &= ~CSeq_loc_Mapper_Options::fSparseSecondRow;
+            } else if (x_IsSynonym(row->GetSecond_id(), to_ids)) {
+                flags |= CSeq_loc_Mapper_Options::fSparseSecondRow;
+            }
+            m_MapOptions.SetFlags(flags);
+            x_InitSparse(segs.GetSparse(), idx++);
+        }
+        break;
+    }
+    default:
+        VORN_THROW(CAnnotMapperException, eBadAlignment, "Unsupported alignment type");
+    }
+}
+
+void CSeq_loc_Mapper_Base::x_InitializeAlign(const CSeq_align& map_align,
+                                             size_t to_row, size_t from_row)
+{
+    const CSeq_align::TSegs& segs = map_align.GetSegs();
+    switch (segs.Which()) {
+    case CSeq_align::TSegs::e_Dendiag:
+        for (const CRef<CDense_diag>& diag : segs.GetDendiag()) {
+            ++m_CurrentGroup;
+            x_InitAlign(*diag, to_row, from_row);
+        }
+        break;
+    case CSeq_align::TSegs::e_Denseg:
+        x_InitAlign(segs.GetDenseg(), to_row, from_row);
+        break;
+    case CSeq_align::TSegs::e_Packed:
+        x_InitAlign(segs.GetPacked(), to_row, from_row);
+        break;
+    case CSeq_align::TSegs::e_Std:
+        for (const CRef<CStd_seg>& sseg : segs.GetStd()) {
+            ++m_CurrentGroup;
+            x_InitAlign(*sseg, to_row);
+        }
+        break;
+    case CSeq_align::TSegs::e_Disc:
+        for (const CRef<CSeq_align>& member : segs.GetDisc().Get()) {
+            ++m_CurrentGroup;
+            x_InitializeAlign(*member, to_row, from_row);
+        }
+        break;
+    case CSeq_align::TSegs::e_Spliced:
+        if (to_row > 1) {
+            VORN_THROW(CAnnotMapperException, eBadAlignment,
+                       "Invalid row number in spliced-seg alignment");
+        }
+        x_InitSpliced(segs.GetSpliced(), ESplicedRow(to_row));
+        break;
+    case CSeq_align::TSegs::e_Sparse:
+        if (to_row >= segs.GetSparse().GetRows().size()) {
+            VORN_THROW(CAnnotMapperException, eBadAlignment,
+                       "Invalid row number in sparse-seg alignment");
+        }
+        x_InitSparse(segs.GetSparse(), int(to_row));
+        break;
+    default:
+        VORN_THROW(CAnnotMapperException, eBadAlignment, "Unsupported alignment type");
+    }
+}
+
+void CSeq_loc_Mapper_Base::x_InitAlign(const CDense_diag& diag, size_t to_row,
+                                       size_t from_row)
+{
+    size_t dim = size_t(std::max(diag.GetDim(), 0));
+    s_CheckSize(dim, diag.GetIds().size(), 1, "Invalid 'ids' size in dendiag");
+    s_CheckSize(dim, diag.GetStarts().size(), 2, "Invalid 'starts' size in dendiag");
+    const bool have_strands = diag.IsSetStrands();
+    if (have_strands) {
+        s_CheckSize(dim, diag.GetStrands().size(), 3, "Invalid 'strands' size in dendiag");
+    }
+    if (dim == 0) {
+        return;
+    }
+    s_CheckRows(dim, to_row, from_row, "dense-diag");
+    const CSeq_id& dst_id = *diag.GetIds()[to_row];
+    ENa_strand dst_strand = have_strands ? diag.GetStrands()[to_row] : eNa_strand_unknown;
+    const TSeqPos dst_width = s_Width(GetSeqTypeById(dst_id));
+    const TSeqPos len_width = s_LengthUnit(
+        diag.GetIds(), dim, [this](const CSeq_id& id) { return s_Width(GetSeqTypeById(id)); });
+    for (size_t row = 0; row < dim; ++row) {
+        if (s_SkipRow(row, to_row, from_row)) {
+            continue;
+        }
+        const CSeq_id& src_id = *diag.GetIds()[row];
+        TSeqPos src_width = s_Width(GetSeqTypeById(src_id));
+        TSeqPos src_len = len_width * diag.GetLen();
+        TSeqPos dst_len = src_len;
+        TSeqPos src_start = src_width * TSeqPos(diag.GetStarts()[row]);
+        TSeqPos dst_start = dst_width * TSeqPos(diag.GetStarts()[to_row]);
+        ENa_strand src_strand = have_strands ? diag.GetStrands()[row] : eNa_strand_unknown;
+        x_NextMappingRange(src_id, src_start, src_len, src_strand, dst_id, dst_start,
+                           dst_len, dst_strand);
+    }
+}
+
+void CSeq_loc_Mapper_Base::x_InitAlign(const CDense_seg& denseg, size_t to_row,
+                                       size_t from_row)
+{
+    (void) denseg.GetNumseg();   // mandatory: fails here when unset
+    SDenseSizes sz = s_CheckDenseSizes(denseg, 4, "denseg");
+    if (sz.rows == 0) {
+        return;
+    }
+    s_CheckRows(sz.rows, to_row, from_row, "dense-seg");
+    auto width = [this](const CSeq_id& id) { return s_Width(GetSeqTypeById(id)); };
+    const CDense_seg::TIds& ids = denseg.GetIds();
+    const CDense_seg::TStarts& starts = denseg.GetStarts();
+    const CSeq_id& dst_id = *ids[to_row];
+    auto map = [&](const CSeq_id& src_id, TSeqPos src_start, TSeqPos dst_start, TSeqPos len,
+                   ENa_strand src_strand, ENa_strand dst_strand) {
+        TSeqPos src_len = len;
+        TSeqPos dst_len = len;
+        x_NextMappingRange(src_id, src_start, src_len, src_strand, dst_id, dst_start, dst_len,
+                           dst_strand);
+    };
+
+    if (m_MapOptions.GetFlags() & CSeq_loc_Mapper_Options::fDensegWholeRows) {
+        const bool have_strands = denseg.IsSetStrands();
+        const TSeqPos len_width = s_LengthUnit(ids, sz.rows, width);
+        const TSeqPos dst_width = width(dst_id);
+        for (size_t row = 0; row < sz.rows; ++row) {
+            if (s_SkipRow(row, to_row, from_row)) {
+                continue;
+            }
+            const CSeq_id& src_id = *ids[row];
+            TSeqPos src_width = s_Width(GetSeqTypeById(src_id));
+            TSeqPos src_from = denseg.GetSeqStart(CDense_seg::TDim(row));
+            TSeqPos src_stop = denseg.GetSeqStop(CDense_seg::TDim(row)) + 1;
+            TSeqPos dst_from = denseg.GetSeqStart(CDense_seg::TDim(to_row));
+            TSeqPos dst_stop = denseg.GetSeqStop(CDense_seg::TDim(to_row)) + 1;
+            TSeqPos src_start = src_width * src_from;
+            TSeqPos dst_start = dst_width * dst_from;
+            TSeqPos src_len = src_from < src_stop ? len_width * (src_stop - src_from) : 0;
+            TSeqPos dst_len = dst_from < dst_stop ? len_width * (dst_stop - dst_from) : 0;
+            ENa_strand src_strand = s_StrandAt(have_strands, denseg.GetStrands(), row);
+            ENa_strand dst_strand = s_StrandAt(have_strands, denseg.GetStrands(), to_row);
+            if (src_len != dst_len) {
+                ERR_POST_XX(kErrCodeLocMapper, 23, Error
+                            << "Genomic vs product length mismatch in dense-seg");
+            }
+            x_NextMappingRange(src_id, src_start, src_len, src_strand, dst_id, dst_start,
+                               dst_len, dst_strand);
+            if (src_len != 0  ||  dst_len != 0) {
+                VORN_THROW(CAnnotMapperException, eBadAlignment,
+                           "Different lengths of source and destination rows in dense-seg.");
+            }
+        }
+        return;
+    }
+
+    s_MapSegments(denseg, sz, to_row, from_row, width,
+                  [&starts](size_t src_idx, size_t dst_idx) {
+                      return starts[src_idx] >= 0  &&  starts[dst_idx] >= 0;
+                  },
+                  map);
+}
+
+void CSeq_loc_Mapper_Base::x_InitAlign(const CPacked_seg& packed, size_t to_row,
+                                       size_t from_row)
+{
+    (void) packed.GetNumseg();
+    SDenseSizes sz = s_CheckDenseSizes(packed, 10, "packed-seg");
+    if (sz.rows == 0) {
+        return;
+    }
+    s_CheckRows(sz.rows, to_row, from_row, "packed-seg");
+    const CSeq_id& dst_id = *packed.GetIds()[to_row];
+    const CPacked_seg::TPresent& present = packed.GetPresent();
+    s_MapSegments(packed, sz, to_row, from_row,
+                  [this](const CSeq_id& id) { return s_Width(GetSeqTypeById(id)); },
+                  // present is not sized with the other arrays; what it lacks is absent
+                  [&present](size_t src_idx, size_t dst_idx) {
+                      return src_idx < present.size()  &&  dst_idx < present.size()  &&
+                          present[src_idx]  &&  present[dst_idx];
+                  },
+                  [&](const CSeq_id& src_id, TSeqPos src_start, TSeqPos dst_start,
+                      TSeqPos len, ENa_strand src_strand, ENa_strand dst_strand) {
+                      TSeqPos src_len = len;
+                      TSeqPos dst_len = len;
+                      x_NextMappingRange(src_id, src_start, src_len, src_strand, dst_id,
+                                         dst_start, dst_len, dst_strand);
+                  });
+}
+
+void CSeq_loc_Mapper_Base::x_InitAlign(const CStd_seg& sseg, size_t to_row)
+{
+    size_t dim = size_t(std::max(sseg.GetDim(), 0));
+    s_CheckSize(dim, sseg.GetLoc().size(), 8, "Invalid 'loc' size in std-seg");
+    if (sseg.IsSetIds()) {
+        s_CheckSize(dim, sseg.GetIds().size(), 9, "Invalid 'ids' size in std-seg");
+    }
+    s_CheckRows(dim, to_row, kAllRows, "std-seg");
+    const CSeq_loc& dst_loc = *sseg.GetLoc()[to_row];
+    for (size_t row = 0; row < dim; ++row) {
+        if (row == to_row) {
+            continue;
+        }
+        const CSeq_loc& src_loc = *sseg.GetLoc()[row];
+        if (src_loc.IsEmpty()) {
+            continue;
+        }
+        x_InitializeLocs(src_loc, dst_loc, 0, 0);
+    }
+}
+
+void CSeq_loc_Mapper_Base::x_InitSpliced(const CSpliced_seg& spliced,
+                                         const TSynonyms& to_ids)
+{
+    if (spliced.IsSetGenomic_id()  &&  x_IsSynonym(spliced.GetGenomic_id(), to_ids)) {
+        x_InitSpliced(spliced, eSplicedRow_Genomic);
+        return;
+    }
+    if (spliced.IsSetProduct_id()  &&  x_IsSynonym(spliced.GetProduct_id(), to_ids)) {
+        x_InitSpliced(spliced, eSplicedRow_Product);
+        return;
+    }
+    for (const CRef<CSpliced_exon>& exon : spliced.GetExons()) {
+        if (exon->IsSetGenomic_id()  &&  x_IsSynonym(exon->GetGenomic_id(), to_ids)) {
+            x_InitSpliced(spliced, eSplicedRow_Genomic);
+            return;
+        }
+        if (exon->IsSetProduct_id()  &&  x_IsSynonym(exon->GetProduct_id(), to_ids)) {
+            x_InitSpliced(spliced, eSplicedRow_Product);
+            return;
+        }
+    }
+}
+
+void CSeq_loc_Mapper_Base::x_InitSpliced(const CSpliced_seg& spliced, ESplicedRow to_row)
+{
+    const ENa_strand gen_strand_def =
+        spliced.IsSetGenomic_strand() ? spliced.GetGenomic_strand() : eNa_strand_unknown;
+    const ENa_strand prod_strand_def =
+        spliced.IsSetProduct_strand() ? spliced.GetProduct_strand() : eNa_strand_unknown;
+    const CSeq_id* gen_id_def = spliced.IsSetGenomic_id() ? &spliced.GetGenomic_id() : 0;
+    const CSeq_id* prod_id_def = spliced.IsSetProduct_id() ? &spliced.GetProduct_id() : 0;
+
+    bool prot_product;
+    switch (spliced.GetProduct_type()) {
+    case CSpliced_seg::eProduct_type_transcript:
+        prot_product = false;
+        break;
+    case CSpliced_seg::eProduct_type_protein:
+        prot_product = true;
+        break;
+    default:
+        ERR_POST_XX(kErrCodeLocMapper, 14, Error << "Unknown product type in spliced-seg");
+        return;
+    }
+
+    for (const CRef<CSpliced_exon>& exon : spliced.GetExons()) {
+        ++m_CurrentGroup;
+        const CSeq_id* gen_id = exon->IsSetGenomic_id() ? &exon->GetGenomic_id() : gen_id_def;
+        const CSeq_id* prod_id = exon->IsSetProduct_id() ? &exon->GetProduct_id() : prod_id_def;
+        if (!gen_id  ||  !prod_id) {
+            ERR_POST_XX(kErrCodeLocMapper, 15, Error << "Missing id in spliced-exon");
+            continue;
+        }
+        ENa_strand gen_strand =
+            exon->IsSetGenomic_strand() ? exon->GetGenomic_strand() : gen_strand_def;
+        ENa_strand prod_strand =
+            exon->IsSetProduct_strand() ? exon->GetProduct_strand() : prod_strand_def;
+        TSeqPos gen_start = exon->GetGenomic_start();
+        TSeqPos gen_end = exon->GetGenomic_end();
+        if (exon->GetProduct_start().IsProtpos() != prot_product) {
+            ERR_POST_XX(kErrCodeLocMapper, 24, Error
+                        << "Wrong product-start type in spliced-exon, "
+                           "does not match product-type");
+        }
+        if (exon->GetProduct_end().IsProtpos() != prot_product) {
+            ERR_POST_XX(kErrCodeLocMapper, 25, Error
+                        << "Wrong product-end type in spliced-exon, "
+                           "does not match product-type");
+        }
+        TSeqPos prod_start = exon->GetProduct_start().AsSeqPos();
+        TSeqPos prod_end = exon->GetProduct_end().AsSeqPos();
+        TSeqPos gen_len = gen_end - gen_start + 1;
+        TSeqPos prod_len = prod_end - prod_start + 1;
+
+        SetSeqTypeById(CSeq_id_Handle::GetHandle(*prod_id),
+                       prot_product ? IMapper_Sequence_Info::eSeq_Prot
+                                    : IMapper_Sequence_Info::eSeq_Nuc);
+        SetSeqTypeById(CSeq_id_Handle::GetHandle(*gen_id), IMapper_Sequence_Info::eSeq_Nuc);
+
+        if (exon->IsSetParts()) {
+            x_IterateExonParts(exon->GetParts(), to_row, *gen_id, gen_start, gen_len,
+                               gen_strand, *prod_id, prod_start, prod_len, prod_strand);
+        } else if (to_row == eSplicedRow_Genomic) {
+            x_NextMappingRange(*prod_id, prod_start, prod_len, prod_strand, *gen_id,
+                               gen_start, gen_len, gen_strand);
+        } else {
+            x_NextMappingRange(*gen_id, gen_start, gen_len, gen_strand, *prod_id,
+                               prod_start, prod_len, prod_strand);
+        }
+        if (gen_len != 0  ||  prod_len != 0) {
+            ERR_POST_XX(kErrCodeLocMapper, 17, Error
+                        << "Genomic vs product length mismatch in spliced-exon");
+        }
+    }
+}
+
+TSeqPos CSeq_loc_Mapper_Base::sx_GetExonPartLength(const CSpliced_exon_chunk& part)
+{
+    switch (part.Which()) {
+    case CSpliced_exon_chunk::e_Match:
+        return part.GetMatch();
+    case CSpliced_exon_chunk::e_Mismatch:
+        return part.GetMismatch();
+    case CSpliced_exon_chunk::e_Diag:
+        return part.GetDiag();
+    case CSpliced_exon_chunk::e_Product_ins:
+        return part.GetProduct_ins();
+    case CSpliced_exon_chunk::e_Genomic_ins:
+        return part.GetGenomic_ins();
+    default:
+        ERR_POST_XX(kErrCodeLocMapper, 22, Warning
+                    << "Unsupported CSpliced_exon_chunk type: "
+                    << CSpliced_exon_chunk::SelectionName(part.Which())
+                    << ", ignoring the chunk.");
+        return 0;
+    }
+}
+
+void CSeq_loc_Mapper_Base::x_IterateExonParts(
+    const CSpliced_exon::TParts& parts, ESplicedRow to_row, const CSeq_id& gen_id,
+    TSeqPos& gen_start, TSeqPos& gen_len, ENa_strand gen_strand, const CSeq_id& prod_id,
+    TSeqPos& prod_start, TSeqPos& prod_len, ENa_strand prod_strand)
+{
+    TSeqPos pending = 0;
+    for (const CRef<CSpliced_exon_chunk>& part : parts) {
+        const TSeqPos len = sx_GetExonPartLength(*part);
+        const CSpliced_exon_chunk::E_Choice kind = part->Which();
+        if (kind == CSpliced_exon_chunk::e_Match  ||  kind == CSpliced_exon_chunk::e_Mismatch  ||
+            kind == CSpliced_exon_chunk::e_Diag) {
+            pending += len;
+            continue;
+        }
+        x_AddExonPartsMapping(pending, to_row, gen_id, gen_start, gen_len, gen_strand, prod_id,
+                              prod_start, prod_len, prod_strand);
+        // an insertion in one row is skipped there; an unknown part is empty
+        if (kind == CSpliced_exon_chunk::e_Product_ins  ||
+            kind == CSpliced_exon_chunk::e_Genomic_ins) {
+            const bool product = kind == CSpliced_exon_chunk::e_Product_ins;
+            TSeqPos& run_len = product ? prod_len : gen_len;
+            TSeqPos& run_start = product ? prod_start : gen_start;
+            run_len -= len;
+            if (!s_IsReverse(product ? prod_strand : gen_strand)) {
+                run_start += len;
+            }
+        }
+    }
+    x_AddExonPartsMapping(pending, to_row, gen_id, gen_start, gen_len, gen_strand, prod_id,
+                          prod_start, prod_len, prod_strand);
+}
+
+void CSeq_loc_Mapper_Base::x_AddExonPartsMapping(
+    TSeqPos& mapping_len, ESplicedRow to_row, const CSeq_id& gen_id, TSeqPos& gen_start,
+    TSeqPos& gen_len, ENa_strand gen_strand, const CSeq_id& prod_id, TSeqPos& prod_start,
+    TSeqPos& prod_len, ENa_strand prod_strand)
+{
+    if (mapping_len == 0) {
+        return;
+    }
+    const bool gen_rev = s_IsReverse(gen_strand);
+    const bool prod_rev = s_IsReverse(prod_strand);
+    TSeqPos pgen_start = gen_rev ? gen_start + gen_len - mapping_len : gen_start;
+    TSeqPos pprod_start = prod_rev ? prod_start + prod_len - mapping_len : prod_start;
+    TSeqPos pgen_len = mapping_len;
+    TSeqPos pprod_len = mapping_len;
+    if (to_row == eSplicedRow_Genomic) {
+        x_NextMappingRange(prod_id, pprod_start, pprod_len, prod_strand, gen_id, pgen_start,
+                           pgen_len, gen_strand);
+    } else {
+        x_NextMappingRange(gen_id, pgen_start, pgen_len, gen_strand, prod_id, pprod_start,
+                           pprod_len, prod_strand);
+    }
+    if (!gen_rev) {
+        gen_start += mapping_len;
+    }
+    if (!prod_rev) {
+        prod_start += mapping_len;
+    }
+    gen_len -= mapping_len;
+    prod_len -= mapping_len;
+    mapping_len = 0;
+}
+
+void CSeq_loc_Mapper_Base::x_InitSparse(const CSparse_seg& sparse, int row)
+{
+    const bool second_row =
+        (m_MapOptions.GetFlags() & CSeq_loc_Mapper_Options::fSparseSecondRow) != 0;
+    const CSparse_seg::TRows& rows = sparse.GetRows();
+    if (row < 0  ||  size_t(row) >= rows.size()) {
+        VORN_THROW(CAnnotMapperException, eBadAlignment,
+                   "Invalid row number in sparse-seg alignment");
+    }
+    const CSparse_align& aln = **std::next(rows.begin(), row);
+    size_t segs = size_t(std::max(aln.GetNumseg(), 0));
+    s_CheckSize(segs, aln.GetFirst_starts().size(), 18,
+                "Invalid 'first-starts' size in sparse-align");
+    s_CheckSize(segs, aln.GetSecond_starts().size(), 19,
+                "Invalid 'second-starts' size in sparse-align");
+    s_CheckSize(segs, aln.GetLens().size(), 20, "Invalid 'lens' size in sparse-align");
+    const bool have_strands = aln.IsSetSecond_strands();
+    if (have_strands) {
+        s_CheckSize(segs, aln.GetSecond_strands().size(), 21,
+                    "Invalid 'second-strands' size in sparse-align");
+    }
+    const CSeq_id& first_id = aln.GetFirst_id();
+    const CSeq_id& second_id = aln.GetSecond_id();
+    const TSeqPos first_width = s_Width(GetSeqTypeById(first_id));
+    const TSeqPos second_width = s_Width(GetSeqTypeById(second_id));
+    const TSeqPos len_width = (first_width == 3  ||  second_width == 3) ? 3 : 1;
+    for (size_t seg = 0; seg < segs; ++seg) {
+        TSeqPos first_start = first_width * TSeqPos(aln.GetFirst_starts()[seg]);
+        TSeqPos second_start = second_width * TSeqPos(aln.GetSecond_starts()[seg]);
+        TSeqPos first_len = len_width * aln.GetLens()[seg];
+        TSeqPos second_len = first_len;
+        ENa_strand second_strand =
+            s_StrandAt(have_strands, aln.GetSecond_strands(), seg);
+        if (second_row) {
+            x_NextMappingRange(first_id, first_start, first_len, eNa_strand_unknown,
+                               second_id, second_start, second_len, second_strand);
+        } else {
+            x_NextMappingRange(second_id, second_start, second_len, second_strand,
+                               first_id, first_start, first_len, eNa_strand_unknown);
+        }
+    }
 }
 
 } // namespace objects

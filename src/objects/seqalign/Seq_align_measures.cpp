@@ -1,6 +1,7 @@
 // Lengths, gaps, frameshifts and spreads of an alignment.
 
 #include <objects/seqalign/Seq_align.hpp>
+#include "seq_align_distance.hpp"
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/Product_pos.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
@@ -382,20 +383,6 @@ TSeqPos s_GetNumFrameshifts(const CSeq_align& align, CSeq_align::TDim row, const
                       "of alignment.");
     }
     return TSeqPos(std::max<Int8>(count, 0));
-}
-
-/// 0 when a and b share a position, else how far the later one begins
-/// past the earlier one's last position.
-TSeqPos s_RangeDistance(const TSeqRange& a, const TSeqRange& b)
-{
-    if (a.GetFrom() < b.GetToOpen()  &&  b.GetFrom() < a.GetToOpen()) {
-        return 0;
-    }
-    const bool a_first = a.GetFrom() < b.GetFrom()  ||
-        (a.GetFrom() == b.GetFrom()  &&  a.GetToOpen() <= b.GetToOpen());
-    const TSeqRange& earlier = a_first ? a : b;
-    const TSeqRange& later = a_first ? b : a;
-    return later.GetFrom() - earlier.GetTo();
 }
 
 TRanges s_Whole(void)

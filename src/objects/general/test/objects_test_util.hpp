@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -166,6 +167,29 @@ inline void Read(const std::string& data, CSerialObject& obj,
         CObjectIStream::CreateFromBuffer(format, data.data(), data.size()));
     in->Read(&obj, obj.GetThisTypeInfo());
 }
+
+/// A boolean setting switched through its environment variable and looked
+/// up afresh, for the life of the switch; a null value leaves it unset.
+template <class TParam>
+class CParamEnvSwitch
+{
+public:
+    CParamEnvSwitch(const char* env, const char* value) : m_Env(env)
+    {
+        if (value) {
+            setenv(env, value, 1);
+        }
+        TParam::ResetDefault();
+    }
+    ~CParamEnvSwitch(void)
+    {
+        unsetenv(m_Env);
+        TParam::ResetDefault();
+    }
+
+private:
+    const char* m_Env;
+};
 
 } // namespace objects_test
 

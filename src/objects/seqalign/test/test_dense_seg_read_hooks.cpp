@@ -24,21 +24,7 @@ using objects_test::Write;
 namespace {
 
 typedef VORN_PARAM_TYPE(OBJECTS, DENSE_SEG_RESERVE) TReserveParam;
-
-class CReserveSwitch
-{
-public:
-    explicit CReserveSwitch(const char* value)
-    {
-        setenv("OBJECTS_DENSE_SEG_RESERVE", value, 1);
-        TReserveParam::ResetDefault();
-    }
-    ~CReserveSwitch(void)
-    {
-        unsetenv("OBJECTS_DENSE_SEG_RESERVE");
-        TReserveParam::ResetDefault();
-    }
-};
+typedef objects_test::CParamEnvSwitch<TReserveParam> CReserveSwitch;
 
 /// ASN.1 text of a two-row, one-segment Dense-seg announcing numseg and,
 /// when given, dim.
@@ -54,7 +40,7 @@ std::string s_Text(const std::string& numseg, const std::string& dim = "")
 TEST(DenseSegReadHooks, ReserveOnAndOff)
 {
     for (const char* value : {"true", "false", "0"}) {
-        CReserveSwitch reserve(value);
+        CReserveSwitch reserve("OBJECTS_DENSE_SEG_RESERVE", value);
         CDense_seg ds;
         Read(s_Text("5"), ds);
         const bool on = std::string(value) == "true";

@@ -22,6 +22,7 @@ using objects_test::Write;
 namespace {
 
 typedef VORN_PARAM_TYPE(OBJECTS, SEQ_GRAPH_RESERVE) TReserveParam;
+typedef objects_test::CParamEnvSwitch<TReserveParam> CReserveSwitch;
 
 std::string s_Hex(size_t count)
 {
@@ -46,22 +47,6 @@ std::string s_Bytes(long long numval, size_t values)
 {
     return s_Text(numval, "byte { max 10, min 10, axis 0, values '" + s_Hex(values) + "'H }");
 }
-
-/// The switch through its environment variable, looked up afresh.
-class CReserveSwitch
-{
-public:
-    explicit CReserveSwitch(const char* value)
-    {
-        setenv("OBJECTS_SEQ_GRAPH_RESERVE", value, 1);
-        TReserveParam::ResetDefault();
-    }
-    ~CReserveSwitch(void)
-    {
-        unsetenv("OBJECTS_SEQ_GRAPH_RESERVE");
-        TReserveParam::ResetDefault();
-    }
-};
 
 } // namespace
 
@@ -133,7 +118,7 @@ TEST(SeqGraph, SwitchedOffReadsTheSameWithoutReserving)
     CSeq_graph with;
     Read(big, with);
     for (const char* off : { "false", "0" }) {
-        CReserveSwitch sw(off);
+        CReserveSwitch sw("OBJECTS_SEQ_GRAPH_RESERVE", off);
         CSeq_graph without;
         Read(big, without);
         EXPECT_TRUE(without.Equals(with)) << off;
@@ -141,7 +126,7 @@ TEST(SeqGraph, SwitchedOffReadsTheSameWithoutReserving)
         Read(s_Bytes(10, 3), few);
         EXPECT_LT(few.GetGraph().GetByte().GetValues().capacity(), 10u) << off;
     }
-    CReserveSwitch on("1");
+    CReserveSwitch on("OBJECTS_SEQ_GRAPH_RESERVE", "1");
     CSeq_graph few;
     Read(s_Bytes(10, 3), few);
     EXPECT_EQ(few.GetGraph().GetByte().GetValues().capacity(), 10u);
