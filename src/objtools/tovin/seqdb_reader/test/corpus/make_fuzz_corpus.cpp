@@ -92,6 +92,13 @@ int main(int argc, char** argv)
                std::string(1, '\1') + "ignored\nALIAS_FILE a.pal\nTITLE in the set\nDBLIST v c\n"
                                       "  ALIAS_FILE c.pal\nDBLIST b\n");
 
+    // OID-to-GI files for a volume of 8 sequences.
+    WriteBytes(out + "/oid_gi_file/three_entries", OidToGiBytes(8, 3, {100, 101, 102}));
+    WriteBytes(out + "/oid_gi_file/count_past_the_end", OidToGiBytes(4, 1000, {200, 201}));
+    WriteBytes(out + "/oid_gi_file/huge_entries", OidToGiBytes(4, 8, {1}).substr(0, 8)
+                                                      + std::string("\x7f\xff\xff\xff", 4)
+                                                      + std::string(20, '\x08'));
+
     // Headers as the writer makes them, with membership bits, other-info
     // and text ids for the filters; a flags byte per seed.
     std::vector<std::string> entries;
