@@ -41,6 +41,10 @@ public:
 
     /// The volume holding global OID `oid`, or null.
     const CSeqDBVol* FindVol(int oid, int& vol_oid, int& vol_idx) const;
+    CSeqDBVol* FindVol(int oid, int& vol_oid, int& vol_idx)
+    {
+        return const_cast<CSeqDBVol*>(static_cast<const CSeqDBVolSet*>(this)->FindVol(oid, vol_oid, vol_idx));
+    }
 
     int GetNumVols(void) const { return static_cast<int>(m_VolList.size()); }
     const CSeqDBVol* GetVol(int i) const

@@ -30,7 +30,7 @@ class CSeqDBIsam;
 class CSeqDBRangeList : public CObject
 {
 public:
-    typedef std::set<std::pair<int, int>> TRangeList;
+    typedef CSeqDB::TRangeList TRangeList;
 
     CSeqDBRangeList(void) : m_CacheData(false) {}
 
