@@ -507,11 +507,11 @@ void CSeqDBImpl::x_FillSeqBuffer(SSeqResBuffer* buffer, int oid, CSeqDBLockHold&
 
 int CSeqDBImpl::x_GetSeqBuffer(SSeqResBuffer* buffer, int oid, const char** seq)
 {
-    const unsigned index = static_cast<unsigned>(oid - buffer->first_oid);
-    if (index < buffer->results.size()) {
+    const std::int64_t index = std::int64_t(oid) - buffer->first_oid;
+    if (index >= 0 && index < static_cast<std::int64_t>(buffer->results.size())) {
         ++buffer->num_outstanding;
-        *seq = buffer->results[index].data;
-        return buffer->results[index].length;
+        *seq = buffer->results[static_cast<size_t>(index)].data;
+        return buffer->results[static_cast<size_t>(index)].length;
     }
     CSeqDBLockHold locked(m_Atlas);
     x_FillSeqBuffer(buffer, oid, locked);
