@@ -441,6 +441,54 @@ extern const unsigned char SeqDB_vornna8_to_tovinna8[16];
 void SeqDB_UnpackAmbiguities(const CTempString& sequence, const CTempString& ambiguities,
                              std::string& result);
 
+// ---- identifier list files ------------------------------------------------
+// Binary GI lists, binary TI lists of 4- or 8-byte ids, text GI and TI
+// lists, text seq-id lists and mixed lists.  The memory readers take the
+// whole file; `in_order`, when given, tells whether a binary list was
+// sorted.
+
+void SeqDB_ReadMemoryGiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::SGiOid>& gis, bool* in_order = nullptr);
+void SeqDB_ReadMemoryTiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::STiOid>& tis, bool* in_order = nullptr);
+void SeqDB_ReadMemorySiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order = nullptr);
+void SeqDB_ReadMemoryMixList(const char* fbeginp, const char* fendp,
+                             std::vector<CSeqDBGiList::SGiOid>& gis,
+                             std::vector<CSeqDBGiList::STiOid>& tis,
+                             std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order = nullptr);
+
+void SeqDB_ReadGiList(const std::string& fname, std::vector<CSeqDBGiList::SGiOid>& gis,
+                      bool* in_order = nullptr);
+void SeqDB_ReadGiList(const std::string& fname, std::vector<int>& gis, bool* in_order = nullptr);
+void SeqDB_ReadTiList(const std::string& fname, std::vector<CSeqDBGiList::STiOid>& tis,
+                      bool* in_order = nullptr);
+void SeqDB_ReadSiList(const std::string& fname, std::vector<CSeqDBGiList::SSiOid>& sis,
+                      bool* in_order = nullptr);
+void SeqDB_ReadMixList(const std::string& fname, std::vector<CSeqDBGiList::SGiOid>& gis,
+                       std::vector<CSeqDBGiList::STiOid>& tis,
+                       std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order = nullptr);
+/// Only a binary GI list, its GIs in file order.
+void SeqDB_ReadBinaryGiList(const std::string& fname, std::vector<int>& gis);
+bool SeqDB_IsBinaryGiList(const std::string& fname);
+bool SeqDB_IsBinaryTiList(const std::string& fname);
+
+/// An identifier list read from one file, or from several seq-id or mixed
+/// list files.
+class CSeqDBFileGiList : public CSeqDBGiList
+{
+public:
+    enum EIdType {
+        eGiIds        = 0,
+        eTiIds        = 1,
+        eSeqIdStrings = 2,
+        eMixedIds     = 3
+    };
+
+    CSeqDBFileGiList(const std::string& fname, EIdType id_type = eGiIds);
+    CSeqDBFileGiList(const std::vector<std::string>& fnames, EIdType id_type = eGiIds);
+};
+
 }  // namespace vorn
 
 #endif

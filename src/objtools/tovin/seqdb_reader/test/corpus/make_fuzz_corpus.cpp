@@ -99,6 +99,22 @@ int main(int argc, char** argv)
                                                       + std::string("\x7f\xff\xff\xff", 4)
                                                       + std::string(20, '\x08'));
 
+    // Identifier list files behind a byte choosing the reader.
+    std::string gil;
+    for (std::uint32_t w : {0xFFFFFFFFu, 3u, 5u, 3u, 9u})
+        AppendBE32(gil, w);
+    std::string til;
+    for (std::uint32_t w : {0xFFFFFFFCu, 2u, 1u, 2u, 0u, 3u})
+        AppendBE32(til, w);
+    WriteBytes(out + "/id_list_file/binary_gis", std::string(1, '\0') + gil);
+    WriteBytes(out + "/id_list_file/text_gis", std::string(1, '\0') + "12\r\n#56\n0\n34");
+    WriteBytes(out + "/id_list_file/binary_tis", std::string(1, '\1') + til);
+    WriteBytes(out + "/id_list_file/text_tis", std::string(1, '\1') + "5000000000\n7");
+    WriteBytes(out + "/id_list_file/seqids",
+               std::string(1, '\2') + ">WP_000001.1\tgi|42\n# note\ngnl|ti|77 P12345");
+    WriteBytes(out + "/id_list_file/mixed",
+               std::string(1, '\3') + ">WP_000001.1\tgi|42\n# note\ngnl|ti|77 P12345");
+
     // Headers as the writer makes them, with membership bits, other-info
     // and text ids for the filters; a flags byte per seed.
     std::vector<std::string> entries;
