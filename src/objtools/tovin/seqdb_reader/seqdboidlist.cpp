@@ -194,34 +194,114 @@ void CSeqDB_BitSet::DebugDump(CDebugDumpContext ddc, unsigned int depth) const
 
 // ---- the OID list ----------------------------------------------------------------
 
-// The one filter the OID list needs no bits for: an OID range of the one
-// alias file under the top (the iteration range applies it).
-static bool s_OnlyOneOidRange(const CSeqDB_FilterTree& tree)
+CSeqDBOIDList::CSeqDBOIDList(CSeqDBAtlas& atlas, CSeqDBVolSet& volset,
+                             CSeqDB_FilterTree& filters, CRef<CSeqDBGiList>& gi_list,
+                             CRef<CSeqDBNegativeList>& neg_list, CSeqDBLockHold& locked)
+    : m_Atlas(atlas), m_NumOIDs(0)
 {
-    if (!tree.GetFilters().empty() || !tree.GetVolumes().empty() || tree.GetNodes().size() != 1)
-        return false;
-    const CSeqDB_FilterTree& node = *tree.GetNodes().front();
-    if (node.GetFilters().size() != 1
-        || node.GetFilters().front()->GetType() != CSeqDB_AliasMask::eOidRange)
-        return false;
-    for (const auto& sub : node.GetNodes())
-        if (sub->HasFilter())
-            return false;
-    return true;
+    x_Setup(volset, filters, gi_list, neg_list, locked);
 }
 
-CSeqDBOIDList::CSeqDBOIDList(CSeqDBAtlas& /*atlas*/, const CSeqDBVolSet& volset,
-                             CSeqDB_FilterTree& filters, CRef<CSeqDBGiList>& gi_list,
-                             CRef<CSeqDBNegativeList>& neg_list, CSeqDBLockHold& /*locked*/)
-    : m_NumOIDs(volset.GetNumOIDs()),
-      m_AllBits(new CSeqDB_BitSet(0, static_cast<std::uint64_t>(volset.GetNumOIDs()),
-                                  CSeqDB_BitSet::eRangeFull))
+// Identifier lists are not translated through the volumes' indexes yet: a
+// list is refused, never ignored.
+[[noreturn]] static void s_RefuseIdList(void)
 {
-    if (gi_list.NotEmpty() || neg_list.NotEmpty()
-        || (filters.HasFilter() && !s_OnlyOneOidRange(filters)))
-        SeqDB_ThrowException(CSeqDBException::eFileErr,
-                             "Error: identifier lists, OID masks and membership bits "
-                             "cannot be applied yet.");
+    SeqDB_ThrowException(CSeqDBException::eFileErr,
+                         "Error: identifier lists cannot be applied to a database yet.");
+}
+
+void CSeqDBOIDList::x_Setup(CSeqDBVolSet& volset, CSeqDB_FilterTree& filters,
+                            CRef<CSeqDBGiList>& gi_list, CRef<CSeqDBNegativeList>& neg_list,
+                            CSeqDBLockHold& locked)
+{
+    const int total = volset.GetNumOIDs();
+    m_NumOIDs = total;
+    m_AllBits.Reset(new CSeqDB_BitSet(0, static_cast<std::uint64_t>(total)));
+    if (gi_list.NotEmpty() || neg_list.NotEmpty())
+        s_RefuseIdList();
+    for (int i = 0; i < volset.GetNumVols(); ++i) {
+        CRef<CSeqDB_BitSet> vol_bits = x_ComputeFilters(filters, volset.GetVolEntry(i), locked);
+        m_AllBits->UnionWith(*vol_bits, true);
+    }
+    while (m_NumOIDs > 0 && !m_AllBits->GetBit(static_cast<std::uint64_t>(m_NumOIDs - 1)))
+        --m_NumOIDs;
+}
+
+CRef<CSeqDB_BitSet> CSeqDBOIDList::x_ComputeFilters(const CSeqDB_FilterTree& filters,
+                                                    const CSeqDBVolEntry& vol,
+                                                    CSeqDBLockHold& locked)
+{
+    CRef<CSeqDB_FilterTree> node = filters.Specialize(vol.Vol()->GetVolName());
+    const std::uint64_t s = static_cast<std::uint64_t>(vol.OIDStart());
+    const std::uint64_t e = static_cast<std::uint64_t>(vol.OIDEnd());
+
+    CRef<CSeqDB_BitSet> base;
+    if (!node->GetVolumes().empty()) {
+        base.Reset(new CSeqDB_BitSet(s, e, CSeqDB_BitSet::eRangeFull));
+    } else {
+        base.Reset(new CSeqDB_BitSet(s, e, CSeqDB_BitSet::eRangeEmpty));
+        for (const CRef<CSeqDB_FilterTree>& sub : node->GetNodes()) {
+            CRef<CSeqDB_BitSet> sub_bits = x_ComputeFilters(*sub, vol, locked);
+            base->UnionWith(*sub_bits, true);
+        }
+    }
+
+    CRef<CSeqDB_BitSet> filter_bits(new CSeqDB_BitSet(s, e, CSeqDB_BitSet::eRangeFull));
+    for (const CRef<CSeqDB_AliasMask>& mask : node->GetFilters()) {
+        if (mask->GetType() == CSeqDB_AliasMask::eOidRange) {
+            CSeqDB_BitSet range(static_cast<std::uint64_t>(mask->GetBegin()),
+                                static_cast<std::uint64_t>(mask->GetEnd()),
+                                CSeqDB_BitSet::eRangeFull);
+            filter_bits->IntersectWith(range, true);
+        } else if (mask->GetType() == CSeqDB_AliasMask::eMemBit) {
+            // The bit restricts the headers shown, not the OIDs.
+            vol.Vol()->SetMemBit(mask->GetMemBit());
+        }
+    }
+    for (const CRef<CSeqDB_AliasMask>& mask : node->GetFilters()) {
+        switch (mask->GetType()) {
+        case CSeqDB_AliasMask::eGiList:
+        case CSeqDB_AliasMask::eTiList:
+        case CSeqDB_AliasMask::eSiList:
+            s_RefuseIdList();
+        case CSeqDB_AliasMask::eOidList: {
+            CRef<CSeqDB_BitSet> mask_bits =
+                x_GetOidMask(mask->GetPath(), vol.OIDStart(), vol.OIDEnd());
+            filter_bits->IntersectWith(*mask_bits, true);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    base->IntersectWith(*filter_bits, true);
+    return base;
+}
+
+CRef<CSeqDB_BitSet> CSeqDBOIDList::x_GetOidMask(const CSeqDB_Path& fn, int vol_start,
+                                                int vol_end)
+{
+    const std::string& path = fn.GetPathStr();
+    std::int64_t length = 0;
+    m_Atlas.GetFileSizeL(path, length);
+    CSeqDBFileMemMap lease(m_Atlas, path);
+    lease.Init();
+    if (length <= 4)
+        SeqDB_FileIntegrityAssert(__FILE__, __LINE__, "start < end");
+    const unsigned char* p =
+        reinterpret_cast<const unsigned char*>(lease.GetFileDataPtr(path, 0));
+    const std::uint64_t count = ((std::uint64_t(p[0]) << 24) | (std::uint64_t(p[1]) << 16)
+                                 | (std::uint64_t(p[2]) << 8) | std::uint64_t(p[3]))
+                                + 1;
+    // Never past the end of the file, whatever the header says.
+    const std::uint64_t bytes =
+        std::min<std::uint64_t>(4 * ((count + 31) / 32), static_cast<std::uint64_t>(length - 4));
+    const char* bits = reinterpret_cast<const char*>(p + 4);
+    CRef<CSeqDB_BitSet> set(new CSeqDB_BitSet(static_cast<std::uint64_t>(vol_start),
+                                              static_cast<std::uint64_t>(vol_end), bits,
+                                              bits + bytes));
+    lease.Clear();
+    return set;
 }
 
 void CSeqDBOIDList::DebugDump(CDebugDumpContext ddc, unsigned int depth) const

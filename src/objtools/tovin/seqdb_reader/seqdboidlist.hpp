@@ -70,15 +70,14 @@ private:
     std::vector<unsigned char> m_Bits;
 };
 
-/// Built once, when a database with filters first needs it.  Until the
-/// identifier lists, OID masks and membership bits are read, only a
-/// database restricted by one alias-file OID range and nothing else opens
-/// (the range itself narrows the iteration); any other filter is refused
-/// rather than ignored.
+/// The OIDs of the whole database that pass every filter of its alias
+/// tree, built once when a database with filters first needs it.
+/// Identifier lists (the caller's and those named by alias files) are not
+/// translated yet: they are refused rather than ignored.
 class CSeqDBOIDList : public CObject
 {
 public:
-    CSeqDBOIDList(CSeqDBAtlas& atlas, const CSeqDBVolSet& volset, CSeqDB_FilterTree& filters,
+    CSeqDBOIDList(CSeqDBAtlas& atlas, CSeqDBVolSet& volset, CSeqDB_FilterTree& filters,
                   CRef<CSeqDBGiList>& gi_list, CRef<CSeqDBNegativeList>& neg_list,
                   CSeqDBLockHold& locked);
 
@@ -94,6 +93,14 @@ public:
     void DebugDump(CDebugDumpContext ddc, unsigned int depth) const override;
 
 private:
+    void x_Setup(CSeqDBVolSet& volset, CSeqDB_FilterTree& filters, CRef<CSeqDBGiList>& gi_list,
+                 CRef<CSeqDBNegativeList>& neg_list, CSeqDBLockHold& locked);
+    /// The included OIDs of one volume under one level of the tree.
+    CRef<CSeqDB_BitSet> x_ComputeFilters(const CSeqDB_FilterTree& filters,
+                                         const CSeqDBVolEntry& vol, CSeqDBLockHold& locked);
+    CRef<CSeqDB_BitSet> x_GetOidMask(const CSeqDB_Path& fn, int vol_start, int vol_end);
+
+    CSeqDBAtlas&        m_Atlas;
     int                 m_NumOIDs;
     CRef<CSeqDB_BitSet> m_AllBits;
 };

@@ -58,6 +58,7 @@ public:
         return m_VolList[i].Vol();
     }
     int GetVolOIDStart(int i) const { return m_VolList[i].OIDStart(); }
+    const CSeqDBVolEntry& GetVolEntry(int i) const { return m_VolList[i]; }
     int GetNumOIDs(void) const { return m_VolList.empty() ? 0 : m_VolList.back().OIDEnd(); }
 
 private:

@@ -13,6 +13,7 @@
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 
 #include <corelib/vornfile.hpp>
+#include <corelib/vornstr.hpp>
 
 #include <gtest/gtest.h>
 
@@ -546,10 +547,78 @@ TEST(SeqDBOpen, AliasFileOidRange)
     EXPECT_TRUE(db.CheckOrFindOID(oid));
     EXPECT_EQ(2, oid);
 
-    // Filters that cannot be applied yet are refused, not ignored.
-    WriteAliasFile(root + "/listed", {s_Dbs().Path("three")}, "listed", {{"MEMB_BIT", "2"}});
+    // Identifier lists cannot be applied yet: refused, not ignored.
+    WriteBytes(root + "/g.gil", "1\n");
+    WriteAliasFile(root + "/listed", {s_Dbs().Path("three")}, "listed", {{"GILIST", "g.gil"}});
     EXPECT_EQ(CSeqDBException::eFileErr, ReaderError([&] {
                   CSeqDB listed(root + "/listed", CSeqDB::eProtein);
                   s_Chunked(listed, 2);
               }).first);
+}
+
+// Alias files with OID masks, ranges and membership bits over the second
+// and third volume of "three" (3 and 4 sequences); opened alone the second
+// holds OIDs [0, 3), with the third [0, 3) and [3, 7).  The expected OIDs
+// are worked out by hand.
+TEST(SeqDBOpen, AliasFileFilters)
+{
+    CTempDir tmp;
+    const std::string root = CDirEntry::NormalizePath(tmp.Path(), eLinks_Follow);
+    const std::string v1 = s_Dbs().Path(VolumeName("three", 1));
+    const std::string v2 = s_Dbs().Path(VolumeName("three", 2));
+    std::string mask;  // local OIDs 0 and 2 of a volume
+    AppendBE32(mask, 2);
+    mask += std::string("\xA0\0\0\0", 4);
+    WriteBytes(root + "/m.msk", mask);
+    std::string wide;  // claims 101 OIDs, holds bits for 8
+    AppendBE32(wide, 100);
+    wide += '\xFF';
+    WriteBytes(root + "/wide.msk", wide);
+    WriteBytes(root + "/short.msk", std::string(4, '\0'));
+
+    WriteAliasFile(root + "/m", {v1}, "m", {{"OIDLIST", "m.msk"}});
+    WriteAliasFile(root + "/mr", {v1}, "mr", {{"OIDLIST", "m.msk"}, {"FIRST_OID", "2"}, {"LAST_OID", "3"}});
+    WriteAliasFile(root + "/mb", {v1}, "mb", {{"OIDLIST", "m.msk"}, {"MEMB_BIT", "2"}});
+    WriteAliasFile(root + "/mb3", {v1}, "mb3", {{"MEMB_BIT", "3"}});
+    WriteAliasFile(root + "/wide", {v1}, "wide", {{"OIDLIST", "wide.msk"}});
+    WriteAliasFile(root + "/short", {v1}, "short", {{"OIDLIST", "short.msk"}});
+    WriteAliasFile(root + "/r2", {v2}, "r2", {{"FIRST_OID", "7"}, {"LAST_OID", "8"}});
+
+    const struct {
+        std::string      names;
+        std::vector<int> oids;
+        std::string      error;
+    } cases[] = {
+        {"m", {0, 2}, ""},
+        // The other volume named directly: included whole.
+        {"m " + v2, {0, 2, 3, 4, 5, 6}, ""},
+        // Range [1, 3) and the mask.
+        {"mr", {2}, ""},
+        {"mb", {0, 2}, ""},
+        // Two membership bits for one volume.
+        {"mb mb3", {}, "MEMB_BIT error: conflicting bit found."},
+        {"wide", {0, 1, 2}, ""},
+        {"short", {}, "start < end"},
+        // Sibling branches are united, each with its own filters: the
+        // range [6, 8) meets the third volume's [3, 7) in 6.
+        {"m r2", {0, 2, 6}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string names;
+        std::vector<CTempString> parts;
+        NStr::Split(c.names, " ", parts);
+        for (const CTempString& p : parts)
+            names += (names.empty() ? "" : " ")
+                     + (p[0] == '/' ? std::string(p) : root + "/" + std::string(p));
+        std::vector<int> oids;
+        const auto err = ReaderError([&] {
+            CSeqDB db(names, CSeqDB::eProtein);
+            oids = s_Chunked(db, 3);
+        });
+        if (c.error.empty())
+            EXPECT_EQ(-1, err.first) << c.names << ": " << err.second;
+        else
+            EXPECT_NE(std::string::npos, err.second.find(c.error)) << c.names << ": " << err.second;
+        EXPECT_EQ(c.oids, oids) << c.names;
+    }
 }

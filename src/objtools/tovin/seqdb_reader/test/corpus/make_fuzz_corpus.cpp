@@ -99,6 +99,14 @@ int main(int argc, char** argv)
                                                       + std::string("\x7f\xff\xff\xff", 4)
                                                       + std::string(20, '\x08'));
 
+    // OID mask files over a volume of 40 sequences.
+    std::string mask;
+    AppendBE32(mask, 39);
+    mask += std::string("\xA0\x01\x00\xFF\x80\x00\x00\x00", 8);
+    WriteBytes(out + "/oid_mask_file/every_word", mask);
+    WriteBytes(out + "/oid_mask_file/count_past_the_end", mask.substr(0, 6));
+    WriteBytes(out + "/oid_mask_file/header_only", mask.substr(0, 4));
+
     // Identifier list files behind a byte choosing the reader.
     std::string gil;
     for (std::uint32_t w : {0xFFFFFFFFu, 3u, 5u, 3u, 9u})
