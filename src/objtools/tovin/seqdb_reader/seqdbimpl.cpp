@@ -985,8 +985,12 @@ std::string CSeqDBImpl::GetAvailableMaskAlgorithmDescriptions(void)
 void CSeqDBImpl::GetMaskData(int oid, int /*algo_id*/, CSeqDB::TSequenceRanges& ranges)
 {
     ranges.clear();
+    CSeqDBLockHold locked(m_Atlas);
+    m_Atlas.Lock(locked);
     int vol_oid = 0;
     x_FindVol(oid, vol_oid);
+    if (m_MaskColumnId == -1)
+        m_MaskColumnId = GetColumnId("TovinDb/MaskData");
 }
 
 void CSeqDBImpl::ListColumns(std::vector<std::string>& titles)
