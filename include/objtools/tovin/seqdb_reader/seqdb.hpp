@@ -68,6 +68,7 @@ public:
            bool use_mmap, CSeqDBGiList* gi_list = nullptr);
     CSeqDB(const std::vector<std::string>& dbs, ESeqType seqtype, int oid_begin, int oid_end,
            bool use_mmap, CSeqDBGiList* gi_list = nullptr);
+    CSeqDB(const std::string& dbname, ESeqType seqtype, CSeqDBIdSet ids);
     ~CSeqDB(void) override;
     CSeqDB(const CSeqDB&) = delete;
     CSeqDB& operator=(const CSeqDB&) = delete;
@@ -148,6 +149,7 @@ public:
     bool SeqidToOid(const objects::CSeq_id& seqid, int& oid) const;
     void AccessionToOids(const std::string& acc, std::vector<int>& oids) const;
     CRef<CSeqDBGiList> GetGiList(void) const;
+    CSeqDBIdSet GetIdSet(void) const;
 
     // Headers.
     CRef<objects::CTovin_def_line_set> GetHdr(int oid) const;

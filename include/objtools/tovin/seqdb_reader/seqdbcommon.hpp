@@ -441,6 +441,86 @@ extern const unsigned char SeqDB_vornna8_to_tovinna8[16];
 void SeqDB_UnpackAmbiguities(const CTempString& sequence, const CTempString& ambiguities,
                              std::string& result);
 
+
+/// The ids of an identifier set, sorted and unique, never changed once a
+/// set refers to them.
+class CSeqDBIdSet_Vector : public CObject
+{
+public:
+    std::vector<std::int64_t>& SetNumericIds(void) { return m_Ids; }
+    std::vector<std::string>&  SetStringIds(void) { return m_SeqIds; }
+    const std::vector<std::int64_t>& GetNumericIds(void) const { return m_Ids; }
+    const std::vector<std::string>&  GetStringIds(void) const { return m_SeqIds; }
+    size_t Size(void) const { return m_Ids.empty() ? m_SeqIds.size() : m_Ids.size(); }
+
+private:
+    std::vector<std::int64_t> m_Ids;
+    std::vector<std::string>  m_SeqIds;
+};
+
+/// Identifiers of one kind with a sense: exactly these (positive) or all
+/// but these (negative).
+class CSeqDBIdSet : public CObject
+{
+public:
+    enum EIdType {
+        eGiIds        = 0,
+        eTiIds        = 1,
+        eSeqIdStrings = 2
+    };
+    enum EOperation {
+        eOpAnd = 0,
+        eOpXor = 1,
+        eOpOr  = 2
+    };
+
+    /// A blank set: no restriction.
+    CSeqDBIdSet(void);
+    CSeqDBIdSet(const std::vector<int>& ids, EIdType t, bool positive = true);
+    CSeqDBIdSet(const std::vector<std::int64_t>& ids, EIdType t, bool positive = true);
+    CSeqDBIdSet(const std::vector<std::uint64_t>& ids, EIdType t, bool positive = true);
+    CSeqDBIdSet(const std::vector<std::string>& ids, EIdType t, bool positive = true);
+    CSeqDBIdSet(const CSeqDBIdSet& other)
+        : CObject(), m_Positive(other.m_Positive), m_IdType(other.m_IdType), m_Ids(other.m_Ids) {}
+    CSeqDBIdSet& operator=(const CSeqDBIdSet& other)
+    {
+        m_Positive = other.m_Positive;
+        m_IdType = other.m_IdType;
+        m_Ids = other.m_Ids;
+        return *this;
+    }
+
+    void Negate(void) { m_Positive = !m_Positive; }
+    bool IsPositive(void) const { return m_Positive; }
+    EIdType GetIdType(void) const { return m_IdType; }
+    bool Blank(void) const;
+
+    void Compute(EOperation op, const CSeqDBIdSet& ids);
+    void Compute(EOperation op, const std::vector<int>& ids, bool positive = true);
+    void Compute(EOperation op, const std::vector<std::int64_t>& ids, bool positive = true);
+    void Compute(EOperation op, const std::vector<std::uint64_t>& ids, bool positive = true);
+
+    CRef<CSeqDBGiList>       GetPositiveList(void);
+    CRef<CSeqDBNegativeList> GetNegativeList(void);
+
+private:
+    void x_Compute(EOperation op, const CSeqDBIdSet_Vector& other, bool other_positive);
+    template <class T>
+    static void x_SortAndUnique(std::vector<T>& ids);
+    template <class TIn>
+    static CRef<CSeqDBIdSet_Vector> x_NumericVector(const std::vector<TIn>& ids);
+    /// The sense of A op B and which ids of the merged vectors it lists.
+    static void x_SummarizeBooleanOp(EOperation op, bool a_pos, bool b_pos, bool& result_pos,
+                                     bool& inc_a, bool& inc_b, bool& inc_ab);
+    template <class T>
+    static void x_BooleanSetOperation(const std::vector<T>& a, const std::vector<T>& b,
+                                      bool inc_a, bool inc_b, bool inc_ab, std::vector<T>& out);
+
+    bool                     m_Positive;
+    EIdType                  m_IdType;
+    CRef<CSeqDBIdSet_Vector> m_Ids;
+};
+
 // ---- identifier list files ------------------------------------------------
 // Binary GI lists, binary TI lists of 4- or 8-byte ids, text GI and TI
 // lists, text seq-id lists and mixed lists.  The memory readers take the

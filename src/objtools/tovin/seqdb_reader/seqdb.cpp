@@ -79,17 +79,18 @@ std::string s_JoinNames(const std::vector<std::string>& dbs)
 // protein, then as nucleotide.
 CSeqDBImpl* s_SeqDBInit(const std::string& dbname, CSeqDB::ESeqType seqtype, int oid_begin,
                         int oid_end, bool use_mmap, CSeqDBGiList* gi_list,
-                        CSeqDBNegativeList* neg_list)
+                        CSeqDBNegativeList* neg_list, const CSeqDBIdSet& idset = CSeqDBIdSet())
 {
     if (dbname.empty())
         SeqDB_ThrowException(CSeqDBException::eArgErr, "Database name is required.");
     const char prot_nucl = s_GetSeqTypeChar(seqtype);
     if (prot_nucl != '-')
-        return new CSeqDBImpl(dbname, prot_nucl, oid_begin, oid_end, use_mmap, gi_list, neg_list);
+        return new CSeqDBImpl(dbname, prot_nucl, oid_begin, oid_end, use_mmap, gi_list, neg_list,
+                              idset);
     try {
-        return new CSeqDBImpl(dbname, 'p', oid_begin, oid_end, use_mmap, gi_list, neg_list);
+        return new CSeqDBImpl(dbname, 'p', oid_begin, oid_end, use_mmap, gi_list, neg_list, idset);
     } catch (const CSeqDBException&) {
-        return new CSeqDBImpl(dbname, 'n', oid_begin, oid_end, use_mmap, gi_list, neg_list);
+        return new CSeqDBImpl(dbname, 'n', oid_begin, oid_end, use_mmap, gi_list, neg_list, idset);
     }
 }
 
@@ -121,6 +122,20 @@ CSeqDB::CSeqDB(const std::vector<std::string>& dbs, ESeqType seqtype, int oid_be
     : m_Impl(s_SeqDBInit(s_JoinNames(dbs), seqtype, oid_begin, oid_end, use_mmap, gi_list,
                          nullptr))
 {
+}
+
+CSeqDB::CSeqDB(const std::string& dbname, ESeqType seqtype, CSeqDBIdSet ids)
+{
+    CRef<CSeqDBGiList> positive;
+    CRef<CSeqDBNegativeList> negative;
+    if (!ids.Blank()) {
+        if (ids.IsPositive())
+            positive = ids.GetPositiveList();
+        else
+            negative = ids.GetNegativeList();
+    }
+    m_Impl.Reset(s_SeqDBInit(dbname, seqtype, 0, 0, true, positive.GetPointerOrNull(),
+                             negative.GetPointerOrNull(), ids));
 }
 
 CSeqDB::CSeqDB(void) : m_Impl(new CSeqDBImpl)
@@ -407,6 +422,7 @@ void CSeqDB::AccessionToOids(const std::string& acc, std::vector<int>& oids) con
 }
 
 CRef<CSeqDBGiList> CSeqDB::GetGiList(void) const { return m_Impl->GetGiList(); }
+CSeqDBIdSet CSeqDB::GetIdSet(void) const { return m_Impl->GetIdSet(); }
 
 CRef<CTovin_def_line_set> CSeqDB::GetHdr(int oid) const { return m_Impl->GetHdr(oid); }
 

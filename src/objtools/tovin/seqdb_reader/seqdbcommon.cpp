@@ -11,6 +11,7 @@
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iostream>
@@ -837,6 +838,186 @@ CIntersectionGiList::CIntersectionGiList(CSeqDBNegativeList& neg_gilist, std::ve
         m_GisOids.push_back(SGiOid(gis[i]));
     if (!m_GisOids.empty())
         m_CurrentOrder = eIdOrder;
+}
+
+
+// ---- identifier sets ------------------------------------------------------
+
+template <class T>
+void CSeqDBIdSet::x_SortAndUnique(std::vector<T>& ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+template <class TIn>
+CRef<CSeqDBIdSet_Vector> CSeqDBIdSet::x_NumericVector(const std::vector<TIn>& ids)
+{
+    CRef<CSeqDBIdSet_Vector> v(new CSeqDBIdSet_Vector);
+    v->SetNumericIds().reserve(ids.size());
+    for (TIn id : ids)
+        v->SetNumericIds().push_back(static_cast<std::int64_t>(id));
+    x_SortAndUnique(v->SetNumericIds());
+    return v;
+}
+
+void CSeqDBIdSet::x_SummarizeBooleanOp(EOperation op, bool a_pos, bool b_pos, bool& result_pos,
+                                       bool& inc_a, bool& inc_b, bool& inc_ab)
+{
+    result_pos = true;
+    inc_a = inc_b = inc_ab = false;
+    switch (op) {
+    case CSeqDBIdSet::eOpAnd:
+        result_pos = a_pos || b_pos;
+        inc_a = !b_pos;
+        inc_b = !a_pos;
+        inc_ab = a_pos == b_pos;
+        break;
+    case CSeqDBIdSet::eOpOr:
+        result_pos = a_pos && b_pos;
+        inc_a = a_pos == b_pos ? a_pos : !a_pos;
+        inc_b = a_pos == b_pos ? b_pos : !b_pos;
+        inc_ab = a_pos == b_pos;
+        break;
+    case CSeqDBIdSet::eOpXor:
+        result_pos = a_pos == b_pos;
+        inc_a = inc_b = true;
+        break;
+    }
+}
+
+template <class T>
+void CSeqDBIdSet::x_BooleanSetOperation(const std::vector<T>& a, const std::vector<T>& b,
+                                        bool inc_a, bool inc_b, bool inc_ab, std::vector<T>& out)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] < b[j]) {
+            if (inc_a)
+                out.push_back(a[i]);
+            ++i;
+        } else if (b[j] < a[i]) {
+            if (inc_b)
+                out.push_back(b[j]);
+            ++j;
+        } else {
+            if (inc_ab)
+                out.push_back(a[i]);
+            ++i;
+            ++j;
+        }
+    }
+    if (inc_a)
+        out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+    if (inc_b)
+        out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+}
+
+CSeqDBIdSet::CSeqDBIdSet(void) : m_Positive(false), m_IdType(eGiIds), m_Ids(new CSeqDBIdSet_Vector)
+{
+}
+
+CSeqDBIdSet::CSeqDBIdSet(const std::vector<int>& ids, EIdType t, bool positive)
+    : m_Positive(positive), m_IdType(t), m_Ids(x_NumericVector(ids))
+{
+}
+
+CSeqDBIdSet::CSeqDBIdSet(const std::vector<std::int64_t>& ids, EIdType t, bool positive)
+    : m_Positive(positive), m_IdType(t), m_Ids(x_NumericVector(ids))
+{
+}
+
+CSeqDBIdSet::CSeqDBIdSet(const std::vector<std::uint64_t>& ids, EIdType t, bool positive)
+    : m_Positive(positive), m_IdType(t), m_Ids(x_NumericVector(ids))
+{
+}
+
+CSeqDBIdSet::CSeqDBIdSet(const std::vector<std::string>& ids, EIdType t, bool positive)
+    : m_Positive(positive), m_IdType(t), m_Ids(new CSeqDBIdSet_Vector)
+{
+    m_Ids->SetStringIds() = ids;
+    x_SortAndUnique(m_Ids->SetStringIds());
+}
+
+bool CSeqDBIdSet::Blank(void) const
+{
+    return !m_Positive && m_Ids->GetNumericIds().empty() && m_Ids->GetStringIds().empty();
+}
+
+void CSeqDBIdSet::x_Compute(EOperation op, const CSeqDBIdSet_Vector& other, bool other_positive)
+{
+    bool result_pos = true, inc_a = false, inc_b = false, inc_ab = false;
+    x_SummarizeBooleanOp(op, m_Positive, other_positive, result_pos, inc_a, inc_b, inc_ab);
+    CRef<CSeqDBIdSet_Vector> result(new CSeqDBIdSet_Vector);
+    x_BooleanSetOperation(m_Ids->GetNumericIds(), other.GetNumericIds(), inc_a, inc_b, inc_ab,
+                          result->SetNumericIds());
+    // The string ids combine the same way: dropping them would turn a set
+    // of seq-id strings into one that admits nothing.
+    x_BooleanSetOperation(m_Ids->GetStringIds(), other.GetStringIds(), inc_a, inc_b, inc_ab,
+                          result->SetStringIds());
+    m_Ids = result;
+    m_Positive = result_pos;
+}
+
+void CSeqDBIdSet::Compute(EOperation op, const CSeqDBIdSet& ids)
+{
+    if (ids.m_IdType != m_IdType)
+        SeqDB_ThrowException(CSeqDBException::eArgErr,
+                             "Set operation requested but ID types don't match.");
+    CRef<CSeqDBIdSet_Vector> other = ids.m_Ids;
+    x_Compute(op, *other, ids.m_Positive);
+}
+
+void CSeqDBIdSet::Compute(EOperation op, const std::vector<int>& ids, bool positive)
+{
+    x_Compute(op, *x_NumericVector(ids), positive);
+}
+
+void CSeqDBIdSet::Compute(EOperation op, const std::vector<std::int64_t>& ids, bool positive)
+{
+    x_Compute(op, *x_NumericVector(ids), positive);
+}
+
+void CSeqDBIdSet::Compute(EOperation op, const std::vector<std::uint64_t>& ids, bool positive)
+{
+    x_Compute(op, *x_NumericVector(ids), positive);
+}
+
+CRef<CSeqDBGiList> CSeqDBIdSet::GetPositiveList(void)
+{
+    if (!m_Positive)
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Positive ID list requested but only negative exists.");
+    CRef<CSeqDBGiList> list(new CSeqDBGiList);
+    for (std::int64_t id : m_Ids->GetNumericIds()) {
+        if (m_IdType == eTiIds)
+            list->AddTi(static_cast<std::uint64_t>(id));
+        else
+            list->AddGi(static_cast<int>(id));
+    }
+    // Seq-id strings go along, so a positive set of them admits them.
+    for (const std::string& si : m_Ids->GetStringIds())
+        list->AddSi(si);
+    return list;
+}
+
+CRef<CSeqDBNegativeList> CSeqDBIdSet::GetNegativeList(void)
+{
+    if (m_Positive)
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Negative ID list requested but only positive exists.");
+    CRef<CSeqDBNegativeList> list(new CSeqDBNegativeList);
+    if (m_IdType == eGiIds) {
+        for (std::int64_t id : m_Ids->GetNumericIds())
+            list->AppendGi(static_cast<int>(id));
+    } else if (m_IdType == eTiIds) {
+        for (std::int64_t id : m_Ids->GetNumericIds())
+            list->AppendTi(static_cast<std::uint64_t>(id));
+    } else {
+        for (const std::string& si : m_Ids->GetStringIds())
+            list->AppendSi(si);
+    }
+    return list;
 }
 
 // ---- identifier list files ------------------------------------------------

@@ -28,7 +28,7 @@ using objects::CTovin_def_line_set;
 
 CSeqDBImpl::CSeqDBImpl(const std::string& db_name_list, char prot_nucl, int oid_begin,
                        int oid_end, bool use_atlas_lock, CSeqDBGiList* gi_list,
-                       CSeqDBNegativeList* neg_list)
+                       CSeqDBNegativeList* neg_list, CSeqDBIdSet idset)
     : m_AtlasHolder(use_atlas_lock, nullptr), m_Atlas(m_AtlasHolder.Get()),
       m_DBNames(db_name_list), m_Aliases(m_Atlas, db_name_list, prot_nucl, true),
       m_VolSet(m_Atlas, m_Aliases.GetVolumeNames(), prot_nucl, gi_list, neg_list),
@@ -36,7 +36,7 @@ CSeqDBImpl::CSeqDBImpl(const std::string& db_name_list, char prot_nucl, int oid_
       m_NumSeqsStats(0), m_NumOIDs(0), m_TotalLength(0), m_ExactTotalLength(0),
       m_TotalLengthStats(0), m_VolumeLength(0), m_MaxLength(0), m_MinLength(0),
       m_SeqType(prot_nucl), m_OidListSetup(false), m_GiList(gi_list), m_NegativeList(neg_list),
-      m_NeedTotalsScan(false), m_UseGiMask(m_Aliases.HasGiMask()), m_MaskColumnId(-1),
+      m_IdSet(idset), m_NeedTotalsScan(false), m_UseGiMask(m_Aliases.HasGiMask()), m_MaskColumnId(-1),
       m_NumThreads(0), m_NextCacheID(0)
 {
     for (int i = 0; i < m_VolSet.GetNumVols(); ++i)
@@ -892,6 +892,42 @@ void CSeqDBImpl::GetStringBounds(std::string* low_id, std::string* high_id, int*
                   [&](const CSeqDBVol& vol, std::string& low, std::string& high, int& n) {
                       vol.GetStringBounds(low, high, n, locked);
                   });
+}
+
+CSeqDBIdSet CSeqDBImpl::GetIdSet(void)
+{
+    if (!m_IdSet.Blank())
+        return m_IdSet;
+    if (m_GiList.NotEmpty()) {
+        if (m_GiList->GetGiCount()) {
+            std::vector<int> gis;
+            m_GiList->GetGiList(gis);
+            m_IdSet = CSeqDBIdSet(gis, CSeqDBIdSet::eGiIds, true);
+        } else if (m_GiList->GetTiCount()) {
+            std::vector<std::uint64_t> tis;
+            m_GiList->GetTiList(tis);
+            m_IdSet = CSeqDBIdSet(tis, CSeqDBIdSet::eTiIds, true);
+        }
+    } else if (m_NegativeList.NotEmpty()) {
+        const CSeqDBNegativeList& neg = *m_NegativeList;
+        if (neg.GetNumGis()) {
+            std::vector<int> gis;
+            for (int i = 0; i < neg.GetNumGis(); ++i)
+                gis.push_back(neg.GetGi(i));
+            m_IdSet = CSeqDBIdSet(gis, CSeqDBIdSet::eGiIds, false);
+        } else if (neg.GetNumTis()) {
+            std::vector<std::uint64_t> tis;
+            for (int i = 0; i < neg.GetNumTis(); ++i)
+                tis.push_back(neg.GetTi(i));
+            m_IdSet = CSeqDBIdSet(tis, CSeqDBIdSet::eTiIds, false);
+        } else if (neg.GetNumSis()) {
+            std::vector<std::string> sis;
+            for (int i = 0; i < neg.GetNumSis(); ++i)
+                sis.push_back(neg.GetSi(i));
+            m_IdSet = CSeqDBIdSet(sis, CSeqDBIdSet::eSeqIdStrings, false);
+        }
+    }
+    return m_IdSet;
 }
 
 // ---- taxonomy --------------------------------------------------------------------

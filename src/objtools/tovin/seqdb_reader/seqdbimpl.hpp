@@ -42,7 +42,8 @@ public:
     };
 
     CSeqDBImpl(const std::string& db_name_list, char prot_nucl, int oid_begin, int oid_end,
-               bool use_atlas_lock, CSeqDBGiList* gi_list, CSeqDBNegativeList* neg_list);
+               bool use_atlas_lock, CSeqDBGiList* gi_list, CSeqDBNegativeList* neg_list,
+               CSeqDBIdSet idset = CSeqDBIdSet());
     /// A database without volumes.
     CSeqDBImpl(void);
     ~CSeqDBImpl(void) override;
@@ -114,6 +115,8 @@ public:
     void GetPigBounds(int* low_id, int* high_id, int* count);
     void GetStringBounds(std::string* low_id, std::string* high_id, int* count);
     CRef<CSeqDBGiList> GetGiList(void) const { return m_GiList; }
+    /// The restriction the database was opened with, as a set.
+    CSeqDBIdSet GetIdSet(void);
 
     void GetTaxIDs(int oid, std::vector<int>& taxids, bool persist);
     void GetTaxIDs(int oid, std::map<int, int>& gi_to_taxid, bool persist);
@@ -172,6 +175,7 @@ private:
     std::atomic<bool>        m_OidListSetup;
     CRef<CSeqDBGiList>       m_GiList;
     CRef<CSeqDBNegativeList> m_NegativeList;
+    CSeqDBIdSet              m_IdSet;
     bool                     m_NeedTotalsScan;
     std::string              m_Date;
     bool                     m_UseGiMask;

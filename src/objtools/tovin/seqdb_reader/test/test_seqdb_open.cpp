@@ -173,6 +173,15 @@ TEST(SeqDBOpen, ArgumentsAndMoleculeTypes)
     EXPECT_TRUE(ranges.empty());
     EXPECT_EQ(-2, one.GetColumnId("TovinDb/MaskData"));
 
+    // A blank id set restricts nothing; a list cannot be applied yet.
+    CSeqDB unrestricted(s_Dbs().Path("one"), CSeqDB::eProtein, CSeqDBIdSet());
+    EXPECT_EQ(4, unrestricted.GetNumSeqs());
+    EXPECT_TRUE(unrestricted.GetIdSet().Blank());
+    EXPECT_EQ(CSeqDBException::eFileErr, ReaderError([] {
+                  CSeqDB db(s_Dbs().Path("one"), CSeqDB::eProtein,
+                            CSeqDBIdSet(std::vector<int>{1}, CSeqDBIdSet::eGiIds, false));
+              }).first);
+
     // A database without volumes.
     CSeqDBExpert empty;
     EXPECT_EQ(0, empty.GetNumOIDs());
