@@ -34,7 +34,9 @@ class CSeqDBIter;
 class CSeqDB : public CObject
 {
 public:
-    enum ESeqType {
+    /// Takes any int, so a value outside the types is refused rather than
+    /// undefined.
+    enum ESeqType : int {
         eProtein    = 0,
         eNucleotide = 1,
         eUnknown    = 2
@@ -46,7 +48,7 @@ public:
         eChunkOidRange = 1
     };
 
-    enum ESummaryType {
+    enum ESummaryType : int {
         eSumUnfiltered    = 0,
         eSumFiltered      = 1,
         eSumFilteredRange = 2

@@ -468,7 +468,8 @@ public:
         eTiIds        = 1,
         eSeqIdStrings = 2
     };
-    enum EOperation {
+    /// Takes any int: an operation outside these gives an empty positive set.
+    enum EOperation : int {
         eOpAnd = 0,
         eOpXor = 1,
         eOpOr  = 2
