@@ -441,6 +441,135 @@ extern const unsigned char SeqDB_vornna8_to_tovinna8[16];
 void SeqDB_UnpackAmbiguities(const CTempString& sequence, const CTempString& ambiguities,
                              std::string& result);
 
+
+/// The ids of an identifier set, sorted and unique, never changed once a
+/// set refers to them.
+class CSeqDBIdSet_Vector : public CObject
+{
+public:
+    std::vector<std::int64_t>& SetNumericIds(void) { return m_Ids; }
+    std::vector<std::string>&  SetStringIds(void) { return m_SeqIds; }
+    const std::vector<std::int64_t>& GetNumericIds(void) const { return m_Ids; }
+    const std::vector<std::string>&  GetStringIds(void) const { return m_SeqIds; }
+    size_t Size(void) const { return m_Ids.empty() ? m_SeqIds.size() : m_Ids.size(); }
+
+private:
+    std::vector<std::int64_t> m_Ids;
+    std::vector<std::string>  m_SeqIds;
+};
+
+/// Identifiers of one kind with a sense: exactly these (positive) or all
+/// but these (negative).
+class CSeqDBIdSet : public CObject
+{
+public:
+    enum EIdType {
+        eGiIds        = 0,
+        eTiIds        = 1,
+        eSeqIdStrings = 2
+    };
+    /// Takes any int: an operation outside these gives an empty positive set.
+    enum EOperation : int {
+        eOpAnd = 0,
+        eOpXor = 1,
+        eOpOr  = 2
+    };
+
+    /// A blank set: no restriction.
+    CSeqDBIdSet(void);
+    CSeqDBIdSet(const std::vector<int>& ids, EIdType t, bool positive = true);
+    CSeqDBIdSet(const std::vector<std::int64_t>& ids, EIdType t, bool positive = true);
+    CSeqDBIdSet(const std::vector<std::uint64_t>& ids, EIdType t, bool positive = true);
+    CSeqDBIdSet(const std::vector<std::string>& ids, EIdType t, bool positive = true);
+    CSeqDBIdSet(const CSeqDBIdSet& other)
+        : CObject(), m_Positive(other.m_Positive), m_IdType(other.m_IdType), m_Ids(other.m_Ids) {}
+    CSeqDBIdSet& operator=(const CSeqDBIdSet& other)
+    {
+        m_Positive = other.m_Positive;
+        m_IdType = other.m_IdType;
+        m_Ids = other.m_Ids;
+        return *this;
+    }
+
+    void Negate(void) { m_Positive = !m_Positive; }
+    bool IsPositive(void) const { return m_Positive; }
+    EIdType GetIdType(void) const { return m_IdType; }
+    bool Blank(void) const;
+
+    void Compute(EOperation op, const CSeqDBIdSet& ids);
+    void Compute(EOperation op, const std::vector<int>& ids, bool positive = true);
+    void Compute(EOperation op, const std::vector<std::int64_t>& ids, bool positive = true);
+    void Compute(EOperation op, const std::vector<std::uint64_t>& ids, bool positive = true);
+
+    CRef<CSeqDBGiList>       GetPositiveList(void);
+    CRef<CSeqDBNegativeList> GetNegativeList(void);
+
+private:
+    void x_Compute(EOperation op, const CSeqDBIdSet_Vector& other, bool other_positive);
+    template <class T>
+    static void x_SortAndUnique(std::vector<T>& ids);
+    template <class TIn>
+    static CRef<CSeqDBIdSet_Vector> x_NumericVector(const std::vector<TIn>& ids);
+    /// The sense of A op B and which ids of the merged vectors it lists.
+    static void x_SummarizeBooleanOp(EOperation op, bool a_pos, bool b_pos, bool& result_pos,
+                                     bool& inc_a, bool& inc_b, bool& inc_ab);
+    template <class T>
+    static void x_BooleanSetOperation(const std::vector<T>& a, const std::vector<T>& b,
+                                      bool inc_a, bool inc_b, bool inc_ab, std::vector<T>& out);
+
+    bool                     m_Positive;
+    EIdType                  m_IdType;
+    CRef<CSeqDBIdSet_Vector> m_Ids;
+};
+
+// ---- identifier list files ------------------------------------------------
+// Binary GI lists, binary TI lists of 4- or 8-byte ids, text GI and TI
+// lists, text seq-id lists and mixed lists.  The memory readers take the
+// whole file; `in_order`, when given, tells whether a binary list was
+// sorted.
+
+void SeqDB_ReadMemoryGiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::SGiOid>& gis, bool* in_order = nullptr);
+void SeqDB_ReadMemoryTiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::STiOid>& tis, bool* in_order = nullptr);
+void SeqDB_ReadMemorySiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order = nullptr);
+void SeqDB_ReadMemoryMixList(const char* fbeginp, const char* fendp,
+                             std::vector<CSeqDBGiList::SGiOid>& gis,
+                             std::vector<CSeqDBGiList::STiOid>& tis,
+                             std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order = nullptr);
+
+void SeqDB_ReadGiList(const std::string& fname, std::vector<CSeqDBGiList::SGiOid>& gis,
+                      bool* in_order = nullptr);
+void SeqDB_ReadGiList(const std::string& fname, std::vector<int>& gis, bool* in_order = nullptr);
+void SeqDB_ReadTiList(const std::string& fname, std::vector<CSeqDBGiList::STiOid>& tis,
+                      bool* in_order = nullptr);
+void SeqDB_ReadSiList(const std::string& fname, std::vector<CSeqDBGiList::SSiOid>& sis,
+                      bool* in_order = nullptr);
+void SeqDB_ReadMixList(const std::string& fname, std::vector<CSeqDBGiList::SGiOid>& gis,
+                       std::vector<CSeqDBGiList::STiOid>& tis,
+                       std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order = nullptr);
+/// Only a binary GI list, its GIs in file order.
+void SeqDB_ReadBinaryGiList(const std::string& fname, std::vector<int>& gis);
+bool SeqDB_IsBinaryGiList(const std::string& fname);
+bool SeqDB_IsBinaryTiList(const std::string& fname);
+
+/// An identifier list read from one file, or from several seq-id or mixed
+/// list files.
+class CSeqDBFileGiList : public CSeqDBGiList
+{
+public:
+    enum EIdType {
+        eGiIds        = 0,
+        eTiIds        = 1,
+        eSeqIdStrings = 2,
+        eMixedIds     = 3
+    };
+
+    CSeqDBFileGiList(const std::string& fname, EIdType id_type = eGiIds);
+    CSeqDBFileGiList(const std::vector<std::string>& fnames, EIdType id_type = eGiIds);
+};
+
 }  // namespace vorn
 
 #endif

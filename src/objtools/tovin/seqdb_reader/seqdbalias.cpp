@@ -679,6 +679,131 @@ void CSeqDBAliasNode::GetMaskList(std::vector<std::string>& mask_list) const
         mask_list.push_back(n.GetString());
 }
 
+// ---- filters -------------------------------------------------------------
+
+void CSeqDB_AliasMask::DebugDump(CDebugDumpContext ddc, unsigned int depth) const
+{
+    ddc.SetFrame("CSeqDB_AliasMask");
+    CObject::DebugDump(ddc, depth);
+    ddc.Log("m_MaskType", static_cast<int>(m_MaskType));
+    ddc.Log("m_Path", m_Path.GetPathStr());
+    ddc.Log("m_Begin", m_Begin);
+    ddc.Log("m_End", m_End);
+    ddc.Log("m_MemBit", m_MemBit);
+}
+
+bool CSeqDB_FilterTree::HasFilter(void) const
+{
+    if (!m_Filters.empty())
+        return true;
+    for (const auto& node : m_Nodes)
+        if (node->HasFilter())
+            return true;
+    return false;
+}
+
+CRef<CSeqDB_FilterTree> CSeqDB_FilterTree::Specialize(const std::string& volname) const
+{
+    CRef<CSeqDB_FilterTree> tree(new CSeqDB_FilterTree);
+    tree->SetName(m_Name);
+    tree->AddFilters(m_Filters);
+    for (const auto& node : m_Nodes) {
+        CRef<CSeqDB_FilterTree> sub = node->Specialize(volname);
+        if (sub.Empty())
+            continue;
+        if (sub->GetFilters().empty()) {
+            tree->AddNodes(sub->GetNodes());
+            tree->AddVolumes(sub->GetVolumes());
+        } else {
+            tree->AddNode(sub);
+        }
+    }
+    for (const CSeqDB_BasePath& vol : m_Volumes)
+        if (vol.GetBasePathStr() == volname)
+            tree->AddVolume(vol);
+    while (tree->m_Filters.empty() && tree->m_Volumes.empty() && tree->m_Nodes.size() == 1) {
+        CRef<CSeqDB_FilterTree> only = tree->m_Nodes.front();
+        tree = only;
+    }
+    if (tree->m_Nodes.empty() && tree->m_Volumes.empty())
+        return CRef<CSeqDB_FilterTree>();
+    return tree;
+}
+
+void CSeqDBAliasNode::ComputeMasks(bool& has_filters)
+{
+    if (!m_NodeMasks.empty())
+        return;
+    static const char* const kFilterKeys[] = {"GILIST",    "TILIST",   "SEQIDLIST", "OIDLIST",
+                                              "FIRST_OID", "LAST_OID", "MEMB_BIT"};
+    for (const char* key : kFilterKeys)
+        if (m_Values.count(key))
+            has_filters = true;
+
+    auto first = m_Values.find("FIRST_OID");
+    auto last = m_Values.find("LAST_OID");
+    if (first != m_Values.end() || last != m_Values.end()) {
+        // The alias file counts from 1, both ends included.
+        int begin = 0, end = 2147483647;
+        if (first != m_Values.end()) {
+            const unsigned v = NStr::StringToUInt(first->second);
+            begin = v == 0 ? 0 : static_cast<int>(v - 1);
+        }
+        if (last != m_Values.end())
+            end = static_cast<int>(NStr::StringToUInt(last->second));
+        m_NodeMasks.push_back(CRef<CSeqDB_AliasMask>(new CSeqDB_AliasMask(begin, end)));
+    }
+
+    auto file_path = [this](const std::string& value) {
+        std::string path;
+        SeqDB_CombinePath(CSeqDB_Substring(m_DBPath), CSeqDB_Substring(value), nullptr, path);
+        return CSeqDB_Path(path);
+    };
+    auto oids = m_Values.find("OIDLIST");
+    if (oids != m_Values.end())
+        m_NodeMasks.push_back(CRef<CSeqDB_AliasMask>(
+            new CSeqDB_AliasMask(CSeqDB_AliasMask::eOidList, file_path(oids->second))));
+
+    static const struct {
+        const char*                 key;
+        CSeqDB_AliasMask::EMaskType type;
+        const char*                 kind;
+    } kLists[] = {{"GILIST", CSeqDB_AliasMask::eGiList, "GI"},
+                  {"TILIST", CSeqDB_AliasMask::eTiList, "TI"},
+                  {"SEQIDLIST", CSeqDB_AliasMask::eSiList, "SEQID"}};
+    for (const auto& list : kLists) {
+        auto it = m_Values.find(list.key);
+        if (it == m_Values.end())
+            continue;
+        if (it->second.find(' ') != std::string::npos)
+            SeqDB_ThrowException(CSeqDBException::eFileErr,
+                                 "Alias file (" + m_ThisName + ") has multiple " + list.kind
+                                     + " lists (" + it->second + ").");
+        m_NodeMasks.push_back(
+            CRef<CSeqDB_AliasMask>(new CSeqDB_AliasMask(list.type, file_path(it->second))));
+    }
+
+    auto bit = m_Values.find("MEMB_BIT");
+    if (bit != m_Values.end())
+        m_NodeMasks.push_back(CRef<CSeqDB_AliasMask>(
+            new CSeqDB_AliasMask(static_cast<int>(NStr::StringToUInt(bit->second)))));
+
+    for (auto& sub : m_SubNodes)
+        sub->ComputeMasks(has_filters);
+}
+
+void CSeqDBAliasNode::BuildFilterTree(CSeqDB_FilterTree& tree) const
+{
+    tree.SetName(m_ThisName);
+    tree.AddFilters(m_NodeMasks);
+    for (const auto& sub : m_SubNodes) {
+        CRef<CSeqDB_FilterTree> subtree(new CSeqDB_FilterTree);
+        sub->BuildFilterTree(*subtree);
+        tree.AddNode(subtree);
+    }
+    tree.AddVolumes(m_VolNames);
+}
+
 // ---- the alias file ------------------------------------------------------
 
 CSeqDBAliasFile::CSeqDBAliasFile(CSeqDBAtlas& atlas, const std::string& name_list,
@@ -772,6 +897,25 @@ void CSeqDBAliasFile::GetAliasFileValues(
         afv[vol->GetVolName() + (m_IsProtein ? ".pin" : ".nin")].push_back(title);
     }
     m_Node->GetAliasFileValues(afv);
+}
+
+CRef<CSeqDB_FilterTree> CSeqDBAliasFile::GetFilterTree(void)
+{
+    if (m_TopTree.Empty()) {
+        m_TopTree.Reset(new CSeqDB_FilterTree);
+        if (m_Node.NotEmpty()) {
+            m_Node->ComputeMasks(m_HasFilters);
+            m_Node->BuildFilterTree(*m_TopTree);
+        }
+    }
+    return m_TopTree;
+}
+
+bool CSeqDBAliasFile::HasFilters(void)
+{
+    if (m_Node.NotEmpty())
+        m_Node->ComputeMasks(m_HasFilters);
+    return m_HasFilters;
 }
 
 void CSeqDBAliasFile::DebugDump(CDebugDumpContext ddc, unsigned int depth) const

@@ -95,6 +95,79 @@ public:
     virtual bool Explore(const std::map<std::string, std::string>& vars) = 0;
 };
 
+/// One restriction an alias file puts on the volumes below it.
+class CSeqDB_AliasMask : public CObject
+{
+public:
+    enum EMaskType {
+        eGiList   = 0,
+        eTiList   = 1,
+        eSiList   = 2,
+        eOidList  = 3,
+        eOidRange = 4,
+        eMemBit   = 5
+    };
+
+    CSeqDB_AliasMask(EMaskType mask_type, const CSeqDB_Path& fn)
+        : m_MaskType(mask_type), m_Path(fn), m_Begin(0), m_End(0), m_MemBit(0) {}
+    CSeqDB_AliasMask(int begin, int end)
+        : m_MaskType(eOidRange), m_Begin(begin), m_End(end), m_MemBit(0) {}
+    explicit CSeqDB_AliasMask(int mem_bit)
+        : m_MaskType(eMemBit), m_Begin(0), m_End(0), m_MemBit(mem_bit) {}
+
+    EMaskType          GetType(void) const { return m_MaskType; }
+    const CSeqDB_Path& GetPath(void) const { return m_Path; }
+    int                GetBegin(void) const { return m_Begin; }
+    int                GetEnd(void) const { return m_End; }
+    int                GetMemBit(void) const { return m_MemBit; }
+
+    void DebugDump(CDebugDumpContext ddc, unsigned int depth) const override;
+
+private:
+    EMaskType   m_MaskType;
+    CSeqDB_Path m_Path;
+    int         m_Begin;
+    int         m_End;
+    int         m_MemBit;
+};
+
+/// The alias tree seen as filters: at each level the filters applying to
+/// everything below and the volumes listed there.
+class CSeqDB_FilterTree : public CObject
+{
+public:
+    typedef std::vector<CRef<CSeqDB_AliasMask>>  TFilters;
+    typedef std::vector<CRef<CSeqDB_FilterTree>> TNodes;
+    typedef std::vector<CSeqDB_BasePath>         TVolumes;
+
+    const std::string& GetName(void) const { return m_Name; }
+    void               SetName(const std::string& name) { m_Name = name; }
+
+    const TFilters& GetFilters(void) const { return m_Filters; }
+    void AddFilters(const TFilters& filters)
+    {
+        m_Filters.insert(m_Filters.end(), filters.begin(), filters.end());
+    }
+    const TNodes& GetNodes(void) const { return m_Nodes; }
+    void AddNode(CRef<CSeqDB_FilterTree> node) { m_Nodes.push_back(node); }
+    void AddNodes(const TNodes& nodes) { m_Nodes.insert(m_Nodes.end(), nodes.begin(), nodes.end()); }
+    const TVolumes& GetVolumes(void) const { return m_Volumes; }
+    void AddVolume(const CSeqDB_BasePath& vol) { m_Volumes.push_back(vol); }
+    void AddVolumes(const TVolumes& vols) { m_Volumes.insert(m_Volumes.end(), vols.begin(), vols.end()); }
+
+    /// True when this level or any below it has a filter.
+    bool HasFilter(void) const;
+    /// The part of the tree that concerns `volname`, levels without filters
+    /// merged into their parent; null when the volume is not below it.
+    CRef<CSeqDB_FilterTree> Specialize(const std::string& volname) const;
+
+private:
+    std::string m_Name;
+    TFilters    m_Filters;
+    TNodes      m_Nodes;
+    TVolumes    m_Volumes;
+};
+
 class CSeqDBAliasNode : public CObject
 {
 public:
@@ -125,6 +198,11 @@ public:
     void CompleteAliasFileValues(const CSeqDBVolSet& volset);
     void GetAliasFileValues(std::map<std::string, std::vector<TVarList>>& afv) const;
     void GetMaskList(std::vector<std::string>& mask_list) const;
+
+    /// Fills the filters of this node and those below it, once; sets
+    /// `has_filters` when any node restricts its volumes.
+    void ComputeMasks(bool& has_filters);
+    void BuildFilterTree(CSeqDB_FilterTree& tree) const;
 
 private:
     /// A node for the alias file `dbpath`/`dbname` with the type's extension.
@@ -157,6 +235,7 @@ private:
     std::vector<bool>                   m_SkipLocal;
     CSeqDBAliasSets&                    m_AliasSets;
     bool                                m_ExpandLinks;
+    CSeqDB_FilterTree::TFilters         m_NodeMasks;
 
     friend class CSeqDBAliasSets;
 };
@@ -170,7 +249,14 @@ public:
 
     const std::vector<std::string>& GetVolumeNames(void) const { return m_VolumeNames; }
     const std::vector<std::string>& GetAliasNames(void) const { return m_AliasNames; }
-    bool HasGiMask(void) const { return m_Node->HasGiMask(); }
+    bool HasGiMask(void) const { return m_Node.NotEmpty() && m_Node->HasGiMask(); }
+    /// The top node's volumes (and alias files) without the tree's order.
+    void FindVolumePaths(std::vector<std::string>& vols, std::vector<std::string>* alias,
+                         bool recursive) const
+    {
+        if (m_Node.NotEmpty())
+            m_Node->FindVolumePaths(vols, alias, recursive);
+    }
     void GetMaskList(std::vector<std::string>& mask_list) const { m_Node->GetMaskList(mask_list); }
 
     std::int32_t  GetMinLength(const CSeqDBVolSet& volset);
@@ -186,6 +272,10 @@ public:
     bool          NeedTotalsScan(const CSeqDBVolSet& volset);
     void GetAliasFileValues(std::map<std::string, std::vector<CSeqDBAliasNode::TVarList>>& afv,
                             const CSeqDBVolSet& volset);
+
+    /// The filters of the whole tree, built once.
+    CRef<CSeqDB_FilterTree> GetFilterTree(void);
+    bool HasFilters(void);
 
     void DebugDump(CDebugDumpContext ddc, unsigned int depth) const override;
 
@@ -208,6 +298,7 @@ private:
     std::string              m_Title;
     std::int32_t             m_NeedTotalsScan;
     bool                     m_HasFilters;
+    CRef<CSeqDB_FilterTree>  m_TopTree;
     CFastMutex               m_TitleLock;
 };
 

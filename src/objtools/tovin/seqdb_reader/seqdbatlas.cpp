@@ -9,6 +9,7 @@
 #include <corelib/vornreg.hpp>
 #include <corelib/vornthr.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -89,6 +90,7 @@ bool CSeqDBAtlas::GetFileSizeL(const std::string& fname, std::int64_t& length)
         std::int64_t len = CFile(fname).GetLength();
         std::pair<bool, std::int64_t> entry(len >= 0, len >= 0 ? len : 0);
         it = m_FileSize.emplace(fname, entry).first;
+        m_LargestFileSize = std::max(m_LargestFileSize, entry.second);
     }
     length = it->second.second;
     return it->second.first;

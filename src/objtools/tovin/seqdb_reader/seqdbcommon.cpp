@@ -11,8 +11,13 @@
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iostream>
+#include <limits>
 #include <list>
+#include <memory>
 
 namespace vorn {
 
@@ -833,6 +838,515 @@ CIntersectionGiList::CIntersectionGiList(CSeqDBNegativeList& neg_gilist, std::ve
         m_GisOids.push_back(SGiOid(gis[i]));
     if (!m_GisOids.empty())
         m_CurrentOrder = eIdOrder;
+}
+
+
+// ---- identifier sets ------------------------------------------------------
+
+template <class T>
+void CSeqDBIdSet::x_SortAndUnique(std::vector<T>& ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+template <class TIn>
+CRef<CSeqDBIdSet_Vector> CSeqDBIdSet::x_NumericVector(const std::vector<TIn>& ids)
+{
+    CRef<CSeqDBIdSet_Vector> v(new CSeqDBIdSet_Vector);
+    v->SetNumericIds().reserve(ids.size());
+    for (TIn id : ids)
+        v->SetNumericIds().push_back(static_cast<std::int64_t>(id));
+    x_SortAndUnique(v->SetNumericIds());
+    return v;
+}
+
+void CSeqDBIdSet::x_SummarizeBooleanOp(EOperation op, bool a_pos, bool b_pos, bool& result_pos,
+                                       bool& inc_a, bool& inc_b, bool& inc_ab)
+{
+    result_pos = true;
+    inc_a = inc_b = inc_ab = false;
+    switch (op) {
+    case CSeqDBIdSet::eOpAnd:
+        result_pos = a_pos || b_pos;
+        inc_a = !b_pos;
+        inc_b = !a_pos;
+        inc_ab = a_pos == b_pos;
+        break;
+    case CSeqDBIdSet::eOpOr:
+        result_pos = a_pos && b_pos;
+        inc_a = a_pos == b_pos ? a_pos : !a_pos;
+        inc_b = a_pos == b_pos ? b_pos : !b_pos;
+        inc_ab = a_pos == b_pos;
+        break;
+    case CSeqDBIdSet::eOpXor:
+        result_pos = a_pos == b_pos;
+        inc_a = inc_b = true;
+        break;
+    }
+}
+
+template <class T>
+void CSeqDBIdSet::x_BooleanSetOperation(const std::vector<T>& a, const std::vector<T>& b,
+                                        bool inc_a, bool inc_b, bool inc_ab, std::vector<T>& out)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] < b[j]) {
+            if (inc_a)
+                out.push_back(a[i]);
+            ++i;
+        } else if (b[j] < a[i]) {
+            if (inc_b)
+                out.push_back(b[j]);
+            ++j;
+        } else {
+            if (inc_ab)
+                out.push_back(a[i]);
+            ++i;
+            ++j;
+        }
+    }
+    if (inc_a)
+        out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+    if (inc_b)
+        out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+}
+
+CSeqDBIdSet::CSeqDBIdSet(void) : m_Positive(false), m_IdType(eGiIds), m_Ids(new CSeqDBIdSet_Vector)
+{
+}
+
+CSeqDBIdSet::CSeqDBIdSet(const std::vector<int>& ids, EIdType t, bool positive)
+    : m_Positive(positive), m_IdType(t), m_Ids(x_NumericVector(ids))
+{
+}
+
+CSeqDBIdSet::CSeqDBIdSet(const std::vector<std::int64_t>& ids, EIdType t, bool positive)
+    : m_Positive(positive), m_IdType(t), m_Ids(x_NumericVector(ids))
+{
+}
+
+CSeqDBIdSet::CSeqDBIdSet(const std::vector<std::uint64_t>& ids, EIdType t, bool positive)
+    : m_Positive(positive), m_IdType(t), m_Ids(x_NumericVector(ids))
+{
+}
+
+CSeqDBIdSet::CSeqDBIdSet(const std::vector<std::string>& ids, EIdType t, bool positive)
+    : m_Positive(positive), m_IdType(t), m_Ids(new CSeqDBIdSet_Vector)
+{
+    m_Ids->SetStringIds() = ids;
+    x_SortAndUnique(m_Ids->SetStringIds());
+}
+
+bool CSeqDBIdSet::Blank(void) const
+{
+    return !m_Positive && m_Ids->GetNumericIds().empty() && m_Ids->GetStringIds().empty();
+}
+
+void CSeqDBIdSet::x_Compute(EOperation op, const CSeqDBIdSet_Vector& other, bool other_positive)
+{
+    bool result_pos = true, inc_a = false, inc_b = false, inc_ab = false;
+    x_SummarizeBooleanOp(op, m_Positive, other_positive, result_pos, inc_a, inc_b, inc_ab);
+    CRef<CSeqDBIdSet_Vector> result(new CSeqDBIdSet_Vector);
+    x_BooleanSetOperation(m_Ids->GetNumericIds(), other.GetNumericIds(), inc_a, inc_b, inc_ab,
+                          result->SetNumericIds());
+    // The string ids combine the same way: dropping them would turn a set
+    // of seq-id strings into one that admits nothing.
+    x_BooleanSetOperation(m_Ids->GetStringIds(), other.GetStringIds(), inc_a, inc_b, inc_ab,
+                          result->SetStringIds());
+    m_Ids = result;
+    m_Positive = result_pos;
+}
+
+void CSeqDBIdSet::Compute(EOperation op, const CSeqDBIdSet& ids)
+{
+    if (ids.m_IdType != m_IdType)
+        SeqDB_ThrowException(CSeqDBException::eArgErr,
+                             "Set operation requested but ID types don't match.");
+    CRef<CSeqDBIdSet_Vector> other = ids.m_Ids;
+    x_Compute(op, *other, ids.m_Positive);
+}
+
+void CSeqDBIdSet::Compute(EOperation op, const std::vector<int>& ids, bool positive)
+{
+    x_Compute(op, *x_NumericVector(ids), positive);
+}
+
+void CSeqDBIdSet::Compute(EOperation op, const std::vector<std::int64_t>& ids, bool positive)
+{
+    x_Compute(op, *x_NumericVector(ids), positive);
+}
+
+void CSeqDBIdSet::Compute(EOperation op, const std::vector<std::uint64_t>& ids, bool positive)
+{
+    x_Compute(op, *x_NumericVector(ids), positive);
+}
+
+CRef<CSeqDBGiList> CSeqDBIdSet::GetPositiveList(void)
+{
+    if (!m_Positive)
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Positive ID list requested but only negative exists.");
+    CRef<CSeqDBGiList> list(new CSeqDBGiList);
+    for (std::int64_t id : m_Ids->GetNumericIds()) {
+        if (m_IdType == eTiIds)
+            list->AddTi(static_cast<std::uint64_t>(id));
+        else
+            list->AddGi(static_cast<int>(id));
+    }
+    // Seq-id strings go along, so a positive set of them admits them.
+    for (const std::string& si : m_Ids->GetStringIds())
+        list->AddSi(si);
+    return list;
+}
+
+CRef<CSeqDBNegativeList> CSeqDBIdSet::GetNegativeList(void)
+{
+    if (m_Positive)
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Negative ID list requested but only positive exists.");
+    CRef<CSeqDBNegativeList> list(new CSeqDBNegativeList);
+    if (m_IdType == eGiIds) {
+        for (std::int64_t id : m_Ids->GetNumericIds())
+            list->AppendGi(static_cast<int>(id));
+    } else if (m_IdType == eTiIds) {
+        for (std::int64_t id : m_Ids->GetNumericIds())
+            list->AppendTi(static_cast<std::uint64_t>(id));
+    } else {
+        for (const std::string& si : m_Ids->GetStringIds())
+            list->AppendSi(si);
+    }
+    return list;
+}
+
+// ---- identifier list files ------------------------------------------------
+
+namespace {
+
+std::uint32_t s_ListWord(const char* p)
+{
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8)
+           | std::uint32_t(u[3]);
+}
+
+// Binary or text, by the first bytes; for a binary list also whether its
+// ids are 8 bytes wide and whether it is a TI list.
+bool s_SeqDB_IsBinaryNumericList(const char* fbeginp, const char* fendp, bool& has_long_ids,
+                                 bool* has_tis = nullptr)
+{
+    has_long_ids = false;
+    if (has_tis)
+        *has_tis = false;
+    if (fbeginp == fendp)
+        SeqDB_ThrowException(CSeqDBException::eFileErr, "Specified file is empty.");
+    const unsigned char first = static_cast<unsigned char>(*fbeginp);
+    if (std::isdigit(first) || first == '#')
+        return false;
+    if (fendp - fbeginp >= 8 && first == 0xFF) {
+        const unsigned char marker = static_cast<unsigned char>(fbeginp[3]);
+        has_long_ids = marker == 0xFC || marker == 0xFE;
+        if (has_tis)
+            *has_tis = marker == 0xFC || marker == 0xFD;
+        return true;
+    }
+    SeqDB_ThrowException(CSeqDBException::eFileErr, "Specified file is not a valid GI/TI list.");
+}
+
+// The text form of a GI or TI list.  A number too large for the id is
+// refused rather than wrapped into another id.
+template <class TEntry, class TNumber>
+void s_ReadTextNumbers(const char* fbeginp, const char* fendp, std::vector<TEntry>& entries,
+                       const char* kind, TNumber max_id)
+{
+    entries.reserve(entries.size() + static_cast<size_t>((fendp - fbeginp) / 7));
+    std::uint64_t number = 0;
+    for (const char* p = fbeginp; p < fendp; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (std::isdigit(c)) {
+            number = number * 10 + (c - '0');
+            if (number > static_cast<std::uint64_t>(max_id))
+                SeqDB_ThrowException(CSeqDBException::eFileErr,
+                                     std::string("Number out of range in text ") + kind
+                                         + " list at location " + std::to_string(p - fbeginp)
+                                         + ".");
+            continue;
+        }
+        if (c != '\n' && c != '\r' && c != '#')
+            SeqDB_ThrowException(CSeqDBException::eFileErr,
+                                 std::string("Invalid byte in text ") + kind + " list ["
+                                     + std::to_string(int(c)) + " at location "
+                                     + std::to_string(p - fbeginp) + "].");
+        if (number)
+            entries.push_back(TEntry(static_cast<TNumber>(number)));
+        number = 0;
+    }
+    if (number)
+        entries.push_back(TEntry(static_cast<TNumber>(number)));
+}
+
+// Tokens of a seq-id or mixed list, each passed to `add`.
+template <class TAdd>
+void s_ReadTokens(const char* fbeginp, const char* fendp, TAdd add)
+{
+    const char* p = fbeginp;
+    while (p < fendp) {
+        const char c = *p;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>') {
+            ++p;
+            continue;
+        }
+        if (c == '#') {
+            while (p < fendp && *p != '\n')
+                ++p;
+            continue;
+        }
+        const char* start = p;
+        while (p < fendp && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+            ++p;
+        add(std::string(start, p));
+    }
+}
+
+void s_InvalidSeqid(const std::string& token)
+{
+    std::cerr << "WARNING:  " << token << " is not a valid seqid string." << std::endl;
+}
+
+// The bytes of a whole file, mapped for the call.
+class CListFileMap
+{
+public:
+    explicit CListFileMap(const std::string& fname)
+    {
+        const std::string path = SeqDB_MakeOSPath(fname);
+        if (CFile(path).GetLength() > 0)
+            m_File.reset(new CMemoryFile(path));
+    }
+    const char* Begin(void) const
+    {
+        return m_File ? static_cast<const char*>(m_File->GetPtr()) : nullptr;
+    }
+    const char* End(void) const
+    {
+        return m_File ? Begin() + m_File->GetSize() : nullptr;
+    }
+
+private:
+    std::unique_ptr<CMemoryFile> m_File;
+};
+
+// The GI count of a binary GI list, checked against its length.
+std::uint32_t s_BinaryGiCount(const char* fbeginp, const char* fendp)
+{
+    const std::int64_t length = fendp - fbeginp;
+    if (length < 8 || s_ListWord(fbeginp) != 0xFFFFFFFFu
+        || std::int64_t(s_ListWord(fbeginp + 4)) != length / 4 - 2)
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Specified file is not a valid binary GI file.");
+    return s_ListWord(fbeginp + 4);
+}
+
+}  // namespace
+
+void SeqDB_ReadMemoryGiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::SGiOid>& gis, bool* in_order)
+{
+    bool long_ids = false;
+    if (!s_SeqDB_IsBinaryNumericList(fbeginp, fendp, long_ids)) {
+        s_ReadTextNumbers(fbeginp, fendp, gis, "GI", std::numeric_limits<int>::max());
+        return;
+    }
+    gis.clear();
+    const std::uint32_t n = s_BinaryGiCount(fbeginp, fendp);
+    gis.reserve(n);
+    bool sorted = true;
+    int prev = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const int gi = static_cast<int>(s_ListWord(fbeginp + 8 + 4 * std::int64_t(i)));
+        gis.push_back(CSeqDBGiList::SGiOid(gi));
+        if (gi < prev)
+            sorted = false;
+        prev = gi;
+    }
+    if (in_order)
+        *in_order = sorted;
+}
+
+void SeqDB_ReadMemoryTiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::STiOid>& tis, bool* in_order)
+{
+    bool long_ids = false;
+    if (!s_SeqDB_IsBinaryNumericList(fbeginp, fendp, long_ids)) {
+        s_ReadTextNumbers(fbeginp, fendp, tis, "TI", std::numeric_limits<std::int64_t>::max());
+        return;
+    }
+    tis.clear();
+    const std::int64_t length = fendp - fbeginp;
+    const std::uint32_t marker = s_ListWord(fbeginp);
+    const std::int64_t words = (length - 8) / 4;
+    const std::int64_t n = s_ListWord(fbeginp + 4);
+    const bool valid = length >= 8 && (long_ids ? marker == 0xFFFFFFFCu : marker == 0xFFFFFFFDu)
+                       && (long_ids ? words % 2 == 0 && n == words / 2 : n == words);
+    if (!valid)
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Specified file is not a valid binary GI or TI file.");
+    tis.reserve(static_cast<size_t>(n));
+    bool sorted = true;
+    std::int64_t prev = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        std::int64_t ti = 0;
+        if (long_ids) {
+            const char* p = fbeginp + 8 + 8 * i;
+            ti = static_cast<std::int64_t>((std::uint64_t(s_ListWord(p)) << 32) | s_ListWord(p + 4));
+        } else {
+            ti = static_cast<std::int32_t>(s_ListWord(fbeginp + 8 + 4 * i));
+        }
+        tis.push_back(CSeqDBGiList::STiOid(static_cast<std::uint64_t>(ti)));
+        if (ti < prev)
+            sorted = false;
+        prev = ti;
+    }
+    if (in_order)
+        *in_order = sorted;
+}
+
+void SeqDB_ReadMemorySiList(const char* fbeginp, const char* fendp,
+                            std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order)
+{
+    sis.reserve(sis.size() + static_cast<size_t>((fendp - fbeginp) / 7));
+    s_ReadTokens(fbeginp, fendp, [&](const std::string& token) {
+        std::string str = SeqDB_SimplifyAccession(token);
+        if (str.empty())
+            s_InvalidSeqid(token);
+        else
+            sis.push_back(CSeqDBGiList::SSiOid(NStr::ToLower(str)));
+    });
+    if (in_order)
+        *in_order = false;
+}
+
+void SeqDB_ReadMemoryMixList(const char* fbeginp, const char* fendp,
+                             std::vector<CSeqDBGiList::SGiOid>& gis,
+                             std::vector<CSeqDBGiList::STiOid>& tis,
+                             std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order)
+{
+    sis.reserve(sis.size() + static_cast<size_t>((fendp - fbeginp) / 7));
+    s_ReadTokens(fbeginp, fendp, [&](const std::string& token) {
+        std::int64_t number = 0;
+        std::string str;
+        bool simplified = false;
+        switch (SeqDB_SimplifyAccession(token, number, str, simplified)) {
+        case eStringId:
+            sis.push_back(CSeqDBGiList::SSiOid(NStr::ToLower(str)));
+            break;
+        case eTiId:
+            tis.push_back(CSeqDBGiList::STiOid(static_cast<std::uint64_t>(number)));
+            break;
+        case eGiId:
+            gis.push_back(CSeqDBGiList::SGiOid(static_cast<int>(number)));
+            break;
+        default:
+            s_InvalidSeqid(token);
+        }
+    });
+    if (in_order)
+        *in_order = false;
+}
+
+void SeqDB_ReadGiList(const std::string& fname, std::vector<CSeqDBGiList::SGiOid>& gis,
+                      bool* in_order)
+{
+    CListFileMap file(fname);
+    SeqDB_ReadMemoryGiList(file.Begin(), file.End(), gis, in_order);
+}
+
+void SeqDB_ReadGiList(const std::string& fname, std::vector<int>& gis, bool* in_order)
+{
+    std::vector<CSeqDBGiList::SGiOid> pairs;
+    SeqDB_ReadGiList(fname, pairs, in_order);
+    gis.reserve(gis.size() + pairs.size());
+    for (const CSeqDBGiList::SGiOid& p : pairs)
+        gis.push_back(p.gi);
+}
+
+void SeqDB_ReadTiList(const std::string& fname, std::vector<CSeqDBGiList::STiOid>& tis,
+                      bool* in_order)
+{
+    CListFileMap file(fname);
+    SeqDB_ReadMemoryTiList(file.Begin(), file.End(), tis, in_order);
+}
+
+void SeqDB_ReadSiList(const std::string& fname, std::vector<CSeqDBGiList::SSiOid>& sis,
+                      bool* in_order)
+{
+    CListFileMap file(fname);
+    SeqDB_ReadMemorySiList(file.Begin(), file.End(), sis, in_order);
+}
+
+void SeqDB_ReadMixList(const std::string& fname, std::vector<CSeqDBGiList::SGiOid>& gis,
+                       std::vector<CSeqDBGiList::STiOid>& tis,
+                       std::vector<CSeqDBGiList::SSiOid>& sis, bool* in_order)
+{
+    CListFileMap file(fname);
+    SeqDB_ReadMemoryMixList(file.Begin(), file.End(), gis, tis, sis, in_order);
+}
+
+void SeqDB_ReadBinaryGiList(const std::string& fname, std::vector<int>& gis)
+{
+    CListFileMap file(fname);
+    gis.clear();
+    const std::uint32_t n = s_BinaryGiCount(file.Begin(), file.End());
+    gis.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        gis.push_back(static_cast<int>(s_ListWord(file.Begin() + 8 + 4 * std::int64_t(i))));
+}
+
+bool SeqDB_IsBinaryGiList(const std::string& fname)
+{
+    CListFileMap file(fname);
+    bool long_ids = false;
+    return s_SeqDB_IsBinaryNumericList(file.Begin(), file.End(), long_ids);
+}
+
+bool SeqDB_IsBinaryTiList(const std::string& fname)
+{
+    CListFileMap file(fname);
+    bool long_ids = false, has_tis = false;
+    return s_SeqDB_IsBinaryNumericList(file.Begin(), file.End(), long_ids, &has_tis) && has_tis;
+}
+
+CSeqDBFileGiList::CSeqDBFileGiList(const std::string& fname, EIdType id_type)
+{
+    bool in_order = false;
+    switch (id_type) {
+    case eGiIds:
+        SeqDB_ReadGiList(fname, m_GisOids, &in_order);
+        break;
+    case eTiIds:
+        SeqDB_ReadTiList(fname, m_TisOids, &in_order);
+        break;
+    case eSeqIdStrings:
+        SeqDB_ReadSiList(fname, m_SisOids, &in_order);
+        break;
+    case eMixedIds:
+        SeqDB_ReadMixList(fname, m_GisOids, m_TisOids, m_SisOids, &in_order);
+        break;
+    }
+    m_CurrentOrder = in_order ? eIdOrder : eNoOrder;
+}
+
+CSeqDBFileGiList::CSeqDBFileGiList(const std::vector<std::string>& fnames, EIdType id_type)
+{
+    if (id_type == eGiIds || id_type == eTiIds)
+        SeqDB_ThrowException(CSeqDBException::eArgErr, "Only multiple seqid list is supported.");
+    for (const std::string& fname : fnames) {
+        if (id_type == eSeqIdStrings)
+            SeqDB_ReadSiList(fname, m_SisOids);
+        else if (id_type == eMixedIds)
+            SeqDB_ReadMixList(fname, m_GisOids, m_TisOids, m_SisOids);
+    }
 }
 
 }  // namespace vorn

@@ -13,9 +13,13 @@
 #include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqfeat/Org_ref.hpp>
 #include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqloc/Textseq_id.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
+
+#include <corelib/vornfile.hpp>
+#include <corelib/vornstr.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -123,13 +127,18 @@ void s_ToTovinna(char* out, std::int64_t base, std::int64_t b, std::int64_t e)
             static_cast<char>(SeqDB_vornna8_to_tovinna8[static_cast<unsigned char>(out[p - base]) & 15]);
 }
 
+int s_ReadWord(const char* p)
+{
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<int>((std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16)
+                            | (std::uint32_t(u[2]) << 8) | std::uint32_t(u[3]));
+}
+
 std::vector<int> s_ReadWords(const char* p, size_t count)
 {
     std::vector<int> words(count);
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < count; ++i, u += 4)
-        words[i] = static_cast<int>((std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16)
-                                    | (std::uint32_t(u[2]) << 8) | std::uint32_t(u[3]));
+    for (size_t i = 0; i < count; ++i, p += 4)
+        words[i] = s_ReadWord(p);
     return words;
 }
 
@@ -208,7 +217,9 @@ CSeqDBVol::CSeqDBVol(CSeqDBAtlas& atlas, const std::string& name, char prot_nucl
                      CSeqDBLockHold& /*locked*/)
     : m_Atlas(atlas), m_IsAA(prot_nucl == 'p'), m_VolName(name), m_UserGiList(user_gilist),
       m_NegativeList(neg_list), m_MemBit(0), m_DeflineCache(256), m_TaxCache(256), m_VolStart(vol_start),
-      m_VolEnd(vol_start), m_SeqFileOpened(false), m_HdrFileOpened(false), m_GiFileOpened(false)
+      m_VolEnd(vol_start), m_SeqFileOpened(false), m_HdrFileOpened(false), m_GiFileOpened(false),
+      m_PigFileOpened(false), m_StrFileOpened(false), m_TiFileOpened(false),
+      m_HashFileOpened(false), m_OidFileOpened(false)
 {
     m_Idx.Reset(new CSeqDBIdxFile(atlas, name, prot_nucl));
     m_VolEnd = m_VolStart + m_Idx->GetNumOIDs();
@@ -541,12 +552,312 @@ void CSeqDBVol::x_OpenHdrFile(void) const
         m_Hdr.Reset(new CSeqDBHdrFile(m_Atlas, m_VolName, m_IsAA ? 'p' : 'n'));
 }
 
+// An identifier index is looked for once; a volume without OIDs has none.
+static void s_OpenIsam(CSeqDBAtlas& atlas, const std::string& volname, bool is_aa,
+                       int num_oids, char ext, ESeqDBIdType ident_type, bool& opened,
+                       CRef<CSeqDBIsam>& isam)
+{
+    opened = true;
+    const char type = is_aa ? 'p' : 'n';
+    if (num_oids != 0 && CSeqDBIsam::IndexExists(volname, type, ext))
+        isam.Reset(new CSeqDBIsam(atlas, volname, type, ext, ident_type));
+}
+
 void CSeqDBVol::x_OpenGiFile(void) const
 {
-    m_GiFileOpened = true;
+    s_OpenIsam(m_Atlas, m_VolName, m_IsAA, GetNumOIDs(), 'n', eGiId, m_GiFileOpened, m_IsamGi);
+}
+
+void CSeqDBVol::x_OpenPigFile(void) const
+{
+    s_OpenIsam(m_Atlas, m_VolName, m_IsAA, GetNumOIDs(), 'p', ePigId, m_PigFileOpened, m_IsamPig);
+}
+
+void CSeqDBVol::x_OpenStrFile(void) const
+{
+    s_OpenIsam(m_Atlas, m_VolName, m_IsAA, GetNumOIDs(), 's', eStringId, m_StrFileOpened,
+               m_IsamStr);
+}
+
+void CSeqDBVol::x_OpenTiFile(void) const
+{
+    s_OpenIsam(m_Atlas, m_VolName, m_IsAA, GetNumOIDs(), 't', eTiId, m_TiFileOpened, m_IsamTi);
+}
+
+void CSeqDBVol::x_OpenHashFile(void) const
+{
+    s_OpenIsam(m_Atlas, m_VolName, m_IsAA, GetNumOIDs(), 'h', eHashId, m_HashFileOpened,
+               m_IsamHash);
+}
+
+void CSeqDBVol::x_OpenOidFile(void) const
+{
+    m_OidFileOpened = true;
     const char type = m_IsAA ? 'p' : 'n';
-    if (m_Idx->GetNumOIDs() != 0 && CSeqDBIsam::IndexExists(m_VolName, type, 'n'))
-        m_IsamGi.Reset(new CSeqDBIsam(m_Atlas, m_VolName, type, 'n', eGiId));
+    const std::string name = m_VolName + "." + type + "og";
+    CDirEntry entry(name);
+    if (GetNumOIDs() != 0 && entry.GetType(eLinks_Follow) == CDirEntry::eEntry_File)
+        m_GiIndex.Reset(new CSeqDBGiIndex(m_Atlas, m_VolName, type));
+}
+
+void CSeqDBVol::x_UnLeaseIsam(void) const
+{
+    if (m_Atlas.GetOpenedFilesCount() <= 1000)
+        return;
+    struct {
+        CRef<CSeqDBIsam>& isam;
+        bool&             opened;
+    } indexes[] = {{m_IsamPig, m_PigFileOpened},
+                   {m_IsamGi, m_GiFileOpened},
+                   {m_IsamStr, m_StrFileOpened},
+                   {m_IsamTi, m_TiFileOpened}};
+    for (auto& index : indexes) {
+        if (index.isam.NotEmpty()) {
+            index.opened = false;
+            index.isam->UnLease();
+        }
+    }
+}
+
+// ---- identifier lookups ---------------------------------------------------
+
+static void s_SeqDBFitsInFour(std::int64_t id)
+{
+    if (id > std::int64_t(0xFFFFFFFFu))
+        SeqDB_ThrowException(CSeqDBException::eArgErr, "ID overflows range of specified type.");
+}
+
+bool CSeqDBVol::GiToOid(int gi, int& oid, CSeqDBLockHold& locked) const
+{
+    if (!m_GiFileOpened)
+        x_OpenGiFile();
+    return m_IsamGi.NotEmpty() && m_IsamGi->x_IdentToOid(gi, oid, locked);
+}
+
+bool CSeqDBVol::PigToOid(int pig, int& oid, CSeqDBLockHold& locked) const
+{
+    if (!m_PigFileOpened)
+        x_OpenPigFile();
+    return m_IsamPig.NotEmpty() && m_IsamPig->x_IdentToOid(pig, oid, locked);
+}
+
+bool CSeqDBVol::TiToOid(std::int64_t ti, int& oid, CSeqDBLockHold& locked) const
+{
+    if (!m_TiFileOpened)
+        x_OpenTiFile();
+    if (m_IsamTi.NotEmpty())
+        return m_IsamTi->x_IdentToOid(ti, oid, locked);
+    // Without a trace index the trace id is looked up as its seq-id text.
+    CSeq_id seqid("gnl|ti|" + NStr::Int8ToString(ti));
+    std::vector<int> oids;
+    SeqidToOids(seqid, oids, locked);
+    if (oids.empty())
+        return false;
+    oid = oids.front();
+    return true;
+}
+
+static void s_NumericBounds(CSeqDBIsam* isam, int& low_id, int& high_id, int& count,
+                            CSeqDBLockHold& locked)
+{
+    low_id = high_id = count = 0;
+    if (!isam)
+        return;
+    std::int64_t low = 0, high = 0;
+    isam->GetIdBounds(low, high, count, locked);
+    low_id = static_cast<int>(low);
+    high_id = static_cast<int>(high);
+    s_SeqDBFitsInFour(low);
+    s_SeqDBFitsInFour(high);
+}
+
+void CSeqDBVol::GetGiBounds(int& low_id, int& high_id, int& count, CSeqDBLockHold& locked) const
+{
+    if (!m_GiFileOpened)
+        x_OpenGiFile();
+    s_NumericBounds(m_IsamGi.GetPointerOrNull(), low_id, high_id, count, locked);
+}
+
+void CSeqDBVol::GetPigBounds(int& low_id, int& high_id, int& count, CSeqDBLockHold& locked) const
+{
+    if (!m_PigFileOpened)
+        x_OpenPigFile();
+    s_NumericBounds(m_IsamPig.GetPointerOrNull(), low_id, high_id, count, locked);
+}
+
+void CSeqDBVol::GetStringBounds(std::string& low_id, std::string& high_id, int& count,
+                                CSeqDBLockHold& locked) const
+{
+    low_id.clear();
+    high_id.clear();
+    count = 0;
+    if (!m_StrFileOpened)
+        x_OpenStrFile();
+    if (m_IsamStr.NotEmpty())
+        m_IsamStr->GetIdBounds(low_id, high_id, count, locked);
+}
+
+void CSeqDBVol::HashToOids(unsigned hash, std::vector<int>& oids, CSeqDBLockHold& locked) const
+{
+    if (!m_HashFileOpened)
+        x_OpenHashFile();
+    if (m_IsamHash.Empty())
+        SeqDB_ThrowException(CSeqDBException::eArgErr,
+                             "Hash lookup requested but no hash ISAM file found.");
+    m_IsamHash->HashToOids(hash, oids, locked);
+}
+
+void CSeqDBVol::AccessionToOids(const std::string& acc, std::vector<int>& oids,
+                                CSeqDBLockHold& locked) const
+{
+    std::int64_t ident = -1;
+    std::string str_id;
+    bool simplified = false;
+    const ESeqDBIdType type = SeqDB_SimplifyAccession(acc, ident, str_id, simplified);
+    x_StringToOids(acc, type, ident, str_id, simplified, oids, locked);
+}
+
+void CSeqDBVol::SeqidToOids(CSeq_id& seqid, std::vector<int>& oids, CSeqDBLockHold& locked) const
+{
+    std::int64_t ident = -1;
+    std::string str_id;
+    bool simplified = false;
+    const ESeqDBIdType type = SeqDB_SimplifySeqid(seqid, nullptr, ident, str_id, simplified);
+    x_StringToOids(seqid.AsFastaString(), type, ident, str_id, simplified, oids, locked);
+}
+
+void CSeqDBVol::x_StringToOids(const std::string& acc, ESeqDBIdType ident_type,
+                               std::int64_t ident, const std::string& str_id, bool simplified,
+                               std::vector<int>& oids, CSeqDBLockHold& locked) const
+{
+    bool vcheck = false;
+    const bool fits_in_four = ident == -1 || (ident >= 0 && (ident >> 32) == 0);
+    int oid = -1;
+    switch (ident_type) {
+    case eGiId:
+        if (!m_GiFileOpened)
+            x_OpenGiFile();
+        if (m_IsamGi.NotEmpty() && m_IsamGi->x_IdentToOid(ident, oid, locked))
+            oids.push_back(oid);
+        break;
+    case eTiId:
+        if (!m_TiFileOpened)
+            x_OpenTiFile();
+        if (!m_StrFileOpened)
+            x_OpenStrFile();
+        if (m_IsamTi.NotEmpty()) {
+            if (m_IsamTi->x_IdentToOid(ident, oid, locked))
+                oids.push_back(oid);
+        } else if (m_IsamStr.NotEmpty()) {
+            m_IsamStr->StringToOids(acc, oids, true, vcheck, locked);
+        }
+        break;
+    case ePigId:
+        if (PigToOid(static_cast<int>(ident), oid, locked))
+            oids.push_back(oid);
+        break;
+    case eStringId:
+        if (!m_StrFileOpened)
+            x_OpenStrFile();
+        if (m_IsamStr.NotEmpty()) {
+            vcheck = true;
+            m_IsamStr->StringToOids(str_id, oids, simplified, vcheck, locked);
+        }
+        break;
+    case eHashId:
+        SeqDB_ThrowException(CSeqDBException::eArgErr, "Internal error: hashes are not Seq-ids.");
+    case eOidId:
+        // Ordinal ids name the OID database-wide (the headers are written
+        // so); only one inside this volume is answered, made local.
+        if (ident >= m_VolStart && ident < m_VolEnd)
+            oids.push_back(static_cast<int>(ident - m_VolStart));
+        break;
+    }
+    if (!fits_in_four)
+        SeqDB_ThrowException(CSeqDBException::eArgErr, "ID overflows range of specified type.");
+    if (vcheck)
+        x_CheckVersions(acc, oids, locked);
+    x_UnLeaseIsam();
+}
+
+void CSeqDBVol::x_CheckVersions(const std::string& acc, std::vector<int>& oids,
+                                CSeqDBLockHold& locked) const
+{
+    const size_t dot = acc.find('.');
+    const int ver = dot == std::string::npos
+                        ? 0
+                        : NStr::StringToInt(CTempString(acc).substr(dot + 1),
+                                            NStr::fS2N_NoThrow | NStr::fS2N_TrailingAny);
+    std::string base = acc.substr(0, dot);
+    const size_t bar = base.rfind('|');
+    if (bar != std::string::npos)
+        base.erase(0, bar + 1);
+
+    for (int& oid : oids) {
+        bool keep = false;
+        for (const CRef<CSeq_id>& id : GetSeqIDs(oid, locked)) {
+            const objects::CTextseq_id* text = id->GetTextseq_Id();
+            if (text && text->IsSetAccession() && text->GetAccession() == base
+                && text->IsSetVersion() && text->GetVersion() == ver) {
+                keep = true;
+                break;
+            }
+        }
+        if (!keep)
+            oid = -1;
+    }
+    oids.erase(std::remove(oids.begin(), oids.end(), -1), oids.end());
+}
+
+void CSeqDBVol::OptimizeGiLists(void)
+{
+    if (m_UserGiList.Empty() || m_VolumeGiLists.empty())
+        return;
+    if (m_UserGiList->GetTiCount() || m_UserGiList->GetSiCount())
+        return;
+    for (const CRef<CSeqDBGiList>& list : m_VolumeGiLists)
+        if (list->GetTiCount() || list->GetSiCount())
+            return;
+    m_UserGiList.Reset();
+}
+
+int CSeqDBVol::GetSeqGI(int oid, CSeqDBLockHold& locked) const
+{
+    if (!m_OidFileOpened)
+        x_OpenOidFile();
+    return m_GiIndex.Empty() ? -1 : m_GiIndex->GetSeqGI(oid, locked);
+}
+
+CSeqDBGiIndex::CSeqDBGiIndex(CSeqDBAtlas& atlas, const std::string& dbname, char prot_nucl)
+    : m_Atlas(atlas), m_Lease(atlas), m_Fname(dbname + "." + prot_nucl + "og"), m_FileLength(0),
+      m_Size(0), m_NumOIDs(0)
+{
+    m_Lease.Init(m_Fname);
+    m_Atlas.GetFileSizeL(m_Fname, m_FileLength);
+}
+
+CSeqDBGiIndex::~CSeqDBGiIndex(void)
+{
+    m_Lease.Clear();
+}
+
+int CSeqDBGiIndex::GetSeqGI(int oid, CSeqDBLockHold& /*locked*/)
+{
+    if (m_NumOIDs == 0) {
+        if (m_FileLength < 32)
+            return -1;
+        const char* data = m_Lease.GetFileDataPtr(m_Fname, 0);
+        m_Size = s_ReadWord(data + 8);
+        m_NumOIDs = s_ReadWord(data + 12);
+    }
+    if (oid < 0 || oid >= m_NumOIDs || m_Size < 4)
+        return -1;
+    // The stored entry size and count are not trusted: the entry must lie
+    // inside the file.
+    const std::int64_t offset = 32 + std::int64_t(oid) * m_Size;
+    if (offset + 4 > m_FileLength)
+        return -1;
+    return s_ReadWord(m_Lease.GetFileDataPtr(m_Fname, offset));
 }
 
 CTempString CSeqDBVol::x_GetHdrAsn1Binary(int oid, CSeqDBLockHold& /*locked*/) const
@@ -929,8 +1240,10 @@ void CSeqDBVol::UnLease(void)
         m_Seq->UnLease();
     if (m_Hdr.NotEmpty())
         m_Hdr->UnLease();
-    if (m_IsamGi.NotEmpty())
-        m_IsamGi->UnLease();
+    for (CSeqDBIsam* isam : {m_IsamPig.GetPointerOrNull(), m_IsamGi.GetPointerOrNull(),
+                             m_IsamStr.GetPointerOrNull()})
+        if (isam)
+            isam->UnLease();
 }
 
 void SeqDB_UnpackAmbiguities(const CTempString& sequence, const CTempString& ambiguities,

@@ -41,6 +41,10 @@ public:
 
     /// The volume holding global OID `oid`, or null.
     const CSeqDBVol* FindVol(int oid, int& vol_oid, int& vol_idx) const;
+    CSeqDBVol* FindVol(int oid, int& vol_oid, int& vol_idx)
+    {
+        return const_cast<CSeqDBVol*>(static_cast<const CSeqDBVolSet*>(this)->FindVol(oid, vol_oid, vol_idx));
+    }
 
     int GetNumVols(void) const { return static_cast<int>(m_VolList.size()); }
     const CSeqDBVol* GetVol(int i) const
@@ -54,6 +58,7 @@ public:
         return m_VolList[i].Vol();
     }
     int GetVolOIDStart(int i) const { return m_VolList[i].OIDStart(); }
+    const CSeqDBVolEntry& GetVolEntry(int i) const { return m_VolList[i]; }
     int GetNumOIDs(void) const { return m_VolList.empty() ? 0 : m_VolList.back().OIDEnd(); }
 
 private:

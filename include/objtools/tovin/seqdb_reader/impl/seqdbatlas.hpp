@@ -61,6 +61,8 @@ public:
 
     bool GetFileSize(const std::string& fname, std::int64_t& length, CSeqDBLockHold& locked);
     bool GetFileSizeL(const std::string& fname, std::int64_t& length);
+    /// The longest file measured so far; it sizes the per-thread buffers.
+    std::int64_t GetLargestFileSize(void) const { return m_LargestFileSize; }
     bool DoesFileExist(const std::string& fname, CSeqDBLockHold& locked);
 
     char* Alloc(size_t length, CSeqDBLockHold& locked, bool clear = true);
@@ -87,6 +89,7 @@ private:
     bool                               m_OutstandingAllocs;
     std::map<std::string, std::unique_ptr<CMemoryFile>> m_IndexFiles;
     int                                m_OpenedFilesCount;
+    std::int64_t                       m_LargestFileSize = 0;
 
     friend class CSeqDBFileMemMap;
 };

@@ -30,7 +30,7 @@ class CSeqDBIsam;
 class CSeqDBRangeList : public CObject
 {
 public:
-    typedef std::set<std::pair<int, int>> TRangeList;
+    typedef CSeqDB::TRangeList TRangeList;
 
     CSeqDBRangeList(void) : m_CacheData(false) {}
 
@@ -41,6 +41,26 @@ public:
 private:
     TRangeList m_Ranges;
     bool       m_CacheData;
+};
+
+/// The optional OID-to-GI file of a volume: a 32-byte header, then one
+/// entry per OID whose first 4 bytes are its GI.
+class CSeqDBGiIndex : public CObject
+{
+public:
+    CSeqDBGiIndex(CSeqDBAtlas& atlas, const std::string& dbname, char prot_nucl);
+    ~CSeqDBGiIndex(void);
+
+    /// GI of local OID `oid`, -1 when the file holds none for it.
+    int GetSeqGI(int oid, CSeqDBLockHold& locked);
+
+private:
+    CSeqDBAtlas&     m_Atlas;
+    CSeqDBFileMemMap m_Lease;
+    std::string      m_Fname;
+    std::int64_t     m_FileLength;
+    int              m_Size;
+    int              m_NumOIDs;
 };
 
 class CSeqDBVol
@@ -139,6 +159,24 @@ public:
                                                      const objects::CSeq_id* preferred_seq_id,
                                                      CSeqDBLockHold& locked) const;
 
+    // Identifier lookups; OIDs are local to the volume.
+    bool GiToOid(int gi, int& oid, CSeqDBLockHold& locked) const;
+    bool PigToOid(int pig, int& oid, CSeqDBLockHold& locked) const;
+    bool TiToOid(std::int64_t ti, int& oid, CSeqDBLockHold& locked) const;
+    void GetGiBounds(int& low_id, int& high_id, int& count, CSeqDBLockHold& locked) const;
+    void GetPigBounds(int& low_id, int& high_id, int& count, CSeqDBLockHold& locked) const;
+    void GetStringBounds(std::string& low_id, std::string& high_id, int& count,
+                         CSeqDBLockHold& locked) const;
+    void HashToOids(unsigned hash, std::vector<int>& oids, CSeqDBLockHold& locked) const;
+    void AccessionToOids(const std::string& acc, std::vector<int>& oids,
+                         CSeqDBLockHold& locked) const;
+    void SeqidToOids(objects::CSeq_id& seqid, std::vector<int>& oids,
+                     CSeqDBLockHold& locked) const;
+    /// Drops the user GI list when the volume's own GI lists decide alone.
+    void OptimizeGiLists(void);
+    /// GI of `oid` from the OID-to-GI file; -1 without one.
+    int GetSeqGI(int oid, CSeqDBLockHold& locked) const;
+
     void SetMemBit(int mbit);
     int  GetMemBit(void) const { return m_MemBit; }
     void AppendVolumeGiList(CSeqDBGiList& gilist)
@@ -159,6 +197,18 @@ private:
     void x_OpenSeqFile(void) const;
     void x_OpenHdrFile(void) const;
     void x_OpenGiFile(void) const;
+    void x_OpenPigFile(void) const;
+    void x_OpenStrFile(void) const;
+    void x_OpenTiFile(void) const;
+    void x_OpenHashFile(void) const;
+    void x_OpenOidFile(void) const;
+    /// Gives identifier-index mappings back when the process holds many.
+    void x_UnLeaseIsam(void) const;
+    void x_StringToOids(const std::string& acc, ESeqDBIdType ident_type, std::int64_t ident,
+                        const std::string& str_id, bool simplified, std::vector<int>& oids,
+                        CSeqDBLockHold& locked) const;
+    void x_CheckVersions(const std::string& acc, std::vector<int>& oids,
+                         CSeqDBLockHold& locked) const;
 
     bool x_HaveFilters(void) const
     {
@@ -186,7 +236,12 @@ private:
     CRef<CSeqDBIdxFile>                  m_Idx;
     mutable CRef<CSeqDBSeqFile>          m_Seq;
     mutable CRef<CSeqDBHdrFile>          m_Hdr;
+    mutable CRef<CSeqDBIsam>             m_IsamPig;
     mutable CRef<CSeqDBIsam>             m_IsamGi;
+    mutable CRef<CSeqDBIsam>             m_IsamStr;
+    mutable CRef<CSeqDBIsam>             m_IsamTi;
+    mutable CRef<CSeqDBIsam>             m_IsamHash;
+    mutable CRef<CSeqDBGiIndex>          m_GiIndex;
     CRef<CSeqDBGiList>                   m_UserGiList;
     CRef<CSeqDBNegativeList>             m_NegativeList;
     std::vector<CRef<CSeqDBGiList>>      m_VolumeGiLists;
@@ -199,6 +254,11 @@ private:
     mutable bool                         m_SeqFileOpened;
     mutable bool                         m_HdrFileOpened;
     mutable bool                         m_GiFileOpened;
+    mutable bool                         m_PigFileOpened;
+    mutable bool                         m_StrFileOpened;
+    mutable bool                         m_TiFileOpened;
+    mutable bool                         m_HashFileOpened;
+    mutable bool                         m_OidFileOpened;
 };
 
 }  // namespace vorn

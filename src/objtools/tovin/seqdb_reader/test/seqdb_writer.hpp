@@ -226,6 +226,21 @@ NumericIsamBytes(std::vector<std::pair<std::uint32_t, int>> terms, int page_size
     return {index + samples, data};
 }
 
+/// An OID-to-GI file (".pog"): entry size and count in the header, then
+/// `gis` in entries of `size` bytes (at least 4).
+inline std::string OidToGiBytes(int size, int count, const std::vector<std::uint32_t>& gis)
+{
+    std::string bytes(8, '\0');
+    AppendBE32(bytes, static_cast<std::uint32_t>(size));
+    AppendBE32(bytes, static_cast<std::uint32_t>(count));
+    bytes.append(16, '\0');
+    for (std::uint32_t gi : gis) {
+        AppendBE32(bytes, gi);
+        bytes.append(static_cast<size_t>(size - 4), '\0');
+    }
+    return bytes;
+}
+
 /// One volume: the profile files of `fixture`, and its index, header and
 /// sequence files with `consensus[k]` as the residues of profile k and
 /// `headers[k]` as its header (a title of its own when missing).  Ids

@@ -92,6 +92,37 @@ int main(int argc, char** argv)
                std::string(1, '\1') + "ignored\nALIAS_FILE a.pal\nTITLE in the set\nDBLIST v c\n"
                                       "  ALIAS_FILE c.pal\nDBLIST b\n");
 
+    // OID-to-GI files for a volume of 8 sequences.
+    WriteBytes(out + "/oid_gi_file/three_entries", OidToGiBytes(8, 3, {100, 101, 102}));
+    WriteBytes(out + "/oid_gi_file/count_past_the_end", OidToGiBytes(4, 1000, {200, 201}));
+    WriteBytes(out + "/oid_gi_file/huge_entries", OidToGiBytes(4, 8, {1}).substr(0, 8)
+                                                      + std::string("\x7f\xff\xff\xff", 4)
+                                                      + std::string(20, '\x08'));
+
+    // OID mask files over a volume of 40 sequences.
+    std::string mask;
+    AppendBE32(mask, 39);
+    mask += std::string("\xA0\x01\x00\xFF\x80\x00\x00\x00", 8);
+    WriteBytes(out + "/oid_mask_file/every_word", mask);
+    WriteBytes(out + "/oid_mask_file/count_past_the_end", mask.substr(0, 6));
+    WriteBytes(out + "/oid_mask_file/header_only", mask.substr(0, 4));
+
+    // Identifier list files behind a byte choosing the reader.
+    std::string gil;
+    for (std::uint32_t w : {0xFFFFFFFFu, 3u, 5u, 3u, 9u})
+        AppendBE32(gil, w);
+    std::string til;
+    for (std::uint32_t w : {0xFFFFFFFCu, 2u, 1u, 2u, 0u, 3u})
+        AppendBE32(til, w);
+    WriteBytes(out + "/id_list_file/binary_gis", std::string(1, '\0') + gil);
+    WriteBytes(out + "/id_list_file/text_gis", std::string(1, '\0') + "12\r\n#56\n0\n34");
+    WriteBytes(out + "/id_list_file/binary_tis", std::string(1, '\1') + til);
+    WriteBytes(out + "/id_list_file/text_tis", std::string(1, '\1') + "5000000000\n7");
+    WriteBytes(out + "/id_list_file/seqids",
+               std::string(1, '\2') + ">WP_000001.1\tgi|42\n# note\ngnl|ti|77 P12345");
+    WriteBytes(out + "/id_list_file/mixed",
+               std::string(1, '\3') + ">WP_000001.1\tgi|42\n# note\ngnl|ti|77 P12345");
+
     // Headers as the writer makes them, with membership bits, other-info
     // and text ids for the filters; a flags byte per seed.
     std::vector<std::string> entries;
