@@ -119,7 +119,7 @@ TEST(DbReport, Records)
 
     // The remote information service is not reachable: a clear failure.
     try {
-        U::GetTovinDbInfo(dbs, "cdd \"with blank\"", true, -1, true);
+        U::GetTovinDbInfo(dbs, "dom \"with blank\"", true, -1, true);
         ADD_FAILURE() << "remote database information was read";
     } catch (const CSeqDBException& e) {
         EXPECT_EQ(e.GetErrCode(), CSeqDBException::eFileErr);
