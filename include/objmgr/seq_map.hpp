@@ -185,6 +185,7 @@ public:
 
     const CObject* x_GetObject(const CSegment& seg) const;
     void x_LoadObject(const CSegment& seg) const;
+    CConstRef<CTSE_Chunk_Info> x_GetChunk(const CSegment& seg) const;
     CConstRef<CTSE_Chunk_Info> x_GetChunkToLoad(const CSegment& seg) const;
     const CSeq_data& x_GetSeq_data(const CSegment& seg) const;
     CConstRef<CSeq_literal> x_GetSeq_literal(const CSegment& seg) const;

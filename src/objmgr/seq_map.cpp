@@ -519,12 +519,19 @@ CConstRef<CSeqMap> CSeqMap::x_GetSubSeqMap(const CSegment& seg, CScope* scope,
 
 // Segment content
 
+// A segment's object is set once, under the map mutex, by the thread that
+// loads its chunk while others may be reading: read it under the mutex, and
+// never hold the mutex across a chunk load (the loading thread needs it).
 const CObject* CSeqMap::x_GetObject(const CSegment& seg) const
 {
-    if (seg.m_ObjKind == seg.m_Type && seg.m_Object) {
-        return seg.m_Object.GetPointer();
+    {
+        CMutexGuard guard(m_MapMutex);
+        if (seg.m_ObjKind == seg.m_Type && seg.m_Object) {
+            return seg.m_Object.GetPointer();
+        }
     }
     x_LoadObject(seg);
+    CMutexGuard guard(m_MapMutex);
     if (seg.m_ObjKind != seg.m_Type || !seg.m_Object) {
         VORN_THROW(CSeqMapException, eNullPointer, "null object pointer");
     }
@@ -533,23 +540,29 @@ const CObject* CSeqMap::x_GetObject(const CSegment& seg) const
 
 void CSeqMap::x_LoadObject(const CSegment& seg) const
 {
-    if (seg.m_ObjKind != seg.m_Type && seg.m_ObjKind == eSegChunk && seg.m_Object) {
-        CConstRef<CTSE_Chunk_Info> chunk(
-            static_cast<const CTSE_Chunk_Info*>(seg.m_Object.GetPointer()));
+    CConstRef<CTSE_Chunk_Info> chunk = x_GetChunk(seg);
+    if (chunk) {
         chunk->Load();
     }
 }
 
-CConstRef<CTSE_Chunk_Info> CSeqMap::x_GetChunkToLoad(const CSegment& seg) const
+CConstRef<CTSE_Chunk_Info> CSeqMap::x_GetChunk(const CSegment& seg) const
 {
+    CMutexGuard guard(m_MapMutex);
     if (seg.m_ObjKind != seg.m_Type && seg.m_ObjKind == eSegChunk && seg.m_Object) {
-        const CTSE_Chunk_Info* chunk =
-            static_cast<const CTSE_Chunk_Info*>(seg.m_Object.GetPointer());
-        if (!chunk->IsLoaded()) {
-            return CConstRef<CTSE_Chunk_Info>(chunk);
-        }
+        return CConstRef<CTSE_Chunk_Info>(
+            static_cast<const CTSE_Chunk_Info*>(seg.m_Object.GetPointer()));
     }
     return CConstRef<CTSE_Chunk_Info>();
+}
+
+CConstRef<CTSE_Chunk_Info> CSeqMap::x_GetChunkToLoad(const CSegment& seg) const
+{
+    CConstRef<CTSE_Chunk_Info> chunk = x_GetChunk(seg);
+    if (chunk && chunk->IsLoaded()) {
+        chunk.Reset();
+    }
+    return chunk;
 }
 
 const CSeq_data& CSeqMap::x_GetSeq_data(const CSegment& seg) const
@@ -1119,6 +1132,7 @@ void CSeqMap::LoadSeq_data(TSeqPos pos, TSeqPos length, const CSeq_data& data)
 
 void CSeqMap::x_SetSeq_data(size_t index, CSeq_data& data)
 {
+    CMutexGuard guard(m_MapMutex);
     CSegment& seg = x_SetSegment(index);
     if (seg.m_Type != eSegData) {
         VORN_THROW(CSeqMapException, eSegmentTypeError, "Invalid segment type");
