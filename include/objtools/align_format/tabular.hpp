@@ -6,11 +6,15 @@
 /// text, and the writer of one line per alignment.
 
 #include <corelib/vornobj.hpp>
+#include <corelib/vorn_matrix.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/scope.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <ostream>
@@ -152,6 +156,13 @@ public:
     void SetCounts(int num_ident, int length, int gaps, int gap_opens, int positives = 0,
                    int query_frame = 1, int subject_frame = 1);
 
+    int SetFields(const objects::CSeq_align& align, objects::CScope& scope,
+                  const CVornMatrix<int>* matrix = 0);
+    void SetQueryId(const objects::CBioseq_Handle& bh);
+    void SetQueryId(const std::list<CRef<objects::CSeq_id>>& id);
+    void SetSubjectId(const objects::CBioseq_Handle& bh);
+    void SetSubjectId(const std::list<CRef<objects::CSeq_id>>& id);
+
     virtual void Print(void);
     void PrintHeader(const std::string& tovin_program, const objects::CBioseq& bioseq,
                      const std::string& dbname, const std::string& rid = "",
@@ -180,6 +191,19 @@ protected:
     void x_ResetFields(void);
     void x_SetFieldDelimiter(EFieldDelimiter delim);
     void x_CheckTaxDB(void);
+    bool x_IsFieldRequested(ETabularField field) const;
+    bool x_IsAnyFieldRequested(std::initializer_list<ETabularField> fields) const;
+    void x_SetSubjectIds(const objects::CBioseq_Handle& bh,
+                         CConstRef<objects::CTovin_def_line_set> bdlRef);
+    void x_SetTaxInfo(const objects::CBioseq_Handle& bh,
+                      CConstRef<objects::CTovin_def_line_set> bdlRef);
+    void x_SetTaxInfoAll(const objects::CBioseq_Handle& bh,
+                         CConstRef<objects::CTovin_def_line_set> bdlRef);
+    double x_SetQueryCovSeqalign(const objects::CSeq_align& align, int query_len);
+    void x_SetQueryCovSubject(const objects::CSeq_align& align);
+    void x_SetQueryCovUniqSubject(const objects::CSeq_align& align);
+    void x_SetAlignmentValues(const objects::CSeq_align& align, objects::CScope& scope,
+                              const CVornMatrix<int>* matrix, int num_ident);
 
     std::ostream& m_Ostream;
     char m_FieldDelimiter;
