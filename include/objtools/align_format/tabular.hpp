@@ -7,13 +7,12 @@
 
 #include <corelib/vornobj.hpp>
 #include <corelib/vorn_matrix.hpp>
-#include <objmgr/bioseq_handle.hpp>
-#include <objmgr/scope.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 
+#include <bitset>
 #include <initializer_list>
 #include <list>
 #include <map>
@@ -24,6 +23,11 @@
 #include <vector>
 
 namespace vorn {
+namespace objects {
+class CBioseq_Handle;
+class CScope;
+}
+
 namespace align_format {
 
 /// The tabular report's fields; the value is the field's slot, not its
@@ -231,6 +235,8 @@ protected:
     int m_NumPositives;
     std::map<std::string, ETabularField> m_FieldMap;
     std::list<ETabularField> m_FieldsToShow;
+    /// The same fields by value, for the per-alignment questions.
+    std::bitset<eField_Count> m_FieldsRequested;
     bool m_ParseLocalIds;
     bool m_TitleWordForLocalSubjects;
     std::string m_TTOP;

@@ -351,14 +351,16 @@ void CTovinTabularInfo::x_AddDefaultFieldsToShow(void)
 
 void CTovinTabularInfo::x_AddFieldToShow(ETabularField field)
 {
-    if (std::find(m_FieldsToShow.begin(), m_FieldsToShow.end(), field) == m_FieldsToShow.end()) {
+    if ( !m_FieldsRequested[field] ) {
         m_FieldsToShow.push_back(field);
+        m_FieldsRequested[field] = true;
     }
 }
 
 void CTovinTabularInfo::x_DeleteFieldToShow(ETabularField field)
 {
     m_FieldsToShow.remove(field);
+    m_FieldsRequested[field] = false;
 }
 
 void CTovinTabularInfo::x_ResetFields(void)

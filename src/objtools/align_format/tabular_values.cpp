@@ -2,6 +2,7 @@
 // the alignment itself gives.
 
 #include <objtools/align_format/tabular.hpp>
+#include <objmgr/scope.hpp>
 #include <objtools/align_format/align_format_util.hpp>
 #include <objtools/alnmgr/alnvec.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
@@ -294,8 +295,7 @@ void CTovinTabularInfo::x_SetTaxInfoAll(const CBioseq_Handle& bh,
 
 bool CTovinTabularInfo::x_IsFieldRequested(ETabularField field) const
 {
-    return std::find(m_FieldsToShow.begin(), m_FieldsToShow.end(), field) !=
-           m_FieldsToShow.end();
+    return field >= 0  &&  field < eField_Count  &&  m_FieldsRequested[field];
 }
 
 bool CTovinTabularInfo::x_IsAnyFieldRequested(std::initializer_list<ETabularField> fields) const
@@ -422,12 +422,18 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
         return -1;
     }
 
-    if (x_IsFieldRequested(eField_qlen)  &&  m_QueryLength == 0) {
-        m_QueryLength = has_range ? m_QueryRangeTo - m_QueryRangeFrom
-                                  : scope.GetSequenceLength(align.GetSeq_id(0));
-    }
-    if (x_IsFieldRequested(eField_slen)  &&  m_SubjectLength == 0) {
-        m_SubjectLength = scope.GetSequenceLength(align.GetSeq_id(1));
+    // A length that cannot be found fails the line like a missing sequence
+    // instead of ending the report.
+    try {
+        if (x_IsFieldRequested(eField_qlen)  &&  m_QueryLength == 0) {
+            m_QueryLength = has_range ? m_QueryRangeTo - m_QueryRangeFrom
+                                      : scope.GetSequenceLength(align.GetSeq_id(0));
+        }
+        if (x_IsFieldRequested(eField_slen)  &&  m_SubjectLength == 0) {
+            m_SubjectLength = scope.GetSequenceLength(align.GetSeq_id(1));
+        }
+    } catch (const CException&) {
+        return -1;
     }
 
     if (x_IsAnyFieldRequested({eField_qstart, eField_qend, eField_sstart, eField_send, eField_length,
