@@ -1,0 +1,267 @@
+#ifndef OBJTOOLS_ALIGN_FORMAT___TABULAR__HPP
+#define OBJTOOLS_ALIGN_FORMAT___TABULAR__HPP
+
+/// @file tabular.hpp
+/// The tabular and comma-separated reports: the field keywords, their help
+/// text, and the writer of one line per alignment.
+
+#include <corelib/vornobj.hpp>
+#include <corelib/vorn_matrix.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+
+#include <bitset>
+#include <initializer_list>
+#include <list>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace objects {
+class CBioseq_Handle;
+class CScope;
+}
+
+namespace align_format {
+
+/// The tabular report's fields; the value is the field's slot, not its
+/// place in the help text.
+enum ETabularField {
+    eField_qseqid = 0,
+    eField_qgi,
+    eField_qacc,
+    eField_qaccver,
+    eField_qlen,
+    eField_sseqid,
+    eField_sallseqid,
+    eField_sgi,
+    eField_sallgi,
+    eField_sacc,
+    eField_saccver,
+    eField_sallacc,
+    eField_slen,
+    eField_qstart,
+    eField_qend,
+    eField_sstart,
+    eField_send,
+    eField_qseq,
+    eField_sseq,
+    eField_evalue,
+    eField_bitscore,
+    eField_score,
+    eField_length,
+    eField_pident,
+    eField_nident,
+    eField_mismatch,
+    eField_positive,
+    eField_gapopen,
+    eField_gaps,
+    eField_ppos,
+    eField_frames,
+    eField_qframe,
+    eField_sframe,
+    eField_ttop,
+    eField_staxids,
+    eField_sscinames,
+    eField_scomnames,
+    eField_stovinnames,
+    eField_sskingdoms,
+    eField_stitle,
+    eField_salltitles,
+    eField_sstrand,
+    eField_qcovs,
+    eField_qcovhsp,
+    eField_qcovus,
+    eField_staxid,
+    eField_ssciname,
+    eField_scomname,
+    eField_stovinname,
+    eField_sskingdom,
+    eField_Count
+};
+
+enum ESAMField {
+    eSAMField_SQ = 0,
+    eSAMField_SR
+};
+
+struct SFormatSpec {
+    SFormatSpec(const std::string& n, const std::string& d, ETabularField f)
+        : name(n), description(d), field(f) {}
+    std::string name;
+    std::string description;
+    ETabularField field;
+};
+
+struct SSAMFormatSpec {
+    SSAMFormatSpec(const std::string& n, const std::string& d, ESAMField f)
+        : name(n), description(d), field(f) {}
+    std::string name;
+    std::string description;
+    ESAMField field;
+};
+
+extern const SFormatSpec sc_FormatSpecifiers[50];
+extern const SSAMFormatSpec sc_SAMFormatSpecifiers[2];
+
+extern const std::string kArgOutputFormat;
+/// Not constant: the immunoglobulin help replaces it for the rest of the run.
+extern std::string kDfltArgTabularOutputFmt;
+extern const std::string kDfltArgTabularOutputFmtTag;
+extern const std::string kArgShowGIs;
+extern const std::string kArgNumDescriptions;
+extern const std::string kArgNumAlignments;
+extern const std::string kArgProduceHtml;
+const int kDfltArgOutputFormat = 0;
+
+std::string DescribeTabularOutputFormatSpecifiers(bool is_igtovin = false);
+std::string DescribeSAMOutputFormatSpecifiers(void);
+
+/// One line per alignment of a query's results, with the fields the user
+/// chose, in the user's order.
+class CTovinTabularInfo : public CObject
+{
+public:
+    enum EFieldDelimiter {
+        eTab = 0,
+        eSpace,
+        eComma
+    };
+
+    CTovinTabularInfo(std::ostream& ostr, const std::string& format = kDfltArgTabularOutputFmt,
+                      EFieldDelimiter delim = eTab, bool parse_local_ids = false);
+    virtual ~CTovinTabularInfo();
+
+    void SetBelieveLocalIds(bool believe) { m_ParseLocalIds = believe; }
+    void SetTitleIdsForLocalSubjects(bool on) { m_TitleWordForLocalSubjects = on; }
+    void SetTovinnSearch(bool on) { m_IsTovinn = on; }
+    void SetQueryRange(unsigned int from, unsigned int to)
+    {
+        m_QueryRangeFrom = from;
+        m_QueryRangeTo = to;
+    }
+    void SetGeneticCodes(int query_code, int db_code)
+    {
+        m_QueryGenCode = query_code;
+        m_DbGenCode = db_code;
+    }
+
+    std::list<std::string> GetAllFieldNames(void);
+
+    void SetScores(int score, double bit_score, double evalue);
+    void SetEndpoints(int q_start, int q_end, int s_start, int s_end);
+    void SetTTOP(const std::string& ttop) { m_TTOP = ttop; }
+    void SetCounts(int num_ident, int length, int gaps, int gap_opens, int positives = 0,
+                   int query_frame = 1, int subject_frame = 1);
+
+    int SetFields(const objects::CSeq_align& align, objects::CScope& scope,
+                  const CVornMatrix<int>* matrix = 0);
+    void SetQueryId(const objects::CBioseq_Handle& bh);
+    void SetQueryId(const std::list<CRef<objects::CSeq_id>>& id);
+    void SetSubjectId(const objects::CBioseq_Handle& bh);
+    void SetSubjectId(const std::list<CRef<objects::CSeq_id>>& id);
+
+    virtual void Print(void);
+    void PrintHeader(const std::string& tovin_program, const objects::CBioseq& bioseq,
+                     const std::string& dbname, const std::string& rid = "",
+                     unsigned int iteration = 4294967295u,
+                     const objects::CSeq_align_set* align_set = 0,
+                     CConstRef<objects::CBioseq> subj_bioseq = CConstRef<objects::CBioseq>());
+    void PrintNumProcessed(int num_queries);
+
+    /// The host of the taxonomy archive named by the missing-database warning.
+    static void SetTaxDbDownloadHost(const std::string& host);
+
+protected:
+    typedef std::list<CRef<objects::CSeq_id>> TSeqIdList;
+
+    void x_PrintField(ETabularField field);
+    void x_WriteField(std::ostream& out, ETabularField field) const;
+    void x_PrintQueryAndDbNames(const std::string& tovin_program,
+                                const objects::CBioseq& bioseq, const std::string& dbname,
+                                const std::string& rid, unsigned int iteration,
+                                CConstRef<objects::CBioseq> subj_bioseq);
+    void x_PrintFieldNames(void);
+    void x_SetFieldsToShow(const std::string& format);
+    void x_AddDefaultFieldsToShow(void);
+    void x_AddFieldToShow(ETabularField field);
+    void x_DeleteFieldToShow(ETabularField field);
+    void x_ResetFields(void);
+    void x_SetFieldDelimiter(EFieldDelimiter delim);
+    void x_CheckTaxDB(void);
+    bool x_IsFieldRequested(ETabularField field) const;
+    bool x_IsAnyFieldRequested(std::initializer_list<ETabularField> fields) const;
+    void x_SetSubjectIds(const objects::CBioseq_Handle& bh,
+                         CConstRef<objects::CTovin_def_line_set> bdlRef);
+    void x_SetTaxInfo(const objects::CBioseq_Handle& bh,
+                      CConstRef<objects::CTovin_def_line_set> bdlRef);
+    void x_SetTaxInfoAll(const objects::CBioseq_Handle& bh,
+                         CConstRef<objects::CTovin_def_line_set> bdlRef);
+    double x_SetQueryCovSeqalign(const objects::CSeq_align& align, int query_len);
+    void x_SetQueryCovSubject(const objects::CSeq_align& align);
+    void x_SetQueryCovUniqSubject(const objects::CSeq_align& align);
+    void x_SetAlignmentValues(const objects::CSeq_align& align, objects::CScope& scope,
+                              const CVornMatrix<int>* matrix, int num_ident);
+
+    std::ostream& m_Ostream;
+    char m_FieldDelimiter;
+    std::string m_QuerySeq;
+    std::string m_SubjectSeq;
+    int m_QueryStart;
+    int m_QueryEnd;
+    int m_QueryFrame;
+    int m_SubjectStart;
+    int m_SubjectEnd;
+    int m_SubjectFrame;
+    bool m_IsTovinn;
+    TSeqIdList m_QueryId;
+    TSeqIdList m_SubjectId;
+    std::vector<TSeqIdList> m_SubjectIds;
+    unsigned int m_QueryLength;
+    unsigned int m_SubjectLength;
+    int m_Score;
+    std::string m_BitScore;
+    std::string m_Evalue;
+    int m_AlignLength;
+    int m_NumGaps;
+    int m_NumGapOpens;
+    int m_NumIdentical;
+    int m_NumPositives;
+    std::map<std::string, ETabularField> m_FieldMap;
+    std::list<ETabularField> m_FieldsToShow;
+    /// The same fields by value, for the per-alignment questions.
+    std::bitset<eField_Count> m_FieldsRequested;
+    bool m_ParseLocalIds;
+    bool m_TitleWordForLocalSubjects;
+    std::string m_TTOP;
+    std::set<int> m_SubjectTaxIds;
+    std::vector<std::string> m_SubjectSciNames;
+    std::vector<std::string> m_SubjectCommonNames;
+    std::set<std::string> m_SubjectTovinNames;
+    std::set<std::string> m_SubjectSuperKingdoms;
+    int m_SubjectTaxId;
+    std::string m_SubjectSciName;
+    std::string m_SubjectCommonName;
+    std::string m_SubjectTovinName;
+    std::string m_SubjectSuperKingdom;
+    CConstRef<objects::CTovin_def_line_set> m_SubjectDefline;
+    std::string m_SubjectStrand;
+    std::pair<std::string, int> m_QueryCovSubject;
+    std::pair<std::string, int> m_QueryCovUniqSubject;
+    int m_QueryCovSeqalign;
+    int m_QueryGenCode;
+    int m_DbGenCode;
+    unsigned int m_QueryRangeFrom;
+    unsigned int m_QueryRangeTo;
+};
+
+}  // namespace align_format
+}  // namespace vorn
+
+#endif

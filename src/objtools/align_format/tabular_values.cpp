@@ -1,0 +1,564 @@
+// The values of one tabular line: identifiers, taxonomy, coverage and what
+// the alignment itself gives.
+
+#include <objtools/align_format/tabular.hpp>
+#include <objmgr/scope.hpp>
+#include <objtools/align_format/align_format_util.hpp>
+#include <objtools/alnmgr/alnvec.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+
+#include <objects/seqalign/Dense_seg.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqfeat/Org_ref.hpp>
+#include <objmgr/seqdesc_ci.hpp>
+#include <corelib/vornexpt.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vorn {
+namespace align_format {
+
+using namespace objects;
+
+namespace {
+
+typedef std::list<CRef<CSeq_id>> TIdList;
+
+// Seam: the title the sequence utilities will generate; until then the
+// sequence's own title descriptors.
+std::string s_GeneratedTitle(const CBioseq_Handle& bh)
+{
+    return CAlignFormatUtil::GetTitle(bh);
+}
+
+std::string s_FirstWord(const std::string& text)
+{
+    return text.substr(0, text.find(' '));
+}
+
+std::string s_LocalContent(const CSeq_id& id)
+{
+    const CObject_id& local = id.GetLocal();
+    return local.IsStr() ? local.GetStr() : std::to_string(local.GetId());
+}
+
+CRef<CSeq_id> s_ReplaceLocalId(const CBioseq_Handle& bh, const CSeq_id& id, bool keep_local)
+{
+    CRef<CSeq_id> result(new CSeq_id);
+    if ( !id.IsLocal() ) {
+        result->Assign(id);
+        return result;
+    }
+    std::string word = s_FirstWord(CAlignFormatUtil::GetTitle(bh));
+    if (word.empty()  ||  keep_local) {
+        word = s_LocalContent(id);
+    }
+    result->SetLocal().SetStr(word);
+    return result;
+}
+
+bool s_IsValidName(const std::string& name)
+{
+    return name != "-"  &&  name != "unclassified";
+}
+
+// Seam: the description-list ids of the alignment display, until it lands:
+// a copy of each id, ordinal and generated subject ids named by the first
+// word of the sequence's title.
+void s_GetSeqIdList(const CBioseq_Handle& bh, const TIdList& ids, TIdList& result)
+{
+    result.clear();
+    for (const auto& id : ids) {
+        CRef<CSeq_id> copy(new CSeq_id);
+        const std::string fasta = id->AsFastaString();
+        const std::string word = fasta.find("gnl|TV_ORD_ID") != std::string::npos  ||
+                                 fasta.find("lcl|Subject_") != std::string::npos
+                                 ? s_FirstWord(s_GeneratedTitle(bh)) : std::string();
+        if (word.empty()) {
+            copy->Assign(*id);
+        } else {
+            copy->SetLocal().SetStr(word);
+        }
+        result.push_back(copy);
+    }
+}
+
+// The handle's own ids; the handle gives them only through its Bioseq.
+TIdList s_HandleIds(const CBioseq_Handle& bh)
+{
+    CConstRef<CBioseq> bioseq = bh.GetBioseqCore();
+    TIdList ids;
+    if (bioseq  &&  bioseq->IsSetId()) {
+        for (const auto& id : bioseq->GetId()) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// The tax ids of the sequence's source and organism descriptors, in that
+// order, zeros left out.
+std::vector<int> s_DescriptorTaxIds(const CBioseq_Handle& bh)
+{
+    std::vector<int> taxids;
+    for (CSeqdesc_CI it(bh, CSeqdesc::e_Source); it; ++it) {
+        const CBioSource& source = it->GetSource();
+        const int taxid = source.IsSetOrg() ? source.GetOrg().GetTaxId() : 0;
+        if (taxid != 0) {
+            taxids.push_back(taxid);
+        }
+    }
+    for (CSeqdesc_CI it(bh, CSeqdesc::e_Org); it; ++it) {
+        const int taxid = it->GetOrg().GetTaxId();
+        if (taxid != 0) {
+            taxids.push_back(taxid);
+        }
+    }
+    return taxids;
+}
+
+bool s_HasDeflines(const CConstRef<CTovin_def_line_set>& lines)
+{
+    return lines  &&  lines->IsSet()  &&  !lines->Get().empty();
+}
+
+bool s_IsNucleotide(CSeq_inst::TMol mol)
+{
+    return mol == CSeq_inst::eMol_dna  ||  mol == CSeq_inst::eMol_rna  ||
+           mol == CSeq_inst::eMol_na;
+}
+
+bool s_IsMinus(const CDense_seg& ds, int row)
+{
+    return ds.IsSetStrands()  &&  int(ds.GetStrands().size()) > row  &&
+           ds.GetStrands()[row] == eNa_strand_minus;
+}
+
+ENa_strand s_Strand(const CDense_seg& ds, int row)
+{
+    return s_IsMinus(ds, row) ? eNa_strand_minus : eNa_strand_plus;
+}
+
+// The stored coverage pair follows the score; HSPs without it keep the
+// subject's pair, a new subject without it clears the pair.
+void s_SetCoverage(const CSeq_align& align, const char* score_name,
+                   std::pair<std::string, int>& pair)
+{
+    int percent = -1;
+    const bool has = align.GetNamedScore(score_name, percent);
+    const std::string id = align.GetSeq_id(1).AsFastaString();
+    if (has) {
+        pair = std::make_pair(id, percent);
+    } else if (id != pair.first) {
+        pair = std::make_pair(std::string("N/A"), -1);
+    }
+}
+
+}  // namespace
+
+void CTovinTabularInfo::SetQueryId(const CBioseq_Handle& bh)
+{
+    m_QueryId.clear();
+    for (const auto& id : s_HandleIds(bh)) {
+        m_QueryId.push_back(s_ReplaceLocalId(bh, *id, m_ParseLocalIds));
+    }
+}
+
+void CTovinTabularInfo::SetQueryId(const std::list<CRef<CSeq_id>>& id)
+{
+    m_QueryId = id;
+}
+
+void CTovinTabularInfo::SetSubjectId(const CBioseq_Handle& bh)
+{
+    TIdList collected;
+    for (const auto& id : s_HandleIds(bh)) {
+        collected.push_back(s_ReplaceLocalId(bh, *id, !m_TitleWordForLocalSubjects));
+    }
+    s_GetSeqIdList(bh, collected, m_SubjectId);
+}
+
+void CTovinTabularInfo::SetSubjectId(const std::list<CRef<CSeq_id>>& id)
+{
+    m_SubjectIds.push_back(id);
+}
+
+void CTovinTabularInfo::x_SetSubjectIds(const CBioseq_Handle& bh,
+                                        CConstRef<CTovin_def_line_set> bdlRef)
+{
+    m_SubjectIds.clear();
+    if (s_HasDeflines(bdlRef)) {
+        for (const auto& line : bdlRef->Get()) {
+            TIdList ids;
+            s_GetSeqIdList(bh, line->GetSeqid(), ids);
+            m_SubjectIds.push_back(ids);
+        }
+        return;
+    }
+    TIdList ids;
+    for (const auto& id : s_HandleIds(bh)) {
+        ids.push_back(s_ReplaceLocalId(bh, *id, m_ParseLocalIds));
+    }
+    m_SubjectIds.push_back(ids);
+}
+
+void CTovinTabularInfo::x_SetTaxInfo(const CBioseq_Handle& bh,
+                                     CConstRef<CTovin_def_line_set> bdlRef)
+{
+    m_SubjectTaxId = 0;
+    m_SubjectSciName.clear();
+    m_SubjectCommonName.clear();
+    m_SubjectTovinName.clear();
+    m_SubjectSuperKingdom.clear();
+    if (bdlRef  &&  bdlRef->IsSet()) {
+        for (const auto& line : bdlRef->Get()) {
+            if (line->IsSetTaxid()  &&  line->GetTaxid() != 0) {
+                m_SubjectTaxId = line->GetTaxid();
+                break;
+            }
+        }
+    }
+    if (m_SubjectTaxId == 0) {
+        // Seam: the sequence utilities' tax id of a sequence, until they land.
+        const std::vector<int> taxids = s_DescriptorTaxIds(bh);
+        m_SubjectTaxId = taxids.empty() ? 0 : taxids.front();
+    }
+    if (m_SubjectTaxId == 0  ||
+        !(x_IsFieldRequested(eField_ssciname)  ||  x_IsFieldRequested(eField_scomname)  ||
+          x_IsFieldRequested(eField_stovinname)  ||  x_IsFieldRequested(eField_sskingdom))) {
+        return;
+    }
+    SSeqDBTaxInfo info;
+    if ( !CSeqDBTaxInfo::GetTaxNames(m_SubjectTaxId, info) ) {
+        if (x_IsFieldRequested(eField_staxids)) {
+            m_SubjectSciName = m_SubjectCommonName = "N/A";
+        }
+        return;
+    }
+    m_SubjectSciName = info.scientific_name;
+    m_SubjectCommonName = info.common_name;
+    if (s_IsValidName(info.tovin_name)) {
+        m_SubjectTovinName = info.tovin_name;
+    }
+    if (s_IsValidName(info.super_kingdom)) {
+        m_SubjectSuperKingdom = info.super_kingdom;
+    }
+}
+
+void CTovinTabularInfo::x_SetTaxInfoAll(const CBioseq_Handle& bh,
+                                        CConstRef<CTovin_def_line_set> bdlRef)
+{
+    m_SubjectTaxIds.clear();
+    m_SubjectSciNames.clear();
+    m_SubjectCommonNames.clear();
+    m_SubjectTovinNames.clear();
+    m_SubjectSuperKingdoms.clear();
+    if (bdlRef  &&  bdlRef->IsSet()) {
+        for (const auto& line : bdlRef->Get()) {
+            if (line->IsSetTaxid()  &&  line->GetTaxid() != 0) {
+                m_SubjectTaxIds.insert(line->GetTaxid());
+            }
+        }
+    }
+    if (m_SubjectTaxIds.empty()) {
+        for (int taxid : s_DescriptorTaxIds(bh)) {
+            m_SubjectTaxIds.insert(taxid);
+        }
+    }
+    if (m_SubjectTaxIds.empty()  ||
+        !(x_IsFieldRequested(eField_sscinames)  ||  x_IsFieldRequested(eField_scomnames)  ||
+          x_IsFieldRequested(eField_stovinnames)  ||  x_IsFieldRequested(eField_sskingdoms))) {
+        return;
+    }
+    for (int taxid : m_SubjectTaxIds) {
+        SSeqDBTaxInfo info;
+        if ( !CSeqDBTaxInfo::GetTaxNames(taxid, info) ) {
+            if (x_IsFieldRequested(eField_staxids)) {
+                m_SubjectSciNames.push_back("N/A");
+                m_SubjectCommonNames.push_back("N/A");
+            }
+            continue;
+        }
+        m_SubjectSciNames.push_back(info.scientific_name);
+        m_SubjectCommonNames.push_back(info.common_name);
+        if (s_IsValidName(info.tovin_name)) {
+            m_SubjectTovinNames.insert(info.tovin_name);
+        }
+        if (s_IsValidName(info.super_kingdom)) {
+            m_SubjectSuperKingdoms.insert(info.super_kingdom);
+        }
+    }
+}
+
+bool CTovinTabularInfo::x_IsFieldRequested(ETabularField field) const
+{
+    return field >= 0  &&  field < eField_Count  &&  m_FieldsRequested[field];
+}
+
+bool CTovinTabularInfo::x_IsAnyFieldRequested(std::initializer_list<ETabularField> fields) const
+{
+    for (ETabularField field : fields) {
+        if (x_IsFieldRequested(field)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double CTovinTabularInfo::x_SetQueryCovSeqalign(const CSeq_align& align, int query_len)
+{
+    double coverage = 0;
+    if (align.GetNamedScore("hsp_percent_coverage", coverage)) {
+        m_QueryCovSeqalign = int(coverage);
+        return coverage;
+    }
+    const int span = std::abs(int(align.GetSeqStop(0)) - int(align.GetSeqStart(0))) + 1;
+    coverage = span * 100.0 / query_len;
+    if (coverage < 99) {
+        coverage += 0.5;
+    }
+    m_QueryCovSeqalign = int(coverage);
+    return coverage;
+}
+
+void CTovinTabularInfo::x_SetQueryCovSubject(const CSeq_align& align)
+{
+    s_SetCoverage(align, "seq_percent_coverage", m_QueryCovSubject);
+}
+
+void CTovinTabularInfo::x_SetQueryCovUniqSubject(const CSeq_align& align)
+{
+    s_SetCoverage(align, "uniq_seq_percent_coverage", m_QueryCovUniqSubject);
+}
+
+int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
+                                 const CVornMatrix<int>* matrix)
+{
+    x_ResetFields();
+    const bool ident_fields = x_IsAnyFieldRequested({eField_nident, eField_mismatch, eField_pident});
+    int num_ident = -1;
+    if (x_IsAnyFieldRequested({eField_evalue, eField_bitscore, eField_score}) || ident_fields) {
+        int score = -1, sum_n = -1;
+        double bits = -1, evalue = -1;
+        std::list<TGi> use_this_gi;
+        CAlignFormatUtil::GetAlnScores(align, score, bits, evalue, sum_n, num_ident,
+                                       use_this_gi);
+        SetScores(score, bits, evalue);
+    }
+
+    const bool has_range = m_QueryRangeFrom < m_QueryRangeTo;
+    bool query_fetched = true;
+    if (x_IsAnyFieldRequested({eField_qseqid, eField_qgi, eField_qacc, eField_qaccver, eField_qcovhsp})) {
+        try {
+            CBioseq_Handle query = scope.GetBioseqHandle(align.GetSeq_id(0));
+            if ( !query ) {
+                VORN_THROW(CCoreException, eNullPtr, "query sequence not found");
+            }
+            SetQueryId(query);
+            m_QueryLength = has_range ? m_QueryRangeTo - m_QueryRangeFrom
+                                      : query.GetBioseqLength();
+            x_SetQueryCovSeqalign(align, int(m_QueryLength));
+        } catch (const CException&) {
+            CRef<CSeq_id> id(new CSeq_id);
+            id->Assign(align.GetSeq_id(0));
+            SetQueryId(TIdList(1, id));
+            query_fetched = false;
+        }
+    }
+    if (x_IsFieldRequested(eField_qcovs)) {
+        x_SetQueryCovSubject(align);
+    }
+    if (x_IsFieldRequested(eField_qcovus)) {
+        x_SetQueryCovUniqSubject(align);
+    }
+
+    const bool subject_ids = x_IsAnyFieldRequested({eField_sseqid, eField_sgi, eField_sacc, eField_saccver});
+    const bool all_ids = x_IsAnyFieldRequested({eField_sallseqid, eField_sallgi, eField_sallacc});
+    const bool single_tax = x_IsAnyFieldRequested({eField_staxid, eField_ssciname, eField_scomname,
+                                   eField_stovinname, eField_sskingdom});
+    const bool tax_lists = x_IsAnyFieldRequested({eField_staxids, eField_sscinames, eField_scomnames,
+                                  eField_stovinnames, eField_sskingdoms});
+    const bool titles = x_IsAnyFieldRequested({eField_stitle, eField_salltitles});
+    if (subject_ids || all_ids || single_tax || tax_lists || titles ||
+        x_IsFieldRequested(eField_sstrand)) {
+        try {
+            CBioseq_Handle subject = scope.GetBioseqHandle(align.GetSeq_id(1));
+            if ( !subject ) {
+                VORN_THROW(CCoreException, eNullPtr, "subject sequence not found");
+            }
+            if (subject_ids) {
+                SetSubjectId(subject);
+            }
+            m_SubjectLength = subject.GetBioseqLength();
+            if (all_ids || single_tax || tax_lists || titles) {
+                CConstRef<CBioseq> bioseq = subject.GetCompleteBioseq();
+                CConstRef<CTovin_def_line_set> lines(
+                    bioseq ? CSeqDB::ExtractTovinDefline(*bioseq).GetPointer() : 0);
+                if (all_ids) {
+                    x_SetSubjectIds(subject, lines);
+                }
+                if (tax_lists) {
+                    x_SetTaxInfoAll(subject, lines);
+                }
+                if (single_tax) {
+                    x_SetTaxInfo(subject, lines);
+                }
+                if (titles) {
+                    m_SubjectDefline = lines;
+                }
+            }
+        } catch (const CException&) {
+            CRef<CSeq_id> id(new CSeq_id);
+            id->Assign(align.GetSeq_id(1));
+            m_SubjectId = TIdList(1, id);
+            SetSubjectId(m_SubjectId);
+            return -1;
+        }
+    }
+    if ( !query_fetched ) {
+        return -1;
+    }
+
+    // A length that cannot be found fails the line like a missing sequence
+    // instead of ending the report.
+    try {
+        if (x_IsFieldRequested(eField_qlen)  &&  m_QueryLength == 0) {
+            m_QueryLength = has_range ? m_QueryRangeTo - m_QueryRangeFrom
+                                      : scope.GetSequenceLength(align.GetSeq_id(0));
+        }
+        if (x_IsFieldRequested(eField_slen)  &&  m_SubjectLength == 0) {
+            m_SubjectLength = scope.GetSequenceLength(align.GetSeq_id(1));
+        }
+    } catch (const CException&) {
+        return -1;
+    }
+
+    if (x_IsAnyFieldRequested({eField_qstart, eField_qend, eField_sstart, eField_send, eField_length,
+               eField_gaps, eField_gapopen, eField_qseq, eField_sseq, eField_positive,
+               eField_mismatch, eField_ppos, eField_pident, eField_frames, eField_qframe,
+               eField_sframe, eField_ttop, eField_sstrand}) ||
+        (x_IsFieldRequested(eField_nident)  &&  num_ident > 0)) {
+        x_SetAlignmentValues(align, scope, matrix, num_ident);
+    }
+    return 0;
+}
+
+void CTovinTabularInfo::x_SetAlignmentValues(const CSeq_align& align, CScope& scope,
+                                             const CVornMatrix<int>* matrix, int num_ident)
+{
+    const CSeq_align::TSegs& segs = align.GetSegs();
+    const bool is_std = segs.IsStd();
+    const bool query_na = s_IsNucleotide(scope.GetSequenceType(align.GetSeq_id(0)));
+    const bool subject_na = s_IsNucleotide(scope.GetSequenceType(align.GetSeq_id(1)));
+
+    CConstRef<CSeq_align> work(&align);
+    if (is_std) {
+        work = align.CreateDensegFromStdseg();
+        if (query_na  &&  subject_na) {
+            work = work->CreateTranslatedDensegFromNADenseg();
+        }
+    } else if (segs.IsDendiag()) {
+        work = CAlignFormatUtil::CreateDensegFromDendiag(align);
+    }
+    const CDense_seg& ds = work->GetSegs().GetDenseg();
+
+    CConstRef<CDense_seg> view(&ds);
+    if ( !is_std  &&  s_IsMinus(ds, 0) ) {
+        CRef<CDense_seg> reversed(new CDense_seg);
+        reversed->Assign(ds);
+        reversed->Reverse();
+        view = reversed;
+    }
+    CAlnVec vec(*view, scope);
+    vec.SetAaCodingChoice(CSeq_data::e_Vorneaa);
+
+    int length = 0, gaps = 0, gap_opens = 0;
+    if (x_IsAnyFieldRequested({eField_length, eField_gaps, eField_mismatch, eField_ppos, eField_pident,
+               eField_gapopen})) {
+        CAlignFormatUtil::GetAlignLengths(vec, length, gaps, gap_opens);
+    }
+
+    const bool ident_fields = x_IsAnyFieldRequested({eField_nident, eField_mismatch, eField_pident});
+    int positives = 0;
+    if (x_IsAnyFieldRequested({eField_qseq, eField_sseq, eField_positive, eField_ppos, eField_ttop}) ||
+        ( !m_IsTovinn  &&  ident_fields )) {
+        vec.SetGapCharacter('-');
+        std::vector<int> codes(vec.GetRowCount(), 1);
+        codes[0] = m_QueryGenCode;
+        codes[1] = m_DbGenCode;
+        vec.SetRowGenCodes(codes);
+        vec.GetWholeAlnSeqString(0, m_QuerySeq);
+        vec.GetWholeAlnSeqString(1, m_SubjectSeq);
+
+        if (ident_fields  ||  x_IsAnyFieldRequested({eField_positive, eField_ppos, eField_ttop})) {
+            const bool use_matrix = matrix  &&  matrix->GetRows() > 0  &&  matrix->GetCols() > 0;
+            const size_t columns = std::min(m_QuerySeq.size(), m_SubjectSeq.size());
+            int run = 0;
+            num_ident = 0;
+            std::string ttop;
+            for (size_t i = 0; i < columns; ++i) {
+                const char q = m_QuerySeq[i], s = m_SubjectSeq[i];
+                if (q == s) {
+                    ++num_ident;
+                    ++positives;
+                    ++run;
+                    continue;
+                }
+                if (run > 0) {
+                    ttop += std::to_string(run);
+                }
+                run = 0;
+                ttop += q;
+                ttop += s;
+                // Characters outside the matrix score nothing.
+                if (use_matrix  &&  q >= 0  &&  s >= 0  &&
+                    size_t(q) < matrix->GetRows()  &&  size_t(s) < matrix->GetCols()  &&
+                    (*matrix)(size_t(q), size_t(s)) > 0) {
+                    ++positives;
+                }
+            }
+            if (run > 0) {
+                ttop += std::to_string(run);
+            }
+            SetTTOP(ttop);
+        }
+    }
+
+    const bool query_minus = s_IsMinus(ds, 0);
+    const bool subject_minus = s_IsMinus(ds, 1);
+    int q_start = vec.GetSeqStart(0) + 1, q_end = vec.GetSeqStop(0) + 1;
+    if (is_std  &&  query_minus) {
+        std::swap(q_start, q_end);
+    }
+    int s_start = vec.GetSeqStart(1) + 1, s_end = vec.GetSeqStop(1) + 1;
+    if (subject_minus  ||  ( !is_std  &&  query_minus )) {
+        std::swap(s_start, s_end);
+    }
+    if (x_IsFieldRequested(eField_sstrand)) {
+        m_SubjectStrand = subject_na  &&  !is_std ? (s_start > s_end ? "minus" : "plus")
+                                                  : "N/A";
+    }
+    SetEndpoints(q_start, q_end, s_start, s_end);
+
+    int q_frame = 1, s_frame = 1;
+    const bool frames = x_IsFieldRequested(eField_frames);
+    if (is_std) {
+        if (frames  ||  x_IsFieldRequested(eField_qframe)) {
+            q_frame = CAlignFormatUtil::GetFrame(q_start - 1, s_Strand(ds, 0),
+                                                 scope.GetBioseqHandle(align.GetSeq_id(0)));
+        }
+        if (frames  ||  x_IsFieldRequested(eField_sframe)) {
+            s_frame = CAlignFormatUtil::GetFrame(s_start - 1, s_Strand(ds, 1),
+                                                 scope.GetBioseqHandle(align.GetSeq_id(1)));
+        }
+    } else if (frames  ||  x_IsFieldRequested(eField_sframe)) {
+        s_frame = s_start <= s_end ? 1 : -1;
+    }
+    SetCounts(num_ident, length, gaps, gap_opens, positives, q_frame, s_frame);
+}
+
+}  // namespace align_format
+}  // namespace vorn

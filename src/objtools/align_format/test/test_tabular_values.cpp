@@ -1,0 +1,191 @@
+// The values the tabular report takes from one alignment, over a small
+// scope of profile-database subjects with ordinal ids and titles.
+
+#include "format_fixtures.hpp"
+
+#include <objtools/align_format/tabular.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <serial/objostr.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+const std::string kQueryLetters(60, 'A');
+
+// A database sequence: its ordinal id, title and header of definition lines
+// (one per title, with its tax id).
+CRef<CSeq_entry> Subject(int oid, const std::string& letters,
+                         const std::vector<std::pair<std::string, int>>& lines)
+{
+    CRef<CSeq_entry> entry = ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) +
+        " } }, descr { title \"" + lines.front().first + "\" }, inst { repr raw, mol aa, "
+        "length " + std::to_string(letters.size()) + ", seq-data iupacaa \"" + letters +
+        "\" } }");
+    CTovin_def_line_set set;
+    for (const auto& line : lines) {
+        CRef<CTovin_def_line> dl(new CTovin_def_line);
+        dl->SetTitle(line.first);
+        dl->SetSeqid().push_back(ReadAsn<CSeq_id>(
+            "Seq-id ::= general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) + " }"));
+        if (line.second) {
+            dl->SetTaxid(line.second);
+        }
+        set.Set().push_back(dl);
+    }
+    std::ostringstream ber;
+    {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, ber));
+        os->Write(&set, set.GetThisTypeInfo());
+    }
+    const std::string bytes = ber.str();
+    CRef<CSeqdesc> header(new CSeqdesc);
+    header->SetUser().SetType().SetStr("ASN1_TovinDefLine");
+    CRef<CUser_field> field(new CUser_field);
+    field->SetData().SetOss().push_back(new std::vector<char>(bytes.begin(), bytes.end()));
+    header->SetUser().SetData().push_back(field);
+    entry->SetSeq().SetDescr().Set().push_back(header);
+    return entry;
+}
+
+struct SProfileScope {
+    SProfileScope(void) : scope(new CScope(*CObjectManager::GetInstance()))
+    {
+        scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local id 7 }, descr { title \"abc def\" }, inst { repr "
+            "raw, mol aa, length 60, seq-data iupacaa \"" + kQueryLetters + "\" } }"));
+        scope->AddTopLevelSeqEntry(*Subject(3, std::string(100, 'C') + std::string(50, 'A') +
+                                                   std::string(50, 'C'),
+                                            {{"cd00017, kinase domain", 9606},
+                                             {"cd00018 kinase-like", 0},
+                                             {"cd00019 other", 9606}}));
+        scope->AddTopLevelSeqEntry(*Subject(4, "AAAAC", {{"cd00020 short", 0}}));
+    }
+    CRef<CScope> scope;
+};
+
+// Query 11..60 against subject 101..150 of ordinal 3, 50 columns.
+CRef<CSeq_align> Hit(int subject = 3, const std::string& scores = "",
+                     const std::string& strands = "")
+{
+    return ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int 250 }, "
+        "{ id str \"bit_score\", value real { 1005, 10, -1 } }, { id str \"e_value\", value "
+        "real { 2, 10, -30 } }, { id str \"num_ident\", value int 50 }" + scores + " }, segs "
+        "denseg { dim 2, numseg 1, ids { local id 7, general { db \"TV_ORD_ID\", tag id " +
+        std::to_string(subject) + " } }, starts { 10, 100 }, lens { 50 }" + strands + " } }");
+}
+
+std::string Line(CScope& scope, const CSeq_align& aln, const std::string& fields,
+                 bool believe = false, int* result = nullptr)
+{
+    std::ostringstream out;
+    CTovinTabularInfo tab(out, fields, CTovinTabularInfo::eTab, believe);
+    const int r = tab.SetFields(aln, scope);
+    if (result) {
+        *result = r;
+    }
+    tab.Print();
+    return out.str();
+}
+
+}  // namespace
+
+TEST(TabularValues, EachFieldOfAProfileHit)
+{
+    SProfileScope s;
+    CRef<CSeq_align> hit = Hit();
+    struct SCase {
+        const char* field;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {"qseqid", "abc"}, {"qacc", "abc"}, {"qgi", "0"}, {"qlen", "60"},
+        {"sseqid", "cd00017,"}, {"sacc", "cd00017,"},
+        {"sallseqid", "cd00017,;cd00017,;cd00017,"}, {"slen", "200"},
+        {"qstart", "11"}, {"qend", "60"}, {"sstart", "101"}, {"send", "150"},
+        {"evalue", "2.00e-30"}, {"score", "250"}, {"length", "50"}, {"nident", "50"},
+        {"pident", "100.000"}, {"mismatch", "0"}, {"gaps", "0"}, {"gapopen", "0"},
+        {"positive", "50"}, {"ppos", "100.00"}, {"ttop", "50"}, {"frames", "1/1"},
+        {"sframe", "1"}, {"sstrand", "N/A"}, {"staxid", "9606"}, {"staxids", "9606"},
+        {"stitle", "cd00017, kinase domain"},
+        {"salltitles", "cd00017, kinase domain<>cd00018 kinase-like<>cd00019 other"},
+        {"qcovhsp", "83"}, {"qcovs", "N/A"},
+        // No taxonomy database here: names print "N/A", one per listed tax id.
+        {"staxids sscinames", "9606\tN/A"}, {"sscinames", "N/A"}, {"ssciname", "N/A"},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(Line(*s.scope, *hit, c.field), std::string(c.text) + "\n") << c.field;
+    }
+    // Believed local ids keep their content.
+    EXPECT_EQ(Line(*s.scope, *hit, "qseqid", true), "7\n");
+}
+
+TEST(TabularValues, MinusStrandSubjectAndTraceback)
+{
+    SProfileScope s;
+    CRef<CSeq_align> minus = Hit(3, "", ", strands { plus, minus }");
+    EXPECT_EQ(Line(*s.scope, *minus, "qstart qend sstart send sframe sstrand"),
+              "11\t60\t150\t101\t-1\tN/A\n");
+
+    // Rows AAAAC-G against AAATCAG; the matrix scores A against T only.
+    s.scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"q2\" }, inst { repr raw, mol aa, length 6, "
+        "seq-data iupacaa \"AAAACG\" } }"));
+    s.scope->AddTopLevelSeqEntry(*Subject(5, "AAATCAG", {{"cd00021 gapped", 0}}));
+    CRef<CSeq_align> gapped = ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 3, ids { local str "
+        "\"q2\", general { db \"TV_ORD_ID\", tag id 5 } }, starts { 0, 0, -1, 5, 5, 6 }, "
+        "lens { 5, 1, 1 } } }");
+    CVornMatrix<int> matrix(128, 128, -1);
+    matrix('A', 'T') = 1;
+    const char* const fields = "qseq sseq ttop nident positive mismatch gaps gapopen";
+    const struct {
+        const CVornMatrix<int>* matrix;
+        const char* line;
+    } cases[] = {
+        {&matrix, "AAAAC-G\tAAATCAG\t3AT1-A1\t5\t6\t1\t1\t1\n"},
+        {nullptr, "AAAAC-G\tAAATCAG\t3AT1-A1\t5\t5\t1\t1\t1\n"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        CTovinTabularInfo tab(out, fields);
+        EXPECT_EQ(tab.SetFields(*gapped, *s.scope, c.matrix), 0);
+        tab.Print();
+        EXPECT_EQ(out.str(), c.line);
+    }
+    // A local id without a title keeps its content.
+    EXPECT_EQ(Line(*s.scope, *gapped, "qseqid"), "q2\n");
+}
+
+TEST(TabularValues, CoveragePerSubjectCarriesOverTheSubjectsHsps)
+{
+    SProfileScope s;
+    std::ostringstream out;
+    CTovinTabularInfo tab(out, "qcovs qcovhsp");
+    const CRef<CSeq_align> alns[] = {
+        Hit(3, ", { id str \"seq_percent_coverage\", value int 83 }, "
+               "{ id str \"hsp_percent_coverage\", value real { 995, 10, -1 } }"),
+        Hit(3), Hit(4),
+    };
+    for (const auto& aln : alns) {
+        EXPECT_EQ(tab.SetFields(*aln, *s.scope), 0);
+        tab.Print();
+    }
+    EXPECT_EQ(out.str(), "83\t99\n83\t83\nN/A\t83\n");
+}
+
+TEST(TabularValues, SequenceThatCannotBeFetched)
+{
+    SProfileScope s;
+    CRef<CSeq_align> missing = Hit(99);
+    int result = 0;
+    EXPECT_EQ(Line(*s.scope, *missing, "sseqid sallseqid slen score", false, &result),
+              "gnl|TV_ORD_ID|99\tgnl|TV_ORD_ID|99\t0\t250\n");
+    EXPECT_EQ(result, -1);
+}
