@@ -285,9 +285,10 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         // again for every score.
         const double divisor = kPSIScaleFactor / f;
         auto lambda_of = [&](double fac) {
+            // The conversion truncates as std::trunc does, and the clamp keeps
+            // it in range; the library call cost more than the pass's sums.
             auto rescale = [fac, divisor](int s) {
-                return static_cast<int>(
-                    std::trunc(std::max(-1e9, std::min(1e9, s * fac / divisor))));
+                return static_cast<int>(std::max(-1e9, std::min(1e9, s * fac / divisor)));
             };
             Tovin_ScoreFreq* sfp =
                 s_OmbraxScoreProbabilities(scores.data(), rescaled.data(), pos->num_positions,
