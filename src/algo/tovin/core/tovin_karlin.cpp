@@ -19,6 +19,9 @@ static const double kKSumLimit = 1e-4;
 // so the series gives up at this bound (about a tenth of a second).
 static const int64_t kKSeriesWorkMax = 20000000;
 static const int64_t kPowWork = 20;
+// Entries of each list of the K series that a thread keeps between calls
+// (2 MB a list).
+static const size_t kKSeriesKeptMax = size_t(1) << 18;
 
 static bool s_ValidRange(int lo, int hi) { return lo >= kScoreMin && hi <= kScoreMax; }
 
@@ -185,6 +188,13 @@ static double s_CalcH(const Tovin_ScoreFreq* sfp, double lambda)
     return E > 0.0 ? lambda * S / E : lambda * exp(lambda * high + log(S));
 }
 
+// to[k] += from[k] * p over n entries; the two never overlap.
+static void s_AddScaled(double* __restrict to, const double* __restrict from, int64_t n, double p)
+{
+    for (int64_t k = 0; k < n; ++k)
+        to[k] += from[k] * p;
+}
+
 static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
 {
     if (!(lambda > 0.0 && H > 0.0 && sfp->mean_score < 0.0))
@@ -215,17 +225,39 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
         }
     const int num_base = static_cast<int>(base_at.size());
     const size_t size = static_cast<size_t>(R) * kKSeriesIterMax + 1;
-    // Left uninitialised: only the part the series reaches is ever touched.
-    std::unique_ptr<double[]> cur_store(new (std::nothrow) double[size]);
-    std::unique_ptr<double[]> next_store(new (std::nothrow) double[size]);
-    std::unique_ptr<int32_t[]> nonzero_store(new (std::nothrow) int32_t[size]);
-    std::unique_ptr<double[]> rpow_store(new (std::nothrow) double[size]);
-    if (!cur_store || !next_store || !nonzero_store || !rpow_store)
-        return -1.0;
-    double* cur = cur_store.get();
-    double* next = next_store.get();
-    int32_t* nonzero = nonzero_store.get();
-    double* rpow = rpow_store.get();  // r^j, -1 until needed
+    // Every list is kept by the thread and reused: each K of a rescoring
+    // run would otherwise map and fault in megabytes afresh.  Only the part
+    // the series reaches is touched, and it is written before it is read.
+    // Very wide ranges get storage of their own, not kept.
+    static thread_local std::vector<double> kept_cur, kept_next, kept_rpow;
+    static thread_local std::vector<int32_t> kept_nonzero;
+    std::unique_ptr<double[]> cur_store, next_store, rpow_store;
+    std::unique_ptr<int32_t[]> nonzero_store;
+    double *cur, *next, *rpow;  // rpow: r^j, -1 until needed
+    int32_t* nonzero;
+    if (size <= kKSeriesKeptMax) {
+        if (kept_cur.size() < size) {
+            kept_cur.resize(size);
+            kept_next.resize(size);
+            kept_rpow.resize(size);
+            kept_nonzero.resize(size);
+        }
+        cur = kept_cur.data();
+        next = kept_next.data();
+        rpow = kept_rpow.data();
+        nonzero = kept_nonzero.data();
+    } else {
+        cur_store.reset(new (std::nothrow) double[size]);
+        next_store.reset(new (std::nothrow) double[size]);
+        nonzero_store.reset(new (std::nothrow) int32_t[size]);
+        rpow_store.reset(new (std::nothrow) double[size]);
+        if (!cur_store || !next_store || !nonzero_store || !rpow_store)
+            return -1.0;
+        cur = cur_store.get();
+        next = next_store.get();
+        nonzero = nonzero_store.get();
+        rpow = rpow_store.get();
+    }
     cur[0] = 1.0;  // the certain sum 0
     nonzero[0] = 0;
     int64_t num_nonzero = 1;  // the entries of cur that are not zero, ascending
@@ -241,11 +273,19 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
         std::fill(next, next + width, 0.0);
         // Largest offset first: each sum then receives its products in the
         // order of increasing source entry, the order of the plain double loop.
+        // Where the non-zero entries lie close together, the whole span is
+        // walked: the zeros between add exact zeros, so the sums are the same.
+        const int32_t first = num_nonzero ? nonzero[0] : 0;
+        const int32_t last = num_nonzero ? nonzero[num_nonzero - 1] : -1;
+        const bool dense = num_nonzero > 0 && last - first + 1 <= 2 * num_nonzero;
         for (int b = num_base - 1; b >= 0; --b) {
             double* to = next + base_at[b];
             const double p = base_p[b];
-            for (int64_t j = 0; j < num_nonzero; ++j)
-                to[nonzero[j]] += cur[nonzero[j]] * p;
+            if (dense)
+                s_AddScaled(to + first, cur + first, last - first + 1, p);
+            else
+                for (int64_t j = 0; j < num_nonzero; ++j)
+                    to[nonzero[j]] += cur[nonzero[j]] * p;
         }
         std::swap(cur, next);
         // Entry i holds the sum t = n lo + i.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vorn {
 
@@ -218,24 +219,25 @@ static int s_FindFactor(double target, TLambda lambda_of, double* factor_out)
     return PSI_SUCCESS;
 }
 
-// Distribution over all positions and the 20 standard residues of `in`
-// rescaled by f into `matrix`, whose other columns are left as they are
-// (the search for the factor reads no other); null when its scores span
-// more than the distribution may hold.
+// Distribution over all positions and the 20 standard residues of the
+// scores `in` (position by position, the residues in trueCharPositions'
+// order) rescaled by f; `rescaled` receives the rescaled scores.  Null when
+// its scores span more than the distribution may hold.
 template <class TFunc>
-static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(int** matrix, int** in, int32_t positions,
-                                                   TFunc f, const double* probs, bool* too_wide)
+static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const int* in, int* rescaled,
+                                                   int32_t positions, TFunc f,
+                                                   const double* probs, bool* too_wide)
 {
     int low = kScoreMax, high = kScoreMin;
-    for (int32_t c = 0; c < positions; ++c)
-        for (uint8_t r : trueCharPositions) {
-            const int v = in[c][r] == kScoreMin ? kScoreMin : f(in[c][r]);
-            matrix[c][r] = v;
-            if (v != kScoreMin) {
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
+    const size_t cells = size_t(positions > 0 ? positions : 0) * 20;
+    for (size_t k = 0; k < cells; ++k) {
+        const int v = in[k] == kScoreMin ? kScoreMin : f(in[k]);
+        rescaled[k] = v;
+        if (v != kScoreMin) {
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
+    }
     const bool wide = low <= high && high - low > kMaxScoreRange;
     *too_wide = *too_wide || wide;
     if (positions <= 0 || low > high || wide)
@@ -247,9 +249,9 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(int** matrix, int** in, int32
     double share[20];
     for (int i = 0; i < 20; ++i)
         share[i] = probs[trueCharPositions[i]] / positions;
-    for (int32_t c = 0; c < positions; ++c)
+    for (size_t c = 0; c < cells; c += 20)
         for (int i = 0; i < 20; ++i) {
-            const int v = matrix[c][trueCharPositions[i]];
+            const int v = rescaled[c + i];
             if (v != kScoreMin)
                 sfp->prob[v] += share[i];
         }
@@ -273,17 +275,24 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         const double guess = sbp->karlin_psi && sbp->karlin_psi[0] && sbp->karlin_psi[0]->lambda > 0.0
                            ? sbp->karlin_psi[0]->lambda / f : target;
         bool too_wide = false;
+        // The passes read only the standard residues' scores: gathered once
+        // into one block, they are walked in order by every pass.
+        std::vector<int> scores(size_t(n) * 20), rescaled(scores.size());
+        for (uint32_t c = 0; c < n; ++c)
+            for (int i = 0; i < 20; ++i)
+                scores[size_t(c) * 20 + i] = priv[c][trueCharPositions[i]];
         // Taken by value: read through a reference, the divisor was divided
         // again for every score.
         const double divisor = kPSIScaleFactor / f;
         auto lambda_of = [&](double fac) {
-            auto rescaled = [fac, divisor](int s) {
-                return static_cast<int>(
-                    std::trunc(std::max(-1e9, std::min(1e9, s * fac / divisor))));
+            // The conversion truncates as std::trunc does, and the clamp keeps
+            // it in range; the library call cost more than the pass's sums.
+            auto rescale = [fac, divisor](int s) {
+                return static_cast<int>(std::max(-1e9, std::min(1e9, s * fac / divisor)));
             };
             Tovin_ScoreFreq* sfp =
-                s_OmbraxScoreProbabilities(work, priv, pos->num_positions, rescaled,
-                                           compact->background_prob, &too_wide);
+                s_OmbraxScoreProbabilities(scores.data(), rescaled.data(), pos->num_positions,
+                                           rescale, compact->background_prob, &too_wide);
             const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
             Tovin_ScoreFreqFree(sfp);
             return lambda;
