@@ -17,7 +17,8 @@ class CAlnMixMatch : public CObject
 public:
     CAlnMixMatch(void)
         : m_Score(0), m_ChainScore(0), m_Seq1(0), m_Seq2(0), m_Start1(0), m_Start2(0),
-          m_Length(0), m_OppositeStrands(false), m_InputNo(0)
+          m_Length(0), m_OppositeStrands(false), m_InputNo(0), m_AddNo(0), m_AddSeq1(0),
+          m_AddSeq2(0), m_AddStart1(0), m_AddStart2(0), m_AddLength(0)
     {}
 
     int                          m_Score;
@@ -31,6 +32,14 @@ public:
     int                          m_InputNo;
     CAlnMixSeq::TMatchList::iterator m_QueuePos1;
     CAlnMixSeq::TMatchList::iterator m_QueuePos2;
+
+    // As made, before a merge swapped, trimmed or moved it.
+    size_t      m_AddNo;
+    CAlnMixSeq* m_AddSeq1;
+    CAlnMixSeq* m_AddSeq2;
+    TSeqPos     m_AddStart1;
+    TSeqPos     m_AddStart2;
+    TSeqPos     m_AddLength;
 };
 
 class CAlnMixMatches : public CObject

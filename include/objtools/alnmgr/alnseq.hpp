@@ -76,6 +76,12 @@ public:
     bool                  m_PlusRead;
     bool                  m_MinusRead;
     TSeqStarts*           m_StartMap;
+
+    // As added, before any merge: a merger's reset puts them back.
+    size_t                m_AddNo;
+    int                   m_AddInputNo;
+    int                   m_AddRowNo;
+    int                   m_AddWidth;
 };
 
 class CAlnMixSequences : public CObject

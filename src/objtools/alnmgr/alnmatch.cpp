@@ -112,7 +112,14 @@ void CAlnMixMatches::Add(const CDense_seg& ds, TAddFlags flags)
         }
     }
     for (size_t i = first_new;  i < m_AllMatches.size();  ++i) {
-        m_AllMatches[i]->m_ChainScore = total;
+        CAlnMixMatch& m = *m_AllMatches[i];
+        m.m_ChainScore = total;
+        m.m_AddNo = i;
+        m.m_AddSeq1 = m.m_Seq1;
+        m.m_AddSeq2 = m.m_Seq2;
+        m.m_AddStart1 = m.m_Start1;
+        m.m_AddStart2 = m.m_Start2;
+        m.m_AddLength = m.m_Length;
     }
     for (const CRef<CAlnMixSeq>& seq : row_seqs) {
         seq->m_ChainScore += total;

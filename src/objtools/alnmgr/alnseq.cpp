@@ -16,7 +16,7 @@ CAlnMixSeq::CAlnMixSeq(void)
       m_IsProtein(false), m_Width(1), m_Frame(-1), m_PlusStrand(true), m_ReachedFrom(0),
       m_NextExtraRow(0), m_ExtraRowRank(0), m_NextInputRow(0), m_InputNo(0), m_SeqOrder(-1),
       m_RowDepth(0), m_RowNo(-1), m_PlusRead(false), m_MinusRead(false),
-      m_StartMap(new TSeqStarts)
+      m_StartMap(new TSeqStarts), m_AddNo(0), m_AddInputNo(0), m_AddRowNo(-1), m_AddWidth(1)
 {
     m_StartMap->m_Cursor = m_StartMap->end();
 }
@@ -124,6 +124,7 @@ void CAlnMixSequences::Add(const CDense_seg& ds, TAddFlags flags)
                 aln_seq.Reset(new CAlnMixSeq);
                 aln_seq->m_Id = id;
                 m_SeqsById[id] = aln_seq;
+                aln_seq->m_AddNo = m_AllSeqs.size();
                 m_AllSeqs.push_back(aln_seq);
                 if (has_widths) {
                     aln_seq->m_IsProtein = ds.GetWidths()[r] == 1;
@@ -158,6 +159,7 @@ void CAlnMixSequences::Add(const CDense_seg& ds, TAddFlags flags)
                     row->m_RowDepth = last->m_RowDepth + 1;
                     row->m_RowNo = r;
                     row->m_InputNo = int(m_InputTotal);
+                    row->m_AddNo = m_AllSeqs.size();
                     m_AllSeqs.push_back(row);
                     last->m_NextInputRow = row.GetPointer();
                     aln_seq = row;
@@ -165,6 +167,9 @@ void CAlnMixSequences::Add(const CDense_seg& ds, TAddFlags flags)
             }
         }
         ++aln_seq->m_InputCount;
+        aln_seq->m_AddInputNo = aln_seq->m_InputNo;
+        aln_seq->m_AddRowNo = aln_seq->m_RowNo;
+        aln_seq->m_AddWidth = aln_seq->m_Width;
         row_seqs.push_back(aln_seq);
     }
 }
@@ -194,7 +199,8 @@ void CAlnMixSequences::x_IdentifyAlnMixSeq(CRef<CAlnMixSeq>& aln_seq, const CSeq
     aln_seq->m_Id.Reset(new CSeq_id);
     aln_seq->m_Id->Assign(*handle.GetSeq_id_Handle().GetSeqId());
     aln_seq->m_InputCount = 0;
-    m_AllSeqs.push_back(aln_seq);
+    aln_seq->m_AddNo = m_AllSeqs.size();
+                m_AllSeqs.push_back(aln_seq);
     aln_seq->m_IsProtein = handle.GetInst_Mol() == CSeq_inst::eMol_aa;
     (aln_seq->m_IsProtein ? m_HasProtein : m_HasNucleotide) = true;
 }
