@@ -94,6 +94,40 @@ TEST(AlnMix, HitsOfOneQueryMergeOnTheQueryColumns)
     }
 }
 
+TEST(AlnMix, HitsThatCannotShareARowTakeAnExtraRowOrAreTrimmed)
+{
+    const int trim = CAlnMixMerger::fTrimOverlaps;
+    struct {
+        const char* what;
+        std::vector<SHit> hits;
+        int flags;
+        const char* drawn;
+    } cases[] = {
+        // a's row already holds q[0,5) against a[0,5): a stretch after it
+        {"overlap on the low side",
+         {kHitA, {"b", "0, 0", "10", ""}, {"a", "0, 20", "5", ""}}, 0,
+         "q a a b |5 0 0 20 0|5 5 5 -1 5"},
+        {"overlap on the high side",
+         {{"a", "5, 10", "10", ""}, {"a", "5, 0", "5", ""}}, 0,
+         "q a a |5 5 10 0|5 10 15 -1"},
+        {"the same diagonal again, shifted",
+         {kHitA, {"a", "5, 5", "10", ""}}, 0,
+         "q a a |5 0 0 -1|5 5 5 5|5 10 -1 10"},
+        {"the same diagonal again, trimmed to what is new",
+         {kHitA, {"a", "5, 5", "10", ""}}, trim,
+         "q a |10 0 0|5 10 10"},
+        {"a diagonal already placed whole",
+         {kHitA, {"a", "2, 2", "4", ""}}, trim,
+         "q a |10 0 0"},
+        {"the other strand of a row",
+         {kHitA, {"a", "20, 30", "5", "plus, minus"}}, 0,
+         "q a a |10 0 0 -1-|5 20 -1 30-"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.drawn, MergeHits(c.hits, c.flags, 0)) << c.what;
+    }
+}
+
 TEST(AlnMix, EndGapsAndUnmergedRowsFollowTheFlags)
 {
     const std::vector<SHit> hits = {{"a", "0, 0", "4", ""}, {"b", "10, 0", "4", ""}};
@@ -102,8 +136,9 @@ TEST(AlnMix, EndGapsAndUnmergedRowsFollowTheFlags)
     EXPECT_EQ("q a b |4 0 0 -1|4 10 -1 0", MergeHits(hits, CAlnMixMerger::fQuerySeqMergeOnly));
     EXPECT_EQ("q a b |4 0 0 -1|6 4 -1 -1|4 10 -1 0", MergeHits(hits));
     EXPECT_EQ("q a b |4 0 0 -1|4 10 -1 0", MergeHits(hits, CAlnMixMerger::fDropEndGaps));
-    EXPECT_EQ("q a ", MergeHits({{"a", "0, -1", "4", ""}, {"a", "4, 0", "2", ""}}, 0, 0)
-                          .substr(0, 4));
+    // x aligns nothing: it gets no row; q's residues of that hit stay.
+    EXPECT_EQ("q a |4 0 -1|2 4 0",
+              MergeHits({{"x", "0, -1", "4", ""}, {"a", "4, 0", "2", ""}}, 0, 0));
 }
 
 TEST(AlnMix, ASecondMergeStartsFromTheInputsAsAdded)
