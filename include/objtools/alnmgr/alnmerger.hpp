@@ -59,6 +59,9 @@ public:
     ESecondRowFit x_SecondRowFits(CAlnMixMatch* match) const;
     void x_SetSeqFrame(CAlnMixMatch* match, CAlnMixSeq*& seq);
 
+    /// Kept for the mixer's callers; the merge itself does not score.
+    TScoreFunc m_ScoreFunc;
+
 private:
     typedef std::pair<const CAlnMixSeq*, const CAlnMixSeq*> TSeqPair;
 
@@ -84,7 +87,6 @@ private:
     size_t                         m_MatchesTaken;
     bool                           m_CommonSeqFound;
     bool                           m_DisjointInputs;
-    TScoreFunc                     m_ScoreFunc;
     std::map<TSeqPair, CDiagRangeCollection> m_PairDiagonals;
     bool                           m_Merged;
 };

@@ -47,13 +47,13 @@ bool s_RowStart(const CAlnMixSegment& seg, CAlnMixSeq* row, TSeqPos& start)
 } // namespace
 
 CAlnMixMerger::CAlnMixMerger(CRef<CAlnMixMatches>& matches, TScoreFunc score_func)
-    : m_InputTotal(matches.GetObject().m_InputTotal), m_LastMergeFlags(0),
+    : m_ScoreFunc(score_func), m_InputTotal(matches.GetObject().m_InputTotal),
+      m_LastMergeFlags(0),
       m_MatchSet(matches), m_Matches(matches->m_AllMatches),
       m_Sequences(matches->m_Sequences), m_Seqs(m_Sequences.GetObject().m_AllSeqs),
       m_Rows(m_Sequences->m_OutRows), m_ExtraRows(m_Sequences->m_MadeRows),
       m_Segments(new CAlnMixSegments(m_Sequences, 0)), m_MatchesTaken(0),
-      m_CommonSeqFound(false), m_DisjointInputs(false), m_ScoreFunc(score_func),
-      m_Merged(false)
+      m_CommonSeqFound(false), m_DisjointInputs(false), m_Merged(false)
 {
 }
 
