@@ -253,6 +253,27 @@ TEST(AlnMix, ScoresNeedAScope)
     EXPECT_EQ("q a |4 0 0", Draw(lengths.GetDenseg()));
 }
 
+TEST(AlnMix, StdSegsAndDiscSetsAreTakenAsTheirDensegs)
+{
+    CSeqScope scope;
+    scope.Add("q", "MKVLAAGG").Add("a", "MKVLCC").Add("b", "GGGG");
+    CRef<CSeq_align> std_seg = ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs std { "
+        "{ dim 2, loc { int { from 0, to 3, id local str \"q\" }, "
+        "int { from 0, to 3, id local str \"a\" } } }, "
+        "{ dim 2, loc { int { from 4, to 7, id local str \"q\" }, "
+        "empty local str \"a\" } } } }");
+    CRef<CSeq_align> disc = ReadAsn<CSeq_align>(
+        "Seq-align ::= { type disc, segs disc { { type partial, dim 2, segs denseg { dim 2, "
+        "numseg 1, ids { local str \"q\", local str \"b\" }, starts { 4, 0 }, "
+        "lens { 4 } } } } }");
+    CAlnMix mix(*scope);
+    mix.Add(*std_seg);
+    mix.Add(*disc);
+    mix.Merge();
+    EXPECT_EQ("q a b |4 0 0 -1|4 4 -1 0", Draw(mix.GetDenseg()));
+}
+
 TEST(AlnMix, ChooseSeqIdKeepsTheBetterIdOfOneSequence)
 {
     CSeqScope scope;
