@@ -4,7 +4,7 @@
 // answers or throws a toolkit exception without reading outside the arrays.
 #include <objtools/alnmgr/alnmap.hpp>
 #include <objects/seqalign/Seq_align.hpp>
-#include <serial/objistr.hpp>
+#include "read_align.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -83,17 +83,8 @@ static void s_Explore(const CAlnMap& map)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     (void) s_Setup;
-    CRef<CSeq_align> align(new CSeq_align);
-    try {
-        std::unique_ptr<CObjectIStream> in(CObjectIStream::CreateFromBuffer(
-            eSerial_AsnText, reinterpret_cast<const char*>(data), size));
-        in->Read(align.GetPointer(), align->GetThisTypeInfo());
-    } catch (const CException&) {
-        return 0;
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
-    if ( !align->IsSetSegs()  ||  !align->GetSegs().IsDenseg() ) {
+    CRef<CSeq_align> align = ReadFuzzAlign(data, size);
+    if ( !align  ||  !align->IsSetSegs()  ||  !align->GetSegs().IsDenseg() ) {
         return 0;
     }
     const CDense_seg& ds = align->GetSegs().GetDenseg();
