@@ -24,10 +24,12 @@ enum {
     kAnnot_seq_table = 6
 };
 
+} // namespace
+
 // Seam: the subtype-to-type table of the feature data objects comes with
 // the feature-subtype data-model issue; until then the same mapping is
 // kept here (feature type numbers as the feature data choice numbers).
-unsigned int s_FeatTypeOfSubtype(unsigned int subtype)
+unsigned int g_FeatTypeOfSubtype(unsigned int subtype)
 {
     enum {
         kGene = 1, kOrg, kCdregion, kProt, kRna, kPub, kSeq, kImp, kRegion,
@@ -48,8 +50,6 @@ unsigned int s_FeatTypeOfSubtype(unsigned int subtype)
     return 0;
 }
 
-} // namespace
-
 void CAnnotType_Index::x_InitIndexTables(void)
 {
     CFastMutexGuard guard(s_IndexTablesMutex);
@@ -67,7 +67,7 @@ void CAnnotType_Index::x_InitIndexTables(void)
 
     std::vector<std::vector<unsigned int>> by_type(kFeatType_max + 1);
     for (unsigned int s = 0; s <= kFeatSubtype_max; ++s) {
-        unsigned int t = s_FeatTypeOfSubtype(s);
+        unsigned int t = g_FeatTypeOfSubtype(s);
         if (s != 0 && t == 0) {
             continue;
         }
@@ -127,7 +127,7 @@ SAnnotTypeSelector CAnnotType_Index::GetTypeSelector(size_t index)
     }
     unsigned int subtype = GetSubtypeForIndex(index);
     sel.SetAnnotType(kAnnot_ftable);
-    sel.SetFeatType(Uint1(s_FeatTypeOfSubtype(subtype)));
+    sel.SetFeatType(Uint1(g_FeatTypeOfSubtype(subtype)));
     sel.SetFeatSubtype(Uint2(subtype));
     return sel;
 }

@@ -14,6 +14,10 @@
 namespace vorn {
 namespace objects {
 
+/// The feature type (feature data choice) of a subtype 0 to 105; 0 for
+/// any other value.
+unsigned int g_FeatTypeOfSubtype(unsigned int subtype);
+
 class CAnnotType_Index
 {
 public:

@@ -19,8 +19,12 @@ SAnnotTypeSelector s_Sel(Uint1 annot, Uint1 feat_type = 0,
                          Uint2 subtype = SAnnotTypeSelector::kAnySubtype)
 {
     SAnnotTypeSelector sel(annot);
-    sel.SetFeatType(feat_type);
-    sel.SetFeatSubtype(subtype);
+    if (subtype != SAnnotTypeSelector::kAnySubtype) {
+        sel.SetFeatSubtype(subtype);
+    }
+    else if (feat_type != 0) {
+        sel.SetFeatType(feat_type);
+    }
     return sel;
 }
 
