@@ -52,16 +52,6 @@ public:
         return *this;
     }
 
-    bool IntersectingWith(const CRange& r) const
-    { return IntersectionWith(r).NotEmpty(); }
-    /// The common part, or the empty range.
-    CRange IntersectionWith(const CRange& r) const
-    {
-        Position from = m_From < r.m_From ? r.m_From : m_From;
-        Position to_open = r.m_ToOpen < m_ToOpen ? r.m_ToOpen : m_ToOpen;
-        return from < to_open ? CRange(from, to_open) : CRange();
-    }
-
     bool operator==(const CRange& r) const
     { return m_From == r.m_From && m_ToOpen == r.m_ToOpen; }
     bool operator!=(const CRange& r) const { return !(*this == r); }

@@ -30,7 +30,7 @@ CHandleRange::CHandleRange(const CHandleRange& src, const TRange& limit)
     : CHandleRange()
 {
     for (const TRangeWithStrand& r : src.m_Ranges) {
-        TRange piece = r.first.IntersectionWith(limit);
+        TRange piece = x_Intersection(r.first, limit);
         if (piece.NotEmpty()) {
             AddRange(piece, r.second);
         }
@@ -119,7 +119,7 @@ void CHandleRange::MergeRange(TRange range, ENa_strand /*strand*/)
     for (TRanges::iterator it = m_Ranges.begin(); it != m_Ranges.end(); ) {
         const TRange& r = it->first;
         if (r.NotEmpty() &&
-            (r.IntersectingWith(range) || r.GetFrom() == range.GetToOpen() ||
+            (x_Intersecting(r, range) || r.GetFrom() == range.GetToOpen() ||
              r.GetToOpen() == range.GetFrom())) {
             range.CombineWith(r);
             it = m_Ranges.erase(it);
@@ -222,7 +222,7 @@ TRange CHandleRange::GetOverlappingRange(const TRange& range) const
         return ret;
     }
     for (const TRangeWithStrand& r : m_Ranges) {
-        ret.CombineWith(r.first.IntersectionWith(range));
+        ret.CombineWith(x_Intersection(r.first, range));
     }
     return ret;
 }
@@ -259,15 +259,15 @@ bool CHandleRange::IntersectingWithTotalRange(const CHandleRange& hr) const
     if (m_IsCircular || hr.m_IsCircular) {
         return true;
     }
-    return m_TotalRanges_plus.IntersectingWith(hr.m_TotalRanges_plus) ||
-        m_TotalRanges_minus.IntersectingWith(hr.m_TotalRanges_minus);
+    return x_Intersecting(m_TotalRanges_plus, hr.m_TotalRanges_plus) ||
+        x_Intersecting(m_TotalRanges_minus, hr.m_TotalRanges_minus);
 }
 
 bool CHandleRange::IntersectingWithSubranges(const CHandleRange& hr) const
 {
     for (const TRangeWithStrand& a : m_Ranges) {
         for (const TRangeWithStrand& b : hr.m_Ranges) {
-            if (a.first.IntersectingWith(b.first) &&
+            if (x_Intersecting(a.first, b.first) &&
                 x_IntersectingStrands(a.second, b.second)) {
                 return true;
             }
@@ -282,7 +282,7 @@ bool CHandleRange::IntersectingWith(const TRange& range, ENa_strand strand) cons
         return false;
     }
     for (const TRangeWithStrand& r : m_Ranges) {
-        if (r.first.IntersectingWith(range) && x_IntersectingStrands(r.second, strand)) {
+        if (x_Intersecting(r.first, range) && x_IntersectingStrands(r.second, strand)) {
             return true;
         }
     }
@@ -291,12 +291,12 @@ bool CHandleRange::IntersectingWith(const TRange& range, ENa_strand strand) cons
 
 bool CHandleRange::IntersectingWith_NoStrand(const CHandleRange& hr) const
 {
-    if (!GetOverlappingRange(3).IntersectingWith(hr.GetOverlappingRange(3))) {
+    if (!x_Intersecting(GetOverlappingRange(3), hr.GetOverlappingRange(3))) {
         return false;
     }
     for (const TRangeWithStrand& a : m_Ranges) {
         for (const TRangeWithStrand& b : hr.m_Ranges) {
-            if (a.first.IntersectingWith(b.first)) {
+            if (x_Intersecting(a.first, b.first)) {
                 return true;
             }
         }

@@ -255,7 +255,7 @@ bool CHandleRangeMap::TotalRangeIntersectingWith(const CHandleRangeMap& rmap) co
 {
     return s_AnyCommonEntry(m_LocMap, rmap.m_LocMap,
         [](const CHandleRange& a, const CHandleRange& b) {
-            return a.GetOverlappingRange(3).IntersectingWith(b.GetOverlappingRange(3));
+            return CHandleRange::x_Intersecting(a.GetOverlappingRange(3), b.GetOverlappingRange(3));
         });
 }
 

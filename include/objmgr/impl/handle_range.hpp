@@ -67,6 +67,15 @@ public:
 
     static bool x_IntersectingStrands(ENa_strand a, ENa_strand b)
     { return a == eNa_strand_unknown || b == eNa_strand_unknown || a == b; }
+    /// The common part of two ranges, or the empty range.
+    static TRange x_Intersection(const TRange& a, const TRange& b)
+    {
+        TSeqPos from = a.GetFrom() < b.GetFrom() ? b.GetFrom() : a.GetFrom();
+        TSeqPos to_open = b.GetToOpen() < a.GetToOpen() ? b.GetToOpen() : a.GetToOpen();
+        return from < to_open ? TRange(from, to_open) : TRange();
+    }
+    static bool x_Intersecting(const TRange& a, const TRange& b)
+    { return x_Intersection(a, b).NotEmpty(); }
 
 private:
     bool x_FirstIsReverse(void) const;
