@@ -247,7 +247,8 @@ TEST(AnnotSelector, CopiesOwnTheirTables)
     copy = without;
     EXPECT_FALSE(copy.GetNamedAnnotAccessions());
     EXPECT_FALSE(copy.GetSourceLoc());
-    copy = copy;
+    const SAnnotSelector& same = copy;
+    copy = same;
     EXPECT_EQ(copy.GetResolveDepth(), std::numeric_limits<int>::max());
 }
 
