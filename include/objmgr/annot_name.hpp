@@ -39,19 +39,34 @@ private:
 };
 
 /// Which annotations: a feature subtype (255 any), a feature type (0 not
-/// set) and an annotation type (0 any, 1 features, 2 alignments, 3 graphs).
+/// set) and an annotation type (0 any, 1 features, 2 alignments, 3 graphs,
+/// 4 ids, 5 locs, 6 sequence tables).
 struct SAnnotTypeSelector
 {
     enum { kAnySubtype = 255 };
+    enum { kAnnotType_ftable = 1 };
     explicit SAnnotTypeSelector(Uint1 annot_type = 0)
         : m_FeatSubtype(kAnySubtype), m_FeatType(0), m_AnnotType(annot_type) {}
 
     Uint2 GetFeatSubtype(void) const { return m_FeatSubtype; }
     Uint1 GetFeatType(void) const { return m_FeatType; }
     Uint1 GetAnnotType(void) const { return m_AnnotType; }
-    void SetAnnotType(Uint1 type) { m_AnnotType = type; }
-    void SetFeatType(Uint1 type) { m_FeatType = type; }
-    void SetFeatSubtype(Uint2 subtype) { m_FeatSubtype = subtype; }
+    /// Any feature type and subtype of that annotation type.
+    void SetAnnotType(Uint1 type)
+    {
+        m_AnnotType = type;
+        m_FeatType = 0;
+        m_FeatSubtype = kAnySubtype;
+    }
+    /// Features of that type, any subtype.
+    void SetFeatType(Uint1 type)
+    {
+        m_AnnotType = kAnnotType_ftable;
+        m_FeatType = type;
+        m_FeatSubtype = kAnySubtype;
+    }
+    /// Features of that subtype, with the subtype's feature type.
+    void SetFeatSubtype(Uint2 subtype);
 
     bool operator<(const SAnnotTypeSelector& s) const
     {
@@ -64,6 +79,7 @@ struct SAnnotTypeSelector
         return m_AnnotType == s.m_AnnotType && m_FeatType == s.m_FeatType &&
             m_FeatSubtype == s.m_FeatSubtype;
     }
+    bool operator!=(const SAnnotTypeSelector& s) const { return !(*this == s); }
 
 private:
     Uint2 m_FeatSubtype;
@@ -71,11 +87,7 @@ private:
     Uint1 m_AnnotType;
 };
 
-/// Annotation search parameters; passed through unread by the core.
-// Seam: the selection itself comes with the annotation issue.
-struct SAnnotSelector : public SAnnotTypeSelector
-{
-};
+struct SAnnotSelector;
 
 } // namespace objects
 } // namespace vorn
