@@ -69,8 +69,8 @@ public:
     int                   m_RowDepth;
     int                   m_RowNo;
     TMatchList            m_PendingMatches;
-    // Seam: residues of the whole sequence, read once per strand, until the
-    // object manager's sequence vectors exist.
+    // Residues of the whole sequence, read through its sequence vector once
+    // per strand and kept, so merges read plain strings.
     std::string           m_PlusVector;
     std::string           m_MinusVector;
     bool                  m_PlusRead;

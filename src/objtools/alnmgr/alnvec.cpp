@@ -1,11 +1,10 @@
 #include <objtools/alnmgr/alnvec.hpp>
+#include <objmgr/seq_vector.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seqfeat/Gen_code_table.hpp>
 #include <objects/seqloc/Seq_id.hpp>
-#include <util/sequtil/sequtil_convert.hpp>
-#include <util/sequtil/sequtil_manip.hpp>
 
 #include <algorithm>
 #include <string>
@@ -74,21 +73,14 @@ int CAlnVec::x_GetRowCoding(TNumrow row) const
     return CSeq_data::e_Iupacna;
 }
 
-// Seam: the gap character of each coding, as the sequence vectors will give
-// it once they exist.
+// The gap character of the row's coding, as its sequence vector gives it.
 char CAlnVec::x_GetGapChar(TNumrow row) const
 {
     if (m_HasGapCharacter) {
         return m_GapCharacter;
     }
-    switch (x_GetRowCoding(row)) {
-    case CSeq_data::e_Iupacna:   return 'N';
-    case CSeq_data::e_Iupacaa:   return 'X';
-    case CSeq_data::e_Vorn8aa:
-    case CSeq_data::e_Vorneaa:   return '-';
-    case CSeq_data::e_Vorn2na:   return char(0xFF);
-    default:                     return 0;
-    }
+    return char(CSeqVectorTypes::sx_GetGapChar(CSeq_data::E_Choice(x_GetRowCoding(row)),
+                                               CSeqVectorTypes::eCase_Keep));
 }
 
 char CAlnVec::x_GetFillChar(TNumrow row, TNumseg seg) const
@@ -112,52 +104,13 @@ TSeqPos CAlnVec::x_GetSeqLength(TNumrow row) const
     return length;
 }
 
-// Seam: residues are read straight from the raw Seq-data of the Bioseq until
-// the object manager's sequence vectors exist; a sequence with any other
-// representation fails with eUnsupported.
+// The whole sequence in one coding and strand, through its sequence vector.
 void GetSeqResidues(const CBioseq_Handle& handle, int coding, bool minus, std::string& residues)
 {
     residues.clear();
-    CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
-    const std::string what = "residues of " + handle.GetSeq_id_Handle().AsString() +
-        " cannot be read without sequence vectors";
-    if ( !bioseq  ||  !bioseq->IsSetInst()  ||  !bioseq->GetInst().IsSetSeq_data() ) {
-        VORN_THROW(CAlnException, eUnsupported, what + ": no raw sequence data");
-    }
-    const TSeqPos length = handle.GetBioseqLength();
-    const CSeq_data& data = bioseq->GetInst().GetSeq_data();
-    CSeqUtil::TCoding dst;
-    switch (coding) {
-    case CSeq_data::e_Iupacna: dst = CSeqUtil::e_Iupacna; break;
-    case CSeq_data::e_Iupacaa: dst = CSeqUtil::e_Iupacaa; break;
-    case CSeq_data::e_Vorneaa: dst = CSeqUtil::e_Vorneaa; break;
-    default:
-        VORN_THROW(CAlnException, eUnsupported, what + ": coding " + std::to_string(coding));
-    }
-    auto convert = [&](const auto& src, CSeqUtil::TCoding src_coding) {
-        CSeqConvert::Convert(src, src_coding, 0, length, residues, dst);
-    };
-    switch (data.Which()) {
-    case CSeq_data::e_Iupacna: convert(data.GetIupacna().Get(), CSeqUtil::e_Iupacna); break;
-    case CSeq_data::e_Iupacaa: convert(data.GetIupacaa().Get(), CSeqUtil::e_Iupacaa); break;
-    case CSeq_data::e_Vorneaa: convert(data.GetVorneaa().Get(), CSeqUtil::e_Vorneaa); break;
-    case CSeq_data::e_Vorn2na: convert(data.GetVorn2na().Get(), CSeqUtil::e_Vorn2na); break;
-    case CSeq_data::e_Vorn4na: convert(data.GetVorn4na().Get(), CSeqUtil::e_Vorn4na); break;
-    case CSeq_data::e_Vornstdaa:
-        convert(data.GetVornstdaa().Get(), CSeqUtil::e_Vornstdaa);
-        break;
-    default:
-        VORN_THROW(CAlnException, eUnsupported,
-                   what + ": Seq-data choice " + std::to_string(int(data.Which())));
-    }
-    if (residues.size() != length) {
-        VORN_THROW(CAlnException, eUnsupported,
-                   what + ": " + std::to_string(residues.size()) + " residues for length " +
-                   std::to_string(length));
-    }
-    if (minus) {
-        CSeqManip::ReverseComplement(residues, dst, 0, length);
-    }
+    CSeqVector vec = handle.GetSeqVector(minus ? eNa_strand_minus : eNa_strand_plus);
+    vec.SetCoding(CSeq_data::E_Choice(coding));
+    vec.GetSeqData(0, vec.size(), residues);
 }
 
 void CAlnVec::x_GetSeqData(TNumrow row, TSeqPos from, TSeqPos to, std::string& buffer) const
