@@ -13,11 +13,11 @@
 namespace vorn {
 namespace tovin {
 
-/// How the database sequence source applies a subject's masks; only "none"
-/// and the kind taken when just an algorithm id is given are named here.
+/// How the database sequence source applies a subject's masks.
 enum ESubjectMaskingType {
     eNoSubjectMasking = 0,
-    eSoftSubjectMasking = 1
+    eSoftSubjectMasking = 1,
+    eHardSubjectMasking = 2
 };
 
 class CSearchDatabase : public CObject
