@@ -22,10 +22,12 @@ namespace {
 
 const TSeqPos kInvalidLength = 0xFFFFFFFF;
 
+} // namespace
+
 /// Seam: the location utilities (lengths and extremes in a scope) come with
 /// their own issue; until then only whole and interval locations have a
 /// length, the whole one from its Bioseq in the scope.
-TSeqPos s_GetLength(const CSeq_loc& loc, CScope& scope)
+TSeqPos GetLocationLength(const CSeq_loc& loc, CScope& scope)
 {
     if (loc.IsInt())
         return loc.GetInt().GetTo() - loc.GetInt().GetFrom() + 1;
@@ -35,8 +37,6 @@ TSeqPos s_GetLength(const CSeq_loc& loc, CScope& scope)
     }
     return kInvalidLength;
 }
-
-} // namespace
 
 CTovinQuerySourceOM::CTovinQuerySourceOM(TSeqLocVector& v, ETovinProgramType program)
     : m_TSeqLocVector(&v),
@@ -196,7 +196,7 @@ STovinSequence CTovinQuerySourceOM::GetTovinSequence(int index, ETovinEncoding e
 TSeqPos CTovinQuerySourceOM::GetLength(int index) const
 {
     CConstRef<CSeq_loc> loc = GetSeqLoc(index);
-    const TSeqPos length = s_GetLength(*loc, x_GetScope(index));
+    const TSeqPos length = GetLocationLength(*loc, x_GetScope(index));
     if (length == kInvalidLength) {
         const CSeq_id* id = loc->GetId();
         VORN_THROW(CTovinException, eInvalidArgument,
@@ -266,7 +266,7 @@ CRef<CPacked_seqint> TSeqLocVector2Packed_seqint(const TSeqLocVector& sequences)
         } else {
             if (s.scope.Empty())
                 CObject::ThrowNullPointerException();
-            const TSeqPos length = s_GetLength(loc, *s.scope);
+            const TSeqPos length = GetLocationLength(loc, *s.scope);
             if (length != kInvalidLength && length != 0)
                 to = length - 1;
         }
