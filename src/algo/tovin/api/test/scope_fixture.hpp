@@ -10,7 +10,11 @@
 
 #include "query_fixture.hpp"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace vorn {
 namespace tovin {
@@ -44,6 +48,22 @@ struct SScopeFixture
         return loc;
     }
 };
+
+/// Each action throws the search library's exception with its message.
+inline void ExpectTovinFailures(
+    const std::vector<std::pair<std::function<void()>, std::string>>& cases,
+    int code = CTovinException::eInvalidArgument)
+{
+    for (const auto& c : cases) {
+        try {
+            c.first();
+            ADD_FAILURE() << c.second;
+        } catch (const CTovinException& e) {
+            EXPECT_EQ(e.GetErrCode(), code);
+            EXPECT_EQ(e.GetMsg(), c.second);
+        }
+    }
+}
 
 } // namespace test
 } // namespace tovin

@@ -121,19 +121,10 @@ TEST(ObjMgrQueryFactory, EmptyInputIsRefused)
 {
     TSeqLocVector none;
     CTovinQueryVector no_queries;
-    const std::pair<std::function<void()>, std::string> cases[] = {
+    test::ExpectTovinFailures({
         {[&]() { CObjMgr_QueryFactory f(none); }, "Empty TSeqLocVector"},
         {[&]() { CObjMgr_QueryFactory f(no_queries); }, "Empty CTovinQueryVector"},
-    };
-    for (const auto& c : cases) {
-        try {
-            c.first();
-            ADD_FAILURE() << c.second;
-        } catch (const CTovinException& e) {
-            EXPECT_EQ(e.GetErrCode(), CTovinException::eInvalidArgument);
-            EXPECT_EQ(e.GetMsg(), c.second);
-        }
-    }
+    });
 }
 
 TEST(ObjMgrQueryFactory, PackedIntervalsBecomeQueriesOfTheirOwn)

@@ -107,7 +107,7 @@ TEST(SeqVecSeqInfoSrc, MasksThatMeetTheTargets)
 
     v[0].mask = f.Whole("n");
     CSeqVecSeqInfoSrc whole_mask(v);
-    const std::pair<std::function<void()>, std::string> failures[] = {
+    test::ExpectTovinFailures({
         {[&]() { TMaskedSubjRegions o; whole_mask.GetMasks(0, TSeqRange(0, 5), o); },
          "Type of mask not supported"},
         {[&]() { src.GetId(2); }, "Index out of range for id retrieval"},
@@ -115,16 +115,7 @@ TEST(SeqVecSeqInfoSrc, MasksThatMeetTheTargets)
         {[&]() { src.GetLength(2); }, "Index out of range for length retrieval"},
         {[&]() { CSeqVecSeqInfoSrc empty{TSeqLocVector()}; },
          "Empty sequence vector for id and length retrieval"},
-    };
-    for (const auto& c : failures) {
-        try {
-            c.first();
-            ADD_FAILURE() << c.second;
-        } catch (const CTovinException& e) {
-            EXPECT_EQ(e.GetErrCode(), CTovinException::eInvalidArgument);
-            EXPECT_EQ(e.GetMsg(), c.second);
-        }
-    }
+    });
 }
 
 TEST(BioseqSeqInfoSrc, IdsAndLengthsWithoutMasks)
