@@ -127,7 +127,7 @@ void s_ReleaseSequence(void* data, TovinSeqSrcGetSeqArg* arg)
     }
 }
 
-int s_GetNextChunk(CSeqDB& db, TovinSeqSrcIterator* itr)
+int s_SeqDbGetNextChunk(CSeqDB& db, TovinSeqSrcIterator* itr)
 {
     for (;;) {
         std::vector<int> oids;
@@ -162,7 +162,7 @@ int s_IterNext(void* data, TovinSeqSrcIterator* itr)
     if (d == nullptr || itr == nullptr)
         return kTovinSeqSrcError;
     if (itr->current_pos == kNoChunkYet) {
-        const int status = s_GetNextChunk(*d->seqdb, itr);
+        const int status = s_SeqDbGetNextChunk(*d->seqdb, itr);
         if (status == kTovinSeqSrcIterEnd || status == kTovinSeqSrcError)
             return status;
     }
