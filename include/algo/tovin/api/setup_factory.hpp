@@ -7,6 +7,7 @@
 
 #include <algo/tovin/api/engine_records.hpp>
 #include <algo/tovin/api/rps_aux.hpp>
+#include <algo/tovin/api/uniform_search.hpp>
 #include <algo/tovin/core/tovin_message.hpp>
 #include <algo/tovin/core/tovin_engine.hpp>
 #include <algo/tovin/core/tovin_hspstream.hpp>
@@ -93,6 +94,14 @@ public:
     };
     const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CIndexedDbException, CException);
+};
+
+class CSetupFactory
+{
+public:
+    /// Opens the database when needed; a failure to build the source is
+    /// left in its init error.
+    static TovinSeqSrc* CreateTovinSeqSrc(const CSearchDatabase& db);
 };
 
 }  // namespace tovin

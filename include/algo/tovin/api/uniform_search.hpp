@@ -4,6 +4,7 @@
 /// @file uniform_search.hpp
 /// The database side of a search, described before anything is opened.
 
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <corelib/vornobj.hpp>
 
@@ -13,11 +14,11 @@
 namespace vorn {
 namespace tovin {
 
-/// How the database sequence source applies a subject's masks; only "none"
-/// and the kind taken when just an algorithm id is given are named here.
+/// How the database sequence source applies a subject's masks.
 enum ESubjectMaskingType {
     eNoSubjectMasking = 0,
-    eSoftSubjectMasking = 1
+    eSoftSubjectMasking = 1,
+    eHardSubjectMasking = 2
 };
 
 class CSearchDatabase : public CObject
@@ -56,6 +57,10 @@ public:
     std::string         GetFilteringAlgorithmKey(void) const;
     ESubjectMaskingType GetMaskType(void) const { return m_MaskType; }
 
+    /// Opens the database on first use; copies of this description share
+    /// the reader once it is open.
+    CRef<CSeqDB> GetSeqDb(void) const;
+
 private:
     void x_SetIdList(CRef<CSeqDBGiList>& slot, CSeqDBGiList* gilist);
     void x_ValidateMaskingAlgorithm(void) const;
@@ -73,6 +78,7 @@ private:
     ESubjectMaskingType m_MaskType;
     mutable bool        m_NeedsFilteringTranslation;
     mutable bool        m_DbInitialized;
+    mutable CRef<CSeqDB> m_SeqDb;
 };
 
 }  // namespace tovin

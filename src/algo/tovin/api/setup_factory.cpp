@@ -1,4 +1,5 @@
 #include <algo/tovin/api/setup_factory.hpp>
+#include <algo/tovin/api/seqsrc_seqdb.hpp>
 
 namespace vorn {
 namespace tovin {
@@ -10,6 +11,12 @@ const char* CIndexedDbException::GetErrCodeString(void) const
     case eInconsistentDatabase: return "inconsistent database";
     default:                    return CException::GetErrCodeString();
     }
+}
+
+TovinSeqSrc* CSetupFactory::CreateTovinSeqSrc(const CSearchDatabase& db)
+{
+    return SeqDbTovinSeqSrcInit(db.GetSeqDb().GetPointer(), db.GetFilteringAlgorithm(),
+                                db.GetMaskType());
 }
 
 }  // namespace tovin

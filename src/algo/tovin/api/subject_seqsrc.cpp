@@ -1,4 +1,5 @@
 #include <algo/tovin/api/subject_seqsrc.hpp>
+#include <algo/tovin/api/objmgr_query_source.hpp>
 #include <algo/tovin/api/bioseq_set_source.hpp>
 #include <algo/tovin/api/query_setup.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
@@ -18,29 +19,10 @@ namespace tovin {
 
 using namespace objects;
 
-/// Seam: subject setup over locations reads residues through the object
-/// manager's sequence view, which a later issue brings; until then the
-/// located Bioseqs must be raw and searched whole, and are read as they are
-/// stored (their masks are not applied).
 void SetupSubjects(TSeqLocVector& subjects, ETovinProgramType program,
                    std::vector<TOVIN_SequenceBlk*>* seqblk_vec, unsigned int* max_subjlen)
 {
-    CRef<CBioseq_set> set(new CBioseq_set);
-    for (SSeqLoc& subject : subjects) {
-        if (subject.seqloc.Empty() || subject.scope.Empty())
-            CObject::ThrowNullPointerException();
-        if (!subject.seqloc->IsWhole()) {
-            VORN_THROW(CTovinException, eNotSupported,
-                       "Subjects other than whole sequences are not supported yet");
-        }
-        CBioseq_Handle bh = subject.scope->GetBioseqHandle(subject.seqloc->GetWhole());
-        if (!bh)
-            VORN_THROW(CTovinException, eInvalidArgument, "Subject sequence not found");
-        CRef<CSeq_entry> entry(new CSeq_entry);
-        entry->SetSeq(const_cast<CBioseq&>(*bh.GetCompleteBioseq()));
-        set->SetSeq_set().push_back(entry);
-    }
-    CTovinQuerySourceBioseqSet source(*set, Tovin_SubjectIsProtein(program) != 0);
+    CTovinQuerySourceOM source(subjects, program);
     SetupSubjects_OMF(source, program, seqblk_vec, max_subjlen);
 }
 

@@ -18,6 +18,9 @@
 #include <string>
 
 namespace vorn {
+namespace objects {
+class CScope;
+}
 namespace tovin {
 
 /// The engine's text for a status code; empty for 0.
@@ -31,6 +34,9 @@ void Tovin_Message2TSearchMessages(const Tovin_Message* msgs, const TovinQueryIn
 /// Null when there is nothing to convert.
 CRef<objects::CSeq_loc>
 MaskedQueryRegionsToPackedSeqLoc(const objects::TMaskedQueryRegions& sloc);
+
+/// Length of a location in its scope; 0xFFFFFFFF when it cannot be found.
+TSeqPos GetLocationLength(const objects::CSeq_loc& loc, objects::CScope& scope);
 
 /// A whole location on a copy of the first id.
 CRef<objects::CSeq_loc> CreateWholeSeqLocFromIds(const std::list<CRef<objects::CSeq_id>> seqids);

@@ -123,17 +123,35 @@ void CSearchDatabase::x_ValidateMaskingAlgorithm(void) const
 
 void CSearchDatabase::x_TranslateFilteringAlgorithm(void) const
 {
-    x_InitializeDb();
+    // Seam: the reader cannot yet translate a masking algorithm's name
+    // into its id; until it can, only ids are accepted.
+    VORN_THROW(CTovinException, eNotSupported,
+               "Translating the masking algorithm " + m_FilteringAlgorithmString + " of " +
+                   m_DbName + " is not available yet");
 }
 
-// Seam: opening the database (with the id lists applied), checking the
-// masking id against the algorithms it offers and translating a masking
-// name need the whole-database reader, which is being built.  Until then
-// every road that would open it is refused.
+// Seam: a negative id list and the check of the masking id against the
+// algorithms the database offers belong to the drivers' setup of the
+// database, which a later issue brings; until then a negative list is
+// refused and the id is checked by the database sequence source.
 void CSearchDatabase::x_InitializeDb(void) const
 {
-    VORN_THROW(CTovinException, eNotSupported,
-               "Opening the search database " + m_DbName + " is not available yet");
+    if (m_DbInitialized)
+        return;
+    if (m_NegativeGiList.NotEmpty()) {
+        VORN_THROW(CTovinException, eNotSupported,
+                   "Negative id lists for " + m_DbName + " are not available yet");
+    }
+    const CSeqDB::ESeqType type =
+        m_MolType == eProteinDatabase ? CSeqDB::eProtein : CSeqDB::eNucleotide;
+    m_SeqDb.Reset(new CSeqDB(m_DbName, type, m_GiList.GetPointerOrNull()));
+    m_DbInitialized = true;
+}
+
+CRef<CSeqDB> CSearchDatabase::GetSeqDb(void) const
+{
+    x_InitializeDb();
+    return m_SeqDb;
 }
 
 }  // namespace tovin

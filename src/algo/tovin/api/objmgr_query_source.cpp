@@ -1,0 +1,279 @@
+#include <algo/tovin/api/objmgr_query_source.hpp>
+#include <algo/tovin/api/seqvector_om.hpp>
+#include <algo/tovin/api/tovin_exception.hpp>
+#include <algo/tovin/api/tovin_options.hpp>
+#include <algo/tovin/core/tovin_util.hpp>
+#include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/seqdesc_ci.hpp>
+#include <serial/exception.hpp>
+
+#include "tovin_aux_priv.hpp"
+
+#include <string>
+
+namespace vorn {
+namespace tovin {
+
+using namespace objects;
+
+namespace {
+
+const TSeqPos kInvalidLength = 0xFFFFFFFF;
+
+} // namespace
+
+/// Seam: the location utilities (lengths and extremes in a scope) come with
+/// their own issue; until then only whole and interval locations have a
+/// length, the whole one from its Bioseq in the scope.
+TSeqPos GetLocationLength(const CSeq_loc& loc, CScope& scope)
+{
+    if (loc.IsInt())
+        return loc.GetInt().GetTo() - loc.GetInt().GetFrom() + 1;
+    if (loc.IsWhole()) {
+        CBioseq_Handle bh = scope.GetBioseqHandle(loc.GetWhole());
+        return bh ? bh.GetBioseqLength() : kInvalidLength;
+    }
+    return kInvalidLength;
+}
+
+CTovinQuerySourceOM::CTovinQuerySourceOM(TSeqLocVector& v, ETovinProgramType program)
+    : m_TSeqLocVector(&v),
+      m_OwnTSeqLocVector(false),
+      m_Options(nullptr),
+      m_CalculatedMasks(true),
+      m_Program(program)
+{
+    x_AutoDetectGeneticCodes();
+}
+
+CTovinQuerySourceOM::CTovinQuerySourceOM(TSeqLocVector& v, const CTovinOptions* opts)
+    : m_TSeqLocVector(&v),
+      m_OwnTSeqLocVector(false),
+      m_Options(opts),
+      m_CalculatedMasks(false),
+      m_Program(opts->GetProgramType())
+{
+    x_AutoDetectGeneticCodes();
+}
+
+CTovinQuerySourceOM::CTovinQuerySourceOM(CTovinQueryVector& v, ETovinProgramType program)
+    : m_QueryVector(&v),
+      m_TSeqLocVector(nullptr),
+      m_OwnTSeqLocVector(false),
+      m_Options(nullptr),
+      m_CalculatedMasks(false),
+      m_Program(program)
+{
+    x_AutoDetectGeneticCodes();
+}
+
+CTovinQuerySourceOM::CTovinQuerySourceOM(CTovinQueryVector& v, const CTovinOptions* opts)
+    : m_QueryVector(&v),
+      m_TSeqLocVector(nullptr),
+      m_OwnTSeqLocVector(false),
+      m_Options(opts),
+      m_CalculatedMasks(false),
+      m_Program(opts->GetProgramType())
+{
+    x_AutoDetectGeneticCodes();
+}
+
+CTovinQuerySourceOM::~CTovinQuerySourceOM(void)
+{
+    if (m_OwnTSeqLocVector)
+        delete m_TSeqLocVector;
+    m_QueryVector.Reset();
+}
+
+void CTovinQuerySourceOM::x_AutoDetectGeneticCodes(void)
+{
+    if (!Tovin_QueryIsTranslated(m_Program) && !Tovin_SubjectIsTranslated(m_Program))
+        return;
+    const int n = int(Size());
+    for (int i = 0; i < n; ++i) {
+        Uint4 code = GetGeneticCodeId(i);
+        if (m_Options != nullptr && m_Options->GetQueryGeneticCode() != 1)
+            code = Uint4(m_Options->GetQueryGeneticCode());
+        if (code == 1) {
+            const CSeq_id* id = GetSeqLoc(i)->GetId();
+            if (id == nullptr)
+                continue;
+            CBioseq_Handle bh = x_GetScope(i).GetBioseqHandle(*id);
+            CSeqdesc_CI desc(bh, CSeqdesc::e_Source);
+            if (desc) {
+                try {
+                    code = Uint4(desc->GetSource().GetGenCode(1));
+                } catch (const CUnassignedMember&) {
+                    code = 1;
+                }
+            }
+        }
+        if (m_QueryVector.NotEmpty())
+            m_QueryVector->GetQuery(i)->SetGeneticCodeId(code);
+        else
+            (*m_TSeqLocVector)[i].genetic_code_id = code;
+    }
+}
+
+CScope& CTovinQuerySourceOM::x_GetScope(int index) const
+{
+    CRef<CScope> scope = m_QueryVector.NotEmpty() ? m_QueryVector->GetScope(index)
+                                                  : (*m_TSeqLocVector)[index].scope;
+    if (scope.Empty())
+        CObject::ThrowNullPointerException();
+    return *scope;
+}
+
+/// Seam: nucleotide query masking by the search options comes with its own
+/// issue; until then only the masks the queries carry are served.
+void CTovinQuerySourceOM::x_CalculateMasks(void)
+{
+    m_CalculatedMasks = true;
+}
+
+ENa_strand CTovinQuerySourceOM::GetStrand(int index) const
+{
+    return GetSeqLoc(index)->GetStrand();
+}
+
+TSeqPos CTovinQuerySourceOM::Size(void) const
+{
+    return TSeqPos(m_QueryVector.NotEmpty() ? m_QueryVector->Size() : m_TSeqLocVector->size());
+}
+
+CConstRef<CSeq_loc> CTovinQuerySourceOM::GetMask(int index)
+{
+    if (!m_CalculatedMasks)
+        x_CalculateMasks();
+    if (m_QueryVector.NotEmpty()) {
+        return CConstRef<CSeq_loc>(
+            MaskedQueryRegionsToPackedSeqLoc(m_QueryVector->GetMaskedRegions(index)));
+    }
+    return CConstRef<CSeq_loc>((*m_TSeqLocVector)[index].mask);
+}
+
+TMaskedQueryRegions CTovinQuerySourceOM::GetMaskedRegions(int index)
+{
+    if (!m_CalculatedMasks)
+        x_CalculateMasks();
+    if (m_QueryVector.NotEmpty())
+        return m_QueryVector->GetMaskedRegions(index);
+    const SSeqLoc& e = (*m_TSeqLocVector)[index];
+    return PackedSeqLocToMaskedQueryRegions(CConstRef<CSeq_loc>(e.mask), m_Program,
+                                            e.ignore_strand_in_mask);
+}
+
+CConstRef<CSeq_loc> CTovinQuerySourceOM::GetSeqLoc(int index) const
+{
+    CConstRef<CSeq_loc> loc = m_QueryVector.NotEmpty() ? m_QueryVector->GetSeqLoc(index)
+                                                       : (*m_TSeqLocVector)[index].seqloc;
+    if (loc.Empty())
+        CObject::ThrowNullPointerException();
+    return loc;
+}
+
+const CSeq_id* CTovinQuerySourceOM::GetSeqId(int index) const
+{
+    return GetSeqLoc(index)->GetId();
+}
+
+Uint4 CTovinQuerySourceOM::GetGeneticCodeId(int index) const
+{
+    return m_QueryVector.NotEmpty() ? m_QueryVector->GetQuery(index)->GetGeneticCodeId()
+                                    : (*m_TSeqLocVector)[index].genetic_code_id;
+}
+
+STovinSequence CTovinQuerySourceOM::GetTovinSequence(int index, ETovinEncoding encoding,
+                                                     ENa_strand strand, ESentinelType sentinel,
+                                                     std::string* warnings) const
+{
+    return GetSequence(*GetSeqLoc(index), encoding, &x_GetScope(index), strand, sentinel,
+                       warnings);
+}
+
+TSeqPos CTovinQuerySourceOM::GetLength(int index) const
+{
+    CConstRef<CSeq_loc> loc = GetSeqLoc(index);
+    const TSeqPos length = GetLocationLength(*loc, x_GetScope(index));
+    if (length == kInvalidLength) {
+        const CSeq_id* id = loc->GetId();
+        VORN_THROW(CTovinException, eInvalidArgument,
+                   "Could not find length of query # " + std::to_string(index) +
+                       " with Seq-id [" + (id ? id->AsFastaString() : std::string()) + "]");
+    }
+    return length;
+}
+
+/// Seam: definition lines come with the sequence utilities' own issue;
+/// until then a query found in its scope has an empty title.
+std::string CTovinQuerySourceOM::GetTitle(int index) const
+{
+    (void)index;
+    return std::string();
+}
+
+bool CTovinQuerySourceOM::IsFirstOfAPair(int index) const
+{
+    (void)index;
+    VORN_THROW(CException, eInvalid,
+               "Function CTovimQuerySourceOM::IsFirstOfAPair was not implemented");
+}
+
+int CTovinQuerySourceOM::GetSegmentInfo(int index) const
+{
+    (void)index;
+    VORN_THROW(CException, eInvalid,
+               "Function CTovimQuerySourceOM::GetSegmentInfo was not implemented");
+}
+
+void SetupQueryInfo(TSeqLocVector& queries, ETovinProgramType program,
+                    ENa_strand strand_option, TovinQueryInfo** qinfo)
+{
+    CTovinQuerySourceOM source(queries, program);
+    SetupQueryInfo_OMF(source, program, strand_option, qinfo);
+}
+
+void SetupQueries(TSeqLocVector& queries, TovinQueryInfo* qinfo, TOVIN_SequenceBlk** seqblk,
+                  ETovinProgramType program, ENa_strand strand_option,
+                  TSearchMessages& messages)
+{
+    CTovinQuerySourceOM source(queries, program);
+    SetupQueries_OMF(source, qinfo, seqblk, program, strand_option, messages);
+}
+
+CRef<CPacked_seqint> TSeqLocVector2Packed_seqint(const TSeqLocVector& sequences)
+{
+    CRef<CPacked_seqint> out;
+    if (sequences.empty())
+        return out;
+    out.Reset(new CPacked_seqint);
+    for (const SSeqLoc& s : sequences) {
+        if (s.seqloc.Empty())
+            CObject::ThrowNullPointerException();
+        const CSeq_loc& loc = *s.seqloc;
+        if (!loc.IsWhole() && !loc.IsInt()) {
+            VORN_THROW(CTovinException, eNotSupported, "Unsupported Seq-loc type used for query");
+        }
+        const CSeq_id* id = loc.GetId();
+        if (id == nullptr)
+            CObject::ThrowNullPointerException();
+        TSeqPos from = 0, to = 4294967294u;
+        if (loc.IsInt()) {
+            from = loc.GetInt().GetFrom();
+            to = loc.GetInt().GetTo();
+        } else {
+            if (s.scope.Empty())
+                CObject::ThrowNullPointerException();
+            const TSeqPos length = GetLocationLength(loc, *s.scope);
+            if (length != kInvalidLength && length != 0)
+                to = length - 1;
+        }
+        out->AddInterval(*id, from, to, eNa_strand_unknown);
+    }
+    return out;
+}
+
+} // namespace tovin
+} // namespace vorn

@@ -1,0 +1,129 @@
+#include <algo/tovin/api/seqvector_om.hpp>
+#include <objmgr/seq_vector_ci.hpp>
+#include <util/random_gen.hpp>
+
+namespace vorn {
+namespace tovin {
+
+using namespace objects;
+
+namespace {
+
+const Uint1 kVorn4naAnyBase = 15;
+
+// Seeded by the length so that the same sequence always resolves the same
+// way; only ambiguous positions draw, one value each, in position order.
+void s_Vorn4naToVorn2na(const std::string& source, TSeqPos n, Uint1* out)
+{
+    CRandom gen{CRandom::TValue(n)};
+    for (TSeqPos i = 0; i < n; ++i) {
+        const Uint1 c = Uint1(source[i]) & 0x0F;
+        switch (c) {
+        case 1: out[i] = 0; break;
+        case 2: out[i] = 1; break;
+        case 4: out[i] = 2; break;
+        case 8: out[i] = 3; break;
+        case 0:
+        case 15:
+            out[i] = Uint1((gen.GetRand() >> 1) % 4);
+            break;
+        default: {
+            const unsigned bits = unsigned((c & 1) + ((c >> 1) & 1) + ((c >> 2) & 1) +
+                                           ((c >> 3) & 1));
+            unsigned r = unsigned((gen.GetRand() >> 1) % bits);
+            Uint1 base = 0;
+            for (; base < 4; ++base) {
+                if ((c >> base) & 1) {
+                    if (r == 0)
+                        break;
+                    --r;
+                }
+            }
+            out[i] = base;
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+CTovinSeqVectorOM::CTovinSeqVectorOM(const CSeq_loc& seqloc, CScope& scope)
+    : m_SeqLoc(seqloc),
+      m_Scope(scope),
+      m_SeqVector(seqloc, scope, CBioseq_Handle::eVectorCoding_Vorn)
+{
+    m_Strand = m_SeqLoc.GetStrand();
+}
+
+CTovinSeqVectorOM::~CTovinSeqVectorOM(void)
+{
+}
+
+void CTovinSeqVectorOM::SetCoding(CSeq_data::E_Choice coding)
+{
+    m_SeqVector.SetCoding(coding);
+}
+
+Uint1 CTovinSeqVectorOM::operator[](TSeqPos pos) const
+{
+    return m_SeqVector[pos];
+}
+
+TSeqPos CTovinSeqVectorOM::x_Size(void) const
+{
+    return m_SeqVector.size();
+}
+
+void CTovinSeqVectorOM::GetStrandData(ENa_strand strand, unsigned char* buf)
+{
+    // A view over a minus-strand location already runs along that strand.
+    if (strand == eNa_strand_minus && m_SeqLoc.GetStrand() == eNa_strand_minus)
+        strand = eNa_strand_plus;
+    for (CSeqVector_CI it(m_SeqVector, strand); it; ++it)
+        *buf++ = it.IsInGap() ? kVorn4naAnyBase : *it;
+}
+
+STovinSequence CTovinSeqVectorOM::GetCompressedPlusStrand(void)
+{
+    const TSeqPos n = size();
+    STovinSequence out(n);
+    std::string residues;
+    m_SeqVector.GetSeqData(0, n, residues);
+    s_Vorn4naToVorn2na(residues, n, out.data.get());
+    return out;
+}
+
+void CTovinSeqVectorOM::x_SetStrand(ENa_strand target)
+{
+    if (target == eNa_strand_minus && m_SeqLoc.GetStrand() == eNa_strand_minus)
+        target = eNa_strand_plus;
+    if (target == m_Strand)
+        return;
+    const CSeqVector::TCoding coding = m_SeqVector.GetCoding();
+    m_SeqVector = CSeqVector(m_SeqLoc, m_Scope, CBioseq_Handle::eVectorCoding_Vorn, target);
+    m_SeqVector.SetCoding(coding);
+    m_Strand = target;
+}
+
+void CTovinSeqVectorOM::x_SetPlusStrand(void)
+{
+    x_SetStrand(eNa_strand_plus);
+}
+
+void CTovinSeqVectorOM::x_SetMinusStrand(void)
+{
+    x_SetStrand(eNa_strand_minus);
+}
+
+STovinSequence GetSequence(const CSeq_loc& sl, ETovinEncoding encoding, CScope* scope,
+                           ENa_strand strand, ESentinelType sentinel, std::string* warnings)
+{
+    if (scope == nullptr)
+        CObject::ThrowNullPointerException();
+    CTovinSeqVectorOM sv(sl, *scope);
+    return GetSequence_OMF(sv, encoding, strand, sentinel, warnings);
+}
+
+} // namespace tovin
+} // namespace vorn
