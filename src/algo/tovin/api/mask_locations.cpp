@@ -15,6 +15,8 @@
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/impl/scope_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
+#include <objmgr/seq_map.hpp>
+#include <objmgr/seq_map_ci.hpp>
 #include <objmgr/tse_handle.hpp>
 
 #include <stdexcept>
@@ -159,13 +161,13 @@ CRef<CBioseq_set> TSeqLocVector2Bioseqs(const TSeqLocVector& queries)
 
 namespace {
 
-/// Seam: resolving the virtual sequence's map over every segment fetches
-/// the referenced sequences; until the scope's sequence maps can resolve a
-/// range, the handles taken for all ids at once have already loaded them.
+/// Resolving the virtual sequence's map over every segment makes the
+/// object manager fetch every referenced sequence.
 void s_ResolveVirtualSequence(CScope& scope, const CBioseq_Handle& virtual_seq)
 {
-    (void)scope;
-    (void)virtual_seq;
+    SSeqMapSelector sel(7, size_t(-1));
+    sel.SetTopTSE(virtual_seq.GetTSE_Handle());
+    virtual_seq.GetSeqMap().CanResolveRange(&scope, sel);
 }
 
 } // namespace
