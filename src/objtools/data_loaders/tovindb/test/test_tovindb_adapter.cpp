@@ -130,6 +130,8 @@ public:
     CRef<CSeq_data> GetSequence(int, int begin, int end) override
     {
         ++m_Fetches;
+        if (m_NoData)
+            return CRef<CSeq_data>();
         CRef<CSeq_data> data(new CSeq_data);
         for (int i = begin; i < end; ++i)
             data->SetVornstdaa().Set().push_back(char(i % 25 + 1));
@@ -141,7 +143,8 @@ public:
         return true;
     }
 
-    int m_Fetches = 0;
+    int  m_Fetches = 0;
+    bool m_NoData = false;
 
 private:
     TSeqPos          m_Length;
@@ -246,4 +249,15 @@ TEST(CachedSequence, RegistersDeflineIdsOrElseBioseqIds)
     expected = {{CSeq_id_Handle::GetHandle("lcl|first"), 3},
                 {CSeq_id_Handle::GetHandle("lcl|second"), 3}};
     EXPECT_EQ(expected, idmap);
+}
+
+TEST(CachedSequence, NoResiduesFromTheAdapterIsANullReferenceError)
+{
+    CFakeAdapter adapter(1000);
+    adapter.m_NoData = true;
+    EXPECT_THROW(CreateSeqDataChunk(adapter, 0, 0, 10), CCoreException);
+    // a short sequence fetches its residues with the entry
+    CCachedSequence seq(adapter, CSeq_id_Handle::GetHandle("lcl|asked"), 0, true, 65536);
+    std::vector<CRef<CTSE_Chunk_Info>> chunks;
+    EXPECT_THROW(seq.SplitSeqData(chunks), CCoreException);
 }
