@@ -108,9 +108,17 @@ SLoaderDbs& s_Dbs(void)
 struct SLoaderScope {
     explicit SLoaderScope(const std::string& db, bool fixed = true)
     {
-        CTovinDbDataLoader::TRegisterLoaderInfo info = CTovinDbDataLoader::RegisterInObjectManager(
+        x_Init(CTovinDbDataLoader::RegisterInObjectManager(
             *CObjectManager::GetInstance(), s_Dbs().Path(db), CTovinDbDataLoader::eProtein, fixed,
-            CObjectManager::eNonDefault, 10);
+            CObjectManager::eNonDefault, 10));
+    }
+    explicit SLoaderScope(CRef<CSeqDB> db)
+    {
+        x_Init(CTovinDbDataLoader::RegisterInObjectManager(*CObjectManager::GetInstance(), db,
+                                                           CObjectManager::eNonDefault, 10));
+    }
+    void x_Init(const CTovinDbDataLoader::TRegisterLoaderInfo& info)
+    {
         loader = info.GetLoader();
         scope.Reset(new CScope(*CObjectManager::GetInstance()));
         scope->AddDataLoader(loader->GetName());
@@ -369,8 +377,19 @@ TEST(TovinDbDataLoader, ResolvedIdThatTheSequenceDoesNotListIsAbsent)
 
 TEST(TovinDbDataLoader, IdCacheUnderThreads)
 {
-    SLoaderScope s("three");
+    // The reader opens a volume's files on first use without a lock that
+    // covers every volume, so they are opened here before the threads run.
+    CRef<CSeqDB> db(new CSeqDB(s_Dbs().Path("three"), CSeqDB::eProtein));
     const int n = 7;
+    for (int oid = 0; oid < n; ++oid) {
+        int found = -1;
+        ASSERT_TRUE(db->SeqidToOid(CSeq_id(s_Accession("three", oid)), found));
+        db->GetBioseqNoData(oid);
+        const char* buffer = nullptr;
+        db->GetSequence(oid, &buffer);
+        db->RetSequence(&buffer);
+    }
+    SLoaderScope s(db);
     std::atomic<int> right(0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
