@@ -241,26 +241,20 @@ inline std::string OidToGiBytes(int size, int count, const std::vector<std::uint
     return bytes;
 }
 
-/// One volume: the profile files of `fixture`, and its index, header and
-/// sequence files with `consensus[k]` as the residues of profile k and
-/// `headers[k]` as its header (a title of its own when missing).  Ids
-/// besides the ordinal ones also go into the string index.
-inline void WriteProfileVolume(const std::string& base, const SRpsFixture& fixture,
-                               const std::vector<std::vector<std::uint8_t>>& consensus,
+/// The index, header and sequence files of one protein volume with
+/// `residues[k]` as sequence k and `headers[k]` as its header ("profile k"
+/// when missing).  Ids besides the ordinal ones also go into the string
+/// index.
+inline void WriteProteinVolume(const std::string& base,
+                               const std::vector<std::vector<std::uint8_t>>& residues,
                                const std::string& title, const std::string& date = DefaultDate(),
                                const std::vector<SProfileHeader>& headers = {})
 {
-    if (consensus.size() != fixture.profiles.size())
-        throw std::runtime_error("one consensus per profile is needed for " + base);
     std::vector<std::uint32_t> lengths, hdr_offsets;
     std::string phr;
     std::vector<std::pair<std::string, int>> string_terms;
-    for (size_t k = 0; k < consensus.size(); ++k) {
-        // The traceback drops a hit whose residues and profile differ in length.
-        if (consensus[k].size() != fixture.profiles[k].size())
-            throw std::runtime_error("consensus " + std::to_string(k) + " of " + base
-                                     + " is not as long as its profile");
-        lengths.push_back(static_cast<std::uint32_t>(consensus[k].size()));
+    for (size_t k = 0; k < residues.size(); ++k) {
+        lengths.push_back(static_cast<std::uint32_t>(residues[k].size()));
         SProfileHeader header;
         header.title = "profile " + std::to_string(k);
         if (k < headers.size())
@@ -276,15 +270,34 @@ inline void WriteProfileVolume(const std::string& base, const SRpsFixture& fixtu
         }
     }
     hdr_offsets.push_back(static_cast<std::uint32_t>(phr.size()));
-    fixture.Write(base);
     WriteBytes(base + ".pin", ProteinIndexBytes(title, date, lengths, hdr_offsets));
     WriteBytes(base + ".phr", phr);
-    WriteBytes(base + ".psq", ProteinSequenceBytes(consensus));
+    WriteBytes(base + ".psq", ProteinSequenceBytes(residues));
     if (!string_terms.empty()) {
         const auto isam = StringIsamBytes(string_terms);
         WriteBytes(base + ".psi", isam.first);
         WriteBytes(base + ".psd", isam.second);
     }
+}
+
+/// One volume: the profile files of `fixture`, and its protein volume
+/// files (WriteProteinVolume) with `consensus[k]` as the residues of
+/// profile k.
+inline void WriteProfileVolume(const std::string& base, const SRpsFixture& fixture,
+                               const std::vector<std::vector<std::uint8_t>>& consensus,
+                               const std::string& title, const std::string& date = DefaultDate(),
+                               const std::vector<SProfileHeader>& headers = {})
+{
+    if (consensus.size() != fixture.profiles.size())
+        throw std::runtime_error("one consensus per profile is needed for " + base);
+    for (size_t k = 0; k < consensus.size(); ++k) {
+        // The traceback drops a hit whose residues and profile differ in length.
+        if (consensus[k].size() != fixture.profiles[k].size())
+            throw std::runtime_error("consensus " + std::to_string(k) + " of " + base
+                                     + " is not as long as its profile");
+    }
+    fixture.Write(base);
+    WriteProteinVolume(base, consensus, title, date, headers);
     std::string magic(4, '\0');
     const std::int32_t m = fixture.Magic();
     memcpy(&magic[0], &m, 4);
