@@ -152,6 +152,9 @@ void CSeqDBIsam::x_Lease(void)
 
 int CSeqDBIsam::x_InitSearch(CSeqDBLockHold& locked)
 {
+    // The first search of an index maps it and reads its header; threads
+    // searching at once take turns.
+    m_Atlas.Lock(locked);
     x_Lease();
     if (m_Initialized)
         return eFound;

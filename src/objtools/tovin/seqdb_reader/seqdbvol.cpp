@@ -235,9 +235,13 @@ void CSeqDBVol::OpenSeqFile(CSeqDBLockHold& /*locked*/) const
 
 void CSeqDBVol::x_OpenSeqFile(void) const
 {
-    m_SeqFileOpened = true;
+    CSeqDBLockHold locked(m_Atlas);
+    m_Atlas.Lock(locked);
+    if (m_SeqFileOpened)
+        return;
     if (m_Idx->GetNumOIDs() != 0)
         m_Seq.Reset(new CSeqDBSeqFile(m_Atlas, m_VolName, m_IsAA ? 'p' : 'n'));
+    m_SeqFileOpened = true;
 }
 
 void CSeqDBVol::x_SeqRange(int oid, TIndx& start, TIndx& end) const
@@ -547,20 +551,28 @@ void CSeqDBVol::FlushOffsetRangeCache(CSeqDBLockHold& /*locked*/)
 
 void CSeqDBVol::x_OpenHdrFile(void) const
 {
-    m_HdrFileOpened = true;
+    CSeqDBLockHold locked(m_Atlas);
+    m_Atlas.Lock(locked);
+    if (m_HdrFileOpened)
+        return;
     if (m_Idx->GetNumOIDs() != 0)
         m_Hdr.Reset(new CSeqDBHdrFile(m_Atlas, m_VolName, m_IsAA ? 'p' : 'n'));
+    m_HdrFileOpened = true;
 }
 
 // An identifier index is looked for once; a volume without OIDs has none.
 static void s_OpenIsam(CSeqDBAtlas& atlas, const std::string& volname, bool is_aa,
-                       int num_oids, char ext, ESeqDBIdType ident_type, bool& opened,
-                       CRef<CSeqDBIsam>& isam)
+                       int num_oids, char ext, ESeqDBIdType ident_type,
+                       std::atomic<bool>& opened, CRef<CSeqDBIsam>& isam)
 {
-    opened = true;
+    CSeqDBLockHold locked(atlas);
+    atlas.Lock(locked);
+    if (opened)
+        return;
     const char type = is_aa ? 'p' : 'n';
     if (num_oids != 0 && CSeqDBIsam::IndexExists(volname, type, ext))
         isam.Reset(new CSeqDBIsam(atlas, volname, type, ext, ident_type));
+    opened = true;
 }
 
 void CSeqDBVol::x_OpenGiFile(void) const
@@ -592,12 +604,16 @@ void CSeqDBVol::x_OpenHashFile(void) const
 
 void CSeqDBVol::x_OpenOidFile(void) const
 {
-    m_OidFileOpened = true;
+    CSeqDBLockHold locked(m_Atlas);
+    m_Atlas.Lock(locked);
+    if (m_OidFileOpened)
+        return;
     const char type = m_IsAA ? 'p' : 'n';
     const std::string name = m_VolName + "." + type + "og";
     CDirEntry entry(name);
     if (GetNumOIDs() != 0 && entry.GetType(eLinks_Follow) == CDirEntry::eEntry_File)
         m_GiIndex.Reset(new CSeqDBGiIndex(m_Atlas, m_VolName, type));
+    m_OidFileOpened = true;
 }
 
 void CSeqDBVol::x_UnLeaseIsam(void) const
@@ -605,8 +621,8 @@ void CSeqDBVol::x_UnLeaseIsam(void) const
     if (m_Atlas.GetOpenedFilesCount() <= 1000)
         return;
     struct {
-        CRef<CSeqDBIsam>& isam;
-        bool&             opened;
+        CRef<CSeqDBIsam>&  isam;
+        std::atomic<bool>& opened;
     } indexes[] = {{m_IsamPig, m_PigFileOpened},
                    {m_IsamGi, m_GiFileOpened},
                    {m_IsamStr, m_StrFileOpened},

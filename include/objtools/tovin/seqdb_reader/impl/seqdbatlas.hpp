@@ -4,6 +4,7 @@
 // The process-wide owner of the reader lock, the file mappings and the
 // search path, and the small classes that reach files through it.
 
+#include <atomic>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
 #include <corelib/vornmtx.hpp>
@@ -88,7 +89,8 @@ private:
     std::string                        m_SearchPath;
     bool                               m_OutstandingAllocs;
     std::map<std::string, std::unique_ptr<CMemoryFile>> m_IndexFiles;
-    int                                m_OpenedFilesCount;
+    // changed under the lock, read without it by volumes deciding to unlease
+    std::atomic<int>                   m_OpenedFilesCount;
     std::int64_t                       m_LargestFileSize = 0;
 
     friend class CSeqDBFileMemMap;

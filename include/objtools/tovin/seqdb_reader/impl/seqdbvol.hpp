@@ -16,6 +16,7 @@
 #include <corelib/vornobj.hpp>
 
 #include <list>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -251,14 +252,16 @@ private:
     std::map<int, CRef<CSeqDBRangeList>> m_RangeCache;
     int                                  m_VolStart;
     int                                  m_VolEnd;
-    mutable bool                         m_SeqFileOpened;
-    mutable bool                         m_HdrFileOpened;
-    mutable bool                         m_GiFileOpened;
-    mutable bool                         m_PigFileOpened;
-    mutable bool                         m_StrFileOpened;
-    mutable bool                         m_TiFileOpened;
-    mutable bool                         m_HashFileOpened;
-    mutable bool                         m_OidFileOpened;
+    // Files and indexes open lazily, under the atlas lock; readers test the
+    // flags without it.
+    mutable std::atomic<bool>            m_SeqFileOpened;
+    mutable std::atomic<bool>            m_HdrFileOpened;
+    mutable std::atomic<bool>            m_GiFileOpened;
+    mutable std::atomic<bool>            m_PigFileOpened;
+    mutable std::atomic<bool>            m_StrFileOpened;
+    mutable std::atomic<bool>            m_TiFileOpened;
+    mutable std::atomic<bool>            m_HashFileOpened;
+    mutable std::atomic<bool>            m_OidFileOpened;
 };
 
 }  // namespace vorn

@@ -377,18 +377,9 @@ TEST(TovinDbDataLoader, ResolvedIdThatTheSequenceDoesNotListIsAbsent)
 
 TEST(TovinDbDataLoader, IdCacheUnderThreads)
 {
-    // The reader opens a volume's files on first use without a lock that
-    // covers every volume, so they are opened here before the threads run.
+    // The threads are the first to use the volumes' files and indexes.
     CRef<CSeqDB> db(new CSeqDB(s_Dbs().Path("three"), CSeqDB::eProtein));
     const int n = 7;
-    for (int oid = 0; oid < n; ++oid) {
-        int found = -1;
-        ASSERT_TRUE(db->SeqidToOid(CSeq_id(s_Accession("three", oid)), found));
-        db->GetBioseqNoData(oid);
-        const char* buffer = nullptr;
-        db->GetSequence(oid, &buffer);
-        db->RetSequence(&buffer);
-    }
     SLoaderScope s(db);
     std::atomic<int> right(0);
     std::vector<std::thread> threads;
