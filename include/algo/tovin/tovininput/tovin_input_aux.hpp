@@ -9,6 +9,7 @@
 #include <algo/tovin/api/sseqloc.hpp>
 #include <algo/tovin/tovininput/tovin_query_vector.hpp>
 #include <corelib/vornobj.hpp>
+#include <corelib/vornstre.hpp>
 #include <objects/seqloc/seq_pos.hpp>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,14 @@ namespace tovin {
 /// below 1 is refused, since an empty batch would never end the input.
 int GetQueryBatchSize(EProgram program, bool is_ungapped, bool is_remote,
                       bool use_default);
+
+/// Every FASTA record of the stream, each limited to the range, as one
+/// query vector in a scope of its own, which is returned.
+CRef<objects::CScope> ReadSequencesToTovin(CVornIstream& in, bool read_proteins,
+                                           const TSeqRange& range, bool parse_deflines,
+                                           bool use_lcase_masking,
+                                           CRef<CTovinQueryVector>& sequences,
+                                           bool gaps_to_Ns = false);
 
 /// Fills the wanted counts from a maximum of target sequences and returns
 /// what was overridden (empty when nothing was wanted).

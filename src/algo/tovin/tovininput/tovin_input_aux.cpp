@@ -1,6 +1,7 @@
 #include <algo/tovin/tovininput/tovin_input_aux.hpp>
 
 #include <algo/tovin/api/tovin_exception.hpp>
+#include <algo/tovin/tovininput/tovin_input.hpp>
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
 #include <objects/seq/Bioseq.hpp>
@@ -48,10 +49,31 @@ int GetQueryBatchSize(EProgram program, bool /*is_ungapped*/, bool is_remote,
     }
 }
 
+CRef<CScope> ReadSequencesToTovin(CVornIstream& in, bool read_proteins, const TSeqRange& range,
+                                  bool parse_deflines, bool use_lcase_masking,
+                                  CRef<CTovinQueryVector>& sequences, bool gaps_to_Ns)
+{
+    SDataLoaderConfig dlconfig(read_proteins, SDataLoaderConfig::eDefault);
+    CTovinInputSourceConfig iconfig(dlconfig, eNa_strand_other, false, false, TSeqRange(),
+                                    true, 1, kInvalidSeqPos, false);
+    iconfig.SetLowercaseMasking(use_lcase_masking);
+    iconfig.SetParseDeflines(parse_deflines);
+    iconfig.SetQueryRange(range);
+    iconfig.SetLocalIdPrefix("Subject_");
+    if (!read_proteins && gaps_to_Ns)
+        iconfig.SetGapsToN(true);
+    CRef<CTovinFastaInputSource> source(new CTovinFastaInputSource(in, iconfig));
+    CTovinInput input(source.GetPointer(), std::numeric_limits<int>::max());
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    sequences = input.GetAllSeqs(*scope);
+    return scope;
+}
+
 std::string CalculateFormattingParams(TSeqPos max_target_seqs, TSeqPos* num_descriptions,
                                       TSeqPos* num_alignments, TSeqPos* num_overview)
 {
-    const TSeqPos kMaxTargets = 100;   // the default maximum of target sequences
+    // The default maximum of target sequences of the option classes.
+    const TSeqPos kDfltArgMaxTargetSequences = 100;
     std::string msg;
     auto lead = [&msg]() { msg += msg.empty() ? "Number " : ", number "; };
     if (num_descriptions != nullptr) {
@@ -59,16 +81,16 @@ std::string CalculateFormattingParams(TSeqPos max_target_seqs, TSeqPos* num_desc
         msg = "Number of descriptions overridden to " + NStr::UIntToString(*num_descriptions);
     }
     if (num_overview != nullptr) {
-        *num_overview = std::min(max_target_seqs, kMaxTargets);
+        *num_overview = std::min(max_target_seqs, kDfltArgMaxTargetSequences);
         lead();
         msg += "of overview alignments overridden to " + NStr::UIntToString(*num_overview);
     }
     if (num_alignments != nullptr) {
-        if (max_target_seqs <= kMaxTargets) {
+        if (max_target_seqs <= kDfltArgMaxTargetSequences) {
             *num_alignments = max_target_seqs;
         } else {
             const TSeqPos half = max_target_seqs / 2;
-            *num_alignments = half <= 249 ? kMaxTargets : std::min<TSeqPos>(half, 1000);
+            *num_alignments = half <= 249 ? kDfltArgMaxTargetSequences : std::min<TSeqPos>(half, 1000);
         }
         lead();
         msg += "of alignments overridden to " + NStr::UIntToString(*num_alignments);

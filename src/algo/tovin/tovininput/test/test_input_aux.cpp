@@ -10,6 +10,7 @@
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/Seq_literal.hpp>
 #include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqset/Bioseq_set.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <objmgr/object_manager.hpp>
@@ -258,6 +259,29 @@ TEST(InputAux, AutoOutputFileReset)
     // A file that cannot be opened is an error, not a stream left failed.
     CRef<CAutoOutputFileReset> bad(new CAutoOutputFileReset(base + "/no/such/dir/out"));
     EXPECT_THROW(bad->GetStream(), CInputException);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputAux, ReadSequencesToTovin)
+{
+    std::istringstream in(">a\nACGTACGT\n>b\nAC-GTACGT\n");
+    CRef<CTovinQueryVector> seqs;
+    CRef<CScope> scope = ReadSequencesToTovin(in, false, TSeqRange(1, 6), false, false, seqs,
+                                              true);
+    ASSERT_EQ(seqs->Size(), 2u);
+    const char* ids[] = {"lcl|Subject_1", "lcl|Subject_2"};
+    for (size_t i = 0; i < 2; ++i) {
+        const CSeq_interval& ival = seqs->GetSeqLoc(i)->GetInt();
+        EXPECT_EQ(ival.GetId().AsFastaString(), ids[i]);
+        EXPECT_EQ(ival.GetFrom(), 1u);
+        EXPECT_EQ(ival.GetTo(), 5u);
+        EXPECT_EQ(seqs->GetScope(i).GetPointer(), scope.GetPointer());
+    }
+    // The hyphen became a residue, so the second sequence is one longer.
+    EXPECT_EQ(scope->GetSequenceLength(seqs->GetSeqLoc(1)->GetInt().GetId()), 9u);
 }
 
 } // namespace
