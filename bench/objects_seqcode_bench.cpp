@@ -11,7 +11,8 @@
 #include <objects/seq/VORNstdaa.hpp>
 #include <objects/seq/seqport_util.hpp>
 
-#include <chrono>
+#include "bench_timing.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,25 +23,10 @@ using namespace vorn::objects;
 
 namespace {
 
-typedef std::chrono::steady_clock TClock;
-
-double s_Seconds(TClock::time_point since)
-{
-    return std::chrono::duration<double>(TClock::now() - since).count();
-}
-
-/// The best of a few runs of f, in seconds.
 template <class F>
 double s_Best(F f)
 {
-    double best = 1e30;
-    for (int run = 0;  run < 5;  ++run) {
-        TClock::time_point t = TClock::now();
-        f();
-        double s = s_Seconds(t);
-        best = s < best ? s : best;
-    }
-    return best;
+    return bench::BestSeconds(5, f);
 }
 
 volatile unsigned g_Sink;

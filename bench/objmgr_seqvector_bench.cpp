@@ -21,7 +21,8 @@
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 
-#include <chrono>
+#include "bench_timing.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,24 +33,10 @@ using namespace vorn::objects;
 
 namespace {
 
-typedef std::chrono::steady_clock TClock;
-
-double s_Seconds(TClock::time_point since)
-{
-    return std::chrono::duration<double>(TClock::now() - since).count();
-}
-
 template <class F>
 double s_Best(F f)
 {
-    double best = 1e30;
-    for (int run = 0;  run < 3;  ++run) {
-        TClock::time_point t = TClock::now();
-        f();
-        double s = s_Seconds(t);
-        best = s < best ? s : best;
-    }
-    return best;
+    return bench::BestSeconds(3, f);
 }
 
 volatile unsigned g_Sink;
