@@ -1,9 +1,13 @@
 // The mixer on one query with many hits, as the query-anchored views merge
-// them; a plain main, since one merge is the measurement.
+// them; a plain main, since one merge is the measurement.  The baseline, timed
+// in the same run, is the least any merge does: every aligned run of every
+// hit gathered once and put in query order.
 
 #include <objtools/alnmgr/alnmix.hpp>
 
-#include <chrono>
+#include "bench_timing.hpp"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -73,21 +77,36 @@ int main(int argc, char** argv)
     }
     const int flags = CAlnMixMerger::fFillUnalignedRegions | CAlnMixMerger::fQuerySeqMergeOnly |
         CAlnMixMerger::fFewestGaps;
-    double best = 1e9;
     size_t segs = 0;
-    for (int r = 0;  r < rounds;  ++r) {
-        const auto start = std::chrono::steady_clock::now();
+    const double mix_s = bench::BestSeconds(rounds, [&] {
         CAlnMix mix;
         for (const auto& ds : inputs) {
             mix.Add(*ds, CAlnMix::fKeepInputRows);
         }
         mix.Merge(flags);
-        const double ms = std::chrono::duration<double, std::milli>(
-            std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ms);
         segs = mix.GetDenseg().GetLens().size();
-    }
+    });
+    size_t runs = 0;
+    const double base_s = bench::BestSeconds(rounds, [&] {
+        struct SRun { Int4 qstart, sstart; TSeqPos len; size_t hit; };
+        std::vector<SRun> all;
+        for (size_t h = 0;  h < inputs.size();  ++h) {
+            const CDense_seg& ds = *inputs[h];
+            const auto& starts = ds.GetStarts();
+            for (int seg = 0;  seg < ds.GetNumseg();  ++seg) {
+                if (starts[2 * seg] >= 0  &&  starts[2 * seg + 1] >= 0) {
+                    all.push_back({starts[2 * seg], starts[2 * seg + 1], ds.GetLens()[seg], h});
+                }
+            }
+        }
+        std::sort(all.begin(), all.end(), [](const SRun& a, const SRun& b) {
+            return a.qstart != b.qstart ? a.qstart < b.qstart : a.hit < b.hit;
+        });
+        runs = all.size();
+    });
     std::printf("%d hits: %zu merged segments, best of %d: %.1f ms\n", hits, segs, rounds,
-                best);
+                mix_s * 1e3);
+    std::printf("baseline (%zu aligned runs gathered and ordered): %.3f ms; mixer / baseline "
+                "%.0f\n", runs, base_s * 1e3, mix_s / base_s);
     return 0;
 }

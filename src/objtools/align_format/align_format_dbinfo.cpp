@@ -1,4 +1,5 @@
 #include <objtools/align_format/align_format_util.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <corelib/vornstr.hpp>
@@ -12,18 +13,38 @@ using namespace objects;
 
 namespace {
 
+// Seam: the reader's mask algorithm details come with its masks; until then a
+// database has no mask algorithms, so asking for one is refused as it would be.
+void s_MaskAlgorithmDetails(CSeqDB&, int algorithm_id, CAlignFormatUtil::SDbInfo&)
+{
+    VORN_THROW(CSeqDBException, eArgErr,
+               "Filtering algorithm ID " + NStr::IntToString(algorithm_id) +
+               " is not supported.");
+}
+
 std::string s_WithCommas(Int8 value)
 {
     return NStr::Int8ToString(value, NStr::fN2S_Commas);
 }
 
-// Seam: the local database reader cannot open a database yet; filling a
-// record from local files fails until it can.
-bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo&, int)
+bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo& info,
+                         int dbfilt_algorithm)
 {
-    VORN_THROW(CSeqDBException, eFileErr,
-               "Database information of '" + dbname +
-               "' cannot be read: local databases cannot be opened yet");
+    CSeqDB seqdb(dbname, info.is_protein ? CSeqDB::eProtein : CSeqDB::eNucleotide);
+    info.db_names = seqdb.GetDBNameList();
+    info.title = seqdb.GetTitle();
+    if (info.title.empty()) {
+        info.title = info.db_names;
+    }
+    info.date = seqdb.GetDate();
+    info.total_letters = static_cast<Int8>(seqdb.GetTotalLength());
+    info.sequence_count = seqdb.GetNumSeqs();
+    info.mask_name.clear();
+    info.mask_options.clear();
+    if (dbfilt_algorithm != -1) {
+        s_MaskAlgorithmDetails(seqdb, dbfilt_algorithm, info);
+    }
+    return true;
 }
 
 // Seam: the remote database information service is not reachable from

@@ -2,6 +2,7 @@
 #include <objtools/alnmgr/letter_score_table.hpp>
 #include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seqdesc.hpp>
+#include <objmgr/seqdesc_ci.hpp>
 #include <algo/tovin/core/tovin_stat.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
@@ -243,19 +244,15 @@ void CAlignFormatUtil::PrintTildeSepLines(std::string str, size_t line_len, std:
     }
 }
 
-// Seam: only the Bioseq's own title descriptors are read; the descriptors of
-// its enclosing sets join once the descriptor iterator exists.
+// Enclosing sets count too: a title stored on a set names every member.
 std::string CAlignFormatUtil::GetTitle(const CBioseq_Handle& bh)
 {
     std::string title;
-    CConstRef<CBioseq> bioseq = bh.GetBioseqCore();
-    if ( !bioseq  ||  !bioseq->IsSetDescr() ) {
+    if ( !bh ) {
         return title;
     }
-    for (const auto& desc : bioseq->GetDescr().Get()) {
-        if (desc->IsTitle()) {
-            title += desc->GetTitle() + " ";
-        }
+    for (CSeqdesc_CI it(bh, CSeqdesc::e_Title);  it;  ++it) {
+        title += it->GetTitle() + " ";
     }
     return title;
 }

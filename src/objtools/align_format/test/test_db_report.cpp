@@ -4,6 +4,8 @@
 #include "format_fixtures.hpp"
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
+#include "seqdb_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -128,6 +130,39 @@ TEST(DbReport, Records)
     std::vector<U::SDbInfo> blank(1);
     U::GetTovinDbInfo(blank, "   ", true, -1);
     EXPECT_TRUE(blank.empty());
+}
+
+// Records filled from local databases: the reader's names, title, date and
+// totals; a database without a title shows its name; one that cannot be
+// opened ends the call with the reader's error.
+TEST(DbReport, RecordsOfLocalDatabases)
+{
+    vorn::tovin_test::CTempDir dir;
+    const std::string titled = dir.Path() + "/titled", untitled = dir.Path() + "/untitled";
+    vorn::seqdb_test::WriteProteinVolume(titled, {{1, 2, 3, 4}, {5, 6}}, "Two domains");
+    vorn::seqdb_test::WriteProteinVolume(untitled, {{7, 8, 9}}, "", "Mar 3, 2026  3:00 PM");
+
+    std::vector<U::SDbInfo> dbs;
+    U::GetTovinDbInfo(dbs, titled + " " + untitled, true, -1);
+    ASSERT_EQ(dbs.size(), 2u);
+    EXPECT_EQ(dbs[0].db_names, titled);
+    EXPECT_EQ(dbs[0].title, "Two domains");
+    EXPECT_EQ(dbs[0].date, vorn::seqdb_test::DefaultDate());
+    EXPECT_EQ(dbs[0].sequence_count, 2);
+    EXPECT_EQ(dbs[0].total_letters, 6);
+    EXPECT_TRUE(dbs[0].mask_name.empty());
+    EXPECT_EQ(dbs[1].title, untitled);
+    EXPECT_EQ(dbs[1].date, "Mar 3, 2026  3:00 PM");
+    EXPECT_EQ(dbs[1].total_letters, 3);
+
+    std::ostringstream top;
+    U::PrintDbReport(dbs, 80, top, true);
+    EXPECT_NE(top.str().find("3 sequences; 9 total letters"), std::string::npos) << top.str();
+
+    EXPECT_THROW(U::GetTovinDbInfo(dbs, dir.Path() + "/nosuch", true, -1), CSeqDBException);
+    EXPECT_THROW(U::GetTovinDbInfo(dbs, titled, false, -1), CSeqDBException);
+    // A database without masks has no algorithm 3 to describe.
+    EXPECT_THROW(U::GetTovinDbInfo(dbs, titled, true, 3), CSeqDBException);
 }
 
 TEST(DbReport, GeneInfoAndDatabaseKind)

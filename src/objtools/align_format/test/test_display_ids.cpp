@@ -140,8 +140,23 @@ TEST(DisplayIds, DefinitionLinesAndOwnIds)
     EXPECT_EQ(label, "Q9.3");
 
     EXPECT_EQ(U::GetTitle(bh), "first second ");
+    EXPECT_EQ(U::GetTitle(CBioseq_Handle()), "");
     EXPECT_EQ(U::GetSeqDescrString(*bh.GetBioseqCore()), "firstsecond");
     EXPECT_EQ(U::GetSeqIdString(*bh.GetBioseqCore(), false), "Q9.3");
+}
+
+// A title stored on the enclosing set belongs to every member, after their own.
+TEST(DisplayIds, TitlesOfEnclosingSets)
+{
+    CSeqScope scope;
+    (*scope).AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= set { descr { title \"family\" }, seq-set { "
+        "seq { id { local str \"m1\" }, descr { title \"own\" }, inst { repr raw, mol aa, "
+        "length 2, seq-data iupacaa \"MK\" } }, "
+        "seq { id { local str \"m2\" }, inst { repr raw, mol aa, length 2, "
+        "seq-data iupacaa \"MV\" } } } }"));
+    EXPECT_EQ(U::GetTitle((*scope).GetBioseqHandle(*Id("local str \"m1\""))), "own family ");
+    EXPECT_EQ(U::GetTitle((*scope).GetBioseqHandle(*Id("local str \"m2\""))), "family ");
 }
 
 TEST(ReportTexts, ReadingFrames)
