@@ -7,6 +7,7 @@
 
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/api/query_data.hpp>
+#include <algo/tovin/api/setup_factory.hpp>
 #include <algo/tovin/api/split_query_blk.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/tovininput/tovin_query_vector.hpp>
@@ -80,6 +81,21 @@ private:
     objects::TSeqLocInfoVector               m_QueryMasks;
     std::vector<CRef<CTovinQueryVector>>     m_ChunkQueries;
 };
+
+/// Fixes every context's effective search space from the whole query before
+/// it is cut, so that each chunk is scored as part of the whole; options that
+/// already hold one are left alone.
+void SplitQuery_SetEffectiveSearchSpace(CRef<CTovinOptions> options,
+                                        CRef<IQueryFactory> full_query_fact,
+                                        CRef<SInternalData> full_data);
+
+/// A chunk's search data, with its own copy of the whole query's sequence
+/// source and, when the whole search reports progress, its own progress
+/// record over the same user data.
+CRef<SInternalData> SplitQuery_CreateChunkData(CRef<IQueryFactory> qf,
+                                               CRef<CTovinOptions> options,
+                                               CRef<SInternalData> full_data,
+                                               size_t num_threads);
 
 }  // namespace tovin
 }  // namespace vorn

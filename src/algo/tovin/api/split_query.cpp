@@ -4,6 +4,9 @@
 #include <algo/tovin/api/query_source.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_options.hpp>
+#include <algo/tovin/core/tovin_parameters.hpp>
+#include <algo/tovin/core/tovin_setup.hpp>
+#include <algo/tovin/core/tovin_util.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 
 #include <corelib/vornstr.hpp>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -435,6 +439,85 @@ std::ostream& operator<<(std::ostream& out, const CQuerySplitter& rhs)
         out << std::endl;
     }
     return out;
+}
+
+namespace {
+
+// Seam: the effective search space calculator replaces this. Until it lands
+// only its case with a score block at hand is covered, which is the one the
+// chunked search needs.
+std::vector<Int8> s_ContextSearchSpaces(CRef<IQueryFactory> factory,
+                                        const CTovinOptions& options, int num_seqs,
+                                        int64_t db_length, const TovinScoreBlk* sbp)
+{
+    TovinQueryInfo* info = factory->MakeLocalQueryData(&options)->GetQueryInfo();
+    std::unique_ptr<CTovinOptionsMemento> snapshot(options.CreateSnapshot());
+    CTovinEffectiveLengthsParameters params;
+    TovinEffectiveLengthsParametersNew(snapshot->m_EffLenOpts, db_length, num_seqs,
+                                       &params.Slot());
+    const int16_t status = TOVIN_CalcEffLengths(snapshot->m_ProgramType,
+                                                snapshot->m_ScoringOpts, params, sbp, info,
+                                                nullptr);
+    if (status != 0)
+        VORN_THROW(CTovinException, eCoreTovinError, "TOVIN_CalcEffLengths failed");
+    std::vector<Int8> spaces;
+    for (int c = 0; c <= info->last_context; ++c)
+        spaces.push_back(info->context_array[c].eff_searchsp);
+    return spaces;
+}
+
+// Seam: the preliminary-search setup replaces this. Until it lands a chunk's
+// search data holds its queries and a progress holder without a record, as
+// the setup leaves them.
+CRef<SInternalData> s_SetupChunkSearch(CRef<IQueryFactory> qf, CRef<CTovinOptions> options,
+                                       TovinSeqSrc* /*seq_src*/, size_t /*num_threads*/)
+{
+    CRef<ILocalQueryData> query_data = qf->MakeLocalQueryData(options.GetPointer());
+    CRef<SInternalData>   data(new SInternalData);
+    data->m_QueryBlock = query_data->GetSequenceBlk();
+    data->m_QueryInfoBlock = query_data->GetQueryInfo();
+    data->m_Progress.Reset(new CSTovinProgress);
+    return data;
+}
+
+}  // namespace
+
+void SplitQuery_SetEffectiveSearchSpace(CRef<CTovinOptions> options,
+                                        CRef<IQueryFactory> full_query_fact,
+                                        CRef<SInternalData> full_data)
+{
+    if (options->GetEffectiveSearchSpace() != 0)
+        return;
+    TovinSeqSrc* seq_src = full_data->m_SubjectSource->GetPointer();
+    int64_t db_length = TovinSeqSrcGetTotLenStats(seq_src);
+    if (db_length <= 0)
+        db_length = TovinSeqSrcGetTotLen(seq_src);
+    int num_seqs = TovinSeqSrcGetNumSeqsStats(seq_src);
+    if (num_seqs <= 0)
+        num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
+    options->SetEffectiveSearchSpace(
+        s_ContextSearchSpaces(full_query_fact, *options, num_seqs, db_length,
+                              full_data->m_ScoringBlock->GetPointer()));
+}
+
+CRef<SInternalData> SplitQuery_CreateChunkData(CRef<IQueryFactory> qf,
+                                               CRef<CTovinOptions> options,
+                                               CRef<SInternalData> full_data,
+                                               size_t num_threads)
+{
+    // Held from the start, so that a failing setup does not leak the copy.
+    CRef<CStructWrapper<TovinSeqSrc>> seq_src(new CStructWrapper<TovinSeqSrc>(
+        TovinSeqSrcCopy(full_data->m_SubjectSource->GetPointer()), TovinSeqSrcFree));
+    CRef<SInternalData> chunk_data =
+        s_SetupChunkSearch(qf, options, seq_src->GetPointer(), num_threads);
+    TovinSeqSrcResetChunkIterator(seq_src->GetPointer());
+    chunk_data->m_SubjectSource = seq_src;
+    if (STovinProgress* progress = full_data->m_Progress->Get()) {
+        chunk_data->m_InterruptCallback = full_data->m_InterruptCallback;
+        chunk_data->m_Progress.Reset(
+            new CSTovinProgress(STovinProgressNew(progress->user_data)));
+    }
+    return chunk_data;
 }
 
 }  // namespace tovin
