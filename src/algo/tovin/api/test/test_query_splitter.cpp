@@ -278,6 +278,16 @@ TEST(QuerySplitter, ChunkAcrossTwoQueries)
     EXPECT_EQ(kListingHead + "Chunk0Query0 = 0, 1301, 3\nChunk1Query0 = 1201, 1500, 3\n\n"
               "Chunk1Query1 = 0, 1000, 3\n\n",
               out.str());
+
+    std::vector<CRef<IQueryFactory>> factories;
+    for (uint32_t c = 0; c < splitter.GetChunkCount(); ++c)
+        factories.push_back(splitter.GetQueryFactoryForChunk(c));
+    std::ostringstream listing;
+    listing << CContextTranslator(*blk, &factories, opts.GetPointer());
+    EXPECT_EQ("\nNumChunks = 2\n"
+              "Chunk0StartingChunks = 0, 0\nChunk1StartingChunks = 0, 0, 1, 1\n\n"
+              "Chunk0AbsoluteContexts = 0, 1\nChunk1AbsoluteContexts = 0, 1, 2, 3\n\n",
+              listing.str());
 }
 
 }  // namespace tovin
