@@ -1,0 +1,189 @@
+#include "volume_merge.hpp"
+
+#include <algo/tovin/api/tovin_exception.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace vorn {
+namespace tovin {
+
+using namespace objects;
+
+namespace {
+
+typedef CSeq_align_set::Tdata TAligns;
+
+// A missing score compares as unordered, so the alignment carrying it never
+// overtakes another.
+double s_Score(const CSeq_align& align, const char* name)
+{
+    double value = 0.0;
+    if (align.GetNamedScore(name, value))
+        return value;
+    int ivalue = 0;
+    if (align.GetNamedScore(name, ivalue))
+        return ivalue;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+const CSeq_id& s_Subject(const CSeq_align& align)
+{
+    return align.GetSeq_id(1);
+}
+
+bool s_Ordinal(const CSeq_id& id, int64_t& oid)
+{
+    if (!id.IsGeneral())
+        return false;
+    const CDbtag& tag = id.GetGeneral();
+    if (tag.GetDb() != "TV_ORD_ID" || !tag.GetTag().IsId())
+        return false;
+    oid = tag.GetTag().GetId();
+    return true;
+}
+
+// Ties in e-value and bit score are broken by the subject, never by the set
+// an alignment came from: how volumes are spread over workers must not
+// change the order. Database ordinals go higher first, as one search over
+// the whole database orders them.
+int s_SubjectOrder(const CSeq_id& a, const CSeq_id& b)
+{
+    int64_t oa = 0, ob = 0;
+    if (s_Ordinal(a, oa) && s_Ordinal(b, ob))
+        return oa == ob ? 0 : (oa > ob ? -1 : 1);
+    return a.CompareOrdered(b);
+}
+
+bool s_SourceWins(const CSeq_align& target, const CSeq_align& source)
+{
+    const double et = s_Score(target, "e_value");
+    const double es = s_Score(source, "e_value");
+    if (es != et)
+        return es < et;
+    const double bt = s_Score(target, "bit_score");
+    const double bs = s_Score(source, "bit_score");
+    if (bs != bt)
+        return bs > bt;
+    if (std::isnan(es) || std::isnan(bs))
+        return false;
+    return s_SubjectOrder(s_Subject(source), s_Subject(target)) < 0;
+}
+
+template <class TIter>
+TIter s_RunEnd(TIter it, TIter end)
+{
+    TIter prev = it;
+    for (++it; it != end; prev = it, ++it)
+        if (s_Subject(**it).Compare(s_Subject(**prev)) != CSeq_id::eSeqIdMatch_Yes)
+            break;
+    return it;
+}
+
+// Every volume searched the same batch, so position i normally holds the
+// same query in every set. When it does not, the k-th query of an id in the
+// first set is paired with the k-th of that id in the other; a query the
+// other set lacks is paired with nothing.
+std::vector<const CSearchResults*> s_MatchQueries(const CSearchResultSet& first,
+                                                  const CSearchResultSet& other)
+{
+    if (other.GetResultType() != ePerQuery)
+        VORN_THROW(CTovinException, eNotSupported, "Invalid method accessed");
+    const size_t n = first.size();
+    std::vector<const CSearchResults*> match(n, nullptr);
+    bool aligned = other.size() == n;
+    for (size_t i = 0; aligned && i < n; ++i) {
+        const CRef<CSearchResults>& r = other.begin()[i];
+        aligned = r.NotEmpty()
+                  && first.begin()[i]->GetSeqId()->Compare(*r->GetSeqId())
+                         == CSeq_id::eSeqIdMatch_Yes;
+        match[i] = r.GetPointerOrNull();
+    }
+    if (aligned)
+        return match;
+    std::vector<bool> used(other.size(), false);
+    for (size_t i = 0; i < n; ++i) {
+        match[i] = nullptr;
+        const CSeq_id& id = *first.begin()[i]->GetSeqId();
+        for (size_t j = 0; j < other.size(); ++j) {
+            const CRef<CSearchResults>& r = other.begin()[j];
+            if (!used[j] && r.NotEmpty()
+                && id.Compare(*r->GetSeqId()) == CSeq_id::eSeqIdMatch_Yes) {
+                used[j] = true;
+                match[i] = r.GetPointer();
+                break;
+            }
+        }
+    }
+    return match;
+}
+
+}  // namespace
+
+void s_MergeAlignLists(CSeq_align_set& target, const CSeq_align_set& source)
+{
+    TAligns&       dst = target.Set();
+    const TAligns& src = source.Get();
+    if (dst.empty()) {
+        dst.insert(dst.end(), src.begin(), src.end());
+        return;
+    }
+    TAligns::iterator       t = dst.begin();
+    TAligns::const_iterator s = src.begin();
+    while (s != src.end()) {
+        if (s_SourceWins(**t, **s)) {
+            const TAligns::const_iterator run_end = s_RunEnd(s, src.end());
+            dst.insert(t, s, run_end);
+            s = run_end;
+        } else {
+            t = s_RunEnd(t, dst.end());
+            if (t == dst.end()) {
+                dst.insert(t, s, src.end());
+                return;
+            }
+        }
+    }
+}
+
+CRef<CSearchResultSet> s_MergeVolumeResults(const std::vector<CRef<CSearchResultSet>>& results,
+                                            uint32_t count)
+{
+    if (count > results.size())
+        VORN_THROW(CTovinException, eInvalidArgument,
+                   "More result sets counted than given to the merge");
+    CRef<CSearchResultSet> merged(new CSearchResultSet(ePerQuery));
+    if (count == 0)
+        return merged;
+    const CSearchResultSet& first = *results[0];
+    if (first.GetNumQueries() == 0 || first.empty())
+        return merged;
+
+    std::vector<std::vector<const CSearchResults*>> per_set(count);
+    for (uint32_t d = 1; d < count; ++d)
+        per_set[d] = s_MatchQueries(first, *results[d]);
+
+    for (size_t i = 0; i < first.size(); ++i) {
+        const CSearchResults& r0 = *first.begin()[i];
+        CRef<CSeq_align_set> aligns(new CSeq_align_set);
+        TQueryMessages       errors;
+        for (uint32_t d = 0; d < count; ++d) {
+            const CSearchResults* r = d == 0 ? &r0 : per_set[d][i];
+            if (!r)
+                continue;
+            if (r->HasAlignments())
+                s_MergeAlignLists(*aligns, *r->GetSeqAlign());
+            errors.Combine(r->GetErrors(eSeverityError));
+        }
+        TMaskedQueryRegions masks;
+        r0.GetMaskedQueryRegions(masks);
+        merged->push_back(CRef<CSearchResults>(
+            new CSearchResults(r0.GetSeqId(), aligns, errors, r0.GetAncillaryData(), &masks,
+                               r0.GetRID(), nullptr)));
+    }
+    return merged;
+}
+
+}  // namespace tovin
+}  // namespace vorn
