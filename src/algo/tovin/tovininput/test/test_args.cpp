@@ -586,6 +586,32 @@ TEST(RPSTovinArgs, SavedStrategy)
     EXPECT_TRUE(run.set->GetTovinDatabaseArgs()->GetSearchDatabase().Empty());
 }
 
+TEST(RPSTovinArgs, CommandLineOverAStoredHandle)
+{
+    // A stored handle with its search space: the database length stays, and
+    // without -db the database is neither required nor replaced.
+    for (bool with_db : {true, false}) {
+        SCOPED_TRACE(with_db);
+        CRPSTovinAppArgs set;
+        std::unique_ptr<CArgDescriptions> desc(set.SetCommandLine());
+        std::vector<const char*> argv{"rpstovin", "-dbsize", "5000", "-evalue", "3"};
+        if (with_db) {
+            argv.push_back("-db");
+            argv.push_back("p");
+        }
+        CVornArguments cmdline(int(argv.size()), argv.data());
+        std::unique_ptr<CArgs> args(desc->CreateArgs(cmdline));
+        CRef<CTovinOptionsHandle> stored(new CTovinRPSOptionsHandle);
+        stored->SetOptions().SetEffectiveSearchSpace(1000);
+        set.SetOptionsHandle(stored);
+        CRef<CTovinOptionsHandle> handle = set.SetOptions(*args);
+        EXPECT_EQ(stored.GetPointer(), handle.GetPointer());
+        EXPECT_EQ(0, handle->GetOptions().GetDbLength());
+        EXPECT_DOUBLE_EQ(3.0, handle->GetOptions().GetEvalueThreshold());
+        EXPECT_EQ(with_db, set.GetTovinDatabaseArgs()->GetSearchDatabase().NotEmpty());
+    }
+}
+
 namespace {
 
 /// Records the locality the option set asks its handle for.
