@@ -6,6 +6,7 @@
 /// names, the value constraints, one class per group of options, and the
 /// ordered set of groups a program is made of.
 
+#include <algo/tovin/api/query_data.hpp>
 #include <algo/tovin/api/sseqloc.hpp>
 #include <algo/tovin/api/tovin_options.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
@@ -26,7 +27,6 @@ namespace objects {
 class CScope;
 }
 namespace tovin {
-class IQueryFactory;
 
 // Input, output and database.
 extern const std::string kArgQuery;

@@ -2,6 +2,7 @@
 
 #include <algo/tovin/api/program_handles.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
+#include <corelib/vorn_system.hpp>
 #include <corelib/vornenv.hpp>
 #include <corelib/vornfile.hpp>
 #include <util/compress/stream_util.hpp>
@@ -376,6 +377,8 @@ TEST(RPSTovinArgs, RefusedCommandLines)
         {{"-db", "p", "-matrix", "X"}, "args", "Unknown argument: \"matrix\""},
         {{"-db", "p", "-gilist", "x"}, "args", "Unknown argument: \"gilist\""},
         {{"-db", "p", "-subject", "x"}, "args", "Unknown argument: \"subject\""},
+        {{"-db", "p", "-subject_loc", "1-5"}, "args", "Unknown argument: \"subject_loc\""},
+        {{"-db", "p", "-seqidlist", "x"}, "args", "Unknown argument: \"seqidlist\""},
         {{"-db", "p", "-strand", "plus"}, "args", "Unknown argument: \"strand\""},
         // A malformed range is the user's input error.
         {{"-db", "p", "-query_loc", "5-x"}, "input",
@@ -733,4 +736,101 @@ TEST(OptionClasses, CompressedQueriesAndReports)
     std::ifstream raw(base + "q.GZ.out.gz", std::ios::binary);
     EXPECT_EQ(0x1f, raw.get());
     dir.Remove();
+}
+
+namespace {
+
+/// Declares one option class, parses the words and extracts into the
+/// handle's options; returns the input error's message, "" when none.
+std::string s_Extract(ITovinCmdLineArgs& arg_class, const std::vector<std::string>& words,
+                      CTovinOptionsHandle& handle)
+{
+    CArgDescriptions desc;
+    arg_class.SetArgumentDescriptions(desc);
+    std::vector<const char*> argv{"prog"};
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    CVornArguments cmdline(int(argv.size()), argv.data());
+    std::unique_ptr<CArgs> args(desc.CreateArgs(cmdline));
+    try {
+        arg_class.ExtractAlgorithmOptions(*args, handle.SetOptions());
+    }
+    catch (const CInputException& e) {
+        return e.GetMsg();
+    }
+    return std::string();
+}
+
+} // namespace
+
+TEST(OptionClasses, NucleotideFiltering)
+{
+    typedef std::function<void(const CTovinOptions&)> TCheck;
+    const struct {
+        std::vector<std::string> words;
+        const char* error;
+        TCheck check;
+    } cases[] = {
+        {{}, "", [](const CTovinOptions& o) {
+             EXPECT_TRUE(o.GetDustFiltering());
+             EXPECT_TRUE(o.GetMaskAtHash());
+         }},
+        {{"-dust", "no"}, "", [](const CTovinOptions& o) { EXPECT_FALSE(o.GetDustFiltering()); }},
+        {{"-dust", "30 32 2"}, "", [](const CTovinOptions& o) {
+             EXPECT_EQ(30, o.GetDustFilteringLevel());
+             EXPECT_EQ(32, o.GetDustFilteringWindow());
+             EXPECT_EQ(2, o.GetDustFilteringLinker());
+         }},
+        {{"-dust", "30 32"}, "Invalid number of arguments to filtering option", nullptr},
+        {{"-dust", "30 3.5 2"}, "Invalid input for filtering parameters", nullptr},
+        {{"-filtering_db", "repeats"}, "",
+         [](const CTovinOptions& o) { EXPECT_STREQ("repeats", o.GetRepeatFilteringDB()); }},
+        {{"-window_masker_taxid", "9606"}, "",
+         [](const CTovinOptions& o) { EXPECT_EQ(9606, o.GetWindowMaskerTaxId()); }},
+        {{"-filtering_db", "repeats", "-window_masker_taxid", "9606"},
+         "Please specify at most one of filtering_db, window_masker_taxid, or window_masker_db.",
+         nullptr},
+        {{"-window_masker_db", "stats"},
+         "Only optimized binary windowmasker stat files are supported", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(s_Join(c.words));
+        CFilteringArgs filtering(false, true);
+        CTovinNucleotideOptionsHandle handle;
+        EXPECT_EQ(c.error, s_Extract(filtering, c.words, handle));
+        if (c.check)
+            c.check(handle.GetOptions());
+    }
+}
+
+TEST(OptionClasses, SubjectsInsteadOfADatabase)
+{
+    CTmpFile subjects;
+    subjects.AsOutputFile(CTmpFile::eExistingReplace) << ">s1\nMKVLAAGIVG\n>s2\nMKKLLPTAAA\n";
+    subjects.AsOutputFile(CTmpFile::eExistingReuse).flush();
+
+    CTovinDatabaseArgs database;
+    CTovinAdvancedProteinOptionsHandle handle;
+    EXPECT_EQ("", s_Extract(database, {"-subject", subjects.GetFileName(), "-subject_loc", "2-5"},
+                            handle));
+    EXPECT_TRUE(database.GetSearchDatabase().Empty());
+    ASSERT_TRUE(database.GetSubjects().NotEmpty());
+    EXPECT_TRUE(database.GetSubjectScope().NotEmpty());
+    EXPECT_TRUE(database.IsProtein());
+
+    // A thread count is given up for subjects, with a warning.
+    if (GetCpuCount() < 2)
+        GTEST_SKIP() << "one CPU: no thread count above 1 to give";
+    vorn_test::CDiagCapture capture(eDiag_Warning);
+    CMTArgs threads(4);
+    CArgDescriptions desc;
+    threads.SetArgumentDescriptions(desc);
+    desc.AddOptionalKey("subject", "file", "subjects", CArgDescriptions::eString);
+    std::vector<const char*> argv{"prog", "-num_threads", "2", "-subject", "x"};
+    CVornArguments cmdline(int(argv.size()), argv.data());
+    std::unique_ptr<CArgs> args(desc.CreateArgs(cmdline));
+    threads.ExtractAlgorithmOptions(*args, handle.SetOptions());
+    EXPECT_EQ(1u, threads.GetNumThreads());
+    ASSERT_EQ(1u, capture.Posted().size());
+    EXPECT_EQ("'num_threads' is currently ignored when 'subject' is specified.",
+              capture.Posted()[0].text);
 }
