@@ -119,6 +119,11 @@ extern const std::string kArgNumDescriptions;
 extern const std::string kArgNumAlignments;
 extern const std::string kArgProduceHtml;
 const int kDfltArgOutputFormat = 0;
+const unsigned int kDfltArgNumDescriptions = 500;
+const unsigned int kDfltArgNumAlignments = 250;
+const unsigned int kDfltLineLength = 60;
+const bool kDfltArgShowGIs = false;
+const bool kDfltArgProduceHtml = false;
 
 std::string DescribeTabularOutputFormatSpecifiers(bool is_igtovin = false);
 std::string DescribeSAMOutputFormatSpecifiers(void);

@@ -1,6 +1,7 @@
 #include <algo/tovin/tovininput/tovin_input_aux.hpp>
 
 #include <algo/tovin/api/tovin_exception.hpp>
+#include <algo/tovin/tovininput/tovin_args.hpp>
 #include <algo/tovin/tovininput/tovin_input.hpp>
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
@@ -72,8 +73,6 @@ CRef<CScope> ReadSequencesToTovin(CVornIstream& in, bool read_proteins, const TS
 std::string CalculateFormattingParams(TSeqPos max_target_seqs, TSeqPos* num_descriptions,
                                       TSeqPos* num_alignments, TSeqPos* num_overview)
 {
-    // The default maximum of target sequences of the option classes.
-    const TSeqPos kDfltArgMaxTargetSequences = 100;
     std::string msg;
     auto lead = [&msg]() { msg += msg.empty() ? "Number " : ", number "; };
     if (num_descriptions != nullptr) {
@@ -81,16 +80,16 @@ std::string CalculateFormattingParams(TSeqPos max_target_seqs, TSeqPos* num_desc
         msg = "Number of descriptions overridden to " + NStr::UIntToString(*num_descriptions);
     }
     if (num_overview != nullptr) {
-        *num_overview = std::min(max_target_seqs, kDfltArgMaxTargetSequences);
+        *num_overview = std::min<TSeqPos>(max_target_seqs, kDfltArgMaxTargetSequences);
         lead();
         msg += "of overview alignments overridden to " + NStr::UIntToString(*num_overview);
     }
     if (num_alignments != nullptr) {
-        if (max_target_seqs <= kDfltArgMaxTargetSequences) {
+        if (max_target_seqs <= TSeqPos(kDfltArgMaxTargetSequences)) {
             *num_alignments = max_target_seqs;
         } else {
             const TSeqPos half = max_target_seqs / 2;
-            *num_alignments = half <= 249 ? kDfltArgMaxTargetSequences : std::min<TSeqPos>(half, 1000);
+            *num_alignments = half <= 249 ? TSeqPos(kDfltArgMaxTargetSequences) : std::min<TSeqPos>(half, 1000);
         }
         lead();
         msg += "of alignments overridden to " + NStr::UIntToString(*num_alignments);
