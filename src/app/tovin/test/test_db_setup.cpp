@@ -3,8 +3,13 @@
 // for local and remote searches, and the query loaders' database list.
 #include <app/tovin/tovin_db_setup.hpp>
 
+#include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_options_factory.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/Seq_inst.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
 #include <corelib/vornfile.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/object_manager.hpp>
@@ -208,5 +213,43 @@ TEST(DbSetup, QueryLoadersPutTheSearchDatabaseFirst)
         else
             EXPECT_EQ(config.m_DatabaseNames, SDataLoaderConfig::kDefaultNucleotideTovinDb);
         EXPECT_FALSE(config.m_FixedSizeSlices);
+    }
+}
+
+TEST(DbSetup, SubjectSequencesAndTheLegacySetting)
+{
+    CRef<CBioseq> subject(new CBioseq);
+    subject->SetId().push_back(CRef<CSeq_id>(new CSeq_id("lcl|subject1")));
+    subject->SetInst().SetRepr(CSeq_inst::eRepr_raw);
+    subject->SetInst().SetMol(CSeq_inst::eMol_aa);
+    subject->SetInst().SetLength(6);
+    subject->SetInst().SetSeq_data().SetIupacaa().Set("MKVLAA");
+    CRef<CScope> subject_scope(new CScope(*CObjectManager::GetInstance()));
+    subject_scope->AddBioseq(*subject);
+    CRef<CSeq_loc> whole(new CSeq_loc);
+    whole->SetWhole().Assign(*subject->GetId().front());
+    TSeqLocVector subjects{SSeqLoc(whole.GetPointer(), subject_scope.GetPointer())};
+    CRef<IQueryFactory> factory(new CObjMgr_QueryFactory(subjects));
+
+    // Set at all, even to nothing, the legacy setting turns the scan mode off.
+    struct {
+        const char* legacy;
+        bool dbscan;
+    } cases[] = {{nullptr, true}, {"", false}, {"1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legacy ? c.legacy : "unset");
+        if (c.legacy)
+            setenv("TV2SEQ_LEGACY", c.legacy, 1);
+        else
+            unsetenv("TV2SEQ_LEGACY");
+        CRef<CLocalDbAdapter> adapter;
+        CRef<CScope> scope;
+        InitializeSubject(CRef<CSearchDatabase>(), factory, subject_scope, s_Options(), false,
+                          adapter, scope);
+        unsetenv("TV2SEQ_LEGACY");
+        ASSERT_TRUE(adapter.NotEmpty() && scope.NotEmpty());
+        EXPECT_EQ(adapter->IsDbScanMode(), c.dbscan);
+        // The subjects' scope is part of the search's scope.
+        EXPECT_TRUE(bool(scope->GetBioseqHandle(*subject->GetId().front())));
     }
 }

@@ -1,10 +1,16 @@
 // The example database through the engine: the planted queries find their
-// families first, the two-family query both, the random query nothing.
+// families first, the two-family query both, the random query nothing; and
+// its files as the database reader opens them.
 #include "example_db.hpp"
 #include "search_fixture.hpp"
 
+#include <objects/tovindl/Tovin_def_line.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 using namespace vorn;
@@ -69,4 +75,27 @@ TEST(ExampleDb, SameSeedSameFiles)
 {
     EXPECT_EQ(QueriesFasta(BuildExampleDb()), QueriesFasta(BuildExampleDb()));
     EXPECT_NE(QueriesFasta(BuildExampleDb()), QueriesFasta(BuildExampleDb(kSeed + 1)));
+}
+
+TEST(ExampleDb, WrittenVolumeOpensWithItsFamilies)
+{
+    const SExampleDb ex = BuildExampleDb();
+    CTempDir dir;
+    WriteExampleDb(dir.Path(), ex);
+    CSeqDB db(dir.Path() + "/profiles", CSeqDB::eProtein);
+    ASSERT_EQ(db.GetNumSeqs(), kFamilies);
+    for (int oid : {0, 6, kFamilies - 1}) {
+        EXPECT_EQ(db.GetSeqLength(oid), static_cast<int>(ex.families[oid].size()));
+        EXPECT_EQ(db.GetHdr(oid)->Get().front()->GetTitle(),
+                  FamilyName(oid) + " synthetic family " + FamilyName(oid).substr(3));
+    }
+    // Five FASTA records, each with its title.
+    std::ifstream in(dir.Path() + "/query.fa");
+    std::string line;
+    std::vector<std::string> titles;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] == '>')
+            titles.push_back(line);
+    ASSERT_EQ(titles.size(), 5u);
+    EXPECT_EQ(titles.back(), ">query5 random residues");
 }
