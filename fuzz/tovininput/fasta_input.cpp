@@ -3,11 +3,11 @@
 // whole location.
 #include <algo/tovin/tovininput/tovin_input.hpp>
 
-#include <objects/seqloc/Seq_interval.hpp>
+#include "read_batches.hpp"
+
 #include <objmgr/object_manager.hpp>
 
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -29,21 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
     CTovinInput input(new CTovinFastaInputSource(in, config), 1u + (data[1] & 63));
     CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
-    try {
-        while (!input.End()) {
-            CRef<CTovinQueryVector> batch = input.GetNextSeqBatch(*scope);
-            for (size_t i = 0; i < batch->Size(); ++i) {
-                const CSeq_loc& loc = *batch->GetSeqLoc(i);
-                if (loc.IsWhole())
-                    continue;
-                const TSeqPos length = scope->GetSequenceLength(loc.GetInt().GetId());
-                if (!loc.IsInt() || loc.GetInt().GetFrom() > loc.GetInt().GetTo() ||
-                    loc.GetInt().GetTo() >= length)
-                    std::abort();
-            }
-        }
-    } catch (const CException&) {
-        // Bad input ends the read; the source stops there.
-    }
+    fuzz_tovininput::ReadBatches(input, *scope);
     return 0;
 }

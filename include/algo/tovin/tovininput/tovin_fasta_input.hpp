@@ -92,6 +92,53 @@ private:
     unsigned int m_SeqLenThreshold;
 };
 
+/// Sequences named by an identifier, resolved in a scope with the query
+/// data loaders.
+class CTovinBioseqMaker : public CObject
+{
+public:
+    explicit CTovinBioseqMaker(CRef<objects::CScope> scope) : m_Scope(scope) {}
+
+    /// Throws eSeqIdNotFound for an id the loaders do not know.
+    bool IsProtein(CConstRef<objects::CSeq_id> id);
+    /// Whether the sequence has any residues.
+    bool HasSequence(CConstRef<objects::CSeq_id> id);
+    /// The complete sequence, or without residues a placeholder that
+    /// carries only the id, its molecule type and length.
+    CRef<objects::CBioseq> CreateBioseqFromId(CConstRef<objects::CSeq_id> id,
+                                              bool fetch_residues);
+    /// A placeholder: raw, with molecule type and length but no residues.
+    static bool IsEmptyBioseq(const objects::CBioseq& bioseq);
+
+private:
+    CRef<objects::CScope> m_Scope;
+};
+
+/// A FASTA reader that also takes a line holding only an identifier (an
+/// accession, a GI, "lcl|" and a name) as one query looked up through the
+/// data loaders.
+class CTovinInputReader : public CCustomizedFastaReader
+{
+public:
+    /// The loader config is referred to, not copied: it must outlive the reader.
+    CTovinInputReader(const SDataLoaderConfig& dl_config, bool read_proteins,
+                      bool fetch_residues, unsigned int guess_threshold, ILineReader& reader,
+                      TFlags flags);
+
+    CRef<objects::CSeq_entry> ReadOneSeq(objects::ILineErrorListener* listener = nullptr) override;
+
+private:
+    friend class CTovinFastaInputSource;
+
+    const SDataLoaderConfig& m_DLConfig;
+    bool                     m_ReadProteins;
+    bool                     m_FetchResidues;
+    CRef<CTovinBioseqMaker>  m_BioseqMaker;
+    CRef<CTovinScopeSource>  m_ScopeSrc;
+
+    void x_ValidateMoleculeType(CConstRef<objects::CSeq_id> id);
+};
+
 /// Turns "-" into "N" on every line but definition lines.
 class CStreamLineReaderConverter : public CStreamLineReader
 {

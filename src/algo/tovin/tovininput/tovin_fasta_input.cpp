@@ -8,6 +8,10 @@
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqset/Seq_entry.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/seq_vector.hpp>
+#include <objmgr/seq_vector_ci.hpp>
+#include <corelib/vornstr.hpp>
 #include <objtools/readers/fasta_reader_utils.hpp>
 #include <objtools/readers/line_error.hpp>
 #include <serial/iterator.hpp>
@@ -45,6 +49,145 @@ void CCustomizedFastaReader::AssignMolType(ILineErrorListener* listener)
 
 void CCustomizedFastaReader::x_CloseGap(TSeqPos, bool, ILineErrorListener*)
 {
+}
+
+namespace {
+
+// Seam: the length lookup of the location utilities; until it lands the
+// length comes from the sequence's handle, unknown when there is none.
+TSeqPos s_GetLength(const CSeq_id& id, CScope& scope)
+{
+    CBioseq_Handle handle = scope.GetBioseqHandle(id);
+    return handle ? handle.GetBioseqLength() : kInvalidSeqPos;
+}
+
+[[noreturn]] void s_NotFound(const CSeq_id& id)
+{
+    VORN_THROW_EX(nullptr, CInputException, eSeqIdNotFound,
+                  "Sequence ID not found: '" + id.AsFastaString() + "'", eDiag_Error);
+}
+
+bool s_IsAsciiAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+bool CTovinBioseqMaker::IsProtein(CConstRef<CSeq_id> id)
+{
+    CBioseq_Handle handle = m_Scope->GetBioseqHandle(*id);
+    if (!handle)
+        s_NotFound(*id);
+    return handle.GetBioseqMolType() == CSeq_inst::eMol_aa;
+}
+
+bool CTovinBioseqMaker::HasSequence(CConstRef<CSeq_id> id)
+{
+    CBioseq_Handle handle = m_Scope->GetBioseqHandle(*id);
+    CSeqVector vector = handle.GetSeqVector(eNa_strand_plus);
+    CSeqVector_CI it(vector, 0);
+    return it.GetGapSizeForward() != vector.size();
+}
+
+CRef<CBioseq> CTovinBioseqMaker::CreateBioseqFromId(CConstRef<CSeq_id> id, bool fetch_residues)
+{
+    const TSeqPos length = s_GetLength(*id, *m_Scope);
+    if (length == kInvalidSeqPos)
+        s_NotFound(*id);
+    CBioseq_Handle handle = m_Scope->GetBioseqHandle(*id);
+    if (fetch_residues) {
+        // A copy: the query's entry must not take over the loader's object.
+        CRef<CBioseq> complete(new CBioseq);
+        complete->Assign(*handle.GetCompleteBioseq());
+        return complete;
+    }
+    CRef<CBioseq> placeholder(new CBioseq);
+    CRef<CSeq_id> copy(new CSeq_id);
+    copy->Assign(*id);
+    placeholder->SetId().push_back(copy);
+    CSeq_inst& inst = placeholder->SetInst();
+    inst.SetRepr(CSeq_inst::eRepr_raw);
+    inst.SetMol(handle.GetBioseqMolType() == CSeq_inst::eMol_aa ? CSeq_inst::eMol_aa
+                                                                : CSeq_inst::eMol_dna);
+    inst.SetLength(length);
+    return placeholder;
+}
+
+bool CTovinBioseqMaker::IsEmptyBioseq(const CBioseq& bioseq)
+{
+    const CSeq_inst& inst = bioseq.GetInst();
+    return inst.GetRepr() == CSeq_inst::eRepr_raw && inst.IsSetMol() && inst.IsSetLength() &&
+           !inst.IsSetSeq_data();
+}
+
+CTovinInputReader::CTovinInputReader(const SDataLoaderConfig& dl_config, bool read_proteins,
+                                     bool fetch_residues, unsigned int guess_threshold,
+                                     ILineReader& reader, TFlags flags)
+    : CCustomizedFastaReader(reader, flags, guess_threshold), m_DLConfig(dl_config),
+      m_ReadProteins(read_proteins), m_FetchResidues(fetch_residues)
+{
+}
+
+CRef<CSeq_entry> CTovinInputReader::ReadOneSeq(ILineErrorListener* listener)
+{
+    if (m_LineReader->AtEOF())
+        return CCustomizedFastaReader::ReadOneSeq(listener);
+    ++(*m_LineReader);
+    const std::string line = NStr::TruncateSpaces(std::string(**m_LineReader));
+    if (line.empty() || !s_IsAsciiAlnum(line[0])) {
+        m_LineReader->UngetLine();
+        return CCustomizedFastaReader::ReadOneSeq(listener);
+    }
+    try {
+        CRef<CSeq_id> id(new CSeq_id(line, CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi
+                                               | CSeq_id::fParse_LocalIfValid));
+        if (id->IsLocal() && !(line.size() > 3 && line.compare(0, 4, "lcl|") == 0))
+            id.Reset(new CSeq_id(line, CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi));
+        if (m_BioseqMaker.Empty()) {
+            m_ScopeSrc.Reset(new CTovinScopeSource(m_DLConfig));
+            m_BioseqMaker.Reset(new CTovinBioseqMaker(m_ScopeSrc->NewScope()));
+        }
+        x_ValidateMoleculeType(id);
+        CRef<CBioseq> bioseq = m_BioseqMaker->CreateBioseqFromId(id, m_FetchResidues);
+        CRef<CSeq_entry> entry(new CSeq_entry);
+        entry->SetSeq(*bioseq);
+        return entry;
+    } catch (const CSeqIdException& e) {
+        // Not an identifier: the first data line of a record without defline.
+        if (e.GetMsg().find("Malformatted ID") == std::string::npos)
+            throw;
+    } catch (const std::exception&) {
+        throw;
+    } catch (...) {
+    }
+    m_LineReader->UngetLine();
+    return CCustomizedFastaReader::ReadOneSeq(listener);
+}
+
+void CTovinInputReader::x_ValidateMoleculeType(CConstRef<CSeq_id> id)
+{
+    if (id.Empty()) {
+        VORN_THROW_EX(nullptr, CInputException, eInvalidInput,
+                      "Empty SeqID passed to the molecule type validation", eDiag_Error);
+    }
+    const bool is_protein = m_BioseqMaker->IsProtein(id);
+    if (!m_ReadProteins && is_protein) {
+        VORN_THROW_EX(nullptr, CInputException, eSequenceMismatch,
+                      "GI/accession/sequence mismatch: nucleotide input required but protein "
+                      "provided",
+                      eDiag_Error);
+    }
+    if (m_ReadProteins && !is_protein) {
+        VORN_THROW_EX(nullptr, CInputException, eSequenceMismatch,
+                      "GI/accession/sequence mismatch: protein input required but nucleotide "
+                      "provided",
+                      eDiag_Error);
+    }
+    if (!is_protein && !m_BioseqMaker->HasSequence(id)) {
+        VORN_THROW_EX(nullptr, CInputException, eInvalidInput,
+                      "No sequence available for " + id->AsFastaString(), eDiag_Error);
+    }
 }
 
 CStreamLineReaderConverter& CStreamLineReaderConverter::operator++(void)
@@ -105,8 +248,15 @@ void CTovinFastaInputSource::x_InitInputReader(void)
 
     // Identifier lines need a data loader to resolve them; without one the
     // plain reader serves.
-    m_InputReader.reset(new CCustomizedFastaReader(*m_LineReader, flags,
-                                                   m_Config.GetMolTypeGuessMinLength()));
+    const SDataLoaderConfig& dl_config = m_Config.GetDataLoaderConfig();
+    if (dl_config.m_UseDatabaseLoader || dl_config.m_UseRemoteLoader)
+        m_InputReader.reset(new CTovinInputReader(dl_config, m_ReadProteins,
+                                                  m_Config.GetFetchResidues(),
+                                                  m_Config.GetMolTypeGuessMinLength(),
+                                                  *m_LineReader, flags));
+    else
+        m_InputReader.reset(new CCustomizedFastaReader(*m_LineReader, flags,
+                                                       m_Config.GetMolTypeGuessMinLength()));
     m_InputReader->IgnoreProblem(ILineError::eProblem_UnexpectedModifiers);
     m_InputReader->IgnoreProblem(ILineError::eProblem_FeatureTooLong);
     m_InputReader->IgnoreProblem(ILineError::eProblem_TooManyAmbiguousResidues);
@@ -147,6 +297,14 @@ CRef<CSeq_loc> CTovinFastaInputSource::x_FastaToSeqLoc(CRef<CSeq_loc>& lcase_mas
     if (!itr)
         CObject::ThrowNullPointerException();
     const CBioseq& bioseq = *itr;
+    // A placeholder of an identifier line gets its residues through the
+    // loaders that resolved the identifier.
+    if (!HasRawSequenceData(bioseq)) {
+        const CTovinInputReader* id_reader =
+            dynamic_cast<const CTovinInputReader*>(m_InputReader.get());
+        if (id_reader != nullptr && id_reader->m_ScopeSrc.NotEmpty())
+            id_reader->m_ScopeSrc->AddDataLoaders(CRef<CScope>(&scope));
+    }
 
     const bool is_nucleotide = bioseq.IsNa();
     const ENa_strand configured = m_Config.GetStrand();

@@ -2,6 +2,7 @@
 
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/tovininput/tovin_args.hpp>
+#include <algo/tovin/tovininput/tovin_fasta_input.hpp>
 #include <algo/tovin/tovininput/tovin_input.hpp>
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
@@ -99,16 +100,9 @@ std::string CalculateFormattingParams(TSeqPos max_target_seqs, TSeqPos* num_desc
     return msg;
 }
 
-static bool s_IsEmptyBioseq(const CBioseq& bioseq)
-{
-    const CSeq_inst& inst = bioseq.GetInst();
-    return inst.GetRepr() == CSeq_inst::eRepr_raw && inst.IsSetMol() && inst.IsSetLength() &&
-           !inst.IsSetSeq_data();
-}
-
 bool HasRawSequenceData(const CBioseq& bioseq)
 {
-    if (s_IsEmptyBioseq(bioseq))
+    if (CTovinBioseqMaker::IsEmptyBioseq(bioseq))
         return false;
     const CSeq_inst& inst = bioseq.GetInst();
     if (inst.GetRepr() == CSeq_inst::eRepr_virtual && inst.IsSetLength() &&

@@ -4,6 +4,7 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornreg.hpp>
 #include <corelib/vornstr.hpp>
+#include <objtools/data_loaders/tovindb/tovindb_data_loader.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
@@ -81,14 +82,36 @@ enum ELoaderKind {
     eVelbrinLoader      // the remote sequence loader
 };
 
-// Seam: the database data loaders and the remote sequence loader come with
-// later issues. Until they land nothing is registered and the name is empty;
-// a loader that fails must throw (CSeqDBException for the database ones).
-std::string s_RegisterLoader(CObjectManager& /*objmgr*/, ELoaderKind /*kind*/,
-                             const std::string& /*dbname*/, bool /*is_protein*/,
-                             bool /*fixed_size_slices*/, CSeqDB* /*db*/)
+// Seam: the remote database loader and the remote sequence loader come
+// with the network services.  Until they land nothing is registered for them
+// and the name is empty; once there, a remote database loader that fails
+// throws CSeqDBException.
+std::string s_RegisterRemoteLoader(CObjectManager& /*objmgr*/, ELoaderKind /*kind*/,
+                                   const std::string& /*dbname*/, bool /*is_protein*/,
+                                   bool /*fixed_size_slices*/)
 {
     return std::string();
+}
+
+// The loader over a local database, by name or over an open one; a database
+// that cannot be opened throws CSeqDBException.
+std::string s_RegisterLoader(CObjectManager& objmgr, ELoaderKind kind, const std::string& dbname,
+                             bool is_protein, bool fixed_size_slices, CSeqDB* db)
+{
+    if (kind != eLocalDbLoader)
+        return s_RegisterRemoteLoader(objmgr, kind, dbname, is_protein, fixed_size_slices);
+    CTovinDbDataLoader::TRegisterLoaderInfo info =
+        db != nullptr
+            ? CTovinDbDataLoader::RegisterInObjectManager(objmgr, CRef<CSeqDB>(db),
+                                                          fixed_size_slices,
+                                                          CObjectManager::eNonDefault,
+                                                          CObjectManager::kPriority_Default)
+            : CTovinDbDataLoader::RegisterInObjectManager(
+                  objmgr, dbname,
+                  is_protein ? CTovinDbDataLoader::eProtein : CTovinDbDataLoader::eNucleotide,
+                  fixed_size_slices, CObjectManager::eNonDefault,
+                  CObjectManager::kPriority_Default);
+    return info.GetLoader()->GetName();
 }
 
 void s_RemoteDbFailed(const CSeqDBException& e)

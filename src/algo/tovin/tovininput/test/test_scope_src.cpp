@@ -1,7 +1,16 @@
 #include <algo/tovin/tovininput/tovin_scope_src.hpp>
 
+#include <corelib/vornfile.hpp>
 #include <corelib/vornreg.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+
+#include "diag_test_util.hpp"
+#include "seqdb_writer.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vorn;
 using namespace vorn::tovin;
@@ -69,6 +78,79 @@ TEST(ScopeSource, NoLoadersGiveABareScope)
     ASSERT_TRUE(scope.NotEmpty());
     source->RevokeTovinDbDataLoader();
     source->RevokeTovinDbDataLoader();
+}
+
+// A profile database of three sequences, 20, 21 and 22 long.
+struct SScopeDb {
+    tovin_test::CTempDir tmp;
+    std::string root = CDirEntry::NormalizePath(tmp.Path(), eLinks_Follow);
+    std::string path = root + "/scopedb";
+
+    SScopeDb()
+    {
+        seqdb_test::SProfileVolume v;
+        for (int k = 0; k < 3; ++k)
+            v.consensus.push_back(std::vector<std::uint8_t>(20 + k, static_cast<std::uint8_t>(k + 1)));
+        v.title = "scope";
+        seqdb_test::WriteProfileDatabase(root, "scopedb", {v});
+    }
+};
+
+const SScopeDb& s_ScopeDb(void)
+{
+    static SScopeDb db;
+    return db;
+}
+
+void s_ExpectResolves(objects::CScope& scope)
+{
+    for (int oid = 0; oid < 3; ++oid) {
+        objects::CBioseq_Handle h = scope.GetBioseqHandle(*seqdb_test::OrdinalId(oid));
+        ASSERT_TRUE(bool(h)) << oid;
+        EXPECT_EQ(h.GetBioseqLength(), 20u + oid);
+    }
+    EXPECT_FALSE(bool(scope.GetBioseqHandle(*seqdb_test::OrdinalId(3))));
+}
+
+TEST(ScopeSource, DatabaseLoaderByNameServesTheScope)
+{
+    SDataLoaderConfig config(s_ScopeDb().path, true, SDataLoaderConfig::eUseTovinDbDataLoader);
+    CRef<CTovinScopeSource> source(new CTovinScopeSource(config));
+    CRef<objects::CScope> scope = source->NewScope();
+    s_ExpectResolves(*scope);
+
+    // Once no scope uses it, revoking takes the loader away, and only once.
+    scope.Reset();
+    source->RevokeTovinDbDataLoader();
+    source->RevokeTovinDbDataLoader();
+    objects::CObjectManager::TRegisteredNames names;
+    objects::CObjectManager::GetInstance()->GetRegisteredNames(names);
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find(s_ScopeDb().path), std::string::npos) << name;
+}
+
+TEST(ScopeSource, DatabaseLoaderOverAnOpenDatabase)
+{
+    CRef<CSeqDB> db(new CSeqDB(s_ScopeDb().path, CSeqDB::eProtein));
+    CRef<CTovinScopeSource> source(new CTovinScopeSource(db));
+    CRef<objects::CScope> scope(new objects::CScope(*objects::CObjectManager::GetInstance()));
+    source->AddDataLoaders(scope);
+    s_ExpectResolves(*scope);
+}
+
+TEST(ScopeSource, MissingDatabaseWarnsAndGoesOnWithoutALoader)
+{
+    vorn_test::CDiagCapture capture(eDiag_Warning);
+    SDataLoaderConfig config(s_ScopeDb().path + "_missing", true,
+                             SDataLoaderConfig::eUseTovinDbDataLoader);
+    CRef<CTovinScopeSource> source(new CTovinScopeSource(config));
+    const vorn_test::SCaptured* warning =
+        vorn_test::FindPost(capture.Posted(), "TOVIN database '" + config.m_DatabaseNames
+                                                  + "' not found locally");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->severity, eDiag_Warning);
+    CRef<objects::CScope> scope = source->NewScope();
+    EXPECT_FALSE(bool(scope->GetBioseqHandle(*seqdb_test::OrdinalId(0))));
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+#ifndef APP_TOVIN___TOVIN_APP_UTIL__HPP
+#define APP_TOVIN___TOVIN_APP_UTIL__HPP
+
+/// @file tovin_app_util.hpp
+/// Small helpers the search programs share: the query stream and
+/// command-line texts, report and subject options, PSSM statistics and
+/// batch sizes.
+
+#include <algo/tovin/api/tovin_results.hpp>
+#include <algo/tovin/tovininput/tovin_args.hpp>
+#include <corelib/vornobj.hpp>
+
+#include <istream>
+#include <string>
+
+namespace vorn {
+class CArgs;
+class CVornArguments;
+
+namespace objects {
+class CPssmWithParameters;
+}
+
+namespace tovin {
+
+/// True when nothing but white space is left; a stream that cannot tell its
+/// position (a pipe) is never empty.  Otherwise the stream is left where it was.
+bool IsIStreamEmpty(std::istream& in);
+
+/// Every argument from the program name on, each followed by one blank.
+std::string GetCmdlineArgs(const CVornArguments& arguments);
+
+/// Whether the multi-file reports (formats 13 and 14) write their parts next
+/// to the named output file; standard output ("-") cannot hold them.
+/// Seam: takes the format number until the formatting options class of the
+/// option set can be asked for it.
+bool UseXInclude(CFormattingArgs::EOutputFormat format, const std::string& output_name);
+
+/// The value of -subject, or an empty text.
+std::string GetSubjectFile(const CArgs& args);
+
+/// The statistics stored in a PSSM's final data.
+CRef<CTovinAncillaryData> ExtractPssmAncillaryData(const objects::CPssmWithParameters& pssm);
+
+/// Chooses the next batch size from the hits of the last batch so that
+/// batches yield about the target number of hits.
+class CBatchSizeMixer
+{
+public:
+    CBatchSizeMixer(int target_hits, int start_batch_size, int min_batch_size,
+                    int max_batch_size, double mix_in_weight = 0.3)
+        : m_MixInWeight(mix_in_weight), m_TargetHits(target_hits), m_CurrentRatio(-1.0),
+          m_BatchSize(start_batch_size), m_MinBatchSize(min_batch_size),
+          m_MaxBatchSize(max_batch_size)
+    {}
+
+    /// A negative number of hits only clamps the current size.
+    int GetBatchSize(int hits);
+
+private:
+    double m_MixInWeight;
+    int    m_TargetHits;
+    double m_CurrentRatio;  // hits per unit of batch size; negative: no history
+    int    m_BatchSize;
+    int    m_MinBatchSize;
+    int    m_MaxBatchSize;
+};
+
+}  // namespace tovin
+}  // namespace vorn
+
+#endif

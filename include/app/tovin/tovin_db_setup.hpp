@@ -1,0 +1,48 @@
+#ifndef APP_TOVIN___TOVIN_DB_SETUP__HPP
+#define APP_TOVIN___TOVIN_DB_SETUP__HPP
+
+/// @file tovin_db_setup.hpp
+/// The search database, its data loader and the scope, set up before any
+/// query is read.
+
+#include <algo/tovin/api/local_db_adapter.hpp>
+#include <algo/tovin/api/tovin_options_handle.hpp>
+#include <algo/tovin/api/uniform_search.hpp>
+#include <algo/tovin/tovininput/tovin_scope_src.hpp>
+#include <corelib/vornobj.hpp>
+#include <objmgr/scope.hpp>
+
+#include <string>
+
+namespace vorn {
+class CSeqDB;
+
+namespace tovin {
+
+/// Switches composition-based statistics off, with a warning, when a volume
+/// of the named databases (blank-separated) has no ".freq" file.
+void CheckForFreqRatioFile(const std::string& rps_dbname, CRef<CTovinOptionsHandle>& opt_handle,
+                           bool is_rpstovin);
+
+/// Builds the database adapter and fills the scope for the search and its
+/// report.  `subjects` and `subject_scope` are the subject sequences of a
+/// two-sequence search (none for a database search).
+/// Seam: takes the database options' parts until the option set's database
+/// options class lands.
+void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subjects,
+                       CRef<objects::CScope> subject_scope,
+                       CRef<CTovinOptionsHandle> opts_handle, bool is_remote_search,
+                       CRef<CLocalDbAdapter>& db_adapter, CRef<objects::CScope>& scope);
+
+/// Registers the database's data loader; answers its name.
+std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle);
+
+/// Which loaders resolve query identifiers: the search database comes first
+/// among the configured databases when the molecule types agree.
+SDataLoaderConfig InitializeQueryDataLoaderConfiguration(bool query_is_protein,
+                                                         CRef<CLocalDbAdapter> db_adapter);
+
+}  // namespace tovin
+}  // namespace vorn
+
+#endif
