@@ -18,6 +18,8 @@
 #include <objects/seqloc/Seq_point.hpp>
 #include <serial/objistr.hpp>
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -120,6 +122,22 @@ inline CRef<CInt_fuzz> Lim(CInt_fuzz::ELim lim)
     CRef<CInt_fuzz> fuzz(new CInt_fuzz);
     fuzz->SetLim(lim);
     return fuzz;
+}
+
+/// `call` throws CObjmgrUtilException with this code and message, at
+/// severity Error.
+template<class TCall>
+void ExpectUtilError(TCall call, CObjmgrUtilException::EErrCode code, const std::string& msg)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no throw, expected " << msg;
+    }
+    catch (CObjmgrUtilException& e) {
+        EXPECT_EQ(code, e.GetErrCode());
+        EXPECT_EQ(msg, e.GetMsg());
+        EXPECT_EQ(eDiag_Error, e.GetSeverity());
+    }
 }
 
 /// The location as its label, for readable failures.

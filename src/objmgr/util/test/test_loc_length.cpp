@@ -9,24 +9,6 @@ using namespace vorn;
 using namespace vorn::objects;
 using namespace vorn::objects::testing;
 
-namespace {
-
-template<class TCall>
-void s_ExpectUtilError(TCall call, CObjmgrUtilException::EErrCode code, const std::string& msg)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no throw, expected " << msg;
-    }
-    catch (CObjmgrUtilException& e) {
-        EXPECT_EQ(code, e.GetErrCode());
-        EXPECT_EQ(msg, e.GetMsg());
-        EXPECT_EQ(eDiag_Error, e.GetSeverity());
-    }
-}
-
-} // namespace
-
 TEST(LocLength, EveryChoiceInAScopeAndWithout)
 {
     SLocScope f;
@@ -60,7 +42,7 @@ TEST(LocLength, EveryChoiceInAScopeAndWithout)
 
     TLoc unset(new CSeq_loc);
     for (const TLoc& bad : {unset, equiv, Mix({Int("lcl|A", 0, 9), equiv})}) {
-        s_ExpectUtilError([&] { sequence::GetLength(*bad, f.Scope()); },
+        ExpectUtilError([&] { sequence::GetLength(*bad, f.Scope()); },
                           CObjmgrUtilException::eUnknownLength, "Unable to determine length");
     }
     EXPECT_EQ(100u, sequence::GetLength(*SeqId("gi|42"), f.Scope()));
@@ -104,14 +86,14 @@ TEST(LocLength, SingleIdAndSynonyms)
     EXPECT_FALSE(sequence::GetIdHandle(*Null(), s));
     EXPECT_EQ(CSeq_id_Handle::GetHandle("lcl|A"),
               sequence::GetIdHandle(*Mix({Null(), Int("lcl|A", 1, 2)}), s));
-    s_ExpectUtilError([&] { sequence::GetId(*two, s); }, CObjmgrUtilException::eNotUnique,
+    ExpectUtilError([&] { sequence::GetId(*two, s); }, CObjmgrUtilException::eNotUnique,
                       "Location contains segments on more than one bioseq.");
-    s_ExpectUtilError([&] { sequence::GetId(*Null(), s); }, CObjmgrUtilException::eNotUnique,
+    ExpectUtilError([&] { sequence::GetId(*Null(), s); }, CObjmgrUtilException::eNotUnique,
                       "Location contains no IDs.");
-    s_ExpectUtilError([&] { sequence::GetStart(*two, s); },
+    ExpectUtilError([&] { sequence::GetStart(*two, s); },
                       CObjmgrUtilException::eNotUnique,
                       "Location contains segments on more than one bioseq.");
-    s_ExpectUtilError([&] { sequence::GetStop(*Null(), s); },
+    ExpectUtilError([&] { sequence::GetStop(*Null(), s); },
                       CObjmgrUtilException::eNotUnique, "Location contains no IDs.");
 }
 
