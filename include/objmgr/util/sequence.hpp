@@ -140,7 +140,7 @@ enum ELocCompare {
 };
 
 typedef int TCompareFlags;
-enum ECompareFlags {
+enum {
     fCmpAdjacent   = 1,
     fCmpOverlap    = 2,
     fCmpPositional = 4   ///< adjacency in positional, not biological, order
@@ -164,7 +164,7 @@ enum EOverlapType {
 };
 
 typedef int TOverlapFlags;
-enum EOverlapFlags {
+enum {
     fOvlRejectMultiSeq    = 1,
     fOvlRejectMultiStrand = 2,
     fOvlIgnoreTopology    = 4
@@ -203,7 +203,7 @@ enum ELocCheckResult {
     eLocCheckError   = 2
 };
 
-enum ELocPartial {
+enum {
     fLocPartialStart      = 1,
     fLocPartialStop       = 2,
     fLocPartialInternal   = 4,
@@ -225,13 +225,13 @@ bool BadSeqLocSortOrder(const CBioseq& seq, const CSeq_loc& loc, CScope* scope);
 // ---- product mapping ----
 
 typedef int TS2PFlags;
-enum ES2PFlags {
+enum {
     fS2P_KeepSeparate = 1,
     fS2P_ClipTerminal = 2
 };
 
 typedef int TProductToSourceFlags;
-enum EP2SFlags {
+enum {
     fP2S_ExtendToEnds = 1
 };
 
