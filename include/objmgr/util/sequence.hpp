@@ -152,7 +152,9 @@ ELocCompare Compare(const CSeq_loc& loc1, const CSeq_loc& loc2, CScope* scope,
 
 // ---- overlap tests ----
 
-enum EOverlapType {
+/// A fixed underlying type: callers may pass any value, and get −1 for one
+/// outside the eight.
+enum EOverlapType : int {
     eOverlapAnyExtremes     = 0,
     eOverlapSecondWithin    = 1,
     eOverlapFirstWithin     = 2,
