@@ -98,14 +98,6 @@ const CSeq_id* s_FindSingleId(const CSeq_loc& loc, CScope* scope, std::string* m
     return kept;
 }
 
-bool s_RangeLess(const TRangeInfo& a, const TRangeInfo& b)
-{
-    if (a.GetFrom() != b.GetFrom()) {
-        return a.GetFrom() < b.GetFrom();
-    }
-    return a.GetToOpen() < b.GetToOpen();
-}
-
 } // namespace
 
 // ---- length, identity and extremes ----

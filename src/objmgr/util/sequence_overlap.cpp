@@ -46,19 +46,11 @@ int s_Group(const CSeq_loc_CI& it)
     return it.IsSetStrand() && s_IsReverse(it.GetStrand()) ? 1 : 0;
 }
 
-bool s_FromLess(const TRangeInfo& a, const TRangeInfo& b)
-{
-    if (a.GetFrom() != b.GetFrom()) {
-        return a.GetFrom() < b.GetFrom();
-    }
-    return a.GetToOpen() < b.GetToOpen();
-}
-
 void s_SortAll(TRangesByStrand& ranges)
 {
     for (auto& entry : ranges) {
         for (TRangeInfoList& list : entry.second.lists) {
-            std::sort(list.begin(), list.end(), s_FromLess);
+            std::sort(list.begin(), list.end(), s_RangeLess);
         }
     }
 }

@@ -23,6 +23,15 @@ typedef std::vector<TRangeInfo> TRangeInfoList;
 typedef std::map<CSeq_id_Handle, CSeq_id_Handle> TSynMap;
 typedef std::map<CSeq_id_Handle, TRangeInfoList> TRangeInfoMap;
 
+/// Ranges by from, then by open end.
+inline bool s_RangeLess(const TRangeInfo& a, const TRangeInfo& b)
+{
+    if (a.GetFrom() != b.GetFrom()) {
+        return a.GetFrom() < b.GetFrom();
+    }
+    return a.GetToOpen() < b.GetToOpen();
+}
+
 /// The representative of the id's sequence: the first id met for it.
 CSeq_id_Handle s_GetSynHandle(const CSeq_id_Handle& idh, TSynMap& syns, CScope* scope);
 
