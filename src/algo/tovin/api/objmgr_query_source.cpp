@@ -7,6 +7,7 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seqdesc_ci.hpp>
+#include <objmgr/util/sequence.hpp>
 #include <serial/exception.hpp>
 
 #include "tovin_aux_priv.hpp"
@@ -24,18 +25,9 @@ const TSeqPos kInvalidLength = 0xFFFFFFFF;
 
 } // namespace
 
-/// Seam: the location utilities (lengths and extremes in a scope) come with
-/// their own issue; until then only whole and interval locations have a
-/// length, the whole one from its Bioseq in the scope.
 TSeqPos GetLocationLength(const CSeq_loc& loc, CScope& scope)
 {
-    if (loc.IsInt())
-        return loc.GetInt().GetTo() - loc.GetInt().GetFrom() + 1;
-    if (loc.IsWhole()) {
-        CBioseq_Handle bh = scope.GetBioseqHandle(loc.GetWhole());
-        return bh ? bh.GetBioseqLength() : kInvalidLength;
-    }
-    return kInvalidLength;
+    return sequence::GetLength(loc, &scope);
 }
 
 CTovinQuerySourceOM::CTovinQuerySourceOM(TSeqLocVector& v, ETovinProgramType program)

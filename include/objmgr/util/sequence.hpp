@@ -1,0 +1,273 @@
+#ifndef OBJMGR_UTIL___SEQUENCE__HPP
+#define OBJMGR_UTIL___SEQUENCE__HPP
+
+/// @file sequence.hpp
+/// Locations measured, compared and mapped in a scope, and small lookups
+/// of a sequence's source, molecule, parent and protein.
+
+#include <objmgr/scope.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objects/seq/seq_id_handle.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <objects/seqloc/Na_strand_.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace objects {
+
+class CBioseq;
+class CBioSource;
+class CMolInfo;
+class COrg_ref;
+class CSeq_feat;
+class CSeq_interval;
+class CSeq_point;
+class CPacked_seqpnt;
+class CSeq_loc_mix;
+class CSeq_id_Mapper;
+
+/// A child location in the coordinates of a parent location: positions
+/// count from the parent's biological start along its pieces.
+struct SRelLoc
+{
+    typedef int TFlags;
+    enum EFlags {
+        fKeepSeparate = 1   ///< adjacent relative ranges stay apart
+    };
+    typedef std::vector<CRef<CSeq_interval>> TRanges;
+
+    SRelLoc(const CSeq_loc& parent, const CSeq_loc& child,
+            CScope* scope = nullptr, TFlags flags = 0);
+
+    /// The relative ranges placed on `new_parent`; the flags change
+    /// nothing.
+    CRef<CSeq_loc> Resolve(const CSeq_loc& new_parent, CScope* scope = nullptr,
+                           TFlags flags = 0) const;
+
+    CConstRef<CSeq_loc> m_Parent;
+    TRanges             m_RelRanges;
+};
+
+/// Reduces every id to the best-ranked id of its sequence; one per call of
+/// the merge operations.
+class CDefaultSynonymMapper : public ISynonymMapper
+{
+public:
+    explicit CDefaultSynonymMapper(CScope* scope);
+    ~CDefaultSynonymMapper(void) override;
+    CSeq_id_Handle GetBestSynonym(const CSeq_id& id) override;
+
+private:
+    typedef std::map<CSeq_id_Handle, CSeq_id_Handle> TSynonymMap;
+
+    CRef<CSeq_id_Mapper> m_IdMapper;
+    TSynonymMap          m_SynMap;
+    CScope*              m_Scope;
+};
+
+/// Sequence lengths from the scope, for whole parts of a subtraction.
+class CDefaultLengthGetter : public ILengthGetter
+{
+public:
+    explicit CDefaultLengthGetter(CScope* scope);
+    ~CDefaultLengthGetter(void) override;
+    TSeqPos GetLength(const CSeq_id& id) override;
+
+private:
+    CScope* m_Scope;
+};
+
+namespace sequence {
+
+// ---- length, identity and extremes ----
+
+enum EOffsetType {
+    eOffsetFromBioStart  = 0,
+    eOffsetFromBioEnd    = 1,
+    eOffsetFromLowEnd    = 2,
+    eOffsetFromHighEnd   = 3
+};
+
+/// The sequence's length in the scope; 0xFFFFFFFF without a scope or when
+/// no source knows it.
+TSeqPos GetLength(const CSeq_id& id, CScope* scope);
+/// Residues covered; throws eUnknownLength for a location without one.
+TSeqPos GetLength(const CSeq_loc& loc, CScope* scope);
+TSeqPos GetLength(const CSeq_loc_mix& mix, CScope* scope);
+
+bool IsValid(const CSeq_point& pt, CScope* scope);
+bool IsValid(const CPacked_seqpnt& pts, CScope* scope);
+bool IsValid(const CSeq_interval& ival, CScope* scope);
+
+bool IsSameBioseq(const CSeq_id_Handle& id1, const CSeq_id_Handle& id2, CScope* scope,
+                  CScope::EGetBioseqFlag get_flag = CScope::eGetBioseq_LoadIfNeeded);
+bool IsSameBioseq(const CSeq_id& id1, const CSeq_id& id2, CScope* scope,
+                  CScope::EGetBioseqFlag get_flag = CScope::eGetBioseq_LoadIfNeeded);
+
+/// The id of the one sequence the location lies on; throws eNotUnique.
+const CSeq_id& GetId(const CSeq_loc& loc, CScope* scope);
+/// Empty when there is no single id.
+CSeq_id_Handle GetIdHandle(const CSeq_loc& loc, CScope* scope);
+bool IsOneBioseq(const CSeq_loc& loc, CScope* scope);
+
+TSeqPos GetStart(const CSeq_loc& loc, CScope* scope,
+                 ESeqLocExtremes ext = eExtreme_Positional);
+TSeqPos GetStop(const CSeq_loc& loc, CScope* scope,
+                ESeqLocExtremes ext = eExtreme_Positional);
+/// 255 (other) when the parts disagree.
+ENa_strand GetStrand(const CSeq_loc& loc, CScope* scope = nullptr);
+
+/// A new location the caller owns; the scope is not used.
+CSeq_loc* SeqLocRevCmpl(const CSeq_loc& loc, CScope* scope);
+
+/// Where `inner` lies in `outer`; 0xFFFFFFFF when they share nothing.
+TSeqPos LocationOffset(const CSeq_loc& outer, const CSeq_loc& inner,
+                       EOffsetType how = eOffsetFromBioStart, CScope* scope = nullptr);
+
+// ---- comparison ----
+
+enum ELocCompare {
+    eLocDisjoint            = 0,
+    eLocInsideOther         = 1,   ///< the first lies in the second
+    eLocHoldsOther          = 2,   ///< the first holds the second
+    eLocIdentical           = 3,
+    eLocOverlapping         = 4,
+    eLocAdjacent            = 5,
+    eLocAdjacentOverlapping = 6
+};
+
+typedef int TCompareFlags;
+enum {
+    fCmpAdjacent   = 1,
+    fCmpOverlap    = 2,
+    fCmpPositional = 4   ///< adjacency in positional, not biological, order
+};
+
+ELocCompare Compare(const CSeq_loc& loc1, const CSeq_loc& loc2, CScope* scope);
+ELocCompare Compare(const CSeq_loc& loc1, const CSeq_loc& loc2, CScope* scope,
+                    TCompareFlags flags);
+
+// ---- overlap tests ----
+
+/// A fixed underlying type: callers may pass any value, and get −1 for one
+/// outside the eight.
+enum EOverlapType : int {
+    eOverlapAnyExtremes     = 0,
+    eOverlapSecondWithin    = 1,
+    eOverlapFirstWithin     = 2,
+    eOverlapSecondSubset    = 3,
+    eOverlapFirstSubset     = 4,
+    eOverlapSecondIntervals = 5,
+    eOverlapFirstIntervals  = 6,
+    eOverlapAnyPair         = 7
+};
+
+typedef int TOverlapFlags;
+enum {
+    fOvlRejectMultiSeq    = 1,
+    fOvlRejectMultiStrand = 2,
+    fOvlIgnoreTopology    = 4
+};
+
+/// −1 when the relation does not hold, else a score, 0 for a perfect fit.
+/// A circular length of 0 or 0xFFFFFFFF means none.
+Int8 TestForOverlap64(const CSeq_loc& loc1, const CSeq_loc& loc2, EOverlapType type,
+                      TSeqPos circular_len = kInvalidSeqPos, CScope* scope = nullptr);
+/// The same score, capped at the largest int.
+int TestForOverlap(const CSeq_loc& loc1, const CSeq_loc& loc2, EOverlapType type,
+                   TSeqPos circular_len = kInvalidSeqPos, CScope* scope = nullptr);
+Int8 TestForOverlapEx(const CSeq_loc& loc1, const CSeq_loc& loc2, EOverlapType type,
+                      CScope* scope = nullptr, TOverlapFlags flags = 0);
+
+// ---- synonyms, id changes, merging and coverage ----
+
+CRef<CSeq_loc> Seq_loc_Merge(const CSeq_loc& loc, int flags, CScope* scope);
+CRef<CSeq_loc> Seq_loc_Add(const CSeq_loc& loc1, const CSeq_loc& loc2, int flags,
+                           CScope* scope);
+CRef<CSeq_loc> Seq_loc_Subtract(const CSeq_loc& loc1, const CSeq_loc& loc2, int flags,
+                                CScope* scope);
+
+/// Rewrites the id in place to the best (or worst) id of its sequence.
+void ChangeSeqId(CSeq_id* id, bool best, CScope* scope);
+void ChangeSeqLocId(CSeq_loc* loc, bool best, CScope* scope);
+
+/// Distinct positions covered, ids taken as written.
+TSeqPos GetCoverage(const CSeq_loc& loc, CScope* scope);
+
+// ---- checks ----
+
+enum ELocCheckResult {
+    eLocCheckOk      = 0,
+    eLocCheckWarning = 1,
+    eLocCheckError   = 2
+};
+
+enum {
+    fLocPartialStart      = 1,
+    fLocPartialStop       = 2,
+    fLocPartialInternal   = 4,
+    fLocPartialOther      = 8,
+    fLocPartialNoStart    = 16,
+    fLocPartialNoStop     = 32,
+    fLocPartialNoInternal = 64,
+    fLocPartialLimWrong   = 128
+};
+
+ELocCheckResult SeqLocCheck(const CSeq_loc& loc, CScope* scope);
+/// Only adds bits to `bits`.
+void SeqIntPartialCheck(const CSeq_interval& itv, unsigned int& bits, bool is_first,
+                        bool is_last, CScope& scope);
+int SeqLocPartialCheck(const CSeq_loc& loc, CScope* scope);
+bool BadSeqLocSortOrder(const CBioseq_Handle& bsh, const CSeq_loc& loc);
+bool BadSeqLocSortOrder(const CBioseq& seq, const CSeq_loc& loc, CScope* scope);
+
+// ---- product mapping ----
+
+typedef int TS2PFlags;
+enum {
+    fS2P_KeepSeparate = 1,
+    fS2P_ClipTerminal = 2
+};
+
+typedef int TProductToSourceFlags;
+enum {
+    fP2S_ExtendToEnds = 1
+};
+
+/// `frame`, when given, receives the reading frame (0 when there is none).
+CRef<CSeq_loc> SourceToProduct(const CSeq_feat& feat, const CSeq_loc& source_loc,
+                               TS2PFlags flags = 0, CScope* scope = nullptr,
+                               int* frame = nullptr);
+CRef<CSeq_loc> ProductToSource(const CSeq_feat& feat, const CSeq_loc& prod_loc,
+                               TProductToSourceFlags flags = 0, CScope* scope = nullptr);
+
+// ---- sequence lookups ----
+
+const CBioSource* GetBioSource(const CBioseq& bioseq);
+const CBioSource* GetBioSource(const CBioseq_Handle& handle);
+const CMolInfo* GetMolInfo(const CBioseq& bioseq);
+const CMolInfo* GetMolInfo(const CBioseq_Handle& handle);
+const COrg_ref* GetOrg_refOrNull(const CBioseq_Handle& handle);
+/// Throws "No organism set" when there is none.
+const COrg_ref& GetOrg_ref(const CBioseq_Handle& handle);
+/// 0 when there is no organism.
+int GetTaxId(const CBioseq_Handle& handle);
+bool IsTransSpliced(const CSeq_feat& feat);
+CBioseq_Handle GetParentForPart(const CBioseq_Handle& part);
+CBioseq_Handle GetNucleotideParent(const CBioseq_Handle& product);
+const CBioseq* GetNucleotideParent(const CBioseq& product, CScope* scope);
+const CSeq_feat* GetPROTForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetPROTForProduct(const CBioseq& product, CScope* scope);
+std::string GetProteinName(const CBioseq_Handle& seq);
+/// Empty when the location lies on no sequence the scope can reach.
+CBioseq_Handle GetBioseqFromSeqLoc(const CSeq_loc& loc, CScope& scope,
+                                   CScope::EGetBioseqFlag flag = CScope::eGetBioseq_LoadedOnly);
+
+} // namespace sequence
+} // namespace objects
+} // namespace vorn
+
+#endif
