@@ -11,6 +11,7 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seq_vector.hpp>
 #include <objmgr/seq_vector_ci.hpp>
+#include <objmgr/util/sequence.hpp>
 #include <corelib/vornstr.hpp>
 #include <objtools/readers/fasta_reader_utils.hpp>
 #include <objtools/readers/line_error.hpp>
@@ -53,14 +54,6 @@ void CCustomizedFastaReader::x_CloseGap(TSeqPos, bool, ILineErrorListener*)
 
 namespace {
 
-// Seam: the length lookup of the location utilities; until it lands the
-// length comes from the sequence's handle, unknown when there is none.
-TSeqPos s_GetLength(const CSeq_id& id, CScope& scope)
-{
-    CBioseq_Handle handle = scope.GetBioseqHandle(id);
-    return handle ? handle.GetBioseqLength() : kInvalidSeqPos;
-}
-
 [[noreturn]] void s_NotFound(const CSeq_id& id)
 {
     VORN_THROW_EX(nullptr, CInputException, eSeqIdNotFound,
@@ -92,7 +85,7 @@ bool CTovinBioseqMaker::HasSequence(CConstRef<CSeq_id> id)
 
 CRef<CBioseq> CTovinBioseqMaker::CreateBioseqFromId(CConstRef<CSeq_id> id, bool fetch_residues)
 {
-    const TSeqPos length = s_GetLength(*id, *m_Scope);
+    const TSeqPos length = sequence::GetLength(*id, m_Scope.GetPointer());
     if (length == kInvalidSeqPos)
         s_NotFound(*id);
     CBioseq_Handle handle = m_Scope->GetBioseqHandle(*id);

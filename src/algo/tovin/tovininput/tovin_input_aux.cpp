@@ -15,6 +15,7 @@
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objmgr/bioseq_handle.hpp>
+#include <objmgr/util/sequence.hpp>
 #include <serial/iterator.hpp>
 #include <cstdlib>
 #include <limits>
@@ -169,18 +170,6 @@ TSeqRange ParseSequenceRangeOpenEnd(const std::string& range_str, const char* er
     return TSeqRange(TSeqPos(start - 1), TSeqRange::GetWholeToOpen());
 }
 
-// The length of a query location as its scope knows it; 0 when unknown.
-static TSeqPos s_LocationLength(const CSeq_loc& loc, CScope& scope)
-{
-    if (loc.IsInt())
-        return loc.GetInt().GetTo() - loc.GetInt().GetFrom() + 1;
-    if (loc.IsWhole()) {
-        CBioseq_Handle handle = scope.GetBioseqHandle(loc.GetWhole());
-        return handle ? handle.GetBioseqLength() : 0;
-    }
-    return loc.GetTotalRange().GetLength();
-}
-
 static std::string s_LocationIdText(const CSeq_loc& loc)
 {
     const CSeq_id* id = loc.GetId();
@@ -215,7 +204,7 @@ void CheckForEmptySequences(CRef<CTovinQueryVector> sequences, std::string& warn
     std::vector<std::string> empty_ids;
     for (size_t i = 0; i < sequences->Size(); ++i) {
         const CSeq_loc& loc = *sequences->GetSeqLoc(i);
-        if (s_LocationLength(loc, *sequences->GetScope(i)) == 0)
+        if (sequence::GetLength(loc, sequences->GetScope(i).GetPointer()) == 0)
             empty_ids.push_back(s_LocationIdText(loc));
         else
             ++num_nonempty;
@@ -231,7 +220,7 @@ void CheckForEmptySequences(const TSeqLocVector& sequences, std::string& warning
     size_t num_nonempty = 0;
     std::vector<std::string> empty_ids;
     for (const SSeqLoc& query : sequences) {
-        if (s_LocationLength(*query.seqloc, *query.scope) == 0)
+        if (sequence::GetLength(*query.seqloc, query.scope.GetPointer()) == 0)
             empty_ids.push_back(s_LocationIdText(*query.seqloc));
         else
             ++num_nonempty;
