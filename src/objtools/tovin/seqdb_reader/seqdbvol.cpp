@@ -825,6 +825,52 @@ void CSeqDBVol::x_CheckVersions(const std::string& acc, std::vector<int>& oids,
     oids.erase(std::remove(oids.begin(), oids.end(), -1), oids.end());
 }
 
+// The index of one kind of list entry, opened on first need; a missing one
+// means the list cannot be applied to this volume.
+static CSeqDBIsam& s_ListIsam(CRef<CSeqDBIsam>& isam, const char* kind,
+                              const std::string& volname)
+{
+    if (isam.Empty())
+        SeqDB_ThrowException(CSeqDBException::eArgErr,
+                             std::string(kind) + " list specified but no ISAM file found for "
+                                 + kind + " in " + volname);
+    return *isam;
+}
+
+template <class TList>
+void CSeqDBVol::x_IdsToOids(TList& ids, int gis, int tis, int sis, CSeqDBLockHold& locked) const
+{
+    // A volume without sequences has no indexes and nothing to find.
+    if (GetNumOIDs() == 0)
+        return;
+    if (gis) {
+        if (!m_GiFileOpened)
+            x_OpenGiFile();
+        s_ListIsam(m_IsamGi, "GI", m_VolName).IdsToOids(m_VolStart, m_VolEnd, ids, locked);
+    }
+    if (tis) {
+        if (!m_TiFileOpened)
+            x_OpenTiFile();
+        s_ListIsam(m_IsamTi, "TI", m_VolName).IdsToOids(m_VolStart, m_VolEnd, ids, locked);
+    }
+    if (sis) {
+        if (!m_StrFileOpened)
+            x_OpenStrFile();
+        s_ListIsam(m_IsamStr, "SI", m_VolName).IdsToOids(m_VolStart, m_VolEnd, ids, locked);
+    }
+    x_UnLeaseIsam();
+}
+
+void CSeqDBVol::IdsToOids(CSeqDBGiList& ids, CSeqDBLockHold& locked) const
+{
+    x_IdsToOids(ids, ids.GetGiCount(), ids.GetTiCount(), ids.GetSiCount(), locked);
+}
+
+void CSeqDBVol::IdsToOids(CSeqDBNegativeList& ids, CSeqDBLockHold& locked) const
+{
+    x_IdsToOids(ids, ids.GetNumGis(), ids.GetNumTis(), ids.GetNumSis(), locked);
+}
+
 void CSeqDBVol::OptimizeGiLists(void)
 {
     if (m_UserGiList.Empty() || m_VolumeGiLists.empty())

@@ -173,6 +173,11 @@ public:
                          CSeqDBLockHold& locked) const;
     void SeqidToOids(objects::CSeq_id& seqid, std::vector<int>& oids,
                      CSeqDBLockHold& locked) const;
+    /// Translates a whole list through the indexes of the kinds it holds:
+    /// database-wide OIDs into a positive list, kept and listed OIDs into a
+    /// negative one.  A kind without its index here is an error.
+    void IdsToOids(CSeqDBGiList& ids, CSeqDBLockHold& locked) const;
+    void IdsToOids(CSeqDBNegativeList& ids, CSeqDBLockHold& locked) const;
     /// Drops the user GI list when the volume's own GI lists decide alone.
     void OptimizeGiLists(void);
     /// GI of `oid` from the OID-to-GI file; -1 without one.
@@ -208,6 +213,8 @@ private:
     void x_StringToOids(const std::string& acc, ESeqDBIdType ident_type, std::int64_t ident,
                         const std::string& str_id, bool simplified, std::vector<int>& oids,
                         CSeqDBLockHold& locked) const;
+    template <class TList>
+    void x_IdsToOids(TList& ids, int gis, int tis, int sis, CSeqDBLockHold& locked) const;
     void x_CheckVersions(const std::string& acc, std::vector<int>& oids,
                          CSeqDBLockHold& locked) const;
 
