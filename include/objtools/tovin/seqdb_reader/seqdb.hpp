@@ -4,6 +4,8 @@
 // The database reader's public face: a read-only view of one sequence
 // database opened by a list of names and a molecule type.
 
+#include <objtools/tovin/seqdb_reader/seqdbblob.hpp>
+#include <objects/tovindl/Tovin_filter_program_.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
 #include <corelib/vornobj.hpp>
@@ -173,6 +175,12 @@ public:
 
     // Masks and columns.
     void GetAvailableMaskAlgorithms(std::vector<int>& algorithms);
+    int  GetMaskAlgorithmId(const std::string& algo_name) const;
+    void GetMaskAlgorithmDetails(int algorithm_id, std::string& program,
+                                 std::string& program_name, std::string& algo_opts);
+    /// The program as its number, 0 when the stored text is no number.
+    void GetMaskAlgorithmDetails(int algorithm_id, objects::ETovin_filter_program& program,
+                                 std::string& program_name, std::string& algo_opts);
     std::string GetAvailableMaskAlgorithmDescriptions(void);
     /// The ids of `algorithms` that the database does not have, in order;
     /// empty when all are available.
@@ -180,6 +188,13 @@ public:
     void GetMaskData(int oid, int algo_id, TSequenceRanges& ranges);
     void ListColumns(std::vector<std::string>& titles);
     int  GetColumnId(const std::string& title);
+    /// Metadata of a column merged over the volumes (the first volume
+    /// giving a key wins), or that of one volume.
+    const std::map<std::string, std::string>& GetColumnMetaData(int column_id);
+    const std::map<std::string, std::string>& GetColumnMetaData(int column_id,
+                                                                const std::string& volname);
+    /// The bytes of `oid` in the column; empty when its volume lacks it.
+    void GetColumnBlob(int column_id, int oid, CTovinDbBlob& blob);
 
     void DebugDump(CDebugDumpContext ddc, unsigned int depth) const override;
 

@@ -502,6 +502,31 @@ void CSeqDB::GetAvailableMaskAlgorithms(std::vector<int>& algorithms)
     m_Impl->GetAvailableMaskAlgorithms(algorithms);
 }
 
+int CSeqDB::GetMaskAlgorithmId(const std::string& algo_name) const
+{
+    return m_Impl->GetMaskAlgorithmId(algo_name);
+}
+
+void CSeqDB::GetMaskAlgorithmDetails(int algorithm_id, std::string& program,
+                                     std::string& program_name, std::string& algo_opts)
+{
+    m_Impl->GetMaskAlgorithmDetails(algorithm_id, program, program_name, algo_opts);
+}
+
+void CSeqDB::GetMaskAlgorithmDetails(int algorithm_id, objects::ETovin_filter_program& program,
+                                     std::string& program_name, std::string& algo_opts)
+{
+    std::string text;
+    m_Impl->GetMaskAlgorithmDetails(algorithm_id, text, program_name, algo_opts);
+    int number = 0;
+    try {
+        number = NStr::StringToInt(text);
+    } catch (const CStringException&) {
+        number = 0;
+    }
+    program = static_cast<objects::ETovin_filter_program>(number);
+}
+
 std::string CSeqDB::GetAvailableMaskAlgorithmDescriptions(void)
 {
     return m_Impl->GetAvailableMaskAlgorithmDescriptions();
@@ -530,6 +555,22 @@ void CSeqDB::ListColumns(std::vector<std::string>& titles)
 int CSeqDB::GetColumnId(const std::string& title)
 {
     return m_Impl->GetColumnId(title);
+}
+
+const std::map<std::string, std::string>& CSeqDB::GetColumnMetaData(int column_id)
+{
+    return m_Impl->GetColumnMetaData(column_id);
+}
+
+const std::map<std::string, std::string>& CSeqDB::GetColumnMetaData(int column_id,
+                                                                    const std::string& volname)
+{
+    return m_Impl->GetColumnMetaData(column_id, volname);
+}
+
+void CSeqDB::GetColumnBlob(int column_id, int oid, CTovinDbBlob& blob)
+{
+    m_Impl->GetColumnBlob(column_id, oid, true, blob);
 }
 
 void CSeqDB::DebugDump(CDebugDumpContext ddc, unsigned int depth) const

@@ -1006,37 +1006,4 @@ void CSeqDBImpl::GetTaxInfo(int taxid, SSeqDBTaxInfo& info)
         s_ArgError("Taxid " + std::to_string(taxid) + " not found");
 }
 
-// ---- masks and columns ---------------------------------------------------------
-
-void CSeqDBImpl::GetAvailableMaskAlgorithms(std::vector<int>& algorithms)
-{
-    algorithms.clear();
-}
-
-std::string CSeqDBImpl::GetAvailableMaskAlgorithmDescriptions(void)
-{
-    return std::string();
-}
-
-void CSeqDBImpl::GetMaskData(int oid, int /*algo_id*/, CSeqDB::TSequenceRanges& ranges)
-{
-    ranges.clear();
-    CSeqDBLockHold locked(m_Atlas);
-    m_Atlas.Lock(locked);
-    int vol_oid = 0;
-    x_FindVol(oid, vol_oid);
-    if (m_MaskColumnId == -1)
-        m_MaskColumnId = GetColumnId("TovinDb/MaskData");
-}
-
-void CSeqDBImpl::ListColumns(std::vector<std::string>& titles)
-{
-    titles.clear();
-}
-
-int CSeqDBImpl::GetColumnId(const std::string& /*title*/)
-{
-    return -2;
-}
-
 }  // namespace vorn

@@ -5,6 +5,7 @@
 // need, and the residues of its sequences by local OID.
 
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objtools/tovin/seqdb_reader/impl/seqdbcolumn.hpp>
 #include <objtools/tovin/seqdb_reader/impl/seqdbfile.hpp>
 
 #include <objects/seq/Bioseq.hpp>
@@ -190,9 +191,20 @@ public:
         m_VolumeGiLists.push_back(CRef<CSeqDBGiList>(&gilist));
     }
 
+    // Columns, found by their file names on the first call.
+    void ListColumns(std::set<std::string>& titles, CSeqDBLockHold& locked);
+    /// The volume's number of the first column titled `title`, or -1.
+    int  GetColumnId(const std::string& title, CSeqDBLockHold& locked);
+    const std::map<std::string, std::string>& GetColumnMetaData(int col_id,
+                                                                CSeqDBLockHold& locked);
+    void GetColumnBlob(int col_id, int oid, CTovinDbBlob& blob, bool keep,
+                       CSeqDBLockHold& locked);
+
     void UnLease(void);
 
 private:
+    void x_OpenAllColumns(CSeqDBLockHold& locked);
+
     int  x_GetAmbigSeq(int oid, char** buffer, int nucl_code, ESeqDBAllocType alloc_type,
                        SSeqDBSlice* region, CSeqDB::TSequenceRanges* masks,
                        CSeqDBLockHold& locked) const;
@@ -259,6 +271,8 @@ private:
     std::map<int, CRef<CSeqDBRangeList>> m_RangeCache;
     int                                  m_VolStart;
     int                                  m_VolEnd;
+    std::vector<CRef<CSeqDBColumn>>      m_Columns;
+    bool                                 m_HaveColumns;
     // Files and indexes open lazily, under the atlas lock; readers test the
     // flags without it.
     mutable std::atomic<bool>            m_SeqFileOpened;
