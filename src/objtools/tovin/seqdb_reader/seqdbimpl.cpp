@@ -39,6 +39,11 @@ CSeqDBImpl::CSeqDBImpl(const std::string& db_name_list, char prot_nucl, int oid_
       m_IdSet(idset), m_NeedTotalsScan(false), m_UseGiMask(m_Aliases.HasGiMask()), m_MaskColumnId(-1),
       m_NumThreads(0), m_NextCacheID(0)
 {
+    if (m_UseGiMask) {
+        std::vector<std::string> mask_list;
+        m_Aliases.GetMaskList(mask_list);
+        m_GiMask.Reset(new CSeqDBGiMask(m_Atlas, mask_list));
+    }
     for (int i = 0; i < m_VolSet.GetNumVols(); ++i)
         m_VolSet.GetVol(i)->OptimizeGiLists();
 
@@ -286,6 +291,7 @@ void CSeqDBImpl::DebugDump(CDebugDumpContext ddc, unsigned int depth) const
     ddc.Log("m_NeedTotalsScan", m_NeedTotalsScan);
     ddc.Log("m_Date", m_Date);
     ddc.Log("m_UseGiMask", m_UseGiMask);
+    ddc.Log("m_GiMask", static_cast<const void*>(m_GiMask.GetPointerOrNull()));
     ddc.Log("m_NumThreads", m_NumThreads);
     ddc.Log("m_NextCacheID", m_NextCacheID.load());
 }

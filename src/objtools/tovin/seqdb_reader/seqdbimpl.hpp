@@ -5,6 +5,7 @@
 // the translations between identifiers and database OIDs.
 
 #include "seqdbalias.hpp"
+#include "seqdbgimask.hpp"
 #include "seqdboidlist.hpp"
 #include "seqdbvolset.hpp"
 
@@ -217,6 +218,7 @@ private:
     bool                     m_NeedTotalsScan;
     std::string              m_Date;
     bool                     m_UseGiMask;
+    CRef<CSeqDBGiMask>       m_GiMask;
     int                      m_MaskColumnId;
     CSeqDB_IdRemapper        m_AlgoRemapper;
     std::vector<CRef<CSeqDB_ColumnEntry>> m_ColumnEntries;

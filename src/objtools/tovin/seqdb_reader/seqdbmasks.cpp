@@ -2,6 +2,7 @@
 // the volumes' mask-data columns, and columns by database OID.
 
 #include "seqdbimpl.hpp"
+#include "seqdbgimask.hpp"
 
 #include <objects/tovindl/Tovin_filter_program_.hpp>
 
@@ -76,14 +77,7 @@ void s_ReadRanges(int vol_algo, CSeqDB::TSequenceRanges& ranges, CTovinDbBlob& b
             SeqDB_ThrowException(CSeqDBException::eFileErr,
                                  "CTovinDbBlob::x_ReadRaw: hit end of data");
         if (id == vol_algo) {
-            const char* p = blob.ReadRaw(n * 8);
-            ranges.reserve(ranges.size() + static_cast<size_t>(n));
-            for (int k = 0; k < n; ++k) {
-                CSeqDB::TSequenceRanges::value_type r;
-                memcpy(&r.first, p + 8 * k, 4);
-                memcpy(&r.second, p + 8 * k + 4, 4);
-                ranges.push_back(r);
-            }
+            SeqDB_AppendRanges(ranges, blob.ReadRaw(n * 8), n);
             return;
         }
         blob.ReadRaw(n * 8);
@@ -289,6 +283,12 @@ void CSeqDBImpl::x_BuildMaskAlgorithmList(CSeqDBLockHold& locked)
 
 void CSeqDBImpl::GetAvailableMaskAlgorithms(std::vector<int>& algorithms)
 {
+    if (m_UseGiMask) {
+        algorithms.clear();
+        for (int i = 0; i < m_GiMask->GetNumAlgorithms(); ++i)
+            algorithms.push_back(i);
+        return;
+    }
     CSeqDBLockHold locked(m_Atlas);
     x_BuildMaskAlgorithmList(locked);
     algorithms.clear();
@@ -297,6 +297,8 @@ void CSeqDBImpl::GetAvailableMaskAlgorithms(std::vector<int>& algorithms)
 
 int CSeqDBImpl::GetMaskAlgorithmId(const std::string& name)
 {
+    if (m_UseGiMask)
+        return m_GiMask->GetAlgorithmId(name);
     CSeqDBLockHold locked(m_Atlas);
     x_BuildMaskAlgorithmList(locked);
     return m_AlgoRemapper.GetAlgoId(name);
@@ -306,11 +308,16 @@ void CSeqDBImpl::GetMaskAlgorithmDetails(int id, std::string& program,
                                          std::string& program_name, std::string& options)
 {
     CSeqDBLockHold locked(m_Atlas);
-    x_BuildMaskAlgorithmList(locked);
+    m_Atlas.Lock(locked);
     std::string desc;
-    if (!m_AlgoRemapper.GetDesc(id, desc))
+    if (m_UseGiMask) {
+        desc = m_GiMask->GetDesc(id, locked);
+    } else {
+        x_BuildMaskAlgorithmList(locked);
+        if (!m_AlgoRemapper.GetDesc(id, desc))
         s_ArgError("Filtering algorithm ID " + std::to_string(id) + " is not supported.\n"
-                   + GetAvailableMaskAlgorithmDescriptions());
+                       + GetAvailableMaskAlgorithmDescriptions());
+    }
     s_GetDetails(desc, program, program_name, options);
 }
 
@@ -346,6 +353,10 @@ void CSeqDBImpl::GetMaskData(int oid, int algo_id, CSeqDB::TSequenceRanges& rang
     ranges.clear();
     CSeqDBLockHold locked(m_Atlas);
     m_Atlas.Lock(locked);
+    if (m_UseGiMask) {
+        m_GiMask->GetMaskData(algo_id, GetSeqGI(oid), ranges, locked);
+        return;
+    }
     x_BuildMaskAlgorithmList(locked);
     int vol_oid = 0, vol_idx = -1;
     CSeqDBVol* vol = m_VolSet.FindVol(oid, vol_oid, vol_idx);

@@ -321,6 +321,64 @@ inline std::string MaskDataBlob(
     return blob;
 }
 
+/// The files of a GI-keyed mask set over one data volume: index (.gni),
+/// offsets (.gno) and data (.gnd).  `masks` maps GIs to their ranges;
+/// `page_size` GIs go to a page of the offset file.
+struct SGiMaskFiles {
+    std::string index, offsets, data;
+};
+
+inline SGiMaskFiles GiMaskBytes(
+    const std::string& desc,
+    const std::vector<std::pair<int, std::vector<std::pair<std::uint32_t, std::uint32_t>>>>& masks,
+    int page_size)
+{
+    auto host32 = [](std::string& out, std::uint32_t v) {
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    SGiMaskFiles f;
+    std::vector<std::uint32_t> where;
+    for (const auto& m : masks) {
+        where.push_back(static_cast<std::uint32_t>(f.data.size()));
+        host32(f.data, static_cast<std::uint32_t>(m.second.size()));
+        for (const auto& r : m.second) {
+            host32(f.data, r.first);
+            host32(f.data, r.second);
+        }
+    }
+    std::string index_gis, index_locs;
+    const int n = static_cast<int>(masks.size());
+    for (int start = 0; start < n; start += page_size) {
+        const int end = std::min(n, start + page_size);
+        for (int i = start; i < end; ++i)
+            host32(f.offsets, static_cast<std::uint32_t>(masks[i].first));
+        for (int i = start; i < end; ++i) {
+            host32(f.offsets, 0);
+            host32(f.offsets, where[i]);
+        }
+        host32(index_gis, static_cast<std::uint32_t>(masks[start].first));
+        host32(index_locs, 0);
+        host32(index_locs, where[start]);
+    }
+    std::string strings;
+    AppendVarString(strings, desc);
+    AppendVarString(strings, "Jan 1, 2026  1:00 AM");
+    const std::uint32_t pages = static_cast<std::uint32_t>((n + page_size - 1) / page_size);
+    for (std::uint32_t w : {1u, 1u, 4u, 8u, static_cast<std::uint32_t>(page_size), pages,
+                            static_cast<std::uint32_t>(n),
+                            static_cast<std::uint32_t>(32 + strings.size())})
+        AppendBE32(f.index, w);
+    f.index += strings + index_gis + index_locs;
+    return f;
+}
+
+inline void WriteGiMask(const std::string& base, const SGiMaskFiles& f)
+{
+    WriteBytes(base + ".gni", f.index);
+    WriteBytes(base + ".gno", f.offsets);
+    WriteBytes(base + ".gnd", f.data);
+}
+
 /// The index, header and sequence files of one protein volume with
 /// `residues[k]` as sequence k and `headers[k]` as its header ("profile k"
 /// when missing).  Ids besides the ordinal ones also go into the string

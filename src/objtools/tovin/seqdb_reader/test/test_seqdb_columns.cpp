@@ -293,3 +293,117 @@ TEST(SeqDBMasks, DescriptionsOfFourFields)
     EXPECT_EQ("Error: volume (" + d.vols[1] + ") mask data has duplicates value (z:opt-c:prog:name)",
               ReaderError([&] { db.GetAvailableMaskAlgorithms(ids); }).second);
 }
+
+namespace {
+
+// Database "gis": one volume whose OID k carries gi|10(k+1), behind an
+// alias file naming the GI-keyed mask sets "gm" and "gm2".
+struct SGiMaskDb : SDir {
+    std::vector<std::string> vols;
+    SGiMaskDb()
+    {
+        std::vector<SProfileVolume> v(1);
+        for (int k = 0; k < 5; ++k) {
+            v[0].consensus.push_back(std::vector<std::uint8_t>(5, 1));
+            v[0].headers.push_back({"s", {"gi|" + std::to_string(10 * (k + 1))}});
+        }
+        vols = WriteProfileDatabase(root, "gis", v, "gis");
+        // Pages {10, 20}, {30, 40}, {50}; GI 20 has no entry in the index.
+        WriteGiMask(Path("gm"), GiMaskBytes("20:window=12",
+                                            {{10, {{0, 1}}},
+                                             {20, {{1, 3}, {4, 5}}},
+                                             {30, {{2, 4}}},
+                                             {45, {{0, 5}}},
+                                             {50, {{3, 4}}}},
+                                            2));
+        WriteGiMask(Path("gm2"), GiMaskBytes("30:x\x01y", {{40, {{0, 2}}}}, 4));
+        // The names are looked for along the search path: given in full.
+        WriteAliasFile(Path("masked"), {"gis"}, "masked",
+                       {{"MASKLIST", Path("gm") + " " + Path("gm2")}});
+    }
+};
+
+}  // namespace
+
+TEST(SeqDBMasks, GiKeyedMaskFiles)
+{
+    SGiMaskDb d;
+    CSeqDB db(d.Path("masked"), CSeqDB::eProtein);
+    std::vector<int> ids;
+    db.GetAvailableMaskAlgorithms(ids);
+    EXPECT_EQ((std::vector<int>{0, 1}), ids);
+    EXPECT_EQ(1, db.GetMaskAlgorithmId(d.Path("gm2")));
+    const auto unknown = ReaderError([&] { db.GetMaskAlgorithmId("none"); });
+    EXPECT_EQ(0u, unknown.second.find("Filtering algorithm none does not exist.\n\n"
+                                      "Available filtering algorithm(s):\n\n"))
+        << unknown.second;
+
+    const struct {
+        int     oid, algo;
+        TRanges ranges;
+    } masks[] = {
+        {0, 0, {{0, 1}}},           // GI 10: an index GI
+        {1, 0, {{1, 3}, {4, 5}}},   // GI 20: from its page
+        {2, 0, {{2, 4}}},
+        {3, 0, {}},                 // GI 40: not in its page
+        {4, 0, {{3, 4}}},           // GI 50: the last GI
+        {3, 1, {{0, 2}}},
+        {0, 1, {}},                 // GI 10: below the first index GI
+    };
+    CSeqDB::TSequenceRanges ranges;
+    for (const auto& m : masks) {
+        db.GetMaskData(m.oid, m.algo, ranges);
+        EXPECT_EQ(m.ranges, s_Ranges(ranges)) << m.oid << " " << m.algo;
+    }
+    std::string program, name, options;
+    db.GetMaskAlgorithmDetails(1, program, name, options);
+    EXPECT_EQ("30", program);
+    EXPECT_EQ("windowmasker", name);
+    EXPECT_EQ("x:y", options);
+    const auto err = ReaderError([&] { db.GetMaskData(0, 2, ranges); });
+    EXPECT_EQ(CSeqDBException::eArgErr, err.first);
+    EXPECT_EQ(0u, err.second.find("Filtering algorithm ID 2 does not exist.\n")) << err.second;
+}
+
+TEST(SeqDBMasks, DamagedGiMaskFilesStayInside)
+{
+    const struct {
+        const char* what;
+        size_t      at;       // a header word of the index file, or
+        size_t      loc_at;   // a location word in the index array
+        std::uint32_t value;
+        std::string error;
+    } cases[] = {
+        {"version", 0, 0, 2, "Gi-mask file uses unknown format_version."},
+        {"field sizes", 8, 0, 8, "m_GiSize + m_OffsetSize == 12"},
+        {"index start", 28, 0, 5000, "m_IndexFile.GetFileLength() >= m_IndexStart"},
+        {"index entries", 20, 0, 1000, "m_Length >= end"},
+        {"volume number", 0, 1, 7, "vol >= 0 && vol < m_NumVols"},
+        {"data offset", 0, 2, 4000, "m_Length >= end"},
+    };
+    for (const auto& c : cases) {
+        SGiMaskDb d;
+        SGiMaskFiles f = GiMaskBytes("20:", {{10, {{0, 1}}}, {20, {{1, 2}}}}, 2);
+        const size_t array = f.index.size() - 12;
+        if (c.loc_at)
+            f.index.replace(array + 4 * c.loc_at, 4,
+                            std::string(reinterpret_cast<const char*>(&c.value), 4));
+        else
+            s_SetBE32(f.index, c.at, c.value);
+        WriteGiMask(d.Path("gm"), f);
+        CSeqDB db(d.Path("masked"), CSeqDB::eProtein);
+        CSeqDB::TSequenceRanges ranges;
+        const auto err = ReaderError([&] { db.GetMaskData(0, 0, ranges); });
+        EXPECT_EQ(CSeqDBException::eFileErr, err.first) << c.what;
+        EXPECT_NE(std::string::npos, err.second.find(c.error)) << c.what << ": " << err.second;
+    }
+    SGiMaskDb d;
+    CFile(d.Path("gm.gnd")).Remove();
+    CSeqDB db(d.Path("masked"), CSeqDB::eProtein);
+    CSeqDB::TSequenceRanges ranges;
+    EXPECT_EQ("Could not open gi-mask data file.",
+              ReaderError([&] { db.GetMaskData(0, 0, ranges); }).second);
+    CFile(d.Path("gm2.gno")).Remove();
+    EXPECT_EQ("Could not open gi-mask index files.",
+              ReaderError([&] { db.GetMaskData(0, 1, ranges); }).second);
+}
