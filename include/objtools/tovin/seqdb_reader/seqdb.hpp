@@ -9,6 +9,7 @@
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
 #include <corelib/vornobj.hpp>
+#include <corelib/vorntime.hpp>
 #include <objects/seqloc/seq_pos.hpp>
 #include <util/sequtil/sequtil.hpp>
 
@@ -25,6 +26,7 @@ namespace vorn {
 
 namespace objects {
 class CBioseq;
+class CBioseq_Handle;
 class CSeq_data;
 class CSeq_id;
 class CTovin_def_line_set;
@@ -87,6 +89,11 @@ public:
                                 std::vector<std::string>* alias_paths = nullptr,
                                 bool recursive = true, bool expand_links = true);
     static std::string GenerateSearchPath(void);
+    /// The latest date of the volumes' index files, found without opening
+    /// the database; empty when none could be read.
+    static CTime GetDate(const std::string& dbname, ESeqType seqtype);
+    /// Bytes of the volume files of the open database.
+    std::int64_t GetDiskUsage(void) const;
 
     // Totals.
     int           GetNumSeqs(void) const;
@@ -201,6 +208,8 @@ public:
     /// The definition lines carried by the Bioseq's header descriptor, or
     /// null when it has none.
     static CRef<objects::CTovin_def_line_set> ExtractTovinDefline(const objects::CBioseq& bioseq);
+    static CRef<objects::CTovin_def_line_set> ExtractTovinDefline(
+        const objects::CBioseq_Handle& handle);
 
     /// Ranges (start, end exclusive) of one sequence.  They are stored 4
     /// bytes into the buffer, so that the buffer read as pairs from its
@@ -253,6 +262,9 @@ CSeqDB::ESeqType ParseMoleculeTypeString(const std::string& str);
 
 /// Residue hash of a sequence's bytes.
 std::uint32_t SeqDB_SequenceHash(const char* sequence, int length);
+/// The same hash over the residues of `sequence`, one per byte in the
+/// standard coding of its molecule (plus strand for nucleotides).
+std::uint32_t SeqDB_SequenceHash(const objects::CBioseq& sequence);
 
 /// Walks the included OIDs of a database with their residues.
 class CSeqDBIter
