@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
 using namespace vorn;
 using namespace vorn::seqdb_test;
 using vorn::tovin_test::CTempDir;
@@ -390,4 +394,41 @@ TEST(SeqDBGiListSet, NodeListsAreReadOnceAndTranslatedPerVolume)
     ASSERT_EQ(2, b->GetGiCount());
     EXPECT_EQ(0, b->GetGiEntry(0).oid);   // 100: the caller's OID
     EXPECT_EQ(-1, b->GetGiEntry(1).oid);  // 200: not the caller's
+}
+
+// Threads asking for chunks of a list-filtered database before its OID
+// list exists: the list is built once and every included OID goes out once.
+TEST(SeqDBIdLists, ThreadsShareTheFilteredOids)
+{
+    SIdDatabase d;
+    WriteBytes(d.Path("g.gil"), "100\n102\n203\n201\n");
+    WriteAliasFile(d.Path("g"), {"ids"}, "g", {{"GILIST", "g.gil"}});
+    for (int round = 0; round < 4; ++round) {
+        CSeqDB db(d.Path("g"), CSeqDB::eProtein);
+        std::mutex lock;
+        std::vector<int> all;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                std::vector<int> mine, list;
+                for (;;) {
+                    int begin = 0, end = 0;
+                    if (db.GetNextOIDChunk(begin, end, 1, list) == CSeqDB::eChunkOidRange) {
+                        if (begin == end)
+                            break;
+                        for (int oid = begin; oid < end; ++oid)
+                            mine.push_back(oid);
+                    } else {
+                        mine.insert(mine.end(), list.begin(), list.end());
+                    }
+                }
+                std::lock_guard<std::mutex> guard(lock);
+                all.insert(all.end(), mine.begin(), mine.end());
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ((std::vector<int>{0, 2, 5, 7}), all) << round;
+    }
 }
