@@ -2,7 +2,8 @@
 // kind byte (bit 0: a text index, else numeric; bit 1: a numeric index read
 // as TIs), the byte length L of the index file (16 bits, little endian),
 // the index file (L bytes), then the data file.  The lookups try keys taken
-// from the files themselves and a few fixed ones.
+// from the files themselves and a few fixed ones, one at a time and as
+// whole positive and negative lists.
 #include "../fuzz_files.hpp"
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbisam.hpp>
@@ -65,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string low, high;
             int count = 0;
             isam.GetIdBounds(low, high, count, locked);
+            CSeqDBGiList list;
+            CSeqDBNegativeList neg;
+            for (const std::string& t : terms) {
+                list.AddSi(t);
+                neg.AppendSi(t);
+            }
+            isam.IdsToOids(3, 1000, list, locked);
+            isam.IdsToOids(3, 1000, neg, locked);
         } else {
             std::vector<std::int64_t> ids = {0, 1, -1, 4294967295LL, 5000000000LL};
             for (size_t i = 0; i + 4 <= body_len && ids.size() < 16; i += 8)
@@ -78,6 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::int64_t low = 0, high = 0;
             int count = 0;
             isam.GetIdBounds(low, high, count, locked);
+            CSeqDBGiList list;
+            CSeqDBNegativeList neg;
+            for (std::int64_t id : ids) {
+                list.AddGi(static_cast<int>(id));
+                list.AddTi(static_cast<std::uint64_t>(id));
+                neg.AppendGi(static_cast<int>(id));
+                neg.AppendTi(static_cast<std::uint64_t>(id));
+            }
+            isam.IdsToOids(3, 1000, list, locked);
+            isam.IdsToOids(3, 1000, neg, locked);
         }
         // Mapped again after the release.
         isam.UnLease();

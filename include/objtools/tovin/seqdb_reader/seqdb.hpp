@@ -4,9 +4,12 @@
 // The database reader's public face: a read-only view of one sequence
 // database opened by a list of names and a molecule type.
 
+#include <objtools/tovin/seqdb_reader/seqdbblob.hpp>
+#include <objects/tovindl/Tovin_filter_program_.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
 #include <corelib/vornobj.hpp>
+#include <corelib/vorntime.hpp>
 #include <objects/seqloc/seq_pos.hpp>
 #include <util/sequtil/sequtil.hpp>
 
@@ -23,6 +26,7 @@ namespace vorn {
 
 namespace objects {
 class CBioseq;
+class CBioseq_Handle;
 class CSeq_data;
 class CSeq_id;
 class CTovin_def_line_set;
@@ -85,6 +89,11 @@ public:
                                 std::vector<std::string>* alias_paths = nullptr,
                                 bool recursive = true, bool expand_links = true);
     static std::string GenerateSearchPath(void);
+    /// The latest date of the volumes' index files, found without opening
+    /// the database; empty when none could be read.
+    static CTime GetDate(const std::string& dbname, ESeqType seqtype);
+    /// Bytes of the volume files of the open database.
+    std::int64_t GetDiskUsage(void) const;
 
     // Totals.
     int           GetNumSeqs(void) const;
@@ -173,6 +182,12 @@ public:
 
     // Masks and columns.
     void GetAvailableMaskAlgorithms(std::vector<int>& algorithms);
+    int  GetMaskAlgorithmId(const std::string& algo_name) const;
+    void GetMaskAlgorithmDetails(int algorithm_id, std::string& program,
+                                 std::string& program_name, std::string& algo_opts);
+    /// The program as its number, 0 when the stored text is no number.
+    void GetMaskAlgorithmDetails(int algorithm_id, objects::ETovin_filter_program& program,
+                                 std::string& program_name, std::string& algo_opts);
     std::string GetAvailableMaskAlgorithmDescriptions(void);
     /// The ids of `algorithms` that the database does not have, in order;
     /// empty when all are available.
@@ -180,12 +195,21 @@ public:
     void GetMaskData(int oid, int algo_id, TSequenceRanges& ranges);
     void ListColumns(std::vector<std::string>& titles);
     int  GetColumnId(const std::string& title);
+    /// Metadata of a column merged over the volumes (the first volume
+    /// giving a key wins), or that of one volume.
+    const std::map<std::string, std::string>& GetColumnMetaData(int column_id);
+    const std::map<std::string, std::string>& GetColumnMetaData(int column_id,
+                                                                const std::string& volname);
+    /// The bytes of `oid` in the column; empty when its volume lacks it.
+    void GetColumnBlob(int column_id, int oid, CTovinDbBlob& blob);
 
     void DebugDump(CDebugDumpContext ddc, unsigned int depth) const override;
 
     /// The definition lines carried by the Bioseq's header descriptor, or
     /// null when it has none.
     static CRef<objects::CTovin_def_line_set> ExtractTovinDefline(const objects::CBioseq& bioseq);
+    static CRef<objects::CTovin_def_line_set> ExtractTovinDefline(
+        const objects::CBioseq_Handle& handle);
 
     /// Ranges (start, end exclusive) of one sequence.  They are stored 4
     /// bytes into the buffer, so that the buffer read as pairs from its
@@ -238,6 +262,9 @@ CSeqDB::ESeqType ParseMoleculeTypeString(const std::string& str);
 
 /// Residue hash of a sequence's bytes.
 std::uint32_t SeqDB_SequenceHash(const char* sequence, int length);
+/// The same hash over the residues of `sequence`, one per byte in the
+/// standard coding of its molecule (plus strand for nucleotides).
+std::uint32_t SeqDB_SequenceHash(const objects::CBioseq& sequence);
 
 /// Walks the included OIDs of a database with their residues.
 class CSeqDBIter

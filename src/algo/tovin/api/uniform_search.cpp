@@ -3,6 +3,7 @@
 
 #include <corelib/vornstr.hpp>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vorn {
@@ -118,34 +119,66 @@ void CSearchDatabase::x_ValidateMaskingAlgorithm(void) const
     // opening it checks again.
     if (m_FilteringAlgorithmId <= 0 || !m_DbInitialized)
         return;
-    x_InitializeDb();
+    std::vector<int> available;
+    m_SeqDb->GetAvailableMaskAlgorithms(available);
+    if (std::find(available.begin(), available.end(), m_FilteringAlgorithmId) != available.end())
+        return;
+    VORN_THROW(CTovinException, eInvalidOptions,
+               "Masking algorithm ID " + std::to_string(m_FilteringAlgorithmId)
+                   + " is not supported in "
+                   + (m_MolType == eProteinDatabase ? "protein" : "nucleotide") + " '" + m_DbName
+                   + "' TOVIN database");
 }
 
 void CSearchDatabase::x_TranslateFilteringAlgorithm(void) const
 {
-    // Seam: the reader cannot yet translate a masking algorithm's name
-    // into its id; until it can, only ids are accepted.
-    VORN_THROW(CTovinException, eNotSupported,
-               "Translating the masking algorithm " + m_FilteringAlgorithmString + " of " +
-                   m_DbName + " is not available yet");
+    if (!m_DbInitialized)
+        x_InitializeDb();
+    m_FilteringAlgorithmId = m_SeqDb->GetMaskAlgorithmId(m_FilteringAlgorithmString);
+    m_NeedsFilteringTranslation = false;
 }
 
-// Seam: a negative id list and the check of the masking id against the
-// algorithms the database offers belong to the drivers' setup of the
-// database, which a later issue brings; until then a negative list is
-// refused and the id is checked by the database sequence source.
 void CSearchDatabase::x_InitializeDb(void) const
 {
     if (m_DbInitialized)
         return;
-    if (m_NegativeGiList.NotEmpty()) {
-        VORN_THROW(CTovinException, eNotSupported,
-                   "Negative id lists for " + m_DbName + " are not available yet");
-    }
     const CSeqDB::ESeqType type =
         m_MolType == eProteinDatabase ? CSeqDB::eProtein : CSeqDB::eNucleotide;
-    m_SeqDb.Reset(new CSeqDB(m_DbName, type, m_GiList.GetPointerOrNull()));
+    const auto holds_ids = [](const CRef<CSeqDBGiList>& list) {
+        return list.NotEmpty()
+               && (list->GetGiCount() || list->GetTiCount() || list->GetSiCount());
+    };
+    if (holds_ids(m_GiList)) {
+        m_SeqDb.Reset(new CSeqDB(m_DbName, type, m_GiList.GetPointer()));
+    } else if (holds_ids(m_NegativeGiList)) {
+        // GIs exclude by GIs alone, else the seq-id strings do; trace ids
+        // always exclude their sequences too.
+        const CSeqDBGiList& ids = *m_NegativeGiList;
+        std::vector<int> gis;
+        std::vector<std::uint64_t> tis;
+        std::vector<std::string> sis;
+        ids.GetGiList(gis);
+        ids.GetTiList(tis);
+        if (gis.empty())
+            ids.GetSiList(sis);
+        if (!gis.empty() && tis.empty()) {
+            m_SeqDb.Reset(
+                new CSeqDB(m_DbName, type, CSeqDBIdSet(gis, CSeqDBIdSet::eGiIds, false)));
+        } else {
+            CRef<CSeqDBNegativeList> neg(new CSeqDBNegativeList);
+            for (int gi : gis)
+                neg->AppendGi(gi);
+            for (std::uint64_t ti : tis)
+                neg->AppendTi(ti);
+            for (const std::string& si : sis)
+                neg->AppendSi(si);
+            m_SeqDb.Reset(new CSeqDB(m_DbName, type, neg.GetPointer()));
+        }
+    } else {
+        m_SeqDb.Reset(new CSeqDB(m_DbName, type));
+    }
     m_DbInitialized = true;
+    x_ValidateMaskingAlgorithm();
 }
 
 CRef<CSeqDB> CSearchDatabase::GetSeqDb(void) const

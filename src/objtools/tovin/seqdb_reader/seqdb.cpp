@@ -5,6 +5,12 @@
 
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
+#include <corelib/vornfile.hpp>
+#include <fstream>
+#include <iterator>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/seq_vector.hpp>
+
 #include "seqdbimpl.hpp"
 
 #include <util/sequtil/sequtil_convert.hpp>
@@ -187,6 +193,72 @@ std::uint32_t SeqDB_SequenceHash(const char* sequence, int length)
     for (int i = 0; i < length; ++i)
         hash = hash * 1103515245u + static_cast<unsigned char>(sequence[i]) + 12345u;
     return hash;
+}
+
+std::uint32_t SeqDB_SequenceHash(const objects::CBioseq& sequence)
+{
+    objects::CSeqVector vec(sequence, nullptr, objects::CBioseq_Handle::eVectorCoding_Vorn,
+                            objects::eNa_strand_plus);
+    std::uint32_t hash = 0;
+    for (TSeqPos i = 0; i < vec.size(); ++i)
+        hash = hash * 1103515245u + static_cast<unsigned char>(vec[i]) + 12345u;
+    return hash;
+}
+
+CTime CSeqDB::GetDate(const std::string& dbname, ESeqType seqtype)
+{
+    std::vector<std::string> paths;
+    FindVolumePaths(dbname, seqtype, paths, nullptr, true, true);
+    const CTimeFormat format(kTovinDbDateFormat);
+    CTime latest(CTime::eInitEmpty);
+    for (const std::string& path : paths) {
+        std::ifstream in(path + (seqtype == eProtein ? ".pin" : ".nin"), std::ios::binary);
+        if (!in)
+            continue;
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        // Version, type, title and date; the lengths are not trusted.
+        auto be32 = [&](size_t at) {
+            std::uint32_t v = 0;
+            for (size_t i = 0; i < 4; ++i)
+                v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+            return static_cast<size_t>(v);
+        };
+        if (bytes.size() < 12)
+            continue;
+        const size_t title_len = be32(8);
+        if (title_len > bytes.size() - 12 || bytes.size() - 12 - title_len < 4)
+            continue;
+        const size_t date_at = 12 + title_len + 4;
+        const size_t date_len = be32(12 + title_len);
+        if (date_len > bytes.size() - date_at)
+            continue;
+        const CTime date(bytes.substr(date_at, date_len), format);
+        if (latest.IsEmpty() || date > latest)
+            latest = date;
+    }
+    return latest;
+}
+
+std::int64_t CSeqDB::GetDiskUsage(void) const
+{
+    std::vector<std::string> paths, extensions;
+    FindVolumePaths(paths, true);
+    SeqDB_GetFileExtensions(GetSequenceType() == eProtein, extensions);
+    std::int64_t total = 0;
+    for (const std::string& path : paths) {
+        for (const std::string& ext : extensions) {
+            const CFile file(path + "." + ext);
+            if (file.GetType(eLinks_Follow) != CDirEntry::eEntry_File)
+                continue;
+            const std::int64_t length = file.GetLength();
+            if (length == -1)
+                ERR_POST(Error << "Error retrieving file size for " << file.GetPath());
+            else
+                total += length;
+        }
+    }
+    return total;
 }
 
 const std::string& CSeqDB::GetDBNameList(void) const
@@ -502,6 +574,31 @@ void CSeqDB::GetAvailableMaskAlgorithms(std::vector<int>& algorithms)
     m_Impl->GetAvailableMaskAlgorithms(algorithms);
 }
 
+int CSeqDB::GetMaskAlgorithmId(const std::string& algo_name) const
+{
+    return m_Impl->GetMaskAlgorithmId(algo_name);
+}
+
+void CSeqDB::GetMaskAlgorithmDetails(int algorithm_id, std::string& program,
+                                     std::string& program_name, std::string& algo_opts)
+{
+    m_Impl->GetMaskAlgorithmDetails(algorithm_id, program, program_name, algo_opts);
+}
+
+void CSeqDB::GetMaskAlgorithmDetails(int algorithm_id, objects::ETovin_filter_program& program,
+                                     std::string& program_name, std::string& algo_opts)
+{
+    std::string text;
+    m_Impl->GetMaskAlgorithmDetails(algorithm_id, text, program_name, algo_opts);
+    int number = 0;
+    try {
+        number = NStr::StringToInt(text);
+    } catch (const CStringException&) {
+        number = 0;
+    }
+    program = static_cast<objects::ETovin_filter_program>(number);
+}
+
 std::string CSeqDB::GetAvailableMaskAlgorithmDescriptions(void)
 {
     return m_Impl->GetAvailableMaskAlgorithmDescriptions();
@@ -530,6 +627,22 @@ void CSeqDB::ListColumns(std::vector<std::string>& titles)
 int CSeqDB::GetColumnId(const std::string& title)
 {
     return m_Impl->GetColumnId(title);
+}
+
+const std::map<std::string, std::string>& CSeqDB::GetColumnMetaData(int column_id)
+{
+    return m_Impl->GetColumnMetaData(column_id);
+}
+
+const std::map<std::string, std::string>& CSeqDB::GetColumnMetaData(int column_id,
+                                                                    const std::string& volname)
+{
+    return m_Impl->GetColumnMetaData(column_id, volname);
+}
+
+void CSeqDB::GetColumnBlob(int column_id, int oid, CTovinDbBlob& blob)
+{
+    m_Impl->GetColumnBlob(column_id, oid, true, blob);
 }
 
 void CSeqDB::DebugDump(CDebugDumpContext ddc, unsigned int depth) const
@@ -649,6 +762,13 @@ CRef<CTovin_def_line_set> CSeqDB::ExtractTovinDefline(const objects::CBioseq& bi
         return s_DecodeDeflineOctets(field.GetData().GetOss());
     }
     return CRef<CTovin_def_line_set>();
+}
+
+CRef<CTovin_def_line_set> CSeqDB::ExtractTovinDefline(const objects::CBioseq_Handle& handle)
+{
+    CConstRef<objects::CBioseq> bioseq = handle ? handle.GetCompleteBioseq()
+                                                : CConstRef<objects::CBioseq>();
+    return bioseq ? ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
 }
 
 CSeqDB::TSequenceRanges::TSequenceRanges(void) : m_NumUsed(0), m_NumAllocated(0), m_Buffer(nullptr)

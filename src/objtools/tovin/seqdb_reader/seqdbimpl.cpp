@@ -39,6 +39,11 @@ CSeqDBImpl::CSeqDBImpl(const std::string& db_name_list, char prot_nucl, int oid_
       m_IdSet(idset), m_NeedTotalsScan(false), m_UseGiMask(m_Aliases.HasGiMask()), m_MaskColumnId(-1),
       m_NumThreads(0), m_NextCacheID(0)
 {
+    if (m_UseGiMask) {
+        std::vector<std::string> mask_list;
+        m_Aliases.GetMaskList(mask_list);
+        m_GiMask.Reset(new CSeqDBGiMask(m_Atlas, mask_list));
+    }
     for (int i = 0; i < m_VolSet.GetNumVols(); ++i)
         m_VolSet.GetVol(i)->OptimizeGiLists();
 
@@ -286,6 +291,7 @@ void CSeqDBImpl::DebugDump(CDebugDumpContext ddc, unsigned int depth) const
     ddc.Log("m_NeedTotalsScan", m_NeedTotalsScan);
     ddc.Log("m_Date", m_Date);
     ddc.Log("m_UseGiMask", m_UseGiMask);
+    ddc.Log("m_GiMask", static_cast<const void*>(m_GiMask.GetPointerOrNull()));
     ddc.Log("m_NumThreads", m_NumThreads);
     ddc.Log("m_NextCacheID", m_NextCacheID.load());
 }
@@ -1004,39 +1010,6 @@ void CSeqDBImpl::GetTaxInfo(int taxid, SSeqDBTaxInfo& info)
 {
     if (!CSeqDBTaxInfo::GetTaxNames(taxid, info))
         s_ArgError("Taxid " + std::to_string(taxid) + " not found");
-}
-
-// ---- masks and columns ---------------------------------------------------------
-
-void CSeqDBImpl::GetAvailableMaskAlgorithms(std::vector<int>& algorithms)
-{
-    algorithms.clear();
-}
-
-std::string CSeqDBImpl::GetAvailableMaskAlgorithmDescriptions(void)
-{
-    return std::string();
-}
-
-void CSeqDBImpl::GetMaskData(int oid, int /*algo_id*/, CSeqDB::TSequenceRanges& ranges)
-{
-    ranges.clear();
-    CSeqDBLockHold locked(m_Atlas);
-    m_Atlas.Lock(locked);
-    int vol_oid = 0;
-    x_FindVol(oid, vol_oid);
-    if (m_MaskColumnId == -1)
-        m_MaskColumnId = GetColumnId("TovinDb/MaskData");
-}
-
-void CSeqDBImpl::ListColumns(std::vector<std::string>& titles)
-{
-    titles.clear();
-}
-
-int CSeqDBImpl::GetColumnId(const std::string& /*title*/)
-{
-    return -2;
 }
 
 }  // namespace vorn

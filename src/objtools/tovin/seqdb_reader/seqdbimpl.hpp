@@ -5,6 +5,7 @@
 // the translations between identifiers and database OIDs.
 
 #include "seqdbalias.hpp"
+#include "seqdbgimask.hpp"
 #include "seqdboidlist.hpp"
 #include "seqdbvolset.hpp"
 
@@ -23,6 +24,35 @@
 #include <vector>
 
 namespace vorn {
+
+/// Gives every mask algorithm of a database one database-wide id and
+/// keeps each volume's own id for it.
+class CSeqDB_IdRemapper
+{
+public:
+    CSeqDB_IdRemapper(void)
+        : m_NextId(100), m_Empty(true), m_CacheVolIdx(-1), m_CacheRealId(0), m_CacheVolId(0) {}
+
+    void AddMapping(int vol_idx, int vol_id, const std::string& desc);
+    int  GetAlgoId(const std::string& key);
+    bool GetDesc(int id, std::string& desc);
+    void GetIdList(std::vector<int>& ids);
+    int  RealToVol(int vol_idx, int id);
+    int  GetVolAlgo(int vol_idx, int id);
+    bool Empty(void) const { return m_Empty; }
+    bool HasIds(void) const { return !m_IdToDesc.empty(); }
+    void SetNotEmpty(void) { m_Empty = false; }
+
+private:
+    int                                m_NextId;
+    std::map<int, std::string>         m_IdToDesc;
+    std::map<std::string, int>         m_KeyToId;
+    std::map<int, std::map<int, int>>  m_VolIds;
+    bool                               m_Empty;
+    int                                m_CacheVolIdx;
+    int                                m_CacheRealId;
+    int                                m_CacheVolId;
+};
 
 class CSeqDBImpl : public CObject
 {
@@ -124,13 +154,19 @@ public:
     void GetLeafTaxIDs(int oid, std::map<int, std::set<int>>& gi_to_taxids, bool persist);
     static void GetTaxInfo(int taxid, SSeqDBTaxInfo& info);
 
-    // Masks and columns.  No column files and no mask algorithms are read
-    // yet: every database answers as one without them.
+    // Masks (from the mask-data column of each volume) and columns.
     void GetAvailableMaskAlgorithms(std::vector<int>& algorithms);
+    int  GetMaskAlgorithmId(const std::string& name);
+    void GetMaskAlgorithmDetails(int id, std::string& program, std::string& program_name,
+                                 std::string& options);
     std::string GetAvailableMaskAlgorithmDescriptions(void);
     void GetMaskData(int oid, int algo_id, CSeqDB::TSequenceRanges& ranges);
     void ListColumns(std::vector<std::string>& titles);
     int  GetColumnId(const std::string& title);
+    const std::map<std::string, std::string>& GetColumnMetaData(int column_id);
+    const std::map<std::string, std::string>& GetColumnMetaData(int column_id,
+                                                                const std::string& volname);
+    void GetColumnBlob(int column_id, int oid, bool keep, CTovinDbBlob& blob);
 
     void DebugDump(CDebugDumpContext ddc, unsigned int depth) const override;
 
@@ -149,6 +185,9 @@ private:
     /// The volume of database OID `oid`; raises "OID not found".
     const CSeqDBVol* x_FindVol(int oid, int& vol_oid) const;
     static std::string x_FixString(const std::string& s);
+    int  x_GetColumnId(const std::string& title, CSeqDBLockHold& locked);
+    int  x_GetMaskDataColumn(CSeqDBLockHold& locked);
+    void x_BuildMaskAlgorithmList(CSeqDBLockHold& locked);
 
     CSeqDBAtlasHolder        m_AtlasHolder;
     CSeqDBAtlas&             m_Atlas;
@@ -179,7 +218,11 @@ private:
     bool                     m_NeedTotalsScan;
     std::string              m_Date;
     bool                     m_UseGiMask;
+    CRef<CSeqDBGiMask>       m_GiMask;
     int                      m_MaskColumnId;
+    CSeqDB_IdRemapper        m_AlgoRemapper;
+    std::vector<CRef<CSeqDB_ColumnEntry>> m_ColumnEntries;
+    std::map<std::string, int> m_ColumnIds;
     int                      m_NumThreads;
     std::map<int, int>       m_ThreadCacheIds;
     // -1 once every buffer is handed out; the map then only is read.

@@ -3,9 +3,15 @@
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbisam.hpp>
 
+#include "seqdbadvance.hpp"
+
 #include <objects/seqloc/Seq_id.hpp>
 
 #include <corelib/vornfile.hpp>
+#include <corelib/vornstr.hpp>
+
+#include <algorithm>
+#include <type_traits>
 
 #include <cctype>
 #include <cstring>
@@ -680,6 +686,320 @@ int CSeqDBIsam::x_SparseStringToOids(const std::string& acc, std::vector<int>& /
     SeqDB_ThrowException(CSeqDBException::eFileErr,
                          "Error: sparse string index of " + m_IndexFname
                              + " cannot be searched for " + acc + ".");
+}
+
+// ---- batch translation of lists -------------------------------------------
+
+namespace {
+
+// One kind of a positive list's entries as sorted keys with OID slots.
+struct SGiSide {
+    typedef std::int64_t TKey;
+    CSeqDBGiList& list;
+    int  Size(void) const { return list.GetGiCount(); }
+    TKey Key(int i) const { return list.GetGiEntry(i).gi; }
+    int  Oid(int i) const { return list.GetGiEntry(i).oid; }
+    void SetOid(int i, int oid) { list.SetGiOid(i, oid); }
+};
+
+struct STiSide {
+    typedef std::int64_t TKey;
+    CSeqDBGiList& list;
+    int  Size(void) const { return list.GetTiCount(); }
+    TKey Key(int i) const { return static_cast<TKey>(list.GetTiEntry(i).ti); }
+    int  Oid(int i) const { return list.GetTiEntry(i).oid; }
+    void SetOid(int i, int oid) { list.SetTiOid(i, oid); }
+};
+
+struct SSiSide {
+    typedef std::string TKey;
+    CSeqDBGiList& list;
+    int  Size(void) const { return list.GetSiCount(); }
+    const TKey& Key(int i) const { return list.GetSiEntry(i).si; }
+    int  Oid(int i) const { return list.GetSiEntry(i).oid; }
+    void SetOid(int i, int oid) { list.SetSiOid(i, oid); }
+};
+
+[[noreturn]] void s_NoBatchMode(void)
+{
+    SeqDB_ThrowException(CSeqDBException::eArgErr, "Error: Unable to use ISAM index in batch mode.");
+}
+
+// Walks the sorted entries and the index's samples together, loading each
+// page that may hold an unresolved entry once.
+template <class TSide, class TLoad>
+void s_PositiveWalk(TSide& side, int vol_start, const std::vector<typename TSide::TKey>& samples,
+                    int page_size, TLoad load_page)
+{
+    typedef typename TSide::TKey TKey;
+    const int n = side.Size();
+    const int ns = static_cast<int>(samples.size());
+    std::vector<TKey> keys;
+    std::vector<int> oids;
+    keys.reserve(static_cast<size_t>(page_size));
+    oids.reserve(static_cast<size_t>(page_size));
+    int i = 0, s = 0;
+    while (i < n && s < ns) {
+        i = SeqDB_Advance(i, n, [&](int k) { return side.Key(k) < samples[s]; });
+        while (i < n && side.Oid(i) != -1)
+            ++i;
+        if (i >= n)
+            break;
+        const TKey x = side.Key(i);
+        // The last page whose sample is not above x.
+        const int page = SeqDB_Advance(s, ns, [&](int k) { return !(x < samples[k]); }) - 1;
+        load_page(page, keys, oids);
+        const int np = static_cast<int>(keys.size());
+        int j = 0;
+        while (i < n) {
+            if (side.Oid(i) != -1) {
+                ++i;
+                continue;
+            }
+            if (np == 0 || keys[np - 1] < side.Key(i))
+                break;
+            const TKey id = side.Key(i);
+            j = SeqDB_Advance(j, np, [&](int k) { return !(id < keys[k]); });
+            if (j > 0 && keys[j - 1] == id) {
+                const int oid = vol_start + oids[j - 1];
+                for (; i < n && side.Key(i) == id; ++i)
+                    if (side.Oid(i) == -1)
+                        side.SetOid(i, oid);
+            } else {
+                ++i;
+            }
+        }
+        s = page + 1;
+    }
+}
+
+}  // namespace
+
+void CSeqDBIsam::x_InitBatch(CSeqDBLockHold& locked)
+{
+    if (x_InitSearch(locked) != eFound)
+        s_NoBatchMode();
+}
+
+void CSeqDBIsam::x_LoadNumericSamples(bool narrow, std::vector<std::int64_t>& samples) const
+{
+    samples.clear();
+    const TIndx room = m_IndexFileLength - kSampleAreaOffset;
+    std::int64_t key = 0;
+    int oid = -1;
+    for (int p = 0; p < m_NumSamples
+                    && x_ReadTerm(m_IndexData + kSampleAreaOffset, room, p, key, oid);
+         ++p)
+        samples.push_back(narrow ? std::int64_t(static_cast<std::int32_t>(key)) : key);
+}
+
+void CSeqDBIsam::x_LoadNumericPage(int page, bool narrow, std::vector<std::int64_t>& keys,
+                                   std::vector<int>& oids) const
+{
+    keys.clear();
+    oids.clear();
+    TIndx start = 0;
+    const TIndx count = std::min<TIndx>(x_GetPageNumElements(page, start), m_PageSize);
+    std::int64_t key = 0;
+    int oid = -1;
+    for (TIndx t = 0; t < count && x_ReadTerm(m_Data, m_DataFileLength, start + t, key, oid);
+         ++t) {
+        keys.push_back(narrow ? std::int64_t(static_cast<std::int32_t>(key)) : key);
+        oids.push_back(oid);
+    }
+}
+
+void CSeqDBIsam::x_LoadStringSamples(std::vector<std::string>& samples,
+                                     std::vector<TIndx>& page_offsets) const
+{
+    samples.clear();
+    page_offsets.clear();
+    if (m_NumSamples <= 0)
+        return;
+    TIndx table = kSampleAreaOffset;
+    if (m_PageSize != 1) {
+        for (TIndx p = 0; p <= m_NumSamples && table + 4 * (p + 1) <= m_IndexFileLength; ++p)
+            page_offsets.push_back(s_BE32(m_IndexData + table + 4 * p));
+        table += 4 * (TIndx(m_NumSamples) + 1);
+    } else {
+        // One line a page: the pages start where the lines do.
+        page_offsets.push_back(0);
+        for (TIndx at = 0; at < m_DataFileLength; ++at)
+            if (m_Data[at] == '\n')
+                page_offsets.push_back(at + 1);
+    }
+    const int pages = std::min<int>(m_NumSamples, static_cast<int>(page_offsets.size()) - 1);
+    for (int p = 0; p < pages; ++p) {
+        const TIndx entry = table + 4 * TIndx(p);
+        if (entry + 4 > m_IndexFileLength)
+            break;
+        const TIndx at = s_BE32(m_IndexData + entry);
+        const char* b = m_IndexData + std::min(at, m_IndexFileLength);
+        const char* e = m_IndexData + m_IndexFileLength;
+        const char* sep = static_cast<const char*>(memchr(b, '\x02', static_cast<size_t>(e - b)));
+        if (!sep)
+            break;
+        samples.emplace_back(b, sep);
+    }
+    page_offsets.resize(samples.size() + (samples.empty() ? 0 : 1));
+}
+
+void CSeqDBIsam::x_LoadStringPage(int page, const std::vector<TIndx>& page_offsets,
+                                  std::vector<std::string>& keys, std::vector<int>& oids) const
+{
+    keys.clear();
+    oids.clear();
+    if (page < 0 || size_t(page) + 1 >= page_offsets.size())
+        return;
+    const TIndx b = page_offsets[page];
+    const TIndx e = std::min(page_offsets[page + 1], m_DataFileLength);
+    const char* p = m_Data + std::min(b, e);
+    const char* end = m_Data + e;
+    while (p < end) {
+        const char* sep = static_cast<const char*>(memchr(p, '\x02', static_cast<size_t>(end - p)));
+        if (!sep)
+            break;
+        const char* nl =
+            static_cast<const char*>(memchr(sep + 1, '\n', static_cast<size_t>(end - sep - 1)));
+        if (!nl)
+            break;
+        oids.push_back(static_cast<int>(NStr::StringToUInt(CTempString(sep + 1, nl - sep - 1))));
+        keys.emplace_back(p, sep);
+        p = nl + 1;
+    }
+}
+
+template <class TSide>
+void CSeqDBIsam::x_TranslateGiList(int vol_start, TSide& side, CSeqDBLockHold& locked)
+{
+    if (side.Size() == 0)
+        return;
+    side.list.InsureOrder(CSeqDBGiList::eIdOrder);
+    x_InitBatch(locked);
+    const bool narrow = m_IdentType == eGiId;
+    // A page holds no more terms than the data file has room for, whatever
+    // the header claims.
+    const TIndx room = m_Type == eString ? m_DataFileLength / 2 : m_DataFileLength / m_TermSize;
+    const int page_size = static_cast<int>(std::min<TIndx>(std::max(m_PageSize, 0), room));
+    std::vector<typename TSide::TKey> samples;
+    if constexpr (std::is_same<typename TSide::TKey, std::string>::value) {
+        std::vector<TIndx> page_offsets;
+        x_LoadStringSamples(samples, page_offsets);
+        s_PositiveWalk(side, vol_start, samples, page_size,
+                       [&](int page, std::vector<std::string>& keys, std::vector<int>& oids) {
+                           x_LoadStringPage(page, page_offsets, keys, oids);
+                       });
+    } else {
+        x_LoadNumericSamples(narrow, samples);
+        s_PositiveWalk(side, vol_start, samples, page_size,
+                       [&](int page, std::vector<std::int64_t>& keys, std::vector<int>& oids) {
+                           x_LoadNumericPage(page, narrow, keys, oids);
+                       });
+    }
+}
+
+void CSeqDBIsam::IdsToOids(int vol_start, int /*vol_end*/, CSeqDBGiList& ids,
+                           CSeqDBLockHold& locked)
+{
+    switch (m_IdentType) {
+    case eGiId: {
+        SGiSide side{ids};
+        x_TranslateGiList(vol_start, side, locked);
+        break;
+    }
+    case eTiId: {
+        STiSide side{ids};
+        x_TranslateGiList(vol_start, side, locked);
+        break;
+    }
+    case eStringId: {
+        SSiSide side{ids};
+        x_TranslateGiList(vol_start, side, locked);
+        break;
+    }
+    default:
+        SeqDB_ThrowException(CSeqDBException::eArgErr, "Error: Wrong type of idlist specified.");
+    }
+}
+
+void CSeqDBIsam::IdsToOids(int vol_start, int vol_end, CSeqDBNegativeList& ids,
+                           CSeqDBLockHold& locked)
+{
+    ids.InsureOrder();
+    if (m_IdentType == eGiId && ids.GetNumGis())
+        x_SearchNegativeMulti(vol_start, vol_end, ids, false, locked);
+    else if (m_IdentType == eTiId && ids.GetNumTis())
+        x_SearchNegativeMulti(vol_start, vol_end, ids, true, locked);
+    else if (m_IdentType == eStringId && ids.GetNumSis())
+        x_SearchNegativeMultiSeq(vol_start, vol_end, ids, locked);
+}
+
+void CSeqDBIsam::x_SearchNegativeMulti(int vol_start, int vol_end, CSeqDBNegativeList& ids,
+                                       bool use_tis, CSeqDBLockHold& locked)
+{
+    x_InitBatch(locked);
+    const int n = use_tis ? ids.GetNumTis() : ids.GetNumGis();
+    auto id_at = [&](int k) {
+        return use_tis ? static_cast<std::int64_t>(ids.GetTi(k)) : std::int64_t(ids.GetGi(k));
+    };
+    int pos = 0;
+    std::int64_t key = 0;
+    int oid = -1;
+    for (TIndx t = 0; t < m_NumTerms && x_ReadTerm(m_Data, m_DataFileLength, t, key, oid); ++t) {
+        if (!use_tis)
+            key = static_cast<std::int32_t>(key);
+        pos = SeqDB_Advance(pos, n, [&](int k) { return id_at(k) < key; });
+        // OIDs outside the volume name no sequence of it.
+        if (oid < 0 || std::int64_t(vol_start) + oid >= vol_end)
+            continue;
+        if (pos < n && id_at(pos) == key)
+            ids.MarkListedOid(vol_start + oid);
+        else
+            ids.MarkKeptOid(vol_start + oid);
+    }
+}
+
+void CSeqDBIsam::x_SearchNegativeMultiSeq(int vol_start, int vol_end, CSeqDBNegativeList& ids,
+                                          CSeqDBLockHold& locked)
+{
+    if (!ids.GetNumGis() && !ids.GetNumSis() && !ids.GetNumTis())
+        return;
+    x_InitBatch(locked);
+    std::vector<std::string> samples, keys;
+    std::vector<TIndx> page_offsets;
+    std::vector<int> oids;
+    x_LoadStringSamples(samples, page_offsets);
+    const int n = ids.GetNumSis();
+    int pos = 0;
+    for (int page = 0; page < static_cast<int>(samples.size()); ++page) {
+        x_LoadStringPage(page, page_offsets, keys, oids);
+        const int np = static_cast<int>(keys.size());
+        for (int i = 0; i < np;) {
+            const std::string& key = keys[i];
+            pos = SeqDB_Advance(pos, n, [&](int k) { return ids.GetSi(k) < key; });
+            const bool listed = pos < n && ids.GetSi(pos) == key;
+            if (oids[i] < 0 || std::int64_t(vol_start) + oids[i] >= vol_end) {
+                ++i;
+                continue;
+            }
+            // "abc" followed by its versioned form "abc.1": the versioned
+            // line decides for both.
+            bool versioned_next = false;
+            if (i + 1 < np && key.find('.') == std::string::npos) {
+                const std::string& next = keys[i + 1];
+                const size_t dot = next.find('.');
+                versioned_next = dot != std::string::npos && next.compare(0, dot, key) == 0;
+            }
+            if (listed) {
+                ids.MarkListedOid(vol_start + oids[i]);
+                i += versioned_next ? 2 : 1;
+            } else {
+                if (!versioned_next)
+                    ids.MarkKeptOid(vol_start + oids[i]);
+                ++i;
+            }
+        }
+    }
 }
 
 }  // namespace vorn

@@ -202,14 +202,6 @@ CSeqDBOIDList::CSeqDBOIDList(CSeqDBAtlas& atlas, CSeqDBVolSet& volset,
     x_Setup(volset, filters, gi_list, neg_list, locked);
 }
 
-// Identifier lists are not translated through the volumes' indexes yet: a
-// list is refused, never ignored.
-[[noreturn]] static void s_RefuseIdList(void)
-{
-    SeqDB_ThrowException(CSeqDBException::eFileErr,
-                         "Error: identifier lists cannot be applied to a database yet.");
-}
-
 void CSeqDBOIDList::x_Setup(CSeqDBVolSet& volset, CSeqDB_FilterTree& filters,
                             CRef<CSeqDBGiList>& gi_list, CRef<CSeqDBNegativeList>& neg_list,
                             CSeqDBLockHold& locked)
@@ -217,18 +209,25 @@ void CSeqDBOIDList::x_Setup(CSeqDBVolSet& volset, CSeqDB_FilterTree& filters,
     const int total = volset.GetNumOIDs();
     m_NumOIDs = total;
     m_AllBits.Reset(new CSeqDB_BitSet(0, static_cast<std::uint64_t>(total)));
-    if (gi_list.NotEmpty() || neg_list.NotEmpty())
-        s_RefuseIdList();
+    // The lists live while the bits are computed; the volumes keep those
+    // they filter their headers by.
+    CSeqDBGiListSet gis(m_Atlas, volset, gi_list, neg_list, locked);
     for (int i = 0; i < volset.GetNumVols(); ++i) {
-        CRef<CSeqDB_BitSet> vol_bits = x_ComputeFilters(filters, volset.GetVolEntry(i), locked);
+        CRef<CSeqDB_BitSet> vol_bits =
+            x_ComputeFilters(filters, volset.GetVolEntry(i), gis, locked);
         m_AllBits->UnionWith(*vol_bits, true);
     }
+    if (gi_list.NotEmpty())
+        x_ApplyUserGiList(*gi_list);
+    else if (neg_list.NotEmpty())
+        x_ApplyNegativeList(*neg_list);
     while (m_NumOIDs > 0 && !m_AllBits->GetBit(static_cast<std::uint64_t>(m_NumOIDs - 1)))
         --m_NumOIDs;
 }
 
 CRef<CSeqDB_BitSet> CSeqDBOIDList::x_ComputeFilters(const CSeqDB_FilterTree& filters,
                                                     const CSeqDBVolEntry& vol,
+                                                    CSeqDBGiListSet& gis,
                                                     CSeqDBLockHold& locked)
 {
     CRef<CSeqDB_FilterTree> node = filters.Specialize(vol.Vol()->GetVolName());
@@ -241,7 +240,7 @@ CRef<CSeqDB_BitSet> CSeqDBOIDList::x_ComputeFilters(const CSeqDB_FilterTree& fil
     } else {
         base.Reset(new CSeqDB_BitSet(s, e, CSeqDB_BitSet::eRangeEmpty));
         for (const CRef<CSeqDB_FilterTree>& sub : node->GetNodes()) {
-            CRef<CSeqDB_BitSet> sub_bits = x_ComputeFilters(*sub, vol, locked);
+            CRef<CSeqDB_BitSet> sub_bits = x_ComputeFilters(*sub, vol, gis, locked);
             base->UnionWith(*sub_bits, true);
         }
     }
@@ -262,8 +261,16 @@ CRef<CSeqDB_BitSet> CSeqDBOIDList::x_ComputeFilters(const CSeqDB_FilterTree& fil
         switch (mask->GetType()) {
         case CSeqDB_AliasMask::eGiList:
         case CSeqDB_AliasMask::eTiList:
-        case CSeqDB_AliasMask::eSiList:
-            s_RefuseIdList();
+        case CSeqDB_AliasMask::eSiList: {
+            const CSeqDBGiListSet::EGiListType type =
+                mask->GetType() == CSeqDB_AliasMask::eGiList   ? CSeqDBGiListSet::eGiIds
+                : mask->GetType() == CSeqDB_AliasMask::eTiList ? CSeqDBGiListSet::eTiIds
+                                                               : CSeqDBGiListSet::eSeqIdStrings;
+            CRef<CSeqDBGiList> ids = gis.GetNodeIdList(mask->GetPath(), vol.Vol(), type, locked);
+            CRef<CSeqDB_BitSet> list_bits = x_IdsToBitSet(*ids, vol.OIDStart(), vol.OIDEnd());
+            filter_bits->IntersectWith(*list_bits, true);
+            break;
+        }
         case CSeqDB_AliasMask::eOidList: {
             CRef<CSeqDB_BitSet> mask_bits =
                 x_GetOidMask(mask->GetPath(), vol.OIDStart(), vol.OIDEnd());
@@ -302,6 +309,50 @@ CRef<CSeqDB_BitSet> CSeqDBOIDList::x_GetOidMask(const CSeqDB_Path& fn, int vol_s
                                               bits + bytes));
     lease.Clear();
     return set;
+}
+
+CRef<CSeqDB_BitSet> CSeqDBOIDList::x_IdsToBitSet(const CSeqDBGiList& gilist, int oid_start,
+                                                 int oid_end)
+{
+    CRef<CSeqDB_BitSet> bits(new CSeqDB_BitSet(static_cast<std::uint64_t>(oid_start),
+                                               static_cast<std::uint64_t>(oid_end)));
+    const auto add = [&](int oid) {
+        if (oid >= oid_start && oid < oid_end)
+            bits->SetBit(static_cast<std::uint64_t>(oid));
+    };
+    for (int i = 0; i < gilist.GetGiCount(); ++i)
+        add(gilist.GetGiEntry(i).oid);
+    for (int i = 0; i < gilist.GetTiCount(); ++i)
+        add(gilist.GetTiEntry(i).oid);
+    for (int i = 0; i < gilist.GetSiCount(); ++i)
+        add(gilist.GetSiEntry(i).oid);
+    return bits;
+}
+
+void CSeqDBOIDList::x_ApplyUserGiList(CSeqDBGiList& gis)
+{
+    if (gis.GetGiCount() || gis.GetTiCount() || gis.GetSiCount()) {
+        CRef<CSeqDB_BitSet> listed = x_IdsToBitSet(gis, 0, m_NumOIDs);
+        m_AllBits->IntersectWith(*listed, true);
+    } else {
+        // An empty positive list admits nothing.
+        CSeqDB_BitSet none(0, 0, CSeqDB_BitSet::eRangeEmpty);
+        m_AllBits->IntersectWith(none, true);
+        m_NumOIDs = 0;
+    }
+}
+
+void CSeqDBOIDList::x_ApplyNegativeList(CSeqDBNegativeList& nlist)
+{
+    const int span = nlist.GetOidSpan();
+    if (span < m_NumOIDs) {
+        CSeqDB_BitSet walked(0, static_cast<std::uint64_t>(span), CSeqDB_BitSet::eRangeFull);
+        m_AllBits->IntersectWith(walked, true);
+    }
+    m_AllBits->Normalize();
+    for (int oid = 0; oid < span; ++oid)
+        if (!nlist.IsKeptOid(oid) && nlist.IsListedOid(oid))
+            m_AllBits->ClearBit(static_cast<std::uint64_t>(oid));
 }
 
 void CSeqDBOIDList::DebugDump(CDebugDumpContext ddc, unsigned int depth) const

@@ -4,6 +4,7 @@
 // The OIDs of a database that pass its filters.
 
 #include "seqdbalias.hpp"
+#include "seqdbgilistset.hpp"
 #include "seqdbvolset.hpp"
 
 #include <corelib/vornobj.hpp>
@@ -71,9 +72,8 @@ private:
 };
 
 /// The OIDs of the whole database that pass every filter of its alias
-/// tree, built once when a database with filters first needs it.
-/// Identifier lists (the caller's and those named by alias files) are not
-/// translated yet: they are refused rather than ignored.
+/// tree and the caller's identifier lists, built once when a database with
+/// filters first needs it.
 class CSeqDBOIDList : public CObject
 {
 public:
@@ -97,8 +97,12 @@ private:
                  CRef<CSeqDBNegativeList>& neg_list, CSeqDBLockHold& locked);
     /// The included OIDs of one volume under one level of the tree.
     CRef<CSeqDB_BitSet> x_ComputeFilters(const CSeqDB_FilterTree& filters,
-                                         const CSeqDBVolEntry& vol, CSeqDBLockHold& locked);
+                                         const CSeqDBVolEntry& vol, CSeqDBGiListSet& gis,
+                                         CSeqDBLockHold& locked);
+    CRef<CSeqDB_BitSet> x_IdsToBitSet(const CSeqDBGiList& gilist, int oid_start, int oid_end);
     CRef<CSeqDB_BitSet> x_GetOidMask(const CSeqDB_Path& fn, int vol_start, int vol_end);
+    void x_ApplyUserGiList(CSeqDBGiList& gis);
+    void x_ApplyNegativeList(CSeqDBNegativeList& nlist);
 
     CSeqDBAtlas&        m_Atlas;
     int                 m_NumOIDs;

@@ -217,7 +217,7 @@ CSeqDBVol::CSeqDBVol(CSeqDBAtlas& atlas, const std::string& name, char prot_nucl
                      CSeqDBLockHold& /*locked*/)
     : m_Atlas(atlas), m_IsAA(prot_nucl == 'p'), m_VolName(name), m_UserGiList(user_gilist),
       m_NegativeList(neg_list), m_MemBit(0), m_DeflineCache(256), m_TaxCache(256), m_VolStart(vol_start),
-      m_VolEnd(vol_start), m_SeqFileOpened(false), m_HdrFileOpened(false), m_GiFileOpened(false),
+      m_VolEnd(vol_start), m_HaveColumns(false), m_SeqFileOpened(false), m_HdrFileOpened(false), m_GiFileOpened(false),
       m_PigFileOpened(false), m_StrFileOpened(false), m_TiFileOpened(false),
       m_HashFileOpened(false), m_OidFileOpened(false)
 {
@@ -825,6 +825,52 @@ void CSeqDBVol::x_CheckVersions(const std::string& acc, std::vector<int>& oids,
     oids.erase(std::remove(oids.begin(), oids.end(), -1), oids.end());
 }
 
+// The index of one kind of list entry, opened on first need; a missing one
+// means the list cannot be applied to this volume.
+static CSeqDBIsam& s_ListIsam(CRef<CSeqDBIsam>& isam, const char* kind,
+                              const std::string& volname)
+{
+    if (isam.Empty())
+        SeqDB_ThrowException(CSeqDBException::eArgErr,
+                             std::string(kind) + " list specified but no ISAM file found for "
+                                 + kind + " in " + volname);
+    return *isam;
+}
+
+template <class TList>
+void CSeqDBVol::x_IdsToOids(TList& ids, int gis, int tis, int sis, CSeqDBLockHold& locked) const
+{
+    // A volume without sequences has no indexes and nothing to find.
+    if (GetNumOIDs() == 0)
+        return;
+    if (gis) {
+        if (!m_GiFileOpened)
+            x_OpenGiFile();
+        s_ListIsam(m_IsamGi, "GI", m_VolName).IdsToOids(m_VolStart, m_VolEnd, ids, locked);
+    }
+    if (tis) {
+        if (!m_TiFileOpened)
+            x_OpenTiFile();
+        s_ListIsam(m_IsamTi, "TI", m_VolName).IdsToOids(m_VolStart, m_VolEnd, ids, locked);
+    }
+    if (sis) {
+        if (!m_StrFileOpened)
+            x_OpenStrFile();
+        s_ListIsam(m_IsamStr, "SI", m_VolName).IdsToOids(m_VolStart, m_VolEnd, ids, locked);
+    }
+    x_UnLeaseIsam();
+}
+
+void CSeqDBVol::IdsToOids(CSeqDBGiList& ids, CSeqDBLockHold& locked) const
+{
+    x_IdsToOids(ids, ids.GetGiCount(), ids.GetTiCount(), ids.GetSiCount(), locked);
+}
+
+void CSeqDBVol::IdsToOids(CSeqDBNegativeList& ids, CSeqDBLockHold& locked) const
+{
+    x_IdsToOids(ids, ids.GetNumGis(), ids.GetNumTis(), ids.GetNumSis(), locked);
+}
+
 void CSeqDBVol::OptimizeGiLists(void)
 {
     if (m_UserGiList.Empty() || m_VolumeGiLists.empty())
@@ -1247,6 +1293,83 @@ void CSeqDBVol::SetMemBit(int mbit)
     if (m_MemBit != 0 && m_MemBit != mbit)
         SeqDB_ThrowException(CSeqDBException::eFileErr, "MEMB_BIT error: conflicting bit found.");
     m_MemBit = mbit;
+}
+
+// ---- columns ----------------------------------------------------------------
+
+void CSeqDBVol::x_OpenAllColumns(CSeqDBLockHold& locked)
+{
+    if (m_HaveColumns)
+        return;
+    const char type = m_IsAA ? 'p' : 'n';
+    std::set<std::string> titles;
+    for (const char* x = "abcdefghijklmnopqrstuvwxyz"; *x; ++x) {
+        const std::string index_extn = std::string(1, type) + *x + 'a';
+        const std::string b_extn = std::string(1, type) + *x + 'b';
+        const std::string c_extn = std::string(1, type) + *x + 'c';
+        if (!CSeqDBColumn::ColumnExists(m_VolName, index_extn, m_Atlas, locked))
+            continue;
+        const bool have_b = CSeqDBColumn::ColumnExists(m_VolName, b_extn, m_Atlas, locked);
+        const bool have_c = CSeqDBColumn::ColumnExists(m_VolName, c_extn, m_Atlas, locked);
+        if (!have_b && !have_c)
+            continue;
+        CRef<CSeqDBColumn> column(
+            new CSeqDBColumn(m_VolName, index_extn, have_c ? c_extn : b_extn, &locked));
+        std::string message, detail;
+        if (!titles.insert(column->GetTitle()).second) {
+            message = "duplicate column title";
+            detail = column->GetTitle();
+        }
+        if (column->GetNumOIDs() != GetNumOIDs()) {
+            message = "column has wrong #oids";
+            detail = std::to_string(column->GetNumOIDs()) + " vs " + std::to_string(GetNumOIDs());
+        }
+        if (!message.empty())
+            SeqDB_ThrowException(CSeqDBException::eFileErr,
+                                 "Error: " + message
+                                     + (detail.empty() ? std::string() : " [" + detail + "]."));
+        m_Columns.push_back(column);
+    }
+    m_HaveColumns = true;
+}
+
+void CSeqDBVol::ListColumns(std::set<std::string>& titles, CSeqDBLockHold& locked)
+{
+    x_OpenAllColumns(locked);
+    for (const CRef<CSeqDBColumn>& column : m_Columns)
+        titles.insert(column->GetTitle());
+}
+
+int CSeqDBVol::GetColumnId(const std::string& title, CSeqDBLockHold& locked)
+{
+    x_OpenAllColumns(locked);
+    for (size_t i = 0; i < m_Columns.size(); ++i)
+        if (m_Columns[i]->GetTitle() == title)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Column ids come from GetColumnId of this volume; others are an error
+// rather than a read out of the list.
+static CSeqDBColumn& s_Column(std::vector<CRef<CSeqDBColumn>>& columns, int col_id)
+{
+    if (col_id < 0 || col_id >= static_cast<int>(columns.size()))
+        SeqDB_ThrowException(CSeqDBException::eArgErr, "This column ID was not found.");
+    return *columns[static_cast<size_t>(col_id)];
+}
+
+const std::map<std::string, std::string>& CSeqDBVol::GetColumnMetaData(int col_id,
+                                                                       CSeqDBLockHold& locked)
+{
+    x_OpenAllColumns(locked);
+    return s_Column(m_Columns, col_id).GetMetaData();
+}
+
+void CSeqDBVol::GetColumnBlob(int col_id, int oid, CTovinDbBlob& blob, bool keep,
+                              CSeqDBLockHold& locked)
+{
+    x_OpenAllColumns(locked);
+    s_Column(m_Columns, col_id).GetBlob(oid, blob, keep, &locked);
 }
 
 void CSeqDBVol::UnLease(void)

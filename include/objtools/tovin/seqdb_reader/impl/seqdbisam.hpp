@@ -6,6 +6,7 @@
 
 #include <objtools/tovin/seqdb_reader/impl/seqdbatlas.hpp>
 #include <objtools/tovin/seqdb_reader/impl/seqdbfile.hpp>
+#include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
 #include <corelib/vornobj.hpp>
 
@@ -59,6 +60,13 @@ public:
 
     void UnLease(void);
 
+    /// Fills the unresolved entries of this index's kind in `ids` with the
+    /// OIDs (plus `vol_start`) this volume gives them.
+    void IdsToOids(int vol_start, int vol_end, CSeqDBGiList& ids, CSeqDBLockHold& locked);
+    /// Marks every OID of the volume that the index names as kept (an id
+    /// off the list) or listed (an id on it).
+    void IdsToOids(int vol_start, int vol_end, CSeqDBNegativeList& ids, CSeqDBLockHold& locked);
+
     /// Sparse text indexes are not supported: raises eFileErr rather than
     /// answer "not found".
     int x_SparseStringToOids(const std::string& acc, std::vector<int>& oids, bool adjusted);
@@ -105,6 +113,22 @@ private:
                           std::vector<int>& positions_out) const;
     bool x_LineMatches(const std::string& term, const char* begin, const char* end,
                        bool last) const;
+
+    // Batch translation of whole lists.
+    template <class TSide>
+    void x_TranslateGiList(int vol_start, TSide& side, CSeqDBLockHold& locked);
+    void x_SearchNegativeMulti(int vol_start, int vol_end, CSeqDBNegativeList& ids, bool use_tis,
+                               CSeqDBLockHold& locked);
+    void x_SearchNegativeMultiSeq(int vol_start, int vol_end, CSeqDBNegativeList& ids,
+                                  CSeqDBLockHold& locked);
+    void x_InitBatch(CSeqDBLockHold& locked);
+    void x_LoadNumericSamples(bool narrow, std::vector<std::int64_t>& samples) const;
+    void x_LoadNumericPage(int page, bool narrow, std::vector<std::int64_t>& keys,
+                           std::vector<int>& oids) const;
+    void x_LoadStringSamples(std::vector<std::string>& samples,
+                             std::vector<TIndx>& page_offsets) const;
+    void x_LoadStringPage(int page, const std::vector<TIndx>& page_offsets,
+                          std::vector<std::string>& keys, std::vector<int>& oids) const;
 
     std::uint32_t x_GetIndexKeyOffset(TIndx sample_offset, std::uint32_t sample_num) const;
     void x_GetIndexString(TIndx file_offset, int length, std::string& str, bool trim) const;

@@ -5,6 +5,7 @@
 // need, and the residues of its sequences by local OID.
 
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objtools/tovin/seqdb_reader/impl/seqdbcolumn.hpp>
 #include <objtools/tovin/seqdb_reader/impl/seqdbfile.hpp>
 
 #include <objects/seq/Bioseq.hpp>
@@ -173,6 +174,11 @@ public:
                          CSeqDBLockHold& locked) const;
     void SeqidToOids(objects::CSeq_id& seqid, std::vector<int>& oids,
                      CSeqDBLockHold& locked) const;
+    /// Translates a whole list through the indexes of the kinds it holds:
+    /// database-wide OIDs into a positive list, kept and listed OIDs into a
+    /// negative one.  A kind without its index here is an error.
+    void IdsToOids(CSeqDBGiList& ids, CSeqDBLockHold& locked) const;
+    void IdsToOids(CSeqDBNegativeList& ids, CSeqDBLockHold& locked) const;
     /// Drops the user GI list when the volume's own GI lists decide alone.
     void OptimizeGiLists(void);
     /// GI of `oid` from the OID-to-GI file; -1 without one.
@@ -185,9 +191,20 @@ public:
         m_VolumeGiLists.push_back(CRef<CSeqDBGiList>(&gilist));
     }
 
+    // Columns, found by their file names on the first call.
+    void ListColumns(std::set<std::string>& titles, CSeqDBLockHold& locked);
+    /// The volume's number of the first column titled `title`, or -1.
+    int  GetColumnId(const std::string& title, CSeqDBLockHold& locked);
+    const std::map<std::string, std::string>& GetColumnMetaData(int col_id,
+                                                                CSeqDBLockHold& locked);
+    void GetColumnBlob(int col_id, int oid, CTovinDbBlob& blob, bool keep,
+                       CSeqDBLockHold& locked);
+
     void UnLease(void);
 
 private:
+    void x_OpenAllColumns(CSeqDBLockHold& locked);
+
     int  x_GetAmbigSeq(int oid, char** buffer, int nucl_code, ESeqDBAllocType alloc_type,
                        SSeqDBSlice* region, CSeqDB::TSequenceRanges* masks,
                        CSeqDBLockHold& locked) const;
@@ -208,6 +225,8 @@ private:
     void x_StringToOids(const std::string& acc, ESeqDBIdType ident_type, std::int64_t ident,
                         const std::string& str_id, bool simplified, std::vector<int>& oids,
                         CSeqDBLockHold& locked) const;
+    template <class TList>
+    void x_IdsToOids(TList& ids, int gis, int tis, int sis, CSeqDBLockHold& locked) const;
     void x_CheckVersions(const std::string& acc, std::vector<int>& oids,
                          CSeqDBLockHold& locked) const;
 
@@ -252,6 +271,8 @@ private:
     std::map<int, CRef<CSeqDBRangeList>> m_RangeCache;
     int                                  m_VolStart;
     int                                  m_VolEnd;
+    std::vector<CRef<CSeqDBColumn>>      m_Columns;
+    bool                                 m_HaveColumns;
     // Files and indexes open lazily, under the atlas lock; readers test the
     // flags without it.
     mutable std::atomic<bool>            m_SeqFileOpened;

@@ -63,8 +63,9 @@ TEST(SearchDatabase, FilteringAlgorithm)
         EXPECT_EQ(c.key, db.GetFilteringAlgorithmKey()) << c.text;
         EXPECT_EQ(c.type, db.GetMaskType()) << c.text;
         if (*c.key)
-            // A name waits for the database to translate it.
-            EXPECT_THROW(db.GetFilteringAlgorithm(), CTovinException) << c.text;
+            // A name waits for the database to translate it; "dom" is
+            // not there to open.
+            EXPECT_THROW(db.GetFilteringAlgorithm(), CSeqDBException) << c.text;
         else
             EXPECT_EQ(c.id, db.GetFilteringAlgorithm()) << c.text;
     }

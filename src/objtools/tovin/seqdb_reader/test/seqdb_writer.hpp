@@ -241,6 +241,144 @@ inline std::string OidToGiBytes(int size, int count, const std::vector<std::uint
     return bytes;
 }
 
+/// A non-negative variable-length integer of the column files: 7-bit
+/// groups with the high bit set, then the low 6 bits.
+inline void AppendVarInt(std::string& out, std::uint64_t v)
+{
+    std::string groups;
+    for (std::uint64_t m = v >> 6; m; m >>= 7)
+        groups.insert(groups.begin(), static_cast<char>(0x80 | (m & 0x7F)));
+    out += groups;
+    out += static_cast<char>(v & 0x3F);
+}
+
+inline void AppendVarString(std::string& out, const std::string& s)
+{
+    AppendVarInt(out, s.size());
+    out += s;
+}
+
+/// The index and data file of a column with one blob per OID.
+inline std::pair<std::string, std::string>
+ColumnBytes(const std::string& title, const std::vector<std::pair<std::string, std::string>>& meta,
+            const std::vector<std::string>& blobs, const std::string& date = "Jan 1, 2026  1:00 AM")
+{
+    std::string strings;
+    AppendVarString(strings, title);
+    AppendVarString(strings, date);
+    std::string metadata;
+    AppendVarInt(metadata, meta.size());
+    for (const auto& kv : meta) {
+        AppendVarString(metadata, kv.first);
+        AppendVarString(metadata, kv.second);
+    }
+    const size_t meta_start = 32 + strings.size();
+    // '#' up to an 8-byte boundary, closed by a zero byte.
+    const size_t k = 8 - (meta_start + metadata.size()) % 8;
+    metadata += std::string(k - 1, '#') + '\0';
+    std::string data, offsets;
+    for (const std::string& b : blobs) {
+        AppendBE32(offsets, static_cast<std::uint32_t>(data.size()));
+        data += b;
+    }
+    AppendBE32(offsets, static_cast<std::uint32_t>(data.size()));
+    std::string index;
+    for (std::uint32_t w : {1u, 1u, 4u, static_cast<std::uint32_t>(blobs.size())})
+        AppendBE32(index, w);
+    AppendBE32(index, 0);
+    AppendBE32(index, static_cast<std::uint32_t>(data.size()));
+    AppendBE32(index, static_cast<std::uint32_t>(meta_start));
+    AppendBE32(index, static_cast<std::uint32_t>(meta_start + metadata.size()));
+    return {index + strings + metadata + offsets, data};
+}
+
+/// A column of volume `base` (type letter `type`) under letter `x`:
+/// files .<type><x>a and .<type><x>b.
+inline void WriteColumn(const std::string& base, char type, char x, const std::string& title,
+                        const std::vector<std::pair<std::string, std::string>>& meta,
+                        const std::vector<std::string>& blobs)
+{
+    const auto files = ColumnBytes(title, meta, blobs);
+    WriteBytes(base + "." + type + x + "a", files.first);
+    WriteBytes(base + "." + type + x + "b", files.second);
+}
+
+/// One OID's blob of the mask-data column: per algorithm its id and its
+/// ranges (begin, end), ranges little-endian.
+inline std::string MaskDataBlob(
+    const std::vector<std::pair<int, std::vector<std::pair<std::uint32_t, std::uint32_t>>>>& algos)
+{
+    std::string blob;
+    AppendBE32(blob, static_cast<std::uint32_t>(algos.size()));
+    for (const auto& a : algos) {
+        AppendBE32(blob, static_cast<std::uint32_t>(a.first));
+        AppendBE32(blob, static_cast<std::uint32_t>(a.second.size()));
+        for (const auto& r : a.second)
+            for (std::uint32_t v : {r.first, r.second})
+                for (int shift = 0; shift < 32; shift += 8)
+                    blob += static_cast<char>((v >> shift) & 0xFF);
+    }
+    return blob;
+}
+
+/// The files of a GI-keyed mask set over one data volume: index (.gni),
+/// offsets (.gno) and data (.gnd).  `masks` maps GIs to their ranges;
+/// `page_size` GIs go to a page of the offset file.
+struct SGiMaskFiles {
+    std::string index, offsets, data;
+};
+
+inline SGiMaskFiles GiMaskBytes(
+    const std::string& desc,
+    const std::vector<std::pair<int, std::vector<std::pair<std::uint32_t, std::uint32_t>>>>& masks,
+    int page_size)
+{
+    auto host32 = [](std::string& out, std::uint32_t v) {
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    SGiMaskFiles f;
+    std::vector<std::uint32_t> where;
+    for (const auto& m : masks) {
+        where.push_back(static_cast<std::uint32_t>(f.data.size()));
+        host32(f.data, static_cast<std::uint32_t>(m.second.size()));
+        for (const auto& r : m.second) {
+            host32(f.data, r.first);
+            host32(f.data, r.second);
+        }
+    }
+    std::string index_gis, index_locs;
+    const int n = static_cast<int>(masks.size());
+    for (int start = 0; start < n; start += page_size) {
+        const int end = std::min(n, start + page_size);
+        for (int i = start; i < end; ++i)
+            host32(f.offsets, static_cast<std::uint32_t>(masks[i].first));
+        for (int i = start; i < end; ++i) {
+            host32(f.offsets, 0);
+            host32(f.offsets, where[i]);
+        }
+        host32(index_gis, static_cast<std::uint32_t>(masks[start].first));
+        host32(index_locs, 0);
+        host32(index_locs, where[start]);
+    }
+    std::string strings;
+    AppendVarString(strings, desc);
+    AppendVarString(strings, "Jan 1, 2026  1:00 AM");
+    const std::uint32_t pages = static_cast<std::uint32_t>((n + page_size - 1) / page_size);
+    for (std::uint32_t w : {1u, 1u, 4u, 8u, static_cast<std::uint32_t>(page_size), pages,
+                            static_cast<std::uint32_t>(n),
+                            static_cast<std::uint32_t>(32 + strings.size())})
+        AppendBE32(f.index, w);
+    f.index += strings + index_gis + index_locs;
+    return f;
+}
+
+inline void WriteGiMask(const std::string& base, const SGiMaskFiles& f)
+{
+    WriteBytes(base + ".gni", f.index);
+    WriteBytes(base + ".gno", f.offsets);
+    WriteBytes(base + ".gnd", f.data);
+}
+
 /// The index, header and sequence files of one protein volume with
 /// `residues[k]` as sequence k and `headers[k]` as its header ("profile k"
 /// when missing).  Ids besides the ordinal ones also go into the string

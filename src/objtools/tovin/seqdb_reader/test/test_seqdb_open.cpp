@@ -173,14 +173,17 @@ TEST(SeqDBOpen, ArgumentsAndMoleculeTypes)
     EXPECT_TRUE(ranges.empty());
     EXPECT_EQ(-2, one.GetColumnId("TovinDb/MaskData"));
 
-    // A blank id set restricts nothing; a list cannot be applied yet.
+    // A blank id set restricts nothing; a GI list needs a GI index.
     CSeqDB unrestricted(s_Dbs().Path("one"), CSeqDB::eProtein, CSeqDBIdSet());
     EXPECT_EQ(4, unrestricted.GetNumSeqs());
     EXPECT_TRUE(unrestricted.GetIdSet().Blank());
-    EXPECT_EQ(CSeqDBException::eFileErr, ReaderError([] {
+    EXPECT_EQ(std::make_pair(int(CSeqDBException::eArgErr),
+                             "GI list specified but no ISAM file found for GI in "
+                                 + s_Dbs().Path("one")),
+              ReaderError([] {
                   CSeqDB db(s_Dbs().Path("one"), CSeqDB::eProtein,
                             CSeqDBIdSet(std::vector<int>{1}, CSeqDBIdSet::eGiIds, false));
-              }).first);
+              }));
 
     // A database without volumes.
     CSeqDBExpert empty;
@@ -556,10 +559,10 @@ TEST(SeqDBOpen, AliasFileOidRange)
     EXPECT_TRUE(db.CheckOrFindOID(oid));
     EXPECT_EQ(2, oid);
 
-    // Identifier lists cannot be applied yet: refused, not ignored.
+    // A GI list over volumes without GI indexes is refused, not ignored.
     WriteBytes(root + "/g.gil", "1\n");
     WriteAliasFile(root + "/listed", {s_Dbs().Path("three")}, "listed", {{"GILIST", "g.gil"}});
-    EXPECT_EQ(CSeqDBException::eFileErr, ReaderError([&] {
+    EXPECT_EQ(CSeqDBException::eArgErr, ReaderError([&] {
                   CSeqDB listed(root + "/listed", CSeqDB::eProtein);
                   s_Chunked(listed, 2);
               }).first);

@@ -182,5 +182,26 @@ int main(int argc, char** argv)
                isam_input(0, huge_pages(NumericIsamBytes(gis, 4))));
     WriteBytes(out + "/isam_files/text_huge_pages",
                isam_input(1, huge_pages(StringIsamBytes(terms, 3))));
+    // Column files and GI-keyed mask sets behind the lengths of their
+    // first files (16 bits each, little endian).
+    auto le16 = [](size_t n) {
+        return std::string(1, static_cast<char>(n & 0xFF)) + static_cast<char>((n >> 8) & 0xFF);
+    };
+    for (const auto& c :
+         {std::make_pair(std::string("three_oids"),
+                         ColumnBytes("T", {{"key", "v"}, {"a", "b"}}, {"12345", "", "abcdefg"})),
+          std::make_pair(std::string("no_oids"), ColumnBytes("T", {}, {}))})
+        WriteBytes(out + "/column_files/" + c.first,
+                   le16(c.second.first.size()) + c.second.first + c.second.second);
+    const SGiMaskFiles three_pages = GiMaskBytes(
+        "20:w", {{1, {{0, 1}}}, {2, {{1, 3}, {4, 5}}}, {4, {{2, 3}}}, {5, {{0, 4}}}, {8, {{1, 2}}}},
+        2);
+    const SGiMaskFiles one_page = GiMaskBytes("20:w", {{3, {{0, 2}}}}, 4);
+    for (const auto& m : {std::make_pair(std::string("three_pages"), three_pages),
+                          std::make_pair(std::string("one_page"), one_page)})
+        WriteBytes(out + "/gi_mask_files/" + m.first, le16(m.second.index.size())
+                                                          + le16(m.second.offsets.size())
+                                                          + m.second.index + m.second.offsets
+                                                          + m.second.data);
     return 0;
 }
