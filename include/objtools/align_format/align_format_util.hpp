@@ -104,6 +104,8 @@ public:
 
     /// The 23 protein letters of the ASCII matrix.
     static const char k_PSymbol[];
+    /// The text of a query without hits.
+    static const char kNoHitsFound[];
 
     // Report texts
 

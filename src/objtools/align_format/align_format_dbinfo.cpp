@@ -1,4 +1,5 @@
 #include <objtools/align_format/align_format_util.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <corelib/vornstr.hpp>
@@ -12,18 +13,35 @@ using namespace objects;
 
 namespace {
 
+// Seam: the reader does not describe its mask algorithms yet; a record
+// names no masking until it does.
+void s_GetMaskAlgorithmDetails(CSeqDB&, int, CAlignFormatUtil::SDbInfo&)
+{
+}
+
 std::string s_WithCommas(Int8 value)
 {
     return NStr::Int8ToString(value, NStr::fN2S_Commas);
 }
 
-// Seam: the local database reader cannot open a database yet; filling a
-// record from local files fails until it can.
-bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo&, int)
+bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo& info,
+                         int dbfilt_algorithm)
 {
-    VORN_THROW(CSeqDBException, eFileErr,
-               "Database information of '" + dbname +
-               "' cannot be read: local databases cannot be opened yet");
+    CSeqDB db(dbname, info.is_protein ? CSeqDB::eProtein : CSeqDB::eNucleotide);
+    info.db_names = db.GetDBNameList();
+    info.title = db.GetTitle();
+    if (info.title.empty()) {
+        info.title = info.db_names;
+    }
+    info.date = db.GetDate();
+    info.total_letters = static_cast<Int8>(db.GetTotalLength());
+    info.sequence_count = db.GetNumSeqs();
+    info.mask_name.clear();
+    info.mask_options.clear();
+    if (dbfilt_algorithm != -1) {
+        s_GetMaskAlgorithmDetails(db, dbfilt_algorithm, info);
+    }
+    return true;
 }
 
 // Seam: the remote database information service is not reachable from

@@ -6,8 +6,17 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornreg.hpp>
 
+#include <objects/general/User_object.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/seqport_util.hpp>
+#include <objects/seqalign/Seq_align.hpp>
+#include <objects/seq/Bioseq.hpp>
+
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 
@@ -152,6 +161,161 @@ void CTovinFormatUtil::PrintDbInformation(size_t line_len, std::string definitio
         << " sequences; " << NStr::UInt8ToString(total_letters, NStr::fN2S_Commas)
         << " total letters\n";
     out.flush();
+}
+
+CRef<objects::CSeq_annot> CTovinFormatUtil::CreateSeqAnnotFromSeqAlignSet(
+    const objects::CSeq_align_set& alnset, tovin::EProgram program, const std::string& db_name,
+    const std::string& db_title, bool is_vdb_search)
+{
+    // A program without a task would end the process in the task lookup.
+    const ETovinProgramType type = tovin::EProgramToETovinProgramType(program);
+    if (type == eProgUndefined) {
+        VORN_THROW(CException, eUnknown,
+                   "Invalid EProgram value: " + NStr::IntToString(int(program)));
+    }
+    CRef<objects::CSeq_annot> annot(new objects::CSeq_annot);
+
+    CRef<objects::CUser_object> hist(new objects::CUser_object);
+    hist->SetType().SetStr("Hist Seqalign");
+    hist->AddField("Hist Seqalign", true);
+    annot->AddUserObject(*hist);
+
+    CRef<objects::CUser_object> kind(new objects::CUser_object);
+    kind->SetType().SetStr("Tovin Type");
+    kind->AddField(tovin::EProgramToTaskName(program), int(program));
+    annot->AddUserObject(*kind);
+
+    CRef<objects::CUser_object> db(new objects::CUser_object);
+    if (is_vdb_search) {
+        db->SetType().SetStr("Database Names");
+        db->AddField(db_name, true);
+    } else {
+        db->SetType().SetStr("Tovin Database Title");
+        if (db_name.empty()  ||  NStr::EqualNocase(db_name, "n/a")) {
+            db->AddField("n/a", false);
+        } else if (NStr::EqualNocase(db_name, "Halvo")) {
+            db->AddField(db_name, true);
+        } else {
+            db->AddField(db_title, Tovin_SubjectIsNucleotide(type) != 0);
+        }
+    }
+    annot->AddUserObject(*db);
+
+    objects::CSeq_annot::TData::TAlign& aligns = annot->SetData().SetAlign();
+    for (const CRef<objects::CSeq_align>& aln : alnset.Get()) {
+        aligns.push_back(aln);
+    }
+    return annot;
+}
+
+namespace {
+
+const char* const kQueryCoverageScore = "seq_percent_coverage";
+const char* const kUniqueQueryCoverageScore = "uniq_seq_percent_coverage";
+
+// Rounded to the nearest, except that nothing short of full coverage
+// becomes 100.
+int s_CoveragePercent(int covered, int query_length)
+{
+    double percent = 100.0 * covered / query_length;
+    if (percent < 99) {
+        percent += 0.5;
+    }
+    return static_cast<int>(percent);
+}
+
+void s_ScoreSubjectRun(objects::CSeq_align_set& run, int query_length, int kinds)
+{
+    objects::CSeq_align& first = *run.Set().front();
+    if (kinds & CTovinFormatUtil::eQueryCoverage) {
+        const int covered = CAlignFormatUtil::GetMasterCoverage(run);
+        if (covered != 0) {
+            first.SetNamedScore(kQueryCoverageScore, s_CoveragePercent(covered, query_length));
+        }
+    }
+    if (kinds & CTovinFormatUtil::eUniqueQueryCoverage) {
+        const int covered = CAlignFormatUtil::GetUniqSeqCoverage(run);
+        if (covered != 0) {
+            first.SetNamedScore(kUniqueQueryCoverageScore,
+                                s_CoveragePercent(covered, query_length));
+        }
+    }
+}
+
+}  // namespace
+
+void CTovinFormatUtil::InsertSubjectScores(objects::CSeq_align_set& org_align_set,
+                                           const objects::CBioseq_Handle& query_handle,
+                                           TSeqRange query_range, int score_kinds)
+{
+    if (org_align_set.Get().empty()) {
+        return;
+    }
+    const objects::CSeq_align& head = *org_align_set.Get().front();
+    int existing = 0;
+    if ((score_kinds & eQueryCoverage)  &&  head.GetNamedScore(kQueryCoverageScore, existing)) {
+        score_kinds &= ~eQueryCoverage;
+    }
+    if ((score_kinds & eUniqueQueryCoverage)  &&
+        head.GetNamedScore(kUniqueQueryCoverageScore, existing)) {
+        score_kinds &= ~eUniqueQueryCoverage;
+    }
+    if (score_kinds == 0) {
+        return;
+    }
+
+    int query_length = 0;
+    if (query_range.GetFrom() < query_range.GetToOpen()) {
+        query_length = static_cast<int>(query_range.GetLength());
+    } else {
+        CConstRef<objects::CBioseq> query = query_handle.GetCompleteBioseq();
+        if (query.Empty()  ||  !query->GetInst().IsSetLength()) {
+            return;
+        }
+        query_length = static_cast<int>(query->GetInst().GetLength());
+    }
+    if (query_length <= 0) {
+        return;
+    }
+
+    // Runs of consecutive alignments on one subject are scored as a set.
+    objects::CSeq_align_set::Tdata& all = org_align_set.Set();
+    auto it = all.begin();
+    while (it != all.end()) {
+        objects::CSeq_align_set run;
+        const objects::CSeq_id& subject = (*it)->GetSeq_id(1);
+        auto next = it;
+        while (next != all.end()  &&  (*next)->GetSeq_id(1).Compare(subject) == objects::CSeq_id::eSeqIdMatch_Yes) {
+            run.Set().push_back(*next);
+            ++next;
+        }
+        s_ScoreSubjectRun(run, query_length, score_kinds);
+        it = next;
+    }
+}
+
+CTovinFormattingMatrix::CTovinFormattingMatrix(int** scores, unsigned int rows,
+                                               unsigned int columns)
+    : CVornMatrix<int>(256, 256, INT_MIN)
+{
+    const unsigned int codes = std::max(rows, columns);
+    objects::CSeq_data in;
+    std::vector<char>& bytes = in.SetVornstdaa().Set();
+    for (unsigned int c = 0; c < codes; ++c) {
+        bytes.push_back(static_cast<char>(c));
+    }
+    objects::CSeq_data out;
+    objects::CSeqportUtil::Convert(in, &out, objects::CSeq_data::e_Iupacaa);
+    const std::string& letters = out.GetIupacaa().Get();
+    for (unsigned int r = 0; r < rows  &&  r < letters.size(); ++r) {
+        const unsigned char rl = static_cast<unsigned char>(letters[r]);
+        for (unsigned int c = 0; c < columns  &&  c < letters.size(); ++c) {
+            const unsigned char cl = static_cast<unsigned char>(letters[c]);
+            if (rl < 128  &&  cl < 128) {
+                (*this)(rl, cl) = scores[r][c];
+            }
+        }
+    }
 }
 
 }  // namespace vorn
