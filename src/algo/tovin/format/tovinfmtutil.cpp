@@ -298,21 +298,27 @@ CTovinFormattingMatrix::CTovinFormattingMatrix(int** scores, unsigned int rows,
                                                unsigned int columns)
     : CVornMatrix<int>(256, 256, INT_MIN)
 {
+    // A code without a letter (the gap among them) reaches no cell.
     const unsigned int codes = std::max(rows, columns);
-    objects::CSeq_data in;
-    std::vector<char>& bytes = in.SetVornstdaa().Set();
-    for (unsigned int c = 0; c < codes; ++c) {
-        bytes.push_back(static_cast<char>(c));
+    std::vector<int> letters(codes, -1);
+    for (unsigned int code = 0; code < codes; ++code) {
+        objects::CSeq_data in;
+        in.SetVornstdaa().Set().push_back(static_cast<char>(code));
+        objects::CSeq_data out;
+        try {
+            objects::CSeqportUtil::Convert(in, &out, objects::CSeq_data::e_Iupacaa);
+        } catch (const std::runtime_error&) {
+            continue;
+        }
+        const std::string& text = out.GetIupacaa().Get();
+        if (text.size() == 1  &&  static_cast<unsigned char>(text[0]) < 128) {
+            letters[code] = static_cast<unsigned char>(text[0]);
+        }
     }
-    objects::CSeq_data out;
-    objects::CSeqportUtil::Convert(in, &out, objects::CSeq_data::e_Iupacaa);
-    const std::string& letters = out.GetIupacaa().Get();
-    for (unsigned int r = 0; r < rows  &&  r < letters.size(); ++r) {
-        const unsigned char rl = static_cast<unsigned char>(letters[r]);
-        for (unsigned int c = 0; c < columns  &&  c < letters.size(); ++c) {
-            const unsigned char cl = static_cast<unsigned char>(letters[c]);
-            if (rl < 128  &&  cl < 128) {
-                (*this)(rl, cl) = scores[r][c];
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned int c = 0; c < columns; ++c) {
+            if (letters[r] >= 0  &&  letters[c] >= 0) {
+                (*this)(letters[r], letters[c]) = scores[r][c];
             }
         }
     }

@@ -44,6 +44,9 @@ protected:
                                               {{"cd00017, kinase domain", 9606}}));
         m_Scope->AddTopLevelSeqEntry(*Subject(4, "AAAAC", {{"cd00020 short", 0}}));
         m_Handle.Reset(new CTovinRPSOptionsHandle);
+        m_Handle->SetOptions().SetMatrixName("BLOSUM62");
+        m_Handle->SetOptions().SetGapOpeningCost(11);
+        m_Handle->SetOptions().SetGapExtensionCost(1);
     }
     void TearDown(void) override
     {
@@ -111,21 +114,27 @@ protected:
     // The report of the results, one per query, in `format`.
     std::string Report(CFormattingArgs::EOutputFormat format,
                        const std::vector<CRef<CSearchResults>>& results,
-                       const std::string& fields = "")
+                       const std::string& fields = "", bool html = false)
     {
         std::ostringstream out;
+        Report(out, format, results, fields, html);
+        return out.str();
+    }
+    void Report(std::ostream& out, CFormattingArgs::EOutputFormat format,
+                const std::vector<CRef<CSearchResults>>& results, const std::string& fields = "",
+                bool html = false)
+    {
         CSearchDatabase db(m_DbName, CSearchDatabase::eProteinDatabase);
         CLocalDbAdapter adapter(db);
         const CTovinOptions& options = m_Handle->GetOptions();
         CTovinFormat formatter(options, adapter, format, false, out, 500, 250, *m_Scope,
-                               options.GetMatrixName(), false, false, 1, 1, false, false, -1,
+                               options.GetMatrixName(), false, html, 1, 1, false, false, -1,
                                fields);
         formatter.PrintProlog();
         for (const CRef<CSearchResults>& r : results) {
             formatter.PrintOneResultSet(*r, Queries());
         }
         formatter.PrintEpilog(options);
-        return out.str();
     }
 
     std::string m_Dir;
@@ -186,4 +195,90 @@ TEST_F(TovinFormat, TabularFormatsWholeReport)
         }
     }
     EXPECT_EQ(errors, 3);
+}
+
+TEST_F(TovinFormat, TextReportOfAQueryWithoutHits)
+{
+    vorn_test::CDiagCapture capture(eDiag_Warning);
+    std::ostringstream reference;
+    CTovinFormatUtil::TovinPrintReference(false, 68, reference);
+    const std::string database_head =
+        "Database: Mini domains\n"
+        "           2 sequences; 205 total letters\n";
+    const std::string text =
+        Report(CFormattingArgs::eOutfmt_Pairwise,
+               {Results("local id 8", {}, Messages(eSeverityWarning, "Short query"))});
+    EXPECT_EQ(text,
+              "RPSTOVIN 2.7.1+\n\n\n" + reference.str() + "\n\n" + database_head +
+              "\n\n\n"
+              "Query= lonely query\n\nLength=60\n"
+              "\n\n***** No hits found *****\n\n\n"
+              "\nLambda      K        H\n   0.310    0.130    0.370 \n"
+              "\nGapped\nLambda      K        H\n   0.267   0.0410    0.140 \n"
+              "\nEffective search space used: 123456\n"
+              "\n\n"
+              "  Database: Mini domains\n"
+              "    Posted date:  Jan 1, 2026  12:00 AM\n"
+              "  Number of letters in database: 205\n"
+              "  Number of sequences in database:  2\n"
+              "\n\n\nMatrix: BLOSUM62\n"
+              "Gap Penalties: Existence: 11, Extension: 1\n"
+              "Window for multiple hits: 40\n");
+    EXPECT_EQ(text.find("Conserved Domain"), std::string::npos);
+    // The warning is posted and the query still reported.
+    const std::vector<vorn_test::SCaptured> posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].severity, eDiag_Warning);
+    EXPECT_NE(posts[0].text.find("Short query"), std::string::npos);
+}
+
+TEST_F(TovinFormat, UnavailableReportsAreRefused)
+{
+    struct SCase {
+        CFormattingArgs::EOutputFormat format;
+        bool html;
+    };
+    const SCase cases[] = {
+        {CFormattingArgs::eOutfmt_Pairwise, true},
+        {CFormattingArgs::eOutfmt_OrganismReport, false},
+        {CFormattingArgs::eOutfmt_Xml, false},
+        {CFormattingArgs::eOutfmt_Sam, false},
+        {CFormattingArgs::eOutfmt_Archive, false},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_THROW(Report(c.format, {}, "", c.html), CException) << c.format;
+    }
+    // HTML does not concern the tabular reports.
+    EXPECT_EQ(Report(CFormattingArgs::eOutfmt_Tabular, {}, "", true), "");
+    // Until the alignment display lands, hits in a text report are refused.
+    EXPECT_THROW(Report(CFormattingArgs::eOutfmt_Pairwise,
+                        {Results("local id 7", {Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})}),
+                 CException);
+}
+
+TEST_F(TovinFormat, FailedWriteThrowsAndTheStreamIsRestored)
+{
+    std::ostringstream out;
+    out.exceptions(std::ios::failbit);
+    out.setstate(std::ios::badbit);
+    // Taking the bad state into the mask throws at once.
+    EXPECT_THROW(Report(out, CFormattingArgs::eOutfmt_Tabular, {}), std::ios::failure);
+
+    std::ostringstream good;
+    good.exceptions(std::ios::failbit);
+    Report(good, CFormattingArgs::eOutfmt_Tabular, {});
+    EXPECT_EQ(good.exceptions(), std::ios::failbit);
+}
+
+TEST_F(TovinFormat, SubjectCoverageColumn)
+{
+    // Two alignments on subject 3 cover query 11..60 and 1..20: 60 of 60.
+    CRef<CSeq_align> second = Hit(3, 0, 40, "{ 1, 10, -5 }", 20);
+    second->SetSegs().SetDenseg().SetStarts()[0] = 0;
+    const std::string text =
+        Report(CFormattingArgs::eOutfmt_Tabular,
+               {Results("local id 7", {Hit(3, 100, 250, "{ 2, 10, -30 }"), second,
+                                       Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})},
+               "sseqid qcovs qcovhsp");
+    EXPECT_EQ(text, "cd00017,\t100\t83\ncd00017,\t100\t33\ncd00020\t8\t8\n");
 }
