@@ -27,6 +27,10 @@
 
 namespace vorn {
 
+namespace align_format {
+class CShowTovinDefline;
+}
+
 namespace tovin {
 /// The immunoglobulin variant's options; never given in this program.
 class CIgTovinOptions;
@@ -43,23 +47,21 @@ public:
     CTovinFormat(const tovin::CTovinOptions& opts, tovin::CLocalDbAdapter& db_adapter,
                  CFormattingArgs::EOutputFormat format_type, bool believe_query,
                  std::ostream& outfile, int num_summary, int num_alignments,
-                 objects::CScope& scope, const char* matrix_name = "BLOSUM62",
-                 bool show_gi = false, bool is_html = false, int qgencode = 1,
-                 int dbgencode = 1, bool use_sum_statistics = false, bool is_remote_search = false,
-                 int dbfilt_algorithm = -1, const std::string& custom_output_format = "",
-                 bool is_megablast = false, bool is_indexed = false,
-                 const tovin::CIgTovinOptions* ig_opts = nullptr,
-                 tovin::CLocalDbAdapter* domain_db_adapter = nullptr,
-                 const std::string& cmdline = "", const std::string& subjectTag = "");
+                 objects::CScope& scope, const char* matrix_name, bool show_gi, bool is_html,
+                 int qgencode, int dbgencode, bool use_sum_statistics, bool is_remote_search,
+                 int dbfilt_algorithm, const std::string& custom_output_format,
+                 bool is_mega_search, bool is_indexed, const tovin::CIgTovinOptions* ig_opts,
+                 tovin::CLocalDbAdapter* domain_db_adapter, const std::string& cmdline,
+                 const std::string& subject_tag);
 
     /// Over ready database records.
     CTovinFormat(const tovin::CTovinOptions& opts,
                  const std::vector<align_format::CAlignFormatUtil::SDbInfo>& dbinfo_list,
                  CFormattingArgs::EOutputFormat format_type, bool believe_query,
                  std::ostream& outfile, int num_summary, int num_alignments,
-                 objects::CScope& scope, bool show_gi = false, bool is_html = false,
-                 bool is_remote_search = false, const std::string& custom_output_format = "",
-                 bool is_vdb = false, const std::string& cmdline = "");
+                 objects::CScope& scope, bool show_gi, bool is_html, bool is_remote_search,
+                 const std::string& custom_output_format, bool is_vdb,
+                 const std::string& cmdline);
 
     ~CTovinFormat(void) override;
 
@@ -97,8 +99,18 @@ private:
     void x_PrintTabularReport(const tovin::CSearchResults& results, unsigned int itr_num);
     void x_PrintTaxReport(const tovin::CSearchResults& results);
     void x_PrintTextReport(const tovin::CSearchResults& results, unsigned int itr_num,
-                           bool is_deltatovin_domain_result);
-    void x_PrintAlignmentViews(const tovin::CSearchResults& results, unsigned int itr_num);
+                           bool is_deltatovin_domain_result, const TSeqIdHandles& prev_seqids);
+    void x_DisplayDeflines(CConstRef<objects::CSeq_align_set> aln_set, unsigned int itr_num,
+                           const TSeqIdHandles& prev_seqids, int additional = 0,
+                           int index = -1, int defline_length = -1);
+    void x_ConfigCShowTovinDefline(align_format::CShowTovinDefline& showdef, int skip_from,
+                                   int skip_to, int index, int num_descriptions_to_show);
+    void x_SplitSeqAlign(CConstRef<objects::CSeq_align_set> full_alignment,
+                         objects::CSeq_align_set& repeated_seqs,
+                         objects::CSeq_align_set& new_seqs, const TSeqIdHandles& prev_seqids);
+    void x_CheckAlignmentViewAvailable(const tovin::CSearchResults& results);
+    void x_PrintAlignmentViews(const tovin::CSearchResults& results,
+                               const objects::CSeq_align_set& aln_set);
     void x_PrepareUngapped(CConstRef<objects::CSeq_align_set>& aln_set);
     objects::CBioseq_Handle x_QueryHandle(const tovin::CSearchResults& results);
 

@@ -4,6 +4,7 @@
 #include <algo/tovin/format/tovin_format.hpp>
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
+#include <objtools/align_format/defline_list.hpp>
 #include <objtools/align_format/tabular.hpp>
 
 #include <corelib/vornapp.hpp>
@@ -16,6 +17,7 @@ namespace vorn {
 using namespace objects;
 using namespace tovin;
 using align_format::CAlignFormatUtil;
+using align_format::CShowTovinDefline;
 using align_format::CTovinTabularInfo;
 
 namespace {
@@ -72,6 +74,15 @@ bool s_AnyLocalQueryId(CConstRef<CTovinQueryVector> queries)
     return false;
 }
 
+bool s_IsGlobalSeqAlign(CConstRef<CSeq_align_set> aln_set)
+{
+    if ( !aln_set->IsSet()  ||  aln_set->Get().empty() ) {
+        return false;
+    }
+    const CSeq_align& first = *aln_set->Get().front();
+    return first.IsSetType()  &&  first.GetType() == CSeq_align::eType_global;
+}
+
 // Shared by the constructors: where only "1" switches long ids on.
 bool s_LongSeqIdsConfigured(void)
 {
@@ -87,10 +98,10 @@ CTovinFormat::CTovinFormat(const CTovinOptions& options, CLocalDbAdapter& db_ada
                            CScope& scope, const char* matrix_name, bool show_gi, bool is_html,
                            int qgencode, int dbgencode, bool use_sum_statistics,
                            bool is_remote_search, int dbfilt_algorithm,
-                           const std::string& custom_output_format, bool is_megablast,
+                           const std::string& custom_output_format, bool is_mega_search,
                            bool is_indexed, const CIgTovinOptions* ig_opts,
                            CLocalDbAdapter* domain_db_adapter, const std::string& cmdline,
-                           const std::string& subjectTag)
+                           const std::string& subject_tag)
     : m_OutputFormat(format_type),
       m_IsHtml(is_html),
       m_DbIsProtein(db_adapter.IsProtein()),
@@ -106,9 +117,9 @@ CTovinFormat::CTovinFormat(const CTovinOptions& options, CLocalDbAdapter& db_ada
       m_IsUngapped( !options.GetGappedMode() ),
       m_MatrixName(matrix_name),
       m_Scope(&scope),
-      m_SubjectTag(subjectTag),
+      m_SubjectTag(subject_tag),
       m_IsRemote(is_remote_search),
-      m_IsMegaSearch(is_megablast),
+      m_IsMegaSearch(is_mega_search),
       m_IsIndexed(is_indexed),
       m_AccumulatedResults(ePerQuery),
       m_CustomFormatSpec(custom_output_format),
@@ -471,8 +482,7 @@ void CTovinFormat::PrintOneResultSet(const CSearchResults& results,
         x_PrintTaxReport(results);
         return;
     }
-    (void)prev_seqids;
-    x_PrintTextReport(results, itr_num, is_deltatovin_domain_result);
+    x_PrintTextReport(results, itr_num, is_deltatovin_domain_result, prev_seqids);
 }
 
 void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned int itr_num)
@@ -551,8 +561,10 @@ void CTovinFormat::x_PrintTaxReport(const CSearchResults&)
 }
 
 void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int itr_num,
-                                     bool is_deltatovin_domain_result)
+                                     bool is_deltatovin_domain_result,
+                                     const TSeqIdHandles& prev_seqids)
 {
+    x_CheckAlignmentViewAvailable(results);
     if (is_deltatovin_domain_result) {
         m_Out << "Results from domain search" << "\n";
     }
@@ -569,7 +581,8 @@ void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int
     m_Out << "\n\n";
     CAlignFormatUtil::AcknowledgeTovinQuery(*query.GetBioseqCore(), kFormatLineLength, m_Out,
                                             m_BelieveQuery, m_IsHtml, false, results.GetRID());
-    if (m_IsTwoSequences  &&  !m_IsDbScan) {
+    const bool two_sequences = m_IsTwoSequences  &&  !m_IsDbScan;
+    if (two_sequences) {
         m_Out << "\n";
         CAlignFormatUtil::AcknowledgeTovinSubject(*x_CreateSubjectBioseq(), kFormatLineLength,
                                                   m_Out, false, m_IsHtml, false);
@@ -581,16 +594,116 @@ void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int
         x_PrintOneQueryFooter(*results.GetAncillaryData());
         return;
     }
-    x_PrintAlignmentViews(results, itr_num);
+    CConstRef<CSeq_align_set> aln_set = results.GetSeqAlign();
+    if (m_IsUngapped) {
+        x_PrepareUngapped(aln_set);
+    }
+    const bool global = s_IsGlobalSeqAlign(aln_set);
+    if ( !two_sequences  &&  !m_NoKAStatistics  &&  !global ) {
+        x_DisplayDeflines(aln_set, itr_num, prev_seqids);
+    }
+    m_Out << "\n";
+    CSeq_align_set shown;
+    CAlignFormatUtil::PruneSeqalign(*aln_set, shown, m_NumAlignments);
+    x_PrintAlignmentViews(results, shown);
     x_PrintOneQueryFooter(*results.GetAncillaryData());
 }
 
-// Seam: the description list and the pairwise and query-anchored views are
-// the alignment display's; until they land a query with hits is refused.
-void CTovinFormat::x_PrintAlignmentViews(const CSearchResults&, unsigned int)
+void CTovinFormat::x_DisplayDeflines(CConstRef<CSeq_align_set> aln_set, unsigned int itr_num,
+                                     const TSeqIdHandles& prev_seqids, int additional,
+                                     int index, int defline_length)
 {
-    VORN_THROW(CException, eUnknown,
-               "The pairwise and query-anchored reports are not available in this build");
+    if (itr_num != kNoIteration  &&  !prev_seqids.empty()) {
+        CSeq_align_set repeated;
+        CSeq_align_set fresh;
+        x_SplitSeqAlign(aln_set, repeated, fresh, prev_seqids);
+        const struct {
+            const CSeq_align_set* set;
+            CShowTovinDefline::EIterationStatus status;
+        } lists[] = {{&repeated, CShowTovinDefline::eIterRepeat},
+                     {&fresh, CShowTovinDefline::eIterNew}};
+        for (const auto& list : lists) {
+            CShowTovinDefline showdef(*list.set, *m_Scope, kFormatLineLength,
+                                      list.set->Get().size(), false, nullptr);
+            x_ConfigCShowTovinDefline(showdef, -1, -1, -1, -1);
+            showdef.SetIterationStatus(list.status);
+            showdef.SetSequenceStatus(nullptr);
+            showdef.DisplayTovinDefline(m_Out);
+            if (list.status == CShowTovinDefline::eIterRepeat) {
+                m_Out << "\n";
+            }
+        }
+    } else {
+        const int to_show = m_NumDescriptions + additional;
+        CShowTovinDefline showdef(*aln_set, *m_Scope,
+                                  defline_length == -1 ? kFormatLineLength
+                                                       : size_t(defline_length),
+                                  size_t(std::max(to_show, 0)), false, nullptr);
+        x_ConfigCShowTovinDefline(showdef, -1, -1, index, to_show);
+        showdef.DisplayTovinDefline(m_Out);
+    }
+    m_Out << "\n";
+}
+
+void CTovinFormat::x_ConfigCShowTovinDefline(CShowTovinDefline& showdef, int skip_from,
+                                             int skip_to, int index,
+                                             int num_descriptions_to_show)
+{
+    int flags = m_ShowLinkedSetSize ? CShowTovinDefline::fDeflineShowSumN : 0;
+    if (m_IsHtml) {
+        flags |= CShowTovinDefline::fDeflineHtml;
+        if (index >= 0) {
+            showdef.SetAnchorQueryNumber(index);
+        }
+    }
+    if (m_ShowGi) {
+        flags |= CShowTovinDefline::fDeflineShowGi;
+    }
+    if (num_descriptions_to_show == 0) {
+        flags |= CShowTovinDefline::fDeflineNoHeader;
+    }
+    if (m_LongSeqIds) {
+        flags |= CShowTovinDefline::fDeflineFullIds;
+    }
+    showdef.SetDisplayOptions(flags);
+    showdef.SetDatabaseName(m_DbName);
+    showdef.SetSkipRange(skip_from, skip_to);
+    showdef.SetDbIsNucleotide( !m_DbIsProtein );
+}
+
+void CTovinFormat::x_SplitSeqAlign(CConstRef<CSeq_align_set> full_alignment,
+                                   CSeq_align_set& repeated_seqs, CSeq_align_set& new_seqs,
+                                   const TSeqIdHandles& prev_seqids)
+{
+    // Alignments, not subjects, are counted; the first is always taken.
+    const size_t limit = size_t(std::max(m_NumDescriptions, 1));
+    size_t taken = 0;
+    for (const CRef<CSeq_align>& aln : full_alignment->Get()) {
+        if (taken++ >= limit) {
+            break;
+        }
+        const CSeq_id_Handle subject = CSeq_id_Handle::GetHandle(aln->GetSeq_id(1));
+        CSeq_align_set& target = prev_seqids.count(subject) ? repeated_seqs : new_seqs;
+        target.Set().push_back(aln);
+    }
+}
+
+// Seam: the pairwise and query-anchored views are the alignment display's;
+// until they land a text report that would show alignments is refused
+// before anything of its query is written.
+void CTovinFormat::x_CheckAlignmentViewAvailable(const CSearchResults& results)
+{
+    if (results.HasAlignments()  &&  m_NumAlignments > 0) {
+        VORN_THROW(CException, eUnknown,
+                   "The pairwise and query-anchored alignment views are not available in "
+                   "this build");
+    }
+}
+
+// Seam: the alignment view over the shown alignments; reached only with
+// none to show until the view lands.
+void CTovinFormat::x_PrintAlignmentViews(const CSearchResults&, const CSeq_align_set&)
+{
 }
 
 }  // namespace vorn

@@ -114,22 +114,23 @@ protected:
     // The report of the results, one per query, in `format`.
     std::string Report(CFormattingArgs::EOutputFormat format,
                        const std::vector<CRef<CSearchResults>>& results,
-                       const std::string& fields = "", bool html = false)
+                       const std::string& fields = "", bool html = false,
+                       int num_alignments = 250)
     {
         std::ostringstream out;
-        Report(out, format, results, fields, html);
+        Report(out, format, results, fields, html, num_alignments);
         return out.str();
     }
     void Report(std::ostream& out, CFormattingArgs::EOutputFormat format,
                 const std::vector<CRef<CSearchResults>>& results, const std::string& fields = "",
-                bool html = false)
+                bool html = false, int num_alignments = 250)
     {
         CSearchDatabase db(m_DbName, CSearchDatabase::eProteinDatabase);
         CLocalDbAdapter adapter(db);
         const CTovinOptions& options = m_Handle->GetOptions();
-        CTovinFormat formatter(options, adapter, format, false, out, 500, 250, *m_Scope,
+        CTovinFormat formatter(options, adapter, format, false, out, 500, num_alignments, *m_Scope,
                                options.GetMatrixName(), false, html, 1, 1, false, false, -1,
-                               fields);
+                               fields, false, false, nullptr, nullptr, "", "");
         formatter.PrintProlog();
         for (const CRef<CSearchResults>& r : results) {
             formatter.PrintOneResultSet(*r, Queries());
@@ -281,4 +282,26 @@ TEST_F(TovinFormat, SubjectCoverageColumn)
                                        Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})},
                "sseqid qcovs qcovhsp");
     EXPECT_EQ(text, "cd00017,\t100\t83\ncd00017,\t100\t33\ncd00020\t8\t8\n");
+}
+
+TEST_F(TovinFormat, TextReportWithDescriptionsOnly)
+{
+    // No alignments asked for: the description list and the footer remain.
+    const std::string text =
+        Report(CFormattingArgs::eOutfmt_Pairwise,
+               {Results("local id 7", {Hit(3, 100, 250, "{ 2, 10, -30 }"),
+                                       Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})},
+               "", false, 0);
+    const size_t query = text.find("\n\nQuery= abc def\n");
+    ASSERT_NE(query, std::string::npos) << text;
+    EXPECT_EQ(text.substr(query, text.find("Effective search space used") - query),
+              "\n\nQuery= abc def\n\nLength=60\n" +
+                  std::string(70, ' ') + "Score     E\n"
+                  "Sequences producing significant alignments:" + std::string(26, ' ') +
+                  "(Bits)  Value\n\n"
+                  "  cd00017, kinase domain" + std::string(44, ' ') + "  100     2e-30\n"
+                  "  cd00020 short" + std::string(53, ' ') + "   4.8    1.5  \n"
+                  "\n\n"
+                  "\nLambda      K        H\n   0.310    0.130    0.370 \n"
+                  "\nGapped\nLambda      K        H\n   0.267   0.0410    0.140 \n\n");
 }
