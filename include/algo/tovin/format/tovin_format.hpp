@@ -111,7 +111,6 @@ private:
     void x_CheckAlignmentViewAvailable(const tovin::CSearchResults& results);
     void x_PrintAlignmentViews(const tovin::CSearchResults& results,
                                const objects::CSeq_align_set& aln_set);
-    void x_PrepareUngapped(CConstRef<objects::CSeq_align_set>& aln_set);
     objects::CBioseq_Handle x_QueryHandle(const tovin::CSearchResults& results);
 
     CFormattingArgs::EOutputFormat m_OutputFormat;

@@ -5,6 +5,7 @@
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <objtools/align_format/defline_list.hpp>
+#include <objtools/align_format/showalign.hpp>
 #include <objtools/align_format/tabular.hpp>
 
 #include <corelib/vornapp.hpp>
@@ -18,6 +19,7 @@ using namespace objects;
 using namespace tovin;
 using align_format::CAlignFormatUtil;
 using align_format::CShowTovinDefline;
+using align_format::CDisplaySeqalign;
 using align_format::CTovinTabularInfo;
 
 namespace {
@@ -489,7 +491,7 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
 {
     CConstRef<CSeq_align_set> aln_set = results.GetSeqAlign();
     if (m_IsUngapped  &&  results.HasAlignments()) {
-        x_PrepareUngapped(aln_set);
+        aln_set = CDisplaySeqalign::PrepareTovinUngappedSeqalign(*aln_set);
     }
     CBioseq_Handle query = x_QueryHandle(results);
 
@@ -548,12 +550,6 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
     }
 }
 
-// Seam: the ungapped preparation belongs to the alignment display; until it
-// lands ungapped alignments are reported as the search gave them.
-void CTovinFormat::x_PrepareUngapped(CConstRef<CSeq_align_set>&)
-{
-}
-
 // Seam: the organism report's writer; its format is refused at
 // construction until it lands.
 void CTovinFormat::x_PrintTaxReport(const CSearchResults&)
@@ -596,7 +592,7 @@ void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int
     }
     CConstRef<CSeq_align_set> aln_set = results.GetSeqAlign();
     if (m_IsUngapped) {
-        x_PrepareUngapped(aln_set);
+        aln_set = CDisplaySeqalign::PrepareTovinUngappedSeqalign(*aln_set);
     }
     const bool global = s_IsGlobalSeqAlign(aln_set);
     if ( !two_sequences  &&  !m_NoKAStatistics  &&  !global ) {

@@ -305,3 +305,21 @@ TEST_F(TovinFormat, TextReportWithDescriptionsOnly)
                   "\nLambda      K        H\n   0.310    0.130    0.370 \n"
                   "\nGapped\nLambda      K        H\n   0.267   0.0410    0.140 \n\n");
 }
+
+TEST_F(TovinFormat, UngappedSearchReportsEachPackedSegment)
+{
+    m_Handle->SetOptions().SetGappedMode(false);
+    // One alignment packing two Dense-diag hits of query 7 on subject 3.
+    CRef<CSeq_align> packed = ReadAsn<CSeq_align>(
+        "Seq-align ::= { type diags, dim 2, segs dendiag { "
+        "{ dim 2, ids { local id 7, general { db \"TV_ORD_ID\", tag id 3 } }, starts { 0, 100 }, "
+        "len 10, scores { { id str \"score\", value int 40 }, { id str \"e_value\", value real "
+        "{ 1, 10, -5 } }, { id str \"bit_score\", value real { 200, 10, -1 } } } }, "
+        "{ dim 2, ids { local id 7, general { db \"TV_ORD_ID\", tag id 3 } }, starts { 20, 130 }, "
+        "len 20, scores { { id str \"score\", value int 80 }, { id str \"e_value\", value real "
+        "{ 1, 10, -9 } }, { id str \"bit_score\", value real { 400, 10, -1 } } } } } }");
+    EXPECT_EQ(Report(CFormattingArgs::eOutfmt_Tabular, {Results("local id 7", {packed})},
+                     "sseqid qstart qend sstart send evalue bitscore"),
+              "cd00017,\t1\t10\t101\t110\t1.00e-05\t20.0\n"
+              "cd00017,\t21\t40\t131\t150\t1.00e-09\t40.0\n");
+}
