@@ -16,6 +16,9 @@
 #include <objects/seqalign/Seq_align_set.hpp>
 #include <objects/seqloc/seq_pos.hpp>
 #include <objmgr/bioseq_handle.hpp>
+#include <objects/seq/seq_loc_info.hpp>
+#include <objects/seqalign/Dense_seg.hpp>
+#include <objtools/align_format/showalign.hpp>
 
 #include <ostream>
 #include <string>
@@ -97,6 +100,18 @@ public:
                                     const objects::CBioseq_Handle& query_handle,
                                     TSeqRange query_range = TSeqRange(),
                                     int score_kinds = eQueryCoverage);
+
+    /// The aligned query and subject texts, gaps as "-".
+    static void GetWholeAlnSeqStrings(std::string& query, std::string& subject,
+                                      const objects::CDense_seg& ds, objects::CScope& scope,
+                                      int master_gen_code, int slave_gen_code);
+    /// The same, and the query text with the residues of the masks of
+    /// `query_frame` drawn as `mask_char` asks.
+    static void GetWholeAlnSeqStrings(
+        std::string& query, std::string& masked_query, std::string& subject,
+        const objects::CDense_seg& ds, objects::CScope& scope, int master_gen_code,
+        int slave_gen_code, const objects::TMaskedQueryRegions& mask_info,
+        align_format::CDisplaySeqalign::SeqLocCharOption mask_char, int query_frame);
 
     static std::string TovinGetVersion(const std::string program);
     static void TovinPrintVersionInfo(const std::string program, bool html, std::ostream& out);

@@ -6,13 +6,16 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornreg.hpp>
 
+#include <objtools/alnmgr/alnvec.hpp>
 #include <objects/general/User_object.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seq/seqport_util.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objects/seq/Bioseq.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <fstream>
 #include <memory>
@@ -291,6 +294,94 @@ void CTovinFormatUtil::InsertSubjectScores(objects::CSeq_align_set& org_align_se
         }
         s_ScoreSubjectRun(run, query_length, score_kinds);
         it = next;
+    }
+}
+
+namespace {
+
+std::unique_ptr<objects::CAlnVec> s_GetWholeAlnSeqStrings(std::string& query,
+                                                          std::string& subject,
+                                                          const objects::CDense_seg& ds,
+                                                          objects::CScope& scope,
+                                                          int master_gen_code,
+                                                          int slave_gen_code)
+{
+    std::unique_ptr<objects::CAlnVec> salv(new objects::CAlnVec(ds, scope));
+    salv->SetAaCodingChoice(objects::CSeq_data::e_Vorneaa);
+    std::vector<int> gen_codes(size_t(salv->GetRowCount()), slave_gen_code);
+    if ( !gen_codes.empty() ) {
+        gen_codes[0] = master_gen_code;
+    }
+    salv->SetRowGenCodes(gen_codes);
+    salv->SetGapCharacter('-');
+    salv->GetWholeAlnSeqString(0, query);
+    salv->GetWholeAlnSeqString(1, subject);
+    return salv;
+}
+
+}  // namespace
+
+void CTovinFormatUtil::GetWholeAlnSeqStrings(std::string& query, std::string& subject,
+                                             const objects::CDense_seg& ds,
+                                             objects::CScope& scope, int master_gen_code,
+                                             int slave_gen_code)
+{
+    s_GetWholeAlnSeqStrings(query, subject, ds, scope, master_gen_code, slave_gen_code);
+}
+
+void CTovinFormatUtil::GetWholeAlnSeqStrings(
+    std::string& query, std::string& masked_query, std::string& subject,
+    const objects::CDense_seg& ds, objects::CScope& scope, int master_gen_code,
+    int slave_gen_code, const objects::TMaskedQueryRegions& mask_info,
+    align_format::CDisplaySeqalign::SeqLocCharOption mask_char, int query_frame)
+{
+    std::unique_ptr<objects::CAlnVec> salv =
+        s_GetWholeAlnSeqStrings(query, subject, ds, scope, master_gen_code, slave_gen_code);
+    masked_query = query;
+
+    // The masks of the frame in alignment columns, half-open.
+    std::vector<std::pair<TSignedSeqPos, TSignedSeqPos>> regions;
+    for (const CRef<objects::CSeqLocInfo>& mask : mask_info) {
+        if (mask->GetFrame() != query_frame) {
+            continue;
+        }
+        const objects::CSeq_interval& interval = mask->GetInterval();
+        TSignedSeqPos start = salv->GetAlnPosFromSeqPos(0, interval.GetFrom());
+        TSignedSeqPos stop = salv->GetAlnPosFromSeqPos(0, interval.GetTo());
+        if (query_frame < 0) {
+            std::swap(start, stop);
+        }
+        if (start < 0) {
+            continue;
+        }
+        if (stop < 0) {
+            stop = salv->GetAlnStop();
+        }
+        regions.emplace_back(start, stop + 1);
+    }
+    std::sort(regions.begin(), regions.end());
+
+    // Only residues change; gaps stay.
+    for (const auto& region : regions) {
+        const TSignedSeqPos end =
+            std::min<TSignedSeqPos>(region.second, TSignedSeqPos(masked_query.size()));
+        for (TSignedSeqPos pos = region.first; pos < end; ++pos) {
+            char& c = masked_query[size_t(pos)];
+            if (c == '-') {
+                continue;
+            }
+            switch (mask_char) {
+            case align_format::CDisplaySeqalign::eMaskAsX:
+                c = 'X';
+                break;
+            case align_format::CDisplaySeqalign::eMaskAsN:
+                c = 'N';
+                break;
+            case align_format::CDisplaySeqalign::eMaskLowerCase:
+                c = char(tolower(static_cast<unsigned char>(c)));
+                break;
+            }
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <objects/general/User_field.hpp>
 #include <objects/general/User_object.hpp>
 #include <objects/seq/Annot_descr.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seq/Annotdesc.hpp>
 
 #include <gtest/gtest.h>
@@ -161,4 +162,43 @@ TEST(FormattingMatrix, LetterIndexedCells)
     EXPECT_EQ(matrix('W', 'V'), 100 * 20 + 19);
     EXPECT_EQ(matrix('a', 'A'), INT_MIN);
     EXPECT_EQ(matrix('#', 'A'), INT_MIN);
+}
+
+TEST(WholeAlignmentStrings, TextsAndMaskedQuery)
+{
+    CSeqScope scope;
+    scope.Add("q", "AAAACCDDEE").Add("s", "AAAAKKDDEE");
+    // Query 4..5 against a subject gap, then a query gap against subject 4..5.
+    CRef<CSeq_align> aln = DensegAlign("local str \"q\", local str \"s\"",
+                                       "0, 0, 4, -1, -1, 4, 6, 6", "4, 2, 2, 4", 4);
+    const CDense_seg& ds = aln->GetSegs().GetDenseg();
+    std::string query, subject;
+    F::GetWholeAlnSeqStrings(query, subject, ds, *scope, 1, 1);
+    EXPECT_EQ(query, "AAAACC--DDEE");
+    EXPECT_EQ(subject, "AAAA--KKDDEE");
+
+    TMaskedQueryRegions masks;
+    masks.push_back(CRef<CSeqLocInfo>(new CSeqLocInfo(
+        ReadAsn<CSeq_interval>("Seq-interval ::= { from 3, to 6, id local str \"q\" }")
+            .GetPointer(),
+        0)));
+    struct SCase {
+        CDisplaySeqalign::SeqLocCharOption mask_char;
+        int frame;
+        const char* masked;
+    };
+    // Query positions 3..6 are columns 3..8; the gap columns stay.
+    const SCase cases[] = {
+        {CDisplaySeqalign::eMaskLowerCase, 0, "AAAacc--dDEE"},
+        {CDisplaySeqalign::eMaskAsX, 0, "AAAXXX--XDEE"},
+        {CDisplaySeqalign::eMaskAsN, 0, "AAANNN--NDEE"},
+        {CDisplaySeqalign::eMaskAsX, 1, "AAAACC--DDEE"},
+    };
+    for (const SCase& c : cases) {
+        std::string q, masked, s;
+        F::GetWholeAlnSeqStrings(q, masked, s, ds, *scope, 1, 1, masks, c.mask_char, c.frame);
+        EXPECT_EQ(q, query);
+        EXPECT_EQ(s, subject);
+        EXPECT_EQ(masked, c.masked) << c.mask_char << " " << c.frame;
+    }
 }
