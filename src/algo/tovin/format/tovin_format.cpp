@@ -545,7 +545,14 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
     }
     tabinfo.SetGeneticCodes(m_QueryGeneticCode, m_DbGeneticCode);
     for (const CRef<CSeq_align>& align : pruned.Get()) {
-        tabinfo.SetFields(*align, *m_Scope, &m_ScoreMatrix);
+        // The values of a sequence that cannot be fetched would be wrong:
+        // its line is left out, and said so.
+        if (tabinfo.SetFields(*align, *m_Scope, &m_ScoreMatrix) != 0) {
+            ERR_POST(Warning << "The alignment of " << align->GetSeq_id(0).AsFastaString()
+                             << " with " << align->GetSeq_id(1).AsFastaString()
+                             << " is left out of the report: a sequence cannot be fetched");
+            continue;
+        }
         tabinfo.Print();
     }
 }

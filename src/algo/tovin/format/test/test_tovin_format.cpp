@@ -323,3 +323,24 @@ TEST_F(TovinFormat, UngappedSearchReportsEachPackedSegment)
               "cd00017,\t1\t10\t101\t110\t1.00e-05\t20.0\n"
               "cd00017,\t21\t40\t131\t150\t1.00e-09\t40.0\n");
 }
+
+TEST_F(TovinFormat, AlignmentWithAnUnfetchableSubjectIsLeftOutAndReported)
+{
+    vorn_test::CDiagCapture capture(eDiag_Warning);
+    // Subject 99 is in neither the scope nor the database.
+    EXPECT_EQ(Report(CFormattingArgs::eOutfmt_CommentedTabular,
+                     {Results("local id 7", {Hit(99, 0, 12, "{ 15, 10, -1 }", 5),
+                                             Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})},
+                     "sseqid qstart evalue"),
+              "# RPSTOVIN 2.7.1+\n"
+              "# Query: abc def\n"
+              "# Database: " + m_DbName + "\n"
+              "# Fields: subject id, q. start, evalue\n"
+              "# 2 hits found\n"
+              "cd00020\t11\t1.5\n"
+              "# TOVIN processed 1 queries\n");
+    const std::vector<vorn_test::SCaptured> posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].severity, eDiag_Warning);
+    EXPECT_NE(posts[0].text.find("gnl|TV_ORD_ID|99"), std::string::npos) << posts[0].text;
+}
