@@ -5,8 +5,20 @@
 /// The alignment view of one query's alignments: its options and settings,
 /// and the preparation of ungapped alignments for every report.
 
+#include <objtools/alnmgr/alnvec.hpp>
+#include <corelib/range.hpp>
+#include <corelib/vorn_matrix.hpp>
 #include <corelib/vornobj.hpp>
+#include <objects/seq/seq_loc_info.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <objmgr/scope.hpp>
+
+#include <list>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <string>
 
@@ -72,6 +84,92 @@ public:
         eMiddleLineBars  = 1
     };
 
+    /// A feature of the query supplied by the caller.
+    struct FeatureInfo : public CObject {
+        CConstRef<objects::CSeq_loc> seqloc;
+        char featureChar = ' ';
+        std::string featureId;
+    };
+
+    /// A masked region placed in alignment columns (half-open).
+    struct SAlnSeqlocInfo : public CObject {
+        CConstRef<objects::CSeqLocInfo> seqloc;
+        CRange<TSignedSeqPos> alnRange;
+    };
+
+    /// The prepared rows of one alignment vector.
+    struct SAlnRowInfo : public CObject {
+        std::vector<std::string> rowText;
+        std::vector<std::list<TSeqPos>> lineStarts;
+        std::vector<std::list<TSeqPos>> lineStops;
+        std::vector<std::list<TSeqPos>> insertSeqStarts;
+        std::vector<std::list<TSeqPos>> insertAlnStarts;
+        std::vector<std::list<TSeqPos>> insertLengths;
+        std::vector<std::string> rowIds;
+        std::string middleLine;
+        std::vector<CRange<int>> rowRanges;
+        std::vector<int> rowFrames;
+        std::vector<int> rowTaxIds;
+        std::vector<std::list<CRef<SAlnSeqlocInfo>>> rowMasks;
+        size_t idWidth = 0;
+        size_t coordWidth = 0;
+        int maxFeatureCount = 0;
+        bool colourMismatches = false;
+        int rowCount = 0;
+        int lineStart = 0;
+        int lineWidth = 0;
+        CRange<int> lineRange;
+    };
+
+    /// One alignment (HSP) being displayed.
+    struct SAlnInfo : public CObject {
+        CRef<objects::CAlnVec> alnVec;
+        int score = 0;
+        double bits = 0;
+        double evalue = 0;
+        std::list<std::string> useThisSeqIds;
+        int compAdjMethod = 0;
+        int sumN = 0;
+        std::string idLabel;
+        SAlnRowInfo* rowInfo = nullptr;
+        int subjectGi = 0;
+        int match = 0;
+        int positive = 0;
+        int gap = 0;
+        int identity = 0;
+    };
+
+    /// The list pointers are neither owned nor required; an absent or
+    /// unknown matrix name takes the default matrix.
+    CDisplaySeqalign(const objects::CSeq_align_set& seqalign, objects::CScope& scope,
+                     std::list<CRef<objects::CSeqLocInfo>>* mask_seqloc,
+                     std::list<FeatureInfo*>* external_feature, const char* matrix_name);
+    virtual ~CDisplaySeqalign(void);
+
+    CDisplaySeqalign(const CDisplaySeqalign&) = delete;
+    CDisplaySeqalign& operator=(const CDisplaySeqalign&) = delete;
+
+    /// Writes every alignment of the set; the pairwise view only, the
+    /// query-anchored views are refused for now.
+    void DisplaySeqalign(std::ostream& out);
+    /// Keeps the masked regions of each subject, named by the id of its
+    /// first region.
+    void SetSubjectMasks(const std::vector<objects::TMaskedQueryRegions>& masks);
+
+    void SetViewOptions(int option) { m_ViewOptions = option; }
+    void SetAlignKind(int kind) { m_AlignKind = kind; }
+    void SetMaxAlignments(int max_align) { m_MaxAlignments = max_align; }
+    void SetMaskChar(SeqLocCharOption option) { m_MaskChar = option; }
+    void SetMaskColor(MaskColor color) { m_MaskColor = color; }
+    void SetLineLength(size_t len) { m_LineLength = len; }
+    void SetDbIsNucleotide(bool is_na) { m_DbIsNucleotide = is_na; }
+    void SetDbName(const std::string& name) { m_DbName = name; }
+    void SetMiddleLineStyle(MiddleLineStyle style) { m_MiddleLineStyle = style; }
+    void SetQueryGeneticCode(int code) { m_QueryGeneticCode = code; }
+    void SetSubjectGeneticCode(int code) { m_SubjectGeneticCode = code; }
+    void SetFirstAlignNumber(int number) { m_FirstAlignNumber = number; }
+    void SetUseLongIds(bool use) { m_UseLongIds = use; }
+
     // Every packed Dense-diag or Std-seg segment of an ungapped search
     // becomes an alignment of its own; segments and scores are shared.
 
@@ -85,6 +183,66 @@ public:
     /// named scores it lacks.
     static CRef<objects::CSeq_align_set> PrepareTovinUngappedSeqalignEx2(
         objects::CSeq_align_set& alnset);
+
+protected:
+    virtual void x_DisplayRowData(SAlnRowInfo* alnRoInfo, std::ostream& out);
+
+private:
+    /// Subject ids in the sequence-id order.
+    struct SSeqIdKey {
+        explicit SSeqIdKey(const objects::CSeq_id& id) : m_Id(&id) {}
+        bool operator<(const SSeqIdKey& other) const { return *m_Id < *other.m_Id; }
+        CConstRef<objects::CSeq_id> m_Id;
+    };
+
+    CRef<objects::CAlnVec> x_GetAlnVecForSeqalign(const objects::CSeq_align& align);
+    void x_DisplayAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info, bool show_defline);
+    void x_ShowAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info, bool show_defline);
+    SAlnRowInfo* x_PrepareRowData(void);
+    void x_PrepareIdentityInfo(SAlnInfo* aln_vec_info);
+    void x_FillIdentityInfo(const std::string& sequence_standard, const std::string& sequence,
+                            int& match, int& positive, std::string& middle_line);
+    int x_GetNumGaps(void);
+    std::string x_FillSeqid(int row);
+    void x_FillLocList(std::list<CRef<SAlnSeqlocInfo>>& loc_list,
+                       const std::list<CRef<objects::CSeqLocInfo>>* masks);
+    std::string x_PrintDefLine(const objects::CBioseq_Handle& bsp_handle, SAlnInfo* aln_vec_info);
+    void x_DisplaySingleAlignParams(std::ostream& out, SAlnInfo* aln_vec_info,
+                                    bool show_defline);
+    void x_DisplayAlignInfo(std::ostream& out, SAlnInfo* aln_vec_info);
+    void x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start,
+                             std::vector<int>& prev_stop, std::ostream& out);
+    void x_DisplaySequenceLine(SAlnRowInfo* alnRoInfo, int row, int prev_stop,
+                               std::ostream& out);
+    void x_DisplayMiddLine(SAlnRowInfo* alnRoInfo, int row, std::ostream& out);
+    void x_OutputSeq(const std::string& sequence, const objects::CSeq_id* id, int start,
+                     int len, int frame, int row, bool color_mismatch,
+                     const std::list<CRef<SAlnSeqlocInfo>>& loc_list, std::ostream& out) const;
+
+    std::map<SSeqIdKey, objects::TMaskedQueryRegions> m_SubjectMasks;
+    CConstRef<objects::CSeq_align_set> m_AlignSet;
+    std::list<CRef<objects::CSeqLocInfo>>* m_QueryMasks;
+    std::list<FeatureInfo*>* m_ExternalFeatures;
+    objects::CScope& m_Scope;
+    objects::CAlnVec* m_AlnVec = nullptr;
+    /// Scores by residue letter; empty when no matrix is known.
+    CVornMatrix<int> m_ScoreMatrix;
+    int m_ViewOptions = 0;
+    int m_AlignKind = eAlignKindNotSet;
+    int m_MaxAlignments = 1000000;
+    SeqLocCharOption m_MaskChar = eMaskAsX;
+    MaskColor m_MaskColor = eMaskBlack;
+    size_t m_LineLength = 60;
+    bool m_DbIsNucleotide = true;
+    bool m_SeqRetrievable = false;
+    std::string m_DbName;
+    MiddleLineStyle m_MiddleLineStyle = eMiddleLineBars;
+    int m_QueryGeneticCode = 1;
+    int m_SubjectGeneticCode = 1;
+    int m_CurrentAlign = 0;
+    int m_HspIndex = 0;
+    int m_FirstAlignNumber = 1;
+    bool m_UseLongIds = false;
 };
 
 }  // namespace align_format

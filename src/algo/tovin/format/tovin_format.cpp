@@ -85,6 +85,42 @@ bool s_IsGlobalSeqAlign(CConstRef<CSeq_align_set> aln_set)
     return first.IsSetType()  &&  first.GetType() == CSeq_align::eType_global;
 }
 
+int s_SetFlags(const std::string& program, CFormattingArgs::EOutputFormat format, bool html,
+               bool showgi, bool isbl2seq, bool disableKAStats)
+{
+    int flags = CDisplaySeqalign::eAlignInfo;
+    if (isbl2seq) {
+        flags |= CDisplaySeqalign::eTwoSeqMode;
+    }
+    if (html) {
+        flags |= CDisplaySeqalign::eHtmlView;
+    }
+    if (showgi) {
+        flags |= CDisplaySeqalign::eShowGi;
+    }
+    if (format >= CFormattingArgs::eOutfmt_QueryAnchored &&
+        format <= CFormattingArgs::eOutfmt_FlatQueryAnchoredNoIdentities) {
+        flags |= CDisplaySeqalign::eQueryAnchored;
+        if (format == CFormattingArgs::eOutfmt_QueryAnchored ||
+            format == CFormattingArgs::eOutfmt_FlatQueryAnchored) {
+            flags |= CDisplaySeqalign::eIdentityDots;
+        }
+        if (format == CFormattingArgs::eOutfmt_QueryAnchored ||
+            format == CFormattingArgs::eOutfmt_QueryAnchoredNoIdentities) {
+            flags |= CDisplaySeqalign::eQueryInserts;
+        }
+    } else {
+        flags |= CDisplaySeqalign::eMiddleLine | CDisplaySeqalign::eGenericRowIds;
+    }
+    if (program == "ttovinx") {
+        flags |= CDisplaySeqalign::eTranslatedFrames;
+    }
+    if (disableKAStats) {
+        flags |= CDisplaySeqalign::eRawScoreOnly;
+    }
+    return flags;
+}
+
 // Shared by the constructors: where only "1" switches long ids on.
 bool s_LongSeqIdsConfigured(void)
 {
@@ -608,7 +644,7 @@ void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int
     m_Out << "\n";
     CSeq_align_set shown;
     CAlignFormatUtil::PruneSeqalign(*aln_set, shown, m_NumAlignments);
-    x_PrintAlignmentViews(results, shown);
+    x_PrintAlignmentViews(results, shown, global  ||  m_NoKAStatistics);
     x_PrintOneQueryFooter(*results.GetAncillaryData());
 }
 
@@ -691,22 +727,48 @@ void CTovinFormat::x_SplitSeqAlign(CConstRef<CSeq_align_set> full_alignment,
     }
 }
 
-// Seam: the pairwise and query-anchored views are the alignment display's;
-// until they land a text report that would show alignments is refused
+// Seam: the query-anchored views need the alignment mix of the display;
+// until they land such a report that would show alignments is refused
 // before anything of its query is written.
 void CTovinFormat::x_CheckAlignmentViewAvailable(const CSearchResults& results)
 {
-    if (results.HasAlignments()  &&  m_NumAlignments > 0) {
+    if (m_OutputFormat != CFormattingArgs::eOutfmt_Pairwise  &&  results.HasAlignments()  &&
+        m_NumAlignments > 0) {
         VORN_THROW(CException, eUnknown,
-                   "The pairwise and query-anchored alignment views are not available in "
-                   "this build");
+                   "The query-anchored alignment views are not available in this build");
     }
 }
 
-// Seam: the alignment view over the shown alignments; reached only with
-// none to show until the view lands.
-void CTovinFormat::x_PrintAlignmentViews(const CSearchResults&, const CSeq_align_set&)
+void CTovinFormat::x_PrintAlignmentViews(const CSearchResults& results,
+                                         const CSeq_align_set& aln_set, bool raw_score_only)
 {
+    TMaskedQueryRegions masks;
+    results.GetMaskedQueryRegions(masks);
+    const int flags = s_SetFlags(m_ProgramName, m_OutputFormat, m_IsHtml, m_ShowGi,
+                                 m_IsTwoSequences  &&  !m_IsDbScan, raw_score_only);
+    CDisplaySeqalign display(aln_set, *m_Scope, &masks, nullptr, m_MatrixName);
+    display.SetDbName(m_DbName);
+    display.SetMaxAlignments(2000000000);
+    display.SetDbIsNucleotide( !m_DbIsProtein );
+    display.SetLineLength(m_LineLength);
+    display.SetViewOptions(flags);
+    if (m_LongSeqIds) {
+        display.SetUseLongIds(true);
+    }
+    if (m_ProgramName == "tovinn"  ||  m_ProgramName == "diziradoz") {
+        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineBars);
+        display.SetAlignKind(CDisplaySeqalign::eNucleotideAlign);
+    } else {
+        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineChars);
+        display.SetAlignKind(CDisplaySeqalign::eProteinAlign);
+    }
+    display.SetMaskChar(CDisplaySeqalign::eMaskLowerCase);
+    display.SetQueryGeneticCode(m_QueryGeneticCode);
+    display.SetSubjectGeneticCode(m_DbGeneticCode);
+    std::vector<TMaskedQueryRegions> subject_masks;
+    results.GetSubjectMasks(subject_masks);
+    display.SetSubjectMasks(subject_masks);
+    display.DisplaySeqalign(m_Out);
 }
 
 }  // namespace vorn

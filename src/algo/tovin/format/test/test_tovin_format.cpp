@@ -251,8 +251,8 @@ TEST_F(TovinFormat, UnavailableReportsAreRefused)
     }
     // HTML does not concern the tabular reports.
     EXPECT_EQ(Report(CFormattingArgs::eOutfmt_Tabular, {}, "", true), "");
-    // Until the alignment display lands, hits in a text report are refused.
-    EXPECT_THROW(Report(CFormattingArgs::eOutfmt_Pairwise,
+    // Until the query-anchored views land, their reports with hits are refused.
+    EXPECT_THROW(Report(CFormattingArgs::eOutfmt_FlatQueryAnchored,
                         {Results("local id 7", {Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})}),
                  CException);
 }
@@ -284,6 +284,14 @@ TEST_F(TovinFormat, SubjectCoverageColumn)
     EXPECT_EQ(text, "cd00017,\t100\t83\ncd00017,\t100\t33\ncd00020\t8\t8\n");
 }
 
+// The text report's query block and description list of query 7 with the
+// hits on subjects 3 and 4, and the empty lines that end the list.
+static const std::string kQueryAndDescriptions =
+    "\n\nQuery= abc def\n\nLength=60\n" + std::string(70, ' ') + "Score     E\n" +
+    "Sequences producing significant alignments:" + std::string(26, ' ') + "(Bits)  Value\n\n" +
+    "  cd00017, kinase domain" + std::string(44, ' ') + "  100     2e-30\n" +
+    "  cd00020 short" + std::string(53, ' ') + "   4.8    1.5  \n" + "\n\n";
+
 TEST_F(TovinFormat, TextReportWithDescriptionsOnly)
 {
     // No alignments asked for: the description list and the footer remain.
@@ -295,13 +303,7 @@ TEST_F(TovinFormat, TextReportWithDescriptionsOnly)
     const size_t query = text.find("\n\nQuery= abc def\n");
     ASSERT_NE(query, std::string::npos) << text;
     EXPECT_EQ(text.substr(query, text.find("Effective search space used") - query),
-              "\n\nQuery= abc def\n\nLength=60\n" +
-                  std::string(70, ' ') + "Score     E\n"
-                  "Sequences producing significant alignments:" + std::string(26, ' ') +
-                  "(Bits)  Value\n\n"
-                  "  cd00017, kinase domain" + std::string(44, ' ') + "  100     2e-30\n"
-                  "  cd00020 short" + std::string(53, ' ') + "   4.8    1.5  \n"
-                  "\n\n"
+              kQueryAndDescriptions +
                   "\nLambda      K        H\n   0.310    0.130    0.370 \n"
                   "\nGapped\nLambda      K        H\n   0.267   0.0410    0.140 \n\n");
 }
@@ -343,4 +345,39 @@ TEST_F(TovinFormat, AlignmentWithAnUnfetchableSubjectIsLeftOutAndReported)
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].severity, eDiag_Warning);
     EXPECT_NE(posts[0].text.find("gnl|TV_ORD_ID|99"), std::string::npos) << posts[0].text;
+}
+
+TEST_F(TovinFormat, TextReportWithAlignments)
+{
+    const std::string text =
+        Report(CFormattingArgs::eOutfmt_Pairwise,
+               {Results("local id 7", {Hit(3, 100, 250, "{ 2, 10, -30 }"),
+                                       Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})});
+    const size_t query = text.find("\n\nQuery= abc def\n");
+    ASSERT_NE(query, std::string::npos) << text;
+    const std::string a50(50, 'A');
+    EXPECT_EQ(text.substr(query, text.find("\nLambda") - query),
+              kQueryAndDescriptions +
+                  "> cd00017, kinase domain\n"
+                  "Length=200\n"
+                  "\n"
+                  " Score = 100 bits (250),  Expect = 2e-30\n"
+                  " Identities = 50/50 (100%), Positives = 50/50 (100%), Gaps = 0/50 (0%)\n"
+                  "\n"
+                  "Query  11   " + a50 + "  60\n"
+                  "            " + a50 + "\n"
+                  "Sbjct  101  " + a50 + "  150\n"
+                  "\n"
+                  "\n"
+                  "> cd00020 short\n"
+                  "Length=5\n"
+                  "\n"
+                  " Score =  4.8 bits (12),  Expect = 1.5\n"
+                  " Identities = 4/5 (80%), Positives = 4/5 (80%), Gaps = 0/5 (0%)\n"
+                  "\n"
+                  "Query  11  AAAAA  15\n"
+                  "           AAAA \n"
+                  "Sbjct  1   AAAAC  5\n"
+                  "\n"
+                  "\n");
 }

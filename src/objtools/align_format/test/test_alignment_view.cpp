@@ -1,0 +1,119 @@
+// The pairwise alignment view of profile hits: subject header, score and
+// identity lines, and rows in line blocks with the middle line and masks.
+
+#include "format_fixtures.hpp"
+
+#include <objtools/align_format/showalign.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+typedef CDisplaySeqalign V;
+
+// Query 7: 80 A.  Subject 3: 100 C, then A with S at 105 and W at 106.
+struct SViewScope {
+    SViewScope(void) : scope(new CScope(*CObjectManager::GetInstance()))
+    {
+        scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol aa, length 80, "
+            "seq-data iupacaa \"" + std::string(80, 'A') + "\" } }"));
+        std::string subject = std::string(100, 'C') + std::string(100, 'A');
+        subject[105] = 'S';
+        subject[106] = 'W';
+        scope->AddTopLevelSeqEntry(*Subject(3, subject, {{"cd00017, kinase domain", 0},
+                                                         {"cd00018 kinase-like", 0}}));
+    }
+    CRef<CScope> scope;
+};
+
+// Query 11..80 against subject 101..170.
+CRef<CSeq_align> Hit(void)
+{
+    return ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int 250 }, "
+        "{ id str \"bit_score\", value real { 1005, 10, -1 } }, { id str \"e_value\", value "
+        "real { 2, 10, -30 } } }, segs denseg { dim 2, numseg 1, ids { local id 7, general { "
+        "db \"TV_ORD_ID\", tag id 3 } }, starts { 10, 100 }, lens { 70 } } }");
+}
+
+std::string View(CScope& scope, std::list<CRef<CSeqLocInfo>>* masks = nullptr,
+                 int options = V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds)
+{
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    V view(set, scope, masks, nullptr, "BLOSUM62");
+    view.SetViewOptions(options);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetMiddleLineStyle(V::eMiddleLineChars);
+    view.SetMaskChar(V::eMaskLowerCase);
+    view.SetLineLength(60);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    return out.str();
+}
+
+}  // namespace
+
+TEST(AlignmentView, PairwiseBlockOfAProfileHit)
+{
+    SViewScope s;
+    const std::string a60(60, 'A'), a10(10, 'A');
+    std::string subject1 = a60, middle1 = a60;
+    subject1[5] = 'S';
+    subject1[6] = 'W';
+    middle1[5] = '+';
+    middle1[6] = ' ';
+    // Ordinal ids are not shown: each title line starts after ">" or a blank.
+    EXPECT_EQ(View(*s.scope),
+              "> cd00017, kinase domain\n"
+              "  cd00018 kinase-like\n"
+              "Length=200\n"
+              "\n"
+              " Score = 100 bits (250),  Expect = 2e-30\n"
+              " Identities = 68/70 (97%), Positives = 69/70 (99%), Gaps = 0/70 (0%)\n"
+              "\n"
+              "Query  11   " + a60 + "  70\n"
+              "            " + middle1 + "\n"
+              "Sbjct  101  " + subject1 + "  160\n"
+              "\n"
+              "Query  71   " + a10 + "  80\n"
+              "            " + a10 + "\n"
+              "Sbjct  161  " + a10 + "  170\n"
+              "\n"
+              "\n");
+}
+
+TEST(AlignmentView, MaskedQueryResiduesAndRawScore)
+{
+    SViewScope s;
+    std::list<CRef<CSeqLocInfo>> masks;
+    masks.push_back(CRef<CSeqLocInfo>(new CSeqLocInfo(
+        ReadAsn<CSeq_interval>("Seq-interval ::= { from 12, to 14, id local id 7 }")
+            .GetPointer(),
+        0)));
+    const std::string text =
+        View(*s.scope, &masks, V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds |
+                                   V::eRawScoreOnly);
+    // Query positions 13..15 are columns 2..4 of the first line.
+    EXPECT_NE(text.find("Query  11   AAaaa" + std::string(55, 'A') + "  70\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("\n Score = 250\n\n Identities = 68/70"), std::string::npos) << text;
+
+    // Without the option bits of the score and identity lines only rows remain.
+    const std::string rows = View(*s.scope, nullptr, V::eGenericRowIds);
+    EXPECT_EQ(rows.substr(0, 12), "Query  11   ");
+}
+
+TEST(AlignmentView, EmptySetWritesNothing)
+{
+    SViewScope s;
+    CSeq_align_set empty;
+    V view(empty, *s.scope, nullptr, nullptr, nullptr);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    EXPECT_EQ(out.str(), "");
+}
