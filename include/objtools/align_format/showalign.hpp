@@ -121,6 +121,13 @@ public:
         CRange<int> lineRange;
     };
 
+    /// A residue stretch of a row that the query lacks.
+    struct SInsertInformation : public CObject {
+        int alnStart = 0;
+        int seqStart = 0;
+        int insertLen = 0;
+    };
+
     /// One alignment (HSP) being displayed.
     struct SAlnInfo : public CObject {
         CRef<objects::CAlnVec> alnVec;
@@ -149,8 +156,7 @@ public:
     CDisplaySeqalign(const CDisplaySeqalign&) = delete;
     CDisplaySeqalign& operator=(const CDisplaySeqalign&) = delete;
 
-    /// Writes every alignment of the set; the pairwise view only, the
-    /// query-anchored views are refused for now.
+    /// Writes every alignment of the set.
     void DisplaySeqalign(std::ostream& out);
     /// Keeps the masked regions of each subject, named by the id of its
     /// first region.
@@ -215,6 +221,12 @@ private:
     void x_DisplaySequenceLine(SAlnRowInfo* alnRoInfo, int row, int prev_stop,
                                std::ostream& out);
     void x_DisplayMiddLine(SAlnRowInfo* alnRoInfo, int row, std::ostream& out);
+    void x_DisplayQueryAnchored(const objects::CSeq_align_set& flat, std::ostream& out);
+    void x_DisplayAlnvec(std::ostream& out);
+    void x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row, std::ostream& out);
+    void x_DoFills(int row, const CRange<int>& aln_range, int aln_start,
+                   std::list<CRef<SInsertInformation>>& insert_list,
+                   std::list<std::string>& inserts) const;
     void x_OutputSeq(const std::string& sequence, const objects::CSeq_id* id, int start,
                      int len, int frame, int row, bool color_mismatch,
                      const std::list<CRef<SAlnSeqlocInfo>>& loc_list, std::ostream& out) const;

@@ -8,6 +8,10 @@
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seqalign/Dense_seg.hpp>
+#include <objects/seqalign/Std_seg.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <objtools/alnmgr/alnmix.hpp>
+#include <objmgr/seq_vector.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/tovindl/Tovin_def_line.hpp>
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <sstream>
 
 namespace vorn {
@@ -152,15 +157,13 @@ void CDisplaySeqalign::DisplaySeqalign(std::ostream& out)
     if (flat.Get().empty()) {
         return;
     }
-    if (m_ViewOptions & eQueryAnchored) {
-        // Seam: the query-anchored views need the alignment mix of every
-        // subject; they are refused until that procedure lands.
-        VORN_THROW(CException, eUnknown,
-                   "The query-anchored alignment views are not available in this build");
-    }
     m_SeqRetrievable = CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
     m_HspIndex = 0;
     m_CurrentAlign = m_FirstAlignNumber - 1;
+    if (m_ViewOptions & eQueryAnchored) {
+        x_DisplayQueryAnchored(flat, out);
+        return;
+    }
 
     CConstRef<CSeq_id> previous;
     int count = 0;
@@ -192,6 +195,104 @@ void CDisplaySeqalign::DisplaySeqalign(std::ostream& out)
                 << " no longer exists in database...alignment skipped\n";
         }
     }
+}
+
+void CDisplaySeqalign::x_DisplayQueryAnchored(const CSeq_align_set& flat, std::ostream& out)
+{
+    // One group per query frame: +1, +2, +3, -1, -2, -3.
+    static const char* const kFrameLabels[] = {"+1", "+2", "+3", "-1", "-2", "-3"};
+    std::vector<std::unique_ptr<CAlnMix>> mixes;
+    std::vector<CSeq_align_set> groups(6);
+    for (int g = 0; g < 6; ++g) {
+        mixes.emplace_back(new CAlnMix(m_Scope));
+    }
+    int count = 0;
+    for (const CRef<CSeq_align>& align : flat.Get()) {
+        if (count++ >= m_MaxAlignments) {
+            break;
+        }
+        if ( !m_Scope.GetBioseqHandle(align->GetSeq_id(1)) ) {
+            continue;
+        }
+        const CSeq_align::C_Segs& segs = align->GetSegs();
+        int group = 0;
+        CRef<CSeq_align> member;
+        if (segs.IsStd()) {
+            member = align->CreateDensegFromStdseg();
+            const CDense_seg& ds = member->GetSegs().GetDenseg();
+            if ((ds.IsSetWidths()  &&  !ds.GetWidths().empty()  &&  ds.GetWidths().front() == 3)  ||
+                (m_ViewOptions & eTranslatedFrames)) {
+                const CSeq_loc& loc = *segs.GetStd().front()->GetLoc().front();
+                int frame = 0;
+                if (loc.GetStrand() != eNa_strand_minus) {
+                    frame = int(loc.GetStart(eExtreme_Positional) % 3) + 1;
+                } else {
+                    const int length = int(m_Scope.GetSequenceLength(*loc.GetId()));
+                    frame = -((length - int(loc.GetStop(eExtreme_Positional)) - 1) % 3 + 1);
+                }
+                group = frame > 0 ? frame - 1 : (frame < 0 ? 2 - frame : -1);
+                if (group < 0  ||  group > 5) {
+                    continue;
+                }
+            }
+        } else if (segs.IsDenseg()) {
+            member = align;
+        } else if (segs.IsDendiag()) {
+            member = CAlignFormatUtil::CreateDensegFromDendiag(*align);
+        } else {
+            VORN_THROW(CException, eUnknown, "Input Seq-align should be Denseg, Stdseg or Dendiag!");
+        }
+        groups[size_t(group)].Set().push_back(member);
+    }
+
+    int used = 0;
+    for (int g = 0; g < 6; ++g) {
+        if (groups[size_t(g)].Get().empty()) {
+            continue;
+        }
+        for (const CRef<CSeq_align>& member : groups[size_t(g)].Get()) {
+            const CDense_seg& ds = member->GetSegs().GetDenseg();
+            const bool translated = (m_ViewOptions & eTranslatedFrames)  ||
+                (ds.IsSetWidths()  &&  !ds.GetWidths().empty()  &&  ds.GetWidths().front() == 3  &&
+                 ds.IsSetStrands()  &&  !ds.GetStrands().empty()  &&
+                 ds.GetStrands().front() == eNa_strand_minus);
+            try {
+                mixes[size_t(g)]->Add(ds, translated ? CAlnMix::fForceTranslation
+                                                     : CAlnMix::fKeepInputRows);
+            } catch (const CException&) {
+                // The rest of this alignment is left out of the mix.
+            }
+        }
+        mixes[size_t(g)]->Merge(0x188);
+        ++used;
+    }
+    out << "\n";
+    for (int g = 0; g < 6; ++g) {
+        if (groups[size_t(g)].Get().empty()) {
+            continue;
+        }
+        try {
+            CRef<CAlnVec> vec(new CAlnVec(mixes[size_t(g)]->GetDenseg(), m_Scope));
+            vec->SetAaCodingChoice(CSeq_data::e_Vorneaa);
+            std::vector<int> codes(size_t(vec->GetRowCount()), m_SubjectGeneticCode);
+            codes[0] = m_QueryGeneticCode;
+            vec->SetRowGenCodes(codes);
+            m_AlnVec = vec.GetPointer();
+            if (used > 1) {
+                out << "For reading frame " << kFrameLabels[g] << " of query sequence:\n\n";
+            }
+            x_DisplayAlnvec(out);
+            m_AlnVec = nullptr;
+        } catch (const CException&) {
+            m_AlnVec = nullptr;
+        }
+    }
+}
+
+void CDisplaySeqalign::x_DisplayAlnvec(std::ostream& out)
+{
+    CRef<SAlnRowInfo> rows(x_PrepareRowData());
+    x_DisplayRowData(rows.GetPointer(), out);
 }
 
 void CDisplaySeqalign::x_DisplayAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info,
@@ -546,8 +647,22 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
                 std::min(range.GetToOpen(), alnRoInfo->lineRange.GetToOpen());
         if (printed  &&  !alnRoInfo->lineStops[i].empty()) {
             const int stop = int(alnRoInfo->lineStops[i].front()) + 1;
+            if (r > 0  &&  (m_ViewOptions & eIdentityDots)) {
+                std::string& text = alnRoInfo->rowText[i];
+                const std::string& query = alnRoInfo->rowText[0];
+                const int end = std::min(aln_start + alnRoInfo->lineWidth, int(text.size()));
+                for (int col = aln_start; col < end; ++col) {
+                    if (col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)]  &&
+                        isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
+                        text[size_t(col)] = '.';
+                    }
+                }
+            }
             out << alnRoInfo->rowIds[i];
             x_DisplaySequenceLine(alnRoInfo, r, prev_stop[i], out);
+            if (m_ViewOptions & eQueryInserts) {
+                x_DisplayInsertsForQueryAnchored(alnRoInfo, r, out);
+            }
             if (r == 0  &&  (m_ViewOptions & eMiddleLine)  &&
                 !(m_ViewOptions & eQueryAnchored)) {
                 x_DisplayMiddLine(alnRoInfo, r, out);
@@ -562,6 +677,96 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
         }
     }
     out << "\n";
+}
+
+void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
+                                                        std::ostream& out)
+{
+    const size_t i = size_t(row);
+    std::list<CRef<SInsertInformation>> taken;
+    std::list<TSeqPos>& aln_starts = alnRoInfo->insertAlnStarts[i];
+    std::list<TSeqPos>& seq_starts = alnRoInfo->insertSeqStarts[i];
+    std::list<TSeqPos>& lengths = alnRoInfo->insertLengths[i];
+    while ( !aln_starts.empty()  &&
+            int(aln_starts.front()) < alnRoInfo->lineStart + int(m_LineLength) ) {
+        CRef<SInsertInformation> insert(new SInsertInformation);
+        insert->alnStart = int(aln_starts.front()) - 1;
+        insert->seqStart = int(seq_starts.front());
+        insert->insertLen = int(lengths.front());
+        aln_starts.pop_front();
+        seq_starts.pop_front();
+        lengths.pop_front();
+        taken.push_back(insert);
+    }
+    if (taken.empty()) {
+        return;
+    }
+    std::string marker(size_t(alnRoInfo->lineWidth), ' ');
+    for (const CRef<SInsertInformation>& insert : taken) {
+        const int col = insert->alnStart - alnRoInfo->lineStart + 1;
+        if (col >= 0  &&  col < int(marker.size())) {
+            marker[size_t(col)] = '\\';
+        }
+    }
+    std::list<std::string> lines;
+    x_DoFills(row, alnRoInfo->lineRange, alnRoInfo->lineStart, taken, lines);
+    const int indent = int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4;
+    CAlignFormatUtil::AddSpace(out, indent);
+    out << marker << "\n";
+    for (const std::string& line : lines) {
+        CAlignFormatUtil::AddSpace(out, indent);
+        out << line << "\n";
+    }
+}
+
+void CDisplaySeqalign::x_DoFills(int row, const CRange<int>&, int aln_start,
+                                 std::list<CRef<SInsertInformation>>& insert_list,
+                                 std::list<std::string>& inserts) const
+{
+    const CBioseq_Handle& handle = m_AlnVec->GetBioseqHandle(row);
+    const bool plus = m_AlnVec->IsRowPlusStrand(row);
+    const int width = int(m_LineLength);
+    while ( !insert_list.empty() ) {
+        std::string bars(size_t(width), ' ');
+        std::string residues;
+        std::list<CRef<SInsertInformation>> kept;
+        bool first = true;
+        for (const CRef<SInsertInformation>& insert : insert_list) {
+            const int col = insert->alnStart - aln_start + 1;
+            if (col >= 0  &&  col < int(bars.size())) {
+                bars[size_t(col)] = '|';
+            }
+            const bool place =
+                first  ||  insert->alnStart > aln_start + int(residues.size()) - 1;
+            first = false;
+            if (place) {
+                std::string text;
+                CSeqVector vec = handle.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac,
+                                                     plus ? eNa_strand_plus : eNa_strand_minus);
+                const TSeqPos length = handle.GetBioseqLength();
+                const TSeqPos from = plus ? TSeqPos(insert->seqStart)
+                                          : length - TSeqPos(insert->seqStart + insert->insertLen);
+                vec.GetSeqData(from, from + TSeqPos(insert->insertLen), text);
+                const int pad = col + 1 - int(residues.size()) - int(text.size());
+                if (pad > 0) {
+                    residues += std::string(size_t(pad), ' ') + text;
+                } else {
+                    residues += residues.empty() ? text : " " + text;
+                }
+            } else {
+                kept.push_back(insert);
+                const int r = col - (int(residues.size()) - 1);
+                if (r > 1) {
+                    residues += std::string(size_t(r - 1), ' ') + "|";
+                } else if (r == 1) {
+                    residues += "|";
+                }
+            }
+        }
+        inserts.push_back(bars);
+        inserts.push_back(residues);
+        insert_list.swap(kept);
+    }
 }
 
 void CDisplaySeqalign::x_DisplaySequenceLine(SAlnRowInfo* alnRoInfo, int row, int prev_stop,

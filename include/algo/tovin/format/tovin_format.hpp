@@ -108,7 +108,6 @@ private:
     void x_SplitSeqAlign(CConstRef<objects::CSeq_align_set> full_alignment,
                          objects::CSeq_align_set& repeated_seqs,
                          objects::CSeq_align_set& new_seqs, const TSeqIdHandles& prev_seqids);
-    void x_CheckAlignmentViewAvailable(const tovin::CSearchResults& results);
     void x_PrintAlignmentViews(const tovin::CSearchResults& results,
                                const objects::CSeq_align_set& aln_set, bool raw_score_only);
     objects::CBioseq_Handle x_QueryHandle(const tovin::CSearchResults& results);

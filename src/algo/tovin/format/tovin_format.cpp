@@ -603,7 +603,6 @@ void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int
                                      bool is_deltatovin_domain_result,
                                      const TSeqIdHandles& prev_seqids)
 {
-    x_CheckAlignmentViewAvailable(results);
     if (is_deltatovin_domain_result) {
         m_Out << "Results from domain search" << "\n";
     }
@@ -724,18 +723,6 @@ void CTovinFormat::x_SplitSeqAlign(CConstRef<CSeq_align_set> full_alignment,
         const CSeq_id_Handle subject = CSeq_id_Handle::GetHandle(aln->GetSeq_id(1));
         CSeq_align_set& target = prev_seqids.count(subject) ? repeated_seqs : new_seqs;
         target.Set().push_back(aln);
-    }
-}
-
-// Seam: the query-anchored views need the alignment mix of the display;
-// until they land such a report that would show alignments is refused
-// before anything of its query is written.
-void CTovinFormat::x_CheckAlignmentViewAvailable(const CSearchResults& results)
-{
-    if (m_OutputFormat != CFormattingArgs::eOutfmt_Pairwise  &&  results.HasAlignments()  &&
-        m_NumAlignments > 0) {
-        VORN_THROW(CException, eUnknown,
-                   "The query-anchored alignment views are not available in this build");
     }
 }
 

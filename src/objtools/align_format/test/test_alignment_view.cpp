@@ -117,3 +117,56 @@ TEST(AlignmentView, EmptySetWritesNothing)
     view.DisplaySeqalign(out);
     EXPECT_EQ(out.str(), "");
 }
+
+TEST(AlignmentView, QueryAnchoredWithDotsAndInserts)
+{
+    SViewScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(4, "AAKKC", {{"cd00020 short", 0}}));
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    // Subject 4 has K K where the query has nothing, between query 22 and 23.
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 3, ids { local id 7, "
+        "general { db \"TV_ORD_ID\", tag id 4 } }, starts { 20, 0, -1, 2, 22, 4 }, lens { 2, 2, "
+        "1 } } }"));
+    auto view = [&](int options) {
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eQueryAnchored | options);
+        display.SetAlignKind(V::eProteinAlign);
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        return out.str();
+    };
+    const std::string a60(60, 'A'), dots(60, '.');
+    std::string dots3 = dots;
+    dots3[5] = 'S';
+    dots3[6] = 'W';
+    // Anchored on the query: the insert is cut out and shown under its row.
+    EXPECT_EQ(view(V::eIdentityDots | V::eQueryInserts),
+              "\n"
+              "7  11   " + a60 + "  70\n"
+              "3  101  " + dots3 + "  160\n"
+              "4  1    " + std::string(10, ' ') + "..C" + std::string(47, ' ') + "  5\n"
+              "        " + std::string(12, ' ') + "\\" + std::string(47, ' ') + "\n"
+              "        " + std::string(12, ' ') + "|" + std::string(47, ' ') + "\n"
+              "        " + std::string(11, ' ') + "KK\n"
+              "\n"
+              "7  71   " + std::string(10, 'A') + "  80\n"
+              "3  161  " + std::string(10, '.') + "  170\n"
+              "\n");
+    // Flat: the query takes gaps where the subject has the insert.
+    std::string query = a60, subject3 = a60;
+    query[12] = query[13] = '-';
+    subject3[5] = 'S';
+    subject3[6] = 'W';
+    subject3[12] = subject3[13] = '-';
+    EXPECT_EQ(view(0),
+              "\n"
+              "7  11   " + query + "  68\n"
+              "3  101  " + subject3 + "  158\n"
+              "4  1    " + std::string(10, ' ') + "AAKKC" + std::string(45, ' ') + "  5\n"
+              "\n"
+              "7  69   " + std::string(12, 'A') + "  80\n"
+              "3  159  " + std::string(12, 'A') + "  170\n"
+              "\n");
+}

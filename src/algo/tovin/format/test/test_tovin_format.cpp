@@ -251,10 +251,6 @@ TEST_F(TovinFormat, UnavailableReportsAreRefused)
     }
     // HTML does not concern the tabular reports.
     EXPECT_EQ(Report(CFormattingArgs::eOutfmt_Tabular, {}, "", true), "");
-    // Until the query-anchored views land, their reports with hits are refused.
-    EXPECT_THROW(Report(CFormattingArgs::eOutfmt_FlatQueryAnchored,
-                        {Results("local id 7", {Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})}),
-                 CException);
 }
 
 TEST_F(TovinFormat, FailedWriteThrowsAndTheStreamIsRestored)
@@ -380,4 +376,27 @@ TEST_F(TovinFormat, TextReportWithAlignments)
                   "Sbjct  1   AAAAC  5\n"
                   "\n"
                   "\n");
+}
+
+TEST_F(TovinFormat, QueryAnchoredFormatsShowIdentityDotsOrResidues)
+{
+    struct SCase {
+        CFormattingArgs::EOutputFormat format;
+        const char* subject_row;
+    };
+    // Subject 4 (AAAAC) against query 11..15: dots in formats 1 and 3.
+    const SCase cases[] = {
+        {CFormattingArgs::eOutfmt_QueryAnchored, "4  1   ....C  5\n"},
+        {CFormattingArgs::eOutfmt_QueryAnchoredNoIdentities, "4  1   AAAAC  5\n"},
+        {CFormattingArgs::eOutfmt_FlatQueryAnchored, "4  1   ....C  5\n"},
+        {CFormattingArgs::eOutfmt_FlatQueryAnchoredNoIdentities, "4  1   AAAAC  5\n"},
+    };
+    for (const SCase& c : cases) {
+        const std::string text =
+            Report(c.format, {Results("local id 7", {Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})});
+        EXPECT_NE(text.find("\n\n7  11  AAAAA  15\n" + std::string(c.subject_row) + "\n"),
+                  std::string::npos)
+            << c.format << text;
+        EXPECT_EQ(text.find(" Score = "), std::string::npos) << c.format;
+    }
 }
