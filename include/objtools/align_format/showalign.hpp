@@ -18,6 +18,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <string>
@@ -158,6 +159,9 @@ public:
 
     /// Writes every alignment of the set.
     void DisplaySeqalign(std::ostream& out);
+    /// Writes the pairwise blocks of the subjects whose id text (a gi, or
+    /// the id with its version) is selected.
+    void DisplayPairwiseSeqalign(std::ostream& out, std::unordered_set<std::string> selected);
     /// Keeps the masked regions of each subject, named by the id of its
     /// first region.
     void SetSubjectMasks(const std::vector<objects::TMaskedQueryRegions>& masks);
@@ -201,7 +205,14 @@ private:
         CConstRef<objects::CSeq_id> m_Id;
     };
 
+    void x_InitAlignParams(objects::CSeq_align_set& flat);
+    void x_DisplayPairwiseAlign(const objects::CSeq_align& align,
+                                CConstRef<objects::CSeq_id>& previous, std::ostream& out);
     CRef<objects::CAlnVec> x_GetAlnVecForSeqalign(const objects::CSeq_align& align);
+    void x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
+                                        std::ostream& out) const;
+    void x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
+                                             std::ostream& out) const;
     void x_DisplayAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info, bool show_defline);
     void x_ShowAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info, bool show_defline);
     SAlnRowInfo* x_PrepareRowData(void);

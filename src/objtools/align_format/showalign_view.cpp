@@ -157,43 +157,94 @@ void CDisplaySeqalign::DisplaySeqalign(std::ostream& out)
     if (flat.Get().empty()) {
         return;
     }
-    m_SeqRetrievable = CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
+    x_InitAlignParams(flat);
     m_HspIndex = 0;
     m_CurrentAlign = m_FirstAlignNumber - 1;
     if (m_ViewOptions & eQueryAnchored) {
         x_DisplayQueryAnchored(flat, out);
         return;
     }
-
     CConstRef<CSeq_id> previous;
     int count = 0;
     for (const CRef<CSeq_align>& align : flat.Get()) {
         if (count++ >= m_MaxAlignments) {
             break;
         }
-        CRef<CAlnVec> vec = x_GetAlnVecForSeqalign(*align);
-        const CSeq_id& subject = vec->GetSeqId(1);
-        try {
-            std::vector<int> codes(size_t(vec->GetRowCount()), m_SubjectGeneticCode);
-            codes[0] = m_QueryGeneticCode;
-            vec->SetRowGenCodes(codes);
-            if ( !m_Scope.GetBioseqHandle(subject) ) {
-                continue;
+        x_DisplayPairwiseAlign(*align, previous, out);
+    }
+}
+
+void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
+                                               std::unordered_set<std::string> selected)
+{
+    CSeq_align_set flat;
+    CAlignFormatUtil::ExtractSeqalignSetFromDiscSegs(flat, *m_AlignSet);
+    if (flat.Get().empty()) {
+        return;
+    }
+    x_InitAlignParams(flat);
+    m_HspIndex = 0;
+    CConstRef<CSeq_id> previous;
+    size_t started = 0;
+    for (const CRef<CSeq_align>& align : flat.Get()) {
+        const CSeq_id& subject = align->GetSeq_id(1);
+        const std::string text = subject.IsGi() ? NStr::IntToString(subject.GetGi())
+                                                : subject.GetSeqIdString(true);
+        if (selected.count(text) == 0) {
+            if (started >= selected.size()) {
+                break;
             }
-            CRef<SAlnInfo> info(new SAlnInfo);
-            int num_ident = 0;
-            CAlignFormatUtil::GetAlnScores(*align, info->score, info->bits, info->evalue,
-                                           info->sumN, num_ident, info->useThisSeqIds,
-                                           info->compAdjMethod);
-            info->alnVec = vec;
-            const bool header = previous.Empty()  ||
-                                subject.Compare(*previous) != CSeq_id::eSeqIdMatch_Yes;
-            x_DisplayAlnvecInfo(out, info.GetPointer(), header);
-            previous.Reset(&subject);
-        } catch (const CException&) {
-            out << "Sequence with id " << subject.GetSeqIdString(false)
-                << " no longer exists in database...alignment skipped\n";
+            continue;
         }
+        const bool changed =
+            previous.Empty()  ||  subject.Compare(*previous) != CSeq_id::eSeqIdMatch_Yes;
+        if (changed) {
+            ++started;
+        }
+        if (previous.NotEmpty()  &&  changed) {
+            CBioseq_Handle done = m_Scope.GetBioseqHandle(*previous);
+            if (done) {
+                m_Scope.RemoveFromHistory(done);
+            }
+        }
+        x_DisplayPairwiseAlign(*align, previous, out);
+        previous.Reset(&subject);
+    }
+}
+
+void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
+{
+    m_SeqRetrievable =
+        CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
+}
+
+// One HSP of the pairwise view; `previous` names the subject shown last and
+// becomes this one.
+void CDisplaySeqalign::x_DisplayPairwiseAlign(const CSeq_align& align,
+                                              CConstRef<CSeq_id>& previous, std::ostream& out)
+{
+    CRef<CAlnVec> vec = x_GetAlnVecForSeqalign(align);
+    const CSeq_id& subject = vec->GetSeqId(1);
+    try {
+        std::vector<int> codes(size_t(vec->GetRowCount()), m_SubjectGeneticCode);
+        codes[0] = m_QueryGeneticCode;
+        vec->SetRowGenCodes(codes);
+        if ( !m_Scope.GetBioseqHandle(subject) ) {
+            return;
+        }
+        CRef<SAlnInfo> info(new SAlnInfo);
+        int num_ident = 0;
+        CAlignFormatUtil::GetAlnScores(align, info->score, info->bits, info->evalue,
+                                       info->sumN, num_ident, info->useThisSeqIds,
+                                       info->compAdjMethod);
+        info->alnVec = vec;
+        const bool header =
+            previous.Empty()  ||  subject.Compare(*previous) != CSeq_id::eSeqIdMatch_Yes;
+        x_DisplayAlnvecInfo(out, info.GetPointer(), header);
+        previous.Reset(&align.GetSeq_id(1));
+    } catch (const CException&) {
+        out << "Sequence with id " << subject.GetSeqIdString(false)
+            << " no longer exists in database...alignment skipped\n";
     }
 }
 
@@ -658,7 +709,11 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
                     }
                 }
             }
-            out << alnRoInfo->rowIds[i];
+            if (m_ViewOptions & (eQueryAnchored | eSubjectIdAnchors | eQueryIdAnchor)) {
+                x_DisplaySequenceIDForQueryAnchored(alnRoInfo, r, out);
+            } else {
+                x_DisplaySequenceIDForPairwise(alnRoInfo, r, out);
+            }
             x_DisplaySequenceLine(alnRoInfo, r, prev_stop[i], out);
             if (m_ViewOptions & eQueryInserts) {
                 x_DisplayInsertsForQueryAnchored(alnRoInfo, r, out);
@@ -677,6 +732,20 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
         }
     }
     out << "\n";
+}
+
+// The text forms; the highlighted and linked HTML forms come with the HTML
+// view.
+void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
+                                                      std::ostream& out) const
+{
+    out << alnRoInfo->rowIds[size_t(row)];
+}
+
+void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
+                                                           std::ostream& out) const
+{
+    out << alnRoInfo->rowIds[size_t(row)];
 }
 
 void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,

@@ -170,3 +170,27 @@ TEST(AlignmentView, QueryAnchoredWithDotsAndInserts)
               "3  159  " + std::string(12, 'A') + "  170\n"
               "\n");
 }
+
+TEST(AlignmentView, SelectedSubjectsOnly)
+{
+    SViewScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(4, "AAKKC", {{"cd00020 short", 0}}));
+    CRef<CSeq_align> on4 = ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id 7, "
+        "general { db \"TV_ORD_ID\", tag id 4 } }, starts { 20, 0 }, lens { 5 } } }");
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    set.Set().push_back(on4);
+    set.Set().push_back(Hit());
+    const int options = V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds;
+    V view(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+    view.SetViewOptions(options);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetMiddleLineStyle(V::eMiddleLineChars);
+    // Once subject 3 has started, the first other subject ends the walk.
+    std::ostringstream out;
+    const std::string id3 = ReadAsn<CSeq_id>("Seq-id ::= general { db \"TV_ORD_ID\", tag id 3 }")
+                                ->GetSeqIdString(true);
+    view.DisplayPairwiseSeqalign(out, {id3});
+    EXPECT_EQ(out.str(), View(*s.scope));
+}
