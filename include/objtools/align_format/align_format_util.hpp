@@ -133,6 +133,22 @@ public:
     static std::string GetSeqDescrString(const objects::CBioseq& cbs);
     static void GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval);
 
+    // Templates: placeholders are "<@", a name and "@>"
+
+    /// Every occurrence of the placeholder, left to right, without a
+    /// second scan of what was inserted.
+    static std::string MapTemplate(std::string inpString, std::string tmplParamName,
+                                   std::string templParamVal);
+    static std::string MapTemplate(std::string inpString, std::string tmplParamName,
+                                   Int8 templParamVal);
+    /// The value padded or cut to the width first (AddSpaces).
+    static std::string MapSpaceTemplate(std::string inpString, std::string tmplParamName,
+                                        std::string templParamVal, unsigned int maxParamLength,
+                                        int spacesFormatFlag = fSpacesAtEnd);
+    /// The protocol of links: "PROTOCOL" of the format configuration in the
+    /// working directory, else "https:".
+    static std::string GetProtocol(void);
+
     // Database report and acknowledgements
 
     static void PrintDbReport(const std::vector<SDbInfo>& dbinfo_list, size_t line_length,

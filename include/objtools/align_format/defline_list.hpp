@@ -200,17 +200,13 @@ private:
     bool m_DbIsNucleotide = true;
     EIterationStatus m_IterationStatus = eIterFirst;
     std::map<std::string, int>* m_SequenceStatus = nullptr;
-    bool m_TranslatedAlignments;
+    /// Read by the table form of the list.
+    [[maybe_unused]] bool m_TranslatedAlignments;
     int m_SkipBegin = -1;
     int m_SkipEnd = -1;
     size_t m_ScoreWidth = 0;
     size_t m_EvalueWidth = 0;
     size_t m_SumNWidth = 0;
-    size_t m_TotalScoreWidth = 0;
-    size_t m_IdentityWidth = 0;
-    size_t m_CoverageWidth = 0;
-    int m_QueryLength = 0;
-    bool m_HasStructureLink = false;
     CRange<TSeqPos>* m_QueryRange;
     SDescriptionTemplates* m_Templates = nullptr;
     std::string m_PrecomputedResId;

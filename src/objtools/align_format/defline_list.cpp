@@ -64,11 +64,6 @@ std::string s_FastaLabel(const CSeq_id& id)
     return label;
 }
 
-CRef<CSeq_id> s_WorstRankId(const std::list<CRef<CSeq_id>>& ids)
-{
-    return CAlignFormatUtil::FindBestChoice(ids, CSeq_id::WorstRank);
-}
-
 CRef<CTovin_def_line_set> s_Deflines(const CBioseq_Handle& handle)
 {
     CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
@@ -237,7 +232,7 @@ void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const C
         }
         const std::list<CRef<CSeq_id>>& ids = line->GetSeqid();
         const TGi entry_gi = CAlignFormatUtil::FindGi(ids);
-        CRef<CSeq_id> best = s_WorstRankId(ids);
+        CRef<CSeq_id> best = BestIdByWorstRank(ids);
         if ( !use_this_seq.empty()  &&
              !CAlignFormatUtil::MatchSeqInSeqList(entry_gi, best, use_this_seq) ) {
             continue;
@@ -478,7 +473,7 @@ void CShowTovinDefline::GetBioseqHandleDeflineAndId(const CBioseq_Handle& handle
             have_title = true;
             continue;
         }
-        CRef<CSeq_id> best = s_WorstRankId(ids);
+        CRef<CSeq_id> best = BestIdByWorstRank(ids);
         if ( !best ) {
             break;
         }

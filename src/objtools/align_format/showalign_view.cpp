@@ -71,21 +71,6 @@ void s_WrapDeflineTitle(const std::string& title, std::ostream& out)
     }
 }
 
-CRef<CSeq_id> s_BestId(const std::list<CRef<CSeq_id>>& ids)
-{
-    return CAlignFormatUtil::FindBestChoice(ids, CSeq_id::WorstRank);
-}
-
-std::list<CRef<CSeq_id>> s_HandleIds(const CBioseq_Handle& handle)
-{
-    std::list<CRef<CSeq_id>> ids;
-    CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
-    if (bioseq  &&  bioseq->IsSetId()) {
-        ids = bioseq->GetId();
-    }
-    return ids;
-}
-
 }  // namespace
 
 CDisplaySeqalign::CDisplaySeqalign(const CSeq_align_set& seqalign, CScope& scope,
@@ -385,8 +370,8 @@ std::string CDisplaySeqalign::x_FillSeqid(int row)
     if ((m_ViewOptions & eGenericRowIds)  &&  !(m_ViewOptions & eQueryAnchored)) {
         return kSubjectLabel;
     }
-    const std::list<CRef<CSeq_id>> ids = s_HandleIds(m_AlnVec->GetBioseqHandle(row));
-    const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(s_BestId(ids)));
+    const std::list<CRef<CSeq_id>> ids = SequenceIds(m_AlnVec->GetBioseqHandle(row));
+    const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(BestIdByWorstRank(ids)));
     if ( !(m_ViewOptions & eShowGi) ) {
         return label;
     }
@@ -570,8 +555,8 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
     };
 
     if ( !deflines  ||  deflines->Get().empty() ) {
-        const std::list<CRef<CSeq_id>> ids = s_HandleIds(bsp_handle);
-        CRef<CSeq_id> best = s_BestId(ids);
+        const std::list<CRef<CSeq_id>> ids = SequenceIds(bsp_handle);
+        CRef<CSeq_id> best = BestIdByWorstRank(ids);
         out << ">";
         if (best) {
             write_id(*best, CAlignFormatUtil::GetGiForSeqIdList(ids), true);
@@ -584,7 +569,7 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
         for (const CRef<CTovin_def_line>& line : deflines->Get()) {
             const std::list<CRef<CSeq_id>>& ids = line->GetSeqid();
             const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(ids);
-            CRef<CSeq_id> best = s_BestId(ids);
+            CRef<CSeq_id> best = BestIdByWorstRank(ids);
             if ( !best ) {
                 continue;
             }

@@ -145,14 +145,15 @@ private:
     std::string m_CustomFormatSpec;
     CRef<STovinXMLIncremental> m_XmlIncremental;
     /// Not counted: its class belongs to the immunoglobulin variant.
-    const tovin::CIgTovinOptions* m_IgOptions;
+    [[maybe_unused]] const tovin::CIgTovinOptions* m_IgOptions;
     std::vector<align_format::CAlignFormatUtil::SDbInfo> m_DomainDbInfo;
     CConstRef<tovin::CTovinOptions> m_Options;
     bool m_IsVdbSearch;
     TSeqRange m_QueryRange;
     bool m_IsIterative = false;
     std::string m_BaseFile;
-    int m_ReportFileCount = 0;
+    /// Counted by the multiple-file reports.
+    [[maybe_unused]] int m_ReportFileCount = 0;
     size_t m_LineLength = 60;
     std::ios::iostate m_SavedExceptionMask;
     std::string m_CmdLine;

@@ -7,6 +7,7 @@
 #include <objtools/align_format/defline_list.hpp>
 #include <objtools/align_format/showalign.hpp>
 #include <objtools/align_format/tabular.hpp>
+#include <objtools/align_format/tax_format.hpp>
 
 #include <corelib/vornapp.hpp>
 #include <corelib/vorndiag.hpp>
@@ -20,6 +21,7 @@ using namespace tovin;
 using align_format::CAlignFormatUtil;
 using align_format::CShowTovinDefline;
 using align_format::CDisplaySeqalign;
+using align_format::CTaxFormat;
 using align_format::CTovinTabularInfo;
 
 namespace {
@@ -253,15 +255,16 @@ CTovinFormat::~CTovinFormat(void)
 }
 
 // Seam: the structured writers (XML, XML2, JSON, alignment data, the
-// archive, SAM), the organism report and HTML encoding arrive later; until
-// then their formats, and HTML where it would be written, are refused here.
+// archive, SAM) and HTML encoding arrive later; until then their formats,
+// and HTML where it would be written, are refused here.
 void CTovinFormat::x_CheckFormatAvailable(void)
 {
     if (m_IsHtml  &&  (s_IsTextFormat(m_OutputFormat) ||
                        m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport)) {
         VORN_THROW(CException, eUnknown, "HTML output is not available in this build");
     }
-    if ( !s_IsTextFormat(m_OutputFormat)  &&  !s_IsTabularFormat(m_OutputFormat) ) {
+    if ( !s_IsTextFormat(m_OutputFormat)  &&  !s_IsTabularFormat(m_OutputFormat)  &&
+         m_OutputFormat != CFormattingArgs::eOutfmt_OrganismReport ) {
         VORN_THROW(CException, eUnknown,
                    "Output format " + NStr::IntToString(m_OutputFormat) +
                        " is not available in this build");
@@ -517,6 +520,12 @@ void CTovinFormat::PrintOneResultSet(const CSearchResults& results,
         return;
     }
     if (m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport) {
+        const std::string title = "Tax TOVIN report";
+        if (m_IsHtml) {
+            m_Out << "<h1>" << title << "</h1>";
+        } else {
+            m_Out << CAlignFormatUtil::AddSpaces(title, 100, 25);
+        }
         x_PrintTaxReport(results);
         return;
     }
@@ -593,10 +602,23 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
     }
 }
 
-// Seam: the organism report's writer; its format is refused at
-// construction until it lands.
-void CTovinFormat::x_PrintTaxReport(const CSearchResults&)
+void CTovinFormat::x_PrintTaxReport(const CSearchResults& results)
 {
+    CBioseq_Handle query = x_QueryHandle(results);
+    CConstRef<CBioseq> bioseq = query.GetBioseqCore();
+    m_Out << (m_IsHtml ? "<pre>" : "\n");
+    CAlignFormatUtil::AcknowledgeTovinQuery(*bioseq, kFormatLineLength, m_Out, m_BelieveQuery,
+                                            m_IsHtml, false, results.GetRID());
+    if (m_IsHtml) {
+        m_Out << "</pre>";
+    }
+    CConstRef<CSeq_align_set> aln_set = results.GetSeqAlign();
+    if (m_IsUngapped  &&  results.HasAlignments()) {
+        aln_set = CDisplaySeqalign::PrepareTovinUngappedSeqalign(*aln_set);
+    }
+    CTaxFormat report(*aln_set, *m_Scope,
+                      m_IsHtml ? CTaxFormat::eHtml : CTaxFormat::eText, false, 100);
+    report.DisplayOrgReport(m_Out);
 }
 
 void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int itr_num,

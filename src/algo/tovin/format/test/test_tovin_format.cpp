@@ -241,7 +241,7 @@ TEST_F(TovinFormat, UnavailableReportsAreRefused)
     };
     const SCase cases[] = {
         {CFormattingArgs::eOutfmt_Pairwise, true},
-        {CFormattingArgs::eOutfmt_OrganismReport, false},
+        {CFormattingArgs::eOutfmt_OrganismReport, true},
         {CFormattingArgs::eOutfmt_Xml, false},
         {CFormattingArgs::eOutfmt_Sam, false},
         {CFormattingArgs::eOutfmt_Archive, false},
@@ -399,4 +399,46 @@ TEST_F(TovinFormat, QueryAnchoredFormatsShowIdentityDotsOrResidues)
             << c.format << text;
         EXPECT_EQ(text.find(" Score = "), std::string::npos) << c.format;
     }
+}
+
+TEST_F(TovinFormat, OrganismReport)
+{
+    // The taxonomy records of the database: 9606 only.
+    std::string index, data;
+    seqdb_test::AppendBE32(index, 0x8739);
+    seqdb_test::AppendBE32(index, 1);
+    index.append(16, '\0');
+    seqdb_test::AppendBE32(index, 9606);
+    seqdb_test::AppendBE32(index, 0);
+    data = "Homo sapiens\thuman\tprimates\tEukaryota";
+    seqdb_test::WriteBytes(m_Dir + "/taxdb.xti", index);
+    seqdb_test::WriteBytes(m_Dir + "/taxdb.xtd", data);
+    setenv("TOVINDB", m_Dir.c_str(), 1);
+
+    vorn_test::CDiagCapture capture(eDiag_Warning);
+    const std::string text =
+        Report(CFormattingArgs::eOutfmt_OrganismReport,
+               {Results("local id 7", {Hit(3, 100, 250, "{ 2, 10, -30 }"),
+                                       Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})});
+    unsetenv("TOVINDB");
+    std::remove((m_Dir + "/taxdb.xti").c_str());
+    std::remove((m_Dir + "/taxdb.xtd").c_str());
+    // Widths: accession 9, description 100 - 9 - 5 - 7 - 4 = 75, score 5,
+    // e-value 7; each field one wider than its column.
+    EXPECT_EQ(text,
+              "\n" + std::string(42, ' ') + "Tax TOVIN report" + std::string(42, ' ') + "\n"
+              "\nQuery= abc def\n\nLength=60\n"
+              "\n" + std::string(43, ' ') + "Organism Report" + std::string(43, ' ') + "\n"
+              "\n"
+              "Accession " + std::string(32, ' ') + "Description" + std::string(32, ' ') +
+                  "Score E-value \n"
+              "\n" + std::string(35, ' ') + "Homo sapiens (human) [primates]" +
+                  std::string(35, ' ') + "\n"
+              " 3         cd00017, kinase domain" + std::string(54, ' ') + "100   2e-30   \n");
+    // Subject 4's definition line has no taxonomy id the records know: it
+    // is left out, and said so.
+    const std::vector<vorn_test::SCaptured> posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].text.find("gnl|TV_ORD_ID|4 is left out"), std::string::npos)
+        << posts[0].text;
 }
