@@ -103,6 +103,26 @@ TEST(AlignmentView, MaskedQueryResiduesAndRawScore)
               std::string::npos) << text;
     EXPECT_NE(text.find("\n Score = 250\n\n Identities = 68/70"), std::string::npos) << text;
 
+    // A subject mask of its own: masked in the subject row; an empty list
+    // (a subject without masks) is passed over instead of failing.
+    {
+        CSeq_align_set set;
+        set.Set().push_back(Hit());
+        V view(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        view.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds);
+        view.SetAlignKind(V::eProteinAlign);
+        view.SetMaskChar(V::eMaskAsX);
+        TMaskedQueryRegions subject_masks;
+        subject_masks.push_back(CRef<CSeqLocInfo>(new CSeqLocInfo(
+            ReadAsn<CSeq_interval>("Seq-interval ::= { from 100, to 101, id general { db "
+                                   "\"TV_ORD_ID\", tag id 3 } }").GetPointer(),
+            0)));
+        view.SetSubjectMasks({TMaskedQueryRegions(), subject_masks});
+        std::ostringstream out;
+        view.DisplaySeqalign(out);
+        EXPECT_NE(out.str().find("Sbjct  101  XXAAASW"), std::string::npos) << out.str();
+    }
+
     // Without the option bits of the score and identity lines only rows remain.
     const std::string rows = View(*s.scope, nullptr, V::eGenericRowIds);
     EXPECT_EQ(rows.substr(0, 12), "Query  11   ");
