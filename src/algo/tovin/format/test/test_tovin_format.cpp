@@ -6,6 +6,7 @@
 #include "diag_test_util.hpp"
 #include "seqdb_writer.hpp"
 
+#include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/format/tovin_format.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
@@ -441,4 +442,39 @@ TEST_F(TovinFormat, OrganismReport)
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_NE(posts[0].text.find("gnl|TV_ORD_ID|4 is left out"), std::string::npos)
         << posts[0].text;
+}
+
+TEST_F(TovinFormat, SubjectsGivenAsSequences)
+{
+    // No database: the subjects are sequences of the scope, named in turn.
+    TSeqLocVector subjects;
+    for (int oid : {3, 4}) {
+        CRef<CSeq_loc> loc(new CSeq_loc);
+        loc->SetWhole(*ReadAsn<CSeq_id>("Seq-id ::= general { db \"TV_ORD_ID\", tag id " +
+                                        std::to_string(oid) + " }"));
+        subjects.push_back(SSeqLoc(*loc, *m_Scope));
+    }
+    CRef<IQueryFactory> factory(new CObjMgr_QueryFactory(subjects));
+    CLocalDbAdapter adapter(factory, CConstRef<CTovinOptionsHandle>(m_Handle.GetPointer()));
+    std::ostringstream out;
+    const CTovinOptions& options = m_Handle->GetOptions();
+    {
+        CTovinFormat formatter(options, adapter, CFormattingArgs::eOutfmt_CommentedTabular, false,
+                               out, 500, 250, *m_Scope, options.GetMatrixName(), false, false, 1,
+                               1, false, false, -1, "", false, false, nullptr, nullptr, "", "");
+        formatter.PrintProlog();
+        formatter.PrintOneResultSet(*Results("local id 7", {}), Queries());
+        formatter.PrintOneResultSet(*Results("local id 8", {}), Queries());
+        formatter.PrintOneResultSet(*Results("local id 8", {}), Queries());
+        formatter.PrintEpilog(options);
+    }
+    // After the last subject the walk starts again with the first.
+    const auto block = [](const char* query, const char* subject) {
+        return std::string("# RPSTOVIN 2.7.1+\n# Query: ") + query + "\n# Subject: " + subject +
+               "\n# 0 hits found\n";
+    };
+    EXPECT_EQ(out.str(), block("abc def", "TV_ORD_ID:3 cd00017, kinase domain") +
+                             block("lonely query", "TV_ORD_ID:4 cd00020 short") +
+                             block("lonely query", "TV_ORD_ID:3 cd00017, kinase domain") +
+                             "# TOVIN processed 3 queries\n");
 }
