@@ -104,6 +104,8 @@ public:
 
     /// The 23 protein letters of the ASCII matrix.
     static const char k_PSymbol[];
+    /// The text of a query without hits.
+    static const char kNoHitsFound[];
 
     // Report texts
 
@@ -130,6 +132,22 @@ public:
     static std::string GetTitle(const objects::CBioseq_Handle& bh);
     static std::string GetSeqDescrString(const objects::CBioseq& cbs);
     static void GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval);
+
+    // Templates: placeholders are "<@", a name and "@>"
+
+    /// Every occurrence of the placeholder, left to right, without a
+    /// second scan of what was inserted.
+    static std::string MapTemplate(std::string inpString, std::string tmplParamName,
+                                   std::string templParamVal);
+    static std::string MapTemplate(std::string inpString, std::string tmplParamName,
+                                   Int8 templParamVal);
+    /// The value padded or cut to the width first (AddSpaces).
+    static std::string MapSpaceTemplate(std::string inpString, std::string tmplParamName,
+                                        std::string templParamVal, unsigned int maxParamLength,
+                                        int spacesFormatFlag = fSpacesAtEnd);
+    /// The protocol of links: "PROTOCOL" of the format configuration in the
+    /// working directory, else "https:".
+    static std::string GetProtocol(void);
 
     // Database report and acknowledgements
 

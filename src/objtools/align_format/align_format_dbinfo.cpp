@@ -13,15 +13,6 @@ using namespace objects;
 
 namespace {
 
-// Seam: the reader's mask algorithm details come with its masks; until then a
-// database has no mask algorithms, so asking for one is refused as it would be.
-void s_MaskAlgorithmDetails(CSeqDB&, int algorithm_id, CAlignFormatUtil::SDbInfo&)
-{
-    VORN_THROW(CSeqDBException, eArgErr,
-               "Filtering algorithm ID " + NStr::IntToString(algorithm_id) +
-               " is not supported.");
-}
-
 std::string s_WithCommas(Int8 value)
 {
     return NStr::Int8ToString(value, NStr::fN2S_Commas);
@@ -42,7 +33,10 @@ bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo& i
     info.mask_name.clear();
     info.mask_options.clear();
     if (dbfilt_algorithm != -1) {
-        s_MaskAlgorithmDetails(seqdb, dbfilt_algorithm, info);
+        std::string program, program_name;
+        seqdb.GetMaskAlgorithmDetails(dbfilt_algorithm, program, program_name,
+                                      info.mask_options);
+        info.mask_name = program_name;
     }
     return true;
 }

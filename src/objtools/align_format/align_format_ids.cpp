@@ -7,6 +7,7 @@
 #include <objects/seqalign/Dense_diag.hpp>
 #include <objects/tovindl/Tovin_def_line.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <corelib/vornapp.hpp>
 #include <corelib/vornstr.hpp>
 
@@ -66,12 +67,12 @@ int s_WorstRank(const CRef<CSeq_id>& id)
     return CSeq_id::WorstRank(id);
 }
 
-// Seam: the definition lines stored with a database sequence come from the
-// sequence database reader, which does not hand them out yet; until then no
-// sequence carries any.
-CRef<CTovin_def_line_set> s_GetDeflines(const CBioseq_Handle&)
+// The definition lines the database stored with the sequence; null when
+// it carries none.
+CRef<CTovin_def_line_set> s_GetDeflines(const CBioseq_Handle& handle)
 {
-    return CRef<CTovin_def_line_set>();
+    CConstRef<CBioseq> bioseq = handle ? handle.GetBioseqCore() : CConstRef<CBioseq>();
+    return bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
 }
 
 bool s_IdMatches(const CSeq_id& line_id, const CSeq_id& aln_id)

@@ -3,8 +3,34 @@
 
 // Module-wide state of the report helpers; single-threaded by contract.
 
+#include <objtools/align_format/align_format_util.hpp>
+#include <objmgr/bioseq_handle.hpp>
+
+#include <list>
+#include <string>
+
 namespace vorn {
 namespace align_format {
+
+/// The title reports show for a sequence.
+std::string GenerateTitle(const objects::CBioseq_Handle& handle);
+
+/// The id of the lowest worst-rank value, the first among equals.
+inline CRef<objects::CSeq_id> BestIdByWorstRank(const std::list<CRef<objects::CSeq_id>>& ids)
+{
+    return CAlignFormatUtil::FindBestChoice(ids, objects::CSeq_id::WorstRank);
+}
+
+/// The ids of the handle's sequence, in their stored order.
+inline std::list<CRef<objects::CSeq_id>> SequenceIds(const objects::CBioseq_Handle& handle)
+{
+    std::list<CRef<objects::CSeq_id>> ids;
+    CConstRef<objects::CBioseq> bioseq = handle.GetBioseqCore();
+    if (bioseq  &&  bioseq->IsSetId()) {
+        ids = bioseq->GetId();
+    }
+    return ids;
+}
 
 /// Alignment lengths are taken in translated coordinates; the hit sorts set
 /// it, the identity filters read it.

@@ -17,6 +17,7 @@ namespace align_format {
 using namespace objects;
 
 const char CAlignFormatUtil::k_PSymbol[] = "ARNDCQEGHILKMFPSTWYVBZX";
+const char CAlignFormatUtil::kNoHitsFound[] = "No hits found";
 
 namespace {
 

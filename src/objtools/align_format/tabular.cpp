@@ -2,6 +2,7 @@
 // printing.
 
 #include <objtools/align_format/tabular.hpp>
+#include <objtools/align_format/defline_list.hpp>
 #include <objtools/align_format/align_format_util.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
@@ -143,32 +144,6 @@ int s_Score(const CRef<CSeq_id>& id)
     return CSeq_id::Score(id);
 }
 
-// Seam: the description-list id text, until the alignment display lands.
-// Best id by score; a local id by its content label, others by FASTA text;
-// the first gi in front when asked for.
-std::string s_SeqIdListString(const std::list<CRef<CSeq_id>>& ids, bool show_gi)
-{
-    CRef<CSeq_id> best = CAlignFormatUtil::FindBestChoice(ids, s_Score);
-    if ( !best ) {
-        return std::string();
-    }
-    std::string best_text;
-    if (best->IsLocal()) {
-        best->GetLabel(&best_text, CSeq_id::eLabelType_Content);
-    } else {
-        best_text = best->AsFastaString();
-    }
-    if (show_gi) {
-        for (const auto& id : ids) {
-            if (id  &&  id->IsGi()) {
-                return best->IsGi() ? id->AsFastaString()
-                                    : id->AsFastaString() + "|" + best_text;
-            }
-        }
-    }
-    return best->IsGi()  &&  !show_gi ? std::string() : best_text;
-}
-
 enum EIdKind { eIdList = 0, eIdAccession = 1, eIdAccessionVersion = 2, eIdGi = 3 };
 
 std::string s_IdListToString(const std::list<CRef<CSeq_id>>& ids, EIdKind kind)
@@ -183,7 +158,7 @@ std::string s_IdListToString(const std::list<CRef<CSeq_id>>& ids, EIdKind kind)
     } else if (kind == eIdGi) {
         text = std::to_string(CAlignFormatUtil::FindGi(ids));
     } else {
-        text = s_SeqIdListString(ids, true);
+        text = CShowTovinDefline::GetSeqIdListString(ids, true);
     }
     return text.empty() ? std::string("Unknown") : text;
 }

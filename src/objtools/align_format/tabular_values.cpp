@@ -2,6 +2,7 @@
 // the alignment itself gives.
 
 #include <objtools/align_format/tabular.hpp>
+#include <objtools/align_format/defline_list.hpp>
 #include <objmgr/scope.hpp>
 #include <objtools/align_format/align_format_util.hpp>
 #include <objtools/alnmgr/alnvec.hpp>
@@ -26,13 +27,6 @@ using namespace objects;
 namespace {
 
 typedef std::list<CRef<CSeq_id>> TIdList;
-
-// Seam: the title the sequence utilities will generate; until then the
-// sequence's own title descriptors.
-std::string s_GeneratedTitle(const CBioseq_Handle& bh)
-{
-    return CAlignFormatUtil::GetTitle(bh);
-}
 
 std::string s_FirstWord(const std::string& text)
 {
@@ -65,25 +59,11 @@ bool s_IsValidName(const std::string& name)
     return name != "-"  &&  name != "unclassified";
 }
 
-// Seam: the description-list ids of the alignment display, until it lands:
-// a copy of each id, ordinal and generated subject ids named by the first
-// word of the sequence's title.
+// The description list's id list of the given ids.
 void s_GetSeqIdList(const CBioseq_Handle& bh, const TIdList& ids, TIdList& result)
 {
-    result.clear();
-    for (const auto& id : ids) {
-        CRef<CSeq_id> copy(new CSeq_id);
-        const std::string fasta = id->AsFastaString();
-        const std::string word = fasta.find("gnl|TV_ORD_ID") != std::string::npos  ||
-                                 fasta.find("lcl|Subject_") != std::string::npos
-                                 ? s_FirstWord(s_GeneratedTitle(bh)) : std::string();
-        if (word.empty()) {
-            copy->Assign(*id);
-        } else {
-            copy->SetLocal().SetStr(word);
-        }
-        result.push_back(copy);
-    }
+    const std::vector<CConstRef<CSeq_id>> originals(ids.begin(), ids.end());
+    CShowTovinDefline::GetSeqIdList(bh, originals, result);
 }
 
 // The handle's own ids; the handle gives them only through its Bioseq.

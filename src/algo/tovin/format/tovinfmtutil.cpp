@@ -6,8 +6,20 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornreg.hpp>
 
+#include <objtools/alnmgr/alnvec.hpp>
+#include <objects/general/User_object.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/seqport_util.hpp>
+#include <objects/seqalign/Seq_align.hpp>
+#include <objects/seq/Bioseq.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 
@@ -152,6 +164,255 @@ void CTovinFormatUtil::PrintDbInformation(size_t line_len, std::string definitio
         << " sequences; " << NStr::UInt8ToString(total_letters, NStr::fN2S_Commas)
         << " total letters\n";
     out.flush();
+}
+
+CRef<objects::CSeq_annot> CTovinFormatUtil::CreateSeqAnnotFromSeqAlignSet(
+    const objects::CSeq_align_set& alnset, tovin::EProgram program, const std::string& db_name,
+    const std::string& db_title, bool is_vdb_search)
+{
+    // A program without a task would end the process in the task lookup.
+    const ETovinProgramType type = tovin::EProgramToETovinProgramType(program);
+    if (type == eProgUndefined) {
+        VORN_THROW(CException, eUnknown,
+                   "Invalid EProgram value: " + NStr::IntToString(int(program)));
+    }
+    CRef<objects::CSeq_annot> annot(new objects::CSeq_annot);
+
+    CRef<objects::CUser_object> hist(new objects::CUser_object);
+    hist->SetType().SetStr("Hist Seqalign");
+    hist->AddField("Hist Seqalign", true);
+    annot->AddUserObject(*hist);
+
+    CRef<objects::CUser_object> kind(new objects::CUser_object);
+    kind->SetType().SetStr("Tovin Type");
+    kind->AddField(tovin::EProgramToTaskName(program), int(program));
+    annot->AddUserObject(*kind);
+
+    CRef<objects::CUser_object> db(new objects::CUser_object);
+    if (is_vdb_search) {
+        db->SetType().SetStr("Database Names");
+        db->AddField(db_name, true);
+    } else {
+        db->SetType().SetStr("Tovin Database Title");
+        if (db_name.empty()  ||  NStr::EqualNocase(db_name, "n/a")) {
+            db->AddField("n/a", false);
+        } else if (NStr::EqualNocase(db_name, "Halvo")) {
+            db->AddField(db_name, true);
+        } else {
+            db->AddField(db_title, Tovin_SubjectIsNucleotide(type) != 0);
+        }
+    }
+    annot->AddUserObject(*db);
+
+    objects::CSeq_annot::TData::TAlign& aligns = annot->SetData().SetAlign();
+    for (const CRef<objects::CSeq_align>& aln : alnset.Get()) {
+        aligns.push_back(aln);
+    }
+    return annot;
+}
+
+namespace {
+
+const char* const kQueryCoverageScore = "seq_percent_coverage";
+const char* const kUniqueQueryCoverageScore = "uniq_seq_percent_coverage";
+
+// Rounded to the nearest, except that nothing short of full coverage
+// becomes 100.
+int s_CoveragePercent(int covered, int query_length)
+{
+    double percent = 100.0 * covered / query_length;
+    if (percent < 99) {
+        percent += 0.5;
+    }
+    return static_cast<int>(percent);
+}
+
+void s_ScoreSubjectRun(objects::CSeq_align_set& run, int query_length, int kinds)
+{
+    objects::CSeq_align& first = *run.Set().front();
+    if (kinds & CTovinFormatUtil::eQueryCoverage) {
+        const int covered = CAlignFormatUtil::GetMasterCoverage(run);
+        if (covered != 0) {
+            first.SetNamedScore(kQueryCoverageScore, s_CoveragePercent(covered, query_length));
+        }
+    }
+    if (kinds & CTovinFormatUtil::eUniqueQueryCoverage) {
+        const int covered = CAlignFormatUtil::GetUniqSeqCoverage(run);
+        if (covered != 0) {
+            first.SetNamedScore(kUniqueQueryCoverageScore,
+                                s_CoveragePercent(covered, query_length));
+        }
+    }
+}
+
+}  // namespace
+
+void CTovinFormatUtil::InsertSubjectScores(objects::CSeq_align_set& org_align_set,
+                                           const objects::CBioseq_Handle& query_handle,
+                                           TSeqRange query_range, int score_kinds)
+{
+    if (org_align_set.Get().empty()) {
+        return;
+    }
+    const objects::CSeq_align& head = *org_align_set.Get().front();
+    int existing = 0;
+    if ((score_kinds & eQueryCoverage)  &&  head.GetNamedScore(kQueryCoverageScore, existing)) {
+        score_kinds &= ~eQueryCoverage;
+    }
+    if ((score_kinds & eUniqueQueryCoverage)  &&
+        head.GetNamedScore(kUniqueQueryCoverageScore, existing)) {
+        score_kinds &= ~eUniqueQueryCoverage;
+    }
+    if (score_kinds == 0) {
+        return;
+    }
+
+    int query_length = 0;
+    if (query_range.GetFrom() < query_range.GetToOpen()) {
+        query_length = static_cast<int>(query_range.GetLength());
+    } else {
+        CConstRef<objects::CBioseq> query = query_handle.GetCompleteBioseq();
+        if (query.Empty()  ||  !query->GetInst().IsSetLength()) {
+            return;
+        }
+        query_length = static_cast<int>(query->GetInst().GetLength());
+    }
+    if (query_length <= 0) {
+        return;
+    }
+
+    // Runs of consecutive alignments on one subject are scored as a set.
+    objects::CSeq_align_set::Tdata& all = org_align_set.Set();
+    auto it = all.begin();
+    while (it != all.end()) {
+        objects::CSeq_align_set run;
+        const objects::CSeq_id& subject = (*it)->GetSeq_id(1);
+        auto next = it;
+        while (next != all.end()  &&  (*next)->GetSeq_id(1).Compare(subject) == objects::CSeq_id::eSeqIdMatch_Yes) {
+            run.Set().push_back(*next);
+            ++next;
+        }
+        s_ScoreSubjectRun(run, query_length, score_kinds);
+        it = next;
+    }
+}
+
+namespace {
+
+std::unique_ptr<objects::CAlnVec> s_GetWholeAlnSeqStrings(std::string& query,
+                                                          std::string& subject,
+                                                          const objects::CDense_seg& ds,
+                                                          objects::CScope& scope,
+                                                          int master_gen_code,
+                                                          int slave_gen_code)
+{
+    std::unique_ptr<objects::CAlnVec> salv(new objects::CAlnVec(ds, scope));
+    salv->SetAaCodingChoice(objects::CSeq_data::e_Vorneaa);
+    std::vector<int> gen_codes(size_t(salv->GetRowCount()), slave_gen_code);
+    if ( !gen_codes.empty() ) {
+        gen_codes[0] = master_gen_code;
+    }
+    salv->SetRowGenCodes(gen_codes);
+    salv->SetGapCharacter('-');
+    salv->GetWholeAlnSeqString(0, query);
+    salv->GetWholeAlnSeqString(1, subject);
+    return salv;
+}
+
+}  // namespace
+
+void CTovinFormatUtil::GetWholeAlnSeqStrings(std::string& query, std::string& subject,
+                                             const objects::CDense_seg& ds,
+                                             objects::CScope& scope, int master_gen_code,
+                                             int slave_gen_code)
+{
+    s_GetWholeAlnSeqStrings(query, subject, ds, scope, master_gen_code, slave_gen_code);
+}
+
+void CTovinFormatUtil::GetWholeAlnSeqStrings(
+    std::string& query, std::string& masked_query, std::string& subject,
+    const objects::CDense_seg& ds, objects::CScope& scope, int master_gen_code,
+    int slave_gen_code, const objects::TMaskedQueryRegions& mask_info,
+    align_format::CDisplaySeqalign::SeqLocCharOption mask_char, int query_frame)
+{
+    std::unique_ptr<objects::CAlnVec> salv =
+        s_GetWholeAlnSeqStrings(query, subject, ds, scope, master_gen_code, slave_gen_code);
+    masked_query = query;
+
+    // The masks of the frame in alignment columns, half-open.
+    std::vector<std::pair<TSignedSeqPos, TSignedSeqPos>> regions;
+    for (const CRef<objects::CSeqLocInfo>& mask : mask_info) {
+        if (mask->GetFrame() != query_frame) {
+            continue;
+        }
+        const objects::CSeq_interval& interval = mask->GetInterval();
+        TSignedSeqPos start = salv->GetAlnPosFromSeqPos(0, interval.GetFrom());
+        TSignedSeqPos stop = salv->GetAlnPosFromSeqPos(0, interval.GetTo());
+        if (query_frame < 0) {
+            std::swap(start, stop);
+        }
+        if (start < 0) {
+            continue;
+        }
+        if (stop < 0) {
+            stop = salv->GetAlnStop();
+        }
+        regions.emplace_back(start, stop + 1);
+    }
+    std::sort(regions.begin(), regions.end());
+
+    // Only residues change; gaps stay.
+    for (const auto& region : regions) {
+        const TSignedSeqPos end =
+            std::min<TSignedSeqPos>(region.second, TSignedSeqPos(masked_query.size()));
+        for (TSignedSeqPos pos = region.first; pos < end; ++pos) {
+            char& c = masked_query[size_t(pos)];
+            if (c == '-') {
+                continue;
+            }
+            switch (mask_char) {
+            case align_format::CDisplaySeqalign::eMaskAsX:
+                c = 'X';
+                break;
+            case align_format::CDisplaySeqalign::eMaskAsN:
+                c = 'N';
+                break;
+            case align_format::CDisplaySeqalign::eMaskLowerCase:
+                c = char(tolower(static_cast<unsigned char>(c)));
+                break;
+            }
+        }
+    }
+}
+
+CTovinFormattingMatrix::CTovinFormattingMatrix(int** scores, unsigned int rows,
+                                               unsigned int columns)
+    : CVornMatrix<int>(256, 256, INT_MIN)
+{
+    // A code without a letter (the gap among them) reaches no cell.
+    const unsigned int codes = std::max(rows, columns);
+    std::vector<int> letters(codes, -1);
+    for (unsigned int code = 0; code < codes; ++code) {
+        objects::CSeq_data in;
+        in.SetVornstdaa().Set().push_back(static_cast<char>(code));
+        objects::CSeq_data out;
+        try {
+            objects::CSeqportUtil::Convert(in, &out, objects::CSeq_data::e_Iupacaa);
+        } catch (const std::runtime_error&) {
+            continue;
+        }
+        const std::string& text = out.GetIupacaa().Get();
+        if (text.size() == 1  &&  static_cast<unsigned char>(text[0]) < 128) {
+            letters[code] = static_cast<unsigned char>(text[0]);
+        }
+    }
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned int c = 0; c < columns; ++c) {
+            if (letters[r] >= 0  &&  letters[c] >= 0) {
+                (*this)(letters[r], letters[c]) = scores[r][c];
+            }
+        }
+    }
 }
 
 }  // namespace vorn

@@ -5,6 +5,15 @@
 
 #include "../../alnmgr/test/aln_fixtures.hpp"
 #include <objtools/align_format/align_format_util.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <serial/objostr.hpp>
+
+#include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::objects;
@@ -12,5 +21,41 @@ using namespace vorn::objects::test;
 using namespace vorn::align_format;
 
 typedef CAlignFormatUtil U;
+
+// A database sequence: its ordinal id, title and header of definition lines
+// (one per title, with its tax id).
+inline CRef<CSeq_entry> Subject(int oid, const std::string& letters,
+                                const std::vector<std::pair<std::string, int>>& lines)
+{
+    CRef<CSeq_entry> entry = ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) +
+        " } }, descr { title \"" + lines.front().first + "\" }, inst { repr raw, mol aa, "
+        "length " + std::to_string(letters.size()) + ", seq-data iupacaa \"" + letters +
+        "\" } }");
+    CTovin_def_line_set set;
+    for (const auto& line : lines) {
+        CRef<CTovin_def_line> dl(new CTovin_def_line);
+        dl->SetTitle(line.first);
+        dl->SetSeqid().push_back(ReadAsn<CSeq_id>(
+            "Seq-id ::= general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) + " }"));
+        if (line.second) {
+            dl->SetTaxid(line.second);
+        }
+        set.Set().push_back(dl);
+    }
+    std::ostringstream ber;
+    {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, ber));
+        os->Write(&set, set.GetThisTypeInfo());
+    }
+    const std::string bytes = ber.str();
+    CRef<CSeqdesc> header(new CSeqdesc);
+    header->SetUser().SetType().SetStr("ASN1_TovinDefLine");
+    CRef<CUser_field> field(new CUser_field);
+    field->SetData().SetOss().push_back(new std::vector<char>(bytes.begin(), bytes.end()));
+    header->SetUser().SetData().push_back(field);
+    entry->SetSeq().SetDescr().Set().push_back(header);
+    return entry;
+}
 
 #endif

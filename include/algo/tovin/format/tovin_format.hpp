@@ -1,0 +1,165 @@
+#ifndef ALGO_TOVIN_FORMAT___TOVIN_FORMAT__HPP
+#define ALGO_TOVIN_FORMAT___TOVIN_FORMAT__HPP
+
+/// @file tovin_format.hpp
+/// The report formatter: one per run, it writes the prolog, one section
+/// per query result in the chosen output format, and the epilog.
+
+#include <algo/tovin/api/local_db_adapter.hpp>
+#include <algo/tovin/api/seqinfosrc.hpp>
+#include <algo/tovin/api/tovin_options.hpp>
+#include <algo/tovin/api/tovin_results.hpp>
+#include <algo/tovin/format/tovinfmtutil.hpp>
+#include <algo/tovin/tovininput/tovin_args.hpp>
+#include <algo/tovin/tovininput/tovin_query_vector.hpp>
+#include <corelib/vorn_matrix.hpp>
+#include <corelib/vornobj.hpp>
+#include <objects/seq/seq_id_handle.hpp>
+#include <objects/seqloc/seq_pos.hpp>
+#include <objmgr/scope.hpp>
+#include <objtools/align_format/align_format_util.hpp>
+
+#include <ios>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+namespace align_format {
+class CShowTovinDefline;
+}
+
+namespace tovin {
+/// The immunoglobulin variant's options; never given in this program.
+class CIgTovinOptions;
+}
+
+class CTovinFormat : public CObject
+{
+public:
+    /// Subjects seen in earlier rounds of an iterated search.
+    typedef std::set<objects::CSeq_id_Handle> TSeqIdHandles;
+
+    /// Over the search's database (or its subject sequences).  The output
+    /// stream throws on a failed write from here until destruction.
+    CTovinFormat(const tovin::CTovinOptions& opts, tovin::CLocalDbAdapter& db_adapter,
+                 CFormattingArgs::EOutputFormat format_type, bool believe_query,
+                 std::ostream& outfile, int num_summary, int num_alignments,
+                 objects::CScope& scope, const char* matrix_name, bool show_gi, bool is_html,
+                 int qgencode, int dbgencode, bool use_sum_statistics, bool is_remote_search,
+                 int dbfilt_algorithm, const std::string& custom_output_format,
+                 bool is_mega_search, bool is_indexed, const tovin::CIgTovinOptions* ig_opts,
+                 tovin::CLocalDbAdapter* domain_db_adapter, const std::string& cmdline,
+                 const std::string& subject_tag);
+
+    /// Over ready database records.
+    CTovinFormat(const tovin::CTovinOptions& opts,
+                 const std::vector<align_format::CAlignFormatUtil::SDbInfo>& dbinfo_list,
+                 CFormattingArgs::EOutputFormat format_type, bool believe_query,
+                 std::ostream& outfile, int num_summary, int num_alignments,
+                 objects::CScope& scope, bool show_gi, bool is_html, bool is_remote_search,
+                 const std::string& custom_output_format, bool is_vdb,
+                 const std::string& cmdline);
+
+    ~CTovinFormat(void) override;
+
+    CTovinFormat(const CTovinFormat&) = delete;
+    CTovinFormat& operator=(const CTovinFormat&) = delete;
+
+    void PrintProlog(void);
+    void PrintOneResultSet(const tovin::CSearchResults& results,
+                           CConstRef<tovin::CTovinQueryVector> queries,
+                           unsigned int itr_num = 4294967295u,
+                           const TSeqIdHandles& prev_seqids = TSeqIdHandles(),
+                           bool is_deltatovin_domain_result = false);
+    void PrintEpilog(const tovin::CTovinOptions& options);
+    void ResetScopeHistory(void);
+    Int8 GetDbTotalLength(void);
+    bool x_IsVdbSearch(void) const { return m_IsVdbSearch; }
+
+    /// Writes the search archive of one batch instead of the per-query
+    /// calls (output format 11).
+    void WriteArchive(const tovin::CSearchResultSet& results,
+                      CConstRef<tovin::CTovinQueryVector> queries);
+
+    /// The bioseq of the next subject sequence, walking the subjects one by
+    /// one; null outside two-sequence and scan mode.
+    CConstRef<objects::CBioseq> x_CreateSubjectBioseq(void);
+    void x_PrintOneQueryFooter(const tovin::CTovinAncillaryData& summary);
+
+private:
+    void x_CheckFormatAvailable(void);
+    void x_FinishInit(bool use_sum_statistics);
+    void x_InitAccumulators(void);
+    void x_InitScoreMatrix(void);
+    void x_PrintStructuredReport(const tovin::CSearchResults& results,
+                                 CConstRef<tovin::CTovinQueryVector> queries);
+    void x_PrintTabularReport(const tovin::CSearchResults& results, unsigned int itr_num);
+    void x_PrintTaxReport(const tovin::CSearchResults& results);
+    void x_PrintTextReport(const tovin::CSearchResults& results, unsigned int itr_num,
+                           bool is_deltatovin_domain_result, const TSeqIdHandles& prev_seqids);
+    void x_DisplayDeflines(CConstRef<objects::CSeq_align_set> aln_set, unsigned int itr_num,
+                           const TSeqIdHandles& prev_seqids, int additional = 0,
+                           int index = -1, int defline_length = -1);
+    void x_ConfigCShowTovinDefline(align_format::CShowTovinDefline& showdef, int skip_from,
+                                   int skip_to, int index, int num_descriptions_to_show);
+    void x_SplitSeqAlign(CConstRef<objects::CSeq_align_set> full_alignment,
+                         objects::CSeq_align_set& repeated_seqs,
+                         objects::CSeq_align_set& new_seqs, const TSeqIdHandles& prev_seqids);
+    void x_PrintAlignmentViews(const tovin::CSearchResults& results,
+                               const objects::CSeq_align_set& aln_set, bool raw_score_only);
+    objects::CBioseq_Handle x_QueryHandle(const tovin::CSearchResults& results);
+
+    CFormattingArgs::EOutputFormat m_OutputFormat;
+    bool m_IsHtml;
+    bool m_DbIsProtein;
+    bool m_BelieveQuery;
+    std::ostream& m_Out;
+    int m_NumDescriptions;
+    int m_NumAlignments;
+    int m_HitlistSize;
+    std::string m_ProgramName;
+    std::string m_DbName;
+    int m_QueryGeneticCode;
+    int m_DbGeneticCode;
+    bool m_ShowGi;
+    bool m_ShowLinkedSetSize = false;
+    bool m_IsUngapped;
+    const char* m_MatrixName;
+    CVornMatrix<int> m_ScoreMatrix;
+    CRef<objects::CScope> m_Scope;
+    bool m_IsTwoSequences = false;
+    bool m_IsDbScan = false;
+    std::string m_SubjectTag;
+    bool m_IsRemote;
+    int m_QueriesFormatted = 0;
+    bool m_IsMegaSearch;
+    bool m_IsIndexed;
+    CRef<tovin::ITovinSeqInfoSrc> m_SeqInfoSrc;
+    std::vector<align_format::CAlignFormatUtil::SDbInfo> m_DbInfo;
+    CRef<tovin::CTovinQueryVector> m_AccumulatedQueries;
+    tovin::CSearchResultSet m_AccumulatedResults;
+    bool m_NoKAStatistics = false;
+    std::string m_CustomFormatSpec;
+    CRef<STovinXMLIncremental> m_XmlIncremental;
+    /// Not counted: its class belongs to the immunoglobulin variant.
+    [[maybe_unused]] const tovin::CIgTovinOptions* m_IgOptions;
+    std::vector<align_format::CAlignFormatUtil::SDbInfo> m_DomainDbInfo;
+    CConstRef<tovin::CTovinOptions> m_Options;
+    bool m_IsVdbSearch;
+    TSeqRange m_QueryRange;
+    bool m_IsIterative = false;
+    std::string m_BaseFile;
+    /// Counted by the multiple-file reports.
+    [[maybe_unused]] int m_ReportFileCount = 0;
+    size_t m_LineLength = 60;
+    std::ios::iostate m_SavedExceptionMask;
+    std::string m_CmdLine;
+    bool m_LongSeqIds = false;
+};
+
+}  // namespace vorn
+
+#endif

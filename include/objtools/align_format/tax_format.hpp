@@ -1,0 +1,133 @@
+#ifndef OBJTOOLS_ALIGN_FORMAT___TAX_FORMAT__HPP
+#define OBJTOOLS_ALIGN_FORMAT___TAX_FORMAT__HPP
+
+/// @file tax_format.hpp
+/// The organism report: the database sequences one query hit, grouped by
+/// the organism of each sequence.
+
+#include <corelib/vornobj.hpp>
+#include <corelib/vornreg.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/tovindl/Tovin_def_line.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/scope.hpp>
+
+#include <fstream>
+#include <list>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace align_format {
+
+class CTaxFormat
+{
+public:
+    enum EDisplayOption {
+        eHtml = 0,
+        eText = 1
+    };
+
+    /// One hit line: a database sequence, or one definition line of it.
+    struct SSeqInfo {
+        int taxid = 0;
+        int gi = 0;
+        CConstRef<objects::CSeq_id> seqId;
+        std::string label;
+        std::string title;
+        std::string bitScore;
+        std::string evalue;
+        int displayGi = 0;
+    };
+
+    /// One organism.
+    struct STaxInfo {
+        int taxid = 0;
+        std::string commonName;
+        std::string scientificName;
+        std::string tovinName;
+        int tovinNameTaxid = 0;
+        std::vector<SSeqInfo*> seqInfoList;
+        std::string giList;
+        std::string accList;
+        std::string taxidList;
+        unsigned int numChildren = 0;
+        unsigned int depth = 0;
+        std::vector<int> lineage;
+        unsigned int numHits = 0;
+        unsigned int numOrgs = 0;
+    };
+
+    struct SResultTaxInfo {
+        std::vector<int> orderedTaxids;
+        std::map<int, STaxInfo> seqTaxInfoMap;
+    };
+
+    struct SReportTemplates {
+        std::string nameLinkTmpl;
+        std::string orgTableTmpl;
+        std::string orgHeaderTmpl;
+        std::string orgTableHeaderTmpl;
+        std::string orgRowTmpl;
+        std::string seqListInputTmpl;
+        std::string lineageTableTmpl;
+        std::string lineageHeaderTmpl;
+        std::string lineageTableHeaderTmpl;
+        std::string lineageRowTmpl;
+        std::string taxTableTmpl;
+        std::string taxHeaderTmpl;
+        std::string taxTableHeaderTmpl;
+        std::string taxRowTmpl;
+    };
+
+    /// A line length below 100 is taken as 100.
+    CTaxFormat(const objects::CSeq_align_set& seqalign, objects::CScope& scope,
+               unsigned int displayOption, bool connectToTaxServer, unsigned int lineLength);
+    ~CTaxFormat(void);
+
+    CTaxFormat(const CTaxFormat&) = delete;
+    CTaxFormat& operator=(const CTaxFormat&) = delete;
+
+    void DisplayOrgReport(std::ostream& out);
+
+private:
+    void x_InitTaxClient(void);
+    void x_InitTaxInfoMap(void);
+    SSeqInfo* x_FillTaxDispParams(const objects::CTovin_def_line& bdl,
+                                  const objects::CBioseq_Handle& bsp_handle, double bits,
+                                  double evalue, std::list<std::string>& use_this_seq);
+    SSeqInfo* x_FillTaxDispParams(const objects::CBioseq_Handle& bsp_handle, double bits,
+                                  double evalue);
+    void x_InitTovinDBTaxInfo(SSeqInfo* seqInfo);
+    void x_InitTovinNameTaxInfo(STaxInfo& taxInfo);
+    void x_InitTextFormatInfo(SSeqInfo* seqInfo);
+    std::string x_MapSeqTemplate(std::string seqTemplate, SSeqInfo* seqInfo);
+    std::string x_MapTaxInfoTemplate(std::string tableRowTemplate, STaxInfo seqsForTaxID,
+                                     unsigned int depth);
+
+    CConstRef<objects::CSeq_align_set> m_SeqAlignSet;
+    objects::CScope& m_Scope;
+    std::unique_ptr<SResultTaxInfo> m_ResTaxInfo;
+    std::string m_Rid;
+    std::unique_ptr<SReportTemplates> m_Templates;
+    std::unique_ptr<std::ifstream> m_ConfigFile;
+    std::unique_ptr<CVornRegistry> m_ConfigRegistry;
+    std::string m_TaxBrowserURL;
+    unsigned int m_DisplayOption;
+    bool m_ConnectToTaxServer;
+    unsigned int m_MaxAccLength = 0;
+    unsigned int m_MaxDescrLength = 0;
+    unsigned int m_MaxScoreLength = 0;
+    unsigned int m_MaxEvalueLength = 0;
+    unsigned int m_LineLength;
+    std::string m_Protocol;
+};
+
+}  // namespace align_format
+}  // namespace vorn
+
+#endif

@@ -1,0 +1,489 @@
+// The description list: rows per subject, the display record of each hit,
+// the plain list, and the id and title services for database sequences.
+
+#include <objtools/align_format/defline_list.hpp>
+#include "align_format_state.hpp"
+
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/tovindl/Tovin_def_line.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <corelib/vornstr.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vorn {
+namespace align_format {
+
+using namespace objects;
+
+namespace {
+
+const char* const kHeader = "Sequences producing significant alignments:";
+const char* const kScore = "Score";
+const char* const kE = "E";
+const char* const kValue = "Value";
+const char* const kN = "N";
+const char* const kRepeatHeader = "Sequences used in model and found again:";
+const char* const kNewSeqHeader =
+    "Sequences not found previously or not previously below threshold:";
+const char* const kEllipsis = "...";
+const size_t kMaxFullDeflineLength = 4096;
+
+// Decided once, at the first list of the process.
+const std::string& s_BitsCaption(void)
+{
+    static const std::string caption = getenv("CTOOLKIT_COMPATIBLE") ? "(bits)" : "(Bits)";
+    return caption;
+}
+
+bool s_IsPlaceholderId(const std::string& fasta)
+{
+    return fasta.find("gnl|TV_ORD_ID") != std::string::npos  ||
+           fasta.find("lcl|Subject_") != std::string::npos;
+}
+
+std::string s_FirstWord(const std::string& text)
+{
+    const size_t blank = text.find(' ');
+    return blank == std::string::npos ? text : text.substr(0, blank);
+}
+
+std::string s_ContentLabelWithVersion(const CSeq_id& id)
+{
+    std::string label;
+    id.GetLabel(&label, CSeq_id::eLabelType_Content, CSeq_id::fLabel_WithVersion);
+    return label;
+}
+
+std::string s_FastaLabel(const CSeq_id& id)
+{
+    std::string label;
+    id.GetLabel(&label, CSeq_id::eLabelType_Fasta, 0);
+    return label;
+}
+
+CRef<CTovin_def_line_set> s_Deflines(const CBioseq_Handle& handle)
+{
+    CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
+    return bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
+}
+
+size_t s_Digits(int value)
+{
+    return NStr::IntToString(value).size();
+}
+
+}  // namespace
+
+// Seam: the definition-line generator of the sequence utilities; until it
+// lands a sequence's title is its own title descriptor.
+std::string GenerateTitle(const CBioseq_Handle& handle)
+{
+    return CAlignFormatUtil::GetTitle(handle);
+}
+
+CShowTovinDefline::CShowTovinDefline(const CSeq_align_set& seqalign, CScope& scope,
+                                     size_t line_length, size_t deflines_to_show,
+                                     bool translated_nuc_alignment,
+                                     CRange<TSeqPos>* master_range)
+    : m_Alignments(&seqalign),
+      m_Scope(&scope),
+      m_LineLength(line_length),
+      m_MaxDescriptions(deflines_to_show),
+      m_TranslatedAlignments(translated_nuc_alignment),
+      m_QueryRange(master_range)
+{
+    // The range's end is inclusive: a single position is no range.
+    if (m_QueryRange  &&  !(m_QueryRange->GetFrom() < m_QueryRange->GetTo())) {
+        m_QueryRange = nullptr;
+    }
+}
+
+CShowTovinDefline::~CShowTovinDefline(void)
+{
+    for (SScoreInfo* row : m_Rows) {
+        delete row;
+    }
+}
+
+void CShowTovinDefline::x_ReadConfig(void)
+{
+    m_ConfigStream.reset(new std::ifstream(".vornrc"));
+    m_Config.reset(new CVornRegistry);
+    if ( !*m_ConfigStream ) {
+        return;
+    }
+    try {
+        m_Config.reset(new CVornRegistry(*m_ConfigStream));
+    } catch (const CException& e) {
+        ERR_POST(Warning << "Format configuration .vornrc cannot be read: " << e.GetMsg());
+    }
+}
+
+CShowTovinDefline::SScoreInfo* CShowTovinDefline::x_GetScoreInfo(const CSeq_align& aln,
+                                                                  int rank)
+{
+    int score = 0, sum_n = 0, num_ident = 0;
+    double bits = 0, evalue = 0;
+    std::list<std::string> use_this_seq;
+    CAlignFormatUtil::GetAlnScores(aln, score, bits, evalue, sum_n, num_ident, use_this_seq);
+    std::string evalue_text, bits_text, total_text, raw_text;
+    CAlignFormatUtil::GetScoreString(evalue, bits, 0, score, evalue_text, bits_text, total_text,
+                                     raw_text);
+    SScoreInfo* row = new SScoreInfo;
+    row->useThisSeq = use_this_seq;
+    row->bitScoreText = bits_text;
+    row->rawScoreText = raw_text;
+    row->evalueText = evalue_text;
+    row->sumN = sum_n == -1 ? 1 : sum_n;
+    row->subjectId.Reset(&aln.GetSeq_id(1));
+    row->rank = rank + 1;
+    row->subjectRange = CRange<TSeqPos>(0, 0);
+    return row;
+}
+
+void CShowTovinDefline::x_InitDefline(void)
+{
+    m_SumNWidth = 1;
+    m_ScoreWidth = s_BitsCaption().size();
+    m_EvalueWidth = std::string(kValue).size();
+    if (m_Options & fDeflineHtml) {
+        x_ReadConfig();
+    }
+    if (m_Alignments->Get().empty()  ||  m_MaxDescriptions == 0) {
+        return;
+    }
+    CConstRef<CSeq_id> previous;
+    bool first = true;
+    int index = 0;
+    size_t rows = 0;
+    for (const CRef<CSeq_align>& aln : m_Alignments->Get()) {
+        const int i = index++;
+        if (m_SkipBegin <= i  &&  i < m_SkipEnd) {
+            continue;
+        }
+        const CSeq_id& subject = aln->GetSeq_id(1);
+        const bool same = !first  &&  subject.Compare(*previous) == CSeq_id::eSeqIdMatch_Yes;
+        first = false;
+        if ( !same ) {
+            SScoreInfo* row = x_GetScoreInfo(*aln, int(rows));
+            m_Rows.push_back(row);
+            m_ScoreWidth = std::max(m_ScoreWidth, row->bitScoreText.size());
+            m_EvalueWidth = std::max(m_EvalueWidth, row->evalueText.size());
+            m_SumNWidth = std::max(m_SumNWidth, s_Digits(row->sumN));
+            ++rows;
+        }
+        previous.Reset(&subject);
+        if (rows >= m_MaxDescriptions) {
+            break;
+        }
+    }
+}
+
+void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const CSeq_id& aln_id,
+                                           std::list<std::string>& use_this_seq,
+                                           SDeflineInfo* sdl, int)
+{
+    CRef<CTovin_def_line_set> deflines = s_Deflines(handle);
+    sdl->defline.clear();
+    sdl->idUrl.clear();
+    sdl->scoreUrl.clear();
+    sdl->gi = 0;
+    sdl->linkout = 0;
+    sdl->taxid = 0;
+    sdl->isNew = false;
+    sdl->wasChecked = false;
+
+    if (m_SequenceStatus) {
+        const auto found = m_SequenceStatus->find(s_ContentLabelWithVersion(aln_id));
+        if (found != m_SequenceStatus->end()) {
+            const int status = found->second;
+            if (m_IterationStatus == eIterFirst  ||  (status & 0x4)) {
+                sdl->isNew = !(status & 0x1);
+                sdl->wasChecked = (status & 0x2) != 0;
+            }
+        } else {
+            sdl->isNew = m_IterationStatus == eIterFirst;
+        }
+    }
+
+    TGi gi = 0;
+    int taxid = 0;
+    std::string label;
+    sdl->id = CAlignFormatUtil::GetDisplayIds(handle, aln_id, use_this_seq, &gi, &taxid, &label);
+    sdl->gi = gi;
+    sdl->taxid = taxid;
+    sdl->displayIdText = label;
+    sdl->alignedIdFasta = aln_id.AsFastaString();
+
+    CBioseq_Handle shown = m_Scope->GetBioseqHandle(*sdl->id);
+    sdl->defline = GenerateTitle(shown ? shown : handle);
+
+    // The titles of the other database entries of the same sequence.
+    sdl->fullDefline = sdl->defline;
+    if ( !deflines ) {
+        return;
+    }
+    for (const CRef<CTovin_def_line>& line : deflines->Get()) {
+        if (sdl->fullDefline.size() > kMaxFullDeflineLength) {
+            break;
+        }
+        const std::list<CRef<CSeq_id>>& ids = line->GetSeqid();
+        const TGi entry_gi = CAlignFormatUtil::FindGi(ids);
+        CRef<CSeq_id> best = BestIdByWorstRank(ids);
+        if ( !use_this_seq.empty()  &&
+             !CAlignFormatUtil::MatchSeqInSeqList(entry_gi, best, use_this_seq) ) {
+            continue;
+        }
+        if ( !line->IsSetTitle() ) {
+            continue;
+        }
+        bool shown_entry = false;
+        for (const CRef<CSeq_id>& id : ids) {
+            if (id->Compare(*sdl->id) == CSeq_id::eSeqIdMatch_Yes) {
+                shown_entry = true;
+            }
+        }
+        if (shown_entry  ||  !best) {
+            continue;
+        }
+        sdl->fullDefline += " >";
+        if ((m_Options & fDeflineShowGi)  &&  entry_gi > 0) {
+            sdl->fullDefline += "gi|" + NStr::IntToString(entry_gi) + "|";
+        }
+        sdl->fullDefline += s_FastaLabel(*best) + " " + line->GetTitle();
+    }
+}
+
+CShowTovinDefline::SDeflineInfo* CShowTovinDefline::x_GetDeflineInfo(
+    CConstRef<CSeq_id> id, std::list<std::string>& use_this_seq, int rank)
+{
+    SDeflineInfo* sdl = new SDeflineInfo;
+    sdl->id = id;
+    sdl->defline = "Unknown";
+    try {
+        CBioseq_Handle handle = m_Scope->GetBioseqHandle(*id);
+        if (handle) {
+            x_FillDeflineAndId(handle, *id, use_this_seq, sdl, rank);
+        }
+    } catch (const CException&) {
+        sdl->defline = "Unknown";
+        sdl->isNew = false;
+        sdl->wasChecked = false;
+        sdl->linkout = 0;
+        sdl->gi = id->IsGi() ? id->GetGi() : 0;
+        sdl->id = id;
+    }
+    return sdl;
+}
+
+std::vector<CShowTovinDefline::SDeflineInfo*> CShowTovinDefline::GetDeflineInfo(
+    const std::vector<CConstRef<CSeq_id>>& seqids)
+{
+    std::vector<SDeflineInfo*> records;
+    for (size_t i = 0; i < seqids.size(); ++i) {
+        std::list<std::string> use_this_seq;
+        records.push_back(x_GetDeflineInfo(seqids[i], use_this_seq, int(i) + 1));
+    }
+    return records;
+}
+
+void CShowTovinDefline::DisplayTovinDefline(std::ostream& out)
+{
+    x_InitDefline();
+    x_DisplayDefline(out);
+}
+
+void CShowTovinDefline::x_DisplayDefline(std::ostream& out)
+{
+    const int line_length = int(m_LineLength);
+    if ( !(m_Options & fDeflineNoHeader) ) {
+        if (m_IterationStatus == eIterFirst  ||  m_IterationStatus == eIterRepeat) {
+            CAlignFormatUtil::AddSpace(out, line_length + 2);
+            out << kScore;
+            CAlignFormatUtil::AddSpace(out, int(m_ScoreWidth) - int(std::string(kScore).size()));
+            CAlignFormatUtil::AddSpace(out, 2);
+            CAlignFormatUtil::AddSpace(out, 2);
+            out << kE << "\n";
+
+            out << kHeader;
+            CAlignFormatUtil::AddSpace(out, line_length - int(std::string(kHeader).size()));
+            CAlignFormatUtil::AddSpace(out, 1);
+            out << s_BitsCaption();
+            CAlignFormatUtil::AddSpace(out, int(m_ScoreWidth) - int(s_BitsCaption().size()));
+            CAlignFormatUtil::AddSpace(out, 2);
+            out << kValue;
+            if (m_Options & fDeflineShowSumN) {
+                CAlignFormatUtil::AddSpace(out,
+                                           int(m_EvalueWidth) - int(std::string(kValue).size()));
+                CAlignFormatUtil::AddSpace(out, 2);
+                out << kN;
+            }
+            out << "\n";
+            if (m_IterationStatus == eIterRepeat) {
+                out << kRepeatHeader << "\n";
+            }
+        } else if (m_IterationStatus == eIterNew) {
+            out << kNewSeqHeader << "\n";
+        }
+        out << "\n";
+    }
+
+    for (SScoreInfo* row : m_Rows) {
+        std::unique_ptr<SDeflineInfo> sdl(
+            x_GetDeflineInfo(row->subjectId, row->useThisSeq, row->rank));
+        int written = 0;
+        if ((m_Options & fDeflineShowGi)  &&  sdl->gi > 0) {
+            const std::string gi = "gi|" + NStr::IntToString(sdl->gi) + "|";
+            out << gi;
+            written = int(gi.size());
+        }
+        if (sdl->id.NotEmpty()) {
+            const std::string fasta = sdl->id->AsFastaString();
+            if ( !s_IsPlaceholderId(fasta) ) {
+                std::string text;
+                if (m_Options & fDeflineFullIds) {
+                    text = fasta;
+                } else if ((m_Options & fDeflineShowGi)  &&  !sdl->id->IsGi()) {
+                    text = fasta;
+                } else {
+                    text = CAlignFormatUtil::GetBareId(*sdl->id);
+                }
+                if (text.compare(0, 4, "lcl|") == 0) {
+                    text = fasta.substr(4);
+                }
+                out << text;
+                written += int(text.size());
+            }
+        }
+        std::string description = "  " + sdl->defline;
+        if (written + int(description.size()) > line_length) {
+            const int keep = line_length - written - int(std::string(kEllipsis).size());
+            description = (keep > 0 ? description.substr(0, size_t(keep)) : std::string()) +
+                          kEllipsis;
+        }
+        out << description;
+        CAlignFormatUtil::AddSpace(out, line_length - int(description.size()) - written);
+        out << "  " << row->bitScoreText;
+        CAlignFormatUtil::AddSpace(out, int(m_ScoreWidth) - int(row->bitScoreText.size()));
+        out << "  " << row->evalueText;
+        CAlignFormatUtil::AddSpace(out, int(m_EvalueWidth) - int(row->evalueText.size()));
+        if (m_Options & fDeflineShowSumN) {
+            out << "  " << row->sumN;
+            CAlignFormatUtil::AddSpace(out, int(m_SumNWidth) - int(s_Digits(row->sumN)));
+        }
+        out << "\n";
+    }
+}
+
+void CShowTovinDefline::GetSeqIdList(const CBioseq_Handle& bh,
+                                     const std::vector<CConstRef<CSeq_id>>& original_seqids,
+                                     std::list<CRef<CSeq_id>>& seqid_list)
+{
+    seqid_list.clear();
+    for (const CConstRef<CSeq_id>& id : original_seqids) {
+        CRef<CSeq_id> next(new CSeq_id);
+        const std::string word =
+            s_IsPlaceholderId(id->AsFastaString()) ? s_FirstWord(GenerateTitle(bh)) : "";
+        if (word.empty()) {
+            next->Assign(*id);
+        } else {
+            next->SetLocal().SetStr(word);
+        }
+        seqid_list.push_back(next);
+    }
+}
+
+void CShowTovinDefline::GetSeqIdList(const CBioseq_Handle& bh,
+                                     std::list<CRef<CSeq_id>>& seqid_list)
+{
+    std::vector<CConstRef<CSeq_id>> ids;
+    for (const CSeq_id_Handle& idh : bh.GetId()) {
+        ids.push_back(idh.GetSeqId());
+    }
+    GetSeqIdList(bh, ids, seqid_list);
+}
+
+std::string CShowTovinDefline::GetSeqIdListString(const std::list<CRef<CSeq_id>>& id,
+                                                  bool show_gi)
+{
+    CRef<CSeq_id> best = CAlignFormatUtil::FindBestChoice(id, CSeq_id::Score);
+    std::string text;
+    bool wrote_gi = false;
+    if (show_gi) {
+        for (const CRef<CSeq_id>& one : id) {
+            if (one->IsGi()) {
+                text = one->AsFastaString();
+                wrote_gi = true;
+                break;
+            }
+        }
+    }
+    if (best  &&  !best->IsGi()) {
+        if (wrote_gi) {
+            text += "|";
+        }
+        if (best->IsLocal()) {
+            std::string label;
+            best->GetLabel(&label, CSeq_id::eLabelType_Content, 0);
+            text += label;
+        } else {
+            text += best->AsFastaString();
+        }
+    }
+    return text;
+}
+
+void CShowTovinDefline::GetBioseqHandleDeflineAndId(const CBioseq_Handle& handle,
+                                                    std::list<TGi>& use_this_gi,
+                                                    std::string& seqid, std::string& defline,
+                                                    bool show_gi, TGi this_gi_first)
+{
+    if ( !handle ) {
+        return;
+    }
+    CRef<CTovin_def_line_set> deflines = s_Deflines(handle);
+    if ( !deflines ) {
+        std::list<CRef<CSeq_id>> ids;
+        GetSeqIdList(handle, ids);
+        seqid = GetSeqIdListString(ids, show_gi);
+        defline = GenerateTitle(handle);
+        return;
+    }
+    deflines->PutTargetGiFirst(int(this_gi_first));
+    bool have_title = false;
+    for (const CRef<CTovin_def_line>& line : deflines->Get()) {
+        const std::list<CRef<CSeq_id>>& ids = line->GetSeqid();
+        const TGi gi = CAlignFormatUtil::FindGi(ids);
+        if ( !use_this_gi.empty()  &&
+             (gi <= 0  ||
+              std::find(use_this_gi.begin(), use_this_gi.end(), gi) == use_this_gi.end()) ) {
+            continue;
+        }
+        if ( !have_title ) {
+            seqid = GetSeqIdListString(ids, show_gi);
+        }
+        if ( !line->IsSetTitle() ) {
+            continue;
+        }
+        if ( !have_title ) {
+            defline = line->GetTitle();
+            have_title = true;
+            continue;
+        }
+        CRef<CSeq_id> best = BestIdByWorstRank(ids);
+        if ( !best ) {
+            break;
+        }
+        defline += " >";
+        if (gi > 0  &&  show_gi) {
+            defline += "gi|" + NStr::IntToString(gi) + "|";
+        }
+        defline += s_FastaLabel(*best) + " " + line->GetTitle();
+    }
+}
+
+}  // namespace align_format
+}  // namespace vorn

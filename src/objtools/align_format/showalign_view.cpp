@@ -1,0 +1,898 @@
+// The pairwise alignment view: per HSP the subject header, the score and
+// identity lines, and the rows in line blocks.
+
+#include <objtools/align_format/showalign.hpp>
+#include <objtools/align_format/align_format_util.hpp>
+#include "align_format_state.hpp"
+
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seqalign/Dense_seg.hpp>
+#include <objects/seqalign/Std_seg.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <objtools/alnmgr/alnmix.hpp>
+#include <objmgr/seq_vector.hpp>
+#include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objects/tovindl/Tovin_def_line.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <corelib/vornexpt.hpp>
+#include <corelib/vornstr.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <sstream>
+
+namespace vorn {
+namespace align_format {
+
+using namespace objects;
+
+namespace {
+
+const char* const kLengthLabel = "Length=";
+const char* const kQueryLabel = "Query";
+const char* const kSubjectLabel = "Sbjct";
+const size_t kTitleWrapWidth = 60;
+
+bool s_IsProtein(int align_kind)
+{
+    return (align_kind & CDisplaySeqalign::eProteinAlign) != 0;
+}
+
+size_t s_Digits(long value)
+{
+    return NStr::Int8ToString(value).size();
+}
+
+// After each positive multiple of the width the next white space ends the
+// line; a title without white space there is not broken.
+void s_WrapDeflineTitle(const std::string& title, std::ostream& out)
+{
+    if (title.size() <= kTitleWrapWidth) {
+        out << title;
+        return;
+    }
+    bool waiting = false;
+    for (size_t i = 0; i < title.size(); ++i) {
+        const char c = title[i];
+        out << c;
+        if (waiting  &&  isspace(static_cast<unsigned char>(c))) {
+            out << "\n";
+            waiting = false;
+        } else if (i > 0  &&  i % kTitleWrapWidth == 0) {
+            waiting = true;
+            if (isspace(static_cast<unsigned char>(c))) {
+                out << "\n";
+                waiting = false;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CDisplaySeqalign::CDisplaySeqalign(const CSeq_align_set& seqalign, CScope& scope,
+                                   std::list<CRef<CSeqLocInfo>>* mask_seqloc,
+                                   std::list<FeatureInfo*>* external_feature,
+                                   const char* matrix_name)
+    : m_AlignSet(&seqalign),
+      m_QueryMasks(mask_seqloc),
+      m_ExternalFeatures(external_feature),
+      m_Scope(scope)
+{
+    CAlignFormatUtil::GetAsciiProteinMatrix(matrix_name ? matrix_name : "BLOSUM62",
+                                            m_ScoreMatrix);
+    if (m_ScoreMatrix.GetRows() == 0) {
+        CAlignFormatUtil::GetAsciiProteinMatrix("BLOSUM62", m_ScoreMatrix);
+    }
+}
+
+CDisplaySeqalign::~CDisplaySeqalign(void)
+{
+}
+
+void CDisplaySeqalign::SetSubjectMasks(const std::vector<TMaskedQueryRegions>& masks)
+{
+    for (const TMaskedQueryRegions& list : masks) {
+        // A subject without masks names no id.
+        if (list.empty()) {
+            continue;
+        }
+        const CSeq_id& id = list.front()->GetInterval().GetId();
+        m_SubjectMasks[SSeqIdKey(id)] = list;
+    }
+}
+
+CRef<CAlnVec> CDisplaySeqalign::x_GetAlnVecForSeqalign(const CSeq_align& align)
+{
+    CConstRef<CSeq_align> converted;
+    const CSeq_align::C_Segs& segs = align.GetSegs();
+    if (segs.IsDenseg()) {
+        converted.Reset(&align);
+    } else if (segs.IsStd()) {
+        converted = align.CreateDensegFromStdseg();
+    } else if (segs.IsDendiag()) {
+        converted = CAlignFormatUtil::CreateDensegFromDendiag(align);
+    } else {
+        VORN_THROW(CException, eUnknown, "Seq-align should be Denseg, Stdseg or Dendiag!");
+    }
+    const CDense_seg& ds = converted->GetSegs().GetDenseg();
+    CRef<CAlnVec> vec;
+    // The query row is shown on the plus strand.
+    if (ds.IsSetStrands()  &&  !ds.GetStrands().empty()  &&
+        ds.GetStrands().front() == eNa_strand_minus  &&
+        ( !ds.IsSetWidths()  ||  ds.GetWidths().empty()  ||  ds.GetWidths().front() != 3)) {
+        CRef<CDense_seg> reversed(new CDense_seg);
+        reversed->Assign(ds);
+        reversed->Reverse();
+        vec.Reset(new CAlnVec(*reversed, m_Scope));
+    } else {
+        vec.Reset(new CAlnVec(ds, m_Scope));
+    }
+    vec->SetAaCodingChoice(CSeq_data::e_Vorneaa);
+    return vec;
+}
+
+void CDisplaySeqalign::DisplaySeqalign(std::ostream& out)
+{
+    CSeq_align_set flat;
+    CAlignFormatUtil::ExtractSeqalignSetFromDiscSegs(flat, *m_AlignSet);
+    if (flat.Get().empty()) {
+        return;
+    }
+    x_InitAlignParams(flat);
+    m_HspIndex = 0;
+    m_CurrentAlign = m_FirstAlignNumber - 1;
+    if (m_ViewOptions & eQueryAnchored) {
+        x_DisplayQueryAnchored(flat, out);
+        return;
+    }
+    CConstRef<CSeq_id> previous;
+    int count = 0;
+    for (const CRef<CSeq_align>& align : flat.Get()) {
+        if (count++ >= m_MaxAlignments) {
+            break;
+        }
+        x_DisplayPairwiseAlign(*align, previous, out);
+    }
+}
+
+void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
+                                               std::unordered_set<std::string> selected)
+{
+    CSeq_align_set flat;
+    CAlignFormatUtil::ExtractSeqalignSetFromDiscSegs(flat, *m_AlignSet);
+    if (flat.Get().empty()) {
+        return;
+    }
+    x_InitAlignParams(flat);
+    m_HspIndex = 0;
+    CConstRef<CSeq_id> previous;
+    size_t started = 0;
+    for (const CRef<CSeq_align>& align : flat.Get()) {
+        const CSeq_id& subject = align->GetSeq_id(1);
+        const std::string text = subject.IsGi() ? NStr::IntToString(subject.GetGi())
+                                                : subject.GetSeqIdString(true);
+        if (selected.count(text) == 0) {
+            if (started >= selected.size()) {
+                break;
+            }
+            continue;
+        }
+        const bool changed =
+            previous.Empty()  ||  subject.Compare(*previous) != CSeq_id::eSeqIdMatch_Yes;
+        if (changed) {
+            ++started;
+        }
+        if (previous.NotEmpty()  &&  changed) {
+            CBioseq_Handle done = m_Scope.GetBioseqHandle(*previous);
+            if (done) {
+                m_Scope.RemoveFromHistory(done);
+            }
+        }
+        x_DisplayPairwiseAlign(*align, previous, out);
+        previous.Reset(&subject);
+    }
+}
+
+void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
+{
+    m_SeqRetrievable =
+        CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
+}
+
+// One HSP of the pairwise view; `previous` names the subject shown last and
+// becomes this one.
+void CDisplaySeqalign::x_DisplayPairwiseAlign(const CSeq_align& align,
+                                              CConstRef<CSeq_id>& previous, std::ostream& out)
+{
+    CRef<CAlnVec> vec = x_GetAlnVecForSeqalign(align);
+    const CSeq_id& subject = vec->GetSeqId(1);
+    try {
+        std::vector<int> codes(size_t(vec->GetRowCount()), m_SubjectGeneticCode);
+        codes[0] = m_QueryGeneticCode;
+        vec->SetRowGenCodes(codes);
+        if ( !m_Scope.GetBioseqHandle(subject) ) {
+            return;
+        }
+        CRef<SAlnInfo> info(new SAlnInfo);
+        int num_ident = 0;
+        CAlignFormatUtil::GetAlnScores(align, info->score, info->bits, info->evalue,
+                                       info->sumN, num_ident, info->useThisSeqIds,
+                                       info->compAdjMethod);
+        info->alnVec = vec;
+        const bool header =
+            previous.Empty()  ||  subject.Compare(*previous) != CSeq_id::eSeqIdMatch_Yes;
+        x_DisplayAlnvecInfo(out, info.GetPointer(), header);
+        previous.Reset(&align.GetSeq_id(1));
+    } catch (const CException&) {
+        out << "Sequence with id " << subject.GetSeqIdString(false)
+            << " no longer exists in database...alignment skipped\n";
+    }
+}
+
+void CDisplaySeqalign::x_DisplayQueryAnchored(const CSeq_align_set& flat, std::ostream& out)
+{
+    // One group per query frame: +1, +2, +3, -1, -2, -3.
+    static const char* const kFrameLabels[] = {"+1", "+2", "+3", "-1", "-2", "-3"};
+    std::vector<std::unique_ptr<CAlnMix>> mixes;
+    std::vector<CSeq_align_set> groups(6);
+    for (int g = 0; g < 6; ++g) {
+        mixes.emplace_back(new CAlnMix(m_Scope));
+    }
+    int count = 0;
+    for (const CRef<CSeq_align>& align : flat.Get()) {
+        if (count++ >= m_MaxAlignments) {
+            break;
+        }
+        if ( !m_Scope.GetBioseqHandle(align->GetSeq_id(1)) ) {
+            continue;
+        }
+        const CSeq_align::C_Segs& segs = align->GetSegs();
+        int group = 0;
+        CRef<CSeq_align> member;
+        if (segs.IsStd()) {
+            member = align->CreateDensegFromStdseg();
+            const CDense_seg& ds = member->GetSegs().GetDenseg();
+            if ((ds.IsSetWidths()  &&  !ds.GetWidths().empty()  &&  ds.GetWidths().front() == 3)  ||
+                (m_ViewOptions & eTranslatedFrames)) {
+                const CSeq_loc& loc = *segs.GetStd().front()->GetLoc().front();
+                int frame = 0;
+                if (loc.GetStrand() != eNa_strand_minus) {
+                    frame = int(loc.GetStart(eExtreme_Positional) % 3) + 1;
+                } else {
+                    const int length = int(m_Scope.GetSequenceLength(*loc.GetId()));
+                    frame = -((length - int(loc.GetStop(eExtreme_Positional)) - 1) % 3 + 1);
+                }
+                group = frame > 0 ? frame - 1 : (frame < 0 ? 2 - frame : -1);
+                if (group < 0  ||  group > 5) {
+                    continue;
+                }
+            }
+        } else if (segs.IsDenseg()) {
+            member = align;
+        } else if (segs.IsDendiag()) {
+            member = CAlignFormatUtil::CreateDensegFromDendiag(*align);
+        } else {
+            VORN_THROW(CException, eUnknown, "Input Seq-align should be Denseg, Stdseg or Dendiag!");
+        }
+        groups[size_t(group)].Set().push_back(member);
+    }
+
+    int used = 0;
+    for (int g = 0; g < 6; ++g) {
+        if (groups[size_t(g)].Get().empty()) {
+            continue;
+        }
+        for (const CRef<CSeq_align>& member : groups[size_t(g)].Get()) {
+            const CDense_seg& ds = member->GetSegs().GetDenseg();
+            const bool translated = (m_ViewOptions & eTranslatedFrames)  ||
+                (ds.IsSetWidths()  &&  !ds.GetWidths().empty()  &&  ds.GetWidths().front() == 3  &&
+                 ds.IsSetStrands()  &&  !ds.GetStrands().empty()  &&
+                 ds.GetStrands().front() == eNa_strand_minus);
+            try {
+                mixes[size_t(g)]->Add(ds, translated ? CAlnMix::fForceTranslation
+                                                     : CAlnMix::fKeepInputRows);
+            } catch (const CException&) {
+                // The rest of this alignment is left out of the mix.
+            }
+        }
+        mixes[size_t(g)]->Merge(0x188);
+        ++used;
+    }
+    out << "\n";
+    for (int g = 0; g < 6; ++g) {
+        if (groups[size_t(g)].Get().empty()) {
+            continue;
+        }
+        try {
+            CRef<CAlnVec> vec(new CAlnVec(mixes[size_t(g)]->GetDenseg(), m_Scope));
+            vec->SetAaCodingChoice(CSeq_data::e_Vorneaa);
+            std::vector<int> codes(size_t(vec->GetRowCount()), m_SubjectGeneticCode);
+            codes[0] = m_QueryGeneticCode;
+            vec->SetRowGenCodes(codes);
+            m_AlnVec = vec.GetPointer();
+            if (used > 1) {
+                out << "For reading frame " << kFrameLabels[g] << " of query sequence:\n\n";
+            }
+            x_DisplayAlnvec(out);
+            m_AlnVec = nullptr;
+        } catch (const CException&) {
+            m_AlnVec = nullptr;
+        }
+    }
+}
+
+void CDisplaySeqalign::x_DisplayAlnvec(std::ostream& out)
+{
+    CRef<SAlnRowInfo> rows(x_PrepareRowData());
+    x_DisplayRowData(rows.GetPointer(), out);
+}
+
+void CDisplaySeqalign::x_DisplayAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info,
+                                           bool show_defline)
+{
+    m_AlnVec = aln_vec_info->alnVec.GetPointer();
+    CRef<SAlnRowInfo> rows(x_PrepareRowData());
+    aln_vec_info->rowInfo = rows.GetPointer();
+    if (m_ViewOptions & (eAlignInfo | eMiddleLine)) {
+        x_PrepareIdentityInfo(aln_vec_info);
+    }
+    x_ShowAlnvecInfo(out, aln_vec_info, show_defline);
+    aln_vec_info->rowInfo = nullptr;
+    out << "\n";
+}
+
+void CDisplaySeqalign::x_ShowAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info,
+                                        bool show_defline)
+{
+    bool shown = false;
+    if (show_defline) {
+        if (m_ViewOptions & eAlignInfo) {
+            if ( !(m_ViewOptions & eTwoSeqMode) ) {
+                out << x_PrintDefLine(m_AlnVec->GetBioseqHandle(1), aln_vec_info);
+            }
+            out << "\n";
+        }
+        shown = true;
+    }
+    x_DisplaySingleAlignParams(out, aln_vec_info, shown);
+    x_DisplayRowData(aln_vec_info->rowInfo, out);
+}
+
+std::string CDisplaySeqalign::x_FillSeqid(int row)
+{
+    if ((m_ViewOptions & eGenericRowIds)  &&  row == 0) {
+        return kQueryLabel;
+    }
+    if ((m_ViewOptions & eGenericRowIds)  &&  !(m_ViewOptions & eQueryAnchored)) {
+        return kSubjectLabel;
+    }
+    const std::list<CRef<CSeq_id>> ids = SequenceIds(m_AlnVec->GetBioseqHandle(row));
+    const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(BestIdByWorstRank(ids)));
+    if ( !(m_ViewOptions & eShowGi) ) {
+        return label;
+    }
+    const CSeq_id& id = m_AlnVec->GetSeqId(row);
+    TGi gi = id.IsGi() ? id.GetGi() : 0;
+    if (gi <= 0) {
+        gi = CAlignFormatUtil::GetGiForSeqIdList(ids);
+    }
+    return gi > 0 ? NStr::IntToString(gi) : label;
+}
+
+void CDisplaySeqalign::x_FillLocList(std::list<CRef<SAlnSeqlocInfo>>& loc_list,
+                                     const std::list<CRef<CSeqLocInfo>>* masks)
+{
+    if ( !masks ) {
+        return;
+    }
+    for (const CRef<CSeqLocInfo>& mask : *masks) {
+        const CSeq_interval& interval = mask->GetInterval();
+        for (CAlnVec::TNumrow row = 0; row < m_AlnVec->GetRowCount(); ++row) {
+            if (m_AlnVec->GetSeqId(row).Compare(interval.GetId()) != CSeq_id::eSeqIdMatch_Yes) {
+                continue;
+            }
+            const TSignedSeqPos first = m_AlnVec->GetSeqStart(row);
+            const TSignedSeqPos last = m_AlnVec->GetSeqStop(row);
+            const TSignedSeqPos from = TSignedSeqPos(interval.GetFrom());
+            const TSignedSeqPos to = TSignedSeqPos(interval.GetTo());
+            if ( !(std::max(first, from) < std::min(last + 1, to + 1)) ) {
+                continue;
+            }
+            const bool plus = m_AlnVec->IsRowPlusStrand(row);
+            TSignedSeqPos start = m_AlnVec->GetAlnPosFromSeqPos(
+                row, TSeqPos(plus ? from : to), IAlnExplorer::eSearchBackward, true);
+            TSignedSeqPos stop = m_AlnVec->GetAlnPosFromSeqPos(
+                row, TSeqPos(plus ? to : from), IAlnExplorer::eSearchBackward, true);
+            CRef<SAlnSeqlocInfo> info(new SAlnSeqlocInfo);
+            info->seqloc.Reset(mask.GetPointer());
+            info->alnRange = CRange<TSignedSeqPos>(start, stop + 1);
+            loc_list.push_back(info);
+            break;
+        }
+    }
+}
+
+CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
+{
+    const int rows = int(m_AlnVec->GetRowCount());
+    if (m_ViewOptions & eQueryInserts) {
+        m_AlnVec->SetAnchor(0);
+    }
+    m_AlnVec->SetGapCharacter('-');
+    m_AlnVec->SetEndCharacter((m_ViewOptions & eEndGapDashes) ? '-' : ' ');
+
+    SAlnRowInfo* info = new SAlnRowInfo;
+    info->rowText.resize(size_t(rows));
+    info->lineStarts.resize(size_t(rows));
+    info->lineStops.resize(size_t(rows));
+    info->insertSeqStarts.resize(size_t(rows));
+    info->insertAlnStarts.resize(size_t(rows));
+    info->insertLengths.resize(size_t(rows));
+    info->rowIds.resize(size_t(rows));
+    info->rowRanges.resize(size_t(rows));
+    info->rowFrames.assign(size_t(rows), 0);
+    info->rowTaxIds.assign(size_t(rows), 0);
+    info->rowMasks.resize(size_t(rows));
+
+    x_FillLocList(info->rowMasks[0], m_QueryMasks);
+    for (int r = 1; r < rows; ++r) {
+        x_FillLocList(info->rowMasks[size_t(r)],
+                      &m_SubjectMasks[SSeqIdKey(m_AlnVec->GetSeqId(r))]);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const size_t i = size_t(r);
+        info->rowRanges[i] =
+            CRange<int>(m_AlnVec->GetSeqAlnStart(r), m_AlnVec->GetSeqAlnStop(r) + 1);
+        m_AlnVec->GetWholeAlnSeqString(r, info->rowText[i], &info->insertAlnStarts[i],
+                                       &info->insertSeqStarts[i], &info->insertLengths[i],
+                                       (unsigned int)m_LineLength, &info->lineStarts[i],
+                                       &info->lineStops[i]);
+        info->rowIds[i] = x_FillSeqid(r);
+        info->idWidth = std::max(info->idWidth, info->rowIds[i].size());
+        const long largest = std::max(m_AlnVec->GetSeqStart(r), m_AlnVec->GetSeqStop(r));
+        info->coordWidth = std::max(info->coordWidth, s_Digits(largest));
+    }
+    info->rowCount = rows;
+    return info;
+}
+
+void CDisplaySeqalign::x_FillIdentityInfo(const std::string& sequence_standard,
+                                          const std::string& sequence, int& match,
+                                          int& positive, std::string& middle_line)
+{
+    match = 0;
+    positive = 0;
+    const bool middle = (m_ViewOptions & eMiddleLine) != 0;
+    if (middle) {
+        middle_line = sequence;
+    }
+    const bool bars = m_MiddleLineStyle == eMiddleLineBars;
+    const size_t columns = std::min(sequence_standard.size(), sequence.size());
+    for (size_t i = 0; i < columns; ++i) {
+        const unsigned char q = static_cast<unsigned char>(sequence_standard[i]);
+        const unsigned char s = static_cast<unsigned char>(sequence[i]);
+        if (q == s) {
+            ++match;
+            if (middle) {
+                middle_line[i] = bars ? '|' : char(q);
+            }
+        } else if (s_IsProtein(m_AlignKind)  &&  m_ScoreMatrix.GetRows() > 0  &&
+                   q < m_ScoreMatrix.GetRows()  &&  s < m_ScoreMatrix.GetCols()  &&
+                   m_ScoreMatrix(q, s) > 0) {
+            ++positive;
+            if (middle) {
+                middle_line[i] = bars ? ' ' : '+';
+            }
+        } else if (middle) {
+            middle_line[i] = ' ';
+        }
+    }
+}
+
+int CDisplaySeqalign::x_GetNumGaps(void)
+{
+    int gaps = 0;
+    const CRange<int> span(m_AlnVec->GetSeqAlnStart(0), m_AlnVec->GetSeqAlnStop(0) + 1);
+    for (CAlnVec::TNumrow row = 0; row < m_AlnVec->GetRowCount(); ++row) {
+        CRef<CAlnMap::CAlnChunkVec> chunks = m_AlnVec->GetAlnChunks(
+            row, span, CAlnMap::fChunkSkipUnalignedGaps | CAlnMap::fChunkSkipInserts);
+        for (int i = 0; i < chunks->size(); ++i) {
+            CConstRef<CAlnMap::CAlnChunk> chunk = (*chunks)[i];
+            if (chunk->IsChunkGap()) {
+                gaps += chunk->GetAlnSpan().GetTo() - chunk->GetAlnSpan().GetFrom() + 1;
+            }
+        }
+    }
+    return gaps;
+}
+
+void CDisplaySeqalign::x_PrepareIdentityInfo(SAlnInfo* aln_vec_info)
+{
+    const int length = m_AlnVec->GetAlnStop() + 1;
+    aln_vec_info->match = aln_vec_info->positive = aln_vec_info->gap = 0;
+    aln_vec_info->identity = 0;
+    SAlnRowInfo* rows = aln_vec_info->rowInfo;
+    x_FillIdentityInfo(rows->rowText[0], rows->rowText[1], aln_vec_info->match,
+                       aln_vec_info->positive, rows->middleLine);
+    if (m_ViewOptions & eAlignInfo) {
+        aln_vec_info->identity = CAlignFormatUtil::GetPercentMatch(aln_vec_info->match, length);
+        if (aln_vec_info->identity < 100  &&  (m_ViewOptions & eColorMismatches)) {
+            rows->colourMismatches = true;
+        }
+        aln_vec_info->gap = x_GetNumGaps();
+    }
+}
+
+std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
+                                             SAlnInfo* aln_vec_info)
+{
+    std::ostringstream out;
+    ++m_CurrentAlign;
+    CConstRef<CBioseq> bioseq = bsp_handle.GetBioseqCore();
+    CRef<CTovin_def_line_set> deflines =
+        bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
+    const bool show_gi = (m_ViewOptions & eShowGi) != 0;
+    auto write_id = [&](const CSeq_id& id, TGi gi, bool hide_subject_ids) {
+        if (show_gi  &&  gi > 0  &&  !id.IsGi()) {
+            out << "gi|" << gi << "|";
+        }
+        const std::string fasta = id.AsFastaString();
+        if (fasta.find("gnl|TV_ORD_ID") != std::string::npos  ||
+            (hide_subject_ids  &&  fasta.find("lcl|Subject_") != std::string::npos)) {
+            return;
+        }
+        if (fasta.compare(0, 4, "lcl|") == 0) {
+            out << CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(&id));
+        } else if (m_UseLongIds  ||  (show_gi  &&  gi > 0)) {
+            out << fasta;
+        } else {
+            out << CAlignFormatUtil::GetBareId(id);
+        }
+    };
+
+    if ( !deflines  ||  deflines->Get().empty() ) {
+        const std::list<CRef<CSeq_id>> ids = SequenceIds(bsp_handle);
+        CRef<CSeq_id> best = BestIdByWorstRank(ids);
+        out << ">";
+        if (best) {
+            write_id(*best, CAlignFormatUtil::GetGiForSeqIdList(ids), true);
+        }
+        out << " ";
+        s_WrapDeflineTitle(GenerateTitle(bsp_handle), out);
+        out << "\n";
+    } else {
+        int shown = 0;
+        for (const CRef<CTovin_def_line>& line : deflines->Get()) {
+            const std::list<CRef<CSeq_id>>& ids = line->GetSeqid();
+            const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(ids);
+            CRef<CSeq_id> best = BestIdByWorstRank(ids);
+            if ( !best ) {
+                continue;
+            }
+            if ( !aln_vec_info->useThisSeqIds.empty()  &&
+                 !CAlignFormatUtil::MatchSeqInSeqList(gi, best, aln_vec_info->useThisSeqIds) ) {
+                continue;
+            }
+            out << (shown++ == 0 ? ">" : " ");
+            write_id(*best, gi, false);
+            std::string title = line->IsSetTitle() ? line->GetTitle() : std::string();
+            if (title.empty()) {
+                title = GenerateTitle(bsp_handle);
+            }
+            out << " ";
+            if ( !title.empty() ) {
+                s_WrapDeflineTitle(title, out);
+            }
+            out << "\n";
+        }
+    }
+    out << kLengthLabel << bsp_handle.GetBioseqLength() << "\n";
+    return out.str();
+}
+
+void CDisplaySeqalign::x_DisplayAlignInfo(std::ostream& out, SAlnInfo* aln_vec_info)
+{
+    const CSeq_align& first = *m_AlignSet->Get().front();
+    if (first.IsSetType()  &&  first.GetType() == CSeq_align::eType_global) {
+        out << " NW Score = " << aln_vec_info->score << "\n";
+        return;
+    }
+    if (m_ViewOptions & eRawScoreOnly) {
+        out << " Score = " << aln_vec_info->score << "\n" << "\n";
+        return;
+    }
+    std::string evalue, bits, total, raw;
+    CAlignFormatUtil::GetScoreString(aln_vec_info->evalue, aln_vec_info->bits, 0, 0, evalue,
+                                     bits, total, raw);
+    out << " Score = " << bits << " " << "bits (" << aln_vec_info->score << ")," << "  "
+        << "Expect";
+    if (aln_vec_info->sumN > 0) {
+        out << "(" << aln_vec_info->sumN << ")";
+    }
+    out << " = " << evalue;
+    if (aln_vec_info->compAdjMethod == 1) {
+        out << ", Method: Composition-based stats.";
+    } else if (aln_vec_info->compAdjMethod == 2) {
+        out << ", Method: Compositional matrix adjust.";
+    }
+    out << "\n";
+}
+
+void CDisplaySeqalign::x_DisplaySingleAlignParams(std::ostream& out, SAlnInfo* aln_vec_info,
+                                                  bool)
+{
+    if (m_ViewOptions & eAlignInfo) {
+        x_DisplayAlignInfo(out, aln_vec_info);
+    }
+    if ( !(m_ViewOptions & (eMiddleLine | eAlignInfo)) ) {
+        return;
+    }
+    const int length = m_AlnVec->GetAlnStop() + 1;
+    out << " Identities = " << aln_vec_info->match << "/" << length << " ("
+        << aln_vec_info->identity << "%" << ")";
+    if (s_IsProtein(m_AlignKind)) {
+        const int positives = aln_vec_info->match + aln_vec_info->positive;
+        out << ", Positives = " << positives << "/" << length << " ("
+            << CAlignFormatUtil::GetPercentMatch(positives, length) << "%" << ")";
+    }
+    out << ", Gaps = " << aln_vec_info->gap << "/" << length << " ("
+        << CAlignFormatUtil::GetPercentMatch(aln_vec_info->gap, length) << "%" << ")" << "\n";
+    if ( !s_IsProtein(m_AlignKind) ) {
+        out << " Strand=" << (m_AlnVec->IsRowPlusStrand(0) ? "Plus" : "Minus") << "/"
+            << (m_AlnVec->IsRowPlusStrand(1) ? "Plus" : "Minus") << "\n";
+    }
+    const int qframe = aln_vec_info->rowInfo->rowFrames[0];
+    const int sframe = aln_vec_info->rowInfo->rowFrames[1];
+    auto signed_frame = [](int frame) {
+        return (frame > 0 ? "+" : "") + NStr::IntToString(frame);
+    };
+    if (qframe != 0  &&  sframe != 0) {
+        out << " Frame = " << signed_frame(qframe) << "/" << signed_frame(sframe) << "\n";
+    } else if (qframe != 0  ||  sframe != 0) {
+        out << " Frame = " << signed_frame(qframe != 0 ? qframe : sframe) << "\n";
+    }
+    out << "\n";
+}
+
+void CDisplaySeqalign::x_DisplayRowData(SAlnRowInfo* alnRoInfo, std::ostream& out)
+{
+    const int last = m_AlnVec->GetAlnStop();
+    std::vector<int> prev_stop(size_t(alnRoInfo->rowCount), 0);
+    for (int start = 0; start <= last; start += int(m_LineLength)) {
+        x_DisplayRowDataSet(alnRoInfo, start, prev_stop, out);
+    }
+}
+
+void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start,
+                                           std::vector<int>& prev_stop, std::ostream& out)
+{
+    const int last = m_AlnVec->GetAlnStop();
+    alnRoInfo->lineStart = aln_start;
+    alnRoInfo->lineWidth = std::min(int(m_LineLength), last - aln_start + 1);
+    alnRoInfo->lineRange = CRange<int>(aln_start, aln_start + alnRoInfo->lineWidth);
+    for (int r = 0; r < alnRoInfo->rowCount; ++r) {
+        const size_t i = size_t(r);
+        const CRange<int>& range = alnRoInfo->rowRanges[i];
+        const bool printed =
+            (m_ViewOptions & eAllRowsEachLine)  ||
+            std::max(range.GetFrom(), alnRoInfo->lineRange.GetFrom()) <
+                std::min(range.GetToOpen(), alnRoInfo->lineRange.GetToOpen());
+        if (printed  &&  !alnRoInfo->lineStops[i].empty()) {
+            const int stop = int(alnRoInfo->lineStops[i].front()) + 1;
+            if (r > 0  &&  (m_ViewOptions & eIdentityDots)) {
+                std::string& text = alnRoInfo->rowText[i];
+                const std::string& query = alnRoInfo->rowText[0];
+                const int end = std::min(aln_start + alnRoInfo->lineWidth, int(text.size()));
+                for (int col = aln_start; col < end; ++col) {
+                    if (col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)]  &&
+                        isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
+                        text[size_t(col)] = '.';
+                    }
+                }
+            }
+            if (m_ViewOptions & (eQueryAnchored | eSubjectIdAnchors | eQueryIdAnchor)) {
+                x_DisplaySequenceIDForQueryAnchored(alnRoInfo, r, out);
+            } else {
+                x_DisplaySequenceIDForPairwise(alnRoInfo, r, out);
+            }
+            x_DisplaySequenceLine(alnRoInfo, r, prev_stop[i], out);
+            if (m_ViewOptions & eQueryInserts) {
+                x_DisplayInsertsForQueryAnchored(alnRoInfo, r, out);
+            }
+            if (r == 0  &&  (m_ViewOptions & eMiddleLine)  &&
+                !(m_ViewOptions & eQueryAnchored)) {
+                x_DisplayMiddLine(alnRoInfo, r, out);
+            }
+            prev_stop[i] = stop;
+        }
+        if ( !alnRoInfo->lineStarts[i].empty() ) {
+            alnRoInfo->lineStarts[i].pop_front();
+        }
+        if ( !alnRoInfo->lineStops[i].empty() ) {
+            alnRoInfo->lineStops[i].pop_front();
+        }
+    }
+    out << "\n";
+}
+
+// The text forms; the highlighted and linked HTML forms come with the HTML
+// view.
+void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
+                                                      std::ostream& out) const
+{
+    out << alnRoInfo->rowIds[size_t(row)];
+}
+
+void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
+                                                           std::ostream& out) const
+{
+    out << alnRoInfo->rowIds[size_t(row)];
+}
+
+void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
+                                                        std::ostream& out)
+{
+    const size_t i = size_t(row);
+    std::list<CRef<SInsertInformation>> taken;
+    std::list<TSeqPos>& aln_starts = alnRoInfo->insertAlnStarts[i];
+    std::list<TSeqPos>& seq_starts = alnRoInfo->insertSeqStarts[i];
+    std::list<TSeqPos>& lengths = alnRoInfo->insertLengths[i];
+    while ( !aln_starts.empty()  &&
+            int(aln_starts.front()) < alnRoInfo->lineStart + int(m_LineLength) ) {
+        CRef<SInsertInformation> insert(new SInsertInformation);
+        insert->alnStart = int(aln_starts.front()) - 1;
+        insert->seqStart = int(seq_starts.front());
+        insert->insertLen = int(lengths.front());
+        aln_starts.pop_front();
+        seq_starts.pop_front();
+        lengths.pop_front();
+        taken.push_back(insert);
+    }
+    if (taken.empty()) {
+        return;
+    }
+    std::string marker(size_t(alnRoInfo->lineWidth), ' ');
+    for (const CRef<SInsertInformation>& insert : taken) {
+        const int col = insert->alnStart - alnRoInfo->lineStart + 1;
+        if (col >= 0  &&  col < int(marker.size())) {
+            marker[size_t(col)] = '\\';
+        }
+    }
+    std::list<std::string> lines;
+    x_DoFills(row, alnRoInfo->lineRange, alnRoInfo->lineStart, taken, lines);
+    const int indent = int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4;
+    CAlignFormatUtil::AddSpace(out, indent);
+    out << marker << "\n";
+    for (const std::string& line : lines) {
+        CAlignFormatUtil::AddSpace(out, indent);
+        out << line << "\n";
+    }
+}
+
+void CDisplaySeqalign::x_DoFills(int row, const CRange<int>&, int aln_start,
+                                 std::list<CRef<SInsertInformation>>& insert_list,
+                                 std::list<std::string>& inserts) const
+{
+    const CBioseq_Handle& handle = m_AlnVec->GetBioseqHandle(row);
+    const bool plus = m_AlnVec->IsRowPlusStrand(row);
+    const int width = int(m_LineLength);
+    while ( !insert_list.empty() ) {
+        std::string bars(size_t(width), ' ');
+        std::string residues;
+        std::list<CRef<SInsertInformation>> kept;
+        bool first = true;
+        for (const CRef<SInsertInformation>& insert : insert_list) {
+            const int col = insert->alnStart - aln_start + 1;
+            if (col >= 0  &&  col < int(bars.size())) {
+                bars[size_t(col)] = '|';
+            }
+            const bool place =
+                first  ||  insert->alnStart > aln_start + int(residues.size()) - 1;
+            first = false;
+            if (place) {
+                std::string text;
+                CSeqVector vec = handle.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac,
+                                                     plus ? eNa_strand_plus : eNa_strand_minus);
+                const TSeqPos length = handle.GetBioseqLength();
+                const TSeqPos from = plus ? TSeqPos(insert->seqStart)
+                                          : length - TSeqPos(insert->seqStart + insert->insertLen);
+                vec.GetSeqData(from, from + TSeqPos(insert->insertLen), text);
+                const int pad = col + 1 - int(residues.size()) - int(text.size());
+                if (pad > 0) {
+                    residues += std::string(size_t(pad), ' ') + text;
+                } else {
+                    residues += residues.empty() ? text : " " + text;
+                }
+            } else {
+                kept.push_back(insert);
+                const int r = col - (int(residues.size()) - 1);
+                if (r > 1) {
+                    residues += std::string(size_t(r - 1), ' ') + "|";
+                } else if (r == 1) {
+                    residues += "|";
+                }
+            }
+        }
+        inserts.push_back(bars);
+        inserts.push_back(residues);
+        insert_list.swap(kept);
+    }
+}
+
+void CDisplaySeqalign::x_DisplaySequenceLine(SAlnRowInfo* alnRoInfo, int row, int prev_stop,
+                                             std::ostream& out)
+{
+    const size_t i = size_t(row);
+    const int start = int(alnRoInfo->lineStarts[i].front()) + 1;
+    const int stop = int(alnRoInfo->lineStops[i].front()) + 1;
+    CAlignFormatUtil::AddSpace(out, int(alnRoInfo->idWidth) - int(alnRoInfo->rowIds[i].size()) + 2);
+    const bool hidden = (alnRoInfo->lineStart > 0  &&  stop == prev_stop)  ||
+                        (alnRoInfo->lineStart == 0  &&  start == 1  &&  stop == 1);
+    std::string start_text;
+    if ( !hidden ) {
+        start_text = NStr::IntToString(start);
+        out << start_text;
+    }
+    CAlignFormatUtil::AddSpace(out, int(alnRoInfo->coordWidth) - int(start_text.size()) + 2);
+    x_OutputSeq(alnRoInfo->rowText[i], &m_AlnVec->GetSeqId(row), alnRoInfo->lineStart,
+                alnRoInfo->lineWidth, alnRoInfo->rowFrames[i], row,
+                row > 0 && alnRoInfo->colourMismatches, alnRoInfo->rowMasks[i], out);
+    CAlignFormatUtil::AddSpace(out, 2);
+    if ( !hidden ) {
+        out << stop;
+    }
+    out << "\n";
+}
+
+void CDisplaySeqalign::x_DisplayMiddLine(SAlnRowInfo* alnRoInfo, int row, std::ostream& out)
+{
+    CAlignFormatUtil::AddSpace(out, int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4);
+    x_OutputSeq(alnRoInfo->middleLine, nullptr, alnRoInfo->lineStart, alnRoInfo->lineWidth, 0,
+                row, false, alnRoInfo->rowMasks[size_t(row)], out);
+    out << "\n";
+}
+
+void CDisplaySeqalign::x_OutputSeq(const std::string& sequence, const CSeq_id* id, int start,
+                                   int len, int frame, int, bool,
+                                   const std::list<CRef<SAlnSeqlocInfo>>& loc_list,
+                                   std::ostream& out) const
+{
+    if (start >= int(sequence.size())) {
+        return;
+    }
+    std::string piece = sequence.substr(size_t(start), size_t(len));
+    if (id) {
+        for (const CRef<SAlnSeqlocInfo>& mask : loc_list) {
+            if (mask->seqloc->GetInterval().GetId().Compare(*id) != CSeq_id::eSeqIdMatch_Yes  ||
+                mask->seqloc->GetFrame() != frame) {
+                continue;
+            }
+            const int from = std::max(int(mask->alnRange.GetFrom()), start);
+            const int to = std::min(int(mask->alnRange.GetToOpen()) - 1, start + len - 1);
+            for (int col = from; col <= to  &&  col - start < int(piece.size()); ++col) {
+                char& c = piece[size_t(col - start)];
+                switch (m_MaskChar) {
+                case eMaskAsX:
+                    if (isalpha(static_cast<unsigned char>(c))) {
+                        c = 'X';
+                    }
+                    break;
+                case eMaskAsN:
+                    c = 'n';
+                    break;
+                case eMaskLowerCase:
+                    c = char(tolower(static_cast<unsigned char>(c)));
+                    break;
+                }
+            }
+        }
+    }
+    out << piece;
+}
+
+}  // namespace align_format
+}  // namespace vorn

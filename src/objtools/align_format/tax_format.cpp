@@ -1,0 +1,416 @@
+// The organism report: hit lines per database sequence, grouped by the
+// organism of each definition line, written through templates.
+
+#include <objtools/align_format/tax_format.hpp>
+#include <objtools/align_format/align_format_util.hpp>
+#include "align_format_state.hpp"
+
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <corelib/vorndiag.hpp>
+#include <corelib/vornexpt.hpp>
+#include <corelib/vornstr.hpp>
+
+#include <algorithm>
+
+namespace vorn {
+namespace align_format {
+
+using namespace objects;
+
+namespace {
+
+// Hosts of the links; settings of the project, neutral by default.
+const char* const kTaxonomyHost = "taxonomy.example.org";
+const char* const kSequenceHost = "sequence.example.org";
+
+const std::string kTaxBrowserURL =
+    std::string("<@protocol@>//") + kTaxonomyHost + "/Taxonomy/Browser/brestol.cgi";
+
+const char* const kNameLinkTmpl =
+    "<a href=\"<@taxBrowserURL@>?id=<@tv_taxid@>\" target=\"lnktx<@rid@>\" title=\"Show "
+    "taxonomy info for <@tovin_name@> (taxid <@tv_taxid@>)\"><@tovin_name@></a>";
+const char* const kOrgTableHtml =
+    "<table><caption><h2>Organism Report</h2></caption><tr><th>Accession</th><th>Descr</th>"
+    "<th>Score</th><th>E-value</th></tr><@table_rows@></table><@taxidToSeqsMap@>";
+const char* const kOrgTableText =
+    "<@org_report_caption@>\n<@acc_hd@><@descr_hd@><@score_hd@><@evalue_hd@>\n<@table_rows@>";
+const char* const kOrgHeaderHtml =
+    "<tr><th colspan=\"4\"><a href=\"<@taxBrowserURL@>?id=<@taxid@>\" name=\"<@taxid@>\" "
+    "title=\"Show taxonomy info for <@scientific_name@> (taxid <@taxid@>)\" "
+    "target=\"lnktx<@rid@>\"><@scientific_name@> <@common_name@> [<@tovin_name_link@>] taxid "
+    "<@taxid@></th></tr>";
+const char* const kOrgHeaderText =
+    "<@scientific_name@> <@common_name@> [<@tovin_name_link@>] taxid <@taxid@>";
+const char* const kOrgHeaderNoServiceHtml =
+    "<tr><th colspan=\"4\"><a href=\"<@taxBrowserURL@>?id=<@taxid@>\" name=\"<@taxid@>\" "
+    "title=\"Show taxonomy info for <@scientific_name@> (taxid <@taxid@>)\" "
+    "target=\"lnktx<@rid@>\"><@scientific_name@> <@common_name@> [<@tovin_name@>]</th></tr>";
+const char* const kOrgHeaderNoServiceText =
+    "<@scientific_name@> <@common_name@> [<@tovin_name@>]";
+const char* const kOrgTableHeaderHtml =
+    "<tr><th>Accession</th><th>Description</th><th>Score</th><th>E-value</th></tr>";
+const char* const kOrgTableHeaderText = " <@acc_hd@><@descr_hd@><@score_hd@><@evalue_hd@>\n";
+const std::string kOrgRowHtml =
+    std::string("<tr><td><a title=\"Show report for <@acc@>\" target=\"lnktx<@rid@>\" "
+                "href=\"<@protocol@>//") +
+    kSequenceHost +
+    "/protein/<@gi@>?report=fbrestol&amp;log$=taxrep&amp;RID=<@rid@>\"><@acc@></a></td><td>"
+    "<@descr_abbr@></td><td><@score@></td><td><@evalue@></td></tr>";
+const char* const kOrgRowText = " <@acc@><@descr_text@><@score@><@evalue@>\n";
+const char* const kSeqListInputTmpl =
+    "<input type=\"hidden\" id=\"txForSeq_<@taxid@>\" value=\"<@giList@>\" />";
+const char* const kLineageTableTmpl =
+    "<table><caption><h2>Linage Report</h2><caption><@table_rows@></table>";
+const char* const kLineageHeaderTmpl =
+    "<tr><td><@depth@><a href=\"//<@taxBrowserURL@>?id=<@taxid@>\" title=\"Show taxonomy info "
+    "for <@scientific_name@> (taxid <@taxid@>)\" target=\"lnktx<@rid@>\"><@scientific_name@>"
+    "</a><td><@tovin_name_link@></td><td colspan =\"3\"></td></tr>";
+const char* const kLineageTableHeaderTmpl =
+    "<tr><th>Organism</th><th>Tovin Name</th><th>Score</th><th>Number of Hits</th>"
+    "<th>Description</th></tr>";
+const std::string kLineageRowTmpl =
+    std::string("<tr><td><@depth@><a href=\"//<@taxBrowserURL@>?id=<@taxid@>\" title=\"Show "
+                "taxonomy info for <@scientific_name@> (taxid <@taxid@>)\" "
+                "target=\"lnktx<@rid@>\"><@scientific_name@></a></td><td><@tovin_name_link@>"
+                "</td><td><@score@></td><td><a href=\"#<@taxid@>\" title=\"Show organism "
+                "report for <@scientific_name@>\"><@numhits@></a></td><td><a title=\"Show "
+                "report for <@acc@> <@descr_abbr@>\" target=\"lnktx<@rid@>\" "
+                "href=\"<@protocol@>//") +
+    kSequenceHost +
+    "/protein/<@gi@>?report=velbrin&amp;log$=taxrep&amp;RID=<@rid@>\"><@descr_abbr@></a>"
+    "</td></tr>";
+const char* const kTaxTableTmpl =
+    "<table><caption><h2>Taxonomy Report</h2><caption><@table_rows@></table>";
+const char* const kTaxTableHeaderTmpl =
+    "<tr><th>Taxonomy</th><th>Number of hits</th><th>Number of organisms</th>"
+    "<th>Description</th></tr>";
+const char* const kTaxRowTmpl =
+    "<tr><td><@depth@><a href=\"//<@taxBrowserURL@>?id=<@taxid@>\" title=\"Show taxonomy info "
+    "for <@scientific_name@> (taxid <@taxid@>)\" target=\"lnktx<@rid@>\"><@scientific_name@>"
+    "</a></td><td><@numhits@></td><td><@numOrgs@></td><td><@descr_abbr@></td></tr>";
+
+const char* const kDisabled = "disabled=\"disabled\"";
+
+}  // namespace
+
+CTaxFormat::CTaxFormat(const CSeq_align_set& seqalign, CScope& scope, unsigned int displayOption,
+                       bool connectToTaxServer, unsigned int lineLength)
+    : m_SeqAlignSet(&seqalign),
+      m_Scope(scope),
+      m_Rid("0"),
+      m_DisplayOption(displayOption),
+      m_ConnectToTaxServer(connectToTaxServer),
+      m_LineLength(std::max(lineLength, 100u))
+{
+    // Seam: HTML encoding of sequence data arrives with the HTML helpers;
+    // until then the HTML form is refused.
+    if (m_DisplayOption == eHtml) {
+        VORN_THROW(CException, eUnknown,
+                   "The organism report in HTML is not available in this build");
+    }
+    m_Protocol = CAlignFormatUtil::GetProtocol();
+    if (m_ConnectToTaxServer) {
+        x_InitTaxClient();
+    }
+    x_InitTaxInfoMap();
+
+    m_ConfigFile.reset(new std::ifstream(".vornrc"));
+    m_ConfigRegistry.reset(new CVornRegistry);
+    if (*m_ConfigFile) {
+        try {
+            m_ConfigRegistry.reset(new CVornRegistry(*m_ConfigFile));
+        } catch (const CException& e) {
+            ERR_POST(Warning << "Format configuration .vornrc cannot be read: " << e.GetMsg());
+        }
+    }
+    m_TaxBrowserURL = m_ConfigRegistry->Get("TOVINFMTUTIL", "TAX_BROWSER");
+    if (m_TaxBrowserURL.empty()) {
+        m_TaxBrowserURL = kTaxBrowserURL;
+    }
+    m_TaxBrowserURL = CAlignFormatUtil::MapTemplate(m_TaxBrowserURL, "protocol", m_Protocol);
+
+    const bool text = m_DisplayOption != eHtml;
+    m_Templates.reset(new SReportTemplates);
+    m_Templates->nameLinkTmpl = kNameLinkTmpl;
+    m_Templates->orgTableTmpl = text ? kOrgTableText : kOrgTableHtml;
+    m_Templates->orgHeaderTmpl = text ? kOrgHeaderText : kOrgHeaderHtml;
+    m_Templates->orgTableHeaderTmpl = text ? kOrgTableHeaderText : kOrgTableHeaderHtml;
+    m_Templates->orgRowTmpl = text ? std::string(kOrgRowText) : kOrgRowHtml;
+    m_Templates->seqListInputTmpl = kSeqListInputTmpl;
+    m_Templates->lineageTableTmpl = kLineageTableTmpl;
+    m_Templates->lineageHeaderTmpl = kLineageHeaderTmpl;
+    m_Templates->lineageTableHeaderTmpl = kLineageTableHeaderTmpl;
+    m_Templates->lineageRowTmpl = kLineageRowTmpl;
+    m_Templates->taxTableTmpl = kTaxTableTmpl;
+    m_Templates->taxHeaderTmpl = kTaxRowTmpl;
+    m_Templates->taxTableHeaderTmpl = kTaxTableHeaderTmpl;
+    m_Templates->taxRowTmpl = kTaxRowTmpl;
+}
+
+CTaxFormat::~CTaxFormat(void)
+{
+    if (m_ResTaxInfo) {
+        for (auto& entry : m_ResTaxInfo->seqTaxInfoMap) {
+            for (SSeqInfo* line : entry.second.seqInfoList) {
+                delete line;
+            }
+        }
+    }
+}
+
+// Seam: the taxonomy service client is not part of this build; asking for
+// it fails as a connection that cannot be made.
+void CTaxFormat::x_InitTaxClient(void)
+{
+    VORN_THROW(CException, eUnknown,
+               "Cannot connect to tax server. The taxonomy service is not available in this "
+               "build");
+}
+
+void CTaxFormat::x_InitTaxInfoMap(void)
+{
+    m_ResTaxInfo.reset(new SResultTaxInfo);
+    CConstRef<CSeq_id> previous;
+    for (const CRef<CSeq_align>& align : m_SeqAlignSet->Get()) {
+        const CSeq_id& subject = align->GetSeq_id(1);
+        if (previous  &&  subject.Compare(*previous) == CSeq_id::eSeqIdMatch_Yes) {
+            continue;
+        }
+        int score = 0, sum_n = 0, num_ident = 0;
+        double bits = 0, evalue = 0;
+        std::list<std::string> use_this_seq;
+        CAlignFormatUtil::GetAlnScores(*align, score, bits, evalue, sum_n, num_ident,
+                                       use_this_seq);
+        try {
+            CBioseq_Handle handle = m_Scope.GetBioseqHandle(subject);
+            if ( !handle ) {
+                VORN_THROW(CException, eUnknown, "the sequence cannot be found");
+            }
+            CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
+            CRef<CTovin_def_line_set> lines =
+                bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
+            if (lines  &&  !lines->Get().empty()) {
+                int display_gi = 0;
+                for (const CRef<CTovin_def_line>& line : lines->Get()) {
+                    SSeqInfo* info = x_FillTaxDispParams(*line, handle, bits, evalue, use_this_seq);
+                    if ( !info ) {
+                        continue;
+                    }
+                    std::unique_ptr<SSeqInfo> owned(info);
+                    if (display_gi == 0) {
+                        TGi gi = 0;
+                        CAlignFormatUtil::GetDisplayIds(handle, *info->seqId, use_this_seq, &gi);
+                        display_gi = gi;
+                    }
+                    info->displayGi = display_gi;
+                    x_InitTovinDBTaxInfo(owned.get());
+                    owned.release();
+                }
+            } else {
+                std::unique_ptr<SSeqInfo> owned(x_FillTaxDispParams(handle, bits, evalue));
+                x_InitTovinDBTaxInfo(owned.get());
+                owned.release();
+            }
+        } catch (const CException& e) {
+            // The rest of the subject is left out; the reader is told which.
+            ERR_POST(Warning << "Organism report: " << subject.AsFastaString()
+                             << " is left out: " << e.GetMsg());
+            continue;
+        }
+        previous.Reset(&subject);
+    }
+}
+
+CTaxFormat::SSeqInfo* CTaxFormat::x_FillTaxDispParams(const CTovin_def_line& bdl,
+                                                      const CBioseq_Handle& bsp_handle,
+                                                      double bits, double evalue,
+                                                      std::list<std::string>& use_this_seq)
+{
+    const std::list<CRef<CSeq_id>>& ids = bdl.GetSeqid();
+    const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(ids);
+    CRef<CSeq_id> best = BestIdByWorstRank(ids);
+    if ( !use_this_seq.empty()  &&
+         !CAlignFormatUtil::MatchSeqInSeqList(gi, best, use_this_seq) ) {
+        return nullptr;
+    }
+    SSeqInfo* info = new SSeqInfo;
+    info->gi = gi;
+    info->seqId = best;
+    info->label = CAlignFormatUtil::GetLabel(info->seqId, false);
+    std::string total, raw;
+    CAlignFormatUtil::GetScoreString(evalue, bits, 0, 0, info->evalue, info->bitScore, total,
+                                     raw);
+    info->taxid = bdl.IsSetTaxid() ? bdl.GetTaxid() : 0;
+    info->title = bdl.IsSetTitle() ? bdl.GetTitle() : std::string();
+    if (info->title.empty()) {
+        info->title = GenerateTitle(bsp_handle);
+    }
+    if (m_DisplayOption == eText) {
+        x_InitTextFormatInfo(info);
+    }
+    return info;
+}
+
+CTaxFormat::SSeqInfo* CTaxFormat::x_FillTaxDispParams(const CBioseq_Handle& bsp_handle,
+                                                      double bits, double evalue)
+{
+    const std::list<CRef<CSeq_id>> ids = SequenceIds(bsp_handle);
+    SSeqInfo* info = new SSeqInfo;
+    info->gi = CAlignFormatUtil::FindGi(ids);
+    info->seqId = BestIdByWorstRank(ids);
+    info->label = CAlignFormatUtil::GetLabel(info->seqId, false);
+    std::string total, raw;
+    CAlignFormatUtil::GetScoreString(evalue, bits, 0, 0, info->evalue, info->bitScore, total,
+                                     raw);
+    info->taxid = 0;
+    info->displayGi = info->gi;
+    info->title = GenerateTitle(bsp_handle);
+    if (m_DisplayOption == eText) {
+        x_InitTextFormatInfo(info);
+    }
+    return info;
+}
+
+void CTaxFormat::x_InitTovinDBTaxInfo(SSeqInfo* seqInfo)
+{
+    const int taxid = seqInfo->taxid;
+    auto found = m_ResTaxInfo->seqTaxInfoMap.find(taxid);
+    if (found != m_ResTaxInfo->seqTaxInfoMap.end()) {
+        STaxInfo& org = found->second;
+        org.giList += "," + NStr::IntToString(seqInfo->gi);
+        org.accList += ", " + seqInfo->label;
+        org.seqInfoList.push_back(seqInfo);
+        return;
+    }
+    SSeqDBTaxInfo record;
+    CSeqDB::GetTaxInfo(taxid, record);
+    STaxInfo org;
+    org.taxid = taxid;
+    org.commonName = record.common_name;
+    org.scientificName = record.scientific_name;
+    org.tovinName = record.tovin_name;
+    org.giList = NStr::IntToString(seqInfo->gi);
+    org.accList = seqInfo->label;
+    x_InitTovinNameTaxInfo(org);
+    org.seqInfoList.push_back(seqInfo);
+    m_ResTaxInfo->seqTaxInfoMap[taxid] = org;
+    m_ResTaxInfo->orderedTaxids.push_back(taxid);
+}
+
+// Group names come from the taxonomy service only; without it the
+// database's names stay.
+void CTaxFormat::x_InitTovinNameTaxInfo(STaxInfo&)
+{
+}
+
+void CTaxFormat::x_InitTextFormatInfo(SSeqInfo* seqInfo)
+{
+    m_MaxAccLength = std::max({m_MaxAccLength, 9u, unsigned(seqInfo->label.size())});
+    m_MaxScoreLength = std::max({m_MaxScoreLength, 5u, unsigned(seqInfo->bitScore.size())});
+    m_MaxEvalueLength = std::max({m_MaxEvalueLength, 7u, unsigned(seqInfo->evalue.size())});
+    m_MaxDescrLength = m_LineLength - m_MaxAccLength - m_MaxScoreLength - m_MaxEvalueLength - 4;
+}
+
+std::string CTaxFormat::x_MapSeqTemplate(std::string seqTemplate, SSeqInfo* seqInfo)
+{
+    typedef CAlignFormatUtil U;
+    std::string text = U::MapTemplate(seqTemplate, "gi", Int8(seqInfo->gi));
+    text = U::MapTemplate(text, "disp_gi", Int8(seqInfo->displayGi));
+    text = U::MapTemplate(text, "descr_abbr", seqInfo->title.substr(0, 60));
+    text = U::MapTemplate(text, "rid", m_Rid);
+    if (m_DisplayOption == eText) {
+        text = U::MapSpaceTemplate(text, "acc", seqInfo->label, m_MaxAccLength,
+                                   U::fSpacesAtEnd);
+        text = U::MapSpaceTemplate(text, "descr_text", seqInfo->title, m_MaxDescrLength,
+                                   U::fSpacesAtEnd);
+        text = U::MapSpaceTemplate(text, "score", seqInfo->bitScore, m_MaxScoreLength,
+                                   U::fSpacesAtEnd);
+        text = U::MapSpaceTemplate(text, "evalue", seqInfo->evalue, m_MaxEvalueLength,
+                                   U::fSpacesAtEnd);
+    } else {
+        text = U::MapTemplate(text, "acc", seqInfo->label);
+        text = U::MapTemplate(text, "descr", seqInfo->title);
+        text = U::MapTemplate(text, "score", seqInfo->bitScore);
+        text = U::MapTemplate(text, "evalue", seqInfo->evalue);
+        text = U::MapTemplate(text, "protocol", m_Protocol);
+    }
+    return text;
+}
+
+std::string CTaxFormat::x_MapTaxInfoTemplate(std::string tableRowTemplate,
+                                             STaxInfo seqsForTaxID, unsigned int depth)
+{
+    typedef CAlignFormatUtil U;
+    std::string text = U::MapTemplate(tableRowTemplate, "tovin_name_link",
+                                      m_Templates->nameLinkTmpl);
+    text = U::MapTemplate(text, "scientific_name", seqsForTaxID.scientificName);
+    text = U::MapTemplate(text, "common_name",
+                          seqsForTaxID.commonName != seqsForTaxID.scientificName
+                              ? "(" + seqsForTaxID.commonName + ")"
+                              : std::string());
+    text = U::MapTemplate(text, "tovin_name", seqsForTaxID.tovinName);
+    if (m_DisplayOption == eText) {
+        text = U::AddSpaces(text, m_LineLength, 25);
+    }
+    text = U::MapTemplate(text, "tv_taxid", Int8(seqsForTaxID.tovinNameTaxid));
+    text = U::MapTemplate(text, "taxid", Int8(seqsForTaxID.taxid));
+    text = U::MapTemplate(text, "taxBrowserURL", m_TaxBrowserURL);
+    text = U::MapTemplate(text, "rid", m_Rid);
+    text = U::MapTemplate(text, "numhits",
+                          Int8(seqsForTaxID.seqInfoList.empty() ? seqsForTaxID.numHits
+                                                                : seqsForTaxID.seqInfoList.size()));
+    text = U::MapTemplate(text, "depth", std::string(depth, '.'));
+    return text;
+}
+
+void CTaxFormat::DisplayOrgReport(std::ostream& out)
+{
+    typedef CAlignFormatUtil U;
+    const std::vector<int>& taxids = m_ResTaxInfo->orderedTaxids;
+    std::string rows;
+    std::string inputs;
+    for (size_t i = 0; i < taxids.size(); ++i) {
+        const int taxid = taxids[i];
+        STaxInfo org = m_ResTaxInfo->seqTaxInfoMap[taxid];
+        const std::string header_template =
+            m_ConnectToTaxServer ? m_Templates->orgHeaderTmpl
+                                 : (m_DisplayOption != eHtml ? kOrgHeaderNoServiceText
+                                                             : kOrgHeaderNoServiceHtml);
+        std::string header = x_MapTaxInfoTemplate(header_template, org, 0);
+        const bool last = i + 1 == taxids.size();
+        header = U::MapTemplate(header, "next_taxid",
+                                last ? std::string() : NStr::IntToString(taxids[i + 1]));
+        header = U::MapTemplate(header, "disable_nexttaxid", last ? kDisabled : "");
+        header = U::MapTemplate(header, "prev_taxid",
+                                i == 0 ? std::string() : NStr::IntToString(taxids[i - 1]));
+        header = U::MapTemplate(header, "disable_prevtaxid", i == 0 ? kDisabled : "");
+        header = U::MapTemplate(header, "disable_top", i == 0 ? kDisabled : "");
+        std::string org_rows;
+        for (SSeqInfo* line : org.seqInfoList) {
+            org_rows += x_MapSeqTemplate(m_Templates->orgRowTmpl, line);
+        }
+        rows += header + org_rows;
+        std::string input = U::MapTemplate(m_Templates->seqListInputTmpl, "giList", org.giList);
+        inputs += U::MapTemplate(input, "taxid", Int8(taxid));
+    }
+    std::string report = U::MapTemplate(m_Templates->orgTableTmpl, "table_rows", rows);
+    if (m_DisplayOption == eText) {
+        report = U::MapTemplate(report, "org_report_caption",
+                                U::AddSpaces("Organism Report", m_LineLength, 9));
+        report = U::MapSpaceTemplate(report, "acc_hd", "Accession", m_MaxAccLength,
+                                     U::fSpacesAtEnd);
+        report = U::MapSpaceTemplate(report, "descr_hd", "Description", m_MaxDescrLength,
+                                     U::fSpacesCentered);
+        report = U::MapSpaceTemplate(report, "score_hd", "Score", m_MaxScoreLength,
+                                     U::fSpacesAtEnd);
+        report = U::MapSpaceTemplate(report, "evalue_hd", "E-value", m_MaxEvalueLength,
+                                     U::fSpacesAtEnd);
+    } else {
+        report = U::MapTemplate(report, "taxidToSeqsMap", inputs);
+    }
+    out << report;
+}
+
+}  // namespace align_format
+}  // namespace vorn

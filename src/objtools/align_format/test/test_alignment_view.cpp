@@ -1,0 +1,216 @@
+// The pairwise alignment view of profile hits: subject header, score and
+// identity lines, and rows in line blocks with the middle line and masks.
+
+#include "format_fixtures.hpp"
+
+#include <objtools/align_format/showalign.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+typedef CDisplaySeqalign V;
+
+// Query 7: 80 A.  Subject 3: 100 C, then A with S at 105 and W at 106.
+struct SViewScope {
+    SViewScope(void) : scope(new CScope(*CObjectManager::GetInstance()))
+    {
+        scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol aa, length 80, "
+            "seq-data iupacaa \"" + std::string(80, 'A') + "\" } }"));
+        std::string subject = std::string(100, 'C') + std::string(100, 'A');
+        subject[105] = 'S';
+        subject[106] = 'W';
+        scope->AddTopLevelSeqEntry(*Subject(3, subject, {{"cd00017, kinase domain", 0},
+                                                         {"cd00018 kinase-like", 0}}));
+    }
+    CRef<CScope> scope;
+};
+
+// Query 11..80 against subject 101..170.
+CRef<CSeq_align> Hit(void)
+{
+    return ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int 250 }, "
+        "{ id str \"bit_score\", value real { 1005, 10, -1 } }, { id str \"e_value\", value "
+        "real { 2, 10, -30 } } }, segs denseg { dim 2, numseg 1, ids { local id 7, general { "
+        "db \"TV_ORD_ID\", tag id 3 } }, starts { 10, 100 }, lens { 70 } } }");
+}
+
+std::string View(CScope& scope, std::list<CRef<CSeqLocInfo>>* masks = nullptr,
+                 int options = V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds)
+{
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    V view(set, scope, masks, nullptr, "BLOSUM62");
+    view.SetViewOptions(options);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetMiddleLineStyle(V::eMiddleLineChars);
+    view.SetMaskChar(V::eMaskLowerCase);
+    view.SetLineLength(60);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    return out.str();
+}
+
+}  // namespace
+
+TEST(AlignmentView, PairwiseBlockOfAProfileHit)
+{
+    SViewScope s;
+    const std::string a60(60, 'A'), a10(10, 'A');
+    std::string subject1 = a60, middle1 = a60;
+    subject1[5] = 'S';
+    subject1[6] = 'W';
+    middle1[5] = '+';
+    middle1[6] = ' ';
+    // Ordinal ids are not shown: each title line starts after ">" or a blank.
+    EXPECT_EQ(View(*s.scope),
+              "> cd00017, kinase domain\n"
+              "  cd00018 kinase-like\n"
+              "Length=200\n"
+              "\n"
+              " Score = 100 bits (250),  Expect = 2e-30\n"
+              " Identities = 68/70 (97%), Positives = 69/70 (99%), Gaps = 0/70 (0%)\n"
+              "\n"
+              "Query  11   " + a60 + "  70\n"
+              "            " + middle1 + "\n"
+              "Sbjct  101  " + subject1 + "  160\n"
+              "\n"
+              "Query  71   " + a10 + "  80\n"
+              "            " + a10 + "\n"
+              "Sbjct  161  " + a10 + "  170\n"
+              "\n"
+              "\n");
+}
+
+TEST(AlignmentView, MaskedQueryResiduesAndRawScore)
+{
+    SViewScope s;
+    std::list<CRef<CSeqLocInfo>> masks;
+    masks.push_back(CRef<CSeqLocInfo>(new CSeqLocInfo(
+        ReadAsn<CSeq_interval>("Seq-interval ::= { from 12, to 14, id local id 7 }")
+            .GetPointer(),
+        0)));
+    const std::string text =
+        View(*s.scope, &masks, V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds |
+                                   V::eRawScoreOnly);
+    // Query positions 13..15 are columns 2..4 of the first line.
+    EXPECT_NE(text.find("Query  11   AAaaa" + std::string(55, 'A') + "  70\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("\n Score = 250\n\n Identities = 68/70"), std::string::npos) << text;
+
+    // A subject mask of its own: masked in the subject row; an empty list
+    // (a subject without masks) is passed over instead of failing.
+    {
+        CSeq_align_set set;
+        set.Set().push_back(Hit());
+        V view(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        view.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds);
+        view.SetAlignKind(V::eProteinAlign);
+        view.SetMaskChar(V::eMaskAsX);
+        TMaskedQueryRegions subject_masks;
+        subject_masks.push_back(CRef<CSeqLocInfo>(new CSeqLocInfo(
+            ReadAsn<CSeq_interval>("Seq-interval ::= { from 100, to 101, id general { db "
+                                   "\"TV_ORD_ID\", tag id 3 } }").GetPointer(),
+            0)));
+        view.SetSubjectMasks({TMaskedQueryRegions(), subject_masks});
+        std::ostringstream out;
+        view.DisplaySeqalign(out);
+        EXPECT_NE(out.str().find("Sbjct  101  XXAAASW"), std::string::npos) << out.str();
+    }
+
+    // Without the option bits of the score and identity lines only rows remain.
+    const std::string rows = View(*s.scope, nullptr, V::eGenericRowIds);
+    EXPECT_EQ(rows.substr(0, 12), "Query  11   ");
+}
+
+TEST(AlignmentView, EmptySetWritesNothing)
+{
+    SViewScope s;
+    CSeq_align_set empty;
+    V view(empty, *s.scope, nullptr, nullptr, nullptr);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(AlignmentView, QueryAnchoredWithDotsAndInserts)
+{
+    SViewScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(4, "AAKKC", {{"cd00020 short", 0}}));
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    // Subject 4 has K K where the query has nothing, between query 22 and 23.
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 3, ids { local id 7, "
+        "general { db \"TV_ORD_ID\", tag id 4 } }, starts { 20, 0, -1, 2, 22, 4 }, lens { 2, 2, "
+        "1 } } }"));
+    auto view = [&](int options) {
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eQueryAnchored | options);
+        display.SetAlignKind(V::eProteinAlign);
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        return out.str();
+    };
+    const std::string a60(60, 'A'), dots(60, '.');
+    std::string dots3 = dots;
+    dots3[5] = 'S';
+    dots3[6] = 'W';
+    // Anchored on the query: the insert is cut out and shown under its row.
+    EXPECT_EQ(view(V::eIdentityDots | V::eQueryInserts),
+              "\n"
+              "7  11   " + a60 + "  70\n"
+              "3  101  " + dots3 + "  160\n"
+              "4  1    " + std::string(10, ' ') + "..C" + std::string(47, ' ') + "  5\n"
+              "        " + std::string(12, ' ') + "\\" + std::string(47, ' ') + "\n"
+              "        " + std::string(12, ' ') + "|" + std::string(47, ' ') + "\n"
+              "        " + std::string(11, ' ') + "KK\n"
+              "\n"
+              "7  71   " + std::string(10, 'A') + "  80\n"
+              "3  161  " + std::string(10, '.') + "  170\n"
+              "\n");
+    // Flat: the query takes gaps where the subject has the insert.
+    std::string query = a60, subject3 = a60;
+    query[12] = query[13] = '-';
+    subject3[5] = 'S';
+    subject3[6] = 'W';
+    subject3[12] = subject3[13] = '-';
+    EXPECT_EQ(view(0),
+              "\n"
+              "7  11   " + query + "  68\n"
+              "3  101  " + subject3 + "  158\n"
+              "4  1    " + std::string(10, ' ') + "AAKKC" + std::string(45, ' ') + "  5\n"
+              "\n"
+              "7  69   " + std::string(12, 'A') + "  80\n"
+              "3  159  " + std::string(12, 'A') + "  170\n"
+              "\n");
+}
+
+TEST(AlignmentView, SelectedSubjectsOnly)
+{
+    SViewScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(4, "AAKKC", {{"cd00020 short", 0}}));
+    CRef<CSeq_align> on4 = ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id 7, "
+        "general { db \"TV_ORD_ID\", tag id 4 } }, starts { 20, 0 }, lens { 5 } } }");
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    set.Set().push_back(on4);
+    set.Set().push_back(Hit());
+    const int options = V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds;
+    V view(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+    view.SetViewOptions(options);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetMiddleLineStyle(V::eMiddleLineChars);
+    // Once subject 3 has started, the first other subject ends the walk.
+    std::ostringstream out;
+    const std::string id3 = ReadAsn<CSeq_id>("Seq-id ::= general { db \"TV_ORD_ID\", tag id 3 }")
+                                ->GetSeqIdString(true);
+    view.DisplayPairwiseSeqalign(out, {id3});
+    EXPECT_EQ(out.str(), View(*s.scope));
+}

@@ -1,0 +1,158 @@
+// The description list over a small scope of profile-database subjects, and
+// the id and title services the other reports use.
+
+#include "format_fixtures.hpp"
+
+#include <objtools/align_format/defline_list.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+typedef CShowTovinDefline D;
+
+const std::string kLongTitle =
+    "cd00030 a domain title long enough that it cannot fit beside its scores in the list";
+
+struct SProfileScope {
+    SProfileScope(void) : scope(new CScope(*CObjectManager::GetInstance()))
+    {
+        scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol aa, length 60, "
+            "seq-data iupacaa \"" + std::string(60, 'A') + "\" } }"));
+        scope->AddTopLevelSeqEntry(*Subject(3, std::string(200, 'A'),
+                                            {{"cd00017, kinase domain", 9606},
+                                             {"cd00018 kinase-like", 0}}));
+        scope->AddTopLevelSeqEntry(*Subject(4, "AAAAC", {{"cd00020 short", 0}}));
+        scope->AddTopLevelSeqEntry(*Subject(5, std::string(90, 'A'), {{kLongTitle, 0}}));
+    }
+    CRef<CScope> scope;
+};
+
+CRef<CSeq_align> Hit(int subject, int score, const std::string& evalue)
+{
+    return ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int " +
+        std::to_string(score) + " }, { id str \"bit_score\", value real { " +
+        std::to_string(score * 4) + ", 10, -1 } }, { id str \"e_value\", value real " +
+        evalue + " } }, segs denseg { dim 2, numseg 1, ids { local id 7, general { db "
+        "\"TV_ORD_ID\", tag id " + std::to_string(subject) + " } }, starts { 0, 0 }, lens "
+        "{ 5 } } }");
+}
+
+std::string List(CScope& scope, const std::vector<CRef<CSeq_align>>& hits, size_t max_rows,
+                 int options = 0, int skip_begin = -1, int skip_end = -1)
+{
+    CSeq_align_set set;
+    for (const CRef<CSeq_align>& hit : hits) {
+        set.Set().push_back(hit);
+    }
+    D list(set, scope, 68, max_rows, false, nullptr);
+    list.SetDisplayOptions(options);
+    list.SetSkipRange(skip_begin, skip_end);
+    list.SetDbIsNucleotide(false);
+    std::ostringstream out;
+    list.DisplayTovinDefline(out);
+    return out.str();
+}
+
+const std::string kHeading =
+    std::string(70, ' ') + "Score     E\n" + "Sequences producing significant alignments:" +
+    std::string(26, ' ') + "(Bits)  Value\n\n";
+
+}  // namespace
+
+TEST(DeflineList, PlainListOfProfileHits)
+{
+    SProfileScope s;
+    // A run of two alignments on subject 3 is one row; subject 3 again after
+    // another subject is a row of its own.
+    const std::string text =
+        List(*s.scope, {Hit(3, 250, "{ 2, 10, -30 }"), Hit(3, 200, "{ 1, 10, -20 }"),
+                        Hit(5, 30, "{ 15, 10, -3 }"), Hit(3, 12, "{ 15, 10, -1 }")},
+             10);
+    // Ordinal ids show no id: each line starts with its description.
+    EXPECT_EQ(text, kHeading +
+                        "  cd00017, kinase domain" + std::string(44, ' ') + "  100     2e-30\n" +
+                        "  " + kLongTitle.substr(0, 63) + "...  12.0    0.015\n" +
+                        "  cd00017, kinase domain" + std::string(44, ' ') + "   4.8    1.5  \n");
+}
+
+TEST(DeflineList, RowsTakenAndHeadings)
+{
+    SProfileScope s;
+    const std::vector<CRef<CSeq_align>> hits = {
+        Hit(3, 250, "{ 2, 10, -30 }"), Hit(4, 200, "{ 1, 10, -20 }"),
+        Hit(5, 30, "{ 15, 10, -3 }"), Hit(3, 12, "{ 15, 10, -1 }"), Hit(4, 12, "{ 2, 10, 0 }")};
+    struct SCase {
+        size_t max_rows;
+        int skip_begin, skip_end;
+        size_t lines;
+    };
+    const SCase cases[] = {
+        {10, -1, -1, 5}, {3, -1, -1, 3}, {0, -1, -1, 0}, {10, 2, 5, 2}, {10, 1, 2, 4},
+    };
+    for (const SCase& c : cases) {
+        const std::string text = List(*s.scope, hits, c.max_rows, D::fDeflineNoHeader,
+                                      c.skip_begin, c.skip_end);
+        EXPECT_EQ(size_t(std::count(text.begin(), text.end(), '\n')), c.lines)
+            << c.max_rows << " " << c.skip_begin << " " << c.skip_end;
+    }
+    // Without hits the headings and the empty line remain.
+    EXPECT_EQ(List(*s.scope, {}, 10), kHeading);
+    // With the linked-set column the sizes follow the e-values.
+    EXPECT_NE(List(*s.scope, {Hit(4, 12, "{ 2, 10, 0 }")}, 10, D::fDeflineShowSumN)
+                  .find("(Bits)  Value  N\n\n  cd00020 short"),
+              std::string::npos);
+}
+
+TEST(DeflineList, IdTextOfIdLists)
+{
+    struct SCase {
+        std::vector<const char*> ids;
+        bool show_gi;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {{"gi 42", "other { accession \"NP_000001\", version 2 }"}, true, "gi|42|qrb|NP_000001.2|"},
+        {{"gi 42", "other { accession \"NP_000001\", version 2 }"}, false, "qrb|NP_000001.2|"},
+        {{"gi 42"}, true, "gi|42"},
+        {{"gi 42"}, false, ""},
+        {{"local str \"dom1\""}, false, "dom1"},
+        {{}, true, ""},
+    };
+    for (const SCase& c : cases) {
+        std::list<CRef<CSeq_id>> ids;
+        for (const char* id : c.ids) {
+            ids.push_back(ReadAsn<CSeq_id>(std::string("Seq-id ::= ") + id));
+        }
+        EXPECT_EQ(D::GetSeqIdListString(ids, c.show_gi), c.text) << c.text;
+    }
+}
+
+TEST(DeflineList, IdsAndTitlesOfDatabaseSequences)
+{
+    SProfileScope s;
+    CBioseq_Handle subject =
+        s.scope->GetBioseqHandle(*ReadAsn<CSeq_id>("Seq-id ::= general { db \"TV_ORD_ID\", tag id 3 }"));
+    // An ordinal id stands in the id list as the first word of the title.
+    std::list<CRef<CSeq_id>> ids;
+    D::GetSeqIdList(subject, ids);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids.front()->AsFastaString(), "lcl|cd00017,");
+
+    std::list<TGi> any;
+    std::string seqid, defline;
+    D::GetBioseqHandleDeflineAndId(subject, any, seqid, defline, true, -1);
+    EXPECT_EQ(seqid, "gnl|TV_ORD_ID|3");
+    EXPECT_EQ(defline, "cd00017, kinase domain >gnl|TV_ORD_ID|3 cd00018 kinase-like");
+
+    // A gi list that names no entry uses none: nothing changes.
+    std::list<TGi> other(1, 99);
+    seqid = defline = "unchanged";
+    D::GetBioseqHandleDeflineAndId(subject, other, seqid, defline, true, -1);
+    EXPECT_EQ(seqid, "unchanged");
+    EXPECT_EQ(defline, "unchanged");
+}
