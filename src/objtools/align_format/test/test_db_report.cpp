@@ -163,6 +163,19 @@ TEST(DbReport, RecordsOfLocalDatabases)
     EXPECT_THROW(U::GetTovinDbInfo(dbs, titled, false, -1), CSeqDBException);
     // A database without masks has no algorithm 3 to describe.
     EXPECT_THROW(U::GetTovinDbInfo(dbs, titled, true, 3), CSeqDBException);
+
+    // With a mask column the record names the algorithm and its options.
+    vorn::seqdb_test::WriteColumn(titled, 'p', 'a', "TovinDb/MaskData",
+                                  {{"3", "10:window=64"}},
+                                  {vorn::seqdb_test::MaskDataBlob({{3, {{0, 2}}}}), ""});
+    U::GetTovinDbInfo(dbs, titled, true, 3);
+    ASSERT_EQ(dbs.size(), 1u);
+    EXPECT_EQ(dbs[0].mask_name, "dust");
+    EXPECT_EQ(dbs[0].mask_options, "window=64");
+    std::ostringstream masked;
+    U::PrintDbReport(dbs, 80, masked, true);
+    EXPECT_NE(masked.str().find("Masked using: 'dust', options: 'window=64'"), std::string::npos)
+        << masked.str();
 }
 
 TEST(DbReport, GeneInfoAndDatabaseKind)
