@@ -6,6 +6,8 @@
 
 #include <algo/tovin/api/engine_records.hpp>
 #include <algo/tovin/api/local_rpstovin.hpp>
+#include <algo/tovin/api/local_tovin.hpp>
+#include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/program_handles.hpp>
 #include <algo/tovin/api/rps_aux.hpp>
 #include <algo/tovin/api/seqsrc_seqdb.hpp>
@@ -23,6 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <random>
 #include <tuple>
 
 using namespace vorn;
@@ -45,21 +51,22 @@ tovin_test::SRpsWorldConfig SmallWorld(void)
     return c;
 }
 
-/// The world's queries as Bioseqs "q<i>" in one scope, one search query each.
-CRef<CTovinQueryVector> WorldQueries(const tovin_test::SRpsWorld& w, CRef<CScope>& scope)
+/// Bioseqs "q<i>" of the residue codes in one scope, one search query each.
+CRef<CTovinQueryVector> QueryVector(const std::vector<std::vector<uint8_t>>& residues,
+                                    CRef<CScope>& scope)
 {
     scope.Reset(new CScope(*CObjectManager::GetInstance()));
     CRef<CTovinQueryVector> queries(new CTovinQueryVector);
-    for (size_t i = 0; i < w.queries.size(); ++i) {
+    for (size_t i = 0; i < residues.size(); ++i) {
         const std::string id = "q" + std::to_string(i);
         CRef<CBioseq> seq(new CBioseq);
         seq->SetId().push_back(CRef<CSeq_id>(new CSeq_id));
         seq->SetId().front()->SetLocal().SetStr(id);
         seq->SetInst().SetRepr(CSeq_inst::eRepr_raw);
         seq->SetInst().SetMol(CSeq_inst::eMol_aa);
-        seq->SetInst().SetLength(static_cast<TSeqPos>(w.queries[i].size()));
-        seq->SetInst().SetSeq_data().SetVornstdaa().Set().assign(w.queries[i].begin(),
-                                                                 w.queries[i].end());
+        seq->SetInst().SetLength(static_cast<TSeqPos>(residues[i].size()));
+        seq->SetInst().SetSeq_data().SetVornstdaa().Set().assign(residues[i].begin(),
+                                                                 residues[i].end());
         CRef<CSeq_entry> entry(new CSeq_entry);
         entry->SetSeq(*seq);
         scope->AddTopLevelSeqEntry(*entry);
@@ -131,7 +138,7 @@ TEST(LocalRpsSearch, PlantedHomologsAsTheEngineFindsThem)
     SWrittenWorld world;
     const tovin_test::SRpsWorld& w = world.w;
     CRef<CScope> scope;
-    CRef<CTovinQueryVector> queries = WorldQueries(w, scope);
+    CRef<CTovinQueryVector> queries = QueryVector(w.queries, scope);
     const int nq = static_cast<int>(w.queries.size());
 
     // The engine over the same files: the profile files and the volume's
@@ -168,5 +175,151 @@ TEST(LocalRpsSearch, PlantedHomologsAsTheEngineFindsThem)
         // The profile database's own scoring went into the options.
         EXPECT_STREQ(w.fx.matrix_name.c_str(), handle->GetOptions().GetMatrixName());
         EXPECT_EQ(w.fx.gap_open, handle->GetOptions().GetGapOpeningCost());
+    }
+}
+
+namespace {
+
+/// A one-volume database of consensus profiles, and queries holding a
+/// stretch of a family each.
+struct SSmallDb {
+    tovin_test::CTempDir dir;
+    std::string base;
+    std::vector<std::vector<uint8_t>> families;
+    SSmallDb(void)
+    {
+        std::mt19937 rng(4141);
+        for (int n : {90, 120, 70})
+            families.push_back(tovin_test::RandomLetters(rng, n));
+        base = WriteProfileDatabase(dir.Path(), "small", {SProfileVolume{families, "small"}})[0];
+    }
+    std::vector<uint8_t> Member(int family, int from, int to) const
+    {
+        return std::vector<uint8_t>(families[family].begin() + from,
+                                    families[family].begin() + to);
+    }
+};
+
+/// What the next count of the database's sequences throws.
+std::function<void()> g_NumSeqsThrows;
+
+int s_ThrowingNumSeqs(void*, void*)
+{
+    g_NumSeqsThrows();
+    return 0;
+}
+
+}  // namespace
+
+// Whatever the preliminary stage throws reaches the caller as itself, so
+// that the program ends with the failure's own exit status.
+TEST(LocalRpsSearch, PreliminaryStageFailuresReachTheCaller)
+{
+    SSmallDb db;
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = QueryVector({db.Member(1, 10, 100)}, scope);
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        std::function<bool(const std::exception&)> is_it;
+    } cases[] = {
+        {"invalid options", [] { VORN_THROW(CTovinException, eInvalidOptions, "bad options"); },
+         [](const std::exception& e) {
+             auto t = dynamic_cast<const CTovinException*>(&e);
+             return t && t->GetErrCode() == CTovinException::eInvalidOptions;
+         }},
+        {"out of memory", [] { throw std::bad_alloc(); },
+         [](const std::exception& e) { return dynamic_cast<const std::bad_alloc*>(&e) != nullptr; }},
+        {"engine error", [] { VORN_THROW(CTovinException, eCoreTovinError, "engine"); },
+         [](const std::exception& e) {
+             auto t = dynamic_cast<const CTovinException*>(&e);
+             return t && t->GetErrCode() == CTovinException::eCoreTovinError;
+         }},
+    };
+    for (const auto& c : cases) {
+        CRef<CSeqDB> volume(new CSeqDB(db.base, CSeqDB::eProtein));
+        TovinSeqSrc* seqsrc = SeqDbTovinSeqSrcInit(volume.GetPointer());
+        _TovinSeqSrcImpl_SetGetNumSeqs(seqsrc, s_ThrowingNumSeqs);
+        g_NumSeqsThrows = c.fail;
+        CRef<CTovinRPSOptionsHandle> handle(new CTovinRPSOptionsHandle);
+        CRef<CLocalDbAdapter> adapter(
+            new CLocalDbAdapter(seqsrc, CRef<ITovinSeqInfoSrc>(new CSeqDbSeqInfoSrc(volume.GetPointer()))));
+        CLocalTovin search(CRef<IQueryFactory>(new CObjMgr_QueryFactory(*queries)),
+                           CRef<CTovinOptionsHandle>(handle.GetPointer()), adapter);
+        try {
+            search.Run();
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(c.is_it(e)) << c.what << ": " << e.what();
+        }
+    }
+}
+
+// A batch of which no query can be searched gives one empty result per
+// query with its messages and no statistics, without a search.
+TEST(LocalRpsSearch, NothingSearchableGivesEmptyResults)
+{
+    SSmallDb db;
+    CRef<CScope> scope;
+    const std::vector<uint8_t> unknown(60, 21);  // X only: no Karlin parameters
+    CRef<CTovinQueryVector> queries = QueryVector({unknown, unknown}, scope);
+    CRef<CTovinOptionsHandle> handle(new CTovinRPSOptionsHandle);
+    CRef<CSearchResultSet> results = CLocalRPSTovin(queries, db.base, handle).Run();
+    ASSERT_EQ(2u, results->size());
+    for (size_t q = 0; q < 2; ++q) {
+        const CSearchResults& r = (*results)[q];
+        EXPECT_FALSE(r.HasAlignments()) << q;
+        EXPECT_EQ("q" + std::to_string(q), r.GetSeqId()->GetLocal().GetStr());
+        EXPECT_FALSE(r.GetErrors(eSeverityWarning).empty()) << q;
+        ASSERT_TRUE(r.GetAncillaryData());
+        EXPECT_EQ(0, r.GetAncillaryData()->GetSearchSpace());
+    }
+}
+
+namespace {
+
+std::vector<std::string> g_WaitPolicySeen;
+
+Boolean s_RecordWaitPolicy(STovinProgress*)
+{
+    const char* v = getenv("OMP_WAIT_POLICY");
+    g_WaitPolicySeen.push_back(v ? v : "(unset)");
+    return false;
+}
+
+}  // namespace
+
+// The traceback's waiting threads sleep while it runs with several threads,
+// and the variable is as it was afterwards; one thread leaves it alone.
+TEST(LocalRpsSearch, TracebackSetsTheWaitPolicyForItsThreadsOnly)
+{
+    SSmallDb db;
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = QueryVector({db.Member(0, 5, 85), db.Member(2, 0, 70)},
+                                                  scope);
+    unsetenv("OMP_WAIT_POLICY");
+    for (size_t threads : {1, 4}) {
+        CRef<CTovinRPSOptionsHandle> handle(new CTovinRPSOptionsHandle);
+        CRef<CTovinOptions> options(&handle->SetOptions());
+        CRef<IQueryFactory> factory(new CObjMgr_QueryFactory(*queries));
+        CSearchDatabase search_db(db.base, CSearchDatabase::eProteinDatabase);
+        CRef<CLocalDbAdapter> adapter(new CLocalDbAdapter(search_db));
+        CTovinPrelimSearch prelim(factory, options, adapter);
+        ASSERT_EQ(0, prelim.CheckInternalData());
+        CRef<SInternalData> data = prelim.Run();
+        data->m_InterruptCallback = s_RecordWaitPolicy;
+        TSearchMessages messages = prelim.GetStageMessages();
+        CTovinTracebackSearch traceback(factory, data, options,
+                                        CRef<ITovinSeqInfoSrc>(adapter->MakeSeqInfoSrc()),
+                                        messages);
+        traceback.SetNumberOfThreads(threads);
+        g_WaitPolicySeen.clear();
+        CRef<CSearchResultSet> results = traceback.Run();
+        ASSERT_FALSE(g_WaitPolicySeen.empty()) << threads;
+        for (const std::string& seen : g_WaitPolicySeen)
+            EXPECT_EQ(threads > 1 ? "passive" : "(unset)", seen) << threads;
+        EXPECT_EQ(nullptr, getenv("OMP_WAIT_POLICY")) << threads;
+        EXPECT_TRUE((*results)[0].HasAlignments()) << threads;
+        EXPECT_FALSE(data->m_LookupWrap) << "the lookup table is freed before the traceback";
     }
 }
