@@ -172,6 +172,12 @@ LookupTableWrap* CSetupFactory::CreateLookupTable(CRef<ILocalQueryData> query_da
     return lut;
 }
 
+/// The stage bits of the HSP filtering options.
+enum {
+    fPrelimStage = eTovinStagePreliminary,
+    fTracebackStage = eTovinStageTraceback
+};
+
 TovinHSPWriter* CSetupFactory::CreateHspWriter(const CTovinOptionsMemento* opts_memento,
                                                TOVIN_SequenceBlk* query,
                                                TovinQueryInfo* query_info)
@@ -192,12 +198,12 @@ TovinHSPWriter* CSetupFactory::CreateHspWriter(const CTovinOptionsMemento* opts_
     };
     if (!filt || (filt->best_hit && filt->best_hit->score_edge == 0.0) || mapping) {
         writer_info = plain();
-    } else if (filt->best_hit && (filt->best_hit_stage & eTovinStagePreliminary)) {
+    } else if (filt->best_hit && (filt->best_hit_stage & fPrelimStage)) {
         TovinHSPBestHitParams* params =
             TovinHSPBestHitParamsNew(hit_options, filt->best_hit, mode, gapped);
         params->overhang = 0;
         writer_info = TovinHSPBestHitInfoNew(params);
-    } else if (filt->culling_opts && (filt->culling_stage & eTovinStagePreliminary)) {
+    } else if (filt->culling_opts && (filt->culling_stage & fPrelimStage)) {
         writer_info = TovinHSPCullingInfoNew(
             TovinHSPCullingParamsNew(hit_options, filt->culling_opts, mode, gapped));
     }
@@ -220,11 +226,11 @@ TovinHSPPipe* CSetupFactory::CreateHspPipe(const CTovinOptionsMemento* opts_meme
     const int mode = opts_memento->m_ExtnOpts->composition_based_stats;
     const Boolean gapped = opts_memento->m_ScoringOpts->gapped_calculation;
     if (filt) {
-        if (filt->best_hit && (filt->best_hit_stage & eTovinStageTraceback)) {
+        if (filt->best_hit && (filt->best_hit_stage & fTracebackStage)) {
             TovinHSPPipeInfo_Add(&pipe_info,
                                  TovinHSPBestHitPipeInfoNew(TovinHSPBestHitParamsNew(
                                      hit_options, filt->best_hit, mode, gapped)));
-        } else if (filt->culling_opts && (filt->culling_stage & eTovinStageTraceback)) {
+        } else if (filt->culling_opts && (filt->culling_stage & fTracebackStage)) {
             TovinHSPPipeInfo_Add(&pipe_info,
                                  TovinHSPCullingPipeInfoNew(TovinHSPCullingParamsNew(
                                      hit_options, filt->culling_opts, mode, gapped)));

@@ -2,6 +2,7 @@
 // written to disk, checked against the engine called directly on the same
 // files: the same hits, coordinates, scores and e-values.
 #include "rps_world.hpp"
+#include "residue_queries.hpp"
 #include "seqdb_writer.hpp"
 
 #include <algo/tovin/api/engine_records.hpp>
@@ -14,12 +15,6 @@
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
-#include <objects/seq/Bioseq.hpp>
-#include <objects/seq/Seq_data.hpp>
-#include <objects/seq/Seq_inst.hpp>
-#include <objects/seqset/Seq_entry.hpp>
-#include <objmgr/object_manager.hpp>
-#include <objmgr/scope.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
 #include <gtest/gtest.h>
@@ -35,6 +30,7 @@ using namespace vorn;
 using namespace vorn::objects;
 using namespace vorn::tovin;
 using namespace vorn::seqdb_test;
+using namespace vorn::tovin::test;
 
 namespace {
 
@@ -49,32 +45,6 @@ tovin_test::SRpsWorldConfig SmallWorld(void)
     c.decoys = 3;
     c.seed = 515151;
     return c;
-}
-
-/// Bioseqs "q<i>" of the residue codes in one scope, one search query each.
-CRef<CTovinQueryVector> QueryVector(const std::vector<std::vector<uint8_t>>& residues,
-                                    CRef<CScope>& scope)
-{
-    scope.Reset(new CScope(*CObjectManager::GetInstance()));
-    CRef<CTovinQueryVector> queries(new CTovinQueryVector);
-    for (size_t i = 0; i < residues.size(); ++i) {
-        const std::string id = "q" + std::to_string(i);
-        CRef<CBioseq> seq(new CBioseq);
-        seq->SetId().push_back(CRef<CSeq_id>(new CSeq_id));
-        seq->SetId().front()->SetLocal().SetStr(id);
-        seq->SetInst().SetRepr(CSeq_inst::eRepr_raw);
-        seq->SetInst().SetMol(CSeq_inst::eMol_aa);
-        seq->SetInst().SetLength(static_cast<TSeqPos>(residues[i].size()));
-        seq->SetInst().SetSeq_data().SetVornstdaa().Set().assign(residues[i].begin(),
-                                                                 residues[i].end());
-        CRef<CSeq_entry> entry(new CSeq_entry);
-        entry->SetSeq(*seq);
-        scope->AddTopLevelSeqEntry(*entry);
-        CRef<CSeq_loc> loc(new CSeq_loc);
-        loc->SetWhole().SetLocal().SetStr(id);
-        queries->AddQuery(CRef<CTovinSearchQuery>(new CTovinSearchQuery(*loc, *scope)));
-    }
-    return queries;
 }
 
 typedef std::tuple<int, int, int32_t, int32_t, int32_t, int32_t, int32_t> THitKey;
@@ -138,7 +108,7 @@ TEST(LocalRpsSearch, PlantedHomologsAsTheEngineFindsThem)
     SWrittenWorld world;
     const tovin_test::SRpsWorld& w = world.w;
     CRef<CScope> scope;
-    CRef<CTovinQueryVector> queries = QueryVector(w.queries, scope);
+    CRef<CTovinQueryVector> queries = ResidueQueries(w.queries, scope);
     const int nq = static_cast<int>(w.queries.size());
 
     // The engine over the same files: the profile files and the volume's
@@ -217,7 +187,7 @@ TEST(LocalRpsSearch, PreliminaryStageFailuresReachTheCaller)
 {
     SSmallDb db;
     CRef<CScope> scope;
-    CRef<CTovinQueryVector> queries = QueryVector({db.Member(1, 10, 100)}, scope);
+    CRef<CTovinQueryVector> queries = ResidueQueries({db.Member(1, 10, 100)}, scope);
     const struct {
         const char* what;
         std::function<void()> fail;
@@ -262,7 +232,7 @@ TEST(LocalRpsSearch, NothingSearchableGivesEmptyResults)
     SSmallDb db;
     CRef<CScope> scope;
     const std::vector<uint8_t> unknown(60, 21);  // X only: no Karlin parameters
-    CRef<CTovinQueryVector> queries = QueryVector({unknown, unknown}, scope);
+    CRef<CTovinQueryVector> queries = ResidueQueries({unknown, unknown}, scope);
     CRef<CTovinOptionsHandle> handle(new CTovinRPSOptionsHandle);
     CRef<CSearchResultSet> results = CLocalRPSTovin(queries, db.base, handle).Run();
     ASSERT_EQ(2u, results->size());
@@ -295,7 +265,7 @@ TEST(LocalRpsSearch, TracebackSetsTheWaitPolicyForItsThreadsOnly)
 {
     SSmallDb db;
     CRef<CScope> scope;
-    CRef<CTovinQueryVector> queries = QueryVector({db.Member(0, 5, 85), db.Member(2, 0, 70)},
+    CRef<CTovinQueryVector> queries = ResidueQueries({db.Member(0, 5, 85), db.Member(2, 0, 70)},
                                                   scope);
     unsetenv("OMP_WAIT_POLICY");
     for (size_t threads : {1, 4}) {
