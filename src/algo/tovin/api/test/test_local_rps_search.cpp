@@ -293,3 +293,27 @@ TEST(LocalRpsSearch, TracebackSetsTheWaitPolicyForItsThreadsOnly)
         EXPECT_FALSE(data->m_LookupWrap) << "the lookup table is freed before the traceback";
     }
 }
+
+// The target frequencies are opened only when composition-based statistics
+// need them.
+TEST(LocalRpsSearch, FrequenciesAreNeededOnlyForCompositionStatistics)
+{
+    SSmallDb db;
+    ASSERT_EQ(0, std::remove((db.base + ".freq").c_str()));
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = ResidueQueries({db.Member(1, 10, 100)}, scope);
+    CRef<CTovinRPSOptionsHandle> without(new CTovinRPSOptionsHandle);
+    without->SetOptions().SetCompositionBasedStats(eTovinCompoOff);
+    CRef<CSearchResultSet> results =
+        CLocalRPSTovin(queries, db.base, CRef<CTovinOptionsHandle>(without.GetPointer())).Run();
+    EXPECT_TRUE((*results)[0].HasAlignments());
+
+    CRef<CTovinOptionsHandle> with(new CTovinRPSOptionsHandle);
+    try {
+        CLocalRPSTovin(queries, db.base, with).Run();
+        ADD_FAILURE() << "searched without the frequencies";
+    } catch (const CTovinException& e) {
+        EXPECT_EQ(CTovinException::eRpsInit, e.GetErrCode());
+        EXPECT_NE(std::string::npos, e.GetMsg().find("composition-based statistics"));
+    }
+}
