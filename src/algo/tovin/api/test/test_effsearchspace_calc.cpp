@@ -2,7 +2,6 @@
 // query information, without disturbing the options or the caller's score
 // block.
 #include <algo/tovin/api/effsearchspace_calc.hpp>
-#include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/program_handles.hpp>
 #include <algo/tovin/api/setup_factory.hpp>
 
@@ -17,28 +16,9 @@ using namespace vorn::objects;
 using namespace vorn::tovin;
 using namespace vorn::tovin::test;
 
-namespace {
-
-struct SBatch : SScopeFixture {
-    TSeqLocVector queries;
-    SBatch(void)
-    {
-        Add(MakeProtein("p1", "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ"));
-        Add(MakeProtein("p2", "GSHMSLFDFFKNKGSAATATDRLKLIHQAGDWLEAAKQGREYLSRVKEFAKLSSDEW"));
-        for (const char* id : {"p1", "p2"})
-            queries.push_back(SSeqLoc(*Whole(id), *scope));
-    }
-    CRef<IQueryFactory> Factory(void)
-    {
-        return CRef<IQueryFactory>(new CObjMgr_QueryFactory(queries));
-    }
-};
-
-}  // namespace
-
 TEST(EffectiveSearchSpace, OptionsAndScoreBlockAreLeftAsTheyWere)
 {
-    SBatch batch;
+    SProteinBatch batch;
     CTovinProteinOptionsHandle handle;
     CTovinOptions& options = handle.SetOptions();
     options.SetSegFiltering(true);
@@ -73,7 +53,7 @@ TEST(EffectiveSearchSpace, ValuesFromTheOptionsComeFirst)
         {"one space per context", {1000000, 2000000}},
     };
     for (const auto& c : cases) {
-        SBatch batch;
+        SProteinBatch batch;
         CTovinProteinOptionsHandle handle;
         handle.SetOptions().SetEffectiveSearchSpace(c.spaces);
         CEffectiveSearchSpaceCalculator calc(batch.Factory(), handle.GetOptions(), 1000, 400000);
@@ -82,11 +62,11 @@ TEST(EffectiveSearchSpace, ValuesFromTheOptionsComeFirst)
                 << c.what << " " << q;
     }
     // The whole database's length held by the options wins over the one given.
-    SBatch batch;
+    SProteinBatch batch;
     CTovinProteinOptionsHandle whole;
     whole.SetOptions().SetDbLength(40000000);
     CEffectiveSearchSpaceCalculator big(batch.Factory(), whole.GetOptions(), 1000, 400000);
-    SBatch again;
+    SProteinBatch again;
     CTovinProteinOptionsHandle given;
     CEffectiveSearchSpaceCalculator small(again.Factory(), given.GetOptions(), 1000, 400000);
     EXPECT_GT(big.GetEffSearchSpace(0), 10 * small.GetEffSearchSpace(0));

@@ -1,6 +1,5 @@
 // The preliminary setup and stage over a small protein batch: what the
 // options ask for and the thread count decide in the records built.
-#include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/prelim_stage.hpp>
 #include <algo/tovin/api/program_handles.hpp>
 #include <algo/tovin/api/setup_factory.hpp>
@@ -22,21 +21,6 @@ using namespace vorn::tovin::test;
 
 namespace {
 
-struct SBatch : SScopeFixture {
-    TSeqLocVector queries;
-    SBatch(void)
-    {
-        Add(MakeProtein("p1", "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ"));
-        Add(MakeProtein("p2", "GSHMSLFDFFKNKGSAATATDRLKLIHQAGDWLEAAKQGREYLSRVKEFAKLSSDEW"));
-        for (const char* id : {"p1", "p2"})
-            queries.push_back(SSeqLoc(*Whole(id), *scope));
-    }
-    CRef<IQueryFactory> Factory(void)
-    {
-        return CRef<IQueryFactory>(new CObjMgr_QueryFactory(queries));
-    }
-};
-
 const char kIdentityWarning[] =
     "Composition-based statistics cannot be used with the IDENTITY matrix, resetting the "
     "composition-based statistics option to 0";
@@ -57,7 +41,7 @@ TEST(PrelimSetup, IdentityMatrixTurnsCompositionStatisticsOff)
         {"BLOSUM62", eTovinCompoStatistics, false},
     };
     for (const auto& c : cases) {
-        SBatch batch;
+        SProteinBatch batch;
         CTovinProteinOptionsHandle handle;
         CTovinOptions& options = handle.SetOptions();
         options.SetMatrixName(c.matrix);
@@ -90,7 +74,7 @@ TEST(PrelimSetup, IdentityMatrixTurnsCompositionStatisticsOff)
 TEST(PrelimSetup, ThreadCountDecidesTheLocks)
 {
     for (size_t threads : {1, 2}) {
-        SBatch batch;
+        SProteinBatch batch;
         CRef<CTovinOptionsHandle> handle(new CTovinProteinOptionsHandle);
         CRef<CTovinOptions> options(&handle->SetOptions());
         CRef<STovinSetupData> setup = TovinSetupPreliminarySearch(batch.Factory(), options, threads);
@@ -109,7 +93,7 @@ TEST(PrelimSetup, ThreadCountDecidesTheLocks)
 // use several, and keeps the count it was last given (0 taken as 1).
 TEST(PrelimSetup, StageLocksWhenItGoesMultiThreaded)
 {
-    SBatch batch;
+    SProteinBatch batch;
     CRef<CTovinOptionsHandle> handle(new CTovinProteinOptionsHandle);
     CRef<CTovinOptions> options(&handle->SetOptions());
     tovin_test::CMemorySequences subjects({{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
