@@ -13,7 +13,6 @@
 // Then the same search through the profile-search driver on the database
 // written to disk, against the engine called on the same files in the same
 // run, and the traceback stage on several threads with its processor time.
-#include "bench_timing.hpp"
 #include "residue_queries.hpp"
 #include "rps_world.hpp"
 #include "seqdb_writer.hpp"
@@ -381,12 +380,29 @@ void s_DriverLines(const SRpsWorld& w, const std::string& dir, int repeat, unsig
     tovin::CTovinRPSInfo info(base, tovin::CTovinRPSInfo::fRpsOpenSearchWithCbs);
     CRef<CSeqDB> volume(new CSeqDB(base, CSeqDB::eProtein));
     tovin::CTovinSeqSrc db_source(tovin::SeqDbTovinSeqSrcInit(volume.GetPointer()));
+    // Wall time and processor time of the best of `repeat` runs: the
+    // processor time tells the driver's own cost on a busy machine.
+    auto best = [repeat](const std::function<void()>& f, double* cpu) {
+        double wall = 0;
+        for (int r = 0; r < repeat; ++r) {
+            const double c0 = s_ProcessCpu();
+            const auto t0 = std::chrono::steady_clock::now();
+            f();
+            const double t = s_Seconds(t0);
+            if (r == 0 || t < wall) {
+                wall = t;
+                *cpu = s_ProcessCpu() - c0;
+            }
+        }
+        return wall;
+    };
     SRpsSearchRun direct;
-    const double direct_s = bench::BestSeconds(repeat, [&] {
+    double direct_cpu = 0, driver_cpu = 0;
+    const double direct_s = best([&] {
         direct = RpsWorldSearch(w, info(), 0, nq, 1, db_source.Get());
-    });
+    }, &direct_cpu);
     size_t driver_hits = 0;
-    const double driver_s = bench::BestSeconds(repeat, [&] {
+    const double driver_s = best([&] {
         CRef<tovin::CSearchResultSet> results =
             tovin::CLocalRPSTovin(queries, base, CRef<tovin::CTovinOptionsHandle>(
                                                     s_RpsHandle(1).GetPointer()))
@@ -394,11 +410,12 @@ void s_DriverLines(const SRpsWorld& w, const std::string& dir, int repeat, unsig
         driver_hits = 0;
         for (size_t q = 0; q < results->size(); ++q)
             driver_hits += (*results)[q].GetSeqAlign()->Get().size();
-    });
-    std::printf("driver, 1 volume, mode 1, 1 thread: %.1f queries/s (%.2f s, %zu alignments);"
-                " the engine on the same files in this run %.2f s (%zu hits); ratio driver /"
-                " engine %.3f\n", nq / driver_s, driver_s, driver_hits, direct_s,
-                direct.hits.size(), driver_s / direct_s);
+    }, &driver_cpu);
+    std::printf("driver, 1 volume, mode 1, 1 thread: %.1f queries/s (%.2f s, processor %.2f s,"
+                " %zu alignments); the engine on the same files in this run %.2f s (processor"
+                " %.2f s, %zu hits); ratio driver / engine %.3f (processor time %.3f)\n",
+                nq / driver_s, driver_s, driver_cpu, driver_hits, direct_s, direct_cpu,
+                direct.hits.size(), driver_s / direct_s, driver_cpu / direct_cpu);
 
     if (tb_threads < 2)
         return;

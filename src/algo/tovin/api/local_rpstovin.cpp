@@ -46,6 +46,8 @@ CRef<CSearchResultSet> CLocalRPSTovin::Run(void)
 {
     if (m_num_of_dbs == 1)
         return s_RunLocalRpsSearch(m_db_name, m_query_vector.GetObject(), m_opt_handle);
+    if (m_num_of_dbs == 0)
+        VORN_THROW(CTovinException, eRpsInit, "No volume found for " + m_db_name);
     return s_SearchVolumes(m_db_name, m_num_of_dbs);
 }
 
