@@ -10,12 +10,26 @@
 // exhaustive Smith-Waterman baseline's cells per second and the ratio to it;
 // and, when hmmbuild and hmmscan are on the path, hmmscan's time on the same
 // queries against models built from the same alignments, and the ratio.
+// Then the same search through the profile-search driver on the database
+// written to disk, against the engine called on the same files in the same
+// run, and the traceback stage on several threads with its processor time.
+#include "residue_queries.hpp"
 #include "rps_world.hpp"
+#include "seqdb_writer.hpp"
 #include "search_fixture.hpp"
 #include "striped_sw.hpp"
 
+#include <algo/tovin/api/local_db_adapter.hpp>
+#include <algo/tovin/api/local_rpstovin.hpp>
+#include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/api/prelim_stage.hpp>
+#include <algo/tovin/api/program_handles.hpp>
+#include <algo/tovin/api/rps_aux.hpp>
+#include <algo/tovin/api/seqsrc_seqdb.hpp>
+#include <algo/tovin/api/traceback_stage.hpp>
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include <algo/tovin/core/tovin_rps_rescale.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -327,6 +341,135 @@ bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* s
     return true;
 }
 
+/// The world's first `count` queries.
+CRef<tovin::CTovinQueryVector> s_QueryVector(const SRpsWorld& w, size_t count,
+                                             CRef<objects::CScope>& scope)
+{
+    const size_t n = std::min(count, w.queries.size());
+    return tovin::test::ResidueQueries({w.queries.begin(), w.queries.begin() + n}, scope);
+}
+
+/// The options of the direct engine call: the profile search's handle with
+/// the engine's own mask level, which the handle leaves at 0.
+CRef<tovin::CTovinRPSOptionsHandle> s_RpsHandle(int compo_mode)
+{
+    CRef<tovin::CTovinRPSOptionsHandle> handle(new tovin::CTovinRPSOptionsHandle);
+    handle->SetOptions().SetCompositionBasedStats(static_cast<ECompoAdjustModes>(compo_mode));
+    handle->SetOptions().SetMaskLevel(101);
+    return handle;
+}
+
+double s_ProcessCpu(void)
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
+
+/// The search through the profile-search driver on the database written
+/// to `dir`, against the engine called on the same files, both best of
+/// `repeat`; then the traceback stage alone on `tb_threads` threads.
+void s_DriverLines(const SRpsWorld& w, const std::string& dir, int repeat, unsigned tb_threads)
+{
+    const std::string base = dir + "/bench";
+    seqdb_test::WriteProfileVolume(base, w.fx, w.representatives, "bench");
+    CRef<objects::CScope> scope;
+    CRef<tovin::CTovinQueryVector> queries = s_QueryVector(w, w.queries.size(), scope);
+    const int nq = static_cast<int>(w.queries.size());
+
+    tovin::CTovinRPSInfo info(base, tovin::CTovinRPSInfo::fRpsOpenSearchWithCbs);
+    CRef<CSeqDB> volume(new CSeqDB(base, CSeqDB::eProtein));
+    tovin::CTovinSeqSrc db_source(tovin::SeqDbTovinSeqSrcInit(volume.GetPointer()));
+    // Wall time and processor time of the best of `repeat` runs: the
+    // processor time tells the driver's own cost on a busy machine.
+    auto best = [repeat](const std::function<void()>& f, double* cpu) {
+        double wall = 0;
+        for (int r = 0; r < repeat; ++r) {
+            const double c0 = s_ProcessCpu();
+            const auto t0 = std::chrono::steady_clock::now();
+            f();
+            const double t = s_Seconds(t0);
+            if (r == 0 || t < wall) {
+                wall = t;
+                *cpu = s_ProcessCpu() - c0;
+            }
+        }
+        return wall;
+    };
+    SRpsSearchRun direct;
+    double direct_cpu = 0, driver_cpu = 0;
+    const double direct_s = best([&] {
+        direct = RpsWorldSearch(w, info(), 0, nq, 1, db_source.Get());
+    }, &direct_cpu);
+    size_t driver_hits = 0;
+    const double driver_s = best([&] {
+        CRef<tovin::CSearchResultSet> results =
+            tovin::CLocalRPSTovin(queries, base, CRef<tovin::CTovinOptionsHandle>(
+                                                    s_RpsHandle(1).GetPointer()))
+                .Run();
+        driver_hits = 0;
+        for (size_t q = 0; q < results->size(); ++q)
+            driver_hits += (*results)[q].GetSeqAlign()->Get().size();
+    }, &driver_cpu);
+    std::printf("driver, 1 volume, mode 1, 1 thread: %.1f queries/s (%.2f s, processor %.2f s,"
+                " %zu alignments); the engine on the same files in this run %.2f s (processor"
+                " %.2f s, %zu hits); ratio driver / engine %.3f (processor time %.3f)\n",
+                nq / driver_s, driver_s, driver_cpu, driver_hits, direct_s, direct_cpu,
+                direct.hits.size(), driver_s / direct_s, driver_cpu / direct_cpu);
+
+    if (tb_threads < 2)
+        return;
+    // The traceback stage sets OMP_WAIT_POLICY while it runs on several
+    // threads; what the OpenMP runtime does with it shows in the processor
+    // time burnt beside the wall time.  The profile search's traceback runs
+    // on one thread whatever it is given; the protein search of the same
+    // queries against the profiles' own residues (the volume as an ordinary
+    // protein database) spreads its composition-based rescoring over them.
+    const char* policy = getenv("OMP_WAIT_POLICY");
+    CRef<objects::CScope> few_scope;
+    CRef<tovin::CTovinQueryVector> few = s_QueryVector(w, 100, few_scope);
+    const struct {
+        const char* road;
+        CRef<tovin::CTovinQueryVector> queries;
+        bool profiles;
+    } roads[] = {{"profile search", queries, true}, {"protein search, 100 queries", few, false}};
+    for (const auto& road : roads) {
+        for (size_t threads : {size_t(1), size_t(tb_threads)}) {
+            double wall = 0, cpu = 0;
+            for (int r = 0; r < repeat; ++r) {
+                CRef<tovin::CTovinOptionsHandle> handle;
+                if (road.profiles)
+                    handle.Reset(s_RpsHandle(1).GetPointer());
+                else
+                    handle.Reset(new tovin::CTovinProteinOptionsHandle);
+                CRef<tovin::CTovinOptions> options(&handle->SetOptions());
+                CRef<tovin::IQueryFactory> factory(
+                    new tovin::CObjMgr_QueryFactory(*road.queries));
+                tovin::CSearchDatabase search_db(base, tovin::CSearchDatabase::eProteinDatabase);
+                CRef<tovin::CLocalDbAdapter> adapter(new tovin::CLocalDbAdapter(search_db));
+                tovin::CTovinPrelimSearch prelim(factory, options, adapter);
+                CRef<tovin::SInternalData> data = prelim.Run();
+                tovin::TSearchMessages messages = prelim.GetStageMessages();
+                tovin::CTovinTracebackSearch traceback(
+                    factory, data, options,
+                    CRef<tovin::ITovinSeqInfoSrc>(adapter->MakeSeqInfoSrc()), messages);
+                traceback.SetNumberOfThreads(threads);
+                const double c0 = s_ProcessCpu();
+                const auto t0 = std::chrono::steady_clock::now();
+                traceback.Run();
+                const double t = s_Seconds(t0), c = s_ProcessCpu() - c0;
+                if (r == 0 || t < wall) {
+                    wall = t;
+                    cpu = c;
+                }
+            }
+            std::printf("  traceback stage, %s, %zu thread%s: %.3f s, processor time %.3f s"
+                        " (OMP_WAIT_POLICY in the environment at start: %s)\n", road.road,
+                        threads, threads > 1 ? "s" : "", wall, cpu, policy ? policy : "unset");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -448,6 +591,11 @@ int main(int argc, char** argv)
                     s_ScoreText(s_Score(w, s_Pairs(m1.hits), 0, bq)).c_str());
         std::printf("  ratio search / baseline, 1 thread: %.1f\n",
                     seconds / bq / engine_per_query);
+    }
+
+    {
+        CTempDir dir;
+        s_DriverLines(w, dir.Path(), repeat, cores > 1 ? std::min(cores, 4u) : 0);
     }
 
     if (s_OnPath("hmmbuild") && s_OnPath("hmmscan") && s_OnPath("hmmpress")) {

@@ -6,13 +6,18 @@
 /// stages, and their owning holders.
 
 #include <algo/tovin/api/engine_records.hpp>
+#include <algo/tovin/api/query_data.hpp>
 #include <algo/tovin/api/rps_aux.hpp>
+#include <algo/tovin/api/search_messages.hpp>
+#include <algo/tovin/api/tovin_options.hpp>
 #include <algo/tovin/api/uniform_search.hpp>
 #include <algo/tovin/core/tovin_message.hpp>
 #include <algo/tovin/core/tovin_engine.hpp>
 #include <algo/tovin/core/tovin_hspstream.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornobj.hpp>
+#include <objects/seq/seq_loc_info.hpp>
+#include <objects/scoremat/PssmWithParameters.hpp>
 
 namespace vorn {
 namespace tovin {
@@ -99,10 +104,68 @@ public:
 class CSetupFactory
 {
 public:
-    /// Opens the database when needed; a failure to build the source is
-    /// left in its init error.
+    /// Opens the profile files of `rps_dbname` (".freq" too when the
+    /// options ask for composition-based statistics) and copies their
+    /// matrix name and gap costs into the options.
+    static CRef<CTovinRPSInfo> CreateRpsStructures(const std::string& rps_dbname,
+                                                   CRef<CTovinOptions> options);
+
+    /// May switch composition-based statistics off for the identity matrix
+    /// (through the memento, in the options themselves).  Caller owns the
+    /// block.
+    static TovinScoreBlk* CreateScoreBlock(const CTovinOptionsMemento* opts_memento,
+                                           CRef<ILocalQueryData> query_data,
+                                           TovinSeqLoc** lookup_segments,
+                                           TSearchMessages& search_messages,
+                                           objects::TSeqLocInfoVector* masked_query_regions = nullptr,
+                                           const CTovinRPSInfo* rps_info = nullptr);
+
+    static LookupTableWrap* CreateLookupTable(CRef<ILocalQueryData> query_data,
+                                              const CTovinOptionsMemento* opts_memento,
+                                              TovinScoreBlk* score_blk,
+                                              CRef<CTovinSeqLocWrap> lookup_segments,
+                                              const CTovinRPSInfo* rps_info = nullptr,
+                                              TovinSeqSrc* seqsrc = nullptr,
+                                              size_t num_threads = 1);
+
+    static TovinHSPWriter* CreateHspWriter(const CTovinOptionsMemento* opts_memento,
+                                           TOVIN_SequenceBlk* query, TovinQueryInfo* query_info);
+    static TovinHSPStream* CreateHspStream(const CTovinOptionsMemento* opts_memento,
+                                           size_t number_of_queries, TovinHSPWriter* writer);
+    static TovinHSPPipe* CreateHspPipe(const CTovinOptionsMemento* opts_memento,
+                                       TovinQueryInfo* query_info);
+
+    static TovinDiagnostics* CreateDiagnosticsStructure(void);
+    /// The counters under a lock of their own.
+    static TovinDiagnostics* CreateDiagnosticsStructureMT(void);
+
+    /// An init error of the source is thrown as eSeqSrcInit.
+    static TovinSeqSrc* CreateTovinSeqSrc(CSeqDB* db, int filtering_algorithm = -1,
+                                          ESubjectMaskingType masking_type = eNoSubjectMasking);
+    /// Opens the database when needed.
     static TovinSeqSrc* CreateTovinSeqSrc(const CSearchDatabase& db);
 };
+
+/// What the preliminary setup of one search built.
+struct STovinSetupData : public CObject
+{
+    CRef<SInternalData>        m_Internal;
+    objects::TSeqLocInfoVector m_MaskedRegions;  ///< one per query
+    TSearchMessages            m_SetupMessages;  ///< one list per query
+};
+
+/// The engine records of one search: query data, profile files (profile
+/// search), score block, lookup table, diagnostics and the HSP stream.
+/// Queries whose ungapped statistics cannot be computed stop it early: the
+/// result then holds no score block.
+CRef<STovinSetupData>
+TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> options,
+                              CConstRef<objects::CPssmWithParameters> pssm,
+                              TovinSeqSrc* seqsrc, size_t num_threads);
+
+CRef<STovinSetupData> TovinSetupPreliminarySearch(CRef<IQueryFactory> qf,
+                                                  CRef<CTovinOptions> options,
+                                                  size_t num_threads = 1);
 
 }  // namespace tovin
 }  // namespace vorn

@@ -5,7 +5,9 @@
 /// The engine's HSPs as Seq-aligns with named scores: row 0 is the query,
 /// row 1 the subject, in whole-sequence coordinates.
 
+#include <algo/tovin/api/query_data.hpp>
 #include <algo/tovin/api/seqinfosrc.hpp>
+#include <algo/tovin/api/tovin_results.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/core/tovin_hits.hpp>
 #include <algo/tovin/core/tovin_jumper.hpp>
@@ -76,6 +78,24 @@ TovinHitList2SeqAlign_OMF(const TovinHitList* hit_list, ETovinProgramType prog,
                           const objects::CSeq_loc& query_loc, unsigned int query_length,
                           const ITovinSeqInfoSrc* seqinfo_src, bool is_gapped, bool is_ooframe,
                           std::vector<objects::TMaskedQueryRegions>& subj_masks);
+
+typedef std::vector<CRef<objects::CSeq_align_set>> TSeqAlignVector;
+
+/// One set per query (a pattern search: per pattern occurrence), or per
+/// query and subject stored query by query; `subj_masks` is indexed alike.
+TSeqAlignVector LocalTovinResults2SeqAlign(TovinHSPResults* results, ILocalQueryData& query_data,
+                                           const ITovinSeqInfoSrc& seqinfo_src,
+                                           ETovinProgramType prog, bool is_gapped,
+                                           bool is_ooframe,
+                                           std::vector<objects::TSeqLocInfoVector>& subj_masks,
+                                           EResultType result_type);
+
+/// One set per pattern occurrence, all of query 0.
+TSeqAlignVector
+PhiTovinResults2SeqAlign_OMF(const TovinHSPResults* results, ETovinProgramType prog,
+                             ILocalQueryData& query_data, const ITovinSeqInfoSrc* seqinfo_src,
+                             const SPHIQueryInfo* pattern_info,
+                             std::vector<objects::TSeqLocInfoVector>& subj_masks);
 
 /// One Std-seg per preliminary HSP of one query.
 void TOVINPrelminSearchHitListToStdSeg(ETovinProgramType program, TovinHitList* hit_list,

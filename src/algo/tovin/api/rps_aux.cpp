@@ -2,7 +2,7 @@
 #include <algo/tovin/api/tovin_exception.hpp>
 
 #include <corelib/vornfile.hpp>
-#include <objtools/tovin/seqdb_reader/impl/seqdbvol.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
 #include <cstdlib>
@@ -154,21 +154,20 @@ struct SRpsVolume {
 
 }  // namespace
 
-// Seam: until the database reader can list the volumes of any name
-// (aliases included), only a volume name is resolved, along the database
-// search path, and read through the volume reader.
+/// The profile files sit beside each volume; a search opens those of the
+/// first volume of the name, in the reader's volume order.
 static SRpsVolume s_FindFirstVolume(const std::string& rps_dbname)
 {
-    SRpsVolume vol;
-    vol.base = SeqDB_ResolveDbPathNoExtension(rps_dbname, 'p');
-    if (vol.base.empty() || !CFile(vol.base + ".pin").Exists())
+    std::vector<std::string> paths;
+    CSeqDB::FindVolumePaths(rps_dbname, CSeqDB::eProtein, paths);
+    if (paths.empty())
         VORN_THROW(CSeqDBException, eFileErr, "No volume found for " + rps_dbname);
-    CSeqDBAtlas atlas(false);
-    CSeqDBLockHold locked(atlas);
-    CSeqDBVol reader(atlas, vol.base, 'p', nullptr, nullptr, 0, locked);
-    vol.lengths.resize(static_cast<size_t>(reader.GetNumOIDs()));
+    SRpsVolume vol;
+    vol.base = paths.front();
+    CSeqDB volume(vol.base, CSeqDB::eProtein);
+    vol.lengths.resize(static_cast<size_t>(volume.GetNumOIDs()));
     for (size_t oid = 0; oid < vol.lengths.size(); ++oid)
-        vol.lengths[oid] = reader.GetSeqLengthProt(static_cast<int>(oid), locked);
+        vol.lengths[oid] = volume.GetSeqLength(static_cast<int>(oid));
     return vol;
 }
 

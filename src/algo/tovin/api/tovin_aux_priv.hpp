@@ -20,8 +20,19 @@
 namespace vorn {
 namespace objects {
 class CScope;
+class CPssmWithParameters;
 }
 namespace tovin {
+
+class IQueryFactory;
+class CTovinOptions;
+
+/// Whether the batch is cut into chunks for the search.
+bool QueryBatchIsSplit(CRef<IQueryFactory> qf, CRef<CTovinOptions> options);
+
+/// Fits the score block to the PSSM's scores and statistics.
+void SetupScoreBlockForPssm(TovinScoreBlk* sbp, const objects::CPssmWithParameters& pssm,
+                            TSearchMessages& messages);
 
 /// The engine's text for a status code; empty for 0.
 std::string TovinErrorCode2String(int16_t error_code);

@@ -724,21 +724,9 @@ void RemapToQueryLoc(CRef<CSeq_align> sar, const CSeq_loc& query)
         sar->OffsetRow(0, static_cast<TSignedSeqPos>(query.GetInt().GetFrom()));
 }
 
-// Seam: the remap onto the searched part of a subject belongs to the
-// alignment mapper, which is being built.  Until it is, a location that
-// starts at the subject's start leaves the alignment as it is, and a plus
-// or unstranded interval moves the subject row by its start; a minus-strand
-// part is refused.
 static void s_MapSubjectRow(CRef<CSeq_align>& align, const CSeq_loc& subject_loc)
 {
-    if (!subject_loc.IsInt())
-        return;
-    const CSeq_interval& itv = subject_loc.GetInt();
-    if (itv.IsSetStrand() && itv.GetStrand() == eNa_strand_minus)
-        VORN_THROW(CTovinException, eNotSupported,
-                   "Remapping a subject onto its minus strand is not available yet");
-    if (itv.GetFrom() != 0)
-        align->OffsetRow(1, static_cast<TSignedSeqPos>(itv.GetFrom()));
+    align = RemapAlignToLoc(*align, 1, subject_loc);
 }
 
 static CRef<CSeq_id> s_FirstId(const CSeq_loc& loc)
@@ -840,6 +828,151 @@ void TOVINPrelminSearchHitListToStdSeg(ETovinProgramType program, TovinHitList* 
                                            static_cast<int>(query_length),
                                            static_cast<int>(subject_length), seqids));
     }
+}
+
+TSeqAlignVector
+PhiTovinResults2SeqAlign_OMF(const TovinHSPResults* results, ETovinProgramType prog,
+                             ILocalQueryData& query_data, const ITovinSeqInfoSrc* seqinfo_src,
+                             const SPHIQueryInfo* pattern_info,
+                             std::vector<TSeqLocInfoVector>& subj_masks)
+{
+    const int occurrences = pattern_info ? pattern_info->num_occurrences : 0;
+    TSeqAlignVector retval;
+    subj_masks.clear();
+    subj_masks.resize(static_cast<size_t>(std::max(occurrences, 0)));
+    retval.reserve(subj_masks.size());
+    TovinHSPResults** split = PHITovin_HSPResultsSplit(results, pattern_info);
+    if (!split)
+        return retval;
+    for (int i = 0; i < occurrences; ++i) {
+        CTovinHSPResults occurrence(split[i]);
+        CRef<CSeq_align_set> seq_aligns;
+        if (occurrence.Get())
+            seq_aligns = TovinHitList2SeqAlign_OMF(occurrence->hit_lists[0], prog,
+                                                   *query_data.GetSeq_loc(0),
+                                                   static_cast<unsigned int>(
+                                                       query_data.GetSeqLength(0)),
+                                                   seqinfo_src, true, false, subj_masks[i]);
+        else
+            seq_aligns = TovinHitList2SeqAlign_OMF(nullptr, prog, *query_data.GetSeq_loc(0), 0,
+                                                   seqinfo_src, true, false, subj_masks[i]);
+        retval.push_back(seq_aligns);
+    }
+    sfree(split);
+    return retval;
+}
+
+/// One set per query and subject, subject by subject; reordered query by
+/// query by the caller.
+static TSeqAlignVector s_PerPairSeqAligns(TovinHSPResults* results, ILocalQueryData& query_data,
+                                          const ITovinSeqInfoSrc& seqinfo_src,
+                                          ETovinProgramType prog, bool is_gapped,
+                                          bool is_ooframe,
+                                          std::vector<TSeqLocInfoVector>& subj_masks)
+{
+    const size_t subjects = seqinfo_src.Size();
+    const size_t queries = static_cast<size_t>(results->num_queries);
+    subj_masks.clear();
+    subj_masks.resize(subjects * queries);
+    TSeqAlignVector by_subject;
+    by_subject.reserve(subjects * queries);
+    for (size_t s = 0; s < subjects; ++s) {
+        const int oid = static_cast<int>(s);
+        CRef<CSeq_id> subject_id;
+        unsigned int subject_length = 0;
+        GetSequenceLengthAndId(&seqinfo_src, oid, subject_id, &subject_length);
+        const bool minus =
+            seqinfo_src.GetSeqLoc(static_cast<Uint4>(s))->GetStrand() == eNa_strand_minus;
+        for (size_t q = 0; q < queries; ++q) {
+            const TovinHitList* hit_list = results->hit_lists[q];
+            TovinHSPList* hsp_list = nullptr;
+            for (int i = 0; hit_list && i < hit_list->list_count; ++i)
+                if (hit_list->lists[i] && hit_list->lists[i]->oid == oid) {
+                    hsp_list = hit_list->lists[i];
+                    break;
+                }
+            if (!hsp_list) {
+                by_subject.push_back(CreateEmptySeq_align_set());
+                continue;
+            }
+            Tovin_HSPListSortByEvalue(hsp_list);
+            CConstRef<CSeq_loc> query_loc = query_data.GetSeq_loc(q);
+            CRef<CSeq_id> query_id = s_FirstId(*query_loc);
+            const int qlen = static_cast<int>(query_data.GetSeqLength(q));
+            if ((prog == eProgTovinn || prog == eProgMapping) && minus)
+                for (int h = 0; h < hsp_list->hsp_count; ++h)
+                    hsp_list->hsps[h]->subject.frame = -1;
+            TSeqLocInfoVector& pair_masks = subj_masks[q * subjects + s];
+            if (hsp_list->hsp_count > 0) {
+                std::vector<TSeqRange> ranges;
+                for (int h = 0; h < hsp_list->hsp_count; ++h) {
+                    const TovinHSPSegment& seg = hsp_list->hsps[h]->subject;
+                    ranges.push_back(TSeqRange(static_cast<TSeqPos>(seg.offset),
+                                               static_cast<TSeqPos>(seg.end) + 1));
+                }
+                TMaskedSubjRegions masks;
+                if (seqinfo_src.GetMasks(static_cast<Uint4>(oid), ranges, masks))
+                    pair_masks.push_back(masks);
+            }
+            const std::vector<std::string> seqids = s_RedundantIds(seqinfo_src, oid, subject_id);
+            std::vector<CRef<CSeq_align>> hit_aligns;
+            const int slen = static_cast<int>(subject_length);
+            if (is_gapped)
+                TOVINHspListToSeqAlign(prog, hsp_list, query_id, subject_id, qlen, slen,
+                                       is_ooframe, seqids, hit_aligns);
+            else
+                TOVINUngappedHspListToSeqAlign(prog, hsp_list, query_id, subject_id, qlen, slen,
+                                               seqids, hit_aligns);
+            CRef<CSeq_align_set> seq_aligns(new CSeq_align_set);
+            for (CRef<CSeq_align>& align : hit_aligns) {
+                RemapToQueryLoc(align, *query_loc);
+                if (!is_ooframe)
+                    s_MapSubjectRow(align, *seqinfo_src.GetSeqLoc(static_cast<Uint4>(s)));
+                seq_aligns->Set().push_back(align);
+            }
+            by_subject.push_back(seq_aligns);
+        }
+    }
+    const size_t num_queries = query_data.GetNumQueries();
+    TSeqAlignVector retval;
+    retval.reserve(by_subject.size());
+    for (size_t q = 0; q < num_queries; ++q)
+        for (size_t s = 0; s < subjects; ++s) {
+            const size_t at = s * queries + q;
+            retval.push_back(at < by_subject.size() ? by_subject[at]
+                                                    : CreateEmptySeq_align_set());
+        }
+    return retval;
+}
+
+TSeqAlignVector LocalTovinResults2SeqAlign(TovinHSPResults* results, ILocalQueryData& query_data,
+                                           const ITovinSeqInfoSrc& seqinfo_src,
+                                           ETovinProgramType prog, bool is_gapped,
+                                           bool is_ooframe,
+                                           std::vector<TSeqLocInfoVector>& subj_masks,
+                                           EResultType result_type)
+{
+    TSeqAlignVector retval;
+    if (!results)
+        return retval;
+    if (Tovin_ProgramIsPhiTovin(prog))
+        return PhiTovinResults2SeqAlign_OMF(results, prog, query_data, &seqinfo_src,
+                                            query_data.GetQueryInfo()->pattern_hits, subj_masks);
+    if (result_type == ePerQuerySubject)
+        return s_PerPairSeqAligns(results, query_data, seqinfo_src, prog, is_gapped, is_ooframe,
+                                  subj_masks);
+    const size_t queries = static_cast<size_t>(results->num_queries);
+    subj_masks.clear();
+    subj_masks.resize(queries);
+    retval.reserve(queries);
+    for (size_t q = 0; q < queries; ++q) {
+        const unsigned int qlen = static_cast<unsigned int>(query_data.GetSeqLength(q));
+        CConstRef<CSeq_loc> query_loc = query_data.GetSeq_loc(q);
+        retval.push_back(TovinHitList2SeqAlign_OMF(results->hit_lists[q], prog, *query_loc, qlen,
+                                                   &seqinfo_src, is_gapped, is_ooframe,
+                                                   subj_masks[q]));
+    }
+    return retval;
 }
 
 }  // namespace tovin

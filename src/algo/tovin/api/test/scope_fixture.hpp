@@ -4,6 +4,7 @@
 // A scope of small sequences and locations on them, for the tests of the
 // sources over the object manager.
 
+#include <algo/tovin/api/objmgr_query_data.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objmgr/object_manager.hpp>
 #include <objmgr/scope.hpp>
@@ -46,6 +47,23 @@ struct SScopeFixture
         loc->SetInt().SetTo(to);
         loc->SetInt().SetStrand(strand);
         return loc;
+    }
+};
+
+/// Two whole proteins "p1" and "p2" in a scope, and factories over them.
+struct SProteinBatch : SScopeFixture
+{
+    TSeqLocVector queries;
+    SProteinBatch(void)
+    {
+        Add(MakeProtein("p1", "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ"));
+        Add(MakeProtein("p2", "GSHMSLFDFFKNKGSAATATDRLKLIHQAGDWLEAAKQGREYLSRVKEFAKLSSDEW"));
+        for (const char* id : {"p1", "p2"})
+            queries.push_back(SSeqLoc(*Whole(id), *scope));
+    }
+    CRef<IQueryFactory> Factory(void)
+    {
+        return CRef<IQueryFactory>(new CObjMgr_QueryFactory(queries));
     }
 };
 

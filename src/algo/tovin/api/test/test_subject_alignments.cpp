@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
 
 using namespace vorn;
 using namespace vorn::tovin;
@@ -154,4 +157,92 @@ TEST(SubjectIds, HitListToAlignmentSet)
     TOVINPrelminSearchHitListToStdSeg(eProgRpsTovin, hits, query, 301, &src, segs);
     EXPECT_EQ(2u, segs.size());
     Tovin_HitListFree(hits);
+}
+
+namespace {
+
+// Subjects whose locations are their whole sequences.
+class CWholeSubjects : public CFakeSeqInfoSrc
+{
+public:
+    CConstRef<CSeq_loc> GetSeqLoc(Uint4 index) const override
+    {
+        CRef<CSeq_loc> loc(new CSeq_loc);
+        loc->SetWhole(*GetId(index).front());
+        return loc;
+    }
+};
+
+// Whole queries "lcl|q<i>" of length 100; only what the conversion reads.
+class CWholeQueries : public ILocalQueryData
+{
+public:
+    explicit CWholeQueries(size_t n) : m_Count(n) {}
+    TOVIN_SequenceBlk* GetSequenceBlk(void) override { return nullptr; }
+    TovinQueryInfo* GetQueryInfo(void) override { return nullptr; }
+    size_t GetNumQueries(void) override { return m_Count; }
+    CConstRef<CSeq_loc> GetSeq_loc(size_t index) override
+    {
+        CRef<CSeq_loc> loc(new CSeq_loc);
+        loc->SetWhole(*CRef<CSeq_id>(new CSeq_id("lcl|q" + std::to_string(index))));
+        return loc;
+    }
+    size_t GetSeqLength(size_t) override { return 100; }
+
+private:
+    size_t m_Count;
+};
+
+}  // namespace
+
+// Against a list of subjects every query has one set per subject, query by
+// query; the pairs without hits have empty sets.
+TEST(SubjectIds, ResultsPerQueryAndSubject)
+{
+    CWholeSubjects src;
+    for (Uint4 s = 0; s < 3; ++s)
+        src.ids[s] = {"lcl|s" + std::to_string(s)};
+    const std::vector<std::pair<int, int>> hits = {{0, 0}, {0, 2}, {1, 1}};  // (query, subject)
+    TovinHSPResults* results = Tovin_HSPResultsNew(2);
+    for (const auto& h : hits) {
+        TovinHSPList* list = Tovin_HSPListNew(0);
+        list->oid = h.second;
+        Tovin_HSPListSaveHSP(list, s_Hsp(10 * h.second, 5, 20, 1e-5));
+        if (!results->hit_lists[h.first])
+            results->hit_lists[h.first] = Tovin_HitListNew(10);
+        Tovin_HitListUpdate(results->hit_lists[h.first], list);
+    }
+    CWholeQueries queries(2);
+    std::vector<TSeqLocInfoVector> masks;
+    TSeqAlignVector sets = LocalTovinResults2SeqAlign(results, queries, src, eProgTovinp, true,
+                                                      false, masks, ePerQuerySubject);
+    ASSERT_EQ(6u, sets.size());
+    EXPECT_EQ(6u, masks.size());
+    for (int q = 0; q < 2; ++q)
+        for (int s = 0; s < 3; ++s) {
+            const CSeq_align_set& set = *sets[q * 3 + s];
+            const bool hit = std::find(hits.begin(), hits.end(), std::make_pair(q, s)) != hits.end();
+            ASSERT_EQ(hit ? 1u : 0u, set.Get().size()) << q << " " << s;
+            if (!hit)
+                continue;
+            const CSeq_align& sa = *set.Get().front();
+            EXPECT_EQ("q" + std::to_string(q), sa.GetSeq_id(0).GetLocal().GetStr());
+            EXPECT_EQ("s" + std::to_string(s), sa.GetSeq_id(1).GetLocal().GetStr());
+            EXPECT_EQ(TSeqPos(10 * s), sa.GetSeqStart(0));
+            EXPECT_EQ(5u, sa.GetSeqStart(1));
+        }
+    // The layout of a database search: one set per query.
+    masks.clear();
+    TovinHSPResults* again = Tovin_HSPResultsNew(2);
+    std::swap(again->hit_lists, results->hit_lists);
+    Tovin_HSPResultsFree(results);
+    TSeqAlignVector per_query = LocalTovinResults2SeqAlign(again, queries, src, eProgTovinp,
+                                                           true, false, masks, ePerQuery);
+    ASSERT_EQ(2u, per_query.size());
+    EXPECT_EQ(2u, per_query[0]->Get().size());
+    EXPECT_EQ(1u, per_query[1]->Get().size());
+    EXPECT_TRUE(LocalTovinResults2SeqAlign(nullptr, queries, src, eProgTovinp, true, false, masks,
+                                           ePerQuery)
+                    .empty());
+    Tovin_HSPResultsFree(again);
 }

@@ -432,7 +432,8 @@ struct SRpsSearchRun {
 /// that order) through both stages in one thread, with the program's
 /// defaults and composition-based statistics mode `compo_mode`.
 inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info,
-                                    const std::vector<int>& picks, int compo_mode)
+                                    const std::vector<int>& picks, int compo_mode,
+                                    const TovinSeqSrc* database = nullptr)
 {
     auto seconds = [](std::chrono::steady_clock::time_point since) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -450,8 +451,11 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
         queries.push_back(w.queries[q]);
     for (const auto& q : queries)
         run.residues += q.size();
+    // The profiles' residues: the representatives in memory, unless the
+    // caller searches a written database's own source.
     CMemorySequences profiles(w.representatives);
-    TovinSeqSrc* src = profiles.NewSource();
+    TovinSeqSrc* own_src = database ? nullptr : profiles.NewSource();
+    const TovinSeqSrc* src = database ? database : own_src;
     SQueryBatch batch(eProgRpsTovin, queries);
     SSearch s(eProgRpsTovin);
     s.extension->composition_based_stats = compo_mode;
@@ -486,7 +490,7 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     }
     Tovin_HSPResultsFree(results);
     TovinHSPStreamFree(stream);
-    TovinSeqSrcFree(src);
+    TovinSeqSrcFree(own_src);
     run.total = seconds(start);
     run.cpu = cpu() - cpu_start;
     return run;
@@ -494,12 +498,13 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
 
 /// The same of queries [first, last).
 inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info, int first,
-                                    int last, int compo_mode)
+                                    int last, int compo_mode,
+                                    const TovinSeqSrc* database = nullptr)
 {
     std::vector<int> picks;
     for (int q = first; q < last; ++q)
         picks.push_back(q);
-    return RpsWorldSearch(w, info, picks, compo_mode);
+    return RpsWorldSearch(w, info, picks, compo_mode, database);
 }
 
 }  // namespace tovin_test
