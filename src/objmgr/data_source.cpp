@@ -596,7 +596,7 @@ void CDataSource::x_IndexAnnotTSEs(CTSE_Info* tse)
 {
     CMutexGuard guard(m_AnnotMutex);
     for (const auto& entry : tse->x_GetIdAnnotInfo()) {
-        x_IndexTSE(entry.second ? m_OrphanAnnotIndex : m_BioseqAnnotIndex,
+        x_IndexTSE(entry.second.m_Orphan ? m_OrphanAnnotIndex : m_BioseqAnnotIndex,
                    entry.first, tse);
     }
     if (tse->x_DirtyAnnotIndex()) {
@@ -608,9 +608,28 @@ void CDataSource::x_UnindexAnnotTSEs(CTSE_Info* tse)
 {
     CMutexGuard guard(m_AnnotMutex);
     for (const auto& entry : tse->x_GetIdAnnotInfo()) {
-        x_UnindexTSE(entry.second ? m_OrphanAnnotIndex : m_BioseqAnnotIndex,
+        x_UnindexTSE(entry.second.m_Orphan ? m_OrphanAnnotIndex : m_BioseqAnnotIndex,
                      entry.first, tse);
     }
+}
+
+CDSAnnotLockWriteGuard::CDSAnnotLockWriteGuard(CDataSource& ds)
+    : m_MainLock(ds.GetMainLock()), m_AnnotMutex(ds.GetAnnotMutex())
+{
+    m_MainLock.ReadLock();
+    try {
+        m_AnnotMutex.Lock();
+    }
+    catch (...) {
+        m_MainLock.Unlock();
+        throw;
+    }
+}
+
+CDSAnnotLockWriteGuard::~CDSAnnotLockWriteGuard(void)
+{
+    m_AnnotMutex.Unlock();
+    m_MainLock.Unlock();
 }
 
 void CDataSource::x_SetDirtyAnnotIndex(CTSE_Info& tse)

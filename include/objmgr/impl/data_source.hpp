@@ -87,6 +87,24 @@ private:
     CGuard<CMutex>              m_Guard;
 };
 
+class CDataSource;
+
+/// The data source's side of changing an entry's annotation index: its
+/// main lock for reading, then its annotation mutex.
+class CDSAnnotLockWriteGuard
+{
+public:
+    explicit CDSAnnotLockWriteGuard(CDataSource& ds);
+    ~CDSAnnotLockWriteGuard(void);
+
+private:
+    CDSAnnotLockWriteGuard(const CDSAnnotLockWriteGuard&) = delete;
+    CDSAnnotLockWriteGuard& operator=(const CDSAnnotLockWriteGuard&) = delete;
+
+    CRWLock& m_MainLock;
+    CMutex&  m_AnnotMutex;
+};
+
 class CDataSource : public CObject
 {
 public:
@@ -132,6 +150,7 @@ public:
     void RevokeDataLoader(void);
     void x_CleanupUnusedEntries(void) {}
     CRWLock& GetMainLock(void) { return m_MainLock; }
+    CMutex& GetAnnotMutex(void) { return m_AnnotMutex; }
     unsigned x_GetUnlockedCacheSize(void) const;
     unsigned x_GetUnlockedCacheLimit(void) const { return m_UnlockedCacheLimit; }
 
