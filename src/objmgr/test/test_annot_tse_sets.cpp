@@ -153,3 +153,66 @@ TEST(AnnotTSESets, DataSourceEditingRules)
         EXPECT_EQ("Can not modify a loaded entry", exc.GetMsg());
     }
 }
+
+namespace {
+
+CRef<CSeq_annot> ReadAnnot(const std::string& text)
+{
+    CRef<CSeq_annot> annot(new CSeq_annot);
+    std::unique_ptr<CObjectIStream> in(
+        CObjectIStream::CreateFromBuffer(eSerial_AsnText, text.data(), text.size()));
+    in->Read(annot.GetPointer(), annot->GetThisTypeInfo());
+    return annot;
+}
+
+} // namespace
+
+TEST(SeqAnnotHandle, ReadOnlyAccessAndOrder)
+{
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    // a Seq-annot whose data chooses nothing; the object is left as it is
+    CRef<CSeq_annot> bare(new CSeq_annot);
+    const CSeq_annot::TData* data = bare->IsSetData() ? &bare->GetData() : 0;
+    CSeq_annot_Handle h_bare = scope->AddSeq_annot(*bare);
+    EXPECT_EQ(CSeq_annot::C_Data::e_not_set, h_bare.Which());
+    EXPECT_EQ(data, bare->IsSetData() ? &bare->GetData() : 0);
+    EXPECT_FALSE(h_bare.IsFtable() || h_bare.IsAlign() || h_bare.IsGraph() ||
+                 h_bare.IsIds() || h_bare.IsLocs() || h_bare.IsSeq_table());
+    EXPECT_TRUE(h_bare.Seq_annot_CanGetId());
+    EXPECT_FALSE(h_bare.Seq_annot_IsSetId());
+
+    CRef<CSeq_entry> entry = ReadEntry(
+        "Seq-entry ::= seq { id { local str \"a\" }, inst { repr raw, mol aa, length 4, "
+        "seq-data iupacaa \"MKLV\" }, annot { " + Annot("local str \"a\"") + ", " +
+        Annot("local str \"a\"") + " } }");
+    CSeq_entry_Handle eh = scope->AddTopLevelSeqEntry(*entry);
+    const CSeq_annot& first = *entry->GetSeq().GetAnnot().front();
+    const CSeq_annot& second = *entry->GetSeq().GetAnnot().back();
+    CSeq_annot_Handle h1 = scope->GetSeq_annotHandle(first);
+    CSeq_annot_Handle h2 = scope->GetSeq_annotHandle(second);
+    ASSERT_TRUE(h1);
+    EXPECT_TRUE(h1.IsFtable());
+    EXPECT_FALSE(h1.IsNamed());
+    EXPECT_EQ(h1.GetSeq_annotCore(), h1.GetCompleteSeq_annot());
+    EXPECT_TRUE(h1.GetParentEntry() == eh);
+    EXPECT_TRUE(h1.GetTopLevelEntry() == eh);
+    EXPECT_THROW(h1.GetSeq_tableNumRows(), CException);
+
+    // a strict order: copies are not before each other, distinct ones
+    // are in exactly one direction
+    CSeq_annot_Handle copy = h1;
+    EXPECT_FALSE(copy.OrderedBefore(h1));
+    EXPECT_FALSE(h1.OrderedBefore(copy));
+    EXPECT_NE(h1.OrderedBefore(h2), h2.OrderedBefore(h1));
+    EXPECT_FALSE(CSeq_annot_Handle().OrderedBefore(CSeq_annot_Handle()));
+    EXPECT_THROW(CSeq_annot_Handle().OrderedBefore(h1), CException);
+
+    CSeq_annot_Handle moved;
+    moved.x_Set(h1.x_GetInfo(), h1.GetTSE_Handle());
+    EXPECT_TRUE(moved == h1);
+
+    // once the annotation has left its entry there is no parent to name
+    CSeq_annot_Info& info = const_cast<CSeq_annot_Info&>(h2.x_GetInfo());
+    info.GetDataSource().RemoveAnnot(info);
+    EXPECT_FALSE(h2.GetParentEntry());
+}
