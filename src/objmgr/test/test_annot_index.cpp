@@ -6,6 +6,7 @@
 #include "split_test_loader.hpp"
 
 #include <objmgr/impl/annot_object.hpp>
+#include <objmgr/annot_selector.hpp>
 #include <objmgr/impl/annot_type_index.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/data_source.hpp>
@@ -545,4 +546,76 @@ TEST(AnnotIndex, ChunkPlaceholdersIndexedBeforeTheChunkLoads)
     EXPECT_TRUE(tse.x_GetIdObjects(CAnnotName("named"), Id("lcl|B")));
     EXPECT_TRUE(tse.x_GetIdAnnotInfo().at(Id("lcl|B")).m_Orphan);
     EXPECT_TRUE(posts.Take().empty());
+}
+
+TEST(AnnotIndex, SelectorMatchesObjectsByTheirOwnType)
+{
+    CRef<CTSE_Info> tse = MakeTse(Ftable(Region("int { from 1, to 2, id local str \"a\" }")));
+    const CAnnotObject_Info& feat = FirstAnnot(*tse).GetInfo(0);
+    CRef<CTSE_Info> graphs = MakeTse("{ data graph { { loc int { from 0, to 3, "
+                                     "id local str \"a\" }, numval 4, graph int { max 1, "
+                                     "min 0, axis 0, values { 0, 1, 0, 1 } } } } }");
+    const CAnnotObject_Info& graph = FirstAnnot(*graphs).GetInfo(0);
+    struct SCase {
+        const char* what;
+        SAnnotSelector sel;
+        bool feat, graph;
+    } cases[] = {
+        { "everything", SAnnotSelector(CSeq_annot::TData::e_not_set), true, true },
+        { "default: features", SAnnotSelector(), true, false },
+        { "graphs", SAnnotSelector(CSeq_annot::TData::e_Graph), false, true },
+        { "features", SAnnotSelector(CSeq_annot::TData::e_Ftable), true, false },
+        { "alignments", SAnnotSelector(CSeq_annot::TData::e_Align), false, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.feat, c.sel.MatchType(feat)) << c.what;
+        EXPECT_EQ(c.graph, c.sel.MatchType(graph)) << c.what;
+    }
+    SAnnotSelector by_type;
+    by_type.SetFeatType(feat.GetFeatType());
+    EXPECT_TRUE(by_type.MatchType(feat));
+    by_type.SetFeatType(Uint1(feat.GetFeatType() == 1 ? 2 : 1));
+    EXPECT_FALSE(by_type.MatchType(feat));
+}
+
+TEST(AnnotIndex, TypeIndexesOfObjectsAndClippedRanges)
+{
+    CRef<CTSE_Info> tse = MakeTse(Ftable(Region("int { from 1, to 2, id local str \"a\" }")));
+    CSeq_annot_Info& annot = FirstAnnot(*tse);
+    SAnnotTypeSelector unknown;
+    unknown.SetFeatSubtype(200);
+    CAnnotObject_Info odd(annot, 0, unknown);
+    EXPECT_EQ(CAnnotType_Index::GetAnnotTypeRange(CSeq_annot::TData::e_Ftable),
+              CAnnotType_Index::GetTypeIndex(odd));
+    EXPECT_EQ(CAnnotType_Index::TIndexRange(0, 0), CAnnotType_Index::GetIndexRange(unknown));
+
+    SIdAnnotObjs objs;
+    objs.x_GetRangeMap(4);
+    SAnnotTypeSelector features(CSeq_annot::TData::e_Ftable);
+    EXPECT_EQ(CAnnotType_Index::TIndexRange(3, 5),
+              CAnnotType_Index::GetIndexRange(features, objs));
+    EXPECT_TRUE(objs.x_CleanRangeMaps());
+}
+
+TEST(AnnotIndex, MasterSegmentsOfASegmentedSet)
+{
+    CRef<CTSE_Info> tse(new CTSE_Info(*ReadEntry(
+        "Seq-entry ::= set { class segset, seq-set { "
+        "seq { id { local str \"master\" }, inst { repr seg, mol dna, ext seg { "
+        "whole local str \"part1\", int { from 0, to 3, strand minus, id local str \"part2\" } } } }, "
+        "set { class parts, seq-set { "
+        "seq { id { local str \"part1\", gi 11 }, inst { repr raw, mol dna, length 4 } }, "
+        "seq { id { local str \"part2\" }, inst { repr raw, mol dna, length 6 } } } } } }"), 0));
+    CConstRef<CMasterSeqSegments> master = tse->GetMasterSeqSegments();
+    ASSERT_TRUE(master);
+    ASSERT_EQ(2, master->GetSegmentCount());
+    EXPECT_EQ(Id("lcl|part1"), master->GetHandle(0));
+    EXPECT_FALSE(master->GetMinusStrand(0));
+    EXPECT_TRUE(master->GetMinusStrand(1));
+    // every id of a segment's Bioseq names the segment
+    EXPECT_EQ(0, master->FindSeg(Id("gi|11")));
+    EXPECT_EQ(master.GetPointer(), tse->GetMasterSeqSegments().GetPointer());
+
+    CRef<CTSE_Info> plain = MakeTse(Ftable(Region("int { from 1, to 2, id local str \"a\" }")));
+    EXPECT_FALSE(plain->GetMasterSeqSegments());
 }
