@@ -813,9 +813,9 @@ void CSeq_annot_Info::x_MapAnnotObject(CAnnotObject_Info& info)
         return;
     }
     CTSE_Info& tse = GetTSE_Info();
-    std::unique_ptr<CDSAnnotLockWriteGuard> ds_guard;
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
     if (HasDataSource()) {
-        ds_guard.reset(new CDSAnnotLockWriteGuard(GetDataSource()));
+        ds_guard.Guard(GetDataSource());
     }
     CMutexGuard guard(tse.GetAnnotLock());
     CTSEAnnotObjectMapper mapper(tse, GetName());
@@ -834,9 +834,9 @@ void CSeq_annot_Info::x_UnmapAnnotObject(CAnnotObject_Info& info)
         return;
     }
     CTSE_Info& tse = GetTSE_Info();
-    std::unique_ptr<CDSAnnotLockWriteGuard> ds_guard;
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
     if (HasDataSource()) {
-        ds_guard.reset(new CDSAnnotLockWriteGuard(GetDataSource()));
+        ds_guard.Guard(GetDataSource());
     }
     CMutexGuard guard(tse.GetAnnotLock());
     const CAnnotName& name = GetName();

@@ -342,6 +342,10 @@ void CTSE_Chunk_Info::x_InitObjectIndexList(void)
 void CTSE_Chunk_Info::x_UpdateAnnotIndexContents(CTSE_Info& entry)
 {
     x_InitObjectIndexList();
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
+    if (entry.HasDataSource()) {
+        ds_guard.Guard(entry.GetDataSource());
+    }
     CMutexGuard guard(entry.GetAnnotLock());
     for (const auto& store : m_ObjectIndexList) {
         const CAnnotName& name = store.GetName();

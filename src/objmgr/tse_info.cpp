@@ -164,9 +164,11 @@ void CTSE_Info::x_Reset(void)
     m_Object.Reset();
     m_Which = CSeq_entry::e_not_set;
     m_BioseqSets.clear();
+    m_RemovedBioseqSets.clear();
     {{
         CFastMutexGuard guard(m_BioseqsMutex);
         m_Bioseqs.clear();
+        m_RemovedBioseqs.clear();
     }}
     {{
         CMutexGuard guard(m_AnnotLock);
@@ -287,6 +289,10 @@ void CTSE_Info::x_ResetBioseqId(const CSeq_id_Handle& id, CBioseq_Info* info)
             m_Bioseqs.erase(it);
             erased = true;
         }
+        // a split entry keeps what it withdrew, so chunks can still reach it
+        if (m_Split) {
+            m_RemovedBioseqs.insert(std::make_pair(id, info));
+        }
     }}
     if (erased && HasDataSource()) {
         m_DataSource.load()->x_UnindexSeqTSE(id, this);
@@ -347,6 +353,12 @@ void CTSE_Info::x_LoadDelayedMainChunk(void) const
 CBioseq_Info& CTSE_Info::x_GetBioseq(const CSeq_id_Handle& id)
 {
     CFastMutexGuard guard(m_BioseqsMutex);
+    if (m_Split) {
+        auto removed = m_RemovedBioseqs.find(id);
+        if (removed != m_RemovedBioseqs.end()) {
+            return *removed->second;
+        }
+    }
     auto it = m_Bioseqs.find(id);
     if (it == m_Bioseqs.end()) {
         VORN_THROW(CObjMgrException, eRegisterError,
@@ -357,6 +369,12 @@ CBioseq_Info& CTSE_Info::x_GetBioseq(const CSeq_id_Handle& id)
 
 CBioseq_set_Info& CTSE_Info::x_GetBioseq_set(int id)
 {
+    if (m_Split) {
+        auto removed = m_RemovedBioseqSets.find(id);
+        if (removed != m_RemovedBioseqSets.end()) {
+            return *removed->second;
+        }
+    }
     auto it = m_BioseqSets.find(id);
     if (it == m_BioseqSets.end()) {
         VORN_THROW(CObjMgrException, eRegisterError, "cannot find Bioseq-set by local id");
@@ -495,6 +513,9 @@ void CTSE_Info::x_ResetBioseq_setId(int id, CBioseq_set_Info* info)
     auto it = m_BioseqSets.find(id);
     if (it != m_BioseqSets.end() && it->second == info) {
         m_BioseqSets.erase(it);
+        if (m_Split) {
+            m_RemovedBioseqSets.insert(std::make_pair(id, info));
+        }
     }
 }
 
@@ -564,15 +585,12 @@ void CTSE_Info::UpdateAnnotIndex(CTSE_Info_Object& object)
     if (!object.x_DirtyAnnotIndex()) {
         return;
     }
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
     if (HasDataSource()) {
-        CDSAnnotLockWriteGuard ds_guard(GetDataSource());
-        CMutexGuard guard(m_AnnotLock);
-        object.x_UpdateAnnotIndex(*this);
+        ds_guard.Guard(GetDataSource());
     }
-    else {
-        CMutexGuard guard(m_AnnotLock);
-        object.x_UpdateAnnotIndex(*this);
-    }
+    CMutexGuard guard(m_AnnotLock);
+    object.x_UpdateAnnotIndex(*this);
 }
 
 void CTSE_Info::UpdateAnnotIndex(const CSeq_id_Handle& id) const

@@ -355,6 +355,9 @@ private:
 
     std::map<int, CBioseq_set_Info*>            m_BioseqSets;
     std::map<CSeq_id_Handle, CBioseq_Info*>     m_Bioseqs;
+    // withdrawn from a split entry, kept so that chunks can still reach them
+    std::map<int, CBioseq_set_Info*>            m_RemovedBioseqSets;
+    std::map<CSeq_id_Handle, CBioseq_Info*>     m_RemovedBioseqs;
     mutable CFastMutex                          m_BioseqsMutex;
 
     TNamedAnnotObjs         m_NamedAnnotObjs;

@@ -619,3 +619,74 @@ TEST(AnnotIndex, MasterSegmentsOfASegmentedSet)
     CRef<CTSE_Info> plain = MakeTse(Ftable(Region("int { from 1, to 2, id local str \"a\" }")));
     EXPECT_FALSE(plain->GetMasterSeqSegments());
 }
+
+TEST(AnnotIndex, SplitEntryKeepsWithdrawnBioseqsForItsChunks)
+{
+    CRef<CSplitTestLoader> loader(new CSplitTestLoader("split-removed"));
+    CRef<CDataSource> ds(new CDataSource(*loader));
+    loader->AddSplitBlob(1,
+        "ID2S-Split-Info ::= { chunks { "
+        "  { id 2, content { seq-annot-place { bioseqs { seq-id local str \"A\" } } } } }, "
+        "  skeleton set { id id 7, seq-set { seq { id { local str \"A\" }, "
+        "    inst { repr raw, mol aa, length 4, seq-data iupacaa \"MKLV\" } } } } }",
+        { {2, "ID2S-Chunk ::= { data { { id seq-id local str \"A\", "
+              "annots { { data align { } } } } } }"} });
+    CTSE_Lock lock = loader->Load(1);
+    CTSE_Info& tse = const_cast<CTSE_Info&>(*lock);
+    CBioseq_Info& seq = tse.x_GetBioseq(Id("lcl|A"));
+    CBioseq_set_Info& set = tse.x_GetBioseq_set(7);
+
+    tse.x_ResetBioseqId(Id("lcl|A"), &seq);
+    tse.x_ResetBioseq_setId(7, &set);
+    EXPECT_FALSE(tse.ContainsBioseq(Id("lcl|A")));
+    EXPECT_EQ(&seq, &tse.x_GetBioseq(Id("lcl|A")));
+    EXPECT_EQ(&set, &tse.x_GetBioseq_set(7));
+
+    // without split info nothing withdrawn is kept
+    CRef<CTSE_Info> plain = MakeTse(Ftable(Region("int { from 1, to 2, id local str \"a\" }")));
+    CBioseq_Info& a = plain->x_GetBioseq(Id("lcl|a"));
+    plain->x_ResetBioseqId(Id("lcl|a"), &a);
+    EXPECT_THROW(plain->x_GetBioseq(Id("lcl|a")), CObjMgrException);
+}
+
+TEST(AnnotIndex, ReadersRaceAChunkLoad)
+{
+    CRef<CSplitTestLoader> loader(new CSplitTestLoader("split-race"));
+    CRef<CDataSource> ds(new CDataSource(*loader));
+    loader->AddSplitBlob(1,
+        "ID2S-Split-Info ::= { chunks { "
+        "  { id 2, content { seq-annot-place { bioseqs { seq-id local str \"A\" } } } } }, "
+        "  skeleton seq { id { local str \"A\" }, inst { repr raw, mol aa, length 4, "
+        "    seq-data iupacaa \"MKLV\" }, annot { { data ftable { { data region \"r\", "
+        "    location int { from 0, to 1, id local str \"A\" } } } } } } }",
+        { {2, "ID2S-Chunk ::= { data { { id seq-id local str \"A\", annots { { data ftable { "
+              "{ data region \"c\", location int { from 2, to 3, id local str \"A\" } } } } } } } }"} });
+    CTSE_Lock lock = loader->Load(1);
+    const CTSE_Info& tse = *lock;
+    CTSE_Chunk_Info& chunk = const_cast<CTSE_Info&>(tse).GetSplitInfo().GetChunk(2);
+    std::vector<std::thread> threads;
+    std::vector<size_t> seen(6, 0);
+    for (size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] {
+            if (t == 0) {
+                chunk.Load();
+            }
+            ds->UpdateAnnotIndex();
+            tse.UpdateAnnotIndex();
+            CMutexGuard guard(tse.GetAnnotLock());
+            seen[t] = Entries(tse.x_GetUnnamedIdObjects(Id("lcl|A"))).size();
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (size_t count : seen) {
+        // the skeleton's feature always, the chunk's once it has loaded
+        EXPECT_GE(count, 1u);
+        EXPECT_LE(count, 2u);
+    }
+    EXPECT_TRUE(chunk.IsLoaded());
+    tse.UpdateAnnotIndex();
+    CMutexGuard guard(tse.GetAnnotLock());
+    EXPECT_EQ(2u, Entries(tse.x_GetUnnamedIdObjects(Id("lcl|A"))).size());
+}
