@@ -231,7 +231,7 @@ void CSeq_annot_Info::x_InitAnnotList(void)
     }
     if (m_SeqAnnot->IsSetData()) {
         CSeq_annot::TData& data = m_SeqAnnot->SetData();
-        SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetInfos();
+        SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetObjectInfos();
         TAnnotIndex index = 0;
         switch (data.Which()) {
         case CSeq_annot::TData::e_Ftable:
@@ -328,7 +328,7 @@ CAnnotObject_Info& CSeq_annot_Info::x_GetInfo(TAnnotIndex index)
 {
     // indexes come from callers: one that this node never gave must not
     // read beyond the store
-    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetInfos();
+    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetObjectInfos();
     if (index < 0 || size_t(index) >= infos.size()) {
         VORN_THROW(CObjMgrException, eInvalidHandle,
                    "CSeq_annot_Info: annotation object index " +
@@ -403,7 +403,7 @@ CSeq_annot_Info::TAnnotIndex CSeq_annot_Info::Add(const CSeq_graph& new_obj)
 template<class TList, class TObject>
 void CSeq_annot_Info::x_ReplaceRemoved(TAnnotIndex index, TList& cont, const TObject& new_obj)
 {
-    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetInfos();
+    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetObjectInfos();
     typename TList::iterator pos = cont.end();
     for (size_t i = size_t(index) + 1; i < infos.size(); ++i) {
         CAnnotObject_Info& next = infos[i];
@@ -644,9 +644,9 @@ void CSeq_annot_Info::x_Map(const CTSEAnnotObjectMapper& mapper,
 
 void CSeq_annot_Info::x_UpdateObjectKeys(CAnnotObject_Info& info, size_t keys_begin)
 {
-    size_t keys_end = m_ObjectStore.GetKeys().size();
-    if (keys_begin + 1 == keys_end && m_ObjectStore.GetKeys().back().m_IdHandle) {
-        info.SetKey(m_ObjectStore.GetKeys().back());
+    size_t keys_end = m_ObjectStore.GetObjectKeys().size();
+    if (keys_begin + 1 == keys_end && m_ObjectStore.GetObjectKeys().back().m_IdHandle) {
+        info.SetKey(m_ObjectStore.GetObjectKeys().back());
         m_ObjectStore.RemoveLastMap();
     }
     else {
@@ -705,7 +705,7 @@ void CSeq_annot_Info::x_AddKeys(const CTSEAnnotObjectMapper& mapper, CAnnotObjec
 
 void CSeq_annot_Info::x_InitFeatKeys(CTSE_Info& tse)
 {
-    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetInfos();
+    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetObjectInfos();
     m_ObjectStore.ReserveMapSize(size_t(infos.size() * 1.1));
     CTSEAnnotObjectMapper mapper(tse, GetName());
     CConstRef<CMasterSeqSegments> master_ref = tse.GetMasterSeqSegments();
@@ -716,7 +716,7 @@ void CSeq_annot_Info::x_InitFeatKeys(CTSE_Info& tse)
         if (info.IsRemoved()) {
             continue;
         }
-        size_t keys_begin = m_ObjectStore.GetKeys().size();
+        size_t keys_begin = m_ObjectStore.GetObjectKeys().size();
         info.GetMaps(hrmaps, master);
         index.m_ObjectInfo = &info;
         index.m_LocationIndex = 0;
@@ -724,12 +724,13 @@ void CSeq_annot_Info::x_InitFeatKeys(CTSE_Info& tse)
         bool partial = feat.IsSetPartial() && feat.GetPartial();
         x_AddKeys(mapper, info, hrmaps, index, true, partial, true, true, 1);
         x_UpdateObjectKeys(info, keys_begin);
+        x_MapFeatIds(info);
     }
 }
 
 void CSeq_annot_Info::x_InitGraphKeys(CTSE_Info& tse)
 {
-    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetInfos();
+    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetObjectInfos();
     m_ObjectStore.ReserveMapSize(infos.size());
     CTSEAnnotObjectMapper mapper(tse, GetName());
     CConstRef<CMasterSeqSegments> master_ref = tse.GetMasterSeqSegments();
@@ -740,7 +741,7 @@ void CSeq_annot_Info::x_InitGraphKeys(CTSE_Info& tse)
         if (info.IsRemoved()) {
             continue;
         }
-        size_t keys_begin = m_ObjectStore.GetKeys().size();
+        size_t keys_begin = m_ObjectStore.GetObjectKeys().size();
         info.GetMaps(hrmaps, master);
         index.m_ObjectInfo = &info;
         index.m_LocationIndex = 0;
@@ -751,7 +752,7 @@ void CSeq_annot_Info::x_InitGraphKeys(CTSE_Info& tse)
 
 void CSeq_annot_Info::x_InitAlignKeys(CTSE_Info& tse)
 {
-    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetInfos();
+    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetObjectInfos();
     m_ObjectStore.ReserveMapSize(infos.size());
     CTSEAnnotObjectMapper mapper(tse, GetName());
     CConstRef<CMasterSeqSegments> master_ref = tse.GetMasterSeqSegments();
@@ -760,7 +761,7 @@ void CSeq_annot_Info::x_InitAlignKeys(CTSE_Info& tse)
         if (info.IsRemoved()) {
             continue;
         }
-        size_t keys_begin = m_ObjectStore.GetKeys().size();
+        size_t keys_begin = m_ObjectStore.GetObjectKeys().size();
         x_AddAlignKeys(info, info.GetAlign(), master, mapper);
         x_UpdateObjectKeys(info, keys_begin);
     }
@@ -785,7 +786,7 @@ void CSeq_annot_Info::x_AddAlignKeys(CAnnotObject_Info& info, const CSeq_align& 
 
 void CSeq_annot_Info::x_InitLocsKeys(CTSE_Info& tse)
 {
-    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetInfos();
+    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetObjectInfos();
     // several locations of one set get no keys at all
     if (infos.size() != 1 || infos.front().IsRemoved()) {
         return;
@@ -796,7 +797,7 @@ void CSeq_annot_Info::x_InitLocsKeys(CTSE_Info& tse)
     info.GetMaps(hrmaps, tse.GetMasterSeqSegments().GetPointer());
     SAnnotObject_Index index;
     index.m_ObjectInfo = &info;
-    size_t keys_begin = m_ObjectStore.GetKeys().size();
+    size_t keys_begin = m_ObjectStore.GetObjectKeys().size();
     x_AddKeys(mapper, info, hrmaps, index, false, false, false, false, 4);
     x_UpdateObjectKeys(info, keys_begin);
 }
@@ -819,13 +820,16 @@ void CSeq_annot_Info::x_MapAnnotObject(CAnnotObject_Info& info)
     }
     CMutexGuard guard(tse.GetAnnotLock());
     CTSEAnnotObjectMapper mapper(tse, GetName());
-    size_t keys_begin = m_ObjectStore.GetKeys().size();
+    size_t keys_begin = m_ObjectStore.GetObjectKeys().size();
     CAnnotObject_Info::TMaps hrmaps;
     info.GetMaps(hrmaps, tse.GetMasterSeqSegments().GetPointer());
     SAnnotObject_Index index;
     index.m_ObjectInfo = &info;
     x_AddKeys(mapper, info, hrmaps, index, true, false, true, true, 5);
     x_UpdateObjectKeys(info, keys_begin);
+    if (info.IsFeat()) {
+        x_MapFeatIds(info);
+    }
 }
 
 void CSeq_annot_Info::x_UnmapAnnotObject(CAnnotObject_Info& info)
@@ -855,6 +859,9 @@ void CSeq_annot_Info::x_UnmapAnnotObject(CAnnotObject_Info& info)
         }
     }
     info.ResetKey();
+    if (info.IsFeat()) {
+        x_UnmapFeatIds(info);
+    }
 }
 
 void CSeq_annot_Info::x_RemapAnnotObject(CAnnotObject_Info& info)
@@ -871,8 +878,212 @@ void CSeq_annot_Info::x_UnmapAnnotObjects(CTSE_Info& tse)
     if (m_ObjectStore.IsEmpty()) {
         return;
     }
+    if (m_SeqAnnot->IsSetData() && m_SeqAnnot->GetData().IsFtable()) {
+        for (auto& info : m_ObjectStore.GetObjectInfos()) {
+            x_UnmapFeatIds(info);
+        }
+    }
     tse.x_UnmapAnnotObjects(m_ObjectStore);
     m_ObjectStore.Clear();
+}
+
+// feature ids
+
+void CSeq_annot_Info::x_FeatIds(CAnnotObject_Info& info, bool map)
+{
+    if (info.IsRemoved() || !info.m_ObjectPos || !HasTSE_Info()) {
+        return;
+    }
+    const CSeq_feat& feat = info.GetFeat();
+    auto by_id = [&](const CFeat_id& id, EFeatIdType type) {
+        if (map) x_MapFeatById(id, info, type);
+        else x_UnmapFeatById(id, info, type);
+    };
+    if (feat.IsSetId()) {
+        by_id(feat.GetId(), eFeatIdType_Id);
+    }
+    if (feat.IsSetIds()) {
+        for (const auto& id : feat.GetIds()) {
+            by_id(*id, eFeatIdType_Id);
+        }
+    }
+    if (feat.GetData().IsGene()) {
+        if (map) x_MapFeatByGene(feat.GetData().GetGene(), info);
+        else x_UnmapFeatByGene(feat.GetData().GetGene(), info);
+    }
+    if (feat.IsSetXref()) {
+        for (const auto& xref : feat.GetXref()) {
+            if (xref->IsSetId()) {
+                by_id(xref->GetId(), eFeatIdType_Xref);
+            }
+        }
+    }
+}
+
+void CSeq_annot_Info::x_MapFeatIds(CAnnotObject_Info& info)
+{
+    x_FeatIds(info, true);
+}
+
+void CSeq_annot_Info::x_UnmapFeatIds(CAnnotObject_Info& info)
+{
+    x_FeatIds(info, false);
+}
+
+void CSeq_annot_Info::x_MapFeatById(const CFeat_id& id, CAnnotObject_Info& info,
+                                    EFeatIdType id_type)
+{
+    // only local ids are indexed
+    if (id.IsLocal()) {
+        GetTSE_Info().x_MapFeatById(id.GetLocal(), info, id_type);
+    }
+}
+
+void CSeq_annot_Info::x_UnmapFeatById(const CFeat_id& id, CAnnotObject_Info& info,
+                                      EFeatIdType id_type)
+{
+    if (id.IsLocal()) {
+        GetTSE_Info().x_UnmapFeatById(id.GetLocal(), info, id_type);
+    }
+}
+
+void CSeq_annot_Info::x_MapFeatByGene(const CGene_ref& gene, CAnnotObject_Info& info)
+{
+    if (gene.IsSetLocus()) {
+        GetTSE_Info().x_MapFeatByLocus(gene.GetLocus(), false, info);
+    }
+    else if (gene.IsSetDesc()) {
+        GetTSE_Info().x_MapFeatByLocus(gene.GetDesc(), false, info);
+    }
+    if (gene.IsSetLocus_tag()) {
+        GetTSE_Info().x_MapFeatByLocus(gene.GetLocus_tag(), true, info);
+    }
+}
+
+void CSeq_annot_Info::x_UnmapFeatByGene(const CGene_ref& gene, CAnnotObject_Info& info)
+{
+    if (gene.IsSetLocus()) {
+        GetTSE_Info().x_UnmapFeatByLocus(gene.GetLocus(), false, info);
+    }
+    else if (gene.IsSetDesc()) {
+        GetTSE_Info().x_UnmapFeatByLocus(gene.GetDesc(), false, info);
+    }
+    if (gene.IsSetLocus_tag()) {
+        GetTSE_Info().x_UnmapFeatByLocus(gene.GetLocus_tag(), true, info);
+    }
+}
+
+namespace {
+
+bool s_IsLocal(const CFeat_id& fid, const CObject_id& id)
+{
+    return fid.IsLocal() && fid.GetLocal().Equals(id);
+}
+
+} // namespace
+
+void CSeq_annot_Info::AddFeatId(TAnnotIndex index, const CObject_id& id,
+                                EFeatIdType id_type)
+{
+    CAnnotObject_Info& info = x_GetInfo(index);
+    CRef<CFeat_id> fid(new CFeat_id);
+    fid->SetLocal().Assign(id);
+    if (HasTSE_Info()) {
+        x_MapFeatById(*fid, info, id_type);
+    }
+    CSeq_feat& feat = *info.x_GetRef<CSeq_feat>();
+    if (id_type == eFeatIdType_Xref) {
+        CRef<CSeqFeatXref> xref(new CSeqFeatXref);
+        xref->SetId(*fid);
+        feat.SetXref().push_back(xref);
+    }
+    else if (feat.IsSetId()) {
+        feat.SetIds().push_back(fid);
+    }
+    else {
+        feat.SetId(*fid);
+    }
+}
+
+void CSeq_annot_Info::RemoveFeatId(TAnnotIndex index, const CObject_id& id,
+                                   EFeatIdType id_type)
+{
+    CAnnotObject_Info& info = x_GetInfo(index);
+    CSeq_feat& feat = *info.x_GetRef<CSeq_feat>();
+    bool removed = false;
+    if (id_type == eFeatIdType_Xref) {
+        if (feat.IsSetXref()) {
+            CSeq_feat::TXref& xrefs = feat.SetXref();
+            for (auto it = xrefs.begin(); it != xrefs.end(); ++it) {
+                if ((*it)->IsSetId() && s_IsLocal((*it)->GetId(), id)) {
+                    xrefs.erase(it);
+                    removed = true;
+                    break;
+                }
+            }
+            if (removed && xrefs.empty()) {
+                feat.ResetXref();
+            }
+        }
+    }
+    else if (feat.IsSetId() && s_IsLocal(feat.GetId(), id)) {
+        feat.ResetId();
+        removed = true;
+    }
+    else if (feat.IsSetIds()) {
+        CSeq_feat::TIds& ids = feat.SetIds();
+        for (auto it = ids.begin(); it != ids.end(); ++it) {
+            if (s_IsLocal(**it, id)) {
+                ids.erase(it);
+                removed = true;
+                break;
+            }
+        }
+        if (removed && ids.empty()) {
+            feat.ResetIds();
+        }
+    }
+    if (!removed) {
+        VORN_THROW(CAnnotException, eFindFailed,
+                   "CSeq_feat_EditHandle::RemoveFeatId: Feat-id not found");
+    }
+    if (HasTSE_Info()) {
+        CFeat_id fid;
+        fid.SetLocal().Assign(id);
+        x_UnmapFeatById(fid, info, id_type);
+    }
+}
+
+void CSeq_annot_Info::ClearFeatIds(TAnnotIndex index, EFeatIdType id_type)
+{
+    CAnnotObject_Info& info = x_GetInfo(index);
+    CSeq_feat& feat = *info.x_GetRef<CSeq_feat>();
+    bool indexed = HasTSE_Info();
+    if (id_type == eFeatIdType_Xref) {
+        if (feat.IsSetXref()) {
+            for (const auto& xref : feat.GetXref()) {
+                if (indexed && xref->IsSetId() && xref->GetId().IsLocal()) {
+                    x_UnmapFeatById(xref->GetId(), info, id_type);
+                }
+            }
+            // entries without an id go too
+            feat.ResetXref();
+        }
+    }
+    else if (feat.IsSetId() && feat.GetId().IsLocal()) {
+        if (indexed) {
+            x_UnmapFeatById(feat.GetId(), info, id_type);
+        }
+        feat.ResetId();
+    }
+    else if (feat.IsSetIds()) {
+        for (const auto& fid : feat.GetIds()) {
+            if (indexed && fid->IsLocal()) {
+                x_UnmapFeatById(*fid, info, id_type);
+            }
+        }
+        feat.ResetIds();
+    }
 }
 
 } // namespace objects

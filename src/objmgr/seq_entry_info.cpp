@@ -287,12 +287,12 @@ void CSeq_entry_Info::x_GetAnnotIds(TSeqIds& ids) const
                 ids.push_back(id);
             }
         };
-        for (const auto& info : store.GetInfos()) {
+        for (const auto& info : store.GetObjectInfos()) {
             if (info.HasSingleKey()) {
                 add(info.GetKey().m_IdHandle);
             }
         }
-        for (const auto& key : store.GetKeys()) {
+        for (const auto& key : store.GetObjectKeys()) {
             add(key.m_IdHandle);
         }
     }

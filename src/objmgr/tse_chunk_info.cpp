@@ -304,7 +304,7 @@ void CTSE_Chunk_Info::x_InitObjectIndexList(void)
         SAnnotObjectsIndex& store = m_ObjectIndexList.back();
         for (const auto& type : name.second) {
             CAnnotObject_Info& info = store.AddInfo(CAnnotObject_Info(*this, type.first));
-            size_t keys_begin = store.GetKeys().size();
+            size_t keys_begin = store.GetObjectKeys().size();
             SAnnotObject_Index index;
             index.m_ObjectInfo = &info;
             for (const auto& location : type.second) {
@@ -323,9 +323,9 @@ void CTSE_Chunk_Info::x_InitObjectIndexList(void)
                 }
                 store.AddMap(key, index);
             }
-            size_t keys_end = store.GetKeys().size();
-            if (keys_begin + 1 == keys_end && store.GetKeys().back().m_IdHandle) {
-                info.SetKey(store.GetKeys().back());
+            size_t keys_end = store.GetObjectKeys().size();
+            if (keys_begin + 1 == keys_end && store.GetObjectKeys().back().m_IdHandle) {
+                info.SetKey(store.GetObjectKeys().back());
                 store.RemoveLastMap();
             }
             else {
@@ -348,9 +348,9 @@ void CTSE_Chunk_Info::x_UpdateAnnotIndexContents(CTSE_Info& entry)
     }
     CMutexGuard guard(entry.GetAnnotLock());
     for (const auto& store : m_ObjectIndexList) {
-        const CAnnotName& name = store.GetName();
+        const CAnnotName& name = store.GetIndexName();
         CTSE_Info::TAnnotObjs& objs = entry.x_SetAnnotObjs(name);
-        for (const auto& info : store.GetInfos()) {
+        for (const auto& info : store.GetObjectInfos()) {
             SAnnotObject_Index index;
             index.m_ObjectInfo = const_cast<CAnnotObject_Info*>(&info);
             if (info.HasSingleKey()) {

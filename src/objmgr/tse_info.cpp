@@ -770,9 +770,9 @@ void CTSE_Info::x_UnmapAnnotObjects(const SAnnotObjectsIndex& index)
     if (!index.IsIndexed()) {
         return;
     }
-    const CAnnotName& name = index.GetName();
+    const CAnnotName& name = index.GetIndexName();
     TAnnotObjs& objs = x_SetAnnotObjs(name);
-    for (const auto& info : index.GetInfos()) {
+    for (const auto& info : index.GetObjectInfos()) {
         if (info.HasSingleKey()) {
             x_UnmapAnnotObject(objs, name, info, info.GetKey());
         }
@@ -803,6 +803,24 @@ void CTSE_Info::x_UnmapSNP_Table(const CAnnotName& name, const CSeq_id_Handle& i
             break;
         }
     }
+}
+
+// Seam: the feature-id and locus index comes with its own issue; until
+// then features are found by location only.
+void CTSE_Info::x_MapFeatById(const CObject_id&, CAnnotObject_Info&, EFeatIdType)
+{
+}
+
+void CTSE_Info::x_UnmapFeatById(const CObject_id&, CAnnotObject_Info&, EFeatIdType)
+{
+}
+
+void CTSE_Info::x_MapFeatByLocus(const std::string&, bool, CAnnotObject_Info&)
+{
+}
+
+void CTSE_Info::x_UnmapFeatByLocus(const std::string&, bool, CAnnotObject_Info&)
+{
 }
 
 void CTSE_Info::x_IndexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id)

@@ -30,6 +30,12 @@ class CSeq_loc;
 class CTSE_Chunk_Info;
 class CTSE_Info;
 
+/// Where a feature carries an id: itself, or one of its cross-references.
+enum EFeatIdType {
+    eFeatIdType_Id = 0,
+    eFeatIdType_Xref = 1
+};
+
 /// One place on one sequence: the overall extent of an object's pieces.
 struct SAnnotObject_Key
 {
@@ -205,14 +211,14 @@ struct SAnnotObjectsIndex
     ~SAnnotObjectsIndex(void) {}
 
     void SetName(const CAnnotName& name) { m_AnnotName = name; }
-    const CAnnotName& GetName(void) const { return m_AnnotName; }
+    const CAnnotName& GetIndexName(void) const { return m_AnnotName; }
     bool IsIndexed(void) const { return m_IsIndexed; }
     void SetIndexed(bool indexed) { m_IsIndexed = indexed; }
 
     bool IsEmpty(void) const { return m_ObjectInfos.empty(); }
-    const TObjectInfos& GetInfos(void) const { return m_ObjectInfos; }
-    TObjectInfos& GetInfos(void) { return m_ObjectInfos; }
-    const TObjectKeys& GetKeys(void) const { return m_ObjectKeys; }
+    const TObjectInfos& GetObjectInfos(void) const { return m_ObjectInfos; }
+    TObjectInfos& GetObjectInfos(void) { return m_ObjectInfos; }
+    const TObjectKeys& GetObjectKeys(void) const { return m_ObjectKeys; }
     const SAnnotObject_Key& GetKey(size_t i) const { return m_ObjectKeys[i]; }
 
     CAnnotObject_Info& AddInfo(const CAnnotObject_Info& info)

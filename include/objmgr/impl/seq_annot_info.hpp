@@ -13,6 +13,9 @@ namespace vorn {
 namespace objects {
 
 class CBioseq_Base_Info;
+class CFeat_id;
+class CGene_ref;
+class CObject_id;
 class CSeq_annot_SNP_Info;
 class CSeq_entry_Info;
 class CTSEAnnotObjectMapper;
@@ -54,7 +57,7 @@ public:
 
     // objects
     const SAnnotObjectsIndex& x_GetObjectStore(void) const { return m_ObjectStore; }
-    size_t x_GetAnnotCount(void) const { return m_ObjectStore.GetInfos().size(); }
+    size_t x_GetAnnotCount(void) const { return m_ObjectStore.GetObjectInfos().size(); }
     /// The record of an object index; fails for an index this node never gave.
     const CAnnotObject_Info& GetInfo(TAnnotIndex index) const;
     size_t x_GetSNPFeatCount(void) const;
@@ -69,6 +72,11 @@ public:
     void Replace(TAnnotIndex index, const CSeq_graph& new_obj);
     void Remove(TAnnotIndex index);
     void Update(TAnnotIndex index);
+
+    // local feature ids, changed in the feature and in the entry's index
+    void AddFeatId(TAnnotIndex index, const CObject_id& id, EFeatIdType id_type);
+    void RemoveFeatId(TAnnotIndex index, const CObject_id& id, EFeatIdType id_type);
+    void ClearFeatIds(TAnnotIndex index, EFeatIdType id_type);
 
     // the annotation index
     void x_UpdateAnnotIndexContents(CTSE_Info& tse) override;
@@ -89,6 +97,12 @@ public:
     void x_UnmapAnnotObject(CAnnotObject_Info& info);
     void x_RemapAnnotObject(CAnnotObject_Info& info);
     void x_UnmapAnnotObjects(CTSE_Info& tse);
+    void x_MapFeatIds(CAnnotObject_Info& info);
+    void x_UnmapFeatIds(CAnnotObject_Info& info);
+    void x_MapFeatById(const CFeat_id& id, CAnnotObject_Info& info, EFeatIdType id_type);
+    void x_UnmapFeatById(const CFeat_id& id, CAnnotObject_Info& info, EFeatIdType id_type);
+    void x_MapFeatByGene(const CGene_ref& gene, CAnnotObject_Info& info);
+    void x_UnmapFeatByGene(const CGene_ref& gene, CAnnotObject_Info& info);
 
 private:
     CSeq_annot_Info& operator=(const CSeq_annot_Info&) = delete;
@@ -102,6 +116,9 @@ private:
                    bool strand_flags, bool partial, bool split_circular,
                    bool count_maps, int subcode);
     std::string x_ObjectText(const CAnnotObject_Info& info, int subcode) const;
+    /// The feature ids and gene names in or out of the entry's index.
+    void x_FeatIds(CAnnotObject_Info& info, bool map);
+
     /// The next live record's list entry after index, for a re-inserted object.
     template<class TList, class TObject>
     void x_ReplaceRemoved(TAnnotIndex index, TList& cont, const TObject& new_obj);

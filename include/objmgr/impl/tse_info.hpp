@@ -26,6 +26,7 @@ class CTSE_Info;
 class CTSE_Lock;
 class CTSE_Split_Info;
 class CSeq_annot_SNP_Info;
+class CObject_id;
 
 /// Prepared per-object data handed over with a Seq-entry: SNP tables by
 /// the Seq-annot they were parsed from.
@@ -311,6 +312,12 @@ public:
                         const CSeq_annot_SNP_Info& snp);
     void x_UnmapSNP_Table(const CAnnotName& name, const CSeq_id_Handle& id,
                           const CSeq_annot_SNP_Info& snp);
+
+    // the feature-id and locus index
+    void x_MapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type);
+    void x_UnmapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type);
+    void x_MapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info);
+    void x_UnmapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info);
 
     void x_IndexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id);
     void x_UnindexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id);

@@ -17,6 +17,7 @@
 #include <objmgr/objmgr_exception.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
+#include <objects/general/Object_id.hpp>
 #include <corelib/vorndiag.hpp>
 #include <serial/objistr.hpp>
 
@@ -194,13 +195,13 @@ TEST(AnnotIndex, SingleKeysInlineSeveralInTheList)
     tse->UpdateAnnotIndex();
     const SAnnotObjectsIndex& store = FirstAnnot(*tse).x_GetObjectStore();
     ASSERT_TRUE(store.IsIndexed());
-    ASSERT_EQ(3u, store.GetInfos().size());
-    EXPECT_TRUE(store.GetInfos()[0].HasSingleKey());
-    EXPECT_FALSE(store.GetInfos()[1].HasSingleKey());
-    EXPECT_EQ(0u, store.GetInfos()[1].GetKeysBegin());
-    EXPECT_EQ(2u, store.GetInfos()[1].GetKeysEnd());
-    EXPECT_EQ(4u, store.GetKeys().size());
-    EXPECT_EQ(store.GetKeys().capacity(), store.GetKeys().size());
+    ASSERT_EQ(3u, store.GetObjectInfos().size());
+    EXPECT_TRUE(store.GetObjectInfos()[0].HasSingleKey());
+    EXPECT_FALSE(store.GetObjectInfos()[1].HasSingleKey());
+    EXPECT_EQ(0u, store.GetObjectInfos()[1].GetKeysBegin());
+    EXPECT_EQ(2u, store.GetObjectInfos()[1].GetKeysEnd());
+    EXPECT_EQ(4u, store.GetObjectKeys().size());
+    EXPECT_EQ(store.GetObjectKeys().capacity(), store.GetObjectKeys().size());
 
     // the product key has location index 1
     std::vector<SEntry> on_p = Entries(Objs(*tse, "lcl|p"));
@@ -689,4 +690,46 @@ TEST(AnnotIndex, ReadersRaceAChunkLoad)
     tse.UpdateAnnotIndex();
     CMutexGuard guard(tse.GetAnnotLock());
     EXPECT_EQ(2u, Entries(tse.x_GetUnnamedIdObjects(Id("lcl|A"))).size());
+}
+
+TEST(AnnotIndex, LocalFeatureIds)
+{
+    CRef<CTSE_Info> tse = MakeTse(Ftable(
+        "{ data region \"r\", location int { from 1, to 2, id local str \"a\" }, "
+        "xref { { data region \"x\" } } }"));
+    tse->UpdateAnnotIndex();
+    CSeq_annot_Info& annot = FirstAnnot(*tse);
+    const CSeq_feat& feat = annot.GetInfo(0).GetFeat();
+    CObject_id one, two;
+    one.SetId(1);
+    two.SetStr("two");
+
+    // the first id becomes the feature's id, the second joins its ids
+    annot.AddFeatId(0, one, eFeatIdType_Id);
+    ASSERT_TRUE(feat.IsSetId());
+    EXPECT_FALSE(feat.IsSetIds());
+    annot.AddFeatId(0, two, eFeatIdType_Id);
+    ASSERT_TRUE(feat.IsSetIds());
+    EXPECT_EQ(1u, feat.GetIds().size());
+    annot.AddFeatId(0, two, eFeatIdType_Xref);
+    EXPECT_EQ(2u, feat.GetXref().size());
+
+    annot.RemoveFeatId(0, two, eFeatIdType_Id);
+    EXPECT_FALSE(feat.IsSetIds());
+    EXPECT_TRUE(feat.IsSetId());
+    try {
+        annot.RemoveFeatId(0, two, eFeatIdType_Id);
+        FAIL() << "a missing id was removed";
+    }
+    catch (const CAnnotException& exc) {
+        EXPECT_EQ(CAnnotException::eFindFailed, exc.GetErrCode());
+        EXPECT_EQ("CSeq_feat_EditHandle::RemoveFeatId: Feat-id not found", exc.GetMsg());
+    }
+    EXPECT_TRUE(feat.IsSetId());
+
+    // clearing the xrefs drops those without an id too
+    annot.ClearFeatIds(0, eFeatIdType_Xref);
+    EXPECT_FALSE(feat.IsSetXref());
+    annot.ClearFeatIds(0, eFeatIdType_Id);
+    EXPECT_FALSE(feat.IsSetId());
 }

@@ -154,19 +154,6 @@ TEST(AnnotTSESets, DataSourceEditingRules)
     }
 }
 
-namespace {
-
-CRef<CSeq_annot> ReadAnnot(const std::string& text)
-{
-    CRef<CSeq_annot> annot(new CSeq_annot);
-    std::unique_ptr<CObjectIStream> in(
-        CObjectIStream::CreateFromBuffer(eSerial_AsnText, text.data(), text.size()));
-    in->Read(annot.GetPointer(), annot->GetThisTypeInfo());
-    return annot;
-}
-
-} // namespace
-
 TEST(SeqAnnotHandle, ReadOnlyAccessAndOrder)
 {
     CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
