@@ -358,9 +358,14 @@ CAnnotObject_Info::CAnnotObject_Info(CTSE_Chunk_Info& chunk,
 {
 }
 
+Uint2 CAnnotObject_Info::x_FeatSubtype(const CSeq_feat& feat)
+{
+    return s_GetFeatSubtype(const_cast<CSeq_feat&>(feat).SetData());
+}
+
 void CAnnotObject_Info::x_SetFeatType(const CSeq_feat& feat)
 {
-    Uint2 subtype = s_GetFeatSubtype(const_cast<CSeq_feat&>(feat).SetData());
+    Uint2 subtype = x_FeatSubtype(feat);
     if (subtype == SAnnotTypeSelector::kAnySubtype) {
         m_TypeSelector.SetAnnotType(CSeq_annot::C_Data::e_Ftable);
     }

@@ -435,13 +435,10 @@ void CSeq_annot_Info::Replace(TAnnotIndex index, const CSeq_feat& new_obj)
         return;
     }
     const CSeq_feat& old_obj = info.GetFeat();
-    CSeq_feat new_copy;
     bool same = false;
     {{
         // the index entries stay when nothing the index reads changed
-        CAnnotObject_Info probe(*this, index, cont, new_obj);
-        cont.pop_back();
-        same = probe.GetFeatSubtype() == info.GetFeatSubtype() &&
+        same = CAnnotObject_Info::x_FeatSubtype(new_obj) == info.GetFeatSubtype() &&
             old_obj.GetLocation().Equals(new_obj.GetLocation()) &&
             old_obj.IsSetProduct() == new_obj.IsSetProduct() &&
             (!old_obj.IsSetProduct() || old_obj.GetProduct().Equals(new_obj.GetProduct())) &&
@@ -857,6 +854,11 @@ void CSeq_annot_Info::x_UnmapAnnotObject(CAnnotObject_Info& info)
                 break;
             }
         }
+    }
+    // an object without keys leaves no empty map of the name behind
+    const CTSE_Info::TAnnotObjs* left = tse.x_GetAnnotObjs(name);
+    if (left && left->empty()) {
+        tse.x_RemoveAnnotObjs(name);
     }
     info.ResetKey();
     if (info.IsFeat()) {

@@ -169,6 +169,8 @@ public:
     static void x_ProcessAlign(TMaps& hrmaps, const CSeq_align& align,
                                const CMasterSeqSegments* master);
     void x_Locs_AddFeatSubtype(int ftype, int subtype, TTypeIndexSet& idx_set) const;
+    /// The subtype a feature's data gives; 255 when none.
+    static Uint2 x_FeatSubtype(const CSeq_feat& feat);
 
     /// The key slot: the only key, or the positions of the keys in the
     /// store's key list.
