@@ -23,6 +23,7 @@
 namespace vorn {
 namespace objects {
 
+class CAnnotObject_Info;
 class CSeq_feat;
 class CSeq_loc;
 class CScope;
@@ -186,6 +187,8 @@ struct SAnnotSelector : public SAnnotTypeSelector
     bool IncludedAnnotType(Uint1 annot_type) const;
     bool IncludedFeatType(Uint1 feat_type) const;
     bool IncludedFeatSubtype(Uint2 subtype) const;
+    /// Whether the selector's kinds take the object, by its own type.
+    bool MatchType(const CAnnotObject_Info& annot_info) const;
     const TAnnotTypesBitset& GetAnnotTypesBitset(void) const { return m_AnnotTypesBitset; }
 
     // adaptive depth

@@ -5,6 +5,9 @@
 /// The handle of one Seq-annot in a scope.
 
 #include <objmgr/tse_handle.hpp>
+#include <objects/seq/Seq_annot.hpp>
+
+#include <string>
 
 namespace vorn {
 namespace objects {
@@ -12,6 +15,7 @@ namespace objects {
 class CSeq_annot_ScopeInfo;
 class CSeq_annot_Info;
 class CSeq_annot;
+class CSeq_entry_Handle;
 
 class CSeq_annot_Handle
 {
@@ -28,7 +32,44 @@ public:
     CScope& GetScope(void) const;
     const CTSE_Handle& GetTSE_Handle(void) const;
     const CSeq_annot_Info& x_GetInfo(void) const;
+    void x_Set(const CSeq_annot_Info& info, const CTSE_Handle& tse);
     CConstRef<CSeq_annot> GetCompleteSeq_annot(void) const;
+    CConstRef<CSeq_annot> GetSeq_annotCore(void) const;
+    const CSeq_annot& x_GetSeq_annotCore(void) const;
+
+    /// The entry whose Bioseq or set carries the annotation; empty once the
+    /// annotation was removed from its entry.
+    CSeq_entry_Handle GetParentEntry(void) const;
+    CSeq_entry_Handle GetTopLevelEntry(void) const;
+    /// A strict order: entries first, then chunks, then bio-object ids.
+    bool OrderedBefore(const CSeq_annot_Handle& annot) const;
+
+    bool IsNamed(void) const;
+    const std::string& GetName(void) const;
+
+    /// The data choice; 0 for a Seq-annot without data, which is left
+    /// without data.
+    CSeq_annot::C_Data::E_Choice Which(void) const;
+    bool IsFtable(void) const { return Which() == CSeq_annot::C_Data::e_Ftable; }
+    bool IsAlign(void) const { return Which() == CSeq_annot::C_Data::e_Align; }
+    bool IsGraph(void) const { return Which() == CSeq_annot::C_Data::e_Graph; }
+    bool IsIds(void) const { return Which() == CSeq_annot::C_Data::e_Ids; }
+    bool IsLocs(void) const { return Which() == CSeq_annot::C_Data::e_Locs; }
+    bool IsSeq_table(void) const { return Which() == CSeq_annot::C_Data::e_Seq_table; }
+    size_t GetSeq_tableNumRows(void) const;
+
+    bool Seq_annot_IsSetId(void) const;
+    bool Seq_annot_CanGetId(void) const { return true; }
+    const CSeq_annot::TId& Seq_annot_GetId(void) const;
+    bool Seq_annot_IsSetDb(void) const;
+    bool Seq_annot_CanGetDb(void) const { return Seq_annot_IsSetDb(); }
+    CSeq_annot::TDb Seq_annot_GetDb(void) const;
+    bool Seq_annot_IsSetName(void) const;
+    bool Seq_annot_CanGetName(void) const { return Seq_annot_IsSetName(); }
+    const std::string& Seq_annot_GetName(void) const;
+    bool Seq_annot_IsSetDesc(void) const;
+    bool Seq_annot_CanGetDesc(void) const { return Seq_annot_IsSetDesc(); }
+    const CSeq_annot::TDesc& Seq_annot_GetDesc(void) const;
 
     bool operator==(const CSeq_annot_Handle& h) const { return m_Info == h.m_Info; }
 

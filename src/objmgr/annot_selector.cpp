@@ -1,4 +1,5 @@
 #include <objmgr/annot_selector.hpp>
+#include <objmgr/impl/annot_object.hpp>
 
 #include <objmgr/impl/annot_type_index.hpp>
 #include <objmgr/impl/handle_range_map.hpp>
@@ -481,6 +482,18 @@ bool SAnnotSelector::IncludedFeatType(Uint1 feat_type) const
         return false;
     }
     return GetFeatType() == 0 || GetFeatType() == feat_type;
+}
+
+bool SAnnotSelector::MatchType(const CAnnotObject_Info& annot_info) const
+{
+    const SAnnotTypeSelector& type = annot_info.GetTypeSelector();
+    if (type.GetFeatSubtype() != kAnySubtype) {
+        return IncludedFeatSubtype(type.GetFeatSubtype());
+    }
+    if (type.GetFeatType() != 0) {
+        return IncludedFeatType(type.GetFeatType());
+    }
+    return IncludedAnnotType(type.GetAnnotType());
 }
 
 bool SAnnotSelector::IncludedFeatSubtype(Uint2 subtype) const

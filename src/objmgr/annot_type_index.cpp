@@ -1,4 +1,7 @@
 #include <objmgr/impl/annot_type_index.hpp>
+#include <objmgr/impl/tse_info.hpp>
+
+#include <algorithm>
 
 #include <corelib/vornmtx.hpp>
 
@@ -102,6 +105,32 @@ CAnnotType_Index::GetIndexRange(const SAnnotTypeSelector& sel)
     if (sel.GetFeatSubtype() != SAnnotTypeSelector::kAnySubtype) {
         size_t index = GetSubtypeIndex(sel.GetFeatSubtype());
         return index ? TIndexRange(index, index + 1) : TIndexRange(0, 0);
+    }
+    if (sel.GetFeatType() != 0) {
+        return GetFeatTypeRange(sel.GetFeatType());
+    }
+    return GetAnnotTypeRange(sel.GetAnnotType());
+}
+
+CAnnotType_Index::TIndexRange
+CAnnotType_Index::GetIndexRange(const SAnnotTypeSelector& sel, const SIdAnnotObjs& objs)
+{
+    TIndexRange range = GetIndexRange(sel);
+    range.second = std::min(range.second, objs.x_GetRangeMapCount());
+    return range;
+}
+
+CAnnotType_Index::TIndexRange
+CAnnotType_Index::GetTypeIndex(const CAnnotObject_Info& info)
+{
+    const SAnnotTypeSelector& sel = info.GetTypeSelector();
+    if (sel.GetFeatSubtype() != SAnnotTypeSelector::kAnySubtype) {
+        // a subtype without a slot falls back to its annotation type
+        size_t index = GetSubtypeIndex(sel.GetFeatSubtype());
+        if (index) {
+            return TIndexRange(index, index + 1);
+        }
+        return GetAnnotTypeRange(sel.GetAnnotType());
     }
     if (sel.GetFeatType() != 0) {
         return GetFeatTypeRange(sel.GetFeatType());

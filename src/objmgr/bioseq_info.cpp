@@ -76,6 +76,7 @@ CBioseq_Info::CBioseq_Info(const CBioseq_Info& info, TObjectCopyMap* copy_map)
 
 CBioseq_Info::~CBioseq_Info(void)
 {
+    x_ResetSeqMap();
 }
 
 void CBioseq_Info::x_SetObject(CBioseq& seq)
@@ -212,7 +213,7 @@ TSeqPos CBioseq_Info::GetInst_Length(void) const
     CConstRef<CSeqMap> map;
     {
         CFastMutexGuard guard(m_SequenceMapMutex);
-        map = m_SeqMap;
+        map = m_SequenceMap;
     }
     // a built map is the current truth: edits go there first
     return map ? map->GetLength(0) : m_Bioseq->GetInst().GetLength();
@@ -236,7 +237,7 @@ void CBioseq_Info::x_DoUpdate(TNeedUpdateFlags flags)
         CRef<CSeqMap> map;
         {
             CFastMutexGuard guard(m_SequenceMapMutex);
-            map.Reset(const_cast<CSeqMap*>(m_SeqMap.GetPointerOrNull()));
+            map.Reset(const_cast<CSeqMap*>(m_SequenceMap.GetPointerOrNull()));
         }
         if (map && map->x_IsInstOutdated()) {
             map->x_SetInstOutdated(false);
@@ -249,12 +250,12 @@ void CBioseq_Info::x_DoUpdate(TNeedUpdateFlags flags)
 const CSeqMap& CBioseq_Info::GetSeqMap(void) const
 {
     CFastMutexGuard guard(m_SequenceMapMutex);
-    if (!m_SeqMap) {
+    if (!m_SequenceMap) {
         CRef<CSeqMap> map = CSeqMap::CreateSeqMapForBioseq(*m_Bioseq);
         map->x_SetOwnerBioseq(this);
-        m_SeqMap = map;
+        m_SequenceMap = map;
     }
-    return *m_SeqMap;
+    return *m_SequenceMap;
 }
 
 TSeqPos CBioseq_Info::GetBioseqLength(void) const
@@ -510,6 +511,96 @@ void CBioseq_Info::x_AddAssemblyChunkId(int chunk_id)
 {
     m_AssemblyChunkId = chunk_id;
     x_SetNeedUpdate(fUpdate_Assembly);
+}
+
+void CBioseq_Info::x_ResetSeqMap(void)
+{
+    CFastMutexGuard guard(m_SequenceMapMutex);
+    if (m_SequenceMap) {
+        const_cast<CSeqMap&>(*m_SequenceMap).x_SetOwnerBioseq(0);
+        m_SequenceMap.Reset();
+    }
+}
+
+void CBioseq_Info::x_AttachMap(CSeqMap& seq_map)
+{
+    CFastMutexGuard guard(m_SequenceMapMutex);
+    if (m_SequenceMap || seq_map.x_GetOwnerBioseq()) {
+        VORN_THROW(CObjMgrException, eAddDataError,
+                   "CBioseq_Info::AttachMap: bioseq already has SeqMap");
+    }
+    m_SequenceMap.Reset(&seq_map);
+    seq_map.x_SetOwnerBioseq(this);
+}
+
+void CBioseq_Info::SetInst(CSeq_inst& inst)
+{
+    x_ResetSeqMap();
+    m_SeqDataChunkIds.clear();
+    m_Bioseq->SetInst(inst);
+}
+
+void CBioseq_Info::ResetInst(void)
+{
+    if (IsSetInst()) {
+        x_ResetSeqMap();
+        m_SeqDataChunkIds.clear();
+        m_Bioseq->SetInst().Reset();
+    }
+}
+
+void CBioseq_Info::SetInst_Length(TSeqPos length)
+{
+    x_Update(fUpdate_SeqData);
+    x_ResetSeqMap();
+    m_Bioseq->SetInst().SetLength(length);
+}
+
+void CBioseq_Info::ResetInst_Length(void)
+{
+    if (IsSetInst_Length()) {
+        x_Update(fUpdate_SeqData);
+        x_ResetSeqMap();
+        m_Bioseq->SetInst().ResetLength();
+    }
+}
+
+bool CBioseq_Info::IsSetInst_Hist_Assembly(void) const
+{
+    // a pending assembly chunk counts, without loading it
+    return CanGetInst_Hist() &&
+        (m_AssemblyChunkId >= 0 || m_Bioseq->GetInst().GetHist().IsSetAssembly());
+}
+
+const CBioseq_Info::TInst_Hist_Assembly& CBioseq_Info::GetInst_Hist_Assembly(void) const
+{
+    x_Update(fUpdate_Assembly);
+    return m_Bioseq->GetInst().GetHist().GetAssembly();
+}
+
+void CBioseq_Info::SetInst_Hist_Replaces(CSeq_hist::TReplaces& replaces)
+{
+    m_Bioseq->SetInst().SetHist().SetReplaces(replaces);
+}
+
+void CBioseq_Info::SetInst_Hist_Replaced_by(CSeq_hist::TReplaced_by& replaced_by)
+{
+    m_Bioseq->SetInst().SetHist().SetReplaced_by(replaced_by);
+}
+
+void CBioseq_Info::SetInst_Hist_Deleted(CSeq_hist::TDeleted& deleted)
+{
+    m_Bioseq->SetInst().SetHist().SetDeleted(deleted);
+}
+
+bool CBioseq_Info::x_CanGetDescr(void) const
+{
+    return x_IsSetDescr();
+}
+
+void CBioseq_Info::x_ResetDescr(void)
+{
+    m_Bioseq->ResetDescr();
 }
 
 void CBioseq_Info::SetInst_Hist_Assembly(const TInst_Hist_Assembly& assembly)

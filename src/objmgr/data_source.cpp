@@ -9,6 +9,7 @@
 #include <corelib/vorn_param.hpp>
 #include <corelib/vorndiag.hpp>
 
+#include <algorithm>
 #include <thread>
 #include <typeinfo>
 
@@ -596,7 +597,7 @@ void CDataSource::x_IndexAnnotTSEs(CTSE_Info* tse)
 {
     CMutexGuard guard(m_AnnotMutex);
     for (const auto& entry : tse->x_GetIdAnnotInfo()) {
-        x_IndexTSE(entry.second ? m_OrphanAnnotIndex : m_BioseqAnnotIndex,
+        x_IndexTSE(entry.second.m_Orphan ? m_OrphanAnnotIndex : m_BioseqAnnotIndex,
                    entry.first, tse);
     }
     if (tse->x_DirtyAnnotIndex()) {
@@ -608,9 +609,311 @@ void CDataSource::x_UnindexAnnotTSEs(CTSE_Info* tse)
 {
     CMutexGuard guard(m_AnnotMutex);
     for (const auto& entry : tse->x_GetIdAnnotInfo()) {
-        x_UnindexTSE(entry.second ? m_OrphanAnnotIndex : m_BioseqAnnotIndex,
+        x_UnindexTSE(entry.second.m_Orphan ? m_OrphanAnnotIndex : m_BioseqAnnotIndex,
                      entry.first, tse);
     }
+}
+
+void CDSAnnotLockReadGuard::Guard(CDataSource& ds)
+{
+    x_Release();
+    ds.GetMainLock().ReadLock();
+    try {
+        ds.GetAnnotMutex().Lock();
+    }
+    catch (...) {
+        ds.GetMainLock().Unlock();
+        throw;
+    }
+    m_DataSource = &ds;
+}
+
+void CDSAnnotLockReadGuard::x_Release(void)
+{
+    if (m_DataSource) {
+        m_DataSource->GetAnnotMutex().Unlock();
+        m_DataSource->GetMainLock().Unlock();
+        m_DataSource = 0;
+    }
+}
+
+void CDataSource::UpdateAnnotIndex(void)
+{
+    CDSAnnotLockWriteGuard guard(*this);
+    while (!m_TSEsWithDirtyAnnotIndex.empty()) {
+        CRef<CTSE_Info> tse = *m_TSEsWithDirtyAnnotIndex.begin();
+        tse->UpdateAnnotIndex();
+        // an entry that was clean already leaves the set here
+        m_TSEsWithDirtyAnnotIndex.erase(tse);
+    }
+}
+
+void CDataSource::UpdateAnnotIndex(const CSeq_entry_Info& entry_info)
+{
+    CWriteLockGuard guard(m_MainLock);
+    if (entry_info.HasTSE_Info()) {
+        entry_info.GetTSE_Info().UpdateAnnotIndex(entry_info);
+    }
+}
+
+void CDataSource::UpdateAnnotIndex(const CSeq_annot_Info& annot_info)
+{
+    CWriteLockGuard guard(m_MainLock);
+    annot_info.UpdateAnnotIndex();
+}
+
+namespace {
+
+void s_AppendAnnotMatch(CDataSource::TTSE_LockMatchSet& tse_set, const CTSE_Lock& tse_lock,
+                        const CSeq_id_Handle& id)
+{
+    if (tse_set.empty() || tse_set.back().second != id ||
+        tse_set.back().first != tse_lock) {
+        tse_set.push_back(std::make_pair(tse_lock, id));
+    }
+}
+
+void s_SortMatches(CDataSource::TTSE_LockMatchSet& tse_set)
+{
+    std::sort(tse_set.begin(), tse_set.end());
+    tse_set.erase(std::unique(tse_set.begin(), tse_set.end()), tse_set.end());
+}
+
+const size_t kMaxStaticScan = 10;
+
+} // namespace
+
+void CDataSource::x_AddTSEAnnots(TTSE_LockMatchSet& tse_set, const CSeq_id_Handle& id,
+                                 const CTSE_Lock& tse_lock)
+{
+    const CTSE_Info& tse = *tse_lock;
+    int flags = tse.x_GetAnnotIdFlags();
+    if (flags & CTSE_Info::fAnnotIdMatching) {
+        TSeq_id_HandleSet ids;
+        id.GetReverseMatchingHandles(ids);
+        for (const auto& match : ids) {
+            if (tse.x_HasIdObjects(match)) {
+                s_AppendAnnotMatch(tse_set, tse_lock, match);
+            }
+        }
+    }
+    else if (id.IsGi() || (flags & CTSE_Info::fAnnotIdNotGi)) {
+        if (tse.x_HasIdObjects(id)) {
+            s_AppendAnnotMatch(tse_set, tse_lock, id);
+        }
+    }
+}
+
+void CDataSource::x_AddTSEBioseqAnnots(TTSE_LockMatchSet& tse_set, const CBioseq_Info& bioseq,
+                                       const CTSE_Lock& tse_lock)
+{
+    const CTSE_Info& tse = *tse_lock;
+    for (const auto& id : bioseq.GetId()) {
+        tse.x_GetRecords(id, false);
+    }
+    UpdateAnnotIndex(tse);
+    CMutexGuard guard(tse.GetAnnotLock());
+    for (const auto& id : bioseq.GetId()) {
+        x_AddTSEAnnots(tse_set, id, tse_lock);
+    }
+}
+
+void CDataSource::x_AddTSEOrphanAnnots(TTSE_LockMatchSet& tse_set,
+                                       const std::set<CSeq_id_Handle>& ids,
+                                       const CTSE_Lock& tse_lock)
+{
+    const CTSE_Info& tse = *tse_lock;
+    for (const auto& id : ids) {
+        if (tse.ContainsMatchingBioseq(id)) {
+            return;
+        }
+        tse.x_GetRecords(id, false);
+    }
+    UpdateAnnotIndex(tse);
+    CMutexGuard guard(tse.GetAnnotLock());
+    for (const auto& id : ids) {
+        x_AddTSEAnnots(tse_set, id, tse_lock);
+    }
+}
+
+void CDataSource::GetTSESetWithOrphanAnnots(const std::set<CSeq_id_Handle>& ids,
+                                            TTSE_LockMatchSet& tse_set,
+                                            const SAnnotSelector* sel)
+{
+    if (m_DataLoader) {
+        std::set<CTSE_Lock> locks;
+        for (const auto& id : ids) {
+            CDataLoader::TTSE_LockSet found = m_DataLoader->GetOrphanAnnotRecords(id, sel);
+            locks.insert(found.begin(), found.end());
+        }
+        for (const auto& lock : locks) {
+            x_AddTSEOrphanAnnots(tse_set, ids, lock);
+        }
+    }
+    else {
+        // the static set changes under the main lock for writing: read it
+        // under the main lock for reading
+        std::vector<CTSE_Lock> statics;
+        {{
+            CReadLockGuard guard(m_MainLock);
+            if (m_StaticLocks.size() > kMaxStaticScan) {
+                UpdateAnnotIndex();
+                CMutexGuard mutex_guard(m_AnnotMutex);
+                for (const auto& id : ids) {
+                    TIdIndex::const_iterator it = m_OrphanAnnotIndex.find(id);
+                    if (it == m_OrphanAnnotIndex.end()) {
+                        continue;
+                    }
+                    for (const auto& tse : it->second) {
+                        CTSE_Lock lock = m_StaticLocks.FindLock(tse.GetPointer());
+                        if (lock) {
+                            s_AppendAnnotMatch(tse_set, lock, id);
+                        }
+                    }
+                }
+            }
+            else {
+                for (const auto& entry : m_StaticLocks) {
+                    statics.push_back(entry.second);
+                }
+            }
+        }}
+        for (const auto& lock : statics) {
+            x_AddTSEOrphanAnnots(tse_set, ids, lock);
+        }
+    }
+    s_SortMatches(tse_set);
+}
+
+void CDataSource::GetTSESetWithBioseqAnnots(const CBioseq_Info& bioseq,
+                                            const CTSE_Lock& tse,
+                                            TTSE_LockMatchSet& tse_set,
+                                            const SAnnotSelector* sel,
+                                            bool external_only)
+{
+    if (!external_only) {
+        x_AddTSEBioseqAnnots(tse_set, bioseq, tse);
+    }
+    if (m_DataLoader) {
+        CDataLoader::TTSE_LockSet found = m_DataLoader->GetExternalAnnotRecords(bioseq, sel);
+        for (const auto& lock : found) {
+            x_AddTSEBioseqAnnots(tse_set, bioseq, lock);
+        }
+    }
+    else {
+        std::vector<CTSE_Lock> statics;
+        std::set<CSeq_id_Handle> ids;
+        {{
+            CReadLockGuard guard(m_MainLock);
+            if (m_StaticLocks.size() > 1) {
+                for (const auto& id : bioseq.GetId()) {
+                    if (id.HaveReverseMatch()) {
+                        TSeq_id_HandleSet matches;
+                        id.GetReverseMatchingHandles(matches);
+                        ids.insert(matches.begin(), matches.end());
+                    }
+                    else {
+                        ids.insert(id);
+                    }
+                }
+                if (m_StaticLocks.size() > kMaxStaticScan) {
+                    UpdateAnnotIndex();
+                    CMutexGuard mutex_guard(m_AnnotMutex);
+                    for (const auto& id : ids) {
+                        TIdIndex::const_iterator it = m_OrphanAnnotIndex.find(id);
+                        if (it == m_OrphanAnnotIndex.end()) {
+                            continue;
+                        }
+                        for (const auto& info : it->second) {
+                            if (info.GetPointer() == tse.GetPointer()) {
+                                continue;
+                            }
+                            CTSE_Lock lock = m_StaticLocks.FindLock(info.GetPointer());
+                            if (lock) {
+                                s_AppendAnnotMatch(tse_set, lock, id);
+                            }
+                        }
+                    }
+                }
+                else {
+                    for (const auto& entry : m_StaticLocks) {
+                        if (entry.first != tse.GetPointer()) {
+                            statics.push_back(entry.second);
+                        }
+                    }
+                }
+            }
+        }}
+        for (const auto& lock : statics) {
+            x_AddTSEOrphanAnnots(tse_set, ids, lock);
+        }
+    }
+    s_SortMatches(tse_set);
+}
+
+// editing
+
+CRef<CSeq_entry_Info> CDataSource::AttachEntry(CBioseq_set_Info& parent, CSeq_entry& entry,
+                                               int index)
+{
+    if (m_DataLoader) {
+        VORN_THROW(CObjMgrException, eModifyDataError, "Can not remove a loaded entry");
+    }
+    CWriteLockGuard guard(m_MainLock);
+    return parent.AddEntry(entry, index, false);
+}
+
+void CDataSource::RemoveEntry(CSeq_entry_Info& entry)
+{
+    if (m_DataLoader) {
+        VORN_THROW(CObjMgrException, eModifyDataError, "Can not remove a loaded entry");
+    }
+    if (!entry.HasParent_Info()) {
+        VORN_THROW(CObjMgrException, eModifyDataError,
+                   "Can not remove top level seq-entry from a data source");
+    }
+    CWriteLockGuard guard(m_MainLock);
+    CBioseq_set_Info& parent = const_cast<CBioseq_set_Info&>(entry.GetParentBioseq_set_Info());
+    parent.RemoveEntry(CRef<CSeq_entry_Info>(&entry));
+}
+
+CRef<CSeq_annot_Info> CDataSource::AttachAnnot(CSeq_entry_Info& entry, CSeq_annot& annot)
+{
+    if (m_DataLoader) {
+        VORN_THROW(CObjMgrException, eModifyDataError, "Can not modify a loaded entry");
+    }
+    CWriteLockGuard guard(m_MainLock);
+    return entry.AddAnnot(annot);
+}
+
+CRef<CSeq_annot_Info> CDataSource::AttachAnnot(CBioseq_Base_Info& parent, CSeq_annot& annot)
+{
+    if (m_DataLoader) {
+        VORN_THROW(CObjMgrException, eModifyDataError, "Can not modify a loaded entry");
+    }
+    CWriteLockGuard guard(m_MainLock);
+    return parent.AddAnnot(annot, 0);
+}
+
+void CDataSource::RemoveAnnot(CSeq_annot_Info& annot)
+{
+    if (m_DataLoader) {
+        VORN_THROW(CObjMgrException, eModifyDataError, "Can not modify a loaded entry");
+    }
+    CWriteLockGuard guard(m_MainLock);
+    annot.GetParentBioseq_Base_Info().RemoveAnnot(CRef<CSeq_annot_Info>(&annot));
+}
+
+CRef<CSeq_annot_Info> CDataSource::ReplaceAnnot(CSeq_annot_Info& old_annot,
+                                                CSeq_annot& new_annot)
+{
+    if (m_DataLoader) {
+        VORN_THROW(CObjMgrException, eModifyDataError, "Can not modify a loaded entry");
+    }
+    CWriteLockGuard guard(m_MainLock);
+    CBioseq_Base_Info& parent = old_annot.GetParentBioseq_Base_Info();
+    parent.RemoveAnnot(CRef<CSeq_annot_Info>(&old_annot));
+    return parent.AddAnnot(new_annot, 0);
 }
 
 void CDataSource::x_SetDirtyAnnotIndex(CTSE_Info& tse)

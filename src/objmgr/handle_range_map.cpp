@@ -1,4 +1,8 @@
 #include <objmgr/impl/handle_range_map.hpp>
+#include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/seq_map.hpp>
+#include <objmgr/seq_map_ci.hpp>
 
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
@@ -32,6 +36,28 @@ ENa_strand s_Reverse(ENa_strand s)
 }
 
 } // namespace
+
+CMasterSeqSegments::CMasterSeqSegments(const CBioseq_Info& master)
+{
+    AddSegments(master.GetSeqMap());
+    const CTSE_Info& tse = master.GetTSE_Info();
+    for (int idx = 0; idx < GetSegmentCount(); ++idx) {
+        CConstRef<CBioseq_Info> seq = tse.FindMatchingBioseq(GetHandle(idx));
+        if (seq) {
+            AddSegmentIds(idx, seq->GetId());
+        }
+    }
+}
+
+void CMasterSeqSegments::AddSegments(const CSeqMap& seq)
+{
+    SSeqMapSelector sel(SSeqMapSelector::fStopAtUnfollowedRef, 0);
+    for (CSeqMap_CI it(CConstRef<CSeqMap>(&seq), 0, sel); it; ++it) {
+        if (it.GetType() == CSeqMap::eSegRef) {
+            AddSegment(it.GetQuorbelid(), it.GetRefMinusStrand());
+        }
+    }
+}
 
 int CMasterSeqSegments::AddSegment(const CSeq_id_Handle& id, bool minus)
 {

@@ -269,13 +269,31 @@ void CSeq_entry_Info::x_GetBioseqsIds(TSeqIds& ids) const
     }
 }
 
-// Seam: the annotation keys come with the annotation-index issue; until
-// then an entry reports the bioseq ids of its set members only.
 void CSeq_entry_Info::x_GetAnnotIds(TSeqIds& ids) const
 {
     if (IsSet()) {
         for (const auto& entry : GetSet().GetSeq_set()) {
             entry->x_GetBioseqsIds(ids);
+        }
+    }
+    if (Which() == CSeq_entry::e_not_set) {
+        return;
+    }
+    for (const auto& annot : x_GetBaseInfo().GetAnnot()) {
+        annot->x_Update(fUpdate_Annot);
+        const SAnnotObjectsIndex& store = annot->x_GetObjectStore();
+        auto add = [&ids](const CSeq_id_Handle& id) {
+            if (ids.empty() || ids.back() != id) {
+                ids.push_back(id);
+            }
+        };
+        for (const auto& info : store.GetObjectInfos()) {
+            if (info.HasSingleKey()) {
+                add(info.GetKey().m_IdHandle);
+            }
+        }
+        for (const auto& key : store.GetObjectKeys()) {
+            add(key.m_IdHandle);
         }
     }
 }
@@ -289,6 +307,9 @@ void CSeq_entry_Info::GetBioseqsIds(TSeqIds& ids) const
 
 void CSeq_entry_Info::GetAnnotIds(TSeqIds& ids) const
 {
+    if (HasTSE_Info()) {
+        GetTSE_Info().UpdateAnnotIndex(*this);
+    }
     x_GetAnnotIds(ids);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

@@ -231,9 +231,9 @@ void CTSE_Default_Assigner::LoadAssembly(CTSE_Info& entry, const CSeq_id_Handle&
 }
 
 void CTSE_Default_Assigner::LoadSeq_entry(CTSE_Info& entry, CSeq_entry& seq_entry,
-                                          CTSE_SetObjectInfo*)
+                                          CTSE_SetObjectInfo* set_info)
 {
-    entry.SetSeq_entry(seq_entry);
+    entry.SetSeq_entry(seq_entry, set_info);
 }
 
 } // namespace objects

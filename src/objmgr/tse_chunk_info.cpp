@@ -5,6 +5,7 @@
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/data_loader.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <corelib/vorndiag.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_annot.hpp>
 #include <objects/seq/Seq_descr.hpp>
@@ -292,15 +293,82 @@ void CTSE_Chunk_Info::x_UpdateAnnotIndex(CTSE_Info& entry)
     x_UpdateAnnotIndexContents(entry);
 }
 
-// Seam: the placeholder annotation objects and their keys come with the
-// annotation-index issue; until then a chunk's annotations are found only
-// once it is loaded.
-void CTSE_Chunk_Info::x_UpdateAnnotIndexContents(CTSE_Info&)
+void CTSE_Chunk_Info::x_InitObjectIndexList(void)
 {
+    std::lock_guard<std::mutex> guard(m_ObjectIndexMutex);
+    if (!m_ObjectIndexList.empty()) {
+        return;
+    }
+    for (const auto& name : m_AnnotContents) {
+        m_ObjectIndexList.push_back(SAnnotObjectsIndex(name.first));
+        SAnnotObjectsIndex& store = m_ObjectIndexList.back();
+        for (const auto& type : name.second) {
+            CAnnotObject_Info& info = store.AddInfo(CAnnotObject_Info(*this, type.first));
+            size_t keys_begin = store.GetObjectKeys().size();
+            SAnnotObject_Index index;
+            index.m_ObjectInfo = &info;
+            for (const auto& location : type.second) {
+                SAnnotObject_Key key;
+                key.m_IdHandle = location.first;
+                key.m_SeqRange = location.second;
+                if (key.m_SeqRange.Empty()) {
+                    std::string text = "Empty region in split-info on " +
+                        location.first.AsString();
+                    if (name.first.IsNamed()) {
+                        text += " " + name.first.GetName();
+                    }
+                    text += " " + GetSplitInfo().GetBlobId().ToString();
+                    ERR_POST_EX(1214, 11, text);
+                    key.m_SeqRange = TRange::GetWhole();
+                }
+                store.AddMap(key, index);
+            }
+            size_t keys_end = store.GetObjectKeys().size();
+            if (keys_begin + 1 == keys_end && store.GetObjectKeys().back().m_IdHandle) {
+                info.SetKey(store.GetObjectKeys().back());
+                store.RemoveLastMap();
+            }
+            else {
+                info.SetKeys(keys_begin, keys_end);
+            }
+        }
+        store.PackKeys();
+        store.SetIndexed(true);
+    }
+}
+
+// Seam: the chunks named by feature ids and feature types come with the
+// feature-id index; until then a chunk's features are found by location.
+void CTSE_Chunk_Info::x_UpdateAnnotIndexContents(CTSE_Info& entry)
+{
+    x_InitObjectIndexList();
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
+    if (entry.HasDataSource()) {
+        ds_guard.Guard(entry.GetDataSource());
+    }
+    CMutexGuard guard(entry.GetAnnotLock());
+    for (const auto& store : m_ObjectIndexList) {
+        const CAnnotName& name = store.GetIndexName();
+        CTSE_Info::TAnnotObjs& objs = entry.x_SetAnnotObjs(name);
+        for (const auto& info : store.GetObjectInfos()) {
+            SAnnotObject_Index index;
+            index.m_ObjectInfo = const_cast<CAnnotObject_Info*>(&info);
+            if (info.HasSingleKey()) {
+                entry.x_MapAnnotObject(objs, name, info.GetKey(), index);
+            }
+            else {
+                for (size_t i = info.GetKeysBegin(); i < info.GetKeysEnd(); ++i) {
+                    entry.x_MapAnnotObject(objs, name, store.GetKey(i), index);
+                }
+            }
+        }
+    }
 }
 
 void CTSE_Chunk_Info::x_DropAnnotObjects(void)
 {
+    std::lock_guard<std::mutex> guard(m_ObjectIndexMutex);
+    m_ObjectIndexList.clear();
 }
 
 // loading

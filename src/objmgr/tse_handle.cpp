@@ -8,6 +8,7 @@
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
+#include <objects/seqtable/Seq_table.hpp>
 
 namespace vorn {
 namespace objects {
@@ -443,9 +444,143 @@ const CSeq_annot_Info& CSeq_annot_Handle::x_GetInfo(void) const
     return static_cast<const CSeq_annot_Info&>(m_Info->GetObjectInfo_Base());
 }
 
+void CSeq_annot_Handle::x_Set(const CSeq_annot_Info& info, const CTSE_Handle& tse)
+{
+    CSeq_annot_ScopeInfo* lock = s_Adopt(tse.x_GetScopeInfo().GetScopeLock(tse, info));
+    // the new lock is taken before the old one goes
+    s_Take(m_Info, lock);
+    s_Take(lock, (CSeq_annot_ScopeInfo*)0);
+}
+
 CConstRef<CSeq_annot> CSeq_annot_Handle::GetCompleteSeq_annot(void) const
 {
-    return CConstRef<CSeq_annot>(&x_GetInfo().x_GetObject());
+    return x_GetInfo().GetCompleteSeq_annot();
+}
+
+CConstRef<CSeq_annot> CSeq_annot_Handle::GetSeq_annotCore(void) const
+{
+    return GetCompleteSeq_annot();
+}
+
+const CSeq_annot& CSeq_annot_Handle::x_GetSeq_annotCore(void) const
+{
+    CConstRef<CSeq_annot> annot = x_GetInfo().GetSeq_annotCore();
+    if (!annot) {
+        CObject::ThrowNullPointerException();
+    }
+    // the info keeps the object
+    return *annot;
+}
+
+CSeq_entry_Handle CSeq_annot_Handle::GetParentEntry(void) const
+{
+    const CSeq_annot_Info& info = x_GetInfo();
+    if (!info.HasParent_Info()) {
+        return CSeq_entry_Handle();
+    }
+    return CSeq_entry_Handle(info.GetParentSeq_entry_Info(), GetTSE_Handle());
+}
+
+CSeq_entry_Handle CSeq_annot_Handle::GetTopLevelEntry(void) const
+{
+    return CSeq_entry_Handle(GetTSE_Handle());
+}
+
+bool CSeq_annot_Handle::OrderedBefore(const CSeq_annot_Handle& annot) const
+{
+    if (m_Info == annot.m_Info) {
+        return false;
+    }
+    if (!m_Info || !annot.m_Info) {
+        CObject::ThrowNullPointerException();
+    }
+    const CTSE_Handle& tse1 = GetTSE_Handle();
+    const CTSE_Handle& tse2 = annot.GetTSE_Handle();
+    if (tse1 != tse2) {
+        return tse1.OrderedBefore(tse2);
+    }
+    const CSeq_annot_Info& info1 = x_GetInfo();
+    const CSeq_annot_Info& info2 = annot.x_GetInfo();
+    if (info1.GetChunkId() != info2.GetChunkId()) {
+        return info1.GetChunkId() < info2.GetChunkId();
+    }
+    const CBioObjectId& id1 = info1.GetBioObjectId();
+    const CBioObjectId& id2 = info2.GetBioObjectId();
+    if (id1 == id2) {
+        return std::less<const void*>()(m_Info, annot.m_Info);
+    }
+    if (id1.GetType() != id2.GetType()) {
+        return id1.GetType() < id2.GetType();
+    }
+    // number 0 sorts after every other number
+    Uint4 num1 = Uint4(id1.GetNumber()) - 1, num2 = Uint4(id2.GetNumber()) - 1;
+    if (num1 != num2) {
+        return num1 < num2;
+    }
+    return id1.GetSeqId() < id2.GetSeqId();
+}
+
+bool CSeq_annot_Handle::IsNamed(void) const
+{
+    return x_GetInfo().GetName().IsNamed();
+}
+
+const std::string& CSeq_annot_Handle::GetName(void) const
+{
+    return x_GetInfo().GetName().GetName();
+}
+
+CSeq_annot::C_Data::E_Choice CSeq_annot_Handle::Which(void) const
+{
+    // read-only: a Seq-annot without data is not given an empty one, as
+    // other threads may be reading it
+    const CSeq_annot& annot = x_GetSeq_annotCore();
+    return annot.IsSetData() ? annot.GetData().Which() : CSeq_annot::C_Data::e_not_set;
+}
+
+size_t CSeq_annot_Handle::GetSeq_tableNumRows(void) const
+{
+    return size_t(Int8(x_GetSeq_annotCore().GetData().GetSeq_table().GetNum_rows()));
+}
+
+bool CSeq_annot_Handle::Seq_annot_IsSetId(void) const
+{
+    return x_GetSeq_annotCore().IsSetId();
+}
+
+const CSeq_annot::TId& CSeq_annot_Handle::Seq_annot_GetId(void) const
+{
+    return x_GetSeq_annotCore().GetId();
+}
+
+bool CSeq_annot_Handle::Seq_annot_IsSetDb(void) const
+{
+    return x_GetSeq_annotCore().IsSetDb();
+}
+
+CSeq_annot::TDb CSeq_annot_Handle::Seq_annot_GetDb(void) const
+{
+    return x_GetSeq_annotCore().GetDb();
+}
+
+bool CSeq_annot_Handle::Seq_annot_IsSetName(void) const
+{
+    return x_GetSeq_annotCore().IsSetName();
+}
+
+const std::string& CSeq_annot_Handle::Seq_annot_GetName(void) const
+{
+    return x_GetSeq_annotCore().GetName();
+}
+
+bool CSeq_annot_Handle::Seq_annot_IsSetDesc(void) const
+{
+    return x_GetSeq_annotCore().IsSetDesc();
+}
+
+const CSeq_annot::TDesc& CSeq_annot_Handle::Seq_annot_GetDesc(void) const
+{
+    return x_GetSeq_annotCore().GetDesc();
 }
 
 } // namespace objects

@@ -4,6 +4,9 @@
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/impl/tse_split_info.hpp>
 #include <objmgr/impl/tse_assigner.hpp>
+#include <objmgr/impl/snp_annot_info.hpp>
+#include <objmgr/impl/annot_type_index.hpp>
+#include <util/util_exception.hpp>
 #include <objmgr/objmgr_exception.hpp>
 
 #include <algorithm>
@@ -63,6 +66,7 @@ void CTSE_Info::x_Initialize(void)
     m_CacheState = eNotCached;
     m_LockCounter.store(0);
     m_AnnotIdFlags = 0;
+    m_MasterSeqSegmentsLoaded = false;
     m_BioObjectCounter = 0;
 }
 
@@ -92,12 +96,13 @@ std::string CTSE_Info::GetDescription(void) const
     return ret;
 }
 
-void CTSE_Info::SetSeq_entry(CSeq_entry& entry)
+void CTSE_Info::SetSeq_entry(CSeq_entry& entry, CTSE_SetObjectInfo* set_info)
 {
     if (m_Object && !IsLoaded()) {
         x_Reset();
     }
     entry.Parentize();
+    m_SetObjectInfo.Reset(set_info);
     if (HasDataSource()) {
         {{
             CWriteLockGuard guard(m_DataSource.load()->GetMainLock());
@@ -108,6 +113,46 @@ void CTSE_Info::SetSeq_entry(CSeq_entry& entry)
     else {
         x_SetObject(entry);
     }
+    if (set_info) {
+        if (!set_info->m_Seq_annot_InfoMap.empty()) {
+            VORN_THROW(CObjMgrException, eAddDataError, "Unknown SNP annots");
+        }
+        m_SetObjectInfo.Reset();
+    }
+}
+
+CRef<CSeq_annot_SNP_Info> CTSE_Info::x_GetSNP_Info(const CConstRef<CSeq_annot>& annot)
+{
+    CRef<CSeq_annot_SNP_Info> ret;
+    if (m_SetObjectInfo) {
+        CTSE_SetObjectInfo::TSeq_annot_InfoMap& infos = m_SetObjectInfo->m_Seq_annot_InfoMap;
+        CTSE_SetObjectInfo::TSeq_annot_InfoMap::iterator it = infos.find(annot);
+        if (it != infos.end()) {
+            ret = it->second.m_SNP_annot_Info;
+            infos.erase(it);
+        }
+    }
+    return ret;
+}
+
+CConstRef<CMasterSeqSegments> CTSE_Info::GetMasterSeqSegments(void) const
+{
+    if (!m_MasterSeqSegmentsLoaded.load(std::memory_order_acquire)) {
+        CMutexGuard guard(m_AnnotLock);
+        if (!m_MasterSeqSegmentsLoaded.load(std::memory_order_relaxed)) {
+            CConstRef<CBioseq_Info> master = GetSegSetMaster();
+            if (master) {
+                try {
+                    m_MasterSeqSegments.Reset(new CMasterSeqSegments(*master));
+                }
+                catch (CException& exc) {
+                    ERR_POST("Segment set cannot be initialized: " << exc);
+                }
+            }
+            m_MasterSeqSegmentsLoaded.store(true, std::memory_order_release);
+        }
+    }
+    return CConstRef<CMasterSeqSegments>(m_MasterSeqSegments);
 }
 
 void CTSE_Info::x_Reset(void)
@@ -119,12 +164,20 @@ void CTSE_Info::x_Reset(void)
     m_Object.Reset();
     m_Which = CSeq_entry::e_not_set;
     m_BioseqSets.clear();
+    m_RemovedBioseqSets.clear();
     {{
         CFastMutexGuard guard(m_BioseqsMutex);
         m_Bioseqs.clear();
+        m_RemovedBioseqs.clear();
     }}
-    m_IdAnnotInfo.clear();
-    m_AnnotIdFlags = 0;
+    {{
+        CMutexGuard guard(m_AnnotLock);
+        m_NamedAnnotObjs.clear();
+        m_IdAnnotInfo.clear();
+        m_AnnotIdFlags = 0;
+    }}
+    m_MasterSeqSegments.Reset();
+    m_MasterSeqSegmentsLoaded = false;
     m_BioObjectCounter = 0;
     m_BioObjects.clear();
     if (m_Split) {
@@ -236,6 +289,10 @@ void CTSE_Info::x_ResetBioseqId(const CSeq_id_Handle& id, CBioseq_Info* info)
             m_Bioseqs.erase(it);
             erased = true;
         }
+        // a split entry keeps what it withdrew, so chunks can still reach it
+        if (m_Split) {
+            m_RemovedBioseqs.insert(std::make_pair(id, info));
+        }
     }}
     if (erased && HasDataSource()) {
         m_DataSource.load()->x_UnindexSeqTSE(id, this);
@@ -296,6 +353,12 @@ void CTSE_Info::x_LoadDelayedMainChunk(void) const
 CBioseq_Info& CTSE_Info::x_GetBioseq(const CSeq_id_Handle& id)
 {
     CFastMutexGuard guard(m_BioseqsMutex);
+    if (m_Split) {
+        auto removed = m_RemovedBioseqs.find(id);
+        if (removed != m_RemovedBioseqs.end()) {
+            return *removed->second;
+        }
+    }
     auto it = m_Bioseqs.find(id);
     if (it == m_Bioseqs.end()) {
         VORN_THROW(CObjMgrException, eRegisterError,
@@ -306,6 +369,12 @@ CBioseq_Info& CTSE_Info::x_GetBioseq(const CSeq_id_Handle& id)
 
 CBioseq_set_Info& CTSE_Info::x_GetBioseq_set(int id)
 {
+    if (m_Split) {
+        auto removed = m_RemovedBioseqSets.find(id);
+        if (removed != m_RemovedBioseqSets.end()) {
+            return *removed->second;
+        }
+    }
     auto it = m_BioseqSets.find(id);
     if (it == m_BioseqSets.end()) {
         VORN_THROW(CObjMgrException, eRegisterError, "cannot find Bioseq-set by local id");
@@ -391,9 +460,17 @@ void CTSE_Info::GetBioseqsIds(TSeqIds& ids) const
 
 void CTSE_Info::GetAnnotIds(TSeqIds& ids) const
 {
-    for (const auto& entry : m_IdAnnotInfo) {
-        ids.push_back(entry.first);
-    }
+    UpdateAnnotIndex();
+    {{
+        CMutexGuard guard(m_AnnotLock);
+        for (const auto& name : m_NamedAnnotObjs) {
+            for (const auto& id : name.second) {
+                ids.push_back(id.first);
+            }
+        }
+    }}
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
 CConstRef<CBioseq_Info> CTSE_Info::GetSegSetMaster(void) const
@@ -436,6 +513,9 @@ void CTSE_Info::x_ResetBioseq_setId(int id, CBioseq_set_Info* info)
     auto it = m_BioseqSets.find(id);
     if (it != m_BioseqSets.end() && it->second == info) {
         m_BioseqSets.erase(it);
+        if (m_Split) {
+            m_RemovedBioseqSets.insert(std::make_pair(id, info));
+        }
     }
 }
 
@@ -484,15 +564,376 @@ CTSE_Info_Object* CTSE_Info::x_FindBioObject(const CBioObjectId& uid) const
     }
 }
 
-// Seam: the annotation index comes with the annotation-index issue; here
-// the entry only takes its contents' marks off.
 void CTSE_Info::UpdateAnnotIndex(void) const
 {
-    CTSE_Info& self = const_cast<CTSE_Info&>(*this);
-    {{
-        CMutexGuard guard(m_AnnotLock);
-        self.x_UpdateAnnotIndex(self);
-    }}
+    const_cast<CTSE_Info&>(*this).UpdateAnnotIndex(*this);
+}
+
+void CTSE_Info::UpdateAnnotIndex(void)
+{
+    UpdateAnnotIndex(*this);
+}
+
+void CTSE_Info::UpdateAnnotIndex(const CTSE_Info_Object& object) const
+{
+    const_cast<CTSE_Info&>(*this).UpdateAnnotIndex(const_cast<CTSE_Info_Object&>(object));
+}
+
+void CTSE_Info::UpdateAnnotIndex(CTSE_Info_Object& object)
+{
+    // a clean node costs one test and no lock
+    if (!object.x_DirtyAnnotIndex()) {
+        return;
+    }
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
+    if (HasDataSource()) {
+        ds_guard.Guard(GetDataSource());
+    }
+    CMutexGuard guard(m_AnnotLock);
+    object.x_UpdateAnnotIndex(*this);
+}
+
+void CTSE_Info::UpdateAnnotIndex(const CSeq_id_Handle& id) const
+{
+    x_GetRecords(id, false);
+    UpdateAnnotIndex();
+}
+
+bool CTSE_Info::HasAnnot(const CAnnotName& name) const
+{
+    CMutexGuard guard(m_AnnotLock);
+    return m_NamedAnnotObjs.find(name) != m_NamedAnnotObjs.end();
+}
+
+bool CTSE_Info::HasNamedAnnot(const std::string& name) const
+{
+    return HasAnnot(CAnnotName(name));
+}
+
+bool CTSE_Info::HasUnnamedAnnot(void) const
+{
+    return HasAnnot(CAnnotName());
+}
+
+const CTSE_Info::TAnnotObjs* CTSE_Info::x_GetAnnotObjs(const CAnnotName& name) const
+{
+    TNamedAnnotObjs::const_iterator it = m_NamedAnnotObjs.find(name);
+    return it == m_NamedAnnotObjs.end() ? 0 : &it->second;
+}
+
+const CTSE_Info::TAnnotObjs* CTSE_Info::x_GetUnnamedAnnotObjs(void) const
+{
+    TNamedAnnotObjs::const_iterator it = m_NamedAnnotObjs.begin();
+    return it == m_NamedAnnotObjs.end() || it->first.IsNamed() ? 0 : &it->second;
+}
+
+const SIdAnnotObjs* CTSE_Info::x_GetIdObjects(const TAnnotObjs& objs,
+                                              const CSeq_id_Handle& id) const
+{
+    TAnnotObjs::const_iterator it = objs.find(id);
+    return it == objs.end() ? 0 : &it->second;
+}
+
+const SIdAnnotObjs* CTSE_Info::x_GetIdObjects(const CAnnotName& name,
+                                              const CSeq_id_Handle& id) const
+{
+    const TAnnotObjs* objs = x_GetAnnotObjs(name);
+    return objs ? x_GetIdObjects(*objs, id) : 0;
+}
+
+const SIdAnnotObjs* CTSE_Info::x_GetUnnamedIdObjects(const CSeq_id_Handle& id) const
+{
+    const TAnnotObjs* objs = x_GetUnnamedAnnotObjs();
+    return objs ? x_GetIdObjects(*objs, id) : 0;
+}
+
+bool CTSE_Info::x_HasIdObjects(const CSeq_id_Handle& id) const
+{
+    for (const auto& name : m_NamedAnnotObjs) {
+        if (x_GetIdObjects(name.second, id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CTSE_Info::TAnnotObjs& CTSE_Info::x_SetAnnotObjs(const CAnnotName& name)
+{
+    return m_NamedAnnotObjs[name];
+}
+
+void CTSE_Info::x_RemoveAnnotObjs(const CAnnotName& name)
+{
+    m_NamedAnnotObjs.erase(name);
+}
+
+SIdAnnotObjs& CTSE_Info::x_SetIdObjects(TAnnotObjs& objs, const CAnnotName& name,
+                                        const CSeq_id_Handle& id)
+{
+    TAnnotObjs::iterator it = objs.lower_bound(id);
+    if (it == objs.end() || it->first != id) {
+        it = objs.insert(it, TAnnotObjs::value_type(id, SIdAnnotObjs()));
+        x_IndexAnnotTSE(name, id);
+    }
+    return it->second;
+}
+
+SIdAnnotObjs& CTSE_Info::x_SetIdObjects(const CAnnotName& name, const CSeq_id_Handle& id)
+{
+    return x_SetIdObjects(x_SetAnnotObjs(name), name, id);
+}
+
+namespace {
+
+void s_GetTypeIndexes(const CAnnotObject_Info& info, CAnnotObject_Info::TTypeIndexSet& idx_set)
+{
+    if (info.IsLocs()) {
+        info.GetLocsTypes(idx_set);
+    }
+    else {
+        idx_set.push_back(CAnnotType_Index::GetTypeIndex(info));
+    }
+}
+
+} // namespace
+
+void CTSE_Info::x_MapAnnotObject(SIdAnnotObjs& objs, const SAnnotObject_Key& key,
+                                 const SAnnotObject_Index& index)
+{
+    CAnnotObject_Info::TTypeIndexSet idx_set;
+    s_GetTypeIndexes(*index.m_ObjectInfo, idx_set);
+    for (const auto& range : idx_set) {
+        for (size_t t = range.first; t < range.second; ++t) {
+            if (key.m_SeqRange.Empty()) {
+                VORN_THROW(CUtilException, eWrongData, "empty key range");
+            }
+            objs.x_GetRangeMap(t).insert(key.m_SeqRange, index);
+        }
+    }
+}
+
+void CTSE_Info::x_MapAnnotObject(TAnnotObjs& objs, const CAnnotName& name,
+                                 const SAnnotObject_Key& key,
+                                 const SAnnotObject_Index& index)
+{
+    x_MapAnnotObject(x_SetIdObjects(objs, name, key.m_IdHandle), key, index);
+}
+
+void CTSE_Info::x_MapAnnotObject(const CAnnotName& name, const SAnnotObject_Key& key,
+                                 const SAnnotObject_Index& index)
+{
+    x_MapAnnotObject(x_SetAnnotObjs(name), name, key, index);
+}
+
+bool CTSE_Info::x_UnmapAnnotObject(SIdAnnotObjs& objs, const CAnnotObject_Info& info,
+                                   const SAnnotObject_Key& key)
+{
+    CAnnotObject_Info::TTypeIndexSet idx_set;
+    s_GetTypeIndexes(info, idx_set);
+    for (const auto& range : idx_set) {
+        for (size_t t = range.first; t < range.second; ++t) {
+            CRangeMultimap& rmap = objs.x_GetRangeMap(t);
+            rmap.erase(key.m_SeqRange, &info);
+            if (rmap.empty() && objs.x_CleanRangeMaps()) {
+                return objs.m_SNPSet.empty();
+            }
+        }
+    }
+    return false;
+}
+
+bool CTSE_Info::x_UnmapAnnotObject(TAnnotObjs& objs, const CAnnotName& name,
+                                   const CAnnotObject_Info& info,
+                                   const SAnnotObject_Key& key)
+{
+    TAnnotObjs::iterator it = objs.find(key.m_IdHandle);
+    if (it != objs.end() && x_UnmapAnnotObject(it->second, info, key)) {
+        x_UnindexAnnotTSE(name, key.m_IdHandle);
+        objs.erase(it);
+        return objs.empty();
+    }
+    return false;
+}
+
+void CTSE_Info::x_UnmapAnnotObject(const CAnnotName& name, const CAnnotObject_Info& info,
+                                   const SAnnotObject_Key& key)
+{
+    TAnnotObjs& objs = x_SetAnnotObjs(name);
+    x_UnmapAnnotObject(objs, name, info, key);
+    if (objs.empty()) {
+        x_RemoveAnnotObjs(name);
+    }
+}
+
+void CTSE_Info::x_UnmapAnnotObjects(const SAnnotObjectsIndex& index)
+{
+    if (!index.IsIndexed()) {
+        return;
+    }
+    const CAnnotName& name = index.GetIndexName();
+    TAnnotObjs& objs = x_SetAnnotObjs(name);
+    for (const auto& info : index.GetObjectInfos()) {
+        if (info.HasSingleKey()) {
+            x_UnmapAnnotObject(objs, name, info, info.GetKey());
+        }
+        else {
+            for (size_t i = info.GetKeysBegin(); i < info.GetKeysEnd(); ++i) {
+                x_UnmapAnnotObject(objs, name, info, index.GetKey(i));
+            }
+        }
+    }
+    if (objs.empty()) {
+        x_RemoveAnnotObjs(name);
+    }
+}
+
+void CTSE_Info::x_MapSNP_Table(const CAnnotName& name, const CSeq_id_Handle& id,
+                               const CSeq_annot_SNP_Info& snp)
+{
+    x_SetIdObjects(name, id).m_SNPSet.push_back(CConstRef<CSeq_annot_SNP_Info>(&snp));
+}
+
+void CTSE_Info::x_UnmapSNP_Table(const CAnnotName& name, const CSeq_id_Handle& id,
+                                 const CSeq_annot_SNP_Info& snp)
+{
+    SIdAnnotObjs::TSNPSet& snps = x_SetIdObjects(name, id).m_SNPSet;
+    for (auto it = snps.begin(); it != snps.end(); ++it) {
+        if (it->GetPointer() == &snp) {
+            snps.erase(it);
+            break;
+        }
+    }
+}
+
+// Seam: the feature-id and locus index comes with its own issue; until
+// then features are found by location only.
+void CTSE_Info::x_MapFeatById(const CObject_id&, CAnnotObject_Info&, EFeatIdType)
+{
+}
+
+void CTSE_Info::x_UnmapFeatById(const CObject_id&, CAnnotObject_Info&, EFeatIdType)
+{
+}
+
+void CTSE_Info::x_MapFeatByLocus(const std::string&, bool, CAnnotObject_Info&)
+{
+}
+
+void CTSE_Info::x_UnmapFeatByLocus(const std::string&, bool, CAnnotObject_Info&)
+{
+}
+
+void CTSE_Info::x_IndexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id)
+{
+    if (!id.IsGi() || id.GetPacked() == 0) {
+        m_AnnotIdFlags |= fAnnotIdNotGi;
+        if (id.HaveMatchingHandles()) {
+            m_AnnotIdFlags |= fAnnotIdMatching;
+        }
+    }
+    TIdAnnotInfo::iterator it = m_IdAnnotInfo.lower_bound(id);
+    if (it == m_IdAnnotInfo.end() || it->first != id) {
+        it = m_IdAnnotInfo.insert(it, TIdAnnotInfo::value_type(id, SIdAnnotInfo()));
+        it->second.m_Orphan = !ContainsMatchingBioseq(id);
+        if (HasDataSource()) {
+            GetDataSource().x_IndexAnnotTSE(id, this, it->second.m_Orphan);
+        }
+    }
+    it->second.m_Names.insert(name);
+}
+
+void CTSE_Info::x_UnindexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id)
+{
+    TIdAnnotInfo::iterator it = m_IdAnnotInfo.find(id);
+    if (it == m_IdAnnotInfo.end()) {
+        return;
+    }
+    it->second.m_Names.erase(name);
+    if (it->second.m_Names.empty()) {
+        bool orphan = it->second.m_Orphan;
+        m_IdAnnotInfo.erase(it);
+        if (HasDataSource()) {
+            GetDataSource().x_UnindexAnnotTSE(id, this, orphan);
+        }
+    }
+}
+
+// the range maps
+
+void CRangeMultimap::erase(const TRange& range, const CAnnotObject_Info* info)
+{
+    TLevels::iterator level = m_Levels.find(GetLengthClass(range.GetToOpen() - range.GetFrom()));
+    if (level == m_Levels.end()) {
+        return;
+    }
+    auto found = level->second.equal_range(range);
+    for (auto it = found.first; it != found.second; ++it) {
+        if (it->second.m_ObjectInfo == info) {
+            level->second.erase(it);
+            break;
+        }
+    }
+    if (level->second.empty()) {
+        m_Levels.erase(level);
+    }
+}
+
+size_t CRangeMultimap::size(void) const
+{
+    size_t count = 0;
+    for (const auto& level : m_Levels) {
+        count += level.second.size();
+    }
+    return count;
+}
+
+CTSE_SetObjectInfo::CTSE_SetObjectInfo(void)
+{
+}
+
+CTSE_SetObjectInfo::~CTSE_SetObjectInfo(void)
+{
+}
+
+SIdAnnotObjs::SIdAnnotObjs(void)
+{
+}
+
+SIdAnnotObjs::SIdAnnotObjs(const SIdAnnotObjs& objs)
+{
+
+    (void)objs;
+}
+
+SIdAnnotObjs::~SIdAnnotObjs(void)
+{
+    for (CRangeMultimap* rmap : m_AnnotSet) {
+        delete rmap;
+    }
+}
+
+CRangeMultimap& SIdAnnotObjs::x_GetRangeMap(size_t index)
+{
+    if (m_AnnotSet.size() <= index) {
+        m_AnnotSet.resize(index + 1);
+    }
+    if (!m_AnnotSet[index]) {
+        m_AnnotSet[index] = new CRangeMultimap;
+    }
+    return *m_AnnotSet[index];
+}
+
+bool SIdAnnotObjs::x_CleanRangeMaps(void)
+{
+    while (!m_AnnotSet.empty()) {
+        CRangeMultimap* rmap = m_AnnotSet.back();
+        if (rmap && !rmap->empty()) {
+            return false;
+        }
+        delete rmap;
+        m_AnnotSet.pop_back();
+    }
+    return true;
 }
 
 void CTSE_Info::x_DSAttachContents(CDataSource& ds)

@@ -14,6 +14,9 @@
 namespace vorn {
 namespace objects {
 
+class CAnnotObject_Info;
+struct SIdAnnotObjs;
+
 /// The feature type (feature data choice) of a subtype 0 to 105; 0 for
 /// any other value.
 unsigned int g_FeatTypeOfSubtype(unsigned int subtype);
@@ -37,6 +40,11 @@ public:
     static void x_InitIndexTables(void);
 
     static TIndexRange GetIndexRange(const SAnnotTypeSelector& sel);
+    /// The end clipped to the slots the id's index holds; loop while
+    /// first is below end.
+    static TIndexRange GetIndexRange(const SAnnotTypeSelector& sel,
+                                     const SIdAnnotObjs& objs);
+    static TIndexRange GetTypeIndex(const CAnnotObject_Info& info);
     static SAnnotTypeSelector GetTypeSelector(size_t index);
 
     /// The slot of a subtype; 0 when it has none.

@@ -7,6 +7,7 @@
 #include <objmgr/impl/bioseq_base_info.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/Seq_hist.hpp>
 
 #include <corelib/vornmtx.hpp>
 
@@ -28,6 +29,7 @@ class CBioseq_Info : public CBioseq_Base_Info
 public:
     typedef std::vector<CSeq_id_Handle> TId;
     typedef CSeq_inst::TMol TInst_Mol;
+    typedef std::list<CRef<CSeq_align> > TInst_Hist_Assembly;
 
     explicit CBioseq_Info(CBioseq& seq);
     CBioseq_Info(const CBioseq_Info& info, TObjectCopyMap* copy_map);
@@ -77,7 +79,26 @@ public:
     CSeq_inst::TStrand GetInst_Strand(void) const;
     CSeq_inst::TTopology GetInst_Topology(void) const;
 
+    // changing the instance; those that change what the map shows drop it
+    bool CanGetInst(void) const { return true; }
+    void SetInst(CSeq_inst& inst);
+    void ResetInst(void);
+    void SetInst_Length(TSeqPos length);
+    void ResetInst_Length(void);
+    bool CanGetInst_Hist(void) const { return IsSetInst() && m_Bioseq->GetInst().IsSetHist(); }
+    bool IsSetInst_Hist_Assembly(void) const;
+    const TInst_Hist_Assembly& GetInst_Hist_Assembly(void) const;
+    void SetInst_Hist_Replaces(CSeq_hist::TReplaces& replaces);
+    void SetInst_Hist_Replaced_by(CSeq_hist::TReplaced_by& replaced_by);
+    void SetInst_Hist_Deleted(CSeq_hist::TDeleted& deleted);
+    /// Attaches a ready map; fails when either side already has one.
+    void x_AttachMap(CSeqMap& seq_map);
+    /// The next GetSeqMap builds the map anew from the Seq-inst.
+    void x_ResetSeqMap(void);
+
     bool x_IsSetDescr(void) const override;
+    bool x_CanGetDescr(void) const;
+    void x_ResetDescr(void);
     const CSeq_descr& x_GetDescr(void) const override;
     CSeq_descr& x_SetDescr(void) override;
     TObjAnnot& x_SetObjAnnot(void) override;
@@ -91,7 +112,6 @@ public:
     void x_DoUpdate(TNeedUpdateFlags flags) override;
 
     // parts of the Bioseq that chunks of a split entry deliver
-    typedef std::list<CRef<CSeq_align> > TInst_Hist_Assembly;
     void x_AddSeq_dataChunkId(int chunk_id);
     void x_AddAssemblyChunkId(int chunk_id);
     void SetInst_Hist_Assembly(const TInst_Hist_Assembly& assembly);
@@ -111,7 +131,7 @@ private:
     mutable std::atomic<int> m_FetchPolicyCache;
     std::vector<int> m_SeqDataChunkIds;
     int              m_AssemblyChunkId;
-    mutable CConstRef<CSeqMap> m_SeqMap;
+    mutable CConstRef<CSeqMap> m_SequenceMap;
     mutable CFastMutex m_SequenceMapMutex;
 };
 

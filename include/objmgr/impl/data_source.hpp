@@ -87,6 +87,42 @@ private:
     CGuard<CMutex>              m_Guard;
 };
 
+class CDataSource;
+
+/// The data source's side of reading or changing an entry's annotation
+/// index: its main lock for reading, then its annotation mutex (which has
+/// no read mode, so the two guards differ only in name).
+class CDSAnnotLockReadGuard
+{
+public:
+    enum EEmptyGuard { eEmptyGuard };
+    explicit CDSAnnotLockReadGuard(EEmptyGuard) : m_DataSource(0) {}
+    explicit CDSAnnotLockReadGuard(CDataSource& ds) : m_DataSource(0) { Guard(ds); }
+    ~CDSAnnotLockReadGuard(void) { x_Release(); }
+
+    void Guard(CDataSource& ds);
+
+private:
+    CDSAnnotLockReadGuard(const CDSAnnotLockReadGuard&) = delete;
+    CDSAnnotLockReadGuard& operator=(const CDSAnnotLockReadGuard&) = delete;
+    void x_Release(void);
+
+    CDataSource* m_DataSource;
+};
+
+class CDSAnnotLockWriteGuard
+{
+public:
+    enum EEmptyGuard { eEmptyGuard };
+    explicit CDSAnnotLockWriteGuard(EEmptyGuard) : m_Guard(CDSAnnotLockReadGuard::eEmptyGuard) {}
+    explicit CDSAnnotLockWriteGuard(CDataSource& ds) : m_Guard(ds) {}
+
+    void Guard(CDataSource& ds) { m_Guard.Guard(ds); }
+
+private:
+    CDSAnnotLockReadGuard m_Guard;
+};
+
 class CDataSource : public CObject
 {
 public:
@@ -132,6 +168,30 @@ public:
     void RevokeDataLoader(void);
     void x_CleanupUnusedEntries(void) {}
     CRWLock& GetMainLock(void) { return m_MainLock; }
+    CMutex& GetAnnotMutex(void) { return m_AnnotMutex; }
+
+    // annotations
+    typedef std::vector<std::pair<CTSE_Lock, CSeq_id_Handle>> TTSE_LockMatchSet;
+    void UpdateAnnotIndex(void);
+    void UpdateAnnotIndex(const CSeq_entry_Info& entry_info);
+    void UpdateAnnotIndex(const CSeq_annot_Info& annot_info);
+    void GetTSESetWithOrphanAnnots(const std::set<CSeq_id_Handle>& ids,
+                                   TTSE_LockMatchSet& tse_set,
+                                   const SAnnotSelector* sel);
+    void GetTSESetWithBioseqAnnots(const CBioseq_Info& bioseq,
+                                   const CTSE_Lock& tse,
+                                   TTSE_LockMatchSet& tse_set,
+                                   const SAnnotSelector* sel,
+                                   bool external_only = false);
+
+    // editing a data source without a loader
+    CRef<CSeq_entry_Info> AttachEntry(CBioseq_set_Info& parent, CSeq_entry& entry,
+                                      int index = -1);
+    void RemoveEntry(CSeq_entry_Info& entry);
+    CRef<CSeq_annot_Info> AttachAnnot(CSeq_entry_Info& entry, CSeq_annot& annot);
+    CRef<CSeq_annot_Info> AttachAnnot(CBioseq_Base_Info& parent, CSeq_annot& annot);
+    void RemoveAnnot(CSeq_annot_Info& annot);
+    CRef<CSeq_annot_Info> ReplaceAnnot(CSeq_annot_Info& old_annot, CSeq_annot& new_annot);
     unsigned x_GetUnlockedCacheSize(void) const;
     unsigned x_GetUnlockedCacheLimit(void) const { return m_UnlockedCacheLimit; }
 
@@ -181,6 +241,13 @@ public:
     void x_UnindexAnnotTSE(const CSeq_id_Handle& id, CTSE_Info* tse, bool orphan);
     void x_IndexAnnotTSEs(CTSE_Info* tse);
     void x_UnindexAnnotTSEs(CTSE_Info* tse);
+    void x_AddTSEAnnots(TTSE_LockMatchSet& tse_set, const CSeq_id_Handle& id,
+                        const CTSE_Lock& tse_lock);
+    void x_AddTSEBioseqAnnots(TTSE_LockMatchSet& tse_set, const CBioseq_Info& bioseq,
+                              const CTSE_Lock& tse_lock);
+    void x_AddTSEOrphanAnnots(TTSE_LockMatchSet& tse_set,
+                              const std::set<CSeq_id_Handle>& ids,
+                              const CTSE_Lock& tse_lock);
     void x_SetDirtyAnnotIndex(CTSE_Info& tse);
     void x_ResetDirtyAnnotIndex(CTSE_Info& tse);
 

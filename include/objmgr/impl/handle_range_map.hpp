@@ -17,11 +17,19 @@ namespace vorn {
 namespace objects {
 
 class CSeq_loc;
+class CBioseq_Info;
+class CSeqMap;
 
 class CMasterSeqSegments : public CObject
 {
 public:
     CMasterSeqSegments(void) {}
+    /// The segments of the master's map, each with every id of the
+    /// segment's Bioseq when the master's entry holds it.
+    explicit CMasterSeqSegments(const CBioseq_Info& master);
+
+    /// The reference segments of the map, without following them.
+    void AddSegments(const CSeqMap& seq);
 
     /// The index of the new segment.
     int AddSegment(const CSeq_id_Handle& id, bool minus);

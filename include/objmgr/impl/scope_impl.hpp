@@ -26,6 +26,7 @@
 #include <corelib/vornmtx.hpp>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -146,6 +147,17 @@ public:
     void GetSequenceStates(TSequenceStates& ret, const TIds& idhs, TGetFlags flags);
     void GetSequenceHashes(TSequenceStates& ret, const TIds& idhs, TGetFlags flags);
 
+    // the entries that hold annotations on a sequence, with the id they
+    // hold them under
+    typedef std::vector<std::pair<CTSE_Handle, CSeq_id_Handle>> TTSE_LockMatchSet;
+    typedef CBioseq_ScopeInfo::TTSE_MatchSet TTSE_MatchSet;
+    void GetTSESetWithAnnots(const CBioseq_Handle& bh, TTSE_LockMatchSet& lock,
+                             const SAnnotSelector& sel);
+    void GetTSESetWithAnnots(const CSeq_id_Handle& idh, TTSE_LockMatchSet& lock,
+                             const SAnnotSelector& sel);
+    void GetTSESetWithAnnots(const CBioseq_Handle& bh, TTSE_LockMatchSet& lock);
+    void GetTSESetWithAnnots(const CSeq_id_Handle& idh, TTSE_LockMatchSet& lock);
+
     // cache invalidation (under m_ConfigLock held for writing)
     void x_ClearCacheOnNewDS(void);
     void x_ClearCacheOnNewData(const TIds& seq_ids, const TIds& annot_ids);
@@ -179,6 +191,28 @@ public:
                                              SSeqMatch_Scope& match);
     CRef<CBioseq_ScopeInfo> x_FindBioseq_Info(const CSeq_id_Handle& id, int get_flag,
                                               SSeqMatch_Scope& match);
+    void x_GetTSESetWithAnnots(TTSE_LockMatchSet& lock, TTSE_MatchSet* save_match,
+                               CBioseq_ScopeInfo& binfo, const SAnnotSelector* sel);
+    void x_GetTSESetWithAnnots(TTSE_LockMatchSet& lock, TTSE_MatchSet* save_match,
+                               TSeq_idMap::value_type& info, const SAnnotSelector* sel);
+    void x_GetTSESetWithAnnots(TTSE_LockMatchSet& lock, CBioseq_ScopeInfo& binfo);
+    void x_GetTSESetWithAnnots(TTSE_LockMatchSet& lock, TSeq_idMap::value_type& info);
+    void x_GetTSESetWithBioseqAnnots(TTSE_LockMatchSet& lock, TTSE_MatchSet* save_match,
+                                     CBioseq_ScopeInfo& binfo, const SAnnotSelector* sel);
+    void x_GetTSESetWithBioseqAnnots(TTSE_LockMatchSet& lock, CBioseq_ScopeInfo& binfo,
+                                     const SAnnotSelector* sel);
+    void x_GetTSESetWithOrphanAnnots(TTSE_LockMatchSet& lock, TTSE_MatchSet* save_match,
+                                     const std::set<CSeq_id_Handle>& ids,
+                                     CBioseq_ScopeInfo* binfo, const SAnnotSelector* sel);
+    void x_AddTSESetWithAnnots(TTSE_LockMatchSet& lock, TTSE_MatchSet* save_match,
+                               const CDataSource::TTSE_LockMatchSet& add,
+                               CDataSource_ScopeInfo& ds_info);
+    void x_LockMatchSet(TTSE_LockMatchSet& lock, const TTSE_MatchSet& match);
+    /// The search run into the slot's cache unless the cache is current.
+    void x_CachedTSESet(TTSE_LockMatchSet& lock,
+                        CInitMutex<CBioseq_ScopeInfo::SAnnotSetCache>& slot,
+                        const std::function<void(TTSE_MatchSet&)>& search);
+    TSeq_idMap::value_type& x_GetIdCacheEntry(const CSeq_id_Handle& id);
     CBioseq_Handle x_GetBioseqHandle(const CBioseq_Info& seq, const CTSE_Handle& tse);
     CBioseq_Handle x_GetBioseqHandleFromTSE(const CSeq_id_Handle& id,
                                             const CTSE_Handle& tse);

@@ -207,12 +207,13 @@ public:
 
     /// The annotation entries of a sequence, filled by the annotation
     /// issue.
+    typedef std::vector<std::pair<CRef<CTSE_ScopeInfo>, CSeq_id_Handle>> TTSE_MatchSet;
     class SAnnotSetCache : public CObject
     {
     public:
         SAnnotSetCache(void) : m_SearchTimestamp(0) {}
-        int m_SearchTimestamp;
-        // Seam: the saved match set comes with the annotation issue.
+        int           m_SearchTimestamp;
+        TTSE_MatchSet m_Match;
     };
 
     CBioseq_ScopeInfo(int flags, int timestamp);

@@ -5,6 +5,10 @@
 /// String pools of packed variation features: every string is kept once
 /// and named by its index.
 
+#include <objmgr/impl/tse_info_object.hpp>
+#include <objects/seq/Seq_annot.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+
 #include <cstddef>
 
 #include <map>
@@ -87,6 +91,188 @@ private:
     size_t                      m_ElementSize;
     TOctetString                m_Strings;
     std::unique_ptr<TIndices>   m_Indices;
+};
+
+class CSeq_annot_Info;
+class CSeq_annot_SNP_Info;
+class CSeq_entry_Info;
+class CSeq_feat;
+class CSeq_interval;
+class CSeq_point;
+class CUser_object;
+
+/// One packed variation feature.
+struct SSNP_Info
+{
+public:
+    enum EFlags {
+        fPlusStrand             = 2,
+        fMinusStrand            = 4,
+        fFuzzLimTr              = 8,
+        fAlleleReplace          = 16,
+        fQualityCodesStr        = 32,
+        fQualityCodesOs         = 64,
+        fQualityCodesMask       = fQualityCodesStr | fQualityCodesOs
+    };
+    enum EWeightFlags {
+        fWeightQual             = 1,
+        fWeightExt              = 2,
+        kWeightShift            = 2
+    };
+    enum {
+        kMax_AllelesCount       = 4,
+        kNo_CommentIndex        = 255,
+        kMax_CommentIndex       = kNo_CommentIndex - 1,
+        kMax_CommentLength      = 65530,
+        kNo_AlleleIndex         = 65535,
+        kMax_AlleleIndex        = kNo_AlleleIndex - 1,
+        kMax_AlleleLength       = 32,
+        kNo_ExtraIndex          = 65535,
+        kMax_ExtraIndex         = kNo_ExtraIndex - 1,
+        kMax_QualityCodesIndex  = 65534,
+        kMax_PositionDelta      = 255,
+        kMax_Weight             = 63
+    };
+    enum ESNP_Type {
+        eSNP_Simple,
+        eSNP_Bad_WrongMemberSet,
+        eSNP_Bad_WrongTextId,
+        eSNP_Complex_CommentTooBig,
+        eSNP_Complex_CommentIndexOverflow,
+        eSNP_Complex_LocationIsNotPoint,
+        eSNP_Complex_LocationIsNotGi,
+        eSNP_Complex_LocationGiIsBad,
+        eSNP_Complex_LocationStrandIsBad,
+        eSNP_Complex_IdCountTooLarge,
+        eSNP_Complex_IdCountIsNotOne,
+        eSNP_Complex_AlleleTooBig,
+        eSNP_Complex_AlleleIndexOverflow,
+        eSNP_Complex_AlleleCountTooLarge,
+        eSNP_Complex_WeightBadValue,
+        eSNP_Complex_WeightCountIsNotOne,
+        eSNP_Complex_BadQAdata,
+        eSNP_Complex_NoPlaceForQAdata,
+        eSNP_Complex_QAdataIndexOverflow,
+        eSNP_Type_last
+    };
+    static const char* const s_SNP_Type_Label[eSNP_Type_last];
+
+    ESNP_Type ParseSeq_feat(const CSeq_feat& feat, CSeq_annot_SNP_Info& annot_info);
+
+    CRef<CSeq_feat> CreateSeq_feat(const CSeq_annot_SNP_Info& annot_info) const;
+    void UpdateSeq_feat(CRef<CSeq_feat>& feat,
+                        const CSeq_annot_SNP_Info& annot_info) const;
+    void UpdateSeq_feat(CRef<CSeq_feat>& feat,
+                        CRef<CSeq_point>& point,
+                        CRef<CSeq_interval>& interval,
+                        const CSeq_annot_SNP_Info& annot_info) const;
+
+    std::string GetLabel(const CSeq_annot_SNP_Info& annot_info) const;
+    size_t GetAllelesCount(void) const;
+    int GetQualityCodesWhich(void) const;
+
+    TSeqPos GetTo(void) const { return m_ToPosition; }
+    TSeqPos GetFrom(void) const { return m_ToPosition - m_PositionDelta; }
+    bool PlusStrand(void) const { return (m_Flags & fPlusStrand) != 0; }
+    bool MinusStrand(void) const { return (m_Flags & fMinusStrand) != 0; }
+    bool operator<(const SSNP_Info& snp) const { return m_ToPosition < snp.m_ToPosition; }
+
+    ESNP_Type x_ParseExt(const CUser_object& ext, CSeq_annot_SNP_Info& annot_info);
+    CRef<CSeq_feat> x_CreateSeq_feat(void) const;
+    void x_UpdateSeq_featData(CSeq_feat& feat,
+                              const CSeq_annot_SNP_Info& annot_info) const;
+    void x_UpdateSeq_feat(CSeq_feat& feat,
+                          const CSeq_annot_SNP_Info& annot_info) const;
+    void x_UpdateSeq_feat(CSeq_feat& feat,
+                          CRef<CSeq_point>& point,
+                          CRef<CSeq_interval>& interval,
+                          const CSeq_annot_SNP_Info& annot_info) const;
+
+    TSeqPos     m_ToPosition;
+    Int4        m_FeatId;
+    Uint1       m_Flags;
+    Uint1       m_PositionDelta;
+    Uint1       m_CommentIndex;
+    Uint1       m_Weight;
+    Uint2       m_ExtraIndex;
+    Uint2       m_QualityCodesIndex;
+    Uint2       m_AllelesIndices[kMax_AllelesCount];
+};
+
+/// The packed variation features of one Seq-annot, all on one sequence,
+/// with their strings kept once; the features that do not pack stay in
+/// the Seq-annot.
+class CSeq_annot_SNP_Info : public CTSE_Info_Object
+{
+    typedef CTSE_Info_Object TParent;
+public:
+    typedef std::vector<SSNP_Info> TSNP_Set;
+    typedef TSNP_Set::const_iterator const_iterator;
+
+    CSeq_annot_SNP_Info(void);
+    explicit CSeq_annot_SNP_Info(CSeq_annot& annot);
+    CSeq_annot_SNP_Info(const CSeq_annot_SNP_Info& info);
+    ~CSeq_annot_SNP_Info(void) override;
+
+    void Reset(void);
+
+    void SetGi(int gi);
+    void OffsetGi(int gi_offset);
+    void SetSeq_id(const CSeq_id& id);
+    const CSeq_id& GetSeq_id(void) const { return *m_Seq_id; }
+    bool HasSeq_id(void) const { return m_Seq_id.NotEmpty(); }
+
+    const CSeq_annot& GetRemainingSeq_annot(void) const { return *m_Seq_annot; }
+
+    const CSeq_annot_Info& GetParentSeq_annot_Info(void) const;
+    CSeq_annot_Info& GetParentSeq_annot_Info(void);
+    const CSeq_entry_Info& GetParentSeq_entry_Info(void) const;
+    CSeq_entry_Info& GetParentSeq_entry_Info(void);
+    void x_ParentAttach(CSeq_annot_Info& parent);
+    void x_ParentDetach(CSeq_annot_Info& parent);
+
+    void x_UpdateAnnotIndexContents(CTSE_Info& tse) override;
+    void x_UnmapAnnotObjects(CTSE_Info& tse);
+    void x_DropAnnotObjects(CTSE_Info& tse);
+    void x_DoUpdate(TNeedUpdateFlags flags) override;
+
+    bool x_CheckId(const CSeq_id& id);
+    size_t x_GetAlleleIndex(const std::string& allele);
+    size_t x_GetCommentIndex(const std::string& comment)
+        { return m_Comments.GetIndex(comment, SSNP_Info::kMax_CommentIndex); }
+    size_t x_GetExtraIndex(const std::string& str)
+        { return m_Extra.GetIndex(str, SSNP_Info::kMax_ExtraIndex); }
+    size_t x_GetQualityCodesIndex(const std::string& str)
+        { return m_QualityCodesStr.GetIndex(str, SSNP_Info::kMax_QualityCodesIndex); }
+    size_t x_GetQualityCodesIndex(const CIndexedOctetStrings::TOctetString& os)
+        { return m_QualityCodesOs.GetIndex(os, SSNP_Info::kMax_QualityCodesIndex); }
+    void x_FinishParsing(void);
+
+    const_iterator begin(void) const { return m_SNP_Set.begin(); }
+    const_iterator end(void) const { return m_SNP_Set.end(); }
+    size_t size(void) const { return m_SNP_Set.size(); }
+    bool empty(void) const { return m_SNP_Set.empty(); }
+    void x_AddSNP(const SSNP_Info& snp_info) { m_SNP_Set.push_back(snp_info); }
+
+    const std::string& x_GetComment(size_t index) const { return m_Comments.GetString(index); }
+    const std::string& x_GetAllele(size_t index) const { return m_Alleles.GetString(index); }
+    const std::string& x_GetExtra(size_t index) const { return m_Extra.GetString(index); }
+    const std::string& x_GetQualityCodesStr(size_t index) const
+        { return m_QualityCodesStr.GetString(index); }
+    void x_GetQualityCodesOs(size_t index, CIndexedOctetStrings::TOctetString& os) const
+        { m_QualityCodesOs.GetString(index, os); }
+
+private:
+    CSeq_annot_SNP_Info& operator=(const CSeq_annot_SNP_Info&) = delete;
+
+    CRef<CSeq_id>           m_Seq_id;
+    TSNP_Set                m_SNP_Set;
+    CIndexedStrings         m_Comments;
+    CIndexedStrings         m_Alleles;
+    CIndexedStrings         m_QualityCodesStr;
+    CIndexedOctetStrings    m_QualityCodesOs;
+    CIndexedStrings         m_Extra;
+    CRef<CSeq_annot>        m_Seq_annot;
 };
 
 } // namespace objects

@@ -7,6 +7,7 @@
 
 #include <objmgr/blob_id.hpp>
 #include <objmgr/annot_name.hpp>
+#include <objmgr/impl/annot_object.hpp>
 #include <objects/seq/seq_id_handle.hpp>
 #include <util/mutex_pool.hpp>
 #include <corelib/range.hpp>
@@ -17,6 +18,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +127,7 @@ public:
     void x_MarkAnnotIndexEnabled(void) { m_AnnotIndexEnabled.store(true); }
     void x_UpdateAnnotIndex(CTSE_Info& entry);
     void x_UpdateAnnotIndexContents(CTSE_Info& entry);
+    void x_InitObjectIndexList(void);
     void x_DropAnnotObjects(void);
 
     // loading
@@ -184,6 +187,9 @@ private:
     TAssemblyInfos      m_AssemblyInfos;
     TFeatIdsMap         m_FeatIds;
     TFeatIdsMap         m_XrefIds;
+    // placeholders of the announced annotations, built once for all entries
+    std::list<SAnnotObjectsIndex> m_ObjectIndexList;
+    std::mutex          m_ObjectIndexMutex;
     mutable CInitMutex<CObject> m_LoadLock;
     // set only by the thread that holds the load lock
     mutable std::unique_ptr<CDelivery> m_Delivery;

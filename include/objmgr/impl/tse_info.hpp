@@ -5,6 +5,7 @@
 /// The root of the tree of one loaded top-level entry, with its indexes.
 
 #include <objmgr/impl/seq_entry_info.hpp>
+#include <objmgr/impl/annot_object.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/blob_id.hpp>
 #include <objmgr/annot_name.hpp>
@@ -24,6 +25,107 @@ class CDataSource;
 class CTSE_Info;
 class CTSE_Lock;
 class CTSE_Split_Info;
+class CSeq_annot_SNP_Info;
+class CObject_id;
+
+/// Prepared per-object data handed over with a Seq-entry: SNP tables by
+/// the Seq-annot they were parsed from.
+class CTSE_SetObjectInfo : public CObject
+{
+public:
+    struct SSeq_annot_Info
+    {
+        CRef<CSeq_annot_SNP_Info> m_SNP_annot_Info;
+    };
+    struct SBioseq_set_Info
+    {
+    };
+    typedef std::map<CConstRef<CSeq_annot>, SSeq_annot_Info> TSeq_annot_InfoMap;
+    typedef std::map<CConstRef<CBioseq_set>, SBioseq_set_Info> TBioseq_set_InfoMap;
+
+    CTSE_SetObjectInfo(void);
+    ~CTSE_SetObjectInfo(void);
+
+    TSeq_annot_InfoMap  m_Seq_annot_InfoMap;
+    TBioseq_set_InfoMap m_Bioseq_set_InfoMap;
+};
+
+/// Ranges of one annotation type on one sequence, grouped by length class
+/// so that a search can bound how far back each group starts.
+class CRangeMultimap
+{
+public:
+    typedef CRange<TSeqPos> TRange;
+    struct SRangeLess
+    {
+        bool operator()(const TRange& a, const TRange& b) const
+        {
+            return a.GetFrom() < b.GetFrom() ||
+                (a.GetFrom() == b.GetFrom() && a.GetToOpen() < b.GetToOpen());
+        }
+    };
+    typedef std::multimap<TRange, SAnnotObject_Index, SRangeLess> TLevel;
+    typedef std::map<TSeqPos, TLevel> TLevels;
+    typedef TLevels::const_iterator const_iterator;
+
+    /// 2^k - 1 for the smallest k >= 6 with 2^k > len.
+    static TSeqPos GetLengthClass(TSeqPos len)
+    {
+        TSeqPos x = len | 32;
+        x |= x >> 1;
+        x |= x >> 2;
+        x |= x >> 4;
+        x |= x >> 8;
+        x |= x >> 16;
+        return x;
+    }
+
+    /// After every entry of an equal range.
+    void insert(const TRange& range, const SAnnotObject_Index& index)
+    {
+        m_Levels[GetLengthClass(range.GetToOpen() - range.GetFrom())].insert(
+            std::make_pair(range, index));
+    }
+    /// Erases the first entry of the range that belongs to the object.
+    void erase(const TRange& range, const CAnnotObject_Info* info);
+
+    bool empty(void) const { return m_Levels.empty(); }
+    size_t size(void) const;
+    const_iterator begin(void) const { return m_Levels.begin(); }
+    const_iterator end(void) const { return m_Levels.end(); }
+
+private:
+    TLevels m_Levels;
+};
+
+/// The index of one id under one annotation name.
+struct SIdAnnotObjs
+{
+    typedef std::vector<CRangeMultimap*> TAnnotSet;
+    typedef std::vector<CConstRef<CSeq_annot_SNP_Info>> TSNPSet;
+
+    SIdAnnotObjs(void);
+    /// Only an empty record is copied, into the id map.
+    SIdAnnotObjs(const SIdAnnotObjs& objs);
+    ~SIdAnnotObjs(void);
+
+    size_t x_GetRangeMapCount(void) const { return m_AnnotSet.size(); }
+    bool x_RangeMapIsEmpty(size_t index) const
+    {
+        return index >= m_AnnotSet.size() || !m_AnnotSet[index] || m_AnnotSet[index]->empty();
+    }
+    const CRangeMultimap* x_GetRangeMap(size_t index) const
+        { return index < m_AnnotSet.size() ? m_AnnotSet[index] : 0; }
+    CRangeMultimap& x_GetRangeMap(size_t index);
+    bool x_CleanRangeMaps(void);
+    bool empty(void) const { return m_AnnotSet.empty() && m_SNPSet.empty(); }
+
+    TAnnotSet m_AnnotSet;
+    TSNPSet   m_SNPSet;
+
+private:
+    SIdAnnotObjs& operator=(const SIdAnnotObjs&) = delete;
+};
 
 /// Handed every Bioseq of an entry.
 class CBioseqUpdater : public CObject
@@ -98,7 +200,9 @@ public:
     std::string GetDescription(void) const override;
 
     // contents
-    void SetSeq_entry(CSeq_entry& entry);
+    void SetSeq_entry(CSeq_entry& entry, CTSE_SetObjectInfo* set_info = 0);
+    /// The SNP table prepared for the Seq-annot, handed over once.
+    CRef<CSeq_annot_SNP_Info> x_GetSNP_Info(const CConstRef<CSeq_annot>& annot);
     CConstRef<CSeq_entry> GetCompleteTSE(void) const { return GetCompleteSeq_entry(); }
     CConstRef<CSeq_entry> GetTSECore(void) const { return GetSeq_entryCore(); }
     void x_Reset(void);
@@ -146,11 +250,81 @@ public:
     void x_UnregisterBioObject(CTSE_Info_Object& info);
     CTSE_Info_Object* x_FindBioObject(const CBioObjectId& id) const;
 
-    // the annotated ids and their orphan flag, read by the data source
-    typedef std::map<CSeq_id_Handle, bool> TIdAnnotInfo;
+    // the annotated ids, their names and orphan flag, read by the data source
+    struct SIdAnnotInfo
+    {
+        SIdAnnotInfo(void) : m_Orphan(false) {}
+        std::set<CAnnotName> m_Names;
+        bool                 m_Orphan;
+    };
+    typedef std::map<CSeq_id_Handle, SIdAnnotInfo> TIdAnnotInfo;
+    typedef std::map<CSeq_id_Handle, SIdAnnotObjs> TAnnotObjs;
+    typedef std::map<CAnnotName, TAnnotObjs> TNamedAnnotObjs;
+    enum EAnnotIdFlags {
+        fAnnotIdNotGi = 0x01,
+        fAnnotIdMatching = 0x02
+    };
     const TIdAnnotInfo& x_GetIdAnnotInfo(void) const { return m_IdAnnotInfo; }
     int x_GetAnnotIdFlags(void) const { return m_AnnotIdFlags; }
+    CMutex& GetAnnotLock(void) const { return m_AnnotLock; }
+
+    // the annotation index
     void UpdateAnnotIndex(void) const;
+    void UpdateAnnotIndex(void);
+    void UpdateAnnotIndex(const CTSE_Info_Object& object) const;
+    void UpdateAnnotIndex(CTSE_Info_Object& object);
+    void UpdateAnnotIndex(const CSeq_id_Handle& id) const;
+
+    bool HasAnnot(const CAnnotName& name) const;
+    bool HasNamedAnnot(const std::string& name) const;
+    bool HasUnnamedAnnot(void) const;
+
+    const TAnnotObjs* x_GetAnnotObjs(const CAnnotName& name) const;
+    const TAnnotObjs* x_GetUnnamedAnnotObjs(void) const;
+    const SIdAnnotObjs* x_GetIdObjects(const TAnnotObjs& objs,
+                                       const CSeq_id_Handle& id) const;
+    const SIdAnnotObjs* x_GetIdObjects(const CAnnotName& name,
+                                       const CSeq_id_Handle& id) const;
+    const SIdAnnotObjs* x_GetUnnamedIdObjects(const CSeq_id_Handle& id) const;
+    bool x_HasIdObjects(const CSeq_id_Handle& id) const;
+
+    TAnnotObjs& x_SetAnnotObjs(const CAnnotName& name);
+    void x_RemoveAnnotObjs(const CAnnotName& name);
+    SIdAnnotObjs& x_SetIdObjects(TAnnotObjs& objs, const CAnnotName& name,
+                                 const CSeq_id_Handle& id);
+    SIdAnnotObjs& x_SetIdObjects(const CAnnotName& name, const CSeq_id_Handle& id);
+
+    void x_MapAnnotObject(SIdAnnotObjs& objs, const SAnnotObject_Key& key,
+                          const SAnnotObject_Index& index);
+    void x_MapAnnotObject(TAnnotObjs& objs, const CAnnotName& name,
+                          const SAnnotObject_Key& key, const SAnnotObject_Index& index);
+    void x_MapAnnotObject(const CAnnotName& name, const SAnnotObject_Key& key,
+                          const SAnnotObject_Index& index);
+    bool x_UnmapAnnotObject(SIdAnnotObjs& objs, const CAnnotObject_Info& info,
+                            const SAnnotObject_Key& key);
+    bool x_UnmapAnnotObject(TAnnotObjs& objs, const CAnnotName& name,
+                            const CAnnotObject_Info& info, const SAnnotObject_Key& key);
+    void x_UnmapAnnotObject(const CAnnotName& name, const CAnnotObject_Info& info,
+                            const SAnnotObject_Key& key);
+    void x_UnmapAnnotObjects(const SAnnotObjectsIndex& index);
+
+    void x_MapSNP_Table(const CAnnotName& name, const CSeq_id_Handle& id,
+                        const CSeq_annot_SNP_Info& snp);
+    void x_UnmapSNP_Table(const CAnnotName& name, const CSeq_id_Handle& id,
+                          const CSeq_annot_SNP_Info& snp);
+
+    // the feature-id and locus index
+    void x_MapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type);
+    void x_UnmapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type);
+    void x_MapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info);
+    void x_UnmapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info);
+
+    void x_IndexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id);
+    void x_UnindexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id);
+
+    /// The segments of the entry's segmented master, made once; null when
+    /// the entry has no such master.
+    CConstRef<CMasterSeqSegments> GetMasterSeqSegments(void) const;
 
     void x_DSAttachContents(CDataSource& ds) override;
     void x_DSDetachContents(CDataSource& ds) override;
@@ -188,11 +362,18 @@ private:
 
     std::map<int, CBioseq_set_Info*>            m_BioseqSets;
     std::map<CSeq_id_Handle, CBioseq_Info*>     m_Bioseqs;
+    // withdrawn from a split entry, kept so that chunks can still reach them
+    std::map<int, CBioseq_set_Info*>            m_RemovedBioseqSets;
+    std::map<CSeq_id_Handle, CBioseq_Info*>     m_RemovedBioseqs;
     mutable CFastMutex                          m_BioseqsMutex;
 
+    TNamedAnnotObjs         m_NamedAnnotObjs;
     TIdAnnotInfo            m_IdAnnotInfo;
     mutable CMutex          m_AnnotLock;
     int                     m_AnnotIdFlags;
+    mutable CRef<CMasterSeqSegments> m_MasterSeqSegments;
+    mutable std::atomic<bool> m_MasterSeqSegmentsLoaded;
+    CRef<CTSE_SetObjectInfo> m_SetObjectInfo;
 
     int                     m_BioObjectCounter;
     std::map<CBioObjectId, CTSE_Info_Object*> m_BioObjects;
