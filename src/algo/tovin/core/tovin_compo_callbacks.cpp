@@ -201,13 +201,14 @@ struct SSegMasked {
 
 /// Residues (after the program) to their masking, per thread: the same
 /// subject, or the profile search's query, comes back for every list it is
-/// in.  Emptied when it grows past kSegMemoBytes.
+/// in.  Emptied when it grows past kSegMemoBytes: a batch of queries fits,
+/// and subjects that never come back do not pile up in every thread.
 struct SSegMemo {
     std::unordered_map<std::string, SSegMasked> masked;
     size_t                                      bytes = 0;
     std::string                                 key;  // reused for each look-up
 };
-const size_t kSegMemoBytes = size_t(32) << 20;
+const size_t kSegMemoBytes = size_t(4) << 20;
 
 }  // namespace
 
