@@ -36,6 +36,10 @@ struct Tovin_MatrixInfo {
     char*     matrix_name;
     int32_t** start_matrix;        ///< rows + 1 rows; the last is all kTovinCompoScoreMin
     double**  start_freq_ratios;   ///< rows + 1 rows, like start_matrix
+    /// Null, or the first rows rows: the log of each nonzero entry of
+    /// start_freq_ratios, which the position-based rescaling then reads
+    /// instead of taking it again for every subject.
+    double**  start_log_ratios;
     int32_t   rows;
     int32_t   cols;
     int32_t   position_based;
@@ -76,6 +80,9 @@ int  Tovin_Int4MatrixFromFreq(int32_t** matrix, int alphsize, double** freq_rati
                               double lambda);
 
 Tovin_MatrixInfo* Tovin_MatrixInfoNew(int rows, int cols, int position_based);
+/// Fills start_log_ratios from start_freq_ratios (made on first use); 0, or
+/// -1 when memory runs out.
+int               Tovin_MatrixInfoKeepLogRatios(Tovin_MatrixInfo* info);
 void              Tovin_MatrixInfoFree(Tovin_MatrixInfo** info);
 
 }  // namespace vorn

@@ -169,8 +169,23 @@ void Tovin_MatrixInfoFree(Tovin_MatrixInfo** info)
     free((*info)->matrix_name);
     Qmv_Int4MatrixFree(&(*info)->start_matrix);
     Qmv_DenseMatrixFree(&(*info)->start_freq_ratios);
+    Qmv_DenseMatrixFree(&(*info)->start_log_ratios);
     free(*info);
     *info = nullptr;
+}
+
+int Tovin_MatrixInfoKeepLogRatios(Tovin_MatrixInfo* info)
+{
+    if (!info->start_log_ratios
+        && !(info->start_log_ratios = Qmv_DenseMatrixNew(info->rows, info->cols)))
+        return -1;
+    for (int i = 0; i < info->rows; ++i) {
+        const double* r = info->start_freq_ratios[i];
+        double* l = info->start_log_ratios[i];
+        for (int j = 0; j < info->cols; ++j)
+            l[j] = r[j] == 0.0 ? 0.0 : std::log(r[j]);
+    }
+    return 0;
 }
 
 // Mean over the standard residues of values[j * stride], never above -1.
@@ -278,8 +293,15 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
         if (!row)
             return -1;
         for (int i = 0; i < rows; ++i) {
-            memcpy(row[0], info->start_freq_ratios[i], sizeof(double) * cols);
-            Tovin_FreqRatioToScore(row, 1, cols, corrected);
+            const double* ratios = info->start_freq_ratios[i];
+            if (const double* logs = info->start_log_ratios ? info->start_log_ratios[i] : nullptr) {
+                // The same doubles as from the ratios themselves.
+                for (int j = 0; j < cols; ++j)
+                    row[0][j] = ratios[j] == 0.0 ? kScoreMinD : logs[j] / corrected;
+            } else {
+                memcpy(row[0], ratios, sizeof(double) * cols);
+                Tovin_FreqRatioToScore(row, 1, cols, corrected);
+            }
             double x = s_ExpectedScore(row[0], cols, 1, subject_prob);
             row[0][kTovinCompoXCode] = x;
             if (cols > kOCode)

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -167,8 +170,10 @@ bool s_IsNearIdentical(const TovinCompo_SeqData* subject_data, int subject_offse
     return static_cast<double>(identities) / aligned > kNearIdenticalFraction;
 }
 
-int16_t s_SegFilterSubject(TovinCompo_SeqData* subject_data, ETovinProgramType program,
-                           bool* is_biased)
+namespace {
+
+int16_t s_SegFilterSubjectOnce(TovinCompo_SeqData* subject_data, ETovinProgramType program,
+                               bool* is_biased)
 {
     STovinFilterOptions* options = nullptr;
     Tovin_Message* messages = nullptr;
@@ -186,6 +191,63 @@ int16_t s_SegFilterSubject(TovinCompo_SeqData* subject_data, ETovinProgramType p
     STovinFilterOptionsFree(options);
     Tovin_MessageFree(messages);
     return status;
+}
+
+/// A sequence as SEG left it, with whether it masked anything.
+struct SSegMasked {
+    std::string masked;
+    bool        biased = false;
+};
+
+/// Residues (after the program) to their masking, per thread: the same
+/// subject, or the profile search's query, comes back for every list it is
+/// in.  Emptied when it grows past kSegMemoBytes: a batch of queries fits,
+/// and subjects that never come back do not pile up in every thread.
+struct SSegMemo {
+    std::unordered_map<std::string, SSegMasked> masked;
+    size_t                                      bytes = 0;
+    std::string                                 key;  // reused for each look-up
+};
+const size_t kSegMemoBytes = size_t(4) << 20;
+
+}  // namespace
+
+int16_t s_SegFilterSubject(TovinCompo_SeqData* subject_data, ETovinProgramType program,
+                           bool* is_biased)
+{
+    thread_local SSegMemo memo;
+    const size_t n = static_cast<size_t>(std::max(0, subject_data->length));
+    std::string& key = memo.key;
+    try {
+        const int32_t p = program;
+        key.assign(reinterpret_cast<const char*>(&p), sizeof p);
+        key.append(reinterpret_cast<const char*>(subject_data->data), n);
+    } catch (const std::bad_alloc&) {
+        return s_SegFilterSubjectOnce(subject_data, program, is_biased);
+    }
+    const auto found = memo.masked.find(key);
+    if (found != memo.masked.end()) {
+        memcpy(subject_data->data, found->second.masked.data(), n);
+        *is_biased = found->second.biased;
+        return 0;
+    }
+    const int16_t status = s_SegFilterSubjectOnce(subject_data, program, is_biased);
+    if (status)
+        return status;
+    try {
+        if (memo.bytes + 2 * n > kSegMemoBytes) {
+            memo.masked.clear();
+            memo.bytes = 0;
+        }
+        SSegMasked& m = memo.masked[key];
+        m.masked.assign(reinterpret_cast<const char*>(subject_data->data), n);
+        m.biased = *is_biased;
+        memo.bytes += 2 * n;
+    } catch (const std::bad_alloc&) {
+        memo.masked.clear();
+        memo.bytes = 0;
+    }
+    return 0;
 }
 
 static void s_SeqDataClear(TovinCompo_SeqData* d)

@@ -16,6 +16,7 @@
 #include <algo/tovin/core/tovin_traceback.hpp>
 #include <algo/tovin/core/tovin_util.hpp>
 
+#include <algo/tovin/composition/compo_linalg.hpp>
 #include <algo/tovin/composition/compo_pvalues.hpp>
 
 #include <algorithm>
@@ -311,10 +312,9 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
 /// turned into scores at the local scale.
 int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
                                const TOVIN_SequenceBlk* query, int32_t query_length,
-                               double factor)
+                               double factor, const _PSIMatrixFrequencyRatios* std_ratios,
+                               const double* std_probs)
 {
-    _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(info->matrix_name);
-    double* std_probs = TOVIN_GetStandardAaProbabilities();
     _PSIInternalPssmData* data = _PSIInternalPssmDataNew(query_length, kTovinCompoAlphsize);
     int status = -1;
     double** freqs = sbp->pssm->frequency_ratios;
@@ -340,8 +340,6 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
         }
     }
     _PSIInternalPssmDataFree(data);
-    free(std_probs);
-    _PSIMatrixFrequencyRatiosFree(std_ratios);
     return status;
 }
 
@@ -417,6 +415,21 @@ struct TovinRedoStartCache {
     SKarlinSlot          psi_after, gap_psi_after;
     std::vector<int32_t> start_matrix;       // rows x kTovinCompoAlphsize
     std::vector<double>  start_freq_ratios;  // the same
+    std::vector<double>  start_log_ratios;   // the same
+    // The matrix's standard ratios and the standard probabilities, read
+    // once for all the profiles.
+    std::string                tables_matrix;
+    _PSIMatrixFrequencyRatios* std_ratios = nullptr;
+    double*                    std_probs = nullptr;
+
+    TovinRedoStartCache() = default;
+    TovinRedoStartCache(const TovinRedoStartCache&) = delete;
+    TovinRedoStartCache& operator=(const TovinRedoStartCache&) = delete;
+    ~TovinRedoStartCache()
+    {
+        _PSIMatrixFrequencyRatiosFree(std_ratios);
+        free(std_probs);
+    }
 };
 
 TovinRedoStartCache* TovinRedoStartCacheNew(void)
@@ -442,14 +455,34 @@ bool s_StartFromCache(const TovinRedoStartCache* cache, int64_t key, const SStar
     if (!cache->psi_after.Restore(sbp->karlin_psi)
         || !cache->gap_psi_after.Restore(sbp->karlin_gap_psi))
         return false;
+    // Rows past the profile's keep zero ratios, whose logs are never read.
+    if (!info->start_log_ratios
+        && !(info->start_log_ratios = Qmv_DenseMatrixNew(info->rows, info->cols)))
+        return false;
     for (int32_t i = 0; i < before.rows; ++i) {
-        memcpy(info->start_matrix[i], &cache->start_matrix[size_t(i) * kTovinCompoAlphsize],
+        const size_t at = size_t(i) * kTovinCompoAlphsize;
+        memcpy(info->start_matrix[i], &cache->start_matrix[at],
                kTovinCompoAlphsize * sizeof(int32_t));
-        memcpy(info->start_freq_ratios[i],
-               &cache->start_freq_ratios[size_t(i) * kTovinCompoAlphsize],
+        memcpy(info->start_freq_ratios[i], &cache->start_freq_ratios[at],
+               kTovinCompoAlphsize * sizeof(double));
+        memcpy(info->start_log_ratios[i], &cache->start_log_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
     }
     return true;
+}
+
+/// The cache's standard tables, made when it has none or another matrix's;
+/// false when memory runs out.
+bool s_StandardTables(TovinRedoStartCache* cache, const char* matrix_name)
+{
+    if (cache->std_ratios && cache->std_probs && cache->tables_matrix == matrix_name)
+        return true;
+    _PSIMatrixFrequencyRatiosFree(cache->std_ratios);
+    free(cache->std_probs);
+    cache->std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
+    cache->std_probs = TOVIN_GetStandardAaProbabilities();
+    cache->tables_matrix = matrix_name;
+    return cache->std_ratios && cache->std_probs;
 }
 
 void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
@@ -461,11 +494,15 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
     cache->start_matrix.resize(cells);
     cache->start_freq_ratios.resize(cells);
+    cache->start_log_ratios.resize(cells);
     for (int32_t i = 0; i < before.rows; ++i) {
-        memcpy(&cache->start_matrix[size_t(i) * kTovinCompoAlphsize], info->start_matrix[i],
+        const size_t at = size_t(i) * kTovinCompoAlphsize;
+        memcpy(&cache->start_matrix[at], info->start_matrix[i],
                kTovinCompoAlphsize * sizeof(int32_t));
-        memcpy(&cache->start_freq_ratios[size_t(i) * kTovinCompoAlphsize],
-               info->start_freq_ratios[i], kTovinCompoAlphsize * sizeof(double));
+        memcpy(&cache->start_freq_ratios[at], info->start_freq_ratios[i],
+               kTovinCompoAlphsize * sizeof(double));
+        memcpy(&cache->start_log_ratios[at], info->start_log_ratios[i],
+               kTovinCompoAlphsize * sizeof(double));
     }
     cache->key = key;
     cache->before = before;
@@ -916,7 +953,12 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             const int32_t start_rows = std::min(rows, query_length);
             const SStartState before = s_StartState(matrix_name, factor, start_rows, w->sbp);
             if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
-                if (s_PositionBasedStartMatrix(info, w->sbp, query, start_rows, factor)) {
+                TovinRedoStartCache own_tables;
+                TovinRedoStartCache* tables = cache ? cache : &own_tables;
+                if (!s_StandardTables(tables, matrix_name)
+                    || s_PositionBasedStartMatrix(info, w->sbp, query, start_rows, factor,
+                                                  tables->std_ratios, tables->std_probs)
+                    || Tovin_MatrixInfoKeepLogRatios(info)) {
                     Tovin_MatrixInfoFree(&info);
                     status = -1;
                     break;

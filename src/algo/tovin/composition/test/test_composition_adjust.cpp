@@ -304,6 +304,50 @@ TEST(Composition, PositionBasedRowsTakeSubjectProbabilitiesOnly)
     Tovin_MatrixInfoFree(&info);
 }
 
+TEST(Composition, PositionBasedRowsFromKeptLogsAreTheSame)
+{
+    // Irregular ratios, some of them zero (the missing score), over more
+    // rows than the profile fills.
+    const int rows = 40, filled = 36;
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+    ASSERT_NE(info, nullptr);
+    info->ungapped_lambda = kLambda;
+    uint32_t seed = 12345;
+    for (int i = 0; i < filled; ++i)
+        for (int b = 0; b < 28; ++b) {
+            seed = seed * 1103515245u + 12345u;
+            const int r = static_cast<int>((seed >> 8) % 1000);
+            info->start_freq_ratios[i][b] = r < 60 ? 0.0 : std::exp((r - 500) / 97.0);
+        }
+    Tovin_Int4MatrixFromFreq(info->start_matrix, rows, info->start_freq_ratios, kLambda);
+    std::vector<double> subject(28, 0.0);
+    for (int k = 0; k < 20; ++k)
+        subject[kCodes20[k]] = (k + 1) / 210.0;
+    int32_t** plain = Qmv_Int4MatrixNew(rows + 1, 28);
+    int32_t** kept = Qmv_Int4MatrixNew(rows + 1, 28);
+    const struct { double ratio; int pvalue; } cases[] = {{0.3, 0}, {0.77, 0}, {1.3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        g_lambda_answer = c.ratio * kLambda;
+        Qmv_DenseMatrixFree(&info->start_log_ratios);
+        double plain_ratio = 0, kept_ratio = 0;
+        ASSERT_EQ(Tovin_CompositionBasedStats(plain, &plain_ratio, info, nullptr, subject.data(),
+                                              FixedLambda, c.pvalue),
+                  0);
+        ASSERT_EQ(Tovin_MatrixInfoKeepLogRatios(info), 0);
+        ASSERT_EQ(Tovin_CompositionBasedStats(kept, &kept_ratio, info, nullptr, subject.data(),
+                                              FixedLambda, c.pvalue),
+                  0);
+        EXPECT_EQ(kept_ratio, plain_ratio);
+        for (int i = 0; i < rows; ++i)
+            for (int b = 0; b < 28; ++b)
+                ASSERT_EQ(kept[i][b], plain[i][b]) << i << " " << b;
+    }
+    Qmv_Int4MatrixFree(&plain);
+    Qmv_Int4MatrixFree(&kept);
+    Tovin_MatrixInfoFree(&info);
+}
+
 namespace {
 
 struct SAdjustFixture : SInfoFixture {

@@ -407,6 +407,43 @@ TEST(CompositionCallbacks, LowComplexitySubjectIsMaskedOnlyWithRescoring)
     }
 }
 
+TEST(CompositionCallbacks, MaskingOfASubjectThatComesBackIsItsOwn)
+{
+    // A low-complexity subject, a plain one, and the first with one residue
+    // near its end changed, in turns: each keeps its own residues and
+    // its own masking however often it comes back.
+    std::mt19937 rng(5);
+    std::vector<uint8_t> low = RandomLetters(rng, 40, 1, 20);
+    const std::vector<uint8_t> repeat(30, 11);
+    low.insert(low.begin() + 20, repeat.begin(), repeat.end());
+    const std::vector<uint8_t> plain = RandomLetters(rng, 70, 1, 20);
+    std::vector<uint8_t> changed = low;
+    changed[66] = static_cast<uint8_t>(changed[66] % 20 + 1);
+    const std::vector<uint8_t>* turns[] = {&low, &plain, &low, &changed, &plain, &low};
+    std::vector<uint8_t> first_low;
+    for (size_t t = 0; t < sizeof turns / sizeof turns[0]; ++t) {
+        SCOPED_TRACE(t);
+        std::vector<uint8_t> data = *turns[t];
+        TovinCompo_SeqData sd = s_Data(data);
+        bool biased = false;
+        ASSERT_EQ(s_SegFilterSubject(&sd, eProgTovinp, &biased), 0);
+        EXPECT_EQ(biased, turns[t] != &plain);
+        int masked = 0;
+        for (size_t i = 0; i < data.size(); ++i) {
+            if (data[i] == 21)
+                ++masked;
+            else
+                EXPECT_EQ(data[i], (*turns[t])[i]) << i;
+        }
+        EXPECT_EQ(masked > 0, turns[t] != &plain);
+        if (turns[t] == &low) {
+            if (first_low.empty())
+                first_low = data;
+            EXPECT_EQ(data, first_low);
+        }
+    }
+}
+
 TEST(CompositionCallbacks, NearIdenticalNeedsMoreThan96PercentIdentities)
 {
     std::mt19937 rng(8);
