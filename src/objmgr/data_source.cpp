@@ -688,7 +688,7 @@ void CDataSource::x_AddTSEAnnots(TTSE_LockMatchSet& tse_set, const CSeq_id_Handl
 {
     const CTSE_Info& tse = *tse_lock;
     int flags = tse.x_GetAnnotIdFlags();
-    if (flags & CTSE_Info::fAnnotIdMatching) {
+    if (flags & CTSE_Info::fIndexedId_Matching) {
         TSeq_id_HandleSet ids;
         id.GetReverseMatchingHandles(ids);
         for (const auto& match : ids) {
@@ -697,7 +697,7 @@ void CDataSource::x_AddTSEAnnots(TTSE_LockMatchSet& tse_set, const CSeq_id_Handl
             }
         }
     }
-    else if (id.IsGi() || (flags & CTSE_Info::fAnnotIdNotGi)) {
+    else if (id.IsGi() || (flags & CTSE_Info::fIndexedId_NotGi)) {
         if (tse.x_HasIdObjects(id)) {
             s_AppendAnnotMatch(tse_set, tse_lock, id);
         }

@@ -811,7 +811,7 @@ void CSeq_annot_Info::x_MapAnnotObject(CAnnotObject_Info& info)
         return;
     }
     CTSE_Info& tse = GetTSE_Info();
-    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eNotLocked);
     if (HasDataSource()) {
         ds_guard.Guard(GetDataSource());
     }
@@ -835,7 +835,7 @@ void CSeq_annot_Info::x_UnmapAnnotObject(CAnnotObject_Info& info)
         return;
     }
     CTSE_Info& tse = GetTSE_Info();
-    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eNotLocked);
     if (HasDataSource()) {
         ds_guard.Guard(GetDataSource());
     }

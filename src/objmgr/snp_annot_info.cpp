@@ -137,7 +137,7 @@ static C& sx_GetUnreferenced(CRef<C>& ref)
     return *ref;
 }
 
-const char* const SSNP_Info::s_SNP_Type_Label[eSNP_Type_last] = {
+const char* const SSNP_Info::s_SNP_Type_Label[eSnpParse_Count] = {
     "simple",
     "bad - wrong member set",
     "bad - wrong text id",
@@ -170,104 +170,104 @@ size_t SSNP_Info::GetAllelesCount(void) const
 
 int SSNP_Info::GetQualityCodesWhich(void) const
 {
-    if (m_Flags & fQualityCodesStr) {
+    if (m_Flags & fSnpQualityText) {
         return CUser_field::C_Data::e_Str;
     }
-    if (m_Flags & fQualityCodesOs) {
+    if (m_Flags & fSnpQualityOctets) {
         return CUser_field::C_Data::e_Os;
     }
     return CUser_field::C_Data::e_not_set;
 }
 
-SSNP_Info::ESNP_Type SSNP_Info::x_ParseExt(const CUser_object& ext,
+SSNP_Info::ESnpParseStatus SSNP_Info::x_ParseExt(const CUser_object& ext,
                                            CSeq_annot_SNP_Info& annot_info)
 {
     const CObject_id& type = ext.GetType();
     if (!type.IsStr()) {
-        return eSNP_Bad_WrongTextId;
+        return eSnpParse_WrongTextId;
     }
     const CUser_object::TData& fields = ext.GetData();
     if (type.GetStr() == kQAdataType) {
         if (fields.empty()) {
-            return eSNP_Complex_BadQAdata;
+            return eSnpParse_BadQAdata;
         }
         for (const auto& field : fields) {
             const CObject_id& label = field->GetLabel();
             if (!label.IsStr()) {
-                return eSNP_Bad_WrongTextId;
+                return eSnpParse_WrongTextId;
             }
             const CUser_field::TData& data = field->GetData();
             if (label.GetStr() == kExtraLabel) {
                 if (m_ExtraIndex != kNo_ExtraIndex) {
-                    return eSNP_Complex_NoPlaceForQAdata;
+                    return eSnpParse_NoPlaceForQAdata;
                 }
                 if (!data.IsStr()) {
-                    return eSNP_Complex_BadQAdata;
+                    return eSnpParse_BadQAdata;
                 }
                 size_t index = annot_info.x_GetExtraIndex(data.GetStr());
                 if (index > kMax_ExtraIndex) {
-                    return eSNP_Complex_QAdataIndexOverflow;
+                    return eSnpParse_QAdataIndexOverflow;
                 }
                 m_ExtraIndex = Uint2(index);
             }
             else if (label.GetStr() == kQualityCodesLabel) {
-                if (m_Flags & fQualityCodesMask) {
-                    return eSNP_Complex_NoPlaceForQAdata;
+                if (m_Flags & fSnpQualityKind) {
+                    return eSnpParse_NoPlaceForQAdata;
                 }
                 size_t index;
                 if (data.IsStr()) {
                     index = annot_info.x_GetQualityCodesIndex(data.GetStr());
-                    m_Flags |= fQualityCodesStr;
+                    m_Flags |= fSnpQualityText;
                 }
                 else if (data.IsOs()) {
                     index = annot_info.x_GetQualityCodesIndex(data.GetOs());
-                    m_Flags |= fQualityCodesOs;
+                    m_Flags |= fSnpQualityOctets;
                 }
                 else {
-                    return eSNP_Complex_BadQAdata;
+                    return eSnpParse_BadQAdata;
                 }
                 if (index > kMax_QualityCodesIndex) {
-                    return eSNP_Complex_QAdataIndexOverflow;
+                    return eSnpParse_QAdataIndexOverflow;
                 }
                 m_QualityCodesIndex = Uint2(index);
             }
             else {
-                return eSNP_Bad_WrongTextId;
+                return eSnpParse_WrongTextId;
             }
         }
-        return eSNP_Simple;
+        return eSnpParse_Simple;
     }
     if (type.GetStr() == kSynonymyType) {
-        if (m_Weight & fWeightQual) {
-            return eSNP_Complex_WeightCountIsNotOne;
+        if (m_Weight & fSnpWeightFromQual) {
+            return eSnpParse_WeightCountIsNotOne;
         }
         if (fields.empty()) {
-            return eSNP_Simple;
+            return eSnpParse_Simple;
         }
         const CUser_field& field = *fields.front();
         if (!field.GetLabel().IsStr() || field.GetLabel().GetStr() != kWeightLabel) {
-            return eSNP_Bad_WrongTextId;
+            return eSnpParse_WrongTextId;
         }
-        m_Weight |= fWeightExt;
+        m_Weight |= fSnpWeightFromExt;
         if (!field.GetData().IsInt() || field.IsSetNum()) {
-            return eSNP_Complex_WeightBadValue;
+            return eSnpParse_WeightBadValue;
         }
         int value = field.GetData().GetInt();
         if (value < 0 || value > kMax_Weight) {
-            return eSNP_Complex_WeightBadValue;
+            return eSnpParse_WeightBadValue;
         }
         m_Weight = Uint1((m_Weight & 3) | (value << kWeightShift));
         if (fields.size() > 1) {
             const CObject_id& label = fields[1]->GetLabel();
             return label.IsStr() && label.GetStr() == kWeightLabel
-                ? eSNP_Complex_WeightCountIsNotOne : eSNP_Bad_WrongTextId;
+                ? eSnpParse_WeightCountIsNotOne : eSnpParse_WrongTextId;
         }
-        return eSNP_Simple;
+        return eSnpParse_Simple;
     }
-    return eSNP_Bad_WrongTextId;
+    return eSnpParse_WrongTextId;
 }
 
-SSNP_Info::ESNP_Type SSNP_Info::ParseSeq_feat(const CSeq_feat& feat,
+SSNP_Info::ESnpParseStatus SSNP_Info::ParseSeq_feat(const CSeq_feat& feat,
                                               CSeq_annot_SNP_Info& annot_info)
 {
     m_Flags = 0;
@@ -283,7 +283,7 @@ SSNP_Info::ESNP_Type SSNP_Info::ParseSeq_feat(const CSeq_feat& feat,
 
     const CSeqFeatData& data = feat.GetData();
     if (!data.IsImp() || !feat.IsSetQual() || !feat.IsSetDbxref()) {
-        return eSNP_Bad_WrongMemberSet;
+        return eSnpParse_WrongMemberSet;
     }
 
     size_t alleles_count = 0;
@@ -291,7 +291,7 @@ SSNP_Info::ESNP_Type SSNP_Info::ParseSeq_feat(const CSeq_feat& feat,
     const CSeq_feat::TQual& quals = feat.GetQual();
     for (auto it = quals.begin(); it != quals.end(); ++it) {
         if (it != quals.begin() && alleles_count == kMax_AllelesCount) {
-            return eSNP_Complex_AlleleCountTooLarge;
+            return eSnpParse_AlleleCountTooLarge;
         }
         const CVb_qual& qual = **it;
         const std::string& name = qual.GetQual();
@@ -299,50 +299,50 @@ SSNP_Info::ESNP_Type SSNP_Info::ParseSeq_feat(const CSeq_feat& feat,
         if (name == kAlleleQual || name == kReplaceQual) {
             (name == kAlleleQual ? have_allele : have_replace) = true;
             if (value.size() > kMax_AlleleLength) {
-                return eSNP_Complex_AlleleTooBig;
+                return eSnpParse_AlleleTooBig;
             }
             size_t index = annot_info.x_GetAlleleIndex(value);
             if (index > kMax_AlleleIndex) {
-                return eSNP_Complex_AlleleIndexOverflow;
+                return eSnpParse_AlleleIndexOverflow;
             }
             m_AllelesIndices[alleles_count++] = Uint2(index);
         }
         else if (name == kWeightLabel) {
             if (have_weight) {
-                return eSNP_Complex_WeightCountIsNotOne;
+                return eSnpParse_WeightCountIsNotOne;
             }
             have_weight = true;
-            m_Weight |= fWeightQual;
+            m_Weight |= fSnpWeightFromQual;
             int weight;
             if (value == "1") {
                 weight = 1;
             }
             else if (!s_ToInt(value, weight)) {
-                return eSNP_Complex_WeightBadValue;
+                return eSnpParse_WeightBadValue;
             }
             if (weight < 0 || weight > kMax_Weight) {
-                return eSNP_Complex_WeightBadValue;
+                return eSnpParse_WeightBadValue;
             }
             m_Weight = Uint1((m_Weight & 3) | (weight << kWeightShift));
         }
         else {
-            return eSNP_Bad_WrongTextId;
+            return eSnpParse_WrongTextId;
         }
     }
     if (have_allele && have_replace) {
-        return eSNP_Bad_WrongTextId;
+        return eSnpParse_WrongTextId;
     }
     if (have_replace) {
-        m_Flags |= fAlleleReplace;
+        m_Flags |= fSnpReplaceAlleles;
     }
 
     const CSeq_feat::TDbxref& dbxref = feat.GetDbxref();
     if (dbxref.empty()) {
-        return eSNP_Complex_IdCountIsNotOne;
+        return eSnpParse_IdCountIsNotOne;
     }
     const CDbtag& dbtag = *dbxref.front();
     if (dbtag.GetDb() != kMovascDb) {
-        return eSNP_Bad_WrongTextId;
+        return eSnpParse_WrongTextId;
     }
     const CObject_id& tag = dbtag.GetTag();
     if (tag.IsId()) {
@@ -351,35 +351,35 @@ SSNP_Info::ESNP_Type SSNP_Info::ParseSeq_feat(const CSeq_feat& feat,
     else if (tag.IsStr()) {
         int id;
         if (!s_ToInt(tag.GetStr(), id)) {
-            return eSNP_Bad_WrongMemberSet;
+            return eSnpParse_WrongMemberSet;
         }
         m_FeatId = id;
     }
     else {
-        return eSNP_Bad_WrongMemberSet;
+        return eSnpParse_WrongMemberSet;
     }
     if (dbxref.size() > 1) {
-        return eSNP_Complex_IdCountTooLarge;
+        return eSnpParse_IdCountTooLarge;
     }
 
     if (feat.IsSetId() || feat.IsSetPartial() || feat.IsSetExcept() ||
         feat.IsSetProduct() || feat.IsSetTitle() || feat.IsSetCit() ||
         feat.IsSetExp_ev() || feat.IsSetXref() || feat.IsSetPseudo() ||
         feat.IsSetExcept_text()) {
-        return eSNP_Bad_WrongMemberSet;
+        return eSnpParse_WrongMemberSet;
     }
 
     const CImp_feat& imp = data.GetImp();
     if (imp.IsSetLoc() || imp.IsSetDescr()) {
-        return eSNP_Bad_WrongMemberSet;
+        return eSnpParse_WrongMemberSet;
     }
     if (imp.GetKey() != kVariationKey) {
-        return eSNP_Bad_WrongTextId;
+        return eSnpParse_WrongTextId;
     }
 
     if (feat.IsSetExt()) {
-        ESNP_Type ext_type = x_ParseExt(feat.GetExt(), annot_info);
-        if (ext_type != eSNP_Simple) {
+        ESnpParseStatus ext_type = x_ParseExt(feat.GetExt(), annot_info);
+        if (ext_type != eSnpParse_Simple) {
             return ext_type;
         }
     }
@@ -390,17 +390,17 @@ SSNP_Info::ESNP_Type SSNP_Info::ParseSeq_feat(const CSeq_feat& feat,
         const CSeq_interval& interval = loc.GetInt();
         if (interval.IsSetStrand()) {
             ENa_strand strand = interval.GetStrand();
-            if (strand == eNa_strand_plus) m_Flags |= fPlusStrand;
-            else if (strand == eNa_strand_minus) m_Flags |= fMinusStrand;
-            else return eSNP_Complex_LocationStrandIsBad;
+            if (strand == eNa_strand_plus) m_Flags |= fSnpPlus;
+            else if (strand == eNa_strand_minus) m_Flags |= fSnpMinus;
+            else return eSnpParse_LocationStrandIsBad;
         }
         if (interval.IsSetFuzz_from() || interval.IsSetFuzz_to()) {
-            return eSNP_Bad_WrongMemberSet;
+            return eSnpParse_WrongMemberSet;
         }
         // compared as signed: a reversed interval is not packed
         Int8 delta = Int8(interval.GetTo()) - Int8(interval.GetFrom());
         if (delta < 1 || delta > kMax_PositionDelta) {
-            return eSNP_Complex_LocationIsNotPoint;
+            return eSnpParse_LocationIsNotPoint;
         }
         m_ToPosition = interval.GetTo();
         m_PositionDelta = Uint1(delta);
@@ -410,40 +410,40 @@ SSNP_Info::ESNP_Type SSNP_Info::ParseSeq_feat(const CSeq_feat& feat,
         const CSeq_point& point = loc.GetPnt();
         if (point.IsSetStrand()) {
             ENa_strand strand = point.GetStrand();
-            if (strand == eNa_strand_plus) m_Flags |= fPlusStrand;
-            else if (strand == eNa_strand_minus) m_Flags |= fMinusStrand;
-            else return eSNP_Complex_LocationStrandIsBad;
+            if (strand == eNa_strand_plus) m_Flags |= fSnpPlus;
+            else if (strand == eNa_strand_minus) m_Flags |= fSnpMinus;
+            else return eSnpParse_LocationStrandIsBad;
         }
         if (point.IsSetFuzz()) {
             const CInt_fuzz& fuzz = point.GetFuzz();
             if (!fuzz.IsLim() || fuzz.GetLim() != CInt_fuzz::eLim_tr) {
-                return eSNP_Bad_WrongMemberSet;
+                return eSnpParse_WrongMemberSet;
             }
-            m_Flags |= fFuzzLimTr;
+            m_Flags |= fSnpPointFuzzLimTr;
         }
         m_ToPosition = point.GetPoint();
         id = &point.GetId();
     }
     else {
-        return eSNP_Complex_LocationIsNotPoint;
+        return eSnpParse_LocationIsNotPoint;
     }
 
     if (feat.IsSetComment()) {
         const std::string& comment = feat.GetComment();
         if (comment.size() > kMax_CommentLength) {
-            return eSNP_Complex_CommentTooBig;
+            return eSnpParse_CommentTooBig;
         }
         size_t index = annot_info.x_GetCommentIndex(comment);
         if (index > kMax_CommentIndex) {
-            return eSNP_Complex_CommentIndexOverflow;
+            return eSnpParse_CommentIndexOverflow;
         }
         m_CommentIndex = Uint1(index);
     }
 
     if (!annot_info.x_CheckId(*id)) {
-        return eSNP_Complex_LocationGiIsBad;
+        return eSnpParse_LocationGiIsBad;
     }
-    return eSNP_Simple;
+    return eSnpParse_Simple;
 }
 
 CRef<CSeq_feat> SSNP_Info::x_CreateSeq_feat(void) const
@@ -468,7 +468,7 @@ void SSNP_Info::x_UpdateSeq_featData(CSeq_feat& feat,
 
     CSeq_feat::TQual& quals = feat.SetQual();
     size_t used = 0;
-    const char* allele_name = (m_Flags & fAlleleReplace) ? kReplaceQual : kAlleleQual;
+    const char* allele_name = (m_Flags & fSnpReplaceAlleles) ? kReplaceQual : kAlleleQual;
     for (size_t i = 0; i < kMax_AllelesCount; ++i) {
         if (m_AllelesIndices[i] == kNo_AlleleIndex) {
             break;
@@ -480,7 +480,7 @@ void SSNP_Info::x_UpdateSeq_featData(CSeq_feat& feat,
         qual.SetQual(allele_name);
         qual.SetVal(annot_info.x_GetAllele(m_AllelesIndices[i]));
     }
-    if (m_Weight & fWeightQual) {
+    if (m_Weight & fSnpWeightFromQual) {
         if (used == quals.size()) {
             quals.push_back(CRef<CVb_qual>());
         }
@@ -491,8 +491,8 @@ void SSNP_Info::x_UpdateSeq_featData(CSeq_feat& feat,
     }
     quals.resize(used);
 
-    bool has_qa = m_ExtraIndex != kNo_ExtraIndex || (m_Flags & fQualityCodesMask);
-    if ((m_Weight & fWeightExt) || has_qa) {
+    bool has_qa = m_ExtraIndex != kNo_ExtraIndex || (m_Flags & fSnpQualityKind);
+    if ((m_Weight & fSnpWeightFromExt) || has_qa) {
         CRef<CUser_object> ext;
         if (feat.IsSetExt()) {
             ext.Reset(&feat.SetExt());
@@ -501,7 +501,7 @@ void SSNP_Info::x_UpdateSeq_featData(CSeq_feat& feat,
         feat.SetExt(obj);
         CUser_object::TData& fields = obj.SetData();
         size_t count = 0;
-        if (m_Weight & fWeightExt) {
+        if (m_Weight & fSnpWeightFromExt) {
             obj.SetType().SetStr(kSynonymyType);
             if (fields.empty()) fields.push_back(CRef<CUser_field>());
             CUser_field& field = sx_GetUnreferenced(fields[count++]);
@@ -518,12 +518,12 @@ void SSNP_Info::x_UpdateSeq_featData(CSeq_feat& feat,
                 field.SetLabel().SetStr(kExtraLabel);
                 field.SetData().SetStr(annot_info.x_GetExtra(m_ExtraIndex));
             }
-            if (m_Flags & fQualityCodesMask) {
+            if (m_Flags & fSnpQualityKind) {
                 if (fields.size() == count) fields.push_back(CRef<CUser_field>());
                 CUser_field& field = sx_GetUnreferenced(fields[count++]);
                 field.ResetNum();
                 field.SetLabel().SetStr(kQualityCodesLabel);
-                if (m_Flags & fQualityCodesStr) {
+                if (m_Flags & fSnpQualityText) {
                     field.SetData().SetStr(annot_info.x_GetQualityCodesStr(m_QualityCodesIndex));
                 }
                 else {
@@ -571,8 +571,8 @@ void SSNP_Info::x_UpdateSeq_feat(CSeq_feat& feat,
         ival.SetId(id);
         ival.SetFrom(GetFrom());
         ival.SetTo(m_ToPosition);
-        if (m_Flags & fPlusStrand) ival.SetStrand(eNa_strand_plus);
-        else if (m_Flags & fMinusStrand) ival.SetStrand(eNa_strand_minus);
+        if (m_Flags & fSnpPlus) ival.SetStrand(eNa_strand_plus);
+        else if (m_Flags & fSnpMinus) ival.SetStrand(eNa_strand_minus);
         else ival.ResetStrand();
         ival.ResetFuzz_from();
         ival.ResetFuzz_to();
@@ -582,10 +582,10 @@ void SSNP_Info::x_UpdateSeq_feat(CSeq_feat& feat,
         CSeq_point& pnt = sx_GetUnreferenced(point);
         pnt.SetId(id);
         pnt.SetPoint(m_ToPosition);
-        if (m_Flags & fPlusStrand) pnt.SetStrand(eNa_strand_plus);
-        else if (m_Flags & fMinusStrand) pnt.SetStrand(eNa_strand_minus);
+        if (m_Flags & fSnpPlus) pnt.SetStrand(eNa_strand_plus);
+        else if (m_Flags & fSnpMinus) pnt.SetStrand(eNa_strand_minus);
         else pnt.ResetStrand();
-        if (m_Flags & fFuzzLimTr) pnt.SetFuzz().SetLim(CInt_fuzz::eLim_tr);
+        if (m_Flags & fSnpPointFuzzLimTr) pnt.SetFuzz().SetLim(CInt_fuzz::eLim_tr);
         else pnt.ResetFuzz();
         location.SetPnt(pnt);
     }
@@ -621,7 +621,7 @@ void SSNP_Info::UpdateSeq_feat(CRef<CSeq_feat>& feat,
 std::string SSNP_Info::GetLabel(const CSeq_annot_SNP_Info& annot_info) const
 {
     std::string label;
-    const char* name = (m_Flags & fAlleleReplace) ? kReplaceQual : kAlleleQual;
+    const char* name = (m_Flags & fSnpReplaceAlleles) ? kReplaceQual : kAlleleQual;
     for (size_t i = 0; i < kMax_AllelesCount; ++i) {
         if (m_AllelesIndices[i] == kNo_AlleleIndex) {
             break;

@@ -342,7 +342,7 @@ void CTSE_Chunk_Info::x_InitObjectIndexList(void)
 void CTSE_Chunk_Info::x_UpdateAnnotIndexContents(CTSE_Info& entry)
 {
     x_InitObjectIndexList();
-    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eNotLocked);
     if (entry.HasDataSource()) {
         ds_guard.Guard(entry.GetDataSource());
     }

@@ -585,7 +585,7 @@ void CTSE_Info::UpdateAnnotIndex(CTSE_Info_Object& object)
     if (!object.x_DirtyAnnotIndex()) {
         return;
     }
-    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eEmptyGuard);
+    CDSAnnotLockWriteGuard ds_guard(CDSAnnotLockWriteGuard::eNotLocked);
     if (HasDataSource()) {
         ds_guard.Guard(GetDataSource());
     }
@@ -826,9 +826,9 @@ void CTSE_Info::x_UnmapFeatByLocus(const std::string&, bool, CAnnotObject_Info&)
 void CTSE_Info::x_IndexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id)
 {
     if (!id.IsGi() || id.GetPacked() == 0) {
-        m_AnnotIdFlags |= fAnnotIdNotGi;
+        m_AnnotIdFlags |= fIndexedId_NotGi;
         if (id.HaveMatchingHandles()) {
-            m_AnnotIdFlags |= fAnnotIdMatching;
+            m_AnnotIdFlags |= fIndexedId_Matching;
         }
     }
     TIdAnnotInfo::iterator it = m_IdAnnotInfo.lower_bound(id);

@@ -65,7 +65,7 @@ struct SAnnotObject_Index
     typedef CObjectFor<CHandleRange> THandleRange;
 
     enum EFlags {
-        fStrand_none        = 0,
+        fIndex_NoStrand        = 0,
         fIndex_StrandPlus   = 1 << 0,
         fIndex_StrandMinus  = 1 << 1,
         fIndex_StrandBoth   = fIndex_StrandPlus | fIndex_StrandMinus,

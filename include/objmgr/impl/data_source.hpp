@@ -95,8 +95,8 @@ class CDataSource;
 class CDSAnnotLockReadGuard
 {
 public:
-    enum EEmptyGuard { eEmptyGuard };
-    explicit CDSAnnotLockReadGuard(EEmptyGuard) : m_DataSource(0) {}
+    enum ENotLocked { eNotLocked };
+    explicit CDSAnnotLockReadGuard(ENotLocked) : m_DataSource(0) {}
     explicit CDSAnnotLockReadGuard(CDataSource& ds) : m_DataSource(0) { Guard(ds); }
     ~CDSAnnotLockReadGuard(void) { x_Release(); }
 
@@ -113,8 +113,8 @@ private:
 class CDSAnnotLockWriteGuard
 {
 public:
-    enum EEmptyGuard { eEmptyGuard };
-    explicit CDSAnnotLockWriteGuard(EEmptyGuard) : m_Guard(CDSAnnotLockReadGuard::eEmptyGuard) {}
+    enum ENotLocked { eNotLocked };
+    explicit CDSAnnotLockWriteGuard(ENotLocked) : m_Guard(CDSAnnotLockReadGuard::eNotLocked) {}
     explicit CDSAnnotLockWriteGuard(CDataSource& ds) : m_Guard(ds) {}
 
     void Guard(CDataSource& ds) { m_Guard.Guard(ds); }

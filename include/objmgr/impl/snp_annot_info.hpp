@@ -106,18 +106,18 @@ struct SSNP_Info
 {
 public:
     enum EFlags {
-        fPlusStrand             = 2,
-        fMinusStrand            = 4,
-        fFuzzLimTr              = 8,
-        fAlleleReplace          = 16,
-        fQualityCodesStr        = 32,
-        fQualityCodesOs         = 64,
-        fQualityCodesMask       = fQualityCodesStr | fQualityCodesOs
+        fSnpPlus            = 2,
+        fSnpMinus           = 4,
+        fSnpPointFuzzLimTr  = 8,
+        fSnpReplaceAlleles  = 16,
+        fSnpQualityText     = 32,
+        fSnpQualityOctets   = 64,
+        fSnpQualityKind     = fSnpQualityText | fSnpQualityOctets
     };
-    enum EWeightFlags {
-        fWeightQual             = 1,
-        fWeightExt              = 2,
-        kWeightShift            = 2
+    enum ESnpWeightSource {
+        fSnpWeightFromQual  = 1,
+        fSnpWeightFromExt   = 2,
+        kWeightShift        = 2
     };
     enum {
         kMax_AllelesCount       = 4,
@@ -133,31 +133,31 @@ public:
         kMax_PositionDelta      = 255,
         kMax_Weight             = 63
     };
-    enum ESNP_Type {
-        eSNP_Simple,
-        eSNP_Bad_WrongMemberSet,
-        eSNP_Bad_WrongTextId,
-        eSNP_Complex_CommentTooBig,
-        eSNP_Complex_CommentIndexOverflow,
-        eSNP_Complex_LocationIsNotPoint,
-        eSNP_Complex_LocationIsNotGi,
-        eSNP_Complex_LocationGiIsBad,
-        eSNP_Complex_LocationStrandIsBad,
-        eSNP_Complex_IdCountTooLarge,
-        eSNP_Complex_IdCountIsNotOne,
-        eSNP_Complex_AlleleTooBig,
-        eSNP_Complex_AlleleIndexOverflow,
-        eSNP_Complex_AlleleCountTooLarge,
-        eSNP_Complex_WeightBadValue,
-        eSNP_Complex_WeightCountIsNotOne,
-        eSNP_Complex_BadQAdata,
-        eSNP_Complex_NoPlaceForQAdata,
-        eSNP_Complex_QAdataIndexOverflow,
-        eSNP_Type_last
+    enum ESnpParseStatus {
+        eSnpParse_Simple,
+        eSnpParse_WrongMemberSet,
+        eSnpParse_WrongTextId,
+        eSnpParse_CommentTooBig,
+        eSnpParse_CommentIndexOverflow,
+        eSnpParse_LocationIsNotPoint,
+        eSnpParse_LocationIsNotGi,
+        eSnpParse_LocationGiIsBad,
+        eSnpParse_LocationStrandIsBad,
+        eSnpParse_IdCountTooLarge,
+        eSnpParse_IdCountIsNotOne,
+        eSnpParse_AlleleTooBig,
+        eSnpParse_AlleleIndexOverflow,
+        eSnpParse_AlleleCountTooLarge,
+        eSnpParse_WeightBadValue,
+        eSnpParse_WeightCountIsNotOne,
+        eSnpParse_BadQAdata,
+        eSnpParse_NoPlaceForQAdata,
+        eSnpParse_QAdataIndexOverflow,
+        eSnpParse_Count
     };
-    static const char* const s_SNP_Type_Label[eSNP_Type_last];
+    static const char* const s_SNP_Type_Label[eSnpParse_Count];
 
-    ESNP_Type ParseSeq_feat(const CSeq_feat& feat, CSeq_annot_SNP_Info& annot_info);
+    ESnpParseStatus ParseSeq_feat(const CSeq_feat& feat, CSeq_annot_SNP_Info& annot_info);
 
     CRef<CSeq_feat> CreateSeq_feat(const CSeq_annot_SNP_Info& annot_info) const;
     void UpdateSeq_feat(CRef<CSeq_feat>& feat,
@@ -173,11 +173,11 @@ public:
 
     TSeqPos GetTo(void) const { return m_ToPosition; }
     TSeqPos GetFrom(void) const { return m_ToPosition - m_PositionDelta; }
-    bool PlusStrand(void) const { return (m_Flags & fPlusStrand) != 0; }
-    bool MinusStrand(void) const { return (m_Flags & fMinusStrand) != 0; }
+    bool PlusStrand(void) const { return (m_Flags & fSnpPlus) != 0; }
+    bool MinusStrand(void) const { return (m_Flags & fSnpMinus) != 0; }
     bool operator<(const SSNP_Info& snp) const { return m_ToPosition < snp.m_ToPosition; }
 
-    ESNP_Type x_ParseExt(const CUser_object& ext, CSeq_annot_SNP_Info& annot_info);
+    ESnpParseStatus x_ParseExt(const CUser_object& ext, CSeq_annot_SNP_Info& annot_info);
     CRef<CSeq_feat> x_CreateSeq_feat(void) const;
     void x_UpdateSeq_featData(CSeq_feat& feat,
                               const CSeq_annot_SNP_Info& annot_info) const;

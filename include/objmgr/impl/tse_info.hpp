@@ -260,9 +260,9 @@ public:
     typedef std::map<CSeq_id_Handle, SIdAnnotInfo> TIdAnnotInfo;
     typedef std::map<CSeq_id_Handle, SIdAnnotObjs> TAnnotObjs;
     typedef std::map<CAnnotName, TAnnotObjs> TNamedAnnotObjs;
-    enum EAnnotIdFlags {
-        fAnnotIdNotGi = 0x01,
-        fAnnotIdMatching = 0x02
+    enum EIndexedIdFlags {
+        fIndexedId_NotGi = 0x01,
+        fIndexedId_Matching = 0x02
     };
     const TIdAnnotInfo& x_GetIdAnnotInfo(void) const { return m_IdAnnotInfo; }
     int x_GetAnnotIdFlags(void) const { return m_AnnotIdFlags; }

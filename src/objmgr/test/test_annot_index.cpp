@@ -235,7 +235,7 @@ TEST(AnnotIndex, OrphanIdsFlagsAndNames)
     ASSERT_EQ(2u, ids.size());
     EXPECT_TRUE(ids.at(Id("gi|5")).m_Orphan);
     EXPECT_FALSE(ids.at(Id("lcl|a")).m_Orphan);
-    EXPECT_EQ(CTSE_Info::fAnnotIdNotGi, tse->x_GetAnnotIdFlags() & CTSE_Info::fAnnotIdNotGi);
+    EXPECT_EQ(CTSE_Info::fIndexedId_NotGi, tse->x_GetAnnotIdFlags() & CTSE_Info::fIndexedId_NotGi);
 
     CRef<CTSE_Info> gi_only = MakeTse(Ftable(Region("int { from 1, to 2, id gi 5 }")));
     gi_only->UpdateAnnotIndex();

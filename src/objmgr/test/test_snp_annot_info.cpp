@@ -46,11 +46,11 @@ std::string FeatText(const std::string& loc = "pnt { point 10, id gi 5 }",
         ", dbxref { " + dbxref + " } }";
 }
 
-SSNP_Info::ESNP_Type Parse(const std::string& text, CSeq_annot_SNP_Info& table,
+SSNP_Info::ESnpParseStatus Parse(const std::string& text, CSeq_annot_SNP_Info& table,
                            SSNP_Info* out = 0)
 {
     SSNP_Info info;
-    SSNP_Info::ESNP_Type type = info.ParseSeq_feat(*ReadFeat(text), table);
+    SSNP_Info::ESnpParseStatus type = info.ParseSeq_feat(*ReadFeat(text), table);
     if (out) {
         *out = info;
     }
@@ -72,7 +72,7 @@ TEST(SNPInfo, SimpleFeaturePacks)
 {
     CSeq_annot_SNP_Info table;
     SSNP_Info info;
-    ASSERT_EQ(SSNP_Info::eSNP_Simple, Parse(FeatText(), table, &info));
+    ASSERT_EQ(SSNP_Info::eSnpParse_Simple, Parse(FeatText(), table, &info));
     EXPECT_EQ(10u, info.GetTo());
     EXPECT_EQ(10u, info.GetFrom());
     EXPECT_EQ(123, info.m_FeatId);
@@ -92,92 +92,92 @@ TEST(SNPInfo, ParseStatuses)
     struct SCase {
         const char* what;
         std::string text;
-        SSNP_Info::ESNP_Type expected;
+        SSNP_Info::ESnpParseStatus expected;
     } cases[] = {
         { "one-position interval", FeatText("int { from 10, to 10, id gi 5 }"),
-          SSNP_Info::eSNP_Complex_LocationIsNotPoint },
+          SSNP_Info::eSnpParse_LocationIsNotPoint },
         { "interval of 256", FeatText("int { from 10, to 266, id gi 5 }"),
-          SSNP_Info::eSNP_Complex_LocationIsNotPoint },
+          SSNP_Info::eSnpParse_LocationIsNotPoint },
         { "interval of 255", FeatText("int { from 10, to 265, id gi 5 }"),
-          SSNP_Info::eSNP_Simple },
-        { "whole location", FeatText("whole gi 5"), SSNP_Info::eSNP_Complex_LocationIsNotPoint },
+          SSNP_Info::eSnpParse_Simple },
+        { "whole location", FeatText("whole gi 5"), SSNP_Info::eSnpParse_LocationIsNotPoint },
         { "both strands", FeatText("pnt { point 10, strand both, id gi 5 }"),
-          SSNP_Info::eSNP_Complex_LocationStrandIsBad },
+          SSNP_Info::eSnpParse_LocationStrandIsBad },
         { "fuzz other than lim tr", FeatText("pnt { point 10, id gi 5, fuzz lim gt }"),
-          SSNP_Info::eSNP_Bad_WrongMemberSet },
+          SSNP_Info::eSnpParse_WrongMemberSet },
         { "allele and replace", FeatText("pnt { point 10, id gi 5 }",
                                          "{ qual \"allele\", val \"A\" }, "
                                          "{ qual \"replace\", val \"G\" }"),
-          SSNP_Info::eSNP_Bad_WrongTextId },
+          SSNP_Info::eSnpParse_WrongTextId },
         { "unknown qualifier", FeatText("pnt { point 10, id gi 5 }",
                                         "{ qual \"note\", val \"x\" }"),
-          SSNP_Info::eSNP_Bad_WrongTextId },
+          SSNP_Info::eSnpParse_WrongTextId },
         { "fifth allele", FeatText("pnt { point 10, id gi 5 }", Alleles(5)),
-          SSNP_Info::eSNP_Complex_AlleleCountTooLarge },
+          SSNP_Info::eSnpParse_AlleleCountTooLarge },
         { "weight after four alleles",
           FeatText("pnt { point 10, id gi 5 }", Alleles(4) + ", { qual \"weight\", val \"1\" }"),
-          SSNP_Info::eSNP_Complex_AlleleCountTooLarge },
+          SSNP_Info::eSnpParse_AlleleCountTooLarge },
         { "allele of 33", FeatText("pnt { point 10, id gi 5 }",
                                    "{ qual \"allele\", val \"" + long_allele + "\" }"),
-          SSNP_Info::eSNP_Complex_AlleleTooBig },
+          SSNP_Info::eSnpParse_AlleleTooBig },
         { "weight 63", FeatText("pnt { point 10, id gi 5 }", "{ qual \"weight\", val \"63\" }"),
-          SSNP_Info::eSNP_Simple },
+          SSNP_Info::eSnpParse_Simple },
         { "weight 64", FeatText("pnt { point 10, id gi 5 }", "{ qual \"weight\", val \"64\" }"),
-          SSNP_Info::eSNP_Complex_WeightBadValue },
+          SSNP_Info::eSnpParse_WeightBadValue },
         { "weight -1", FeatText("pnt { point 10, id gi 5 }", "{ qual \"weight\", val \"-1\" }"),
-          SSNP_Info::eSNP_Complex_WeightBadValue },
+          SSNP_Info::eSnpParse_WeightBadValue },
         { "weight not a number",
           FeatText("pnt { point 10, id gi 5 }", "{ qual \"weight\", val \"x\" }"),
-          SSNP_Info::eSNP_Complex_WeightBadValue },
+          SSNP_Info::eSnpParse_WeightBadValue },
         { "second weight", FeatText("pnt { point 10, id gi 5 }",
                                     "{ qual \"weight\", val \"1\" }, "
                                     "{ qual \"weight\", val \"2\" }"),
-          SSNP_Info::eSNP_Complex_WeightCountIsNotOne },
+          SSNP_Info::eSnpParse_WeightCountIsNotOne },
         { "two cross-references",
           FeatText("pnt { point 10, id gi 5 }", Alleles(1),
                    "{ db \"movasc\", tag id 1 }, { db \"movasc\", tag id 2 }"),
-          SSNP_Info::eSNP_Complex_IdCountTooLarge },
+          SSNP_Info::eSnpParse_IdCountTooLarge },
         { "no cross-reference", FeatText("pnt { point 10, id gi 5 }", Alleles(1), ""),
-          SSNP_Info::eSNP_Complex_IdCountIsNotOne },
+          SSNP_Info::eSnpParse_IdCountIsNotOne },
         { "other database", FeatText("pnt { point 10, id gi 5 }", Alleles(1),
                                      "{ db \"other\", tag id 1 }"),
-          SSNP_Info::eSNP_Bad_WrongTextId },
+          SSNP_Info::eSnpParse_WrongTextId },
         { "string tag not a number", FeatText("pnt { point 10, id gi 5 }", Alleles(1),
                                               "{ db \"movasc\", tag str \"rs\" }"),
-          SSNP_Info::eSNP_Bad_WrongMemberSet },
+          SSNP_Info::eSnpParse_WrongMemberSet },
         { "partial", FeatText("pnt { point 10, id gi 5 }", Alleles(1),
                               "{ db \"movasc\", tag id 1 }", ", partial TRUE"),
-          SSNP_Info::eSNP_Bad_WrongMemberSet },
+          SSNP_Info::eSnpParse_WrongMemberSet },
         { "comment too big",
           FeatText("pnt { point 10, id gi 5 }", Alleles(1), "{ db \"movasc\", tag id 1 }",
                    ", comment \"" + std::string(65531, 'c') + "\""),
-          SSNP_Info::eSNP_Complex_CommentTooBig },
+          SSNP_Info::eSnpParse_CommentTooBig },
         { "QA data with Extra twice",
           FeatText("pnt { point 10, id gi 5 }", Alleles(1), "{ db \"movasc\", tag id 1 }",
                    ", ext { type str \"movascQAdata\", data { "
                    "{ label str \"Extra\", data str \"e1\" }, "
                    "{ label str \"Extra\", data str \"e2\" } } }"),
-          SSNP_Info::eSNP_Complex_NoPlaceForQAdata },
+          SSNP_Info::eSnpParse_NoPlaceForQAdata },
         { "quality codes as an integer",
           FeatText("pnt { point 10, id gi 5 }", Alleles(1), "{ db \"movasc\", tag id 1 }",
                    ", ext { type str \"movascQAdata\", data { "
                    "{ label str \"QualityCodes\", data int 3 } } }"),
-          SSNP_Info::eSNP_Complex_BadQAdata },
+          SSNP_Info::eSnpParse_BadQAdata },
         { "empty QA data",
           FeatText("pnt { point 10, id gi 5 }", Alleles(1), "{ db \"movasc\", tag id 1 }",
                    ", ext { type str \"movascQAdata\", data { } }"),
-          SSNP_Info::eSNP_Complex_BadQAdata },
+          SSNP_Info::eSnpParse_BadQAdata },
         { "empty octet quality codes",
           FeatText("pnt { point 10, id gi 5 }", Alleles(1), "{ db \"movasc\", tag id 1 }",
                    ", ext { type str \"movascQAdata\", data { "
                    "{ label str \"QualityCodes\", data os ''H } } }"),
-          SSNP_Info::eSNP_Complex_QAdataIndexOverflow },
+          SSNP_Info::eSnpParse_QAdataIndexOverflow },
         { "weight qualifier and synonymy weight",
           FeatText("pnt { point 10, id gi 5 }", "{ qual \"weight\", val \"1\" }",
                    "{ db \"movasc\", tag id 1 }",
                    ", ext { type str \"movascSynonymyData\", data { "
                    "{ label str \"weight\", data int 3 } } }"),
-          SSNP_Info::eSNP_Complex_WeightCountIsNotOne },
+          SSNP_Info::eSnpParse_WeightCountIsNotOne },
     };
     for (const auto& c : cases) {
         CSeq_annot_SNP_Info table;
@@ -188,9 +188,9 @@ TEST(SNPInfo, ParseStatuses)
 TEST(SNPInfo, TableSequenceAndPools)
 {
     CSeq_annot_SNP_Info table;
-    EXPECT_EQ(SSNP_Info::eSNP_Simple, Parse(FeatText(), table));
+    EXPECT_EQ(SSNP_Info::eSnpParse_Simple, Parse(FeatText(), table));
     EXPECT_TRUE(table.GetSeq_id().IsGi());
-    EXPECT_EQ(SSNP_Info::eSNP_Complex_LocationGiIsBad,
+    EXPECT_EQ(SSNP_Info::eSnpParse_LocationGiIsBad,
               Parse(FeatText("pnt { point 10, id gi 6 }"), table));
 
     // seeded alleles keep their indices; a new one follows them
@@ -206,8 +206,8 @@ TEST(SNPInfo, TableSequenceAndPools)
         return FeatText("pnt { point 10, id gi 5 }", Alleles(1),
                         "{ db \"movasc\", tag id 1 }", ", comment \"" + comment + "\"");
     };
-    EXPECT_EQ(SSNP_Info::eSNP_Complex_CommentIndexOverflow, Parse(with_comment("new"), table));
-    EXPECT_EQ(SSNP_Info::eSNP_Simple, Parse(with_comment("c7"), table));
+    EXPECT_EQ(SSNP_Info::eSnpParse_CommentIndexOverflow, Parse(with_comment("new"), table));
+    EXPECT_EQ(SSNP_Info::eSnpParse_Simple, Parse(with_comment("c7"), table));
 }
 
 TEST(SNPInfo, OctetQualityCodesOfAnotherSize)
@@ -219,9 +219,9 @@ TEST(SNPInfo, OctetQualityCodesOfAnotherSize)
     };
     CSeq_annot_SNP_Info table;
     SSNP_Info info;
-    ASSERT_EQ(SSNP_Info::eSNP_Simple, Parse(with_codes("0102030405060708"), table, &info));
+    ASSERT_EQ(SSNP_Info::eSnpParse_Simple, Parse(with_codes("0102030405060708"), table, &info));
     EXPECT_EQ(5, info.GetQualityCodesWhich());
-    EXPECT_EQ(SSNP_Info::eSNP_Complex_QAdataIndexOverflow, Parse(with_codes("01020304"), table));
+    EXPECT_EQ(SSNP_Info::eSnpParse_QAdataIndexOverflow, Parse(with_codes("01020304"), table));
 }
 
 TEST(SNPInfo, RecreatedFeature)
@@ -251,7 +251,7 @@ TEST(SNPInfo, RecreatedFeature)
         CSeq_annot_SNP_Info table;
         SSNP_Info info;
         CRef<CSeq_feat> orig = ReadFeat(c.text);
-        ASSERT_EQ(SSNP_Info::eSNP_Simple, info.ParseSeq_feat(*orig, table)) << c.what;
+        ASSERT_EQ(SSNP_Info::eSnpParse_Simple, info.ParseSeq_feat(*orig, table)) << c.what;
         CRef<CSeq_feat> made = info.CreateSeq_feat(table);
         EXPECT_TRUE(made->Equals(*orig)) << c.what;
 
@@ -268,8 +268,8 @@ TEST(SNPInfo, UpdateReusesUnsharedObjects)
 {
     CSeq_annot_SNP_Info table;
     SSNP_Info first, second;
-    ASSERT_EQ(SSNP_Info::eSNP_Simple, first.ParseSeq_feat(*ReadFeat(FeatText()), table));
-    ASSERT_EQ(SSNP_Info::eSNP_Simple,
+    ASSERT_EQ(SSNP_Info::eSnpParse_Simple, first.ParseSeq_feat(*ReadFeat(FeatText()), table));
+    ASSERT_EQ(SSNP_Info::eSnpParse_Simple,
               second.ParseSeq_feat(*ReadFeat(FeatText("pnt { point 40, id gi 5 }",
                                                       Alleles(1))), table));
     CRef<CSeq_feat> feat;
@@ -288,7 +288,7 @@ TEST(SNPInfo, FinishParsingSortsAndLabelWithoutAlleles)
     CSeq_annot_SNP_Info table;
     for (int pos : { 50, 10, 30 }) {
         SSNP_Info info;
-        ASSERT_EQ(SSNP_Info::eSNP_Simple, info.ParseSeq_feat(*ReadFeat(FeatText(
+        ASSERT_EQ(SSNP_Info::eSnpParse_Simple, info.ParseSeq_feat(*ReadFeat(FeatText(
             "pnt { point " + std::to_string(pos) + ", id gi 5 }")), table));
         table.x_AddSNP(info);
     }
@@ -299,7 +299,7 @@ TEST(SNPInfo, FinishParsingSortsAndLabelWithoutAlleles)
     EXPECT_EQ(50u, table.begin()[2].GetTo());
 
     SSNP_Info bare;
-    ASSERT_EQ(SSNP_Info::eSNP_Simple,
+    ASSERT_EQ(SSNP_Info::eSnpParse_Simple,
               bare.ParseSeq_feat(*ReadFeat(FeatText("pnt { point 1, id gi 5 }", "")), table));
     EXPECT_EQ(0u, bare.GetAllelesCount());
     EXPECT_EQ("", bare.GetLabel(table));
