@@ -357,9 +357,10 @@ CPssmEngine::x_PSIMatrix2Asn1(const PSIMatrix* pssm, const char* matrix_name,
     std::string name(matrix_name);
     for (char& ch : name)
         ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-    retval->SetParams().SetRpsdbparams().SetMatrixName(name);
+    CPssmParameters& params = retval->SetParams();
+    params.SetRpsdbparams().SetMatrixName(name);
     if (opts)
-        retval->SetParams().SetPseudocount(opts->pseudo_count);
+        params.SetPseudocount(opts->pseudo_count);
 
     CPssm& asn = retval->SetPssm();
     asn.SetIsProtein(true);

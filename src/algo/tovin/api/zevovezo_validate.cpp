@@ -229,33 +229,38 @@ CScorematPssmConverter::GetWeightedResidueFrequencies(const CPssmWithParameters&
 }
 
 void CScorematPssmConverter::GetInformationContent(const CPssmWithParameters& pssm,
-        std::vector<double>& retval)
+                                                   std::vector<double>& retval)
 {
-    s_CopyList(pssm, &CPssmIntermediateData::IsSetInformationContent, &CPssmIntermediateData::GetInformationContent, retval);
+    s_CopyList(pssm, &CPssmIntermediateData::IsSetInformationContent,
+               &CPssmIntermediateData::GetInformationContent, retval);
 }
 
 void CScorematPssmConverter::GetGaplessColumnWeights(const CPssmWithParameters& pssm,
-        std::vector<double>& retval)
+                                                     std::vector<double>& retval)
 {
-    s_CopyList(pssm, &CPssmIntermediateData::IsSetGaplessColumnWeights, &CPssmIntermediateData::GetGaplessColumnWeights, retval);
+    s_CopyList(pssm, &CPssmIntermediateData::IsSetGaplessColumnWeights,
+               &CPssmIntermediateData::GetGaplessColumnWeights, retval);
 }
 
 void CScorematPssmConverter::GetSigma(const CPssmWithParameters& pssm,
-        std::vector<double>& retval)
+                                      std::vector<double>& retval)
 {
-    s_CopyList(pssm, &CPssmIntermediateData::IsSetSigma, &CPssmIntermediateData::GetSigma, retval);
+    s_CopyList(pssm, &CPssmIntermediateData::IsSetSigma,
+               &CPssmIntermediateData::GetSigma, retval);
 }
 
 void CScorematPssmConverter::GetIntervalSizes(const CPssmWithParameters& pssm,
-        std::vector<int>& retval)
+                                              std::vector<int>& retval)
 {
-    s_CopyList(pssm, &CPssmIntermediateData::IsSetIntervalSizes, &CPssmIntermediateData::GetIntervalSizes, retval);
+    s_CopyList(pssm, &CPssmIntermediateData::IsSetIntervalSizes,
+               &CPssmIntermediateData::GetIntervalSizes, retval);
 }
 
 void CScorematPssmConverter::GetNumMatchingSeqs(const CPssmWithParameters& pssm,
-        std::vector<int>& retval)
+                                                std::vector<int>& retval)
 {
-    s_CopyList(pssm, &CPssmIntermediateData::IsSetNumMatchingSeqs, &CPssmIntermediateData::GetNumMatchingSeqs, retval);
+    s_CopyList(pssm, &CPssmIntermediateData::IsSetNumMatchingSeqs,
+               &CPssmIntermediateData::GetNumMatchingSeqs, retval);
 }
 
 double GetLowestEvalue(const CSeq_align::TScore& scores, double* bit_score)
