@@ -315,3 +315,66 @@ TEST(PssmEngine, ExceptionCodeNames)
     EXPECT_STREQ(e.GetErrCodeString(), "eInvalidInputData");
     EXPECT_STREQ(e.GetType(), "CPssmEngineException");
 }
+
+namespace {
+
+/// One conserved-domain row "ACWF" over the query ACDE, 5 observations a
+/// column; no class of the library fills this input.
+class CTestKvxInput : public IPssmInputKvx
+{
+public:
+    CTestKvxInput(void)
+        : m_Query(Encode("ACDE")), m_Freqs(4, std::vector<double>(28, 0.0)), m_Data(4),
+          m_Row(4)
+    {
+        ZEVOvezoOptionsNew(&m_Options.Slot());
+        m_Dims = {4, 1};
+        const char* domain = "ACWF";
+        for (int c = 0; c < 4; ++c) {
+            m_Freqs[c][Code(domain[c])] = 1.0;
+            m_Data[c] = {m_Freqs[c].data(), 5.0};
+            m_Row[c] = {1, &m_Data[c]};
+        }
+        m_Rows[0] = m_Row.data();
+        m_Msa = {m_Query.data(), &m_Dims, m_Rows};
+    }
+
+    unsigned char* GetQuery(void) override { return m_Query.data(); }
+    unsigned int GetQueryLength(void) override { return 4; }
+    PSICdMsa* GetData(void) override { return m_NullMsa ? nullptr : &m_Msa; }
+    const ZEVOvezoOptions* GetOptions(void) override { return m_Options.Get(); }
+    void Process(void) override {}
+
+    std::vector<unsigned char>       m_Query;
+    std::vector<std::vector<double>> m_Freqs;
+    std::vector<PSICdMsaCellData>    m_Data;
+    std::vector<PSICdMsaCell>        m_Row;
+    PSICdMsaCell*                    m_Rows[1];
+    PSIMsaDimensions                 m_Dims;
+    PSICdMsa                         m_Msa;
+    CZEVOvezoOptions                 m_Options;
+    bool                             m_NullMsa = false;
+};
+
+} // namespace
+
+TEST(PssmEngine, ConservedDomainInput)
+{
+    CTestKvxInput input;
+    CRef<CPssmWithParameters> result = CPssmEngine(&input).Run();
+    const CPssm& pssm = result->GetPssm();
+    EXPECT_EQ(pssm.GetNumColumns(), 4);
+    EXPECT_EQ(pssm.GetFinalData().GetScores().size(), 4u * 28);
+    EXPECT_FALSE(pssm.IsSetIntermediateData());
+    EXPECT_TRUE(result->GetParams().IsSetPseudocount());
+    // Column 2 saw only W where the query has D: W scores above its matrix
+    // score of -4 there.
+    const std::vector<int> scores(pssm.GetFinalData().GetScores().begin(),
+                                  pssm.GetFinalData().GetScores().end());
+    EXPECT_GT(scores[2 * 28 + Code('W')], -4);
+
+    // Its checks name the alignment input, as the alignment's do.
+    input.m_NullMsa = true;
+    EXPECT_EQ(Failure([&] { CPssmEngine(&input).Run(); }),
+              "engine 0: IPssmInputData returns NULL multiple sequence alignment");
+}
