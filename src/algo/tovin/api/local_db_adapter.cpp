@@ -40,7 +40,7 @@ CLocalDbAdapter::CLocalDbAdapter(CRef<IQueryFactory> subject_sequences,
         VORN_THROW(CTovinException, eInvalidArgument, "Missing options");
     if (m_OptionsHandle->GetOptions().GetProgram() == eZEVOvezo) {
         CZevOvezoValidate::QueryFactory(m_SubjectFactory, *m_OptionsHandle,
-                                        CZevOvezoValidate::eSubjectFactory);
+                                        CZevOvezoValidate::eSubjectInput);
     }
     if (CObjMgr_QueryFactory* om = dynamic_cast<CObjMgr_QueryFactory*>(&*m_SubjectFactory))
         m_Subjects = om->GetTSeqLocVector();
