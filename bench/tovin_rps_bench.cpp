@@ -470,6 +470,61 @@ void s_DriverLines(const SRpsWorld& w, const std::string& dir, int repeat, unsig
     }
 }
 
+/// The profile search through the driver on the same profiles written as
+/// four volumes behind an alias, on 1 and 4 volume threads, against the
+/// engine called directly on one volume of them all, in the same run.
+void s_VolumeLines(const SRpsWorld& w, const std::string& dir, int repeat)
+{
+    const std::string whole = dir + "/whole";
+    seqdb_test::WriteProfileVolume(whole, w.fx, w.representatives, "whole");
+    const size_t n = w.fx.profiles.size();
+    std::vector<std::string> dblist;
+    for (int v = 0; v < 4; ++v) {
+        const size_t from = n * v / 4, to = n * (v + 1) / 4;
+        SRpsFixture part = w.fx;
+        part.profiles.assign(w.fx.profiles.begin() + from, w.fx.profiles.begin() + to);
+        part.karlin_k.assign(w.fx.karlin_k.begin() + from, w.fx.karlin_k.begin() + to);
+        part.target_freqs.assign(w.fx.target_freqs.begin() + from,
+                                 w.fx.target_freqs.begin() + to);
+        dblist.push_back(seqdb_test::VolumeName("four", v));
+        seqdb_test::WriteProfileVolume(
+            dir + "/" + dblist.back(), part,
+            {w.representatives.begin() + from, w.representatives.begin() + to}, "four");
+    }
+    seqdb_test::WriteAliasFile(dir + "/four", dblist, "four");
+
+    CRef<objects::CScope> scope;
+    CRef<tovin::CTovinQueryVector> queries = s_QueryVector(w, w.queries.size(), scope);
+    const int nq = static_cast<int>(w.queries.size());
+    tovin::CTovinRPSInfo info(whole, tovin::CTovinRPSInfo::fRpsOpenSearchWithCbs);
+    CRef<CSeqDB> volume(new CSeqDB(whole, CSeqDB::eProtein));
+    tovin::CTovinSeqSrc db_source(tovin::SeqDbTovinSeqSrcInit(volume.GetPointer()));
+    double direct_s = 0;
+    for (int r = 0; r < repeat; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        RpsWorldSearch(w, info(), 0, nq, 1, db_source.Get());
+        direct_s = r == 0 ? s_Seconds(t0) : std::min(direct_s, s_Seconds(t0));
+    }
+    double one_thread = 0;
+    for (unsigned threads : {1u, 4u}) {
+        double wall = 0;
+        for (int r = 0; r < repeat; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            tovin::CLocalRPSTovin(queries, dir + "/four",
+                                  CRef<tovin::CTovinOptionsHandle>(s_RpsHandle(1).GetPointer()),
+                                  threads)
+                .Run();
+            wall = r == 0 ? s_Seconds(t0) : std::min(wall, s_Seconds(t0));
+        }
+        if (threads == 1)
+            one_thread = wall;
+        std::printf("driver, 4 volumes, mode 1, %u volume thread%s: %.1f queries/s (%.2f s);"
+                    " ratio driver / engine on one volume %.3f; %.2f times 1 volume thread\n",
+                    threads, threads > 1 ? "s" : "", nq / wall, wall, wall / direct_s,
+                    one_thread / wall);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -596,6 +651,10 @@ int main(int argc, char** argv)
     {
         CTempDir dir;
         s_DriverLines(w, dir.Path(), repeat, cores > 1 ? std::min(cores, 4u) : 0);
+    }
+    {
+        CTempDir dir;
+        s_VolumeLines(w, dir.Path(), repeat);
     }
 
     if (s_OnPath("hmmbuild") && s_OnPath("hmmscan") && s_OnPath("hmmpress")) {

@@ -9,6 +9,7 @@
 #include <algo/tovin/api/tovin_results.hpp>
 #include <algo/tovin/tovininput/tovin_query_vector.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,20 @@ public:
     CRef<CSearchResultSet> Run(void);
 
 private:
+    /// Spreads the volumes over the worker threads and merges what they find.
+    CRef<CSearchResultSet> RunThreadedSearch(void);
+    /// Gives every volume search the length and count of the whole database.
+    void x_AdjustDbSize(void);
+    /// The first OID, in the whole database, of each volume entry.
+    void x_FindFirstOids(void);
+
     unsigned int              m_num_of_threads;
     std::string               m_db_name;
     CRef<CTovinOptionsHandle> m_opt_handle;
     CRef<CTovinQueryVector>   m_query_vector;
     int                       m_num_of_dbs;
     std::vector<std::string>  m_rps_databases;
+    std::map<std::string, int> m_first_oids;
 };
 
 }  // namespace tovin

@@ -18,6 +18,8 @@
 namespace vorn {
 namespace tovin {
 
+class CQuerySplitter;
+
 class CTovinPrelimSearch : public CObject, public CThreadable
 {
 public:
@@ -56,6 +58,9 @@ private:
                 CConstRef<objects::CPssmWithParameters> pssm, TovinSeqSrc* seqsrc,
                 size_t num_threads);
     int  x_LaunchMultiThreadedSearch(SInternalData& internal_data);
+    /// Searches a cut batch chunk by chunk, gathering the hits in the
+    /// whole batch's stream.
+    void x_RunChunks(CQuerySplitter& splitter, CTovinOptionsMemento* memento);
     bool x_BuildStdSegList(std::vector<std::list<CRef<objects::CStd_seg>>>& l);
 
     CRef<IQueryFactory>        m_Factory;

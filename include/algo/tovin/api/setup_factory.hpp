@@ -147,9 +147,12 @@ public:
 };
 
 /// What the preliminary setup of one search built.
+class CQuerySplitter;
+
 struct STovinSetupData : public CObject
 {
     CRef<SInternalData>        m_Internal;
+    CRef<CQuerySplitter>       m_Splitter;       ///< decides whether a lookup table is built
     objects::TSeqLocInfoVector m_MaskedRegions;  ///< one per query
     TSearchMessages            m_SetupMessages;  ///< one list per query
 };

@@ -1,5 +1,8 @@
 #include <algo/tovin/api/prelim_stage.hpp>
 #include <algo/tovin/api/engine_lock.hpp>
+#include <algo/tovin/api/setup_factory.hpp>
+#include <algo/tovin/api/split_query.hpp>
+#include <algo/tovin/api/split_query_blk.hpp>
 #include <algo/tovin/api/tovin_dbindex.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_seqalign.hpp>
@@ -192,14 +195,20 @@ void CTovinPrelimSearch::SetNumberOfThreads(size_t nthreads)
                                      Tovin_CMT_LOCKInit());
 }
 
-// Seam: the whole batch's search spaces for its chunks come with the
-// chunk search data.  A batch that is not cut needs none: the engine
-// computes the same spaces itself.
-static void s_SetWholeBatchSearchSpace(CRef<CTovinOptions> /*options*/,
-                                       CRef<IQueryFactory> /*factory*/,
-                                       CRef<SInternalData> /*internal_data*/)
+namespace {
+
+/// Whether a chunk's failure is one of the two the batch outlives: every
+/// context of the chunk rejected, or no ungapped statistics for it.
+bool s_ChunkCanBeSkipped(const CTovinException& e)
 {
+    const std::string& msg = e.GetMsg();
+    return msg.find("search cannot proceed due to errors in all contexts/frames of query "
+                    "sequences")
+               != std::string::npos
+           || msg.find(kTovinErrMsg_CantCalculateUngappedKAParams) != std::string::npos;
 }
+
+}  // namespace
 
 CRef<SInternalData> CTovinPrelimSearch::Run(void)
 {
@@ -213,11 +222,14 @@ CRef<SInternalData> CTovinPrelimSearch::Run(void)
     TovinSeqSrcResetChunkIterator(seqsrc);
 
     CEffLengthsKept eff_lengths(*m_SearchOptions);
-    s_SetWholeBatchSearchSpace(m_SearchOptions, m_Factory, m_StageData);
+    SplitQuery_SetEffectiveSearchSpace(m_SearchOptions, m_Factory, m_StageData);
     std::unique_ptr<CTovinOptionsMemento> memento(m_SearchOptions->CreateSnapshot());
 
-    if (QueryBatchIsSplit(m_Factory, m_SearchOptions))
-        VORN_THROW(CTovinException, eNotSupported, "Query splitting is not available");
+    CRef<CQuerySplitter> splitter(new CQuerySplitter(m_Factory, m_SearchOptions.GetPointer()));
+    if (splitter->IsSplit()) {
+        x_RunChunks(*splitter, memento.get());
+        return m_StageData;
+    }
 
     GetDbIndexSetUsingThreadsFn()(IsMultiThreaded());
     GetDbIndexRunSearchFn()(m_StageData->m_QueryBlock, memento->m_LutOpts,
@@ -230,6 +242,63 @@ CRef<SInternalData> CTovinPrelimSearch::Run(void)
             VORN_THROW(CTovinException, eCoreTovinError, TovinErrorCode2String(status));
     }
     return m_StageData;
+}
+
+void CTovinPrelimSearch::x_RunChunks(CQuerySplitter& splitter, CTovinOptionsMemento* memento)
+{
+    CRef<CSplitQueryBlk> split_blk = splitter.Split();
+    for (uint32_t i = 0; i < splitter.GetChunkCount(); ++i) {
+        try {
+            CRef<IQueryFactory> chunk_factory = splitter.GetQueryFactoryForChunk(i);
+            CRef<SInternalData> chunk_data = SplitQuery_CreateChunkData(
+                chunk_factory, m_SearchOptions, m_StageData, m_ThreadCount);
+            // The setup stops early, without a score block, when the
+            // chunk has no ungapped statistics.
+            if (chunk_data->m_ScoringBlock.Empty())
+                VORN_THROW(CTovinException, eCoreTovinError,
+                           kTovinErrMsg_CantCalculateUngappedKAParams);
+            CRef<ILocalQueryData> chunk_query_data =
+                chunk_factory->MakeLocalQueryData(m_SearchOptions.GetPointer());
+            GetDbIndexSetUsingThreadsFn()(IsMultiThreaded());
+            GetDbIndexRunSearchFn()(chunk_query_data->GetSequenceBlk(), memento->m_LutOpts,
+                                    memento->m_InitWordOpts);
+            if (IsMultiThreaded()) {
+                x_LaunchMultiThreadedSearch(*chunk_data);
+            } else {
+                const int16_t status = CPrelimSearchRunner(*chunk_data, memento)();
+                if (status != 0)
+                    VORN_THROW(CTovinException, eCoreTovinError,
+                               TovinErrorCode2String(status));
+            }
+            TovinHSPStream* chunk_stream = chunk_data->m_HitStream->GetPointer();
+            if (TovinHSPStreamMerge(split_blk->GetCStruct(), i, chunk_stream,
+                                    m_StageData->m_HitStream->GetPointer())
+                != 0)
+                VORN_THROW(CTovinException, eCoreTovinError,
+                           "The hits of query chunk " + std::to_string(i)
+                               + " could not be merged");
+            chunk_query_data->FlushSequenceData();
+        } catch (const CTovinException& e) {
+            if (!s_ChunkCanBeSkipped(e))
+                throw;
+            // The other chunks still count, but the chunk's queries must
+            // say that part of them was not searched.
+            CRef<CSearchMessage> warning(new CSearchMessage(
+                eSeverityWarning, -1,
+                "Query chunk " + std::to_string(i) + " was not searched: " + e.GetMsg()));
+            for (size_t q : split_blk->GetQueryIndices(i))
+                if (q < m_StageMessages.size())
+                    m_StageMessages[q].push_back(warning);
+        }
+    }
+    if (!m_StageData->m_QueryBlock) {
+        CRef<ILocalQueryData> query_data =
+            m_Factory->MakeLocalQueryData(m_SearchOptions.GetPointer());
+        TovinScoreBlk* sbp = CSetupFactory::CreateScoreBlock(memento, query_data, nullptr,
+                                                             m_StageMessages, nullptr, nullptr);
+        TovinScoreBlkFree(sbp);
+        m_StageData->m_QueryBlock = query_data->GetSequenceBlk();
+    }
 }
 
 int CTovinPrelimSearch::x_LaunchMultiThreadedSearch(SInternalData& internal_data)

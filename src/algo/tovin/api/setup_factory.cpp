@@ -1,4 +1,5 @@
 #include <algo/tovin/api/setup_factory.hpp>
+#include <algo/tovin/api/split_query.hpp>
 #include <algo/tovin/api/engine_lock.hpp>
 #include <algo/tovin/api/mask_locations.hpp>
 #include <algo/tovin/api/path_lookup.hpp>
@@ -268,14 +269,6 @@ TovinSeqSrc* CSetupFactory::CreateTovinSeqSrc(const CSearchDatabase& db)
                              db.GetMaskType());
 }
 
-// Seam: the query splitter comes with the split-query issue.  Until it
-// does, no batch is cut: the whole batch gets one lookup table and one
-// engine run, which only costs memory on long queries.
-bool QueryBatchIsSplit(CRef<IQueryFactory> /*qf*/, CRef<CTovinOptions> /*options*/)
-{
-    return false;
-}
-
 // Seam: the position-specific score block set-up belongs to the PSSM
 // engine, which is not built yet; the profile search never gives a PSSM.
 void SetupScoreBlockForPssm(TovinScoreBlk* /*sbp*/, const CPssmWithParameters& /*pssm*/,
@@ -300,7 +293,8 @@ TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> option
     CRef<STovinSetupData> retval(new STovinSetupData);
     retval->m_Internal.Reset(new SInternalData);
     SInternalData& internal = *retval->m_Internal;
-    const bool split = QueryBatchIsSplit(qf, options);
+    retval->m_Splitter.Reset(new CQuerySplitter(qf, options.GetPointer()));
+    const bool split = retval->m_Splitter->IsSplit();
 
     options->Validate();
     if (options->GetUseIndex())

@@ -1,5 +1,7 @@
 #include <algo/tovin/api/split_query.hpp>
+#include <algo/tovin/api/effsearchspace_calc.hpp>
 #include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/api/setup_factory.hpp>
 #include <algo/tovin/api/query_setup.hpp>
 #include <algo/tovin/api/query_source.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
@@ -441,47 +443,6 @@ std::ostream& operator<<(std::ostream& out, const CQuerySplitter& rhs)
     return out;
 }
 
-namespace {
-
-// Seam: the effective search space calculator replaces this. Until it lands
-// only its case with a score block at hand is covered, which is the one the
-// chunked search needs.
-std::vector<Int8> s_ContextSearchSpaces(CRef<IQueryFactory> factory,
-                                        const CTovinOptions& options, int num_seqs,
-                                        int64_t db_length, const TovinScoreBlk* sbp)
-{
-    TovinQueryInfo* info = factory->MakeLocalQueryData(&options)->GetQueryInfo();
-    std::unique_ptr<CTovinOptionsMemento> snapshot(options.CreateSnapshot());
-    CTovinEffectiveLengthsParameters params;
-    TovinEffectiveLengthsParametersNew(snapshot->m_EffLenOpts, db_length, num_seqs,
-                                       &params.Slot());
-    const int16_t status = TOVIN_CalcEffLengths(snapshot->m_ProgramType,
-                                                snapshot->m_ScoringOpts, params, sbp, info,
-                                                nullptr);
-    if (status != 0)
-        VORN_THROW(CTovinException, eCoreTovinError, "TOVIN_CalcEffLengths failed");
-    std::vector<Int8> spaces;
-    for (int c = 0; c <= info->last_context; ++c)
-        spaces.push_back(info->context_array[c].eff_searchsp);
-    return spaces;
-}
-
-// Seam: the preliminary-search setup replaces this. Until it lands a chunk's
-// search data holds its queries and a progress holder without a record, as
-// the setup leaves them.
-CRef<SInternalData> s_SetupChunkSearch(CRef<IQueryFactory> qf, CRef<CTovinOptions> options,
-                                       TovinSeqSrc* /*seq_src*/, size_t /*num_threads*/)
-{
-    CRef<ILocalQueryData> query_data = qf->MakeLocalQueryData(options.GetPointer());
-    CRef<SInternalData>   data(new SInternalData);
-    data->m_QueryBlock = query_data->GetSequenceBlk();
-    data->m_QueryInfoBlock = query_data->GetQueryInfo();
-    data->m_Progress.Reset(new CSTovinProgress);
-    return data;
-}
-
-}  // namespace
-
 void SplitQuery_SetEffectiveSearchSpace(CRef<CTovinOptions> options,
                                         CRef<IQueryFactory> full_query_fact,
                                         CRef<SInternalData> full_data)
@@ -495,9 +456,12 @@ void SplitQuery_SetEffectiveSearchSpace(CRef<CTovinOptions> options,
     int num_seqs = TovinSeqSrcGetNumSeqsStats(seq_src);
     if (num_seqs <= 0)
         num_seqs = TovinSeqSrcGetNumSeqs(seq_src);
-    options->SetEffectiveSearchSpace(
-        s_ContextSearchSpaces(full_query_fact, *options, num_seqs, db_length,
-                              full_data->m_ScoringBlock->GetPointer()));
+    CEffectiveSearchSpaceCalculator calc(full_query_fact, *options, num_seqs, db_length,
+                                         full_data->m_ScoringBlock->GetPointer());
+    std::vector<Int8> spaces;
+    for (int c = 0; c <= calc.GetQueryInfo()->last_context; ++c)
+        spaces.push_back(calc.GetEffSearchSpaceForContext(static_cast<size_t>(c)));
+    options->SetEffectiveSearchSpace(spaces);
 }
 
 CRef<SInternalData> SplitQuery_CreateChunkData(CRef<IQueryFactory> qf,
@@ -509,7 +473,9 @@ CRef<SInternalData> SplitQuery_CreateChunkData(CRef<IQueryFactory> qf,
     CRef<CStructWrapper<TovinSeqSrc>> seq_src(new CStructWrapper<TovinSeqSrc>(
         TovinSeqSrcCopy(full_data->m_SubjectSource->GetPointer()), TovinSeqSrcFree));
     CRef<SInternalData> chunk_data =
-        s_SetupChunkSearch(qf, options, seq_src->GetPointer(), num_threads);
+        TovinSetupPreliminarySearchEx(qf, options, CConstRef<objects::CPssmWithParameters>(),
+                                      seq_src->GetPointer(), num_threads)
+            ->m_Internal;
     TovinSeqSrcResetChunkIterator(seq_src->GetPointer());
     chunk_data->m_SubjectSource = seq_src;
     if (STovinProgress* progress = full_data->m_Progress->Get()) {

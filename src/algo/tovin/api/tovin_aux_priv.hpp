@@ -27,9 +27,6 @@ namespace tovin {
 class IQueryFactory;
 class CTovinOptions;
 
-/// Whether the batch is cut into chunks for the search.
-bool QueryBatchIsSplit(CRef<IQueryFactory> qf, CRef<CTovinOptions> options);
-
 /// Fits the score block to the PSSM's scores and statistics.
 void SetupScoreBlockForPssm(TovinScoreBlk* sbp, const objects::CPssmWithParameters& pssm,
                             TSearchMessages& messages);

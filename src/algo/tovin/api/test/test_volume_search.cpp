@@ -1,0 +1,197 @@
+// The profile search of a database of several volumes: each volume is
+// searched alone and the results are merged, and the outcome must be that
+// of one search over the same profiles in one volume.
+#include "rps_world.hpp"
+#include "residue_queries.hpp"
+#include "seqdb_writer.hpp"
+
+#include <algo/tovin/api/local_rpstovin.hpp>
+#include <algo/tovin/api/program_handles.hpp>
+#include <algo/tovin/api/tovin_exception.hpp>
+#include <corelib/vornfile.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/seq_vector.hpp>
+#include <objmgr/seqdesc_ci.hpp>
+#include <objtools/data_loaders/tovindb/tovindb_data_loader.hpp>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+
+using namespace vorn;
+using namespace vorn::objects;
+using namespace vorn::tovin;
+using namespace vorn::seqdb_test;
+using namespace vorn::tovin::test;
+
+namespace {
+
+/// Query, subject id, score, e-value and the ends, in result order.
+typedef std::tuple<size_t, std::string, int, double, TSeqPos, TSeqPos, TSeqPos, TSeqPos> THit;
+
+std::vector<THit> Hits(const CSearchResultSet& results)
+{
+    std::vector<THit> out;
+    for (size_t q = 0; q < results.size(); ++q) {
+        for (const CRef<CSeq_align>& sa : results[q].GetSeqAlign()->Get()) {
+            int score = 0;
+            double evalue = 0;
+            EXPECT_TRUE(sa->GetNamedScore("score", score));
+            EXPECT_TRUE(sa->GetNamedScore("e_value", evalue));
+            out.emplace_back(q, sa->GetSeq_id(1).AsFastaString(), score, evalue,
+                             sa->GetSeqStart(0), sa->GetSeqStop(0), sa->GetSeqStart(1),
+                             sa->GetSeqStop(1));
+        }
+    }
+    return out;
+}
+
+/// Nine consensus families written as one volume ("one") and as three
+/// volumes of three ("three"), each profile titled "family j".
+struct SVolumeDbs {
+    tovin_test::CTempDir dir;
+    std::vector<std::vector<uint8_t>> families;
+    std::string one, three;
+    std::vector<std::string> three_paths;
+
+    explicit SVolumeDbs(const std::string& subdir = std::string())
+    {
+        std::mt19937 rng(2027);
+        for (int n : {90, 120, 70, 150, 80, 110, 95, 130, 75})
+            families.push_back(tovin_test::RandomLetters(rng, n));
+        std::vector<SProfileVolume> whole(1), parts(3);
+        for (size_t j = 0; j < families.size(); ++j) {
+            const SProfileHeader header{"family " + std::to_string(j), {}};
+            whole[0].consensus.push_back(families[j]);
+            whole[0].headers.push_back(header);
+            parts[j / 3].consensus.push_back(families[j]);
+            parts[j / 3].headers.push_back(header);
+        }
+        std::string where = dir.Path();
+        if (!subdir.empty()) {
+            where += "/" + subdir;
+            CDir(where).Create();
+        }
+        one = WriteProfileDatabase(where, "one", whole)[0];
+        three_paths = WriteProfileDatabase(where, "three", parts);
+        three = where + "/three";
+    }
+
+    /// Each query a stretch of one family, so that every volume has hits.
+    CRef<CTovinQueryVector> Queries(CRef<CScope>& scope) const
+    {
+        std::vector<std::vector<uint8_t>> q;
+        for (const auto& f : families)
+            q.emplace_back(f.begin() + 10, f.end() - 10);
+        return ResidueQueries(q, scope);
+    }
+};
+
+CRef<CSearchResultSet> Search(CRef<CTovinQueryVector> queries, const std::string& db,
+                              unsigned int threads)
+{
+    CRef<CTovinOptionsHandle> handle(new CTovinRPSOptionsHandle);
+    CLocalRPSTovin search(queries, db, handle, threads);
+    return search.Run();
+}
+
+}  // namespace
+
+// The merge of three volumes matches one volume of the same profiles, hit
+// by hit and in order, whatever the number of volume threads and whatever
+// the order of the alias list: the database numbers its volumes by name.
+TEST(VolumeSearch, ThreeVolumesAsOneWhateverTheThreads)
+{
+    SVolumeDbs dbs;
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    const std::vector<THit> expected = Hits(*Search(queries, dbs.one, 1));
+    ASSERT_GE(expected.size(), dbs.families.size());
+    for (bool reversed : {false, true}) {
+        if (reversed)
+            WriteAliasFile(dbs.three, {"three.02", "three.01", "three.00"}, std::string());
+        for (unsigned int threads : {1u, 0u, 2u, 8u}) {
+            CRef<CSearchResultSet> results = Search(queries, dbs.three, threads);
+            ASSERT_EQ(dbs.families.size(), results->size()) << threads;
+            const std::vector<THit> got = Hits(*results);
+            ASSERT_EQ(expected.size(), got.size()) << threads;
+            for (size_t i = 0; i < got.size(); ++i)
+                EXPECT_EQ(expected[i], got[i]) << reversed << " " << threads << " " << i;
+        }
+    }
+}
+
+// A hit in a later volume names its own profile across the whole database:
+// the id, and the title and residues the database loader fetches by it.
+TEST(VolumeSearch, HitInALaterVolumeNamesItsOwnProfile)
+{
+    SVolumeDbs dbs;
+    CRef<CScope> scope;
+    const int family = 4;  // the second profile of the second volume
+    CRef<CTovinQueryVector> queries =
+        ResidueQueries({std::vector<uint8_t>(dbs.families[family].begin() + 5,
+                                             dbs.families[family].end() - 5)},
+                       scope);
+    CRef<CSearchResultSet> results = Search(queries, dbs.three, 2);
+    ASSERT_EQ(1u, results->size());
+    ASSERT_TRUE((*results)[0].HasAlignments());
+    const CSeq_id& subject = (*results)[0].GetSeqAlign()->Get().front()->GetSeq_id(1);
+    ASSERT_TRUE(subject.IsGeneral());
+    EXPECT_EQ("TV_ORD_ID", subject.GetGeneral().GetDb());
+    EXPECT_EQ(family, subject.GetGeneral().GetTag().GetId());
+
+    auto info = CTovinDbDataLoader::RegisterInObjectManager(
+        *CObjectManager::GetInstance(), dbs.three, CTovinDbDataLoader::eProtein,
+        CObjectManager::eNonDefault, 10);
+    const std::string loader = info.GetLoader()->GetName();
+    CRef<CScope> fetch(new CScope(*CObjectManager::GetInstance()));
+    fetch->AddDataLoader(loader);
+    CBioseq_Handle h = fetch->GetBioseqHandle(subject);
+    ASSERT_TRUE(bool(h));
+    CSeqdesc_CI title(h, CSeqdesc::e_Title);
+    ASSERT_TRUE(bool(title));
+    EXPECT_EQ("family " + std::to_string(family), title->GetTitle());
+    CSeqVector vec = h.GetSeqVector(CBioseq_Handle::eVectorCoding_Vorn);
+    std::vector<uint8_t> residues;
+    for (TSeqPos i = 0; i < vec.size(); ++i)
+        residues.push_back(static_cast<uint8_t>(vec[i]));
+    EXPECT_EQ(dbs.families[family], residues);
+    h.Reset();
+    fetch.Reset();
+    CObjectManager::GetInstance()->RevokeDataLoader(loader);
+}
+
+// Only a trailing ".pal" is an alias extension: a database in a directory
+// whose name holds ".pal" is searched where it is.
+TEST(VolumeSearch, AliasExtensionOnlyAtTheEnd)
+{
+    SVolumeDbs dbs("x.palm");
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    const std::vector<THit> expected = Hits(*Search(queries, dbs.one, 1));
+    for (unsigned int threads : {1u, 3u})
+        EXPECT_EQ(expected, Hits(*Search(queries, dbs.three, threads))) << threads;
+}
+
+// A volume that cannot be searched ends the run with its own error, on
+// the sequential path and from a worker thread alike.
+TEST(VolumeSearch, AFailingVolumeEndsTheRunWithItsError)
+{
+    SVolumeDbs dbs;
+    CFile(dbs.three_paths[1] + ".aux").Remove();
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    for (unsigned int threads : {1u, 2u, 3u}) {
+        try {
+            Search(queries, dbs.three, threads);
+            ADD_FAILURE() << threads;
+        } catch (const CTovinException& e) {
+            EXPECT_EQ(CTovinException::eRpsInit, e.GetErrCode()) << threads;
+            EXPECT_NE(std::string::npos, e.GetMsg().find(dbs.three_paths[1])) << threads;
+        }
+    }
+}
