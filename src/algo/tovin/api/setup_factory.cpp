@@ -1,4 +1,5 @@
 #include <algo/tovin/api/setup_factory.hpp>
+#include <algo/tovin/api/pssm_score_setup.hpp>
 #include <algo/tovin/api/split_query.hpp>
 #include <algo/tovin/api/engine_lock.hpp>
 #include <algo/tovin/api/mask_locations.hpp>
@@ -269,15 +270,6 @@ TovinSeqSrc* CSetupFactory::CreateTovinSeqSrc(const CSearchDatabase& db)
                              db.GetMaskType());
 }
 
-// Seam: the position-specific score block set-up belongs to the PSSM
-// engine, which is not built yet; the profile search never gives a PSSM.
-void SetupScoreBlockForPssm(TovinScoreBlk* /*sbp*/, const CPssmWithParameters& /*pssm*/,
-                            TSearchMessages& /*messages*/)
-{
-    VORN_THROW(CTovinException, eNotSupported,
-               "Searches with a PSSM as query are not available");
-}
-
 // Seam: the indexed search comes with its own issue.  Until it does, a
 // search that asks for the index runs without it, its hooks doing nothing.
 static void s_SetUpDbIndex(CRef<CTovinOptions> /*options*/)
@@ -334,7 +326,7 @@ TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> option
         if (query_data->GetNumQueries() > 1)
             VORN_THROW(CTovinException, eNotSupported,
                        "Multiple queries cannot be specified with a PSSM");
-        SetupScoreBlockForPssm(sbp, *pssm, retval->m_SetupMessages);
+        ZevOvezoSetupScoreBlock(sbp, pssm, retval->m_SetupMessages, options);
     }
 
     if (!split) {

@@ -27,10 +27,6 @@ namespace tovin {
 class IQueryFactory;
 class CTovinOptions;
 
-/// Fits the score block to the PSSM's scores and statistics.
-void SetupScoreBlockForPssm(TovinScoreBlk* sbp, const objects::CPssmWithParameters& pssm,
-                            TSearchMessages& messages);
-
 /// The engine's text for a status code; empty for 0.
 std::string TovinErrorCode2String(int16_t error_code);
 

@@ -1,4 +1,5 @@
 #include <algo/tovin/api/traceback_stage.hpp>
+#include <algo/tovin/api/pssm_score_setup.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_seqalign.hpp>
 #include <algo/tovin/core/tovin_phi.hpp>
@@ -80,7 +81,7 @@ void CTovinTracebackSearch::x_Init(CRef<IQueryFactory> qf, CRef<CTovinOptions> o
     internal.m_ScoringBlock.Reset(new CStructWrapper<TovinScoreBlk>(sbp, TovinScoreBlkFree));
     CRef<CTovinSeqLocWrap> lookup_segments(new CTovinSeqLocWrap(segments));
     if (pssm)
-        SetupScoreBlockForPssm(sbp, *pssm, m_StageMessages);
+        ZevOvezoSetupScoreBlock(sbp, pssm, m_StageMessages, opts);
     if (is_phi) {
         LookupTableWrap* lut = CSetupFactory::CreateLookupTable(
             query_data, m_OptionsSnapshot, sbp, lookup_segments, nullptr, nullptr, 1);
