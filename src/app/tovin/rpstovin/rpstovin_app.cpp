@@ -191,6 +191,11 @@ int CRPSTovinApp::Run(void)
             formatter.ResetScopeHistory();
         }
         formatter.PrintEpilog(opt);
+        // A write that failed where nothing could throw still fails the run.
+        std::ostream& out = *io_args->GetOutputStream();
+        out.flush();
+        if (!out)
+            throw std::ios_base::failure("output stream");
         status = 0;
     } catch (const CInputException& e) {
         status = s_QueryError(e);
