@@ -49,8 +49,13 @@ struct SRun {
 SRun s_Run(const std::string& dir, const std::vector<std::string>& args,
            const std::vector<std::pair<std::string, std::string>>& env = {})
 {
-    const std::string out_path = dir + "/stdout.txt";
-    const std::string err_path = dir + "/stderr.txt";
+    // Captured apart from `dir`, which may be shared with other tests.
+    static int s_Count = 0;
+    const fs::path capture = fs::temp_directory_path()
+        / ("rpstovin_out_" + std::to_string(getpid()) + "_" + std::to_string(++s_Count));
+    fs::create_directories(capture);
+    const std::string out_path = (capture / "stdout.txt").string();
+    const std::string err_path = (capture / "stderr.txt").string();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -84,6 +89,7 @@ SRun s_Run(const std::string& dir, const std::vector<std::string>& args,
         run.status = WEXITSTATUS(wstatus);
     run.out = s_ReadFile(out_path);
     run.err = s_ReadFile(err_path);
+    fs::remove_all(capture);
     return run;
 }
 
@@ -132,6 +138,50 @@ TEST(RpsTovinExample, ReadmeCommandPrintsTheKeptLines)
     }
 }
 
+// The long help lists every option in its group, in registration order.
+TEST(RpsTovinHelp, GroupsAndOptionsInOrder)
+{
+    SRun run = s_Run(kExampleDir, {"-help"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "USAGE\n  rpstovin [-h] [-help] ",
+        "DESCRIPTION\n   Reverse Position Specific TOVIN 2.7.1+\n",
+        " *** Input query options\n", " -query <File_In>\n   Input file name\n",
+        " -query_loc <String>\n",
+        " *** General search options\n", " -db <String>\n   TOVIN database name\n",
+        " -out <File_Out>\n", " -evalue <Real>\n",
+        " -comp_based_stats <String>\n   Use composition-based statistics:\n"
+        "       D or d: default (equivalent to 1 )\n",
+        " *** Formatting options\n", " -outfmt <String>\n", " -show_gis\n",
+        " -num_descriptions <Integer, >=0>\n", " -num_alignments <Integer, >=0>\n",
+        " -line_length <Integer, >=1>\n", " -html\n",
+        " *** Query filtering options\n", " -seg <String>\n", " -soft_masking <Boolean>\n",
+        " -lcase_masking\n",
+        " *** Restrict search or results\n", " -porvane_query <String>\n",
+        " -qcov_hsp_perc <Real, 0..100>\n", " -max_hsps <Integer, >=1>\n",
+        " -culling_limit <Integer, >=0>\n", " -best_hit_overhang <Real, (>0 and <0.5)>\n",
+        " -best_hit_score_edge <Real, (>0 and <0.5)>\n", " -max_target_seqs <Integer, >=1>\n",
+        " *** Statistical options\n", " -dbsize <Int8>\n", " -searchsp <Int8, >=0>\n",
+        " -sum_stats <Boolean>\n",
+        " *** Search strategy options\n", " -import_search_strategy <File_In>\n",
+        " -export_search_strategy <File_Out>\n",
+        " *** Extension options\n", " -xdrop_ungap <Real>\n", " -xdrop_gap <Real>\n",
+        " -xdrop_gap_final <Real>\n", " -window_size <Integer, >=0>\n",
+        " *** Miscellaneous options\n", " -parse_deflines\n",
+        " -num_threads <Integer, >=0>\n   Number of threads to use in RPS TOVIN search:\n"
+        "    0 (auto = num of databases)\n    1 (disable)\n"
+        "    max number of threads = num of databases\n",
+        " -remote\n", " -use_sw_tback\n"};
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        const size_t found = run.out.find(want, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << want;
+        at = found + want.size();
+    }
+    for (const char* absent : {" -matrix ", " -gapopen ", " -word_size ", " -subject ", " -task "})
+        EXPECT_EQ(run.out.find(absent), std::string::npos) << absent;
+}
+
 // One writer-made database per test directory, changed by the case.
 struct SCase {
     const char*                                      name;
@@ -176,13 +226,10 @@ protected:
     {
         fs::remove_all(m_Dir + "/case");
         fs::create_directories(m_Dir + "/case");
-        for (const char* f : {"profiles.pin", "profiles.psq", "profiles.phr", "profiles.rps",
-                              "profiles.aux", "profiles.loo", "profiles.freq", "query.fa",
-                              "rpstovin.ini"}) {
-            if (fs::exists(m_Dir + "/" + f))
-                fs::copy_file(m_Dir + "/" + f, m_Dir + "/case/" + f);
-        }
         const std::string dir = m_Dir + "/case";
+        for (const auto& entry : fs::directory_iterator(m_Dir))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
         if (c.setup)
             c.setup(dir);
         SRun run = s_Run(dir, c.args, c.env);
@@ -242,9 +289,9 @@ TEST_F(RpsTovinRun, Cases)
          [](const std::string& dir) {
              fs::create_directories(dir + "/elsewhere");
              fs::rename(dir + "/query.fa", dir + "/elsewhere/query.fa");
-             for (const char* ext : {".pin", ".psq", ".phr", ".rps", ".aux", ".loo", ".freq"})
-                 if (fs::exists(dir + "/profiles" + ext))
-                     fs::rename(dir + "/profiles" + ext, dir + "/elsewhere/profiles" + ext);
+             for (const auto& entry : fs::directory_iterator(dir))
+                 if (entry.path().stem() == "profiles")
+                     fs::rename(entry.path(), fs::path(dir) / "elsewhere" / entry.path().filename());
              fs::copy_file(dir + "/elsewhere/query.fa", dir + "/query.fa");
          },
          0, {kept}, {}},
