@@ -359,6 +359,9 @@ TEST_F(RpsTovinRun, Cases)
         {"blank query file", s_OnQuery({}), {},
          [](const std::string& dir) { s_Query(dir, "  \n\n \n"); }, 0, {""},
          {"Query is Empty!"}},
+        {"blank query file, missing database", {"-query", "q.fa", "-db", "nosuch"}, {},
+         [](const std::string& dir) { s_Query(dir, "\n\n"); }, 2, {""},
+         {"TOVIN Database error: No alias or index file found"}},
         {"binary query file", s_OnQuery({"-outfmt", "6"}), {},
          [](const std::string& dir) {
              std::string bytes;
