@@ -35,6 +35,7 @@ std::string GetCmdlineArgs(const CVornArguments& arguments);
 /// Seam: takes the format number until the formatting options class of the
 /// option set can be asked for it.
 bool UseXInclude(CFormattingArgs::EOutputFormat format, const std::string& output_name);
+bool UseXInclude(const CFormattingArgs& formatting, const std::string& output_name);
 
 /// The value of -subject, or an empty text.
 std::string GetSubjectFile(const CArgs& args);

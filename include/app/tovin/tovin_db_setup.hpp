@@ -8,6 +8,7 @@
 #include <algo/tovin/api/local_db_adapter.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/api/uniform_search.hpp>
+#include <algo/tovin/tovininput/tovin_args.hpp>
 #include <algo/tovin/tovininput/tovin_scope_src.hpp>
 #include <corelib/vornobj.hpp>
 #include <objmgr/scope.hpp>
@@ -35,6 +36,10 @@ void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subj
                        CRef<CLocalDbAdapter>& db_adapter, CRef<objects::CScope>& scope);
 
 /// Registers the database's data loader; answers its name.
+void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandle> opts_handle,
+                       bool is_remote_search, CRef<CLocalDbAdapter>& db_adapter,
+                       CRef<objects::CScope>& scope);
+
 std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle);
 
 /// Which loaders resolve query identifiers: the search database comes first

@@ -53,6 +53,11 @@ bool UseXInclude(CFormattingArgs::EOutputFormat format, const std::string& outpu
     return true;
 }
 
+bool UseXInclude(const CFormattingArgs& formatting, const std::string& output_name)
+{
+    return UseXInclude(formatting.GetFormattedOutputChoice(), output_name);
+}
+
 std::string GetSubjectFile(const CArgs& args)
 {
     if (args.Exist("subject") && args["subject"].HasValue())

@@ -119,6 +119,14 @@ void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subj
     }
 }
 
+void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandle> opts_handle,
+                       bool is_remote_search, CRef<CLocalDbAdapter>& db_adapter,
+                       CRef<CScope>& scope)
+{
+    InitializeSubject(db_args->GetSearchDatabase(), db_args->GetSubjects(),
+                      db_args->GetSubjectScope(), opts_handle, is_remote_search, db_adapter, scope);
+}
+
 SDataLoaderConfig InitializeQueryDataLoaderConfiguration(bool query_is_protein,
                                                          CRef<CLocalDbAdapter> db_adapter)
 {

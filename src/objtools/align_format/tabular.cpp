@@ -273,7 +273,12 @@ CTovinTabularInfo::CTovinTabularInfo(std::ostream& ostr, const std::string& form
 
 CTovinTabularInfo::~CTovinTabularInfo()
 {
-    m_Ostream.flush();
+    // A stream that throws on failure must not throw here: the failure
+    // stays in the stream's state for the writer to report.
+    try {
+        m_Ostream.flush();
+    } catch (const std::ios_base::failure&) {
+    }
 }
 
 void CTovinTabularInfo::x_SetFieldDelimiter(EFieldDelimiter delim)

@@ -76,6 +76,11 @@ public:
                            bool is_deltatovin_domain_result = false);
     void PrintEpilog(const tovin::CTovinOptions& options);
     void ResetScopeHistory(void);
+    /// The program's query range and line length, and the base name of the
+    /// numbered report files, set once after construction.
+    void SetQueryRange(const TSeqRange& range) { m_QueryRange = range; }
+    void SetLineLength(size_t line_length) { m_LineLength = line_length; }
+    void SetBaseFile(const std::string& base_file) { m_BaseFile = base_file; }
     Int8 GetDbTotalLength(void);
     bool x_IsVdbSearch(void) const { return m_IsVdbSearch; }
 

@@ -1,0 +1,270 @@
+// The profile search program: its command line and main loop.
+#include <algo/tovin/api/local_db_adapter.hpp>
+#include <algo/tovin/api/local_rpstovin.hpp>
+#include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/api/setup_factory.hpp>
+#include <algo/tovin/api/tovin_exception.hpp>
+#include <algo/tovin/format/tovin_format.hpp>
+#include <algo/tovin/format/tovinfmtutil.hpp>
+#include <algo/tovin/tovininput/rpstovin_args.hpp>
+#include <algo/tovin/tovininput/tovin_fasta_input.hpp>
+#include <algo/tovin/tovininput/tovin_input.hpp>
+#include <app/tovin/tovin_app_diag.hpp>
+#include <app/tovin/tovin_app_util.hpp>
+#include <app/tovin/tovin_db_setup.hpp>
+#include <app/tovin/tovin_prefetch.hpp>
+#include <app/tovin/tovin_strategy.hpp>
+#include <corelib/vornapp.hpp>
+#include <corelib/vornargs.hpp>
+#include <corelib/vorndiag.hpp>
+#include <corelib/version.hpp>
+#include <objmgr/scope.hpp>
+#include <objtools/readers/reader_exception.hpp>
+#include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+#include <util/util_exception.hpp>
+
+#include <ios>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+using namespace vorn;
+using namespace vorn::tovin;
+using namespace vorn::objects;
+
+namespace {
+
+// Seam: the remote search client comes with the remote services; until it
+// lands -remote is refused before any query is sent.
+CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> /*queries*/,
+                                      CRef<CTovinDatabaseArgs> /*db_args*/,
+                                      CRef<CTovinOptionsHandle> /*opts_hndl*/,
+                                      const std::string& /*client_id*/)
+{
+    VORN_THROW(CTovinException, eNotSupported, "Remote search is not available in this build");
+}
+
+int s_QueryError(const CException& e)
+{
+    ERR_POST(Error << "TOVIN query/options error: " << e.GetMsg());
+    ERR_POST(Error << "Please refer to the TOVIN+ user manual.");
+    return 1;
+}
+
+}  // namespace
+
+class CRPSTovinApp : public CVornApplication
+{
+public:
+    CRPSTovinApp(void)
+    {
+        CRef<CVersion> version(new CVersion());
+        version->SetVersionInfo(new CTovinVersion());
+        SetFullVersion(version);
+    }
+    ~CRPSTovinApp(void) override { m_CmdLineArgs.Reset(); }
+
+    void Init(void) override;
+    int Run(void) override;
+
+private:
+    CRef<CRPSTovinAppArgs> m_CmdLineArgs;
+};
+
+void CRPSTovinApp::Init(void)
+{
+    m_CmdLineArgs.Reset(new CRPSTovinAppArgs());
+    HideStdArgs(fNoStdArg_Logfile | fNoStdArg_Conffile | fNoStdArg_VersionFull
+                | fNoStdArg_DryRun | fNoStdArg_XmlHelp);
+    SetupArgDescriptions(m_CmdLineArgs->SetCommandLine());
+}
+
+int CRPSTovinApp::Run(void)
+{
+    int status = 0;
+    CTovinAppDiagHandler bah;
+
+#define TOVIN_RUN_ERR(text) ERR_POST(Error << (text))
+    try {
+        SetDiagPostLevel(eDiag_Warning);
+        SetDiagPostPrefix("rpstovin");
+        SetDiagHandler(&bah, false);
+
+        const CArgs& args = GetArgs();
+        CRef<CTovinOptionsHandle> opts_hndl;
+        try {
+            if (RecoverSearchStrategy(args, m_CmdLineArgs.GetPointer()))
+                opts_hndl.Reset(&*m_CmdLineArgs->SetOptionsForSavedStrategy(args));
+            else
+                opts_hndl.Reset(&*m_CmdLineArgs->SetOptions(args));
+        } catch (const CTovinException& e) {
+            // A malformed option value (such as a -query_loc that does not
+            // parse) is a command-line error, not one of the engine.
+            if (e.GetErrCode() == CTovinException::eInvalidArgument)
+                throw CInputException(DIAG_COMPILE_INFO, 0, CInputException::eInvalidInput,
+                                      e.GetMsg());
+            throw;
+        } catch (const std::out_of_range& e) {
+            // An output format number past the last one is an option error.
+            throw CInputException(DIAG_COMPILE_INFO, 0, CInputException::eInvalidInput, e.what());
+        }
+        const CTovinOptions& opt = opts_hndl->GetOptions();
+
+        CRef<CTovinDatabaseArgs> db_args(m_CmdLineArgs->GetTovinDatabaseArgs());
+        CRef<CSearchDatabase> search_db = db_args->GetSearchDatabase();
+        const std::string db_name =
+            search_db.Empty() ? std::string() : search_db->GetDatabaseName();
+        CheckForFreqRatioFile(db_name, opts_hndl, true);
+
+        const bool is_remote = m_CmdLineArgs->GetRemoteArgs()->ExecuteRemotely();
+        CRef<CLocalDbAdapter> db_adapter;
+        CRef<CScope> scope;
+        InitializeSubject(db_args, opts_hndl, is_remote, db_adapter, scope);
+
+        CRef<CQueryOptionsArgs> query_opts = m_CmdLineArgs->GetQueryOptionsArgs();
+        SDataLoaderConfig dlconfig = InitializeQueryDataLoaderConfiguration(true, db_adapter);
+        CTovinInputSourceConfig iconfig(dlconfig, query_opts->GetStrand(),
+                                        query_opts->UseLowercaseMasks(),
+                                        query_opts->GetParseDeflines(), query_opts->GetRange(),
+                                        true, 1, 4294967295u, false);
+
+        CRef<CStdCmdLineArgs> io_args = m_CmdLineArgs->GetStdCmdLineArgs();
+        if (IsIStreamEmpty(io_args->GetInputStream())) {
+            LOG_POST(Warning << "Query is Empty!");
+            return 0;
+        }
+        CRef<CTovinFastaInputSource> fasta(
+            new CTovinFastaInputSource(io_args->GetInputStream(), iconfig));
+        CTovinInput input(fasta.GetPointer(), m_CmdLineArgs->GetQueryBatchSize());
+
+        CRef<CFormattingArgs> fmt_args = m_CmdLineArgs->GetFormattingArgs();
+        const bool archive = fmt_args->ArchiveFormatRequested(args);
+        if (!archive)
+            bah.DoNotSaveMessages();
+
+        const CFormattingArgs::EOutputFormat fmt = fmt_args->GetFormattedOutputChoice();
+        // The adapter keeps its search database to itself; the option set's
+        // is the same object.
+        const int dbfilt = search_db.Empty() ? -1 : search_db->GetFilteringAlgorithm();
+        // Checked before the formatter, which refuses the formats it cannot
+        // write yet: a missing file name is the user's error either way.
+        const bool use_xinclude = UseXInclude(*fmt_args, args[kArgOutput].AsString());
+        CTovinFormat formatter(opt, *db_adapter, fmt, query_opts->GetParseDeflines(),
+                               *io_args->GetOutputStream(), fmt_args->GetNumDescriptions(),
+                               fmt_args->GetNumAlignments(), *scope, opt.GetMatrixName(),
+                               fmt_args->ShowGis(), fmt_args->DisplayHtmlOutput(),
+                               opt.GetQueryGeneticCode(), opt.GetDbGeneticCode(),
+                               opt.GetSumStatisticsMode(), is_remote, dbfilt,
+                               fmt_args->GetCustomOutputFormatSpec(), false, false, nullptr,
+                               nullptr, GetCmdlineArgs(GetArguments()), std::string());
+        formatter.SetQueryRange(query_opts->GetRange());
+        formatter.SetLineLength(fmt_args->GetLineLength());
+        if (use_xinclude)
+            formatter.SetBaseFile(args[kArgOutput].AsString());
+        formatter.PrintProlog();
+
+        const unsigned int num_threads =
+            static_cast<unsigned int>(m_CmdLineArgs->GetMTArgs()->GetNumThreads());
+        while (!input.End()) {
+            CRef<CTovinQueryVector> query_batch(input.GetNextSeqBatch(*scope));
+            CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(*query_batch));
+
+            SaveSearchStrategy(args, m_CmdLineArgs.GetPointer(), queries, opts_hndl);
+
+            CRef<CSearchResultSet> results;
+            if (is_remote) {
+                results = s_RemoteSearch(queries, db_args, opts_hndl,
+                                         m_CmdLineArgs->GetClientId());
+            } else {
+                CLocalRPSTovin local_search(query_batch, db_name, opts_hndl, num_threads);
+                results = local_search.Run();
+            }
+
+            if (archive) {
+                formatter.WriteArchive(*results, query_batch);
+                bah.ResetMessages();
+            } else {
+                TovinFormatter_PreFetchSequenceData(*results, scope, fmt);
+                for (const auto& result : *results)
+                    formatter.PrintOneResultSet(*result, query_batch);
+            }
+            formatter.ResetScopeHistory();
+        }
+        formatter.PrintEpilog(opt);
+        // A write that failed where nothing could throw still fails the run.
+        std::ostream& out = *io_args->GetOutputStream();
+        out.flush();
+        if (!out)
+            throw std::ios_base::failure("output stream");
+        status = 0;
+    } catch (const CInputException& e) {
+        status = s_QueryError(e);
+    } catch (const CObjReaderException& e) {
+        // The reader's own text names the line; it is an error of the
+        // query input like any other.
+        status = s_QueryError(e);
+    } catch (const CArgException& e) {
+        TOVIN_RUN_ERR("Command line argument error: " + e.GetMsg());
+        status = 1;
+    } catch (const CSeqDBException& e) {
+        TOVIN_RUN_ERR("TOVIN Database error: " + e.GetMsg());
+        status = 2;
+    } catch (const CIndexedDbException& e) {
+        TOVIN_RUN_ERR("Indexed TOVIN database error: " + e.GetMsg());
+        status = 2;
+    } catch (const CTovinException& e) {
+        const std::string& msg = e.GetMsg();
+        if (e.GetErrCode() == CTovinException::eInvalidOptions) {
+            TOVIN_RUN_ERR("TOVIN options error: " + msg);
+            status = 1;
+        } else if (msg.find("Out of memory") != std::string::npos
+                   || msg.find("Failed to allocate") != std::string::npos) {
+            TOVIN_RUN_ERR("TOVIN ran out of memory: " + msg);
+            status = 4;
+        } else {
+            TOVIN_RUN_ERR("TOVIN engine error: " + msg);
+            status = 3;
+        }
+    } catch (const CTovinSystemException& e) {
+        if (e.GetErrCode() == CTovinSystemException::eOutOfMemory) {
+            TOVIN_RUN_ERR("TOVIN ran out of memory: " + e.GetMsg());
+            status = 4;
+        } else if (e.GetErrCode() == CTovinSystemException::eNetworkError) {
+            TOVIN_RUN_ERR("Network error: " + e.GetMsg());
+            status = 5;
+        } else {
+            TOVIN_RUN_ERR("System error: " + e.GetMsg());
+            status = 255;
+        }
+    } catch (const CIOException& e) {
+        // Every input/output failure is reported: one that posted nothing
+        // would end a broken run with success.
+        TOVIN_RUN_ERR("TOVIN failed to write output: " + e.GetMsg());
+        status = 6;
+    } catch (const CException& e) {
+        TOVIN_RUN_ERR("Error: " + std::string(e.what()));
+        status = 255;
+    } catch (const std::ios_base::failure&) {
+        TOVIN_RUN_ERR("TOVIN failed to write output");
+        status = 6;
+    } catch (const std::bad_alloc&) {
+        TOVIN_RUN_ERR("TOVIN ran out of memory");
+        status = 4;
+    } catch (const std::exception& e) {
+        TOVIN_RUN_ERR("Error: " + std::string(e.what()));
+        status = 255;
+    } catch (...) {
+        TOVIN_RUN_ERR("Unknown exception occurred");
+        status = 255;
+    }
+#undef TOVIN_RUN_ERR
+
+    if (!bah.GetMessages().empty())
+        PrintErrorArchive(GetArgs(), bah.GetMessages());
+    return status;
+}
+
+int main(int argc, const char* argv[])
+{
+    return CRPSTovinApp().AppMain(argc, argv, nullptr, eAppDiag_Default, "", std::string());
+}
