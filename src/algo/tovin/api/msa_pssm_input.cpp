@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <stdexcept>
 #include <map>
 #include <sstream>
 
@@ -272,7 +273,12 @@ void CZevOvezoInputClustalW::x_ExtractQueryForPssm(void)
         CSeq_data converted;
         const CSeq_data* codes = &data;
         if (!data.IsVornstdaa()) {
-            CSeqportUtil::Convert(data, &converted, CSeq_data::e_Vornstdaa);
+            // Residues with no standard code cannot be the query's.
+            try {
+                CSeqportUtil::Convert(data, &converted, CSeq_data::e_Vornstdaa);
+            } catch (const std::runtime_error&) {
+                continue;
+            }
             codes = &converted;
         }
         const std::vector<char>& residues = codes->GetVornstdaa().Get();
