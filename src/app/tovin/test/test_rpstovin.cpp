@@ -407,6 +407,17 @@ TEST_F(RpsTovinRun, Cases)
          nullptr, 6, {""}, {"TOVIN failed to write output"}},
         {"pairwise report to a full device", s_Args({"-outfmt", "0", "-out", "/dev/full"}), {},
          nullptr, 6, {""}, {"TOVIN failed to write output"}},
+        // Volume threads do not change the output.
+        {"threads 0", s_Args({"-outfmt", "6", "-num_threads", "0"}), {}, nullptr, 0, {kept}, {}},
+        {"threads 1", s_Args({"-outfmt", "6", "-num_threads", "1"}), {}, nullptr, 0, {kept}, {}},
+        {"threads 2", s_Args({"-outfmt", "6", "-num_threads", "2"}), {}, nullptr, 0, {kept}, {}},
+        {"pairwise report of a query without hits", s_OnQuery({"-outfmt", "0"}), {},
+         [](const std::string& dir) {
+             const std::string all = s_ReadFile(dir + "/query.fa");
+             const size_t q5 = all.find(">query5");
+             s_Query(dir, ">myprot test\n" + all.substr(all.find('\n', q5) + 1));
+         },
+         0, {"Query= myprot test", "Length=", "***** No hits found *****"}, {}},
         {"batch size zero", s_Args({}), {{"BATCH_SIZE", "0"}}, nullptr, 1, {""},
          {"BATCH_SIZE"}},
         {"prefetch limit not a number", s_Args({}), {{"PRE_FETCH_SEQS_LIMIT", "abc"}}, nullptr,
