@@ -48,54 +48,54 @@ void AddZoomLevel(std::string& acc, int zoom_level);
 struct SAnnotSelector : public SAnnotTypeSelector
 {
     enum EOverlapType {
-        eOverlap_Intervals = 0,
-        eOverlap_TotalRange = 1
+        eOverlapByIntervals = 0,
+        eOverlapByTotalRange = 1
     };
-    enum EResolveMethod {
-        eResolve_None = 0,
-        eResolve_TSE = 1,
-        eResolve_All = 2
+    enum ESegmentSearch {
+        eSegmentSearch_None = 0,
+        eSegmentSearch_SameEntry = 1,
+        eSegmentSearch_All = 2
     };
     enum ESortOrder {
-        eSortOrder_None = 0,
-        eSortOrder_Normal = 1,
-        eSortOrder_Reverse = 2
+        eSort_None = 0,
+        eSort_Ascending = 1,
+        eSort_Descending = 2
     };
-    enum ELimitObject {
-        eLimit_None = 0,
-        eLimit_TSE_Info = 1,
-        eLimit_Seq_entry_Info = 2,
-        eLimit_Seq_annot_Info = 3
+    enum ELimitKind {
+        eLimitKind_None = 0,
+        eLimitKind_Entry = 1,
+        eLimitKind_SeqEntry = 2,
+        eLimitKind_SeqAnnot = 3
     };
-    enum EUnresolvedFlag {
-        eIgnoreUnresolved = 0,
-        eSearchUnresolved = 1,
-        eFailUnresolved = 2
+    enum EUnresolvedIds {
+        eUnresolved_Ignore = 0,
+        eUnresolved_Search = 1,
+        eUnresolved_Fail = 2
     };
-    enum ESegmentsLimitAction {
-        eSegmentsLimit_Throw = 0,
-        eSegmentsLimit_Log = 1,
-        eSegmentsLimit_Silent = 2
+    enum ESegmentCapAction {
+        eSegmentCap_Throw = 0,
+        eSegmentCap_Post = 1,
+        eSegmentCap_Quiet = 2
     };
-    enum EAdaptiveDepthFlags {
-        kAdaptive_None = 0,
-        fAdaptive_Default = 1,
-        fAdaptive_ByTriggers = 2,
-        fAdaptive_BySubtypes = 4,
-        fAdaptive_ByPolicy = 8,
-        fAdaptive_BySeqClass = 16,
-        kAdaptive_All = fAdaptive_ByTriggers | fAdaptive_BySubtypes |
-                        fAdaptive_ByPolicy | fAdaptive_BySeqClass,
-        kAdaptive_DefaultBits = fAdaptive_ByTriggers | fAdaptive_ByPolicy |
-                                fAdaptive_BySeqClass
+    enum EAdaptiveDepth {
+        kAdaptiveDepth_Off = 0,
+        fAdaptiveDepth_Default = 1,
+        fAdaptiveDepth_Triggers = 2,
+        fAdaptiveDepth_Subtypes = 4,
+        fAdaptiveDepth_Policy = 8,
+        fAdaptiveDepth_SeqClass = 16,
+        kAdaptiveDepth_All = fAdaptiveDepth_Triggers | fAdaptiveDepth_Subtypes |
+                             fAdaptiveDepth_Policy | fAdaptiveDepth_SeqClass,
+        kAdaptiveDepth_DefaultBits = fAdaptiveDepth_Triggers | fAdaptiveDepth_Policy |
+                                     fAdaptiveDepth_SeqClass
     };
-    enum { kAnnotTypes_size = 109 };
+    enum { kAnnotTypeSlots = 109 };
 
     typedef std::vector<CAnnotName> TAnnotsNames;
     typedef std::map<std::string, int> TNamedAnnotAccessions;
     typedef std::vector<SAnnotTypeSelector> TAdaptiveTriggers;
     typedef std::vector<CTSE_Handle> TTSE_Limits;
-    typedef std::bitset<kAnnotTypes_size> TAnnotTypesBitset;
+    typedef std::bitset<kAnnotTypeSlots> TAnnotTypesBitset;
     typedef size_t TMaxSize;
 
     /// Not set selects every feature.
@@ -115,25 +115,25 @@ struct SAnnotSelector : public SAnnotTypeSelector
     SAnnotSelector& SetResolveDepth(int depth) { m_ResolveDepth = depth; return *this; }
     EOverlapType GetOverlapType(void) const { return m_OverlapType; }
     SAnnotSelector& SetOverlapType(EOverlapType t) { m_OverlapType = t; return *this; }
-    EResolveMethod GetResolveMethod(void) const { return m_ResolveMethod; }
-    SAnnotSelector& SetResolveMethod(EResolveMethod m) { m_ResolveMethod = m; return *this; }
+    ESegmentSearch GetResolveMethod(void) const { return m_ResolveMethod; }
+    SAnnotSelector& SetResolveMethod(ESegmentSearch m) { m_ResolveMethod = m; return *this; }
     ESortOrder GetSortOrder(void) const { return m_SortOrder; }
     SAnnotSelector& SetSortOrder(ESortOrder o) { m_SortOrder = o; return *this; }
     IFeatComparator* GetFeatComparator(void) const { return m_FeatComparator; }
     SAnnotSelector& SetFeatComparator(IFeatComparator* comparator);
-    ELimitObject GetLimitObjectType(void) const { return m_LimitObjectType; }
+    ELimitKind GetLimitObjectType(void) const { return m_LimitObjectType; }
     const CConstRef<CObject>& GetLimitObject(void) const { return m_LimitObject; }
     const CTSE_Handle& GetLimitTSE(void) const { return m_LimitTSE; }
-    EUnresolvedFlag GetUnresolvedFlag(void) const { return m_UnresolvedFlag; }
-    SAnnotSelector& SetUnresolvedFlag(EUnresolvedFlag f) { m_UnresolvedFlag = f; return *this; }
+    EUnresolvedIds GetUnresolvedFlag(void) const { return m_UnresolvedFlag; }
+    SAnnotSelector& SetUnresolvedFlag(EUnresolvedIds f) { m_UnresolvedFlag = f; return *this; }
     TMaxSize GetMaxSize(void) const { return m_MaxSize; }
     SAnnotSelector& SetMaxSize(TMaxSize size) { m_MaxSize = size; return *this; }
     Uint4 GetMaxSearchSegments(void) const { return m_MaxSearchSegments; }
     SAnnotSelector& SetMaxSearchSegments(Uint4 n) { m_MaxSearchSegments = n; return *this; }
     float GetMaxSearchTime(void) const { return m_MaxSearchTime; }
     SAnnotSelector& SetMaxSearchTime(float seconds) { m_MaxSearchTime = seconds; return *this; }
-    ESegmentsLimitAction GetMaxSearchSegmentsAction(void) const { return m_MaxSearchSegmentsAction; }
-    SAnnotSelector& SetMaxSearchSegmentsAction(ESegmentsLimitAction a)
+    ESegmentCapAction GetMaxSearchSegmentsAction(void) const { return m_MaxSearchSegmentsAction; }
+    SAnnotSelector& SetMaxSearchSegmentsAction(ESegmentCapAction a)
     { m_MaxSearchSegmentsAction = a; return *this; }
     bool GetNoMapping(void) const { return m_NoMapping; }
     SAnnotSelector& SetNoMapping(bool value = true) { m_NoMapping = value; return *this; }
@@ -234,17 +234,17 @@ private:
     bool x_TypesSetInUse(void) const { return m_AnnotTypesBitset.any(); }
     void x_SetSlots(size_t first, size_t end, bool value);
     bool x_AnySlot(size_t first, size_t end) const;
-    void x_SetLimit(ELimitObject type, const CObject* object, const CTSE_Handle& tse);
+    void x_SetLimit(ELimitKind type, const CObject* object, const CTSE_Handle& tse);
 
     bool                    m_FeatProduct;
     int                     m_ResolveDepth;
     EOverlapType            m_OverlapType;
-    EResolveMethod          m_ResolveMethod;
+    ESegmentSearch          m_ResolveMethod;
     ESortOrder              m_SortOrder;
     IFeatComparator*        m_FeatComparator;
     CConstRef<CObject>      m_FeatComparatorRef;    // keeps the comparator alive
-    mutable ELimitObject    m_LimitObjectType;
-    EUnresolvedFlag         m_UnresolvedFlag;
+    mutable ELimitKind    m_LimitObjectType;
+    EUnresolvedIds         m_UnresolvedFlag;
     CConstRef<CObject>      m_LimitObject;
     CTSE_Handle             m_LimitTSE;
     TMaxSize                m_MaxSize;
@@ -253,7 +253,7 @@ private:
     TAnnotsNames            m_IncludeAnnotsNames;
     TAnnotsNames            m_ExcludeAnnotsNames;
     std::unique_ptr<TNamedAnnotAccessions> m_NamedAnnotAccessions;
-    ESegmentsLimitAction    m_MaxSearchSegmentsAction;
+    ESegmentCapAction    m_MaxSearchSegmentsAction;
     bool                    m_NoMapping;
     Uint1                   m_AdaptiveDepthFlags;
     bool                    m_ExactDepth;

@@ -113,18 +113,18 @@ SAnnotSelector::SAnnotSelector(CSeqFeatData::E_Choice feat_type, bool feat_produ
     : SAnnotTypeSelector(kAnnotType_ftable),
       m_FeatProduct(feat_product),
       m_ResolveDepth(std::numeric_limits<int>::max()),
-      m_OverlapType(eOverlap_Intervals),
-      m_ResolveMethod(eResolve_TSE),
-      m_SortOrder(eSortOrder_Normal),
+      m_OverlapType(eOverlapByIntervals),
+      m_ResolveMethod(eSegmentSearch_SameEntry),
+      m_SortOrder(eSort_Ascending),
       m_FeatComparator(0),
-      m_LimitObjectType(eLimit_None),
-      m_UnresolvedFlag(eIgnoreUnresolved),
+      m_LimitObjectType(eLimitKind_None),
+      m_UnresolvedFlag(eUnresolved_Ignore),
       m_MaxSize(std::numeric_limits<TMaxSize>::max()),
       m_MaxSearchSegments(std::numeric_limits<Uint4>::max()),
       m_MaxSearchTime(FLT_MAX),
-      m_MaxSearchSegmentsAction(eSegmentsLimit_Throw),
+      m_MaxSearchSegmentsAction(eSegmentCap_Throw),
       m_NoMapping(false),
-      m_AdaptiveDepthFlags(kAdaptive_None),
+      m_AdaptiveDepthFlags(kAdaptiveDepth_Off),
       m_ExactDepth(false),
       m_ExcludeExternal(false),
       m_CollectSeq_annots(false),
@@ -212,7 +212,7 @@ SAnnotSelector& SAnnotSelector::SetFeatComparator(IFeatComparator* comparator)
     return *this;
 }
 
-void SAnnotSelector::x_SetLimit(ELimitObject type, const CObject* object,
+void SAnnotSelector::x_SetLimit(ELimitKind type, const CObject* object,
                                 const CTSE_Handle& tse)
 {
     m_LimitObjectType = type;
@@ -222,7 +222,7 @@ void SAnnotSelector::x_SetLimit(ELimitObject type, const CObject* object,
 
 SAnnotSelector& SAnnotSelector::SetLimitNone(void)
 {
-    x_SetLimit(eLimit_None, 0, CTSE_Handle());
+    x_SetLimit(eLimitKind_None, 0, CTSE_Handle());
     return *this;
 }
 
@@ -231,7 +231,7 @@ SAnnotSelector& SAnnotSelector::SetLimitTSE(const CTSE_Handle& tse)
     if (!tse) {
         return SetLimitNone();
     }
-    x_SetLimit(eLimit_TSE_Info, &tse.x_GetTSE_Info(), tse);
+    x_SetLimit(eLimitKind_Entry, &tse.x_GetTSE_Info(), tse);
     return *this;
 }
 
@@ -245,7 +245,7 @@ SAnnotSelector& SAnnotSelector::SetLimitSeqEntry(const CSeq_entry_Handle& entry)
     if (!entry) {
         return SetLimitNone();
     }
-    x_SetLimit(eLimit_Seq_entry_Info, &entry.x_GetInfo(), entry.GetTSE_Handle());
+    x_SetLimit(eLimitKind_SeqEntry, &entry.x_GetInfo(), entry.GetTSE_Handle());
     return *this;
 }
 
@@ -254,22 +254,22 @@ SAnnotSelector& SAnnotSelector::SetLimitSeqAnnot(const CSeq_annot_Handle& annot)
     if (!annot) {
         return SetLimitNone();
     }
-    x_SetLimit(eLimit_Seq_annot_Info, &annot.x_GetInfo(), annot.GetTSE_Handle());
+    x_SetLimit(eLimitKind_SeqAnnot, &annot.x_GetInfo(), annot.GetTSE_Handle());
     return *this;
 }
 
 void SAnnotSelector::CheckLimitObjectType(void) const
 {
     if (!m_LimitObject) {
-        m_LimitObjectType = eLimit_None;
+        m_LimitObjectType = eLimitKind_None;
     }
 }
 
 SAnnotSelector& SAnnotSelector::SetSearchExternal(const CTSE_Handle& tse)
 {
-    SetResolveMethod(eResolve_TSE);
+    SetResolveMethod(eSegmentSearch_SameEntry);
     SetLimitTSE(tse);
-    return SetUnresolvedFlag(eSearchUnresolved);
+    return SetUnresolvedFlag(eUnresolved_Search);
 }
 
 SAnnotSelector& SAnnotSelector::SetSearchExternal(const CSeq_entry_Handle& entry)
@@ -314,14 +314,14 @@ void SAnnotSelector::x_ClearAnnotTypesSet(void)
 
 void SAnnotSelector::x_SetSlots(size_t first, size_t end, bool value)
 {
-    for (size_t i = first; i < end && i < kAnnotTypes_size; ++i) {
+    for (size_t i = first; i < end && i < kAnnotTypeSlots; ++i) {
         m_AnnotTypesBitset.set(i, value);
     }
 }
 
 bool SAnnotSelector::x_AnySlot(size_t first, size_t end) const
 {
-    for (size_t i = first; i < end && i < kAnnotTypes_size; ++i) {
+    for (size_t i = first; i < end && i < kAnnotTypeSlots; ++i) {
         if (m_AnnotTypesBitset.test(i)) {
             return true;
         }
@@ -353,7 +353,7 @@ SAnnotSelector& SAnnotSelector::ForceAnnotType(Uint1 annot_type)
             CAnnotType_Index::TIndexRange r =
                 CAnnotType_Index::GetAnnotTypeRange(kAnnotType_ftable);
             x_SetSlots(0, r.first, false);
-            x_SetSlots(r.second, kAnnotTypes_size, false);
+            x_SetSlots(r.second, kAnnotTypeSlots, false);
         }
         else if (GetAnnotType() != kAnnotType_ftable) {
             x_ClearAnnotTypesSet();
@@ -524,13 +524,13 @@ bool SAnnotSelector::IncludedFeatSubtype(Uint2 subtype) const
 
 SAnnotSelector& SAnnotSelector::SetAdaptiveDepth(bool value)
 {
-    m_AdaptiveDepthFlags = value ? Uint1(kAdaptive_DefaultBits) : Uint1(kAdaptive_None);
+    m_AdaptiveDepthFlags = value ? Uint1(kAdaptiveDepth_DefaultBits) : Uint1(kAdaptiveDepth_Off);
     return *this;
 }
 
 SAnnotSelector& SAnnotSelector::SetAdaptiveDepthFlags(Uint1 flags)
 {
-    m_AdaptiveDepthFlags = (flags & fAdaptive_Default) ? Uint1(kAdaptive_DefaultBits) : flags;
+    m_AdaptiveDepthFlags = (flags & fAdaptiveDepth_Default) ? Uint1(kAdaptiveDepth_DefaultBits) : flags;
     return *this;
 }
 

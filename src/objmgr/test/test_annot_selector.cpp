@@ -260,17 +260,17 @@ TEST(AnnotSelector, LimitsAndExcludedEntries)
         " length 3, seq-data iupacaa \"MKV\" } }"));
     SAnnotSelector sel;
     sel.SetLimitSeqEntry(top);
-    EXPECT_EQ(sel.GetLimitObjectType(), SAnnotSelector::eLimit_Seq_entry_Info);
+    EXPECT_EQ(sel.GetLimitObjectType(), SAnnotSelector::eLimitKind_SeqEntry);
     EXPECT_TRUE(sel.GetLimitTSE() == top.GetTSE_Handle());
     sel.SetLimitTSE(CTSE_Handle());
-    EXPECT_EQ(sel.GetLimitObjectType(), SAnnotSelector::eLimit_None);
+    EXPECT_EQ(sel.GetLimitObjectType(), SAnnotSelector::eLimitKind_None);
     EXPECT_FALSE(sel.GetLimitObject());
     sel.SetSearchExternal(top);
-    EXPECT_EQ(sel.GetLimitObjectType(), SAnnotSelector::eLimit_TSE_Info);
-    EXPECT_EQ(sel.GetUnresolvedFlag(), SAnnotSelector::eSearchUnresolved);
-    EXPECT_EQ(sel.GetResolveMethod(), SAnnotSelector::eResolve_TSE);
+    EXPECT_EQ(sel.GetLimitObjectType(), SAnnotSelector::eLimitKind_Entry);
+    EXPECT_EQ(sel.GetUnresolvedFlag(), SAnnotSelector::eUnresolved_Search);
+    EXPECT_EQ(sel.GetResolveMethod(), SAnnotSelector::eSegmentSearch_SameEntry);
     sel.SetLimitSeqEntry(CSeq_entry_Handle());
-    EXPECT_EQ(sel.GetLimitObjectType(), SAnnotSelector::eLimit_None);
+    EXPECT_EQ(sel.GetLimitObjectType(), SAnnotSelector::eLimitKind_None);
 
     EXPECT_FALSE(sel.ExcludedTSE(top));
     sel.ExcludeTSE(top).ExcludeTSE(top.GetTSE_Handle());
