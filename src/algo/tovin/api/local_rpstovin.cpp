@@ -299,16 +299,32 @@ CRef<CSearchResultSet> CLocalRPSTovin::Run(void)
         return s_RunLocalRpsSearch(m_db_name, m_query_vector.GetObject(), m_opt_handle);
     }
     x_AdjustDbSize();
-    if (m_num_of_threads != 1)
-        return RunThreadedSearch();
+    // The mask-level filter compares the hits of all profiles; inside one
+    // volume's search it would see only that volume's, so that splitting a
+    // database into volumes changed what is reported.  It runs once, over
+    // the merged hits.
+    CTovinOptions& opts = m_opt_handle->SetOptions();
+    const int mask_level = opts.GetMaskLevel();
+    struct SRestore {
+        CTovinOptions& opts;
+        int            level;
+        ~SRestore() { opts.SetMaskLevel(level); }
+    } restore{opts, mask_level};
+    opts.SetMaskLevel(101);
 
-    s_StripAliasExtension(m_rps_databases);
-    x_FindFirstOids();
-    std::vector<CRef<CSearchResultSet>> results;
-    for (const std::string& db : m_rps_databases)
-        results.push_back(
-            s_RunVolumeSearch(db, m_query_vector.GetObject(), m_opt_handle, m_first_oids));
-    return s_MergeVolumeResults(results, static_cast<uint32_t>(m_num_of_dbs));
+    CRef<CSearchResultSet> merged;
+    if (m_num_of_threads != 1) {
+        merged = RunThreadedSearch();
+    } else {
+        s_StripAliasExtension(m_rps_databases);
+        x_FindFirstOids();
+        std::vector<CRef<CSearchResultSet>> results;
+        for (const std::string& db : m_rps_databases)
+            results.push_back(
+                s_RunVolumeSearch(db, m_query_vector.GetObject(), m_opt_handle, m_first_oids));
+        merged = s_MergeVolumeResults(results, static_cast<uint32_t>(m_num_of_dbs));
+    }
+    return mask_level < 101 ? s_ApplyMaskLevel(*merged, mask_level) : merged;
 }
 
 }  // namespace tovin

@@ -4,8 +4,11 @@
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace vorn {
 namespace tovin {
@@ -183,6 +186,64 @@ CRef<CSearchResultSet> s_MergeVolumeResults(const std::vector<CRef<CSearchResult
                                r0.GetRID(), nullptr)));
     }
     return merged;
+}
+
+CRef<CSearchResultSet> s_ApplyMaskLevel(const CSearchResultSet& results, int mask_level)
+{
+    CRef<CSearchResultSet> out(new CSearchResultSet(ePerQuery));
+    for (const CRef<CSearchResults>& r : results) {
+        CRef<CSeq_align_set> aligns(new CSeq_align_set);
+        if (r->HasAlignments()) {
+            struct SHit {
+                const CRef<CSeq_align>* align;
+                TSeqRange               range;
+                int                     score;
+            };
+            std::vector<SHit> hits;
+            for (const CRef<CSeq_align>& a : r->GetSeqAlign()->Get()) {
+                int score = 0;
+                a->GetNamedScore("score", score);
+                hits.push_back({&a, a->GetSeqRange(0), score});
+            }
+            std::vector<size_t> by_score(hits.size());
+            for (size_t i = 0; i < by_score.size(); ++i)
+                by_score[i] = i;
+            std::stable_sort(by_score.begin(), by_score.end(),
+                             [&](size_t a, size_t b) { return hits[a].score > hits[b].score; });
+            std::vector<char> keep(hits.size(), 0);
+            std::vector<size_t> kept;
+            for (size_t i : by_score) {
+                const SHit& p = hits[i];
+                const int64_t length = int64_t(p.range.GetToOpen()) - p.range.GetFrom();
+                bool masked = false;
+                for (size_t k : kept) {
+                    const SHit& t = hits[k];
+                    const int64_t covered =
+                        int64_t(std::min(p.range.GetToOpen(), t.range.GetToOpen()))
+                        - std::max(p.range.GetFrom(), t.range.GetFrom());
+                    if (t.score < p.score || covered < 0)
+                        continue;
+                    if (length <= 0 ? 100 >= mask_level : covered * 100 / length >= mask_level) {
+                        masked = true;
+                        break;
+                    }
+                }
+                if (!masked) {
+                    keep[i] = 1;
+                    kept.push_back(i);
+                }
+            }
+            for (size_t i = 0; i < hits.size(); ++i)
+                if (keep[i])
+                    aligns->Set().push_back(*hits[i].align);
+        }
+        TMaskedQueryRegions masks;
+        r->GetMaskedQueryRegions(masks);
+        out->push_back(CRef<CSearchResults>(
+            new CSearchResults(r->GetSeqId(), aligns, r->GetErrors(), r->GetAncillaryData(),
+                               &masks, r->GetRID(), nullptr)));
+    }
+    return out;
 }
 
 }  // namespace tovin

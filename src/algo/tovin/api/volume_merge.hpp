@@ -26,6 +26,13 @@ CRef<CSearchResultSet> s_MergeVolumeResults(const std::vector<CRef<CSearchResult
 /// by the first alignment's e-value, then bit score, then subject.
 void s_MergeAlignLists(objects::CSeq_align_set& target, const objects::CSeq_align_set& source);
 
+/// The engine's mask-level filter over the merged hits of each query: a hit
+/// is dropped when a kept hit scoring at least as high covers at least
+/// `mask_level` percent of its query range, hits taken by descending raw
+/// score. Volume by volume the engine only compares the hits of one volume.
+/// A level of 101 or more keeps everything.
+CRef<CSearchResultSet> s_ApplyMaskLevel(const CSearchResultSet& results, int mask_level);
+
 }  // namespace tovin
 }  // namespace vorn
 

@@ -259,6 +259,36 @@ void s_Query(const std::string& dir, const std::string& text)
     s_WriteFile(dir + "/q.fa", text);
 }
 
+// The example's profiles in three volumes under the alias "profiles": the
+// same database, searched volume by volume.
+void s_WriteThreeVolumes(const std::string& dir, const example_db::SExampleDb& db)
+{
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().stem() == "profiles")
+            fs::remove(entry.path());
+    const size_t n = db.families.size();
+    std::vector<std::string> volumes;
+    for (int v = 0; v < 3; ++v) {
+        const size_t from = n * v / 3, to = n * (v + 1) / 3;
+        tovin_test::SRpsFixture part = db.fixture;
+        part.profiles.assign(db.fixture.profiles.begin() + from,
+                             db.fixture.profiles.begin() + to);
+        part.karlin_k.assign(db.fixture.karlin_k.begin() + from,
+                             db.fixture.karlin_k.begin() + to);
+        part.target_freqs.assign(db.fixture.target_freqs.begin() + from,
+                                 db.fixture.target_freqs.begin() + to);
+        const std::vector<std::vector<std::uint8_t>> families(db.families.begin() + from,
+                                                              db.families.begin() + to);
+        const std::vector<seqdb_test::SProfileHeader> headers(db.headers.begin() + from,
+                                                              db.headers.begin() + to);
+        volumes.push_back(seqdb_test::VolumeName("profiles", v));
+        seqdb_test::WriteProfileVolume(dir + "/" + volumes.back(), part, families,
+                                       "Synthetic example profiles",
+                                       seqdb_test::DefaultDate(), headers);
+    }
+    seqdb_test::WriteAliasFile(dir + "/profiles", volumes, "Synthetic example profiles");
+}
+
 const std::vector<std::string> kStd = {"-query", "query.fa", "-db", "profiles"};
 
 std::vector<std::string> s_Args(std::vector<std::string> more)
@@ -411,6 +441,10 @@ TEST_F(RpsTovinRun, Cases)
         {"threads 0", s_Args({"-outfmt", "6", "-num_threads", "0"}), {}, nullptr, 0, {kept}, {}},
         {"threads 1", s_Args({"-outfmt", "6", "-num_threads", "1"}), {}, nullptr, 0, {kept}, {}},
         {"threads 2", s_Args({"-outfmt", "6", "-num_threads", "2"}), {}, nullptr, 0, {kept}, {}},
+        {"three volumes", s_Args({"-outfmt", "6"}), {},
+         [](const std::string& dir) { s_WriteThreeVolumes(dir, *s_Db); }, 0, {kept}, {}},
+        {"three volumes, two threads", s_Args({"-outfmt", "6", "-num_threads", "2"}), {},
+         [](const std::string& dir) { s_WriteThreeVolumes(dir, *s_Db); }, 0, {kept}, {}},
         {"pairwise report of a query without hits", s_OnQuery({"-outfmt", "0"}), {},
          [](const std::string& dir) {
              const std::string all = s_ReadFile(dir + "/query.fa");

@@ -290,3 +290,61 @@ TEST(VolumeMerge, GroupingOfVolumesDoesNotChangeTheOrder)
     EXPECT_EQ(expected, s_Order(*(*in_order)[0].GetSeqAlign()));
     EXPECT_EQ(expected, s_Order(*(*grouped)[0].GetSeqAlign()));
 }
+
+namespace {
+
+// An alignment of `len` query residues from `from`, with a raw score.
+CRef<CSeq_align> s_Scored(const std::string& subject, int from, int len, int score)
+{
+    CRef<CSeq_align> align = s_Align({subject, 1.0, 20.0, from});
+    align->SetSegs().SetDenseg().SetLens() = {static_cast<TSeqPos>(len)};
+    align->SetNamedScore("score", score);
+    return align;
+}
+
+}  // namespace
+
+TEST(VolumeMerge, MaskLevelOverTheMergedHits)
+{
+    struct SScored {
+        const char* subject;
+        int         from, len, score;
+    };
+    // Merged order; "subject:query start" of the kept ones, in that order.
+    const std::vector<SScored> hits = {
+        {"1", 0, 100, 500},   // the strongest
+        {"2", 50, 100, 300},  // half inside the first
+        {"3", 100, 50, 200},  // touches the first, half inside the second
+        {"4", 300, 40, 100},  // alone
+        {"5", 90, 100, 500},  // as strong as the first, a tenth inside it
+    };
+    const struct {
+        int         level;
+        const char* kept;
+    } cases[] = {
+        {101, "1:0 2:50 3:100 4:300 5:90 "},
+        {100, "1:0 2:50 4:300 5:90 "},    // 3 lies wholly in 5
+        {51, "1:0 4:300 5:90 "},          // 2 is 60% inside 5
+        {10, "1:0 3:100 4:300 "},         // 5 is masked by the equally strong 1, taken first
+        {0, "1:0 4:300 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        CRef<CSeq_align_set> aligns(new CSeq_align_set);
+        for (const SScored& h : hits)
+            aligns->Set().push_back(s_Scored(h.subject, h.from, h.len, h.score));
+        TQueryMessages msgs;
+        msgs.push_back(s_Message(eSeverityError, "kept"));
+        CRef<CSearchResultSet> in = s_ResultSet({CRef<CSearchResults>(new CSearchResults(
+            CConstRef<CSeq_id>(s_Local("q")), aligns, msgs, CRef<CTovinAncillaryData>(), nullptr,
+            "rid-q", nullptr))});
+        CRef<CSearchResultSet> out = s_ApplyMaskLevel(*in, c.level);
+        ASSERT_EQ(out->size(), 1u);
+        const CSearchResults& r = *out->begin()[0];
+        EXPECT_EQ(s_Order(*r.GetSeqAlign()), c.kept);
+        EXPECT_EQ(r.GetErrors().size(), 1u);
+        EXPECT_EQ(r.GetRID(), "rid-q");
+        // The input set is left as it was.
+        EXPECT_EQ(in->begin()[0]->GetSeqAlign()->Get().size(), hits.size());
+    }
+}
