@@ -29,7 +29,15 @@ int GetQueryBatchSize(EProgram program, bool /*is_ungapped*/, bool is_remote,
                       bool use_default)
 {
     if (const char* env = getenv("BATCH_SIZE")) {
-        const int size = NStr::StringToInt(env);
+        // A value that is not a number is the user's setting to fix: name it.
+        int size = 0;
+        try {
+            size = NStr::StringToInt(env);
+        } catch (const CStringException&) {
+            VORN_THROW_EX(nullptr, CInputException, eInvalidInput,
+                          "BATCH_SIZE must be a whole number, not '" + string(env) + "'",
+                          eDiag_Error);
+        }
         if (size < 1) {
             VORN_THROW_EX(nullptr, CInputException, eInvalidInput,
                           "BATCH_SIZE must be at least 1, not " + string(env), eDiag_Error);

@@ -454,6 +454,12 @@ TEST_F(RpsTovinRun, Cases)
          0, {"Query= myprot test", "Length=", "***** No hits found *****"}, {}},
         {"batch size zero", s_Args({}), {{"BATCH_SIZE", "0"}}, nullptr, 1, {""},
          {"BATCH_SIZE"}},
+        {"batch size not a number", s_Args({}), {{"BATCH_SIZE", "abc"}}, nullptr, 1, {""},
+         {"BATCH_SIZE must be a whole number, not 'abc'"}},
+        // Every FASTA query of this program is read as a protein.
+        {"nucleotide FASTA", s_OnQuery({"-outfmt", "6"}), {},
+         [](const std::string& dir) { s_Query(dir, ">dna\nACGTACGTTTGACCAGTACGGTACCA\n"); }, 0,
+         {""}, {}},
         {"prefetch limit not a number", s_Args({}), {{"PRE_FETCH_SEQS_LIMIT", "abc"}}, nullptr,
          1, {}, {"PRE_FETCH_SEQS_LIMIT"}},
     };

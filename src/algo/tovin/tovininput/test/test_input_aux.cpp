@@ -52,7 +52,8 @@ TEST(InputAux, QueryBatchSize)
         EXPECT_EQ(GetQueryBatchSize(eMapper, false, false, false), 500);
     }
     // A batch of 0 residues would never finish the input.
-    for (const char* bad : {"0", "-3"}) {
+    // Neither would a value that is not a number: both name the setting.
+    for (const char* bad : {"0", "-3", "12x", "abc"}) {
         SBatchEnv env(bad);
         try {
             GetQueryBatchSize(eRPSTovin, false, false, true);
@@ -62,8 +63,6 @@ TEST(InputAux, QueryBatchSize)
             EXPECT_NE(std::string(e.GetMsg()).find("BATCH_SIZE"), std::string::npos);
         }
     }
-    SBatchEnv env("12x");
-    EXPECT_THROW(GetQueryBatchSize(eRPSTovin, false, false, true), CException);
 }
 
 TEST(InputAux, FormattingParams)
