@@ -29,6 +29,7 @@ namespace tovin_test {
 struct SRpsWorldConfig {
     int      families = 2000;
     int      members = 12;         // aligned rows of each family, the representative first
+    int      max_members = 0;      // above `members`: each family draws its count in between
     int      min_columns = 80;
     int      max_columns = 400;
     int      planted = 250;        // queries holding a family member
@@ -271,7 +272,9 @@ inline void BuildRpsWorld(SRpsWorld& w)
             evo.Random(rng, uniform(cfg.min_columns, cfg.max_columns));
         const int len = static_cast<int>(ancestor.size());
         std::vector<std::string> rows;
-        for (int m = 0; m < cfg.members; ++m) {
+        const int members =
+            cfg.max_members > cfg.members ? uniform(cfg.members, cfg.max_members) : cfg.members;
+        for (int m = 0; m < members; ++m) {
             const std::vector<uint8_t> member =
                 evo.Evolve(rng, ancestor, 0.3 + 0.4 * (rng() % 1000) / 1000.0, 1);
             std::string row;
@@ -355,6 +358,21 @@ inline void BuildRpsWorld(SRpsWorld& w)
         w.level.push_back(lv);
         w.identity.push_back(static_cast<double>(same) / part);
     }
+}
+
+/// Mean identity of the planted members to their family's ancestor, by level.
+inline std::vector<double> RpsLevelIdentities(const SRpsWorld& w)
+{
+    std::vector<double> identity(RpsLevels().size(), 0);
+    std::vector<int> count(RpsLevels().size(), 0);
+    for (size_t q = 0; q < w.queries.size(); ++q)
+        if (w.level[q] >= 0) {
+            identity[w.level[q]] += w.identity[q];
+            ++count[w.level[q]];
+        }
+    for (size_t l = 0; l < identity.size(); ++l)
+        identity[l] = count[l] ? identity[l] / count[l] : 0.0;
+    return identity;
 }
 
 /// The families' alignments as one Stockholm file (unaligned cells become

@@ -1,0 +1,364 @@
+// The program against the yardstick, each run as a child process on the same
+// data on this machine, one after the other, single-threaded and with its
+// default settings.  All data is made here with a fixed seed:
+//  - the scale case: families evolved from random ancestors, each with a
+//    seed alignment of its members; queries of held-out members in random
+//    flanks (the family is the truth) and as many random decoys.  The
+//    profile database comes from the seeds through the PSSM engine, the
+//    yardstick's models from the same seeds;
+//  - calibration: random sequences drawn from the standard background
+//    frequencies against the same database, counted at e-values 0.1 and
+//    0.01 beside what the e-values promise.
+// Only the searches are timed; the speed-up is always of two timings taken
+// in this run.  Without hmmbuild, hmmpress and hmmscan on the path the
+// program's figures are printed alone.
+#include "hmmscan_table.hpp"
+#include "rps_world.hpp"
+#include "seqdb_writer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vorn;
+using namespace vorn::tovin_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const double kFound = 0.01;
+
+struct SChild {
+    bool   ok = false;
+    double wall = 0, cpu = 0;  // seconds
+};
+
+/// Runs `args` with standard output and error sent to `log`; its wall and
+/// processor (user and system) time.
+SChild s_RunChild(const std::vector<std::string>& args, const std::string& log)
+{
+    SChild run;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.cpu = usage.ru_utime.tv_sec + 1e-6 * usage.ru_utime.tv_usec + usage.ru_stime.tv_sec
+            + 1e-6 * usage.ru_stime.tv_usec;
+    }
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return run;
+}
+
+bool s_OnPath(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+/// The number after `prefix` at the start of `name`, or -1.
+int s_Number(const std::string& name, const char* prefix)
+{
+    const size_t n = strlen(prefix);
+    if (name.compare(0, n, prefix) != 0 || name.size() == n)
+        return -1;
+    return std::atoi(name.c_str() + n);
+}
+
+/// Best e-value of each (query, family) pair.
+typedef std::map<std::pair<int, int>, double> TPairs;
+
+void s_AddPair(TPairs& pairs, int query, int family, double evalue)
+{
+    if (query < 0 || family < 0)
+        return;
+    auto it = pairs.find({query, family});
+    if (it == pairs.end())
+        pairs[{query, family}] = evalue;
+    else
+        it->second = std::min(it->second, evalue);
+}
+
+/// Lines of "qseqid sseqid evalue".
+TPairs s_ReadTabular(const std::string& path)
+{
+    TPairs pairs;
+    std::ifstream in(path);
+    std::string q, s;
+    double e = 0;
+    while (in >> q >> s >> e)
+        s_AddPair(pairs, s_Number(q, "q"), s_Number(s, "fam"), e);
+    return pairs;
+}
+
+TPairs s_ReadTblout(const std::string& path)
+{
+    TPairs pairs;
+    for (const bench::STableHit& hit : bench::ReadHmmscanTable(path))
+        s_AddPair(pairs, s_Number(hit.query, "q"), s_Number(hit.target, "fam"), hit.evalue);
+    return pairs;
+}
+
+struct SScore {
+    int planted = 0, found = 0, decoy_pairs = 0, wrong_family = 0;
+};
+
+SScore s_Score(const SRpsWorld& w, const TPairs& pairs)
+{
+    SScore s;
+    for (int f : w.planted)
+        s.planted += f >= 0;
+    for (const auto& p : pairs) {
+        if (p.second > kFound)
+            continue;
+        const int truth = w.planted[p.first.first];
+        if (truth < 0)
+            ++s.decoy_pairs;
+        else if (truth == p.first.second)
+            ++s.found;
+        else
+            ++s.wrong_family;
+    }
+    return s;
+}
+
+int s_Count(const TPairs& pairs, double evalue)
+{
+    int n = 0;
+    for (const auto& p : pairs)
+        n += p.second <= evalue;
+    return n;
+}
+
+/// The 99% interval of a Poisson count of mean `mean`: the 0.5% and 99.5%
+/// quantiles.
+std::pair<int, int> s_Poisson99(double mean)
+{
+    double term = std::exp(-mean), cdf = term;
+    int k = 0, low = -1;
+    while (cdf < 0.995) {
+        if (low < 0 && cdf >= 0.005)
+            low = k;
+        ++k;
+        term *= mean / k;
+        cdf += term;
+    }
+    return {low < 0 ? k : low, k};
+}
+
+std::string s_Fasta(const std::vector<std::vector<uint8_t>>& seqs)
+{
+    std::string out;
+    for (size_t i = 0; i < seqs.size(); ++i) {
+        out += ">q" + std::to_string(i) + "\n";
+        for (size_t k = 0; k < seqs[i].size(); ++k) {
+            out += RpsLetter(seqs[i][k]);
+            if (k % 60 == 59 || k + 1 == seqs[i].size())
+                out += '\n';
+        }
+    }
+    return out;
+}
+
+void s_Write(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+void s_PrintScore(const char* who, const SChild& run, const SScore& s)
+{
+    std::printf("  %-9s wall %8.1f s, cpu %8.1f s; recall at E <= %g: %d of %d (%.1f%%); false"
+                " pairs: %d with decoys, %d with wrong families\n",
+                who, run.wall, run.cpu, kFound, s.found, s.planted,
+                s.planted ? 100.0 * s.found / s.planted : 0.0, s.decoy_pairs, s.wrong_family);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Optional, in order: families, planted queries (as many decoys), and
+    // calibration sequences.
+    SRpsWorld w;
+    w.config.families = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3000;
+    w.config.planted = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    w.config.decoys = w.config.planted;
+    const int calibration = argc > 3 ? std::max(0, std::atoi(argv[3])) : 2000;
+    w.config.members = 8;
+    w.config.max_members = 20;
+    w.config.min_columns = 100;
+    w.config.max_columns = 500;
+    w.config.seed = 20261220;
+
+    const fs::path dir = fs::temp_directory_path()
+        / ("rpstovin_e2e_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto at = [&](const char* name) { return (dir / name).string(); };
+
+    auto t0 = std::chrono::steady_clock::now();
+    BuildRpsWorld(w);
+    std::vector<seqdb_test::SProfileHeader> headers;
+    for (size_t f = 0; f < w.representatives.size(); ++f)
+        headers.push_back({"fam" + std::to_string(f) + " synthetic family", {}});
+    seqdb_test::WriteProfileVolume(at("families"), w.fx, w.representatives,
+                                   "Synthetic families", seqdb_test::DefaultDate(), headers);
+    s_Write(at("queries.fa"), RpsWorldFasta(w));
+    long long columns = 0;
+    for (const auto& r : w.representatives)
+        columns += r.size();
+    std::printf("scale case: %zu families (%d to %d members, %lld columns), %d planted members"
+                " and %d decoys; made in %.0f s (not timed below)\n",
+                w.representatives.size(), w.config.members, w.config.max_members, columns,
+                w.config.planted, w.config.decoys,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    std::printf("  identity of the planted members to their ancestors by level:");
+    const std::vector<double> identity = RpsLevelIdentities(w);
+    for (size_t l = 0; l < identity.size(); ++l)
+        std::printf(" %s %.0f%%", RpsLevels()[l].name, 100.0 * identity[l]);
+    std::printf("\n");
+
+    const bool yardstick = s_OnPath("hmmbuild") && s_OnPath("hmmpress") && s_OnPath("hmmscan");
+    if (yardstick) {
+        s_Write(at("families.sto"), RpsWorldStockholm(w));
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const SChild built = s_RunChild({"hmmbuild", "--amino", "--cpu", std::to_string(cores),
+                                         "-o", "/dev/null", at("families.hmm"),
+                                         at("families.sto")},
+                                        at("hmmbuild.log"));
+        const SChild pressed =
+            s_RunChild({"hmmpress", "-f", at("families.hmm")}, at("hmmpress.log"));
+        if (!built.ok || !pressed.ok) {
+            std::printf("the yardstick's models could not be built (see %s)\n", dir.c_str());
+            return 1;
+        }
+    } else {
+        std::printf("hmmbuild, hmmpress or hmmscan is not on the path: the yardstick is"
+                    " missing, the program's figures are printed alone\n");
+    }
+
+    auto program = [&](const std::string& queries, const std::string& out,
+                       std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {RPSTOVIN_PATH, "-query", queries, "-db",
+                                         at("families"), "-outfmt", "6 qseqid sseqid evalue",
+                                         "-num_threads", "1", "-out", out};
+        args.insert(args.end(), more.begin(), more.end());
+        return s_RunChild(args, out + ".log");
+    };
+    auto models = [&](const std::string& queries, const std::string& table,
+                      std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"hmmscan", "--cpu", "0", "--noali", "-o", "/dev/null",
+                                         "--tblout", table};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(at("families.hmm"));
+        args.push_back(queries);
+        return s_RunChild(args, table + ".log");
+    };
+
+    std::printf("\nscale case, one thread each, default settings:\n");
+    const SChild ours = program(at("queries.fa"), at("rpstovin.tsv"));
+    if (!ours.ok) {
+        std::printf("rpstovin failed (see %s.log)\n", at("rpstovin.tsv").c_str());
+        return 1;
+    }
+    s_PrintScore("rpstovin", ours, s_Score(w, s_ReadTabular(at("rpstovin.tsv"))));
+    if (yardstick) {
+        const SChild theirs = models(at("queries.fa"), at("hmmscan.tbl"));
+        if (!theirs.ok) {
+            std::printf("hmmscan failed (see %s.log)\n", at("hmmscan.tbl").c_str());
+            return 1;
+        }
+        s_PrintScore("hmmscan", theirs, s_Score(w, s_ReadTblout(at("hmmscan.tbl"))));
+        std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
+                    theirs.wall / ours.wall, theirs.cpu / ours.cpu);
+    }
+
+    if (calibration > 0) {
+        // Random sequences of 300 residues from the background frequencies.
+        std::mt19937 rng(w.config.seed + 1);
+        rps_world_detail::SPssmScoreBlock block;
+        const rps_world_detail::CEvolution evo(block.sbp->score_matrix->scores,
+                                               block.sbp->karlin_ideal->lambda);
+        std::vector<std::vector<uint8_t>> random;
+        for (int i = 0; i < calibration; ++i)
+            random.push_back(evo.Random(rng, 300));
+        s_Write(at("random.fa"), s_Fasta(random));
+        std::printf("\ncalibration: %d random sequences of 300 residues against the scale"
+                    " database; (query, profile) pairs at E <= 0.1 and at E <= 0.01\n",
+                    calibration);
+        const double expect[2] = {0.1 * calibration, 0.01 * calibration};
+        for (int e = 0; e < 2; ++e) {
+            const auto interval = s_Poisson99(expect[e]);
+            std::printf("  expected at E <= %g: %.1f (99%% Poisson interval %d to %d)\n",
+                        e == 0 ? 0.1 : 0.01, expect[e], interval.first, interval.second);
+        }
+        const struct {
+            const char* name;
+            std::vector<std::string> more;
+        } settings[] = {
+            {"rpstovin, composition-based statistics as by default", {}},
+            {"rpstovin, composition-based statistics off", {"-comp_based_stats", "0"}},
+        };
+        for (const auto& s : settings) {
+            const std::string out = at("random.tsv");
+            const SChild run = program(at("random.fa"), out, s.more);
+            if (!run.ok) {
+                std::printf("rpstovin failed on the random sequences (see %s.log)\n",
+                            out.c_str());
+                return 1;
+            }
+            const TPairs pairs = s_ReadTabular(out);
+            std::printf("  %s: %d and %d (%.1f s)\n", s.name, s_Count(pairs, 0.1),
+                        s_Count(pairs, 0.01), run.wall);
+        }
+        if (yardstick) {
+            const SChild run = models(at("random.fa"), at("random.tbl"), {"--max"});
+            if (!run.ok) {
+                std::printf("hmmscan failed on the random sequences\n");
+                return 1;
+            }
+            const TPairs pairs = s_ReadTblout(at("random.tbl"));
+            std::printf("  hmmscan --max (filters off): %d and %d (%.1f s)\n",
+                        s_Count(pairs, 0.1), s_Count(pairs, 0.01), run.wall);
+        }
+        std::printf("  (each program's own e-value convention: hmmscan counts models, rpstovin"
+                    " uses the database's search space)\n");
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
