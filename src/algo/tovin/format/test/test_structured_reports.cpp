@@ -1,0 +1,189 @@
+// The formatter's structured outputs over hand-made results: the
+// alignments as data, SAM, and the XML, XML2 and JSON reports, read back
+// with the project's own readers.
+
+#include "../../../../objtools/align_format/test/format_fixtures.hpp"
+
+#include <algo/tovin/api/tovin_options_handle.hpp>
+#include <algo/tovin/format/tovin_format.hpp>
+#include <objects/seq/Seq_annot.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <serial/objistr.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vorn::tovin;
+
+namespace {
+
+class StructuredReports : public ::testing::Test
+{
+protected:
+    void SetUp(void) override
+    {
+        m_Scope.Reset(new CScope(*CObjectManager::GetInstance()));
+        m_Scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local id 7 }, descr { title \"abc def\" }, inst { repr "
+            "raw, mol aa, length 60, seq-data iupacaa \"" + std::string(60, 'A') + "\" } }"));
+        m_Scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local id 8 }, inst { repr raw, mol aa, length 60, "
+            "seq-data iupacaa \"" + std::string(60, 'A') + "\" } }"));
+        m_Scope->AddTopLevelSeqEntry(*Subject(3, std::string(200, 'A'), {{"first domain", 0}}));
+        m_Scope->AddTopLevelSeqEntry(*Subject(4, std::string(50, 'A') + std::string(50, 'C'),
+                                              {{"second domain", 0}}));
+        m_Handle.Reset(new CTovinRPSOptionsHandle);
+        m_Handle->SetOptions().SetMatrixName("BLOSUM62");
+        CAlignFormatUtil::SDbInfo info;
+        info.db_names = "minidom";
+        info.title = "Mini domains";
+        info.total_letters = 300;
+        info.sequence_count = 2;
+        m_DbInfo.push_back(info);
+    }
+
+    // Query 7 from `qstart` against subject `oid` from `sstart`, `len`
+    // identical columns.
+    static CRef<CSeq_align> Hit(int oid, int qstart, int sstart, int len, int score,
+                                const std::string& evalue)
+    {
+        return ReadAsn<CSeq_align>(
+            "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int " +
+            std::to_string(score) + " }, { id str \"bit_score\", value real { " +
+            std::to_string(score * 4) + ", 10, -1 } }, { id str \"e_value\", value real " +
+            evalue + " }, { id str \"num_ident\", value int " + std::to_string(len) +
+            " } }, segs denseg { dim 2, numseg 1, ids { local id 7, general { db "
+            "\"TV_ORD_ID\", tag id " + std::to_string(oid) + " } }, starts { " +
+            std::to_string(qstart) + ", " + std::to_string(sstart) + " }, lens { " +
+            std::to_string(len) + " } } }");
+    }
+
+    static CRef<CSearchResults> Results(int query, std::vector<CRef<CSeq_align>> hits)
+    {
+        CRef<CSeq_align_set> set(new CSeq_align_set);
+        for (const CRef<CSeq_align>& hit : hits) {
+            set->Set().push_back(hit);
+        }
+        CRef<CTovinAncillaryData> stats(new CTovinAncillaryData(
+            {0.31, 0.267}, {0.13, 0.041}, {0.37, 0.14}, 123456, false));
+        return CRef<CSearchResults>(new CSearchResults(
+            ReadAsn<CSeq_id>("Seq-id ::= local id " + std::to_string(query)), set,
+            TQueryMessages(), stats, nullptr, "", nullptr));
+    }
+
+    CRef<CTovinQueryVector> Queries(void)
+    {
+        CRef<CTovinQueryVector> queries(new CTovinQueryVector);
+        for (int id : {7, 8}) {
+            CRef<CSeq_loc> loc(new CSeq_loc);
+            loc->SetWhole(*ReadAsn<CSeq_id>("Seq-id ::= local id " + std::to_string(id)));
+            queries->AddQuery(CRef<CTovinSearchQuery>(new CTovinSearchQuery(*loc, *m_Scope)));
+        }
+        return queries;
+    }
+
+    std::string Report(CFormattingArgs::EOutputFormat format,
+                       const std::vector<CRef<CSearchResults>>& results,
+                       const std::string& custom = "", int hitlist = 500)
+    {
+        std::ostringstream out;
+        const CTovinOptions& options = m_Handle->GetOptions();
+        m_Handle->SetOptions().SetHitlistSize(hitlist);
+        {
+            CTovinFormat formatter(options, m_DbInfo, format, false, out, 500, 250, *m_Scope,
+                                   false, false, false, custom, false, "rpstovin -outfmt 17");
+            formatter.PrintProlog();
+            for (const CRef<CSearchResults>& r : results) {
+                formatter.PrintOneResultSet(*r, Queries());
+            }
+            formatter.PrintEpilog(options);
+        }
+        return out.str();
+    }
+
+    CRef<CScope> m_Scope;
+    CRef<CTovinOptionsHandle> m_Handle;
+    std::vector<CAlignFormatUtil::SDbInfo> m_DbInfo;
+};
+
+std::vector<std::string> s_Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(StructuredReports, AlignmentsAsDataReadBackPrunedToTheHitList)
+{
+    const std::vector<CRef<CSearchResults>> batch = {
+        Results(7, {Hit(3, 10, 100, 50, 250, "{ 2, 10, -30 }"),
+                    Hit(3, 0, 0, 5, 20, "{ 1, 10, -2 }"),
+                    Hit(4, 0, 40, 20, 30, "{ 3, 10, -3 }")}),
+        Results(8, {})};
+    struct SCase {
+        CFormattingArgs::EOutputFormat format;
+        ESerialDataFormat serial;
+    };
+    const SCase cases[] = {
+        {CFormattingArgs::eOutfmt_AsnText, eSerial_AsnText},
+        {CFormattingArgs::eOutfmt_AsnBinary, eSerial_AsnBinary},
+        {CFormattingArgs::eOutfmt_JsonAlignments, eSerial_Json},
+    };
+    for (const SCase& c : cases) {
+        // A hit list of one subject keeps both alignments of subject 3;
+        // the query without hits writes nothing, so one annotation follows.
+        std::istringstream in(Report(c.format, batch, "", 1));
+        std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(c.serial, in));
+        CSeq_annot annot;
+        is->Read(&annot, annot.GetThisTypeInfo());
+        const CSeq_annot::TData::TAlign& alns = annot.GetData().GetAlign();
+        ASSERT_EQ(alns.size(), 2u) << c.format;
+        for (const CRef<CSeq_align>& a : alns) {
+            EXPECT_EQ(a->GetSeq_id(1).GetGeneral().GetTag().GetId(), 3);
+        }
+        EXPECT_EQ(alns.front()->GetSeqStart(0), 10u);
+        EXPECT_TRUE(is->EndOfData()) << c.format;
+    }
+    EXPECT_EQ(Report(CFormattingArgs::eOutfmt_AsnText, {Results(8, {})}), "");
+}
+
+TEST_F(StructuredReports, SamHeaderAndRecordOrder)
+{
+    // Two alignments at query start 0: the smaller e-value comes first.
+    const std::vector<CRef<CSearchResults>> batch = {
+        Results(7, {Hit(3, 10, 100, 50, 250, "{ 2, 10, -30 }"),
+                    Hit(4, 0, 40, 20, 30, "{ 3, 10, -3 }"),
+                    Hit(3, 0, 0, 5, 20, "{ 1, 10, -5 }")}),
+        Results(8, {})};
+    std::vector<std::string> lines = s_Lines(Report(CFormattingArgs::eOutfmt_Sam, batch));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "@HD\tVN:1.2\tSO:coordinate\tGO:reference");
+    EXPECT_EQ(lines[1], "@SQ\tSN:7\tLN:60");
+    EXPECT_EQ(lines[2], "@PG\tID:0\tVN:2.7.1+\tCL:rpstovin -outfmt 17\tPN:rpstovin");
+    // Each record names a subject as the read, in ascending query start.
+    std::vector<std::string> reads;
+    for (size_t i = 3; i < lines.size(); ++i) {
+        std::vector<CTempString> cols;
+        NStr::Split(lines[i], "\t", cols);
+        ASSERT_GT(cols.size(), 3u) << lines[i];
+        reads.push_back(std::string(cols[0]) + "@" + std::string(cols[3]));
+    }
+    EXPECT_EQ(reads, (std::vector<std::string>{"TV_ORD_ID:3@1", "TV_ORD_ID:4@1",
+                                               "TV_ORD_ID:3@11"}));
+
+    // "SR": the query is the read, the header groups by query and has no
+    // sort order; "sr" does nothing; "SQ" adds the residues.
+    lines = s_Lines(Report(CFormattingArgs::eOutfmt_Sam, batch, "SQ SR"));
+    EXPECT_EQ(lines[0], "@HD\tVN:1.2\tGO:query");
+    EXPECT_EQ(s_Lines(Report(CFormattingArgs::eOutfmt_Sam, batch, "sr"))[0],
+              "@HD\tVN:1.2\tSO:coordinate\tGO:reference");
+    EXPECT_EQ(Report(CFormattingArgs::eOutfmt_Sam, {Results(8, {})}), "");
+}

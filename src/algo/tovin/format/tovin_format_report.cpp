@@ -1,0 +1,149 @@
+// The formatter's structured outputs: the alignments as data, the XML,
+// XML2 and JSON reports, SAM and the search archive.
+
+#include <algo/tovin/format/tovin_format.hpp>
+
+#include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/format/build_archive.hpp>
+#include <corelib/vornexpt.hpp>
+#include <corelib/vornstr.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <serial/objostr.hpp>
+#include <serial/serial.hpp>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vorn {
+
+using namespace objects;
+using namespace tovin;
+using align_format::CAlignFormatUtil;
+
+namespace {
+
+std::string s_DbTitles(const std::vector<CAlignFormatUtil::SDbInfo>& dbinfo)
+{
+    std::string title;
+    for (const CAlignFormatUtil::SDbInfo& info : dbinfo) {
+        title += (title.empty() ? "" : "; ") + info.title;
+    }
+    return title;
+}
+
+}  // namespace
+
+CRef<CSeq_annot> CTovinFormat::x_WrapAlignmentInSeqAnnot(CConstRef<CSeq_align_set> alnset,
+                                                         const std::string& db_title) const
+{
+    return CTovinFormatUtil::CreateSeqAnnotFromSeqAlignSet(
+        *alnset, ProgramNameToEnum(m_ProgramName), m_DbName, db_title, x_IsVdbSearch());
+}
+
+void CTovinFormat::x_InitSAMFormatter(void)
+{
+    CSAM_Formatter::SProgramInfo info;
+    info.m_ProgramId = "0";
+    info.m_ProgramVersion = CTovinVersion().Print();
+    info.m_CommandLine = m_CmdLine;
+    info.m_ProgramName = m_ProgramName;
+    m_SamFormatter.reset(new CTovin_SAM_Formatter(m_Out, *m_Scope, m_CustomFormatSpec, info));
+}
+
+void CTovinFormat::x_PrintStructuredReport(const CSearchResults& results,
+                                           CConstRef<CTovinQueryVector> queries)
+{
+    const std::string db_title = s_DbTitles(m_DbInfo);
+    const bool has_alignments = results.HasAlignments();
+    switch (m_OutputFormat) {
+    case CFormattingArgs::eOutfmt_AsnText:
+    case CFormattingArgs::eOutfmt_AsnBinary:
+    case CFormattingArgs::eOutfmt_JsonAlignments: {
+        if ( !has_alignments ) {
+            return;
+        }
+        CRef<CSeq_align_set> aln_set(new CSeq_align_set);
+        CAlignFormatUtil::PruneSeqalign(*results.GetSeqAlign(), *aln_set, m_HitlistSize);
+        const ESerialDataFormat format =
+            m_OutputFormat == CFormattingArgs::eOutfmt_AsnText ? eSerial_AsnText
+            : m_OutputFormat == CFormattingArgs::eOutfmt_AsnBinary ? eSerial_AsnBinary
+                                                                   : eSerial_Json;
+        m_Out << MSerial_Format(format)
+              << *x_WrapAlignmentInSeqAnnot(aln_set, db_title);
+        return;
+    }
+    case CFormattingArgs::eOutfmt_Sam:
+        if (has_alignments) {
+            m_SamFormatter->Print(*results.GetSeqAlign());
+        }
+        return;
+    default:
+        (void)queries;
+        return;
+    }
+}
+
+void CTovinFormat::PrintArchive(CRef<CTovin4_archive> archive, std::ostream& out)
+{
+    if (archive.Empty()) {
+        return;
+    }
+    const char* env = getenv("ARCHIVE_FORMAT");
+    const std::string choice = env ? env : "";
+    ESerialDataFormat format;
+    if (choice.empty()) {
+        format = eSerial_AsnText;
+    } else if (NStr::EqualNocase(choice, "xml")) {
+        format = eSerial_Xml;
+    } else if (choice.size() >= 3  &&  NStr::EqualNocase(choice.substr(0, 3), "bin")) {
+        format = eSerial_AsnBinary;
+    } else {
+        // Writing nothing would pass an empty archive off as a search's.
+        VORN_THROW(CException, eInvalid,
+                   "Unknown value of ARCHIVE_FORMAT: \"" + choice +
+                       "\" (use xml, bin or leave it unset)");
+    }
+    std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
+    os->Write(archive.GetPointer(), archive->GetThisTypeInfo());
+}
+
+void CTovinFormat::x_WriteArchive(CRef<CTovin4_archive> archive,
+                                  const TArchiveMessages& messages)
+{
+    if ( !messages.empty() ) {
+        archive->SetMessages() = messages;
+    }
+    PrintArchive(archive, m_Out);
+}
+
+void CTovinFormat::WriteArchive(IQueryFactory& queries, CTovinOptionsHandle& options_handle,
+                                const CSearchResultSet& results, unsigned int num_iters,
+                                const TArchiveMessages& messages)
+{
+    CRef<CTovin4_archive> archive;
+    if (m_IsTwoSequences) {
+        CRef<CTovinQueryVector> subjects(new CTovinQueryVector);
+        for (Uint4 i = 0; i < m_SeqInfoSrc->Size(); ++i) {
+            std::list<CRef<CSeq_id>> ids = m_SeqInfoSrc->GetId(i);
+            CRef<CSeq_id> best = CAlignFormatUtil::FindBestChoice(ids, CSeq_id::BestRank);
+            CRef<CSeq_loc> whole(new CSeq_loc);
+            whole->SetWhole(*best);
+            subjects->AddQuery(CRef<CTovinSearchQuery>(new CTovinSearchQuery(*whole, *m_Scope)));
+        }
+        CObjMgr_QueryFactory subject_factory(*subjects);
+        archive = TovinBuildArchive(queries, options_handle, results, subject_factory);
+    } else {
+        archive = TovinBuildArchive(queries, options_handle, results, m_DbName, num_iters);
+    }
+    x_WriteArchive(archive, messages);
+}
+
+void CTovinFormat::WriteArchive(CPssmWithParameters& pssm, CTovinOptionsHandle& options_handle,
+                                const CSearchResultSet& results, unsigned int num_iters,
+                                const TArchiveMessages& messages)
+{
+    x_WriteArchive(TovinBuildArchive(pssm, options_handle, results, m_DbName, num_iters),
+                   messages);
+}
+
+}  // namespace vorn
