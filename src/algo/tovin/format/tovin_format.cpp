@@ -263,7 +263,6 @@ void CTovinFormat::x_CheckFormatAvailable(void)
         VORN_THROW(CException, eUnknown, "HTML output is not available in this build");
     }
     if (m_OutputFormat >= CFormattingArgs::eOutfmt_Count  ||
-        m_OutputFormat == CFormattingArgs::eOutfmt_Xml  ||
         (m_OutputFormat >= CFormattingArgs::eOutfmt_JsonFiles  &&
          m_OutputFormat <= CFormattingArgs::eOutfmt_Xml2Single)) {
         VORN_THROW(CException, eUnknown,

@@ -5,6 +5,8 @@
 
 #include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/format/build_archive.hpp>
+#include <algo/tovin/format/data4xmlformat.hpp>
+#include <algo/tovin/format/tovinxml_format.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
@@ -29,6 +31,20 @@ std::string s_DbTitles(const std::vector<CAlignFormatUtil::SDbInfo>& dbinfo)
         title += (title.empty() ? "" : "; ") + info.title;
     }
     return title;
+}
+
+// The first query whose id names the results' query; null when none does.
+CRef<CTovinSearchQuery> s_MatchingQuery(const CSearchResults& results,
+                                        const CTovinQueryVector& queries)
+{
+    const CSeq_id& wanted = *results.GetSeqId();
+    for (size_t i = 0; i < queries.Size(); ++i) {
+        const CSeq_id* id = queries.GetSeqLoc(i)->GetId();
+        if (id  &&  id->Compare(wanted) == CSeq_id::eSeqIdMatch_Yes) {
+            return queries.GetQuery(i);
+        }
+    }
+    return CRef<CTovinSearchQuery>();
 }
 
 }  // namespace
@@ -70,6 +86,33 @@ void CTovinFormat::x_PrintStructuredReport(const CSearchResults& results,
                                                                    : eSerial_Json;
         m_Out << MSerial_Format(format)
               << *x_WrapAlignmentInSeqAnnot(aln_set, db_title);
+        return;
+    }
+    case CFormattingArgs::eOutfmt_Xml: {
+        // The hit list is applied to the results themselves, as the other
+        // reports of the run see them trimmed too.
+        const_cast<CSearchResults&>(results).TrimSeqAlign(m_HitlistSize);
+        m_AccumulatedResults.push_back(CRef<CSearchResults>(const_cast<CSearchResults*>(&results)));
+        CRef<CTovinSearchQuery> query = s_MatchingQuery(results, *queries);
+        if (query.NotEmpty()) {
+            m_AccumulatedQueries->AddQuery(query);
+        }
+        CTovinOutput report;
+        std::unique_ptr<CCmdLineTovinXMLReportData> data;
+        if (m_IsVdbSearch) {
+            data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
+                                                      *m_Options, m_DbInfo, m_QueryGeneticCode,
+                                                      m_DbGeneticCode, m_IsRemote, -1));
+        } else {
+            data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
+                                                      *m_Options, m_DbName, m_DbIsProtein,
+                                                      m_QueryGeneticCode, m_DbGeneticCode,
+                                                      m_IsRemote, -1));
+        }
+        TovinXML_FormatReport(report, data.get(), &m_Out, m_XmlIncremental.GetPointer());
+        data.reset();
+        m_AccumulatedResults = CSearchResultSet(ePerQuery);
+        m_AccumulatedQueries.Reset(new CTovinQueryVector);
         return;
     }
     case CFormattingArgs::eOutfmt_Sam:

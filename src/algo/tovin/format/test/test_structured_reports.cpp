@@ -7,6 +7,12 @@
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/format/tovin_format.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <objects/tovinxml/Hit.hpp>
+#include <objects/tovinxml/Hsp.hpp>
+#include <objects/tovinxml/Iteration.hpp>
+#include <objects/tovinxml/Parameters.hpp>
+#include <objects/tovinxml/Statistics.hpp>
+#include <objects/tovinxml/TovinOutput.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <serial/objistr.hpp>
 
@@ -85,6 +91,8 @@ protected:
         return queries;
     }
 
+    // Over the database records alone (as for a VDB search), so that no
+    // database is opened.
     std::string Report(CFormattingArgs::EOutputFormat format,
                        const std::vector<CRef<CSearchResults>>& results,
                        const std::string& custom = "", int hitlist = 500)
@@ -94,7 +102,7 @@ protected:
         m_Handle->SetOptions().SetHitlistSize(hitlist);
         {
             CTovinFormat formatter(options, m_DbInfo, format, false, out, 500, 250, *m_Scope,
-                                   false, false, false, custom, false, "rpstovin -outfmt 17");
+                                   false, false, false, custom, true, "rpstovin -outfmt 17");
             formatter.PrintProlog();
             for (const CRef<CSearchResults>& r : results) {
                 formatter.PrintOneResultSet(*r, Queries());
@@ -186,4 +194,100 @@ TEST_F(StructuredReports, SamHeaderAndRecordOrder)
     EXPECT_EQ(s_Lines(Report(CFormattingArgs::eOutfmt_Sam, batch, "sr"))[0],
               "@HD\tVN:1.2\tSO:coordinate\tGO:reference");
     EXPECT_EQ(Report(CFormattingArgs::eOutfmt_Sam, {Results(8, {})}), "");
+}
+
+namespace {
+
+CRef<CTovinOutput> s_ReadXml(const std::string& text)
+{
+    std::istringstream in(text);
+    std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(eSerial_Xml, in));
+    CRef<CTovinOutput> report(new CTovinOutput);
+    is->Read(report.GetPointer(), report->GetThisTypeInfo());
+    return report;
+}
+
+}  // namespace
+
+TEST_F(StructuredReports, XmlReportReadBack)
+{
+    // Subjects 3, 3, 4, 3 and one missing from the scope: hits are grouped
+    // only while their subject repeats.
+    CRef<CSeq_align> missing = Hit(5, 0, 0, 4, 10, "{ 5, 10, -1 }");
+    const std::vector<CRef<CSearchResults>> batch = {
+        Results(7, {Hit(3, 10, 100, 50, 250, "{ 2, 10, -30 }"),
+                    Hit(3, 0, 0, 5, 20, "{ 1234567, 10, -11 }"),
+                    Hit(4, 0, 45, 10, 30, "{ 3, 10, -3 }"),
+                    Hit(3, 1, 1, 3, 9, "{ 4, 10, -1 }"), missing}),
+        Results(8, {})};
+    const std::string text = Report(CFormattingArgs::eOutfmt_Xml, batch);
+    EXPECT_EQ(text.compare(0, 22, "<?xml version=\"1.0\"?>\n"), 0) << text.substr(0, 60);
+    CRef<CTovinOutput> report = s_ReadXml(text);
+    EXPECT_EQ(report->GetProgram(), "rpstovin");
+    EXPECT_EQ(report->GetVersion(), "RPSTOVIN 2.7.1+");
+    EXPECT_EQ(report->GetDb(), "minidom");
+    EXPECT_EQ(report->GetQuery_def(), "abc def");
+    EXPECT_EQ(report->GetQuery_len(), 60);
+    EXPECT_EQ(report->GetParam().GetMatrix(), "BLOSUM62");
+    EXPECT_FALSE(report->GetParam().IsSetSc_match());
+    ASSERT_EQ(report->GetIterations().size(), 2u);
+
+    const CIteration& first = *report->GetIterations().front();
+    EXPECT_EQ(first.GetIter_num(), 1);
+    EXPECT_FALSE(first.IsSetMessage());
+    EXPECT_EQ(first.GetStat().GetDb_num(), 2);
+    EXPECT_EQ(first.GetStat().GetDb_len(), 300);
+    EXPECT_DOUBLE_EQ(first.GetStat().GetLambda(), 0.267);
+    std::vector<std::string> hits;
+    for (const CRef<CHit>& hit : first.GetHits()) {
+        hits.push_back(std::to_string(hit->GetNum()) + " " + hit->GetId() + " " +
+                       hit->GetDef() + " " + hit->GetAccession() + " " +
+                       std::to_string(hit->GetLen()) + " " +
+                       std::to_string(hit->GetHsps().size()));
+    }
+    EXPECT_EQ(hits, (std::vector<std::string>{
+                        "1 gnl|TV_ORD_ID|3 first domain 3 200 2",
+                        "2 gnl|TV_ORD_ID|4 second domain 4 100 1",
+                        "3 gnl|TV_ORD_ID|3 first domain 3 200 1",
+                        "4 gnl|TV_ORD_ID|5 Unknown Unknown 0 1"}));
+
+    const CHit& hit1 = *first.GetHits().front();
+    const CHsp& hsp2 = *hit1.GetHsps().back();
+    EXPECT_EQ(hsp2.GetNum(), 2);
+    EXPECT_DOUBLE_EQ(hsp2.GetEvalue(), 1.23457e-5);  // six digits kept
+    EXPECT_EQ(hsp2.GetQuery_from(), 1);
+    EXPECT_EQ(hsp2.GetHit_to(), 5);
+    EXPECT_EQ(hsp2.GetQuery_frame(), 0);
+    EXPECT_EQ(hsp2.GetQseq(), "AAAAA");
+    EXPECT_EQ(hsp2.GetMidline(), "AAAAA");
+    EXPECT_EQ(hsp2.GetIdentity(), 5);
+
+    // A against C scores 0 in the matrix: a blank, no positive.
+    const CHsp& mixed = **(++first.GetHits().begin())->GetPointer()->GetHsps().begin();
+    EXPECT_EQ(mixed.GetQseq(), "AAAAAAAAAA");
+    EXPECT_EQ(mixed.GetHseq(), "AAAAACCCCC");
+    EXPECT_EQ(mixed.GetMidline(), "AAAAA     ");
+    EXPECT_EQ(mixed.GetIdentity(), 5);
+    EXPECT_EQ(mixed.GetPositive(), 5);
+    EXPECT_EQ(mixed.GetAlign_len(), 10);
+
+    // The subject that cannot be read: no coordinates, texts or counts
+    // beyond the alignment's own identities.
+    const CHsp& lost = *first.GetHits().back()->GetHsps().front();
+    EXPECT_EQ(lost.GetQuery_from(), 0);
+    EXPECT_EQ(lost.GetHseq(), "");
+    EXPECT_EQ(lost.GetIdentity(), 4);
+    EXPECT_FALSE(lost.IsSetQuery_frame());
+    EXPECT_FALSE(lost.IsSetMidline());
+
+    const CIteration& second = *report->GetIterations().back();
+    EXPECT_EQ(second.GetIter_num(), 2);
+    EXPECT_EQ(second.GetQuery_ID(), "8");
+    EXPECT_EQ(second.GetQuery_def(), "No definition line");
+    EXPECT_EQ(second.GetMessage(), "No hits found");
+    EXPECT_TRUE(second.GetHits().empty());
+    EXPECT_NE(text.find("<Iteration_hits>\n</Iteration_hits>"), std::string::npos);
+    // The closing text, kept from the head, and the epilog's line break.
+    const std::string end = "</Iteration>\n</TovinOutput_iterations>\n</TovinOutput>\n\n";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }

@@ -243,7 +243,6 @@ TEST_F(TovinFormat, UnavailableReportsAreRefused)
     const SCase cases[] = {
         {CFormattingArgs::eOutfmt_Pairwise, true},
         {CFormattingArgs::eOutfmt_OrganismReport, true},
-        {CFormattingArgs::eOutfmt_Xml, false},
     };
     for (const SCase& c : cases) {
         EXPECT_THROW(Report(c.format, {}, "", c.html), CException) << c.format;
