@@ -1,6 +1,6 @@
 #include <algo/tovin/format/data4xmlformat.hpp>
 
-#include "score_rows.hpp"
+#include "report_data_util.hpp"
 
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <util/tables/score_matrices.hpp>
@@ -51,6 +51,27 @@ bool FillFormattingScoreRows(const char* name, const CTovinOptions& options, int
         }
     }
     return true;
+}
+
+std::string ReportMessage(const CSearchResults& r)
+{
+    std::string message = r.GetErrorStrings();
+    if (r.HasWarnings()) {
+        message += (message.empty() ? "" : " ") + r.GetWarningStrings();
+    }
+    if ( !r.HasAlignments() ) {
+        message += (message.empty() ? "" : " ") + std::string(CAlignFormatUtil::kNoHitsFound);
+    }
+    return message;
+}
+
+double ReportKarlinValue(const CTovinAncillaryData& stats, double Tovin_KarlinBlk::*member)
+{
+    const Tovin_KarlinBlk* kbp = stats.GetGappedKarlinBlk();
+    if ( !kbp ) {
+        kbp = stats.GetUngappedKarlinBlk();
+    }
+    return kbp ? kbp->*member : -1.0;
 }
 
 CCmdLineTovinXMLReportData::CCmdLineTovinXMLReportData(CRef<CTovinQueryVector> queries,
@@ -118,14 +139,7 @@ void CCmdLineTovinXMLReportData::x_Init(const CSearchResultSet& results,
         m_Alignments.push_back(r.GetSeqAlign());
         m_AncillaryData.push_back(r.GetAncillaryData());
         r.GetMaskedQueryRegions(m_Masks[i]);
-        std::string message = r.GetErrorStrings();
-        if (r.HasWarnings()) {
-            message += (message.empty() ? "" : " ") + r.GetWarningStrings();
-        }
-        if ( !r.HasAlignments() ) {
-            message += (message.empty() ? "" : " ") + std::string(CAlignFormatUtil::kNoHitsFound);
-        }
-        m_Errors.push_back(message);
+        m_Errors.push_back(ReportMessage(r));
     }
 }
 
@@ -233,12 +247,7 @@ double CCmdLineTovinXMLReportData::x_KarlinValue(int query_index,
     if (m_NoHitsFound  ||  query_index >= static_cast<int>(m_AncillaryData.size())) {
         return -1.0;
     }
-    const CTovinAncillaryData& stats = *m_AncillaryData[query_index];
-    const Tovin_KarlinBlk* kbp = stats.GetGappedKarlinBlk();
-    if ( !kbp ) {
-        kbp = stats.GetUngappedKarlinBlk();
-    }
-    return kbp ? kbp->*member : -1.0;
+    return ReportKarlinValue(*m_AncillaryData[query_index], member);
 }
 
 double CCmdLineTovinXMLReportData::GetLambda(int query_index) const

@@ -1,5 +1,7 @@
 #include <algo/tovin/format/tovinxml_format.hpp>
 
+#include "hsp_figures.hpp"
+
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
@@ -20,8 +22,6 @@
 #include <objtools/align_format/showalign.hpp>
 #include <serial/objostrxml.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -80,8 +80,7 @@ std::string s_Title(const CBioseq_Handle& handle)
 // the lowest rank of the handle's ids.
 CConstRef<CSeq_id> s_BestId(const CBioseq_Handle& handle)
 {
-    const std::list<CRef<CSeq_id>>& ids = handle.GetBioseqCore()->GetId();
-    return CConstRef<CSeq_id>(CAlignFormatUtil::FindBestChoice(ids, CSeq_id::BestRank));
+    return BestRankedId(handle.GetBioseqCore()->GetId());
 }
 
 void s_QueryFields(const CSeq_loc& loc, CScope& scope, std::string& id_text,
@@ -106,178 +105,53 @@ void s_QueryFields(const CSeq_loc& loc, CScope& scope, std::string& id_text,
     length = sequence::GetLength(loc, &scope);
 }
 
-double s_SixDigits(double value)
-{
-    char buffer[64];
-    snprintf(buffer, sizeof(buffer), "%.*g", 6, value);
-    return strtod(buffer, nullptr);
-}
-
-const CSeq_id* s_GetSubjectSeqId(const CSeq_align& align)
-{
-    const CSeq_align::TSegs& segs = align.GetSegs();
-    if (segs.IsDenseg()) {
-        return segs.GetDenseg().GetIds()[1].GetPointer();
-    }
-    if (segs.IsDendiag()) {
-        return segs.GetDendiag().front()->GetIds()[1].GetPointer();
-    }
-    if (segs.IsStd()) {
-        return segs.GetStd().front()->GetIds()[1].GetPointer();
-    }
-    return nullptr;
-}
-
-int s_Frame(bool minus, TSeqPos length, int from, int to)
-{
-    return minus ? -((static_cast<int>(length) - to) % 3 + 1) : ((from - 1) % 3) + 1;
-}
-
 void s_MakeXmlHsps(CHit::THsps& hsps, const CSeq_align_set& alnset, CScope& scope,
                    const CTovinFormattingMatrix* matrix, const TMaskedQueryRegions* mask_info,
                    int master_gentic_code, int slave_genetic_code)
 {
     int num = 1;
-    for (const CRef<CSeq_align>& a : alnset.Get()) {
-        const CSeq_align& align = *a;
+    for (const CRef<CSeq_align>& align : alnset.Get()) {
+        SHspFigures f;
+        ComputeHspFigures(*align, scope, matrix, mask_info, CDisplaySeqalign::eMaskAsX,
+                          CDisplaySeqalign::eMaskAsN, master_gentic_code, slave_genetic_code,
+                          f);
         CRef<CHsp> hsp(new CHsp);
         hsp->SetNum(num++);
-
-        int score = 0, sum_n = 0, num_ident = 0;
-        double bits = 0, evalue = 0;
-        std::list<TGi> use_this_gi;
-        CAlignFormatUtil::GetAlnScores(align, score, bits, evalue, sum_n, num_ident,
-                                       use_this_gi);
-        hsp->SetBit_score(s_SixDigits(bits));
-        hsp->SetScore(score);
-        hsp->SetEvalue(s_SixDigits(evalue));
-
-        bool query_is_na = false, subject_is_na = false;
-        TSeqPos query_length = 0, subject_length = 0;
-        try {
-            for (int row = 0; row < 2; ++row) {
-                CBioseq_Handle handle = scope.GetBioseqHandle(align.GetSeq_id(row));
-                if ( !handle ) {
-                    VORN_THROW(CException, eUnknown, "no sequence");
-                }
-                (row == 0 ? query_is_na : subject_is_na) = handle.IsNa();
-                (row == 0 ? query_length : subject_length) = handle.GetInst_Length();
-            }
-        } catch (const CException&) {
+        hsp->SetBit_score(f.bit_score);
+        hsp->SetScore(f.score);
+        hsp->SetEvalue(f.evalue);
+        hsp->SetQuery_from(f.query_from);
+        hsp->SetQuery_to(f.query_to);
+        hsp->SetHit_from(f.hit_from);
+        hsp->SetHit_to(f.hit_to);
+        if ( !f.readable ) {
             // A sequence that cannot be read leaves its HSP without
             // coordinates or texts.
-            hsp->SetQuery_from(0);
-            hsp->SetQuery_to(0);
-            hsp->SetHit_from(0);
-            hsp->SetHit_to(0);
-            hsp->SetIdentity(num_ident);
+            hsp->SetIdentity(f.num_ident);
             hsp->SetQseq("");
             hsp->SetHseq("");
             hsps.push_back(hsp);
             continue;
         }
-
-        const bool translated = align.GetSegs().IsStd();
-        CRef<CSeq_align> converted;
-        if (translated) {
-            converted = align.CreateDensegFromStdseg();
-            if (query_is_na  &&  subject_is_na) {
-                converted = converted->CreateTranslatedDensegFromNADenseg();
-            }
-        } else if (align.GetSegs().IsDendiag()) {
-            converted = CAlignFormatUtil::CreateDensegFromDendiag(align);
-        }
-        const CDense_seg& own_ds =
-            converted ? converted->GetSegs().GetDenseg() : align.GetSegs().GetDenseg();
-        CConstRef<CDense_seg> ds(&own_ds);
-        if ( !translated  &&  own_ds.IsSetStrands()  &&  !own_ds.GetStrands().empty()  &&
-             own_ds.GetStrands().front() == eNa_strand_minus ) {
-            CRef<CDense_seg> reversed(new CDense_seg);
-            reversed->Assign(own_ds);
-            reversed->Reverse();
-            ds = reversed;
-        }
-
-        int query_frame = 0, subject_frame = 0;
-        int align_length = 0, gaps = 0;
-        const CSeq_align& rows = align.GetSegs().IsDendiag() ? *converted : align;
-        int query_from = rows.GetSeqStart(0) + 1;
-        int query_to = rows.GetSeqStop(0) + 1;
-        int hit_from = rows.GetSeqStart(1) + 1;
-        int hit_to = rows.GetSeqStop(1) + 1;
-        if (align.GetSegs().IsDendiag()) {
-            align_length = static_cast<int>(converted->GetAlignLength(true));
-        } else if ( !translated ) {
-            gaps = static_cast<int>(align.GetTotalGapCount());
-            align_length = static_cast<int>(align.GetAlignLength(true));
-        }
-        if (query_is_na  &&  !translated) {
-            if (subject_is_na) {
-                query_frame = 1;
-                subject_frame = 1;
-                if (align.GetSeqStrand(0) == eNa_strand_minus) {
-                    subject_frame = -1;
-                    std::swap(hit_from, hit_to);
-                }
-            }
-        } else if (translated) {
-            align_length = static_cast<int>(converted->GetAlignLength(true));
-            gaps = static_cast<int>(converted->GetTotalGapCount());
-            if (query_is_na) {
-                query_frame = s_Frame(converted->GetSeqStrand(0) == eNa_strand_minus,
-                                      query_length, query_from, query_to);
-            }
-            if (subject_is_na) {
-                subject_frame = s_Frame(converted->GetSeqStrand(1) == eNa_strand_minus,
-                                        subject_length, hit_from, hit_to);
+        int query_frame = f.query_frame;
+        int hit_frame = f.hit_frame;
+        if (f.na_to_na) {
+            query_frame = 1;
+            hit_frame = f.minus_strand ? -1 : 1;
+            if (f.minus_strand) {
+                hsp->SetHit_from(f.hit_to);
+                hsp->SetHit_to(f.hit_from);
             }
         }
-        hsp->SetQuery_from(query_from);
-        hsp->SetQuery_to(query_to);
-        hsp->SetHit_from(hit_from);
-        hsp->SetHit_to(hit_to);
         hsp->SetQuery_frame(query_frame);
-        hsp->SetHit_frame(subject_frame);
-
-        const bool na_to_na = query_is_na  &&  subject_is_na  &&  !translated;
-        std::string query_seq, masked_query_seq, subject_seq;
-        if (mask_info) {
-            CTovinFormatUtil::GetWholeAlnSeqStrings(
-                query_seq, masked_query_seq, subject_seq, *ds, scope, master_gentic_code,
-                slave_genetic_code, *mask_info,
-                na_to_na ? CDisplaySeqalign::eMaskAsN : CDisplaySeqalign::eMaskAsX,
-                query_frame);
-        } else {
-            CTovinFormatUtil::GetWholeAlnSeqStrings(query_seq, subject_seq, *ds, scope,
-                                                    master_gentic_code, slave_genetic_code);
-        }
-
-        std::string midline = query_seq;
-        int identities = 0, positives = 0;
-        const size_t common = std::min(query_seq.size(), subject_seq.size());
-        for (size_t i = 0; i < common; ++i) {
-            const unsigned char q = query_seq[i];
-            const unsigned char s = subject_seq[i];
-            if (q == s) {
-                ++identities;
-                ++positives;
-                if (na_to_na) {
-                    midline[i] = '|';
-                }
-            } else if (matrix  &&  !na_to_na  &&  (*matrix)(q, s) > 0) {
-                ++positives;
-                midline[i] = '+';
-            } else {
-                midline[i] = ' ';
-            }
-        }
-        hsp->SetIdentity(identities);
-        hsp->SetGaps(gaps);
-        hsp->SetAlign_len(align_length);
-        hsp->SetQseq(mask_info ? masked_query_seq : query_seq);
-        hsp->SetHseq(subject_seq);
-        hsp->SetMidline(midline);
-        hsp->SetPositive(positives);
+        hsp->SetHit_frame(hit_frame);
+        hsp->SetIdentity(f.identities);
+        hsp->SetGaps(f.gaps);
+        hsp->SetAlign_len(f.align_len);
+        hsp->SetQseq(mask_info ? f.masked_qseq : f.qseq);
+        hsp->SetHseq(f.hseq);
+        hsp->SetMidline(f.midline);
+        hsp->SetPositive(f.positives);
         hsps.push_back(hsp);
     }
 }
@@ -385,13 +259,13 @@ void s_TovinXMLAddIteration(CTovinOutput& report, const ITovinXMLReportData* dat
                 ++it;
             } else {
                 // One subject's run of alignments makes one hit.
-                const CSeq_id* subject = s_GetSubjectSeqId(**it);
+                const CSeq_id* subject = HspSubjectId(**it);
                 CRef<CSeq_align> wrapper(new CSeq_align);
                 wrapper->SetType(CSeq_align::eType_partial);
                 CSeq_align_set& run = wrapper->SetSegs().SetDisc();
                 run.Set();
                 while (it != alns.end()) {
-                    const CSeq_id* next = s_GetSubjectSeqId(**it);
+                    const CSeq_id* next = HspSubjectId(**it);
                     if (run.Get().size() > 0  &&
                         ( !subject  ||  !next  ||
                           subject->Compare(*next) != CSeq_id::eSeqIdMatch_Yes )) {
