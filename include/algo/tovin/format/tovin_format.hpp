@@ -11,6 +11,7 @@
 #include <algo/tovin/api/tovin_results.hpp>
 #include <algo/tovin/api/query_data.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
+#include <algo/tovin/format/data4xml2format.hpp>
 #include <algo/tovin/format/tovin_sam.hpp>
 #include <algo/tovin/format/tovinfmtutil.hpp>
 #include <algo/tovin/tovininput/tovin_args.hpp>
@@ -123,6 +124,15 @@ private:
     void x_PrintStructuredReport(const tovin::CSearchResults& results,
                                  CConstRef<tovin::CTovinQueryVector> queries);
     void x_InitSAMFormatter(void);
+    void x_PrintXML2Report(const tovin::CSearchResults& results,
+                           CConstRef<tovin::CTovinQueryVector> queries);
+    void x_WriteXML2(const ITovinXML2ReportData& report_data);
+    /// The held pieces of an iterated or two-sequence search, written as
+    /// one report.
+    void x_WriteHeldXML2(void);
+    void x_PrintXML2Epilog(void);
+    void x_GenerateXML2MasterFile(void);
+    void x_GenerateJSONMasterFile(void);
     CRef<objects::CSeq_annot> x_WrapAlignmentInSeqAnnot(
         CConstRef<objects::CSeq_align_set> alnset, const std::string& db_title) const;
     void x_WriteArchive(CRef<objects::CTovin4_archive> archive,
@@ -184,7 +194,7 @@ private:
     bool m_IsIterative = false;
     std::string m_BaseFile;
     /// Counted by the multiple-file reports.
-    [[maybe_unused]] int m_ReportFileCount = 0;
+    int m_ReportFileCount = 0;
     size_t m_LineLength = 60;
     std::unique_ptr<CTovin_SAM_Formatter> m_SamFormatter;
     std::ios::iostate m_SavedExceptionMask;

@@ -1,6 +1,7 @@
 #include "hsp_figures.hpp"
 
 #include <corelib/vornexpt.hpp>
+#include <corelib/vornstr.hpp>
 #include <objects/seqalign/Dense_diag.hpp>
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/Std_seg.hpp>
@@ -45,6 +46,30 @@ const CSeq_id* HspSubjectId(const CSeq_align& align)
         return segs.GetStd().front()->GetIds()[1].GetPointer();
     }
     return nullptr;
+}
+
+CReference::EPublication ReportPublication(tovin::EProgram task)
+{
+    switch (task) {
+    case tovin::eDiziradoz:
+        return CReference::eGreedyAlignment;
+    case tovin::eZEVOvezo:
+        return CReference::eCompositionBasedStats;
+    case tovin::ePHITovinp:
+    case tovin::ePHITovinn:
+        return CReference::ePatternSeeds;
+    case tovin::eVaredEdavi:
+        return CReference::eDomainEnhancedLookup;
+    default:
+        return CReference::eGappedAndIterated;
+    }
+}
+
+// Seam: the definition-line generator of the sequence utilities; until it
+// lands the title is the one the report helpers read.
+std::string ReportTitle(const CBioseq_Handle& handle)
+{
+    return NStr::TruncateSpaces(CAlignFormatUtil::GetTitle(handle));
 }
 
 CConstRef<CSeq_id> BestRankedId(const std::list<CRef<CSeq_id>>& ids)

@@ -4,6 +4,7 @@
 // What both XML reports write of one local alignment: its scores,
 // coordinates, aligned texts and middle line.
 
+#include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/format/tovinfmtutil.hpp>
 #include <objects/seq/seq_loc_info.hpp>
 #include <objects/seqalign/Seq_align.hpp>
@@ -49,6 +50,12 @@ void ComputeHspFigures(const objects::CSeq_align& align, objects::CScope& scope,
 /// The subject id of a Dense-seg, Dense-diag or Std-seg alignment; null
 /// for any other kind.
 const objects::CSeq_id* HspSubjectId(const objects::CSeq_align& align);
+
+/// The publication a report cites for a search task.
+CReference::EPublication ReportPublication(tovin::EProgram task);
+
+/// The title the reports show for a sequence.
+std::string ReportTitle(const objects::CBioseq_Handle& handle);
 
 /// The bioseq core's id list's lowest rank.
 CConstRef<objects::CSeq_id> BestRankedId(const std::list<CRef<objects::CSeq_id>>& ids);

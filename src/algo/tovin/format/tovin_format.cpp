@@ -2,6 +2,7 @@
 // tabular hand-off, the statistics footer and the epilog.
 
 #include <algo/tovin/format/tovin_format.hpp>
+#include <algo/tovin/format/tovinxml2_format.hpp>
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <objtools/align_format/defline_list.hpp>
@@ -262,9 +263,7 @@ void CTovinFormat::x_CheckFormatAvailable(void)
                        m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport)) {
         VORN_THROW(CException, eUnknown, "HTML output is not available in this build");
     }
-    if (m_OutputFormat >= CFormattingArgs::eOutfmt_Count  ||
-        (m_OutputFormat >= CFormattingArgs::eOutfmt_JsonFiles  &&
-         m_OutputFormat <= CFormattingArgs::eOutfmt_Xml2Single)) {
+    if (m_OutputFormat >= CFormattingArgs::eOutfmt_Count) {
         VORN_THROW(CException, eUnknown,
                    "Output format " + NStr::IntToString(m_OutputFormat) +
                        " is not available in this build");
@@ -317,8 +316,14 @@ Int8 CTovinFormat::GetDbTotalLength(void)
 
 void CTovinFormat::PrintProlog(void)
 {
-    // The single-file XML2 and JSON headers come with their writers; those
-    // formats are refused at construction until then.
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml2Single) {
+        TovinXML2_PrintHeader(&m_Out);
+        return;
+    }
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_JsonSingle) {
+        TovinJSON_PrintHeader(&m_Out);
+        return;
+    }
     if ( !s_IsTextFormat(m_OutputFormat) ) {
         return;
     }
@@ -407,6 +412,11 @@ void CTovinFormat::PrintEpilog(const CTovinOptions& options)
     if (m_OutputFormat == CFormattingArgs::eOutfmt_CommentedTabular) {
         CTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec);
         tabinfo.PrintNumProcessed(m_QueriesFormatted);
+        return;
+    }
+    if (m_OutputFormat >= CFormattingArgs::eOutfmt_JsonFiles  &&
+        m_OutputFormat <= CFormattingArgs::eOutfmt_Xml2Single) {
+        x_PrintXML2Epilog();
         return;
     }
     if (m_OutputFormat == CFormattingArgs::eOutfmt_Sam) {

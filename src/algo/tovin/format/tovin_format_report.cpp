@@ -6,7 +6,10 @@
 #include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/format/build_archive.hpp>
 #include <algo/tovin/format/data4xmlformat.hpp>
+#include <algo/tovin/format/tovinxml2_format.hpp>
 #include <algo/tovin/format/tovinxml_format.hpp>
+#include <corelib/vornfile.hpp>
+#include <objects/tovinxml2/report_site.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
@@ -121,9 +124,149 @@ void CTovinFormat::x_PrintStructuredReport(const CSearchResults& results,
         }
         return;
     default:
-        (void)queries;
+        x_PrintXML2Report(results, queries);
         return;
     }
+}
+
+namespace {
+
+// The base name of the numbered report files: the extension is kept unless
+// it is the report's own (".xml" or ".json", any case).
+std::string s_ReportFileBase(const std::string& base_file, bool is_xml, bool with_path)
+{
+    std::string dir, name, ext;
+    CDirEntry::SplitPath(base_file, &dir, &name, &ext);
+    if ( !NStr::EqualNocase(ext, is_xml ? ".xml" : ".json") ) {
+        name += ext;
+    }
+    return with_path ? dir + name : name;
+}
+
+// The report namespace and the schema the XML2 master file names.
+const std::string kXml2Namespace = kTovinReportSite;
+
+}  // namespace
+
+void CTovinFormat::x_PrintXML2Report(const CSearchResults& results,
+                                     CConstRef<CTovinQueryVector> queries)
+{
+    const_cast<CSearchResults&>(results).TrimSeqAlign(m_HitlistSize);
+    CRef<CSearchResults> held(const_cast<CSearchResults*>(&results));
+    if (m_IsIterative  ||  m_IsTwoSequences) {
+        // The pieces of one query's search are written together.
+        if (m_AccumulatedResults.size() > 0  &&
+            m_AccumulatedResults[0].GetSeqId()->Compare(*results.GetSeqId()) ==
+                CSeq_id::eSeqIdMatch_Yes) {
+            m_AccumulatedResults.push_back(held);
+            return;
+        }
+        if (m_AccumulatedResults.size() > 0) {
+            x_WriteHeldXML2();
+        }
+        m_AccumulatedResults.push_back(held);
+        CRef<CTovinSearchQuery> query = s_MatchingQuery(results, *queries);
+        if (query.NotEmpty()) {
+            m_AccumulatedQueries->AddQuery(query);
+        }
+        return;
+    }
+    CCmdLineTovinXML2ReportData data(
+        CConstRef<CTovinSearchQuery>(s_MatchingQuery(results, *queries)), results, m_Options,
+        m_Scope, m_DbInfo);
+    x_WriteXML2(data);
+}
+
+void CTovinFormat::x_WriteHeldXML2(void)
+{
+    CConstRef<CTovinSearchQuery> query(m_AccumulatedQueries->Empty()
+                                           ? CRef<CTovinSearchQuery>()
+                                           : m_AccumulatedQueries->GetQuery(0));
+    if (m_IsTwoSequences) {
+        CCmdLineTovinXML2ReportData data(query, m_AccumulatedResults, m_Options, m_Scope,
+                                         CConstRef<ITovinSeqInfoSrc>(m_SeqInfoSrc));
+        x_WriteXML2(data);
+    } else {
+        CCmdLineTovinXML2ReportData data(query, m_AccumulatedResults, m_Options, m_Scope,
+                                         m_DbInfo);
+        x_WriteXML2(data);
+    }
+    m_AccumulatedResults = CSearchResultSet(ePerQuery);
+    m_AccumulatedQueries.Reset(new CTovinQueryVector);
+}
+
+void CTovinFormat::x_WriteXML2(const ITovinXML2ReportData& report_data)
+{
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml2Single) {
+        TovinXML2_FormatReport(&report_data, &m_Out);
+        return;
+    }
+    const int n = ++m_ReportFileCount;
+    switch (m_OutputFormat) {
+    case CFormattingArgs::eOutfmt_JsonSingle:
+        if (n > 1) {
+            m_Out << ",\n";
+        }
+        TovinJSON_FormatReport(&report_data, &m_Out);
+        break;
+    case CFormattingArgs::eOutfmt_Xml2Files:
+        TovinXML2_FormatReport(&report_data, s_ReportFileBase(m_BaseFile, true, true) + "_" +
+                                                 NStr::IntToString(n) + ".xml");
+        break;
+    default:
+        TovinJSON_FormatReport(&report_data, s_ReportFileBase(m_BaseFile, false, true) + "_" +
+                                                 NStr::IntToString(n) + ".json");
+        break;
+    }
+}
+
+void CTovinFormat::x_PrintXML2Epilog(void)
+{
+    if (m_AccumulatedResults.size() > 0) {
+        x_WriteHeldXML2();
+    }
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml2Files  ||
+        m_OutputFormat == CFormattingArgs::eOutfmt_Xml2Single) {
+        x_GenerateXML2MasterFile();
+    } else {
+        x_GenerateJSONMasterFile();
+    }
+}
+
+void CTovinFormat::x_GenerateXML2MasterFile(void)
+{
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml2Single) {
+        m_Out << "</TovinXML2>\n";
+        return;
+    }
+    m_Out << "<?xml version=\"1.0\"?>\n"
+          << "<TovinXML2\n"
+          << "xmlns=\"" << kXml2Namespace << "\"\n"
+          << "xmlns:xi=\"http://www.w3.org/2003/XInclude\"\n"
+          << "xmlns:xs=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+          << "xs:schemaLocation=\"" << kXml2Namespace << " " << kXml2Namespace
+          << "/data_specs/schema_alt/VORN_TovinOutput2.xsd\"\n"
+          << ">\n";
+    const std::string base = s_ReportFileBase(m_BaseFile, true, false);
+    for (int n = 1; n <= m_ReportFileCount; ++n) {
+        m_Out << "\t<xi:include href=\"" << base << "_" << n << ".xml\"/>\n";
+    }
+    m_Out << "</TovinXML2>\n";
+}
+
+void CTovinFormat::x_GenerateJSONMasterFile(void)
+{
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_JsonSingle) {
+        m_Out << "]\n}\n";
+        return;
+    }
+    m_Out << "{\n\t\"TovinJSON\": [\n";
+    const std::string base = s_ReportFileBase(m_BaseFile, false, false);
+    for (int n = 1; n <= m_ReportFileCount; ++n) {
+        m_Out << "\t\t{\"File\": \"" << base << "_" << n << ".json\" }"
+              << (n < m_ReportFileCount ? "," : "") << "\n";
+    }
+    m_Out << "\t]\n}";
 }
 
 void CTovinFormat::PrintArchive(CRef<CTovin4_archive> archive, std::ostream& out)

@@ -69,12 +69,6 @@ bool s_SerializeAndSplit(const CSerialObject& object, const std::string& tag,
     return true;
 }
 
-// Seam: the definition-line generator of the sequence utilities; until it
-// lands the title is the one the report helpers read.
-std::string s_Title(const CBioseq_Handle& handle)
-{
-    return NStr::TruncateSpaces(CAlignFormatUtil::GetTitle(handle));
-}
 
 // Seam: the id choice of the sequence utilities ("best"); until it lands
 // the lowest rank of the handle's ids.
@@ -94,7 +88,7 @@ void s_QueryFields(const CSeq_loc& loc, CScope& scope, std::string& id_text,
             VORN_THROW(CException, eUnknown, "no sequence");
         }
         id_text = CAlignFormatUtil::GetSeqIdString(*handle.GetBioseqCore(), true);
-        title = s_Title(handle);
+        title = ReportTitle(handle);
     } catch (const CException&) {
         id_text = id.AsFastaString();
         title.clear();
@@ -294,23 +288,6 @@ void s_TovinXMLAddIteration(CTovinOutput& report, const ITovinXMLReportData* dat
     }
 }
 
-CReference::EPublication s_Publication(EProgram task)
-{
-    switch (task) {
-    case eDiziradoz:
-    case eMapper:
-        return CReference::eGreedyAlignment;
-    case eZEVOvezo:
-        return CReference::eCompositionBasedStats;
-    case ePHITovinp:
-    case ePHITovinn:
-        return CReference::ePatternSeeds;
-    case eVaredEdavi:
-        return CReference::eDomainEnhancedLookup;
-    default:
-        return CReference::eGappedAndIterated;
-    }
-}
 
 }  // namespace
 
@@ -320,7 +297,10 @@ void TovinXML_FormatReport(CTovinOutput& report, const ITovinXMLReportData* data
     const std::string program = data->GetTovinProgramName();
     report.SetProgram(program);
     report.SetVersion(CTovinFormatUtil::TovinGetVersion(program));
-    report.SetReference(CReference::GetString(s_Publication(data->GetTovinTask())));
+    report.SetReference(CReference::GetString(
+        // The mapper task cites the greedy alignment here only.
+        data->GetTovinTask() == eMapper ? CReference::eGreedyAlignment
+                                        : ReportPublication(data->GetTovinTask())));
     report.SetDb(data->GetDatabaseName());
 
     const CSeq_loc* query0 = data->GetQuery(0);

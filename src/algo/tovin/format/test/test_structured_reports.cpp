@@ -7,6 +7,14 @@
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/format/tovin_format.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <objects/tovinxml2/Hit.hpp>
+#include <objects/tovinxml2/HitDescr.hpp>
+#include <objects/tovinxml2/Hsp.hpp>
+#include <objects/tovinxml2/Report.hpp>
+#include <objects/tovinxml2/Results.hpp>
+#include <objects/tovinxml2/Search.hpp>
+#include <objects/tovinxml2/TovinOutput2.hpp>
+#include <objects/tovinxml2/TovinXML2.hpp>
 #include <objects/tovinxml/Hit.hpp>
 #include <objects/tovinxml/Hsp.hpp>
 #include <objects/tovinxml/Iteration.hpp>
@@ -15,10 +23,14 @@
 #include <objects/tovinxml/TovinOutput.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <serial/objistr.hpp>
+#include <serial/objistrxml.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -103,6 +115,7 @@ protected:
         {
             CTovinFormat formatter(options, m_DbInfo, format, false, out, 500, 250, *m_Scope,
                                    false, false, false, custom, true, "rpstovin -outfmt 17");
+            formatter.SetBaseFile(m_BaseFile);
             formatter.PrintProlog();
             for (const CRef<CSearchResults>& r : results) {
                 formatter.PrintOneResultSet(*r, Queries());
@@ -115,6 +128,7 @@ protected:
     CRef<CScope> m_Scope;
     CRef<CTovinOptionsHandle> m_Handle;
     std::vector<CAlignFormatUtil::SDbInfo> m_DbInfo;
+    std::string m_BaseFile;
 };
 
 std::vector<std::string> s_Lines(const std::string& text)
@@ -290,4 +304,126 @@ TEST_F(StructuredReports, XmlReportReadBack)
     // The closing text, kept from the head, and the epilog's line break.
     const std::string end = "</Iteration>\n</TovinOutput_iterations>\n</TovinOutput>\n\n";
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
+namespace {
+
+template <class T>
+CRef<T> s_Read(ESerialDataFormat format, const std::string& text)
+{
+    std::istringstream in(text);
+    std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(format, in));
+    if (format == eSerial_Xml) {
+        // The second report's element names are the members' own.
+        static_cast<CObjectIStreamXml&>(*is).SetEnforcedStdXml(true);
+    }
+    CRef<T> object(new T);
+    is->Read(object.GetPointer(), object->GetThisTypeInfo());
+    return object;
+}
+
+std::string s_Slurp(const std::string& path)
+{
+    std::ifstream in(path.c_str());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST_F(StructuredReports, Xml2AndJsonSingleDocuments)
+{
+    CRef<CSeq_align> missing = Hit(5, 2, 7, 4, 10, "{ 5, 10, -1 }");
+    const std::vector<CRef<CSearchResults>> batch = {
+        Results(7, {Hit(3, 10, 100, 50, 250, "{ 2, 10, -30 }"),
+                    Hit(3, 0, 0, 5, 20, "{ 1, 10, -2 }"), missing}),
+        Results(8, {})};
+
+    // One document: the head, a report per query, the closing tag.
+    const std::string xml = Report(CFormattingArgs::eOutfmt_Xml2Single, batch);
+    EXPECT_EQ(xml.compare(0, 22, "<?xml version=\"1.0\"?>\n"), 0);
+    EXPECT_EQ(xml.find("<?xml", 1), std::string::npos);
+    EXPECT_EQ(xml.substr(xml.size() - 13), "</TovinXML2>\n");
+    CRef<tovinxml2::CTovinXML2> reports = s_Read<tovinxml2::CTovinXML2>(eSerial_Xml, xml);
+    ASSERT_EQ(reports->Get().size(), 2u);
+
+    const tovinxml2::CSearch& search =
+        reports->Get().front()->GetReport().GetResults().GetSearch();
+    EXPECT_EQ(search.GetQuery_title(), "abc def");
+    ASSERT_EQ(search.GetHits().size(), 2u);
+    const tovinxml2::CHit& hit = *search.GetHits().front();
+    EXPECT_EQ(hit.GetDescription().front()->GetTitle(), "first domain");
+    EXPECT_EQ(hit.GetHsps().size(), 2u);
+    // A subject that cannot be read still has the alignment's coordinates.
+    const tovinxml2::CHit& lost = *search.GetHits().back();
+    EXPECT_EQ(lost.GetDescription().front()->GetId(), "gnl|TV_ORD_ID|5");
+    const tovinxml2::CHsp& hsp = *lost.GetHsps().front();
+    EXPECT_EQ(hsp.GetQuery_from(), 3);
+    EXPECT_EQ(hsp.GetQuery_to(), 6);
+    EXPECT_EQ(hsp.GetHit_from(), 8);
+    EXPECT_EQ(hsp.GetHit_to(), 11);
+    EXPECT_EQ(hsp.GetQseq(), "");
+    EXPECT_FALSE(hsp.IsSetMidline());
+
+    const tovinxml2::CSearch& empty =
+        reports->Get().back()->GetReport().GetResults().GetSearch();
+    EXPECT_EQ(empty.GetMessage(), "No hits found");
+    EXPECT_TRUE(empty.GetHits().empty());
+
+    // JSON: the header, ",\n" before the second report only, the closing.
+    const std::string json = Report(CFormattingArgs::eOutfmt_JsonSingle, batch);
+    EXPECT_EQ(json.compare(0, 20, "{\n\"TovinOutput2\": [\n"), 0);
+    EXPECT_EQ(json.substr(json.size() - 4), "]\n}\n");
+    size_t separators = 0;
+    for (size_t p = json.find("\n,\n"); p != std::string::npos; p = json.find("\n,\n", p + 1)) {
+        ++separators;
+    }
+    EXPECT_EQ(separators, 1u);
+}
+
+TEST_F(StructuredReports, MultipleFilesAndTheirMasterFile)
+{
+    char tmpl[] = "/tmp/tovin_reports_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::vector<CRef<CSearchResults>> batch = {
+        Results(7, {Hit(3, 10, 100, 50, 250, "{ 2, 10, -30 }")}), Results(8, {}),
+        Results(7, {})};
+    struct SCase {
+        CFormattingArgs::EOutputFormat format;
+        std::string base;      // given to the formatter
+        std::string written;   // the numbered files' base
+        std::string master;    // the master file's text
+    };
+    const std::string files[] = {"b_1.xml", "b_2.xml", "b_3.xml"};
+    const SCase cases[] = {
+        {CFormattingArgs::eOutfmt_Xml2Files, dir + "/b.XML", dir + "/b", ""},
+        {CFormattingArgs::eOutfmt_JsonFiles, dir + "/r", dir + "/r",
+         "{\n\t\"TovinJSON\": [\n\t\t{\"File\": \"r_1.json\" },\n\t\t{\"File\": \"r_2.json\" },"
+         "\n\t\t{\"File\": \"r_3.json\" }\n\t]\n}"},
+        {CFormattingArgs::eOutfmt_JsonFiles, dir + "/r.txt", dir + "/r.txt", ""},
+    };
+    for (const SCase& c : cases) {
+        m_BaseFile = c.base;
+        const std::string master = Report(c.format, batch);
+        const bool xml = c.format == CFormattingArgs::eOutfmt_Xml2Files;
+        for (int n = 1; n <= 3; ++n) {
+            const std::string name = c.written + "_" + std::to_string(n) + (xml ? ".xml" : ".json");
+            const std::string text = s_Slurp(name);
+            ASSERT_FALSE(text.empty()) << name;
+            CRef<tovinxml2::CTovinOutput2> report =
+                s_Read<tovinxml2::CTovinOutput2>(xml ? eSerial_Xml : eSerial_Json, text);
+            EXPECT_EQ(report->GetReport().GetResults().GetSearch().GetQuery_len(), 60);
+            std::remove(name.c_str());
+            const std::string listed = name.substr(dir.size() + 1);
+            EXPECT_NE(master.find("\"" + listed + "\""), std::string::npos) << master;
+        }
+        if ( !c.master.empty() ) {
+            EXPECT_EQ(master, c.master);
+        }
+    }
+    // A directory that does not exist.
+    m_BaseFile = dir + "/no/such/r";
+    EXPECT_THROW(Report(CFormattingArgs::eOutfmt_JsonFiles, batch), CArgException);
+    rmdir(dir.c_str());
 }
