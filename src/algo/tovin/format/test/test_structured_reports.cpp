@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 #include <string>
@@ -426,4 +427,138 @@ TEST_F(StructuredReports, MultipleFilesAndTheirMasterFile)
     m_BaseFile = dir + "/no/such/r";
     EXPECT_THROW(Report(CFormattingArgs::eOutfmt_JsonFiles, batch), CArgException);
     rmdir(dir.c_str());
+}
+
+namespace {
+
+// One HSP as every report can tell it: subject, coordinates from 1, bit
+// score and e-value.
+struct SHspRow {
+    std::string subject;
+    int qfrom, qto, sfrom, sto;
+    double bits, evalue;
+};
+
+std::vector<SHspRow> s_FromAnnot(const CSeq_annot& annot)
+{
+    std::vector<SHspRow> rows;
+    for (const CRef<CSeq_align>& a : annot.GetData().GetAlign()) {
+        int score = 0, sum_n = 0, ident = 0;
+        double bits = 0, evalue = 0;
+        std::list<TGi> gis;
+        CAlignFormatUtil::GetAlnScores(*a, score, bits, evalue, sum_n, ident, gis);
+        rows.push_back({std::to_string(a->GetSeq_id(1).GetGeneral().GetTag().GetId()),
+                        int(a->GetSeqStart(0)) + 1, int(a->GetSeqStop(0)) + 1,
+                        int(a->GetSeqStart(1)) + 1, int(a->GetSeqStop(1)) + 1, bits, evalue});
+    }
+    return rows;
+}
+
+// The pairwise text: "> ..." subject lines, score lines, and the first and
+// last positions of the Query and Sbjct lines of each alignment.
+std::vector<SHspRow> s_FromText(const std::string& text)
+{
+    std::vector<SHspRow> rows;
+    std::string subject;
+    for (const std::string& line : s_Lines(text)) {
+        std::vector<std::string> words;
+        std::istringstream in(line);
+        for (std::string w; in >> w;) {
+            words.push_back(w);
+        }
+        if (words.empty()) {
+            continue;
+        }
+        if (words[0] == ">" && words.size() > 1) {
+            subject = words[1];
+        } else if (words[0] == "Score" && words.size() > 7) {
+            rows.push_back({subject, 0, 0, 0, 0, std::stod(words[2]),
+                            std::stod(NStr::Replace(words[7], ",", ""))});
+        } else if ((words[0] == "Query" || words[0] == "Sbjct") && words.size() == 4 &&
+                   !rows.empty()) {
+            SHspRow& row = rows.back();
+            int& from = words[0] == "Query" ? row.qfrom : row.sfrom;
+            int& to = words[0] == "Query" ? row.qto : row.sto;
+            if (from == 0) {
+                from = std::stoi(words[1]);
+            }
+            to = std::stoi(words[3]);
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(StructuredReports, OneSearchInFormatsZeroFiveSixEightAndFifteen)
+{
+    const std::vector<CRef<CSearchResults>> batch = {
+        Results(7, {Hit(3, 10, 100, 50, 250, "{ 2, 10, -30 }"),
+                    Hit(3, 0, 0, 5, 20, "{ 1, 10, -5 }"),
+                    Hit(4, 0, 40, 20, 30, "{ 3, 10, -3 }")})};
+    // The text reports name these subjects by their titles' first words.
+    const std::map<std::string, std::string> by_title = {{"first", "3"}, {"second", "4"}};
+    std::map<std::string, std::vector<SHspRow>> tables;
+
+    tables["0 pairwise"] = s_FromText(Report(CFormattingArgs::eOutfmt_Pairwise, batch));
+    for (SHspRow& row : tables["0 pairwise"]) {
+        row.subject = by_title.at(row.subject);
+    }
+
+    CRef<CTovinOutput> xml = s_ReadXml(Report(CFormattingArgs::eOutfmt_Xml, batch));
+    for (const CRef<CHit>& hit : xml->GetIterations().front()->GetHits()) {
+        for (const CRef<CHsp>& h : hit->GetHsps()) {
+            tables["5 XML"].push_back({hit->GetAccession(), h->GetQuery_from(),
+                                       h->GetQuery_to(), h->GetHit_from(), h->GetHit_to(),
+                                       h->GetBit_score(), h->GetEvalue()});
+        }
+    }
+
+    for (const std::string& line :
+         s_Lines(Report(CFormattingArgs::eOutfmt_Tabular, batch,
+                        "6 sseqid qstart qend sstart send bitscore evalue"))) {
+        std::vector<CTempString> cols;
+        NStr::Split(line, "\t", cols);
+        ASSERT_EQ(cols.size(), 7u) << line;
+        const std::string sid = cols[0];
+        tables["6 tabular"].push_back(
+            {by_title.at(sid), std::stoi(cols[1]), std::stoi(cols[2]),
+             std::stoi(cols[3]), std::stoi(cols[4]), std::stod(cols[5]), std::stod(cols[6])});
+    }
+
+    tables["8 ASN.1 text"] = s_FromAnnot(
+        *s_Read<CSeq_annot>(eSerial_AsnText, Report(CFormattingArgs::eOutfmt_AsnText, batch)));
+
+    // The single JSON document holds one report per query.
+    std::string json = Report(CFormattingArgs::eOutfmt_JsonSingle, batch);
+    json = "{\n\"TovinOutput2\": " + json.substr(json.find("\n{") + 1);
+    json = json.substr(0, json.rfind("]\n}"));
+    const CRef<tovinxml2::CTovinOutput2> report =
+        s_Read<tovinxml2::CTovinOutput2>(eSerial_Json, json + "}\n");
+    for (const CRef<tovinxml2::CHit>& hit :
+         report->GetReport().GetResults().GetSearch().GetHits()) {
+        for (const CRef<tovinxml2::CHsp>& h : hit->GetHsps()) {
+            tables["15 JSON"].push_back({hit->GetDescription().front()->GetAccession(),
+                                         h->GetQuery_from(), h->GetQuery_to(),
+                                         h->GetHit_from(), h->GetHit_to(), h->GetBit_score(),
+                                         h->GetEvalue()});
+        }
+    }
+
+    const std::vector<SHspRow>& expected = tables["8 ASN.1 text"];
+    ASSERT_EQ(expected.size(), 3u);
+    for (const auto& t : tables) {
+        ASSERT_EQ(t.second.size(), expected.size()) << t.first;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const SHspRow& e = expected[i];
+            const SHspRow& r = t.second[i];
+            EXPECT_EQ(r.subject, e.subject) << t.first << " " << i;
+            EXPECT_EQ(std::vector<int>({r.qfrom, r.qto, r.sfrom, r.sto}),
+                      std::vector<int>({e.qfrom, e.qto, e.sfrom, e.sto}))
+                << t.first << " " << i;
+            // The text formats round the scores they print.
+            EXPECT_NEAR(r.bits, e.bits, 0.5) << t.first << " " << i;
+            EXPECT_NEAR(r.evalue / e.evalue, 1.0, 0.01) << t.first << " " << i;
+        }
+    }
 }
