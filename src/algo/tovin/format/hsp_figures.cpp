@@ -33,7 +33,7 @@ int s_Frame(bool minus, TSeqPos length, int from, int to)
 
 }  // namespace
 
-const CSeq_id* HspSubjectId(const CSeq_align& align)
+const CSeq_id* s_GetSubjectId(const CSeq_align& align)
 {
     const CSeq_align::TSegs& segs = align.GetSegs();
     if (segs.IsDenseg()) {

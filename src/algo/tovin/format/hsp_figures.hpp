@@ -49,7 +49,7 @@ void ComputeHspFigures(const objects::CSeq_align& align, objects::CScope& scope,
 
 /// The subject id of a Dense-seg, Dense-diag or Std-seg alignment; null
 /// for any other kind.
-const objects::CSeq_id* HspSubjectId(const objects::CSeq_align& align);
+const objects::CSeq_id* s_GetSubjectId(const objects::CSeq_align& align);
 
 /// The publication a report cites for a search task.
 CReference::EPublication ReportPublication(tovin::EProgram task);

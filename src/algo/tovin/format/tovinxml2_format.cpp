@@ -282,7 +282,7 @@ void s_FillSearch(tovinxml2::CSearch& search, const ITovinXML2ReportData* data, 
                       subject_genetic_code, tax_info);
             ++it;
         } else {
-            const CSeq_id* subject = HspSubjectId(**it);
+            const CSeq_id* subject = s_GetSubjectId(**it);
             if ( !subject ) {
                 CObject::ThrowNullPointerException();
             }
@@ -291,7 +291,7 @@ void s_FillSearch(tovinxml2::CSearch& search, const ITovinXML2ReportData* data, 
             CSeq_align_set& run = wrapper->SetSegs().SetDisc();
             run.Set().push_back(*it++);
             while (it != alns.end()) {
-                const CSeq_id* next = HspSubjectId(**it);
+                const CSeq_id* next = s_GetSubjectId(**it);
                 if ( !next  ||  subject->Compare(*next) != CSeq_id::eSeqIdMatch_Yes ) {
                     break;
                 }
@@ -315,11 +315,12 @@ void s_FillTovinOutput(tovinxml2::CTovinOutput2& output, const ITovinXML2ReportD
     report.SetProgram(program);
     report.SetVersion(CTovinFormatUtil::TovinGetVersion(program));
     report.SetReference(CReference::GetString(ReportPublication(data->GetTovinTask())));
+    tovinxml2::CTarget& target = report.SetSearch_target();
     if (data->GetSubjectIds().empty()) {
-        report.SetSearch_target().SetDb(data->GetDatabaseName());
+        target.SetDb(data->GetDatabaseName());
     } else {
         const std::list<std::string> ids = data->GetSubjectIds();
-        report.SetSearch_target().SetSubjects().assign(ids.begin(), ids.end());
+        target.SetSubjects().assign(ids.begin(), ids.end());
     }
 
     tovinxml2::CParameters& params = report.SetParams();

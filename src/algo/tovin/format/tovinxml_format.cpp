@@ -253,13 +253,13 @@ void s_TovinXMLAddIteration(CTovinOutput& report, const ITovinXMLReportData* dat
                 ++it;
             } else {
                 // One subject's run of alignments makes one hit.
-                const CSeq_id* subject = HspSubjectId(**it);
+                const CSeq_id* subject = s_GetSubjectId(**it);
                 CRef<CSeq_align> wrapper(new CSeq_align);
                 wrapper->SetType(CSeq_align::eType_partial);
                 CSeq_align_set& run = wrapper->SetSegs().SetDisc();
                 run.Set();
                 while (it != alns.end()) {
-                    const CSeq_id* next = HspSubjectId(**it);
+                    const CSeq_id* next = s_GetSubjectId(**it);
                     if (run.Get().size() > 0  &&
                         ( !subject  ||  !next  ||
                           subject->Compare(*next) != CSeq_id::eSeqIdMatch_Yes )) {
