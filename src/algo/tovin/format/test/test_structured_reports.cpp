@@ -562,3 +562,40 @@ TEST_F(StructuredReports, OneSearchInFormatsZeroFiveSixEightAndFifteen)
         }
     }
 }
+
+TEST_F(StructuredReports, UngappedDiagonalsInXmlAndSam)
+{
+    // Three diagonals of one ungapped alignment, each with its own scores.
+    std::string diags;
+    for (int i = 0; i < 3; ++i) {
+        diags += std::string(i ? ", " : "") +
+                 "{ dim 2, ids { local id 7, general { db \"TV_ORD_ID\", tag id 3 } }, "
+                 "starts { " + std::to_string(10 * i) + ", " + std::to_string(10 * i + 1) +
+                 " }, len 5, scores { { id str \"score\", value int " +
+                 std::to_string(20 + i) + " }, { id str \"e_value\", value real { " +
+                 std::to_string(i + 1) + ", 10, -3 } } } }";
+    }
+    CRef<CSeq_align> ungapped =
+        ReadAsn<CSeq_align>("Seq-align ::= { type diags, dim 2, segs dendiag { " + diags + " } }");
+    m_Handle->SetOptions().SetGappedMode(false);
+    const std::vector<CRef<CSearchResults>> batch = {Results(7, {ungapped})};
+
+    CRef<CTovinOutput> xml = s_ReadXml(Report(CFormattingArgs::eOutfmt_Xml, batch));
+    const CHit& hit = *xml->GetIterations().front()->GetHits().front();
+    ASSERT_EQ(hit.GetHsps().size(), 3u);
+    int num = 1;
+    for (const CRef<CHsp>& hsp : hit.GetHsps()) {
+        EXPECT_EQ(hsp->GetNum(), num);
+        EXPECT_EQ(hsp->GetScore(), 19 + num);
+        EXPECT_EQ(hsp->GetQuery_from(), 10 * (num - 1) + 1);
+        EXPECT_EQ(hsp->GetAlign_len(), 5);
+        ++num;
+    }
+
+    // SAM makes each diagonal list dense and keeps its scores as the
+    // alignment's own: the AS tag of the one record.
+    const std::vector<std::string> lines =
+        s_Lines(Report(CFormattingArgs::eOutfmt_Sam, {Results(7, {ungapped})}));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[3].find("\tAS:i:20"), std::string::npos) << lines[3];
+}
