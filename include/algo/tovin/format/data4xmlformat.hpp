@@ -119,7 +119,9 @@ private:
     std::vector<objects::TMaskedQueryRegions> m_Masks;
     bool m_NoHitsFound;
     std::vector<std::string> m_Errors;
-    /// 28 rows of 28 scores, over the codes of the standard protein alphabet.
+    /// 28 rows of 28 scores, over the codes of the standard protein alphabet;
+    /// the rows point into the cells, which a failed construction frees too.
+    std::vector<int> m_MatrixCells;
     int* m_Matrix[28];
     int m_NumSequences;
     Int8 m_NumBases;

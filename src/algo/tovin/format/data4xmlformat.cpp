@@ -107,9 +107,6 @@ CCmdLineTovinXMLReportData::CCmdLineTovinXMLReportData(
 
 CCmdLineTovinXMLReportData::~CCmdLineTovinXMLReportData(void)
 {
-    for (int* row : m_Matrix) {
-        delete[] row;
-    }
 }
 
 void CCmdLineTovinXMLReportData::x_Init(const CSearchResultSet& results,
@@ -145,8 +142,9 @@ void CCmdLineTovinXMLReportData::x_Init(const CSearchResultSet& results,
 
 void CCmdLineTovinXMLReportData::x_FillScoreMatrix(const char* matrix_name)
 {
-    for (int*& row : m_Matrix) {
-        row = new int[kFormattingMatrixSize]();
+    m_MatrixCells.assign(kFormattingMatrixSize * kFormattingMatrixSize, 0);
+    for (unsigned int r = 0; r < kFormattingMatrixSize; ++r) {
+        m_Matrix[r] = &m_MatrixCells[r * kFormattingMatrixSize];
     }
     FillFormattingScoreRows(matrix_name, m_Options, m_Matrix);
 }
