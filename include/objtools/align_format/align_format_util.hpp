@@ -291,6 +291,10 @@ public:
     typedef std::list<CRef<objects::CSeq_align_set>> THitList;
     typedef std::map<std::string, CRef<objects::CSeq_align_set>> THitMap;
 
+    /// Orders by start on the master (row 0), then by e-value, smaller
+    /// first; for a stable sort.
+    static bool SortHspByMasterStartAscending(const CRef<objects::CSeq_align>& info1,
+                                              const CRef<objects::CSeq_align>& info2);
     static void PruneSeqalign(const objects::CSeq_align_set& source_aln,
                               objects::CSeq_align_set& new_aln, unsigned int num);
     static void PruneSeqalignAll(const objects::CSeq_align_set& source_aln,

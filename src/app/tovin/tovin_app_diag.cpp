@@ -1,5 +1,6 @@
 #include <app/tovin/tovin_app_diag.hpp>
 
+#include <algo/tovin/format/tovin_format.hpp>
 #include <corelib/vornargs.hpp>
 #include <corelib/vornmtx.hpp>
 #include <corelib/vornstr.hpp>
@@ -22,25 +23,6 @@ namespace {
 
 // Posts may come from the search's volume threads.
 DEFINE_STATIC_FAST_MUTEX(s_MessagesMutex);
-
-// Seam: the report formatter's archive printer; until it lands the archive
-// is written here the way it writes one (ARCHIVE_FORMAT picks the encoding).
-void s_PrintArchive(const CTovin4_archive& archive, CVornOstream& out)
-{
-    const char* env = getenv("ARCHIVE_FORMAT");
-    const std::string choice = env ? env : "";
-    ESerialDataFormat format;
-    if (choice.empty())
-        format = eSerial_AsnText;
-    else if (NStr::EqualNocase(choice, "xml"))
-        format = eSerial_Xml;
-    else if (choice.size() >= 3 && NStr::EqualNocase(choice.substr(0, 3), "bin"))
-        format = eSerial_AsnBinary;
-    else
-        return;
-    std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
-    os->Write(&archive, archive.GetThisTypeInfo());
-}
 
 }  // namespace
 
@@ -96,7 +78,7 @@ void PrintErrorArchive(const CArgs& args, const CTovinAppDiagHandler::TMessages&
         // The schema keeps an archive's diagnostics in its own list, which
         // an error archive sets even when it is empty.
         archive->SetMessages() = msg;
-        s_PrintArchive(*archive, args["out"].AsOutputFile());
+        CTovinFormat::PrintArchive(archive, args["out"].AsOutputFile());
     } catch (...) {
     }
 }

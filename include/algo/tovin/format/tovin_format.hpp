@@ -9,17 +9,26 @@
 #include <algo/tovin/api/seqinfosrc.hpp>
 #include <algo/tovin/api/tovin_options.hpp>
 #include <algo/tovin/api/tovin_results.hpp>
+#include <algo/tovin/api/query_data.hpp>
+#include <algo/tovin/api/tovin_options_handle.hpp>
+#include <algo/tovin/format/data4xml2format.hpp>
+#include <algo/tovin/format/tovin_sam.hpp>
 #include <algo/tovin/format/tovinfmtutil.hpp>
 #include <algo/tovin/tovininput/tovin_args.hpp>
 #include <algo/tovin/tovininput/tovin_query_vector.hpp>
 #include <corelib/vorn_matrix.hpp>
 #include <corelib/vornobj.hpp>
+#include <objects/scoremat/PssmWithParameters.hpp>
 #include <objects/seq/seq_id_handle.hpp>
+#include <objects/tovin/Tovin4_archive.hpp>
+#include <objects/tovin/Tovin4_error.hpp>
 #include <objects/seqloc/seq_pos.hpp>
 #include <objmgr/scope.hpp>
 #include <objtools/align_format/align_format_util.hpp>
 
 #include <ios>
+#include <list>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -84,10 +93,23 @@ public:
     Int8 GetDbTotalLength(void);
     bool x_IsVdbSearch(void) const { return m_IsVdbSearch; }
 
+    /// The archive's messages: the diagnostics of a search.
+    typedef std::list<CRef<objects::CTovin4_error>> TArchiveMessages;
+
     /// Writes the search archive of one batch instead of the per-query
-    /// calls (output format 11).
-    void WriteArchive(const tovin::CSearchResultSet& results,
-                      CConstRef<tovin::CTovinQueryVector> queries);
+    /// calls (output format 11); `messages`, when not empty, replace the
+    /// archive's own.
+    void WriteArchive(tovin::IQueryFactory& queries, tovin::CTovinOptionsHandle& options_handle,
+                      const tovin::CSearchResultSet& results, unsigned int num_iters = 0,
+                      const TArchiveMessages& messages = TArchiveMessages());
+    void WriteArchive(objects::CPssmWithParameters& pssm,
+                      tovin::CTovinOptionsHandle& options_handle,
+                      const tovin::CSearchResultSet& results, unsigned int num_iters = 0,
+                      const TArchiveMessages& messages = TArchiveMessages());
+    /// Writes an archive in the serialization ARCHIVE_FORMAT chooses; an
+    /// empty reference writes nothing.  Throws CException for a value it
+    /// does not know.
+    static void PrintArchive(CRef<objects::CTovin4_archive> archive, std::ostream& out);
 
     /// The bioseq of the next subject sequence, walking the subjects one by
     /// one; null outside two-sequence and scan mode.
@@ -101,6 +123,20 @@ private:
     void x_InitScoreMatrix(void);
     void x_PrintStructuredReport(const tovin::CSearchResults& results,
                                  CConstRef<tovin::CTovinQueryVector> queries);
+    void x_InitSAMFormatter(void);
+    void x_PrintXML2Report(const tovin::CSearchResults& results,
+                           CConstRef<tovin::CTovinQueryVector> queries);
+    void x_WriteXML2(const ITovinXML2ReportData& report_data);
+    /// The held pieces of an iterated or two-sequence search, written as
+    /// one report.
+    void x_WriteHeldXML2(void);
+    void x_PrintXML2Epilog(void);
+    void x_GenerateXML2MasterFile(void);
+    void x_GenerateJSONMasterFile(void);
+    CRef<objects::CSeq_annot> x_WrapAlignmentInSeqAnnot(
+        CConstRef<objects::CSeq_align_set> alnset, const std::string& db_title) const;
+    void x_WriteArchive(CRef<objects::CTovin4_archive> archive,
+                        const TArchiveMessages& messages);
     void x_PrintTabularReport(const tovin::CSearchResults& results, unsigned int itr_num);
     void x_PrintTaxReport(const tovin::CSearchResults& results);
     void x_PrintTextReport(const tovin::CSearchResults& results, unsigned int itr_num,
@@ -158,8 +194,9 @@ private:
     bool m_IsIterative = false;
     std::string m_BaseFile;
     /// Counted by the multiple-file reports.
-    [[maybe_unused]] int m_ReportFileCount = 0;
+    int m_ReportFileCount = 0;
     size_t m_LineLength = 60;
+    std::unique_ptr<CTovin_SAM_Formatter> m_SamFormatter;
     std::ios::iostate m_SavedExceptionMask;
     std::string m_CmdLine;
     bool m_LongSeqIds = false;

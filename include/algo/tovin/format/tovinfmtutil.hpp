@@ -54,6 +54,9 @@ public:
         eDomainEnhancedLookup,
         eMaxPublications
     };
+    /// The citation of a publication as plain text; empty for a value
+    /// outside the list.
+    static std::string GetString(EPublication pub);
 };
 
 /// The state of the XML report from one query to the next.

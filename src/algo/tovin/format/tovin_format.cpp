@@ -2,6 +2,7 @@
 // tabular hand-off, the statistics footer and the epilog.
 
 #include <algo/tovin/format/tovin_format.hpp>
+#include <algo/tovin/format/tovinxml2_format.hpp>
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <objtools/align_format/defline_list.hpp>
@@ -254,17 +255,15 @@ CTovinFormat::~CTovinFormat(void)
     }
 }
 
-// Seam: the structured writers (XML, XML2, JSON, alignment data, the
-// archive, SAM) and HTML encoding arrive later; until then their formats,
-// and HTML where it would be written, are refused here.
+// Seam: HTML encoding arrives with the HTML helpers; until then HTML is
+// refused where it would be written.
 void CTovinFormat::x_CheckFormatAvailable(void)
 {
     if (m_IsHtml  &&  (s_IsTextFormat(m_OutputFormat) ||
                        m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport)) {
         VORN_THROW(CException, eUnknown, "HTML output is not available in this build");
     }
-    if ( !s_IsTextFormat(m_OutputFormat)  &&  !s_IsTabularFormat(m_OutputFormat)  &&
-         m_OutputFormat != CFormattingArgs::eOutfmt_OrganismReport ) {
+    if (m_OutputFormat >= CFormattingArgs::eOutfmt_Count) {
         VORN_THROW(CException, eUnknown,
                    "Output format " + NStr::IntToString(m_OutputFormat) +
                        " is not available in this build");
@@ -282,6 +281,9 @@ void CTovinFormat::x_FinishInit(bool use_sum_statistics)
     }
     m_IsIterative = m_Options->IsIterativeSearch();
     m_LongSeqIds = s_LongSeqIdsConfigured();
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_Sam) {
+        x_InitSAMFormatter();
+    }
 }
 
 void CTovinFormat::x_InitAccumulators(void)
@@ -303,19 +305,6 @@ void CTovinFormat::x_InitScoreMatrix(void)
     CAlignFormatUtil::GetAsciiProteinMatrix(m_MatrixName, m_ScoreMatrix);
 }
 
-// Seam: the structured writers' per-query part; their formats are refused
-// at construction until they land.
-void CTovinFormat::x_PrintStructuredReport(const CSearchResults&,
-                                           CConstRef<CTovinQueryVector>)
-{
-}
-
-// Seam: the search archive arrives with the structured reports.
-void CTovinFormat::WriteArchive(const CSearchResultSet&, CConstRef<CTovinQueryVector>)
-{
-    VORN_THROW(CException, eUnknown, "The search archive is not available in this build");
-}
-
 Int8 CTovinFormat::GetDbTotalLength(void)
 {
     Int8 total = 0;
@@ -327,8 +316,14 @@ Int8 CTovinFormat::GetDbTotalLength(void)
 
 void CTovinFormat::PrintProlog(void)
 {
-    // The single-file XML2 and JSON headers come with their writers; those
-    // formats are refused at construction until then.
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml2Single) {
+        TovinXML2_PrintHeader(&m_Out);
+        return;
+    }
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_JsonSingle) {
+        TovinJSON_PrintHeader(&m_Out);
+        return;
+    }
     if ( !s_IsTextFormat(m_OutputFormat) ) {
         return;
     }
@@ -417,6 +412,16 @@ void CTovinFormat::PrintEpilog(const CTovinOptions& options)
     if (m_OutputFormat == CFormattingArgs::eOutfmt_CommentedTabular) {
         CTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec);
         tabinfo.PrintNumProcessed(m_QueriesFormatted);
+        return;
+    }
+    if (m_OutputFormat >= CFormattingArgs::eOutfmt_JsonFiles  &&
+        m_OutputFormat <= CFormattingArgs::eOutfmt_Xml2Single) {
+        x_PrintXML2Epilog();
+        return;
+    }
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_Sam) {
+        // The writer holds its header until every record is known.
+        m_SamFormatter->Flush();
         return;
     }
     if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml) {

@@ -103,6 +103,14 @@ void s_Publication(CReference::EPublication kind, const IRegistry& config,
 
 }  // namespace
 
+std::string CReference::GetString(EPublication pub)
+{
+    std::unique_ptr<CVornRegistry> config = s_ReadConfig();
+    std::string citation, link;
+    s_Publication(pub, *config, citation, link);
+    return citation;
+}
+
 std::string CTovinFormatUtil::TovinGetVersion(const std::string program)
 {
     std::string name = program;

@@ -181,7 +181,7 @@ int CRPSTovinApp::Run(void)
             }
 
             if (archive) {
-                formatter.WriteArchive(*results, query_batch);
+                formatter.WriteArchive(*queries, *opts_hndl, *results, 0, bah.GetMessages());
                 bah.ResetMessages();
             } else {
                 TovinFormatter_PreFetchSequenceData(*results, scope, fmt);

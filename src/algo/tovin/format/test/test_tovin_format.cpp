@@ -243,9 +243,6 @@ TEST_F(TovinFormat, UnavailableReportsAreRefused)
     const SCase cases[] = {
         {CFormattingArgs::eOutfmt_Pairwise, true},
         {CFormattingArgs::eOutfmt_OrganismReport, true},
-        {CFormattingArgs::eOutfmt_Xml, false},
-        {CFormattingArgs::eOutfmt_Sam, false},
-        {CFormattingArgs::eOutfmt_Archive, false},
     };
     for (const SCase& c : cases) {
         EXPECT_THROW(Report(c.format, {}, "", c.html), CException) << c.format;
