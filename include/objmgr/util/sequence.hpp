@@ -11,6 +11,9 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
 
+#include <corelib/vorntime.hpp>
+
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,7 +83,96 @@ private:
     CScope* m_Scope;
 };
 
+/// The first element of the container with the strictly lowest score;
+/// ties keep the earlier one, and an element scoring the largest int is
+/// never chosen.
+template<class TContainer, class TScoreFunc>
+typename TContainer::value_type FindBestChoice(const TContainer& container,
+                                               TScoreFunc score_func)
+{
+    typename TContainer::value_type best{};
+    int best_score = 2147483647;
+    for (const auto& elem : container) {
+        const int score = score_func(elem);
+        if (score < best_score) {
+            best = elem;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
 namespace sequence {
+
+// ---- id choice ----
+
+/// The low 8 bits choose what is wanted; the flag bits modify it.
+typedef int EGetIdType;
+enum : int {
+    eGetId_Gi          = 0,
+    eGetId_AccVer      = 1,
+    eGetId_Best        = 2,
+    eGetId_NoChoice    = 3,
+    eGetId_TextScore   = 4,
+    eGetId_Canonical   = 5,
+    eGetId_WorstRank   = 6,
+    eGetId_FastaAARank = 7,
+    eGetId_FastaNARank = 8,
+    eGetId_TypeMask    = 0xff,
+    eGetId_Verify      = 0x100,
+    eGetId_ThrowOnError = 0x200
+};
+
+typedef int EAccessionVersion;
+enum : int {
+    eWithVersion    = 0,
+    eWithoutVersion = 1
+};
+
+class CSeqIdFromHandleException : public CException
+{
+public:
+    enum EErrCode : int {
+        eNoSynonyms,
+        eRequestedIdNotFound
+    };
+    const char* GetErrCodeString(void) const override;
+    VORN_EXCEPTION_DEFAULT(CSeqIdFromHandleException, CException);
+};
+
+/// Lower is better; the largest int means never chosen.
+int Score_SeqIdHandle(const CSeq_id_Handle& idh);
+int BestRank_SeqIdHandle(const CSeq_id_Handle& idh);
+int WorstRank_SeqIdHandle(const CSeq_id_Handle& idh);
+int FastaAARank_SeqIdHandle(const CSeq_id_Handle& idh);
+int FastaNARank_SeqIdHandle(const CSeq_id_Handle& idh);
+
+/// The choice from a list; the core of the other forms.
+CSeq_id_Handle x_GetId(const std::vector<CSeq_id_Handle>& ids, EGetIdType type);
+CSeq_id_Handle GetId(const CBioseq_Handle& handle, EGetIdType type = eGetId_Best);
+CSeq_id_Handle GetId(const CSeq_id_Handle& idh, CScope& scope, EGetIdType type = eGetId_Best);
+CSeq_id_Handle GetId(const CSeq_id& id, CScope& scope, EGetIdType type = eGetId_Best);
+CSeq_id_Handle GetId(const std::list<CRef<CSeq_id>>& ids, EGetIdType type = eGetId_Best);
+CSeq_id_Handle GetId(const CBioseq& seq, EGetIdType type = eGetId_Best);
+
+/// In these four only the flag bits of `flags` count.
+TGi GetGiForId(const CSeq_id& id, CScope& scope, EGetIdType flags = 0);
+std::string GetAccessionForId(const CSeq_id& id, CScope& scope,
+                              EAccessionVersion use_version = eWithVersion,
+                              EGetIdType flags = 0);
+TGi GetGiForAccession(const std::string& acc, CScope& scope, EGetIdType flags = 0);
+std::string GetAccessionForGi(TGi gi, CScope& scope,
+                              EAccessionVersion use_version = eWithVersion,
+                              EGetIdType flags = 0);
+
+/// The last sequence of the replacement history; empty on a cycle or a
+/// broken link.
+CSeq_id_Handle FindLatestSequence(const CSeq_id_Handle& idh, CScope& scope);
+CSeq_id_Handle FindLatestSequence(const CSeq_id_Handle& idh, CScope& scope,
+                                  const CTime& tlim);
+/// Null when the walk finds no sequence.
+CConstRef<CSeq_id> FindLatestSequence(const CSeq_id& id, CScope& scope);
+CConstRef<CSeq_id> FindLatestSequence(const CSeq_id& id, CScope& scope, const CTime& tlim);
 
 // ---- length, identity and extremes ----
 
