@@ -166,6 +166,9 @@ TEST(SeqIdChoice, FailedChoicesThrowOnlyWhenAsked)
     s_ExpectNotFound([&] { GetId(pir_zorph, eGetId_AccVer | eGetId_ThrowOnError); },
                      "sequence::GetId(): text seq-id not found in the list");
     EXPECT_FALSE(GetId(local, eGetId_NoChoice | eGetId_ThrowOnError));
+    std::list<CRef<CSeq_id>> with_null = local;
+    with_null.push_back(CRef<CSeq_id>());
+    EXPECT_THROW(GetId(with_null, eGetId_Best), CCoreException);
 
     // the bioseq form adds its own failure for choices that do not throw
     SLocScope s;
