@@ -2,8 +2,9 @@
 #define OBJMGR_UTIL___SEQUENCE__HPP
 
 /// @file sequence.hpp
-/// Locations measured, compared and mapped in a scope, and small lookups
-/// of a sequence's source, molecule, parent and protein.
+/// Locations measured, compared and mapped in a scope, small lookups of a
+/// sequence's source, molecule, parent and protein, the id a report shows
+/// for a sequence, and the nucleotide pattern search.
 
 #include <objmgr/scope.hpp>
 #include <objmgr/bioseq_handle.hpp>
