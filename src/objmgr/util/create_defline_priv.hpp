@@ -8,7 +8,7 @@
 #include <corelib/tempstr.hpp>
 #include <corelib/vorndiag.hpp>
 
-#include <deque>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,8 +103,9 @@ public:
 private:
     bool                    m_ShowMods;
     CTextJoiner<64>         m_Joiner;
-    /// Values rewritten for the modifier line; a deque keeps them in place.
-    std::deque<std::string> m_Quoted;
+    /// Values rewritten for the modifier line; a list keeps them in place
+    /// and costs nothing until used.
+    std::list<std::string>  m_Quoted;
 };
 
 } // namespace sequence
