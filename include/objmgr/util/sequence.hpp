@@ -2,8 +2,9 @@
 #define OBJMGR_UTIL___SEQUENCE__HPP
 
 /// @file sequence.hpp
-/// Locations measured, compared and mapped in a scope, and small lookups
-/// of a sequence's source, molecule, parent and protein.
+/// Locations measured, compared and mapped in a scope, small lookups of a
+/// sequence's source, molecule, parent and protein, the id a report shows
+/// for a sequence, and the nucleotide pattern search.
 
 #include <objmgr/scope.hpp>
 #include <objmgr/bioseq_handle.hpp>
@@ -11,6 +12,10 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
 
+#include <corelib/vorntime.hpp>
+
+#include <cctype>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,7 +85,280 @@ private:
     CScope* m_Scope;
 };
 
+/// The first element of the container with the strictly lowest score;
+/// ties keep the earlier one, and an element scoring the largest int is
+/// never chosen.
+template<class TContainer, class TScoreFunc>
+typename TContainer::value_type FindBestChoice(const TContainer& container,
+                                               TScoreFunc score_func)
+{
+    typename TContainer::value_type best{};
+    int best_score = 2147483647;
+    for (const auto& elem : container) {
+        const int score = score_func(elem);
+        if (score < best_score) {
+            best = elem;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+/// A multi-word matcher: a trie with failure links, fed one character at a
+/// time, whose states tell which words end at the current character.
+template<class MatchType>
+class CTextFsm
+{
+public:
+    class CState
+    {
+    public:
+        std::map<char, int>    m_Edges;
+        std::vector<MatchType> m_Outputs;
+        int                    m_FailState = 0;
+    };
+
+    explicit CTextFsm(bool case_sensitive = false)
+        : m_Ready(false), m_StateTable(1), m_MatchCase(case_sensitive)
+    {}
+
+    void AddWord(const std::string& word, const MatchType& match);
+    /// Failure links and inherited outputs; once, after the last word.
+    void ComputeFail(void);
+    /// -1 when `state` is not a state of the automaton.
+    int GetNextState(int state, char ch) const;
+
+    /// The matches of the words that end on reaching `state`.
+    const std::vector<MatchType>& GetOutputs(int state) const
+    {
+        static const std::vector<MatchType> kNone;
+        return x_IsState(state) ? m_StateTable[state].m_Outputs : kNone;
+    }
+    bool IsReady(void) const { return m_Ready; }
+
+private:
+    bool x_IsState(int state) const
+    {
+        return state >= 0 && size_t(state) < m_StateTable.size();
+    }
+    char x_Fold(char ch) const
+    {
+        return m_MatchCase ? ch : char(toupper(static_cast<unsigned char>(ch)));
+    }
+
+    bool                m_Ready;
+    std::vector<CState> m_StateTable;
+    bool                m_MatchCase;
+};
+
+template<class MatchType>
+void CTextFsm<MatchType>::AddWord(const std::string& word, const MatchType& match)
+{
+    int state = 0;
+    size_t i = 0;
+    for (; i < word.size(); ++i) {
+        const std::map<char, int>& edges = m_StateTable[state].m_Edges;
+        auto next = edges.find(x_Fold(word[i]));
+        if (next == edges.end()) {
+            break;
+        }
+        state = next->second;
+    }
+    for (; i < word.size(); ++i) {
+        const int added = int(m_StateTable.size());
+        m_StateTable.emplace_back();
+        m_StateTable[state].m_Edges[x_Fold(word[i])] = added;
+        state = added;
+    }
+    m_StateTable[state].m_Outputs.push_back(match);
+}
+
+template<class MatchType>
+void CTextFsm<MatchType>::ComputeFail(void)
+{
+    if (m_Ready) {
+        return;
+    }
+    // Breadth first: a state's failure state is always shallower, so it is
+    // complete, inherited outputs included, before the state is handled.
+    // The queue is a chain of next-links, 0 ending it.
+    std::vector<int> next_link(m_StateTable.size(), 0);
+    int tail = 0;
+    auto append = [&](int s) {
+        next_link[tail] = s;
+        next_link[s] = 0;
+        tail = s;
+    };
+    for (const auto& edge : m_StateTable[0].m_Edges) {
+        m_StateTable[edge.second].m_FailState = 0;
+        append(edge.second);
+    }
+    for (int r = next_link[0]; r != 0; r = next_link[r]) {
+        for (const auto& edge : m_StateTable[r].m_Edges) {
+            const int s = edge.second;
+            append(s);
+            const int fail = GetNextState(m_StateTable[r].m_FailState, edge.first);
+            m_StateTable[s].m_FailState = fail;
+            const std::vector<MatchType>& inherited = m_StateTable[fail].m_Outputs;
+            std::vector<MatchType>& outputs = m_StateTable[s].m_Outputs;
+            outputs.insert(outputs.end(), inherited.begin(), inherited.end());
+        }
+    }
+    m_Ready = true;
+}
+
+template<class MatchType>
+int CTextFsm<MatchType>::GetNextState(int state, char ch) const
+{
+    if (!x_IsState(state)) {
+        return -1;
+    }
+    const char key = x_Fold(ch);
+    for (;;) {
+        const std::map<char, int>& edges = m_StateTable[state].m_Edges;
+        auto next = edges.find(key);
+        if (next != edges.end()) {
+            return next->second;
+        }
+        if (state == 0) {
+            return 0;
+        }
+        state = m_StateTable[state].m_FailState;
+    }
+}
+
+/// Named nucleotide patterns, ambiguity letters and both strands, found
+/// in sequences and reported to a client.
+class CSeqSearch
+{
+public:
+    typedef unsigned int TPatternFlags;
+    enum : unsigned int {
+        fTopStrandOnly   = 1,   ///< no reverse complement
+        fExpandAmbiguous = 2,   ///< every A/C/G/T reading of ambiguity letters
+        fAddNVariants    = 4    ///< also each text with one position as 'N'
+    };
+
+    class CPatternInfo
+    {
+    public:
+        CPatternInfo(const std::string& name, const std::string& text, Int2 cut_site,
+                     ENa_strand strand)
+            : m_PatternName(name), m_PatternText(text), m_CutOffset(cut_site),
+              m_PatternStrand(strand)
+        {}
+
+        std::string m_PatternName;
+        std::string m_PatternText;   ///< as stored, after expansion
+        Int2        m_CutOffset;
+        ENa_strand  m_PatternStrand;
+    };
+
+    class IClient
+    {
+    public:
+        virtual ~IClient(void) {}
+        /// False skips the remaining matches that end at this position.
+        virtual bool OnMatch(const CPatternInfo& pattern, int position) = 0;
+    };
+
+    explicit CSeqSearch(IClient* client = nullptr, TPatternFlags flags = 0);
+
+    /// Throws CUtilException eNoInput for a blank name or sequence.
+    void AddNucleotidePattern(const std::string& name, const std::string& sequence,
+                              Int2 cut_site, TPatternFlags flags = 0);
+
+    /// The state after `ch`, reporting the matches that end at `position`
+    /// and start below `length`; the first call passes state 0.
+    int Search(int current_state, char ch, int position, int length);
+    /// The whole sequence, across the origin when it is circular.
+    void Search(const CBioseq_Handle& bsh);
+
+private:
+    void x_AddNucleotidePattern(const std::string& name, const std::string& pattern,
+                                Int2 cut_site, ENa_strand strand, TPatternFlags flags);
+    void x_ExpandPattern(const std::string& pattern, std::string& buffer, size_t pos,
+                         CPatternInfo& info, TPatternFlags flags);
+    void x_AddPattern(CPatternInfo& info, std::string text, TPatternFlags flags);
+    void x_StorePattern(CPatternInfo& info, const std::string& text);
+
+    IClient*                 m_Listener;
+    TPatternFlags            m_SearchFlags;
+    size_t                   m_MaxPatternLength;
+    CTextFsm<CPatternInfo>   m_Automaton;
+};
+
 namespace sequence {
+
+// ---- id choice ----
+
+/// The low 8 bits choose what is wanted; the flag bits modify it.
+typedef int EGetIdType;
+enum : int {
+    eGetId_Gi          = 0,
+    eGetId_AccVer      = 1,
+    eGetId_Best        = 2,
+    eGetId_NoChoice    = 3,
+    eGetId_TextScore   = 4,
+    eGetId_Canonical   = 5,
+    eGetId_WorstRank   = 6,
+    eGetId_FastaAARank = 7,
+    eGetId_FastaNARank = 8,
+    eGetId_TypeMask    = 0xff,
+    eGetId_Verify      = 0x100,
+    eGetId_ThrowOnError = 0x200
+};
+
+typedef int EAccessionVersion;
+enum : int {
+    eWithVersion    = 0,
+    eWithoutVersion = 1
+};
+
+class CSeqIdFromHandleException : public CException
+{
+public:
+    enum EErrCode : int {
+        eNoSynonyms,
+        eRequestedIdNotFound
+    };
+    const char* GetErrCodeString(void) const override;
+    VORN_EXCEPTION_DEFAULT(CSeqIdFromHandleException, CException);
+};
+
+/// Lower is better; the largest int means never chosen.
+int Score_SeqIdHandle(const CSeq_id_Handle& idh);
+int BestRank_SeqIdHandle(const CSeq_id_Handle& idh);
+int WorstRank_SeqIdHandle(const CSeq_id_Handle& idh);
+int FastaAARank_SeqIdHandle(const CSeq_id_Handle& idh);
+int FastaNARank_SeqIdHandle(const CSeq_id_Handle& idh);
+
+/// The choice from a list; the core of the other forms.
+CSeq_id_Handle x_GetId(const std::vector<CSeq_id_Handle>& ids, EGetIdType type);
+CSeq_id_Handle GetId(const CBioseq_Handle& handle, EGetIdType type = eGetId_Best);
+CSeq_id_Handle GetId(const CSeq_id_Handle& idh, CScope& scope, EGetIdType type = eGetId_Best);
+CSeq_id_Handle GetId(const CSeq_id& id, CScope& scope, EGetIdType type = eGetId_Best);
+CSeq_id_Handle GetId(const std::list<CRef<CSeq_id>>& ids, EGetIdType type = eGetId_Best);
+CSeq_id_Handle GetId(const CBioseq& seq, EGetIdType type = eGetId_Best);
+
+/// In these four only the flag bits of `flags` count.
+TGi GetGiForId(const CSeq_id& id, CScope& scope, EGetIdType flags = 0);
+std::string GetAccessionForId(const CSeq_id& id, CScope& scope,
+                              EAccessionVersion use_version = eWithVersion,
+                              EGetIdType flags = 0);
+TGi GetGiForAccession(const std::string& acc, CScope& scope, EGetIdType flags = 0);
+std::string GetAccessionForGi(TGi gi, CScope& scope,
+                              EAccessionVersion use_version = eWithVersion,
+                              EGetIdType flags = 0);
+
+/// The last sequence of the replacement history; empty on a cycle or a
+/// broken link.
+CSeq_id_Handle FindLatestSequence(const CSeq_id_Handle& idh, CScope& scope);
+CSeq_id_Handle FindLatestSequence(const CSeq_id_Handle& idh, CScope& scope,
+                                  const CTime& tlim);
+/// Null when the walk finds no sequence.
+CConstRef<CSeq_id> FindLatestSequence(const CSeq_id& id, CScope& scope);
+CConstRef<CSeq_id> FindLatestSequence(const CSeq_id& id, CScope& scope, const CTime& tlim);
 
 // ---- length, identity and extremes ----
 

@@ -73,11 +73,9 @@ std::vector<CConstRef<CSeq_feat>> s_FindFeatures(const CBioseq_Handle& bh,
     return found;
 }
 
-/// Seam: the best id of a handle comes with the id-choice issue; until
-/// then it is the id the handle was reached by.
 std::string s_BestIdText(const CBioseq_Handle& bh)
 {
-    return bh.GetAccessSeq_id_Handle().AsString();
+    return GetId(bh, eGetId_Best).AsString();
 }
 
 } // namespace

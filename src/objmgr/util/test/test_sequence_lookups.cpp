@@ -171,6 +171,8 @@ TEST(SequenceLookups, ProteinNames)
         {CBioseq_Handle(), "GetProteinName: null handle"},
         {f.Get("lcl|nuc1"), "GetProteinName(lcl|nuc1): the sequence is not a protein"},
         {f.Get("lcl|P"), "GetProteinName(lcl|P): the sequence does't have prot feature"},
+        // reached by its gi, named by its best id
+        {f.Get("gi|42"), "GetProteinName(lcl|S1): the sequence is not a protein"},
     };
     for (const auto& r : refused) {
         try {
