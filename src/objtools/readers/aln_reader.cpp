@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <stdexcept>
 
 
 namespace vorn {
@@ -422,7 +423,13 @@ CRef<CSeq_entry> CAlnReader::GetSeqEntry(TFastaFlags fasta_flags)
             inst.SetSeq_data().SetIupacaa().Set(residues);
         } else {
             inst.SetSeq_data().SetIupacna().Set(residues);
-            CSeqportUtil::Pack(&inst.SetSeq_data(), TSeqPos(residues.size()));
+            try {
+                CSeqportUtil::Pack(&inst.SetSeq_data(), TSeqPos(residues.size()));
+            } catch (const std::runtime_error&) {
+                // Letters no nucleotide coding holds (a short protein row
+                // of undecided type) are kept as amino-acid text.
+                inst.SetSeq_data().SetIupacaa().Set(residues);
+            }
         }
         CRef<CSeq_entry> member(new CSeq_entry);
         member->SetSeq(*seq);

@@ -291,3 +291,20 @@ TEST(AlnReader, AlignmentAndEntry)
     EXPECT_EQ(set.GetSeq_set().front()->GetSeq().GetId().front().GetPointer(),
               ds.GetIds().front().GetPointer());
 }
+
+TEST(AlnReader, RowsOfUndecidedType)
+{
+    // Too short to tell: letters a nucleotide coding holds are packed, the
+    // others kept as amino-acid text instead of failing the entry.
+    std::istringstream in("a  MUV\nb  ACG\n");
+    CAlnReader reader(in);
+    reader.SetClustal(CAlnReader::eProteinAlphabet);
+    reader.Read(false, true);
+    CRef<CSeq_entry> entry;
+    ASSERT_NO_THROW(entry = reader.GetSeqEntry());
+    const CSeq_inst& first = entry->GetSet().GetSeq_set().front()->GetSeq().GetInst();
+    EXPECT_EQ(first.GetSeq_data().GetIupacaa().Get(), "MUV");
+    const CSeq_inst& second = entry->GetSet().GetSeq_set().back()->GetSeq().GetInst();
+    EXPECT_FALSE(second.GetSeq_data().IsIupacaa());
+    EXPECT_EQ(second.GetLength(), 3u);
+}
