@@ -3,6 +3,10 @@
 // in; the built program on it prints every report format's checked-in
 // output for three queries (a globin, an fn3 domain, random residues that
 // hit nothing); the README's command on it prints what the README shows.
+#include "seed_db_writer.hpp"
+
+#include <objtools/readers/aln_reader.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +24,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using namespace vorn;
 
 namespace {
 
@@ -104,6 +109,33 @@ protected:
 };
 
 } // namespace
+
+TEST(SeedWriter, ConsensusOverTheColumnsMostRowsOccupy)
+{
+    // Stockholm blocks join by name; "." and "~" are gaps, residues upper case.
+    std::istringstream text("# STOCKHOLM 1.0\n#=GF DE   A small family\n"
+                            "s1/1-5  MK.Aw\ns2      MR-Ag\n"
+                            "s3      -KC~v\ns4      -R.Cw\n\n"
+                            "s1/1-5  Y\ns2      -\ns3      -\ns4      Y\n//\n");
+    const seqdb_test::SSeedAlignment seed = seqdb_test::ReadStockholm(text, "small");
+    ASSERT_EQ(seed.rows.size(), 4u);
+    EXPECT_EQ(seed.rows[0].second, "MK-AWY");
+    EXPECT_EQ(seed.description, "A small family");
+    // Columns 0 and 5 hold two residues of four and column 2 one: not
+    // profile positions; in column 1 K and R tie and K comes first.
+    const std::string master = seqdb_test::ConsensusRow(seed);
+    EXPECT_EQ(master, "-K-AW-");
+    EXPECT_EQ(seqdb_test::SeedTitle(seed), "small A small family (4 seed sequences)");
+
+    // The ClustalW text reads back row for row, the master first.
+    std::istringstream clustal(seqdb_test::ClustalText(seed, master));
+    objects::CAlnReader reader(clustal);
+    reader.SetClustal(objects::CAlnReader::eProteinAlphabet);
+    reader.Read(false, true);
+    EXPECT_EQ(reader.GetIds(), (std::vector<std::string>{"consensus", "s1/1-5", "s2", "s3", "s4"}));
+    EXPECT_EQ(reader.GetSeqs().front(), master);
+    EXPECT_EQ(reader.GetSeqs()[3], "-KC-V-");
+}
 
 TEST(FamiliesDb, RebuildsByteForByte)
 {
