@@ -775,13 +775,10 @@ void CParse::x_TakeRecords(const std::vector<size_t>& starts, size_t segments)
         std::string id_text = head.text;
         if (m_GenLocalIds)
             id_text = "lcl|" + std::to_string(s_LocalId++) + " " + head.text.substr(1);
-        // Segments of one sequence share its id.
-        const size_t first = s - s % segments;
-        SSeq* seq = nullptr;
-        if (s == first) {
-            m_Seqs.push_back({id_text, head.num, {}});
-        }
-        seq = &m_Seqs.back();
+        // Each record is a sequence; in a segmented file they take the
+        // segment positions in turn.
+        m_Seqs.push_back({id_text, head.num, {}});
+        SSeq* seq = &m_Seqs.back();
         const std::vector<size_t>& want = expected[s % segments];
         size_t k = 0;
         for (; k < want.size() && k < lines[s].size(); ++k) {

@@ -147,6 +147,15 @@ TEST(AlnFileParser, Layouts)
         {"contiguous words", "first MKVLLA QWERTY second MKVLLS QWERTS\n",
          {"first", "second"},
          {"MKVLLAQWERTY", "MKVLLSQWERTS"}},
+        {"nexus: commands, matrix and the closing lines dropped",
+         "#NEXUS\nbegin data;\ndimensions ntax=2 nchar=6;\nformat missing=? gap=-;\nmatrix\n"
+         "one  MKV-LL\ntwo  MKVELL\n;\nend;\n",
+         {"one", "two"},
+         {"MKV-LL", "MKVELL"}},
+        {"segments in brackets, one record each",
+         "[\n>a1\nMKVL\n>a2\nAQ\n]\n[\n>b1\nMKIL\n>b2\nAE\n]\n",
+         {"a1", "a2", "b1", "b2"},
+         {"MKVL", "AQ", "MKIL", "AE"}},
     };
     for (const auto& c : cases) {
         const SParsed p = Parse(c.text);
@@ -180,6 +189,15 @@ TEST(AlnFileParser, Problems)
         {"row of gaps only", "a  ----\nb  MKIV\n", "", false, "No data found"},
         {"phylip count differs", "3 4\na  MKIV\nb  MKIV\n", "", true,
          "Expected 3 sequences, found 2"},
+        {"nexus gap other than ours", "#NEXUS\nformat gap=*;\nmatrix\na  MKIV\nb  MKIV\n;\n", "",
+         true, "Specified GAP character does not match NEXUS comment in file (specified -, comment *)"},
+        {"segment counts differ",
+         // Then no layout holds the bracketed records: nothing is returned.
+         "[\n>a1\nMKVL\n>a2\nAQ\n]\n[\n>b1\nMKIL\n]\n[\n>c1\nMKIL\n>c2\nAE\n]\n", "", false,
+         "This segmented set contains a different number of segments (1) than expected (2)."},
+        {"segments beside unbracketed records",
+         "[\n>a1\nMKVL\n>a2\nAQ\n]\n[\n>b1\nMKIL\n>b2\nAE\n]\n>c\nMKIL\n", "", false,
+         "as well as sequences not in brackets at lines 13."},
         {"bad organism comment", ">a org=human\nMKIV\n>b\nMKIV\n", "", true,
          "improperly formatted organism description"},
     };
