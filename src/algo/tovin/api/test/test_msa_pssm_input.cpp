@@ -133,23 +133,26 @@ TEST(ZevOvezoInputClustalW, MatchingRowMovesToTheTop)
 
 TEST(ZevOvezoInputClustalW, UnalignedStretches)
 {
-    const std::string query(24, 'A');
-    const std::string nine = "--" + std::string(5, 'C') + std::string(9, '-') + "CCCCCC--";
-    const std::string ten = "-" + std::string(5, 'C') + std::string(10, '-') + "CCCCCCC-";
+    // Two last columns where only "none" has residues: the query's gaps.
+    const std::string query = std::string(24, 'A') + "--";
+    const std::string nine = "--" + std::string(5, 'C') + std::string(9, '-') + "CCCCCC----";
+    const std::string ten = "-" + std::string(5, 'C') + std::string(10, '-') + "CCCCCCC---";
+    const std::string none = std::string(24, '-') + "CC";
     std::unique_ptr<CZevOvezoInputClustalW> in =
-        Input(Clustal({{"q", query}, {"nine", nine}, {"ten", ten}}));
+        Input(Clustal({{"q", query}, {"nine", nine}, {"ten", ten}, {"none", none}}));
     in->Process();
     EXPECT_EQ(Cells(in->GetData(), 1), ".." + std::string(5, 'C') + std::string(9, '-')
                                            + "CCCCCC..");
     EXPECT_EQ(Cells(in->GetData(), 2), "." + std::string(5, 'C') + std::string(10, '.')
                                            + "CCCCCCC.");
+    EXPECT_EQ(Cells(in->GetData(), 3), std::string(24, '.'));
     EXPECT_TRUE(in->GetData()->data[1][2].residue != 0);
     // The query row reads as nucleotides to the reader; its letters still
     // find it.
     ASSERT_TRUE(in->GetQueryForPssm().NotEmpty());
     EXPECT_EQ(in->GetQueryForPssm()->GetId().front()->GetLocal().GetStr(), "q");
     // A row of gaps only is refused by the reader, which then has no entry.
-    EXPECT_THROW(Input(Clustal({{"q", query}, {"nine", nine}, {"none", std::string(24, '-')}})),
+    EXPECT_THROW(Input(Clustal({{"q", query}, {"nine", nine}, {"none", std::string(26, '-')}})),
                  CObjReaderParseException);
 }
 
