@@ -3,7 +3,6 @@
 #include <algo/tovin/core/tovin_encoding.hpp>
 #include <objtools/readers/aln_reader.hpp>
 #include <objtools/readers/reader_exception.hpp>
-#include <objects/general/Object_id.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/seqport_util.hpp>
@@ -14,8 +13,6 @@
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
-#include <map>
-#include <sstream>
 
 namespace vorn {
 namespace tovin {
