@@ -1,7 +1,8 @@
 #include <algo/tovin/api/msa_pssm_input.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/core/tovin_encoding.hpp>
-#include <objects/general/Object_id.hpp>
+#include <objtools/readers/aln_reader.hpp>
+#include <objtools/readers/reader_exception.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/seqport_util.hpp>
@@ -12,8 +13,6 @@
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
-#include <map>
-#include <sstream>
 
 namespace vorn {
 namespace tovin {
@@ -33,63 +32,6 @@ unsigned char s_Code(char ch)
 {
     const unsigned char c = static_cast<unsigned char>(toupper(static_cast<unsigned char>(ch)));
     return c < 128 ? AMINOACID_TO_VORNSTDAA[c] : 0;
-}
-
-/// Seam: the alignment reader comes with the text readers' issue.  Until
-/// then: rows of "name residues [count]" in blocks, the header line and the
-/// conservation lines (those that begin with a blank) skipped; a row's
-/// residues are the concatenation of its lines in every block, in the order
-/// the names first appear.  Returns false when the rows differ in length.
-bool s_ReadClustalAlignment(std::istream& in, std::vector<std::string>& rows,
-                            CRef<CSeq_entry>& entry)
-{
-    std::vector<std::string> names;
-    std::map<std::string, size_t> index;
-    std::string line;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (first && line.compare(0, 7, "CLUSTAL") == 0) {
-            first = false;
-            continue;
-        }
-        first = false;
-        if (line.empty() || isspace(static_cast<unsigned char>(line[0])))
-            continue;
-        std::istringstream words(line);
-        std::string name, residues;
-        if (!(words >> name >> residues))
-            continue;
-        auto it = index.find(name);
-        if (it == index.end()) {
-            it = index.emplace(name, names.size()).first;
-            names.push_back(name);
-            rows.emplace_back();
-        }
-        rows[it->second] += residues;
-    }
-    entry.Reset(new CSeq_entry);
-    CBioseq_set& set = entry->SetSet();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        std::string letters;
-        for (char ch : rows[i])
-            if (ch != '-')
-                letters += char(toupper(static_cast<unsigned char>(ch)));
-        CRef<CBioseq> seq(new CBioseq);
-        CRef<CSeq_id> id(new CSeq_id);
-        id->SetLocal().SetStr(names[i]);
-        seq->SetId().push_back(id);
-        seq->SetInst().SetRepr(CSeq_inst::eRepr_raw);
-        seq->SetInst().SetMol(CSeq_inst::eMol_aa);
-        seq->SetInst().SetLength(TSeqPos(letters.size()));
-        seq->SetInst().SetSeq_data().SetIupacaa().Set(letters);
-        CRef<CSeq_entry> member(new CSeq_entry);
-        member->SetSeq(*seq);
-        set.SetSeq_set().push_back(member);
-    }
-    for (const std::string& row : rows)
-        if (row.size() != rows.front().size())
-            return false;
-    return true;
 }
 
 } // namespace
@@ -142,12 +84,23 @@ CRef<CBioseq> CZevOvezoInputClustalW::GetQueryForPssm(void)
 
 void CZevOvezoInputClustalW::x_ReadAsciiMsa(std::istream& input_file)
 {
-    if (!s_ReadClustalAlignment(input_file, m_AsciiMsa, m_SeqEntry)) {
-        VORN_THROW(CTovinException, eInvalidOptions,
-                   std::string("Repeated Seq-IDs detected in multiple sequence ")
-                       + "alignment file, please ensure all Seq-IDs are unique "
-                       + "before proceeding.");
+    CAlnReader reader(input_file);
+    reader.SetClustal(CAlnReader::eProteinAlphabet);
+    try {
+        reader.Read(false, true);
+    } catch (const CObjReaderParseException& e) {
+        // A repeated id is joined into one longer row by the reader.
+        if (e.GetErrCode() == CObjReaderParseException::eFormat
+            && e.GetMsg().find("Not all sequences have same length") != std::string::npos) {
+            VORN_THROW(CTovinException, eInvalidOptions,
+                       std::string("Repeated Seq-IDs detected in multiple sequence ")
+                           + "alignment file, please ensure all Seq-IDs are unique "
+                           + "before proceeding.");
+        }
+        // Any other failure surfaces through the entry asked for below.
     }
+    m_AsciiMsa = reader.GetSeqs();
+    m_SeqEntry = reader.GetSeqEntry();
 }
 
 void CZevOvezoInputClustalW::x_ExtractQueryFromMsa(unsigned int master_index)
@@ -275,8 +228,20 @@ void CZevOvezoInputClustalW::x_ExtractQueryForPssm(void)
         if (!data.IsVornstdaa()) {
             // Residues with no standard code cannot be the query's.
             try {
-                CSeqportUtil::Convert(data, &converted, CSeq_data::e_Vornstdaa);
+                if (it->GetInst().GetMol() == CSeq_inst::eMol_aa || data.IsIupacaa()) {
+                    CSeqportUtil::Convert(data, &converted, CSeq_data::e_Vornstdaa);
+                } else {
+                    // A protein row the reader took for nucleotides: its
+                    // letters are the residues.
+                    CSeq_data letters;
+                    CSeqportUtil::Convert(data, &letters, CSeq_data::e_Iupacna);
+                    std::vector<char>& out = converted.SetVornstdaa().Set();
+                    for (char ch : letters.GetIupacna().Get())
+                        out.push_back(char(s_Code(ch)));
+                }
             } catch (const std::runtime_error&) {
+                continue;
+            } catch (const CException&) {
                 continue;
             }
             codes = &converted;

@@ -7,6 +7,7 @@
 #include <objects/scoremat/Pssm.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seqloc/Seq_id.hpp>
+#include <objtools/readers/reader_exception.hpp>
 #include "scope_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -89,27 +90,31 @@ TEST(ZevOvezoInputClustalW, QueryAndMasterRow)
     EXPECT_EQ(in->GetData()->dimensions->num_seqs, 1u);
 
     // An X in the query matches a U in a row, not the other way round.
-    EXPECT_NO_THROW(Input(Clustal({{"a", "MUV"}}), "MXV"));
+    EXPECT_NO_THROW(Input(Clustal({{"a", "MUV"}, {"b", "MUV"}}), "MXV"));
     test::ExpectTovinFailures(
         {
-            {[&] { Input(Clustal({{"a", "MXV"}}), "MUV"); },
+            {[&] { Input(Clustal({{"a", "MXV"}, {"b", "MXV"}}), "MUV"); },
              "No sequence in the multiple sequence alignment provided matches the query "
              "sequence"},
-            {[&] { Input(Clustal({{"a", "--MKI"}}), "MKV"); },
+            {[&] { Input(Clustal({{"a", "--MKI"}, {"b", "--MKI"}}), "MKV"); },
              "No sequence in the multiple sequence alignment provided matches the query "
              "sequence"},
             // A row that only begins with the query would need more columns.
-            {[&] { Input(Clustal({{"a", "MKVL"}}), "MKV"); },
+            {[&] { Input(Clustal({{"a", "MKVL"}, {"b", "MKVL"}}), "MKV"); },
              "No sequence in the multiple sequence alignment provided matches the query "
              "sequence"},
             {[&] { Input(text, "", 3); },
              "Invalid master sequence index, please use a value between 1 and 3"},
             // A name given twice in one block makes its row longer.
-            {[&] { Input(Clustal({{"a", "MKV"}, {"b", "MKV"}, {"a", "MKV"}})); },
+            {[&] { Input(Clustal({{"a", "MKV"}, {"b", "MKV"}, {"a", "MKI"}})); },
              "Repeated Seq-IDs detected in multiple sequence alignment file, please ensure "
              "all Seq-IDs are unique before proceeding."},
         },
         CTovinException::eInvalidOptions);
+    // The same row twice under one name reads as a replicated row: the
+    // reader's own failure reaches the caller.
+    EXPECT_THROW(Input(Clustal({{"a", "MKV"}, {"b", "MKV"}, {"a", "MKV"}})),
+                 CObjReaderParseException);
 }
 
 TEST(ZevOvezoInputClustalW, MatchingRowMovesToTheTop)
@@ -128,10 +133,11 @@ TEST(ZevOvezoInputClustalW, MatchingRowMovesToTheTop)
 
 TEST(ZevOvezoInputClustalW, UnalignedStretches)
 {
-    const std::string query(24, 'A');
-    const std::string nine = "--" + std::string(5, 'C') + std::string(9, '-') + "CCCCCC--";
-    const std::string ten = "-" + std::string(5, 'C') + std::string(10, '-') + "CCCCCCC-";
-    const std::string none(24, '-');
+    // Two last columns where only "none" has residues: the query's gaps.
+    const std::string query = std::string(24, 'A') + "--";
+    const std::string nine = "--" + std::string(5, 'C') + std::string(9, '-') + "CCCCCC----";
+    const std::string ten = "-" + std::string(5, 'C') + std::string(10, '-') + "CCCCCCC---";
+    const std::string none = std::string(24, '-') + "CC";
     std::unique_ptr<CZevOvezoInputClustalW> in =
         Input(Clustal({{"q", query}, {"nine", nine}, {"ten", ten}, {"none", none}}));
     in->Process();
@@ -141,6 +147,13 @@ TEST(ZevOvezoInputClustalW, UnalignedStretches)
                                            + "CCCCCCC.");
     EXPECT_EQ(Cells(in->GetData(), 3), std::string(24, '.'));
     EXPECT_TRUE(in->GetData()->data[1][2].residue != 0);
+    // The query row reads as nucleotides to the reader; its letters still
+    // find it.
+    ASSERT_TRUE(in->GetQueryForPssm().NotEmpty());
+    EXPECT_EQ(in->GetQueryForPssm()->GetId().front()->GetLocal().GetStr(), "q");
+    // A row of gaps only is refused by the reader, which then has no entry.
+    EXPECT_THROW(Input(Clustal({{"q", query}, {"nine", nine}, {"none", std::string(26, '-')}})),
+                 CObjReaderParseException);
 }
 
 TEST(ZevOvezoInputClustalW, SettingsAndTheEngine)

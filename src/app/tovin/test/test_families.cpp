@@ -1,0 +1,211 @@
+// The bundled database of real families: rebuilt from its seed alignments
+// by the writer's tool it is the same byte for byte as the files checked
+// in; the built program on it prints every report format's checked-in
+// output for three queries (a globin, an fn3 domain, random residues that
+// hit nothing); the README's command on it prints what the README shows.
+#include "seed_db_writer.hpp"
+
+#include <objtools/readers/aln_reader.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace vorn;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct SOutcome {
+    int         status = -1;
+    std::string out, err;
+};
+
+/// The program run in `cwd` with `args`; no configuration file, no
+/// database path from the environment.
+SOutcome RunIn(const fs::path& cwd, const std::vector<std::string>& args)
+{
+    static int s_Runs = 0;
+    const fs::path out = fs::temp_directory_path()
+                         / ("families_run_" + std::to_string(getpid()) + "_" + std::to_string(++s_Runs));
+    const std::string out_path = out.string() + ".out", err_path = out.string() + ".err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words{RPSTOVIN_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    std::vector<std::string> env_words{"HOME=" + cwd.string(), "VORN_DONT_USE_VORNRC=1", "TZ=UTC"};
+    for (char** e = environ; *e; ++e) {
+        const std::string kv(*e);
+        const std::string key = kv.substr(0, kv.find('='));
+        if (key != "HOME" && key != "TOVINDB" && key != "BATCH_SIZE" && key != "TZ"
+            && key != "PRE_FETCH_SEQS_LIMIT")
+            env_words.push_back(kv);
+    }
+    std::vector<char*> envp;
+    for (std::string& w : env_words)
+        envp.push_back(&w[0]);
+    envp.push_back(nullptr);
+    SOutcome outcome;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = Slurp(out_path);
+    outcome.err = Slurp(err_path);
+    fs::remove(out_path);
+    fs::remove(err_path);
+    return outcome;
+}
+
+/// A directory with the database's files and the three queries in one file.
+class CFamiliesRun : public ::testing::Test
+{
+protected:
+    void SetUp(void) override
+    {
+        m_Dir = fs::temp_directory_path() / ("families_outfmt_" + std::to_string(getpid()));
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+        const fs::path source(FAMILIES_DIR);
+        for (const auto& entry : fs::directory_iterator(source / "db"))
+            fs::copy_file(entry.path(), m_Dir / entry.path().filename());
+        std::ofstream queries(m_Dir / "queries.fa", std::ios::binary);
+        for (const char* q : {"HBB_HUMAN", "LAR_DROME_fn3.fa", "random120.fa"})
+            queries << Slurp(source / "queries" / q);
+    }
+    void TearDown(void) override { fs::remove_all(m_Dir); }
+
+    fs::path m_Dir;
+};
+
+} // namespace
+
+TEST(SeedWriter, ConsensusOverTheColumnsMostRowsOccupy)
+{
+    // Stockholm blocks join by name; "." and "~" are gaps, residues upper case.
+    std::istringstream text("# STOCKHOLM 1.0\n#=GF DE   A small family\n"
+                            "s1/1-5  MK.Aw\ns2      MR-Ag\n"
+                            "s3      -KC~v\ns4      -R.Cw\n\n"
+                            "s1/1-5  Y\ns2      -\ns3      -\ns4      Y\n//\n");
+    const seqdb_test::SSeedAlignment seed = seqdb_test::ReadStockholm(text, "small");
+    ASSERT_EQ(seed.rows.size(), 4u);
+    EXPECT_EQ(seed.rows[0].second, "MK-AWY");
+    EXPECT_EQ(seed.description, "A small family");
+    // Columns 0 and 5 hold two residues of four and column 2 one: not
+    // profile positions; in column 1 K and R tie and K comes first.
+    const std::string master = seqdb_test::ConsensusRow(seed);
+    EXPECT_EQ(master, "-K-AW-");
+    EXPECT_EQ(seqdb_test::SeedTitle(seed), "small A small family (4 seed sequences)");
+
+    // The ClustalW text reads back row for row, the master first.
+    std::istringstream clustal(seqdb_test::ClustalText(seed, master));
+    objects::CAlnReader reader(clustal);
+    reader.SetClustal(objects::CAlnReader::eProteinAlphabet);
+    reader.Read(false, true);
+    EXPECT_EQ(reader.GetIds(), (std::vector<std::string>{"consensus", "s1/1-5", "s2", "s3", "s4"}));
+    EXPECT_EQ(reader.GetSeqs().front(), master);
+    EXPECT_EQ(reader.GetSeqs()[3], "-KC-V-");
+}
+
+TEST(FamiliesDb, RebuildsByteForByte)
+{
+    const fs::path source(FAMILIES_DIR);
+    const fs::path dir = fs::temp_directory_path() / ("families_db_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // The command of the directory's PROVENANCE.md.
+    std::string command = std::string(MAKE_EXAMPLE_DB_PATH) + " --seeds " + (dir / "families").string()
+                          + " 'Families from published seed alignments'";
+    for (const char* family : {"globins4", "fn3", "Pkinase", "RRM_1"})
+        command += " " + (source / "seeds" / (std::string(family) + ".sto")).string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    size_t compared = 0;
+    for (const auto& entry : fs::directory_iterator(source / "db")) {
+        const fs::path rebuilt = dir / entry.path().filename();
+        ASSERT_TRUE(fs::exists(rebuilt)) << rebuilt;
+        EXPECT_TRUE(Slurp(entry.path()) == Slurp(rebuilt)) << entry.path().filename();
+        ++compared;
+    }
+    size_t written = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        (void)entry;
+        ++written;
+    }
+    EXPECT_EQ(compared, written);  // nothing written that is not bundled
+    EXPECT_EQ(compared, 9u);
+    fs::remove_all(dir);
+}
+
+TEST_F(CFamiliesRun, EveryFormatPrintsItsCheckedInReport)
+{
+    const fs::path expected(FAMILIES_EXPECTED_DIR);
+    for (const char* format : {"0", "1", "2", "3", "4", "6", "7", "10", "18"}) {
+        const SOutcome run = RunIn(m_Dir, {"-query", "queries.fa", "-db", "families",
+                                           "-outfmt", format});
+        const std::string stem = std::string("outfmt") + format;
+        EXPECT_EQ(run.status, 0) << format;
+        EXPECT_EQ(run.out, Slurp(expected / (stem + ".txt"))) << format;
+        const fs::path err = expected / (stem + ".err");
+        EXPECT_EQ(run.err, fs::exists(err) ? Slurp(err) : std::string()) << format;
+    }
+}
+
+TEST(FamiliesReadme, TheCommandShownPrintsTheOutputShown)
+{
+    // The README's indented command on the database, then "prints" and the
+    // indented lines it shows.
+    std::istringstream readme(Slurp(fs::path(SOURCE_DIR) / "README.md"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(readme, line);)
+        lines.push_back(line);
+    const std::string kProgram = "    build/src/app/tovin/rpstovin ";
+    size_t at = 0;
+    while (at < lines.size()
+           && !(lines[at].compare(0, kProgram.size(), kProgram) == 0
+                && lines[at].find("-db data/families/db/families") != std::string::npos))
+        ++at;
+    ASSERT_LT(at + 4, lines.size());
+    ASSERT_EQ(lines[at + 2], "prints");
+    std::vector<std::string> args;
+    std::istringstream words(lines[at].substr(kProgram.size()));
+    for (std::string w; words >> w;)
+        args.push_back(w);
+    std::string shown;
+    for (size_t k = at + 4; k < lines.size() && lines[k].compare(0, 4, "    ") == 0; ++k)
+        shown += lines[k].substr(4) + "\n";
+    const SOutcome run = RunIn(SOURCE_DIR, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, shown);
+    EXPECT_EQ(run.err, "");
+}
