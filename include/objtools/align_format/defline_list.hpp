@@ -178,6 +178,8 @@ private:
     void x_FillDeflineAndId(const objects::CBioseq_Handle& handle,
                             const objects::CSeq_id& aln_id, std::list<std::string>& use_this_seq,
                             SDeflineInfo* sdl, int rank);
+    void x_WriteBlankImages(std::ostream& out) const;
+    void x_WriteHtmlMarks(std::ostream& out, const SDeflineInfo& sdl, bool& first_new) const;
     void x_DisplayDefline(std::ostream& out);
     void x_ReadConfig(void);
 

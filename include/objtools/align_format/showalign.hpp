@@ -179,6 +179,8 @@ public:
     void SetSubjectGeneticCode(int code) { m_SubjectGeneticCode = code; }
     void SetFirstAlignNumber(int number) { m_FirstAlignNumber = number; }
     void SetUseLongIds(bool use) { m_UseLongIds = use; }
+    void SetQueryNumber(int number) { m_QueryNumber = number; }
+    void SetResultPosition(int position) { m_ResultPosition = position; }
 
     // Every packed Dense-diag or Std-seg segment of an ungapped search
     // becomes an alignment of its own; segments and scores are shared.
@@ -206,10 +208,12 @@ private:
     };
 
     void x_InitAlignParams(objects::CSeq_align_set& flat);
+    bool x_RetrievalFormShown(void) const;
+    std::string x_SubjectCheckbox(const std::string& id_label) const;
     void x_DisplayPairwiseAlign(const objects::CSeq_align& align,
                                 CConstRef<objects::CSeq_id>& previous, std::ostream& out);
     CRef<objects::CAlnVec> x_GetAlnVecForSeqalign(const objects::CSeq_align& align);
-    void x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
+    void x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row, bool row_differs,
                                         std::ostream& out) const;
     void x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
                                              std::ostream& out) const;
@@ -266,6 +270,8 @@ private:
     int m_HspIndex = 0;
     int m_FirstAlignNumber = 1;
     bool m_UseLongIds = false;
+    int m_QueryNumber = 0;
+    int m_ResultPosition = -1;
 };
 
 }  // namespace align_format

@@ -15,6 +15,9 @@ namespace align_format {
 /// The title reports show for a sequence.
 std::string GenerateTitle(const objects::CBioseq_Handle& handle);
 
+/// The opening anchor of the link to a subject's sequence page, or empty.
+std::string SubjectSequenceLink(const objects::CSeq_id& id, objects::TGi gi);
+
 /// The id of the lowest worst-rank value, the first among equals.
 inline CRef<objects::CSeq_id> BestIdByWorstRank(const std::list<CRef<objects::CSeq_id>>& ids)
 {

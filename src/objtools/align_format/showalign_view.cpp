@@ -18,6 +18,7 @@
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -35,6 +36,34 @@ const char* const kLengthLabel = "Length=";
 const char* const kQueryLabel = "Query";
 const char* const kSubjectLabel = "Sbjct";
 const size_t kTitleWrapWidth = 60;
+const char* const kMismatchTmpl = "<font color=\"#FF0000\"><b><@alndata@></b></font>";
+const char* const kMaskTmpl = "<font color=\"<@color@>\"><@alndata@></font>";
+const char* const kSubjectCheckboxTmpl =
+    "<input type=\"checkbox\" name=\"getSeqGi\" value=\"<@id_lbl@>\" "
+    "onClick=\"synchronizeCheck(this.value, 'getSeqAlignment<@queryNumber@>', 'getSeqGi', "
+    "this.checked)\">";
+
+// One character of a piece: gathered into the styled run, or (false) left
+// for the caller to write; a run is written through the template when it
+// ends or the piece does.
+bool s_WriteStyledRun(const std::string& piece, size_t index, bool styled, bool end_run,
+                      const std::string& tmpl, std::string& run, std::ostream& out)
+{
+    if ( !styled  &&  run.empty() ) {
+        return false;
+    }
+    const bool last = index + 1 == piece.size();
+    const bool taken = styled  ||  !end_run;
+    if (taken) {
+        run += piece[index];
+        if ( !end_run  &&  !last ) {
+            return true;
+        }
+    }
+    out << CAlignFormatUtil::MapTemplate(tmpl, "alndata", run);
+    run.clear();
+    return taken;
+}
 
 bool s_IsProtein(int align_kind)
 {
@@ -143,20 +172,33 @@ void CDisplaySeqalign::DisplaySeqalign(std::ostream& out)
         return;
     }
     x_InitAlignParams(flat);
+    const bool form = x_RetrievalFormShown();
+    if (form) {
+        out << "<form name=\"getSeqAlignment" << m_QueryNumber << "\">\n";
+    }
     m_HspIndex = 0;
     m_CurrentAlign = m_FirstAlignNumber - 1;
     if (m_ViewOptions & eQueryAnchored) {
         x_DisplayQueryAnchored(flat, out);
-        return;
-    }
-    CConstRef<CSeq_id> previous;
-    int count = 0;
-    for (const CRef<CSeq_align>& align : flat.Get()) {
-        if (count++ >= m_MaxAlignments) {
-            break;
+    } else {
+        CConstRef<CSeq_id> previous;
+        int count = 0;
+        for (const CRef<CSeq_align>& align : flat.Get()) {
+            if (count++ >= m_MaxAlignments) {
+                break;
+            }
+            x_DisplayPairwiseAlign(*align, previous, out);
         }
-        x_DisplayPairwiseAlign(*align, previous, out);
     }
+    if (form) {
+        out << "</form>\n";
+    }
+}
+
+bool CDisplaySeqalign::x_RetrievalFormShown(void) const
+{
+    return (m_ViewOptions & eHtmlView)  &&  (m_ViewOptions & eSeqRetrieval)  &&
+           m_SeqRetrievable;
 }
 
 void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
@@ -536,6 +578,7 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
     CRef<CTovin_def_line_set> deflines =
         bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
     const bool show_gi = (m_ViewOptions & eShowGi) != 0;
+    const bool html = (m_ViewOptions & eHtmlView) != 0;
     auto write_id = [&](const CSeq_id& id, TGi gi, bool hide_subject_ids) {
         if (show_gi  &&  gi > 0  &&  !id.IsGi()) {
             out << "gi|" << gi << "|";
@@ -553,18 +596,52 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
             out << CAlignFormatUtil::GetBareId(id);
         }
     };
+    // In HTML the id is a link, and the header an anchor named by the gi or
+    // the id.
+    auto open_link = [&](const CSeq_id& id, TGi gi, std::string& id_url) {
+        const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(&id));
+        id_url = SubjectSequenceLink(id, gi);
+        aln_vec_info->idLabel = gi != 0 ? NStr::IntToString(gi) : label;
+        out << id_url;
+    };
+    auto close_link = [&](const CSeq_id& id, TGi gi, const std::string& id_url) {
+        if ( !id_url.empty() ) {
+            out << "</a>";
+        }
+        out << "<a name=" << (gi != 0 ? NStr::IntToString(gi) : id.GetSeqIdString(false))
+            << "></a>";
+    };
+    auto write_title = [&](const std::string& title) {
+        if ( !title.empty() ) {
+            s_WrapDeflineTitle(html ? CHTMLHelper::HTMLEncode(title) : title, out);
+        }
+    };
 
     if ( !deflines  ||  deflines->Get().empty() ) {
         const std::list<CRef<CSeq_id>> ids = SequenceIds(bsp_handle);
         CRef<CSeq_id> best = BestIdByWorstRank(ids);
+        const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(ids);
         out << ">";
+        std::string id_url;
         if (best) {
-            write_id(*best, CAlignFormatUtil::GetGiForSeqIdList(ids), true);
+            const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best));
+            out << x_SubjectCheckbox(gi > 0 ? NStr::IntToString(gi) : label);
+            if (html) {
+                open_link(*best, gi, id_url);
+            }
+            write_id(*best, gi, true);
+            if (html) {
+                close_link(*best, gi, id_url);
+            }
         }
         out << " ";
-        s_WrapDeflineTitle(GenerateTitle(bsp_handle), out);
+        write_title(GenerateTitle(bsp_handle));
         out << "\n";
     } else {
+        const size_t titles = aln_vec_info->useThisSeqIds.empty()
+                                  ? deflines->Get().size()
+                                  : aln_vec_info->useThisSeqIds.size();
+        bool box_open = false;
         int shown = 0;
         for (const CRef<CTovin_def_line>& line : deflines->Get()) {
             const std::list<CRef<CSeq_id>>& ids = line->GetSeqid();
@@ -577,21 +654,57 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
                  !CAlignFormatUtil::MatchSeqInSeqList(gi, best, aln_vec_info->useThisSeqIds) ) {
                 continue;
             }
-            out << (shown++ == 0 ? ">" : " ");
+            ++shown;
+            std::string id_url;
+            if (shown == 1) {
+                out << ">";
+                const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best));
+                out << x_SubjectCheckbox(gi > 0 ? NStr::IntToString(gi) : label);
+            } else {
+                out << " ";
+                if (html  &&  titles > 8  &&  shown == 4) {
+                    out << "<a href=\"#\" title=\"Other sequence titles\"  "
+                           "onmouseover=\"showInfo(this)\" class=\"resArrowLinkW mdl hiding\" "
+                           "id=\""
+                        << aln_vec_info->idLabel << "\">" << titles - 3
+                        << " more sequence titles" << "</a>" << "\n"
+                        << " <div id=\"" << "info_" << aln_vec_info->idLabel
+                        << "\" class=\"helpbox mdlbox hidden\">";
+                    box_open = true;
+                }
+            }
+            if (html) {
+                open_link(*best, gi, id_url);
+            }
             write_id(*best, gi, false);
+            if (html) {
+                close_link(*best, gi, id_url);
+            }
             std::string title = line->IsSetTitle() ? line->GetTitle() : std::string();
             if (title.empty()) {
                 title = GenerateTitle(bsp_handle);
             }
             out << " ";
-            if ( !title.empty() ) {
-                s_WrapDeflineTitle(title, out);
-            }
+            write_title(title);
             out << "\n";
+        }
+        if (box_open) {
+            out << "</div>";
         }
     }
     out << kLengthLabel << bsp_handle.GetBioseqLength() << "\n";
     return out.str();
+}
+
+// The retrieval check box of a subject header, or nothing.
+std::string CDisplaySeqalign::x_SubjectCheckbox(const std::string& id_label) const
+{
+    if ( !x_RetrievalFormShown() ) {
+        return std::string();
+    }
+    std::string box = CAlignFormatUtil::MapTemplate(kSubjectCheckboxTmpl, "queryNumber",
+                                                    Int8(m_QueryNumber));
+    return CAlignFormatUtil::MapTemplate(box, "id_lbl", id_label);
 }
 
 void CDisplaySeqalign::x_DisplayAlignInfo(std::ostream& out, SAlnInfo* aln_vec_info)
@@ -683,13 +796,17 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
                 std::min(range.GetToOpen(), alnRoInfo->lineRange.GetToOpen());
         if (printed  &&  !alnRoInfo->lineStops[i].empty()) {
             const int stop = int(alnRoInfo->lineStops[i].front()) + 1;
+            bool differs = false;
             if (r > 0  &&  (m_ViewOptions & eIdentityDots)) {
                 std::string& text = alnRoInfo->rowText[i];
                 const std::string& query = alnRoInfo->rowText[0];
                 const int end = std::min(aln_start + alnRoInfo->lineWidth, int(text.size()));
                 for (int col = aln_start; col < end; ++col) {
-                    if (col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)]  &&
-                        isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
+                    const bool same =
+                        col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)];
+                    if ( !same ) {
+                        differs = true;
+                    } else if (isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
                         text[size_t(col)] = '.';
                     }
                 }
@@ -697,7 +814,7 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
             if (m_ViewOptions & (eQueryAnchored | eSubjectIdAnchors | eQueryIdAnchor)) {
                 x_DisplaySequenceIDForQueryAnchored(alnRoInfo, r, out);
             } else {
-                x_DisplaySequenceIDForPairwise(alnRoInfo, r, out);
+                x_DisplaySequenceIDForPairwise(alnRoInfo, r, differs, out);
             }
             x_DisplaySequenceLine(alnRoInfo, r, prev_stop[i], out);
             if (m_ViewOptions & eQueryInserts) {
@@ -719,12 +836,18 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
     out << "\n";
 }
 
-// The text forms; the highlighted and linked HTML forms come with the HTML
-// view.
 void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
+                                                      bool row_differs,
                                                       std::ostream& out) const
 {
-    out << alnRoInfo->rowIds[size_t(row)];
+    const std::string& id = alnRoInfo->rowIds[size_t(row)];
+    const int highlight = eHtmlView | eIdentityDots | eColorMismatches;
+    if (row > 0  &&  (m_ViewOptions & highlight) == highlight  &&
+        !(m_ViewOptions & eQueryAnchored)  &&  row_differs) {
+        out << CAlignFormatUtil::MapTemplate(kMismatchTmpl, "alndata", id);
+    } else {
+        out << id;
+    }
 }
 
 void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
@@ -857,7 +980,7 @@ void CDisplaySeqalign::x_DisplayMiddLine(SAlnRowInfo* alnRoInfo, int row, std::o
 }
 
 void CDisplaySeqalign::x_OutputSeq(const std::string& sequence, const CSeq_id* id, int start,
-                                   int len, int frame, int, bool,
+                                   int len, int frame, int, bool color_mismatch,
                                    const std::list<CRef<SAlnSeqlocInfo>>& loc_list,
                                    std::ostream& out) const
 {
@@ -865,6 +988,9 @@ void CDisplaySeqalign::x_OutputSeq(const std::string& sequence, const CSeq_id* i
         return;
     }
     std::string piece = sequence.substr(size_t(start), size_t(len));
+    const bool html = (m_ViewOptions & eHtmlView) != 0;
+    // Masked runs of this line, as first and last column of the piece.
+    std::vector<std::pair<int, int>> runs;
     if (id) {
         for (const CRef<SAlnSeqlocInfo>& mask : loc_list) {
             if (mask->seqloc->GetInterval().GetId().Compare(*id) != CSeq_id::eSeqIdMatch_Yes  ||
@@ -889,9 +1015,45 @@ void CDisplaySeqalign::x_OutputSeq(const std::string& sequence, const CSeq_id* i
                     break;
                 }
             }
+            const int last = std::min(to, start + int(piece.size()) - 1);
+            if (html  &&  from <= last) {
+                runs.emplace_back(from - start, last - start);
+            }
         }
     }
-    out << piece;
+    std::string run;
+    if (runs.empty()) {
+        const int colour = eHtmlView | eColorMismatches | eIdentityDots;
+        if ((m_ViewOptions & colour) != colour  ||  !color_mismatch) {
+            out << piece;
+            return;
+        }
+        for (size_t i = 0; i < piece.size(); ++i) {
+            const bool dot = piece[i] == '.';
+            if ( !s_WriteStyledRun(piece, i, !dot, dot, kMismatchTmpl, run, out) ) {
+                out << piece[i];
+            }
+        }
+        return;
+    }
+    static const char* const kMaskColours[] = {"#000000", "#808080", "#FF0000"};
+    const std::string tmpl =
+        CAlignFormatUtil::MapTemplate(kMaskTmpl, "color", std::string(kMaskColours[m_MaskColor]));
+    bool open = false;
+    for (size_t i = 0; i < piece.size(); ++i) {
+        bool closes = false;
+        for (const std::pair<int, int>& r : runs) {
+            open = open  ||  r.first == int(i);
+            closes = closes  ||  r.second == int(i);
+        }
+        const bool end = open  &&  closes;
+        if ( !s_WriteStyledRun(piece, i, open, end, tmpl, run, out) ) {
+            out << piece[i];
+        }
+        if (end) {
+            open = false;
+        }
+    }
 }
 
 }  // namespace align_format

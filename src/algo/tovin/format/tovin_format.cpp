@@ -255,14 +255,9 @@ CTovinFormat::~CTovinFormat(void)
 }
 
 // Seam: the structured writers (XML, XML2, JSON, alignment data, the
-// archive, SAM) and HTML encoding arrive later; until then their formats,
-// and HTML where it would be written, are refused here.
+// archive, SAM) arrive later; until then their formats are refused here.
 void CTovinFormat::x_CheckFormatAvailable(void)
 {
-    if (m_IsHtml  &&  (s_IsTextFormat(m_OutputFormat) ||
-                       m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport)) {
-        VORN_THROW(CException, eUnknown, "HTML output is not available in this build");
-    }
     if ( !s_IsTextFormat(m_OutputFormat)  &&  !s_IsTabularFormat(m_OutputFormat)  &&
          m_OutputFormat != CFormattingArgs::eOutfmt_OrganismReport ) {
         VORN_THROW(CException, eUnknown,
