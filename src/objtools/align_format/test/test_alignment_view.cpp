@@ -214,3 +214,49 @@ TEST(AlignmentView, SelectedSubjectsOnly)
     view.DisplayPairwiseSeqalign(out, {id3});
     EXPECT_EQ(out.str(), View(*s.scope));
 }
+
+TEST(AlignmentView, HtmlHeaderAnchorsMaskRunsAndMismatches)
+{
+    SViewScope s;
+    std::list<CRef<CSeqLocInfo>> masks;
+    // Query 59..73: columns 48..62, across the end of the first line.
+    masks.push_back(CRef<CSeqLocInfo>(new CSeqLocInfo(
+        ReadAsn<CSeq_interval>("Seq-interval ::= { from 58, to 72, id local id 7 }")
+            .GetPointer(),
+        0)));
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    const auto view = [&](int extra, std::list<CRef<CSeqLocInfo>>* mask_list) {
+        V v(set, *s.scope, mask_list, nullptr, "BLOSUM62");
+        v.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds | V::eHtmlView |
+                         extra);
+        v.SetAlignKind(V::eProteinAlign);
+        v.SetMaskChar(V::eMaskLowerCase);
+        v.SetMaskColor(V::eMaskGrey);
+        std::ostringstream out;
+        v.DisplaySeqalign(out);
+        return out.str();
+    };
+    const std::string masked = view(0, &masks);
+    EXPECT_EQ(masked.substr(0, masked.find("Length=")),
+              "><a name=TV_ORD_ID:3></a> cd00017, kinase domain\n"
+              " <a name=TV_ORD_ID:3></a> cd00018 kinase-like\n");
+    const std::string grey = "<font color=\"#808080\">";
+    EXPECT_NE(masked.find("Query  11   " + std::string(48, 'A') + grey + std::string(12, 'a') +
+                          "</font>  70\n"),
+              std::string::npos) << masked;
+    EXPECT_NE(masked.find("Query  71   " + grey + "aaa</font>AAAAAAA  80\n"), std::string::npos)
+        << masked;
+
+    // Identity dots with coloured mismatches: the letters that differ, and
+    // the id of a line that has them.
+    const std::string dots = view(V::eIdentityDots | V::eColorMismatches, nullptr);
+    const std::string red_sw = "<font color=\"#FF0000\"><b>SW</b></font>";
+    EXPECT_NE(dots.find("\n<font color=\"#FF0000\"><b>Sbjct</b></font>  101  ....." + red_sw +
+                        std::string(53, '.') + "  160\n"),
+              std::string::npos) << dots;
+    EXPECT_NE(dots.find("\nSbjct  161  " + std::string(10, '.') + "  170\n"), std::string::npos)
+        << dots;
+    // No retrieval form without its option.
+    EXPECT_EQ(dots.find("<form"), std::string::npos);
+}

@@ -27,6 +27,7 @@ struct SProfileScope {
                                              {"cd00018 kinase-like", 0}}));
         scope->AddTopLevelSeqEntry(*Subject(4, "AAAAC", {{"cd00020 short", 0}}));
         scope->AddTopLevelSeqEntry(*Subject(5, std::string(90, 'A'), {{kLongTitle, 0}}));
+        scope->AddTopLevelSeqEntry(*Subject(6, "AAAAA", {{"SH3 <src> & kinase", 0}}));
     }
     CRef<CScope> scope;
 };
@@ -155,4 +156,44 @@ TEST(DeflineList, IdsAndTitlesOfDatabaseSequences)
     D::GetBioseqHandleDeflineAndId(subject, other, seqid, defline, true, -1);
     EXPECT_EQ(seqid, "unchanged");
     EXPECT_EQ(defline, "unchanged");
+}
+
+TEST(DeflineList, HtmlLinesAndHeadings)
+{
+    SProfileScope s;
+    CSeq_align_set set;
+    set.Set().push_back(Hit(6, 250, "{ 2, 10, -30 }"));
+    const std::string blanks =
+        "<IMG SRC=\"images/bg.gif\" WIDTH=30 HEIGHT=15 ALT=\" \">"
+        "<IMG SRC=\"images/bg.gif\" WIDTH=15 HEIGHT=15 ALT=\" \">";
+    struct SCase {
+        int options;
+        int anchor;
+        std::string heading_images;
+        std::string score_link;
+    };
+    // Marks and boxes need a gi: an ordinal-id subject has none, so only
+    // the headings make room for them.
+    const SCase cases[] = {
+        {D::fDeflineHtml, -1, "", "<a href=#TV_ORD_ID:6>"},
+        {D::fDeflineHtml, 2, "", "<a href=#_2_TV_ORD_ID:6>"},
+        {D::fDeflineHtml | D::fDeflineNewSeqMarks | D::fDeflineCheckbox, -1, blanks + blanks,
+         "<a href=#TV_ORD_ID:6>"},
+    };
+    for (const SCase& c : cases) {
+        D list(set, *s.scope, 68, 10, false, nullptr);
+        list.SetDisplayOptions(c.options);
+        list.SetAnchorQueryNumber(c.anchor);
+        std::ostringstream out;
+        list.DisplayTovinDefline(out);
+        EXPECT_EQ(out.str(), std::string(70, ' ') + c.heading_images + "Score     E\n" +
+                                 "Sequences producing significant alignments:" +
+                                 c.heading_images + std::string(26, ' ') + "(Bits)  Value\n\n" +
+                                 "  SH3 &lt;src&gt; &amp; kinase" + std::string(48, ' ') + "  " +
+                                 c.score_link + "100</a>     2e-30\n")
+            << c.options << " " << c.anchor;
+    }
+    // The plain list writes the title as it is.
+    EXPECT_NE(List(*s.scope, {Hit(6, 250, "{ 2, 10, -30 }")}, 10).find("  SH3 <src> & kinase "),
+              std::string::npos);
 }
