@@ -179,6 +179,8 @@ private:
                             const objects::CSeq_id& aln_id, std::list<std::string>& use_this_seq,
                             SDeflineInfo* sdl, int rank);
     void x_WriteBlankImages(std::ostream& out) const;
+    bool x_CheckForStructureLink(void);
+    std::string x_StructureLink(void) const;
     void x_WriteHtmlMarks(std::ostream& out, const SDeflineInfo& sdl, bool& first_new) const;
     void x_DisplayDefline(std::ostream& out);
     void x_ReadConfig(void);
@@ -217,6 +219,7 @@ private:
     std::string m_MavrelBuildName;
     int m_RankOffset = 0;
     int m_AnchorQueryNumber = -1;
+    bool m_HasStructureLink = false;
     SHitSummary* m_HitSummary = nullptr;
 };
 

@@ -15,6 +15,9 @@ namespace align_format {
 /// The title reports show for a sequence.
 std::string GenerateTitle(const objects::CBioseq_Handle& handle);
 
+/// The host of the built-in links to the maker's web pages.
+const char* WebHost(void);
+
 /// The opening anchor of the link to a subject's sequence page, or empty.
 std::string SubjectSequenceLink(const objects::CSeq_id& id, objects::TGi gi);
 

@@ -173,12 +173,17 @@ void CShowTovinDefline::x_InitDefline(void)
     }
     CConstRef<CSeq_id> previous;
     bool first = true;
+    bool query_is_na = false;
     int index = 0;
     size_t rows = 0;
     for (const CRef<CSeq_align>& aln : m_Alignments->Get()) {
         const int i = index++;
         if (m_SkipBegin <= i  &&  i < m_SkipEnd) {
             continue;
+        }
+        if (first) {
+            CBioseq_Handle query = m_Scope->GetBioseqHandle(aln->GetSeq_id(0));
+            query_is_na = query  &&  query.IsNa();
         }
         const CSeq_id& subject = aln->GetSeq_id(1);
         const bool same = !first  &&  subject.Compare(*previous) == CSeq_id::eSeqIdMatch_Yes;
@@ -196,6 +201,53 @@ void CShowTovinDefline::x_InitDefline(void)
             break;
         }
     }
+    if ((m_Options & fDeflineHtml)  &&  (m_Options & fDeflineLinkout)  &&  !m_DbIsNucleotide  &&
+        !query_is_na) {
+        m_HasStructureLink = x_CheckForStructureLink();
+    }
+}
+
+// Whether a subject has a structure among its links; at most a couple of
+// hundred loaded subjects are asked.
+bool CShowTovinDefline::x_CheckForStructureLink(void)
+{
+    int asked = 0;
+    for (const SScoreInfo* row : m_Rows) {
+        CBioseq_Handle handle = m_Scope->GetBioseqHandle(*row->subjectId);
+        if ( !handle ) {
+            continue;
+        }
+        CRef<CTovin_def_line_set> deflines = s_Deflines(handle);
+        if (deflines) {
+            for (const CRef<CTovin_def_line>& line : deflines->Get()) {
+                if ( !line->IsSetLinks() ) {
+                    continue;
+                }
+                for (int link : line->GetLinks()) {
+                    if (link & 0x4) {
+                        return true;
+                    }
+                }
+            }
+        }
+        if (asked > 200) {
+            return false;
+        }
+        ++asked;
+    }
+    return false;
+}
+
+// Built as a string: the request ids and the search term have no bound.
+std::string CShowTovinDefline::x_StructureLink(void) const
+{
+    const std::string domain = m_DomainRequestId.find("data_cache") != std::string::npos
+                                   ? std::string()
+                                   : "tovin_CD_RID=" + m_DomainRequestId;
+    return std::string("<a href=\"<@protocol@>//") + WebHost() +
+           "/Structure/ctovin/ctovin.cgi?tovin_RID=" + m_RequestId +
+           "&tovin_rep_gi=0&hit=0&" + domain + "&tovin_view=overview&hsp=0&taxname=" +
+           (m_SearchTerm.empty() ? "none" : m_SearchTerm) + "&client=tovin\">Related Structures</a>";
 }
 
 void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const CSeq_id& aln_id,
@@ -326,6 +378,9 @@ std::vector<CShowTovinDefline::SDeflineInfo*> CShowTovinDefline::GetDeflineInfo(
 void CShowTovinDefline::DisplayTovinDefline(std::ostream& out)
 {
     x_InitDefline();
+    if (m_HasStructureLink) {
+        out << x_StructureLink() << "\n\n";
+    }
     x_DisplayDefline(out);
 }
 

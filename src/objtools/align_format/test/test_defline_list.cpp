@@ -197,3 +197,49 @@ TEST(DeflineList, HtmlLinesAndHeadings)
     EXPECT_NE(List(*s.scope, {Hit(6, 250, "{ 2, 10, -30 }")}, 10).find("  SH3 <src> & kinase "),
               std::string::npos);
 }
+
+TEST(DeflineList, RelatedStructuresLink)
+{
+    SProfileScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(7, "AAAAA", {{"with structure", 0}}, {1, 4}));
+    CSeq_align_set set;
+    set.Set().push_back(Hit(4, 250, "{ 2, 10, -30 }"));
+    set.Set().push_back(Hit(7, 200, "{ 1, 10, -20 }"));
+    const std::string long_rid(600, 'r');
+    struct SCase {
+        int options;
+        bool db_is_na;
+        std::string domain_rid;
+        std::string term;
+        std::string link;   // empty: none
+    };
+    const std::string head = "<a href=\"<@protocol@>//www.example.org/Structure/ctovin/"
+                             "ctovin.cgi?tovin_RID=" + long_rid + "&tovin_rep_gi=0&hit=0&";
+    const SCase cases[] = {
+        {D::fDeflineHtml | D::fDeflineLinkout, false, "cd7", "",
+         head + "tovin_CD_RID=cd7&tovin_view=overview&hsp=0&taxname=none&client=tovin\">"
+                "Related Structures</a>"},
+        {D::fDeflineHtml | D::fDeflineLinkout, false, "x_data_cache", "mouse",
+         head + "&tovin_view=overview&hsp=0&taxname=mouse&client=tovin\">"
+                "Related Structures</a>"},
+        {D::fDeflineHtml, false, "", "", ""},
+        {D::fDeflineHtml | D::fDeflineLinkout, true, "", "", ""},
+    };
+    for (const SCase& c : cases) {
+        D list(set, *s.scope, 68, 10, false, nullptr);
+        list.SetDisplayOptions(c.options);
+        list.SetDbIsNucleotide(c.db_is_na);
+        // A request id far longer than any fixed buffer would hold.
+        list.SetRequestId(long_rid);
+        list.SetDomainRequestId(c.domain_rid);
+        list.SetSearchTerm(c.term);
+        std::ostringstream out;
+        list.DisplayTovinDefline(out);
+        const std::string text = out.str();
+        if (c.link.empty()) {
+            EXPECT_EQ(text.find("Related Structures"), std::string::npos) << c.options;
+        } else {
+            EXPECT_EQ(text.substr(0, c.link.size() + 2), c.link + "\n\n");
+        }
+    }
+}
