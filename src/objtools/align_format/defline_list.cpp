@@ -239,11 +239,8 @@ bool CShowTovinDefline::x_CheckForStructureLink(void)
 }
 
 // Built as a string: the request ids and the search term have no bound.
-std::string CShowTovinDefline::x_StructureLink(void) const
+std::string CShowTovinDefline::x_StructureLink(const std::string& domain) const
 {
-    const std::string domain = m_DomainRequestId.find("data_cache") != std::string::npos
-                                   ? std::string()
-                                   : "tovin_CD_RID=" + m_DomainRequestId;
     return std::string("<a href=\"<@protocol@>//") + WebHost() +
            "/Structure/ctovin/ctovin.cgi?tovin_RID=" + m_RequestId +
            "&tovin_rep_gi=0&hit=0&" + domain + "&tovin_view=overview&hsp=0&taxname=" +
@@ -379,7 +376,9 @@ void CShowTovinDefline::DisplayTovinDefline(std::ostream& out)
 {
     x_InitDefline();
     if (m_HasStructureLink) {
-        out << x_StructureLink() << "\n\n";
+        const bool cached = m_DomainRequestId.find("data_cache") != std::string::npos;
+        out << x_StructureLink(cached ? std::string() : "tovin_CD_RID=" + m_DomainRequestId)
+            << "\n\n";
     }
     x_DisplayDefline(out);
 }

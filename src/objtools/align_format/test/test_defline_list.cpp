@@ -243,3 +243,57 @@ TEST(DeflineList, RelatedStructuresLink)
         }
     }
 }
+
+// Subject 3 with HSPs of 50 and 30 bits is one row (max 50, total 80); the
+// walk stops when a third subject starts.  The titles keep the blank the
+// title service ends them with.
+TEST(DeflineList, TableOfSubjectsOverTheirHsps)
+{
+    SProfileScope s;
+    CSeq_align_set set;
+    set.Set().push_back(Hit(3, 125, "{ 2, 10, -30 }"));
+    set.Set().push_back(Hit(3, 75, "{ 1, 10, -20 }"));
+    set.Set().push_back(Hit(6, 100, "{ 1, 10, -10 }"));
+    set.Set().push_back(Hit(4, 12, "{ 15, 10, -1 }"));
+    // Identities of the highest-scoring HSPs: 4 and 5 of 5.
+    set.Set().front()->SetNamedScore("num_ident", 4);
+    (*std::next(set.Set().begin(), 2))->SetNamedScore("num_ident", 5);
+    const auto table = [&](int options) {
+        D list(set, *s.scope, 68, 2, false, nullptr);
+        list.SetDisplayOptions(options);
+        std::ostringstream out;
+        list.DisplayTovinDeflineTable(out);
+        return out.str();
+    };
+    // Text: headings in their widths; coverage 5 of 60 positions.
+    EXPECT_EQ(table(0),
+              "Sequences producing significant alignments:\n"
+              "Max score  Total score  Query coverage  E value  "
+              "  cd00017, kinase domain 50.0        80.0   8%              2e-30\n"
+              "  SH3 <src> & kinase 40.0        40.0   8%              1e-10\n");
+    // Without the heading sentence the column headings stay.
+    EXPECT_EQ(table(D::fDeflineNoHeader).substr(0, 9), "Max score");
+
+    const auto heading = [](const char* cls, int display, int hsp, const char* caption) {
+        return std::string("<th") + cls + "><a href=\"Tovin.cgi?CMD=Get&&DISPLAY_SORT=" +
+               std::to_string(display) + "&HSP_SORT=" + std::to_string(hsp) + "#sort_mark\">" +
+               caption + "</a></th>\n";
+    };
+    // HTML without a request: sort 0 selects the e-value column.
+    EXPECT_EQ(table(D::fDeflineHtml | D::fDeflineShowIdentity),
+              "<b>Sequences producing significant alignments:\n</b>"
+              "(Click headers to sort columns)\n"
+              "<div id=\"desctbl\"><table id=\"descs\">\n<thead>\n<tr class=\"first\">\n"
+              "<th>Accession</th>\n<th>Description</th>\n" +
+                  heading("", 1, 1, "Max score") + heading("", 2, 1, "Total score") +
+                  heading("", 4, 0, "Query coverage") +
+                  heading(" class=\"sel\"", 0, 0, "E value") + heading("", 3, 3, "Max ident") +
+                  "<tbody>\n"
+                  "<tr>\n<td class=\"l\">\n</td><td class=\"lim l\"><div class=\"lim\">  "
+                  "cd00017, kinase domain </div></td><td><a href=#TV_ORD_ID:3>50.0</a></td>"
+                  "<td>80.0</td><td>8%</td><td>2e-30</td><td>80%</td></tr>"
+                  "<tr>\n<td class=\"l\">\n</td><td class=\"lim l\"><div class=\"lim\">  "
+                  "SH3 &lt;src&gt; &amp; kinase </div></td><td><a href=#TV_ORD_ID:6>40.0</a>"
+                  "</td><td>40.0</td><td>8%</td><td>1e-10</td><td>100%</td></tr>"
+                  "</tbody>\n</table></div>\n");
+}
