@@ -153,6 +153,10 @@ public:
     void DisplayTovinDefline(std::ostream& out);
     /// Builds one row per subject over all its HSPs and writes the table.
     void DisplayTovinDeflineTable(std::ostream& out);
+    /// Builds the rows: table rows with a template set, else plain rows.
+    void Init(void);
+    /// The rows through the templates when set, else the plain list.
+    void Display(std::ostream& out);
 
     /// One record per id, rank from 1; the caller deletes them.
     std::vector<SDeflineInfo*> GetDeflineInfo(
@@ -187,6 +191,10 @@ private:
     SScoreInfo* x_GetScoreInfoForTable(const objects::CSeq_align_set& aln, int index);
     void x_DisplayDeflineTable(std::ostream& out);
     void x_DisplayDeflineTableBody(std::ostream& out);
+    void x_DisplayDeflineTableTemplate(std::ostream& out);
+    std::string x_FormatDeflineTableLine(SDeflineInfo* sdl, SScoreInfo* row, bool& first_new);
+    std::string x_FormatPsi(SDeflineInfo* sdl, bool& first_new) const;
+    std::string x_FormatSeqSetHeaders(bool genomic, bool sort_link) const;
     void x_WriteHtmlMarks(std::ostream& out, const SDeflineInfo& sdl, bool& first_new) const;
     void x_DisplayDefline(std::ostream& out);
     void x_ReadConfig(void);

@@ -24,13 +24,6 @@ size_t s_Digits(int value)
     return NStr::IntToString(value).size();
 }
 
-// Seam: the request values of a web request arrive with the CGI framework;
-// until then none is read, so the table is unsorted (sort 0) and its
-// heading links repeat no request parameters.
-std::string s_RequestValue(const CCgiContext*, const std::string&)
-{
-    return std::string();
-}
 
 void s_WriteColumnHeader(std::ostream& out, int current_sort, const std::string& query_text,
                          int display_sort, int hsp_sort, const std::string& caption,
@@ -48,6 +41,21 @@ void s_WriteColumnHeader(std::ostream& out, int current_sort, const std::string&
 }
 
 }  // namespace
+
+// Seam: the request values of a web request arrive with the CGI framework;
+// until then none is read, so tables are unsorted (sort 0), their heading
+// links repeat no request parameters and no list is split into groups.
+std::string RequestValue(const CCgiContext*, const std::string&)
+{
+    return std::string();
+}
+
+bool RequestIsMixedDatabase(const CCgiContext* context)
+{
+    std::string value = RequestValue(context, "MIXED_DATABASE");
+    NStr::ToLower(value);
+    return value == "on"  ||  value == "true"  ||  value == "yes";
+}
 
 void CShowTovinDefline::DisplayTovinDeflineTable(std::ostream& out)
 {
@@ -188,7 +196,7 @@ void CShowTovinDefline::x_DisplayDeflineTable(std::ostream& out)
                 << "<tr class=\"first\">\n" << "<th>Accession</th>\n" << "<th>Description</th>\n";
         }
         const std::string query_text;
-        const std::string sort = s_RequestValue(m_CgiContext, "DISPLAY_SORT");
+        const std::string sort = RequestValue(m_CgiContext, "DISPLAY_SORT");
         const int current_sort = sort.empty() ? 0 : NStr::StringToInt(sort);
         s_WriteColumnHeader(out, current_sort, query_text, 1, 1, "Max score", m_ScoreWidth, html);
         s_WriteColumnHeader(out, current_sort, query_text, 2, 1, "Total score", m_TotalScoreWidth,
@@ -221,12 +229,30 @@ void CShowTovinDefline::x_DisplayDeflineTable(std::ostream& out)
 void CShowTovinDefline::x_DisplayDeflineTableBody(std::ostream& out)
 {
     const bool html = (m_Options & fDeflineHtml) != 0;
-    // Genomic and transcript groups need the request's mixed-database mark;
-    // without a request there is one group.
+    const bool groups = m_DbIsNucleotide  &&  RequestIsMixedDatabase(m_CgiContext);
+    const std::string query_text;
     bool first_new = true;
+    bool first = true;
+    bool previous_genomic = false;
     for (SScoreInfo* row : m_Rows) {
         std::unique_ptr<SDeflineInfo> sdl(
             x_GetDeflineInfo(row->subjectId, row->useThisSeq, row->rank));
+        const bool genomic = (sdl->linkout & 0x80) != 0;
+        if (groups  &&  (first  ||  genomic != previous_genomic)) {
+            const bool changed = !first;
+            if (html) {
+                out << "<tr>\n<th colspan=\"" << ((m_Options & fDeflineShowIdentity) ? 9 : 8)
+                    << "\" class=\"l sp\">";
+            }
+            out << (genomic ? "Genomic sequences" : "Transcripts");
+            if (html  &&  changed) {
+                out << "<span class=\"slink\">" << " [<a href=\"Tovin.cgi?CMD=Get&" << query_text
+                    << "&DATABASE_SORT=" << (genomic ? 2 : 1) << "#sort_mark\">show first</a>]</span>";
+            }
+            out << (html ? "</th></tr>\n" : ":\n");
+        }
+        first = false;
+        previous_genomic = genomic;
         if (html) {
             out << "<tr>\n" << "<td class=\"l\">\n";
             x_WriteHtmlMarks(out, *sdl, first_new);

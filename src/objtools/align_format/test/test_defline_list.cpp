@@ -297,3 +297,40 @@ TEST(DeflineList, TableOfSubjectsOverTheirHsps)
                   "</td><td>40.0</td><td>8%</td><td>1e-10</td><td>100%</td></tr>"
                   "</tbody>\n</table></div>\n");
 }
+
+TEST(DeflineList, TemplateRows)
+{
+    SProfileScope s;
+    const std::string long_title = std::string(4000, 'w') + " " + std::string(999, 'x');
+    s.scope->AddTopLevelSeqEntry(*Subject(8, "AAAAA", {{long_title, 0}}));
+    CSeq_align_set set;
+    set.Set().push_back(Hit(3, 125, "{ 2, 10, -30 }"));
+    set.Set().push_back(Hit(6, 100, "{ 1, 10, -10 }"));
+    set.Set().push_back(Hit(8, 75, "{ 1, 10, -5 }"));
+    D::SDescriptionTemplates templates;
+    templates.rowTemplate = "[<@trtp@>|<@firstSeq@>|<@seq_info@>|<@dfln_defline@>|"
+                            "<@score_info@>|<@dfln_id@>|<@dfln_tovin_rank@>|<@psi_new_gi@>]";
+    templates.scoreTemplate = "<a <@score_url@>><@bit_string@></a>";
+    D::SHitSummary summary;
+    summary.maxHits = 2;
+    D list(set, *s.scope, 68, 10, false, nullptr);
+    list.SetDisplayOptions(D::fDeflineHtml);
+    list.SetTemplates(&templates);
+    list.SetRankOffset(10);
+    list.SetHitSummary(&summary);
+    list.Init();
+    std::ostringstream out;
+    list.Display(out);
+    // Classes alternate, only the first row is "firstSeq", the iterated
+    // search's marks stay unfilled without their option, titles are encoded
+    // and a long one ends at its last blank in the first 4096 characters.
+    EXPECT_EQ(out.str(),
+              "[odd|firstSeq||cd00017, kinase domain |<a TV_ORD_ID:3>50.0</a>|TV_ORD_ID:3|11|"
+              "<@psi_new_gi@>]"
+              "[even|||SH3 &lt;src&gt; &amp; kinase |<a TV_ORD_ID:6>40.0</a>|TV_ORD_ID:6|12|"
+              "<@psi_new_gi@>]"
+              "[odd|||" + std::string(4000, 'w') + "...|<a TV_ORD_ID:8>30.0</a>|TV_ORD_ID:8|13|"
+              "<@psi_new_gi@>]");
+    EXPECT_EQ(summary.hitCount, 2);
+    EXPECT_EQ(summary.ids, (std::list<std::string>{"TV_ORD_ID:3", "TV_ORD_ID:6"}));
+}
