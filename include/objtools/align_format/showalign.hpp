@@ -92,6 +92,23 @@ public:
         std::string featureId;
     };
 
+    /// A domain annotation of the query and its place on the subject.
+    struct DomainInfo : public CObject {
+        CConstRef<objects::CSeq_loc> seqloc;
+        std::string domainName;
+        CConstRef<objects::CSeq_loc> subjectSeqloc;
+        bool isSubjectStartValid = false;
+        bool isSubjectStopValid = false;
+    };
+
+    /// A feature drawn under a row, over the whole alignment.
+    struct SAlnFeatureInfo : public CObject {
+        CRef<FeatureInfo> feature;
+        std::string featureString;
+        std::list<int> featureStarts;
+        CRange<TSignedSeqPos> alnRange;
+    };
+
     /// A masked region placed in alignment columns (half-open).
     struct SAlnSeqlocInfo : public CObject {
         CConstRef<objects::CSeqLocInfo> seqloc;
@@ -112,6 +129,7 @@ public:
         std::vector<int> rowFrames;
         std::vector<int> rowTaxIds;
         std::vector<std::list<CRef<SAlnSeqlocInfo>>> rowMasks;
+        std::vector<std::list<CRef<SAlnFeatureInfo>>> rowFeatures;
         size_t idWidth = 0;
         size_t coordWidth = 0;
         int maxFeatureCount = 0;
@@ -180,6 +198,7 @@ public:
     void SetFirstAlignNumber(int number) { m_FirstAlignNumber = number; }
     void SetUseLongIds(bool use) { m_UseLongIds = use; }
     void SetQueryNumber(int number) { m_QueryNumber = number; }
+    void SetDomainList(std::list<CRef<DomainInfo>>* domains) { m_DomainList = domains; }
     void SetResultPosition(int position) { m_ResultPosition = position; }
 
     // Every packed Dense-diag or Std-seg segment of an ungapped search
@@ -242,6 +261,17 @@ private:
     void x_DoFills(int row, const CRange<int>& aln_range, int aln_start,
                    std::list<CRef<SInsertInformation>>& insert_list,
                    std::list<std::string>& inserts) const;
+    void x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const objects::CSeq_loc& seqloc,
+                          int aln_from, int aln_to, int aln_stop, char pattern_char,
+                          std::string pattern_id, std::string& line_text) const;
+    void x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row, std::string& master_feat_str,
+                         std::ostream& out);
+    void x_WriteFeatureDifferences(const std::string& piece, const std::string& query,
+                                   std::ostream& out) const;
+    void x_GetQueryFeatureList(int row_num, int aln_stop,
+                               std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
+    void x_GetDomainInfo(int row_num, int aln_stop,
+                         std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
     void x_OutputSeq(const std::string& sequence, const objects::CSeq_id* id, int start,
                      int len, int frame, int row, bool color_mismatch,
                      const std::list<CRef<SAlnSeqlocInfo>>& loc_list, std::ostream& out) const;
@@ -272,6 +302,7 @@ private:
     bool m_UseLongIds = false;
     int m_QueryNumber = 0;
     int m_ResultPosition = -1;
+    std::list<CRef<DomainInfo>>* m_DomainList = nullptr;
 };
 
 }  // namespace align_format

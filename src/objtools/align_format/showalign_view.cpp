@@ -38,6 +38,8 @@ const char* const kSubjectLabel = "Sbjct";
 const size_t kTitleWrapWidth = 60;
 const char* const kMismatchTmpl = "<font color=\"#FF0000\"><b><@alndata@></b></font>";
 const char* const kMaskTmpl = "<font color=\"<@color@>\"><@alndata@></font>";
+const char* const kFeatureDifferenceTmpl = "<font color=\"#F805F5\"><b><@alndata@></b></font>";
+const char* const kCheckboxHolderTmpl = "<span class=\"smn\"><@chkbox@></span>";
 const char* const kSubjectCheckboxTmpl =
     "<input type=\"checkbox\" name=\"getSeqGi\" value=\"<@id_lbl@>\" "
     "onClick=\"synchronizeCheck(this.value, 'getSeqAlignment<@queryNumber@>', 'getSeqGi', "
@@ -498,8 +500,134 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
         const long largest = std::max(m_AlnVec->GetSeqStart(r), m_AlnVec->GetSeqStop(r));
         info->coordWidth = std::max(info->coordWidth, s_Digits(largest));
     }
+    const int aln_stop = m_AlnVec->GetAlnStop();
+    x_GetQueryFeatureList(rows, aln_stop, info->rowFeatures);
+    if (m_DomainList  &&  !m_DomainList->empty()) {
+        x_GetDomainInfo(rows, aln_stop, info->rowFeatures);
+    }
+    for (const std::list<CRef<SAlnFeatureInfo>>& features : info->rowFeatures) {
+        for (const CRef<SAlnFeatureInfo>& feature : features) {
+            info->idWidth = std::max(info->idWidth, feature->feature->featureId.size());
+        }
+        info->maxFeatureCount = std::max(info->maxFeatureCount, int(features.size()));
+    }
     info->rowCount = rows;
     return info;
+}
+
+void CDisplaySeqalign::x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const CSeq_loc& seqloc,
+                                        int aln_from, int aln_to, int aln_stop,
+                                        char pattern_char, std::string pattern_id,
+                                        std::string& line_text) const
+{
+    CRef<FeatureInfo> feature(new FeatureInfo);
+    feature->seqloc.Reset(&seqloc);
+    feature->featureChar = pattern_char;
+    feature->featureId = pattern_id;
+    if ( !line_text.empty() ) {
+        feat_info->featureString = line_text;
+    } else {
+        feat_info->featureString.assign(size_t(aln_stop + 1), ' ');
+        for (int col = std::max(aln_from, 0); col <= aln_to  &&  col <= aln_stop; ++col) {
+            feat_info->featureString[size_t(col)] = pattern_char;
+        }
+    }
+    feat_info->alnRange = CRange<TSignedSeqPos>(aln_from, aln_to + 1);
+    feat_info->feature = feature;
+}
+
+void CDisplaySeqalign::x_GetQueryFeatureList(
+    int row_num, int aln_stop, std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const
+{
+    features.assign(size_t(row_num), std::list<CRef<SAlnFeatureInfo>>());
+    if ( !m_ExternalFeatures ) {
+        return;
+    }
+    for (const FeatureInfo* feature : *m_ExternalFeatures) {
+        const CSeq_interval& interval = feature->seqloc->GetInt();
+        for (int r = 0; r < row_num; ++r) {
+            if (interval.GetId().Compare(m_AlnVec->GetSeqId(r)) != CSeq_id::eSeqIdMatch_Yes) {
+                continue;
+            }
+            const TSeqPos from = std::max(interval.GetFrom(), TSeqPos(m_AlnVec->GetSeqStart(r)));
+            const TSeqPos to = std::min(interval.GetTo(), TSeqPos(m_AlnVec->GetSeqStop(r)));
+            int first = int(m_AlnVec->GetAlnPosFromSeqPos(r, from));
+            int last = int(m_AlnVec->GetAlnPosFromSeqPos(r, to));
+            if ( !m_AlnVec->IsRowPlusStrand(r) ) {
+                std::swap(first, last);
+            }
+            if (last < first) {
+                continue;
+            }
+            CRef<SAlnFeatureInfo> line(new SAlnFeatureInfo);
+            std::string no_text;
+            x_SetFeatureInfo(line, *feature->seqloc, first, last, aln_stop, feature->featureChar,
+                             feature->featureId, no_text);
+            features[size_t(r)].push_back(line);
+        }
+    }
+}
+
+void CDisplaySeqalign::x_GetDomainInfo(
+    int, int aln_stop, std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const
+{
+    std::string line(size_t(aln_stop + 1), ' ');
+    int previous_end = aln_stop;
+    const TSeqPos query_start = TSeqPos(m_AlnVec->GetSeqStart(0));
+    const TSeqPos query_stop = TSeqPos(m_AlnVec->GetSeqStop(0));
+    CConstRef<CSeq_id> first_id;
+    for (const CRef<DomainInfo>& domain : *m_DomainList) {
+        const CSeq_interval& interval = domain->seqloc->GetInt();
+        if (interval.GetId().Compare(m_AlnVec->GetSeqId(0)) != CSeq_id::eSeqIdMatch_Yes  ||
+            !m_AlnVec->IsRowPlusStrand(0)) {
+            continue;
+        }
+        if ( !first_id ) {
+            first_id.Reset(&interval.GetId());
+        }
+        const TSeqPos s = std::max(query_start, interval.GetFrom());
+        const TSeqPos e = std::min(interval.GetTo(), query_stop);
+        int c1 = int(m_AlnVec->GetAlnPosFromSeqPos(0, s));
+        if (s > 0  &&  domain->isSubjectStartValid  &&
+            int(m_AlnVec->GetAlnPosFromSeqPos(0, s - 1)) < c1 - 1) {
+            c1 = int(m_AlnVec->GetAlnPosFromSeqPos(1, domain->subjectSeqloc->GetInt().GetFrom()));
+        }
+        int c2 = int(m_AlnVec->GetAlnPosFromSeqPos(0, e));
+        if (e < query_stop  &&  domain->isSubjectStopValid  &&
+            int(m_AlnVec->GetAlnPosFromSeqPos(0, e + 1)) > c2 + 1) {
+            c2 = int(m_AlnVec->GetAlnPosFromSeqPos(1, domain->subjectSeqloc->GetInt().GetTo()));
+        }
+        // A gap after the previous domain is closed.
+        const int start = std::min(c1, previous_end + 1);
+        if (c2 < start) {
+            return;
+        }
+        const size_t length = size_t(c2 - start + 1);
+        std::string piece(length, ' ');
+        if (length >= 3) {
+            piece.assign(length, '-');
+            piece.front() = '<';
+            piece.back() = '>';
+            const std::string& name = domain->domainName;
+            const size_t at = std::max<long>(1, long(length / 2) - long(name.size() / 2));
+            for (size_t i = 0; i < name.size()  &&  at + i + 1 < length; ++i) {
+                piece[at + i] = name[i];
+            }
+        }
+        line.replace(size_t(start), std::min(length, line.size() - size_t(start)), piece, 0,
+                     std::min(length, line.size() - size_t(start)));
+        previous_end = c2;
+    }
+    if ( !first_id ) {
+        return;
+    }
+    CRef<CSeq_loc> whole(new CSeq_loc);
+    whole->SetInt().SetId().Assign(*first_id);
+    whole->SetInt().SetFrom(0);
+    whole->SetInt().SetTo(TSeqPos(aln_stop));
+    CRef<SAlnFeatureInfo> feature(new SAlnFeatureInfo);
+    x_SetFeatureInfo(feature, *whole, 0, aln_stop, aln_stop, ' ', " ", line);
+    features[0].push_back(feature);
 }
 
 void CDisplaySeqalign::x_FillIdentityInfo(const std::string& sequence_standard,
@@ -787,6 +915,7 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
     alnRoInfo->lineStart = aln_start;
     alnRoInfo->lineWidth = std::min(int(m_LineLength), last - aln_start + 1);
     alnRoInfo->lineRange = CRange<int>(aln_start, aln_start + alnRoInfo->lineWidth);
+    std::string master_feat_str;
     for (int r = 0; r < alnRoInfo->rowCount; ++r) {
         const size_t i = size_t(r);
         const CRange<int>& range = alnRoInfo->rowRanges[i];
@@ -811,6 +940,9 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
                     }
                 }
             }
+            if (r == 0) {
+                x_PrintFeatures(alnRoInfo, r, master_feat_str, out);
+            }
             if (m_ViewOptions & (eQueryAnchored | eSubjectIdAnchors | eQueryIdAnchor)) {
                 x_DisplaySequenceIDForQueryAnchored(alnRoInfo, r, out);
             } else {
@@ -820,8 +952,9 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
             if (m_ViewOptions & eQueryInserts) {
                 x_DisplayInsertsForQueryAnchored(alnRoInfo, r, out);
             }
-            if (r == 0  &&  (m_ViewOptions & eMiddleLine)  &&
-                !(m_ViewOptions & eQueryAnchored)) {
+            if (r > 0) {
+                x_PrintFeatures(alnRoInfo, r, master_feat_str, out);
+            } else if ((m_ViewOptions & eMiddleLine)  &&  !(m_ViewOptions & eQueryAnchored)) {
                 x_DisplayMiddLine(alnRoInfo, r, out);
             }
             prev_stop[i] = stop;
@@ -977,6 +1110,91 @@ void CDisplaySeqalign::x_DisplayMiddLine(SAlnRowInfo* alnRoInfo, int row, std::o
     x_OutputSeq(alnRoInfo->middleLine, nullptr, alnRoInfo->lineStart, alnRoInfo->lineWidth, 0,
                 row, false, alnRoInfo->rowMasks[size_t(row)], out);
     out << "\n";
+}
+
+void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
+                                       std::string& master_feat_str, std::ostream& out)
+{
+    const bool html = (m_ViewOptions & eHtmlView) != 0;
+    const int start = alnRoInfo->lineStart;
+    const size_t width = size_t(alnRoInfo->lineWidth);
+    for (const CRef<SAlnFeatureInfo>& feature : alnRoInfo->rowFeatures[size_t(row)]) {
+        const std::string& text = feature->featureString;
+        if (std::max(int(feature->alnRange.GetFrom()), alnRoInfo->lineRange.GetFrom()) >=
+            std::min(int(feature->alnRange.GetToOpen()), alnRoInfo->lineRange.GetToOpen())) {
+            continue;
+        }
+        const std::string piece =
+            size_t(start) < text.size() ? text.substr(size_t(start), width) : std::string();
+        const bool blank = piece.find_first_not_of(' ') == std::string::npos;
+        if (blank  &&  (m_ViewOptions & eCdsFeatures)) {
+            continue;
+        }
+        if (html  &&  (m_ViewOptions & eQueryAnchored)  &&  x_RetrievalFormShown()) {
+            out << CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", "");
+        }
+        const std::string& id = feature->feature->featureId;
+        out << id;
+        const int id_width = int(alnRoInfo->idWidth);
+        if (feature->featureStarts.empty()  ||  feature->featureStarts.front() < 1) {
+            CAlignFormatUtil::AddSpace(out, id_width + int(alnRoInfo->coordWidth) + 4 -
+                                                int(id.size()));
+        } else {
+            const int number = feature->featureStarts.front();
+            CAlignFormatUtil::AddSpace(out, id_width + 2 - int(id.size()));
+            out << number;
+            CAlignFormatUtil::AddSpace(out, int(alnRoInfo->coordWidth) + 2 -
+                                                int(s_Digits(number)));
+        }
+        if ( !feature->featureStarts.empty() ) {
+            feature->featureStarts.pop_front();
+        }
+        if (size_t(start) < text.size()) {
+            const std::string query = !master_feat_str.empty()  &&
+                                              size_t(start) < master_feat_str.size()
+                                          ? master_feat_str.substr(size_t(start), width)
+                                          : std::string();
+            const bool colour =
+                html  &&  (m_ViewOptions & (eCdsFeatures | eLocalSeqTranslation))  &&  row > 0  &&
+                query.find_first_not_of(' ') != std::string::npos;
+            if (colour) {
+                x_WriteFeatureDifferences(piece, query, out);
+            } else {
+                out << (html ? CHTMLHelper::HTMLEncode(piece) : piece);
+            }
+        }
+        if (row == 0) {
+            master_feat_str = text;
+        }
+        out << "\n";
+    }
+}
+
+// Runs of a subject's translation that differ from the query's, coloured.
+void CDisplaySeqalign::x_WriteFeatureDifferences(const std::string& piece,
+                                                 const std::string& query,
+                                                 std::ostream& out) const
+{
+    const size_t n = std::min(piece.size(), query.size());
+    const auto differs = [&](size_t i) {
+        const char c = piece[i];
+        return i < n  &&  c != ' '  &&  c != '~'  &&  query[i] != '~'  &&  c != query[i];
+    };
+    const auto matches = [&](size_t i) {
+        return i < n  &&  piece[i] != ' '  &&  piece[i] == query[i];
+    };
+    std::string run;
+    bool in_run = false;
+    for (size_t i = 0; i < piece.size(); ++i) {
+        in_run = in_run  ||  differs(i);
+        const bool end = in_run  &&  matches(i + 1);
+        if ( !s_WriteStyledRun(piece, i, in_run, end, kFeatureDifferenceTmpl, run, out) ) {
+            out << piece[i];
+        }
+        if (end) {
+            in_run = false;
+        }
+    }
 }
 
 void CDisplaySeqalign::x_OutputSeq(const std::string& sequence, const CSeq_id* id, int start,

@@ -260,3 +260,44 @@ TEST(AlignmentView, HtmlHeaderAnchorsMaskRunsAndMismatches)
     // No retrieval form without its option.
     EXPECT_EQ(dots.find("<form"), std::string::npos);
 }
+
+TEST(AlignmentView, ExternalFeatureAndDomainLines)
+{
+    SViewScope s;
+    // Query 16..20 (columns 5..9) marked "x"; domains over query 11..15
+    // and 19..22, three columns apart.
+    CRef<CSeq_loc> marked = ReadAsn<CSeq_loc>("Seq-loc ::= int { from 15, to 19, id local id 7 }");
+    V::FeatureInfo feature;
+    feature.seqloc = marked;
+    feature.featureChar = 'x';
+    feature.featureId = "ext";
+    std::list<V::FeatureInfo*> features{&feature};
+    std::list<CRef<V::DomainInfo>> domains;
+    const auto domain = [&](int from, int to, const char* name) {
+        CRef<V::DomainInfo> d(new V::DomainInfo);
+        d->seqloc = ReadAsn<CSeq_loc>("Seq-loc ::= int { from " + std::to_string(from) +
+                                      ", to " + std::to_string(to) + ", id local id 7 }");
+        d->subjectSeqloc = d->seqloc;
+        d->domainName = name;
+        domains.push_back(d);
+    };
+    domain(10, 14, "FR1");
+    domain(18, 21, "CDR");
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    V view(set, *s.scope, nullptr, &features, "BLOSUM62");
+    view.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetDomainList(&domains);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    const std::string text = out.str();
+    // Id column of 5, coordinates of 3: the feature text starts in column 13.
+    const std::string ext = "ext" + std::string(9, ' ') + "     xxxxx" + std::string(50, ' ');
+    const std::string dom = " " + std::string(11, ' ') + "<FR1><-CDR->" + std::string(48, ' ');
+    EXPECT_NE(text.find("\n" + ext + "\n" + dom + "\nQuery  11   "), std::string::npos) << text;
+    // The second block shows the domain line blank and not the feature.
+    EXPECT_NE(text.find("\n" + std::string(22, ' ') + "\nQuery  71   "), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("ext", text.find("Query  71")), std::string::npos);
+}
