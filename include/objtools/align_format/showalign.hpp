@@ -5,6 +5,7 @@
 /// The alignment view of one query's alignments: its options and settings,
 /// and the preparation of ungapped alignments for every report.
 
+#include <objtools/align_format/align_format_util.hpp>
 #include <objtools/alnmgr/alnvec.hpp>
 #include <corelib/range.hpp>
 #include <corelib/vorn_matrix.hpp>
@@ -16,6 +17,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -24,6 +26,8 @@
 #include <string>
 
 namespace vorn {
+class CCgiContext;
+
 namespace align_format {
 
 class CDisplaySeqalign
@@ -107,6 +111,14 @@ public:
         std::string featureString;
         std::list<int> featureStarts;
         CRange<TSignedSeqPos> alnRange;
+    };
+
+    /// The link parameters of one subject over its HSPs.
+    struct SAlnLinksParams {
+        std::string segments;
+        int hspCount = 1;
+        std::unique_ptr<CRange<TSeqPos>> subjectRange;
+        bool flipped = false;
     };
 
     /// A masked region placed in alignment columns (half-open).
@@ -199,6 +211,11 @@ public:
     void SetUseLongIds(bool use) { m_UseLongIds = use; }
     void SetQueryNumber(int number) { m_QueryNumber = number; }
     void SetDomainList(std::list<CRef<DomainInfo>>* domains) { m_DomainList = domains; }
+    void SetServiceType(const std::string& type) { m_ServiceType = type; }
+    void SetRequestId(const std::string& rid) { m_RequestId = rid; }
+    void SetCgiContext(CCgiContext* context) { m_CgiContext = context; }
+    void SetLinkoutDb(ILinkoutDB* linkoutdb) { m_LinkoutDb = linkoutdb; }
+    void SetMavrelBuildName(const std::string& name) { m_MavrelBuildName = name; }
     void SetResultPosition(int position) { m_ResultPosition = position; }
 
     // Every packed Dense-diag or Std-seg segment of an ungapped search
@@ -261,6 +278,18 @@ private:
     void x_DoFills(int row, const CRange<int>& aln_range, int aln_start,
                    std::list<CRef<SInsertInformation>>& insert_list,
                    std::list<std::string>& inserts) const;
+    void x_PreProcessSeqAlign(objects::CSeq_align_set& flat);
+    std::string x_ToolUrl(void) const;
+    void x_CalcUrlLinksParams(const objects::CSeq_align& align, const std::string& idText,
+                              const std::string& toolUrl);
+    std::string x_GetSegs(int row) const;
+    void x_DisplayAlignSortInfo(std::ostream& out, const std::string& idLabel);
+    void x_DisplayTv2SeqLink(std::ostream& out);
+    void x_DisplayMpvAnchor(std::ostream& out, SAlnInfo* aln_vec_info);
+    bool x_IsGeneInfoAvailable(SAlnInfo* aln_vec_info) const;
+    std::string x_DisplayGeneInfo(const objects::CBioseq_Handle& bsp_handle,
+                                  SAlnInfo* aln_vec_info);
+    std::string x_GetGeneLinkUrl(int gene_id);
     void x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const objects::CSeq_loc& seqloc,
                           int aln_from, int aln_to, int aln_stop, char pattern_char,
                           std::string pattern_id, std::string& line_text) const;
@@ -303,6 +332,13 @@ private:
     int m_QueryNumber = 0;
     int m_ResultPosition = -1;
     std::list<CRef<DomainInfo>>* m_DomainList = nullptr;
+    std::string m_ServiceType;
+    std::string m_RequestId = "0";
+    CCgiContext* m_CgiContext = nullptr;
+    ILinkoutDB* m_LinkoutDb = nullptr;
+    std::string m_MavrelBuildName;
+    std::unique_ptr<CVornRegistry> m_Config;
+    std::map<std::string, SAlnLinksParams> m_LinksParams;
 };
 
 }  // namespace align_format

@@ -16,11 +16,13 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/tovindl/Tovin_def_line.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <corelib/vorndiag.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
 #include <html/htmlhelper.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <cctype>
 #include <memory>
 #include <sstream>
@@ -180,6 +182,7 @@ void CDisplaySeqalign::DisplaySeqalign(std::ostream& out)
     }
     m_HspIndex = 0;
     m_CurrentAlign = m_FirstAlignNumber - 1;
+    x_PreProcessSeqAlign(flat);
     if (m_ViewOptions & eQueryAnchored) {
         x_DisplayQueryAnchored(flat, out);
     } else {
@@ -245,6 +248,18 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
 {
     m_SeqRetrievable =
         CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
+    if (m_ViewOptions & eHtmlView) {
+        m_Config.reset(new CVornRegistry);
+        std::ifstream in(".vornrc");
+        if (in) {
+            try {
+                m_Config.reset(new CVornRegistry(in));
+            } catch (const CException& e) {
+                ERR_POST(Warning << "Format configuration .vornrc cannot be read: "
+                                 << e.GetMsg());
+            }
+        }
+    }
 }
 
 // One HSP of the pairwise view; `previous` names the subject shown last and
@@ -396,9 +411,16 @@ void CDisplaySeqalign::x_ShowAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_inf
     if (show_defline) {
         if (m_ViewOptions & eAlignInfo) {
             if ( !(m_ViewOptions & eTwoSeqMode) ) {
-                out << x_PrintDefLine(m_AlnVec->GetBioseqHandle(1), aln_vec_info);
+                const CBioseq_Handle subject = m_AlnVec->GetBioseqHandle(1);
+                out << x_PrintDefLine(subject, aln_vec_info)
+                    << x_DisplayGeneInfo(subject, aln_vec_info);
+            }
+            const int two_seq = eHtmlView | eAlignInfo | eTwoSeqLink;
+            if ((m_ViewOptions & two_seq) == two_seq) {
+                x_DisplayTv2SeqLink(out);
             }
             out << "\n";
+            x_DisplayMpvAnchor(out, aln_vec_info);
         }
         shown = true;
     }
@@ -864,9 +886,16 @@ void CDisplaySeqalign::x_DisplayAlignInfo(std::ostream& out, SAlnInfo* aln_vec_i
 }
 
 void CDisplaySeqalign::x_DisplaySingleAlignParams(std::ostream& out, SAlnInfo* aln_vec_info,
-                                                  bool)
+                                                  bool show_defline)
 {
     if (m_ViewOptions & eAlignInfo) {
+        if (show_defline  &&  (m_ViewOptions & eHtmlView)) {
+            const SAlnLinksParams& params =
+                m_LinksParams[m_AlnVec->GetSeqId(1).GetSeqIdString(false)];
+            if (params.hspCount > 1  &&  (m_ViewOptions & eSortControls)) {
+                x_DisplayAlignSortInfo(out, aln_vec_info->idLabel);
+            }
+        }
         x_DisplayAlignInfo(out, aln_vec_info);
     }
     if ( !(m_ViewOptions & (eMiddleLine | eAlignInfo)) ) {

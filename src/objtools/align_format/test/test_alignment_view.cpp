@@ -301,3 +301,41 @@ TEST(AlignmentView, ExternalFeatureAndDomainLines)
         << text;
     EXPECT_EQ(text.find("ext", text.find("Query  71")), std::string::npos);
 }
+
+TEST(AlignmentView, HtmlSortLinksTwoSequenceLinkAndMapAnchor)
+{
+    SViewScope s;
+    CSeq_align_set set;
+    // Three HSPs of subject 3.
+    for (int i = 0; i < 3; ++i) {
+        set.Set().push_back(Hit());
+    }
+    V view(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+    view.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds | V::eHtmlView |
+                        V::eSortControls | V::eTwoSeqLink);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetServiceType(" Mavrel ");
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    const std::string text = out.str();
+    const auto link = [](int key, const char* name) {
+        return "<a href=\"Tovin.cgi?CMD=Get&&HSP_SORT=" + std::to_string(key) +
+               "#3\">" + name + "</a>";
+    };
+    // Without a request the current sort is 0: the e-value key has no link.
+    // The links point at the header's label (the id's own label).
+    const std::string sort =
+        "\n" + std::string(57, ' ') + "Sort alignments for this subject sequence by:\n" +
+        std::string(59, ' ') + "E value  " + link(1, "Score") + "  " +
+        link(3, "Percent identity") + "\n" + std::string(59, ' ') +
+        link(2, "Query start position") + "  " + link(4, "Subject start position") + "\n";
+    const std::string header_end =
+        "Length=200\n"
+        "<a href=\"search.example.org/Tovin.cgi?QUERY=0&SUBJECTS=0&PROGRAM=ttovinx&EXPECT=10"
+        "&CMD=request&SHOW_OVERVIEW=on&OLD_TOVIN=false&NEW_VIEW=on\">Get TTOVINX alignments"
+        "</a>\n\n"
+        "<a name = TV_ORD_ID:3_250_11_80_101_170></a>\n";
+    EXPECT_NE(text.find(header_end + sort + " Score = 100 bits"), std::string::npos) << text;
+    // Only the subject's first alignment has them.
+    EXPECT_EQ(text.find("Sort alignments"), text.rfind("Sort alignments"));
+}
