@@ -142,6 +142,15 @@ public:
         std::vector<int> rowTaxIds;
         std::vector<std::list<CRef<SAlnSeqlocInfo>>> rowMasks;
         std::vector<std::list<CRef<SAlnFeatureInfo>>> rowFeatures;
+        std::vector<int> rowMatches;
+        std::vector<int> rowAlignLengths;
+        std::vector<double> rowPercentIdentity;
+        std::vector<std::string> rowStatsText;
+        int statsWidth = 0;
+        std::vector<std::string> rowPropertyLabels;
+        int propertyLabelWidth = 0;
+        bool showStats = false;
+        bool showPropertyLabels = false;
         size_t idWidth = 0;
         size_t coordWidth = 0;
         int maxFeatureCount = 0;
@@ -212,6 +221,7 @@ public:
     void SetQueryNumber(int number) { m_QueryNumber = number; }
     void SetDomainList(std::list<CRef<DomainInfo>>* domains) { m_DomainList = domains; }
     void SetServiceType(const std::string& type) { m_ServiceType = type; }
+    void SetSeqPropertyLabels(const std::list<std::string>& labels) { m_SeqPropertyLabels = labels; }
     void SetRequestId(const std::string& rid) { m_RequestId = rid; }
     void SetCgiContext(CCgiContext* context) { m_CgiContext = context; }
     void SetLinkoutDb(ILinkoutDB* linkoutdb) { m_LinkoutDb = linkoutdb; }
@@ -245,6 +255,8 @@ private:
 
     void x_InitAlignParams(objects::CSeq_align_set& flat);
     bool x_RetrievalFormShown(void) const;
+    bool x_IsUntranslated(void) const;
+    int x_LabelColumnsWidth(const SAlnRowInfo* alnRoInfo) const;
     std::string x_SubjectCheckbox(const std::string& id_label) const;
     void x_DisplayPairwiseAlign(const objects::CSeq_align& align,
                                 CConstRef<objects::CSeq_id>& previous, std::ostream& out);
@@ -333,6 +345,7 @@ private:
     int m_ResultPosition = -1;
     std::list<CRef<DomainInfo>>* m_DomainList = nullptr;
     std::string m_ServiceType;
+    std::list<std::string> m_SeqPropertyLabels;
     std::string m_RequestId = "0";
     CCgiContext* m_CgiContext = nullptr;
     ILinkoutDB* m_LinkoutDb = nullptr;

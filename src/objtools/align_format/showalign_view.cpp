@@ -22,6 +22,7 @@
 #include <html/htmlhelper.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <cctype>
 #include <memory>
@@ -42,10 +43,52 @@ const char* const kMismatchTmpl = "<font color=\"#FF0000\"><b><@alndata@></b></f
 const char* const kMaskTmpl = "<font color=\"<@color@>\"><@alndata@></font>";
 const char* const kFeatureDifferenceTmpl = "<font color=\"#F805F5\"><b><@alndata@></b></font>";
 const char* const kCheckboxHolderTmpl = "<span class=\"smn\"><@chkbox@></span>";
+const char* const kAnchorTmpl = "<a name=<@id_lbl@>></a>";
+const char* const kResultAnchorTmpl = "<a name=#_<@resultPositionIndex@>_<@id_lbl@>></a>";
+const char* const kCheckedBoxTmpl =
+    "<input type=\"checkbox\" name=\"getSeqGi\" value=\"<@id_lbl@>\" checked=\"checked\" "
+    "onClick=\"synchAl(this);\">";
 const char* const kSubjectCheckboxTmpl =
     "<input type=\"checkbox\" name=\"getSeqGi\" value=\"<@id_lbl@>\" "
     "onClick=\"synchronizeCheck(this.value, 'getSeqAlignment<@queryNumber@>', 'getSeqGi', "
     "this.checked)\">";
+
+// Identities and aligned length of a row against the query over the row's
+// span; the row's own gaps count only where the query has a residue.
+void s_CalculateIdentity(const std::string& query, const std::string& row, char gap,
+                         int& match, int& length)
+{
+    match = 0;
+    length = 0;
+    if (row.empty()) {
+        return;
+    }
+    size_t first = row.find_first_not_of(gap);
+    if (first == std::string::npos) {
+        first = 0;
+    }
+    size_t last = row.size() - 1;
+    if (row[last] == gap) {
+        for (size_t i = row.size() - 1; i-- > 1;) {
+            if (row[i] != gap) {
+                last = i;
+                break;
+            }
+        }
+    }
+    for (size_t i = first; i <= last  &&  i < row.size()  &&  i < query.size(); ++i) {
+        if (row[i] == gap) {
+            if (query[i] != gap) {
+                ++length;
+            }
+        } else {
+            ++length;
+            if (row[i] == query[i]) {
+                ++match;
+            }
+        }
+    }
+}
 
 // One character of a piece: gathered into the styled run, or (false) left
 // for the caller to write; a run is written through the template when it
@@ -522,6 +565,42 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
         const long largest = std::max(m_AlnVec->GetSeqStart(r), m_AlnVec->GetSeqStop(r));
         info->coordWidth = std::max(info->coordWidth, s_Digits(largest));
     }
+    // The statistics and property columns of the query-anchored view.
+    const bool columns = (m_ViewOptions & eQueryAnchored)  &&  x_IsUntranslated();
+    if (rows > 1) {
+        info->rowMatches.assign(size_t(rows - 1), 0);
+        info->rowAlignLengths.assign(size_t(rows - 1), 0);
+        info->rowPercentIdentity.assign(size_t(rows - 1), 0.0);
+        info->rowStatsText.assign(size_t(rows - 1), std::string());
+        info->rowPropertyLabels.assign(size_t(rows - 1), std::string());
+    }
+    for (int r = 1; columns  &&  r < rows; ++r) {
+        const size_t k = size_t(r - 1);
+        if (m_ViewOptions & eAlignStatsColumn) {
+            int match = 0, length = 0;
+            s_CalculateIdentity(info->rowText[0], info->rowText[size_t(r)], '-', match, length);
+            info->rowMatches[k] = match;
+            info->rowAlignLengths[k] = length;
+            if (length >= 1) {
+                info->rowPercentIdentity[k] = double(match) / length * 100;
+                char percent[32];
+                std::snprintf(percent, sizeof(percent), "%.1f", info->rowPercentIdentity[k]);
+                info->rowStatsText[k] = std::string(percent) + "% (" + NStr::IntToString(match) +
+                                        "/" + NStr::IntToString(length) + ")";
+            } else {
+                info->rowStatsText[k] = "0";
+            }
+            info->statsWidth = std::max(info->statsWidth, int(info->rowStatsText[k].size()));
+        }
+        if (m_ViewOptions & eSeqPropertyLabels) {
+            // Subject row r takes the r-th label of the caller's list.
+            if (k < m_SeqPropertyLabels.size()) {
+                info->rowPropertyLabels[k] = *std::next(m_SeqPropertyLabels.begin(), long(k));
+            }
+            info->propertyLabelWidth =
+                std::max(info->propertyLabelWidth, int(info->rowPropertyLabels[k].size()));
+        }
+    }
     const int aln_stop = m_AlnVec->GetAlnStop();
     x_GetQueryFeatureList(rows, aln_stop, info->rowFeatures);
     if (m_DomainList  &&  !m_DomainList->empty()) {
@@ -928,9 +1007,29 @@ void CDisplaySeqalign::x_DisplaySingleAlignParams(std::ostream& out, SAlnInfo* a
     out << "\n";
 }
 
+bool CDisplaySeqalign::x_IsUntranslated(void) const
+{
+    const CDense_seg& ds = m_AlnVec->GetDenseg();
+    if ( !ds.IsSetWidths()  ||  ds.GetWidths().empty() ) {
+        return true;
+    }
+    const CDense_seg::TWidths& widths = ds.GetWidths();
+    return widths[0] != 3  &&  (widths.size() < 2  ||  widths[1] != 3);
+}
+
+// The blanks the statistics and property columns take in front of a row.
+int CDisplaySeqalign::x_LabelColumnsWidth(const SAlnRowInfo* alnRoInfo) const
+{
+    return (alnRoInfo->showStats ? alnRoInfo->statsWidth + 2 : 0) +
+           (alnRoInfo->showPropertyLabels ? alnRoInfo->propertyLabelWidth + 2 : 0);
+}
+
 void CDisplaySeqalign::x_DisplayRowData(SAlnRowInfo* alnRoInfo, std::ostream& out)
 {
     const int last = m_AlnVec->GetAlnStop();
+    const bool anchored = (m_ViewOptions & eQueryAnchored)  &&  x_IsUntranslated();
+    alnRoInfo->showStats = anchored  &&  (m_ViewOptions & eAlignStatsColumn);
+    alnRoInfo->showPropertyLabels = anchored  &&  (m_ViewOptions & eSeqPropertyLabels);
     std::vector<int> prev_stop(size_t(alnRoInfo->rowCount), 0);
     for (int start = 0; start <= last; start += int(m_LineLength)) {
         x_DisplayRowDataSet(alnRoInfo, start, prev_stop, out);
@@ -1015,7 +1114,60 @@ void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, in
 void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
                                                            std::ostream& out) const
 {
-    out << alnRoInfo->rowIds[size_t(row)];
+    const std::string& id = alnRoInfo->rowIds[size_t(row)];
+    if (m_ViewOptions & eHtmlView) {
+        const CSeq_id& row_id = m_AlnVec->GetSeqId(row);
+        TGi gi = row_id.IsGi() ? row_id.GetGi() : 0;
+        if (gi <= 0) {
+            gi = CAlignFormatUtil::GetGiForSeqIdList(SequenceIds(m_AlnVec->GetBioseqHandle(row)));
+        }
+        const std::string anchor_label = gi > 0 ? NStr::IntToString(gi) : id;
+        const bool anchor = row > 0 ? (m_ViewOptions & eSubjectIdAnchors) != 0
+                                    : (m_ViewOptions & eQueryIdAnchor) != 0;
+        const bool box = (m_ViewOptions & eRowCheckboxes)  ||
+                         ((m_ViewOptions & eSeqRetrieval)  &&  (m_ViewOptions & eQueryAnchored)  &&
+                          m_SeqRetrievable);
+        std::string text;
+        if (anchor) {
+            text = m_ResultPosition >= 0
+                       ? CAlignFormatUtil::MapTemplate(kResultAnchorTmpl, "resultPositionIndex",
+                                                       Int8(m_ResultPosition))
+                       : std::string(kAnchorTmpl);
+            text = CAlignFormatUtil::MapTemplate(text, "id_lbl", anchor_label);
+        }
+        std::string box_label;
+        if (box) {
+            std::string inner;
+            if (m_ViewOptions & eRowCheckboxes) {
+                inner = kCheckedBoxTmpl;
+                CRef<CSeq_id> best =
+                    BestIdByWorstRank(SequenceIds(m_AlnVec->GetBioseqHandle(row)));
+                if (best) {
+                    box_label = (best->IsLocal() ? "lcl|" : "") +
+                                CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best), false);
+                }
+            } else if (row > 0) {
+                inner = kSubjectCheckboxTmpl;
+            }
+            std::string holder = CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", inner);
+            text += CAlignFormatUtil::MapTemplate(holder, "queryNumber", Int8(m_QueryNumber));
+        }
+        if (anchor  ||  box) {
+            out << CAlignFormatUtil::MapTemplate(text, "id_lbl",
+                                                 box_label.empty() ? anchor_label : box_label);
+        }
+    }
+    if (alnRoInfo->showPropertyLabels) {
+        const std::string label = row > 0 ? alnRoInfo->rowPropertyLabels[size_t(row - 1)] : "";
+        out << label;
+        CAlignFormatUtil::AddSpace(out, alnRoInfo->propertyLabelWidth + 2 - int(label.size()));
+    }
+    if (alnRoInfo->showStats) {
+        const std::string stats = row > 0 ? alnRoInfo->rowStatsText[size_t(row - 1)] : "";
+        out << stats;
+        CAlignFormatUtil::AddSpace(out, alnRoInfo->statsWidth + 2 - int(stats.size()));
+    }
+    out << id;
 }
 
 void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
@@ -1049,10 +1201,17 @@ void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, 
     }
     std::list<std::string> lines;
     x_DoFills(row, alnRoInfo->lineRange, alnRoInfo->lineStart, taken, lines);
-    const int indent = int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4;
+    const int indent = int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4 +
+                       x_LabelColumnsWidth(alnRoInfo);
+    const bool box = (m_ViewOptions & eHtmlView)  &&  (m_ViewOptions & eQueryAnchored)  &&
+                     x_RetrievalFormShown();
+    const std::string prefix =
+        box ? CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", "") : "";
+    out << prefix;
     CAlignFormatUtil::AddSpace(out, indent);
     out << marker << "\n";
     for (const std::string& line : lines) {
+        out << prefix;
         CAlignFormatUtil::AddSpace(out, indent);
         out << line << "\n";
     }
@@ -1164,7 +1323,7 @@ void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
         }
         const std::string& id = feature->feature->featureId;
         out << id;
-        const int id_width = int(alnRoInfo->idWidth);
+        const int id_width = int(alnRoInfo->idWidth) + x_LabelColumnsWidth(alnRoInfo);
         if (feature->featureStarts.empty()  ||  feature->featureStarts.front() < 1) {
             CAlignFormatUtil::AddSpace(out, id_width + int(alnRoInfo->coordWidth) + 4 -
                                                 int(id.size()));

@@ -339,3 +339,46 @@ TEST(AlignmentView, HtmlSortLinksTwoSequenceLinkAndMapAnchor)
     // Only the subject's first alignment has them.
     EXPECT_EQ(text.find("Sort alignments"), text.rfind("Sort alignments"));
 }
+
+TEST(AlignmentView, QueryAnchoredStatisticsAndPropertyColumns)
+{
+    SViewScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(4, "AAKKC", {{"cd00020 short", 0}}));
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 3, ids { local id 7, "
+        "general { db \"TV_ORD_ID\", tag id 4 } }, starts { 20, 0, -1, 2, 22, 4 }, lens { 2, 2, "
+        "1 } } }"));
+    const auto view = [&](int options) {
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eQueryAnchored | V::eAlignStatsColumn |
+                               V::eSeqPropertyLabels | options);
+        display.SetAlignKind(V::eProteinAlign);
+        // One label for two subject rows: the second row has none.
+        display.SetSeqPropertyLabels({"P1"});
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        return out.str();
+    };
+    std::string query(60, 'A'), subject3(60, 'A');
+    query[12] = query[13] = '-';
+    subject3[5] = 'S';
+    subject3[6] = 'W';
+    subject3[12] = subject3[13] = '-';
+    // Subject 3: 68 identities in 70 columns (its gaps facing query gaps do
+    // not count); subject 4's end blanks are not gap characters, so its span
+    // is the whole alignment.
+    const std::string text = view(0);
+    EXPECT_NE(text.find("\n" + std::string(19, ' ') + "7  11   " + query + "  68\n" +
+                        "P1  97.1% (68/70)  3  101  " + subject3 + "  158\n" +
+                        std::string(4, ' ') + "2.8% (2/72)    4  1    " + std::string(10, ' ') +
+                        "AAKKC" + std::string(45, ' ') + "  5\n"),
+              std::string::npos) << text;
+
+    // HTML anchors of subject rows, named by the id text without a gi.
+    const std::string html = view(V::eHtmlView | V::eSubjectIdAnchors);
+    EXPECT_NE(html.find("\n<a name=3></a>P1  97.1% (68/70)  3  101  "), std::string::npos)
+        << html;
+    EXPECT_NE(html.find("\n" + std::string(19, ' ') + "7  11   "), std::string::npos) << html;
+}
