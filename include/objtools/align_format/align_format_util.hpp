@@ -15,10 +15,12 @@
 #include <objmgr/scope.hpp>
 #include <corelib/range.hpp>
 #include <corelib/vorn_matrix.hpp>
+#include <corelib/vornreg.hpp>
 
 #include <climits>
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -148,6 +150,25 @@ public:
     /// The protocol of links: "PROTOCOL" of the format configuration in the
     /// working directory, else "https:".
     static std::string GetProtocol(void);
+
+    // Link templates: a configured URL of a link type, else the built-in one
+
+    /// Loads the format configuration (FMTCFG, else ".vornrc", each also
+    /// under the VORN directory) unless one is loaded.
+    static void InitConfig(void);
+    /// The configured URL of a link type, its host filled; else the
+    /// built-in template.  An index of -1 asks for none.
+    static std::string GetURLFromRegistry(const std::string url_name, int index = -1);
+    /// The built-in template with its protocol, or a text naming the
+    /// missing key.
+    static std::string GetURLDefault(const std::string url_name, int index = -1);
+    /// "<@protocol@>" filled from the configuration, else "https:".
+    static std::string MapProtocol(std::string url_link);
+
+    /// Process-wide, filled on first use by the single formatting thread.
+    static std::unique_ptr<CVornRegistry> m_Reg;
+    static std::string m_Protocol;
+    static bool m_geturl_debug_flag;
 
     // Database report and acknowledgements
 
@@ -327,6 +348,19 @@ public:
 private:
     CAlignFormatUtil(void) = delete;
 };
+
+// Templates shared by the link builders
+extern const std::string kLinkDivTranscriptClusters;
+extern const std::string kLinkDivStructure;
+extern const std::string kLinkDivExpression;
+extern const std::string kLinkDivGene;
+extern const std::string kLinkDivBioassay;
+extern const std::string kLinkDivGenomicContext;
+extern const std::string kLinkDivGenomicSequence;
+extern const std::string kLinkDivIdenticalProteins;
+extern const std::string kGenomeMapUrlTemplate;
+extern const std::string kUserUrlLinkTemplate;
+extern const std::string kGraphicViewTracks;
 
 } // namespace align_format
 } // namespace vorn

@@ -151,6 +151,12 @@ public:
 
     /// Builds the rows and writes the plain list.
     void DisplayTovinDefline(std::ostream& out);
+    /// Builds one row per subject over all its HSPs and writes the table.
+    void DisplayTovinDeflineTable(std::ostream& out);
+    /// Builds the rows: table rows with a template set, else plain rows.
+    void Init(void);
+    /// The rows through the templates when set, else the plain list.
+    void Display(std::ostream& out);
 
     /// One record per id, rank from 1; the caller deletes them.
     std::vector<SDeflineInfo*> GetDeflineInfo(
@@ -178,6 +184,18 @@ private:
     void x_FillDeflineAndId(const objects::CBioseq_Handle& handle,
                             const objects::CSeq_id& aln_id, std::list<std::string>& use_this_seq,
                             SDeflineInfo* sdl, int rank);
+    void x_WriteBlankImages(std::ostream& out) const;
+    bool x_CheckForStructureLink(void);
+    std::string x_StructureLink(const std::string& domain) const;
+    void x_InitDeflineTable(void);
+    SScoreInfo* x_GetScoreInfoForTable(const objects::CSeq_align_set& aln, int index);
+    void x_DisplayDeflineTable(std::ostream& out);
+    void x_DisplayDeflineTableBody(std::ostream& out);
+    void x_DisplayDeflineTableTemplate(std::ostream& out);
+    std::string x_FormatDeflineTableLine(SDeflineInfo* sdl, SScoreInfo* row, bool& first_new);
+    std::string x_FormatPsi(SDeflineInfo* sdl, bool& first_new) const;
+    std::string x_FormatSeqSetHeaders(bool genomic, bool sort_link) const;
+    void x_WriteHtmlMarks(std::ostream& out, const SDeflineInfo& sdl, bool& first_new) const;
     void x_DisplayDefline(std::ostream& out);
     void x_ReadConfig(void);
 
@@ -201,12 +219,16 @@ private:
     EIterationStatus m_IterationStatus = eIterFirst;
     std::map<std::string, int>* m_SequenceStatus = nullptr;
     /// Read by the table form of the list.
-    [[maybe_unused]] bool m_TranslatedAlignments;
+    bool m_TranslatedAlignments;
     int m_SkipBegin = -1;
     int m_SkipEnd = -1;
     size_t m_ScoreWidth = 0;
     size_t m_EvalueWidth = 0;
     size_t m_SumNWidth = 0;
+    size_t m_TotalScoreWidth = 0;
+    size_t m_IdentityWidth = 0;
+    size_t m_CoverageWidth = 0;
+    int m_QueryLength = 1;
     CRange<TSeqPos>* m_QueryRange;
     SDescriptionTemplates* m_Templates = nullptr;
     std::string m_PrecomputedResId;
@@ -215,6 +237,7 @@ private:
     std::string m_MavrelBuildName;
     int m_RankOffset = 0;
     int m_AnchorQueryNumber = -1;
+    bool m_HasStructureLink = false;
     SHitSummary* m_HitSummary = nullptr;
 };
 

@@ -5,6 +5,7 @@
 /// The alignment view of one query's alignments: its options and settings,
 /// and the preparation of ungapped alignments for every report.
 
+#include <objtools/align_format/align_format_util.hpp>
 #include <objtools/alnmgr/alnvec.hpp>
 #include <corelib/range.hpp>
 #include <corelib/vorn_matrix.hpp>
@@ -16,6 +17,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -24,6 +26,8 @@
 #include <string>
 
 namespace vorn {
+class CCgiContext;
+
 namespace align_format {
 
 class CDisplaySeqalign
@@ -92,6 +96,31 @@ public:
         std::string featureId;
     };
 
+    /// A domain annotation of the query and its place on the subject.
+    struct DomainInfo : public CObject {
+        CConstRef<objects::CSeq_loc> seqloc;
+        std::string domainName;
+        CConstRef<objects::CSeq_loc> subjectSeqloc;
+        bool isSubjectStartValid = false;
+        bool isSubjectStopValid = false;
+    };
+
+    /// A feature drawn under a row, over the whole alignment.
+    struct SAlnFeatureInfo : public CObject {
+        CRef<FeatureInfo> feature;
+        std::string featureString;
+        std::list<int> featureStarts;
+        CRange<TSignedSeqPos> alnRange;
+    };
+
+    /// The link parameters of one subject over its HSPs.
+    struct SAlnLinksParams {
+        std::string segments;
+        int hspCount = 1;
+        std::unique_ptr<CRange<TSeqPos>> subjectRange;
+        bool flipped = false;
+    };
+
     /// A masked region placed in alignment columns (half-open).
     struct SAlnSeqlocInfo : public CObject {
         CConstRef<objects::CSeqLocInfo> seqloc;
@@ -112,6 +141,16 @@ public:
         std::vector<int> rowFrames;
         std::vector<int> rowTaxIds;
         std::vector<std::list<CRef<SAlnSeqlocInfo>>> rowMasks;
+        std::vector<std::list<CRef<SAlnFeatureInfo>>> rowFeatures;
+        std::vector<int> rowMatches;
+        std::vector<int> rowAlignLengths;
+        std::vector<double> rowPercentIdentity;
+        std::vector<std::string> rowStatsText;
+        int statsWidth = 0;
+        std::vector<std::string> rowPropertyLabels;
+        int propertyLabelWidth = 0;
+        bool showStats = false;
+        bool showPropertyLabels = false;
         size_t idWidth = 0;
         size_t coordWidth = 0;
         int maxFeatureCount = 0;
@@ -179,6 +218,15 @@ public:
     void SetSubjectGeneticCode(int code) { m_SubjectGeneticCode = code; }
     void SetFirstAlignNumber(int number) { m_FirstAlignNumber = number; }
     void SetUseLongIds(bool use) { m_UseLongIds = use; }
+    void SetQueryNumber(int number) { m_QueryNumber = number; }
+    void SetDomainList(std::list<CRef<DomainInfo>>* domains) { m_DomainList = domains; }
+    void SetServiceType(const std::string& type) { m_ServiceType = type; }
+    void SetSeqPropertyLabels(const std::list<std::string>& labels) { m_SeqPropertyLabels = labels; }
+    void SetRequestId(const std::string& rid) { m_RequestId = rid; }
+    void SetCgiContext(CCgiContext* context) { m_CgiContext = context; }
+    void SetLinkoutDb(ILinkoutDB* linkoutdb) { m_LinkoutDb = linkoutdb; }
+    void SetMavrelBuildName(const std::string& name) { m_MavrelBuildName = name; }
+    void SetResultPosition(int position) { m_ResultPosition = position; }
 
     // Every packed Dense-diag or Std-seg segment of an ungapped search
     // becomes an alignment of its own; segments and scores are shared.
@@ -206,10 +254,14 @@ private:
     };
 
     void x_InitAlignParams(objects::CSeq_align_set& flat);
+    bool x_RetrievalFormShown(void) const;
+    bool x_IsUntranslated(void) const;
+    int x_LabelColumnsWidth(const SAlnRowInfo* alnRoInfo) const;
+    std::string x_SubjectCheckbox(const std::string& id_label) const;
     void x_DisplayPairwiseAlign(const objects::CSeq_align& align,
                                 CConstRef<objects::CSeq_id>& previous, std::ostream& out);
     CRef<objects::CAlnVec> x_GetAlnVecForSeqalign(const objects::CSeq_align& align);
-    void x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
+    void x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row, bool row_differs,
                                         std::ostream& out) const;
     void x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
                                              std::ostream& out) const;
@@ -238,6 +290,29 @@ private:
     void x_DoFills(int row, const CRange<int>& aln_range, int aln_start,
                    std::list<CRef<SInsertInformation>>& insert_list,
                    std::list<std::string>& inserts) const;
+    void x_PreProcessSeqAlign(objects::CSeq_align_set& flat);
+    std::string x_ToolUrl(void) const;
+    void x_CalcUrlLinksParams(const objects::CSeq_align& align, const std::string& idText,
+                              const std::string& toolUrl);
+    std::string x_GetSegs(int row) const;
+    void x_DisplayAlignSortInfo(std::ostream& out, const std::string& idLabel);
+    void x_DisplayTv2SeqLink(std::ostream& out);
+    void x_DisplayMpvAnchor(std::ostream& out, SAlnInfo* aln_vec_info);
+    bool x_IsGeneInfoAvailable(SAlnInfo* aln_vec_info) const;
+    std::string x_DisplayGeneInfo(const objects::CBioseq_Handle& bsp_handle,
+                                  SAlnInfo* aln_vec_info);
+    std::string x_GetGeneLinkUrl(int gene_id);
+    void x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const objects::CSeq_loc& seqloc,
+                          int aln_from, int aln_to, int aln_stop, char pattern_char,
+                          std::string pattern_id, std::string& line_text) const;
+    void x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row, std::string& master_feat_str,
+                         std::ostream& out);
+    void x_WriteFeatureDifferences(const std::string& piece, const std::string& query,
+                                   std::ostream& out) const;
+    void x_GetQueryFeatureList(int row_num, int aln_stop,
+                               std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
+    void x_GetDomainInfo(int row_num, int aln_stop,
+                         std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
     void x_OutputSeq(const std::string& sequence, const objects::CSeq_id* id, int start,
                      int len, int frame, int row, bool color_mismatch,
                      const std::list<CRef<SAlnSeqlocInfo>>& loc_list, std::ostream& out) const;
@@ -266,6 +341,17 @@ private:
     int m_HspIndex = 0;
     int m_FirstAlignNumber = 1;
     bool m_UseLongIds = false;
+    int m_QueryNumber = 0;
+    int m_ResultPosition = -1;
+    std::list<CRef<DomainInfo>>* m_DomainList = nullptr;
+    std::string m_ServiceType;
+    std::list<std::string> m_SeqPropertyLabels;
+    std::string m_RequestId = "0";
+    CCgiContext* m_CgiContext = nullptr;
+    ILinkoutDB* m_LinkoutDb = nullptr;
+    std::string m_MavrelBuildName;
+    std::unique_ptr<CVornRegistry> m_Config;
+    std::map<std::string, SAlnLinksParams> m_LinksParams;
 };
 
 }  // namespace align_format

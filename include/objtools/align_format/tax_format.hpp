@@ -105,6 +105,7 @@ private:
     void x_InitTovinDBTaxInfo(SSeqInfo* seqInfo);
     void x_InitTovinNameTaxInfo(STaxInfo& taxInfo);
     void x_InitTextFormatInfo(SSeqInfo* seqInfo);
+    std::string x_Encoded(const std::string& text) const;
     std::string x_MapSeqTemplate(std::string seqTemplate, SSeqInfo* seqInfo);
     std::string x_MapTaxInfoTemplate(std::string tableRowTemplate, STaxInfo seqsForTaxID,
                                      unsigned int depth);

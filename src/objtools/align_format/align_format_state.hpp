@@ -10,10 +10,24 @@
 #include <string>
 
 namespace vorn {
+class CCgiContext;
+
 namespace align_format {
 
 /// The title reports show for a sequence.
 std::string GenerateTitle(const objects::CBioseq_Handle& handle);
+
+/// A value of the web request, empty without one.
+std::string RequestValue(const CCgiContext* context, const std::string& name);
+
+/// The web request marks a database of genomic sequences and transcripts.
+bool RequestIsMixedDatabase(const CCgiContext* context);
+
+/// The host of the built-in links to the maker's web pages.
+const char* WebHost(void);
+
+/// The opening anchor of the link to a subject's sequence page, or empty.
+std::string SubjectSequenceLink(const objects::CSeq_id& id, objects::TGi gi);
 
 /// The id of the lowest worst-rank value, the first among equals.
 inline CRef<objects::CSeq_id> BestIdByWorstRank(const std::list<CRef<objects::CSeq_id>>& ids)

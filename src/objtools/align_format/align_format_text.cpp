@@ -6,6 +6,7 @@
 #include <algo/tovin/core/tovin_stat.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 #include <util/tables/score_matrices.hpp>
 
 #include <cstdio>
@@ -52,23 +53,6 @@ std::string s_BitScoreString(double bits, const char* last_format)
         return s_FormatLong("%3.0ld", long(bits));
     }
     return s_Format(last_format, bits);
-}
-
-// Seam: HTML encoding of the report text until the HTML helpers exist.
-std::string s_HTMLEncode(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;";  break;
-        case '<': out += "&lt;";   break;
-        case '>': out += "&gt;";   break;
-        default:  out += c;        break;
-        }
-    }
-    return out;
 }
 
 }
@@ -221,7 +205,7 @@ void CAlignFormatUtil::x_WrapOutputLine(std::string str, size_t line_len, std::o
 {
     std::list<std::string> lines;
     if (html) {
-        NStr::Wrap(s_HTMLEncode(str), line_len, lines, NStr::fWrap_Html);
+        NStr::Wrap(CHTMLHelper::HTMLEncode(str), line_len, lines, NStr::fWrap_Html);
     } else {
         NStr::Wrap(str, line_len, lines, NStr::fWrap_SimpleBreaks);
     }

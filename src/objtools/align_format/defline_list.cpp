@@ -9,6 +9,7 @@
 #include <objects/tovindl/Tovin_def_line.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,6 +30,14 @@ const char* const kRepeatHeader = "Sequences used in model and found again:";
 const char* const kNewSeqHeader =
     "Sequences not found previously or not previously below threshold:";
 const char* const kEllipsis = "...";
+const char* const kNewSeqMark =
+    "<IMG SRC=\"images/new.gif\" WIDTH=30 HEIGHT=15 ALT=\"New sequence mark\">";
+const char* const kBlankNewMark = "<IMG SRC=\"images/bg.gif\" WIDTH=30 HEIGHT=15 ALT=\" \">";
+const char* const kBlankCheckedMark =
+    "<IMG SRC=\"images/bg.gif\" WIDTH=15 HEIGHT=15 ALT=\" \">";
+const char* const kCheckedMark =
+    "<IMG SRC=\"images/checked.gif\" WIDTH=15 HEIGHT=15 ALT=\"Checked mark\">";
+const char* const kFirstNewAnchor = "<a name = Evalue></a>";
 const size_t kMaxFullDeflineLength = 4096;
 
 // Decided once, at the first list of the process.
@@ -82,6 +91,13 @@ size_t s_Digits(int value)
 std::string GenerateTitle(const CBioseq_Handle& handle)
 {
     return CAlignFormatUtil::GetTitle(handle);
+}
+
+// Seam: the sequence-page links arrive with the sequence URL builders;
+// until then hits carry no sequence link in HTML.
+std::string SubjectSequenceLink(const CSeq_id&, TGi)
+{
+    return std::string();
 }
 
 CShowTovinDefline::CShowTovinDefline(const CSeq_align_set& seqalign, CScope& scope,
@@ -157,12 +173,17 @@ void CShowTovinDefline::x_InitDefline(void)
     }
     CConstRef<CSeq_id> previous;
     bool first = true;
+    bool query_is_na = false;
     int index = 0;
     size_t rows = 0;
     for (const CRef<CSeq_align>& aln : m_Alignments->Get()) {
         const int i = index++;
         if (m_SkipBegin <= i  &&  i < m_SkipEnd) {
             continue;
+        }
+        if (first) {
+            CBioseq_Handle query = m_Scope->GetBioseqHandle(aln->GetSeq_id(0));
+            query_is_na = query  &&  query.IsNa();
         }
         const CSeq_id& subject = aln->GetSeq_id(1);
         const bool same = !first  &&  subject.Compare(*previous) == CSeq_id::eSeqIdMatch_Yes;
@@ -180,6 +201,50 @@ void CShowTovinDefline::x_InitDefline(void)
             break;
         }
     }
+    if ((m_Options & fDeflineHtml)  &&  (m_Options & fDeflineLinkout)  &&  !m_DbIsNucleotide  &&
+        !query_is_na) {
+        m_HasStructureLink = x_CheckForStructureLink();
+    }
+}
+
+// Whether a subject has a structure among its links; at most a couple of
+// hundred loaded subjects are asked.
+bool CShowTovinDefline::x_CheckForStructureLink(void)
+{
+    int asked = 0;
+    for (const SScoreInfo* row : m_Rows) {
+        CBioseq_Handle handle = m_Scope->GetBioseqHandle(*row->subjectId);
+        if ( !handle ) {
+            continue;
+        }
+        CRef<CTovin_def_line_set> deflines = s_Deflines(handle);
+        if (deflines) {
+            for (const CRef<CTovin_def_line>& line : deflines->Get()) {
+                if ( !line->IsSetLinks() ) {
+                    continue;
+                }
+                for (int link : line->GetLinks()) {
+                    if (link & 0x4) {
+                        return true;
+                    }
+                }
+            }
+        }
+        if (asked > 200) {
+            return false;
+        }
+        ++asked;
+    }
+    return false;
+}
+
+// Built as a string: the request ids and the search term have no bound.
+std::string CShowTovinDefline::x_StructureLink(const std::string& domain) const
+{
+    return std::string("<a href=\"<@protocol@>//") + WebHost() +
+           "/Structure/ctovin/ctovin.cgi?tovin_RID=" + m_RequestId +
+           "&tovin_rep_gi=0&hit=0&" + domain + "&tovin_view=overview&hsp=0&taxname=" +
+           (m_SearchTerm.empty() ? "none" : m_SearchTerm) + "&client=tovin\">Related Structures</a>";
 }
 
 void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const CSeq_id& aln_id,
@@ -217,6 +282,21 @@ void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const C
     sdl->taxid = taxid;
     sdl->displayIdText = label;
     sdl->alignedIdFasta = aln_id.AsFastaString();
+
+    if (m_Options & fDeflineHtml) {
+        const std::string label = s_ContentLabelWithVersion(*sdl->id);
+        const std::string target = gi != 0 ? NStr::IntToString(gi) : label;
+        if (m_Templates) {
+            sdl->scoreUrl = target;
+        } else {
+            sdl->scoreUrl = "<a href=#";
+            if (m_AnchorQueryNumber >= 0) {
+                sdl->scoreUrl += "_" + NStr::IntToString(m_AnchorQueryNumber) + "_";
+            }
+            sdl->scoreUrl += target + ">";
+        }
+        sdl->idUrl = SubjectSequenceLink(*sdl->id, gi);
+    }
 
     CBioseq_Handle shown = m_Scope->GetBioseqHandle(*sdl->id);
     sdl->defline = GenerateTitle(shown ? shown : handle);
@@ -275,6 +355,8 @@ CShowTovinDefline::SDeflineInfo* CShowTovinDefline::x_GetDeflineInfo(
         sdl->linkout = 0;
         sdl->gi = id->IsGi() ? id->GetGi() : 0;
         sdl->id = id;
+        sdl->idUrl = (m_Options & fDeflineHtml) ? SubjectSequenceLink(*id, sdl->gi) : "";
+        sdl->scoreUrl.clear();
     }
     return sdl;
 }
@@ -293,6 +375,11 @@ std::vector<CShowTovinDefline::SDeflineInfo*> CShowTovinDefline::GetDeflineInfo(
 void CShowTovinDefline::DisplayTovinDefline(std::ostream& out)
 {
     x_InitDefline();
+    if (m_HasStructureLink) {
+        const bool cached = m_DomainRequestId.find("data_cache") != std::string::npos;
+        out << x_StructureLink(cached ? std::string() : "tovin_CD_RID=" + m_DomainRequestId)
+            << "\n\n";
+    }
     x_DisplayDefline(out);
 }
 
@@ -302,6 +389,7 @@ void CShowTovinDefline::x_DisplayDefline(std::ostream& out)
     if ( !(m_Options & fDeflineNoHeader) ) {
         if (m_IterationStatus == eIterFirst  ||  m_IterationStatus == eIterRepeat) {
             CAlignFormatUtil::AddSpace(out, line_length + 2);
+            x_WriteBlankImages(out);
             out << kScore;
             CAlignFormatUtil::AddSpace(out, int(m_ScoreWidth) - int(std::string(kScore).size()));
             CAlignFormatUtil::AddSpace(out, 2);
@@ -309,6 +397,7 @@ void CShowTovinDefline::x_DisplayDefline(std::ostream& out)
             out << kE << "\n";
 
             out << kHeader;
+            x_WriteBlankImages(out);
             CAlignFormatUtil::AddSpace(out, line_length - int(std::string(kHeader).size()));
             CAlignFormatUtil::AddSpace(out, 1);
             out << s_BitsCaption();
@@ -331,9 +420,15 @@ void CShowTovinDefline::x_DisplayDefline(std::ostream& out)
         out << "\n";
     }
 
+    bool first_new = true;
     for (SScoreInfo* row : m_Rows) {
         std::unique_ptr<SDeflineInfo> sdl(
             x_GetDeflineInfo(row->subjectId, row->useThisSeq, row->rank));
+        const bool html = (m_Options & fDeflineHtml) != 0;
+        if (html) {
+            x_WriteHtmlMarks(out, *sdl, first_new);
+            out << sdl->idUrl;
+        }
         int written = 0;
         if ((m_Options & fDeflineShowGi)  &&  sdl->gi > 0) {
             const std::string gi = "gi|" + NStr::IntToString(sdl->gi) + "|";
@@ -358,15 +453,23 @@ void CShowTovinDefline::x_DisplayDefline(std::ostream& out)
                 written += int(text.size());
             }
         }
+        if (html  &&  !sdl->idUrl.empty()) {
+            out << "</a>";
+        }
         std::string description = "  " + sdl->defline;
         if (written + int(description.size()) > line_length) {
             const int keep = line_length - written - int(std::string(kEllipsis).size());
             description = (keep > 0 ? description.substr(0, size_t(keep)) : std::string()) +
                           kEllipsis;
         }
-        out << description;
+        out << (html ? CHTMLHelper::HTMLEncode(description) : description);
         CAlignFormatUtil::AddSpace(out, line_length - int(description.size()) - written);
-        out << "  " << row->bitScoreText;
+        out << "  ";
+        if (html  &&  !sdl->scoreUrl.empty()) {
+            out << sdl->scoreUrl << row->bitScoreText << "</a>";
+        } else {
+            out << row->bitScoreText;
+        }
         CAlignFormatUtil::AddSpace(out, int(m_ScoreWidth) - int(row->bitScoreText.size()));
         out << "  " << row->evalueText;
         CAlignFormatUtil::AddSpace(out, int(m_EvalueWidth) - int(row->evalueText.size()));
@@ -374,7 +477,57 @@ void CShowTovinDefline::x_DisplayDefline(std::ostream& out)
             out << "  " << row->sumN;
             CAlignFormatUtil::AddSpace(out, int(m_SumNWidth) - int(s_Digits(row->sumN)));
         }
+        if (html  &&  (m_Options & fDeflineLinkout)) {
+            if ( !sdl->linkoutUrls.empty() ) {
+                out << " ";
+            }
+            for (const std::string& link : sdl->linkoutUrls) {
+                out << link;
+            }
+        }
         out << "\n";
+    }
+}
+
+// Keeps the HTML headings above the columns of lines with marks and boxes.
+void CShowTovinDefline::x_WriteBlankImages(std::ostream& out) const
+{
+    if ( !(m_Options & fDeflineHtml) ) {
+        return;
+    }
+    const bool marks = (m_Options & fDeflineNewSeqMarks) != 0;
+    const bool boxes = (m_Options & fDeflineCheckbox) != 0;
+    for (int i = int(marks) + int(boxes);  i > 0;  --i) {
+        out << kBlankNewMark << kBlankCheckedMark;
+    }
+}
+
+// The marks and check box in front of an HTML hit line with a gi.
+void CShowTovinDefline::x_WriteHtmlMarks(std::ostream& out, const SDeflineInfo& sdl,
+                                         bool& first_new) const
+{
+    if (sdl.gi <= 0) {
+        return;
+    }
+    if (m_Options & fDeflineNewSeqMarks) {
+        if (sdl.isNew) {
+            if (first_new) {
+                out << kFirstNewAnchor;
+                first_new = false;
+            }
+            out << kNewSeqMark;
+        } else {
+            out << kBlankNewMark;
+        }
+        out << (sdl.wasChecked ? kCheckedMark : kBlankCheckedMark);
+    }
+    const std::string gi = NStr::IntToString(sdl.gi);
+    if (m_Options & fDeflineCheckboxChecked) {
+        out << "<INPUT TYPE=\"checkbox\" NAME=\"checked_GI\" VALUE=\"" << gi
+            << "\" CHECKED>  <INPUT TYPE=\"hidden\" NAME =\"good_GI\" VALUE = \"" << gi
+            << "\">";
+    } else if (m_Options & fDeflineCheckbox) {
+        out << "<INPUT TYPE=\"checkbox\" NAME=\"checked_GI\" VALUE=\"" << gi << "\">  ";
     }
 }
 

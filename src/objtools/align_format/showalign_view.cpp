@@ -16,10 +16,14 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/tovindl/Tovin_def_line.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <corelib/vorndiag.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <cctype>
 #include <memory>
 #include <sstream>
@@ -35,6 +39,78 @@ const char* const kLengthLabel = "Length=";
 const char* const kQueryLabel = "Query";
 const char* const kSubjectLabel = "Sbjct";
 const size_t kTitleWrapWidth = 60;
+const char* const kMismatchTmpl = "<font color=\"#FF0000\"><b><@alndata@></b></font>";
+const char* const kMaskTmpl = "<font color=\"<@color@>\"><@alndata@></font>";
+const char* const kFeatureDifferenceTmpl = "<font color=\"#F805F5\"><b><@alndata@></b></font>";
+const char* const kCheckboxHolderTmpl = "<span class=\"smn\"><@chkbox@></span>";
+const char* const kAnchorTmpl = "<a name=<@id_lbl@>></a>";
+const char* const kResultAnchorTmpl = "<a name=#_<@resultPositionIndex@>_<@id_lbl@>></a>";
+const char* const kCheckedBoxTmpl =
+    "<input type=\"checkbox\" name=\"getSeqGi\" value=\"<@id_lbl@>\" checked=\"checked\" "
+    "onClick=\"synchAl(this);\">";
+const char* const kSubjectCheckboxTmpl =
+    "<input type=\"checkbox\" name=\"getSeqGi\" value=\"<@id_lbl@>\" "
+    "onClick=\"synchronizeCheck(this.value, 'getSeqAlignment<@queryNumber@>', 'getSeqGi', "
+    "this.checked)\">";
+
+// Identities and aligned length of a row against the query over the row's
+// span; the row's own gaps count only where the query has a residue.
+void s_CalculateIdentity(const std::string& query, const std::string& row, char gap,
+                         int& match, int& length)
+{
+    match = 0;
+    length = 0;
+    if (row.empty()) {
+        return;
+    }
+    size_t first = row.find_first_not_of(gap);
+    if (first == std::string::npos) {
+        first = 0;
+    }
+    size_t last = row.size() - 1;
+    if (row[last] == gap) {
+        for (size_t i = row.size() - 1; i-- > 1;) {
+            if (row[i] != gap) {
+                last = i;
+                break;
+            }
+        }
+    }
+    for (size_t i = first; i <= last  &&  i < row.size()  &&  i < query.size(); ++i) {
+        if (row[i] == gap) {
+            if (query[i] != gap) {
+                ++length;
+            }
+        } else {
+            ++length;
+            if (row[i] == query[i]) {
+                ++match;
+            }
+        }
+    }
+}
+
+// One character of a piece: gathered into the styled run, or (false) left
+// for the caller to write; a run is written through the template when it
+// ends or the piece does.
+bool s_WriteStyledRun(const std::string& piece, size_t index, bool styled, bool end_run,
+                      const std::string& tmpl, std::string& run, std::ostream& out)
+{
+    if ( !styled  &&  run.empty() ) {
+        return false;
+    }
+    const bool last = index + 1 == piece.size();
+    const bool taken = styled  ||  !end_run;
+    if (taken) {
+        run += piece[index];
+        if ( !end_run  &&  !last ) {
+            return true;
+        }
+    }
+    out << CAlignFormatUtil::MapTemplate(tmpl, "alndata", run);
+    run.clear();
+    return taken;
+}
 
 bool s_IsProtein(int align_kind)
 {
@@ -143,20 +219,34 @@ void CDisplaySeqalign::DisplaySeqalign(std::ostream& out)
         return;
     }
     x_InitAlignParams(flat);
+    const bool form = x_RetrievalFormShown();
+    if (form) {
+        out << "<form name=\"getSeqAlignment" << m_QueryNumber << "\">\n";
+    }
     m_HspIndex = 0;
     m_CurrentAlign = m_FirstAlignNumber - 1;
+    x_PreProcessSeqAlign(flat);
     if (m_ViewOptions & eQueryAnchored) {
         x_DisplayQueryAnchored(flat, out);
-        return;
-    }
-    CConstRef<CSeq_id> previous;
-    int count = 0;
-    for (const CRef<CSeq_align>& align : flat.Get()) {
-        if (count++ >= m_MaxAlignments) {
-            break;
+    } else {
+        CConstRef<CSeq_id> previous;
+        int count = 0;
+        for (const CRef<CSeq_align>& align : flat.Get()) {
+            if (count++ >= m_MaxAlignments) {
+                break;
+            }
+            x_DisplayPairwiseAlign(*align, previous, out);
         }
-        x_DisplayPairwiseAlign(*align, previous, out);
     }
+    if (form) {
+        out << "</form>\n";
+    }
+}
+
+bool CDisplaySeqalign::x_RetrievalFormShown(void) const
+{
+    return (m_ViewOptions & eHtmlView)  &&  (m_ViewOptions & eSeqRetrieval)  &&
+           m_SeqRetrievable;
 }
 
 void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
@@ -201,6 +291,18 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
 {
     m_SeqRetrievable =
         CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
+    if (m_ViewOptions & eHtmlView) {
+        m_Config.reset(new CVornRegistry);
+        std::ifstream in(".vornrc");
+        if (in) {
+            try {
+                m_Config.reset(new CVornRegistry(in));
+            } catch (const CException& e) {
+                ERR_POST(Warning << "Format configuration .vornrc cannot be read: "
+                                 << e.GetMsg());
+            }
+        }
+    }
 }
 
 // One HSP of the pairwise view; `previous` names the subject shown last and
@@ -352,9 +454,16 @@ void CDisplaySeqalign::x_ShowAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_inf
     if (show_defline) {
         if (m_ViewOptions & eAlignInfo) {
             if ( !(m_ViewOptions & eTwoSeqMode) ) {
-                out << x_PrintDefLine(m_AlnVec->GetBioseqHandle(1), aln_vec_info);
+                const CBioseq_Handle subject = m_AlnVec->GetBioseqHandle(1);
+                out << x_PrintDefLine(subject, aln_vec_info)
+                    << x_DisplayGeneInfo(subject, aln_vec_info);
+            }
+            const int two_seq = eHtmlView | eAlignInfo | eTwoSeqLink;
+            if ((m_ViewOptions & two_seq) == two_seq) {
+                x_DisplayTv2SeqLink(out);
             }
             out << "\n";
+            x_DisplayMpvAnchor(out, aln_vec_info);
         }
         shown = true;
     }
@@ -456,8 +565,170 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
         const long largest = std::max(m_AlnVec->GetSeqStart(r), m_AlnVec->GetSeqStop(r));
         info->coordWidth = std::max(info->coordWidth, s_Digits(largest));
     }
+    // The statistics and property columns of the query-anchored view.
+    const bool columns = (m_ViewOptions & eQueryAnchored)  &&  x_IsUntranslated();
+    if (rows > 1) {
+        info->rowMatches.assign(size_t(rows - 1), 0);
+        info->rowAlignLengths.assign(size_t(rows - 1), 0);
+        info->rowPercentIdentity.assign(size_t(rows - 1), 0.0);
+        info->rowStatsText.assign(size_t(rows - 1), std::string());
+        info->rowPropertyLabels.assign(size_t(rows - 1), std::string());
+    }
+    for (int r = 1; columns  &&  r < rows; ++r) {
+        const size_t k = size_t(r - 1);
+        if (m_ViewOptions & eAlignStatsColumn) {
+            int match = 0, length = 0;
+            s_CalculateIdentity(info->rowText[0], info->rowText[size_t(r)], '-', match, length);
+            info->rowMatches[k] = match;
+            info->rowAlignLengths[k] = length;
+            if (length >= 1) {
+                info->rowPercentIdentity[k] = double(match) / length * 100;
+                char percent[32];
+                std::snprintf(percent, sizeof(percent), "%.1f", info->rowPercentIdentity[k]);
+                info->rowStatsText[k] = std::string(percent) + "% (" + NStr::IntToString(match) +
+                                        "/" + NStr::IntToString(length) + ")";
+            } else {
+                info->rowStatsText[k] = "0";
+            }
+            info->statsWidth = std::max(info->statsWidth, int(info->rowStatsText[k].size()));
+        }
+        if (m_ViewOptions & eSeqPropertyLabels) {
+            // Subject row r takes the r-th label of the caller's list.
+            if (k < m_SeqPropertyLabels.size()) {
+                info->rowPropertyLabels[k] = *std::next(m_SeqPropertyLabels.begin(), long(k));
+            }
+            info->propertyLabelWidth =
+                std::max(info->propertyLabelWidth, int(info->rowPropertyLabels[k].size()));
+        }
+    }
+    const int aln_stop = m_AlnVec->GetAlnStop();
+    x_GetQueryFeatureList(rows, aln_stop, info->rowFeatures);
+    if (m_DomainList  &&  !m_DomainList->empty()) {
+        x_GetDomainInfo(rows, aln_stop, info->rowFeatures);
+    }
+    for (const std::list<CRef<SAlnFeatureInfo>>& features : info->rowFeatures) {
+        for (const CRef<SAlnFeatureInfo>& feature : features) {
+            info->idWidth = std::max(info->idWidth, feature->feature->featureId.size());
+        }
+        info->maxFeatureCount = std::max(info->maxFeatureCount, int(features.size()));
+    }
     info->rowCount = rows;
     return info;
+}
+
+void CDisplaySeqalign::x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const CSeq_loc& seqloc,
+                                        int aln_from, int aln_to, int aln_stop,
+                                        char pattern_char, std::string pattern_id,
+                                        std::string& line_text) const
+{
+    CRef<FeatureInfo> feature(new FeatureInfo);
+    feature->seqloc.Reset(&seqloc);
+    feature->featureChar = pattern_char;
+    feature->featureId = pattern_id;
+    if ( !line_text.empty() ) {
+        feat_info->featureString = line_text;
+    } else {
+        feat_info->featureString.assign(size_t(aln_stop + 1), ' ');
+        for (int col = std::max(aln_from, 0); col <= aln_to  &&  col <= aln_stop; ++col) {
+            feat_info->featureString[size_t(col)] = pattern_char;
+        }
+    }
+    feat_info->alnRange = CRange<TSignedSeqPos>(aln_from, aln_to + 1);
+    feat_info->feature = feature;
+}
+
+void CDisplaySeqalign::x_GetQueryFeatureList(
+    int row_num, int aln_stop, std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const
+{
+    features.assign(size_t(row_num), std::list<CRef<SAlnFeatureInfo>>());
+    if ( !m_ExternalFeatures ) {
+        return;
+    }
+    for (const FeatureInfo* feature : *m_ExternalFeatures) {
+        const CSeq_interval& interval = feature->seqloc->GetInt();
+        for (int r = 0; r < row_num; ++r) {
+            if (interval.GetId().Compare(m_AlnVec->GetSeqId(r)) != CSeq_id::eSeqIdMatch_Yes) {
+                continue;
+            }
+            const TSeqPos from = std::max(interval.GetFrom(), TSeqPos(m_AlnVec->GetSeqStart(r)));
+            const TSeqPos to = std::min(interval.GetTo(), TSeqPos(m_AlnVec->GetSeqStop(r)));
+            int first = int(m_AlnVec->GetAlnPosFromSeqPos(r, from));
+            int last = int(m_AlnVec->GetAlnPosFromSeqPos(r, to));
+            if ( !m_AlnVec->IsRowPlusStrand(r) ) {
+                std::swap(first, last);
+            }
+            if (last < first) {
+                continue;
+            }
+            CRef<SAlnFeatureInfo> line(new SAlnFeatureInfo);
+            std::string no_text;
+            x_SetFeatureInfo(line, *feature->seqloc, first, last, aln_stop, feature->featureChar,
+                             feature->featureId, no_text);
+            features[size_t(r)].push_back(line);
+        }
+    }
+}
+
+void CDisplaySeqalign::x_GetDomainInfo(
+    int, int aln_stop, std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const
+{
+    std::string line(size_t(aln_stop + 1), ' ');
+    int previous_end = aln_stop;
+    const TSeqPos query_start = TSeqPos(m_AlnVec->GetSeqStart(0));
+    const TSeqPos query_stop = TSeqPos(m_AlnVec->GetSeqStop(0));
+    CConstRef<CSeq_id> first_id;
+    for (const CRef<DomainInfo>& domain : *m_DomainList) {
+        const CSeq_interval& interval = domain->seqloc->GetInt();
+        if (interval.GetId().Compare(m_AlnVec->GetSeqId(0)) != CSeq_id::eSeqIdMatch_Yes  ||
+            !m_AlnVec->IsRowPlusStrand(0)) {
+            continue;
+        }
+        if ( !first_id ) {
+            first_id.Reset(&interval.GetId());
+        }
+        const TSeqPos s = std::max(query_start, interval.GetFrom());
+        const TSeqPos e = std::min(interval.GetTo(), query_stop);
+        int c1 = int(m_AlnVec->GetAlnPosFromSeqPos(0, s));
+        if (s > 0  &&  domain->isSubjectStartValid  &&
+            int(m_AlnVec->GetAlnPosFromSeqPos(0, s - 1)) < c1 - 1) {
+            c1 = int(m_AlnVec->GetAlnPosFromSeqPos(1, domain->subjectSeqloc->GetInt().GetFrom()));
+        }
+        int c2 = int(m_AlnVec->GetAlnPosFromSeqPos(0, e));
+        if (e < query_stop  &&  domain->isSubjectStopValid  &&
+            int(m_AlnVec->GetAlnPosFromSeqPos(0, e + 1)) > c2 + 1) {
+            c2 = int(m_AlnVec->GetAlnPosFromSeqPos(1, domain->subjectSeqloc->GetInt().GetTo()));
+        }
+        // A gap after the previous domain is closed.
+        const int start = std::min(c1, previous_end + 1);
+        if (c2 < start) {
+            return;
+        }
+        const size_t length = size_t(c2 - start + 1);
+        std::string piece(length, ' ');
+        if (length >= 3) {
+            piece.assign(length, '-');
+            piece.front() = '<';
+            piece.back() = '>';
+            const std::string& name = domain->domainName;
+            const size_t at = std::max<long>(1, long(length / 2) - long(name.size() / 2));
+            for (size_t i = 0; i < name.size()  &&  at + i + 1 < length; ++i) {
+                piece[at + i] = name[i];
+            }
+        }
+        line.replace(size_t(start), std::min(length, line.size() - size_t(start)), piece, 0,
+                     std::min(length, line.size() - size_t(start)));
+        previous_end = c2;
+    }
+    if ( !first_id ) {
+        return;
+    }
+    CRef<CSeq_loc> whole(new CSeq_loc);
+    whole->SetInt().SetId().Assign(*first_id);
+    whole->SetInt().SetFrom(0);
+    whole->SetInt().SetTo(TSeqPos(aln_stop));
+    CRef<SAlnFeatureInfo> feature(new SAlnFeatureInfo);
+    x_SetFeatureInfo(feature, *whole, 0, aln_stop, aln_stop, ' ', " ", line);
+    features[0].push_back(feature);
 }
 
 void CDisplaySeqalign::x_FillIdentityInfo(const std::string& sequence_standard,
@@ -536,6 +807,7 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
     CRef<CTovin_def_line_set> deflines =
         bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
     const bool show_gi = (m_ViewOptions & eShowGi) != 0;
+    const bool html = (m_ViewOptions & eHtmlView) != 0;
     auto write_id = [&](const CSeq_id& id, TGi gi, bool hide_subject_ids) {
         if (show_gi  &&  gi > 0  &&  !id.IsGi()) {
             out << "gi|" << gi << "|";
@@ -553,18 +825,52 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
             out << CAlignFormatUtil::GetBareId(id);
         }
     };
+    // In HTML the id is a link, and the header an anchor named by the gi or
+    // the id.
+    auto open_link = [&](const CSeq_id& id, TGi gi, std::string& id_url) {
+        const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(&id));
+        id_url = SubjectSequenceLink(id, gi);
+        aln_vec_info->idLabel = gi != 0 ? NStr::IntToString(gi) : label;
+        out << id_url;
+    };
+    auto close_link = [&](const CSeq_id& id, TGi gi, const std::string& id_url) {
+        if ( !id_url.empty() ) {
+            out << "</a>";
+        }
+        out << "<a name=" << (gi != 0 ? NStr::IntToString(gi) : id.GetSeqIdString(false))
+            << "></a>";
+    };
+    auto write_title = [&](const std::string& title) {
+        if ( !title.empty() ) {
+            s_WrapDeflineTitle(html ? CHTMLHelper::HTMLEncode(title) : title, out);
+        }
+    };
 
     if ( !deflines  ||  deflines->Get().empty() ) {
         const std::list<CRef<CSeq_id>> ids = SequenceIds(bsp_handle);
         CRef<CSeq_id> best = BestIdByWorstRank(ids);
+        const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(ids);
         out << ">";
+        std::string id_url;
         if (best) {
-            write_id(*best, CAlignFormatUtil::GetGiForSeqIdList(ids), true);
+            const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best));
+            out << x_SubjectCheckbox(gi > 0 ? NStr::IntToString(gi) : label);
+            if (html) {
+                open_link(*best, gi, id_url);
+            }
+            write_id(*best, gi, true);
+            if (html) {
+                close_link(*best, gi, id_url);
+            }
         }
         out << " ";
-        s_WrapDeflineTitle(GenerateTitle(bsp_handle), out);
+        write_title(GenerateTitle(bsp_handle));
         out << "\n";
     } else {
+        const size_t titles = aln_vec_info->useThisSeqIds.empty()
+                                  ? deflines->Get().size()
+                                  : aln_vec_info->useThisSeqIds.size();
+        bool box_open = false;
         int shown = 0;
         for (const CRef<CTovin_def_line>& line : deflines->Get()) {
             const std::list<CRef<CSeq_id>>& ids = line->GetSeqid();
@@ -577,21 +883,57 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
                  !CAlignFormatUtil::MatchSeqInSeqList(gi, best, aln_vec_info->useThisSeqIds) ) {
                 continue;
             }
-            out << (shown++ == 0 ? ">" : " ");
+            ++shown;
+            std::string id_url;
+            if (shown == 1) {
+                out << ">";
+                const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best));
+                out << x_SubjectCheckbox(gi > 0 ? NStr::IntToString(gi) : label);
+            } else {
+                out << " ";
+                if (html  &&  titles > 8  &&  shown == 4) {
+                    out << "<a href=\"#\" title=\"Other sequence titles\"  "
+                           "onmouseover=\"showInfo(this)\" class=\"resArrowLinkW mdl hiding\" "
+                           "id=\""
+                        << aln_vec_info->idLabel << "\">" << titles - 3
+                        << " more sequence titles" << "</a>" << "\n"
+                        << " <div id=\"" << "info_" << aln_vec_info->idLabel
+                        << "\" class=\"helpbox mdlbox hidden\">";
+                    box_open = true;
+                }
+            }
+            if (html) {
+                open_link(*best, gi, id_url);
+            }
             write_id(*best, gi, false);
+            if (html) {
+                close_link(*best, gi, id_url);
+            }
             std::string title = line->IsSetTitle() ? line->GetTitle() : std::string();
             if (title.empty()) {
                 title = GenerateTitle(bsp_handle);
             }
             out << " ";
-            if ( !title.empty() ) {
-                s_WrapDeflineTitle(title, out);
-            }
+            write_title(title);
             out << "\n";
+        }
+        if (box_open) {
+            out << "</div>";
         }
     }
     out << kLengthLabel << bsp_handle.GetBioseqLength() << "\n";
     return out.str();
+}
+
+// The retrieval check box of a subject header, or nothing.
+std::string CDisplaySeqalign::x_SubjectCheckbox(const std::string& id_label) const
+{
+    if ( !x_RetrievalFormShown() ) {
+        return std::string();
+    }
+    std::string box = CAlignFormatUtil::MapTemplate(kSubjectCheckboxTmpl, "queryNumber",
+                                                    Int8(m_QueryNumber));
+    return CAlignFormatUtil::MapTemplate(box, "id_lbl", id_label);
 }
 
 void CDisplaySeqalign::x_DisplayAlignInfo(std::ostream& out, SAlnInfo* aln_vec_info)
@@ -623,9 +965,16 @@ void CDisplaySeqalign::x_DisplayAlignInfo(std::ostream& out, SAlnInfo* aln_vec_i
 }
 
 void CDisplaySeqalign::x_DisplaySingleAlignParams(std::ostream& out, SAlnInfo* aln_vec_info,
-                                                  bool)
+                                                  bool show_defline)
 {
     if (m_ViewOptions & eAlignInfo) {
+        if (show_defline  &&  (m_ViewOptions & eHtmlView)) {
+            const SAlnLinksParams& params =
+                m_LinksParams[m_AlnVec->GetSeqId(1).GetSeqIdString(false)];
+            if (params.hspCount > 1  &&  (m_ViewOptions & eSortControls)) {
+                x_DisplayAlignSortInfo(out, aln_vec_info->idLabel);
+            }
+        }
         x_DisplayAlignInfo(out, aln_vec_info);
     }
     if ( !(m_ViewOptions & (eMiddleLine | eAlignInfo)) ) {
@@ -658,9 +1007,29 @@ void CDisplaySeqalign::x_DisplaySingleAlignParams(std::ostream& out, SAlnInfo* a
     out << "\n";
 }
 
+bool CDisplaySeqalign::x_IsUntranslated(void) const
+{
+    const CDense_seg& ds = m_AlnVec->GetDenseg();
+    if ( !ds.IsSetWidths()  ||  ds.GetWidths().empty() ) {
+        return true;
+    }
+    const CDense_seg::TWidths& widths = ds.GetWidths();
+    return widths[0] != 3  &&  (widths.size() < 2  ||  widths[1] != 3);
+}
+
+// The blanks the statistics and property columns take in front of a row.
+int CDisplaySeqalign::x_LabelColumnsWidth(const SAlnRowInfo* alnRoInfo) const
+{
+    return (alnRoInfo->showStats ? alnRoInfo->statsWidth + 2 : 0) +
+           (alnRoInfo->showPropertyLabels ? alnRoInfo->propertyLabelWidth + 2 : 0);
+}
+
 void CDisplaySeqalign::x_DisplayRowData(SAlnRowInfo* alnRoInfo, std::ostream& out)
 {
     const int last = m_AlnVec->GetAlnStop();
+    const bool anchored = (m_ViewOptions & eQueryAnchored)  &&  x_IsUntranslated();
+    alnRoInfo->showStats = anchored  &&  (m_ViewOptions & eAlignStatsColumn);
+    alnRoInfo->showPropertyLabels = anchored  &&  (m_ViewOptions & eSeqPropertyLabels);
     std::vector<int> prev_stop(size_t(alnRoInfo->rowCount), 0);
     for (int start = 0; start <= last; start += int(m_LineLength)) {
         x_DisplayRowDataSet(alnRoInfo, start, prev_stop, out);
@@ -674,6 +1043,7 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
     alnRoInfo->lineStart = aln_start;
     alnRoInfo->lineWidth = std::min(int(m_LineLength), last - aln_start + 1);
     alnRoInfo->lineRange = CRange<int>(aln_start, aln_start + alnRoInfo->lineWidth);
+    std::string master_feat_str;
     for (int r = 0; r < alnRoInfo->rowCount; ++r) {
         const size_t i = size_t(r);
         const CRange<int>& range = alnRoInfo->rowRanges[i];
@@ -683,28 +1053,36 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
                 std::min(range.GetToOpen(), alnRoInfo->lineRange.GetToOpen());
         if (printed  &&  !alnRoInfo->lineStops[i].empty()) {
             const int stop = int(alnRoInfo->lineStops[i].front()) + 1;
+            bool differs = false;
             if (r > 0  &&  (m_ViewOptions & eIdentityDots)) {
                 std::string& text = alnRoInfo->rowText[i];
                 const std::string& query = alnRoInfo->rowText[0];
                 const int end = std::min(aln_start + alnRoInfo->lineWidth, int(text.size()));
                 for (int col = aln_start; col < end; ++col) {
-                    if (col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)]  &&
-                        isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
+                    const bool same =
+                        col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)];
+                    if ( !same ) {
+                        differs = true;
+                    } else if (isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
                         text[size_t(col)] = '.';
                     }
                 }
             }
+            if (r == 0) {
+                x_PrintFeatures(alnRoInfo, r, master_feat_str, out);
+            }
             if (m_ViewOptions & (eQueryAnchored | eSubjectIdAnchors | eQueryIdAnchor)) {
                 x_DisplaySequenceIDForQueryAnchored(alnRoInfo, r, out);
             } else {
-                x_DisplaySequenceIDForPairwise(alnRoInfo, r, out);
+                x_DisplaySequenceIDForPairwise(alnRoInfo, r, differs, out);
             }
             x_DisplaySequenceLine(alnRoInfo, r, prev_stop[i], out);
             if (m_ViewOptions & eQueryInserts) {
                 x_DisplayInsertsForQueryAnchored(alnRoInfo, r, out);
             }
-            if (r == 0  &&  (m_ViewOptions & eMiddleLine)  &&
-                !(m_ViewOptions & eQueryAnchored)) {
+            if (r > 0) {
+                x_PrintFeatures(alnRoInfo, r, master_feat_str, out);
+            } else if ((m_ViewOptions & eMiddleLine)  &&  !(m_ViewOptions & eQueryAnchored)) {
                 x_DisplayMiddLine(alnRoInfo, r, out);
             }
             prev_stop[i] = stop;
@@ -719,18 +1097,77 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
     out << "\n";
 }
 
-// The text forms; the highlighted and linked HTML forms come with the HTML
-// view.
 void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
+                                                      bool row_differs,
                                                       std::ostream& out) const
 {
-    out << alnRoInfo->rowIds[size_t(row)];
+    const std::string& id = alnRoInfo->rowIds[size_t(row)];
+    const int highlight = eHtmlView | eIdentityDots | eColorMismatches;
+    if (row > 0  &&  (m_ViewOptions & highlight) == highlight  &&
+        !(m_ViewOptions & eQueryAnchored)  &&  row_differs) {
+        out << CAlignFormatUtil::MapTemplate(kMismatchTmpl, "alndata", id);
+    } else {
+        out << id;
+    }
 }
 
 void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
                                                            std::ostream& out) const
 {
-    out << alnRoInfo->rowIds[size_t(row)];
+    const std::string& id = alnRoInfo->rowIds[size_t(row)];
+    if (m_ViewOptions & eHtmlView) {
+        const CSeq_id& row_id = m_AlnVec->GetSeqId(row);
+        TGi gi = row_id.IsGi() ? row_id.GetGi() : 0;
+        if (gi <= 0) {
+            gi = CAlignFormatUtil::GetGiForSeqIdList(SequenceIds(m_AlnVec->GetBioseqHandle(row)));
+        }
+        const std::string anchor_label = gi > 0 ? NStr::IntToString(gi) : id;
+        const bool anchor = row > 0 ? (m_ViewOptions & eSubjectIdAnchors) != 0
+                                    : (m_ViewOptions & eQueryIdAnchor) != 0;
+        const bool box = (m_ViewOptions & eRowCheckboxes)  ||
+                         ((m_ViewOptions & eSeqRetrieval)  &&  (m_ViewOptions & eQueryAnchored)  &&
+                          m_SeqRetrievable);
+        std::string text;
+        if (anchor) {
+            text = m_ResultPosition >= 0
+                       ? CAlignFormatUtil::MapTemplate(kResultAnchorTmpl, "resultPositionIndex",
+                                                       Int8(m_ResultPosition))
+                       : std::string(kAnchorTmpl);
+            text = CAlignFormatUtil::MapTemplate(text, "id_lbl", anchor_label);
+        }
+        std::string box_label;
+        if (box) {
+            std::string inner;
+            if (m_ViewOptions & eRowCheckboxes) {
+                inner = kCheckedBoxTmpl;
+                CRef<CSeq_id> best =
+                    BestIdByWorstRank(SequenceIds(m_AlnVec->GetBioseqHandle(row)));
+                if (best) {
+                    box_label = (best->IsLocal() ? "lcl|" : "") +
+                                CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best), false);
+                }
+            } else if (row > 0) {
+                inner = kSubjectCheckboxTmpl;
+            }
+            std::string holder = CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", inner);
+            text += CAlignFormatUtil::MapTemplate(holder, "queryNumber", Int8(m_QueryNumber));
+        }
+        if (anchor  ||  box) {
+            out << CAlignFormatUtil::MapTemplate(text, "id_lbl",
+                                                 box_label.empty() ? anchor_label : box_label);
+        }
+    }
+    if (alnRoInfo->showPropertyLabels) {
+        const std::string label = row > 0 ? alnRoInfo->rowPropertyLabels[size_t(row - 1)] : "";
+        out << label;
+        CAlignFormatUtil::AddSpace(out, alnRoInfo->propertyLabelWidth + 2 - int(label.size()));
+    }
+    if (alnRoInfo->showStats) {
+        const std::string stats = row > 0 ? alnRoInfo->rowStatsText[size_t(row - 1)] : "";
+        out << stats;
+        CAlignFormatUtil::AddSpace(out, alnRoInfo->statsWidth + 2 - int(stats.size()));
+    }
+    out << id;
 }
 
 void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
@@ -764,10 +1201,17 @@ void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, 
     }
     std::list<std::string> lines;
     x_DoFills(row, alnRoInfo->lineRange, alnRoInfo->lineStart, taken, lines);
-    const int indent = int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4;
+    const int indent = int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4 +
+                       x_LabelColumnsWidth(alnRoInfo);
+    const bool box = (m_ViewOptions & eHtmlView)  &&  (m_ViewOptions & eQueryAnchored)  &&
+                     x_RetrievalFormShown();
+    const std::string prefix =
+        box ? CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", "") : "";
+    out << prefix;
     CAlignFormatUtil::AddSpace(out, indent);
     out << marker << "\n";
     for (const std::string& line : lines) {
+        out << prefix;
         CAlignFormatUtil::AddSpace(out, indent);
         out << line << "\n";
     }
@@ -856,8 +1300,93 @@ void CDisplaySeqalign::x_DisplayMiddLine(SAlnRowInfo* alnRoInfo, int row, std::o
     out << "\n";
 }
 
+void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
+                                       std::string& master_feat_str, std::ostream& out)
+{
+    const bool html = (m_ViewOptions & eHtmlView) != 0;
+    const int start = alnRoInfo->lineStart;
+    const size_t width = size_t(alnRoInfo->lineWidth);
+    for (const CRef<SAlnFeatureInfo>& feature : alnRoInfo->rowFeatures[size_t(row)]) {
+        const std::string& text = feature->featureString;
+        if (std::max(int(feature->alnRange.GetFrom()), alnRoInfo->lineRange.GetFrom()) >=
+            std::min(int(feature->alnRange.GetToOpen()), alnRoInfo->lineRange.GetToOpen())) {
+            continue;
+        }
+        const std::string piece =
+            size_t(start) < text.size() ? text.substr(size_t(start), width) : std::string();
+        const bool blank = piece.find_first_not_of(' ') == std::string::npos;
+        if (blank  &&  (m_ViewOptions & eCdsFeatures)) {
+            continue;
+        }
+        if (html  &&  (m_ViewOptions & eQueryAnchored)  &&  x_RetrievalFormShown()) {
+            out << CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", "");
+        }
+        const std::string& id = feature->feature->featureId;
+        out << id;
+        const int id_width = int(alnRoInfo->idWidth) + x_LabelColumnsWidth(alnRoInfo);
+        if (feature->featureStarts.empty()  ||  feature->featureStarts.front() < 1) {
+            CAlignFormatUtil::AddSpace(out, id_width + int(alnRoInfo->coordWidth) + 4 -
+                                                int(id.size()));
+        } else {
+            const int number = feature->featureStarts.front();
+            CAlignFormatUtil::AddSpace(out, id_width + 2 - int(id.size()));
+            out << number;
+            CAlignFormatUtil::AddSpace(out, int(alnRoInfo->coordWidth) + 2 -
+                                                int(s_Digits(number)));
+        }
+        if ( !feature->featureStarts.empty() ) {
+            feature->featureStarts.pop_front();
+        }
+        if (size_t(start) < text.size()) {
+            const std::string query = !master_feat_str.empty()  &&
+                                              size_t(start) < master_feat_str.size()
+                                          ? master_feat_str.substr(size_t(start), width)
+                                          : std::string();
+            const bool colour =
+                html  &&  (m_ViewOptions & (eCdsFeatures | eLocalSeqTranslation))  &&  row > 0  &&
+                query.find_first_not_of(' ') != std::string::npos;
+            if (colour) {
+                x_WriteFeatureDifferences(piece, query, out);
+            } else {
+                out << (html ? CHTMLHelper::HTMLEncode(piece) : piece);
+            }
+        }
+        if (row == 0) {
+            master_feat_str = text;
+        }
+        out << "\n";
+    }
+}
+
+// Runs of a subject's translation that differ from the query's, coloured.
+void CDisplaySeqalign::x_WriteFeatureDifferences(const std::string& piece,
+                                                 const std::string& query,
+                                                 std::ostream& out) const
+{
+    const size_t n = std::min(piece.size(), query.size());
+    const auto differs = [&](size_t i) {
+        const char c = piece[i];
+        return i < n  &&  c != ' '  &&  c != '~'  &&  query[i] != '~'  &&  c != query[i];
+    };
+    const auto matches = [&](size_t i) {
+        return i < n  &&  piece[i] != ' '  &&  piece[i] == query[i];
+    };
+    std::string run;
+    bool in_run = false;
+    for (size_t i = 0; i < piece.size(); ++i) {
+        in_run = in_run  ||  differs(i);
+        const bool end = in_run  &&  matches(i + 1);
+        if ( !s_WriteStyledRun(piece, i, in_run, end, kFeatureDifferenceTmpl, run, out) ) {
+            out << piece[i];
+        }
+        if (end) {
+            in_run = false;
+        }
+    }
+}
+
 void CDisplaySeqalign::x_OutputSeq(const std::string& sequence, const CSeq_id* id, int start,
-                                   int len, int frame, int, bool,
+                                   int len, int frame, int, bool color_mismatch,
                                    const std::list<CRef<SAlnSeqlocInfo>>& loc_list,
                                    std::ostream& out) const
 {
@@ -865,6 +1394,9 @@ void CDisplaySeqalign::x_OutputSeq(const std::string& sequence, const CSeq_id* i
         return;
     }
     std::string piece = sequence.substr(size_t(start), size_t(len));
+    const bool html = (m_ViewOptions & eHtmlView) != 0;
+    // Masked runs of this line, as first and last column of the piece.
+    std::vector<std::pair<int, int>> runs;
     if (id) {
         for (const CRef<SAlnSeqlocInfo>& mask : loc_list) {
             if (mask->seqloc->GetInterval().GetId().Compare(*id) != CSeq_id::eSeqIdMatch_Yes  ||
@@ -889,9 +1421,45 @@ void CDisplaySeqalign::x_OutputSeq(const std::string& sequence, const CSeq_id* i
                     break;
                 }
             }
+            const int last = std::min(to, start + int(piece.size()) - 1);
+            if (html  &&  from <= last) {
+                runs.emplace_back(from - start, last - start);
+            }
         }
     }
-    out << piece;
+    std::string run;
+    if (runs.empty()) {
+        const int colour = eHtmlView | eColorMismatches | eIdentityDots;
+        if ((m_ViewOptions & colour) != colour  ||  !color_mismatch) {
+            out << piece;
+            return;
+        }
+        for (size_t i = 0; i < piece.size(); ++i) {
+            const bool dot = piece[i] == '.';
+            if ( !s_WriteStyledRun(piece, i, !dot, dot, kMismatchTmpl, run, out) ) {
+                out << piece[i];
+            }
+        }
+        return;
+    }
+    static const char* const kMaskColours[] = {"#000000", "#808080", "#FF0000"};
+    const std::string tmpl =
+        CAlignFormatUtil::MapTemplate(kMaskTmpl, "color", std::string(kMaskColours[m_MaskColor]));
+    bool open = false;
+    for (size_t i = 0; i < piece.size(); ++i) {
+        bool closes = false;
+        for (const std::pair<int, int>& r : runs) {
+            open = open  ||  r.first == int(i);
+            closes = closes  ||  r.second == int(i);
+        }
+        const bool end = open  &&  closes;
+        if ( !s_WriteStyledRun(piece, i, open, end, tmpl, run, out) ) {
+            out << piece[i];
+        }
+        if (end) {
+            open = false;
+        }
+    }
 }
 
 }  // namespace align_format

@@ -10,6 +10,7 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 
 #include <algorithm>
 
@@ -103,12 +104,6 @@ CTaxFormat::CTaxFormat(const CSeq_align_set& seqalign, CScope& scope, unsigned i
       m_ConnectToTaxServer(connectToTaxServer),
       m_LineLength(std::max(lineLength, 100u))
 {
-    // Seam: HTML encoding of sequence data arrives with the HTML helpers;
-    // until then the HTML form is refused.
-    if (m_DisplayOption == eHtml) {
-        VORN_THROW(CException, eUnknown,
-                   "The organism report in HTML is not available in this build");
-    }
     m_Protocol = CAlignFormatUtil::GetProtocol();
     if (m_ConnectToTaxServer) {
         x_InitTaxClient();
@@ -312,12 +307,19 @@ void CTaxFormat::x_InitTextFormatInfo(SSeqInfo* seqInfo)
     m_MaxDescrLength = m_LineLength - m_MaxAccLength - m_MaxScoreLength - m_MaxEvalueLength - 4;
 }
 
+// Titles, accessions and organism names come from the database: in HTML
+// they are text, never markup.
+std::string CTaxFormat::x_Encoded(const std::string& text) const
+{
+    return m_DisplayOption == eHtml ? CHTMLHelper::HTMLEncode(text) : text;
+}
+
 std::string CTaxFormat::x_MapSeqTemplate(std::string seqTemplate, SSeqInfo* seqInfo)
 {
     typedef CAlignFormatUtil U;
     std::string text = U::MapTemplate(seqTemplate, "gi", Int8(seqInfo->gi));
     text = U::MapTemplate(text, "disp_gi", Int8(seqInfo->displayGi));
-    text = U::MapTemplate(text, "descr_abbr", seqInfo->title.substr(0, 60));
+    text = U::MapTemplate(text, "descr_abbr", x_Encoded(seqInfo->title.substr(0, 60)));
     text = U::MapTemplate(text, "rid", m_Rid);
     if (m_DisplayOption == eText) {
         text = U::MapSpaceTemplate(text, "acc", seqInfo->label, m_MaxAccLength,
@@ -329,8 +331,8 @@ std::string CTaxFormat::x_MapSeqTemplate(std::string seqTemplate, SSeqInfo* seqI
         text = U::MapSpaceTemplate(text, "evalue", seqInfo->evalue, m_MaxEvalueLength,
                                    U::fSpacesAtEnd);
     } else {
-        text = U::MapTemplate(text, "acc", seqInfo->label);
-        text = U::MapTemplate(text, "descr", seqInfo->title);
+        text = U::MapTemplate(text, "acc", x_Encoded(seqInfo->label));
+        text = U::MapTemplate(text, "descr", x_Encoded(seqInfo->title));
         text = U::MapTemplate(text, "score", seqInfo->bitScore);
         text = U::MapTemplate(text, "evalue", seqInfo->evalue);
         text = U::MapTemplate(text, "protocol", m_Protocol);
@@ -344,12 +346,12 @@ std::string CTaxFormat::x_MapTaxInfoTemplate(std::string tableRowTemplate,
     typedef CAlignFormatUtil U;
     std::string text = U::MapTemplate(tableRowTemplate, "tovin_name_link",
                                       m_Templates->nameLinkTmpl);
-    text = U::MapTemplate(text, "scientific_name", seqsForTaxID.scientificName);
+    text = U::MapTemplate(text, "scientific_name", x_Encoded(seqsForTaxID.scientificName));
     text = U::MapTemplate(text, "common_name",
                           seqsForTaxID.commonName != seqsForTaxID.scientificName
-                              ? "(" + seqsForTaxID.commonName + ")"
+                              ? "(" + x_Encoded(seqsForTaxID.commonName) + ")"
                               : std::string());
-    text = U::MapTemplate(text, "tovin_name", seqsForTaxID.tovinName);
+    text = U::MapTemplate(text, "tovin_name", x_Encoded(seqsForTaxID.tovinName));
     if (m_DisplayOption == eText) {
         text = U::AddSpaces(text, m_LineLength, 25);
     }

@@ -24,6 +24,12 @@
 #include <string>
 
 namespace vorn {
+namespace objects {
+class CPssmWithParameters;
+}
+namespace tovin {
+class CTovinAncillaryData;
+}
 
 const int kTovinMajorVersion = 2;
 const int kTovinMinorVersion = 7;
@@ -124,6 +130,11 @@ public:
     static void PrintDbInformation(size_t line_len, std::string definition_line, int sequence_count,
                                    Uint8 total_letters, bool html, bool with_links,
                                    std::ostream& out);
+    /// The matrix as a text table, then the statistics of its search; the
+    /// stream is left in fixed-point notation.
+    static void PrintAsciiPssm(const objects::CPssmWithParameters& pssm,
+                               CConstRef<tovin::CTovinAncillaryData> ancillary_data,
+                               std::ostream& out);
 };
 
 }  // namespace vorn

@@ -255,18 +255,13 @@ CTovinFormat::~CTovinFormat(void)
     }
 }
 
-// Seam: HTML encoding arrives with the HTML helpers; until then HTML is
-// refused where it would be written.
+// Every format of the option set is written; a value past them is refused.
 void CTovinFormat::x_CheckFormatAvailable(void)
 {
-    if (m_IsHtml  &&  (s_IsTextFormat(m_OutputFormat) ||
-                       m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport)) {
-        VORN_THROW(CException, eUnknown, "HTML output is not available in this build");
-    }
     if (m_OutputFormat >= CFormattingArgs::eOutfmt_Count) {
         VORN_THROW(CException, eUnknown,
                    "Output format " + NStr::IntToString(m_OutputFormat) +
-                       " is not available in this build");
+                       " is not known");
     }
 }
 

@@ -25,7 +25,8 @@ typedef CAlignFormatUtil U;
 // A database sequence: its ordinal id, title and header of definition lines
 // (one per title, with its tax id).
 inline CRef<CSeq_entry> Subject(int oid, const std::string& letters,
-                                const std::vector<std::pair<std::string, int>>& lines)
+                                const std::vector<std::pair<std::string, int>>& lines,
+                                const std::list<int>& links = std::list<int>())
 {
     CRef<CSeq_entry> entry = ReadAsn<CSeq_entry>(
         "Seq-entry ::= seq { id { general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) +
@@ -40,6 +41,9 @@ inline CRef<CSeq_entry> Subject(int oid, const std::string& letters,
             "Seq-id ::= general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) + " }"));
         if (line.second) {
             dl->SetTaxid(line.second);
+        }
+        if ( !links.empty() ) {
+            dl->SetLinks() = links;
         }
         set.Set().push_back(dl);
     }

@@ -214,3 +214,171 @@ TEST(AlignmentView, SelectedSubjectsOnly)
     view.DisplayPairwiseSeqalign(out, {id3});
     EXPECT_EQ(out.str(), View(*s.scope));
 }
+
+TEST(AlignmentView, HtmlHeaderAnchorsMaskRunsAndMismatches)
+{
+    SViewScope s;
+    std::list<CRef<CSeqLocInfo>> masks;
+    // Query 59..73: columns 48..62, across the end of the first line.
+    masks.push_back(CRef<CSeqLocInfo>(new CSeqLocInfo(
+        ReadAsn<CSeq_interval>("Seq-interval ::= { from 58, to 72, id local id 7 }")
+            .GetPointer(),
+        0)));
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    const auto view = [&](int extra, std::list<CRef<CSeqLocInfo>>* mask_list) {
+        V v(set, *s.scope, mask_list, nullptr, "BLOSUM62");
+        v.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds | V::eHtmlView |
+                         extra);
+        v.SetAlignKind(V::eProteinAlign);
+        v.SetMaskChar(V::eMaskLowerCase);
+        v.SetMaskColor(V::eMaskGrey);
+        std::ostringstream out;
+        v.DisplaySeqalign(out);
+        return out.str();
+    };
+    const std::string masked = view(0, &masks);
+    EXPECT_EQ(masked.substr(0, masked.find("Length=")),
+              "><a name=TV_ORD_ID:3></a> cd00017, kinase domain\n"
+              " <a name=TV_ORD_ID:3></a> cd00018 kinase-like\n");
+    const std::string grey = "<font color=\"#808080\">";
+    EXPECT_NE(masked.find("Query  11   " + std::string(48, 'A') + grey + std::string(12, 'a') +
+                          "</font>  70\n"),
+              std::string::npos) << masked;
+    EXPECT_NE(masked.find("Query  71   " + grey + "aaa</font>AAAAAAA  80\n"), std::string::npos)
+        << masked;
+
+    // Identity dots with coloured mismatches: the letters that differ, and
+    // the id of a line that has them.
+    const std::string dots = view(V::eIdentityDots | V::eColorMismatches, nullptr);
+    const std::string red_sw = "<font color=\"#FF0000\"><b>SW</b></font>";
+    EXPECT_NE(dots.find("\n<font color=\"#FF0000\"><b>Sbjct</b></font>  101  ....." + red_sw +
+                        std::string(53, '.') + "  160\n"),
+              std::string::npos) << dots;
+    EXPECT_NE(dots.find("\nSbjct  161  " + std::string(10, '.') + "  170\n"), std::string::npos)
+        << dots;
+    // No retrieval form without its option.
+    EXPECT_EQ(dots.find("<form"), std::string::npos);
+}
+
+TEST(AlignmentView, ExternalFeatureAndDomainLines)
+{
+    SViewScope s;
+    // Query 16..20 (columns 5..9) marked "x"; domains over query 11..15
+    // and 19..22, three columns apart.
+    CRef<CSeq_loc> marked = ReadAsn<CSeq_loc>("Seq-loc ::= int { from 15, to 19, id local id 7 }");
+    V::FeatureInfo feature;
+    feature.seqloc = marked;
+    feature.featureChar = 'x';
+    feature.featureId = "ext";
+    std::list<V::FeatureInfo*> features{&feature};
+    std::list<CRef<V::DomainInfo>> domains;
+    const auto domain = [&](int from, int to, const char* name) {
+        CRef<V::DomainInfo> d(new V::DomainInfo);
+        d->seqloc = ReadAsn<CSeq_loc>("Seq-loc ::= int { from " + std::to_string(from) +
+                                      ", to " + std::to_string(to) + ", id local id 7 }");
+        d->subjectSeqloc = d->seqloc;
+        d->domainName = name;
+        domains.push_back(d);
+    };
+    domain(10, 14, "FR1");
+    domain(18, 21, "CDR");
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    V view(set, *s.scope, nullptr, &features, "BLOSUM62");
+    view.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetDomainList(&domains);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    const std::string text = out.str();
+    // Id column of 5, coordinates of 3: the feature text starts in column 13.
+    const std::string ext = "ext" + std::string(9, ' ') + "     xxxxx" + std::string(50, ' ');
+    const std::string dom = " " + std::string(11, ' ') + "<FR1><-CDR->" + std::string(48, ' ');
+    EXPECT_NE(text.find("\n" + ext + "\n" + dom + "\nQuery  11   "), std::string::npos) << text;
+    // The second block shows the domain line blank and not the feature.
+    EXPECT_NE(text.find("\n" + std::string(22, ' ') + "\nQuery  71   "), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("ext", text.find("Query  71")), std::string::npos);
+}
+
+TEST(AlignmentView, HtmlSortLinksTwoSequenceLinkAndMapAnchor)
+{
+    SViewScope s;
+    CSeq_align_set set;
+    // Three HSPs of subject 3.
+    for (int i = 0; i < 3; ++i) {
+        set.Set().push_back(Hit());
+    }
+    V view(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+    view.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds | V::eHtmlView |
+                        V::eSortControls | V::eTwoSeqLink);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetServiceType(" Mavrel ");
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    const std::string text = out.str();
+    const auto link = [](int key, const char* name) {
+        return "<a href=\"Tovin.cgi?CMD=Get&&HSP_SORT=" + std::to_string(key) +
+               "#3\">" + name + "</a>";
+    };
+    // Without a request the current sort is 0: the e-value key has no link.
+    // The links point at the header's label (the id's own label).
+    const std::string sort =
+        "\n" + std::string(57, ' ') + "Sort alignments for this subject sequence by:\n" +
+        std::string(59, ' ') + "E value  " + link(1, "Score") + "  " +
+        link(3, "Percent identity") + "\n" + std::string(59, ' ') +
+        link(2, "Query start position") + "  " + link(4, "Subject start position") + "\n";
+    const std::string header_end =
+        "Length=200\n"
+        "<a href=\"search.example.org/Tovin.cgi?QUERY=0&SUBJECTS=0&PROGRAM=ttovinx&EXPECT=10"
+        "&CMD=request&SHOW_OVERVIEW=on&OLD_TOVIN=false&NEW_VIEW=on\">Get TTOVINX alignments"
+        "</a>\n\n"
+        "<a name = TV_ORD_ID:3_250_11_80_101_170></a>\n";
+    EXPECT_NE(text.find(header_end + sort + " Score = 100 bits"), std::string::npos) << text;
+    // Only the subject's first alignment has them.
+    EXPECT_EQ(text.find("Sort alignments"), text.rfind("Sort alignments"));
+}
+
+TEST(AlignmentView, QueryAnchoredStatisticsAndPropertyColumns)
+{
+    SViewScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(4, "AAKKC", {{"cd00020 short", 0}}));
+    CSeq_align_set set;
+    set.Set().push_back(Hit());
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 3, ids { local id 7, "
+        "general { db \"TV_ORD_ID\", tag id 4 } }, starts { 20, 0, -1, 2, 22, 4 }, lens { 2, 2, "
+        "1 } } }"));
+    const auto view = [&](int options) {
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eQueryAnchored | V::eAlignStatsColumn |
+                               V::eSeqPropertyLabels | options);
+        display.SetAlignKind(V::eProteinAlign);
+        // One label for two subject rows: the second row has none.
+        display.SetSeqPropertyLabels({"P1"});
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        return out.str();
+    };
+    std::string query(60, 'A'), subject3(60, 'A');
+    query[12] = query[13] = '-';
+    subject3[5] = 'S';
+    subject3[6] = 'W';
+    subject3[12] = subject3[13] = '-';
+    // Subject 3: 68 identities in 70 columns (its gaps facing query gaps do
+    // not count); subject 4's end blanks are not gap characters, so its span
+    // is the whole alignment.
+    const std::string text = view(0);
+    EXPECT_NE(text.find("\n" + std::string(19, ' ') + "7  11   " + query + "  68\n" +
+                        "P1  97.1% (68/70)  3  101  " + subject3 + "  158\n" +
+                        std::string(4, ' ') + "2.8% (2/72)    4  1    " + std::string(10, ' ') +
+                        "AAKKC" + std::string(45, ' ') + "  5\n"),
+              std::string::npos) << text;
+
+    // HTML anchors of subject rows, named by the id text without a gi.
+    const std::string html = view(V::eHtmlView | V::eSubjectIdAnchors);
+    EXPECT_NE(html.find("\n<a name=3></a>P1  97.1% (68/70)  3  101  "), std::string::npos)
+        << html;
+    EXPECT_NE(html.find("\n" + std::string(19, ' ') + "7  11   "), std::string::npos) << html;
+}

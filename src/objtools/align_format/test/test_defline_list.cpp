@@ -27,6 +27,7 @@ struct SProfileScope {
                                              {"cd00018 kinase-like", 0}}));
         scope->AddTopLevelSeqEntry(*Subject(4, "AAAAC", {{"cd00020 short", 0}}));
         scope->AddTopLevelSeqEntry(*Subject(5, std::string(90, 'A'), {{kLongTitle, 0}}));
+        scope->AddTopLevelSeqEntry(*Subject(6, "AAAAA", {{"SH3 <src> & kinase", 0}}));
     }
     CRef<CScope> scope;
 };
@@ -155,4 +156,181 @@ TEST(DeflineList, IdsAndTitlesOfDatabaseSequences)
     D::GetBioseqHandleDeflineAndId(subject, other, seqid, defline, true, -1);
     EXPECT_EQ(seqid, "unchanged");
     EXPECT_EQ(defline, "unchanged");
+}
+
+TEST(DeflineList, HtmlLinesAndHeadings)
+{
+    SProfileScope s;
+    CSeq_align_set set;
+    set.Set().push_back(Hit(6, 250, "{ 2, 10, -30 }"));
+    const std::string blanks =
+        "<IMG SRC=\"images/bg.gif\" WIDTH=30 HEIGHT=15 ALT=\" \">"
+        "<IMG SRC=\"images/bg.gif\" WIDTH=15 HEIGHT=15 ALT=\" \">";
+    struct SCase {
+        int options;
+        int anchor;
+        std::string heading_images;
+        std::string score_link;
+    };
+    // Marks and boxes need a gi: an ordinal-id subject has none, so only
+    // the headings make room for them.
+    const SCase cases[] = {
+        {D::fDeflineHtml, -1, "", "<a href=#TV_ORD_ID:6>"},
+        {D::fDeflineHtml, 2, "", "<a href=#_2_TV_ORD_ID:6>"},
+        {D::fDeflineHtml | D::fDeflineNewSeqMarks | D::fDeflineCheckbox, -1, blanks + blanks,
+         "<a href=#TV_ORD_ID:6>"},
+    };
+    for (const SCase& c : cases) {
+        D list(set, *s.scope, 68, 10, false, nullptr);
+        list.SetDisplayOptions(c.options);
+        list.SetAnchorQueryNumber(c.anchor);
+        std::ostringstream out;
+        list.DisplayTovinDefline(out);
+        EXPECT_EQ(out.str(), std::string(70, ' ') + c.heading_images + "Score     E\n" +
+                                 "Sequences producing significant alignments:" +
+                                 c.heading_images + std::string(26, ' ') + "(Bits)  Value\n\n" +
+                                 "  SH3 &lt;src&gt; &amp; kinase" + std::string(48, ' ') + "  " +
+                                 c.score_link + "100</a>     2e-30\n")
+            << c.options << " " << c.anchor;
+    }
+    // The plain list writes the title as it is.
+    EXPECT_NE(List(*s.scope, {Hit(6, 250, "{ 2, 10, -30 }")}, 10).find("  SH3 <src> & kinase "),
+              std::string::npos);
+}
+
+TEST(DeflineList, RelatedStructuresLink)
+{
+    SProfileScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(7, "AAAAA", {{"with structure", 0}}, {1, 4}));
+    CSeq_align_set set;
+    set.Set().push_back(Hit(4, 250, "{ 2, 10, -30 }"));
+    set.Set().push_back(Hit(7, 200, "{ 1, 10, -20 }"));
+    const std::string long_rid(600, 'r');
+    struct SCase {
+        int options;
+        bool db_is_na;
+        std::string domain_rid;
+        std::string term;
+        std::string link;   // empty: none
+    };
+    const std::string head = "<a href=\"<@protocol@>//www.example.org/Structure/ctovin/"
+                             "ctovin.cgi?tovin_RID=" + long_rid + "&tovin_rep_gi=0&hit=0&";
+    const SCase cases[] = {
+        {D::fDeflineHtml | D::fDeflineLinkout, false, "cd7", "",
+         head + "tovin_CD_RID=cd7&tovin_view=overview&hsp=0&taxname=none&client=tovin\">"
+                "Related Structures</a>"},
+        {D::fDeflineHtml | D::fDeflineLinkout, false, "x_data_cache", "mouse",
+         head + "&tovin_view=overview&hsp=0&taxname=mouse&client=tovin\">"
+                "Related Structures</a>"},
+        {D::fDeflineHtml, false, "", "", ""},
+        {D::fDeflineHtml | D::fDeflineLinkout, true, "", "", ""},
+    };
+    for (const SCase& c : cases) {
+        D list(set, *s.scope, 68, 10, false, nullptr);
+        list.SetDisplayOptions(c.options);
+        list.SetDbIsNucleotide(c.db_is_na);
+        // A request id far longer than any fixed buffer would hold.
+        list.SetRequestId(long_rid);
+        list.SetDomainRequestId(c.domain_rid);
+        list.SetSearchTerm(c.term);
+        std::ostringstream out;
+        list.DisplayTovinDefline(out);
+        const std::string text = out.str();
+        if (c.link.empty()) {
+            EXPECT_EQ(text.find("Related Structures"), std::string::npos) << c.options;
+        } else {
+            EXPECT_EQ(text.substr(0, c.link.size() + 2), c.link + "\n\n");
+        }
+    }
+}
+
+// Subject 3 with HSPs of 50 and 30 bits is one row (max 50, total 80); the
+// walk stops when a third subject starts.  The titles keep the blank the
+// title service ends them with.
+TEST(DeflineList, TableOfSubjectsOverTheirHsps)
+{
+    SProfileScope s;
+    CSeq_align_set set;
+    set.Set().push_back(Hit(3, 125, "{ 2, 10, -30 }"));
+    set.Set().push_back(Hit(3, 75, "{ 1, 10, -20 }"));
+    set.Set().push_back(Hit(6, 100, "{ 1, 10, -10 }"));
+    set.Set().push_back(Hit(4, 12, "{ 15, 10, -1 }"));
+    // Identities of the highest-scoring HSPs: 4 and 5 of 5.
+    set.Set().front()->SetNamedScore("num_ident", 4);
+    (*std::next(set.Set().begin(), 2))->SetNamedScore("num_ident", 5);
+    const auto table = [&](int options) {
+        D list(set, *s.scope, 68, 2, false, nullptr);
+        list.SetDisplayOptions(options);
+        std::ostringstream out;
+        list.DisplayTovinDeflineTable(out);
+        return out.str();
+    };
+    // Text: headings in their widths; coverage 5 of 60 positions.
+    EXPECT_EQ(table(0),
+              "Sequences producing significant alignments:\n"
+              "Max score  Total score  Query coverage  E value  "
+              "  cd00017, kinase domain 50.0        80.0   8%              2e-30\n"
+              "  SH3 <src> & kinase 40.0        40.0   8%              1e-10\n");
+    // Without the heading sentence the column headings stay.
+    EXPECT_EQ(table(D::fDeflineNoHeader).substr(0, 9), "Max score");
+
+    const auto heading = [](const char* cls, int display, int hsp, const char* caption) {
+        return std::string("<th") + cls + "><a href=\"Tovin.cgi?CMD=Get&&DISPLAY_SORT=" +
+               std::to_string(display) + "&HSP_SORT=" + std::to_string(hsp) + "#sort_mark\">" +
+               caption + "</a></th>\n";
+    };
+    // HTML without a request: sort 0 selects the e-value column.
+    EXPECT_EQ(table(D::fDeflineHtml | D::fDeflineShowIdentity),
+              "<b>Sequences producing significant alignments:\n</b>"
+              "(Click headers to sort columns)\n"
+              "<div id=\"desctbl\"><table id=\"descs\">\n<thead>\n<tr class=\"first\">\n"
+              "<th>Accession</th>\n<th>Description</th>\n" +
+                  heading("", 1, 1, "Max score") + heading("", 2, 1, "Total score") +
+                  heading("", 4, 0, "Query coverage") +
+                  heading(" class=\"sel\"", 0, 0, "E value") + heading("", 3, 3, "Max ident") +
+                  "<tbody>\n"
+                  "<tr>\n<td class=\"l\">\n</td><td class=\"lim l\"><div class=\"lim\">  "
+                  "cd00017, kinase domain </div></td><td><a href=#TV_ORD_ID:3>50.0</a></td>"
+                  "<td>80.0</td><td>8%</td><td>2e-30</td><td>80%</td></tr>"
+                  "<tr>\n<td class=\"l\">\n</td><td class=\"lim l\"><div class=\"lim\">  "
+                  "SH3 &lt;src&gt; &amp; kinase </div></td><td><a href=#TV_ORD_ID:6>40.0</a>"
+                  "</td><td>40.0</td><td>8%</td><td>1e-10</td><td>100%</td></tr>"
+                  "</tbody>\n</table></div>\n");
+}
+
+TEST(DeflineList, TemplateRows)
+{
+    SProfileScope s;
+    const std::string long_title = std::string(4000, 'w') + " " + std::string(999, 'x');
+    s.scope->AddTopLevelSeqEntry(*Subject(8, "AAAAA", {{long_title, 0}}));
+    CSeq_align_set set;
+    set.Set().push_back(Hit(3, 125, "{ 2, 10, -30 }"));
+    set.Set().push_back(Hit(6, 100, "{ 1, 10, -10 }"));
+    set.Set().push_back(Hit(8, 75, "{ 1, 10, -5 }"));
+    D::SDescriptionTemplates templates;
+    templates.rowTemplate = "[<@trtp@>|<@firstSeq@>|<@seq_info@>|<@dfln_defline@>|"
+                            "<@score_info@>|<@dfln_id@>|<@dfln_tovin_rank@>|<@psi_new_gi@>]";
+    templates.scoreTemplate = "<a <@score_url@>><@bit_string@></a>";
+    D::SHitSummary summary;
+    summary.maxHits = 2;
+    D list(set, *s.scope, 68, 10, false, nullptr);
+    list.SetDisplayOptions(D::fDeflineHtml);
+    list.SetTemplates(&templates);
+    list.SetRankOffset(10);
+    list.SetHitSummary(&summary);
+    list.Init();
+    std::ostringstream out;
+    list.Display(out);
+    // Classes alternate, only the first row is "firstSeq", the iterated
+    // search's marks stay unfilled without their option, titles are encoded
+    // and a long one ends at its last blank in the first 4096 characters.
+    EXPECT_EQ(out.str(),
+              "[odd|firstSeq||cd00017, kinase domain |<a TV_ORD_ID:3>50.0</a>|TV_ORD_ID:3|11|"
+              "<@psi_new_gi@>]"
+              "[even|||SH3 &lt;src&gt; &amp; kinase |<a TV_ORD_ID:6>40.0</a>|TV_ORD_ID:6|12|"
+              "<@psi_new_gi@>]"
+              "[odd|||" + std::string(4000, 'w') + "...|<a TV_ORD_ID:8>30.0</a>|TV_ORD_ID:8|13|"
+              "<@psi_new_gi@>]");
+    EXPECT_EQ(summary.hitCount, 2);
+    EXPECT_EQ(summary.ids, (std::list<std::string>{"TV_ORD_ID:3", "TV_ORD_ID:6"}));
 }

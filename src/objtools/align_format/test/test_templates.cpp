@@ -4,9 +4,15 @@
 
 #include <objtools/align_format/tax_format.hpp>
 
+#include "diag_test_util.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 TEST(Templates, PlaceholdersFilledOnceLeftToRight)
 {
@@ -42,4 +48,145 @@ TEST(OrganismReport, QueryWithoutHits)
     EXPECT_EQ(out.str(), "\n" + std::string(43, ' ') + "Organism Report" + std::string(43, ' ') +
                              "\n\nAccession... " + std::string(1, ' ') + "Description... " +
                              "Score... E-value... \n");
+}
+
+namespace {
+
+// A fresh directory as the working directory, the process-wide format
+// configuration forgotten, FMTCFG and VORN unset; all restored afterwards.
+class CLinkConfigDir
+{
+public:
+    CLinkConfigDir(void)
+    {
+        char tmpl[] = "/tmp/link_config_XXXXXX";
+        m_Dir = mkdtemp(tmpl);
+        m_Back = getcwd(m_Buf, sizeof m_Buf);
+        EXPECT_EQ(chdir(m_Dir.c_str()), 0);
+        unsetenv("FMTCFG");
+        unsetenv("VORN");
+        Forget();
+    }
+    ~CLinkConfigDir(void)
+    {
+        Forget();
+        unsetenv("FMTCFG");
+        unsetenv("VORN");
+        EXPECT_EQ(chdir(m_Back), 0);
+        std::filesystem::remove_all(m_Dir);
+    }
+    static void Forget(void)
+    {
+        U::m_Reg.reset();
+        U::m_Protocol.clear();
+    }
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(m_Dir + "/" + name)
+                                                .parent_path());
+        std::ofstream(m_Dir + "/" + name) << text;
+    }
+    std::string m_Dir;
+
+private:
+    char m_Buf[4096];
+    const char* m_Back;
+};
+
+}  // namespace
+
+TEST(LinkTemplates, BuiltInAndConfiguredUrls)
+{
+    CLinkConfigDir dir;
+    // Nothing configured: the built-in template with "https:".
+    EXPECT_EQ(U::GetURLFromRegistry("TRACE_CGI"), "https://www.example.org/Traces/trace.cgi");
+    EXPECT_EQ(U::GetURLDefault("NO_SUCH"), "CAlignFormatUtil::GetURLDefault:no_defualt_for"
+                                           "NO_SUCH");
+    // An index is part of the key looked up, and of the text naming it.
+    const std::string form = "<FORM  method=\"POST\" action=\"//www.example.org/Traces";
+    EXPECT_EQ(U::GetURLDefault("GETSEQ_SUB_FRM", 1).substr(0, form.size()), form);
+    EXPECT_EQ(U::GetURLDefault("GETSEQ_SUB_FRM", 3),
+              "CAlignFormatUtil::GetURLDefault:no_defualt_forGETSEQ_SUB_FRM_index_3");
+
+    dir.Write(".vornrc",
+              "[TOVINFMTUTIL]\n"
+              "WGS_HOST_PORT = h\n"
+              "WGS_FORMAT = <@protocol@>//<@WGS_HOST_PORT@>/wgs/<@wgsacc@>\n"
+              "WGS_HOST_PORT_2 = h2\n"
+              "TRACE_FORMAT = //elsewhere/trace\n"
+              "INCLUDE_BASE_DIR = tmpl\n"
+              "GENE_HOST_PORT = g\n"
+              "GENE_FORMAT = gene.txt\n"
+              "PROTOCOL = http:\n");
+    dir.Write("tmpl/gene.txt", std::string("<@GENE_HOST_PORT@>/gene\0rest", 28));
+    CLinkConfigDir::Forget();
+    struct SCase {
+        const char* name;
+        int index;
+        const char* url;
+    };
+    const SCase cases[] = {
+        // The host fills its placeholder; the protocol stays for the caller.
+        {"WGS", -1, "<@protocol@>//h/wgs/<@wgsacc@>"},
+        // The indexed host names another placeholder, which the template lacks.
+        {"WGS", 2, "<@protocol@>//<@WGS_HOST_PORT@>/wgs/<@wgsacc@>"},
+        // A format without a host is ignored: the built-in one, its protocol
+        // from the configuration.
+        {"TRACE_CGI", -1, "http://www.example.org/Traces/trace.cgi"},
+        // A template file under the base directory, read up to a NUL byte.
+        {"GENE", -1, "g/gene"},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(U::GetURLFromRegistry(c.name, c.index), c.url) << c.name << " " << c.index;
+    }
+}
+
+TEST(LinkTemplates, ConfigurationFileLookup)
+{
+    CLinkConfigDir dir;
+    const std::string config = "[TOVINFMTUTIL]\nPROTOCOL = ftp:\n";
+    struct SCase {
+        const char* fmtcfg;
+        const char* vorn;    // relative to the test directory
+        const char* file;    // written there
+        const char* protocol;
+    };
+    const SCase cases[] = {
+        {nullptr, nullptr, ".vornrc", "ftp:"},
+        {"fmt.ini", nullptr, "fmt.ini", "ftp:"},
+        {nullptr, "etc", "etc/.vornrc", "ftp:"},
+        {nullptr, "etc/", "etc/.vornrc", "ftp:"},
+        {"fmt.ini", "etc", "etc/fmt.ini", "ftp:"},
+        {nullptr, nullptr, "elsewhere/.vornrc", "https:"},
+    };
+    for (const SCase& c : cases) {
+        std::filesystem::remove_all(dir.m_Dir + "/etc");
+        std::filesystem::remove(dir.m_Dir + "/.vornrc");
+        std::filesystem::remove(dir.m_Dir + "/fmt.ini");
+        dir.Write(c.file, config);
+        if (c.fmtcfg) {
+            setenv("FMTCFG", c.fmtcfg, 1);
+        } else {
+            unsetenv("FMTCFG");
+        }
+        if (c.vorn) {
+            setenv("VORN", (dir.m_Dir + "/" + c.vorn).c_str(), 1);
+        } else {
+            unsetenv("VORN");
+        }
+        CLinkConfigDir::Forget();
+        EXPECT_EQ(U::MapProtocol("<@protocol@>//x"), std::string(c.protocol) + "//x") << c.file;
+    }
+
+    // A file that cannot be read is named in a warning, and the built-in
+    // templates serve.
+    std::filesystem::remove_all(dir.m_Dir + "/etc");
+    unsetenv("VORN");
+    setenv("FMTCFG", "broken.ini", 1);
+    dir.Write("broken.ini", "[TOVINFMTUTIL\nPROTOCOL = ftp:\n");
+    CLinkConfigDir::Forget();
+    vorn_test::CDiagCapture capture(eDiag_Warning);
+    EXPECT_EQ(U::MapProtocol("<@protocol@>//x"), "https://x");
+    ASSERT_EQ(capture.Posted().size(), 1u);
+    EXPECT_NE(capture.Posted()[0].text.find("broken.ini"), std::string::npos);
 }

@@ -9,6 +9,8 @@
 #include <objects/seq/Annot_descr.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seq/Annotdesc.hpp>
+#include <objects/scoremat/PssmWithParameters.hpp>
+#include <algo/tovin/api/tovin_results.hpp>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +203,96 @@ TEST(WholeAlignmentStrings, TextsAndMaskedQuery)
         EXPECT_EQ(s, subject);
         EXPECT_EQ(masked, c.masked) << c.mask_char << " " << c.frame;
     }
+}
+
+namespace {
+
+// A two-position matrix over the query "AX", column by column: position 1
+// has A 12, R -9 and 0 elsewhere; position 2 has no A score and 1
+// elsewhere.  The long form adds the per-position statistics.
+CRef<CPssmWithParameters> AsciiPssm(bool long_form)
+{
+    std::string scores;
+    for (int p = 0; p < 2; ++p) {
+        for (int code = 0; code < 28; ++code) {
+            const int score = p == 0 ? (code == 1 ? 12 : code == 16 ? -9 : 0)
+                                     : (code == 1 ? -32768 : 1);
+            scores += (scores.empty() ? "" : ", ") + std::to_string(score);
+        }
+    }
+    std::string weighted;
+    for (int p = 0; p < 2; ++p) {
+        for (int code = 0; code < 28; ++code) {
+            const char* value = p == 0 && code == 1 ? "{ 125, 10, -3 }"
+                                : p == 0 && code == 16 ? "{ 5, 10, -1 }" : "0";
+            weighted += std::string(weighted.empty() ? "" : ", ") + value;
+        }
+    }
+    std::string freq_ratios;
+    for (int i = 0; i < 56; ++i) {
+        freq_ratios += i ? ", 0" : "0";
+    }
+    const std::string intermediate =
+        long_form ? ", intermediateData { weightedResFreqsPerPos { " + weighted +
+                        " }, freqRatios { " + freq_ratios +
+                        " }, informationContent { { 5, 10, -1 }, { 125, 10, -2 } }, "
+                        "gaplessColumnWeights { { 75, 10, -2 }, { 25, 10, -1 } }, "
+                        "numMatchingSeqs { 3, 5 } }"
+                  : "";
+    return ReadAsn<CPssmWithParameters>(
+        "PssmWithParameters ::= { pssm { numRows 28, numColumns 2, query seq { id { local "
+        "id 1 }, inst { repr raw, mol aa, length 2, seq-data iupacaa \"AX\" } }" +
+        intermediate + ", finalData { scores { " + scores +
+        " }, lambda { 267, 10, -3 }, kappa { 41, 10, -3 }, h { 14, 10, -2 } } } }");
+}
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(AsciiPssm, ShortAndLongForms)
+{
+    CConstRef<CTovinAncillaryData> stats(
+        new CTovinAncillaryData({0.31, 0.267}, {0.13, 0.041}, {0.37, 0.14}, 1, false));
+    std::string letters = "         ";
+    for (char c : std::string("ARNDCQEGHILKMFPSTWYV")) {
+        letters += std::string("   ") + c;
+    }
+    const std::string row1 = "\n    1 A    12  -9" + Repeat("   0", 18) + " ";
+    const std::string row2 = "\n    2 X  -I " + Repeat("   1", 19) + " ";
+    const std::string tail =
+        "\n\n                      K         Lambda\n"
+        "Standard Ungapped    0.1300     0.3100\n"
+        "Standard Gapped      0.0410     0.2670\n";
+
+    std::ostringstream plain;
+    F::PrintAsciiPssm(*AsciiPssm(false), stats, plain);
+    EXPECT_EQ(plain.str(),
+              "\nLast position-specific scoring matrix computed\n" + letters + row1 + row2 + tail);
+
+    std::ostringstream full;
+    F::PrintAsciiPssm(*AsciiPssm(true), stats, full);
+    // The letters twice; 12.5 percent rounds to 13; an X position has no
+    // weight of real matches, and a residue without score no percentage.
+    EXPECT_EQ(full.str(),
+              "\nLast position-specific scoring matrix computed, weighted observed percentages "
+              "rounded down, information per position, and relative weight of gapless real "
+              "matches to pseudocounts\n" +
+                  letters + letters.substr(9) + row1 + "  13  50" + Repeat("   0", 18) +
+                  "  0.50 0.75" + row2 + Repeat("   0", 19) + "  1.25     0.00" + tail);
+
+    // Without statistics the table is written before the failure.
+    std::ostringstream partial;
+    EXPECT_THROW(F::PrintAsciiPssm(*AsciiPssm(false), CConstRef<CTovinAncillaryData>(), partial),
+                 CCoreException);
+    EXPECT_EQ(partial.str(),
+              "\nLast position-specific scoring matrix computed\n" + letters + row1 + row2 +
+                  "\n\n                      K         Lambda\n");
 }

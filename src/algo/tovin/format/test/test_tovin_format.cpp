@@ -241,8 +241,8 @@ TEST_F(TovinFormat, UnavailableReportsAreRefused)
         bool html;
     };
     const SCase cases[] = {
-        {CFormattingArgs::eOutfmt_Pairwise, true},
-        {CFormattingArgs::eOutfmt_OrganismReport, true},
+        {CFormattingArgs::eOutfmt_Count, false},
+        {CFormattingArgs::eOutfmt_Count, true},
     };
     for (const SCase& c : cases) {
         EXPECT_THROW(Report(c.format, {}, "", c.html), CException) << c.format;
@@ -341,6 +341,31 @@ TEST_F(TovinFormat, AlignmentWithAnUnfetchableSubjectIsLeftOutAndReported)
     EXPECT_NE(posts[0].text.find("gnl|TV_ORD_ID|99"), std::string::npos) << posts[0].text;
 }
 
+// The alignment of query 7 with a subject of five letters, AAAAC, under its
+// title.
+static const std::string kShortSubjectAlignment =
+    "Length=5\n"
+    "\n"
+    " Score =  4.8 bits (12),  Expect = 1.5\n"
+    " Identities = 4/5 (80%), Positives = 4/5 (80%), Gaps = 0/5 (0%)\n"
+    "\n"
+    "Query  11  AAAAA  15\n"
+    "           AAAA \n"
+    "Sbjct  1   AAAAC  5\n"
+    "\n"
+    "\n";
+
+// The alignment of query 7 with subject 3 under its header.
+static const std::string kSubject3Alignment =
+    " Score = 100 bits (250),  Expect = 2e-30\n"
+    " Identities = 50/50 (100%), Positives = 50/50 (100%), Gaps = 0/50 (0%)\n"
+    "\n"
+    "Query  11   " + std::string(50, 'A') + "  60\n"
+    "            " + std::string(50, 'A') + "\n"
+    "Sbjct  101  " + std::string(50, 'A') + "  150\n"
+    "\n"
+    "\n";
+
 TEST_F(TovinFormat, TextReportWithAlignments)
 {
     const std::string text =
@@ -349,31 +374,12 @@ TEST_F(TovinFormat, TextReportWithAlignments)
                                        Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})});
     const size_t query = text.find("\n\nQuery= abc def\n");
     ASSERT_NE(query, std::string::npos) << text;
-    const std::string a50(50, 'A');
     EXPECT_EQ(text.substr(query, text.find("\nLambda") - query),
               kQueryAndDescriptions +
                   "> cd00017, kinase domain\n"
                   "Length=200\n"
-                  "\n"
-                  " Score = 100 bits (250),  Expect = 2e-30\n"
-                  " Identities = 50/50 (100%), Positives = 50/50 (100%), Gaps = 0/50 (0%)\n"
-                  "\n"
-                  "Query  11   " + a50 + "  60\n"
-                  "            " + a50 + "\n"
-                  "Sbjct  101  " + a50 + "  150\n"
-                  "\n"
-                  "\n"
-                  "> cd00020 short\n"
-                  "Length=5\n"
-                  "\n"
-                  " Score =  4.8 bits (12),  Expect = 1.5\n"
-                  " Identities = 4/5 (80%), Positives = 4/5 (80%), Gaps = 0/5 (0%)\n"
-                  "\n"
-                  "Query  11  AAAAA  15\n"
-                  "           AAAA \n"
-                  "Sbjct  1   AAAAC  5\n"
-                  "\n"
-                  "\n");
+                  "\n" + kSubject3Alignment +
+                  "> cd00020 short\n" + kShortSubjectAlignment);
 }
 
 TEST_F(TovinFormat, QueryAnchoredFormatsShowIdentityDotsOrResidues)
@@ -418,6 +424,10 @@ TEST_F(TovinFormat, OrganismReport)
         Report(CFormattingArgs::eOutfmt_OrganismReport,
                {Results("local id 7", {Hit(3, 100, 250, "{ 2, 10, -30 }"),
                                        Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})});
+    m_Scope->AddTopLevelSeqEntry(*Subject(5, "AAAAC", {{"SH3 <src> & kinase", 9606}}));
+    const std::string html =
+        Report(CFormattingArgs::eOutfmt_OrganismReport,
+               {Results("local id 7", {Hit(5, 0, 12, "{ 15, 10, -1 }", 5)})}, "", true);
     unsetenv("TOVINDB");
     std::remove((m_Dir + "/taxdb.xti").c_str());
     std::remove((m_Dir + "/taxdb.xtd").c_str());
@@ -433,6 +443,19 @@ TEST_F(TovinFormat, OrganismReport)
               "\n" + std::string(35, ' ') + "Homo sapiens (human) [primates]" +
                   std::string(35, ' ') + "\n"
               " 3         cd00017, kinase domain" + std::string(54, ' ') + "100   2e-30   \n");
+    // In HTML the title from the database is text, not markup.
+    EXPECT_EQ(html,
+              "<h1>Tax TOVIN report</h1><pre><b>Query=</b> abc def\n\nLength=60\n</pre>"
+              "<table><caption><h2>Organism Report</h2></caption><tr><th>Accession</th>"
+              "<th>Descr</th><th>Score</th><th>E-value</th></tr><tr><th colspan=\"4\"><a "
+              "href=\"https://taxonomy.example.org/Taxonomy/Browser/brestol.cgi?id=9606\" "
+              "name=\"9606\" title=\"Show taxonomy info for Homo sapiens (taxid 9606)\" "
+              "target=\"lnktx0\">Homo sapiens (human) [primates]</th></tr><tr><td><a "
+              "title=\"Show report for 5\" target=\"lnktx0\" "
+              "href=\"https://sequence.example.org/protein/0?report=fbrestol&amp;log$=taxrep"
+              "&amp;RID=0\">5</a></td><td>SH3 &lt;src&gt; &amp; kinase</td><td> 4.8</td>"
+              "<td>1.5</td></tr></table><input type=\"hidden\" id=\"txForSeq_9606\" "
+              "value=\"0\" />");
     // Subject 4's definition line has no taxonomy id the records know: it
     // is left out, and said so.
     const std::vector<vorn_test::SCaptured> posts = capture.Posts();
@@ -474,4 +497,34 @@ TEST_F(TovinFormat, SubjectsGivenAsSequences)
                              block("lonely query", "TV_ORD_ID:4 cd00020 short") +
                              block("lonely query", "TV_ORD_ID:3 cd00017, kinase domain") +
                              "# TOVIN processed 3 queries\n");
+}
+
+// HTML: the score links to the alignment's anchor, every title is text
+// (encoded), the header of each subject is an anchor; the layout is that of
+// the plain report.
+TEST_F(TovinFormat, HtmlTextReport)
+{
+    m_Scope->AddTopLevelSeqEntry(*Subject(5, "AAAAC", {{"SH3 <src> & kinase", 0}}));
+    const std::string text =
+        Report(CFormattingArgs::eOutfmt_Pairwise,
+               {Results("local id 7", {Hit(3, 100, 250, "{ 2, 10, -30 }"),
+                                       Hit(5, 0, 12, "{ 15, 10, -1 }", 5)})},
+               "", true);
+    EXPECT_EQ(text.compare(0, 7, "<HTML>\n"), 0) << text;
+    const size_t query = text.find("<b>Query=</b> abc def\n");
+    ASSERT_NE(query, std::string::npos) << text;
+    EXPECT_EQ(text.substr(query, text.find("\nLambda") - query),
+              "<b>Query=</b> abc def\n\nLength=60\n" + std::string(70, ' ') + "Score     E\n" +
+                  "Sequences producing significant alignments:" + std::string(26, ' ') +
+                  "(Bits)  Value\n\n" +
+                  "  cd00017, kinase domain" + std::string(44, ' ') +
+                  "  <a href=#TV_ORD_ID:3>100</a>     2e-30\n" +
+                  "  SH3 &lt;src&gt; &amp; kinase" + std::string(48, ' ') +
+                  "  <a href=#TV_ORD_ID:5> 4.8</a>    1.5  \n" + "\n\n"
+                  "><a name=TV_ORD_ID:3></a> cd00017, kinase domain\n"
+                  "Length=200\n"
+                  "\n" + kSubject3Alignment +
+                  "><a name=TV_ORD_ID:5></a> SH3 &lt;src&gt; &amp; kinase\n" +
+                  kShortSubjectAlignment);
+    EXPECT_EQ(text.substr(text.size() - 23), "</PRE>\n</BODY>\n</HTML>\n");
 }

@@ -1,0 +1,403 @@
+#include <html/htmlhelper.hpp>
+
+#include <corelib/vorndiag.hpp>
+
+#include <atomic>
+#include <cstring>
+
+namespace vorn {
+
+const char* const kDefaultNL = "\n";
+const char* CHTMLHelper::sm_newline = kDefaultNL;
+
+namespace {
+
+struct SNamedCharRef {
+    TUnicodeSymbol code;
+    const char*    name;
+};
+
+// The character entity references of HTML 4.01 and "apos", by code point.
+const SNamedCharRef s_NamedCharRefs[] = {
+    { 0x0022, "quot" }, { 0x0026, "amp" }, { 0x0027, "apos" },
+    { 0x003C, "lt" }, { 0x003E, "gt" }, { 0x00A0, "nbsp" },
+    { 0x00A1, "iexcl" }, { 0x00A2, "cent" }, { 0x00A3, "pound" },
+    { 0x00A4, "curren" }, { 0x00A5, "yen" }, { 0x00A6, "brvbar" },
+    { 0x00A7, "sect" }, { 0x00A8, "uml" }, { 0x00A9, "copy" },
+    { 0x00AA, "ordf" }, { 0x00AB, "laquo" }, { 0x00AC, "not" },
+    { 0x00AD, "shy" }, { 0x00AE, "reg" }, { 0x00AF, "macr" },
+    { 0x00B0, "deg" }, { 0x00B1, "plusmn" }, { 0x00B2, "sup2" },
+    { 0x00B3, "sup3" }, { 0x00B4, "acute" }, { 0x00B5, "micro" },
+    { 0x00B6, "para" }, { 0x00B7, "middot" }, { 0x00B8, "cedil" },
+    { 0x00B9, "sup1" }, { 0x00BA, "ordm" }, { 0x00BB, "raquo" },
+    { 0x00BC, "frac14" }, { 0x00BD, "frac12" }, { 0x00BE, "frac34" },
+    { 0x00BF, "iquest" }, { 0x00C0, "Agrave" }, { 0x00C1, "Aacute" },
+    { 0x00C2, "Acirc" }, { 0x00C3, "Atilde" }, { 0x00C4, "Auml" },
+    { 0x00C5, "Aring" }, { 0x00C6, "AElig" }, { 0x00C7, "Ccedil" },
+    { 0x00C8, "Egrave" }, { 0x00C9, "Eacute" }, { 0x00CA, "Ecirc" },
+    { 0x00CB, "Euml" }, { 0x00CC, "Igrave" }, { 0x00CD, "Iacute" },
+    { 0x00CE, "Icirc" }, { 0x00CF, "Iuml" }, { 0x00D0, "ETH" },
+    { 0x00D1, "Ntilde" }, { 0x00D2, "Ograve" }, { 0x00D3, "Oacute" },
+    { 0x00D4, "Ocirc" }, { 0x00D5, "Otilde" }, { 0x00D6, "Ouml" },
+    { 0x00D7, "times" }, { 0x00D8, "Oslash" }, { 0x00D9, "Ugrave" },
+    { 0x00DA, "Uacute" }, { 0x00DB, "Ucirc" }, { 0x00DC, "Uuml" },
+    { 0x00DD, "Yacute" }, { 0x00DE, "THORN" }, { 0x00DF, "szlig" },
+    { 0x00E0, "agrave" }, { 0x00E1, "aacute" }, { 0x00E2, "acirc" },
+    { 0x00E3, "atilde" }, { 0x00E4, "auml" }, { 0x00E5, "aring" },
+    { 0x00E6, "aelig" }, { 0x00E7, "ccedil" }, { 0x00E8, "egrave" },
+    { 0x00E9, "eacute" }, { 0x00EA, "ecirc" }, { 0x00EB, "euml" },
+    { 0x00EC, "igrave" }, { 0x00ED, "iacute" }, { 0x00EE, "icirc" },
+    { 0x00EF, "iuml" }, { 0x00F0, "eth" }, { 0x00F1, "ntilde" },
+    { 0x00F2, "ograve" }, { 0x00F3, "oacute" }, { 0x00F4, "ocirc" },
+    { 0x00F5, "otilde" }, { 0x00F6, "ouml" }, { 0x00F7, "divide" },
+    { 0x00F8, "oslash" }, { 0x00F9, "ugrave" }, { 0x00FA, "uacute" },
+    { 0x00FB, "ucirc" }, { 0x00FC, "uuml" }, { 0x00FD, "yacute" },
+    { 0x00FE, "thorn" }, { 0x00FF, "yuml" }, { 0x0152, "OElig" },
+    { 0x0153, "oelig" }, { 0x0160, "Scaron" }, { 0x0161, "scaron" },
+    { 0x0178, "Yuml" }, { 0x0192, "fnof" }, { 0x02C6, "circ" },
+    { 0x02DC, "tilde" }, { 0x0391, "Alpha" }, { 0x0392, "Beta" },
+    { 0x0393, "Gamma" }, { 0x0394, "Delta" }, { 0x0395, "Epsilon" },
+    { 0x0396, "Zeta" }, { 0x0397, "Eta" }, { 0x0398, "Theta" },
+    { 0x0399, "Iota" }, { 0x039A, "Kappa" }, { 0x039B, "Lambda" },
+    { 0x039C, "Mu" }, { 0x039D, "Nu" }, { 0x039E, "Xi" },
+    { 0x039F, "Omicron" }, { 0x03A0, "Pi" }, { 0x03A1, "Rho" },
+    { 0x03A3, "Sigma" }, { 0x03A4, "Tau" }, { 0x03A5, "Upsilon" },
+    { 0x03A6, "Phi" }, { 0x03A7, "Chi" }, { 0x03A8, "Psi" },
+    { 0x03A9, "Omega" }, { 0x03B1, "alpha" }, { 0x03B2, "beta" },
+    { 0x03B3, "gamma" }, { 0x03B4, "delta" }, { 0x03B5, "epsilon" },
+    { 0x03B6, "zeta" }, { 0x03B7, "eta" }, { 0x03B8, "theta" },
+    { 0x03B9, "iota" }, { 0x03BA, "kappa" }, { 0x03BB, "lambda" },
+    { 0x03BC, "mu" }, { 0x03BD, "nu" }, { 0x03BE, "xi" },
+    { 0x03BF, "omicron" }, { 0x03C0, "pi" }, { 0x03C1, "rho" },
+    { 0x03C2, "sigmaf" }, { 0x03C3, "sigma" }, { 0x03C4, "tau" },
+    { 0x03C5, "upsilon" }, { 0x03C6, "phi" }, { 0x03C7, "chi" },
+    { 0x03C8, "psi" }, { 0x03C9, "omega" }, { 0x03D1, "thetasym" },
+    { 0x03D2, "upsih" }, { 0x03D6, "piv" }, { 0x2002, "ensp" },
+    { 0x2003, "emsp" }, { 0x2009, "thinsp" }, { 0x200C, "zwnj" },
+    { 0x200D, "zwj" }, { 0x200E, "lrm" }, { 0x200F, "rlm" },
+    { 0x2013, "ndash" }, { 0x2014, "mdash" }, { 0x2018, "lsquo" },
+    { 0x2019, "rsquo" }, { 0x201A, "sbquo" }, { 0x201C, "ldquo" },
+    { 0x201D, "rdquo" }, { 0x201E, "bdquo" }, { 0x2020, "dagger" },
+    { 0x2021, "Dagger" }, { 0x2022, "bull" }, { 0x2026, "hellip" },
+    { 0x2030, "permil" }, { 0x2032, "prime" }, { 0x2033, "Prime" },
+    { 0x2039, "lsaquo" }, { 0x203A, "rsaquo" }, { 0x203E, "oline" },
+    { 0x2044, "frasl" }, { 0x20AC, "euro" }, { 0x2111, "image" },
+    { 0x2118, "weierp" }, { 0x211C, "real" }, { 0x2122, "trade" },
+    { 0x2135, "alefsym" }, { 0x2190, "larr" }, { 0x2191, "uarr" },
+    { 0x2192, "rarr" }, { 0x2193, "darr" }, { 0x2194, "harr" },
+    { 0x21B5, "crarr" }, { 0x21D0, "lArr" }, { 0x21D1, "uArr" },
+    { 0x21D2, "rArr" }, { 0x21D3, "dArr" }, { 0x21D4, "hArr" },
+    { 0x2200, "forall" }, { 0x2202, "part" }, { 0x2203, "exist" },
+    { 0x2205, "empty" }, { 0x2207, "nabla" }, { 0x2208, "isin" },
+    { 0x2209, "notin" }, { 0x220B, "ni" }, { 0x220F, "prod" },
+    { 0x2211, "sum" }, { 0x2212, "minus" }, { 0x2217, "lowast" },
+    { 0x221A, "radic" }, { 0x221D, "prop" }, { 0x221E, "infin" },
+    { 0x2220, "ang" }, { 0x2227, "and" }, { 0x2228, "or" }, { 0x2229, "cap" },
+    { 0x222A, "cup" }, { 0x222B, "int" }, { 0x2234, "there4" },
+    { 0x223C, "sim" }, { 0x2245, "cong" }, { 0x2248, "asymp" },
+    { 0x2260, "ne" }, { 0x2261, "equiv" }, { 0x2264, "le" }, { 0x2265, "ge" },
+    { 0x2282, "sub" }, { 0x2283, "sup" }, { 0x2284, "nsub" },
+    { 0x2286, "sube" }, { 0x2287, "supe" }, { 0x2295, "oplus" },
+    { 0x2297, "otimes" }, { 0x22A5, "perp" }, { 0x22C5, "sdot" },
+    { 0x2308, "lceil" }, { 0x2309, "rceil" }, { 0x230A, "lfloor" },
+    { 0x230B, "rfloor" }, { 0x2329, "lang" }, { 0x232A, "rang" },
+    { 0x25CA, "loz" }, { 0x2660, "spades" }, { 0x2663, "clubs" },
+    { 0x2665, "hearts" }, { 0x2666, "diams" },
+    { 0, nullptr }
+};
+static_assert(sizeof(s_NamedCharRefs) / sizeof(s_NamedCharRefs[0]) == 254,
+              "253 references and the end row");
+
+// The notice about pre-encoded input is posted once per process.
+std::atomic<int> s_NoteCounter(1);
+
+inline bool s_IsLetter(char c)
+{
+    return (c >= 'a'  &&  c <= 'z')  ||  (c >= 'A'  &&  c <= 'Z');
+}
+
+inline bool s_IsDigit(char c)
+{
+    return c >= '0'  &&  c <= '9';
+}
+
+inline bool s_IsHexDigit(char c)
+{
+    return s_IsDigit(c)  ||  (c >= 'a'  &&  c <= 'f')  ||  (c >= 'A'  &&  c <= 'F');
+}
+
+// Whether the reference after the ampersand at p may stay as it is; semi is
+// the last semicolon found and is kept across calls while it lies ahead.
+bool s_PassesAsRef(const std::string& str, size_t p,
+                   CHTMLHelper::THTMLEncodeFlags flags, size_t& semi,
+                   bool& no_more)
+{
+    if (no_more  ||  semi == std::string::npos  ||  semi <= p) {
+        if (no_more) {
+            return false;
+        }
+        semi = str.find(';', p + 1);
+        if (semi == std::string::npos) {
+            no_more = true;
+            return false;
+        }
+    }
+    if (semi == p + 1) {
+        return true;
+    }
+    if (str[p + 1] == '#') {
+        if ( !(flags & CHTMLHelper::fPassNumericRefs) ) {
+            return false;
+        }
+        for (size_t i = p + 2;  i < semi;  ++i) {
+            if ( !s_IsDigit(str[i]) ) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if ( !(flags & CHTMLHelper::fPassNamedRefs)  ||  semi - p > 10) {
+        return false;
+    }
+    for (size_t i = p + 1;  i < semi;  ++i) {
+        if ( !s_IsLetter(str[i]) ) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string s_HTMLEncode(const std::string& str, const char* set,
+                         CHTMLHelper::THTMLEncodeFlags flags)
+{
+    const bool test_refs = (flags & CHTMLHelper::fPassCharRefs) != 0;
+    std::string out;
+    out.reserve(str.size());
+    size_t semi = std::string::npos;
+    bool   no_more = false;
+    size_t start = 0;
+    for (size_t p = str.find_first_of(set);  p != std::string::npos;
+         p = str.find_first_of(set, start)) {
+        out.append(str, start, p - start);
+        switch (str[p]) {
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;";   break;
+        case '>': out += "&gt;";   break;
+        default:
+            out += '&';
+            if (test_refs  &&  p + 2 < str.size()
+                &&  s_PassesAsRef(str, p, flags, semi, no_more)) {
+                if ((flags & CHTMLHelper::fNotePreencoded)
+                    &&  s_NoteCounter.load(std::memory_order_relaxed) > 0
+                    &&  s_NoteCounter.fetch_sub(1) == 1) {
+                    ERR_POST_XX(601, 2, Info << "string \"" << str
+                                << "\" contains HTML encoded entities");
+                }
+            } else {
+                out += "amp;";
+            }
+            break;
+        }
+        start = p + 1;
+    }
+    out.append(str, start, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+
+std::string CHTMLHelper::HTMLEncode(const std::string& str,
+                                    THTMLEncodeFlags flags)
+{
+    return s_HTMLEncode(str, "\"&<>", flags);
+}
+
+std::string CHTMLHelper::HTMLAttributeEncode(const std::string& str,
+                                             THTMLEncodeFlags flags)
+{
+    return s_HTMLEncode(str, "\"&", flags);
+}
+
+CStringUTF8 CHTMLHelper::HTMLDecode(const std::string& str,
+                                    EEncoding encoding,
+                                    THTMLDecodeFlags* result_flags)
+{
+    if (encoding == eEnc_Unknown) {
+        encoding = CUtf8::GuessEncoding(str);
+        if (encoding == eEnc_Unknown) {
+            throw CStringException(DIAG_COMPILE_INFO, 0,
+                                   CStringException::eBadArgs,
+                                   "Unable to guess the source string encoding",
+                                   0);
+        }
+    }
+    const bool copy = encoding == eEnc_Utf8  ||  encoding == eEnc_Ascii;
+    const size_t n = str.size();
+    CStringUTF8 out;
+    out.reserve(n);
+    THTMLDecodeFlags result = 0;
+
+    enum EForm { eNamed, eDecimal, eHex };
+    for (size_t i = 0;  i < n;  ++i) {
+        const char c = str[i];
+        if (c == '&'  &&  i + 1 < n) {
+            size_t body = 0;
+            EForm  form = eNamed;
+            if (s_IsLetter(str[i + 1])) {
+                body = i + 1;
+            } else if (str[i + 1] == '#'  &&  i + 2 < n) {
+                if (s_IsDigit(str[i + 2])) {
+                    body = i + 2;
+                    form = eDecimal;
+                } else if ((str[i + 2] == 'x'  ||  str[i + 2] == 'X')
+                           &&  i + 3 < n  &&  s_IsHexDigit(str[i + 3])) {
+                    body = i + 3;
+                    form = eHex;
+                }
+            }
+            size_t semi = std::string::npos;
+            if (body) {
+                for (size_t k = body + 1;  k < n  &&  k <= body + 15;  ++k) {
+                    if (str[k] == ';') {
+                        semi = k;
+                        break;
+                    }
+                    if (str[k] == '&'  ||  str[k] == '#') {
+                        break;
+                    }
+                }
+            }
+            bool ok = semi != std::string::npos;
+            for (size_t k = body;  ok  &&  k < semi;  ++k) {
+                const char b = str[k];
+                ok = form == eNamed ? (s_IsLetter(b)  ||  s_IsDigit(b))
+                    : form == eDecimal ? s_IsDigit(b) : s_IsHexDigit(b);
+            }
+            TUnicodeSymbol code = 0;
+            if (ok  &&  form == eNamed) {
+                ok = false;
+                const size_t len = semi - body;
+                for (const SNamedCharRef* e = s_NamedCharRefs;  e->code;  ++e) {
+                    if (std::strlen(e->name) == len
+                        &&  str.compare(body, len, e->name) == 0) {
+                        code = e->code;
+                        ok = true;
+                        break;
+                    }
+                }
+                if (ok) {
+                    result |= fDecodedNamedRef;
+                }
+            } else if (ok) {
+                const TUnicodeSymbol base = form == eHex ? 16 : 10;
+                for (size_t k = body;  k < semi;  ++k) {
+                    const char d = str[k];
+                    const TUnicodeSymbol v = s_IsDigit(d) ? TUnicodeSymbol(d - '0')
+                        : TUnicodeSymbol((d | 0x20) - 'a' + 10);
+                    code = code * base + v;
+                }
+                result |= fDecodedNumericRef;
+            }
+            if (ok) {
+                CUtf8::x_AppendChar(out, code);
+                i = semi;
+                continue;
+            }
+        }
+        if (copy) {
+            out += c;
+        } else {
+            CUtf8::x_AppendChar(out, CUtf8::CharToSymbol(c, encoding));
+            result |= fConvertedToUtf8;
+        }
+    }
+    if (result_flags) {
+        *result_flags = result;
+    }
+    return out;
+}
+
+namespace {
+
+// Removes every open...close pair, the close searched from the character
+// after the open's first one; an unterminated open ends the pass.
+void s_StripPairs(std::string& str, const char* open, const char* close)
+{
+    const size_t close_len = std::strlen(close);
+    for (size_t pos = str.find(open);  pos != std::string::npos;
+         pos = str.find(open, pos)) {
+        const size_t end = str.find(close, pos + 1);
+        if (end == std::string::npos) {
+            return;
+        }
+        str.erase(pos, end + close_len - pos);
+    }
+}
+
+} // namespace
+
+std::string CHTMLHelper::StripTags(const std::string& str)
+{
+    std::string out(str);
+    s_StripPairs(out, "<!--", "-->");
+    s_StripPairs(out, "<@", "@>");
+    for (size_t pos = out.find('<');  pos != std::string::npos; ) {
+        const size_t end = out.find('>', pos + 1);
+        if (end == std::string::npos) {
+            break;
+        }
+        if (pos + 1 < out.size()
+            &&  (s_IsLetter(out[pos + 1])  ||  out[pos + 1] == '/')) {
+            out.erase(pos, end - pos + 1);
+            pos = out.find('<', pos);
+        } else {
+            pos = out.find('<', pos + 1);
+        }
+    }
+    return out;
+}
+
+std::string CHTMLHelper::StripSpecialChars(const std::string& str)
+{
+    std::string out(str);
+    for (size_t pos = out.find('&');  pos != std::string::npos; ) {
+        const size_t semi = out.find(';', pos + 1);
+        if (semi == std::string::npos) {
+            break;
+        }
+        const size_t len = semi - pos - 1;
+        bool is_ref = false;
+        if (len >= 2  &&  len <= 6) {
+            is_ref = true;
+            if (out[pos + 1] == '#') {
+                for (size_t k = pos + 2;  is_ref  &&  k < semi;  ++k) {
+                    is_ref = s_IsDigit(out[k]);
+                }
+            } else {
+                for (size_t k = pos + 1;  is_ref  &&  k < semi;  ++k) {
+                    is_ref = s_IsLetter(out[k]);
+                }
+            }
+        }
+        if (is_ref) {
+            out.erase(pos, len + 2);
+            pos = out.find('&', pos);
+        } else {
+            pos = out.find('&', pos + 1);
+        }
+    }
+    return out;
+}
+
+void CHTMLHelper::SetNL(const std::string& nl)
+{
+    if (sm_newline != kDefaultNL) {
+        delete[] sm_newline;
+    }
+    char* copy = new char[nl.size() + 1];
+    std::memcpy(copy, nl.c_str(), nl.size() + 1);
+    sm_newline = copy;
+}
+
+} // namespace vorn

@@ -1,0 +1,273 @@
+// Links and extras of the HTML alignment view: per-subject link parameters,
+// sort links of a subject's HSPs, the two-sequence link, the map-viewer
+// anchor and the gene-information lines.
+
+#include <objtools/align_format/showalign.hpp>
+#include <objtools/align_format/align_format_util.hpp>
+#include "align_format_state.hpp"
+
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objects/tovindl/Tovin_def_line.hpp>
+#include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <corelib/vornexpt.hpp>
+#include <corelib/vornstr.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vorn {
+namespace align_format {
+
+using namespace objects;
+
+namespace {
+
+const int kGeneLinkout = 16;
+
+// The conversions of a printf-style template, "d" or "s" each; false when
+// it holds any other conversion.
+bool s_Conversions(const std::string& format, std::string& kinds)
+{
+    kinds.clear();
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            continue;
+        }
+        if (++i == format.size()) {
+            return false;
+        }
+        const char c = format[i];
+        if (c == '%') {
+            continue;
+        }
+        if (c == 'd'  ||  c == 'i') {
+            kinds += 'd';
+        } else if (c == 's') {
+            kinds += 's';
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The template with its conversions replaced in order; the caller has
+// checked that they match the values.
+std::string s_Fill(const std::string& format, const std::vector<std::string>& values)
+{
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            out += format[i];
+        } else if (format[++i] == '%') {
+            out += '%';
+        } else {
+            out += values[next++];
+        }
+    }
+    return out;
+}
+
+// Seam: the gene-information file reader arrives with the taxonomy and gene
+// services; until then no subject has gene records.
+std::list<std::string> s_GeneRecords(TGi)
+{
+    return std::list<std::string>();
+}
+
+}  // namespace
+
+void CDisplaySeqalign::x_PreProcessSeqAlign(CSeq_align_set& flat)
+{
+    const std::string tool_url = x_ToolUrl();
+    if (m_ViewOptions & eQueryAnchored) {
+        return;
+    }
+    if (tool_url.find("dumpgnl.cgi") == std::string::npos  &&  !(m_ViewOptions & eLinkouts)  &&
+        !((m_ViewOptions & eHtmlView)  &&  (m_ViewOptions & eAlignInfo))) {
+        return;
+    }
+    int count = 0;
+    for (const CRef<CSeq_align>& align : flat.Get()) {
+        if (count++ >= m_MaxAlignments) {
+            break;
+        }
+        x_CalcUrlLinksParams(*align, align->GetSeq_id(1).GetSeqIdString(false), tool_url);
+    }
+}
+
+std::string CDisplaySeqalign::x_ToolUrl(void) const
+{
+    return (m_ViewOptions & eHtmlView)  &&  m_Config ? m_Config->Get(m_ServiceType, "TOOL_URL")
+                                                    : std::string();
+}
+
+void CDisplaySeqalign::x_CalcUrlLinksParams(const CSeq_align& align, const std::string& idText,
+                                            const std::string& toolUrl)
+{
+    CRef<CAlnVec> vec = x_GetAlnVecForSeqalign(align);
+    const TSeqPos start = TSeqPos(vec->GetSeqStart(1));
+    const TSeqPos stop = TSeqPos(vec->GetSeqStop(1));
+    const bool segments = toolUrl.find("dumpgnl.cgi") != std::string::npos  ||
+                          (m_ViewOptions & eLinkouts);
+    const std::string pair = NStr::UIntToString(start) + "-" + NStr::UIntToString(stop);
+    const TSeqPos from = std::min(start, stop);
+    const TSeqPos to = std::max(start, stop);
+    auto found = m_LinksParams.find(idText);
+    if (found != m_LinksParams.end()) {
+        SAlnLinksParams& params = found->second;
+        if (segments) {
+            params.segments += "," + pair;
+        }
+        if (params.subjectRange) {
+            *params.subjectRange =
+                CRange<TSeqPos>(std::min(params.subjectRange->GetFrom(), from),
+                                std::max(params.subjectRange->GetTo(), to) + 1);
+        } else {
+            params.subjectRange.reset(new CRange<TSeqPos>(from, to + 1));
+        }
+        if ((m_ViewOptions & eHtmlView)  &&  (m_ViewOptions & eAlignInfo)) {
+            ++params.hspCount;
+        }
+        return;
+    }
+    SAlnLinksParams& params = m_LinksParams[idText];
+    if (segments) {
+        params.segments = pair;
+    }
+    params.subjectRange.reset(new CRange<TSeqPos>(from, to + 1));
+    params.flipped = vec->IsRowPlusStrand(0) != vec->IsRowPlusStrand(1);
+}
+
+std::string CDisplaySeqalign::x_GetSegs(int row) const
+{
+    if (m_ViewOptions & eQueryAnchored) {
+        return NStr::IntToString(m_AlnVec->GetSeqStart(row)) + "-" +
+               NStr::IntToString(m_AlnVec->GetSeqStop(row));
+    }
+    const auto found = m_LinksParams.find(m_AlnVec->GetSeqId(1).GetSeqIdString(false));
+    return found == m_LinksParams.end() ? std::string() : found->second.segments;
+}
+
+void CDisplaySeqalign::x_DisplayAlignSortInfo(std::ostream& out, const std::string& idLabel)
+{
+    static const char* const kSortKeys[] = {"E value", "Score", "Query start position",
+                                            "Percent identity", "Subject start position"};
+    // The request's other parameters would be repeated here.
+    const std::string query_text;
+    const std::string value = RequestValue(m_CgiContext, "HSP_SORT");
+    const int current = value.empty() ? 0 : NStr::StringToInt(value);
+    const auto key = [&](int k) {
+        if (k == current) {
+            return std::string(kSortKeys[k]);
+        }
+        return "<a href=\"Tovin.cgi?CMD=Get&" + query_text + "&HSP_SORT=" +
+               NStr::IntToString(k) + "#" + idLabel + "\">" + kSortKeys[k] + "</a>";
+    };
+    out << "\n" << std::string(57, ' ') << "Sort alignments for this subject sequence by:\n"
+        << std::string(59, ' ') << key(0) << "  " << key(1) << "  " << key(3) << "\n"
+        << std::string(59, ' ') << key(2) << "  " << key(4) << "\n";
+}
+
+void CDisplaySeqalign::x_DisplayTv2SeqLink(std::ostream& out)
+{
+    const auto gi_of = [this](int row) {
+        return CAlignFormatUtil::GetGiForSeqIdList(SequenceIds(m_AlnVec->GetBioseqHandle(row)));
+    };
+    std::string link = CAlignFormatUtil::GetURLFromRegistry("TV2SEQ");
+    link = CAlignFormatUtil::MapTemplate(link, "query", Int8(gi_of(0)));
+    link = CAlignFormatUtil::MapTemplate(link, "subject", Int8(gi_of(1)));
+    out << link << "\n";
+}
+
+void CDisplaySeqalign::x_DisplayMpvAnchor(std::ostream& out, SAlnInfo* aln_vec_info)
+{
+    if ( !(m_ViewOptions & eHtmlView) ) {
+        return;
+    }
+    std::string service = NStr::TruncateSpaces(m_ServiceType);
+    NStr::ToLower(service);
+    if (service.find("genome") == std::string::npos  &&  service != "mavrel"  &&
+        service != "mavrel_prev"  &&  service != "gsfasta"  &&  service != "gsfasta_prev") {
+        return;
+    }
+    const auto ends = [this](int row) {
+        const TSignedSeqPos a = m_AlnVec->GetSeqStart(row) + 1;
+        const TSignedSeqPos b = m_AlnVec->GetSeqStop(row) + 1;
+        return std::make_pair(std::min(a, b), std::max(a, b));
+    };
+    const auto query = ends(0);
+    const auto subject = ends(1);
+    std::string label;
+    m_AlnVec->GetSeqId(1).GetLabel(&label, CSeq_id::eLabelType_Content,
+                                   CSeq_id::fLabel_WithVersion);
+    out << "<a name = " << label << "_" << aln_vec_info->score << "_" << query.first << "_"
+        << query.second << "_" << subject.first << "_" << subject.second << "></a>" << "\n";
+}
+
+bool CDisplaySeqalign::x_IsGeneInfoAvailable(SAlnInfo*) const
+{
+    const CBioseq_Handle handle = m_AlnVec->GetBioseqHandle(1);
+    const int needed = eHtmlView | eLinkouts | eGeneInfo;
+    const char* path = std::getenv("GENE_INFO_PATH");
+    if ( !handle  ||  (m_ViewOptions & needed) != needed  ||  !path  ||  !*path  ||
+         !m_LinkoutDb ) {
+        return false;
+    }
+    CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
+    CRef<CTovin_def_line_set> deflines =
+        bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
+    if ( !deflines ) {
+        return false;
+    }
+    for (const CRef<CTovin_def_line>& line : deflines->Get()) {
+        if ( !line->GetSeqid().empty()  &&
+             (m_LinkoutDb->GetLinkoutBitsById(*line->GetSeqid().front(), m_MavrelBuildName) &
+              kGeneLinkout) ) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string CDisplaySeqalign::x_DisplayGeneInfo(const CBioseq_Handle& bsp_handle,
+                                                SAlnInfo* aln_vec_info)
+{
+    std::string text;
+    try {
+        if ( !x_IsGeneInfoAvailable(aln_vec_info) ) {
+            return text;
+        }
+        const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(SequenceIds(bsp_handle));
+        const std::list<std::string> records = s_GeneRecords(gi);
+        if ( !records.empty() ) {
+            text += "\n";
+            for (const std::string& record : records) {
+                text += record + "\n";
+            }
+        }
+    } catch (const CException& e) {
+        text += "(Gene info extraction error: " + e.GetMsg() + ")\n";
+    } catch (...) {
+        text += "(Gene info extraction error)\n";
+    }
+    return text;
+}
+
+std::string CDisplaySeqalign::x_GetGeneLinkUrl(int gene_id)
+{
+    // The template comes from configuration: it is used only when its
+    // conversions are exactly those of the four values.
+    const std::string format = CAlignFormatUtil::GetURLFromRegistry("GENE_INFO");
+    std::string kinds;
+    if ( !s_Conversions(format, kinds)  ||  kinds != "dssd" ) {
+        return std::string();
+    }
+    return s_Fill(format, {NStr::IntToString(gene_id), m_RequestId,
+                           m_DbIsNucleotide ? "nucl" : "prot",
+                           NStr::IntToString(m_CurrentAlign)});
+}
+
+}  // namespace align_format
+}  // namespace vorn
