@@ -17,7 +17,7 @@ extern const char* const kDefaultNL;
 class CHTMLHelper
 {
 public:
-    enum EHTMLEncodeFlags {
+    enum {
         fHtmlEncodeDefault = 0,   ///< escape every listed character
         fPassNamedRefs     = 2,   ///< leave "&name;" as it is
         fPassNumericRefs   = 4,   ///< leave "&#digits;" as it is
@@ -26,7 +26,7 @@ public:
     };
     typedef int THTMLEncodeFlags;
 
-    enum EHTMLDecodeFlags {
+    enum {
         fDecodedNamedRef   = 1,
         fDecodedNumericRef = 2,
         fConvertedToUtf8   = 4    ///< a single-byte character became UTF-8
