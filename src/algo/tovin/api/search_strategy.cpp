@@ -353,12 +353,14 @@ void CExportStrategy::x_Process_SearchDb(CRef<CSearchDatabase>& db)
     if (!negative.empty())
         x_AddParameterToProgramOptions(CTovin4Field::Get(eTovinOpt_NegativeGiList), negative);
 
+    // The id of a key is only known from the open database: asked for only
+    // when there is no key.
     const std::string key = db->GetFilteringAlgorithmKey();
-    const int id = db->GetFilteringAlgorithm();
     if (!key.empty()) {
         x_AddParameterToProgramOptions(CTovin4Field::Get(eTovinOpt_DbFilteringAlgorithmKey), key);
-    } else if (id != -1) {
-        x_AddParameterToProgramOptions(CTovin4Field::Get(eTovinOpt_DbFilteringAlgorithmId), id);
+    } else if (db->GetFilteringAlgorithm() != -1) {
+        x_AddParameterToProgramOptions(CTovin4Field::Get(eTovinOpt_DbFilteringAlgorithmId),
+                                       db->GetFilteringAlgorithm());
     } else {
         return;
     }
