@@ -148,8 +148,9 @@ TEST(ImportStrategy, DerivedValues)
         EXPECT_EQ(s.GetDBFilteringID(), c.filter_id);
         EXPECT_EQ(s.GetDBFilteringKey(), c.filter_key);
         // The builder may take a step number for an iterated search.
-        if (c.formats.empty())
+        if (c.formats.empty()) {
             EXPECT_EQ(s.GetTask(), "rpstovin");
+        }
     }
     CImportStrategy masked(Strategy("{ name \"DbFilteringAlgorithmId\", value integer 5 }, "
                                     "{ name \"SubjectMaskingType\", value integer 2 }"));
@@ -166,6 +167,9 @@ TEST(ImportStrategy, ReadersAndOneFetch)
     EXPECT_EQ(s.GetAlgoOptions(), nullptr);
     EXPECT_EQ(s.GetProgramOptions(), nullptr);
     EXPECT_EQ(s.GetWebFormatOptions(), nullptr);
+    // Without an ident the read is the unassigned-member check, which
+    // raises while data verification is on, as it is by default.
+    EXPECT_THROW(s.GetCreatedBy(), CException);
     // The task and the handle come from the same fetch.
     s.GetTask();
     CRef<CTovinOptionsHandle> first = s.GetOptionsHandle();
