@@ -349,6 +349,11 @@ public:
     void SetDatabaseMaskingSupport(bool val) { m_SupportsDatabaseMasking = val; }
 
     CRef<tovin::CSearchDatabase> GetSearchDatabase(void) const { return m_SearchDatabase; }
+    /// A saved strategy's database or subjects replace the command line's.
+    void SetSearchDatabase(CRef<tovin::CSearchDatabase> db) { m_SearchDatabase = db; }
+    void SetIsProtein(bool is_protein) { m_IsProtein = is_protein; }
+    void SetSubjects(CRef<tovin::IQueryFactory> subjects, CRef<objects::CScope> scope,
+                     bool is_protein);
     CRef<tovin::IQueryFactory> GetSubjects(void) const;
     CRef<objects::CScope> GetSubjectScope(void) const;
     bool IsProtein(void) const { return m_IsProtein; }
@@ -470,6 +475,7 @@ public:
 
     objects::ENa_strand GetStrand(void) const { return (objects::ENa_strand) m_Strand; }
     TSeqRange GetRange(void) const { return m_Range; }
+    void SetRange(const TSeqRange& range) { m_Range = range; }
     bool UseLowercaseMasks(void) const { return m_UseLCaseMask; }
     bool GetParseDeflines(void) const { return m_ParseDeflines; }
 

@@ -426,6 +426,14 @@ CTovinDatabaseArgs::~CTovinDatabaseArgs(void)
 {
 }
 
+void CTovinDatabaseArgs::SetSubjects(CRef<IQueryFactory> subjects, CRef<objects::CScope> scope,
+                                     bool is_protein)
+{
+    m_Subjects = subjects;
+    m_SubjectScope = scope;
+    m_IsProtein = is_protein;
+}
+
 CRef<IQueryFactory> CTovinDatabaseArgs::GetSubjects(void) const
 {
     return m_Subjects;
