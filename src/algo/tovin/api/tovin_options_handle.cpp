@@ -97,6 +97,10 @@ void CTovinRPSOptionsHandle::SetHitSavingOptionsDefaults(void)
     m_Opts->SetMaxHspsPerSubject(0);
     m_Opts->SetCutoffScore(0);
     m_Opts->SetQueryCovHspPerc(0.0);
+    // The hit-saving record starts zeroed, and a mask level of 0 would keep
+    // only the best hit of each stretch of the query: two domains side by
+    // side would lose one.  101 is the engine's own default, no masking.
+    m_Opts->SetMaskLevel(101);
 }
 
 void CTovinRPSOptionsHandle::SetEffectiveLengthsOptionsDefaults(void)
@@ -172,6 +176,7 @@ void CTovinProteinOptionsHandle::SetHitSavingOptionsDefaults(void)
     m_Opts->SetMaxHspsPerSubject(0);
     m_Opts->SetCutoffScore(0);
     m_Opts->SetQueryCovHspPerc(0.0);
+    m_Opts->SetMaskLevel(101);  // as the profile handle: no masking
 }
 
 void CTovinProteinOptionsHandle::SetEffectiveLengthsOptionsDefaults(void)

@@ -209,3 +209,16 @@ TEST(FamiliesReadme, TheCommandShownPrintsTheOutputShown)
     EXPECT_EQ(run.out, shown);
     EXPECT_EQ(run.err, "");
 }
+
+TEST_F(CFamiliesRun, TwoDomainsSideBySideAreBothReported)
+{
+    // The first row of the fn3 seed directly followed by the first of RRM_1.
+    std::ofstream(m_Dir / "adjacent.fa", std::ios::binary)
+        << ">adjacent\n"
+           "SAPRNVQVRTLSSSTMVITWEPPETPNGQVTGYKVYYTTNSNQPEASWNSQMVDNSELTTVSELTPHAIYTVRVQAYTSMGAGPMS"
+           "VFIINLPYSMNWQSLKDMFKECGHVLRADVELDFNGFSRGFGSVIYPTEDEMIRAIDTFNGMEVEGRVLEV\n";
+    const SOutcome run = RunIn(m_Dir, {"-query", "adjacent.fa", "-db", "families", "-outfmt",
+                                       "6 sseqid qstart qend evalue"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "RRM_1\t87\t157\t7.75e-23\nfn3\t1\t86\t9.19e-21\n");
+}
