@@ -114,7 +114,8 @@ TEST(RpsTovinExample, ReadmeCommandPrintsTheKeptLines)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, kept);
 
-    // Each planted query hits its own families, the random one nothing.
+    // Each planted query hits its own families at e-value 0.01, the random
+    // one nothing; chance hits are weaker.
     const example_db::SExampleDb db = example_db::BuildExampleDb();
     std::vector<std::string> lines = s_Lines(kept);
     for (size_t q = 0; q < db.queries.size(); ++q) {
@@ -126,7 +127,7 @@ TEST(RpsTovinExample, ReadmeCommandPrintsTheKeptLines)
             for (std::string c; std::getline(in, c, '\t');)
                 cols.push_back(c);
             ASSERT_EQ(cols.size(), 12u) << line;
-            if (cols[0] == qid)
+            if (cols[0] == qid && std::stod(cols[10]) <= 0.01)
                 hit.push_back(cols[1]);
         }
         std::vector<std::string> planted;
