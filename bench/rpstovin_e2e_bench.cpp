@@ -212,6 +212,8 @@ void s_PrintScore(const char* who, const SChild& run, const SScore& s)
 
 int main(int argc, char** argv)
 {
+    // Each line as it is known: the runs are long.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Optional, in order: families, planted queries (as many decoys), and
     // calibration sequences.
     SRpsWorld w;
