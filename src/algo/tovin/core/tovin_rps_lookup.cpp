@@ -221,6 +221,13 @@ static inline bool s_BucketAddHit(RPSBucket* bucket, int32_t query_pos, int32_t 
 {
     if (bucket->used == bucket->capacity && !s_BucketGrow(bucket))
         return false;
+    // The pairs of one query are megabytes written over hundreds of buckets:
+    // each bucket's next cache line is asked for a line ahead of its writes,
+    // so the stores do not wait for it.  A prefetch never faults; the
+    // address is an integer so it may lie past the pairs.
+    __builtin_prefetch(reinterpret_cast<const void*>(
+                           reinterpret_cast<uintptr_t>(bucket->pairs + bucket->used) + 64),
+                       1, 2);
     TovinOffsetPair& pair = bucket->pairs[bucket->used++];
     pair.q_off = query_pos;
     pair.s_off = subject_pos;
