@@ -180,6 +180,22 @@ bool s_SameHits(const std::vector<SRpsHit>& a, const std::vector<SRpsHit>& b)
                       });
 }
 
+/// FNV-1a over the sorted hits' fields.
+uint64_t s_Digest(const std::vector<SRpsHit>& hits)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    for (const SRpsHit& k : s_Sorted(hits)) {
+        const int fields[] = {k.query, k.profile, k.score, k.q_from, k.q_to, k.p_from, k.p_to};
+        mix(fields, sizeof fields);
+        mix(&k.evalue, sizeof k.evalue);
+    }
+    return h;
+}
+
 /// All queries dealt to `threads` threads, each a whole search of its share.
 SRpsSearchRun s_SearchThreads(const SRpsWorld& w, const TovinRPSInfo* info, unsigned threads,
                               int compo_mode, double* slowest, double* mean)
@@ -531,11 +547,13 @@ int main(int argc, char** argv)
 {
     // Optional, in order: the thread count of the all-core run (0 skips
     // it), the number of queries the baseline runs on (0 skips it), the
-    // repeats of each timed run (the best is printed), and the number of
-    // families.
+    // repeats of each timed run (the best is printed), the number of
+    // families, and "one" to stop after the one-thread searches (a quick
+    // measure of a change to the engine).
     const unsigned cores = argc > 1 ? std::atoi(argv[1]) : std::thread::hardware_concurrency();
     const int baseline_queries = argc > 2 ? std::atoi(argv[2]) : 40;
     const int repeat = std::max(1, argc > 3 ? std::atoi(argv[3]) : 1);
+    const bool one_thread_only = argc > 5 && std::string(argv[5]) == "one";
     SRpsWorld w;
     if (argc > 4)
         w.config.families = std::max(1, std::atoi(argv[4]));
@@ -586,8 +604,9 @@ int main(int argc, char** argv)
     std::printf("search, 1 thread, mode 0: %.1f queries/s (%.2f s: preliminary %.2f, traceback"
                 " %.2f); %s\n", nq / m0.total, m0.total, m0.prelim, m0.traceback,
                 s_ScoreText(s_Score(w, s_Pairs(m0.hits), 0, nq)).c_str());
-    std::printf("  preliminary stage: %.0f query residues/s, %.1f seed hits per query residue,"
-                " %lld ungapped extensions, %lld gapped\n", m0.residues / m0.prelim,
+    std::printf("  preliminary stage: processor time %.2f s (mode 1 %.2f s), %.0f query"
+                " residues/s, %.1f seed hits per query residue, %lld ungapped extensions,"
+                " %lld gapped\n", m0.prelim_cpu, m1.prelim_cpu, m0.residues / m0.prelim,
                 static_cast<double>(m0.seed_hits) / m0.residues,
                 static_cast<long long>(m0.extensions), static_cast<long long>(m0.gapped));
     std::printf("search, 1 thread, mode 1: %.1f queries/s (%.2f s: preliminary %.2f, traceback"
@@ -595,6 +614,12 @@ int main(int argc, char** argv)
                 s_ScoreText(s_Score(w, s_Pairs(m1.hits), 0, nq)).c_str());
     std::printf("  mode 1 / mode 0 cost: %.2f (traceback alone %.2f)\n", m1.total / m0.total,
                 m1.traceback / m0.traceback);
+    // Tells at a glance whether a change to the engine kept every hit.
+    std::printf("  hits' digest: mode 0 %016llx, mode 1 %016llx\n",
+                static_cast<unsigned long long>(s_Digest(m0.hits)),
+                static_cast<unsigned long long>(s_Digest(m1.hits)));
+    if (one_thread_only)
+        return 0;
 
     if (cores > 0) {
         // The threads' times of the best run.

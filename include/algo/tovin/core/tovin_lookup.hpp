@@ -307,6 +307,9 @@ struct RPSLookupTable {
     int32_t                cell_count;
     const RPSBackboneCell* cells;
     int32_t**              score_rows;
+    /// The rows again in 16 bits, one after another at the alphabet's
+    /// stride, for the ungapped extension; null when a score does not fit.
+    int16_t*               narrow_rows;
     const int32_t*         profile_starts;
     int32_t                profile_count;
     const int32_t*         overflow_hits;

@@ -91,6 +91,24 @@ static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
     return true;
 }
 
+// The ungapped extension walks a new row at every step, through rows far
+// larger than the caches: in 16 bits it moves half the memory.  Without a
+// copy (a score out of range, no memory) it reads the rows themselves.
+static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
+{
+    const int32_t* rows = lut->score_rows[0];
+    bool fits = true;
+    for (int64_t i = 0; i < count; ++i)
+        fits &= rows[i] >= INT16_MIN && rows[i] <= INT16_MAX;
+    if (!fits)
+        return;
+    lut->narrow_rows = static_cast<int16_t*>(malloc(count * sizeof(int16_t)));
+    if (!lut->narrow_rows)
+        return;
+    for (int64_t i = 0; i < count; ++i)
+        lut->narrow_rows[i] = static_cast<int16_t>(rows[i]);
+}
+
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
 {
     RPSLookupTable* lut = static_cast<RPSLookupTable*>(calloc(1, sizeof(RPSLookupTable)));
@@ -154,6 +172,7 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     int32_t* row = const_cast<int32_t*>(lut->profile_starts + lut->profile_count + 1);
     for (int32_t r = 0; r <= length; ++r, row += lut->alphabet_letters)
         lut->score_rows[r] = row;
+    s_NarrowRows(lut, (int64_t(length) + 1) * lut->alphabet_letters);
 
     lut->bucket_count = length / kRPSBucketSize + 1;
     lut->buckets = static_cast<RPSBucket*>(calloc(lut->bucket_count, sizeof(RPSBucket)));
@@ -179,6 +198,7 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
             free(lut->buckets[b].pairs);
     free(lut->buckets);
     free(lut->score_rows);
+    free(lut->narrow_rows);
     free(lut->presence_bits);
     free(lut);
     return nullptr;
@@ -201,6 +221,13 @@ static inline bool s_BucketAddHit(RPSBucket* bucket, int32_t query_pos, int32_t 
 {
     if (bucket->used == bucket->capacity && !s_BucketGrow(bucket))
         return false;
+    // The pairs of one query are megabytes written over hundreds of buckets:
+    // each bucket's next cache line is asked for a line ahead of its writes,
+    // so the stores do not wait for it.  A prefetch never faults; the
+    // address is an integer so it may lie past the pairs.
+    __builtin_prefetch(reinterpret_cast<const void*>(
+                           reinterpret_cast<uintptr_t>(bucket->pairs + bucket->used) + 64),
+                       1, 2);
     TovinOffsetPair& pair = bucket->pairs[bucket->used++];
     pair.q_off = query_pos;
     pair.s_off = subject_pos;

@@ -8,6 +8,21 @@ namespace vorn {
 
 namespace {
 
+/// Asks for row q of rows laid out at a fixed stride.  The walks step to a
+/// new row at every position, in rows far larger than the caches, and the
+/// hardware does not see a walk of twenty rows coming; a prefetch never
+/// faults, so q may lie outside the rows (the address is computed as an
+/// integer for that reason).
+template <class TValue>
+inline void s_PrefetchRow(const TValue* rows, int32_t q, int32_t stride)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(
+        reinterpret_cast<uintptr_t>(rows) + static_cast<intptr_t>(q) * stride * sizeof(TValue)));
+}
+
+/// How many rows ahead of a walk its rows are asked for.
+enum { kRowsAhead = 16 };
+
 /// Score of a query-side position against a subject position, read from
 /// position-specific rows.  The walks below take it as a template argument
 /// so the loops stay free of indirect calls.
@@ -15,6 +30,7 @@ struct SPssmScore {
     int32_t* const* rows;
     const uint8_t*  subject;
     int32_t operator()(int32_t q, int32_t s) const { return rows[q][subject[s]]; }
+    void    Prefetch(int32_t) const {}
 };
 
 /// The same score from rows laid out one after another at a fixed stride
@@ -27,6 +43,19 @@ struct SFlatPssmScore {
     {
         return rows[static_cast<intptr_t>(q) * stride + subject[s]];
     }
+    void Prefetch(int32_t q) const { s_PrefetchRow(rows, q, stride); }
+};
+
+/// The same rows in 16 bits: half the memory for the walks.
+struct SNarrowPssmScore {
+    const int16_t* rows;
+    int32_t        stride;
+    const uint8_t* subject;
+    int32_t operator()(int32_t q, int32_t s) const
+    {
+        return rows[static_cast<intptr_t>(q) * stride + subject[s]];
+    }
+    void Prefetch(int32_t q) const { s_PrefetchRow(rows, q, stride); }
 };
 
 struct SExtension {
@@ -49,6 +78,7 @@ static int32_t s_ExtendLeft(const TScore& score_of, int32_t q, int32_t s, int32_
     int32_t score = start_score, best = start_score;
     *length = 0;
     for (int32_t k = 0; k <= n; ++k) {
+        score_of.Prefetch(q - k - kRowsAhead);
         score += score_of(q - k, s - k);
         if (score > best) {
             best = score;
@@ -67,7 +97,10 @@ static int32_t s_ExtendRight(const TScore& score_of, int32_t q, int32_t s, int32
                              int32_t dropoff, int32_t score, int32_t* length, int32_t* s_stop)
 {
     int32_t best = score, best_i = -1, i = 0;
+    for (int32_t k = 0; k < kRowsAhead && k < n; ++k)
+        score_of.Prefetch(q + k);
     for (; i < n; ++i) {
+        score_of.Prefetch(q + i + kRowsAhead);
         score += score_of(q + i, s + i);
         if (score > best) {
             best = score;
@@ -87,6 +120,9 @@ static SExtension s_ExtendTwoHit(const TScore& score_of, int32_t q_length, int32
                                  int32_t q, int32_t s, int32_t s_left, int32_t word_length,
                                  int32_t dropoff)
 {
+    // The left walk's first rows load while the word is summed.
+    for (int32_t k = 1; k <= kRowsAhead; ++k)
+        score_of.Prefetch(q - k);
     int32_t sum = 0, top = 0, f = 0;
     for (int32_t i = 0; i < word_length; ++i) {
         sum += score_of(q + i, s + i);
@@ -119,6 +155,8 @@ template <class TScore>
 static SExtension s_ExtendOneHit(const TScore& score_of, int32_t q_length, int32_t s_length,
                                  int32_t q, int32_t s, int32_t word_length, int32_t dropoff)
 {
+    for (int32_t k = 1; k <= kRowsAhead; ++k)
+        score_of.Prefetch(q - k);
     int32_t sum = 0, top = 0, start = 0, end = word_length - 1, current = 0;
     for (int32_t i = 0; i < word_length; ++i) {
         sum += score_of(q + i, s + i);
@@ -153,6 +191,7 @@ struct SMatrixScore {
     const uint8_t*  query;
     const uint8_t*  subject;
     int32_t operator()(int32_t q, int32_t s) const { return rows[query[q]][subject[s]]; }
+    void    Prefetch(int32_t) const {}
 };
 
 /// The diagonal rules of one subject: which hits are extended, where the
@@ -186,23 +225,22 @@ struct SHitRules {
     {
         DiagStruct& e = entries[(q - s) & mask];
         const int32_t s_shifted = s + shift;
-        const int32_t last = e.last_position;
-        if (e.extended_flag) {
-            if (s_shifted >= last) {
-                e.last_position = s_shifted;
-                e.extended_flag = 0;
-            }
-            return;
-        }
+        const DiagStruct old = e;
+        const int32_t last = old.last_position;
+        const bool flagged = old.extended_flag;
         const int32_t distance = s_shifted - last;
-        if (distance >= window) {
-            e.last_position = s_shifted;
-            return;
-        }
-        if (distance < word_length)
-            return;
-        if (q - distance < context_start) {
-            e.last_position = s_shifted;
+        const bool in_window = distance < window;
+        const bool overlaps = distance < word_length;
+        const bool elsewhere = int64_t(q) - distance < context_start;
+        // Few hits are extended; the others only rewrite their entry, and
+        // that is chosen without jumps: their outcomes follow the data and
+        // would be mispredicted about every other hit.
+        if (__builtin_expect(flagged || !in_window || overlaps || elsewhere, 1)) {
+            const bool restart = flagged ? s_shifted >= last : !in_window || !overlaps;
+            DiagStruct next;
+            next.last_position = restart ? s_shifted : last;
+            next.extended_flag = restart ? 0 : old.extended_flag;
+            e = next;
             return;
         }
         const SExtension ext = s_ExtendTwoHit(score_of, q_length, s_length, q, s,
@@ -311,6 +349,10 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
                            TovinInitHitList* init_hitlist, TovinUngappedStats* ungapped_stats)
 {
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
+    if (matrix == lut->score_rows && lut->narrow_rows)
+        return s_RPSFindWords(
+            SNarrowPssmScore{lut->narrow_rows, lut->alphabet_letters, subject->sequence},
+            subject, query, lookup_wrap, word_params, ewp, init_hitlist, ungapped_stats);
     if (matrix == lut->score_rows)
         return s_RPSFindWords(
             SFlatPssmScore{matrix[0], lut->alphabet_letters, subject->sequence}, subject, query,

@@ -439,6 +439,7 @@ struct SRpsHit {
 struct SRpsSearchRun {
     double  prelim = 0, traceback = 0, total = 0;  // seconds
     double  cpu = 0;                               // the thread's processor time, seconds
+    double  prelim_cpu = 0;                        // of it in the preliminary stage
     int64_t residues = 0, seed_hits = 0, extensions = 0, gapped = 0;
     int16_t status = 0;
     std::vector<int64_t> searchsp;    // each query's search space, as the search set it
@@ -481,8 +482,10 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     TovinHSPStream* stream = s.NewStream(batch);
     TovinDiagnostics* diagnostics = Tovin_DiagnosticsInit();
     auto t0 = std::chrono::steady_clock::now();
+    const double prelim_cpu_start = cpu();
     run.status = s.Preliminary(batch, src, stream, nullptr, nullptr, diagnostics);
     run.prelim = seconds(t0);
+    run.prelim_cpu = cpu() - prelim_cpu_start;
     for (int i = 0; i < batch.info->query_count; ++i) {
         run.searchsp.push_back(batch.info->context_array[i].eff_searchsp);
         run.adjustment.push_back(batch.info->context_array[i].length_adjustment);

@@ -171,6 +171,11 @@ TEST(RpsLookup, TableOverWrittenFiles)
         EXPECT_EQ(lut->score_rows[7][4], 6);
         EXPECT_EQ(lut->score_rows[7][3], -4);
         EXPECT_EQ(lut->score_rows[5][0], kScoreMin);  // separator
+        // The 16-bit copy holds every row, the last separator included.
+        ASSERT_NE(lut->narrow_rows, nullptr);
+        for (int r = 0; r <= 10; ++r)
+            for (int a = 0; a < alphabet; ++a)
+                ASSERT_EQ(lut->narrow_rows[r * alphabet + a], lut->score_rows[r][a]) << r;
         // Words 123, 234, 345 and 543: one hit each, the row of the last letter.
         const int32_t w543 = (5 << 10) | (4 << 5) | 3;
         EXPECT_EQ(lut->cells[w543].num_used, 1);
@@ -179,6 +184,28 @@ TEST(RpsLookup, TableOverWrittenFiles)
         for (int i = 0; i < lut->cell_count; ++i)
             present += (lut->presence_bits[i >> 5] >> (i & 31)) & 1;
         EXPECT_EQ(present, 4);
+        RPSLookupTableDestruct(lut);
+    }
+}
+
+// Files of unknown size are not range-checked: a score past 16 bits is then
+// read from the rows themselves, without the 16-bit copy.
+TEST(RpsLookup, ScoresPastSixteenBitsKeepNoNarrowCopy)
+{
+    for (int32_t big : {32767, 32768, -32769}) {
+        SRpsFixture fx;
+        fx.word_threshold = 15;
+        TProfile p = ConsensusProfile({1, 2, 3, 4}, 6, -4, 28);
+        p[2][7] = big;
+        fx.profiles = {p};
+        CRpsFixtureDb db(fx);
+        TovinRPSInfo info = *db.Info();
+        info.profile_size = 0;
+        info.lookup_size = 0;
+        RPSLookupTable* lut = nullptr;
+        ASSERT_EQ(RPSLookupTableNew(&info, &lut), 0);
+        EXPECT_EQ(lut->narrow_rows != nullptr, big == 32767) << big;
+        EXPECT_EQ(lut->score_rows[2][7], big);
         RPSLookupTableDestruct(lut);
     }
 }

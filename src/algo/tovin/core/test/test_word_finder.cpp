@@ -155,12 +155,13 @@ public:
     TovinInitHitList* Hits() const { return m_Hits; }
     const TovinUngappedStats& Stats() const { return m_Stats; }
 
-    void Search(std::vector<uint8_t>& residues)
+    /// Searches through the table's own rows, or through `rows` when given.
+    void Search(std::vector<uint8_t>& residues, int32_t** rows = nullptr)
     {
         TOVIN_SequenceBlk subject = SequenceOver(residues);
         TovinInitHitListReset(m_Hits);
-        ASSERT_EQ(TovinRPSWordFinder(&subject, &m_Query, nullptr, m_Wrap, Rows(), &m_Params,
-                                     m_Ewp, nullptr, 0, m_Hits, &m_Stats),
+        ASSERT_EQ(TovinRPSWordFinder(&subject, &m_Query, nullptr, m_Wrap, rows ? rows : Rows(),
+                                     &m_Params, m_Ewp, nullptr, 0, m_Hits, &m_Stats),
                   0);
     }
 
@@ -361,6 +362,63 @@ TEST(RpsWordFinder, RandomProfilesAgreeWithPlainScores)
         }
         EXPECT_TRUE(planted_found) << round;
         EXPECT_TRUE(Tovin_InitHitListIsSortedByScore(search.Hits()));
+    }
+}
+
+// The table's own rows are read in 16 bits; other rows (a copy of the row
+// pointers here) in 32.  Scores of a scaled profile, well past 8 bits, give
+// the same alignments, counts and diagonal state either way, query after
+// query.
+TEST(RpsWordFinder, SixteenBitRowsFindWhatTheFullRowsFind)
+{
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> score(-450, 300);
+    SRpsFixture fx;
+    fx.word_threshold = 1100;
+    std::vector<std::vector<uint8_t>> families;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<uint8_t> fam = RandomLetters(rng, 80 + 30 * i);
+        TProfile p;
+        for (uint8_t c : fam) {
+            TRow row(28);
+            for (int32_t& x : row)
+                x = score(rng);
+            row[c] = 700 + score(rng);
+            p.push_back(row);
+        }
+        families.push_back(fam);
+        fx.profiles.push_back(p);
+    }
+    CRpsSearch narrow(fx, 40, 1600, 2500), full(fx, 40, 1600, 2500);
+    ASSERT_NE(narrow.Lut()->narrow_rows, nullptr);
+    std::vector<int32_t*> copy(full.Rows(), full.Rows() + full.Lut()->profile_starts[5] + 1);
+    int saved = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<uint8_t> query = RandomLetters(rng, 300);
+        const int fam = round % 5, at = 40 + 31 * round;
+        std::copy(families[fam].begin() + 10, families[fam].begin() + 70, query.begin() + at);
+        narrow.Search(query);
+        full.Search(query, copy.data());
+        ASSERT_EQ(narrow.Hits()->hit_count, full.Hits()->hit_count) << round;
+        for (int i = 0; i < narrow.Hits()->hit_count; ++i) {
+            const TovinSeedHit &a = narrow.Hits()->hits_array[i], &b = full.Hits()->hits_array[i];
+            EXPECT_EQ(a.seed_q, b.seed_q);
+            EXPECT_EQ(a.seed_s, b.seed_s);
+            EXPECT_EQ(a.ungapped->query_begin, b.ungapped->query_begin);
+            EXPECT_EQ(a.ungapped->subject_begin, b.ungapped->subject_begin);
+            EXPECT_EQ(a.ungapped->span, b.ungapped->span);
+            EXPECT_EQ(a.ungapped->ungapped_score, b.ungapped->ungapped_score);
+        }
+        saved += narrow.Hits()->hit_count;
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(narrow.Stats().ungapped_tried, full.Stats().ungapped_tried);
+    EXPECT_EQ(narrow.Stats().seed_hits, full.Stats().seed_hits);
+    for (int32_t d = 0; d < narrow.Diagonals()->size; ++d) {
+        ASSERT_EQ(narrow.Diagonals()->entries[d].last_position,
+                  full.Diagonals()->entries[d].last_position) << d;
+        ASSERT_EQ(narrow.Diagonals()->entries[d].extended_flag,
+                  full.Diagonals()->entries[d].extended_flag) << d;
     }
 }
 
