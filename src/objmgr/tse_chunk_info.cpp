@@ -222,6 +222,28 @@ void CTSE_Chunk_Info::x_SplitAttach(CTSE_Split_Info& split)
     split.x_AddSeq_data(m_SeqDataLocations, *this);
 }
 
+void CTSE_Chunk_Info::x_CheckPlaces(const CTSE_Split_Info& split) const
+{
+    for (const auto& info : m_DescInfos) {
+        split.x_CheckPlace(info.second, CTSE_Split_Info::ePlace_Base);
+    }
+    for (const auto& place : m_AnnotPlaces) {
+        split.x_CheckPlace(place, CTSE_Split_Info::ePlace_Base);
+    }
+    for (const auto& id : m_AssemblyInfos) {
+        split.x_CheckPlace(TPlace(id, 0), CTSE_Split_Info::ePlace_Bioseq);
+    }
+    for (int place : m_BioseqPlaces) {
+        if (place != 0) {
+            split.x_CheckPlace(TPlace(CSeq_id_Handle(), place),
+                               CTSE_Split_Info::ePlace_Bioseq_set);
+        }
+    }
+    for (const auto& loc : m_SeqDataLocations) {
+        split.x_CheckPlace(TPlace(loc.first, 0), CTSE_Split_Info::ePlace_Bioseq);
+    }
+}
+
 void CTSE_Chunk_Info::x_TSEAttach(CTSE_Info& entry, ITSE_Assigner& assigner)
 {
     if (!IsLoaded()) {

@@ -111,6 +111,9 @@ public:
     // attachment
     void x_SplitAttach(CTSE_Split_Info& split);
     void x_TSEAttach(CTSE_Info& entry, ITSE_Assigner& assigner);
+    /// Fails as attaching would when an entry of the split info lacks a
+    /// place the chunk declares; changes nothing.
+    void x_CheckPlaces(const CTSE_Split_Info& split) const;
 
     // queries
     bool ContainsBioseq(const CSeq_id_Handle& id) const;
