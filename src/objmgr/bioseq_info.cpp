@@ -565,6 +565,48 @@ void CBioseq_Info::ResetInst_Length(void)
     }
 }
 
+void CBioseq_Info::SetInst_Repr(CSeq_inst::TRepr repr)
+{
+    CFastMutexGuard guard(m_SequenceMapMutex);
+    if (m_SequenceMap) {
+        const_cast<CSeqMap&>(*m_SequenceMap).SetRepr(repr);
+    }
+    m_Bioseq->SetInst().SetRepr(repr);
+}
+
+void CBioseq_Info::ResetInst_Repr(void)
+{
+    if (!IsSetInst_Repr()) {
+        return;
+    }
+    CFastMutexGuard guard(m_SequenceMapMutex);
+    if (m_SequenceMap) {
+        const_cast<CSeqMap&>(*m_SequenceMap).ResetRepr();
+    }
+    m_Bioseq->SetInst().ResetRepr();
+}
+
+void CBioseq_Info::SetInst_Mol(TInst_Mol mol)
+{
+    CFastMutexGuard guard(m_SequenceMapMutex);
+    if (m_SequenceMap) {
+        const_cast<CSeqMap&>(*m_SequenceMap).SetMol(mol);
+    }
+    m_Bioseq->SetInst().SetMol(mol);
+}
+
+void CBioseq_Info::ResetInst_Mol(void)
+{
+    if (!IsSetInst_Mol()) {
+        return;
+    }
+    CFastMutexGuard guard(m_SequenceMapMutex);
+    if (m_SequenceMap) {
+        const_cast<CSeqMap&>(*m_SequenceMap).ResetMol();
+    }
+    m_Bioseq->SetInst().ResetMol();
+}
+
 bool CBioseq_Info::IsSetInst_Hist_Assembly(void) const
 {
     // a pending assembly chunk counts, without loading it

@@ -672,6 +672,71 @@ void CTSE_ScopeInfo::RemoveLastInfoLock(CScopeInfo_Base& info)
     }}
 }
 
+void CTSE_ScopeInfo::ReplaceTSE(const CTSE_Info& old_tse)
+{
+    RestoreReplacedTSE();
+    m_ReplacedTSE = old_tse.GetBlobId();
+    if (!GetDSInfo().m_ReplacedTSEs.insert(m_ReplacedTSE).second) {
+        m_ReplacedTSE = CBlobIdKey();
+        ERR_POST(Error << "CTSE_ScopeInfo::ReplaceTSE(" << old_tse.GetDescription()
+                 << "): already replaced");
+    }
+}
+
+void CTSE_ScopeInfo::RestoreReplacedTSE(void)
+{
+    if (m_ReplacedTSE) {
+        GetDSInfo().m_ReplacedTSEs.erase(m_ReplacedTSE);
+        m_ReplacedTSE = CBlobIdKey();
+    }
+}
+
+void CTSE_ScopeInfo::x_SaveRemoved(CScopeInfo_Base& info)
+{
+    CRef<CScopeInfo_Base::TDetachedInfo> saved(new CScopeInfo_Base::TDetachedInfo);
+    const CTSE_Info* tse = m_TSE_Lock.GetNonNullPointer();
+    for (TScopeInfoMap::iterator it = m_ScopeInfoMap.begin(); it != m_ScopeInfoMap.end(); ) {
+        const CTSE_Info_Object& object = *it->first;
+        if (object.HasTSE_Info() && &object.GetTSE_Info() == tse) {
+            ++it;
+            continue;
+        }
+        CScopeInfo_Base& removed = *it->second;
+        removed.m_TSE_Handle.Reset();
+        removed.x_DetachTSE(this);
+        if (&removed != &info) {
+            saved->GetData().push_back(CScopeInfo_Base::TDetachedPair(it->first, it->second));
+        }
+        it = m_ScopeInfoMap.erase(it);
+    }
+    info.m_DetachedInfo.Reset(saved.GetPointer());
+}
+
+void CTSE_ScopeInfo::ResetEntry(CSeq_entry_ScopeInfo& entry)
+{
+    CMutexGuard guard(m_TSE_LockMutex);
+    const CSeq_entry_Info& info =
+        static_cast<const CSeq_entry_Info&>(entry.GetObjectInfo_Base());
+    CScopeInfo_Ref<CBioseq_set_ScopeInfo> set_lock;
+    CScopeInfo_Ref<CBioseq_ScopeInfo> seq_lock;
+    CScopeInfo_Base* content = 0;
+    switch (info.Which()) {
+    case CSeq_entry::e_Set:
+        set_lock = GetScopeLock(entry.GetTSE_Handle(), info.GetSet());
+        content = &*set_lock;
+        break;
+    case CSeq_entry::e_Seq:
+        seq_lock = GetBioseqLock(CRef<CBioseq_ScopeInfo>(),
+                                 CConstRef<CBioseq_Info>(&info.GetSeq()));
+        content = &*seq_lock;
+        break;
+    default:
+        return;
+    }
+    const_cast<CSeq_entry_Info&>(info).Reset();
+    x_SaveRemoved(*content);
+}
+
 bool CTSE_ScopeInfo::AddUsedTSE(const TTSE_ScopeUserLock& used) const
 {
     TTSE_ScopeInternalLock add_lock(used.GetNonNullPointer());
@@ -1301,6 +1366,7 @@ void CDataSource_ScopeInfo::RemoveFromHistory(CTSE_ScopeInfo& tse, bool drop_fro
     else {
         tse.ResetTSE_Lock();
     }
+    tse.RestoreReplacedTSE();
     tse.x_DetachDS();
     tse.m_TSE_LockCounter.fetch_sub(1);
 }

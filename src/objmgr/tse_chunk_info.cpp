@@ -1,4 +1,5 @@
 #include <objmgr/impl/tse_chunk_info.hpp>
+#include <objmgr/impl/annot_type_index.hpp>
 #include <objmgr/impl/tse_split_info.hpp>
 #include <objmgr/impl/tse_assigner.hpp>
 #include <objmgr/impl/tse_info.hpp>
@@ -221,6 +222,28 @@ void CTSE_Chunk_Info::x_SplitAttach(CTSE_Split_Info& split)
     split.x_AddSeq_data(m_SeqDataLocations, *this);
 }
 
+void CTSE_Chunk_Info::x_CheckPlaces(const CTSE_Split_Info& split) const
+{
+    for (const auto& info : m_DescInfos) {
+        split.x_CheckPlace(info.second, CTSE_Split_Info::ePlace_Base);
+    }
+    for (const auto& place : m_AnnotPlaces) {
+        split.x_CheckPlace(place, CTSE_Split_Info::ePlace_Base);
+    }
+    for (const auto& id : m_AssemblyInfos) {
+        split.x_CheckPlace(TPlace(id, 0), CTSE_Split_Info::ePlace_Bioseq);
+    }
+    for (int place : m_BioseqPlaces) {
+        if (place != 0) {
+            split.x_CheckPlace(TPlace(CSeq_id_Handle(), place),
+                               CTSE_Split_Info::ePlace_Bioseq_set);
+        }
+    }
+    for (const auto& loc : m_SeqDataLocations) {
+        split.x_CheckPlace(TPlace(loc.first, 0), CTSE_Split_Info::ePlace_Bioseq);
+    }
+}
+
 void CTSE_Chunk_Info::x_TSEAttach(CTSE_Info& entry, ITSE_Assigner& assigner)
 {
     if (!IsLoaded()) {
@@ -337,8 +360,6 @@ void CTSE_Chunk_Info::x_InitObjectIndexList(void)
     }
 }
 
-// Seam: the chunks named by feature ids and feature types come with the
-// feature-id index; until then a chunk's features are found by location.
 void CTSE_Chunk_Info::x_UpdateAnnotIndexContents(CTSE_Info& entry)
 {
     x_InitObjectIndexList();
@@ -363,6 +384,130 @@ void CTSE_Chunk_Info::x_UpdateAnnotIndexContents(CTSE_Info& entry)
             }
         }
     }
+    x_MapFeatIds(entry);
+}
+
+// Chunks that list the ids of their features are found by id; the others
+// by the feature types they announce.
+void CTSE_Chunk_Info::x_MapFeatIds(CTSE_Info& entry) const
+{
+    if (m_ExplicitFeatIds) {
+        auto map_ids = [&](const TFeatIdsMap& ids, EFeatIdType type) {
+            for (const auto& by_type : ids) {
+                for (int id : by_type.second.m_IntIds) {
+                    entry.x_MapChunkByFeatId(id, by_type.first, m_ChunkId, type);
+                }
+                for (const auto& id : by_type.second.m_StrIds) {
+                    entry.x_MapChunkByFeatId(id, by_type.first, m_ChunkId, type);
+                }
+            }
+        };
+        map_ids(m_FeatIds, eFeatIdType_Id);
+        map_ids(m_XrefIds, eFeatIdType_Xref);
+        return;
+    }
+    for (const auto& name : m_AnnotContents) {
+        for (const auto& type : name.second) {
+            if (type.first.GetAnnotType() == SAnnotTypeSelector::kAnnotType_ftable) {
+                entry.x_MapChunkByFeatType(type.first, m_ChunkId);
+            }
+        }
+    }
+}
+
+namespace {
+
+/// The type keys a chunk may announce features of one feature type under:
+/// the type itself and each of its subtypes.
+std::vector<SAnnotTypeSelector> s_TypeKeys(CSeqFeatData_Base::E_Choice feat_type)
+{
+    std::vector<SAnnotTypeSelector> keys;
+    SAnnotTypeSelector sel;
+    sel.SetFeatType(Uint1(feat_type));
+    keys.push_back(sel);
+    if (unsigned(feat_type) <= CAnnotType_Index::kFeatType_max) {
+        CAnnotType_Index::TIndexRange range = CAnnotType_Index::GetFeatTypeRange(feat_type);
+        for (size_t index = range.first; index < range.second; ++index) {
+            sel.SetFeatSubtype(Uint2(CAnnotType_Index::GetSubtypeForIndex(index)));
+            keys.push_back(sel);
+        }
+    }
+    return keys;
+}
+
+/// The subtype itself and its feature type with any subtype.
+std::vector<SAnnotTypeSelector> s_TypeKeys(unsigned int subtype)
+{
+    std::vector<SAnnotTypeSelector> keys;
+    SAnnotTypeSelector sel;
+    sel.SetFeatSubtype(Uint2(subtype));
+    keys.push_back(sel);
+    sel.SetFeatType(sel.GetFeatType());
+    keys.push_back(sel);
+    return keys;
+}
+
+} // namespace
+
+bool CTSE_Chunk_Info::x_ContainsAnyType(const TTypeKeys& keys) const
+{
+    for (const auto& name : m_AnnotContents) {
+        if (keys.empty() && !name.second.empty()) {
+            return true;
+        }
+        for (const auto& key : keys) {
+            if (name.second.count(key)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CTSE_Chunk_Info::x_ContainsFeatIds(const TTypeKeys& keys, bool any,
+                                        EFeatIdType type) const
+{
+    if (!x_ContainsAnyType(any ? TTypeKeys() : keys)) {
+        return false;
+    }
+    if (!m_ExplicitFeatIds) {
+        return true;
+    }
+    const TFeatIdsMap& ids = type == eFeatIdType_Xref ? m_XrefIds : m_FeatIds;
+    if (any) {
+        return !ids.empty();
+    }
+    for (const auto& key : keys) {
+        if (ids.count(key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CTSE_Chunk_Info::x_ContainsFeatType(CSeqFeatData_Base::E_Choice feat_type) const
+{
+    return x_ContainsAnyType(feat_type == CSeqFeatData_Base::e_not_set
+                             ? TTypeKeys() : s_TypeKeys(feat_type));
+}
+
+bool CTSE_Chunk_Info::x_ContainsFeatType(unsigned int subtype) const
+{
+    return x_ContainsAnyType(subtype == SAnnotTypeSelector::kAnySubtype
+                             ? TTypeKeys() : s_TypeKeys(subtype));
+}
+
+bool CTSE_Chunk_Info::x_ContainsFeatIds(CSeqFeatData_Base::E_Choice feat_type,
+                                        EFeatIdType type) const
+{
+    bool any = feat_type == CSeqFeatData_Base::e_not_set;
+    return x_ContainsFeatIds(any ? TTypeKeys() : s_TypeKeys(feat_type), any, type);
+}
+
+bool CTSE_Chunk_Info::x_ContainsFeatIds(unsigned int subtype, EFeatIdType type) const
+{
+    bool any = subtype == SAnnotTypeSelector::kAnySubtype;
+    return x_ContainsFeatIds(any ? TTypeKeys() : s_TypeKeys(subtype), any, type);
 }
 
 void CTSE_Chunk_Info::x_DropAnnotObjects(void)

@@ -3,11 +3,14 @@
 #include <objmgr/impl/bioseq_set_info.hpp>
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/impl/tse_split_info.hpp>
+#include <objmgr/impl/seq_annot_info.hpp>
 #include <objmgr/impl/tse_assigner.hpp>
 #include <objmgr/impl/snp_annot_info.hpp>
 #include <objmgr/impl/annot_type_index.hpp>
 #include <util/util_exception.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seqfeat/Seq_feat.hpp>
 
 #include <algorithm>
 
@@ -805,22 +808,453 @@ void CTSE_Info::x_UnmapSNP_Table(const CAnnotName& name, const CSeq_id_Handle& i
     }
 }
 
-// Seam: the feature-id and locus index comes with its own issue; until
-// then features are found by location only.
-void CTSE_Info::x_MapFeatById(const CObject_id&, CAnnotObject_Info&, EFeatIdType)
+// the feature-id and locus index
+
+namespace {
+
+template<class TList> TList& s_GetList(std::unique_ptr<TList>& list)
 {
+    if (!list) {
+        list.reset(new TList);
+    }
+    return *list;
 }
 
-void CTSE_Info::x_UnmapFeatById(const CObject_id&, CAnnotObject_Info&, EFeatIdType)
+const CTSE_Info::TFeatIdIntList* s_FindList(const CTSE_Info::SFeatIdIndex& index, int)
 {
+    return index.m_IntIndex.get();
 }
 
-void CTSE_Info::x_MapFeatByLocus(const std::string&, bool, CAnnotObject_Info&)
+const CTSE_Info::TFeatIdStrList* s_FindList(const CTSE_Info::SFeatIdIndex& index,
+                                            const std::string&)
 {
+    return index.m_StrIndex.get();
 }
 
-void CTSE_Info::x_UnmapFeatByLocus(const std::string&, bool, CAnnotObject_Info&)
+template<class TList, class TId>
+void s_Unmap(TList& list, const TId& id, const CAnnotObject_Info& info, EFeatIdType type)
 {
+    auto range = list.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (!it->second.m_IsChunk && it->second.m_Type == type &&
+            it->second.m_Info == &info) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+/// The subtypes whose slots a feature type covers; type 0 covers all.
+template<class TFunc> void s_ForEachSubtype(unsigned int feat_type, TFunc func)
+{
+    if (feat_type > CAnnotType_Index::kFeatType_max) {
+        return;
+    }
+    CAnnotType_Index::TIndexRange range = CAnnotType_Index::GetFeatTypeRange(feat_type);
+    for (size_t index = range.first; index < range.second; ++index) {
+        func(CAnnotType_Index::GetSubtypeForIndex(index));
+    }
+}
+
+} // namespace
+
+CTSE_Info::TFeatIdIntList& CTSE_Info::x_GetFeatIdIndexInt(TFeatSubtype subtype)
+{
+    return s_GetList(m_FeatIdIndex[subtype].m_IntIndex);
+}
+
+CTSE_Info::TFeatIdStrList& CTSE_Info::x_GetFeatIdIndexStr(TFeatSubtype subtype)
+{
+    return s_GetList(m_FeatIdIndex[subtype].m_StrIndex);
+}
+
+void CTSE_Info::x_MapFeatById(int id, CAnnotObject_Info& info, EFeatIdType type)
+{
+    x_GetFeatIdIndexInt(info.GetFeatSubtype()).insert(
+        TFeatIdIntList::value_type(id, SFeatIdInfo(type, &info)));
+}
+
+void CTSE_Info::x_MapFeatById(const std::string& id, CAnnotObject_Info& info, EFeatIdType type)
+{
+    x_GetFeatIdIndexStr(info.GetFeatSubtype()).insert(
+        TFeatIdStrList::value_type(id, SFeatIdInfo(type, &info)));
+}
+
+void CTSE_Info::x_MapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type)
+{
+    if (id.IsId()) {
+        x_MapFeatById(id.GetId(), info, type);
+    }
+    else {
+        x_MapFeatById(id.GetStr(), info, type);
+    }
+}
+
+void CTSE_Info::x_UnmapFeatById(int id, CAnnotObject_Info& info, EFeatIdType type)
+{
+    s_Unmap(x_GetFeatIdIndexInt(info.GetFeatSubtype()), id, info, type);
+}
+
+void CTSE_Info::x_UnmapFeatById(const std::string& id, CAnnotObject_Info& info,
+                                EFeatIdType type)
+{
+    s_Unmap(x_GetFeatIdIndexStr(info.GetFeatSubtype()), id, info, type);
+}
+
+void CTSE_Info::x_UnmapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type)
+{
+    if (id.IsId()) {
+        x_UnmapFeatById(id.GetId(), info, type);
+    }
+    else {
+        x_UnmapFeatById(id.GetStr(), info, type);
+    }
+}
+
+void CTSE_Info::x_MapChunkByFeatId(int id, TFeatSubtype subtype, int chunk_id,
+                                   EFeatIdType type)
+{
+    x_GetFeatIdIndexInt(subtype).insert(
+        TFeatIdIntList::value_type(id, SFeatIdInfo(type, chunk_id)));
+}
+
+void CTSE_Info::x_MapChunkByFeatId(const std::string& id, TFeatSubtype subtype, int chunk_id,
+                                   EFeatIdType type)
+{
+    x_GetFeatIdIndexStr(subtype).insert(
+        TFeatIdStrList::value_type(id, SFeatIdInfo(type, chunk_id)));
+}
+
+void CTSE_Info::x_MapChunkByFeatId(const CObject_id& id, TFeatSubtype subtype, int chunk_id,
+                                   EFeatIdType type)
+{
+    if (id.IsId()) {
+        x_MapChunkByFeatId(id.GetId(), subtype, chunk_id, type);
+    }
+    else {
+        x_MapChunkByFeatId(id.GetStr(), subtype, chunk_id, type);
+    }
+}
+
+template<class TId>
+void CTSE_Info::x_MapChunkFeatIdFan(const TId& id, TFeatType feat_type, int chunk_id,
+                                    EFeatIdType type)
+{
+    s_ForEachSubtype(feat_type, [&](TFeatSubtype subtype) {
+        x_MapChunkByFeatId(id, subtype, chunk_id, type);
+    });
+}
+
+void CTSE_Info::x_MapChunkByFeatId(int id, TFeatType feat_type, int chunk_id, EFeatIdType type)
+{
+    x_MapChunkFeatIdFan(id, feat_type, chunk_id, type);
+}
+
+void CTSE_Info::x_MapChunkByFeatId(const std::string& id, TFeatType feat_type, int chunk_id,
+                                   EFeatIdType type)
+{
+    x_MapChunkFeatIdFan(id, feat_type, chunk_id, type);
+}
+
+void CTSE_Info::x_MapChunkByFeatId(const CObject_id& id, TFeatType feat_type, int chunk_id,
+                                   EFeatIdType type)
+{
+    x_MapChunkFeatIdFan(id, feat_type, chunk_id, type);
+}
+
+void CTSE_Info::x_MapChunkByFeatId(int id, const SAnnotTypeSelector& sel, int chunk_id,
+                                   EFeatIdType type)
+{
+    if (sel.GetFeatSubtype() == SAnnotTypeSelector::kAnySubtype) {
+        x_MapChunkByFeatId(id, TFeatType(sel.GetFeatType()), chunk_id, type);
+    }
+    else {
+        x_MapChunkByFeatId(id, TFeatSubtype(sel.GetFeatSubtype()), chunk_id, type);
+    }
+}
+
+void CTSE_Info::x_MapChunkByFeatId(const std::string& id, const SAnnotTypeSelector& sel,
+                                   int chunk_id, EFeatIdType type)
+{
+    if (sel.GetFeatSubtype() == SAnnotTypeSelector::kAnySubtype) {
+        x_MapChunkByFeatId(id, TFeatType(sel.GetFeatType()), chunk_id, type);
+    }
+    else {
+        x_MapChunkByFeatId(id, TFeatSubtype(sel.GetFeatSubtype()), chunk_id, type);
+    }
+}
+
+void CTSE_Info::x_MapChunkByFeatId(const CObject_id& id, const SAnnotTypeSelector& sel,
+                                   int chunk_id, EFeatIdType type)
+{
+    if (id.IsId()) {
+        x_MapChunkByFeatId(id.GetId(), sel, chunk_id, type);
+    }
+    else {
+        x_MapChunkByFeatId(id.GetStr(), sel, chunk_id, type);
+    }
+}
+
+void CTSE_Info::x_MapChunkByFeatType(TFeatSubtype subtype, int chunk_id)
+{
+    m_FeatIdIndex[subtype].m_Chunks.push_back(chunk_id);
+}
+
+void CTSE_Info::x_MapChunkByFeatType(TFeatType feat_type, int chunk_id)
+{
+    s_ForEachSubtype(feat_type, [&](TFeatSubtype subtype) {
+        x_MapChunkByFeatType(subtype, chunk_id);
+    });
+}
+
+void CTSE_Info::x_MapChunkByFeatType(const SAnnotTypeSelector& sel, int chunk_id)
+{
+    if (sel.GetFeatSubtype() == SAnnotTypeSelector::kAnySubtype) {
+        x_MapChunkByFeatType(TFeatType(sel.GetFeatType()), chunk_id);
+    }
+    else {
+        x_MapChunkByFeatType(TFeatSubtype(sel.GetFeatSubtype()), chunk_id);
+    }
+}
+
+void CTSE_Info::UpdateFeatIdIndex(TFeatType feat_type, EFeatIdType type) const
+{
+    if (m_Split) {
+        m_Split->x_UpdateFeatIdIndex(feat_type, type);
+    }
+    UpdateAnnotIndex();
+}
+
+void CTSE_Info::UpdateFeatIdIndex(TFeatSubtype subtype, EFeatIdType type) const
+{
+    if (m_Split) {
+        m_Split->x_UpdateFeatIdIndex(subtype, type);
+    }
+    UpdateAnnotIndex();
+}
+
+namespace {
+
+// A chunk entry loads its chunk; what the chunk maps under the id is
+// inserted after the equal keys, so the same walk meets it later.
+template<class TList, class TId, class TLoad>
+void s_AddFeaturesById(CTSE_Info::TAnnotObjects& objects, const TList* list, const TId& id,
+                       EFeatIdType type, TLoad load)
+{
+    if (!list) {
+        return;
+    }
+    for (auto it = list->lower_bound(id); it != list->end() && it->first == id; ++it) {
+        if (it->second.m_Type != type) {
+            continue;
+        }
+        if (it->second.m_IsChunk) {
+            load(it->second.m_ChunkId);
+        }
+        else {
+            objects.push_back(it->second.m_Info);
+        }
+    }
+}
+
+} // namespace
+
+void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, const SFeatIdIndex& index,
+                                  int id, EFeatIdType type) const
+{
+    if (!index.m_Chunks.empty()) {
+        x_LoadChunks(index.m_Chunks);
+        UpdateAnnotIndex();
+    }
+    s_AddFeaturesById(objects, s_FindList(index, id), id, type, [this](int chunk_id) {
+        x_LoadChunk(chunk_id);
+        UpdateAnnotIndex();
+    });
+}
+
+void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, const SFeatIdIndex& index,
+                                  const std::string& id, EFeatIdType type) const
+{
+    if (!index.m_Chunks.empty()) {
+        x_LoadChunks(index.m_Chunks);
+        UpdateAnnotIndex();
+    }
+    s_AddFeaturesById(objects, s_FindList(index, id), id, type, [this](int chunk_id) {
+        x_LoadChunk(chunk_id);
+        UpdateAnnotIndex();
+    });
+}
+
+void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, TFeatSubtype subtype,
+                                  int id, EFeatIdType type) const
+{
+    TFeatIdIndex::const_iterator it = m_FeatIdIndex.find(subtype);
+    if (it != m_FeatIdIndex.end()) {
+        x_AddFeaturesById(objects, it->second, id, type);
+    }
+}
+
+void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, TFeatSubtype subtype,
+                                  const std::string& id, EFeatIdType type) const
+{
+    TFeatIdIndex::const_iterator it = m_FeatIdIndex.find(subtype);
+    if (it != m_FeatIdIndex.end()) {
+        x_AddFeaturesById(objects, it->second, id, type);
+    }
+}
+
+void CTSE_Info::x_AddAllFeaturesById(TAnnotObjects& objects, int id, EFeatIdType type) const
+{
+    for (const auto& index : m_FeatIdIndex) {
+        x_AddFeaturesById(objects, index.second, id, type);
+    }
+}
+
+void CTSE_Info::x_AddAllFeaturesById(TAnnotObjects& objects, const std::string& id,
+                                     EFeatIdType type) const
+{
+    for (const auto& index : m_FeatIdIndex) {
+        x_AddFeaturesById(objects, index.second, id, type);
+    }
+}
+
+template<class TId>
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesByIdOf(TFeatSubtype subtype, const TId& id,
+                                                       EFeatIdType type) const
+{
+    UpdateFeatIdIndex(subtype, type);
+    TAnnotObjects objects;
+    if (subtype == SAnnotTypeSelector::kAnySubtype) {
+        x_AddAllFeaturesById(objects, id, type);
+    }
+    else {
+        x_AddFeaturesById(objects, subtype, id, type);
+    }
+    return objects;
+}
+
+template<class TId>
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesByIdOf(TFeatType feat_type, const TId& id,
+                                                       EFeatIdType type) const
+{
+    UpdateFeatIdIndex(feat_type, type);
+    TAnnotObjects objects;
+    if (feat_type == CSeqFeatData_Base::e_not_set) {
+        x_AddAllFeaturesById(objects, id, type);
+    }
+    else {
+        s_ForEachSubtype(feat_type, [&](TFeatSubtype subtype) {
+            x_AddFeaturesById(objects, subtype, id, type);
+        });
+    }
+    return objects;
+}
+
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesById(TFeatSubtype subtype, int id,
+                                                     EFeatIdType type) const
+{
+    return x_GetFeaturesByIdOf(subtype, id, type);
+}
+
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesById(TFeatSubtype subtype,
+                                                     const std::string& id,
+                                                     EFeatIdType type) const
+{
+    return x_GetFeaturesByIdOf(subtype, id, type);
+}
+
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesById(TFeatSubtype subtype,
+                                                     const CObject_id& id,
+                                                     EFeatIdType type) const
+{
+    if (id.IsId()) {
+        return x_GetFeaturesById(subtype, id.GetId(), type);
+    }
+    return x_GetFeaturesById(subtype, id.GetStr(), type);
+}
+
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesById(TFeatType feat_type, int id,
+                                                     EFeatIdType type) const
+{
+    return x_GetFeaturesByIdOf(feat_type, id, type);
+}
+
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesById(TFeatType feat_type,
+                                                     const std::string& id,
+                                                     EFeatIdType type) const
+{
+    return x_GetFeaturesByIdOf(feat_type, id, type);
+}
+
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesById(TFeatType feat_type,
+                                                     const CObject_id& id,
+                                                     EFeatIdType type) const
+{
+    if (id.IsId()) {
+        return x_GetFeaturesById(feat_type, id.GetId(), type);
+    }
+    return x_GetFeaturesById(feat_type, id.GetStr(), type);
+}
+
+bool CTSE_Info::x_HasFeaturesWithId(TFeatSubtype subtype) const
+{
+    return m_FeatIdIndex.find(subtype) != m_FeatIdIndex.end();
+}
+
+void CTSE_Info::x_MapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info)
+{
+    m_LocusIndex.insert(TLocusIndex::value_type(TLocusKey(locus, tag), &info));
+}
+
+void CTSE_Info::x_UnmapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info)
+{
+    auto range = m_LocusIndex.equal_range(TLocusKey(locus, tag));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == &info) {
+            m_LocusIndex.erase(it);
+            return;
+        }
+    }
+}
+
+CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesByLocus(const std::string& locus,
+                                                        bool tag) const
+{
+    UpdateAnnotIndex();
+    TAnnotObjects objects;
+    auto range = m_LocusIndex.equal_range(TLocusKey(locus, tag));
+    for (auto it = range.first; it != range.second; ++it) {
+        objects.push_back(it->second);
+    }
+    return objects;
+}
+
+CTSE_Info::TFoundFeat CTSE_Info::x_FindSeq_feat(const CSeq_id_Handle& id, TSeqPos pos,
+                                               const CSeq_feat& feat) const
+{
+    size_t index = CAnnotType_Index::GetSubtypeIndex(CAnnotObject_Info::x_FeatSubtype(feat));
+    const CObject* object = &feat;
+    for (const auto& name : m_NamedAnnotObjs) {
+        const SIdAnnotObjs* objs = x_GetIdObjects(name.second, id);
+        if (!objs || objs->x_RangeMapIsEmpty(index)) {
+            continue;
+        }
+        for (const auto& level : *objs->x_GetRangeMap(index)) {
+            TSeqPos shift = level.first;
+            CRangeMultimap::TLevel::const_iterator it = shift >= pos
+                ? level.second.begin()
+                : level.second.lower_bound(CRangeMultimap::TRange(pos - shift, 0));
+            for (; it != level.second.end() && it->first.GetFrom() <= pos; ++it) {
+                const CAnnotObject_Info* info = it->second.m_ObjectInfo;
+                if (pos < it->first.GetToOpen() && info->IsRegular() &&
+                    info->GetObjectPointer() == object) {
+                    return TFoundFeat(CConstRef<CSeq_annot_Info>(&info->GetSeq_annot_Info()),
+                                      CTSE_Lock(), info->GetAnnotIndex());
+                }
+            }
+        }
+    }
+    return TFoundFeat(CConstRef<CSeq_annot_Info>(), CTSE_Lock(), 0);
 }
 
 void CTSE_Info::x_IndexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id)

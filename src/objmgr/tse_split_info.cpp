@@ -451,6 +451,29 @@ void CTSE_Split_Info::x_UpdateAnnotIndex(void)
     }
 }
 
+void CTSE_Split_Info::x_UpdateFeatIdIndex(CSeqFeatData_Base::E_Choice feat_type,
+                                          EFeatIdType type)
+{
+    for (auto& chunk : m_Chunks) {
+        CTSE_Chunk_Info& info = *chunk.second;
+        if (!info.IsLoaded() && !info.x_AnnotIndexEnabled() &&
+            info.x_ContainsFeatIds(feat_type, type)) {
+            x_UpdateAnnotIndex(info);
+        }
+    }
+}
+
+void CTSE_Split_Info::x_UpdateFeatIdIndex(unsigned int subtype, EFeatIdType type)
+{
+    for (auto& chunk : m_Chunks) {
+        CTSE_Chunk_Info& info = *chunk.second;
+        if (!info.IsLoaded() && !info.x_AnnotIndexEnabled() &&
+            info.x_ContainsFeatIds(subtype, type)) {
+            x_UpdateAnnotIndex(info);
+        }
+    }
+}
+
 void CTSE_Split_Info::x_AddUsedMemory(size_t size)
 {
     for (auto& entry : m_Entries) {

@@ -85,6 +85,11 @@ public:
     void ResetInst(void);
     void SetInst_Length(TSeqPos length);
     void ResetInst_Length(void);
+    // kept the same in the map, when there is one
+    void SetInst_Repr(CSeq_inst::TRepr repr);
+    void ResetInst_Repr(void);
+    void SetInst_Mol(TInst_Mol mol);
+    void ResetInst_Mol(void);
     bool CanGetInst_Hist(void) const { return IsSetInst() && m_Bioseq->GetInst().IsSetHist(); }
     bool IsSetInst_Hist_Assembly(void) const;
     const TInst_Hist_Assembly& GetInst_Hist_Assembly(void) const;

@@ -346,6 +346,18 @@ public:
 
     void RemoveFromHistory(int action, bool drop_from_ds = false);
 
+    // editing
+    /// Records in the data-source info that this entry stands in the scope
+    /// for the old one.
+    void ReplaceTSE(const CTSE_Info& old_tse);
+    void RestoreReplacedTSE(void);
+    /// Empties the entry; the records of what it held are kept in the
+    /// record of its content.
+    void ResetEntry(CSeq_entry_ScopeInfo& entry);
+    /// Detaches the records of every object that left the entry and keeps
+    /// them in `info`.
+    void x_SaveRemoved(CScopeInfo_Base& info);
+
     int                             m_LoadIndex;
     std::unique_ptr<SUnloadedInfo>  m_UnloadedInfo;
     TBioseqById                     m_BioseqById;

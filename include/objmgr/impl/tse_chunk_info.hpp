@@ -9,6 +9,7 @@
 #include <objmgr/annot_name.hpp>
 #include <objmgr/impl/annot_object.hpp>
 #include <objects/seq/seq_id_handle.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
 #include <util/mutex_pool.hpp>
 #include <corelib/range.hpp>
 #include <corelib/vornobj.hpp>
@@ -110,6 +111,9 @@ public:
     // attachment
     void x_SplitAttach(CTSE_Split_Info& split);
     void x_TSEAttach(CTSE_Info& entry, ITSE_Assigner& assigner);
+    /// Fails as attaching would when an entry of the split info lacks a
+    /// place the chunk declares; changes nothing.
+    void x_CheckPlaces(const CTSE_Split_Info& split) const;
 
     // queries
     bool ContainsBioseq(const CSeq_id_Handle& id) const;
@@ -119,6 +123,10 @@ public:
     bool x_HasExplicitFeatIds(void) const { return m_ExplicitFeatIds; }
     const TFeatIdsMap& x_GetFeatIds(void) const { return m_FeatIds; }
     const TFeatIdsMap& x_GetXrefIds(void) const { return m_XrefIds; }
+    bool x_ContainsFeatType(CSeqFeatData_Base::E_Choice feat_type) const;
+    bool x_ContainsFeatType(unsigned int subtype) const;
+    bool x_ContainsFeatIds(CSeqFeatData_Base::E_Choice feat_type, EFeatIdType type) const;
+    bool x_ContainsFeatIds(unsigned int subtype, EFeatIdType type) const;
 
     // annotation placeholders
     bool x_AnnotIndexEnabled(void) const { return m_AnnotIndexEnabled.load(); }
@@ -170,6 +178,10 @@ private:
     void x_Deliver(std::function<void(void)> check, std::function<void(void)> apply,
                    bool adds_nodes = false);
     void x_MarkLoaded(CObject* obj);
+    typedef std::vector<SAnnotTypeSelector> TTypeKeys;
+    bool x_ContainsAnyType(const TTypeKeys& keys) const;
+    bool x_ContainsFeatIds(const TTypeKeys& keys, bool any, EFeatIdType type) const;
+    void x_MapFeatIds(CTSE_Info& entry) const;
 
     CTSE_Split_Info*    m_SplitInfo;
     TChunkId            m_ChunkId;

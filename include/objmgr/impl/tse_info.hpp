@@ -7,6 +7,7 @@
 #include <objmgr/impl/seq_entry_info.hpp>
 #include <objmgr/impl/annot_object.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
 #include <objmgr/blob_id.hpp>
 #include <objmgr/annot_name.hpp>
 #include <corelib/vornmtx.hpp>
@@ -14,7 +15,11 @@
 #include <atomic>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace vorn {
 namespace objects {
@@ -314,10 +319,99 @@ public:
                           const CSeq_annot_SNP_Info& snp);
 
     // the feature-id and locus index
+    typedef unsigned int TFeatSubtype;
+    typedef CSeqFeatData_Base::E_Choice TFeatType;
+    typedef std::vector<CAnnotObject_Info*> TAnnotObjects;
+    struct SFeatIdInfo
+    {
+        SFeatIdInfo(EFeatIdType type, CAnnotObject_Info* info)
+            : m_Type(Uint1(type)), m_IsChunk(false), m_ChunkId(0), m_Info(info) {}
+        SFeatIdInfo(EFeatIdType type, int chunk_id)
+            : m_Type(Uint1(type)), m_IsChunk(true), m_ChunkId(chunk_id), m_Info(0) {}
+
+        Uint1              m_Type;
+        bool               m_IsChunk;
+        int                m_ChunkId;
+        CAnnotObject_Info* m_Info;
+    };
+    typedef std::multimap<int, SFeatIdInfo> TFeatIdIntList;
+    typedef std::multimap<std::string, SFeatIdInfo> TFeatIdStrList;
+    struct SFeatIdIndex
+    {
+        std::vector<int>                m_Chunks;
+        std::unique_ptr<TFeatIdIntList> m_IntIndex;
+        std::unique_ptr<TFeatIdStrList> m_StrIndex;
+    };
+    typedef std::map<TFeatSubtype, SFeatIdIndex> TFeatIdIndex;
+    typedef std::pair<std::string, bool> TLocusKey;
+    typedef std::multimap<TLocusKey, CAnnotObject_Info*> TLocusIndex;
+    /// The Seq-annot that holds a feature, a lock the caller fills, and
+    /// the feature's index in the Seq-annot.
+    typedef std::tuple<CConstRef<CSeq_annot_Info>, CTSE_Lock, int> TFoundFeat;
+
+    TFeatIdIntList& x_GetFeatIdIndexInt(TFeatSubtype subtype);
+    TFeatIdStrList& x_GetFeatIdIndexStr(TFeatSubtype subtype);
+
+    void x_MapFeatById(int id, CAnnotObject_Info& info, EFeatIdType type);
+    void x_MapFeatById(const std::string& id, CAnnotObject_Info& info, EFeatIdType type);
     void x_MapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type);
+    void x_UnmapFeatById(int id, CAnnotObject_Info& info, EFeatIdType type);
+    void x_UnmapFeatById(const std::string& id, CAnnotObject_Info& info, EFeatIdType type);
     void x_UnmapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type);
+
+    void x_MapChunkByFeatId(int id, TFeatSubtype subtype, int chunk_id, EFeatIdType type);
+    void x_MapChunkByFeatId(const std::string& id, TFeatSubtype subtype, int chunk_id,
+                            EFeatIdType type);
+    void x_MapChunkByFeatId(const CObject_id& id, TFeatSubtype subtype, int chunk_id,
+                            EFeatIdType type);
+    void x_MapChunkByFeatId(int id, TFeatType feat_type, int chunk_id, EFeatIdType type);
+    void x_MapChunkByFeatId(const std::string& id, TFeatType feat_type, int chunk_id,
+                            EFeatIdType type);
+    void x_MapChunkByFeatId(const CObject_id& id, TFeatType feat_type, int chunk_id,
+                            EFeatIdType type);
+    void x_MapChunkByFeatId(int id, const SAnnotTypeSelector& sel, int chunk_id,
+                            EFeatIdType type);
+    void x_MapChunkByFeatId(const std::string& id, const SAnnotTypeSelector& sel,
+                            int chunk_id, EFeatIdType type);
+    void x_MapChunkByFeatId(const CObject_id& id, const SAnnotTypeSelector& sel,
+                            int chunk_id, EFeatIdType type);
+    void x_MapChunkByFeatType(TFeatSubtype subtype, int chunk_id);
+    void x_MapChunkByFeatType(TFeatType feat_type, int chunk_id);
+    void x_MapChunkByFeatType(const SAnnotTypeSelector& sel, int chunk_id);
+
+    TAnnotObjects x_GetFeaturesById(TFeatSubtype subtype, int id, EFeatIdType type) const;
+    TAnnotObjects x_GetFeaturesById(TFeatSubtype subtype, const std::string& id,
+                                    EFeatIdType type) const;
+    TAnnotObjects x_GetFeaturesById(TFeatSubtype subtype, const CObject_id& id,
+                                    EFeatIdType type) const;
+    TAnnotObjects x_GetFeaturesById(TFeatType feat_type, int id, EFeatIdType type) const;
+    TAnnotObjects x_GetFeaturesById(TFeatType feat_type, const std::string& id,
+                                    EFeatIdType type) const;
+    TAnnotObjects x_GetFeaturesById(TFeatType feat_type, const CObject_id& id,
+                                    EFeatIdType type) const;
+    bool x_HasFeaturesWithId(TFeatSubtype subtype) const;
+
+    void UpdateFeatIdIndex(TFeatType feat_type, EFeatIdType type) const;
+    void UpdateFeatIdIndex(TFeatSubtype subtype, EFeatIdType type) const;
+
+    void x_AddFeaturesById(TAnnotObjects& objects, const SFeatIdIndex& index,
+                           int id, EFeatIdType type) const;
+    void x_AddFeaturesById(TAnnotObjects& objects, const SFeatIdIndex& index,
+                           const std::string& id, EFeatIdType type) const;
+    void x_AddFeaturesById(TAnnotObjects& objects, TFeatSubtype subtype,
+                           int id, EFeatIdType type) const;
+    void x_AddFeaturesById(TAnnotObjects& objects, TFeatSubtype subtype,
+                           const std::string& id, EFeatIdType type) const;
+    void x_AddAllFeaturesById(TAnnotObjects& objects, int id, EFeatIdType type) const;
+    void x_AddAllFeaturesById(TAnnotObjects& objects, const std::string& id,
+                              EFeatIdType type) const;
+
     void x_MapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info);
     void x_UnmapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info);
+    TAnnotObjects x_GetFeaturesByLocus(const std::string& locus, bool tag) const;
+
+    TFoundFeat x_FindSeq_feat(const CSeq_id_Handle& id, TSeqPos pos,
+                              const CSeq_feat& feat) const;
 
     void x_IndexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id);
     void x_UnindexAnnotTSE(const CAnnotName& name, const CSeq_id_Handle& id);
@@ -379,6 +473,16 @@ private:
     std::map<CBioObjectId, CTSE_Info_Object*> m_BioObjects;
     CRef<CBioseqUpdater>    m_BioseqUpdater;
     CRef<CTSE_Split_Info>   m_Split;
+
+    TFeatIdIndex            m_FeatIdIndex;
+    TLocusIndex             m_LocusIndex;
+
+    template<class TId> void x_MapChunkFeatIdFan(const TId& id, TFeatType feat_type,
+                                                int chunk_id, EFeatIdType type);
+    template<class TId> TAnnotObjects x_GetFeaturesByIdOf(TFeatSubtype subtype, const TId& id,
+                                                          EFeatIdType type) const;
+    template<class TId> TAnnotObjects x_GetFeaturesByIdOf(TFeatType feat_type, const TId& id,
+                                                          EFeatIdType type) const;
 };
 
 } // namespace objects

@@ -33,11 +33,6 @@ public:
     typedef std::map<CTSE_Info*, CRef<ITSE_Assigner> > TTSE_Set;
     typedef std::map<TChunkId, CRef<CTSE_Chunk_Info> > TChunks;
     typedef std::vector<std::pair<CSeq_id_Handle, TChunkId> > TSeqIdToChunks;
-    enum EFeatIdType {
-        eFeatId_id   = 0,
-        eFeatId_xref = 1
-    };
-
     CTSE_Split_Info(void);
     CTSE_Split_Info(const CBlobIdKey& blob_id, int blob_version);
     virtual ~CTSE_Split_Info(void);
@@ -96,6 +91,8 @@ public:
     // annotation index
     void x_UpdateAnnotIndex(CTSE_Chunk_Info& chunk);
     void x_UpdateAnnotIndex(void);
+    void x_UpdateFeatIdIndex(CSeqFeatData_Base::E_Choice feat_type, EFeatIdType type);
+    void x_UpdateFeatIdIndex(unsigned int subtype, EFeatIdType type);
 
     void x_AddUsedMemory(size_t size);
     void x_SetBioseqUpdater(CRef<CBioseqUpdater> updater);

@@ -54,3 +54,29 @@ TEST(BioseqInfo, InstanceSettersAndTheMap)
     seq.ResetInst();
     EXPECT_FALSE(seq.IsSetInst_Length());
 }
+
+TEST(BioseqInfo, RepresentationAndMoleculeReachTheMap)
+{
+    CRef<CTSE_Info> tse(new CTSE_Info(*ReadEntry(SeqText("local str \"a\"", "MKLVMKLV")), 0));
+    CBioseq_Info& seq = tse->x_GetBioseq(Id("lcl|a"));
+    const CSeqMap& map = seq.GetSeqMap();
+    ASSERT_EQ(int(CSeq_inst::eMol_aa), map.GetMol());
+
+    seq.SetInst_Mol(CSeq_inst::eMol_rna);
+    EXPECT_EQ(CSeq_inst::eMol_rna, seq.GetInst_Mol());
+    EXPECT_EQ(int(CSeq_inst::eMol_rna), map.GetMol());
+    seq.ResetInst_Mol();
+    EXPECT_FALSE(seq.IsSetInst_Mol());
+    EXPECT_EQ(0, map.GetMol());
+    seq.ResetInst_Mol();   // nothing to reset
+
+    // setting them keeps the map; without a map only the Seq-inst changes
+    seq.SetInst_Repr(CSeq_inst::eRepr_virtual);
+    EXPECT_EQ(CSeq_inst::eRepr_virtual, seq.GetInst_Repr());
+    EXPECT_EQ(&map, &seq.GetSeqMap());
+    seq.ResetInst_Repr();
+    EXPECT_FALSE(seq.IsSetInst_Repr());
+    seq.x_ResetSeqMap();
+    seq.SetInst_Mol(CSeq_inst::eMol_dna);
+    EXPECT_EQ(int(CSeq_inst::eMol_dna), seq.GetSeqMap().GetMol());
+}

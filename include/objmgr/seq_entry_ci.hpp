@@ -1,0 +1,59 @@
+#ifndef OBJMGR___SEQ_ENTRY_CI__HPP
+#define OBJMGR___SEQ_ENTRY_CI__HPP
+
+/// @file seq_entry_ci.hpp
+/// The walk over the Seq-entries below an entry or a set.
+
+#include <objmgr/seq_entry_handle.hpp>
+#include <objmgr/bioseq_set_handle.hpp>
+
+#include <memory>
+
+namespace vorn {
+namespace objects {
+
+class CSeq_entry_CI
+{
+public:
+    enum EFlags {
+        fRecurseIntoSets = 1,   ///< descend into child sets, depth first
+        fIncludeTopEntry = 2    ///< the given entry is the first position
+    };
+    typedef int TFlags;
+
+    CSeq_entry_CI(void);
+    explicit CSeq_entry_CI(const CSeq_entry_Handle& entry, TFlags flags = 0,
+                           CSeq_entry_Base::E_Choice filter = CSeq_entry_Base::e_not_set);
+    explicit CSeq_entry_CI(const CBioseq_set_Handle& set, TFlags flags = 0,
+                           CSeq_entry_Base::E_Choice filter = CSeq_entry_Base::e_not_set);
+    CSeq_entry_CI(const CSeq_entry_CI& iter);
+    CSeq_entry_CI& operator=(const CSeq_entry_CI& iter);
+    ~CSeq_entry_CI(void);
+
+    explicit operator bool(void) const { return bool(m_Current); }
+    CSeq_entry_CI& operator++(void);
+    /// The entry of the deepest level.
+    const CSeq_entry_Handle& operator*(void) const;
+    const CSeq_entry_Handle* operator->(void) const { return &**this; }
+    /// 0 for the first level the walk yields.
+    int GetDepth(void) const;
+
+private:
+    void x_Initialize(const CBioseq_set_Handle& set);
+    void x_SetCurrentEntry(void);
+    bool x_ValidType(void) const;
+    void x_Next(void);
+    void x_SkipFiltered(void);
+
+    CBioseq_set_Handle             m_Parent;
+    size_t                         m_Index;
+    CSeq_entry_Handle              m_Current;
+    TFlags                         m_Flags;
+    CSeq_entry_Base::E_Choice      m_Filter;
+    std::unique_ptr<CSeq_entry_CI> m_SubIt;
+};
+
+} // namespace objects
+} // namespace vorn
+
+#endif
