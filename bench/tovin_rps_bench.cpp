@@ -13,6 +13,7 @@
 // Then the same search through the profile-search driver on the database
 // written to disk, against the engine called on the same files in the same
 // run, and the traceback stage on several threads with its processor time.
+#include "hmmscan_table.hpp"
 #include "residue_queries.hpp"
 #include "rps_world.hpp"
 #include "seqdb_writer.hpp"
@@ -340,18 +341,10 @@ bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* s
         const double t = s_Seconds(t0);
         *seconds = r == 0 ? t : std::min(*seconds, t);
     }
-    std::ifstream in(table);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string target, target_acc, query, query_acc;
-        double evalue = 0;
-        fields >> target >> target_acc >> query >> query_acc >> evalue;
-        if (target.size() > 3 && query.size() > 1)
-            pairs->push_back({std::atoi(query.c_str() + 1), std::atoi(target.c_str() + 3), evalue});
-    }
+    for (const bench::STableHit& hit : bench::ReadHmmscanTable(table))
+        if (hit.target.size() > 3 && hit.query.size() > 1)
+            pairs->push_back({std::atoi(hit.query.c_str() + 1), std::atoi(hit.target.c_str() + 3),
+                              hit.evalue});
     fs::remove(fasta, ec);
     fs::remove(table, ec);
     return true;
@@ -579,17 +572,10 @@ int main(int argc, char** argv)
                 nq, w.config.planted, w.config.decoys, static_cast<long long>(query_residues),
                 kFoundEvalue, kFoundEvalue);
     {
-        std::vector<double> identity(RpsLevels().size(), 0);
-        std::vector<int> count(RpsLevels().size(), 0);
-        for (int q = 0; q < nq; ++q)
-            if (w.level[q] >= 0) {
-                identity[w.level[q]] += w.identity[q];
-                ++count[w.level[q]];
-            }
+        const std::vector<double> identity = RpsLevelIdentities(w);
         std::printf("levels (identity of the planted member to its family's ancestor):");
         for (size_t l = 0; l < identity.size(); ++l)
-            std::printf(" %s %.0f%%", RpsLevels()[l].name,
-                        count[l] ? 100.0 * identity[l] / count[l] : 0.0);
+            std::printf(" %s %.0f%%", RpsLevels()[l].name, 100.0 * identity[l]);
         std::printf("\n");
     }
 
