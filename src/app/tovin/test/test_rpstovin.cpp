@@ -455,6 +455,15 @@ TEST_F(RpsTovinRun, Cases)
          0, {"Query= myprot test", "Length=", "***** No hits found *****"}, {}},
         {"batch size zero", s_Args({}), {{"BATCH_SIZE", "0"}}, nullptr, 1, {""},
          {"BATCH_SIZE"}},
+        // An archive consumer sees the failure as an archive of its messages.
+        {"error archive", {"-query", "query.fa", "-db", "nosuchdb", "-outfmt", "11"}, {},
+         nullptr, 2,
+         {"Tovin4-archive ::= {", "request-id \"Error\"", "messages {",
+          "No alias or index file"},
+         {"TOVIN Database error"}},
+        {"no error archive for other formats", {"-query", "query.fa", "-db", "nosuchdb",
+                                                "-outfmt", "6"},
+         {}, nullptr, 2, {""}, {"TOVIN Database error"}},
         {"batch size not a number", s_Args({}), {{"BATCH_SIZE", "abc"}}, nullptr, 1, {""},
          {"BATCH_SIZE must be a whole number, not 'abc'"}},
         // Every FASTA query of this program is read as a protein.
