@@ -33,6 +33,19 @@ bool s_HasRefSegments(const CSeqMap& smap)
     return false;
 }
 
+/// The strand on the other side of a reversed segment; an unset strand
+/// stays unset, unlike a conversion's reversal.
+ENa_strand s_Opposite(ENa_strand strand)
+{
+    switch (strand) {
+    case eNa_strand_plus: return eNa_strand_minus;
+    case eNa_strand_minus: return eNa_strand_plus;
+    case eNa_strand_both: return eNa_strand_both_rev;
+    case eNa_strand_both_rev: return eNa_strand_both;
+    default: return strand;
+    }
+}
+
 } // namespace
 
 void CAnnot_Collector::x_SearchMaster(const CBioseq_Handle& bh,
@@ -113,7 +126,7 @@ bool CAnnot_Collector::x_RefRanges(const CSeqMap_CI& seg, const CHandleRange& ma
         }
         else {
             hr.AddRange(TRange(shift + 1 - v, shift + 1 - u),
-                        ReverseStrand(r_strand.second), false, false);
+                        s_Opposite(r_strand.second), false, false);
         }
     }
     return !hr.Empty();
