@@ -5,7 +5,8 @@
 #include <objmgr/scope.hpp>
 #include <objmgr/seq_map_ci.hpp>
 #include <objmgr/objmgr_exception.hpp>
-#include <objects/seq/seq_align_mapper_base.hpp>
+#include <objmgr/seq_align_mapper.hpp>
+#include <objmgr/seq_loc_mapper.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqfeat/Cdregion.hpp>
 #include <objects/seqfeat/Code_break.hpp>
@@ -113,16 +114,6 @@ bool s_HasInnerLocations(const CSeq_feat& feat)
                rna.GetExt().GetTRNA().IsSetAnticodon();
     }
     return false;
-}
-
-/// Whether the reference's object is a feature that lives as a table row.
-bool s_IsTableRow(const CAnnotObject_Ref& ref)
-{
-    if (!ref.HasAnnotObject_Info()) {
-        return true;
-    }
-    const CAnnotObject_Info& info = ref.GetAnnotObject_Info();
-    return info.GetAnnotIndex() < 0 || info.GetObjectPointer() == 0;
 }
 
 } // namespace
@@ -1773,38 +1764,11 @@ void CSeq_loc_Conversion_Set::ConvertRna(CAnnotObject_Ref& ref, const CSeq_feat&
 
 void CSeq_loc_Conversion_Set::Convert(const CSeq_align& src, CRef<CSeq_align>* dst)
 {
-    // Seam: the scope-bound alignment mapper comes later in this issue;
-    // until then an alignment goes through the base mapper built from the
-    // set's conversions as plain mapping ranges.
-    CRef<CMappingRanges> ranges(new CMappingRanges);
-    auto add = [&](CSeq_loc_Conversion& cvt) {
-        if (cvt.GetSrcTo() < cvt.GetSrcFrom()) {
-            return;
-        }
-        TSeqPos len = cvt.GetSrcTo() - cvt.GetSrcFrom() + 1;
-        TSeqPos dst_from = cvt.IsReversed() ? cvt.GetShift() - cvt.GetSrcTo()
-                                            : cvt.GetSrcFrom() + cvt.GetShift();
-        ranges->AddConversion(cvt.GetSrcId(), cvt.GetSrcFrom(), len, eNa_strand_plus,
-                              cvt.GetDstIdHandle(), dst_from,
-                              cvt.IsReversed() ? eNa_strand_minus : eNa_strand_plus,
-                              false, 0, kInvalidSeqPos, kInvalidSeqPos);
-    };
-    if (m_CvtsByIndex.empty()) {
-        if (m_SingleCvt) {
-            add(*m_SingleCvt);
-        }
-    }
-    else {
-        for (auto& idx : m_CvtsByIndex) {
-            for (auto& id : idx.second) {
-                for (TRangeIterator it = id.second.begin(); it; ++it) {
-                    add(*it->second);
-                }
-            }
-        }
-    }
-    CRef<CSeq_loc_Mapper_Base> mapper(new CSeq_loc_Mapper_Base(ranges.GetPointer()));
-    *dst = mapper->x_MapSeq_align(src, 0);
+    // the location mapper only serves as the alignment mapper's context
+    CRef<CSeq_loc_Mapper> loc_mapper(new CSeq_loc_Mapper(0, 0));
+    CRef<CSeq_align_Mapper> mapper(new CSeq_align_Mapper(src, *loc_mapper));
+    mapper->Convert(*this);
+    *dst = mapper->GetDstAlign();
 }
 
 } // namespace objects

@@ -6,6 +6,7 @@
 /// references with their lazy mapping), the objects it recycles, and the
 /// collector that runs the whole search at construction.
 
+#include <objmgr/impl/seq_loc_cvt.hpp>
 #include <objmgr/annot_selector.hpp>
 #include <objmgr/seq_annot_handle.hpp>
 #include <objmgr/tse_handle.hpp>

@@ -148,6 +148,8 @@ public:
                                          : TRange(m_SourceFrom, m_SourceTo + 1);
     }
     int GetPendingKind(void) const { return m_PendingKind; }
+    /// Forgets the last converted object once its user has read it.
+    void ClearPending(void) { m_PendingKind = ePending_None; }
     const TRange& GetPendingRange(void) const { return m_PendingRange; }
     ENa_strand GetPendingStrand(void) const { return ENa_strand(m_PendingStrand); }
     const CConstRef<CInt_fuzz>& GetDstFuzzFrom(void) const { return m_TargetFuzzFrom; }
@@ -199,7 +201,7 @@ class CSeq_loc_Conversion_Set : public CObject
 {
 public:
     typedef CRange<TSeqPos> TRange;
-    typedef CRangeMultimap<CRef<CSeq_loc_Conversion>, TSeqPos> TRangeMap;
+    typedef vorn::CRangeMultimap<CRef<CSeq_loc_Conversion>, TSeqPos> TRangeMap;
     typedef TRangeMap::const_iterator TRangeIterator;
     typedef std::map<CSeq_id_Handle, TRangeMap> TIdMap;
     typedef std::map<unsigned int, TIdMap> TConvByIndex;
