@@ -107,6 +107,7 @@ TEST(ScopeMapper, ThroughSequenceMaps)
         CSeq_loc_Mapper mapper(f.master, c.dir);
         EXPECT_EQ(c.result, Map(mapper, c.loc)) << c.loc;
     }
+    EXPECT_EQ("m:230-239-", Text(*f.master.MapLocation(*Loc(Int("b", 10, 19, "plus")))));
     // inside the gap the down mapper has nothing
     CSeq_loc_Mapper down(f.master, CSeq_loc_Mapper::eSeqMap_Down);
     CRef<CSeq_loc> in_gap = down.Map(*Loc(Int("m", 120, 130)));
