@@ -34,7 +34,8 @@ bool s_IsReverse(ENa_strand strand)
     return strand == eNa_strand_minus || strand == eNa_strand_both_rev;
 }
 
-/// The sorting rank of a feature type: genes, RNAs, coding regions, rest.
+/// Seam: the feature objects' own type ranking comes with their issue;
+/// until then the ranks are read here: genes, RNAs, coding regions, rest.
 int s_TypeSortingOrder(Uint1 feat_type)
 {
     switch (feat_type) {
