@@ -106,6 +106,13 @@ SSeqMapSelector CAnnot_Collector::x_SegmentSelector(int level, const CBioseq_Han
     return smsel;
 }
 
+bool CAnnot_Collector::x_IsResolvable(const CSeqMap_CI& seg, const CBioseq_Handle& bh)
+{
+    return CanResolveId(seg.GetQuorbelid(), bh) ||
+           (x_GetSelector().GetUnresolvedFlag() == SAnnotSelector::eUnresolved_Search &&
+            x_GetSelector().GetLimitObjectType() != SAnnotSelector::eLimitKind_None);
+}
+
 bool CAnnot_Collector::x_RefRanges(const CSeqMap_CI& seg, const CHandleRange& master_hr,
                                    CHandleRangeMap& ref_loc) const
 {
@@ -142,9 +149,7 @@ bool CAnnot_Collector::x_SearchSegments(const CBioseq_Handle& bh,
     bool has_searched = false;
     for (CSeqMap_CI seg(bh, smsel, range); seg && seg.GetPosition() < range.GetToOpen();
          ++seg) {
-        if (!CanResolveId(seg.GetQuorbelid(), bh) &&
-            !(x_GetSelector().GetUnresolvedFlag() == SAnnotSelector::eUnresolved_Search &&
-              x_GetSelector().GetLimitObjectType() != SAnnotSelector::eLimitKind_None)) {
+        if (!x_IsResolvable(seg, bh)) {
             continue;
         }
         x_SearchMapped(seg, master_loc_empty, master_id, master_hr);
@@ -180,9 +185,7 @@ bool CAnnot_Collector::x_SearchSegments(const CHandleRangeMap& master_loc, int l
         TRange range = id_hr.second.GetOverlappingRange(3);
         for (CSeqMap_CI seg(bh, smsel, range);
              seg && seg.GetPosition() < range.GetToOpen(); ++seg) {
-            if (!CanResolveId(seg.GetQuorbelid(), bh) &&
-                !(x_GetSelector().GetUnresolvedFlag() == SAnnotSelector::eUnresolved_Search &&
-                  x_GetSelector().GetLimitObjectType() != SAnnotSelector::eLimitKind_None)) {
+            if (!x_IsResolvable(seg, bh)) {
                 continue;
             }
             x_SearchMapped(seg, *loc_empty, id_hr.first, id_hr.second);
@@ -264,9 +267,7 @@ void CAnnot_Collector::x_CollectSegments(const CBioseq_Handle& bh,
     TRange range = master_hr.begin()->first;
     for (CSeqMap_CI seg(bh, smsel, range); seg && seg.GetPosition() < range.GetToOpen();
          ++seg) {
-        if (!CanResolveId(seg.GetQuorbelid(), bh) &&
-            !(x_GetSelector().GetUnresolvedFlag() == SAnnotSelector::eUnresolved_Search &&
-              x_GetSelector().GetLimitObjectType() != SAnnotSelector::eLimitKind_None)) {
+        if (!x_IsResolvable(seg, bh)) {
             continue;
         }
         x_CollectMapped(seg, master_loc_empty, master_id, master_hr, cvt_set);
@@ -293,9 +294,7 @@ void CAnnot_Collector::x_CollectSegments(const CHandleRangeMap& master_loc, int 
         TRange range = id_hr.second.GetOverlappingRange(3);
         for (CSeqMap_CI seg(bh, smsel, range);
              seg && seg.GetPosition() < range.GetToOpen(); ++seg) {
-            if (!CanResolveId(seg.GetQuorbelid(), bh) &&
-                !(x_GetSelector().GetUnresolvedFlag() == SAnnotSelector::eUnresolved_Search &&
-                  x_GetSelector().GetLimitObjectType() != SAnnotSelector::eLimitKind_None)) {
+            if (!x_IsResolvable(seg, bh)) {
                 continue;
             }
             x_CollectMapped(seg, *loc_empty, id_hr.first, id_hr.second, cvt_set);

@@ -366,6 +366,8 @@ private:
     void x_CollectMapped(const CSeqMap_CI& seg, CSeq_loc& master_loc_empty,
                          const CSeq_id_Handle& master_id, const CHandleRange& master_hr,
                          CSeq_loc_Conversion_Set& cvt_set);
+    /// Whether a segment's sequence may be searched.
+    bool x_IsResolvable(const CSeqMap_CI& seg, const CBioseq_Handle& bh);
     /// The master ranges as seen on the segment's sequence.
     bool x_RefRanges(const CSeqMap_CI& seg, const CHandleRange& master_hr,
                      CHandleRangeMap& ref_loc) const;

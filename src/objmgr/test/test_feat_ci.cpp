@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <corelib/vorndiag.hpp>
+
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +94,29 @@ std::vector<std::string> Found(CFeat_CI it)
 
 typedef std::vector<std::string> TStrings;
 
+/// The error code and subcode of every post while it lives.
+class CPostCatcher : public CDiagHandler
+{
+public:
+    CPostCatcher(void) : m_Old(GetDiagHandler(true)) { SetDiagHandler(this, false); }
+    ~CPostCatcher(void) { SetDiagHandler(m_Old, true); }
+    void Post(const SDiagMessage& mess) override
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        m_Codes.push_back(std::make_pair(int(mess.m_ErrCode), int(mess.m_ErrSubCode)));
+    }
+    std::vector<std::pair<int, int>> Codes(void)
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        return m_Codes;
+    }
+
+private:
+    CDiagHandler* m_Old;
+    std::mutex m_Mutex;
+    std::vector<std::pair<int, int>> m_Codes;
+};
+
 } // namespace
 
 TEST(FeatCI, SegmentsInMasterCoordinates)
@@ -157,9 +183,17 @@ TEST(FeatCI, SegmentLimit)
             }
             continue;
         }
+        CPostCatcher posts;
         CFeat_CI it(f.master, sel);
         EXPECT_FALSE(it) << action;
         EXPECT_TRUE(it.MaxSearchSegmentsLimitIsReached()) << action;
+        // action 1 reports the truncated search, action 2 is the caller's
+        // explicit choice of silence
+        std::vector<std::pair<int, int>> expected;
+        if (action == 1) {
+            expected.push_back(std::make_pair(1208, 2));
+        }
+        EXPECT_EQ(expected, posts.Codes()) << action;
     }
     // two segments allowed: the first is searched, finds something, and
     // the limit is lifted for the rest

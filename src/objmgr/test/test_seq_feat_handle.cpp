@@ -176,6 +176,16 @@ TEST(SNPFeatHandle, RecordAnswers)
         EXPECT_EQ("variation", feat.GetOriginalFeature().GetData().GetImp().GetKey());
         ++it;
     }
+    // with a sorting sequence the records, which have no feature location
+    // of their own, are measured by their total ranges
+    SAnnotSelector near;
+    near.SetSortingSequence(bh).SetSortOrder(SAnnotSelector::eSort_Ascending);
+    std::vector<TSeqPos> starts;
+    for (CFeat_CI n(bh, near); n; ++n) {
+        starts.push_back(n->GetRange().GetFrom());
+    }
+    EXPECT_EQ((std::vector<TSeqPos>{ 100, 198, 300 }), starts);
+
     CFeat_CI first(bh);
     EXPECT_EQ("", first->GetSNPComment());
     ++first;
