@@ -151,6 +151,8 @@ public:
                          EFindSegment limit_flag = eFindSegment_AnyEntry) const;
     bool ContainsSegment(const CSeq_id& id, size_t resolve_depth = size_t(-1),
                          EFindSegment limit_flag = eFindSegment_AnyEntry) const;
+    /// The location carried from the sequences of the segments onto this one.
+    CRef<CSeq_loc> MapLocation(const CSeq_loc& loc) const;
     /// start = stop = 0 stands for the whole sequence.
     CRef<CSeq_loc> GetRangeSeq_loc(TSeqPos start, TSeqPos stop,
                                    ENa_strand strand = eNa_strand_unknown) const;

@@ -1,6 +1,7 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seq_map.hpp>
 #include <objmgr/seq_map_ci.hpp>
+#include <objmgr/seq_loc_mapper.hpp>
 #include <objmgr/seq_entry_handle.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
@@ -306,6 +307,12 @@ CRef<CSeq_loc> CBioseq_Handle::GetRangeSeq_loc(TSeqPos start, TSeqPos stop,
         loc->SetWhole(*id);
     }
     return loc;
+}
+
+CRef<CSeq_loc> CBioseq_Handle::MapLocation(const CSeq_loc& loc) const
+{
+    CRef<CSeq_loc_Mapper> mapper(new CSeq_loc_Mapper(*this, CSeq_loc_Mapper::eSeqMap_Up));
+    return mapper->Map(loc);
 }
 
 } // namespace objects
