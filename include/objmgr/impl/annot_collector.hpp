@@ -49,7 +49,7 @@ class CAnnotMapping_Info
 public:
     typedef CRange<TSeqPos> TRange;
 
-    enum FMappedFlags {
+    enum EMapFlag {
         fMapFlag_Partial = 0x01,
         fMapFlag_Product = 0x02,
         fMapFlag_Point = 0x04,
@@ -57,7 +57,7 @@ public:
         fMapFlag_PartialTo = 0x10,
         fMapFlag_OtherEntry = 0x20
     };
-    enum EMappedObjectType {
+    enum EMappedKind {
         eMappedKind_None = 0,
         eMappedKind_Seq_loc = 1,
         eMappedKind_Seq_id = 2,
