@@ -5,15 +5,23 @@
 // hit nothing); the README's command on it prints what the README shows.
 #include "seed_db_writer.hpp"
 
+#include <objects/seq/Seq_annot.hpp>
+#include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/tovin/Tovin4_archive.hpp>
+#include <objects/tovin/Tovin4_get_search_results_reply.hpp>
 #include <objtools/readers/aln_reader.hpp>
+#include <serial/objistr.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -234,6 +242,44 @@ TEST_F(CFamiliesRun, EveryFormatPrintsItsCheckedInReport)
     for (const auto& entry : fs::directory_iterator(m_Dir))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left.size(), 10u) << ::testing::PrintToString(left);
+}
+
+/// Every alignment of the annotations or archives in an expected file, in order.
+template <class TObject>
+std::vector<CRef<objects::CSeq_align>> AlignmentsOf(const std::string& name, ESerialDataFormat format)
+{
+    const std::string text = Slurp(fs::path(FAMILIES_EXPECTED_DIR) / name);
+    std::unique_ptr<CObjectIStream> in(CObjectIStream::CreateFromBuffer(format, text.data(), text.size()));
+    std::vector<CRef<objects::CSeq_align>> alignments;
+    while (!in->EndOfData()) {
+        TObject object;
+        in->Read(&object, object.GetThisTypeInfo());
+        if constexpr (std::is_same_v<TObject, objects::CSeq_annot>) {
+            for (const CRef<objects::CSeq_align>& a : object.GetData().GetAlign())
+                alignments.push_back(a);
+        } else {
+            for (const CRef<objects::CSeq_align>& a : object.GetResults().GetAlignments().Get())
+                alignments.push_back(a);
+        }
+    }
+    return alignments;
+}
+
+TEST(FamiliesExpected, TheAlignmentFormatsAndTheArchiveHoldTheSameAlignments)
+{
+    // One annotation per query with hits in the three encodings, and the
+    // archive's single set holding all of them: three alignments in all.
+    const auto text = AlignmentsOf<objects::CSeq_annot>("outfmt8.asn", eSerial_AsnText);
+    ASSERT_EQ(text.size(), 3u);
+    const std::vector<std::vector<CRef<objects::CSeq_align>>> others = {
+        AlignmentsOf<objects::CSeq_annot>("outfmt9.bin", eSerial_AsnBinary),
+        AlignmentsOf<objects::CSeq_annot>("outfmt12.json", eSerial_Json),
+        AlignmentsOf<objects::CTovin4_archive>("outfmt11.asn", eSerial_AsnText)};
+    for (size_t k = 0; k < others.size(); ++k) {
+        ASSERT_EQ(others[k].size(), text.size()) << k;
+        for (size_t a = 0; a < text.size(); ++a)
+            EXPECT_TRUE(text[a]->Equals(*others[k][a])) << k << " " << a;
+    }
 }
 
 TEST_F(CFamiliesRun, AnExportedStrategyImportedRepeatsTheReport)
