@@ -5,15 +5,23 @@
 // hit nothing); the README's command on it prints what the README shows.
 #include "seed_db_writer.hpp"
 
+#include <objects/seq/Seq_annot.hpp>
+#include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/tovin/Tovin4_archive.hpp>
+#include <objects/tovin/Tovin4_get_search_results_reply.hpp>
 #include <objtools/readers/aln_reader.hpp>
+#include <serial/objistr.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -167,18 +175,128 @@ TEST(FamiliesDb, RebuildsByteForByte)
     fs::remove_all(dir);
 }
 
+/// One run of the table below: its arguments after the database's, the
+/// expected file of its standard output (none: empty) and of its standard
+/// error (none: empty), its status, and the files it writes beside the
+/// queries under the expected files' own names.
+struct SFormatCase {
+    std::vector<std::string> args;
+    const char*              out;
+    const char*              err;
+    int                      status;
+    std::vector<std::string> written;
+};
+
 TEST_F(CFamiliesRun, EveryFormatPrintsItsCheckedInReport)
 {
     const fs::path expected(FAMILIES_EXPECTED_DIR);
-    for (const char* format : {"0", "1", "2", "3", "4", "6", "7", "10", "18"}) {
-        const SOutcome run = RunIn(m_Dir, {"-query", "queries.fa", "-db", "families",
-                                           "-outfmt", format});
-        const std::string stem = std::string("outfmt") + format;
-        EXPECT_EQ(run.status, 0) << format;
-        EXPECT_EQ(run.out, Slurp(expected / (stem + ".txt"))) << format;
-        const fs::path err = expected / (stem + ".err");
-        EXPECT_EQ(run.err, fs::exists(err) ? Slurp(err) : std::string()) << format;
+    const char* kTaxWarnings = "outfmt18.err";
+    const std::vector<SFormatCase> cases = {
+        {{"-outfmt", "0"}, "outfmt0.txt", nullptr, 0, {}},
+        {{"-outfmt", "1"}, "outfmt1.txt", nullptr, 0, {}},
+        {{"-outfmt", "2"}, "outfmt2.txt", nullptr, 0, {}},
+        {{"-outfmt", "3"}, "outfmt3.txt", nullptr, 0, {}},
+        {{"-outfmt", "4"}, "outfmt4.txt", nullptr, 0, {}},
+        {{"-outfmt", "5"}, "outfmt5.xml", nullptr, 0, {}},
+        {{"-outfmt", "6"}, "outfmt6.txt", nullptr, 0, {}},
+        {{"-outfmt", "7"}, "outfmt7.txt", nullptr, 0, {}},
+        {{"-outfmt", "8"}, "outfmt8.asn", nullptr, 0, {}},
+        {{"-outfmt", "9"}, "outfmt9.bin", nullptr, 0, {}},
+        {{"-outfmt", "10"}, "outfmt10.txt", nullptr, 0, {}},
+        // The archive goes to the output file; nothing to standard output.
+        {{"-outfmt", "11", "-out", "outfmt11.asn"}, nullptr, nullptr, 0, {"outfmt11.asn"}},
+        {{"-outfmt", "12"}, "outfmt12.json", nullptr, 0, {}},
+        // A master file named by -out and one report per query beside it,
+        // the master listing them without the directory.
+        {{"-outfmt", "13", "-out", "outfmt13.json"}, nullptr, nullptr, 0,
+         {"outfmt13.json", "outfmt13_1.json", "outfmt13_2.json", "outfmt13_3.json"}},
+        {{"-outfmt", "14", "-out", "outfmt14.xml"}, nullptr, nullptr, 0,
+         {"outfmt14.xml", "outfmt14_1.xml", "outfmt14_2.xml", "outfmt14_3.xml"}},
+        {{"-outfmt", "15"}, "outfmt15.json", nullptr, 0, {}},
+        {{"-outfmt", "16"}, "outfmt16.xml", nullptr, 0, {}},
+        // SAM is for nucleotide searches only: refused before any search.
+        {{"-outfmt", "17"}, nullptr, "outfmt17.err", 1, {}},
+        {{"-outfmt", "18"}, "outfmt18.txt", kTaxWarnings, 0, {}},
+        {{"-outfmt", "0", "-html"}, "html0.html", nullptr, 0, {}},
+        {{"-outfmt", "18", "-html"}, "html18.html", kTaxWarnings, 0, {}},
+    };
+    const auto expect_text = [&](const char* name) {
+        return name ? Slurp(expected / name) : std::string();
+    };
+    for (const SFormatCase& c : cases) {
+        std::vector<std::string> args = {"-query", "queries.fa", "-db", "families"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string label = c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : "");
+        const SOutcome run = RunIn(m_Dir, args);
+        EXPECT_EQ(run.status, c.status) << label;
+        EXPECT_TRUE(run.out == expect_text(c.out)) << label << "\n" << run.out;
+        EXPECT_EQ(run.err, expect_text(c.err)) << label;
+        for (const std::string& name : c.written) {
+            ASSERT_TRUE(fs::exists(m_Dir / name)) << label << ": " << name;
+            EXPECT_TRUE(Slurp(m_Dir / name) == Slurp(expected / name)) << label << ": " << name;
+            fs::remove(m_Dir / name);
+        }
     }
+    // Nothing written that the table does not name.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_Dir))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 10u) << ::testing::PrintToString(left);
+}
+
+/// Every alignment of the annotations or archives in an expected file, in order.
+template <class TObject>
+std::vector<CRef<objects::CSeq_align>> AlignmentsOf(const std::string& name, ESerialDataFormat format)
+{
+    const std::string text = Slurp(fs::path(FAMILIES_EXPECTED_DIR) / name);
+    std::unique_ptr<CObjectIStream> in(CObjectIStream::CreateFromBuffer(format, text.data(), text.size()));
+    std::vector<CRef<objects::CSeq_align>> alignments;
+    while (!in->EndOfData()) {
+        TObject object;
+        in->Read(&object, object.GetThisTypeInfo());
+        if constexpr (std::is_same_v<TObject, objects::CSeq_annot>) {
+            for (const CRef<objects::CSeq_align>& a : object.GetData().GetAlign())
+                alignments.push_back(a);
+        } else {
+            for (const CRef<objects::CSeq_align>& a : object.GetResults().GetAlignments().Get())
+                alignments.push_back(a);
+        }
+    }
+    return alignments;
+}
+
+TEST(FamiliesExpected, TheAlignmentFormatsAndTheArchiveHoldTheSameAlignments)
+{
+    // One annotation per query with hits in the three encodings, and the
+    // archive's single set holding all of them: three alignments in all.
+    const auto text = AlignmentsOf<objects::CSeq_annot>("outfmt8.asn", eSerial_AsnText);
+    ASSERT_EQ(text.size(), 3u);
+    const std::vector<std::vector<CRef<objects::CSeq_align>>> others = {
+        AlignmentsOf<objects::CSeq_annot>("outfmt9.bin", eSerial_AsnBinary),
+        AlignmentsOf<objects::CSeq_annot>("outfmt12.json", eSerial_Json),
+        AlignmentsOf<objects::CTovin4_archive>("outfmt11.asn", eSerial_AsnText)};
+    for (size_t k = 0; k < others.size(); ++k) {
+        ASSERT_EQ(others[k].size(), text.size()) << k;
+        for (size_t a = 0; a < text.size(); ++a)
+            EXPECT_TRUE(text[a]->Equals(*others[k][a])) << k << " " << a;
+    }
+}
+
+TEST_F(CFamiliesRun, AnExportedStrategyImportedRepeatsTheReport)
+{
+    // The strategy holds the queries, the database and the options; the
+    // report is the same with the strategy alone as with its arguments.
+    const fs::path expected(FAMILIES_EXPECTED_DIR);
+    const SOutcome exported = RunIn(m_Dir, {"-query", "queries.fa", "-db", "families", "-outfmt", "7",
+                                            "-export_search_strategy", "strategy.asn"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, Slurp(expected / "outfmt7.txt"));
+    EXPECT_EQ(Slurp(m_Dir / "strategy.asn"), Slurp(expected / "strategy.asn"));
+    fs::remove(m_Dir / "queries.fa");  // the import must not need it
+    const SOutcome imported = RunIn(m_Dir, {"-import_search_strategy", "strategy.asn", "-outfmt", "7"});
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(imported.out, exported.out);
 }
 
 TEST(FamiliesReadme, TheCommandShownPrintsTheOutputShown)
