@@ -134,7 +134,7 @@ class CMappingRanges : public CObject
 {
 public:
     typedef CRange<TSeqPos>                        TRange;
-    typedef CRangeMultimap<CRef<CMappingRange>, TSeqPos> TRangeMap;
+    typedef vorn::CRangeMultimap<CRef<CMappingRange>, TSeqPos> TRangeMap;
     typedef TRangeMap::const_iterator              TRangeIterator;
     typedef std::map<CSeq_id_Handle, TRangeMap>    TIdMap;
 

@@ -17,6 +17,7 @@
 #include <objects/seqset/Bioseq_set.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <objmgr/bioseq_set_handle.hpp>
+#include <objmgr/feat_ci.hpp>
 #include <objmgr/seq_entry_handle.hpp>
 #include <objmgr/seqdesc_ci.hpp>
 #include <serial/iterator.hpp>
@@ -39,36 +40,18 @@ const CSeqdesc* s_FirstOwnDesc(const CBioseq& bioseq, CSeqdesc::E_Choice choice)
     return nullptr;
 }
 
-/// Whether some part of the location lies on the handle's sequence.
-bool s_IsOnBioseq(const CSeq_loc& loc, const CBioseq_Handle& bh)
-{
-    for (CSeq_loc_CI it(loc); it; ++it) {
-        if (bh.IsSynonym(it.GetSeq_id_Handle())) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/// Seam: the feature iterator comes with the annotation-search issue;
-/// until then the features of a type are read from the handle's
-/// top-level entry in stored order, matched to the sequence by their
-/// location, or by their product when `by_product` is set.
+/// The features of a type on the handle's sequence, or whose product it is.
 std::vector<CConstRef<CSeq_feat>> s_FindFeatures(const CBioseq_Handle& bh,
                                                  CSeqFeatData::E_Choice type,
                                                  bool by_product)
 {
     std::vector<CConstRef<CSeq_feat>> found;
-    CConstRef<CSeq_entry> top = bh.GetTopLevelEntry().GetCompleteSeq_entry();
-    for (CTypeConstIterator<CSeq_feat> it{CBeginInfo(*top)}; it; ++it) {
-        const CSeq_feat& feat = *it;
-        if (!feat.IsSetData() || feat.GetData().Which() != type) {
-            continue;
-        }
-        if (by_product ? feat.IsSetProduct() && s_IsOnBioseq(feat.GetProduct(), bh)
-                       : s_IsOnBioseq(feat.GetLocation(), bh)) {
-            found.push_back(CConstRef<CSeq_feat>(&feat));
-        }
+    SAnnotSelector sel(type);
+    if (by_product) {
+        sel.SetByProduct();
+    }
+    for (CFeat_CI it(bh, sel); it; ++it) {
+        found.push_back(CConstRef<CSeq_feat>(&it->GetOriginalFeature()));
     }
     return found;
 }

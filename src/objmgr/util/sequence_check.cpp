@@ -32,22 +32,14 @@ unsigned int s_EndBit(bool is_first, bool is_last)
     return is_first ? fLocPartialStart : is_last ? fLocPartialStop : fLocPartialInternal;
 }
 
-/// Seam: the object manager's location mapper on a bioseq comes with the
-/// sequence-access issue; until then the parts on the bioseq's own ids
-/// are kept as they are and the others dropped. Null when nothing is
-/// left.
+/// The location mapped onto the bioseq; null when nothing of it lies there.
 CRef<CSeq_loc> s_MapToBioseq(const CBioseq_Handle& bsh, const CSeq_loc& loc)
 {
-    CRef<CSeq_loc> mapped(new CSeq_loc);
-    CSeq_loc_mix& mix = mapped->SetMix();
-    for (CSeq_loc_CI it(loc, CSeq_loc_CI::eEmpty_Skip, CSeq_loc_CI::eOrder_Biological);
-         it; ++it) {
-        if (bsh.IsSynonym(it.GetSeq_id_Handle())) {
-            mix.Set().push_back(CRef<CSeq_loc>(const_cast<CSeq_loc*>(
-                it.GetRangeAsSeq_loc().GetPointer())));
-        }
+    CRef<CSeq_loc> mapped = bsh.MapLocation(loc);
+    if (!mapped || mapped->IsNull() || mapped->IsEmpty()) {
+        return CRef<CSeq_loc>();
     }
-    return mix.Get().empty() ? CRef<CSeq_loc>() : mapped;
+    return mapped;
 }
 
 } // namespace
