@@ -6,6 +6,7 @@
 /// reading a request from a stream, the program type of a remote program
 /// name, query masks in their remote form and flattened subject sets.
 
+#include <algo/tovin/api/tovin_results.hpp>
 #include <algo/tovin/api/uniform_search.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <corelib/vornobj.hpp>
@@ -25,10 +26,14 @@ namespace objects {
 class CBioseq;
 class CBioseq_set;
 class CPssmWithParameters;
+class CSeq_align_set;
 class CSeq_loc;
 class CTovin4Field;
 class CTovin4_archive;
 class CTovin4_database;
+class CTovin4_get_search_results_reply;
+class CTovin4_ka_block;
+class CTovin4_phi_alignments;
 class CTovin4_mask;
 class CTovin4_parameters;
 class CTovin4_queries;
@@ -138,6 +143,30 @@ public:
     std::string GetTitle(void);
     int GetPsiNumberOfIterations(void);
 
+    // The request, recovered from the service or from the archive on
+    // first use.
+    std::string GetProgram(void);
+    std::string GetService(void);
+    std::string GetCreatedBy(void);
+    CRef<objects::CTovin4_queries> GetQueries(void);
+    CRef<objects::CTovin4_database> GetDatabases(void);
+    bool IsDbSearch(void);
+    std::list<CRef<objects::CBioseq>> GetSubjectSequences(void);
+    std::list<CRef<objects::CSeq_loc>> GetSubjectSeqLocs(void);
+    CRef<CTovinOptionsHandle> GetSearchOptions(void);
+    /// The next archive of the stream; false at the end of the data.
+    bool LoadFromArchive(void);
+
+    // Readers of the results.
+    CRef<objects::CSeq_align_set> GetAlignments(void);
+    CRef<objects::CTovin4_phi_alignments> GetPhiAlignments(void);
+    std::list<CRef<objects::CTovin4_ka_block>> GetKABlocks(void);
+    std::list<std::string> GetSearchStats(void);
+    CRef<objects::CPssmWithParameters> GetPSSM(void);
+    CSearchResultSet::TSeqAlignVector GetSeqAlignSets(void);
+    objects::TSeqLocInfoVector GetMasks(void);
+    CRef<CSearchResultSet> GetResultSet(void);
+
     /// Query by query; a query without regions contributes nothing, and a
     /// translated query starts a new mask at each change of frame.
     static TTovin4Masks ConvertToRemoteMasks(const objects::TSeqLocInfoVector& masks,
@@ -164,6 +193,13 @@ private:
     void x_SetDatabase(const std::string& x);
     void x_SetSubjectSequences(const std::list<CRef<objects::CBioseq>>& subj);
     void x_GetSubjects(void);
+
+    void x_GetRequestInfo(void);
+    void x_GetRequestInfoFromRID(void);
+    void x_GetRequestInfoFromFile(void);
+    objects::CTovin4_get_search_results_reply* x_GetGSRR(void);
+    TTovin4Masks x_GetMasks(void);
+    void x_ExtractQueryIds(CSearchResultSet::TQueryIdVector& query_ids);
 
     void x_SetOneParam(const objects::CTovin4Field& field, const int* x);
     void x_SetOneParam(const objects::CTovin4Field& field, const char** x);

@@ -6,6 +6,8 @@
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/api/query_data.hpp>
 #include <algo/tovin/api/remote_tovin_exception.hpp>
+#include <algo/tovin/api/search_strategy.hpp>
+#include <algo/tovin/api/tovin_options_builder.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/api/zevovezo_validate.hpp>
@@ -14,12 +16,19 @@
 #include <corelib/vorntime.hpp>
 #include <objects/scoremat/PssmWithParameters.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/scoremat/Pssm.hpp>
 #include <objects/tovin/Tovin4Client.hpp>
 #include <objects/tovin/Tovin4_archive.hpp>
 #include <objects/tovin/Tovin4_database.hpp>
 #include <objects/tovin/Tovin4_error.hpp>
 #include <objects/tovin/Tovin4_error_code_.hpp>
+#include <objects/tovin/Tovin4_get_request_info_reply.hpp>
 #include <objects/tovin/Tovin4_get_request_info_request.hpp>
+#include <objects/tovin/Tovin4_get_search_results_reply.hpp>
+#include <objects/tovin/Tovin4_ka_block.hpp>
+#include <objects/tovin/Tovin4_phi_alignments.hpp>
 #include <objects/tovin/Tovin4_get_search_info_reply.hpp>
 #include <objects/tovin/Tovin4_get_search_info_request.hpp>
 #include <objects/tovin/Tovin4_get_search_results_request.hpp>
@@ -1058,6 +1067,440 @@ int CRemoteTovin::GetPsiNumberOfIterations(void)
         reply, kTovin4SearchInfoReqName_Search, kTovin4SearchInfoReqValue_PsiIterationNum);
     const unsigned int n = NStr::StringToUInt(answer, NStr::fS2N_NoThrow, 10);
     return static_cast<int>(n);
+}
+
+// ------------------------------------------------------- request recovery
+
+std::string CRemoteTovin::GetProgram(void)
+{
+    if (m_Program.empty())
+        x_GetRequestInfo();
+    return m_Program;
+}
+
+std::string CRemoteTovin::GetService(void)
+{
+    if (m_Service.empty())
+        x_GetRequestInfo();
+    return m_Service;
+}
+
+std::string CRemoteTovin::GetCreatedBy(void)
+{
+    if (m_CreatedBy.empty())
+        x_GetRequestInfo();
+    return m_CreatedBy;
+}
+
+CRef<CTovin4_queries> CRemoteTovin::GetQueries(void)
+{
+    if (m_Queries.Empty())
+        x_GetRequestInfo();
+    return m_Queries;
+}
+
+CRef<CTovin4_database> CRemoteTovin::GetDatabases(void)
+{
+    if (m_Dbs.Empty())
+        x_GetRequestInfo();
+    return m_Dbs;
+}
+
+bool CRemoteTovin::IsDbSearch(void)
+{
+    if (m_Dbs.Empty() && m_SubjectSequences.empty() && m_SubjectSeqLocs.empty())
+        x_GetRequestInfo();
+    return m_Dbs.NotEmpty();
+}
+
+std::list<CRef<CBioseq>> CRemoteTovin::GetSubjectSequences(void)
+{
+    if (m_SubjectSequences.empty() && m_SubjectSeqLocs.empty())
+        x_GetRequestInfo();
+    return m_SubjectSequences;
+}
+
+std::list<CRef<CSeq_loc>> CRemoteTovin::GetSubjectSeqLocs(void)
+{
+    if (m_SubjectSequences.empty() && m_SubjectSeqLocs.empty())
+        x_GetRequestInfo();
+    return m_SubjectSeqLocs;
+}
+
+void CRemoteTovin::x_GetRequestInfo(void)
+{
+    if (m_ReadFile)
+        x_GetRequestInfoFromFile();
+    else
+        x_GetRequestInfoFromRID();
+}
+
+void CRemoteTovin::x_GetRequestInfoFromRID(void)
+{
+    if (m_RID.empty())
+        VORN_THROW(CRemoteTovinException, eServiceNotAvailable,
+                   "Cannot fetch query info: No RID was specified.");
+    x_PollUntilDone(ePollNow, x_DefaultTimeout());
+    if (x_GetState() != eDone)
+        VORN_THROW(CRemoteTovinException, eServiceNotAvailable,
+                   "Polling terminated, but search is in incomplete state.");
+
+    CRef<CTovin4_request> request(new CTovin4_request);
+    request->SetBody().SetGet_request_info().SetRequest_id(m_RID);
+    if (!m_ClientId.empty())
+        request->SetIdent(m_ClientId);
+    CRef<CTovin4_reply> reply = x_Exchange(*request);
+    if (!reply->GetBody().IsGet_request_info())
+        VORN_THROW(CRemoteTovinException, eServiceNotAvailable,
+                   "Could not get information from search.");
+    CTovin4_get_request_info_reply& info = reply->SetBody().SetGet_request_info();
+    if (info.GetDatabase().GetName() != "n/a")
+        m_Dbs.Reset(&info.SetDatabase());
+    else
+        x_GetSubjects();
+    m_Program = info.GetProgram();
+    m_Service = info.GetService();
+    m_CreatedBy = info.GetCreated_by();
+    m_Queries.Reset(&info.SetQueries());
+    m_AlgoOpts.Reset(&info.SetAlgorithm_options());
+    m_ProgramOpts.Reset(&info.SetProgram_options());
+    if (info.IsSetFormat_options())
+        m_FormatOpts.Reset(&info.SetFormat_options());
+}
+
+void CRemoteTovin::x_GetRequestInfoFromFile(void)
+{
+    if (m_Archive.Empty())
+        VORN_THROW(CRemoteTovinException, eServiceNotAvailable,
+                   "Cannot fetch query info: No archive file.");
+    CRef<CTovin4_request> request(&m_Archive->SetRequest());
+    CImportStrategy strategy(request, false);
+    m_Program = strategy.GetProgram();
+    m_Service = strategy.GetService();
+    m_CreatedBy = request->IsSetIdent() ? request->GetIdent() : std::string();
+    m_Queries.Reset(&strategy.GetQueries());
+    m_AlgoOpts.Reset(strategy.GetAlgoOptions());
+    m_ProgramOpts.Reset(strategy.GetProgramOptions());
+
+    CTovin4_subject& subject = strategy.GetSubject();
+    if (subject.IsDatabase()) {
+        x_SetDatabase(subject.GetDatabase());
+    } else {
+        const CTovin4_subject::TSequences& seqs = subject.SetSequences();
+        m_SubjectSequences.assign(seqs.begin(), seqs.end());
+    }
+    if (m_Service == "psi")
+        m_FormatOpts.Reset(strategy.GetWebFormatOptions());
+    GetSearchOptions();
+}
+
+CRef<CTovinOptionsHandle> CRemoteTovin::GetSearchOptions(void)
+{
+    if (m_OptionsHandle.NotEmpty())
+        return m_OptionsHandle;
+    CTovinOptionsBuilder builder(GetProgram(), GetService(), eRemote, false);
+    m_OptionsHandle = builder.GetSearchOptions(m_AlgoOpts.GetPointerOrNull(),
+                                               m_ProgramOpts.GetPointerOrNull(),
+                                               m_FormatOpts.GetPointerOrNull(), &m_Task);
+    if (builder.HavePorvaneQuery())
+        m_PorvaneQuery = builder.GetPorvaneQuery();
+    if (builder.HaveGiList())
+        m_GiList = builder.GetGiList();
+    if (builder.HasDbFilteringAlgorithmId() && builder.GetDbFilteringAlgorithmId() != -1)
+        m_DbFilteringAlgorithmId = builder.GetDbFilteringAlgorithmId();
+    if (builder.HasDbFilteringAlgorithmKey() && !builder.GetDbFilteringAlgorithmKey().empty())
+        m_DbFilteringAlgorithmKey = builder.GetDbFilteringAlgorithmKey();
+    if (builder.HaveNegativeGiList())
+        m_NegativeGiList = builder.GetNegativeGiList();
+    return m_OptionsHandle;
+}
+
+bool CRemoteTovin::LoadFromArchive(void)
+{
+    if (!m_ObjectStream || m_ObjectStream->EndOfData())
+        return false;
+    m_Archive.Reset(new CTovin4_archive);
+    m_ObjectStream->Read(m_Archive.GetPointer(), m_Archive->GetThisTypeInfo());
+    if (m_Archive->IsSetMessages()) {
+        for (const CRef<CTovin4_error>& msg : m_Archive->GetMessages()) {
+            if (!msg->IsSetMessage() || !msg->IsSetCode())
+                continue;
+            // The codes of an archive's messages are severities.
+            static const EDiagSev kSeverities[] = {eDiag_Info, eDiag_Warning, eDiag_Error,
+                                                   eDiag_Critical, eDiag_Fatal, eDiag_Trace};
+            const int code = msg->GetCode();
+            if (code >= 0 && code <= 5) {
+                CVornDiag(DIAG_COMPILE_INFO, kSeverities[code]) << msg->GetMessage() << Endm;
+            } else {
+                ERR_POST(Error << "Unknown Error Code: " << msg->GetMessage());
+            }
+        }
+    }
+    if (IsErrMsgArchive())
+        return true;
+    x_GetRequestInfoFromFile();
+    return true;
+}
+
+// -------------------------------------------------------------- results
+
+CTovin4_get_search_results_reply* CRemoteTovin::x_GetGSRR(void)
+{
+    if (m_ReadFile)
+        return m_Archive.Empty() ? nullptr : &m_Archive->SetResults();
+    if (!SubmitSync() || m_Reply.Empty() || !m_Reply->GetBody().IsGet_search_results())
+        return nullptr;
+    return &m_Reply->SetBody().SetGet_search_results();
+}
+
+CRef<CSeq_align_set> CRemoteTovin::GetAlignments(void)
+{
+    CTovin4_get_search_results_reply* gsrr = x_GetGSRR();
+    CRef<CSeq_align_set> result;
+    if (gsrr && gsrr->IsSetAlignments())
+        result.Reset(&gsrr->SetAlignments());
+    return result;
+}
+
+CRef<CTovin4_phi_alignments> CRemoteTovin::GetPhiAlignments(void)
+{
+    CTovin4_get_search_results_reply* gsrr = x_GetGSRR();
+    CRef<CTovin4_phi_alignments> result;
+    if (gsrr && gsrr->IsSetPhi_alignments())
+        result.Reset(&gsrr->SetPhi_alignments());
+    return result;
+}
+
+CRemoteTovin::TTovin4Masks CRemoteTovin::x_GetMasks(void)
+{
+    CTovin4_get_search_results_reply* gsrr = x_GetGSRR();
+    TTovin4Masks result;
+    if (gsrr && gsrr->IsSetMasks())
+        result.assign(gsrr->GetMasks().begin(), gsrr->GetMasks().end());
+    return result;
+}
+
+std::list<CRef<CTovin4_ka_block>> CRemoteTovin::GetKABlocks(void)
+{
+    CTovin4_get_search_results_reply* gsrr = x_GetGSRR();
+    std::list<CRef<CTovin4_ka_block>> result;
+    if (gsrr && gsrr->IsSetKa_blocks())
+        result.assign(gsrr->GetKa_blocks().begin(), gsrr->GetKa_blocks().end());
+    return result;
+}
+
+std::list<std::string> CRemoteTovin::GetSearchStats(void)
+{
+    CTovin4_get_search_results_reply* gsrr = x_GetGSRR();
+    std::list<std::string> result;
+    if (gsrr && gsrr->IsSetSearch_stats())
+        result.assign(gsrr->GetSearch_stats().begin(), gsrr->GetSearch_stats().end());
+    return result;
+}
+
+CRef<CPssmWithParameters> CRemoteTovin::GetPSSM(void)
+{
+    CTovin4_get_search_results_reply* gsrr = x_GetGSRR();
+    CRef<CPssmWithParameters> result;
+    if (gsrr && gsrr->IsSetPssm())
+        result.Reset(&gsrr->SetPssm());
+    return result;
+}
+
+namespace {
+
+CConstRef<CSeq_id> s_BestId(const CBioseq& seq)
+{
+    CConstRef<CSeq_id> best;
+    int best_rank = 0;
+    if (!seq.IsSetId())
+        return best;
+    for (const CRef<CSeq_id>& id : seq.GetId()) {
+        const int rank = CSeq_id::BestRank(id);
+        if (best.Empty() || rank < best_rank) {
+            best.Reset(id.GetPointer());
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
+void s_SetIds(const CBioseq_set& set, CSearchResultSet::TQueryIdVector& ids)
+{
+    std::list<CRef<CBioseq>> seqs;
+    FlattenBioseqSet(set, seqs);
+    for (const CRef<CBioseq>& seq : seqs)
+        ids.push_back(s_BestId(*seq));
+}
+
+bool s_SameId(const CSeq_id& a, const CSeq_id& b)
+{
+    return a.Compare(b) == CSeq_id::eSeqIdMatch_Yes;
+}
+
+}  // namespace
+
+void CRemoteTovin::x_ExtractQueryIds(CSearchResultSet::TQueryIdVector& query_ids)
+{
+    query_ids.clear();
+    CRef<CTovin4_queries> queries = GetQueries();
+    query_ids.reserve((*queries).GetNumQueries());
+    if (queries->IsPssm()) {
+        const CSeq_entry& query = queries->GetPssm().GetPssm().GetQuery();
+        if (query.IsSeq())
+            query_ids.push_back(s_BestId(query.GetSeq()));
+        else
+            s_SetIds(query.GetSet(), query_ids);
+    } else if (queries->IsSeq_loc_list()) {
+        for (const CRef<CSeq_loc>& loc : queries->GetSeq_loc_list())
+            query_ids.push_back(CConstRef<CSeq_id>(loc->GetId()));
+    } else if (queries->IsBioseq_set()) {
+        s_SetIds(queries->GetBioseq_set(), query_ids);
+    }
+}
+
+CSearchResultSet::TSeqAlignVector CRemoteTovin::GetSeqAlignSets(void)
+{
+    // Runs of consecutive alignments of one query, in the reply's order.
+    std::vector<CRef<CSeq_align_set>> groups;
+    CRef<CSeq_align_set> all = GetAlignments();
+    if (all.NotEmpty() && all->IsSet()) {
+        const CSeq_id* previous = nullptr;
+        for (const CRef<CSeq_align>& align : all->Get()) {
+            const CSeq_id& query = align->GetSeq_id(0);
+            if (!previous || !s_SameId(query, *previous))
+                groups.push_back(CRef<CSeq_align_set>(new CSeq_align_set));
+            groups.back()->Set().push_back(align);
+            previous = &query;
+        }
+    }
+
+    CSearchResultSet::TQueryIdVector query_ids;
+    x_ExtractQueryIds(query_ids);
+    CSearchResultSet::TSeqAlignVector result;
+    size_t cursor = 0;
+    for (const CConstRef<CSeq_id>& id : query_ids) {
+        if (cursor < groups.size() &&
+            s_SameId(groups[cursor]->Get().front()->GetSeq_id(0), *id)) {
+            result.push_back(groups[cursor++]);
+        } else {
+            result.push_back(CRef<CSeq_align_set>(new CSeq_align_set));
+        }
+    }
+    return result;
+}
+
+TSeqLocInfoVector CRemoteTovin::GetMasks(void)
+{
+    TSeqLocInfoVector result((*GetQueries()).GetNumQueries());
+    const TTovin4Masks masks = x_GetMasks();
+    if (masks.empty())
+        return result;
+    const ETovinProgramType program = NetworkProgram2TovinProgramType(m_Program, m_Service);
+    size_t slot = 0;
+    const CSeq_id* current = nullptr;
+    for (const CRef<CTovin4_mask>& mask : masks) {
+        const CSeq_loc& loc = *mask->GetLocations().front();
+        const CSeq_id& id = *loc.GetId();
+        if (!current)
+            current = &id;
+        else if (!s_SameId(id, *current)) {
+            ++slot;
+            current = &id;
+        }
+        // A reply may name more queries than were sent: those masks have no
+        // query to go to.
+        if (slot >= result.size())
+            break;
+        const int frame = NetworkFrame2FrameNumber(mask->GetFrame(), program);
+        for (const CRef<CSeq_interval>& itv : loc.GetPacked_int().Get()) {
+            CRef<CSeq_interval> copy(new CSeq_interval);
+            CRef<CSeq_id> copy_id(new CSeq_id);
+            copy_id->Assign(itv->GetId());
+            copy->SetId(*copy_id);
+            copy->SetFrom(itv->GetFrom());
+            copy->SetTo(itv->GetTo());
+            result[slot].push_back(CRef<CSeqLocInfo>(new CSeqLocInfo(copy.GetPointer(), frame)));
+        }
+    }
+    return result;
+}
+
+CRef<CSearchResultSet> CRemoteTovin::GetResultSet(void)
+{
+    if (!m_ReadFile)
+        SubmitSync();
+    CSearchResultSet::TSeqAlignVector alignments = GetSeqAlignSets();
+
+    TQueryMessages query_msgs;
+    for (const std::string& w : GetWarningVector())
+        query_msgs.push_back(CRef<CSearchMessage>(
+            new CSearchMessage(eSeverityWarning, kTovinMessageNoContext, w)));
+    for (const std::string& e : GetErrorVector())
+        query_msgs.push_back(CRef<CSearchMessage>(
+            new CSearchMessage(eSeverityError, kTovinMessageNoContext, e)));
+    TSearchMessages messages;
+    messages.resize(std::max<size_t>(alignments.size(), 1), query_msgs);
+    if (m_Verbose == eDebug)
+        std::cout << "Error/Warning messages: '" << messages.ToString() << "'" << std::endl;
+
+    CSearchResultSet::TQueryIdVector query_ids;
+    x_ExtractQueryIds(query_ids);
+    if (alignments.empty())
+        query_ids.resize(1);
+
+    Int8 search_space = 0, length_adjustment = 0;
+    const std::list<std::string> stats = GetSearchStats();
+    auto value_of = [](const std::string& text, const std::string& prefix, Int8& out) {
+        if (text.find(prefix) == std::string::npos)
+            return;
+        std::string rest = text;
+        NStr::ReplaceInPlace(rest, prefix, "");
+        out = NStr::StringToInt8(rest, NStr::fS2N_NoThrow, 10);
+    };
+    for (const std::string& text : stats) {
+        value_of(text, "Effective search space used: ", search_space);
+        value_of(text, "Length adjustment: ", length_adjustment);
+    }
+    if (m_Service == "rpstovin" || m_Service == "rpsttovinn") {
+        for (const std::string& text : stats) {
+            if (text.find("Matrix: ") == std::string::npos)
+                continue;
+            std::string name = text;
+            NStr::ReplaceInPlace(name, "Matrix: ", "");
+            m_OptionsHandle->SetOptions().SetMatrixName(name.c_str());
+            break;
+        }
+    }
+
+    std::pair<double, double> lambda(0.0, 0.0), k(0.0, 0.0), h(0.0, 0.0);
+    bool seen_gapped = false, seen_ungapped = false;
+    for (const CRef<CTovin4_ka_block>& block : GetKABlocks()) {
+        if (block->GetGapped()) {
+            lambda.second = block->GetLambda();
+            k.second = block->GetK();
+            h.second = block->GetH();
+            seen_gapped = true;
+        } else {
+            lambda.first = block->GetLambda();
+            k.first = block->GetK();
+            h.first = block->GetH();
+            seen_ungapped = true;
+        }
+        if (seen_gapped && seen_ungapped)
+            break;
+    }
+    CRef<CTovinAncillaryData> ancillary(
+        new CTovinAncillaryData(lambda, k, h, search_space, m_Task == "zevovezo"));
+    ancillary->SetLengthAdjustment(static_cast<int>(length_adjustment));
+    CSearchResultSet::TAncillaryVector ancillary_vector(alignments.size(), ancillary);
+
+    const TSeqLocInfoVector masks = GetMasks();
+    CRef<CSearchResultSet> result(new CSearchResultSet(query_ids, alignments, messages,
+                                                       ancillary_vector, &masks,
+                                                       ePerQuery, nullptr));
+    result->SetRID(GetRID());
+    return result;
 }
 
 } // namespace tovin

@@ -7,6 +7,9 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/tovin/Tovin4_error.hpp>
 #include <objects/tovin/Tovin4_error_code_.hpp>
+#include <objects/tovin/Tovin4_database.hpp>
+#include <objects/tovin/Tovin4_get_request_info_reply.hpp>
+#include <objects/tovin/Tovin4_get_request_info_request.hpp>
 #include <objects/tovin/Tovin4_get_search_results_reply.hpp>
 #include <objects/tovin/Tovin4_get_search_results_request.hpp>
 #include <objects/tovin/Tovin4_parameters.hpp>
@@ -304,4 +307,129 @@ TEST(RemoteTovin, PollingLimit)
     EXPECT_FALSE(client.SubmitSync(0));
     EXPECT_EQ(client.x_GetState(), CRemoteTovin::ePending);
     EXPECT_EQ(stub.Count(), 1u);
+}
+
+namespace {
+
+std::string Align(const std::string& query, const std::string& subject)
+{
+    return "{ type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local str \"" + query +
+           "\", local str \"" + subject + "\" }, starts { 0, 0 }, lens { 10 } } }";
+}
+
+std::string Mask(const std::string& id, int from, int to)
+{
+    return "{ locations { packed-int { { from " + std::to_string(from) + ", to " +
+           std::to_string(to) + ", id local str \"" + id + "\" } } }, frame notset }";
+}
+
+/// An archive of a search of the queries q1, q2 and q3 with the given
+/// results members.
+std::string Archive(const std::string& results)
+{
+    return "Tovin4-archive ::= { request { body queue-search { program \"tovinp\", "
+           "service \"rpstovin\", queries seq-loc-list { whole local str \"q1\", "
+           "whole local str \"q2\", whole local str \"q3\" }, subject database \"profiles\" } }, "
+           "results { " + results + " } }";
+}
+
+}  // namespace
+
+TEST(RemoteTovin, ArchiveResults)
+{
+    std::istringstream in(Archive(
+        "alignments { " + Align("q1", "s1") + ", " + Align("q1", "s2") + ", " +
+        Align("q3", "s1") + ", " + Align("q1", "s3") + " }, "
+        "masks { " + Mask("q1", 0, 4) + ", " + Mask("q1", 8, 9) + ", " + Mask("q3", 2, 3) + ", " +
+        Mask("q7", 0, 1) + ", " + Mask("q8", 0, 1) + " }, "
+        "ka-blocks { { lambda 0.3, k 0.1, h 0.5, gapped TRUE }, "
+        "{ lambda 0.25, k 0.04, h 0.4, gapped TRUE }, "
+        "{ lambda 0.32, k 0.13, h 0.6, gapped FALSE }, "
+        "{ lambda 9.0, k 9.0, h 9.0, gapped TRUE } }, "
+        "search-stats { \"Effective search space used: 12345\", \"Length adjustment: 17\" }"));
+    CRemoteTovin client(in);
+    ASSERT_TRUE(client.LoadFromArchive());
+    EXPECT_EQ(client.GetProgram(), "tovinp");
+    EXPECT_TRUE(client.IsDbSearch());
+
+    CRef<CSearchResultSet> results = client.GetResultSet();
+    ASSERT_EQ(results->size(), 3u);
+    // q1's first run of hits, none for q2, q3's; q1's late hit is dropped.
+    EXPECT_EQ((*results)[0].GetSeqAlign()->Get().size(), 2u);
+    EXPECT_TRUE((*results)[1].GetSeqAlign()->Get().empty());
+    EXPECT_EQ((*results)[2].GetSeqAlign()->Get().size(), 1u);
+
+    const CTovinAncillaryData& data = *(*results)[0].GetAncillaryData();
+    EXPECT_EQ(data.GetSearchSpace(), 12345);
+    EXPECT_EQ(data.GetLengthAdjustment(), 17);
+    EXPECT_DOUBLE_EQ(data.GetGappedKarlinBlk()->lambda, 0.25);
+    EXPECT_DOUBLE_EQ(data.GetUngappedKarlinBlk()->lambda, 0.32);
+
+    // Masks go by runs of ids: q3's run lands in the second slot, and runs
+    // past the last query are dropped.
+    const TSeqLocInfoVector masks = client.GetMasks();
+    ASSERT_EQ(masks.size(), 3u);
+    EXPECT_EQ(masks[0].size(), 2u);
+    ASSERT_EQ(masks[1].size(), 1u);
+    EXPECT_EQ(masks[1].front()->GetInterval().GetFrom(), 2u);
+    EXPECT_EQ(masks[2].size(), 1u);
+
+    EXPECT_FALSE(client.LoadFromArchive());
+}
+
+TEST(RemoteTovin, ArchiveStatisticsAndMessages)
+{
+    struct SCase {
+        const char* stats;
+        Int8        space;
+    } cases[] = {
+        {"\"Effective search space used: abc\"", 0},
+        {"\"Effective search space used: 5\", \"Effective search space used: 7\"", 7},
+        {"\"nothing\"", 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.stats);
+        std::istringstream in(Archive(std::string("search-stats { ") + c.stats + " }"));
+        CRemoteTovin client(in);
+        ASSERT_TRUE(client.LoadFromArchive());
+        CRef<CSearchResultSet> results = client.GetResultSet();
+        ASSERT_EQ(results->size(), 3u);
+        EXPECT_EQ((*results)[2].GetAncillaryData()->GetSearchSpace(), c.space);
+        EXPECT_TRUE((*results)[2].GetSeqAlign()->Get().empty());
+    }
+
+    // An archive of error messages only: true, and nothing is recovered.
+    std::istringstream err("Tovin4-archive ::= { request { body get-request-info { "
+                           "request-id \"Error\" } }, results { }, "
+                           "messages { { code 1, message \"careful\" } } }");
+    CRemoteTovin client(err);
+    EXPECT_TRUE(client.LoadFromArchive());
+    EXPECT_TRUE(client.IsErrMsgArchive());
+}
+
+TEST(RemoteTovin, RequestInfoFromTheService)
+{
+    CTovin4_reply info;
+    CTovin4_get_request_info_reply& r = info.SetBody().SetGet_request_info();
+    r.SetDatabase().SetName("profiles");
+    r.SetDatabase().SetType(eTovin4_residue_type_protein);
+    r.SetProgram("tovinp");
+    r.SetService("rpstovin");
+    r.SetCreated_by("someone");
+    r.SetQueries().SetSeq_loc_list();
+    r.SetAlgorithm_options();
+    r.SetProgram_options();
+    SStub stub({Reply(CTovin4_reply_body::e_Get_search_results), s_Http(s_Encode(info))});
+    CServiceSettings settings(stub.server.Port());
+    CRemoteTovin client("R9");
+    EXPECT_EQ(client.GetProgram(), "tovinp");
+    EXPECT_EQ(client.GetProgram(), "tovinp");
+    EXPECT_EQ(client.GetCreatedBy(), "someone");
+    EXPECT_TRUE(client.IsDbSearch());
+    EXPECT_EQ(stub.Count(), 2u);
+    EXPECT_EQ(stub.Decoded(1)->GetBody().GetGet_request_info().GetRequest_id(), "R9");
+
+    std::istringstream empty("Tovin4-archive ::= { }");
+    CRemoteTovin reader(empty);
+    EXPECT_EQ(Failure([&] { reader.GetProgram(); }), "Cannot fetch query info: No archive file.");
 }
