@@ -12,6 +12,9 @@
 #include <objects/tovin/Tovin4_reply_body.hpp>
 #include <objects/tovin/Tovin4_request_body.hpp>
 
+#include <algo/tovin/api/remote_tovin.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+
 #include "../../../objects/tovin/test/tovin4_stub.hpp"
 
 #include <gtest/gtest.h>
@@ -85,7 +88,8 @@ protected:
 
     /// The program on the example's queries with -remote, its service at
     /// `port` of the loopback interface.
-    SResult Run(unsigned short port, const std::vector<std::string>& extra = {})
+    SResult Run(unsigned short port, const std::vector<std::string>& extra = {},
+                bool remote = true)
     {
         std::string cmd = "cd '" + m_Dir.string() + "' && env -u TOVINDB -u BATCH_SIZE HOME='" +
                           m_Dir.string() + "' VORN_DONT_USE_VORNRC=1 "
@@ -93,7 +97,9 @@ protected:
                           std::to_string(port) +
                           " TOVIN4_SEARCH_CONN_SCHEME=http TOVIN4_SEARCH_CONN_PATH=/tovin "
                           "TOVIN4_SEARCH_CONN_TIMEOUT=5 '" RPSTOVIN_PATH
-                          "' -remote -query query.fa -db profiles";
+                          "' -query query.fa -db profiles";
+        if (remote)
+            cmd += " -remote";
         for (const std::string& a : extra)
             cmd += " '" + a + "'";
         cmd += " >run.out 2>run.err";
@@ -157,4 +163,40 @@ TEST_F(RpsTovinRemote, NetworkFailuresEndWithStatus5)
         SResult r = Run(port, {"-outfmt", "6"});
         EXPECT_EQ(r.status, 5) << r.err;
     }
+}
+
+TEST_F(RpsTovinRemote, ArchiveReadBackGivesTheSearchThatWroteIt)
+{
+    // The tabular report's lines per query, and the archive of the same run.
+    SResult table = Run(0, {"-outfmt", "6"}, false);
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> order;
+    std::vector<size_t> per_query;
+    std::istringstream lines(table.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string query = line.substr(0, line.find('\t'));
+        if (order.empty() || order.back() != query) {
+            order.push_back(query);
+            per_query.push_back(0);
+        }
+        ++per_query.back();
+    }
+    ASSERT_FALSE(order.empty());
+    SResult archive = Run(0, {"-outfmt", "11"}, false);
+    ASSERT_EQ(archive.status, 0) << archive.err;
+
+    std::istringstream in(archive.out);
+    tovin::CRemoteTovin reader(in);
+    ASSERT_TRUE(reader.LoadFromArchive());
+    EXPECT_EQ(reader.GetProgram(), "tovinp");
+    EXPECT_EQ(reader.GetService(), "rpstovin");
+    CRef<tovin::CSearchResultSet> results = reader.GetResultSet();
+    std::vector<size_t> hits;
+    for (const auto& r : *results) {
+        if (!r->GetSeqAlign()->Get().empty())
+            hits.push_back(r->GetSeqAlign()->Get().size());
+        EXPECT_GT(r->GetAncillaryData()->GetSearchSpace(), 0);
+    }
+    EXPECT_EQ(hits, per_query);
+    EXPECT_FALSE(reader.LoadFromArchive());
 }
