@@ -1225,9 +1225,11 @@ bool CRemoteTovin::LoadFromArchive(void)
         for (const CRef<CTovin4_error>& msg : m_Archive->GetMessages()) {
             if (!msg->IsSetMessage() || !msg->IsSetCode())
                 continue;
-            // The codes of an archive's messages are severities.
+            // The codes of an archive's messages are severities.  A fatal
+            // one is posted as critical: a post of that severity ends the
+            // process, and an archive is outside input.
             static const EDiagSev kSeverities[] = {eDiag_Info, eDiag_Warning, eDiag_Error,
-                                                   eDiag_Critical, eDiag_Fatal, eDiag_Trace};
+                                                   eDiag_Critical, eDiag_Critical, eDiag_Trace};
             const int code = msg->GetCode();
             if (code >= 0 && code <= 5) {
                 CVornDiag(DIAG_COMPILE_INFO, kSeverities[code]) << msg->GetMessage() << Endm;

@@ -398,10 +398,13 @@ TEST(RemoteTovin, ArchiveStatisticsAndMessages)
         EXPECT_TRUE((*results)[2].GetSeqAlign()->Get().empty());
     }
 
-    // An archive of error messages only: true, and nothing is recovered.
+    // An archive of error messages only: true, and nothing is recovered; a
+    // fatal message of the archive does not end the reader.
     std::istringstream err("Tovin4-archive ::= { request { body get-request-info { "
                            "request-id \"Error\" } }, results { }, "
-                           "messages { { code 1, message \"careful\" } } }");
+                           "messages { { code 1, message \"careful\" }, "
+                           "{ code 4, message \"fatal in the run that wrote it\" }, "
+                           "{ code 7, message \"odd\" }, { code 2 } } }");
     CRemoteTovin client(err);
     EXPECT_TRUE(client.LoadFromArchive());
     EXPECT_TRUE(client.IsErrMsgArchive());
