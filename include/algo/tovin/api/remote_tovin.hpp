@@ -214,6 +214,8 @@ private:
     /// One request and its reply over a protocol client of its own.
     CRef<objects::CTovin4_reply> x_Exchange(const objects::CTovin4_request& request);
     CRef<objects::CTovin4_reply> x_GetSearchResults(void);
+    /// The search statistics only, which the disk cache polls with.
+    CRef<objects::CTovin4_reply> x_GetSearchStatsOnly(void);
     void x_SubmitSearch(void);
     int x_DefaultTimeout(void) const { return 12600; }
     void x_PollUntilDone(EImmediacy immediacy, int seconds);

@@ -40,6 +40,7 @@
 #include <objects/tovin/Tovin4_reply.hpp>
 #include <objects/tovin/Tovin4_reply_body.hpp>
 #include <objects/tovin/Tovin4_request_body.hpp>
+#include <objects/tovin/Tovin4_result_types_.hpp>
 #include <objects/tovin/Tovin4_subject.hpp>
 #include <objects/tovin/Tovin4_value.hpp>
 #include <objects/tovin/names.hpp>
@@ -801,6 +802,14 @@ CRef<CTovin4_reply> CRemoteTovin::x_GetSearchResults(void)
 {
     CRef<CTovin4_request_body> body(new CTovin4_request_body);
     body->SetGet_search_results().SetRequest_id(m_RID);
+    return x_SendRequest(body);
+}
+
+CRef<CTovin4_reply> CRemoteTovin::x_GetSearchStatsOnly(void)
+{
+    CRef<CTovin4_request_body> body(new CTovin4_request_body);
+    body->SetGet_search_results().SetRequest_id(m_RID);
+    body->SetGet_search_results().SetResult_types(eTovin4_result_types_search_stats);
     return x_SendRequest(body);
 }
 
