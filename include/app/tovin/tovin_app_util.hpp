@@ -3,9 +3,10 @@
 
 /// @file tovin_app_util.hpp
 /// Small helpers the search programs share: the query stream and
-/// command-line texts, report and subject options, PSSM statistics and
-/// batch sizes.
+/// command-line texts, report and subject options, PSSM statistics, the
+/// remote search client of a batch and batch sizes.
 
+#include <algo/tovin/api/remote_tovin.hpp>
 #include <algo/tovin/api/tovin_results.hpp>
 #include <algo/tovin/tovininput/tovin_args.hpp>
 #include <corelib/vornobj.hpp>
@@ -42,6 +43,16 @@ std::string GetSubjectFile(const CArgs& args);
 
 /// The statistics stored in a PSSM's final data.
 CRef<CTovinAncillaryData> ExtractPssmAncillaryData(const objects::CPssmWithParameters& pssm);
+
+/// The remote search client for a batch: against the search database when
+/// the options have one (with the PSSM as query when one is given), else
+/// against the subject sequences.
+CRef<CRemoteTovin> InitializeRemoteTovin(CRef<IQueryFactory> queries,
+                                         CRef<CTovinDatabaseArgs> db_args,
+                                         CRef<CTovinOptionsHandle> opts_hndl, bool verbose,
+                                         const std::string& client_id = std::string(),
+                                         CRef<objects::CPssmWithParameters> pssm =
+                                             CRef<objects::CPssmWithParameters>());
 
 /// Chooses the next batch size from the hits of the last batch so that
 /// batches yield about the target number of hits.

@@ -74,6 +74,32 @@ CRef<CTovinAncillaryData> ExtractPssmAncillaryData(const CPssmWithParameters& ps
         std::make_pair(data.GetHUngapped(), data.GetH()), 0, true));
 }
 
+CRef<CRemoteTovin> InitializeRemoteTovin(CRef<IQueryFactory> queries,
+                                         CRef<CTovinDatabaseArgs> db_args,
+                                         CRef<CTovinOptionsHandle> opts_hndl, bool verbose,
+                                         const std::string& client_id,
+                                         CRef<CPssmWithParameters> pssm)
+{
+    CRef<CSearchDatabase> search_db = db_args->GetSearchDatabase();
+    CRef<CRemoteTovin> remote;
+    if (search_db.NotEmpty()) {
+        if (pssm.NotEmpty())
+            remote.Reset(new CRemoteTovin(pssm, opts_hndl, *search_db));
+        else
+            remote.Reset(new CRemoteTovin(queries, opts_hndl, *search_db));
+    } else {
+        if (pssm.NotEmpty())
+            throw CInputException(DIAG_COMPILE_INFO, 0, CInputException::eInvalidInput,
+                                  "Remote PSI-TV2SEQ is not supported");
+        remote.Reset(new CRemoteTovin(queries, opts_hndl, db_args->GetSubjects()));
+    }
+    if (verbose)
+        remote->SetVerbose(CRemoteTovin::eDebug);
+    if (!client_id.empty())
+        remote->SetClientId(client_id);
+    return remote;
+}
+
 int CBatchSizeMixer::GetBatchSize(int hits)
 {
     if (hits >= 0) {

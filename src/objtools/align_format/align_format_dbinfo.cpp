@@ -42,7 +42,8 @@ bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo& i
 }
 
 // Seam: the remote database information service is not reachable from
-// this build yet.
+// this build yet; a remote search of a database that is also on this
+// machine is described from the local files instead.
 void s_GetRemoteDbInfo(const std::string& dbnames, bool, std::vector<CAlignFormatUtil::SDbInfo>&)
 {
     VORN_THROW(CSeqDBException, eFileErr,
@@ -158,7 +159,12 @@ void CAlignFormatUtil::GetTovinDbInfo(std::vector<SDbInfo>& retval,
 {
     retval.clear();
     if (is_remote) {
-        s_GetRemoteDbInfo(tovin_db_name, is_protein, retval);
+        try {
+            GetTovinDbInfo(retval, tovin_db_name, is_protein, dbfilt_algorithm, false);
+        } catch (const CSeqDBException&) {
+            retval.clear();
+            s_GetRemoteDbInfo(tovin_db_name, is_protein, retval);
+        }
         return;
     }
     std::vector<CTempString> names;

@@ -47,6 +47,8 @@ public:
     const Tovin_KarlinBlk* GetPsiGappedKarlinBlk(void) const { return m_PsiGappedKarlinBlk; }
     int64_t GetSearchSpace(void) const { return m_SearchSpace; }
     int64_t GetLengthAdjustment(void) const { return m_LengthAdjustment; }
+    /// Results of a remote search bring their own.
+    void    SetLengthAdjustment(int64_t length_adjustment) { m_LengthAdjustment = length_adjustment; }
 
 private:
     void do_copy(const CTovinAncillaryData& other);

@@ -2,6 +2,7 @@
 #include <algo/tovin/api/local_db_adapter.hpp>
 #include <algo/tovin/api/local_rpstovin.hpp>
 #include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/api/remote_tovin_exception.hpp>
 #include <algo/tovin/api/setup_factory.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/format/tovin_format.hpp>
@@ -14,6 +15,7 @@
 #include <app/tovin/tovin_db_setup.hpp>
 #include <app/tovin/tovin_prefetch.hpp>
 #include <app/tovin/tovin_strategy.hpp>
+#include <connect/vorn_conn_exception.hpp>
 #include <corelib/vornapp.hpp>
 #include <corelib/vornargs.hpp>
 #include <corelib/vorndiag.hpp>
@@ -21,6 +23,7 @@
 #include <objmgr/scope.hpp>
 #include <objtools/readers/reader_exception.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+#include <serial/rpcbase.hpp>
 #include <util/util_exception.hpp>
 
 #include <ios>
@@ -34,14 +37,23 @@ using namespace vorn::objects;
 
 namespace {
 
-// Seam: the remote search client comes with the remote services; until it
-// lands -remote is refused before any query is sent.
-CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> /*queries*/,
-                                      CRef<CTovinDatabaseArgs> /*db_args*/,
-                                      CRef<CTovinOptionsHandle> /*opts_hndl*/,
-                                      const std::string& /*client_id*/)
+// The batch through the remote search service.  A service that cannot be
+// reached or does not answer in the protocol is a network failure.
+CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> queries, CRef<CTovinDatabaseArgs> db_args,
+                                      CRef<CTovinOptionsHandle> opts_hndl,
+                                      const std::string& client_id)
 {
-    VORN_THROW(CTovinException, eNotSupported, "Remote search is not available in this build");
+    try {
+        return InitializeRemoteTovin(queries, db_args, opts_hndl, false, client_id)->GetResultSet();
+    } catch (const CRemoteTovinException& e) {
+        if (e.GetErrCode() != CRemoteTovinException::eServiceNotAvailable)
+            throw;
+        VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
+    } catch (const CRPCClientException& e) {
+        VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
+    } catch (const CConnException& e) {
+        VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
+    }
 }
 
 int s_QueryError(const CException& e)

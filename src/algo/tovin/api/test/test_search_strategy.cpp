@@ -25,7 +25,7 @@
 #include <serial/objostrxml.hpp>
 #include <serial/serial.hpp>
 
-#include "scope_fixture.hpp"
+#include "remote_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,38 +72,14 @@ std::string Text(const CSerialObject& obj)
     return out.str();
 }
 
-CRef<CTovinOptionsHandle> Handle(EProgram program)
-{
-    return CRef<CTovinOptionsHandle>(CTovinOptionsFactory::Create(program, eBoth));
-}
-
 CTovin4_queue_search_request& Body(CExportStrategy& s)
 {
     return s.GetSearchStrategy()->SetBody().SetQueue_search();
 }
 
-std::vector<std::string> Names(const CTovin4_queue_search_request& req)
-{
-    std::vector<std::string> names;
-    if (req.IsSetProgram_options())
-        for (const auto& p : req.GetProgram_options().Get())
-            names.push_back(p->GetName());
-    return names;
-}
-
 CRef<CSearchDatabase> Db(void)
 {
     return CRef<CSearchDatabase>(new CSearchDatabase("profiles", CSearchDatabase::eProteinDatabase));
-}
-
-std::string Failure(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const CException& e) {
-        return e.GetMsg();
-    }
-    return "no exception";
 }
 
 }  // namespace
@@ -313,20 +289,7 @@ TEST(ExportStrategy, DatabaseLimits)
 
 TEST(ExportStrategy, Pssm)
 {
-    auto pssm = [] {
-        CRef<CPssmWithParameters> p(new CPssmWithParameters);
-        CPssm& m = p->SetPssm();
-        m.SetNumRows(28);
-        m.SetNumColumns(3);
-        m.SetIsProtein(true);
-        for (int i = 0; i < 28 * 3; ++i)
-            m.SetFinalData().SetScores().push_back(-1);
-        m.SetFinalData().SetLambda(0.3);
-        m.SetFinalData().SetKappa(0.1);
-        m.SetFinalData().SetH(0.4);
-        m.SetQuery().SetSeq(*MakeProtein("q", "ACD"));
-        return p;
-    };
+    auto pssm = [] { return TestPssm(); };
     CExportStrategy psi(pssm(), Handle(eZEVOvezo), Db());
     EXPECT_EQ(Body(psi).GetService(), "psi");
     EXPECT_TRUE(Body(psi).GetQueries().IsPssm());

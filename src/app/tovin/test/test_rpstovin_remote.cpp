@@ -1,0 +1,202 @@
+// The built program with -remote against a stub of the remote search
+// service on the loopback interface: a search queued, pending and done, a
+// service that refuses it, replies that are garbage and a service that is
+// not there.
+#include <objects/tovin/Tovin4_error.hpp>
+#include <objects/tovin/Tovin4_error_code_.hpp>
+#include <objects/tovin/Tovin4_get_search_results_reply.hpp>
+#include <objects/tovin/Tovin4_get_search_results_request.hpp>
+#include <objects/tovin/Tovin4_queue_search_request.hpp>
+#include <objects/tovin/Tovin4_queue_search_reply.hpp>
+#include <objects/tovin/Tovin4_reply.hpp>
+#include <objects/tovin/Tovin4_reply_body.hpp>
+#include <objects/tovin/Tovin4_request_body.hpp>
+
+#include <algo/tovin/api/remote_tovin.hpp>
+#include <objects/seqalign/Seq_align_set.hpp>
+
+#include "../../../objects/tovin/test/tovin4_stub.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vorn;
+using namespace vorn::objects;
+using vorn_test::SStub;
+using vorn_test::s_Encode;
+using vorn_test::s_Http;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SResult {
+    int         status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string s_Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Reply(CTovin4_reply_body::E_Choice variant, int error = 0,
+                  const std::string& message = "", const std::string& rid = "")
+{
+    CTovin4_reply reply;
+    reply.SetBody().Select(variant);
+    if (variant == CTovin4_reply_body::e_Queue_search && !rid.empty())
+        reply.SetBody().SetQueue_search().SetRequest_id(rid);
+    if (error != 0) {
+        CRef<CTovin4_error> err(new CTovin4_error);
+        err->SetCode(error);
+        if (!message.empty())
+            err->SetMessage(message);
+        reply.SetErrors().push_back(err);
+    }
+    return s_Http(s_Encode(reply));
+}
+
+class RpsTovinRemote : public ::testing::Test
+{
+protected:
+    void SetUp(void) override
+    {
+        m_Dir = fs::temp_directory_path()
+                / ("rpstovin_remote_" + std::to_string(getpid()) + "_"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+        for (const auto& entry : fs::directory_iterator(EXAMPLE_DIR))
+            fs::copy_file(entry.path(), m_Dir / entry.path().filename());
+        std::ofstream(m_Dir / "rpstovin.ini") << "[TOVIN]\nDATA_LOADERS=none\n";
+    }
+    void TearDown(void) override { fs::remove_all(m_Dir); }
+
+    /// The program on the example's queries with -remote, its service at
+    /// `port` of the loopback interface.
+    SResult Run(unsigned short port, const std::vector<std::string>& extra = {},
+                bool remote = true)
+    {
+        std::string cmd = "cd '" + m_Dir.string() + "' && env -u TOVINDB -u BATCH_SIZE HOME='" +
+                          m_Dir.string() + "' VORN_DONT_USE_VORNRC=1 "
+                          "TOVIN4_SEARCH_CONN_HOST=127.0.0.1 TOVIN4_SEARCH_CONN_PORT=" +
+                          std::to_string(port) +
+                          " TOVIN4_SEARCH_CONN_SCHEME=http TOVIN4_SEARCH_CONN_PATH=/tovin "
+                          "TOVIN4_SEARCH_CONN_TIMEOUT=5 '" RPSTOVIN_PATH
+                          "' -query query.fa -db profiles";
+        if (remote)
+            cmd += " -remote";
+        for (const std::string& a : extra)
+            cmd += " '" + a + "'";
+        cmd += " >run.out 2>run.err";
+        SResult r;
+        const int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = s_Slurp(m_Dir / "run.out");
+        r.err = s_Slurp(m_Dir / "run.err");
+        return r;
+    }
+
+    fs::path m_Dir;
+};
+
+const int kPending = eTovin4_error_code_search_pending;
+
+}  // namespace
+
+TEST_F(RpsTovinRemote, QueuedPendingDone)
+{
+    SStub stub({Reply(CTovin4_reply_body::e_Queue_search, 0, "", "RID-1"),
+                Reply(CTovin4_reply_body::e_Get_search_results, kPending),
+                Reply(CTovin4_reply_body::e_Get_search_results)},
+               60);
+    SResult r = Run(stub.server.Port(), {"-outfmt", "6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(stub.Count(), 3u);
+    CRef<CTovin4_request> sent = stub.Decoded(0);
+    ASSERT_TRUE(sent->GetBody().IsQueue_search());
+    EXPECT_EQ(sent->GetBody().GetQueue_search().GetService(), "rpstovin");
+    EXPECT_EQ(stub.Decoded(2)->GetBody().GetGet_search_results().GetRequest_id(), "RID-1");
+    EXPECT_EQ(r.out, "") << r.out;
+}
+
+TEST_F(RpsTovinRemote, ServiceRefusesTheSearch)
+{
+    SStub stub({Reply(CTovin4_reply_body::e_Queue_search,
+                      eTovin4_error_code_bad_request, "unknown database")});
+    SResult r = Run(stub.server.Port(), {"-outfmt", "6"});
+    EXPECT_EQ(stub.Count(), 1u);
+    EXPECT_NE((r.out + r.err).find("bad_request: unknown database"), std::string::npos)
+        << r.out << r.err;
+}
+
+TEST_F(RpsTovinRemote, NetworkFailuresEndWithStatus5)
+{
+    {
+        SCOPED_TRACE("garbage");
+        SStub stub({s_Http("garbage"), s_Http("garbage"), s_Http("garbage")});
+        SResult r = Run(stub.server.Port(), {"-outfmt", "6"});
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_NE(r.err.find("Network error"), std::string::npos) << r.err;
+    }
+    {
+        // Nobody listens on a port the stub held and gave up.
+        unsigned short port = 0;
+        {
+            SStub none({});
+            port = none.server.Port();
+        }
+        SResult r = Run(port, {"-outfmt", "6"});
+        EXPECT_EQ(r.status, 5) << r.err;
+    }
+}
+
+TEST_F(RpsTovinRemote, ArchiveReadBackGivesTheSearchThatWroteIt)
+{
+    // The tabular report's lines per query, and the archive of the same run.
+    SResult table = Run(0, {"-outfmt", "6"}, false);
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> order;
+    std::vector<size_t> per_query;
+    std::istringstream lines(table.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string query = line.substr(0, line.find('\t'));
+        if (order.empty() || order.back() != query) {
+            order.push_back(query);
+            per_query.push_back(0);
+        }
+        ++per_query.back();
+    }
+    ASSERT_FALSE(order.empty());
+    SResult archive = Run(0, {"-outfmt", "11"}, false);
+    ASSERT_EQ(archive.status, 0) << archive.err;
+
+    std::istringstream in(archive.out);
+    tovin::CRemoteTovin reader(in);
+    ASSERT_TRUE(reader.LoadFromArchive());
+    EXPECT_EQ(reader.GetProgram(), "tovinp");
+    EXPECT_EQ(reader.GetService(), "rpstovin");
+    CRef<tovin::CSearchResultSet> results = reader.GetResultSet();
+    std::vector<size_t> hits;
+    for (const auto& r : *results) {
+        if (!r->GetSeqAlign()->Get().empty())
+            hits.push_back(r->GetSeqAlign()->Get().size());
+        EXPECT_GT(r->GetAncillaryData()->GetSearchSpace(), 0);
+    }
+    EXPECT_EQ(hits, per_query);
+    EXPECT_FALSE(reader.LoadFromArchive());
+}

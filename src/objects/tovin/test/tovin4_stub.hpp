@@ -1,0 +1,128 @@
+#ifndef OBJECTS_TOVIN_TEST___TOVIN4_STUB__HPP
+#define OBJECTS_TOVIN_TEST___TOVIN4_STUB__HPP
+
+// A stub of the remote search service on the loopback interface: replies
+// given in advance, one per connection, and the requests it received.
+
+#include <objects/tovin/Tovin4_request.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+#include <serial/serialbase.hpp>
+
+#include "../../../connect/test/loopback_server.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn_test {
+
+using vorn::CObjectIStream;
+using vorn::CObjectOStream;
+using vorn::CRef;
+using vorn::CSerialObject;
+using vorn::eSerial_AsnBinary;
+using vorn::objects::CTovin4_request;
+
+inline std::string s_Encode(const CSerialObject& obj)
+{
+    std::ostringstream out;
+    {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
+        os->Write(&obj, obj.GetThisTypeInfo());
+    }
+    return out.str();
+}
+
+inline std::string s_Body(const std::string& req)
+{
+    size_t end = req.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : req.substr(end + 4);
+}
+
+inline std::string s_Http(const std::string& body, const std::string& headers = "")
+{
+    return "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n" + headers +
+        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+/// The service's settings in the environment for the life of a test.
+class CServiceSettings
+{
+public:
+    CServiceSettings(unsigned short port, const char* scheme = "http",
+                     const char* host = "127.0.0.1")
+    {
+        x_Set("TOVIN4_SEARCH_CONN_HOST", host);
+        x_Set("TOVIN4_SEARCH_CONN_PORT", port ? std::to_string(port).c_str() : nullptr);
+        x_Set("TOVIN4_SEARCH_CONN_SCHEME", scheme);
+        x_Set("TOVIN4_SEARCH_CONN_PATH", "/tovin");
+        x_Set("TOVIN4_SEARCH_CONN_TIMEOUT", "5");
+    }
+    ~CServiceSettings()
+    {
+        for (const char* name : {"TOVIN4_SEARCH_CONN_HOST", "TOVIN4_SEARCH_CONN_PORT",
+                                 "TOVIN4_SEARCH_CONN_SCHEME", "TOVIN4_SEARCH_CONN_PATH",
+                                 "TOVIN4_SEARCH_CONN_TIMEOUT"}) {
+            unsetenv(name);
+        }
+    }
+private:
+    static void x_Set(const char* name, const char* value)
+    {
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+};
+
+/// Answers the connections in turn and keeps the requests.
+struct SStub {
+    std::mutex               mutex;
+    std::vector<std::string> requests;
+    std::vector<std::string> responses;
+    CLoopbackServer          server;
+
+    explicit SStub(std::vector<std::string> resp, int seconds = 10)
+        : responses(std::move(resp)),
+          server([this](int fd, int i) {
+              std::string req = vorn_test::RecvHttpRequest(fd);
+              {
+                  std::lock_guard<std::mutex> g(mutex);
+                  requests.push_back(req);
+              }
+              if (static_cast<size_t>(i) < responses.size())
+                  SendAll(fd, responses[i]);
+          }, static_cast<int>(responses.size()), seconds)
+    {
+    }
+    std::string Request(size_t i)
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        return i < requests.size() ? requests[i] : "";
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        return requests.size();
+    }
+    /// The request object the service received.
+    CRef<CTovin4_request> Decoded(size_t i)
+    {
+        std::string body = s_Body(Request(i));
+        CRef<CTovin4_request> req(new CTovin4_request);
+        std::unique_ptr<CObjectIStream> is(
+            CObjectIStream::CreateFromBuffer(eSerial_AsnBinary, body.data(), body.size()));
+        is->Read(req.GetPointer(), req->GetThisTypeInfo());
+        return req;
+    }
+};
+
+} // namespace vorn_test
+
+#endif
