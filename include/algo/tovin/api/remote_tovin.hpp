@@ -83,12 +83,12 @@ public:
     };
 
     /// The parts of a request still to be set, as bits of m_NeedConfig.
-    enum ENeedConfig {
-        eNeedProgram = 1,
-        eNeedService = 2,
-        eNeedQueries = 4,
-        eNeedSubject = 8,
-        eNeedAll = 15
+    enum EConfigPart {
+        fConfigProgram = 1,
+        fConfigService = 2,
+        fConfigQueries = 4,
+        fConfigSubject = 8,
+        fConfigAll = 15
     };
 
     explicit CRemoteTovin(CTovinOptionsHandle* options);

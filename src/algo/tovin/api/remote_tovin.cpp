@@ -302,7 +302,7 @@ void CRemoteTovin::x_Init(CTovinOptionsHandle* options, const std::string& progr
     m_NoResponseRetries = 5;
     m_Pending = false;
     m_Verbose = eSilent;
-    m_NeedConfig = eNeedAll;
+    m_NeedConfig = fConfigAll;
     m_QueryMasks.clear();
     m_ReadFile = false;
     m_DbFilteringAlgorithmId = -1;
@@ -313,7 +313,7 @@ void CRemoteTovin::x_Init(CTovinOptionsHandle* options, const std::string& progr
     m_QueueSearchRequest->SetProgram(program);
     m_Service = service;
     m_QueueSearchRequest->SetService(service);
-    m_NeedConfig &= ~(eNeedProgram | eNeedService);
+    m_NeedConfig &= ~(fConfigProgram | fConfigService);
 
     if (!options->SetOptions().GetTovin4AlgoOpts())
         VORN_THROW(CTovinException, eInvalidArgument, "CRemoteTovin: No remote API options.");
@@ -409,10 +409,10 @@ void CRemoteTovin::x_CheckConfig(void)
     if (m_NeedConfig == 0)
         return;
     std::string msg = "Configuration required:";
-    if (m_NeedConfig & eNeedProgram) msg += " <program>";
-    if (m_NeedConfig & eNeedService) msg += " <service>";
-    if (m_NeedConfig & eNeedQueries) msg += " <queries>";
-    if (m_NeedConfig & eNeedSubject) msg += " <subject>";
+    if (m_NeedConfig & fConfigProgram) msg += " <program>";
+    if (m_NeedConfig & fConfigService) msg += " <service>";
+    if (m_NeedConfig & fConfigQueries) msg += " <queries>";
+    if (m_NeedConfig & fConfigSubject) msg += " <subject>";
     VORN_THROW(CRemoteTovinException, eIncompleteConfig, msg);
 }
 
@@ -474,7 +474,7 @@ void CRemoteTovin::SetQueries(CRef<CBioseq_set> bioseqs)
     queries->SetBioseq_set(*bioseqs);
     m_Queries = queries;
     m_QueueSearchRequest->SetQueries(*queries);
-    m_NeedConfig &= ~eNeedQueries;
+    m_NeedConfig &= ~fConfigQueries;
 }
 
 void CRemoteTovin::SetQueries(CRef<CBioseq_set> bioseqs, const TSeqLocInfoVector& masks)
@@ -491,7 +491,7 @@ void CRemoteTovin::SetQueries(std::list<CRef<CSeq_loc>>& seqlocs)
     queries->SetSeq_loc_list().assign(seqlocs.begin(), seqlocs.end());
     m_Queries = queries;
     m_QueueSearchRequest->SetQueries(*queries);
-    m_NeedConfig &= ~eNeedQueries;
+    m_NeedConfig &= ~fConfigQueries;
 }
 
 void CRemoteTovin::SetQueries(std::list<CRef<CSeq_loc>>& seqlocs, const TSeqLocInfoVector& masks)
@@ -515,7 +515,7 @@ void CRemoteTovin::SetQueries(CRef<CPssmWithParameters> pssm)
     CRef<CTovin4_queries> queries(new CTovin4_queries);
     queries->SetPssm(*pssm);
     m_QueueSearchRequest->SetQueries(*queries);
-    m_NeedConfig &= ~eNeedQueries;
+    m_NeedConfig &= ~fConfigQueries;
     if (service != "delta_tovin")
         m_QueueSearchRequest->SetService("psi");
 }
@@ -557,7 +557,7 @@ void CRemoteTovin::SetDatabase(const std::string& name)
     CRef<CTovin4_subject> subject(new CTovin4_subject);
     subject->SetDatabase(name);
     m_QueueSearchRequest->SetSubject(*subject);
-    m_NeedConfig &= ~eNeedSubject;
+    m_NeedConfig &= ~fConfigSubject;
     x_SetDatabase(name);
 }
 
@@ -576,7 +576,7 @@ void CRemoteTovin::SetSubjectSequences(const std::list<CRef<CBioseq>>& subj)
     CRef<CTovin4_subject> subject(new CTovin4_subject);
     subject->SetSequences().assign(subj.begin(), subj.end());
     m_QueueSearchRequest->SetSubject(*subject);
-    m_NeedConfig &= ~eNeedSubject;
+    m_NeedConfig &= ~fConfigSubject;
     x_SetSubjectSequences(subj);
 }
 
