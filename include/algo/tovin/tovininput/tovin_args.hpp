@@ -534,8 +534,8 @@ public:
     };
 
     /// Bit of the format flags: SAM is offered.
-    enum EFormatFlags {
-        eIsSAM = 2
+    enum EFormatFlag {
+        fFormatSam = 2
     };
 
     explicit CFormattingArgs(bool is_igtovin = false, int format_flags = 0);

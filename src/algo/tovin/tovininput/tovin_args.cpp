@@ -1069,7 +1069,7 @@ CFormattingArgs::CFormattingArgs(bool is_igtovin, int format_flags)
 
 void CFormattingArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 {
-    const bool sam = (m_FormatFlags & eIsSAM) != 0;
+    const bool sam = (m_FormatFlags & fFormatSam) != 0;
     std::string help;
     if (m_IsIgSearch) {
         help = "alignment view options:\n"
@@ -1185,7 +1185,7 @@ bool CFormattingArgs::ArchiveFormatRequested(const CArgs& args) const
 void CFormattingArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& options)
 {
     ParseFormattingString(args, m_OutputFormat, m_CustomOutputFormatSpec);
-    if (m_OutputFormat == eOutfmt_Sam && (m_FormatFlags & eIsSAM) == 0)
+    if (m_OutputFormat == eOutfmt_Sam && (m_FormatFlags & fFormatSam) == 0)
         s_InvalidInput("SAM format is only applicable to tovinn");
 
     m_ShowGis = s_Given(args, kArgShowGIs);
