@@ -104,6 +104,8 @@ struct SAnnotSelector : public SAnnotTypeSelector
     SAnnotSelector(CSeq_annot::C_Data::E_Choice annot_type,
                    CSeqFeatData::E_Choice feat_type = CSeqFeatData::e_not_set,
                    bool feat_product = false);
+    /// That subtype and its feature type.
+    explicit SAnnotSelector(CSeqFeatData::ESubtype subtype);
     SAnnotSelector(const SAnnotSelector& sel);
     SAnnotSelector& operator=(const SAnnotSelector& sel);
     ~SAnnotSelector(void);

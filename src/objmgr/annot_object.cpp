@@ -34,20 +34,6 @@ namespace objects {
 
 namespace {
 
-// Seam: the feature data's own subtype classification comes with the
-// feature-subtype data-model issue; until then a feature takes the first
-// subtype of its data's feature type.
-Uint2 s_GetFeatSubtype(const CSeqFeatData& data)
-{
-    unsigned int type = data.Which();
-    for (unsigned int subtype = 0; subtype <= CAnnotType_Index::kFeatSubtype_max; ++subtype) {
-        if (g_FeatTypeOfSubtype(subtype) == type) {
-            return Uint2(subtype);
-        }
-    }
-    return SAnnotTypeSelector::kAnySubtype;
-}
-
 typedef CHandleRangeMap::TRange TRange;
 
 // [start, start + len - 1]; a zero length gives an empty range
@@ -360,7 +346,7 @@ CAnnotObject_Info::CAnnotObject_Info(CTSE_Chunk_Info& chunk,
 
 Uint2 CAnnotObject_Info::x_FeatSubtype(const CSeq_feat& feat)
 {
-    return s_GetFeatSubtype(const_cast<CSeq_feat&>(feat).SetData());
+    return Uint2(feat.GetData().GetSubtype());
 }
 
 void CAnnotObject_Info::x_SetFeatType(const CSeq_feat& feat)

@@ -16,11 +16,22 @@
 namespace vorn {
 namespace objects {
 
+namespace {
+
+// The feature data's table covers one byte; wider values have no type.
+Uint1 s_TypeOfSubtype(Uint2 subtype)
+{
+    return subtype <= 0xff
+        ? Uint1(CSeqFeatData::GetTypeFromSubtype(CSeqFeatData::ESubtype(subtype))) : 0;
+}
+
+} // namespace
+
 void SAnnotTypeSelector::SetFeatSubtype(Uint2 subtype)
 {
     m_AnnotType = kAnnotType_ftable;
     m_FeatSubtype = subtype;
-    m_FeatType = Uint1(g_FeatTypeOfSubtype(subtype));
+    m_FeatType = s_TypeOfSubtype(subtype);
 }
 
 namespace {
@@ -149,6 +160,12 @@ SAnnotSelector::SAnnotSelector(CSeq_annot::C_Data::E_Choice annot_type,
         x_ClearAnnotTypesSet();
         SetFeatType(Uint1(feat_type));
     }
+}
+
+SAnnotSelector::SAnnotSelector(CSeqFeatData::ESubtype subtype)
+    : SAnnotSelector()
+{
+    SetFeatSubtype(subtype);
 }
 
 SAnnotSelector::SAnnotSelector(const SAnnotSelector& sel)
@@ -515,7 +532,7 @@ bool SAnnotSelector::IncludedFeatSubtype(Uint2 subtype) const
         return true;
     }
     if (GetFeatSubtype() == kAnySubtype) {
-        return g_FeatTypeOfSubtype(subtype) == GetFeatType();
+        return s_TypeOfSubtype(subtype) == GetFeatType();
     }
     return false;
 }

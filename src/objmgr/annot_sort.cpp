@@ -26,28 +26,9 @@ namespace {
 
 typedef CRange<TSeqPos> TRange;
 
-const Uint2 kSubtypeOperon = 80;
-const Uint2 kSubtypeImp = 19;
-
 bool s_IsReverse(ENa_strand strand)
 {
     return strand == eNa_strand_minus || strand == eNa_strand_both_rev;
-}
-
-/// Seam: the feature objects' own type ranking comes with their issue;
-/// until then the ranks are read here: genes, RNAs, coding regions, rest.
-int s_TypeSortingOrder(Uint1 feat_type)
-{
-    switch (feat_type) {
-    case CSeqFeatData::e_Gene:
-        return 0;
-    case CSeqFeatData::e_Rna:
-        return 1;
-    case CSeqFeatData::e_Cdregion:
-        return 2;
-    default:
-        return 3;
-    }
 }
 
 /// The extent of a reference, mapping an unplaced alignment first.
@@ -227,8 +208,10 @@ bool CAnnotObjectType_Less::operator()(const CAnnotObject_Ref& x,
         x_FeatType(x, x_type, x_sub);
         x_FeatType(y, y_type, y_sub);
         if (x_sub != y_sub) {
-            int x_rank = x_sub == kSubtypeOperon ? -1 : s_TypeSortingOrder(x_type);
-            int y_rank = y_sub == kSubtypeOperon ? -1 : s_TypeSortingOrder(y_type);
+            int x_rank = x_sub == CSeqFeatData::eSubtype_operon
+                ? -1 : CSeq_feat::GetTypeSortingOrder(CSeqFeatData::E_Choice(x_type));
+            int y_rank = y_sub == CSeqFeatData::eSubtype_operon
+                ? -1 : CSeq_feat::GetTypeSortingOrder(CSeqFeatData::E_Choice(y_type));
             if (x_rank != y_rank) {
                 return x_rank < y_rank;
             }
@@ -270,7 +253,7 @@ bool CAnnotObjectType_Less::operator()(const CAnnotObject_Ref& x,
                 return x_frame < y_frame;
             }
         }
-        else if (x_sub == kSubtypeImp) {
+        else if (x_sub == CSeqFeatData::eSubtype_imp) {
             std::string x_key = x_feat ? x.GetFeat().GetData().GetImp().GetKey()
                                        : std::string("variation");
             std::string y_key = y_feat ? y.GetFeat().GetData().GetImp().GetKey()

@@ -1,5 +1,6 @@
 #include <objmgr/impl/annot_type_index.hpp>
 #include <objmgr/impl/tse_info.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
 
 #include <algorithm>
 
@@ -29,30 +30,6 @@ enum {
 
 } // namespace
 
-// Seam: the subtype-to-type table of the feature data objects comes with
-// the feature-subtype data-model issue; until then the same mapping is
-// kept here (feature type numbers as the feature data choice numbers).
-unsigned int g_FeatTypeOfSubtype(unsigned int subtype)
-{
-    enum {
-        kGene = 1, kOrg, kCdregion, kProt, kRna, kPub, kSeq, kImp, kRegion,
-        kComment, kBond, kSite, kRsite, kUser, kTxinit, kNum, kPsec_str,
-        kNon_std_residue, kHet, kBiosrc, kClone, kVariation
-    };
-    if (subtype == 1) return kGene;
-    if (subtype == 2) return kOrg;
-    if (subtype == 3) return kCdregion;
-    if ((subtype >= 4 && subtype <= 8) || subtype == 105) return kProt;
-    if ((subtype >= 9 && subtype <= 16) || subtype == 95 || subtype == 96) return kRna;
-    if (subtype == 17) return kPub;
-    if (subtype == 18) return kSeq;
-    if ((subtype >= 19 && subtype <= 82) || (subtype >= 99 && subtype <= 104)) return kImp;
-    if (subtype >= 83 && subtype <= 94) return kRegion + (subtype - 83);
-    if (subtype == 97) return kClone;
-    if (subtype == 98) return kVariation;
-    return 0;
-}
-
 void CAnnotType_Index::x_InitIndexTables(void)
 {
     CFastMutexGuard guard(s_IndexTablesMutex);
@@ -70,7 +47,7 @@ void CAnnotType_Index::x_InitIndexTables(void)
 
     std::vector<std::vector<unsigned int>> by_type(kFeatType_max + 1);
     for (unsigned int s = 0; s <= kFeatSubtype_max; ++s) {
-        unsigned int t = g_FeatTypeOfSubtype(s);
+        unsigned int t = CSeqFeatData::GetTypeFromSubtype(CSeqFeatData::ESubtype(s));
         if (s != 0 && t == 0) {
             continue;
         }
@@ -156,7 +133,6 @@ SAnnotTypeSelector CAnnotType_Index::GetTypeSelector(size_t index)
     }
     unsigned int subtype = GetSubtypeForIndex(index);
     sel.SetAnnotType(kAnnot_ftable);
-    sel.SetFeatType(Uint1(g_FeatTypeOfSubtype(subtype)));
     sel.SetFeatSubtype(Uint2(subtype));
     return sel;
 }

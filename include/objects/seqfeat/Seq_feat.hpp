@@ -6,6 +6,7 @@
 /// cross-references and evidence.
 
 #include <objects/seqfeat/Seq_feat_.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
 #include <corelib/tempstr.hpp>
 
 #include <string>
@@ -45,6 +46,10 @@ public:
     const CProt_ref* GetProtXref(void) const override;
     CConstRef<CDbtag> GetNamedDbxref(const CTempString& db) const override;
     const std::string& GetNamedQual(const CTempString& qual_name) const override;
+
+    /// The rank of a variant when features of different variants are
+    /// ordered: genes, then RNAs, then coding regions, then the rest.
+    static int GetTypeSortingOrder(CSeqFeatData::E_Choice type);
 
 private:
     CSeq_feat(const CSeq_feat&) = delete;

@@ -17,10 +17,6 @@ namespace objects {
 class CAnnotObject_Info;
 struct SIdAnnotObjs;
 
-/// The feature type (feature data choice) of a subtype 0 to 105; 0 for
-/// any other value.
-unsigned int g_FeatTypeOfSubtype(unsigned int subtype);
-
 class CAnnotType_Index
 {
 public:

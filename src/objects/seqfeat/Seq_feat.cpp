@@ -61,5 +61,19 @@ const std::string& CSeq_feat::GetNamedQual(const CTempString& qual_name) const
     return CVornEmptyString::Get();
 }
 
+int CSeq_feat::GetTypeSortingOrder(CSeqFeatData::E_Choice type)
+{
+    switch (type) {
+    case CSeqFeatData::e_Gene:
+        return 0;
+    case CSeqFeatData::e_Rna:
+        return 1;
+    case CSeqFeatData::e_Cdregion:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
 } // namespace objects
 } // namespace vorn

@@ -86,6 +86,20 @@ TEST(AnnotSelector, TypeSelectorChoices)
     sel.SetAnnotType(kGraph);
     EXPECT_EQ(sel.GetFeatType(), 0);
     EXPECT_EQ(sel.GetFeatSubtype(), SAnnotTypeSelector::kAnySubtype);
+
+    SAnnotSelector by_subtype(CSeqFeatData::eSubtype_tRNA);
+    EXPECT_EQ(by_subtype.GetFeatSubtype(), CSeqFeatData::eSubtype_tRNA);
+    EXPECT_EQ(by_subtype.GetFeatType(), kRna);
+    EXPECT_EQ(by_subtype.GetAnnotType(), kFtable);
+    EXPECT_FALSE(by_subtype.GetFeatProduct());
+    EXPECT_TRUE(by_subtype.IncludedFeatSubtype(CSeqFeatData::eSubtype_tRNA));
+    EXPECT_FALSE(by_subtype.IncludedFeatSubtype(CSeqFeatData::eSubtype_mRNA));
+
+    // subtypes beyond the feature data's table have no type
+    sel.SetFeatSubtype(0x1ff);
+    EXPECT_EQ(sel.GetFeatType(), 0);
+    sel.SetFeatSubtype(CSeqFeatData::eSubtype_any);
+    EXPECT_EQ(sel.GetFeatType(), 0);
 }
 
 TEST(AnnotSelector, ZoomLevels)

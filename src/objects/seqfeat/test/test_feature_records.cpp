@@ -57,7 +57,7 @@ class CDataProbe : public CSeqFeatData
 {
 public:
     Int4 Cached(void) const { return m_FeatDataInfo.m_Subtype; }
-    void Pretend(void) { m_FeatDataInfo.m_Subtype = 3; }
+    void Pretend(void) { m_FeatDataInfo.m_Subtype = eSubtype_cdregion; }
 };
 
 } // namespace
