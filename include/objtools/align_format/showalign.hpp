@@ -7,6 +7,7 @@
 
 #include <objtools/align_format/align_format_util.hpp>
 #include <objtools/alnmgr/alnvec.hpp>
+#include <objtools/readers/getfeature.hpp>
 #include <corelib/range.hpp>
 #include <corelib/vorn_matrix.hpp>
 #include <corelib/vornobj.hpp>
@@ -180,6 +181,12 @@ public:
         std::string idLabel;
         SAlnRowInfo* rowInfo = nullptr;
         int subjectGi = 0;
+        /// Features of the feature files overlapping the aligned part of
+        /// the subject, owned by the feature source until its next look-up.
+        std::vector<SFeatInfo*> dynFeatures;
+        CRange<TSeqPos> dynFeatureRange;
+        SFeatInfo* featureBefore = nullptr;
+        SFeatInfo* featureAfter = nullptr;
         int match = 0;
         int positive = 0;
         int gap = 0;
@@ -313,6 +320,8 @@ private:
                                std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
     void x_GetDomainInfo(int row_num, int aln_stop,
                          std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
+    void x_PrepareDynamicFeatureInfo(SAlnInfo* aln_vec_info);
+    void x_PrintDynamicFeatures(std::ostream& out, SAlnInfo* aln_vec_info);
     void x_OutputSeq(const std::string& sequence, const objects::CSeq_id* id, int start,
                      int len, int frame, int row, bool color_mismatch,
                      const std::list<CRef<SAlnSeqlocInfo>>& loc_list, std::ostream& out) const;
@@ -351,6 +360,7 @@ private:
     ILinkoutDB* m_LinkoutDb = nullptr;
     std::string m_MavrelBuildName;
     std::unique_ptr<CVornRegistry> m_Config;
+    std::unique_ptr<CGetFeature> m_FeatureSource;
     std::map<std::string, SAlnLinksParams> m_LinksParams;
 };
 

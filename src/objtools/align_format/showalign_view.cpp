@@ -291,7 +291,7 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
 {
     m_SeqRetrievable =
         CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
-    if (m_ViewOptions & eHtmlView) {
+    if (m_ViewOptions & (eHtmlView | eDynamicFeatures)) {
         m_Config.reset(new CVornRegistry);
         std::ifstream in(".vornrc");
         if (in) {
@@ -301,6 +301,11 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
                 ERR_POST(Warning << "Format configuration .vornrc cannot be read: "
                                  << e.GetMsg());
             }
+        }
+        const std::string feat_file = m_Config->Get("FEATURE_INFO", "FEATURE_FILE");
+        const std::string index_file = m_Config->Get("FEATURE_INFO", "FEATURE_FILE_INDEX");
+        if ( !feat_file.empty()  &&  !index_file.empty() ) {
+            m_FeatureSource.reset(new CGetFeature(feat_file, index_file));
         }
     }
 }
@@ -437,6 +442,7 @@ void CDisplaySeqalign::x_DisplayAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_
                                            bool show_defline)
 {
     m_AlnVec = aln_vec_info->alnVec.GetPointer();
+    x_PrepareDynamicFeatureInfo(aln_vec_info);
     CRef<SAlnRowInfo> rows(x_PrepareRowData());
     aln_vec_info->rowInfo = rows.GetPointer();
     if (m_ViewOptions & (eAlignInfo | eMiddleLine)) {
@@ -974,6 +980,10 @@ void CDisplaySeqalign::x_DisplaySingleAlignParams(std::ostream& out, SAlnInfo* a
             if (params.hspCount > 1  &&  (m_ViewOptions & eSortControls)) {
                 x_DisplayAlignSortInfo(out, aln_vec_info->idLabel);
             }
+        }
+        if ( !aln_vec_info->dynFeatures.empty()  ||  aln_vec_info->featureBefore  ||
+             aln_vec_info->featureAfter ) {
+            x_PrintDynamicFeatures(out, aln_vec_info);
         }
         x_DisplayAlignInfo(out, aln_vec_info);
     }

@@ -1,0 +1,171 @@
+// Feature lines of the alignment view: features of long subjects from the
+// feature files named in the format configuration.
+
+#include "format_fixtures.hpp"
+
+#include <objtools/align_format/showalign.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+typedef CDisplaySeqalign V;
+
+// A fresh working directory holding the format configuration and the
+// feature files; the process-wide configuration is forgotten around it.
+class CFeatureDir
+{
+public:
+    CFeatureDir(void)
+    {
+        char tmpl[] = "/tmp/aln_features_XXXXXX";
+        m_Dir = mkdtemp(tmpl);
+        m_Back = std::filesystem::current_path();
+        std::filesystem::current_path(m_Dir);
+        unsetenv("FMTCFG");
+        U::m_Reg.reset();
+    }
+    ~CFeatureDir(void)
+    {
+        U::m_Reg.reset();
+        std::filesystem::current_path(m_Back);
+        std::filesystem::remove_all(m_Dir);
+    }
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(m_Dir + "/" + name, std::ios::binary) << bytes;
+    }
+    /// One id's features, from and end (exclusive) with their texts.
+    void WriteFeatures(const std::string& id,
+                       const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>>&
+                           feats) const
+    {
+        std::string data, index(28, '\0');
+        memcpy(&index[0], id.data(), id.size());
+        for (const auto& f : feats) {
+            std::string rec(100, '\0');
+            memcpy(&rec[0], id.data(), id.size());
+            memcpy(&rec[24], &std::get<0>(f), 4);
+            memcpy(&rec[28], &std::get<1>(f), 4);
+            memcpy(&rec[32], std::get<2>(f).data(), std::get<2>(f).size());
+            data += rec;
+        }
+        Write("feat.bin", data);
+        Write("feat.idx", index);
+        Write(".vornrc", "[FEATURE_INFO]\nFEATURE_FILE = feat.bin\nFEATURE_FILE_INDEX = feat.idx\n");
+    }
+
+    std::string m_Dir;
+
+private:
+    std::filesystem::path m_Back;
+};
+
+// Query 7 of 80 A; subject gi 5 of `length` A, aligned at 1000..1069
+// (1-based 1001..1070).
+std::string DynamicView(TSeqPos length, int options, bool with_gi = true)
+{
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol aa, length 80, "
+        "seq-data iupacaa \"" + std::string(80, 'A') + "\" } }"));
+    const std::string subject_id = with_gi ? "gi 5" : "local str \"chr5\"";
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { " + subject_id + " }, descr { title \"chromosome\" }, inst { "
+        "repr raw, mol aa, length " + std::to_string(length) + ", seq-data iupacaa \"" +
+        std::string(length, 'A') + "\" } }"));
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int 250 } }, "
+        "segs denseg { dim 2, numseg 1, ids { local id 7, " + subject_id + " }, starts { 10, "
+        "1000 }, lens { 70 } } }"));
+    V view(set, *scope, nullptr, nullptr, "BLOSUM62");
+    view.SetViewOptions(options);
+    view.SetAlignKind(V::eProteinAlign);
+    view.SetDbIsNucleotide(false);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    return out.str();
+}
+
+const int kPlain = V::eAlignInfo | V::eGenericRowIds | V::eDynamicFeatures;
+
+// The lines between the "Length=" block and the score line.
+std::string FeatureLines(const std::string& text)
+{
+    const size_t start = text.find("Length=");
+    const size_t from = text.find("\n\n", start) + 2;
+    const size_t score = text.find(" Score = ", from);
+    return from <= score  &&  score != std::string::npos ? text.substr(from, score - from)
+                                                        : std::string("<no score line>");
+}
+
+}  // namespace
+
+TEST(DynamicFeatures, OverlapsAndFlankingFeatures)
+{
+    CFeatureDir dir;
+    struct SCase {
+        const char* name;
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> feats;
+        const char* lines;
+    } cases[] = {
+        {"three overlap, two listed",
+         {{0, 1001, "gene a"}, {1050, 1060, "gene b"}, {1069, 2000, "gene c"}},
+         " Features in this part of subject sequence:\n   gene a\n   gene b\n\n"},
+        // Ending right before the first aligned position and starting right
+        // after the last: both at distance 1.
+        {"neighbours at distance 1",
+         {{10, 1000, "left"}, {1070, 1100, "right"}},
+         " Features flanking this part of subject sequence:\n"
+         "   1 bp at 5' side: left\n   1 bp at 3' side: right\n\n"},
+        {"only a 3' neighbour",
+         {{1200, 1300, "far right"}},
+         " Features flanking this part of subject sequence:\n   131 bp at 3' side: far right\n\n"},
+        {"no feature of the subject", {}, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.WriteFeatures("gi|5", c.feats);
+        EXPECT_EQ(FeatureLines(DynamicView(200000, kPlain)), c.lines);
+    }
+}
+
+TEST(DynamicFeatures, LongSubjectsOnlyAndOnlyWhenAsked)
+{
+    CFeatureDir dir;
+    dir.WriteFeatures("gi|5", {{1000, 1010, "gene a"}});
+    const std::string listed = " Features in this part of subject sequence:\n   gene a\n\n";
+    EXPECT_EQ(FeatureLines(DynamicView(200000, kPlain)), listed);
+    EXPECT_EQ(FeatureLines(DynamicView(199999, kPlain)), "");
+    EXPECT_EQ(FeatureLines(DynamicView(200000, kPlain & ~V::eDynamicFeatures)), "");
+    // Only one of the two files configured: no look-up.
+    dir.Write(".vornrc", "[FEATURE_INFO]\nFEATURE_FILE = feat.bin\n");
+    EXPECT_EQ(FeatureLines(DynamicView(200000, kPlain)), "");
+}
+
+TEST(DynamicFeatures, HtmlLinksNeedAGi)
+{
+    CFeatureDir dir;
+    dir.WriteFeatures("gi|5", {{1000, 1010, "gene a"}});
+    const std::string html = DynamicView(200000, kPlain | V::eHtmlView);
+    EXPECT_NE(html.find(" Features in this part of subject sequence:\n   <a href=\"https://"),
+              std::string::npos) << html;
+    EXPECT_NE(html.find("/protein/5?report=vbwithparts&from=1001&to=1010&RID=0\">gene a</a>\n"),
+              std::string::npos) << html;
+
+    // Without a gi: no link and no closing tag, also on a 3' flanking line.
+    dir.WriteFeatures("lcl|chr5", {{1100, 1110, "gene z"}});
+    const std::string bare = DynamicView(200000, kPlain | V::eHtmlView, false);
+    EXPECT_NE(bare.find(" Features flanking this part of subject sequence:\n"
+                        "   31 bp at 3' side: gene z\n\n"),
+              std::string::npos) << bare;
+    EXPECT_EQ(bare.find("</a>\n\n Score"), std::string::npos) << bare;
+}
