@@ -13,6 +13,7 @@
 #include <corelib/vornobj.hpp>
 #include <objects/seq/seq_loc_info.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objmgr/scope.hpp>
 
@@ -234,6 +235,7 @@ public:
     void SetLinkoutDb(ILinkoutDB* linkoutdb) { m_LinkoutDb = linkoutdb; }
     void SetMavrelBuildName(const std::string& name) { m_MavrelBuildName = name; }
     void SetResultPosition(int position) { m_ResultPosition = position; }
+    void SetTranslationOffset(int offset) { m_TranslationOffset = offset; }
 
     // Every packed Dense-diag or Std-seg segment of an ungapped search
     // becomes an alignment of its own; segments and scores are shared.
@@ -322,6 +324,17 @@ private:
                          std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
     void x_PrepareDynamicFeatureInfo(SAlnInfo* aln_vec_info);
     void x_PrintDynamicFeatures(std::ostream& out, SAlnInfo* aln_vec_info);
+    void x_AddTranslationForLocalSeq(std::vector<std::list<CRef<SAlnFeatureInfo>>>& features,
+                                     std::vector<std::string>& rowTexts);
+    /// Query ranges of the coding regions found, for the query's own
+    /// translation in the same frame, with their orientation to the row.
+    typedef std::list<std::list<CRange<TSeqPos>>> TQueryRanges;
+    void x_GetFeatureInfo(std::list<CRef<SAlnFeatureInfo>>& features, objects::CScope& scope,
+                          objects::CSeqFeatData::E_Choice featureType, int row,
+                          std::string& rowText, TQueryRanges& queryRanges,
+                          std::list<objects::ENa_strand>& strandRelations,
+                          bool fillQueryRanges);
+    void x_AddAnnotatedFeatureLines(SAlnRowInfo* info, int row);
     void x_OutputSeq(const std::string& sequence, const objects::CSeq_id* id, int start,
                      int len, int frame, int row, bool color_mismatch,
                      const std::list<CRef<SAlnSeqlocInfo>>& loc_list, std::ostream& out) const;
@@ -361,6 +374,9 @@ private:
     std::string m_MavrelBuildName;
     std::unique_ptr<CVornRegistry> m_Config;
     std::unique_ptr<CGetFeature> m_FeatureSource;
+    CRef<objects::CObjectManager> m_FeatureObjMgr;
+    CRef<objects::CScope> m_FeatureScope;
+    int m_TranslationOffset = 0;
     std::map<std::string, SAlnLinksParams> m_LinksParams;
 };
 

@@ -289,6 +289,13 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
 
 void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
 {
+    if ( !(m_ViewOptions & eQueryInserts)  &&  (m_ViewOptions & (eCdsFeatures | eGeneFeatures)) ) {
+        // Seam: the remote sequence loader is not in this build; until it
+        // is, the feature scope sees what the display's own scope holds.
+        m_FeatureObjMgr = CObjectManager::GetInstance();
+        m_FeatureScope.Reset(new CScope(*m_FeatureObjMgr));
+        m_FeatureScope->AddScope(m_Scope);
+    }
     m_SeqRetrievable =
         CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
     if (m_ViewOptions & (eHtmlView | eDynamicFeatures)) {
@@ -611,6 +618,16 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
     x_GetQueryFeatureList(rows, aln_stop, info->rowFeatures);
     if (m_DomainList  &&  !m_DomainList->empty()) {
         x_GetDomainInfo(rows, aln_stop, info->rowFeatures);
+    }
+    // Translations and annotated features of nucleotide rows.
+    for (int r = 0; r < rows  &&  !s_IsProtein(m_AlignKind); ++r) {
+        if (r == 1  &&  (m_ViewOptions & eLocalSeqTranslation)  &&
+            m_AlnVec->GetRowWidth(1) != 3) {
+            x_AddTranslationForLocalSeq(info->rowFeatures, info->rowText);
+        }
+        if (m_ViewOptions & (eCdsFeatures | eGeneFeatures)) {
+            x_AddAnnotatedFeatureLines(info, r);
+        }
     }
     for (const std::list<CRef<SAlnFeatureInfo>>& features : info->rowFeatures) {
         for (const CRef<SAlnFeatureInfo>& feature : features) {

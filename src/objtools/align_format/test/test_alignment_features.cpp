@@ -169,3 +169,114 @@ TEST(DynamicFeatures, HtmlLinksNeedAGi)
               std::string::npos) << bare;
     EXPECT_EQ(bare.find("</a>\n\n Score"), std::string::npos) << bare;
 }
+
+namespace {
+
+// Query 7 (no gi) of 30 bases; subject gi 20: CCCCC, the query's bases,
+// CCCCC, with a gene over all of it and a coding region of two pieces,
+// 6..11 and 18..23 (1-based), around six intron bases.
+const std::string kQueryBases = "ATGGCCAAATTTGGGCCCAAATTTGGGCCC";
+
+CRef<CScope> NucleotideScope(void)
+{
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol dna, length 30, "
+        "seq-data iupacna \"" + kQueryBases + "\" } }"));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { gi 20 }, inst { repr raw, mol dna, length 40, seq-data "
+        "iupacna \"CCCCC" + kQueryBases + "CCCCC\" }, annot { { data ftable { "
+        "{ data gene { locus \"abcD\" }, location int { from 0, to 39, id gi 20 } }, "
+        "{ data cdregion { }, comment \"kinase\", location mix { int { from 5, to 10, "
+        "strand plus, id gi 20 }, int { from 17, to 22, strand plus, id gi 20 } } } } } } }"));
+    return scope;
+}
+
+std::string NucleotideView(CScope& scope, int query_from, int options, size_t line_length,
+                           int translation_offset = 0)
+{
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int 50 } }, "
+        "segs denseg { dim 2, numseg 1, ids { local id 7, gi 20 }, starts { " +
+        std::to_string(query_from) + ", " + std::to_string(query_from + 5) + " }, lens { " +
+        std::to_string(30 - query_from) + " } } }"));
+    V view(set, scope, nullptr, nullptr, nullptr);
+    view.SetViewOptions(options);
+    view.SetAlignKind(V::eNucleotideAlign);
+    view.SetLineLength(line_length);
+    view.SetTranslationOffset(translation_offset);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    return out.str();
+}
+
+}  // namespace
+
+TEST(AnnotatedFeatures, GeneAndTwoPieceCodingRegionLines)
+{
+    CRef<CScope> scope = NucleotideScope();
+    const std::string text =
+        NucleotideView(*scope, 0, V::eGenericRowIds | V::eCdsFeatures | V::eGeneFeatures, 12);
+    // Ids up to "CDS: Putative 1" (15), coordinates of 2: text from column 21.
+    // The coding region shows its residues over the middle bases, "~" over
+    // the intron, and the first residue number of each block; the query gets
+    // the putative coding region facing it.
+    const std::string block1 =
+        "CDS: Putative 1  1   " " M  A ~~~~~~\n"
+        "Query" + std::string(12, ' ') + "1   ATGGCCAAATTT  12\n"
+        "Sbjct" + std::string(12, ' ') + "6   ATGGCCAAATTT  17\n"
+        "CDS: kinase      1   " " M  A ~~~~~~\n"
+        "Gene: abcD" + std::string(11, ' ') + std::string(12, '^') + "\n";
+    EXPECT_NE(text.find(block1), std::string::npos) << text;
+    const std::string block2 =
+        "CDS: Putative 1  3   " " G  P       \n"
+        "Query" + std::string(12, ' ') + "13  GGGCCCAAATTT  24\n"
+        "Sbjct" + std::string(12, ' ') + "18  GGGCCCAAATTT  29\n"
+        "CDS: kinase      3   " " G  P       \n"
+        "Gene: abcD" + std::string(11, ' ') + std::string(12, '^') + "\n";
+    EXPECT_NE(text.find(block2), std::string::npos) << text;
+    // The last block lies past the coding region: its line is left out, the
+    // gene's is not.
+    const std::string block3 =
+        "Query" + std::string(12, ' ') + "25  GGGCCC  30\n"
+        "Sbjct" + std::string(12, ' ') + "30  GGGCCC  35\n"
+        "Gene: abcD" + std::string(11, ' ') + std::string(6, '^') + "\n";
+    EXPECT_NE(text.find(block3), std::string::npos) << text;
+
+    // Protein alignments and unrequested kinds draw nothing.
+    EXPECT_EQ(NucleotideView(*scope, 0, V::eGenericRowIds | V::eGeneFeatures, 12).find("CDS:"),
+              std::string::npos);
+    EXPECT_EQ(NucleotideView(*scope, 0, V::eGenericRowIds | V::eCdsFeatures, 12).find("Gene:"),
+              std::string::npos);
+}
+
+TEST(AnnotatedFeatures, TranslationOfBothRows)
+{
+    CRef<CScope> scope = NucleotideScope();
+    struct SCase {
+        int query_from;
+        int offset;
+        std::string line;
+    } cases[] = {
+        // From a codon boundary: M over the second base, A over the fifth.
+        {0, 0, " M  A  K  F  G  P  K  F  G  P "},
+        // Offset 1 from query position 5: translation starts at 7 (column 2).
+        {5, 1, "   N  L  G  P  N  L  G  P"},
+        // Offset 1 from query position 4: it starts there.
+        {4, 1, " P  N  L  G  P  N  L  G  P"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.query_from);
+        const std::string text = NucleotideView(*scope, c.query_from,
+                                                V::eGenericRowIds | V::eLocalSeqTranslation, 60,
+                                                c.offset);
+        // Id " " and blanks up to column 11 (ids of 5, coordinates of 2).
+        const std::string line = std::string(11, ' ') + c.line + "\n";
+        const size_t query = text.find("Query");
+        ASSERT_NE(query, std::string::npos) << text;
+        EXPECT_EQ(text.substr(query - line.size(), line.size()), line) << text;
+        const size_t subject = text.find("\n", text.find("Sbjct")) + 1;
+        EXPECT_EQ(text.substr(subject, line.size()), line) << text;
+    }
+}
