@@ -311,10 +311,10 @@ private:
     std::string x_DisplayGeneInfo(const objects::CBioseq_Handle& bsp_handle,
                                   SAlnInfo* aln_vec_info);
     std::string x_GetGeneLinkUrl(int gene_id);
-    void x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const objects::CSeq_loc& seqloc,
-                          int aln_from, int aln_to, int aln_stop, char pattern_char,
-                          std::string pattern_id, std::string& line_text) const;
-    void x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row, std::string& master_feat_str,
+    void x_SetFeatureInfo(CRef<SAlnFeatureInfo> featInfo, const objects::CSeq_loc& seqloc,
+                          int alnFrom, int alnTo, int alnStop, char featureChar,
+                          std::string featureId, std::string& lineText) const;
+    void x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row, std::string& queryFeatureText,
                          std::ostream& out);
     void x_WriteFeatureDifferences(const std::string& piece, const std::string& query,
                                    std::ostream& out) const;

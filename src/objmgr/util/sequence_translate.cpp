@@ -5,7 +5,13 @@
 
 #include <objmgr/objmgr_exception.hpp>
 #include <objmgr/seq_vector.hpp>
+#include <objmgr/seq_map.hpp>
+#include <objmgr/seq_map_ci.hpp>
 #include <objmgr/seq_vector_ci.hpp>
+#include <objects/general/Int_fuzz.hpp>
+#include <objects/seq/IUPACaa.hpp>
+#include <objects/seq/Seq_gap.hpp>
+#include <objects/seq/VORNeaa.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Delta_ext.hpp>
 #include <objects/seq/Delta_seq.hpp>
@@ -91,6 +97,57 @@ int s_FrameOffset(const CSeq_feat& feat, const CGenetic_code*& code)
     case CCdregion::eFrame_three: return 2;
     default:                      return 0;
     }
+}
+
+bool s_IsGapLiteral(const CDelta_seq& part)
+{
+    return part.IsLiteral()  &&  part.GetLiteral().IsSetSeq_data()  &&
+           part.GetLiteral().GetSeq_data().IsGap();
+}
+
+// Residue literals grow in place; '-' and '*' need the extended letters.
+void s_AppendProteinResidue(CDelta_ext& delta, char residue)
+{
+    CDelta_ext::Tdata& parts = delta.Set();
+    if (parts.empty()  ||  s_IsGapLiteral(*parts.back())) {
+        CRef<CDelta_seq> part(new CDelta_seq);
+        part->SetLiteral().SetLength(0);
+        parts.push_back(part);
+    }
+    CSeq_literal& lit = parts.back()->SetLiteral();
+    std::string* letters = nullptr;
+    if (residue == '-'  ||  residue == '*') {
+        if (lit.IsSetSeq_data()  &&  lit.GetSeq_data().IsIupacaa()) {
+            const std::string moved = lit.GetSeq_data().GetIupacaa().Get();
+            lit.SetSeq_data().SetVorneaa().Set() = moved;
+        }
+        letters = &lit.SetSeq_data().SetVorneaa().Set();
+    } else if (lit.IsSetSeq_data()  &&  lit.GetSeq_data().IsVorneaa()) {
+        letters = &lit.SetSeq_data().SetVorneaa().Set();
+    } else {
+        letters = &lit.SetSeq_data().SetIupacaa().Set();
+    }
+    *letters += residue;
+    lit.SetLength(lit.GetLength() + 1);
+}
+
+void s_AppendProteinGap(CDelta_ext& delta, bool unknown_length, TSeqPos length)
+{
+    CDelta_ext::Tdata& parts = delta.Set();
+    if ( !parts.empty()  &&  s_IsGapLiteral(*parts.back())  &&
+         parts.back()->GetLiteral().IsSetFuzz() == unknown_length ) {
+        CSeq_literal& lit = parts.back()->SetLiteral();
+        lit.SetLength(lit.GetLength() + length);
+        return;
+    }
+    CRef<CDelta_seq> part(new CDelta_seq);
+    CSeq_literal& lit = part->SetLiteral();
+    lit.SetLength(length);
+    lit.SetSeq_data().SetGap().SetType(CSeq_gap::eType_unknown);
+    if (unknown_length) {
+        lit.SetFuzz().SetLim(CInt_fuzz::eLim_unk);
+    }
+    parts.push_back(part);
 }
 
 }  // namespace
@@ -250,6 +307,169 @@ void CSeqTranslator::Translate(const CSeq_feat& feat, CScope& scope, std::string
     if ( !with_stop ) {
         s_CutAtStop(prot);
     }
+}
+
+CRef<CBioseq> CSeqTranslator::TranslateToProtein(const CSeq_feat& cds, CScope& scope)
+{
+    const CGenetic_code* code = nullptr;
+    const int frame = s_FrameOffset(cds, code);
+    const CTrans_table& table = s_Table(code);
+    const CSeq_loc& loc = cds.GetLocation();
+    const bool check_start = frame == 0  &&  !loc.IsPartialStart(eExtreme_Biological);
+    CSeqVector seq(loc, scope, CBioseq_Handle::eVectorCoding_Iupac);
+    CConstRef<CSeqMap> map(&seq.GetSeqMap());
+
+    CRef<CBioseq> protein(new CBioseq);
+    CSeq_inst& inst = protein->SetInst();
+    inst.SetRepr(CSeq_inst::eRepr_delta);
+    inst.SetMol(CSeq_inst::eMol_aa);
+    inst.SetLength(0);
+    CDelta_ext& delta = inst.SetExt().SetDelta();
+
+    const TSeqPos n = seq.size();
+    const TSeqPos offset = TSeqPos(frame);
+    const TSeqPos usable = n >= offset ? n - offset : 0;
+    const TSeqPos length = usable / 3;
+    const TSeqPos mod = usable % 3;
+    // Whether the segment at a gap base has no fixed length.
+    auto unknown_gap = [&](TSeqPos pos) {
+        CSeqMap_CI seg(map, &scope, SSeqMapSelector(), pos);
+        return seg  &&  seg.GetType() == CSeqMap::eSegGap  &&  seg.IsUnknownLength();
+    };
+    try {
+        CSeqVector_CI it(seq, offset < n ? offset : n);
+        bool first = true;
+        for (TSeqPos i = 0;  i < length;  ++i) {
+            if (it.HasZeroGapBefore()) {
+                s_AppendProteinGap(delta, true, 0);
+            }
+            int state = 0;
+            bool all_gap = true;
+            bool unknown = false;
+            for (int k = 0;  k < 3;  ++k) {
+                const TSeqPos pos = it.GetPos();
+                const bool gap = it.IsInGap();
+                if (gap  &&  all_gap  &&  !unknown) {
+                    unknown = unknown_gap(pos);
+                }
+                all_gap = all_gap  &&  gap;
+                state = CTrans_table::AdvanceState(state, *it);
+                ++it;
+            }
+            if (all_gap) {
+                s_AppendProteinGap(delta, unknown, 1);
+            } else {
+                s_AppendProteinResidue(delta, first  &&  check_start
+                                                  ? table.StartMarkOfState(state)
+                                                  : table.ResidueOfState(state));
+            }
+            first = false;
+        }
+        if (mod) {
+            int state = 0;
+            bool all_gap = true;
+            bool unknown = false;
+            for (TSeqPos k = 0;  k < mod;  ++k) {
+                const TSeqPos pos = it.GetPos();
+                const bool gap = it.IsInGap();
+                if (gap  &&  all_gap  &&  !unknown) {
+                    unknown = unknown_gap(pos);
+                }
+                all_gap = all_gap  &&  gap;
+                state = CTrans_table::AdvanceState(state, *it);
+                ++it;
+            }
+            for (TSeqPos k = mod;  k < 3;  ++k) {
+                state = CTrans_table::AdvanceState(state, 'N');
+            }
+            if (all_gap) {
+                s_AppendProteinGap(delta, unknown, 1);
+            } else if (table.ResidueOfState(state) != 'X') {
+                s_AppendProteinResidue(delta, first  &&  check_start
+                                                  ? table.StartMarkOfState(state)
+                                                  : table.ResidueOfState(state));
+            }
+        }
+    } catch (const CSeqVectorException&) {
+        // The data ends early: what was translated is kept.
+    }
+
+    CDelta_ext::Tdata& parts = delta.Set();
+    auto total = [&parts]() {
+        TSeqPos sum = 0;
+        for (const CRef<CDelta_seq>& part : parts) {
+            sum += part->GetLiteral().GetLength();
+        }
+        return sum;
+    };
+    const TSeqPos total_length = total();
+    if (cds.GetData().IsCdregion()  &&  cds.GetData().GetCdregion().IsSetCode_break()) {
+        for (const CRef<CCode_break>& brk : cds.GetData().GetCdregion().GetCode_break()) {
+            const Uint4 pos = (Uint4(sequence::LocationOffset(loc, brk->GetLoc(),
+                                                              sequence::eOffsetFromBioStart,
+                                                              &scope)) -
+                               Uint4(frame)) / 3;
+            if ( !brk->GetAa().IsVorneaa() ) {
+                continue;
+            }
+            const char aa = char(brk->GetAa().GetVorneaa());
+            if (pos < total_length) {
+                TSeqPos start = 0;
+                for (CRef<CDelta_seq>& part : parts) {
+                    const TSeqPos len = part->GetLiteral().GetLength();
+                    if (start <= pos  &&  pos < start + len) {
+                        if ( !s_IsGapLiteral(*part)  &&  part->GetLiteral().IsSetSeq_data() ) {
+                            CSeq_data& data = part->SetLiteral().SetSeq_data();
+                            std::string& letters = data.IsVorneaa() ? data.SetVorneaa().Set()
+                                                                    : data.SetIupacaa().Set();
+                            if (pos - start < letters.size()) {
+                                letters[pos - start] = aa;
+                            }
+                        }
+                        break;
+                    }
+                    start += len;
+                }
+            } else if (pos == total_length  &&  aa == '*') {
+                s_AppendProteinResidue(delta, '*');
+            }
+        }
+    }
+    // A terminal stop never stays in the protein.
+    if ( !parts.empty()  &&  !s_IsGapLiteral(*parts.back())  &&
+         parts.back()->GetLiteral().IsSetSeq_data() ) {
+        CSeq_literal& lit = parts.back()->SetLiteral();
+        CSeq_data& data = lit.SetSeq_data();
+        std::string& letters = data.IsVorneaa() ? data.SetVorneaa().Set()
+                                                : data.SetIupacaa().Set();
+        if ( !letters.empty()  &&  letters.back() == '*' ) {
+            letters.pop_back();
+            lit.SetLength(TSeqPos(letters.size()));
+        }
+    }
+    for (CRef<CDelta_seq>& part : parts) {
+        if (s_IsGapLiteral(*part)  ||  !part->GetLiteral().IsSetSeq_data()  ||
+            !part->GetLiteral().GetSeq_data().IsVorneaa()) {
+            continue;
+        }
+        const std::string letters = part->GetLiteral().GetSeq_data().GetVorneaa().Get();
+        if (letters.find_first_of("*-") == std::string::npos) {
+            part->SetLiteral().SetSeq_data().SetIupacaa().Set() = letters;
+        }
+    }
+    inst.SetLength(total());
+    if (inst.GetLength() == 0) {
+        return CRef<CBioseq>();
+    }
+    if (parts.size() == 1  &&  !s_IsGapLiteral(*parts.front())  &&
+        parts.front()->GetLiteral().IsSetSeq_data()) {
+        CRef<CSeq_data> data(new CSeq_data);
+        data->Assign(parts.front()->GetLiteral().GetSeq_data());
+        inst.ResetExt();
+        inst.SetSeq_data(*data);
+        inst.SetRepr(CSeq_inst::eRepr_raw);
+    }
+    return protein;
 }
 
 CCdregion_Base::EFrame CSeqTranslator::FindBestFrame(const CSeq_feat& cds, CScope& scope)

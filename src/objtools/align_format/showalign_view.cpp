@@ -639,25 +639,25 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
     return info;
 }
 
-void CDisplaySeqalign::x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const CSeq_loc& seqloc,
-                                        int aln_from, int aln_to, int aln_stop,
-                                        char pattern_char, std::string pattern_id,
-                                        std::string& line_text) const
+void CDisplaySeqalign::x_SetFeatureInfo(CRef<SAlnFeatureInfo> featInfo, const CSeq_loc& seqloc,
+                                        int alnFrom, int alnTo, int alnStop,
+                                        char featureChar, std::string featureId,
+                                        std::string& lineText) const
 {
     CRef<FeatureInfo> feature(new FeatureInfo);
     feature->seqloc.Reset(&seqloc);
-    feature->featureChar = pattern_char;
-    feature->featureId = pattern_id;
-    if ( !line_text.empty() ) {
-        feat_info->featureString = line_text;
+    feature->featureChar = featureChar;
+    feature->featureId = featureId;
+    if ( !lineText.empty() ) {
+        featInfo->featureString = lineText;
     } else {
-        feat_info->featureString.assign(size_t(aln_stop + 1), ' ');
-        for (int col = std::max(aln_from, 0); col <= aln_to  &&  col <= aln_stop; ++col) {
-            feat_info->featureString[size_t(col)] = pattern_char;
+        featInfo->featureString.assign(size_t(alnStop + 1), ' ');
+        for (int col = std::max(alnFrom, 0); col <= alnTo  &&  col <= alnStop; ++col) {
+            featInfo->featureString[size_t(col)] = featureChar;
         }
     }
-    feat_info->alnRange = CRange<TSignedSeqPos>(aln_from, aln_to + 1);
-    feat_info->feature = feature;
+    featInfo->alnRange = CRange<TSignedSeqPos>(alnFrom, alnTo + 1);
+    featInfo->feature = feature;
 }
 
 void CDisplaySeqalign::x_GetQueryFeatureList(
@@ -1328,7 +1328,7 @@ void CDisplaySeqalign::x_DisplayMiddLine(SAlnRowInfo* alnRoInfo, int row, std::o
 }
 
 void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
-                                       std::string& master_feat_str, std::ostream& out)
+                                       std::string& queryFeatureText, std::ostream& out)
 {
     const bool html = (m_ViewOptions & eHtmlView) != 0;
     const int start = alnRoInfo->lineStart;
@@ -1365,9 +1365,9 @@ void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
             feature->featureStarts.pop_front();
         }
         if (size_t(start) < text.size()) {
-            const std::string query = !master_feat_str.empty()  &&
-                                              size_t(start) < master_feat_str.size()
-                                          ? master_feat_str.substr(size_t(start), width)
+            const std::string query = !queryFeatureText.empty()  &&
+                                              size_t(start) < queryFeatureText.size()
+                                          ? queryFeatureText.substr(size_t(start), width)
                                           : std::string();
             const bool colour =
                 html  &&  (m_ViewOptions & (eCdsFeatures | eLocalSeqTranslation))  &&  row > 0  &&
@@ -1379,7 +1379,7 @@ void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
             }
         }
         if (row == 0) {
-            master_feat_str = text;
+            queryFeatureText = text;
         }
         out << "\n";
     }

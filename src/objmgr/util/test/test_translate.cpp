@@ -248,6 +248,62 @@ TEST(Translate, BestFrame)
     EXPECT_EQ(CSeqTranslator::FindBestFrame(*gene, *s.scope), CCdregion::eFrame_not_set);
 }
 
+TEST(Translate, ProteinBioseqs)
+{
+    STranslateScope s;
+    // lcl|d1: ATGAAA, six bases of a gap without fixed length, TTTTAG.
+    s.scope->AddTopLevelSeqEntry(*ReadEntry(
+        "Seq-entry ::= seq { id { local str \"d1\" }, inst { repr delta, mol dna, length 18, "
+        "ext delta { literal { length 6, seq-data iupacna \"ATGAAA\" }, literal { length 6, "
+        "fuzz lim unk, seq-data gap { type unknown } }, literal { length 6, seq-data iupacna "
+        "\"TTTTAG\" } } } }"));
+    {
+        // Raw, without the terminal stop.
+        CRef<CBioseq> prot = CSeqTranslator::TranslateToProtein(*Cds(Interval("n1", 2, 13)),
+                                                                *s.scope);
+        ASSERT_TRUE(prot);
+        EXPECT_EQ(prot->GetInst().GetRepr(), CSeq_inst::eRepr_raw);
+        EXPECT_EQ(prot->GetInst().GetLength(), 3u);
+        EXPECT_EQ(prot->GetInst().GetSeq_data().GetIupacaa().Get(), "MKF");
+        // Already raw: nothing to change.
+        EXPECT_FALSE(CSeqTranslator::ChangeDeltaProteinToRawProtein(prot));
+    }
+    {
+        // A stop added by a code break past the protein does not stay.
+        CRef<CBioseq> prot = CSeqTranslator::TranslateToProtein(
+            *Cds(Interval("n1", 2, 12), "code-break { { loc " + Interval("n1", 11, 12) +
+                                            ", aa vorneaa 42 } }"),
+            *s.scope);
+        ASSERT_TRUE(prot);
+        EXPECT_EQ(prot->GetInst().GetSeq_data().GetIupacaa().Get(), "MKF");
+    }
+    {
+        // Literal, one merged gap of a unit per gap codon with its fuzz, literal.
+        CRef<CBioseq> prot = CSeqTranslator::TranslateToProtein(*Cds(Interval("d1", 0, 17)),
+                                                                *s.scope);
+        ASSERT_TRUE(prot);
+        const CSeq_inst& inst = prot->GetInst();
+        EXPECT_EQ(inst.GetRepr(), CSeq_inst::eRepr_delta);
+        EXPECT_EQ(inst.GetLength(), 5u);
+        const CDelta_ext::Tdata& parts = inst.GetExt().GetDelta().Get();
+        ASSERT_EQ(parts.size(), 3u);
+        auto it = parts.begin();
+        EXPECT_EQ((*it)->GetLiteral().GetSeq_data().GetIupacaa().Get(), "MK");
+        ++it;
+        EXPECT_TRUE((*it)->GetLiteral().GetSeq_data().IsGap());
+        EXPECT_EQ((*it)->GetLiteral().GetLength(), 2u);
+        EXPECT_TRUE((*it)->GetLiteral().IsSetFuzz());
+        ++it;
+        EXPECT_EQ((*it)->GetLiteral().GetSeq_data().GetIupacaa().Get(), "F");
+        EXPECT_EQ((*it)->GetLiteral().GetLength(), 1u);
+        EXPECT_TRUE(CSeqTranslator::ChangeDeltaProteinToRawProtein(prot));
+        EXPECT_EQ(prot->GetInst().GetRepr(), CSeq_inst::eRepr_raw);
+    }
+    // Nothing translated: no protein.
+    EXPECT_FALSE(CSeqTranslator::TranslateToProtein(*Cds(Interval("n1", 2, 3)), *s.scope));
+    EXPECT_FALSE(CSeqTranslator::ChangeDeltaProteinToRawProtein(CRef<CBioseq>()));
+}
+
 TEST(ReverseComplementInst, RawDeltaAndOthers)
 {
     CRef<CSeq_inst> raw = Read<CSeq_inst>(
