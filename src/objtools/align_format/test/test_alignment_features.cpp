@@ -280,3 +280,44 @@ TEST(AnnotatedFeatures, TranslationOfBothRows)
         EXPECT_EQ(text.substr(subject, line.size()), line) << text;
     }
 }
+
+TEST(AnnotatedFeatures, FramesPrefixesAndMixedStrands)
+{
+    // Subject gi 21 as gi 20, with three coding regions over 6..23 (1-based):
+    // one of frame two, one whose first 4 bases lie on another sequence, one
+    // with pieces on both strands.
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol dna, length 30, "
+        "seq-data iupacna \"" + kQueryBases + "\" } }"));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { gi 21 }, inst { repr raw, mol dna, length 40, seq-data "
+        "iupacna \"CCCCC" + kQueryBases + "CCCCC\" }, annot { { data ftable { "
+        "{ data cdregion { frame two }, comment \"two\", location int { from 5, to 22, "
+        "strand plus, id gi 21 } }, "
+        "{ data cdregion { }, comment \"prefix\", location mix { int { from 0, to 3, strand "
+        "plus, id gi 99 }, int { from 5, to 22, strand plus, id gi 21 } } }, "
+        "{ data cdregion { }, comment \"mixed\", location mix { int { from 5, to 10, strand "
+        "plus, id gi 21 }, int { from 17, to 22, strand minus, id gi 21 } } } } } } }"));
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id 7, "
+        "gi 21 }, starts { 0, 5 }, lens { 30 } } }"));
+    V view(set, *scope, nullptr, nullptr, nullptr);
+    view.SetViewOptions(V::eGenericRowIds | V::eCdsFeatures);
+    view.SetAlignKind(V::eNucleotideAlign);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    const std::string text = out.str();
+    // Frame two counts from the second base: the first residue stands on
+    // the third.  A prefix of 4 leaves a codon offset of 2: translation
+    // starts two bases in and counting two bases later.
+    const std::string blank_end(12, ' ');
+    EXPECT_NE(text.find("\nCDS: two" + std::string(9, ' ') + "1   " + "  M  A  K  F  G  P" +
+                        blank_end + "\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("\nCDS: prefix" + std::string(6, ' ') + "1   " + "   G  Q  I  W  A  " +
+                        blank_end + "\n"),
+              std::string::npos) << text;
+    EXPECT_EQ(text.find("CDS: mixed"), std::string::npos) << text;
+}
