@@ -6,6 +6,7 @@
 #include <objtools/align_format/align_format_util.hpp>
 
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seqfeat/Cdregion.hpp>
 #include <objects/seqfeat/Gene_ref.hpp>
@@ -149,7 +150,10 @@ void CDisplaySeqalign::x_PrintDynamicFeatures(std::ostream& out, SAlnInfo* aln_v
                                    int(feat.range.GetFrom()) + 1, int(feat.range.GetToOpen()),
                                    m_RequestId);
         }
-        out << lead << feat.featureText;
+        // The texts come from the feature file: encoded in HTML.
+        out << lead
+            << ((m_ViewOptions & eHtmlView) ? CHTMLHelper::HTMLEncode(feat.featureText)
+                                            : feat.featureText);
         if (linked) {
             out << "</a>";
         }

@@ -1348,8 +1348,10 @@ void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
         if (html  &&  (m_ViewOptions & eQueryAnchored)  &&  x_RetrievalFormShown()) {
             out << CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", "");
         }
+        // Ids may come from annotation data: encoded in HTML, padded by
+        // their visible width.
         const std::string& id = feature->feature->featureId;
-        out << id;
+        out << (html ? CHTMLHelper::HTMLEncode(id) : id);
         const int id_width = int(alnRoInfo->idWidth) + x_LabelColumnsWidth(alnRoInfo);
         if (feature->featureStarts.empty()  ||  feature->featureStarts.front() < 1) {
             CAlignFormatUtil::AddSpace(out, id_width + int(alnRoInfo->coordWidth) + 4 -

@@ -168,6 +168,12 @@ TEST(DynamicFeatures, HtmlLinksNeedAGi)
                         "   31 bp at 3' side: gene z\n\n"),
               std::string::npos) << bare;
     EXPECT_EQ(bare.find("</a>\n\n Score"), std::string::npos) << bare;
+
+    // Texts of the feature file are encoded in HTML, not in plain text.
+    dir.WriteFeatures("gi|5", {{1000, 1010, "a<b>&c"}});
+    EXPECT_NE(DynamicView(200000, kPlain | V::eHtmlView).find(">a&lt;b&gt;&amp;c</a>\n"),
+              std::string::npos);
+    EXPECT_NE(DynamicView(200000, kPlain).find("\n   a<b>&c\n"), std::string::npos);
 }
 
 namespace {
@@ -177,7 +183,7 @@ namespace {
 // 6..11 and 18..23 (1-based), around six intron bases.
 const std::string kQueryBases = "ATGGCCAAATTTGGGCCCAAATTTGGGCCC";
 
-CRef<CScope> NucleotideScope(void)
+CRef<CScope> NucleotideScope(const std::string& locus = "abcD")
 {
     CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
     scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
@@ -186,7 +192,7 @@ CRef<CScope> NucleotideScope(void)
     scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
         "Seq-entry ::= seq { id { gi 20 }, inst { repr raw, mol dna, length 40, seq-data "
         "iupacna \"CCCCC" + kQueryBases + "CCCCC\" }, annot { { data ftable { "
-        "{ data gene { locus \"abcD\" }, location int { from 0, to 39, id gi 20 } }, "
+        "{ data gene { locus \"" + locus + "\" }, location int { from 0, to 39, id gi 20 } }, "
         "{ data cdregion { }, comment \"kinase\", location mix { int { from 5, to 10, "
         "strand plus, id gi 20 }, int { from 17, to 22, strand plus, id gi 20 } } } } } } }"));
     return scope;
@@ -243,6 +249,12 @@ TEST(AnnotatedFeatures, GeneAndTwoPieceCodingRegionLines)
         "Sbjct" + std::string(12, ' ') + "30  GGGCCC  35\n"
         "Gene: abcD" + std::string(11, ' ') + std::string(6, '^') + "\n";
     EXPECT_NE(text.find(block3), std::string::npos) << text;
+
+    // Gene labels come from annotation data: encoded in HTML.
+    const std::string html = NucleotideView(
+        *NucleotideScope("<x>"), 0, V::eGenericRowIds | V::eGeneFeatures | V::eHtmlView, 60);
+    EXPECT_NE(html.find("\nGene: &lt;x&gt;" + std::string(6, ' ') + std::string(30, '^')),
+              std::string::npos) << html;
 
     // Protein alignments and unrequested kinds draw nothing.
     EXPECT_EQ(NucleotideView(*scope, 0, V::eGenericRowIds | V::eGeneFeatures, 12).find("CDS:"),
