@@ -289,6 +289,9 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
 
 void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
 {
+    // Set anew by every display call.
+    m_FeatureSource.reset();
+    m_FeatureScope.Reset();
     if ( !(m_ViewOptions & eQueryInserts)  &&  (m_ViewOptions & (eCdsFeatures | eGeneFeatures)) ) {
         // Seam: the remote sequence loader is not in this build; until it
         // is, the feature scope sees what the display's own scope holds.
