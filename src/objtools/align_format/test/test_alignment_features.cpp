@@ -333,3 +333,40 @@ TEST(AnnotatedFeatures, FramesPrefixesAndMixedStrands)
               std::string::npos) << text;
     EXPECT_EQ(text.find("CDS: mixed"), std::string::npos) << text;
 }
+
+TEST(AnnotatedFeatures, MinusStrandSubject)
+{
+    // gi 22 is gi 20 reverse-complemented, with the coding region on its
+    // minus strand (18..23 and 30..35, 1-based); the subject row runs
+    // 35 down to 6 and reads as the query does.
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol dna, length 30, "
+        "seq-data iupacna \"" + kQueryBases + "\" } }"));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { gi 22 }, inst { repr raw, mol dna, length 40, seq-data "
+        "iupacna \"GGGGGGGGCCCAAATTTGGGCCCAAATTTGGCCATGGGGG\" }, annot { { data ftable { "
+        "{ data cdregion { }, comment \"kinase\", location mix { int { from 29, to 34, "
+        "strand minus, id gi 22 }, int { from 17, to 22, strand minus, id gi 22 } } } } } } }"));
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id 7, "
+        "gi 22 }, starts { 0, 5 }, lens { 30 }, strands { plus, minus } } }"));
+    V view(set, *scope, nullptr, nullptr, nullptr);
+    view.SetViewOptions(V::eGenericRowIds | V::eCdsFeatures);
+    view.SetAlignKind(V::eNucleotideAlign);
+    view.SetLineLength(12);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    const std::string text = out.str();
+    // Same orientation as the row: numbered up from the feature's start.
+    EXPECT_NE(text.find("Sbjct" + std::string(12, ' ') + "35  ATGGCCAAATTT  24\n"
+                        "CDS: kinase      1   " " M  A ~~~~~~\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("Sbjct" + std::string(12, ' ') + "23  GGGCCCAAATTT  12\n"
+                        "CDS: kinase      3   " " G  P       \n"),
+              std::string::npos) << text;
+    // The query's putative coding region faces it on the plus strand.
+    EXPECT_NE(text.find("CDS: Putative 1  1   " " M  A ~~~~~~\nQuery"), std::string::npos)
+        << text;
+}
