@@ -231,9 +231,34 @@ def raw_seeds():
     put("tovin_core", "seg", "merge", bytes([8, 100, 120, 0x80 | 20]) + bytes([5, 5, 6] * 15) + rnd(30, 1, 20))
 
 
+# ---- feature look-up files --------------------------------------------------
+
+def feature_lookup_seeds():
+    """One byte with the index record count and the maximum count, the index
+    records, then the feature records."""
+    def idx(name, offset):
+        return name.encode().ljust(24, b"\0") + struct.pack("<I", offset)
+
+    def feat(name, start, end, text):
+        return name.encode().ljust(24, b"\0") + struct.pack("<II", start, end) + \
+            text.encode().ljust(68, b"\0")
+    chrom = [feat("gi|9", 0, 100, "gene A"), feat("gi|9", 100, 200, "gene B"),
+             feat("gi|9", 250, 300, "gene C"), feat("gi|9", 400, 500, "gene D")]
+    one = [feat("gi|1", 10, 20, "short")]
+    put("readers", "getfeature", "two_ids",
+        bytes([0x22]) + idx("gi|1", 0) + idx("gi|9", 100) + b"".join(one + chrom))
+    put("readers", "getfeature", "max_one",
+        bytes([0x11]) + idx("gi|9", 0) + b"".join(chrom))
+    put("readers", "getfeature", "truncated",
+        bytes([0x21]) + idx("gi|9", 0) + b"".join(chrom)[:-7])
+    put("readers", "getfeature", "bad_offset",
+        bytes([0x21]) + idx("gi|9", 0xFFFFFF00) + b"".join(chrom))
+
+
 if __name__ == "__main__":
     profile_db_seeds()
     rps_tables_seeds()
     matrix_seeds()
     compressed_seeds()
     raw_seeds()
+    feature_lookup_seeds()

@@ -11,6 +11,7 @@
 #include <objects/seq/seq_id_handle.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
+#include <objects/seqfeat/Cdregion.hpp>
 
 #include <corelib/vorntime.hpp>
 
@@ -287,6 +288,98 @@ private:
     size_t                   m_MaxPatternLength;
     CTextFsm<CPatternInfo>   m_Automaton;
 };
+
+// ---- translation ----
+
+class CGenetic_code;
+class CSeqVector;
+class CSeq_inst;
+
+/// Nucleotides to protein by a genetic code (the standard one, table 1,
+/// when none is given).  Every form empties the protein string first.
+class CSeqTranslator
+{
+public:
+    typedef int TTranslateFlags;
+    enum ETranslateFlags {
+        fOmitStop         = 1,  ///< cut at the first stop, which goes too
+        fTrimTrailingX    = 2,
+        fFivePrimePartial = 4   ///< the first codon is an ordinary codon
+    };
+
+    static void Translate(const std::string& seq, std::string& prot,
+                          const CGenetic_code* code, bool with_stop = true,
+                          bool strip_trailing_x = false, bool* alt_start_out = nullptr,
+                          bool five_prime_complete = true);
+    static void Translate(const std::string& seq, std::string& prot, TTranslateFlags flags = 0,
+                          const CGenetic_code* code = nullptr, bool* alt_start_out = nullptr);
+    /// The vector's own coding is read unchanged.
+    static void Translate(const CSeqVector& seq, std::string& prot,
+                          const CGenetic_code* code, bool with_stop = true,
+                          bool strip_trailing_x = false, bool* alt_start_out = nullptr,
+                          bool five_prime_complete = true);
+    static void Translate(const CSeqVector& seq, std::string& prot, TTranslateFlags flags = 0,
+                          const CGenetic_code* code = nullptr, bool* alt_start_out = nullptr);
+    /// 5' complete unless the location is partial at its biological start.
+    static void Translate(const CSeq_loc& loc, const CBioseq_Handle& handle, std::string& prot,
+                          const CGenetic_code* code = nullptr, bool with_stop = true,
+                          bool strip_trailing_x = false, bool* alt_start_out = nullptr);
+    static void Translate(const CSeq_loc& loc, CScope& scope, std::string& prot,
+                          const CGenetic_code* code = nullptr, bool with_stop = true,
+                          bool strip_trailing_x = false, bool* alt_start_out = nullptr);
+    /// A coding region in its frame, with its code and code breaks.
+    static void Translate(const CSeq_feat& feat, CScope& scope, std::string& prot,
+                          bool with_stop = true, bool strip_trailing_x = false,
+                          bool* alt_start_out = nullptr);
+
+    /// A new protein keeping the nucleotide gaps as gaps; null when empty.
+    static CRef<CBioseq> TranslateToProtein(const CSeq_feat& cds, CScope& scope);
+
+    static CCdregion_Base::EFrame FindBestFrame(const CSeq_feat& cds, CScope& scope,
+                                                bool& ambiguous);
+    static CCdregion_Base::EFrame FindBestFrame(const CSeq_feat& cds, CScope& scope);
+
+    static bool ChangeDeltaProteinToRawProtein(CRef<CBioseq> protein);
+
+private:
+    struct SFrameInfo {
+        bool complete_end = false;
+        bool has_stop = false;
+        bool starts_with_met = false;
+        size_t prot_length = size_t(-1);
+        size_t frame_offset = 0;
+    };
+
+    template <class TContainer>
+    static void x_Translate(const TContainer& seq, std::string& prot, int frame,
+                            const CGenetic_code* code, bool five_prime_complete,
+                            bool with_stop, bool strip_trailing_x, bool* alt_start_out);
+};
+
+/// The older entry points; the length option changes nothing.
+class CCdregion_translate
+{
+public:
+    enum ETranslationLengthProblemOptions {
+        eLengthProblemIgnored = 0
+    };
+
+    static void TranslateCdregion(std::string& prot, const CBioseq_Handle& handle,
+                                  const CSeq_loc& loc, const CCdregion& cdr,
+                                  bool with_stop = true, bool strip_trailing_x = false,
+                                  bool* alt_start_out = nullptr,
+                                  ETranslationLengthProblemOptions options =
+                                      eLengthProblemIgnored);
+    /// An empty protein when the scope has no bioseq for the location.
+    static void TranslateCdregion(std::string& prot, const CSeq_feat& cds, CScope& scope,
+                                  bool with_stop = true, bool strip_trailing_x = false,
+                                  bool* alt_start_out = nullptr,
+                                  ETranslationLengthProblemOptions options =
+                                      eLengthProblemIgnored);
+};
+
+/// The residues of a raw or delta instance, reverse-complemented in place.
+void ReverseComplement(CSeq_inst& inst, CScope* scope);
 
 namespace sequence {
 

@@ -7,11 +7,13 @@
 
 #include <objtools/align_format/align_format_util.hpp>
 #include <objtools/alnmgr/alnvec.hpp>
+#include <objtools/readers/getfeature.hpp>
 #include <corelib/range.hpp>
 #include <corelib/vorn_matrix.hpp>
 #include <corelib/vornobj.hpp>
 #include <objects/seq/seq_loc_info.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objmgr/scope.hpp>
 
@@ -180,6 +182,12 @@ public:
         std::string idLabel;
         SAlnRowInfo* rowInfo = nullptr;
         int subjectGi = 0;
+        /// Features of the feature files overlapping the aligned part of
+        /// the subject, owned by the feature source until its next look-up.
+        std::vector<SFeatInfo*> dynFeatures;
+        CRange<TSeqPos> dynFeatureRange;
+        SFeatInfo* featureBefore = nullptr;
+        SFeatInfo* featureAfter = nullptr;
         int match = 0;
         int positive = 0;
         int gap = 0;
@@ -227,6 +235,7 @@ public:
     void SetLinkoutDb(ILinkoutDB* linkoutdb) { m_LinkoutDb = linkoutdb; }
     void SetMavrelBuildName(const std::string& name) { m_MavrelBuildName = name; }
     void SetResultPosition(int position) { m_ResultPosition = position; }
+    void SetTranslationOffset(int offset) { m_TranslationOffset = offset; }
 
     // Every packed Dense-diag or Std-seg segment of an ungapped search
     // becomes an alignment of its own; segments and scores are shared.
@@ -302,10 +311,10 @@ private:
     std::string x_DisplayGeneInfo(const objects::CBioseq_Handle& bsp_handle,
                                   SAlnInfo* aln_vec_info);
     std::string x_GetGeneLinkUrl(int gene_id);
-    void x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const objects::CSeq_loc& seqloc,
-                          int aln_from, int aln_to, int aln_stop, char pattern_char,
-                          std::string pattern_id, std::string& line_text) const;
-    void x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row, std::string& master_feat_str,
+    void x_SetFeatureInfo(CRef<SAlnFeatureInfo> featInfo, const objects::CSeq_loc& seqloc,
+                          int alnFrom, int alnTo, int alnStop, char featureChar,
+                          std::string featureId, std::string& lineText) const;
+    void x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row, std::string& queryFeatureText,
                          std::ostream& out);
     void x_WriteFeatureDifferences(const std::string& piece, const std::string& query,
                                    std::ostream& out) const;
@@ -313,6 +322,19 @@ private:
                                std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
     void x_GetDomainInfo(int row_num, int aln_stop,
                          std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
+    void x_PrepareDynamicFeatureInfo(SAlnInfo* aln_vec_info);
+    void x_PrintDynamicFeatures(std::ostream& out, SAlnInfo* aln_vec_info);
+    void x_AddTranslationForLocalSeq(std::vector<std::list<CRef<SAlnFeatureInfo>>>& features,
+                                     std::vector<std::string>& rowTexts);
+    /// Query ranges of the coding regions found, for the query's own
+    /// translation in the same frame, with their orientation to the row.
+    typedef std::list<std::list<CRange<TSeqPos>>> TQueryRanges;
+    void x_GetFeatureInfo(std::list<CRef<SAlnFeatureInfo>>& features, objects::CScope& scope,
+                          objects::CSeqFeatData::E_Choice featureType, int row,
+                          std::string& rowText, TQueryRanges& queryRanges,
+                          std::list<objects::ENa_strand>& strandRelations,
+                          bool fillQueryRanges);
+    void x_AddAnnotatedFeatureLines(SAlnRowInfo* info, int row);
     void x_OutputSeq(const std::string& sequence, const objects::CSeq_id* id, int start,
                      int len, int frame, int row, bool color_mismatch,
                      const std::list<CRef<SAlnSeqlocInfo>>& loc_list, std::ostream& out) const;
@@ -351,6 +373,10 @@ private:
     ILinkoutDB* m_LinkoutDb = nullptr;
     std::string m_MavrelBuildName;
     std::unique_ptr<CVornRegistry> m_Config;
+    std::unique_ptr<CGetFeature> m_FeatureSource;
+    CRef<objects::CObjectManager> m_FeatureObjMgr;
+    CRef<objects::CScope> m_FeatureScope;
+    int m_TranslationOffset = 0;
     std::map<std::string, SAlnLinksParams> m_LinksParams;
 };
 

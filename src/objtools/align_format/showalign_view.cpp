@@ -289,9 +289,19 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
 
 void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
 {
+    // Set anew by every display call.
+    m_FeatureSource.reset();
+    m_FeatureScope.Reset();
+    if ( !(m_ViewOptions & eQueryInserts)  &&  (m_ViewOptions & (eCdsFeatures | eGeneFeatures)) ) {
+        // Seam: the remote sequence loader is not in this build; until it
+        // is, the feature scope sees what the display's own scope holds.
+        m_FeatureObjMgr = CObjectManager::GetInstance();
+        m_FeatureScope.Reset(new CScope(*m_FeatureObjMgr));
+        m_FeatureScope->AddScope(m_Scope);
+    }
     m_SeqRetrievable =
         CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;
-    if (m_ViewOptions & eHtmlView) {
+    if (m_ViewOptions & (eHtmlView | eDynamicFeatures)) {
         m_Config.reset(new CVornRegistry);
         std::ifstream in(".vornrc");
         if (in) {
@@ -301,6 +311,11 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
                 ERR_POST(Warning << "Format configuration .vornrc cannot be read: "
                                  << e.GetMsg());
             }
+        }
+        const std::string feat_file = m_Config->Get("FEATURE_INFO", "FEATURE_FILE");
+        const std::string index_file = m_Config->Get("FEATURE_INFO", "FEATURE_FILE_INDEX");
+        if ( !feat_file.empty()  &&  !index_file.empty() ) {
+            m_FeatureSource.reset(new CGetFeature(feat_file, index_file));
         }
     }
 }
@@ -437,6 +452,7 @@ void CDisplaySeqalign::x_DisplayAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_
                                            bool show_defline)
 {
     m_AlnVec = aln_vec_info->alnVec.GetPointer();
+    x_PrepareDynamicFeatureInfo(aln_vec_info);
     CRef<SAlnRowInfo> rows(x_PrepareRowData());
     aln_vec_info->rowInfo = rows.GetPointer();
     if (m_ViewOptions & (eAlignInfo | eMiddleLine)) {
@@ -606,6 +622,16 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
     if (m_DomainList  &&  !m_DomainList->empty()) {
         x_GetDomainInfo(rows, aln_stop, info->rowFeatures);
     }
+    // Translations and annotated features of nucleotide rows.
+    for (int r = 0; r < rows  &&  !s_IsProtein(m_AlignKind); ++r) {
+        if (r == 1  &&  (m_ViewOptions & eLocalSeqTranslation)  &&
+            m_AlnVec->GetRowWidth(1) != 3) {
+            x_AddTranslationForLocalSeq(info->rowFeatures, info->rowText);
+        }
+        if (m_ViewOptions & (eCdsFeatures | eGeneFeatures)) {
+            x_AddAnnotatedFeatureLines(info, r);
+        }
+    }
     for (const std::list<CRef<SAlnFeatureInfo>>& features : info->rowFeatures) {
         for (const CRef<SAlnFeatureInfo>& feature : features) {
             info->idWidth = std::max(info->idWidth, feature->feature->featureId.size());
@@ -616,25 +642,25 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
     return info;
 }
 
-void CDisplaySeqalign::x_SetFeatureInfo(CRef<SAlnFeatureInfo> feat_info, const CSeq_loc& seqloc,
-                                        int aln_from, int aln_to, int aln_stop,
-                                        char pattern_char, std::string pattern_id,
-                                        std::string& line_text) const
+void CDisplaySeqalign::x_SetFeatureInfo(CRef<SAlnFeatureInfo> featInfo, const CSeq_loc& seqloc,
+                                        int alnFrom, int alnTo, int alnStop,
+                                        char featureChar, std::string featureId,
+                                        std::string& lineText) const
 {
     CRef<FeatureInfo> feature(new FeatureInfo);
     feature->seqloc.Reset(&seqloc);
-    feature->featureChar = pattern_char;
-    feature->featureId = pattern_id;
-    if ( !line_text.empty() ) {
-        feat_info->featureString = line_text;
+    feature->featureChar = featureChar;
+    feature->featureId = featureId;
+    if ( !lineText.empty() ) {
+        featInfo->featureString = lineText;
     } else {
-        feat_info->featureString.assign(size_t(aln_stop + 1), ' ');
-        for (int col = std::max(aln_from, 0); col <= aln_to  &&  col <= aln_stop; ++col) {
-            feat_info->featureString[size_t(col)] = pattern_char;
+        featInfo->featureString.assign(size_t(alnStop + 1), ' ');
+        for (int col = std::max(alnFrom, 0); col <= alnTo  &&  col <= alnStop; ++col) {
+            featInfo->featureString[size_t(col)] = featureChar;
         }
     }
-    feat_info->alnRange = CRange<TSignedSeqPos>(aln_from, aln_to + 1);
-    feat_info->feature = feature;
+    featInfo->alnRange = CRange<TSignedSeqPos>(alnFrom, alnTo + 1);
+    featInfo->feature = feature;
 }
 
 void CDisplaySeqalign::x_GetQueryFeatureList(
@@ -975,6 +1001,10 @@ void CDisplaySeqalign::x_DisplaySingleAlignParams(std::ostream& out, SAlnInfo* a
                 x_DisplayAlignSortInfo(out, aln_vec_info->idLabel);
             }
         }
+        if ( !aln_vec_info->dynFeatures.empty()  ||  aln_vec_info->featureBefore  ||
+             aln_vec_info->featureAfter ) {
+            x_PrintDynamicFeatures(out, aln_vec_info);
+        }
         x_DisplayAlignInfo(out, aln_vec_info);
     }
     if ( !(m_ViewOptions & (eMiddleLine | eAlignInfo)) ) {
@@ -1301,7 +1331,7 @@ void CDisplaySeqalign::x_DisplayMiddLine(SAlnRowInfo* alnRoInfo, int row, std::o
 }
 
 void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
-                                       std::string& master_feat_str, std::ostream& out)
+                                       std::string& queryFeatureText, std::ostream& out)
 {
     const bool html = (m_ViewOptions & eHtmlView) != 0;
     const int start = alnRoInfo->lineStart;
@@ -1321,8 +1351,10 @@ void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
         if (html  &&  (m_ViewOptions & eQueryAnchored)  &&  x_RetrievalFormShown()) {
             out << CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", "");
         }
+        // Ids may come from annotation data: encoded in HTML, padded by
+        // their visible width.
         const std::string& id = feature->feature->featureId;
-        out << id;
+        out << (html ? CHTMLHelper::HTMLEncode(id) : id);
         const int id_width = int(alnRoInfo->idWidth) + x_LabelColumnsWidth(alnRoInfo);
         if (feature->featureStarts.empty()  ||  feature->featureStarts.front() < 1) {
             CAlignFormatUtil::AddSpace(out, id_width + int(alnRoInfo->coordWidth) + 4 -
@@ -1338,9 +1370,9 @@ void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
             feature->featureStarts.pop_front();
         }
         if (size_t(start) < text.size()) {
-            const std::string query = !master_feat_str.empty()  &&
-                                              size_t(start) < master_feat_str.size()
-                                          ? master_feat_str.substr(size_t(start), width)
+            const std::string query = !queryFeatureText.empty()  &&
+                                              size_t(start) < queryFeatureText.size()
+                                          ? queryFeatureText.substr(size_t(start), width)
                                           : std::string();
             const bool colour =
                 html  &&  (m_ViewOptions & (eCdsFeatures | eLocalSeqTranslation))  &&  row > 0  &&
@@ -1352,7 +1384,7 @@ void CDisplaySeqalign::x_PrintFeatures(SAlnRowInfo* alnRoInfo, int row,
             }
         }
         if (row == 0) {
-            master_feat_str = text;
+            queryFeatureText = text;
         }
         out << "\n";
     }
