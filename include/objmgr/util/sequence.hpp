@@ -301,7 +301,7 @@ class CSeqTranslator
 {
 public:
     typedef int TTranslateFlags;
-    enum ETranslateFlags {
+    enum : int {
         fOmitStop         = 1,  ///< cut at the first stop, which goes too
         fTrimTrailingX    = 2,
         fFivePrimePartial = 4   ///< the first codon is an ordinary codon
