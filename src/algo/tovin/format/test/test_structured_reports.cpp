@@ -307,6 +307,45 @@ TEST_F(StructuredReports, XmlReportReadBack)
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
+TEST_F(StructuredReports, XmlDocumentTypeHostIsASetting)
+{
+    // The document type's system identifier: the configured host, else the
+    // project's site; path and file name stay.
+    char path[] = "/tmp/dtd_host_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const struct {
+        const char* config;  // null: no configuration
+        const char* system_id;
+    } cases[] = {
+        {nullptr, "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
+        {"[TOVINFMTUTIL]\nPROTOCOL = http:\n", "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
+        {"[TOVINFMTUTIL]\nDTD_HOST = dtd.test\n", "\"http://dtd.test/dtd/VORN_TovinOutput.dtd\">"},
+        {"[OTHER]\nDTD_HOST = dtd.test\n", "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
+    };
+    for (const auto& c : cases) {
+        if (c.config) {
+            std::ofstream(path) << c.config;
+            setenv("FMTCFG", path, 1);
+        } else {
+            unsetenv("FMTCFG");
+        }
+        CAlignFormatUtil::m_Reg.reset();
+        const std::string text = Report(CFormattingArgs::eOutfmt_Xml,
+                                        {Results(7, {Hit(3, 10, 100, 50, 250, "{ 2, 10, -30 }")})});
+        const size_t doctype = text.find("<!DOCTYPE TovinOutput PUBLIC ");
+        ASSERT_NE(doctype, std::string::npos) << text.substr(0, 200);
+        const std::string line = text.substr(doctype, text.find('\n', doctype) - doctype);
+        EXPECT_EQ(line.substr(line.size() - std::string(c.system_id).size()), c.system_id)
+            << (c.config ? c.config : "none");
+        EXPECT_EQ(s_ReadXml(text)->GetIterations().size(), 1u);
+    }
+    unsetenv("FMTCFG");
+    CAlignFormatUtil::m_Reg.reset();
+    std::remove(path);
+}
+
 namespace {
 
 template <class T>
