@@ -6,7 +6,9 @@
 
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/format/tovin_format.hpp>
+#include <algo/tovin/format/tovinxml2_format.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <objects/tovinxml2/Err.hpp>
 #include <objects/tovinxml2/Hit.hpp>
 #include <objects/tovinxml2/HitDescr.hpp>
 #include <objects/tovinxml2/Hsp.hpp>
@@ -371,6 +373,31 @@ std::string s_Slurp(const std::string& path)
 }
 
 }  // namespace
+
+TEST(Xml2ErrorReport, CodeAndMessageInACompleteDocument)
+{
+    const struct {
+        int code;
+        const char* message;
+    } cases[] = {{7, "Database is gone"}, {0, ""}, {-3, "a <b> & c"}};
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        TovinXML2_FormatError(c.code, c.message, &out);
+        const std::string text = out.str();
+        const std::string head = "<?xml version=\"1.0\"?>\n<TovinOutput2\n";
+        EXPECT_EQ(text.compare(0, head.size(), head), 0) << text;
+        EXPECT_EQ(text.back(), '\n');
+        CRef<tovinxml2::CTovinOutput2> back = s_Read<tovinxml2::CTovinOutput2>(eSerial_Xml, text);
+        ASSERT_TRUE(back->IsSetError()) << text;
+        EXPECT_FALSE(back->IsSetReport());
+        EXPECT_EQ(back->GetError().GetCode(), c.code);
+        // An empty message is left out, not written empty.
+        EXPECT_EQ(back->GetError().IsSetMessage(), *c.message != 0) << text;
+        if (*c.message) {
+            EXPECT_EQ(back->GetError().GetMessage(), c.message);
+        }
+    }
+}
 
 TEST_F(StructuredReports, Xml2AndJsonSingleDocuments)
 {
