@@ -219,8 +219,15 @@ private:
     void x_SubmitSearch(void);
     int x_DefaultTimeout(void) const { return 12600; }
     void x_PollUntilDone(EImmediacy immediacy, int seconds);
+    /// One results check with `fetch`: the reply of a done search, or null
+    /// while it is pending or once it failed.
+    CRef<objects::CTovin4_reply> x_PollResults(CRef<objects::CTovin4_reply> (CRemoteTovin::*fetch)(void));
     void x_CheckResults(void);
     void x_CheckResultsDC(void);
+    /// The complete results, fetched into a temporary file and read from
+    /// it; any trouble with the file turns the disk cache off and asks again
+    /// through the common exchange.
+    CRef<objects::CTovin4_reply> x_GetSearchResultsHTTP(void);
     void x_SearchErrors(CRef<objects::CTovin4_reply> reply);
     bool x_IsUnknownRID(void);
     std::string x_GetStringFromSearchInfoReply(CRef<objects::CTovin4_reply> reply,

@@ -2,6 +2,8 @@
 // requests read from streams, remote program types, frames and masks.
 #include <algo/tovin/api/remote_tovin.hpp>
 
+#include "remote_results_file.hpp"
+
 #include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/api/query_data.hpp>
@@ -11,6 +13,7 @@
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/api/zevovezo_validate.hpp>
+#include <connect/vorn_conn_stream.hpp>
 #include <corelib/vorn_system.hpp>
 #include <corelib/vornstr.hpp>
 #include <corelib/vorntime.hpp>
@@ -63,9 +66,11 @@
 #include <serial/exception.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objistrxml.hpp>
+#include <serial/objostr.hpp>
 #include <util/format_guess.hpp>
 
 #include <memory>
+#include <vector>
 
 namespace vorn {
 namespace tovin {
@@ -80,6 +85,20 @@ std::string s_Env(const char* name)
 {
     const char* value = getenv(name);
     return value ? value : "";
+}
+
+// Servers that take requests by HTTP POST.
+const TSERV_Type kHttpPostServer = 8;
+
+bool s_SearchPending(const CTovin4_reply& reply)
+{
+    if (reply.IsSetErrors()) {
+        for (const CRef<CTovin4_error>& err : reply.GetErrors()) {
+            if (err->GetCode() == eTovin4_error_code_search_pending)
+                return true;
+        }
+    }
+    return false;
 }
 
 CRef<CTovin4_mask> s_MakeMask(const CPacked_seqint& ints, ETovinProgramType program)
@@ -391,7 +410,7 @@ void CRemoteTovin::x_InitDiskCache(void)
     const std::string value = s_Env("TOVIN4_DISK_CACHE");
     if (!value.empty() && NStr::EqualNocase(value, "ON")) {
         m_UseDiskCache = true;
-        ERR_POST(Info << "CRemoteTovin: DISK CACHE IS ON");
+        LOG_POST(Info << "CRemoteTovin: DISK CACHE IS ON");
     }
 }
 
@@ -908,40 +927,89 @@ void CRemoteTovin::x_PollUntilDone(EImmediacy immediacy, int seconds)
     }
 }
 
-void CRemoteTovin::x_CheckResults(void)
+CRef<CTovin4_reply> CRemoteTovin::x_PollResults(CRef<CTovin4_reply> (CRemoteTovin::*fetch)(void))
 {
     if (!m_Errors.empty()) {
         m_Pending = false;
-        return;
+        return CRef<CTovin4_reply>();
     }
     if (!m_Pending)
-        return;
-    CRef<CTovin4_reply> reply = x_GetSearchResults();
-    m_Pending = false;
-    if (reply->IsSetErrors()) {
-        for (const CRef<CTovin4_error>& err : reply->GetErrors()) {
-            if (err->GetCode() == eTovin4_error_code_search_pending)
-                m_Pending = true;
-        }
-    }
+        return CRef<CTovin4_reply>();
+    CRef<CTovin4_reply> reply = (this->*fetch)();
+    m_Pending = s_SearchPending(*reply);
     if (m_Pending)
-        return;
+        return CRef<CTovin4_reply>();
     x_SearchErrors(reply);
     if (!m_Errors.empty())
-        return;
-    if (reply->GetBody().IsGet_search_results())
-        m_Reply = reply;
-    else
+        return CRef<CTovin4_reply>();
+    if (!reply->GetBody().IsGet_search_results()) {
         m_Errors.push_back("Results were not a get-search-results reply");
+        return CRef<CTovin4_reply>();
+    }
+    return reply;
 }
 
-// The results are not fetched through a file of their own: the cache turns
-// itself off, as it does on any trouble with its file, and the common
-// exchange asks for them.
+void CRemoteTovin::x_CheckResults(void)
+{
+    CRef<CTovin4_reply> reply = x_PollResults(&CRemoteTovin::x_GetSearchResults);
+    if (reply.NotEmpty())
+        m_Reply = reply;
+}
+
 void CRemoteTovin::x_CheckResultsDC(void)
 {
+    LOG_POST(Info << "CRemoteTovin::x_CheckResultsDC");
+    // Polled with the statistics alone; the results come once, when done.
+    if (x_PollResults(&CRemoteTovin::x_GetSearchStatsOnly).Empty())
+        return;
+    CRef<CTovin4_reply> full = x_GetSearchResultsHTTP();
+    if (full.Empty()) {
+        m_Errors.push_back("Results were not a get-search-results reply 3");
+    } else if (!full->GetBody().IsGet_search_results()) {
+        m_Errors.push_back("Results were not a get-search-results reply 4");
+    } else {
+        m_Pending = s_SearchPending(*full);
+        m_Reply = full;
+    }
+}
+
+CRef<CTovin4_reply> CRemoteTovin::x_GetSearchResultsHTTP(void)
+{
+    CRef<CTovin4_reply> reply(new CTovin4_reply);
+    std::string service = CTovin4Client().GetService();
+    const std::string redirect = s_Env((NStr::ToUpper(service) + "_CONN_SERVICE_NAME").c_str());
+    if (!redirect.empty())
+        service = redirect;
+
+    // The file first: without one the service is not asked for the results.
+    std::unique_ptr<std::iostream> file = MakeResultsFile();
+    EResultsFile got = eResultsFileNotWritten;
+    if (file) {
+        CRef<CTovin4_request> request(new CTovin4_request);
+        request->SetBody().SetGet_search_results().SetRequest_id(m_RID);
+        CConn_ServiceStream conn(service, kHttpPostServer, nullptr, nullptr,
+                                 kConnDefaultTimeout, 4096);
+        {
+            std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnBinary, conn));
+            out->Write(request.GetPointer(), request->GetThisTypeInfo());
+        }
+        conn.flush();
+        got = ReadResultsThroughFile(conn, *file, *reply);
+    }
+    file.reset();
+    switch (got) {
+    case eResultsFileRead:
+        return reply;
+    case eResultsFileNotWritten:
+        LOG_POST(Info << "CRemoteTovin::x_GetSearchResultsHTTP: DISABLE CACHE, RE-READ");
+        break;
+    case eResultsFileNotRead:
+        LOG_POST(Info << "CRemoteTovin::x_GetSearchResultsHTTP: DISABLE CACHE, CAN'T READ "
+                      << "CACHED FILE, RE-READ");
+        break;
+    }
     m_UseDiskCache = false;
-    x_CheckResults();
+    return x_GetSearchResults();
 }
 
 void CRemoteTovin::x_SearchErrors(CRef<CTovin4_reply> reply)

@@ -1,22 +1,13 @@
 #include <algo/tovin/format/build_archive.hpp>
 
+#include <algo/tovin/api/remote_tovin.hpp>
+#include <algo/tovin/api/search_strategy.hpp>
 #include <algo/tovin/format/tovinfmtutil.hpp>
-#include <objects/seqloc/Packed_seqint.hpp>
-#include <objects/seqloc/Seq_loc.hpp>
-#include <objects/seqset/Bioseq_set.hpp>
-#include <objects/seqset/Seq_entry.hpp>
 #include <objects/tovin/Tovin4_get_search_results_reply.hpp>
 #include <objects/tovin/Tovin4_ka_block.hpp>
-#include <objects/tovin/Tovin4_mask.hpp>
-#include <objects/tovin/Tovin4_parameter.hpp>
-#include <objects/tovin/Tovin4_parameters.hpp>
-#include <objects/tovin/Tovin4_queries.hpp>
 #include <objects/tovin/Tovin4_queue_search_request.hpp>
 #include <objects/tovin/Tovin4_request.hpp>
 #include <objects/tovin/Tovin4_request_body.hpp>
-#include <objects/tovin/Tovin4_subject.hpp>
-#include <objects/tovin/Tovin4_value.hpp>
-#include <objects/tovin/names.hpp>
 
 namespace vorn {
 namespace tovin {
@@ -24,67 +15,6 @@ namespace tovin {
 using namespace objects;
 
 namespace {
-
-// Seam: the search strategy export builds this request from the options'
-// full parameter lists; until it lands the request carries the program,
-// service, queries, subject, the options' remote parameters and the
-// iteration count.
-CRef<CTovin4_queue_search_request> s_QueueSearch(CTovinOptionsHandle& options_handle,
-                                                 unsigned int psi_iterations)
-{
-    CRef<CTovin4_queue_search_request> qsr(new CTovin4_queue_search_request);
-    CTovinOptions& opts = options_handle.SetOptions();
-    std::string program, service;
-    opts.GetRemoteProgramAndService_Tovin3(program, service);
-    qsr->SetProgram(program);
-    qsr->SetService(service);
-    if (const CTovin4_parameters* algo = opts.GetTovin4AlgoOpts()) {
-        if (algo->IsSet()  &&  !algo->Get().empty())
-            qsr->SetAlgorithm_options().Assign(*algo);
-    }
-    if (psi_iterations != 0) {
-        CRef<CTovin4_parameter> p(new CTovin4_parameter);
-        p->SetName(CTovin4Field::GetName(eTovinOpt_WebStepNumber));
-        p->SetValue().SetInteger(static_cast<int>(psi_iterations));
-        qsr->SetFormat_options().Set().push_back(p);
-    }
-    return qsr;
-}
-
-void s_SetQueries(CTovin4_queue_search_request& qsr, IQueryFactory& queries)
-{
-    CRef<IRemoteQueryData> data = queries.MakeRemoteQueryData();
-    qsr.SetQueries().SetBioseq_set(*data->GetBioseqSet());
-}
-
-// Seam: the remote search's mask conversion; until it lands each query's
-// regions become one packed interval list per frame, frames in the
-// protocol's numbering (0 none, 1..3 plus, 4..6 minus).
-void s_AppendRemoteMasks(const TSeqLocInfoVector& masks, ETovinProgramType program,
-                         CTovin4_get_search_results_reply::TMasks& out)
-{
-    const bool translated = Tovin_QueryIsTranslated(program);
-    for (const TMaskedQueryRegions& query_masks : masks) {
-        for (int frame : {0, 1, 2, 3, -1, -2, -3}) {
-            if ( !translated  &&  frame != 0 )
-                break;
-            TMaskedQueryRegions in_frame;
-            for (const CRef<CSeqLocInfo>& info : query_masks) {
-                if ( !translated  ||  info->GetFrame() == frame )
-                    in_frame.push_back(info);
-            }
-            CRef<CPacked_seqint> packed = in_frame.ConvertToCPacked_seqint();
-            if (packed.Empty())
-                continue;
-            CRef<CTovin4_mask> mask(new CTovin4_mask);
-            CRef<CSeq_loc> loc(new CSeq_loc);
-            loc->SetPacked_int(*packed);
-            mask->SetLocations().push_back(loc);
-            mask->SetFrame(static_cast<ETovin4_frame_type>(frame >= 0 ? frame : 3 - frame));
-            out.push_back(mask);
-        }
-    }
-}
 
 CRef<CTovin4_ka_block> s_MakeKarlinBlock(const Tovin_KarlinBlk* kbp, bool gapped)
 {
@@ -96,17 +26,17 @@ CRef<CTovin4_ka_block> s_MakeKarlinBlock(const Tovin_KarlinBlk* kbp, bool gapped
     return block;
 }
 
-CRef<CTovin4_archive> s_BuildArchive(CRef<CTovin4_queue_search_request> qsr,
+CRef<CTovin4_archive> s_BuildArchive(CExportStrategy& strategy,
                                      CTovinOptionsHandle& options_handle,
                                      const CSearchResultSet& results)
 {
     CRef<CTovin4_archive> archive(new CTovin4_archive);
-    CRef<CTovin4_request> request(new CTovin4_request);
-    request->SetBody().SetQueue_search(*qsr);
+    CRef<CTovin4_request> request = strategy.GetSearchStrategy();
     request->SetIdent(CTovinVersion().Print());
     archive->SetRequest(*request);
 
-    const bool is_psi = qsr->GetService() == "psi";
+    const bool is_psi = request->GetBody().IsQueue_search()  &&
+                        request->GetBody().GetQueue_search().GetService() == "psi";
     CTovin4_get_search_results_reply& reply = archive->SetResults();
     CSeq_align_set& alignments = reply.SetAlignments();
     TSeqLocInfoVector masks;
@@ -136,7 +66,8 @@ CRef<CTovin4_archive> s_BuildArchive(CRef<CTovin4_queue_search_request> qsr,
         result->GetMaskedQueryRegions(query_masks);
         masks.push_back(query_masks);
     }
-    s_AppendRemoteMasks(masks, options_handle.GetOptions().GetProgramType(), reply.SetMasks());
+    reply.SetMasks() =
+        CRemoteTovin::ConvertToRemoteMasks(masks, options_handle.GetOptions().GetProgramType());
     reply.SetSearch_stats().push_back("Effective search space: " +
                                       NStr::Int8ToString(search_space));
     reply.SetSearch_stats().push_back("Effective search space used: " +
@@ -154,12 +85,14 @@ CRef<CTovin4_archive> TovinBuildArchive(IQueryFactory& queries,
                                         const std::string& database_name,
                                         unsigned int psi_iterations)
 {
-    CRef<CTovin4_queue_search_request> qsr = s_QueueSearch(options_handle, psi_iterations);
-    s_SetQueries(*qsr, queries);
-    // The subject's molecule type is the database name's only companion in
-    // the protocol; the name alone travels.
-    qsr->SetSubject().SetDatabase(database_name);
-    return s_BuildArchive(qsr, options_handle, results);
+    const ETovinProgramType program = options_handle.GetOptions().GetProgramType();
+    CRef<CSearchDatabase> database(new CSearchDatabase(
+        database_name, Tovin_SubjectIsNucleotide(program) ? CSearchDatabase::eNucleotideDatabase
+                                                          : CSearchDatabase::eProteinDatabase));
+    CExportStrategy strategy(CRef<IQueryFactory>(&queries),
+                             CRef<CTovinOptionsHandle>(&options_handle), database, "",
+                             psi_iterations);
+    return s_BuildArchive(strategy, options_handle, results);
 }
 
 CRef<CTovin4_archive> TovinBuildArchive(IQueryFactory& queries,
@@ -167,16 +100,10 @@ CRef<CTovin4_archive> TovinBuildArchive(IQueryFactory& queries,
                                         const CSearchResultSet& results,
                                         IQueryFactory& subjects)
 {
-    CRef<CTovin4_queue_search_request> qsr = s_QueueSearch(options_handle, 0);
-    s_SetQueries(*qsr, queries);
-    CRef<IRemoteQueryData> data = subjects.MakeRemoteQueryData();
-    CRef<CBioseq_set> set = data->GetBioseqSet();
-    CTovin4_subject::TSequences& seqs = qsr->SetSubject().SetSequences();
-    for (const CRef<CSeq_entry>& entry : set->SetSeq_set()) {
-        if (entry->IsSeq())
-            seqs.push_back(CRef<CBioseq>(&entry->SetSeq()));
-    }
-    return s_BuildArchive(qsr, options_handle, results);
+    CExportStrategy strategy(CRef<IQueryFactory>(&queries),
+                             CRef<CTovinOptionsHandle>(&options_handle),
+                             CRef<IQueryFactory>(&subjects), "");
+    return s_BuildArchive(strategy, options_handle, results);
 }
 
 CRef<CTovin4_archive> TovinBuildArchive(CPssmWithParameters& pssm,
@@ -185,10 +112,12 @@ CRef<CTovin4_archive> TovinBuildArchive(CPssmWithParameters& pssm,
                                         const std::string& database_name,
                                         unsigned int psi_iterations)
 {
-    CRef<CTovin4_queue_search_request> qsr = s_QueueSearch(options_handle, psi_iterations);
-    qsr->SetQueries().SetPssm(pssm);
-    qsr->SetSubject().SetDatabase(database_name);
-    return s_BuildArchive(qsr, options_handle, results);
+    CRef<CSearchDatabase> database(
+        new CSearchDatabase(database_name, CSearchDatabase::eProteinDatabase));
+    CExportStrategy strategy(CRef<CPssmWithParameters>(&pssm),
+                             CRef<CTovinOptionsHandle>(&options_handle), database, "",
+                             psi_iterations);
+    return s_BuildArchive(strategy, options_handle, results);
 }
 
 }  // namespace tovin

@@ -72,11 +72,6 @@ std::string ReportTitle(const CBioseq_Handle& handle)
     return NStr::TruncateSpaces(CAlignFormatUtil::GetTitle(handle));
 }
 
-CConstRef<CSeq_id> BestRankedId(const std::list<CRef<CSeq_id>>& ids)
-{
-    return CConstRef<CSeq_id>(CAlignFormatUtil::FindBestChoice(ids, CSeq_id::BestRank));
-}
-
 void ComputeHspFigures(const CSeq_align& align, CScope& scope,
                        const CTovinFormattingMatrix* matrix, const TMaskedQueryRegions* masks,
                        CDisplaySeqalign::SeqLocCharOption mask_char,

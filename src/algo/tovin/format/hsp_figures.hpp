@@ -57,9 +57,6 @@ CReference::EPublication ReportPublication(tovin::EProgram task);
 /// The title the reports show for a sequence.
 std::string ReportTitle(const objects::CBioseq_Handle& handle);
 
-/// The bioseq core's id list's lowest rank.
-CConstRef<objects::CSeq_id> BestRankedId(const std::list<CRef<objects::CSeq_id>>& ids);
-
 }  // namespace vorn
 
 #endif

@@ -3,6 +3,7 @@
 #include "hsp_figures.hpp"
 
 #include <corelib/vorndiag.hpp>
+#include <corelib/vornreg.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
 #include <objects/seqalign/Dense_diag.hpp>
@@ -37,6 +38,18 @@ namespace {
 
 const char* const kNoDefinitionLine = "No definition line";
 
+// Where the report's document type is published: the host is a setting of
+// the format configuration ("DTD_HOST"), the path is fixed.
+std::string s_DtdPrefix(void)
+{
+    CAlignFormatUtil::InitConfig();
+    std::string host;
+    if (CAlignFormatUtil::m_Reg) {
+        host = CAlignFormatUtil::m_Reg->Get("TOVINFMTUTIL", "DTD_HOST");
+    }
+    return (host.empty() ? std::string(kTovinReportSite) : "http://" + host) + "/dtd/";
+}
+
 // An object's XML text cut behind `tag`: the head up to and including it,
 // and the rest.
 bool s_SerializeAndSplit(const CSerialObject& object, const std::string& tag,
@@ -51,7 +64,7 @@ bool s_SerializeAndSplit(const CSerialObject& object, const std::string& tag,
         xml.SetEncoding(eEnc_Ascii);
         xml.SetVerifyData(eSerialVerifyData_No);
         xml.SetReferenceDTD(with_dtd);
-        CObjectOStreamXml::sm_DefaultDTDFilePrefix = std::string(kTovinReportSite) + "/dtd/";
+        CObjectOStreamXml::sm_DefaultDTDFilePrefix = s_DtdPrefix();
         if (whole_document) {
             xml.Write(&object, object.GetThisTypeInfo());
         } else {
@@ -69,13 +82,6 @@ bool s_SerializeAndSplit(const CSerialObject& object, const std::string& tag,
     return true;
 }
 
-
-// Seam: the id choice of the sequence utilities ("best"); until it lands
-// the lowest rank of the handle's ids.
-CConstRef<CSeq_id> s_BestId(const CBioseq_Handle& handle)
-{
-    return BestRankedId(handle.GetBioseqCore()->GetId());
-}
 
 void s_QueryFields(const CSeq_loc& loc, CScope& scope, std::string& id_text,
                    std::string& title, TSeqPos& length)
@@ -171,7 +177,11 @@ void s_MakeXmlHit(CRef<CHit>& hit, const CSeq_align& align, CScope& scope,
                                                       true, TGi(-1));
         hit->SetId(id_text);
         hit->SetDef(title.empty() ? kNoDefinitionLine : title);
-        hit->SetAccession(CAlignFormatUtil::GetLabel(s_BestId(handle), false));
+        CSeq_id_Handle best = sequence::GetId(handle, sequence::eGetId_Best);
+        if ( !best ) {
+            VORN_THROW(CException, eUnknown, "no id");
+        }
+        hit->SetAccession(CAlignFormatUtil::GetLabel(best.GetSeqId(), false));
         hit->SetLen(sequence::GetLength(subject_id, &scope));
     } catch (const CException&) {
         hit->SetId(subject_id.AsFastaString());

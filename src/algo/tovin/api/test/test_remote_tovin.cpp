@@ -17,21 +17,28 @@
 #include <objects/tovin/Tovin4_queue_search_reply.hpp>
 #include <objects/tovin/Tovin4_queue_search_request.hpp>
 #include <objects/tovin/Tovin4_reply.hpp>
+#include <objects/tovin/Tovin4_result_types_.hpp>
 #include <objects/tovin/Tovin4_reply_body.hpp>
 #include <objects/tovin/Tovin4_request.hpp>
 #include <objects/tovin/Tovin4_request_body.hpp>
 #include <objects/tovin/Tovin4_subject.hpp>
 #include <objects/tovin/Tovin4_value.hpp>
 
+#include "../../../../corelib/test/diag_test_util.hpp"
 #include "../../../../objects/tovin/test/tovin4_stub.hpp"
 #include "remote_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vorn;
 using namespace vorn::objects;
@@ -435,4 +442,207 @@ TEST(RemoteTovin, RequestInfoFromTheService)
     std::istringstream empty("Tovin4-archive ::= { }");
     CRemoteTovin reader(empty);
     EXPECT_EQ(Failure([&] { reader.GetProgram(); }), "Cannot fetch query info: No archive file.");
+}
+
+namespace {
+
+/// A done reply whose one statistics line tells where it came from.
+std::string Results(const std::string& origin)
+{
+    CTovin4_reply reply;
+    reply.SetBody().SetGet_search_results().SetSearch_stats().push_back(origin);
+    return s_Http(s_Encode(reply));
+}
+
+/// The environment variable `name` set (or unset, for null) for a scope.
+class CEnvSetting
+{
+public:
+    CEnvSetting(const char* name, const char* value) : m_Name(name)
+    {
+        const char* old = getenv(name);
+        m_Had = old != nullptr;
+        if (m_Had)
+            m_Old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~CEnvSetting()
+    {
+        if (m_Had)
+            setenv(m_Name.c_str(), m_Old.c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+private:
+    std::string m_Name, m_Old;
+    bool m_Had;
+};
+
+bool AsksForStatisticsOnly(const CTovin4_request& request)
+{
+    const CTovin4_get_search_results_request& gsr = request.GetBody().GetGet_search_results();
+    return gsr.IsSetResult_types() &&
+           gsr.GetResult_types() == eTovin4_result_types_search_stats;
+}
+
+/// The severity of the one post that starts with `prefix`; -1 when there is
+/// none.
+int SeverityOf(const vorn_test::CDiagCapture& diag, const std::string& prefix)
+{
+    const vorn_test::SCaptured* post = vorn_test::FindPost(diag.Posted(), prefix);
+    return post ? int(post->severity) : -1;
+}
+
+/// The posts of a file that could not be written, and of the cache's end.
+void ExpectWriteFailureFallback(const vorn_test::CDiagCapture& diag)
+{
+    EXPECT_EQ(SeverityOf(diag, "CRemoteTovin::x_GetSearchResultsHTTP CAN'T WRITE CACHED DATA: "
+                               "BAD/FAIL STATE"),
+              eDiag_Error);
+    EXPECT_EQ(SeverityOf(diag, "CRemoteTovin::x_GetSearchResultsHTTP: DISABLE CACHE, RE-READ"),
+              eDiag_Info);
+}
+
+std::vector<std::string> Texts(const vorn_test::CDiagCapture& diag)
+{
+    std::vector<std::string> texts;
+    for (const vorn_test::SCaptured& p : diag.Posted())
+        texts.push_back(p.text);
+    return texts;
+}
+
+}  // namespace
+
+TEST(RemoteTovin, DiskCacheSwitch)
+{
+    const struct {
+        const char* value;  // null: unset
+        bool on;
+    } cases[] = {{"ON", true}, {"on", true}, {"On", true}, {"", false},
+                 {"off", false}, {"ON ", false}, {"yes", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        CEnvSetting cache("TOVIN4_DISK_CACHE", c.value);
+        SStub stub({Results("first"), Results("second")});
+        CServiceSettings settings(stub.server.Port());
+        CRemoteTovin client("R1");
+        EXPECT_TRUE(client.CheckDone()) << (c.value ? c.value : "unset");
+        ASSERT_EQ(stub.Count(), c.on ? 2u : 1u) << (c.value ? c.value : "unset");
+        EXPECT_EQ(AsksForStatisticsOnly(*stub.Decoded(0)), c.on);
+        // With the cache the results are those of the second exchange.
+        EXPECT_EQ(client.GetSearchStats(),
+                  std::list<std::string>{c.on ? "second" : "first"});
+    }
+}
+
+TEST(RemoteTovin, DiskCachePollsStatisticsThenFetchesTheResultsThroughAFile)
+{
+    CEnvSetting cache("TOVIN4_DISK_CACHE", "on");
+    // The file lives in a directory of the test's own and leaves no trace.
+    char dir[] = "/tmp/remote_cache_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    CEnvSetting tmpdir("TMPDIR", dir);
+    const int pending = eTovin4_error_code_search_pending;
+    SStub stub({Reply(CTovin4_reply_body::e_Get_search_results, {{pending, ""}}),
+                Results("stats"), Results("from the file")});
+    CServiceSettings settings(stub.server.Port());
+    vorn_test::CDiagCapture diag(eDiag_Info);
+    CRemoteTovin client("R2");
+    client.SetClientId("tester");
+    // Still pending: the statistics request alone.
+    EXPECT_FALSE(client.CheckDone());
+    EXPECT_EQ(stub.Count(), 1u);
+    EXPECT_EQ(client.x_GetState(), CRemoteTovin::ePending);
+    EXPECT_TRUE(client.CheckDone());
+    EXPECT_EQ(client.x_GetState(), CRemoteTovin::eDone);
+    ASSERT_EQ(stub.Count(), 3u);
+    EXPECT_TRUE(AsksForStatisticsOnly(*stub.Decoded(1)));
+    CRef<CTovin4_request> full = stub.Decoded(2);
+    EXPECT_FALSE(full->IsSetIdent());
+    EXPECT_EQ(full->GetBody().GetGet_search_results().GetRequest_id(), "R2");
+    EXPECT_FALSE(full->GetBody().GetGet_search_results().IsSetResult_types());
+    EXPECT_NE(stub.Request(2).find("POST "), std::string::npos);
+    EXPECT_EQ(client.GetSearchStats(), std::list<std::string>{"from the file"});
+    EXPECT_EQ(rmdir(dir), 0) << "the temporary file is left";
+    EXPECT_EQ(Texts(diag), (std::vector<std::string>{"CRemoteTovin: DISK CACHE IS ON",
+                                                     "CRemoteTovin::x_CheckResultsDC",
+                                                     "CRemoteTovin::x_CheckResultsDC"}));
+    for (const vorn_test::SCaptured& p : diag.Posted()) {
+        EXPECT_EQ(p.severity, eDiag_Info);
+        EXPECT_TRUE(p.flags & ePostFlag_IsNote) << p.text;
+    }
+
+    // A statistics reply of the wrong kind ends the search.
+    SStub wrong({Reply(CTovin4_reply_body::e_Get_databases)});
+    CServiceSettings wrong_settings(wrong.server.Port());
+    CRemoteTovin failed("R3");
+    EXPECT_TRUE(failed.CheckDone());
+    EXPECT_EQ(failed.GetErrors(), "Results were not a get-search-results reply");
+    EXPECT_EQ(wrong.Count(), 1u);
+}
+
+TEST(RemoteTovin, DiskCacheTroubleFallsBackToTheCommonExchange)
+{
+    CEnvSetting cache("TOVIN4_DISK_CACHE", "ON");
+    const int pending = eTovin4_error_code_search_pending;
+    // A file whose content is not a reply: read once more without it.
+    {
+        SStub stub({Results("stats"), s_Http("garbage"), Results("common")});
+        CServiceSettings settings(stub.server.Port());
+        vorn_test::CDiagCapture diag(eDiag_Info);
+        CRemoteTovin client("R4");
+        EXPECT_TRUE(client.CheckDone());
+        ASSERT_EQ(stub.Count(), 3u);
+        EXPECT_FALSE(stub.Decoded(2)->GetBody().GetGet_search_results().IsSetResult_types());
+        EXPECT_EQ(client.GetSearchStats(), std::list<std::string>{"common"});
+        EXPECT_EQ(SeverityOf(diag, "CRemoteTovin::x_GetSearchResultsHTTP: DISABLE CACHE, "
+                                   "CAN'T READ CACHED FILE, RE-READ"),
+                  eDiag_Info);
+    }
+    // A temporary file that cannot be made: the service is not asked for
+    // the results through it, the common exchange answers, and the next
+    // check is a common one too.
+    {
+        CEnvSetting tmpdir("TMPDIR", "/nonexistent/for/the/cache");
+        SStub stub({Results("stats"),
+                    Reply(CTovin4_reply_body::e_Get_search_results, {{pending, ""}}),
+                    Results("common")});
+        CServiceSettings settings(stub.server.Port());
+        vorn_test::CDiagCapture diag(eDiag_Info);
+        CRemoteTovin client("R5");
+        EXPECT_FALSE(client.CheckDone());
+        EXPECT_TRUE(client.CheckDone());
+        ASSERT_EQ(stub.Count(), 3u);
+        EXPECT_FALSE(stub.Decoded(2)->GetBody().GetGet_search_results().IsSetResult_types());
+        EXPECT_EQ(client.GetSearchStats(), std::list<std::string>{"common"});
+        ExpectWriteFailureFallback(diag);
+        int dc_checks = 0;
+        for (const std::string& text : Texts(diag))
+            dc_checks += text == "CRemoteTovin::x_CheckResultsDC";
+        EXPECT_EQ(dc_checks, 1);
+    }
+    // A file that takes no more than a few bytes: the copy fails in the
+    // write, and the common exchange answers.
+    {
+        SStub stub({Results("stats"), Results("cut short by the file size limit"),
+                    Results("common")});
+        CServiceSettings settings(stub.server.Port());
+        vorn_test::CDiagCapture diag(eDiag_Info);
+        CRemoteTovin client("R6");
+        rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool done = client.CheckDone();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, old_handler);
+        EXPECT_TRUE(done);
+        ASSERT_EQ(stub.Count(), 3u);
+        EXPECT_EQ(client.GetSearchStats(), std::list<std::string>{"common"});
+        ExpectWriteFailureFallback(diag);
+    }
 }

@@ -45,7 +45,8 @@ protected:
             m_Queries.AddQuery(CRef<CTovinSearchQuery>(new CTovinSearchQuery(*loc, *m_Scope)));
         }
         m_Factory.Reset(new CObjMgr_QueryFactory(m_Queries));
-        m_Handle.Reset(new CTovinRPSOptionsHandle);
+        // Remote half too, as the program makes it for an archive.
+        m_Handle.Reset(new CTovinRPSOptionsHandle(eBoth));
     }
 
     // Query `id` with `hits` alignments on subject 9, a mask on 2..4 and

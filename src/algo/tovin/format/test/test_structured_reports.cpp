@@ -6,7 +6,9 @@
 
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/format/tovin_format.hpp>
+#include <algo/tovin/format/tovinxml2_format.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <objects/tovinxml2/Err.hpp>
 #include <objects/tovinxml2/Hit.hpp>
 #include <objects/tovinxml2/HitDescr.hpp>
 #include <objects/tovinxml2/Hsp.hpp>
@@ -307,6 +309,45 @@ TEST_F(StructuredReports, XmlReportReadBack)
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
+TEST_F(StructuredReports, XmlDocumentTypeHostIsASetting)
+{
+    // The document type's system identifier: the configured host, else the
+    // project's site; path and file name stay.
+    char path[] = "/tmp/dtd_host_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const struct {
+        const char* config;  // null: no configuration
+        const char* system_id;
+    } cases[] = {
+        {nullptr, "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
+        {"[TOVINFMTUTIL]\nPROTOCOL = http:\n", "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
+        {"[TOVINFMTUTIL]\nDTD_HOST = dtd.test\n", "\"http://dtd.test/dtd/VORN_TovinOutput.dtd\">"},
+        {"[OTHER]\nDTD_HOST = dtd.test\n", "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
+    };
+    for (const auto& c : cases) {
+        if (c.config) {
+            std::ofstream(path) << c.config;
+            setenv("FMTCFG", path, 1);
+        } else {
+            unsetenv("FMTCFG");
+        }
+        CAlignFormatUtil::m_Reg.reset();
+        const std::string text = Report(CFormattingArgs::eOutfmt_Xml,
+                                        {Results(7, {Hit(3, 10, 100, 50, 250, "{ 2, 10, -30 }")})});
+        const size_t doctype = text.find("<!DOCTYPE TovinOutput PUBLIC ");
+        ASSERT_NE(doctype, std::string::npos) << text.substr(0, 200);
+        const std::string line = text.substr(doctype, text.find('\n', doctype) - doctype);
+        EXPECT_EQ(line.substr(line.size() - std::string(c.system_id).size()), c.system_id)
+            << (c.config ? c.config : "none");
+        EXPECT_EQ(s_ReadXml(text)->GetIterations().size(), 1u);
+    }
+    unsetenv("FMTCFG");
+    CAlignFormatUtil::m_Reg.reset();
+    std::remove(path);
+}
+
 namespace {
 
 template <class T>
@@ -332,6 +373,31 @@ std::string s_Slurp(const std::string& path)
 }
 
 }  // namespace
+
+TEST(Xml2ErrorReport, CodeAndMessageInACompleteDocument)
+{
+    const struct {
+        int code;
+        const char* message;
+    } cases[] = {{7, "Database is gone"}, {0, ""}, {-3, "a <b> & c"}};
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        TovinXML2_FormatError(c.code, c.message, &out);
+        const std::string text = out.str();
+        const std::string head = "<?xml version=\"1.0\"?>\n<TovinOutput2\n";
+        EXPECT_EQ(text.compare(0, head.size(), head), 0) << text;
+        EXPECT_EQ(text.back(), '\n');
+        CRef<tovinxml2::CTovinOutput2> back = s_Read<tovinxml2::CTovinOutput2>(eSerial_Xml, text);
+        ASSERT_TRUE(back->IsSetError()) << text;
+        EXPECT_FALSE(back->IsSetReport());
+        EXPECT_EQ(back->GetError().GetCode(), c.code);
+        // An empty message is left out, not written empty.
+        EXPECT_EQ(back->GetError().IsSetMessage(), *c.message != 0) << text;
+        if (*c.message) {
+            EXPECT_EQ(back->GetError().GetMessage(), c.message);
+        }
+    }
+}
 
 TEST_F(StructuredReports, Xml2AndJsonSingleDocuments)
 {

@@ -7,13 +7,33 @@
 #include "seqdb_writer.hpp"
 
 #include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/api/tovin_options_factory.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/format/tovin_format.hpp>
+#include <objects/scoremat/Pssm.hpp>
+#include <objects/scoremat/PssmFinalData.hpp>
+#include <objects/scoremat/PssmWithParameters.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
+#include <objects/tovin/Tovin4_archive.hpp>
+#include <objects/tovin/Tovin4_error.hpp>
+#include <objects/tovin/Tovin4_error_code_.hpp>
+#include <objects/tovin/Tovin4_get_search_results_reply.hpp>
+#include <objects/tovin/Tovin4_ka_block.hpp>
+#include <objects/tovin/Tovin4_parameter.hpp>
+#include <objects/tovin/Tovin4_parameters.hpp>
+#include <objects/tovin/Tovin4_queries.hpp>
+#include <objects/tovin/Tovin4_queue_search_request.hpp>
+#include <objects/tovin/Tovin4_request.hpp>
+#include <objects/tovin/Tovin4_request_body.hpp>
+#include <objects/tovin/Tovin4_subject.hpp>
+#include <objects/tovin/Tovin4_value.hpp>
+#include <serial/objistr.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -527,4 +547,127 @@ TEST_F(TovinFormat, HtmlTextReport)
                   "><a name=TV_ORD_ID:5></a> SH3 &lt;src&gt; &amp; kinase\n" +
                   kShortSubjectAlignment);
     EXPECT_EQ(text.substr(text.size() - 23), "</PRE>\n</BODY>\n</HTML>\n");
+}
+
+namespace {
+
+CRef<CTovin4_archive> s_ReadArchive(const std::string& text)
+{
+    std::istringstream in(text);
+    std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(eSerial_AsnText, in));
+    CRef<CTovin4_archive> archive(new CTovin4_archive);
+    is->Read(archive.GetPointer(), archive->GetThisTypeInfo());
+    return archive;
+}
+
+// What a format 11 formatter over `adapter` writes with `write`.
+std::string s_ArchiveText(CLocalDbAdapter& adapter, CScope& scope, const CTovinOptions& options,
+                          const std::function<void(CTovinFormat&)>& write)
+{
+    unsetenv("ARCHIVE_FORMAT");
+    std::ostringstream out;
+    {
+        CTovinFormat formatter(options, adapter, CFormattingArgs::eOutfmt_Archive, false, out,
+                               500, 250, scope, options.GetMatrixName(), false, false, 1, 1,
+                               false, false, -1, "", false, false, nullptr, nullptr, "", "");
+        write(formatter);
+    }
+    return out.str();
+}
+
+CTovinFormat::TArchiveMessages s_OneMessage(const std::string& text)
+{
+    CRef<CTovin4_error> error(new CTovin4_error);
+    error->SetCode(eTovin4_error_code_internal_error);
+    error->SetMessage(text);
+    return CTovinFormat::TArchiveMessages{error};
+}
+
+}  // namespace
+
+TEST_F(TovinFormat, ArchiveOfASearchAgainstSubjectSequences)
+{
+    // Without a database the request names the subjects themselves, in
+    // the order of the formatter's sequence source.
+    TSeqLocVector subjects;
+    for (int id : {22, 21}) {
+        m_Scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            "Seq-entry ::= seq { id { local id " + std::to_string(id) +
+            " }, inst { repr raw, mol aa, length 5, seq-data iupacaa \"AAAAC\" } }"));
+        CRef<CSeq_loc> loc(new CSeq_loc);
+        loc->SetWhole(*ReadAsn<CSeq_id>("Seq-id ::= local id " + std::to_string(id)));
+        subjects.push_back(SSeqLoc(*loc, *m_Scope));
+    }
+    CRef<IQueryFactory> subject_factory(new CObjMgr_QueryFactory(subjects));
+    CRef<CTovinOptionsHandle> handle(new CTovinRPSOptionsHandle(eBoth));
+    CLocalDbAdapter adapter(subject_factory, CConstRef<CTovinOptionsHandle>(handle.GetPointer()));
+    CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(*Queries()));
+    CSearchResultSet results(ePerQuery);
+    for (const CRef<CSearchResults>& r : Batch()) {
+        results.push_back(r);
+    }
+    CRef<CTovin4_archive> archive = s_ReadArchive(
+        s_ArchiveText(adapter, *m_Scope, handle->GetOptions(), [&](CTovinFormat& formatter) {
+            formatter.WriteArchive(*queries, *handle, results, 0,
+                                   s_OneMessage("one lost query"));
+        }));
+    const CTovin4_queue_search_request& qsr =
+        archive->GetRequest().GetBody().GetQueue_search();
+    std::vector<std::string> ids;
+    for (const CRef<CBioseq>& seq : qsr.GetSubject().GetSequences()) {
+        ids.push_back(seq->GetId().front()->AsFastaString());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"lcl|22", "lcl|21"}));
+    EXPECT_FALSE(qsr.IsSetFormat_options());
+    EXPECT_EQ(archive->GetResults().GetAlignments().Get().size(), 2u);
+    ASSERT_EQ(archive->GetMessages().size(), 1u);
+    EXPECT_EQ(archive->GetMessages().front()->GetMessage(), "one lost query");
+}
+
+TEST_F(TovinFormat, ArchiveOfAPssmSearch)
+{
+    // The query is the PSSM itself, searched against the database with the
+    // iterated profile search's service; the iteration count travels along.
+    CRef<CPssmWithParameters> pssm(new CPssmWithParameters);
+    CPssm& matrix = pssm->SetPssm();
+    matrix.SetNumRows(28);
+    matrix.SetNumColumns(3);
+    matrix.SetIsProtein(true);
+    for (int i = 0; i < 28 * 3; ++i) {
+        matrix.SetFinalData().SetScores().push_back(-1);
+    }
+    matrix.SetFinalData().SetLambda(0.3);
+    matrix.SetFinalData().SetKappa(0.1);
+    matrix.SetFinalData().SetH(0.4);
+    matrix.SetQuery().SetSeq(*ReadAsn<CBioseq>(
+        "Bioseq ::= { id { local str \"q\" }, inst { repr raw, mol aa, length 3, "
+        "seq-data iupacaa \"ACD\" } }"));
+    CRef<CTovinOptionsHandle> handle(CTovinOptionsFactory::Create(eTovinp, eBoth));
+    CSearchResultSet results(ePerQuery);
+    results.push_back(Batch().front());
+
+    CSearchDatabase db(m_DbName, CSearchDatabase::eProteinDatabase);
+    CLocalDbAdapter adapter(db);
+    const auto write = [&](CTovinFormat& formatter) {
+        formatter.WriteArchive(*pssm, *handle, results, 2);
+    };
+    CRef<CTovin4_archive> archive =
+        s_ReadArchive(s_ArchiveText(adapter, *m_Scope, handle->GetOptions(), write));
+    EXPECT_EQ(archive->GetRequest().GetIdent(), "2.7.1+");
+    const CTovin4_queue_search_request& qsr =
+        archive->GetRequest().GetBody().GetQueue_search();
+    EXPECT_EQ(qsr.GetService(), "psi");
+    EXPECT_TRUE(qsr.GetQueries().GetPssm().Equals(*pssm));
+    EXPECT_EQ(qsr.GetSubject().GetDatabase(), m_DbName);
+    ASSERT_EQ(qsr.GetFormat_options().Get().size(), 1u);
+    EXPECT_EQ(qsr.GetFormat_options().Get().front()->GetValue().GetInteger(), 2);
+    EXPECT_FALSE(archive->IsSetMessages());
+    // The iterated profile search's statistics: the position-specific
+    // blocks, which these results do not have.
+    ASSERT_EQ(archive->GetResults().GetKa_blocks().size(), 2u);
+    EXPECT_EQ(archive->GetResults().GetKa_blocks().front()->GetLambda(), -1.0);
+
+    // A PSSM whose sizes do not match its scores is refused.
+    matrix.SetNumColumns(4);
+    EXPECT_THROW(s_ArchiveText(adapter, *m_Scope, handle->GetOptions(), write), CException);
 }
