@@ -8,6 +8,7 @@
 
 #include <objmgr/scope.hpp>
 #include <objmgr/bioseq_handle.hpp>
+#include <objmgr/mapped_feat.hpp>
 #include <objects/seq/seq_id_handle.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
@@ -543,6 +544,16 @@ std::string GetProteinName(const CBioseq_Handle& seq);
 /// Empty when the location lies on no sequence the scope can reach.
 CBioseq_Handle GetBioseqFromSeqLoc(const CSeq_loc& loc, CScope& scope,
                                    CScope::EGetBioseqFlag flag = CScope::eGetBioseq_LoadedOnly);
+
+// ---- features whose product a sequence is ----
+
+/// Searched in the product's own entry first, then everywhere else.
+CMappedFeat GetMappedCDSForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetCDSForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetCDSForProduct(const CBioseq& product, CScope* scope);
+CMappedFeat GetMappedmRNAForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetmRNAForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetmRNAForProduct(const CBioseq& product, CScope* scope);
 
 } // namespace sequence
 } // namespace objects
