@@ -89,10 +89,9 @@ private:
     CConstRef<CGene_ref> x_GetGeneRefViaCDS(const CMappedFeat& mapped_cds);
     bool x_CDShasLowQualityException(const CSeq_feat& sft);
 
-    // kept between calls
+    // kept between calls: the entry whose features gene lookups of
+    // protein titles are to use
     CSeq_entry_Handle m_TopSEH;
-    bool              m_TreeRequested;
-    bool              m_TreeInitialised;
 
     // per-call facts
     bool m_Reconstruct;

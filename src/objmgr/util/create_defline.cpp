@@ -359,13 +359,12 @@ int s_CountGaps(const CBioseq_Handle& bsh)
 } // namespace
 
 CDeflineGenerator::CDeflineGenerator(void)
-    : m_TreeRequested(false), m_TreeInitialised(false)
 {
     x_Init();
 }
 
 CDeflineGenerator::CDeflineGenerator(const CSeq_entry_Handle& tseh)
-    : m_TopSEH(tseh), m_TreeRequested(true), m_TreeInitialised(false)
+    : m_TopSEH(tseh)
 {
     x_Init();
 }

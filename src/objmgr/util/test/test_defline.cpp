@@ -564,6 +564,8 @@ TEST(Defline, OneGeneratorManyCalls)
     EXPECT_EQ("TSA: Mus musculus, mRNA sequence", gen.GenerateDefline(a.Get()));
     EXPECT_EQ("Uncultured bacterium", gen.GenerateDefline(b.Get()));
     EXPECT_EQ("TSA: Mus musculus, mRNA sequence", gen.GenerateDefline(a.Get()));
+    CDeflineGenerator on_entry(b.Get().GetTopLevelEntry());
+    EXPECT_EQ("Uncultured bacterium", on_entry.GenerateDefline(b.Get()));
 }
 
 TEST(Defline, GeneratorsOnManyThreads)
