@@ -8,6 +8,7 @@
 
 #include <objmgr/scope.hpp>
 #include <objmgr/bioseq_handle.hpp>
+#include <objmgr/mapped_feat.hpp>
 #include <objects/seq/seq_id_handle.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
@@ -18,6 +19,9 @@
 #include <cctype>
 #include <list>
 #include <map>
+#include <memory>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -637,7 +641,147 @@ std::string GetProteinName(const CBioseq_Handle& seq);
 CBioseq_Handle GetBioseqFromSeqLoc(const CSeq_loc& loc, CScope& scope,
                                    CScope::EGetBioseqFlag flag = CScope::eGetBioseq_LoadedOnly);
 
+// ---- features whose product a sequence is ----
+
+/// Searched in the product's own entry first, then everywhere else.
+CMappedFeat GetMappedCDSForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetCDSForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetCDSForProduct(const CBioseq& product, CScope* scope);
+CMappedFeat GetMappedmRNAForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetmRNAForProduct(const CBioseq_Handle& product);
+const CSeq_feat* GetmRNAForProduct(const CBioseq& product, CScope* scope);
+
 } // namespace sequence
+
+// ---- FASTA output ----
+
+class CSeq_entry;
+class CSeq_entry_Handle;
+class CSeq_gap;
+class CSeqVector;
+class CSeq_loc_Mapper;
+
+namespace sequence {
+class CDeflineGenerator;
+}
+
+/// Writes sequences as a definition line and residue lines. A writer
+/// belongs to one thread.
+class CFastaOstream
+{
+public:
+    enum EFlags {
+        fAssumeResolvable  = 0x0001,
+        fExpandGaps        = 0x0002,
+        fNoRangeInIds      = 0x0004,
+        fOppositeStrand    = 0x0008,
+        fKeepGreaterThan   = 0x0010,
+        fMapMasksUp        = 0x0020,
+        fMapMasksDown      = 0x0040,
+        fNoTitleLookups    = 0x0080,
+        fModifierTitles    = 0x0100,
+        fAllowDuplicateIds = 0x0200,
+        fGapModifiers      = 0x0400,
+        fUnknownGapLengths = 0x0800,
+        fZeroLengthGaps    = 0x1000,
+        fGiAndBestId       = 0x2000,
+        fHideIdPrefix      = 0x4000
+    };
+    typedef int TFlags;
+
+    enum EGapMode {
+        eGapMode_OneDash = 0,
+        eGapMode_Dashes  = 1,
+        eGapMode_Letters = 2,
+        eGapMode_Count   = 3
+    };
+
+    enum EMaskType {
+        eSoftMask = 1,
+        eHardMask = 2
+    };
+
+    struct SGapModText
+    {
+        std::string            gap_type;
+        std::list<std::string> linkage_evidences;
+
+        void WriteAllModsAsFasta(std::ostream& out) const;
+    };
+
+    /// Position -> soft (1) and hard (2) bits, each from there to the next.
+    typedef std::map<TSeqPos, int> TMSMap;
+
+    explicit CFastaOstream(std::ostream& out);
+    virtual ~CFastaOstream(void);
+
+    virtual void Write(const CSeq_entry_Handle& handle, const CSeq_loc* location = nullptr);
+    virtual void Write(const CBioseq_Handle& handle, const CSeq_loc* location = nullptr,
+                       const std::string& custom_title = std::string());
+    virtual void WriteTitle(const CBioseq_Handle& handle, const CSeq_loc* location = nullptr,
+                            const std::string& custom_title = std::string());
+    /// Throws when the sequence cannot be resolved; no residue is written.
+    virtual void WriteSequence(const CBioseq_Handle& handle, const CSeq_loc* location = nullptr,
+                               CSeq_loc::EOpFlags merge_flags = CSeq_loc::EOpFlags(14));
+    virtual bool SkipBioseq(const CBioseq& bioseq);
+    virtual bool SkipBioseq(const CBioseq_Handle& handle);
+
+    void Write(const CSeq_entry& entry, const CSeq_loc* location = nullptr, bool no_scope = false);
+    void Write(const CBioseq& bioseq, const CSeq_loc* location = nullptr, bool no_scope = false,
+               const std::string& custom_title = std::string());
+    void WriteTitle(const CBioseq& bioseq, const CSeq_loc* location = nullptr,
+                    bool no_scope = false, const std::string& custom_title = std::string());
+
+    TFlags GetAllFlags(void) const { return m_Flags; }
+    void SetAllFlags(TFlags flags) { m_Flags = flags; }
+    void SetFlag(EFlags flag) { m_Flags |= flag; }
+    void ResetFlag(EFlags flag) { m_Flags &= ~flag; }
+
+    /// Throws for a width of 0, on which no line could ever end.
+    void SetWidth(TSeqPos width);
+    TSeqPos GetWidth(void) const { return m_Width; }
+
+    void SetGapMode(EGapMode mode) { m_GapMode = mode; }
+    EGapMode GetGapMode(void) const { return m_GapMode; }
+
+    CConstRef<CSeq_loc> GetMask(EMaskType type) const;
+    void SetMask(EMaskType type, CConstRef<CSeq_loc> location);
+
+    static void GetGapModText(const CSeq_gap& gap, SGapModText& out);
+
+protected:
+    virtual void x_WriteSeqIds(const CBioseq& bioseq, const CSeq_loc* location);
+    virtual void x_WriteAsFasta(const CBioseq& bioseq);
+    virtual void x_GetBestId(CConstRef<CSeq_id>& gi_id, CConstRef<CSeq_id>& best_id,
+                             bool& hide_prefix, const CBioseq& bioseq);
+    virtual void x_WriteSeqTitle(const CBioseq_Handle& handle, const std::string& custom_title);
+
+    void x_GetMaskingStates(TMSMap& masking_states, const CSeq_id* base_seq_id,
+                            const CSeq_loc* location, CScope* scope);
+    CConstRef<CSeq_loc> x_MapMask(CSeq_loc_Mapper& mapper, const CSeq_loc& mask,
+                                  const CSeq_id* base_seq_id, CScope* scope);
+    void x_WriteSequence(const CSeqVector& vec, const TMSMap& masking_states);
+    void x_WriteBuffer(const char* data, TSeqPos length, TSeqPos& col);
+
+    std::ostream&                                m_Out;
+    std::unique_ptr<sequence::CDeflineGenerator> m_Gen;
+    TFlags                                       m_Flags;
+    CConstRef<CSeq_loc>                          m_SoftMask;
+    CConstRef<CSeq_loc>                          m_HardMask;
+    TSeqPos                                      m_Width;
+    EGapMode                                     m_GapMode;
+    std::set<CSeq_id_Handle>                     m_PreviousWholeIds;
+    std::unique_ptr<char[]>                      m_Dashes;
+    std::unique_ptr<char[]>                      m_LC_Ns;
+    std::unique_ptr<char[]>                      m_LC_Xs;
+    std::unique_ptr<char[]>                      m_UC_Ns;
+    std::unique_ptr<char[]>                      m_UC_Xs;
+
+private:
+    CFastaOstream(const CFastaOstream&) = delete;
+    CFastaOstream& operator=(const CFastaOstream&) = delete;
+};
+
 } // namespace objects
 } // namespace vorn
 

@@ -276,6 +276,64 @@ CBioseq_Handle GetBioseqFromSeqLoc(const CSeq_loc& loc, CScope& scope,
     return found;
 }
 
+CMappedFeat GetMappedCDSForProduct(const CBioseq_Handle& product)
+{
+    if (!product) {
+        return CMappedFeat();
+    }
+    const CSeq_entry_Handle top = product.GetTopLevelEntry();
+    SAnnotSelector sel(CSeqFeatData::e_Cdregion);
+    sel.SetByProduct().SetLimitTSE(top);
+    CFeat_CI own(product, sel);
+    if (own) {
+        return *own;
+    }
+    SAnnotSelector rest(CSeqFeatData::e_Cdregion);
+    rest.SetByProduct().ExcludeTSE(top);
+    CFeat_CI other(product, rest);
+    return other ? *other : CMappedFeat();
+}
+
+const CSeq_feat* GetCDSForProduct(const CBioseq_Handle& product)
+{
+    const CMappedFeat cds = GetMappedCDSForProduct(product);
+    return cds && !cds.IsRemoved() ? &cds.GetOriginalFeature() : nullptr;
+}
+
+const CSeq_feat* GetCDSForProduct(const CBioseq& product, CScope* scope)
+{
+    return scope ? GetCDSForProduct(scope->GetBioseqHandle(product)) : nullptr;
+}
+
+CMappedFeat GetMappedmRNAForProduct(const CBioseq_Handle& product)
+{
+    if (!product) {
+        return CMappedFeat();
+    }
+    // RNA features filtered by kind: the feature subtypes are not indexed
+    // by every loaded entry alike
+    SAnnotSelector sel(CSeqFeatData::e_Rna);
+    sel.SetByProduct();
+    for (CFeat_CI it(product, sel); it; ++it) {
+        const CSeqFeatData& data = it->GetOriginalFeature().GetData();
+        if (data.GetRna().IsSetType() && data.GetRna().GetType() == CRNA_ref::eType_mRNA) {
+            return *it;
+        }
+    }
+    return CMappedFeat();
+}
+
+const CSeq_feat* GetmRNAForProduct(const CBioseq_Handle& product)
+{
+    const CMappedFeat mrna = GetMappedmRNAForProduct(product);
+    return mrna ? &mrna.GetOriginalFeature() : nullptr;
+}
+
+const CSeq_feat* GetmRNAForProduct(const CBioseq& product, CScope* scope)
+{
+    return scope ? GetmRNAForProduct(scope->GetBioseqHandle(product)) : nullptr;
+}
+
 } // namespace sequence
 } // namespace objects
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include <objtools/align_format/defline_list.hpp>
 #include "align_format_state.hpp"
 
+#include <objmgr/util/create_defline.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objects/general/Object_id.hpp>
 #include <objects/tovindl/Tovin_def_line.hpp>
@@ -86,11 +87,10 @@ size_t s_Digits(int value)
 
 }  // namespace
 
-// Seam: the definition-line generator of the sequence utilities; until it
-// lands a sequence's title is its own title descriptor.
 std::string GenerateTitle(const CBioseq_Handle& handle)
 {
-    return CAlignFormatUtil::GetTitle(handle);
+    sequence::CDeflineGenerator gen;
+    return gen.GenerateDefline(handle);
 }
 
 // Seam: the sequence-page links arrive with the sequence URL builders;

@@ -7,6 +7,7 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seqdesc_ci.hpp>
+#include <objmgr/util/create_defline.hpp>
 #include <objmgr/util/sequence.hpp>
 #include <serial/exception.hpp>
 
@@ -198,12 +199,18 @@ TSeqPos CTovinQuerySourceOM::GetLength(int index) const
     return length;
 }
 
-/// Seam: definition lines come with the sequence utilities' own issue;
-/// until then a query found in its scope has an empty title.
 std::string CTovinQuerySourceOM::GetTitle(int index) const
 {
-    (void)index;
-    return std::string();
+    const CSeq_id* id = GetSeqLoc(index)->GetId();
+    if (!id) {
+        return std::string();
+    }
+    CBioseq_Handle bh = x_GetScope(index).GetBioseqHandle(*id);
+    if (!bh) {
+        return std::string();
+    }
+    sequence::CDeflineGenerator gen;
+    return gen.GenerateDefline(bh);
 }
 
 bool CTovinQuerySourceOM::IsFirstOfAPair(int index) const

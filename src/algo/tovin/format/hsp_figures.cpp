@@ -5,6 +5,7 @@
 #include <objects/seqalign/Dense_diag.hpp>
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/Std_seg.hpp>
+#include <objmgr/util/create_defline.hpp>
 #include <objtools/align_format/align_format_util.hpp>
 
 #include <algorithm>
@@ -65,11 +66,11 @@ CReference::EPublication ReportPublication(tovin::EProgram task)
     }
 }
 
-// Seam: the definition-line generator of the sequence utilities; until it
-// lands the title is the one the report helpers read.
+/// One generator per title.
 std::string ReportTitle(const CBioseq_Handle& handle)
 {
-    return NStr::TruncateSpaces(CAlignFormatUtil::GetTitle(handle));
+    sequence::CDeflineGenerator gen;
+    return gen.GenerateDefline(handle);
 }
 
 void ComputeHspFigures(const CSeq_align& align, CScope& scope,

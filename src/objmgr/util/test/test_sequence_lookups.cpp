@@ -10,6 +10,7 @@
 #include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqfeat/Org_ref.hpp>
 #include <objects/seqfeat/Prot_ref.hpp>
+#include <objects/seqfeat/RNA_ref.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
 #include <objects/seqfeat/SeqFeatData.hpp>
 
@@ -157,6 +158,33 @@ TEST(SequenceLookups, ParentsOfPartsAndProducts)
     EXPECT_EQ(nullptr, sequence::GetPROTForProduct(f.Get("lcl|nuc1")));
     EXPECT_EQ(nullptr, sequence::GetPROTForProduct(CBioseq_Handle()));
     EXPECT_EQ(by_product, sequence::GetPROTForProduct(*prot, f.Scope()));
+}
+
+TEST(SequenceLookups, FeaturesWhoseProductASequenceIs)
+{
+    SLookupScope f;
+    const CSeq_feat* cds = sequence::GetCDSForProduct(f.Get("lcl|prot1"));
+    ASSERT_NE(nullptr, cds);
+    EXPECT_TRUE(cds->GetData().IsCdregion());
+    EXPECT_EQ(cds, sequence::GetCDSForProduct(*f.Get("lcl|prot1").GetCompleteBioseq(), f.Scope()));
+    EXPECT_TRUE(sequence::GetMappedCDSForProduct(f.Get("lcl|prot1")));
+    EXPECT_EQ(nullptr, sequence::GetCDSForProduct(f.Get("lcl|nuc1")));
+    EXPECT_EQ(nullptr, sequence::GetCDSForProduct(CBioseq_Handle()));
+
+    const CSeq_feat* mrna = sequence::GetmRNAForProduct(f.Get("lcl|nuc1"));
+    ASSERT_NE(nullptr, mrna);
+    EXPECT_EQ(CRNA_ref::eType_mRNA, mrna->GetData().GetRna().GetType());
+    EXPECT_EQ(nullptr, sequence::GetmRNAForProduct(f.Get("lcl|prot1")));
+    EXPECT_FALSE(sequence::GetMappedmRNAForProduct(CBioseq_Handle()));
+
+    // a coding region kept in another entry than its product is found there
+    f.scope->AddTopLevelSeqEntry(*ReadEntry(
+        "Seq-entry ::= seq { id { local str \"lonely\" }, inst { repr raw, mol aa, length 10 } }"));
+    f.scope->AddTopLevelSeqEntry(*ReadEntry(
+        "Seq-entry ::= seq { id { local str \"carrier\" }, inst { repr raw, mol dna, length 30 }, "
+        "annot { { data ftable { { data cdregion { frame one }, product whole local str \"lonely\", "
+        "location int { from 0, to 29, id local str \"carrier\" } } } } } }"));
+    EXPECT_NE(nullptr, sequence::GetCDSForProduct(f.Get("lcl|lonely")));
 }
 
 TEST(SequenceLookups, ProteinNames)

@@ -269,8 +269,8 @@ TEST(DeflineList, TableOfSubjectsOverTheirHsps)
     EXPECT_EQ(table(0),
               "Sequences producing significant alignments:\n"
               "Max score  Total score  Query coverage  E value  "
-              "  cd00017, kinase domain 50.0        80.0   8%              2e-30\n"
-              "  SH3 <src> & kinase 40.0        40.0   8%              1e-10\n");
+              "  cd00017, kinase domain50.0        80.0   8%              2e-30\n"
+              "  SH3 <src> & kinase40.0        40.0   8%              1e-10\n");
     // Without the heading sentence the column headings stay.
     EXPECT_EQ(table(D::fDeflineNoHeader).substr(0, 9), "Max score");
 
@@ -290,10 +290,10 @@ TEST(DeflineList, TableOfSubjectsOverTheirHsps)
                   heading(" class=\"sel\"", 0, 0, "E value") + heading("", 3, 3, "Max ident") +
                   "<tbody>\n"
                   "<tr>\n<td class=\"l\">\n</td><td class=\"lim l\"><div class=\"lim\">  "
-                  "cd00017, kinase domain </div></td><td><a href=#TV_ORD_ID:3>50.0</a></td>"
+                  "cd00017, kinase domain</div></td><td><a href=#TV_ORD_ID:3>50.0</a></td>"
                   "<td>80.0</td><td>8%</td><td>2e-30</td><td>80%</td></tr>"
                   "<tr>\n<td class=\"l\">\n</td><td class=\"lim l\"><div class=\"lim\">  "
-                  "SH3 &lt;src&gt; &amp; kinase </div></td><td><a href=#TV_ORD_ID:6>40.0</a>"
+                  "SH3 &lt;src&gt; &amp; kinase</div></td><td><a href=#TV_ORD_ID:6>40.0</a>"
                   "</td><td>40.0</td><td>8%</td><td>1e-10</td><td>100%</td></tr>"
                   "</tbody>\n</table></div>\n");
 }
@@ -325,9 +325,9 @@ TEST(DeflineList, TemplateRows)
     // search's marks stay unfilled without their option, titles are encoded
     // and a long one ends at its last blank in the first 4096 characters.
     EXPECT_EQ(out.str(),
-              "[odd|firstSeq||cd00017, kinase domain |<a TV_ORD_ID:3>50.0</a>|TV_ORD_ID:3|11|"
+              "[odd|firstSeq||cd00017, kinase domain|<a TV_ORD_ID:3>50.0</a>|TV_ORD_ID:3|11|"
               "<@psi_new_gi@>]"
-              "[even|||SH3 &lt;src&gt; &amp; kinase |<a TV_ORD_ID:6>40.0</a>|TV_ORD_ID:6|12|"
+              "[even|||SH3 &lt;src&gt; &amp; kinase|<a TV_ORD_ID:6>40.0</a>|TV_ORD_ID:6|12|"
               "<@psi_new_gi@>]"
               "[odd|||" + std::string(4000, 'w') + "...|<a TV_ORD_ID:8>30.0</a>|TV_ORD_ID:8|13|"
               "<@psi_new_gi@>]");

@@ -300,7 +300,8 @@ TEST_F(StructuredReports, XmlReportReadBack)
     const CIteration& second = *report->GetIterations().back();
     EXPECT_EQ(second.GetIter_num(), 2);
     EXPECT_EQ(second.GetQuery_ID(), "8");
-    EXPECT_EQ(second.GetQuery_def(), "No definition line");
+    // a protein query without a title is named by the title generator
+    EXPECT_EQ(second.GetQuery_def(), "unnamed protein product");
     EXPECT_EQ(second.GetMessage(), "No hits found");
     EXPECT_TRUE(second.GetHits().empty());
     EXPECT_NE(text.find("<Iteration_hits>\n</Iteration_hits>"), std::string::npos);
