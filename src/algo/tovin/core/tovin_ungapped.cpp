@@ -27,6 +27,7 @@ enum { kRowsAhead = 16 };
 /// position-specific rows.  The walks below take it as a template argument
 /// so the loops stay free of indirect calls.
 struct SPssmScore {
+    static constexpr bool kPositionSpecific = true;
     int32_t* const* rows;
     const uint8_t*  subject;
     int32_t operator()(int32_t q, int32_t s) const { return rows[q][subject[s]]; }
@@ -36,6 +37,7 @@ struct SPssmScore {
 /// The same score from rows laid out one after another at a fixed stride
 /// (the profile database's): one load per position instead of two.
 struct SFlatPssmScore {
+    static constexpr bool kPositionSpecific = true;
     const int32_t* rows;
     int32_t        stride;
     const uint8_t* subject;
@@ -48,6 +50,7 @@ struct SFlatPssmScore {
 
 /// The same rows in 16 bits: half the memory for the walks.
 struct SNarrowPssmScore {
+    static constexpr bool kPositionSpecific = true;
     const int16_t* rows;
     int32_t        stride;
     const uint8_t* subject;
@@ -57,6 +60,36 @@ struct SNarrowPssmScore {
     }
     void Prefetch(int32_t q) const { s_PrefetchRow(rows, q, stride); }
 };
+
+/// Where a walk ended.
+struct SXdropWalk {
+    int32_t best;    ///< best running score; the start score when no step gained
+    int32_t length;  ///< steps up to and including the last new best
+    int32_t stop;    ///< index of the step that stopped the walk, n when none did
+};
+
+/// Walks steps 0 .. n-1 from running score `start`; step k adds score_of(k).
+/// A step that raises the best never stops the walk; any other stops it when
+/// the drop from the best reaches `dropoff` or, with `stop_at_zero`, when the
+/// running score is 0 or below.  (Blocks of eight or four steps in vector
+/// lanes, and a walk without the jump on a gain, were measured slower: most
+/// walks stop within a few steps, and the row loads set the pace.)
+template <class TGather>
+inline SXdropWalk s_XdropWalk(const TGather& score_of, int32_t n, int32_t start, int32_t dropoff,
+                              bool stop_at_zero)
+{
+    int32_t score = start, best = start, length = 0, k = 0;
+    for (; k < n; ++k) {
+        score += score_of(k);
+        if (score > best) {
+            best = score;
+            length = k + 1;
+        } else if ((stop_at_zero && score <= 0) || best - score >= dropoff) {
+            break;
+        }
+    }
+    return SXdropWalk{best, length, k};
+}
 
 struct SExtension {
     int32_t q_start;
@@ -70,55 +103,58 @@ struct SExtension {
 }  // namespace
 
 // Walks left from (q, s) inclusive; returns the best score and its length.
+// Letter-indexed rows: the plain walk.
 template <class TScore>
-static int32_t s_ExtendLeft(const TScore& score_of, int32_t q, int32_t s, int32_t dropoff,
-                            int32_t start_score, int32_t* length)
+static int32_t s_AaExtendLeft(const TScore& score_of, int32_t q, int32_t s, int32_t dropoff,
+                              int32_t start_score, int32_t* length)
 {
-    const int32_t n = std::min(q, s);
-    int32_t score = start_score, best = start_score;
-    *length = 0;
-    for (int32_t k = 0; k <= n; ++k) {
-        score_of.Prefetch(q - k - kRowsAhead);
-        score += score_of(q - k, s - k);
-        if (score > best) {
-            best = score;
-            *length = k + 1;
-        } else if (best - score >= dropoff) {
-            break;
-        }
-    }
-    return best;
+    const SXdropWalk walk = s_XdropWalk(
+        [&](int32_t k) { return score_of(q - k, s - k); }, std::min(q, s) + 1, start_score,
+        dropoff, false);
+    *length = walk.length;
+    return walk.best;
+}
+
+// The same walk over position-specific rows, far larger than the caches:
+// their rows are asked for ahead of the walk.  Kept out of line, as the right
+// walk: inlined into the word finder, they slowed its loop over the seed hits.
+template <class TScore>
+__attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_of, int32_t q, int32_t s, int32_t dropoff,
+                                int32_t start_score, int32_t* length)
+{
+    const SXdropWalk walk = s_XdropWalk(
+        [&](int32_t k) {
+            score_of.Prefetch(q - k - kRowsAhead);
+            return score_of(q - k, s - k);
+        },
+        std::min(q, s) + 1, start_score, dropoff, false);
+    *length = walk.length;
+    return walk.best;
 }
 
 // Walks right from (q, s) for at most n positions starting at score `score`;
 // returns the best and stores its length and where the walk stopped.
 template <class TScore>
-static int32_t s_ExtendRight(const TScore& score_of, int32_t q, int32_t s, int32_t n,
+__attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_of, int32_t q, int32_t s, int32_t n,
                              int32_t dropoff, int32_t score, int32_t* length, int32_t* s_stop)
 {
-    int32_t best = score, best_i = -1, i = 0;
     for (int32_t k = 0; k < kRowsAhead && k < n; ++k)
         score_of.Prefetch(q + k);
-    for (; i < n; ++i) {
+    const auto step = [&](int32_t i) {
         score_of.Prefetch(q + i + kRowsAhead);
-        score += score_of(q + i, s + i);
-        if (score > best) {
-            best = score;
-            best_i = i;
-        } else if (score <= 0 || best - score >= dropoff) {
-            break;
-        }
-    }
-    *length = best_i + 1;
-    *s_stop = s + i;
-    return best;
+        return score_of(q + i, s + i);
+    };
+    const SXdropWalk walk = s_XdropWalk(step, n, score, dropoff, true);
+    *length = walk.length;
+    *s_stop = s + walk.stop;
+    return walk.best;
 }
 
 // The hit at (q, s) pairs with an earlier hit whose word ends at s_left.
 template <class TScore>
-static SExtension s_ExtendTwoHit(const TScore& score_of, int32_t q_length, int32_t s_length,
-                                 int32_t q, int32_t s, int32_t s_left, int32_t word_length,
-                                 int32_t dropoff)
+static SExtension s_AaExtendTwoHit(const TScore& score_of, int32_t q_length, int32_t s_length,
+                                   int32_t q, int32_t s, int32_t s_left, int32_t word_length,
+                                   int32_t dropoff)
 {
     // The left walk's first rows load while the word is summed.
     for (int32_t k = 1; k <= kRowsAhead; ++k)
@@ -133,7 +169,10 @@ static SExtension s_ExtendTwoHit(const TScore& score_of, int32_t q_length, int32
     }
     SExtension ext;
     int32_t left_length;
-    const int32_t left = s_ExtendLeft(score_of, q + f - 1, s + f - 1, dropoff, 0, &left_length);
+    const int32_t left =
+        TScore::kPositionSpecific
+            ? s_PssmExtendLeft(score_of, q + f - 1, s + f - 1, dropoff, 0, &left_length)
+            : s_AaExtendLeft(score_of, q + f - 1, s + f - 1, dropoff, 0, &left_length);
     ext.q_start = q + f - left_length;
     ext.s_start = s + f - left_length;
     if (left_length < (s + f) - s_left) {
@@ -152,8 +191,8 @@ static SExtension s_ExtendTwoHit(const TScore& score_of, int32_t q_length, int32
 }
 
 template <class TScore>
-static SExtension s_ExtendOneHit(const TScore& score_of, int32_t q_length, int32_t s_length,
-                                 int32_t q, int32_t s, int32_t word_length, int32_t dropoff)
+static SExtension s_AaExtendOneHit(const TScore& score_of, int32_t q_length, int32_t s_length,
+                                   int32_t q, int32_t s, int32_t word_length, int32_t dropoff)
 {
     for (int32_t k = 1; k <= kRowsAhead; ++k)
         score_of.Prefetch(q - k);
@@ -172,7 +211,9 @@ static SExtension s_ExtendOneHit(const TScore& score_of, int32_t q_length, int32
     SExtension ext;
     int32_t left_length, right_length;
     const int32_t left =
-        s_ExtendLeft(score_of, q + start - 1, s + start - 1, dropoff, top, &left_length);
+        TScore::kPositionSpecific
+            ? s_PssmExtendLeft(score_of, q + start - 1, s + start - 1, dropoff, top, &left_length)
+            : s_AaExtendLeft(score_of, q + start - 1, s + start - 1, dropoff, top, &left_length);
     const int32_t n = std::min(q_length - (q + end + 1), s_length - (s + end + 1));
     ext.score = s_ExtendRight(score_of, q + end + 1, s + end + 1, n, dropoff, left,
                               &right_length, &ext.s_end);
@@ -187,6 +228,7 @@ namespace {
 
 /// Score of a query letter against a subject letter from score-matrix rows.
 struct SMatrixScore {
+    static constexpr bool kPositionSpecific = false;
     int32_t* const* rows;
     const uint8_t*  query;
     const uint8_t*  subject;
@@ -243,7 +285,7 @@ struct SHitRules {
             e = next;
             return;
         }
-        const SExtension ext = s_ExtendTwoHit(score_of, q_length, s_length, q, s,
+        const SExtension ext = s_AaExtendTwoHit(score_of, q_length, s_length, q, s,
                                               last - shift + word_length, word_length, dropoff);
         ++extended;
         Save(ext, q, s, cutoff);
@@ -261,7 +303,7 @@ struct SHitRules {
         if (s + shift < e.last_position)
             return;
         const SExtension ext =
-            s_ExtendOneHit(score_of, q_length, s_length, q, s, word_length, dropoff);
+            s_AaExtendOneHit(score_of, q_length, s_length, q, s, word_length, dropoff);
         ++extended;
         Save(ext, q, s, cutoff);
         e.last_position = ext.s_end - word_length + 1 + shift;
