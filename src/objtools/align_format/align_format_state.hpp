@@ -29,6 +29,10 @@ const char* WebHost(void);
 /// The opening anchor of the link to a subject's sequence page, or empty.
 std::string SubjectSequenceLink(const objects::CSeq_id& id, objects::TGi gi);
 
+/// A built-in link template as it stands, its protocol unfilled; empty for
+/// an unknown key.
+std::string BuiltInLinkTemplate(const std::string& key);
+
 /// The id of the lowest worst-rank value, the first among equals.
 inline CRef<objects::CSeq_id> BestIdByWorstRank(const std::list<CRef<objects::CSeq_id>>& ids)
 {

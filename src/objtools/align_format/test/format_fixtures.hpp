@@ -11,7 +11,13 @@
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <serial/objostr.hpp>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -61,5 +67,47 @@ inline CRef<CSeq_entry> Subject(int oid, const std::string& letters,
     entry->SetSeq().SetDescr().Set().push_back(header);
     return entry;
 }
+
+// A fresh directory as the working directory, the process-wide format
+// configuration forgotten, FMTCFG and VORN unset; all restored afterwards.
+class CLinkConfigDir
+{
+public:
+    CLinkConfigDir(void)
+    {
+        char tmpl[] = "/tmp/link_config_XXXXXX";
+        m_Dir = mkdtemp(tmpl);
+        m_Back = getcwd(m_Buf, sizeof m_Buf);
+        EXPECT_EQ(chdir(m_Dir.c_str()), 0);
+        unsetenv("FMTCFG");
+        unsetenv("VORN");
+        Forget();
+    }
+    ~CLinkConfigDir(void)
+    {
+        Forget();
+        unsetenv("FMTCFG");
+        unsetenv("VORN");
+        EXPECT_EQ(chdir(m_Back), 0);
+        std::filesystem::remove_all(m_Dir);
+    }
+    static void Forget(void)
+    {
+        U::m_Reg.reset();
+        U::m_Protocol.clear();
+    }
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(m_Dir + "/" + name)
+                                                .parent_path());
+        std::ofstream(m_Dir + "/" + name) << text;
+    }
+    std::string m_Dir;
+
+private:
+    char m_Buf[4096];
+    const char* m_Back;
+};
+
 
 #endif

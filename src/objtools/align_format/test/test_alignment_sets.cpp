@@ -159,6 +159,7 @@ TEST(AlignmentSets, SplitByMolecularType)
     class CGenomic : public ILinkoutDB
     {
     public:
+        int GetLinkoutBits(int, const std::string&) override { return 0; }
         int GetLinkoutBitsById(const CSeq_id& id, const std::string&) override
         { return id.GetSeqIdString() == "G" ? 0x80 : 0; }
     };
