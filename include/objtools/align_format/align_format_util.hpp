@@ -27,6 +27,7 @@
 
 namespace vorn {
 
+class CCgiContext;
 struct Tovin_GumbelBlk;
 
 namespace objects {
@@ -238,6 +239,19 @@ public:
     static std::string GetIDUrl(SSeqURLInfo* seqUrlInfo, const TSeqIdList& ids);
     static std::string GetIDUrl(SSeqURLInfo* seqUrlInfo, const objects::CSeq_id& id,
                                 objects::CScope& scope);
+
+    // Redraw links of a web request and mixed databases
+
+    /// Appends the formatting parameters of the request.
+    static void BuildFormatQueryString(CCgiContext& ctx, std::string& cgi_query);
+    /// The request's parameters in its order; a parameter whose change is
+    /// empty is left out.
+    static void BuildFormatQueryString(CCgiContext& ctx,
+                                       std::map<std::string, std::string>& parameters_to_change,
+                                       std::string& cgi_query);
+    static bool IsMixedDatabase(CCgiContext& ctx);
+    static bool IsMixedDatabase(const objects::CSeq_align_set& alnset, objects::CScope& scope,
+                                ILinkoutDB* linkoutdb, const std::string& mv_build_name);
 
     // Link variants of a subject
 
