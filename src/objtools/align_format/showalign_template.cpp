@@ -10,6 +10,7 @@
 #include <objects/tovindl/Tovin_def_line.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 
 #include <algorithm>
 #include <sstream>
@@ -41,6 +42,12 @@ std::string s_Concatenated(const std::list<std::string>& links)
         text += link;
     }
     return text;
+}
+
+// Templates are HTML: every text taken from sequence data is encoded.
+std::string s_Html(const std::string& text)
+{
+    return CHTMLHelper::HTMLEncode(text);
 }
 
 std::string s_SignedFrame(int frame)
@@ -149,13 +156,13 @@ std::string CDisplaySeqalign::x_FormatDefLinesHeader(const CBioseq_Handle& bsp_h
     std::string text = U::MapTemplate(m_Templates->headerTemplate, "aln_deflines", deflines);
     text = U::MapTemplate(text, "alnSeqTitlesNum", Int8(many ? m_DeflineCount - 3 : 0));
     text = U::MapTemplate(text, "alnSeqTitlesShow", many ? "" : "hidden");
-    text = U::MapTemplate(text, "alnSeqGi", m_CurrentSubjectGi);
+    text = U::MapTemplate(text, "alnSeqGi", s_Html(m_CurrentSubjectGi));
     text = U::MapTemplate(text, "alnQueryNum", Int8(m_QueryNumber));
     text = U::MapTemplate(text, "alnSeqRet",
                           (m_ViewOptions & eSeqRetrieval)  &&  m_SeqRetrievable ? "" : "hidden");
     text = U::MapTemplate(text, "alnLinkOutLinks", linkouts);
     text = U::MapTemplate(text, "alnCustomLinks", custom);
-    text = U::MapTemplate(text, "firstSeqID", m_FirstSubjectId);
+    text = U::MapTemplate(text, "firstSeqID", s_Html(m_FirstSubjectId));
     const bool flat_file = custom.find("Velbrin") != std::string::npos  ||
                            custom.find("Quendrel") != std::string::npos;
     text = U::MapTemplate(text, "dwGnbn", flat_file ? "" : "hidden");
@@ -266,6 +273,7 @@ std::string CDisplaySeqalign::x_MapDefLine(SAlnDispParams* alnDispParams, bool i
             id_text = m_UseLongIds ? fasta : U::GetBareId(*alnDispParams->seqId);
         }
     }
+    id_text = s_Html(id_text);
     std::string line = m_Templates->deflineTemplate;
     if (alnDispParams->idUrl.empty()) {
         line = U::MapTemplate(line, "seq_info", gi_prefix + id_text);
@@ -294,11 +302,11 @@ std::string CDisplaySeqalign::x_MapDefLine(SAlnDispParams* alnDispParams, bool i
     line = U::MapTemplate(line, "alnIdLbl",
                           gi != 0 ? NStr::IntToString(gi)
                                   : (alnDispParams->seqId
-                                         ? alnDispParams->seqId->GetSeqIdString(false)
+                                         ? s_Html(alnDispParams->seqId->GetSeqIdString(false))
                                          : std::string()));
     line = U::MapTemplate(line, "alnLinkout", linkout ? alnDispParams->linkouts : "");
     line = U::MapTemplate(line, "dndlLinkt", linkout ? alnDispParams->downloadUrl : "");
-    return U::MapTemplate(line, "alnTitle", alnDispParams->title);
+    return U::MapTemplate(line, "alnTitle", s_Html(alnDispParams->title));
 }
 
 std::string CDisplaySeqalign::x_FormatSingleAlign(SAlnInfo* aln_vec_info)
@@ -318,7 +326,7 @@ std::string CDisplaySeqalign::x_FormatSingleAlign(SAlnInfo* aln_vec_info)
     x_DisplayRowData(aln_vec_info->rowInfo, rows);
     std::string filled = U::MapTemplate(rows_template, "align_rows", rows.str());
     filled = U::MapTemplate(filled, "aln_curr_num", Int8(m_HspIndex));
-    filled = U::MapTemplate(filled, "alnSeqGi", m_CurrentSubjectGi);
+    filled = U::MapTemplate(filled, "alnSeqGi", s_Html(m_CurrentSubjectGi));
     return block + filled;
 }
 
@@ -326,7 +334,7 @@ std::string CDisplaySeqalign::x_FormatAlnTovinInfo(SAlnInfo* aln_vec_info)
 {
     std::string text = U::MapTemplate(m_Templates->scoreTemplate, "aln_curr_num",
                                       Int8(m_HspIndex + 1));
-    text = U::MapTemplate(text, "alnSeqGi", m_CurrentSubjectGi);
+    text = U::MapTemplate(text, "alnSeqGi", s_Html(m_CurrentSubjectGi));
     const TSignedSeqPos a = m_AlnVec->GetSeqStart(1) + 1;
     const TSignedSeqPos b = m_AlnVec->GetSeqStop(1) + 1;
     text = U::MapTemplate(text, "fromHSP", Int8(std::min(a, b)));
@@ -336,7 +344,7 @@ std::string CDisplaySeqalign::x_FormatAlnTovinInfo(SAlnInfo* aln_vec_info)
     text = U::MapTemplate(text, "aln_hide_prev", first ? "disabled=\"disabled\"" : "");
     text = U::MapTemplate(text, "aln_hide_next", last ? "disabled=\"disabled\"" : "");
     text = U::MapTemplate(text, "aln_hide_fst", first ? "hidden" : "");
-    text = U::MapTemplate(text, "firstSeqID", m_FirstSubjectId);
+    text = U::MapTemplate(text, "firstSeqID", s_Html(m_FirstSubjectId));
     text = U::MapTemplate(text, "aln_next_num", Int8(m_HspIndex + 2));
     text = U::MapTemplate(text, "aln_prev_num", Int8(m_HspIndex));
     const CSeq_align& first_align = *m_AlignSet->Get().front();
@@ -417,14 +425,14 @@ std::string CDisplaySeqalign::x_FormatAlnHSPLinks(std::string& alignInfo)
     }
     std::string text = U::MapTemplate(alignInfo, "alnHSPLinks", links);
     text = U::MapTemplate(text, "multiHSP", links.empty() ? "hidden" : "");
-    return U::MapTemplate(text, "firstSeqID", m_FirstSubjectId);
+    return U::MapTemplate(text, "firstSeqID", s_Html(m_FirstSubjectId));
 }
 
 std::string CDisplaySeqalign::x_FormatAlignSortInfo(void)
 {
-    std::string text =
-        U::MapTemplate(m_Templates->sortLinksTemplate, "id_label", m_CurrentSubjectDbLabel);
-    text = U::MapTemplate(text, "alnSeqGi", m_CurrentSubjectGi);
+    std::string text = U::MapTemplate(m_Templates->sortLinksTemplate, "id_label",
+                                      s_Html(m_CurrentSubjectDbLabel));
+    text = U::MapTemplate(text, "alnSeqGi", s_Html(m_CurrentSubjectGi));
     const int current = s_RequestInt(m_CgiContext, "HSP_SORT");
     for (int k = 0; k <= 4; ++k) {
         text = U::MapTemplate(text, "sorted_" + NStr::IntToString(k),

@@ -169,3 +169,13 @@ TEST(AlignmentTemplates, SubjectWithGisAndManyTitles)
               std::string::npos)
         << text;
 }
+
+TEST(AlignmentTemplates, SequenceTextsEncoded)
+{
+    CRef<CScope> scope = Scope({{"<b>x</b> & more", 0}});
+    V::SAlnTemplates templates = Templates();
+    templates.headerTemplate = "<@firstSeqID@>|<@aln_deflines@>\n";
+    templates.deflineTemplate = "<@alnTitle@>";
+    const std::string text = View(*scope, templates, V::eAlignInfo);
+    EXPECT_EQ(text.find("&lt;b&gt;x&lt;/b&gt;|&lt;b&gt;x&lt;/b&gt; &amp; more\n"), 0u) << text;
+}
