@@ -120,7 +120,7 @@ public:
     struct SSeqURLInfo {
         SSeqURLInfo(std::string usurl, std::string bt, bool isnuc, std::string db,
                     std::string rid_in, int qn, int gi_in, std::string acc, int lnk,
-                    int blrk, bool alnLink, bool nw, CRange<TSeqPos> range = CRange<TSeqPos>(0, 0),
+                    int blrk, bool alnLink, bool nw, CRange<TSeqPos> range = CRange<TSeqPos>(0, 1),
                     bool flp = false, int txid = -1, bool addCssInf = false,
                     std::string seqSegs = "", std::string resURL = "",
                     bool useTmpl = false, bool advView = false)

@@ -345,7 +345,7 @@ std::string CShowTovinDefline::x_SubjectUrl(const CSeq_id& aln_id, TGi gi,
                                             int taxid, bool row_range)
 {
     const std::string tool_url = m_Config ? m_Config->Get(m_ServiceType, "TOOL_URL") : "";
-    CRange<TSeqPos> range(0, 0);
+    CRange<TSeqPos> range(0, 1);
     bool flip = false;
     if (row_range  &&  rank >= 1  &&  size_t(rank) <= m_Rows.size()) {
         range = m_Rows[size_t(rank) - 1]->subjectRange;

@@ -104,14 +104,14 @@ CAlignFormatUtil::SSeqURLInfo* CDisplaySeqalign::x_InitSeqUrl(TGi giToUse,
                                                               const std::list<CRef<CSeq_id>>& ids)
 {
     const auto found = m_LinksParams.find(m_AlnVec->GetSeqId(1).GetSeqIdString(false));
-    CRange<TSeqPos> range(0, 0);
+    // Positions 0 to 0 without an entry; one-based from the entry.
+    CRange<TSeqPos> range(0, 1);
     bool flip = false;
     if (found != m_LinksParams.end()) {
         flip = found->second.flipped;
         if (found->second.subjectRange) {
-            // One-based, both ends.
             range.Set(found->second.subjectRange->GetFrom() + 1,
-                      found->second.subjectRange->GetTo() + 1);
+                      found->second.subjectRange->GetToOpen() + 1);
         }
     }
     const bool configured = !m_ServiceType.empty()  &&  m_Config;

@@ -53,15 +53,15 @@ CRef<CScope> Scope(const std::vector<std::pair<std::string, int>>& lines,
     return scope;
 }
 
-// Query 11..80 against subject 101..170.
-CRef<CSeq_align> Hit(const std::string& subject)
+// Query 11..80 against subject 101..170, or other places.
+CRef<CSeq_align> Hit(const std::string& subject, int subject_start = 100, int length = 70)
 {
     return ReadAsn<CSeq_align>(
         "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int 250 }, "
         "{ id str \"bit_score\", value real { 1005, 10, -1 } }, "
         "{ id str \"e_value\", value real { 2, 10, -30 } } }, segs denseg { dim 2, numseg 1, "
-        "ids { local id 7, " + subject + " }, starts { 10, 100 }, "
-        "lens { 70 } } }");
+        "ids { local id 7, " + subject + " }, starts { 10, " + std::to_string(subject_start) +
+        " }, lens { " + std::to_string(length) + " } } }");
 }
 
 const char* const kOrdinal = "general { db \"TV_ORD_ID\", tag id 3 }";
@@ -178,4 +178,52 @@ TEST(AlignmentTemplates, SequenceTextsEncoded)
     templates.deflineTemplate = "<@alnTitle@>";
     const std::string text = View(*scope, templates, V::eAlignInfo);
     EXPECT_EQ(text.find("&lt;b&gt;x&lt;/b&gt;|&lt;b&gt;x&lt;/b&gt; &amp; more\n"), 0u) << text;
+}
+
+TEST(AlignmentTemplates, LinksOverTheHspsOfALongSubject)
+{
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol aa, length 80, "
+        "seq-data iupacaa \"" + std::string(80, 'A') + "\" } }"));
+    scope->AddTopLevelSeqEntry(
+        *Subject(3, std::string(10001, 'A'), {{"long one", 0}}, {}, {"gi 55"}));
+    // Subject ranges 10-50, 100-150 and 30-60.
+    CSeq_align_set set;
+    set.Set().push_back(Hit("gi 55", 10, 41));
+    set.Set().push_back(Hit("gi 55", 100, 51));
+    set.Set().push_back(Hit("gi 55", 30, 31));
+    const auto view = [&](V::SAlnTemplates* templates) {
+        V view(set, *scope, nullptr, nullptr, "BLOSUM62");
+        view.SetViewOptions(V::eHtmlView | V::eAlignInfo | V::eLinkouts | V::eGenericRowIds);
+        view.SetAlignKind(V::eProteinAlign);
+        view.SetDbIsNucleotide(false);
+        view.SetDbName("nr");
+        view.SetRequestId("R");
+        view.SetUseLongIds(true);
+        view.SetTemplates(templates);
+        std::ostringstream out;
+        view.DisplaySeqalign(out);
+        return out.str();
+    };
+    // The plain HTML header: the subject's link, then the download link of
+    // every aligned segment.
+    const std::string plain = view(nullptr);
+    EXPECT_EQ(plain.find(
+                  "><a title=\"Show report for 55\" href=\"" + kWeb + "/protein/55?report=velbrin"
+                  "&log$=protalign&tovin_rank=1&RID=R\" >gi|55</a><a name=55></a> <a href=\""
+                  "/tovin/dumpgnl.cgi?db=nr&na=0&gi=55&term=55%5Bgi%5D&RID=R&segs=10-50,100-150,"
+                  "30-60\"><img border=0 height=16 width=16 src=\"images/D.gif\" alt=\"Download "
+                  "subject sequence 55 spanning the HSP\"></a> long one\nLength=10001\n"),
+              0u)
+        << plain;
+    // The template header: the graphics link spans the union 11 to 151 with
+    // a margin of 7.
+    V::SAlnTemplates templates = Templates();
+    templates.headerTemplate = "<@alnCustomLinks@>\n";
+    templates.scoreTemplate.clear();
+    const std::string text = view(&templates);
+    EXPECT_NE(text.find("&v=4:158&appname=vorntovin&link_loc=fromSubj"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("fromSubj"), text.rfind("fromSubj")) << "one header for three HSPs";
 }
