@@ -227,3 +227,28 @@ TEST(AlignmentTemplates, LinksOverTheHspsOfALongSubject)
         << text;
     EXPECT_EQ(text.find("fromSubj"), text.rfind("fromSubj")) << "one header for three HSPs";
 }
+
+TEST(AlignmentTemplates, QueryAnchoredRowsLinkTheirIds)
+{
+    CRef<CScope> scope = Scope({{"with gi", 0}}, {"gi 55"});
+    CSeq_align_set set;
+    set.Set().push_back(Hit("gi 55"));
+    const auto view = [&](int options) {
+        V display(set, *scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eQueryAnchored | options);
+        display.SetAlignKind(V::eProteinAlign);
+        display.SetDbIsNucleotide(false);
+        display.SetRequestId("R");
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        return out.str();
+    };
+    const std::string link = "\" href=\"" + kWeb + "/protein/55?report=velbrin&log$=protalign"
+                             "&tovin_rank=1&RID=R\" >";
+    const std::string anchored = view(V::eHtmlView | V::eSubjectIdAnchors);
+    EXPECT_NE(anchored.find("<a name=55></a><a title=\"Show report for "), std::string::npos)
+        << anchored;
+    EXPECT_NE(anchored.find(link), std::string::npos) << anchored;
+    // Rows without an anchor keep their plain id.
+    EXPECT_EQ(view(V::eHtmlView).find(link), std::string::npos);
+}
