@@ -827,13 +827,15 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
             (hide_subject_ids  &&  fasta.find("lcl|Subject_") != std::string::npos)) {
             return;
         }
+        std::string text;
         if (fasta.compare(0, 4, "lcl|") == 0) {
-            out << CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(&id));
+            text = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(&id));
         } else if (m_UseLongIds  ||  (show_gi  &&  gi > 0)) {
-            out << fasta;
+            text = fasta;
         } else {
-            out << CAlignFormatUtil::GetBareId(id);
+            text = CAlignFormatUtil::GetBareId(id);
         }
+        out << (html ? CHTMLHelper::HTMLEncode(text) : text);
     };
     // In HTML the id is a link, and the header an anchor named by the gi or
     // the id.

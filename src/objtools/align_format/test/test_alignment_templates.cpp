@@ -252,3 +252,18 @@ TEST(AlignmentTemplates, QueryAnchoredRowsLinkTheirIds)
     // Rows without an anchor keep their plain id.
     EXPECT_EQ(view(V::eHtmlView).find(link), std::string::npos);
 }
+
+TEST(AlignmentTemplates, HtmlHeaderEncodesIds)
+{
+    CSeqScope scope;
+    scope.Add("q", std::string(80, 'A')).Add("s<1>", std::string(200, 'A'));
+    CSeq_align_set set;
+    set.Set().push_back(Hit("local str \"s<1>\""));
+    set.Set().front()->SetSegs().SetDenseg().SetIds().front()->SetLocal().SetStr("q");
+    V display(set, *scope, nullptr, nullptr, "BLOSUM62");
+    display.SetViewOptions(V::eHtmlView | V::eAlignInfo);
+    display.SetAlignKind(V::eProteinAlign);
+    std::ostringstream out;
+    display.DisplaySeqalign(out);
+    EXPECT_EQ(out.str().find(">s&lt;1&gt;<a name="), 0u) << out.str();
+}
