@@ -28,9 +28,6 @@ std::vector<std::pair<std::string, std::string>> RequestEntries(const CCgiContex
 /// The host of the built-in links to the maker's web pages.
 const char* WebHost(void);
 
-/// The opening anchor of the link to a subject's sequence page, or empty.
-std::string SubjectSequenceLink(const objects::CSeq_id& id, objects::TGi gi);
-
 /// A built-in link template as it stands, its protocol unfilled; empty for
 /// an unknown key.
 std::string BuiltInLinkTemplate(const std::string& key);

@@ -335,7 +335,7 @@ TEST(DeflineList, TemplateRows)
     EXPECT_EQ(summary.ids, (std::list<std::string>{"TV_ORD_ID:3", "TV_ORD_ID:6"}));
 }
 
-TEST(DeflineList, SubjectSequenceLinksInHtml)
+TEST(DeflineList, SubjectPageLinksInHtml)
 {
     SProfileScope s;
     s.scope->AddTopLevelSeqEntry(*Subject(8, "AAAAA", {{"with gi", 0}}, {}, {"gi 42"}));
