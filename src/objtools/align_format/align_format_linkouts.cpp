@@ -150,7 +150,9 @@ TLinks s_BuildLinkouts(int linkout, const SLinkoutArgs& a)
         url = U::MapTemplate(url, "kvx_params", kvx);
         url = U::MapTemplate(url, "tovin_view",
                              a.structure_linkout_as_group ? "onegroup" : "onepair");
-        url = U::MapTemplate(url, "taxname", a.entrez_term.empty() ? "none" : a.entrez_term);
+        // The search term comes from the user: encoded, it stays one value.
+        url = U::MapTemplate(url, "taxname",
+                             a.entrez_term.empty() ? "none" : NStr::URLEncode(a.entrez_term));
         add(url, "Structure",
             s_Image(s_WebPrefix() + "/Structure/ctovin/str_link.gif",
                     "Structure related to <@label@>"),

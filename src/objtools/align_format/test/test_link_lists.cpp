@@ -219,6 +219,10 @@ TEST(LinkLists, ImageLinkouts)
                                     "&client=tovin&log$=structuretop&tovin_rank=1\"><img "
                                     "border=0 height=16 width=16 src=\"" + kWeb +
                   "/Structure/ctovin/str_link.gif\" alt=\"Structure related to NP_1.1\"></a>");
+    // A search term cannot add parameters of its own.
+    const std::string term =
+        U::GetLinkoutUrl(4, ids, "R", "C1", "a b&x=1", false, 0, false, false, 1, "").front();
+    EXPECT_NE(term.find("&taxname=a+b%26x%3D1&client=tovin"), std::string::npos) << term;
 }
 
 TEST(LinkLists, TextLinkouts)
