@@ -27,6 +27,7 @@
 
 namespace vorn {
 
+class CCgiContext;
 struct Tovin_GumbelBlk;
 
 namespace objects {
@@ -41,6 +42,8 @@ class ILinkoutDB
 {
 public:
     virtual ~ILinkoutDB(void) {}
+    /// The linkout bits of a gi for a map-viewer build.
+    virtual int GetLinkoutBits(int gi, const std::string& build_name) = 0;
     /// The linkout bits of a sequence for a map-viewer build.
     virtual int GetLinkoutBitsById(const objects::CSeq_id& id, const std::string& build_name) = 0;
 };
@@ -102,6 +105,56 @@ public:
         bool is_subset = false;
         std::string mask_name;
         std::string mask_options;
+    };
+
+    /// Kinds of the custom links of a subject; added up in an int.
+    enum ECustomLinkType {
+        eCustomLinkGeneric     = 8,
+        eCustomLinkTrace       = 16,
+        eCustomLinkHalvo       = 32,
+        eCustomLinkVariation   = 64,
+        eCustomLinkGenomeFasta = 128
+    };
+
+    /// The link parameters of one subject; the caller owns the record.
+    struct SSeqURLInfo {
+        SSeqURLInfo(std::string usurl, std::string bt, bool isnuc, std::string db,
+                    std::string rid_in, int qn, int gi_in, std::string acc, int lnk,
+                    int blrk, bool alnLink, bool nw, CRange<TSeqPos> range = CRange<TSeqPos>(0, 1),
+                    bool flp = false, int txid = -1, bool addCssInf = false,
+                    std::string seqSegs = "", std::string resURL = "",
+                    bool useTmpl = false, bool advView = false)
+            : userLinkUrl(usurl), searchType(bt), isNucleotideDb(isnuc), databaseNames(db),
+              requestId(rid_in), queryIndex(qn), subjectGi(gi_in), subjectAccession(acc),
+              linkoutBits(lnk), hitRank(blrk), inAlignmentSection(alnLink),
+              openInNewWindow(nw), subjectRange(range), rangeFlag(flp), taxonomyId(txid),
+              decorateLink(addCssInf), alignedSegments(seqSegs), resourceBaseUrl(resURL),
+              templatedUrls(useTmpl), extendedView(advView)
+        {
+        }
+
+        std::string userLinkUrl;
+        std::string searchType;
+        bool isNucleotideDb;
+        std::string databaseNames;
+        std::string requestId;
+        int queryIndex;
+        int subjectGi;
+        std::string subjectAccession;
+        int linkoutBits;
+        int hitRank;
+        bool inAlignmentSection;
+        bool openInNewWindow;
+        CRange<TSeqPos> subjectRange;
+        bool rangeFlag;
+        int taxonomyId;
+        bool decorateLink;
+        std::string alignedSegments;
+        std::string resourceBaseUrl;
+        bool templatedUrls;
+        bool extendedView;
+        std::string builtUrl;
+        std::string deflineText;
     };
 
     /// The 23 protein letters of the ASCII matrix.
@@ -169,6 +222,83 @@ public:
     static std::unique_ptr<CVornRegistry> m_Reg;
     static std::string m_Protocol;
     static bool m_geturl_debug_flag;
+
+    // Sequence URLs; an empty result means the subject has no such link
+
+    static int SetCustomLinksTypes(SSeqURLInfo* seqUrlInfo, int customLinkTypesInp);
+    /// Cuts the accession at its first "." as a side effect.
+    static bool IsWGSPattern(std::string& wgsAccession);
+    static bool IsWGSAccession(std::string& wgsAccession, std::string& wgsProjName);
+    static std::string BuildUserUrl(const TSeqIdList& ids, int taxid, std::string user_url,
+                                    std::string database, bool db_is_na, std::string rid,
+                                    int query_number, bool for_alignment);
+    static std::string BuildHalvoUrl(const TSeqIdList& ids, std::string user_url);
+    static std::string GetIDUrlGen(SSeqURLInfo* seqUrlInfo, const TSeqIdList& ids);
+    static std::string GetIDUrlGen(SSeqURLInfo* seqUrlInfo, const objects::CSeq_id& id,
+                                   objects::CScope& scope);
+    static std::string GetIDUrl(SSeqURLInfo* seqUrlInfo, const TSeqIdList& ids);
+    static std::string GetIDUrl(SSeqURLInfo* seqUrlInfo, const objects::CSeq_id& id,
+                                objects::CScope& scope);
+
+    // Redraw links of a web request and mixed databases
+
+    /// Appends the formatting parameters of the request.
+    static void BuildFormatQueryString(CCgiContext& ctx, std::string& cgi_query);
+    /// The request's parameters in its order; a parameter whose change is
+    /// empty is left out.
+    static void BuildFormatQueryString(CCgiContext& ctx,
+                                       std::map<std::string, std::string>& parameters_to_change,
+                                       std::string& cgi_query);
+    static bool IsMixedDatabase(CCgiContext& ctx);
+    static bool IsMixedDatabase(const objects::CSeq_align_set& alnset, objects::CScope& scope,
+                                ILinkoutDB* linkoutdb, const std::string& mv_build_name);
+
+    // Link variants of a subject
+
+    static std::string GetFullIDLink(SSeqURLInfo* seqUrlInfo, const TSeqIdList& ids);
+    static std::string GetAlignedRegionsURL(SSeqURLInfo* seqUrlInfo, const objects::CSeq_id& id,
+                                            objects::CScope& scope);
+    static std::string GetFASTALinkURL(SSeqURLInfo* seqUrlInfo, const objects::CSeq_id& id,
+                                       objects::CScope& scope);
+    static std::string GetGraphiscLink(SSeqURLInfo* seqUrlInfo, bool hspLink = false);
+
+    // Link lists and linkouts
+
+    /// The id lists of the definition lines that have a linkout bit, by bit.
+    typedef std::map<int, std::vector<TSeqIdList>> TLinkoutIdLists;
+
+    static std::list<std::string> GetGiLinksList(SSeqURLInfo* seqUrlInfo, bool hspRange = false);
+    static std::list<std::string> GetSeqLinksList(SSeqURLInfo* seqUrlInfo, bool hspRange = false);
+    static std::list<std::string> GetCustomLinksList(SSeqURLInfo* seqUrlInfo,
+                                                     const objects::CSeq_id& id,
+                                                     objects::CScope& scope,
+                                                     int customLinkTypes);
+    static void GetBdlLinkoutInfo(const TSeqIdList& cur_id, TLinkoutIdLists& linkout_map,
+                                  ILinkoutDB* linkoutdb, const std::string& mv_build_name);
+    static void GetBdlLinkoutInfo(const std::list<CRef<objects::CTovin_def_line>>& bdl,
+                                  TLinkoutIdLists& linkout_map, ILinkoutDB* linkoutdb,
+                                  const std::string& mv_build_name);
+    static std::list<std::string> GetLinkoutUrl(int linkout, const TSeqIdList& ids,
+                                                const std::string& rid,
+                                                const std::string& cdd_rid,
+                                                const std::string& entrez_term, bool is_na,
+                                                int first_gi, bool structure_linkout_as_group,
+                                                bool for_alignment, int cur_align,
+                                                std::string preComputedResID);
+    static std::list<std::string> GetFullLinkoutUrl(
+        const std::list<CRef<objects::CTovin_def_line>>& bdl, const std::string& rid,
+        const std::string& cdd_rid, const std::string& entrez_term, bool is_na,
+        bool structure_linkout_as_group, bool for_alignment, int cur_align,
+        std::string& linkoutOrder, int taxid, std::string& database, int query_number,
+        std::string& user_url, std::string& preComputedResID, ILinkoutDB* linkoutdb,
+        const std::string& mv_build_name);
+    static std::list<std::string> GetFullLinkoutUrl(
+        const TSeqIdList& cur_id, const std::string& rid, const std::string& cdd_rid,
+        const std::string& entrez_term, bool is_na, bool structure_linkout_as_group,
+        bool for_alignment, int cur_align, std::string& linkoutOrder, int taxid,
+        std::string& database, int query_number, std::string& user_url,
+        std::string& preComputedResID, ILinkoutDB* linkoutdb,
+        const std::string& mv_build_name, bool getIdentProteins);
 
     // Database report and acknowledgements
 

@@ -184,6 +184,9 @@ private:
     void x_FillDeflineAndId(const objects::CBioseq_Handle& handle,
                             const objects::CSeq_id& aln_id, std::list<std::string>& use_this_seq,
                             SDeflineInfo* sdl, int rank);
+    std::string x_SubjectUrl(const objects::CSeq_id& aln_id, objects::TGi gi,
+                             const std::string& accession, int linkout, int rank, int taxid,
+                             bool row_range);
     void x_WriteBlankImages(std::ostream& out) const;
     bool x_CheckForStructureLink(void);
     std::string x_StructureLink(const std::string& domain) const;

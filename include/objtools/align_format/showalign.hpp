@@ -30,6 +30,10 @@
 namespace vorn {
 class CCgiContext;
 
+namespace objects {
+class CTovin_def_line;
+}
+
 namespace align_format {
 
 class CDisplaySeqalign
@@ -121,6 +125,35 @@ public:
         int hspCount = 1;
         std::unique_ptr<CRange<TSeqPos>> subjectRange;
         bool flipped = false;
+    };
+
+    /// The display parameters of one definition line of a subject.
+    struct SAlnDispParams : public CObject {
+        std::unique_ptr<CAlignFormatUtil::SSeqURLInfo> urlInfo;
+        int gi = 0;
+        CConstRef<objects::CSeq_id> seqId;
+        std::string label;
+        std::string idUrl;
+        std::string linkouts;
+        std::string downloadUrl;
+        std::string title;
+    };
+
+    /// The templates of the template mode; owned by the user of the view.
+    struct SAlnTemplates {
+        std::string headerTemplate;
+        std::string sortLinksTemplate;
+        std::string deflineTemplate;
+        std::string titlesLinkTemplate;
+        std::string titlesTemplate;
+        std::string idLinkTemplate;
+        std::string scoreTemplate;
+        std::string frameTemplate;
+        std::string methodTemplate;
+        std::string featureTemplate;
+        std::string featureLinkTemplate;
+        std::string rowsTemplate;
+        std::string lastRowsTemplate;
     };
 
     /// A masked region placed in alignment columns (half-open).
@@ -231,6 +264,10 @@ public:
     void SetServiceType(const std::string& type) { m_ServiceType = type; }
     void SetSeqPropertyLabels(const std::list<std::string>& labels) { m_SeqPropertyLabels = labels; }
     void SetRequestId(const std::string& rid) { m_RequestId = rid; }
+    void SetDomainRequestId(const std::string& rid) { m_DomainRequestId = rid; }
+    void SetSearchTerm(const std::string& term) { m_SearchTerm = term; }
+    void SetTemplates(SAlnTemplates* templates) { m_Templates = templates; }
+    void SetPrecomputedResId(const std::string& id) { m_PrecomputedResId = id; }
     void SetCgiContext(CCgiContext* context) { m_CgiContext = context; }
     void SetLinkoutDb(ILinkoutDB* linkoutdb) { m_LinkoutDb = linkoutdb; }
     void SetMavrelBuildName(const std::string& name) { m_MavrelBuildName = name; }
@@ -273,7 +310,7 @@ private:
     void x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row, bool row_differs,
                                         std::ostream& out) const;
     void x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
-                                             std::ostream& out) const;
+                                             std::ostream& out);
     void x_DisplayAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info, bool show_defline);
     void x_ShowAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_info, bool show_defline);
     SAlnRowInfo* x_PrepareRowData(void);
@@ -305,6 +342,31 @@ private:
                               const std::string& toolUrl);
     std::string x_GetSegs(int row) const;
     void x_DisplayAlignSortInfo(std::ostream& out, const std::string& idLabel);
+    CAlignFormatUtil::SSeqURLInfo* x_InitSeqUrl(objects::TGi giToUse, std::string accession,
+                                                int linkout, int taxid,
+                                                const std::list<CRef<objects::CSeq_id>>& ids);
+    std::string x_HTMLSeqIDLink(SAlnRowInfo* alnRoInfo, int row, objects::TGi giToUse);
+    std::string x_GetDumpgnlLink(const std::list<CRef<objects::CSeq_id>>& ids);
+    void x_InitAlignLinks(CAlignFormatUtil::SSeqURLInfo* urlInfo,
+                          const std::list<CRef<objects::CTovin_def_line>>& bdl_list,
+                          const objects::CSeq_id& seqId, int lnkDispParams);
+    SAlnDispParams* x_FillAlnDispParams(const objects::CBioseq_Handle& bsp_handle);
+    SAlnDispParams* x_FillAlnDispParams(const CRef<objects::CTovin_def_line>& iter,
+                                        const objects::CBioseq_Handle& bsp_handle,
+                                        std::list<std::string>& use_this_seqid,
+                                        objects::TGi firstGi);
+    void x_ShowAlnvecInfoTemplate(std::ostream& out, SAlnInfo* aln_vec_info, bool show_defline);
+    std::string x_FormatDefLinesHeader(const objects::CBioseq_Handle& bsp_handle,
+                                       SAlnInfo* aln_vec_info);
+    std::string x_InitDefLinesHeader(const objects::CBioseq_Handle& bsp_handle,
+                                     SAlnInfo* aln_vec_info);
+    std::string x_MapDefLine(SAlnDispParams* alnDispParams, bool isFirst, bool linkout,
+                             bool hideDefline, int seqLength);
+    std::string x_FormatSingleAlign(SAlnInfo* aln_vec_info);
+    std::string x_FormatAlnTovinInfo(SAlnInfo* aln_vec_info);
+    std::string x_FormatIdentityInfo(std::string alignInfo, SAlnInfo* aln_vec_info);
+    std::string x_FormatAlnHSPLinks(std::string& alignInfo);
+    std::string x_FormatAlignSortInfo(void);
     void x_DisplayTv2SeqLink(std::ostream& out);
     void x_DisplayMpvAnchor(std::ostream& out, SAlnInfo* aln_vec_info);
     bool x_IsGeneInfoAvailable(SAlnInfo* aln_vec_info) const;
@@ -378,6 +440,23 @@ private:
     CRef<objects::CScope> m_FeatureScope;
     int m_TranslationOffset = 0;
     std::map<std::string, SAlnLinksParams> m_LinksParams;
+    std::string m_LinkoutOrder;
+    std::string m_DomainRequestId = "0";
+    std::string m_SearchTerm;
+    std::string m_PrecomputedResId;
+    SAlnTemplates* m_Templates = nullptr;
+    // The links of the current subject, for the template header.
+    std::list<std::string> m_CustomLinks;
+    std::list<std::string> m_LinkoutLinks;
+    std::list<std::string> m_SeqLinks;
+    std::string m_FastaLinkUrl;
+    std::string m_AlignedRegionsUrl;
+    // The current subject of the template mode.
+    int m_DeflineCount = 0;
+    int m_SubjectHspCount = 0;
+    std::string m_CurrentSubjectGi;
+    std::string m_CurrentSubjectDbLabel;
+    std::string m_FirstSubjectId;
 };
 
 }  // namespace align_format

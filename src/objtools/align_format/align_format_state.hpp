@@ -8,6 +8,8 @@
 
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 class CCgiContext;
@@ -20,14 +22,15 @@ std::string GenerateTitle(const objects::CBioseq_Handle& handle);
 /// A value of the web request, empty without one.
 std::string RequestValue(const CCgiContext* context, const std::string& name);
 
-/// The web request marks a database of genomic sequences and transcripts.
-bool RequestIsMixedDatabase(const CCgiContext* context);
+/// The parameters of the web request as names and values, in its order.
+std::vector<std::pair<std::string, std::string>> RequestEntries(const CCgiContext* context);
 
 /// The host of the built-in links to the maker's web pages.
 const char* WebHost(void);
 
-/// The opening anchor of the link to a subject's sequence page, or empty.
-std::string SubjectSequenceLink(const objects::CSeq_id& id, objects::TGi gi);
+/// A built-in link template as it stands, its protocol unfilled; empty for
+/// an unknown key.
+std::string BuiltInLinkTemplate(const std::string& key);
 
 /// The id of the lowest worst-rank value, the first among equals.
 inline CRef<objects::CSeq_id> BestIdByWorstRank(const std::list<CRef<objects::CSeq_id>>& ids)

@@ -312,15 +312,30 @@ std::string CAlignFormatUtil::GetURLFromRegistry(const std::string url_name, int
     return url.empty() ? GetURLDefault(url_name, index) : url;
 }
 
-std::string CAlignFormatUtil::GetURLDefault(const std::string url_name, int index)
+namespace {
+
+const SLinkTemplate* s_FindLinkTemplate(const std::string& key)
 {
-    const std::string key = index >= 0 ? url_name + "_" + NStr::IntToString(index) : url_name;
     const SLinkTemplate* end =
         kLinkTemplateMap + sizeof(kLinkTemplateMap) / sizeof(kLinkTemplateMap[0]);
     const SLinkTemplate* found = std::lower_bound(
         kLinkTemplateMap, end, key,
         [](const SLinkTemplate& entry, const std::string& k) { return entry.key < k; });
-    if (found != end  &&  key == found->key) {
+    return found != end  &&  key == found->key ? found : nullptr;
+}
+
+}  // namespace
+
+std::string BuiltInLinkTemplate(const std::string& key)
+{
+    const SLinkTemplate* found = s_FindLinkTemplate(key);
+    return found ? found->url : std::string();
+}
+
+std::string CAlignFormatUtil::GetURLDefault(const std::string url_name, int index)
+{
+    const std::string key = index >= 0 ? url_name + "_" + NStr::IntToString(index) : url_name;
+    if (const SLinkTemplate* found = s_FindLinkTemplate(key)) {
         return MapProtocol(found->url);
     }
     std::string missing = kNoDefault + url_name;

@@ -93,13 +93,6 @@ std::string GenerateTitle(const CBioseq_Handle& handle)
     return gen.GenerateDefline(handle);
 }
 
-// Seam: the sequence-page links arrive with the sequence URL builders;
-// until then hits carry no sequence link in HTML.
-std::string SubjectSequenceLink(const CSeq_id&, TGi)
-{
-    return std::string();
-}
-
 CShowTovinDefline::CShowTovinDefline(const CSeq_align_set& seqalign, CScope& scope,
                                      size_t line_length, size_t deflines_to_show,
                                      bool translated_nuc_alignment,
@@ -249,7 +242,7 @@ std::string CShowTovinDefline::x_StructureLink(const std::string& domain) const
 
 void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const CSeq_id& aln_id,
                                            std::list<std::string>& use_this_seq,
-                                           SDeflineInfo* sdl, int)
+                                           SDeflineInfo* sdl, int rank)
 {
     CRef<CTovin_def_line_set> deflines = s_Deflines(handle);
     sdl->defline.clear();
@@ -295,7 +288,16 @@ void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const C
             }
             sdl->scoreUrl += target + ">";
         }
-        sdl->idUrl = SubjectSequenceLink(*sdl->id, gi);
+        int url_taxid = -1;
+        if (sdl->id->IsLocal()  &&  deflines) {
+            for (const CRef<CTovin_def_line>& line : deflines->Get()) {
+                if (line->IsSetTaxid()) {
+                    url_taxid = line->GetTaxid();
+                    break;
+                }
+            }
+        }
+        sdl->idUrl = x_SubjectUrl(aln_id, gi, label, sdl->linkout, rank, url_taxid, true);
     }
 
     CBioseq_Handle shown = m_Scope->GetBioseqHandle(*sdl->id);
@@ -337,6 +339,30 @@ void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const C
     }
 }
 
+// The opening anchor of the subject's sequence link, or empty.
+std::string CShowTovinDefline::x_SubjectUrl(const CSeq_id& aln_id, TGi gi,
+                                            const std::string& accession, int linkout, int rank,
+                                            int taxid, bool row_range)
+{
+    const std::string tool_url = m_Config ? m_Config->Get(m_ServiceType, "TOOL_URL") : "";
+    CRange<TSeqPos> range(0, 1);
+    bool flip = false;
+    if (row_range  &&  rank >= 1  &&  size_t(rank) <= m_Rows.size()) {
+        range = m_Rows[size_t(rank) - 1]->subjectRange;
+        flip = m_Rows[size_t(rank) - 1]->flip;
+    }
+    CAlignFormatUtil::SSeqURLInfo info(tool_url, m_ServiceType, m_DbIsNucleotide, m_DatabaseName,
+                                       m_RequestId, m_QueryNumber, gi, accession, linkout, rank,
+                                       false, (m_Options & fDeflineNewWindow) != 0, range, flip,
+                                       taxid);
+    if (row_range  &&  m_Config) {
+        info.resourceBaseUrl = m_Config->Get(m_ServiceType, "RESOURCE_URL");
+    }
+    info.templatedUrls = m_Templates != nullptr;
+    info.extendedView = m_Templates  &&  m_Templates->advancedView;
+    return CAlignFormatUtil::GetIDUrl(&info, aln_id, *m_Scope);
+}
+
 CShowTovinDefline::SDeflineInfo* CShowTovinDefline::x_GetDeflineInfo(
     CConstRef<CSeq_id> id, std::list<std::string>& use_this_seq, int rank)
 {
@@ -355,7 +381,16 @@ CShowTovinDefline::SDeflineInfo* CShowTovinDefline::x_GetDeflineInfo(
         sdl->linkout = 0;
         sdl->gi = id->IsGi() ? id->GetGi() : 0;
         sdl->id = id;
-        sdl->idUrl = (m_Options & fDeflineHtml) ? SubjectSequenceLink(*id, sdl->gi) : "";
+        sdl->idUrl.clear();
+        if (m_Options & fDeflineHtml) {
+            // The fallback must not fail again for a subject the scope lacks.
+            try {
+                sdl->idUrl = x_SubjectUrl(*id, sdl->gi, s_ContentLabelWithVersion(*id), 0, rank,
+                                          0, false);
+            } catch (const CException&) {
+                sdl->idUrl.clear();
+            }
+        }
         sdl->scoreUrl.clear();
     }
     return sdl;

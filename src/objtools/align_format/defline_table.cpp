@@ -50,11 +50,11 @@ std::string RequestValue(const CCgiContext*, const std::string&)
     return std::string();
 }
 
-bool RequestIsMixedDatabase(const CCgiContext* context)
+// Seam: the request's parameters arrive with the CGI framework; until then
+// a request has none.
+std::vector<std::pair<std::string, std::string>> RequestEntries(const CCgiContext*)
 {
-    std::string value = RequestValue(context, "MIXED_DATABASE");
-    NStr::ToLower(value);
-    return value == "on"  ||  value == "true"  ||  value == "yes";
+    return std::vector<std::pair<std::string, std::string>>();
 }
 
 void CShowTovinDefline::DisplayTovinDeflineTable(std::ostream& out)
@@ -229,7 +229,8 @@ void CShowTovinDefline::x_DisplayDeflineTable(std::ostream& out)
 void CShowTovinDefline::x_DisplayDeflineTableBody(std::ostream& out)
 {
     const bool html = (m_Options & fDeflineHtml) != 0;
-    const bool groups = m_DbIsNucleotide  &&  RequestIsMixedDatabase(m_CgiContext);
+    const bool groups = m_DbIsNucleotide  &&  m_CgiContext  &&
+                        CAlignFormatUtil::IsMixedDatabase(*m_CgiContext);
     const std::string query_text;
     bool first_new = true;
     bool first = true;

@@ -70,7 +70,8 @@ std::string CShowTovinDefline::x_FormatSeqSetHeaders(bool genomic, bool sort_lin
 void CShowTovinDefline::x_DisplayDeflineTableTemplate(std::ostream& out)
 {
     typedef CAlignFormatUtil U;
-    const bool groups = m_DbIsNucleotide  &&  RequestIsMixedDatabase(m_CgiContext);
+    const bool groups = m_DbIsNucleotide  &&  m_CgiContext  &&
+                        CAlignFormatUtil::IsMixedDatabase(*m_CgiContext);
     std::string row_class = "odd";
     std::string group_id;
     bool first_new = true;

@@ -11,6 +11,7 @@
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -97,6 +98,98 @@ void CDisplaySeqalign::x_PreProcessSeqAlign(CSeq_align_set& flat)
     }
 }
 
+CAlignFormatUtil::SSeqURLInfo* CDisplaySeqalign::x_InitSeqUrl(TGi giToUse,
+                                                              std::string accession,
+                                                              int linkout, int taxid,
+                                                              const std::list<CRef<CSeq_id>>& ids)
+{
+    const auto found = m_LinksParams.find(m_AlnVec->GetSeqId(1).GetSeqIdString(false));
+    // Positions 0 to 0 without an entry; one-based from the entry.
+    CRange<TSeqPos> range(0, 1);
+    bool flip = false;
+    if (found != m_LinksParams.end()) {
+        flip = found->second.flipped;
+        if (found->second.subjectRange) {
+            range.Set(found->second.subjectRange->GetFrom() + 1,
+                      found->second.subjectRange->GetToOpen() + 1);
+        }
+    }
+    const bool configured = !m_ServiceType.empty()  &&  m_Config;
+    const std::string user_url = configured ? m_Config->Get(m_ServiceType, "TOOL_URL") : "";
+    if (giToUse == 0) {
+        giToUse = CAlignFormatUtil::GetGiForSeqIdList(ids);
+    }
+    CAlignFormatUtil::SSeqURLInfo* info = new CAlignFormatUtil::SSeqURLInfo(
+        user_url, m_ServiceType, m_DbIsNucleotide, m_DbName, m_RequestId, m_QueryNumber,
+        giToUse, accession, linkout, m_CurrentAlign, true,
+        (m_ViewOptions & eNewWindowLinks) != 0, range, flip, taxid,
+        (m_ViewOptions & eIdMouseOverInfo) != 0);
+    info->resourceBaseUrl = configured ? m_Config->Get(m_ServiceType, "RESOURCE_URL") : "";
+    info->templatedUrls = m_Templates != nullptr;
+    info->extendedView = m_Templates != nullptr;
+    return info;
+}
+
+std::string CDisplaySeqalign::x_HTMLSeqIDLink(SAlnRowInfo* alnRoInfo, int row, TGi giToUse)
+{
+    const CSeq_id& id = m_AlnVec->GetSeqId(row);
+    const int linkout = m_LinkoutDb ? m_LinkoutDb->GetLinkoutBitsById(id, m_MavrelBuildName) : 0;
+    const std::list<CRef<CSeq_id>> ids = SequenceIds(m_AlnVec->GetBioseqHandle(row));
+    std::unique_ptr<CAlignFormatUtil::SSeqURLInfo> info(
+        x_InitSeqUrl(giToUse, alnRoInfo->rowIds[size_t(row)], linkout,
+                     alnRoInfo->rowTaxIds[size_t(row)], ids));
+    if (m_ViewOptions & eIdMouseOverInfo) {
+        info->deflineText = GenerateTitle(m_AlnVec->GetBioseqHandle(row));
+    }
+    info->templatedUrls = true;
+    return CAlignFormatUtil::GetFullIDLink(info.get(), ids);
+}
+
+std::string CDisplaySeqalign::x_GetDumpgnlLink(const std::list<CRef<CSeq_id>>& ids)
+{
+    const std::string segs = x_GetSegs(1);
+    CRef<CSeq_id> best = BestIdByWorstRank(ids);
+    const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best), false);
+    const std::string url =
+        CAlignFormatUtil::BuildUserUrl(ids, 0, "/tovin/dumpgnl.cgi", m_DbName, m_DbIsNucleotide,
+                                       m_RequestId, m_QueryNumber, true);
+    if (url.empty()) {
+        return url;
+    }
+    std::string link = "<a href=\"<@download_url@>&segs=<@segs@>\"><@lnk_displ@></a>";
+    link = CAlignFormatUtil::MapTemplate(link, "download_url", url);
+    link = CAlignFormatUtil::MapTemplate(link, "segs", segs);
+    link = CAlignFormatUtil::MapTemplate(
+        link, "lnk_displ",
+        "<img border=0 height=16 width=16 src=\"images/D.gif\" alt=\"Download subject "
+        "sequence <@label@> spanning the HSP\">");
+    return CAlignFormatUtil::MapTemplate(link, "label", CHTMLHelper::HTMLEncode(label));
+}
+
+void CDisplaySeqalign::x_InitAlignLinks(CAlignFormatUtil::SSeqURLInfo* urlInfo,
+                                        const std::list<CRef<CTovin_def_line>>& bdl_list,
+                                        const CSeq_id& seqId, int lnkDispParams)
+{
+    if ( !(lnkDispParams & 1) ) {
+        return;
+    }
+    const bool segments = (lnkDispParams & 2) != 0;
+    urlInfo->alignedSegments = segments ? x_GetSegs(1) : std::string();
+    m_CustomLinks =
+        CAlignFormatUtil::GetCustomLinksList(urlInfo, seqId, m_Scope, segments ? 4 : 0);
+    m_SeqLinks = CAlignFormatUtil::GetSeqLinksList(urlInfo, true);
+    m_FastaLinkUrl = CAlignFormatUtil::GetFASTALinkURL(urlInfo, seqId, m_Scope);
+    m_AlignedRegionsUrl = CAlignFormatUtil::GetAlignedRegionsURL(urlInfo, seqId, m_Scope);
+    if ((m_ViewOptions & eLinkouts)  &&  urlInfo->subjectGi > 0) {
+        std::string database = m_DbName;
+        m_LinkoutLinks = CAlignFormatUtil::GetFullLinkoutUrl(
+            bdl_list, m_RequestId, m_DomainRequestId, m_SearchTerm, urlInfo->isNucleotideDb,
+            false, true, m_CurrentAlign, m_LinkoutOrder, urlInfo->taxonomyId, database,
+            m_QueryNumber, urlInfo->userLinkUrl, m_PrecomputedResId, m_LinkoutDb,
+            m_MavrelBuildName);
+    }
+}
+
 std::string CDisplaySeqalign::x_ToolUrl(void) const
 {
     return (m_ViewOptions & eHtmlView)  &&  m_Config ? m_Config->Get(m_ServiceType, "TOOL_URL")
@@ -154,8 +247,11 @@ void CDisplaySeqalign::x_DisplayAlignSortInfo(std::ostream& out, const std::stri
 {
     static const char* const kSortKeys[] = {"E value", "Score", "Query start position",
                                             "Percent identity", "Subject start position"};
-    // The request's other parameters would be repeated here.
-    const std::string query_text;
+    std::string query_text;
+    if (m_CgiContext) {
+        std::map<std::string, std::string> changes = {{"HSP_SORT", ""}};
+        CAlignFormatUtil::BuildFormatQueryString(*m_CgiContext, changes, query_text);
+    }
     const std::string value = RequestValue(m_CgiContext, "HSP_SORT");
     const int current = value.empty() ? 0 : NStr::StringToInt(value);
     const auto key = [&](int k) {

@@ -317,6 +317,12 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
         if ( !feat_file.empty()  &&  !index_file.empty() ) {
             m_FeatureSource.reset(new CGetFeature(feat_file, index_file));
         }
+        if ( !m_ServiceType.empty() ) {
+            m_LinkoutOrder = m_Config->Get(m_ServiceType, "LINKOUT_ORDER");
+        }
+        if (m_LinkoutOrder.empty()) {
+            m_LinkoutOrder = "G,U,E,S,B,R,M";
+        }
     }
 }
 
@@ -458,7 +464,11 @@ void CDisplaySeqalign::x_DisplayAlnvecInfo(std::ostream& out, SAlnInfo* aln_vec_
     if (m_ViewOptions & (eAlignInfo | eMiddleLine)) {
         x_PrepareIdentityInfo(aln_vec_info);
     }
-    x_ShowAlnvecInfo(out, aln_vec_info, show_defline);
+    if (m_Templates) {
+        x_ShowAlnvecInfoTemplate(out, aln_vec_info, show_defline);
+    } else {
+        x_ShowAlnvecInfo(out, aln_vec_info, show_defline);
+    }
     aln_vec_info->rowInfo = nullptr;
     out << "\n";
 }
@@ -843,28 +853,26 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
             (hide_subject_ids  &&  fasta.find("lcl|Subject_") != std::string::npos)) {
             return;
         }
+        std::string text;
         if (fasta.compare(0, 4, "lcl|") == 0) {
-            out << CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(&id));
+            text = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(&id));
         } else if (m_UseLongIds  ||  (show_gi  &&  gi > 0)) {
-            out << fasta;
+            text = fasta;
         } else {
-            out << CAlignFormatUtil::GetBareId(id);
+            text = CAlignFormatUtil::GetBareId(id);
         }
+        out << (html ? CHTMLHelper::HTMLEncode(text) : text);
     };
     // In HTML the id is a link, and the header an anchor named by the gi or
     // the id.
-    auto open_link = [&](const CSeq_id& id, TGi gi, std::string& id_url) {
-        const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(&id));
-        id_url = SubjectSequenceLink(id, gi);
-        aln_vec_info->idLabel = gi != 0 ? NStr::IntToString(gi) : label;
-        out << id_url;
-    };
-    auto close_link = [&](const CSeq_id& id, TGi gi, const std::string& id_url) {
-        if ( !id_url.empty() ) {
+    auto close_link = [&](const SAlnDispParams& params) {
+        if ( !params.idUrl.empty() ) {
             out << "</a>";
         }
-        out << "<a name=" << (gi != 0 ? NStr::IntToString(gi) : id.GetSeqIdString(false))
+        out << "<a name="
+            << (params.gi != 0 ? NStr::IntToString(params.gi) : params.seqId->GetSeqIdString(false))
             << "></a>";
+        aln_vec_info->idLabel = params.gi != 0 ? NStr::IntToString(params.gi) : params.label;
     };
     auto write_title = [&](const std::string& title) {
         if ( !title.empty() ) {
@@ -873,24 +881,21 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
     };
 
     if ( !deflines  ||  deflines->Get().empty() ) {
-        const std::list<CRef<CSeq_id>> ids = SequenceIds(bsp_handle);
-        CRef<CSeq_id> best = BestIdByWorstRank(ids);
-        const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(ids);
+        CRef<SAlnDispParams> params(x_FillAlnDispParams(bsp_handle));
         out << ">";
-        std::string id_url;
-        if (best) {
-            const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best));
-            out << x_SubjectCheckbox(gi > 0 ? NStr::IntToString(gi) : label);
+        if (params->seqId) {
+            out << x_SubjectCheckbox(params->gi > 0 ? NStr::IntToString(params->gi)
+                                                    : params->label);
             if (html) {
-                open_link(*best, gi, id_url);
+                out << params->idUrl;
             }
-            write_id(*best, gi, true);
+            write_id(*params->seqId, params->gi, true);
             if (html) {
-                close_link(*best, gi, id_url);
+                close_link(*params);
             }
         }
         out << " ";
-        write_title(GenerateTitle(bsp_handle));
+        write_title(params->title);
         out << "\n";
     } else {
         const size_t titles = aln_vec_info->useThisSeqIds.empty()
@@ -898,23 +903,22 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
                                   : aln_vec_info->useThisSeqIds.size();
         bool box_open = false;
         int shown = 0;
+        TGi first_gi = 0;
         for (const CRef<CTovin_def_line>& line : deflines->Get()) {
-            const std::list<CRef<CSeq_id>>& ids = line->GetSeqid();
-            const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(ids);
-            CRef<CSeq_id> best = BestIdByWorstRank(ids);
-            if ( !best ) {
+            if ( !BestIdByWorstRank(line->GetSeqid()) ) {
                 continue;
             }
-            if ( !aln_vec_info->useThisSeqIds.empty()  &&
-                 !CAlignFormatUtil::MatchSeqInSeqList(gi, best, aln_vec_info->useThisSeqIds) ) {
+            CRef<SAlnDispParams> params(
+                x_FillAlnDispParams(line, bsp_handle, aln_vec_info->useThisSeqIds, first_gi));
+            if ( !params ) {
                 continue;
             }
             ++shown;
-            std::string id_url;
             if (shown == 1) {
                 out << ">";
-                const std::string label = CAlignFormatUtil::GetLabel(CConstRef<CSeq_id>(best));
-                out << x_SubjectCheckbox(gi > 0 ? NStr::IntToString(gi) : label);
+                first_gi = params->gi;
+                out << x_SubjectCheckbox(params->gi > 0 ? NStr::IntToString(params->gi)
+                                                        : params->label);
             } else {
                 out << " ";
                 if (html  &&  titles > 8  &&  shown == 4) {
@@ -929,18 +933,17 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
                 }
             }
             if (html) {
-                open_link(*best, gi, id_url);
+                out << params->idUrl;
             }
-            write_id(*best, gi, false);
+            write_id(*params->seqId, params->gi, false);
             if (html) {
-                close_link(*best, gi, id_url);
-            }
-            std::string title = line->IsSetTitle() ? line->GetTitle() : std::string();
-            if (title.empty()) {
-                title = GenerateTitle(bsp_handle);
+                close_link(*params);
+                if (m_ViewOptions & eLinkouts) {
+                    out << " " << params->linkouts << params->downloadUrl;
+                }
             }
             out << " ";
-            write_title(title);
+            write_title(params->title);
             out << "\n";
         }
         if (box_open) {
@@ -1142,8 +1145,9 @@ void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, in
 }
 
 void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
-                                                           std::ostream& out) const
+                                                           std::ostream& out)
 {
+    std::string id_link;
     const std::string& id = alnRoInfo->rowIds[size_t(row)];
     if (m_ViewOptions & eHtmlView) {
         const CSeq_id& row_id = m_AlnVec->GetSeqId(row);
@@ -1186,6 +1190,10 @@ void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInf
             out << CAlignFormatUtil::MapTemplate(text, "id_lbl",
                                                  box_label.empty() ? anchor_label : box_label);
         }
+        if (anchor) {
+            m_CurrentAlign = row;
+            id_link = x_HTMLSeqIDLink(alnRoInfo, row, gi);
+        }
     }
     if (alnRoInfo->showPropertyLabels) {
         const std::string label = row > 0 ? alnRoInfo->rowPropertyLabels[size_t(row - 1)] : "";
@@ -1197,7 +1205,7 @@ void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInf
         out << stats;
         CAlignFormatUtil::AddSpace(out, alnRoInfo->statsWidth + 2 - int(stats.size()));
     }
-    out << id;
+    out << (id_link.empty() ? id : id_link);
 }
 
 void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,

@@ -11,7 +11,13 @@
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <serial/objostr.hpp>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -23,22 +29,30 @@ using namespace vorn::align_format;
 typedef CAlignFormatUtil U;
 
 // A database sequence: its ordinal id, title and header of definition lines
-// (one per title, with its tax id).
+// (one per title, with its tax id).  A line given an id of its own (Seq-id
+// value text) names the sequence by it, and the sequence carries it too.
 inline CRef<CSeq_entry> Subject(int oid, const std::string& letters,
                                 const std::vector<std::pair<std::string, int>>& lines,
-                                const std::list<int>& links = std::list<int>())
+                                const std::list<int>& links = std::list<int>(),
+                                const std::vector<std::string>& line_ids = {})
 {
+    const std::string ordinal =
+        "general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) + " }";
+    std::string ids = ordinal;
+    for (const std::string& id : line_ids) {
+        ids += ", " + id;
+    }
     CRef<CSeq_entry> entry = ReadAsn<CSeq_entry>(
-        "Seq-entry ::= seq { id { general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) +
-        " } }, descr { title \"" + lines.front().first + "\" }, inst { repr raw, mol aa, "
+        "Seq-entry ::= seq { id { " + ids + " }, descr { title \"" + lines.front().first + "\" }, inst { repr raw, mol aa, "
         "length " + std::to_string(letters.size()) + ", seq-data iupacaa \"" + letters +
         "\" } }");
     CTovin_def_line_set set;
     for (const auto& line : lines) {
         CRef<CTovin_def_line> dl(new CTovin_def_line);
         dl->SetTitle(line.first);
+        const size_t index = set.Get().size();
         dl->SetSeqid().push_back(ReadAsn<CSeq_id>(
-            "Seq-id ::= general { db \"TV_ORD_ID\", tag id " + std::to_string(oid) + " }"));
+            "Seq-id ::= " + (index < line_ids.size() ? line_ids[index] : ordinal)));
         if (line.second) {
             dl->SetTaxid(line.second);
         }
@@ -61,5 +75,47 @@ inline CRef<CSeq_entry> Subject(int oid, const std::string& letters,
     entry->SetSeq().SetDescr().Set().push_back(header);
     return entry;
 }
+
+// A fresh directory as the working directory, the process-wide format
+// configuration forgotten, FMTCFG and VORN unset; all restored afterwards.
+class CLinkConfigDir
+{
+public:
+    CLinkConfigDir(void)
+    {
+        char tmpl[] = "/tmp/link_config_XXXXXX";
+        m_Dir = mkdtemp(tmpl);
+        m_Back = getcwd(m_Buf, sizeof m_Buf);
+        EXPECT_EQ(chdir(m_Dir.c_str()), 0);
+        unsetenv("FMTCFG");
+        unsetenv("VORN");
+        Forget();
+    }
+    ~CLinkConfigDir(void)
+    {
+        Forget();
+        unsetenv("FMTCFG");
+        unsetenv("VORN");
+        EXPECT_EQ(chdir(m_Back), 0);
+        std::filesystem::remove_all(m_Dir);
+    }
+    static void Forget(void)
+    {
+        U::m_Reg.reset();
+        U::m_Protocol.clear();
+    }
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(m_Dir + "/" + name)
+                                                .parent_path());
+        std::ofstream(m_Dir + "/" + name) << text;
+    }
+    std::string m_Dir;
+
+private:
+    char m_Buf[4096];
+    const char* m_Back;
+};
+
 
 #endif

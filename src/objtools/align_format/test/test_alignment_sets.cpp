@@ -154,14 +154,40 @@ TEST(AlignmentSets, HitsAndMaps)
     EXPECT_EQ(Names(flat), "P M1 M2 Q");
 }
 
+namespace {
+
+// Subject G is genomic, every other a transcript.
+class CGenomic : public ILinkoutDB
+{
+public:
+    int GetLinkoutBits(int, const std::string&) override { return 0; }
+    int GetLinkoutBitsById(const CSeq_id& id, const std::string&) override
+    { return id.GetSeqIdString() == "G" ? 0x80 | 0x40 : 0x40; }
+};
+
+}  // namespace
+
+TEST(AlignmentSets, MixedDatabaseOfHits)
+{
+    CSeqScope scope;
+    CGenomic linkout;
+    struct SCase { const char* subjects; ILinkoutDB* db; bool mixed; };
+    const SCase cases[] = {
+        {"G", &linkout, false},
+        {"P Z", &linkout, false},
+        {"P Z G", &linkout, true},
+        {"G P", &linkout, true},
+        {"G P", nullptr, false},
+        {"", &linkout, false},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(U::IsMixedDatabase(*Set(c.subjects), *scope, c.db, "build"), c.mixed)
+            << c.subjects;
+    }
+}
+
 TEST(AlignmentSets, SplitByMolecularType)
 {
-    class CGenomic : public ILinkoutDB
-    {
-    public:
-        int GetLinkoutBitsById(const CSeq_id& id, const std::string&) override
-        { return id.GetSeqIdString() == "G" ? 0x80 : 0; }
-    };
     CSeqScope scope;
     scope.Add("G", "MKLV").Add("P", "MKLV");
     CRef<CSeq_align_set> source = Set("G P Z");

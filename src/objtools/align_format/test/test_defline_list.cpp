@@ -334,3 +334,37 @@ TEST(DeflineList, TemplateRows)
     EXPECT_EQ(summary.hitCount, 2);
     EXPECT_EQ(summary.ids, (std::list<std::string>{"TV_ORD_ID:3", "TV_ORD_ID:6"}));
 }
+
+TEST(DeflineList, SubjectPageLinksInHtml)
+{
+    SProfileScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(8, "AAAAA", {{"with gi", 0}}, {}, {"gi 42"}));
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, score { { id str \"score\", value int 25 }, "
+        "{ id str \"e_value\", value real { 2, 10, -30 } } }, segs denseg { dim 2, numseg 1, "
+        "ids { local id 7, gi 42 }, starts { 0, 0 }, lens { 5 } } }"));
+    set.Set().push_back(Hit(6, 20, "{ 2, 10, -20 }"));
+    struct SCase {
+        int options;
+        bool link;
+    };
+    const SCase cases[] = {
+        {D::fDeflineHtml, true},
+        {0, false},
+    };
+    const std::string link = "<a title=\"Show report for 42\" href=\"https://www.example.org/"
+                             "protein/42?report=velbrin&log$=prottop&tovin_rank=1&RID=R\" >gi|42</a>";
+    for (const SCase& c : cases) {
+        D list(set, *s.scope, 68, 10, false, nullptr);
+        list.SetDisplayOptions(c.options);
+        list.SetDbIsNucleotide(false);
+        list.SetRequestId("R");
+        std::ostringstream out;
+        list.DisplayTovinDefline(out);
+        const std::string text = out.str();
+        EXPECT_EQ(text.find(link) != std::string::npos, c.link) << text;
+        // The ordinal-id subject has no page to link to.
+        EXPECT_EQ(text.find("Show report for 6"), std::string::npos) << text;
+    }
+}

@@ -50,50 +50,6 @@ TEST(OrganismReport, QueryWithoutHits)
                              "Score... E-value... \n");
 }
 
-namespace {
-
-// A fresh directory as the working directory, the process-wide format
-// configuration forgotten, FMTCFG and VORN unset; all restored afterwards.
-class CLinkConfigDir
-{
-public:
-    CLinkConfigDir(void)
-    {
-        char tmpl[] = "/tmp/link_config_XXXXXX";
-        m_Dir = mkdtemp(tmpl);
-        m_Back = getcwd(m_Buf, sizeof m_Buf);
-        EXPECT_EQ(chdir(m_Dir.c_str()), 0);
-        unsetenv("FMTCFG");
-        unsetenv("VORN");
-        Forget();
-    }
-    ~CLinkConfigDir(void)
-    {
-        Forget();
-        unsetenv("FMTCFG");
-        unsetenv("VORN");
-        EXPECT_EQ(chdir(m_Back), 0);
-        std::filesystem::remove_all(m_Dir);
-    }
-    static void Forget(void)
-    {
-        U::m_Reg.reset();
-        U::m_Protocol.clear();
-    }
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(m_Dir + "/" + name)
-                                                .parent_path());
-        std::ofstream(m_Dir + "/" + name) << text;
-    }
-    std::string m_Dir;
-
-private:
-    char m_Buf[4096];
-    const char* m_Back;
-};
-
-}  // namespace
 
 TEST(LinkTemplates, BuiltInAndConfiguredUrls)
 {
