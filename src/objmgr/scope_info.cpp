@@ -686,6 +686,12 @@ void CTSE_ScopeInfo::SetEditTSE(const CTSE_Lock& new_tse_lock,
                                 CDataSource_ScopeInfo& new_ds)
 {
     CUnlockedTSEsGuard guard;
+    // Both map mutexes before the record's (they are taken again inside,
+    // recursively), so the usual order holds; the record is never seen
+    // detached without its mutex held.
+    CRef<CDataSource_ScopeInfo> old_ds(&GetDSInfo());
+    CMutexGuard old_map_guard(old_ds->GetTSE_InfoMapMutex());
+    CMutexGuard new_map_guard(new_ds.GetTSE_InfoMapMutex());
     CMutexGuard mutex_guard(m_TSE_LockMutex);
     // the old objects are the keys of the records: keep them alive
     CTSE_Lock old_tse_lock = m_TSE_Lock;
@@ -700,7 +706,7 @@ void CTSE_ScopeInfo::SetEditTSE(const CTSE_Lock& new_tse_lock,
     // moved aside, the records are neither reset nor detached on leaving
     old_infos.swap(m_ScopeInfoMap);
     old_bioseqs.swap(m_BioseqById);
-    GetDSInfo().RemoveFromHistory(*this, false);
+    old_ds->RemoveFromHistory(*this, false);
     if (m_UnloadedInfo) {
         m_UnloadedInfo.reset();
         // the permanent count of an entry that is never unloaded
