@@ -14,9 +14,8 @@
 ///      (the data source's own locks come inside the latter);
 ///   4. s_UsedTSE_Mutex, innermost: no lock is taken and no count dropped
 ///      while it is held.
-/// SetEditTSE, under the scope's configuration lock held for writing, holds
-/// the map mutexes of the entry's old and new data-source records (in that
-/// order) before the entry's record mutex.  Lock counts are
+/// SetEditTSE alone takes a record's mutex before the map mutex, and only
+/// under the scope's configuration lock held for writing.  Lock counts are
 /// atomic; a "last lock" decision uses the value the decrement returns and
 /// is checked again under the matching mutex.
 
@@ -350,7 +349,8 @@ public:
     // editing
     /// Moves this record, with every record of its objects, onto the
     /// editable copy `new_tse_lock` holds in `new_ds`; the record cannot be
-    /// unloaded from then on.  Callers hold the configuration write lock.
+    /// unloaded from then on.  Takes this record's mutex before the data
+    /// sources' map mutexes: callers hold the configuration write lock.
     void SetEditTSE(const CTSE_Lock& new_tse_lock, CDataSource_ScopeInfo& new_ds);
     /// Records in the data-source info that this entry stands in the scope
     /// for the old one.
