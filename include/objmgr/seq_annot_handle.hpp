@@ -16,6 +16,7 @@ class CSeq_annot_ScopeInfo;
 class CSeq_annot_Info;
 class CSeq_annot;
 class CSeq_entry_Handle;
+class CSeq_annot_EditHandle;
 
 class CSeq_annot_Handle
 {
@@ -41,6 +42,8 @@ public:
     /// annotation was removed from its entry.
     CSeq_entry_Handle GetParentEntry(void) const;
     CSeq_entry_Handle GetTopLevelEntry(void) const;
+    /// Makes the annotation's entry editable in its scope first.
+    CSeq_annot_EditHandle GetEditHandle(void) const;
     /// A strict order: entries first, then chunks, then bio-object ids.
     bool OrderedBefore(const CSeq_annot_Handle& annot) const;
 
@@ -63,7 +66,7 @@ public:
     const CSeq_annot::TId& Seq_annot_GetId(void) const;
     bool Seq_annot_IsSetDb(void) const;
     bool Seq_annot_CanGetDb(void) const { return Seq_annot_IsSetDb(); }
-    CSeq_annot::TDb Seq_annot_GetDb(void) const;
+    CSeq_annot::EDb Seq_annot_GetDb(void) const;
     bool Seq_annot_IsSetName(void) const;
     bool Seq_annot_CanGetName(void) const { return Seq_annot_IsSetName(); }
     const std::string& Seq_annot_GetName(void) const;
@@ -73,8 +76,24 @@ public:
 
     bool operator==(const CSeq_annot_Handle& h) const { return m_Info == h.m_Info; }
 
+protected:
+    CSeq_annot_ScopeInfo& x_GetScopeInfo(void) const;
+
 private:
     CSeq_annot_ScopeInfo* m_Info;
+};
+
+/// The editable form of a Seq-annot handle.
+class CSeq_annot_EditHandle : public CSeq_annot_Handle
+{
+public:
+    CSeq_annot_EditHandle(void) {}
+    /// Refused unless the annotation's entry is in editing mode.
+    explicit CSeq_annot_EditHandle(const CSeq_annot_Handle& h);
+    /// For an annotation of an entry already in editing mode.
+    CSeq_annot_EditHandle(CSeq_annot_Info& info, const CTSE_Handle& tse);
+
+    CSeq_annot_Info& x_GetInfo(void) const;
 };
 
 } // namespace objects

@@ -1,4 +1,5 @@
 #include <objmgr/impl/scope_impl.hpp>
+#include "base_tse.hpp"
 #include <objmgr/impl/seq_id_sort.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
@@ -157,6 +158,50 @@ CScope_Impl::GetEditDataSource(CDataSource_ScopeInfo& src_ds,
         }
     }
     return src_ds.m_EditDS;
+}
+
+CTSE_Handle CScope_Impl::GetEditHandle(const CTSE_Handle& tse)
+{
+    if (tse.CanBeEdited()) {
+        return tse;
+    }
+    CWriteLockGuard guard(m_ConfigLock);
+    // another thread may have made the copy meanwhile
+    if (tse.CanBeEdited()) {
+        return tse;
+    }
+    CTSE_ScopeInfo& scope_info = tse.x_GetScopeInfo();
+    CRef<CDataSource_ScopeInfo> old_ds(&scope_info.GetDSInfo());
+    CRef<CDataSource_ScopeInfo> edit_ds = GetEditDataSource(*old_ds, &scope_info);
+    CTSE_Lock old_tse_lock = scope_info.GetTSE_Lock();
+    CConstRef<CTSE_Info> old_tse(old_tse_lock.GetPointer());
+    CRef<CTSE_Info> new_tse(new CTSE_Info(old_tse_lock));
+    CTSE_Lock new_tse_lock = edit_ds->GetDataSource().AddStaticTSE(new_tse);
+    scope_info.SetEditTSE(new_tse_lock, *edit_ds);
+    old_tse_lock.Reset();
+    if (old_ds->GetDataSource().GetSharedObject()) {
+        // a shared entry's source holds nothing else
+        x_DetachDS(old_ds);
+    }
+    else if (old_ds->IsConst()) {
+        new_tse->m_BaseTSE.reset();
+        old_ds->GetDataSource().DropStaticTSE(const_cast<CTSE_Info&>(*old_tse));
+    }
+    else {
+        // the loader keeps its entry for other scopes; this one skips it
+        scope_info.ReplaceTSE(*old_tse);
+    }
+    return tse;
+}
+
+CSeq_annot_EditHandle CScope_Impl::GetEditHandle(const CSeq_annot_Handle& h)
+{
+    if (!h || h.IsRemoved()) {
+        VORN_THROW(CObjMgrException, eInvalidHandle,
+                   "CScope_Impl::GetEditHandle: null h handle");
+    }
+    GetEditHandle(h.GetTSE_Handle());
+    return CSeq_annot_EditHandle(h);
 }
 
 CRef<CDataSource_ScopeInfo> CScope_Impl::GetEditDS(TPriority priority)

@@ -1,4 +1,5 @@
 #include <objmgr/impl/scope_info.hpp>
+#include "base_tse.hpp"
 #include <objmgr/impl/scope_impl.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
@@ -82,6 +83,15 @@ void CTSE_ScopeInfo_Base::x_LockTSE(void)
         return;
     }
     CDataSource_ScopeInfo* ds = m_DS_Info.load();
+    if (!ds) {
+        // a record switched to an edited copy is detached only while its
+        // mutex is held: wait for the switch before calling it detached
+        CMutexGuard guard(self.m_TSE_LockMutex);
+        if (self.HasTSE_Lock()) {
+            return;
+        }
+        ds = m_DS_Info.load();
+    }
     if (!ds) {
         m_TSE_LockCounter.fetch_sub(1);
         VORN_THROW(CCoreException, eNullPtr, "CTSE_ScopeInfo is not attached to CScope");
@@ -672,6 +682,55 @@ void CTSE_ScopeInfo::RemoveLastInfoLock(CScopeInfo_Base& info)
     }}
 }
 
+void CTSE_ScopeInfo::SetEditTSE(const CTSE_Lock& new_tse_lock,
+                                CDataSource_ScopeInfo& new_ds)
+{
+    CUnlockedTSEsGuard guard;
+    // Both map mutexes before the record's (they are taken again inside,
+    // recursively), so the usual order holds here too, unlike what the
+    // header still says; the record is never seen detached without its
+    // mutex held.
+    CRef<CDataSource_ScopeInfo> old_ds(&GetDSInfo());
+    CMutexGuard old_map_guard(old_ds->GetTSE_InfoMapMutex());
+    CMutexGuard new_map_guard(new_ds.GetTSE_InfoMapMutex());
+    CMutexGuard mutex_guard(m_TSE_LockMutex);
+    // the old objects are the keys of the records: keep them alive
+    CTSE_Lock old_tse_lock = m_TSE_Lock;
+    TScopeInfoMap old_infos;
+    TBioseqById old_bioseqs;
+    CTSE_Info& new_tse = const_cast<CTSE_Info&>(*new_tse_lock);
+    if (!new_tse.m_BaseTSE) {
+        // only an editable copy knows which node became which
+        CObject::ThrowNullPointerException();
+    }
+    CTSE_Info::TObjectCopyMap& copies = new_tse.m_BaseTSE->m_ObjectMap;
+    // moved aside, the records are neither reset nor detached on leaving
+    old_infos.swap(m_ScopeInfoMap);
+    old_bioseqs.swap(m_BioseqById);
+    old_ds->RemoveFromHistory(*this, false);
+    if (m_UnloadedInfo) {
+        m_UnloadedInfo.reset();
+        // the permanent count of an entry that is never unloaded
+        m_TSE_LockCounter.fetch_add(1);
+    }
+    for (auto& entry : old_infos) {
+        CConstRef<CTSE_Info_Object> new_object;
+        auto copy = copies.find(CConstRef<CObject>(entry.first.GetPointer()));
+        if (copy == copies.end()) {
+            // the top entry is the entry info itself, not in the map
+            new_object.Reset(&new_tse);
+        }
+        else {
+            new_object.Reset(&dynamic_cast<CTSE_Info_Object&>(*copy->second));
+        }
+        entry.second->m_ObjectInfo = new_object;
+        m_ScopeInfoMap.insert(TScopeInfoMap::value_type(new_object, entry.second));
+    }
+    m_BioseqById.swap(old_bioseqs);
+    new_ds.AttachTSE(*this, new_tse_lock);
+    copies.clear();
+}
+
 void CTSE_ScopeInfo::ReplaceTSE(const CTSE_Info& old_tse)
 {
     RestoreReplacedTSE();
@@ -710,6 +769,103 @@ void CTSE_ScopeInfo::x_SaveRemoved(CScopeInfo_Base& info)
         it = m_ScopeInfoMap.erase(it);
     }
     info.m_DetachedInfo.Reset(saved.GetPointer());
+}
+
+void CTSE_ScopeInfo::x_RestoreAdded(CScopeInfo_Base& parent, CScopeInfo_Base& child)
+{
+    CRef<CScopeInfo_Base::TDetachedInfo> saved(
+        &dynamic_cast<CScopeInfo_Base::TDetachedInfo&>(
+            *child.m_DetachedInfo.GetNonNullPointer()));
+    CConstRef<CTSE_Info_Object> object(child.m_ObjectInfo.GetNonNullPointer());
+    child.m_DetachedInfo.Reset();
+    saved->GetData().push_back(CScopeInfo_Base::TDetachedPair(object, CRef<CScopeInfo_Base>(&child)));
+    for (auto& entry : saved->GetData()) {
+        CScopeInfo_Base& info = *entry.second;
+        // records no handle holds are made anew on next use
+        if (info.m_LockCounter.load() == 0) {
+            continue;
+        }
+        info.x_AttachTSE(this);
+        m_ScopeInfoMap.insert(entry);
+        info.m_TSE_Handle = parent.m_TSE_Handle;
+    }
+}
+
+void CTSE_ScopeInfo::x_CheckAdded(CScopeInfo_Base&, CScopeInfo_Base&)
+{
+}
+
+namespace {
+
+template<class TInfo>
+TInfo& s_ObjectOf(const CScopeInfo_Base& info)
+{
+    if (!info.HasObject()) {
+        CObject::ThrowNullPointerException();
+    }
+    return const_cast<TInfo&>(static_cast<const TInfo&>(info.GetObjectInfo_Base()));
+}
+
+// The entry tree takes the object back first; then the records kept at its
+// removal come back.
+template<class TStep>
+void s_AddUnder(CTSE_ScopeInfo& tse, CScopeInfo_Base& parent, CScopeInfo_Base& child,
+                TStep step)
+{
+    CMutexGuard guard(tse.m_TSE_LockMutex);
+    tse.x_CheckAdded(parent, child);
+    step();
+    tse.x_RestoreAdded(parent, child);
+}
+
+} // namespace
+
+void CTSE_ScopeInfo::RemoveEntry(CSeq_entry_ScopeInfo& entry)
+{
+    CMutexGuard guard(m_TSE_LockMutex);
+    CSeq_entry_Info& info = s_ObjectOf<CSeq_entry_Info>(entry);
+    const_cast<CBioseq_set_Info&>(info.GetParentBioseq_set_Info())
+        .RemoveEntry(CRef<CSeq_entry_Info>(&info));
+    x_SaveRemoved(entry);
+}
+
+void CTSE_ScopeInfo::RemoveAnnot(CSeq_annot_ScopeInfo& annot)
+{
+    CMutexGuard guard(m_TSE_LockMutex);
+    CSeq_annot_Info& info = s_ObjectOf<CSeq_annot_Info>(annot);
+    info.GetParentBioseq_Base_Info().RemoveAnnot(CRef<CSeq_annot_Info>(&info));
+    x_SaveRemoved(annot);
+}
+
+void CTSE_ScopeInfo::AddEntry(CBioseq_set_ScopeInfo& parent, CSeq_entry_ScopeInfo& entry,
+                              int index)
+{
+    s_AddUnder(*this, parent, entry, [&]() {
+        s_ObjectOf<CBioseq_set_Info>(parent).AddEntry(
+            CRef<CSeq_entry_Info>(&s_ObjectOf<CSeq_entry_Info>(entry)), index, true);
+    });
+}
+
+void CTSE_ScopeInfo::AddAnnot(CSeq_entry_ScopeInfo& parent, CSeq_annot_ScopeInfo& annot)
+{
+    s_AddUnder(*this, parent, annot, [&]() {
+        s_ObjectOf<CSeq_entry_Info>(parent).AddAnnot(
+            CRef<CSeq_annot_Info>(&s_ObjectOf<CSeq_annot_Info>(annot)));
+    });
+}
+
+void CTSE_ScopeInfo::SelectSet(CSeq_entry_ScopeInfo& entry, CBioseq_set_ScopeInfo& set)
+{
+    s_AddUnder(*this, entry, set, [&]() {
+        s_ObjectOf<CSeq_entry_Info>(entry).SelectSet(s_ObjectOf<CBioseq_set_Info>(set));
+    });
+}
+
+void CTSE_ScopeInfo::SelectSeq(CSeq_entry_ScopeInfo& entry, CBioseq_ScopeInfo& seq)
+{
+    s_AddUnder(*this, entry, seq, [&]() {
+        s_ObjectOf<CSeq_entry_Info>(entry).SelectSeq(s_ObjectOf<CBioseq_Info>(seq));
+    });
 }
 
 void CTSE_ScopeInfo::ResetEntry(CSeq_entry_ScopeInfo& entry)

@@ -486,6 +486,43 @@ CSeq_entry_Handle CSeq_annot_Handle::GetTopLevelEntry(void) const
     return CSeq_entry_Handle(GetTSE_Handle());
 }
 
+CSeq_annot_ScopeInfo& CSeq_annot_Handle::x_GetScopeInfo(void) const
+{
+    if (!m_Info) {
+        CObject::ThrowNullPointerException();
+    }
+    return *m_Info;
+}
+
+CSeq_annot_EditHandle CSeq_annot_Handle::GetEditHandle(void) const
+{
+    const CTSE_Handle& tse = x_GetScopeInfo().GetTSE_Handle();
+    if (!tse) {
+        // a removed annotation keeps no link to its scope to ask
+        VORN_THROW(CObjMgrException, eInvalidHandle,
+                   "CScope_Impl::GetEditHandle: null h handle");
+    }
+    return tse.GetScope().GetImpl().GetEditHandle(*this);
+}
+
+CSeq_annot_EditHandle::CSeq_annot_EditHandle(const CSeq_annot_Handle& h)
+    : CSeq_annot_Handle(h)
+{
+    if (!x_GetScopeInfo().GetTSE_Handle().CanBeEdited()) {
+        VORN_THROW(CObjMgrException, eInvalidHandle, "object is not in editing mode");
+    }
+}
+
+CSeq_annot_EditHandle::CSeq_annot_EditHandle(CSeq_annot_Info& info, const CTSE_Handle& tse)
+    : CSeq_annot_Handle(info, tse)
+{
+}
+
+CSeq_annot_Info& CSeq_annot_EditHandle::x_GetInfo(void) const
+{
+    return const_cast<CSeq_annot_Info&>(CSeq_annot_Handle::x_GetInfo());
+}
+
 bool CSeq_annot_Handle::OrderedBefore(const CSeq_annot_Handle& annot) const
 {
     if (m_Info == annot.m_Info) {
@@ -558,7 +595,7 @@ bool CSeq_annot_Handle::Seq_annot_IsSetDb(void) const
     return x_GetSeq_annotCore().IsSetDb();
 }
 
-CSeq_annot::TDb CSeq_annot_Handle::Seq_annot_GetDb(void) const
+CSeq_annot::EDb CSeq_annot_Handle::Seq_annot_GetDb(void) const
 {
     return x_GetSeq_annotCore().GetDb();
 }

@@ -1,7 +1,9 @@
 #include <objmgr/impl/tse_info.hpp>
+#include "base_tse.hpp"
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/bioseq_set_info.hpp>
 #include <objmgr/impl/data_source.hpp>
+#include <objmgr/data_loader.hpp>
 #include <objmgr/impl/tse_split_info.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
 #include <objmgr/impl/tse_assigner.hpp>
@@ -50,6 +52,37 @@ CTSE_Info::CTSE_Info(CSeq_entry& entry, TBlobState blob_state,
     SetSeq_entry(entry);
     m_LoadState = eTSELoaded;
     x_TSEAttach(*this);
+}
+
+CTSE_Info::CTSE_Info(const CTSE_Lock& tse)
+{
+    x_Initialize();
+    m_BaseTSE.reset(new SBaseTSE(tse));
+    const CTSE_Info& src = *tse;
+    m_BlobState = src.m_BlobState;
+    m_Name = src.m_Name;
+    m_UsedMemory = src.m_UsedMemory;
+    m_LoadState = eTSELoaded;
+    // every Bioseq with its sequence must be present before copying
+    src.x_Update((fUpdate_SeqData | fUpdate_Bioseqs) << 8);
+    x_SetObject(src, &m_BaseTSE->m_ObjectMap);
+    x_TSEAttach(*this);
+    if (src.m_Split) {
+        // chunks loaded later reach the source and the copy alike
+        CRef<ITSE_Assigner> assigner = src.m_Split->GetAssigner(src);
+        if (!assigner) {
+            assigner.Reset(new CTSE_Default_Assigner);
+        }
+        m_Split = src.m_Split;
+        m_Split->x_TSEAttach(*this, assigner);
+        m_BioseqUpdater = src.m_BioseqUpdater;
+    }
+    if (src.HasDataSource()) {
+        if (CDataLoader* loader = src.GetDataSource().GetDataLoader()) {
+            m_EditSaver = loader->GetEditSaver();
+            m_BlobId = src.m_BlobId;
+        }
+    }
 }
 
 CTSE_Info::~CTSE_Info(void)
@@ -187,6 +220,8 @@ void CTSE_Info::x_Reset(void)
         m_Split->x_TSEDetach(*this);
         m_Split.Reset();
     }
+    m_BaseTSE.reset();
+    m_EditSaver.Reset();
 }
 
 void CTSE_Info::SetBioseqUpdater(CRef<CBioseqUpdater> updater)

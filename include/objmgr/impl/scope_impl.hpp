@@ -88,6 +88,11 @@ public:
     CDataSource* GetFirstLoaderSource(void);
     void RemoveDataLoader(const std::string& loader_name, int action);
 
+    // editing: an entry that cannot be edited is replaced in this scope by
+    // an editable copy, once
+    CTSE_Handle GetEditHandle(const CTSE_Handle& tse);
+    CSeq_annot_EditHandle GetEditHandle(const CSeq_annot_Handle& h);
+
     // entries
     CSeq_entry_Handle AddSeq_entry(CSeq_entry& entry, TPriority priority, int action);
     CSeq_entry_Handle AddSharedSeq_entry(const CSeq_entry& entry, TPriority priority,

@@ -347,6 +347,11 @@ public:
     void RemoveFromHistory(int action, bool drop_from_ds = false);
 
     // editing
+    /// Moves this record, with every record of its objects, onto the
+    /// editable copy `new_tse_lock` holds in `new_ds`; the record cannot be
+    /// unloaded from then on.  Takes this record's mutex before the data
+    /// sources' map mutexes: callers hold the configuration write lock.
+    void SetEditTSE(const CTSE_Lock& new_tse_lock, CDataSource_ScopeInfo& new_ds);
     /// Records in the data-source info that this entry stands in the scope
     /// for the old one.
     void ReplaceTSE(const CTSE_Info& old_tse);
@@ -357,6 +362,18 @@ public:
     /// Detaches the records of every object that left the entry and keeps
     /// them in `info`.
     void x_SaveRemoved(CScopeInfo_Base& info);
+    /// Attaches again the records kept in `child` when it was removed,
+    /// those that a handle still holds.
+    void x_RestoreAdded(CScopeInfo_Base& parent, CScopeInfo_Base& child);
+    /// Called before every adding operation.
+    void x_CheckAdded(CScopeInfo_Base& parent, CScopeInfo_Base& child);
+
+    void RemoveEntry(CSeq_entry_ScopeInfo& entry);
+    void RemoveAnnot(CSeq_annot_ScopeInfo& annot);
+    void AddEntry(CBioseq_set_ScopeInfo& parent, CSeq_entry_ScopeInfo& entry, int index);
+    void AddAnnot(CSeq_entry_ScopeInfo& parent, CSeq_annot_ScopeInfo& annot);
+    void SelectSet(CSeq_entry_ScopeInfo& entry, CBioseq_set_ScopeInfo& set);
+    void SelectSeq(CSeq_entry_ScopeInfo& entry, CBioseq_ScopeInfo& seq);
 
     int                             m_LoadIndex;
     std::unique_ptr<SUnloadedInfo>  m_UnloadedInfo;

@@ -7,6 +7,7 @@
 #include <objmgr/impl/seq_entry_info.hpp>
 #include <objmgr/impl/annot_object.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/edit_saver.hpp>
 #include <objects/seqfeat/SeqFeatData.hpp>
 #include <objmgr/blob_id.hpp>
 #include <objmgr/annot_name.hpp>
@@ -184,7 +185,14 @@ public:
     CTSE_Info(CSeq_entry& entry, TBlobState blob_state);
     CTSE_Info(CSeq_entry& entry, TBlobState blob_state,
               const CBlobIdKey& blob_id, TBlobVersion blob_version);
+    /// An editable copy of a loaded entry; the source stays locked while
+    /// the copy lives.
+    explicit CTSE_Info(const CTSE_Lock& tse);
     virtual ~CTSE_Info(void);
+
+    /// What an editable copy knows of the entry it was copied from
+    /// (src/objmgr/base_tse.hpp).
+    struct SBaseTSE;
 
     // identity
     bool HasDataSource(void) const { return m_DataSource != 0; }
@@ -435,6 +443,9 @@ private:
     friend class CTSE_LoadLock;
     // a chunk's Seq-entry for the whole entry becomes its contents
     friend class CTSE_Default_Assigner;
+    // the scope switches its records over to the copy and retires the base
+    friend class CTSE_ScopeInfo;
+    friend class CScope_Impl;
 
     void x_Initialize(void);
     void x_ClearDataSource(void);
@@ -473,6 +484,9 @@ private:
     std::map<CBioObjectId, CTSE_Info_Object*> m_BioObjects;
     CRef<CBioseqUpdater>    m_BioseqUpdater;
     CRef<CTSE_Split_Info>   m_Split;
+
+    std::unique_ptr<SBaseTSE> m_BaseTSE;
+    CRef<IEditSaver>        m_EditSaver;
 
     TFeatIdIndex            m_FeatIdIndex;
     TLocusIndex             m_LocusIndex;

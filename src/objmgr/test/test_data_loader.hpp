@@ -173,6 +173,32 @@ private:
     int m_DelayMicros;
 };
 
+/// A loader registered under a fresh name, revoked again at the end.
+struct SLoader {
+    CRef<CObjectManager> om;
+    CRef<CTestDataLoader> loader;
+    explicit SLoader(bool is_default = false, int priority = CObjectManager::kPriority_Default)
+        : om(CObjectManager::GetInstance()), loader(new CTestDataLoader(x_NewName()))
+    {
+        om->AcquireDataLoader(*loader);
+        om->SetLoaderOptions(loader->GetName(), is_default ? CObjectManager::eDefault
+                             : CObjectManager::eNonDefault, priority);
+    }
+    ~SLoader(void)
+    {
+        std::string name = loader->GetName();
+        loader.Reset();
+        om->RevokeDataLoader(name);
+    }
+
+private:
+    static std::string x_NewName(void)
+    {
+        static std::atomic<int> count(0);
+        return "test_loader_" + std::to_string(++count);
+    }
+};
+
 /// A Seq-entry of one Bioseq as ASN.1 text.
 inline std::string SeqText(const std::string& ids, const std::string& letters,
                            const std::string& mol = "aa")

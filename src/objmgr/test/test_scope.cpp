@@ -19,31 +19,6 @@ namespace {
 
 const char* const kQueryIds = "gi 100, ddbj { accession \"AB000001\", version 1 }, local str \"q1\"";
 
-std::string s_NewLoaderName(void)
-{
-    static int count = 0;
-    return "test_scope_loader_" + std::to_string(++count);
-}
-
-// A loader registered under a fresh name, revoked again at the end.
-struct SLoader {
-    CRef<CObjectManager> om;
-    CRef<CTestDataLoader> loader;
-    explicit SLoader(bool is_default = false, int priority = CObjectManager::kPriority_Default)
-        : om(CObjectManager::GetInstance()), loader(new CTestDataLoader(s_NewLoaderName()))
-    {
-        om->AcquireDataLoader(*loader);
-        om->SetLoaderOptions(loader->GetName(), is_default ? CObjectManager::eDefault
-                             : CObjectManager::eNonDefault, priority);
-    }
-    ~SLoader(void)
-    {
-        std::string name = loader->GetName();
-        loader.Reset();
-        om->RevokeDataLoader(name);
-    }
-};
-
 }
 
 TEST(Scope, AddedEntryResolvesUnderEachOfItsIds)
