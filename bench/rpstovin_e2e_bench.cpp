@@ -321,8 +321,10 @@ int main(int argc, char** argv)
     // Optional, in order: families, planted queries (as many decoys), and
     // calibration sequences; anywhere, "--parts=" and a comma-separated
     // choice of scale, real and calibration (all by default), so that the
-    // long calibration can run on its own.
+    // long calibration can run on its own; "--keep" leaves the data and the
+    // outputs in place for a closer look.
     std::set<std::string> parts;
+    bool keep = false;
     std::vector<int> numbers;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
@@ -331,6 +333,8 @@ int main(int argc, char** argv)
             std::string part;
             while (std::getline(list, part, ','))
                 parts.insert(part);
+        } else if (arg == "--keep") {
+            keep = true;
         } else {
             numbers.push_back(std::atoi(arg.c_str()));
         }
@@ -417,13 +421,27 @@ int main(int argc, char** argv)
         }
         seqdb_test::WriteSeedProfileDatabase(at("families"), seeds, "Synthetic families");
         s_Write(at("queries.fa"), RpsWorldFasta(w));
-        long long columns = 0;
-        for (const auto& r : w.representatives)
-            columns += r.size();
-        std::printf("scale case: %zu families (%d to %d members, %lld columns), %d planted"
+        if (keep) {
+            // The truth beside the kept outputs: query, family (-1 for a
+            // decoy), level and identity to the ancestor.
+            std::string truth;
+            for (size_t q = 0; q < w.queries.size(); ++q)
+                truth += "q" + std::to_string(q) + "\t" + std::to_string(w.planted[q]) + "\t"
+                         + (w.level[q] < 0 ? "decoy" : RpsLevels()[w.level[q]].name) + "\t"
+                         + std::to_string(w.identity[q]) + "\n";
+            s_Write(at("truth.tsv"), truth);
+        }
+        long long columns = 0, positions = 0;
+        for (const seqdb_test::SSeedAlignment& seed : seeds) {
+            const std::string master = seqdb_test::ConsensusRow(seed);
+            columns += master.size();
+            positions += master.size() - std::count(master.begin(), master.end(), '-');
+        }
+        std::printf("scale case: %zu families (%d to %d members, %lld columns, %lld profile"
+                    " positions), %d planted"
                     " members and %d decoys; made in %.0f s (not timed below)\n",
                     w.representatives.size(), w.config.members, w.config.max_members, columns,
-                    w.config.planted, w.config.decoys,
+                    positions, w.config.planted, w.config.decoys,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         std::printf("  identity of the planted members to their ancestors by level:");
         const std::vector<double> identity = RpsLevelIdentities(w);
@@ -602,7 +620,11 @@ int main(int argc, char** argv)
         std::printf("  (each program's own e-value convention: hmmscan counts models, rpstovin"
                     " uses the database's search space)\n");
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (keep) {
+        std::printf("data and outputs kept in %s\n", dir.c_str());
+    } else {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
     return 0;
 }
