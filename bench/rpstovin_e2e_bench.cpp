@@ -4,8 +4,11 @@
 //  - the scale case: families evolved from random ancestors, each with a
 //    seed alignment of its members; queries of held-out members in random
 //    flanks (the family is the truth) and as many random decoys.  The
-//    profile database comes from the seeds through the PSSM engine, the
-//    yardstick's models from the same seeds;
+//    profile database comes from the seeds through the seed builder (a
+//    consensus master, the PSSM engine), the yardstick's models from the
+//    same seeds;
+//  - real families: published seed alignments against published proteins,
+//    read from their installed packages; skipped, saying so, when absent;
 //  - calibration: random sequences drawn from the standard background
 //    frequencies against the same database, counted at e-values 0.1 and
 //    0.01 beside what the e-values promise.
@@ -14,7 +17,9 @@
 // program's figures are printed alone.
 #include "hmmscan_table.hpp"
 #include "rps_world.hpp"
-#include "seqdb_writer.hpp"
+#include "seed_db_writer.hpp"
+
+#include <util/compress/zlib.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +27,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -108,23 +115,28 @@ void s_AddPair(TPairs& pairs, int query, int family, double evalue)
         it->second = std::min(it->second, evalue);
 }
 
+/// The family number of a profile or model name, or -1.
+typedef std::function<int(const std::string&)> TFamilyOf;
+
+int s_Synthetic(const std::string& name) { return s_Number(name, "fam"); }
+
 /// Lines of "qseqid sseqid evalue".
-TPairs s_ReadTabular(const std::string& path)
+TPairs s_ReadTabular(const std::string& path, const TFamilyOf& family = s_Synthetic)
 {
     TPairs pairs;
     std::ifstream in(path);
     std::string q, s;
     double e = 0;
     while (in >> q >> s >> e)
-        s_AddPair(pairs, s_Number(q, "q"), s_Number(s, "fam"), e);
+        s_AddPair(pairs, s_Number(q, "q"), family(s), e);
     return pairs;
 }
 
-TPairs s_ReadTblout(const std::string& path)
+TPairs s_ReadTblout(const std::string& path, const TFamilyOf& family = s_Synthetic)
 {
     TPairs pairs;
     for (const bench::STableHit& hit : bench::ReadHmmscanTable(path))
-        s_AddPair(pairs, s_Number(hit.query, "q"), s_Number(hit.target, "fam"), hit.evalue);
+        s_AddPair(pairs, s_Number(hit.query, "q"), family(hit.target), hit.evalue);
     return pairs;
 }
 
@@ -200,12 +212,104 @@ void s_Write(const std::string& path, const std::string& text)
     }
 }
 
+/// The text of `path`, through `scratch` when it is gzip; empty when it
+/// cannot be read.
+std::string s_ReadText(const std::string& path, const std::string& scratch)
+{
+    std::string from = path;
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
+        CZipCompression zip;
+        zip.SetFlags(CZipCompression::fCheckGZipHeader | CZipCompression::fConcatenatedGZip);
+        if (!zip.DecompressFile(path, scratch))
+            return std::string();
+        from = scratch;
+    }
+    std::ifstream in(from, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The alignments of a Stockholm text, each named by its "#=GF ID" or, when
+/// it has none, by `fallback`; `stockholm` gains each alignment's text, an
+/// ID line added where it lacked one, for the yardstick's builder.
+std::vector<seqdb_test::SSeedAlignment> s_SplitStockholm(const std::string& text,
+                                                         const std::string& fallback,
+                                                         std::string* stockholm)
+{
+    std::vector<seqdb_test::SSeedAlignment> seeds;
+    std::istringstream in(text);
+    std::string line, chunk, name;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 7, "#=GF ID") == 0) {
+            std::istringstream words(line.substr(7));
+            words >> name;
+        }
+        if (line.compare(0, 2, "//") != 0) {
+            chunk += line + "\n";
+            continue;
+        }
+        if (name.empty()) {
+            name = fallback;
+            const size_t header = chunk.find('\n');
+            chunk.insert(header == std::string::npos ? chunk.size() : header + 1,
+                         "#=GF ID " + name + "\n");
+        }
+        std::istringstream alignment(chunk);
+        seeds.push_back(seqdb_test::ReadStockholm(alignment, name));
+        *stockholm += chunk + "//\n";
+        chunk.clear();
+        name.clear();
+    }
+    return seeds;
+}
+
+/// FASTA text with each record renamed "q<N>", its old name kept as the
+/// start of its title; the number of records in `count`.
+std::string s_NumberFasta(const std::string& text, int* count)
+{
+    std::string out;
+    std::istringstream in(text);
+    std::string line;
+    *count = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '>')
+            out += ">q" + std::to_string((*count)++) + " " + line.substr(1) + "\n";
+        else
+            out += line + "\n";
+    }
+    return out;
+}
+
 void s_PrintScore(const char* who, const SChild& run, const SScore& s)
 {
     std::printf("  %-9s wall %8.1f s, cpu %8.1f s; recall at E <= %g: %d of %d (%.1f%%); false"
                 " pairs: %d with decoys, %d with wrong families\n",
                 who, run.wall, run.cpu, kFound, s.found, s.planted,
                 s.planted ? 100.0 * s.found / s.planted : 0.0, s.decoy_pairs, s.wrong_family);
+}
+
+/// Where the real families' packages install their files.
+const char kSeedDir[] = "/usr/share/doc/hmmer/examples/";
+const char kRealQueries[] = "/usr/share/doc/mmseqs2/example-data/QUERY.fasta.gz";
+const char* const kRealSeedFiles[] = {
+    "tutorial/Pkinase.sto",        "tutorial/fn3.sto",
+    "tutorial/globins4.sto",       "testsuite/RRM_1.sto.gz",
+    "testsuite/LuxC.sto.gz",       "testsuite/Patched.sto.gz",
+    "testsuite/SMC_N.sto.gz",      "testsuite/minifam.gz",
+    "easel/demotic/examples/example.sto.gz",
+    "easel/demotic/examples/example-single.sto.gz",
+};
+
+/// The file's name less its directory and its ".gz" and ".sto".
+std::string s_Stem(const std::string& path)
+{
+    std::string stem = fs::path(path).filename().string();
+    for (const char* ext : {".gz", ".sto"})
+        if (stem.size() > strlen(ext)
+            && stem.compare(stem.size() - strlen(ext), strlen(ext), ext) == 0)
+            stem.resize(stem.size() - strlen(ext));
+    return stem;
 }
 
 }  // namespace
@@ -215,12 +319,41 @@ int main(int argc, char** argv)
     // Each line as it is known: the runs are long.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Optional, in order: families, planted queries (as many decoys), and
-    // calibration sequences.
+    // calibration sequences; anywhere, "--parts=" and a comma-separated
+    // choice of scale, real and calibration (all by default), so that the
+    // long calibration can run on its own; "--keep" leaves the data and the
+    // outputs in place for a closer look.
+    std::set<std::string> parts;
+    bool keep = false;
+    std::vector<int> numbers;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg.compare(0, 8, "--parts=") == 0) {
+            std::istringstream list(arg.substr(8));
+            std::string part;
+            while (std::getline(list, part, ','))
+                parts.insert(part);
+        } else if (arg == "--keep") {
+            keep = true;
+        } else {
+            numbers.push_back(std::atoi(arg.c_str()));
+        }
+    }
+    for (const std::string& part : parts)
+        if (part != "scale" && part != "real" && part != "calibration") {
+            std::fprintf(stderr, "unknown part %s (scale, real or calibration)\n", part.c_str());
+            return 2;
+        }
+    if (parts.empty())
+        parts = {"scale", "real", "calibration"};
+    auto number = [&](size_t k, int dflt, int least) {
+        return k < numbers.size() ? std::max(least, numbers[k]) : dflt;
+    };
     SRpsWorld w;
-    w.config.families = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3000;
-    w.config.planted = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    w.config.families = number(0, 3000, 1);
+    w.config.planted = number(1, 1000, 1);
     w.config.decoys = w.config.planted;
-    const int calibration = argc > 3 ? std::max(0, std::atoi(argv[3])) : 2000;
+    const int calibration = parts.count("calibration") ? number(2, 2000, 0) : 0;
     w.config.members = 8;
     w.config.max_members = 20;
     w.config.min_columns = 100;
@@ -230,83 +363,210 @@ int main(int argc, char** argv)
     const fs::path dir = fs::temp_directory_path()
         / ("rpstovin_e2e_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    auto at = [&](const char* name) { return (dir / name).string(); };
-
-    auto t0 = std::chrono::steady_clock::now();
-    BuildRpsWorld(w);
-    std::vector<seqdb_test::SProfileHeader> headers;
-    for (size_t f = 0; f < w.representatives.size(); ++f)
-        headers.push_back({"fam" + std::to_string(f) + " synthetic family", {}});
-    seqdb_test::WriteProfileVolume(at("families"), w.fx, w.representatives,
-                                   "Synthetic families", seqdb_test::DefaultDate(), headers);
-    s_Write(at("queries.fa"), RpsWorldFasta(w));
-    long long columns = 0;
-    for (const auto& r : w.representatives)
-        columns += r.size();
-    std::printf("scale case: %zu families (%d to %d members, %lld columns), %d planted members"
-                " and %d decoys; made in %.0f s (not timed below)\n",
-                w.representatives.size(), w.config.members, w.config.max_members, columns,
-                w.config.planted, w.config.decoys,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    std::printf("  identity of the planted members to their ancestors by level:");
-    const std::vector<double> identity = RpsLevelIdentities(w);
-    for (size_t l = 0; l < identity.size(); ++l)
-        std::printf(" %s %.0f%%", RpsLevels()[l].name, 100.0 * identity[l]);
-    std::printf("\n");
+    auto at = [&](const std::string& name) { return (dir / name).string(); };
 
     const bool yardstick = s_OnPath("hmmbuild") && s_OnPath("hmmpress") && s_OnPath("hmmscan");
-    if (yardstick) {
-        s_Write(at("families.sto"), RpsWorldStockholm(w));
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const SChild built = s_RunChild({"hmmbuild", "--amino", "--cpu", std::to_string(cores),
-                                         "-o", "/dev/null", at("families.hmm"),
-                                         at("families.sto")},
-                                        at("hmmbuild.log"));
-        const SChild pressed =
-            s_RunChild({"hmmpress", "-f", at("families.hmm")}, at("hmmpress.log"));
-        if (!built.ok || !pressed.ok) {
-            std::printf("the yardstick's models could not be built (see %s)\n", dir.c_str());
-            return 1;
-        }
-    } else {
+    if (!yardstick)
         std::printf("hmmbuild, hmmpress or hmmscan is not on the path: the yardstick is"
                     " missing, the program's figures are printed alone\n");
-    }
-
-    auto program = [&](const std::string& queries, const std::string& out,
-                       std::vector<std::string> more = {}) {
-        std::vector<std::string> args = {RPSTOVIN_PATH, "-query", queries, "-db",
-                                         at("families"), "-outfmt", "6 qseqid sseqid evalue",
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The yardstick's models of `name`.sto in `name`.hmm, pressed.
+    auto build_models = [&](const std::string& name) {
+        const SChild built = s_RunChild({"hmmbuild", "--amino", "--cpu", std::to_string(cores),
+                                         "-o", "/dev/null", at(name + ".hmm"),
+                                         at(name + ".sto")},
+                                        at(name + "_hmmbuild.log"));
+        const SChild pressed =
+            s_RunChild({"hmmpress", "-f", at(name + ".hmm")}, at(name + "_hmmpress.log"));
+        if (!built.ok || !pressed.ok) {
+            std::printf("the yardstick's models could not be built (see %s)\n", dir.c_str());
+            return false;
+        }
+        return true;
+    };
+    auto program = [&](const std::string& db, const std::string& queries,
+                       const std::string& out, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {RPSTOVIN_PATH, "-query", queries, "-db", at(db),
+                                         "-outfmt", "6 qseqid sseqid evalue",
                                          "-num_threads", "1", "-out", out};
         args.insert(args.end(), more.begin(), more.end());
         return s_RunChild(args, out + ".log");
     };
-    auto models = [&](const std::string& queries, const std::string& table,
-                      std::vector<std::string> more = {}) {
+    auto models = [&](const std::string& db, const std::string& queries,
+                      const std::string& table, std::vector<std::string> more = {}) {
         std::vector<std::string> args = {"hmmscan", "--cpu", "0", "--noali", "-o", "/dev/null",
                                          "--tblout", table};
         args.insert(args.end(), more.begin(), more.end());
-        args.push_back(at("families.hmm"));
+        args.push_back(at(db + ".hmm"));
         args.push_back(queries);
         return s_RunChild(args, table + ".log");
     };
 
-    std::printf("\nscale case, one thread each, default settings:\n");
-    const SChild ours = program(at("queries.fa"), at("rpstovin.tsv"));
-    if (!ours.ok) {
-        std::printf("rpstovin failed (see %s.log)\n", at("rpstovin.tsv").c_str());
-        return 1;
+    if (parts.count("scale") || calibration > 0) {
+        auto t0 = std::chrono::steady_clock::now();
+        BuildRpsWorld(w);
+        // The families' seeds as the builder reads them: unaligned cells
+        // are gaps, as in the yardstick's Stockholm file.
+        std::vector<seqdb_test::SSeedAlignment> seeds;
+        for (size_t f = 0; f < w.alignments.size(); ++f) {
+            seqdb_test::SSeedAlignment seed;
+            seed.name = "fam" + std::to_string(f);
+            seed.description = "synthetic family";
+            for (size_t r = 0; r < w.alignments[f].size(); ++r) {
+                std::string row = w.alignments[f][r];
+                std::replace(row.begin(), row.end(), '.', '-');
+                seed.rows.emplace_back("f" + std::to_string(f) + "_" + std::to_string(r), row);
+            }
+            seeds.push_back(seed);
+        }
+        seqdb_test::WriteSeedProfileDatabase(at("families"), seeds, "Synthetic families");
+        s_Write(at("queries.fa"), RpsWorldFasta(w));
+        if (keep) {
+            // The truth beside the kept outputs: query, family (-1 for a
+            // decoy), level and identity to the ancestor.
+            std::string truth;
+            for (size_t q = 0; q < w.queries.size(); ++q)
+                truth += "q" + std::to_string(q) + "\t" + std::to_string(w.planted[q]) + "\t"
+                         + (w.level[q] < 0 ? "decoy" : RpsLevels()[w.level[q]].name) + "\t"
+                         + std::to_string(w.identity[q]) + "\n";
+            s_Write(at("truth.tsv"), truth);
+        }
+        long long columns = 0, positions = 0;
+        for (const seqdb_test::SSeedAlignment& seed : seeds) {
+            const std::string master = seqdb_test::ConsensusRow(seed);
+            columns += master.size();
+            positions += master.size() - std::count(master.begin(), master.end(), '-');
+        }
+        std::printf("scale case: %zu families (%d to %d members, %lld columns, %lld profile"
+                    " positions), %d planted"
+                    " members and %d decoys; made in %.0f s (not timed below)\n",
+                    w.representatives.size(), w.config.members, w.config.max_members, columns,
+                    positions, w.config.planted, w.config.decoys,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        std::printf("  identity of the planted members to their ancestors by level:");
+        const std::vector<double> identity = RpsLevelIdentities(w);
+        for (size_t l = 0; l < identity.size(); ++l)
+            std::printf(" %s %.0f%%", RpsLevels()[l].name, 100.0 * identity[l]);
+        std::printf("\n");
+        if (yardstick) {
+            s_Write(at("families.sto"), RpsWorldStockholm(w));
+            if (!build_models("families"))
+                return 1;
+        }
     }
-    s_PrintScore("rpstovin", ours, s_Score(w, s_ReadTabular(at("rpstovin.tsv"))));
-    if (yardstick) {
-        const SChild theirs = models(at("queries.fa"), at("hmmscan.tbl"));
-        if (!theirs.ok) {
-            std::printf("hmmscan failed (see %s.log)\n", at("hmmscan.tbl").c_str());
+
+    if (parts.count("scale")) {
+        std::printf("\nscale case, one thread each, default settings:\n");
+        const SChild ours = program("families", at("queries.fa"), at("rpstovin.tsv"));
+        if (!ours.ok) {
+            std::printf("rpstovin failed (see %s.log)\n", at("rpstovin.tsv").c_str());
             return 1;
         }
-        s_PrintScore("hmmscan", theirs, s_Score(w, s_ReadTblout(at("hmmscan.tbl"))));
-        std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
-                    theirs.wall / ours.wall, theirs.cpu / ours.cpu);
+        s_PrintScore("rpstovin", ours, s_Score(w, s_ReadTabular(at("rpstovin.tsv"))));
+        if (yardstick) {
+            const SChild theirs = models("families", at("queries.fa"), at("hmmscan.tbl"));
+            if (!theirs.ok) {
+                std::printf("hmmscan failed (see %s.log)\n", at("hmmscan.tbl").c_str());
+                return 1;
+            }
+            s_PrintScore("hmmscan", theirs, s_Score(w, s_ReadTblout(at("hmmscan.tbl"))));
+            std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
+                        theirs.wall / ours.wall, theirs.cpu / ours.cpu);
+        }
+    }
+
+    if (parts.count("real")) {
+        std::vector<std::string> missing;
+        for (const char* file : kRealSeedFiles)
+            if (!fs::exists(std::string(kSeedDir) + file))
+                missing.push_back(std::string(kSeedDir) + file);
+        if (!fs::exists(kRealQueries))
+            missing.push_back(kRealQueries);
+        std::printf("\nreal families:");
+        if (!missing.empty()) {
+            std::printf(" skipped, %s and %zu more not found (Debian's hmmer-examples and"
+                        " mmseqs2-examples)\n",
+                        missing.front().c_str(), missing.size() - 1);
+        } else {
+            std::vector<seqdb_test::SSeedAlignment> seeds;
+            std::string stockholm;
+            for (const char* file : kRealSeedFiles) {
+                const std::string path = std::string(kSeedDir) + file;
+                const std::vector<seqdb_test::SSeedAlignment> more =
+                    s_SplitStockholm(s_ReadText(path, at("seed.txt")), s_Stem(path), &stockholm);
+                seeds.insert(seeds.end(), more.begin(), more.end());
+            }
+            int queries = 0;
+            s_Write(at("real.fa"), s_NumberFasta(s_ReadText(kRealQueries, at("real.txt")),
+                                                 &queries));
+            std::map<std::string, int> index;
+            for (const seqdb_test::SSeedAlignment& seed : seeds) {
+                const int k = int(index.size());
+                index.emplace(seed.name, k);
+            }
+            std::printf(" %zu seed alignments (", seeds.size());
+            for (size_t k = 0; k < seeds.size(); ++k)
+                std::printf("%s%s %zu", k ? ", " : "", seeds[k].name.c_str(),
+                            seeds[k].rows.size());
+            std::printf(" rows) against %d proteins\n", queries);
+            seqdb_test::WriteSeedProfileDatabase(at("real"), seeds, "Real families");
+            const TFamilyOf family = [&](const std::string& name) {
+                auto it = index.find(name);
+                return it == index.end() ? -1 : it->second;
+            };
+            const SChild ours = program("real", at("real.fa"), at("real.tsv"));
+            if (!ours.ok) {
+                std::printf("rpstovin failed (see %s.log)\n", at("real.tsv").c_str());
+                return 1;
+            }
+            const TPairs our_pairs = s_ReadTabular(at("real.tsv"), family);
+            auto found = [](const TPairs& pairs) {
+                std::set<std::pair<int, int>> out;
+                for (const auto& p : pairs)
+                    if (p.second <= kFound)
+                        out.insert(p.first);
+                return out;
+            };
+            const std::set<std::pair<int, int>> ours_found = found(our_pairs);
+            std::printf("  %-9s wall %8.1f s, cpu %8.1f s; pairs at E <= %g: %zu\n", "rpstovin",
+                        ours.wall, ours.cpu, kFound, ours_found.size());
+            if (yardstick) {
+                s_Write(at("real.sto"), stockholm);
+                if (!build_models("real"))
+                    return 1;
+                const SChild theirs = models("real", at("real.fa"), at("real.tbl"));
+                if (!theirs.ok) {
+                    std::printf("hmmscan failed (see %s.log)\n", at("real.tbl").c_str());
+                    return 1;
+                }
+                const std::set<std::pair<int, int>> theirs_found =
+                    found(s_ReadTblout(at("real.tbl"), family));
+                size_t shared = 0;
+                std::vector<int> by_ours(seeds.size()), by_theirs(seeds.size()),
+                    by_shared(seeds.size());
+                for (const auto& p : ours_found)
+                    ++by_ours[p.second];
+                for (const auto& p : theirs_found) {
+                    ++by_theirs[p.second];
+                    if (ours_found.count(p)) {
+                        ++shared;
+                        ++by_shared[p.second];
+                    }
+                }
+                std::printf("  %-9s wall %8.1f s, cpu %8.1f s; pairs at E <= %g: %zu\n",
+                            "hmmscan", theirs.wall, theirs.cpu, kFound, theirs_found.size());
+                std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
+                            theirs.wall / ours.wall, theirs.cpu / ours.cpu);
+                std::printf("  hmmscan's pairs that rpstovin also reports: %zu of %zu (%.1f%%)\n",
+                            shared, theirs_found.size(),
+                            theirs_found.empty() ? 0.0 : 100.0 * shared / theirs_found.size());
+                std::printf("  by family, rpstovin / hmmscan / both:");
+                for (size_t k = 0; k < seeds.size(); ++k)
+                    std::printf("%s %s %d/%d/%d", k ? "," : "", seeds[k].name.c_str(),
+                                by_ours[k], by_theirs[k], by_shared[k]);
+                std::printf("\n");
+            }
+        }
     }
 
     if (calibration > 0) {
@@ -337,7 +597,7 @@ int main(int argc, char** argv)
         };
         for (const auto& s : settings) {
             const std::string out = at("random.tsv");
-            const SChild run = program(at("random.fa"), out, s.more);
+            const SChild run = program("families", at("random.fa"), out, s.more);
             if (!run.ok) {
                 std::printf("rpstovin failed on the random sequences (see %s.log)\n",
                             out.c_str());
@@ -348,7 +608,7 @@ int main(int argc, char** argv)
                         s_Count(pairs, 0.01), run.wall);
         }
         if (yardstick) {
-            const SChild run = models(at("random.fa"), at("random.tbl"), {"--max"});
+            const SChild run = models("families", at("random.fa"), at("random.tbl"), {"--max"});
             if (!run.ok) {
                 std::printf("hmmscan failed on the random sequences\n");
                 return 1;
@@ -360,7 +620,11 @@ int main(int argc, char** argv)
         std::printf("  (each program's own e-value convention: hmmscan counts models, rpstovin"
                     " uses the database's search space)\n");
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (keep) {
+        std::printf("data and outputs kept in %s\n", dir.c_str());
+    } else {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
     return 0;
 }
