@@ -687,9 +687,8 @@ void CTSE_ScopeInfo::SetEditTSE(const CTSE_Lock& new_tse_lock,
 {
     CUnlockedTSEsGuard guard;
     // Both map mutexes before the record's (they are taken again inside,
-    // recursively), so the usual order holds here too, unlike what the
-    // header still says; the record is never seen detached without its
-    // mutex held.
+    // recursively), so the usual order holds here too; the record is
+    // never seen detached without its mutex held.
     CRef<CDataSource_ScopeInfo> old_ds(&GetDSInfo());
     CMutexGuard old_map_guard(old_ds->GetTSE_InfoMapMutex());
     CMutexGuard new_map_guard(new_ds.GetTSE_InfoMapMutex());

@@ -14,8 +14,9 @@
 ///      (the data source's own locks come inside the latter);
 ///   4. s_UsedTSE_Mutex, innermost: no lock is taken and no count dropped
 ///      while it is held.
-/// SetEditTSE alone takes a record's mutex before the map mutex, and only
-/// under the scope's configuration lock held for writing.  Lock counts are
+/// SetEditTSE keeps this order too: both data sources' map mutexes, then
+/// the record's, under the scope's configuration lock held for writing.
+/// Lock counts are
 /// atomic; a "last lock" decision uses the value the decrement returns and
 /// is checked again under the matching mutex.
 
