@@ -81,6 +81,40 @@ CConstRef<CSeq_feat> GetGeneForFeature(const CSeq_feat& feat, CScope& scope);
 bool IsPseudo(const CSeq_feat& feat, CScope& scope);
 
 } // namespace sequence
+
+namespace feature {
+
+typedef int TFeatLabelFlags;
+enum : int {
+    fLabel_Type         = 2,
+    fLabel_Content      = 4,
+    fLabel_Both         = fLabel_Type | fLabel_Content,   ///< "type: content"
+    fLabel_NoComments   = 8,
+    fLabel_NoQualifiers = 16
+};
+
+enum ELabelType {
+    eLabel_Type    = 0,
+    eLabel_Content = 1,
+    eLabel_Both    = 2
+};
+
+/// Appends the feature's label; a null `label` does nothing. The scope
+/// finds a coding region's protein and may be null.
+void GetLabel(const CSeq_feat& feat, std::string* label, TFeatLabelFlags flags,
+              CScope* scope = nullptr);
+void GetLabel(const CSeq_feat& feat, std::string* label, ELabelType type,
+              CScope* scope = nullptr);
+
+/// Features in the order of their full labels, with fixed tie-breaks.
+class CFeatComparatorByLabel : public CObject, public IFeatComparator
+{
+public:
+    ~CFeatComparatorByLabel(void) override {}
+    bool Less(const CSeq_feat& f1, const CSeq_feat& f2, CScope* scope) override;
+};
+
+} // namespace feature
 } // namespace objects
 } // namespace vorn
 

@@ -15,6 +15,21 @@
 #include <objects/seqfeat/Seq_feat.hpp>
 #include <objects/seqfeat/Vb_qual.hpp>
 #include <objects/seqloc/seq_loc_ci.hpp>
+#include <objects/seq/seqport_util.hpp>
+#include <objects/seq/Heterogen.hpp>
+#include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqfeat/Cdregion.hpp>
+#include <objects/seqfeat/Imp_feat.hpp>
+#include <objects/seqfeat/Org_ref.hpp>
+#include <objects/seqfeat/Prot_ref.hpp>
+#include <objects/seqfeat/RNA_gen.hpp>
+#include <objects/seqfeat/RNA_ref.hpp>
+#include <objects/seqfeat/Rsite_ref.hpp>
+#include <objects/seqfeat/Trna_ext.hpp>
+#include <objects/seqfeat/Variation_ref.hpp>
+#include <objects/pub/Pub_equiv.hpp>
+#include <objects/pub/Pub_set.hpp>
+#include <objects/seq/Pubdesc.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <vector>
@@ -722,5 +737,543 @@ bool IsPseudo(const CSeq_feat& feat, CScope& scope)
 }
 
 } // namespace sequence
+
+// ---- labels ----
+
+namespace feature {
+
+namespace {
+
+bool s_Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+/// The value of the first qualifier of that name, ignoring case; null
+/// when there is none.
+const std::string* s_QualNocase(const CSeq_feat& feat, const char* name)
+{
+    if (feat.IsSetQual()) {
+        for (const CRef<CVb_qual>& qual : feat.GetQual()) {
+            if (NStr::EqualNocase(qual->GetQual(), name)) {
+                return &qual->GetVal();
+            }
+        }
+    }
+    return nullptr;
+}
+
+void s_GetTypeLabel(const CSeq_feat& feat, std::string* tlabel, TFeatLabelFlags flags)
+{
+    const CSeqFeatData& data = feat.GetData();
+    const CSeqFeatData::ESubtype subtype = data.GetSubtype();
+    if (subtype == CSeqFeatData::eSubtype_bad) {
+        *tlabel = data.IsImp() ? "[" + data.GetImp().GetKey() + "]" : "Unknown=0";
+        return;
+    }
+    *tlabel = data.IsProt() && subtype != CSeqFeatData::eSubtype_prot
+        ? data.GetKey(CSeqFeatData::eVocabulary_velbrin)
+        : data.GetKey(CSeqFeatData::eVocabulary_full);
+    if (data.IsImp()) {
+        if (*tlabel == "variation") {
+            *tlabel = "Variation";
+        }
+        else if (*tlabel != "CDS") {
+            *tlabel = "[" + *tlabel + "]";
+        }
+    }
+    else if (data.IsRegion() && !(flags & fLabel_NoComments) && data.GetRegion() == "Domain" &&
+             feat.IsSetComment()) {
+        *tlabel = "Domain";
+    }
+}
+
+void s_CommentRule(const CSeq_feat& feat, std::string* label, const std::string& type_label,
+                   TFeatLabelFlags flags)
+{
+    if (!(flags & fLabel_NoComments) && feat.IsSetComment() && !feat.GetComment().empty()) {
+        if ((flags & fLabel_Type) && !s_Contains(feat.GetComment(), type_label)) {
+            *label += type_label + "-" + feat.GetComment();
+        }
+        else {
+            *label += feat.GetComment();
+        }
+    }
+    else {
+        *label += type_label;
+    }
+}
+
+/// The three-letter name of a tRNA's amino acid; empty when the
+/// one-letter code names no residue. Throws CBadIndex outside the tables.
+std::string s_AminoAcid(const CTrna_ext::TAa& aa)
+{
+    CSeqportUtil::TIndex index = 255;
+    switch (aa.Which()) {
+    case CTrna_ext::TAa::e_Iupacaa:
+        index = CSeqportUtil::GetMapToIndex(
+            CSeq_data::e_Iupacaa, CSeq_data::e_Vornstdaa,
+            CSeqportUtil::GetIndex(CSeq_data::e_Iupacaa, std::string(1, char(aa.GetIupacaa()))));
+        break;
+    case CTrna_ext::TAa::e_Vorneaa:
+        index = CSeqportUtil::GetMapToIndex(
+            CSeq_data::e_Vorneaa, CSeq_data::e_Vornstdaa,
+            CSeqportUtil::GetIndex(CSeq_data::e_Vorneaa, std::string(1, char(aa.GetVorneaa()))));
+        break;
+    case CTrna_ext::TAa::e_Vorn8aa:
+        index = CSeqportUtil::TIndex(aa.GetVorn8aa());
+        break;
+    case CTrna_ext::TAa::e_Vornstdaa:
+        index = CSeqportUtil::TIndex(aa.GetVornstdaa());
+        break;
+    default:
+        break;
+    }
+    return index == 255 ? std::string() : CSeqportUtil::GetIupacaa3(index);
+}
+
+void s_RnaLabel(const CSeq_feat& feat, std::string* label, const std::string& type_label,
+                TFeatLabelFlags flags)
+{
+    const CRNA_ref& rna = feat.GetData().GetRna();
+    if (!rna.IsSetExt() || rna.GetExt().Which() == CRNA_ref::TExt::e_not_set) {
+        s_CommentRule(feat, label, type_label, flags);
+        return;
+    }
+    const CRNA_ref::TExt& ext = rna.GetExt();
+    switch (ext.Which()) {
+    case CRNA_ref::TExt::e_Name: {
+        std::string text = ext.GetName();
+        if (text == "ncRNA" || text == "tmRNA" || text == "misc_RNA") {
+            const std::string& product = feat.GetNamedQual("product");
+            if (!product.empty()) {
+                text = product;
+            }
+        }
+        if (flags & fLabel_Type) {
+            *label += text.empty() ? type_label : text;
+        }
+        else if (text.empty()) {
+            *label += type_label;
+        }
+        else if (!s_Contains(text, type_label)) {
+            *label += type_label + "-" + text;
+        }
+        else {
+            *label += text;
+        }
+        break;
+    }
+    case CRNA_ref::TExt::e_TRNA: {
+        const CTrna_ext& trna = ext.GetTRNA();
+        if (!trna.IsSetAa()) {
+            s_CommentRule(feat, label, type_label, flags);
+            break;
+        }
+        try {
+            const std::string aa = s_AminoAcid(trna.GetAa());
+            if (aa.empty()) {
+                s_CommentRule(feat, label, type_label, flags);
+            }
+            if (flags & fLabel_Type) {
+                *label += aa.empty() ? type_label : aa;
+            }
+            else {
+                *label += type_label + "-" + aa;
+            }
+        }
+        catch (CSeqportUtil::CBadIndex&) {
+            s_CommentRule(feat, label, type_label, flags);
+        }
+        break;
+    }
+    case CRNA_ref::TExt::e_Gen:
+        if (ext.GetGen().IsSetProduct()) {
+            *label += ext.GetGen().GetProduct();
+        }
+        else if (ext.GetGen().IsSetClass()) {
+            *label += ext.GetGen().GetClass();
+        }
+        else {
+            s_CommentRule(feat, label, type_label, flags);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void s_DbtagRule(const CDbtag& tag, std::string* label)
+{
+    if (!tag.IsSetDb() || tag.GetDb() != "movasc") {
+        return;
+    }
+    if (!label->empty()) {
+        *label += ", ";
+    }
+    if (tag.GetTag().IsId()) {
+        *label += "rs" + NStr::IntToString(tag.GetTag().GetId());
+    }
+    else {
+        *label += tag.GetTag().GetStr();
+    }
+}
+
+void s_CdregionLabel(const CSeq_feat& feat, std::string* label, CScope* scope)
+{
+    const CGene_ref* gene = nullptr;
+    const CProt_ref* prot = nullptr;
+    if (feat.IsSetXref()) {
+        for (const CRef<CSeqFeatXref>& xref : feat.GetXref()) {
+            if (xref->IsSetData() && xref->GetData().IsProt()) {
+                prot = &xref->GetData().GetProt();
+            }
+            else if (xref->IsSetData() && xref->GetData().IsGene()) {
+                gene = &xref->GetData().GetGene();
+            }
+        }
+    }
+    if (prot) {
+        prot->GetLabel(label);
+        return;
+    }
+    if (feat.IsSetProduct() && scope) {
+        try {
+            const CSeq_id& id = sequence::GetId(feat.GetProduct(), scope);
+            CBioseq_Handle bsh = scope->GetBioseqHandle(id);
+            if (bsh) {
+                CFeat_CI it(bsh, SAnnotSelector(CSeqFeatData::e_Prot));
+                if (it) {
+                    it->GetOriginalFeature().GetData().GetProt().GetLabel(label);
+                    return;
+                }
+            }
+            else {
+                ERR_POST(Error << "cannot find sequence: " + id.AsFastaString());
+            }
+        }
+        catch (CObjmgrUtilException&) {
+        }
+    }
+    if (gene) {
+        gene->GetLabel(label);
+    }
+    const CCdregion& cds = feat.GetData().GetCdregion();
+    if (cds.IsSetOrf() && cds.GetOrf()) {
+        *label += "open reading frame: ";
+        switch (cds.IsSetFrame() ? cds.GetFrame() : CCdregion::eFrame_not_set) {
+        case CCdregion::eFrame_not_set:
+            *label += "frame not set; ";
+            break;
+        case CCdregion::eFrame_one:
+            *label += "frame 1; ";
+            break;
+        case CCdregion::eFrame_two:
+            *label += "frame 2; ";
+            break;
+        case CCdregion::eFrame_three:
+            *label += "frame 3; ";
+            break;
+        default:
+            break;
+        }
+        switch (sequence::GetStrand(feat.GetLocation(), scope)) {
+        case eNa_strand_plus:
+            *label += "positive strand";
+            break;
+        case eNa_strand_minus:
+            *label += "negative strand";
+            break;
+        case eNa_strand_both:
+            *label += "both strands";
+            break;
+        case eNa_strand_both_rev:
+            *label += "both strands (reverse)";
+            break;
+        default:
+            *label += "strand unknown";
+            break;
+        }
+    }
+}
+
+void s_ImpLabel(const CSeq_feat& feat, std::string* label, const std::string& type_label,
+                TFeatLabelFlags flags)
+{
+    const std::string& key = feat.GetData().GetImp().GetKey();
+    const bool quals_ok = !(flags & fLabel_NoQualifiers);
+    if (NStr::EqualNocase(key, "Site-ref")) {
+        if (feat.IsSetCit()) {
+            feat.GetCit().GetLabel(label);
+        }
+    }
+    else if (NStr::EqualNocase(key, "variation")) {
+        if (feat.IsSetDbxref()) {
+            for (const CRef<CDbtag>& tag : feat.GetDbxref()) {
+                s_DbtagRule(*tag, label);
+            }
+        }
+    }
+    else if (flags & fLabel_Type) {
+    }
+    else if (NStr::EqualNocase(key, "CDS")) {
+        *label += "[CDS]";
+    }
+    else if (NStr::EqualNocase(key, "repeat_unit") || NStr::EqualNocase(key, "repeat_region")) {
+        const std::string* family = quals_ok ? s_QualNocase(feat, "rpt_family") : nullptr;
+        *label += family ? *family : type_label;
+    }
+    else if (NStr::EqualNocase(key, "STS")) {
+        const std::string* name = quals_ok ? s_QualNocase(feat, "standard_name") : nullptr;
+        if (name) {
+            *label += *name;
+        }
+        else if (!(flags & fLabel_NoComments) && feat.IsSetComment()) {
+            const std::string& comment = feat.GetComment();
+            *label += comment.substr(0, comment.find(';'));
+        }
+        else {
+            *label += type_label;
+        }
+    }
+    else if (NStr::EqualNocase(key, "misc_feature")) {
+    }
+    else if (feat.IsSetQual() && quals_ok) {
+        if (feat.GetQual().empty()) {
+            *label += type_label;
+        }
+        else {
+            const std::string* value = s_QualNocase(feat, "standard_name");
+            if (!value) {
+                value = s_QualNocase(feat, "function");
+            }
+            if (!value) {
+                value = s_QualNocase(feat, "number");
+            }
+            *label += value ? *value : feat.GetQual().front()->GetVal();
+        }
+    }
+}
+
+void s_EnumName(const CEnumeratedTypeValues* values, int value, std::string* label)
+{
+    try {
+        *label += values->FindName(value, false);
+    }
+    catch (std::exception&) {
+        // a value without a name gives nothing
+    }
+}
+
+void s_GetContentLabel(const CSeq_feat& feat, std::string* label, const std::string* type_label,
+                       TFeatLabelFlags flags, CScope* scope)
+{
+    const CSeqFeatData& data = feat.GetData();
+    const bool comments_ok = !(flags & fLabel_NoComments);
+    std::string text;
+    switch (data.Which()) {
+    case CSeqFeatData::e_Gene:
+        data.GetGene().GetLabel(&text);
+        break;
+    case CSeqFeatData::e_Org:
+        data.GetOrg().GetLabel(&text);
+        break;
+    case CSeqFeatData::e_Cdregion:
+        s_CdregionLabel(feat, &text, scope);
+        break;
+    case CSeqFeatData::e_Prot:
+        data.GetProt().GetLabel(&text);
+        break;
+    case CSeqFeatData::e_Rna:
+        s_RnaLabel(feat, &text, *type_label, flags);
+        break;
+    case CSeqFeatData::e_Pub:
+        data.GetPub().GetPub().GetLabel(&text);
+        break;
+    case CSeqFeatData::e_Imp:
+        s_ImpLabel(feat, &text, *type_label, flags);
+        break;
+    case CSeqFeatData::e_Region:
+        if (s_Contains(data.GetRegion(), "Domain") && comments_ok && feat.IsSetComment()) {
+            text = feat.GetComment();
+        }
+        else {
+            text = data.GetRegion();
+        }
+        break;
+    case CSeqFeatData::e_Comment:
+        if (comments_ok && feat.IsSetComment()) {
+            text = feat.GetComment();
+        }
+        break;
+    case CSeqFeatData::e_Bond:
+        s_EnumName(CSeqFeatData::GetTypeInfo_enum_EBond(), data.GetBond(), &text);
+        break;
+    case CSeqFeatData::e_Site:
+        s_EnumName(CSeqFeatData::GetTypeInfo_enum_ESite(), data.GetSite(), &text);
+        break;
+    case CSeqFeatData::e_Psec_str:
+        s_EnumName(CSeqFeatData::GetTypeInfo_enum_EPsec_str(), data.GetPsec_str(), &text);
+        break;
+    case CSeqFeatData::e_Rsite:
+        if (data.GetRsite().IsStr()) {
+            text = data.GetRsite().GetStr();
+        }
+        else {
+            const CObject_id& tag = data.GetRsite().GetDb().GetTag();
+            text = tag.IsStr() ? tag.GetStr() : "?";
+        }
+        break;
+    case CSeqFeatData::e_User:
+        if (data.GetUser().IsSetClass()) {
+            text = data.GetUser().GetClass();
+        }
+        else if (data.GetUser().IsSetType() && data.GetUser().GetType().IsStr()) {
+            text = data.GetUser().GetType().GetStr();
+        }
+        break;
+    case CSeqFeatData::e_Non_std_residue:
+        text = data.GetNon_std_residue();
+        break;
+    case CSeqFeatData::e_Het:
+        text = data.GetHet().Get();
+        break;
+    case CSeqFeatData::e_Biosrc:
+        // Seam: subsource labels come with the organism data model; until
+        // then a source is named by its organism alone.
+        data.GetBiosrc().GetOrg().GetLabel(&text);
+        break;
+    case CSeqFeatData::e_Variation: {
+        const CVariation_ref& var = data.GetVariation();
+        if (var.IsSetId()) {
+            s_DbtagRule(var.GetId(), &text);
+        }
+        if (var.IsSetName()) {
+            text += (text.empty() ? "" : ", ") + var.GetName();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (text.empty() && feat.IsSetQual() && !(flags & fLabel_NoQualifiers)) {
+        const char* sep = "/";
+        for (const CRef<CVb_qual>& qual : feat.GetQual()) {
+            text += sep + qual->GetQual();
+            if (!qual->GetVal().empty()) {
+                text += "=" + qual->GetVal();
+            }
+            sep = " /";
+        }
+    }
+    if (text.empty() && comments_ok && feat.IsSetComment()) {
+        text = feat.GetComment();
+    }
+    *label += text;
+}
+
+} // namespace
+
+void GetLabel(const CSeq_feat& feat, std::string* label, TFeatLabelFlags flags, CScope* scope)
+{
+    if (!label) {
+        return;
+    }
+    std::string type_label;
+    s_GetTypeLabel(feat, &type_label, flags);
+    if (flags & fLabel_Type) {
+        *label += type_label;
+        if (flags & fLabel_Content) {
+            *label += ": ";
+        }
+    }
+    if (!(flags & fLabel_Type) || (flags & fLabel_Content)) {
+        std::string content;
+        s_GetContentLabel(feat, &content, &type_label, flags, scope);
+        if (content.empty() && !(flags & fLabel_Type)) {
+            content = type_label;
+        }
+        *label += content;
+    }
+}
+
+void GetLabel(const CSeq_feat& feat, std::string* label, ELabelType type, CScope* scope)
+{
+    TFeatLabelFlags flags = 0;
+    switch (type) {
+    case eLabel_Type:
+        flags = fLabel_Type;
+        break;
+    case eLabel_Content:
+        flags = fLabel_Content;
+        break;
+    case eLabel_Both:
+        flags = fLabel_Both;
+        break;
+    default:
+        break;
+    }
+    GetLabel(feat, label, flags, scope);
+}
+
+bool CFeatComparatorByLabel::Less(const CSeq_feat& f1, const CSeq_feat& f2, CScope* scope)
+{
+    std::string l1, l2;
+    GetLabel(f1, &l1, fLabel_Both, scope);
+    GetLabel(f2, &l2, fLabel_Both, scope);
+    if (int cmp = NStr::CompareCase(l1, l2)) {
+        return cmp < 0;
+    }
+    if (f1.GetData().IsCdregion() && f2.GetData().IsCdregion()) {
+        return false;
+    }
+    if (f1.IsSetComment() != f2.IsSetComment()) {
+        return !f1.IsSetComment();
+    }
+    if (f1.IsSetComment()) {
+        if (int cmp = NStr::CompareCase(f1.GetComment(), f2.GetComment())) {
+            return cmp < 0;
+        }
+    }
+    if (f1.IsSetId() != f2.IsSetId()) {
+        return f1.IsSetId();
+    }
+    if (f1.IsSetId()) {
+        const CFeat_id& id1 = f1.GetId();
+        const CFeat_id& id2 = f2.GetId();
+        if (id1.Which() != id2.Which()) {
+            return id1.Which() < id2.Which();
+        }
+        if (id1.IsLocal()) {
+            const CObject_id& o1 = id1.GetLocal();
+            const CObject_id& o2 = id2.GetLocal();
+            if (o1.Which() != o2.Which()) {
+                return o1.Which() < o2.Which();
+            }
+            if (o1.IsId() && o1.GetId() != o2.GetId()) {
+                return o1.GetId() < o2.GetId();
+            }
+            if (o1.IsStr()) {
+                if (int cmp = NStr::CompareNocase(o1.GetStr(), o2.GetStr())) {
+                    return cmp < 0;
+                }
+            }
+        }
+    }
+    if (f1.GetData().IsGene() && f2.GetData().IsGene()) {
+        const CGene_ref& g1 = f1.GetData().GetGene();
+        const CGene_ref& g2 = f2.GetData().GetGene();
+        if (g1.IsSetLocus_tag() != g2.IsSetLocus_tag()) {
+            return !g1.IsSetLocus_tag();
+        }
+        if (g1.IsSetLocus_tag()) {
+            return NStr::CompareCase(g1.GetLocus_tag(), g2.GetLocus_tag()) < 0;
+        }
+    }
+    return false;
+}
+
+} // namespace feature
 } // namespace objects
 } // namespace vorn
