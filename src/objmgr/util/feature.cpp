@@ -1157,18 +1157,20 @@ void s_GetContentLabel(const CSeq_feat& feat, std::string* label, const std::str
         break;
     }
 
-    if (text.empty() && feat.IsSetQual() && !(flags & fLabel_NoQualifiers)) {
-        const char* sep = "/";
-        for (const CRef<CVb_qual>& qual : feat.GetQual()) {
-            text += sep + qual->GetQual();
-            if (!qual->GetVal().empty()) {
-                text += "=" + qual->GetVal();
+    if (text.empty()) {
+        if (feat.IsSetQual() && !(flags & fLabel_NoQualifiers)) {
+            const char* sep = "/";
+            for (const CRef<CVb_qual>& qual : feat.GetQual()) {
+                text += sep + qual->GetQual();
+                if (!qual->GetVal().empty()) {
+                    text += "=" + qual->GetVal();
+                }
+                sep = " /";
             }
-            sep = " /";
         }
-    }
-    if (text.empty() && comments_ok && feat.IsSetComment()) {
-        text = feat.GetComment();
+        if (comments_ok && feat.IsSetComment()) {
+            text += (text.empty() ? "" : "; ") + feat.GetComment();
+        }
     }
     *label += text;
 }

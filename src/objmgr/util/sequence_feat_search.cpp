@@ -245,6 +245,10 @@ void GetOverlappingFeatures(const CSeq_loc& loc, CSeqFeatData::E_Choice type,
             plugin->processLoc(bsh, query, circular_len);
         }
 
+        if (!feat_it) {
+            VORN_THROW(CObjmgrUtilException, eBadLocation,
+                       "the plug-in set up no feature iterator");
+        }
         for (CFeat_CI& it = *feat_it; it; ++it) {
             CRef<CSeq_loc> this_query = query;
             CRef<CSeq_loc> candidate(new CSeq_loc);

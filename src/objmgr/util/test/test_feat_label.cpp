@@ -108,8 +108,9 @@ TEST(FeatLabel, FlagsAndLabelTypes)
     CRef<CSeq_feat> note =
         ReadFeat("data imp { key \"misc_feature\" }, comment \"said\", "
                  "qual { { qual \"note\", val \"abc\" } }");
-    EXPECT_EQ("/note=abc", Label(*note, feature::fLabel_Content));
+    EXPECT_EQ("/note=abc; said", Label(*note, feature::fLabel_Content));
     EXPECT_EQ("said", Label(*note, feature::fLabel_Content | feature::fLabel_NoQualifiers));
+    EXPECT_EQ("/note=abc", Label(*note, feature::fLabel_Content | feature::fLabel_NoComments));
     EXPECT_EQ("[misc_feature]", Label(*note, feature::fLabel_Content |
                                                  feature::fLabel_NoQualifiers |
                                                  feature::fLabel_NoComments));
@@ -117,11 +118,11 @@ TEST(FeatLabel, FlagsAndLabelTypes)
 
     std::string label = "x: ";
     feature::GetLabel(*note, &label, feature::eLabel_Both);
-    EXPECT_EQ("x: [misc_feature]: /note=abc", label);
+    EXPECT_EQ("x: [misc_feature]: /note=abc; said", label);
     label.clear();
     // an unknown label type shows the content
     feature::GetLabel(*note, &label, feature::ELabelType(3));
-    EXPECT_EQ("/note=abc", label);
+    EXPECT_EQ("/note=abc; said", label);
     feature::GetLabel(*note, nullptr, feature::fLabel_Both);
 }
 
