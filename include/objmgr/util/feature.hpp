@@ -62,7 +62,8 @@ void GetCdssForGene(const CSeq_feat& gene, const CTSE_Handle& tse,
 /// A local cross-reference decides alone, even when it finds nothing.
 CConstRef<CSeq_feat> GetmRNAforCDS(const CSeq_feat& cds, CScope& scope);
 
-enum ETransSplicing {
+/// A fixed underlying type: any other value is accepted and finds nothing.
+enum ETransSplicing : int {
     eTransSplicing_Off  = 0,   ///< genes of one piece only
     eTransSplicing_On   = 1,   ///< genes of several pieces, strands ignored
     eTransSplicing_Both = 2
@@ -93,7 +94,8 @@ enum : int {
     fLabel_NoQualifiers = 16
 };
 
-enum ELabelType {
+/// A fixed underlying type: any other value gives flags 0.
+enum ELabelType : int {
     eLabel_Type    = 0,
     eLabel_Content = 1,
     eLabel_Both    = 2

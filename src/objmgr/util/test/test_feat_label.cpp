@@ -121,7 +121,7 @@ TEST(FeatLabel, FlagsAndLabelTypes)
     EXPECT_EQ("x: [misc_feature]: /note=abc; said", label);
     label.clear();
     // an unknown label type shows the content
-    feature::GetLabel(*note, &label, feature::ELabelType(3));
+    feature::GetLabel(*note, &label, feature::ELabelType(5));
     EXPECT_EQ("/note=abc; said", label);
     feature::GetLabel(*note, nullptr, feature::fLabel_Both);
 }
