@@ -13,6 +13,8 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Na_strand_.hpp>
 #include <objects/seqfeat/Cdregion.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
+#include <objmgr/annot_selector.hpp>
 
 #include <corelib/vorntime.hpp>
 
@@ -38,6 +40,8 @@ class CSeq_point;
 class CPacked_seqpnt;
 class CSeq_loc_mix;
 class CSeq_id_Mapper;
+class CFeat_CI;
+class CMappedFeat;
 
 /// A child location in the coordinates of a parent location: positions
 /// count from the parent's biological start along its pieces.
@@ -556,6 +560,124 @@ int TestForOverlap(const CSeq_loc& loc1, const CSeq_loc& loc2, EOverlapType type
                    TSeqPos circular_len = kInvalidSeqPos, CScope* scope = nullptr);
 Int8 TestForOverlapEx(const CSeq_loc& loc1, const CSeq_loc& loc2, EOverlapType type,
                       CScope* scope = nullptr, TOverlapFlags flags = 0);
+
+// ---- features overlapping a location ----
+
+typedef int TFeatAssocOpts;
+enum : int {
+    fFeatAssoc_ExplicitOnly = 1,   ///< no best-overlap fallback
+    fFeatAssoc_NoFetch      = 2,   ///< no look at product sequences
+    fFeatAssoc_LargestScore = 4,   ///< the worst fit instead of the best
+    fFeatAssoc_IgnoreStrand = 8
+};
+
+/// Smaller scores fit closer; the features are the mapped ones.
+typedef std::vector<std::pair<Int8, CConstRef<CSeq_feat>>> TFeatScoreList;
+
+extern const char* const kRibosomalSlippageText;
+
+/// Hooks into each step of GetOverlappingFeatures; every reference
+/// argument may be changed and the search goes on with the new value.
+class CGetOverlappingFeaturesPlugin
+{
+public:
+    virtual ~CGetOverlappingFeaturesPlugin(void) {}
+    virtual void processSAnnotSelector(SAnnotSelector& sel) = 0;
+    /// Must leave a new iterator in `feat_it`; the search owns it.
+    virtual void setUpFeatureIterator(CBioseq_Handle& bioseq, std::unique_ptr<CFeat_CI>& feat_it,
+                                      TSeqPos circular_len, CRange<TSeqPos>& range,
+                                      const CSeq_loc& loc, SAnnotSelector& sel,
+                                      CScope& scope, ENa_strand strand) = 0;
+    virtual void processLoc(CBioseq_Handle& bioseq, CRef<CSeq_loc>& loc,
+                            TSeqPos circular_len) = 0;
+    virtual void processMainLoop(bool& skip, CRef<CSeq_loc>& loc,
+                                 CRef<CSeq_loc>& candidate_loc, EOverlapType& overlap,
+                                 bool& swap, CBioseq_Handle& bioseq, const CMappedFeat& feat,
+                                 TSeqPos circular_len,
+                                 SAnnotSelector::EOverlapType sel_overlap) = 0;
+    virtual void postProcessDiffAmount(Int8& score, CRef<CSeq_loc>& loc,
+                                       CRef<CSeq_loc>& candidate_loc, CScope& scope,
+                                       SAnnotSelector& sel, TSeqPos circular_len) = 0;
+};
+
+/// Tests ribosomal-slippage coding regions as a subset of the mRNA rather
+/// than by matching intervals; forwards everything to the wrapped plug-in.
+class CCdsForMrnaPlugin : public CGetOverlappingFeaturesPlugin
+{
+public:
+    explicit CCdsForMrnaPlugin(CGetOverlappingFeaturesPlugin* wrapped = nullptr)
+        : m_Wrapped(wrapped) {}
+    void processSAnnotSelector(SAnnotSelector& sel) override;
+    void setUpFeatureIterator(CBioseq_Handle& bioseq, std::unique_ptr<CFeat_CI>& feat_it,
+                              TSeqPos circular_len, CRange<TSeqPos>& range,
+                              const CSeq_loc& loc, SAnnotSelector& sel, CScope& scope,
+                              ENa_strand strand) override;
+    void processLoc(CBioseq_Handle& bioseq, CRef<CSeq_loc>& loc,
+                    TSeqPos circular_len) override;
+    void processMainLoop(bool& skip, CRef<CSeq_loc>& loc, CRef<CSeq_loc>& candidate_loc,
+                         EOverlapType& overlap, bool& swap, CBioseq_Handle& bioseq,
+                         const CMappedFeat& feat, TSeqPos circular_len,
+                         SAnnotSelector::EOverlapType sel_overlap) override;
+    void postProcessDiffAmount(Int8& score, CRef<CSeq_loc>& loc, CRef<CSeq_loc>& candidate_loc,
+                               CScope& scope, SAnnotSelector& sel,
+                               TSeqPos circular_len) override;
+
+private:
+    CGetOverlappingFeaturesPlugin* m_Wrapped;   ///< not owned, may be null
+};
+
+/// Score first; equal scores keep their order unless both are genes on
+/// the same location, which then go by label.
+class COverlapPairLess
+{
+public:
+    explicit COverlapPairLess(CScope* scope) : m_Scope(scope) {}
+    bool operator()(const TFeatScoreList::value_type& x,
+                    const TFeatScoreList::value_type& y) const;
+
+private:
+    CScope* m_Scope;
+};
+
+/// Appends the features standing in `overlap` to `loc`, then sorts all
+/// of `feats`.
+void GetOverlappingFeatures(const CSeq_loc& loc, CSeqFeatData::E_Choice type,
+                            CSeqFeatData::ESubtype subtype, EOverlapType overlap,
+                            TFeatScoreList& feats, CScope& scope, TFeatAssocOpts opts = 0,
+                            CGetOverlappingFeaturesPlugin* plugin = nullptr);
+
+CConstRef<CSeq_feat> GetBestOverlappingFeat(const CSeq_loc& loc, CSeqFeatData::E_Choice type,
+                                            EOverlapType overlap, CScope& scope,
+                                            TFeatAssocOpts opts = 0,
+                                            CGetOverlappingFeaturesPlugin* plugin = nullptr);
+CConstRef<CSeq_feat> GetBestOverlappingFeat(const CSeq_loc& loc,
+                                            CSeqFeatData::ESubtype subtype,
+                                            EOverlapType overlap, CScope& scope,
+                                            TFeatAssocOpts opts = 0,
+                                            CGetOverlappingFeaturesPlugin* plugin = nullptr);
+CConstRef<CSeq_feat> GetBestOverlappingFeat(const CSeq_feat& feat,
+                                            CSeqFeatData::ESubtype subtype,
+                                            EOverlapType overlap, CScope& scope,
+                                            TFeatAssocOpts opts = 0,
+                                            CGetOverlappingFeaturesPlugin* plugin = nullptr);
+CConstRef<CSeq_feat> GetBestOverlappingFeat(const CSeq_feat& feat,
+                                            CSeqFeatData::E_Choice type,
+                                            EOverlapType overlap, CScope& scope,
+                                            TFeatAssocOpts opts = 0,
+                                            CGetOverlappingFeaturesPlugin* plugin = nullptr);
+
+CConstRef<CSeq_feat> GetOverlappingmRNA(const CSeq_loc& loc, CScope& scope);
+CConstRef<CSeq_feat> GetOverlappingCDS(const CSeq_loc& loc, CScope& scope);
+CConstRef<CSeq_feat> GetOverlappingPub(const CSeq_loc& loc, CScope& scope);
+CConstRef<CSeq_feat> GetOverlappingSource(const CSeq_loc& loc, CScope& scope);
+CConstRef<CSeq_feat> GetOverlappingOperon(const CSeq_loc& loc, CScope& scope);
+
+/// With `both_strands`, a miss is searched again on the other strand.
+CConstRef<CSeq_feat> GetBestOverlapForSNP(const CSeq_feat& snp, CSeqFeatData::E_Choice type,
+                                          CScope& scope, bool both_strands = true);
+CConstRef<CSeq_feat> GetBestOverlapForSNP(const CSeq_feat& snp,
+                                          CSeqFeatData::ESubtype subtype, CScope& scope,
+                                          bool both_strands = true);
 
 // ---- synonyms, id changes, merging and coverage ----
 
