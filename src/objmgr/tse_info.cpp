@@ -852,7 +852,7 @@ template<class TFunc> void s_ForEachSubtype(unsigned int feat_type, TFunc func)
     }
     CAnnotType_Index::TIndexRange range = CAnnotType_Index::GetFeatTypeRange(feat_type);
     for (size_t index = range.first; index < range.second; ++index) {
-        func(CAnnotType_Index::GetSubtypeForIndex(index));
+        func(CTSE_Info::TFeatSubtype(CAnnotType_Index::GetSubtypeForIndex(index)));
     }
 }
 
@@ -870,13 +870,13 @@ CTSE_Info::TFeatIdStrList& CTSE_Info::x_GetFeatIdIndexStr(TFeatSubtype subtype)
 
 void CTSE_Info::x_MapFeatById(int id, CAnnotObject_Info& info, EFeatIdType type)
 {
-    x_GetFeatIdIndexInt(info.GetFeatSubtype()).insert(
+    x_GetFeatIdIndexInt(TFeatSubtype(info.GetFeatSubtype())).insert(
         TFeatIdIntList::value_type(id, SFeatIdInfo(type, &info)));
 }
 
 void CTSE_Info::x_MapFeatById(const std::string& id, CAnnotObject_Info& info, EFeatIdType type)
 {
-    x_GetFeatIdIndexStr(info.GetFeatSubtype()).insert(
+    x_GetFeatIdIndexStr(TFeatSubtype(info.GetFeatSubtype())).insert(
         TFeatIdStrList::value_type(id, SFeatIdInfo(type, &info)));
 }
 
@@ -892,13 +892,13 @@ void CTSE_Info::x_MapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFe
 
 void CTSE_Info::x_UnmapFeatById(int id, CAnnotObject_Info& info, EFeatIdType type)
 {
-    s_Unmap(x_GetFeatIdIndexInt(info.GetFeatSubtype()), id, info, type);
+    s_Unmap(x_GetFeatIdIndexInt(TFeatSubtype(info.GetFeatSubtype())), id, info, type);
 }
 
 void CTSE_Info::x_UnmapFeatById(const std::string& id, CAnnotObject_Info& info,
                                 EFeatIdType type)
 {
-    s_Unmap(x_GetFeatIdIndexStr(info.GetFeatSubtype()), id, info, type);
+    s_Unmap(x_GetFeatIdIndexStr(TFeatSubtype(info.GetFeatSubtype())), id, info, type);
 }
 
 void CTSE_Info::x_UnmapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type)
@@ -1124,7 +1124,7 @@ CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesByIdOf(TFeatSubtype subtype, co
 {
     UpdateFeatIdIndex(subtype, type);
     TAnnotObjects objects;
-    if (subtype == SAnnotTypeSelector::kAnySubtype) {
+    if (subtype == CSeqFeatData::eSubtype_any) {
         x_AddAllFeaturesById(objects, id, type);
     }
     else {

@@ -319,7 +319,7 @@ public:
                           const CSeq_annot_SNP_Info& snp);
 
     // the feature-id and locus index
-    typedef unsigned int TFeatSubtype;
+    typedef CSeqFeatData::ESubtype TFeatSubtype;
     typedef CSeqFeatData_Base::E_Choice TFeatType;
     typedef std::vector<CAnnotObject_Info*> TAnnotObjects;
     struct SFeatIdInfo
