@@ -483,6 +483,11 @@ private:
                                                           EFeatIdType type) const;
     template<class TId> TAnnotObjects x_GetFeaturesByIdOf(TFeatType feat_type, const TId& id,
                                                           EFeatIdType type) const;
+    template<class TId> void x_AddFeaturesByIdOf(TAnnotObjects& objects,
+                                                 const SFeatIdIndex& index, const TId& id,
+                                                 EFeatIdType type) const;
+    const SFeatIdIndex* x_FindFeatIdIndex(TFeatSubtype subtype) const;
+    std::vector<const SFeatIdIndex*> x_GetFeatIdIndexes(void) const;
 };
 
 } // namespace objects

@@ -377,13 +377,22 @@ TEST(FeatureLookups, ThreadsLookUpIdsOfASplitEntryAtOnce)
         std::vector<std::thread> threads;
         for (size_t t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
+                // odd threads read the index while the chunk loads and is
+                // indexed, even ones ask for the chunk's id at once
                 CTSE_Handle tse = s.tse;
                 TNames names;
-                for (int i = 0; i < 20; ++i) {
-                    names = Names(t % 2 ? tse.GetFeaturesWithId(kRegion, 7)
-                                        : tse.GetFeaturesWithId(kAnySub, 7));
+                int after_load = 0;
+                for (int i = 0; after_load < 20 && i < 100000; ++i) {
+                    if (s.chunk->IsLoaded()) {
+                        ++after_load;
+                    }
+                    if (t % 2 == 0 || after_load > 10) {
+                        names = Names(t % 4 ? tse.GetFeaturesWithId(kRegion, 7)
+                                            : tse.GetFeaturesWithId(kAnySub, 7));
+                    }
                     TNames skeleton = Names(tse.GetFeaturesWithId(kRegionSub, 8));
-                    if (skeleton != TNames{"skeleton"}) {
+                    if (skeleton != TNames{"skeleton"} ||
+                        tse.GetGeneWithLocus("none", false)) {
                         names.push_back("lost the skeleton's feature");
                     }
                 }
