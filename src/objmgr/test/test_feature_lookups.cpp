@@ -275,6 +275,28 @@ TEST(FeatureLookups, ScopeFindsTheHandleOfAStoredFeature)
     EXPECT_THROW(other.GetSeq_featHandle(f3), CObjMgrException);
 }
 
+TEST(FeatureLookups, ScopePrefersTheEntryWithOrphanAnnotationsOnTheId)
+{
+    // one feature object on b, held by b's own entry and by an entry of c
+    CRef<CSeq_entry> own = ReadEntry(
+        "Seq-entry ::= seq { id { local str \"b\" }, inst { repr raw, mol aa, length 50 }, "
+        "annot { { data ftable { { data region \"r\", comment \"shared\", "
+        "location int { from 1, to 5, id local str \"b\" } } } } } }");
+    CRef<CSeq_entry> orphan = ReadEntry(
+        "Seq-entry ::= seq { id { local str \"c\" }, inst { repr raw, mol aa, length 50 }, "
+        "annot { { data ftable { } } } }");
+    CRef<CSeq_feat> shared = own->SetSeq().SetAnnot().front()->SetData().SetFtable().front();
+    orphan->SetSeq().SetAnnot().front()->SetData().SetFtable().push_back(shared);
+    CScope scope(*CObjectManager::GetInstance());
+    CTSE_Handle own_tse = scope.AddTopLevelSeqEntry(*own).GetTSE_Handle();
+    CTSE_Handle orphan_tse = scope.AddTopLevelSeqEntry(*orphan).GetTSE_Handle();
+    CSeq_feat_Handle feat = scope.GetSeq_featHandle(*shared);
+    ASSERT_TRUE(feat);
+    EXPECT_EQ(orphan_tse, feat.GetAnnot().GetTSE_Handle());
+    scope.RemoveTopLevelSeqEntry(orphan_tse);
+    EXPECT_EQ(own_tse, scope.GetSeq_featHandle(*shared).GetAnnot().GetTSE_Handle());
+}
+
 namespace {
 
 const char kSplit[] =
