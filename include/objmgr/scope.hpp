@@ -9,6 +9,7 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seq_entry_handle.hpp>
 #include <objmgr/seq_annot_handle.hpp>
+#include <objmgr/seq_feat_handle.hpp>
 #include <objmgr/tse_handle.hpp>
 #include <objects/seq/Seq_inst.hpp>
 
@@ -98,6 +99,8 @@ public:
                                          EMissing action = eMissing_ThrowException);
     CSeq_annot_Handle GetSeq_annotHandle(const CSeq_annot& annot,
                                          EMissing action = eMissing_ThrowException);
+    CSeq_feat_Handle GetSeq_featHandle(const CSeq_feat& feat,
+                                       EMissing action = eMissing_ThrowException);
     CSeq_entry_Handle GetSeq_entryHandle(CDataLoader* loader, const CBlobIdKey& blob_id,
                                          EMissing action = eMissing_ThrowException);
     CTSE_Handle GetTSE_Handle(const CSeq_entry& entry,

@@ -7,7 +7,11 @@
 
 #include <objmgr/blob_id.hpp>
 #include <objects/seq/seq_id_handle.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
 #include <corelib/vornobj.hpp>
+
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace objects {
@@ -20,6 +24,10 @@ class CDataLoader;
 class CBioseq_Handle;
 class CSeq_entry_Handle;
 class CSeq_entry;
+class CSeq_feat_Handle;
+class CAnnotObject_Info;
+class CObject_id;
+class CGene_ref;
 
 /// Lock policy of the handles' references to an entry's scope record.
 class CTSE_ScopeUserLocker : public CObjectCounterLocker
@@ -105,6 +113,52 @@ public:
     CSeq_entry_Handle GetTopLevelEntry(void) const;
     CBioseq_Handle GetBioseqHandle(const CSeq_id_Handle& id) const;
     CBioseq_Handle GetBioseqHandle(const CSeq_id& id) const;
+
+    // features of this entry by their own id (the first or all)
+    CSeq_feat_Handle GetFeatureWithId(CSeqFeatData_Base::E_Choice type, int id) const;
+    CSeq_feat_Handle GetFeatureWithId(CSeqFeatData_Base::E_Choice type,
+                                      const std::string& id) const;
+    CSeq_feat_Handle GetFeatureWithId(CSeqFeatData_Base::E_Choice type,
+                                      const CObject_id& id) const;
+    CSeq_feat_Handle GetFeatureWithId(CSeqFeatData::ESubtype subtype, int id) const;
+    CSeq_feat_Handle GetFeatureWithId(CSeqFeatData::ESubtype subtype,
+                                      const std::string& id) const;
+    CSeq_feat_Handle GetFeatureWithId(CSeqFeatData::ESubtype subtype,
+                                      const CObject_id& id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithId(CSeqFeatData_Base::E_Choice type,
+                                                    int id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithId(CSeqFeatData_Base::E_Choice type,
+                                                    const std::string& id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithId(CSeqFeatData_Base::E_Choice type,
+                                                    const CObject_id& id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithId(CSeqFeatData::ESubtype subtype,
+                                                    int id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithId(CSeqFeatData::ESubtype subtype,
+                                                    const std::string& id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithId(CSeqFeatData::ESubtype subtype,
+                                                    const CObject_id& id) const;
+    // features that refer to the id through a cross-reference
+    std::vector<CSeq_feat_Handle> GetFeaturesWithXref(CSeqFeatData_Base::E_Choice type,
+                                                      int id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithXref(CSeqFeatData_Base::E_Choice type,
+                                                      const std::string& id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithXref(CSeqFeatData_Base::E_Choice type,
+                                                      const CObject_id& id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithXref(CSeqFeatData::ESubtype subtype,
+                                                      int id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithXref(CSeqFeatData::ESubtype subtype,
+                                                      const std::string& id) const;
+    std::vector<CSeq_feat_Handle> GetFeaturesWithXref(CSeqFeatData::ESubtype subtype,
+                                                      const CObject_id& id) const;
+    // genes by locus, or (tag true) by locus tag
+    CSeq_feat_Handle GetGeneWithLocus(const std::string& locus, bool tag) const;
+    std::vector<CSeq_feat_Handle> GetGenesWithLocus(const std::string& locus, bool tag) const;
+    CSeq_feat_Handle GetGeneByRef(const CGene_ref& ref) const;
+    std::vector<CSeq_feat_Handle> GetGenesByRef(const CGene_ref& ref) const;
+
+    CSeq_feat_Handle x_MakeHandle(CAnnotObject_Info* info) const;
+    CSeq_feat_Handle x_MakeHandle(const std::vector<CAnnotObject_Info*>& infos) const;
+    std::vector<CSeq_feat_Handle> x_MakeHandles(const std::vector<CAnnotObject_Info*>& infos) const;
 
 private:
     CHeapScope         m_Scope;

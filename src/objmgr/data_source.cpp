@@ -525,6 +525,44 @@ CDataSource::FindBioseq_Lock(const CBioseq& bioseq, const CTSE_LockSet&) const
     return ret;
 }
 
+CDataSource::TFeatInfoLock CDataSource::FindSeq_feat_Lock(const CSeq_id_Handle& id,
+                                                          TSeqPos pos,
+                                                          const CSeq_feat& feat) const
+{
+    CDataSource& self = const_cast<CDataSource&>(*this);
+    self.UpdateAnnotIndex();
+    TFeatInfoLock ret;
+    ret.second = 0;
+    CConstRef<CTSE_Info> found_tse;
+    {{
+        CDSAnnotLockReadGuard guard(self);
+        // entries with orphan annotations on the id are asked first
+        for (const TIdIndex* index : { &m_OrphanAnnotIndex, &m_BioseqAnnotIndex }) {
+            TIdIndex::const_iterator it = index->find(id);
+            if (it == index->end()) {
+                continue;
+            }
+            for (const CRef<CTSE_Info>& tse : it->second) {
+                CTSE_Info::TFoundFeat found = tse->x_FindSeq_feat(id, pos, feat);
+                if (std::get<0>(found)) {
+                    ret.first.first = std::get<0>(found);
+                    ret.second = std::get<2>(found);
+                    found_tse = tse;
+                    break;
+                }
+            }
+            if (found_tse) {
+                break;
+            }
+        }
+    }}
+    // the cache mutex that locking takes is never held with the annotation one
+    if (found_tse) {
+        x_SetLock(ret.first.second, found_tse);
+    }
+    return ret;
+}
+
 CDataSource::TEntryInfoLock CDataSource::GetSeq_entry_Lock(const CBlobIdKey& blob_id)
 {
     TEntryInfoLock ret;

@@ -327,61 +327,11 @@ void CFeat_CI::x_Update(void)
 
 namespace {
 
-bool s_HasId(const CSeq_feat& feat, const CObject_id& id, bool by_xref)
+std::vector<CSeq_feat_Handle> s_FeaturesWithId(const CTSE_Handle& tse,
+                                               CSeqFeatData::ESubtype subtype,
+                                               const CObject_id& id, bool by_xref)
 {
-    auto matches = [&](const CFeat_id& fid) {
-        return fid.IsLocal() && fid.GetLocal().Equals(id);
-    };
-    if (!by_xref) {
-        if (feat.IsSetId() && matches(feat.GetId())) {
-            return true;
-        }
-        if (feat.IsSetIds()) {
-            for (const CRef<CFeat_id>& fid : feat.GetIds()) {
-                if (matches(*fid)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    if (feat.IsSetXref()) {
-        for (const CRef<CSeqFeatXref>& xref : feat.GetXref()) {
-            if (xref->IsSetId() && matches(xref->GetId())) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-/// Seam: the entry's feature-id index comes with its own issue; until
-/// then the entry's features are walked in stored order and those that
-/// carry the id (or refer to it) are taken.
-void s_FeaturesWithId(const CTSE_Handle& tse, const CSeq_entry_Info& entry, Uint2 subtype,
-                      const CObject_id& id, bool by_xref,
-                      std::vector<CSeq_feat_Handle>& feats)
-{
-    for (const CRef<CSeq_annot_Info>& annot : entry.x_GetBaseInfo().GetAnnot()) {
-        CSeq_annot_Handle annot_h(*annot, tse);
-        for (const CAnnotObject_Info& info : annot->x_GetObjectStore().GetObjectInfos()) {
-            if (info.IsRemoved() || !info.IsFeat() || !info.GetObjectPointer()) {
-                continue;
-            }
-            if (subtype != SAnnotTypeSelector::kAnySubtype &&
-                info.GetFeatSubtype() != subtype) {
-                continue;
-            }
-            if (s_HasId(info.GetFeat(), id, by_xref)) {
-                feats.push_back(CSeq_feat_Handle(annot_h, info.GetAnnotIndex()));
-            }
-        }
-    }
-    if (entry.IsSet()) {
-        for (const CRef<CSeq_entry_Info>& child : entry.GetSet().GetSeq_set()) {
-            s_FeaturesWithId(tse, *child, subtype, id, by_xref, feats);
-        }
-    }
+    return by_xref ? tse.GetFeaturesWithXref(subtype, id) : tse.GetFeaturesWithId(subtype, id);
 }
 
 } // namespace
@@ -389,20 +339,16 @@ void s_FeaturesWithId(const CTSE_Handle& tse, const CSeq_entry_Info& entry, Uint
 void CFeat_CI::x_AddFeaturesWithId(const CTSE_Handle& tse, const SAnnotSelector& sel,
                                    const CObject_id& id)
 {
-    const CSeq_entry_Info& top = tse.x_GetTSE_Info();
     if (sel.GetFeatSubtype() == SAnnotTypeSelector::kAnySubtype) {
-        std::vector<CSeq_feat_Handle> feats;
-        s_FeaturesWithId(tse, top, SAnnotTypeSelector::kAnySubtype, id,
-                         sel.GetFeatProduct(), feats);
-        x_AddFeatures(sel, feats);
+        x_AddFeatures(sel, s_FeaturesWithId(tse, CSeqFeatData::eSubtype_any, id,
+                                            sel.GetFeatProduct()));
     }
     else {
         CAnnotType_Index::TIndexRange range = CAnnotType_Index::GetIndexRange(sel);
         for (size_t i = range.first; i < range.second; ++i) {
-            Uint2 subtype = Uint2(CAnnotType_Index::GetSubtypeForIndex(i));
-            std::vector<CSeq_feat_Handle> feats;
-            s_FeaturesWithId(tse, top, subtype, id, sel.GetFeatProduct(), feats);
-            x_AddFeatures(sel, feats);
+            CSeqFeatData::ESubtype subtype =
+                CSeqFeatData::ESubtype(CAnnotType_Index::GetSubtypeForIndex(i));
+            x_AddFeatures(sel, s_FeaturesWithId(tse, subtype, id, sel.GetFeatProduct()));
         }
     }
     x_SetFirst();
@@ -416,6 +362,9 @@ void CFeat_CI::x_AddFeatures(const SAnnotSelector& sel,
     collector.x_SetSelector(sel);
     sel.CheckLimitObjectType();
     for (const CSeq_feat_Handle& feat : feats) {
+        if (feat.IsRemoved()) {
+            continue;
+        }
         const CAnnotObject_Info& info = feat.x_GetAnnotObject_Info();
         if (!collector.x_MatchLimitObject(info)) {
             continue;

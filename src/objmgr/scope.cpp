@@ -81,6 +81,11 @@ CSeq_annot_Handle CScope::GetSeq_annotHandle(const CSeq_annot& annot, EMissing a
     return m_ScopeImpl->GetSeq_annotHandle(annot, action);
 }
 
+CSeq_feat_Handle CScope::GetSeq_featHandle(const CSeq_feat& feat, EMissing action)
+{
+    return m_ScopeImpl->GetSeq_featHandle(feat, action);
+}
+
 CSeq_entry_Handle CScope::GetSeq_entryHandle(CDataLoader* loader,
                                              const CBlobIdKey& blob_id, EMissing action)
 {

@@ -573,6 +573,43 @@ CSeq_annot_Handle CScope_Impl::GetSeq_annotHandle(const CSeq_annot& annot, int m
     return CSeq_annot_Handle(*found.first, CTSE_Handle(found.second));
 }
 
+CSeq_feat_Handle CScope_Impl::GetSeq_featHandle(const CSeq_feat& feat, int missing)
+{
+    // the first part with a range names the sequence and the position to look at
+    CSeq_id_Handle id;
+    TSeqPos start = kInvalidSeqPos;
+    if (feat.IsSetLocation()) {
+        for (CSeq_loc_CI it(feat.GetLocation()); it; ++it) {
+            CSeq_loc_CI::TRange range = it.GetRange();
+            if (range.GetFrom() < range.GetToOpen()) {
+                id = it.GetSeq_id_Handle();
+                start = range.GetFrom();
+                break;
+            }
+        }
+    }
+    if (!id || start == kInvalidSeqPos) {
+        if (missing == CScope::eMissing_ReturnNull) {
+            return CSeq_feat_Handle();
+        }
+        VORN_THROW(CObjMgrException, eFindFailed,
+                   "CScope_Impl::GetSeq_featHandle: Seq-feat location is empty");
+    }
+    CWriteLockGuard guard(m_ConfigLock);
+    for (CPriority_I it(m_DataSourceTree); it; ++it) {
+        CDataSource_ScopeInfo::TFeatInfoLock found = it->FindSeq_feat_Lock(id, start, feat);
+        if (found.first.first) {
+            CSeq_annot_Handle annot(*found.first.first, CTSE_Handle(found.first.second));
+            return CSeq_feat_Handle(annot, found.second);
+        }
+    }
+    if (missing == CScope::eMissing_ReturnNull) {
+        return CSeq_feat_Handle();
+    }
+    VORN_THROW(CObjMgrException, eFindFailed,
+               "CScope_Impl::GetSeq_featHandle: Seq-feat not found");
+}
+
 CBioseq_Handle CScope_Impl::GetBioseqHandle(const CBioseq& bioseq, int missing)
 {
     CReadLockGuard guard(m_ConfigLock);

@@ -1241,6 +1241,17 @@ CDataSource_ScopeInfo::FindBioseq_set_Lock(const CBioseq_set& seqset)
     return s_ScopeFound<TSetInfoLock>(*this, found);
 }
 
+CDataSource_ScopeInfo::TFeatInfoLock
+CDataSource_ScopeInfo::FindSeq_feat_Lock(const CSeq_id_Handle& id, TSeqPos pos,
+                                         const CSeq_feat& feat)
+{
+    CDataSource::TFeatInfoLock found = m_DataSource->FindSeq_feat_Lock(id, pos, feat);
+    TFeatInfoLock ret;
+    ret.first = s_ScopeFound<TAnnotInfoLock>(*this, found.first);
+    ret.second = found.second;
+    return ret;
+}
+
 CDataSource_ScopeInfo::TBioseqInfoLock
 CDataSource_ScopeInfo::FindBioseq_Lock(const CBioseq& bioseq)
 {

@@ -2,6 +2,7 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seq_entry_handle.hpp>
 #include <objmgr/seq_annot_handle.hpp>
+#include <objmgr/seq_feat_handle.hpp>
 #include <objmgr/scope.hpp>
 #include <objmgr/impl/scope_impl.hpp>
 #include <objmgr/impl/scope_info.hpp>
@@ -9,6 +10,7 @@
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
 #include <objects/seqtable/Seq_table.hpp>
+#include <objects/seqfeat/Gene_ref.hpp>
 
 namespace vorn {
 namespace objects {
@@ -157,6 +159,176 @@ CBioseq_Handle CTSE_Handle::GetBioseqHandle(const CSeq_id_Handle& id) const
 CBioseq_Handle CTSE_Handle::GetBioseqHandle(const CSeq_id& id) const
 {
     return GetBioseqHandle(CSeq_id_Handle::GetHandle(id));
+}
+
+// Feature lookups: the entry's id and locus indexes, wrapped in handles.
+
+typedef CSeqFeatData_Base::E_Choice TFeatChoice;
+typedef CSeqFeatData::ESubtype TFeatSubtype;
+
+CSeq_feat_Handle CTSE_Handle::GetFeatureWithId(TFeatChoice type, int id) const
+{
+    return x_MakeHandle(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Id));
+}
+
+CSeq_feat_Handle CTSE_Handle::GetFeatureWithId(TFeatChoice type, const std::string& id) const
+{
+    return x_MakeHandle(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Id));
+}
+
+CSeq_feat_Handle CTSE_Handle::GetFeatureWithId(TFeatChoice type, const CObject_id& id) const
+{
+    return x_MakeHandle(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Id));
+}
+
+CSeq_feat_Handle CTSE_Handle::GetFeatureWithId(TFeatSubtype subtype, int id) const
+{
+    return x_MakeHandle(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Id));
+}
+
+CSeq_feat_Handle CTSE_Handle::GetFeatureWithId(TFeatSubtype subtype,
+                                               const std::string& id) const
+{
+    return x_MakeHandle(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Id));
+}
+
+CSeq_feat_Handle CTSE_Handle::GetFeatureWithId(TFeatSubtype subtype,
+                                               const CObject_id& id) const
+{
+    return x_MakeHandle(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Id));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithId(TFeatChoice type, int id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Id));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithId(TFeatChoice type,
+                                                             const std::string& id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Id));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithId(TFeatChoice type,
+                                                             const CObject_id& id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Id));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithId(TFeatSubtype subtype,
+                                                             int id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Id));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithId(TFeatSubtype subtype,
+                                                             const std::string& id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Id));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithId(TFeatSubtype subtype,
+                                                             const CObject_id& id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Id));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithXref(TFeatChoice type, int id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Xref));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithXref(TFeatChoice type,
+                                                               const std::string& id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Xref));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithXref(TFeatChoice type,
+                                                               const CObject_id& id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(type, id, eFeatIdType_Xref));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithXref(TFeatSubtype subtype,
+                                                               int id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Xref));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithXref(TFeatSubtype subtype,
+                                                               const std::string& id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Xref));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetFeaturesWithXref(TFeatSubtype subtype,
+                                                               const CObject_id& id) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesById(subtype, id, eFeatIdType_Xref));
+}
+
+CSeq_feat_Handle CTSE_Handle::GetGeneWithLocus(const std::string& locus, bool tag) const
+{
+    return x_MakeHandle(x_GetTSE_Info().x_GetFeaturesByLocus(locus, tag));
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetGenesWithLocus(const std::string& locus,
+                                                             bool tag) const
+{
+    return x_MakeHandles(x_GetTSE_Info().x_GetFeaturesByLocus(locus, tag));
+}
+
+CSeq_feat_Handle CTSE_Handle::GetGeneByRef(const CGene_ref& ref) const
+{
+    CSeq_feat_Handle feat;
+    if (ref.IsSetLocus_tag()) {
+        feat = GetGeneWithLocus(ref.GetLocus_tag(), true);
+        if (feat && !feat.IsRemoved()) {
+            return feat;
+        }
+    }
+    if (ref.IsSetLocus()) {
+        feat = GetGeneWithLocus(ref.GetLocus(), false);
+    }
+    return feat;
+}
+
+std::vector<CSeq_feat_Handle> CTSE_Handle::GetGenesByRef(const CGene_ref& ref) const
+{
+    std::vector<CSeq_feat_Handle> feats;
+    if (ref.IsSetLocus_tag()) {
+        feats = GetGenesWithLocus(ref.GetLocus_tag(), true);
+    }
+    if (ref.IsSetLocus()) {
+        std::vector<CSeq_feat_Handle> by_locus = GetGenesWithLocus(ref.GetLocus(), false);
+        feats.insert(feats.end(), by_locus.begin(), by_locus.end());
+    }
+    return feats;
+}
+
+CSeq_feat_Handle CTSE_Handle::x_MakeHandle(CAnnotObject_Info* info) const
+{
+    return CSeq_feat_Handle(m_Scope.GetScope(), info);
+}
+
+CSeq_feat_Handle CTSE_Handle::x_MakeHandle(const std::vector<CAnnotObject_Info*>& infos) const
+{
+    if (infos.empty()) {
+        return CSeq_feat_Handle();
+    }
+    return x_MakeHandle(infos.front());
+}
+
+std::vector<CSeq_feat_Handle>
+CTSE_Handle::x_MakeHandles(const std::vector<CAnnotObject_Info*>& infos) const
+{
+    std::vector<CSeq_feat_Handle> feats;
+    feats.reserve(infos.size());
+    for (CAnnotObject_Info* info : infos) {
+        feats.push_back(x_MakeHandle(info));
+    }
+    return feats;
 }
 
 /////////////////////////////////////////////////////////////////////////////

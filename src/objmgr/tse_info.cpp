@@ -887,7 +887,7 @@ template<class TFunc> void s_ForEachSubtype(unsigned int feat_type, TFunc func)
     }
     CAnnotType_Index::TIndexRange range = CAnnotType_Index::GetFeatTypeRange(feat_type);
     for (size_t index = range.first; index < range.second; ++index) {
-        func(CAnnotType_Index::GetSubtypeForIndex(index));
+        func(CTSE_Info::TFeatSubtype(CAnnotType_Index::GetSubtypeForIndex(index)));
     }
 }
 
@@ -905,13 +905,13 @@ CTSE_Info::TFeatIdStrList& CTSE_Info::x_GetFeatIdIndexStr(TFeatSubtype subtype)
 
 void CTSE_Info::x_MapFeatById(int id, CAnnotObject_Info& info, EFeatIdType type)
 {
-    x_GetFeatIdIndexInt(info.GetFeatSubtype()).insert(
+    x_GetFeatIdIndexInt(TFeatSubtype(info.GetFeatSubtype())).insert(
         TFeatIdIntList::value_type(id, SFeatIdInfo(type, &info)));
 }
 
 void CTSE_Info::x_MapFeatById(const std::string& id, CAnnotObject_Info& info, EFeatIdType type)
 {
-    x_GetFeatIdIndexStr(info.GetFeatSubtype()).insert(
+    x_GetFeatIdIndexStr(TFeatSubtype(info.GetFeatSubtype())).insert(
         TFeatIdStrList::value_type(id, SFeatIdInfo(type, &info)));
 }
 
@@ -927,13 +927,13 @@ void CTSE_Info::x_MapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFe
 
 void CTSE_Info::x_UnmapFeatById(int id, CAnnotObject_Info& info, EFeatIdType type)
 {
-    s_Unmap(x_GetFeatIdIndexInt(info.GetFeatSubtype()), id, info, type);
+    s_Unmap(x_GetFeatIdIndexInt(TFeatSubtype(info.GetFeatSubtype())), id, info, type);
 }
 
 void CTSE_Info::x_UnmapFeatById(const std::string& id, CAnnotObject_Info& info,
                                 EFeatIdType type)
 {
-    s_Unmap(x_GetFeatIdIndexStr(info.GetFeatSubtype()), id, info, type);
+    s_Unmap(x_GetFeatIdIndexStr(TFeatSubtype(info.GetFeatSubtype())), id, info, type);
 }
 
 void CTSE_Info::x_UnmapFeatById(const CObject_id& id, CAnnotObject_Info& info, EFeatIdType type)
@@ -1071,85 +1071,128 @@ void CTSE_Info::UpdateFeatIdIndex(TFeatSubtype subtype, EFeatIdType type) const
 namespace {
 
 // A chunk entry loads its chunk; what the chunk maps under the id is
-// inserted after the equal keys, so the same walk meets it later.
-template<class TList, class TId, class TLoad>
-void s_AddFeaturesById(CTSE_Info::TAnnotObjects& objects, const TList* list, const TId& id,
+// inserted after the equal keys, so the walk meets it later. Another
+// thread's chunk may grow the index at any time, so it is read under the
+// entry's annotation lock; that lock is released while a chunk loads,
+// since loading takes the data source's locks, which come first.
+template<class TId, class TLoad>
+void s_AddFeaturesById(CTSE_Info::TAnnotObjects& objects, CMutex& annot_lock,
+                       const CTSE_Info::SFeatIdIndex& index, const TId& id,
                        EFeatIdType type, TLoad load)
 {
-    if (!list) {
-        return;
-    }
-    for (auto it = list->lower_bound(id); it != list->end() && it->first == id; ++it) {
-        if (it->second.m_Type != type) {
-            continue;
+    size_t done = 0;
+    for (;;) {
+        int chunk_id = 0;
+        bool has_chunk = false;
+        {{
+            CMutexGuard guard(annot_lock);
+            const auto* list = s_FindList(index, id);
+            if (!list) {
+                return;
+            }
+            size_t pos = 0;
+            for (auto it = list->lower_bound(id); it != list->end() && it->first == id;
+                 ++it, ++pos) {
+                if (pos < done || it->second.m_Type != type) {
+                    continue;
+                }
+                if (it->second.m_IsChunk) {
+                    chunk_id = it->second.m_ChunkId;
+                    has_chunk = true;
+                    done = pos + 1;
+                    break;
+                }
+                objects.push_back(it->second.m_Info);
+            }
+        }}
+        if (!has_chunk) {
+            return;
         }
-        if (it->second.m_IsChunk) {
-            load(it->second.m_ChunkId);
-        }
-        else {
-            objects.push_back(it->second.m_Info);
-        }
+        load(chunk_id);
     }
 }
 
 } // namespace
 
-void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, const SFeatIdIndex& index,
-                                  int id, EFeatIdType type) const
+template<class TId>
+void CTSE_Info::x_AddFeaturesByIdOf(TAnnotObjects& objects, const SFeatIdIndex& index,
+                                    const TId& id, EFeatIdType type) const
 {
-    if (!index.m_Chunks.empty()) {
-        x_LoadChunks(index.m_Chunks);
+    std::vector<int> chunks;
+    {{
+        CMutexGuard guard(m_AnnotLock);
+        chunks = index.m_Chunks;
+    }}
+    if (!chunks.empty()) {
+        x_LoadChunks(chunks);
         UpdateAnnotIndex();
     }
-    s_AddFeaturesById(objects, s_FindList(index, id), id, type, [this](int chunk_id) {
+    s_AddFeaturesById(objects, m_AnnotLock, index, id, type, [this](int chunk_id) {
         x_LoadChunk(chunk_id);
         UpdateAnnotIndex();
     });
 }
 
 void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, const SFeatIdIndex& index,
+                                  int id, EFeatIdType type) const
+{
+    x_AddFeaturesByIdOf(objects, index, id, type);
+}
+
+void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, const SFeatIdIndex& index,
                                   const std::string& id, EFeatIdType type) const
 {
-    if (!index.m_Chunks.empty()) {
-        x_LoadChunks(index.m_Chunks);
-        UpdateAnnotIndex();
+    x_AddFeaturesByIdOf(objects, index, id, type);
+}
+
+// Records of the index are never erased, so a record found under the lock
+// stays valid after it is released.
+const CTSE_Info::SFeatIdIndex* CTSE_Info::x_FindFeatIdIndex(TFeatSubtype subtype) const
+{
+    CMutexGuard guard(m_AnnotLock);
+    TFeatIdIndex::const_iterator it = m_FeatIdIndex.find(subtype);
+    return it == m_FeatIdIndex.end() ? 0 : &it->second;
+}
+
+std::vector<const CTSE_Info::SFeatIdIndex*> CTSE_Info::x_GetFeatIdIndexes(void) const
+{
+    CMutexGuard guard(m_AnnotLock);
+    std::vector<const SFeatIdIndex*> ret;
+    ret.reserve(m_FeatIdIndex.size());
+    for (const auto& index : m_FeatIdIndex) {
+        ret.push_back(&index.second);
     }
-    s_AddFeaturesById(objects, s_FindList(index, id), id, type, [this](int chunk_id) {
-        x_LoadChunk(chunk_id);
-        UpdateAnnotIndex();
-    });
+    return ret;
 }
 
 void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, TFeatSubtype subtype,
                                   int id, EFeatIdType type) const
 {
-    TFeatIdIndex::const_iterator it = m_FeatIdIndex.find(subtype);
-    if (it != m_FeatIdIndex.end()) {
-        x_AddFeaturesById(objects, it->second, id, type);
+    if (const SFeatIdIndex* index = x_FindFeatIdIndex(subtype)) {
+        x_AddFeaturesById(objects, *index, id, type);
     }
 }
 
 void CTSE_Info::x_AddFeaturesById(TAnnotObjects& objects, TFeatSubtype subtype,
                                   const std::string& id, EFeatIdType type) const
 {
-    TFeatIdIndex::const_iterator it = m_FeatIdIndex.find(subtype);
-    if (it != m_FeatIdIndex.end()) {
-        x_AddFeaturesById(objects, it->second, id, type);
+    if (const SFeatIdIndex* index = x_FindFeatIdIndex(subtype)) {
+        x_AddFeaturesById(objects, *index, id, type);
     }
 }
 
 void CTSE_Info::x_AddAllFeaturesById(TAnnotObjects& objects, int id, EFeatIdType type) const
 {
-    for (const auto& index : m_FeatIdIndex) {
-        x_AddFeaturesById(objects, index.second, id, type);
+    for (const SFeatIdIndex* index : x_GetFeatIdIndexes()) {
+        x_AddFeaturesById(objects, *index, id, type);
     }
 }
 
 void CTSE_Info::x_AddAllFeaturesById(TAnnotObjects& objects, const std::string& id,
                                      EFeatIdType type) const
 {
-    for (const auto& index : m_FeatIdIndex) {
-        x_AddFeaturesById(objects, index.second, id, type);
+    for (const SFeatIdIndex* index : x_GetFeatIdIndexes()) {
+        x_AddFeaturesById(objects, *index, id, type);
     }
 }
 
@@ -1159,7 +1202,7 @@ CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesByIdOf(TFeatSubtype subtype, co
 {
     UpdateFeatIdIndex(subtype, type);
     TAnnotObjects objects;
-    if (subtype == SAnnotTypeSelector::kAnySubtype) {
+    if (subtype == CSeqFeatData::eSubtype_any) {
         x_AddAllFeaturesById(objects, id, type);
     }
     else {
@@ -1233,7 +1276,7 @@ CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesById(TFeatType feat_type,
 
 bool CTSE_Info::x_HasFeaturesWithId(TFeatSubtype subtype) const
 {
-    return m_FeatIdIndex.find(subtype) != m_FeatIdIndex.end();
+    return x_FindFeatIdIndex(subtype) != 0;
 }
 
 void CTSE_Info::x_MapFeatByLocus(const std::string& locus, bool tag, CAnnotObject_Info& info)
@@ -1257,6 +1300,8 @@ CTSE_Info::TAnnotObjects CTSE_Info::x_GetFeaturesByLocus(const std::string& locu
 {
     UpdateAnnotIndex();
     TAnnotObjects objects;
+    // a chunk loading on another thread may add genes meanwhile
+    CMutexGuard guard(m_AnnotLock);
     auto range = m_LocusIndex.equal_range(TLocusKey(locus, tag));
     for (auto it = range.first; it != range.second; ++it) {
         objects.push_back(it->second);

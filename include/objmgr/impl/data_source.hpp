@@ -140,6 +140,8 @@ public:
     typedef std::pair<CConstRef<CSeq_annot_Info>, CTSE_Lock> TAnnotInfoLock;
     typedef std::pair<CConstRef<CBioseq_set_Info>, CTSE_Lock> TSetInfoLock;
     typedef std::pair<CConstRef<CBioseq_Info>, CTSE_Lock> TBioseqInfoLock;
+    /// A feature's Seq-annot with its entry's lock, and the feature's index.
+    typedef std::pair<TAnnotInfoLock, int> TFeatInfoLock;
     typedef std::vector<CConstRef<CBioseq_Info> > TBioseqInfos;
 
     enum ELockFlags {
@@ -232,6 +234,8 @@ public:
     TBioseqInfoLock FindBioseq_Lock(const CBioseq& bioseq,
                                  const CTSE_LockSet& history) const;
     TEntryInfoLock GetSeq_entry_Lock(const CBlobIdKey& blob_id);
+    TFeatInfoLock FindSeq_feat_Lock(const CSeq_id_Handle& id, TSeqPos pos,
+                                    const CSeq_feat& feat) const;
 
     // the indexes, kept by the entry tree
     void x_IndexSeqTSE(const CSeq_id_Handle& id, CTSE_Info* tse);

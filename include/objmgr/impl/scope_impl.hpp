@@ -22,6 +22,7 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seq_entry_handle.hpp>
 #include <objmgr/seq_annot_handle.hpp>
+#include <objmgr/seq_feat_handle.hpp>
 #include <util/mutex_pool.hpp>
 #include <corelib/vornmtx.hpp>
 
@@ -105,6 +106,7 @@ public:
                                          int action);
     CSeq_entry_Handle GetSeq_entryHandle(const CSeq_entry& entry, int missing);
     CSeq_annot_Handle GetSeq_annotHandle(const CSeq_annot& annot, int missing);
+    CSeq_feat_Handle GetSeq_featHandle(const CSeq_feat& feat, int missing);
     CBioseq_Handle GetBioseqHandle(const CBioseq& bioseq, int missing);
     CSeq_entry_Handle GetSeq_entryHandle(const CTSE_Handle& tse);
     CSeq_entry_Handle GetSeq_entryHandle(CDataLoader* loader, const CBlobIdKey& blob_id,

@@ -424,6 +424,8 @@ public:
     typedef std::pair<CConstRef<CSeq_annot_Info>, TTSE_ScopeUserLock> TAnnotInfoLock;
     typedef std::pair<CConstRef<CBioseq_set_Info>, TTSE_ScopeUserLock> TSetInfoLock;
     typedef CScopeInfo_Ref<CBioseq_ScopeInfo> TBioseqInfoLock;
+    /// A feature's Seq-annot with its entry's lock, and the feature's index.
+    typedef std::pair<TAnnotInfoLock, int> TFeatInfoLock;
     typedef std::map<CSeq_id_Handle, SSeqMatch_Scope> TSeqMatchMap;
 
     /// Entries the scope no longer uses, still loaded, oldest first.
@@ -464,6 +466,8 @@ public:
     TAnnotInfoLock FindSeq_annot_Lock(const CSeq_annot& annot);
     TSetInfoLock FindBioseq_set_Lock(const CBioseq_set& seqset);
     TBioseqInfoLock FindBioseq_Lock(const CBioseq& bioseq);
+    TFeatInfoLock FindSeq_feat_Lock(const CSeq_id_Handle& id, TSeqPos pos,
+                                    const CSeq_feat& feat);
 
     SSeqMatch_Scope BestResolve(const CSeq_id_Handle& id, int get_flag);
     SSeqMatch_Scope Resolve(const CSeq_id_Handle& id, CTSE_ScopeInfo& tse);

@@ -327,7 +327,7 @@ public:
                           const CSeq_annot_SNP_Info& snp);
 
     // the feature-id and locus index
-    typedef unsigned int TFeatSubtype;
+    typedef CSeqFeatData::ESubtype TFeatSubtype;
     typedef CSeqFeatData_Base::E_Choice TFeatType;
     typedef std::vector<CAnnotObject_Info*> TAnnotObjects;
     struct SFeatIdInfo
@@ -497,6 +497,11 @@ private:
                                                           EFeatIdType type) const;
     template<class TId> TAnnotObjects x_GetFeaturesByIdOf(TFeatType feat_type, const TId& id,
                                                           EFeatIdType type) const;
+    template<class TId> void x_AddFeaturesByIdOf(TAnnotObjects& objects,
+                                                 const SFeatIdIndex& index, const TId& id,
+                                                 EFeatIdType type) const;
+    const SFeatIdIndex* x_FindFeatIdIndex(TFeatSubtype subtype) const;
+    std::vector<const SFeatIdIndex*> x_GetFeatIdIndexes(void) const;
 };
 
 } // namespace objects

@@ -58,7 +58,7 @@ std::vector<int> Indexes(const CTSE_Info::TAnnotObjects& objects)
 
 TSubtype SubtypeOf(const CTSE_Info& tse, int index)
 {
-    return FirstAnnot(tse).GetInfo(index).GetFeatSubtype();
+    return TSubtype(FirstAnnot(tse).GetInfo(index).GetFeatSubtype());
 }
 
 } // namespace
@@ -78,7 +78,7 @@ TEST(FeatIdIndex, LoadedFeaturesByIdKindAndType)
     tse->UpdateAnnotIndex();
     EXPECT_TRUE(tse->x_HasFeaturesWithId(region));
     EXPECT_TRUE(tse->x_HasFeaturesWithId(gene));
-    EXPECT_FALSE(tse->x_HasFeaturesWithId(region + gene + 1));
+    EXPECT_FALSE(tse->x_HasFeaturesWithId(TSubtype(region + gene + 1)));
 
     CObject_id text;
     text.SetStr("x");
