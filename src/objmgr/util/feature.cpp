@@ -48,38 +48,6 @@ const char kTranscriptId[] = "transcript_id";
 const CSeq_id::TParseFlags kLinkIdFlags =
     CSeq_id::fParse_BareAccession | CSeq_id::fParse_BareGi;
 
-/// Seam: the entry's own look-up by feature id comes with the object
-/// manager's feature-id work; until then the id iterator finds them.
-std::vector<CSeq_feat_Handle> s_FeaturesWithId(const CTSE_Handle& tse,
-                                               CSeqFeatData::ESubtype subtype,
-                                               const CObject_id& id)
-{
-    std::vector<CSeq_feat_Handle> found;
-    for (CFeat_CI it(tse, SAnnotSelector(subtype), id); it; ++it) {
-        found.push_back(*it);
-    }
-    return found;
-}
-
-/// Seam: the entry's genes by locus come with the object manager's
-/// feature-id work; until then the entry's genes are walked.
-std::vector<CSeq_feat_Handle> s_GenesWithLocus(const CTSE_Handle& tse, const std::string& locus,
-                                               bool use_tag)
-{
-    std::vector<CSeq_feat_Handle> found;
-    for (CFeat_CI it(tse.GetTopLevelEntry(), SAnnotSelector(CSeqFeatData::e_Gene)); it;
-         ++it) {
-        const CGene_ref& gene = it->GetOriginalFeature().GetData().GetGene();
-        const bool match = use_tag
-            ? gene.IsSetLocus_tag() && gene.GetLocus_tag() == locus
-            : gene.IsSetLocus() && gene.GetLocus() == locus;
-        if (match) {
-            found.push_back(*it);
-        }
-    }
-    return found;
-}
-
 CConstRef<CSeq_feat> s_Pick(const TFeatScoreList& feats, TFeatAssocOpts opts)
 {
     if (feats.empty() || (opts & fFeatAssoc_ExplicitOnly)) {
@@ -248,7 +216,7 @@ CConstRef<CSeq_feat> s_ByLocalXref(const CSeq_feat& feat, const CTSE_Handle& tse
                 continue;
             }
             for (const CSeq_feat_Handle& fh :
-                 s_FeaturesWithId(tse, subtype, xref->GetId().GetLocal())) {
+                 tse.GetFeaturesWithId(subtype, xref->GetId().GetLocal())) {
                 if (fh && !fh.IsRemoved()) {
                     return fh.GetOriginalSeq_feat();
                 }
@@ -591,8 +559,8 @@ CConstRef<CSeq_feat> GetmRNAforCDS(const CSeq_feat& cds, CScope& scope)
             }
             had_local = true;
             // the last one found wins
-            for (const CSeq_feat_Handle& fh : s_FeaturesWithId(
-                     bsh.GetTSE_Handle(), CSeqFeatData::eSubtype_mRNA, xref->GetId().GetLocal())) {
+            for (const CSeq_feat_Handle& fh : bsh.GetTSE_Handle().GetFeaturesWithId(
+                     CSeqFeatData::eSubtype_mRNA, xref->GetId().GetLocal())) {
                 if (fh && !fh.IsRemoved()) {
                     found = fh.GetOriginalSeq_feat();
                     break;
@@ -637,7 +605,7 @@ CConstRef<CSeq_feat> GetOverlappingGene(const CSeq_loc& loc, CScope& scope, ETra
 CConstRef<CSeq_feat> GetLocalGeneByLocus(const std::string& locus, bool use_tag,
                                          CBioseq_Handle bioseq)
 {
-    for (const CSeq_feat_Handle& fh : s_GenesWithLocus(bioseq.GetTSE_Handle(), locus, use_tag)) {
+    for (const CSeq_feat_Handle& fh : bioseq.GetTSE_Handle().GetGenesWithLocus(locus, use_tag)) {
         CConstRef<CSeq_feat> gene = fh.GetOriginalSeq_feat();
         const CSeq_id* id = gene->GetLocation().GetId();
         if (!id) {
@@ -685,8 +653,8 @@ CConstRef<CSeq_feat> GetGeneForFeature(const CSeq_feat& feat, CScope& scope)
             }
             if (xref->IsSetId() && xref->GetId().IsLocal() &&
                 (!xref->IsSetData() || has_gene)) {
-                std::vector<CSeq_feat_Handle> genes = s_FeaturesWithId(
-                    bsh.GetTSE_Handle(), CSeqFeatData::eSubtype_gene, xref->GetId().GetLocal());
+                std::vector<CSeq_feat_Handle> genes = bsh.GetTSE_Handle().GetFeaturesWithId(
+                    CSeqFeatData::eSubtype_gene, xref->GetId().GetLocal());
                 if (!genes.empty()) {
                     return genes.front().GetOriginalSeq_feat();
                 }
