@@ -95,6 +95,15 @@ private:
     CScopeInfo_Ref<CBioseq_set_ScopeInfo> m_Info;
 };
 
+/// The editable form of a Bioseq-set handle (see CSeq_entry_EditHandle).
+class CBioseq_set_EditHandle : public CBioseq_set_Handle
+{
+public:
+    CBioseq_set_EditHandle(void) {}
+    /// Refused unless the set's top-level entry is in editing mode.
+    explicit CBioseq_set_EditHandle(const CBioseq_set_Handle& h);
+};
+
 } // namespace objects
 } // namespace vorn
 

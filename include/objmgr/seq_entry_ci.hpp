@@ -53,6 +53,31 @@ private:
     std::unique_ptr<CSeq_entry_CI> m_SubIt;
 };
 
+/// The same walk, yielding edit handles of an entry in editing mode.
+class CSeq_entry_I : public CSeq_entry_CI
+{
+public:
+    CSeq_entry_I(void) {}
+    explicit CSeq_entry_I(const CSeq_entry_EditHandle& entry, TFlags flags = 0,
+                          CSeq_entry_Base::E_Choice filter = CSeq_entry_Base::e_not_set)
+        : CSeq_entry_CI(entry, flags, filter) {}
+    explicit CSeq_entry_I(const CBioseq_set_EditHandle& set, TFlags flags = 0,
+                          CSeq_entry_Base::E_Choice filter = CSeq_entry_Base::e_not_set)
+        : CSeq_entry_CI(set, flags, filter) {}
+
+    CSeq_entry_I& operator++(void)
+    {
+        CSeq_entry_CI::operator++();
+        return *this;
+    }
+    CSeq_entry_EditHandle operator*(void) const
+    {
+        return CSeq_entry_EditHandle(CSeq_entry_CI::operator*());
+    }
+    // A pointer to a handle made on each step would dangle.
+    const CSeq_entry_Handle* operator->(void) const = delete;
+};
+
 } // namespace objects
 } // namespace vorn
 

@@ -69,6 +69,17 @@ private:
     CSeq_entry_ScopeInfo* m_Info;
 };
 
+/// The editable form of a Seq-entry handle; what edits it offers comes
+/// with the editing work, the entry iterator over edit handles needs only
+/// the conversion.
+class CSeq_entry_EditHandle : public CSeq_entry_Handle
+{
+public:
+    CSeq_entry_EditHandle(void) {}
+    /// Refused unless the entry's top-level entry is in editing mode.
+    explicit CSeq_entry_EditHandle(const CSeq_entry_Handle& h);
+};
+
 } // namespace objects
 } // namespace vorn
 

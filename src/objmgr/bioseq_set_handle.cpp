@@ -3,6 +3,7 @@
 #include <objmgr/impl/bioseq_set_info.hpp>
 #include <objmgr/impl/seq_entry_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
+#include <objmgr/objmgr_exception.hpp>
 #include <objects/general/Object_id.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Date.hpp>
@@ -29,6 +30,14 @@ const CBioseq_set& CBioseq_set_Handle::x_GetObject(void) const
 const CTSE_Handle& CBioseq_set_Handle::GetTSE_Handle(void) const
 {
     return m_Info->GetTSE_Handle();
+}
+
+CBioseq_set_EditHandle::CBioseq_set_EditHandle(const CBioseq_set_Handle& h)
+    : CBioseq_set_Handle(h)
+{
+    if (!h || !h.GetTSE_Handle().CanBeEdited()) {
+        VORN_THROW(CObjMgrException, eInvalidHandle, "object is not in editing mode");
+    }
 }
 
 const CBioObjectId& CBioseq_set_Handle::GetBioObjectId(void) const

@@ -677,6 +677,14 @@ CSeq_annot_EditHandle CSeq_annot_Handle::GetEditHandle(void) const
     return tse.GetScope().GetImpl().GetEditHandle(*this);
 }
 
+CSeq_entry_EditHandle::CSeq_entry_EditHandle(const CSeq_entry_Handle& h)
+    : CSeq_entry_Handle(h)
+{
+    if (!h || !h.GetTSE_Handle().CanBeEdited()) {
+        VORN_THROW(CObjMgrException, eInvalidHandle, "object is not in editing mode");
+    }
+}
+
 CSeq_annot_EditHandle::CSeq_annot_EditHandle(const CSeq_annot_Handle& h)
     : CSeq_annot_Handle(h)
 {

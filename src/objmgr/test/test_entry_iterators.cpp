@@ -10,6 +10,7 @@
 #include <objmgr/seq_annot_ci.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <objmgr/impl/scope_impl.hpp>
 #include <objects/seq/Seq_annot.hpp>
 #include <objects/general/Object_id.hpp>
 
@@ -124,6 +125,37 @@ TEST(SeqEntryCI, OrderDepthAndFilter)
     EXPECT_FALSE(empty);
     ++empty;   // past the end stays there
     EXPECT_FALSE(empty);
+}
+
+// The walk over edit handles is the same walk; an entry not in editing mode
+// gives no edit handle.
+TEST(SeqEntryI, WalksEditHandlesOfAnEntryInEditingMode)
+{
+    STree t;
+    if (!t.top.GetTSE_Handle().CanBeEdited()) {
+        t.scope->GetImpl().GetEditHandle(t.top.GetTSE_Handle());
+    }
+    ASSERT_TRUE(t.top.GetTSE_Handle().CanBeEdited());
+    const CSeq_entry_EditHandle top(t.top);
+    std::string walked;
+    for (CSeq_entry_I it(top, kRecurse); it; ++it) {
+        const CSeq_entry_EditHandle entry = *it;
+        walked += (walked.empty() ? "" : " ") + Name(entry) + ":" +
+                  std::to_string(it.GetDepth());
+    }
+    EXPECT_EQ(Walk(CSeq_entry_CI(t.top, kRecurse)), walked);
+    const CBioseq_set_EditHandle set(t.Entry("B1").GetParentBioseq_set());
+    CSeq_entry_I in_set(set, 0, CSeq_entry::e_Seq);
+    ASSERT_TRUE(in_set);
+    EXPECT_EQ("B1", Name(*in_set));
+
+    CRef<CSeq_entry> frozen = ReadEntry(kTree);
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    const CSeq_entry_Handle constant = scope->AddTopLevelSeqEntry(const_cast<const CSeq_entry&>(*frozen));
+    ASSERT_FALSE(constant.GetTSE_Handle().CanBeEdited());
+    EXPECT_THROW(CSeq_entry_EditHandle{constant}, CObjMgrException);
+    EXPECT_THROW(CBioseq_set_EditHandle{constant.GetSet()}, CObjMgrException);
+    EXPECT_THROW(CSeq_entry_EditHandle{CSeq_entry_Handle()}, CObjMgrException);
 }
 
 TEST(SeqEntryCI, CopiesKeepTheirOwnPosition)
