@@ -69,9 +69,9 @@ private:
     CSeq_entry_ScopeInfo* m_Info;
 };
 
-/// The editable form of a Seq-entry handle; what edits it offers comes
-/// with the editing work, the entry iterator over edit handles needs only
-/// the conversion.
+/// The editable form of a Seq-entry handle.
+/// Seam: its edits come with the editing work; the entry iterator over
+/// edit handles needs only the conversion.
 class CSeq_entry_EditHandle : public CSeq_entry_Handle
 {
 public:
