@@ -280,21 +280,21 @@ public:
                                   const std::string& mv_build_name);
     static std::list<std::string> GetLinkoutUrl(int linkout, const TSeqIdList& ids,
                                                 const std::string& rid,
-                                                const std::string& cdd_rid,
-                                                const std::string& entrez_term, bool is_na,
+                                                const std::string& domain_rid,
+                                                const std::string& search_term, bool is_na,
                                                 int first_gi, bool structure_linkout_as_group,
                                                 bool for_alignment, int cur_align,
                                                 std::string preComputedResID);
     static std::list<std::string> GetFullLinkoutUrl(
         const std::list<CRef<objects::CTovin_def_line>>& bdl, const std::string& rid,
-        const std::string& cdd_rid, const std::string& entrez_term, bool is_na,
+        const std::string& domain_rid, const std::string& search_term, bool is_na,
         bool structure_linkout_as_group, bool for_alignment, int cur_align,
         std::string& linkoutOrder, int taxid, std::string& database, int query_number,
         std::string& user_url, std::string& preComputedResID, ILinkoutDB* linkoutdb,
         const std::string& mv_build_name);
     static std::list<std::string> GetFullLinkoutUrl(
-        const TSeqIdList& cur_id, const std::string& rid, const std::string& cdd_rid,
-        const std::string& entrez_term, bool is_na, bool structure_linkout_as_group,
+        const TSeqIdList& cur_id, const std::string& rid, const std::string& domain_rid,
+        const std::string& search_term, bool is_na, bool structure_linkout_as_group,
         bool for_alignment, int cur_align, std::string& linkoutOrder, int taxid,
         std::string& database, int query_number, std::string& user_url,
         std::string& preComputedResID, ILinkoutDB* linkoutdb,

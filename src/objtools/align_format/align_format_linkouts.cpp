@@ -90,8 +90,8 @@ struct SLinkoutArgs {
     std::string giList;
     std::string labelList;
     std::string rid;
-    std::string cdd_rid;
-    std::string entrez_term;
+    std::string domain_rid;
+    std::string search_term;
     bool is_na = false;
     int first_gi = 0;
     bool structure_linkout_as_group = false;
@@ -135,16 +135,16 @@ TLinks s_BuildLinkouts(int linkout, const SLinkoutArgs& a)
         add(url, "Tranvel", s_Image("images/U.gif", "Tranvel info linked to <@label@>"),
             "Tranvel cluster", "", a.giList, a.labelList, kLinkDivTranscriptClusters);
     }
-    if ((linkout & eStructure)  &&  !a.cdd_rid.empty()  &&  a.cdd_rid != "0") {
+    if ((linkout & eStructure)  &&  !a.domain_rid.empty()  &&  a.domain_rid != "0") {
         std::string url = U::GetURLFromRegistry("STRUCTURE_URL");
         if (url.empty()) {
             url = BuiltInLinkTemplate("STRUCTURE_URL");
         }
         std::string kvx;
-        if (a.cdd_rid.find("data_cache") != std::string::npos) {
+        if (a.domain_rid.find("data_cache") != std::string::npos) {
             kvx = "query_gi=" + a.preComputedResID;
-        } else if (a.cdd_rid != "kvx_no_hits") {
-            kvx = "tovin_CD_RID=" + a.cdd_rid;
+        } else if (a.domain_rid != "kvx_no_hits") {
+            kvx = "tovin_CD_RID=" + a.domain_rid;
         }
         url = U::MapTemplate(url, "tovin_rep_gi", Int8(a.first_gi));
         url = U::MapTemplate(url, "kvx_params", kvx);
@@ -152,7 +152,7 @@ TLinks s_BuildLinkouts(int linkout, const SLinkoutArgs& a)
                              a.structure_linkout_as_group ? "onegroup" : "onepair");
         // The search term comes from the user: encoded, it stays one value.
         url = U::MapTemplate(url, "taxname",
-                             a.entrez_term.empty() ? "none" : NStr::URLEncode(a.entrez_term));
+                             a.search_term.empty() ? "none" : NStr::URLEncode(a.search_term));
         add(url, "Structure",
             s_Image(s_WebPrefix() + "/Structure/ctovin/str_link.gif",
                     "Structure related to <@label@>"),
@@ -263,7 +263,7 @@ TLinks s_GetFullLinkoutUrl(const U::TSeqIdList& cur_id, U::TLinkoutIdLists& link
         if (bit == 0  ||  found == linkout_map.end()) {
             continue;
         }
-        if (bit == eStructure  &&  (args.cdd_rid.empty()  ||  args.cdd_rid == "0")) {
+        if (bit == eStructure  &&  (args.domain_rid.empty()  ||  args.domain_rid == "0")) {
             continue;
         }
         args.giList.clear();
@@ -295,8 +295,8 @@ TLinks s_GetFullLinkoutUrl(const U::TSeqIdList& cur_id, U::TLinkoutIdLists& link
     return links;
 }
 
-SLinkoutArgs s_TextLinkoutArgs(const std::string& rid, const std::string& cdd_rid,
-                               const std::string& entrez_term, bool is_na,
+SLinkoutArgs s_TextLinkoutArgs(const std::string& rid, const std::string& domain_rid,
+                               const std::string& search_term, bool is_na,
                                bool structure_linkout_as_group, bool for_alignment,
                                int cur_align, int taxid, const std::string& database,
                                int query_number, const std::string& user_url,
@@ -304,8 +304,8 @@ SLinkoutArgs s_TextLinkoutArgs(const std::string& rid, const std::string& cdd_ri
 {
     SLinkoutArgs args;
     args.rid = rid;
-    args.cdd_rid = cdd_rid;
-    args.entrez_term = entrez_term;
+    args.domain_rid = domain_rid;
+    args.search_term = search_term;
     args.is_na = is_na;
     args.structure_linkout_as_group = structure_linkout_as_group;
     args.for_alignment = for_alignment;
@@ -418,13 +418,13 @@ void CAlignFormatUtil::GetBdlLinkoutInfo(const std::list<CRef<CTovin_def_line>>&
 }
 
 TLinks CAlignFormatUtil::GetLinkoutUrl(int linkout, const TSeqIdList& ids, const std::string& rid,
-                                       const std::string& cdd_rid,
-                                       const std::string& entrez_term, bool is_na, int first_gi,
+                                       const std::string& domain_rid,
+                                       const std::string& search_term, bool is_na, int first_gi,
                                        bool structure_linkout_as_group, bool for_alignment,
                                        int cur_align, std::string preComputedResID)
 {
     const TGi gi = FindGi(ids);
-    SLinkoutArgs args = s_TextLinkoutArgs(rid, cdd_rid, entrez_term, is_na,
+    SLinkoutArgs args = s_TextLinkoutArgs(rid, domain_rid, search_term, is_na,
                                           structure_linkout_as_group, for_alignment, cur_align,
                                           0, "", 0, "", preComputedResID);
     args.giList = NStr::IntToString(gi);
@@ -435,8 +435,8 @@ TLinks CAlignFormatUtil::GetLinkoutUrl(int linkout, const TSeqIdList& ids, const
 }
 
 TLinks CAlignFormatUtil::GetFullLinkoutUrl(const std::list<CRef<CTovin_def_line>>& bdl,
-                                           const std::string& rid, const std::string& cdd_rid,
-                                           const std::string& entrez_term, bool is_na,
+                                           const std::string& rid, const std::string& domain_rid,
+                                           const std::string& search_term, bool is_na,
                                            bool structure_linkout_as_group, bool for_alignment,
                                            int cur_align, std::string& linkoutOrder, int taxid,
                                            std::string& database, int query_number,
@@ -452,15 +452,15 @@ TLinks CAlignFormatUtil::GetFullLinkoutUrl(const std::list<CRef<CTovin_def_line>
     GetBdlLinkoutInfo(bdl, linkout_map, linkoutdb, mv_build_name);
     return s_GetFullLinkoutUrl(
         bdl.front()->GetSeqid(), linkout_map,
-        s_TextLinkoutArgs(rid, cdd_rid, entrez_term, is_na, structure_linkout_as_group,
+        s_TextLinkoutArgs(rid, domain_rid, search_term, is_na, structure_linkout_as_group,
                           for_alignment, cur_align, taxid, database, query_number, user_url,
                           preComputedResID),
         linkoutOrder, !is_na  &&  bdl.size() > 1);
 }
 
 TLinks CAlignFormatUtil::GetFullLinkoutUrl(const TSeqIdList& cur_id, const std::string& rid,
-                                           const std::string& cdd_rid,
-                                           const std::string& entrez_term, bool is_na,
+                                           const std::string& domain_rid,
+                                           const std::string& search_term, bool is_na,
                                            bool structure_linkout_as_group, bool for_alignment,
                                            int cur_align, std::string& linkoutOrder, int taxid,
                                            std::string& database, int query_number,
@@ -474,7 +474,7 @@ TLinks CAlignFormatUtil::GetFullLinkoutUrl(const TSeqIdList& cur_id, const std::
     GetBdlLinkoutInfo(cur_id, linkout_map, linkoutdb, mv_build_name);
     return s_GetFullLinkoutUrl(
         cur_id, linkout_map,
-        s_TextLinkoutArgs(rid, cdd_rid, entrez_term, is_na, structure_linkout_as_group,
+        s_TextLinkoutArgs(rid, domain_rid, search_term, is_na, structure_linkout_as_group,
                           for_alignment, cur_align, taxid, database, query_number, user_url,
                           preComputedResID),
         linkoutOrder, getIdentProteins);

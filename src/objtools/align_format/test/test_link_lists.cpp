@@ -53,12 +53,12 @@ U::SSeqURLInfo Info(int gi, const std::string& acc, const std::string& type = ""
 // The text links of a hit's definition lines in a linkout order.
 std::list<std::string> TextLinks(const std::list<CRef<CTovin_def_line>>& lines, ILinkoutDB* db,
                                  std::string order, bool is_na = false,
-                                 const std::string& cdd_rid = "C1")
+                                 const std::string& domain_rid = "C1")
 {
     std::string database = "nr";
     std::string user_url;
     std::string precomputed = "P";
-    return U::GetFullLinkoutUrl(lines, "R", cdd_rid, "", is_na, false, true, 3, order, 0,
+    return U::GetFullLinkoutUrl(lines, "R", domain_rid, "", is_na, false, true, 3, order, 0,
                                 database, 0, user_url, precomputed, db, "B1");
 }
 
@@ -187,7 +187,7 @@ TEST(LinkLists, ImageLinkouts)
                                CRef<CSeq_id>(new CSeq_id("qrb|NP_1.1|"))};
     struct SCase {
         int bits;
-        const char* cdd_rid;
+        const char* domain_rid;
         size_t count;
     };
     const SCase cases[] = {
@@ -199,10 +199,10 @@ TEST(LinkLists, ImageLinkouts)
         {2 | 8 | 16 | 256 | 512, "", 5},
     };
     for (const SCase& c : cases) {
-        EXPECT_EQ(U::GetLinkoutUrl(c.bits, ids, "R", c.cdd_rid, "", false, 0, false, false, 1, "")
+        EXPECT_EQ(U::GetLinkoutUrl(c.bits, ids, "R", c.domain_rid, "", false, 0, false, false, 1, "")
                       .size(),
                   c.count)
-            << c.bits << " " << c.cdd_rid;
+            << c.bits << " " << c.domain_rid;
     }
     // An image carries neither title nor target; its label is the best id's.
     const std::list<std::string> gene =
