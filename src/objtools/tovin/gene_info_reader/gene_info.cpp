@@ -1,6 +1,7 @@
 #include <objtools/tovin/gene_info_reader/gene_info.hpp>
 
 #include <corelib/vornstr.hpp>
+#include <html/htmlhelper.hpp>
 
 namespace vorn {
 
@@ -54,11 +55,16 @@ void CGeneInfo::ToString(std::string& text, bool as_html, const std::string& gen
     }
     const unsigned int width = max_line_length ? max_line_length : kDefaultLineLength;
     unsigned int line_length = 0;
+    // The texts come from an outside file: in HTML they are encoded, and
+    // still counted by what the reader sees.
+    const auto visible = [as_html](const std::string& item) {
+        return as_html ? CHTMLHelper::HTMLEncode(item) : item;
+    };
 
     const std::string gene = kGeneIdPrefix + NStr::IntToString(m_nGeneId) + " " + m_strSymbol;
     // Only the visible text counts towards the width, whatever the URL.
     x_Append(text, line_length,
-             as_html ? "<a href=\"" + gene_link_url + "\">" + gene + "</a>" : gene,
+             as_html ? "<a href=\"" + gene_link_url + "\">" + visible(gene) + "</a>" : gene,
              static_cast<unsigned int>(gene.size()), width);
     x_Append(text, line_length, "|", 1, width);
 
@@ -68,7 +74,8 @@ void CGeneInfo::ToString(std::string& text, bool as_html, const std::string& gen
             const std::string::size_type blank = m_strDescription.find(' ', start);
             const std::string word = m_strDescription.substr(
                 start, blank == std::string::npos ? std::string::npos : blank - start);
-            x_Append(text, line_length, word, static_cast<unsigned int>(word.size()), width);
+            x_Append(text, line_length, visible(word), static_cast<unsigned int>(word.size()),
+                     width);
             if (blank == std::string::npos) {
                 break;
             }
@@ -77,7 +84,8 @@ void CGeneInfo::ToString(std::string& text, bool as_html, const std::string& gen
     }
 
     const std::string organism = "[" + m_strOrganism + "]";
-    x_Append(text, line_length, organism, static_cast<unsigned int>(organism.size()), width);
+    x_Append(text, line_length, visible(organism), static_cast<unsigned int>(organism.size()),
+             width);
 
     if (m_nLexmoraLinks != 0) {
         std::string links;

@@ -42,6 +42,18 @@ TEST(GeneInfoText, HtmlWrapsOnlyTheGeneAndTheLinksAndKeepsTheBreaks)
                     "<span class=\"Gene_LexmoraLinks\">(10 or fewer Lexmora links)</span>");
 }
 
+TEST(GeneInfoText, HtmlEncodesTheFileTextsAndWrapsByWhatIsSeen)
+{
+    // Without encoding, a data file could write markup into the report.
+    const CGeneInfo info(5, "A<b>", "x&y <script>", "Homo \"sapiens\"", 0);
+    std::string html, plain;
+    info.ToString(html, true, "u", 30);
+    info.ToString(plain, false, "u", 30);
+    EXPECT_EQ(plain, " GENE ID: 5 A<b> | x&y\n<script> [Homo \"sapiens\"]");
+    EXPECT_EQ(html, " <a href=\"u\">GENE ID: 5 A&lt;b&gt;</a> | x&amp;y\n"
+                    "&lt;script&gt; [Homo &quot;sapiens&quot;]");
+}
+
 TEST(GeneInfoText, LinkCountsChooseTheLinksItem)
 {
     const struct {
