@@ -72,8 +72,8 @@ bool CGeneFileUtils::OpenBinaryOutputFile(const std::string& path, std::ofstream
 
 void CGeneFileUtils::ReadGeneInfo(std::istream& in, int offset, CRef<CGeneInfo>& info)
 {
-    // A read that ran into the end of the file leaves eof set, and a seek
-    // from there would fail.
+    // The reader keeps one stream for every read: a failed seek or a read
+    // that ran into the end must not fail all the reads after it.
     in.clear();
     in.seekg(offset, std::ios_base::beg);
     if (offset < 0  ||  in.fail()  ||  in.bad()) {

@@ -268,6 +268,14 @@ TEST_F(GeneReader, OffsetsOutsideTheDataFile)
         EXPECT_EQ(code, CGeneInfoException::eDataFormatError) << offset;
         EXPECT_TRUE(infos.empty());
     }
+    // A failed read leaves the reader's one data stream usable.
+    SetUp();
+    gene_test::WriteRecords<CGeneFileUtils::STwoIntRecord>(F("i2o"), {{3, -1}, {7, 0}});
+    auto reader = Open(false);
+    TInfos infos;
+    EXPECT_NE(s_ErrorOf([&] { reader->GetGeneInfoForId(3, infos); }), "no error");
+    EXPECT_TRUE(reader->GetGeneInfoForId(7, infos));
+    EXPECT_EQ(s_Symbols(infos), "SEVEN");
 }
 
 TEST(GeneDataLine, WrittenLinesReadBackAtTheirOffsets)
