@@ -255,6 +255,39 @@ def feature_lookup_seeds():
         bytes([0x21]) + idx("gi|9", 0xFFFFFF00) + b"".join(chrom))
 
 
+def gene_info_seeds():
+    """The lengths of the four lookup files (16 bits each), the files, then
+    the data file."""
+    def two(recs):
+        return b"".join(struct.pack("<ii", k, v) for k, v in sorted(recs, key=lambda r: r[0]))
+
+    def four(recs):
+        return b"".join(struct.pack("<iiii", *r) for r in sorted(recs, key=lambda r: r[0]))
+
+    def seed(name, g2i, i2o, g2o, i2g, dat):
+        put("gene_info_reader", "gene_files", name,
+            struct.pack("<HHHH", len(g2i), len(i2o), len(g2o), len(i2g)) +
+            g2i + i2o + g2o + i2g + dat)
+    lines = [b"7\tSEVEN\tseven protein\tMus musculus\t3\n",
+             b"3\tTHREE\tthree  spaced words\tHomo sapiens\t150\n",
+             b"11\tELEVEN\t\tRattus\t0\n"]
+    offs, at = {}, 0
+    for line in lines:
+        offs[int(line.split(b"\t")[0])] = at
+        at += len(line)
+    dat = b"".join(lines)
+    g2i = two([(100, 7), (100, 3), (100, 7), (200, 11), (300, 42)])
+    i2o = two(offs.items())
+    g2o = two([(100, offs[7]), (100, offs[3]), (200, offs[11])])
+    i2g = four([(3, 0, 31, 0), (3, 5, 32, 0), (7, 70, 71, 72)])
+    seed("three_genes", g2i, i2o, g2o, i2g, dat)
+    seed("bad_offsets", g2i, two([(3, -1), (7, 1 << 30), (11, 2)]),
+         two([(100, 5), (200, at)]), i2g, dat)
+    seed("short_files", g2i[:7], i2o[:20], b"", i2g[:15], dat)
+    seed("bad_lines", g2i, i2o, g2o, i2g,
+         b"7\tSEVEN\tx\n3\tA\tb\tD\t2\n11\tE\td\to\tlots\n")
+
+
 if __name__ == "__main__":
     profile_db_seeds()
     rps_tables_seeds()
@@ -262,3 +295,4 @@ if __name__ == "__main__":
     compressed_seeds()
     raw_seeds()
     feature_lookup_seeds()
+    gene_info_seeds()

@@ -28,6 +28,7 @@
 namespace vorn {
 
 class CCgiContext;
+class CGeneInfoFileReader;
 struct Tovin_GumbelBlk;
 
 namespace objects {
@@ -322,6 +323,8 @@ public:
                              objects::CScope& scope);
     static int GetTaxidForSeqid(const objects::CSeq_id& id, objects::CScope& scope);
     static std::string GetGeneInfo(int giForGeneLookup);
+    /// Process-wide, created by the first GetGeneInfo that needs it.
+    static std::unique_ptr<CGeneInfoFileReader> m_GeneInfoReader;
 
     // Dense-diag alignments
 

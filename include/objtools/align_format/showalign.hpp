@@ -8,6 +8,7 @@
 #include <objtools/align_format/align_format_util.hpp>
 #include <objtools/alnmgr/alnvec.hpp>
 #include <objtools/readers/getfeature.hpp>
+#include <objtools/tovin/gene_info_reader/gene_info_reader.hpp>
 #include <corelib/range.hpp>
 #include <corelib/vorn_matrix.hpp>
 #include <corelib/vornobj.hpp>
@@ -270,6 +271,8 @@ public:
     void SetPrecomputedResId(const std::string& id) { m_PrecomputedResId = id; }
     void SetCgiContext(CCgiContext* context) { m_CgiContext = context; }
     void SetLinkoutDb(ILinkoutDB* linkoutdb) { m_LinkoutDb = linkoutdb; }
+    /// Takes ownership.
+    void SetGeneInfoReader(CGeneInfoFileReader* reader) { m_GeneInfoReader.reset(reader); }
     void SetMavrelBuildName(const std::string& name) { m_MavrelBuildName = name; }
     void SetResultPosition(int position) { m_ResultPosition = position; }
     void SetTranslationOffset(int offset) { m_TranslationOffset = offset; }
@@ -433,6 +436,7 @@ private:
     std::string m_RequestId = "0";
     CCgiContext* m_CgiContext = nullptr;
     ILinkoutDB* m_LinkoutDb = nullptr;
+    std::unique_ptr<CGeneInfoFileReader> m_GeneInfoReader;
     std::string m_MavrelBuildName;
     std::unique_ptr<CVornRegistry> m_Config;
     std::unique_ptr<CGetFeature> m_FeatureSource;

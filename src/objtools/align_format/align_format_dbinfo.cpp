@@ -1,6 +1,7 @@
 #include <objtools/align_format/align_format_util.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+#include <objtools/tovin/gene_info_reader/gene_info_reader.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <corelib/vornstr.hpp>
 
@@ -200,16 +201,26 @@ void CAlignFormatUtil::FillScanModeTovinDbInfo(std::vector<SDbInfo>& retval, boo
     retval.push_back(info);
 }
 
+std::unique_ptr<CGeneInfoFileReader> CAlignFormatUtil::m_GeneInfoReader;
+
 std::string CAlignFormatUtil::GetGeneInfo(int giForGeneLookup)
 {
     const char* path = std::getenv("GENE_INFO_PATH");
     if ( !path  ||  !*path ) {
         return std::string();
     }
-    // Seam: the gene-information file reader is not part of this build; a
-    // set GENE_INFO_PATH reports that instead of a symbol.
-    return "(Gene info extraction error: no gene information reader for gi " +
-        std::to_string(giForGeneLookup) + ")";
+    try {
+        if ( !m_GeneInfoReader ) {
+            m_GeneInfoReader.reset(new CGeneInfoFileReader(false));
+        }
+        IGeneInfoInput::TGeneInfoList infos;
+        m_GeneInfoReader->GetGeneInfoForGi(giForGeneLookup, infos);
+        return infos.empty() ? std::string() : infos.front()->GetSymbol();
+    } catch (const CException& e) {
+        return "(Gene info extraction error: " + e.GetMsg() + ")";
+    } catch (...) {
+        return "(Gene info extraction error)";
+    }
 }
 
 } // namespace align_format

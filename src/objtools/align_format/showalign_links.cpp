@@ -70,13 +70,6 @@ std::string s_Fill(const std::string& format, const std::vector<std::string>& va
     return out;
 }
 
-// Seam: the gene-information file reader arrives with the taxonomy and gene
-// services; until then no subject has gene records.
-std::list<std::string> s_GeneRecords(TGi)
-{
-    return std::list<std::string>();
-}
-
 }  // namespace
 
 void CDisplaySeqalign::x_PreProcessSeqAlign(CSeq_align_set& flat)
@@ -335,11 +328,17 @@ std::string CDisplaySeqalign::x_DisplayGeneInfo(const CBioseq_Handle& bsp_handle
         if ( !x_IsGeneInfoAvailable(aln_vec_info) ) {
             return text;
         }
+        if ( !m_GeneInfoReader ) {
+            m_GeneInfoReader.reset(new CGeneInfoFileReader(false));
+        }
         const TGi gi = CAlignFormatUtil::GetGiForSeqIdList(SequenceIds(bsp_handle));
-        const std::list<std::string> records = s_GeneRecords(gi);
-        if ( !records.empty() ) {
+        IGeneInfoInput::TGeneInfoList infos;
+        m_GeneInfoReader->GetGeneInfoForGi(gi, infos);
+        if ( !infos.empty() ) {
             text += "\n";
-            for (const std::string& record : records) {
+            for (const CRef<CGeneInfo>& info : infos) {
+                std::string record;
+                info->ToString(record, true, x_GetGeneLinkUrl(info->GetGeneId()), 0);
                 text += record + "\n";
             }
         }
