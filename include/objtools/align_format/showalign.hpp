@@ -386,6 +386,9 @@ private:
                          std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
     void x_PrepareDynamicFeatureInfo(SAlnInfo* aln_vec_info);
     void x_PrintDynamicFeatures(std::ostream& out, SAlnInfo* aln_vec_info);
+    std::string x_FormatDynamicFeaturesInfo(std::string alignInfo, SAlnInfo* aln_vec_info);
+    std::string x_FormatOneDynamicFeature(const std::string& viewerURL, int gi, int fromRange,
+                                          int toRange, const std::string& featText);
     void x_AddTranslationForLocalSeq(std::vector<std::list<CRef<SAlnFeatureInfo>>>& features,
                                      std::vector<std::string>& rowTexts);
     /// Query ranges of the coding regions found, for the query's own

@@ -49,6 +49,16 @@ std::string s_MapFeatureUrl(std::string url, int gi, const std::string& db, int 
     return url;
 }
 
+// The lead of a flanking feature's text: its distance to the aligned part,
+// at least 1 since the neighbours lie outside it.
+std::string s_FlankLead(const SFeatInfo& before_or_after, const CRange<TSeqPos>& range,
+                        bool before)
+{
+    const TSeqPos distance = before ? range.GetFrom() - before_or_after.range.GetToOpen() + 1
+                                    : before_or_after.range.GetFrom() - range.GetToOpen() + 1;
+    return NStr::UIntToString(distance) + (before ? " bp at 5' side: " : " bp at 3' side: ");
+}
+
 // The view fills gaps of every row with this character.
 const char kGapChar = '-';
 
@@ -169,18 +179,64 @@ void CDisplaySeqalign::x_PrintDynamicFeatures(std::ostream& out, SAlnInfo* aln_v
     } else if (aln_vec_info->featureBefore  ||  aln_vec_info->featureAfter) {
         out << " Features flanking this part of subject sequence:\n";
         if (const SFeatInfo* before = aln_vec_info->featureBefore) {
-            const TSeqPos distance = range.GetFrom() - before->range.GetToOpen() + 1;
-            write(*before, NStr::UIntToString(distance) + " bp at 5' side: ");
+            write(*before, s_FlankLead(*before, range, true));
         }
         if (const SFeatInfo* after = aln_vec_info->featureAfter) {
-            const TSeqPos distance = after->range.GetFrom() - range.GetToOpen() + 1;
-            write(*after, NStr::UIntToString(distance) + " bp at 3' side: ");
+            write(*after, s_FlankLead(*after, range, false));
         }
         written = true;
     }
     if (written) {
         out << "\n";
     }
+}
+
+std::string CDisplaySeqalign::x_FormatDynamicFeaturesInfo(std::string alignInfo,
+                                                          SAlnInfo* aln_vec_info)
+{
+    const std::string url = CAlignFormatUtil::GetURLFromRegistry("PORVANE_SUBSEQ_TM");
+    const int gi = aln_vec_info->subjectGi;
+    const CRange<TSeqPos>& range = aln_vec_info->dynFeatureRange;
+    std::string features;
+    if ( !aln_vec_info->dynFeatures.empty() ) {
+        for (const SFeatInfo* feat : aln_vec_info->dynFeatures) {
+            features += x_FormatOneDynamicFeature(url, gi, int(feat->range.GetFrom()),
+                                                  int(feat->range.GetTo()), feat->featureText);
+        }
+    } else {
+        if (const SFeatInfo* before = aln_vec_info->featureBefore) {
+            features += x_FormatOneDynamicFeature(
+                url, gi, int(before->range.GetFrom()), int(before->range.GetTo()),
+                s_FlankLead(*before, range, true) + before->featureText);
+        }
+        if (const SFeatInfo* after = aln_vec_info->featureAfter) {
+            features += x_FormatOneDynamicFeature(
+                url, gi, int(after->range.GetFrom()), int(after->range.GetTo()),
+                s_FlankLead(*after, range, false) + after->featureText);
+        }
+    }
+    alignInfo = CAlignFormatUtil::MapTemplate(alignInfo, "all_aln_features", features);
+    return CAlignFormatUtil::MapTemplate(alignInfo, "aln_feat_show",
+                                         features.empty() ? "hidden" : "");
+}
+
+std::string CDisplaySeqalign::x_FormatOneDynamicFeature(const std::string& viewerURL, int gi,
+                                                        int fromRange, int toRange,
+                                                        const std::string& featText)
+{
+    // Templates are HTML; the texts come from the feature file.
+    const std::string text = CHTMLHelper::HTMLEncode(featText);
+    std::string feature = m_Templates->featureTemplate;
+    if (gi <= 0) {
+        return CAlignFormatUtil::MapTemplate(feature, "aln_feat_info", text);
+    }
+    feature = CAlignFormatUtil::MapTemplate(feature, "aln_feat_info",
+                                            m_Templates->featureLinkTemplate);
+    feature = CAlignFormatUtil::MapTemplate(
+        feature, "aln_feat_url",
+        s_MapFeatureUrl(viewerURL, gi, m_DbIsNucleotide ? "nucleotide" : "protein",
+                        fromRange + 1, toRange + 1, m_RequestId));
+    return CAlignFormatUtil::MapTemplate(feature, "aln_feat", text);
 }
 
 void CDisplaySeqalign::x_AddTranslationForLocalSeq(

@@ -313,7 +313,8 @@ std::string CDisplaySeqalign::x_FormatSingleAlign(SAlnInfo* aln_vec_info)
 {
     std::string block;
     if (m_ViewOptions & eAlignInfo) {
-        block = x_FormatIdentityInfo(x_FormatAlnTovinInfo(aln_vec_info), aln_vec_info);
+        block = x_FormatDynamicFeaturesInfo(
+            x_FormatIdentityInfo(x_FormatAlnTovinInfo(aln_vec_info), aln_vec_info), aln_vec_info);
     }
     if (block.empty()) {
         block = m_Templates->scoreTemplate;

@@ -70,7 +70,8 @@ private:
 
 // Query 7 of 80 A; subject gi 5 of `length` A, aligned at 1000..1069
 // (1-based 1001..1070).
-std::string DynamicView(TSeqPos length, int options, bool with_gi = true)
+std::string DynamicView(TSeqPos length, int options, bool with_gi = true,
+                        V::SAlnTemplates* templates = nullptr)
 {
     CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
     scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
@@ -90,6 +91,7 @@ std::string DynamicView(TSeqPos length, int options, bool with_gi = true)
     view.SetViewOptions(options);
     view.SetAlignKind(V::eProteinAlign);
     view.SetDbIsNucleotide(false);
+    view.SetTemplates(templates);
     std::ostringstream out;
     view.DisplaySeqalign(out);
     return out.str();
@@ -174,6 +176,41 @@ TEST(DynamicFeatures, HtmlLinksNeedAGi)
     EXPECT_NE(DynamicView(200000, kPlain | V::eHtmlView).find(">a&lt;b&gt;&amp;c</a>\n"),
               std::string::npos);
     EXPECT_NE(DynamicView(200000, kPlain).find("\n   a<b>&c\n"), std::string::npos);
+}
+
+TEST(DynamicFeatures, TemplateForm)
+{
+    CFeatureDir dir;
+    V::SAlnTemplates templates;
+    templates.scoreTemplate = "S[<@aln_feat_show@>|<@all_aln_features@>]";
+    templates.featureTemplate = "(<@aln_feat_info@>)";
+    templates.featureLinkTemplate = "<a href=\"<@aln_feat_url@>\"><@aln_feat@></a>";
+    const std::string url = "https://www.example.org/protein/5?report=vbwithparts&";
+    struct SCase {
+        const char* name;
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> feats;
+        bool with_gi;
+        std::string block;
+    } cases[] = {
+        {"three overlap, two listed, linked and encoded",
+         {{0, 1001, "gene a"}, {1050, 1060, "b<c"}, {1069, 2000, "gene c"}}, true,
+         "S[|(<a href=\"" + url + "from=1&to=1001&RID=0\">gene a</a>)"
+         "(<a href=\"" + url + "from=1051&to=1060&RID=0\">b&lt;c</a>)]"},
+        {"neighbours at distance 1, linked", {{10, 1000, "left"}, {1070, 1100, "right"}}, true,
+         "S[|(<a href=\"" + url + "from=11&to=1000&RID=0\">1 bp at 5' side: left</a>)"
+         "(<a href=\"" + url + "from=1071&to=1100&RID=0\">1 bp at 3' side: right</a>)]"},
+        {"only a 3' neighbour, no gi: the text alone", {{1200, 1300, "far right"}}, false,
+         "S[|(131 bp at 3' side: far right)]"},
+        {"nothing to show: the block is hidden", {}, true, "S[hidden|]"},
+    };
+    for (SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.WriteFeatures(c.with_gi ? "gi|5" : "lcl|chr5", c.feats);
+        const std::string text = DynamicView(200000, kPlain, c.with_gi, &templates);
+        const size_t from = text.find("S[");
+        ASSERT_NE(from, std::string::npos) << text;
+        EXPECT_EQ(text.substr(from, text.find(']', from) + 1 - from), c.block);
+    }
 }
 
 namespace {
