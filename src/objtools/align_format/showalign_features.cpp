@@ -9,11 +9,8 @@
 #include <html/htmlhelper.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seqfeat/Cdregion.hpp>
-#include <objects/seqfeat/Gene_ref.hpp>
 #include <objects/seqfeat/Genetic_code.hpp>
-#include <objects/seqfeat/Prot_ref.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
-#include <objects/seqfeat/SeqFeatXref.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
@@ -21,6 +18,8 @@
 #include <objects/seqloc/seq_loc_ci.hpp>
 #include <objmgr/feat_ci.hpp>
 #include <objmgr/seq_vector.hpp>
+#include <objmgr/util/create_defline.hpp>
+#include <objmgr/util/feature.hpp>
 #include <objmgr/util/sequence.hpp>
 
 #include <algorithm>
@@ -92,30 +91,6 @@ CRef<CSeq_loc> s_PartialInterval(const CSeq_id& id, TSeqPos from, TSeqPos to)
     loc->SetPartialStart(true, eExtreme_Biological);
     loc->SetPartialStop(true, eExtreme_Biological);
     return loc;
-}
-
-// Seam: the feature labels of the sequence utilities come with their own
-// issue; until then the label of a gene or coding region is its type,
-// ": " and its gene symbol or protein name as the features themselves
-// carry them.
-std::string s_FeatureLabel(const CSeq_feat& feat)
-{
-    std::string content;
-    const CSeqFeatData& data = feat.GetData();
-    if (data.IsGene()) {
-        data.GetGene().GetLabel(&content);
-    } else if (feat.IsSetXref()) {
-        for (const CRef<CSeqFeatXref>& xref : feat.GetXref()) {
-            if (xref->IsSetData()  &&  xref->GetData().IsProt()) {
-                content.clear();
-                xref->GetData().GetProt().GetLabel(&content);
-            }
-        }
-    }
-    if (content.empty()  &&  feat.IsSetComment()) {
-        content = feat.GetComment();
-    }
-    return std::string(data.IsGene() ? "Gene" : "CDS") + ": " + content;
 }
 
 // One interval of a feature that lies on the row's sequence.
@@ -351,7 +326,9 @@ void CDisplaySeqalign::x_GetFeatureInfo(std::list<CRef<SAlnFeatureInfo>>& featur
         if (pieces.empty()  ||  mixed) {
             continue;
         }
-        std::string id_text = s_FeatureLabel(feat).substr(0, 16);
+        std::string id_text;
+        feature::GetLabel(feat, &id_text, feature::fLabel_Both, &scope);
+        id_text = id_text.substr(0, 16);
         const TSeqPos union_last = union_to_open - 1;
         TSeqPos first, last;
         if (row_plus) {
@@ -381,8 +358,7 @@ void CDisplaySeqalign::x_GetFeatureInfo(std::list<CRef<SAlnFeatureInfo>>& featur
             product = scope.GetBioseqHandle(feat.GetProduct().GetWhole());
         }
         if (product) {
-            // The title of the product ("CDS:" and its first 16 characters)
-            // replaces the label once the title generator is in this build.
+            id_text = "CDS:" + sequence::CDeflineGenerator().GenerateDefline(product).substr(0, 16);
             CSeqVector vec = product.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac,
                                                   eNa_strand_plus);
             vec.GetSeqData(0, vec.size(), protein);

@@ -300,6 +300,30 @@ TEST(AnnotatedFeatures, GeneAndTwoPieceCodingRegionLines)
               std::string::npos);
 }
 
+TEST(AnnotatedFeatures, CodingRegionWithProductShowsItsTitleAndResidues)
+{
+    // gi 20's coding region with a protein product of its own: the product's
+    // residues, not the translation, and "CDS:" with its title's first 16
+    // characters as the id.
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol dna, length 30, "
+        "seq-data iupacna \"" + kQueryBases + "\" } }"));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { gi 20 }, inst { repr raw, mol dna, length 40, seq-data "
+        "iupacna \"CCCCC" + kQueryBases + "CCCCC\" }, annot { { data ftable { "
+        "{ data cdregion { }, product whole gi 30, location mix { int { from 5, to 10, "
+        "strand plus, id gi 20 }, int { from 17, to 22, strand plus, id gi 20 } } } } } } }"));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { gi 30 }, descr { title \"kinase alpha subunit\" }, "
+        "inst { repr raw, mol aa, length 4, seq-data iupacaa \"WYVV\" } }"));
+    const std::string text = NucleotideView(*scope, 0, V::eGenericRowIds | V::eCdsFeatures, 12);
+    EXPECT_NE(text.find("\nCDS:kinase alpha sub  1   " " W  Y ~~~~~~\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nCDS:kinase alpha sub  3   " " V  V       \n"), std::string::npos)
+        << text;
+}
+
 TEST(AnnotatedFeatures, TranslationOfBothRows)
 {
     CRef<CScope> scope = NucleotideScope();
