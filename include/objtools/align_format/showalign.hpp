@@ -337,6 +337,8 @@ private:
                    std::list<CRef<SInsertInformation>>& insert_list,
                    std::list<std::string>& inserts) const;
     void x_PreProcessSeqAlign(objects::CSeq_align_set& flat);
+    void x_PreProcessSingleAlign(objects::CSeq_align_set::Tdata::const_iterator position,
+                                 objects::CSeq_align_set& flat, bool readToolUrl);
     std::string x_ToolUrl(void) const;
     void x_CalcUrlLinksParams(const objects::CSeq_align& align, const std::string& idText,
                               const std::string& toolUrl);

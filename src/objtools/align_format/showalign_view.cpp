@@ -261,7 +261,8 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
     m_HspIndex = 0;
     CConstRef<CSeq_id> previous;
     size_t started = 0;
-    for (const CRef<CSeq_align>& align : flat.Get()) {
+    for (auto it = flat.Get().cbegin(); it != flat.Get().cend(); ++it) {
+        const CSeq_align* align = it->GetPointer();
         const CSeq_id& subject = align->GetSeq_id(1);
         const std::string text = subject.IsGi() ? NStr::IntToString(subject.GetGi())
                                                 : subject.GetSeqIdString(true);
@@ -275,6 +276,7 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
             previous.Empty()  ||  subject.Compare(*previous) != CSeq_id::eSeqIdMatch_Yes;
         if (changed) {
             ++started;
+            x_PreProcessSingleAlign(it, flat, selected.size() > 1);
         }
         if (previous.NotEmpty()  &&  changed) {
             CBioseq_Handle done = m_Scope.GetBioseqHandle(*previous);
@@ -284,6 +286,22 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
         }
         x_DisplayPairwiseAlign(*align, previous, out);
         previous.Reset(&subject);
+    }
+}
+
+// The link parameters of one subject, from its first alignment at
+// `position` through the run of its alignments that follows.
+void CDisplaySeqalign::x_PreProcessSingleAlign(CSeq_align_set::Tdata::const_iterator position,
+                                               CSeq_align_set& flat, bool readToolUrl)
+{
+    const std::string tool_url = readToolUrl ? x_ToolUrl() : std::string();
+    const std::string first = (*position)->GetSeq_id(1).GetSeqIdString(false);
+    for (auto it = position; it != flat.Get().cend(); ++it) {
+        const std::string text = (*it)->GetSeq_id(1).GetSeqIdString(false);
+        if (text != first) {
+            break;
+        }
+        x_CalcUrlLinksParams(**it, text, tool_url);
     }
 }
 

@@ -215,6 +215,42 @@ TEST(AlignmentView, SelectedSubjectsOnly)
     EXPECT_EQ(out.str(), View(*s.scope));
 }
 
+TEST(AlignmentView, SelectedSubjectGathersTheLinksOfItsHsps)
+{
+    // Two HSPs of subject 3 in HTML with sort controls: the sort links need
+    // the subject's HSP count, gathered when the subject starts, as the whole
+    // view gathers it for all subjects.
+    SViewScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(4, "AAKKC", {{"cd00020 short", 0}}));
+    const auto view = [&](bool with_other, bool selected) {
+        CSeq_align_set set;
+        set.Set().push_back(Hit());
+        set.Set().push_back(Hit());
+        if (with_other) {
+            set.Set().push_back(ReadAsn<CSeq_align>(
+                "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { "
+                "local id 7, general { db \"TV_ORD_ID\", tag id 4 } }, starts { 20, 0 }, "
+                "lens { 5 } } }"));
+        }
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds |
+                               V::eHtmlView | V::eSortControls);
+        display.SetAlignKind(V::eProteinAlign);
+        std::ostringstream out;
+        if (selected) {
+            display.DisplayPairwiseSeqalign(
+                out, {ReadAsn<CSeq_id>("Seq-id ::= general { db \"TV_ORD_ID\", tag id 3 }")
+                          ->GetSeqIdString(true)});
+        } else {
+            display.DisplaySeqalign(out);
+        }
+        return out.str();
+    };
+    const std::string whole = view(false, false);
+    EXPECT_NE(whole.find("HSP_SORT="), std::string::npos) << whole;
+    EXPECT_EQ(view(true, true), whole);
+}
+
 TEST(AlignmentView, HtmlHeaderAnchorsMaskRunsAndMismatches)
 {
     SViewScope s;
