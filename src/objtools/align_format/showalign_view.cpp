@@ -1149,13 +1149,13 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
 }
 
 void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
-                                                      bool row_differs,
+                                                      bool rowDiffers,
                                                       std::ostream& out) const
 {
     const std::string& id = alnRoInfo->rowIds[size_t(row)];
     const int highlight = eHtmlView | eIdentityDots | eColorMismatches;
     if (row > 0  &&  (m_ViewOptions & highlight) == highlight  &&
-        !(m_ViewOptions & eQueryAnchored)  &&  row_differs) {
+        !(m_ViewOptions & eQueryAnchored)  &&  rowDiffers) {
         out << CAlignFormatUtil::MapTemplate(kMismatchTmpl, "alndata", id);
     } else {
         out << id;
@@ -1230,42 +1230,22 @@ void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, 
                                                         std::ostream& out)
 {
     const size_t i = size_t(row);
-    std::list<CRef<SInsertInformation>> taken;
-    std::list<TSeqPos>& aln_starts = alnRoInfo->insertAlnStarts[i];
-    std::list<TSeqPos>& seq_starts = alnRoInfo->insertSeqStarts[i];
-    std::list<TSeqPos>& lengths = alnRoInfo->insertLengths[i];
-    while ( !aln_starts.empty()  &&
-            int(aln_starts.front()) < alnRoInfo->lineStart + int(m_LineLength) ) {
-        CRef<SInsertInformation> insert(new SInsertInformation);
-        insert->alnStart = int(aln_starts.front()) - 1;
-        insert->seqStart = int(seq_starts.front());
-        insert->insertLen = int(lengths.front());
-        aln_starts.pop_front();
-        seq_starts.pop_front();
-        lengths.pop_front();
-        taken.push_back(insert);
-    }
-    if (taken.empty()) {
+    std::list<CRef<SInsertInformation>> inserts;
+    x_GetInserts(inserts, alnRoInfo->insertAlnStarts[i], alnRoInfo->insertSeqStarts[i],
+                 alnRoInfo->insertLengths[i], alnRoInfo->lineStart + int(m_LineLength));
+    std::string marker;
+    std::list<std::string> lines;
+    x_FillInserts(row, alnRoInfo->lineRange, alnRoInfo->lineStart, lines, marker, inserts);
+    if (lines.empty()) {
         return;
     }
-    std::string marker(size_t(alnRoInfo->lineWidth), ' ');
-    for (const CRef<SInsertInformation>& insert : taken) {
-        const int col = insert->alnStart - alnRoInfo->lineStart + 1;
-        if (col >= 0  &&  col < int(marker.size())) {
-            marker[size_t(col)] = '\\';
-        }
-    }
-    std::list<std::string> lines;
-    x_DoFills(row, alnRoInfo->lineRange, alnRoInfo->lineStart, taken, lines);
     const int indent = int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4 +
                        x_LabelColumnsWidth(alnRoInfo);
     const bool box = (m_ViewOptions & eHtmlView)  &&  (m_ViewOptions & eQueryAnchored)  &&
                      x_RetrievalFormShown();
     const std::string prefix =
         box ? CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", "") : "";
-    out << prefix;
-    CAlignFormatUtil::AddSpace(out, indent);
-    out << marker << "\n";
+    lines.push_front(marker);
     for (const std::string& line : lines) {
         out << prefix;
         CAlignFormatUtil::AddSpace(out, indent);
@@ -1273,25 +1253,63 @@ void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, 
     }
 }
 
-void CDisplaySeqalign::x_DoFills(int row, const CRange<int>&, int aln_start,
-                                 std::list<CRef<SInsertInformation>>& insert_list,
-                                 std::list<std::string>& inserts) const
+// Takes the inserts that start before `lineEnd` off the fronts of the
+// row's lists: each is shown once, on the first line block reaching it.
+void CDisplaySeqalign::x_GetInserts(std::list<CRef<SInsertInformation>>& inserts,
+                                    std::list<TSeqPos>& insertAlnStarts,
+                                    std::list<TSeqPos>& insertSeqStarts,
+                                    std::list<TSeqPos>& insertLengths, int lineEnd) const
+{
+    while ( !insertAlnStarts.empty()  &&  int(insertAlnStarts.front()) < lineEnd ) {
+        CRef<SInsertInformation> insert(new SInsertInformation);
+        insert->alnStart = int(insertAlnStarts.front()) - 1;
+        insert->seqStart = int(insertSeqStarts.front());
+        insert->insertLen = int(insertLengths.front());
+        insertAlnStarts.pop_front();
+        insertSeqStarts.pop_front();
+        insertLengths.pop_front();
+        inserts.push_back(insert);
+    }
+}
+
+void CDisplaySeqalign::x_FillInserts(int row, const CRange<int>& lineRange, int lineStart,
+                                     std::list<std::string>& lines, std::string& markerLine,
+                                     std::list<CRef<SInsertInformation>>& inserts) const
+{
+    markerLine.assign(size_t(std::max(lineRange.GetLength(), 0)), ' ');
+    if (inserts.empty()) {
+        return;
+    }
+    for (const CRef<SInsertInformation>& insert : inserts) {
+        const int col = insert->alnStart - lineStart + 1;
+        if (col >= 0  &&  col < int(markerLine.size())) {
+            markerLine[size_t(col)] = '\\';
+        }
+    }
+    x_DoFills(row, lineRange, lineStart, inserts, lines);
+}
+
+void CDisplaySeqalign::x_DoFills(int row, const CRange<int>& lineRange, int lineStart,
+                                 std::list<CRef<SInsertInformation>>& inserts,
+                                 std::list<std::string>& lines) const
 {
     const CBioseq_Handle& handle = m_AlnVec->GetBioseqHandle(row);
     const bool plus = m_AlnVec->IsRowPlusStrand(row);
-    const int width = int(m_LineLength);
-    while ( !insert_list.empty() ) {
-        std::string bars(size_t(width), ' ');
+    const bool translated = m_AlnVec->GetRowWidth(row) == 3;
+    const int code = row == 0 ? m_QueryGeneticCode : m_SubjectGeneticCode;
+    // Each pass places at least its first insert, so the passes end.
+    while ( !inserts.empty() ) {
+        std::string bars(size_t(std::max(lineRange.GetLength(), 0)), ' ');
         std::string residues;
         std::list<CRef<SInsertInformation>> kept;
         bool first = true;
-        for (const CRef<SInsertInformation>& insert : insert_list) {
-            const int col = insert->alnStart - aln_start + 1;
+        for (const CRef<SInsertInformation>& insert : inserts) {
+            const int col = insert->alnStart - lineStart + 1;
             if (col >= 0  &&  col < int(bars.size())) {
                 bars[size_t(col)] = '|';
             }
             const bool place =
-                first  ||  insert->alnStart > aln_start + int(residues.size()) - 1;
+                first  ||  insert->alnStart > lineStart + int(residues.size()) - 1;
             first = false;
             if (place) {
                 std::string text;
@@ -1301,6 +1319,12 @@ void CDisplaySeqalign::x_DoFills(int row, const CRange<int>&, int aln_start,
                 const TSeqPos from = plus ? TSeqPos(insert->seqStart)
                                           : length - TSeqPos(insert->seqStart + insert->insertLen);
                 vec.GetSeqData(from, from + TSeqPos(insert->insertLen), text);
+                if (translated) {
+                    std::string protein;
+                    text.resize(text.size() - text.size() % 3);
+                    CAlnVec::TranslateNAToAA(text, protein, code);
+                    text.swap(protein);
+                }
                 const int pad = col + 1 - int(residues.size()) - int(text.size());
                 if (pad > 0) {
                     residues += std::string(size_t(pad), ' ') + text;
@@ -1317,9 +1341,9 @@ void CDisplaySeqalign::x_DoFills(int row, const CRange<int>&, int aln_start,
                 }
             }
         }
-        inserts.push_back(bars);
-        inserts.push_back(residues);
-        insert_list.swap(kept);
+        lines.push_back(bars);
+        lines.push_back(residues);
+        inserts.swap(kept);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -189,6 +190,56 @@ TEST(AlignmentView, QueryAnchoredWithDotsAndInserts)
               "7  69   " + std::string(12, 'A') + "  80\n"
               "3  159  " + std::string(12, 'A') + "  170\n"
               "\n");
+}
+
+TEST(AlignmentView, InsertLinesOfAShortLastBlock)
+{
+    // Query 1..30 in blocks of 20: the second block has 10 columns.  Subject
+    // 5 has two inserts after query 22 and after query 28 (far apart), or
+    // four residues after 22 and two after 24 (overlapping texts).
+    struct SCase {
+        const char* name;
+        std::string subject;
+        std::string segs;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"far apart: one pass", std::string(22, 'A') + "KK" + std::string(6, 'A') + "WW" + "AA",
+         "starts { 0, 0, -1, 22, 22, 24, -1, 30, 28, 32 }, lens { 22, 2, 6, 2, 2 }",
+         {"  \\     \\ ", "  |     | ", " KK    WW"}},
+        {"overlapping: two passes",
+         std::string(22, 'A') + "KKKK" + "AA" + "WW" + std::string(6, 'A'),
+         "starts { 0, 0, -1, 22, 22, 26, -1, 28, 24, 30 }, lens { 22, 4, 2, 2, 6 }",
+         {"  \\ \\     ", "  | |     ", "KKKK|", "    |     ", "   WW"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SViewScope s;
+        s.scope->AddTopLevelSeqEntry(*Subject(5, c.subject, {{"cd00021 inserted", 0}}));
+        const int segments = int(std::count(c.segs.begin(), c.segs.end(), ',') + 2) / 3;
+        CSeq_align_set set;
+        set.Set().push_back(ReadAsn<CSeq_align>(
+            "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg " +
+            std::to_string(segments) + ", ids { local id 7, general { db \"TV_ORD_ID\", tag id "
+            "5 } }, " + c.segs + " } }"));
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eQueryAnchored | V::eQueryInserts);
+        display.SetAlignKind(V::eProteinAlign);
+        display.SetLineLength(20);
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        const std::string text = out.str();
+        // The insert lines follow the subject row of the second block.
+        size_t at = text.find("\n5  21 ");
+        ASSERT_NE(at, std::string::npos) << text;
+        at = text.find('\n', at + 1) + 1;
+        for (const std::string& line : c.lines) {
+            const size_t end = text.find('\n', at);
+            ASSERT_NE(end, std::string::npos) << text;
+            EXPECT_EQ(text.substr(at, end - at), std::string(7, ' ') + line) << text;
+            at = end + 1;
+        }
+        EXPECT_EQ(text.substr(at), "\n") << text;
+    }
 }
 
 TEST(AlignmentView, SelectedSubjectsOnly)
