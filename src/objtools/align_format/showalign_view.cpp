@@ -53,6 +53,17 @@ const char* const kSubjectCheckboxTmpl =
     "onClick=\"synchronizeCheck(this.value, 'getSeqAlignment<@queryNumber@>', 'getSeqGi', "
     "this.checked)\">";
 
+// The reading frame of a translated row from its first (plus strand) or
+// last (minus strand) position.
+int s_GetFrame(int start, ENa_strand strand, const CSeq_id& id, CScope& scope)
+{
+    if (strand != eNa_strand_minus) {
+        return start % 3 + 1;
+    }
+    const int length = int(scope.GetSequenceLength(id));
+    return -((length - start - 1) % 3 + 1);
+}
+
 // Identities and aligned length of a row against the query over the row's
 // span; the row's own gaps count only where the query has a residue.
 void s_CalculateIdentity(const std::string& query, const std::string& row, char gap,
@@ -596,10 +607,26 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
         x_FillLocList(info->rowMasks[size_t(r)],
                       &m_SubjectMasks[SSeqIdKey(m_AlnVec->GetSeqId(r))]);
     }
+    std::string service = NStr::TruncateSpaces(m_ServiceType);
+    NStr::ToLower(service);
+    const bool all_taxids = ((service == "mavrel"  ||  service == "mavrel_prev")  &&
+                             !m_Templates)  ||
+                            service == "gsfasta"  ||  service == "gsfasta_prev";
     for (int r = 0; r < rows; ++r) {
         const size_t i = size_t(r);
+        const CSeq_id& row_id = m_AlnVec->GetSeqId(r);
+        if (all_taxids  ||  ((m_ViewOptions & eHtmlView)  &&  r >= 1  &&  row_id.IsLocal())) {
+            info->rowTaxIds[i] = CAlignFormatUtil::GetTaxidForSeqid(row_id, m_Scope);
+        }
         info->rowRanges[i] =
             CRange<int>(m_AlnVec->GetSeqAlnStart(r), m_AlnVec->GetSeqAlnStop(r) + 1);
+        if (m_AlnVec->GetRowWidth(r) == 3) {
+            info->rowFrames[i] =
+                m_AlnVec->IsRowPlusStrand(r)
+                    ? s_GetFrame(int(m_AlnVec->GetSeqStart(r)), eNa_strand_plus, row_id, m_Scope)
+                    : s_GetFrame(int(m_AlnVec->GetSeqStop(r)), eNa_strand_minus, row_id,
+                                 m_Scope);
+        }
         m_AlnVec->GetWholeAlnSeqString(r, info->rowText[i], &info->insertAlnStarts[i],
                                        &info->insertSeqStarts[i], &info->insertLengths[i],
                                        (unsigned int)m_LineLength, &info->lineStarts[i],

@@ -242,6 +242,47 @@ TEST(AlignmentView, InsertLinesOfAShortLastBlock)
     }
 }
 
+TEST(AlignmentView, FrameOfATranslatedQueryRow)
+{
+    // Query 8: 41 bases coding alanine, translated against subject 3.
+    SViewScope s;
+    std::string bases;
+    while (bases.size() < 41) {
+        bases += "GCT";
+    }
+    bases.resize(41);
+    s.scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 8 }, inst { repr raw, mol dna, length 41, "
+        "seq-data iupacna \"" + bases + "\" } }"));
+    struct SCase {
+        const char* segs;
+        const char* frame;
+    } cases[] = {
+        // Plus strand from base 1 (0-based): 1 mod 3 + 1.
+        {"starts { 1, 100 }, lens { 10 }, strands { plus, plus }", " Frame = +2\n"},
+        // Minus strand ending at base 33 of 41: -((41 - 33 - 1) mod 3 + 1).
+        {"starts { 4, 100 }, lens { 10 }, strands { minus, plus }", " Frame = -2\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.frame);
+        CRef<CSeq_align> align = ReadAsn<CSeq_align>(
+            std::string("Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, "
+                        "ids { local id 8, general { db \"TV_ORD_ID\", tag id 3 } }, ") +
+            c.segs + " } }");
+        // Widths have no text form: the query row counts in codons.
+        align->SetSegs().SetDenseg().SetWidths() = {3, 1};
+        CSeq_align_set set;
+        set.Set().push_back(align);
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds);
+        display.SetAlignKind(V::eProteinAlign);
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        EXPECT_NE(out.str().find(std::string("%)\n") + c.frame + "\n"), std::string::npos)
+            << out.str();
+    }
+}
+
 TEST(AlignmentView, SelectedSubjectsOnly)
 {
     SViewScope s;
