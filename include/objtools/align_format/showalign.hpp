@@ -289,6 +289,7 @@ public:
         objects::CSeq_align_set& alnset);
 
 protected:
+    virtual std::string x_DisplayRowData(SAlnRowInfo* alnRoInfo);
     virtual void x_DisplayRowData(SAlnRowInfo* alnRoInfo, std::ostream& out);
 
 private:

@@ -1102,6 +1102,13 @@ int CDisplaySeqalign::x_LabelColumnsWidth(const SAlnRowInfo* alnRoInfo) const
            (alnRoInfo->showPropertyLabels ? alnRoInfo->propertyLabelWidth + 2 : 0);
 }
 
+std::string CDisplaySeqalign::x_DisplayRowData(SAlnRowInfo* alnRoInfo)
+{
+    std::ostringstream out;
+    CDisplaySeqalign::x_DisplayRowData(alnRoInfo, out);
+    return out.str();
+}
+
 void CDisplaySeqalign::x_DisplayRowData(SAlnRowInfo* alnRoInfo, std::ostream& out)
 {
     const int last = m_AlnVec->GetAlnStop();
@@ -1137,12 +1144,12 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
                 const std::string& query = alnRoInfo->rowText[0];
                 const int end = std::min(aln_start + alnRoInfo->lineWidth, int(text.size()));
                 for (int col = aln_start; col < end; ++col) {
-                    const bool same =
-                        col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)];
-                    if ( !same ) {
-                        differs = true;
-                    } else if (isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
+                    // Only letters equal to the query's are identities.
+                    if (col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)]  &&
+                        isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
                         text[size_t(col)] = '.';
+                    } else {
+                        differs = true;
                     }
                 }
             }

@@ -389,6 +389,39 @@ TEST(AlignmentView, HtmlHeaderAnchorsMaskRunsAndMismatches)
     EXPECT_EQ(dots.find("<form"), std::string::npos);
 }
 
+TEST(AlignmentView, OnlyLetterIdentitiesLeaveTheIdPlain)
+{
+    // Subject 6 equals query 9 letter for letter, and both stop at "*":
+    // the stop is no letter identity, so the line counts as differing.
+    struct SCase {
+        const char* residues;
+        const char* id;
+    } cases[] = {
+        {"KLMNPQRS", "Sbjct"},
+        {"KLMN*QRS", "<font color=\"#FF0000\"><b>Sbjct</b></font>"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.residues);
+        CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+        scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            std::string("Seq-entry ::= seq { id { local id 9 }, inst { repr raw, mol aa, "
+                        "length 8, seq-data iupacaa \"") + c.residues + "\" } }"));
+        scope->AddTopLevelSeqEntry(*Subject(6, c.residues, {{"cd00022 same", 0}}));
+        CSeq_align_set set;
+        set.Set().push_back(ReadAsn<CSeq_align>(
+            "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id "
+            "9, general { db \"TV_ORD_ID\", tag id 6 } }, starts { 0, 0 }, lens { 8 } } }"));
+        V view(set, *scope, nullptr, nullptr, "BLOSUM62");
+        view.SetViewOptions(V::eGenericRowIds | V::eHtmlView | V::eIdentityDots |
+                            V::eColorMismatches);
+        view.SetAlignKind(V::eProteinAlign);
+        std::ostringstream out;
+        view.DisplaySeqalign(out);
+        EXPECT_NE(out.str().find(std::string("\n") + c.id + "  1  "), std::string::npos)
+            << out.str();
+    }
+}
+
 TEST(AlignmentView, ExternalFeatureAndDomainLines)
 {
     SViewScope s;
