@@ -1,5 +1,6 @@
 // Feature lines of the alignment view: features of long subjects from the
-// feature files named in the format configuration.
+// feature files named in the format configuration, annotated genes and
+// coding regions, and a row link taken from the same configuration.
 
 #include "format_fixtures.hpp"
 
@@ -211,6 +212,31 @@ TEST(DynamicFeatures, TemplateForm)
         ASSERT_NE(from, std::string::npos) << text;
         EXPECT_EQ(text.substr(from, text.find(']', from) + 1 - from), c.block);
     }
+}
+
+TEST(RowLinks, LocalSubjectRowsCarryTheirTaxId)
+{
+    // A query-anchored HTML row of a subject known by a local id links with
+    // the tax id of its definition line.
+    CFeatureDir dir;
+    dir.Write(".vornrc", "[LOCAL_ID]\nTOOL_URL = http://tool.example.org/?id=<@seq_id@>"
+                         "&taxid=<@taxid@>\n");
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol aa, length 80, "
+        "seq-data iupacaa \"" + std::string(80, 'A') + "\" } }"));
+    scope->AddTopLevelSeqEntry(
+        *Subject(5, std::string(80, 'A'), {{"cd00023 local", 9606}}, {}, {"local str \"s5\""}));
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id 7, "
+        "local str \"s5\" }, starts { 0, 0 }, lens { 80 } } }"));
+    V view(set, *scope, nullptr, nullptr, "BLOSUM62");
+    view.SetViewOptions(V::eHtmlView | V::eQueryAnchored | V::eSubjectIdAnchors);
+    view.SetAlignKind(V::eProteinAlign);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    EXPECT_NE(out.str().find("?id=s5&taxid=9606"), std::string::npos) << out.str();
 }
 
 namespace {
