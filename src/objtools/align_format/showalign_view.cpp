@@ -205,6 +205,9 @@ CRef<CAlnVec> CDisplaySeqalign::x_GetAlnVecForSeqalign(const CSeq_align& align)
     } else {
         VORN_THROW(CException, eUnknown, "Seq-align should be Denseg, Stdseg or Dendiag!");
     }
+    if (m_ViewOptions & eTranslatedFrames) {
+        converted = converted->CreateTranslatedDensegFromNADenseg();
+    }
     const CDense_seg& ds = converted->GetSegs().GetDenseg();
     CRef<CAlnVec> vec;
     // The query row is shown on the plus strand.

@@ -281,6 +281,22 @@ TEST(AlignmentView, FrameOfATranslatedQueryRow)
         EXPECT_NE(out.str().find(std::string("%)\n") + c.frame + "\n"), std::string::npos)
             << out.str();
     }
+
+    // Both rows nucleotide, shown in translated frames: each row its frame.
+    s.scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 9 }, inst { repr raw, mol dna, length 41, "
+        "seq-data iupacna \"" + bases + "\" } }"));
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id 8, "
+        "local id 9 }, starts { 1, 5 }, lens { 30 }, strands { plus, plus } } }"));
+    V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+    display.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds |
+                           V::eTranslatedFrames);
+    display.SetAlignKind(V::eProteinAlign);
+    std::ostringstream out;
+    display.DisplaySeqalign(out);
+    EXPECT_NE(out.str().find("%)\n Frame = +2/+3\n\n"), std::string::npos) << out.str();
 }
 
 TEST(AlignmentView, SelectedSubjectsOnly)
