@@ -292,6 +292,7 @@ public:
         objects::CSeq_align_set& alnset);
 
 protected:
+    virtual std::string x_DisplayRowData(SAlnRowInfo* alnRoInfo);
     virtual void x_DisplayRowData(SAlnRowInfo* alnRoInfo, std::ostream& out);
 
 private:
@@ -310,7 +311,7 @@ private:
     void x_DisplayPairwiseAlign(const objects::CSeq_align& align,
                                 CConstRef<objects::CSeq_id>& previous, std::ostream& out);
     CRef<objects::CAlnVec> x_GetAlnVecForSeqalign(const objects::CSeq_align& align);
-    void x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row, bool row_differs,
+    void x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row, bool rowDiffers,
                                         std::ostream& out) const;
     void x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,
                                              std::ostream& out);
@@ -336,10 +337,18 @@ private:
     void x_DisplayQueryAnchored(const objects::CSeq_align_set& flat, std::ostream& out);
     void x_DisplayAlnvec(std::ostream& out);
     void x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row, std::ostream& out);
-    void x_DoFills(int row, const CRange<int>& aln_range, int aln_start,
-                   std::list<CRef<SInsertInformation>>& insert_list,
-                   std::list<std::string>& inserts) const;
+    void x_GetInserts(std::list<CRef<SInsertInformation>>& inserts,
+                      std::list<TSeqPos>& insertAlnStarts, std::list<TSeqPos>& insertSeqStarts,
+                      std::list<TSeqPos>& insertLengths, int lineEnd) const;
+    void x_FillInserts(int row, const CRange<int>& lineRange, int lineStart,
+                       std::list<std::string>& lines, std::string& markerLine,
+                       std::list<CRef<SInsertInformation>>& inserts) const;
+    void x_DoFills(int row, const CRange<int>& lineRange, int lineStart,
+                   std::list<CRef<SInsertInformation>>& inserts,
+                   std::list<std::string>& lines) const;
     void x_PreProcessSeqAlign(objects::CSeq_align_set& flat);
+    void x_PreProcessSingleAlign(objects::CSeq_align_set::Tdata::const_iterator position,
+                                 objects::CSeq_align_set& flat, bool readToolUrl);
     std::string x_ToolUrl(void) const;
     void x_CalcUrlLinksParams(const objects::CSeq_align& align, const std::string& idText,
                               const std::string& toolUrl);
@@ -389,6 +398,9 @@ private:
                          std::vector<std::list<CRef<SAlnFeatureInfo>>>& features) const;
     void x_PrepareDynamicFeatureInfo(SAlnInfo* aln_vec_info);
     void x_PrintDynamicFeatures(std::ostream& out, SAlnInfo* aln_vec_info);
+    std::string x_FormatDynamicFeaturesInfo(std::string alignInfo, SAlnInfo* aln_vec_info);
+    std::string x_FormatOneDynamicFeature(const std::string& viewerURL, int gi, int fromRange,
+                                          int toRange, const std::string& featText);
     void x_AddTranslationForLocalSeq(std::vector<std::list<CRef<SAlnFeatureInfo>>>& features,
                                      std::vector<std::string>& rowTexts);
     /// Query ranges of the coding regions found, for the query's own

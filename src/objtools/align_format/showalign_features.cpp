@@ -9,11 +9,8 @@
 #include <html/htmlhelper.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seqfeat/Cdregion.hpp>
-#include <objects/seqfeat/Gene_ref.hpp>
 #include <objects/seqfeat/Genetic_code.hpp>
-#include <objects/seqfeat/Prot_ref.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
-#include <objects/seqfeat/SeqFeatXref.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
@@ -21,6 +18,8 @@
 #include <objects/seqloc/seq_loc_ci.hpp>
 #include <objmgr/feat_ci.hpp>
 #include <objmgr/seq_vector.hpp>
+#include <objmgr/util/create_defline.hpp>
+#include <objmgr/util/feature.hpp>
 #include <objmgr/util/sequence.hpp>
 
 #include <algorithm>
@@ -47,6 +46,16 @@ std::string s_MapFeatureUrl(std::string url, int gi, const std::string& db, int 
     url = CAlignFormatUtil::MapTemplate(url, "from", Int8(from));
     url = CAlignFormatUtil::MapTemplate(url, "to", Int8(to));
     return url;
+}
+
+// The lead of a flanking feature's text: its distance to the aligned part,
+// at least 1 since the neighbours lie outside it.
+std::string s_FlankLead(const SFeatInfo& before_or_after, const CRange<TSeqPos>& range,
+                        bool before)
+{
+    const TSeqPos distance = before ? range.GetFrom() - before_or_after.range.GetToOpen() + 1
+                                    : before_or_after.range.GetFrom() - range.GetToOpen() + 1;
+    return NStr::UIntToString(distance) + (before ? " bp at 5' side: " : " bp at 3' side: ");
 }
 
 // The view fills gaps of every row with this character.
@@ -82,30 +91,6 @@ CRef<CSeq_loc> s_PartialInterval(const CSeq_id& id, TSeqPos from, TSeqPos to)
     loc->SetPartialStart(true, eExtreme_Biological);
     loc->SetPartialStop(true, eExtreme_Biological);
     return loc;
-}
-
-// Seam: the feature labels of the sequence utilities come with their own
-// issue; until then the label of a gene or coding region is its type,
-// ": " and its gene symbol or protein name as the features themselves
-// carry them.
-std::string s_FeatureLabel(const CSeq_feat& feat)
-{
-    std::string content;
-    const CSeqFeatData& data = feat.GetData();
-    if (data.IsGene()) {
-        data.GetGene().GetLabel(&content);
-    } else if (feat.IsSetXref()) {
-        for (const CRef<CSeqFeatXref>& xref : feat.GetXref()) {
-            if (xref->IsSetData()  &&  xref->GetData().IsProt()) {
-                content.clear();
-                xref->GetData().GetProt().GetLabel(&content);
-            }
-        }
-    }
-    if (content.empty()  &&  feat.IsSetComment()) {
-        content = feat.GetComment();
-    }
-    return std::string(data.IsGene() ? "Gene" : "CDS") + ": " + content;
 }
 
 // One interval of a feature that lies on the row's sequence.
@@ -169,18 +154,64 @@ void CDisplaySeqalign::x_PrintDynamicFeatures(std::ostream& out, SAlnInfo* aln_v
     } else if (aln_vec_info->featureBefore  ||  aln_vec_info->featureAfter) {
         out << " Features flanking this part of subject sequence:\n";
         if (const SFeatInfo* before = aln_vec_info->featureBefore) {
-            const TSeqPos distance = range.GetFrom() - before->range.GetToOpen() + 1;
-            write(*before, NStr::UIntToString(distance) + " bp at 5' side: ");
+            write(*before, s_FlankLead(*before, range, true));
         }
         if (const SFeatInfo* after = aln_vec_info->featureAfter) {
-            const TSeqPos distance = after->range.GetFrom() - range.GetToOpen() + 1;
-            write(*after, NStr::UIntToString(distance) + " bp at 3' side: ");
+            write(*after, s_FlankLead(*after, range, false));
         }
         written = true;
     }
     if (written) {
         out << "\n";
     }
+}
+
+std::string CDisplaySeqalign::x_FormatDynamicFeaturesInfo(std::string alignInfo,
+                                                          SAlnInfo* aln_vec_info)
+{
+    const std::string url = CAlignFormatUtil::GetURLFromRegistry("PORVANE_SUBSEQ_TM");
+    const int gi = aln_vec_info->subjectGi;
+    const CRange<TSeqPos>& range = aln_vec_info->dynFeatureRange;
+    std::string features;
+    if ( !aln_vec_info->dynFeatures.empty() ) {
+        for (const SFeatInfo* feat : aln_vec_info->dynFeatures) {
+            features += x_FormatOneDynamicFeature(url, gi, int(feat->range.GetFrom()),
+                                                  int(feat->range.GetTo()), feat->featureText);
+        }
+    } else {
+        if (const SFeatInfo* before = aln_vec_info->featureBefore) {
+            features += x_FormatOneDynamicFeature(
+                url, gi, int(before->range.GetFrom()), int(before->range.GetTo()),
+                s_FlankLead(*before, range, true) + before->featureText);
+        }
+        if (const SFeatInfo* after = aln_vec_info->featureAfter) {
+            features += x_FormatOneDynamicFeature(
+                url, gi, int(after->range.GetFrom()), int(after->range.GetTo()),
+                s_FlankLead(*after, range, false) + after->featureText);
+        }
+    }
+    alignInfo = CAlignFormatUtil::MapTemplate(alignInfo, "all_aln_features", features);
+    return CAlignFormatUtil::MapTemplate(alignInfo, "aln_feat_show",
+                                         features.empty() ? "hidden" : "");
+}
+
+std::string CDisplaySeqalign::x_FormatOneDynamicFeature(const std::string& viewerURL, int gi,
+                                                        int fromRange, int toRange,
+                                                        const std::string& featText)
+{
+    // Templates are HTML; the texts come from the feature file.
+    const std::string text = CHTMLHelper::HTMLEncode(featText);
+    std::string feature = m_Templates->featureTemplate;
+    if (gi <= 0) {
+        return CAlignFormatUtil::MapTemplate(feature, "aln_feat_info", text);
+    }
+    feature = CAlignFormatUtil::MapTemplate(feature, "aln_feat_info",
+                                            m_Templates->featureLinkTemplate);
+    feature = CAlignFormatUtil::MapTemplate(
+        feature, "aln_feat_url",
+        s_MapFeatureUrl(viewerURL, gi, m_DbIsNucleotide ? "nucleotide" : "protein",
+                        fromRange + 1, toRange + 1, m_RequestId));
+    return CAlignFormatUtil::MapTemplate(feature, "aln_feat", text);
 }
 
 void CDisplaySeqalign::x_AddTranslationForLocalSeq(
@@ -295,7 +326,9 @@ void CDisplaySeqalign::x_GetFeatureInfo(std::list<CRef<SAlnFeatureInfo>>& featur
         if (pieces.empty()  ||  mixed) {
             continue;
         }
-        std::string id_text = s_FeatureLabel(feat).substr(0, 16);
+        std::string id_text;
+        feature::GetLabel(feat, &id_text, feature::fLabel_Both, &scope);
+        id_text = id_text.substr(0, 16);
         const TSeqPos union_last = union_to_open - 1;
         TSeqPos first, last;
         if (row_plus) {
@@ -325,8 +358,7 @@ void CDisplaySeqalign::x_GetFeatureInfo(std::list<CRef<SAlnFeatureInfo>>& featur
             product = scope.GetBioseqHandle(feat.GetProduct().GetWhole());
         }
         if (product) {
-            // The title of the product ("CDS:" and its first 16 characters)
-            // replaces the label once the title generator is in this build.
+            id_text = "CDS:" + sequence::CDeflineGenerator().GenerateDefline(product).substr(0, 16);
             CSeqVector vec = product.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac,
                                                   eNa_strand_plus);
             vec.GetSeqData(0, vec.size(), protein);

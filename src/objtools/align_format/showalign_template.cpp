@@ -13,7 +13,6 @@
 #include <html/htmlhelper.hpp>
 
 #include <algorithm>
-#include <sstream>
 
 namespace vorn {
 namespace align_format {
@@ -313,7 +312,8 @@ std::string CDisplaySeqalign::x_FormatSingleAlign(SAlnInfo* aln_vec_info)
 {
     std::string block;
     if (m_ViewOptions & eAlignInfo) {
-        block = x_FormatIdentityInfo(x_FormatAlnTovinInfo(aln_vec_info), aln_vec_info);
+        block = x_FormatDynamicFeaturesInfo(
+            x_FormatIdentityInfo(x_FormatAlnTovinInfo(aln_vec_info), aln_vec_info), aln_vec_info);
     }
     if (block.empty()) {
         block = m_Templates->scoreTemplate;
@@ -322,9 +322,8 @@ std::string CDisplaySeqalign::x_FormatSingleAlign(SAlnInfo* aln_vec_info)
     ++m_HspIndex;
     const std::string& rows_template =
         m_HspIndex == m_SubjectHspCount ? m_Templates->lastRowsTemplate : m_Templates->rowsTemplate;
-    std::ostringstream rows;
-    x_DisplayRowData(aln_vec_info->rowInfo, rows);
-    std::string filled = U::MapTemplate(rows_template, "align_rows", rows.str());
+    std::string filled =
+        U::MapTemplate(rows_template, "align_rows", x_DisplayRowData(aln_vec_info->rowInfo));
     filled = U::MapTemplate(filled, "aln_curr_num", Int8(m_HspIndex));
     filled = U::MapTemplate(filled, "alnSeqGi", s_Html(m_CurrentSubjectGi));
     return block + filled;

@@ -53,6 +53,17 @@ const char* const kSubjectCheckboxTmpl =
     "onClick=\"synchronizeCheck(this.value, 'getSeqAlignment<@queryNumber@>', 'getSeqGi', "
     "this.checked)\">";
 
+// The reading frame of a translated row from its first (plus strand) or
+// last (minus strand) position.
+int s_GetFrame(int start, ENa_strand strand, const CSeq_id& id, CScope& scope)
+{
+    if (strand != eNa_strand_minus) {
+        return start % 3 + 1;
+    }
+    const int length = int(scope.GetSequenceLength(id));
+    return -((length - start - 1) % 3 + 1);
+}
+
 // Identities and aligned length of a row against the query over the row's
 // span; the row's own gaps count only where the query has a residue.
 void s_CalculateIdentity(const std::string& query, const std::string& row, char gap,
@@ -194,6 +205,9 @@ CRef<CAlnVec> CDisplaySeqalign::x_GetAlnVecForSeqalign(const CSeq_align& align)
     } else {
         VORN_THROW(CException, eUnknown, "Seq-align should be Denseg, Stdseg or Dendiag!");
     }
+    if (m_ViewOptions & eTranslatedFrames) {
+        converted = converted->CreateTranslatedDensegFromNADenseg();
+    }
     const CDense_seg& ds = converted->GetSegs().GetDenseg();
     CRef<CAlnVec> vec;
     // The query row is shown on the plus strand.
@@ -261,7 +275,8 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
     m_HspIndex = 0;
     CConstRef<CSeq_id> previous;
     size_t started = 0;
-    for (const CRef<CSeq_align>& align : flat.Get()) {
+    for (auto it = flat.Get().cbegin(); it != flat.Get().cend(); ++it) {
+        const CSeq_align* align = it->GetPointer();
         const CSeq_id& subject = align->GetSeq_id(1);
         const std::string text = subject.IsGi() ? NStr::IntToString(subject.GetGi())
                                                 : subject.GetSeqIdString(true);
@@ -275,6 +290,7 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
             previous.Empty()  ||  subject.Compare(*previous) != CSeq_id::eSeqIdMatch_Yes;
         if (changed) {
             ++started;
+            x_PreProcessSingleAlign(it, flat, selected.size() > 1);
         }
         if (previous.NotEmpty()  &&  changed) {
             CBioseq_Handle done = m_Scope.GetBioseqHandle(*previous);
@@ -284,6 +300,22 @@ void CDisplaySeqalign::DisplayPairwiseSeqalign(std::ostream& out,
         }
         x_DisplayPairwiseAlign(*align, previous, out);
         previous.Reset(&subject);
+    }
+}
+
+// The link parameters of one subject, from its first alignment at
+// `position` through the run of its alignments that follows.
+void CDisplaySeqalign::x_PreProcessSingleAlign(CSeq_align_set::Tdata::const_iterator position,
+                                               CSeq_align_set& flat, bool readToolUrl)
+{
+    const std::string tool_url = readToolUrl ? x_ToolUrl() : std::string();
+    const std::string first = (*position)->GetSeq_id(1).GetSeqIdString(false);
+    for (auto it = position; it != flat.Get().cend(); ++it) {
+        const std::string text = (*it)->GetSeq_id(1).GetSeqIdString(false);
+        if (text != first) {
+            break;
+        }
+        x_CalcUrlLinksParams(**it, text, tool_url);
     }
 }
 
@@ -578,10 +610,26 @@ CDisplaySeqalign::SAlnRowInfo* CDisplaySeqalign::x_PrepareRowData(void)
         x_FillLocList(info->rowMasks[size_t(r)],
                       &m_SubjectMasks[SSeqIdKey(m_AlnVec->GetSeqId(r))]);
     }
+    std::string service = NStr::TruncateSpaces(m_ServiceType);
+    NStr::ToLower(service);
+    const bool all_taxids = ((service == "mavrel"  ||  service == "mavrel_prev")  &&
+                             !m_Templates)  ||
+                            service == "gsfasta"  ||  service == "gsfasta_prev";
     for (int r = 0; r < rows; ++r) {
         const size_t i = size_t(r);
+        const CSeq_id& row_id = m_AlnVec->GetSeqId(r);
+        if (all_taxids  ||  ((m_ViewOptions & eHtmlView)  &&  r >= 1  &&  row_id.IsLocal())) {
+            info->rowTaxIds[i] = CAlignFormatUtil::GetTaxidForSeqid(row_id, m_Scope);
+        }
         info->rowRanges[i] =
             CRange<int>(m_AlnVec->GetSeqAlnStart(r), m_AlnVec->GetSeqAlnStop(r) + 1);
+        if (m_AlnVec->GetRowWidth(r) == 3) {
+            info->rowFrames[i] =
+                m_AlnVec->IsRowPlusStrand(r)
+                    ? s_GetFrame(int(m_AlnVec->GetSeqStart(r)), eNa_strand_plus, row_id, m_Scope)
+                    : s_GetFrame(int(m_AlnVec->GetSeqStop(r)), eNa_strand_minus, row_id,
+                                 m_Scope);
+        }
         m_AlnVec->GetWholeAlnSeqString(r, info->rowText[i], &info->insertAlnStarts[i],
                                        &info->insertSeqStarts[i], &info->insertLengths[i],
                                        (unsigned int)m_LineLength, &info->lineStarts[i],
@@ -1057,6 +1105,13 @@ int CDisplaySeqalign::x_LabelColumnsWidth(const SAlnRowInfo* alnRoInfo) const
            (alnRoInfo->showPropertyLabels ? alnRoInfo->propertyLabelWidth + 2 : 0);
 }
 
+std::string CDisplaySeqalign::x_DisplayRowData(SAlnRowInfo* alnRoInfo)
+{
+    std::ostringstream out;
+    CDisplaySeqalign::x_DisplayRowData(alnRoInfo, out);
+    return out.str();
+}
+
 void CDisplaySeqalign::x_DisplayRowData(SAlnRowInfo* alnRoInfo, std::ostream& out)
 {
     const int last = m_AlnVec->GetAlnStop();
@@ -1092,12 +1147,12 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
                 const std::string& query = alnRoInfo->rowText[0];
                 const int end = std::min(aln_start + alnRoInfo->lineWidth, int(text.size()));
                 for (int col = aln_start; col < end; ++col) {
-                    const bool same =
-                        col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)];
-                    if ( !same ) {
-                        differs = true;
-                    } else if (isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
+                    // Only letters equal to the query's are identities.
+                    if (col < int(query.size())  &&  text[size_t(col)] == query[size_t(col)]  &&
+                        isalpha(static_cast<unsigned char>(text[size_t(col)]))) {
                         text[size_t(col)] = '.';
+                    } else {
+                        differs = true;
                     }
                 }
             }
@@ -1131,13 +1186,13 @@ void CDisplaySeqalign::x_DisplayRowDataSet(SAlnRowInfo* alnRoInfo, int aln_start
 }
 
 void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, int row,
-                                                      bool row_differs,
+                                                      bool rowDiffers,
                                                       std::ostream& out) const
 {
     const std::string& id = alnRoInfo->rowIds[size_t(row)];
     const int highlight = eHtmlView | eIdentityDots | eColorMismatches;
     if (row > 0  &&  (m_ViewOptions & highlight) == highlight  &&
-        !(m_ViewOptions & eQueryAnchored)  &&  row_differs) {
+        !(m_ViewOptions & eQueryAnchored)  &&  rowDiffers) {
         out << CAlignFormatUtil::MapTemplate(kMismatchTmpl, "alndata", id);
     } else {
         out << id;
@@ -1212,42 +1267,22 @@ void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, 
                                                         std::ostream& out)
 {
     const size_t i = size_t(row);
-    std::list<CRef<SInsertInformation>> taken;
-    std::list<TSeqPos>& aln_starts = alnRoInfo->insertAlnStarts[i];
-    std::list<TSeqPos>& seq_starts = alnRoInfo->insertSeqStarts[i];
-    std::list<TSeqPos>& lengths = alnRoInfo->insertLengths[i];
-    while ( !aln_starts.empty()  &&
-            int(aln_starts.front()) < alnRoInfo->lineStart + int(m_LineLength) ) {
-        CRef<SInsertInformation> insert(new SInsertInformation);
-        insert->alnStart = int(aln_starts.front()) - 1;
-        insert->seqStart = int(seq_starts.front());
-        insert->insertLen = int(lengths.front());
-        aln_starts.pop_front();
-        seq_starts.pop_front();
-        lengths.pop_front();
-        taken.push_back(insert);
-    }
-    if (taken.empty()) {
+    std::list<CRef<SInsertInformation>> inserts;
+    x_GetInserts(inserts, alnRoInfo->insertAlnStarts[i], alnRoInfo->insertSeqStarts[i],
+                 alnRoInfo->insertLengths[i], alnRoInfo->lineStart + int(m_LineLength));
+    std::string marker;
+    std::list<std::string> lines;
+    x_FillInserts(row, alnRoInfo->lineRange, alnRoInfo->lineStart, lines, marker, inserts);
+    if (lines.empty()) {
         return;
     }
-    std::string marker(size_t(alnRoInfo->lineWidth), ' ');
-    for (const CRef<SInsertInformation>& insert : taken) {
-        const int col = insert->alnStart - alnRoInfo->lineStart + 1;
-        if (col >= 0  &&  col < int(marker.size())) {
-            marker[size_t(col)] = '\\';
-        }
-    }
-    std::list<std::string> lines;
-    x_DoFills(row, alnRoInfo->lineRange, alnRoInfo->lineStart, taken, lines);
     const int indent = int(alnRoInfo->idWidth + alnRoInfo->coordWidth) + 4 +
                        x_LabelColumnsWidth(alnRoInfo);
     const bool box = (m_ViewOptions & eHtmlView)  &&  (m_ViewOptions & eQueryAnchored)  &&
                      x_RetrievalFormShown();
     const std::string prefix =
         box ? CAlignFormatUtil::MapTemplate(kCheckboxHolderTmpl, "chkbox", "") : "";
-    out << prefix;
-    CAlignFormatUtil::AddSpace(out, indent);
-    out << marker << "\n";
+    lines.push_front(marker);
     for (const std::string& line : lines) {
         out << prefix;
         CAlignFormatUtil::AddSpace(out, indent);
@@ -1255,25 +1290,63 @@ void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, 
     }
 }
 
-void CDisplaySeqalign::x_DoFills(int row, const CRange<int>&, int aln_start,
-                                 std::list<CRef<SInsertInformation>>& insert_list,
-                                 std::list<std::string>& inserts) const
+// Takes the inserts that start before `lineEnd` off the fronts of the
+// row's lists: each is shown once, on the first line block reaching it.
+void CDisplaySeqalign::x_GetInserts(std::list<CRef<SInsertInformation>>& inserts,
+                                    std::list<TSeqPos>& insertAlnStarts,
+                                    std::list<TSeqPos>& insertSeqStarts,
+                                    std::list<TSeqPos>& insertLengths, int lineEnd) const
+{
+    while ( !insertAlnStarts.empty()  &&  int(insertAlnStarts.front()) < lineEnd ) {
+        CRef<SInsertInformation> insert(new SInsertInformation);
+        insert->alnStart = int(insertAlnStarts.front()) - 1;
+        insert->seqStart = int(insertSeqStarts.front());
+        insert->insertLen = int(insertLengths.front());
+        insertAlnStarts.pop_front();
+        insertSeqStarts.pop_front();
+        insertLengths.pop_front();
+        inserts.push_back(insert);
+    }
+}
+
+void CDisplaySeqalign::x_FillInserts(int row, const CRange<int>& lineRange, int lineStart,
+                                     std::list<std::string>& lines, std::string& markerLine,
+                                     std::list<CRef<SInsertInformation>>& inserts) const
+{
+    markerLine.assign(size_t(std::max(lineRange.GetLength(), 0)), ' ');
+    if (inserts.empty()) {
+        return;
+    }
+    for (const CRef<SInsertInformation>& insert : inserts) {
+        const int col = insert->alnStart - lineStart + 1;
+        if (col >= 0  &&  col < int(markerLine.size())) {
+            markerLine[size_t(col)] = '\\';
+        }
+    }
+    x_DoFills(row, lineRange, lineStart, inserts, lines);
+}
+
+void CDisplaySeqalign::x_DoFills(int row, const CRange<int>& lineRange, int lineStart,
+                                 std::list<CRef<SInsertInformation>>& inserts,
+                                 std::list<std::string>& lines) const
 {
     const CBioseq_Handle& handle = m_AlnVec->GetBioseqHandle(row);
     const bool plus = m_AlnVec->IsRowPlusStrand(row);
-    const int width = int(m_LineLength);
-    while ( !insert_list.empty() ) {
-        std::string bars(size_t(width), ' ');
+    const bool translated = m_AlnVec->GetRowWidth(row) == 3;
+    const int code = row == 0 ? m_QueryGeneticCode : m_SubjectGeneticCode;
+    // Each pass places at least its first insert, so the passes end.
+    while ( !inserts.empty() ) {
+        std::string bars(size_t(std::max(lineRange.GetLength(), 0)), ' ');
         std::string residues;
         std::list<CRef<SInsertInformation>> kept;
         bool first = true;
-        for (const CRef<SInsertInformation>& insert : insert_list) {
-            const int col = insert->alnStart - aln_start + 1;
+        for (const CRef<SInsertInformation>& insert : inserts) {
+            const int col = insert->alnStart - lineStart + 1;
             if (col >= 0  &&  col < int(bars.size())) {
                 bars[size_t(col)] = '|';
             }
             const bool place =
-                first  ||  insert->alnStart > aln_start + int(residues.size()) - 1;
+                first  ||  insert->alnStart > lineStart + int(residues.size()) - 1;
             first = false;
             if (place) {
                 std::string text;
@@ -1283,6 +1356,12 @@ void CDisplaySeqalign::x_DoFills(int row, const CRange<int>&, int aln_start,
                 const TSeqPos from = plus ? TSeqPos(insert->seqStart)
                                           : length - TSeqPos(insert->seqStart + insert->insertLen);
                 vec.GetSeqData(from, from + TSeqPos(insert->insertLen), text);
+                if (translated) {
+                    std::string protein;
+                    text.resize(text.size() - text.size() % 3);
+                    CAlnVec::TranslateNAToAA(text, protein, code);
+                    text.swap(protein);
+                }
                 const int pad = col + 1 - int(residues.size()) - int(text.size());
                 if (pad > 0) {
                     residues += std::string(size_t(pad), ' ') + text;
@@ -1299,9 +1378,9 @@ void CDisplaySeqalign::x_DoFills(int row, const CRange<int>&, int aln_start,
                 }
             }
         }
-        inserts.push_back(bars);
-        inserts.push_back(residues);
-        insert_list.swap(kept);
+        lines.push_back(bars);
+        lines.push_back(residues);
+        inserts.swap(kept);
     }
 }
 

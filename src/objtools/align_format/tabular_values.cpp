@@ -14,6 +14,7 @@
 #include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqfeat/Org_ref.hpp>
 #include <objmgr/seqdesc_ci.hpp>
+#include <objmgr/util/sequence.hpp>
 #include <corelib/vornexpt.hpp>
 
 #include <algorithm>
@@ -202,9 +203,7 @@ void CTovinTabularInfo::x_SetTaxInfo(const CBioseq_Handle& bh,
         }
     }
     if (m_SubjectTaxId == 0) {
-        // Seam: the sequence utilities' tax id of a sequence, until they land.
-        const std::vector<int> taxids = s_DescriptorTaxIds(bh);
-        m_SubjectTaxId = taxids.empty() ? 0 : taxids.front();
+        m_SubjectTaxId = sequence::GetTaxId(bh);
     }
     if (m_SubjectTaxId == 0  ||
         !(x_IsFieldRequested(eField_ssciname)  ||  x_IsFieldRequested(eField_scomname)  ||

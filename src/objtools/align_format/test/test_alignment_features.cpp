@@ -1,5 +1,6 @@
 // Feature lines of the alignment view: features of long subjects from the
-// feature files named in the format configuration.
+// feature files named in the format configuration, annotated genes and
+// coding regions, and a row link taken from the same configuration.
 
 #include "format_fixtures.hpp"
 
@@ -70,7 +71,8 @@ private:
 
 // Query 7 of 80 A; subject gi 5 of `length` A, aligned at 1000..1069
 // (1-based 1001..1070).
-std::string DynamicView(TSeqPos length, int options, bool with_gi = true)
+std::string DynamicView(TSeqPos length, int options, bool with_gi = true,
+                        V::SAlnTemplates* templates = nullptr)
 {
     CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
     scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
@@ -90,6 +92,7 @@ std::string DynamicView(TSeqPos length, int options, bool with_gi = true)
     view.SetViewOptions(options);
     view.SetAlignKind(V::eProteinAlign);
     view.SetDbIsNucleotide(false);
+    view.SetTemplates(templates);
     std::ostringstream out;
     view.DisplaySeqalign(out);
     return out.str();
@@ -174,6 +177,66 @@ TEST(DynamicFeatures, HtmlLinksNeedAGi)
     EXPECT_NE(DynamicView(200000, kPlain | V::eHtmlView).find(">a&lt;b&gt;&amp;c</a>\n"),
               std::string::npos);
     EXPECT_NE(DynamicView(200000, kPlain).find("\n   a<b>&c\n"), std::string::npos);
+}
+
+TEST(DynamicFeatures, TemplateForm)
+{
+    CFeatureDir dir;
+    V::SAlnTemplates templates;
+    templates.scoreTemplate = "S[<@aln_feat_show@>|<@all_aln_features@>]";
+    templates.featureTemplate = "(<@aln_feat_info@>)";
+    templates.featureLinkTemplate = "<a href=\"<@aln_feat_url@>\"><@aln_feat@></a>";
+    const std::string url = "https://www.example.org/protein/5?report=vbwithparts&";
+    struct SCase {
+        const char* name;
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> feats;
+        bool with_gi;
+        std::string block;
+    } cases[] = {
+        {"three overlap, two listed, linked and encoded",
+         {{0, 1001, "gene a"}, {1050, 1060, "b<c"}, {1069, 2000, "gene c"}}, true,
+         "S[|(<a href=\"" + url + "from=1&to=1001&RID=0\">gene a</a>)"
+         "(<a href=\"" + url + "from=1051&to=1060&RID=0\">b&lt;c</a>)]"},
+        {"neighbours at distance 1, linked", {{10, 1000, "left"}, {1070, 1100, "right"}}, true,
+         "S[|(<a href=\"" + url + "from=11&to=1000&RID=0\">1 bp at 5' side: left</a>)"
+         "(<a href=\"" + url + "from=1071&to=1100&RID=0\">1 bp at 3' side: right</a>)]"},
+        {"only a 3' neighbour, no gi: the text alone", {{1200, 1300, "far right"}}, false,
+         "S[|(131 bp at 3' side: far right)]"},
+        {"nothing to show: the block is hidden", {}, true, "S[hidden|]"},
+    };
+    for (SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.WriteFeatures(c.with_gi ? "gi|5" : "lcl|chr5", c.feats);
+        const std::string text = DynamicView(200000, kPlain, c.with_gi, &templates);
+        const size_t from = text.find("S[");
+        ASSERT_NE(from, std::string::npos) << text;
+        EXPECT_EQ(text.substr(from, text.find(']', from) + 1 - from), c.block);
+    }
+}
+
+TEST(RowLinks, LocalSubjectRowsCarryTheirTaxId)
+{
+    // A query-anchored HTML row of a subject known by a local id links with
+    // the tax id of its definition line.
+    CFeatureDir dir;
+    dir.Write(".vornrc", "[LOCAL_ID]\nTOOL_URL = http://tool.example.org/?id=<@seq_id@>"
+                         "&taxid=<@taxid@>\n");
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol aa, length 80, "
+        "seq-data iupacaa \"" + std::string(80, 'A') + "\" } }"));
+    scope->AddTopLevelSeqEntry(
+        *Subject(5, std::string(80, 'A'), {{"cd00023 local", 9606}}, {}, {"local str \"s5\""}));
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id 7, "
+        "local str \"s5\" }, starts { 0, 0 }, lens { 80 } } }"));
+    V view(set, *scope, nullptr, nullptr, "BLOSUM62");
+    view.SetViewOptions(V::eHtmlView | V::eQueryAnchored | V::eSubjectIdAnchors);
+    view.SetAlignKind(V::eProteinAlign);
+    std::ostringstream out;
+    view.DisplaySeqalign(out);
+    EXPECT_NE(out.str().find("?id=s5&taxid=9606"), std::string::npos) << out.str();
 }
 
 namespace {
@@ -261,6 +324,30 @@ TEST(AnnotatedFeatures, GeneAndTwoPieceCodingRegionLines)
               std::string::npos);
     EXPECT_EQ(NucleotideView(*scope, 0, V::eGenericRowIds | V::eCdsFeatures, 12).find("Gene:"),
               std::string::npos);
+}
+
+TEST(AnnotatedFeatures, CodingRegionWithProductShowsItsTitleAndResidues)
+{
+    // gi 20's coding region with a protein product of its own: the product's
+    // residues, not the translation, and "CDS:" with its title's first 16
+    // characters as the id.
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 7 }, inst { repr raw, mol dna, length 30, "
+        "seq-data iupacna \"" + kQueryBases + "\" } }"));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { gi 20 }, inst { repr raw, mol dna, length 40, seq-data "
+        "iupacna \"CCCCC" + kQueryBases + "CCCCC\" }, annot { { data ftable { "
+        "{ data cdregion { }, product whole gi 30, location mix { int { from 5, to 10, "
+        "strand plus, id gi 20 }, int { from 17, to 22, strand plus, id gi 20 } } } } } } }"));
+    scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { gi 30 }, descr { title \"kinase alpha subunit\" }, "
+        "inst { repr raw, mol aa, length 4, seq-data iupacaa \"WYVV\" } }"));
+    const std::string text = NucleotideView(*scope, 0, V::eGenericRowIds | V::eCdsFeatures, 12);
+    EXPECT_NE(text.find("\nCDS:kinase alpha sub  1   " " W  Y ~~~~~~\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nCDS:kinase alpha sub  3   " " V  V       \n"), std::string::npos)
+        << text;
 }
 
 TEST(AnnotatedFeatures, TranslationOfBothRows)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -191,6 +192,113 @@ TEST(AlignmentView, QueryAnchoredWithDotsAndInserts)
               "\n");
 }
 
+TEST(AlignmentView, InsertLinesOfAShortLastBlock)
+{
+    // Query 1..30 in blocks of 20: the second block has 10 columns.  Subject
+    // 5 has two inserts after query 22 and after query 28 (far apart), or
+    // four residues after 22 and two after 24 (overlapping texts).
+    struct SCase {
+        const char* name;
+        std::string subject;
+        std::string segs;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"far apart: one pass", std::string(22, 'A') + "KK" + std::string(6, 'A') + "WW" + "AA",
+         "starts { 0, 0, -1, 22, 22, 24, -1, 30, 28, 32 }, lens { 22, 2, 6, 2, 2 }",
+         {"  \\     \\ ", "  |     | ", " KK    WW"}},
+        {"overlapping: two passes",
+         std::string(22, 'A') + "KKKK" + "AA" + "WW" + std::string(6, 'A'),
+         "starts { 0, 0, -1, 22, 22, 26, -1, 28, 24, 30 }, lens { 22, 4, 2, 2, 6 }",
+         {"  \\ \\     ", "  | |     ", "KKKK|", "    |     ", "   WW"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SViewScope s;
+        s.scope->AddTopLevelSeqEntry(*Subject(5, c.subject, {{"cd00021 inserted", 0}}));
+        const int segments = int(std::count(c.segs.begin(), c.segs.end(), ',') + 2) / 3;
+        CSeq_align_set set;
+        set.Set().push_back(ReadAsn<CSeq_align>(
+            "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg " +
+            std::to_string(segments) + ", ids { local id 7, general { db \"TV_ORD_ID\", tag id "
+            "5 } }, " + c.segs + " } }"));
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eQueryAnchored | V::eQueryInserts);
+        display.SetAlignKind(V::eProteinAlign);
+        display.SetLineLength(20);
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        const std::string text = out.str();
+        // The insert lines follow the subject row of the second block.
+        size_t at = text.find("\n5  21 ");
+        ASSERT_NE(at, std::string::npos) << text;
+        at = text.find('\n', at + 1) + 1;
+        for (const std::string& line : c.lines) {
+            const size_t end = text.find('\n', at);
+            ASSERT_NE(end, std::string::npos) << text;
+            EXPECT_EQ(text.substr(at, end - at), std::string(7, ' ') + line) << text;
+            at = end + 1;
+        }
+        EXPECT_EQ(text.substr(at), "\n") << text;
+    }
+}
+
+TEST(AlignmentView, FrameOfATranslatedQueryRow)
+{
+    // Query 8: 41 bases coding alanine, translated against subject 3.
+    SViewScope s;
+    std::string bases;
+    while (bases.size() < 41) {
+        bases += "GCT";
+    }
+    bases.resize(41);
+    s.scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 8 }, inst { repr raw, mol dna, length 41, "
+        "seq-data iupacna \"" + bases + "\" } }"));
+    struct SCase {
+        const char* segs;
+        const char* frame;
+    } cases[] = {
+        // Plus strand from base 1 (0-based): 1 mod 3 + 1.
+        {"starts { 1, 100 }, lens { 10 }, strands { plus, plus }", " Frame = +2\n"},
+        // Minus strand ending at base 33 of 41: -((41 - 33 - 1) mod 3 + 1).
+        {"starts { 4, 100 }, lens { 10 }, strands { minus, plus }", " Frame = -2\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.frame);
+        CRef<CSeq_align> align = ReadAsn<CSeq_align>(
+            std::string("Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, "
+                        "ids { local id 8, general { db \"TV_ORD_ID\", tag id 3 } }, ") +
+            c.segs + " } }");
+        // Widths have no text form: the query row counts in codons.
+        align->SetSegs().SetDenseg().SetWidths() = {3, 1};
+        CSeq_align_set set;
+        set.Set().push_back(align);
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds);
+        display.SetAlignKind(V::eProteinAlign);
+        std::ostringstream out;
+        display.DisplaySeqalign(out);
+        EXPECT_NE(out.str().find(std::string("%)\n") + c.frame + "\n"), std::string::npos)
+            << out.str();
+    }
+
+    // Both rows nucleotide, shown in translated frames: each row its frame.
+    s.scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 9 }, inst { repr raw, mol dna, length 41, "
+        "seq-data iupacna \"" + bases + "\" } }"));
+    CSeq_align_set set;
+    set.Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id 8, "
+        "local id 9 }, starts { 1, 5 }, lens { 30 }, strands { plus, plus } } }"));
+    V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+    display.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds |
+                           V::eTranslatedFrames);
+    display.SetAlignKind(V::eProteinAlign);
+    std::ostringstream out;
+    display.DisplaySeqalign(out);
+    EXPECT_NE(out.str().find("%)\n Frame = +2/+3\n\n"), std::string::npos) << out.str();
+}
+
 TEST(AlignmentView, SelectedSubjectsOnly)
 {
     SViewScope s;
@@ -213,6 +321,42 @@ TEST(AlignmentView, SelectedSubjectsOnly)
                                 ->GetSeqIdString(true);
     view.DisplayPairwiseSeqalign(out, {id3});
     EXPECT_EQ(out.str(), View(*s.scope));
+}
+
+TEST(AlignmentView, SelectedSubjectGathersTheLinksOfItsHsps)
+{
+    // Two HSPs of subject 3 in HTML with sort controls: the sort links need
+    // the subject's HSP count, gathered when the subject starts, as the whole
+    // view gathers it for all subjects.
+    SViewScope s;
+    s.scope->AddTopLevelSeqEntry(*Subject(4, "AAKKC", {{"cd00020 short", 0}}));
+    const auto view = [&](bool with_other, bool selected) {
+        CSeq_align_set set;
+        set.Set().push_back(Hit());
+        set.Set().push_back(Hit());
+        if (with_other) {
+            set.Set().push_back(ReadAsn<CSeq_align>(
+                "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { "
+                "local id 7, general { db \"TV_ORD_ID\", tag id 4 } }, starts { 20, 0 }, "
+                "lens { 5 } } }"));
+        }
+        V display(set, *s.scope, nullptr, nullptr, "BLOSUM62");
+        display.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds |
+                               V::eHtmlView | V::eSortControls);
+        display.SetAlignKind(V::eProteinAlign);
+        std::ostringstream out;
+        if (selected) {
+            display.DisplayPairwiseSeqalign(
+                out, {ReadAsn<CSeq_id>("Seq-id ::= general { db \"TV_ORD_ID\", tag id 3 }")
+                          ->GetSeqIdString(true)});
+        } else {
+            display.DisplaySeqalign(out);
+        }
+        return out.str();
+    };
+    const std::string whole = view(false, false);
+    EXPECT_NE(whole.find("HSP_SORT="), std::string::npos) << whole;
+    EXPECT_EQ(view(true, true), whole);
 }
 
 TEST(AlignmentView, HtmlHeaderAnchorsMaskRunsAndMismatches)
@@ -259,6 +403,39 @@ TEST(AlignmentView, HtmlHeaderAnchorsMaskRunsAndMismatches)
         << dots;
     // No retrieval form without its option.
     EXPECT_EQ(dots.find("<form"), std::string::npos);
+}
+
+TEST(AlignmentView, OnlyLetterIdentitiesLeaveTheIdPlain)
+{
+    // Subject 6 equals query 9 letter for letter, and both stop at "*":
+    // the stop is no letter identity, so the line counts as differing.
+    struct SCase {
+        const char* residues;
+        const char* id;
+    } cases[] = {
+        {"KLMNPQRS", "Sbjct"},
+        {"KLMN*QRS", "<font color=\"#FF0000\"><b>Sbjct</b></font>"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.residues);
+        CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+        scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+            std::string("Seq-entry ::= seq { id { local id 9 }, inst { repr raw, mol aa, "
+                        "length 8, seq-data iupacaa \"") + c.residues + "\" } }"));
+        scope->AddTopLevelSeqEntry(*Subject(6, c.residues, {{"cd00022 same", 0}}));
+        CSeq_align_set set;
+        set.Set().push_back(ReadAsn<CSeq_align>(
+            "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id "
+            "9, general { db \"TV_ORD_ID\", tag id 6 } }, starts { 0, 0 }, lens { 8 } } }"));
+        V view(set, *scope, nullptr, nullptr, "BLOSUM62");
+        view.SetViewOptions(V::eGenericRowIds | V::eHtmlView | V::eIdentityDots |
+                            V::eColorMismatches);
+        view.SetAlignKind(V::eProteinAlign);
+        std::ostringstream out;
+        view.DisplaySeqalign(out);
+        EXPECT_NE(out.str().find(std::string("\n") + c.id + "  1  "), std::string::npos)
+            << out.str();
+    }
 }
 
 TEST(AlignmentView, ExternalFeatureAndDomainLines)
