@@ -221,6 +221,9 @@ const std::vector<SParentCase> kParentCases = {
     {"peptide of the nucleotide goes to the coding region through its product",
      {F(kCds, "c", Iv(0, 899), "", "prot1"), F(Imp("mat_peptide"), "pep", Iv(0, 100, "plus", "prot1"))},
      {{"pep", "c"}}},
+    {"peptide of the nucleotide goes to the protein that holds it",
+     Plus(GeneModel(), {F(Imp("sig_peptide"), "sig", Iv(0, 20, "plus", "prot1"))}),
+     {{"sig", "pA"}}},
     {"a transcript id shared beats a closer fit",
      {F(kMrna, "m1", Mix({Iv(1000, 1100), Iv(1200, 1500)}), Quals({{"transcript_id", "T1"}})),
       F(kMrna, "m2", Mix({Iv(1000, 1100), Iv(1200, 1400)})),
@@ -251,10 +254,6 @@ const std::vector<SParentCase> kParentCases = {
       F(kMrna, "mG", Iv(1000, 1500), "xref { { data gene { locus \"gA\" } } }"),
       F(kMrna, "mN", Iv(1000, 1500))},
      {{"mG", "gA"}, {"mN", "gB"}}},
-    {"coding region of another gene is not under this gene's mRNA",
-     {F(Gene("g1"), "g1", Iv(0, 1000)), F(Gene("g2"), "g2", Iv(400, 700)),
-      F(kMrna, "m1", Iv(100, 900)), F(kCds, "c2", Iv(450, 650))},
-     {{"m1", "g1"}, {"c2", "g2"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FeatTreeParent, ::testing::ValuesIn(kParentCases));
@@ -266,6 +265,26 @@ TEST(FeatTree, SNPStrictModeLeavesOppositeStrandVariationTopLevel)
     CFeatTree tree(e.entry);
     tree.SetSNPStrandMode(CFeatTree::eSNPStrandMode_strict);
     EXPECT_EQ("", Name(tree.GetParent(e.Feat("var"))));
+}
+
+TEST(FeatTree, GeneCheckModeKeepsCodingRegionsWithTheirOwnGene)
+{
+    // m1 lies in g1 only; c2 lies in m1 and, more closely, in g2
+    const struct {
+        CFeatTree::EGeneCheckMode mode;
+        const char* parent;
+    } cases[] = {
+        {CFeatTree::eGeneCheckMode_same_gene, "g2"},
+        {CFeatTree::eGeneCheckMode_none, "m1"},
+    };
+    for (const auto& c : cases) {
+        STreeEntry e({F(Gene("g1"), "g1", Iv(0, 1000)), F(Gene("g2"), "g2", Iv(400, 700)),
+                      F(kMrna, "m1", Iv(100, 900)), F(kCds, "c2", Iv(450, 650))});
+        CFeatTree tree(e.entry);
+        tree.SetGeneCheckMode(c.mode);
+        EXPECT_EQ(c.parent, Name(tree.GetParent(e.Feat("c2")))) << "mode " << c.mode;
+        EXPECT_EQ("g1", Name(tree.GetParent(e.Feat("m1"))));
+    }
 }
 
 // gR names cR by id; cR lies in gR and in the wider mRNA mR.
