@@ -617,6 +617,20 @@ TEST(FeatTreeQueries, SameAnswersWithAndWithoutATree)
                                                          sequence::eOverlapAnyPair, &full)));
 }
 
+TEST(FeatTreeQueries, BaseSelectorKindsGiveWayToTheSubtypesSought)
+{
+    STreeEntry e(GeneModel());
+    // the base asks for import features: the operon and misc_feature stay out
+    SAnnotSelector imports(CSeqFeatData::e_Imp);
+    imports.SetResolveMethod(SAnnotSelector::eSegmentSearch_All);
+    CFeatTree tree;
+    tree.AddGenesForCds(e.Feat("cA"), &imports);
+    EXPECT_EQ("gB", Name(tree.GetBestGene(e.Feat("cA"))));
+    EXPECT_EQ("mA", Name(tree.GetParent(e.Feat("cA"))));
+    EXPECT_EQ("gA gB", Names(tree.GetChildren(CMappedFeat())));
+    EXPECT_EQ("gB", Name(feature::GetBestGeneForCds(e.Feat("cA"), nullptr, &imports)));
+}
+
 // gD holds a coding region of its own, an mRNA with its coding region,
 // and a V_segment with a coding region.
 std::vector<std::string> SegmentGene(void)
