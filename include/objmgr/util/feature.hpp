@@ -4,13 +4,19 @@
 /// @file feature.hpp
 /// The feature that belongs with another: the gene of an mRNA or coding
 /// region, the mRNA and coding region of each other, the transcripts of
-/// a gene, and whether a feature is a pseudogene.
+/// a gene, and whether a feature is a pseudogene; feature labels; the
+/// tree of operons, genes, transcripts, coding regions and proteins and
+/// the questions answered from it.
 
 #include <objmgr/util/sequence.hpp>
 #include <objmgr/tse_handle.hpp>
+#include <objmgr/mapped_feat.hpp>
+#include <objmgr/feat_ci.hpp>
 
 #include <list>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace objects {
@@ -115,6 +121,204 @@ public:
     ~CFeatComparatorByLabel(void) override {}
     bool Less(const CSeq_feat& f1, const CSeq_feat& f2, CScope* scope) override;
 };
+
+/// The chain of subtypes that may be the parent of a feature subtype.
+struct STypeLink
+{
+    STypeLink(CSeqFeatData::ESubtype subtype,
+              CSeqFeatData::ESubtype start = CSeqFeatData::eSubtype_bad);
+
+    /// False once the chain is exhausted.
+    explicit operator bool(void) const { return m_ParentType != CSeqFeatData::eSubtype_bad; }
+    void Next(void);
+    /// The candidate types tried together for the first parent of a
+    /// coding region, ending with 0; null in every other state.
+    const CSeqFeatData::ESubtype* GetMultiParentTypes(void) const;
+
+    CSeqFeatData::ESubtype m_StartType;
+    CSeqFeatData::ESubtype m_CurrentType;
+    CSeqFeatData::ESubtype m_ParentType;
+    bool                   m_ByProduct;   ///< the child lies on the parent's product
+};
+
+class CFeatTreeIndex;
+
+/// Features arranged so that each has at most one parent, placed lazily
+/// on the first query that needs it. A tree belongs to one thread: its
+/// queries change it.
+class CFeatTree : public CObject
+{
+public:
+    enum EFeatIdMode {
+        eFeatIdMode_none   = 0,   ///< references never choose parents
+        eFeatIdMode_ranked = 1,   ///< only references to features higher up the chain
+        eFeatIdMode_all    = 2    ///< every reference; cycles are refused
+    };
+    enum EGeneCheckMode {
+        eGeneCheckMode_none      = 0,
+        eGeneCheckMode_same_gene = 1
+    };
+    enum ESNPStrandMode {
+        eSNPStrandMode_strict = 0,
+        eSNPStrandMode_either = 1
+    };
+    enum EBestGeneType {
+        eBestGene_TreeParent       = 0,
+        eBestGene_TreeThenAssigned = 1,
+        eBestGene_AssignedOnly     = 2
+    };
+
+    /// One node; the root holds an empty feature.
+    class CFeatInfo
+    {
+    public:
+        /// Fails for the root, whose feature is empty.
+        const CTSE_Handle& GetTSE(void) const;
+
+        size_t                  m_AddIndex = 0;
+        CMappedFeat             m_Feat;
+        bool                    m_CanMatchByQual = false;
+        bool                    m_IsSetParent = false;
+        bool                    m_MultiId = false;
+        Int1                    m_IsLinkedToRoot = 0;   ///< 0 undecided, 1 linked, 2 walking
+        CFeatInfo*              m_Parent = nullptr;
+        CFeatInfo*              m_Gene = nullptr;
+        std::vector<CFeatInfo*> m_Children;
+    };
+
+    CFeatTree(void);
+    explicit CFeatTree(CFeat_CI it);
+    explicit CFeatTree(const CSeq_annot_Handle& annot);
+    explicit CFeatTree(const CSeq_entry_Handle& entry);
+    /// The features in the same add order and the settings; parents and
+    /// genes are assigned anew.
+    CFeatTree(const CFeatTree& tree);
+    CFeatTree& operator=(const CFeatTree& tree);
+    ~CFeatTree(void) override;
+
+    /// Decisions already taken stay.
+    void SetFeatIdMode(EFeatIdMode mode) { m_FeatIdMode = mode; }
+    void SetGeneCheckMode(EGeneCheckMode mode) { m_GeneCheckMode = mode; }
+    void SetSNPStrandMode(ESNPStrandMode mode) { m_SNPStrandMode = mode; }
+
+    /// A feature added twice keeps its first node.
+    void AddFeature(const CMappedFeat& feat);
+    void AddFeatures(CFeat_CI it);
+
+    /// The features of the subtypes between the two found on a location.
+    void AddFeaturesFor(CScope& scope, const CSeq_loc& loc,
+                        CSeqFeatData::ESubtype bottom_type, CSeqFeatData::ESubtype top_type,
+                        const SAnnotSelector* base_sel = nullptr, bool skip_bottom = false);
+    void AddFeaturesFor(const CMappedFeat& feat,
+                        CSeqFeatData::ESubtype bottom_type, CSeqFeatData::ESubtype top_type,
+                        const SAnnotSelector* base_sel = nullptr);
+    void AddFeaturesFor(const CMappedFeat& feat, CSeqFeatData::ESubtype top_type,
+                        const SAnnotSelector* base_sel = nullptr);
+    void AddCdsForMrna(const CMappedFeat& mrna_feat, const SAnnotSelector* base_sel = nullptr);
+    void AddMrnasForGene(const CMappedFeat& gene_feat, const SAnnotSelector* base_sel = nullptr);
+    void AddCdsForGene(const CMappedFeat& gene_feat, const SAnnotSelector* base_sel = nullptr);
+    void AddGenesForMrna(const CMappedFeat& mrna_feat, const SAnnotSelector* base_sel = nullptr);
+    void AddGenesForCds(const CMappedFeat& cds_feat, const SAnnotSelector* base_sel = nullptr);
+    void AddGenesForFeat(const CMappedFeat& feat, const SAnnotSelector* base_sel = nullptr);
+    void AddMrnasForCds(const CMappedFeat& cds_feat, const SAnnotSelector* base_sel = nullptr);
+
+    const CMappedFeat& GetMappedFeat(const CSeq_feat_Handle& feat) const;
+    /// Empty for a top-level feature.
+    CMappedFeat GetParent(const CMappedFeat& feat);
+    /// The nearest ancestor of that feature type, or of that subtype.
+    CMappedFeat GetParent(const CMappedFeat& feat, CSeqFeatData_Base::E_Choice type);
+    CMappedFeat GetParent(const CMappedFeat& feat, CSeqFeatData::ESubtype subtype);
+    /// The top-level features for an empty or removed feature.
+    std::vector<CMappedFeat> GetChildren(const CMappedFeat& feat);
+    void GetChildrenTo(const CMappedFeat& feat, std::vector<CMappedFeat>& children);
+    CMappedFeat GetBestGene(const CMappedFeat& feat,
+                            EBestGeneType lookup_type = eBestGene_TreeParent);
+
+private:
+    /// Handles in the order of their annotation, then of their index.
+    struct SHandleLess {
+        bool operator()(const CSeq_feat_Handle& a, const CSeq_feat_Handle& b) const;
+    };
+    typedef std::map<CSeq_feat_Handle, CFeatInfo, SHandleLess> TInfoMap;
+    typedef std::vector<CFeatInfo*> TInfoArray;
+
+    void x_Init(void);
+    CFeatInfo* x_FindInfo(const CSeq_feat_Handle& feat);
+    CFeatInfo& x_GetInfo(const CSeq_feat_Handle& feat);
+    void x_SetParent(CFeatInfo& info, CFeatInfo& parent);
+    void x_SetNoParent(CFeatInfo& info);
+    std::pair<int, CFeatInfo*> x_LookupParentByRef(CFeatInfo& info,
+                                                   CSeqFeatData::ESubtype parent_type);
+    bool x_AssignParentByRef(CFeatInfo& info);
+    void x_AssignParents(void);
+    void x_AssignParentsByOverlap(TInfoArray& features, const STypeLink& link);
+    void x_AssignGenes(void);
+    void x_AssignGenesByOverlap(TInfoArray& features);
+    void x_SetGeneRecursive(CFeatInfo& info, CFeatInfo& gene);
+    void x_VerifyLinkedToRoot(CFeatInfo& info);
+    CFeatInfo* x_GetParent(CFeatInfo& info);
+    const std::vector<CFeatInfo*>& x_GetChildren(CFeatInfo& info);
+
+    size_t                m_AssignedParents;
+    size_t                m_AssignedGenes;
+    TInfoMap              m_InfoMap;
+    TInfoArray            m_InfoArray;
+    CFeatInfo             m_RootInfo;
+    EFeatIdMode           m_FeatIdMode;
+    int                   m_GeneRefMode;   ///< 1: gene references choose genes (no setter)
+    EGeneCheckMode        m_GeneCheckMode;
+    ESNPStrandMode        m_SNPStrandMode;
+    CRef<CFeatTreeIndex>  m_Index;
+};
+
+extern const char kRearrangementRequiredText[];
+
+// Without a tree each builds a temporary one from the features found on
+// the feature's location; a tree passed in must hold the feature.
+CMappedFeat GetBestMrnaForCds(const CMappedFeat& cds_feat, CFeatTree* feat_tree = nullptr,
+                              const SAnnotSelector* base_sel = nullptr);
+CMappedFeat GetBestCdsForMrna(const CMappedFeat& mrna_feat, CFeatTree* feat_tree = nullptr,
+                              const SAnnotSelector* base_sel = nullptr);
+/// Append to the list.
+void GetMrnasForGene(const CMappedFeat& gene_feat, std::list<CMappedFeat>& mrna_feats,
+                     CFeatTree* feat_tree = nullptr, const SAnnotSelector* base_sel = nullptr);
+void GetCdssForGene(const CMappedFeat& gene_feat, std::list<CMappedFeat>& cds_feats,
+                    CFeatTree* feat_tree = nullptr, const SAnnotSelector* base_sel = nullptr);
+CMappedFeat GetBestGeneForMrna(const CMappedFeat& mrna_feat, CFeatTree* feat_tree = nullptr,
+                               const SAnnotSelector* base_sel = nullptr,
+                               CFeatTree::EBestGeneType lookup_type =
+                                   CFeatTree::eBestGene_TreeParent);
+CMappedFeat GetBestGeneForCds(const CMappedFeat& cds_feat, CFeatTree* feat_tree = nullptr,
+                              const SAnnotSelector* base_sel = nullptr,
+                              CFeatTree::EBestGeneType lookup_type =
+                                  CFeatTree::eBestGene_TreeParent);
+CMappedFeat GetBestGeneForFeat(const CMappedFeat& feat, CFeatTree* feat_tree = nullptr,
+                               const SAnnotSelector* base_sel = nullptr,
+                               CFeatTree::EBestGeneType lookup_type =
+                                   CFeatTree::eBestGene_TreeParent);
+CMappedFeat GetBestParentForFeat(const CMappedFeat& feat, CSeqFeatData::ESubtype parent_type,
+                                 CFeatTree* feat_tree = nullptr,
+                                 const SAnnotSelector* base_sel = nullptr);
+CMappedFeat GetBestOverlappingFeat(const CMappedFeat& feat, CSeqFeatData::ESubtype need_subtype,
+                                   sequence::EOverlapType overlap_type,
+                                   CFeatTree* feat_tree = nullptr,
+                                   const SAnnotSelector* base_sel = nullptr);
+/// The parent by reference, else by overlap, without a tree.
+CMappedFeat GetParentFeature(const CMappedFeat& feat);
+
+/// Descendants of the subtype, not looking below a match; both give true.
+bool sFeatureGetChildrenOfSubtypeFaster(CMappedFeat feat, CSeqFeatData::ESubtype subtype,
+                                        std::vector<CMappedFeat>& children,
+                                        CFeatTree& feat_tree);
+bool sFeatureGetChildrenOfSubtype(CMappedFeat feat, CSeqFeatData::ESubtype subtype,
+                                  std::vector<CMappedFeat>& children);
+
+/// False, leaving `biotype` alone, for a feature that is not a gene.
+bool GetFeatureGeneBiotypeFaster(CFeatTree& feat_tree, CMappedFeat feat, std::string& biotype);
+/// The same from temporary trees; `feat_tree` is not touched.
+bool GetFeatureGeneBiotype(CFeatTree& feat_tree, CMappedFeat feat, std::string& biotype);
+bool sGetFeatureGeneBiotypeWrapper(CFeatTree& feat_tree, CMappedFeat feat,
+                                   std::string& biotype, bool use_tree);
 
 } // namespace feature
 } // namespace objects
