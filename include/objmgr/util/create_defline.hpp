@@ -48,8 +48,9 @@ public:
 
     std::string GenerateDefline(const CBioseq_Handle& bsh, int flags = 0);
     std::string GenerateDefline(const CBioseq& bioseq, CScope& scope, int flags = 0);
-    /// Protein titles find their features through the index; it is held
-    /// for this call only.
+    /// Protein titles find their features through the index, which must
+    /// be held by a counted reference; the generator keeps it for this
+    /// call only.
     std::string GenerateDefline(const CBioseq_Handle& bsh, CSeqEntryIndex& idx, int flags = 0);
     std::string GenerateDefline(const CBioseq& bioseq, CScope& scope, CSeqEntryIndex& idx,
                                 int flags = 0);

@@ -17,6 +17,7 @@
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/MolInfo.hpp>
 #include <objects/seq/Map_ext.hpp>
+#include <objects/seq/Seg_ext.hpp>
 #include <objects/seq/Seq_ext.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/Seqdesc.hpp>
@@ -41,6 +42,7 @@
 #include <objects/seqloc/PDB_seq_id.hpp>
 #include <objects/seqloc/Patent_seq_id.hpp>
 #include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqloc/Seq_loc_mix.hpp>
 #include <objects/seqloc/Textseq_id.hpp>
 #include <objmgr/feat_ci.hpp>
 #include <objmgr/scope.hpp>
@@ -1705,31 +1707,92 @@ void CDeflineGenerator::x_SetTitleFromPatent(void)
     joiner.Join(&m_MainTitle);
 }
 
-void CDeflineGenerator::x_SetTitleFromSegSeq(const CBioseq_Handle& /*bsh*/)
+void CDeflineGenerator::x_SetTitleFromSegSeq(const CBioseq_Handle& bsh)
 {
     if (m_Taxname.empty()) {
         m_Taxname = "Unknown";
     }
     CDefLineJoiner joiner;
     joiner.Add("organism", m_Taxname, CDefLineJoiner::eHideLabel);
-    // The title of a segmented bioseq names its first coding region by the
-    // region's label and gene; the labels come with the feature utilities,
-    // so the title is the one of a bioseq without coding region.
-    std::vector<CTempString> clones;
-    std::string number_text;
-    if (!m_Strain.empty() && !s_EndsWithQualifier(m_Taxname, m_Strain)) {
-        joiner.Add("strain", m_Strain);
-    }
-    else if (!m_Clone.empty()) {
-        x_DescribeClones(clones, number_text);
-        for (const CTempString& piece : clones) {
-            joiner.Add("clone", piece, CDefLineJoiner::eHideLabel);
+
+    // the first coding region on the segments names the title
+    std::string product;
+    std::string gene;
+    const char* completeness = "complete";
+    bool found_cds = false;
+    if (!m_NoFeatureLookups && bsh.IsSetInst() && bsh.GetInst().IsSetExt() &&
+        bsh.GetInst().GetExt().IsSeg()) {
+        CSeq_loc parts;
+        CSeq_loc_mix::Tdata& mix = parts.SetMix().Set();
+        for (const CRef<CSeq_loc>& seg : bsh.GetInst().GetExt().GetSeg().Get()) {
+            CRef<CSeq_loc> copy(new CSeq_loc);
+            copy->Assign(*seg);
+            mix.push_back(copy);
+        }
+        CScope& scope = bsh.GetScope();
+        for (CFeat_CI it(scope, parts, SAnnotSelector(CSeqFeatData::e_Cdregion)); it; ++it) {
+            const CSeq_feat& cds = it->GetOriginalFeature();
+            if (!cds.IsSetLocation()) {
+                continue;
+            }
+            found_cds = true;
+            feature::GetLabel(cds, &product, feature::fLabel_Content, &scope);
+            if (cds.IsSetPartial()) {
+                completeness = "partial";
+            }
+            if (cds.IsSetXref()) {
+                for (const CRef<CSeqFeatXref>& xref : cds.GetXref()) {
+                    if (!xref->IsSetData() || !xref->GetData().IsGene()) {
+                        continue;
+                    }
+                    const CGene_ref& gref = xref->GetData().GetGene();
+                    if (gref.IsSetLocus()) {
+                        gene = gref.GetLocus();
+                    }
+                    else if (gref.IsSetSyn() && !gref.GetSyn().empty()) {
+                        gene = gref.GetSyn().front();
+                    }
+                }
+            }
+            if (gene.empty()) {
+                CConstRef<CSeq_feat> gene_feat = GetBestOverlappingFeat(
+                    cds.GetLocation(), CSeqFeatData::eSubtype_gene, eOverlapSecondWithin, scope);
+                if (gene_feat) {
+                    feature::GetLabel(*gene_feat, &gene, feature::fLabel_Content, &scope);
+                }
+            }
+            break;
         }
     }
-    else if (!m_Isolate.empty()) {
-        joiner.Add("isolate", m_Isolate);
+
+    std::vector<CTempString> clones;
+    std::string number_text;
+    if (!found_cds) {
+        if (!m_Strain.empty() && !s_EndsWithQualifier(m_Taxname, m_Strain)) {
+            joiner.Add("strain", m_Strain);
+        }
+        else if (!m_Clone.empty()) {
+            x_DescribeClones(clones, number_text);
+            for (const CTempString& piece : clones) {
+                joiner.Add("clone", piece, CDefLineJoiner::eHideLabel);
+            }
+        }
+        else if (!m_Isolate.empty()) {
+            joiner.Add("isolate", m_Isolate);
+        }
+    }
+    if (!product.empty()) {
+        joiner.Add("product", product, CDefLineJoiner::eHideLabel);
     }
     joiner.Join(&m_MainTitle);
+    if (!gene.empty()) {
+        m_MainTitle += " (" + gene + ")";
+    }
+    if (!product.empty() || !gene.empty()) {
+        m_MainTitle += " gene, ";
+        m_MainTitle += completeness;
+        m_MainTitle += " cds";
+    }
     NStr::TruncateSpacesInPlace(m_MainTitle);
 }
 

@@ -271,6 +271,46 @@ TEST(Defline, SegmentedAndMapBioseqs)
     });
 }
 
+/// A segmented bioseq "x" of "p1" and "p2", with `feats` on the parts.
+std::string Segmented(const std::string& src, const std::string& feats)
+{
+    std::string x = "seq { id { local str \"x\" }, " + (src.empty() ? "" : "descr { " + src + " }, ") +
+        "inst { repr seg, mol dna, length 20, ext seg { whole local str \"p1\", whole local str \"p2\" } } }";
+    return "set { seq-set { " + x + ", "
+        "seq { id { local str \"p1\" }, inst { repr raw, mol dna, length 10 } }, "
+        "seq { id { local str \"p2\" }, inst { repr raw, mol dna, length 10 } } }" +
+        (feats.empty() ? "" : ", annot { { data ftable { " + feats + " } } }") + " }";
+}
+
+TEST(Defline, SegmentedBioseqsByTheirCodingRegion)
+{
+    const std::string on_p1 = "location int { from 0, to 8, id local str \"p1\" }";
+    const std::string kinase = "{ data prot { name { \"kinase\" } } }";
+    const auto cds = [&](const std::string& partial, const std::string& gene_xref) {
+        return "{ data cdregion { frame one }" + partial + ", " + on_p1 + ", xref { " +
+            (gene_xref.empty() ? "" : gene_xref + ", ") + kinase + " } }";
+    };
+    const std::string gene_feat = "{ data gene { locus \"geneB\" }, location int { from 0, to 9, id local str \"p1\" } }";
+    const std::string maize = Src("Zea mays", "", "mod { { subtype strain, subname \"B73\" } }");
+    RunCases({
+        { "product and the gene it names",
+          Segmented(maize, cds("", "{ data gene { locus \"abcD\" } }")),
+          "Zea mays kinase (abcD) gene, complete cds", 0 },
+        { "a gene named by its synonym; partial whatever the flag says",
+          Segmented(maize, cds(", partial FALSE", "{ data gene { syn { \"syn1\" } } }")),
+          "Zea mays kinase (syn1) gene, partial cds", 0 },
+        { "the gene feature containing it",
+          Segmented(maize, cds("", "") + ", " + gene_feat),
+          "Zea mays kinase (geneB) gene, complete cds", 0 },
+        { "without organism", Segmented("", cds("", "{ data gene { locus \"abcD\" } }")),
+          "Unknown kinase (abcD) gene, complete cds", 0 },
+        { "no lookups: the qualifiers instead",
+          Segmented(maize, cds("", "{ data gene { locus \"abcD\" } }")),
+          "Zea mays strain B73", CDeflineGenerator::fNoFeatureLookups },
+        { "no coding region: the qualifiers", Segmented(maize, gene_feat), "Zea mays strain B73", 0 },
+    });
+}
+
 TEST(Defline, OrganismTitles)
 {
     const std::string complete = Mol(kGenomic + ", completeness complete");
