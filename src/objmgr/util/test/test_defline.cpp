@@ -635,6 +635,11 @@ TEST(Defline, ReferenceTranscripts)
           Transcript(kNM, "Homo sapiens", "mRNA", gene + ", " + Cds("", 296, "whole local str \"p\""),
                      "ABC1 kinase"),
           "Homo sapiens ABC1 kinase (ABC1), mRNA", 0 },
+        { "mRNA: the transcript's own mRNA feature does not count",
+          Transcript(kNM, "Homo sapiens", "mRNA",
+                     gene + ", { data rna { type mRNA }, location int { from 0, to 299, id local str \"x\" } }, " +
+                     CdsNamed("ABC1 kinase")),
+          "Homo sapiens ABC1 kinase (ABC1), mRNA", 0 },
         { "mRNA: isoforms are transcript variants",
           Transcript(kNM, "Homo sapiens", "mRNA", gene + ", " + CdsNamed("ABC1 kinase isoform 2")),
           "Homo sapiens ABC1 kinase transcript variant 2 (ABC1), mRNA", 0 },
