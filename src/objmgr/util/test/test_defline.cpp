@@ -476,10 +476,10 @@ std::string NucProt(const std::string& prot_feats, const std::string& cds_extra 
         (nuc_feats.empty() ? "" : ", " + nuc_feats) + " } } } }";
 }
 
-std::string Prot(const std::string& fields, TSeqPos to = 99)
+std::string Prot(const std::string& fields, TSeqPos to = 99, TSeqPos from = 0)
 {
-    return "{ data prot { " + fields + " }, location int { from 0, to " + std::to_string(to) +
-        ", id local str \"p\" } }";
+    return "{ data prot { " + fields + " }, location int { from " + std::to_string(from) + ", to " +
+        std::to_string(to) + ", id local str \"p\" } }";
 }
 
 std::string ProtTitle(const std::string& entry, int flags = 0)
@@ -723,6 +723,10 @@ TEST(Defline, ProteinTitlesThroughTheEntryIndex)
         { "equal length: the unprocessed one",
           NucProt(Prot("name { \"mature\" }, processed mature") + ", " + Prot("name { \"whole\" }")),
           "whole [Homo sapiens]" },
+        { "a shorter one between does not hand the lead to a middling one",
+          NucProt(kinase + ", " + Prot("name { \"short\" }", 19, 10) + ", " +
+                  Prot("name { \"middle\" }", 69, 20)),
+          "kinase A [Homo sapiens]" },
         { "the coding region's gene feature", NucProt("", "", "", src, "", gene_feat),
           "abcD gene product [Homo sapiens]" },
         { "its locus tag for a hypothetical protein",
@@ -742,17 +746,17 @@ TEST(Defline, ProteinTitlesThroughTheEntryIndex)
 
     STitler t(NucProt("", "", "", src, "", gene_feat));
     CRef<CSeqEntryIndex> idx(new CSeqEntryIndex(t.Get("p").GetTopLevelEntry()));
+    STitler other(NucProt(kinase));
     CDeflineGenerator gen;
     EXPECT_EQ("abcD gene product [Homo sapiens]", gen.GenerateDefline(t.Get("p"), *idx));
+    // a protein the index does not hold gets the organism's title
+    EXPECT_EQ("Homo sapiens", gen.GenerateDefline(other.Get("p"), *idx));
     // the index was lent for one call only
-    EXPECT_EQ("unnamed protein product [Homo sapiens]", gen.GenerateDefline(t.Get("p")));
+    EXPECT_EQ("kinase A [Homo sapiens]", gen.GenerateDefline(other.Get("p")));
     // the bioseq form keeps it for its call too
     EXPECT_EQ("abcD gene product [Homo sapiens]",
               gen.GenerateDefline(*t.Get("p").GetCompleteBioseq(), *t.scope, *idx));
-
-    // a protein the index does not hold gets the organism's title
-    STitler other(NucProt(kinase));
-    EXPECT_EQ("Homo sapiens", gen.GenerateDefline(other.Get("p"), *idx));
+    EXPECT_EQ("kinase A [Homo sapiens]", gen.GenerateDefline(other.Get("p")));
 }
 
 // ---- the other forms, and threads ----
