@@ -20,8 +20,10 @@ namespace objects {
 class CBioSource;
 class CBioseq;
 class CGene_ref;
+class CProt_ref;
 class CScope;
 class CSeq_feat;
+class CSeqEntryIndex;
 
 namespace sequence {
 
@@ -46,6 +48,12 @@ public:
 
     std::string GenerateDefline(const CBioseq_Handle& bsh, int flags = 0);
     std::string GenerateDefline(const CBioseq& bioseq, CScope& scope, int flags = 0);
+    /// Protein titles find their features through the index, which must
+    /// be held by a counted reference; the generator keeps it for this
+    /// call only.
+    std::string GenerateDefline(const CBioseq_Handle& bsh, CSeqEntryIndex& idx, int flags = 0);
+    std::string GenerateDefline(const CBioseq& bioseq, CScope& scope, CSeqEntryIndex& idx,
+                                int flags = 0);
 
     /// Case-insensitive: the phrases of coding-region exceptions that mark
     /// a protein as of low quality, with the values 1 to 3.
@@ -69,12 +77,14 @@ private:
     void x_SetSuffix(std::string& suffix, const CBioseq_Handle& bsh, bool append_complete);
     void x_AdjustProteinTitleSuffix(const CBioseq_Handle& bsh);
     bool x_IsComplete(void) const;
-    void x_AddProteinOrganismTail(void);
+    void x_AddProteinOrganismTail(const CBioseq_Handle& bsh);
     void x_NoteSuperkingdoms(const CBioSource& src);
 
     void x_SetBioSrc(const CBioseq_Handle& bsh);
     void x_DescribeClones(std::vector<CTempString>& desc, std::string& number_text);
     void x_SetTitleFromNC(void);
+    void x_SetTitleFromNM(const CBioseq_Handle& bsh);
+    void x_SetTitleFromNR(const CBioseq_Handle& bsh);
     void x_SetTitleFromMap(void);
     void x_SetTitleFromBioSrc(void);
     void x_SetTitleFromZorph(void);
@@ -85,6 +95,13 @@ private:
     std::string x_GetModifiers(const CBioseq_Handle& bsh);
 
     void x_SetTitleFromProtein(const CBioseq_Handle& bsh);
+    void x_SetTitleFromProteinIdx(const CBioseq_Handle& bsh);
+    /// What both protein builders share once they have found their
+    /// features: `gene_of_cds` gives the coding region's gene reference,
+    /// `cds` (may be null) is tested for low quality.
+    template<class TGeneOfCds>
+    void x_ComposeProteinTitle(const CBioseq_Handle& bsh, const CProt_ref* prot,
+                               const CSeq_feat* cds, TGeneOfCds gene_of_cds);
     CConstRef<CSeq_feat> x_GetLongestProtein(const CBioseq_Handle& bsh);
     CConstRef<CGene_ref> x_GetGeneRefViaCDS(const CMappedFeat& mapped_cds);
     bool x_CDShasLowQualityException(const CSeq_feat& sft);
@@ -92,6 +109,8 @@ private:
     // kept between calls: the entry whose features gene lookups of
     // protein titles are to use
     CSeq_entry_Handle m_TopSEH;
+    // held for one call
+    CRef<CSeqEntryIndex> m_Idx;
 
     // per-call facts
     bool m_Reconstruct;

@@ -5,6 +5,9 @@
 #include "sequence_priv.hpp"
 #include "create_defline_priv.hpp"
 
+#include <objmgr/util/feature.hpp>
+#include <objmgr/util/indexer.hpp>
+
 #include <corelib/vornstr.hpp>
 #include <objects/biblio/Id_pat.hpp>
 #include <objects/general/Dbtag.hpp>
@@ -14,6 +17,7 @@
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/MolInfo.hpp>
 #include <objects/seq/Map_ext.hpp>
+#include <objects/seq/Seg_ext.hpp>
 #include <objects/seq/Seq_ext.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/Seqdesc.hpp>
@@ -38,6 +42,7 @@
 #include <objects/seqloc/PDB_seq_id.hpp>
 #include <objects/seqloc/Patent_seq_id.hpp>
 #include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqloc/Seq_loc_mix.hpp>
 #include <objects/seqloc/Textseq_id.hpp>
 #include <objmgr/feat_ci.hpp>
 #include <objmgr/scope.hpp>
@@ -930,7 +935,45 @@ void CDeflineGenerator::x_SetSuffix(std::string& suffix, const CBioseq_Handle& b
     suffix.append(complete.data(), complete.size());
 }
 
-void CDeflineGenerator::x_AddProteinOrganismTail(void)
+namespace {
+
+bool s_IsSyntheticName(const CTempString& taxname)
+{
+    return NStr::EqualNocase(taxname, "synthetic construct") ||
+        NStr::EqualNocase(taxname, "artificial sequence") ||
+        s_Contains(taxname, "vector") || s_Contains(taxname, "Vector");
+}
+
+/// The source of the region the protein's coding region lies in, looked up
+/// on the other strand too for a coding region on the minus strand.
+CConstRef<CBioSource> s_GetCdsSourceBioSource(const CBioseq_Handle& bsh)
+{
+    CConstRef<CBioSource> src;
+    const CSeq_feat* cds = GetCDSForProduct(bsh);
+    if (!cds || !cds->IsSetLocation()) {
+        return src;
+    }
+    CScope& scope = bsh.GetScope();
+    const CSeq_loc& loc = cds->GetLocation();
+    CConstRef<CSeq_feat> feat =
+        GetBestOverlappingFeat(loc, CSeqFeatData::eSubtype_biosrc, eOverlapFirstSubset, scope);
+    if (!feat) {
+        const ENa_strand strand = GetStrand(loc, &scope);
+        if (strand == eNa_strand_minus || strand == eNa_strand_both_rev) {
+            const CRef<CSeq_loc> rev(SeqLocRevCmpl(loc, &scope));
+            feat = GetBestOverlappingFeat(*rev, CSeqFeatData::eSubtype_biosrc, eOverlapFirstSubset,
+                                          scope);
+        }
+    }
+    if (feat && feat->IsSetData() && feat->GetData().IsBiosrc()) {
+        src.Reset(&feat->GetData().GetBiosrc());
+    }
+    return src;
+}
+
+} // namespace
+
+void CDeflineGenerator::x_AddProteinOrganismTail(const CBioseq_Handle& bsh)
 {
     if (!x_IsComplete()) {
         m_MainTitle += ", partial";
@@ -938,16 +981,21 @@ void CDeflineGenerator::x_AddProteinOrganismTail(void)
     if (m_NoProteinOrganism) {
         return;
     }
-    const CTempString organism = m_Taxname;
+    CTempString organism = m_Taxname;
     const CTempString organelle = s_ProteinOrganelle(m_Genome);
     if (!organelle.empty() && !m_Taxname.empty()) {
         m_MainTitle += " (";
         m_MainTitle.append(organelle.data(), organelle.size());
         m_MainTitle += ")";
     }
-    // The organism of the coding region's source feature, which would
-    // replace the taxname for other than synthetic names, is found by the
-    // best-overlap search, which this build does not have yet.
+    // holds the organism shown until the tail is written
+    CConstRef<CBioSource> cds_src;
+    if (!m_NoFeatureLookups && (m_Taxname.empty() || !s_IsSyntheticName(m_Taxname))) {
+        cds_src = s_GetCdsSourceBioSource(bsh);
+        if (cds_src && cds_src->IsSetOrg() && cds_src->GetOrg().IsSetTaxname()) {
+            organism = cds_src->GetOrg().GetTaxname();
+        }
+    }
     if (m_MultipleKingdoms && !m_Superkingdom1.empty() && !m_Superkingdom2.empty()) {
         m_MainTitle += " [" + m_Superkingdom1 + "][" + m_Superkingdom2 + "]";
     }
@@ -958,7 +1006,7 @@ void CDeflineGenerator::x_AddProteinOrganismTail(void)
     }
 }
 
-void CDeflineGenerator::x_AdjustProteinTitleSuffix(const CBioseq_Handle& /*bsh*/)
+void CDeflineGenerator::x_AdjustProteinTitleSuffix(const CBioseq_Handle& bsh)
 {
     if (!m_Source) {
         return;
@@ -1033,11 +1081,17 @@ void CDeflineGenerator::x_AdjustProteinTitleSuffix(const CBioseq_Handle& /*bsh*/
         m_MainTitle.resize(m_MainTitle.size() - 9);
         s_TrimTitleEnd(m_MainTitle);
     }
-    x_AddProteinOrganismTail();
+    x_AddProteinOrganismTail(bsh);
 }
 
 std::string CDeflineGenerator::GenerateDefline(const CBioseq_Handle& bsh, int flags)
 {
+    // what the caller lent for this call is dropped on every way out
+    struct SDropLent {
+        CRef<CSeqEntryIndex>& idx;
+        ~SDropLent(void) { idx.Reset(); }
+    } drop_lent{m_Idx};
+
     x_SetFlags(bsh, flags);
     if (flags & fModifierTitle) {
         return x_GetModifiers(bsh);
@@ -1065,13 +1119,19 @@ std::string CDeflineGenerator::GenerateDefline(const CBioseq_Handle& bsh, int fl
             if (m_IsNC) {
                 x_SetTitleFromNC();
             }
-            else if ((m_IsNM && !m_NoFeatureLookups) || m_IsNR) {
-                // These records are titled by the labels of their coding
-                // region and gene; without the labels they take the
-                // organism's title below.
+            else if (m_IsNM && !m_NoFeatureLookups) {
+                x_SetTitleFromNM(bsh);
+            }
+            else if (m_IsNR) {
+                x_SetTitleFromNR(bsh);
             }
             else if (m_IsAA) {
-                x_SetTitleFromProtein(bsh);
+                if (m_Idx) {
+                    x_SetTitleFromProteinIdx(bsh);
+                }
+                else {
+                    x_SetTitleFromProtein(bsh);
+                }
             }
             else if (m_IsSeg && !m_IsEST_STS_GSS) {
                 x_SetTitleFromSegSeq(bsh);
@@ -1129,6 +1189,27 @@ std::string CDeflineGenerator::GenerateDefline(const CBioseq& bioseq, CScope& sc
 {
     CBioseq_Handle bsh = scope.AddBioseq(bioseq, CScope::kPriority_Default, CScope::eExist_ReturnExisting);
     return GenerateDefline(bsh, flags);
+}
+
+std::string CDeflineGenerator::GenerateDefline(const CBioseq_Handle& bsh, CSeqEntryIndex& idx,
+                                               int flags)
+{
+    m_Idx.Reset(&idx);
+    return GenerateDefline(bsh, flags);
+}
+
+std::string CDeflineGenerator::GenerateDefline(const CBioseq& bioseq, CScope& scope,
+                                               CSeqEntryIndex& idx, int flags)
+{
+    m_Idx.Reset(&idx);
+    try {
+        return GenerateDefline(bioseq, scope, flags);
+    }
+    catch (...) {
+        // a bioseq the scope refused never reached the main form
+        m_Idx.Reset();
+        throw;
+    }
 }
 
 // Titles by kind of sequence
@@ -1327,6 +1408,112 @@ void CDeflineGenerator::x_SetTitleFromNC(void)
     NStr::ReplaceInPlace(m_MainTitle, "Element", "element");
 }
 
+namespace {
+
+/// Drosophila coding-region labels name the protein "CG<digits>-P<x>";
+/// the transcript is "CG<digits>-R<x>".
+void s_ProteinToTranscriptNames(std::string& label)
+{
+    size_t pos = 0;
+    while ((pos = label.find("CG", pos)) != std::string::npos) {
+        if (pos > 0 && !isspace((unsigned char) label[pos - 1])) {
+            pos += 2;
+            continue;
+        }
+        size_t end = pos + 2;
+        while (end < label.size() && isdigit((unsigned char) label[end])) {
+            ++end;
+        }
+        if (end > pos + 2 && label.compare(end, 2, "-P") == 0 && end + 2 < label.size() &&
+            isalpha((unsigned char) label[end + 2]) &&
+            (end + 3 == label.size() || strchr(" ,;", label[end + 3]) != nullptr)) {
+            label[end + 1] = 'R';
+        }
+        pos = end;
+    }
+}
+
+/// The word a reference ncRNA title ends with, by molecule type.
+const char* s_RnaWord(int biomol)
+{
+    switch (biomol) {
+    case CMolInfo::eBiomol_pre_RNA:          return "precursorRNA";
+    case CMolInfo::eBiomol_mRNA:             return "mRNA";
+    case CMolInfo::eBiomol_rRNA:             return "rRNA";
+    case CMolInfo::eBiomol_tRNA:             return "tRNA";
+    case CMolInfo::eBiomol_snRNA:            return "snRNA";
+    case CMolInfo::eBiomol_scRNA:            return "scRNA";
+    case CMolInfo::eBiomol_cRNA:             return "cRNA";
+    case CMolInfo::eBiomol_snoRNA:           return "snoRNA";
+    case CMolInfo::eBiomol_transcribed_RNA:  return "miscRNA";
+    case CMolInfo::eBiomol_ncRNA:            return "ncRNA";
+    case CMolInfo::eBiomol_tmRNA:            return "tmRNA";
+    default:                                 return "";
+    }
+}
+
+} // namespace
+
+void CDeflineGenerator::x_SetTitleFromNM(const CBioseq_Handle& bsh)
+{
+    if (m_Taxname.empty()) {
+        return;
+    }
+    SAnnotSelector sel(CSeqFeatData::e_Gene);
+    sel.IncludeFeatType(CSeqFeatData::e_Cdregion)
+        .IncludeFeatType(CSeqFeatData::e_Prot)
+        .SetResolveMethod(SAnnotSelector::eSegmentSearch_SameEntry);
+    CMappedFeat gene;
+    CMappedFeat cds;
+    int genes = 0;
+    int cdss = 0;
+    for (CFeat_CI it(bsh, sel); it; ++it) {
+        switch (it->GetFeatType()) {
+        case CSeqFeatData::e_Gene:
+            ++genes;
+            gene = *it;
+            break;
+        case CSeqFeatData::e_Cdregion:
+            ++cdss;
+            cds = *it;
+            break;
+        default:
+            break;
+        }
+    }
+    if (genes != 1 || cdss != 1) {
+        return;
+    }
+    CScope& scope = bsh.GetScope();
+    std::string cds_label;
+    feature::GetLabel(cds.GetOriginalFeature(), &cds_label, feature::fLabel_Content, &scope);
+    if (NStr::EqualNocase(m_Taxname, "Drosophila melanogaster")) {
+        s_ProteinToTranscriptNames(cds_label);
+    }
+    NStr::ReplaceInPlace(cds_label, "isoform ", "transcript variant ");
+    std::string gene_label;
+    feature::GetLabel(gene.GetOriginalFeature(), &gene_label, feature::fLabel_Content, &scope);
+
+    CTextJoiner<6> joiner;
+    joiner.Add(m_Taxname).Add(" ").Add(cds_label).Add(" (").Add(gene_label).Add("), mRNA");
+    joiner.Join(&m_MainTitle);
+}
+
+void CDeflineGenerator::x_SetTitleFromNR(const CBioseq_Handle& bsh)
+{
+    if (m_Taxname.empty()) {
+        return;
+    }
+    CFeat_CI it(bsh, SAnnotSelector(CSeqFeatData::e_Gene));
+    if (!it) {
+        return;
+    }
+    std::string gene_label;
+    feature::GetLabel(it->GetOriginalFeature(), &gene_label, feature::fLabel_Content, nullptr);
+    m_MainTitle.assign(m_Taxname.data(), m_Taxname.size());
+    m_MainTitle += " " + gene_label + ", " + s_RnaWord(m_MIBiomol);
+}
+
 void CDeflineGenerator::x_SetTitleFromMap(void)
 {
     CDefLineJoiner joiner;
@@ -1520,31 +1707,92 @@ void CDeflineGenerator::x_SetTitleFromPatent(void)
     joiner.Join(&m_MainTitle);
 }
 
-void CDeflineGenerator::x_SetTitleFromSegSeq(const CBioseq_Handle& /*bsh*/)
+void CDeflineGenerator::x_SetTitleFromSegSeq(const CBioseq_Handle& bsh)
 {
     if (m_Taxname.empty()) {
         m_Taxname = "Unknown";
     }
     CDefLineJoiner joiner;
     joiner.Add("organism", m_Taxname, CDefLineJoiner::eHideLabel);
-    // The title of a segmented bioseq names its first coding region by the
-    // region's label and gene; the labels come with the feature utilities,
-    // so the title is the one of a bioseq without coding region.
-    std::vector<CTempString> clones;
-    std::string number_text;
-    if (!m_Strain.empty() && !s_EndsWithQualifier(m_Taxname, m_Strain)) {
-        joiner.Add("strain", m_Strain);
-    }
-    else if (!m_Clone.empty()) {
-        x_DescribeClones(clones, number_text);
-        for (const CTempString& piece : clones) {
-            joiner.Add("clone", piece, CDefLineJoiner::eHideLabel);
+
+    // the first coding region on the segments names the title
+    std::string product;
+    std::string gene;
+    const char* completeness = "complete";
+    bool found_cds = false;
+    if (!m_NoFeatureLookups && bsh.IsSetInst() && bsh.GetInst().IsSetExt() &&
+        bsh.GetInst().GetExt().IsSeg()) {
+        CSeq_loc parts;
+        CSeq_loc_mix::Tdata& mix = parts.SetMix().Set();
+        for (const CRef<CSeq_loc>& seg : bsh.GetInst().GetExt().GetSeg().Get()) {
+            CRef<CSeq_loc> copy(new CSeq_loc);
+            copy->Assign(*seg);
+            mix.push_back(copy);
+        }
+        CScope& scope = bsh.GetScope();
+        for (CFeat_CI it(scope, parts, SAnnotSelector(CSeqFeatData::e_Cdregion)); it; ++it) {
+            const CSeq_feat& cds = it->GetOriginalFeature();
+            if (!cds.IsSetLocation()) {
+                continue;
+            }
+            found_cds = true;
+            feature::GetLabel(cds, &product, feature::fLabel_Content, &scope);
+            if (cds.IsSetPartial()) {
+                completeness = "partial";
+            }
+            if (cds.IsSetXref()) {
+                for (const CRef<CSeqFeatXref>& xref : cds.GetXref()) {
+                    if (!xref->IsSetData() || !xref->GetData().IsGene()) {
+                        continue;
+                    }
+                    const CGene_ref& gref = xref->GetData().GetGene();
+                    if (gref.IsSetLocus()) {
+                        gene = gref.GetLocus();
+                    }
+                    else if (gref.IsSetSyn() && !gref.GetSyn().empty()) {
+                        gene = gref.GetSyn().front();
+                    }
+                }
+            }
+            if (gene.empty()) {
+                CConstRef<CSeq_feat> gene_feat = GetBestOverlappingFeat(
+                    cds.GetLocation(), CSeqFeatData::eSubtype_gene, eOverlapSecondWithin, scope);
+                if (gene_feat) {
+                    feature::GetLabel(*gene_feat, &gene, feature::fLabel_Content, &scope);
+                }
+            }
+            break;
         }
     }
-    else if (!m_Isolate.empty()) {
-        joiner.Add("isolate", m_Isolate);
+
+    std::vector<CTempString> clones;
+    std::string number_text;
+    if (!found_cds) {
+        if (!m_Strain.empty() && !s_EndsWithQualifier(m_Taxname, m_Strain)) {
+            joiner.Add("strain", m_Strain);
+        }
+        else if (!m_Clone.empty()) {
+            x_DescribeClones(clones, number_text);
+            for (const CTempString& piece : clones) {
+                joiner.Add("clone", piece, CDefLineJoiner::eHideLabel);
+            }
+        }
+        else if (!m_Isolate.empty()) {
+            joiner.Add("isolate", m_Isolate);
+        }
+    }
+    if (!product.empty()) {
+        joiner.Add("product", product, CDefLineJoiner::eHideLabel);
     }
     joiner.Join(&m_MainTitle);
+    if (!gene.empty()) {
+        m_MainTitle += " (" + gene + ")";
+    }
+    if (!product.empty() || !gene.empty()) {
+        m_MainTitle += " gene, ";
+        m_MainTitle += completeness;
+        m_MainTitle += " cds";
+    }
     NStr::TruncateSpacesInPlace(m_MainTitle);
 }
 
@@ -1655,9 +1903,12 @@ CConstRef<CSeq_feat> CDeflineGenerator::x_GetLongestProtein(const CBioseq_Handle
             best_processed = processed;
         }
     }
-    // Without a protein feature on the bioseq the one containing it is
-    // found by the best-overlap search, which comes with the feature
-    // association.
+    if (!best) {
+        // a protein feature on a sequence this one is part of
+        CSeq_loc whole;
+        whole.SetWhole().Assign(*bsh.GetSeqId());
+        best = GetBestOverlappingFeat(whole, CSeqFeatData::e_Prot, eOverlapSecondWithin, scope);
+    }
     return best;
 }
 
@@ -1697,15 +1948,10 @@ bool CDeflineGenerator::x_CDShasLowQualityException(const CSeq_feat& sft)
     return false;
 }
 
-void CDeflineGenerator::x_SetTitleFromProtein(const CBioseq_Handle& bsh)
+template<class TGeneOfCds>
+void CDeflineGenerator::x_ComposeProteinTitle(const CBioseq_Handle& bsh, const CProt_ref* prot,
+                                              const CSeq_feat* cds, TGeneOfCds gene_of_cds)
 {
-    CConstRef<CSeq_feat> prot_feat = x_GetLongestProtein(bsh);
-    const CProt_ref* prot = nullptr;
-    if (prot_feat && prot_feat->IsSetData() && prot_feat->GetData().IsProt()) {
-        prot = &prot_feat->GetData().GetProt();
-    }
-    const CMappedFeat cds = GetMappedCDSForProduct(bsh);
-
     m_MainTitle.clear();
     if (prot && prot->IsSetName()) {
         const std::string taxname(m_Taxname);
@@ -1752,7 +1998,7 @@ void CDeflineGenerator::x_SetTitleFromProtein(const CBioseq_Handle& bsh)
         }
         if (NStr::EqualNocase(m_MainTitle, "hypothetical protein") ||
             NStr::EqualNocase(m_MainTitle, "uncharacterized protein")) {
-            CConstRef<CGene_ref> gene = x_GetGeneRefViaCDS(cds);
+            CConstRef<CGene_ref> gene = gene_of_cds();
             if (gene && gene->IsSetLocus_tag() && !gene->GetLocus_tag().empty()) {
                 m_MainTitle += " " + gene->GetLocus_tag() + isoform_lead + isoform_value;
             }
@@ -1766,7 +2012,7 @@ void CDeflineGenerator::x_SetTitleFromProtein(const CBioseq_Handle& bsh)
             m_MainTitle = prot->GetActivity().front();
         }
         if (m_MainTitle.empty()) {
-            CConstRef<CGene_ref> gene = x_GetGeneRefViaCDS(cds);
+            CConstRef<CGene_ref> gene = gene_of_cds();
             if (gene) {
                 if (gene->IsSetLocus()) {
                     m_MainTitle = gene->GetLocus();
@@ -1784,19 +2030,65 @@ void CDeflineGenerator::x_SetTitleFromProtein(const CBioseq_Handle& bsh)
         }
         if (m_MainTitle.empty()) {
             m_MainTitle = "unnamed protein product";
-            CConstRef<CGene_ref> gene = x_GetGeneRefViaCDS(cds);
+            CConstRef<CGene_ref> gene = gene_of_cds();
             if (gene && gene->IsSetLocus_tag() && !gene->GetLocus_tag().empty()) {
                 m_MainTitle += " " + gene->GetLocus_tag();
             }
         }
     }
 
-    if (cds && !cds.IsRemoved() && x_CDShasLowQualityException(cds.GetOriginalFeature()) &&
+    if (cds && x_CDShasLowQualityException(*cds) &&
         !s_ContainsNoCase(m_MainTitle, "LOW QUALITY PROTEIN: ")) {
         m_MainTitle = "LOW QUALITY PROTEIN: " + m_MainTitle;
     }
     s_TrimTitleEnd(m_MainTitle);
-    x_AddProteinOrganismTail();
+    x_AddProteinOrganismTail(bsh);
+}
+
+void CDeflineGenerator::x_SetTitleFromProtein(const CBioseq_Handle& bsh)
+{
+    CConstRef<CSeq_feat> prot_feat = x_GetLongestProtein(bsh);
+    const CProt_ref* prot = nullptr;
+    if (prot_feat && prot_feat->IsSetData() && prot_feat->GetData().IsProt()) {
+        prot = &prot_feat->GetData().GetProt();
+    }
+    const CMappedFeat cds = GetMappedCDSForProduct(bsh);
+    const CSeq_feat* live_cds = cds && !cds.IsRemoved() ? &cds.GetOriginalFeature() : nullptr;
+    x_ComposeProteinTitle(bsh, prot, live_cds, [&]() { return x_GetGeneRefViaCDS(cds); });
+}
+
+void CDeflineGenerator::x_SetTitleFromProteinIdx(const CBioseq_Handle& bsh)
+{
+    m_MainTitle.clear();
+    const CRef<CBioseqIndex> bsx = m_Idx->GetBioseqIndex(bsh);
+    if (!bsx) {
+        return;
+    }
+    // the feature indexes keep the features they name alive for the call
+    const CRef<CFeatureIndex> prot_idx = bsx->GetBestProteinFeature();
+    const CProt_ref* prot = nullptr;
+    if (prot_idx) {
+        const CSeq_feat& feat = prot_idx->GetMappedFeat().GetMappedFeature();
+        if (feat.IsSetData() && feat.GetData().IsProt()) {
+            prot = &feat.GetData().GetProt();
+        }
+    }
+    const CRef<CFeatureIndex> cds_idx = bsx->GetFeatureForProduct();
+    const CSeq_feat* cds = cds_idx ? &cds_idx->GetMappedFeat().GetOriginalFeature() : nullptr;
+    CRef<CFeatureIndex> gene_idx;
+    x_ComposeProteinTitle(bsh, prot, cds, [&]() {
+        CConstRef<CGene_ref> gene;
+        if (cds_idx && !gene_idx) {
+            gene_idx = cds_idx->GetBestGene();
+        }
+        if (gene_idx) {
+            const CSeq_feat& feat = gene_idx->GetMappedFeat().GetOriginalFeature();
+            if (feat.IsSetData() && feat.GetData().IsGene()) {
+                gene.Reset(&feat.GetData().GetGene());
+            }
+        }
+        return gene;
+    });
 }
 
 } // namespace sequence

@@ -5,6 +5,7 @@
 #include "../../../corelib/test/diag_test_util.hpp"
 
 #include <objmgr/util/create_defline.hpp>
+#include <objmgr/util/indexer.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 
@@ -270,6 +271,46 @@ TEST(Defline, SegmentedAndMapBioseqs)
     });
 }
 
+/// A segmented bioseq "x" of "p1" and "p2", with `feats` on the parts.
+std::string Segmented(const std::string& src, const std::string& feats)
+{
+    std::string x = "seq { id { local str \"x\" }, " + (src.empty() ? "" : "descr { " + src + " }, ") +
+        "inst { repr seg, mol dna, length 20, ext seg { whole local str \"p1\", whole local str \"p2\" } } }";
+    return "set { seq-set { " + x + ", "
+        "seq { id { local str \"p1\" }, inst { repr raw, mol dna, length 10 } }, "
+        "seq { id { local str \"p2\" }, inst { repr raw, mol dna, length 10 } } }" +
+        (feats.empty() ? "" : ", annot { { data ftable { " + feats + " } } }") + " }";
+}
+
+TEST(Defline, SegmentedBioseqsByTheirCodingRegion)
+{
+    const std::string on_p1 = "location int { from 0, to 8, id local str \"p1\" }";
+    const std::string kinase = "{ data prot { name { \"kinase\" } } }";
+    const auto cds = [&](const std::string& partial, const std::string& gene_xref) {
+        return "{ data cdregion { frame one }" + partial + ", " + on_p1 + ", xref { " +
+            (gene_xref.empty() ? "" : gene_xref + ", ") + kinase + " } }";
+    };
+    const std::string gene_feat = "{ data gene { locus \"geneB\" }, location int { from 0, to 9, id local str \"p1\" } }";
+    const std::string maize = Src("Zea mays", "", "mod { { subtype strain, subname \"B73\" } }");
+    RunCases({
+        { "product and the gene it names",
+          Segmented(maize, cds("", "{ data gene { locus \"abcD\" } }")),
+          "Zea mays kinase (abcD) gene, complete cds", 0 },
+        { "a gene named by its synonym; partial whatever the flag says",
+          Segmented(maize, cds(", partial FALSE", "{ data gene { syn { \"syn1\" } } }")),
+          "Zea mays kinase (syn1) gene, partial cds", 0 },
+        { "the gene feature containing it",
+          Segmented(maize, cds("", "") + ", " + gene_feat),
+          "Zea mays kinase (geneB) gene, complete cds", 0 },
+        { "without organism", Segmented("", cds("", "{ data gene { locus \"abcD\" } }")),
+          "Unknown kinase (abcD) gene, complete cds", 0 },
+        { "no lookups: the qualifiers instead",
+          Segmented(maize, cds("", "{ data gene { locus \"abcD\" } }")),
+          "Zea mays strain B73", CDeflineGenerator::fNoFeatureLookups },
+        { "no coding region: the qualifiers", Segmented(maize, gene_feat), "Zea mays strain B73", 0 },
+    });
+}
+
 TEST(Defline, OrganismTitles)
 {
     const std::string complete = Mol(kGenomic + ", completeness complete");
@@ -415,7 +456,8 @@ TEST(Defline, ModifierLine)
 /// whose source is `src`; `prot` and `cds` are the features' extra fields.
 std::string NucProt(const std::string& prot_feats, const std::string& cds_extra = "",
                     const std::string& p_descr = "", const std::string& src = Src("Homo sapiens"),
-                    const std::string& cds_except = "")
+                    const std::string& cds_except = "", const std::string& nuc_feats = "",
+                    const std::string& cds_loc = "int { from 0, to 299, id local str \"n\" }")
 {
     std::string p = "seq { id { local str \"p\" }, ";
     if (!p_descr.empty()) {
@@ -430,14 +472,14 @@ std::string NucProt(const std::string& prot_feats, const std::string& cds_extra 
         "seq { id { local str \"n\" }, inst { repr raw, mol dna, length 300 } }, " + p + " }, "
         "annot { { data ftable { { data cdregion { frame one }, " +
         (cds_except.empty() ? "" : cds_except + ", ") + "product whole local str \"p\", "
-        "location int { from 0, to 299, id local str \"n\" }" +
-        (cds_extra.empty() ? "" : ", " + cds_extra) + " } } } } }";
+        "location " + cds_loc + (cds_extra.empty() ? "" : ", " + cds_extra) + " }" +
+        (nuc_feats.empty() ? "" : ", " + nuc_feats) + " } } } }";
 }
 
-std::string Prot(const std::string& fields, TSeqPos to = 99)
+std::string Prot(const std::string& fields, TSeqPos to = 99, TSeqPos from = 0)
 {
-    return "{ data prot { " + fields + " }, location int { from 0, to " + std::to_string(to) +
-        ", id local str \"p\" } }";
+    return "{ data prot { " + fields + " }, location int { from " + std::to_string(from) + ", to " +
+        std::to_string(to) + ", id local str \"p\" } }";
 }
 
 std::string ProtTitle(const std::string& entry, int flags = 0)
@@ -540,6 +582,181 @@ TEST(Defline, StoredProteinTitles)
     // without a source nothing changes but the trailing period
     EXPECT_EQ("kinase A [Homo sapiens]",
               ProtTitle(NucProt("", "", "title \"kinase A [Homo sapiens].\"", "title \"nuc\"")));
+}
+
+// ---- reference transcripts ----
+
+std::string Gene(const std::string& fields)
+{
+    return "{ data gene { " + fields + " }, location int { from 0, to 299, id local str \"x\" } }";
+}
+
+std::string Cds(const std::string& extra, TSeqPos to = 296, const std::string& product = "")
+{
+    return "{ data cdregion { frame one }, " + (product.empty() ? "" : "product " + product + ", ") +
+        "location int { from 0, to " + std::to_string(to) + ", id local str \"x\" }" + extra + " }";
+}
+
+std::string CdsNamed(const std::string& name)
+{
+    return Cds(", xref { { data prot { name { \"" + name + "\" } } } }");
+}
+
+/// A transcript "x" with `ids` and its features; with `prot_name`, in a
+/// set with the protein "p" its coding region makes.
+std::string Transcript(const std::string& ids, const std::string& taxname, const std::string& biomol,
+                       const std::string& feats, const std::string& prot_name = "")
+{
+    std::string x = "seq { id { local str \"x\", " + ids + " }, descr { " + Mol("biomol " + biomol) +
+        ", " + Src(taxname) + " }, inst { repr raw, mol rna, length 300 }";
+    if (!feats.empty()) {
+        x += ", annot { { data ftable { " + feats + " } } }";
+    }
+    x += " }";
+    if (prot_name.empty()) {
+        return x;
+    }
+    return "set { class nuc-prot, seq-set { " + x + ", seq { id { local str \"p\" }, "
+        "inst { repr raw, mol aa, length 99 }, annot { { data ftable { { data prot { name { \"" +
+        prot_name + "\" } }, location int { from 0, to 98, id local str \"p\" } } } } } } } }";
+}
+
+TEST(Defline, ReferenceTranscripts)
+{
+    const std::string kXM = "other { accession \"XM_000001\" }";
+    const std::string kXR = "other { accession \"XR_000001\" }";
+    const std::string gene = Gene("locus \"ABC1\"");
+    const std::string fly = "Drosophila melanogaster";
+    RunCases({
+        { "mRNA: coding region named by its protein cross-reference",
+          Transcript(kNM, "Homo sapiens", "mRNA", gene + ", " + CdsNamed("ABC1 kinase")),
+          "Homo sapiens ABC1 kinase (ABC1), mRNA", 0 },
+        { "mRNA: coding region named by its product's protein",
+          Transcript(kNM, "Homo sapiens", "mRNA", gene + ", " + Cds("", 296, "whole local str \"p\""),
+                     "ABC1 kinase"),
+          "Homo sapiens ABC1 kinase (ABC1), mRNA", 0 },
+        { "mRNA: the transcript's own mRNA feature does not count",
+          Transcript(kNM, "Homo sapiens", "mRNA",
+                     gene + ", { data rna { type mRNA }, location int { from 0, to 299, id local str \"x\" } }, " +
+                     CdsNamed("ABC1 kinase")),
+          "Homo sapiens ABC1 kinase (ABC1), mRNA", 0 },
+        { "mRNA: isoforms are transcript variants",
+          Transcript(kNM, "Homo sapiens", "mRNA", gene + ", " + CdsNamed("ABC1 kinase isoform 2")),
+          "Homo sapiens ABC1 kinase transcript variant 2 (ABC1), mRNA", 0 },
+        { "predicted mRNA",
+          Transcript(kXM, "Homo sapiens", "mRNA", gene + ", " + CdsNamed("ABC1 kinase")),
+          "Homo sapiens ABC1 kinase (ABC1), mRNA", 0 },
+        { "fly protein names become transcript names, whole words only",
+          Transcript(kNM, fly, "mRNA",
+                     gene + ", " + CdsNamed("CG1234-PA xCG77-PB CG5-PBB CG3-PD, CG9-PC")),
+          "Drosophila melanogaster CG1234-RA xCG77-PB CG5-PBB CG3-RD, CG9-RC (ABC1), mRNA", 0 },
+        { "other organisms keep them",
+          Transcript(kNM, "Homo sapiens", "mRNA", gene + ", " + CdsNamed("CG1234-PA")),
+          "Homo sapiens CG1234-PA (ABC1), mRNA", 0 },
+        { "two coding regions: the organism's title",
+          Transcript(kNM, "Homo sapiens", "mRNA",
+                     gene + ", " + CdsNamed("a") + ", " + Cds(", xref { { data prot { name { \"b\" } } } }", 200)),
+          "Homo sapiens", 0 },
+        { "no gene: the organism's title",
+          Transcript(kNM, "Homo sapiens", "mRNA", CdsNamed("ABC1 kinase")), "Homo sapiens", 0 },
+        { "no lookups: the organism's title",
+          Transcript(kNM, "Homo sapiens", "mRNA", gene + ", " + CdsNamed("ABC1 kinase")),
+          "Homo sapiens", CDeflineGenerator::fNoFeatureLookups },
+        { "ncRNA", Transcript(kNR, "Homo sapiens", "ncRNA", Gene("locus \"MIR21\"")),
+          "Homo sapiens MIR21, ncRNA", 0 },
+        { "snoRNA", Transcript(kNR, "Homo sapiens", "snoRNA", Gene("locus \"SNORD3\"")),
+          "Homo sapiens SNORD3, snoRNA", 0 },
+        { "transcribed RNA", Transcript(kNR, "Homo sapiens", "transcribed-RNA", Gene("locus \"LINC1\"")),
+          "Homo sapiens LINC1, miscRNA", 0 },
+        { "ncRNA of no RNA type: the comma goes",
+          Transcript(kNR, "Homo sapiens", "other-genetic", Gene("locus \"MIR21\"")),
+          "Homo sapiens MIR21", 0 },
+        { "ncRNA without gene", Transcript(kNR, "Homo sapiens", "ncRNA", ""), "Homo sapiens", 0 },
+        { "predicted ncRNA is no reference ncRNA",
+          Transcript(kXR, "Homo sapiens", "ncRNA", Gene("locus \"MIR21\"")), "Homo sapiens", 0 },
+    });
+}
+
+TEST(Defline, ProteinOrganismFromTheCodingRegionsSource)
+{
+    const std::string kinase = Prot("name { \"kinase A\" }");
+    const std::string mouse_feat =
+        "{ data biosrc { org { taxname \"Mus musculus\" } }, location int { from 0, to 299, id local str \"n\" } }";
+    const std::string minus_cds = "int { from 0, to 299, strand minus, id local str \"n\" }";
+    const struct { const char* what; std::string entry; std::string expected; int flags; } cases[] = {
+        { "the source feature's organism",
+          NucProt(kinase, "", "", Src("Homo sapiens"), "", mouse_feat), "kinase A [Mus musculus]", 0 },
+        { "found on the other strand for a minus-strand coding region",
+          NucProt(kinase, "", "", Src("Homo sapiens"), "", mouse_feat, minus_cds),
+          "kinase A [Mus musculus]", 0 },
+        { "no lookups: the descriptor's organism",
+          NucProt(kinase, "", "", Src("Homo sapiens"), "", mouse_feat), "kinase A [Homo sapiens]",
+          CDeflineGenerator::fNoFeatureLookups },
+        { "a synthetic name stays",
+          NucProt(kinase, "", "", Src("synthetic construct"), "", mouse_feat),
+          "kinase A [synthetic construct]", 0 },
+        { "a vector stays", NucProt(kinase, "", "", Src("Cloning vector pX"), "", mouse_feat),
+          "kinase A [Cloning vector pX]", 0 },
+        { "a source feature without taxname changes nothing",
+          NucProt(kinase, "", "", Src("Homo sapiens"), "",
+                  "{ data biosrc { genome mitochondrion, org { } }, location int { from 0, to 299, id local str \"n\" } }"),
+          "kinase A [Homo sapiens]", 0 },
+        { "a stored title's bracket is rebuilt from it",
+          NucProt("", "", "title \"kinase A [Homo sapiens]\"", Src("Homo sapiens"), "", mouse_feat),
+          "kinase A [Mus musculus]", 0 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, ProtTitle(c.entry, c.flags)) << c.what;
+    }
+}
+
+TEST(Defline, ProteinTitlesThroughTheEntryIndex)
+{
+    const std::string kinase = Prot("name { \"kinase A\" }");
+    const std::string gene_feat =
+        "{ data gene { locus \"abcD\", locus-tag \"LT_01\" }, location int { from 0, to 299, id local str \"n\" } }";
+    const std::string src = Src("Homo sapiens");
+    const struct { const char* what; std::string entry; std::string expected; } cases[] = {
+        { "named", NucProt(kinase), "kinase A [Homo sapiens]" },
+        { "longest protein", NucProt(Prot("name { \"short\" }", 49) + ", " + kinase),
+          "kinase A [Homo sapiens]" },
+        { "equal length: the unprocessed one",
+          NucProt(Prot("name { \"mature\" }, processed mature") + ", " + Prot("name { \"whole\" }")),
+          "whole [Homo sapiens]" },
+        { "a shorter one between does not hand the lead to a middling one",
+          NucProt(kinase + ", " + Prot("name { \"short\" }", 19, 10) + ", " +
+                  Prot("name { \"middle\" }", 69, 20)),
+          "kinase A [Homo sapiens]" },
+        { "the coding region's gene feature", NucProt("", "", "", src, "", gene_feat),
+          "abcD gene product [Homo sapiens]" },
+        { "its locus tag for a hypothetical protein",
+          NucProt(Prot("name { \"hypothetical protein\" }"), "", "", src, "", gene_feat),
+          "hypothetical protein LT_01 [Homo sapiens]" },
+        { "no gene", NucProt(""), "unnamed protein product [Homo sapiens]" },
+        { "low quality",
+          NucProt(kinase, "except-text \"low-quality sequence region\"", "", src, "except TRUE"),
+          "LOW QUALITY PROTEIN: kinase A [Homo sapiens]" },
+    };
+    for (const auto& c : cases) {
+        STitler t(c.entry);
+        CRef<CSeqEntryIndex> idx(new CSeqEntryIndex(t.Get("p").GetTopLevelEntry()));
+        CDeflineGenerator gen;
+        EXPECT_EQ(c.expected, gen.GenerateDefline(t.Get("p"), *idx)) << c.what;
+    }
+
+    STitler t(NucProt("", "", "", src, "", gene_feat));
+    CRef<CSeqEntryIndex> idx(new CSeqEntryIndex(t.Get("p").GetTopLevelEntry()));
+    STitler other(NucProt(kinase));
+    CDeflineGenerator gen;
+    EXPECT_EQ("abcD gene product [Homo sapiens]", gen.GenerateDefline(t.Get("p"), *idx));
+    // a protein the index does not hold gets the organism's title
+    EXPECT_EQ("Homo sapiens", gen.GenerateDefline(other.Get("p"), *idx));
+    // the index was lent for one call only
+    EXPECT_EQ("kinase A [Homo sapiens]", gen.GenerateDefline(other.Get("p")));
+    // the bioseq form keeps it for its call too
+    EXPECT_EQ("abcD gene product [Homo sapiens]",
+              gen.GenerateDefline(*t.Get("p").GetCompleteBioseq(), *t.scope, *idx));
+    EXPECT_EQ("kinase A [Homo sapiens]", gen.GenerateDefline(other.Get("p")));
 }
 
 // ---- the other forms, and threads ----
