@@ -9,6 +9,7 @@
 #include <corelib/vornobj.hpp>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,13 @@ public:
     double      GetScalingFactor(void) const;
 
 private:
+    friend class CSetupFactory;
+
+    /// The lookup table over these files, made once, that each search's
+    /// table shares; null when it cannot be made, and the search's own
+    /// table then says why.
+    const RPSLookupTable* x_GetPreparedTable(void) const;
+
     void x_Init(const std::string& rps_dbname, int flags);
     void x_CheckFiles(const std::string& base, const std::vector<int>& lengths,
                       const std::string& rps_dbname);
@@ -161,6 +169,8 @@ private:
     CRef<CRpsObsrFile>       m_ObsrFile;
     CRef<CRpsFreqRatiosFile> m_FreqRatiosFile;
     TovinRPSInfo*            m_RpsInfo;
+    mutable std::once_flag   m_PrepareOnce;
+    mutable RPSLookupTable*  m_PreparedTable = nullptr;
 };
 
 }  // namespace tovin

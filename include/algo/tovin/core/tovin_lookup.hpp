@@ -317,6 +317,9 @@ struct RPSLookupTable {
     uint32_t*              presence_bits;
     int32_t                bucket_count;
     RPSBucket*             buckets;
+    /// Set when the rows and presence bits are those of another table,
+    /// which outlives this one; only the buckets are this table's own.
+    const RPSLookupTable*  rows_owner;
 };
 
 /// Lays a table over the mapped files: 0, -1 for a bad lookup file, -2 for a
@@ -326,6 +329,20 @@ struct RPSLookupTable {
 /// is then freed with RPSLookupTableDestruct.
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out);
 RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut);
+
+/// A table over the files of `prepared`, a table RPSLookupTableNew made
+/// without error: it reads that table's rows and bits, which must outlive
+/// it, and has buckets of its own, so that searches of one database can
+/// run side by side without checking the files again.  0, or -3 when out
+/// of memory (*lut is then set as by RPSLookupTableNew).
+int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out);
+
+/// The profile table of a search over the rows of `prepared` (see
+/// RPSLookupTableShare); the query's unsupported letters are masked as by
+/// LookupTableWrapInit_MT.
+int16_t RPSLookupTableWrapShare(TOVIN_SequenceBlk* query, const RPSLookupTable* prepared,
+                                LookupTableWrap** lookup_wrap_ptr,
+                                Tovin_Message** error_msgs_ptr);
 
 /// Hits of one scan call beyond which the scan returns to let the word
 /// finder drain the buckets.

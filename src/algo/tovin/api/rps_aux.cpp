@@ -185,7 +185,22 @@ CTovinRPSInfo::CTovinRPSInfo(const std::string& rps_dbname, int flags)
 
 CTovinRPSInfo::~CTovinRPSInfo(void)
 {
+    RPSLookupTableDestruct(m_PreparedTable);
     free(m_RpsInfo);
+}
+
+const RPSLookupTable* CTovinRPSInfo::x_GetPreparedTable(void) const
+{
+    std::call_once(m_PrepareOnce, [this] {
+        if (!m_LutFile || !m_PssmFile)
+            return;
+        RPSLookupTable* lut = nullptr;
+        if (RPSLookupTableNew(m_RpsInfo, &lut) == 0)
+            m_PreparedTable = lut;
+        else
+            RPSLookupTableDestruct(lut);
+    });
+    return m_PreparedTable;
 }
 
 void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)

@@ -16,8 +16,14 @@
 
 #include "tovin_aux_priv.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace tovin {
@@ -33,13 +39,116 @@ const char* CIndexedDbException::GetErrCodeString(void) const
     }
 }
 
+namespace {
+
+/// What identifies one state of a file: a file rewritten or replaced, or
+/// gone, has another.
+struct SFileStamp {
+    bool     present = false;
+    dev_t    device = 0;
+    ino_t    inode = 0;
+    off_t    size = 0;
+    int64_t  modified_ns = 0;
+    int64_t  changed_ns = 0;
+
+    bool operator==(const SFileStamp& o) const
+    {
+        return present == o.present && device == o.device && inode == o.inode
+               && size == o.size && modified_ns == o.modified_ns && changed_ns == o.changed_ns;
+    }
+};
+
+SFileStamp s_StampOf(const std::string& path)
+{
+    SFileStamp stamp;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.present = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+/// The files a profile database's record is read from: those of its first
+/// volume, and the volume's sequence index, which gives the lengths.
+std::vector<SFileStamp> s_StampsOf(const std::string& rps_dbname)
+{
+    std::vector<std::string> paths;
+    CSeqDB::FindVolumePaths(rps_dbname, CSeqDB::eProtein, paths);
+    std::vector<SFileStamp> stamps;
+    if (paths.empty())
+        return stamps;
+    for (const char* ext : {".pin", ".loo", ".rps", ".aux", ".freq", ".wcounts", ".obsr"})
+        stamps.push_back(s_StampOf(paths.front() + ext));
+    return stamps;
+}
+
+/// The profile databases already opened and checked, by name and the
+/// files they open: a program searches one database batch after batch,
+/// and each batch would otherwise map and check the files again and
+/// build their lookup table anew.  Held to the end of the process.
+class CRpsInfoCache
+{
+public:
+    CRef<CTovinRPSInfo> Get(const std::string& rps_dbname, int flags)
+    {
+        std::vector<SFileStamp> stamps;
+        try {
+            stamps = s_StampsOf(rps_dbname);
+        } catch (const CException&) {
+            stamps.clear();
+        }
+        // Without volume files the record's own opening says what is wrong.
+        if (stamps.empty())
+            return CRef<CTovinRPSInfo>(new CTovinRPSInfo(rps_dbname, flags));
+        const std::pair<std::string, int> key(rps_dbname, flags);
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            const auto found = m_Entries.find(key);
+            if (found != m_Entries.end() && found->second.stamps == stamps)
+                return found->second.info;
+        }
+        // Opened outside the lock: the volumes of one database open side by side.
+        CRef<CTovinRPSInfo> info(new CTovinRPSInfo(rps_dbname, flags));
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (m_Entries.size() >= kMaxEntries && m_Entries.find(key) == m_Entries.end())
+            m_Entries.clear();
+        m_Entries[key] = SEntry{stamps, info};
+        return info;
+    }
+
+private:
+    // Enough for the volumes of a large database; tests that make many
+    // small ones do not keep them all mapped.
+    static constexpr size_t kMaxEntries = 64;
+
+    struct SEntry {
+        std::vector<SFileStamp> stamps;
+        CRef<CTovinRPSInfo>     info;
+    };
+    std::mutex                                    m_Lock;
+    std::map<std::pair<std::string, int>, SEntry> m_Entries;
+};
+
+CRpsInfoCache& s_RpsInfoCache(void)
+{
+    static CRpsInfoCache cache;
+    return cache;
+}
+
+}  // namespace
+
 CRef<CTovinRPSInfo> CSetupFactory::CreateRpsStructures(const std::string& rps_dbname,
                                                        CRef<CTovinOptions> options)
 {
     const int flags = options->GetCompositionBasedStats() != 0
                           ? CTovinRPSInfo::fRpsOpenSearchWithCbs
                           : CTovinRPSInfo::fRpsOpenSearch;
-    CRef<CTovinRPSInfo> retval(new CTovinRPSInfo(rps_dbname, flags));
+    CRef<CTovinRPSInfo> retval = s_RpsInfoCache().Get(rps_dbname, flags);
     options->SetMatrixName(retval->GetMatrixName());
     options->SetGapOpeningCost(retval->GetGapOpeningCost());
     options->SetGapExtensionCost(retval->GetGapExtensionCost());
@@ -147,10 +256,17 @@ LookupTableWrap* CSetupFactory::CreateLookupTable(CRef<ILocalQueryData> query_da
     std::unique_ptr<Tovin_Message*, void (*)(Tovin_Message**)> messages_guard(
         &engine_messages, [](Tovin_Message** m) { Tovin_MessageFree(*m); });
 
-    int16_t status = LookupTableWrapInit_MT(
-        queries, opts_memento->m_LutOpts, opts_memento->m_QueryOpts, lookup_segments->m_Locations,
-        score_blk, &lut, rps_info ? (*rps_info)() : nullptr, &engine_messages, seqsrc,
-        static_cast<uint32_t>(num_threads));
+    const RPSLookupTable* prepared =
+        rps_info && opts_memento->m_LutOpts->lut_type == eLookupRps
+            ? rps_info->x_GetPreparedTable()
+            : nullptr;
+    int16_t status =
+        prepared ? RPSLookupTableWrapShare(queries, prepared, &lut, &engine_messages)
+                 : LookupTableWrapInit_MT(queries, opts_memento->m_LutOpts,
+                                          opts_memento->m_QueryOpts, lookup_segments->m_Locations,
+                                          score_blk, &lut, rps_info ? (*rps_info)() : nullptr,
+                                          &engine_messages, seqsrc,
+                                          static_cast<uint32_t>(num_threads));
     if (status != 0) {
         const std::string text =
             s_EngineFailure(engine_messages, query_info, status, "LookupTableWrapInit");

@@ -170,6 +170,23 @@ static int16_t s_InitQueryTable(LookupTableWrap* wrap, TOVIN_SequenceBlk* query,
     return 0;
 }
 
+// An empty wrapper of the kind, handed out through *lookup_wrap_ptr.
+static LookupTableWrap* s_NewWrap(LookupTableWrap** lookup_wrap_ptr, ELookupTableType kind)
+{
+    LookupTableWrap* wrap = static_cast<LookupTableWrap*>(calloc(1, sizeof(LookupTableWrap)));
+    *lookup_wrap_ptr = wrap;
+    if (wrap)
+        wrap->kind = kind;
+    return wrap;
+}
+
+// The query letters the profiles' alphabet lacks.
+static void s_MaskForProfiles(TOVIN_SequenceBlk* query, const RPSLookupTable* lut)
+{
+    if (lut->alphabet_letters <= 27 && query)
+        Tovin_MaskUnsupportedAA(query, static_cast<uint8_t>(lut->alphabet_letters));
+}
+
 int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
                                const LookupTableOptions* lookup_options,
                                const QuerySetUpOptions* query_options,
@@ -182,11 +199,10 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
         *error_msgs_ptr = nullptr;
     if (!lookup_wrap_ptr || !lookup_options)
         return kTovinStatusInvalidArgument;
-    LookupTableWrap* wrap = static_cast<LookupTableWrap*>(calloc(1, sizeof(LookupTableWrap)));
-    *lookup_wrap_ptr = wrap;
+    LookupTableWrap* wrap =
+        s_NewWrap(lookup_wrap_ptr, static_cast<ELookupTableType>(lookup_options->lut_type));
     if (!wrap)
         return kTovinStatusOutOfMemory;
-    wrap->kind = static_cast<ELookupTableType>(lookup_options->lut_type);
 
     switch (lookup_options->lut_type) {
     case eLookupRps: {
@@ -214,8 +230,7 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
         if (status != 0)
             return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusOutOfMemory,
                           "Out of memory building the profile lookup table");
-        if (lut->alphabet_letters <= 27 && query)
-            Tovin_MaskUnsupportedAA(query, static_cast<uint8_t>(lut->alphabet_letters));
+        s_MaskForProfiles(query, lut);
         return 0;
     }
     case eLookupIndexedMQ:
@@ -241,6 +256,27 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
     default:
         return 0;
     }
+}
+
+int16_t RPSLookupTableWrapShare(TOVIN_SequenceBlk* query, const RPSLookupTable* prepared,
+                                LookupTableWrap** lookup_wrap_ptr,
+                                Tovin_Message** error_msgs_ptr)
+{
+    if (error_msgs_ptr)
+        *error_msgs_ptr = nullptr;
+    if (!lookup_wrap_ptr || !prepared)
+        return kTovinStatusInvalidArgument;
+    LookupTableWrap* wrap = s_NewWrap(lookup_wrap_ptr, eLookupRps);
+    if (!wrap)
+        return kTovinStatusOutOfMemory;
+    RPSLookupTable* lut = nullptr;
+    const int status = RPSLookupTableShare(prepared, &lut);
+    wrap->table = lut;
+    if (status != 0)
+        return s_Fail(lookup_wrap_ptr, error_msgs_ptr, kTovinStatusOutOfMemory,
+                      "Out of memory building the profile lookup table");
+    s_MaskForProfiles(query, lut);
+    return 0;
 }
 
 LookupTableWrap* LookupTableWrapFree(LookupTableWrap* lookup_wrap)

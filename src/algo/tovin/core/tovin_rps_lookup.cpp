@@ -109,6 +109,23 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
         lut->narrow_rows[i] = static_cast<int16_t>(rows[i]);
 }
 
+// Empty buckets of the initial capacity, bucket_count of them.
+static int s_NewBuckets(RPSLookupTable* lut)
+{
+    lut->buckets = static_cast<RPSBucket*>(calloc(lut->bucket_count, sizeof(RPSBucket)));
+    if (!lut->buckets)
+        return -3;
+    for (int32_t b = 0; b < lut->bucket_count; ++b) {
+        RPSBucket* bucket = lut->buckets + b;
+        bucket->pairs =
+            static_cast<TovinOffsetPair*>(malloc(kRPSBucketInit * sizeof(TovinOffsetPair)));
+        if (!bucket->pairs)
+            return -3;
+        bucket->capacity = kRPSBucketInit;
+    }
+    return 0;
+}
+
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
 {
     RPSLookupTable* lut = static_cast<RPSLookupTable*>(calloc(1, sizeof(RPSLookupTable)));
@@ -175,18 +192,19 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     s_NarrowRows(lut, (int64_t(length) + 1) * lut->alphabet_letters);
 
     lut->bucket_count = length / kRPSBucketSize + 1;
-    lut->buckets = static_cast<RPSBucket*>(calloc(lut->bucket_count, sizeof(RPSBucket)));
-    if (!lut->buckets)
+    return s_NewBuckets(lut);
+}
+
+int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out)
+{
+    RPSLookupTable* lut = static_cast<RPSLookupTable*>(malloc(sizeof(RPSLookupTable)));
+    *lut_out = lut;
+    if (!lut)
         return -3;
-    for (int32_t b = 0; b < lut->bucket_count; ++b) {
-        RPSBucket* bucket = lut->buckets + b;
-        bucket->pairs =
-            static_cast<TovinOffsetPair*>(malloc(kRPSBucketInit * sizeof(TovinOffsetPair)));
-        if (!bucket->pairs)
-            return -3;
-        bucket->capacity = kRPSBucketInit;
-    }
-    return 0;
+    *lut = *prepared;
+    lut->rows_owner = prepared->rows_owner ? prepared->rows_owner : prepared;
+    lut->buckets = nullptr;
+    return s_NewBuckets(lut);
 }
 
 RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
@@ -197,9 +215,11 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
         for (int32_t b = 0; b < lut->bucket_count; ++b)
             free(lut->buckets[b].pairs);
     free(lut->buckets);
-    free(lut->score_rows);
-    free(lut->narrow_rows);
-    free(lut->presence_bits);
+    if (!lut->rows_owner) {
+        free(lut->score_rows);
+        free(lut->narrow_rows);
+        free(lut->presence_bits);
+    }
     free(lut);
     return nullptr;
 }

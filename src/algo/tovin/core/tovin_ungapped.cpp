@@ -35,23 +35,12 @@ struct SPssmScore {
 };
 
 /// The same score from rows laid out one after another at a fixed stride
-/// (the profile database's): one load per position instead of two.
-struct SFlatPssmScore {
+/// (the profile database's): one load per position instead of two.  The
+/// rows in 16 bits take half the memory for the walks.
+template <typename TScore>
+struct SStridedPssmScore {
     static constexpr bool kPositionSpecific = true;
-    const int32_t* rows;
-    int32_t        stride;
-    const uint8_t* subject;
-    int32_t operator()(int32_t q, int32_t s) const
-    {
-        return rows[static_cast<intptr_t>(q) * stride + subject[s]];
-    }
-    void Prefetch(int32_t q) const { s_PrefetchRow(rows, q, stride); }
-};
-
-/// The same rows in 16 bits: half the memory for the walks.
-struct SNarrowPssmScore {
-    static constexpr bool kPositionSpecific = true;
-    const int16_t* rows;
+    const TScore*  rows;
     int32_t        stride;
     const uint8_t* subject;
     int32_t operator()(int32_t q, int32_t s) const
@@ -393,11 +382,11 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
     const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
     if (matrix == lut->score_rows && lut->narrow_rows)
         return s_RPSFindWords(
-            SNarrowPssmScore{lut->narrow_rows, lut->alphabet_letters, subject->sequence},
+            SStridedPssmScore<int16_t>{lut->narrow_rows, lut->alphabet_letters, subject->sequence},
             subject, query, lookup_wrap, word_params, ewp, init_hitlist, ungapped_stats);
     if (matrix == lut->score_rows)
         return s_RPSFindWords(
-            SFlatPssmScore{matrix[0], lut->alphabet_letters, subject->sequence}, subject, query,
+            SStridedPssmScore<int32_t>{matrix[0], lut->alphabet_letters, subject->sequence}, subject, query,
             lookup_wrap, word_params, ewp, init_hitlist, ungapped_stats);
     return s_RPSFindWords(SPssmScore{matrix, subject->sequence}, subject, query, lookup_wrap,
                           word_params, ewp, init_hitlist, ungapped_stats);

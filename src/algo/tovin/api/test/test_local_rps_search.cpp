@@ -12,6 +12,7 @@
 #include <algo/tovin/api/program_handles.hpp>
 #include <algo/tovin/api/rps_aux.hpp>
 #include <algo/tovin/api/seqsrc_seqdb.hpp>
+#include <algo/tovin/api/setup_factory.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <random>
 #include <tuple>
@@ -316,4 +319,49 @@ TEST(LocalRpsSearch, FrequenciesAreNeededOnlyForCompositionStatistics)
         EXPECT_EQ(CTovinException::eRpsInit, e.GetErrCode());
         EXPECT_NE(std::string::npos, e.GetMsg().find("composition-based statistics"));
     }
+}
+
+// A database is opened and checked once while its files stay as they are:
+// batch after batch searches the same record, and a file replaced since,
+// or another choice of files, opens it anew.
+TEST(LocalRpsSearch, TheProfileFilesAreOpenedOncePerState)
+{
+    SSmallDb db;
+    auto open = [&](ECompoAdjustModes cbs) {
+        CRef<CTovinRPSOptionsHandle> handle(new CTovinRPSOptionsHandle);
+        handle->SetOptions().SetCompositionBasedStats(cbs);
+        CRef<CTovinOptions> options(&handle->SetOptions());
+        return CSetupFactory::CreateRpsStructures(db.base, options);
+    };
+    CRef<CTovinRPSInfo> first = open(eTovinCompoStatistics);
+    EXPECT_EQ(first.GetPointer(), open(eTovinCompoStatistics).GetPointer());
+    CRef<CTovinRPSInfo> plain = open(eTovinCompoOff);
+    EXPECT_NE(first.GetPointer(), plain.GetPointer());
+    EXPECT_EQ(nullptr, (*plain)()->freq_ratios_header);
+    EXPECT_EQ(plain.GetPointer(), open(eTovinCompoOff).GetPointer());
+
+    // The description replaced by one with other gap costs.
+    const std::string aux = db.base + ".aux";
+    std::string text;
+    {
+        std::ifstream in(aux);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const int old_open = first->GetGapOpeningCost();
+    const std::string old_costs = "\n" + std::to_string(old_open) + "\n";
+    const size_t at = text.find(old_costs);
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, old_costs.size(), "\n" + std::to_string(old_open + 1) + "\n");
+    {
+        std::ofstream out(aux + ".new");
+        out << text;
+    }
+    ASSERT_EQ(0, std::rename((aux + ".new").c_str(), aux.c_str()));
+    CRef<CTovinRPSInfo> reopened = open(eTovinCompoStatistics);
+    EXPECT_NE(first.GetPointer(), reopened.GetPointer());
+    EXPECT_EQ(old_open + 1, reopened->GetGapOpeningCost());
+
+    // A file gone is the record's own error again.
+    ASSERT_EQ(0, std::remove((db.base + ".freq").c_str()));
+    EXPECT_THROW(open(eTovinCompoStatistics), CTovinException);
 }

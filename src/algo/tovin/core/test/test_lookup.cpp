@@ -489,6 +489,67 @@ TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
     LookupTableWrapFree(wrap);
 }
 
+// Searches of one database share the rows of a table made once; each has
+// buckets of its own, so that one scan leaves the other's hits alone, and
+// freeing a sharing table leaves the rows to their owner.
+TEST(RpsScan, SharedTablesScanIntoTheirOwnBuckets)
+{
+    std::mt19937 rng(11);
+    SRpsFixture fx;
+    fx.word_threshold = 15;
+    std::vector<uint8_t> family = RandomLetters(rng, 200);
+    fx.profiles = {ConsensusProfile(family)};
+    CRpsFixtureDb db(fx);
+    RPSLookupTable* prepared = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(db.Info(), &prepared), 0);
+
+    std::vector<uint8_t> first(family.begin() + 20, family.begin() + 80);
+    std::vector<uint8_t> second = RandomLetters(rng, 90);
+    std::copy(family.begin() + 150, family.begin() + 170, second.begin() + 30);
+    auto hits_alone = [&](std::vector<uint8_t> residues) {
+        LookupTableWrap wrap;
+        memset(&wrap, 0, sizeof wrap);
+        wrap.kind = eLookupRps;
+        wrap.table = prepared;
+        TOVIN_SequenceBlk subject = SequenceOver(residues);
+        int32_t offset = 0;
+        TovinRPSScanSubject(&wrap, &subject, &offset);
+        std::vector<SHit> hits = s_BucketHits(prepared);
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    };
+    const std::vector<SHit> expected_first = hits_alone(first);
+    const std::vector<SHit> expected_second = hits_alone(second);
+    ASSERT_FALSE(expected_first.empty());
+    ASSERT_FALSE(expected_second.empty());
+
+    LookupTableWrap* a = nullptr;
+    LookupTableWrap* b = nullptr;
+    ASSERT_EQ(RPSLookupTableWrapShare(nullptr, prepared, &a, nullptr), 0);
+    ASSERT_EQ(RPSLookupTableWrapShare(nullptr, prepared, &b, nullptr), 0);
+    const RPSLookupTable* lut_a = static_cast<const RPSLookupTable*>(a->table);
+    const RPSLookupTable* lut_b = static_cast<const RPSLookupTable*>(b->table);
+    EXPECT_EQ(lut_a->score_rows, prepared->score_rows);
+    EXPECT_NE(lut_a->buckets, lut_b->buckets);
+
+    TOVIN_SequenceBlk subject_a = SequenceOver(first);
+    TOVIN_SequenceBlk subject_b = SequenceOver(second);
+    int32_t offset_a = 0, offset_b = 0;
+    TovinRPSScanSubject(a, &subject_a, &offset_a);
+    TovinRPSScanSubject(b, &subject_b, &offset_b);
+    std::vector<SHit> hits_a = s_BucketHits(lut_a);
+    std::vector<SHit> hits_b = s_BucketHits(lut_b);
+    std::sort(hits_a.begin(), hits_a.end());
+    std::sort(hits_b.begin(), hits_b.end());
+    EXPECT_EQ(hits_a, expected_first);
+    EXPECT_EQ(hits_b, expected_second);
+
+    LookupTableWrapFree(a);
+    EXPECT_EQ(prepared->score_rows[1], lut_b->score_rows[1]);
+    LookupTableWrapFree(b);
+    RPSLookupTableDestruct(prepared);
+}
+
 // A lookup file made by hand: every cell listed shares one overflow area of
 // `overflow` hits, all of value `hit`.
 struct SHandLookup {
