@@ -39,6 +39,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,12 +57,10 @@ struct SChild {
     double wall = 0, cpu = 0;  // seconds
 };
 
-/// Runs `args` with standard output and error sent to `log`; its wall and
-/// processor (user and system) time.
-SChild s_RunChild(const std::vector<std::string>& args, const std::string& log)
+/// Starts `args` with standard output and error sent to `log`; its process
+/// id, or -1.
+pid_t s_StartChild(const std::vector<std::string>& args, const std::string& log)
 {
-    SChild run;
-    const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,6 +75,14 @@ SChild s_RunChild(const std::vector<std::string>& args, const std::string& log)
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+/// Waits for the child `pid` started at `t0`; its wall and processor (user
+/// and system) time.
+SChild s_WaitChild(pid_t pid, std::chrono::steady_clock::time_point t0)
+{
+    SChild run;
     int status = 0;
     rusage usage{};
     if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
@@ -86,6 +93,25 @@ SChild s_RunChild(const std::vector<std::string>& args, const std::string& log)
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return run;
 }
+
+SChild s_RunChild(const std::vector<std::string>& args, const std::string& log)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    return s_WaitChild(s_StartChild(args, log), t0);
+}
+
+/// Children running beside the rest; stopped and reaped when the benchmark
+/// leaves early, so that none outlives it.
+struct SRunning {
+    std::vector<pid_t> pids;
+    ~SRunning()
+    {
+        for (pid_t pid : pids) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 bool s_OnPath(const char* tool)
 {
@@ -187,10 +213,12 @@ std::pair<int, int> s_Poisson99(double mean)
     return {low < 0 ? k : low, k};
 }
 
-std::string s_Fasta(const std::vector<std::vector<uint8_t>>& seqs)
+/// Sequences `from` to `to` (past the end) as FASTA, named by their index.
+std::string s_Fasta(const std::vector<std::vector<uint8_t>>& seqs, size_t from = 0,
+                    size_t to = size_t(-1))
 {
     std::string out;
-    for (size_t i = 0; i < seqs.size(); ++i) {
+    for (size_t i = from; i < std::min(to, seqs.size()); ++i) {
         out += ">q" + std::to_string(i) + "\n";
         for (size_t k = 0; k < seqs[i].size(); ++k) {
             out += RpsLetter(seqs[i][k]);
@@ -265,18 +293,26 @@ std::vector<seqdb_test::SSeedAlignment> s_SplitStockholm(const std::string& text
 }
 
 /// FASTA text with each record renamed "q<N>", its old name kept as the
-/// start of its title; the number of records in `count`.
-std::string s_NumberFasta(const std::string& text, int* count)
+/// start of its title; each record's old name and length in `names` and
+/// `lengths`.
+std::string s_NumberFasta(const std::string& text, std::vector<std::string>* names,
+                          std::vector<int>* lengths)
 {
     std::string out;
     std::istringstream in(text);
     std::string line;
-    *count = 0;
     while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '>')
-            out += ">q" + std::to_string((*count)++) + " " + line.substr(1) + "\n";
-        else
+        if (!line.empty() && line[0] == '>') {
+            out += ">q" + std::to_string(names->size()) + " " + line.substr(1) + "\n";
+            std::istringstream words(line.substr(1));
+            names->emplace_back();
+            words >> names->back();
+            lengths->push_back(0);
+        } else {
             out += line + "\n";
+            if (!lengths->empty())
+                lengths->back() += int(line.size() - std::count(line.begin(), line.end(), ' '));
+        }
     }
     return out;
 }
@@ -287,6 +323,39 @@ void s_PrintScore(const char* who, const SChild& run, const SScore& s)
                 " pairs: %d with decoys, %d with wrong families\n",
                 who, run.wall, run.cpu, kFound, s.found, s.planted,
                 s.planted ? 100.0 * s.found / s.planted : 0.0, s.decoy_pairs, s.wrong_family);
+}
+
+/// The false pairs at E <= kFound, with their e-values.
+std::vector<std::pair<std::pair<int, int>, double>> s_FalsePairs(const SRpsWorld& w,
+                                                                 const TPairs& pairs)
+{
+    std::vector<std::pair<std::pair<int, int>, double>> out;
+    for (const auto& p : pairs)
+        if (p.second <= kFound && w.planted[p.first.first] != p.first.second)
+            out.push_back(p);
+    return out;
+}
+
+/// The false pairs by e-value band and by the kind of query they come from,
+/// decoy or the level of the planted member.
+void s_PrintFalseBands(const char* who, const SRpsWorld& w, const TPairs& pairs)
+{
+    const double bands[] = {1e-5, 1e-4, 1e-3, 1e-2};
+    int by_band[4] = {0, 0, 0, 0};
+    std::vector<int> by_kind(RpsLevels().size() + 1, 0);
+    for (const auto& p : s_FalsePairs(w, pairs)) {
+        int b = 0;
+        while (b < 3 && p.second > bands[b])
+            ++b;
+        ++by_band[b];
+        ++by_kind[w.level[p.first.first] + 1];
+    }
+    std::printf("  %-9s false pairs by e-value: <= 1e-5 %d, to 1e-4 %d, to 1e-3 %d, to 1e-2 %d;"
+                " by query: decoys %d",
+                who, by_band[0], by_band[1], by_band[2], by_band[3], by_kind[0]);
+    for (size_t l = 0; l < RpsLevels().size(); ++l)
+        std::printf(", %s %d", RpsLevels()[l].name, by_kind[l + 1]);
+    std::printf("\n");
 }
 
 /// Where the real families' packages install their files.
@@ -322,9 +391,12 @@ int main(int argc, char** argv)
     // calibration sequences; anywhere, "--parts=" and a comma-separated
     // choice of scale, real and calibration (all by default), so that the
     // long calibration can run on its own; "--keep" leaves the data and the
-    // outputs in place for a closer look.
+    // outputs in place for a closer look; "--threads=" the number of pieces
+    // of the calibration sequences the yardstick counts at once, untimed.
     std::set<std::string> parts;
     bool keep = false;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    int threads = int(std::min(4u, cores));
     std::vector<int> numbers;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
@@ -335,6 +407,8 @@ int main(int argc, char** argv)
                 parts.insert(part);
         } else if (arg == "--keep") {
             keep = true;
+        } else if (arg.compare(0, 10, "--threads=") == 0) {
+            threads = std::max(1, std::atoi(arg.c_str() + 10));
         } else {
             numbers.push_back(std::atoi(arg.c_str()));
         }
@@ -369,7 +443,6 @@ int main(int argc, char** argv)
     if (!yardstick)
         std::printf("hmmbuild, hmmpress or hmmscan is not on the path: the yardstick is"
                     " missing, the program's figures are printed alone\n");
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // The yardstick's models of `name`.sto in `name`.hmm, pressed.
     auto build_models = [&](const std::string& name) {
         const SChild built = s_RunChild({"hmmbuild", "--amino", "--cpu", std::to_string(cores),
@@ -392,14 +465,18 @@ int main(int argc, char** argv)
         args.insert(args.end(), more.begin(), more.end());
         return s_RunChild(args, out + ".log");
     };
-    auto models = [&](const std::string& db, const std::string& queries,
-                      const std::string& table, std::vector<std::string> more = {}) {
+    auto model_args = [&](const std::string& db, const std::string& queries,
+                          const std::string& table, std::vector<std::string> more) {
         std::vector<std::string> args = {"hmmscan", "--cpu", "0", "--noali", "-o", "/dev/null",
                                          "--tblout", table};
         args.insert(args.end(), more.begin(), more.end());
         args.push_back(at(db + ".hmm"));
         args.push_back(queries);
-        return s_RunChild(args, table + ".log");
+        return args;
+    };
+    auto models = [&](const std::string& db, const std::string& queries,
+                      const std::string& table, std::vector<std::string> more = {}) {
+        return s_RunChild(model_args(db, queries, table, more), table + ".log");
     };
 
     if (parts.count("scale") || calibration > 0) {
@@ -455,6 +532,37 @@ int main(int argc, char** argv)
         }
     }
 
+    // The calibration's random sequences: 300 residues each from the
+    // background frequencies.
+    std::vector<std::vector<uint8_t>> random;
+    SRunning counting;
+    auto counted_from = std::chrono::steady_clock::now();
+    if (calibration > 0) {
+        std::mt19937 rng(w.config.seed + 1);
+        rps_world_detail::SPssmScoreBlock block;
+        const rps_world_detail::CEvolution evo(block.sbp->score_matrix->scores,
+                                               block.sbp->karlin_ideal->lambda);
+        for (int i = 0; i < calibration; ++i)
+            random.push_back(evo.Random(rng, 300));
+        s_Write(at("random.fa"), s_Fasta(random));
+    }
+    if (calibration > 0 && yardstick) {
+        // The yardstick's counts with its filters off: one thread takes
+        // hours, and the counts do not depend on how the sequences are
+        // split, so pieces of the file run at once, one thread each, beside
+        // the timed runs below and untimed themselves.
+        const int pieces = std::min(threads, calibration);
+        counted_from = std::chrono::steady_clock::now();
+        for (int k = 0; k < pieces; ++k) {
+            const std::string piece = "random_" + std::to_string(k);
+            s_Write(at(piece + ".fa"), s_Fasta(random, size_t(k) * calibration / pieces,
+                                               size_t(k + 1) * calibration / pieces));
+            counting.pids.push_back(s_StartChild(model_args("families", at(piece + ".fa"),
+                                                       at(piece + ".tbl"), {"--max"}),
+                                            at(piece + ".tbl.log")));
+        }
+    }
+
     if (parts.count("scale")) {
         std::printf("\nscale case, one thread each, default settings:\n");
         const SChild ours = program("families", at("queries.fa"), at("rpstovin.tsv"));
@@ -473,6 +581,45 @@ int main(int argc, char** argv)
             std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
                         theirs.wall / ours.wall, theirs.cpu / ours.cpu);
         }
+        // Where the false pairs come from: the same queries with
+        // composition-based statistics off (not timed), and each run's
+        // false pairs by strength and by query.
+        const SChild plain = program("families", at("queries.fa"), at("rpstovin_cbs0.tsv"),
+                                     {"-comp_based_stats", "0"});
+        if (!plain.ok) {
+            std::printf("rpstovin failed (see %s.log)\n", at("rpstovin_cbs0.tsv").c_str());
+            return 1;
+        }
+        const TPairs ours_pairs = s_ReadTabular(at("rpstovin.tsv"));
+        const TPairs plain_pairs = s_ReadTabular(at("rpstovin_cbs0.tsv"));
+        const SScore plain_score = s_Score(w, plain_pairs);
+        std::printf("  rpstovin, composition-based statistics off (not timed): recall %d of %d;"
+                    " false pairs: %d with decoys, %d with wrong families\n",
+                    plain_score.found, plain_score.planted, plain_score.decoy_pairs,
+                    plain_score.wrong_family);
+        s_PrintFalseBands("rpstovin", w, ours_pairs);
+        s_PrintFalseBands("cbs off", w, plain_pairs);
+        if (yardstick) {
+            const TPairs theirs_pairs = s_ReadTblout(at("hmmscan.tbl"));
+            s_PrintFalseBands("hmmscan", w, theirs_pairs);
+            int listed = 0, found = 0;
+            for (const auto& p : s_FalsePairs(w, ours_pairs)) {
+                auto it = theirs_pairs.find(p.first);
+                listed += it != theirs_pairs.end();
+                found += it != theirs_pairs.end() && it->second <= kFound;
+            }
+            std::printf("  rpstovin's false pairs also in hmmscan's table: %d, %d of them at"
+                        " E <= %g\n",
+                        listed, found, kFound);
+        }
+        int kept = 0;
+        for (const auto& p : s_FalsePairs(w, ours_pairs)) {
+            auto off = plain_pairs.find(p.first);
+            kept += off != plain_pairs.end() && off->second <= kFound;
+        }
+        std::printf("  rpstovin's false pairs still at E <= %g with composition-based statistics"
+                    " off: %d\n",
+                    kFound, kept);
     }
 
     if (parts.count("real")) {
@@ -496,9 +643,11 @@ int main(int argc, char** argv)
                     s_SplitStockholm(s_ReadText(path, at("seed.txt")), s_Stem(path), &stockholm);
                 seeds.insert(seeds.end(), more.begin(), more.end());
             }
-            int queries = 0;
+            std::vector<std::string> names;
+            std::vector<int> lengths;
             s_Write(at("real.fa"), s_NumberFasta(s_ReadText(kRealQueries, at("real.txt")),
-                                                 &queries));
+                                                 &names, &lengths));
+            const int queries = int(names.size());
             std::map<std::string, int> index;
             for (const seqdb_test::SSeedAlignment& seed : seeds) {
                 const int k = int(index.size());
@@ -565,20 +714,33 @@ int main(int argc, char** argv)
                     std::printf("%s %s %d/%d/%d", k ? "," : "", seeds[k].name.c_str(),
                                 by_ours[k], by_theirs[k], by_shared[k]);
                 std::printf("\n");
+                // The yardstick's pairs the program misses: the family and
+                // its profile's length, the protein and its length, the
+                // yardstick's e-values (whole sequence and best domain) and
+                // domains, and the program's e-value when it reports one.
+                for (const bench::STableHit& hit : bench::ReadHmmscanTable(at("real.tbl"))) {
+                    const std::pair<int, int> pair(s_Number(hit.query, "q"), family(hit.target));
+                    if (pair.first < 0 || pair.first >= queries || pair.second < 0
+                        || hit.evalue > kFound || ours_found.count(pair))
+                        continue;
+                    const std::string master = seqdb_test::ConsensusRow(seeds[pair.second]);
+                    const auto ours_e = our_pairs.find(pair);
+                    std::printf("  missed: %s (%zu positions) on %s (%d residues): hmmscan E %.2g,"
+                                " best domain %.2g, %d domain%s; rpstovin ",
+                                hit.target.c_str(),
+                                master.size() - std::count(master.begin(), master.end(), '-'),
+                                names[pair.first].c_str(), lengths[pair.first], hit.evalue,
+                                hit.best_evalue, hit.domains, hit.domains == 1 ? "" : "s");
+                    if (ours_e == our_pairs.end())
+                        std::printf("none\n");
+                    else
+                        std::printf("E %.2g\n", ours_e->second);
+                }
             }
         }
     }
 
     if (calibration > 0) {
-        // Random sequences of 300 residues from the background frequencies.
-        std::mt19937 rng(w.config.seed + 1);
-        rps_world_detail::SPssmScoreBlock block;
-        const rps_world_detail::CEvolution evo(block.sbp->score_matrix->scores,
-                                               block.sbp->karlin_ideal->lambda);
-        std::vector<std::vector<uint8_t>> random;
-        for (int i = 0; i < calibration; ++i)
-            random.push_back(evo.Random(rng, 300));
-        s_Write(at("random.fa"), s_Fasta(random));
         std::printf("\ncalibration: %d random sequences of 300 residues against the scale"
                     " database; (query, profile) pairs at E <= 0.1 and at E <= 0.01\n",
                     calibration);
@@ -607,15 +769,27 @@ int main(int argc, char** argv)
             std::printf("  %s: %d and %d (%.1f s)\n", s.name, s_Count(pairs, 0.1),
                         s_Count(pairs, 0.01), run.wall);
         }
-        if (yardstick) {
-            const SChild run = models("families", at("random.fa"), at("random.tbl"), {"--max"});
-            if (!run.ok) {
-                std::printf("hmmscan failed on the random sequences\n");
+        if (!counting.pids.empty()) {
+            bool ok = true;
+            const size_t pieces = counting.pids.size();
+            for (pid_t pid : counting.pids)
+                ok = s_WaitChild(pid, counted_from).ok && ok;
+            counting.pids.clear();
+            if (!ok) {
+                std::printf("hmmscan failed on the random sequences (see %s)\n", dir.c_str());
                 return 1;
             }
-            const TPairs pairs = s_ReadTblout(at("random.tbl"));
-            std::printf("  hmmscan --max (filters off): %d and %d (%.1f s)\n",
-                        s_Count(pairs, 0.1), s_Count(pairs, 0.01), run.wall);
+            TPairs pairs;
+            for (size_t k = 0; k < pieces; ++k) {
+                const TPairs piece = s_ReadTblout(at("random_" + std::to_string(k) + ".tbl"));
+                pairs.insert(piece.begin(), piece.end());
+            }
+            std::printf("  hmmscan --max (filters off; %zu pieces at once, not timed): %d and %d"
+                        " (%.1f s)\n",
+                        pieces, s_Count(pairs, 0.1), s_Count(pairs, 0.01),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now()
+                                                      - counted_from)
+                            .count());
         }
         std::printf("  (each program's own e-value convention: hmmscan counts models, rpstovin"
                     " uses the database's search space)\n");
