@@ -6,7 +6,6 @@
 /// its local tree and the iterator that walks that tree.
 
 #include <corelib/vornobj.hpp>
-#include <connect/vorn_util.hpp>
 #include <serial/serialdef.hpp>
 #include <objects/taxon1/Taxon1_name.hpp>
 #include <objects/taxon1/Taxon1_req.hpp>
@@ -14,6 +13,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,10 @@ namespace vorn {
 class CConn_ServiceStream;
 class CObjectOStream;
 class CObjectIStream;
+// The connection library's time-out, declared here so that users of the
+// client need not see the connection headers.
+struct STimeoutTag;
+typedef STimeoutTag STimeout;
 
 namespace objects {
 
@@ -40,7 +44,8 @@ public:
     };
 
     /// Handed to the service unchanged for 1 to 3; every other value as 0.
-    enum ESearch {
+    /// A fixed underlying type, as callers may pass any value.
+    enum ESearch : int {
         eSearch_Default = 0
     };
 
@@ -92,7 +97,7 @@ private:
     ESerialDataFormat m_DataFormat = eSerial_AsnBinary;
     const char* m_ServiceName = nullptr;
     const STimeout* m_Timeout = nullptr;
-    STimeout m_TimeoutValue = {0, 0};
+    std::unique_ptr<STimeout> m_TimeoutValue;
     CConn_ServiceStream* m_Server = nullptr;
     CObjectOStream* m_Out = nullptr;
     CObjectIStream* m_In = nullptr;

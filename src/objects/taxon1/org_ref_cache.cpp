@@ -127,8 +127,10 @@ bool COrgRefCache::LookupAndAdd(int tax_id, CTaxon1Node** node)
         it.GoNode(attach);
     CTaxon1Node* made = attach;
     for (; rec != lineage.rend(); ++rec) {
+        // Read before the node exists: a record without an id throws.
+        const int id = (*rec)->GetTaxid();
         made = new CTaxon1Node(*rec);
-        SetIndexEntry((*rec)->GetTaxid(), made);
+        SetIndexEntry(id, made);
         it.AddChild(made);
         it.GoNode(made);
     }

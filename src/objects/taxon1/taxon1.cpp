@@ -21,7 +21,7 @@ namespace objects {
 
 namespace {
 
-const char* const kDefaultService = "TaxService";
+const char* const kDefaultService = "TOVIN_TAXONOMY";
 const unsigned kStreamFailure = 0x02 | 0x40 | 0x80;  // I/O error, fail, not open
 
 }  // namespace
@@ -73,8 +73,8 @@ bool CTaxon1::Init(const STimeout* timeout, unsigned reconnect_attempts,
         return false;
     }
     if (timeout) {
-        m_TimeoutValue = *timeout;
-        m_Timeout = &m_TimeoutValue;
+        m_TimeoutValue.reset(new STimeout(*timeout));
+        m_Timeout = m_TimeoutValue.get();
     } else {
         m_Timeout = nullptr;
     }
@@ -352,14 +352,18 @@ bool CTaxon1::LoadSubtreeEx(int tax_id, int levels, const ITaxon1Node** root)
     return true;
 }
 
-CRef<ITreeIterator> CTaxon1::GetTreeIterator(EIteratorMode /*mode*/)
+CRef<ITreeIterator> CTaxon1::GetTreeIterator(EIteratorMode mode)
 {
     SetLastError(nullptr);
     CRef<ITreeIterator> it;
     if (!m_Server && !Init())
         return it;
-    // Seam: only the whole-tree view is built; the filtered views come
-    // with the lookups that need them, and every mode walks the full tree.
+    // Seam: only the whole-tree view is built; a filtered view is refused
+    // rather than shown as the whole tree.
+    if (mode >= eTreeMode_LeavesBranches && mode <= eTreeMode_Tovin) {
+        SetLastError("Iterator mode is not supported");
+        return it;
+    }
     it.Reset(new CFullTreeConstIterator(m_Cache->GetPartialTree().GetConstIterator()));
     return it;
 }

@@ -113,9 +113,9 @@ public:
         m_Drop = count;
     }
 
-    int m_MaxTaxId = 1000;
-
 private:
+    static const int kMaxTaxId = 1000;
+
     const STaxNode* x_Find(int taxid) const
     {
         for (const STaxNode& n : m_Tree)
@@ -157,7 +157,7 @@ private:
             resp.SetFini();
             break;
         case TReq::e_Maxtaxid:
-            resp.SetMaxtaxid(m_MaxTaxId);
+            resp.SetMaxtaxid(kMaxTaxId);
             break;
         case TReq::e_Taxalineage: {
             int id = req.GetTaxalineage();

@@ -206,8 +206,11 @@ TEST(Taxon1, LoadSubtreeAndTreeWalks)
             return ITreeIterator::eAction_Continue;
         }
     };
+    EXPECT_FALSE(tax.GetTreeIterator(CTaxon1::eTreeMode_Best));
+    EXPECT_EQ("Iterator mode is not supported", tax.GetLastError());
     CRef<ITreeIterator> it = tax.GetTreeIterator(CTaxon1::eTreeMode_Full);
     ASSERT_TRUE(it);
+    EXPECT_EQ(CTaxon1::eTreeMode_Full, it->GetMode());
     EXPECT_EQ(1, it->GetNode()->GetTaxId());
     // The later child comes first: a new child is its parent's first.
     SRecorder down;
@@ -298,6 +301,24 @@ TEST(Taxon1, MergedIdsResolveToTheCurrentNode)
     EXPECT_FALSE(tax.LoadSubtreeEx(-5, 0, &node));
     EXPECT_FALSE(tax.LoadSubtreeEx(1100, 0, &node));
     EXPECT_TRUE(service.Requests().empty());
+}
+
+// The service's largest id sizes the range of ids, not memory taken up
+// front: a service naming the largest id there is costs nothing.
+TEST(Taxon1, HugeLargestIdCostsNothing)
+{
+    CTaxService service(kTree);
+    service.SetHook([](const TReq& req, CTaxService::TResp& resp) {
+        if (!req.IsMaxtaxid())
+            return false;
+        resp.SetMaxtaxid(0x7fffffff);
+        return true;
+    });
+    CTaxon1 tax;
+    ASSERT_TRUE(tax.Init()) << tax.GetLastError();
+    const ITaxon1Node* node = nullptr;
+    ASSERT_TRUE(tax.LoadSubtreeEx(10, 0, &node));
+    EXPECT_EQ(10, node->GetTaxId());
 }
 
 TEST(Taxon1, TraversalActions)
