@@ -296,6 +296,16 @@ TEST(Taxon1, MergedIdsResolveToTheCurrentNode)
     EXPECT_EQ(10, node->GetTaxId());
     ASSERT_TRUE(tax.LoadSubtreeEx(10, 0, &node));
     EXPECT_EQ(10, node->GetTaxId());
+    // A lineage without a single node names nothing: the lookup fails.
+    service.SetHook([](const TReq& req, CTaxService::TResp& resp) {
+        if (!req.IsTaxalineage())
+            return false;
+        resp.SetTaxalineage();
+        return true;
+    });
+    EXPECT_FALSE(tax.LoadSubtreeEx(20, 0, &node));
+    EXPECT_EQ(nullptr, node);
+    EXPECT_EQ("Unable to get node lineage: the lineage is empty", tax.GetLastError());
     // Ids outside the service's range never reach it.
     service.ClearRequests();
     EXPECT_FALSE(tax.LoadSubtreeEx(-5, 0, &node));
