@@ -1,5 +1,6 @@
 // The organism report: hit lines per database sequence, grouped by the
-// organism of each definition line, written through templates.
+// organism of each definition line, written through templates; and the
+// lineage and taxonomy reports over the organisms' part of the taxonomy.
 
 #include <objtools/align_format/tax_format.hpp>
 #include <objtools/align_format/align_format_util.hpp>
@@ -13,6 +14,7 @@
 #include <html/htmlhelper.hpp>
 
 #include <algorithm>
+#include <iostream>
 
 namespace vorn {
 namespace align_format {
@@ -145,6 +147,11 @@ CTaxFormat::CTaxFormat(const CSeq_align_set& seqalign, CScope& scope, unsigned i
 
 CTaxFormat::~CTaxFormat(void)
 {
+    // The iterator stands in the client's tree: it goes first.
+    m_TreeIterator.Reset();
+    if (m_TaxClient) {
+        m_TaxClient->Fini();
+    }
     if (m_ResTaxInfo) {
         for (auto& entry : m_ResTaxInfo->seqTaxInfoMap) {
             for (SSeqInfo* line : entry.second.seqInfoList) {
@@ -154,13 +161,17 @@ CTaxFormat::~CTaxFormat(void)
     }
 }
 
-// Seam: the taxonomy service client is not part of this build; asking for
-// it fails as a connection that cannot be made.
 void CTaxFormat::x_InitTaxClient(void)
 {
-    VORN_THROW(CException, eUnknown,
-               "Cannot connect to tax server. The taxonomy service is not available in this "
-               "build");
+    if (m_TaxClient) {
+        return;
+    }
+    m_TaxClient.reset(new CTaxon1);
+    m_TaxClient->Init();
+    if ( !m_TaxClient->IsAlive() ) {
+        VORN_THROW(CException, eUnknown,
+                   "Cannot connect to tax server. " + m_TaxClient->GetLastError());
+    }
 }
 
 void CTaxFormat::x_InitTaxInfoMap(void)
@@ -295,8 +306,23 @@ void CTaxFormat::x_InitTovinDBTaxInfo(SSeqInfo* seqInfo)
 
 // Group names come from the taxonomy service only; without it the
 // database's names stay.
-void CTaxFormat::x_InitTovinNameTaxInfo(STaxInfo&)
+void CTaxFormat::x_InitTovinNameTaxInfo(STaxInfo& taxInfo)
 {
+    if ( !m_TaxClient  ||  !m_TaxClient->IsAlive() ) {
+        return;
+    }
+    m_TaxClient->GetTovinName(taxInfo.taxid, taxInfo.tovinName);
+    CTaxon1::TNameList names;
+    taxInfo.tovinNameTaxid =
+        m_TaxClient->SearchTaxIdByName(taxInfo.tovinName, CTaxon1::eSearch_Default, &names);
+    if (taxInfo.tovinNameTaxid == -1) {
+        const short tovin_class = m_TaxClient->GetNameClassId("tovin name");
+        for (const CRef<CTaxon1_name>& name : names) {
+            if (name->IsSetTaxid()  &&  name->IsSetCde()  &&  name->GetCde() == tovin_class) {
+                taxInfo.tovinNameTaxid = name->GetTaxid();
+            }
+        }
+    }
 }
 
 void CTaxFormat::x_InitTextFormatInfo(SSeqInfo* seqInfo)
@@ -412,6 +438,460 @@ void CTaxFormat::DisplayOrgReport(std::ostream& out)
         report = U::MapTemplate(report, "taxidToSeqsMap", inputs);
     }
     out << report;
+}
+
+
+namespace {
+
+typedef ITreeIterator::EAction TAction;
+
+std::string s_JoinIds(const std::vector<int>& ids, const char* separator,
+                      const char* prefix = "")
+{
+    std::string text;
+    for (int id : ids) {
+        if ( !text.empty() ) {
+            text += separator;
+        }
+        text += prefix + NStr::IntToString(id);
+    }
+    return text;
+}
+
+void s_AppendTaxid(std::string& list, const std::string& more)
+{
+    if ( !list.empty() ) {
+        list += ",";
+    }
+    list += more;
+}
+
+std::string s_GetLineageString(const std::vector<int>& lineage)
+{
+    return s_JoinIds(lineage, " ");
+}
+
+// Descending by text, not by number.
+bool s_CompareLineages(const CTaxFormat::STaxInfo& a, const CTaxFormat::STaxInfo& b)
+{
+    return s_GetLineageString(a.lineage) > s_GetLineageString(b.lineage);
+}
+
+void s_Fail(const std::string& message)
+{
+    VORN_THROW(CException, eUnknown, message);
+}
+
+}  // namespace
+
+CUpwardTreeFiller::~CUpwardTreeFiller(void)
+{
+    for (CTaxFormat::STaxInfo* open : m_Nodes) {
+        delete open;
+    }
+    delete m_Curr;
+}
+
+CTaxFormat::STaxInfo* CUpwardTreeFiller::x_InitTaxInfo(const ITaxon1Node* node)
+{
+    CTaxFormat::STaxInfo* info = new CTaxFormat::STaxInfo;
+    info->taxid = node->GetTaxId();
+    info->scientificName = node->GetName();
+    info->tovinName = node->GetTovinName();
+    auto found = m_SeqTaxInfoMap.find(info->taxid);
+    if (found != m_SeqTaxInfoMap.end()) {
+        info->seqInfoList = found->second.seqInfoList;
+    }
+    m_Curr = info;
+    return info;
+}
+
+void CUpwardTreeFiller::x_Trace(const char* event) const
+{
+    if (m_Debug  &&  m_Curr) {
+        std::cerr << event << " for taxid: " << m_Curr->taxid << " " << m_Curr->scientificName
+                  << "\n";
+    }
+}
+
+TAction CUpwardTreeFiller::LevelBegin(const ITaxon1Node* node)
+{
+    CTaxFormat::STaxInfo* info = x_InitTaxInfo(node);
+    x_Trace("Begin branch");
+    if ( !m_Nodes.empty() ) {
+        ++m_Nodes.back()->numChildren;
+    }
+    m_Nodes.push_back(info);
+    m_Curr = nullptr;
+    return ITreeIterator::eAction_Continue;
+}
+
+TAction CUpwardTreeFiller::LevelEnd(const ITaxon1Node*)
+{
+    m_Curr = m_Nodes.back();
+    x_Trace("End branch");
+    m_Nodes.pop_back();
+    return ITreeIterator::eAction_Continue;
+}
+
+TAction CUpwardTreeFiller::Execute(const ITaxon1Node* node)
+{
+    bool dropped = false;
+    if (m_Curr  &&  m_Curr->taxid == node->GetTaxId()) {
+        // A node with children, back from its LevelEnd.
+        m_Curr->numHits += unsigned(m_Curr->seqInfoList.size());
+        if (m_Curr->seqInfoList.empty()  &&  m_Curr->numChildren < 2) {
+            dropped = true;
+            x_Trace("Removed branch");
+        }
+        if ( !m_Curr->seqInfoList.empty() ) {
+            ++m_Curr->numOrgs;
+            s_AppendTaxid(m_Curr->taxidList, NStr::IntToString(m_Curr->taxid));
+        }
+    } else {
+        delete m_Curr;
+        x_InitTaxInfo(node);
+        x_Trace("Terminal node");
+        m_Curr->numOrgs = 1;
+        m_Curr->numChildren = 0;
+        m_Curr->numHits = unsigned(m_Curr->seqInfoList.size());
+        m_Curr->taxidList = NStr::IntToString(m_Curr->taxid);
+    }
+    if ( !m_Nodes.empty() ) {
+        CTaxFormat::STaxInfo* parent = m_Nodes.back();
+        parent->numHits += m_Curr->numHits;
+        parent->numOrgs += m_Curr->numOrgs;
+        s_AppendTaxid(parent->taxidList, m_Curr->taxidList);
+        if ( !m_Curr->seqInfoList.empty() ) {
+            ++parent->numChildren;
+        }
+    }
+    if ( !dropped ) {
+        x_InitTreeTaxInfo();
+    }
+    // Nothing refers to the record once its totals are passed on.
+    delete m_Curr;
+    m_Curr = nullptr;
+    return ITreeIterator::eAction_Continue;
+}
+
+void CUpwardTreeFiller::x_InitTreeTaxInfo(void)
+{
+    if (m_TreeTaxInfo->seqTaxInfoMap.count(m_Curr->taxid)) {
+        return;
+    }
+    CTaxFormat::STaxInfo& copy = m_TreeTaxInfo->seqTaxInfoMap[m_Curr->taxid];
+    copy.taxid = m_Curr->taxid;
+    copy.commonName = m_Curr->commonName;
+    copy.scientificName = m_Curr->scientificName;
+    copy.tovinName = m_Curr->tovinName;
+    copy.seqInfoList = m_Curr->seqInfoList;
+    copy.taxidList = m_Curr->taxidList;
+    copy.numHits = m_Curr->numHits;
+    copy.numOrgs = m_Curr->numOrgs;
+    copy.numChildren = m_Curr->numChildren;
+    m_TreeTaxInfo->orderedTaxids.push_back(m_Curr->taxid);
+}
+
+bool CDownwardTreeFiller::x_IsKept(const ITaxon1Node* node) const
+{
+    return m_TreeTaxInfoMap->count(node->GetTaxId()) != 0;
+}
+
+void CDownwardTreeFiller::x_Trace(const char* event, const ITaxon1Node* node) const
+{
+    if (m_Debug) {
+        std::cerr << event << " for taxid: " << node->GetTaxId() << " " << node->GetName()
+                  << " depth: " << m_Depth << " lineage: " << s_JoinIds(m_Lineage, ",")
+                  << "\n";
+    }
+}
+
+TAction CDownwardTreeFiller::Execute(const ITaxon1Node* node)
+{
+    if (x_IsKept(node)) {
+        CTaxFormat::STaxInfo& info = (*m_TreeTaxInfoMap)[node->GetTaxId()];
+        info.depth = unsigned(m_Depth);
+        info.lineage = m_Lineage;
+        x_Trace("Execute branch", node);
+    }
+    return ITreeIterator::eAction_Continue;
+}
+
+TAction CDownwardTreeFiller::LevelBegin(const ITaxon1Node* node)
+{
+    if (x_IsKept(node)) {
+        ++m_Depth;
+        m_Lineage.push_back(node->GetTaxId());
+        x_Trace("Begin branch", node);
+    }
+    return ITreeIterator::eAction_Continue;
+}
+
+TAction CDownwardTreeFiller::LevelEnd(const ITaxon1Node* node)
+{
+    if (x_IsKept(node)) {
+        --m_Depth;
+        m_Lineage.pop_back();
+        x_Trace("End branch", node);
+    }
+    return ITreeIterator::eAction_Continue;
+}
+
+bool CTaxFormat::isTaxidInAlign(int taxid)
+{
+    auto found = m_ResTaxInfo->seqTaxInfoMap.find(taxid);
+    return found != m_ResTaxInfo->seqTaxInfoMap.end()  &&
+           !found->second.seqInfoList.empty();
+}
+
+void CTaxFormat::x_LoadTaxTree(void)
+{
+    static const char* const kLoadFailed = "Taxonomic load was not successfull.";
+    x_InitTaxClient();
+    if (m_TaxTreeLoaded) {
+        return;
+    }
+    std::vector<int> ids = m_ResTaxInfo->orderedTaxids;
+    std::vector<int> join;
+    if ( !m_TaxClient->IsAlive() ) {
+        s_Fail(kLoadFailed);
+    }
+    m_TaxClient->GetPopsetJoin(ids, join);
+    if (ids.empty()) {
+        s_Fail(kLoadFailed);
+    }
+    bool loaded = false;
+    std::vector<int>& ordered = m_ResTaxInfo->orderedTaxids;
+    std::map<int, STaxInfo>& orgs = m_ResTaxInfo->seqTaxInfoMap;
+    std::vector<size_t> repeated;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int id = ids[i];
+        if ( !m_TaxClient->IsAlive() ) {
+            break;
+        }
+        const ITaxon1Node* node = nullptr;
+        loaded = m_TaxClient->LoadSubtreeEx(id, 0, &node) || loaded;
+        if ( !loaded ) {
+            s_Fail(kLoadFailed);
+        }
+        if ( !node  ||  node->GetTaxId() == id ) {
+            continue;
+        }
+        const int current = node->GetTaxId();
+        if (m_Debug) {
+            std::cerr << "*******TAXID MISMATCH: changing " << id << " to " << current
+                      << "-\n";
+        }
+        STaxInfo& old = orgs[id];
+        old.taxid = current;
+        for (SSeqInfo* line : old.seqInfoList) {
+            line->taxid = current;
+        }
+        auto present = orgs.find(current);
+        if (present == orgs.end()) {
+            orgs[current] = old;
+        } else {
+            // Two ids merged into one: the organism takes both sets of hit
+            // lines, so none is lost, and is listed once.
+            STaxInfo& into = present->second;
+            into.seqInfoList.insert(into.seqInfoList.end(), old.seqInfoList.begin(),
+                                    old.seqInfoList.end());
+            into.giList += "," + old.giList;
+            into.accList += ", " + old.accList;
+            repeated.push_back(i);
+        }
+        ordered[i] = current;
+        orgs.erase(id);
+    }
+    for (auto r = repeated.rbegin(); r != repeated.rend(); ++r) {
+        ordered.erase(ordered.begin() + std::ptrdiff_t(*r));
+    }
+    if (m_TaxClient->IsAlive()) {
+        if ( !loaded ) {
+            s_Fail(kLoadFailed);
+        }
+        for (int id : join) {
+            if ( !m_TaxClient->IsAlive() ) {
+                break;
+            }
+            m_TaxClient->LoadSubtreeEx(id, 0, nullptr);
+        }
+    } else if ( !loaded ) {
+        s_Fail(kLoadFailed);
+    }
+    m_TaxTreeLoaded = true;
+    if ( !m_TaxClient->IsAlive() ) {
+        s_Fail("Cannot connect to tax server. " + m_TaxClient->GetLastError());
+    }
+    m_TreeIterator = m_TaxClient->GetTreeIterator(CTaxon1::eTreeMode_Full);
+}
+
+void CTaxFormat::x_InitOrgTaxMetaData(void)
+{
+    if ( !m_TreeIterator ) {
+        return;
+    }
+    CUpwardTreeFiller upward(m_ResTaxInfo->seqTaxInfoMap, m_Debug);
+    m_TreeIterator->TraverseUpward(upward, ~0u);
+    m_TreeTaxInfo.reset(upward.GetTreeTaxInfo());
+    std::reverse(m_TreeTaxInfo->orderedTaxids.begin(), m_TreeTaxInfo->orderedTaxids.end());
+    CDownwardTreeFiller downward(&m_TreeTaxInfo->seqTaxInfoMap, m_Debug);
+    m_TreeIterator->TraverseDownward(downward, ~0u);
+    x_PrintTaxInfo(m_TreeTaxInfo->orderedTaxids, "Taxonomy tree");
+}
+
+void CTaxFormat::x_InitTaxReport(void)
+{
+    if ( !m_TaxTreeLoaded ) {
+        x_LoadTaxTree();
+    }
+    if ( !m_TreeTaxInfo ) {
+        x_InitOrgTaxMetaData();
+    }
+}
+
+void CTaxFormat::x_InitLineageReport(void)
+{
+    x_InitTaxReport();
+    if (m_LineageList.empty()) {
+        x_InitLineageMetaData();
+    }
+}
+
+void CTaxFormat::x_InitLineageMetaData(void)
+{
+    const std::vector<int>& ordered = m_ResTaxInfo->orderedTaxids;
+    if ( !m_TreeTaxInfo  ||  ordered.empty() ) {
+        return;
+    }
+    std::map<int, STaxInfo>& tree = m_TreeTaxInfo->seqTaxInfoMap;
+    auto first = tree.find(ordered.front());
+    m_RefLineage = first != tree.end() ? first->second.lineage : std::vector<int>();
+    for (int taxid : ordered) {
+        auto node = tree.find(taxid);
+        // An organism the tree did not take keeps its hit lines and shares
+        // no lineage.
+        STaxInfo org = node != tree.end() ? node->second : m_ResTaxInfo->seqTaxInfoMap[taxid];
+        std::vector<int> shared;
+        for (size_t j = 0; j < org.lineage.size()  &&  j < m_RefLineage.size(); ++j) {
+            if (org.lineage[j] == m_RefLineage[j]) {
+                shared.push_back(m_RefLineage[j]);
+            }
+        }
+        org.lineage = shared;
+        x_InitTovinNameTaxInfo(org);
+        m_LineageList.push_back(org);
+    }
+    m_LineageList.sort(s_CompareLineages);
+    for (const STaxInfo& org : m_LineageList) {
+        for (int id : org.lineage) {
+            x_InitTovinNameTaxInfo(tree[id]);
+        }
+    }
+    x_PrintLineage();
+}
+
+void CTaxFormat::x_PrintTaxInfo(const std::vector<int>& taxids, const std::string& heading)
+{
+    if ( !m_Debug ) {
+        return;
+    }
+    std::cerr << "******" << heading << "**********\n";
+    for (int taxid : taxids) {
+        const STaxInfo& info = m_TreeTaxInfo->seqTaxInfoMap[taxid];
+        std::cerr << "taxid=" << taxid << " " << info.scientificName << " " << info.tovinName
+                  << " depth: " << info.depth << " numHits: " << info.numHits
+                  << " numOrgs: " << info.numOrgs << " numChildren: " << info.numChildren
+                  << " lineage: " << s_JoinIds(info.lineage, ",") << "\n";
+    }
+}
+
+void CTaxFormat::x_PrintLineage(void)
+{
+    if ( !m_Debug ) {
+        return;
+    }
+    std::cerr << "*********Lineage*********\n";
+    for (const STaxInfo& org : m_LineageList) {
+        std::cerr << "taxid" << org.taxid << " " << org.scientificName << ": ";
+        for (int id : org.lineage) {
+            std::cerr << " " << id << " " << m_TreeTaxInfo->seqTaxInfoMap[id].scientificName
+                      << ",";
+        }
+        std::cerr << "\n";
+    }
+}
+
+std::string CTaxFormat::x_MapSeqTemplate(std::string seqTemplate, STaxInfo& taxInfo)
+{
+    if (taxInfo.seqInfoList.empty()) {
+        return seqTemplate;
+    }
+    SSeqInfo* first = taxInfo.seqInfoList.front();
+    std::string text = CAlignFormatUtil::MapTemplate(
+        seqTemplate, "acc", x_Encoded(m_ResTaxInfo->seqTaxInfoMap[taxInfo.taxid].accList));
+    text = CAlignFormatUtil::MapTemplate(text, "descr", x_Encoded(first->title));
+    return x_MapSeqTemplate(text, first);
+}
+
+void CTaxFormat::DisplayTaxonomyReport(std::ostream& out)
+{
+    typedef CAlignFormatUtil U;
+    x_InitTaxReport();
+    std::string rows = m_Templates->taxTableHeaderTmpl;
+    if (m_TreeTaxInfo) {
+        for (int taxid : m_TreeTaxInfo->orderedTaxids) {
+            STaxInfo node = m_TreeTaxInfo->seqTaxInfoMap[taxid];
+            std::string row;
+            if (isTaxidInAlign(taxid)) {
+                row = x_MapSeqTemplate(m_Templates->taxRowTmpl, node);
+            } else {
+                const std::string descr = x_Encoded(node.scientificName + " sequences");
+                row = U::MapTemplate(m_Templates->taxHeaderTmpl, "taxidList", node.taxidList);
+                row = U::MapTemplate(row, "descr", descr);
+                row = U::MapTemplate(row, "descr_abbr", descr);
+            }
+            row = x_MapTaxInfoTemplate(row, node, node.depth);
+            row = U::MapTemplate(row, "numhits", Int8(node.numHits));
+            row = U::MapTemplate(row, "numOrgs", Int8(node.numOrgs));
+            row = U::MapTemplate(row, "lineage", s_JoinIds(node.lineage, " ", "partx_"));
+            row = U::MapTemplate(row, "parTaxid",
+                                 node.lineage.empty() ? std::string()
+                                                      : NStr::IntToString(node.lineage.back()));
+            row = U::MapTemplate(row, "showChildren",
+                                 node.numChildren != 0 ? "showing" : "hidden");
+            rows += row;
+        }
+    }
+    out << U::MapTemplate(m_Templates->taxTableTmpl, "table_rows", rows);
+}
+
+void CTaxFormat::DisplayLineageReport(std::ostream& out)
+{
+    typedef CAlignFormatUtil U;
+    x_InitLineageReport();
+    std::string rows = m_Templates->lineageTableHeaderTmpl;
+    bool first = true;
+    for (STaxInfo& org : m_LineageList) {
+        if (first) {
+            for (size_t i = 0; i < org.lineage.size(); ++i) {
+                STaxInfo ancestor = m_TreeTaxInfo->seqTaxInfoMap[org.lineage[i]];
+                const std::string descr = x_Encoded(ancestor.scientificName + " sequences");
+                std::string row = x_MapTaxInfoTemplate(m_Templates->lineageHeaderTmpl, ancestor,
+                                                       unsigned(i));
+                row = U::MapTemplate(row, "taxidList", ancestor.taxidList);
+                row = U::MapTemplate(row, "descr", descr);
+                row = U::MapTemplate(row, "descr_abbr", descr);
+                rows += row;
+            }
+            first = false;
+        }
+        std::string row = x_MapTaxInfoTemplate(m_Templates->lineageRowTmpl, org,
+                                               unsigned(org.lineage.size()));
+        rows += x_MapSeqTemplate(row, org);
+    }
+    out << U::MapTemplate(m_Templates->lineageTableTmpl, "table_rows", rows);
 }
 
 }  // namespace align_format

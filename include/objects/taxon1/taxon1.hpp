@@ -1,0 +1,163 @@
+#ifndef OBJECTS_TAXON1___TAXON1__HPP
+#define OBJECTS_TAXON1___TAXON1__HPP
+
+/// @file taxon1.hpp
+/// The client of the taxonomy service, the read-only view of a node of
+/// its local tree and the iterator that walks that tree.
+
+#include <corelib/vornobj.hpp>
+#include <serial/serialdef.hpp>
+#include <objects/taxon1/Taxon1_name.hpp>
+#include <objects/taxon1/Taxon1_req.hpp>
+#include <objects/taxon1/Taxon1_resp.hpp>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class CConn_ServiceStream;
+class CObjectOStream;
+class CObjectIStream;
+// The connection library's time-out, declared here so that users of the
+// client need not see the connection headers.
+struct STimeoutTag;
+typedef STimeoutTag STimeout;
+
+namespace objects {
+
+class COrgRefCache;
+class ITaxon1Node;
+class ITreeIterator;
+
+class CTaxon1
+{
+public:
+    enum EIteratorMode {
+        eTreeMode_Full = 0,
+        eTreeMode_LeavesBranches = 1,
+        eTreeMode_Best = 2,
+        eTreeMode_Tovin = 3
+    };
+
+    /// Handed to the service unchanged for 1 to 3; every other value as 0.
+    /// A fixed underlying type, as callers may pass any value.
+    enum ESearch : int {
+        eSearch_Default = 0
+    };
+
+    typedef std::list<CRef<CTaxon1_name>> TNameList;
+
+    CTaxon1(void);
+    ~CTaxon1(void);
+
+    CTaxon1(const CTaxon1&) = delete;
+    CTaxon1& operator=(const CTaxon1&) = delete;
+
+    /// 10 seconds, 5 reconnections, a cache of 1000 organisms.
+    bool Init(void);
+    bool Init(unsigned cache_capacity);
+    bool Init(const STimeout* timeout, unsigned reconnect_attempts, unsigned cache_capacity);
+    void Fini(void);
+    bool IsAlive(void);
+    const std::string& GetLastError(void) const { return m_LastError; }
+    bool SetSynonyms(bool on);
+
+    /// The group name of the node or of its nearest ancestor below the
+    /// root that has one.
+    bool GetTovinName(int tax_id, std::string& name);
+
+    /// The id when exactly one name matches, 0 for none, -1 for several,
+    /// -2 when the request fails for another reason than nothing found.
+    int SearchTaxIdByName(const std::string& name, ESearch mode = eSearch_Default,
+                          TNameList* found = nullptr);
+    /// -1 for a class the service does not know.
+    short GetNameClassId(const std::string& class_name);
+
+    /// root receives the node tax_id resolves to (its id differs when the
+    /// service merged tax_id into another).
+    bool LoadSubtreeEx(int tax_id, int levels, const ITaxon1Node** root = nullptr);
+    CRef<ITreeIterator> GetTreeIterator(EIteratorMode mode = eTreeMode_Full);
+    /// Appends the ids of the nodes joining ids below their deepest
+    /// common ancestor; false only when the service cannot be reached.
+    bool GetPopsetJoin(const std::vector<int>& ids, std::vector<int>& joins);
+
+    // Used by the organism cache.
+    bool SendRequest(CTaxon1_req& request, CTaxon1_resp& reply, bool reconnect = true);
+    void SetLastError(const char* text);
+
+private:
+    void Reset(void);
+    void x_OpenStreams(void);
+    void x_CloseStreams(void);
+
+    ESerialDataFormat m_DataFormat = eSerial_AsnBinary;
+    const char* m_ServiceName = nullptr;
+    const STimeout* m_Timeout = nullptr;
+    std::unique_ptr<STimeout> m_TimeoutValue;
+    CConn_ServiceStream* m_Server = nullptr;
+    CObjectOStream* m_Out = nullptr;
+    CObjectIStream* m_In = nullptr;
+    unsigned m_ReconnectAttempts = 0;
+    COrgRefCache* m_Cache = nullptr;
+    bool m_WithSynonyms = false;
+    std::string m_LastError;
+    std::map<short, std::string> m_GCNames;
+};
+
+/// What callers see of a node of the client's local tree.
+class ITaxon1Node
+{
+public:
+    virtual ~ITaxon1Node(void) {}
+    virtual int GetTaxId(void) const = 0;
+    virtual const std::string& GetName(void) const = 0;
+    virtual const std::string& GetTovinName(void) const = 0;
+};
+
+/// A cursor on the client's local tree.
+class ITreeIterator : public CObject
+{
+public:
+    enum EAction {
+        eAction_Continue = 0,
+        eAction_Stop = 1,
+        eAction_Skip = 2
+    };
+
+    class I4Each
+    {
+    public:
+        virtual ~I4Each(void) {}
+        virtual EAction LevelBegin(const ITaxon1Node*) { return eAction_Continue; }
+        virtual EAction Execute(const ITaxon1Node* node) = 0;
+        virtual EAction LevelEnd(const ITaxon1Node*) { return eAction_Continue; }
+    };
+
+    virtual CTaxon1::EIteratorMode GetMode(void) const = 0;
+    virtual const ITaxon1Node* GetNode(void) const = 0;
+    virtual bool IsTerminal(void) const = 0;
+    virtual bool IsLastChild(void) const = 0;
+    virtual bool IsFirstChild(void) const = 0;
+    virtual void GoRoot(void) = 0;
+    virtual bool GoParent(void) = 0;
+    virtual bool GoChild(void) = 0;
+    virtual bool GoSibling(void) = 0;
+    virtual bool GoNode(const ITaxon1Node* node) = 0;
+    virtual bool GoAncestor(const ITaxon1Node* node) = 0;
+    virtual bool BelongSubtree(const ITaxon1Node* subtree_root) const = 0;
+    virtual bool AboveNode(const ITaxon1Node* node) const = 0;
+
+    /// Pre-order: a node, then its children; levels 0 visits nothing.
+    EAction TraverseDownward(I4Each& cb, unsigned levels = ~0u);
+    /// Post-order: a node's children, then the node.
+    EAction TraverseUpward(I4Each& cb, unsigned levels = ~0u);
+};
+
+}  // namespace objects
+}  // namespace vorn
+
+#endif

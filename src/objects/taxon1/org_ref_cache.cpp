@@ -1,0 +1,178 @@
+// The client's memory of the tree: the nodes loaded so far, by tax id,
+// and the name classes.
+
+#include "taxon1_tree.hpp"
+
+#include <objects/taxon1/Taxon1_info.hpp>
+
+namespace vorn {
+namespace objects {
+
+namespace {
+
+const std::string kEmpty;
+
+}  // namespace
+
+const std::string& CTaxon1Node::GetTovinName(void) const
+{
+    return m_Ref->IsSetUname() ? m_Ref->GetUname() : kEmpty;
+}
+
+bool CTaxon1Node::IsRoot(void) const
+{
+    return m_Parent == nullptr;
+}
+
+CTaxon1Node* CTaxon1Node::Parent(void) const
+{
+    return static_cast<CTaxon1Node*>(m_Parent);
+}
+
+const ITaxon1Node* CTaxTreeConstIterator::GetNode(void) const
+{
+    return static_cast<const CTaxon1Node*>(m_It->GetNode());
+}
+
+const CTreeContNodeBase* CTaxTreeConstIterator::x_Base(const ITaxon1Node* node)
+{
+    return static_cast<const CTaxon1Node*>(node);
+}
+
+bool COrgRefCache::Init(unsigned capacity)
+{
+    CTaxon1_req req;
+    CTaxon1_resp resp;
+    req.SetMaxtaxid();
+    if (!m_Host.SendRequest(req, resp))
+        return false;
+    if (!resp.IsMaxtaxid()) {
+        m_Host.SetLastError("Response type is not Maxtaxid");
+        return false;
+    }
+    const unsigned max_id = unsigned(resp.GetMaxtaxid());
+    m_IndexSize = max_id + max_id / 10;
+
+    CRef<CTaxon1_name> name(new CTaxon1_name);
+    name->SetTaxid(1);
+    name->SetOname("root");
+    name->SetCde(0x40000000);
+    CTaxon1Node* root = new CTaxon1Node(name);
+    m_PartialTree.SetRoot(root);
+    SetIndexEntry(1, root);
+    if (capacity != 0)
+        m_Capacity = capacity;
+    return true;
+}
+
+bool COrgRefCache::Lookup(int tax_id, CTaxon1Node** node)
+{
+    *node = nullptr;
+    if (!x_InIndex(tax_id))
+        return false;
+    auto found = m_Index.find(tax_id);
+    if (found == m_Index.end())
+        return false;
+    *node = found->second;
+    return true;
+}
+
+void COrgRefCache::SetIndexEntry(int tax_id, CTaxon1Node* node)
+{
+    if (x_InIndex(tax_id))
+        m_Index[tax_id] = node;
+}
+
+bool COrgRefCache::LookupAndAdd(int tax_id, CTaxon1Node** node)
+{
+    *node = nullptr;
+    if (!x_InIndex(tax_id))
+        return false;
+    if (Lookup(tax_id, node))
+        return true;
+
+    CTaxon1_req req;
+    CTaxon1_resp resp;
+    req.SetTaxalineage(tax_id);
+    if (!m_Host.SendRequest(req, resp))
+        return false;
+    if (!resp.IsTaxalineage()) {
+        m_Host.SetLastError("Unable to get node lineage: Response type is not Taxalineage");
+        return false;
+    }
+    const CTaxon1_resp::TTaxalineage& lineage = resp.GetTaxalineage();
+    if (lineage.empty()) {
+        m_Host.SetLastError("Unable to get node lineage: the lineage is empty");
+        return false;
+    }
+    const CTaxon1_name& first = *lineage.front();
+    CTaxon1Node* cached = nullptr;
+    if (first.GetTaxid() != tax_id && Lookup(first.GetTaxid(), &cached)) {
+        SetIndexEntry(tax_id, cached);
+        *node = cached;
+        return true;
+    }
+    // From the top down: the deepest node already known is where the new
+    // chain hangs.
+    auto rec = lineage.rbegin();
+    CTaxon1Node* attach = nullptr;
+    for (; rec != lineage.rend(); ++rec) {
+        CTaxon1Node* known = nullptr;
+        if (!Lookup((*rec)->GetTaxid(), &known))
+            break;
+        attach = known;
+    }
+    CTreeIterator it(&m_PartialTree);
+    if (attach)
+        it.GoNode(attach);
+    CTaxon1Node* made = attach;
+    for (; rec != lineage.rend(); ++rec) {
+        // Read before the node exists: a record without an id throws.
+        const int id = (*rec)->GetTaxid();
+        made = new CTaxon1Node(*rec);
+        SetIndexEntry(id, made);
+        it.AddChild(made);
+        it.GoNode(made);
+    }
+    *node = made;
+    return true;
+}
+
+bool COrgRefCache::InitNameClasses(void)
+{
+    if (!m_NameClasses.empty())
+        return true;
+    CTaxon1_req req;
+    CTaxon1_resp resp;
+    req.SetGetcde();
+    if (!m_Host.SendRequest(req, resp))
+        return false;
+    if (!resp.IsGetcde()) {
+        m_Host.SetLastError("Response type is not Getcde");
+        return false;
+    }
+    for (const CRef<CTaxon1_info>& info : resp.GetGetcde())
+        m_NameClasses.emplace(short(info->GetIval1()), info->GetSval());
+    m_PrefCommonNameClass = FindNameClassByName("velbrin common name");
+    if (m_PrefCommonNameClass < 0) {
+        m_Host.SetLastError("Velbrin common name class was not found");
+        return false;
+    }
+    m_CommonNameClass = FindNameClassByName("common name");
+    if (m_CommonNameClass < 0) {
+        m_Host.SetLastError("Common name class was not found");
+        return false;
+    }
+    return true;
+}
+
+short COrgRefCache::FindNameClassByName(const char* name)
+{
+    for (const auto& entry : m_NameClasses)
+        if (entry.second == name)
+            return entry.first;
+    return -1;
+}
+
+}  // namespace objects
+}  // namespace vorn

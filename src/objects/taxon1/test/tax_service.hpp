@@ -1,0 +1,273 @@
+#ifndef OBJECTS_TAXON1_TEST___TAX_SERVICE__HPP
+#define OBJECTS_TAXON1_TEST___TAX_SERVICE__HPP
+
+// A taxonomy service on 127.0.0.1 for the tests: it serves a small tree of
+// its own over HTTP, one request object and one reply object per
+// connection, and names itself to the client through the environment.
+
+#include "../../../connect/test/loopback_server.hpp"
+
+#include <objects/taxon1/Taxon1_error.hpp>
+#include <objects/taxon1/Taxon1_info.hpp>
+#include <objects/taxon1/Taxon1_name.hpp>
+#include <objects/taxon1/Taxon1_req.hpp>
+#include <objects/taxon1/Taxon1_resp.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn_test {
+
+/// One node of the served tree; the root (1) is implied.
+struct STaxNode {
+    int taxid;
+    int parent;
+    std::string name;
+    std::string tovinName;  ///< empty: none
+};
+
+/// Sets a variable for the life of the object, restoring it afterwards.
+class CEnvSetting {
+public:
+    CEnvSetting(const char* name, const char* value) : m_Name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_Old.reset(new std::string(old));
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~CEnvSetting()
+    {
+        if (m_Old)
+            setenv(m_Name.c_str(), m_Old->c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+
+private:
+    std::string m_Name;
+    std::unique_ptr<std::string> m_Old;
+};
+
+/// Name classes the service knows: (id, name).
+inline const std::vector<std::pair<int, std::string>>& TestNameClasses()
+{
+    static const std::vector<std::pair<int, std::string>> classes = {
+        {1, "scientific name"}, {2, "common name"}, {3, "velbrin common name"},
+        {4, "tovin name"}};
+    return classes;
+}
+
+class CTaxService {
+public:
+    typedef vorn::objects::CTaxon1_req TReq;
+    typedef vorn::objects::CTaxon1_resp TResp;
+    /// Answers a request in place of the tree; false leaves it to the tree.
+    typedef std::function<bool(const TReq&, TResp&)> THook;
+
+    explicit CTaxService(std::vector<STaxNode> tree, int max_conns = 500)
+        : m_Tree(std::move(tree)),
+          m_Server([this](int fd, int) { x_Serve(fd); }, max_conns, 60),
+          m_Name("NI_TAXONOMY_SERVICE_NAME", "TAXTEST"),
+          m_Other("NI_SERVICE_NAME_TAXONOMY", nullptr),
+          m_Host("TAXTEST_CONN_HOST", "127.0.0.1"),
+          m_Port("TAXTEST_CONN_PORT", std::to_string(m_Server.Port()).c_str()),
+          m_Scheme("TAXTEST_CONN_SCHEME", "http"),
+          m_Path("TAXTEST_CONN_PATH", "/tax")
+    {
+    }
+
+    void SetHook(THook hook)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Hook = std::move(hook);
+    }
+
+    /// The selections of the requests served, in order.
+    std::vector<int> Requests() const
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        return m_Requests;
+    }
+
+    void ClearRequests()
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Requests.clear();
+    }
+
+    /// Closes that many connections without a reply, as a broken link.
+    void DropConnections(int count)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Drop = count;
+    }
+
+private:
+    static const int kMaxTaxId = 1000;
+
+    const STaxNode* x_Find(int taxid) const
+    {
+        for (const STaxNode& n : m_Tree)
+            if (n.taxid == taxid)
+                return &n;
+        return nullptr;
+    }
+
+    vorn::CRef<vorn::objects::CTaxon1_name> x_Name(int taxid, int cde) const
+    {
+        vorn::CRef<vorn::objects::CTaxon1_name> name(new vorn::objects::CTaxon1_name);
+        name->SetTaxid(taxid);
+        name->SetCde(cde);
+        if (taxid == 1) {
+            name->SetOname("root");
+        } else if (const STaxNode* n = x_Find(taxid)) {
+            name->SetOname(n->name);
+            if (!n->tovinName.empty())
+                name->SetUname(n->tovinName);
+        }
+        return name;
+    }
+
+    static void x_Error(TResp& resp, const std::string& msg)
+    {
+        resp.SetError().SetLevel(vorn::objects::CTaxon1_error::eLevel_error);
+        resp.SetError().SetMsg(msg);
+    }
+
+    void x_Answer(const TReq& req, TResp& resp) const
+    {
+        using namespace vorn::objects;
+        const int kNodeCde = 0x105;  // a rank and a division
+        switch (req.Which()) {
+        case TReq::e_Init:
+            resp.SetInit();
+            break;
+        case TReq::e_Fini:
+            resp.SetFini();
+            break;
+        case TReq::e_Maxtaxid:
+            resp.SetMaxtaxid(kMaxTaxId);
+            break;
+        case TReq::e_Taxalineage: {
+            int id = req.GetTaxalineage();
+            if (id != 1 && !x_Find(id)) {
+                x_Error(resp, "Taxid not found");
+                break;
+            }
+            auto& list = resp.SetTaxalineage();
+            while (id != 1) {
+                const STaxNode* n = x_Find(id);
+                list.push_back(x_Name(id, kNodeCde));
+                id = n->parent;
+            }
+            list.push_back(x_Name(1, 0x40000000));
+            break;
+        }
+        case TReq::e_Taxachildren: {
+            const int id = req.GetTaxachildren() < 0 ? -req.GetTaxachildren()
+                                                      : req.GetTaxachildren();
+            auto& list = resp.SetTaxachildren();
+            // The whole subtree: each parent (cde 0) before its children.
+            std::vector<int> parents = {id};
+            for (size_t i = 0; i < parents.size(); ++i) {
+                if (req.GetTaxachildren() < 0)
+                    list.push_back(x_Name(parents[i], 0));
+                for (const STaxNode& n : m_Tree) {
+                    if (n.parent != parents[i])
+                        continue;
+                    list.push_back(x_Name(n.taxid, kNodeCde));
+                    if (req.GetTaxachildren() < 0)
+                        parents.push_back(n.taxid);
+                }
+            }
+            break;
+        }
+        case TReq::e_Searchname: {
+            const std::string& text = req.GetSearchname().GetSval();
+            auto& list = resp.SetSearchname();
+            for (const STaxNode& n : m_Tree) {
+                if (n.name == text)
+                    list.push_back(x_Name(n.taxid, 1));
+                if (n.tovinName == text)
+                    list.push_back(x_Name(n.taxid, 4));
+            }
+            if (list.empty())
+                x_Error(resp, "Nothing found");
+            break;
+        }
+        case TReq::e_Getcde:
+            for (const auto& c : TestNameClasses()) {
+                vorn::CRef<CTaxon1_info> info(new CTaxon1_info);
+                info->SetIval1(c.first);
+                info->SetIval2(0);
+                info->SetSval(c.second);
+                resp.SetGetcde().push_back(info);
+            }
+            break;
+        default:
+            x_Error(resp, "Not supported");
+            break;
+        }
+    }
+
+    void x_Serve(int fd)
+    {
+        using namespace vorn;
+        const std::string request = RecvHttpRequest(fd);
+        const size_t body = request.find("\r\n\r\n");
+        if (body == std::string::npos)
+            return;
+        TReq req;
+        TResp resp;
+        try {
+            std::unique_ptr<CObjectIStream> in(CObjectIStream::CreateFromBuffer(
+                eSerial_AsnBinary, request.data() + body + 4, request.size() - body - 4));
+            in->Read(&req, req.GetThisTypeInfo());
+        } catch (const std::exception&) {
+            return;
+        }
+        THook hook;
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Requests.push_back(req.Which());
+            hook = m_Hook;
+            if (m_Drop > 0) {
+                --m_Drop;
+                return;
+            }
+        }
+        if (!hook || !hook(req, resp))
+            x_Answer(req, resp);
+        std::ostringstream ber;
+        {
+            std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnBinary, ber));
+            out->Write(&resp, resp.GetThisTypeInfo());
+        }
+        const std::string bytes = ber.str();
+        SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
+    }
+
+    std::vector<STaxNode> m_Tree;
+    mutable std::mutex m_Lock;
+    THook m_Hook;
+    std::vector<int> m_Requests;
+    int m_Drop = 0;
+    CLoopbackServer m_Server;
+    CEnvSetting m_Name, m_Other, m_Host, m_Port, m_Scheme, m_Path;
+};
+
+}  // namespace vorn_test
+
+#endif
