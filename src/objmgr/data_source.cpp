@@ -1,4 +1,5 @@
 #include <objmgr/impl/data_source.hpp>
+#include <objmgr/impl/prefetch_thread.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/bioseq_set_info.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
@@ -50,6 +51,16 @@ CDataSource::CDataSource(const CObject& shared_object, const CSeq_entry& entry)
 
 CDataSource::~CDataSource(void)
 {
+    if (m_PrefetchWorker) {
+        m_PrefetchWorker->Terminate();
+        // the last reference may go with a load lock the thread let go
+        if (CThread::GetCurrentThread() == m_PrefetchWorker.GetPointer()) {
+            m_PrefetchWorker->Detach();
+        }
+        else {
+            m_PrefetchWorker->Join();
+        }
+    }
     DropAllTSEs();
     // a last release that read this data source before it forgot the
     // entry is still inside; it must leave before the members go
@@ -59,10 +70,21 @@ CDataSource::~CDataSource(void)
     m_DataLoader.Reset();
 }
 
-// Seam: the prefetch thread and its tokens come with the prefetch-thread
-// issue; until then nothing is fetched ahead.
-void CDataSource::Prefetch(CPrefetchTokenOld_Impl&)
+void CDataSource::Prefetch(CPrefetchTokenOld_Impl& token)
 {
+    CPrefetchThreadOld* worker;
+    {{
+        // the thread is made once; the reference is not read unguarded
+        // since it is no atomic
+        CFastMutexGuard guard(m_PrefetchStartMutex);
+        if (!m_PrefetchWorker) {
+            CRef<CPrefetchThreadOld> thread(new CPrefetchThreadOld(*this));
+            thread->Run();
+            m_PrefetchWorker = thread;
+        }
+        worker = m_PrefetchWorker.GetPointer();
+    }}
+    worker->AddRequest(token);
 }
 
 std::string CDataSource::GetName(void) const
