@@ -200,6 +200,7 @@ public:
     const CBlobIdKey& GetBlobId(void) const { return m_BlobId; }
     void x_SetBlobId(const CBlobIdKey& blob_id) { m_BlobId = blob_id; }
     TBlobVersion GetBlobVersion(void) const { return m_BlobVersion; }
+    const CRef<IEditSaver>& GetEditSaver(void) const { return m_EditSaver; }
     void SetBlobVersion(TBlobVersion version) { m_BlobVersion = version; }
     TBlobState GetBlobState(void) const { return m_BlobState; }
     void SetBlobState(TBlobState state) { m_BlobState = state; }

@@ -1,11 +1,12 @@
 // Objects already in a scope: handles and edit handles by data object, and
-// removing top-level entries by the handle of their content.
+// removing top-level entries by the handle of their content or by command.
 
 #include "test_data_loader.hpp"
 
 #include <objmgr/scope.hpp>
 #include <objmgr/impl/scope_impl.hpp>
 #include <objmgr/impl/bioseq_set_info.hpp>
+#include <objmgr/impl/seq_entry_edit_commands.hpp>
 #include <objects/seq/Seq_annot.hpp>
 
 #include <gtest/gtest.h>
@@ -221,4 +222,47 @@ TEST(ScopeEntries, EditHandlesByObject)
     s_ExpectObjMgrError([&] { scope->GetEditHandle(CBioseq_set_Handle()); },
                         CObjMgrException::eInvalidHandle,
                         "CScope_Impl::GetEditHandle: null h handle");
+}
+
+namespace {
+
+// records what the commands register
+class CRecordingTransaction : public IScopeTransaction_Impl
+{
+public:
+    void AddCommand(CRef<IEditCommand> cmd) override { m_Commands.push_back(cmd); }
+    void AddEditSaver(IEditSaver* saver) override { m_Savers.push_back(saver); }
+
+    std::vector<CRef<IEditCommand> > m_Commands;
+    std::vector<IEditSaver*> m_Savers;
+};
+
+}
+
+TEST(ScopeEntries, RemoveTSECommand)
+{
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    CRef<CSeq_entry> entry = s_Nested();
+    CSeq_entry_EditHandle eh(scope->AddTopLevelSeqEntry(*entry));
+    CRef<CRemoveTSE_EditCommand> cmd(new CRemoveTSE_EditCommand(eh, scope->GetImpl()));
+    CRecordingTransaction tr;
+    cmd->Do(tr);
+    EXPECT_FALSE(scope->GetBioseqHandle(Id("lcl|in1")));
+    EXPECT_FALSE(scope->GetSeq_entryHandle(*entry, CScope::eMissing_ReturnNull));
+    ASSERT_EQ(tr.m_Commands.size(), 1u);
+    EXPECT_EQ(tr.m_Commands[0].GetPointer(), cmd.GetPointer());
+    EXPECT_TRUE(tr.m_Savers.empty());
+    try {
+        cmd->Undo();
+        ADD_FAILURE() << "undone";
+    }
+    catch (CException& e) {
+        EXPECT_EQ(e.GetMsg(), "CRemoveTSE_EditCommand::Undo() is not implemented yet");
+    }
+    EXPECT_FALSE(scope->GetBioseqHandle(Id("lcl|in1")));
+
+    // a failed removal registers nothing
+    CRecordingTransaction tr2;
+    EXPECT_THROW(cmd->Do(tr2), CObjMgrException);
+    EXPECT_TRUE(tr2.m_Commands.empty());
 }
