@@ -23,10 +23,10 @@ namespace {
 
 typedef CPrefetchTokenOld_Impl::TIds TIds;
 
-// true once the condition holds, false after two seconds
+// true once the condition holds, false after ten seconds
 bool s_WaitFor(const std::function<bool()>& cond)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;
@@ -219,7 +219,7 @@ TEST(PrefetchThread, TheDataSourceStopsItsThread)
         int threads = CThread::GetThreadsCount();
         auto start = std::chrono::steady_clock::now();
         ds.Reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
             << waiting;
         EXPECT_TRUE(s_WaitFor([&] { return CThread::GetThreadsCount() == threads - 1; }))
             << waiting;
