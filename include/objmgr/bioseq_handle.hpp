@@ -167,6 +167,17 @@ private:
     CBioseq_ScopeInfo* m_ScopeLock;
 };
 
+/// The editable form of a Bioseq handle.
+/// Seam: its edits come with the editing work; the scope hands it out for
+/// entries in editing mode.
+class CBioseq_EditHandle : public CBioseq_Handle
+{
+public:
+    CBioseq_EditHandle(void) {}
+    /// Refused unless the bioseq's top-level entry is in editing mode.
+    explicit CBioseq_EditHandle(const CBioseq_Handle& h);
+};
+
 } // namespace objects
 } // namespace vorn
 

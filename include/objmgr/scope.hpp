@@ -8,6 +8,7 @@
 #include <objmgr/object_manager.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/seq_entry_handle.hpp>
+#include <objmgr/bioseq_set_handle.hpp>
 #include <objmgr/seq_annot_handle.hpp>
 #include <objmgr/seq_feat_handle.hpp>
 #include <objmgr/tse_handle.hpp>
@@ -45,6 +46,10 @@ public:
         eExist_ThrowException,
         eExist_ReturnExisting
     };
+    /// Any value but eMissing_ReturnNull throws, any but
+    /// eExist_ThrowException returns the object already there.
+    typedef int TMissing;
+    typedef int TExist;
     enum EActionIfLocked {
         eLocked_Keep,
         eLocked_Throw,
@@ -99,12 +104,25 @@ public:
                                          EMissing action = eMissing_ThrowException);
     CSeq_annot_Handle GetSeq_annotHandle(const CSeq_annot& annot,
                                          EMissing action = eMissing_ThrowException);
+    CBioseq_set_Handle GetBioseq_setHandle(const CBioseq_set& seqset,
+                                           EMissing action = eMissing_ThrowException);
     CSeq_feat_Handle GetSeq_featHandle(const CSeq_feat& feat,
                                        EMissing action = eMissing_ThrowException);
     CSeq_entry_Handle GetSeq_entryHandle(CDataLoader* loader, const CBlobIdKey& blob_id,
                                          EMissing action = eMissing_ThrowException);
     CTSE_Handle GetTSE_Handle(const CSeq_entry& entry,
                               EMissing action = eMissing_ThrowException);
+
+    // edit handles; the entry is copied for editing when needed
+    CBioseq_EditHandle GetEditHandle(const CBioseq_Handle& seq);
+    CSeq_entry_EditHandle GetEditHandle(const CSeq_entry_Handle& entry);
+    CSeq_annot_EditHandle GetEditHandle(const CSeq_annot_Handle& annot);
+    CBioseq_set_EditHandle GetEditHandle(const CBioseq_set_Handle& seqset);
+    // edit handles of objects of the scope's own editable entries only
+    CSeq_entry_EditHandle GetSeq_entryEditHandle(const CSeq_entry& entry);
+    CSeq_annot_EditHandle GetSeq_annotEditHandle(const CSeq_annot& annot);
+    CBioseq_EditHandle GetBioseqEditHandle(const CBioseq& bioseq);
+    CBioseq_set_EditHandle GetBioseq_setEditHandle(const CBioseq_set& seqset);
     CBioseq_Handle GetBioseqHandleFromTSE(const CSeq_id_Handle& id,
                                           const CTSE_Handle& tse);
     CBioseq_Handle GetBioseqHandleFromTSE(const CSeq_id& id, const CTSE_Handle& tse);

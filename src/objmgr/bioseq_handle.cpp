@@ -1,4 +1,5 @@
 #include <objmgr/bioseq_handle.hpp>
+#include <objmgr/objmgr_exception.hpp>
 #include <objmgr/seq_map.hpp>
 #include <objmgr/seq_map_ci.hpp>
 #include <objmgr/seq_loc_mapper.hpp>
@@ -313,6 +314,14 @@ CRef<CSeq_loc> CBioseq_Handle::MapLocation(const CSeq_loc& loc) const
 {
     CRef<CSeq_loc_Mapper> mapper(new CSeq_loc_Mapper(*this, CSeq_loc_Mapper::eSeqMap_Up));
     return mapper->Map(loc);
+}
+
+CBioseq_EditHandle::CBioseq_EditHandle(const CBioseq_Handle& h)
+    : CBioseq_Handle(h)
+{
+    if (!h || !h.GetTSE_Handle().CanBeEdited()) {
+        VORN_THROW(CObjMgrException, eInvalidHandle, "object is not in editing mode");
+    }
 }
 
 } // namespace objects

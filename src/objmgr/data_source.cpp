@@ -1,4 +1,5 @@
 #include <objmgr/impl/data_source.hpp>
+#include <objmgr/impl/prefetch_thread.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/bioseq_set_info.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
@@ -50,6 +51,16 @@ CDataSource::CDataSource(const CObject& shared_object, const CSeq_entry& entry)
 
 CDataSource::~CDataSource(void)
 {
+    if (m_PrefetchWorker) {
+        m_PrefetchWorker->Terminate();
+        // the last reference may go with a load lock the thread let go
+        if (CThread::GetCurrentThread() == m_PrefetchWorker.GetPointer()) {
+            m_PrefetchWorker->Detach();
+        }
+        else {
+            m_PrefetchWorker->Join();
+        }
+    }
     DropAllTSEs();
     // a last release that read this data source before it forgot the
     // entry is still inside; it must leave before the members go
@@ -59,10 +70,21 @@ CDataSource::~CDataSource(void)
     m_DataLoader.Reset();
 }
 
-// Seam: the prefetch thread and its tokens come with the prefetch-thread
-// issue; until then nothing is fetched ahead.
-void CDataSource::Prefetch(CPrefetchTokenOld_Impl&)
+void CDataSource::Prefetch(CPrefetchTokenOld_Impl& token)
 {
+    CPrefetchThreadOld* worker;
+    {{
+        // the thread is made once; the reference is not read unguarded
+        // since it is no atomic
+        CFastMutexGuard guard(m_PrefetchStartMutex);
+        if (!m_PrefetchWorker) {
+            CRef<CPrefetchThreadOld> thread(new CPrefetchThreadOld(*this));
+            thread->Run();
+            m_PrefetchWorker = thread;
+        }
+        worker = m_PrefetchWorker.GetPointer();
+    }}
+    worker->AddRequest(token);
 }
 
 std::string CDataSource::GetName(void) const
@@ -146,7 +168,7 @@ bool CDataSource::DropTSE(CTSE_Info& info)
         // Checked and taken out of the blob map at once: a load lock finds
         // an entry through that map under this mutex alone.
         CMutexGuard cache_guard(m_CacheMutex);
-        if (tse->m_LockCounter.load() != 0 || !tse->HasDataSource()) {
+        if (tse->m_TSELockCount.load() != 0 || !tse->HasDataSource()) {
             return false;
         }
         auto it = m_TSEByBlobId.find(tse->m_BlobId);
@@ -191,7 +213,7 @@ void CDataSource::x_ForgetTSE(CRef<CTSE_Info> tse)
     }
     // excludes a last release of the entry running now (CTSE_Lock::x_Unlock)
     CFastMutexGuard guard(tse->m_DataSourceMutex);
-    tse->m_CacheState = CTSE_Info::eNotCached;
+    tse->m_CacheStatus = CTSE_Info::eNotCached;
     tse->x_ClearDataSource();
 }
 
@@ -213,7 +235,7 @@ void CDataSource::DropAllTSEs(void)
             for (auto& entry : m_TSEByBlobId) {
                 Int8 own = m_StaticLocks.FindLock(entry.second.GetPointer()).GetPointer() ? 1 : 0;
                 // the lock FindLock just made is gone again here
-                if (entry.second->m_LockCounter.load() != own) {
+                if (entry.second->m_TSELockCount.load() != own) {
                     ERR_POST_EX(1206, 1, "CDataSource::DropAllTSEs: tse is locked");
                 }
                 forget.push_back(entry.second);
@@ -253,11 +275,11 @@ CTSE_LoadLock CDataSource::GetTSE_LoadLock(const CBlobIdKey& blob_id)
         CRef<CTSE_Info>& slot = m_TSEByBlobId[blob_id];
         if (!slot) {
             slot.Reset(new CTSE_Info(blob_id, -1));
-            slot->m_LoadMutex.Reset(new CTSE_Info::CLoadMutex);
+            slot->m_LoadingMutex.Reset(new CTSE_Info::CLoadMutex);
         }
         tse = slot;
         x_SetLock(lock, tse);
-        load_mutex = tse->m_LoadMutex;
+        load_mutex = tse->m_LoadingMutex;
     }}
     x_SetLoadLock(ret, *tse, load_mutex);
     return ret;
@@ -277,7 +299,7 @@ CTSE_LoadLock CDataSource::GetTSE_LoadLockIfLoaded(const CBlobIdKey& blob_id)
     }}
     ret.m_DataSource.Reset(this);
     CTSE_Info* tse = const_cast<CTSE_Info*>(lock.GetNonNullPointer());
-    tse->m_LockCounter.fetch_add(1);
+    tse->m_TSELockCount.fetch_add(1);
     ret.m_Info.Reset(tse);
     return ret;
 }
@@ -286,7 +308,7 @@ void CDataSource::x_SetLoadLock(CTSE_LoadLock& load, CTSE_Info& tse,
                                 CRef<CTSE_Info::CLoadMutex> load_mutex)
 {
     load.m_DataSource.Reset(this);
-    tse.m_LockCounter.fetch_add(1);
+    tse.m_TSELockCount.fetch_add(1);
     load.m_Info.Reset(&tse);
     if (IsLoaded(tse)) {
         return;
@@ -306,7 +328,7 @@ void CDataSource::x_SetLoadLock(CTSE_LoadLock& load, CTSE_Lock& lock)
     CRef<CTSE_Info::CLoadMutex> load_mutex;
     {{
         CMutexGuard guard(m_CacheMutex);
-        load_mutex = tse.m_LoadMutex;
+        load_mutex = tse.m_LoadingMutex;
     }}
     if (!IsLoaded(tse) && !load_mutex) {
         CObject::ThrowNullPointerException();
@@ -328,15 +350,15 @@ void CDataSource::SetLoaded(CTSE_LoadLock& lock)
     }}
     {{
         CMutexGuard guard(m_CacheMutex);
-        lock->m_LoadState = CTSE_Info::eTSELoaded;
-        lock->m_LoadMutex.Reset();
+        lock->m_LoadStatus = CTSE_Info::eTSELoaded;
+        lock->m_LoadingMutex.Reset();
     }}
     lock.ReleaseLoadLock();
 }
 
 bool CDataSource::IsLoaded(const CTSE_Info& tse) const
 {
-    return tse.m_LoadState != CTSE_Info::eTSENotLoaded;
+    return tse.m_LoadStatus != CTSE_Info::eTSENotLoaded;
 }
 
 void CDataSource::x_SetLock(CTSE_Lock& lock, CConstRef<CTSE_Info> tse) const
@@ -346,10 +368,10 @@ void CDataSource::x_SetLock(CTSE_Lock& lock, CConstRef<CTSE_Info> tse) const
     }
     CTSE_Info& info = const_cast<CTSE_Info&>(*tse);
     CMutexGuard guard(const_cast<CMutex&>(m_CacheMutex));
-    if (info.m_CacheState == CTSE_Info::eCached) {
-        info.m_CacheState = CTSE_Info::eNotCached;
+    if (info.m_CacheStatus == CTSE_Info::eCached) {
+        info.m_CacheStatus = CTSE_Info::eNotCached;
         CDataSource& self = const_cast<CDataSource&>(*this);
-        self.m_UnlockedCache.erase(info.m_CachePosition);
+        self.m_UnlockedCache.erase(info.m_CacheSlot);
         --self.m_UnlockedCacheSize;
     }
 }
@@ -364,7 +386,7 @@ void CDataSource::x_ReleaseLastLock(CTSE_Lock& lock)
 void CDataSource::x_ReleaseLastLoadLock(CTSE_LoadLock& lock)
 {
     CRef<CTSE_Info> tse = lock.m_Info;
-    if (tse->m_LoadState == CTSE_Info::eTSENotLoaded) {
+    if (tse->m_LoadStatus == CTSE_Info::eTSENotLoaded) {
         // a later load starts afresh
         tse->x_Reset();
     }
@@ -381,20 +403,20 @@ void CDataSource::x_ReleaseLastTSELock(CRef<CTSE_Info> tse)
     std::vector<CRef<CTSE_Info> > to_drop;
     {{
         CMutexGuard guard(m_CacheMutex);
-        if (tse->m_LockCounter.load() != 0 || !IsLoaded(*tse) ||
+        if (tse->m_TSELockCount.load() != 0 || !IsLoaded(*tse) ||
             !tse->HasDataSource()) {
             return;
         }
-        if (tse->m_CacheState != CTSE_Info::eCached) {
-            tse->m_CachePosition = m_UnlockedCache.insert(m_UnlockedCache.end(), tse);
+        if (tse->m_CacheStatus != CTSE_Info::eCached) {
+            tse->m_CacheSlot = m_UnlockedCache.insert(m_UnlockedCache.end(), tse);
             ++m_UnlockedCacheSize;
-            tse->m_CacheState = CTSE_Info::eCached;
+            tse->m_CacheStatus = CTSE_Info::eCached;
         }
         while (m_UnlockedCacheSize > m_UnlockedCacheLimit) {
             CRef<CTSE_Info> oldest = m_UnlockedCache.front();
             m_UnlockedCache.pop_front();
             --m_UnlockedCacheSize;
-            oldest->m_CacheState = CTSE_Info::eNotCached;
+            oldest->m_CacheStatus = CTSE_Info::eNotCached;
             to_drop.push_back(oldest);
         }
     }}

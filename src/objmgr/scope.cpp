@@ -81,6 +81,11 @@ CSeq_annot_Handle CScope::GetSeq_annotHandle(const CSeq_annot& annot, EMissing a
     return m_ScopeImpl->GetSeq_annotHandle(annot, action);
 }
 
+CBioseq_set_Handle CScope::GetBioseq_setHandle(const CBioseq_set& seqset, EMissing action)
+{
+    return m_ScopeImpl->GetBioseq_setHandle(seqset, action);
+}
+
 CSeq_feat_Handle CScope::GetSeq_featHandle(const CSeq_feat& feat, EMissing action)
 {
     return m_ScopeImpl->GetSeq_featHandle(feat, action);
@@ -101,6 +106,61 @@ CTSE_Handle CScope::GetTSE_Handle(const CSeq_entry& entry, EMissing action)
         return CTSE_Handle();
     }
     return seh.GetTSE_Handle();
+}
+
+CBioseq_EditHandle CScope::GetEditHandle(const CBioseq_Handle& seq)
+{
+    return m_ScopeImpl->GetEditHandle(seq);
+}
+
+CSeq_entry_EditHandle CScope::GetEditHandle(const CSeq_entry_Handle& entry)
+{
+    return m_ScopeImpl->GetEditHandle(entry);
+}
+
+CSeq_annot_EditHandle CScope::GetEditHandle(const CSeq_annot_Handle& annot)
+{
+    return m_ScopeImpl->GetEditHandle(annot);
+}
+
+CBioseq_set_EditHandle CScope::GetEditHandle(const CBioseq_set_Handle& seqset)
+{
+    return m_ScopeImpl->GetEditHandle(seqset);
+}
+
+// Only the scope's own editable entries: an entry of a loader or a shared
+// one is not copied behind the caller's back here.
+template<class THandle>
+static auto s_GetEditable(CScope_Impl& impl, const THandle& h, const char* message)
+{
+    if (!h.GetTSE_Handle().CanBeEdited()) {
+        VORN_THROW(CObjMgrException, eModifyDataError, message);
+    }
+    return impl.GetEditHandle(h);
+}
+
+CSeq_entry_EditHandle CScope::GetSeq_entryEditHandle(const CSeq_entry& entry)
+{
+    return s_GetEditable(*m_ScopeImpl, GetSeq_entryHandle(entry, eMissing_ThrowException),
+                         "CScope::GetSeq_entryEditHandle: entry cannot be edited");
+}
+
+CSeq_annot_EditHandle CScope::GetSeq_annotEditHandle(const CSeq_annot& annot)
+{
+    return s_GetEditable(*m_ScopeImpl, GetSeq_annotHandle(annot, eMissing_ThrowException),
+                         "CScope::GetSeq_annotEditHandle: annot cannot be edited");
+}
+
+CBioseq_EditHandle CScope::GetBioseqEditHandle(const CBioseq& bioseq)
+{
+    return s_GetEditable(*m_ScopeImpl, GetBioseqHandle(bioseq, eMissing_ThrowException),
+                         "CScope::GetBioseqEditHandle: bioseq cannot be edited");
+}
+
+CBioseq_set_EditHandle CScope::GetBioseq_setEditHandle(const CBioseq_set& seqset)
+{
+    return s_GetEditable(*m_ScopeImpl, GetBioseq_setHandle(seqset, eMissing_ThrowException),
+                         "CScope::GetBioseq_setEditHandle: bioseq set cannot be edited");
 }
 
 CBioseq_Handle CScope::GetBioseqHandleFromTSE(const CSeq_id_Handle& id,

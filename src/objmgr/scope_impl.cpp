@@ -194,14 +194,37 @@ CTSE_Handle CScope_Impl::GetEditHandle(const CTSE_Handle& tse)
     return tse;
 }
 
-CSeq_annot_EditHandle CScope_Impl::GetEditHandle(const CSeq_annot_Handle& h)
+// The handle's record moves with its entry into the editable copy, so the
+// edit handle is made over the same record.
+template<class TEditHandle, class THandle>
+static TEditHandle s_GetEditHandle(CScope_Impl& scope, const THandle& h)
 {
     if (!h || h.IsRemoved()) {
         VORN_THROW(CObjMgrException, eInvalidHandle,
                    "CScope_Impl::GetEditHandle: null h handle");
     }
-    GetEditHandle(h.GetTSE_Handle());
-    return CSeq_annot_EditHandle(h);
+    scope.GetEditHandle(h.GetTSE_Handle());
+    return TEditHandle(h);
+}
+
+CSeq_annot_EditHandle CScope_Impl::GetEditHandle(const CSeq_annot_Handle& h)
+{
+    return s_GetEditHandle<CSeq_annot_EditHandle>(*this, h);
+}
+
+CBioseq_EditHandle CScope_Impl::GetEditHandle(const CBioseq_Handle& h)
+{
+    return s_GetEditHandle<CBioseq_EditHandle>(*this, h);
+}
+
+CSeq_entry_EditHandle CScope_Impl::GetEditHandle(const CSeq_entry_Handle& h)
+{
+    return s_GetEditHandle<CSeq_entry_EditHandle>(*this, h);
+}
+
+CBioseq_set_EditHandle CScope_Impl::GetEditHandle(const CBioseq_set_Handle& h)
+{
+    return s_GetEditHandle<CBioseq_set_EditHandle>(*this, h);
 }
 
 CRef<CDataSource_ScopeInfo> CScope_Impl::GetEditDS(TPriority priority)
@@ -414,6 +437,11 @@ bool CScope_Impl::x_IsDummyTSE(const CTSE_Info& tse, const CBioseq_Info& seq) co
     return &seq.GetParentSeq_entry_Info() == &tse;
 }
 
+bool CScope_Impl::x_IsDummyTSE(const CTSE_Info& tse, const CBioseq_set_Info& seqset) const
+{
+    return &seqset.GetParentSeq_entry_Info() == &tse;
+}
+
 bool CScope_Impl::x_IsDummyTSE(const CTSE_Info& tse, const CSeq_annot_Info& annot) const
 {
     if (&annot.GetParentSeq_entry_Info() != &tse || !tse.IsSet()) {
@@ -435,7 +463,7 @@ bool CScope_Impl::x_IsDummyTSE(const CTSE_Info& tse, const CSeq_annot_Info& anno
 }
 
 CSeq_entry_Handle CScope_Impl::AddSeq_entry(CSeq_entry& entry, TPriority priority,
-                                            int action)
+                                            TExist action)
 {
     CWriteLockGuard guard(m_ConfigLock);
     CDataSource_ScopeInfo::TEntryInfoLock found =
@@ -454,7 +482,7 @@ CSeq_entry_Handle CScope_Impl::AddSeq_entry(CSeq_entry& entry, TPriority priorit
 }
 
 CSeq_entry_Handle CScope_Impl::AddSharedSeq_entry(const CSeq_entry& entry,
-                                                  TPriority priority, int action)
+                                                  TPriority priority, TExist action)
 {
     CWriteLockGuard guard(m_ConfigLock);
     CDataSource_ScopeInfo::TEntryInfoLock found =
@@ -472,7 +500,7 @@ CSeq_entry_Handle CScope_Impl::AddSharedSeq_entry(const CSeq_entry& entry,
     return CSeq_entry_Handle(*lock, CTSE_Handle(ds_info->GetTSE_Lock(lock)));
 }
 
-CBioseq_Handle CScope_Impl::AddBioseq(CBioseq& bioseq, TPriority priority, int action)
+CBioseq_Handle CScope_Impl::AddBioseq(CBioseq& bioseq, TPriority priority, TExist action)
 {
     CWriteLockGuard guard(m_ConfigLock);
     CDataSource_ScopeInfo::TBioseqInfoLock found =
@@ -493,7 +521,7 @@ CBioseq_Handle CScope_Impl::AddBioseq(CBioseq& bioseq, TPriority priority, int a
 // Invalidates as the editable twin does: an id that failed to resolve
 // before must not keep its failure once the sequence is here.
 CBioseq_Handle CScope_Impl::AddSharedBioseq(const CBioseq& bioseq, TPriority priority,
-                                            int action)
+                                            TExist action)
 {
     CWriteLockGuard guard(m_ConfigLock);
     CDataSource_ScopeInfo::TBioseqInfoLock found =
@@ -522,7 +550,7 @@ CSeq_annot_Handle CScope_Impl::x_AddSeq_annot(CSeq_annot& annot,
 }
 
 CSeq_annot_Handle CScope_Impl::AddSeq_annot(CSeq_annot& annot, TPriority priority,
-                                            int action)
+                                            TExist action)
 {
     CWriteLockGuard guard(m_ConfigLock);
     CDataSource_ScopeInfo::TAnnotInfoLock found =
@@ -538,7 +566,7 @@ CSeq_annot_Handle CScope_Impl::AddSeq_annot(CSeq_annot& annot, TPriority priorit
 }
 
 CSeq_annot_Handle CScope_Impl::AddSharedSeq_annot(const CSeq_annot& annot,
-                                                  TPriority priority, int action)
+                                                  TPriority priority, TExist action)
 {
     CWriteLockGuard guard(m_ConfigLock);
     CDataSource_ScopeInfo::TAnnotInfoLock found =
@@ -553,27 +581,30 @@ CSeq_annot_Handle CScope_Impl::AddSharedSeq_annot(const CSeq_annot& annot,
     return x_AddSeq_annot(const_cast<CSeq_annot&>(annot), GetConstDS(priority));
 }
 
-CSeq_entry_Handle CScope_Impl::GetSeq_entryHandle(const CSeq_entry& entry, int missing)
+// an info found with its entry's record, or nothing
+template<class THandle, class TInfoLock>
+static THandle s_MakeHandle(const TInfoLock& found)
 {
-    CReadLockGuard guard(m_ConfigLock);
-    CDataSource_ScopeInfo::TEntryInfoLock found = x_GetSeq_entry_Lock(entry, missing);
     if (!found.first) {
-        return CSeq_entry_Handle();
+        return THandle();
     }
-    return CSeq_entry_Handle(*found.first, CTSE_Handle(found.second));
+    return THandle(*found.first, CTSE_Handle(found.second));
 }
 
-CSeq_annot_Handle CScope_Impl::GetSeq_annotHandle(const CSeq_annot& annot, int missing)
+CSeq_entry_Handle CScope_Impl::GetSeq_entryHandle(const CSeq_entry& entry, TMissing missing)
 {
     CReadLockGuard guard(m_ConfigLock);
-    CDataSource_ScopeInfo::TAnnotInfoLock found = x_GetSeq_annot_Lock(annot, missing);
-    if (!found.first) {
-        return CSeq_annot_Handle();
-    }
-    return CSeq_annot_Handle(*found.first, CTSE_Handle(found.second));
+    return s_MakeHandle<CSeq_entry_Handle>(x_GetSeq_entry_Lock(entry, missing));
 }
 
-CSeq_feat_Handle CScope_Impl::GetSeq_featHandle(const CSeq_feat& feat, int missing)
+CSeq_annot_Handle CScope_Impl::GetSeq_annotHandle(const CSeq_annot& annot,
+                                                  TMissing missing)
+{
+    CReadLockGuard guard(m_ConfigLock);
+    return s_MakeHandle<CSeq_annot_Handle>(x_GetSeq_annot_Lock(annot, missing));
+}
+
+CSeq_feat_Handle CScope_Impl::GetSeq_featHandle(const CSeq_feat& feat, TMissing missing)
 {
     // the first part with a range names the sequence and the position to look at
     CSeq_id_Handle id;
@@ -610,14 +641,42 @@ CSeq_feat_Handle CScope_Impl::GetSeq_featHandle(const CSeq_feat& feat, int missi
                "CScope_Impl::GetSeq_featHandle: Seq-feat not found");
 }
 
-CBioseq_Handle CScope_Impl::GetBioseqHandle(const CBioseq& bioseq, int missing)
+CBioseq_set_Handle CScope_Impl::GetBioseq_setHandle(const CBioseq_set& seqset,
+                                                    TMissing missing)
 {
     CReadLockGuard guard(m_ConfigLock);
-    CDataSource_ScopeInfo::TBioseqInfoLock found = x_GetBioseq_Lock(bioseq, missing);
-    if (!found) {
-        return CBioseq_Handle();
+    return s_MakeHandle<CBioseq_set_Handle>(x_GetBioseq_set_Lock(seqset, missing));
+}
+
+CBioseq_Handle CScope_Impl::GetBioseqHandle(const CBioseq& bioseq, TMissing missing)
+{
+    CBioseq_Handle bh;
+    {{
+        CReadLockGuard guard(m_ConfigLock);
+        CDataSource_ScopeInfo::TBioseqInfoLock found = x_GetBioseq_Lock(bioseq, missing);
+        if (!found) {
+            return bh;
+        }
+        bh = CBioseq_Handle(CSeq_id_Handle(), found);
+    }}
+    // the id is looked up through the scope again, so outside the lock
+    x_UpdateHandleSeq_id(bh);
+    return bh;
+}
+
+// The handle takes the id it would be accessed by (gi, then accession, then
+// any other id of the Bioseq that finds it in its entry); one none of
+// whose ids finds it keeps no id.
+void CScope_Impl::x_UpdateHandleSeq_id(CBioseq_Handle& bh) const
+{
+    if (!bh || bh.GetSeq_id_Handle() || bh.x_GetInfo().GetId().empty()) {
+        return;
     }
-    return CBioseq_Handle(CSeq_id_Handle(), found);
+    try {
+        bh.x_SetSeq_id_Handle(bh.GetAccessSeq_id_Handle());
+    }
+    catch (CObjMgrException&) {
+    }
 }
 
 CSeq_entry_Handle CScope_Impl::GetSeq_entryHandle(const CTSE_Handle& tse)
@@ -680,6 +739,15 @@ void CScope_Impl::RemoveTopLevelBioseq(const CBioseq_Handle& seq)
     CTSE_Handle tse = seq.GetTSE_Handle();
     if (!x_IsDummyTSE(tse.x_GetTSE_Info(), seq.x_GetInfo())) {
         VORN_THROW(CObjMgrException, eInvalidHandle, "Not a top level Bioseq");
+    }
+    RemoveTopLevelSeqEntry(tse);
+}
+
+void CScope_Impl::RemoveTopLevelBioseq_set(const CBioseq_set_Handle& seqset)
+{
+    CTSE_Handle tse = seqset.GetTSE_Handle();
+    if (!x_IsDummyTSE(tse.x_GetTSE_Info(), seqset.x_GetInfo())) {
+        VORN_THROW(CObjMgrException, eInvalidHandle, "Not a top level Bioseq-set");
     }
     RemoveTopLevelSeqEntry(tse);
 }

@@ -38,7 +38,7 @@ CTSE_Info::CTSE_Info(CSeq_entry& entry, TBlobState blob_state)
     x_Initialize();
     m_BlobState = blob_state;
     SetSeq_entry(entry);
-    m_LoadState = eTSELoaded;
+    m_LoadStatus = eTSELoaded;
     x_TSEAttach(*this);
 }
 
@@ -50,7 +50,7 @@ CTSE_Info::CTSE_Info(CSeq_entry& entry, TBlobState blob_state,
     m_BlobVersion = blob_version;
     m_BlobState = blob_state;
     SetSeq_entry(entry);
-    m_LoadState = eTSELoaded;
+    m_LoadStatus = eTSELoaded;
     x_TSEAttach(*this);
 }
 
@@ -62,7 +62,7 @@ CTSE_Info::CTSE_Info(const CTSE_Lock& tse)
     m_BlobState = src.m_BlobState;
     m_Name = src.m_Name;
     m_UsedMemory = src.m_UsedMemory;
-    m_LoadState = eTSELoaded;
+    m_LoadStatus = eTSELoaded;
     // every Bioseq with its sequence must be present before copying
     src.x_Update((fUpdate_SeqData | fUpdate_Bioseqs) << 8);
     x_SetObject(src, &m_BaseTSE->m_ObjectMap);
@@ -98,9 +98,9 @@ void CTSE_Info::x_Initialize(void)
     m_BlobVersion = -1;
     m_BlobState = 0;
     m_UsedMemory = 0;
-    m_LoadState = eTSENotLoaded;
-    m_CacheState = eNotCached;
-    m_LockCounter.store(0);
+    m_LoadStatus = eTSENotLoaded;
+    m_CacheStatus = eNotCached;
+    m_TSELockCount.store(0);
     m_AnnotIdFlags = 0;
     m_MasterSeqSegmentsLoaded = false;
     m_BioObjectCounter = 0;

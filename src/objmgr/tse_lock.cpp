@@ -21,19 +21,19 @@ CTSE_Lock& CTSE_Lock::operator=(const CTSE_Lock& lock)
 bool CTSE_Lock::x_Lock(const CTSE_Info* info)
 {
     m_Info.Reset(info);
-    return info->m_LockCounter.fetch_add(1) == 0;
+    return info->m_TSELockCount.fetch_add(1) == 0;
 }
 
 void CTSE_Lock::x_Relock(const CTSE_Info* info)
 {
     m_Info.Reset(info);
-    info->m_LockCounter.fetch_add(1);
+    info->m_TSELockCount.fetch_add(1);
 }
 
 void CTSE_Lock::x_Unlock(void)
 {
     const CTSE_Info* info = m_Info.GetNonNullPointer();
-    if (info->m_LockCounter.fetch_sub(1) != 1) {
+    if (info->m_TSELockCount.fetch_sub(1) != 1) {
         m_Info.Reset();
         return;
     }
@@ -60,7 +60,7 @@ void CTSE_Lock::x_Unlock(void)
 
 void CTSE_Lock::x_Drop(void)
 {
-    m_Info.GetNonNullPointer()->m_LockCounter.fetch_sub(1);
+    m_Info.GetNonNullPointer()->m_TSELockCount.fetch_sub(1);
     m_Info.Reset();
 }
 
@@ -95,7 +95,7 @@ void CTSE_LoadLock::Reset(void)
 {
     ReleaseLoadLock();
     if (m_Info) {
-        if (m_Info->m_LockCounter.fetch_sub(1) == 1) {
+        if (m_Info->m_TSELockCount.fetch_sub(1) == 1) {
             m_DataSource->x_ReleaseLastLoadLock(*this);
         }
         else {
@@ -113,7 +113,7 @@ CTSE_LoadLock& CTSE_LoadLock::operator=(const CTSE_LoadLock& lock)
         m_DataSource = lock.m_DataSource;
         m_LoadLockGuard = lock.m_LoadLockGuard;
         if (m_Info) {
-            m_Info->m_LockCounter.fetch_add(1);
+            m_Info->m_TSELockCount.fetch_add(1);
         }
     }
     return *this;

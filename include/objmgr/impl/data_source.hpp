@@ -15,7 +15,9 @@
 ///   5. a CTSE_Info's m_BioseqsMutex, released before the data source is
 ///      called.
 /// A load mutex (CTSE_Info::CLoadMutex) is waited on with none of these
-/// held.
+/// held. Side locks: m_PrefetchStartMutex only while the prefetch thread
+/// is made; the prefetch thread's and its tokens' mutexes
+/// (prefetch_thread.hpp) are never held while the data source is called.
 
 #include <objmgr/data_loader.hpp>
 #include <objmgr/impl/tse_lock.hpp>
@@ -336,7 +338,7 @@ private:
     TUnlockedCache          m_UnlockedCache;
     unsigned                m_UnlockedCacheSize;
     unsigned                m_UnlockedCacheLimit;
-    CRef<CObject>           m_PrefetchWorker;
+    CRef<CPrefetchThreadOld> m_PrefetchWorker;
     CFastMutex              m_PrefetchStartMutex;
     // last releases of entries under way; the destructor waits for them
     std::atomic<int>        m_ReleasesInFlight;

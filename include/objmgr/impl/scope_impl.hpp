@@ -23,6 +23,7 @@
 #include <objmgr/seq_entry_handle.hpp>
 #include <objmgr/seq_annot_handle.hpp>
 #include <objmgr/seq_feat_handle.hpp>
+#include <objmgr/scope.hpp>
 #include <util/mutex_pool.hpp>
 #include <corelib/vornmtx.hpp>
 
@@ -93,26 +94,33 @@ public:
     // an editable copy, once
     CTSE_Handle GetEditHandle(const CTSE_Handle& tse);
     CSeq_annot_EditHandle GetEditHandle(const CSeq_annot_Handle& h);
+    CBioseq_EditHandle GetEditHandle(const CBioseq_Handle& h);
+    CSeq_entry_EditHandle GetEditHandle(const CSeq_entry_Handle& h);
+    CBioseq_set_EditHandle GetEditHandle(const CBioseq_set_Handle& h);
 
     // entries
-    CSeq_entry_Handle AddSeq_entry(CSeq_entry& entry, TPriority priority, int action);
+    typedef CScope::TExist TExist;
+    typedef CScope::TMissing TMissing;
+    CSeq_entry_Handle AddSeq_entry(CSeq_entry& entry, TPriority priority, TExist action);
     CSeq_entry_Handle AddSharedSeq_entry(const CSeq_entry& entry, TPriority priority,
-                                         int action);
-    CBioseq_Handle AddBioseq(CBioseq& bioseq, TPriority priority, int action);
+                                         TExist action);
+    CBioseq_Handle AddBioseq(CBioseq& bioseq, TPriority priority, TExist action);
     CBioseq_Handle AddSharedBioseq(const CBioseq& bioseq, TPriority priority,
-                                   int action);
-    CSeq_annot_Handle AddSeq_annot(CSeq_annot& annot, TPriority priority, int action);
+                                   TExist action);
+    CSeq_annot_Handle AddSeq_annot(CSeq_annot& annot, TPriority priority, TExist action);
     CSeq_annot_Handle AddSharedSeq_annot(const CSeq_annot& annot, TPriority priority,
-                                         int action);
-    CSeq_entry_Handle GetSeq_entryHandle(const CSeq_entry& entry, int missing);
-    CSeq_annot_Handle GetSeq_annotHandle(const CSeq_annot& annot, int missing);
-    CSeq_feat_Handle GetSeq_featHandle(const CSeq_feat& feat, int missing);
-    CBioseq_Handle GetBioseqHandle(const CBioseq& bioseq, int missing);
+                                         TExist action);
+    CSeq_entry_Handle GetSeq_entryHandle(const CSeq_entry& entry, TMissing missing);
+    CSeq_annot_Handle GetSeq_annotHandle(const CSeq_annot& annot, TMissing missing);
+    CBioseq_set_Handle GetBioseq_setHandle(const CBioseq_set& seqset, TMissing missing);
+    CSeq_feat_Handle GetSeq_featHandle(const CSeq_feat& feat, TMissing missing);
+    CBioseq_Handle GetBioseqHandle(const CBioseq& bioseq, TMissing missing);
     CSeq_entry_Handle GetSeq_entryHandle(const CTSE_Handle& tse);
     CSeq_entry_Handle GetSeq_entryHandle(CDataLoader* loader, const CBlobIdKey& blob_id,
                                          int missing);
     void RemoveTopLevelSeqEntry(const CTSE_Handle& tse);
     void RemoveTopLevelBioseq(const CBioseq_Handle& seq);
+    void RemoveTopLevelBioseq_set(const CBioseq_set_Handle& seqset);
     void RemoveTopLevelAnnot(const CSeq_annot_Handle& annot);
     void GetAllTSEs(std::vector<CSeq_entry_Handle>& tses, int kind);
 
@@ -224,6 +232,8 @@ public:
     CBioseq_Handle x_GetBioseqHandleFromTSE(const CSeq_id_Handle& id,
                                             const CTSE_Handle& tse);
     CConstRef<CSynonymsSet> x_GetSynonyms(CBioseq_ScopeInfo& info);
+    /// A found handle without a requested id takes its access id.
+    void x_UpdateHandleSeq_id(CBioseq_Handle& bh) const;
     void x_AddSynonym(const CSeq_id_Handle& idh, CSynonymsSet& syn_set,
                       CBioseq_ScopeInfo& info);
     void x_GetBioseqHandlesSorted(const TIds& ids, size_t from, size_t count,
@@ -245,6 +255,7 @@ public:
     CRef<CSeq_entry> x_MakeDummyTSE(CBioseq_set& seqset) const;
     CRef<CSeq_entry> x_MakeDummyTSE(CSeq_annot& annot) const;
     bool x_IsDummyTSE(const CTSE_Info& tse, const CBioseq_Info& seq) const;
+    bool x_IsDummyTSE(const CTSE_Info& tse, const CBioseq_set_Info& seqset) const;
     bool x_IsDummyTSE(const CTSE_Info& tse, const CSeq_annot_Info& annot) const;
 
     CRWLock& GetConfigLock(void) { return m_ConfigLock; }

@@ -200,6 +200,7 @@ public:
     const CBlobIdKey& GetBlobId(void) const { return m_BlobId; }
     void x_SetBlobId(const CBlobIdKey& blob_id) { m_BlobId = blob_id; }
     TBlobVersion GetBlobVersion(void) const { return m_BlobVersion; }
+    const CRef<IEditSaver>& GetEditSaver(void) const { return m_EditSaver; }
     void SetBlobVersion(TBlobVersion version) { m_BlobVersion = version; }
     TBlobState GetBlobState(void) const { return m_BlobState; }
     void SetBlobState(TBlobState state) { m_BlobState = state; }
@@ -209,7 +210,7 @@ public:
     size_t GetUsedMemory(void) const { return m_UsedMemory; }
     void SetUsedMemory(size_t size) { m_UsedMemory = size; }
     void AddUsedMemory(size_t size) { m_UsedMemory += size; }
-    bool IsLoaded(void) const { return m_LoadState != eTSENotLoaded; }
+    bool IsLoaded(void) const { return m_LoadStatus != eTSENotLoaded; }
     std::string GetDescription(void) const override;
 
     // contents
@@ -435,7 +436,7 @@ public:
     void x_ResetDirtyAnnotIndexNoParent(void) override;
 
     // kept by the data source
-    Int8 x_GetLockCount(void) const { return m_LockCounter.load(); }
+    Int8 x_GetLockCount(void) const { return m_TSELockCount.load(); }
 
 private:
     friend class CDataSource;
@@ -456,11 +457,11 @@ private:
     TBlobState              m_BlobState;
     CAnnotName              m_Name;
     size_t                  m_UsedMemory;
-    std::atomic<int>        m_LoadState;
-    int                     m_CacheState;
-    std::list<CRef<CTSE_Info> >::iterator m_CachePosition;
-    mutable std::atomic<Int8> m_LockCounter;
-    CRef<CLoadMutex>        m_LoadMutex;
+    std::atomic<int>        m_LoadStatus;
+    int                     m_CacheStatus;
+    std::list<CRef<CTSE_Info> >::iterator m_CacheSlot;
+    mutable std::atomic<Int8> m_TSELockCount;
+    CRef<CLoadMutex>        m_LoadingMutex;
     // A last release reads m_DataSource while the data source may be
     // forgetting this entry; both take this mutex.
     mutable CFastMutex      m_DataSourceMutex;
