@@ -25,6 +25,10 @@ class CScope;
 class CSeq_feat;
 class CSeqEntryIndex;
 
+namespace feature {
+class CFeatTree;
+}
+
 namespace sequence {
 
 /// One title per call; a generator belongs to one thread, and every fact
@@ -53,6 +57,13 @@ public:
     /// call only.
     std::string GenerateDefline(const CBioseq_Handle& bsh, CSeqEntryIndex& idx, int flags = 0);
     std::string GenerateDefline(const CBioseq& bioseq, CScope& scope, CSeqEntryIndex& idx,
+                                int flags = 0);
+    /// Gene lookups of protein titles use the caller's tree, which must be
+    /// held by a counted reference and hold the coding regions looked up;
+    /// the generator keeps it for this call only.
+    std::string GenerateDefline(const CBioseq_Handle& bsh, feature::CFeatTree& ftree,
+                                int flags = 0);
+    std::string GenerateDefline(const CBioseq& bioseq, CScope& scope, feature::CFeatTree& ftree,
                                 int flags = 0);
 
     /// Case-insensitive: the phrases of coding-region exceptions that mark
@@ -111,6 +122,12 @@ private:
     CSeq_entry_Handle m_TopSEH;
     // held for one call
     CRef<CSeqEntryIndex> m_Idx;
+    CRef<feature::CFeatTree> m_FeatTree;
+    // kept between calls: gene lookups use one tree of all features (the
+    // caller's, or one of the top entry) instead of a private tree grown
+    // per coding region; initialised once such a tree has been held
+    bool m_TreeRequested;
+    bool m_TreeInitialised;
 
     // per-call facts
     bool m_Reconstruct;

@@ -7,6 +7,7 @@
 
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/mapped_feat.hpp>
+#include <objmgr/util/feature.hpp>
 #include <objmgr/seq_entry_handle.hpp>
 #include <corelib/vornobj.hpp>
 
@@ -90,6 +91,8 @@ private:
     CWeakRef<CSeqMasterIndex> m_Master;
     bool m_FeatsInitialized;
     std::vector<CRef<CFeatureIndex>> m_FeatList;
+    // every collected feature, for the genes of features
+    feature::CFeatTree m_FeatTree;
     // by the stored feature, which every mapped copy of it shares
     std::map<const CSeq_feat*, CRef<CFeatureIndex>> m_FeatMap;
     CRef<CFeatureIndex> m_BestProtFeat;

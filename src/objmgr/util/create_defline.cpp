@@ -364,12 +364,13 @@ int s_CountGaps(const CBioseq_Handle& bsh)
 } // namespace
 
 CDeflineGenerator::CDeflineGenerator(void)
+    : m_TreeRequested(false), m_TreeInitialised(false)
 {
     x_Init();
 }
 
 CDeflineGenerator::CDeflineGenerator(const CSeq_entry_Handle& tseh)
-    : m_TopSEH(tseh)
+    : m_TopSEH(tseh), m_TreeRequested(true), m_TreeInitialised(false)
 {
     x_Init();
 }
@@ -1086,11 +1087,20 @@ void CDeflineGenerator::x_AdjustProteinTitleSuffix(const CBioseq_Handle& bsh)
 
 std::string CDeflineGenerator::GenerateDefline(const CBioseq_Handle& bsh, int flags)
 {
-    // what the caller lent for this call is dropped on every way out
+    // what the caller lent or this call built is dropped on every way out;
+    // a dropped tree is no longer initialised, so that a generator made on
+    // an entry builds the entry's tree again rather than ask an empty one
     struct SDropLent {
         CRef<CSeqEntryIndex>& idx;
-        ~SDropLent(void) { idx.Reset(); }
-    } drop_lent{m_Idx};
+        CRef<feature::CFeatTree>& tree;
+        bool& tree_initialised;
+        ~SDropLent(void)
+        {
+            idx.Reset();
+            tree.Reset();
+            tree_initialised = false;
+        }
+    } drop_lent{m_Idx, m_FeatTree, m_TreeInitialised};
 
     x_SetFlags(bsh, flags);
     if (flags & fModifierTitle) {
@@ -1208,6 +1218,31 @@ std::string CDeflineGenerator::GenerateDefline(const CBioseq& bioseq, CScope& sc
     catch (...) {
         // a bioseq the scope refused never reached the main form
         m_Idx.Reset();
+        throw;
+    }
+}
+
+std::string CDeflineGenerator::GenerateDefline(const CBioseq_Handle& bsh,
+                                               feature::CFeatTree& ftree, int flags)
+{
+    m_TreeRequested = true;
+    m_TreeInitialised = true;
+    m_FeatTree.Reset(&ftree);
+    return GenerateDefline(bsh, flags);
+}
+
+std::string CDeflineGenerator::GenerateDefline(const CBioseq& bioseq, CScope& scope,
+                                               feature::CFeatTree& ftree, int flags)
+{
+    m_TreeRequested = true;
+    m_TreeInitialised = true;
+    m_FeatTree.Reset(&ftree);
+    try {
+        return GenerateDefline(bioseq, scope, flags);
+    }
+    catch (...) {
+        m_FeatTree.Reset();
+        m_TreeInitialised = false;
         throw;
     }
 }
@@ -1926,8 +1961,25 @@ CConstRef<CGene_ref> CDeflineGenerator::x_GetGeneRefViaCDS(const CMappedFeat& ma
             }
         }
     }
-    // A coding region without a gene reference gets its gene from the
-    // feature tree, which comes with the feature tree utilities.
+    if (gene) {
+        return gene;
+    }
+    if (m_TreeRequested && !m_TreeInitialised && m_TopSEH) {
+        m_FeatTree.Reset(new feature::CFeatTree(CFeat_CI(m_TopSEH)));
+        m_TreeInitialised = true;
+    }
+    else if (!m_TreeInitialised) {
+        // grown by the genes of each coding region looked up in this call
+        if (!m_FeatTree) {
+            m_FeatTree.Reset(new feature::CFeatTree);
+        }
+        m_FeatTree->AddGenesForCds(mapped_cds);
+    }
+    const CMappedFeat best = feature::GetBestGeneForCds(mapped_cds, m_FeatTree.GetPointer(), nullptr,
+                                                        feature::CFeatTree::eBestGene_TreeParent);
+    if (best && !best.IsRemoved()) {
+        gene.Reset(&best.GetOriginalFeature().GetData().GetGene());
+    }
     return gene;
 }
 

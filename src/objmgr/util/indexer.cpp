@@ -117,6 +117,7 @@ void CBioseqIndex::x_InitFeats(void)
             const CMappedFeat& mf = *it;
             CRef<CFeatureIndex> sfx(new CFeatureIndex(mf, mf, *this));
             m_FeatList.push_back(sfx);
+            m_FeatTree.AddFeature(mf);
             const CSeq_feat& feat = mf.GetOriginalFeature();
             m_FeatMap[&feat] = sfx;
             if (!feat.IsSetData()) {
@@ -200,13 +201,10 @@ CRef<CFeatureIndex> CFeatureIndex::GetBestGene(void)
         return result;
     }
     try {
-        // Seam: the gene parent in the bioseq index's feature tree comes
-        // with the feature tree; until then the gene the feature names by
-        // cross-reference, else the best overlapping gene.
-        CConstRef<CSeq_feat> gene =
-            sequence::GetGeneForFeature(m_Mf.GetOriginalFeature(), bsx->m_Bsh.GetScope());
-        if (gene) {
-            result = bsx->x_GetFeatIndex(*gene);
+        const CMappedFeat gene = feature::GetBestGeneForFeat(
+            m_Mf, &bsx->m_FeatTree, nullptr, feature::CFeatTree::eBestGene_TreeThenAssigned);
+        if (gene && !gene.IsRemoved()) {
+            result = bsx->x_GetFeatIndex(gene.GetOriginalFeature());
         }
     }
     catch (CException& e) {

@@ -5,6 +5,7 @@
 #include "../../../corelib/test/diag_test_util.hpp"
 
 #include <objmgr/util/create_defline.hpp>
+#include <objmgr/util/feature.hpp>
 #include <objmgr/util/indexer.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seqset/Seq_entry.hpp>
@@ -487,10 +488,19 @@ std::string ProtTitle(const std::string& entry, int flags = 0)
     return STitler(entry).Title(flags, "p");
 }
 
+/// A gene on "n" over the bases `from` to `to`, for genes found by overlap.
+std::string GeneOnNuc(const std::string& fields, TSeqPos to = 299, TSeqPos from = 0)
+{
+    return "{ data gene { " + fields + " }, location int { from " + std::to_string(from) + ", to " +
+        std::to_string(to) + ", id local str \"n\" } }";
+}
+
 TEST(Defline, ProteinTitles)
 {
     const std::string kinase = Prot("name { \"kinase A\" }");
     const std::string gene_xref = "xref { { data gene { locus \"abcD\", locus-tag \"LT_01\" } } }";
+    const std::string src = Src("Homo sapiens");
+    const std::string gene_feat = GeneOnNuc("locus \"abcD\", locus-tag \"LT_01\"");
     const struct { const char* what; std::string entry; std::string expected; int flags; } cases[] = {
         { "named", NucProt(kinase), "kinase A [Homo sapiens]", 0 },
         { "no organism asked", NucProt(kinase), "kinase A", CDeflineGenerator::fNoProteinOrganism },
@@ -548,10 +558,75 @@ TEST(Defline, ProteinTitles)
                   "except-text \"unextendable partial coding region\"", "", Src("Homo sapiens"),
                   "except TRUE"),
           "low quality protein: kinase A [Homo sapiens]", 0 },
+        // genes that only the coding region's overlap names
+        { "gene by overlap", NucProt("", "", "", src, "", gene_feat),
+          "abcD gene product [Homo sapiens]", 0 },
+        { "gene by overlap, its description",
+          NucProt("", "", "", src, "", GeneOnNuc("desc \"a kinase gene\"")),
+          "a kinase gene gene product [Homo sapiens]", 0 },
+        { "hypothetical with the overlapping gene's locus tag",
+          NucProt(Prot("name { \"hypothetical protein, isoform 3\" }"), "", "", src, "", gene_feat),
+          "hypothetical protein LT_01, isoform 3 [Homo sapiens]", 0 },
+        { "unnamed with the overlapping gene's locus tag",
+          NucProt("", "", "", src, "", GeneOnNuc("locus-tag \"LT_02\"")),
+          "unnamed protein product LT_02 [Homo sapiens]", 0 },
+        { "a cross-reference wins over the overlapping gene",
+          NucProt("", "xref { { data gene { locus \"xyzW\" } } }", "", src, "", gene_feat),
+          "xyzW gene product [Homo sapiens]", 0 },
+        { "a gene covering half the coding region is not its gene",
+          NucProt("", "", "", src, "", GeneOnNuc("locus \"abcD\"", 149)),
+          "unnamed protein product [Homo sapiens]", 0 },
+        { "the smallest gene holding the coding region",
+          NucProt("", "", "", src, "",
+                  GeneOnNuc("locus \"big\"") + ", " + GeneOnNuc("locus \"abcD\"", 260, 5),
+                  "int { from 10, to 249, id local str \"n\" }"),
+          "abcD gene product [Homo sapiens]", 0 },
+        { "no lookups: no overlapping gene either", NucProt("", "", "", src, "", gene_feat),
+          "[Homo sapiens]", CDeflineGenerator::fNoFeatureLookups },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.expected, ProtTitle(c.entry, c.flags)) << c.what;
     }
+}
+
+TEST(Defline, ProteinGenesThroughOneTree)
+{
+    const std::string src = Src("Homo sapiens");
+    STitler t(NucProt("", "", "", src, "", GeneOnNuc("locus \"abcD\", locus-tag \"LT_01\"")));
+    STitler other(NucProt("", "", "", src, "", GeneOnNuc("locus \"efgH\"")));
+    const std::string abcd = "abcD gene product [Homo sapiens]";
+    const std::string efgh = "efgH gene product [Homo sapiens]";
+
+    // the entry's tree is built on the first lookup, and again on every
+    // later call, since each call drops it
+    CDeflineGenerator on_entry(t.Get("p").GetTopLevelEntry());
+    EXPECT_EQ(abcd, on_entry.GenerateDefline(t.Get("p")));
+    EXPECT_EQ(abcd, on_entry.GenerateDefline(t.Get("p")));
+    EXPECT_EQ(abcd, on_entry.GenerateDefline(*t.Get("p").GetCompleteBioseq(), *t.scope));
+
+    // a gene the coding region names by feature id, away from it, is
+    // found only in a tree of the whole entry
+    STitler by_id(NucProt("", "xref { { id local id 7 } }", "", src, "",
+                          "{ id local id 7, data gene { locus \"farG\" }, "
+                          "location int { from 0, to 49, id local str \"n\" } }",
+                          "int { from 100, to 299, id local str \"n\" }"));
+    CDeflineGenerator on_by_id(by_id.Get("p").GetTopLevelEntry());
+    EXPECT_EQ("farG gene product [Homo sapiens]", on_by_id.GenerateDefline(by_id.Get("p")));
+    EXPECT_EQ("farG gene product [Homo sapiens]", on_by_id.GenerateDefline(by_id.Get("p")));
+    EXPECT_EQ("unnamed protein product [Homo sapiens]", by_id.Title(0, "p"));
+
+    // the caller's tree is asked as it is
+    CRef<feature::CFeatTree> whole(new feature::CFeatTree(t.Get("p").GetTopLevelEntry()));
+    CDeflineGenerator gen;
+    EXPECT_EQ(abcd, gen.GenerateDefline(t.Get("p"), *whole));
+    CRef<feature::CFeatTree> no_genes(new feature::CFeatTree);
+    no_genes->AddFeature(sequence::GetMappedCDSForProduct(t.Get("p")));
+    EXPECT_EQ("unnamed protein product [Homo sapiens]", gen.GenerateDefline(t.Get("p"), *no_genes));
+    EXPECT_EQ("unnamed protein product [Homo sapiens]",
+              gen.GenerateDefline(*t.Get("p").GetCompleteBioseq(), *t.scope, *no_genes));
+    // it was lent for that call only: later calls grow their own tree
+    EXPECT_EQ(efgh, gen.GenerateDefline(other.Get("p")));
+    EXPECT_EQ(abcd, gen.GenerateDefline(t.Get("p")));
 }
 
 TEST(Defline, StoredProteinTitles)
@@ -733,6 +808,17 @@ TEST(Defline, ProteinTitlesThroughTheEntryIndex)
           NucProt(Prot("name { \"hypothetical protein\" }"), "", "", src, "", gene_feat),
           "hypothetical protein LT_01 [Homo sapiens]" },
         { "no gene", NucProt(""), "unnamed protein product [Homo sapiens]" },
+        { "the smallest gene holding the coding region",
+          NucProt("", "", "", src, "",
+                  GeneOnNuc("locus \"big\"") + ", " + GeneOnNuc("locus \"abcD\"", 260, 5),
+                  "int { from 10, to 249, id local str \"n\" }"),
+          "abcD gene product [Homo sapiens]" },
+        { "a gene named by feature id, away from the coding region",
+          NucProt("", "xref { { id local id 7 } }", "", src, "",
+                  "{ id local id 7, data gene { locus \"farG\" }, "
+                  "location int { from 0, to 49, id local str \"n\" } }",
+                  "int { from 100, to 299, id local str \"n\" }"),
+          "farG gene product [Homo sapiens]" },
         { "low quality",
           NucProt(kinase, "except-text \"low-quality sequence region\"", "", src, "except TRUE"),
           "LOW QUALITY PROTEIN: kinase A [Homo sapiens]" },
@@ -787,16 +873,22 @@ TEST(Defline, OneGeneratorManyCalls)
 
 TEST(Defline, GeneratorsOnManyThreads)
 {
-    STitler t(NucProt(Prot("name { \"kinase A\" }"), "except-text \"low-quality sequence region\"", "",
-                      Src("Homo sapiens"), "except TRUE"));
+    // the gene comes through a tree: each generator's own, or one of the
+    // whole entry built by each generator made on it
+    STitler t(NucProt(Prot("name { \"hypothetical protein\" }"),
+                      "except-text \"low-quality sequence region\"", "", Src("Homo sapiens"),
+                      "except TRUE", GeneOnNuc("locus-tag \"LT_01\"")));
     const CBioseq_Handle p = t.Get("p");
     const CBioseq_Handle n = t.Get("n");
+    const CSeq_entry_Handle top = p.GetTopLevelEntry();
     std::vector<std::string> seen(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i) {
         threads.emplace_back([&, i]() {
             for (int round = 0; round < 20; ++round) {
-                CDeflineGenerator gen;
+                CDeflineGenerator plain;
+                CDeflineGenerator on_entry(top);
+                CDeflineGenerator& gen = round % 2 ? plain : on_entry;
                 const std::string title = gen.GenerateDefline(i % 2 ? p : n);
                 if (round == 0 || title != seen[i]) {
                     seen[i] = round == 0 ? title : "changed: " + title;
@@ -808,7 +900,9 @@ TEST(Defline, GeneratorsOnManyThreads)
         th.join();
     }
     for (size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_EQ(i % 2 ? "LOW QUALITY PROTEIN: kinase A [Homo sapiens]" : "Homo sapiens", seen[i]);
+        EXPECT_EQ(i % 2 ? "LOW QUALITY PROTEIN: hypothetical protein LT_01 [Homo sapiens]"
+                        : "Homo sapiens",
+                  seen[i]);
     }
 }
 
