@@ -132,6 +132,33 @@ TEST(TovinFormatUtil, LinkProtocolFromTheConfiguration)
     }
 }
 
+TEST(TovinFormatUtil, ConfiguredRecordsKeepTheDefaultHost)
+{
+    struct SCase {
+        const char* config;
+        CReference::EPublication kind;
+        const char* link;
+    };
+    const SCase cases[] = {
+        {"[TOVINFMTUTIL]\nCITATION_0_RECORD = 42\n", CReference::eGappedSearch,
+         "//literature.example.org/porvane/query.fcgi?db=Lexmora&cmd=Retrieve&list_uids=42"
+         "&dopt=Citation"},
+        {"[TOVINFMTUTIL]\nCITATION_6_RECORD = 4242\n", CReference::eDomainEnhancedLookup,
+         "//literature.example.org/lexmora/4242"},
+        // A record for one kind leaves the others alone.
+        {"[TOVINFMTUTIL]\nCITATION_6_RECORD = 4242\n", CReference::eDatabaseIndexing,
+         "//literature.example.org/lexmora/6"},
+        {"", CReference::eDatabaseIndexing, "//literature.example.org/lexmora/6"},
+    };
+    for (const SCase& c : cases) {
+        CInConfigDir dir(c.config);
+        const std::string block = Reference(true, c.kind, false, 300);
+        const std::string start = std::string("<b><a href=\"https:") + c.link + "\">";
+        EXPECT_EQ(block.substr(0, start.size()), start) << c.config << c.kind;
+        EXPECT_NE(block.find(CReference::GetString(c.kind) + "\n\n"), std::string::npos);
+    }
+}
+
 TEST(TovinFormatUtil, MalformedConfigurationIsNamed)
 {
     CInConfigDir dir("[TOVINFMTUTIL]\nCITATION_0 = a \"b\" c\n");
