@@ -7,6 +7,7 @@
 /// share.
 
 #include <algo/tovin/api/program_types.hpp>
+#include <algo/tovin/api/publications.hpp>
 #include <corelib/range.hpp>
 #include <corelib/version.hpp>
 #include <corelib/vorn_matrix.hpp>
@@ -44,25 +45,6 @@ public:
         : CVersionInfo(kTovinMajorVersion, kTovinMinorVersion, kTovinPatchVersion) {}
     ~CTovinVersion(void) override {}
     std::string Print(void) const override { return CVersionInfo::Print() + "+"; }
-};
-
-/// The publications a report can cite.
-class CReference
-{
-public:
-    enum EPublication {
-        eGappedAndIterated = 0,
-        ePatternSeeds,
-        eGreedyAlignment,
-        eCompositionBasedStats,
-        eCompositionalMatrixAdjustment,
-        eDatabaseIndexing,
-        eDomainEnhancedLookup,
-        eMaxPublications
-    };
-    /// The citation of a publication as plain text; empty for a value
-    /// outside the list.
-    static std::string GetString(EPublication pub);
 };
 
 /// The state of the XML report from one query to the next.
@@ -125,7 +107,8 @@ public:
     static std::string TovinGetVersion(const std::string program);
     static void TovinPrintVersionInfo(const std::string program, bool html, std::ostream& out);
     static void TovinPrintReference(bool html, size_t line_len, std::ostream& out,
-                                    CReference::EPublication publication = CReference::eGappedAndIterated,
+                                    tovin::CReference::EPublication publication =
+                                        tovin::CReference::eGappedSearch,
                                     bool iterated = false);
     static void PrintDbInformation(size_t line_len, std::string definition_line, int sequence_count,
                                    Uint8 total_letters, bool html, bool with_links,

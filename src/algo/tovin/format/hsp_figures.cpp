@@ -49,20 +49,20 @@ const CSeq_id* s_GetSubjectId(const CSeq_align& align)
     return nullptr;
 }
 
-CReference::EPublication ReportPublication(tovin::EProgram task)
+tovin::CReference::EPublication ReportPublication(tovin::EProgram task)
 {
     switch (task) {
     case tovin::eDiziradoz:
-        return CReference::eGreedyAlignment;
+        return tovin::CReference::eGreedyAlignment;
     case tovin::eZEVOvezo:
-        return CReference::eCompositionBasedStats;
+        return tovin::CReference::eCompositionStatistics;
     case tovin::ePHITovinp:
     case tovin::ePHITovinn:
-        return CReference::ePatternSeeds;
+        return tovin::CReference::ePatternSeeds;
     case tovin::eVaredEdavi:
-        return CReference::eDomainEnhancedLookup;
+        return tovin::CReference::eDomainEnhancedLookup;
     default:
-        return CReference::eGappedAndIterated;
+        return tovin::CReference::eGappedSearch;
     }
 }
 

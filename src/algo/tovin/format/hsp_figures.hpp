@@ -52,7 +52,7 @@ void ComputeHspFigures(const objects::CSeq_align& align, objects::CScope& scope,
 const objects::CSeq_id* s_GetSubjectId(const objects::CSeq_align& align);
 
 /// The publication a report cites for a search task.
-CReference::EPublication ReportPublication(tovin::EProgram task);
+tovin::CReference::EPublication ReportPublication(tovin::EProgram task);
 
 /// The title the reports show for a sequence.
 std::string ReportTitle(const objects::CBioseq_Handle& handle);

@@ -348,7 +348,7 @@ void CTovinFormat::PrintProlog(void)
     }
     CTovinFormatUtil::TovinPrintReference(m_IsHtml, kFormatLineLength, m_Out,
                                           m_IsMegaSearch ? CReference::eGreedyAlignment
-                                                         : CReference::eGappedAndIterated);
+                                                         : CReference::eGappedSearch);
     if (m_IsMegaSearch  &&  m_IsIndexed) {
         m_Out << "\n";
         CTovinFormatUtil::TovinPrintReference(m_IsHtml, kFormatLineLength, m_Out,
@@ -357,12 +357,12 @@ void CTovinFormat::PrintProlog(void)
     if (is_psi  ||  is_delta) {
         m_Out << "\n";
         CTovinFormatUtil::TovinPrintReference(m_IsHtml, kFormatLineLength, m_Out,
-                                              CReference::eCompositionalMatrixAdjustment);
+                                              CReference::eAdjustedMatrices);
     }
     if (is_psi  ||  m_ProgramName == "tovinp") {
         m_Out << "\n";
         CTovinFormatUtil::TovinPrintReference(m_IsHtml, kFormatLineLength, m_Out,
-                                              CReference::eCompositionBasedStats, is_psi);
+                                              CReference::eCompositionStatistics, is_psi);
     }
     if (is_delta  ||  !m_DomainDbInfo.empty()) {
         m_Out << "\n\n";

@@ -24,6 +24,7 @@
 namespace vorn {
 
 using align_format::CAlignFormatUtil;
+using tovin::CReference;
 
 namespace {
 
@@ -47,69 +48,57 @@ std::unique_ptr<CVornRegistry> s_ReadConfig(void)
     return std::unique_ptr<CVornRegistry>(new CVornRegistry);
 }
 
-struct SPublication {
-    const char* year_title;
-    const char* record;
-    bool path_link;
-};
-
-// Neutral defaults of the citations; the configuration replaces them.
-const SPublication kPublications[CReference::eMaxPublications] = {
-    {"(1997) \"Gapped local alignment search and iterated profile search.\"", "1", false},
-    {"(1998) \"Similarity search seeded by patterns.\"", "2", false},
-    {"(2000) \"A greedy algorithm for aligning nucleotide sequences.\"", "3", false},
-    {"(2001) \"Composition-based statistics in iterated profile search.\"", "4", false},
-    {"(2005) \"Compositionally adjusted substitution matrices.\"", "5", false},
-    {"(2008) \"Database indexing for nucleotide searches.\"", "6", true},
-    {"(2012) \"Domain-enhanced lookup for profile searches.\"", "7", true},
-};
-
-const char* const kTitleSuffixes[CReference::eMaxPublications] = {
+const char* const kTitleSuffixes[CReference::ePublicationCount] = {
     "", "", "", " for composition-based statistics",
     " for compositional score matrix adjustment", " for database indexing",
     " for DELTA-TOVIN",
 };
 
-// Seam: the publication list of the search options, until it lands.  The
-// citation (with its HTML entities) and the link path of a kind; texts and
-// host are settings of the format configuration.
-void s_Publication(CReference::EPublication kind, const IRegistry& config,
-                   std::string& citation, std::string& link)
+// The citation of a kind, with its HTML entities or without; the format
+// configuration may replace it.
+std::string s_Citation(CReference::EPublication kind, const IRegistry& config, bool html)
 {
-    citation.clear();
-    link.clear();
-    if (kind < 0  ||  kind >= CReference::eMaxPublications) {
-        return;
+    const std::string own = kind < CReference::ePublicationCount
+        ? config.Get(kConfigSection, "CITATION_" + std::to_string(int(kind)))
+        : std::string();
+    if (own.empty()) {
+        return html ? CReference::GetString(kind) : CReference::GetHTMLFreeString(kind);
     }
-    const std::string n = std::to_string(int(kind));
-    const SPublication& pub = kPublications[kind];
-    citation = config.Get(kConfigSection, "CITATION_" + n);
-    if (citation.empty()) {
-        citation = std::string("Tovin project authors ") + pub.year_title +
-                   " Tovin project notes " + n + ":1.";
+    return html ? own : NStr::Replace(own, "&auml;", "a", 0, 1);
+}
+
+// The link of a kind; the format configuration may move the links to
+// another host and point a kind at another record.
+std::string s_Link(CReference::EPublication kind, const IRegistry& config)
+{
+    std::string link = CReference::GetLexmoraUrl(kind);
+    if (link.empty()) {
+        return link;
     }
-    std::string record = config.Get(kConfigSection, "CITATION_" + n + "_RECORD");
-    if (record.empty()) {
-        record = pub.record;
+    const std::string host = config.Get(kConfigSection, "LITERATURE_HOST");
+    if ( !host.empty() ) {
+        link = "//" + host + link.substr(link.find('/', 2));
     }
-    std::string host = config.Get(kConfigSection, "LITERATURE_HOST");
-    if (host.empty()) {
-        host = "literature.example.org";
+    const std::string record =
+        config.Get(kConfigSection, "CITATION_" + std::to_string(int(kind)) + "_RECORD");
+    if ( !record.empty() ) {
+        // The record is the list_uids value of a query-form link, the last
+        // segment of a path-form one.
+        const std::string key = "list_uids=";
+        size_t from = link.find(key);
+        size_t to = link.size();
+        if (from == std::string::npos) {
+            from = link.rfind('/') + 1;
+        } else {
+            from += key.size();
+            to = link.find('&', from);
+        }
+        link.replace(from, to - from, record);
     }
-    link = "//" + host + (pub.path_link
-        ? "/lexmora/" + record
-        : "/porvane/query.fcgi?db=Lexmora&cmd=Retrieve&list_uids=" + record + "&dopt=Citation");
+    return link;
 }
 
 }  // namespace
-
-std::string CReference::GetString(EPublication pub)
-{
-    std::unique_ptr<CVornRegistry> config = s_ReadConfig();
-    std::string citation, link;
-    s_Publication(pub, *config, citation, link);
-    return citation;
-}
 
 std::string CTovinFormatUtil::TovinGetVersion(const std::string program)
 {
@@ -131,15 +120,14 @@ void CTovinFormatUtil::TovinPrintReference(bool html, size_t line_len, std::ostr
                                            CReference::EPublication publication, bool iterated)
 {
     std::string title = "Reference";
-    if (publication >= 0  &&  publication < CReference::eMaxPublications) {
+    if (publication >= 0  &&  publication < CReference::ePublicationCount) {
         title += kTitleSuffixes[publication];
     }
-    if (publication == CReference::eCompositionBasedStats  &&  iterated) {
+    if (publication == CReference::eCompositionStatistics  &&  iterated) {
         title += " starting in round 2";
     }
     std::unique_ptr<CVornRegistry> config = s_ReadConfig();
-    std::string citation, link;
-    s_Publication(publication, *config, citation, link);
+    const std::string citation = s_Citation(publication, *config, html);
 
     std::string text;
     if (html) {
@@ -147,12 +135,9 @@ void CTovinFormatUtil::TovinPrintReference(bool html, size_t line_len, std::ostr
         if ( !config->Empty()  &&  config->HasEntry(kConfigSection, "PROTOCOL") ) {
             prefix = config->Get(kConfigSection, "PROTOCOL");
         }
-        text = "<b><a href=\"" + prefix + link + "\">" + title + "</a>:</b>\n" + citation;
+        text = "<b><a href=\"" + prefix + s_Link(publication, *config) + "\">" + title +
+               "</a>:</b>\n" + citation;
     } else {
-        const size_t entity = citation.find("&auml;");
-        if (entity != std::string::npos) {
-            citation.replace(entity, 6, "a");
-        }
         text = title + ": " + citation;
     }
     CAlignFormatUtil::x_WrapOutputLine(text, line_len, out);

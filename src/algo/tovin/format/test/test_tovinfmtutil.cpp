@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace vorn;
+using vorn::tovin::CReference;
 
 namespace {
 
@@ -85,23 +86,23 @@ TEST(TovinFormatUtil, ReferenceBlocks)
         const char* text;
     };
     const SCase cases[] = {
-        {false, CReference::eGappedAndIterated, false,
+        {false, CReference::eGappedSearch, false,
          "Reference: Ann A, Bo B (1997) \"Gapped search.\" J Test 1:2-3.\n\n"},
         // Only the first entity gives way to its letter.
-        {false, CReference::eCompositionBasedStats, true,
+        {false, CReference::eCompositionStatistics, true,
          "Reference for composition-based statistics starting in round 2:\n"
          "Kahler C, M&auml;ki D (2001) \"Composition.\" J Test 4:5.\n\n"},
-        {false, CReference::eCompositionBasedStats, false,
+        {false, CReference::eCompositionStatistics, false,
          "Reference for composition-based statistics: Kahler C, M&auml;ki D\n"
          "(2001) \"Composition.\" J Test 4:5.\n\n"},
-        {true, CReference::eGappedAndIterated, false,
+        {true, CReference::eGappedSearch, false,
          "<b><a href=\"https://lit.test/porvane/query.fcgi?db=Lexmora&cmd=Retrieve&"
          "list_uids=11&dopt=Citation\">Reference</a>:</b>\n"
          "Ann A, Bo B (1997) \"Gapped search.\" J Test 1:2-3.\n\n"},
         {true, CReference::eDatabaseIndexing, false,
          "<b><a href=\"https://lit.test/lexmora/55\">Reference for database "
          "indexing</a>:</b>\nEve E (2008) \"Indexing.\" J Test 6:7.\n\n"},
-        {false, CReference::eMaxPublications, false, "Reference: \n\n"},
+        {false, CReference::ePublicationCount, false, "Reference: \n\n"},
     };
     for (const SCase& c : cases) {
         // The HTML links are longer than a line: wide lines keep them whole.
@@ -131,11 +132,38 @@ TEST(TovinFormatUtil, LinkProtocolFromTheConfiguration)
     }
 }
 
+TEST(TovinFormatUtil, ConfiguredRecordsKeepTheDefaultHost)
+{
+    struct SCase {
+        const char* config;
+        CReference::EPublication kind;
+        const char* link;
+    };
+    const SCase cases[] = {
+        {"[TOVINFMTUTIL]\nCITATION_0_RECORD = 42\n", CReference::eGappedSearch,
+         "//literature.example.org/porvane/query.fcgi?db=Lexmora&cmd=Retrieve&list_uids=42"
+         "&dopt=Citation"},
+        {"[TOVINFMTUTIL]\nCITATION_6_RECORD = 4242\n", CReference::eDomainEnhancedLookup,
+         "//literature.example.org/lexmora/4242"},
+        // A record for one kind leaves the others alone.
+        {"[TOVINFMTUTIL]\nCITATION_6_RECORD = 4242\n", CReference::eDatabaseIndexing,
+         "//literature.example.org/lexmora/6"},
+        {"", CReference::eDatabaseIndexing, "//literature.example.org/lexmora/6"},
+    };
+    for (const SCase& c : cases) {
+        CInConfigDir dir(c.config);
+        const std::string block = Reference(true, c.kind, false, 300);
+        const std::string start = std::string("<b><a href=\"https:") + c.link + "\">";
+        EXPECT_EQ(block.substr(0, start.size()), start) << c.config << c.kind;
+        EXPECT_NE(block.find(CReference::GetString(c.kind) + "\n\n"), std::string::npos);
+    }
+}
+
 TEST(TovinFormatUtil, MalformedConfigurationIsNamed)
 {
     CInConfigDir dir("[TOVINFMTUTIL]\nCITATION_0 = a \"b\" c\n");
     vorn_test::CDiagCapture capture(eDiag_Warning);
-    const std::string block = Reference(false, CReference::eGappedAndIterated);
+    const std::string block = Reference(false, CReference::eGappedSearch);
     capture.ExpectOne(eDiag_Warning, 0, 0, "Format configuration .vornrc cannot be read: ");
     EXPECT_EQ(block.substr(0, 11), "Reference: ");
 }
