@@ -67,6 +67,13 @@ int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
                        int* rule_out, FTovinCalcLambda calc_lambda, double* pvalue_out,
                        int composition_test_index, double* lambda_ratio_out);
 
+/// The ungapped lambda of the start matrix's scores, with the query's
+/// letters drawn by `query_prob` (or, position-based, every row alike) and
+/// the subject's by `subject_prob`; 0, or -1 when memory runs out.
+int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* matrix_info,
+                            const double* query_prob, const double* subject_prob,
+                            FTovinCalcLambda calc_lambda, double lambda0);
+
 int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
                                 const Tovin_MatrixInfo* matrix_info, const double* query_prob,
                                 const double* subject_prob, FTovinCalcLambda calc_lambda,

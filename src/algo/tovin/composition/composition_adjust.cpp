@@ -249,13 +249,11 @@ static void s_ScoreRange(int* min_out, int* max_out, int32_t** matrix, int rows)
     *max_out = hi;
 }
 
-int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
-                                const Tovin_MatrixInfo* info, const double* query_prob,
-                                const double* subject_prob, FTovinCalcLambda calc_lambda,
-                                int pvalue_adjustment)
+int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
+                            const double* query_prob, const double* subject_prob,
+                            FTovinCalcLambda calc_lambda, double lambda0)
 {
-    const int cols = info->cols;
-    const int rows = info->position_based ? info->rows : cols;
+    const int rows = info->position_based ? info->rows : info->cols;
     int32_t** start = info->start_matrix;
     int lo, hi;
     s_ScoreRange(&lo, &hi, start, rows);
@@ -272,8 +270,23 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
                                                   : query_prob[i] * subject_prob[j];
         }
     }
-    double lambda = calc_lambda(probs, lo, hi, info->ungapped_lambda);
+    *lambda_out = calc_lambda(probs, lo, hi, lambda0);
     free(probs);
+    return 0;
+}
+
+int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
+                                const Tovin_MatrixInfo* info, const double* query_prob,
+                                const double* subject_prob, FTovinCalcLambda calc_lambda,
+                                int pvalue_adjustment)
+{
+    const int cols = info->cols;
+    const int rows = info->position_based ? info->rows : cols;
+    int32_t** start = info->start_matrix;
+    double lambda = 0.0;
+    if (Tovin_StartMatrixLambda(&lambda, info, query_prob, subject_prob, calc_lambda,
+                                info->ungapped_lambda))
+        return -1;
 
     double ratio = lambda / info->ungapped_lambda;
     if (std::isnan(ratio)) {

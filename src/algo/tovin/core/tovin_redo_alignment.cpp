@@ -416,6 +416,7 @@ struct TovinRedoStartCache {
     std::vector<int32_t> start_matrix;       // rows x kTovinCompoAlphsize
     std::vector<double>  start_freq_ratios;  // the same
     std::vector<double>  start_log_ratios;   // the same
+    double               ungapped_lambda = 0.0;
     // The matrix's standard ratios and the standard probabilities, read
     // once for all the profiles.
     std::string                tables_matrix;
@@ -468,6 +469,7 @@ bool s_StartFromCache(const TovinRedoStartCache* cache, int64_t key, const SStar
         memcpy(info->start_log_ratios[i], &cache->start_log_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
     }
+    info->ungapped_lambda = cache->ungapped_lambda;
     return true;
 }
 
@@ -483,6 +485,25 @@ bool s_StandardTables(TovinRedoStartCache* cache, const char* matrix_name)
     cache->std_probs = TOVIN_GetStandardAaProbabilities();
     cache->tables_matrix = matrix_name;
     return cache->std_ratios && cache->std_probs;
+}
+
+/// The lambda that composition scaling measures the profile against: the
+/// start matrix's own, under the distribution the scaling itself uses (every
+/// row alike, the standard probabilities), so that a query of standard
+/// composition keeps its scores.  The profile's rounded lambda at scale 1
+/// differs by about 1%, enough to lift every capped pair's score.
+int s_StartMatrixLambda(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp, double factor,
+                        const double* std_probs)
+{
+    const Tovin_KarlinBlk* psi = sbp->karlin_psi ? sbp->karlin_psi[0] : nullptr;
+    const double rounded = (psi && psi->lambda > 0 ? psi->lambda : sbp->karlin_ideal->lambda)
+                           / factor;
+    double lambda = 0.0;
+    if (Tovin_StartMatrixLambda(&lambda, info, nullptr, std_probs, s_CalcLambda, rounded))
+        return -1;
+    // No positive lambda (a matrix without positive scores): the rounded one.
+    info->ungapped_lambda = lambda > 0 ? lambda : rounded;
+    return 0;
 }
 
 void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
@@ -504,6 +525,7 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
         memcpy(&cache->start_log_ratios[at], info->start_log_ratios[i],
                kTovinCompoAlphsize * sizeof(double));
     }
+    cache->ungapped_lambda = info->ungapped_lambda;
     cache->key = key;
     cache->before = before;
     cache->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
@@ -958,16 +980,14 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 if (!s_StandardTables(tables, matrix_name)
                     || s_PositionBasedStartMatrix(info, w->sbp, query, start_rows, factor,
                                                   tables->std_ratios, tables->std_probs)
-                    || Tovin_MatrixInfoKeepLogRatios(info)) {
+                    || Tovin_MatrixInfoKeepLogRatios(info)
+                    || s_StartMatrixLambda(info, w->sbp, factor, tables->std_probs)) {
                     Tovin_MatrixInfoFree(&info);
                     status = -1;
                     break;
                 }
                 s_StartToCache(cache, key, before, info, w->sbp);
             }
-            const Tovin_KarlinBlk* psi = w->sbp->karlin_psi ? w->sbp->karlin_psi[0] : nullptr;
-            info->ungapped_lambda =
-                (psi && psi->lambda > 0 ? psi->lambda : w->sbp->karlin_ideal->lambda) / factor;
         } else {
             _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
             if (!std_ratios || !w->sbp->karlin_ideal) {

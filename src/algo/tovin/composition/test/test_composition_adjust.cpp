@@ -49,7 +49,8 @@ double BisectLambda(double* probs, int lo, int hi, double)
     auto f = [&](double l) {
         double t = 0;
         for (int s = lo; s <= hi; ++s)
-            t += probs[s - lo] * std::exp(l * s);
+            if (probs[s - lo] > 0)  // 0 * inf would be no number
+                t += probs[s - lo] * std::exp(l * s);
         return t - 1.0;
     };
     return compo_test::Bisect(f, 1e-6, 5.0);
@@ -299,6 +300,78 @@ TEST(Composition, PositionBasedRowsTakeSubjectProbabilitiesOnly)
         EXPECT_EQ(m[i][kO], m[i][kX]);
         EXPECT_EQ(m[i][kU], m[i][kC]);
         EXPECT_EQ(m[i][kStop], -4 - i);
+    }
+    Qmv_Int4MatrixFree(&m);
+    Tovin_MatrixInfoFree(&info);
+}
+
+TEST(Composition, StartMatrixLambdaIsTheReferenceThatKeepsItsOwnComposition)
+{
+    // Profile rows of the A, W and C rows of BLOSUM62, rounded at a lambda a
+    // little off the one their integer scores have, as the profile's stored
+    // lambda is.
+    const int rows = 3;
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+    ASSERT_NE(info, nullptr);
+    double** j = Qmv_DenseMatrixNew(20, 20);
+    double r[20], c[20];
+    ASSERT_EQ(Tovin_GetJointProbsForMatrix(j, r, c, "BLOSUM62"), 0);
+    const int rows20[rows] = {0, 17, 4};
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 20; ++b)
+            info->start_freq_ratios[i][kCodes20[b]] = j[rows20[i]][b] / (r[rows20[i]] * c[b]);
+    Qmv_DenseMatrixFree(&j);
+    for (int i = 0; i < rows; ++i)
+        for (int b : kCodes20)
+            info->start_matrix[i][b] =
+                static_cast<int32_t>(std::round(std::log(info->start_freq_ratios[i][b])
+                                                / (kLambda / 32)));
+    std::vector<double> subject(28, 0.0);
+    for (int k = 0; k < 20; ++k)
+        subject[kCodes20[k]] = c[k];
+
+    // Independently: every row alike, each column by the subject.
+    std::vector<std::vector<double>> scores(rows, std::vector<double>(20));
+    std::vector<double> row_p(rows, 1.0 / rows), col_p(c, c + 20);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 20; ++b)
+            scores[i][b] = info->start_matrix[i][kCodes20[b]];
+    const double expected = compo_test::LambdaByBisection(scores, row_p, col_p);
+
+    double own = 0;
+    ASSERT_EQ(Tovin_StartMatrixLambda(&own, info, nullptr, subject.data(), BisectLambda,
+                                      kLambda / 32),
+              0);
+    EXPECT_NEAR(own, expected, 1e-9 * expected);
+
+    // Measured against its own lambda, a subject of the composition the
+    // lambda was taken under keeps a ratio of one and the scores; against a
+    // reference 1% low the ratio is capped at one and the scores are
+    // stretched away from zero by 1%, which lifts every chance alignment.
+    int32_t** m = Qmv_Int4MatrixNew(rows + 1, 28);
+    const struct { double reference; bool keeps; } cases[] = {{own, true}, {own * 0.99, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.reference);
+        info->ungapped_lambda = k.reference;
+        double ratio = 0;
+        ASSERT_EQ(Tovin_CompositionBasedStats(m, &ratio, info, nullptr, subject.data(),
+                                              BisectLambda, 0),
+                  0);
+        EXPECT_NEAR(ratio, 1.0, 1e-9);
+        // Of the 60 scores, rounding alone moves a few.
+        int moved = 0;
+        for (int i = 0; i < rows; ++i)
+            for (int b : kCodes20) {
+                const int was = info->start_matrix[i][b], now = m[i][b];
+                moved += now != was;
+                if (!k.keeps) {
+                    EXPECT_TRUE(was > 0 ? now >= was : now <= was) << i << " " << b;
+                }
+            }
+        if (k.keeps)
+            EXPECT_LE(moved, 6);
+        else
+            EXPECT_GE(moved, 30);
     }
     Qmv_Int4MatrixFree(&m);
     Tovin_MatrixInfoFree(&info);
