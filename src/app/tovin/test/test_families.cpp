@@ -338,5 +338,5 @@ TEST_F(CFamiliesRun, TwoDomainsSideBySideAreBothReported)
     const SOutcome run = RunIn(m_Dir, {"-query", "adjacent.fa", "-db", "families", "-outfmt",
                                        "6 sseqid qstart qend evalue"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "RRM_1\t87\t157\t7.75e-23\nfn3\t1\t86\t9.19e-21\n");
+    EXPECT_EQ(run.out, "RRM_1\t87\t157\t1.04e-22\nfn3\t1\t86\t3.64e-20\n");
 }

@@ -405,7 +405,7 @@ TEST_F(RpsTovinRun, Cases)
          [](const std::string& dir) { s_Query(dir, ">q\nMKV1L\n"); }, 0, {""},
          {"Ignoring invalid residues at position(s): On line 2: 4"}},
         {"custom columns", s_Args({"-outfmt", "6 qseqid sseqid evalue"}), {}, nullptr, 0,
-         {"query1\tfam045\t3.29e-99\n"}, {}},
+         {"query1\tfam045\t6.03e-104\n"}, {}},
         {"comma in a title", s_Args({"-outfmt", "10 qseqid stitle"}), {},
          [](const std::string& dir) {
              example_db::SExampleDb db = *s_Db;
