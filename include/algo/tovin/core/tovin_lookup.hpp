@@ -286,12 +286,18 @@ TovinCompressedAaLookupTable* TovinCompressedAaLookupTableDestruct(
 
 enum { kRPSBucketBits = 11, kRPSBucketSize = 1 << kRPSBucketBits, kRPSBucketInit = 1000 };
 
+/// Entries of a table's diagonal ring: a bucket's hits reach at most
+/// kRPSBucketSize + the subject's length - 1 diagonals.
+enum { kRPSRingSize = 1 << 16 };
+
 /// One backbone cell of the lookup file: hit count, then up to three hits
 /// (or the first hit and the overflow byte offset).
 struct RPSBackboneCell {
     int32_t num_used;
     int32_t entries[3];
 };
+
+struct DiagStruct;
 
 struct RPSBucket {
     int32_t          used;
@@ -317,6 +323,12 @@ struct RPSLookupTable {
     uint32_t*              presence_bits;
     int32_t                bucket_count;
     RPSBucket*             buckets;
+    /// Diagonals of the buckets' hits, kRPSRingSize of them, reused
+    /// bucket by bucket; this table's own, as the buckets.
+    DiagStruct*            diagonal_ring;
+    /// The ring's index mask for the last subject searched, 0 when its
+    /// hits went through the word finder's diagonal table.
+    int32_t                ring_mask;
     /// Set when the rows and presence bits are those of another table,
     /// which outlives this one; only the buckets are this table's own.
     const RPSLookupTable*  rows_owner;

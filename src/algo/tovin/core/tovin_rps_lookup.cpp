@@ -1,5 +1,6 @@
 // The profile database's lookup table, laid over the mapped files without
 // copying them, and the scanner that sorts seed hits into database buckets.
+#include <algo/tovin/core/tovin_extend.hpp>
 #include <algo/tovin/core/tovin_lookup.hpp>
 
 namespace vorn {
@@ -109,11 +110,13 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
         lut->narrow_rows[i] = static_cast<int16_t>(rows[i]);
 }
 
-// Empty buckets of the initial capacity, bucket_count of them.
+// Empty buckets of the initial capacity, bucket_count of them, and their
+// diagonal ring.
 static int s_NewBuckets(RPSLookupTable* lut)
 {
     lut->buckets = static_cast<RPSBucket*>(calloc(lut->bucket_count, sizeof(RPSBucket)));
-    if (!lut->buckets)
+    lut->diagonal_ring = static_cast<DiagStruct*>(malloc(kRPSRingSize * sizeof(DiagStruct)));
+    if (!lut->buckets || !lut->diagonal_ring)
         return -3;
     for (int32_t b = 0; b < lut->bucket_count; ++b) {
         RPSBucket* bucket = lut->buckets + b;
@@ -204,6 +207,7 @@ int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out
     *lut = *prepared;
     lut->rows_owner = prepared->rows_owner ? prepared->rows_owner : prepared;
     lut->buckets = nullptr;
+    lut->diagonal_ring = nullptr;
     return s_NewBuckets(lut);
 }
 
@@ -215,6 +219,7 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
         for (int32_t b = 0; b < lut->bucket_count; ++b)
             free(lut->buckets[b].pairs);
     free(lut->buckets);
+    free(lut->diagonal_ring);
     if (!lut->rows_owner) {
         free(lut->score_rows);
         free(lut->narrow_rows);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace vorn {
 
@@ -322,6 +323,14 @@ void s_FinishSubject(Tovin_ExtendWord* ewp, int32_t subject_length,
 
 }  // namespace
 
+// Clears the ring's entries of bucket b's first diagonals, b * kRPSBucketSize
+// on; the ring is a power of two of at least two buckets, so they never wrap.
+static void s_ClearRing(DiagStruct* ring, int32_t ring_size, int32_t b)
+{
+    memset(ring + ((b * kRPSBucketSize) & (ring_size - 1)), 0,
+           kRPSBucketSize * sizeof(DiagStruct));
+}
+
 static int s_RPSContext(const TOVIN_SequenceBlk* subject,
                         const TovinInitialWordParameters* word_params)
 {
@@ -347,17 +356,44 @@ static int16_t s_RPSFindWords(const TScore& score_of, const TOVIN_SequenceBlk* s
     auto rules =
         s_Rules(score_of, ewp, word_length, query->length, subject->length, init_hitlist);
 
+    // The diagonal table is megabytes, swept once per subject with every
+    // line from memory.  When one scan takes the whole subject, the hits go
+    // through a ring of diagonals that stays in cache instead: a bucket's
+    // hits reach kRPSBucketSize + length - 1 diagonals, the next bucket's
+    // begin where these end, and each bucket clears the entries of the
+    // diagonals it adds; a cleared entry acts as one of an earlier subject.
+    // The table stays in use where its outcome differs: when two diagonals
+    // of the subject share an entry of it, or hits of two scans meet.
+    RPSLookupTable* const buckets_of = const_cast<RPSLookupTable*>(lut);
+    const int32_t ring_wanted = kRPSBucketSize + subject->length;
+    int32_t ring_size = 1;
+    while (ring_size < ring_wanted)
+        ring_size <<= 1;
+    const bool ring_fits = two_hit && ring_size <= kRPSRingSize
+                           && int64_t(query->length) + subject->length <= ewp->diagonals->size;
+
+    buckets_of->ring_mask = 0;
     int16_t status = 0;
     int32_t hits_total = 0;
     int32_t offset = 0;
     while (offset <= subject->length - word_length) {
+        const bool first_scan = offset == 0;
         const int32_t found = TovinRPSScanSubject(lookup_wrap, subject, &offset);
         if (found < 0) {
             status = kTovinStatusOutOfMemory;
             break;
         }
         hits_total += found;
+        const bool ring =
+            ring_fits && first_scan && offset > subject->length - word_length;
+        if (ring) {
+            rules.entries = lut->diagonal_ring;
+            rules.mask = buckets_of->ring_mask = ring_size - 1;
+            memset(rules.entries, 0, ring_size * sizeof(DiagStruct));
+        }
         for (int32_t b = 0; b < lut->bucket_count; ++b) {
+            if (ring && b > 0)
+                s_ClearRing(rules.entries, ring_size, b);
             const RPSBucket& bucket = lut->buckets[b];
             for (int32_t i = 0; i < bucket.used; ++i) {
                 const TovinOffsetPair& pair = bucket.pairs[i];

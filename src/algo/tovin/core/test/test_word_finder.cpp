@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace vorn;
@@ -152,6 +153,15 @@ public:
     const RPSLookupTable* Lut() const { return static_cast<RPSLookupTable*>(m_Wrap->table); }
     int32_t** Rows() const { return Lut()->score_rows; }
     DiagonalTable* Diagonals() const { return m_Ewp->diagonals; }
+    /// The state of diagonal q - s after the last search, wherever that
+    /// search kept it.
+    const DiagStruct& Diagonal(int32_t d) const
+    {
+        const RPSLookupTable* lut = Lut();
+        if (lut->ring_mask)
+            return lut->diagonal_ring[d & lut->ring_mask];
+        return Diagonals()->entries[d & Diagonals()->size_mask];
+    }
     TovinInitHitList* Hits() const { return m_Hits; }
     const TovinUngappedStats& Stats() const { return m_Stats; }
 
@@ -223,8 +233,7 @@ TEST(RpsWordFinder, TwoHitExtensionCoversAPlantedSegment)
 
     // The diagonal remembers the end of the right walk, flagged as extended,
     // so later hits inside the planted segment were not extended again.
-    const DiagStruct& e =
-        search.Diagonals()->entries[(51 + 23 - 8) & search.Diagonals()->size_mask];
+    const DiagStruct& e = search.Diagonal(51 + 23 - 8);
     EXPECT_EQ(e.extended_flag, 1u);
     // The right walk stopped on the third filler after the segment (subject
     // offset 37, a drop of 12 against the X-drop of 10); the entry holds
@@ -249,7 +258,7 @@ TEST(RpsWordFinder, PairsOnlyHitsInsideTheWindow)
                   query.begin() + 10 + c.distance);
         search.Search(query);
         EXPECT_EQ(search.Stats().ungapped_tried, c.tried) << c.distance;
-        const DiagStruct& e = search.Diagonals()->entries[(30 - 10) & search.Diagonals()->size_mask];
+        const DiagStruct& e = search.Diagonal(30 - 10);
         if (c.tried == 0) {
             // Too close: the first hit stays the diagonal's last; too far:
             // the second is recorded.
@@ -271,7 +280,7 @@ TEST(RpsWordFinder, CutoffIsInclusiveAndExtensionsCountEitherWay)
         search.Search(query);
         EXPECT_EQ(search.Stats().ungapped_tried, 1);
         EXPECT_EQ(search.Hits()->hit_count, cutoff == 60 ? 1 : 0);
-        EXPECT_EQ(search.Diagonals()->entries[0].extended_flag, 1u);
+        EXPECT_EQ(search.Diagonal(0).extended_flag, 1u);
     }
 }
 
@@ -316,29 +325,41 @@ TEST(RpsWordFinder, OneHitExtendsTheBestSegmentOfTheWord)
     EXPECT_EQ(flanked.PlainScore(v, query2), v.ungapped_score);
 }
 
-// Random profiles and queries with planted family stretches: every saved
-// alignment lies inside both sequences, its score is the plain sum over its
-// span, and every planted stretch is found on its diagonal.
-TEST(RpsWordFinder, RandomProfilesAgreeWithPlainScores)
+/// Six families of random letters, the first `length` long and each next
+/// `step` longer, and their profiles: random scores from -4 to 3, 7 for the
+/// family's letter, and `filler` (when not 0) for kFiller.
+static SRpsFixture s_RandomFamilies(std::mt19937& rng, int length, int step, int32_t filler,
+                                    std::vector<std::vector<uint8_t>>* families)
 {
-    std::mt19937 rng(2024);
     std::uniform_int_distribution<int> score(-4, 3);
     SRpsFixture fx;
     fx.word_threshold = 11;
-    std::vector<std::vector<uint8_t>> families;
     for (int i = 0; i < 6; ++i) {
-        std::vector<uint8_t> fam = RandomLetters(rng, 100 + 40 * i);
+        std::vector<uint8_t> fam = RandomLetters(rng, length + step * i);
         TProfile p;
         for (uint8_t c : fam) {
             TRow row(28);
             for (int32_t& x : row)
                 x = score(rng);
             row[c] = 7;
+            if (filler)
+                row[kFiller] = filler;
             p.push_back(row);
         }
-        families.push_back(fam);
+        families->push_back(fam);
         fx.profiles.push_back(p);
     }
+    return fx;
+}
+
+// Random profiles and queries with planted family stretches: every saved
+// alignment lies inside both sequences, its score is the plain sum over its
+// span, and every planted stretch is found on its diagonal.
+TEST(RpsWordFinder, RandomProfilesAgreeWithPlainScores)
+{
+    std::mt19937 rng(2024);
+    std::vector<std::vector<uint8_t>> families;
+    const SRpsFixture fx = s_RandomFamilies(rng, 100, 40, 0, &families);
     CRpsSearch search(fx, 40, 16, 30);
     const int32_t* starts = search.Lut()->profile_starts;
     for (int round = 0; round < 5; ++round) {
@@ -362,6 +383,21 @@ TEST(RpsWordFinder, RandomProfilesAgreeWithPlainScores)
         }
         EXPECT_TRUE(planted_found) << round;
         EXPECT_TRUE(Tovin_InitHitListIsSortedByScore(search.Hits()));
+    }
+}
+
+/// Both lists hold the same seeds and alignments in the same order.
+static void s_ExpectSameHits(const TovinInitHitList& x, const TovinInitHitList& y, int round)
+{
+    ASSERT_EQ(x.hit_count, y.hit_count) << round;
+    for (int i = 0; i < x.hit_count; ++i) {
+        const TovinSeedHit &a = x.hits_array[i], &b = y.hits_array[i];
+        EXPECT_EQ(a.seed_q, b.seed_q);
+        EXPECT_EQ(a.seed_s, b.seed_s);
+        EXPECT_EQ(a.ungapped->query_begin, b.ungapped->query_begin);
+        EXPECT_EQ(a.ungapped->subject_begin, b.ungapped->subject_begin);
+        EXPECT_EQ(a.ungapped->span, b.ungapped->span);
+        EXPECT_EQ(a.ungapped->ungapped_score, b.ungapped->ungapped_score);
     }
 }
 
@@ -399,16 +435,7 @@ TEST(RpsWordFinder, SixteenBitRowsFindWhatTheFullRowsFind)
         std::copy(families[fam].begin() + 10, families[fam].begin() + 70, query.begin() + at);
         narrow.Search(query);
         full.Search(query, copy.data());
-        ASSERT_EQ(narrow.Hits()->hit_count, full.Hits()->hit_count) << round;
-        for (int i = 0; i < narrow.Hits()->hit_count; ++i) {
-            const TovinSeedHit &a = narrow.Hits()->hits_array[i], &b = full.Hits()->hits_array[i];
-            EXPECT_EQ(a.seed_q, b.seed_q);
-            EXPECT_EQ(a.seed_s, b.seed_s);
-            EXPECT_EQ(a.ungapped->query_begin, b.ungapped->query_begin);
-            EXPECT_EQ(a.ungapped->subject_begin, b.ungapped->subject_begin);
-            EXPECT_EQ(a.ungapped->span, b.ungapped->span);
-            EXPECT_EQ(a.ungapped->ungapped_score, b.ungapped->ungapped_score);
-        }
+        s_ExpectSameHits(*narrow.Hits(), *full.Hits(), round);
         saved += narrow.Hits()->hit_count;
     }
     EXPECT_GT(saved, 0);
@@ -420,6 +447,58 @@ TEST(RpsWordFinder, SixteenBitRowsFindWhatTheFullRowsFind)
         ASSERT_EQ(narrow.Diagonals()->entries[d].extended_flag,
                   full.Diagonals()->entries[d].extended_flag) << d;
     }
+    // The last query's diagonals, kept in the bucket ring.
+    ASSERT_NE(narrow.Lut()->ring_mask, 0);
+    ASSERT_EQ(narrow.Lut()->ring_mask, full.Lut()->ring_mask);
+    for (int32_t d = 0; d <= narrow.Lut()->ring_mask; ++d) {
+        ASSERT_EQ(narrow.Diagonal(d).last_position, full.Diagonal(d).last_position) << d;
+        ASSERT_EQ(narrow.Diagonal(d).extended_flag, full.Diagonal(d).extended_flag) << d;
+    }
+}
+
+// A subject whose hits all fit the bucket ring is searched through it; the
+// same subject followed by filler (no words, and a score that stops every
+// walk at once) is too long for the ring and goes through the whole table.
+// Profiles over several buckets and subjects longer than a bucket give
+// diagonals that cross two and three buckets; both ways find the same
+// alignments with the same counts, subject after subject.
+TEST(RpsWordFinder, BucketRingFindsWhatTheWholeTableFinds)
+{
+    std::mt19937 rng(5150);
+    std::vector<std::vector<uint8_t>> families;
+    const SRpsFixture fx = s_RandomFamilies(rng, 1400, 50, -20, &families);
+    CRpsSearch ring(fx, 40, 16, 30), table(fx, 40, 16, 30);
+    const int32_t* starts = ring.Lut()->profile_starts;
+    // More diagonals than the rings of these subjects hold: entries are
+    // reused within a subject.
+    ASSERT_GT(starts[6], 4 * kRPSBucketSize);
+    int saved = 0;
+    const int lengths[] = {2200, 400, 2900, 1000, 2500};
+    for (int round = 0; round < 5; ++round) {
+        std::vector<uint8_t> query = RandomLetters(rng, lengths[round]);
+        // Segments of the families' columns on both sides of the buckets'
+        // borders, planted along the query.
+        for (int k = 0; 100 + 340 * k + 60 <= lengths[round]; ++k) {
+            const int32_t border = kRPSBucketSize * (1 + (k + round) % 4) - 30 + 11 * round;
+            const int fam = static_cast<int>(std::upper_bound(starts, starts + 7, border) - starts) - 1;
+            const int from = border - starts[fam];
+            const int length = std::min<int>(60, static_cast<int>(families[fam].size()) - from);
+            const int at = 100 + 340 * k;
+            std::copy(families[fam].begin() + from, families[fam].begin() + from + length,
+                      query.begin() + at);
+        }
+        std::vector<uint8_t> padded = query;
+        padded.resize(kRPSRingSize + 5000, kFiller);
+        ring.Search(query);
+        table.Search(padded);
+        ASSERT_NE(ring.Lut()->ring_mask, 0);
+        ASSERT_EQ(table.Lut()->ring_mask, 0);
+        s_ExpectSameHits(*ring.Hits(), *table.Hits(), round);
+        saved += ring.Hits()->hit_count;
+    }
+    EXPECT_GT(saved, 20);
+    EXPECT_EQ(ring.Stats().ungapped_tried, table.Stats().ungapped_tried);
+    EXPECT_EQ(ring.Stats().seed_hits, table.Stats().seed_hits);
 }
 
 TEST(RpsWordFinder, ShortSubjectsAreNotScanned)
