@@ -409,8 +409,31 @@ inline std::string RpsWorldFasta(const SRpsWorld& w)
     return out;
 }
 
+/// The queries dealt to `threads` shares of about equal work: longest
+/// first, each to the share with the fewest residues so far; each share in
+/// query order.
+inline std::vector<std::vector<int>> RpsWorldShares(const SRpsWorld& w, unsigned threads)
+{
+    std::vector<int> by_length(w.queries.size());
+    for (size_t q = 0; q < by_length.size(); ++q)
+        by_length[q] = static_cast<int>(q);
+    std::stable_sort(by_length.begin(), by_length.end(),
+                     [&](int a, int b) { return w.queries[a].size() > w.queries[b].size(); });
+    std::vector<std::vector<int>> shares(threads);
+    std::vector<size_t> residues(threads, 0);
+    for (int q : by_length) {
+        const size_t t = std::min_element(residues.begin(), residues.end()) - residues.begin();
+        shares[t].push_back(q);
+        residues[t] += w.queries[q].size();
+    }
+    for (auto& share : shares)
+        std::sort(share.begin(), share.end());
+    return shares;
+}
+
 /// The world's database files written and mapped, with each profile's K
-/// and the scale in the engine's record.
+/// and the scale in the engine's record, and the lookup table laid out
+/// once over them, as the program keeps it for every batch.
 class CRpsWorldDb {
 public:
     explicit CRpsWorldDb(const SRpsWorld& w) : m_Db(w.fx)
@@ -419,12 +442,21 @@ public:
         m_Info.aux_info.karlin_k = const_cast<double*>(w.fx.karlin_k.data());
         m_Info.aux_info.karlin_k_count = static_cast<int32_t>(w.fx.karlin_k.size());
         m_Info.aux_info.scale_factor = w.config.scale;
+        if (RPSLookupTableNew(&m_Info, &m_Prepared) != 0)
+            m_Prepared = RPSLookupTableDestruct(m_Prepared);
     }
+    ~CRpsWorldDb() { RPSLookupTableDestruct(m_Prepared); }
+    CRpsWorldDb(const CRpsWorldDb&) = delete;
+    CRpsWorldDb& operator=(const CRpsWorldDb&) = delete;
+
     const TovinRPSInfo* Info() const { return &m_Info; }
+    /// Read-only: searches on several threads may share it at once.
+    const RPSLookupTable* Prepared() const { return m_Prepared; }
 
 private:
-    CRpsFixtureDb m_Db;
-    TovinRPSInfo  m_Info;
+    CRpsFixtureDb   m_Db;
+    TovinRPSInfo    m_Info;
+    RPSLookupTable* m_Prepared = nullptr;
 };
 
 /// One alignment of a query with a profile as the search reports it.
@@ -449,10 +481,12 @@ struct SRpsSearchRun {
 
 /// The profile search of the queries `picks` (indices into w.queries, in
 /// that order) through both stages in one thread, with the program's
-/// defaults and composition-based statistics mode `compo_mode`.
+/// defaults and composition-based statistics mode `compo_mode`; with
+/// `prepared`, the lookup table is a share of that one.
 inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info,
                                     const std::vector<int>& picks, int compo_mode,
-                                    const TovinSeqSrc* database = nullptr)
+                                    const TovinSeqSrc* database = nullptr,
+                                    const RPSLookupTable* prepared = nullptr)
 {
     auto seconds = [](std::chrono::steady_clock::time_point since) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -478,7 +512,7 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     SQueryBatch batch(eProgRpsTovin, queries);
     SSearch s(eProgRpsTovin);
     s.extension->composition_based_stats = compo_mode;
-    s.SetUp(batch, info, w.config.scale);
+    s.SetUp(batch, info, w.config.scale, prepared);
     TovinHSPStream* stream = s.NewStream(batch);
     TovinDiagnostics* diagnostics = Tovin_DiagnosticsInit();
     auto t0 = std::chrono::steady_clock::now();

@@ -96,9 +96,11 @@ struct SSearch {
     SSearch& operator=(const SSearch&) = delete;
 
     /// Score block, masks and lookup table for the batch (profile search:
-    /// the table over the profile files, with their score scale).
+    /// the table over the profile files, with their score scale; with
+    /// `prepared`, a share of that table made once for the files).
     template <class TBatch>
-    void SetUp(TBatch& q, const TovinRPSInfo* rps_info = nullptr, double scale = 1.0)
+    void SetUp(TBatch& q, const TovinRPSInfo* rps_info = nullptr, double scale = 1.0,
+               const RPSLookupTable* prepared = nullptr)
     {
         Tovin_Message* msgs = nullptr;
         if (TOVIN_MainSetUp(program, qsup, scoring, q.blk, q.info, scale, &segments, &mask, &sbp,
@@ -110,7 +112,11 @@ struct SSearch {
         Tovin_MessageFree(msgs);
         if (rps_info)
             lookup->lut_type = eLookupRps;
-        if (LookupTableWrapInit(q.blk, lookup, qsup, segments, sbp, &wrap, rps_info, nullptr))
+        const int16_t status =
+            prepared ? RPSLookupTableWrapShare(q.blk, prepared, &wrap, nullptr)
+                     : LookupTableWrapInit(q.blk, lookup, qsup, segments, sbp, &wrap, rps_info,
+                                           nullptr);
+        if (status)
             throw std::runtime_error("lookup table failed");
     }
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 using namespace vorn;
 using namespace vorn::tovin_test;
@@ -40,6 +41,30 @@ const SPinned kPinned[] = {
 };
 // clang-format on
 
+/// The hits of both modes, in the order one search gives them, against the
+/// table.
+void s_ExpectPinned(const std::vector<SPinned>& got)
+{
+    const size_t pinned = sizeof kPinned / sizeof kPinned[0];
+    ASSERT_EQ(got.size(), pinned);
+    for (size_t i = 0; i < pinned; ++i) {
+        const SRpsHit& a = got[i].hit;
+        const SRpsHit& e = kPinned[i].hit;
+        SCOPED_TRACE("row " + std::to_string(i) + ", mode " + std::to_string(kPinned[i].mode)
+                     + ", query " + std::to_string(e.query) + ", profile "
+                     + std::to_string(e.profile));
+        EXPECT_EQ(got[i].mode, kPinned[i].mode);
+        EXPECT_EQ(a.query, e.query);
+        EXPECT_EQ(a.profile, e.profile);
+        EXPECT_EQ(a.score, e.score);
+        EXPECT_EQ(a.evalue, e.evalue);
+        EXPECT_EQ(a.q_from, e.q_from);
+        EXPECT_EQ(a.q_to, e.q_to);
+        EXPECT_EQ(a.p_from, e.p_from);
+        EXPECT_EQ(a.p_to, e.p_to);
+    }
+}
+
 }  // namespace
 
 TEST(ProfileSearchResults, EveryHitScoreAndEvalueAsPinned)
@@ -62,24 +87,7 @@ TEST(ProfileSearchResults, EveryHitScoreAndEvalueAsPinned)
                         p.hit.profile, p.hit.score, p.hit.evalue, p.hit.q_from, p.hit.q_to,
                         p.hit.p_from, p.hit.p_to);
 
-    const size_t pinned = sizeof kPinned / sizeof kPinned[0];
-    ASSERT_EQ(got.size(), pinned);
-    for (size_t i = 0; i < pinned; ++i) {
-        const SRpsHit& a = got[i].hit;
-        const SRpsHit& e = kPinned[i].hit;
-        SCOPED_TRACE("row " + std::to_string(i) + ", mode " + std::to_string(kPinned[i].mode)
-                     + ", query " + std::to_string(e.query) + ", profile "
-                     + std::to_string(e.profile));
-        EXPECT_EQ(got[i].mode, kPinned[i].mode);
-        EXPECT_EQ(a.query, e.query);
-        EXPECT_EQ(a.profile, e.profile);
-        EXPECT_EQ(a.score, e.score);
-        EXPECT_EQ(a.evalue, e.evalue);
-        EXPECT_EQ(a.q_from, e.q_from);
-        EXPECT_EQ(a.q_to, e.q_to);
-        EXPECT_EQ(a.p_from, e.p_from);
-        EXPECT_EQ(a.p_to, e.p_to);
-    }
+    s_ExpectPinned(got);
 
     // The table is worth pinning only while it holds found families,
     // diverged ones among them, and weak hits of every kind.
@@ -92,4 +100,40 @@ TEST(ProfileSearchResults, EveryHitScoreAndEvalueAsPinned)
     EXPECT_GE(found, 10);
     EXPECT_GE(weak, 5);
     EXPECT_GE(mode1, 10);
+}
+
+// Searches on several threads at once, each laying out only its own buckets
+// over one lookup table made once for the database (as the program keeps
+// it for every batch), report exactly what one search of all queries does.
+TEST(ProfileSearchResults, ThreadsSharingOneLookupTableGiveThePinnedHits)
+{
+    SRpsWorld w;
+    w.config = SmallWorld();
+    BuildRpsWorld(w);
+    const CRpsWorldDb db(w);
+    ASSERT_NE(db.Prepared(), nullptr);
+    const int nq = static_cast<int>(w.queries.size());
+    const int threads = 4;
+    std::vector<SPinned> got;
+    for (int mode : {0, 1}) {
+        // Contiguous shares, so that their hits in thread order are in
+        // the one search's order.
+        std::vector<SRpsSearchRun> runs(threads);
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                std::vector<int> share;
+                for (int q = nq * t / threads; q < nq * (t + 1) / threads; ++q)
+                    share.push_back(q);
+                runs[t] = RpsWorldSearch(w, db.Info(), share, mode, nullptr, db.Prepared());
+            });
+        for (std::thread& th : pool)
+            th.join();
+        for (const SRpsSearchRun& run : runs) {
+            ASSERT_EQ(run.status, 0) << mode;
+            for (const SRpsHit& h : run.hits)
+                got.push_back({mode, h});
+        }
+    }
+    s_ExpectPinned(got);
 }
