@@ -134,29 +134,6 @@ SRpsSearchRun s_Best(int repeat, const std::function<SRpsSearchRun()>& f)
     return best;
 }
 
-/// The queries dealt to `threads` shares of about equal work: longest
-/// first, each to the share with the fewest residues so far.  Contiguous
-/// slices of 30-odd queries differ by a quarter in work, and the slowest
-/// share sets the time.
-std::vector<std::vector<int>> s_Shares(const SRpsWorld& w, unsigned threads)
-{
-    std::vector<int> by_length(w.queries.size());
-    for (size_t q = 0; q < by_length.size(); ++q)
-        by_length[q] = static_cast<int>(q);
-    std::stable_sort(by_length.begin(), by_length.end(),
-                     [&](int a, int b) { return w.queries[a].size() > w.queries[b].size(); });
-    std::vector<std::vector<int>> shares(threads);
-    std::vector<size_t> residues(threads, 0);
-    for (int q : by_length) {
-        const size_t t = std::min_element(residues.begin(), residues.end()) - residues.begin();
-        shares[t].push_back(q);
-        residues[t] += w.queries[q].size();
-    }
-    for (auto& share : shares)
-        std::sort(share.begin(), share.end());
-    return shares;
-}
-
 /// A search's hits in one order whatever the threads were.
 std::vector<SRpsHit> s_Sorted(std::vector<SRpsHit> hits)
 {
@@ -198,16 +175,18 @@ uint64_t s_Digest(const std::vector<SRpsHit>& hits)
 }
 
 /// All queries dealt to `threads` threads, each a whole search of its share.
-SRpsSearchRun s_SearchThreads(const SRpsWorld& w, const TovinRPSInfo* info, unsigned threads,
-                              int compo_mode, double* slowest, double* mean)
+SRpsSearchRun s_SearchThreads(const SRpsWorld& w, const TovinRPSInfo* info,
+                              const RPSLookupTable* prepared, unsigned threads, int compo_mode,
+                              double* slowest, double* mean)
 {
-    const std::vector<std::vector<int>> shares = s_Shares(w, threads);
+    // Shares of about equal work: the slowest sets the time.
+    const std::vector<std::vector<int>> shares = RpsWorldShares(w, threads);
     std::vector<SRpsSearchRun> runs(threads);
     std::vector<std::thread> pool;
     const auto t0 = std::chrono::steady_clock::now();
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back(
-            [&, t] { runs[t] = RpsWorldSearch(w, info, shares[t], compo_mode); });
+            [&, t] { runs[t] = RpsWorldSearch(w, info, shares[t], compo_mode, nullptr, prepared); });
     for (auto& th : pool)
         th.join();
     SRpsSearchRun all;
@@ -580,9 +559,16 @@ int main(int argc, char** argv)
     }
 
     // One thread, all queries in one batch, with and without composition-
-    // based statistics.
-    const SRpsSearchRun m0 = s_Best(repeat, [&] { return RpsWorldSearch(w, &info, 0, nq, 0); });
-    const SRpsSearchRun m1 = s_Best(repeat, [&] { return RpsWorldSearch(w, &info, 0, nq, 1); });
+    // based statistics.  The lookup table is laid out once, as the program
+    // keeps it for all its batches.
+    std::vector<int> all_queries(nq);
+    for (int q = 0; q < nq; ++q)
+        all_queries[q] = q;
+    auto search = [&](int mode) {
+        return RpsWorldSearch(w, &info, all_queries, mode, nullptr, db.Prepared());
+    };
+    const SRpsSearchRun m0 = s_Best(repeat, [&] { return search(0); });
+    const SRpsSearchRun m1 = s_Best(repeat, [&] { return search(1); });
     if (m0.status || m1.status) {
         std::printf("search failed with status %d\n", m0.status ? m0.status : m1.status);
         return 1;
@@ -612,7 +598,7 @@ int main(int argc, char** argv)
         double slowest = 0, mean = 0, best = 0;
         const SRpsSearchRun mt = s_Best(repeat, [&] {
             double s = 0, m = 0;
-            SRpsSearchRun run = s_SearchThreads(w, &info, cores, 1, &s, &m);
+            SRpsSearchRun run = s_SearchThreads(w, &info, db.Prepared(), cores, 1, &s, &m);
             if (best == 0 || run.total < best) {
                 best = run.total;
                 slowest = s;
