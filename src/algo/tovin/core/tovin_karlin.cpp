@@ -413,7 +413,9 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
         sbp->score_freqs[c] = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
         Tovin_KarlinBlkFree(sbp->karlin_std[c]);
         sbp->karlin_std[c] = Tovin_KarlinBlkNew();
-        bool ok = sbp->score_freqs[c] && sbp->karlin_std[c];
+        Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
+        sbp->karlin_psi[c] = Tovin_KarlinBlkNew();
+        bool ok = sbp->score_freqs[c] && sbp->karlin_std[c] && sbp->karlin_psi[c];
         if (ok) {
             TOVIN_ComputeScoreProbabilities(sbp, sbp->score_freqs[c], rfp, stdrfp);
             ok = Tovin_KarlinBlkUngappedCalc(sbp->karlin_std[c], sbp->score_freqs[c]) == 0;
@@ -422,23 +424,17 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
             ctx.is_valid = false;
             sbp->score_freqs[c] = Tovin_ScoreFreqFree(sbp->score_freqs[c]);
             sbp->karlin_std[c] = Tovin_KarlinBlkFree(sbp->karlin_std[c]);
+            sbp->karlin_psi[c] = Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
             if (!translated)
                 Tovin_MessageWrite(messages, eSeverityWarning, c,
                                    kTovinErrMsg_CantCalculateUngappedKAParams);
             continue;
         }
+        // The same frequencies give the same block: the K series is the
+        // dearest part of a search's set-up, so it is run once per context.
+        Tovin_KarlinBlkCopy(sbp->karlin_psi[c], sbp->karlin_std[c]);
         if (capped && sbp->karlin_ideal && sbp->karlin_std[c]->lambda >= sbp->karlin_ideal->lambda)
             Tovin_KarlinBlkCopy(sbp->karlin_std[c], sbp->karlin_ideal);
-        Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
-        sbp->karlin_psi[c] = Tovin_KarlinBlkNew();
-        if (!sbp->karlin_psi[c]
-            || Tovin_KarlinBlkUngappedCalc(sbp->karlin_psi[c], sbp->score_freqs[c]) != 0) {
-            ctx.is_valid = false;
-            sbp->score_freqs[c] = Tovin_ScoreFreqFree(sbp->score_freqs[c]);
-            sbp->karlin_std[c] = Tovin_KarlinBlkFree(sbp->karlin_std[c]);
-            sbp->karlin_psi[c] = Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
-            continue;
-        }
         computed = true;
     }
     Tovin_ResFreqFree(stdrfp);
