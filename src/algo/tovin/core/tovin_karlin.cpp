@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -188,11 +189,52 @@ static double s_CalcH(const Tovin_ScoreFreq* sfp, double lambda)
     return E > 0.0 ? lambda * S / E : lambda * exp(lambda * high + log(S));
 }
 
-// to[k] += from[k] * p over n entries; the two never overlap.
-static void s_AddScaled(double* __restrict to, const double* __restrict from, int64_t n, double p)
+// Two doubles side by side; plain scalar code where the target has no such
+// registers.  Each lane does exactly the scalar operations.
+typedef double TDoublePair __attribute__((vector_size(16)));
+
+static inline TDoublePair s_LoadPair(const double* from)
 {
-    for (int64_t k = 0; k < n; ++k)
-        to[k] += from[k] * p;
+    TDoublePair v;
+    memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// to[i] = from[i - at[num_base - 1]] * p[num_base - 1] + ... + from[i - at[0]] * p[0]
+// for i in [0, n), added in that order (largest offset first) from 0: the
+// order in which the scattering double loop adds them.  `from` is readable
+// from -at[num_base - 1] to n - at[0], zero where the distribution is.
+static void s_Convolve(double* __restrict to, int64_t n, const double* __restrict from,
+                       const int* at, const double* p, int num_base)
+{
+    int64_t i = 0;
+    // Sixteen sums at once, in named registers (an array of them stays in
+    // memory), enough to hide the latency of the additions: the series'
+    // dearest loop.
+    for (; i + 16 <= n; i += 16) {
+        TDoublePair s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0,
+                    s7 = s0;
+        for (int b = num_base - 1; b >= 0; --b) {
+            const double* f = from + i - at[b];
+            const TDoublePair w = {p[b], p[b]};
+            s0 += s_LoadPair(f) * w;
+            s1 += s_LoadPair(f + 2) * w;
+            s2 += s_LoadPair(f + 4) * w;
+            s3 += s_LoadPair(f + 6) * w;
+            s4 += s_LoadPair(f + 8) * w;
+            s5 += s_LoadPair(f + 10) * w;
+            s6 += s_LoadPair(f + 12) * w;
+            s7 += s_LoadPair(f + 14) * w;
+        }
+        const TDoublePair sums[] = {s0, s1, s2, s3, s4, s5, s6, s7};
+        memcpy(to + i, sums, sizeof sums);
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        for (int b = num_base - 1; b >= 0; --b)
+            sum += from[i - at[b]] * p[b];
+        to[i] = sum;
+    }
 }
 
 static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
@@ -229,11 +271,14 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
     // run would otherwise map and fault in megabytes afresh.  Only the part
     // the series reaches is touched, and it is written before it is read.
     // Very wide ranges get storage of their own, not kept.
-    static thread_local std::vector<double> kept_cur, kept_next, kept_rpow;
+    // The padded list holds the dense span of the current one with R zeros
+    // on each side, so that the convolution reads without bounds tests.
+    const size_t padded_size = size + 2 * static_cast<size_t>(R);
+    static thread_local std::vector<double> kept_cur, kept_next, kept_rpow, kept_padded;
     static thread_local std::vector<int32_t> kept_nonzero;
-    std::unique_ptr<double[]> cur_store, next_store, rpow_store;
+    std::unique_ptr<double[]> cur_store, next_store, rpow_store, padded_store;
     std::unique_ptr<int32_t[]> nonzero_store;
-    double *cur, *next, *rpow;  // rpow: r^j, -1 until needed
+    double *cur, *next, *rpow, *padded;  // rpow: r^j, -1 until needed
     int32_t* nonzero;
     if (size <= kKSeriesKeptMax) {
         if (kept_cur.size() < size) {
@@ -242,21 +287,26 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
             kept_rpow.resize(size);
             kept_nonzero.resize(size);
         }
+        if (kept_padded.size() < padded_size)
+            kept_padded.resize(padded_size);
         cur = kept_cur.data();
         next = kept_next.data();
         rpow = kept_rpow.data();
         nonzero = kept_nonzero.data();
+        padded = kept_padded.data();
     } else {
         cur_store.reset(new (std::nothrow) double[size]);
         next_store.reset(new (std::nothrow) double[size]);
         nonzero_store.reset(new (std::nothrow) int32_t[size]);
         rpow_store.reset(new (std::nothrow) double[size]);
-        if (!cur_store || !next_store || !nonzero_store || !rpow_store)
+        padded_store.reset(new (std::nothrow) double[padded_size]);
+        if (!cur_store || !next_store || !nonzero_store || !rpow_store || !padded_store)
             return -1.0;
         cur = cur_store.get();
         next = next_store.get();
         nonzero = nonzero_store.get();
         rpow = rpow_store.get();
+        padded = padded_store.get();
     }
     cur[0] = 1.0;  // the certain sum 0
     nonzero[0] = 0;
@@ -278,14 +328,23 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
         const int32_t first = num_nonzero ? nonzero[0] : 0;
         const int32_t last = num_nonzero ? nonzero[num_nonzero - 1] : -1;
         const bool dense = num_nonzero > 0 && last - first + 1 <= 2 * num_nonzero;
-        for (int b = num_base - 1; b >= 0; --b) {
-            double* to = next + base_at[b];
-            const double p = base_p[b];
-            if (dense)
-                s_AddScaled(to + first, cur + first, last - first + 1, p);
-            else
+        if (dense) {
+            // Sums first + base_at[0] to last + base_at[num_base - 1]; the
+            // others stay zero.
+            const int64_t span = last - first + 1;
+            std::fill(padded, padded + R, 0.0);
+            std::copy(cur + first, cur + last + 1, padded + R);
+            std::fill(padded + R + span, padded + 2 * R + span, 0.0);
+            const int at0 = base_at[0];
+            s_Convolve(next + first + at0, span + base_at[num_base - 1] - at0, padded + R + at0,
+                       base_at.data(), base_p.data(), num_base);
+        } else {
+            for (int b = num_base - 1; b >= 0; --b) {
+                double* to = next + base_at[b];
+                const double p = base_p[b];
                 for (int64_t j = 0; j < num_nonzero; ++j)
                     to[nonzero[j]] += cur[nonzero[j]] * p;
+            }
         }
         std::swap(cur, next);
         // Entry i holds the sum t = n lo + i.
@@ -413,7 +472,9 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
         sbp->score_freqs[c] = Tovin_ScoreFreqNew(sbp->loscore, sbp->hiscore);
         Tovin_KarlinBlkFree(sbp->karlin_std[c]);
         sbp->karlin_std[c] = Tovin_KarlinBlkNew();
-        bool ok = sbp->score_freqs[c] && sbp->karlin_std[c];
+        Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
+        sbp->karlin_psi[c] = Tovin_KarlinBlkNew();
+        bool ok = sbp->score_freqs[c] && sbp->karlin_std[c] && sbp->karlin_psi[c];
         if (ok) {
             TOVIN_ComputeScoreProbabilities(sbp, sbp->score_freqs[c], rfp, stdrfp);
             ok = Tovin_KarlinBlkUngappedCalc(sbp->karlin_std[c], sbp->score_freqs[c]) == 0;
@@ -422,23 +483,17 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
             ctx.is_valid = false;
             sbp->score_freqs[c] = Tovin_ScoreFreqFree(sbp->score_freqs[c]);
             sbp->karlin_std[c] = Tovin_KarlinBlkFree(sbp->karlin_std[c]);
+            sbp->karlin_psi[c] = Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
             if (!translated)
                 Tovin_MessageWrite(messages, eSeverityWarning, c,
                                    kTovinErrMsg_CantCalculateUngappedKAParams);
             continue;
         }
+        // The same frequencies give the same block: the K series is the
+        // dearest part of a search's set-up, so it is run once per context.
+        Tovin_KarlinBlkCopy(sbp->karlin_psi[c], sbp->karlin_std[c]);
         if (capped && sbp->karlin_ideal && sbp->karlin_std[c]->lambda >= sbp->karlin_ideal->lambda)
             Tovin_KarlinBlkCopy(sbp->karlin_std[c], sbp->karlin_ideal);
-        Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
-        sbp->karlin_psi[c] = Tovin_KarlinBlkNew();
-        if (!sbp->karlin_psi[c]
-            || Tovin_KarlinBlkUngappedCalc(sbp->karlin_psi[c], sbp->score_freqs[c]) != 0) {
-            ctx.is_valid = false;
-            sbp->score_freqs[c] = Tovin_ScoreFreqFree(sbp->score_freqs[c]);
-            sbp->karlin_std[c] = Tovin_KarlinBlkFree(sbp->karlin_std[c]);
-            sbp->karlin_psi[c] = Tovin_KarlinBlkFree(sbp->karlin_psi[c]);
-            continue;
-        }
         computed = true;
     }
     Tovin_ResFreqFree(stdrfp);

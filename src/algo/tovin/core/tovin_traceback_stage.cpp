@@ -390,6 +390,7 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
                          [&](size_t a, size_t b) { return lists[a]->oid < lists[b]->oid; });
     std::vector<TovinHSPList*> kept(lists.size(), nullptr);
     TovinRedoStartCache* start_cache = cbs ? TovinRedoStartCacheNew() : nullptr;
+    int32_t freq_oid = -1;  // the profile whose frequencies the rows hold
     if (cbs && !start_cache)
         status = kTovinStatusOutOfMemory;
     for (size_t n = 0; n < order.size() && !status; ++n) {
@@ -436,12 +437,17 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         } else if (cbs) {
             profile_rows = cbs_rows.data();
             freq = cbs_freq_rows.data();
-            for (int32_t p = 0; p < profile_length; ++p) {
-                const int32_t* in = freq_rows
-                    ? freq_rows + (static_cast<size_t>(starts[oid]) + p) * columns
-                    : nullptr;
-                for (int32_t c = 0; c < kRPSProfileRowSize; ++c)
-                    freq[p][c] = in && c < columns ? in[c] / 1.0e9 : 0.0;
+            // The lists come profile by profile and the rescoring only reads
+            // the frequencies: each profile's are converted once.
+            if (oid != freq_oid) {
+                for (int32_t p = 0; p < profile_length; ++p) {
+                    const int32_t* in = freq_rows
+                        ? freq_rows + (static_cast<size_t>(starts[oid]) + p) * columns
+                        : nullptr;
+                    for (int32_t c = 0; c < kRPSProfileRowSize; ++c)
+                        freq[p][c] = in && c < columns ? in[c] / 1.0e9 : 0.0;
+                }
+                freq_oid = oid;
             }
         }
         sbp->pssm->matrix->scores = profile_rows;
