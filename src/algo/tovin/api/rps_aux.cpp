@@ -15,8 +15,8 @@ namespace vorn {
 namespace tovin {
 
 namespace {
-// The rescoring's start matrices kept with an open database: about 560
-// bytes a profile row, so some 480,000 rows.
+// The rescoring's start matrices kept with an open database: about 340
+// bytes a profile row, so some 790,000 rows.
 const size_t kStartStoreBytes = size_t(256) << 20;
 }  // namespace
 

@@ -311,6 +311,27 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
     return 0;
 }
 
+/// The start ratios of a position-based search: the PSSM's frequencies
+/// over the standard probabilities, the matrix's own ratios where either is
+/// too small.  Cheap beside the rest of the start matrix, so never kept.
+void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
+                       const TOVIN_SequenceBlk* query, int32_t query_length,
+                       const _PSIMatrixFrequencyRatios* std_ratios, const double* std_probs)
+{
+    double** freqs = sbp->pssm->frequency_ratios;
+    for (int32_t i = 0; i < query_length; ++i) {
+        const uint8_t r = query->sequence[i];
+        for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+            const double f = freqs && freqs[i] ? freqs[i][j] : 0.0;
+            double ratio = std_ratios->ratios[r][j];
+            if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
+                && std_probs[j] > kMinProb && f > kMinProb)
+                ratio = f / std_probs[j];
+            info->start_freq_ratios[i][j] = ratio;
+        }
+    }
+}
+
 /// The start matrix of a position-based search: the PSSM's frequencies
 /// turned into scores at the local scale.
 int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
@@ -322,18 +343,10 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
     int status = -1;
     double** freqs = sbp->pssm->frequency_ratios;
     if (std_ratios && std_probs && data) {
-        for (int32_t i = 0; i < query_length; ++i) {
-            const uint8_t r = query->sequence[i];
-            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-                const double f = freqs && freqs[i] ? freqs[i][j] : 0.0;
-                data->target_freqs[i][j] = f;
-                double ratio = std_ratios->ratios[r][j];
-                if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
-                    && std_probs[j] > kMinProb && f > kMinProb)
-                    ratio = f / std_probs[j];
-                info->start_freq_ratios[i][j] = ratio;
-            }
-        }
+        for (int32_t i = 0; i < query_length; ++i)
+            for (int j = 0; j < kTovinCompoAlphsize; ++j)
+                data->target_freqs[i][j] = freqs && freqs[i] ? freqs[i][j] : 0.0;
+        s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs);
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor) == 0) {
             for (int32_t i = 0; i < query_length; ++i)
@@ -415,16 +428,15 @@ SStartState s_StartState(const char* matrix_name, double factor, int32_t rows,
 struct SStartEntry {
     SStartState          before;
     SKarlinSlot          psi_after, gap_psi_after;
-    std::vector<int32_t> start_matrix;       // rows x kTovinCompoAlphsize
-    std::vector<double>  start_freq_ratios;  // the same
-    std::vector<double>  start_log_ratios;   // the same
+    std::vector<int32_t> start_matrix;      // rows x kTovinCompoAlphsize
+    std::vector<double>  start_log_ratios;  // the same
     double               ungapped_lambda = 0.0;
 
     size_t Bytes() const
     {
         return sizeof(SStartEntry) + before.matrix_name.size()
                + start_matrix.size() * sizeof(int32_t)
-               + (start_freq_ratios.size() + start_log_ratios.size()) * sizeof(double);
+               + start_log_ratios.size() * sizeof(double);
     }
 };
 
@@ -523,8 +535,9 @@ TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache)
 
 namespace {
 
-/// The start matrix of `key` from the cache or its store, with the score
-/// block left as making it would have left it; false when neither holds it.
+/// The start matrix of `key` from the cache or its store, but for its
+/// ratios, with the score block left as making it would have left it; false
+/// when neither holds it.
 bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
                       Tovin_MatrixInfo* info, TovinScoreBlk* sbp)
 {
@@ -547,8 +560,6 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     for (int32_t i = 0; i < before.rows; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
         memcpy(info->start_matrix[i], &e.start_matrix[at], kTovinCompoAlphsize * sizeof(int32_t));
-        memcpy(info->start_freq_ratios[i], &e.start_freq_ratios[at],
-               kTovinCompoAlphsize * sizeof(double));
         memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
     }
@@ -600,7 +611,6 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
         e = std::make_shared<SStartEntry>();
         const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
         e->start_matrix.resize(cells);
-        e->start_freq_ratios.resize(cells);
         e->start_log_ratios.resize(cells);
         e->before = before;
     } catch (const std::bad_alloc&) {
@@ -609,8 +619,6 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     for (int32_t i = 0; i < before.rows; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
         memcpy(&e->start_matrix[at], info->start_matrix[i], kTovinCompoAlphsize * sizeof(int32_t));
-        memcpy(&e->start_freq_ratios[at], info->start_freq_ratios[i],
-               kTovinCompoAlphsize * sizeof(double));
         memcpy(&e->start_log_ratios[at], info->start_log_ratios[i],
                kTovinCompoAlphsize * sizeof(double));
     }
@@ -1067,7 +1075,15 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 && w->sbp->karlin_ideal)
                 *w->sbp->karlin_psi[0] = *w->sbp->karlin_ideal;
             const SStartState before = s_StartState(matrix_name, factor, start_rows, w->sbp);
-            if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
+            if (s_StartFromCache(cache, key, before, info, w->sbp)) {
+                if (!s_StandardTables(cache, matrix_name)) {
+                    Tovin_MatrixInfoFree(&info);
+                    status = -1;
+                    break;
+                }
+                s_StartFreqRatios(info, w->sbp, query, start_rows, cache->std_ratios,
+                                  cache->std_probs);
+            } else {
                 TovinRedoStartCache own_tables;
                 TovinRedoStartCache* tables = cache ? cache : &own_tables;
                 if (!s_StandardTables(tables, matrix_name)
