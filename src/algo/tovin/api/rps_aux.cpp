@@ -267,7 +267,8 @@ void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)
         x_CheckFiles(vol.base, vol.lengths, rps_dbname);
         // Only a rescoring search reads the frequencies, and only it makes
         // start matrices.
-        if ((flags & fRpsOpenFreq) && !(m_RpsInfo->start_store = TovinRedoStartStoreNew(kStartStoreBytes)))
+        if ((flags & fRpsOpenFreq)
+            && !(m_RpsInfo->start_store = TovinRedoStartStoreNew(kStartStoreBytes)))
             VORN_THROW(CTovinSystemException, eOutOfMemory, "RPSInfo allocation failed");
     } catch (...) {
         // A throwing constructor never runs our destructor; the readers
