@@ -14,6 +14,7 @@
 namespace vorn {
 
 struct TovinInitHitList;
+struct TovinRedoStartStore;
 
 /// Seed hit of every scanner: query-side offset, then subject offset.
 struct TovinOffsetPair {
@@ -72,6 +73,9 @@ struct TovinRPSInfo {
     size_t                          lookup_size;
     size_t                          profile_size;
     size_t                          freq_ratios_size;
+    /// The rescoring's start matrices of these profiles, kept across
+    /// searches by the owner of the files; may be null.
+    TovinRedoStartStore*            start_store;
 };
 
 /// True when a profile file of `size` bytes holds what its header says:

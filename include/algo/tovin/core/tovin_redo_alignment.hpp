@@ -10,6 +10,8 @@
 #include <algo/tovin/core/tovin_psi.hpp>
 #include <algo/tovin/core/tovin_seqsrc.hpp>
 
+#include <cstddef>
+
 namespace vorn {
 
 /// Database setting: `seq_src` and `hsp_stream` given, every list of the
@@ -42,11 +44,23 @@ int16_t Tovin_RedoAlignmentCore(ETovinProgramType program, TOVIN_SequenceBlk* qu
 /// rescoring of a pair.  The caller names the PSSM by a key of its own and
 /// gives another key whenever the PSSM or the score block changes.
 struct TovinRedoStartCache;
-TovinRedoStartCache* TovinRedoStartCacheNew(void);
+
+/// Start matrices kept across searches of one profile database, keyed as
+/// the cache's, up to `max_bytes`; shared by the caches of every thread.
+/// Its keys must name the same PSSMs for as long as it lives.
+struct TovinRedoStartStore;
+TovinRedoStartStore* TovinRedoStartStoreNew(size_t max_bytes);
+TovinRedoStartStore* TovinRedoStartStoreFree(TovinRedoStartStore* store);
+
+/// A cache that looks in `store` (may be null) for what it does not hold
+/// and leaves there what it makes.
+TovinRedoStartCache* TovinRedoStartCacheNew(TovinRedoStartStore* store);
 TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache);
 
-/// Tovin_RedoAlignmentCore that takes the start matrix of the PSSM named
-/// `key` from `cache` when it holds it, and leaves it there otherwise.
+/// Tovin_RedoAlignmentCore of a profile-query pair that takes the start
+/// matrix of the profile named `key` from `cache` when it holds it, and
+/// leaves it there otherwise.  The matrix is the profile's alone: the score
+/// block's ungapped statistics, those of some user query, are not read.
 int16_t Tovin_RedoAlignmentCoreCached(
     ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
     TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject, TovinHSPList* this_match,

@@ -1,5 +1,6 @@
 #include <algo/tovin/api/rps_aux.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
+#include <algo/tovin/core/tovin_redo_alignment.hpp>
 
 #include <corelib/vornfile.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
@@ -12,6 +13,12 @@
 
 namespace vorn {
 namespace tovin {
+
+namespace {
+// The rescoring's start matrices kept with an open database: about 340
+// bytes a profile row, so some 790,000 rows.
+const size_t kStartStoreBytes = size_t(256) << 20;
+}  // namespace
 
 const std::string CRpsAuxFile::kExtension(".aux");
 const std::string CRpsLookupTblFile::kExtension(".loo");
@@ -186,6 +193,8 @@ CTovinRPSInfo::CTovinRPSInfo(const std::string& rps_dbname, int flags)
 CTovinRPSInfo::~CTovinRPSInfo(void)
 {
     RPSLookupTableDestruct(m_PreparedTable);
+    if (m_RpsInfo)
+        TovinRedoStartStoreFree(m_RpsInfo->start_store);
     free(m_RpsInfo);
 }
 
@@ -256,9 +265,15 @@ void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)
             m_RpsInfo->freq_ratios_size = m_FreqRatiosFile->GetSize();
         }
         x_CheckFiles(vol.base, vol.lengths, rps_dbname);
+        // Only a rescoring search reads the frequencies, and only it makes
+        // start matrices.
+        if ((flags & fRpsOpenFreq)
+            && !(m_RpsInfo->start_store = TovinRedoStartStoreNew(kStartStoreBytes)))
+            VORN_THROW(CTovinSystemException, eOutOfMemory, "RPSInfo allocation failed");
     } catch (...) {
         // A throwing constructor never runs our destructor; the readers
         // go with the members, the record is ours to free.
+        TovinRedoStartStoreFree(m_RpsInfo->start_store);
         free(m_RpsInfo);
         m_RpsInfo = nullptr;
         throw;

@@ -476,13 +476,19 @@ TovinCompo_SavedSearch* s_SavedSearchNew(int32_t rows, int32_t num_contexts, int
         return s_SavedSearchFree(saved);
     if (mode != 0) {
         saved->rows = position_based ? rows : kTovinCompoAlphsize;
+        // One block for the rows: a profile's are saved for every list.
         saved->orig_matrix = static_cast<int32_t**>(calloc(saved->rows, sizeof(int32_t*)));
         if (!saved->orig_matrix)
             return s_SavedSearchFree(saved);
+        int32_t* block = static_cast<int32_t*>(
+            malloc(size_t(saved->rows > 0 ? saved->rows : 1) * kTovinCompoAlphsize
+                   * sizeof(int32_t)));
+        if (!block)
+            return s_SavedSearchFree(saved);
         for (int32_t i = 0; i < saved->rows; ++i)
-            if (!(saved->orig_matrix[i] = static_cast<int32_t*>(
-                      malloc(kTovinCompoAlphsize * sizeof(int32_t)))))
-                return s_SavedSearchFree(saved);
+            saved->orig_matrix[i] = block + size_t(i) * kTovinCompoAlphsize;
+        if (saved->rows <= 0)
+            free(block);
     }
     return saved;
 }
@@ -542,9 +548,8 @@ TovinCompo_SavedSearch* s_SavedSearchFree(TovinCompo_SavedSearch* saved)
         for (int32_t c = 0; c < saved->num_contexts; ++c)
             Tovin_KarlinBlkFree(saved->kbp_gap_orig[c]);
     free(saved->kbp_gap_orig);
-    if (saved->orig_matrix)
-        for (int32_t i = 0; i < saved->rows; ++i)
-            free(saved->orig_matrix[i]);
+    if (saved->orig_matrix && saved->rows > 0)
+        free(saved->orig_matrix[0]);
     free(saved->orig_matrix);
     free(saved);
     return nullptr;

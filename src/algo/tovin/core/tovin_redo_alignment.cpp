@@ -25,9 +25,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #ifdef _OPENMP
@@ -308,6 +311,27 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
     return 0;
 }
 
+/// The start ratios of a position-based search: the PSSM's frequencies
+/// over the standard probabilities, the matrix's own ratios where either is
+/// too small.  Cheap beside the rest of the start matrix, so never kept.
+void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
+                       const TOVIN_SequenceBlk* query, int32_t query_length,
+                       const _PSIMatrixFrequencyRatios* std_ratios, const double* std_probs)
+{
+    double** freqs = sbp->pssm->frequency_ratios;
+    for (int32_t i = 0; i < query_length; ++i) {
+        const uint8_t r = query->sequence[i];
+        for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+            const double f = freqs && freqs[i] ? freqs[i][j] : 0.0;
+            double ratio = std_ratios->ratios[r][j];
+            if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
+                && std_probs[j] > kMinProb && f > kMinProb)
+                ratio = f / std_probs[j];
+            info->start_freq_ratios[i][j] = ratio;
+        }
+    }
+}
+
 /// The start matrix of a position-based search: the PSSM's frequencies
 /// turned into scores at the local scale.
 int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
@@ -319,18 +343,10 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
     int status = -1;
     double** freqs = sbp->pssm->frequency_ratios;
     if (std_ratios && std_probs && data) {
-        for (int32_t i = 0; i < query_length; ++i) {
-            const uint8_t r = query->sequence[i];
-            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-                const double f = freqs && freqs[i] ? freqs[i][j] : 0.0;
-                data->target_freqs[i][j] = f;
-                double ratio = std_ratios->ratios[r][j];
-                if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
-                    && std_probs[j] > kMinProb && f > kMinProb)
-                    ratio = f / std_probs[j];
-                info->start_freq_ratios[i][j] = ratio;
-            }
-        }
+        for (int32_t i = 0; i < query_length; ++i)
+            for (int j = 0; j < kTovinCompoAlphsize; ++j)
+                data->target_freqs[i][j] = freqs && freqs[i] ? freqs[i][j] : 0.0;
+        s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs);
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor) == 0) {
             for (int32_t i = 0; i < query_length; ++i)
@@ -406,17 +422,87 @@ SStartState s_StartState(const char* matrix_name, double factor, int32_t rows,
     return s;
 }
 
+/// A profile's start matrix with what it was made from and what making it
+/// left in the score block; never changed once made, so that a store can
+/// hand it to several threads.
+struct SStartEntry {
+    SStartState          before;
+    SKarlinSlot          psi_after, gap_psi_after;
+    std::vector<int32_t> start_matrix;      // rows x kTovinCompoAlphsize
+    std::vector<double>  start_log_ratios;  // the same
+    double               ungapped_lambda = 0.0;
+
+    size_t Bytes() const
+    {
+        return sizeof(SStartEntry) + before.matrix_name.size()
+               + start_matrix.size() * sizeof(int32_t)
+               + start_log_ratios.size() * sizeof(double);
+    }
+};
+
+using TStartEntry = std::shared_ptr<const SStartEntry>;
+
+}  // namespace
+
+struct TovinRedoStartStore {
+    std::mutex                                lock;
+    std::unordered_map<int64_t, TStartEntry> entries;
+    size_t                                    bytes = 0;
+    size_t                                    max_bytes = 0;
+};
+
+TovinRedoStartStore* TovinRedoStartStoreNew(size_t max_bytes)
+{
+    TovinRedoStartStore* store = new (std::nothrow) TovinRedoStartStore;
+    if (store)
+        store->max_bytes = max_bytes;
+    return store;
+}
+
+TovinRedoStartStore* TovinRedoStartStoreFree(TovinRedoStartStore* store)
+{
+    delete store;
+    return nullptr;
+}
+
+namespace {
+
+TStartEntry s_StoreFind(TovinRedoStartStore* store, int64_t key)
+{
+    if (!store)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(store->lock);
+    const auto found = store->entries.find(key);
+    return found == store->entries.end() ? nullptr : found->second;
+}
+
+/// Keeps `entry` under `key` while the store has room; the entries made
+/// first stay, so that a run that walks the profiles over and over still
+/// finds the same ones.
+void s_StoreKeep(TovinRedoStartStore* store, int64_t key, const TStartEntry& entry)
+{
+    if (!store)
+        return;
+    const size_t bytes = entry->Bytes();
+    std::lock_guard<std::mutex> guard(store->lock);
+    TStartEntry& slot = store->entries[key];
+    const size_t replaced = slot ? slot->Bytes() : 0;
+    if (store->bytes - replaced + bytes > store->max_bytes) {
+        if (!slot)
+            store->entries.erase(key);
+        return;
+    }
+    store->bytes = store->bytes - replaced + bytes;
+    slot = entry;
+}
+
 }  // namespace
 
 struct TovinRedoStartCache {
-    bool                 valid = false;
+    // The entry of the last profile, and the store behind it.
     int64_t              key = 0;
-    SStartState          before;
-    SKarlinSlot          psi_after, gap_psi_after;
-    std::vector<int32_t> start_matrix;       // rows x kTovinCompoAlphsize
-    std::vector<double>  start_freq_ratios;  // the same
-    std::vector<double>  start_log_ratios;   // the same
-    double               ungapped_lambda = 0.0;
+    TStartEntry          entry;
+    TovinRedoStartStore* store = nullptr;
     // The matrix's standard ratios and the standard probabilities, read
     // once for all the profiles.
     std::string                tables_matrix;
@@ -433,9 +519,12 @@ struct TovinRedoStartCache {
     }
 };
 
-TovinRedoStartCache* TovinRedoStartCacheNew(void)
+TovinRedoStartCache* TovinRedoStartCacheNew(TovinRedoStartStore* store)
 {
-    return new (std::nothrow) TovinRedoStartCache;
+    TovinRedoStartCache* cache = new (std::nothrow) TovinRedoStartCache;
+    if (cache)
+        cache->store = store;
+    return cache;
 }
 
 TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache)
@@ -446,15 +535,23 @@ TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache)
 
 namespace {
 
-/// The start matrix of `key` from the cache, with the score block left as
-/// making it would have left it; false when the cache holds another.
-bool s_StartFromCache(const TovinRedoStartCache* cache, int64_t key, const SStartState& before,
+/// The start matrix of `key` from the cache or its store, but for its
+/// ratios, with the score block left as making it would have left it; false
+/// when neither holds it.
+bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
                       Tovin_MatrixInfo* info, TovinScoreBlk* sbp)
 {
-    if (!cache || !cache->valid || cache->key != key || !(cache->before == before))
+    if (!cache)
         return false;
-    if (!cache->psi_after.Restore(sbp->karlin_psi)
-        || !cache->gap_psi_after.Restore(sbp->karlin_gap_psi))
+    if (!cache->entry || cache->key != key || !(cache->entry->before == before)) {
+        TStartEntry stored = s_StoreFind(cache->store, key);
+        if (!stored || !(stored->before == before))
+            return false;
+        cache->key = key;
+        cache->entry = std::move(stored);
+    }
+    const SStartEntry& e = *cache->entry;
+    if (!e.psi_after.Restore(sbp->karlin_psi) || !e.gap_psi_after.Restore(sbp->karlin_gap_psi))
         return false;
     // Rows past the profile's keep zero ratios, whose logs are never read.
     if (!info->start_log_ratios
@@ -462,14 +559,11 @@ bool s_StartFromCache(const TovinRedoStartCache* cache, int64_t key, const SStar
         return false;
     for (int32_t i = 0; i < before.rows; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
-        memcpy(info->start_matrix[i], &cache->start_matrix[at],
-               kTovinCompoAlphsize * sizeof(int32_t));
-        memcpy(info->start_freq_ratios[i], &cache->start_freq_ratios[at],
-               kTovinCompoAlphsize * sizeof(double));
-        memcpy(info->start_log_ratios[i], &cache->start_log_ratios[at],
+        memcpy(info->start_matrix[i], &e.start_matrix[at], kTovinCompoAlphsize * sizeof(int32_t));
+        memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
     }
-    info->ungapped_lambda = cache->ungapped_lambda;
+    info->ungapped_lambda = e.ungapped_lambda;
     return true;
 }
 
@@ -511,26 +605,29 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
 {
     if (!cache)
         return;
-    cache->valid = false;
-    const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
-    cache->start_matrix.resize(cells);
-    cache->start_freq_ratios.resize(cells);
-    cache->start_log_ratios.resize(cells);
+    cache->entry.reset();
+    std::shared_ptr<SStartEntry> e;
+    try {
+        e = std::make_shared<SStartEntry>();
+        const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
+        e->start_matrix.resize(cells);
+        e->start_log_ratios.resize(cells);
+        e->before = before;
+    } catch (const std::bad_alloc&) {
+        return;  // the next list of the profile makes it again
+    }
     for (int32_t i = 0; i < before.rows; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
-        memcpy(&cache->start_matrix[at], info->start_matrix[i],
-               kTovinCompoAlphsize * sizeof(int32_t));
-        memcpy(&cache->start_freq_ratios[at], info->start_freq_ratios[i],
-               kTovinCompoAlphsize * sizeof(double));
-        memcpy(&cache->start_log_ratios[at], info->start_log_ratios[i],
+        memcpy(&e->start_matrix[at], info->start_matrix[i], kTovinCompoAlphsize * sizeof(int32_t));
+        memcpy(&e->start_log_ratios[at], info->start_log_ratios[i],
                kTovinCompoAlphsize * sizeof(double));
     }
-    cache->ungapped_lambda = info->ungapped_lambda;
+    e->ungapped_lambda = info->ungapped_lambda;
+    e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
+    e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
     cache->key = key;
-    cache->before = before;
-    cache->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
-    cache->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
-    cache->valid = true;
+    cache->entry = e;
+    s_StoreKeep(cache->store, key, cache->entry);
 }
 
 struct SShared {
@@ -812,7 +909,8 @@ int s_RescoreList(SShared* sh, SThreadWork* w, TovinHSPList* list, const TovinSe
     return status ? (status < 0 ? status : -status) : 0;
 }
 
-/// The rescoring; `cache` (may be null) keeps the start matrix of `key`.
+/// The rescoring; `cache` (may be null) keeps the start matrix of `key`,
+/// made from the profile alone when `profile_alone`.
 int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                             TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
                             TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject,
@@ -822,7 +920,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                             const TovinExtensionParameters* ext_params,
                             const TovinHitSavingParameters* hit_params,
                             const ZEVOvezoOptions* psi_options, TovinHSPResults* results,
-                            TovinRedoStartCache* cache, int64_t key)
+                            TovinRedoStartCache* cache, int64_t key, bool profile_alone)
 {
     if (!query || !query_info || !sbp || !scoring_params || !ext_params || !ext_params->options
         || !hit_params || !hit_params->options || (!seq_src && (!subject || !this_match)))
@@ -876,10 +974,6 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
 
     int16_t status = 0;
     const int32_t max_subject = seq_src ? TovinSeqSrcGetMaxSeqLen(seq_src) : subject->length;
-    TovinGapAlignStruct* shared_ga = nullptr;
-    if (TOVIN_GapAlignStructNew(scoring_params, ext_params, std::max(1, max_subject), sbp,
-                                &shared_ga))
-        status = -1;
     const uint8_t* gen_code_string =
         Tovin_SubjectIsTranslated(program) ? Tovin_GenCodeOrStandard(gen_code) : nullptr;
 
@@ -906,7 +1000,6 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             status = -1;
             break;
         }
-        w->gap_align->uses_pssm = shared_ga->uses_pssm || position_based;
         w->heaps = static_cast<TovinCompo_Heap*>(calloc(num_queries, sizeof(TovinCompo_Heap)));
         w->redone = static_cast<TovinCompo_Alignment**>(
             calloc(num_contexts, sizeof(TovinCompo_Alignment*)));
@@ -973,8 +1066,24 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
         }
         if (position_based) {
             const int32_t start_rows = std::min(rows, query_length);
+            // A profile search's block holds the ungapped statistics of the
+            // batch's first user query, which the scaling takes for its
+            // first guess of lambda: a pair's start matrix then hung on the
+            // queries that shared its batch.  The matrix's ideal statistics
+            // make it the profile's alone, the same in every batch.
+            if (profile_alone && w->sbp->karlin_psi && w->sbp->karlin_psi[0]
+                && w->sbp->karlin_ideal)
+                *w->sbp->karlin_psi[0] = *w->sbp->karlin_ideal;
             const SStartState before = s_StartState(matrix_name, factor, start_rows, w->sbp);
-            if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
+            if (s_StartFromCache(cache, key, before, info, w->sbp)) {
+                if (!s_StandardTables(cache, matrix_name)) {
+                    Tovin_MatrixInfoFree(&info);
+                    status = -1;
+                    break;
+                }
+                s_StartFreqRatios(info, w->sbp, query, start_rows, cache->std_ratios,
+                                  cache->std_probs);
+            } else {
                 TovinRedoStartCache own_tables;
                 TovinRedoStartCache* tables = cache ? cache : &own_tables;
                 if (!s_StandardTables(tables, matrix_name)
@@ -1132,7 +1241,6 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
 
     for (SThreadWork* w : work)
         s_ThreadWorkFree(w);
-    TOVIN_GapAlignStructFree(shared_ga);
     s_RestoreSearch(sbp, scoring_params, saved, query_length, working_mode, position_based);
     s_SavedSearchFree(saved);
     return status ? -1 : 0;
@@ -1155,7 +1263,7 @@ int16_t Tovin_RedoAlignmentCore_MT(ETovinProgramType program, uint32_t num_threa
     TovinRedoStartCache cache;
     return s_RedoAlignmentCore(program, num_threads, query, query_info, sbp, subject, seq_src,
                                gen_code, this_match, hsp_stream, scoring_params, ext_params,
-                               hit_params, psi_options, results, &cache, 0);
+                               hit_params, psi_options, results, &cache, 0, false);
 }
 
 int16_t Tovin_RedoAlignmentCoreCached(
@@ -1167,7 +1275,7 @@ int16_t Tovin_RedoAlignmentCoreCached(
 {
     return s_RedoAlignmentCore(program, 1, query, query_info, sbp, subject, nullptr, 0,
                                this_match, nullptr, scoring_params, ext_params, hit_params,
-                               psi_options, nullptr, cache, key);
+                               psi_options, nullptr, cache, key, true);
 }
 
 int16_t Tovin_RedoAlignmentCore(ETovinProgramType program, TOVIN_SequenceBlk* query,

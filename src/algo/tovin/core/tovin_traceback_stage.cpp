@@ -389,7 +389,8 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return lists[a]->oid < lists[b]->oid; });
     std::vector<TovinHSPList*> kept(lists.size(), nullptr);
-    TovinRedoStartCache* start_cache = cbs ? TovinRedoStartCacheNew() : nullptr;
+    TovinRedoStartCache* start_cache =
+        cbs ? TovinRedoStartCacheNew(rps_info->start_store) : nullptr;
     int32_t freq_oid = -1;  // the profile whose frequencies the rows hold
     if (cbs && !start_cache)
         status = kTovinStatusOutOfMemory;

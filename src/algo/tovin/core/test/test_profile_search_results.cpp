@@ -6,10 +6,13 @@
 // of the current code in the form below.
 #include "rps_world.hpp"
 
+#include <algo/tovin/core/tovin_redo_alignment.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 using namespace vorn;
@@ -41,6 +44,18 @@ const SPinned kPinned[] = {
 };
 // clang-format on
 
+void s_ExpectSameHit(const SRpsHit& a, const SRpsHit& e)
+{
+    EXPECT_EQ(a.query, e.query);
+    EXPECT_EQ(a.profile, e.profile);
+    EXPECT_EQ(a.score, e.score);
+    EXPECT_EQ(a.evalue, e.evalue);
+    EXPECT_EQ(a.q_from, e.q_from);
+    EXPECT_EQ(a.q_to, e.q_to);
+    EXPECT_EQ(a.p_from, e.p_from);
+    EXPECT_EQ(a.p_to, e.p_to);
+}
+
 /// The hits of both modes, in the order one search gives them, against the
 /// table.
 void s_ExpectPinned(const std::vector<SPinned>& got)
@@ -54,14 +69,7 @@ void s_ExpectPinned(const std::vector<SPinned>& got)
                      + ", query " + std::to_string(e.query) + ", profile "
                      + std::to_string(e.profile));
         EXPECT_EQ(got[i].mode, kPinned[i].mode);
-        EXPECT_EQ(a.query, e.query);
-        EXPECT_EQ(a.profile, e.profile);
-        EXPECT_EQ(a.score, e.score);
-        EXPECT_EQ(a.evalue, e.evalue);
-        EXPECT_EQ(a.q_from, e.q_from);
-        EXPECT_EQ(a.q_to, e.q_to);
-        EXPECT_EQ(a.p_from, e.p_from);
-        EXPECT_EQ(a.p_to, e.p_to);
+        s_ExpectSameHit(a, e);
     }
 }
 
@@ -136,4 +144,100 @@ TEST(ProfileSearchResults, ThreadsSharingOneLookupTableGiveThePinnedHits)
         }
     }
     s_ExpectPinned(got);
+}
+
+namespace {
+
+using TStore = std::unique_ptr<TovinRedoStartStore, decltype(&TovinRedoStartStoreFree)>;
+
+std::vector<SRpsHit> s_Hits(const SRpsWorld& w, const TovinRPSInfo* info, int first, int last)
+{
+    const SRpsSearchRun run = RpsWorldSearch(w, info, first, last, 1);
+    EXPECT_EQ(run.status, 0);
+    return run.hits;
+}
+
+void s_ExpectSameHits(const std::vector<SRpsHit>& a, const std::vector<SRpsHit>& e)
+{
+    ASSERT_EQ(a.size(), e.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE("hit " + std::to_string(i));
+        s_ExpectSameHit(a[i], e[i]);
+    }
+}
+
+}  // namespace
+
+// Start matrices kept across batches: each batch, whichever made the
+// matrices it finds, reports what it reports alone; a store too small for
+// every profile keeps some and makes the rest.
+TEST(ProfileSearchResults, StartStoreKeepsTheHitsOfEveryBatch)
+{
+    SRpsWorld w;
+    w.config = SmallWorld();
+    BuildRpsWorld(w);
+    const CRpsWorldDb db(w);
+    const int nq = static_cast<int>(w.queries.size());
+    const int half = nq / 2;
+    const std::vector<std::pair<int, int>> batches = {{0, half}, {half, nq}, {0, nq}, {0, half}};
+    std::vector<std::vector<SRpsHit>> alone;
+    for (const auto& b : batches)
+        alone.push_back(s_Hits(w, db.Info(), b.first, b.second));
+
+    for (size_t bytes : {size_t(0), size_t(64) << 10, size_t(1) << 30}) {
+        SCOPED_TRACE("store of " + std::to_string(bytes) + " bytes");
+        TStore store(TovinRedoStartStoreNew(bytes), TovinRedoStartStoreFree);
+        ASSERT_TRUE(store);
+        TovinRPSInfo info = *db.Info();
+        info.start_store = store.get();
+        for (size_t i = 0; i < batches.size(); ++i) {
+            SCOPED_TRACE("batch " + std::to_string(i));
+            s_ExpectSameHits(s_Hits(w, &info, batches[i].first, batches[i].second), alone[i]);
+        }
+    }
+}
+
+// A query's hits do not hang on the queries that share its batch: the
+// first query of a batch once gave its ungapped statistics to the start
+// matrices of every pair in it.
+TEST(ProfileSearchResults, QueryHitsTheSameInAnyBatch)
+{
+    SRpsWorld w;
+    w.config = SmallWorld();
+    BuildRpsWorld(w);
+    const CRpsWorldDb db(w);
+    const int nq = static_cast<int>(w.queries.size());
+    const std::vector<SRpsHit> all = s_Hits(w, db.Info(), 0, nq);
+    for (int first = 1; first < nq; first += 3) {
+        SCOPED_TRACE("batch from query " + std::to_string(first));
+        std::vector<SRpsHit> tail;
+        for (const SRpsHit& h : all)
+            if (h.query >= first)
+                tail.push_back(h);
+        s_ExpectSameHits(s_Hits(w, db.Info(), first, nq), tail);
+    }
+}
+
+// Searches in threads of their own share one store.
+TEST(ProfileSearchResults, StartStoreSharedBySearchesAtOnce)
+{
+    SRpsWorld w;
+    w.config = SmallWorld();
+    BuildRpsWorld(w);
+    const CRpsWorldDb db(w);
+    const int nq = static_cast<int>(w.queries.size());
+    const std::vector<SRpsHit> alone = s_Hits(w, db.Info(), 0, nq);
+
+    TStore store(TovinRedoStartStoreNew(size_t(1) << 30), TovinRedoStartStoreFree);
+    ASSERT_TRUE(store);
+    TovinRPSInfo info = *db.Info();
+    info.start_store = store.get();
+    std::vector<std::vector<SRpsHit>> got(4);
+    std::vector<std::thread> threads;
+    for (auto& hits : got)
+        threads.emplace_back([&] { hits = s_Hits(w, &info, 0, nq); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& hits : got)
+        s_ExpectSameHits(hits, alone);
 }
