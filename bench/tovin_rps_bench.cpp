@@ -29,11 +29,13 @@
 #include <algo/tovin/api/seqsrc_seqdb.hpp>
 #include <algo/tovin/api/traceback_stage.hpp>
 #include <algo/tovin/core/tovin_psi_priv.hpp>
+#include <algo/tovin/core/tovin_redo_alignment.hpp>
 #include <algo/tovin/core/tovin_rps_rescale.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -184,9 +186,16 @@ SRpsSearchRun s_SearchThreads(const SRpsWorld& w, const TovinRPSInfo* info,
     std::vector<SRpsSearchRun> runs(threads);
     std::vector<std::thread> pool;
     const auto t0 = std::chrono::steady_clock::now();
+    // One store of start matrices for the run's threads, as the program's
+    // open database keeps it: a profile's is made once, not once a share.
+    std::unique_ptr<TovinRedoStartStore, decltype(&TovinRedoStartStoreFree)> store(
+        TovinRedoStartStoreNew(size_t(256) << 20), TovinRedoStartStoreFree);
+    TovinRPSInfo shared = *info;
+    shared.start_store = store.get();
     for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(
-            [&, t] { runs[t] = RpsWorldSearch(w, info, shares[t], compo_mode, nullptr, prepared); });
+        pool.emplace_back([&, t] {
+            runs[t] = RpsWorldSearch(w, &shared, shares[t], compo_mode, nullptr, prepared);
+        });
     for (auto& th : pool)
         th.join();
     SRpsSearchRun all;
