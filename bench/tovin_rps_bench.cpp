@@ -176,36 +176,27 @@ uint64_t s_Digest(const std::vector<SRpsHit>& hits)
     return h;
 }
 
-/// All queries dealt to `threads` threads, each a whole search of its share.
+/// All queries searched by `threads` threads, each taking small pieces of
+/// them in turn, the longest first.
 SRpsSearchRun s_SearchThreads(const SRpsWorld& w, const TovinRPSInfo* info,
                               const RPSLookupTable* prepared, unsigned threads, int compo_mode,
                               double* slowest, double* mean)
 {
-    // Shares of about equal work: the slowest sets the time.
-    const std::vector<std::vector<int>> shares = RpsWorldShares(w, threads);
-    std::vector<SRpsSearchRun> runs(threads);
-    std::vector<std::thread> pool;
-    const auto t0 = std::chrono::steady_clock::now();
+    // Fixed shares left threads idle at the end whenever one was slowed;
+    // pieces taken from a counter end within a piece of each other.
+    const std::vector<std::vector<int>> pieces = RpsWorldPieces(w, kRpsPieceResidues);
     // One store of start matrices for the run's threads, as the program's
-    // open database keeps it: a profile's is made once, not once a share.
+    // open database keeps it: a profile's is made once, not once a piece.
     std::unique_ptr<TovinRedoStartStore, decltype(&TovinRedoStartStoreFree)> store(
         TovinRedoStartStoreNew(size_t(256) << 20), TovinRedoStartStoreFree);
     TovinRPSInfo shared = *info;
     shared.start_store = store.get();
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            runs[t] = RpsWorldSearch(w, &shared, shares[t], compo_mode, nullptr, prepared);
-        });
-    for (auto& th : pool)
-        th.join();
-    SRpsSearchRun all;
-    all.total = s_Seconds(t0);
+    std::vector<SRpsSearchRun> runs;
+    SRpsSearchRun all =
+        RpsWorldSearchPieces(w, &shared, pieces, threads, compo_mode, prepared, &runs);
     *slowest = 0;
     *mean = 0;
     for (const SRpsSearchRun& r : runs) {
-        all.status = all.status ? all.status : r.status;
-        all.cpu += r.cpu;
-        all.hits.insert(all.hits.end(), r.hits.begin(), r.hits.end());
         *slowest = std::max(*slowest, r.total);
         *mean += r.total / threads;
     }

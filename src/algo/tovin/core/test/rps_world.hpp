@@ -14,13 +14,16 @@
 #include <algo/tovin/core/tovin_psi.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <time.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -409,19 +412,25 @@ inline std::string RpsWorldFasta(const SRpsWorld& w)
     return out;
 }
 
-/// The queries dealt to `threads` shares of about equal work: longest
-/// first, each to the share with the fewest residues so far; each share in
-/// query order.
-inline std::vector<std::vector<int>> RpsWorldShares(const SRpsWorld& w, unsigned threads)
+/// The query numbers, longest query first (ties in query order).
+inline std::vector<int> RpsWorldLongestFirst(const SRpsWorld& w)
 {
     std::vector<int> by_length(w.queries.size());
     for (size_t q = 0; q < by_length.size(); ++q)
         by_length[q] = static_cast<int>(q);
     std::stable_sort(by_length.begin(), by_length.end(),
                      [&](int a, int b) { return w.queries[a].size() > w.queries[b].size(); });
+    return by_length;
+}
+
+/// The queries dealt to `threads` shares of about equal work: longest
+/// first, each to the share with the fewest residues so far; each share in
+/// query order.
+inline std::vector<std::vector<int>> RpsWorldShares(const SRpsWorld& w, unsigned threads)
+{
     std::vector<std::vector<int>> shares(threads);
     std::vector<size_t> residues(threads, 0);
-    for (int q : by_length) {
+    for (int q : RpsWorldLongestFirst(w)) {
         const size_t t = std::min_element(residues.begin(), residues.end()) - residues.begin();
         shares[t].push_back(q);
         residues[t] += w.queries[q].size();
@@ -549,6 +558,90 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     run.total = seconds(start);
     run.cpu = cpu() - cpu_start;
     return run;
+}
+
+/// The queries cut into pieces of about `residues` residues (at least one
+/// query each) for threads that take them one after another: longest
+/// queries first, so that the pieces taken last are short and the threads
+/// end close together; each piece in query order.
+inline std::vector<std::vector<int>> RpsWorldPieces(const SRpsWorld& w, size_t residues)
+{
+    std::vector<std::vector<int>> pieces;
+    size_t held = residues;
+    for (int q : RpsWorldLongestFirst(w)) {
+        if (held >= residues) {
+            pieces.emplace_back();
+            held = 0;
+        }
+        pieces.back().push_back(q);
+        held += w.queries[q].size();
+    }
+    for (auto& piece : pieces)
+        std::sort(piece.begin(), piece.end());
+    return pieces;
+}
+
+/// Residues of a piece: small enough that the threads end close together,
+/// large enough that a search's set-up stays a small part of it (about 120
+/// pieces of the benchmark's queries).
+const size_t kRpsPieceResidues = 2000;
+
+/// The pieces searched by `threads` threads, each taking the next piece
+/// from a shared counter when done with its last: a thread slowed by the
+/// machine takes fewer, instead of holding up the end.  The hits come back
+/// in query order, as one search of all the pieces' queries gives them;
+/// `per_thread` (may be null) receives each thread's summed times and
+/// counts, without hits.
+inline SRpsSearchRun RpsWorldSearchPieces(const SRpsWorld& w, const TovinRPSInfo* info,
+                                          const std::vector<std::vector<int>>& pieces,
+                                          unsigned threads, int compo_mode,
+                                          const RPSLookupTable* prepared,
+                                          std::vector<SRpsSearchRun>* per_thread = nullptr)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<SRpsSearchRun> done(pieces.size());
+    std::vector<SRpsSearchRun> sums(std::max(1u, threads));
+    // Times and counts, not hits; the first failure's status.
+    auto add = [](SRpsSearchRun& sum, const SRpsSearchRun& run) {
+        sum.prelim += run.prelim;
+        sum.traceback += run.traceback;
+        sum.total += run.total;
+        sum.cpu += run.cpu;
+        sum.prelim_cpu += run.prelim_cpu;
+        sum.residues += run.residues;
+        sum.seed_hits += run.seed_hits;
+        sum.extensions += run.extensions;
+        sum.gapped += run.gapped;
+        sum.status = sum.status ? sum.status : run.status;
+    };
+    std::atomic<size_t> next{0};
+    auto work = [&](SRpsSearchRun& sum) {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+            done[i] = RpsWorldSearch(w, info, pieces[i], compo_mode, nullptr, prepared);
+            add(sum, done[i]);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < sums.size(); ++t)
+        pool.emplace_back(work, std::ref(sums[t]));
+    work(sums[0]);
+    for (std::thread& th : pool)
+        th.join();
+
+    SRpsSearchRun all;
+    for (const SRpsSearchRun& s : sums)
+        add(all, s);
+    // Each piece's hits are grouped by query in query order; a query's own
+    // do not hang on its piece.
+    for (const SRpsSearchRun& run : done)
+        all.hits.insert(all.hits.end(), run.hits.begin(), run.hits.end());
+    std::stable_sort(all.hits.begin(), all.hits.end(),
+                     [](const SRpsHit& a, const SRpsHit& b) { return a.query < b.query; });
+    // The wall time, where the threads' sum above gave their busy time.
+    all.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (per_thread)
+        *per_thread = std::move(sums);
+    return all;
 }
 
 /// The same of queries [first, last).

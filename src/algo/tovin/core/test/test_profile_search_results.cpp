@@ -146,6 +146,44 @@ TEST(ProfileSearchResults, ThreadsSharingOneLookupTableGiveThePinnedHits)
     s_ExpectPinned(got);
 }
 
+// Threads taking pieces of the queries from a counter, longest first, with
+// one store of start matrices, give back the pinned hits in query order;
+// pieces of one query each and one piece of all stand for the extremes.
+TEST(ProfileSearchResults, ThreadsTakingPiecesGiveThePinnedHits)
+{
+    SRpsWorld w;
+    w.config = SmallWorld();
+    BuildRpsWorld(w);
+    const CRpsWorldDb db(w);
+    const int nq = static_cast<int>(w.queries.size());
+    for (size_t residues : {size_t(1), size_t(700), size_t(1) << 30}) {
+        const std::vector<std::vector<int>> pieces = RpsWorldPieces(w, residues);
+        SCOPED_TRACE(std::to_string(pieces.size()) + " pieces");
+        std::vector<SPinned> got;
+        for (int mode : {0, 1}) {
+            std::unique_ptr<TovinRedoStartStore, decltype(&TovinRedoStartStoreFree)> store(
+                TovinRedoStartStoreNew(size_t(1) << 30), TovinRedoStartStoreFree);
+            TovinRPSInfo info = *db.Info();
+            info.start_store = store.get();
+            std::vector<SRpsSearchRun> threads;
+            const SRpsSearchRun run =
+                RpsWorldSearchPieces(w, &info, pieces, 4, mode, db.Prepared(), &threads);
+            ASSERT_EQ(run.status, 0) << mode;
+            ASSERT_EQ(threads.size(), 4u);
+            int64_t residues_searched = 0;
+            for (const SRpsSearchRun& t : threads)
+                residues_searched += t.residues;
+            int64_t all_residues = 0;
+            for (int q = 0; q < nq; ++q)
+                all_residues += static_cast<int64_t>(w.queries[q].size());
+            EXPECT_EQ(residues_searched, all_residues);
+            for (const SRpsHit& h : run.hits)
+                got.push_back({mode, h});
+        }
+        s_ExpectPinned(got);
+    }
+}
+
 namespace {
 
 using TStore = std::unique_ptr<TovinRedoStartStore, decltype(&TovinRedoStartStoreFree)>;
