@@ -1048,7 +1048,11 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                     near_identical_cutoff = kNearIdenticalBits * M_LN2 / kbp->lambda;
                 break;
             }
-        int x_drop = ext_params->gap_x_dropoff_final;
+        // The extension's X-drop is at the caller's scale (a profile
+        // database's 100): unscaled first, or it spans three times the bits
+        // at the rescoring's 32.
+        int x_drop = static_cast<int>(ext_params->gap_x_dropoff_final
+                                      / std::max(1.0, saved->scale_factor));
         if (min_lambda < DBL_MAX)
             x_drop = std::max(x_drop, static_cast<int>(ext_options->gap_x_dropoff_final * M_LN2
                                                        / min_lambda));

@@ -3,6 +3,7 @@
 // biased, protein searches over a database with the unified p-value, and
 // the subject preparation of the callbacks.
 #include "rps_fixture.hpp"
+#include "rps_world.hpp"
 #include "search_fixture.hpp"
 #include "tovin_compo_private.hpp"
 
@@ -538,4 +539,48 @@ TEST(CompositionCallbacks, XdropFromStartReachesTheScoreAndRestoresTheDrop)
         TovinCompo_AlignmentsFree(&a, s_FreeEditScript);
     }
     TOVIN_GapAlignStructFree(ga);
+}
+
+// Profiles stored at scale 100, as a real database keeps them: the
+// rescoring works at its own scale, and its X-drop must be the traceback's
+// in bits.  Taken at the profiles' scale it was three times as wide and
+// bridged an insert that the traceback stops at, which also tripled the
+// cells of every rescored alignment.
+TEST(CompositionRescoring, ProfileRescoringDropsOffWhereTheTracebackDoes)
+{
+    SRpsWorld w;
+    w.config.families = 6;
+    w.config.min_columns = 180;
+    w.config.max_columns = 200;
+    w.config.planted = 0;
+    w.config.decoys = 0;
+    w.config.seed = 77;
+    BuildRpsWorld(w);
+    ASSERT_EQ(w.config.scale, 100.0);
+    // Family 0 with 70 random residues in the middle: crossing them costs
+    // about 30 bits, more than the 25 of the final X-drop.
+    const std::vector<uint8_t>& rep = w.representatives[0];
+    const int half = static_cast<int>(rep.size()) / 2, insert = 70;
+    std::mt19937 rng(9);
+    std::vector<uint8_t> query(rep.begin(), rep.begin() + half);
+    for (uint8_t c : RandomLetters(rng, insert, 3, 20))
+        query.push_back(c);
+    query.insert(query.end(), rep.begin() + half, rep.end());
+    w.queries = {query};
+    const CRpsWorldDb db(w);
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const SRpsSearchRun run = RpsWorldSearch(w, db.Info(), 0, 1, mode);
+        ASSERT_EQ(run.status, 0);
+        bool left = false, right = false;
+        for (const SRpsHit& h : run.hits) {
+            if (h.profile != 0)
+                continue;
+            EXPECT_FALSE(h.q_from < half && h.q_to > half + insert)
+                << h.q_from << ".." << h.q_to << " score " << h.score;
+            left = left || h.q_to <= half + 5;
+            right = right || h.q_from >= half + insert - 5;
+        }
+        EXPECT_TRUE(left && right);
+    }
 }
