@@ -110,23 +110,51 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
         lut->narrow_rows[i] = static_cast<int16_t>(rows[i]);
 }
 
+// `count` empty buckets of the initial capacity.
+static RPSBucket* s_NewBucketSet(int32_t count)
+{
+    RPSBucket* set = static_cast<RPSBucket*>(calloc(count, sizeof(RPSBucket)));
+    if (!set)
+        return nullptr;
+    for (int32_t b = 0; b < count; ++b) {
+        set[b].pairs =
+            static_cast<TovinOffsetPair*>(malloc(kRPSBucketInit * sizeof(TovinOffsetPair)));
+        if (!set[b].pairs) {
+            for (int32_t k = 0; k < b; ++k)
+                free(set[k].pairs);
+            free(set);
+            return nullptr;
+        }
+        set[b].capacity = kRPSBucketInit;
+    }
+    return set;
+}
+
+static void s_FreeBucketSet(RPSBucket* set, int32_t count)
+{
+    if (set)
+        for (int32_t b = 0; b < count; ++b)
+            free(set[b].pairs);
+    free(set);
+}
+
 // Empty buckets of the initial capacity, bucket_count of them, and their
 // diagonal ring.
 static int s_NewBuckets(RPSLookupTable* lut)
 {
-    lut->buckets = static_cast<RPSBucket*>(calloc(lut->bucket_count, sizeof(RPSBucket)));
+    lut->buckets = s_NewBucketSet(lut->bucket_count);
     lut->diagonal_ring = static_cast<DiagStruct*>(malloc(kRPSRingSize * sizeof(DiagStruct)));
-    if (!lut->buckets || !lut->diagonal_ring)
-        return -3;
-    for (int32_t b = 0; b < lut->bucket_count; ++b) {
-        RPSBucket* bucket = lut->buckets + b;
-        bucket->pairs =
-            static_cast<TovinOffsetPair*>(malloc(kRPSBucketInit * sizeof(TovinOffsetPair)));
-        if (!bucket->pairs)
-            return -3;
-        bucket->capacity = kRPSBucketInit;
-    }
-    return 0;
+    return lut->buckets && lut->diagonal_ring ? 0 : -3;
+}
+
+int RPSLookupTableBatchReady(RPSLookupTable* lut)
+{
+    if (!lut->batch_buckets)
+        lut->batch_buckets = s_NewBucketSet(lut->bucket_count * kRPSBatchSize);
+    if (!lut->batch_rings)
+        lut->batch_rings = static_cast<DiagStruct*>(
+            malloc(size_t(kRPSBatchSize) * kRPSRingSize * sizeof(DiagStruct)));
+    return lut->batch_buckets && lut->batch_rings ? 0 : -3;
 }
 
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
@@ -208,6 +236,8 @@ int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out
     lut->rows_owner = prepared->rows_owner ? prepared->rows_owner : prepared;
     lut->buckets = nullptr;
     lut->diagonal_ring = nullptr;
+    lut->batch_buckets = nullptr;
+    lut->batch_rings = nullptr;
     return s_NewBuckets(lut);
 }
 
@@ -215,11 +245,11 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
 {
     if (!lut)
         return nullptr;
-    if (lut->buckets)
-        for (int32_t b = 0; b < lut->bucket_count; ++b)
-            free(lut->buckets[b].pairs);
-    free(lut->buckets);
+    s_FreeBucketSet(lut->buckets, lut->buckets ? lut->bucket_count : 0);
+    s_FreeBucketSet(lut->batch_buckets,
+                    lut->batch_buckets ? lut->bucket_count * kRPSBatchSize : 0);
     free(lut->diagonal_ring);
+    free(lut->batch_rings);
     if (!lut->rows_owner) {
         free(lut->score_rows);
         free(lut->narrow_rows);
@@ -263,7 +293,12 @@ int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
                             const TOVIN_SequenceBlk* subject, int32_t* offset)
 {
     RPSLookupTable* lut = static_cast<RPSLookupTable*>(lookup_wrap->table);
-    RPSBucket* const buckets = lut->buckets;
+    return TovinRPSScanSubjectInto(lut, lut->buckets, subject, offset);
+}
+
+int32_t TovinRPSScanSubjectInto(const RPSLookupTable* lut, RPSBucket* buckets,
+                                const TOVIN_SequenceBlk* subject, int32_t* offset)
+{
     for (int32_t b = 0; b < lut->bucket_count; ++b)
         buckets[b].used = 0;
 
