@@ -313,6 +313,15 @@ struct RPSBucket {
     TovinOffsetPair* pairs;
 };
 
+/// A bucket of a batch: each hit is the subject offset above the profile
+/// offset's low kRPSBucketBits bits, half the bytes of a pair, for subjects
+/// shorter than 2^(32 - kRPSBucketBits).
+struct RPSPackedBucket {
+    int32_t   used;
+    int32_t   capacity;
+    uint32_t* hits;
+};
+
 struct RPSLookupTable {
     int32_t                word_size;
     int32_t                index_mask;
@@ -341,7 +350,7 @@ struct RPSLookupTable {
     /// The buckets of a batch's subjects, bucket_count for each of
     /// kRPSBatchSize, and their rings, kRPSRingSize entries for each; made
     /// when a batch first needs them, this table's own.
-    RPSBucket*             batch_buckets;
+    RPSPackedBucket*       batch_buckets;
     DiagStruct*            batch_rings;
     /// Set when the rows and presence bits are those of another table,
     /// which outlives this one; only the buckets are this table's own.
@@ -380,9 +389,9 @@ int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
                             const TOVIN_SequenceBlk* subject, int32_t* offset);
 
 /// The same scan into `buckets`, bucket_count of them laid out as the
-/// table's own.
-int32_t TovinRPSScanSubjectInto(const RPSLookupTable* lut, RPSBucket* buckets,
-                                const TOVIN_SequenceBlk* subject, int32_t* offset);
+/// table's own; -2 for a subject too long for them.
+int32_t TovinRPSScanSubjectPacked(const RPSLookupTable* lut, RPSPackedBucket* buckets,
+                                  const TOVIN_SequenceBlk* subject, int32_t* offset);
 
 /// The table's batch buckets and rings, made on first use: 0, or -3 when
 /// out of memory.

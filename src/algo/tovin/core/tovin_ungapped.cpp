@@ -482,12 +482,12 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         const int32_t ring_size = s_RingSize(subject, query, ewp);
         const bool ring_fits = ring_size > 0;
         const int32_t slot = static_cast<int32_t>(rules.size());
-        RPSBucket* buckets = lut->batch_buckets + slot * lut->bucket_count;
+        RPSPackedBucket* buckets = lut->batch_buckets + slot * lut->bucket_count;
         int32_t offset = 0;
         int32_t found = 0;
         if (ring_fits) {
             // The scan clears the buckets; a subject of no word leaves them so.
-            found = TovinRPSScanSubjectInto(lut, buckets, subject, &offset);
+            found = TovinRPSScanSubjectPacked(lut, buckets, subject, &offset);
             if (found < 0)
                 return kTovinStatusOutOfMemory;
         }
@@ -522,13 +522,16 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
             SHitRules<TScore> r = rules[m];
             if (b > 0)
                 s_ClearRing(r.entries, members[m].ring_size, b);
-            const RPSBucket& bucket = lut->batch_buckets[m * lut->bucket_count + b];
-            const TovinOffsetPair* pairs = bucket.pairs;
+            const RPSPackedBucket& bucket = lut->batch_buckets[m * lut->bucket_count + b];
+            const uint32_t* hits = bucket.hits;
             const int32_t used = bucket.used;
             const int32_t dropoff = members[m].dropoff;
             const int32_t cutoff = members[m].cutoff;
+            const int32_t q_base = b * kRPSBucketSize;
             for (int32_t i = 0; i < used; ++i)
-                r.TwoHit(pairs[i].q_off, pairs[i].s_off, dropoff, cutoff, INT32_MIN);
+                r.TwoHit(q_base + static_cast<int32_t>(hits[i] & (kRPSBucketSize - 1)),
+                         static_cast<int32_t>(hits[i] >> kRPSBucketBits), dropoff, cutoff,
+                         INT32_MIN);
             rules[m].extended = r.extended;
             rules[m].saved = r.saved;
         }
