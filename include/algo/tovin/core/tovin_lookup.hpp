@@ -294,6 +294,10 @@ enum { kRPSBucketBits = 11, kRPSBucketSize = 1 << kRPSBucketBits, kRPSBucketInit
 /// kRPSBucketSize + the subject's length - 1 diagonals.
 enum { kRPSRingSize = 1 << 16 };
 
+/// Subjects searched together bucket by bucket: each bucket's rows are read
+/// from memory once for all of them.
+enum { kRPSBatchSize = 8 };
+
 /// One backbone cell of the lookup file: hit count, then up to three hits
 /// (or the first hit and the overflow byte offset).
 struct RPSBackboneCell {
@@ -307,6 +311,15 @@ struct RPSBucket {
     int32_t          used;
     int32_t          capacity;
     TovinOffsetPair* pairs;
+};
+
+/// A bucket of a batch: each hit is the subject offset above the profile
+/// offset's low kRPSBucketBits bits, half the bytes of a pair, for subjects
+/// shorter than 2^(32 - kRPSBucketBits).
+struct RPSPackedBucket {
+    int32_t   used;
+    int32_t   capacity;
+    uint32_t* hits;
 };
 
 struct RPSLookupTable {
@@ -331,8 +344,14 @@ struct RPSLookupTable {
     /// bucket by bucket; this table's own, as the buckets.
     DiagStruct*            diagonal_ring;
     /// The ring's index mask for the last subject searched, 0 when its
-    /// hits went through the word finder's diagonal table.
+    /// hits went elsewhere (the word finder's diagonal table, a batch's
+    /// rings).
     int32_t                ring_mask;
+    /// The buckets of a batch's subjects, bucket_count for each of
+    /// kRPSBatchSize, and their rings, kRPSRingSize entries for each; made
+    /// when a batch first needs them, this table's own.
+    RPSPackedBucket*       batch_buckets;
+    DiagStruct*            batch_rings;
     /// Set when the rows and presence bits are those of another table,
     /// which outlives this one; only the buckets are this table's own.
     const RPSLookupTable*  rows_owner;
@@ -368,6 +387,15 @@ enum { kRPSScanMaxHits = 4000000 };
 /// buckets; *offset is left on the next word.  -1 when a bucket cannot grow.
 int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
                             const TOVIN_SequenceBlk* subject, int32_t* offset);
+
+/// The same scan into `buckets`, bucket_count of them laid out as the
+/// table's own; -2 for a subject too long for them.
+int32_t TovinRPSScanSubjectPacked(const RPSLookupTable* lut, RPSPackedBucket* buckets,
+                                  const TOVIN_SequenceBlk* subject, int32_t* offset);
+
+/// The table's batch buckets and rings, made on first use: 0, or -3 when
+/// out of memory.
+int RPSLookupTableBatchReady(RPSLookupTable* lut);
 
 }  // namespace vorn
 

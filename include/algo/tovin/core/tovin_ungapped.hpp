@@ -30,6 +30,18 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
                            int32_t max_hits, TovinInitHitList* init_hitlist,
                            TovinUngappedStats* ungapped_stats);
 
+/// The profile word finder for `count` subjects at once (at most
+/// kRPSBatchSize), bucket by bucket; each subject's seeds go to its own list
+/// of `init_hitlists`, the same as TovinRPSWordFinder saves them searching
+/// the subjects one after another.  0, 1 for more than kRPSBatchSize
+/// subjects, or 50 when buckets cannot be made or grow.
+int16_t TovinRPSBatchWordFinder(const TOVIN_SequenceBlk* const* subjects, int32_t count,
+                                const TOVIN_SequenceBlk* query,
+                                const LookupTableWrap* lookup_wrap, int32_t** matrix,
+                                const TovinInitialWordParameters* word_params,
+                                Tovin_ExtendWord* ewp, TovinInitHitList* const* init_hitlists,
+                                TovinUngappedStats* ungapped_stats);
+
 /// Protein word finder over a table built from the query (either alphabet);
 /// score-matrix rows by letter, or query PSSM rows when the table is
 /// PSSM-based.  0, or 101 for a table of another kind.

@@ -73,6 +73,33 @@ struct SProfileRoad {
     bool                              gapped;
 };
 
+/// Scores the seeds of one stretch of a user query against the profiles.
+int16_t s_ScoreProfileSeeds(const SProfileRoad& r, ETovinProgramType program,
+                            TOVIN_SequenceBlk* window, TovinInitHitList* seeds,
+                            TovinHSPList** list)
+{
+    *list = nullptr;
+    if (seeds->hit_count == 0)
+        return 0;
+    int16_t status = 0;
+    if (r.gapped) {
+        status = r.aux->gapped_score(program, r.profiles, r.profile_info, window, r.ga,
+                                     r.score_params, r.ext_params, r.hit_params, seeds, list,
+                                     r.diagnostics ? r.diagnostics->gapped_counts : nullptr,
+                                     nullptr);
+        if (!status && *list) {
+            Tovin_HSPListPurgeHSPsWithCommonEndpoints(program, *list, true);
+            Tovin_HSPListSortByScore(*list);
+        }
+    } else {
+        status = TOVIN_GetUngappedHSPList(seeds, r.profile_info, window, r.hit_params->options,
+                                          list);
+    }
+    if (status)
+        *list = Tovin_HSPListFree(*list);
+    return status;
+}
+
 /// Seeds and scores of one stretch of a user query against the profiles.
 int16_t s_SearchProfileWindow(const SProfileRoad& r, ETovinProgramType program,
                               TOVIN_SequenceBlk* window, TovinHSPList** list)
@@ -80,34 +107,21 @@ int16_t s_SearchProfileWindow(const SProfileRoad& r, ETovinProgramType program,
     *list = nullptr;
     TovinEngineAux& aux = *r.aux;
     TovinInitHitListReset(aux.seeds);
-    int16_t status = aux.find_words(
+    const int16_t status = aux.find_words(
         window, r.profiles, r.profile_info, r.wrap, r.lut->score_rows, r.word_params,
         aux.word_state, aux.hit_buffer.data(), static_cast<int32_t>(aux.hit_buffer.size()),
         aux.seeds, r.diagnostics ? r.diagnostics->ungapped_counts : nullptr);
-    if (status || aux.seeds->hit_count == 0)
-        return status;
-    if (r.gapped) {
-        status = aux.gapped_score(program, r.profiles, r.profile_info, window, r.ga,
-                                  r.score_params, r.ext_params, r.hit_params, aux.seeds, list,
-                                  r.diagnostics ? r.diagnostics->gapped_counts : nullptr,
-                                  nullptr);
-        if (!status && *list) {
-            Tovin_HSPListPurgeHSPsWithCommonEndpoints(program, *list, true);
-            Tovin_HSPListSortByScore(*list);
-        }
-    } else {
-        status = TOVIN_GetUngappedHSPList(aux.seeds, r.profile_info, window,
-                                          r.hit_params->options, list);
-    }
     if (status)
-        *list = Tovin_HSPListFree(*list);
-    return status;
+        return status;
+    return s_ScoreProfileSeeds(r, program, window, aux.seeds, list);
 }
 
 /// One user query, or one of its frames, stretch by stretch; the HSPs come
-/// back merged in its coordinates.
+/// back merged in its coordinates.  `found`, when given, holds the seeds of
+/// the first stretch, found with those of other queries.
 int16_t s_SearchProfileWindows(const SProfileRoad& r, ETovinProgramType program,
-                               TOVIN_SequenceBlk* subject, TovinHSPList** result)
+                               TOVIN_SequenceBlk* subject, TovinInitHitList* found,
+                               TovinHSPList** result)
 {
     *result = nullptr;
     const int32_t hsp_max = TovinHspNumMax(r.gapped, r.hit_params->options);
@@ -119,7 +133,8 @@ int16_t s_SearchProfileWindows(const SProfileRoad& r, ETovinProgramType program,
         window.sequence = subject->sequence + start;
         window.length = end - start;
         TovinHSPList* list = nullptr;
-        status = s_SearchProfileWindow(r, program, &window, &list);
+        status = found && start == 0 ? s_ScoreProfileSeeds(r, program, &window, found, &list)
+                                     : s_SearchProfileWindow(r, program, &window, &list);
         if (!status && list && list->hsp_count > 0) {
             Tovin_HSPListAdjustOffsets(list, start);
             int32_t split = start;
@@ -154,13 +169,15 @@ int16_t s_FinishProfileList(const SProfileRoad& r, ETovinProgramType program,
     return TOVIN_HandOutSubjectList(list, status, r.diagnostics, result);
 }
 
-/// Searches one user query (the subject) against the profiles.
+/// Searches one user query (the subject) against the profiles; `found` as
+/// for s_SearchProfileWindows.
 int16_t s_SearchOneQuery(const SProfileRoad& r, ETovinProgramType program,
-                         TOVIN_SequenceBlk* subject, TovinHSPList** result)
+                         TOVIN_SequenceBlk* subject, TovinInitHitList* found,
+                         TovinHSPList** result)
 {
     *result = nullptr;
     TovinHSPList* list = nullptr;
-    const int16_t status = s_SearchProfileWindows(r, program, subject, &list);
+    const int16_t status = s_SearchProfileWindows(r, program, subject, found, &list);
     if (status || !list)
         return status;
     return s_FinishProfileList(r, program, subject->length, list, result);
@@ -191,7 +208,7 @@ int16_t s_SearchOneTranslatedQuery(const SProfileRoad& r, const TovinQueryInfo* 
         frame.seq_ranges = nullptr;
         frame.num_seq_ranges = 0;
         TovinHSPList* list = nullptr;
-        status = s_SearchProfileWindows(r, program, &frame, &list);
+        status = s_SearchProfileWindows(r, program, &frame, nullptr, &list);
         if (!status && list && Tovin_HSPListAppend(&list, &combined, hsp_max))
             status = 1;
         Tovin_HSPListFree(list);
@@ -201,6 +218,66 @@ int16_t s_SearchOneTranslatedQuery(const SProfileRoad& r, const TovinQueryInfo* 
         return status;
     }
     return s_FinishProfileList(r, program, frame_length, combined, result);
+}
+
+/// Hands one user query's list to the stream, unless the search is
+/// interrupted.
+int16_t s_WriteProfileList(int query_index, TovinHSPList* list, TovinHSPStream* stream,
+                           TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    if (interrupt && interrupt(progress)) {
+        Tovin_HSPListFree(list);
+        return kTovinStatusInterrupted;
+    }
+    if (!list)
+        return 0;
+    list->query_index = query_index;
+    return static_cast<int16_t>(TovinHSPStreamWrite(stream, &list));
+}
+
+/// The user queries of one batch and their seeds.
+struct SProfileBatch {
+    TovinQueryInfo*    infos[kRPSBatchSize] = {};
+    TOVIN_SequenceBlk* seqs[kRPSBatchSize] = {};
+    TovinInitHitList*  seeds[kRPSBatchSize] = {};
+
+    SProfileBatch() = default;
+    SProfileBatch(const SProfileBatch&) = delete;
+    SProfileBatch& operator=(const SProfileBatch&) = delete;
+    ~SProfileBatch()
+    {
+        for (int j = 0; j < kRPSBatchSize; ++j) {
+            TovinQueryInfoFree(infos[j]);
+            TovinSequenceBlkFree(seqs[j]);
+            TOVIN_InitHitListFree(seeds[j]);
+        }
+    }
+};
+
+/// Searches `n` user queries from `first` on, none longer than a stretch:
+/// the seeds of all of them bucket by bucket, then each query's scores, its
+/// list handed to the stream in query order as one by one.
+int16_t s_SearchProfileBatch(const SProfileRoad& r, ETovinProgramType program,
+                             SProfileBatch& batch, int n, int first, TovinHSPStream* stream,
+                             TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    for (int j = 0; j < n; ++j) {
+        if (!batch.seeds[j] && !(batch.seeds[j] = TOVIN_InitHitListNew()))
+            return kTovinStatusOutOfMemory;
+        TovinInitHitListReset(batch.seeds[j]);
+    }
+    int16_t status = TovinRPSBatchWordFinder(
+        batch.seqs, n, r.profiles, r.wrap, r.lut->score_rows, r.word_params,
+        r.aux->word_state, batch.seeds, r.diagnostics ? r.diagnostics->ungapped_counts : nullptr);
+    for (int j = 0; !status && j < n; ++j) {
+        TovinHSPList* list = nullptr;
+        status = s_SearchOneQuery(r, program, batch.seqs[j], batch.seeds[j], &list);
+        if (!status)
+            status = s_WriteProfileList(first + j, list, stream, interrupt, progress);
+        else
+            Tovin_HSPListFree(list);
+    }
+    return status;
 }
 
 // ---------------------------------------------------------------------------
@@ -552,7 +629,29 @@ int16_t TOVIN_PreliminarySearchEngine(
                                        && score_params->options->gapped_calculation};
         TovinQueryInfo* one_info = nullptr;
         TOVIN_SequenceBlk* one_seq = nullptr;
-        for (int i = 0; !status && i < query_info->query_count; ++i) {
+        SProfileBatch batch;
+        for (int i = 0; !status && i < query_info->query_count;) {
+            // Queries of one stretch are searched kRPSBatchSize at a time.
+            int n = 0;
+            while (!translated && n < kRPSBatchSize && i + n < query_info->query_count) {
+                if (Tovin_GetOneQueryStructs(&batch.infos[n], &batch.seqs[n], query_info, query,
+                                             i + n)) {
+                    status = -1;
+                    break;
+                }
+                if (batch.seqs[n]->length > kProfileWindow)
+                    break;
+                batch.seqs[n]->ordinal_id = i + n;
+                ++n;
+            }
+            if (status)
+                break;
+            if (n > 0) {
+                status = s_SearchProfileBatch(road, program, batch, n, i, hsp_stream, interrupt,
+                                              progress);
+                i += n;
+                continue;
+            }
             if (Tovin_GetOneQueryStructs(&one_info, &one_seq, query_info, query, i)) {
                 status = -1;
                 break;
@@ -560,20 +659,12 @@ int16_t TOVIN_PreliminarySearchEngine(
             one_seq->ordinal_id = i;  // the word finder's cutoffs are per query
             TovinHSPList* list = nullptr;
             status = translated ? s_SearchOneTranslatedQuery(road, one_info, one_seq, &list)
-                                : s_SearchOneQuery(road, program, one_seq, &list);
-            if (status) {
+                                : s_SearchOneQuery(road, program, one_seq, nullptr, &list);
+            if (!status)
+                status = s_WriteProfileList(i, list, hsp_stream, interrupt, progress);
+            else
                 Tovin_HSPListFree(list);
-                break;
-            }
-            if (interrupt && interrupt(progress)) {
-                Tovin_HSPListFree(list);
-                status = kTovinStatusInterrupted;
-                break;
-            }
-            if (list) {
-                list->query_index = i;
-                status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
-            }
+            ++i;
         }
         TovinQueryInfoFree(one_info);
         TovinSequenceBlkFree(one_seq);

@@ -3,6 +3,8 @@
 #include <algo/tovin/core/tovin_extend.hpp>
 #include <algo/tovin/core/tovin_lookup.hpp>
 
+#include <type_traits>
+
 namespace vorn {
 
 static int s_AlphabetOfMagic(int32_t magic)
@@ -110,23 +112,64 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
         lut->narrow_rows[i] = static_cast<int16_t>(rows[i]);
 }
 
+// Where a bucket keeps its hits.
+static TovinOffsetPair*& s_Entries(RPSBucket& bucket)
+{
+    return bucket.pairs;
+}
+static uint32_t*& s_Entries(RPSPackedBucket& bucket)
+{
+    return bucket.hits;
+}
+
+// `count` empty buckets of the initial capacity.
+template <class TBucket>
+static TBucket* s_NewBucketSet(int32_t count)
+{
+    TBucket* set = static_cast<TBucket*>(calloc(count, sizeof(TBucket)));
+    if (!set)
+        return nullptr;
+    for (int32_t b = 0; b < count; ++b) {
+        auto& entries = s_Entries(set[b]);
+        entries = static_cast<std::remove_reference_t<decltype(entries)>>(
+            malloc(kRPSBucketInit * sizeof(*entries)));
+        if (!entries) {
+            for (int32_t k = 0; k < b; ++k)
+                free(s_Entries(set[k]));
+            free(set);
+            return nullptr;
+        }
+        set[b].capacity = kRPSBucketInit;
+    }
+    return set;
+}
+
+template <class TBucket>
+static void s_FreeBucketSet(TBucket* set, int32_t count)
+{
+    if (set)
+        for (int32_t b = 0; b < count; ++b)
+            free(s_Entries(set[b]));
+    free(set);
+}
+
 // Empty buckets of the initial capacity, bucket_count of them, and their
 // diagonal ring.
 static int s_NewBuckets(RPSLookupTable* lut)
 {
-    lut->buckets = static_cast<RPSBucket*>(calloc(lut->bucket_count, sizeof(RPSBucket)));
+    lut->buckets = s_NewBucketSet<RPSBucket>(lut->bucket_count);
     lut->diagonal_ring = static_cast<DiagStruct*>(malloc(kRPSRingSize * sizeof(DiagStruct)));
-    if (!lut->buckets || !lut->diagonal_ring)
-        return -3;
-    for (int32_t b = 0; b < lut->bucket_count; ++b) {
-        RPSBucket* bucket = lut->buckets + b;
-        bucket->pairs =
-            static_cast<TovinOffsetPair*>(malloc(kRPSBucketInit * sizeof(TovinOffsetPair)));
-        if (!bucket->pairs)
-            return -3;
-        bucket->capacity = kRPSBucketInit;
-    }
-    return 0;
+    return lut->buckets && lut->diagonal_ring ? 0 : -3;
+}
+
+int RPSLookupTableBatchReady(RPSLookupTable* lut)
+{
+    if (!lut->batch_buckets)
+        lut->batch_buckets = s_NewBucketSet<RPSPackedBucket>(lut->bucket_count * kRPSBatchSize);
+    if (!lut->batch_rings)
+        lut->batch_rings = static_cast<DiagStruct*>(
+            malloc(size_t(kRPSBatchSize) * kRPSRingSize * sizeof(DiagStruct)));
+    return lut->batch_buckets && lut->batch_rings ? 0 : -3;
 }
 
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
@@ -208,6 +251,8 @@ int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out
     lut->rows_owner = prepared->rows_owner ? prepared->rows_owner : prepared;
     lut->buckets = nullptr;
     lut->diagonal_ring = nullptr;
+    lut->batch_buckets = nullptr;
+    lut->batch_rings = nullptr;
     return s_NewBuckets(lut);
 }
 
@@ -215,11 +260,11 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
 {
     if (!lut)
         return nullptr;
-    if (lut->buckets)
-        for (int32_t b = 0; b < lut->bucket_count; ++b)
-            free(lut->buckets[b].pairs);
-    free(lut->buckets);
+    s_FreeBucketSet(lut->buckets, lut->buckets ? lut->bucket_count : 0);
+    s_FreeBucketSet(lut->batch_buckets,
+                    lut->batch_buckets ? lut->bucket_count * kRPSBatchSize : 0);
     free(lut->diagonal_ring);
+    free(lut->batch_rings);
     if (!lut->rows_owner) {
         free(lut->score_rows);
         free(lut->narrow_rows);
@@ -230,19 +275,35 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
 }
 
 // Doubles a full bucket; kept out of the scan loop.
-__attribute__((noinline)) static bool s_BucketGrow(RPSBucket* bucket)
+template <class TBucket>
+__attribute__((noinline)) static bool s_BucketGrow(TBucket* bucket)
 {
+    auto& entries = s_Entries(*bucket);
     int32_t capacity = bucket->capacity ? 2 * bucket->capacity : kRPSBucketInit;
-    TovinOffsetPair* grown =
-        static_cast<TovinOffsetPair*>(realloc(bucket->pairs, capacity * sizeof(TovinOffsetPair)));
+    auto grown = static_cast<std::remove_reference_t<decltype(entries)>>(
+        realloc(entries, capacity * sizeof(*entries)));
     if (!grown)
         return false;
-    bucket->pairs = grown;
+    entries = grown;
     bucket->capacity = capacity;
     return true;
 }
 
-static inline bool s_BucketAddHit(RPSBucket* bucket, int32_t query_pos, int32_t subject_pos)
+static inline void s_Store(RPSBucket* bucket, int32_t query_pos, int32_t subject_pos)
+{
+    TovinOffsetPair& pair = bucket->pairs[bucket->used++];
+    pair.q_off = query_pos;
+    pair.s_off = subject_pos;
+}
+
+static inline void s_Store(RPSPackedBucket* bucket, int32_t query_pos, int32_t subject_pos)
+{
+    bucket->hits[bucket->used++] = (static_cast<uint32_t>(subject_pos) << kRPSBucketBits)
+                                   | (static_cast<uint32_t>(query_pos) & (kRPSBucketSize - 1));
+}
+
+template <class TBucket>
+static inline bool s_BucketAddHit(TBucket* bucket, int32_t query_pos, int32_t subject_pos)
 {
     if (bucket->used == bucket->capacity && !s_BucketGrow(bucket))
         return false;
@@ -251,19 +312,16 @@ static inline bool s_BucketAddHit(RPSBucket* bucket, int32_t query_pos, int32_t 
     // so the stores do not wait for it.  A prefetch never faults; the
     // address is an integer so it may lie past the pairs.
     __builtin_prefetch(reinterpret_cast<const void*>(
-                           reinterpret_cast<uintptr_t>(bucket->pairs + bucket->used) + 64),
+                           reinterpret_cast<uintptr_t>(s_Entries(*bucket) + bucket->used) + 64),
                        1, 2);
-    TovinOffsetPair& pair = bucket->pairs[bucket->used++];
-    pair.q_off = query_pos;
-    pair.s_off = subject_pos;
+    s_Store(bucket, query_pos, subject_pos);
     return true;
 }
 
-int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
-                            const TOVIN_SequenceBlk* subject, int32_t* offset)
+template <class TBucket>
+static int32_t s_ScanInto(const RPSLookupTable* lut, TBucket* buckets,
+                          const TOVIN_SequenceBlk* subject, int32_t* offset)
 {
-    RPSLookupTable* lut = static_cast<RPSLookupTable*>(lookup_wrap->table);
-    RPSBucket* const buckets = lut->buckets;
     for (int32_t b = 0; b < lut->bucket_count; ++b)
         buckets[b].used = 0;
 
@@ -315,6 +373,21 @@ int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
     }
     *offset = last + 1;
     return total;
+}
+
+int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
+                            const TOVIN_SequenceBlk* subject, int32_t* offset)
+{
+    RPSLookupTable* lut = static_cast<RPSLookupTable*>(lookup_wrap->table);
+    return s_ScanInto(lut, lut->buckets, subject, offset);
+}
+
+int32_t TovinRPSScanSubjectPacked(const RPSLookupTable* lut, RPSPackedBucket* buckets,
+                                  const TOVIN_SequenceBlk* subject, int32_t* offset)
+{
+    if (subject->length >= int32_t(1) << (32 - kRPSBucketBits))
+        return -2;
+    return s_ScanInto(lut, buckets, subject, offset);
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vorn {
 
@@ -340,6 +341,22 @@ static int s_RPSContext(const TOVIN_SequenceBlk* subject,
     return subject->ordinal_id;
 }
 
+// Entries of the ring a subject's two-hit search would use: a bucket's
+// hits reach kRPSBucketSize + length - 1 diagonals.  0 when the ring does
+// not take the subject: one-hit searches, subjects too long for it, and
+// those where two diagonals share an entry of the diagonal table (whose
+// outcome the ring would not give).
+static int32_t s_RingSize(const TOVIN_SequenceBlk* subject, const TOVIN_SequenceBlk* query,
+                          const Tovin_ExtendWord* ewp)
+{
+    int32_t ring_size = 1;
+    while (ring_size < kRPSBucketSize + subject->length)
+        ring_size <<= 1;
+    const bool fits = ewp->diagonals->two_hit && ring_size <= kRPSRingSize
+                      && int64_t(query->length) + subject->length <= ewp->diagonals->size;
+    return fits ? ring_size : 0;
+}
+
 template <class TScore>
 static int16_t s_RPSFindWords(const TScore& score_of, const TOVIN_SequenceBlk* subject,
                               const TOVIN_SequenceBlk* query, const LookupTableWrap* lookup_wrap,
@@ -365,12 +382,8 @@ static int16_t s_RPSFindWords(const TScore& score_of, const TOVIN_SequenceBlk* s
     // The table stays in use where its outcome differs: when two diagonals
     // of the subject share an entry of it, or hits of two scans meet.
     RPSLookupTable* const buckets_of = const_cast<RPSLookupTable*>(lut);
-    const int32_t ring_wanted = kRPSBucketSize + subject->length;
-    int32_t ring_size = 1;
-    while (ring_size < ring_wanted)
-        ring_size <<= 1;
-    const bool ring_fits = two_hit && ring_size <= kRPSRingSize
-                           && int64_t(query->length) + subject->length <= ewp->diagonals->size;
+    const int32_t ring_size = s_RingSize(subject, query, ewp);
+    const bool ring_fits = ring_size > 0;
 
     buckets_of->ring_mask = 0;
     int16_t status = 0;
@@ -426,6 +439,139 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
             lookup_wrap, word_params, ewp, init_hitlist, ungapped_stats);
     return s_RPSFindWords(SPssmScore{matrix, subject->sequence}, subject, query, lookup_wrap,
                           word_params, ewp, init_hitlist, ungapped_stats);
+}
+
+// Several subjects at once: each is scanned into buckets of its own, then
+// the buckets are walked in order and every subject's hits of a bucket go
+// through its own ring, so the bucket's rows come from memory once for the
+// batch and stay in cache while each subject's extensions read them.  Each
+// subject meets its hits in the order a search of it alone would, with the
+// diagonal offset it would have had, and saves the same seeds.  A subject
+// that the ring does not take (see s_RPSFindWords) is searched alone in its
+// turn; it reads the diagonal table, which the ring subjects leave as it is.
+template <class TMakeScore>
+static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
+                                   const TOVIN_SequenceBlk* const* subjects, int32_t count,
+                                   const TOVIN_SequenceBlk* query,
+                                   const LookupTableWrap* lookup_wrap,
+                                   const TovinInitialWordParameters* word_params,
+                                   Tovin_ExtendWord* ewp, TovinInitHitList* const* init_hitlists,
+                                   TovinUngappedStats* ungapped_stats)
+{
+    using TScore = decltype(make_score(subjects[0]));
+    RPSLookupTable* const lut = static_cast<RPSLookupTable*>(lookup_wrap->table);
+    if (count > kRPSBatchSize)
+        return 1;
+    if (RPSLookupTableBatchReady(lut))
+        return kTovinStatusOutOfMemory;
+    const int32_t word_length = lut->word_size;
+
+    struct SMember {
+        int32_t ring_size;
+        int32_t dropoff;
+        int32_t cutoff;
+        int32_t hits;
+    };
+    SMember members[kRPSBatchSize];
+    TScore scores[kRPSBatchSize];
+    std::vector<SHitRules<TScore>> rules;  // one small block per batch
+    rules.reserve(count);
+    DiagStruct* ring = lut->batch_rings;
+    for (int32_t j = 0; j < count; ++j) {
+        const TOVIN_SequenceBlk* subject = subjects[j];
+        const int32_t ring_size = s_RingSize(subject, query, ewp);
+        const bool ring_fits = ring_size > 0;
+        const int32_t slot = static_cast<int32_t>(rules.size());
+        RPSPackedBucket* buckets = lut->batch_buckets + slot * lut->bucket_count;
+        int32_t offset = 0;
+        int32_t found = 0;
+        if (ring_fits) {
+            // The scan clears the buckets; a subject of no word leaves them so.
+            found = TovinRPSScanSubjectPacked(lut, buckets, subject, &offset);
+            if (found < 0)
+                return kTovinStatusOutOfMemory;
+        }
+        if (!ring_fits || offset <= subject->length - word_length) {
+            const int16_t status =
+                s_RPSFindWords(make_score(subject), subject, query, lookup_wrap, word_params,
+                               ewp, init_hitlists[j], ungapped_stats);
+            if (status)
+                return status;
+            continue;
+        }
+        const TovinUngappedCutoffs& cutoffs =
+            word_params->cutoffs[s_RPSContext(subject, word_params)];
+        members[slot] = SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found};
+        scores[slot] = make_score(subject);
+        rules.push_back(s_Rules(scores[slot], ewp, word_length, query->length, subject->length,
+                                init_hitlists[j]));
+        rules.back().entries = ring;
+        rules.back().mask = ring_size - 1;
+        memset(ring, 0, ring_size * sizeof(DiagStruct));
+        ring += ring_size;
+        // The offset moves on as after a search of this subject alone.
+        Tovin_ExtendWordExit(ewp, subject->length);
+    }
+    lut->ring_mask = 0;
+
+    const int32_t ring_count = static_cast<int32_t>(rules.size());
+    for (int32_t b = 0; b < lut->bucket_count; ++b) {
+        for (int32_t m = 0; m < ring_count; ++m) {
+            // A local copy: the rules in the vector would be read again
+            // after every store to the ring, which might alias them.
+            SHitRules<TScore> r = rules[m];
+            if (b > 0)
+                s_ClearRing(r.entries, members[m].ring_size, b);
+            const RPSPackedBucket& bucket = lut->batch_buckets[m * lut->bucket_count + b];
+            const uint32_t* hits = bucket.hits;
+            const int32_t used = bucket.used;
+            const int32_t dropoff = members[m].dropoff;
+            const int32_t cutoff = members[m].cutoff;
+            const int32_t q_base = b * kRPSBucketSize;
+            for (int32_t i = 0; i < used; ++i)
+                r.TwoHit(q_base + static_cast<int32_t>(hits[i] & (kRPSBucketSize - 1)),
+                         static_cast<int32_t>(hits[i] >> kRPSBucketBits), dropoff, cutoff,
+                         INT32_MIN);
+            rules[m].extended = r.extended;
+            rules[m].saved = r.saved;
+        }
+    }
+    for (int32_t m = 0; m < ring_count; ++m) {
+        Tovin_UngappedStatsUpdate(ungapped_stats, members[m].hits, rules[m].extended,
+                                  rules[m].saved);
+        Tovin_InitHitListSortByScore(rules[m].init_hitlist);
+    }
+    return 0;
+}
+
+int16_t TovinRPSBatchWordFinder(const TOVIN_SequenceBlk* const* subjects, int32_t count,
+                                const TOVIN_SequenceBlk* query,
+                                const LookupTableWrap* lookup_wrap, int32_t** matrix,
+                                const TovinInitialWordParameters* word_params,
+                                Tovin_ExtendWord* ewp, TovinInitHitList* const* init_hitlists,
+                                TovinUngappedStats* ungapped_stats)
+{
+    if (count <= 0)
+        return 0;
+    const RPSLookupTable* lut = static_cast<const RPSLookupTable*>(lookup_wrap->table);
+    const int32_t stride = lut->alphabet_letters;
+    if (matrix == lut->score_rows && lut->narrow_rows)
+        return s_RPSBatchFindWords(
+            [&](const TOVIN_SequenceBlk* s) {
+                return SStridedPssmScore<int16_t>{lut->narrow_rows, stride, s->sequence};
+            },
+            subjects, count, query, lookup_wrap, word_params, ewp, init_hitlists,
+            ungapped_stats);
+    if (matrix == lut->score_rows)
+        return s_RPSBatchFindWords(
+            [&](const TOVIN_SequenceBlk* s) {
+                return SStridedPssmScore<int32_t>{matrix[0], stride, s->sequence};
+            },
+            subjects, count, query, lookup_wrap, word_params, ewp, init_hitlists,
+            ungapped_stats);
+    return s_RPSBatchFindWords(
+        [&](const TOVIN_SequenceBlk* s) { return SPssmScore{matrix, s->sequence}; }, subjects,
+        count, query, lookup_wrap, word_params, ewp, init_hitlists, ungapped_stats);
 }
 
 template <class TScore>

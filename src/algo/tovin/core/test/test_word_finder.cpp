@@ -175,6 +175,23 @@ public:
                   0);
     }
 
+    /// Searches the subjects as one batch, each one's seeds into its list.
+    int16_t SearchBatch(std::vector<std::vector<uint8_t>>& residues,
+                        const std::vector<TovinInitHitList*>& lists)
+    {
+        std::vector<TOVIN_SequenceBlk> blocks;
+        for (auto& r : residues)
+            blocks.push_back(SequenceOver(r));
+        std::vector<const TOVIN_SequenceBlk*> subjects;
+        for (auto& b : blocks)
+            subjects.push_back(&b);
+        for (TovinInitHitList* l : lists)
+            TovinInitHitListReset(l);
+        return TovinRPSBatchWordFinder(subjects.data(), static_cast<int32_t>(subjects.size()),
+                                       &m_Query, m_Wrap, Rows(), &m_Params, m_Ewp, lists.data(),
+                                       &m_Stats);
+    }
+
     /// The plain score of a saved alignment, summed over its span.
     int32_t PlainScore(const TovinUngappedHit& u, const std::vector<uint8_t>& residues) const
     {
@@ -511,4 +528,72 @@ TEST(RpsWordFinder, ShortSubjectsAreNotScanned)
     EXPECT_EQ(search.Stats().seed_hits, 0);
     EXPECT_EQ(search.Stats().subjects_with_seeds, 0);
     EXPECT_EQ(search.Diagonals()->position_shift, shift + 2 + 40);
+}
+
+// A batch of subjects searched bucket by bucket saves for each subject the
+// seeds that the subjects searched one after another save, with the same
+// counts and the diagonal table left the same: subjects the rings take,
+// ones too long for them (searched through the table in their turn), one
+// too short for a word, batches after batches, and one-hit searches, which
+// the rings never take.
+TEST(RpsWordFinder, BatchFindsWhatOneByOneFinds)
+{
+    std::mt19937 rng(909);
+    std::vector<std::vector<uint8_t>> families;
+    const SRpsFixture fx = s_RandomFamilies(rng, 1400, 50, -20, &families);
+    for (int window : {40, 0}) {
+        CRpsSearch batch(fx, window, 16, 30), single(fx, window, 16, 30);
+        const int32_t* starts = batch.Lut()->profile_starts;
+        ASSERT_GT(starts[6], 3 * kRPSBucketSize);
+        std::vector<TovinInitHitList*> lists;
+        for (int j = 0; j < kRPSBatchSize; ++j)
+            lists.push_back(TOVIN_InitHitListNew());
+        int saved = 0;
+        for (int round = 0; round < 3; ++round) {
+            // The last round's batch is not full.
+            const int count = round == 2 ? 3 : kRPSBatchSize;
+            std::vector<std::vector<uint8_t>> subjects;
+            for (int j = 0; j < count; ++j) {
+                std::vector<uint8_t> q = RandomLetters(rng, 300 + 211 * j);
+                for (int k = 0; 40 + 250 * k + 60 <= static_cast<int>(q.size()); ++k) {
+                    const int32_t at_row = (k * 1777 + j * 613 + round * 97) % (starts[6] - 60);
+                    const int fam = static_cast<int>(std::upper_bound(starts, starts + 7, at_row)
+                                                     - starts) - 1;
+                    const int from = std::min<int>(at_row - starts[fam],
+                                                   static_cast<int>(families[fam].size()) - 60);
+                    std::copy(families[fam].begin() + from, families[fam].begin() + from + 60,
+                              q.begin() + 40 + 250 * k);
+                }
+                if (j == 2)
+                    q.resize(kRPSRingSize + 100, kFiller);  // too long for a ring
+                if (j == 4)
+                    q.resize(2);  // no word
+                subjects.push_back(q);
+            }
+            ASSERT_EQ(batch.SearchBatch(subjects, {lists.begin(), lists.begin() + count}), 0);
+            for (int j = 0; j < count; ++j) {
+                single.Search(subjects[j]);
+                s_ExpectSameHits(*lists[j], *single.Hits(), round * 100 + j);
+                saved += lists[j]->hit_count;
+            }
+        }
+        EXPECT_GT(saved, 20);
+        const TovinUngappedStats &a = batch.Stats(), &b = single.Stats();
+        EXPECT_EQ(a.seed_hits, b.seed_hits);
+        EXPECT_EQ(a.ungapped_tried, b.ungapped_tried);
+        EXPECT_EQ(a.ungapped_kept, b.ungapped_kept);
+        EXPECT_EQ(a.subjects_with_seeds, b.subjects_with_seeds);
+        EXPECT_EQ(a.subjects_passed, b.subjects_passed);
+        EXPECT_EQ(batch.Diagonals()->position_shift, single.Diagonals()->position_shift);
+        for (int32_t d = 0; d < batch.Diagonals()->size; ++d) {
+            ASSERT_EQ(batch.Diagonals()->entries[d].last_position,
+                      single.Diagonals()->entries[d].last_position) << d;
+            ASSERT_EQ(batch.Diagonals()->entries[d].extended_flag,
+                      single.Diagonals()->entries[d].extended_flag) << d;
+        }
+        std::vector<std::vector<uint8_t>> too_many(kRPSBatchSize + 1, families[0]);
+        EXPECT_EQ(batch.SearchBatch(too_many, {}), 1);
+        for (TovinInitHitList* l : lists)
+            TOVIN_InitHitListFree(l);
+    }
 }
