@@ -132,7 +132,7 @@ void CPrefetchTokenOld_Impl::AddResolvedId(size_t index, CTSE_Lock tse)
 static const unsigned int kStopCheckNanos = 20 * 1000 * 1000;
 
 CPrefetchThreadOld::CPrefetchThreadOld(CDataSource& data_source)
-    : m_DataSource(data_source), m_Stop(false)
+    : m_DataSource(&data_source), m_Stop(false)
 {
 }
 
@@ -201,7 +201,14 @@ void* CPrefetchThreadOld::Main(void)
                 }
                 id = token->m_Ids[i];
             }}
-            SSeqMatch_DS match = m_DataSource.BestResolve(id);
+            // An entry the load lets go of may hold the data source's
+            // last reference; held here, it goes after the resolve and the
+            // stop it sets ends the loop.
+            CRef<CDataSource> source = m_DataSource.Lock();
+            if (!source) {
+                return 0;
+            }
+            SSeqMatch_DS match = source->BestResolve(id);
             if (match) {
                 token->AddResolvedId(i, match.m_TSE_Lock);
             }

@@ -125,7 +125,8 @@ private:
     CDSAnnotLockReadGuard m_Guard;
 };
 
-class CDataSource : public CObject
+// Weakly referenced by its prefetch thread, which must not keep it alive.
+class CDataSource : public CObjectEx
 {
 public:
     typedef int TPriority;

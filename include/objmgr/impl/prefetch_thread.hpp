@@ -95,7 +95,9 @@ private:
     // false when the thread was told to stop while it waited
     bool x_WaitForRoom(CPrefetchTokenOld_Impl& token);
 
-    CDataSource&    m_DataSource;
+    // A strong reference only while a resolve runs: the last one may be
+    // the thread's own, and the data source then goes after the resolve.
+    CWeakRef<CDataSource> m_DataSource;
     TPrefetchQueue  m_Queue;
     CFastMutex      m_Lock;
     bool            m_Stop;

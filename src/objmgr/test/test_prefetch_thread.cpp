@@ -229,3 +229,22 @@ TEST(PrefetchThread, TheDataSourceStopsItsThread)
         }
     }
 }
+
+// The client lets go of the data source while the thread is inside a load:
+// the entry's load lock then holds the last reference, and the data source
+// must outlive the resolve that lets go of it.
+TEST(PrefetchThread, ADataSourceLeftToTheThreadGoesAfterItsResolve)
+{
+    CRef<CTestDataLoader> loader(new CTestDataLoader("prefetch_last"));
+    loader->AddBlob(1, SeqText("local str \"q1\"", "MKV"));
+    loader->SetDelay(200000);
+    CRef<CDataSource> ds(new CDataSource(*loader));
+    CRef<CPrefetchTokenOld_Impl> token(new CPrefetchTokenOld_Impl(TIds{Id("lcl|q1")}, 1));
+    token->AddTokenReference();
+    int threads = CThread::GetThreadsCount();
+    ds->Prefetch(*token);
+    ASSERT_TRUE(s_WaitFor([&] { return loader->m_Loads.load() == 1; }));
+    ds.Reset();
+    EXPECT_TRUE(s_WaitFor([&] { return CThread::GetThreadsCount() == threads; }));
+    token->RemoveTokenReference();
+}
