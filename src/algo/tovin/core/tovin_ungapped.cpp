@@ -326,10 +326,10 @@ void s_FinishSubject(Tovin_ExtendWord* ewp, int32_t subject_length,
 
 // Clears the ring's entries of bucket b's first diagonals, b * kRPSBucketSize
 // on; the ring is a power of two of at least two buckets, so they never wrap.
-static void s_ClearRing(DiagStruct* ring, int32_t ring_size, int32_t b)
+template <class TEntry>
+static void s_ClearRing(TEntry* ring, int32_t ring_size, int32_t b)
 {
-    memset(ring + ((b * kRPSBucketSize) & (ring_size - 1)), 0,
-           kRPSBucketSize * sizeof(DiagStruct));
+    memset(ring + ((b * kRPSBucketSize) & (ring_size - 1)), 0, kRPSBucketSize * sizeof(TEntry));
 }
 
 static int s_RPSContext(const TOVIN_SequenceBlk* subject,
@@ -441,6 +441,85 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
                           word_params, ewp, init_hitlist, ungapped_stats);
 }
 
+// A batch ring entry: the position of the diagonal's last hit, its subject
+// offset plus the window, shifted up one bit over the flag of an extension
+// that reached that far.  A cleared entry (0) lies a window behind every
+// hit, as an entry of an earlier subject would.  The rules are TwoHit's.
+enum { kRingFlag = 1 };
+/// Subject length plus window below which an entry fits 16 bits.
+enum { kNarrowRingReach = 1 << 15 };
+static_assert(sizeof(DiagStruct) == sizeof(int32_t), "the rings' room holds entries of 32 bits");
+
+// Extends the hit at (q, s) whose diagonal's entry is `entry`; returns the
+// entry's new value.
+template <class TScore>
+static int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t entry,
+                             int32_t dropoff, int32_t cutoff)
+{
+    const int32_t w = r.word_length;
+    const int32_t last = (entry >> 1) - r.window;
+    const SExtension ext =
+        s_AaExtendTwoHit(r.score_of, r.q_length, r.s_length, q, s, last + w, w, dropoff);
+    ++r.extended;
+    r.Save(ext, q, s, cutoff);
+    if (ext.right_extended)
+        return ((ext.s_end - w + 1 + r.window) << 1) | kRingFlag;
+    return (s + r.window) << 1;
+}
+
+// Hits `from` on of bucket `b`'s `used` through a subject's ring, up to the
+// first that is extended: its index, or `used`.  A hit is extended when its
+// diagonal's last hit lies from a word to a window behind it and no
+// extension reached it; otherwise its entry moves to it when the last hit
+// lies a window behind (or, after an extension, when the extension ends
+// before it), and stays as it is else.  That choice is made without jumps,
+// and the loop leaves for the few extensions, so it keeps its values in
+// registers.
+template <class TEntry>
+__attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int32_t mask,
+                                                              const uint32_t* hits,
+                                                              int32_t from, int32_t used,
+                                                              int32_t b, int32_t word_length,
+                                                              int32_t window)
+{
+    const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
+    const int32_t q_base = b * kRPSBucketSize;
+    int32_t i = from;
+    for (; i < used; ++i) {
+        const uint32_t h = hits[i];
+        const int32_t s = static_cast<int32_t>(h >> kRPSBucketBits);
+        const int32_t q = q_base + static_cast<int32_t>(h & (kRPSBucketSize - 1));
+        TEntry& e = ring[(q - s) & mask];
+        const int32_t entry = e;
+        const int32_t at = s + window;
+        const int32_t distance = at - (entry >> 1);
+        // The flag's bit joins the distance's test: a flagged entry fails it.
+        const uint32_t flagged = static_cast<uint32_t>(entry & kRingFlag) << 31;
+        if (__builtin_expect((static_cast<uint32_t>(distance - word_length) | flagged) < span, 0))
+            break;
+        const int32_t reach = (entry & kRingFlag) ? 0 : window;
+        e = static_cast<TEntry>(distance >= reach ? at << 1 : entry);
+    }
+    return i;
+}
+
+// One subject's hits of bucket `b` through its ring.
+template <class TEntry, class TScore>
+static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
+                              const uint32_t* hits, int32_t used, int32_t b, int32_t dropoff,
+                              int32_t cutoff)
+{
+    for (int32_t i = 0;; ++i) {
+        i = s_RingRunToExtension(ring, mask, hits, i, used, b, r.word_length, r.window);
+        if (i == used)
+            return;
+        const int32_t s = static_cast<int32_t>(hits[i] >> kRPSBucketBits);
+        const int32_t q = b * kRPSBucketSize + static_cast<int32_t>(hits[i] & (kRPSBucketSize - 1));
+        TEntry& e = ring[(q - s) & mask];
+        e = static_cast<TEntry>(s_BatchExtend(r, q, s, e, dropoff, cutoff));
+    }
+}
+
 // Several subjects at once: each is scanned into buckets of its own, then
 // the buckets are walked in order and every subject's hits of a bucket go
 // through its own ring, so the bucket's rows come from memory once for the
@@ -471,16 +550,20 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         int32_t dropoff;
         int32_t cutoff;
         int32_t hits;
+        bool    narrow;
     };
     SMember members[kRPSBatchSize];
     TScore scores[kRPSBatchSize];
     std::vector<SHitRules<TScore>> rules;  // one small block per batch
     rules.reserve(count);
-    DiagStruct* ring = lut->batch_rings;
+    // The rings hold this finder's own entries (see kRingFlag).
+    char* ring = reinterpret_cast<char*>(lut->batch_rings);
+    void* rings[kRPSBatchSize];
     for (int32_t j = 0; j < count; ++j) {
         const TOVIN_SequenceBlk* subject = subjects[j];
         const int32_t ring_size = s_RingSize(subject, query, ewp);
-        const bool ring_fits = ring_size > 0;
+        // A window past the ring's size would overflow its entries.
+        const bool ring_fits = ring_size > 0 && ewp->diagonals->window_size <= kRPSRingSize;
         const int32_t slot = static_cast<int32_t>(rules.size());
         RPSPackedBucket* buckets = lut->batch_buckets + slot * lut->bucket_count;
         int32_t offset = 0;
@@ -501,14 +584,18 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         }
         const TovinUngappedCutoffs& cutoffs =
             word_params->cutoffs[s_RPSContext(subject, word_params)];
-        members[slot] = SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found};
+        // Entries of 16 bits, where they hold the subject's positions, take
+        // half the cache.
+        const bool narrow = subject->length + ewp->diagonals->window_size < kNarrowRingReach;
+        members[slot] = SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow};
         scores[slot] = make_score(subject);
         rules.push_back(s_Rules(scores[slot], ewp, word_length, query->length, subject->length,
                                 init_hitlists[j]));
-        rules.back().entries = ring;
         rules.back().mask = ring_size - 1;
-        memset(ring, 0, ring_size * sizeof(DiagStruct));
-        ring += ring_size;
+        const size_t ring_bytes = ring_size * (narrow ? sizeof(uint16_t) : sizeof(int32_t));
+        rings[slot] = ring;
+        memset(ring, 0, ring_bytes);
+        ring += ring_bytes;
         // The offset moves on as after a search of this subject alone.
         Tovin_ExtendWordExit(ewp, subject->length);
     }
@@ -520,18 +607,17 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
             // A local copy: the rules in the vector would be read again
             // after every store to the ring, which might alias them.
             SHitRules<TScore> r = rules[m];
-            if (b > 0)
-                s_ClearRing(r.entries, members[m].ring_size, b);
             const RPSPackedBucket& bucket = lut->batch_buckets[m * lut->bucket_count + b];
-            const uint32_t* hits = bucket.hits;
-            const int32_t used = bucket.used;
-            const int32_t dropoff = members[m].dropoff;
-            const int32_t cutoff = members[m].cutoff;
-            const int32_t q_base = b * kRPSBucketSize;
-            for (int32_t i = 0; i < used; ++i)
-                r.TwoHit(q_base + static_cast<int32_t>(hits[i] & (kRPSBucketSize - 1)),
-                         static_cast<int32_t>(hits[i] >> kRPSBucketBits), dropoff, cutoff,
-                         INT32_MIN);
+            const auto walk = [&](auto* own) {
+                if (b > 0)
+                    s_ClearRing(own, members[m].ring_size, b);
+                s_BatchBucketHits(r, own, r.mask, bucket.hits, bucket.used, b,
+                                  members[m].dropoff, members[m].cutoff);
+            };
+            if (members[m].narrow)
+                walk(static_cast<uint16_t*>(rings[m]));
+            else
+                walk(static_cast<int32_t*>(rings[m]));
             rules[m].extended = r.extended;
             rules[m].saved = r.saved;
         }

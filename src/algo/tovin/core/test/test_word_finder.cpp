@@ -120,7 +120,8 @@ enum { kFiller = 25 };  // a letter no consensus uses
 /// A profile database, its table and the search state of one word finder.
 class CRpsSearch {
 public:
-    CRpsSearch(const SRpsFixture& fx, int window, int dropoff, int cutoff)
+    /// `room`: diagonals the table holds beyond the profiles' own.
+    CRpsSearch(const SRpsFixture& fx, int window, int dropoff, int cutoff, int32_t room = 0)
         : m_Db(fx), m_Options(s_WordOptions(window))
     {
         LookupTableOptions lut_options;
@@ -136,7 +137,7 @@ public:
         m_Cutoffs.cutoff_score = cutoff;
         m_Params.cutoffs = &m_Cutoffs;
         const int32_t length = Lut()->profile_starts[Lut()->profile_count];
-        if (TovinExtendWordNew(length, &m_Params, &m_Ewp) != 0)
+        if (TovinExtendWordNew(length + room, &m_Params, &m_Ewp) != 0)
             throw std::runtime_error("no diagonal table");
         memset(&m_Query, 0, sizeof m_Query);
         m_Query.length = length;
@@ -530,6 +531,24 @@ TEST(RpsWordFinder, ShortSubjectsAreNotScanned)
     EXPECT_EQ(search.Diagonals()->position_shift, shift + 2 + 40);
 }
 
+/// Random letters with 60 columns of the families planted every 250
+/// residues, taken from rows spread over the profiles by `seed`.
+static std::vector<uint8_t> s_PlantedSubject(std::mt19937& rng,
+                                             const std::vector<std::vector<uint8_t>>& families,
+                                             const int32_t* starts, int length, int seed)
+{
+    std::vector<uint8_t> q = RandomLetters(rng, length);
+    for (int k = 0; 40 + 250 * k + 60 <= length; ++k) {
+        const int32_t at_row = (k * 1777 + seed) % (starts[6] - 60);
+        const int fam = static_cast<int>(std::upper_bound(starts, starts + 7, at_row) - starts) - 1;
+        const int from =
+            std::min<int>(at_row - starts[fam], static_cast<int>(families[fam].size()) - 60);
+        std::copy(families[fam].begin() + from, families[fam].begin() + from + 60,
+                  q.begin() + 40 + 250 * k);
+    }
+    return q;
+}
+
 // A batch of subjects searched bucket by bucket saves for each subject the
 // seeds that the subjects searched one after another save, with the same
 // counts and the diagonal table left the same: subjects the rings take,
@@ -554,16 +573,8 @@ TEST(RpsWordFinder, BatchFindsWhatOneByOneFinds)
             const int count = round == 2 ? 3 : kRPSBatchSize;
             std::vector<std::vector<uint8_t>> subjects;
             for (int j = 0; j < count; ++j) {
-                std::vector<uint8_t> q = RandomLetters(rng, 300 + 211 * j);
-                for (int k = 0; 40 + 250 * k + 60 <= static_cast<int>(q.size()); ++k) {
-                    const int32_t at_row = (k * 1777 + j * 613 + round * 97) % (starts[6] - 60);
-                    const int fam = static_cast<int>(std::upper_bound(starts, starts + 7, at_row)
-                                                     - starts) - 1;
-                    const int from = std::min<int>(at_row - starts[fam],
-                                                   static_cast<int>(families[fam].size()) - 60);
-                    std::copy(families[fam].begin() + from, families[fam].begin() + from + 60,
-                              q.begin() + 40 + 250 * k);
-                }
+                std::vector<uint8_t> q =
+                    s_PlantedSubject(rng, families, starts, 300 + 211 * j, j * 613 + round * 97);
                 if (j == 2)
                     q.resize(kRPSRingSize + 100, kFiller);  // too long for a ring
                 if (j == 4)
@@ -596,4 +607,86 @@ TEST(RpsWordFinder, BatchFindsWhatOneByOneFinds)
         for (TovinInitHitList* l : lists)
             TOVIN_InitHitListFree(l);
     }
+}
+
+// Subjects of tens of thousands of residues, whose positions pass 16 bits in
+// a ring's entries, and short ones beside them in the same batch: each saves
+// what it saves searched alone.  (A diagonal table with room for them lets
+// the rings take them.)
+TEST(RpsWordFinder, BatchOfLongAndShortSubjectsFindsWhatOneByOneFinds)
+{
+    std::mt19937 rng(4242);
+    std::vector<std::vector<uint8_t>> families;
+    SRpsFixture fx = s_RandomFamilies(rng, 1400, 50, -20, &families);
+    // Few hits per residue, so that one scan takes each subject whole.
+    fx.word_threshold = 18;
+    CRpsSearch batch(fx, 40, 16, 30, 70000), single(fx, 40, 16, 30, 70000);
+    ASSERT_GE(batch.Diagonals()->size, batch.Lut()->profile_starts[6] + 61000);
+    const int32_t* starts = batch.Lut()->profile_starts;
+    const int lengths[] = {32700, 700, 40000, 32800, 61000};
+    std::vector<std::vector<uint8_t>> subjects;
+    for (int j = 0; j < 5; ++j)
+        subjects.push_back(s_PlantedSubject(rng, families, starts, lengths[j], 389 * j));
+    // The last positions of a subject just past 16 bits' reach.
+    std::copy(families[1].begin() + 200, families[1].begin() + 260, subjects[3].end() - 62);
+    std::vector<TovinInitHitList*> lists;
+    for (int j = 0; j < 5; ++j)
+        lists.push_back(TOVIN_InitHitListNew());
+    ASSERT_EQ(batch.SearchBatch(subjects, lists), 0);
+    int saved = 0;
+    for (int j = 0; j < 5; ++j) {
+        single.Search(subjects[j]);
+        s_ExpectSameHits(*lists[j], *single.Hits(), j);
+        saved += lists[j]->hit_count;
+        TOVIN_InitHitListFree(lists[j]);
+    }
+    EXPECT_GT(saved, 100);
+    EXPECT_EQ(batch.Stats().ungapped_tried, single.Stats().ungapped_tried);
+    EXPECT_EQ(batch.Stats().seed_hits, single.Stats().seed_hits);
+}
+
+// After an extension, the diagonal's hits inside it are passed over up to
+// the last word it reached, which starts the diagonal afresh: a hit a word
+// after that one pairs with it and is extended again.  Family letters score
+// 16 and one letter -20 after 30 columns, where the extension stops; the
+// words over that letter still score 12, above the threshold.  The rings,
+// given a diagonal table with room for the subjects, follow the same rule.
+TEST(RpsWordFinder, LastWordOfAnExtensionStartsItsDiagonalAfresh)
+{
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> score(-4, 3);
+    const std::vector<uint8_t> fam = RandomLetters(rng, 60, 1, 20);
+    const uint8_t stop = fam[30] == 1 ? 2 : 1;
+    SRpsFixture fx;
+    fx.word_threshold = 11;
+    TProfile p;
+    for (uint8_t c : fam) {
+        TRow row(28);
+        for (int32_t& x : row)
+            x = score(rng);
+        row[c] = 16;
+        p.push_back(row);
+    }
+    p[30][stop] = -20;
+    fx.profiles.push_back(p);
+    // The family from column 0 at position 50; the extension's walk stops at
+    // 80, so its last word begins at 78 and the hit at 81 is a word after it.
+    std::vector<uint8_t> query = RandomLetters(rng, 200, 1, 20);
+    std::copy(fam.begin(), fam.begin() + 50, query.begin() + 50);
+    query[80] = stop;
+    CRpsSearch single(fx, 40, 16, 30, 1000), batch(fx, 40, 16, 30, 1000);
+    single.Search(query);
+    bool again = false;
+    for (int i = 0; i < single.Hits()->hit_count; ++i)
+        again |= single.Hits()->hits_array[i].seed_q == 31
+                 && single.Hits()->hits_array[i].seed_s == 81;
+    EXPECT_TRUE(again);
+    std::vector<std::vector<uint8_t>> subjects{query, RandomLetters(rng, 300, 1, 20), query};
+    std::vector<TovinInitHitList*> lists{TOVIN_InitHitListNew(), TOVIN_InitHitListNew(),
+                                         TOVIN_InitHitListNew()};
+    ASSERT_EQ(batch.SearchBatch(subjects, lists), 0);
+    s_ExpectSameHits(*lists[0], *single.Hits(), 0);
+    s_ExpectSameHits(*lists[2], *single.Hits(), 2);
+    for (TovinInitHitList* l : lists)
+        TOVIN_InitHitListFree(l);
 }
