@@ -7,6 +7,8 @@
 
 #include <algo/tovin/core/tovin_psi.hpp>
 
+#include <algorithm>
+
 namespace vorn {
 
 enum { kPSIAlphabetSize = 28, kPSIGap = 0, kPSIResidueX = 21, kPSIStop = 25 };
@@ -27,6 +29,15 @@ template <class T> T** _PSIDeallocate(T** matrix, uint32_t ncols)
 {
     _PSIDeallocateMatrix(reinterpret_cast<void**>(matrix), ncols);
     return nullptr;
+}
+
+/// The nearest integer of `x` clamped to +-1e9, halves away from zero.
+/// Inline and without a branch on the sign: the score conversions call it
+/// for every cell of every profile they scale.
+inline int _PSIClampedNint(double x)
+{
+    const double c = std::max(-1e9, std::min(1e9, x));  // NaN goes to 1e9
+    return static_cast<int>(c + (c >= 0.0 ? 0.5 : -0.5));
 }
 
 // Alignment processing
@@ -121,6 +132,8 @@ struct _PSIMatrixFrequencyRatios {
 };
 
 _PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* matrix_name);
+/// Whether _PSIMatrixFrequencyRatiosNew holds ratios for `matrix_name`.
+bool _PSIMatrixHasFrequencyRatios(const char* matrix_name);
 _PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosFree(_PSIMatrixFrequencyRatios* ratios);
 
 int _PSIComputeFreqRatios(const _PSIMsa* msa, _PSISequenceWeights* weights,
@@ -135,8 +148,11 @@ int _PSIComputeFreqRatiosFromCDs(const PSICdMsa* cd_msa, _PSISequenceWeights* we
                                  _PSIInternalPssmData* data);
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
                                 const TovinScoreBlk* sbp, const double* std_probs);
+/// `with_k` false: for a caller that reads no K of the position-based
+/// blocks, whose K are then computed only where their failure could show
+/// (see _PSIUpdateLambdaK).
 int _OMBRAXScaleMatrix(const uint8_t* query, _PSIInternalPssmData* data, TovinScoreBlk* sbp,
-                       double scaling_factor);
+                       double scaling_factor, bool with_k = true);
 double* _PSICalculateInformationContentFromFreqRatios(double** target_freqs,
                                                       const double* std_probs,
                                                       uint32_t ncols, uint32_t nrows);
@@ -159,7 +175,6 @@ struct Kappa_posSearchItems {
     int**                      scaled_matrix;
     int**                      private_matrix;
     double**                   column_freqs;
-    _PSIMatrixFrequencyRatios* matrix_ratios;
     int32_t                    num_positions;
 };
 
@@ -186,11 +201,16 @@ Kappa_compactSearchItems* Kappa_compactSearchItemsNew(const uint8_t* query, int3
                                                       TovinScoreBlk* sbp);
 Kappa_compactSearchItems* Kappa_compactSearchItemsFree(Kappa_compactSearchItems* items);
 int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
-                        Boolean position_search, TovinScoreBlk* sbp, double scaling_factor);
+                        Boolean position_search, TovinScoreBlk* sbp, double scaling_factor,
+                        bool with_k = true);
 int _PSIScaleMatrix(const uint8_t* query, const double* std_probs, _PSIInternalPssmData* data,
                     TovinScoreBlk* sbp);
+/// The ungapped block of the position-based search from `pssm`, and the
+/// gapped block's K from it.  Without `with_k` the ungapped block gets
+/// lambda and H (Tovin_KarlinBlkLambdaHCalc) and the gapped block is left as
+/// it was.
 int _PSIUpdateLambdaK(int** pssm, const uint8_t* query, uint32_t query_length,
-                      const double* std_probs, TovinScoreBlk* sbp);
+                      const double* std_probs, TovinScoreBlk* sbp, bool with_k = true);
 Tovin_ScoreFreq* _PSIComputeScoreProbabilities(int** pssm, const uint8_t* query,
                                                uint32_t query_length, const double* std_probs,
                                                const TovinScoreBlk* sbp);

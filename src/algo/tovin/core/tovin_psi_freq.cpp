@@ -44,18 +44,29 @@ _PSIInternalPssmData* _PSIInternalPssmDataFree(_PSIInternalPssmData* d)
     return nullptr;
 }
 
-_PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* name)
+// The multiplier of BLOSUM62's published ratios under `name`; 0 for a name
+// without ratios.
+static double s_Blosum62Multiplier(const char* name)
 {
-    if (!name)
-        return nullptr;
     static const struct { const char* name; double multiplier; } kBlosum62Names[] = {
         {"BLOSUM62", 1.0}, {"BLOSUM62_20", 1.0}, {"BLOSUM62_20A", 0.9666},
         {"BLOSUM62_20B", 0.9344}};
     double multiplier = 0.0;
     for (const auto& n : kBlosum62Names)
-        if (strcasecmp(name, n.name) == 0)
+        if (name && strcasecmp(name, n.name) == 0)
             multiplier = n.multiplier;
+    return multiplier;
+}
+
+bool _PSIMatrixHasFrequencyRatios(const char* name)
+{
+    return s_Blosum62Multiplier(name) != 0.0;
+}
+
+_PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* name)
+{
     // Only BLOSUM62's published ratios are held; other names have none.
+    const double multiplier = s_Blosum62Multiplier(name);
     if (multiplier == 0.0)
         return nullptr;
     _PSIMatrixFrequencyRatios* r =
@@ -292,7 +303,7 @@ int _PSIComputeFreqRatiosFromCDs(const PSICdMsa* cd, _PSISequenceWeights* w,
 // Rounds a score at scale 200, kept far inside the int range.
 static int s_ScaledScore(double x)
 {
-    return static_cast<int>(TOVIN_Nint(std::max(-1e9, std::min(1e9, x))));
+    return _PSIClampedNint(x);
 }
 
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
@@ -344,7 +355,7 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
 }
 
 int _OMBRAXScaleMatrix(const uint8_t* query, _PSIInternalPssmData* data, TovinScoreBlk* sbp,
-                       double scaling_factor)
+                       double scaling_factor, bool with_k)
 {
     if (!query || !data || !sbp)
         return PSIERR_BADPARAM;
@@ -356,7 +367,7 @@ int _OMBRAXScaleMatrix(const uint8_t* query, _PSIInternalPssmData* data, TovinSc
     if (!pos || !compact) {
         status = pos ? PSIERR_OUTOFMEM : PSIERR_NOFREQRATIOS;
     } else {
-        status = Kappa_ombraxScaling(pos, compact, true, sbp, scaling_factor);
+        status = Kappa_ombraxScaling(pos, compact, true, sbp, scaling_factor, with_k);
         if (status == 0)
             _PSICopyMatrix_int(data->score_rows, data->scaled_rows, data->num_columns,
                                data->num_rows);
