@@ -8,6 +8,7 @@
 #include <algo/tovin/core/tovin_psi.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -37,7 +38,9 @@ template <class T> T** _PSIDeallocate(T** matrix, uint32_t ncols)
 inline int _PSIClampedNint(double x)
 {
     const double c = std::max(-1e9, std::min(1e9, x));  // NaN goes to 1e9
-    return static_cast<int>(c + (c >= 0.0 ? 0.5 : -0.5));
+    // copysign, not a test of the sign: a branch on it mispredicts for half
+    // the cells.  -0.0 takes -0.5 and still gives 0.
+    return static_cast<int>(c + std::copysign(0.5, c));
 }
 
 // Alignment processing

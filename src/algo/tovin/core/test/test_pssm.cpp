@@ -835,6 +835,17 @@ double ReferenceFactor(int** rows, const std::vector<uint8_t>& q, double f, cons
 
 }  // namespace
 
+TEST(PssmScaling, ClampedRoundingIsTheLibrarysNearestInteger)
+{
+    // Halves away from zero on both sides, signed zeros, the clamp's edges
+    // and what lies beyond them (NaN clamps to the top).
+    const double values[] = {0.5, -0.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                             0.0, -0.0, 1e9, -1e9, 1e9 - 0.5, -1e9 + 0.5, 3e12, -3e12,
+                             HUGE_VAL, -HUGE_VAL, NAN, 123456.5, -123456.5};
+    for (double x : values)
+        EXPECT_EQ(_PSIClampedNint(x), TOVIN_Nint(std::max(-1e9, std::min(1e9, x)))) << x;
+}
+
 TEST(PssmScaling, PassesMatchThePlainDivisionBitForBit)
 {
     // Rows near the matrix's at scale 200 (its multiples of 25 make exact
