@@ -135,8 +135,6 @@ struct _PSIMatrixFrequencyRatios {
 };
 
 _PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* matrix_name);
-/// Whether _PSIMatrixFrequencyRatiosNew holds ratios for `matrix_name`.
-bool _PSIMatrixHasFrequencyRatios(const char* matrix_name);
 _PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosFree(_PSIMatrixFrequencyRatios* ratios);
 
 int _PSIComputeFreqRatios(const _PSIMsa* msa, _PSISequenceWeights* weights,
@@ -178,6 +176,7 @@ struct Kappa_posSearchItems {
     int**                      scaled_matrix;
     int**                      private_matrix;
     double**                   column_freqs;
+    _PSIMatrixFrequencyRatios* matrix_ratios;
     int32_t                    num_positions;
 };
 

@@ -44,29 +44,18 @@ _PSIInternalPssmData* _PSIInternalPssmDataFree(_PSIInternalPssmData* d)
     return nullptr;
 }
 
-// The multiplier of BLOSUM62's published ratios under `name`; 0 for a name
-// without ratios.
-static double s_Blosum62Multiplier(const char* name)
+_PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* name)
 {
+    if (!name)
+        return nullptr;
     static const struct { const char* name; double multiplier; } kBlosum62Names[] = {
         {"BLOSUM62", 1.0}, {"BLOSUM62_20", 1.0}, {"BLOSUM62_20A", 0.9666},
         {"BLOSUM62_20B", 0.9344}};
     double multiplier = 0.0;
     for (const auto& n : kBlosum62Names)
-        if (name && strcasecmp(name, n.name) == 0)
+        if (strcasecmp(name, n.name) == 0)
             multiplier = n.multiplier;
-    return multiplier;
-}
-
-bool _PSIMatrixHasFrequencyRatios(const char* name)
-{
-    return s_Blosum62Multiplier(name) != 0.0;
-}
-
-_PSIMatrixFrequencyRatios* _PSIMatrixFrequencyRatiosNew(const char* name)
-{
     // Only BLOSUM62's published ratios are held; other names have none.
-    const double multiplier = s_Blosum62Multiplier(name);
     if (multiplier == 0.0)
         return nullptr;
     _PSIMatrixFrequencyRatios* r =

@@ -22,13 +22,17 @@ enum { kMaxBracketMoves = 30 };
 Kappa_posSearchItems* Kappa_posSearchItemsNew(int32_t query_length, const char* matrix_name,
                                               int** private_matrix, double** column_freqs)
 {
-    // The scaling reads none of the matrix's ratios; a matrix without them
-    // is refused all the same.
-    if (query_length < 0 || !_PSIMatrixHasFrequencyRatios(matrix_name))
+    if (query_length < 0)
+        return nullptr;
+    _PSIMatrixFrequencyRatios* ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
+    if (!ratios)
         return nullptr;
     Kappa_posSearchItems* p = static_cast<Kappa_posSearchItems*>(calloc(1, sizeof *p));
-    if (!p)
+    if (!p) {
+        _PSIMatrixFrequencyRatiosFree(ratios);
         return nullptr;
+    }
+    p->matrix_ratios = ratios;
     p->num_positions = query_length;
     p->private_matrix = private_matrix;
     p->column_freqs = column_freqs;
@@ -41,6 +45,7 @@ Kappa_posSearchItems* Kappa_posSearchItemsFree(Kappa_posSearchItems* p)
 {
     if (p) {
         _PSIDeallocate(p->scaled_matrix, p->num_positions);
+        _PSIMatrixFrequencyRatiosFree(p->matrix_ratios);
         free(p);
     }
     return nullptr;
