@@ -7,6 +7,9 @@
 
 #include <algo/tovin/core/tovin_psi.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorn {
 
 enum { kPSIAlphabetSize = 28, kPSIGap = 0, kPSIResidueX = 21, kPSIStop = 25 };
@@ -27,6 +30,17 @@ template <class T> T** _PSIDeallocate(T** matrix, uint32_t ncols)
 {
     _PSIDeallocateMatrix(reinterpret_cast<void**>(matrix), ncols);
     return nullptr;
+}
+
+/// The nearest integer of `x` clamped to +-1e9, halves away from zero.
+/// Inline and without a branch on the sign: the score conversions call it
+/// for every cell of every profile they scale.
+inline int _PSIClampedNint(double x)
+{
+    const double c = std::max(-1e9, std::min(1e9, x));  // NaN goes to 1e9
+    // copysign, not a test of the sign: a branch on it mispredicts for half
+    // the cells.  -0.0 takes -0.5 and still gives 0.
+    return static_cast<int>(c + std::copysign(0.5, c));
 }
 
 // Alignment processing
@@ -135,8 +149,11 @@ int _PSIComputeFreqRatiosFromCDs(const PSICdMsa* cd_msa, _PSISequenceWeights* we
                                  _PSIInternalPssmData* data);
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
                                 const TovinScoreBlk* sbp, const double* std_probs);
+/// `with_k` false: for a caller that reads no K of the position-based
+/// blocks, whose K are then computed only where their failure could show
+/// (see _PSIUpdateLambdaK).
 int _OMBRAXScaleMatrix(const uint8_t* query, _PSIInternalPssmData* data, TovinScoreBlk* sbp,
-                       double scaling_factor);
+                       double scaling_factor, bool with_k = true);
 double* _PSICalculateInformationContentFromFreqRatios(double** target_freqs,
                                                       const double* std_probs,
                                                       uint32_t ncols, uint32_t nrows);
@@ -186,11 +203,16 @@ Kappa_compactSearchItems* Kappa_compactSearchItemsNew(const uint8_t* query, int3
                                                       TovinScoreBlk* sbp);
 Kappa_compactSearchItems* Kappa_compactSearchItemsFree(Kappa_compactSearchItems* items);
 int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
-                        Boolean position_search, TovinScoreBlk* sbp, double scaling_factor);
+                        Boolean position_search, TovinScoreBlk* sbp, double scaling_factor,
+                        bool with_k = true);
 int _PSIScaleMatrix(const uint8_t* query, const double* std_probs, _PSIInternalPssmData* data,
                     TovinScoreBlk* sbp);
+/// The ungapped block of the position-based search from `pssm`, and the
+/// gapped block's K from it.  Without `with_k` the ungapped block gets
+/// lambda and H (Tovin_KarlinBlkLambdaHCalc) and the gapped block is left as
+/// it was.
 int _PSIUpdateLambdaK(int** pssm, const uint8_t* query, uint32_t query_length,
-                      const double* std_probs, TovinScoreBlk* sbp);
+                      const double* std_probs, TovinScoreBlk* sbp, bool with_k = true);
 Tovin_ScoreFreq* _PSIComputeScoreProbabilities(int** pssm, const uint8_t* query,
                                                uint32_t query_length, const double* std_probs,
                                                const TovinScoreBlk* sbp);

@@ -139,6 +139,10 @@ int16_t TOVIN_ComputeScoreProbabilities(const TovinScoreBlk* sbp, Tovin_ScoreFre
                                         const Tovin_ResFreq* rfp1, const Tovin_ResFreq* rfp2);
 double Tovin_KarlinLambdaNR(const Tovin_ScoreFreq* sfp, double initialLambdaGuess);
 int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp);
+/// As Tovin_KarlinBlkUngappedCalc for a caller that reads no K: lambda and H
+/// are computed, K (and its log) only when its series might give up, since
+/// that failure is the block's; otherwise they are left as they were.
+int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp);
 int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp);
 int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* sbp,
                                       const uint8_t* query, TovinQueryInfo* query_info,

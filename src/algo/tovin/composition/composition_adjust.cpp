@@ -113,7 +113,11 @@ static int32_t s_RoundScore(double v)
         return INT32_MIN;
     if (v >= 2147483647.0)
         return INT32_MAX;
-    return static_cast<int32_t>(std::round(v));   // halves away from zero
+    // Halves away from zero, as std::round, without its library call: the
+    // rest after truncation is exact.
+    const int32_t t = static_cast<int32_t>(v);
+    const double rest = v - static_cast<double>(t);
+    return t + (rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0);
 }
 
 void Tovin_RoundScores(int32_t** matrix, int rows, int cols, double** doubles)
@@ -261,14 +265,25 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
     double* probs = static_cast<double*>(calloc(static_cast<size_t>(hi - lo) + 1, sizeof(double)));
     if (!probs)
         return -1;
-    for (int i = 0; i < rows; ++i) {
-        for (int j : kTrueCodes) {
-            int v = start[i][j];
-            if (v < lo)
-                continue;
-            probs[v - lo] += info->position_based ? subject_prob[j] / rows
-                                                  : query_prob[i] * subject_prob[j];
-        }
+    if (info->position_based) {
+        // Every row alike: each residue's share, divided once rather than
+        // for every row (the same doubles, added in the same order).
+        double share[kTovinCompoAlphsize] = {};
+        for (int j : kTrueCodes)
+            share[j] = subject_prob[j] / rows;
+        for (int i = 0; i < rows; ++i)
+            for (int j : kTrueCodes) {
+                const int v = start[i][j];
+                if (v >= lo)
+                    probs[v - lo] += share[j];
+            }
+    } else {
+        for (int i = 0; i < rows; ++i)
+            for (int j : kTrueCodes) {
+                const int v = start[i][j];
+                if (v >= lo)
+                    probs[v - lo] += query_prob[i] * subject_prob[j];
+            }
     }
     *lambda_out = calc_lambda(probs, lo, hi, lambda0);
     free(probs);

@@ -383,6 +383,50 @@ static void s_KarlinFailure(Tovin_KarlinBlk* kbp)
     kbp->log_k = std::numeric_limits<double>::infinity();
 }
 
+// True when the K series of `sfp` cannot reach its work bound: its work
+// counted with every entry of every list not zero and every base score
+// present, as s_CalcK counts it, for all its terms.  Only such a series
+// always ends with a K.
+static bool s_KSeriesWithinBound(const Tovin_ScoreFreq* sfp)
+{
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    const int d = (low >= -1) ? -low : s_ScoreDivisor(sfp);
+    const int64_t hi = high / d, lo = low / d;
+    if (lo == -1 || hi == 1)
+        return true;  // a closed form
+    const int64_t R = hi - lo;
+    int64_t work = kPowWork * kKSeriesIterMax * -lo;
+    for (int64_t n = 1; n <= kKSeriesIterMax; ++n) {
+        work += (n * R + 1) + ((n - 1) * R + 1) * (R + 1);
+        if (work > kKSeriesWorkMax)
+            return false;
+    }
+    return true;
+}
+
+int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
+{
+    if (!kbp || !sfp)
+        return 1;
+    const double lambda = Tovin_KarlinLambdaNR(sfp, 0.5);
+    if (lambda < 0.0)
+        return s_KarlinFailure(kbp), 1;
+    const double h = s_CalcH(sfp, lambda);
+    if (h < 0.0)
+        return s_KarlinFailure(kbp), 1;
+    // s_CalcK's own refusals are failures too.
+    if (!(lambda > 0.0 && h > 0.0 && sfp->mean_score < 0.0 && s_KSeriesWithinBound(sfp))) {
+        const double k = s_CalcK(sfp, lambda, h);
+        if (k < 0.0)
+            return s_KarlinFailure(kbp), 1;
+        kbp->k = k;
+        kbp->log_k = log(k);
+    }
+    kbp->lambda = lambda;
+    kbp->h = h;
+    return 0;
+}
+
 int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
 {
     if (!kbp || !sfp)

@@ -292,7 +292,7 @@ int _PSIComputeFreqRatiosFromCDs(const PSICdMsa* cd, _PSISequenceWeights* w,
 // Rounds a score at scale 200, kept far inside the int range.
 static int s_ScaledScore(double x)
 {
-    return static_cast<int>(TOVIN_Nint(std::max(-1e9, std::min(1e9, x))));
+    return _PSIClampedNint(x);
 }
 
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
@@ -344,7 +344,7 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
 }
 
 int _OMBRAXScaleMatrix(const uint8_t* query, _PSIInternalPssmData* data, TovinScoreBlk* sbp,
-                       double scaling_factor)
+                       double scaling_factor, bool with_k)
 {
     if (!query || !data || !sbp)
         return PSIERR_BADPARAM;
@@ -356,7 +356,7 @@ int _OMBRAXScaleMatrix(const uint8_t* query, _PSIInternalPssmData* data, TovinSc
     if (!pos || !compact) {
         status = pos ? PSIERR_OUTOFMEM : PSIERR_NOFREQRATIOS;
     } else {
-        status = Kappa_ombraxScaling(pos, compact, true, sbp, scaling_factor);
+        status = Kappa_ombraxScaling(pos, compact, true, sbp, scaling_factor, with_k);
         if (status == 0)
             _PSICopyMatrix_int(data->score_rows, data->scaled_rows, data->num_columns,
                                data->num_rows);

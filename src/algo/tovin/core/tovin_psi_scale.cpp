@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vorn {
@@ -134,7 +135,7 @@ Tovin_ScoreFreq* _PSIComputeScoreProbabilities(int** pssm, const uint8_t* query,
 }
 
 int _PSIUpdateLambdaK(int** pssm, const uint8_t* query, uint32_t query_length,
-                      const double* std_probs, TovinScoreBlk* sbp)
+                      const double* std_probs, TovinScoreBlk* sbp, bool with_k)
 {
     if (!sbp || !sbp->karlin_psi || !sbp->karlin_gap_psi || !sbp->karlin_ideal
         || !sbp->karlin_gap_std || !sbp->karlin_gap_std[0])
@@ -149,7 +150,9 @@ int _PSIUpdateLambdaK(int** pssm, const uint8_t* query, uint32_t query_length,
     }
     Tovin_KarlinBlk* psi = sbp->karlin_psi[0];
     Tovin_ScoreFreq* sfp = _PSIComputeScoreProbabilities(pssm, query, query_length, std_probs, sbp);
-    const int16_t status = sfp ? Tovin_KarlinBlkUngappedCalc(psi, sfp) : 1;
+    const int16_t status = !sfp     ? 1
+                           : with_k ? Tovin_KarlinBlkUngappedCalc(psi, sfp)
+                                    : Tovin_KarlinBlkLambdaHCalc(psi, sfp);
     Tovin_ScoreFreqFree(sfp);
     if (status != 0) {
         // No valid statistics: the callers see a lambda that is not positive.
@@ -157,7 +160,7 @@ int _PSIUpdateLambdaK(int** pssm, const uint8_t* query, uint32_t query_length,
         return PSI_SUCCESS;
     }
     Tovin_KarlinBlk* gap = sbp->karlin_gap_psi[0];
-    if (sbp->karlin_ideal->k > 0.0 && sbp->karlin_gap_std[0]->k > 0.0) {
+    if (with_k && sbp->karlin_ideal->k > 0.0 && sbp->karlin_gap_std[0]->k > 0.0) {
         gap->k = psi->k * sbp->karlin_gap_std[0]->k / sbp->karlin_ideal->k;
         gap->log_k = log(gap->k);
     }
@@ -175,7 +178,7 @@ static void s_Rescale(int** out, int** in, uint32_t ncols, TFunc f)
 
 static int s_Nint(double x)
 {
-    return static_cast<int>(TOVIN_Nint(std::max(-1e9, std::min(1e9, x))));
+    return _PSIClampedNint(x);
 }
 
 // The bracket and bisection search for the factor that brings `lambda_of`
@@ -219,50 +222,134 @@ static int s_FindFactor(double target, TLambda lambda_of, double* factor_out)
     return PSI_SUCCESS;
 }
 
-// Distribution over all positions and the 20 standard residues of the
-// scores `in` (position by position, the residues in trueCharPositions'
-// order) rescaled by f; `rescaled` receives the rescaled scores.  Null when
-// its scores span more than the distribution may hold.
-template <class TFunc>
-static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const int* in, int* rescaled,
-                                                   int32_t positions, TFunc f,
-                                                   const double* probs, bool* too_wide)
-{
-    int low = kScoreMax, high = kScoreMin;
-    const size_t cells = size_t(positions > 0 ? positions : 0) * 20;
-    for (size_t k = 0; k < cells; ++k) {
-        const int v = in[k] == kScoreMin ? kScoreMin : f(in[k]);
-        rescaled[k] = v;
-        if (v != kScoreMin) {
-            low = std::min(low, v);
-            high = std::max(high, v);
+// Two doubles and two ints side by side; plain scalar code where the target
+// has no such registers.
+typedef double TOmbraxDoubles __attribute__((vector_size(16)));
+typedef int32_t TOmbraxInts __attribute__((vector_size(8)));
+
+// The rescaling of the scaling passes, trunc(s * factor / divisor) clamped
+// to +-1e9, and the distribution of the rescaled scores.  A pass rescales
+// two scores at once through a product with factor / divisor, which is off
+// the division by far less than 1e-9 while the scores stay under 1e5: where
+// the product's truncation is the same 1e-9 below and above, it is the
+// division's; elsewhere (and in rows with a missing score) the division
+// itself decides.  So every score is the division's, bit for bit.
+class COmbraxPasses {
+public:
+    // `scores`: position by position, the residues in trueCharPositions' order.
+    COmbraxPasses(const int* scores, int32_t positions, double divisor, const double* probs)
+        : m_Scores(scores), m_Cells(size_t(positions > 0 ? positions : 0) * 20),
+          m_Positions(positions), m_Divisor(divisor), m_Inverse(1.0 / divisor),
+          m_Values(m_Cells), m_RowMissing(m_Cells / 20, 0)
+    {
+        for (size_t k = 0; k < m_Cells; ++k) {
+            m_Values[k] = scores[k];
+            if (scores[k] == kScoreMin) {
+                m_RowMissing[k / 20] = 1;
+                continue;
+            }
+            m_Any = true;
+            m_Low = std::min(m_Low, scores[k]);
+            m_High = std::max(m_High, scores[k]);
+        }
+        for (int i = 0; i < 20; ++i)
+            m_Share[i] = positions > 0 ? probs[trueCharPositions[i]] / positions : 0.0;
+    }
+
+    int Exact(int s, double factor) const
+    {
+        return static_cast<int>(std::max(-1e9, std::min(1e9, s * factor / m_Divisor)));
+    }
+
+    // Null when there is no score or the rescaled scores span more than the
+    // distribution may hold (then `too_wide` is set).  Each cell's share is
+    // added in the order of the cells, as a plain pass over them adds it.
+    Tovin_ScoreFreq* Distribution(double factor, bool* too_wide) const
+    {
+        if (m_Positions <= 0 || !m_Any)
+            return nullptr;
+        // The rescaling is monotone: the extremes come from the extreme
+        // scores, unless one lands on the mark of a missing score.
+        int low = Exact(m_Low, factor), high = Exact(m_High, factor);
+        if (low == kScoreMin || high == kScoreMin)
+            ScanBounds(factor, &low, &high);
+        if (low > high)
+            return nullptr;
+        if (high - low > kMaxScoreRange) {
+            *too_wide = true;
+            return nullptr;
+        }
+        Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
+        if (!sfp)
+            return nullptr;
+        double* prob = sfp->prob;
+        const double product = factor * m_Inverse;
+        const bool near = std::max(std::fabs(double(m_Low)), std::fabs(double(m_High))) * product
+                          < 1e5;
+        const TOmbraxDoubles by = {product, product}, margin = {1e-9, 1e-9};
+        for (size_t row = 0; row < m_Cells; row += 20) {
+            if (!near || m_RowMissing[row / 20]) {
+                for (int i = 0; i < 20; ++i) {
+                    const int s = m_Scores[row + i];
+                    const int v = s == kScoreMin ? kScoreMin : Exact(s, factor);
+                    if (v != kScoreMin)
+                        prob[v] += m_Share[i];
+                }
+                continue;
+            }
+            for (int i = 0; i < 20; i += 2) {
+                TOmbraxDoubles x;
+                memcpy(&x, &m_Values[row + i], sizeof x);
+                const TOmbraxDoubles q = x * by;
+                const TOmbraxInts below = __builtin_convertvector(q - margin, TOmbraxInts);
+                const TOmbraxInts above = __builtin_convertvector(q + margin, TOmbraxInts);
+                for (int j = 0; j < 2; ++j) {
+                    int v = below[j];
+                    if (v != above[j] || v == kScoreMin) {
+                        v = Exact(m_Scores[row + i + j], factor);
+                        if (v == kScoreMin)
+                            continue;
+                    }
+                    prob[v] += m_Share[i + j];
+                }
+            }
+        }
+        double mean = 0.0;
+        for (int s = low; s <= high; ++s)
+            mean += s * prob[s];
+        sfp->mean_score = mean;
+        return sfp;
+    }
+
+private:
+    void ScanBounds(double factor, int* low, int* high) const
+    {
+        *low = kScoreMax;
+        *high = kScoreMin;
+        for (size_t k = 0; k < m_Cells; ++k) {
+            if (m_Scores[k] == kScoreMin)
+                continue;
+            const int v = Exact(m_Scores[k], factor);
+            if (v != kScoreMin) {
+                *low = std::min(*low, v);
+                *high = std::max(*high, v);
+            }
         }
     }
-    const bool wide = low <= high && high - low > kMaxScoreRange;
-    *too_wide = *too_wide || wide;
-    if (positions <= 0 || low > high || wide)
-        return nullptr;
-    Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
-    if (!sfp)
-        return nullptr;
-    // Each residue's share, divided once rather than for every position.
-    double share[20];
-    for (int i = 0; i < 20; ++i)
-        share[i] = probs[trueCharPositions[i]] / positions;
-    for (size_t c = 0; c < cells; c += 20)
-        for (int i = 0; i < 20; ++i) {
-            const int v = rescaled[c + i];
-            if (v != kScoreMin)
-                sfp->prob[v] += share[i];
-        }
-    sfp->mean_score = 0.0;
-    for (int s = low; s <= high; ++s)
-        sfp->mean_score += s * sfp->prob[s];
-    return sfp;
-}
+
+    const int* m_Scores;
+    size_t m_Cells;
+    int32_t m_Positions;
+    double m_Divisor, m_Inverse;
+    std::vector<double> m_Values;        // the scores as doubles
+    std::vector<uint8_t> m_RowMissing;   // a row with a missing score
+    double m_Share[20];
+    bool m_Any = false;
+    int m_Low = kScoreMax, m_High = kScoreMin;
+};
 
 int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
-                        Boolean position_search, TovinScoreBlk* sbp, double f)
+                        Boolean position_search, TovinScoreBlk* sbp, double f, bool with_k)
 {
     if (!pos || !compact || !sbp || !pos->private_matrix || !(f > 0.0))
         return PSIERR_BADPARAM;
@@ -277,22 +364,14 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         bool too_wide = false;
         // The passes read only the standard residues' scores: gathered once
         // into one block, they are walked in order by every pass.
-        std::vector<int> scores(size_t(n) * 20), rescaled(scores.size());
+        std::vector<int> scores(size_t(n) * 20);
         for (uint32_t c = 0; c < n; ++c)
             for (int i = 0; i < 20; ++i)
                 scores[size_t(c) * 20 + i] = priv[c][trueCharPositions[i]];
-        // Taken by value: read through a reference, the divisor was divided
-        // again for every score.
-        const double divisor = kPSIScaleFactor / f;
+        const COmbraxPasses passes(scores.data(), pos->num_positions, kPSIScaleFactor / f,
+                                   compact->background_prob);
         auto lambda_of = [&](double fac) {
-            // The conversion truncates as std::trunc does, and the clamp keeps
-            // it in range; the library call cost more than the pass's sums.
-            auto rescale = [fac, divisor](int s) {
-                return static_cast<int>(std::max(-1e9, std::min(1e9, s * fac / divisor)));
-            };
-            Tovin_ScoreFreq* sfp =
-                s_OmbraxScoreProbabilities(scores.data(), rescaled.data(), pos->num_positions,
-                                           rescale, compact->background_prob, &too_wide);
+            Tovin_ScoreFreq* sfp = passes.Distribution(fac, &too_wide);
             const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
             Tovin_ScoreFreqFree(sfp);
             return lambda;
@@ -306,7 +385,7 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
     s_Rescale(work, priv, n, [&](int s) { return s_Nint(s * factor / kPSIScaleFactor); });
     const int status = _PSIUpdateLambdaK(work, compact->query_codes,
                                          static_cast<uint32_t>(compact->query_len),
-                                         compact->background_prob, sbp);
+                                         compact->background_prob, sbp, with_k);
     if (status)
         return status;
     s_Rescale(priv, priv, n, [&](int s) { return s_Nint(s * factor * (f / kPSIScaleFactor)); });

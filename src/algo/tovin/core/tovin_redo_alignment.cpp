@@ -336,7 +336,8 @@ void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
 /// turned into scores at the local scale.
 int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
                                const TOVIN_SequenceBlk* query, int32_t query_length,
-                               double factor, const _PSIMatrixFrequencyRatios* std_ratios,
+                               double factor, bool with_k,
+                               const _PSIMatrixFrequencyRatios* std_ratios,
                                const double* std_probs)
 {
     _PSIInternalPssmData* data = _PSIInternalPssmDataNew(query_length, kTovinCompoAlphsize);
@@ -348,7 +349,7 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
                 data->target_freqs[i][j] = freqs && freqs[i] ? freqs[i][j] : 0.0;
         s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs);
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs) == 0
-            && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor) == 0) {
+            && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor, with_k) == 0) {
             for (int32_t i = 0; i < query_length; ++i)
                 memcpy(info->start_matrix[i], data->score_rows[i],
                        kTovinCompoAlphsize * sizeof(int32_t));
@@ -394,27 +395,30 @@ struct SKarlinSlot {
 
 /// What the start matrix is made from besides the PSSM: the blocks the
 /// scaling reads (the position-based ones it also rewrites, the first its
-/// guess of lambda).
+/// guess of lambda), and whether the scaling gives them their K.
 struct SStartState {
     std::string matrix_name;
     double      factor = 0.0;
     int32_t     rows = 0;
+    bool        with_k = true;
     SKarlinSlot psi, gap_psi, gap_std, ideal;
 
     bool operator==(const SStartState& o) const
     {
         return matrix_name == o.matrix_name && factor == o.factor && rows == o.rows
-            && psi == o.psi && gap_psi == o.gap_psi && gap_std == o.gap_std && ideal == o.ideal;
+            && with_k == o.with_k && psi == o.psi && gap_psi == o.gap_psi
+            && gap_std == o.gap_std && ideal == o.ideal;
     }
 };
 
-SStartState s_StartState(const char* matrix_name, double factor, int32_t rows,
+SStartState s_StartState(const char* matrix_name, double factor, int32_t rows, bool with_k,
                          const TovinScoreBlk* sbp)
 {
     SStartState s;
     s.matrix_name = matrix_name;
     s.factor = factor;
     s.rows = rows;
+    s.with_k = with_k;
     s.psi = SKarlinSlot::Of(sbp->karlin_psi);
     s.gap_psi = SKarlinSlot::Of(sbp->karlin_gap_psi);
     s.gap_std = SKarlinSlot::Of(sbp->karlin_gap_std);
@@ -1078,7 +1082,17 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             if (profile_alone && w->sbp->karlin_psi && w->sbp->karlin_psi[0]
                 && w->sbp->karlin_ideal)
                 *w->sbp->karlin_psi[0] = *w->sbp->karlin_ideal;
-            const SStartState before = s_StartState(matrix_name, factor, start_rows, w->sbp);
+            // The scaling's K of the position-based blocks is the dearest part
+            // of a start matrix; it is made only for a search that reads
+            // those blocks (not a profile search, whose blocks are the
+            // standard ones).
+            const bool with_k =
+                w->sbp->karlin_gapped == w->sbp->karlin_psi
+                || w->sbp->karlin_gapped == w->sbp->karlin_gap_psi
+                || w->sbp->karlin_ungapped == w->sbp->karlin_psi
+                || w->sbp->karlin_ungapped == w->sbp->karlin_gap_psi;
+            const SStartState before =
+                s_StartState(matrix_name, factor, start_rows, with_k, w->sbp);
             if (s_StartFromCache(cache, key, before, info, w->sbp)) {
                 if (!s_StandardTables(cache, matrix_name)) {
                     Tovin_MatrixInfoFree(&info);
@@ -1092,7 +1106,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 TovinRedoStartCache* tables = cache ? cache : &own_tables;
                 if (!s_StandardTables(tables, matrix_name)
                     || s_PositionBasedStartMatrix(info, w->sbp, query, start_rows, factor,
-                                                  tables->std_ratios, tables->std_probs)
+                                                  with_k, tables->std_ratios, tables->std_probs)
                     || Tovin_MatrixInfoKeepLogRatios(info)
                     || s_StartMatrixLambda(info, w->sbp, factor, tables->std_probs)) {
                     Tovin_MatrixInfoFree(&info);

@@ -8,6 +8,7 @@
 #include "compo_internal.hpp"
 #include "compo_test_util.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -183,6 +184,22 @@ TEST(Composition, FrequencyRatioConversions)
     EXPECT_EQ(out[0][4], -1);
     Qmv_DenseMatrixFree(&d);
     Qmv_Int4MatrixFree(&out);
+
+    // As std::round next to every half and at the edges of the int range.
+    std::vector<double> values = {0.49999999999999994, -0.49999999999999994, 2147483646.5,
+                                  2147483646.9999998, -2147483647.5, -2147483648.0, -0.0};
+    for (double k : {0.0, 1.0, 2.0, 7.0, 123456.0, -1.0, -2.0, -7.0, -123456.0})
+        for (double h : {-0.5, 0.5})
+            values.insert(values.end(), {k + h, std::nextafter(k + h, 0.0),
+                                         std::nextafter(k + h, k + 2 * h)});
+    double** halves = Qmv_DenseMatrixNew(1, static_cast<int>(values.size()));
+    int32_t** rounded = Qmv_Int4MatrixNew(1, static_cast<int>(values.size()));
+    std::copy(values.begin(), values.end(), halves[0]);
+    Tovin_RoundScores(rounded, 1, static_cast<int>(values.size()), halves);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(rounded[0][i], static_cast<int32_t>(std::round(values[i]))) << values[i];
+    Qmv_DenseMatrixFree(&halves);
+    Qmv_Int4MatrixFree(&rounded);
 
     double** r = Qmv_DenseMatrixNew(2, 2);
     r[0][0] = std::exp(1.2);

@@ -762,6 +762,200 @@ TEST(PssmScaling, OmbraxScaling)
     _PSIInternalPssmDataFree(d);
 }
 
+namespace {
+
+// The scaling's search for its factor with every score of every pass
+// rescaled by the division itself, as a plain pass does it: the reference
+// that the engine's passes must match bit for bit.
+double ReferenceLambda(int** rows, const std::vector<uint8_t>& q, double fac, double divisor,
+                       const double* probs, double guess, bool* too_wide)
+{
+    const int n = static_cast<int>(q.size());
+    std::vector<int> v;
+    int low = kScoreMax, high = kScoreMin;
+    for (int c = 0; c < n; ++c)
+        for (uint8_t r : trueCharPositions) {
+            const int s = rows[c][r];
+            v.push_back(s == kScoreMin
+                            ? kScoreMin
+                            : static_cast<int>(std::max(-1e9, std::min(1e9, s * fac / divisor))));
+            if (v.back() != kScoreMin) {
+                low = std::min(low, v.back());
+                high = std::max(high, v.back());
+            }
+        }
+    if (low > high)
+        return -1.0;
+    if (high - low > 9999) {
+        *too_wide = true;
+        return -1.0;
+    }
+    Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(std::min(low, -1), std::max(high, 1));
+    sfp->observed_min = low;
+    sfp->observed_max = high;
+    for (size_t k = 0; k < v.size(); ++k)
+        if (v[k] != kScoreMin)
+            sfp->prob[v[k]] += probs[trueCharPositions[k % 20]] / n;
+    sfp->mean_score = 0.0;
+    for (int s = low; s <= high; ++s)
+        sfp->mean_score += s * sfp->prob[s];
+    const double lambda = Tovin_KarlinLambdaNR(sfp, guess);
+    Tovin_ScoreFreqFree(sfp);
+    return lambda;
+}
+
+// The bracket and the ten bisection steps; 0 on failure.
+double ReferenceFactor(int** rows, const std::vector<uint8_t>& q, double f, const double* probs,
+                       double target, double guess, bool* too_wide)
+{
+    auto lambda_of = [&](double fac) {
+        return ReferenceLambda(rows, q, fac, kPSIScaleFactor / f, probs, guess, too_wide);
+    };
+    double lambda = lambda_of(1.0);
+    const bool up = lambda > target;
+    if (!up && !(lambda > 0.0))
+        return 0.0;
+    double low = up ? 1.0 : 0.95, high = up ? 1.05 : 1.0, factor = up ? high : low;
+    for (int moves = 0;; ++moves) {
+        lambda = lambda_of(factor);
+        if (!(lambda > target) && !(lambda > 0.0))
+            return 0.0;
+        if ((lambda > target) != up)
+            break;
+        if (moves == 30)
+            return 0.0;
+        factor = up ? (high = 2.0 * high - 1.0) : (low = 2.0 * low - 1.0);
+    }
+    for (int i = 0; i < 10; ++i) {
+        factor = (low + high) / 2.0;
+        (lambda_of(factor) > target ? low : high) = factor;
+    }
+    return factor;
+}
+
+}  // namespace
+
+TEST(PssmScaling, ClampedRoundingIsTheLibrarysNearestInteger)
+{
+    // Halves away from zero on both sides, signed zeros, the clamp's edges
+    // and what lies beyond them (NaN clamps to the top).
+    const double values[] = {0.5, -0.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                             0.0, -0.0, 1e9, -1e9, 1e9 - 0.5, -1e9 + 0.5, 3e12, -3e12,
+                             HUGE_VAL, -HUGE_VAL, NAN, 123456.5, -123456.5};
+    for (double x : values)
+        EXPECT_EQ(_PSIClampedNint(x), TOVIN_Nint(std::max(-1e9, std::min(1e9, x)))) << x;
+}
+
+TEST(PssmScaling, PassesMatchThePlainDivisionBitForBit)
+{
+    // Rows near the matrix's at scale 200 (its multiples of 25 make exact
+    // quotients at the first pass's factor), with noise, missing scores and
+    // X columns; the factors of the rescoring (32 and 3) and of 1.
+    struct {
+        size_t length;
+        int noise, step;
+        double missing;
+        double f;
+        int huge;  // a score so large that the range is refused
+    } cases[] = {
+        {1, 0, 1, 0.0, 32.0, 0},       {60, 0, 1, 0.0, 32.0, 0},
+        {60, 150, 1, 0.0, 32.0, 0},    {300, 150, 1, 0.03, 32.0, 0},
+        {120, 400, 25, 0.0, 3.0, 0},   {200, 150, 1, 0.01, 1.0, 0},
+        {80, 150, 1, 0.0, 32.0, 3000000},
+    };
+    SBlock block;
+    double* probs = TOVIN_GetStandardAaProbabilities();
+    std::mt19937 rng(20261220);
+    const std::string letters = "ARNDCQEGHILKMFPSTWYVX";
+    int scaled = 0;
+    for (const auto& t : cases)
+        for (int repeat = 0; repeat < 6; ++repeat) {
+            std::vector<uint8_t> q;
+            for (size_t c = 0; c < t.length; ++c)
+                q.push_back(Code(letters[std::uniform_int_distribution<size_t>(
+                    0, letters.size() - (repeat % 3 == 0 ? 1 : 2))(rng)]));
+            _PSIInternalPssmData* d = MatrixRows(block.sbp, q, kPSIScaleFactor);
+            for (size_t c = 0; c < t.length; ++c)
+                for (uint8_t r : trueCharPositions) {
+                    int& s = d->scaled_rows[c][r];
+                    const int noise = std::uniform_int_distribution<int>(-t.noise, t.noise)(rng);
+                    s += t.step * (noise / t.step);
+                    if (std::uniform_real_distribution<>(0, 1)(rng) < t.missing)
+                        s = kScoreMin;
+                }
+            if (t.huge)
+                d->scaled_rows[t.length / 2][trueCharPositions[3]] = t.huge;
+            std::vector<int> before(t.length * kPSIAlphabetSize);
+            for (size_t c = 0; c < t.length; ++c)
+                std::copy(d->scaled_rows[c], d->scaled_rows[c] + kPSIAlphabetSize,
+                          before.begin() + c * kPSIAlphabetSize);
+            std::vector<int*> before_rows;
+            for (size_t c = 0; c < t.length; ++c)
+                before_rows.push_back(&before[c * kPSIAlphabetSize]);
+
+            const double target = block.sbp->karlin_ideal->lambda / t.f;
+            const double guess = block.sbp->karlin_ideal->lambda / t.f;
+            bool too_wide = false;
+            const double factor =
+                ReferenceFactor(before_rows.data(), q, t.f, probs, target, guess, &too_wide);
+            const std::string where = "length " + std::to_string(t.length) + " noise "
+                                      + std::to_string(t.noise) + " f "
+                                      + std::to_string(t.f) + " repeat "
+                                      + std::to_string(repeat);
+            for (bool with_k : {true, false}) {
+                SBlock own;
+                for (size_t c = 0; c < t.length; ++c)
+                    std::copy(before_rows[c], before_rows[c] + kPSIAlphabetSize,
+                              d->scaled_rows[c]);
+                Kappa_posSearchItems* pos = Kappa_posSearchItemsNew(
+                    q.size(), "BLOSUM62", d->scaled_rows, d->target_freqs);
+                Kappa_compactSearchItems* compact =
+                    Kappa_compactSearchItemsNew(q.data(), q.size(), own.sbp);
+                const int status = Kappa_ombraxScaling(pos, compact, true, own.sbp, t.f, with_k);
+                if (too_wide) {
+                    EXPECT_EQ(status, 1) << where;
+                } else if (factor == 0.0) {
+                    EXPECT_EQ(status, PSIERR_POSITIVEAVGSCORE) << where;
+                } else {
+                    ASSERT_EQ(status, 0) << where;
+                    ++scaled;
+                    for (size_t c = 0; c < t.length; ++c)
+                        for (int j = 0; j < kPSIAlphabetSize; ++j) {
+                            const int s = before_rows[c][j];
+                            const auto nint = [](double x) {
+                                return static_cast<int>(
+                                    TOVIN_Nint(std::max(-1e9, std::min(1e9, x))));
+                            };
+                            ASSERT_EQ(pos->scaled_matrix[c][j],
+                                      s == kScoreMin ? kScoreMin : nint(s * factor / 200.0))
+                                << where << " column " << c;
+                            ASSERT_EQ(d->scaled_rows[c][j],
+                                      s == kScoreMin ? kScoreMin
+                                                     : nint(s * factor * (t.f / 200.0)))
+                                << where << " column " << c;
+                        }
+                    // K only when asked for; the rest of the block is the same.
+                    SBlock full;
+                    ASSERT_EQ(_PSIUpdateLambdaK(pos->scaled_matrix, q.data(), q.size(), probs,
+                                                full.sbp), 0);
+                    const Tovin_KarlinBlk& got = *own.sbp->karlin_psi[0];
+                    const Tovin_KarlinBlk& want = *full.sbp->karlin_psi[0];
+                    EXPECT_EQ(got.lambda, want.lambda) << where;
+                    EXPECT_EQ(got.h, want.h) << where;
+                    EXPECT_EQ(got.k, with_k ? want.k : own.sbp->karlin_ideal->k) << where;
+                    EXPECT_EQ(own.sbp->karlin_gap_psi[0]->k,
+                              with_k ? full.sbp->karlin_gap_psi[0]->k
+                                     : own.sbp->karlin_gap_std[0]->k) << where;
+                }
+                Kappa_posSearchItemsFree(pos);
+                Kappa_compactSearchItemsFree(compact);
+            }
+            _PSIInternalPssmDataFree(d);
+        }
+    EXPECT_GE(scaled, 60);  // most of the table scales
+    free(probs);
+}
+
 TEST(PssmEngine, ArgumentsAndAlignmentErrors)
 {
     SBlock block;

@@ -66,6 +66,47 @@ TEST(KarlinUngapped, ClosedFormDistribution)
     EXPECT_EQ(Tovin_KarlinBlkUngappedCalc(nullptr, nullptr), 1);
 }
 
+TEST(KarlinUngapped, LambdaAndHAloneAgreeWithTheFullBlock)
+{
+    // K is left as it was where its series always ends, and computed, with
+    // its failure, where the series might give up.
+    // A loss of 3000 against a thousand small gains: wide and slow to end,
+    // so the series gives up.
+    std::map<int, double> dense = {{-3000, 0.3}};
+    for (int v = 1; v <= 1000; ++v)
+        dense[v] = 0.7 / 1000;
+    struct SCase { std::map<int, double> p; bool k_computed; int16_t status; };
+    const SCase cases[] = {
+        {{{-1, 0.75}, {1, 0.25}}, false, 0},                       // closed form
+        {{{-4, 0.3}, {-1, 0.4}, {2, 0.2}, {6, 0.1}}, false, 0},     // a short series
+        {{{-1, 0.25}, {1, 0.75}}, false, 1},                       // no lambda
+        {{{-3500, 0.01}, {-1, 0.5}, {1, 0.49}}, false, 0},          // wide, a closed form
+        {{{-100, 0.5}, {-3, 0.2}, {50, 0.3}}, true, 0},             // wide, ends early
+        {dense, true, 1},
+    };
+    for (const auto& c : cases) {
+        Tovin_ScoreFreq* sfp = s_Dist(c.p);
+        Tovin_KarlinBlk full = {}, alone = {};
+        alone.k = 7.0;
+        alone.log_k = log(7.0);
+        const std::string where =
+            std::to_string(c.p.begin()->first) + ".." + std::to_string(c.p.rbegin()->first);
+        EXPECT_EQ(Tovin_KarlinBlkUngappedCalc(&full, sfp), c.status) << where;
+        EXPECT_EQ(Tovin_KarlinBlkLambdaHCalc(&alone, sfp), c.status) << where;
+        EXPECT_EQ(alone.lambda, full.lambda) << where;
+        EXPECT_EQ(alone.h, full.h) << where;
+        if (c.k_computed || c.status) {
+            EXPECT_EQ(alone.k, full.k) << where;
+            EXPECT_EQ(alone.log_k, full.log_k) << where;
+        } else {
+            EXPECT_EQ(alone.k, 7.0) << where;
+            EXPECT_EQ(alone.log_k, log(7.0)) << where;
+        }
+        Tovin_ScoreFreqFree(sfp);
+    }
+    EXPECT_EQ(Tovin_KarlinBlkLambdaHCalc(nullptr, nullptr), 1);
+}
+
 TEST(KarlinUngapped, CommonDivisorGivesTheSameKAsTheReducedScores)
 {
     // Independent values (script): lambda 0.41466448064788, K 0.16465594607882,
