@@ -227,6 +227,10 @@ static int s_FindFactor(double target, TLambda lambda_of, double* factor_out)
 typedef double TOmbraxDoubles __attribute__((vector_size(16)));
 typedef int32_t TOmbraxInts __attribute__((vector_size(8)));
 
+class COmbraxPasses;
+static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, double factor,
+                                                   bool* too_wide);
+
 // The rescaling of the scaling passes, trunc(s * factor / divisor) clamped
 // to +-1e9, and the distribution of the rescaled scores.  A pass rescales
 // two scores at once through a product with factor / divisor, which is off
@@ -261,65 +265,8 @@ public:
         return static_cast<int>(std::max(-1e9, std::min(1e9, s * factor / m_Divisor)));
     }
 
-    // Null when there is no score or the rescaled scores span more than the
-    // distribution may hold (then `too_wide` is set).  Each cell's share is
-    // added in the order of the cells, as a plain pass over them adds it.
-    Tovin_ScoreFreq* Distribution(double factor, bool* too_wide) const
-    {
-        if (m_Positions <= 0 || !m_Any)
-            return nullptr;
-        // The rescaling is monotone: the extremes come from the extreme
-        // scores, unless one lands on the mark of a missing score.
-        int low = Exact(m_Low, factor), high = Exact(m_High, factor);
-        if (low == kScoreMin || high == kScoreMin)
-            ScanBounds(factor, &low, &high);
-        if (low > high)
-            return nullptr;
-        if (high - low > kMaxScoreRange) {
-            *too_wide = true;
-            return nullptr;
-        }
-        Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
-        if (!sfp)
-            return nullptr;
-        double* prob = sfp->prob;
-        const double product = factor * m_Inverse;
-        const bool near = std::max(std::fabs(double(m_Low)), std::fabs(double(m_High))) * product
-                          < 1e5;
-        const TOmbraxDoubles by = {product, product}, margin = {1e-9, 1e-9};
-        for (size_t row = 0; row < m_Cells; row += 20) {
-            if (!near || m_RowMissing[row / 20]) {
-                for (int i = 0; i < 20; ++i) {
-                    const int s = m_Scores[row + i];
-                    const int v = s == kScoreMin ? kScoreMin : Exact(s, factor);
-                    if (v != kScoreMin)
-                        prob[v] += m_Share[i];
-                }
-                continue;
-            }
-            for (int i = 0; i < 20; i += 2) {
-                TOmbraxDoubles x;
-                memcpy(&x, &m_Values[row + i], sizeof x);
-                const TOmbraxDoubles q = x * by;
-                const TOmbraxInts below = __builtin_convertvector(q - margin, TOmbraxInts);
-                const TOmbraxInts above = __builtin_convertvector(q + margin, TOmbraxInts);
-                for (int j = 0; j < 2; ++j) {
-                    int v = below[j];
-                    if (v != above[j] || v == kScoreMin) {
-                        v = Exact(m_Scores[row + i + j], factor);
-                        if (v == kScoreMin)
-                            continue;
-                    }
-                    prob[v] += m_Share[i + j];
-                }
-            }
-        }
-        double mean = 0.0;
-        for (int s = low; s <= high; ++s)
-            mean += s * prob[s];
-        sfp->mean_score = mean;
-        return sfp;
-    }
+    friend Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
+                                                       double factor, bool* too_wide);
 
 private:
     void ScanBounds(double factor, int* low, int* high) const
@@ -348,6 +295,67 @@ private:
     int m_Low = kScoreMax, m_High = kScoreMin;
 };
 
+// Null when there is no score or the rescaled scores span more than the
+// distribution may hold (then `too_wide` is set).  Each cell's share is
+// added in the order of the cells, as a plain pass over them adds it.
+static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, double factor,
+                                                   bool* too_wide)
+{
+    if (passes.m_Positions <= 0 || !passes.m_Any)
+        return nullptr;
+    // The rescaling is monotone: the extremes come from the extreme
+    // scores, unless one lands on the mark of a missing score.
+    int low = passes.Exact(passes.m_Low, factor), high = passes.Exact(passes.m_High, factor);
+    if (low == kScoreMin || high == kScoreMin)
+        passes.ScanBounds(factor, &low, &high);
+    if (low > high)
+        return nullptr;
+    if (high - low > kMaxScoreRange) {
+        *too_wide = true;
+        return nullptr;
+    }
+    Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
+    if (!sfp)
+        return nullptr;
+    double* prob = sfp->prob;
+    const double product = factor * passes.m_Inverse;
+    const bool near =
+        std::max(std::fabs(double(passes.m_Low)), std::fabs(double(passes.m_High))) * product < 1e5;
+    const TOmbraxDoubles by = {product, product}, margin = {1e-9, 1e-9};
+    for (size_t row = 0; row < passes.m_Cells; row += 20) {
+        if (!near || passes.m_RowMissing[row / 20]) {
+            for (int i = 0; i < 20; ++i) {
+                const int s = passes.m_Scores[row + i];
+                const int v = s == kScoreMin ? kScoreMin : passes.Exact(s, factor);
+                if (v != kScoreMin)
+                    prob[v] += passes.m_Share[i];
+            }
+            continue;
+        }
+        for (int i = 0; i < 20; i += 2) {
+            TOmbraxDoubles x;
+            memcpy(&x, &passes.m_Values[row + i], sizeof x);
+            const TOmbraxDoubles q = x * by;
+            const TOmbraxInts below = __builtin_convertvector(q - margin, TOmbraxInts);
+            const TOmbraxInts above = __builtin_convertvector(q + margin, TOmbraxInts);
+            for (int j = 0; j < 2; ++j) {
+                int v = below[j];
+                if (v != above[j] || v == kScoreMin) {
+                    v = passes.Exact(passes.m_Scores[row + i + j], factor);
+                    if (v == kScoreMin)
+                        continue;
+                }
+                prob[v] += passes.m_Share[i + j];
+            }
+        }
+    }
+    double mean = 0.0;
+    for (int s = low; s <= high; ++s)
+        mean += s * prob[s];
+    sfp->mean_score = mean;
+    return sfp;
+}
+
 int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
                         Boolean position_search, TovinScoreBlk* sbp, double f, bool with_k)
 {
@@ -371,7 +379,7 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         const COmbraxPasses passes(scores.data(), pos->num_positions, kPSIScaleFactor / f,
                                    compact->background_prob);
         auto lambda_of = [&](double fac) {
-            Tovin_ScoreFreq* sfp = passes.Distribution(fac, &too_wide);
+            Tovin_ScoreFreq* sfp = s_OmbraxScoreProbabilities(passes, fac, &too_wide);
             const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
             Tovin_ScoreFreqFree(sfp);
             return lambda;
