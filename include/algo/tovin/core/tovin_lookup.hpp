@@ -306,6 +306,7 @@ struct RPSBackboneCell {
 };
 
 struct DiagStruct;
+struct RPSSpareBuckets;
 
 struct RPSBucket {
     int32_t          used;
@@ -355,6 +356,9 @@ struct RPSLookupTable {
     /// Set when the rows and presence bits are those of another table,
     /// which outlives this one; only the buckets are this table's own.
     const RPSLookupTable*  rows_owner;
+    /// The buckets and rings of the shares of a table that have ended,
+    /// kept by that table for its next shares; shared by all of them.
+    RPSSpareBuckets*       spares;
 };
 
 /// Lays a table over the mapped files: 0, -1 for a bad lookup file, -2 for a

@@ -3,7 +3,10 @@
 #include <algo/tovin/core/tovin_extend.hpp>
 #include <algo/tovin/core/tovin_lookup.hpp>
 
+#include <mutex>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 namespace vorn {
 
@@ -172,6 +175,65 @@ int RPSLookupTableBatchReady(RPSLookupTable* lut)
     return lut->batch_buckets && lut->batch_rings ? 0 : -3;
 }
 
+// A share's buckets and rings are thousands of blocks and megabytes: made
+// afresh for every search, they were allocated and freed again, grew again
+// from their first size, and faulted their pages in again whenever the
+// allocator had handed them back, all of it under the process's one
+// memory-map lock when many threads do it at once.  The sets of ended
+// shares wait here for the next share; there are never more of them than
+// shares that were alive at once.
+struct RPSSpareBuckets {
+    struct SSet {
+        RPSBucket*       buckets;
+        DiagStruct*      diagonal_ring;
+        RPSPackedBucket* batch_buckets;
+        DiagStruct*      batch_rings;
+    };
+    std::mutex        lock;
+    std::vector<SSet> sets;
+};
+
+static void s_FreeBuckets(RPSLookupTable* lut)
+{
+    s_FreeBucketSet(lut->buckets, lut->buckets ? lut->bucket_count : 0);
+    s_FreeBucketSet(lut->batch_buckets,
+                    lut->batch_buckets ? lut->bucket_count * kRPSBatchSize : 0);
+    free(lut->diagonal_ring);
+    free(lut->batch_rings);
+}
+
+// A spare set into the share, or false when there is none.
+static bool s_TakeSpare(RPSLookupTable* lut)
+{
+    if (!lut->spares)
+        return false;
+    std::lock_guard<std::mutex> hold(lut->spares->lock);
+    if (lut->spares->sets.empty())
+        return false;
+    const RPSSpareBuckets::SSet set = lut->spares->sets.back();
+    lut->spares->sets.pop_back();
+    lut->buckets = set.buckets;
+    lut->diagonal_ring = set.diagonal_ring;
+    lut->batch_buckets = set.batch_buckets;
+    lut->batch_rings = set.batch_rings;
+    return true;
+}
+
+// The share's set back to the spares, or false when it cannot be kept.
+static bool s_GiveSpare(RPSLookupTable* lut)
+{
+    if (!lut->spares || !lut->buckets || !lut->diagonal_ring)
+        return false;
+    try {
+        std::lock_guard<std::mutex> hold(lut->spares->lock);
+        lut->spares->sets.push_back(
+            {lut->buckets, lut->diagonal_ring, lut->batch_buckets, lut->batch_rings});
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
 {
     RPSLookupTable* lut = static_cast<RPSLookupTable*>(calloc(1, sizeof(RPSLookupTable)));
@@ -238,6 +300,7 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     s_NarrowRows(lut, (int64_t(length) + 1) * lut->alphabet_letters);
 
     lut->bucket_count = length / kRPSBucketSize + 1;
+    lut->spares = new (std::nothrow) RPSSpareBuckets;
     return s_NewBuckets(lut);
 }
 
@@ -253,19 +316,25 @@ int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out
     lut->diagonal_ring = nullptr;
     lut->batch_buckets = nullptr;
     lut->batch_rings = nullptr;
-    return s_NewBuckets(lut);
+    return s_TakeSpare(lut) ? 0 : s_NewBuckets(lut);
 }
 
 RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
 {
     if (!lut)
         return nullptr;
-    s_FreeBucketSet(lut->buckets, lut->buckets ? lut->bucket_count : 0);
-    s_FreeBucketSet(lut->batch_buckets,
-                    lut->batch_buckets ? lut->bucket_count * kRPSBatchSize : 0);
-    free(lut->diagonal_ring);
-    free(lut->batch_rings);
+    if (!lut->rows_owner || !s_GiveSpare(lut))
+        s_FreeBuckets(lut);
     if (!lut->rows_owner) {
+        if (lut->spares)
+            for (const RPSSpareBuckets::SSet& set : lut->spares->sets) {
+                lut->buckets = set.buckets;
+                lut->diagonal_ring = set.diagonal_ring;
+                lut->batch_buckets = set.batch_buckets;
+                lut->batch_rings = set.batch_rings;
+                s_FreeBuckets(lut);
+            }
+        delete lut->spares;
         free(lut->score_rows);
         free(lut->narrow_rows);
         free(lut->presence_bits);

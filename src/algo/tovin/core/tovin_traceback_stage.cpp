@@ -313,11 +313,13 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             && !TovinRPSProfilesFitFile(header, columns, rps_info->profile_size))
         || TovinRPSCompanionFilesCheck(rps_info, columns))
         return -1;
-    const int32_t total_rows = starts[profile_count];
     int32_t* first_row = const_cast<int32_t*>(starts + profile_count + 1);
-    std::vector<int32_t*> rows(total_rows);
-    for (int32_t r = 0; r < total_rows; ++r)
-        rows[r] = first_row + static_cast<size_t>(r) * columns;
+    // Row pointers for one profile at a time, laid out for each list: a
+    // table of the whole database's rows was megabytes made on every call.
+    int32_t longest = 0;
+    for (int32_t p = 0; p < profile_count; ++p)
+        longest = std::max(longest, starts[p + 1] - starts[p] - 1);
+    std::vector<int32_t*> rows(static_cast<size_t>(longest) + 1);
 
     TovinGapAlignStruct* ga = tld->workspace;
     TovinScoreBlk* sbp = ga->score_block;
@@ -329,7 +331,7 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         return status;
     if (!sbp->karlin_gapped || !sbp->karlin_gapped[0])
         return -1;
-    if (!RPSPsiMatrixAttach(sbp, rows.data(), total_rows, columns))
+    if (!RPSPsiMatrixAttach(sbp, rows.data(), longest + 1, columns))
         return -1;
     const Boolean was_pssm = ga->uses_pssm;
     ga->uses_pssm = true;
@@ -352,9 +354,6 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
     // The rescoring's rows and frequencies are kept for the longest profile
     // and reused by every list.  The rows stay zero: the rescoring builds
     // its own matrices and leaves the attached rows as it found them.
-    int32_t longest = 0;
-    for (int32_t p = 0; p < profile_count; ++p)
-        longest = std::max(longest, starts[p + 1] - starts[p] - 1);
     std::vector<int32_t> cbs_scores;
     std::vector<double> cbs_freq;
     std::vector<int32_t*> cbs_rows;
@@ -424,7 +423,10 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             Tovin_HSPListFree(list);
             continue;
         }
-        int32_t** profile_rows = rows.data() + starts[oid];
+        int32_t** profile_rows = rows.data();
+        if (!cbs)
+            for (int32_t r = 0; r <= profile_length; ++r)  // and the row that ends it
+                rows[r] = first_row + (static_cast<size_t>(starts[oid]) + r) * columns;
         int32_t** own_rows = nullptr;
         double** freq = nullptr;
         if (!cbs && !translated) {

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <time.h>
 #include <stdexcept>
@@ -514,9 +515,11 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
     for (const auto& q : queries)
         run.residues += q.size();
     // The profiles' residues: the representatives in memory, unless the
-    // caller searches a written database's own source.
-    CMemorySequences profiles(w.representatives);
-    TovinSeqSrc* own_src = database ? nullptr : profiles.NewSource();
+    // caller gives a source (a written database's own, or one it keeps).
+    std::unique_ptr<CMemorySequences> profiles;
+    if (!database)
+        profiles.reset(new CMemorySequences(w.representatives));
+    TovinSeqSrc* own_src = database ? nullptr : profiles->NewSource();
     const TovinSeqSrc* src = database ? database : own_src;
     SQueryBatch batch(eProgRpsTovin, queries);
     SSearch s(eProgRpsTovin);
@@ -616,8 +619,13 @@ inline SRpsSearchRun RpsWorldSearchPieces(const SRpsWorld& w, const TovinRPSInfo
     };
     std::atomic<size_t> next{0};
     auto work = [&](SRpsSearchRun& sum) {
+        // The profiles' residues copied once for the thread, not for every
+        // piece: the program reads them in place.
+        CMemorySequences profiles(w.representatives);
         for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
-            done[i] = RpsWorldSearch(w, info, pieces[i], compo_mode, nullptr, prepared);
+            TovinSeqSrc* src = profiles.NewSource();
+            done[i] = RpsWorldSearch(w, info, pieces[i], compo_mode, src, prepared);
+            TovinSeqSrcFree(src);
             add(sum, done[i]);
         }
     };

@@ -489,6 +489,16 @@ TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
     LookupTableWrapFree(wrap);
 }
 
+// A database of one profile over a random family of 200 residues, with a
+// word threshold that lets its own words through.
+static std::vector<uint8_t> s_OneFamily(std::mt19937& rng, SRpsFixture& fx)
+{
+    fx.word_threshold = 15;
+    std::vector<uint8_t> family = RandomLetters(rng, 200);
+    fx.profiles = {ConsensusProfile(family)};
+    return family;
+}
+
 // Searches of one database share the rows of a table made once; each has
 // buckets of its own, so that one scan leaves the other's hits alone, and
 // freeing a sharing table leaves the rows to their owner.
@@ -496,9 +506,7 @@ TEST(RpsScan, SharedTablesScanIntoTheirOwnBuckets)
 {
     std::mt19937 rng(11);
     SRpsFixture fx;
-    fx.word_threshold = 15;
-    std::vector<uint8_t> family = RandomLetters(rng, 200);
-    fx.profiles = {ConsensusProfile(family)};
+    const std::vector<uint8_t> family = s_OneFamily(rng, fx);
     CRpsFixtureDb db(fx);
     RPSLookupTable* prepared = nullptr;
     ASSERT_EQ(RPSLookupTableNew(db.Info(), &prepared), 0);
@@ -547,6 +555,57 @@ TEST(RpsScan, SharedTablesScanIntoTheirOwnBuckets)
     LookupTableWrapFree(a);
     EXPECT_EQ(prepared->score_rows[1], lut_b->score_rows[1]);
     LookupTableWrapFree(b);
+    RPSLookupTableDestruct(prepared);
+}
+
+// A share that ends leaves its buckets and rings to the next share of the
+// same table, emptied by the next scan; shares alive at once never get the
+// same ones, and the table frees whatever is left with itself.
+TEST(RpsScan, EndedSharesLeaveTheirBucketsToTheNext)
+{
+    std::mt19937 rng(13);
+    SRpsFixture fx;
+    const std::vector<uint8_t> family = s_OneFamily(rng, fx);
+    CRpsFixtureDb db(fx);
+    RPSLookupTable* prepared = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(db.Info(), &prepared), 0);
+    const std::vector<uint8_t> many(family.begin(), family.begin() + 120);
+    const std::vector<uint8_t> few(family.begin() + 150, family.begin() + 170);
+    auto scan = [](LookupTableWrap* wrap, std::vector<uint8_t> residues) {
+        TOVIN_SequenceBlk subject = SequenceOver(residues);
+        int32_t offset = 0;
+        TovinRPSScanSubject(wrap, &subject, &offset);
+        std::vector<SHit> hits = s_BucketHits(static_cast<RPSLookupTable*>(wrap->table));
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    };
+
+    LookupTableWrap* first = nullptr;
+    ASSERT_EQ(RPSLookupTableWrapShare(nullptr, prepared, &first, nullptr), 0);
+    RPSLookupTable* lut = static_cast<RPSLookupTable*>(first->table);
+    const std::vector<SHit> expected_few = scan(first, few);
+    ASSERT_FALSE(scan(first, many).empty());
+    ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+    const RPSBucket* buckets = lut->buckets;
+    const RPSPackedBucket* batch_buckets = lut->batch_buckets;
+    const DiagStruct* batch_rings = lut->batch_rings;
+    ASSERT_NE(batch_buckets, nullptr);  // a fresh share has none until a batch
+    LookupTableWrapFree(first);
+
+    LookupTableWrap* next = nullptr;
+    LookupTableWrap* beside = nullptr;
+    ASSERT_EQ(RPSLookupTableWrapShare(nullptr, prepared, &next, nullptr), 0);
+    ASSERT_EQ(RPSLookupTableWrapShare(nullptr, prepared, &beside, nullptr), 0);
+    lut = static_cast<RPSLookupTable*>(next->table);
+    EXPECT_EQ(lut->buckets, buckets);
+    EXPECT_EQ(lut->batch_buckets, batch_buckets);
+    EXPECT_EQ(lut->batch_rings, batch_rings);
+    const RPSLookupTable* other = static_cast<RPSLookupTable*>(beside->table);
+    EXPECT_NE(other->buckets, buckets);
+    EXPECT_EQ(other->batch_buckets, nullptr);
+    EXPECT_EQ(scan(next, few), expected_few);  // nothing left of the longer scan
+    LookupTableWrapFree(next);
+    LookupTableWrapFree(beside);
     RPSLookupTableDestruct(prepared);
 }
 
