@@ -34,6 +34,9 @@ struct DiagStruct {
     uint32_t extended_flag : 1;
 };
 
+/// The profile searches make `entries` and `hit_lengths` on first use (most
+/// of their queries go through the word finder's rings): null until then,
+/// and a table not yet made reads as cleared.
 struct DiagonalTable {
     DiagStruct* entries;
     uint8_t*    hit_lengths;
@@ -86,6 +89,9 @@ Boolean Tovin_InitHitListIsSortedByScore(const TovinInitHitList* list);
 /// 0, or -1 when out of memory (*ewp_out is then null).
 int32_t TovinExtendWordNew(uint32_t query_length, const TovinInitialWordParameters* word_params,
                            Tovin_ExtendWord** ewp_out);
+/// Makes a table's entries and hit lengths if they are not made yet: 0, or
+/// -1 when out of memory.
+int32_t TovinDiagonalTableReady(DiagonalTable* diag);
 int32_t Tovin_ExtendWordExit(Tovin_ExtendWord* ewp, int32_t subject_length);
 Tovin_ExtendWord* TovinExtendWordFree(Tovin_ExtendWord* ewp);
 

@@ -197,20 +197,32 @@ int32_t TovinExtendWordNew(uint32_t query_length, const TovinInitialWordParamete
             return TovinExtendWordFree(ewp), -1;
         diag->size = static_cast<int32_t>(size);
         diag->size_mask = diag->size - 1;
-        diag->entries = static_cast<DiagStruct*>(calloc(diag->size, sizeof(DiagStruct)));
-        if (!diag->entries)
-            return TovinExtendWordFree(ewp), -1;
-        if (window > 0) {
-            diag->hit_lengths = static_cast<uint8_t*>(calloc(diag->size, 1));
-            if (!diag->hit_lengths)
-                return TovinExtendWordFree(ewp), -1;
-        }
         diag->position_shift = window;
         diag->window_size = window;
         diag->two_hit = window > 0;
+        // A profile search's table spans the whole database, megabytes
+        // cleared for every search that its rings mostly leave unread.
+        if (!Tovin_ProgramIsRpsTovin(word_params->options->program_number)
+            && TovinDiagonalTableReady(diag) != 0)
+            return TovinExtendWordFree(ewp), -1;
     }
     *ewp_out = ewp;
     return 0;
+}
+
+int32_t TovinDiagonalTableReady(DiagonalTable* diag)
+{
+    if (diag->entries)
+        return 0;
+    // Zeroed entries act as those of an earlier subject, whatever the shift.
+    diag->entries = static_cast<DiagStruct*>(calloc(diag->size, sizeof(DiagStruct)));
+    if (diag->two_hit && diag->entries)
+        diag->hit_lengths = static_cast<uint8_t*>(calloc(diag->size, 1));
+    if (diag->entries && (diag->hit_lengths || !diag->two_hit))
+        return 0;
+    free(diag->entries);
+    diag->entries = nullptr;
+    return -1;
 }
 
 int32_t Tovin_ExtendWordExit(Tovin_ExtendWord* ewp, int32_t subject_length)
@@ -220,7 +232,7 @@ int32_t Tovin_ExtendWordExit(Tovin_ExtendWord* ewp, int32_t subject_length)
     if (DiagonalTable* diag = ewp->diagonals) {
         if (diag->position_shift >= kDiagonalShiftLimit) {
             diag->position_shift = diag->window_size;
-            for (int32_t i = 0; i < diag->size; ++i) {
+            for (int32_t i = 0; diag->entries && i < diag->size; ++i) {
                 diag->entries[i].extended_flag = 0;
                 diag->entries[i].last_position = -diag->window_size;
             }

@@ -403,6 +403,12 @@ static int16_t s_RPSFindWords(const TScore& score_of, const TOVIN_SequenceBlk* s
             rules.entries = lut->diagonal_ring;
             rules.mask = buckets_of->ring_mask = ring_size - 1;
             memset(rules.entries, 0, ring_size * sizeof(DiagStruct));
+        } else if (!rules.entries) {
+            if (TovinDiagonalTableReady(ewp->diagonals) != 0) {
+                status = kTovinStatusOutOfMemory;
+                break;
+            }
+            rules.entries = ewp->diagonals->entries;
         }
         for (int32_t b = 0; b < lut->bucket_count; ++b) {
             if (ring && b > 0)

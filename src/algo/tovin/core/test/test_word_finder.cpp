@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 using namespace vorn;
@@ -34,8 +38,24 @@ TEST(DiagonalTable, SizesAndShiftBetweenSubjects)
     EXPECT_EQ(diag->size, 256);
     EXPECT_EQ(diag->size_mask, 255);
     EXPECT_TRUE(diag->two_hit);
-    EXPECT_NE(diag->hit_lengths, nullptr);
+    // A profile search's table is made on first use; until then the shift
+    // moves on, and at its limit starts again with nothing to clear.
+    EXPECT_EQ(diag->entries, nullptr);
+    EXPECT_EQ(diag->hit_lengths, nullptr);
     EXPECT_EQ(diag->position_shift, 40);
+
+    EXPECT_EQ(Tovin_ExtendWordExit(ewp, 300), 0);
+    EXPECT_EQ(diag->position_shift, 380);
+    diag->position_shift = kDiagonalShiftLimit;
+    EXPECT_EQ(Tovin_ExtendWordExit(ewp, 300), 0);
+    EXPECT_EQ(diag->position_shift, 40);
+    ASSERT_EQ(TovinDiagonalTableReady(diag), 0);
+    const DiagStruct* made = diag->entries;
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(diag->hit_lengths, nullptr);
+    EXPECT_EQ(diag->entries[diag->size - 1].last_position, 0);
+    ASSERT_EQ(TovinDiagonalTableReady(diag), 0);
+    EXPECT_EQ(diag->entries, made);
 
     EXPECT_EQ(Tovin_ExtendWordExit(ewp, 300), 0);
     EXPECT_EQ(diag->position_shift, 380);
@@ -56,7 +76,19 @@ TEST(DiagonalTable, SizesAndShiftBetweenSubjects)
     EXPECT_EQ(ewp->diagonals->size, 128);
     EXPECT_FALSE(ewp->diagonals->two_hit);
     EXPECT_EQ(ewp->diagonals->hit_lengths, nullptr);
+    ASSERT_EQ(TovinDiagonalTableReady(ewp->diagonals), 0);
+    EXPECT_NE(ewp->diagonals->entries, nullptr);
+    EXPECT_EQ(ewp->diagonals->hit_lengths, nullptr);
     TovinExtendWordFree(ewp);
+
+    // Other programs make theirs at once.
+    options.program_number = eProgTovinp;
+    options.window_size = 40;
+    ASSERT_EQ(TovinExtendWordNew(100, &params, &ewp), 0);
+    EXPECT_NE(ewp->diagonals->entries, nullptr);
+    EXPECT_NE(ewp->diagonals->hit_lengths, nullptr);
+    TovinExtendWordFree(ewp);
+    options.program_number = eProgRpsTovin;
 
     params.container_type = 1;
     options.window_size = 40;
@@ -156,12 +188,19 @@ public:
     DiagonalTable* Diagonals() const { return m_Ewp->diagonals; }
     /// The state of diagonal q - s after the last search, wherever that
     /// search kept it.
-    const DiagStruct& Diagonal(int32_t d) const
+    DiagStruct Diagonal(int32_t d) const
     {
         const RPSLookupTable* lut = Lut();
         if (lut->ring_mask)
             return lut->diagonal_ring[d & lut->ring_mask];
-        return Diagonals()->entries[d & Diagonals()->size_mask];
+        return TableEntry(d);
+    }
+    /// Entry d of the diagonal table; one of an earlier subject (zero)
+    /// while the table is not made.
+    DiagStruct TableEntry(int32_t d) const
+    {
+        const DiagonalTable* diag = Diagonals();
+        return diag->entries ? diag->entries[d & diag->size_mask] : DiagStruct{0, 0};
     }
     TovinInitHitList* Hits() const { return m_Hits; }
     const TovinUngappedStats& Stats() const { return m_Stats; }
@@ -171,9 +210,12 @@ public:
     {
         TOVIN_SequenceBlk subject = SequenceOver(residues);
         TovinInitHitListReset(m_Hits);
-        ASSERT_EQ(TovinRPSWordFinder(&subject, &m_Query, nullptr, m_Wrap, rows ? rows : Rows(),
-                                     &m_Params, m_Ewp, nullptr, 0, m_Hits, &m_Stats),
-                  0);
+        ASSERT_EQ(Find(subject, rows), 0);
+    }
+    int16_t Find(const TOVIN_SequenceBlk& subject, int32_t** rows = nullptr)
+    {
+        return TovinRPSWordFinder(&subject, &m_Query, nullptr, m_Wrap, rows ? rows : Rows(),
+                                  &m_Params, m_Ewp, nullptr, 0, m_Hits, &m_Stats);
     }
 
     /// Searches the subjects as one batch, each one's seeds into its list.
@@ -460,10 +502,8 @@ TEST(RpsWordFinder, SixteenBitRowsFindWhatTheFullRowsFind)
     EXPECT_EQ(narrow.Stats().ungapped_tried, full.Stats().ungapped_tried);
     EXPECT_EQ(narrow.Stats().seed_hits, full.Stats().seed_hits);
     for (int32_t d = 0; d < narrow.Diagonals()->size; ++d) {
-        ASSERT_EQ(narrow.Diagonals()->entries[d].last_position,
-                  full.Diagonals()->entries[d].last_position) << d;
-        ASSERT_EQ(narrow.Diagonals()->entries[d].extended_flag,
-                  full.Diagonals()->entries[d].extended_flag) << d;
+        ASSERT_EQ(narrow.TableEntry(d).last_position, full.TableEntry(d).last_position) << d;
+        ASSERT_EQ(narrow.TableEntry(d).extended_flag, full.TableEntry(d).extended_flag) << d;
     }
     // The last query's diagonals, kept in the bucket ring.
     ASSERT_NE(narrow.Lut()->ring_mask, 0);
@@ -517,6 +557,44 @@ TEST(RpsWordFinder, BucketRingFindsWhatTheWholeTableFinds)
     EXPECT_GT(saved, 20);
     EXPECT_EQ(ring.Stats().ungapped_tried, table.Stats().ungapped_tried);
     EXPECT_EQ(ring.Stats().seed_hits, table.Stats().seed_hits);
+    // Only the queries too long for the ring made the diagonal table.
+    EXPECT_EQ(ring.Diagonals()->entries, nullptr);
+    EXPECT_NE(table.Diagonals()->entries, nullptr);
+}
+
+// A query too long for the ring whose diagonal table cannot be made: the
+// search reports the lack of memory and leaves the table unmade.
+TEST(RpsWordFinder, DiagonalTableThatCannotBeMadeFailsTheSearch)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators abort where malloc returns null";
+#endif
+    std::vector<uint8_t> family{1, 2, 3, 4, 5, 6, 7, 8};
+    // 2^30 diagonals, 4 GB of entries: more than the limit set below lets in.
+    CRpsSearch search(s_Family({family}), 40, 1000, 1, (1 << 30) - 100);
+    ASSERT_EQ(search.Diagonals()->size, 1 << 30);
+    std::vector<uint8_t> query(kRPSRingSize + 100, kFiller);
+    std::copy(family.begin(), family.end(), query.begin() + 500);
+    const TOVIN_SequenceBlk subject = SequenceOver(query);
+    // In a child whose address space has 1 GB to spare: 0 when the search
+    // failed as it should.
+    const auto search_with_little_room = [&] {
+        long pages = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            fclose(f);
+        }
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
+        if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        const bool failed = search.Find(subject) == kTovinStatusOutOfMemory
+                            && search.Diagonals()->entries == nullptr;
+        _exit(failed ? 0 : 1);
+    };
+    EXPECT_EXIT(search_with_little_room(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RpsWordFinder, ShortSubjectsAreNotScanned)
@@ -597,10 +675,10 @@ TEST(RpsWordFinder, BatchFindsWhatOneByOneFinds)
         EXPECT_EQ(a.subjects_passed, b.subjects_passed);
         EXPECT_EQ(batch.Diagonals()->position_shift, single.Diagonals()->position_shift);
         for (int32_t d = 0; d < batch.Diagonals()->size; ++d) {
-            ASSERT_EQ(batch.Diagonals()->entries[d].last_position,
-                      single.Diagonals()->entries[d].last_position) << d;
-            ASSERT_EQ(batch.Diagonals()->entries[d].extended_flag,
-                      single.Diagonals()->entries[d].extended_flag) << d;
+            ASSERT_EQ(batch.TableEntry(d).last_position, single.TableEntry(d).last_position)
+                << d;
+            ASSERT_EQ(batch.TableEntry(d).extended_flag, single.TableEntry(d).extended_flag)
+                << d;
         }
         std::vector<std::vector<uint8_t>> too_many(kRPSBatchSize + 1, families[0]);
         EXPECT_EQ(batch.SearchBatch(too_many, {}), 1);
