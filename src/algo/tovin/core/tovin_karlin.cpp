@@ -404,7 +404,10 @@ static bool s_KSeriesWithinBound(const Tovin_ScoreFreq* sfp)
     return true;
 }
 
-int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
+// Lambda and H of `sfp`, and K unless `k_unread` and its series always ends
+// (then K and its log are left as they were).  A failure of any of them is
+// the block's.
+static int16_t s_KarlinBlkCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp, bool k_unread)
 {
     if (!kbp || !sfp)
         return 1;
@@ -415,7 +418,8 @@ int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* 
     if (h < 0.0)
         return s_KarlinFailure(kbp), 1;
     // s_CalcK's own refusals are failures too.
-    if (!(lambda > 0.0 && h > 0.0 && sfp->mean_score < 0.0 && s_KSeriesWithinBound(sfp))) {
+    if (!(k_unread && lambda > 0.0 && h > 0.0 && sfp->mean_score < 0.0
+          && s_KSeriesWithinBound(sfp))) {
         const double k = s_CalcK(sfp, lambda, h);
         if (k < 0.0)
             return s_KarlinFailure(kbp), 1;
@@ -427,21 +431,14 @@ int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* 
     return 0;
 }
 
+int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
+{
+    return s_KarlinBlkCalc(kbp, sfp, true);
+}
+
 int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
 {
-    if (!kbp || !sfp)
-        return 1;
-    kbp->lambda = Tovin_KarlinLambdaNR(sfp, 0.5);
-    if (kbp->lambda < 0.0)
-        return s_KarlinFailure(kbp), 1;
-    kbp->h = s_CalcH(sfp, kbp->lambda);
-    if (kbp->h < 0.0)
-        return s_KarlinFailure(kbp), 1;
-    kbp->k = s_CalcK(sfp, kbp->lambda, kbp->h);
-    if (kbp->k < 0.0)
-        return s_KarlinFailure(kbp), 1;
-    kbp->log_k = log(kbp->k);
-    return 0;
+    return s_KarlinBlkCalc(kbp, sfp, false);
 }
 
 int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)

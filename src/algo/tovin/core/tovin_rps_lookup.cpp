@@ -193,13 +193,17 @@ struct RPSSpareBuckets {
     std::vector<SSet> sets;
 };
 
-static void s_FreeBuckets(RPSLookupTable* lut)
+static RPSSpareBuckets::SSet s_SetOf(const RPSLookupTable* lut)
 {
-    s_FreeBucketSet(lut->buckets, lut->buckets ? lut->bucket_count : 0);
-    s_FreeBucketSet(lut->batch_buckets,
-                    lut->batch_buckets ? lut->bucket_count * kRPSBatchSize : 0);
-    free(lut->diagonal_ring);
-    free(lut->batch_rings);
+    return {lut->buckets, lut->diagonal_ring, lut->batch_buckets, lut->batch_rings};
+}
+
+static void s_FreeSet(const RPSSpareBuckets::SSet& set, int32_t bucket_count)
+{
+    s_FreeBucketSet(set.buckets, set.buckets ? bucket_count : 0);
+    s_FreeBucketSet(set.batch_buckets, set.batch_buckets ? bucket_count * kRPSBatchSize : 0);
+    free(set.diagonal_ring);
+    free(set.batch_rings);
 }
 
 // A spare set into the share, or false when there is none.
@@ -226,8 +230,7 @@ static bool s_GiveSpare(RPSLookupTable* lut)
         return false;
     try {
         std::lock_guard<std::mutex> hold(lut->spares->lock);
-        lut->spares->sets.push_back(
-            {lut->buckets, lut->diagonal_ring, lut->batch_buckets, lut->batch_rings});
+        lut->spares->sets.push_back(s_SetOf(lut));
     } catch (...) {
         return false;
     }
@@ -324,16 +327,11 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
     if (!lut)
         return nullptr;
     if (!lut->rows_owner || !s_GiveSpare(lut))
-        s_FreeBuckets(lut);
+        s_FreeSet(s_SetOf(lut), lut->bucket_count);
     if (!lut->rows_owner) {
         if (lut->spares)
-            for (const RPSSpareBuckets::SSet& set : lut->spares->sets) {
-                lut->buckets = set.buckets;
-                lut->diagonal_ring = set.diagonal_ring;
-                lut->batch_buckets = set.batch_buckets;
-                lut->batch_rings = set.batch_rings;
-                s_FreeBuckets(lut);
-            }
+            for (const RPSSpareBuckets::SSet& set : lut->spares->sets)
+                s_FreeSet(set, lut->bucket_count);
         delete lut->spares;
         free(lut->score_rows);
         free(lut->narrow_rows);
