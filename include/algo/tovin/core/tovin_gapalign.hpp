@@ -56,7 +56,7 @@ struct TovinGapAlignStruct {
     int32_t             band_capacity;
     uint8_t*            band_columns;
     int32_t             band_columns_capacity;
-    /// Keeps the score-only pass scalar (the vector pass's reference).
+    /// Keeps the X-drop passes scalar (the vector passes' reference).
     Boolean             scalar_only;
 };
 

@@ -172,6 +172,38 @@ bool s_XDropSetUp(TovinGapAlignStruct* ga, int32_t extra, SRowTables* tables)
     return true;
 }
 
+/// Walks the states back from the best cell (a, b) to the corner and
+/// appends the path's operations, a run at a time.
+static void s_TraceStates(const SRowTables& tables, int32_t a, int32_t b,
+                          GapPrelimEditBlock* edit_block)
+{
+    uint8_t op = eGapOpAligned, run_op = eGapOpAligned;
+    int32_t run = 0;
+    while (a > 0 || b > 0) {
+        const uint8_t state = tables.rows[a][b - tables.starts[a]];
+        if (!((op == eGapOpGapInQuery && (state & kStateHorizontalExt))
+              || (op == eGapOpGapInSubject && (state & kStateVerticalExt))))
+            op = state & 7;
+        if (op == eGapOpGapInQuery) {
+            --b;
+        } else if (op == eGapOpGapInSubject) {
+            --a;
+        } else {
+            --a;
+            --b;
+        }
+        if (op != run_op && run) {
+            if (GapPrelimEditBlockAdd(edit_block, static_cast<EGapOpType>(run_op), run))
+                return;
+            run = 0;
+        }
+        run_op = op;
+        ++run;
+    }
+    if (run)
+        GapPrelimEditBlockAdd(edit_block, static_cast<EGapOpType>(run_op), run);
+}
+
 /// Whether the plain loop may run: it lets gaps fall below the floor
 /// without a bound, which must stay clear of minus infinity's overflow, and
 /// it opens the row gap from the diagonal alone, which needs gap_open >= 0.
@@ -415,26 +447,8 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
 
     *a_offset = best_a;
     *b_offset = best_b;
-    if (kTraceback && !edit_block->failed) {
-        int32_t a = best_a, b = best_b;
-        uint8_t op = eGapOpAligned;
-        while (a > 0 || b > 0) {
-            const uint8_t state = tables.rows[a][b - tables.starts[a]];
-            if (!((op == eGapOpGapInQuery && (state & kStateHorizontalExt))
-                  || (op == eGapOpGapInSubject && (state & kStateVerticalExt))))
-                op = state & 7;
-            if (op == eGapOpGapInQuery) {
-                --b;
-            } else if (op == eGapOpGapInSubject) {
-                --a;
-            } else {
-                --a;
-                --b;
-            }
-            if (GapPrelimEditBlockAdd(edit_block, static_cast<EGapOpType>(op), 1))
-                break;
-        }
-    }
+    if (kTraceback && !edit_block->failed)
+        s_TraceStates(tables, best_a, best_b, edit_block);
     return best;
 }
 
@@ -550,13 +564,32 @@ TOVIN_AVX2 static inline __m256i s_RowScores(const SRowBanks& r, __m256i residue
     return _mm256_castps_si256(_mm256_blendv_ps(low, high, bit16));
 }
 
-/// -1 (nothing done) when a column holds a residue the lookup lacks.
-template <class TRowOf, class TColumnOf>
-TOVIN_AVX2 static int32_t s_XDropScoreAvx2(int32_t M, int32_t N, TRowOf row_of,
-                                           TColumnOf column_of, int32_t* a_offset,
-                                           int32_t* b_offset, TovinGapAlignStruct* ga,
-                                           int32_t goe, int32_t gap_extend, int32_t x_drop)
+/// One state byte per lane, as the scalar pass writes them.
+TOVIN_AVX2 static inline void s_StoreStates(uint8_t* to, __m256i states)
 {
+    const __m256i words = _mm256_packus_epi32(states, states);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const uint32_t low = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
+    const uint32_t high =
+        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+    const uint64_t all = low | static_cast<uint64_t>(high) << 32;
+    memcpy(to, &all, 8);
+}
+
+/// The X-drop pass of s_XDropCore without fences, eight columns at a time;
+/// -1 (nothing done) when a column holds a residue the lookup lacks.
+template <bool kTraceback, class TRowOf, class TColumnOf>
+TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
+                                      int32_t* a_offset, int32_t* b_offset,
+                                      GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
+                                      int32_t goe, int32_t gap_extend, int32_t x_drop)
+{
+    const int32_t extra = gap_extend > 0 ? x_drop / gap_extend + 3 : N + 3;
+    SRowTables tables;
+    if (kTraceback && !s_XDropSetUp(ga, extra, &tables)) {
+        edit_block->failed = true;
+        return 0;
+    }
     int32_t* const H = ga->band_cells;
     int32_t* const E = H + ga->band_capacity;
     uint8_t* const columns = ga->band_columns;  // columns[b]: residue of column b
@@ -582,6 +615,21 @@ TOVIN_AVX2 static int32_t s_XDropScoreAvx2(int32_t M, int32_t N, TRowOf row_of,
         H[b_size] = score;
         E[b_size] = score - goe;
     }
+    if (kTraceback) {
+        GapStateChunk* chunk = s_GapStateGetChunk(ga, b_size + extra);
+        if (!chunk) {
+            edit_block->failed = true;
+            return 0;
+        }
+        tables.rows[0] = chunk->states + chunk->used;
+        tables.starts[0] = 0;
+        memset(tables.rows[0], 0, b_size);
+        chunk->used += b_size + 1;
+    }
+    const __m256i v_vertical = _mm256_set1_epi32(kStateVerticalExt);
+    const __m256i v_horizontal = _mm256_set1_epi32(kStateHorizontalExt);
+    const __m256i v_aligned = _mm256_set1_epi32(eGapOpAligned);
+    const __m256i v_subject_gap = _mm256_set1_epi32(eGapOpGapInSubject);
     const __m256i neg = _mm256_set1_epi32(kMinusInfinity);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i lane_gaps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(gap_extend));
@@ -596,6 +644,21 @@ TOVIN_AVX2 static int32_t s_XDropScoreAvx2(int32_t M, int32_t N, TRowOf row_of,
         if (!fill_to(b_size + 8))
             return -1;
         const SRowBanks rows = s_RowBanks(row);
+        uint8_t* states = nullptr;
+        GapStateChunk* chunk = nullptr;
+        const int32_t row_first_b = first_b;
+        if (kTraceback) {
+            // A vector's last lanes may write up to 7 states past the row.
+            const int32_t want = (gap_extend > 0 ? b_size + extra : N + 3) - first_b + 8;
+            if (!tables.Reserve(a) || !(chunk = s_GapStateGetChunk(ga, want))) {
+                edit_block->failed = true;
+                break;
+            }
+            states = chunk->states + chunk->used;
+            tables.rows[a] = states;
+            tables.starts[a] = first_b;
+        }
+        const int32_t row_end = b_size;
         const __m256i size = _mm256_set1_epi32(b_size);
         __m256i h_carry = neg, g_carry = neg, s_carry = _mm256_set1_epi32(best);
         int32_t first_alive = -1, last_alive = -1, row_best_b = -1;
@@ -634,6 +697,22 @@ TOVIN_AVX2 static int32_t s_XDropScoreAvx2(int32_t M, int32_t N, TRowOf row_of,
                 s_carry = s_TopLane(s_scan);
             }
             const __m256i alive = _mm256_andnot_si256(_mm256_cmpgt_epi32(floor, s), valid);
+            if (kTraceback) {
+                const __m256i open = _mm256_sub_epi32(s, v_goe);
+                __m256i op = _mm256_blendv_epi8(v_aligned, v_subject_gap,
+                                                _mm256_cmpgt_epi32(e, diagonal));
+                op = _mm256_andnot_si256(_mm256_cmpgt_epi32(row_gap, d), op);  // in query: 0
+                const __m256i open_less_one = _mm256_sub_epi32(open, _mm256_set1_epi32(1));
+                op = _mm256_or_si256(op, _mm256_and_si256(_mm256_cmpgt_epi32(
+                                                              _mm256_sub_epi32(e, v_ge),
+                                                              open_less_one),
+                                                          v_vertical));
+                op = _mm256_or_si256(op, _mm256_and_si256(_mm256_cmpgt_epi32(
+                                                              _mm256_sub_epi32(row_gap, v_ge),
+                                                              open_less_one),
+                                                          v_horizontal));
+                s_StoreStates(states + (b0 - row_first_b), op);
+            }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0),
                                 _mm256_blendv_epi8(neg, s, alive));
             _mm256_storeu_si256(
@@ -651,8 +730,11 @@ TOVIN_AVX2 static int32_t s_XDropScoreAvx2(int32_t M, int32_t N, TRowOf row_of,
             best_a = a;
             best_b = row_best_b;
         }
-        if (first_alive < 0)
+        if (first_alive < 0) {
+            if (kTraceback)
+                chunk->used += 1;
             break;
+        }
         first_b = first_alive;
         if (last_alive < b_size - 1) {
             b_size = last_alive + 1;
@@ -661,6 +743,8 @@ TOVIN_AVX2 static int32_t s_XDropScoreAvx2(int32_t M, int32_t N, TRowOf row_of,
             while (row_gap >= best - x_drop && b_size <= N) {
                 H[b_size] = row_gap;
                 E[b_size] = row_gap - goe;
+                if (kTraceback)
+                    states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
                 row_gap -= gap_extend;
                 ++b_size;
             }
@@ -668,11 +752,17 @@ TOVIN_AVX2 static int32_t s_XDropScoreAvx2(int32_t M, int32_t N, TRowOf row_of,
         if (b_size <= N) {
             H[b_size] = kMinusInfinity;
             E[b_size] = kMinusInfinity;
+            if (kTraceback)
+                states[b_size - row_first_b] = 0;
             ++b_size;
         }
+        if (kTraceback)
+            chunk->used += std::max(row_end, b_size) - row_first_b + 1;
     }
     *a_offset = best_a;
     *b_offset = best_b;
+    if (kTraceback && !edit_block->failed)
+        s_TraceStates(tables, best_a, best_b, edit_block);
     return best;
 }
 #endif
@@ -697,14 +787,14 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
     const bool fence_free = !kTraceback || N <= 0
         || !memchr(kReverse ? B : B + 1, kTovinFenceByte, N);
 #ifdef TOVIN_GAPALIGN_X86
-    if (!kTraceback && M > 0 && N > 0 && !ga->scalar_only
+    if (fence_free && M > 0 && N > 0 && !ga->scalar_only
         && ga->score_block->alphabet_size == kRowLetters
         && s_PlainGapsFit(M, N, score_params->gap_open, score_params->gap_extend)
         && s_HasAvx2() && s_BandReserve(ga, N)) {
         const int32_t goe = score_params->gap_open + score_params->gap_extend;
-        const int32_t score =
-            s_XDropScoreAvx2(M, N, row_of, column_of, a_offset, b_offset, ga, goe,
-                             score_params->gap_extend, std::max(ga->x_drop, goe));
+        const int32_t score = s_XDropAvx2<kTraceback>(
+            M, N, row_of, column_of, a_offset, b_offset, edit_block, ga, goe,
+            score_params->gap_extend, std::max(ga->x_drop, goe));
         if (score >= 0)
             return score;
     }

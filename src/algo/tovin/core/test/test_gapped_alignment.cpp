@@ -629,21 +629,23 @@ TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
                 const uint8_t* B = reverse ? subject.data() : subject.data() + s;
                 SBandResult want = s_BandReference(rows, cols, pr.go, pr.ge, pr.x_drop, true);
                 cut += want.a < M && want.b < N;
-                int ra, rb, sc;
-                for (bool scalar : {true, false}) {  // the vector pass where the CPU has it
+                for (bool scalar : {true, false}) {  // the vector passes where the CPU has them
                     al.ga->scalar_only = scalar;
-                    sc = Tovin_SemiGappedAlign(nullptr, B, M, N, &ra, &rb, true, nullptr, al.ga,
-                                               &al.score, q, false, reverse, nullptr);
+                    int ra, rb;
+                    int sc = Tovin_SemiGappedAlign(nullptr, B, M, N, &ra, &rb, true, nullptr,
+                                                   al.ga, &al.score, q, false, reverse, nullptr);
                     EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b}))
                         << "trial " << trial << " go " << pr.go << (reverse ? " backwards" : "")
                         << (scalar ? " scalar" : "");
+                    GapPrelimEditBlock* blk =
+                        reverse ? al.ga->reverse_block : al.ga->forward_block;
+                    GapPrelimEditBlockReset(blk);
+                    sc = ALIGN_EX(nullptr, B, M, N, &ra, &rb, blk, al.ga, &al.score, q, false,
+                                  reverse, nullptr);
+                    EXPECT_EQ((SBandResult{sc, ra, rb, s_Runs(blk)}), want)
+                        << "trial " << trial << " go " << pr.go << (reverse ? " backwards" : "")
+                        << (scalar ? " scalar" : "");
                 }
-                GapPrelimEditBlock* blk = reverse ? al.ga->reverse_block : al.ga->forward_block;
-                GapPrelimEditBlockReset(blk);
-                sc = ALIGN_EX(nullptr, B, M, N, &ra, &rb, blk, al.ga, &al.score, q, false,
-                              reverse, nullptr);
-                EXPECT_EQ((SBandResult{sc, ra, rb, s_Runs(blk)}), want)
-                    << "trial " << trial << " go " << pr.go << (reverse ? " backwards" : "");
             }
         }
     }
