@@ -452,9 +452,8 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
     return best;
 }
 
-
 // ---------------------------------------------------------------------------
-// The score-only pass eight columns at a time.  It keeps the plain loop's
+// The X-drop pass eight columns at a time.  It keeps the plain loop's
 // freedom (gaps below the floor may take any value below it), so the
 // row gap is a running maximum: F(b) = max over c < b of
 // (d(c) - goe + c * ge) - (b - 1) * ge, with d the better of the diagonal
@@ -678,8 +677,8 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColu
                 _mm256_add_epi32(_mm256_set1_epi32(b0 * gap_extend), lane_gaps), v_goe);
             const __m256i g = _mm256_blendv_epi8(neg, _mm256_add_epi32(d, shift), valid);
             const __m256i g_scan = s_ScanMax(g, g_carry, neg);
-            const __m256i row_gap = _mm256_sub_epi32(_mm256_sub_epi32(s_Up1(g_scan, g_carry), shift),
-                                                     v_open_less_ge);
+            const __m256i row_gap = _mm256_sub_epi32(
+                _mm256_sub_epi32(s_Up1(g_scan, g_carry), shift), v_open_less_ge);
             g_carry = s_TopLane(g_scan);
             const __m256i s = _mm256_blendv_epi8(neg, _mm256_max_epi32(d, row_gap), valid);
             __m256i floor;
