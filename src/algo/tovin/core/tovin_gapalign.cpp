@@ -460,6 +460,9 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
 // and the column gap, and a cell lives when its score reaches the best of
 // the cells before it, less x_drop.  Both maxima are scans within the vector.
 
+#if defined(__x86_64__) || defined(__i386__)
+#define TOVIN_GAPALIGN_X86 1
+
 /// Room for the vector pass over columns 0..N (plus a vector's overrun):
 /// false when memory runs out.
 static bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N)
@@ -490,9 +493,6 @@ static bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N)
     }
     return true;
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-#define TOVIN_GAPALIGN_X86 1
 
 static bool s_HasAvx2()
 {
