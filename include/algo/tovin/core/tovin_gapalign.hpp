@@ -50,6 +50,14 @@ struct TovinGapAlignStruct {
     int32_t             seed_s;
     int32_t             best_score;
     JumperGapAlign*     jumper_mem;
+    /// The vector pass's band: scores, then column gaps, band_capacity
+    /// each; and the columns' residues in walking order.
+    int32_t*            band_cells;
+    int32_t             band_capacity;
+    uint8_t*            band_columns;
+    int32_t             band_columns_capacity;
+    /// Keeps the X-drop passes scalar (the vector passes' reference).
+    Boolean             scalar_only;
 };
 
 int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,

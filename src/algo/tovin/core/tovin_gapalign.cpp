@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vorn {
 
 static const int32_t kInitialDPCells = 1000;
@@ -82,6 +86,8 @@ TovinGapAlignStruct* TOVIN_GapAlignStructFree(TovinGapAlignStruct* ga)
         GapStateFree(ga->state_chunks);
         free(ga->dp_cells);
         JumperGapAlignFree(ga->jumper_mem);
+        free(ga->band_cells);
+        free(ga->band_columns);
         free(ga);
     }
     return nullptr;
@@ -166,6 +172,48 @@ bool s_XDropSetUp(TovinGapAlignStruct* ga, int32_t extra, SRowTables* tables)
     return true;
 }
 
+/// Walks the states back from the best cell (a, b) to the corner and
+/// appends the path's operations, a run at a time.
+static void s_TraceStates(const SRowTables& tables, int32_t a, int32_t b,
+                          GapPrelimEditBlock* edit_block)
+{
+    uint8_t op = eGapOpAligned, run_op = eGapOpAligned;
+    int32_t run = 0;
+    while (a > 0 || b > 0) {
+        const uint8_t state = tables.rows[a][b - tables.starts[a]];
+        if (!((op == eGapOpGapInQuery && (state & kStateHorizontalExt))
+              || (op == eGapOpGapInSubject && (state & kStateVerticalExt))))
+            op = state & 7;
+        if (op == eGapOpGapInQuery) {
+            --b;
+        } else if (op == eGapOpGapInSubject) {
+            --a;
+        } else {
+            --a;
+            --b;
+        }
+        if (op != run_op && run) {
+            if (GapPrelimEditBlockAdd(edit_block, static_cast<EGapOpType>(run_op), run))
+                return;
+            run = 0;
+        }
+        run_op = op;
+        ++run;
+    }
+    if (run)
+        GapPrelimEditBlockAdd(edit_block, static_cast<EGapOpType>(run_op), run);
+}
+
+/// Whether the plain loop may run: it lets gaps fall below the floor
+/// without a bound, which must stay clear of minus infinity's overflow, and
+/// it opens the row gap from the diagonal alone, which needs gap_open >= 0.
+static bool s_PlainGapsFit(int32_t M, int32_t N, int32_t gap_open, int32_t gap_extend)
+{
+    const int64_t goe = static_cast<int64_t>(gap_open) + gap_extend;
+    return gap_open >= 0 && gap_extend >= 0
+        && (static_cast<int64_t>(M) + 1) * goe + static_cast<int64_t>(N) * gap_extend < (1 << 29);
+}
+
 /// The band pass shared by the score-only and the traceback forms.  The
 /// inner loop touches only the contiguous DP cells, the row's score vector
 /// and, with traceback, one state byte per cell.
@@ -175,7 +223,7 @@ template <bool kTraceback, class TRowOf, class TColumnOf>
 static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
                            int32_t* a_offset, int32_t* b_offset, GapPrelimEditBlock* edit_block,
                            TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
-                           int32_t x_drop_in, Boolean* fence_hit)
+                           int32_t x_drop_in, Boolean* fence_hit, bool fence_free)
 {
     *a_offset = 0;
     *b_offset = 0;
@@ -214,6 +262,7 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
         chunk->used += b_size + 1;
     }
 
+    const bool plain = fence_free && s_PlainGapsFit(M, N, gap_open, gap_extend);
     int32_t best = 0, best_a = 0, best_b = 0, first_b = 0;
     int32_t limit = N;                 // last column the band may reach
     int32_t fence_col = INT32_MAX;     // column of a fence seen in B
@@ -234,64 +283,127 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
             tables.starts[a] = first_b;
         }
 
+        // A cell lives while its score stays within x_drop of the best so
+        // far; `floor` is the lowest living score.
+        int32_t floor = best - x_drop;
         int32_t score = kMinusInfinity, row_gap = kMinusInfinity;
         int32_t last_b = first_b;
         int32_t b = first_b;
+        bool fenced = false;
+        // Diagonal score from cell b into column b + 1; a fence there is
+        // remembered for the next cell.
+        auto diagonal = [&](int32_t b, int32_t* next) {
+            *next = kMinusInfinity;
+            if (b >= limit)
+                return;
+            const uint8_t residue = column_of(b + 1);
+            if (kTraceback && residue == kTovinFenceByte)
+                fence_col = b + 1;
+            else
+                *next = cells[b].score + row[residue];
+        };
+        // Cells that die before the first living one move the band's start;
+        // the row gap is still closed there.
         for (; b < b_size; ++b) {
             if (kTraceback && b == fence_col) {
-                if (fence_hit) {
-                    *fence_hit = true;
-                    *a_offset = best_a;
-                    *b_offset = best_b;
-                    return best;
-                }
-                limit = b - 1;  // nothing at or beyond the fence is reachable
+                fenced = true;
+                break;
+            }
+            const int32_t gap = cells[b].gap_score;
+            const int32_t s = std::max(score, gap);
+            if (s >= floor)
+                break;
+            if (kTraceback)
+                states[b - row_first_b] = gap > score ? eGapOpGapInSubject : eGapOpAligned;
+            diagonal(b, &score);
+        }
+        first_b = b;
+        // The plain loop stops short of column `limit`, which has no
+        // successor; it runs only where no fence can be met.
+        const int32_t plain_end = plain ? std::min(b_size, limit) : b;
+        uint8_t* const column_states = kTraceback ? states - row_first_b : nullptr;
+        for (; b < plain_end; ++b) {
+            GapDPCell& cell = cells[b];
+            const int32_t next_score = cell.score + row[column_of(b + 1)];
+            const int32_t gap = cell.gap_score;
+            const int32_t diagonal_or_gap = std::max(score, gap);
+            const int32_t s = std::max(diagonal_or_gap, row_gap);
+            const bool alive = s >= floor;
+            if (kTraceback) {
+                // A dead cell's state is never walked, whatever it holds.
+                const int32_t open = s - goe;
+                uint8_t op = gap > score ? eGapOpGapInSubject : eGapOpAligned;
+                op = row_gap > diagonal_or_gap ? uint8_t{eGapOpGapInQuery} : op;
+                op |= gap - gap_extend >= open ? kStateVerticalExt : 0;
+                op |= row_gap - gap_extend >= open ? kStateHorizontalExt : 0;
+                column_states[b] = op;
+            }
+            cell.score = alive ? s : kMinusInfinity;
+            // A gap below the floor can never lift a cell above it again, so
+            // dead cells may update the gaps like living ones; with
+            // gap_open >= 0 the row gap's opening needs no row gap itself.
+            cell.gap_score = std::max(s - goe, gap - gap_extend);
+            row_gap = std::max(diagonal_or_gap - goe, row_gap - gap_extend);
+            last_b = alive ? b : last_b;
+            if (s > best) {
+                best = s;
+                best_a = a;
+                best_b = b;
+                floor = s - x_drop;
+            }
+            score = next_score;
+        }
+        for (; !fenced && b < b_size; ++b) {
+            if (kTraceback && b == fence_col) {
+                fenced = true;
                 break;
             }
             GapDPCell& cell = cells[b];
-            int32_t next_score = kMinusInfinity;
-            if (b < limit) {
-                const uint8_t residue = column_of(b + 1);
-                if (kTraceback && residue == kTovinFenceByte)
-                    fence_col = b + 1;
-                else
-                    next_score = cell.score + row[residue];
-            }
+            int32_t next_score;
+            diagonal(b, &next_score);
+            const int32_t gap = cell.gap_score;
             uint8_t op = eGapOpAligned;
-            if (cell.gap_score > score) {
-                score = cell.gap_score;
+            if (gap > score) {
+                score = gap;
                 op = eGapOpGapInSubject;
             }
             if (row_gap > score) {
                 score = row_gap;
                 op = eGapOpGapInQuery;
             }
-            if (best - score > x_drop) {
-                if (b == first_b)
-                    ++first_b;
-                else
-                    cell.score = kMinusInfinity;
-            } else {
+            if (score >= floor) {
                 last_b = b;
                 if (score > best) {
                     best = score;
                     best_a = a;
                     best_b = b;
+                    floor = score - x_drop;
                 }
                 const int32_t open = score - goe;
                 if (kTraceback) {
-                    if (cell.gap_score - gap_extend >= open)
+                    if (gap - gap_extend >= open)
                         op |= kStateVerticalExt;
                     if (row_gap - gap_extend >= open)
                         op |= kStateHorizontalExt;
                 }
                 row_gap = std::max(open, row_gap - gap_extend);
-                cell.gap_score = std::max(open, cell.gap_score - gap_extend);
+                cell.gap_score = std::max(open, gap - gap_extend);
                 cell.score = score;
+            } else {
+                cell.score = kMinusInfinity;
             }
             if (kTraceback)
                 states[b - row_first_b] = op;
             score = next_score;
+        }
+        if (fenced) {
+            if (fence_hit) {
+                *fence_hit = true;
+                *a_offset = best_a;
+                *b_offset = best_b;
+                return best;
+            }
+            limit = b - 1;  // nothing at or beyond the fence is reachable
         }
         if (b < b_size)  // cut at a fence
             b_size = b;
@@ -335,28 +447,324 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
 
     *a_offset = best_a;
     *b_offset = best_b;
-    if (kTraceback && !edit_block->failed) {
-        int32_t a = best_a, b = best_b;
-        uint8_t op = eGapOpAligned;
-        while (a > 0 || b > 0) {
-            const uint8_t state = tables.rows[a][b - tables.starts[a]];
-            if (!((op == eGapOpGapInQuery && (state & kStateHorizontalExt))
-                  || (op == eGapOpGapInSubject && (state & kStateVerticalExt))))
-                op = state & 7;
-            if (op == eGapOpGapInQuery) {
-                --b;
-            } else if (op == eGapOpGapInSubject) {
-                --a;
-            } else {
-                --a;
-                --b;
-            }
-            if (GapPrelimEditBlockAdd(edit_block, static_cast<EGapOpType>(op), 1))
-                break;
-        }
-    }
+    if (kTraceback && !edit_block->failed)
+        s_TraceStates(tables, best_a, best_b, edit_block);
     return best;
 }
+
+// ---------------------------------------------------------------------------
+// The X-drop pass eight columns at a time.  It keeps the plain loop's
+// freedom (gaps below the floor may take any value below it), so the
+// row gap is a running maximum: F(b) = max over c < b of
+// (d(c) - goe + c * ge) - (b - 1) * ge, with d the better of the diagonal
+// and the column gap, and a cell lives when its score reaches the best of
+// the cells before it, less x_drop.  Both maxima are scans within the vector.
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TOVIN_GAPALIGN_X86 1
+
+/// Room for the vector pass over columns 0..N (plus a vector's overrun):
+/// false when memory runs out.
+static bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N)
+{
+    const int64_t cells = static_cast<int64_t>(N) + 17;
+    if (cells > INT32_MAX / 2)
+        return false;
+    if (ga->band_capacity < cells) {
+        const int64_t n = std::max<int64_t>(cells, 2 * static_cast<int64_t>(ga->band_capacity));
+        if (n > INT32_MAX / 2)
+            return false;
+        int32_t* grown = static_cast<int32_t*>(calloc(2 * n, sizeof(int32_t)));
+        if (!grown)
+            return false;
+        free(ga->band_cells);
+        ga->band_cells = grown;
+        ga->band_capacity = static_cast<int32_t>(n);
+    }
+    if (ga->band_columns_capacity < cells) {
+        const int64_t n =
+            std::max<int64_t>(cells, 2 * static_cast<int64_t>(ga->band_columns_capacity));
+        uint8_t* grown = static_cast<uint8_t*>(calloc(n, 1));
+        if (!grown)
+            return false;
+        free(ga->band_columns);
+        ga->band_columns = grown;
+        ga->band_columns_capacity = static_cast<int32_t>(n);
+    }
+    return true;
+}
+
+static bool s_HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+#define TOVIN_AVX2 __attribute__((target("avx2")))
+
+/// Lanes moved up by one, two or four; the lanes left free take `fill`.
+TOVIN_AVX2 static inline __m256i s_Up1(__m256i v, __m256i fill)
+{
+    return _mm256_blend_epi32(_mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 12),
+                              fill, 0x01);
+}
+TOVIN_AVX2 static inline __m256i s_Up2(__m256i v, __m256i fill)
+{
+    return _mm256_blend_epi32(_mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 8),
+                              fill, 0x03);
+}
+TOVIN_AVX2 static inline __m256i s_Up4(__m256i v, __m256i fill)
+{
+    return _mm256_blend_epi32(_mm256_permute2x128_si256(v, v, 0x08), fill, 0x0f);
+}
+/// Running maximum from lane 0 up, started from `carry` (all lanes alike).
+TOVIN_AVX2 static inline __m256i s_ScanMax(__m256i v, __m256i carry, __m256i neg)
+{
+    v = _mm256_max_epi32(v, s_Up1(v, neg));
+    v = _mm256_max_epi32(v, s_Up2(v, neg));
+    v = _mm256_max_epi32(v, s_Up4(v, neg));
+    return _mm256_max_epi32(v, carry);
+}
+TOVIN_AVX2 static inline __m256i s_TopLane(__m256i v)
+{
+    return _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7));
+}
+
+/// Letters of a protein score row, the only rows the vector pass reads.
+static const int32_t kRowLetters = 28;
+
+/// A score row in four registers: letters 0-7, 8-15, 16-23 and 20-27.
+struct SRowBanks {
+    __m256i low, middle, high, top;
+};
+TOVIN_AVX2 static inline SRowBanks s_RowBanks(const int32_t* row)
+{
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20))};
+}
+/// row[residue] in each lane (residues below 28), by permutes.
+TOVIN_AVX2 static inline __m256i s_RowScores(const SRowBanks& r, __m256i residues)
+{
+    const __m256 bit8 = _mm256_castsi256_ps(_mm256_slli_epi32(residues, 28));
+    const __m256 bit16 = _mm256_castsi256_ps(_mm256_slli_epi32(residues, 27));
+    const __m256 low = _mm256_blendv_ps(
+        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(r.low, residues)),
+        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(r.middle, residues)), bit8);
+    // Letters 24-27 sit in lanes 4-7 of the top bank.
+    const __m256i top_index = _mm256_add_epi32(residues, _mm256_set1_epi32(4));
+    const __m256 high = _mm256_blendv_ps(
+        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(r.high, residues)),
+        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(r.top, top_index)), bit8);
+    return _mm256_castps_si256(_mm256_blendv_ps(low, high, bit16));
+}
+
+/// One state byte per lane, as the scalar pass writes them.
+TOVIN_AVX2 static inline void s_StoreStates(uint8_t* to, __m256i states)
+{
+    const __m256i words = _mm256_packus_epi32(states, states);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const uint32_t low = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
+    const uint32_t high =
+        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+    const uint64_t all = low | static_cast<uint64_t>(high) << 32;
+    memcpy(to, &all, 8);
+}
+
+/// The X-drop pass of s_XDropCore without fences, eight columns at a time;
+/// -1 (nothing done) when a column holds a residue the lookup lacks.
+template <bool kTraceback, class TRowOf, class TColumnOf>
+TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
+                                      int32_t* a_offset, int32_t* b_offset,
+                                      GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
+                                      int32_t goe, int32_t gap_extend, int32_t x_drop)
+{
+    const int32_t extra = gap_extend > 0 ? x_drop / gap_extend + 3 : N + 3;
+    SRowTables tables;
+    if (kTraceback && !s_XDropSetUp(ga, extra, &tables)) {
+        edit_block->failed = true;
+        return 0;
+    }
+    int32_t* const H = ga->band_cells;
+    int32_t* const E = H + ga->band_capacity;
+    uint8_t* const columns = ga->band_columns;  // columns[b]: residue of column b
+    int32_t filled = 0;                         // columns[1..filled] are set
+    // False on a residue the row lookup does not cover.
+    auto fill_to = [&](int32_t b) {
+        const int32_t to = std::min(b, N);
+        for (; filled < to; ++filled) {
+            const uint8_t residue = column_of(filled + 1);
+            if (residue >= kRowLetters)
+                return false;
+            columns[filled + 1] = residue;
+        }
+        if (filled == N)  // the lanes past the last column read residue 0
+            memset(columns + N + 1, 0, 8);
+        return true;
+    };
+    columns[0] = 0;
+    H[0] = 0;
+    E[0] = -goe;
+    int32_t b_size = 1;
+    for (int32_t score = -goe; b_size <= N && score >= -x_drop; ++b_size, score -= gap_extend) {
+        H[b_size] = score;
+        E[b_size] = score - goe;
+    }
+    if (kTraceback) {
+        GapStateChunk* chunk = s_GapStateGetChunk(ga, b_size + extra);
+        if (!chunk) {
+            edit_block->failed = true;
+            return 0;
+        }
+        tables.rows[0] = chunk->states + chunk->used;
+        tables.starts[0] = 0;
+        memset(tables.rows[0], 0, b_size);
+        chunk->used += b_size + 1;
+    }
+    const __m256i v_vertical = _mm256_set1_epi32(kStateVerticalExt);
+    const __m256i v_horizontal = _mm256_set1_epi32(kStateHorizontalExt);
+    const __m256i v_aligned = _mm256_set1_epi32(eGapOpAligned);
+    const __m256i v_subject_gap = _mm256_set1_epi32(eGapOpGapInSubject);
+    const __m256i neg = _mm256_set1_epi32(kMinusInfinity);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lane_gaps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(gap_extend));
+    const __m256i v_goe = _mm256_set1_epi32(goe);
+    const __m256i v_ge = _mm256_set1_epi32(gap_extend);
+    const __m256i v_xdrop = _mm256_set1_epi32(x_drop);
+    const __m256i v_open_less_ge = _mm256_set1_epi32(goe - gap_extend);
+
+    int32_t best = 0, best_a = 0, best_b = 0, first_b = 0;
+    for (int32_t a = 1; a <= M; ++a) {
+        const int32_t* row = row_of(a);
+        if (!fill_to(b_size + 8))
+            return -1;
+        const SRowBanks rows = s_RowBanks(row);
+        uint8_t* states = nullptr;
+        GapStateChunk* chunk = nullptr;
+        const int32_t row_first_b = first_b;
+        if (kTraceback) {
+            // A vector's last lanes may write up to 7 states past the row.
+            const int32_t want = (gap_extend > 0 ? b_size + extra : N + 3) - first_b + 8;
+            if (!tables.Reserve(a) || !(chunk = s_GapStateGetChunk(ga, want))) {
+                edit_block->failed = true;
+                break;
+            }
+            states = chunk->states + chunk->used;
+            tables.rows[a] = states;
+            tables.starts[a] = first_b;
+        }
+        const int32_t row_end = b_size;
+        const __m256i size = _mm256_set1_epi32(b_size);
+        __m256i h_carry = neg, g_carry = neg, s_carry = _mm256_set1_epi32(best);
+        int32_t first_alive = -1, last_alive = -1, row_best_b = -1;
+        for (int32_t b0 = first_b; b0 < b_size; b0 += 8) {
+            const __m256i b = _mm256_add_epi32(_mm256_set1_epi32(b0), lanes);
+            const __m256i valid = _mm256_cmpgt_epi32(size, b);
+            const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+            const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
+            const __m256i residues = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columns + b0)));
+            const __m256i diagonal =
+                _mm256_add_epi32(s_Up1(h_prev, h_carry), s_RowScores(rows, residues));
+            h_carry = s_TopLane(h_prev);
+            const __m256i d = _mm256_max_epi32(diagonal, e);
+            // c * ge - goe, with c the lane's column
+            const __m256i shift = _mm256_sub_epi32(
+                _mm256_add_epi32(_mm256_set1_epi32(b0 * gap_extend), lane_gaps), v_goe);
+            const __m256i g = _mm256_blendv_epi8(neg, _mm256_add_epi32(d, shift), valid);
+            const __m256i g_scan = s_ScanMax(g, g_carry, neg);
+            const __m256i row_gap = _mm256_sub_epi32(
+                _mm256_sub_epi32(s_Up1(g_scan, g_carry), shift), v_open_less_ge);
+            g_carry = s_TopLane(g_scan);
+            const __m256i s = _mm256_blendv_epi8(neg, _mm256_max_epi32(d, row_gap), valid);
+            __m256i floor;
+            if (_mm256_testz_si256(_mm256_cmpgt_epi32(s, s_carry), valid)) {
+                floor = _mm256_sub_epi32(s_carry, v_xdrop);
+            } else {
+                // A new best in these lanes: each lane's floor follows the
+                // best of the lanes before it.
+                const __m256i s_scan = s_ScanMax(s, s_carry, neg);
+                const __m256i before = s_Up1(s_scan, s_carry);
+                floor = _mm256_sub_epi32(before, v_xdrop);
+                const int raised = _mm256_movemask_ps(
+                    _mm256_castsi256_ps(_mm256_cmpgt_epi32(s, before)));
+                row_best_b = b0 + 31 - __builtin_clz(static_cast<unsigned>(raised));
+                s_carry = s_TopLane(s_scan);
+            }
+            const __m256i alive = _mm256_andnot_si256(_mm256_cmpgt_epi32(floor, s), valid);
+            if (kTraceback) {
+                const __m256i open = _mm256_sub_epi32(s, v_goe);
+                __m256i op = _mm256_blendv_epi8(v_aligned, v_subject_gap,
+                                                _mm256_cmpgt_epi32(e, diagonal));
+                op = _mm256_andnot_si256(_mm256_cmpgt_epi32(row_gap, d), op);  // in query: 0
+                const __m256i open_less_one = _mm256_sub_epi32(open, _mm256_set1_epi32(1));
+                op = _mm256_or_si256(op, _mm256_and_si256(_mm256_cmpgt_epi32(
+                                                              _mm256_sub_epi32(e, v_ge),
+                                                              open_less_one),
+                                                          v_vertical));
+                op = _mm256_or_si256(op, _mm256_and_si256(_mm256_cmpgt_epi32(
+                                                              _mm256_sub_epi32(row_gap, v_ge),
+                                                              open_less_one),
+                                                          v_horizontal));
+                s_StoreStates(states + (b0 - row_first_b), op);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0),
+                                _mm256_blendv_epi8(neg, s, alive));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(E + b0),
+                _mm256_max_epi32(_mm256_sub_epi32(s, v_goe), _mm256_sub_epi32(e, v_ge)));
+            const int living = _mm256_movemask_ps(_mm256_castsi256_ps(alive));
+            if (living) {
+                if (first_alive < 0)
+                    first_alive = b0 + __builtin_ctz(static_cast<unsigned>(living));
+                last_alive = b0 + 31 - __builtin_clz(static_cast<unsigned>(living));
+            }
+        }
+        if (row_best_b >= 0) {
+            best = _mm256_cvtsi256_si32(s_carry);
+            best_a = a;
+            best_b = row_best_b;
+        }
+        if (first_alive < 0) {
+            if (kTraceback)
+                chunk->used += 1;
+            break;
+        }
+        first_b = first_alive;
+        if (last_alive < b_size - 1) {
+            b_size = last_alive + 1;
+        } else {
+            int32_t row_gap = _mm256_cvtsi256_si32(g_carry) - (b_size - 1) * gap_extend;
+            while (row_gap >= best - x_drop && b_size <= N) {
+                H[b_size] = row_gap;
+                E[b_size] = row_gap - goe;
+                if (kTraceback)
+                    states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
+                row_gap -= gap_extend;
+                ++b_size;
+            }
+        }
+        if (b_size <= N) {
+            H[b_size] = kMinusInfinity;
+            E[b_size] = kMinusInfinity;
+            if (kTraceback)
+                states[b_size - row_first_b] = 0;
+            ++b_size;
+        }
+        if (kTraceback)
+            chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+    }
+    *a_offset = best_a;
+    *b_offset = best_b;
+    if (kTraceback && !edit_block->failed)
+        s_TraceStates(tables, best_a, best_b, edit_block);
+    return best;
+}
+#endif
 
 template <bool kReverse, bool kTraceback>
 static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
@@ -374,8 +782,24 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         return matrix[kReverse ? A[M - a] : A[a]];
     };
     auto column_of = [=](int32_t b) { return kReverse ? B[N - b] : B[b]; };
+    // Columns 1 to N lie at B[1..N] forwards, B[0..N-1] backwards.
+    const bool fence_free = !kTraceback || N <= 0
+        || !memchr(kReverse ? B : B + 1, kTovinFenceByte, N);
+#ifdef TOVIN_GAPALIGN_X86
+    if (fence_free && M > 0 && N > 0 && !ga->scalar_only
+        && ga->score_block->alphabet_size == kRowLetters
+        && s_PlainGapsFit(M, N, score_params->gap_open, score_params->gap_extend)
+        && s_HasAvx2() && s_BandReserve(ga, N)) {
+        const int32_t goe = score_params->gap_open + score_params->gap_extend;
+        const int32_t score = s_XDropAvx2<kTraceback>(
+            M, N, row_of, column_of, a_offset, b_offset, edit_block, ga, goe,
+            score_params->gap_extend, std::max(ga->x_drop, goe));
+        if (score >= 0)
+            return score;
+    }
+#endif
     return s_XDropCore<kTraceback>(M, N, row_of, column_of, a_offset, b_offset, edit_block, ga,
-                                   score_params, ga->x_drop, fence_hit);
+                                   score_params, ga->x_drop, fence_hit, fence_free);
 }
 
 /// Base at a position of a subject packed four to a byte, the first
@@ -404,10 +828,10 @@ int32_t s_PackedSubjectGappedAlign(const uint8_t* A, const uint8_t* B, int32_t q
     return reverse
         ? s_XDropCore<false>(subject_length, query_length, reverse_row, reverse_column,
                              subject_offset, query_offset, nullptr, ga, score_params, x_drop,
-                             nullptr)
+                             nullptr, true)
         : s_XDropCore<false>(subject_length, query_length, forward_row, forward_column,
                              subject_offset, query_offset, nullptr, ga, score_params, x_drop,
-                             nullptr);
+                             nullptr, true);
 }
 
 /// Score-only extension with gaps on a lattice only: horizontal gaps in

@@ -478,6 +478,180 @@ TEST(XDropExtension, ProfileRowsScoreByPosition)
     EXPECT_EQ(ra, 12);
 }
 
+/// The banded pass cell by cell in row order, as plainly as it can be
+/// written: a cell more than x_drop under the best so far is dead, scores
+/// minus infinity and passes on the gaps that reached it unchanged; dead
+/// cells at the band's start move it; the band ends after its last living
+/// cell or, when that is the row's last, where the row gap drops out.  With
+/// `runs` the path is traced back from the best cell (in tracing order).
+struct SBandResult {
+    int score, a, b;
+    TRuns runs;
+    bool operator==(const SBandResult& o) const
+    {
+        return score == o.score && a == o.a && b == o.b && runs == o.runs;
+    }
+};
+
+static SBandResult s_BandReference(const std::vector<const int32_t*>& rows,
+                                   const std::vector<uint8_t>& cols, int go, int ge, int x_drop,
+                                   bool traceback)
+{
+    const int M = rows.size(), N = cols.size(), goe = go + ge;
+    const int kDead = kMinusInfinity, kH = 0x10, kV = 0x40;
+    x_drop = std::max(x_drop, goe);
+    std::vector<int> H(N + 2, kDead), E(N + 2, kDead);
+    std::vector<std::vector<uint8_t>> state(M + 1, std::vector<uint8_t>(N + 2, 0));
+    int b_size = 1;
+    H[0] = 0;
+    E[0] = -goe;
+    for (int sc = -goe; b_size <= N && sc >= -x_drop; ++b_size, sc -= ge) {
+        H[b_size] = sc;
+        E[b_size] = sc - goe;
+    }
+    SBandResult r{0, 0, 0, {}};
+    int first = 0;
+    for (int a = 1; a <= M; ++a) {
+        int diag = kDead, row_gap = kDead, last = first;
+        const int row_first = first;
+        for (int b = row_first; b < b_size; ++b) {
+            const int next = b < N ? H[b] + rows[a - 1][cols[b]] : kDead;
+            int sc = diag;
+            uint8_t op = eGapOpAligned;
+            if (E[b] > sc) {
+                sc = E[b];
+                op = eGapOpGapInSubject;
+            }
+            if (row_gap > sc) {
+                sc = row_gap;
+                op = eGapOpGapInQuery;
+            }
+            if (r.score - sc > x_drop) {
+                if (b == first)
+                    ++first;
+                else
+                    H[b] = kDead;
+            } else {
+                last = b;
+                if (sc > r.score)
+                    r = {sc, a, b, {}};
+                if (E[b] - ge >= sc - goe)
+                    op |= kV;
+                if (row_gap - ge >= sc - goe)
+                    op |= kH;
+                row_gap = std::max(sc - goe, row_gap - ge);
+                E[b] = std::max(sc - goe, E[b] - ge);
+                H[b] = sc;
+            }
+            state[a][b] = op;
+            diag = next;
+        }
+        if (first >= b_size)
+            break;
+        if (last < b_size - 1) {
+            b_size = last + 1;
+        } else {
+            for (; row_gap >= r.score - x_drop && b_size <= N; row_gap -= ge, ++b_size) {
+                H[b_size] = row_gap;
+                E[b_size] = row_gap - goe;
+                state[a][b_size] = eGapOpGapInQuery | kH;
+            }
+        }
+        if (b_size <= N) {
+            H[b_size] = E[b_size] = kDead;
+            state[a][b_size] = 0;
+            ++b_size;
+        }
+    }
+    for (int a = r.a, b = r.b, op = eGapOpAligned; traceback && (a > 0 || b > 0);) {
+        const uint8_t st = state[a][b];
+        if (!((op == eGapOpGapInQuery && (st & kH)) || (op == eGapOpGapInSubject && (st & kV))))
+            op = st & 7;
+        a -= op != eGapOpGapInQuery;
+        b -= op != eGapOpGapInSubject;
+        if (!r.runs.empty() && r.runs.back().first == op)
+            ++r.runs.back().second;
+        else
+            r.runs.emplace_back(op, 1);
+    }
+    return r;
+}
+
+// With a drop-off that really cuts, on profile rows scaled as a database's
+// are, both directions: the engine's passes (score-only and with traceback)
+// follow the plain row-order rules to the cell and to the script.
+TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
+{
+    std::mt19937 rng(2026);
+    const int kLength = 300;
+    SAligner al;
+    al.sbp->pssm = SZevOvezoScoreMatrixNew(kLength);
+    int32_t** pssm = al.sbp->pssm->matrix->scores;
+    std::vector<uint8_t> consensus = s_Random(rng, kLength);
+    // Scaled rows with noise as a database's, and plain matrix rows, whose
+    // many ties test which of equal paths the traceback takes.
+    struct {
+        int scale, go, ge, x_drop;
+    } params[] = {{100, 1100, 100, 3800}, {100, 1100, 100, 6400}, {100, 1100, 100, 700},
+                  {100, 1000, 200, 2500}, {100, 500, 0, 1500},   {100, 0, 300, 2000},
+                  {1, 11, 1, 38},         {1, 10, 2, 16},        {1, 0, 2, 12}};
+    int cut = 0;
+    for (auto& pr : params) {
+        for (int p = 0; p < kLength; ++p)
+            for (int r = 0; r < al.sbp->alphabet_size; ++r)
+                pssm[p][r] = pr.scale * al.Pair(consensus[p], r)
+                    + (pr.scale > 1 ? static_cast<int>(rng() % 101) - 50 : 0);
+        al.score.gap_open = pr.go;
+        al.score.gap_extend = pr.ge;
+        al.ext.gap_x_dropoff = pr.x_drop;
+        TOVIN_GapAlignStructFree(al.ga);
+        ASSERT_EQ(TOVIN_GapAlignStructNew(&al.score, &al.ext, 1000, al.sbp, &al.ga), 0);
+        for (int trial = 0; trial < 40; ++trial) {
+            // A mutated stretch of the consensus in random flanks, or noise.
+            std::vector<uint8_t> subject = s_Random(rng, 10 + rng() % 40);
+            auto core = trial % 4 ? s_Mutate(rng, consensus, trial % 60) : s_Random(rng, 250);
+            subject.insert(subject.end(), core.begin(), core.end());
+            auto tail = s_Random(rng, rng() % 40);
+            subject.insert(subject.end(), tail.begin(), tail.end());
+            const int q = 20 + rng() % (kLength - 40);
+            const int s = std::min<int>(subject.size() - 2, q + 10 + rng() % 40);
+            for (bool reverse : {false, true}) {
+                // Forwards rows q+1.. over columns s+1..; backwards rows
+                // q down to 0 over columns s down to 0.
+                const int M = reverse ? q + 1 : kLength - q - 1;
+                const int N = reverse ? s + 1 : subject.size() - s - 1;
+                std::vector<const int32_t*> rows;
+                std::vector<uint8_t> cols;
+                for (int a = 1; a <= M; ++a)
+                    rows.push_back(pssm[reverse ? M - a : q + a]);
+                for (int b = 1; b <= N; ++b)
+                    cols.push_back(reverse ? subject[N - b] : subject[s + b]);
+                const uint8_t* B = reverse ? subject.data() : subject.data() + s;
+                SBandResult want = s_BandReference(rows, cols, pr.go, pr.ge, pr.x_drop, true);
+                cut += want.a < M && want.b < N;
+                for (bool scalar : {true, false}) {  // the vector passes where the CPU has them
+                    al.ga->scalar_only = scalar;
+                    int ra, rb;
+                    int sc = Tovin_SemiGappedAlign(nullptr, B, M, N, &ra, &rb, true, nullptr,
+                                                   al.ga, &al.score, q, false, reverse, nullptr);
+                    EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b}))
+                        << "trial " << trial << " go " << pr.go << (reverse ? " backwards" : "")
+                        << (scalar ? " scalar" : "");
+                    GapPrelimEditBlock* blk =
+                        reverse ? al.ga->reverse_block : al.ga->forward_block;
+                    GapPrelimEditBlockReset(blk);
+                    sc = ALIGN_EX(nullptr, B, M, N, &ra, &rb, blk, al.ga, &al.score, q, false,
+                                  reverse, nullptr);
+                    EXPECT_EQ((SBandResult{sc, ra, rb, s_Runs(blk)}), want)
+                        << "trial " << trial << " go " << pr.go << (reverse ? " backwards" : "")
+                        << (scalar ? " scalar" : "");
+                }
+            }
+        }
+    }
+    EXPECT_GT(cut, 200);  // most extensions end inside the matrix
+}
+
 TEST(GapAlignStruct, NewChecksArgumentsAndMethods)
 {
     SAligner al;
