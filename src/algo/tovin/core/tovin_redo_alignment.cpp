@@ -131,7 +131,7 @@ struct SPssmCopy {
             score_rows.resize(n ? n : 1);
             scores.resize(n * kTovinCompoAlphsize);
             ratio_rows.resize(n ? n : 1);
-            ratios.assign(n * kTovinCompoAlphsize, 0.0);
+            ratios.resize(n * kTovinCompoAlphsize);
             background.assign(n ? n : 1, 0.0);
         } catch (const std::bad_alloc&) {
             return false;
@@ -143,6 +143,8 @@ struct SPssmCopy {
             if (p->frequency_ratios && p->frequency_ratios[i])
                 memcpy(ratio_rows[i], p->frequency_ratios[i],
                        kTovinCompoAlphsize * sizeof(double));
+            else
+                std::fill(ratio_rows[i], ratio_rows[i] + kTovinCompoAlphsize, 0.0);
         }
         matrix.scores = score_rows.data();
         matrix.ncols = n;
@@ -155,6 +157,18 @@ struct SPssmCopy {
         pssm.frequency_ratios = ratio_rows.data();
         pssm.karlin = &karlin;
         return true;
+    }
+
+    /// Takes the rows' storage of `from`, to be made again without
+    /// allocating; `from` keeps none.
+    void TakeStorage(SPssmCopy& from)
+    {
+        score_rows.swap(from.score_rows);
+        scores.swap(from.scores);
+        ratio_rows.swap(from.ratio_rows);
+        ratios.swap(from.ratios);
+        background.swap(from.background);
+        from.pssm = SZevOvezoScoreMatrix{};
     }
 };
 
@@ -293,7 +307,8 @@ struct SThreadWork {
     int16_t                     status = 0;
 };
 
-void s_ThreadWorkFree(SThreadWork* w)
+/// Frees `w`; its PSSM copy's storage goes to `keep` when given.
+void s_ThreadWorkFree(SThreadWork* w, SPssmCopy* keep = nullptr)
 {
     if (!w)
         return;
@@ -321,6 +336,8 @@ void s_ThreadWorkFree(SThreadWork* w)
         Tovin_HitListFree(hl);
     TOVIN_GapAlignStructFree(w->gap_align);
     s_ScoreBlkCopyFree(w->sbp);
+    if (keep)
+        keep->TakeStorage(w->pssm_copy);
     delete w;
 }
 
@@ -568,6 +585,8 @@ struct TovinRedoStartCache {
     _PSIMatrixFrequencyRatios* std_ratios = nullptr;
     double*                    std_probs = nullptr;
     std::vector<double>        std_logs;  // of std_ratios, as the start ratios' logs
+    // The storage of the last call's PSSM copy, for the next call's.
+    SPssmCopy                  spare_pssm;
 
     TovinRedoStartCache() = default;
     TovinRedoStartCache(const TovinRedoStartCache&) = delete;
@@ -1067,6 +1086,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             status = -1;
             break;
         }
+        if (cache && t == 0)
+            w->pssm_copy.TakeStorage(cache->spare_pssm);
         if (!(w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts, &w->pssm_copy))
             || TOVIN_GapAlignStructNew(scoring_params, ext_params, std::max(1, max_subject),
                                        w->sbp, &w->gap_align)) {
@@ -1326,8 +1347,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     if (hsp_stream)
         TovinHSPStreamTBackClose(hsp_stream, results);
 
-    for (SThreadWork* w : work)
-        s_ThreadWorkFree(w);
+    for (uint32_t t = 0; t < threads; ++t)
+        s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spare_pssm : nullptr);
     s_RestoreSearch(sbp, scoring_params, saved, query_length, working_mode, position_based);
     s_SavedSearchFree(saved);
     return status ? -1 : 0;
