@@ -248,16 +248,22 @@ public:
         // that no pass reads.
         if (low <= high && int64_t(high) - low < kDirectRange) {
             // A profile's scores span a few thousand: marked in a table.
-            std::vector<uint32_t> at(size_t(high - low) + 1, 0);
+            const size_t span = size_t(high - low) + 1;
+            std::vector<uint32_t> at(span, 0);
             for (size_t k = 0; k < m_Cells; ++k)
                 if (scores[k] != kScoreMin)
                     at[size_t(scores[k] - low)] = 1;
-            for (size_t v = 0; v < at.size(); ++v)
-                if (at[v]) {
-                    at[v] = static_cast<uint32_t>(m_Distinct.size());
-                    m_Distinct.push_back(low + static_cast<int>(v));
-                }
-            const uint32_t missing = static_cast<uint32_t>(m_Distinct.size());
+            // Without a branch on the marks, which follow no pattern.
+            m_Distinct.resize(span);
+            uint32_t n = 0;
+            for (size_t v = 0; v < span; ++v) {
+                const uint32_t mark = at[v];
+                at[v] = n;
+                m_Distinct[n] = low + static_cast<int>(v);
+                n += mark;
+            }
+            m_Distinct.resize(n);
+            const uint32_t missing = n;
             for (size_t k = 0; k < m_Cells; ++k)
                 m_Index[k] = scores[k] == kScoreMin ? missing : at[size_t(scores[k] - low)];
         } else {
