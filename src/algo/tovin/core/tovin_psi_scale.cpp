@@ -120,13 +120,17 @@ Tovin_ScoreFreq* _PSIComputeScoreProbabilities(int** pssm, const uint8_t* query,
     Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
     if (!sfp)
         return nullptr;
+    // Each residue's share, divided once rather than for every column.
+    double share[20];
+    for (int i = 0; i < 20; ++i)
+        share[i] = std_probs[trueCharPositions[i]] / residues;
     for (uint32_t c = 0; c < query_length; ++c) {
         if (query[c] == kPSIResidueX)
             continue;
-        for (uint8_t r : trueCharPositions) {
-            const int s = pssm[c][r];
+        for (int i = 0; i < 20; ++i) {
+            const int s = pssm[c][trueCharPositions[i]];
             if (s >= kScoreMin + 1 && s <= kScoreMax - 1)
-                sfp->prob[s] += std_probs[r] / residues;
+                sfp->prob[s] += share[i];
         }
     }
     sfp->mean_score = 0.0;
