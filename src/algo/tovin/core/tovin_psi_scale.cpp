@@ -227,66 +227,40 @@ static int s_FindFactor(double target, TLambda lambda_of, double* factor_out)
     return PSI_SUCCESS;
 }
 
+// Two doubles and two ints side by side; plain scalar code where the target
+// has no such registers.
+typedef double TOmbraxDoubles __attribute__((vector_size(16)));
+typedef int32_t TOmbraxInts __attribute__((vector_size(8)));
+
 class COmbraxPasses;
 static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, double factor,
                                                    bool* too_wide);
 
 // The rescaling of the scaling passes, trunc(s * factor / divisor) clamped
-// to +-1e9, and the distribution of the rescaled scores.  A profile's cells
-// hold far fewer distinct scores than cells, so a pass divides each
-// distinct score once and then adds every cell's share through its index.
+// to +-1e9, and the distribution of the rescaled scores.  A pass rescales
+// two scores at once through a product with factor / divisor, which is off
+// the division by far less than 1e-9 while the scores stay under 1e5: where
+// the product's truncation is the same 1e-9 below and above, it is the
+// division's; elsewhere (and in rows with a missing score) the division
+// itself decides.  So every score is the division's, bit for bit.
 class COmbraxPasses {
 public:
     // `scores`: position by position, the residues in trueCharPositions' order.
     COmbraxPasses(const int* scores, int32_t positions, double divisor, const double* probs)
-        : m_Cells(size_t(positions > 0 ? positions : 0) * 20), m_Positions(positions),
-          m_Divisor(divisor), m_Index(m_Cells)
+        : m_Scores(scores), m_Cells(size_t(positions > 0 ? positions : 0) * 20),
+          m_Positions(positions), m_Divisor(divisor), m_Inverse(1.0 / divisor),
+          m_Values(m_Cells), m_RowMissing(m_Cells / 20, 0)
     {
-        int low = kScoreMax, high = kScoreMin;
-        for (size_t k = 0; k < m_Cells; ++k)
-            if (scores[k] != kScoreMin) {
-                low = std::min(low, scores[k]);
-                high = std::max(high, scores[k]);
+        for (size_t k = 0; k < m_Cells; ++k) {
+            m_Values[k] = scores[k];
+            if (scores[k] == kScoreMin) {
+                m_RowMissing[k / 20] = 1;
+                continue;
             }
-        // A missing score's cell points past the distinct scores, at a bin
-        // that no pass reads.
-        if (low <= high && int64_t(high) - low < kDirectRange) {
-            // A profile's scores span a few thousand: marked in a table.
-            const size_t span = size_t(high - low) + 1;
-            std::vector<uint32_t> at(span, 0);
-            for (size_t k = 0; k < m_Cells; ++k)
-                if (scores[k] != kScoreMin)
-                    at[size_t(scores[k] - low)] = 1;
-            // Without a branch on the marks, which follow no pattern.
-            m_Distinct.resize(span);
-            uint32_t n = 0;
-            for (size_t v = 0; v < span; ++v) {
-                const uint32_t mark = at[v];
-                at[v] = n;
-                m_Distinct[n] = low + static_cast<int>(v);
-                n += mark;
-            }
-            m_Distinct.resize(n);
-            const uint32_t missing = n;
-            for (size_t k = 0; k < m_Cells; ++k)
-                m_Index[k] = scores[k] == kScoreMin ? missing : at[size_t(scores[k] - low)];
-        } else {
-            for (size_t k = 0; k < m_Cells; ++k)
-                if (scores[k] != kScoreMin)
-                    m_Distinct.push_back(scores[k]);
-            std::sort(m_Distinct.begin(), m_Distinct.end());
-            m_Distinct.erase(std::unique(m_Distinct.begin(), m_Distinct.end()),
-                             m_Distinct.end());
-            const uint32_t missing = static_cast<uint32_t>(m_Distinct.size());
-            for (size_t k = 0; k < m_Cells; ++k)
-                m_Index[k] =
-                    scores[k] == kScoreMin
-                        ? missing
-                        : static_cast<uint32_t>(std::lower_bound(m_Distinct.begin(),
-                                                                 m_Distinct.end(), scores[k])
-                                                - m_Distinct.begin());
+            m_Any = true;
+            m_Low = std::min(m_Low, scores[k]);
+            m_High = std::max(m_High, scores[k]);
         }
-        m_Bins.resize(m_Distinct.size() + 1);
         for (int i = 0; i < 20; ++i)
             m_Share[i] = positions > 0 ? probs[trueCharPositions[i]] / positions : 0.0;
     }
@@ -300,16 +274,30 @@ public:
                                                        double factor, bool* too_wide);
 
 private:
-    static constexpr int64_t kDirectRange = 1 << 16;
+    void ScanBounds(double factor, int* low, int* high) const
+    {
+        *low = kScoreMax;
+        *high = kScoreMin;
+        for (size_t k = 0; k < m_Cells; ++k) {
+            if (m_Scores[k] == kScoreMin)
+                continue;
+            const int v = Exact(m_Scores[k], factor);
+            if (v != kScoreMin) {
+                *low = std::min(*low, v);
+                *high = std::max(*high, v);
+            }
+        }
+    }
 
+    const int* m_Scores;
     size_t m_Cells;
     int32_t m_Positions;
-    double m_Divisor;
-    std::vector<int> m_Distinct;       // the scores that occur, ascending
-    std::vector<uint32_t> m_Index;     // each cell's in m_Distinct
-    mutable std::vector<int> m_Bins;   // a pass's bin of each distinct score
-    mutable std::vector<double> m_Sums;
+    double m_Divisor, m_Inverse;
+    std::vector<double> m_Values;        // the scores as doubles
+    std::vector<uint8_t> m_RowMissing;   // a row with a missing score
     double m_Share[20];
+    bool m_Any = false;
+    int m_Low = kScoreMax, m_High = kScoreMin;
 };
 
 // Null when there is no score or the rescaled scores span more than the
@@ -318,43 +306,54 @@ private:
 static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, double factor,
                                                    bool* too_wide)
 {
-    const size_t distinct = passes.m_Distinct.size();
-    if (passes.m_Positions <= 0 || distinct == 0)
+    if (passes.m_Positions <= 0 || !passes.m_Any)
         return nullptr;
     // The rescaling is monotone: the extremes come from the extreme
     // scores, unless one lands on the mark of a missing score.
-    int* bins = passes.m_Bins.data();
-    int low = kScoreMax, high = kScoreMin;
-    for (size_t d = 0; d < distinct; ++d) {
-        const int v = passes.Exact(passes.m_Distinct[d], factor);
-        bins[d] = v;
-        if (v != kScoreMin) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-    }
+    int low = passes.Exact(passes.m_Low, factor), high = passes.Exact(passes.m_High, factor);
+    if (low == kScoreMin || high == kScoreMin)
+        passes.ScanBounds(factor, &low, &high);
     if (low > high)
         return nullptr;
     if (high - low > kMaxScoreRange) {
         *too_wide = true;
         return nullptr;
     }
-    // Bins relative to `low`; the missing scores' one past `high`.
-    const int spare = high - low + 1;
-    for (size_t d = 0; d < distinct; ++d)
-        bins[d] = bins[d] == kScoreMin ? spare : bins[d] - low;
-    bins[distinct] = spare;
-    passes.m_Sums.assign(size_t(spare) + 1, 0.0);
-    double* sums = passes.m_Sums.data();
-    const uint32_t* index = passes.m_Index.data();
-    for (size_t row = 0; row < passes.m_Cells; row += 20)
-        for (int i = 0; i < 20; ++i)
-            sums[bins[index[row + i]]] += passes.m_Share[i];
     Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
     if (!sfp)
         return nullptr;
     double* prob = sfp->prob;
-    memcpy(prob + low, sums, size_t(spare) * sizeof(double));
+    const double product = factor * passes.m_Inverse;
+    const bool near =
+        std::max(std::fabs(double(passes.m_Low)), std::fabs(double(passes.m_High))) * product < 1e5;
+    const TOmbraxDoubles by = {product, product}, margin = {1e-9, 1e-9};
+    for (size_t row = 0; row < passes.m_Cells; row += 20) {
+        if (!near || passes.m_RowMissing[row / 20]) {
+            for (int i = 0; i < 20; ++i) {
+                const int s = passes.m_Scores[row + i];
+                const int v = s == kScoreMin ? kScoreMin : passes.Exact(s, factor);
+                if (v != kScoreMin)
+                    prob[v] += passes.m_Share[i];
+            }
+            continue;
+        }
+        for (int i = 0; i < 20; i += 2) {
+            TOmbraxDoubles x;
+            memcpy(&x, &passes.m_Values[row + i], sizeof x);
+            const TOmbraxDoubles q = x * by;
+            const TOmbraxInts below = __builtin_convertvector(q - margin, TOmbraxInts);
+            const TOmbraxInts above = __builtin_convertvector(q + margin, TOmbraxInts);
+            for (int j = 0; j < 2; ++j) {
+                int v = below[j];
+                if (v != above[j] || v == kScoreMin) {
+                    v = passes.Exact(passes.m_Scores[row + i + j], factor);
+                    if (v == kScoreMin)
+                        continue;
+                }
+                prob[v] += passes.m_Share[i + j];
+            }
+        }
+    }
     double mean = 0.0;
     for (int s = low; s <= high; ++s)
         mean += s * prob[s];
