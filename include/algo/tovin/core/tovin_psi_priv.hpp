@@ -147,8 +147,11 @@ int _PSIComputeFrequenciesFromCDs(const PSICdMsa* cd_msa, const TovinScoreBlk* s
 int _PSIComputeFreqRatiosFromCDs(const PSICdMsa* cd_msa, _PSISequenceWeights* weights,
                                  const TovinScoreBlk* sbp, int pseudo_count,
                                  _PSIInternalPssmData* data);
+/// `logs` (may be null, num_columns x num_rows): where a score comes from
+/// the log of a frequency over its standard probability, that log.
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
-                                const TovinScoreBlk* sbp, const double* std_probs);
+                                const TovinScoreBlk* sbp, const double* std_probs,
+                                double** logs = nullptr);
 /// `with_k` false: for a caller that reads no K of the position-based
 /// blocks, whose K are then computed only where their failure could show
 /// (see _PSIUpdateLambdaK).

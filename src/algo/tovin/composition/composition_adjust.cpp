@@ -290,6 +290,32 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
     return 0;
 }
 
+// Two doubles side by side; plain scalar code where the target has no such
+// registers.  Each lane does exactly the scalar division.
+typedef double TCompoDoubles __attribute__((vector_size(16)));
+typedef int64_t TCompoMasks __attribute__((vector_size(16)));
+
+// out[j] = logs[j] / lambda, or the missing score where ratios[j] is 0.
+static void s_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,
+                             double lambda)
+{
+    const TCompoDoubles by = {lambda, lambda}, zero = {0.0, 0.0};
+    const TCompoDoubles missing = {kScoreMinD, kScoreMinD};
+    int j = 0;
+    for (; j + 2 <= cols; j += 2) {
+        TCompoDoubles l, r;
+        memcpy(&l, logs + j, sizeof l);
+        memcpy(&r, ratios + j, sizeof r);
+        const TCompoMasks none = r == zero;
+        const TCompoMasks q = reinterpret_cast<TCompoMasks>(l / by);
+        const TCompoMasks m = reinterpret_cast<TCompoMasks>(missing);
+        const TCompoDoubles v = reinterpret_cast<TCompoDoubles>((q & ~none) | (m & none));
+        memcpy(out + j, &v, sizeof v);
+    }
+    for (; j < cols; ++j)
+        out[j] = ratios[j] == 0.0 ? kScoreMinD : logs[j] / lambda;
+}
+
 int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
                                 const Tovin_MatrixInfo* info, const double* query_prob,
                                 const double* subject_prob, FTovinCalcLambda calc_lambda,
@@ -323,9 +349,9 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
         for (int i = 0; i < rows; ++i) {
             const double* ratios = info->start_freq_ratios[i];
             if (const double* logs = info->start_log_ratios ? info->start_log_ratios[i] : nullptr) {
-                // The same doubles as from the ratios themselves.
-                for (int j = 0; j < cols; ++j)
-                    row[0][j] = ratios[j] == 0.0 ? kScoreMinD : logs[j] / corrected;
+                // The same doubles as from the ratios themselves, two
+                // divisions at once.
+                s_LogsOverLambda(row[0], logs, ratios, cols, corrected);
             } else {
                 memcpy(row[0], ratios, sizeof(double) * cols);
                 Tovin_FreqRatioToScore(row, 1, cols, corrected);

@@ -1,5 +1,6 @@
 // Target frequencies from weighted residue frequencies and pseudocounts,
 // their conversion to scores, and the diagnostics of PSSM construction.
+#include <algo/tovin/composition/compo_linalg.hpp>
 #include <algo/tovin/composition/matrix_adjust.hpp>
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include <algo/tovin/core/tovin_math.hpp>
@@ -23,9 +24,10 @@ _PSIInternalPssmData* _PSIInternalPssmDataNew(uint32_t ncols, uint32_t nrows)
         return nullptr;
     d->num_columns = ncols;
     d->num_rows = nrows;
-    d->score_rows = _PSIAllocate<int>(ncols, nrows);
-    d->scaled_rows = _PSIAllocate<int>(ncols, nrows);
-    d->target_freqs = _PSIAllocate<double>(ncols, nrows);
+    // Rows in one block each: a rescoring makes one of these per profile.
+    d->score_rows = Qmv_Int4MatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
+    d->scaled_rows = Qmv_Int4MatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
+    d->target_freqs = Qmv_DenseMatrixNew(static_cast<int>(ncols), static_cast<int>(nrows));
     d->column_pseudocounts = static_cast<double*>(calloc(ncols ? ncols : 1, sizeof(double)));
     if (!d->score_rows || !d->scaled_rows || !d->target_freqs || !d->column_pseudocounts)
         return _PSIInternalPssmDataFree(d);
@@ -35,9 +37,9 @@ _PSIInternalPssmData* _PSIInternalPssmDataNew(uint32_t ncols, uint32_t nrows)
 _PSIInternalPssmData* _PSIInternalPssmDataFree(_PSIInternalPssmData* d)
 {
     if (d) {
-        _PSIDeallocate(d->score_rows, d->num_columns);
-        _PSIDeallocate(d->scaled_rows, d->num_columns);
-        _PSIDeallocate(d->target_freqs, d->num_columns);
+        Qmv_Int4MatrixFree(&d->score_rows);
+        Qmv_Int4MatrixFree(&d->scaled_rows);
+        Qmv_DenseMatrixFree(&d->target_freqs);
         free(d->column_pseudocounts);
         free(d);
     }
@@ -296,7 +298,7 @@ static int s_ScaledScore(double x)
 }
 
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
-                                const TovinScoreBlk* sbp, const double* std_probs)
+                                const TovinScoreBlk* sbp, const double* std_probs, double** logs)
 {
     if (!data || !query || !sbp || !std_probs || !sbp->score_matrix || !sbp->karlin_ideal)
         return PSIERR_BADPARAM;
@@ -319,7 +321,10 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
                 scaled = matrix[q][j] * kPSIScaleFactor;
                 data->score_rows[c][j] = matrix[q][j];
             } else if (std_probs[j] > kPosEpsilon && ratio != 0.0) {
-                scaled = s_ScaledScore(log(ratio) / lambda * kPSIScaleFactor);
+                const double l = log(ratio);
+                if (logs)
+                    logs[c][j] = l;
+                scaled = s_ScaledScore(l / lambda * kPSIScaleFactor);
             } else {
                 scaled = kScoreMin;
             }

@@ -3,6 +3,7 @@
 #include <algo/tovin/core/tovin_psi_priv.hpp>
 #include <algo/tovin/core/tovin_encoding.hpp>
 #include <algo/tovin/core/tovin_math.hpp>
+#include <algo/tovin/composition/compo_linalg.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ Kappa_posSearchItems* Kappa_posSearchItemsNew(int32_t query_length, const char* 
     p->num_positions = query_length;
     p->private_matrix = private_matrix;
     p->column_freqs = column_freqs;
-    if (!(p->scaled_matrix = _PSIAllocate<int>(query_length, kPSIAlphabetSize)))
+    if (!(p->scaled_matrix = Qmv_Int4MatrixNew(query_length, kPSIAlphabetSize)))
         return Kappa_posSearchItemsFree(p);
     return p;
 }
@@ -44,7 +45,7 @@ Kappa_posSearchItems* Kappa_posSearchItemsNew(int32_t query_length, const char* 
 Kappa_posSearchItems* Kappa_posSearchItemsFree(Kappa_posSearchItems* p)
 {
     if (p) {
-        _PSIDeallocate(p->scaled_matrix, p->num_positions);
+        Qmv_Int4MatrixFree(&p->scaled_matrix);
         _PSIMatrixFrequencyRatiosFree(p->matrix_ratios);
         free(p);
     }
@@ -119,13 +120,17 @@ Tovin_ScoreFreq* _PSIComputeScoreProbabilities(int** pssm, const uint8_t* query,
     Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
     if (!sfp)
         return nullptr;
+    // Each residue's share, divided once rather than for every column.
+    double share[20];
+    for (int i = 0; i < 20; ++i)
+        share[i] = std_probs[trueCharPositions[i]] / residues;
     for (uint32_t c = 0; c < query_length; ++c) {
         if (query[c] == kPSIResidueX)
             continue;
-        for (uint8_t r : trueCharPositions) {
-            const int s = pssm[c][r];
+        for (int i = 0; i < 20; ++i) {
+            const int s = pssm[c][trueCharPositions[i]];
             if (s >= kScoreMin + 1 && s <= kScoreMax - 1)
-                sfp->prob[s] += std_probs[r] / residues;
+                sfp->prob[s] += share[i];
         }
     }
     sfp->mean_score = 0.0;

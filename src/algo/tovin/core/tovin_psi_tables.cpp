@@ -73,25 +73,35 @@ static double s_Blosum62Ratio(int a, int b)
     return q / (pa * pb);
 }
 
+// The ratios at multiplier 1, made once: every profile's scaling asks for them.
+struct SBlosum62Ratios {
+    double v[28][28] = {};
+    SBlosum62Ratios()
+    {
+        enum { kX = 21, kU = 24, kStop = 25, kO = 26 };
+        for (int a = 1; a < 28; ++a)
+            for (int b = 1; b < 28; ++b) {
+                const bool unknown_a = a == kX || a == kU || a == kO;
+                const bool unknown_b = b == kX || b == kU || b == kO;
+                if (a == kStop || b == kStop)
+                    v[a][b] = (a == b) ? 1.333 : 0.25;
+                else if (unknown_a || unknown_b)
+                    v[a][b] = 0.75;
+                else
+                    v[a][b] = s_Blosum62Ratio(a, b);
+            }
+        // The published diagonal entries where the rounded joint probabilities drift most.
+        v[1][1] = 3.903;
+        v[3][3] = 19.58;
+    }
+};
+
 void TovinPsiFillBlosum62Ratios(double** r, double multiplier)
 {
-    enum { kX = 21, kU = 24, kStop = 25, kO = 26 };
+    static const SBlosum62Ratios kRatios;
     for (int a = 1; a < 28; ++a)
-        for (int b = 1; b < 28; ++b) {
-            const bool unknown_a = a == kX || a == kU || a == kO;
-            const bool unknown_b = b == kX || b == kU || b == kO;
-            double v;
-            if (a == kStop || b == kStop)
-                v = (a == b) ? 1.333 : 0.25;
-            else if (unknown_a || unknown_b)
-                v = 0.75;
-            else
-                v = s_Blosum62Ratio(a, b);
-            r[a][b] = v * multiplier;
-        }
-    // The published diagonal entries where the rounded joint probabilities drift most.
-    r[1][1] = 3.903 * multiplier;
-    r[3][3] = 19.58 * multiplier;
+        for (int b = 1; b < 28; ++b)
+            r[a][b] = kRatios.v[a][b] * multiplier;
 }
 
 }  // namespace vorn

@@ -111,12 +111,83 @@ Tovin_KarlinBlk** s_MatchingArray(Tovin_KarlinBlk** selector, const TovinScoreBl
     return pssm ? to->karlin_gap_psi : to->karlin_gap_std;
 }
 
-/// A private score block: `pssm_rows` rows of the PSSM (the query's length)
-/// and the first `contexts` contexts, those of the call: a profile search's
-/// block holds every user query's contexts, and copying them all for each
-/// profile-query pair cost more than the rescoring.  The comment list stays
-/// with the original; the scale factor is that of a new block.
-TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int32_t contexts)
+/// A private score block's PSSM: its rows in one block each, not one
+/// allocation a row as SZevOvezoScoreMatrixNew makes them.  Owned by the
+/// thread's work, never by the score block.
+struct SPssmCopy {
+    SZevOvezoScoreMatrix  pssm{};
+    STovinScoreMatrix     matrix{};
+    Tovin_KarlinBlk       karlin{};
+    std::vector<int*>     score_rows;
+    std::vector<int>      scores;
+    std::vector<double*>  ratio_rows;
+    std::vector<double>   ratios;
+    std::vector<double>   background;
+
+    bool Make(const SZevOvezoScoreMatrix* p, int32_t rows)
+    {
+        const size_t n = size_t(rows > 0 ? rows : 0);
+        try {
+            score_rows.resize(n ? n : 1);
+            scores.resize(n * kTovinCompoAlphsize);
+            ratio_rows.resize(n ? n : 1);
+            ratios.resize(n * kTovinCompoAlphsize);
+            background.assign(n ? n : 1, 0.0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            score_rows[i] = &scores[i * kTovinCompoAlphsize];
+            ratio_rows[i] = &ratios[i * kTovinCompoAlphsize];
+            memcpy(score_rows[i], p->matrix->scores[i], kTovinCompoAlphsize * sizeof(int));
+            if (p->frequency_ratios && p->frequency_ratios[i])
+                memcpy(ratio_rows[i], p->frequency_ratios[i],
+                       kTovinCompoAlphsize * sizeof(double));
+            else
+                std::fill(ratio_rows[i], ratio_rows[i] + kTovinCompoAlphsize, 0.0);
+        }
+        matrix.scores = score_rows.data();
+        matrix.ncols = n;
+        matrix.nrows = kTovinCompoAlphsize;
+        matrix.background = background.data();
+        matrix.lambda = p->matrix->lambda;
+        if (p->karlin)
+            karlin = *p->karlin;
+        pssm.matrix = &matrix;
+        pssm.frequency_ratios = ratio_rows.data();
+        pssm.karlin = &karlin;
+        return true;
+    }
+
+    /// Takes the rows' storage of `from`, to be made again without
+    /// allocating; `from` keeps none.
+    void TakeStorage(SPssmCopy& from)
+    {
+        score_rows.swap(from.score_rows);
+        scores.swap(from.scores);
+        ratio_rows.swap(from.ratio_rows);
+        ratios.swap(from.ratios);
+        background.swap(from.background);
+        from.pssm = SZevOvezoScoreMatrix{};
+    }
+};
+
+/// Frees a private score block, whose PSSM is not its own.
+TovinScoreBlk* s_ScoreBlkCopyFree(TovinScoreBlk* sbp)
+{
+    if (sbp)
+        sbp->pssm = nullptr;
+    return TovinScoreBlkFree(sbp);
+}
+
+/// A private score block: `pssm_rows` rows of the PSSM (the query's length,
+/// into `pssm_copy`) and the first `contexts` contexts, those of the call: a
+/// profile search's block holds every user query's contexts, and copying
+/// them all for each profile-query pair cost more than the rescoring.  The
+/// comment list stays with the original; the scale factor is that of a new
+/// block.  Freed by s_ScoreBlkCopyFree.
+TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int32_t contexts,
+                              SPssmCopy* pssm_copy)
 {
     TovinScoreBlk* to = static_cast<TovinScoreBlk*>(calloc(1, sizeof(TovinScoreBlk)));
     if (!to)
@@ -150,22 +221,10 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
         }
     }
     if (from->pssm && ok) {
-        const SZevOvezoScoreMatrix* p = from->pssm;
-        SZevOvezoScoreMatrix* q = SZevOvezoScoreMatrixNew(pssm_rows);
-        if ((to->pssm = q)) {
-            for (int32_t i = 0; i < pssm_rows; ++i) {
-                memcpy(q->matrix->scores[i], p->matrix->scores[i],
-                       kTovinCompoAlphsize * sizeof(int));
-                if (p->frequency_ratios && p->frequency_ratios[i])
-                    memcpy(q->frequency_ratios[i], p->frequency_ratios[i],
-                           kTovinCompoAlphsize * sizeof(double));
-            }
-            q->matrix->lambda = p->matrix->lambda;
-            if (p->karlin)
-                *q->karlin = *p->karlin;
-        } else {
+        if (pssm_copy->Make(from->pssm, pssm_rows))
+            to->pssm = &pssm_copy->pssm;
+        else
             ok = false;
-        }
     }
     if (from->score_freqs) {
         to->score_freqs =
@@ -218,7 +277,7 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
             ok = false;
     }
     if (!ok)
-        return TovinScoreBlkFree(to);
+        return s_ScoreBlkCopyFree(to);
     return to;
 }
 
@@ -227,6 +286,7 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
 struct SThreadWork {
     TovinSeqSrc*                seq_src = nullptr;
     TovinScoreBlk*              sbp = nullptr;
+    SPssmCopy                   pssm_copy;             // sbp's PSSM
     TovinGapAlignStruct*        gap_align = nullptr;
     TovinCompo_Heap*            heaps = nullptr;
     int32_t                     num_heaps = 0;
@@ -247,7 +307,8 @@ struct SThreadWork {
     int16_t                     status = 0;
 };
 
-void s_ThreadWorkFree(SThreadWork* w)
+/// Frees `w`; its PSSM copy's storage goes to `keep` when given.
+void s_ThreadWorkFree(SThreadWork* w, SPssmCopy* keep = nullptr)
 {
     if (!w)
         return;
@@ -274,7 +335,9 @@ void s_ThreadWorkFree(SThreadWork* w)
     for (TovinHitList* hl : w->hit_lists)
         Tovin_HitListFree(hl);
     TOVIN_GapAlignStructFree(w->gap_align);
-    TovinScoreBlkFree(w->sbp);
+    s_ScoreBlkCopyFree(w->sbp);
+    if (keep)
+        keep->TakeStorage(w->pssm_copy);
     delete w;
 }
 
@@ -314,9 +377,13 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
 /// The start ratios of a position-based search: the PSSM's frequencies
 /// over the standard probabilities, the matrix's own ratios where either is
 /// too small.  Cheap beside the rest of the start matrix, so never kept.
+/// With `logs`, also their logs (as std::log, 0 for a zero ratio) into
+/// info->start_log_ratios, which holds those of the frequencies already:
+/// the conversion to scores took the logs of the same quotients.
 void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
                        const TOVIN_SequenceBlk* query, int32_t query_length,
-                       const _PSIMatrixFrequencyRatios* std_ratios, const double* std_probs)
+                       const _PSIMatrixFrequencyRatios* std_ratios, const double* std_probs,
+                       const double* std_logs = nullptr)
 {
     double** freqs = sbp->pssm->frequency_ratios;
     for (int32_t i = 0; i < query_length; ++i) {
@@ -327,29 +394,34 @@ void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
             if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
                 && std_probs[j] > kMinProb && f > kMinProb)
                 ratio = f / std_probs[j];
+            else if (std_logs)
+                info->start_log_ratios[i][j] = std_logs[r * kTovinCompoAlphsize + j];
             info->start_freq_ratios[i][j] = ratio;
         }
     }
 }
 
 /// The start matrix of a position-based search: the PSSM's frequencies
-/// turned into scores at the local scale.
+/// turned into scores at the local scale, and the logs of the start ratios.
 int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
                                const TOVIN_SequenceBlk* query, int32_t query_length,
                                double factor, bool with_k,
                                const _PSIMatrixFrequencyRatios* std_ratios,
-                               const double* std_probs)
+                               const double* std_probs, const double* std_logs)
 {
     _PSIInternalPssmData* data = _PSIInternalPssmDataNew(query_length, kTovinCompoAlphsize);
     int status = -1;
     double** freqs = sbp->pssm->frequency_ratios;
-    if (std_ratios && std_probs && data) {
+    if (!info->start_log_ratios)
+        info->start_log_ratios = Qmv_DenseMatrixNew(info->rows, info->cols);
+    if (std_ratios && std_probs && std_logs && data && info->start_log_ratios) {
         for (int32_t i = 0; i < query_length; ++i)
             for (int j = 0; j < kTovinCompoAlphsize; ++j)
                 data->target_freqs[i][j] = freqs && freqs[i] ? freqs[i][j] : 0.0;
-        s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs);
-        if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs) == 0
+        if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs,
+                                        info->start_log_ratios) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor, with_k) == 0) {
+            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs);
             for (int32_t i = 0; i < query_length; ++i)
                 memcpy(info->start_matrix[i], data->score_rows[i],
                        kTovinCompoAlphsize * sizeof(int32_t));
@@ -512,6 +584,9 @@ struct TovinRedoStartCache {
     std::string                tables_matrix;
     _PSIMatrixFrequencyRatios* std_ratios = nullptr;
     double*                    std_probs = nullptr;
+    std::vector<double>        std_logs;  // of std_ratios, as the start ratios' logs
+    // The storage of the last call's PSSM copy, for the next call's.
+    SPssmCopy                  spare_pssm;
 
     TovinRedoStartCache() = default;
     TovinRedoStartCache(const TovinRedoStartCache&) = delete;
@@ -575,14 +650,27 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
 /// false when memory runs out.
 bool s_StandardTables(TovinRedoStartCache* cache, const char* matrix_name)
 {
-    if (cache->std_ratios && cache->std_probs && cache->tables_matrix == matrix_name)
+    if (cache->std_ratios && cache->std_probs && !cache->std_logs.empty()
+        && cache->tables_matrix == matrix_name)
         return true;
     _PSIMatrixFrequencyRatiosFree(cache->std_ratios);
     free(cache->std_probs);
     cache->std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
     cache->std_probs = TOVIN_GetStandardAaProbabilities();
     cache->tables_matrix = matrix_name;
-    return cache->std_ratios && cache->std_probs;
+    if (!cache->std_ratios || !cache->std_probs)
+        return false;
+    try {
+        cache->std_logs.assign(size_t(kTovinCompoAlphsize) * kTovinCompoAlphsize, 0.0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int r = 0; r < kTovinCompoAlphsize; ++r)
+        for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+            const double x = cache->std_ratios->ratios[r][j];
+            cache->std_logs[size_t(r) * kTovinCompoAlphsize + j] = x == 0.0 ? 0.0 : std::log(x);
+        }
+    return true;
 }
 
 /// The lambda that composition scaling measures the profile against: the
@@ -998,7 +1086,9 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             status = -1;
             break;
         }
-        if (!(w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts))
+        if (cache && t == 0)
+            w->pssm_copy.TakeStorage(cache->spare_pssm);
+        if (!(w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts, &w->pssm_copy))
             || TOVIN_GapAlignStructNew(scoring_params, ext_params, std::max(1, max_subject),
                                        w->sbp, &w->gap_align)) {
             status = -1;
@@ -1106,8 +1196,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 TovinRedoStartCache* tables = cache ? cache : &own_tables;
                 if (!s_StandardTables(tables, matrix_name)
                     || s_PositionBasedStartMatrix(info, w->sbp, query, start_rows, factor,
-                                                  with_k, tables->std_ratios, tables->std_probs)
-                    || Tovin_MatrixInfoKeepLogRatios(info)
+                                                  with_k, tables->std_ratios, tables->std_probs,
+                                                  tables->std_logs.data())
                     || s_StartMatrixLambda(info, w->sbp, factor, tables->std_probs)) {
                     Tovin_MatrixInfoFree(&info);
                     status = -1;
@@ -1257,8 +1347,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     if (hsp_stream)
         TovinHSPStreamTBackClose(hsp_stream, results);
 
-    for (SThreadWork* w : work)
-        s_ThreadWorkFree(w);
+    for (uint32_t t = 0; t < threads; ++t)
+        s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spare_pssm : nullptr);
     s_RestoreSearch(sbp, scoring_params, saved, query_length, working_mode, position_based);
     s_SavedSearchFree(saved);
     return status ? -1 : 0;

@@ -597,19 +597,36 @@ int16_t Tovin_ResFreqStdComp(const TovinScoreBlk* sbp, Tovin_ResFreq* rfp)
     return 0;
 }
 
-double* TOVIN_GetStandardAaProbabilities(void)
+// The standard composition, read from a fresh score block.
+static bool s_StandardAaProbabilities(double* out)
 {
     TovinScoreBlk* sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
     Tovin_ResFreq* rfp = Tovin_ResFreqNew(sbp);
-    double* out = static_cast<double*>(calloc(kProteinAlphabetSize, sizeof(double)));
-    if (sbp && rfp && out) {
+    const bool ok = sbp && rfp;
+    if (ok) {
         Tovin_ResFreqStdComp(sbp, rfp);
         memcpy(out, rfp->prob, kProteinAlphabetSize * sizeof(double));
-    } else {
-        sfree(out);
     }
     Tovin_ResFreqFree(rfp);
     TovinScoreBlkFree(sbp);
+    return ok;
+}
+
+double* TOVIN_GetStandardAaProbabilities(void)
+{
+    // Made once: every profile's scaling asks for them.
+    struct SKept {
+        double prob[kProteinAlphabetSize] = {};
+        bool   ok = s_StandardAaProbabilities(prob);
+    };
+    static const SKept kKept;
+    double* out = static_cast<double*>(calloc(kProteinAlphabetSize, sizeof(double)));
+    if (!out)
+        return nullptr;
+    if (kKept.ok)
+        memcpy(out, kKept.prob, sizeof kKept.prob);
+    else if (!s_StandardAaProbabilities(out))
+        sfree(out);
     return out;
 }
 

@@ -653,6 +653,51 @@ _PSIInternalPssmData* MatrixRows(const TovinScoreBlk* sbp, const std::vector<uin
 
 }  // namespace
 
+TEST(PssmScores, ConversionHandsBackTheLogsItTakes)
+{
+    // The rescoring's start ratios reuse these logs in place of their own:
+    // each must be std::log of the same quotient, bit for bit, wherever a
+    // frequency and its probability are above 1e-4, whatever the column
+    // (an X query residue, a column of nothing observed, tiny frequencies).
+    SBlock block;
+    double* p = TOVIN_GetStandardAaProbabilities();
+    std::mt19937 rng(26);
+    const std::vector<uint8_t> q = Encode("MKTAYXAKQRQISFVKSHFSRQLEERLGW");
+    _PSIInternalPssmData* with = _PSIInternalPssmDataNew(q.size(), kPSIAlphabetSize);
+    _PSIInternalPssmData* without = _PSIInternalPssmDataNew(q.size(), kPSIAlphabetSize);
+    for (size_t c = 0; c < q.size(); ++c)
+        for (int j = 0; j < kPSIAlphabetSize; ++j) {
+            const int kind = std::uniform_int_distribution<int>(0, 5)(rng);
+            const double f = c == 7 ? 0.0  // nothing observed
+                           : kind == 0 ? 0.0
+                           : kind == 1 ? 5e-5
+                                       : std::uniform_real_distribution<>(1e-4, 0.5)(rng);
+            with->target_freqs[c][j] = without->target_freqs[c][j] = f;
+        }
+    std::vector<double> cells(q.size() * kPSIAlphabetSize, NAN);
+    std::vector<double*> logs;
+    for (size_t c = 0; c < q.size(); ++c)
+        logs.push_back(&cells[c * kPSIAlphabetSize]);
+    ASSERT_EQ(_PSIConvertFreqRatiosToPSSM(with, q.data(), block.sbp, p, logs.data()), 0);
+    ASSERT_EQ(_PSIConvertFreqRatiosToPSSM(without, q.data(), block.sbp, p), 0);
+    int checked = 0;
+    for (size_t c = 0; c < q.size(); ++c)
+        for (int j = 0; j < kPSIAlphabetSize; ++j) {
+            ASSERT_EQ(with->scaled_rows[c][j], without->scaled_rows[c][j]) << c << " " << j;
+            ASSERT_EQ(with->score_rows[c][j], without->score_rows[c][j]) << c << " " << j;
+            const double f = with->target_freqs[c][j];
+            if (j == kPSIResidueX || j == kPSIStop || !(f > 1e-4) || !(p[j] > 1e-4))
+                continue;
+            const double want = std::log(f / p[j]);
+            EXPECT_EQ(std::memcmp(&logs[c][j], &want, sizeof want), 0) << c << " " << j;
+            ++checked;
+        }
+    EXPECT_GT(checked, 200);
+    free(p);
+    _PSIInternalPssmDataFree(with);
+    _PSIInternalPssmDataFree(without);
+}
+
 TEST(PssmScaling, ScoreProbabilitiesByHand)
 {
     SBlock block;
@@ -856,12 +901,14 @@ TEST(PssmScaling, PassesMatchThePlainDivisionBitForBit)
         int noise, step;
         double missing;
         double f;
-        int huge;  // a score so large that the range is refused
+        int huge;  // one score far above the rest (3e6: the range is refused)
     } cases[] = {
         {1, 0, 1, 0.0, 32.0, 0},       {60, 0, 1, 0.0, 32.0, 0},
         {60, 150, 1, 0.0, 32.0, 0},    {300, 150, 1, 0.03, 32.0, 0},
         {120, 400, 25, 0.0, 3.0, 0},   {200, 150, 1, 0.01, 1.0, 0},
         {80, 150, 1, 0.0, 32.0, 3000000},
+        // Scores spanning more than a table of them holds, not refused.
+        {80, 150, 1, 0.02, 1.0, 70000},
     };
     SBlock block;
     double* probs = TOVIN_GetStandardAaProbabilities();
