@@ -3,6 +3,7 @@
 #include <algo/tovin/core/tovin_extend.hpp>
 #include <algo/tovin/core/tovin_lookup.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -408,35 +409,56 @@ static int32_t s_ScanInto(const RPSLookupTable* lut, TBucket* buckets,
     for (int32_t i = 0; i < w - 1; ++i)
         index = (index << bits) | seq[s + i];
 
+    // The words of a block of the subject are indexed first, so that the
+    // cells a few words on, and the overflow runs of nearer ones, can be
+    // asked for ahead of their reads: both lie far outside the caches.
+    enum { kBlock = 256, kCellsAhead = 8, kRunsAhead = 4 };
+    int32_t words[kBlock];
     int32_t total = 0;
-    for (; s <= last; ++s) {
-        index = ((index << bits) | seq[s + w - 1]) & mask;
-        if (!(pv[index >> 5] & (1u << (index & 31))))
-            continue;
-        const RPSBackboneCell& cell = cells[index];
-        const int32_t n = cell.num_used;
-        // A word that alone exceeds the cap is taken when the buckets are
-        // empty, so the scan always moves on.
-        if (n > kRPSScanMaxHits - total && total > 0) {
-            *offset = s;
-            return total;
+    for (int32_t start = s; start <= last; start += kBlock) {
+        const int32_t count = std::min<int32_t>(kBlock, last + 1 - start);
+        for (int32_t k = 0; k < count; ++k) {
+            index = ((index << bits) | seq[start + k + w - 1]) & mask;
+            words[k] = index;
         }
-        const int32_t inline_count = n > 3 ? 1 : n;
-        for (int32_t i = 0; i < inline_count; ++i) {
-            int32_t q = cell.entries[i] - (w - 1);
-            if (!s_BucketAddHit(buckets + (static_cast<uint32_t>(q) >> kRPSBucketBits), q, s))
-                return -1;
-        }
-        if (n > 3) {
-            const int32_t* more = overflow + (cell.entries[1] >> 2);
-            for (int32_t i = 0; i < n - 1; ++i) {
-                int32_t q = more[i] - (w - 1);
+        for (int32_t k = 0; k < count; ++k) {
+            if (k + kCellsAhead < count)
+                __builtin_prefetch(cells + words[k + kCellsAhead]);
+            if (k + kRunsAhead < count) {
+                const RPSBackboneCell& near = cells[words[k + kRunsAhead]];
+                if (near.num_used > 3)
+                    __builtin_prefetch(overflow + (near.entries[1] >> 2));
+            }
+            const int32_t word = words[k];
+            if (!(pv[word >> 5] & (1u << (word & 31))))
+                continue;
+            const RPSBackboneCell& cell = cells[word];
+            const int32_t n = cell.num_used;
+            const int32_t at = start + k;
+            // A word that alone exceeds the cap is taken when the buckets are
+            // empty, so the scan always moves on.
+            if (n > kRPSScanMaxHits - total && total > 0) {
+                *offset = at;
+                return total;
+            }
+            const int32_t inline_count = n > 3 ? 1 : n;
+            for (int32_t i = 0; i < inline_count; ++i) {
+                int32_t q = cell.entries[i] - (w - 1);
                 if (!s_BucketAddHit(buckets + (static_cast<uint32_t>(q) >> kRPSBucketBits), q,
-                                    s))
+                                    at))
                     return -1;
             }
+            if (n > 3) {
+                const int32_t* more = overflow + (cell.entries[1] >> 2);
+                for (int32_t i = 0; i < n - 1; ++i) {
+                    int32_t q = more[i] - (w - 1);
+                    if (!s_BucketAddHit(buckets + (static_cast<uint32_t>(q) >> kRPSBucketBits),
+                                        q, at))
+                        return -1;
+                }
+            }
+            total += n;
         }
-        total += n;
     }
     *offset = last + 1;
     return total;
