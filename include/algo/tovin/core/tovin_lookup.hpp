@@ -314,9 +314,10 @@ struct RPSBucket {
     TovinOffsetPair* pairs;
 };
 
-/// A bucket of a batch: each hit is the subject offset above the profile
-/// offset's low kRPSBucketBits bits, half the bytes of a pair, for subjects
-/// shorter than 2^(32 - kRPSBucketBits).
+/// A bucket of a batch: each hit is the subject offset in the high 16 bits
+/// above the low 16 bits of the diagonal (profile offset minus subject
+/// offset), half the bytes of a pair, for subjects of at most 2^16
+/// residues.  The bucket's number gives the profile offset back.
 struct RPSPackedBucket {
     int32_t   used;
     int32_t   capacity;

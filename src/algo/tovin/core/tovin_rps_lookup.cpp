@@ -366,8 +366,8 @@ static inline void s_Store(RPSBucket* bucket, int32_t query_pos, int32_t subject
 
 static inline void s_Store(RPSPackedBucket* bucket, int32_t query_pos, int32_t subject_pos)
 {
-    bucket->hits[bucket->used++] = (static_cast<uint32_t>(subject_pos) << kRPSBucketBits)
-                                   | (static_cast<uint32_t>(query_pos) & (kRPSBucketSize - 1));
+    bucket->hits[bucket->used++] = (static_cast<uint32_t>(subject_pos) << 16)
+                                   | (static_cast<uint32_t>(query_pos - subject_pos) & 0xFFFF);
 }
 
 template <class TBucket>
@@ -474,7 +474,7 @@ int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
 int32_t TovinRPSScanSubjectPacked(const RPSLookupTable* lut, RPSPackedBucket* buckets,
                                   const TOVIN_SequenceBlk* subject, int32_t* offset)
 {
-    if (subject->length >= int32_t(1) << (32 - kRPSBucketBits))
+    if (subject->length > int32_t(1) << 16)
         return -2;
     return s_ScanInto(lut, buckets, subject, offset);
 }

@@ -449,8 +449,10 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
 
 // A batch ring entry: the position of the diagonal's last hit, its subject
 // offset plus the window, shifted up one bit over the flag of an extension
-// that reached that far.  A cleared entry (0) lies a window behind every
-// hit, as an entry of an earlier subject would.  The rules are TwoHit's.
+// that reached that far; a flagged entry keeps the position without the
+// window, so that one test of the distance serves both kinds.  A cleared
+// entry (0) lies a window behind every hit, as an entry of an earlier
+// subject would.  The rules are TwoHit's.
 enum { kRingFlag = 1 };
 /// Subject length plus window below which an entry fits 16 bits.
 enum { kNarrowRingReach = 1 << 15 };
@@ -469,11 +471,11 @@ static int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t
     ++r.extended;
     r.Save(ext, q, s, cutoff);
     if (ext.right_extended)
-        return ((ext.s_end - w + 1 + r.window) << 1) | kRingFlag;
+        return ((ext.s_end - w + 1) << 1) | kRingFlag;
     return (s + r.window) << 1;
 }
 
-// Hits `from` on of bucket `b`'s `used` through a subject's ring, up to the
+// Hits `from` on of a bucket's `used` through a subject's ring, up to the
 // first that is extended: its index, or `used`.  A hit is extended when its
 // diagonal's last hit lies from a word to a window behind it and no
 // extension reached it; otherwise its entry moves to it when the last hit
@@ -485,26 +487,23 @@ template <class TEntry>
 __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int32_t mask,
                                                               const uint32_t* hits,
                                                               int32_t from, int32_t used,
-                                                              int32_t b, int32_t word_length,
+                                                              int32_t word_length,
                                                               int32_t window)
 {
     const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
-    const int32_t q_base = b * kRPSBucketSize;
+    const uint32_t ring_mask = static_cast<uint32_t>(mask);
     int32_t i = from;
     for (; i < used; ++i) {
         const uint32_t h = hits[i];
-        const int32_t s = static_cast<int32_t>(h >> kRPSBucketBits);
-        const int32_t q = q_base + static_cast<int32_t>(h & (kRPSBucketSize - 1));
-        TEntry& e = ring[(q - s) & mask];
+        TEntry& e = ring[h & ring_mask];
         const int32_t entry = e;
-        const int32_t at = s + window;
+        const int32_t at = static_cast<int32_t>(h >> 16) + window;
         const int32_t distance = at - (entry >> 1);
         // The flag's bit joins the distance's test: a flagged entry fails it.
-        const uint32_t flagged = static_cast<uint32_t>(entry & kRingFlag) << 31;
+        const uint32_t flagged = static_cast<uint32_t>(entry) << 31;
         if (__builtin_expect((static_cast<uint32_t>(distance - word_length) | flagged) < span, 0))
             break;
-        const int32_t reach = (entry & kRingFlag) ? 0 : window;
-        e = static_cast<TEntry>(distance >= reach ? at << 1 : entry);
+        e = static_cast<TEntry>(distance >= window ? at << 1 : entry);
     }
     return i;
 }
@@ -516,12 +515,13 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               int32_t cutoff)
 {
     for (int32_t i = 0;; ++i) {
-        i = s_RingRunToExtension(ring, mask, hits, i, used, b, r.word_length, r.window);
+        i = s_RingRunToExtension(ring, mask, hits, i, used, r.word_length, r.window);
         if (i == used)
             return;
-        const int32_t s = static_cast<int32_t>(hits[i] >> kRPSBucketBits);
-        const int32_t q = b * kRPSBucketSize + static_cast<int32_t>(hits[i] & (kRPSBucketSize - 1));
-        TEntry& e = ring[(q - s) & mask];
+        const int32_t s = static_cast<int32_t>(hits[i] >> 16);
+        const int32_t q_base = b * kRPSBucketSize;
+        const int32_t q = q_base + ((s + static_cast<int32_t>(hits[i] & 0xFFFF) - q_base) & 0xFFFF);
+        TEntry& e = ring[hits[i] & mask];
         e = static_cast<TEntry>(s_BatchExtend(r, q, s, e, dropoff, cutoff));
     }
 }
