@@ -534,6 +534,9 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
 // diagonal offset it would have had, and saves the same seeds.  A subject
 // that the ring does not take (see s_RPSFindWords) is searched alone in its
 // turn; it reads the diagonal table, which the ring subjects leave as it is.
+// With the table's cut hits, the subjects are scanned one range of buckets
+// at a time, just before the range is walked, into the same few buckets:
+// the hits are then written and read in cache instead of memory.
 template <class TMakeScore>
 static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
                                    const TOVIN_SequenceBlk* const* subjects, int32_t count,
@@ -557,7 +560,9 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         int32_t cutoff;
         int32_t hits;
         bool    narrow;
+        const TOVIN_SequenceBlk* subject;
     };
+    const bool ranged = lut->range_hits != nullptr;
     SMember members[kRPSBatchSize];
     TScore scores[kRPSBatchSize];
     std::vector<SHitRules<TScore>> rules;  // one small block per batch
@@ -572,15 +577,22 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         const bool ring_fits = ring_size > 0 && ewp->diagonals->window_size <= kRPSRingSize;
         const int32_t slot = static_cast<int32_t>(rules.size());
         RPSPackedBucket* buckets = lut->batch_buckets + slot * lut->bucket_count;
-        int32_t offset = 0;
         int32_t found = 0;
-        if (ring_fits) {
+        bool whole = true;
+        if (ring_fits && ranged) {
+            found = TovinRPSCountHits(lut, subject);
+            if (found == -2)
+                return kTovinStatusOutOfMemory;
+            whole = found >= 0;
+        } else if (ring_fits) {
             // The scan clears the buckets; a subject of no word leaves them so.
+            int32_t offset = 0;
             found = TovinRPSScanSubjectPacked(lut, buckets, subject, &offset);
             if (found < 0)
                 return kTovinStatusOutOfMemory;
+            whole = offset > subject->length - word_length;
         }
-        if (!ring_fits || offset <= subject->length - word_length) {
+        if (!ring_fits || !whole) {
             const int16_t status =
                 s_RPSFindWords(make_score(subject), subject, query, lookup_wrap, word_params,
                                ewp, init_hitlists[j], ungapped_stats);
@@ -593,7 +605,8 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         // Entries of 16 bits, where they hold the subject's positions, take
         // half the cache.
         const bool narrow = subject->length + ewp->diagonals->window_size < kNarrowRingReach;
-        members[slot] = SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow};
+        members[slot] =
+            SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow, subject};
         scores[slot] = make_score(subject);
         rules.push_back(s_Rules(scores[slot], ewp, word_length, query->length, subject->length,
                                 init_hitlists[j]));
@@ -608,24 +621,35 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
     lut->ring_mask = 0;
 
     const int32_t ring_count = static_cast<int32_t>(rules.size());
-    for (int32_t b = 0; b < lut->bucket_count; ++b) {
-        for (int32_t m = 0; m < ring_count; ++m) {
-            // A local copy: the rules in the vector would be read again
-            // after every store to the ring, which might alias them.
-            SHitRules<TScore> r = rules[m];
-            const RPSPackedBucket& bucket = lut->batch_buckets[m * lut->bucket_count + b];
-            const auto walk = [&](auto* own) {
-                if (b > 0)
-                    s_ClearRing(own, members[m].ring_size, b);
-                s_BatchBucketHits(r, own, r.mask, bucket.hits, bucket.used, b,
-                                  members[m].dropoff, members[m].cutoff);
-            };
-            if (members[m].narrow)
-                walk(static_cast<uint16_t*>(rings[m]));
-            else
-                walk(static_cast<int32_t*>(rings[m]));
-            rules[m].extended = r.extended;
-            rules[m].saved = r.saved;
+    const int32_t per_range = ranged ? 1 << (kRPSRangeBits - kRPSBucketBits) : lut->bucket_count;
+    for (int32_t b0 = 0; b0 < lut->bucket_count; b0 += per_range) {
+        if (ranged)
+            for (int32_t m = 0; m < ring_count; ++m)
+                if (TovinRPSScanSubjectRange(lut, lut->batch_buckets + m * lut->bucket_count,
+                                             members[m].subject, b0 / per_range)
+                    < 0)
+                    return kTovinStatusOutOfMemory;
+        const int32_t b_end = std::min(lut->bucket_count, b0 + per_range);
+        for (int32_t b = b0; b < b_end; ++b) {
+            for (int32_t m = 0; m < ring_count; ++m) {
+                // A local copy: the rules in the vector would be read again
+                // after every store to the ring, which might alias them.
+                SHitRules<TScore> r = rules[m];
+                const RPSPackedBucket& bucket =
+                    lut->batch_buckets[m * lut->bucket_count + (ranged ? b - b0 : b)];
+                const auto walk = [&](auto* own) {
+                    if (b > 0)
+                        s_ClearRing(own, members[m].ring_size, b);
+                    s_BatchBucketHits(r, own, r.mask, bucket.hits, bucket.used, b,
+                                      members[m].dropoff, members[m].cutoff);
+                };
+                if (members[m].narrow)
+                    walk(static_cast<uint16_t*>(rings[m]));
+                else
+                    walk(static_cast<int32_t*>(rings[m]));
+                rules[m].extended = r.extended;
+                rules[m].saved = r.saved;
+            }
         }
     }
     for (int32_t m = 0; m < ring_count; ++m) {
