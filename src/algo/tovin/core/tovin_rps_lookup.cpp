@@ -463,6 +463,32 @@ static inline bool s_BucketAddHit(TBucket* bucket, int32_t query_pos, int32_t su
     return true;
 }
 
+// The index of the word before `from`'s, from which s_IndexWords goes on.
+static inline int32_t s_IndexBefore(const RPSLookupTable* lut, const uint8_t* seq, int32_t from)
+{
+    int32_t index = 0;
+    for (int32_t i = 0; i < lut->word_size - 1; ++i)
+        index = (index << lut->bits_per_letter) | seq[from + i];
+    return index;
+}
+
+// The indices of the `count` words from `first` on, into `words`, so that
+// what they lead to can be asked for a few words ahead; *index goes on.
+enum { kWordBlock = 256 };
+static inline void s_IndexWords(const RPSLookupTable* lut, const uint8_t* seq, int32_t first,
+                                int32_t count, int32_t* index, int32_t* words)
+{
+    const int32_t w = lut->word_size;
+    const int32_t bits = lut->bits_per_letter;
+    const int32_t mask = lut->index_mask;
+    int32_t at = *index;
+    for (int32_t k = 0; k < count; ++k) {
+        at = ((at << bits) | seq[first + k + w - 1]) & mask;
+        words[k] = at;
+    }
+    *index = at;
+}
+
 template <class TBucket>
 static int32_t s_ScanInto(const RPSLookupTable* lut, TBucket* buckets,
                           const TOVIN_SequenceBlk* subject, int32_t* offset)
@@ -471,33 +497,24 @@ static int32_t s_ScanInto(const RPSLookupTable* lut, TBucket* buckets,
         buckets[b].used = 0;
 
     const int32_t w = lut->word_size;
-    const int32_t bits = lut->bits_per_letter;
-    const int32_t mask = lut->index_mask;
     const uint32_t* pv = lut->presence_bits;
     const RPSBackboneCell* cells = lut->cells;
     const int32_t* overflow = lut->overflow_hits;
     const uint8_t* seq = subject->sequence;
     const int32_t last = subject->length - w;
-    int32_t s = *offset;
+    const int32_t s = *offset;
     if (s > last)
         return 0;
 
-    int32_t index = 0;
-    for (int32_t i = 0; i < w - 1; ++i)
-        index = (index << bits) | seq[s + i];
-
-    // The words of a block of the subject are indexed first, so that the
-    // cells a few words on, and the overflow runs of nearer ones, can be
+    // The cells a few words on, and the overflow runs of nearer ones, are
     // asked for ahead of their reads: both lie far outside the caches.
-    enum { kBlock = 256, kCellsAhead = 8, kRunsAhead = 4 };
-    int32_t words[kBlock];
+    enum { kCellsAhead = 8, kRunsAhead = 4 };
+    int32_t index = s_IndexBefore(lut, seq, s);
+    int32_t words[kWordBlock];
     int32_t total = 0;
-    for (int32_t start = s; start <= last; start += kBlock) {
-        const int32_t count = std::min<int32_t>(kBlock, last + 1 - start);
-        for (int32_t k = 0; k < count; ++k) {
-            index = ((index << bits) | seq[start + k + w - 1]) & mask;
-            words[k] = index;
-        }
+    for (int32_t start = s; start <= last; start += kWordBlock) {
+        const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
+        s_IndexWords(lut, seq, start, count, &index, words);
         for (int32_t k = 0; k < count; ++k) {
             if (k + kCellsAhead < count)
                 __builtin_prefetch(cells + words[k + kCellsAhead]);
@@ -588,29 +605,23 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
         buckets[b].used = 0;
     // Every range reuses the first buckets, which stay in cache.
     RPSPackedBucket* const own = buckets - first_bucket;
-    const int32_t w = lut->word_size;
-    const int32_t bits = lut->bits_per_letter;
-    const int32_t mask = lut->index_mask;
     const uint32_t* pv = lut->presence_bits;
     const int32_t* starts = lut->range_starts + size_t(range) * (size_t(lut->cell_count) + 1);
     const uint16_t* cut = lut->range_hits;
     const int32_t base = range << kRPSRangeBits;
     const uint8_t* seq = subject->sequence;
-    const int32_t last = subject->length - w;
-    int32_t index = 0;
-    for (int32_t i = 0; i < w - 1 && i < subject->length; ++i)
-        index = (index << bits) | seq[i];
+    const int32_t last = subject->length - lut->word_size;
+    if (last < 0)
+        return 0;
     // A range's hits of a word are a line or two, each far from the last:
     // they are asked for a few words ahead, as in s_ScanInto.
-    enum { kBlock = 256, kStartsAhead = 8, kHitsAhead = 4 };
-    int32_t words[kBlock];
+    enum { kStartsAhead = 8, kHitsAhead = 4 };
+    int32_t index = s_IndexBefore(lut, seq, 0);
+    int32_t words[kWordBlock];
     int32_t total = 0;
-    for (int32_t start = 0; start <= last; start += kBlock) {
-        const int32_t count = std::min<int32_t>(kBlock, last + 1 - start);
-        for (int32_t k = 0; k < count; ++k) {
-            index = ((index << bits) | seq[start + k + w - 1]) & mask;
-            words[k] = index;
-        }
+    for (int32_t start = 0; start <= last; start += kWordBlock) {
+        const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
+        s_IndexWords(lut, seq, start, count, &index, words);
         for (int32_t k = 0; k < count; ++k) {
             if (k + kStartsAhead < count)
                 __builtin_prefetch(starts + words[k + kStartsAhead]);
