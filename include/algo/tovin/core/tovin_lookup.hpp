@@ -314,9 +314,10 @@ struct RPSBucket {
     TovinOffsetPair* pairs;
 };
 
-/// A bucket of a batch: each hit is the subject offset above the profile
-/// offset's low kRPSBucketBits bits, half the bytes of a pair, for subjects
-/// shorter than 2^(32 - kRPSBucketBits).
+/// A bucket of a batch: each hit is the subject offset in the high 16 bits
+/// above the low 16 bits of the diagonal (profile offset minus subject
+/// offset), half the bytes of a pair, for subjects of at most 2^16
+/// residues.  The bucket's number gives the profile offset back.
 struct RPSPackedBucket {
     int32_t   used;
     int32_t   capacity;
@@ -339,6 +340,13 @@ struct RPSLookupTable {
     const int32_t*         overflow_hits;
     int32_t                overflow_count;
     uint32_t*              presence_bits;
+    /// The hits again, cut into ranges of 2^kRPSRangeBits profile offsets:
+    /// range r's hits of cell c, in the cell's order, are range_hits
+    /// [range_starts[r * (cell_count + 1) + c] .. [... + c + 1]), each the
+    /// word's first offset less the range's first.  Null when not made.
+    int32_t*               range_starts;
+    uint16_t*              range_hits;
+    int32_t                range_count;
     int32_t                bucket_count;
     RPSBucket*             buckets;
     /// Diagonals of the buckets' hits, kRPSRingSize of them, reused
@@ -396,6 +404,22 @@ int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
 /// table's own; -2 for a subject too long for them.
 int32_t TovinRPSScanSubjectPacked(const RPSLookupTable* lut, RPSPackedBucket* buckets,
                                   const TOVIN_SequenceBlk* subject, int32_t* offset);
+
+/// Profile offsets of a range of the table's cut hits: a batch's hits of
+/// one range stay in cache between its scan and its extensions.
+enum { kRPSRangeBits = 15 };
+
+/// The hits a scan of the whole subject would make, or -1 when a scan from
+/// its start would stop at kRPSScanMaxHits before its end, -2 for a subject
+/// too long for packed buckets.
+int32_t TovinRPSCountHits(const RPSLookupTable* lut, const TOVIN_SequenceBlk* subject);
+
+/// The subject's hits of range `range` of the cut hits (the table must have
+/// them): the range's buckets, in the order TovinRPSScanSubjectPacked gives
+/// them, go into the first buckets of `buckets`, which every range reuses;
+/// -1 when a bucket cannot grow.
+int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
+                                 const TOVIN_SequenceBlk* subject, int32_t range);
 
 /// The table's batch buckets and rings, made on first use: 0, or -3 when
 /// out of memory.

@@ -3,6 +3,7 @@
 #include <algo/tovin/core/tovin_extend.hpp>
 #include <algo/tovin/core/tovin_lookup.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -113,6 +114,80 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
         return;
     for (int64_t i = 0; i < count; ++i)
         lut->narrow_rows[i] = static_cast<int16_t>(rows[i]);
+}
+
+// Calls f(hit) for each hit of cell c, in the cell's order.
+template <class F>
+static void s_ForCellHits(const RPSLookupTable* lut, int32_t c, F&& f)
+{
+    const RPSBackboneCell& cell = lut->cells[c];
+    const int32_t n = cell.num_used;
+    const int32_t inline_count = n > 3 ? 1 : n;
+    for (int32_t i = 0; i < inline_count; ++i)
+        f(cell.entries[i]);
+    if (n > 3) {
+        const int32_t* more = lut->overflow_hits + (cell.entries[1] >> 2);
+        for (int32_t i = 0; i < n - 1; ++i)
+            f(more[i]);
+    }
+}
+
+// The cut hits (see RPSLookupTable::range_hits).  A hit outside the
+// profiles, or no memory, leaves the table without them.
+static void s_CutHits(RPSLookupTable* lut, int32_t length)
+{
+    const int32_t w1 = lut->word_size - 1;
+    const int32_t ranges = (length >> kRPSRangeBits) + 1;
+    const size_t per_range = size_t(lut->cell_count) + 1;
+    std::vector<int32_t> cursor;
+    int32_t* starts = static_cast<int32_t*>(calloc(ranges * per_range, sizeof(int32_t)));
+    if (!starts)
+        return;
+    bool inside = true;
+    int64_t total = 0;
+    for (int32_t c = 0; c < lut->cell_count; ++c)
+        s_ForCellHits(lut, c, [&](int32_t hit) {
+            const int32_t q = hit - w1;
+            if (q < 0 || q > length) {
+                inside = false;
+                return;
+            }
+            ++starts[(q >> kRPSRangeBits) * per_range + c + 1];
+            ++total;
+        });
+    uint16_t* hits = nullptr;
+    try {
+        cursor.resize(ranges * per_range);
+    } catch (...) {
+        inside = false;
+    }
+    if (inside && total < INT32_MAX)
+        hits = static_cast<uint16_t*>(malloc((total + 1) * sizeof(uint16_t)));
+    if (!hits) {
+        free(starts);
+        return;
+    }
+    // Each range's cells follow the last cell of the range before.
+    int32_t at = 0;
+    for (size_t i = 0; i < ranges * per_range; ++i) {
+        if (i % per_range == 0) {
+            starts[i] = at;
+            continue;
+        }
+        at += starts[i];
+        starts[i] = at;
+    }
+    for (size_t i = 0; i < ranges * per_range; ++i)
+        cursor[i] = starts[i];
+    for (int32_t c = 0; c < lut->cell_count; ++c)
+        s_ForCellHits(lut, c, [&](int32_t hit) {
+            const int32_t q = hit - w1;
+            const int32_t r = q >> kRPSRangeBits;
+            hits[cursor[r * per_range + c]++] = static_cast<uint16_t>(q - (r << kRPSRangeBits));
+        });
+    lut->range_starts = starts;
+    lut->range_hits = hits;
+    lut->range_count = ranges;
 }
 
 // Where a bucket keeps its hits.
@@ -301,6 +376,7 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     for (int32_t r = 0; r <= length; ++r, row += lut->alphabet_letters)
         lut->score_rows[r] = row;
     s_NarrowRows(lut, (int64_t(length) + 1) * lut->alphabet_letters);
+    s_CutHits(lut, length);
 
     lut->bucket_count = length / kRPSBucketSize + 1;
     lut->spares = new (std::nothrow) RPSSpareBuckets;
@@ -335,6 +411,8 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut)
         delete lut->spares;
         free(lut->score_rows);
         free(lut->narrow_rows);
+        free(lut->range_starts);
+        free(lut->range_hits);
         free(lut->presence_bits);
     }
     free(lut);
@@ -365,8 +443,8 @@ static inline void s_Store(RPSBucket* bucket, int32_t query_pos, int32_t subject
 
 static inline void s_Store(RPSPackedBucket* bucket, int32_t query_pos, int32_t subject_pos)
 {
-    bucket->hits[bucket->used++] = (static_cast<uint32_t>(subject_pos) << kRPSBucketBits)
-                                   | (static_cast<uint32_t>(query_pos) & (kRPSBucketSize - 1));
+    bucket->hits[bucket->used++] = (static_cast<uint32_t>(subject_pos) << 16)
+                                   | (static_cast<uint32_t>(query_pos - subject_pos) & 0xFFFF);
 }
 
 template <class TBucket>
@@ -385,6 +463,32 @@ static inline bool s_BucketAddHit(TBucket* bucket, int32_t query_pos, int32_t su
     return true;
 }
 
+// The index of the word before `from`'s, from which s_IndexWords goes on.
+static inline int32_t s_IndexBefore(const RPSLookupTable* lut, const uint8_t* seq, int32_t from)
+{
+    int32_t index = 0;
+    for (int32_t i = 0; i < lut->word_size - 1; ++i)
+        index = (index << lut->bits_per_letter) | seq[from + i];
+    return index;
+}
+
+// The indices of the `count` words from `first` on, into `words`, so that
+// what they lead to can be asked for a few words ahead; *index goes on.
+enum { kWordBlock = 256 };
+static inline void s_IndexWords(const RPSLookupTable* lut, const uint8_t* seq, int32_t first,
+                                int32_t count, int32_t* index, int32_t* words)
+{
+    const int32_t w = lut->word_size;
+    const int32_t bits = lut->bits_per_letter;
+    const int32_t mask = lut->index_mask;
+    int32_t at = *index;
+    for (int32_t k = 0; k < count; ++k) {
+        at = ((at << bits) | seq[first + k + w - 1]) & mask;
+        words[k] = at;
+    }
+    *index = at;
+}
+
 template <class TBucket>
 static int32_t s_ScanInto(const RPSLookupTable* lut, TBucket* buckets,
                           const TOVIN_SequenceBlk* subject, int32_t* offset)
@@ -393,50 +497,62 @@ static int32_t s_ScanInto(const RPSLookupTable* lut, TBucket* buckets,
         buckets[b].used = 0;
 
     const int32_t w = lut->word_size;
-    const int32_t bits = lut->bits_per_letter;
-    const int32_t mask = lut->index_mask;
     const uint32_t* pv = lut->presence_bits;
     const RPSBackboneCell* cells = lut->cells;
     const int32_t* overflow = lut->overflow_hits;
     const uint8_t* seq = subject->sequence;
     const int32_t last = subject->length - w;
-    int32_t s = *offset;
+    const int32_t s = *offset;
     if (s > last)
         return 0;
 
-    int32_t index = 0;
-    for (int32_t i = 0; i < w - 1; ++i)
-        index = (index << bits) | seq[s + i];
-
+    // The cells a few words on, and the overflow runs of nearer ones, are
+    // asked for ahead of their reads: both lie far outside the caches.
+    enum { kCellsAhead = 8, kRunsAhead = 4 };
+    int32_t index = s_IndexBefore(lut, seq, s);
+    int32_t words[kWordBlock];
     int32_t total = 0;
-    for (; s <= last; ++s) {
-        index = ((index << bits) | seq[s + w - 1]) & mask;
-        if (!(pv[index >> 5] & (1u << (index & 31))))
-            continue;
-        const RPSBackboneCell& cell = cells[index];
-        const int32_t n = cell.num_used;
-        // A word that alone exceeds the cap is taken when the buckets are
-        // empty, so the scan always moves on.
-        if (n > kRPSScanMaxHits - total && total > 0) {
-            *offset = s;
-            return total;
-        }
-        const int32_t inline_count = n > 3 ? 1 : n;
-        for (int32_t i = 0; i < inline_count; ++i) {
-            int32_t q = cell.entries[i] - (w - 1);
-            if (!s_BucketAddHit(buckets + (static_cast<uint32_t>(q) >> kRPSBucketBits), q, s))
-                return -1;
-        }
-        if (n > 3) {
-            const int32_t* more = overflow + (cell.entries[1] >> 2);
-            for (int32_t i = 0; i < n - 1; ++i) {
-                int32_t q = more[i] - (w - 1);
+    for (int32_t start = s; start <= last; start += kWordBlock) {
+        const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
+        s_IndexWords(lut, seq, start, count, &index, words);
+        for (int32_t k = 0; k < count; ++k) {
+            if (k + kCellsAhead < count)
+                __builtin_prefetch(cells + words[k + kCellsAhead]);
+            if (k + kRunsAhead < count) {
+                const RPSBackboneCell& near = cells[words[k + kRunsAhead]];
+                if (near.num_used > 3)
+                    __builtin_prefetch(overflow + (near.entries[1] >> 2));
+            }
+            const int32_t word = words[k];
+            if (!(pv[word >> 5] & (1u << (word & 31))))
+                continue;
+            const RPSBackboneCell& cell = cells[word];
+            const int32_t n = cell.num_used;
+            const int32_t at = start + k;
+            // A word that alone exceeds the cap is taken when the buckets are
+            // empty, so the scan always moves on.
+            if (n > kRPSScanMaxHits - total && total > 0) {
+                *offset = at;
+                return total;
+            }
+            const int32_t inline_count = n > 3 ? 1 : n;
+            for (int32_t i = 0; i < inline_count; ++i) {
+                int32_t q = cell.entries[i] - (w - 1);
                 if (!s_BucketAddHit(buckets + (static_cast<uint32_t>(q) >> kRPSBucketBits), q,
-                                    s))
+                                    at))
                     return -1;
             }
+            if (n > 3) {
+                const int32_t* more = overflow + (cell.entries[1] >> 2);
+                for (int32_t i = 0; i < n - 1; ++i) {
+                    int32_t q = more[i] - (w - 1);
+                    if (!s_BucketAddHit(buckets + (static_cast<uint32_t>(q) >> kRPSBucketBits),
+                                        q, at))
+                        return -1;
+                }
+            }
+            total += n;
         }
-        total += n;
     }
     *offset = last + 1;
     return total;
@@ -452,9 +568,82 @@ int32_t TovinRPSScanSubject(const LookupTableWrap* lookup_wrap,
 int32_t TovinRPSScanSubjectPacked(const RPSLookupTable* lut, RPSPackedBucket* buckets,
                                   const TOVIN_SequenceBlk* subject, int32_t* offset)
 {
-    if (subject->length >= int32_t(1) << (32 - kRPSBucketBits))
+    if (subject->length > int32_t(1) << 16)
         return -2;
     return s_ScanInto(lut, buckets, subject, offset);
+}
+
+int32_t TovinRPSCountHits(const RPSLookupTable* lut, const TOVIN_SequenceBlk* subject)
+{
+    if (subject->length > int32_t(1) << 16)
+        return -2;
+    const int32_t w = lut->word_size;
+    const uint8_t* seq = subject->sequence;
+    int32_t index = 0;
+    for (int32_t i = 0; i < w - 1 && i < subject->length; ++i)
+        index = (index << lut->bits_per_letter) | seq[i];
+    int32_t total = 0;
+    for (int32_t s = 0; s <= subject->length - w; ++s) {
+        index = ((index << lut->bits_per_letter) | seq[s + w - 1]) & lut->index_mask;
+        if (!(lut->presence_bits[index >> 5] & (1u << (index & 31))))
+            continue;
+        const int32_t n = lut->cells[index].num_used;
+        if (n > kRPSScanMaxHits - total && total > 0)
+            return -1;  // where s_ScanInto would stop
+        total += n;
+    }
+    return total;
+}
+
+int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
+                                 const TOVIN_SequenceBlk* subject, int32_t range)
+{
+    const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
+    const int32_t first_bucket = range * per_range;
+    const int32_t end_bucket = std::min(lut->bucket_count, first_bucket + per_range);
+    for (int32_t b = 0; b < end_bucket - first_bucket; ++b)
+        buckets[b].used = 0;
+    // Every range reuses the first buckets, which stay in cache.
+    RPSPackedBucket* const own = buckets - first_bucket;
+    const uint32_t* pv = lut->presence_bits;
+    const int32_t* starts = lut->range_starts + size_t(range) * (size_t(lut->cell_count) + 1);
+    const uint16_t* cut = lut->range_hits;
+    const int32_t base = range << kRPSRangeBits;
+    const uint8_t* seq = subject->sequence;
+    const int32_t last = subject->length - lut->word_size;
+    if (last < 0)
+        return 0;
+    // A range's hits of a word are a line or two, each far from the last:
+    // they are asked for a few words ahead, as in s_ScanInto.
+    enum { kStartsAhead = 8, kHitsAhead = 4 };
+    int32_t index = s_IndexBefore(lut, seq, 0);
+    int32_t words[kWordBlock];
+    int32_t total = 0;
+    for (int32_t start = 0; start <= last; start += kWordBlock) {
+        const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
+        s_IndexWords(lut, seq, start, count, &index, words);
+        for (int32_t k = 0; k < count; ++k) {
+            if (k + kStartsAhead < count)
+                __builtin_prefetch(starts + words[k + kStartsAhead]);
+            if (k + kHitsAhead < count) {
+                const int32_t* near = starts + words[k + kHitsAhead];
+                for (int32_t i = near[0]; i < near[1]; i += 32)
+                    __builtin_prefetch(cut + i);
+            }
+            const int32_t word = words[k];
+            if (!(pv[word >> 5] & (1u << (word & 31))))
+                continue;
+            const int32_t at = start + k;
+            const int32_t to = starts[word + 1];
+            for (int32_t i = starts[word]; i < to; ++i) {
+                const int32_t q = base + cut[i];
+                if (!s_BucketAddHit(own + (static_cast<uint32_t>(q) >> kRPSBucketBits), q, at))
+                    return -1;
+            }
+            total += to - starts[word];
+        }
+    }
+    return total;
 }
 
 }  // namespace vorn

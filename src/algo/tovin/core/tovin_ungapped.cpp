@@ -449,8 +449,10 @@ int16_t TovinRPSWordFinder(const TOVIN_SequenceBlk* subject, const TOVIN_Sequenc
 
 // A batch ring entry: the position of the diagonal's last hit, its subject
 // offset plus the window, shifted up one bit over the flag of an extension
-// that reached that far.  A cleared entry (0) lies a window behind every
-// hit, as an entry of an earlier subject would.  The rules are TwoHit's.
+// that reached that far; a flagged entry keeps the position without the
+// window, so that one test of the distance serves both kinds.  A cleared
+// entry (0) lies a window behind every hit, as an entry of an earlier
+// subject would.  The rules are TwoHit's.
 enum { kRingFlag = 1 };
 /// Subject length plus window below which an entry fits 16 bits.
 enum { kNarrowRingReach = 1 << 15 };
@@ -469,11 +471,11 @@ static int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t
     ++r.extended;
     r.Save(ext, q, s, cutoff);
     if (ext.right_extended)
-        return ((ext.s_end - w + 1 + r.window) << 1) | kRingFlag;
+        return ((ext.s_end - w + 1) << 1) | kRingFlag;
     return (s + r.window) << 1;
 }
 
-// Hits `from` on of bucket `b`'s `used` through a subject's ring, up to the
+// Hits `from` on of a bucket's `used` through a subject's ring, up to the
 // first that is extended: its index, or `used`.  A hit is extended when its
 // diagonal's last hit lies from a word to a window behind it and no
 // extension reached it; otherwise its entry moves to it when the last hit
@@ -485,26 +487,23 @@ template <class TEntry>
 __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int32_t mask,
                                                               const uint32_t* hits,
                                                               int32_t from, int32_t used,
-                                                              int32_t b, int32_t word_length,
+                                                              int32_t word_length,
                                                               int32_t window)
 {
     const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
-    const int32_t q_base = b * kRPSBucketSize;
+    const uint32_t ring_mask = static_cast<uint32_t>(mask);
     int32_t i = from;
     for (; i < used; ++i) {
         const uint32_t h = hits[i];
-        const int32_t s = static_cast<int32_t>(h >> kRPSBucketBits);
-        const int32_t q = q_base + static_cast<int32_t>(h & (kRPSBucketSize - 1));
-        TEntry& e = ring[(q - s) & mask];
+        TEntry& e = ring[h & ring_mask];
         const int32_t entry = e;
-        const int32_t at = s + window;
+        const int32_t at = static_cast<int32_t>(h >> 16) + window;
         const int32_t distance = at - (entry >> 1);
         // The flag's bit joins the distance's test: a flagged entry fails it.
-        const uint32_t flagged = static_cast<uint32_t>(entry & kRingFlag) << 31;
+        const uint32_t flagged = static_cast<uint32_t>(entry) << 31;
         if (__builtin_expect((static_cast<uint32_t>(distance - word_length) | flagged) < span, 0))
             break;
-        const int32_t reach = (entry & kRingFlag) ? 0 : window;
-        e = static_cast<TEntry>(distance >= reach ? at << 1 : entry);
+        e = static_cast<TEntry>(distance >= window ? at << 1 : entry);
     }
     return i;
 }
@@ -516,12 +515,13 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               int32_t cutoff)
 {
     for (int32_t i = 0;; ++i) {
-        i = s_RingRunToExtension(ring, mask, hits, i, used, b, r.word_length, r.window);
+        i = s_RingRunToExtension(ring, mask, hits, i, used, r.word_length, r.window);
         if (i == used)
             return;
-        const int32_t s = static_cast<int32_t>(hits[i] >> kRPSBucketBits);
-        const int32_t q = b * kRPSBucketSize + static_cast<int32_t>(hits[i] & (kRPSBucketSize - 1));
-        TEntry& e = ring[(q - s) & mask];
+        const int32_t s = static_cast<int32_t>(hits[i] >> 16);
+        const int32_t q_base = b * kRPSBucketSize;
+        const int32_t q = q_base + ((s + static_cast<int32_t>(hits[i] & 0xFFFF) - q_base) & 0xFFFF);
+        TEntry& e = ring[hits[i] & mask];
         e = static_cast<TEntry>(s_BatchExtend(r, q, s, e, dropoff, cutoff));
     }
 }
@@ -534,6 +534,9 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
 // diagonal offset it would have had, and saves the same seeds.  A subject
 // that the ring does not take (see s_RPSFindWords) is searched alone in its
 // turn; it reads the diagonal table, which the ring subjects leave as it is.
+// With the table's cut hits, the subjects are scanned one range of buckets
+// at a time, just before the range is walked, into the same few buckets:
+// the hits are then written and read in cache instead of memory.
 template <class TMakeScore>
 static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
                                    const TOVIN_SequenceBlk* const* subjects, int32_t count,
@@ -557,7 +560,9 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         int32_t cutoff;
         int32_t hits;
         bool    narrow;
+        const TOVIN_SequenceBlk* subject;
     };
+    const bool ranged = lut->range_hits != nullptr;
     SMember members[kRPSBatchSize];
     TScore scores[kRPSBatchSize];
     std::vector<SHitRules<TScore>> rules;  // one small block per batch
@@ -572,15 +577,22 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         const bool ring_fits = ring_size > 0 && ewp->diagonals->window_size <= kRPSRingSize;
         const int32_t slot = static_cast<int32_t>(rules.size());
         RPSPackedBucket* buckets = lut->batch_buckets + slot * lut->bucket_count;
-        int32_t offset = 0;
         int32_t found = 0;
-        if (ring_fits) {
+        bool whole = true;
+        if (ring_fits && ranged) {
+            found = TovinRPSCountHits(lut, subject);
+            if (found == -2)
+                return kTovinStatusOutOfMemory;
+            whole = found >= 0;
+        } else if (ring_fits) {
             // The scan clears the buckets; a subject of no word leaves them so.
+            int32_t offset = 0;
             found = TovinRPSScanSubjectPacked(lut, buckets, subject, &offset);
             if (found < 0)
                 return kTovinStatusOutOfMemory;
+            whole = offset > subject->length - word_length;
         }
-        if (!ring_fits || offset <= subject->length - word_length) {
+        if (!ring_fits || !whole) {
             const int16_t status =
                 s_RPSFindWords(make_score(subject), subject, query, lookup_wrap, word_params,
                                ewp, init_hitlists[j], ungapped_stats);
@@ -593,7 +605,8 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         // Entries of 16 bits, where they hold the subject's positions, take
         // half the cache.
         const bool narrow = subject->length + ewp->diagonals->window_size < kNarrowRingReach;
-        members[slot] = SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow};
+        members[slot] =
+            SMember{ring_size, cutoffs.x_dropoff, cutoffs.cutoff_score, found, narrow, subject};
         scores[slot] = make_score(subject);
         rules.push_back(s_Rules(scores[slot], ewp, word_length, query->length, subject->length,
                                 init_hitlists[j]));
@@ -608,24 +621,35 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
     lut->ring_mask = 0;
 
     const int32_t ring_count = static_cast<int32_t>(rules.size());
-    for (int32_t b = 0; b < lut->bucket_count; ++b) {
-        for (int32_t m = 0; m < ring_count; ++m) {
-            // A local copy: the rules in the vector would be read again
-            // after every store to the ring, which might alias them.
-            SHitRules<TScore> r = rules[m];
-            const RPSPackedBucket& bucket = lut->batch_buckets[m * lut->bucket_count + b];
-            const auto walk = [&](auto* own) {
-                if (b > 0)
-                    s_ClearRing(own, members[m].ring_size, b);
-                s_BatchBucketHits(r, own, r.mask, bucket.hits, bucket.used, b,
-                                  members[m].dropoff, members[m].cutoff);
-            };
-            if (members[m].narrow)
-                walk(static_cast<uint16_t*>(rings[m]));
-            else
-                walk(static_cast<int32_t*>(rings[m]));
-            rules[m].extended = r.extended;
-            rules[m].saved = r.saved;
+    const int32_t per_range = ranged ? 1 << (kRPSRangeBits - kRPSBucketBits) : lut->bucket_count;
+    for (int32_t b0 = 0; b0 < lut->bucket_count; b0 += per_range) {
+        if (ranged)
+            for (int32_t m = 0; m < ring_count; ++m)
+                if (TovinRPSScanSubjectRange(lut, lut->batch_buckets + m * lut->bucket_count,
+                                             members[m].subject, b0 / per_range)
+                    < 0)
+                    return kTovinStatusOutOfMemory;
+        const int32_t b_end = std::min(lut->bucket_count, b0 + per_range);
+        for (int32_t b = b0; b < b_end; ++b) {
+            for (int32_t m = 0; m < ring_count; ++m) {
+                // A local copy: the rules in the vector would be read again
+                // after every store to the ring, which might alias them.
+                SHitRules<TScore> r = rules[m];
+                const RPSPackedBucket& bucket =
+                    lut->batch_buckets[m * lut->bucket_count + (ranged ? b - b0 : b)];
+                const auto walk = [&](auto* own) {
+                    if (b > 0)
+                        s_ClearRing(own, members[m].ring_size, b);
+                    s_BatchBucketHits(r, own, r.mask, bucket.hits, bucket.used, b,
+                                      members[m].dropoff, members[m].cutoff);
+                };
+                if (members[m].narrow)
+                    walk(static_cast<uint16_t*>(rings[m]));
+                else
+                    walk(static_cast<int32_t*>(rings[m]));
+                rules[m].extended = r.extended;
+                rules[m].saved = r.saved;
+            }
         }
     }
     for (int32_t m = 0; m < ring_count; ++m) {

@@ -489,6 +489,55 @@ TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
     LookupTableWrapFree(wrap);
 }
 
+// Scanned range by range of the cut hits, each bucket gets the hits of the
+// whole scan in the same order, on both sides of the ranges' edges; the
+// count without a scan agrees.
+TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
+{
+    std::mt19937 rng(17);
+    SRpsFixture fx;
+    fx.word_threshold = 15;
+    const int32_t range = 1 << kRPSRangeBits;
+    const std::vector<uint8_t> family = RandomLetters(rng, 2 * range + 4000);
+    fx.profiles = {
+        ConsensusProfile(std::vector<uint8_t>(family.begin(), family.begin() + range + 5)),
+        ConsensusProfile(std::vector<uint8_t>(family.begin() + range + 5, family.end()))};
+    CRpsFixtureDb db(fx);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(db.Info(), &lut), 0);
+    ASSERT_NE(lut->range_hits, nullptr);
+    ASSERT_EQ(lut->range_count, 3);
+    ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+
+    std::vector<uint8_t> query = RandomLetters(rng, 500);
+    for (int r : {1, 2})
+        std::copy(family.begin() + r * range - 6, family.begin() + r * range + 6,
+                  query.begin() + 100 * r);
+    TOVIN_SequenceBlk subject = SequenceOver(query);
+    RPSPackedBucket* whole = lut->batch_buckets;
+    RPSPackedBucket* ranged = lut->batch_buckets + lut->bucket_count;
+    int32_t offset = 0;
+    const int32_t found = TovinRPSScanSubjectPacked(lut, whole, &subject, &offset);
+    EXPECT_EQ(TovinRPSCountHits(lut, &subject), found);
+    const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
+    EXPECT_GT(whole[per_range - 1].used, 0);
+    EXPECT_GT(whole[per_range].used, 0);
+
+    int32_t total = 0;
+    for (int32_t r = 0; r < lut->range_count; ++r) {
+        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r);
+        const int32_t end = std::min(lut->bucket_count, (r + 1) * per_range);
+        for (int32_t b = r * per_range; b < end; ++b) {
+            const RPSPackedBucket& a = whole[b];
+            const RPSPackedBucket& c = ranged[b - r * per_range];
+            ASSERT_EQ(a.used, c.used) << "bucket " << b;
+            EXPECT_TRUE(std::equal(a.hits, a.hits + a.used, c.hits)) << "bucket " << b;
+        }
+    }
+    EXPECT_EQ(total, found);
+    RPSLookupTableDestruct(lut);
+}
+
 // A database of one profile over a random family of 200 residues, with a
 // word threshold that lets its own words through.
 static std::vector<uint8_t> s_OneFamily(std::mt19937& rng, SRpsFixture& fx)
@@ -666,5 +715,10 @@ TEST(RpsScan, HitCapReturnsEarlyButAlwaysMovesOn)
             EXPECT_EQ(lut->buckets[0].pairs[0].q_off, 2);
         }
     }
+    // The count tells whether one scan takes the whole subject.
+    EXPECT_EQ(TovinRPSCountHits(lut, &subject), -1);
+    std::vector<uint8_t> one_word{3, 3, 3};
+    TOVIN_SequenceBlk short_subject = SequenceOver(one_word);
+    EXPECT_EQ(TovinRPSCountHits(lut, &short_subject), 2500000);
     RPSLookupTableDestruct(lut);
 }
