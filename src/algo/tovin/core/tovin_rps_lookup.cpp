@@ -3,10 +3,15 @@
 #include <algo/tovin/core/tovin_extend.hpp>
 #include <algo/tovin/core/tovin_lookup.hpp>
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace vorn {
 
@@ -97,6 +102,28 @@ static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
     return true;
 }
 
+// Arrays of megabytes go on 2 MB pages where the system gives them: walks
+// through them touch more 4 KB pages than the address translation caches
+// hold.  Memory the allocator hands out again already has its small pages,
+// which only a collapse replaces.  Freed with free().
+static void* s_BigAlloc(size_t bytes)
+{
+    const size_t huge = size_t(2) << 20;
+    if (bytes < huge / 2)
+        return malloc(bytes);
+    const size_t rounded = (bytes + huge - 1) / huge * huge;
+    void* p = aligned_alloc(huge, rounded);
+    if (p && !madvise(p, rounded, MADV_HUGEPAGE)) {
+#ifdef MADV_COLLAPSE
+        const int collapse = MADV_COLLAPSE;
+#else
+        const int collapse = 25;  // older headers; older kernels refuse it
+#endif
+        madvise(p, rounded, collapse);
+    }
+    return p;
+}
+
 // The ungapped extension walks a new row at every step, through rows far
 // larger than the caches: in 16 bits it moves half the memory.  Without a
 // copy (a score out of range, no memory) it reads the rows themselves.
@@ -108,7 +135,7 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
         fits &= rows[i] >= INT16_MIN && rows[i] <= INT16_MAX;
     if (!fits)
         return;
-    lut->narrow_rows = static_cast<int16_t*>(malloc(count * sizeof(int16_t)));
+    lut->narrow_rows = static_cast<int16_t*>(s_BigAlloc(count * sizeof(int16_t)));
     if (!lut->narrow_rows)
         return;
     for (int64_t i = 0; i < count; ++i)
@@ -125,24 +152,33 @@ static uint32_t*& s_Entries(RPSPackedBucket& bucket)
     return bucket.hits;
 }
 
-// `count` empty buckets of the initial capacity.
+// A bucket of the initial capacity holds a slice of its set's block; one
+// that grew holds a block of its own.
+static bool s_OwnsEntries(int32_t capacity)
+{
+    return capacity > kRPSBucketInit;
+}
+
+// `count` empty buckets of the initial capacity, in one block with their
+// entries: thousands of small blocks grew a thread's heap a page at a time,
+// each step a system call that holds the process's memory-map lock
+// against every other thread's page faults.
 template <class TBucket>
 static TBucket* s_NewBucketSet(int32_t count)
 {
-    TBucket* set = static_cast<TBucket*>(calloc(count, sizeof(TBucket)));
-    if (!set)
+    using TEntry = std::remove_pointer_t<
+        std::remove_reference_t<decltype(s_Entries(std::declval<TBucket&>()))>>;
+    const size_t head = (size_t(count) * sizeof(TBucket) + 63) / 64 * 64;
+    char* block = static_cast<char*>(
+        s_BigAlloc(head + size_t(count) * kRPSBucketInit * sizeof(TEntry)));
+    if (!block)
         return nullptr;
+    TBucket* set = reinterpret_cast<TBucket*>(block);
+    TEntry* slices = reinterpret_cast<TEntry*>(block + head);
     for (int32_t b = 0; b < count; ++b) {
-        auto& entries = s_Entries(set[b]);
-        entries = static_cast<std::remove_reference_t<decltype(entries)>>(
-            malloc(kRPSBucketInit * sizeof(*entries)));
-        if (!entries) {
-            for (int32_t k = 0; k < b; ++k)
-                free(s_Entries(set[k]));
-            free(set);
-            return nullptr;
-        }
+        set[b].used = 0;
         set[b].capacity = kRPSBucketInit;
+        s_Entries(set[b]) = slices + size_t(b) * kRPSBucketInit;
     }
     return set;
 }
@@ -152,7 +188,8 @@ static void s_FreeBucketSet(TBucket* set, int32_t count)
 {
     if (set)
         for (int32_t b = 0; b < count; ++b)
-            free(s_Entries(set[b]));
+            if (s_OwnsEntries(set[b].capacity))
+                free(s_Entries(set[b]));
     free(set);
 }
 
@@ -171,7 +208,7 @@ int RPSLookupTableBatchReady(RPSLookupTable* lut)
         lut->batch_buckets = s_NewBucketSet<RPSPackedBucket>(lut->bucket_count * kRPSBatchSize);
     if (!lut->batch_rings)
         lut->batch_rings = static_cast<DiagStruct*>(
-            malloc(size_t(kRPSBatchSize) * kRPSRingSize * sizeof(DiagStruct)));
+            s_BigAlloc(size_t(kRPSBatchSize) * kRPSRingSize * sizeof(DiagStruct)));
     return lut->batch_buckets && lut->batch_rings ? 0 : -3;
 }
 
@@ -346,11 +383,15 @@ template <class TBucket>
 __attribute__((noinline)) static bool s_BucketGrow(TBucket* bucket)
 {
     auto& entries = s_Entries(*bucket);
-    int32_t capacity = bucket->capacity ? 2 * bucket->capacity : kRPSBucketInit;
+    const int32_t capacity = 2 * bucket->capacity;
+    const bool owned = s_OwnsEntries(bucket->capacity);
     auto grown = static_cast<std::remove_reference_t<decltype(entries)>>(
-        realloc(entries, capacity * sizeof(*entries)));
+        owned ? realloc(entries, capacity * sizeof(*entries))
+              : malloc(capacity * sizeof(*entries)));
     if (!grown)
         return false;
+    if (!owned)
+        memcpy(grown, entries, bucket->used * sizeof(*entries));
     entries = grown;
     bucket->capacity = capacity;
     return true;
