@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 namespace vorn {
 
 static int s_AlphabetOfMagic(int32_t magic)
@@ -102,28 +100,6 @@ static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
     return true;
 }
 
-// Arrays of megabytes go on 2 MB pages where the system gives them: walks
-// through them touch more 4 KB pages than the address translation caches
-// hold.  Memory the allocator hands out again already has its small pages,
-// which only a collapse replaces.  Freed with free().
-static void* s_BigAlloc(size_t bytes)
-{
-    const size_t huge = size_t(2) << 20;
-    if (bytes < huge / 2)
-        return malloc(bytes);
-    const size_t rounded = (bytes + huge - 1) / huge * huge;
-    void* p = aligned_alloc(huge, rounded);
-    if (p && !madvise(p, rounded, MADV_HUGEPAGE)) {
-#ifdef MADV_COLLAPSE
-        const int collapse = MADV_COLLAPSE;
-#else
-        const int collapse = 25;  // older headers; older kernels refuse it
-#endif
-        madvise(p, rounded, collapse);
-    }
-    return p;
-}
-
 // The ungapped extension walks a new row at every step, through rows far
 // larger than the caches: in 16 bits it moves half the memory.  Without a
 // copy (a score out of range, no memory) it reads the rows themselves.
@@ -135,7 +111,7 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
         fits &= rows[i] >= INT16_MIN && rows[i] <= INT16_MAX;
     if (!fits)
         return;
-    lut->narrow_rows = static_cast<int16_t*>(s_BigAlloc(count * sizeof(int16_t)));
+    lut->narrow_rows = static_cast<int16_t*>(malloc(count * sizeof(int16_t)));
     if (!lut->narrow_rows)
         return;
     for (int64_t i = 0; i < count; ++i)
@@ -170,7 +146,7 @@ static TBucket* s_NewBucketSet(int32_t count)
         std::remove_reference_t<decltype(s_Entries(std::declval<TBucket&>()))>>;
     const size_t head = (size_t(count) * sizeof(TBucket) + 63) / 64 * 64;
     char* block = static_cast<char*>(
-        s_BigAlloc(head + size_t(count) * kRPSBucketInit * sizeof(TEntry)));
+        malloc(head + size_t(count) * kRPSBucketInit * sizeof(TEntry)));
     if (!block)
         return nullptr;
     TBucket* set = reinterpret_cast<TBucket*>(block);
@@ -208,7 +184,7 @@ int RPSLookupTableBatchReady(RPSLookupTable* lut)
         lut->batch_buckets = s_NewBucketSet<RPSPackedBucket>(lut->bucket_count * kRPSBatchSize);
     if (!lut->batch_rings)
         lut->batch_rings = static_cast<DiagStruct*>(
-            s_BigAlloc(size_t(kRPSBatchSize) * kRPSRingSize * sizeof(DiagStruct)));
+            malloc(size_t(kRPSBatchSize) * kRPSRingSize * sizeof(DiagStruct)));
     return lut->batch_buckets && lut->batch_rings ? 0 : -3;
 }
 
