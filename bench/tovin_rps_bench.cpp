@@ -14,6 +14,7 @@
 // written to disk, against the engine called on the same files in the same
 // run, and the traceback stage on several threads with its processor time.
 #include "hmmscan_table.hpp"
+#include "machine_scaling.hpp"
 #include "residue_queries.hpp"
 #include "rps_world.hpp"
 #include "seqdb_writer.hpp"
@@ -618,6 +619,15 @@ int main(int argc, char** argv)
         std::printf("  processor time summed over the threads %.2f s against %.2f s on one thread;"
                     " the threads were on a core %.0f%% of their time\n", mt.cpu, m1.cpu,
                     100.0 * mt.cpu / (mean * cores));
+        // The same minute's bound from the machine itself.
+        const bench::SMachineScaling machine = bench::MeasureMachineScaling(cores, repeat);
+        std::printf("  the machine now: a loop of arithmetic alone (no memory read, nothing"
+                    " shared) takes %.2f times its one-thread processor time on each of %u"
+                    " threads at once (slowest %.2f), so work bound by the cores reaches at"
+                    " most %.0f%% of linear here; the search reached %.0f%% of that\n",
+                    machine.PerThread(), cores, machine.one > 0 ? machine.slowest / machine.one : 0,
+                    machine.PerThread() > 0 ? 100.0 / machine.PerThread() : 0,
+                    100.0 * m1.total / mt.total / cores * machine.PerThread());
     }
 
     if (baseline_queries > 0) {

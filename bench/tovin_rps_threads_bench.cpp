@@ -15,6 +15,7 @@
 // its batches ("shared"), and sharing besides one store of start matrices
 // ("store"); and the same sharing with the queries taken by the threads in
 // small pieces, longest first, from a shared counter ("pieces").
+#include "machine_scaling.hpp"
 #include "rps_world.hpp"
 
 #include <algo/tovin/core/tovin_redo_alignment.hpp>
@@ -111,6 +112,13 @@ int main(int argc, char** argv)
                         kWayNames[way], b.wall, b.slowest, b.mean, b.cpu,
                         b.prelim_cpu, b.cpu - b.prelim_cpu,
                         one_cpu[way] > 0 ? b.cpu / one_cpu[way] : 0.0, b.hits);
+        }
+        if (threads > 1) {
+            // What the cpu/1 column would read for work that shares nothing.
+            const bench::SMachineScaling machine = bench::MeasureMachineScaling(threads, repeat);
+            std::printf("%7u machine: an arithmetic loop alone on each thread, cpu/1 %.3f"
+                        " (slowest thread %.3f)\n", threads, machine.PerThread(),
+                        machine.one > 0 ? machine.slowest / machine.one : 0.0);
         }
         std::fflush(stdout);
     }

@@ -4,9 +4,12 @@
 #include <algo/tovin/core/tovin_lookup.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -200,24 +203,33 @@ static uint32_t*& s_Entries(RPSPackedBucket& bucket)
     return bucket.hits;
 }
 
-// `count` empty buckets of the initial capacity.
+// A bucket of the initial capacity holds a slice of its set's block; one
+// that grew holds a block of its own.
+static bool s_OwnsEntries(int32_t capacity)
+{
+    return capacity > kRPSBucketInit;
+}
+
+// `count` empty buckets of the initial capacity, in one block with their
+// entries: thousands of small blocks grew a thread's heap a page at a time,
+// each step a system call that holds the process's memory-map lock
+// against every other thread's page faults.
 template <class TBucket>
 static TBucket* s_NewBucketSet(int32_t count)
 {
-    TBucket* set = static_cast<TBucket*>(calloc(count, sizeof(TBucket)));
-    if (!set)
+    using TEntry = std::remove_pointer_t<
+        std::remove_reference_t<decltype(s_Entries(std::declval<TBucket&>()))>>;
+    const size_t head = (size_t(count) * sizeof(TBucket) + 63) / 64 * 64;
+    char* block = static_cast<char*>(
+        malloc(head + size_t(count) * kRPSBucketInit * sizeof(TEntry)));
+    if (!block)
         return nullptr;
+    TBucket* set = reinterpret_cast<TBucket*>(block);
+    TEntry* slices = reinterpret_cast<TEntry*>(block + head);
     for (int32_t b = 0; b < count; ++b) {
-        auto& entries = s_Entries(set[b]);
-        entries = static_cast<std::remove_reference_t<decltype(entries)>>(
-            malloc(kRPSBucketInit * sizeof(*entries)));
-        if (!entries) {
-            for (int32_t k = 0; k < b; ++k)
-                free(s_Entries(set[k]));
-            free(set);
-            return nullptr;
-        }
+        set[b].used = 0;
         set[b].capacity = kRPSBucketInit;
+        s_Entries(set[b]) = slices + size_t(b) * kRPSBucketInit;
     }
     return set;
 }
@@ -227,7 +239,8 @@ static void s_FreeBucketSet(TBucket* set, int32_t count)
 {
     if (set)
         for (int32_t b = 0; b < count; ++b)
-            free(s_Entries(set[b]));
+            if (s_OwnsEntries(set[b].capacity))
+                free(s_Entries(set[b]));
     free(set);
 }
 
@@ -424,11 +437,15 @@ template <class TBucket>
 __attribute__((noinline)) static bool s_BucketGrow(TBucket* bucket)
 {
     auto& entries = s_Entries(*bucket);
-    int32_t capacity = bucket->capacity ? 2 * bucket->capacity : kRPSBucketInit;
+    const int32_t capacity = 2 * bucket->capacity;
+    const bool owned = s_OwnsEntries(bucket->capacity);
     auto grown = static_cast<std::remove_reference_t<decltype(entries)>>(
-        realloc(entries, capacity * sizeof(*entries)));
+        owned ? realloc(entries, capacity * sizeof(*entries))
+              : malloc(capacity * sizeof(*entries)));
     if (!grown)
         return false;
+    if (!owned)
+        memcpy(grown, entries, bucket->used * sizeof(*entries));
     entries = grown;
     bucket->capacity = capacity;
     return true;

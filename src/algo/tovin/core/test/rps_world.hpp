@@ -566,18 +566,25 @@ inline SRpsSearchRun RpsWorldSearch(const SRpsWorld& w, const TovinRPSInfo* info
 /// The queries cut into pieces of about `residues` residues (at least one
 /// query each) for threads that take them one after another: longest
 /// queries first, so that the pieces taken last are short and the threads
-/// end close together; each piece in query order.
+/// end close together; each piece in query order.  The last eight pieces'
+/// worth go in pieces a quarter the size: whichever thread takes the last
+/// piece then ends a quarter piece after the others at most.
 inline std::vector<std::vector<int>> RpsWorldPieces(const SRpsWorld& w, size_t residues)
 {
     std::vector<std::vector<int>> pieces;
-    size_t held = residues;
+    size_t left = 0;
+    for (const auto& q : w.queries)
+        left += q.size();
+    size_t size = residues, held = residues;
     for (int q : RpsWorldLongestFirst(w)) {
-        if (held >= residues) {
+        if (held >= size) {
+            size = left > 8 * residues ? residues : std::max<size_t>(1, residues / 4);
             pieces.emplace_back();
             held = 0;
         }
         pieces.back().push_back(q);
         held += w.queries[q].size();
+        left -= w.queries[q].size();
     }
     for (auto& piece : pieces)
         std::sort(piece.begin(), piece.end());

@@ -722,3 +722,39 @@ TEST(RpsScan, HitCapReturnsEarlyButAlwaysMovesOn)
     EXPECT_EQ(TovinRPSCountHits(lut, &short_subject), 2500000);
     RPSLookupTableDestruct(lut);
 }
+
+TEST(RpsScan, BucketsGrowingPastTheirFirstBlockKeepEveryHit)
+{
+    // One word of one hit, repeated: every hit lands in bucket 0 with the
+    // subject offset as its order.  The counts fill the first block
+    // exactly, grow out of it, and grow a block grown before; the table's
+    // end frees what each bucket holds.
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    for (const int32_t count : {int32_t(kRPSBucketInit), int32_t(kRPSBucketInit) + 1,
+                                4 * int32_t(kRPSBucketInit) + 1}) {
+        SHandLookup hand({{word_a, 1}}, 0, 4);
+        RPSLookupTable* lut = nullptr;
+        ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+        ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+        LookupTableWrap wrap;
+        memset(&wrap, 0, sizeof wrap);
+        wrap.kind = eLookupRps;
+        wrap.table = lut;
+        std::vector<uint8_t> residues(count + 2, 1);
+        TOVIN_SequenceBlk subject = SequenceOver(residues);
+        int32_t offset = 0;
+        ASSERT_EQ(TovinRPSScanSubject(&wrap, &subject, &offset), count);
+        offset = 0;
+        RPSPackedBucket* packed = lut->batch_buckets + lut->bucket_count;  // a later member's
+        ASSERT_EQ(TovinRPSScanSubjectPacked(lut, packed, &subject, &offset), count);
+        const RPSBucket& plain = lut->buckets[0];
+        ASSERT_EQ(plain.used, count);
+        ASSERT_EQ(packed->used, count);
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < count; ++i)
+            wrong += plain.pairs[i].q_off != 2 || plain.pairs[i].s_off != i
+                     || packed->hits[i] != ((uint32_t(i) << kRPSBucketBits) | 2u);
+        EXPECT_EQ(wrong, 0) << count;
+        RPSLookupTableDestruct(lut);
+    }
+}
