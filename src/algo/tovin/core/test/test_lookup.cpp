@@ -726,7 +726,8 @@ TEST(RpsScan, HitCapReturnsEarlyButAlwaysMovesOn)
 TEST(RpsScan, BucketsGrowingPastTheirFirstBlockKeepEveryHit)
 {
     // One word of one hit, repeated: every hit lands in bucket 0 with the
-    // subject offset as its order.  The counts fill the first block
+    // subject offset as its order; a packed hit is the subject offset above
+    // the diagonal's low 16 bits.  The counts fill the first block
     // exactly, grow out of it, and grow a block grown before; the table's
     // end frees what each bucket holds.
     const int32_t word_a = (1 << 10) | (1 << 5) | 1;
@@ -753,7 +754,7 @@ TEST(RpsScan, BucketsGrowingPastTheirFirstBlockKeepEveryHit)
         int32_t wrong = 0;
         for (int32_t i = 0; i < count; ++i)
             wrong += plain.pairs[i].q_off != 2 || plain.pairs[i].s_off != i
-                     || packed->hits[i] != ((uint32_t(i) << kRPSBucketBits) | 2u);
+                     || packed->hits[i] != ((uint32_t(i) << 16) | (uint32_t(2 - i) & 0xFFFF));
         EXPECT_EQ(wrong, 0) << count;
         RPSLookupTableDestruct(lut);
     }
