@@ -223,7 +223,7 @@ template <bool kTraceback, class TRowOf, class TColumnOf>
 static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
                            int32_t* a_offset, int32_t* b_offset, GapPrelimEditBlock* edit_block,
                            TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
-                           int32_t x_drop_in, Boolean* fence_hit, bool fence_free)
+                           int32_t x_drop_in, Boolean* fence_hit, bool try_plain)
 {
     *a_offset = 0;
     *b_offset = 0;
@@ -262,7 +262,11 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
         chunk->used += b_size + 1;
     }
 
-    const bool plain = fence_free && s_PlainGapsFit(M, N, gap_open, gap_extend);
+    // The plain loop does not look for fences: with traceback it first reads
+    // the columns it is about to walk, never past a fence, and gives up (-1)
+    // on meeting one, for the caller to run the general loop instead.
+    const bool plain = try_plain && s_PlainGapsFit(M, N, gap_open, gap_extend);
+    int32_t checked = 0;               // columns 1..checked hold no fence
     int32_t best = 0, best_a = 0, best_b = 0, first_b = 0;
     int32_t limit = N;                 // last column the band may reach
     int32_t fence_col = INT32_MAX;     // column of a fence seen in B
@@ -321,6 +325,10 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
         // The plain loop stops short of column `limit`, which has no
         // successor; it runs only where no fence can be met.
         const int32_t plain_end = plain ? std::min(b_size, limit) : b;
+        if (kTraceback)
+            for (; checked < plain_end; ++checked)
+                if (column_of(checked + 1) == kTovinFenceByte)
+                    return -1;
         uint8_t* const column_states = kTraceback ? states - row_first_b : nullptr;
         for (; b < plain_end; ++b) {
             GapDPCell& cell = cells[b];
@@ -782,11 +790,11 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         return matrix[kReverse ? A[M - a] : A[a]];
     };
     auto column_of = [=](int32_t b) { return kReverse ? B[N - b] : B[b]; };
-    // Columns 1 to N lie at B[1..N] forwards, B[0..N-1] backwards.
-    const bool fence_free = !kTraceback || N <= 0
-        || !memchr(kReverse ? B : B + 1, kTovinFenceByte, N);
+    // A fence may stand before the end of the declared columns, with nothing
+    // readable beyond it: both fast passes read the columns in walking
+    // order only as far as the band reaches, and give up at a fence.
 #ifdef TOVIN_GAPALIGN_X86
-    if (fence_free && M > 0 && N > 0 && !ga->scalar_only
+    if (M > 0 && N > 0 && !ga->scalar_only
         && ga->score_block->alphabet_size == kRowLetters
         && s_PlainGapsFit(M, N, score_params->gap_open, score_params->gap_extend)
         && s_HasAvx2() && s_BandReserve(ga, N)) {
@@ -798,8 +806,13 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
             return score;
     }
 #endif
+    const int32_t score = s_XDropCore<kTraceback>(M, N, row_of, column_of, a_offset, b_offset,
+                                                  edit_block, ga, score_params, ga->x_drop,
+                                                  fence_hit, true);
+    if (!kTraceback || score >= 0)
+        return score;
     return s_XDropCore<kTraceback>(M, N, row_of, column_of, a_offset, b_offset, edit_block, ga,
-                                   score_params, ga->x_drop, fence_hit, fence_free);
+                                   score_params, ga->x_drop, fence_hit, false);
 }
 
 /// Base at a position of a subject packed four to a byte, the first

@@ -5,6 +5,7 @@
 #include "tovin_gapalign_private.hpp"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <climits>
@@ -448,6 +449,47 @@ TEST(XDropExtension, FenceEndsRowsOrTheExtension)
     std::reverse(runs.begin(), runs.end());
     int rows, cols;
     EXPECT_EQ(s_Rescore(al, runs, A.data() + 1, B.data() + 1, &rows, &cols), s);
+}
+
+TEST(XDropExtension, BackwardsTracebackReadsNothingBeyondAFence)
+{
+    // Backwards the columns run to lower addresses, and a fence may end
+    // what is readable before the declared columns end: the memory past it
+    // is poisoned (under the address sanitizer) and must not be read.
+    SAligner al(11, 1, 1 << 20);
+    std::mt19937 rng(17);
+    const int kPad = 64, kLength = 40, kDeclared = kLength + 30;
+    const std::vector<uint8_t> readable = s_Random(rng, kLength);
+    std::vector<uint8_t> A = s_Random(rng, 30);
+    A.insert(A.end(), readable.begin(), readable.end());
+    std::vector<uint8_t> w = s_Random(rng, kPad);
+    w.push_back(kTovinFenceByte);
+    w.insert(w.end(), readable.begin(), readable.end());
+    // Column b at B[kDeclared - b]: column 1 the last readable residue,
+    // column kLength + 1 the fence.
+    const uint8_t* B = w.data() + kPad + 1 + kLength - kDeclared;
+    const int M = A.size();
+    for (bool scalar : {true, false}) {
+        al.ga->scalar_only = scalar;
+        for (bool stop_at_fence : {false, true}) {
+            Boolean hit = false;
+            GapPrelimEditBlock* blk = al.ga->reverse_block;
+            GapPrelimEditBlockReset(blk);
+            int ra, rb;
+            ASAN_POISON_MEMORY_REGION(w.data(), kPad);
+            const int s = ALIGN_EX(A.data(), B, M, kDeclared, &ra, &rb, blk, al.ga, &al.score, 0,
+                                   false, true, stop_at_fence ? &hit : nullptr);
+            ASAN_UNPOISON_MEMORY_REGION(w.data(), kPad);
+            EXPECT_EQ(bool(hit), stop_at_fence) << scalar;
+            if (stop_at_fence)
+                continue;
+            int identity = 0;
+            for (uint8_t r : readable)
+                identity += al.Pair(r, r);
+            EXPECT_EQ((SResult{s, ra, rb}), (SResult{identity, kLength, kLength})) << scalar;
+            EXPECT_EQ(s_Runs(blk), (TRuns{{eGapOpAligned, kLength}})) << scalar;
+        }
+    }
 }
 
 TEST(XDropExtension, ProfileRowsScoreByPosition)
