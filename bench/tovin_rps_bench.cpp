@@ -623,8 +623,8 @@ int main(int argc, char** argv)
         const bench::SMachineScaling machine = bench::MeasureMachineScaling(cores, repeat);
         std::printf("  the machine now: a loop of arithmetic alone (no memory read, nothing"
                     " shared) takes %.2f times its one-thread processor time on each of %u"
-                    " threads at once (slowest %.2f), so work bound by the cores reaches at"
-                    " most %.0f%% of linear here; the search reached %.0f%% of that\n",
+                    " threads at once (slowest %.2f), so such a loop reaches %.0f%% of linear"
+                    " here; the search reached %.0f%% of that\n",
                     machine.PerThread(), cores, machine.one > 0 ? machine.slowest / machine.one : 0,
                     machine.PerThread() > 0 ? 100.0 / machine.PerThread() : 0,
                     100.0 * m1.total / mt.total / cores * machine.PerThread());
