@@ -594,20 +594,25 @@ int32_t TovinRPSCountHits(const RPSLookupTable* lut, const TOVIN_SequenceBlk* su
 {
     if (subject->length > int32_t(1) << 16)
         return -2;
-    const int32_t w = lut->word_size;
     const uint8_t* seq = subject->sequence;
-    int32_t index = 0;
-    for (int32_t i = 0; i < w - 1 && i < subject->length; ++i)
-        index = (index << lut->bits_per_letter) | seq[i];
+    const int32_t last = subject->length - lut->word_size;
+    if (last < 0)
+        return 0;
+    int32_t index = s_IndexBefore(lut, seq, 0);
+    int32_t words[kWordBlock];
     int32_t total = 0;
-    for (int32_t s = 0; s <= subject->length - w; ++s) {
-        index = ((index << lut->bits_per_letter) | seq[s + w - 1]) & lut->index_mask;
-        if (!(lut->presence_bits[index >> 5] & (1u << (index & 31))))
-            continue;
-        const int32_t n = lut->cells[index].num_used;
-        if (n > kRPSScanMaxHits - total && total > 0)
-            return -1;  // where s_ScanInto would stop
-        total += n;
+    for (int32_t start = 0; start <= last; start += kWordBlock) {
+        const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
+        s_IndexWords(lut, seq, start, count, &index, words);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t word = words[k];
+            if (!(lut->presence_bits[word >> 5] & (1u << (word & 31))))
+                continue;
+            const int32_t n = lut->cells[word].num_used;
+            if (n > kRPSScanMaxHits - total && total > 0)
+                return -1;  // where s_ScanInto would stop
+            total += n;
+        }
     }
     return total;
 }
