@@ -483,6 +483,12 @@ static int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t
 // before it), and stays as it is else.  That choice is made without jumps,
 // and the loop leaves for the few extensions, so it keeps its values in
 // registers.
+//
+// Both tests read twice the distance, (s + window) * 2 - entry: even for a
+// plain entry, odd (one less) for a flagged one.  Less twice the word, and
+// rotated right by one bit, it is below the span only when even and in
+// range, so one test serves both kinds; and twice the window less one
+// splits both kinds where distance >= window does.
 template <class TEntry>
 __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int32_t mask,
                                                               const uint32_t* hits,
@@ -492,18 +498,18 @@ __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int3
 {
     const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
     const uint32_t ring_mask = static_cast<uint32_t>(mask);
+    const int32_t restart_from = 2 * window - 1;
     int32_t i = from;
     for (; i < used; ++i) {
         const uint32_t h = hits[i];
         TEntry& e = ring[h & ring_mask];
         const int32_t entry = e;
-        const int32_t at = static_cast<int32_t>(h >> 16) + window;
-        const int32_t distance = at - (entry >> 1);
-        // The flag's bit joins the distance's test: a flagged entry fails it.
-        const uint32_t flagged = static_cast<uint32_t>(entry) << 31;
-        if (__builtin_expect((static_cast<uint32_t>(distance - word_length) | flagged) < span, 0))
+        const int32_t at2 = (static_cast<int32_t>(h >> 16) + window) * 2;
+        const int32_t distance2 = at2 - entry;
+        const uint32_t t = static_cast<uint32_t>(distance2 - 2 * word_length);
+        if (__builtin_expect(((t >> 1) | (t << 31)) < span, 0))
             break;
-        e = static_cast<TEntry>(distance >= window ? at << 1 : entry);
+        e = static_cast<TEntry>(distance2 >= restart_from ? at2 : entry);
     }
     return i;
 }
