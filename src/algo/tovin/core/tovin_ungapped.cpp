@@ -25,6 +25,13 @@ inline void s_PrefetchRow(const TValue* rows, int32_t q, int32_t stride)
 /// How many rows ahead of a walk its rows are asked for.
 enum { kRowsAhead = 16 };
 
+/// Bytes of a block of rows, to be asked for ahead of their use; empty
+/// where the rows are not laid out in one block.
+struct SRowBytes {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+};
+
 /// Score of a query-side position against a subject position, read from
 /// position-specific rows.  The walks below take it as a template argument
 /// so the loops stay free of indirect calls.
@@ -34,6 +41,7 @@ struct SPssmScore {
     const uint8_t*  subject;
     int32_t operator()(int32_t q, int32_t s) const { return rows[q][subject[s]]; }
     void    Prefetch(int32_t) const {}
+    SRowBytes RowBytes(int32_t, int32_t) const { return SRowBytes{}; }
 };
 
 /// The same score from rows laid out one after another at a fixed stride
@@ -50,6 +58,12 @@ struct SStridedPssmScore {
         return rows[static_cast<intptr_t>(q) * stride + subject[s]];
     }
     void Prefetch(int32_t q) const { s_PrefetchRow(rows, q, stride); }
+    /// Rows q0 .. q1 - 1.
+    SRowBytes RowBytes(int32_t q0, int32_t q1) const
+    {
+        return SRowBytes{reinterpret_cast<const char*>(rows + static_cast<intptr_t>(q0) * stride),
+                         reinterpret_cast<const char*>(rows + static_cast<intptr_t>(q1) * stride)};
+    }
 };
 
 /// Where a walk ended.
@@ -514,21 +528,43 @@ __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int3
     return i;
 }
 
-// One subject's hits of bucket `b` through its ring.
+/// Rows still to be asked for, a cache line at a time.
+struct SRowsAhead {
+    enum { kLine = 64, kLinesPerExtension = 6 };
+    const char* next = nullptr;
+    const char* end = nullptr;
+    void Some()
+    {
+        for (int k = 0; k < kLinesPerExtension && next < end; ++k, next += kLine)
+            __builtin_prefetch(next);
+    }
+    void Rest()
+    {
+        for (; next < end; next += kLine)
+            __builtin_prefetch(next);
+    }
+};
+
+// One subject's hits of bucket `b` through its ring; `ahead`'s rows are
+// asked for a few lines after each extension, the rest after the last hit,
+// so that the requests do not queue up behind one another.
 template <class TEntry, class TScore>
 static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               const uint32_t* hits, int32_t used, int32_t b, int32_t dropoff,
-                              int32_t cutoff)
+                              int32_t cutoff, SRowsAhead* ahead)
 {
     for (int32_t i = 0;; ++i) {
         i = s_RingRunToExtension(ring, mask, hits, i, used, r.word_length, r.window);
-        if (i == used)
+        if (i == used) {
+            ahead->Rest();
             return;
+        }
         const int32_t s = static_cast<int32_t>(hits[i] >> 16);
         const int32_t q_base = b * kRPSBucketSize;
         const int32_t q = q_base + ((s + static_cast<int32_t>(hits[i] & 0xFFFF) - q_base) & 0xFFFF);
         TEntry& e = ring[hits[i] & mask];
         e = static_cast<TEntry>(s_BatchExtend(r, q, s, e, dropoff, cutoff));
+        ahead->Some();
     }
 }
 
@@ -643,11 +679,24 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
                 SHitRules<TScore> r = rules[m];
                 const RPSPackedBucket& bucket =
                     lut->batch_buckets[m * lut->bucket_count + (ranged ? b - b0 : b)];
+                // The next bucket's rows, a share for each subject: the
+                // extensions' rows, spread over the whole bucket, came from
+                // memory at the first subject that read them.
+                SRowsAhead ahead;
+                const int32_t next_q = (b + 1) * kRPSBucketSize;
+                const int32_t next_rows = std::min<int32_t>(kRPSBucketSize, query->length - next_q);
+                if (next_rows > 0) {
+                    const SRowBytes share =
+                        scores[m].RowBytes(next_q + next_rows * m / ring_count,
+                                           next_q + next_rows * (m + 1) / ring_count);
+                    ahead.next = share.begin;
+                    ahead.end = share.end;
+                }
                 const auto walk = [&](auto* own) {
                     if (b > 0)
                         s_ClearRing(own, members[m].ring_size, b);
                     s_BatchBucketHits(r, own, r.mask, bucket.hits, bucket.used, b,
-                                      members[m].dropoff, members[m].cutoff);
+                                      members[m].dropoff, members[m].cutoff, &ahead);
                 };
                 if (members[m].narrow)
                     walk(static_cast<uint16_t*>(rings[m]));
