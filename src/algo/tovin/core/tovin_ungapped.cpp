@@ -42,12 +42,15 @@ struct SPssmScore {
     int32_t operator()(int32_t q, int32_t s) const { return rows[q][subject[s]]; }
     void    Prefetch(int32_t) const {}
     SRowBytes RowBytes(int32_t, int32_t) const { return SRowBytes{}; }
+    SPssmScore Asking() const { return *this; }
 };
 
 /// The same score from rows laid out one after another at a fixed stride
 /// (the profile database's): one load per position instead of two.  The
-/// rows in 16 bits take half the memory for the walks.
-template <typename TScore>
+/// rows in 16 bits take half the memory for the walks.  Without
+/// `kAskRows` the walks do not ask for their rows: the batch has asked
+/// for them a bucket ahead, and the walks' own requests only took time.
+template <typename TScore, bool kAskRows = true>
 struct SStridedPssmScore {
     static constexpr bool kPositionSpecific = true;
     const TScore*  rows;
@@ -57,7 +60,13 @@ struct SStridedPssmScore {
     {
         return rows[static_cast<intptr_t>(q) * stride + subject[s]];
     }
-    void Prefetch(int32_t q) const { s_PrefetchRow(rows, q, stride); }
+    void Prefetch(int32_t q) const
+    {
+        if (kAskRows)
+            s_PrefetchRow(rows, q, stride);
+    }
+    /// The same score for walks that ask for their rows.
+    SStridedPssmScore<TScore, true> Asking() const { return {rows, stride, subject}; }
     /// Rows q0 .. q1 - 1.
     SRowBytes RowBytes(int32_t q0, int32_t q1) const
     {
@@ -73,17 +82,48 @@ struct SXdropWalk {
     int32_t stop;    ///< index of the step that stopped the walk, n when none did
 };
 
+/// Raises `best` to `score`, and `length` to `next` with it, when the score
+/// is higher.  A gain follows the data, so a jump on it is mispredicted at
+/// about every gain; compilers turn the plain form back into that jump.
+inline void s_KeepBest(int32_t score, int32_t next, int32_t* best, int32_t* length)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("cmpl %[best], %[score]\n\t"
+            "cmovg %[next], %[length]\n\t"
+            "cmovg %[score], %[best]"
+            : [length] "+r"(*length), [best] "+r"(*best)
+            : [score] "r"(score), [next] "r"(next)
+            : "cc");
+#else
+    if (score > *best) {
+        *best = score;
+        *length = next;
+    }
+#endif
+}
+
 /// Walks steps 0 .. n-1 from running score `start`; step k adds score_of(k).
 /// A step that raises the best never stops the walk; any other stops it when
 /// the drop from the best reaches `dropoff` or, with `stop_at_zero`, when the
 /// running score is 0 or below.  (Blocks of eight or four steps in vector
-/// lanes, and a walk without the jump on a gain, were measured slower: most
-/// walks stop within a few steps, and the row loads set the pace.)
+/// lanes were measured slower: most walks stop within a few steps.)
 template <class TGather>
 inline SXdropWalk s_XdropWalk(const TGather& score_of, int32_t n, int32_t start, int32_t dropoff,
                               bool stop_at_zero)
 {
     int32_t score = start, best = start, length = 0, k = 0;
+    // The stop is tested after the best is kept: a gain leaves best - score
+    // at 0, which stops nothing when the drop-off is positive, and leaves
+    // the score above a start of 0 or more.
+    if (dropoff > 0 && (!stop_at_zero || start >= 0)) {
+        for (; k < n; ++k) {
+            score += score_of(k);
+            s_KeepBest(score, k + 1, &best, &length);
+            if ((stop_at_zero && score <= 0) || best - score >= dropoff)
+                break;
+        }
+        return SXdropWalk{best, length, k};
+    }
     for (; k < n; ++k) {
         score += score_of(k);
         if (score > best) {
@@ -636,8 +676,8 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         }
         if (!ring_fits || !whole) {
             const int16_t status =
-                s_RPSFindWords(make_score(subject), subject, query, lookup_wrap, word_params,
-                               ewp, init_hitlists[j], ungapped_stats);
+                s_RPSFindWords(make_score(subject).Asking(), subject, query, lookup_wrap,
+                               word_params, ewp, init_hitlists[j], ungapped_stats);
             if (status)
                 return status;
             continue;
@@ -729,14 +769,14 @@ int16_t TovinRPSBatchWordFinder(const TOVIN_SequenceBlk* const* subjects, int32_
     if (matrix == lut->score_rows && lut->narrow_rows)
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {
-                return SStridedPssmScore<int16_t>{lut->narrow_rows, stride, s->sequence};
+                return SStridedPssmScore<int16_t, false>{lut->narrow_rows, stride, s->sequence};
             },
             subjects, count, query, lookup_wrap, word_params, ewp, init_hitlists,
             ungapped_stats);
     if (matrix == lut->score_rows)
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {
-                return SStridedPssmScore<int32_t>{matrix[0], stride, s->sequence};
+                return SStridedPssmScore<int32_t, false>{matrix[0], stride, s->sequence};
             },
             subjects, count, query, lookup_wrap, word_params, ewp, init_hitlists,
             ungapped_stats);
