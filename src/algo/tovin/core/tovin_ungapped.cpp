@@ -25,6 +25,13 @@ inline void s_PrefetchRow(const TValue* rows, int32_t q, int32_t stride)
 /// How many rows ahead of a walk its rows are asked for.
 enum { kRowsAhead = 16 };
 
+/// Bytes of a block of rows, to be asked for ahead of their use; empty
+/// where the rows are not laid out in one block.
+struct SRowBytes {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+};
+
 /// Score of a query-side position against a subject position, read from
 /// position-specific rows.  The walks below take it as a template argument
 /// so the loops stay free of indirect calls.
@@ -34,12 +41,16 @@ struct SPssmScore {
     const uint8_t*  subject;
     int32_t operator()(int32_t q, int32_t s) const { return rows[q][subject[s]]; }
     void    Prefetch(int32_t) const {}
+    SRowBytes RowBytes(int32_t, int32_t) const { return SRowBytes{}; }
+    SPssmScore Asking() const { return *this; }
 };
 
 /// The same score from rows laid out one after another at a fixed stride
 /// (the profile database's): one load per position instead of two.  The
-/// rows in 16 bits take half the memory for the walks.
-template <typename TScore>
+/// rows in 16 bits take half the memory for the walks.  Without
+/// `kAskRows` the walks do not ask for their rows: the batch has asked
+/// for them a bucket ahead, and the walks' own requests only took time.
+template <typename TScore, bool kAskRows = true>
 struct SStridedPssmScore {
     static constexpr bool kPositionSpecific = true;
     const TScore*  rows;
@@ -49,7 +60,19 @@ struct SStridedPssmScore {
     {
         return rows[static_cast<intptr_t>(q) * stride + subject[s]];
     }
-    void Prefetch(int32_t q) const { s_PrefetchRow(rows, q, stride); }
+    void Prefetch(int32_t q) const
+    {
+        if (kAskRows)
+            s_PrefetchRow(rows, q, stride);
+    }
+    /// The same score for walks that ask for their rows.
+    SStridedPssmScore<TScore, true> Asking() const { return {rows, stride, subject}; }
+    /// Rows q0 .. q1 - 1.
+    SRowBytes RowBytes(int32_t q0, int32_t q1) const
+    {
+        return SRowBytes{reinterpret_cast<const char*>(rows + static_cast<intptr_t>(q0) * stride),
+                         reinterpret_cast<const char*>(rows + static_cast<intptr_t>(q1) * stride)};
+    }
 };
 
 /// Where a walk ended.
@@ -59,17 +82,48 @@ struct SXdropWalk {
     int32_t stop;    ///< index of the step that stopped the walk, n when none did
 };
 
+/// Raises `best` to `score`, and `length` to `next` with it, when the score
+/// is higher.  A gain follows the data, so a jump on it is mispredicted at
+/// about every gain; compilers turn the plain form back into that jump.
+inline void s_KeepBest(int32_t score, int32_t next, int32_t* best, int32_t* length)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("cmpl %[best], %[score]\n\t"
+            "cmovg %[next], %[length]\n\t"
+            "cmovg %[score], %[best]"
+            : [length] "+r"(*length), [best] "+r"(*best)
+            : [score] "r"(score), [next] "r"(next)
+            : "cc");
+#else
+    if (score > *best) {
+        *best = score;
+        *length = next;
+    }
+#endif
+}
+
 /// Walks steps 0 .. n-1 from running score `start`; step k adds score_of(k).
 /// A step that raises the best never stops the walk; any other stops it when
 /// the drop from the best reaches `dropoff` or, with `stop_at_zero`, when the
 /// running score is 0 or below.  (Blocks of eight or four steps in vector
-/// lanes, and a walk without the jump on a gain, were measured slower: most
-/// walks stop within a few steps, and the row loads set the pace.)
+/// lanes were measured slower: most walks stop within a few steps.)
 template <class TGather>
 inline SXdropWalk s_XdropWalk(const TGather& score_of, int32_t n, int32_t start, int32_t dropoff,
                               bool stop_at_zero)
 {
     int32_t score = start, best = start, length = 0, k = 0;
+    // The stop is tested after the best is kept: a gain leaves best - score
+    // at 0, which stops nothing when the drop-off is positive, and leaves
+    // the score above a start of 0 or more.
+    if (dropoff > 0 && (!stop_at_zero || start >= 0)) {
+        for (; k < n; ++k) {
+            score += score_of(k);
+            s_KeepBest(score, k + 1, &best, &length);
+            if ((stop_at_zero && score <= 0) || best - score >= dropoff)
+                break;
+        }
+        return SXdropWalk{best, length, k};
+    }
     for (; k < n; ++k) {
         score += score_of(k);
         if (score > best) {
@@ -483,6 +537,12 @@ static int32_t s_BatchExtend(SHitRules<TScore>& r, int32_t q, int32_t s, int32_t
 // before it), and stays as it is else.  That choice is made without jumps,
 // and the loop leaves for the few extensions, so it keeps its values in
 // registers.
+//
+// Both tests read twice the distance, (s + window) * 2 - entry: even for a
+// plain entry, odd (one less) for a flagged one.  Less twice the word, and
+// rotated right by one bit, it is below the span only when even and in
+// range, so one test serves both kinds; and twice the window less one
+// splits both kinds where distance >= window does.
 template <class TEntry>
 __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int32_t mask,
                                                               const uint32_t* hits,
@@ -492,37 +552,59 @@ __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int3
 {
     const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
     const uint32_t ring_mask = static_cast<uint32_t>(mask);
+    const int32_t restart_from = 2 * window - 1;
     int32_t i = from;
     for (; i < used; ++i) {
         const uint32_t h = hits[i];
         TEntry& e = ring[h & ring_mask];
         const int32_t entry = e;
-        const int32_t at = static_cast<int32_t>(h >> 16) + window;
-        const int32_t distance = at - (entry >> 1);
-        // The flag's bit joins the distance's test: a flagged entry fails it.
-        const uint32_t flagged = static_cast<uint32_t>(entry) << 31;
-        if (__builtin_expect((static_cast<uint32_t>(distance - word_length) | flagged) < span, 0))
+        const int32_t at2 = (static_cast<int32_t>(h >> 16) + window) * 2;
+        const int32_t distance2 = at2 - entry;
+        const uint32_t t = static_cast<uint32_t>(distance2 - 2 * word_length);
+        if (__builtin_expect(((t >> 1) | (t << 31)) < span, 0))
             break;
-        e = static_cast<TEntry>(distance >= window ? at << 1 : entry);
+        e = static_cast<TEntry>(distance2 >= restart_from ? at2 : entry);
     }
     return i;
 }
 
-// One subject's hits of bucket `b` through its ring.
+/// Rows still to be asked for, a cache line at a time.
+struct SRowsAhead {
+    enum { kLine = 64, kLinesPerExtension = 6 };
+    const char* next = nullptr;
+    const char* end = nullptr;
+    void Some()
+    {
+        for (int k = 0; k < kLinesPerExtension && next < end; ++k, next += kLine)
+            __builtin_prefetch(next);
+    }
+    void Rest()
+    {
+        for (; next < end; next += kLine)
+            __builtin_prefetch(next);
+    }
+};
+
+// One subject's hits of bucket `b` through its ring; `ahead`'s rows are
+// asked for a few lines after each extension, the rest after the last hit,
+// so that the requests do not queue up behind one another.
 template <class TEntry, class TScore>
 static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               const uint32_t* hits, int32_t used, int32_t b, int32_t dropoff,
-                              int32_t cutoff)
+                              int32_t cutoff, SRowsAhead* ahead)
 {
     for (int32_t i = 0;; ++i) {
         i = s_RingRunToExtension(ring, mask, hits, i, used, r.word_length, r.window);
-        if (i == used)
+        if (i == used) {
+            ahead->Rest();
             return;
+        }
         const int32_t s = static_cast<int32_t>(hits[i] >> 16);
         const int32_t q_base = b * kRPSBucketSize;
         const int32_t q = q_base + ((s + static_cast<int32_t>(hits[i] & 0xFFFF) - q_base) & 0xFFFF);
         TEntry& e = ring[hits[i] & mask];
         e = static_cast<TEntry>(s_BatchExtend(r, q, s, e, dropoff, cutoff));
+        ahead->Some();
     }
 }
 
@@ -594,8 +676,8 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         }
         if (!ring_fits || !whole) {
             const int16_t status =
-                s_RPSFindWords(make_score(subject), subject, query, lookup_wrap, word_params,
-                               ewp, init_hitlists[j], ungapped_stats);
+                s_RPSFindWords(make_score(subject).Asking(), subject, query, lookup_wrap,
+                               word_params, ewp, init_hitlists[j], ungapped_stats);
             if (status)
                 return status;
             continue;
@@ -637,11 +719,24 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
                 SHitRules<TScore> r = rules[m];
                 const RPSPackedBucket& bucket =
                     lut->batch_buckets[m * lut->bucket_count + (ranged ? b - b0 : b)];
+                // The next bucket's rows, a share for each subject: the
+                // extensions' rows, spread over the whole bucket, came from
+                // memory at the first subject that read them.
+                SRowsAhead ahead;
+                const int32_t next_q = (b + 1) * kRPSBucketSize;
+                const int32_t next_rows = std::min<int32_t>(kRPSBucketSize, query->length - next_q);
+                if (next_rows > 0) {
+                    const SRowBytes share =
+                        scores[m].RowBytes(next_q + next_rows * m / ring_count,
+                                           next_q + next_rows * (m + 1) / ring_count);
+                    ahead.next = share.begin;
+                    ahead.end = share.end;
+                }
                 const auto walk = [&](auto* own) {
                     if (b > 0)
                         s_ClearRing(own, members[m].ring_size, b);
                     s_BatchBucketHits(r, own, r.mask, bucket.hits, bucket.used, b,
-                                      members[m].dropoff, members[m].cutoff);
+                                      members[m].dropoff, members[m].cutoff, &ahead);
                 };
                 if (members[m].narrow)
                     walk(static_cast<uint16_t*>(rings[m]));
@@ -674,14 +769,14 @@ int16_t TovinRPSBatchWordFinder(const TOVIN_SequenceBlk* const* subjects, int32_
     if (matrix == lut->score_rows && lut->narrow_rows)
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {
-                return SStridedPssmScore<int16_t>{lut->narrow_rows, stride, s->sequence};
+                return SStridedPssmScore<int16_t, false>{lut->narrow_rows, stride, s->sequence};
             },
             subjects, count, query, lookup_wrap, word_params, ewp, init_hitlists,
             ungapped_stats);
     if (matrix == lut->score_rows)
         return s_RPSBatchFindWords(
             [&](const TOVIN_SequenceBlk* s) {
-                return SStridedPssmScore<int32_t>{matrix[0], stride, s->sequence};
+                return SStridedPssmScore<int32_t, false>{matrix[0], stride, s->sequence};
             },
             subjects, count, query, lookup_wrap, word_params, ewp, init_hitlists,
             ungapped_stats);

@@ -326,6 +326,14 @@ TEST(RpsWordFinder, PairsOnlyHitsInsideTheWindow)
             EXPECT_EQ(e.last_position, last + 40) << c.distance;
             EXPECT_EQ(e.extended_flag, 0u);
         }
+        // A batch's rings, which keep their entries their own way, pair the
+        // same hits.
+        CRpsSearch batch(s_Family({family}), 40, 1000, 1, 200);
+        std::vector<std::vector<uint8_t>> subjects{query};
+        TovinInitHitList* list = TOVIN_InitHitListNew();
+        ASSERT_EQ(batch.SearchBatch(subjects, {list}), 0);
+        EXPECT_EQ(batch.Stats().ungapped_tried, c.tried) << c.distance;
+        TOVIN_InitHitListFree(list);
     }
 }
 
