@@ -341,9 +341,12 @@ struct RPSLookupTable {
     int32_t                overflow_count;
     uint32_t*              presence_bits;
     /// The hits again, cut into ranges of 2^kRPSRangeBits profile offsets:
-    /// range r's hits of cell c, in the cell's order, are range_hits
-    /// [range_starts[r * (cell_count + 1) + c] .. [... + c + 1]), each the
-    /// word's first offset less the range's first.  Null when not made.
+    /// range r's hits of cell c are range_hits [range_starts[r * (cell_count
+    /// + 1) + c] .. [... + c + 1]), runs of the hits of one bucket in the
+    /// cell's order, each run a head (the bucket within the range above
+    /// kRPSRunCountBits bits of count) and the run's hits, each the word's
+    /// first offset less the range's first.  kRPSRunPad zeros follow the
+    /// last run.  Null when not made.
     int32_t*               range_starts;
     uint16_t*              range_hits;
     int32_t                range_count;
@@ -408,6 +411,10 @@ int32_t TovinRPSScanSubjectPacked(const RPSLookupTable* lut, RPSPackedBucket* bu
 /// Profile offsets of a range of the table's cut hits: a batch's hits of
 /// one range stay in cache between its scan and its extensions.
 enum { kRPSRangeBits = 15 };
+
+/// Bits of a run's count in its head (see RPSLookupTable::range_hits), and
+/// the hits a scan of a run may read and write past its end.
+enum { kRPSRunCountBits = 12, kRPSRunPad = 8 };
 
 /// The hits a scan of the whole subject would make, or -1 when a scan from
 /// its start would stop at kRPSScanMaxHits before its end, -2 for a subject

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -101,6 +102,25 @@ static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
     return true;
 }
 
+// Zeroed memory on pages of 2 MB where the system gives them: the scan
+// reads a range's hits, megabytes, word by word at random, and with small
+// pages nearly every read waited for a page walk.  Freed by free().
+static void* s_HugeCalloc(size_t bytes)
+{
+    const size_t huge = size_t(1) << 21;
+    if (bytes < huge)
+        return calloc(bytes, 1);
+    const size_t rounded = (bytes + huge - 1) / huge * huge;
+    void* block = aligned_alloc(huge, rounded);
+    if (!block)
+        return calloc(bytes, 1);
+#ifdef MADV_HUGEPAGE
+    madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+    memset(block, 0, rounded);
+    return block;
+}
+
 // The ungapped extension walks a new row at every step, through rows far
 // larger than the caches: in 16 bits it moves half the memory.  Without a
 // copy (a score out of range, no memory) it reads the rows themselves.
@@ -139,33 +159,68 @@ static void s_ForCellHits(const RPSLookupTable* lut, int32_t c, F&& f)
 // profiles, or no memory, leaves the table without them.
 static void s_CutHits(RPSLookupTable* lut, int32_t length)
 {
+    static_assert(kRPSRangeBits - kRPSBucketBits <= 16 - kRPSRunCountBits,
+                  "a run's head holds the bucket within its range");
     const int32_t w1 = lut->word_size - 1;
     const int32_t ranges = (length >> kRPSRangeBits) + 1;
     const size_t per_range = size_t(lut->cell_count) + 1;
+    const int32_t most = (1 << kRPSRunCountBits) - 1;
+    // A cell's hits grouped by bucket, each bucket's in the cell's order, so
+    // that every bucket receives them as a scan of the cell would give them.
+    std::vector<int32_t> sorted;
     std::vector<int32_t> cursor;
+    const auto group = [&](int32_t c) {
+        sorted.clear();
+        bool inside = true;
+        s_ForCellHits(lut, c, [&](int32_t hit) {
+            const int32_t q = hit - w1;
+            inside &= q >= 0 && q <= length;
+            sorted.push_back(q);
+        });
+        const auto by_bucket = [](int32_t a, int32_t b) {
+            return (a >> kRPSBucketBits) < (b >> kRPSBucketBits);
+        };
+        if (!std::is_sorted(sorted.begin(), sorted.end(), by_bucket))
+            std::stable_sort(sorted.begin(), sorted.end(), by_bucket);
+        return inside;
+    };
+    // Calls f(range, bucket within range, first, count) for each run of
+    // cell c's grouped hits.
+    const auto for_runs = [&](auto&& f) {
+        for (size_t i = 0; i < sorted.size();) {
+            const int32_t bucket = sorted[i] >> kRPSBucketBits;
+            size_t end = i + 1;
+            while (end < sorted.size() && end - i < size_t(most)
+                   && sorted[end] >> kRPSBucketBits == bucket)
+                ++end;
+            f(bucket >> (kRPSRangeBits - kRPSBucketBits),
+              bucket & ((1 << (kRPSRangeBits - kRPSBucketBits)) - 1), i, end - i);
+            i = end;
+        }
+    };
     int32_t* starts = static_cast<int32_t*>(calloc(ranges * per_range, sizeof(int32_t)));
     if (!starts)
         return;
-    bool inside = true;
     int64_t total = 0;
-    for (int32_t c = 0; c < lut->cell_count; ++c)
-        s_ForCellHits(lut, c, [&](int32_t hit) {
-            const int32_t q = hit - w1;
-            if (q < 0 || q > length) {
-                inside = false;
+    try {
+        for (int32_t c = 0; c < lut->cell_count; ++c) {
+            if (!group(c)) {
+                free(starts);
                 return;
             }
-            ++starts[(q >> kRPSRangeBits) * per_range + c + 1];
-            ++total;
-        });
-    uint16_t* hits = nullptr;
-    try {
+            for_runs([&](int32_t r, int32_t, size_t, size_t n) {
+                starts[r * per_range + c + 1] += static_cast<int32_t>(n + 1);
+                total += n + 1;
+            });
+        }
         cursor.resize(ranges * per_range);
     } catch (...) {
-        inside = false;
+        free(starts);
+        return;
     }
-    if (inside && total < INT32_MAX)
-        hits = static_cast<uint16_t*>(malloc((total + 1) * sizeof(uint16_t)));
+    uint16_t* hits = nullptr;
+    if (total < INT32_MAX - kRPSRunPad)
+        hits = static_cast<uint16_t*>(s_HugeCalloc((total + kRPSRunPad) * sizeof(uint16_t)));
     if (!hits) {
         free(starts);
         return;
@@ -182,12 +237,15 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length)
     }
     for (size_t i = 0; i < ranges * per_range; ++i)
         cursor[i] = starts[i];
-    for (int32_t c = 0; c < lut->cell_count; ++c)
-        s_ForCellHits(lut, c, [&](int32_t hit) {
-            const int32_t q = hit - w1;
-            const int32_t r = q >> kRPSRangeBits;
-            hits[cursor[r * per_range + c]++] = static_cast<uint16_t>(q - (r << kRPSRangeBits));
+    for (int32_t c = 0; c < lut->cell_count; ++c) {
+        group(c);
+        for_runs([&](int32_t r, int32_t b, size_t first, size_t n) {
+            int32_t& to = cursor[r * per_range + c];
+            hits[to++] = static_cast<uint16_t>(b << kRPSRunCountBits | n);
+            for (size_t i = first; i < first + n; ++i)
+                hits[to++] = static_cast<uint16_t>(sorted[i] - (r << kRPSRangeBits));
         });
+    }
     lut->range_starts = starts;
     lut->range_hits = hits;
     lut->range_count = ranges;
@@ -464,6 +522,15 @@ static inline void s_Store(RPSPackedBucket* bucket, int32_t query_pos, int32_t s
                                    | (static_cast<uint32_t>(query_pos - subject_pos) & 0xFFFF);
 }
 
+// Room in the bucket for `count` more hits.
+static inline bool s_BucketRoom(RPSPackedBucket* bucket, int32_t count)
+{
+    while (bucket->used + count > bucket->capacity)
+        if (!s_BucketGrow(bucket))
+            return false;
+    return true;
+}
+
 template <class TBucket>
 static inline bool s_BucketAddHit(TBucket* bucket, int32_t query_pos, int32_t subject_pos)
 {
@@ -620,13 +687,27 @@ int32_t TovinRPSCountHits(const RPSLookupTable* lut, const TOVIN_SequenceBlk* su
 int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
                                  const TOVIN_SequenceBlk* subject, int32_t range)
 {
-    const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
-    const int32_t first_bucket = range * per_range;
-    const int32_t end_bucket = std::min(lut->bucket_count, first_bucket + per_range);
-    for (int32_t b = 0; b < end_bucket - first_bucket; ++b)
+    enum { kPerRange = 1 << (kRPSRangeBits - kRPSBucketBits) };
+    const int32_t first_bucket = range * kPerRange;
+    const int32_t bucket_count = std::min<int32_t>(lut->bucket_count - first_bucket, kPerRange);
+    // Each bucket's next free hit and the end of its room, kept here while
+    // the range is scanned: the loop reads one word per run instead of the
+    // bucket's count, capacity and block.
+    uint32_t* next[kPerRange];
+    uint32_t* room[kPerRange];
+    for (int32_t b = 0; b < bucket_count; ++b) {
         buckets[b].used = 0;
-    // Every range reuses the first buckets, which stay in cache.
-    RPSPackedBucket* const own = buckets - first_bucket;
+        next[b] = buckets[b].hits;
+        room[b] = buckets[b].hits + buckets[b].capacity - kRPSRunPad;
+    }
+    const auto close = [&]() {
+        int32_t total = 0;
+        for (int32_t b = 0; b < bucket_count; ++b) {
+            buckets[b].used = static_cast<int32_t>(next[b] - buckets[b].hits);
+            total += buckets[b].used;
+        }
+        return total;
+    };
     const uint32_t* pv = lut->presence_bits;
     const int32_t* starts = lut->range_starts + size_t(range) * (size_t(lut->cell_count) + 1);
     const uint16_t* cut = lut->range_hits;
@@ -640,7 +721,6 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
     enum { kStartsAhead = 8, kHitsAhead = 4 };
     int32_t index = s_IndexBefore(lut, seq, 0);
     int32_t words[kWordBlock];
-    int32_t total = 0;
     for (int32_t start = 0; start <= last; start += kWordBlock) {
         const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
         s_IndexWords(lut, seq, start, count, &index, words);
@@ -656,16 +736,43 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             if (!(pv[word >> 5] & (1u << (word & 31))))
                 continue;
             const int32_t at = start + k;
+            const uint32_t high = static_cast<uint32_t>(at) << 16;
+            const int32_t shift = base - at;
             const int32_t to = starts[word + 1];
-            for (int32_t i = starts[word]; i < to; ++i) {
-                const int32_t q = base + cut[i];
-                if (!s_BucketAddHit(own + (static_cast<uint32_t>(q) >> kRPSBucketBits), q, at))
-                    return -1;
+            for (int32_t i = starts[word]; i < to;) {
+                const int32_t head = cut[i];
+                const int32_t n = head & ((1 << kRPSRunCountBits) - 1);
+                const int32_t b = head >> kRPSRunCountBits;
+                // A bucket's place is read and written once per run: hit by
+                // hit, each waited for the store of the one before.
+                uint32_t* out = next[b];
+                if (__builtin_expect(out + n > room[b], 0)) {
+                    buckets[b].used = static_cast<int32_t>(out - buckets[b].hits);
+                    if (!s_BucketRoom(buckets + b, n + kRPSRunPad)) {
+                        close();
+                        return -1;
+                    }
+                    out = buckets[b].hits + buckets[b].used;
+                    room[b] = buckets[b].hits + buckets[b].capacity - kRPSRunPad;
+                }
+                __builtin_prefetch(reinterpret_cast<const void*>(
+                                       reinterpret_cast<uintptr_t>(out + n) + 64),
+                                   1, 2);
+                const uint16_t* from = cut + i + 1;
+                // Whole blocks of kRPSRunPad, past the run's end into the
+                // padding and the bucket's room: no branch on the count.
+                int32_t j = 0;
+                do {
+                    for (int32_t l = 0; l < kRPSRunPad; ++l)
+                        out[j + l] = high | (static_cast<uint32_t>(from[j + l] + shift) & 0xFFFF);
+                    j += kRPSRunPad;
+                } while (j < n);
+                next[b] = out + n;
+                i += n + 1;
             }
-            total += to - starts[word];
         }
     }
-    return total;
+    return close();
 }
 
 }  // namespace vorn
