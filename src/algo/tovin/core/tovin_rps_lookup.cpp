@@ -156,19 +156,20 @@ static void s_ForCellHits(const RPSLookupTable* lut, int32_t c, F&& f)
 }
 
 // The cut hits (see RPSLookupTable::range_hits).  A hit outside the
-// profiles, or no memory, leaves the table without them.
+// profiles, a bucket of more hits of one word than a count's word holds,
+// or no memory, leaves the table without them.
 static void s_CutHits(RPSLookupTable* lut, int32_t length)
 {
-    static_assert(kRPSRangeBits - kRPSBucketBits <= 16 - kRPSRunCountBits,
-                  "a run's head holds the bucket within its range");
+    enum { kBuckets = 1 << (kRPSRangeBits - kRPSBucketBits), kCountWords = 4 };
+    static_assert(kBuckets * 4 == 16 * kCountWords, "a range's counts fill its count words");
     const int32_t w1 = lut->word_size - 1;
     const int32_t ranges = (length >> kRPSRangeBits) + 1;
     const size_t per_range = size_t(lut->cell_count) + 1;
-    const int32_t most = (1 << kRPSRunCountBits) - 1;
     // A cell's hits grouped by bucket, each bucket's in the cell's order, so
     // that every bucket receives them as a scan of the cell would give them.
     std::vector<int32_t> sorted;
     std::vector<int32_t> cursor;
+    const auto bucket_of = [](int32_t q) { return q >> kRPSBucketBits; };
     const auto group = [&](int32_t c) {
         sorted.clear();
         bool inside = true;
@@ -177,26 +178,25 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length)
             inside &= q >= 0 && q <= length;
             sorted.push_back(q);
         });
-        const auto by_bucket = [](int32_t a, int32_t b) {
-            return (a >> kRPSBucketBits) < (b >> kRPSBucketBits);
-        };
+        const auto by_bucket = [&](int32_t a, int32_t b) { return bucket_of(a) < bucket_of(b); };
         if (!std::is_sorted(sorted.begin(), sorted.end(), by_bucket))
             std::stable_sort(sorted.begin(), sorted.end(), by_bucket);
         return inside;
     };
-    // Calls f(range, bucket within range, first, count) for each run of
-    // cell c's grouped hits.
-    const auto for_runs = [&](auto&& f) {
+    // Calls f(range, bucket within the range, first, count) for each
+    // bucket of the grouped hits; false for a count past 16 bits.
+    const auto for_buckets = [&](auto&& f) {
         for (size_t i = 0; i < sorted.size();) {
-            const int32_t bucket = sorted[i] >> kRPSBucketBits;
+            const int32_t bucket = bucket_of(sorted[i]);
             size_t end = i + 1;
-            while (end < sorted.size() && end - i < size_t(most)
-                   && sorted[end] >> kRPSBucketBits == bucket)
+            while (end < sorted.size() && bucket_of(sorted[end]) == bucket)
                 ++end;
-            f(bucket >> (kRPSRangeBits - kRPSBucketBits),
-              bucket & ((1 << (kRPSRangeBits - kRPSBucketBits)) - 1), i, end - i);
+            if (end - i > 0xFFFF)
+                return false;
+            f(bucket / kBuckets, bucket % kBuckets, i, end - i);
             i = end;
         }
+        return true;
     };
     int32_t* starts = static_cast<int32_t*>(calloc(ranges * per_range, sizeof(int32_t)));
     if (!starts)
@@ -204,14 +204,18 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length)
     int64_t total = 0;
     try {
         for (int32_t c = 0; c < lut->cell_count; ++c) {
-            if (!group(c)) {
+            int32_t seen = -1;
+            const bool fits = group(c) && for_buckets([&](int32_t r, int32_t, size_t, size_t n) {
+                const int32_t words =
+                    static_cast<int32_t>(n + (n >= 15)) + (r != seen ? kCountWords : 0);
+                seen = r;
+                starts[r * per_range + c + 1] += words;
+                total += words;
+            });
+            if (!fits) {
                 free(starts);
                 return;
             }
-            for_runs([&](int32_t r, int32_t, size_t, size_t n) {
-                starts[r * per_range + c + 1] += static_cast<int32_t>(n + 1);
-                total += n + 1;
-            });
         }
         cursor.resize(ranges * per_range);
     } catch (...) {
@@ -239,9 +243,18 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length)
         cursor[i] = starts[i];
     for (int32_t c = 0; c < lut->cell_count; ++c) {
         group(c);
-        for_runs([&](int32_t r, int32_t b, size_t first, size_t n) {
+        int32_t seen = -1;
+        uint16_t* counts = nullptr;
+        for_buckets([&](int32_t r, int32_t b, size_t first, size_t n) {
             int32_t& to = cursor[r * per_range + c];
-            hits[to++] = static_cast<uint16_t>(b << kRPSRunCountBits | n);
+            if (r != seen) {
+                counts = hits + to;
+                to += kCountWords;
+                seen = r;
+            }
+            counts[b / 4] |= static_cast<uint16_t>(std::min<size_t>(n, 15) << 4 * (b % 4));
+            if (n >= 15)
+                hits[to++] = static_cast<uint16_t>(n);
             for (size_t i = first; i < first + n; ++i)
                 hits[to++] = static_cast<uint16_t>(sorted[i] - (r << kRPSRangeBits));
         });
@@ -691,10 +704,16 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
     const int32_t first_bucket = range * kPerRange;
     const int32_t bucket_count = std::min<int32_t>(lut->bucket_count - first_bucket, kPerRange);
     // Each bucket's next free hit and the end of its room, kept here while
-    // the range is scanned: the loop reads one word per run instead of the
-    // bucket's count, capacity and block.
+    // the range is scanned: stored in the bucket, the count was read and
+    // written hit by hit, each hit waiting for the store of the one before.
+    // A last range's missing buckets write their no hits into `beyond`.
     uint32_t* next[kPerRange];
     uint32_t* room[kPerRange];
+    uint32_t beyond[kRPSRunPad];
+    for (int32_t b = 0; b < kPerRange; ++b) {
+        next[b] = beyond;
+        room[b] = beyond;
+    }
     for (int32_t b = 0; b < bucket_count; ++b) {
         buckets[b].used = 0;
         next[b] = buckets[b].hits;
@@ -738,13 +757,19 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             const int32_t at = start + k;
             const uint32_t high = static_cast<uint32_t>(at) << 16;
             const int32_t shift = base - at;
-            const int32_t to = starts[word + 1];
-            for (int32_t i = starts[word]; i < to;) {
-                const int32_t head = cut[i];
-                const int32_t n = head & ((1 << kRPSRunCountBits) - 1);
-                const int32_t b = head >> kRPSRunCountBits;
-                // A bucket's place is read and written once per run: hit by
-                // hit, each waited for the store of the one before.
+            const int32_t i = starts[word];
+            if (i == starts[word + 1])
+                continue;
+            uint64_t counts = 0;
+            for (int32_t l = 0; l < 4; ++l)
+                counts |= uint64_t(cut[i + l]) << 16 * l;
+            const uint16_t* from = cut + i + 4;
+            // Every bucket in turn, the empty ones too: a branch on the
+            // count would fail about as often as the counts vary.
+            for (int32_t b = 0; b < kPerRange; ++b, counts >>= 4) {
+                int32_t n = static_cast<int32_t>(counts & 15);
+                if (__builtin_expect(n == 15, 0))
+                    n = *from++;
                 uint32_t* out = next[b];
                 if (__builtin_expect(out + n > room[b], 0)) {
                     buckets[b].used = static_cast<int32_t>(out - buckets[b].hits);
@@ -758,9 +783,8 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 __builtin_prefetch(reinterpret_cast<const void*>(
                                        reinterpret_cast<uintptr_t>(out + n) + 64),
                                    1, 2);
-                const uint16_t* from = cut + i + 1;
-                // Whole blocks of kRPSRunPad, past the run's end into the
-                // padding and the bucket's room: no branch on the count.
+                // Whole blocks of kRPSRunPad, past the bucket's end into the
+                // next bucket's hits, the padding and the room kept free.
                 int32_t j = 0;
                 do {
                     for (int32_t l = 0; l < kRPSRunPad; ++l)
@@ -768,7 +792,7 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                     j += kRPSRunPad;
                 } while (j < n);
                 next[b] = out + n;
-                i += n + 1;
+                from += n;
             }
         }
     }

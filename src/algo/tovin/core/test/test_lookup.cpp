@@ -580,30 +580,37 @@ struct SCellsByHand {
 };
 
 // The cut hits keep each bucket's hits in the cell's order when the cell is
-// not in database order, when a word's hits of one bucket outnumber a run's
-// count, and when the buckets grow out of their first block.
+// not in database order, on both sides of the count that takes a word of
+// its own, and when the buckets grow out of their first block.
 TEST(RpsScan, CellsOutOfOrderReachEachBucketInTheCellsOrder)
 {
     const int32_t range = 1 << kRPSRangeBits;
     const int32_t word_a = (1 << 10) | (1 << 5) | 1;
     const int32_t word_c = (3 << 10) | (3 << 5) | 3;
     const int32_t word_d = (4 << 10) | (4 << 5) | 4;
+    const int32_t word_e = (5 << 10) | (5 << 5) | 5;
     // Bucket 1 before bucket 0 and back, two ranges interleaved, a range's
     // last offset and the next one's first.
     std::vector<int32_t> mixed{2100, 40, 2050, range + 7, 41, 2 * range + 3,
                                range + 1,   2101, range + 1, 42,   range - 1 + 2, range + 2};
-    // One bucket's hits beyond a run's count, in falling order.
+    // More hits of one bucket than its first block holds, in falling order.
     std::vector<int32_t> many;
-    for (int32_t i = (1 << kRPSRunCountBits) + 10; i > 0; --i)
+    for (int32_t i = kRPSBucketInit + 500; i > 0; --i)
         many.push_back(range + 2 + (i * 7) % kRPSBucketSize);
-    SCellsByHand hand({{word_a, mixed}, {word_c, many}, {word_d, {3, range + 4}}},
-                      2 * range + 100);
+    // Buckets of 14, 15 and 16 hits.
+    std::vector<int32_t> near_15;
+    for (int32_t n : {14, 15, 16})
+        for (int32_t i = 0; i < n; ++i)
+            near_15.push_back(n * kRPSBucketSize + 100 - i);
+    SCellsByHand hand(
+        {{word_a, mixed}, {word_c, many}, {word_d, {3, range + 4}}, {word_e, near_15}},
+        2 * range + 100);
     RPSLookupTable* lut = nullptr;
     ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
     ASSERT_NE(lut->range_hits, nullptr);
     ASSERT_EQ(lut->range_count, 3);
     ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
-    std::vector<uint8_t> residues{1, 1, 1, 1, 3, 3, 3, 4, 4, 4, 1, 1, 1};
+    std::vector<uint8_t> residues{1, 1, 1, 1, 3, 3, 3, 4, 4, 4, 1, 1, 1, 5, 5, 5, 5};
     TOVIN_SequenceBlk subject = SequenceOver(residues);
     s_ExpectRangesAsWhole(lut, subject);
     RPSLookupTableDestruct(lut);
