@@ -171,12 +171,13 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length)
     std::vector<int32_t> cursor;
     const auto bucket_of = [](int32_t q) { return q >> kRPSBucketBits; };
     const auto group = [&](int32_t c) {
-        sorted.clear();
+        sorted.resize(std::max(lut->cells[c].num_used, 0));
         bool inside = true;
+        int32_t* to = sorted.data();
         s_ForCellHits(lut, c, [&](int32_t hit) {
             const int32_t q = hit - w1;
             inside &= q >= 0 && q <= length;
-            sorted.push_back(q);
+            *to++ = q;
         });
         const auto by_bucket = [&](int32_t a, int32_t b) { return bucket_of(a) < bucket_of(b); };
         if (!std::is_sorted(sorted.begin(), sorted.end(), by_bucket))
