@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sys/mman.h>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace vorn {
 
@@ -103,8 +104,8 @@ static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
 }
 
 // Zeroed memory on pages of 2 MB where the system gives them: the scan
-// reads a range's hits, megabytes, word by word at random, and with small
-// pages nearly every read waited for a page walk.  Freed by free().
+// reads a range's hits, a megabyte, word by word at random, and on small
+// pages its reads ahead waited for page walks.  Freed by free().
 static void* s_HugeCalloc(size_t bytes)
 {
     const size_t huge = size_t(1) << 21;
