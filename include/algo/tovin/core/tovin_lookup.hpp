@@ -341,9 +341,14 @@ struct RPSLookupTable {
     int32_t                overflow_count;
     uint32_t*              presence_bits;
     /// The hits again, cut into ranges of 2^kRPSRangeBits profile offsets:
-    /// range r's hits of cell c, in the cell's order, are range_hits
-    /// [range_starts[r * (cell_count + 1) + c] .. [... + c + 1]), each the
-    /// word's first offset less the range's first.  Null when not made.
+    /// range r's hits of cell c are range_hits [range_starts[r * (cell_count
+    /// + 1) + c] .. [... + c + 1]), when there are any: four words holding
+    /// the count of each of the range's 16 buckets in 4 bits (bucket b's at
+    /// bit 4b of the four read as one 64-bit number, the first word lowest),
+    /// then bucket by bucket a count of 15 or more in a word of its own (the
+    /// 4 bits are then 15) and the bucket's hits in the cell's order, each
+    /// the word's first offset less the range's first.  kRPSRunPad zeros
+    /// follow the last cell.  Null when not made.
     int32_t*               range_starts;
     uint16_t*              range_hits;
     int32_t                range_count;
@@ -408,6 +413,10 @@ int32_t TovinRPSScanSubjectPacked(const RPSLookupTable* lut, RPSPackedBucket* bu
 /// Profile offsets of a range of the table's cut hits: a batch's hits of
 /// one range stay in cache between its scan and its extensions.
 enum { kRPSRangeBits = 15 };
+
+/// The hits a scan of a bucket's cut hits (see RPSLookupTable::range_hits)
+/// may read and write past their end.
+enum { kRPSRunPad = 8 };
 
 /// The hits a scan of the whole subject would make, or -1 when a scan from
 /// its start would stop at kRPSScanMaxHits before its end, -2 for a subject

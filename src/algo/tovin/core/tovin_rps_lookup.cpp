@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace vorn {
 
 static int s_AlphabetOfMagic(int32_t magic)
@@ -101,6 +103,25 @@ static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
     return true;
 }
 
+// Zeroed memory on pages of 2 MB where the system gives them: the scan
+// reads a range's hits, a megabyte, word by word at random, and on small
+// pages its reads ahead waited for page walks.  Freed by free().
+static void* s_HugeCalloc(size_t bytes)
+{
+    const size_t huge = size_t(1) << 21;
+    if (bytes < huge)
+        return calloc(bytes, 1);
+    const size_t rounded = (bytes + huge - 1) / huge * huge;
+    void* block = aligned_alloc(huge, rounded);
+    if (!block)
+        return calloc(bytes, 1);
+#ifdef MADV_HUGEPAGE
+    madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+    memset(block, 0, rounded);
+    return block;
+}
+
 // The ungapped extension walks a new row at every step, through rows far
 // larger than the caches: in 16 bits it moves half the memory.  Without a
 // copy (a score out of range, no memory) it reads the rows themselves.
@@ -136,36 +157,76 @@ static void s_ForCellHits(const RPSLookupTable* lut, int32_t c, F&& f)
 }
 
 // The cut hits (see RPSLookupTable::range_hits).  A hit outside the
-// profiles, or no memory, leaves the table without them.
+// profiles, a bucket of more hits of one word than a count's word holds,
+// or no memory, leaves the table without them.
 static void s_CutHits(RPSLookupTable* lut, int32_t length)
 {
+    enum { kBuckets = 1 << (kRPSRangeBits - kRPSBucketBits), kCountWords = 4 };
+    static_assert(kBuckets * 4 == 16 * kCountWords, "a range's counts fill its count words");
     const int32_t w1 = lut->word_size - 1;
     const int32_t ranges = (length >> kRPSRangeBits) + 1;
     const size_t per_range = size_t(lut->cell_count) + 1;
+    // A cell's hits grouped by bucket, each bucket's in the cell's order, so
+    // that every bucket receives them as a scan of the cell would give them.
+    std::vector<int32_t> sorted;
     std::vector<int32_t> cursor;
+    const auto bucket_of = [](int32_t q) { return q >> kRPSBucketBits; };
+    const auto group = [&](int32_t c) {
+        sorted.resize(std::max(lut->cells[c].num_used, 0));
+        bool inside = true;
+        int32_t* to = sorted.data();
+        s_ForCellHits(lut, c, [&](int32_t hit) {
+            const int32_t q = hit - w1;
+            inside &= q >= 0 && q <= length;
+            *to++ = q;
+        });
+        const auto by_bucket = [&](int32_t a, int32_t b) { return bucket_of(a) < bucket_of(b); };
+        if (!std::is_sorted(sorted.begin(), sorted.end(), by_bucket))
+            std::stable_sort(sorted.begin(), sorted.end(), by_bucket);
+        return inside;
+    };
+    // Calls f(range, bucket within the range, first, count) for each
+    // bucket of the grouped hits; false for a count past 16 bits.
+    const auto for_buckets = [&](auto&& f) {
+        for (size_t i = 0; i < sorted.size();) {
+            const int32_t bucket = bucket_of(sorted[i]);
+            size_t end = i + 1;
+            while (end < sorted.size() && bucket_of(sorted[end]) == bucket)
+                ++end;
+            if (end - i > 0xFFFF)
+                return false;
+            f(bucket / kBuckets, bucket % kBuckets, i, end - i);
+            i = end;
+        }
+        return true;
+    };
     int32_t* starts = static_cast<int32_t*>(calloc(ranges * per_range, sizeof(int32_t)));
     if (!starts)
         return;
-    bool inside = true;
     int64_t total = 0;
-    for (int32_t c = 0; c < lut->cell_count; ++c)
-        s_ForCellHits(lut, c, [&](int32_t hit) {
-            const int32_t q = hit - w1;
-            if (q < 0 || q > length) {
-                inside = false;
+    try {
+        for (int32_t c = 0; c < lut->cell_count; ++c) {
+            int32_t seen = -1;
+            const bool fits = group(c) && for_buckets([&](int32_t r, int32_t, size_t, size_t n) {
+                const int32_t words =
+                    static_cast<int32_t>(n + (n >= 15)) + (r != seen ? kCountWords : 0);
+                seen = r;
+                starts[r * per_range + c + 1] += words;
+                total += words;
+            });
+            if (!fits) {
+                free(starts);
                 return;
             }
-            ++starts[(q >> kRPSRangeBits) * per_range + c + 1];
-            ++total;
-        });
-    uint16_t* hits = nullptr;
-    try {
+        }
         cursor.resize(ranges * per_range);
     } catch (...) {
-        inside = false;
+        free(starts);
+        return;
     }
-    if (inside && total < INT32_MAX)
-        hits = static_cast<uint16_t*>(malloc((total + 1) * sizeof(uint16_t)));
+    uint16_t* hits = nullptr;
+    if (total < INT32_MAX - kRPSRunPad)
+        hits = static_cast<uint16_t*>(s_HugeCalloc((total + kRPSRunPad) * sizeof(uint16_t)));
     if (!hits) {
         free(starts);
         return;
@@ -182,12 +243,24 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length)
     }
     for (size_t i = 0; i < ranges * per_range; ++i)
         cursor[i] = starts[i];
-    for (int32_t c = 0; c < lut->cell_count; ++c)
-        s_ForCellHits(lut, c, [&](int32_t hit) {
-            const int32_t q = hit - w1;
-            const int32_t r = q >> kRPSRangeBits;
-            hits[cursor[r * per_range + c]++] = static_cast<uint16_t>(q - (r << kRPSRangeBits));
+    for (int32_t c = 0; c < lut->cell_count; ++c) {
+        group(c);
+        int32_t seen = -1;
+        uint16_t* counts = nullptr;
+        for_buckets([&](int32_t r, int32_t b, size_t first, size_t n) {
+            int32_t& to = cursor[r * per_range + c];
+            if (r != seen) {
+                counts = hits + to;
+                to += kCountWords;
+                seen = r;
+            }
+            counts[b / 4] |= static_cast<uint16_t>(std::min<size_t>(n, 15) << 4 * (b % 4));
+            if (n >= 15)
+                hits[to++] = static_cast<uint16_t>(n);
+            for (size_t i = first; i < first + n; ++i)
+                hits[to++] = static_cast<uint16_t>(sorted[i] - (r << kRPSRangeBits));
         });
+    }
     lut->range_starts = starts;
     lut->range_hits = hits;
     lut->range_count = ranges;
@@ -464,6 +537,15 @@ static inline void s_Store(RPSPackedBucket* bucket, int32_t query_pos, int32_t s
                                    | (static_cast<uint32_t>(query_pos - subject_pos) & 0xFFFF);
 }
 
+// Room in the bucket for `count` more hits.
+static inline bool s_BucketRoom(RPSPackedBucket* bucket, int32_t count)
+{
+    while (bucket->used + count > bucket->capacity)
+        if (!s_BucketGrow(bucket))
+            return false;
+    return true;
+}
+
 template <class TBucket>
 static inline bool s_BucketAddHit(TBucket* bucket, int32_t query_pos, int32_t subject_pos)
 {
@@ -620,13 +702,33 @@ int32_t TovinRPSCountHits(const RPSLookupTable* lut, const TOVIN_SequenceBlk* su
 int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
                                  const TOVIN_SequenceBlk* subject, int32_t range)
 {
-    const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
-    const int32_t first_bucket = range * per_range;
-    const int32_t end_bucket = std::min(lut->bucket_count, first_bucket + per_range);
-    for (int32_t b = 0; b < end_bucket - first_bucket; ++b)
+    enum { kPerRange = 1 << (kRPSRangeBits - kRPSBucketBits) };
+    const int32_t first_bucket = range * kPerRange;
+    const int32_t bucket_count = std::min<int32_t>(lut->bucket_count - first_bucket, kPerRange);
+    // Each bucket's next free hit and the end of its room, kept here while
+    // the range is scanned: stored in the bucket, the count was read and
+    // written hit by hit, each hit waiting for the store of the one before.
+    // A last range's missing buckets write their no hits into `beyond`.
+    uint32_t* next[kPerRange];
+    uint32_t* room[kPerRange];
+    uint32_t beyond[kRPSRunPad];
+    for (int32_t b = 0; b < kPerRange; ++b) {
+        next[b] = beyond;
+        room[b] = beyond;
+    }
+    for (int32_t b = 0; b < bucket_count; ++b) {
         buckets[b].used = 0;
-    // Every range reuses the first buckets, which stay in cache.
-    RPSPackedBucket* const own = buckets - first_bucket;
+        next[b] = buckets[b].hits;
+        room[b] = buckets[b].hits + buckets[b].capacity - kRPSRunPad;
+    }
+    const auto close = [&]() {
+        int32_t total = 0;
+        for (int32_t b = 0; b < bucket_count; ++b) {
+            buckets[b].used = static_cast<int32_t>(next[b] - buckets[b].hits);
+            total += buckets[b].used;
+        }
+        return total;
+    };
     const uint32_t* pv = lut->presence_bits;
     const int32_t* starts = lut->range_starts + size_t(range) * (size_t(lut->cell_count) + 1);
     const uint16_t* cut = lut->range_hits;
@@ -640,7 +742,6 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
     enum { kStartsAhead = 8, kHitsAhead = 4 };
     int32_t index = s_IndexBefore(lut, seq, 0);
     int32_t words[kWordBlock];
-    int32_t total = 0;
     for (int32_t start = 0; start <= last; start += kWordBlock) {
         const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
         s_IndexWords(lut, seq, start, count, &index, words);
@@ -656,16 +757,48 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             if (!(pv[word >> 5] & (1u << (word & 31))))
                 continue;
             const int32_t at = start + k;
-            const int32_t to = starts[word + 1];
-            for (int32_t i = starts[word]; i < to; ++i) {
-                const int32_t q = base + cut[i];
-                if (!s_BucketAddHit(own + (static_cast<uint32_t>(q) >> kRPSBucketBits), q, at))
-                    return -1;
+            const uint32_t high = static_cast<uint32_t>(at) << 16;
+            const int32_t shift = base - at;
+            const int32_t i = starts[word];
+            if (i == starts[word + 1])
+                continue;
+            uint64_t counts = 0;
+            for (int32_t l = 0; l < 4; ++l)
+                counts |= uint64_t(cut[i + l]) << 16 * l;
+            const uint16_t* from = cut + i + 4;
+            // Every bucket in turn, the empty ones too: a branch on the
+            // count would fail about as often as the counts vary.
+            for (int32_t b = 0; b < kPerRange; ++b, counts >>= 4) {
+                int32_t n = static_cast<int32_t>(counts & 15);
+                if (__builtin_expect(n == 15, 0))
+                    n = *from++;
+                uint32_t* out = next[b];
+                if (__builtin_expect(out + n > room[b], 0)) {
+                    buckets[b].used = static_cast<int32_t>(out - buckets[b].hits);
+                    if (!s_BucketRoom(buckets + b, n + kRPSRunPad)) {
+                        close();
+                        return -1;
+                    }
+                    out = buckets[b].hits + buckets[b].used;
+                    room[b] = buckets[b].hits + buckets[b].capacity - kRPSRunPad;
+                }
+                __builtin_prefetch(reinterpret_cast<const void*>(
+                                       reinterpret_cast<uintptr_t>(out + n) + 64),
+                                   1, 2);
+                // Whole blocks of kRPSRunPad, past the bucket's end into the
+                // next bucket's hits, the padding and the room kept free.
+                int32_t j = 0;
+                do {
+                    for (int32_t l = 0; l < kRPSRunPad; ++l)
+                        out[j + l] = high | (static_cast<uint32_t>(from[j + l] + shift) & 0xFFFF);
+                    j += kRPSRunPad;
+                } while (j < n);
+                next[b] = out + n;
+                from += n;
             }
-            total += to - starts[word];
         }
     }
-    return total;
+    return close();
 }
 
 }  // namespace vorn

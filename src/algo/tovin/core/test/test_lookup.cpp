@@ -489,6 +489,31 @@ TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
     LookupTableWrapFree(wrap);
 }
 
+// Scanned range by range of the cut hits, each bucket of `lut` gets the
+// hits of the whole scan of `subject` in the same order, and the ranges'
+// hits add up to the count without a scan.
+static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subject)
+{
+    RPSPackedBucket* whole = lut->batch_buckets;
+    RPSPackedBucket* ranged = lut->batch_buckets + lut->bucket_count;
+    int32_t offset = 0;
+    const int32_t found = TovinRPSScanSubjectPacked(lut, whole, &subject, &offset);
+    EXPECT_EQ(TovinRPSCountHits(lut, &subject), found);
+    const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
+    int32_t total = 0;
+    for (int32_t r = 0; r < lut->range_count; ++r) {
+        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r);
+        const int32_t end = std::min(lut->bucket_count, (r + 1) * per_range);
+        for (int32_t b = r * per_range; b < end; ++b) {
+            const RPSPackedBucket& a = whole[b];
+            const RPSPackedBucket& c = ranged[b - r * per_range];
+            ASSERT_EQ(a.used, c.used) << "bucket " << b;
+            EXPECT_TRUE(std::equal(a.hits, a.hits + a.used, c.hits)) << "bucket " << b;
+        }
+    }
+    EXPECT_EQ(total, found);
+}
+
 // Scanned range by range of the cut hits, each bucket gets the hits of the
 // whole scan in the same order, on both sides of the ranges' edges; the
 // count without a scan agrees.
@@ -514,27 +539,80 @@ TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
         std::copy(family.begin() + r * range - 6, family.begin() + r * range + 6,
                   query.begin() + 100 * r);
     TOVIN_SequenceBlk subject = SequenceOver(query);
-    RPSPackedBucket* whole = lut->batch_buckets;
-    RPSPackedBucket* ranged = lut->batch_buckets + lut->bucket_count;
-    int32_t offset = 0;
-    const int32_t found = TovinRPSScanSubjectPacked(lut, whole, &subject, &offset);
-    EXPECT_EQ(TovinRPSCountHits(lut, &subject), found);
+    s_ExpectRangesAsWhole(lut, subject);
     const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
-    EXPECT_GT(whole[per_range - 1].used, 0);
-    EXPECT_GT(whole[per_range].used, 0);
+    EXPECT_GT(lut->batch_buckets[per_range - 1].used, 0);
+    EXPECT_GT(lut->batch_buckets[per_range].used, 0);
+    RPSLookupTableDestruct(lut);
+}
 
-    int32_t total = 0;
-    for (int32_t r = 0; r < lut->range_count; ++r) {
-        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r);
-        const int32_t end = std::min(lut->bucket_count, (r + 1) * per_range);
-        for (int32_t b = r * per_range; b < end; ++b) {
-            const RPSPackedBucket& a = whole[b];
-            const RPSPackedBucket& c = ranged[b - r * per_range];
-            ASSERT_EQ(a.used, c.used) << "bucket " << b;
-            EXPECT_TRUE(std::equal(a.hits, a.hits + a.used, c.hits)) << "bucket " << b;
+// A lookup file and one profile of `length` rows made by hand, the cells'
+// hits in the order given (the last offset of each word).
+struct SCellsByHand {
+    std::vector<int32_t> loo, rps;
+    TovinRPSInfo         info;
+    SCellsByHand(const std::map<int32_t, std::vector<int32_t>>& cells, int32_t length)
+    {
+        std::vector<int32_t> overflow;
+        loo.assign(9 + 32769 * 4, 0);
+        for (auto& c : cells) {
+            int32_t* cell = &loo[9 + c.first * 4];
+            const std::vector<int32_t>& hits = c.second;
+            cell[0] = static_cast<int32_t>(hits.size());
+            if (hits.size() <= 3) {
+                std::copy(hits.begin(), hits.end(), cell + 1);
+                continue;
+            }
+            cell[1] = hits[0];
+            cell[2] = static_cast<int32_t>(overflow.size()) * 4;
+            overflow.insert(overflow.end(), hits.begin() + 1, hits.end());
         }
+        loo.insert(loo.end(), overflow.begin(), overflow.end());
+        loo[0] = kRPSMagic28;
+        loo[4] = static_cast<int32_t>(overflow.size());
+        loo[8] = 36;
+        rps = {kRPSMagic28, 1, 0, length};
+        rps.resize(rps.size() + size_t(length + 1) * 28, -1);
+        memset(&info, 0, sizeof info);
+        info.lookup_header = reinterpret_cast<const TovinRPSLookupFileHeader*>(loo.data());
+        info.profile_header = reinterpret_cast<const TovinRPSProfileHeader*>(rps.data());
     }
-    EXPECT_EQ(total, found);
+};
+
+// The cut hits keep each bucket's hits in the cell's order when the cell is
+// not in database order, on both sides of the count that takes a word of
+// its own, and when the buckets grow out of their first block.
+TEST(RpsScan, CellsOutOfOrderReachEachBucketInTheCellsOrder)
+{
+    const int32_t range = 1 << kRPSRangeBits;
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    const int32_t word_c = (3 << 10) | (3 << 5) | 3;
+    const int32_t word_d = (4 << 10) | (4 << 5) | 4;
+    const int32_t word_e = (5 << 10) | (5 << 5) | 5;
+    // Bucket 1 before bucket 0 and back, two ranges interleaved, a range's
+    // last offset and the next one's first.
+    std::vector<int32_t> mixed{2100, 40, 2050, range + 7, 41, 2 * range + 3,
+                               range + 1,   2101, range + 1, 42,   range - 1 + 2, range + 2};
+    // More hits of one bucket than its first block holds, in falling order.
+    std::vector<int32_t> many;
+    for (int32_t i = kRPSBucketInit + 500; i > 0; --i)
+        many.push_back(range + 2 + (i * 7) % kRPSBucketSize);
+    // Buckets of 14, 15 and 16 hits.
+    std::vector<int32_t> near_15;
+    for (int32_t n : {14, 15, 16})
+        for (int32_t i = 0; i < n; ++i)
+            near_15.push_back(n * kRPSBucketSize + 100 - i);
+    SCellsByHand hand(
+        {{word_a, mixed}, {word_c, many}, {word_d, {3, range + 4}}, {word_e, near_15}},
+        2 * range + 100);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+    ASSERT_NE(lut->range_hits, nullptr);
+    ASSERT_EQ(lut->range_count, 3);
+    ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+    std::vector<uint8_t> residues{1, 1, 1, 1, 3, 3, 3, 4, 4, 4, 1, 1, 1, 5, 5, 5, 5};
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    s_ExpectRangesAsWhole(lut, subject);
     RPSLookupTableDestruct(lut);
 }
 
