@@ -507,6 +507,7 @@ struct SStartEntry {
     std::vector<int32_t> start_matrix;      // rows x kTovinCompoAlphsize
     std::vector<double>  start_log_ratios;  // the same
     double               ungapped_lambda = 0.0;
+    int32_t              start_low = 0, start_high = 0;  // as the info keeps them
 
     size_t Bytes() const
     {
@@ -643,6 +644,9 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
                kTovinCompoAlphsize * sizeof(double));
     }
     info->ungapped_lambda = e.ungapped_lambda;
+    info->start_low = e.start_low;
+    info->start_high = e.start_high;
+    info->start_range_kept = 1;
     return true;
 }
 
@@ -685,6 +689,7 @@ int s_StartMatrixLambda(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp, double
     const double rounded = (psi && psi->lambda > 0 ? psi->lambda : sbp->karlin_ideal->lambda)
                            / factor;
     double lambda = 0.0;
+    Tovin_MatrixInfoKeepScoreRange(info);
     if (Tovin_StartMatrixLambda(&lambda, info, nullptr, std_probs, s_CalcLambda, rounded))
         return -1;
     // No positive lambda (a matrix without positive scores): the rounded one.
@@ -715,6 +720,8 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
                kTovinCompoAlphsize * sizeof(double));
     }
     e->ungapped_lambda = info->ungapped_lambda;
+    e->start_low = info->start_low;
+    e->start_high = info->start_high;
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
     cache->key = key;
