@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace vorn {
@@ -227,14 +228,44 @@ static int s_FindFactor(double target, TLambda lambda_of, double* factor_out)
     return PSI_SUCCESS;
 }
 
+// A distribution as s_ScoreFreqNew makes it, in storage kept from one pass
+// to the next.
+class CPassFreq {
+public:
+    Tovin_ScoreFreq* Reset(int low, int high)
+    {
+        const int lo = std::min(low, -1), hi = std::max(high, 1);
+        if (lo < kScoreMin || hi > kScoreMax)
+            return nullptr;  // as Tovin_ScoreFreqNew refuses it
+        try {
+            m_Storage.assign(size_t(hi - lo) + 1, 0.0);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        m_Freq = Tovin_ScoreFreq{};
+        m_Freq.score_min = lo;
+        m_Freq.score_max = hi;
+        m_Freq.observed_min = low;
+        m_Freq.observed_max = high;
+        m_Freq.prob_storage = m_Storage.data();
+        m_Freq.prob = m_Storage.data() - lo;
+        return &m_Freq;
+    }
+
+private:
+    std::vector<double> m_Storage;
+    Tovin_ScoreFreq     m_Freq{};
+};
+
 // Two doubles and two ints side by side; plain scalar code where the target
 // has no such registers.
 typedef double TOmbraxDoubles __attribute__((vector_size(16)));
 typedef int32_t TOmbraxInts __attribute__((vector_size(8)));
 
 class COmbraxPasses;
-static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, double factor,
-                                                   bool* too_wide);
+static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
+                                                         double factor, CPassFreq* scratch,
+                                                         bool* too_wide);
 
 // The rescaling of the scaling passes, trunc(s * factor / divisor) clamped
 // to +-1e9, and the distribution of the rescaled scores.  A pass rescales
@@ -270,8 +301,9 @@ public:
         return static_cast<int>(std::max(-1e9, std::min(1e9, s * factor / m_Divisor)));
     }
 
-    friend Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
-                                                       double factor, bool* too_wide);
+    friend const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
+                                                             double factor, CPassFreq* scratch,
+                                                             bool* too_wide);
 
 private:
     void ScanBounds(double factor, int* low, int* high) const
@@ -303,8 +335,9 @@ private:
 // Null when there is no score or the rescaled scores span more than the
 // distribution may hold (then `too_wide` is set).  Each cell's share is
 // added in the order of the cells, as a plain pass over them adds it.
-static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, double factor,
-                                                   bool* too_wide)
+static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
+                                                         double factor, CPassFreq* scratch,
+                                                         bool* too_wide)
 {
     if (passes.m_Positions <= 0 || !passes.m_Any)
         return nullptr;
@@ -319,7 +352,7 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, 
         *too_wide = true;
         return nullptr;
     }
-    Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
+    Tovin_ScoreFreq* sfp = scratch->Reset(low, high);
     if (!sfp)
         return nullptr;
     double* prob = sfp->prob;
@@ -327,6 +360,7 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, 
     const bool near =
         std::max(std::fabs(double(passes.m_Low)), std::fabs(double(passes.m_High))) * product < 1e5;
     const TOmbraxDoubles by = {product, product}, margin = {1e-9, 1e-9};
+    const TOmbraxInts missing = {kScoreMin, kScoreMin};
     for (size_t row = 0; row < passes.m_Cells; row += 20) {
         if (!near || passes.m_RowMissing[row / 20]) {
             for (int i = 0; i < 20; ++i) {
@@ -337,22 +371,31 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, 
             }
             continue;
         }
+        // The row's bins first, then its shares added in order; one test
+        // for the whole row tells whether any cell needs the division.
+        int bins[20], odd[20];
+        TOmbraxInts any = {0, 0};
         for (int i = 0; i < 20; i += 2) {
             TOmbraxDoubles x;
             memcpy(&x, &passes.m_Values[row + i], sizeof x);
             const TOmbraxDoubles q = x * by;
             const TOmbraxInts below = __builtin_convertvector(q - margin, TOmbraxInts);
             const TOmbraxInts above = __builtin_convertvector(q + margin, TOmbraxInts);
-            for (int j = 0; j < 2; ++j) {
-                int v = below[j];
-                if (v != above[j] || v == kScoreMin) {
-                    v = passes.Exact(passes.m_Scores[row + i + j], factor);
-                    if (v == kScoreMin)
-                        continue;
-                }
-                prob[v] += passes.m_Share[i + j];
-            }
+            const TOmbraxInts o = (below != above) | (below == missing);
+            any |= o;
+            memcpy(&bins[i], &below, sizeof below);
+            memcpy(&odd[i], &o, sizeof o);
         }
+        if (any[0] | any[1]) {
+            for (int i = 0; i < 20; ++i) {
+                const int v = odd[i] ? passes.Exact(passes.m_Scores[row + i], factor) : bins[i];
+                if (v != kScoreMin)
+                    prob[v] += passes.m_Share[i];
+            }
+            continue;
+        }
+        for (int i = 0; i < 20; ++i)
+            prob[bins[i]] += passes.m_Share[i];
     }
     double mean = 0.0;
     for (int s = low; s <= high; ++s)
@@ -383,11 +426,11 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
                 scores[size_t(c) * 20 + i] = priv[c][trueCharPositions[i]];
         const COmbraxPasses passes(scores.data(), pos->num_positions, kPSIScaleFactor / f,
                                    compact->background_prob);
+        CPassFreq scratch;
         auto lambda_of = [&](double fac) {
-            Tovin_ScoreFreq* sfp = s_OmbraxScoreProbabilities(passes, fac, &too_wide);
-            const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
-            Tovin_ScoreFreqFree(sfp);
-            return lambda;
+            const Tovin_ScoreFreq* sfp =
+                s_OmbraxScoreProbabilities(passes, fac, &scratch, &too_wide);
+            return sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
         };
         const int status = s_FindFactor(target, lambda_of, &factor);
         if (too_wide)
