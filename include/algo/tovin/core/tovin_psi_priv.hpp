@@ -147,6 +147,9 @@ int _PSIComputeFrequenciesFromCDs(const PSICdMsa* cd_msa, const TovinScoreBlk* s
 int _PSIComputeFreqRatiosFromCDs(const PSICdMsa* cd_msa, _PSISequenceWeights* weights,
                                  const TovinScoreBlk* sbp, int pseudo_count,
                                  _PSIInternalPssmData* data);
+/// out[j] = num[j] / den[j] for j < n: the doubles of a scalar loop, two
+/// divisions at a time.
+void _PSIDivideEach(double* out, const double* num, const double* den, int n);
 /// `logs` (may be null, num_columns x num_rows): where a score comes from
 /// the log of a frequency over its standard probability, that log.
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,

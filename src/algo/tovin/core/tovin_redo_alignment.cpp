@@ -386,14 +386,18 @@ void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
                        const double* std_logs = nullptr)
 {
     double** freqs = sbp->pssm->frequency_ratios;
+    double quotients[kTovinCompoAlphsize] = {};
     for (int32_t i = 0; i < query_length; ++i) {
         const uint8_t r = query->sequence[i];
+        const double* row = freqs ? freqs[i] : nullptr;
+        if (row)
+            _PSIDivideEach(quotients, row, std_probs, kTovinCompoAlphsize);
         for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-            const double f = freqs && freqs[i] ? freqs[i][j] : 0.0;
+            const double f = row ? row[j] : 0.0;
             double ratio = std_ratios->ratios[r][j];
             if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
                 && std_probs[j] > kMinProb && f > kMinProb)
-                ratio = f / std_probs[j];
+                ratio = quotients[j];
             else if (std_logs)
                 info->start_log_ratios[i][j] = std_logs[r * kTovinCompoAlphsize + j];
             info->start_freq_ratios[i][j] = ratio;
