@@ -318,7 +318,8 @@ void _PSIDivideEach(double* out, const double* num, const double* den, int n)
 }
 
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
-                                const TovinScoreBlk* sbp, const double* std_probs, double** logs)
+                                const TovinScoreBlk* sbp, const double* std_probs, double** logs,
+                                double** quotients)
 {
     if (!data || !query || !sbp || !std_probs || !sbp->score_matrix || !sbp->karlin_ideal)
         return PSIERR_BADPARAM;
@@ -343,6 +344,8 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
     for (uint32_t c = 0; c < data->num_columns; ++c) {
         const uint8_t q = query[c];
         _PSIDivideEach(quotient.data(), data->target_freqs[c], std_probs, n);
+        if (quotients)
+            memcpy(quotients[c], quotient.data(), n * sizeof(double));
         bool all_zero = true;
         for (int j = 0; j < n; ++j) {
             const bool observed = std_probs[j] > kPosEpsilon && quotient[j] != 0.0;

@@ -379,19 +379,22 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
 /// too small.  Cheap beside the rest of the start matrix, so never kept.
 /// With `logs`, also their logs (as std::log, 0 for a zero ratio) into
 /// info->start_log_ratios, which holds those of the frequencies already:
-/// the conversion to scores took the logs of the same quotients.
+/// the conversion to scores took the logs of the same quotients.  With
+/// `divided`, info->start_freq_ratios holds the quotients of the
+/// frequencies already, as the conversion divided them.
 void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
                        const TOVIN_SequenceBlk* query, int32_t query_length,
                        const _PSIMatrixFrequencyRatios* std_ratios, const double* std_probs,
-                       const double* std_logs = nullptr)
+                       const double* std_logs = nullptr, bool divided = false)
 {
     double** freqs = sbp->pssm->frequency_ratios;
-    double quotients[kTovinCompoAlphsize] = {};
+    double own[kTovinCompoAlphsize] = {};
     for (int32_t i = 0; i < query_length; ++i) {
         const uint8_t r = query->sequence[i];
         const double* row = freqs ? freqs[i] : nullptr;
-        if (row)
-            _PSIDivideEach(quotients, row, std_probs, kTovinCompoAlphsize);
+        const double* quotients = divided ? info->start_freq_ratios[i] : own;
+        if (row && !divided)
+            _PSIDivideEach(own, row, std_probs, kTovinCompoAlphsize);
         for (int j = 0; j < kTovinCompoAlphsize; ++j) {
             const double f = row ? row[j] : 0.0;
             double ratio = std_ratios->ratios[r][j];
@@ -423,9 +426,10 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
             for (int j = 0; j < kTovinCompoAlphsize; ++j)
                 data->target_freqs[i][j] = freqs && freqs[i] ? freqs[i][j] : 0.0;
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs,
-                                        info->start_log_ratios) == 0
+                                        info->start_log_ratios, info->start_freq_ratios) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor, with_k) == 0) {
-            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs);
+            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs,
+                              true);
             for (int32_t i = 0; i < query_length; ++i)
                 memcpy(info->start_matrix[i], data->score_rows[i],
                        kTovinCompoAlphsize * sizeof(int32_t));

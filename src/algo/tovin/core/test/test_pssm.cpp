@@ -675,8 +675,19 @@ TEST(PssmScores, ConversionScoresAreEachQuotientsLogOverLambda)
                                       : kind == 1           ? 5e-5
                                       : std::uniform_real_distribution<>(1e-4, 0.9)(rng);
             }
-        ASSERT_EQ(_PSIConvertFreqRatiosToPSSM(d, q.data(), block.sbp, p), 0);
+        std::vector<double> cells(q.size() * kPSIAlphabetSize, NAN);
+        std::vector<double*> quotients;
+        for (size_t c = 0; c < q.size(); ++c)
+            quotients.push_back(&cells[c * kPSIAlphabetSize]);
+        ASSERT_EQ(_PSIConvertFreqRatiosToPSSM(d, q.data(), block.sbp, p, nullptr,
+                                              quotients.data()),
+                  0);
         for (size_t c = 0; c < q.size(); ++c) {
+            for (int j = 0; j < kPSIAlphabetSize; ++j) {
+                if (p[j] > 0.0) {
+                    ASSERT_EQ(quotients[c][j], d->target_freqs[c][j] / p[j]) << c << " " << j;
+                }
+            }
             bool observed_any = false;
             for (int j = 0; j < kPSIAlphabetSize; ++j)
                 observed_any |= p[j] > 1e-4 && d->target_freqs[c][j] / p[j] != 0.0;
