@@ -404,6 +404,41 @@ static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& pa
     return sfp;
 }
 
+typedef int64_t TOmbraxMasks __attribute__((vector_size(16)));
+
+// out[c][r] = in[c][r] * a / b (kDivide) or in[c][r] * a * b, rounded by
+// _PSIClampedNint; a missing score stays missing.  Two cells at a time, each
+// lane the scalar operations, so `out` may be `in`.
+template <bool kDivide>
+static void s_RescaleRows(int** out, int** in, uint32_t ncols, double a, double b)
+{
+    static_assert(kPSIAlphabetSize % 2 == 0, "a row is pairs of cells");
+    const TOmbraxDoubles va = {a, a}, vb = {b, b};
+    const TOmbraxDoubles high = {1e9, 1e9}, low = {-1e9, -1e9}, half = {0.5, 0.5};
+    const TOmbraxMasks sign = {INT64_MIN, INT64_MIN};
+    const TOmbraxInts missing = {kScoreMin, kScoreMin};
+    for (uint32_t c = 0; c < ncols; ++c)
+        for (int r = 0; r < kPSIAlphabetSize; r += 2) {
+            TOmbraxInts s;
+            memcpy(&s, &in[c][r], sizeof s);
+            const TOmbraxDoubles x = __builtin_convertvector(s, TOmbraxDoubles);
+            const TOmbraxDoubles y = kDivide ? x * va / vb : x * va * vb;
+            // std::min(1e9, y), then std::max(-1e9, ...): NaN goes to 1e9.
+            const TOmbraxMasks below = y < high;
+            TOmbraxMasks m = (reinterpret_cast<TOmbraxMasks>(y) & below)
+                             | (reinterpret_cast<TOmbraxMasks>(high) & ~below);
+            const TOmbraxMasks above = low < reinterpret_cast<TOmbraxDoubles>(m);
+            m = (m & above) | (reinterpret_cast<TOmbraxMasks>(low) & ~above);
+            const TOmbraxMasks h = (m & sign) | reinterpret_cast<TOmbraxMasks>(half);
+            const TOmbraxDoubles t = reinterpret_cast<TOmbraxDoubles>(m)
+                                     + reinterpret_cast<TOmbraxDoubles>(h);
+            const TOmbraxInts v = __builtin_convertvector(t, TOmbraxInts);
+            const TOmbraxInts keep = s == missing;
+            const TOmbraxInts w = (missing & keep) | (v & ~keep);
+            memcpy(&out[c][r], &w, sizeof w);
+        }
+}
+
 int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
                         Boolean position_search, TovinScoreBlk* sbp, double f, bool with_k)
 {
@@ -438,13 +473,13 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         if (status)
             return status;
     }
-    s_Rescale(work, priv, n, [&](int s) { return s_Nint(s * factor / kPSIScaleFactor); });
+    s_RescaleRows<true>(work, priv, n, factor, kPSIScaleFactor);
     const int status = _PSIUpdateLambdaK(work, compact->query_codes,
                                          static_cast<uint32_t>(compact->query_len),
                                          compact->background_prob, sbp, with_k);
     if (status)
         return status;
-    s_Rescale(priv, priv, n, [&](int s) { return s_Nint(s * factor * (f / kPSIScaleFactor)); });
+    s_RescaleRows<false>(priv, priv, n, factor, f / kPSIScaleFactor);
     return 0;
 }
 
