@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <new>
 
 namespace vorn {
 
@@ -304,9 +306,14 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
     if (!info->start_range_kept)
         s_ScoreRange(&lo, &hi, start, rows);
 
-    double* probs = static_cast<double*>(calloc(static_cast<size_t>(hi - lo) + 1, sizeof(double)));
-    if (!probs)
+    // Kept by the thread from one subject to the next.
+    thread_local std::vector<double> storage;
+    try {
+        storage.assign(static_cast<size_t>(hi - lo) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
         return -1;
+    }
+    double* probs = storage.data();
     if (info->position_based) {
         // Every row alike: each residue's share, divided once rather than
         // for every row (the same doubles, added in the same order).
@@ -328,7 +335,6 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
             }
     }
     *lambda_out = calc_lambda(probs, lo, hi, lambda0);
-    free(probs);
     return 0;
 }
 
@@ -380,7 +386,10 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
     const double corrected = info->ungapped_lambda / ratio;
 
     if (info->position_based) {
-        double** row = Qmv_DenseMatrixNew(1, cols);
+        // A row of the usual alphabet on the stack: this runs for every subject.
+        double stack_row[kTovinCompoAlphsize];
+        double* stack_rows[1] = {stack_row};
+        double** row = cols <= kTovinCompoAlphsize ? stack_rows : Qmv_DenseMatrixNew(1, cols);
         if (!row)
             return -1;
         for (int i = 0; i < rows; ++i) {
@@ -403,7 +412,8 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
             if (cols > kTovinCompoStopCode)
                 matrix[i][kTovinCompoStopCode] = start[i][kTovinCompoStopCode];
         }
-        Qmv_DenseMatrixFree(&row);
+        if (row != stack_rows)
+            Qmv_DenseMatrixFree(&row);
         return 0;
     }
 
