@@ -387,11 +387,17 @@ static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& pa
             memcpy(&odd[i], &o, sizeof o);
         }
         if (any[0] | any[1]) {
-            for (int i = 0; i < 20; ++i) {
-                const int v = odd[i] ? passes.Exact(passes.m_Scores[row + i], factor) : bins[i];
-                if (v != kScoreMin)
-                    prob[v] += passes.m_Share[i];
+            // Only the marked cells divide; a test per cell mispredicts.
+            uint32_t marked = 0;
+            for (int i = 0; i < 20; ++i)
+                marked |= uint32_t(odd[i] != 0) << i;
+            for (; marked; marked &= marked - 1) {
+                const int i = __builtin_ctz(marked);
+                bins[i] = passes.Exact(passes.m_Scores[row + i], factor);
             }
+            for (int i = 0; i < 20; ++i)
+                if (bins[i] != kScoreMin)
+                    prob[bins[i]] += passes.m_Share[i];
             continue;
         }
         for (int i = 0; i < 20; ++i)
