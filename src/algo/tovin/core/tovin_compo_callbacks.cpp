@@ -96,23 +96,12 @@ uint64_t s_CompoWordKey(const uint8_t* word)
 double s_CalcLambda(double* probs, int min_score, int max_score, double lambda0)
 {
     // The Karlin routines want a range around 0; the observed ends are real.
-    const int low = std::min(min_score, -1), high = std::max(max_score, 1);
-    if (low < kScoreMin || high > kScoreMax)
-        return -1.0;  // as Tovin_ScoreFreqNew refuses it
-    // Kept by the thread from one pair to the next.
+    // The probabilities' storage is kept by the thread from one pair to the
+    // next.
     thread_local std::vector<double> storage;
-    try {
-        storage.assign(size_t(high - low) + 1, 0.0);
-    } catch (const std::bad_alloc&) {
+    Tovin_ScoreFreq sfp;
+    if (!Tovin_ScoreFreqInStorage(&sfp, &storage, min_score, max_score))
         return -1.0;
-    }
-    Tovin_ScoreFreq sfp{};
-    sfp.score_min = low;
-    sfp.score_max = high;
-    sfp.observed_min = min_score;
-    sfp.observed_max = max_score;
-    sfp.prob_storage = storage.data();
-    sfp.prob = storage.data() - low;
     double mean = 0.0;
     for (int s = min_score; s <= max_score; ++s) {
         sfp.prob[s] = probs[s - min_score];

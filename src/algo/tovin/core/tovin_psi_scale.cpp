@@ -6,6 +6,7 @@
 #include <algo/tovin/composition/compo_linalg.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -234,22 +235,7 @@ class CPassFreq {
 public:
     Tovin_ScoreFreq* Reset(int low, int high)
     {
-        const int lo = std::min(low, -1), hi = std::max(high, 1);
-        if (lo < kScoreMin || hi > kScoreMax)
-            return nullptr;  // as Tovin_ScoreFreqNew refuses it
-        try {
-            m_Storage.assign(size_t(hi - lo) + 1, 0.0);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        m_Freq = Tovin_ScoreFreq{};
-        m_Freq.score_min = lo;
-        m_Freq.score_max = hi;
-        m_Freq.observed_min = low;
-        m_Freq.observed_max = high;
-        m_Freq.prob_storage = m_Storage.data();
-        m_Freq.prob = m_Storage.data() - lo;
-        return &m_Freq;
+        return Tovin_ScoreFreqInStorage(&m_Freq, &m_Storage, low, high);
     }
 
 private:
@@ -332,6 +318,37 @@ private:
     int m_Low = kScoreMax, m_High = kScoreMin;
 };
 
+// The mean score of prob[low..high] for a pass's distribution, whose solver
+// reads only the mean's sign.  Four sums side by side are within
+// (n + 1) * 2^-53 of the sum of |s * prob[s]| from the exact mean, as the
+// plain sum in order is: when they are well clear of that, their sign is the
+// plain sum's, and otherwise the plain sum is taken.
+static double s_MeanOfSureSign(const double* prob, int low, int high)
+{
+    double sum[4] = {0.0, 0.0, 0.0, 0.0}, size[4] = {0.0, 0.0, 0.0, 0.0};
+    int s = low;
+    for (; s + 3 <= high; s += 4)
+        for (int k = 0; k < 4; ++k) {
+            const double t = (s + k) * prob[s + k];
+            sum[k] += t;
+            size[k] += std::fabs(t);
+        }
+    for (; s <= high; ++s) {
+        const double t = s * prob[s];
+        sum[0] += t;
+        size[0] += std::fabs(t);
+    }
+    const double estimate = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    const double magnitude = (size[0] + size[1]) + (size[2] + size[3]);
+    const double terms = double(high - low) + 1.0;
+    if (std::fabs(estimate) > 4.0 * (terms + 2.0) * DBL_EPSILON * magnitude)
+        return estimate;
+    double mean = 0.0;
+    for (int v = low; v <= high; ++v)
+        mean += v * prob[v];
+    return mean;
+}
+
 // Null when there is no score or the rescaled scores span more than the
 // distribution may hold (then `too_wide` is set).  Each cell's share is
 // added in the order of the cells, as a plain pass over them adds it.
@@ -403,10 +420,7 @@ static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& pa
         for (int i = 0; i < 20; ++i)
             prob[bins[i]] += passes.m_Share[i];
     }
-    double mean = 0.0;
-    for (int s = low; s <= high; ++s)
-        mean += s * prob[s];
-    sfp->mean_score = mean;
+    sfp->mean_score = s_MeanOfSureSign(prob, low, high);
     return sfp;
 }
 
