@@ -437,10 +437,13 @@ static void s_RescaleRows(int** out, int** in, uint32_t ncols, double a, double 
     const TOmbraxDoubles high = {1e9, 1e9}, low = {-1e9, -1e9}, half = {0.5, 0.5};
     const TOmbraxMasks sign = {INT64_MIN, INT64_MIN};
     const TOmbraxInts missing = {kScoreMin, kScoreMin};
-    for (uint32_t c = 0; c < ncols; ++c)
+    for (uint32_t c = 0; c < ncols; ++c) {
+        // The rows read once: a store through one could be the other's.
+        const int* from = in[c];
+        int* to = out[c];
         for (int r = 0; r < kPSIAlphabetSize; r += 2) {
             TOmbraxInts s;
-            memcpy(&s, &in[c][r], sizeof s);
+            memcpy(&s, from + r, sizeof s);
             const TOmbraxDoubles x = __builtin_convertvector(s, TOmbraxDoubles);
             const TOmbraxDoubles y = kDivide ? x * va / vb : x * va * vb;
             // std::min(1e9, y), then std::max(-1e9, ...): NaN goes to 1e9.
@@ -455,8 +458,9 @@ static void s_RescaleRows(int** out, int** in, uint32_t ncols, double a, double 
             const TOmbraxInts v = __builtin_convertvector(t, TOmbraxInts);
             const TOmbraxInts keep = s == missing;
             const TOmbraxInts w = (missing & keep) | (v & ~keep);
-            memcpy(&out[c][r], &w, sizeof w);
+            memcpy(to + r, &w, sizeof w);
         }
+    }
 }
 
 int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
