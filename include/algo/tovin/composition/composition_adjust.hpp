@@ -44,6 +44,12 @@ struct Tovin_MatrixInfo {
     int32_t   cols;
     int32_t   position_based;
     double    ungapped_lambda;
+    /// When start_range_kept: the range of start_matrix's scores that the
+    /// start lambda reads, kept with a profile's matrix instead of found
+    /// again for every subject.  Valid while start_matrix is unchanged.
+    int32_t   start_low;
+    int32_t   start_high;
+    int32_t   start_range_kept;
 };
 
 /// The caller's lambda of a score distribution; probs[0] is the probability
@@ -66,6 +72,9 @@ int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
                        int re_pseudocounts, Tovin_CompositionWorkspace* workspace,
                        int* rule_out, FTovinCalcLambda calc_lambda, double* pvalue_out,
                        int composition_test_index, double* lambda_ratio_out);
+
+/// Keeps the range of start_matrix's scores in the info (see start_low).
+void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* matrix_info);
 
 /// The ungapped lambda of the start matrix's scores, with the query's
 /// letters drawn by `query_prob` (or, position-based, every row alike) and

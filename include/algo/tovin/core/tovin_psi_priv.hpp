@@ -147,11 +147,16 @@ int _PSIComputeFrequenciesFromCDs(const PSICdMsa* cd_msa, const TovinScoreBlk* s
 int _PSIComputeFreqRatiosFromCDs(const PSICdMsa* cd_msa, _PSISequenceWeights* weights,
                                  const TovinScoreBlk* sbp, int pseudo_count,
                                  _PSIInternalPssmData* data);
+/// out[j] = num[j] / den[j] for j < n: the doubles of a scalar loop, two
+/// divisions at a time.
+void _PSIDivideEach(double* out, const double* num, const double* den, int n);
 /// `logs` (may be null, num_columns x num_rows): where a score comes from
 /// the log of a frequency over its standard probability, that log.
+/// `quotients` (may be null, the same shape): every frequency over its
+/// standard probability, as the conversion divided it.
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
                                 const TovinScoreBlk* sbp, const double* std_probs,
-                                double** logs = nullptr);
+                                double** logs = nullptr, double** quotients = nullptr);
 /// `with_k` false: for a caller that reads no K of the position-based
 /// blocks, whose K are then computed only where their failure could show
 /// (see _PSIUpdateLambdaK).

@@ -9,6 +9,8 @@
 #include <algo/tovin/core/tovin_message.hpp>
 #include <algo/tovin/core/tovin_queryinfo.hpp>
 
+#include <vector>
+
 namespace vorn {
 
 enum {
@@ -131,6 +133,13 @@ void Tovin_FillResidueProbability(const uint8_t* sequence, int32_t length, doubl
 // Ungapped Karlin statistics
 Tovin_ScoreFreq* Tovin_ScoreFreqNew(int32_t score_min, int32_t score_max);
 Tovin_ScoreFreq* Tovin_ScoreFreqFree(Tovin_ScoreFreq* sfp);
+/// `*sfp` made the distribution of observed scores [low, high] that
+/// Tovin_ScoreFreqNew(min(low, -1), max(high, 1)) makes, all zero, its
+/// probabilities in `storage` (kept by the caller from one use to the next,
+/// never freed with the record); null where that refuses the range or memory
+/// runs out.
+Tovin_ScoreFreq* Tovin_ScoreFreqInStorage(Tovin_ScoreFreq* sfp, std::vector<double>* storage,
+                                          int32_t low, int32_t high);
 Tovin_KarlinBlk* Tovin_KarlinBlkNew(void);
 Tovin_KarlinBlk* Tovin_KarlinBlkFree(Tovin_KarlinBlk* kbp);
 int16_t Tovin_KarlinBlkCopy(Tovin_KarlinBlk* kbp_to, const Tovin_KarlinBlk* kbp_from);

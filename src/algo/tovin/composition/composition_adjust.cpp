@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <new>
 
 namespace vorn {
 
@@ -120,11 +122,45 @@ static int32_t s_RoundScore(double v)
     return t + (rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0);
 }
 
+// Two doubles side by side; plain scalar code where the target has no such
+// registers.  Each lane does exactly the scalar operations.
+typedef double TCompoDoubles __attribute__((vector_size(16)));
+typedef int64_t TCompoMasks __attribute__((vector_size(16)));
+typedef int32_t TCompoInts __attribute__((vector_size(8)));
+
+// out[j] = s_RoundScore(in[j]), two at a time where both truncate to an
+// int: the same truncation, rest and step as the scalar rounding.
+static void s_RoundRow(int32_t* out, const double* in, int n)
+{
+    const TCompoDoubles low = {-2147483648.0, -2147483648.0};
+    const TCompoDoubles high = {2147483647.0, 2147483647.0};
+    const TCompoDoubles half = {0.5, 0.5}, minus_half = {-0.5, -0.5};
+    int j = 0;
+    for (; j + 2 <= n; j += 2) {
+        TCompoDoubles v;
+        memcpy(&v, in + j, sizeof v);
+        const TCompoMasks inside = (v >= low) & (v < high);  // false for NaN
+        if (!(inside[0] & inside[1])) {
+            out[j] = s_RoundScore(in[j]);
+            out[j + 1] = s_RoundScore(in[j + 1]);
+            continue;
+        }
+        const TCompoInts t = __builtin_convertvector(v, TCompoInts);
+        const TCompoDoubles rest = v - __builtin_convertvector(t, TCompoDoubles);
+        // The masks are -1 where true.
+        const TCompoMasks r =
+            __builtin_convertvector(t, TCompoMasks) - (rest >= half) + (rest <= minus_half);
+        const TCompoInts rounded = __builtin_convertvector(r, TCompoInts);
+        memcpy(out + j, &rounded, sizeof rounded);
+    }
+    for (; j < n; ++j)
+        out[j] = s_RoundScore(in[j]);
+}
+
 void Tovin_RoundScores(int32_t** matrix, int rows, int cols, double** doubles)
 {
     for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j)
-            matrix[i][j] = s_RoundScore(doubles[i][j]);
+        s_RoundRow(matrix[i], doubles[i], cols);
 }
 
 int Tovin_Int4MatrixFromFreq(int32_t** matrix, int alphsize, double** freq_ratios,
@@ -253,18 +289,31 @@ static void s_ScoreRange(int* min_out, int* max_out, int32_t** matrix, int rows)
     *max_out = hi;
 }
 
+void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* info)
+{
+    s_ScoreRange(&info->start_low, &info->start_high, info->start_matrix,
+                 info->position_based ? info->rows : info->cols);
+    info->start_range_kept = 1;
+}
+
 int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
                             const double* query_prob, const double* subject_prob,
                             FTovinCalcLambda calc_lambda, double lambda0)
 {
     const int rows = info->position_based ? info->rows : info->cols;
     int32_t** start = info->start_matrix;
-    int lo, hi;
-    s_ScoreRange(&lo, &hi, start, rows);
+    int lo = info->start_low, hi = info->start_high;
+    if (!info->start_range_kept)
+        s_ScoreRange(&lo, &hi, start, rows);
 
-    double* probs = static_cast<double*>(calloc(static_cast<size_t>(hi - lo) + 1, sizeof(double)));
-    if (!probs)
+    // Kept by the thread from one subject to the next.
+    thread_local std::vector<double> storage;
+    try {
+        storage.assign(static_cast<size_t>(hi - lo) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
         return -1;
+    }
+    double* probs = storage.data();
     if (info->position_based) {
         // Every row alike: each residue's share, divided once rather than
         // for every row (the same doubles, added in the same order).
@@ -286,14 +335,8 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
             }
     }
     *lambda_out = calc_lambda(probs, lo, hi, lambda0);
-    free(probs);
     return 0;
 }
-
-// Two doubles side by side; plain scalar code where the target has no such
-// registers.  Each lane does exactly the scalar division.
-typedef double TCompoDoubles __attribute__((vector_size(16)));
-typedef int64_t TCompoMasks __attribute__((vector_size(16)));
 
 // out[j] = logs[j] / lambda, or the missing score where ratios[j] is 0.
 static void s_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,
@@ -343,7 +386,10 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
     const double corrected = info->ungapped_lambda / ratio;
 
     if (info->position_based) {
-        double** row = Qmv_DenseMatrixNew(1, cols);
+        // A row of the usual alphabet on the stack: this runs for every subject.
+        double stack_row[kTovinCompoAlphsize];
+        double* stack_rows[1] = {stack_row};
+        double** row = cols <= kTovinCompoAlphsize ? stack_rows : Qmv_DenseMatrixNew(1, cols);
         if (!row)
             return -1;
         for (int i = 0; i < rows; ++i) {
@@ -362,12 +408,12 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
                 row[0][kOCode] = x;
             if (cols > kUCode)
                 row[0][kUCode] = row[0][kCCode];
-            for (int j = 0; j < cols; ++j)
-                matrix[i][j] = s_RoundScore(row[0][j]);
+            s_RoundRow(matrix[i], row[0], cols);
             if (cols > kTovinCompoStopCode)
                 matrix[i][kTovinCompoStopCode] = start[i][kTovinCompoStopCode];
         }
-        Qmv_DenseMatrixFree(&row);
+        if (row != stack_rows)
+            Qmv_DenseMatrixFree(&row);
         return 0;
     }
 

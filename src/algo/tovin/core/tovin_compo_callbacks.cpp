@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vorn {
 
@@ -95,20 +96,19 @@ uint64_t s_CompoWordKey(const uint8_t* word)
 double s_CalcLambda(double* probs, int min_score, int max_score, double lambda0)
 {
     // The Karlin routines want a range around 0; the observed ends are real.
-    Tovin_ScoreFreq* sfp = Tovin_ScoreFreqNew(std::min(min_score, -1), std::max(max_score, 1));
-    if (!sfp)
+    // The probabilities' storage is kept by the thread from one pair to the
+    // next.
+    thread_local std::vector<double> storage;
+    Tovin_ScoreFreq sfp;
+    if (!Tovin_ScoreFreqInStorage(&sfp, &storage, min_score, max_score))
         return -1.0;
-    sfp->observed_min = min_score;
-    sfp->observed_max = max_score;
     double mean = 0.0;
     for (int s = min_score; s <= max_score; ++s) {
-        sfp->prob[s] = probs[s - min_score];
+        sfp.prob[s] = probs[s - min_score];
         mean += s * probs[s - min_score];
     }
-    sfp->mean_score = mean;
-    const double lambda = Tovin_KarlinLambdaNR(sfp, lambda0);
-    Tovin_ScoreFreqFree(sfp);
-    return lambda;
+    sfp.mean_score = mean;
+    return Tovin_KarlinLambdaNR(&sfp, lambda0);
 }
 
 bool s_IsNearIdentical(const TovinCompo_SeqData* subject_data, int subject_offset,

@@ -42,6 +42,27 @@ Tovin_ScoreFreq* Tovin_ScoreFreqNew(int32_t score_min, int32_t score_max)
     return sfp;
 }
 
+Tovin_ScoreFreq* Tovin_ScoreFreqInStorage(Tovin_ScoreFreq* sfp, std::vector<double>* storage,
+                                          int32_t low, int32_t high)
+{
+    const int32_t score_min = std::min(low, -1), score_max = std::max(high, 1);
+    if (!s_ValidRange(score_min, score_max))
+        return nullptr;
+    try {
+        storage->assign(size_t(score_max - score_min) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    *sfp = Tovin_ScoreFreq{};
+    sfp->score_min = score_min;
+    sfp->score_max = score_max;
+    sfp->observed_min = low;
+    sfp->observed_max = high;
+    sfp->prob_storage = storage->data();
+    sfp->prob = storage->data() - score_min;
+    return sfp;
+}
+
 Tovin_ScoreFreq* Tovin_ScoreFreqFree(Tovin_ScoreFreq* sfp)
 {
     if (sfp) {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 #include <cstring>
 #include <strings.h>
 
@@ -297,8 +299,27 @@ static int s_ScaledScore(double x)
     return _PSIClampedNint(x);
 }
 
+// Two doubles side by side; plain scalar code where the target has no such
+// registers.  Each lane does exactly the scalar division.
+typedef double TPsiDoubles __attribute__((vector_size(16)));
+
+void _PSIDivideEach(double* out, const double* num, const double* den, int n)
+{
+    int j = 0;
+    for (; j + 2 <= n; j += 2) {
+        TPsiDoubles a, b;
+        memcpy(&a, num + j, sizeof a);
+        memcpy(&b, den + j, sizeof b);
+        const TPsiDoubles q = a / b;
+        memcpy(out + j, &q, sizeof q);
+    }
+    for (; j < n; ++j)
+        out[j] = num[j] / den[j];
+}
+
 int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query,
-                                const TovinScoreBlk* sbp, const double* std_probs, double** logs)
+                                const TovinScoreBlk* sbp, const double* std_probs, double** logs,
+                                double** quotients)
 {
     if (!data || !query || !sbp || !std_probs || !sbp->score_matrix || !sbp->karlin_ideal)
         return PSIERR_BADPARAM;
@@ -308,23 +329,41 @@ int _PSIConvertFreqRatiosToPSSM(_PSIInternalPssmData* data, const uint8_t* query
     int** matrix = sbp->score_matrix->scores;
     _PSIMatrixFrequencyRatios* ratios = nullptr;
     int status = PSI_SUCCESS;
+    const int n = static_cast<int>(data->num_rows);
+    // A column's quotients and logs are taken a row of them at a time, the
+    // divisions two at once; each is the scalar loop's double.
+    std::vector<double> quotient, logs_of_column, over_lambda, lambdas;
+    try {
+        quotient.resize(n);
+        logs_of_column.assign(n, 0.0);
+        over_lambda.resize(n);
+        lambdas.assign(n, lambda);
+    } catch (const std::bad_alloc&) {
+        return PSIERR_OUTOFMEM;
+    }
     for (uint32_t c = 0; c < data->num_columns; ++c) {
         const uint8_t q = query[c];
+        _PSIDivideEach(quotient.data(), data->target_freqs[c], std_probs, n);
+        if (quotients)
+            memcpy(quotients[c], quotient.data(), n * sizeof(double));
         bool all_zero = true;
-        for (uint32_t j = 0; j < data->num_rows; ++j) {
-            const double ratio = std_probs[j] > kPosEpsilon
-                                     ? data->target_freqs[c][j] / std_probs[j] : 0.0;
-            if (std_probs[j] > kPosEpsilon && ratio != 0.0)
-                all_zero = false;
+        for (int j = 0; j < n; ++j) {
+            const bool observed = std_probs[j] > kPosEpsilon && quotient[j] != 0.0;
+            all_zero = all_zero && !observed;
+            const bool from_matrix =
+                (j == kPSIResidueX || j == kPSIStop) && matrix[q][kPSIResidueX] != kScoreMin;
+            logs_of_column[j] = !from_matrix && observed ? log(quotient[j]) : 0.0;
+        }
+        _PSIDivideEach(over_lambda.data(), logs_of_column.data(), lambdas.data(), n);
+        for (int j = 0; j < n; ++j) {
             int& scaled = data->scaled_rows[c][j];
             if ((j == kPSIResidueX || j == kPSIStop) && matrix[q][kPSIResidueX] != kScoreMin) {
                 scaled = matrix[q][j] * kPSIScaleFactor;
                 data->score_rows[c][j] = matrix[q][j];
-            } else if (std_probs[j] > kPosEpsilon && ratio != 0.0) {
-                const double l = log(ratio);
+            } else if (std_probs[j] > kPosEpsilon && quotient[j] != 0.0) {
                 if (logs)
-                    logs[c][j] = l;
-                scaled = s_ScaledScore(l / lambda * kPSIScaleFactor);
+                    logs[c][j] = logs_of_column[j];
+                scaled = s_ScaledScore(over_lambda[j] * kPSIScaleFactor);
             } else {
                 scaled = kScoreMin;
             }

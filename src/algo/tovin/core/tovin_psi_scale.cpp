@@ -6,8 +6,10 @@
 #include <algo/tovin/composition/compo_linalg.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace vorn {
@@ -227,14 +229,29 @@ static int s_FindFactor(double target, TLambda lambda_of, double* factor_out)
     return PSI_SUCCESS;
 }
 
+// A distribution as s_ScoreFreqNew makes it, in storage kept from one pass
+// to the next.
+class CPassFreq {
+public:
+    Tovin_ScoreFreq* Reset(int low, int high)
+    {
+        return Tovin_ScoreFreqInStorage(&m_Freq, &m_Storage, low, high);
+    }
+
+private:
+    std::vector<double> m_Storage;
+    Tovin_ScoreFreq     m_Freq{};
+};
+
 // Two doubles and two ints side by side; plain scalar code where the target
 // has no such registers.
 typedef double TOmbraxDoubles __attribute__((vector_size(16)));
 typedef int32_t TOmbraxInts __attribute__((vector_size(8)));
 
 class COmbraxPasses;
-static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, double factor,
-                                                   bool* too_wide);
+static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
+                                                         double factor, CPassFreq* scratch,
+                                                         bool* too_wide);
 
 // The rescaling of the scaling passes, trunc(s * factor / divisor) clamped
 // to +-1e9, and the distribution of the rescaled scores.  A pass rescales
@@ -270,8 +287,9 @@ public:
         return static_cast<int>(std::max(-1e9, std::min(1e9, s * factor / m_Divisor)));
     }
 
-    friend Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
-                                                       double factor, bool* too_wide);
+    friend const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
+                                                             double factor, CPassFreq* scratch,
+                                                             bool* too_wide);
 
 private:
     void ScanBounds(double factor, int* low, int* high) const
@@ -300,11 +318,43 @@ private:
     int m_Low = kScoreMax, m_High = kScoreMin;
 };
 
+// The mean score of prob[low..high] for a pass's distribution, whose solver
+// reads only the mean's sign.  Four sums side by side are within
+// (n + 1) * 2^-53 of the sum of |s * prob[s]| from the exact mean, as the
+// plain sum in order is: when they are well clear of that, their sign is the
+// plain sum's, and otherwise the plain sum is taken.
+static double s_MeanOfSureSign(const double* prob, int low, int high)
+{
+    double sum[4] = {0.0, 0.0, 0.0, 0.0}, size[4] = {0.0, 0.0, 0.0, 0.0};
+    int s = low;
+    for (; s + 3 <= high; s += 4)
+        for (int k = 0; k < 4; ++k) {
+            const double t = (s + k) * prob[s + k];
+            sum[k] += t;
+            size[k] += std::fabs(t);
+        }
+    for (; s <= high; ++s) {
+        const double t = s * prob[s];
+        sum[0] += t;
+        size[0] += std::fabs(t);
+    }
+    const double estimate = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    const double magnitude = (size[0] + size[1]) + (size[2] + size[3]);
+    const double terms = double(high - low) + 1.0;
+    if (std::fabs(estimate) > 4.0 * (terms + 2.0) * DBL_EPSILON * magnitude)
+        return estimate;
+    double mean = 0.0;
+    for (int v = low; v <= high; ++v)
+        mean += v * prob[v];
+    return mean;
+}
+
 // Null when there is no score or the rescaled scores span more than the
 // distribution may hold (then `too_wide` is set).  Each cell's share is
 // added in the order of the cells, as a plain pass over them adds it.
-static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, double factor,
-                                                   bool* too_wide)
+static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
+                                                         double factor, CPassFreq* scratch,
+                                                         bool* too_wide)
 {
     if (passes.m_Positions <= 0 || !passes.m_Any)
         return nullptr;
@@ -319,7 +369,7 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, 
         *too_wide = true;
         return nullptr;
     }
-    Tovin_ScoreFreq* sfp = s_ScoreFreqNew(low, high);
+    Tovin_ScoreFreq* sfp = scratch->Reset(low, high);
     if (!sfp)
         return nullptr;
     double* prob = sfp->prob;
@@ -327,6 +377,7 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, 
     const bool near =
         std::max(std::fabs(double(passes.m_Low)), std::fabs(double(passes.m_High))) * product < 1e5;
     const TOmbraxDoubles by = {product, product}, margin = {1e-9, 1e-9};
+    const TOmbraxInts missing = {kScoreMin, kScoreMin};
     for (size_t row = 0; row < passes.m_Cells; row += 20) {
         if (!near || passes.m_RowMissing[row / 20]) {
             for (int i = 0; i < 20; ++i) {
@@ -337,28 +388,79 @@ static Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes, 
             }
             continue;
         }
+        // The row's bins first, then its shares added in order; one test
+        // for the whole row tells whether any cell needs the division.
+        int bins[20], odd[20];
+        TOmbraxInts any = {0, 0};
         for (int i = 0; i < 20; i += 2) {
             TOmbraxDoubles x;
             memcpy(&x, &passes.m_Values[row + i], sizeof x);
             const TOmbraxDoubles q = x * by;
             const TOmbraxInts below = __builtin_convertvector(q - margin, TOmbraxInts);
             const TOmbraxInts above = __builtin_convertvector(q + margin, TOmbraxInts);
-            for (int j = 0; j < 2; ++j) {
-                int v = below[j];
-                if (v != above[j] || v == kScoreMin) {
-                    v = passes.Exact(passes.m_Scores[row + i + j], factor);
-                    if (v == kScoreMin)
-                        continue;
-                }
-                prob[v] += passes.m_Share[i + j];
+            const TOmbraxInts o = (below != above) | (below == missing);
+            any |= o;
+            memcpy(&bins[i], &below, sizeof below);
+            memcpy(&odd[i], &o, sizeof o);
+        }
+        if (any[0] | any[1]) {
+            // Only the marked cells divide; a test per cell mispredicts.
+            uint32_t marked = 0;
+            for (int i = 0; i < 20; ++i)
+                marked |= uint32_t(odd[i] != 0) << i;
+            for (; marked; marked &= marked - 1) {
+                const int i = __builtin_ctz(marked);
+                bins[i] = passes.Exact(passes.m_Scores[row + i], factor);
             }
+            for (int i = 0; i < 20; ++i)
+                if (bins[i] != kScoreMin)
+                    prob[bins[i]] += passes.m_Share[i];
+            continue;
+        }
+        for (int i = 0; i < 20; ++i)
+            prob[bins[i]] += passes.m_Share[i];
+    }
+    sfp->mean_score = s_MeanOfSureSign(prob, low, high);
+    return sfp;
+}
+
+typedef int64_t TOmbraxMasks __attribute__((vector_size(16)));
+
+// out[c][r] = in[c][r] * a / b (kDivide) or in[c][r] * a * b, rounded by
+// _PSIClampedNint; a missing score stays missing.  Two cells at a time, each
+// lane the scalar operations, so `out` may be `in`.
+template <bool kDivide>
+static void s_RescaleRows(int** out, int** in, uint32_t ncols, double a, double b)
+{
+    static_assert(kPSIAlphabetSize % 2 == 0, "a row is pairs of cells");
+    const TOmbraxDoubles va = {a, a}, vb = {b, b};
+    const TOmbraxDoubles high = {1e9, 1e9}, low = {-1e9, -1e9}, half = {0.5, 0.5};
+    const TOmbraxMasks sign = {INT64_MIN, INT64_MIN};
+    const TOmbraxInts missing = {kScoreMin, kScoreMin};
+    for (uint32_t c = 0; c < ncols; ++c) {
+        // The rows read once: a store through one could be the other's.
+        const int* from = in[c];
+        int* to = out[c];
+        for (int r = 0; r < kPSIAlphabetSize; r += 2) {
+            TOmbraxInts s;
+            memcpy(&s, from + r, sizeof s);
+            const TOmbraxDoubles x = __builtin_convertvector(s, TOmbraxDoubles);
+            const TOmbraxDoubles y = kDivide ? x * va / vb : x * va * vb;
+            // std::min(1e9, y), then std::max(-1e9, ...): NaN goes to 1e9.
+            const TOmbraxMasks below = y < high;
+            TOmbraxMasks m = (reinterpret_cast<TOmbraxMasks>(y) & below)
+                             | (reinterpret_cast<TOmbraxMasks>(high) & ~below);
+            const TOmbraxMasks above = low < reinterpret_cast<TOmbraxDoubles>(m);
+            m = (m & above) | (reinterpret_cast<TOmbraxMasks>(low) & ~above);
+            const TOmbraxMasks h = (m & sign) | reinterpret_cast<TOmbraxMasks>(half);
+            const TOmbraxDoubles t = reinterpret_cast<TOmbraxDoubles>(m)
+                                     + reinterpret_cast<TOmbraxDoubles>(h);
+            const TOmbraxInts v = __builtin_convertvector(t, TOmbraxInts);
+            const TOmbraxInts keep = s == missing;
+            const TOmbraxInts w = (missing & keep) | (v & ~keep);
+            memcpy(to + r, &w, sizeof w);
         }
     }
-    double mean = 0.0;
-    for (int s = low; s <= high; ++s)
-        mean += s * prob[s];
-    sfp->mean_score = mean;
-    return sfp;
 }
 
 int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
@@ -383,11 +485,11 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
                 scores[size_t(c) * 20 + i] = priv[c][trueCharPositions[i]];
         const COmbraxPasses passes(scores.data(), pos->num_positions, kPSIScaleFactor / f,
                                    compact->background_prob);
+        CPassFreq scratch;
         auto lambda_of = [&](double fac) {
-            Tovin_ScoreFreq* sfp = s_OmbraxScoreProbabilities(passes, fac, &too_wide);
-            const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
-            Tovin_ScoreFreqFree(sfp);
-            return lambda;
+            const Tovin_ScoreFreq* sfp =
+                s_OmbraxScoreProbabilities(passes, fac, &scratch, &too_wide);
+            return sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;
         };
         const int status = s_FindFactor(target, lambda_of, &factor);
         if (too_wide)
@@ -395,13 +497,13 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         if (status)
             return status;
     }
-    s_Rescale(work, priv, n, [&](int s) { return s_Nint(s * factor / kPSIScaleFactor); });
+    s_RescaleRows<true>(work, priv, n, factor, kPSIScaleFactor);
     const int status = _PSIUpdateLambdaK(work, compact->query_codes,
                                          static_cast<uint32_t>(compact->query_len),
                                          compact->background_prob, sbp, with_k);
     if (status)
         return status;
-    s_Rescale(priv, priv, n, [&](int s) { return s_Nint(s * factor * (f / kPSIScaleFactor)); });
+    s_RescaleRows<false>(priv, priv, n, factor, f / kPSIScaleFactor);
     return 0;
 }
 

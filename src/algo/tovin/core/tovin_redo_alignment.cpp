@@ -379,21 +379,28 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
 /// too small.  Cheap beside the rest of the start matrix, so never kept.
 /// With `logs`, also their logs (as std::log, 0 for a zero ratio) into
 /// info->start_log_ratios, which holds those of the frequencies already:
-/// the conversion to scores took the logs of the same quotients.
+/// the conversion to scores took the logs of the same quotients.  With
+/// `divided`, info->start_freq_ratios holds the quotients of the
+/// frequencies already, as the conversion divided them.
 void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
                        const TOVIN_SequenceBlk* query, int32_t query_length,
                        const _PSIMatrixFrequencyRatios* std_ratios, const double* std_probs,
-                       const double* std_logs = nullptr)
+                       const double* std_logs = nullptr, bool divided = false)
 {
     double** freqs = sbp->pssm->frequency_ratios;
+    double own[kTovinCompoAlphsize] = {};
     for (int32_t i = 0; i < query_length; ++i) {
         const uint8_t r = query->sequence[i];
+        const double* row = freqs ? freqs[i] : nullptr;
+        const double* quotients = divided ? info->start_freq_ratios[i] : own;
+        if (row && !divided)
+            _PSIDivideEach(own, row, std_probs, kTovinCompoAlphsize);
         for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-            const double f = freqs && freqs[i] ? freqs[i][j] : 0.0;
+            const double f = row ? row[j] : 0.0;
             double ratio = std_ratios->ratios[r][j];
             if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
                 && std_probs[j] > kMinProb && f > kMinProb)
-                ratio = f / std_probs[j];
+                ratio = quotients[j];
             else if (std_logs)
                 info->start_log_ratios[i][j] = std_logs[r * kTovinCompoAlphsize + j];
             info->start_freq_ratios[i][j] = ratio;
@@ -419,9 +426,10 @@ int s_PositionBasedStartMatrix(Tovin_MatrixInfo* info, TovinScoreBlk* sbp,
             for (int j = 0; j < kTovinCompoAlphsize; ++j)
                 data->target_freqs[i][j] = freqs && freqs[i] ? freqs[i][j] : 0.0;
         if (_PSIConvertFreqRatiosToPSSM(data, query->sequence, sbp, std_probs,
-                                        info->start_log_ratios) == 0
+                                        info->start_log_ratios, info->start_freq_ratios) == 0
             && _OMBRAXScaleMatrix(query->sequence, data, sbp, factor, with_k) == 0) {
-            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs);
+            s_StartFreqRatios(info, sbp, query, query_length, std_ratios, std_probs, std_logs,
+                              true);
             for (int32_t i = 0; i < query_length; ++i)
                 memcpy(info->start_matrix[i], data->score_rows[i],
                        kTovinCompoAlphsize * sizeof(int32_t));
@@ -507,6 +515,7 @@ struct SStartEntry {
     std::vector<int32_t> start_matrix;      // rows x kTovinCompoAlphsize
     std::vector<double>  start_log_ratios;  // the same
     double               ungapped_lambda = 0.0;
+    int32_t              start_low = 0, start_high = 0;  // as the info keeps them
 
     size_t Bytes() const
     {
@@ -643,6 +652,9 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
                kTovinCompoAlphsize * sizeof(double));
     }
     info->ungapped_lambda = e.ungapped_lambda;
+    info->start_low = e.start_low;
+    info->start_high = e.start_high;
+    info->start_range_kept = 1;
     return true;
 }
 
@@ -685,6 +697,7 @@ int s_StartMatrixLambda(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp, double
     const double rounded = (psi && psi->lambda > 0 ? psi->lambda : sbp->karlin_ideal->lambda)
                            / factor;
     double lambda = 0.0;
+    Tovin_MatrixInfoKeepScoreRange(info);
     if (Tovin_StartMatrixLambda(&lambda, info, nullptr, std_probs, s_CalcLambda, rounded))
         return -1;
     // No positive lambda (a matrix without positive scores): the rounded one.
@@ -715,6 +728,8 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
                kTovinCompoAlphsize * sizeof(double));
     }
     e->ungapped_lambda = info->ungapped_lambda;
+    e->start_low = info->start_low;
+    e->start_high = info->start_high;
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
     cache->key = key;

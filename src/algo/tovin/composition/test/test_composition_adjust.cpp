@@ -216,6 +216,31 @@ TEST(Composition, FrequencyRatioConversions)
     Qmv_Int4MatrixFree(&m2);
 }
 
+TEST(Composition, RoundingPairsWithACellOutsideTheIntsStayCellByCell)
+{
+    // Rows are rounded two cells at a time; a pair with a cell that is no
+    // number or does not fit an int goes cell by cell, and an odd row ends
+    // with a single cell.
+    const double nan = std::nan("");
+    const struct { double v; int32_t want; } cells[] = {
+        {nan, -32768},         {2.5, 3},
+        {3e9, INT_MAX},        {-1.5, -2},
+        {-2147483648.0, INT_MIN}, {0.5, 1},
+        {2147483647.0, INT_MAX},  {-0.49, 0},
+        {-2147483648.5, INT_MIN}, {7.49, 7},
+        {-7.5, -8}};
+    const int n = static_cast<int>(sizeof cells / sizeof cells[0]);
+    double** d = Qmv_DenseMatrixNew(1, n);
+    int32_t** out = Qmv_Int4MatrixNew(1, n);
+    for (int i = 0; i < n; ++i)
+        d[0][i] = cells[i].v;
+    Tovin_RoundScores(out, 1, n, d);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(out[0][i], cells[i].want) << i << " " << cells[i].v;
+    Qmv_DenseMatrixFree(&d);
+    Qmv_Int4MatrixFree(&out);
+}
+
 TEST(Composition, MatrixInfoLastRowsHoldTheMissingScore)
 {
     Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(5, 28, 1);

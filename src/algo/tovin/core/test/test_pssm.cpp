@@ -653,6 +653,61 @@ _PSIInternalPssmData* MatrixRows(const TovinScoreBlk* sbp, const std::vector<uin
 
 }  // namespace
 
+TEST(PssmScores, ConversionScoresAreEachQuotientsLogOverLambda)
+{
+    // Every cell on its own, as a plain loop over them takes it: an odd
+    // number of residues, X and stop columns, frequencies of 0, below and
+    // above 1e-4, residues whose probability is 0, and a column of nothing
+    // observed (the matrix's row).
+    SBlock block;
+    double* p = TOVIN_GetStandardAaProbabilities();
+    const double lambda = block.sbp->karlin_ideal->lambda;
+    int** m = block.sbp->score_matrix->scores;
+    std::mt19937 rng(28);
+    for (const char* query : {"MKTAYXAKQRQISFVKSHFSRQLEERLGW", "W", "XX"}) {
+        SCOPED_TRACE(query);
+        const std::vector<uint8_t> q = Encode(query);
+        _PSIInternalPssmData* d = _PSIInternalPssmDataNew(q.size(), kPSIAlphabetSize);
+        for (size_t c = 0; c < q.size(); ++c)
+            for (int j = 0; j < kPSIAlphabetSize; ++j) {
+                const int kind = std::uniform_int_distribution<int>(0, 4)(rng);
+                d->target_freqs[c][j] = c == 3 || kind == 0 ? 0.0
+                                      : kind == 1           ? 5e-5
+                                      : std::uniform_real_distribution<>(1e-4, 0.9)(rng);
+            }
+        std::vector<double> cells(q.size() * kPSIAlphabetSize, NAN);
+        std::vector<double*> quotients;
+        for (size_t c = 0; c < q.size(); ++c)
+            quotients.push_back(&cells[c * kPSIAlphabetSize]);
+        ASSERT_EQ(_PSIConvertFreqRatiosToPSSM(d, q.data(), block.sbp, p, nullptr,
+                                              quotients.data()),
+                  0);
+        for (size_t c = 0; c < q.size(); ++c) {
+            for (int j = 0; j < kPSIAlphabetSize; ++j) {
+                if (p[j] > 0.0) {
+                    ASSERT_EQ(quotients[c][j], d->target_freqs[c][j] / p[j]) << c << " " << j;
+                }
+            }
+            bool observed_any = false;
+            for (int j = 0; j < kPSIAlphabetSize; ++j)
+                observed_any |= p[j] > 1e-4 && d->target_freqs[c][j] / p[j] != 0.0;
+            if (!observed_any)
+                continue;  // the matrix's row, checked elsewhere
+            for (int j = 0; j < kPSIAlphabetSize; ++j) {
+                const double f = d->target_freqs[c][j];
+                int want = kScoreMin;
+                if ((j == kPSIResidueX || j == kPSIStop) && m[q[c]][kPSIResidueX] != kScoreMin)
+                    want = m[q[c]][j] * kPSIScaleFactor;
+                else if (p[j] > 1e-4 && f / p[j] != 0.0)
+                    want = _PSIClampedNint(std::log(f / p[j]) / lambda * kPSIScaleFactor);
+                ASSERT_EQ(d->scaled_rows[c][j], want) << c << " " << j;
+            }
+        }
+        _PSIInternalPssmDataFree(d);
+    }
+    free(p);
+}
+
 TEST(PssmScores, ConversionHandsBackTheLogsItTakes)
 {
     // The rescoring's start ratios reuse these logs in place of their own:

@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace vorn;
 
@@ -64,6 +66,37 @@ TEST(KarlinUngapped, ClosedFormDistribution)
     EXPECT_TRUE(std::isinf(kbp.log_k));
     Tovin_ScoreFreqFree(sfp);
     EXPECT_EQ(Tovin_KarlinBlkUngappedCalc(nullptr, nullptr), 1);
+}
+
+TEST(KarlinUngapped, DistributionInKeptStorageIsTheNewOnes)
+{
+    // The same bounds as a new record, every probability zero even where
+    // the storage held an earlier distribution, and the same refusals.
+    std::vector<double> storage(40, 0.25);
+    const struct { int low, high; bool made; } cases[] = {
+        {-3, 5, true}, {2, 7, true}, {-9, -2, true}, {-1, 1, true},
+        {-40000, 3, false}, {-3, 40000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high));
+        Tovin_ScoreFreq kept;
+        Tovin_ScoreFreq* in = Tovin_ScoreFreqInStorage(&kept, &storage, c.low, c.high);
+        Tovin_ScoreFreq* fresh = Tovin_ScoreFreqNew(std::min(c.low, -1), std::max(c.high, 1));
+        ASSERT_EQ(in != nullptr, c.made);
+        ASSERT_EQ(fresh != nullptr, c.made);
+        if (!c.made)
+            continue;
+        EXPECT_EQ(in, &kept);
+        EXPECT_EQ(kept.score_min, fresh->score_min);
+        EXPECT_EQ(kept.score_max, fresh->score_max);
+        EXPECT_EQ(kept.observed_min, c.low);
+        EXPECT_EQ(kept.observed_max, c.high);
+        EXPECT_EQ(kept.mean_score, 0.0);
+        for (int v = kept.score_min; v <= kept.score_max; ++v)
+            EXPECT_EQ(kept.prob[v], 0.0) << v;
+        for (int v = kept.score_min; v <= kept.score_max; ++v)
+            kept.prob[v] = 0.5;  // dirty for the next case
+        Tovin_ScoreFreqFree(fresh);
+    }
 }
 
 TEST(KarlinUngapped, LambdaAndHAloneAgreeWithTheFullBlock)
