@@ -174,20 +174,6 @@ int _PSIUpdateLambdaK(int** pssm, const uint8_t* query, uint32_t query_length,
     return PSI_SUCCESS;
 }
 
-// Sets every entry of `out` that has a score to f(entry).
-template <class TFunc>
-static void s_Rescale(int** out, int** in, uint32_t ncols, TFunc f)
-{
-    for (uint32_t c = 0; c < ncols; ++c)
-        for (uint32_t r = 0; r < kPSIAlphabetSize; ++r)
-            out[c][r] = in[c][r] == kScoreMin ? kScoreMin : f(in[c][r]);
-}
-
-static int s_Nint(double x)
-{
-    return _PSIClampedNint(x);
-}
-
 // The bracket and bisection search for the factor that brings `lambda_of`
 // to the target.  Returns 0, or -5 when a pass that is not above the target
 // finds no positive lambda (or the bracket cannot be closed).
@@ -516,8 +502,8 @@ int _PSIScaleMatrix(const uint8_t* query, const double* std_probs, _PSIInternalP
     // The passes need only lambda; the full statistics (with the costly K
     // series) are computed once, for the matrix of the last pass.
     auto lambda_of = [&](double factor) {
-        s_Rescale(data->score_rows, data->scaled_rows, data->num_columns,
-                  [&](int s) { return s_Nint(s * factor / kPSIScaleFactor); });
+        s_RescaleRows<true>(data->score_rows, data->scaled_rows, data->num_columns, factor,
+                            kPSIScaleFactor);
         Tovin_ScoreFreq* sfp = _PSIComputeScoreProbabilities(data->score_rows, query,
                                                              data->num_columns, std_probs, sbp);
         const double lambda = sfp ? Tovin_KarlinLambdaNR(sfp, 0.5) : -1.0;
