@@ -163,10 +163,15 @@ static int32_t s_AaExtendLeft(const TScore& score_of, int32_t q, int32_t s, int3
 // The same walk over position-specific rows, far larger than the caches:
 // their rows are asked for ahead of the walk.  Kept out of line, as the right
 // walk: inlined into the word finder, they slowed its loop over the seed hits.
+//
+// The walks read a copy of the score: read through the reference, its
+// fields were loaded again at every step, as the compilers do not keep
+// memory in registers across s_KeepBest's asm.
 template <class TScore>
-__attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_of, int32_t q, int32_t s, int32_t dropoff,
+__attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_ref, int32_t q, int32_t s, int32_t dropoff,
                                 int32_t start_score, int32_t* length)
 {
+    const TScore score_of = score_ref;
     const SXdropWalk walk = s_XdropWalk(
         [&](int32_t k) {
             score_of.Prefetch(q - k - kRowsAhead);
@@ -180,9 +185,10 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_of
 // Walks right from (q, s) for at most n positions starting at score `score`;
 // returns the best and stores its length and where the walk stopped.
 template <class TScore>
-__attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_of, int32_t q, int32_t s, int32_t n,
+__attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_ref, int32_t q, int32_t s, int32_t n,
                              int32_t dropoff, int32_t score, int32_t* length, int32_t* s_stop)
 {
+    const TScore score_of = score_ref;
     for (int32_t k = 0; k < kRowsAhead && k < n; ++k)
         score_of.Prefetch(q + k);
     const auto step = [&](int32_t i) {
