@@ -1,5 +1,6 @@
 // Ungapped X-drop extension of seed hits and the profile word finder.
 #include <algo/tovin/core/tovin_ungapped.hpp>
+#include "tovin_ungapped_private.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -574,6 +575,76 @@ __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int3
     return i;
 }
 
+int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                             int32_t used, int32_t word_length, int32_t window)
+{
+    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+}
+
+// The loop above is bound by its instructions, about three a cycle here;
+// compilers give it some twenty a hit.  This one reads the hit's halves
+// with one load each, builds twice the position less twice the word in one
+// lea and keeps the entry's index for the store: fifteen or so.  With
+// t = that less the entry (twice the distance less twice the word), the
+// extension test is the rotated t below the span, and the restart test
+// t >= 2 * window - 1 - 2 * word_length.
+int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                        int32_t used, int32_t word_length, int32_t window)
+{
+#if defined(__x86_64__)
+    if (from >= used)
+        return used;
+    const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
+    const int64_t lift = 2 * int64_t(window) - 2 * int64_t(word_length);
+    const int32_t restart = 2 * window - 1 - 2 * word_length;
+    const int32_t word2 = 2 * word_length;
+    const uint32_t* p = hits + from;
+    const uint32_t* const end = hits + used;
+    uint64_t index, at, entry, t, rotated;
+    __asm__("1:\n\t"
+            "movzwl (%[p]), %k[index]\n\t"
+            "movzwl 2(%[p]), %k[at]\n\t"
+            "andl %k[mask], %k[index]\n\t"
+            "leal (%[lift], %[at], 2), %k[at]\n\t"
+            "movzwl (%[ring], %[index], 2), %k[entry]\n\t"
+            "movl %k[at], %k[t]\n\t"
+            "subl %k[entry], %k[t]\n\t"
+            "movl %k[t], %k[rotated]\n\t"
+            "rorl $1, %k[rotated]\n\t"
+            "cmpl %k[span], %k[rotated]\n\t"
+            "jb 2f\n\t"
+            "addl %k[word2], %k[at]\n\t"
+            "cmpl %k[restart], %k[t]\n\t"
+            "cmovll %k[entry], %k[at]\n\t"
+            "movw %w[at], (%[ring], %[index], 2)\n\t"
+            "addq $4, %[p]\n\t"
+            "cmpq %[end], %[p]\n\t"
+            "jne 1b\n"
+            "2:"
+            : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),
+              [t] "=&r"(t), [rotated] "=&r"(rotated)
+            : [end] "r"(end), [ring] "r"(ring), [mask] "r"(mask), [lift] "r"(lift),
+              [span] "r"(span), [word2] "r"(word2), [restart] "r"(restart)
+            : "cc", "memory");
+    return static_cast<int32_t>(p - hits);
+#else
+    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+#endif
+}
+
+// The finder's loop for each kind of entry.
+static int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                         int32_t used, int32_t word_length, int32_t window)
+{
+    return s_RingRunNarrow(ring, mask, hits, from, used, word_length, window);
+}
+
+static int32_t s_RingRun(int32_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                         int32_t used, int32_t word_length, int32_t window)
+{
+    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+}
+
 /// Rows still to be asked for, a cache line at a time.
 struct SRowsAhead {
     enum { kLine = 64, kLinesPerExtension = 6 };
@@ -600,7 +671,7 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               int32_t cutoff, SRowsAhead* ahead)
 {
     for (int32_t i = 0;; ++i) {
-        i = s_RingRunToExtension(ring, mask, hits, i, used, r.word_length, r.window);
+        i = s_RingRun(ring, mask, hits, i, used, r.word_length, r.window);
         if (i == used) {
             ahead->Rest();
             return;
