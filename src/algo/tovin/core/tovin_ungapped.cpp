@@ -587,9 +587,11 @@ int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits,
 // lea and keeps the entry's index for the store: fifteen or so.  With
 // t = that less the entry (twice the distance less twice the word), the
 // extension test is the rotated t below the span, and the restart test
-// t >= 2 * window - 1 - 2 * word_length.
-int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
-                        int32_t used, int32_t word_length, int32_t window)
+// t >= 2 * window - 1 - 2 * word_length.  Inlined into the bucket's loop:
+// its registers are its own, and the call at every extension took time.
+static inline int32_t s_NarrowRingRun(uint16_t* ring, int32_t mask, const uint32_t* hits,
+                                      int32_t from, int32_t used, int32_t word_length,
+                                      int32_t window)
 {
 #if defined(__x86_64__)
     if (from >= used)
@@ -632,11 +634,17 @@ int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int3
 #endif
 }
 
-// The finder's loop for each kind of entry.
-static int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
-                         int32_t used, int32_t word_length, int32_t window)
+int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                        int32_t used, int32_t word_length, int32_t window)
 {
-    return s_RingRunNarrow(ring, mask, hits, from, used, word_length, window);
+    return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
+}
+
+// The finder's loop for each kind of entry.
+static inline int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                                int32_t used, int32_t word_length, int32_t window)
+{
+    return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
 }
 
 static int32_t s_RingRun(int32_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
