@@ -584,7 +584,8 @@ int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits,
 // The loop above is bound by its instructions, about three a cycle here;
 // compilers give it some twenty a hit.  This one reads the hit's halves
 // with one load each, builds twice the position less twice the word in one
-// lea and keeps the entry's index for the store: fifteen or so.  With
+// lea and keeps the entry's index for the store, two hits a turn: some
+// fourteen.  With
 // t = that less the entry (twice the distance less twice the word), the
 // extension test is the rotated t below the span, and the restart test
 // t >= 2 * window - 1 - 2 * word_length.  Inlined into the bucket's loop:
@@ -603,31 +604,47 @@ static inline int32_t s_NarrowRingRun(uint16_t* ring, int32_t mask, const uint32
     const uint32_t* p = hits + from;
     const uint32_t* const end = hits + used;
     uint64_t index, at, entry, t, rotated;
-    __asm__("1:\n\t"
-            "movzwl (%[p]), %k[index]\n\t"
-            "movzwl 2(%[p]), %k[at]\n\t"
-            "andl %k[mask], %k[index]\n\t"
-            "leal (%[lift], %[at], 2), %k[at]\n\t"
-            "movzwl (%[ring], %[index], 2), %k[entry]\n\t"
-            "movl %k[at], %k[t]\n\t"
-            "subl %k[entry], %k[t]\n\t"
-            "movl %k[t], %k[rotated]\n\t"
-            "rorl $1, %k[rotated]\n\t"
-            "cmpl %k[span], %k[rotated]\n\t"
-            "jb 2f\n\t"
-            "addl %k[word2], %k[at]\n\t"
-            "cmpl %k[restart], %k[t]\n\t"
-            "cmovll %k[entry], %k[at]\n\t"
+    // Two hits a turn while two are left, then the last one alone.
+#define VORN_RING_HIT(OFFSET, OUT)                                      \
+            "movzwl " OFFSET "(%[p]), %k[index]\n\t"                    \
+            "movzwl " OFFSET "+2(%[p]), %k[at]\n\t"                     \
+            "andl %[mask], %k[index]\n\t"                               \
+            "leal (%[lift], %[at], 2), %k[at]\n\t"                      \
+            "movzwl (%[ring], %[index], 2), %k[entry]\n\t"              \
+            "movl %k[at], %k[t]\n\t"                                    \
+            "subl %k[entry], %k[t]\n\t"                                 \
+            "movl %k[t], %k[rotated]\n\t"                               \
+            "rorl $1, %k[rotated]\n\t"                                  \
+            "cmpl %[span], %k[rotated]\n\t"                             \
+            "jb " OUT "\n\t"                                            \
+            "addl %[word2], %k[at]\n\t"                                 \
+            "cmpl %[restart], %k[t]\n\t"                                \
+            "cmovll %k[entry], %k[at]\n\t"                              \
             "movw %w[at], (%[ring], %[index], 2)\n\t"
-            "addq $4, %[p]\n\t"
+    const uint32_t* const pair_end = end - 1;
+    __asm__("cmpq %[pair_end], %[p]\n\t"
+            "jae 4f\n"
+            "1:\n\t"
+            VORN_RING_HIT("0", "3f")
+            VORN_RING_HIT("4", "2f")
+            "addq $8, %[p]\n\t"
+            "cmpq %[pair_end], %[p]\n\t"
+            "jb 1b\n"
+            "4:\n\t"
             "cmpq %[end], %[p]\n\t"
-            "jne 1b\n"
-            "2:"
+            "je 3f\n\t"
+            VORN_RING_HIT("0", "3f")
+            "addq $4, %[p]\n\t"
+            "jmp 3f\n"
+            "2:\n\t"
+            "addq $4, %[p]\n"
+            "3:"
             : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),
               [t] "=&r"(t), [rotated] "=&r"(rotated)
-            : [end] "r"(end), [ring] "r"(ring), [mask] "r"(mask), [lift] "r"(lift),
-              [span] "r"(span), [word2] "r"(word2), [restart] "r"(restart)
+            : [end] "rm"(end), [pair_end] "rm"(pair_end), [ring] "r"(ring), [mask] "rm"(mask),
+              [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart)
             : "cc", "memory");
+#undef VORN_RING_HIT
     return static_cast<int32_t>(p - hits);
 #else
     return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
