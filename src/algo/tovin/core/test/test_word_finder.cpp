@@ -840,3 +840,64 @@ TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
             EXPECT_EQ(stops, 0);
     }
 }
+
+// The batch's walks against the plain ones over random 16-bit rows: the same
+// best, length and stop from starts of 0 and above (the walks that keep their
+// best without jumps) and below (which both leave to the plain walk), with
+// drop-offs from one to beyond any walk, and walks cut short by the ends of
+// either sequence.
+TEST(RpsWordFinder, WalksMatchThePlainOnes)
+{
+    struct SCase {
+        int32_t low, high, dropoff, start;  // row scores uniform in [low, high]
+    };
+    const SCase cases[] = {
+        {-4, 3, 16, 0},             // the search's kind of rows and drop
+        {-4, 3, 1, 0},              // a stop at the first loss
+        {-2, 5, 100000, 0},         // gains outrun the drop: walks reach the ends
+        {-6, 2, 20, 40},            // a start above 0
+        {-4, 3, 16, -5},            // below 0: the plain walk for both
+        {-4, 3, 0, 0},              // no drop-off: the plain walk for both
+        {-32768, 32767, 30000, 0},  // the rows' whole range
+    };
+    enum { kStride = 28, kRows = 3000, kLength = 500 };
+    std::mt19937 rng(2930);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.low);
+        SCOPED_TRACE(c.dropoff);
+        std::uniform_int_distribution<int32_t> value(c.low, c.high);
+        std::vector<int16_t> rows(kRows * kStride);
+        for (int16_t& v : rows)
+            v = static_cast<int16_t>(value(rng));
+        std::vector<uint8_t> subject(kLength);
+        for (uint8_t& x : subject)
+            x = static_cast<uint8_t>(rng() % kStride);
+        int reached_end = 0;
+        for (int k = 0; k < 3000; ++k) {
+            const int32_t q = rng() % kRows, s = rng() % kLength;
+            int32_t plain_length = -1, narrow_length = -2;
+            const int32_t plain = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
+                                                   c.dropoff, c.start, &plain_length, true);
+            const int32_t narrow = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
+                                                    c.dropoff, c.start, &narrow_length, false);
+            ASSERT_EQ(plain, narrow) << q << " " << s;
+            ASSERT_EQ(plain_length, narrow_length) << q << " " << s;
+            const int32_t room = std::min(kRows - q, kLength - s);
+            const int32_t n = k % 7 == 0 ? static_cast<int32_t>(rng() % (room + 1)) : room;
+            int32_t plain_stop = -1, narrow_stop = -2;
+            const int32_t right_plain =
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), q, s, n, c.dropoff,
+                                  c.start, &plain_length, &plain_stop, true);
+            const int32_t right_narrow =
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), q, s, n, c.dropoff,
+                                  c.start, &narrow_length, &narrow_stop, false);
+            ASSERT_EQ(right_plain, right_narrow) << q << " " << s << " " << n;
+            ASSERT_EQ(plain_length, narrow_length) << q << " " << s << " " << n;
+            ASSERT_EQ(plain_stop, narrow_stop) << q << " " << s << " " << n;
+            reached_end += plain_stop == s + n;
+        }
+        if (c.dropoff == 100000) {
+            EXPECT_GT(reached_end, 1000);
+        }
+    }
+}
