@@ -191,11 +191,12 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScor
                                 int32_t s, int32_t dropoff, int32_t start_score, int32_t* length)
 {
 #if defined(__x86_64__)
-    if (dropoff > 0 && start_score >= 0) {
+    const int32_t n = std::min(q, s) + 1;
+    if (dropoff > 0 && start_score >= 0 && n > 0) {
         const uint8_t* const from = score_of.subject + s;
         const uint8_t* at = from;
         const uint8_t* best_at = from + 1;
-        const uint8_t* const end = from - (std::min(q, s) + 1);
+        const uint8_t* const end = from - n;
         const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
         const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
         int32_t score = start_score, best = start_score;

@@ -874,7 +874,9 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
             x = static_cast<uint8_t>(rng() % kStride);
         int reached_end = 0;
         for (int k = 0; k < 3000; ++k) {
-            const int32_t q = rng() % kRows, s = rng() % kLength;
+            // Now and then a walk with no room to its left.
+            const int32_t q = k % 50 == 1 ? -1 : static_cast<int32_t>(rng() % kRows);
+            const int32_t s = k % 50 == 2 ? -1 : static_cast<int32_t>(rng() % kLength);
             int32_t plain_length = -1, narrow_length = -2;
             const int32_t plain = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
                                                    c.dropoff, c.start, &plain_length, true);
@@ -882,19 +884,21 @@ TEST(RpsWordFinder, WalksMatchThePlainOnes)
                                                     c.dropoff, c.start, &narrow_length, false);
             ASSERT_EQ(plain, narrow) << q << " " << s;
             ASSERT_EQ(plain_length, narrow_length) << q << " " << s;
-            const int32_t room = std::min(kRows - q, kLength - s);
+            // The right walk starts inside both sequences.
+            const int32_t qr = std::max(q, 0), sr = std::max(s, 0);
+            const int32_t room = std::min(kRows - qr, kLength - sr);
             const int32_t n = k % 7 == 0 ? static_cast<int32_t>(rng() % (room + 1)) : room;
             int32_t plain_stop = -1, narrow_stop = -2;
             const int32_t right_plain =
-                s_NarrowRightWalk(rows.data(), kStride, subject.data(), q, s, n, c.dropoff,
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), qr, sr, n, c.dropoff,
                                   c.start, &plain_length, &plain_stop, true);
             const int32_t right_narrow =
-                s_NarrowRightWalk(rows.data(), kStride, subject.data(), q, s, n, c.dropoff,
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), qr, sr, n, c.dropoff,
                                   c.start, &narrow_length, &narrow_stop, false);
-            ASSERT_EQ(right_plain, right_narrow) << q << " " << s << " " << n;
-            ASSERT_EQ(plain_length, narrow_length) << q << " " << s << " " << n;
-            ASSERT_EQ(plain_stop, narrow_stop) << q << " " << s << " " << n;
-            reached_end += plain_stop == s + n;
+            ASSERT_EQ(right_plain, right_narrow) << qr << " " << sr << " " << n;
+            ASSERT_EQ(plain_length, narrow_length) << qr << " " << sr << " " << n;
+            ASSERT_EQ(plain_stop, narrow_stop) << qr << " " << sr << " " << n;
+            reached_end += plain_stop == sr + n;
         }
         if (c.dropoff == 100000) {
             EXPECT_GT(reached_end, 1000);
