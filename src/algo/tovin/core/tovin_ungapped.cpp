@@ -758,7 +758,7 @@ static inline int32_t s_NarrowRingRun(uint16_t* ring, int32_t mask, const uint32
             "3:"
             : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),
               [t] "=&r"(t), [rotated] "=&r"(rotated)
-            : [end] "rm"(end), [pair_end] "rm"(pair_end), [ring] "r"(ring), [mask] "rm"(mask),
+            : [end] "rm"(end), [pair_end] "rm"(pair_end), [ring] "r"(ring), [mask] "r"(mask),
               [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart)
             : "cc", "memory");
 #undef VORN_RING_HIT
