@@ -1,5 +1,6 @@
 // Ungapped X-drop extension of seed hits and the profile word finder.
 #include <algo/tovin/core/tovin_ungapped.hpp>
+#include "tovin_ungapped_private.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -163,10 +164,15 @@ static int32_t s_AaExtendLeft(const TScore& score_of, int32_t q, int32_t s, int3
 // The same walk over position-specific rows, far larger than the caches:
 // their rows are asked for ahead of the walk.  Kept out of line, as the right
 // walk: inlined into the word finder, they slowed its loop over the seed hits.
+//
+// The walks read a copy of the score: read through the reference, its
+// fields were loaded again at every step, as the compilers do not keep
+// memory in registers across s_KeepBest's asm.
 template <class TScore>
-__attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_of, int32_t q, int32_t s, int32_t dropoff,
+__attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_ref, int32_t q, int32_t s, int32_t dropoff,
                                 int32_t start_score, int32_t* length)
 {
+    const TScore score_of = score_ref;
     const SXdropWalk walk = s_XdropWalk(
         [&](int32_t k) {
             score_of.Prefetch(q - k - kRowsAhead);
@@ -177,12 +183,60 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_of
     return walk.best;
 }
 
+// The batch's left walk over 16-bit rows, in assembly on x86-64 for the
+// walks that keep their best without jumps: twelve instructions a step
+// where the compilers give fourteen, and the step that gains keeps its
+// subject pointer, from which the length follows.
+__attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScore<int16_t, false>& score_of, int32_t q,
+                                int32_t s, int32_t dropoff, int32_t start_score, int32_t* length)
+{
+#if defined(__x86_64__)
+    const int32_t n = std::min(q, s) + 1;
+    if (dropoff > 0 && start_score >= 0 && n > 0) {
+        const uint8_t* const from = score_of.subject + s;
+        const uint8_t* at = from;
+        const uint8_t* best_at = from + 1;
+        const uint8_t* const end = from - n;
+        const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
+        const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
+        int32_t score = start_score, best = start_score;
+        uint64_t letter, value, drop;
+        __asm__("1:\n\t"
+                "movzbl (%[at]), %k[letter]\n\t"
+                "movswl (%[row], %[letter], 2), %k[value]\n\t"
+                "addl %k[value], %[score]\n\t"
+                "cmpl %[best], %[score]\n\t"
+                "cmovgq %[at], %[best_at]\n\t"
+                "cmovgl %[score], %[best]\n\t"
+                "movl %[best], %k[drop]\n\t"
+                "subl %[score], %k[drop]\n\t"
+                "cmpl %[dropoff], %k[drop]\n\t"
+                "jge 2f\n\t"
+                "subq $1, %[at]\n\t"
+                "subq %[step], %[row]\n\t"
+                "cmpq %[end], %[at]\n\t"
+                "jne 1b\n"
+                "2:"
+                : [at] "+r"(at), [row] "+r"(row), [score] "+r"(score), [best] "+r"(best),
+                  [best_at] "+r"(best_at), [letter] "=&r"(letter), [value] "=&r"(value),
+                  [drop] "=&r"(drop)
+                : [end] "rm"(end), [step] "rm"(step), [dropoff] "rm"(dropoff)
+                : "cc", "memory");
+        *length = static_cast<int32_t>(from + 1 - best_at);
+        return best;
+    }
+#endif
+    return s_PssmExtendLeft<SStridedPssmScore<int16_t, false>>(score_of, q, s, dropoff,
+                                                                start_score, length);
+}
+
 // Walks right from (q, s) for at most n positions starting at score `score`;
 // returns the best and stores its length and where the walk stopped.
 template <class TScore>
-__attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_of, int32_t q, int32_t s, int32_t n,
+__attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_ref, int32_t q, int32_t s, int32_t n,
                              int32_t dropoff, int32_t score, int32_t* length, int32_t* s_stop)
 {
+    const TScore score_of = score_ref;
     for (int32_t k = 0; k < kRowsAhead && k < n; ++k)
         score_of.Prefetch(q + k);
     const auto step = [&](int32_t i) {
@@ -193,6 +247,76 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const TScore& score_of, i
     *length = walk.length;
     *s_stop = s + walk.stop;
     return walk.best;
+}
+
+// The batch's right walk over 16-bit rows, in assembly as the left one.
+__attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<int16_t, false>& score_of,
+                                                       int32_t q, int32_t s, int32_t n,
+                                                       int32_t dropoff, int32_t score,
+                                                       int32_t* length, int32_t* s_stop)
+{
+#if defined(__x86_64__)
+    if (dropoff > 0 && score >= 0 && n > 0) {
+        const uint8_t* const from = score_of.subject + s;
+        const uint8_t* at = from;
+        const uint8_t* best_at = from - 1;
+        const uint8_t* const end = from + n;
+        const int16_t* row = score_of.rows + static_cast<intptr_t>(q) * score_of.stride;
+        const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
+        int32_t best = score;
+        uint64_t letter, value, drop;
+        __asm__("1:\n\t"
+                "movzbl (%[at]), %k[letter]\n\t"
+                "movswl (%[row], %[letter], 2), %k[value]\n\t"
+                "addl %k[value], %[score]\n\t"
+                "cmpl %[best], %[score]\n\t"
+                "cmovgq %[at], %[best_at]\n\t"
+                "cmovgl %[score], %[best]\n\t"
+                "testl %[score], %[score]\n\t"
+                "jle 2f\n\t"
+                "movl %[best], %k[drop]\n\t"
+                "subl %[score], %k[drop]\n\t"
+                "cmpl %[dropoff], %k[drop]\n\t"
+                "jge 2f\n\t"
+                "addq $1, %[at]\n\t"
+                "addq %[step], %[row]\n\t"
+                "cmpq %[end], %[at]\n\t"
+                "jne 1b\n"
+                "2:"
+                : [at] "+r"(at), [row] "+r"(row), [score] "+r"(score), [best] "+r"(best),
+                  [best_at] "+r"(best_at), [letter] "=&r"(letter), [value] "=&r"(value),
+                  [drop] "=&r"(drop)
+                : [end] "rm"(end), [step] "rm"(step), [dropoff] "rm"(dropoff)
+                : "cc", "memory");
+        *length = static_cast<int32_t>(best_at + 1 - from);
+        *s_stop = s + static_cast<int32_t>(at - from);
+        return best;
+    }
+#endif
+    return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff, score,
+                                                             length, s_stop);
+}
+
+int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* subject, int32_t q,
+                         int32_t s, int32_t dropoff, int32_t start_score, int32_t* length,
+                         bool plain)
+{
+    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject};
+    if (plain)
+        return s_PssmExtendLeft<SStridedPssmScore<int16_t, false>>(score_of, q, s, dropoff,
+                                                                    start_score, length);
+    return s_PssmExtendLeft(score_of, q, s, dropoff, start_score, length);
+}
+
+int32_t s_NarrowRightWalk(const int16_t* rows, int32_t stride, const uint8_t* subject,
+                          int32_t q, int32_t s, int32_t n, int32_t dropoff, int32_t score,
+                          int32_t* length, int32_t* s_stop, bool plain)
+{
+    const SStridedPssmScore<int16_t, false> score_of{rows, stride, subject};
+    if (plain)
+        return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff,
+                                                                 score, length, s_stop);
+    return s_ExtendRight(score_of, q, s, n, dropoff, score, length, s_stop);
 }
 
 // The hit at (q, s) pairs with an earlier hit whose word ends at s_left.
@@ -568,6 +692,101 @@ __attribute__((noinline)) static int32_t s_RingRunToExtension(TEntry* ring, int3
     return i;
 }
 
+int32_t s_RingRunNarrowPlain(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                             int32_t used, int32_t word_length, int32_t window)
+{
+    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+}
+
+// The loop above is bound by its instructions, about three a cycle here;
+// compilers give it some twenty a hit.  This one reads the hit's halves
+// with one load each, builds twice the position less twice the word in one
+// lea and keeps the entry's index for the store, two hits a turn: some
+// fourteen.  With
+// t = that less the entry (twice the distance less twice the word), the
+// extension test is the rotated t below the span, and the restart test
+// t >= 2 * window - 1 - 2 * word_length.  Inlined into the bucket's loop:
+// its registers are its own, and the call at every extension took time.
+static inline int32_t s_NarrowRingRun(uint16_t* ring, int32_t mask, const uint32_t* hits,
+                                      int32_t from, int32_t used, int32_t word_length,
+                                      int32_t window)
+{
+#if defined(__x86_64__)
+    if (from >= used)
+        return used;
+    const uint32_t span = window > word_length ? static_cast<uint32_t>(window - word_length) : 0;
+    const int64_t lift = 2 * int64_t(window) - 2 * int64_t(word_length);
+    const int32_t restart = 2 * window - 1 - 2 * word_length;
+    const int32_t word2 = 2 * word_length;
+    const uint32_t* p = hits + from;
+    const uint32_t* const end = hits + used;
+    uint64_t index, at, entry, t, rotated;
+    // Two hits a turn while two are left, then the last one alone.
+#define VORN_RING_HIT(OFFSET, OUT)                                      \
+            "movzwl " OFFSET "(%[p]), %k[index]\n\t"                    \
+            "movzwl " OFFSET "+2(%[p]), %k[at]\n\t"                     \
+            "andl %[mask], %k[index]\n\t"                               \
+            "leal (%[lift], %[at], 2), %k[at]\n\t"                      \
+            "movzwl (%[ring], %[index], 2), %k[entry]\n\t"              \
+            "movl %k[at], %k[t]\n\t"                                    \
+            "subl %k[entry], %k[t]\n\t"                                 \
+            "movl %k[t], %k[rotated]\n\t"                               \
+            "rorl $1, %k[rotated]\n\t"                                  \
+            "cmpl %[span], %k[rotated]\n\t"                             \
+            "jb " OUT "\n\t"                                            \
+            "addl %[word2], %k[at]\n\t"                                 \
+            "cmpl %[restart], %k[t]\n\t"                                \
+            "cmovll %k[entry], %k[at]\n\t"                              \
+            "movw %w[at], (%[ring], %[index], 2)\n\t"
+    const uint32_t* const pair_end = end - 1;
+    __asm__("cmpq %[pair_end], %[p]\n\t"
+            "jae 4f\n"
+            "1:\n\t"
+            VORN_RING_HIT("0", "3f")
+            VORN_RING_HIT("4", "2f")
+            "addq $8, %[p]\n\t"
+            "cmpq %[pair_end], %[p]\n\t"
+            "jb 1b\n"
+            "4:\n\t"
+            "cmpq %[end], %[p]\n\t"
+            "je 3f\n\t"
+            VORN_RING_HIT("0", "3f")
+            "addq $4, %[p]\n\t"
+            "jmp 3f\n"
+            "2:\n\t"
+            "addq $4, %[p]\n"
+            "3:"
+            : [p] "+r"(p), [index] "=&r"(index), [at] "=&r"(at), [entry] "=&r"(entry),
+              [t] "=&r"(t), [rotated] "=&r"(rotated)
+            : [end] "rm"(end), [pair_end] "rm"(pair_end), [ring] "r"(ring), [mask] "r"(mask),
+              [lift] "r"(lift), [span] "rm"(span), [word2] "rm"(word2), [restart] "rm"(restart)
+            : "cc", "memory");
+#undef VORN_RING_HIT
+    return static_cast<int32_t>(p - hits);
+#else
+    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+#endif
+}
+
+int32_t s_RingRunNarrow(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                        int32_t used, int32_t word_length, int32_t window)
+{
+    return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
+}
+
+// The finder's loop for each kind of entry.
+static inline int32_t s_RingRun(uint16_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                                int32_t used, int32_t word_length, int32_t window)
+{
+    return s_NarrowRingRun(ring, mask, hits, from, used, word_length, window);
+}
+
+static int32_t s_RingRun(int32_t* ring, int32_t mask, const uint32_t* hits, int32_t from,
+                         int32_t used, int32_t word_length, int32_t window)
+{
+    return s_RingRunToExtension(ring, mask, hits, from, used, word_length, window);
+}
+
 /// Rows still to be asked for, a cache line at a time.
 struct SRowsAhead {
     enum { kLine = 64, kLinesPerExtension = 6 };
@@ -594,7 +813,7 @@ static void s_BatchBucketHits(SHitRules<TScore>& r, TEntry* ring, int32_t mask,
                               int32_t cutoff, SRowsAhead* ahead)
 {
     for (int32_t i = 0;; ++i) {
-        i = s_RingRunToExtension(ring, mask, hits, i, used, r.word_length, r.window);
+        i = s_RingRun(ring, mask, hits, i, used, r.word_length, r.window);
         if (i == used) {
             ahead->Rest();
             return;

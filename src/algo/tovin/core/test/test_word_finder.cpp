@@ -3,6 +3,7 @@
 #include "rps_fixture.hpp"
 
 #include <algo/tovin/core/tovin_ungapped.hpp>
+#include "tovin_ungapped_private.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::tovin_test;
@@ -775,4 +777,131 @@ TEST(RpsWordFinder, LastWordOfAnExtensionStartsItsDiagonalAfresh)
     s_ExpectSameHits(*lists[2], *single.Hits(), 2);
     for (TovinInitHitList* l : lists)
         TOVIN_InitHitListFree(l);
+}
+
+// The batch finder's loop over a bucket's hits against the plain one, from
+// the same ring of random entries (cleared, plain, flagged, ahead of the
+// hits): each stop is taken as an extension that writes its entry, and both
+// loops must stop at the same hits and leave the same entries.  Hits come in
+// subject order, a few a position, on few diagonals (so that they meet within
+// the word and the window) or many, with diagonals above the ring's mask.
+TEST(RpsWordFinder, RingLoopMatchesThePlainOne)
+{
+    struct SCase {
+        int32_t word_length, window, ring_size, diagonals, max_step;
+    };
+    const SCase cases[] = {
+        {3, 40, 4096, 2500, 2},     // the search's defaults over a bucket
+        {3, 40, 4096, 12, 3},       // few diagonals: hits meet again and again
+        {2, 16, 2048, 30, 1},       //
+        {4, 64, 65536, 65536, 4},   // a whole ring, positions up to 2^15
+        {3, 3, 4096, 20, 2},        // a window no wider than the word: no span
+        {5, 2, 4096, 20, 2},        //
+    };
+    std::mt19937 rng(2929);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.window);
+        const int32_t mask = c.ring_size - 1;
+        const int32_t last_s = (1 << 15) - c.window - 1;
+        std::vector<uint32_t> hits;
+        for (int32_t s = 0; s <= last_s && hits.size() < 30000; s += rng() % (c.max_step + 1)) {
+            const int per = static_cast<int>(rng() % 4);
+            for (int k = 0; k < per; ++k) {
+                const uint32_t d = rng() % c.diagonals + (rng() % 2 ? 0u : uint32_t(c.ring_size));
+                hits.push_back(uint32_t(s) << 16 | (d & 0xFFFF));
+            }
+        }
+        const int32_t used = static_cast<int32_t>(hits.size());
+        std::vector<uint16_t> plain(c.ring_size), narrow;
+        for (uint16_t& e : plain) {
+            const uint32_t kind = rng() % 4;
+            e = kind == 0 ? 0 : static_cast<uint16_t>(rng() % (2 * (last_s + c.window)) | (kind == 1));
+        }
+        narrow = plain;
+        int stops = 0;
+        for (int32_t i = 0;; ++i) {
+            const int32_t a = s_RingRunNarrowPlain(plain.data(), mask, hits.data(), i, used,
+                                                   c.word_length, c.window);
+            const int32_t b = s_RingRunNarrow(narrow.data(), mask, hits.data(), i, used,
+                                              c.word_length, c.window);
+            ASSERT_EQ(a, b) << "after " << stops << " stops";
+            if (a == used)
+                break;
+            ++stops;
+            const int32_t s = static_cast<int32_t>(hits[a] >> 16);
+            const uint16_t entry = rng() % 2 ? static_cast<uint16_t>((s + c.window) << 1)
+                                             : static_cast<uint16_t>((s + rng() % 30) << 1 | 1);
+            plain[hits[a] & mask] = narrow[hits[a] & mask] = entry;
+        }
+        EXPECT_EQ(plain, narrow);
+        if (c.window > c.word_length)
+            EXPECT_GT(stops, 10);
+        else
+            EXPECT_EQ(stops, 0);
+    }
+}
+
+// The batch's walks against the plain ones over random 16-bit rows: the same
+// best, length and stop from starts of 0 and above (the walks that keep their
+// best without jumps) and below (which both leave to the plain walk), with
+// drop-offs from one to beyond any walk, and walks cut short by the ends of
+// either sequence.
+TEST(RpsWordFinder, WalksMatchThePlainOnes)
+{
+    struct SCase {
+        int32_t low, high, dropoff, start;  // row scores uniform in [low, high]
+    };
+    const SCase cases[] = {
+        {-4, 3, 16, 0},             // the search's kind of rows and drop
+        {-4, 3, 1, 0},              // a stop at the first loss
+        {-2, 5, 100000, 0},         // gains outrun the drop: walks reach the ends
+        {-6, 2, 20, 40},            // a start above 0
+        {-4, 3, 16, -5},            // below 0: the plain walk for both
+        {-4, 3, 0, 0},              // no drop-off: the plain walk for both
+        {-32768, 32767, 30000, 0},  // the rows' whole range
+    };
+    enum { kStride = 28, kRows = 3000, kLength = 500 };
+    std::mt19937 rng(2930);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.low);
+        SCOPED_TRACE(c.dropoff);
+        std::uniform_int_distribution<int32_t> value(c.low, c.high);
+        std::vector<int16_t> rows(kRows * kStride);
+        for (int16_t& v : rows)
+            v = static_cast<int16_t>(value(rng));
+        std::vector<uint8_t> subject(kLength);
+        for (uint8_t& x : subject)
+            x = static_cast<uint8_t>(rng() % kStride);
+        int reached_end = 0;
+        for (int k = 0; k < 3000; ++k) {
+            // Now and then a walk with no room to its left.
+            const int32_t q = k % 50 == 1 ? -1 : static_cast<int32_t>(rng() % kRows);
+            const int32_t s = k % 50 == 2 ? -1 : static_cast<int32_t>(rng() % kLength);
+            int32_t plain_length = -1, narrow_length = -2;
+            const int32_t plain = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
+                                                   c.dropoff, c.start, &plain_length, true);
+            const int32_t narrow = s_NarrowLeftWalk(rows.data(), kStride, subject.data(), q, s,
+                                                    c.dropoff, c.start, &narrow_length, false);
+            ASSERT_EQ(plain, narrow) << q << " " << s;
+            ASSERT_EQ(plain_length, narrow_length) << q << " " << s;
+            // The right walk starts inside both sequences.
+            const int32_t qr = std::max(q, 0), sr = std::max(s, 0);
+            const int32_t room = std::min(kRows - qr, kLength - sr);
+            const int32_t n = k % 7 == 0 ? static_cast<int32_t>(rng() % (room + 1)) : room;
+            int32_t plain_stop = -1, narrow_stop = -2;
+            const int32_t right_plain =
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), qr, sr, n, c.dropoff,
+                                  c.start, &plain_length, &plain_stop, true);
+            const int32_t right_narrow =
+                s_NarrowRightWalk(rows.data(), kStride, subject.data(), qr, sr, n, c.dropoff,
+                                  c.start, &narrow_length, &narrow_stop, false);
+            ASSERT_EQ(right_plain, right_narrow) << qr << " " << sr << " " << n;
+            ASSERT_EQ(plain_length, narrow_length) << qr << " " << sr << " " << n;
+            ASSERT_EQ(plain_stop, narrow_stop) << qr << " " << sr << " " << n;
+            reached_end += plain_stop == sr + n;
+        }
+        if (c.dropoff == 100000) {
+            EXPECT_GT(reached_end, 1000);
+        }
+    }
 }
