@@ -587,6 +587,9 @@ TOVIN_AVX2 static inline void s_StoreStates(uint8_t* to, __m256i states)
 /// profile's rows are seldom in cache, each is read once per extension, and
 /// a pass over a row takes far less than a read from memory.
 static const int32_t kRowsAhead = 4;
+/// Likewise for where a row is found (its pointer, or its residue), which a
+/// row's read waits on first.
+static const int32_t kSlotsAhead = 16;
 static inline void s_PrefetchRow(const int32_t* row)
 {
     const char* bytes = reinterpret_cast<const char*>(row);
@@ -623,10 +626,13 @@ struct SVectorBand {
     {
     }
 
-    /// Row a's scores, the row kRowsAhead on asked for.
-    template <class TRowOf>
-    const int32_t* Row(TRowOf row_of, int32_t a)
+    /// Row a's scores, the row kRowsAhead on and the slot kSlotsAhead on
+    /// asked for.
+    template <class TRowOf, class TSlotOf>
+    const int32_t* Row(TRowOf row_of, TSlotOf slot_of, int32_t a)
     {
+        if (a + kSlotsAhead <= M)
+            __builtin_prefetch(slot_of(a + kSlotsAhead));
         if (a + kRowsAhead <= M)
             s_PrefetchRow(row_of(a + kRowsAhead));
         return row_of(a);
@@ -749,9 +755,9 @@ struct SVectorBand {
 
 /// The X-drop pass of s_XDropCore without fences, eight columns at a time;
 /// -1 (nothing done) when a column holds a residue the lookup lacks.
-template <bool kTraceback, class TRowOf, class TColumnOf>
-TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
-                                      int32_t* a_offset, int32_t* b_offset,
+template <bool kTraceback, class TRowOf, class TSlotOf, class TColumnOf>
+TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlotOf slot_of,
+                                      TColumnOf column_of, int32_t* a_offset, int32_t* b_offset,
                                       GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
                                       int32_t goe, int32_t gap_extend, int32_t x_drop)
 {
@@ -773,7 +779,7 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColu
     const __m256i v_open_less_ge = _mm256_set1_epi32(goe - gap_extend);
 
     for (int32_t a = 1; a <= M; ++a) {
-        const int32_t* row = band.Row(row_of, a);
+        const int32_t* row = band.Row(row_of, slot_of, a);
         if (!band.Fill(column_of, 8))
             return -1;
         const SRowBanks rows = s_RowBanks(row);
@@ -894,8 +900,8 @@ TOVIN_AVX512 static inline __m512i s_TopLane16(__m512i v)
     return _mm512_permutexvar_epi32(_mm512_set1_epi32(15), v);
 }
 
-template <bool kTraceback, class TRowOf, class TColumnOf>
-TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of,
+template <bool kTraceback, class TRowOf, class TSlotOf, class TColumnOf>
+TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of, TSlotOf slot_of,
                                           TColumnOf column_of, int32_t* a_offset,
                                           int32_t* b_offset, GapPrelimEditBlock* edit_block,
                                           TovinGapAlignStruct* ga, int32_t goe,
@@ -921,7 +927,7 @@ TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of,
     const __m512i v_open_less_ge = _mm512_set1_epi32(goe - gap_extend);
 
     for (int32_t a = 1; a <= M; ++a) {
-        const int32_t* row = band.Row(row_of, a);
+        const int32_t* row = band.Row(row_of, slot_of, a);
         if (!band.Fill(column_of, 16))
             return -1;
         // Letters 0-15 and 16-27 (the masked load reads nothing past 27).
@@ -1027,11 +1033,17 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         && s_HasAvx2() && s_BandReserve(ga, N)) {
         const int32_t goe = score_params->gap_open + score_params->gap_extend;
         const int32_t x_drop = std::max(ga->x_drop, goe);
+        // What row_of(a) reads first.
+        auto slot_of = [=](int32_t a) -> const void* {
+            if (pssm)
+                return pssm + (pssm_from_end ? M - a : query_offset + a);
+            return A + (kReverse ? M - a : a);
+        };
         const int32_t score = !ga->eight_lanes_only && s_HasAvx512()
-            ? s_XDropAvx512<kTraceback>(M, N, row_of, column_of, a_offset, b_offset, edit_block,
-                                        ga, goe, score_params->gap_extend, x_drop)
-            : s_XDropAvx2<kTraceback>(M, N, row_of, column_of, a_offset, b_offset, edit_block,
-                                      ga, goe, score_params->gap_extend, x_drop);
+            ? s_XDropAvx512<kTraceback>(M, N, row_of, slot_of, column_of, a_offset, b_offset,
+                                        edit_block, ga, goe, score_params->gap_extend, x_drop)
+            : s_XDropAvx2<kTraceback>(M, N, row_of, slot_of, column_of, a_offset, b_offset,
+                                      edit_block, ga, goe, score_params->gap_extend, x_drop);
         if (score >= 0)
             return score;
     }
