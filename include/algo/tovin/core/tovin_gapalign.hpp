@@ -58,6 +58,9 @@ struct TovinGapAlignStruct {
     int32_t             band_columns_capacity;
     /// Keeps the X-drop passes scalar (the vector passes' reference).
     Boolean             scalar_only;
+    /// Keeps the vector X-drop passes to eight lanes where the CPU has
+    /// sixteen, so that both stay held to the scalar one.
+    Boolean             eight_lanes_only;
 };
 
 int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,

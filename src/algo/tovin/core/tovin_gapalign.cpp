@@ -583,27 +583,99 @@ TOVIN_AVX2 static inline void s_StoreStates(uint8_t* to, __m256i states)
     memcpy(to, &all, 8);
 }
 
-/// The X-drop pass of s_XDropCore without fences, eight columns at a time;
-/// -1 (nothing done) when a column holds a residue the lookup lacks.
-template <bool kTraceback, class TRowOf, class TColumnOf>
-TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
-                                      int32_t* a_offset, int32_t* b_offset,
-                                      GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
-                                      int32_t goe, int32_t gap_extend, int32_t x_drop)
+/// How many rows ahead of the band a row's scores are asked for: a
+/// profile's rows are seldom in cache, each is read once per extension, and
+/// a pass over a row takes far less than a read from memory.
+static const int32_t kRowsAhead = 4;
+/// Likewise for where a row is found (its pointer, or its residue), which a
+/// row's read waits on first.
+static const int32_t kSlotsAhead = 16;
+static inline void s_PrefetchRow(const int32_t* row)
 {
-    const int32_t extra = gap_extend > 0 ? x_drop / gap_extend + 3 : N + 3;
+    const char* bytes = reinterpret_cast<const char*>(row);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + kRowLetters * sizeof(int32_t) - 1);
+}
+
+/// What the vector passes share around their lanes: the band's cells and
+/// columns, the row-0 start, the state rows of the traceback and the band's
+/// update at each row's end.  All scalar, so each pass inlines it.
+template <bool kTraceback>
+struct SVectorBand {
+    int32_t M, N, goe, gap_extend, x_drop, extra;
+    TovinGapAlignStruct* ga;
+    GapPrelimEditBlock* edit_block;
     SRowTables tables;
-    if (kTraceback && !s_XDropSetUp(ga, extra, &tables)) {
-        edit_block->failed = true;
-        return 0;
+    int32_t* H;
+    int32_t* E;
+    uint8_t* columns;  // columns[b]: residue of column b
+    int32_t filled = 0;  // columns[1..filled] are set
+    int32_t b_size = 1, first_b = 0, best = 0, best_a = 0, best_b = 0;
+    // The row being computed: its first column, its end and its states.
+    int32_t row_first_b = 0, row_end = 0;
+    uint8_t* states = nullptr;
+    GapStateChunk* chunk = nullptr;
+
+    SVectorBand(int32_t M_, int32_t N_, int32_t goe_, int32_t gap_extend_, int32_t x_drop_,
+                TovinGapAlignStruct* ga_, GapPrelimEditBlock* edit_block_)
+        : M(M_), N(N_), goe(goe_), gap_extend(gap_extend_), x_drop(x_drop_),
+          extra(gap_extend_ > 0 ? x_drop_ / gap_extend_ + 3 : N_ + 3), ga(ga_),
+          edit_block(edit_block_), H(ga_->band_cells), E(ga_->band_cells + ga_->band_capacity),
+          columns(ga_->band_columns)
+    {
     }
-    int32_t* const H = ga->band_cells;
-    int32_t* const E = H + ga->band_capacity;
-    uint8_t* const columns = ga->band_columns;  // columns[b]: residue of column b
-    int32_t filled = 0;                         // columns[1..filled] are set
-    // False on a residue the row lookup does not cover.
-    auto fill_to = [&](int32_t b) {
-        const int32_t to = std::min(b, N);
+
+    /// Row a's scores, the row kRowsAhead on and the slot kSlotsAhead on
+    /// asked for.
+    template <class TRowOf, class TSlotOf>
+    const int32_t* Row(TRowOf row_of, TSlotOf slot_of, int32_t a)
+    {
+        if (a + kSlotsAhead <= M)
+            __builtin_prefetch(slot_of(a + kSlotsAhead));
+        if (a + kRowsAhead <= M)
+            s_PrefetchRow(row_of(a + kRowsAhead));
+        return row_of(a);
+    }
+    /// Row 0, and the first rows asked for; false when memory runs out.
+    template <class TRowOf>
+    bool Start(TRowOf row_of)
+    {
+        for (int32_t a = 1; a < std::min(kRowsAhead, M + 1); ++a)
+            s_PrefetchRow(row_of(a));
+        if (kTraceback && !s_XDropSetUp(ga, extra, &tables))
+            return Fail();
+        columns[0] = 0;
+        H[0] = 0;
+        E[0] = -goe;
+        for (int32_t score = -goe; b_size <= N && score >= -x_drop;
+             ++b_size, score -= gap_extend) {
+            H[b_size] = score;
+            E[b_size] = score - goe;
+        }
+        if (kTraceback) {
+            GapStateChunk* c = s_GapStateGetChunk(ga, b_size + extra);
+            if (!c)
+                return Fail();
+            tables.rows[0] = c->states + c->used;
+            tables.starts[0] = 0;
+            memset(tables.rows[0], 0, b_size);
+            c->used += b_size + 1;
+        }
+        return true;
+    }
+    bool Fail()
+    {
+        if (kTraceback)
+            edit_block->failed = true;
+        return false;
+    }
+    /// Columns read to the band's end and a vector's overrun of `lanes`
+    /// past it; false on a residue the row lookup does not cover.
+    template <class TColumnOf>
+    bool Fill(TColumnOf column_of, int32_t lanes)
+    {
+        const int32_t to = std::min(b_size + lanes, N);
         for (; filled < to; ++filled) {
             const uint8_t residue = column_of(filled + 1);
             if (residue >= kRowLetters)
@@ -611,28 +683,89 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColu
             columns[filled + 1] = residue;
         }
         if (filled == N)  // the lanes past the last column read residue 0
-            memset(columns + N + 1, 0, 8);
+            memset(columns + N + 1, 0, lanes);
         return true;
-    };
-    columns[0] = 0;
-    H[0] = 0;
-    E[0] = -goe;
-    int32_t b_size = 1;
-    for (int32_t score = -goe; b_size <= N && score >= -x_drop; ++b_size, score -= gap_extend) {
-        H[b_size] = score;
-        E[b_size] = score - goe;
     }
-    if (kTraceback) {
-        GapStateChunk* chunk = s_GapStateGetChunk(ga, b_size + extra);
-        if (!chunk) {
-            edit_block->failed = true;
-            return 0;
+    /// Room for row a's states, `lanes` of them past the row for a
+    /// vector's last lanes; false when memory runs out.
+    bool BeginRow(int32_t a, int32_t lanes)
+    {
+        row_first_b = first_b;
+        row_end = b_size;
+        if (kTraceback) {
+            const int32_t want = (gap_extend > 0 ? b_size + extra : N + 3) - first_b + lanes;
+            if (!tables.Reserve(a) || !(chunk = s_GapStateGetChunk(ga, want)))
+                return Fail();
+            states = chunk->states + chunk->used;
+            tables.rows[a] = states;
+            tables.starts[a] = first_b;
         }
-        tables.rows[0] = chunk->states + chunk->used;
-        tables.starts[0] = 0;
-        memset(tables.rows[0], 0, b_size);
-        chunk->used += b_size + 1;
+        return true;
     }
+    /// The band after row a: false when no cell lives.  `row_best_b` is the
+    /// row's new best column (or -1) and `g_top` the row gap's running
+    /// maximum at the band's end.
+    bool EndRow(int32_t a, int32_t first_alive, int32_t last_alive, int32_t row_best_b,
+                int32_t row_best, int32_t g_top)
+    {
+        if (row_best_b >= 0) {
+            best = row_best;
+            best_a = a;
+            best_b = row_best_b;
+        }
+        if (first_alive < 0) {
+            if (kTraceback)
+                chunk->used += 1;
+            return false;
+        }
+        first_b = first_alive;
+        if (last_alive < b_size - 1) {
+            b_size = last_alive + 1;
+        } else {
+            int32_t row_gap = g_top - (b_size - 1) * gap_extend;
+            while (row_gap >= best - x_drop && b_size <= N) {
+                H[b_size] = row_gap;
+                E[b_size] = row_gap - goe;
+                if (kTraceback)
+                    states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
+                row_gap -= gap_extend;
+                ++b_size;
+            }
+        }
+        if (b_size <= N) {
+            H[b_size] = kMinusInfinity;
+            E[b_size] = kMinusInfinity;
+            if (kTraceback)
+                states[b_size - row_first_b] = 0;
+            ++b_size;
+        }
+        if (kTraceback)
+            chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+        return true;
+    }
+    int32_t Finish(int32_t* a_offset, int32_t* b_offset)
+    {
+        *a_offset = best_a;
+        *b_offset = best_b;
+        if (kTraceback && !edit_block->failed)
+            s_TraceStates(tables, best_a, best_b, edit_block);
+        return best;
+    }
+};
+
+/// The X-drop pass of s_XDropCore without fences, eight columns at a time;
+/// -1 (nothing done) when a column holds a residue the lookup lacks.
+template <bool kTraceback, class TRowOf, class TSlotOf, class TColumnOf>
+TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlotOf slot_of,
+                                      TColumnOf column_of, int32_t* a_offset, int32_t* b_offset,
+                                      GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
+                                      int32_t goe, int32_t gap_extend, int32_t x_drop)
+{
+    SVectorBand<kTraceback> band(M, N, goe, gap_extend, x_drop, ga, edit_block);
+    if (!band.Start(row_of))
+        return 0;
+    int32_t* const H = band.H;
+    int32_t* const E = band.E;
     const __m256i v_vertical = _mm256_set1_epi32(kStateVerticalExt);
     const __m256i v_horizontal = _mm256_set1_epi32(kStateHorizontalExt);
     const __m256i v_aligned = _mm256_set1_epi32(eGapOpAligned);
@@ -645,37 +778,24 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColu
     const __m256i v_xdrop = _mm256_set1_epi32(x_drop);
     const __m256i v_open_less_ge = _mm256_set1_epi32(goe - gap_extend);
 
-    int32_t best = 0, best_a = 0, best_b = 0, first_b = 0;
     for (int32_t a = 1; a <= M; ++a) {
-        const int32_t* row = row_of(a);
-        if (!fill_to(b_size + 8))
+        const int32_t* row = band.Row(row_of, slot_of, a);
+        if (!band.Fill(column_of, 8))
             return -1;
         const SRowBanks rows = s_RowBanks(row);
-        uint8_t* states = nullptr;
-        GapStateChunk* chunk = nullptr;
-        const int32_t row_first_b = first_b;
-        if (kTraceback) {
-            // A vector's last lanes may write up to 7 states past the row.
-            const int32_t want = (gap_extend > 0 ? b_size + extra : N + 3) - first_b + 8;
-            if (!tables.Reserve(a) || !(chunk = s_GapStateGetChunk(ga, want))) {
-                edit_block->failed = true;
-                break;
-            }
-            states = chunk->states + chunk->used;
-            tables.rows[a] = states;
-            tables.starts[a] = first_b;
-        }
-        const int32_t row_end = b_size;
+        if (!band.BeginRow(a, 8))
+            break;
+        const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
         const __m256i size = _mm256_set1_epi32(b_size);
-        __m256i h_carry = neg, g_carry = neg, s_carry = _mm256_set1_epi32(best);
+        __m256i h_carry = neg, g_carry = neg, s_carry = _mm256_set1_epi32(band.best);
         int32_t first_alive = -1, last_alive = -1, row_best_b = -1;
-        for (int32_t b0 = first_b; b0 < b_size; b0 += 8) {
+        for (int32_t b0 = band.first_b; b0 < b_size; b0 += 8) {
             const __m256i b = _mm256_add_epi32(_mm256_set1_epi32(b0), lanes);
             const __m256i valid = _mm256_cmpgt_epi32(size, b);
             const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
             const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
             const __m256i residues = _mm256_cvtepu8_epi32(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columns + b0)));
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band.columns + b0)));
             const __m256i diagonal =
                 _mm256_add_epi32(s_Up1(h_prev, h_carry), s_RowScores(rows, residues));
             h_carry = s_TopLane(h_prev);
@@ -718,7 +838,7 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColu
                                                               _mm256_sub_epi32(row_gap, v_ge),
                                                               open_less_one),
                                                           v_horizontal));
-                s_StoreStates(states + (b0 - row_first_b), op);
+                s_StoreStates(band.states + (b0 - row_first_b), op);
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0),
                                 _mm256_blendv_epi8(neg, s, alive));
@@ -732,46 +852,159 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TColu
                 last_alive = b0 + 31 - __builtin_clz(static_cast<unsigned>(living));
             }
         }
-        if (row_best_b >= 0) {
-            best = _mm256_cvtsi256_si32(s_carry);
-            best_a = a;
-            best_b = row_best_b;
-        }
-        if (first_alive < 0) {
-            if (kTraceback)
-                chunk->used += 1;
+        if (!band.EndRow(a, first_alive, last_alive, row_best_b, _mm256_cvtsi256_si32(s_carry),
+                         _mm256_cvtsi256_si32(g_carry)))
             break;
-        }
-        first_b = first_alive;
-        if (last_alive < b_size - 1) {
-            b_size = last_alive + 1;
-        } else {
-            int32_t row_gap = _mm256_cvtsi256_si32(g_carry) - (b_size - 1) * gap_extend;
-            while (row_gap >= best - x_drop && b_size <= N) {
-                H[b_size] = row_gap;
-                E[b_size] = row_gap - goe;
-                if (kTraceback)
-                    states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
-                row_gap -= gap_extend;
-                ++b_size;
+    }
+    return band.Finish(a_offset, b_offset);
+}
+
+// The same pass sixteen columns at a time, with the lane moves, the row
+// lookup and the lane masks of the 512-bit registers.
+
+#define TOVIN_AVX512 __attribute__((target("avx512f")))
+
+// GCC 12's own 512-bit intrinsics start from a deliberately undefined
+// register, which its flow analysis then reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+static bool s_HasAvx512()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return has;
+}
+
+/// Lanes moved up by k; the k lanes left free take the top lanes of `fill`.
+template <int k>
+TOVIN_AVX512 static inline __m512i s_Up16(__m512i v, __m512i fill)
+{
+    return _mm512_alignr_epi32(v, fill, 16 - k);
+}
+/// Running maximum from lane 0 up, started from `carry` (all lanes alike).
+TOVIN_AVX512 static inline __m512i s_ScanMax16(__m512i v, __m512i carry, __m512i neg)
+{
+    v = _mm512_max_epi32(v, s_Up16<1>(v, neg));
+    v = _mm512_max_epi32(v, s_Up16<2>(v, neg));
+    v = _mm512_max_epi32(v, s_Up16<4>(v, neg));
+    v = _mm512_max_epi32(v, s_Up16<8>(v, neg));
+    return _mm512_max_epi32(v, carry);
+}
+TOVIN_AVX512 static inline __m512i s_TopLane16(__m512i v)
+{
+    return _mm512_permutexvar_epi32(_mm512_set1_epi32(15), v);
+}
+
+template <bool kTraceback, class TRowOf, class TSlotOf, class TColumnOf>
+TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of, TSlotOf slot_of,
+                                          TColumnOf column_of, int32_t* a_offset,
+                                          int32_t* b_offset, GapPrelimEditBlock* edit_block,
+                                          TovinGapAlignStruct* ga, int32_t goe,
+                                          int32_t gap_extend, int32_t x_drop)
+{
+    SVectorBand<kTraceback> band(M, N, goe, gap_extend, x_drop, ga, edit_block);
+    if (!band.Start(row_of))
+        return 0;
+    int32_t* const H = band.H;
+    int32_t* const E = band.E;
+    const __m512i v_vertical = _mm512_set1_epi32(kStateVerticalExt);
+    const __m512i v_horizontal = _mm512_set1_epi32(kStateHorizontalExt);
+    const __m512i v_aligned = _mm512_set1_epi32(eGapOpAligned);
+    const __m512i v_subject_gap = _mm512_set1_epi32(eGapOpGapInSubject);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i neg = _mm512_set1_epi32(kMinusInfinity);
+    const __m512i lanes =
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i lane_gaps = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(gap_extend));
+    const __m512i v_goe = _mm512_set1_epi32(goe);
+    const __m512i v_ge = _mm512_set1_epi32(gap_extend);
+    const __m512i v_xdrop = _mm512_set1_epi32(x_drop);
+    const __m512i v_open_less_ge = _mm512_set1_epi32(goe - gap_extend);
+
+    for (int32_t a = 1; a <= M; ++a) {
+        const int32_t* row = band.Row(row_of, slot_of, a);
+        if (!band.Fill(column_of, 16))
+            return -1;
+        // Letters 0-15 and 16-27 (the masked load reads nothing past 27).
+        const __m512i row_low = _mm512_loadu_si512(row);
+        const __m512i row_high = _mm512_maskz_loadu_epi32(0x0fff, row + 16);
+        if (!band.BeginRow(a, 16))
+            break;
+        const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
+        const __m512i size = _mm512_set1_epi32(b_size);
+        __m512i h_carry = neg, g_carry = neg, s_carry = _mm512_set1_epi32(band.best);
+        int32_t first_alive = -1, last_alive = -1, row_best_b = -1;
+        for (int32_t b0 = band.first_b; b0 < b_size; b0 += 16) {
+            const __m512i b = _mm512_add_epi32(_mm512_set1_epi32(b0), lanes);
+            const __mmask16 valid = _mm512_cmpgt_epi32_mask(size, b);
+            const __m512i h_prev = _mm512_loadu_si512(H + b0);
+            const __m512i e = _mm512_loadu_si512(E + b0);
+            const __m512i residues = _mm512_cvtepu8_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(band.columns + b0)));
+            const __m512i diagonal =
+                _mm512_add_epi32(s_Up16<1>(h_prev, h_carry),
+                                 _mm512_permutex2var_epi32(row_low, residues, row_high));
+            h_carry = h_prev;
+            const __m512i d = _mm512_max_epi32(diagonal, e);
+            const __m512i shift = _mm512_sub_epi32(
+                _mm512_add_epi32(_mm512_set1_epi32(b0 * gap_extend), lane_gaps), v_goe);
+            const __m512i g = _mm512_mask_mov_epi32(neg, valid, _mm512_add_epi32(d, shift));
+            const __m512i g_scan = s_ScanMax16(g, g_carry, neg);
+            const __m512i row_gap = _mm512_sub_epi32(
+                _mm512_sub_epi32(s_Up16<1>(g_scan, g_carry), shift), v_open_less_ge);
+            g_carry = s_TopLane16(g_scan);
+            const __m512i s = _mm512_mask_mov_epi32(neg, valid, _mm512_max_epi32(d, row_gap));
+            __m512i floor;
+            if (!_mm512_mask_cmpgt_epi32_mask(valid, s, s_carry)) {
+                floor = _mm512_sub_epi32(s_carry, v_xdrop);
+            } else {
+                const __m512i s_scan = s_ScanMax16(s, s_carry, neg);
+                const __m512i before = s_Up16<1>(s_scan, s_carry);
+                floor = _mm512_sub_epi32(before, v_xdrop);
+                const unsigned raised = _mm512_cmpgt_epi32_mask(s, before);
+                row_best_b = b0 + 31 - __builtin_clz(raised);
+                s_carry = s_TopLane16(s_scan);
+            }
+            const __mmask16 alive = _mm512_mask_cmpge_epi32_mask(valid, s, floor);
+            if (kTraceback) {
+                const __m512i open_less_one =
+                    _mm512_sub_epi32(_mm512_sub_epi32(s, v_goe), _mm512_set1_epi32(1));
+                __m512i op = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(e, diagonal),
+                                                     v_aligned, v_subject_gap);
+                op = _mm512_mask_mov_epi32(op, _mm512_cmpgt_epi32_mask(row_gap, d), zero);
+                op = _mm512_mask_or_epi32(
+                    op, _mm512_cmpgt_epi32_mask(_mm512_sub_epi32(e, v_ge), open_less_one), op,
+                    v_vertical);
+                op = _mm512_mask_or_epi32(
+                    op, _mm512_cmpgt_epi32_mask(_mm512_sub_epi32(row_gap, v_ge), open_less_one),
+                    op, v_horizontal);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(band.states + (b0 - row_first_b)),
+                                 _mm512_cvtepi32_epi8(op));
+            }
+            _mm512_storeu_si512(H + b0, _mm512_mask_mov_epi32(neg, alive, s));
+            _mm512_storeu_si512(E + b0, _mm512_max_epi32(_mm512_sub_epi32(s, v_goe),
+                                                         _mm512_sub_epi32(e, v_ge)));
+            const unsigned living = alive;
+            if (living) {
+                if (first_alive < 0)
+                    first_alive = b0 + __builtin_ctz(living);
+                last_alive = b0 + 31 - __builtin_clz(living);
             }
         }
-        if (b_size <= N) {
-            H[b_size] = kMinusInfinity;
-            E[b_size] = kMinusInfinity;
-            if (kTraceback)
-                states[b_size - row_first_b] = 0;
-            ++b_size;
-        }
-        if (kTraceback)
-            chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+        if (!band.EndRow(a, first_alive, last_alive, row_best_b,
+                         _mm512_cvtsi512_si32(s_carry), _mm512_cvtsi512_si32(g_carry)))
+            break;
     }
-    *a_offset = best_a;
-    *b_offset = best_b;
-    if (kTraceback && !edit_block->failed)
-        s_TraceStates(tables, best_a, best_b, edit_block);
-    return best;
+    return band.Finish(a_offset, b_offset);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 template <bool kReverse, bool kTraceback>
@@ -799,9 +1032,18 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
         && s_PlainGapsFit(M, N, score_params->gap_open, score_params->gap_extend)
         && s_HasAvx2() && s_BandReserve(ga, N)) {
         const int32_t goe = score_params->gap_open + score_params->gap_extend;
-        const int32_t score = s_XDropAvx2<kTraceback>(
-            M, N, row_of, column_of, a_offset, b_offset, edit_block, ga, goe,
-            score_params->gap_extend, std::max(ga->x_drop, goe));
+        const int32_t x_drop = std::max(ga->x_drop, goe);
+        // What row_of(a) reads first.
+        auto slot_of = [=](int32_t a) -> const void* {
+            if (pssm)
+                return pssm + (pssm_from_end ? M - a : query_offset + a);
+            return A + (kReverse ? M - a : a);
+        };
+        const int32_t score = !ga->eight_lanes_only && s_HasAvx512()
+            ? s_XDropAvx512<kTraceback>(M, N, row_of, slot_of, column_of, a_offset, b_offset,
+                                        edit_block, ga, goe, score_params->gap_extend, x_drop)
+            : s_XDropAvx2<kTraceback>(M, N, row_of, slot_of, column_of, a_offset, b_offset,
+                                      edit_block, ga, goe, score_params->gap_extend, x_drop);
         if (score >= 0)
             return score;
     }

@@ -25,14 +25,20 @@ int32_t TovinGetStartForGappedAlignment(const uint8_t* query, const uint8_t* sub
         const uint8_t s = subject[s_start + i];
         return rows ? rows[q_start + i][s] : matrix[query[q_start + i]][s];
     };
+    // The window's pairs are kept, so that each pair's score (two
+    // dependent loads from rows seldom in cache) is read once.
+    int32_t window[16];
+    static_assert(kStartWindow <= 16, "the window fits its ring");
     int32_t sum = 0;
     for (uint32_t i = 0; i < static_cast<uint32_t>(kStartWindow); ++i)
-        sum += pair(i);
+        sum += window[i] = pair(i);
     int32_t best = sum;
     uint32_t best_end = kStartWindow - 1;
     const uint32_t stop = std::min(q_length, s_length);
     for (uint32_t i = kStartWindow; i < stop; ++i) {
-        sum += pair(i) - pair(i - kStartWindow);
+        const int32_t score = pair(i);
+        sum += score - window[(i - kStartWindow) % 16];
+        window[i % 16] = score;
         if (sum > best) {
             best = sum;
             best_end = i;

@@ -469,8 +469,9 @@ TEST(XDropExtension, BackwardsTracebackReadsNothingBeyondAFence)
     // column kLength + 1 the fence.
     const uint8_t* B = w.data() + kPad + 1 + kLength - kDeclared;
     const int M = A.size();
-    for (bool scalar : {true, false}) {
-        al.ga->scalar_only = scalar;
+    for (int pass : {0, 1, 2}) {  // scalar, eight lanes, the widest
+        al.ga->scalar_only = pass == 0;
+        al.ga->eight_lanes_only = pass == 1;
         for (bool stop_at_fence : {false, true}) {
             Boolean hit = false;
             GapPrelimEditBlock* blk = al.ga->reverse_block;
@@ -480,14 +481,14 @@ TEST(XDropExtension, BackwardsTracebackReadsNothingBeyondAFence)
             const int s = ALIGN_EX(A.data(), B, M, kDeclared, &ra, &rb, blk, al.ga, &al.score, 0,
                                    false, true, stop_at_fence ? &hit : nullptr);
             ASAN_UNPOISON_MEMORY_REGION(w.data(), kPad);
-            EXPECT_EQ(bool(hit), stop_at_fence) << scalar;
+            EXPECT_EQ(bool(hit), stop_at_fence) << pass;
             if (stop_at_fence)
                 continue;
             int identity = 0;
             for (uint8_t r : readable)
                 identity += al.Pair(r, r);
-            EXPECT_EQ((SResult{s, ra, rb}), (SResult{identity, kLength, kLength})) << scalar;
-            EXPECT_EQ(s_Runs(blk), (TRuns{{eGapOpAligned, kLength}})) << scalar;
+            EXPECT_EQ((SResult{s, ra, rb}), (SResult{identity, kLength, kLength})) << pass;
+            EXPECT_EQ(s_Runs(blk), (TRuns{{eGapOpAligned, kLength}})) << pass;
         }
     }
 }
@@ -671,14 +672,17 @@ TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
                 const uint8_t* B = reverse ? subject.data() : subject.data() + s;
                 SBandResult want = s_BandReference(rows, cols, pr.go, pr.ge, pr.x_drop, true);
                 cut += want.a < M && want.b < N;
-                for (bool scalar : {true, false}) {  // the vector passes where the CPU has them
-                    al.ga->scalar_only = scalar;
+                // The scalar pass, then the eight-lane and the widest vector
+                // passes where the CPU has them.
+                for (int pass : {0, 1, 2}) {
+                    al.ga->scalar_only = pass == 0;
+                    al.ga->eight_lanes_only = pass == 1;
                     int ra, rb;
                     int sc = Tovin_SemiGappedAlign(nullptr, B, M, N, &ra, &rb, true, nullptr,
                                                    al.ga, &al.score, q, false, reverse, nullptr);
                     EXPECT_EQ((SResult{sc, ra, rb}), (SResult{want.score, want.a, want.b}))
                         << "trial " << trial << " go " << pr.go << (reverse ? " backwards" : "")
-                        << (scalar ? " scalar" : "");
+                        << " pass " << pass;
                     GapPrelimEditBlock* blk =
                         reverse ? al.ga->reverse_block : al.ga->forward_block;
                     GapPrelimEditBlockReset(blk);
@@ -686,7 +690,7 @@ TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
                                   reverse, nullptr);
                     EXPECT_EQ((SBandResult{sc, ra, rb, s_Runs(blk)}), want)
                         << "trial " << trial << " go " << pr.go << (reverse ? " backwards" : "")
-                        << (scalar ? " scalar" : "");
+                        << " pass " << pass;
                 }
             }
         }

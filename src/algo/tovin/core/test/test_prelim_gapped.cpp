@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -148,6 +149,36 @@ TEST(PrelimGapped, StartPointsAndSubjectWindows)
     EXPECT_EQ(shift, 6900);
     EXPECT_EQ(off, 3100);
     EXPECT_EQ(len, std::min(90000, 10000 + 500 - 100 + 3000) - 6900);
+}
+
+// On random pairs with offsets and the subject shorter or longer, the start
+// is the middle of the first best window of eleven pairs, summed plainly.
+TEST(PrelimGapped, StartIsTheFirstBestWindow)
+{
+    SFixture f;
+    std::mt19937 rng(29);
+    int32_t** matrix = f.sbp->score_matrix->scores;
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::vector<uint8_t> q = s_Random(rng, 120), s = s_Random(rng, 120);
+        const uint32_t q_start = rng() % 40, s_start = rng() % 40;
+        const uint32_t q_length = 12 + rng() % 60, s_length = 12 + rng() % 60;
+        const uint32_t stop = std::min(q_length, s_length);
+        int best = INT32_MIN, best_end = 0;
+        for (uint32_t end = 10; end < stop; ++end) {
+            int sum = 0;
+            for (uint32_t i = end - 10; i <= end; ++i)
+                sum += matrix[q[q_start + i]][s[s_start + i]];
+            if (sum > best) {
+                best = sum;
+                best_end = end;
+            }
+        }
+        const int want = best > 0 ? q_start + best_end - 5 : q_start;
+        EXPECT_EQ(TovinGetStartForGappedAlignment(q.data(), s.data(), f.sbp, q_start, q_length,
+                                                  s_start, s_length),
+                  want)
+            << "trial " << trial;
+    }
 }
 
 TEST(PrelimGapped, ArgumentsAndEmptyHits)
