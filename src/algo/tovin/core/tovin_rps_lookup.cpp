@@ -847,7 +847,9 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 counts |= uint64_t(cut[i + l]) << 16 * l;
             const uint16_t* from = cut + i + 4;
             // Every bucket in turn, the empty ones too: a branch on the
-            // count would fail about as often as the counts vary.
+            // count would fail about as often as the counts vary.  Unrolled,
+            // each bucket's slot is a fixed offset and its count fixed bits.
+#pragma GCC unroll 16
             for (int32_t b = 0; b < kPerRange; ++b, counts >>= 4) {
                 int32_t n = static_cast<int32_t>(counts & 15);
                 if (__builtin_expect(n == 15, 0))
