@@ -858,7 +858,8 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 __builtin_prefetch(reinterpret_cast<const void*>(
                                        reinterpret_cast<uintptr_t>(out + n) + 64),
                                    1, 2);
-                // Past the bucket's end into the room kept free.
+                // Whole blocks, read on into the next bucket's hits or the
+                // padding after the last cell, written into the room kept free.
                 s_PutHits(out, from, n, at, shift);
                 next[b] = out + n;
                 from += n;
