@@ -843,8 +843,12 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
             const int32_t at = start + k;
             const int32_t shift = base - at;
             uint64_t counts = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            memcpy(&counts, cut + i, sizeof counts);  // one load, not four
+#else
             for (int32_t l = 0; l < 4; ++l)
                 counts |= uint64_t(cut[i + l]) << 16 * l;
+#endif
             const uint16_t* from = cut + i + 4;
             // Every bucket in turn, the empty ones too: a branch on the
             // count would fail about as often as the counts vary.  Unrolled,
