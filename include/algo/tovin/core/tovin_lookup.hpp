@@ -426,9 +426,12 @@ int32_t TovinRPSCountHits(const RPSLookupTable* lut, const TOVIN_SequenceBlk* su
 /// The subject's hits of range `range` of the cut hits (the table must have
 /// them): the range's buckets, in the order TovinRPSScanSubjectPacked gives
 /// them, go into the first buckets of `buckets`, which every range reuses;
-/// -1 when a bucket cannot grow.
+/// -1 when a bucket cannot grow.  `next_subject`, when not null, is the
+/// subject scanned next in the same range: its first words' hits are asked
+/// for while this one is scanned.
 int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
-                                 const TOVIN_SequenceBlk* subject, int32_t range);
+                                 const TOVIN_SequenceBlk* subject, int32_t range,
+                                 const TOVIN_SequenceBlk* next_subject);
 
 /// The table's batch buckets and rings, made on first use: 0, or -3 when
 /// out of memory.

@@ -14,6 +14,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn {
 
 static int s_AlphabetOfMagic(int32_t magic)
@@ -699,27 +703,81 @@ int32_t TovinRPSCountHits(const RPSLookupTable* lut, const TOVIN_SequenceBlk* su
     return total;
 }
 
+// Asks for every line of a word's hits in a range: stepping a line at a
+// time from the first hit missed the last line of a run that starts late in
+// its own.  Inlined before GCC's early passes, which take a function of
+// nothing but prefetches for one without effect and drop its calls.
+__attribute__((always_inline)) static inline void s_AskHits(const int32_t* starts,
+                                                            const uint16_t* cut, int32_t word)
+{
+    const uintptr_t end = reinterpret_cast<uintptr_t>(cut + starts[word + 1]);
+    for (uintptr_t line = reinterpret_cast<uintptr_t>(cut + starts[word]) & ~uintptr_t(63);
+         line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+// The bucket's `n` hits of the word at `at`, whole blocks of kRPSRunPad: the
+// diagonal's low 16 bits are the cut hit plus `shift` modulo 2^16, so in
+// SSE2 a 16-bit add and an interleave with the subject offset make them.
+static inline void s_PutHits(uint32_t* out, const uint16_t* from, int32_t n, int32_t at,
+                             int32_t shift)
+{
+    int32_t j = 0;
+#if defined(__SSE2__)
+    static_assert(kRPSRunPad == 8, "a block is one load of eight 16-bit hits");
+    const __m128i add = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(shift)));
+    const __m128i high = _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(at)));
+    do {
+        const __m128i low = _mm_add_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j)), add);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_unpacklo_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 4), _mm_unpackhi_epi16(low, high));
+        j += kRPSRunPad;
+    } while (j < n);
+#else
+    const uint32_t high = static_cast<uint32_t>(at) << 16;
+    do {
+        for (int32_t l = 0; l < kRPSRunPad; ++l)
+            out[j + l] = high | (static_cast<uint32_t>(from[j + l] + shift) & 0xFFFF);
+        j += kRPSRunPad;
+    } while (j < n);
+#endif
+}
+
+// Room in each of the range's buckets for `need` more hits, and the least
+// room that any has then; -1 when a bucket cannot grow.
+__attribute__((noinline)) static int32_t s_RangeRoom(RPSPackedBucket* buckets, uint32_t** next,
+                                                     int32_t bucket_count, int32_t need)
+{
+    int32_t least = INT32_MAX;
+    for (int32_t b = 0; b < bucket_count; ++b) {
+        buckets[b].used = static_cast<int32_t>(next[b] - buckets[b].hits);
+        if (!s_BucketRoom(buckets + b, need + kRPSRunPad))
+            return -1;
+        next[b] = buckets[b].hits + buckets[b].used;
+        least = std::min(least, buckets[b].capacity - kRPSRunPad - buckets[b].used);
+    }
+    return least;
+}
+
 int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buckets,
-                                 const TOVIN_SequenceBlk* subject, int32_t range)
+                                 const TOVIN_SequenceBlk* subject, int32_t range,
+                                 const TOVIN_SequenceBlk* next_subject)
 {
     enum { kPerRange = 1 << (kRPSRangeBits - kRPSBucketBits) };
     const int32_t first_bucket = range * kPerRange;
     const int32_t bucket_count = std::min<int32_t>(lut->bucket_count - first_bucket, kPerRange);
-    // Each bucket's next free hit and the end of its room, kept here while
-    // the range is scanned: stored in the bucket, the count was read and
-    // written hit by hit, each hit waiting for the store of the one before.
-    // A last range's missing buckets write their no hits into `beyond`.
+    // Each bucket's next free hit, kept here while the range is scanned:
+    // stored in the bucket, the count was read and written hit by hit, each
+    // hit waiting for the store of the one before.  A last range's missing
+    // buckets write their no hits into `beyond`.
     uint32_t* next[kPerRange];
-    uint32_t* room[kPerRange];
     uint32_t beyond[kRPSRunPad];
-    for (int32_t b = 0; b < kPerRange; ++b) {
+    for (int32_t b = 0; b < kPerRange; ++b)
         next[b] = beyond;
-        room[b] = beyond;
-    }
     for (int32_t b = 0; b < bucket_count; ++b) {
         buckets[b].used = 0;
         next[b] = buckets[b].hits;
-        room[b] = buckets[b].hits + buckets[b].capacity - kRPSRunPad;
     }
     const auto close = [&]() {
         int32_t total = 0;
@@ -729,75 +787,91 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
         }
         return total;
     };
-    const uint32_t* pv = lut->presence_bits;
     const int32_t* starts = lut->range_starts + size_t(range) * (size_t(lut->cell_count) + 1);
     const uint16_t* cut = lut->range_hits;
     const int32_t base = range << kRPSRangeBits;
-    const uint8_t* seq = subject->sequence;
-    const int32_t last = subject->length - lut->word_size;
-    if (last < 0)
-        return 0;
+    const int32_t w = lut->word_size;
     // A range's hits of a word are a line or two, each far from the last:
-    // they are asked for a few words ahead, as in s_ScanInto.
-    enum { kStartsAhead = 8, kHitsAhead = 4 };
-    int32_t index = s_IndexBefore(lut, seq, 0);
-    int32_t words[kWordBlock];
+    // they are asked for a few words ahead, their starts further ahead.  The
+    // next subject's first words are asked for while this one is scanned,
+    // since nothing ahead of them would ask.
+    enum { kStartsAhead = 24, kHitsAhead = 12 };
+    int32_t next_words[kStartsAhead];
+    int32_t next_count = 0;
+    if (next_subject && next_subject->length >= w) {
+        next_count = std::min<int32_t>(kStartsAhead, next_subject->length - w + 1);
+        int32_t index = s_IndexBefore(lut, next_subject->sequence, 0);
+        s_IndexWords(lut, next_subject->sequence, 0, next_count, &index, next_words);
+        for (int32_t k = 0; k < next_count; ++k)
+            __builtin_prefetch(starts + next_words[k]);
+    }
+    const uint32_t* pv = lut->presence_bits;
+    const uint8_t* seq = subject->sequence;
+    const int32_t last = subject->length - w;
+    // The least room left in any of the range's buckets: a word's hits in
+    // the range are at most its run of cut hits, so one test a word stands
+    // for one a bucket.
+    int32_t least = s_RangeRoom(buckets, next, bucket_count, 0);
+    // Each block's words run on past it, so that the words asked for ahead
+    // do not stop at its end.
+    int32_t words[kWordBlock + kStartsAhead];
     for (int32_t start = 0; start <= last; start += kWordBlock) {
         const int32_t count = std::min<int32_t>(kWordBlock, last + 1 - start);
-        s_IndexWords(lut, seq, start, count, &index, words);
+        const int32_t reach = std::min<int32_t>(kWordBlock + kStartsAhead, last + 1 - start);
+        int32_t index = s_IndexBefore(lut, seq, start);
+        s_IndexWords(lut, seq, start, reach, &index, words);
         for (int32_t k = 0; k < count; ++k) {
-            if (k + kStartsAhead < count)
+            if (k + kStartsAhead < reach)
                 __builtin_prefetch(starts + words[k + kStartsAhead]);
-            if (k + kHitsAhead < count) {
-                const int32_t* near = starts + words[k + kHitsAhead];
-                for (int32_t i = near[0]; i < near[1]; i += 32)
-                    __builtin_prefetch(cut + i);
-            }
+            if (k + kHitsAhead < reach)
+                s_AskHits(starts, cut, words[k + kHitsAhead]);
             const int32_t word = words[k];
             if (!(pv[word >> 5] & (1u << (word & 31))))
                 continue;
-            const int32_t at = start + k;
-            const uint32_t high = static_cast<uint32_t>(at) << 16;
-            const int32_t shift = base - at;
             const int32_t i = starts[word];
-            if (i == starts[word + 1])
+            const int32_t need = starts[word + 1] - i;
+            if (need == 0)
                 continue;
+            if (__builtin_expect(need > least, 0)) {
+                least = s_RangeRoom(buckets, next, bucket_count, need);
+                if (least < 0) {
+                    close();
+                    return -1;
+                }
+            }
+            least -= need;
+            const int32_t at = start + k;
+            const int32_t shift = base - at;
             uint64_t counts = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            memcpy(&counts, cut + i, sizeof counts);  // one load, not four
+#else
             for (int32_t l = 0; l < 4; ++l)
                 counts |= uint64_t(cut[i + l]) << 16 * l;
+#endif
             const uint16_t* from = cut + i + 4;
             // Every bucket in turn, the empty ones too: a branch on the
-            // count would fail about as often as the counts vary.
+            // count would fail about as often as the counts vary.  Unrolled,
+            // each bucket's slot is a fixed offset and its count fixed bits.
+#pragma GCC unroll 16
             for (int32_t b = 0; b < kPerRange; ++b, counts >>= 4) {
                 int32_t n = static_cast<int32_t>(counts & 15);
                 if (__builtin_expect(n == 15, 0))
                     n = *from++;
                 uint32_t* out = next[b];
-                if (__builtin_expect(out + n > room[b], 0)) {
-                    buckets[b].used = static_cast<int32_t>(out - buckets[b].hits);
-                    if (!s_BucketRoom(buckets + b, n + kRPSRunPad)) {
-                        close();
-                        return -1;
-                    }
-                    out = buckets[b].hits + buckets[b].used;
-                    room[b] = buckets[b].hits + buckets[b].capacity - kRPSRunPad;
-                }
                 __builtin_prefetch(reinterpret_cast<const void*>(
                                        reinterpret_cast<uintptr_t>(out + n) + 64),
                                    1, 2);
-                // Whole blocks of kRPSRunPad, past the bucket's end into the
-                // next bucket's hits, the padding and the room kept free.
-                int32_t j = 0;
-                do {
-                    for (int32_t l = 0; l < kRPSRunPad; ++l)
-                        out[j + l] = high | (static_cast<uint32_t>(from[j + l] + shift) & 0xFFFF);
-                    j += kRPSRunPad;
-                } while (j < n);
+                // Whole blocks, read on into the next bucket's hits or the
+                // padding after the last cell, written into the room kept free.
+                s_PutHits(out, from, n, at, shift);
                 next[b] = out + n;
                 from += n;
             }
         }
     }
+    for (int32_t k = 0; k < std::min<int32_t>(next_count, kHitsAhead); ++k)
+        s_AskHits(starts, cut, next_words[k]);
     return close();
 }
 

@@ -927,7 +927,9 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         if (ranged)
             for (int32_t m = 0; m < ring_count; ++m)
                 if (TovinRPSScanSubjectRange(lut, lut->batch_buckets + m * lut->bucket_count,
-                                             members[m].subject, b0 / per_range)
+                                             members[m].subject, b0 / per_range,
+                                             m + 1 < ring_count ? members[m + 1].subject
+                                                                : nullptr)
                     < 0)
                     return kTovinStatusOutOfMemory;
         const int32_t b_end = std::min(lut->bucket_count, b0 + per_range);

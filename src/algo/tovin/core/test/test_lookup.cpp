@@ -492,7 +492,8 @@ TEST(RpsScan, FindsEveryWordOfTheTableInBucketOrder)
 // Scanned range by range of the cut hits, each bucket of `lut` gets the
 // hits of the whole scan of `subject` in the same order, and the ranges'
 // hits add up to the count without a scan.
-static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subject)
+static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subject,
+                                  const TOVIN_SequenceBlk* next_subject = nullptr)
 {
     RPSPackedBucket* whole = lut->batch_buckets;
     RPSPackedBucket* ranged = lut->batch_buckets + lut->bucket_count;
@@ -502,7 +503,7 @@ static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subjec
     const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
     int32_t total = 0;
     for (int32_t r = 0; r < lut->range_count; ++r) {
-        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r);
+        total += TovinRPSScanSubjectRange(lut, ranged, &subject, r, next_subject);
         const int32_t end = std::min(lut->bucket_count, (r + 1) * per_range);
         for (int32_t b = r * per_range; b < end; ++b) {
             const RPSPackedBucket& a = whole[b];
@@ -613,6 +614,45 @@ TEST(RpsScan, CellsOutOfOrderReachEachBucketInTheCellsOrder)
     std::vector<uint8_t> residues{1, 1, 1, 1, 3, 3, 3, 4, 4, 4, 1, 1, 1, 5, 5, 5, 5};
     TOVIN_SequenceBlk subject = SequenceOver(residues);
     s_ExpectRangesAsWhole(lut, subject);
+    RPSLookupTableDestruct(lut);
+}
+
+// Buckets that fill a few hits a word, past their first block and again
+// past each size they grow to, keep every hit; the scan may be told of a
+// next subject, shorter than a word or not, without a change to its hits.
+TEST(RpsScan, BucketsFillingWordByWordGrowWithoutLosingHits)
+{
+    const int32_t range = 1 << kRPSRangeBits;
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    const int32_t word_b = (2 << 10) | (2 << 5) | 2;
+    // Three hits in each of two buckets of the first range, one in the
+    // second range's first bucket, and a long run in bucket 1 that alone
+    // outgrows a block the first time it comes.
+    std::vector<int32_t> few{5, 2060, 9, 2070, 13, 2080, range + 40};
+    std::vector<int32_t> many;
+    for (int32_t i = 0; i < 3 * kRPSBucketInit; ++i)
+        many.push_back(kRPSBucketSize + 2 + i % (kRPSBucketSize - 4));
+    SCellsByHand hand({{word_a, few}, {word_b, many}}, range + 100);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+    ASSERT_NE(lut->range_hits, nullptr);
+    ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+    // Word a at every offset: 3 hits a word into buckets 0 and 1 until both
+    // hold several blocks' worth; word b twice in the middle.
+    std::vector<uint8_t> residues(2 * kRPSBucketInit + 2, 1);
+    for (int32_t i : {700, 1400})
+        std::fill(residues.begin() + i, residues.begin() + i + 3, 2);
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    std::vector<uint8_t> short_next{1, 1};
+    std::vector<uint8_t> long_next(residues.begin(), residues.begin() + 40);
+    for (std::vector<uint8_t>* next : {&short_next, &long_next}) {
+        SCOPED_TRACE(next->size());
+        TOVIN_SequenceBlk next_subject = SequenceOver(*next);
+        s_ExpectRangesAsWhole(lut, subject, &next_subject);
+    }
+    // The whole scan's buckets, which the ranges' were held to.
+    EXPECT_GT(lut->batch_buckets[0].used, 4 * kRPSBucketInit);
+    EXPECT_GT(lut->batch_buckets[1].used, 8 * kRPSBucketInit);
     RPSLookupTableDestruct(lut);
 }
 
