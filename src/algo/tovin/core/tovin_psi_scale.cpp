@@ -415,11 +415,13 @@ static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& pa
 // distinct scores where it is sure, so that most passes need neither the
 // histogram nor the solver.  The lambda is the root of sum p(v) e^(lambda v)
 // = 1, below which the sum is under 1 and above which it is over (the sum is
-// convex and under 1 from 0 on where the mean is negative); the solver's
-// lambda is within 1e-5 of the root, relatively.  So the sums at the target
-// times 1 +- kMargin tell the solver's side, unless they are within
-// kSumSlack of 1: the rounding of the weights, powers and sums here is below
-// 1e-11 of them.
+// convex and under 1 from 0 on where the mean is negative).  The solver
+// stops on a bracket of x = e^-lambda narrower than 2e-5 x (1 - x) about the
+// root, or after a Newton step shorter than 1e-5 x (1 - x), so its lambda is
+// within 1e-5 of the root, relatively (the largest seen over the benchmark's
+// profiles is 0.998e-5).  So the sums at the target times 1 +- kMargin tell
+// the solver's side, unless they are within kSumSlack of 1: the rounding of
+// the weights, powers and sums here is below 1e-11 of them.
 class COmbraxSides {
 public:
     COmbraxSides(const COmbraxPasses& passes, double target)
@@ -432,20 +434,24 @@ public:
         for (size_t k = 0; k < passes.m_Cells; ++k)
             if (passes.m_Scores[k] != kScoreMin)
                 weight[size_t(passes.m_Scores[k] - passes.m_Low)] += passes.m_Share[k % 20];
-        const size_t most = std::min(weight.size(), passes.m_Cells);
-        m_Values.reserve(most);
-        m_Weights.reserve(most);
+        // Every entry written and the count moved on only past a present
+        // score: a test per score mispredicts.
+        m_Values.resize(weight.size());
+        m_Weights.resize(weight.size());
+        size_t n = 0;
         for (size_t i = 0; i < weight.size(); ++i) {
             const double w = weight[i];
-            if (w == 0.0)
-                continue;
             const double s = double(passes.m_Low + int(i));
-            m_Values.push_back(s);
-            m_Weights.push_back(w);
+            m_Values[n] = s;
+            m_Weights[n] = w;
+            n += w != 0.0;
             m_Moment += w * s;
             m_Size += w * std::fabs(s);
-            (s > 0.0 ? m_Positive : m_Negative) += w;
+            m_Positive += s > 0.0 ? w : 0.0;
+            m_Negative += s < 0.0 ? w : 0.0;
         }
+        m_Values.resize(n);
+        m_Weights.resize(n);
     }
 
     // A lambda on the solver's side of the target (-1 where it finds none),
@@ -525,7 +531,7 @@ private:
         }
     }
 
-    static constexpr double kMargin = 1e-4;
+    static constexpr double kMargin = 3e-5;
     static constexpr double kSumSlack = 1e-9;
     // Wider score ranges than this (far wider than a profile's) are left to
     // the histograms.
