@@ -452,6 +452,7 @@ public:
         }
         m_Values.resize(n);
         m_Weights.resize(n);
+        m_Bins.resize(n);
     }
 
     // A lambda on the solver's side of the target (-1 where it finds none),
@@ -481,20 +482,44 @@ public:
             Powers(low, high);
         const double* above = m_AbovePowers.data() - m_From;
         const double* below = m_BelowPowers.data() - m_From;
-        double sum_above[2] = {0.0, 0.0}, sum_below[2] = {0.0, 0.0};
+        // The pass's bins as its histogram finds them: the product's, two at
+        // a time, where it is sure, else the division's.
         const size_t n = m_Values.size();
-        for (size_t k = 0; k < n; ++k) {
-            // The pass's bin, as its histogram finds it.
+        int* bins = m_Bins.data();
+        const TOmbraxDoubles by = {product, product}, margin = {1e-9, 1e-9};
+        const TOmbraxInts missing = {kScoreMin, kScoreMin};
+        size_t k = 0;
+        for (; k + 2 <= n; k += 2) {
+            TOmbraxDoubles x;
+            memcpy(&x, &m_Values[k], sizeof x);
+            const TOmbraxDoubles q = x * by;
+            const TOmbraxInts below = __builtin_convertvector(q - margin, TOmbraxInts);
+            const TOmbraxInts above = __builtin_convertvector(q + margin, TOmbraxInts);
+            const TOmbraxInts odd = (below != above) | (below == missing);
+            memcpy(&bins[k], &below, sizeof below);
+            // Rare but for scores whose quotient is a whole number.
+            if (odd[0] | odd[1])
+                for (int i = 0; i < 2; ++i)
+                    if (odd[i])
+                        bins[k + i] = p.Exact(static_cast<int>(m_Values[k + i]), factor);
+        }
+        for (; k < n; ++k) {
             const double q = m_Values[k] * product;
-            int v = static_cast<int>(q - 1e-9);
-            if (v != static_cast<int>(q + 1e-9) || v == kScoreMin) {
-                v = p.Exact(static_cast<int>(m_Values[k]), factor);
-                if (v == kScoreMin)
-                    continue;
-            }
-            const double w = m_Weights[k];
-            sum_above[k & 1] += w * above[v];
-            sum_below[k & 1] += w * below[v];
+            bins[k] = static_cast<int>(q - 1e-9);
+            if (bins[k] != static_cast<int>(q + 1e-9) || bins[k] == kScoreMin)
+                bins[k] = p.Exact(static_cast<int>(m_Values[k]), factor);
+        }
+        // No bin is the mark: every one lies in [low, high].
+        double sum_above[2] = {0.0, 0.0}, sum_below[2] = {0.0, 0.0};
+        for (k = 0; k + 2 <= n; k += 2) {
+            sum_above[0] += m_Weights[k] * above[bins[k]];
+            sum_below[0] += m_Weights[k] * below[bins[k]];
+            sum_above[1] += m_Weights[k + 1] * above[bins[k + 1]];
+            sum_below[1] += m_Weights[k + 1] * below[bins[k + 1]];
+        }
+        for (; k < n; ++k) {
+            sum_above[0] += m_Weights[k] * above[bins[k]];
+            sum_below[0] += m_Weights[k] * below[bins[k]];
         }
         if (sum_above[0] + sum_above[1] < 1.0 - kSumSlack)
             return m_Above;
@@ -541,6 +566,7 @@ private:
     double m_Above, m_Below;
     std::vector<double> m_Values;    // the distinct scores, ascending
     std::vector<double> m_Weights;   // the shares of their cells
+    std::vector<int> m_Bins;         // their bins in the pass
     // Sums over them of w s, w |s|, and w where s > 0 and where s < 0.
     double m_Moment = 0.0, m_Size = 0.0, m_Positive = 0.0, m_Negative = 0.0;
     int m_From = 1, m_To = 0;        // the span of the powers
