@@ -276,6 +276,7 @@ public:
     friend const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& passes,
                                                              double factor, CPassFreq* scratch,
                                                              bool* too_wide);
+    friend class COmbraxSides;
 
 private:
     void ScanBounds(double factor, int* low, int* high) const
@@ -410,6 +411,168 @@ static const Tovin_ScoreFreq* s_OmbraxScoreProbabilities(const COmbraxPasses& pa
     return sfp;
 }
 
+// Which side of the target a pass's lambda lies on, told from the profile's
+// distinct scores where it is sure, so that most passes need neither the
+// histogram nor the solver.  The lambda is the root of sum p(v) e^(lambda v)
+// = 1, below which the sum is under 1 and above which it is over (the sum is
+// convex and under 1 from 0 on where the mean is negative).  The solver
+// stops on a bracket of x = e^-lambda narrower than 2e-5 x (1 - x) about the
+// root, or after a Newton step shorter than 1e-5 x (1 - x), so its lambda is
+// within 1e-5 of the root, relatively (the largest seen over the benchmark's
+// profiles is 0.998e-5).  So the sums at the target times 1 +- kMargin tell
+// the solver's side, unless they are within kSumSlack of 1: the rounding of
+// the weights, powers and sums here is below 1e-11 of them.
+class COmbraxSides {
+public:
+    COmbraxSides(const COmbraxPasses& passes, double target)
+        : m_Passes(passes), m_Above(target * (1.0 + kMargin)), m_Below(target * (1.0 - kMargin))
+    {
+        if (!passes.m_Any || passes.m_Positions <= 0
+            || int64_t(passes.m_High) - passes.m_Low > kMaxDistinctRange)
+            return;
+        std::vector<double> weight(size_t(passes.m_High - passes.m_Low) + 1, 0.0);
+        for (size_t k = 0; k < passes.m_Cells; ++k)
+            if (passes.m_Scores[k] != kScoreMin)
+                weight[size_t(passes.m_Scores[k] - passes.m_Low)] += passes.m_Share[k % 20];
+        // Every entry written and the count moved on only past a present
+        // score: a test per score mispredicts.
+        m_Values.resize(weight.size());
+        m_Weights.resize(weight.size());
+        size_t n = 0;
+        for (size_t i = 0; i < weight.size(); ++i) {
+            const double w = weight[i];
+            const double s = double(passes.m_Low + int(i));
+            m_Values[n] = s;
+            m_Weights[n] = w;
+            n += w != 0.0;
+            m_Moment += w * s;
+            m_Size += w * std::fabs(s);
+            m_Positive += s > 0.0 ? w : 0.0;
+            m_Negative += s < 0.0 ? w : 0.0;
+        }
+        m_Values.resize(n);
+        m_Weights.resize(n);
+        m_Bins.resize(n);
+    }
+
+    // A lambda on the solver's side of the target (-1 where it finds none),
+    // or 0 when the side is not sure.
+    double Bound(double factor)
+    {
+        const COmbraxPasses& p = m_Passes;
+        if (m_Values.empty())
+            return 0.0;
+        const int low = p.Exact(p.m_Low, factor), high = p.Exact(p.m_High, factor);
+        if (low <= kScoreMin || high >= kScoreMax || low > high || high - low > kMaxScoreRange)
+            return 0.0;
+        if (low >= 0 || high <= 0)
+            return -1.0;
+        const double product = factor * p.m_Inverse;
+        if (std::max(std::fabs(double(p.m_Low)), std::fabs(double(p.m_High))) * product >= 1e5)
+            return 0.0;
+        // The mean's sign from the scores' moment: truncation moves each
+        // rescaled score toward 0 by less than 1.
+        const double slack = kSumSlack * (m_Size * product + m_Positive + m_Negative);
+        const double moment = m_Moment * product;
+        if (moment - m_Positive > slack)
+            return -1.0;
+        if (!(moment + m_Negative < -slack))
+            return 0.0;
+        if (low < m_From || high > m_To)
+            Powers(low, high);
+        const double* above = m_AbovePowers.data() - m_From;
+        const double* below = m_BelowPowers.data() - m_From;
+        // The pass's bins as its histogram finds them: the product's, two at
+        // a time, where it is sure, else the division's.
+        const size_t n = m_Values.size();
+        int* bins = m_Bins.data();
+        const TOmbraxDoubles by = {product, product}, margin = {1e-9, 1e-9};
+        const TOmbraxInts missing = {kScoreMin, kScoreMin};
+        size_t k = 0;
+        for (; k + 2 <= n; k += 2) {
+            TOmbraxDoubles x;
+            memcpy(&x, &m_Values[k], sizeof x);
+            const TOmbraxDoubles q = x * by;
+            const TOmbraxInts below = __builtin_convertvector(q - margin, TOmbraxInts);
+            const TOmbraxInts above = __builtin_convertvector(q + margin, TOmbraxInts);
+            const TOmbraxInts odd = (below != above) | (below == missing);
+            memcpy(&bins[k], &below, sizeof below);
+            // Rare but for scores whose quotient is a whole number.
+            if (odd[0] | odd[1])
+                for (int i = 0; i < 2; ++i)
+                    if (odd[i])
+                        bins[k + i] = p.Exact(static_cast<int>(m_Values[k + i]), factor);
+        }
+        for (; k < n; ++k) {
+            const double q = m_Values[k] * product;
+            bins[k] = static_cast<int>(q - 1e-9);
+            if (bins[k] != static_cast<int>(q + 1e-9) || bins[k] == kScoreMin)
+                bins[k] = p.Exact(static_cast<int>(m_Values[k]), factor);
+        }
+        // No bin is the mark: every one lies in [low, high].
+        double sum_above[2] = {0.0, 0.0}, sum_below[2] = {0.0, 0.0};
+        for (k = 0; k + 2 <= n; k += 2) {
+            sum_above[0] += m_Weights[k] * above[bins[k]];
+            sum_below[0] += m_Weights[k] * below[bins[k]];
+            sum_above[1] += m_Weights[k + 1] * above[bins[k + 1]];
+            sum_below[1] += m_Weights[k + 1] * below[bins[k + 1]];
+        }
+        for (; k < n; ++k) {
+            sum_above[0] += m_Weights[k] * above[bins[k]];
+            sum_below[0] += m_Weights[k] * below[bins[k]];
+        }
+        if (sum_above[0] + sum_above[1] < 1.0 - kSumSlack)
+            return m_Above;
+        if (sum_below[0] + sum_below[1] > 1.0 + kSumSlack)
+            return m_Below;
+        return 0.0;
+    }
+
+private:
+    // e^(lambda v) at both lambdas for v around [low, high] (which holds 0),
+    // each entry its neighbour's toward 0 times e^(+-lambda): within 1e-11
+    // of the exact power over such a span, and zero or infinite only where
+    // the power is beyond a double's range.
+    void Powers(int low, int high)
+    {
+        const int slack = (high - low) / 4 + 2;
+        m_From = std::max(kScoreMin + 1, low - slack);
+        m_To = std::min(kScoreMax - 1, high + slack);
+        const size_t n = size_t(m_To - m_From) + 1;
+        m_AbovePowers.resize(n);
+        m_BelowPowers.resize(n);
+        double* above = m_AbovePowers.data() - m_From;
+        double* below = m_BelowPowers.data() - m_From;
+        above[0] = below[0] = 1.0;
+        const double up_above = std::exp(m_Above), up_below = std::exp(m_Below);
+        const double down_above = std::exp(-m_Above), down_below = std::exp(-m_Below);
+        for (int v = 1; v <= m_To; ++v) {
+            above[v] = above[v - 1] * up_above;
+            below[v] = below[v - 1] * up_below;
+        }
+        for (int v = -1; v >= m_From; --v) {
+            above[v] = above[v + 1] * down_above;
+            below[v] = below[v + 1] * down_below;
+        }
+    }
+
+    static constexpr double kMargin = 3e-5;
+    static constexpr double kSumSlack = 1e-9;
+    // Wider score ranges than this (far wider than a profile's) are left to
+    // the histograms.
+    static constexpr int64_t kMaxDistinctRange = int64_t(1) << 20;
+
+    const COmbraxPasses& m_Passes;
+    double m_Above, m_Below;
+    std::vector<double> m_Values;    // the distinct scores, ascending
+    std::vector<double> m_Weights;   // the shares of their cells
+    std::vector<int> m_Bins;         // their bins in the pass
+    // Sums over them of w s, w |s|, and w where s > 0 and where s < 0.
+    double m_Moment = 0.0, m_Size = 0.0, m_Positive = 0.0, m_Negative = 0.0;
+    int m_From = 1, m_To = 0;        // the span of the powers
+    std::vector<double> m_AbovePowers, m_BelowPowers;
+};
+
 typedef int64_t TOmbraxMasks __attribute__((vector_size(16)));
 
 // out[c][r] = in[c][r] * a / b (kDivide) or in[c][r] * a * b, rounded by
@@ -472,7 +635,11 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         const COmbraxPasses passes(scores.data(), pos->num_positions, kPSIScaleFactor / f,
                                    compact->background_prob);
         CPassFreq scratch;
+        COmbraxSides sides(passes, target);
         auto lambda_of = [&](double fac) {
+            const double bound = sides.Bound(fac);
+            if (bound != 0.0)
+                return bound;
             const Tovin_ScoreFreq* sfp =
                 s_OmbraxScoreProbabilities(passes, fac, &scratch, &too_wide);
             return sfp ? Tovin_KarlinLambdaNR(sfp, guess) : -1.0;

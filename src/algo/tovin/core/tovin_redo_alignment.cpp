@@ -389,21 +389,35 @@ void s_StartFreqRatios(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
 {
     double** freqs = sbp->pssm->frequency_ratios;
     double own[kTovinCompoAlphsize] = {};
+    const double none[kTovinCompoAlphsize] = {};
+    // The columns whose quotients may be taken; the rest of the test is the
+    // row's residue and the frequency.  Selected without a jump: the
+    // frequencies' test mispredicts.
+    bool usable[kTovinCompoAlphsize];
+    for (int j = 0; j < kTovinCompoAlphsize; ++j)
+        usable[j] = j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[j] > kMinProb;
     for (int32_t i = 0; i < query_length; ++i) {
         const uint8_t r = query->sequence[i];
-        const double* row = freqs ? freqs[i] : nullptr;
+        const double* row = freqs && freqs[i] ? freqs[i] : none;
         const double* quotients = divided ? info->start_freq_ratios[i] : own;
-        if (row && !divided)
+        if (freqs && freqs[i] && !divided)
             _PSIDivideEach(own, row, std_probs, kTovinCompoAlphsize);
-        for (int j = 0; j < kTovinCompoAlphsize; ++j) {
-            const double f = row ? row[j] : 0.0;
-            double ratio = std_ratios->ratios[r][j];
-            if (j != kTovinCompoXCode && j != kTovinCompoStopCode && std_probs[r] > kMinProb
-                && std_probs[j] > kMinProb && f > kMinProb)
-                ratio = quotients[j];
-            else if (std_logs)
-                info->start_log_ratios[i][j] = std_logs[r * kTovinCompoAlphsize + j];
-            info->start_freq_ratios[i][j] = ratio;
+        const bool residue = std_probs[r] > kMinProb;
+        const double* matrix = std_ratios->ratios[r];
+        double* out = info->start_freq_ratios[i];
+        if (std_logs) {
+            const double* matrix_logs = std_logs + r * kTovinCompoAlphsize;
+            double* logs = info->start_log_ratios[i];
+            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+                const bool take = residue & usable[j] & (row[j] > kMinProb);
+                logs[j] = take ? logs[j] : matrix_logs[j];
+                out[j] = take ? quotients[j] : matrix[j];
+            }
+        } else {
+            for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+                const bool take = residue & usable[j] & (row[j] > kMinProb);
+                out[j] = take ? quotients[j] : matrix[j];
+            }
         }
     }
 }

@@ -964,6 +964,9 @@ TEST(PssmScaling, PassesMatchThePlainDivisionBitForBit)
         {80, 150, 1, 0.0, 32.0, 3000000},
         // Scores spanning more than a table of them holds, not refused.
         {80, 150, 1, 0.02, 1.0, 70000},
+        // Finer factors, whose passes land close to the target and are told
+        // from the distinct scores or from the solver.
+        {250, 150, 1, 0.0, 74.0, 0},   {150, 300, 1, 0.01, 100.0, 0},
     };
     SBlock block;
     double* probs = TOVIN_GetStandardAaProbabilities();
