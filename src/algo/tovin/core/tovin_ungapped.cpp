@@ -183,6 +183,35 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const TScore& score_re
     return walk.best;
 }
 
+#if defined(__x86_64__)
+// One step of the batch's walks over 16-bit rows: the letter's score
+// added, the best and where it was kept without a jump, the walk left at
+// the drop-off.  `STOP` may leave it earlier; `AT` and `ROW` move on.
+#define VORN_NARROW_WALK(STOP, AT, ROW)                                        \
+    __asm__("1:\n\t"                                                           \
+            "movzbl (%[at]), %k[letter]\n\t"                                   \
+            "movswl (%[row], %[letter], 2), %k[value]\n\t"                     \
+            "addl %k[value], %[score]\n\t"                                     \
+            "cmpl %[best], %[score]\n\t"                                       \
+            "cmovgq %[at], %[best_at]\n\t"                                     \
+            "cmovgl %[score], %[best]\n\t"                                     \
+            STOP                                                               \
+            "movl %[best], %k[drop]\n\t"                                       \
+            "subl %[score], %k[drop]\n\t"                                      \
+            "cmpl %[dropoff], %k[drop]\n\t"                                    \
+            "jge 2f\n\t"                                                       \
+            AT " $1, %[at]\n\t"                                                \
+            ROW " %[step], %[row]\n\t"                                         \
+            "cmpq %[end], %[at]\n\t"                                           \
+            "jne 1b\n"                                                         \
+            "2:"                                                               \
+            : [at] "+r"(at), [row] "+r"(row), [score] "+r"(score), [best] "+r"(best), \
+              [best_at] "+r"(best_at), [letter] "=&r"(letter), [value] "=&r"(value),  \
+              [drop] "=&r"(drop)                                               \
+            : [end] "rm"(end), [step] "rm"(step), [dropoff] "rm"(dropoff)      \
+            : "cc", "memory")
+#endif
+
 // The batch's left walk over 16-bit rows, in assembly on x86-64 for the
 // walks that keep their best without jumps: twelve instructions a step
 // where the compilers give fourteen, and the step that gains keeps its
@@ -201,27 +230,7 @@ __attribute__((noinline)) static int32_t s_PssmExtendLeft(const SStridedPssmScor
         const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
         int32_t score = start_score, best = start_score;
         uint64_t letter, value, drop;
-        __asm__("1:\n\t"
-                "movzbl (%[at]), %k[letter]\n\t"
-                "movswl (%[row], %[letter], 2), %k[value]\n\t"
-                "addl %k[value], %[score]\n\t"
-                "cmpl %[best], %[score]\n\t"
-                "cmovgq %[at], %[best_at]\n\t"
-                "cmovgl %[score], %[best]\n\t"
-                "movl %[best], %k[drop]\n\t"
-                "subl %[score], %k[drop]\n\t"
-                "cmpl %[dropoff], %k[drop]\n\t"
-                "jge 2f\n\t"
-                "subq $1, %[at]\n\t"
-                "subq %[step], %[row]\n\t"
-                "cmpq %[end], %[at]\n\t"
-                "jne 1b\n"
-                "2:"
-                : [at] "+r"(at), [row] "+r"(row), [score] "+r"(score), [best] "+r"(best),
-                  [best_at] "+r"(best_at), [letter] "=&r"(letter), [value] "=&r"(value),
-                  [drop] "=&r"(drop)
-                : [end] "rm"(end), [step] "rm"(step), [dropoff] "rm"(dropoff)
-                : "cc", "memory");
+        VORN_NARROW_WALK("", "subq", "subq");
         *length = static_cast<int32_t>(from + 1 - best_at);
         return best;
     }
@@ -265,29 +274,7 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<i
         const intptr_t step = static_cast<intptr_t>(score_of.stride) * sizeof(int16_t);
         int32_t best = score;
         uint64_t letter, value, drop;
-        __asm__("1:\n\t"
-                "movzbl (%[at]), %k[letter]\n\t"
-                "movswl (%[row], %[letter], 2), %k[value]\n\t"
-                "addl %k[value], %[score]\n\t"
-                "cmpl %[best], %[score]\n\t"
-                "cmovgq %[at], %[best_at]\n\t"
-                "cmovgl %[score], %[best]\n\t"
-                "testl %[score], %[score]\n\t"
-                "jle 2f\n\t"
-                "movl %[best], %k[drop]\n\t"
-                "subl %[score], %k[drop]\n\t"
-                "cmpl %[dropoff], %k[drop]\n\t"
-                "jge 2f\n\t"
-                "addq $1, %[at]\n\t"
-                "addq %[step], %[row]\n\t"
-                "cmpq %[end], %[at]\n\t"
-                "jne 1b\n"
-                "2:"
-                : [at] "+r"(at), [row] "+r"(row), [score] "+r"(score), [best] "+r"(best),
-                  [best_at] "+r"(best_at), [letter] "=&r"(letter), [value] "=&r"(value),
-                  [drop] "=&r"(drop)
-                : [end] "rm"(end), [step] "rm"(step), [dropoff] "rm"(dropoff)
-                : "cc", "memory");
+        VORN_NARROW_WALK("testl %[score], %[score]\n\tjle 2f\n\t", "addq", "addq");
         *length = static_cast<int32_t>(best_at + 1 - from);
         *s_stop = s + static_cast<int32_t>(at - from);
         return best;
@@ -296,6 +283,7 @@ __attribute__((noinline)) static int32_t s_ExtendRight(const SStridedPssmScore<i
     return s_ExtendRight<SStridedPssmScore<int16_t, false>>(score_of, q, s, n, dropoff, score,
                                                              length, s_stop);
 }
+#undef VORN_NARROW_WALK
 
 int32_t s_NarrowLeftWalk(const int16_t* rows, int32_t stride, const uint8_t* subject, int32_t q,
                          int32_t s, int32_t dropoff, int32_t start_score, int32_t* length,
