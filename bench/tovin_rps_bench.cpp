@@ -48,6 +48,7 @@
 #include <thread>
 #include <tuple>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vorn;
@@ -268,9 +269,10 @@ bool s_OnPath(const char* tool)
 
 /// hmmscan of the queries against models of the same alignments, in one
 /// thread; the models are built once per set of alignments and kept in the
-/// temporary directory.  False when a tool fails.
+/// temporary directory.  Its best wall time and the processor time of that
+/// run.  False when a tool fails.
 bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* seconds,
-               std::vector<SPair>* pairs)
+               double* cpu_seconds, std::vector<SPair>* pairs)
 {
     namespace fs = std::filesystem;
     const std::string stockholm = RpsWorldStockholm(w);
@@ -314,12 +316,24 @@ bool s_Hmmscan(const SRpsWorld& w, unsigned build_threads, int repeat, double* s
     const std::string table = (dir / ("hits.tbl" + own)).string();
     const std::string scan = "hmmscan --cpu 0 --noali -o /dev/null --tblout " + table + " "
         + models + " " + fasta;
+    // The children's processor time, which time the host takes from the
+    // machine does not inflate as it does the wall time.
+    auto children_cpu = [] {
+        rusage u;
+        getrusage(RUSAGE_CHILDREN, &u);
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec
+            + 1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
     for (int r = 0; r < repeat; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = children_cpu();
         if (std::system(scan.c_str()) != 0)
             return false;
-        const double t = s_Seconds(t0);
-        *seconds = r == 0 ? t : std::min(*seconds, t);
+        const double t = s_Seconds(t0), c = children_cpu() - c0;
+        if (r == 0 || t < *seconds) {
+            *seconds = t;
+            *cpu_seconds = c;
+        }
     }
     for (const bench::STableHit& hit : bench::ReadHmmscanTable(table))
         if (hit.target.size() > 3 && hit.query.size() > 1)
@@ -665,17 +679,19 @@ int main(int argc, char** argv)
     }
 
     if (s_OnPath("hmmbuild") && s_OnPath("hmmscan") && s_OnPath("hmmpress")) {
-        double seconds = 0;
+        double seconds = 0, cpu_seconds = 0;
         std::vector<SPair> pairs;
         if (!s_Hmmscan(w, std::max(1u, std::thread::hardware_concurrency()), repeat, &seconds,
-                       &pairs)) {
+                       &cpu_seconds, &pairs)) {
             std::printf("hmmscan: the run failed\n");
             return 1;
         }
         std::printf("hmmscan (--cpu 0, default filters), same queries and alignments: %.1f"
-                    " queries/s (%.2f s); %s\n", nq / seconds, seconds,
-                    s_ScoreText(s_Score(w, pairs, 0, nq)).c_str());
-        std::printf("  ratio search (mode 1, 1 thread) / hmmscan: %.2f\n", seconds / m1.total);
+                    " queries/s (%.2f s, processor %.2f s); %s\n", nq / seconds, seconds,
+                    cpu_seconds, s_ScoreText(s_Score(w, pairs, 0, nq)).c_str());
+        std::printf("  ratio search (mode 1, 1 thread) / hmmscan: %.2f (processor time %.2f /"
+                    " %.2f s: %.2f)\n", seconds / m1.total, cpu_seconds, m1.cpu,
+                    cpu_seconds / m1.cpu);
     } else {
         std::printf("hmmscan: hmmbuild, hmmpress or hmmscan is missing from the path; no"
                     " comparison (Debian package hmmer)\n");
