@@ -324,6 +324,11 @@ CRef<CSearchResultSet> CLocalRPSTovin::Run(void)
                 s_RunVolumeSearch(db, m_query_vector.GetObject(), m_opt_handle, m_first_oids));
         merged = s_MergeVolumeResults(results, static_cast<uint32_t>(m_num_of_dbs));
     }
+    // Culling likewise: each volume's search culls its own hits, and the
+    // hits of different volumes meet only here.
+    const int culling_limit = opts.GetCullingLimit();
+    if (culling_limit > 0)
+        merged = s_ApplyCulling(*merged, culling_limit);
     return mask_level < 101 ? s_ApplyMaskLevel(*merged, mask_level) : merged;
 }
 

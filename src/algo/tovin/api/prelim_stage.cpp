@@ -1,5 +1,6 @@
 #include <algo/tovin/api/prelim_stage.hpp>
 #include <algo/tovin/api/engine_lock.hpp>
+#include <algo/tovin/api/seqsrc_seqdb.hpp>
 #include <algo/tovin/api/setup_factory.hpp>
 #include <algo/tovin/api/split_query.hpp>
 #include <algo/tovin/api/split_query_blk.hpp>
@@ -21,6 +22,15 @@ namespace tovin {
 using namespace objects;
 
 namespace {
+
+/// Ends the stage on the reader's failure, which says more than the
+/// engine's status, or on the status.
+void s_ThrowOnFailure(int16_t status, const SInternalData& data)
+{
+    SeqDbTovinSeqSrcRethrowError(data.m_SubjectSource.GetObject().GetPointer());
+    if (status != 0)
+        VORN_THROW(CTovinException, eCoreTovinError, TovinErrorCode2String(status));
+}
 
 /// One engine run of the preliminary stage over one set of records.
 class CPrelimSearchRunner : public CObject
@@ -237,9 +247,7 @@ CRef<SInternalData> CTovinPrelimSearch::Run(void)
     if (IsMultiThreaded()) {
         x_LaunchMultiThreadedSearch(*m_StageData);
     } else {
-        const int16_t status = CPrelimSearchRunner(*m_StageData, memento.get())();
-        if (status != 0)
-            VORN_THROW(CTovinException, eCoreTovinError, TovinErrorCode2String(status));
+        s_ThrowOnFailure(CPrelimSearchRunner(*m_StageData, memento.get())(), *m_StageData);
     }
     return m_StageData;
 }
@@ -265,10 +273,7 @@ void CTovinPrelimSearch::x_RunChunks(CQuerySplitter& splitter, CTovinOptionsMeme
             if (IsMultiThreaded()) {
                 x_LaunchMultiThreadedSearch(*chunk_data);
             } else {
-                const int16_t status = CPrelimSearchRunner(*chunk_data, memento)();
-                if (status != 0)
-                    VORN_THROW(CTovinException, eCoreTovinError,
-                               TovinErrorCode2String(status));
+                s_ThrowOnFailure(CPrelimSearchRunner(*chunk_data, memento)(), *chunk_data);
             }
             TovinHSPStream* chunk_stream = chunk_data->m_HitStream->GetPointer();
             if (TovinHSPStreamMerge(split_blk->GetCStruct(), i, chunk_stream,
@@ -322,9 +327,7 @@ int CTovinPrelimSearch::x_LaunchMultiThreadedSearch(SInternalData& internal_data
             status = reinterpret_cast<intptr_t>(exit_data);
     }
     TovinSeqSrcSetNumberOfThreads(seqsrc, 0);
-    if (status != 0)
-        VORN_THROW(CTovinException, eCoreTovinError,
-                   TovinErrorCode2String(static_cast<int16_t>(status)));
+    s_ThrowOnFailure(static_cast<int16_t>(status), *m_StageData);
     return 0;
 }
 

@@ -34,7 +34,26 @@ SSeqDbSrcData* s_CloneData(const SSeqDbSrcData& from)
     d->mask_type = from.mask_type;
     d->copied = false;
     d->is_protein = d->seqdb->GetSequenceType() == CSeqDB::eProtein;
+    d->error = from.error;
     return d;
+}
+
+/// Runs a reader call for the engine: an exception is kept for the caller
+/// of the engine and the engine gets `on_error`.
+template <class TValue, class TCall>
+TValue s_Guarded(void* data, TValue on_error, TCall call)
+{
+    try {
+        return call();
+    } catch (...) {
+        SSeqDbSrcData* d = s_Data(data);
+        if (d != nullptr && d->error) {
+            std::lock_guard<std::mutex> guard(d->error->lock);
+            if (!d->error->first)
+                d->error->first = std::current_exception();
+        }
+        return on_error;
+    }
 }
 
 int s_GetAvgLength(const CSeqDB& db)
@@ -44,7 +63,7 @@ int s_GetAvgLength(const CSeqDB& db)
     return n < 1 ? int(total) : int(total / n);
 }
 
-int s_GetSequence(void* data, TovinSeqSrcGetSeqArg* arg)
+int s_FetchSequence(void* data, TovinSeqSrcGetSeqArg* arg)
 {
     SSeqDbSrcData* d = s_Data(data);
     if (d == nullptr || arg == nullptr)
@@ -101,6 +120,11 @@ int s_GetSequence(void* data, TovinSeqSrcGetSeqArg* arg)
             return kTovinSeqSrcError;
     }
     return 0;
+}
+
+int s_GetSequence(void* data, TovinSeqSrcGetSeqArg* arg)
+{
+    return s_Guarded(data, int(kTovinSeqSrcError), [&] { return s_FetchSequence(data, arg); });
 }
 
 void s_ReleaseSequence(void* data, TovinSeqSrcGetSeqArg* arg)
@@ -231,18 +255,29 @@ void s_SeqDbSrcFillTable(TovinSeqSrc* src, SSeqDbSrcData* data)
     });
     _TovinSeqSrcImpl_SetGetIsProt(src, [](void* d, void*) -> Boolean { return s_Data(d)->is_protein; });
     _TovinSeqSrcImpl_SetGetSupportsPartialFetching(src, &s_SupportsPartialFetching);
-    _TovinSeqSrcImpl_SetSetSeqRange(src, &s_SetSeqRange);
+    _TovinSeqSrcImpl_SetSetSeqRange(src, [](void* d, TovinSeqSrcSetRangesArg* arg) {
+        s_Guarded(d, false, [&] { return s_SetSeqRange(d, arg), true; });
+    });
     _TovinSeqSrcImpl_SetGetSequence(src, &s_GetSequence);
     _TovinSeqSrcImpl_SetGetSeqLen(src, [](void* d, void* oid) {
         if (d == nullptr || oid == nullptr)
             return int(kTovinSeqSrcError);
-        return s_Data(d)->seqdb->GetSeqLength(*static_cast<int*>(oid));
+        return s_Guarded(d, int(kTovinSeqSrcError), [&] {
+            return s_Data(d)->seqdb->GetSeqLength(*static_cast<int*>(oid));
+        });
     });
-    _TovinSeqSrcImpl_SetReleaseSequence(src, &s_ReleaseSequence);
-    _TovinSeqSrcImpl_SetIterNext(src, &s_IterNext);
+    _TovinSeqSrcImpl_SetReleaseSequence(src, [](void* d, TovinSeqSrcGetSeqArg* arg) {
+        s_Guarded(d, false, [&] { return s_ReleaseSequence(d, arg), true; });
+    });
+    _TovinSeqSrcImpl_SetIterNext(src, [](void* d, TovinSeqSrcIterator* itr) {
+        return s_Guarded(d, int(kTovinSeqSrcError), [&] { return s_IterNext(d, itr); });
+    });
     _TovinSeqSrcImpl_SetResetChunkIterator(src, [](void* d) {
-        s_Data(d)->seqdb->ResetInternalChunkBookmark();
-        s_Data(d)->seqdb->FlushOffsetRangeCache();
+        s_Guarded(d, false, [&] {
+            s_Data(d)->seqdb->ResetInternalChunkBookmark();
+            s_Data(d)->seqdb->FlushOffsetRangeCache();
+            return true;
+        });
     });
 }
 
@@ -295,6 +330,22 @@ TovinSeqSrc* s_SeqDbSrcNewFromName(TovinSeqSrc* src, void* arg)
 }
 
 } // namespace
+
+void SeqDbTovinSeqSrcRethrowError(const TovinSeqSrc* seq_src)
+{
+    if (seq_src == nullptr || _TovinSeqSrcImpl_GetGetSequence(seq_src) != &s_GetSequence)
+        return;
+    SSeqDbSrcData* d = s_Data(_TovinSeqSrcImpl_GetDataStructure(seq_src));
+    if (d == nullptr || !d->error)
+        return;
+    std::exception_ptr first;
+    {
+        std::lock_guard<std::mutex> guard(d->error->lock);
+        first = d->error->first;
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
 
 TovinSeqSrc* SeqDbTovinSeqSrcInit(CSeqDB* seqdb, int mask_algo_id, ESubjectMaskingType mask_type)
 {

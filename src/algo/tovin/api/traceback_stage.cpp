@@ -1,5 +1,6 @@
 #include <algo/tovin/api/traceback_stage.hpp>
 #include <algo/tovin/api/pssm_score_setup.hpp>
+#include <algo/tovin/api/seqsrc_seqdb.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_seqalign.hpp>
 #include <algo/tovin/core/tovin_phi.hpp>
@@ -136,7 +137,15 @@ TovinHSPResults* CTovinTracebackSearch::x_RunEngine(int* saved_hitlist_size)
         progress.Get(), m_ThreadCount);
     if (status != 0) {
         Tovin_HSPResultsFree(results);
+        // A reader's failure says more than the engine's status.
+        SeqDbTovinSeqSrcRethrowError(seqsrc);
         VORN_THROW(CTovinException, eCoreTovinError, "Traceback failed");
+    }
+    try {
+        SeqDbTovinSeqSrcRethrowError(seqsrc);
+    } catch (...) {
+        Tovin_HSPResultsFree(results);
+        throw;
     }
     return results;
 }

@@ -1,6 +1,9 @@
 #include "volume_merge.hpp"
 
 #include <algo/tovin/api/tovin_exception.hpp>
+#include <algo/tovin/core/tovin_hits.hpp>
+#include <algo/tovin/core/tovin_hspfilter.hpp>
+#include <algo/tovin/core/tovin_queryinfo.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
 
@@ -188,6 +191,101 @@ CRef<CSearchResultSet> s_MergeVolumeResults(const std::vector<CRef<CSearchResult
     return merged;
 }
 
+namespace {
+
+/// The result `r` with only the alignments `aligns`.
+CRef<CSearchResults> s_WithAligns(const CSearchResults& r, CRef<CSeq_align_set> aligns)
+{
+    TMaskedQueryRegions masks;
+    r.GetMaskedQueryRegions(masks);
+    return CRef<CSearchResults>(new CSearchResults(r.GetSeqId(), aligns, r.GetErrors(),
+                                                   r.GetAncillaryData(), &masks, r.GetRID(),
+                                                   nullptr));
+}
+
+/// Which of one query's alignments the engine's culling keeps, taken in
+/// their order, each as its own subject.
+std::vector<char> s_CullingSurvivors(const TAligns& aligns, int limit)
+{
+    std::vector<char> keep(aligns.size(), 0);
+    TovinQueryInfo* query_info = TovinQueryInfoNew(eProgTovinp, 1);
+    TovinHSPResults* results = Tovin_HSPResultsNew(1);
+    TovinHSPCullingParams* params =
+        static_cast<TovinHSPCullingParams*>(calloc(1, sizeof(TovinHSPCullingParams)));
+    TovinHitList* hits = Tovin_HitListNew(static_cast<int32_t>(aligns.size()) + 1);
+    TovinHSPPipe* pipe = nullptr;
+    int status = query_info && results && params && hits ? 0 : kTovinStatusOutOfMemory;
+    if (!status) {
+        params->program = eProgTovinp;
+        params->culling_max = limit;
+        int32_t length = 1, oid = 0;
+        for (const CRef<CSeq_align>& a : aligns) {
+            const TSeqRange range = a->GetSeqRange(0);
+            TovinHSPList* list = Tovin_HSPListNew(0);
+            TovinHSP* hsp = Tovin_HSPNew();
+            if (!list || !hsp || Tovin_HSPListSaveHSP(list, hsp)) {
+                Tovin_HSPFree(hsp);
+                Tovin_HSPListFree(list);
+                status = kTovinStatusOutOfMemory;
+                break;
+            }
+            list->oid = oid++;
+            hsp->score = static_cast<int32_t>(s_Score(*a, "score"));
+            hsp->evalue = s_Score(*a, "e_value");
+            hsp->query.offset = static_cast<int32_t>(range.GetFrom());
+            hsp->query.end = static_cast<int32_t>(range.GetToOpen());
+            length = std::max(length, hsp->query.end);
+            if (Tovin_HitListUpdate(hits, list)) {
+                Tovin_HSPListFree(list);
+                status = kTovinStatusOutOfMemory;
+                break;
+            }
+        }
+        query_info->context_array[0].context_length = length;
+        results->hit_lists[0] = hits;
+        hits = nullptr;
+        TovinHSPPipeInfo* info = TovinHSPCullingPipeInfoNew(params);
+        params = info ? nullptr : params;
+        pipe = TovinHSPPipeNew(&info, query_info);
+        if (!status && (!pipe || pipe->run(pipe->state, results)))
+            status = kTovinStatusOutOfMemory;
+    }
+    if (!status && results->hit_lists[0]) {
+        const TovinHitList* kept = results->hit_lists[0];
+        for (int32_t i = 0; i < kept->list_count; ++i)
+            keep[kept->lists[i]->oid] = 1;
+    }
+    if (pipe)
+        pipe->destroy(pipe);
+    TovinHSPCullingParamsFree(params);
+    Tovin_HitListFree(hits);
+    Tovin_HSPResultsFree(results);
+    TovinQueryInfoFree(query_info);
+    if (status)
+        VORN_THROW(CTovinSystemException, eOutOfMemory, "Culling the merged hits failed");
+    return keep;
+}
+
+}  // namespace
+
+CRef<CSearchResultSet> s_ApplyCulling(const CSearchResultSet& results, int limit)
+{
+    CRef<CSearchResultSet> out(new CSearchResultSet(ePerQuery));
+    for (const CRef<CSearchResults>& r : results) {
+        CRef<CSeq_align_set> aligns(new CSeq_align_set);
+        if (r->HasAlignments()) {
+            const TAligns& all = r->GetSeqAlign()->Get();
+            const std::vector<char> keep = s_CullingSurvivors(all, limit);
+            size_t i = 0;
+            for (const CRef<CSeq_align>& a : all)
+                if (keep[i++])
+                    aligns->Set().push_back(a);
+        }
+        out->push_back(s_WithAligns(*r, aligns));
+    }
+    return out;
+}
+
 CRef<CSearchResultSet> s_ApplyMaskLevel(const CSearchResultSet& results, int mask_level)
 {
     CRef<CSearchResultSet> out(new CSearchResultSet(ePerQuery));
@@ -237,11 +335,7 @@ CRef<CSearchResultSet> s_ApplyMaskLevel(const CSearchResultSet& results, int mas
                 if (keep[i])
                     aligns->Set().push_back(*hits[i].align);
         }
-        TMaskedQueryRegions masks;
-        r->GetMaskedQueryRegions(masks);
-        out->push_back(CRef<CSearchResults>(
-            new CSearchResults(r->GetSeqId(), aligns, r->GetErrors(), r->GetAncillaryData(),
-                               &masks, r->GetRID(), nullptr)));
+        out->push_back(s_WithAligns(*r, aligns));
     }
     return out;
 }

@@ -33,6 +33,11 @@ void s_MergeAlignLists(objects::CSeq_align_set& target, const objects::CSeq_alig
 /// A level of 101 or more keeps everything.
 CRef<CSearchResultSet> s_ApplyMaskLevel(const CSearchResultSet& results, int mask_level);
 
+/// The engine's culling over the merged hits of each query, taken in their
+/// order with `limit` as the culling limit: volume by volume the engine
+/// only culls the hits of one volume.
+CRef<CSearchResultSet> s_ApplyCulling(const CSearchResultSet& results, int limit);
+
 }  // namespace tovin
 }  // namespace vorn
 

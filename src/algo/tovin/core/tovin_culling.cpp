@@ -232,13 +232,65 @@ int s_Init(void* state, void*)
     return d->trees ? 0 : kTovinStatusOutOfMemory;
 }
 
+/// Where an HSP of an ordinary search sits: its query context, the plus
+/// strand's for tovinn.
+void s_PlaceOrdinary(const SData* d, const TovinHSPList* list, TovinHSP* hsp, SNode* x)
+{
+    x->subject_id = list->oid;
+    x->context_id = hsp->context;
+    x->begin = hsp->query.offset;
+    x->end = hsp->query.end;
+    if (static_cast<ETovinProgramType>(d->params->program) == eProgTovinn) {
+        // Both strands of a query share the plus strand's tree.
+        x->context_id = hsp->context - hsp->context % 2;
+        if (hsp->context % 2) {
+            const int32_t len = d->query_info->context_array[hsp->context].context_length;
+            x->begin = len - hsp->query.end;
+            x->end = len - hsp->query.offset;
+        }
+    }
+}
+
+/// The first context of the list's user query in a profile search.
+int32_t s_RpsQueryContext(const SData* d, const TovinHSPList* list)
+{
+    const ETovinProgramType program = static_cast<ETovinProgramType>(d->params->program);
+    return list->query_index * static_cast<int32_t>(TOVIN_GetNumberOfContexts(program));
+}
+
+/// A profile search as written by the preliminary stage: the profile is the
+/// query side and the HSP's context names it; the user query, culled over,
+/// is the subject side.  The profile becomes the subject, as the collector
+/// files it.
+void s_PlaceRpsWritten(const SData* d, const TovinHSPList* list, TovinHSP* hsp, SNode* x)
+{
+    const bool translated = static_cast<ETovinProgramType>(d->params->program) == eProgRpsTtovinn;
+    x->subject_id = hsp->context;
+    x->context_id = s_RpsQueryContext(d, list)
+        + (translated ? TOVIN_FrameToContext(hsp->subject.frame, eProgRpsTtovinn) : 0);
+    x->begin = hsp->subject.offset;
+    x->end = hsp->subject.end;
+    hsp->context = 0;
+}
+
+/// A profile search after the traceback: the sides are swapped back and the
+/// HSP's context counts within its own query.
+void s_PlaceRpsFinished(const SData* d, const TovinHSPList* list, TovinHSP* hsp, SNode* x)
+{
+    x->subject_id = list->oid;
+    x->context_id = s_RpsQueryContext(d, list) + hsp->context;
+    x->begin = hsp->query.offset;
+    x->end = hsp->query.end;
+}
+
+typedef void (*TPlace)(const SData*, const TovinHSPList*, TovinHSP*, SNode*);
+
+template <TPlace Place>
 int s_Run(void* state, TovinHSPList* list)
 {
     SData* d = static_cast<SData*>(state);
     if (!list)
         return 0;
-    const bool two_strands =
-        static_cast<ETovinProgramType>(d->params->program) == eProgTovinn;
     int status = 0;
     for (int32_t i = 0; i < list->hsp_count; ++i) {
         TovinHSP* hsp = list->hsps[i];
@@ -252,25 +304,29 @@ int s_Run(void* state, TovinHSPList* list)
             continue;
         }
         x->hsp = hsp;
-        x->subject_id = list->oid;
         x->merit = d->params->culling_max;
-        x->context_id = hsp->context;
-        x->begin = hsp->query.offset;
-        x->end = hsp->query.end;
-        if (two_strands) {
-            // Both strands of a query share the plus strand's tree.
-            x->context_id = hsp->context - hsp->context % 2;
-            if (hsp->context % 2) {
-                const int32_t len = d->query_info->context_array[hsp->context].context_length;
-                x->begin = len - hsp->query.end;
-                x->end = len - hsp->query.offset;
-            }
+        Place(d, list, hsp, x);
+        if (x->context_id < 0 || x->context_id >= d->num_contexts) {
+            // An HSP of no context this search knows.
+            s_NodeFree(x);
+            status = -1;
+            continue;
         }
         if (s_Offer(d, x))
             status = kTovinStatusOutOfMemory;
     }
     Tovin_HSPListFree(list);
     return status;
+}
+
+/// The run for the HSPs of the writer's or the pipe's stage.
+typedef int (*TRun)(void*, TovinHSPList*);
+TRun s_RunFor(const void* params, bool written)
+{
+    const TovinHSPCullingParams* p = static_cast<const TovinHSPCullingParams*>(params);
+    if (!p || !Tovin_ProgramIsRpsTovin(static_cast<ETovinProgramType>(p->program)))
+        return s_Run<s_PlaceOrdinary>;
+    return written ? s_Run<s_PlaceRpsWritten> : s_Run<s_PlaceRpsFinished>;
 }
 
 /// Moves the HSPs of a tree into the hit list (own list, then left, then
@@ -392,7 +448,8 @@ TovinHSPWriter* s_WriterMake(void* params, TovinQueryInfo* query_info, TOVIN_Seq
         TovinHSPCullingParamsFree(static_cast<TovinHSPCullingParams*>(params));
         return nullptr;
     }
-    return hsp_filter::WriterNew<s_FreeData>(s_NewData(params, query_info), s_Init, s_Run,
+    TRun run = s_RunFor(params, true);
+    return hsp_filter::WriterNew<s_FreeData>(s_NewData(params, query_info), s_Init, run,
                                              s_Final);
 }
 
@@ -404,7 +461,7 @@ int s_PipeRun(void* state, TovinHSPResults* results)
     int status = s_Init(d, results);
     if (status)
         return status;
-    status = hsp_filter::FeedResults(results, d, s_Run);
+    status = hsp_filter::FeedResults(results, d, s_RunFor(d->params, false));
     if (s_Final(d, results))
         status = kTovinStatusOutOfMemory;
     return status;

@@ -39,9 +39,12 @@ public:
     {
         Release();
         m_Arg.reset_ranges = reset_ranges;
-        m_Fetched = TovinSeqSrcGetSequence(m_Src, &m_Arg) >= 0 && m_Arg.seq_blk;
+        m_Status = TovinSeqSrcGetSequence(m_Src, &m_Arg);
+        m_Fetched = m_Status >= 0 && m_Arg.seq_blk;
         return m_Fetched;
     }
+    /// The source could not read the sequence (not merely left it out).
+    bool Failed() const { return m_Status == kTovinSeqSrcError; }
     TOVIN_SequenceBlk* Block() const { return m_Arg.seq_blk; }
 
 private:
@@ -55,6 +58,77 @@ private:
     const TovinSeqSrc*   m_Src;
     TovinSeqSrcGetSeqArg m_Arg{};
     bool                 m_Fetched = false;
+    int                  m_Status = 0;
+};
+
+/// The score rows of one profile at a time lent to the workspace's score
+/// block, with the Karlin block and the PSSM flag they change; all given
+/// back on every way out, since the rows belong to the caller or to the
+/// mapped profile file.
+class CProfileRowsLent {
+public:
+    CProfileRowsLent(TovinGapAlignStruct* ga, int32_t** rows, int32_t num_rows,
+                     int32_t columns)
+        : m_Workspace(ga), m_WasPssm(ga->uses_pssm)
+    {
+        TovinScoreBlk* sbp = ga->score_block;
+        if (!sbp->karlin_gapped || !sbp->karlin_gapped[0]
+            || !RPSPsiMatrixAttach(sbp, rows, num_rows, columns))
+            return;
+        m_Attached = true;
+        m_SavedKbp = *sbp->karlin_gapped[0];
+        ga->uses_pssm = true;
+    }
+    ~CProfileRowsLent()
+    {
+        if (!m_Attached)
+            return;
+        TovinScoreBlk* sbp = m_Workspace->score_block;
+        *sbp->karlin_gapped[0] = m_SavedKbp;
+        m_Workspace->uses_pssm = m_WasPssm;
+        RPSPsiMatrixDetach(sbp);
+    }
+    CProfileRowsLent(const CProfileRowsLent&) = delete;
+    CProfileRowsLent& operator=(const CProfileRowsLent&) = delete;
+    bool Ok() const { return m_Attached; }
+    const Tovin_KarlinBlk& SavedKbp() const { return m_SavedKbp; }
+
+private:
+    TovinGapAlignStruct* m_Workspace;
+    Boolean              m_WasPssm;
+    bool                 m_Attached = false;
+    Tovin_KarlinBlk      m_SavedKbp{};
+};
+
+/// HSP lists held by the stage, freed with it unless handed on.
+struct SOwnedLists {
+    std::vector<TovinHSPList*> lists;
+    SOwnedLists() = default;
+    SOwnedLists(const SOwnedLists&) = delete;
+    SOwnedLists& operator=(const SOwnedLists&) = delete;
+    ~SOwnedLists()
+    {
+        for (TovinHSPList* l : lists)
+            Tovin_HSPListFree(l);
+    }
+};
+
+/// The per-list records of the profile road, freed on every way out.
+struct SProfileRoadRecords {
+    TovinQueryInfo*      one_info = nullptr;
+    TOVIN_SequenceBlk*   one_query = nullptr;
+    TovinQueryInfo*      profile_info = nullptr;
+    TovinRedoStartCache* start_cache = nullptr;
+    SProfileRoadRecords() = default;
+    SProfileRoadRecords(const SProfileRoadRecords&) = delete;
+    SProfileRoadRecords& operator=(const SProfileRoadRecords&) = delete;
+    ~SProfileRoadRecords()
+    {
+        TovinRedoStartCacheFree(start_cache);
+        TovinQueryInfoFree(profile_info);
+        TovinQueryInfoFree(one_info);
+        TovinSequenceBlkFree(one_query);
+    }
 };
 
 /// The status and stop flag the batch loop's threads share.
@@ -329,13 +403,10 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
     int16_t status = s_FillKarlinSlots(sbp, query_info);
     if (status)
         return status;
-    if (!sbp->karlin_gapped || !sbp->karlin_gapped[0])
+    CProfileRowsLent lent(ga, rows.data(), longest + 1, columns);
+    if (!lent.Ok())
         return -1;
-    if (!RPSPsiMatrixAttach(sbp, rows.data(), longest + 1, columns))
-        return -1;
-    const Boolean was_pssm = ga->uses_pssm;
-    ga->uses_pssm = true;
-    Tovin_KarlinBlk saved_kbp = *sbp->karlin_gapped[0];
+    const Tovin_KarlinBlk saved_kbp = lent.SavedKbp();
 
     TovinScoringParameters scoring = *tld->scoring;
     const double scale = scoring.scale_factor > 0 ? scoring.scale_factor : 1.0;
@@ -369,26 +440,36 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         }
     }
 
-    TovinQueryInfo* one_info = nullptr;
-    TOVIN_SequenceBlk* one_query = nullptr;
-    TovinQueryInfo* profile_info = TovinQueryInfoNew(eProgRpsTovin, 1);
+    SProfileRoadRecords records;
+    TovinQueryInfo*& one_info = records.one_info;
+    TOVIN_SequenceBlk*& one_query = records.one_query;
+    TovinQueryInfo* profile_info = records.profile_info = TovinQueryInfoNew(eProgRpsTovin, 1);
     if (!profile_info)
         status = kTovinStatusOutOfMemory;
     // With rescoring, the lists of one profile are taken one after the
     // other so that its start matrix is made once; the results go in in
     // stream order all the same.
-    std::vector<TovinHSPList*> lists;
+    SOwnedLists read;
+    std::vector<TovinHSPList*>& lists = read.lists;
     for (TovinHSPList* l = nullptr; TovinHSPStreamRead(stream, &l) == kTovinHSPStreamSuccess;)
-        if (l)
-            lists.push_back(l);
+        if (l) {
+            try {
+                lists.push_back(l);
+            } catch (...) {
+                Tovin_HSPListFree(l);
+                throw;
+            }
+        }
     std::vector<size_t> order(lists.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     if (cbs)
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return lists[a]->oid < lists[b]->oid; });
-    std::vector<TovinHSPList*> kept(lists.size(), nullptr);
-    TovinRedoStartCache* start_cache =
+    SOwnedLists found;
+    std::vector<TovinHSPList*>& kept = found.lists;
+    kept.assign(lists.size(), nullptr);
+    TovinRedoStartCache* start_cache = records.start_cache =
         cbs ? TovinRedoStartCacheNew(rps_info->start_store) : nullptr;
     int32_t freq_oid = -1;  // the profile whose frequencies the rows hold
     if (cbs && !start_cache)
@@ -415,6 +496,10 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         CFetchedSubject profile(tld->seq_src_copy, oid, eTovinEncodingProtein);
         if (!profile.Fetch(false)) {
             Tovin_HSPListFree(list);
+            if (profile.Failed()) {
+                status = -1;
+                break;
+            }
             continue;
         }
         const int32_t profile_length = starts[oid + 1] - starts[oid] - 1;
@@ -492,18 +577,11 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         else
             Tovin_HSPListFree(list);
     }
-    for (size_t i = 0; i < lists.size(); ++i) {
-        Tovin_HSPListFree(lists[i]);  // not reached
-        if (kept[i] && Tovin_HSPResultsInsertHSPList(results, kept[i], hitlist_size) != 0)
-            Tovin_HSPListFree(kept[i]);
+    for (TovinHSPList*& list : kept) {
+        if (list && Tovin_HSPResultsInsertHSPList(results, list, hitlist_size) != 0)
+            continue;  // freed with the rest
+        list = nullptr;
     }
-    TovinRedoStartCacheFree(start_cache);
-    TovinQueryInfoFree(profile_info);
-    TovinQueryInfoFree(one_info);
-    TovinSequenceBlkFree(one_query);
-    *sbp->karlin_gapped[0] = saved_kbp;
-    ga->uses_pssm = was_pssm;
-    RPSPsiMatrixDetach(sbp);
     TovinHSPStreamTBackClose(stream, results);
     Tovin_HSPResultsSortByEvalue(results);
     return status;

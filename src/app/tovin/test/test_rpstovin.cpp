@@ -267,27 +267,7 @@ void s_WriteThreeVolumes(const std::string& dir, const example_db::SExampleDb& d
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().stem() == "profiles")
             fs::remove(entry.path());
-    const size_t n = db.families.size();
-    std::vector<std::string> volumes;
-    for (int v = 0; v < 3; ++v) {
-        const size_t from = n * v / 3, to = n * (v + 1) / 3;
-        tovin_test::SRpsFixture part = db.fixture;
-        part.profiles.assign(db.fixture.profiles.begin() + from,
-                             db.fixture.profiles.begin() + to);
-        part.karlin_k.assign(db.fixture.karlin_k.begin() + from,
-                             db.fixture.karlin_k.begin() + to);
-        part.target_freqs.assign(db.fixture.target_freqs.begin() + from,
-                                 db.fixture.target_freqs.begin() + to);
-        const std::vector<std::vector<std::uint8_t>> families(db.families.begin() + from,
-                                                              db.families.begin() + to);
-        const std::vector<seqdb_test::SProfileHeader> headers(db.headers.begin() + from,
-                                                              db.headers.begin() + to);
-        volumes.push_back(seqdb_test::VolumeName("profiles", v));
-        seqdb_test::WriteProfileVolume(dir + "/" + volumes.back(), part, families,
-                                       "Synthetic example profiles",
-                                       seqdb_test::DefaultDate(), headers);
-    }
-    seqdb_test::WriteAliasFile(dir + "/profiles", volumes, "Synthetic example profiles");
+    example_db::WriteExampleVolumes(dir, db, 3);
 }
 
 const std::vector<std::string> kStd = {"-query", "query.fa", "-db", "profiles"};

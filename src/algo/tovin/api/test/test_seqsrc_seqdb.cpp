@@ -157,12 +157,19 @@ TEST(SeqDbSeqSrc, NucleotideCopiesAndPartialFetching)
         EXPECT_EQ(blk->sequence_start, nullptr);
         TovinSequenceBlkFree(arg.seq_blk);
     }
-    // The reader refuses an empty sequence itself; its error passes through.
+    // The reader refuses an empty sequence itself: the engine gets an error
+    // status, and the reader's error is kept for the engine's caller, for
+    // the source and for its copies alike.
+    EXPECT_NO_THROW(SeqDbTovinSeqSrcRethrowError(s.src));
+    TovinSeqSrc* copy = TovinSeqSrcCopy(s.src);
     TovinSeqSrcGetSeqArg empty = {};
     empty.ordinal_id = 1;
     empty.residue_encoding = eTovinEncodingNucleotide;
-    EXPECT_THROW(TovinSeqSrcGetSequence(s.src, &empty), CSeqDBException);
+    EXPECT_EQ(TovinSeqSrcGetSequence(copy, &empty), kTovinSeqSrcError);
     TovinSequenceBlkFree(empty.seq_blk);
+    EXPECT_THROW(SeqDbTovinSeqSrcRethrowError(s.src), CSeqDBException);
+    EXPECT_THROW(SeqDbTovinSeqSrcRethrowError(copy), CSeqDBException);
+    TovinSeqSrcFree(copy);
 
     const struct {
         std::string path;

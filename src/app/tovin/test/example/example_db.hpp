@@ -164,6 +164,32 @@ inline void WriteExampleDb(const std::string& dir, const SExampleDb& db)
     seqdb_test::WriteBytes(dir + "/query.fa", QueriesFasta(db));
 }
 
+/// The same profiles in `count` volumes under the alias `dir`/profiles.
+inline void WriteExampleVolumes(const std::string& dir, const SExampleDb& db, int count)
+{
+    const size_t n = db.families.size();
+    std::vector<std::string> volumes;
+    for (int v = 0; v < count; ++v) {
+        const size_t from = n * v / count, to = n * (v + 1) / count;
+        SRpsFixture part = db.fixture;
+        part.profiles.assign(db.fixture.profiles.begin() + from,
+                             db.fixture.profiles.begin() + to);
+        part.karlin_k.assign(db.fixture.karlin_k.begin() + from,
+                             db.fixture.karlin_k.begin() + to);
+        part.target_freqs.assign(db.fixture.target_freqs.begin() + from,
+                                 db.fixture.target_freqs.begin() + to);
+        const std::vector<std::vector<std::uint8_t>> families(db.families.begin() + from,
+                                                              db.families.begin() + to);
+        const std::vector<seqdb_test::SProfileHeader> headers(db.headers.begin() + from,
+                                                              db.headers.begin() + to);
+        volumes.push_back(seqdb_test::VolumeName("profiles", v));
+        seqdb_test::WriteProfileVolume(dir + "/" + volumes.back(), part, families,
+                                       "Synthetic example profiles",
+                                       seqdb_test::DefaultDate(), headers);
+    }
+    seqdb_test::WriteAliasFile(dir + "/profiles", volumes, "Synthetic example profiles");
+}
+
 }  // namespace example_db
 }  // namespace vorn
 
