@@ -7,6 +7,7 @@
 #include "tovin_engine_private.hpp"
 
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -558,7 +559,7 @@ int16_t TOVIN_HandOutSubjectList(TovinHSPList* list, int16_t status,
     return 0;
 }
 
-int16_t TOVIN_PreliminarySearchEngine(
+static int16_t s_PreliminarySearchEngine(
     ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
     const TovinSeqSrc* seq_src, TovinGapAlignStruct* gap_align,
     TovinScoringParameters* score_params, LookupTableWrap* lookup_wrap,
@@ -675,6 +676,24 @@ int16_t TOVIN_PreliminarySearchEngine(
     TovinQueryInfoFree(profile_info);
     TovinInitialWordParametersFree(word_params);
     return status;
+}
+
+int16_t TOVIN_PreliminarySearchEngine(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, TovinGapAlignStruct* gap_align,
+    TovinScoringParameters* score_params, LookupTableWrap* lookup_wrap,
+    const TovinInitialWordOptions* word_options, TovinExtensionParameters* ext_params,
+    TovinHitSavingParameters* hit_params, TovinEffectiveLengthsParameters* eff_len_params,
+    const void* psi_options, const TovinDatabaseOptions* db_options,
+    TovinHSPStream* hsp_stream, TovinDiagnostics* diagnostics, TInterruptFnPtr interrupt,
+    STovinProgress* progress)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_PreliminarySearchEngine(program, query, query_info, seq_src, gap_align,
+                                         score_params, lookup_wrap, word_options, ext_params,
+                                         hit_params, eff_len_params, psi_options, db_options,
+                                         hsp_stream, diagnostics, interrupt, progress);
+    });
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include <string>
 #include <strings.h>
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <vector>
 
 namespace vorn {
@@ -325,9 +326,9 @@ static STovinFilterOptions* s_ParseFail(STovinFilterOptions* parsed, const std::
     return STovinFilterOptionsFree(parsed);
 }
 
-int16_t TovinFilteringOptionsFromString(ETovinProgramType program, const char* text,
-                                        STovinFilterOptions** options,
-                                        Tovin_Message** messages)
+static int16_t s_OptionsFromString(ETovinProgramType program, const char* text,
+                                   STovinFilterOptions** options,
+                                   Tovin_Message** messages)
 {
     if (!options)
         return kTovinStatusInvalidArgument;
@@ -433,6 +434,15 @@ int16_t TovinFilteringOptionsFromString(ETovinProgramType program, const char* t
     }
     *options = parsed;
     return 0;
+}
+
+int16_t TovinFilteringOptionsFromString(ETovinProgramType program, const char* text,
+                                        STovinFilterOptions** options,
+                                        Tovin_Message** messages)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_OptionsFromString(program, text, options, messages);
+    });
 }
 
 // Text growing by doubling, as callers of the printer expect from the record form.

@@ -10,6 +10,7 @@
 #include <string>
 #include <strings.h>
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <vector>
 
 namespace vorn {
@@ -156,8 +157,8 @@ struct SNuclParams {
     int lenient_open = 0, lenient_extend = 0;
 };
 
-int16_t s_GetNuclParameterRows(int32_t reward, int32_t penalty, SNuclParams* out,
-                               Boolean* round_down, Tovin_Message** messages)
+int16_t s_ReadNuclParameterRows(int32_t reward, int32_t penalty, SNuclParams* out,
+                                Boolean* round_down, Tovin_Message** messages)
 {
     const int32_t g = TOVIN_Gcd(reward, penalty);
     const int32_t r = g ? reward / g : reward, p = g ? penalty / g : penalty;
@@ -199,6 +200,15 @@ int16_t s_GetNuclParameterRows(int32_t reward, int32_t penalty, SNuclParams* out
         out->lenient_extend *= g;
     }
     return 0;
+}
+
+/// The rows grow a vector: its failure is the engine's out-of-memory status.
+int16_t s_GetNuclParameterRows(int32_t reward, int32_t penalty, SNuclParams* out,
+                               Boolean* round_down, Tovin_Message** messages)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_ReadNuclParameterRows(reward, penalty, out, round_down, messages);
+    });
 }
 
 const SNuclRow* s_FindNuclRow(const SNuclParams& params, int32_t open, int32_t extend)

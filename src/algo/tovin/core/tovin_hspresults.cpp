@@ -3,6 +3,7 @@
 #include <algo/tovin/core/tovin_itree.hpp>
 
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <vector>
 
 namespace vorn {
@@ -124,11 +125,11 @@ struct SHspRef {
     int32_t   oid;
 };
 
-TovinHSPResults* Tovin_HSPResultsFromHSPStreamWithLimitEx(TovinHSPStream* stream,
-                                                          uint32_t num_queries,
-                                                          STovinHitsParameters* hit_param,
-                                                          uint32_t max_num_hsps,
-                                                          Boolean* removed_hsps)
+static TovinHSPResults* s_ResultsFromStreamWithLimit(TovinHSPStream* stream,
+                                                     uint32_t num_queries,
+                                                     STovinHitsParameters* hit_param,
+                                                     uint32_t max_num_hsps,
+                                                     Boolean* removed_hsps)
 {
     TovinHSPResults* r = Tovin_HSPResultsFromHSPStream(stream, num_queries, hit_param);
     if (!r || max_num_hsps == 0)
@@ -186,6 +187,18 @@ TovinHSPResults* Tovin_HSPResultsFromHSPStreamWithLimitEx(TovinHSPStream* stream
     return r;
 }
 
+TovinHSPResults* Tovin_HSPResultsFromHSPStreamWithLimitEx(TovinHSPStream* stream,
+                                                          uint32_t num_queries,
+                                                          STovinHitsParameters* hit_param,
+                                                          uint32_t max_num_hsps,
+                                                          Boolean* removed_hsps)
+{
+    return Tovin_GuardMemory(static_cast<TovinHSPResults*>(nullptr), [&] {
+        return s_ResultsFromStreamWithLimit(stream, num_queries, hit_param, max_num_hsps,
+                                            removed_hsps);
+    });
+}
+
 /// Sorts each hit list's HSP lists and frees the empty ones (they sort last).
 static int16_t s_SortAndDropEmpty(TovinHSPResults* r, TSlotCompare compare)
 {
@@ -227,8 +240,8 @@ int16_t Tovin_HSPResultsReverseOrder(TovinHSPResults* r)
     return 0;
 }
 
-int16_t Tovin_HSPResultsApplyMasklevel(TovinHSPResults* r, const TovinQueryInfo* qi,
-                                       int32_t masklevel, int32_t query_length)
+static int16_t s_ApplyMasklevel(TovinHSPResults* r, const TovinQueryInfo* qi,
+                                int32_t masklevel, int32_t query_length)
 {
     if (!r || !qi)
         return 0;
@@ -281,6 +294,14 @@ int16_t Tovin_HSPResultsApplyMasklevel(TovinHSPResults* r, const TovinQueryInfo*
     return 0;
 }
 
+int16_t Tovin_HSPResultsApplyMasklevel(TovinHSPResults* r, const TovinQueryInfo* qi,
+                                       int32_t masklevel, int32_t query_length)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_ApplyMasklevel(r, qi, masklevel, query_length);
+    });
+}
+
 /// The copy of an HSP a pattern split files: statistics and alignment, not
 /// the positives or the mapping record.
 static TovinHSP* s_PatternCopy(const TovinHSP* h)
@@ -305,8 +326,8 @@ static TovinHSP* s_PatternCopy(const TovinHSP* h)
     return c;
 }
 
-TovinHSPResults** PHITovin_HSPResultsSplit(const TovinHSPResults* results,
-                                           const SPHIQueryInfo* pattern_info)
+static TovinHSPResults** s_PatternSplit(const TovinHSPResults* results,
+                                        const SPHIQueryInfo* pattern_info)
 {
     if (!pattern_info || pattern_info->num_occurrences == 0)
         return nullptr;
@@ -348,6 +369,14 @@ TovinHSPResults** PHITovin_HSPResultsSplit(const TovinHSPResults* results,
     for (int32_t p = 0; p < n; ++p)
         Tovin_HSPResultsSortByEvalue(out[p]);
     return out;
+}
+
+TovinHSPResults** PHITovin_HSPResultsSplit(const TovinHSPResults* results,
+                                           const SPHIQueryInfo* pattern_info)
+{
+    return Tovin_GuardMemory(static_cast<TovinHSPResults**>(nullptr), [&] {
+        return s_PatternSplit(results, pattern_info);
+    });
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 #include "tovin_hits_private.hpp"
 
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <vector>
 
 namespace vorn {
@@ -115,16 +116,20 @@ int TovinHSPStreamWrite(TovinHSPStream* s, TovinHSPList** hsp_list)
         return kTovinHSPStreamError;
     }
     if (s->writer) {
-        if (!s->writer_started) {
-            s->writer->init(s->writer->state, s->results);
-            s->writer_started = true;
-        }
         // The writer owns the list from here on, even when it fails with
         // it: the caller must not free it a second time.
         TovinHSPList* list = hsp_list ? *hsp_list : nullptr;
         if (hsp_list)
             *hsp_list = nullptr;
-        if (s->writer->run(s->writer->state, list)) {
+        // A writer out of memory fails the write; the lock is let go.
+        const int failed = Tovin_GuardMemory(int(kTovinStatusOutOfMemory), [&] {
+            if (!s->writer_started) {
+                s->writer->init(s->writer->state, s->results);
+                s->writer_started = true;
+            }
+            return s->writer->run(s->writer->state, list);
+        });
+        if (failed) {
             s_Unlock(s);
             return kTovinHSPStreamError;
         }
@@ -317,8 +322,8 @@ TovinHSPStreamResultBatch* Tovin_HSPStreamResultBatchFree(TovinHSPStreamResultBa
     return nullptr;
 }
 
-int TovinHSPStreamMerge(SSplitQueryBlk* squery_blk, uint32_t chunk_num, TovinHSPStream* stream,
-                        TovinHSPStream* combined)
+static int s_StreamMerge(SSplitQueryBlk* squery_blk, uint32_t chunk_num, TovinHSPStream* stream,
+                         TovinHSPStream* combined)
 {
     if (!stream || !combined)
         return -1;
@@ -385,6 +390,14 @@ int TovinHSPStreamMerge(SSplitQueryBlk* squery_blk, uint32_t chunk_num, TovinHSP
     free(contexts);
     free(offsets);
     return 0;
+}
+
+int TovinHSPStreamMerge(SSplitQueryBlk* squery_blk, uint32_t chunk_num, TovinHSPStream* stream,
+                        TovinHSPStream* combined)
+{
+    return Tovin_GuardMemory(int(kTovinStatusOutOfMemory), [&] {
+        return s_StreamMerge(squery_blk, chunk_num, stream, combined);
+    });
 }
 
 TovinHSPWriter* TovinHSPWriterNew(TovinHSPWriterInfo** writer_info, TovinQueryInfo* query_info,

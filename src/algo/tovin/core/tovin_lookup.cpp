@@ -2,10 +2,21 @@
 #include <algo/tovin/core/tovin_lookup.hpp>
 #include <algo/tovin/core/tovin_phi.hpp>
 #include <algo/tovin/core/tovin_na_lookup.hpp>
+#include "tovin_util_private.hpp"
 
 #include <cstring>
 
 namespace vorn {
+
+static int16_t s_WrapInit(TOVIN_SequenceBlk* query, const LookupTableOptions* lookup_options,
+                          const QuerySetUpOptions* query_options,
+                          TovinSeqLoc* lookup_segments, TovinScoreBlk* sbp,
+                          LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
+                          Tovin_Message** error_msgs_ptr)
+{
+    return LookupTableWrapInit_MT(query, lookup_options, query_options, lookup_segments, sbp,
+                                  lookup_wrap_ptr, rps_info, error_msgs_ptr, nullptr, 1);
+}
 
 int16_t LookupTableWrapInit(TOVIN_SequenceBlk* query, const LookupTableOptions* lookup_options,
                             const QuerySetUpOptions* query_options,
@@ -13,8 +24,10 @@ int16_t LookupTableWrapInit(TOVIN_SequenceBlk* query, const LookupTableOptions* 
                             LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
                             Tovin_Message** error_msgs_ptr)
 {
-    return LookupTableWrapInit_MT(query, lookup_options, query_options, lookup_segments, sbp,
-                                  lookup_wrap_ptr, rps_info, error_msgs_ptr, nullptr, 1);
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_WrapInit(query, lookup_options, query_options, lookup_segments, sbp,
+                          lookup_wrap_ptr, rps_info, error_msgs_ptr);
+    });
 }
 
 // ---- nucleotide tables ----------------------------------------------------
@@ -187,13 +200,13 @@ static void s_MaskForProfiles(TOVIN_SequenceBlk* query, const RPSLookupTable* lu
         Tovin_MaskUnsupportedAA(query, static_cast<uint8_t>(lut->alphabet_letters));
 }
 
-int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
-                               const LookupTableOptions* lookup_options,
-                               const QuerySetUpOptions* query_options,
-                               TovinSeqLoc* lookup_segments, TovinScoreBlk* sbp,
-                               LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
-                               Tovin_Message** error_msgs_ptr, TovinSeqSrc* seq_src,
-                               uint32_t num_threads)
+static int16_t s_WrapInitMT(TOVIN_SequenceBlk* query,
+                            const LookupTableOptions* lookup_options,
+                            const QuerySetUpOptions* query_options,
+                            TovinSeqLoc* lookup_segments, TovinScoreBlk* sbp,
+                            LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
+                            Tovin_Message** error_msgs_ptr, TovinSeqSrc* seq_src,
+                            uint32_t num_threads)
 {
     if (error_msgs_ptr)
         *error_msgs_ptr = nullptr;
@@ -256,6 +269,20 @@ int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
     default:
         return 0;
     }
+}
+
+int16_t LookupTableWrapInit_MT(TOVIN_SequenceBlk* query,
+                               const LookupTableOptions* lookup_options,
+                               const QuerySetUpOptions* query_options,
+                               TovinSeqLoc* lookup_segments, TovinScoreBlk* sbp,
+                               LookupTableWrap** lookup_wrap_ptr, const TovinRPSInfo* rps_info,
+                               Tovin_Message** error_msgs_ptr, TovinSeqSrc* seq_src,
+                               uint32_t num_threads)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_WrapInitMT(query, lookup_options, query_options, lookup_segments, sbp,
+                            lookup_wrap_ptr, rps_info, error_msgs_ptr, seq_src, num_threads);
+    });
 }
 
 int16_t RPSLookupTableWrapShare(TOVIN_SequenceBlk* query, const RPSLookupTable* prepared,

@@ -5,6 +5,7 @@
 #include <algo/tovin/core/tovin_util.hpp>
 
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <cstring>
 #include <vector>
 
@@ -436,8 +437,8 @@ static int s_VerifyWeightSums(const _PSIMsa* msa, const _PSISequenceWeights* w, 
     return PSI_SUCCESS;
 }
 
-int _PSIComputeSequenceWeights(const _PSIMsa* msa, const _PSIAlignedBlock* blocks,
-                               Boolean nsg_compatibility_mode, _PSISequenceWeights* w)
+static int s_SequenceWeights(const _PSIMsa* msa, const _PSIAlignedBlock* blocks,
+                             Boolean nsg_compatibility_mode, _PSISequenceWeights* w)
 {
     if (!msa || !blocks || !w)
         return PSIERR_BADPARAM;
@@ -542,6 +543,14 @@ int _PSIComputeSequenceWeights(const _PSIMsa* msa, const _PSIAlignedBlock* block
         w->column_weights[c][kPSIGap] = 0.0;
     }
     return s_VerifyWeightSums(msa, w, m);
+}
+
+int _PSIComputeSequenceWeights(const _PSIMsa* msa, const _PSIAlignedBlock* blocks,
+                               Boolean nsg_compatibility_mode, _PSISequenceWeights* w)
+{
+    return Tovin_GuardMemory(int(PSIERR_OUTOFMEM), [&] {
+        return s_SequenceWeights(msa, blocks, nsg_compatibility_mode, w);
+    });
 }
 
 }  // namespace vorn

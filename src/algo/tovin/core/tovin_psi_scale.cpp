@@ -6,6 +6,7 @@
 #include <algo/tovin/composition/compo_linalg.hpp>
 
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -612,8 +613,8 @@ static void s_RescaleRows(int** out, int** in, uint32_t ncols, double a, double 
     }
 }
 
-int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
-                        Boolean position_search, TovinScoreBlk* sbp, double f, bool with_k)
+static int s_OmbraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
+                           Boolean position_search, TovinScoreBlk* sbp, double f, bool with_k)
 {
     if (!pos || !compact || !sbp || !pos->private_matrix || !(f > 0.0))
         return PSIERR_BADPARAM;
@@ -658,6 +659,14 @@ int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* com
         return status;
     s_RescaleRows<false>(priv, priv, n, factor, f / kPSIScaleFactor);
     return 0;
+}
+
+int Kappa_ombraxScaling(Kappa_posSearchItems* pos, Kappa_compactSearchItems* compact,
+                        Boolean position_search, TovinScoreBlk* sbp, double f, bool with_k)
+{
+    return Tovin_GuardMemory(int(PSIERR_OUTOFMEM), [&] {
+        return s_OmbraxScaling(pos, compact, position_search, sbp, f, with_k);
+    });
 }
 
 int _PSIScaleMatrix(const uint8_t* query, const double* std_probs, _PSIInternalPssmData* data,

@@ -3,6 +3,7 @@
 #include <algo/tovin/core/tovin_traceback.hpp>
 #include <algo/tovin/core/tovin_setup.hpp>
 #include <algo/tovin/core/tovin_phi.hpp>
+#include "tovin_util_private.hpp"
 
 namespace vorn {
 
@@ -81,7 +82,7 @@ int16_t Tovin_RunPreliminarySearch(
         diagnostics, nullptr, nullptr);
 }
 
-int16_t Tovin_RunFullSearch(
+static int16_t s_RunFullSearch(
     ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
     const TovinSeqSrc* seq_src, TovinScoreBlk* sbp, const TovinScoringOptions* score_options,
     LookupTableWrap* lookup_wrap, const TovinInitialWordOptions* word_options,
@@ -117,6 +118,24 @@ int16_t Tovin_RunFullSearch(
                                         pattern, results_out, interrupt, progress);
     }
     return status;
+}
+
+int16_t Tovin_RunFullSearch(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, TovinScoreBlk* sbp, const TovinScoringOptions* score_options,
+    LookupTableWrap* lookup_wrap, const TovinInitialWordOptions* word_options,
+    const TovinExtensionOptions* ext_options, const TovinHitSavingOptions* hit_options,
+    const TovinEffectiveLengthsOptions* eff_len_options, const ZEVOvezoOptions* psi_options,
+    const TovinDatabaseOptions* db_options, TovinHSPStream* hsp_stream,
+    const TovinRPSInfo* rps_info, TovinDiagnostics* diagnostics, TovinHSPResults** results_out,
+    TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_RunFullSearch(program, query, query_info, seq_src, sbp, score_options,
+                               lookup_wrap, word_options, ext_options, hit_options,
+                               eff_len_options, psi_options, db_options, hsp_stream, rps_info,
+                               diagnostics, results_out, interrupt, progress);
+    });
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 #include <algo/tovin/core/tovin_math.hpp>
 
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <cmath>
 #include <vector>
 
@@ -204,7 +205,7 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
     out.insert(out.begin(), found.begin(), found.end());
 }
 
-int SeqBufferSeg(const uint8_t* sequence, int length, int offset, SegParameters* params,
+static int s_Seg(const uint8_t* sequence, int length, int offset, SegParameters* params,
                  TovinSeqLoc** seg_locs)
 {
     SegParameters* own = nullptr;
@@ -247,6 +248,14 @@ int SeqBufferSeg(const uint8_t* sequence, int length, int offset, SegParameters*
     }
     SegParametersFree(own);
     return 0;
+}
+
+int SeqBufferSeg(const uint8_t* sequence, int length, int offset, SegParameters* params,
+                 TovinSeqLoc** seg_locs)
+{
+    return Tovin_GuardMemory(-1, [&] {
+        return s_Seg(sequence, length, offset, params, seg_locs);
+    });
 }
 
 int FilterQueriesForMapping(const uint8_t* sequence, int length, int offset,

@@ -1,6 +1,7 @@
 #include <algo/tovin/core/tovin_seqloc.hpp>
 
 #include <algorithm>
+#include "tovin_util_private.hpp"
 #include <vector>
 
 namespace vorn {
@@ -97,17 +98,35 @@ static void s_Relink(TovinSeqLoc** head, std::vector<TovinSeqLoc*>& nodes)
     *head = nodes.empty() ? nullptr : nodes.front();
 }
 
+// Room in `a` and `b` (when given) for every node of the list.
+static bool s_Reserve(const TovinSeqLoc* head, std::vector<TovinSeqLoc*>* a,
+                      std::vector<TovinSeqLoc*>* b)
+{
+    size_t count = 0;
+    for (const TovinSeqLoc* n = head; n; n = n->next_loc)
+        ++count;
+    return Tovin_GuardMemory(false, [&] {
+        a->reserve(count);
+        if (b)
+            b->reserve(count);
+        return true;
+    });
+}
+
 void TovinSeqLocCombine(TovinSeqLoc** head, int link)
 {
     if (!head || !*head)
         return;
-    std::vector<TovinSeqLoc*> nodes;
+    // Out of memory leaves the list as it was: everything is reserved
+    // before a node changes.
+    std::vector<TovinSeqLoc*> nodes, kept;
+    if (!s_Reserve(*head, &nodes, &kept))
+        return;
     for (TovinSeqLoc* n = *head; n; n = n->next_loc)
         nodes.push_back(n);
     std::stable_sort(nodes.begin(), nodes.end(), [](TovinSeqLoc* a, TovinSeqLoc* b) {
         return a->seq_range->left < b->seq_range->left;
     });
-    std::vector<TovinSeqLoc*> kept;
     kept.push_back(nodes[0]);
     for (size_t i = 1; i < nodes.size(); ++i) {
         SSeqRange* cur = kept.back()->seq_range;
@@ -130,6 +149,8 @@ void TovinSeqLoc_RestrictToInterval(TovinSeqLoc** head, int from, int to)
     if (from == 0 && to2 == 0)
         return;
     std::vector<TovinSeqLoc*> kept;
+    if (!s_Reserve(*head, &kept, nullptr))
+        return;
     for (TovinSeqLoc* n = *head; n;) {
         TovinSeqLoc* next = n->next_loc;
         SSeqRange* r = n->seq_range;

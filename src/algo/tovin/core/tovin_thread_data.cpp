@@ -1,4 +1,5 @@
 #include <algo/tovin/core/tovin_thread_data.hpp>
+#include "tovin_util_private.hpp"
 
 #include <cstdlib>
 
@@ -211,8 +212,8 @@ static bool s_Append(TovinHSPStreamResultsBatchArray* b, TovinHSPStreamResultBat
     return true;
 }
 
-int16_t TovinHSPStreamToHSPStreamResultsBatch(TovinHSPStream* stream,
-                                              TovinHSPStreamResultsBatchArray** out)
+static int16_t s_ToResultsBatch(TovinHSPStream* stream,
+                                TovinHSPStreamResultsBatchArray** out)
 {
     if (!stream || !out)
         return 75;
@@ -243,6 +244,14 @@ int16_t TovinHSPStreamToHSPStreamResultsBatch(TovinHSPStream* stream,
     }
     *out = b;
     return 0;
+}
+
+int16_t TovinHSPStreamToHSPStreamResultsBatch(TovinHSPStream* stream,
+                                              TovinHSPStreamResultsBatchArray** out)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_ToResultsBatch(stream, out);
+    });
 }
 
 }  // namespace vorn

@@ -326,8 +326,15 @@ int16_t s_GeneralTraceback(ETovinProgramType program, TovinHSPStream* stream,
 #else
         SThreadLocalData* tld = thread_data->threads[0];
 #endif
-        s_TracebackOneBatch(program, batches->batches[b], query, tld, db_options, pattern_blk,
-                            interrupt, progress, &shared);
+        // Nothing may leave a parallel region: a batch without memory stops
+        // the others.
+        const int16_t failed = Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+            s_TracebackOneBatch(program, batches->batches[b], query, tld, db_options,
+                                pattern_blk, interrupt, progress, &shared);
+            return int16_t(0);
+        });
+        if (failed)
+            shared.Fail(failed);
     }
     status = shared.status;
     TovinHSPStreamResultsBatchArrayFree(batches);
@@ -703,7 +710,7 @@ void TOVIN_SetupPartialFetching(ETovinProgramType program, TovinSeqSrc* seq_src,
     TovinSeqSrcSetRangesArgFree(arg);
 }
 
-int16_t TOVIN_ComputeTraceback_MT(
+static int16_t s_ComputeTracebackMT(
     ETovinProgramType program, TovinHSPStream* hsp_stream, TOVIN_SequenceBlk* query,
     TovinQueryInfo* query_info, SThreadLocalDataArray* thread_data,
     const TovinDatabaseOptions* db_options, const ZEVOvezoOptions* psi_options,
@@ -761,6 +768,20 @@ int16_t TOVIN_ComputeTraceback_MT(
     return status;
 }
 
+int16_t TOVIN_ComputeTraceback_MT(
+    ETovinProgramType program, TovinHSPStream* hsp_stream, TOVIN_SequenceBlk* query,
+    TovinQueryInfo* query_info, SThreadLocalDataArray* thread_data,
+    const TovinDatabaseOptions* db_options, const ZEVOvezoOptions* psi_options,
+    const TovinRPSInfo* rps_info, SPHIPatternSearchBlk* pattern_blk,
+    TovinHSPResults** results, TInterruptFnPtr interrupt, STovinProgress* progress)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_ComputeTracebackMT(program, hsp_stream, query, query_info, thread_data,
+                                    db_options, psi_options, rps_info, pattern_blk, results,
+                                    interrupt, progress);
+    });
+}
+
 int16_t TOVIN_ComputeTraceback(
     ETovinProgramType program, TovinHSPStream* hsp_stream, TOVIN_SequenceBlk* query,
     TovinQueryInfo* query_info, const TovinSeqSrc* seq_src, TovinGapAlignStruct* gap_align,
@@ -786,7 +807,7 @@ int16_t TOVIN_ComputeTraceback(
     return status;
 }
 
-int16_t Tovin_RunTracebackSearchWithInterrupt(
+static int16_t s_RunTracebackSearch(
     ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
     const TovinSeqSrc* seq_src, const TovinScoringOptions* score_options,
     const TovinExtensionOptions* ext_options, const TovinHitSavingOptions* hit_options,
@@ -810,6 +831,23 @@ int16_t Tovin_RunTracebackSearchWithInterrupt(
     }
     SThreadLocalDataArrayFree(data);
     return status;
+}
+
+int16_t Tovin_RunTracebackSearchWithInterrupt(
+    ETovinProgramType program, TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
+    const TovinSeqSrc* seq_src, const TovinScoringOptions* score_options,
+    const TovinExtensionOptions* ext_options, const TovinHitSavingOptions* hit_options,
+    const TovinEffectiveLengthsOptions* eff_len_options, const TovinDatabaseOptions* db_options,
+    const ZEVOvezoOptions* psi_options, TovinScoreBlk* sbp, TovinHSPStream* hsp_stream,
+    const TovinRPSInfo* rps_info, SPHIPatternSearchBlk* pattern_blk, TovinHSPResults** results,
+    TInterruptFnPtr interrupt, STovinProgress* progress, size_t num_threads)
+{
+    return Tovin_GuardMemory(int16_t(kTovinStatusOutOfMemory), [&] {
+        return s_RunTracebackSearch(program, query, query_info, seq_src, score_options,
+                                    ext_options, hit_options, eff_len_options, db_options,
+                                    psi_options, sbp, hsp_stream, rps_info, pattern_blk, results,
+                                    interrupt, progress, num_threads);
+    });
 }
 
 int16_t Tovin_RunTracebackSearch(
