@@ -544,6 +544,47 @@ void TOVIN_ReapPrelim(TovinHSPList* list, const TovinScoreBlk* sbp,
     Tovin_HSPListPurgeNullHSPs(list);
 }
 
+bool CRoadSubject::Fetch(int32_t oid)
+{
+    Release();
+    m_Arg.ordinal_id = oid;
+    m_Arg.residue_encoding = m_Encoding;
+    m_Fetched = TovinSeqSrcGetSequence(m_Src, &m_Arg) >= 0 && m_Arg.seq_blk;
+    if (!m_Fetched) {
+        m_Arg.seq_blk = TovinSequenceBlkFree(m_Arg.seq_blk);
+        return false;
+    }
+    m_Arg.seq_blk->ordinal_id = oid;
+    return true;
+}
+
+void CRoadSubject::Release()
+{
+    if (m_Fetched)
+        TovinSeqSrcReleaseSequence(m_Src, &m_Arg);
+    m_Arg.seq_blk = TovinSequenceBlkFree(m_Arg.seq_blk);
+    m_Fetched = false;
+}
+
+bool TOVIN_NextSubject(const TovinSeqSrc* seq_src, TovinSeqSrcIterator* itr,
+                       const LookupTableWrap* wrap, int* volume, CRoadSubject* subject,
+                       int16_t* status)
+{
+    for (;;) {
+        const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
+        if (oid == kTovinSeqSrcIterEnd)
+            return false;
+        if (oid == kTovinSeqSrcError) {
+            *status = kTovinStatusSeqSrcError;
+            return false;
+        }
+        if (wrap->index_oid_check && !wrap->index_oid_check(oid, volume))
+            continue;
+        if (subject->Fetch(oid))
+            return true;
+    }
+}
+
 int16_t TOVIN_HandOutSubjectList(TovinHSPList* list, int16_t status,
                                  TovinDiagnostics* diagnostics, TovinHSPList** result)
 {

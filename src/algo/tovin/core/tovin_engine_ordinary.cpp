@@ -519,56 +519,40 @@ int16_t TOVIN_OrdinaryRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* q
     TovinQueryInfo* info = const_cast<TovinQueryInfo*>(query_info);
     int volume = 0;  // the index's volume of the last subject
 
-    while (!status) {
-        const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
-        if (oid == kTovinSeqSrcIterEnd)
-            break;
-        if (oid == kTovinSeqSrcError) {
-            status = kTovinStatusSeqSrcError;
-            break;
+    {  // the last subject goes back before the index hears of the end
+        CRoadSubject fetched(seq_src, encoding);
+        while (!status && TOVIN_NextSubject(seq_src, itr, wrap, &volume, &fetched, &status)) {
+            TOVIN_SequenceBlk* subject = fetched.Block();
+            TovinHSPList* list = nullptr;
+            if (subject->length >= min_length) {
+                const int32_t length = translated ? subject->length / 3 : subject->length;
+                if (per_subject_stats)
+                    status = TOVIN_OneSubjectUpdateParameters(program, subject->length,
+                                                              score_params->options, info,
+                                                              ga->score_block, hit_params,
+                                                              word_params, eff_len_params);
+                if (!status && link_cutoffs)
+                    CalculateLinkHSPCutoffs(program, query_info, ga->score_block,
+                                            hit_params->link_hsp_params, word_params,
+                                            TovinSeqSrcGetTotLen(seq_src), length);
+                if (translated && !subject->gen_code_string)
+                    subject->gen_code_string = gen_code;
+                if (!status)
+                    status = s_SearchSubject(r, subject, &list);
+            }
+            if (!status && list && !r.gapped) {
+                Tovin_HSPListShiftPackedStart(list, translated, subject->length,
+                                              subject->bases_offset);
+                status = s_RescoreUngapped(r, seq_src, subject, list);
+            }
+            if (!status && list && list->hsp_count > 0) {
+                status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
+                TOVIN_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
+            }
+            Tovin_HSPListFree(list);
+            if (!status && interrupt && interrupt(progress))
+                status = kTovinStatusInterrupted;
         }
-        if (wrap->index_oid_check && !wrap->index_oid_check(oid, &volume))
-            continue;
-        TovinSeqSrcGetSeqArg arg{};
-        arg.ordinal_id = oid;
-        arg.residue_encoding = encoding;
-        if (TovinSeqSrcGetSequence(seq_src, &arg) < 0 || !arg.seq_blk) {
-            TovinSequenceBlkFree(arg.seq_blk);
-            continue;
-        }
-        TOVIN_SequenceBlk* subject = arg.seq_blk;
-        subject->ordinal_id = oid;
-        TovinHSPList* list = nullptr;
-        if (subject->length >= min_length) {
-            const int32_t length = translated ? subject->length / 3 : subject->length;
-            if (per_subject_stats)
-                status = TOVIN_OneSubjectUpdateParameters(program, subject->length,
-                                                          score_params->options, info,
-                                                          ga->score_block, hit_params,
-                                                          word_params, eff_len_params);
-            if (!status && link_cutoffs)
-                CalculateLinkHSPCutoffs(program, query_info, ga->score_block,
-                                        hit_params->link_hsp_params, word_params,
-                                        TovinSeqSrcGetTotLen(seq_src), length);
-            if (translated && !subject->gen_code_string)
-                subject->gen_code_string = gen_code;
-            if (!status)
-                status = s_SearchSubject(r, subject, &list);
-        }
-        if (!status && list && !r.gapped) {
-            Tovin_HSPListShiftPackedStart(list, translated, subject->length,
-                                          subject->bases_offset);
-            status = s_RescoreUngapped(r, seq_src, subject, list);
-        }
-        if (!status && list && list->hsp_count > 0) {
-            status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
-            TOVIN_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
-        }
-        Tovin_HSPListFree(list);
-        TovinSeqSrcReleaseSequence(seq_src, &arg);
-        TovinSequenceBlkFree(arg.seq_blk);
-        if (!status && interrupt && interrupt(progress))
-            status = kTovinStatusInterrupted;
     }
     if (wrap->index_search_end)
         wrap->index_search_end(volume);

@@ -98,6 +98,35 @@ void TOVIN_ReapPrelim(TovinHSPList* list, const TovinScoreBlk* sbp,
 int16_t TOVIN_HandOutSubjectList(TovinHSPList* list, int16_t status,
                                  TovinDiagnostics* diagnostics, TovinHSPList** result);
 
+/// The subject a road searches, fetched from the source and given back on
+/// the next fetch or on every way out.
+class CRoadSubject {
+public:
+    CRoadSubject(const TovinSeqSrc* src, int encoding) : m_Src(src), m_Encoding(encoding) {}
+    ~CRoadSubject() { Release(); }
+    CRoadSubject(const CRoadSubject&) = delete;
+    CRoadSubject& operator=(const CRoadSubject&) = delete;
+    /// Fetches subject `oid`, its ordinal id set; false when the source has
+    /// none to give.
+    bool Fetch(int32_t oid);
+    TOVIN_SequenceBlk* Block() const { return m_Arg.seq_blk; }
+
+private:
+    void Release();
+    const TovinSeqSrc*   m_Src;
+    int                  m_Encoding;
+    TovinSeqSrcGetSeqArg m_Arg{};
+    bool                 m_Fetched = false;
+};
+
+/// The head of a road's subject loop: the next subject of `itr` that the
+/// index lets through (`volume` follows the index's volumes) and that the
+/// source gives.  False at the end of the subjects, or on the source's
+/// error, which `*status` then tells.
+bool TOVIN_NextSubject(const TovinSeqSrc* seq_src, TovinSeqSrcIterator* itr,
+                       const LookupTableWrap* wrap, int* volume, CRoadSubject* subject,
+                       int16_t* status);
+
 /// Raises the per-query low-score bars from the hit lists that are full.
 void TOVIN_RaiseLowScores(const TovinHSPStream* stream, const TovinHitSavingParameters* hit_params,
                           int32_t query_count);

@@ -14,30 +14,6 @@ namespace {
 /// stretches, so the diagonal table and the offsets stay bounded.
 enum { kSubjectWindow = 5000000, kWindowOverlap = 100 };
 
-/// A subject borrowed from the source and given back on every way out.
-class CBorrowedSubject {
-public:
-    CBorrowedSubject(const TovinSeqSrc* src, int32_t oid) : m_Src(src)
-    {
-        m_Arg.ordinal_id = oid;
-        m_Arg.residue_encoding = eTovinEncodingProtein;
-        m_Ok = TovinSeqSrcGetSequence(src, &m_Arg) >= 0 && m_Arg.seq_blk;
-    }
-    ~CBorrowedSubject()
-    {
-        if (m_Ok)
-            TovinSeqSrcReleaseSequence(m_Src, &m_Arg);
-        TovinSequenceBlkFree(m_Arg.seq_blk);
-    }
-    bool Ok() const { return m_Ok; }
-    TOVIN_SequenceBlk* Block() const { return m_Arg.seq_blk; }
-
-private:
-    const TovinSeqSrc*   m_Src;
-    TovinSeqSrcGetSeqArg m_Arg{};
-    bool                 m_Ok = false;
-};
-
 /// Seeds, extension and gapped scores of one subject, window by window;
 /// the HSPs come back in subject coordinates with their e-values.
 int16_t s_SearchProteinSubject(ETovinProgramType program, TOVIN_SequenceBlk* query,
@@ -166,37 +142,29 @@ int16_t TOVIN_ProteinRoadEngine(ETovinProgramType program, TOVIN_SequenceBlk* qu
     TovinQueryInfo* info = const_cast<TovinQueryInfo*>(query_info);
     int volume = 0;  // the index's volume of the last subject
 
-    while (!status) {
-        const int oid = TovinSeqSrcIteratorNext(seq_src, itr);
-        if (oid == kTovinSeqSrcIterEnd)
-            break;
-        if (oid == kTovinSeqSrcError) {
-            status = kTovinStatusSeqSrcError;
-            break;
+    {  // the last subject goes back before the index hears of the end
+        CRoadSubject subject(seq_src, eTovinEncodingProtein);
+        while (!status && TOVIN_NextSubject(seq_src, itr, wrap, &volume, &subject, &status)) {
+            TOVIN_SequenceBlk* blk = subject.Block();
+            if (blk->length < 1)
+                continue;
+            if (per_subject_stats
+                && (status = TOVIN_OneSubjectUpdateParameters(
+                        program, blk->length, score_params->options, info, ga->score_block,
+                        hit_params, word_params, eff_len_params)))
+                break;
+            TovinHSPList* list = nullptr;
+            status = s_SearchProteinSubject(program, query, query_info, blk, wrap, ga, score_params,
+                                            word_params, ext_params, hit_params, aux, diagnostics,
+                                            interrupt, progress, &list);
+            if (!status && list) {
+                status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
+                TOVIN_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
+            }
+            Tovin_HSPListFree(list);
+            if (!status && interrupt && interrupt(progress))
+                status = kTovinStatusInterrupted;
         }
-        if (wrap->index_oid_check && !wrap->index_oid_check(oid, &volume))
-            continue;
-        CBorrowedSubject subject(seq_src, oid);
-        if (!subject.Ok() || subject.Block()->length < 1)
-            continue;
-        TOVIN_SequenceBlk* blk = subject.Block();
-        blk->ordinal_id = oid;
-        if (per_subject_stats
-            && (status = TOVIN_OneSubjectUpdateParameters(
-                    program, blk->length, score_params->options, info, ga->score_block,
-                    hit_params, word_params, eff_len_params)))
-            break;
-        TovinHSPList* list = nullptr;
-        status = s_SearchProteinSubject(program, query, query_info, blk, wrap, ga, score_params,
-                                        word_params, ext_params, hit_params, aux, diagnostics,
-                                        interrupt, progress, &list);
-        if (!status && list) {
-            status = static_cast<int16_t>(TovinHSPStreamWrite(hsp_stream, &list));
-            TOVIN_RaiseLowScores(hsp_stream, hit_params, query_info->query_count);
-        }
-        Tovin_HSPListFree(list);
-        if (!status && interrupt && interrupt(progress))
-            status = kTovinStatusInterrupted;
     }
     if (wrap->index_search_end)
         wrap->index_search_end(volume);
