@@ -320,3 +320,84 @@ TEST(BestHitFilter, ProfileRunFilesByProfile)
         Tovin_HSPResultsFree(results);
     }
 }
+
+TEST(CullingFilter, ProfileRunCullsOverTheUserQuery)
+{
+    // In the profile search the profile is the query side of an HSP and its
+    // context names the profile; culling compares the stretches of the user
+    // query (the subject side) and files each HSP under its profile.
+    TovinQueryInfo* info = TovinQueryInfoNew(eProgRpsTovin, 2);
+    info->context_array[0].context_length = 150;
+    info->context_array[1].context_length = 300;
+    TovinHitSavingOptions hit = s_HitOptions(eProgRpsTovin);
+    TovinHSPCullingOptions opts{1};
+    TovinHSPWriterInfo* winfo =
+        TovinHSPCullingInfoNew(TovinHSPCullingParamsNew(&hit, &opts, 0, true));
+    TovinHSPWriter* w = TovinHSPWriterNew(&winfo, info, nullptr);
+    ASSERT_NE(w, nullptr);
+    TovinHSPResults* results = Tovin_HSPResultsNew(2);
+    ASSERT_EQ(w->init(w->state, results), 0);
+    TovinHSPList* list = Tovin_HSPListNew(0);
+    list->query_index = 1;
+    const struct {
+        int profile, p_off, p_end, q_off, q_end, score;
+    } hsps[] = {{3, 0, 100, 10, 110, 200}, {5, 0, 80, 20, 100, 50}, {8, 5, 45, 150, 190, 60}};
+    for (const auto& h : hsps) {
+        TovinHSP* hsp = nullptr;
+        Tovin_HSPInit(h.p_off, h.p_end, h.q_off, h.q_end, h.p_off, h.q_off, h.profile, 0, 0,
+                      h.score, nullptr, &hsp);
+        Tovin_HSPListSaveHSP(list, hsp);
+    }
+    ASSERT_EQ(w->run(w->state, list), 0);
+    ASSERT_EQ(w->final(w->state, results), 0);
+    EXPECT_EQ(results->hit_lists[0], nullptr);
+    const TovinHitList* hl = results->hit_lists[1];
+    ASSERT_NE(hl, nullptr);
+    std::set<int> oids;
+    for (int i = 0; i < hl->list_count; ++i) {
+        oids.insert(hl->lists[i]->oid);
+        EXPECT_EQ(hl->lists[i]->query_index, 1);
+        for (int k = 0; k < hl->lists[i]->hsp_count; ++k)
+            EXPECT_EQ(hl->lists[i]->hsps[k]->context, 0);
+    }
+    EXPECT_EQ(oids, (std::set<int>{3, 8}));
+    w->destroy(w);
+    Tovin_HSPResultsFree(results);
+    TovinQueryInfoFree(info);
+}
+
+TEST(CullingFilter, ProfileResultSetCullsEachUserQuery)
+{
+    // After the traceback the sides are swapped back: the query side is the
+    // user query and each HSP's context counts within its own query.  The
+    // pipe culls the two queries apart.
+    TovinQueryInfo* info = TovinQueryInfoNew(eProgRpsTovin, 2);
+    info->context_array[0].context_length = 150;
+    info->context_array[1].context_length = 300;
+    TovinHitSavingOptions hit = s_HitOptions(eProgRpsTovin);
+    TovinHSPCullingOptions opts{1};
+    TovinHSPPipeInfo* pinfo =
+        TovinHSPCullingPipeInfoNew(TovinHSPCullingParamsNew(&hit, &opts, 0, true));
+    TovinHSPPipe* pipe = TovinHSPPipeNew(&pinfo, info);
+    ASSERT_NE(pipe, nullptr);
+    TovinHSPResults* results = Tovin_HSPResultsNew(2);
+    // Profile 3 outdoes profile 5 on query 1; on query 0 profile 5 stands alone.
+    const struct {
+        int query, profile, q_off, q_end, score;
+    } hsps[] = {{1, 3, 10, 110, 200}, {1, 5, 20, 100, 50}, {0, 5, 20, 100, 50}};
+    for (const auto& h : hsps) {
+        TovinHSPList* list = s_List({h.profile, 0, h.q_off, h.q_end, h.score, 1e-5});
+        list->query_index = h.query;
+        ASSERT_EQ(Tovin_HSPResultsInsertHSPList(results, list, 100), 0);
+    }
+    EXPECT_EQ(pipe->run(pipe->state, results), 0);
+    pipe->destroy(pipe);
+    const int expected[2] = {5, 3};
+    for (int q = 0; q < 2; ++q) {
+        ASSERT_NE(results->hit_lists[q], nullptr) << q;
+        ASSERT_EQ(results->hit_lists[q]->list_count, 1) << q;
+        EXPECT_EQ(results->hit_lists[q]->lists[0]->oid, expected[q]) << q;
+    }
+    Tovin_HSPResultsFree(results);
+    TovinQueryInfoFree(info);
+}
