@@ -321,19 +321,33 @@ TEST(BestHitFilter, ProfileRunFilesByProfile)
     }
 }
 
+namespace {
+
+/// Two user queries of a profile search, 150 and 300 residues, culled with
+/// limit 1.
+struct SProfileQueries {
+    TovinQueryInfo*        info = TovinQueryInfoNew(eProgRpsTovin, 2);
+    TovinHitSavingOptions  hit = s_HitOptions(eProgRpsTovin);
+    TovinHSPCullingOptions opts{1};
+    SProfileQueries()
+    {
+        info->context_array[0].context_length = 150;
+        info->context_array[1].context_length = 300;
+    }
+    ~SProfileQueries() { TovinQueryInfoFree(info); }
+    TovinHSPCullingParams* Params() { return TovinHSPCullingParamsNew(&hit, &opts, 0, true); }
+};
+
+}  // namespace
+
 TEST(CullingFilter, ProfileRunCullsOverTheUserQuery)
 {
     // In the profile search the profile is the query side of an HSP and its
     // context names the profile; culling compares the stretches of the user
     // query (the subject side) and files each HSP under its profile.
-    TovinQueryInfo* info = TovinQueryInfoNew(eProgRpsTovin, 2);
-    info->context_array[0].context_length = 150;
-    info->context_array[1].context_length = 300;
-    TovinHitSavingOptions hit = s_HitOptions(eProgRpsTovin);
-    TovinHSPCullingOptions opts{1};
-    TovinHSPWriterInfo* winfo =
-        TovinHSPCullingInfoNew(TovinHSPCullingParamsNew(&hit, &opts, 0, true));
-    TovinHSPWriter* w = TovinHSPWriterNew(&winfo, info, nullptr);
+    SProfileQueries p;
+    TovinHSPWriterInfo* winfo = TovinHSPCullingInfoNew(p.Params());
+    TovinHSPWriter* w = TovinHSPWriterNew(&winfo, p.info, nullptr);
     ASSERT_NE(w, nullptr);
     TovinHSPResults* results = Tovin_HSPResultsNew(2);
     ASSERT_EQ(w->init(w->state, results), 0);
@@ -363,7 +377,6 @@ TEST(CullingFilter, ProfileRunCullsOverTheUserQuery)
     EXPECT_EQ(oids, (std::set<int>{3, 8}));
     w->destroy(w);
     Tovin_HSPResultsFree(results);
-    TovinQueryInfoFree(info);
 }
 
 TEST(CullingFilter, ProfileResultSetCullsEachUserQuery)
@@ -371,14 +384,9 @@ TEST(CullingFilter, ProfileResultSetCullsEachUserQuery)
     // After the traceback the sides are swapped back: the query side is the
     // user query and each HSP's context counts within its own query.  The
     // pipe culls the two queries apart.
-    TovinQueryInfo* info = TovinQueryInfoNew(eProgRpsTovin, 2);
-    info->context_array[0].context_length = 150;
-    info->context_array[1].context_length = 300;
-    TovinHitSavingOptions hit = s_HitOptions(eProgRpsTovin);
-    TovinHSPCullingOptions opts{1};
-    TovinHSPPipeInfo* pinfo =
-        TovinHSPCullingPipeInfoNew(TovinHSPCullingParamsNew(&hit, &opts, 0, true));
-    TovinHSPPipe* pipe = TovinHSPPipeNew(&pinfo, info);
+    SProfileQueries p;
+    TovinHSPPipeInfo* pinfo = TovinHSPCullingPipeInfoNew(p.Params());
+    TovinHSPPipe* pipe = TovinHSPPipeNew(&pinfo, p.info);
     ASSERT_NE(pipe, nullptr);
     TovinHSPResults* results = Tovin_HSPResultsNew(2);
     // Profile 3 outdoes profile 5 on query 1; on query 0 profile 5 stands alone.
@@ -399,5 +407,4 @@ TEST(CullingFilter, ProfileResultSetCullsEachUserQuery)
         EXPECT_EQ(results->hit_lists[q]->lists[0]->oid, expected[q]) << q;
     }
     Tovin_HSPResultsFree(results);
-    TovinQueryInfoFree(info);
 }
