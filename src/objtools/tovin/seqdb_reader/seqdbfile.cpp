@@ -3,6 +3,7 @@
 #include <objtools/tovin/seqdb_reader/impl/seqdbfile.hpp>
 
 #include <climits>
+#include <cstdint>
 
 namespace vorn {
 
@@ -135,6 +136,21 @@ CSeqDBIdxFile::CSeqDBIdxFile(CSeqDBAtlas& atlas, const std::string& dbname, char
         m_EndAmb = m_OffAmb + table;
     }
     m_File.CheckRange(m_OffHdr, prot_nucl == 'n' ? m_EndAmb : m_EndSeq, "the offset tables");
+
+    // Each protein sequence is followed by one separator byte, so the
+    // sequence offsets give the volume's total; the statistics use it.
+    if (prot_nucl == 'p') {
+        std::uint32_t first = 0, last = 0;
+        m_File.ReadSwapped(m_Lease, m_OffSeq, &first);
+        m_File.ReadSwapped(m_Lease, m_EndSeq - 4, &last);
+        const TIndx residues = TIndx(last) - TIndx(first) - TIndx(m_NumOIDs);
+        if (m_VolLen > std::uint64_t(INT64_MAX) || residues != TIndx(m_VolLen))
+            SeqDB_ThrowException(CSeqDBException::eFileErr,
+                                 "Error: File (" + m_FileName + ") is damaged: its total of "
+                                     + std::to_string(m_VolLen)
+                                     + " residues disagrees with the "
+                                     + std::to_string(residues) + " its offsets give.");
+    }
 }
 
 CSeqDBIdxFile::~CSeqDBIdxFile(void)
