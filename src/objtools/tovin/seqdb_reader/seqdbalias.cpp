@@ -349,7 +349,8 @@ void CSeqDBAliasNode::x_ExpandAliases(const CSeqDB_BasePath& this_name, char pro
         SeqDB_ThrowException(CSeqDBException::eArgErr,
                              std::string("No database names were ")
                                  + (top ? "passed to CSeqDB::CSeqDB()."
-                                        : "found in alias file [" + m_ThisName + "]."));
+                                        : "found in alias file [" + this_name.GetBasePathStr()
+                                              + "]."));
     const std::string alias_ext = std::string(".") + prot_nucl + "al";
     const std::string index_ext = std::string(".") + prot_nucl + "in";
     const std::string this_file = s_FileName(this_name.GetBasePathStr());
@@ -396,7 +397,8 @@ void CSeqDBAliasNode::x_ExpandAliases(const CSeqDB_BasePath& this_name, char pro
         if (!m_AliasSets.x_FindTovinDBPath(name, prot_nucl, false, found, locked))
             SeqDB_ThrowException(CSeqDBException::eFileErr,
                                  "Could not find volume or alias file (" + name
-                                     + ") referenced in alias file (" + m_ThisName + ").");
+                                     + ") referenced in alias file ("
+                                     + this_name.GetBasePathStr() + ").");
         m_Atlas.Lock(locked);
         if (m_Atlas.GetFileSizeL(found + alias_ext, length)) {
             CSeqDB_BasePath sub(found);

@@ -109,7 +109,8 @@ CSeqDBIdxFile::CSeqDBIdxFile(CSeqDBAtlas& atlas, const std::string& dbname, char
     offset = m_File.ReadSwapped(m_Lease, offset, &version);
     if (version != 4)
         SeqDB_ThrowException(CSeqDBException::eFileErr,
-                             "Error: Not a valid version 4 database.");
+                             "Error: Not a valid version 4 database. File (" + m_FileName
+                                 + ").");
     offset = m_File.ReadSwapped(m_Lease, offset, &seq_type);
     offset = m_File.ReadSwapped(m_Lease, offset, &m_Title);
     offset = m_File.ReadSwapped(m_Lease, offset, &m_Date);
@@ -119,7 +120,8 @@ CSeqDBIdxFile::CSeqDBIdxFile(CSeqDBAtlas& atlas, const std::string& dbname, char
 
     if ((seq_type == 1 && prot_nucl != 'p') || (seq_type != 1 && prot_nucl != 'n'))
         SeqDB_ThrowException(CSeqDBException::eFileErr,
-                             "Error: requested sequence type does not match DB.");
+                             "Error: requested sequence type does not match DB. File ("
+                                 + m_FileName + ").");
 
     // OIDs are signed 32-bit; a larger count cannot be addressed.
     if (m_NumOIDs > static_cast<std::uint32_t>(INT_MAX) - 1)

@@ -253,11 +253,11 @@ TEST(SeqDBAliasTree, Failures)
         {d.Path("a"), 1, "Illegal configuration: DB alias files are mutually recursive."},
         {d.Path("sub/nr"), 1, "Illegal configuration: DB alias files are mutually recursive."},
         {d.Path("nolist"), 0,
-         "No database names were found in alias file [" + d.Path("nolist.pal") + "]."},
+         "No database names were found in alias file [" + d.Path("nolist") + "]."},
         {"   ", 0, "No database names were passed to CSeqDB::CSeqDB()."},
         {d.Path("missing"), 1,
          "Could not find volume or alias file (gone) referenced in alias file ("
-             + d.Path("missing.pal") + ")."},
+             + d.Path("missing") + ")."},
         {d.Path("nowhere"), 1,
          "No alias or index file found for protein database [" + d.Path("nowhere")
              + "] in search path [" + d.atlas.GetSearchPath() + "]"},
