@@ -9,7 +9,7 @@
 #include <corelib/vorndiag.hpp>
 
 #include <algorithm>
-#include <unistd.h>
+#include <cstdlib>
 
 using namespace vorn;
 
@@ -18,10 +18,11 @@ static const bool s_Quiet = (SetDiagPostLevel(eDiag_Fatal), true);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     (void)s_Quiet;
-    // The search path starts with the working directory.
+    // Found through the search path's variable; the working directory,
+    // which comes first, is left to the fuzzer's own files.
     static const std::string dir = fuzz_files::TempDir("seqdb_tax");
-    static const bool entered = !dir.empty() && chdir(dir.c_str()) == 0;
-    if (!entered || size < 2)
+    static const bool found = !dir.empty() && setenv("TOVINDB", dir.c_str(), 1) == 0;
+    if (!found || size < 2)
         return 0;
     const size_t index_len = std::min<size_t>(data[0] | (size_t(data[1]) << 8), size - 2);
     const uint8_t* index = data + 2;
