@@ -3,6 +3,7 @@
 #include <algo/tovin/core/tovin_util.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,8 +246,11 @@ void s_SeqDbSrcFillTable(TovinSeqSrc* src, SSeqDbSrcData* data)
     _TovinSeqSrcImpl_SetGetMaxSeqLen(src, [](void* d, void*) { return s_Data(d)->seqdb->GetMaxLength(); });
     _TovinSeqSrcImpl_SetGetMinSeqLen(src, [](void* d, void*) { return s_Data(d)->seqdb->GetMinLength(); });
     _TovinSeqSrcImpl_SetGetAvgSeqLen(src, [](void* d, void*) { return s_GetAvgLength(*s_Data(d)->seqdb); });
-    _TovinSeqSrcImpl_SetGetTotLen(
-        src, [](void* d, void*) -> int64_t { return int64_t(s_Data(d)->seqdb->GetTotalLength()); });
+    // The engine reads a total of 0 as subjects given as sequences, which a
+    // database never is, not even one whose alias file states a length of 0.
+    _TovinSeqSrcImpl_SetGetTotLen(src, [](void* d, void*) -> int64_t {
+        return std::max<int64_t>(1, int64_t(s_Data(d)->seqdb->GetTotalLength()));
+    });
     _TovinSeqSrcImpl_SetGetTotLenStats(src, [](void* d, void*) -> int64_t {
         return int64_t(s_Data(d)->seqdb->GetTotalLengthStats());
     });

@@ -349,7 +349,8 @@ void CSeqDBAliasNode::x_ExpandAliases(const CSeqDB_BasePath& this_name, char pro
         SeqDB_ThrowException(CSeqDBException::eArgErr,
                              std::string("No database names were ")
                                  + (top ? "passed to CSeqDB::CSeqDB()."
-                                        : "found in alias file [" + m_ThisName + "]."));
+                                        : "found in alias file [" + this_name.GetBasePathStr()
+                                              + "]."));
     const std::string alias_ext = std::string(".") + prot_nucl + "al";
     const std::string index_ext = std::string(".") + prot_nucl + "in";
     const std::string this_file = s_FileName(this_name.GetBasePathStr());
@@ -396,7 +397,8 @@ void CSeqDBAliasNode::x_ExpandAliases(const CSeqDB_BasePath& this_name, char pro
         if (!m_AliasSets.x_FindTovinDBPath(name, prot_nucl, false, found, locked))
             SeqDB_ThrowException(CSeqDBException::eFileErr,
                                  "Could not find volume or alias file (" + name
-                                     + ") referenced in alias file (" + m_ThisName + ").");
+                                     + ") referenced in alias file ("
+                                     + this_name.GetBasePathStr() + ").");
         m_Atlas.Lock(locked);
         if (m_Atlas.GetFileSizeL(found + alias_ext, length)) {
             CSeqDB_BasePath sub(found);
@@ -407,14 +409,36 @@ void CSeqDBAliasNode::x_ExpandAliases(const CSeqDB_BasePath& this_name, char pro
     }
 }
 
+void CSeqDBAliasStack::AddTreeNodes(std::size_t n)
+{
+    m_TreeNodes += std::min(n, kMaxNodes + 1);
+    if (m_TreeNodes > kMaxNodes)
+        SeqDB_ThrowException(CSeqDBException::eFileErr,
+                             "Illegal configuration: DB alias files form a tree of more than "
+                                 + std::to_string(kMaxNodes)
+                                 + " nodes (an alias file counts each time it is listed).");
+}
+
 void CSeqDBAliasNode::x_AppendSubNode(CSeqDB_BasePath& node_path, char prot_nucl,
                                       CSeqDBAliasStack& recurse, CSeqDBLockHold& locked)
 {
+    // A file listed again (by this node or another) is the same subtree,
+    // complete and free of recursion since its first expansion: share it.
+    const std::string key = CSeqDB_Path(node_path, prot_nucl, 'a', 'l').GetPathStr();
+    std::size_t subtree = 0;
+    if (CSeqDBAliasNode* known = recurse.FindNode(key, subtree)) {
+        recurse.AddTreeNodes(subtree);
+        m_SubNodes.push_back(CRef<CSeqDBAliasNode>(known));
+        return;
+    }
+    const std::size_t before = recurse.GetTreeNodes();
+    recurse.AddTreeNodes(1);
     const CSeqDB_DirName dir(SeqDB_RemoveFileName(node_path.GetBasePathSub()).GetString());
     const CSeqDB_BaseName base(SeqDB_RemoveDirName(node_path.GetBasePathSub()).GetString());
     CRef<CSeqDBAliasNode> sub(new CSeqDBAliasNode(m_Atlas, dir, base, prot_nucl, recurse,
                                                   locked, m_AliasSets, m_ExpandLinks));
     m_SubNodes.push_back(sub);
+    recurse.RememberNode(key, sub.GetPointer(), recurse.GetTreeNodes() - before);
 }
 
 void CSeqDBAliasNode::x_FindVolumePaths(std::set<std::string>& vols,

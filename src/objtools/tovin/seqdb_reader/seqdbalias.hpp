@@ -48,11 +48,19 @@ private:
     std::map<std::string, std::string>                         m_PathLookup;
 };
 
-/// Alias paths being expanded, to refuse recursion.
+class CSeqDBAliasNode;
+
+/// Alias paths being expanded, to refuse recursion; and the alias files
+/// already made into nodes, so that a file listed again is not read again.
 class CSeqDBAliasStack
 {
 public:
-    CSeqDBAliasStack(void) : m_NodeNames(4), m_Count(0) {}
+    /// Most nodes one tree may have, an alias file counting each time it
+    /// is reached: a few files that each list the next twice would
+    /// otherwise make millions.
+    static const std::size_t kMaxNodes = 100000;
+
+    CSeqDBAliasStack(void) : m_NodeNames(4), m_Count(0), m_TreeNodes(0) {}
 
     bool Exists(const CSeqDB_Path& name) const
     {
@@ -69,9 +77,30 @@ public:
     }
     void Pop(void) { --m_Count; }
 
+    /// The node made for the alias file `path` and the size of its
+    /// subtree, or null.
+    CSeqDBAliasNode* FindNode(const std::string& path, std::size_t& subtree) const
+    {
+        auto it = m_Nodes.find(path);
+        if (it == m_Nodes.end())
+            return nullptr;
+        subtree = it->second.second;
+        return it->second.first;
+    }
+    void RememberNode(const std::string& path, CSeqDBAliasNode* node, std::size_t subtree)
+    {
+        m_Nodes[path] = std::make_pair(node, subtree);
+    }
+    /// Counts `n` more nodes of the tree; refuses a tree past kMaxNodes.
+    void AddTreeNodes(std::size_t n);
+    std::size_t GetTreeNodes(void) const { return m_TreeNodes; }
+
 private:
     std::vector<CSeqDB_Path> m_NodeNames;
     unsigned                 m_Count;
+    // The tree owns the nodes; these only find them again.
+    std::map<std::string, std::pair<CSeqDBAliasNode*, std::size_t>> m_Nodes;
+    std::size_t              m_TreeNodes;
 };
 
 /// Folds one alias-file key over the tree: a node that states the key

@@ -3,6 +3,7 @@
 #include <objtools/tovin/seqdb_reader/impl/seqdbfile.hpp>
 
 #include <climits>
+#include <cstdint>
 
 namespace vorn {
 
@@ -108,7 +109,8 @@ CSeqDBIdxFile::CSeqDBIdxFile(CSeqDBAtlas& atlas, const std::string& dbname, char
     offset = m_File.ReadSwapped(m_Lease, offset, &version);
     if (version != 4)
         SeqDB_ThrowException(CSeqDBException::eFileErr,
-                             "Error: Not a valid version 4 database.");
+                             "Error: Not a valid version 4 database. File (" + m_FileName
+                                 + ").");
     offset = m_File.ReadSwapped(m_Lease, offset, &seq_type);
     offset = m_File.ReadSwapped(m_Lease, offset, &m_Title);
     offset = m_File.ReadSwapped(m_Lease, offset, &m_Date);
@@ -118,7 +120,8 @@ CSeqDBIdxFile::CSeqDBIdxFile(CSeqDBAtlas& atlas, const std::string& dbname, char
 
     if ((seq_type == 1 && prot_nucl != 'p') || (seq_type != 1 && prot_nucl != 'n'))
         SeqDB_ThrowException(CSeqDBException::eFileErr,
-                             "Error: requested sequence type does not match DB.");
+                             "Error: requested sequence type does not match DB. File ("
+                                 + m_FileName + ").");
 
     // OIDs are signed 32-bit; a larger count cannot be addressed.
     if (m_NumOIDs > static_cast<std::uint32_t>(INT_MAX) - 1)
@@ -135,6 +138,21 @@ CSeqDBIdxFile::CSeqDBIdxFile(CSeqDBAtlas& atlas, const std::string& dbname, char
         m_EndAmb = m_OffAmb + table;
     }
     m_File.CheckRange(m_OffHdr, prot_nucl == 'n' ? m_EndAmb : m_EndSeq, "the offset tables");
+
+    // Each protein sequence is followed by one separator byte, so the
+    // sequence offsets give the volume's total; the statistics use it.
+    if (prot_nucl == 'p') {
+        std::uint32_t first = 0, last = 0;
+        m_File.ReadSwapped(m_Lease, m_OffSeq, &first);
+        m_File.ReadSwapped(m_Lease, m_EndSeq - 4, &last);
+        const TIndx residues = TIndx(last) - TIndx(first) - TIndx(m_NumOIDs);
+        if (m_VolLen > std::uint64_t(INT64_MAX) || residues != TIndx(m_VolLen))
+            SeqDB_ThrowException(CSeqDBException::eFileErr,
+                                 "Error: File (" + m_FileName + ") is damaged: its total of "
+                                     + std::to_string(m_VolLen)
+                                     + " residues disagrees with the "
+                                     + std::to_string(residues) + " its offsets give.");
+    }
 }
 
 CSeqDBIdxFile::~CSeqDBIdxFile(void)

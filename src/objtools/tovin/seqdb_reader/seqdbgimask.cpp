@@ -181,7 +181,7 @@ void CSeqDBGiMask::x_ReadFields(void)
             "m_IndexFile.GetFileLength() >= m_IndexStart");
     // The lookups read a GI as 4 bytes and a location as two ints; other
     // sizes, and counts below 0, would send them outside the files.
-    s_Check(m_GiSize + m_OffsetSize == 12, "m_GiSize + m_OffsetSize == 12");
+    s_Check(m_GiSize == 4 && m_OffsetSize == 8, "m_GiSize == 4 && m_OffsetSize == 8");
     s_Check(m_PageSize > 0 && m_NumIndex >= 0 && m_NumGi >= 0,
             "m_PageSize > 0 && m_NumIndex >= 0 && m_NumGi >= 0");
     header.ReferTo(CTempString(x_GetRange(m_IndexFile, m_IndexLease, 0, m_IndexStart),

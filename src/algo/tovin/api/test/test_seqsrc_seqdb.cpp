@@ -98,6 +98,18 @@ std::vector<int> s_Iterate(TovinSeqSrc* src, unsigned chunk)
     return oids;
 }
 
+TEST(SeqDbSeqSrc, StatedLengthOfZeroIsStillADatabase)
+{
+    // A total of 0 would switch the engine to per-subject statistics.
+    CTempDir dir;
+    const std::string alias = dir.Path() + "/zero";
+    seqdb_test::WriteAliasFile(alias, {s_Dbs().prot}, "zero", {{"LENGTH", "0"}});
+    CRef<CSeqDB> db(new CSeqDB(alias, CSeqDB::eProtein));
+    ASSERT_EQ(db->GetTotalLength(), 0u);
+    SSrc s(SeqDbTovinSeqSrcInit(db.GetPointer()));
+    EXPECT_GT(TovinSeqSrcGetTotLen(s.src), 0);
+}
+
 TEST(SeqDbSeqSrc, FiguresAndProteinViews)
 {
     CRef<CSeqDB> db(new CSeqDB(s_Dbs().prot, CSeqDB::eProtein));

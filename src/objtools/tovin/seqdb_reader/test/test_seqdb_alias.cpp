@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -252,11 +253,11 @@ TEST(SeqDBAliasTree, Failures)
         {d.Path("a"), 1, "Illegal configuration: DB alias files are mutually recursive."},
         {d.Path("sub/nr"), 1, "Illegal configuration: DB alias files are mutually recursive."},
         {d.Path("nolist"), 0,
-         "No database names were found in alias file [" + d.Path("nolist.pal") + "]."},
+         "No database names were found in alias file [" + d.Path("nolist") + "]."},
         {"   ", 0, "No database names were passed to CSeqDB::CSeqDB()."},
         {d.Path("missing"), 1,
          "Could not find volume or alias file (gone) referenced in alias file ("
-             + d.Path("missing.pal") + ")."},
+             + d.Path("missing") + ")."},
         {d.Path("nowhere"), 1,
          "No alias or index file found for protein database [" + d.Path("nowhere")
              + "] in search path [" + d.atlas.GetSearchPath() + "]"},
@@ -266,6 +267,44 @@ TEST(SeqDBAliasTree, Failures)
                   ReaderError([&] { CSeqDBAliasFile a(d.atlas, c.names, 'p'); }))
             << c.names;
     EXPECT_TRUE(CSeqDBAliasFile(d.atlas, "", 'p').GetVolumeNames().empty());
+}
+
+TEST(SeqDBAliasTree, FilesListedTwiceAtEachLevel)
+{
+    // l0 lists l1 twice, l1 lists l2 twice, ... and the last lists the
+    // volume (stored once there): 2^(k-1) paths to it below k files.
+    auto chain = [](SDbDir& d, int files) {
+        d.Volume("v", 3);
+        for (int i = 0; i < files; ++i) {
+            const std::string next = i + 1 < files ? "l" + std::to_string(i + 1) : "v";
+            d.Alias("l" + std::to_string(i), "DBLIST " + next + " " + next + "\n");
+        }
+    };
+    SDbDir d;
+    chain(d, 16);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        // 65535 nodes: each file is read once, and every path still counts.
+        SOpened db(d.atlas, d.Path("l0"));
+        EXPECT_EQ(std::vector<std::string>{d.Path("v")}, db.alias->GetVolumeNames());
+        EXPECT_EQ(16u, db.alias->GetAliasNames().size());
+        EXPECT_EQ(std::int64_t(1) << 15, db.alias->GetNumSeqs(db.volset));
+        EXPECT_EQ(std::uint64_t(3) << 15, db.alias->GetTotalLength(db.volset));
+        TAliasValues values;
+        db.alias->GetAliasFileValues(values, db.volset);
+        EXPECT_EQ(std::size_t(1) << 15, values[d.Path("l15.pal")].size());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    // One more level passes the bound and is refused at once.
+    SDbDir e;
+    chain(e, 17);
+    const auto refused = std::chrono::steady_clock::now();
+    EXPECT_EQ(std::make_pair(1, std::string("Illegal configuration: DB alias files form a tree "
+                                            "of more than 100000 nodes (an alias file counts "
+                                            "each time it is listed).")),
+              ReaderError([&] { CSeqDBAliasFile a(e.atlas, e.Path("l0"), 'p'); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - refused, std::chrono::seconds(2));
 }
 
 TEST(SeqDBAliasTree, ListedNamesComeFromBesideTheAliasFile)

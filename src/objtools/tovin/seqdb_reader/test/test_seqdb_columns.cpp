@@ -373,9 +373,12 @@ TEST(SeqDBMasks, DamagedGiMaskFilesStayInside)
         size_t      loc_at;   // a location word in the index array
         std::uint32_t value;
         std::string error;
+        std::uint32_t next = 0;  // when not 0, the header word after `at`
     } cases[] = {
         {"version", 0, 0, 2, "Gi-mask file uses unknown format_version."},
-        {"field sizes", 8, 0, 8, "m_GiSize + m_OffsetSize == 12"},
+        {"field sizes", 8, 0, 8, "m_GiSize == 4 && m_OffsetSize == 8"},
+        {"field sizes whose sum wraps to 12", 8, 0, 0x80000000u,
+         "m_GiSize == 4 && m_OffsetSize == 8", 0x8000000Cu},
         {"index start", 28, 0, 5000, "m_IndexFile.GetFileLength() >= m_IndexStart"},
         {"index entries", 20, 0, 1000, "m_Length >= end"},
         {"volume number", 0, 1, 7, "vol >= 0 && vol < m_NumVols"},
@@ -390,6 +393,8 @@ TEST(SeqDBMasks, DamagedGiMaskFilesStayInside)
                             std::string(reinterpret_cast<const char*>(&c.value), 4));
         else
             s_SetBE32(f.index, c.at, c.value);
+        if (c.next)
+            s_SetBE32(f.index, c.at + 4, c.next);
         WriteGiMask(d.Path("gm"), f);
         CSeqDB db(d.Path("masked"), CSeqDB::eProtein);
         CSeqDB::TSequenceRanges ranges;

@@ -75,11 +75,10 @@ TEST(SeqDBIndexFile, WriterVolumeFieldsAndOffsets)
 TEST(SeqDBIndexFile, EmptyTitleAndLittleEndianTotal)
 {
     SVolumeFiles f;
-    std::string pin = ProteinIndexBytes("", "d", {2});
+    std::string pin = ProteinIndexBytes("", "d", {0x201});
     // The total is the one little-endian field: 01 02 00 .. reads 0x201.
     const size_t total_at = 12 + 4 + 1 + 4;
-    pin[total_at] = 1;
-    pin[total_at + 1] = 2;
+    pin.replace(total_at, 8, std::string("\x01\x02\0\0\0\0\0\0", 8));
     WriteBytes(f.Path("v.pin"), pin);
     CSeqDBIdxFile idx(f.atlas, f.Path("v"), 'p');
     EXPECT_EQ("", idx.GetTitle());
@@ -96,6 +95,11 @@ TEST(SeqDBIndexFile, HostileFilesAreRefusedNamingTheFile)
         return s.replace(at, 4, w);
     };
     const size_t n_at = 12 + 5 + 4 + 4;
+    auto total = [&](std::uint64_t v) {
+        std::string s = good, w;
+        AppendLE64(w, v);
+        return s.replace(n_at + 4, 8, w);
+    };
     struct SCase {
         const char* what;
         std::string bytes;
@@ -109,13 +113,22 @@ TEST(SeqDBIndexFile, HostileFilesAreRefusedNamingTheFile)
         {"N larger than the tables", word(good, n_at, 1000), 'p', 1, "the offset tables"},
         {"N beyond any OID", word(good, n_at, 0xFFFFFFFF), 'p', 1, "is too many"},
         {"title past the end", word(good, 8, 0xFFFFFFF0), 'p', 1, "a header string"},
-        {"version 5", word(good, 0, 5), 'p', 1, "Error: Not a valid version 4 database."},
+        {"version 5", word(good, 0, 5), 'p', 1,
+         "Error: Not a valid version 4 database. File (@)."},
         {"byte-swapped version", word(good, 0, 0x04000000), 'p', 1,
-         "Error: Not a valid version 4 database."},
+         "Error: Not a valid version 4 database. File (@)."},
         {"type 2 read as protein", word(good, 4, 2), 'p', 1,
-         "Error: requested sequence type does not match DB."},
+         "Error: requested sequence type does not match DB. File (@)."},
         {"protein read as nucleotide", good, 'n', 1,
-         "Error: requested sequence type does not match DB."},
+         "Error: requested sequence type does not match DB. File (@)."},
+        // The statistics use the total: one that the offsets deny is damage.
+        {"total of 0", total(0), 'p', 1,
+         "Error: File (@) is damaged: its total of 0 residues disagrees with the 8"},
+        {"total of 1", total(1), 'p', 1, "its total of 1 residues disagrees with the 8"},
+        {"total one too many", total(9), 'p', 1, "its total of 9 residues"},
+        {"total past 2^63", total(~std::uint64_t(0)), 'p', 1, "its total of 18446744073709551615"},
+        {"offsets running backwards", word(good, good.size() - 4, 0), 'p', 1,
+         "its total of 8 residues disagrees with the -3"},
     };
     for (const SCase& c : cases) {
         SVolumeFiles f;
@@ -195,12 +208,13 @@ TEST(SeqDBVol, OffsetsPastTheSequenceFileAreRefused)
                   .first);
     EXPECT_EQ(nullptr, buf);
 
-    // Offsets that run backwards.
+    // Offsets that run backwards inside a table whose ends agree with the
+    // total: 1, 9, 8.
     SVolumeFiles g;
     std::string pin = ProteinIndexBytes("t", "d", {3, 2});
     std::string back;
-    AppendBE32(back, 2);
-    pin.replace(pin.size() - 4, 4, back);
+    AppendBE32(back, 9);
+    pin.replace(pin.size() - 8, 4, back);
     WriteBytes(g.Path("r.pin"), pin);
     WriteBytes(g.Path("r.psq"), ProteinSequenceBytes({{1, 2, 3}, {4, 5}}));
     auto rvol = g.Open("r");

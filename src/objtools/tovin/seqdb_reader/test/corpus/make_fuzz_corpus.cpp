@@ -203,5 +203,67 @@ int main(int argc, char** argv)
                                                           + le16(m.second.offsets.size())
                                                           + m.second.index + m.second.offsets
                                                           + m.second.data);
+
+    // Taxonomy name files: the index length, the index, the data.
+    auto tax_input = [&](std::uint32_t magic, int count_delta,
+                         const std::vector<std::pair<int, std::string>>& records) {
+        std::string index, names;
+        AppendBE32(index, magic);
+        AppendBE32(index, static_cast<std::uint32_t>(int(records.size()) + count_delta));
+        index.append(16, '\0');
+        for (const auto& r : records) {
+            AppendBE32(index, static_cast<std::uint32_t>(r.first));
+            AppendBE32(index, static_cast<std::uint32_t>(names.size()));
+            names += r.second;
+        }
+        return le16(index.size()) + index + names;
+    };
+    const std::vector<std::pair<int, std::string>> taxa = {
+        {562, "Escherichia coli\t\tE. coli\tBacteria"},
+        {9606, "Homo sapiens\thuman\tprimates\tEukaryota"},
+        {10116, "Rattus\t\t\t"},
+        {20000, "Two\ttabs\tonly"}};
+    WriteBytes(out + "/tax_files/four_records", tax_input(0x8739, 0, taxa));
+    WriteBytes(out + "/tax_files/one_record", tax_input(0x8739, 0, {taxa[1]}));
+    WriteBytes(out + "/tax_files/count_too_large", tax_input(0x8739, 1, taxa));
+    WriteBytes(out + "/tax_files/wrong_magic", tax_input(0x3987, 0, taxa));
+
+    // Binary GI and TI list files as they are.
+    WriteBytes(out + "/binary_list_file/gis", gil);
+    WriteBytes(out + "/binary_list_file/tis", til);
+    std::string long_tis;
+    for (std::uint32_t w : {0xFFFFFFFEu, 2u, 1u, 2u, 0u, 3u})
+        AppendBE32(long_tis, w);
+    WriteBytes(out + "/binary_list_file/long_ids", long_tis);
+    WriteBytes(out + "/binary_list_file/text", "12\n#5\n34\n");
+
+    // Two index files behind the first one's length; the dates are read.
+    const std::string jan = ProteinIndexBytes("one", "Jan 5, 2026  1:00 AM", {3, 2});
+    const std::string feb = ProteinIndexBytes("two", "Feb 3, 2026  4:05 PM", {4});
+    WriteBytes(out + "/volume_date/two_dates", le16(jan.size()) + jan + feb);
+    WriteBytes(out + "/volume_date/one_bad_date",
+               le16(jan.size()) + jan + ProteinIndexBytes("", "not a date", {1}));
+    WriteBytes(out + "/volume_date/cut_in_the_title", le16(10) + jan.substr(0, 10) + feb);
+
+    // Mask-data columns of two volumes (2 and 3 sequences): three lengths,
+    // then the index and data files of each volume.
+    const std::string dust = "10:window=64";
+    const auto first = ColumnBytes("TovinDb/MaskData", {{"3", dust}, {"1", "20:"}},
+                                   {MaskDataBlob({{1, {{0, 2}}}, {3, {{1, 4}, {6, 7}}}}), ""});
+    const auto second =
+        ColumnBytes("TovinDb/MaskData", {{"5", dust}, {"1", "30:a\x01" "b"}},
+                    {MaskDataBlob({{5, {{2, 3}}}}), MaskDataBlob({{1, {{0, 5}}}}), ""});
+    auto mask_input = [&](const std::pair<std::string, std::string>& a,
+                          const std::pair<std::string, std::string>& b) {
+        return le16(a.first.size()) + le16(a.second.size()) + le16(b.first.size()) + a.first
+               + a.second + b.first + b.second;
+    };
+    WriteBytes(out + "/mask_data_column/two_volumes", mask_input(first, second));
+    WriteBytes(out + "/mask_data_column/four_field_names",
+               mask_input(ColumnBytes("TovinDb/MaskData", {{"2", "x:opt-a:prog:name"}}, {"", ""}),
+                          ColumnBytes("TovinDb/MaskData", {{"4", "y:opt-b:prog:name"}},
+                                      {"", "", MaskDataBlob({{4, {{1, 2}}}})})));
+    WriteBytes(out + "/mask_data_column/first_volume_only",
+               mask_input(first, std::make_pair(std::string(), std::string())));
     return 0;
 }
