@@ -1024,9 +1024,9 @@ void CSeq_loc_Conversion::Convert(CAnnotObject_Ref& ref, ELocationType loctype)
 {
     Reset();
     if (!ref.HasAnnotObject_Info()) {
-        // Seam: table rows reach conversion only with the feature-table
-        // reader of the object-manager periphery; variation records are
-        // converted by the reference itself.
+        // Seam: only variation records arrive here, converted by the
+        // reference itself; the real code also converts the location of a
+        // feature-table row.
         SetMappedLocation(ref, loctype);
         return;
     }
@@ -1698,8 +1698,8 @@ void CSeq_loc_Conversion_Set::Convert(CAnnotObject_Ref& ref, ELocationType locty
     CAnnotMapping_Info& map = ref.GetMappingInfo();
     CRef<CSeq_feat> mapped_feat;
     if (!ref.HasAnnotObject_Info()) {
-        // Seam: table rows reach set conversion with the feature-table
-        // reader of the object-manager periphery.
+        // Seam: nothing is converted for a record without an object; the
+        // real code converts the location of a feature-table row.
     }
     else if (ref.IsAlign()) {
         map.SetMappedSeq_align_Cvts(*this);
