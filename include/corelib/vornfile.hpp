@@ -58,8 +58,8 @@ public:
         eMemoryMap,
         eRelativePath,
         eNotExists,
-        eFileSystemInfo_PanFS_Unused_ = 3,   // file-system info of a PanFS mount
-        eFileIO,
+        // 3, without a name: the PanFS library could not measure a mount
+        eFileIO = 4,
         eTmpFile
     };
     const char* GetErrCodeString(void) const override;
