@@ -708,8 +708,7 @@ std::string CVornEncrypt::GenerateKey(const std::string& seed)
 /////////////////////////////////////////////////////////////////////////////
 // Resource information files
 
-// Seam: the core runtime's name-value pair lists, the least these records
-// need: "name=value" pairs joined by '&', both sides URL-encoded.
+// The extra values: "name=value" pairs joined by '&', both sides URL-encoded.
 CVornResourceInfo::CVornResourceInfo(void)
     : m_Extra("&", "=", new CStringDecoder_Url, new CStringEncoder_Url)
 {
