@@ -24,7 +24,7 @@ class CConn_IOStream : public std::iostream, protected virtual CConnIniter
 {
 public:
     typedef unsigned int TConn_Flags;
-    enum EConn_Flag {
+    enum {
         fConnStream_NoTie        = 1,
         fConnStream_BufferReads  = 2,
         fConnStream_BufferWrites = 4

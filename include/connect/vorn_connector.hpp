@@ -66,6 +66,26 @@ EIO_Status METACONN_Remove(METACONN* meta, CONNECTOR connector);
         (meta)->c_##method = (connector);                                     \
     } while (0)
 
+/// The methods a connector installs, in the table's order.
+struct SConnectorMethods {
+    FConnectorGetType get_type;
+    FConnectorDescr   descr;
+    FConnectorOpen    open;
+    FConnectorWait    wait;
+    FConnectorWrite   write;
+    FConnectorFlush   flush;
+    FConnectorRead    read;
+    FConnectorStatus  status;
+    FConnectorClose   close;
+};
+
+/// Fills every slot of the connector's table with its methods (a null
+/// method empties the slot), except that a connector without a description
+/// leaves that slot to the one below it; the default time-out is a copy of
+/// `timeout`, or none.
+void CONNECTOR_SetMethods(CONNECTOR connector, const SConnectorMethods& methods,
+                          const STimeout* timeout);
+
 }  // namespace vorn
 
 #endif  // CONNECT___VORN_CONNECTOR__HPP

@@ -14,6 +14,8 @@
 #include <corelib/vornstr.hpp>
 #include <corelib/reader_writer.hpp>
 #include <corelib/vorn_system.hpp>
+#include <corelib/vorn_mask.hpp>
+#include <corelib/vorn_switch.hpp>
 #include <corelib/vornobj.hpp>
 #include <corelib/vorntime.hpp>
 
@@ -29,14 +31,6 @@
 #include <sys/types.h>
 
 namespace vorn {
-
-/// Seam: the core runtime's three-valued switch; stands here until the
-/// runtime has one of its own.
-enum EVornSwitch : int {
-    eOff     = 0,
-    eOn      = 1,
-    eDefault = 2
-};
 
 /// Examine a symbolic link itself, or what it points to.
 enum EFollowLinks : int {
@@ -58,8 +52,8 @@ public:
         eMemoryMap,
         eRelativePath,
         eNotExists,
-        eFileSystemInfo_PanFS_Unused_ = 3,   // file-system info of a PanFS mount
-        eFileIO,
+        // 3, without a name: the PanFS library could not measure a mount
+        eFileIO = 4,
         eTmpFile
     };
     const char* GetErrCodeString(void) const override;
@@ -112,38 +106,6 @@ protected:
     {
         return new CFileErrnoException(*this);
     }
-};
-
-
-/////////////////////////////////////////////////////////////////////////////
-// Name masks
-
-/// Seam: the core runtime's mask objects, the least the directory listing
-/// needs; they move to the runtime when it has its own.
-class CMask
-{
-public:
-    virtual ~CMask(void) {}
-    virtual bool Match(CTempString name,
-                       NStr::ECase use_case = NStr::eCaseExact) const = 0;
-};
-
-/// Wildcard masks: a name matches when it matches one inclusion mask (any
-/// name when there is none) and no exclusion mask.
-class CMaskFileName : public CMask
-{
-public:
-    void Add(const std::string& mask)          { m_Inclusions.push_back(mask); }
-    void AddExclusion(const std::string& mask) { m_Exclusions.push_back(mask); }
-    virtual bool Match(CTempString name,
-                       NStr::ECase use_case = NStr::eCaseExact) const;
-
-    const std::vector<std::string>& GetInclusions(void) const { return m_Inclusions; }
-    const std::vector<std::string>& GetExclusions(void) const { return m_Exclusions; }
-
-private:
-    std::vector<std::string> m_Inclusions;
-    std::vector<std::string> m_Exclusions;
 };
 
 

@@ -31,7 +31,6 @@ struct SStackFrameInfo
 class CStackTrace
 {
 public:
-    typedef SStackFrameInfo      SStackFrameInfo_t;
     typedef std::list<SStackFrameInfo> TStack;
 
     /// Capture the calling thread's stack.

@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <set>
@@ -1130,6 +1131,18 @@ private:
     NStr::ECase m_Case;
 };
 typedef PNocase_Conditional_Generic<string> PNocase_Conditional;
+
+/// Shorter strings first, then bytes: most comparisons end early.
+struct PQuickStringLess
+{
+    bool operator()(const CTempString& a, const CTempString& b) const
+    {
+        if (a.size() != b.size()) {
+            return a.size() < b.size();
+        }
+        return std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
 
 template <class Arg1, class Arg2, class Pred>
 inline bool AStrEquiv(const Arg1& x, const Arg2& y, Pred pr)

@@ -215,18 +215,19 @@ void BASE64_Encode(const void* src_buf, std::size_t src_size, std::size_t* src_r
 int BASE64_Decode(const void* src_buf, std::size_t src_size, std::size_t* src_read,
                   void* dst_buf, std::size_t dst_size, std::size_t* dst_written);
 
-enum EBase64_Result {
+/// Result codes of the URL-safe functions.
+enum {
     eB64U_Done     = 0,
     eB64U_NoRoom   = 1,
     eB64U_BadInput = 2
 };
 
-/// URL- and file-name-safe Base64 without padding.
-EBase64_Result base64url_encode(const void* src_buf, std::size_t src_size,
-                                void* dst_buf, std::size_t dst_size,
-                                std::size_t* output_len);
-EBase64_Result base64url_decode(const void* src_buf, std::size_t src_size,
-                                void* dst_buf, std::size_t dst_size,
-                                std::size_t* output_len);
+/// URL- and file-name-safe Base64 without padding; returns a result code.
+int base64url_encode(const void* src_buf, std::size_t src_size,
+                     void* dst_buf, std::size_t dst_size,
+                     std::size_t* output_len);
+int base64url_decode(const void* src_buf, std::size_t src_size,
+                     void* dst_buf, std::size_t dst_size,
+                     std::size_t* output_len);
 
 #endif // CORELIB___VORNSTRE__HPP

@@ -49,8 +49,8 @@ public:
     CScope& GetScope(void) const { return m_ScopeRef.GetScope(); }
 
 private:
-    // Seam: the walk over a set's direct children comes with the entry
-    // iterator of the entry-editing issue; here a set and a position.
+    // Seam: a set and a position stand in for the entry iterator over a
+    // set's direct children.
     struct SChildren
     {
         CBioseq_set_Handle m_Parent;

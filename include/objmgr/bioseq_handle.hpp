@@ -168,8 +168,8 @@ private:
 };
 
 /// The editable form of a Bioseq handle.
-/// Seam: its edits come with the editing work; the scope hands it out for
-/// entries in editing mode.
+/// Seam: only what the scope hands out for entries in editing mode; the
+/// real class adds the Bioseq's edit operations.
 class CBioseq_EditHandle : public CBioseq_Handle
 {
 public:

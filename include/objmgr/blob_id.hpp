@@ -81,7 +81,6 @@ private:
 
 typedef CBlobIdFor<const void*> CBlobIdPtr;
 typedef CBlobIdFor<int>         CBlobIdInt;
-typedef CBlobIdFor<std::string> CBlobIdString;
 
 /// The key of ordered containers of blob ids; an empty key must not be
 /// compared.

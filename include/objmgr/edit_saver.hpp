@@ -9,8 +9,8 @@
 namespace vorn {
 namespace objects {
 
-// Seam: the reported edits come with the transactions issue; a loader
-// hands out none until then.
+// Seam: only the interface the edit commands register; no loader hands
+// one out here, and the real savers receive each reported edit.
 class IEditSaver : public CObject
 {
 public:

@@ -70,8 +70,8 @@ private:
 };
 
 /// The editable form of a Seq-entry handle.
-/// Seam: its edits come with the editing work; the entry iterator over
-/// edit handles needs only the conversion.
+/// Seam: only the conversion from a handle, which the entry iterator over
+/// edit handles needs; the real class adds the entry's edit operations.
 class CSeq_entry_EditHandle : public CSeq_entry_Handle
 {
 public:

@@ -271,8 +271,6 @@ private:
 
 typedef CTypeIteratorBase<CTreeIterator>      CTreeTypeIterator;
 typedef CTypeIteratorBase<CTreeConstIterator> CTreeConstTypeIterator;
-typedef CTypesIteratorBase<CTreeIterator>      CTypesIterator;
-typedef CTypesIteratorBase<CTreeConstIterator> CTypesConstIterator;
 
 
 /// The objects of class T (T::GetTypeInfo()) inside a walk.

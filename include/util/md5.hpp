@@ -27,8 +27,6 @@ public:
     }
 
 private:
-    void Transform(void);
-
     std::uint32_t m_Buf[4];
     std::uint64_t m_Bits;
     unsigned char m_In[64];

@@ -13,6 +13,27 @@ static void s_MetaLog(METACONN* meta, int subcode, const char* text)
               IO_StatusStr(eIO_Unknown));
 }
 
+void CONNECTOR_SetMethods(CONNECTOR c, const SConnectorMethods& m, const STimeout* timeout)
+{
+    METACONN* meta = c->meta;
+    CONN_SET_METHOD(meta, get_type, m.get_type, c);
+    if (m.descr)
+        CONN_SET_METHOD(meta, descr, m.descr, c);
+    CONN_SET_METHOD(meta, open,     m.open,     c);
+    CONN_SET_METHOD(meta, wait,     m.wait,     c);
+    CONN_SET_METHOD(meta, write,    m.write,    c);
+    CONN_SET_METHOD(meta, flush,    m.flush,    c);
+    CONN_SET_METHOD(meta, read,     m.read,     c);
+    CONN_SET_METHOD(meta, status,   m.status,   c);
+    CONN_SET_METHOD(meta, close,    m.close,    c);
+    if (timeout) {
+        meta->default_storage = *timeout;
+        meta->default_timeout = &meta->default_storage;
+    } else {
+        meta->default_timeout = nullptr;
+    }
+}
+
 EIO_Status METACONN_Insert(METACONN* meta, CONNECTOR connector)
 {
     // A connector at the bottom of a stack has no next one but is not free:

@@ -157,9 +157,9 @@ char* ConnNetInfo_GetValue(const char* service, const char* param, char* value,
     return result;
 }
 
-// Seam: service-name redirection of the network services; the least it
-// asks (environment and registry redirection, bounded depth) until that
-// layer exists.
+// Seam: the service-name redirection of the service mappers, reduced to
+// its environment and registry steps with a bounded depth; the real one is
+// the service iterator's.
 char* SERV_ServiceName(const char* service)
 {
     static const unsigned kMaxDepth = 8;
@@ -227,7 +227,8 @@ static void s_ParseTimeout(SConnNetInfo* info, const char* s)
     char* end;
     errno = 0;
     double v = VORN_simple_atof(s, &end);
-    if (errno == ERANGE || *end || end == s || v < 0.0)
+    // Seconds the field cannot hold are out of range as well.
+    if (errno == ERANGE || *end || end == s || v < 0.0 || !(v < 4294967296.0))
         return;
     t->sec = static_cast<unsigned int>(v);
     t->usec = static_cast<unsigned int>((v - t->sec) * 1000000.0);

@@ -1351,23 +1351,11 @@ static EIO_Status s_VT_Close(CONNECTOR c, const STimeout* timeout)
 
 static void s_Setup(CONNECTOR c)
 {
-    METACONN* meta = c->meta;
-    SHttpConnHandle* u = s_H(c);
-    CONN_SET_METHOD(meta, get_type, s_VT_GetType, c);
-    CONN_SET_METHOD(meta, descr,    s_VT_Descr,   c);
-    CONN_SET_METHOD(meta, open,     s_VT_Open,    c);
-    CONN_SET_METHOD(meta, wait,     s_VT_Wait,    c);
-    CONN_SET_METHOD(meta, write,    s_VT_Write,   c);
-    CONN_SET_METHOD(meta, flush,    s_VT_Flush,   c);
-    CONN_SET_METHOD(meta, read,     s_VT_Read,    c);
-    CONN_SET_METHOD(meta, status,   s_VT_Status,  c);
-    CONN_SET_METHOD(meta, close,    s_VT_Close,   c);
-    if (u->net_info->timeout) {
-        meta->default_storage = *u->net_info->timeout;
-        meta->default_timeout = &meta->default_storage;
-    } else {
-        meta->default_timeout = nullptr;
-    }
+    static const SConnectorMethods kMethods = {
+        s_VT_GetType, s_VT_Descr, s_VT_Open, s_VT_Wait, s_VT_Write,
+        s_VT_Flush, s_VT_Read, s_VT_Status, s_VT_Close
+    };
+    CONNECTOR_SetMethods(c, kMethods, s_H(c)->net_info->timeout);
 }
 
 static void s_DestroyHandle(SHttpConnHandle* u);

@@ -15,8 +15,8 @@ unsigned SERV_GetScheme(const char* service)
     return strcasecmp(scheme, "http") == 0 ? eScheme_Http : eScheme_Https;
 }
 
-// Seam: the service iterator and its mappers are not here yet, so the one
-// server of a service is the host, port and path of its own connection
+// Seam: in place of the service iterator and its mappers, the one server
+// of a service is the host, port and path of its own connection
 // settings, reached over stateless HTTP.  A service whose settings name no
 // host is not found: nothing is sent to a built-in default address.
 CONNECTOR SERVICE_CreateConnectorEx(const char* service, TSERV_Type /*types*/,

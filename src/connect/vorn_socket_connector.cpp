@@ -109,17 +109,11 @@ static EIO_Status s_VT_Close(CONNECTOR c, const STimeout* timeout)
 
 static void s_Setup(CONNECTOR c)
 {
-    METACONN* meta = c->meta;
-    CONN_SET_METHOD(meta, get_type, s_VT_GetType, c);
-    CONN_SET_METHOD(meta, descr,    s_VT_Descr,   c);
-    CONN_SET_METHOD(meta, open,     s_VT_Open,    c);
-    CONN_SET_METHOD(meta, wait,     s_VT_Wait,    c);
-    CONN_SET_METHOD(meta, write,    s_VT_Write,   c);
-    CONN_SET_METHOD(meta, flush,    nullptr,      c);
-    CONN_SET_METHOD(meta, read,     s_VT_Read,    c);
-    CONN_SET_METHOD(meta, status,   s_VT_Status,  c);
-    CONN_SET_METHOD(meta, close,    s_VT_Close,   c);
-    meta->default_timeout = nullptr;
+    static const SConnectorMethods kMethods = {
+        s_VT_GetType, s_VT_Descr, s_VT_Open, s_VT_Wait, s_VT_Write,
+        nullptr, s_VT_Read, s_VT_Status, s_VT_Close
+    };
+    CONNECTOR_SetMethods(c, kMethods, nullptr);
 }
 
 static void s_Destroy(CONNECTOR c)

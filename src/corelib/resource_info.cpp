@@ -2,6 +2,7 @@
 // the same cipher, digest and password keys.
 
 #include <corelib/resource_info.hpp>
+#include <corelib/impl/md5_digest.hpp>
 
 #include <corelib/vorn_param.hpp>
 #include <corelib/vorn_safe_static.hpp>
@@ -75,104 +76,125 @@ static const size_t kPasswordSaltLength = 20;
 /////////////////////////////////////////////////////////////////////////////
 // MD5 (RFC 1321)
 
+namespace impl {
+
 namespace {
 
-class CMD5
+inline std::uint32_t s_Rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+
+void s_Transform(std::uint32_t state[4], const unsigned char block[64])
 {
-public:
-    CMD5(void) : m_Bits(0), m_Used(0)
-    {
-        m_State[0] = 0x67452301;  m_State[1] = 0xefcdab89;
-        m_State[2] = 0x98badcfe;  m_State[3] = 0x10325476;
+    static const std::uint32_t K[64] = {
+        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a,
+        0xa8304613, 0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be,
+        0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340,
+        0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8,
+        0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c,
+        0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
+        0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92,
+        0xffeff47d, 0x85845dd1, 0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
+        0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391
+    };
+    static const int S[64] = {
+        7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+        5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20,
+        4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+        6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21
+    };
+    std::uint32_t M[16];
+    for (int i = 0;  i < 16;  ++i) {
+        M[i] = std::uint32_t(block[4 * i]) | (std::uint32_t(block[4 * i + 1]) << 8)
+            | (std::uint32_t(block[4 * i + 2]) << 16) | (std::uint32_t(block[4 * i + 3]) << 24);
     }
-    void Update(const unsigned char* data, size_t len)
-    {
-        m_Bits += (std::uint64_t) len * 8;
-        while (len > 0) {
-            size_t n = 64 - m_Used;
-            if (n > len) n = len;
-            memcpy(m_Buf + m_Used, data, n);
-            m_Used += n;  data += n;  len -= n;
-            if (m_Used == 64) {
-                x_Transform(m_Buf);
-                m_Used = 0;
-            }
-        }
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    for (int i = 0;  i < 64;  ++i) {
+        std::uint32_t f;
+        int g;
+        if (i < 16)      { f = (b & c) | (~b & d);  g = i; }
+        else if (i < 32) { f = (d & b) | (~d & c);  g = (5 * i + 1) % 16; }
+        else if (i < 48) { f = b ^ c ^ d;           g = (3 * i + 5) % 16; }
+        else             { f = c ^ (b | ~d);        g = (7 * i) % 16; }
+        std::uint32_t t = d;
+        d = c;
+        c = b;
+        b = b + s_Rotl(a + f + K[i] + M[g], S[i]);
+        a = t;
     }
-    void Finish(unsigned char digest[16])
-    {
-        std::uint64_t bits = m_Bits;
-        unsigned char pad = 0x80;
-        Update(&pad, 1);
-        unsigned char zero = 0;
-        while (m_Used != 56)
-            Update(&zero, 1);
-        unsigned char len[8];
-        for (int i = 0;  i < 8;  ++i)
-            len[i] = (unsigned char) (bits >> (8 * i));
-        Update(len, 8);
-        for (int i = 0;  i < 4;  ++i)
-            for (int j = 0;  j < 4;  ++j)
-                digest[4 * i + j] = (unsigned char) (m_State[i] >> (8 * j));
-    }
-
-private:
-    static std::uint32_t x_Rot(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
-    void x_Transform(const unsigned char block[64])
-    {
-        static const std::uint32_t K[64] = {
-            0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a,
-            0xa8304613, 0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be,
-            0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340,
-            0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-            0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8,
-            0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c,
-            0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
-            0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-            0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92,
-            0xffeff47d, 0x85845dd1, 0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
-            0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391 };
-        static const int R[64] = {
-            7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-            5,  9, 14, 20, 5,  9, 14, 20, 5,  9, 14, 20, 5,  9, 14, 20,
-            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21 };
-        std::uint32_t M[16];
-        for (int i = 0;  i < 16;  ++i) {
-            M[i] = (std::uint32_t) block[4 * i] | ((std::uint32_t) block[4 * i + 1] << 8)
-                 | ((std::uint32_t) block[4 * i + 2] << 16)
-                 | ((std::uint32_t) block[4 * i + 3] << 24);
-        }
-        std::uint32_t a = m_State[0], b = m_State[1], c = m_State[2], d = m_State[3];
-        for (int i = 0;  i < 64;  ++i) {
-            std::uint32_t f;
-            int g;
-            if (i < 16)      { f = (b & c) | (~b & d);  g = i; }
-            else if (i < 32) { f = (d & b) | (~d & c);  g = (5 * i + 1) % 16; }
-            else if (i < 48) { f = b ^ c ^ d;           g = (3 * i + 5) % 16; }
-            else             { f = c ^ (b | ~d);        g = (7 * i) % 16; }
-            std::uint32_t tmp = d;
-            d = c;
-            c = b;
-            b = b + x_Rot(a + f + K[i] + M[g], R[i]);
-            a = tmp;
-        }
-        m_State[0] += a;  m_State[1] += b;  m_State[2] += c;  m_State[3] += d;
-    }
-
-    std::uint32_t m_State[4];
-    std::uint64_t m_Bits;
-    unsigned char m_Buf[64];
-    size_t        m_Used;
-};
+    state[0] += a;  state[1] += b;  state[2] += c;  state[3] += d;
+}
 
 } // namespace
 
+void MD5Init(std::uint32_t state[4])
+{
+    state[0] = 0x67452301;
+    state[1] = 0xefcdab89;
+    state[2] = 0x98badcfe;
+    state[3] = 0x10325476;
+}
+
+void MD5Update(std::uint32_t state[4], std::uint64_t& bits, unsigned char block[64],
+               const char* data, size_t length)
+{
+    size_t used = size_t(bits >> 3) & 0x3F;
+    bits += std::uint64_t(length) << 3;
+    if (used) {
+        size_t room = 64 - used;
+        if (length < room) {
+            memcpy(block + used, data, length);
+            return;
+        }
+        memcpy(block + used, data, room);
+        s_Transform(state, block);
+        data += room;
+        length -= room;
+    }
+    while (length >= 64) {
+        memcpy(block, data, 64);
+        s_Transform(state, block);
+        data += 64;
+        length -= 64;
+    }
+    memcpy(block, data, length);
+}
+
+void MD5Pad(std::uint32_t state[4], std::uint64_t bits, unsigned char block[64])
+{
+    size_t used = size_t(bits >> 3) & 0x3F;
+    block[used++] = 0x80;
+    if (used > 56) {
+        memset(block + used, 0, 64 - used);
+        s_Transform(state, block);
+        used = 0;
+    }
+    memset(block + used, 0, 56 - used);
+    for (int i = 0;  i < 8;  ++i) {
+        block[56 + i] = (unsigned char) (bits >> (8 * i));
+    }
+    s_Transform(state, block);
+    memset(block, 0, 64);
+}
+
+void MD5Digest(const std::uint32_t state[4], unsigned char digest[16])
+{
+    for (int i = 0;  i < 16;  ++i) {
+        digest[i] = (unsigned char) (state[i / 4] >> (8 * (i % 4)));
+    }
+}
+
+} // namespace impl
+
 void CalcMD5(const char* data, size_t len, unsigned char* digest)
 {
-    CMD5 md5;
-    md5.Update(reinterpret_cast<const unsigned char*>(data), len);
-    md5.Finish(digest);
+    std::uint32_t state[4];
+    std::uint64_t bits = 0;
+    unsigned char block[64];
+    impl::MD5Init(state);
+    impl::MD5Update(state, bits, block, data, len);
+    impl::MD5Pad(state, bits, block);
+    impl::MD5Digest(state, digest);
 }
 
 static std::string s_MD5(const std::string& data)
@@ -686,8 +708,7 @@ std::string CVornEncrypt::GenerateKey(const std::string& seed)
 /////////////////////////////////////////////////////////////////////////////
 // Resource information files
 
-// Seam: the core runtime's name-value pair lists, the least these records
-// need: "name=value" pairs joined by '&', both sides URL-encoded.
+// The extra values: "name=value" pairs joined by '&', both sides URL-encoded.
 CVornResourceInfo::CVornResourceInfo(void)
     : m_Extra("&", "=", new CStringDecoder_Url, new CStringEncoder_Url)
 {

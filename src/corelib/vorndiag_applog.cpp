@@ -383,15 +383,13 @@ void CDiagContext::PrintRequestStop(void)
     }
 }
 
-// Pairs of "name<TAB>value" lines; lines without a TAB are skipped.
-static void s_PrintCloudId(void)
+void x_PrintCloudId(const char* path)
 {
-    static const char* const kCloudIdFile = "/etc/vorn/cloudid";
     struct stat st;
-    if (stat(kCloudIdFile, &st) != 0  ||  !S_ISREG(st.st_mode)) {
+    if (stat(path, &st) != 0  ||  !S_ISREG(st.st_mode)) {
         return;
     }
-    std::ifstream in(kCloudIdFile);
+    std::ifstream in(path);
     CDiagContext_Extra extra = GetDiagContext().Extra();
     for (string line;  std::getline(in, line);  ) {
         size_t tab = line.find('\t');
@@ -407,7 +405,7 @@ void CDiagContext::PrintStart(const string& message)
 {
     x_PrintMessage(SDiagMessage::eEvent_Start, message);
     Extra().PrintVornRoleAndLocation().Flush();
-    s_PrintCloudId();
+    x_PrintCloudId("/etc/vorn/cloudid");
     x_GetDefaultHitID(eDefaultHitId_Lookup);
 }
 

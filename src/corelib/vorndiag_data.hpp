@@ -58,6 +58,10 @@ void UndoMergeLinesBySetup(void);
 /// read from `toolkitrc`.
 string x_GetDefaultLogLocation(const string& exe_path, const string& toolkitrc);
 
+/// One extra record of the "name<TAB>value" lines of a regular file (the
+/// host's cloud identity); lines without a TAB are skipped.
+void x_PrintCloudId(const char* path);
+
 struct SDiagTime
 {
     long long m_Sec  = 0;

@@ -468,6 +468,9 @@ bool SDiagMessage::x_ParseLine(const string& message)
             if (sep != string::npos) {
                 pos = sep + 1;
             }
+            if (pos > message.size()) {
+                return false;   // the location ends the line: no space before a text
+            }
         }
     } else {
         pos = sep + 1;

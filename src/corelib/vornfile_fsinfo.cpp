@@ -226,7 +226,7 @@ static void s_GetDiskSpace_PANFS(const std::string& path, SFileSystemInfo* info)
         if (err_msg)
             msg += std::string(": ") + err_msg;
         if (res == -1)
-            VORN_THROW(CFileException, eFileSystemInfo_PanFS_Unused_, msg);
+            throw CFileException(DIAG_COMPILE_INFO, 0, CFileException::EErrCode(3), msg);
         file_impl::ReportErrno(86, msg);
     }
     if (!s_PanDfLooked) {

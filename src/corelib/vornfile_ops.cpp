@@ -51,28 +51,6 @@ static std::string s_NameOf(const std::string& path)
 
 
 /////////////////////////////////////////////////////////////////////////////
-// Masks
-
-bool CMaskFileName::Match(CTempString name, NStr::ECase use_case) const
-{
-    bool found = m_Inclusions.empty();
-    for (const std::string& mask : m_Inclusions) {
-        if (NStr::MatchesMask(name, mask, use_case)) {
-            found = true;
-            break;
-        }
-    }
-    if (!found)
-        return false;
-    for (const std::string& mask : m_Exclusions) {
-        if (NStr::MatchesMask(name, mask, use_case))
-            return false;
-    }
-    return true;
-}
-
-
-/////////////////////////////////////////////////////////////////////////////
 // Creating directories
 
 static bool s_DirCreate(const std::string& path, CDir::TCreateFlags flags,

@@ -929,9 +929,9 @@ int BASE64_Decode(const void* src_buf, std::size_t src_size, std::size_t* src_re
 }
 
 
-EBase64_Result base64url_encode(const void* src_buf, std::size_t src_size,
-                                void* dst_buf, std::size_t dst_size,
-                                std::size_t* output_len)
+int base64url_encode(const void* src_buf, std::size_t src_size,
+                     void* dst_buf, std::size_t dst_size,
+                     std::size_t* output_len)
 {
     size_t len = (src_size * 4 + 2) / 3;
     if ( output_len ) {
@@ -967,9 +967,9 @@ EBase64_Result base64url_encode(const void* src_buf, std::size_t src_size,
 }
 
 
-EBase64_Result base64url_decode(const void* src_buf, std::size_t src_size,
-                                void* dst_buf, std::size_t dst_size,
-                                std::size_t* output_len)
+int base64url_decode(const void* src_buf, std::size_t src_size,
+                     void* dst_buf, std::size_t dst_size,
+                     std::size_t* output_len)
 {
     size_t len = (src_size * 3) / 4;
     if ( output_len ) {

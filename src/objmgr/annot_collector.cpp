@@ -899,8 +899,8 @@ void CAnnot_Collector::x_SearchRange(const CTSE_Handle& tse, const SIdAnnotObjs*
                         return true;
                     }
                     if (info.GetAnnotIndex() == CAnnotObject_Info::kWholeTableIndex) {
-                        // Seam: sorted feature tables come with the
-                        // feature-table reader; none exists yet.
+                        // Seam: a whole table is skipped; the real code
+                        // walks the rows of a sorted feature table.
                         return true;
                     }
                     if (!x_MatchEntry(index, key, hr)) {

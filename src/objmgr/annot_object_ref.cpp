@@ -332,8 +332,8 @@ CAnnotObject_Ref::CAnnotObject_Ref(const CAnnotObject_Info& object,
         }
         else {
             m_RefKind = eRefKind_TableFeat;
-            // Seam: no Seq-annot has feature-table rows with partial
-            // columns until the feature-table reader lands.
+            // Seam: a table row is never partial here; the real code reads
+            // the row's partial columns.
         }
     }
     if (object.HasSingleKey()) {
@@ -526,8 +526,8 @@ CConstRef<CSeq_feat> CCreatedFeat_Ref::GetOriginalFeature(const CSeq_feat_Handle
         if (feat_h.m_CachedTableFeat) {
             return feat_h.m_CachedTableFeat;
         }
-        // Seam: rows are built from the feature-table description, which
-        // comes with the feature-table reader; no Seq-annot has one yet.
+        // Seam: no row feature is built; the real code builds it from the
+        // Seq-annot's feature-table description.
         CObject::ThrowNullPointerException();
     }
     return feat_h.GetPlainSeq_feat();

@@ -284,9 +284,9 @@ bool CAnnotObjectType_Less::operator()(const CAnnotObject_Ref& x,
                 }
             }
         }
-        // Seam: packed variation records answer without a label until the
-        // table-feature label of the annotation record comes with the
-        // feature-table reader.
+        // Seam: a packed variation record or a table row has no feature to
+        // label, so it sorts as unlabelled; the real label is the one its
+        // annotation record builds from the Seq-table's columns.
         std::string x_label = x_feat ? x_Label(x.GetFeat()) : std::string();
         std::string y_label = y_feat ? x_Label(y.GetFeat()) : std::string();
         if (x_label.empty() != y_label.empty()) {

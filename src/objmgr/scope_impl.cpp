@@ -1103,9 +1103,9 @@ CBioseq_Handle CScope_Impl::GetBioseqHandle(const CSeq_loc& loc, int get_flag)
     }
     CConstRef<CBioseq_Info> master = bh.GetTSE_Handle().x_GetTSE_Info().GetSegSetMaster();
     if (master) {
-        // Seam: the master's segment table (with the synonyms of each part)
-        // comes with the annotation issue; until then the segments are the
-        // ids the master's map refers to.
+        // Seam: the segments are the ids the master's map refers to; the
+        // real code takes the master's segment table, with the synonyms of
+        // each part.
         std::set<CSeq_id_Handle> segments;
         const CSeqMap& map = master->GetSeqMap();
         for (size_t i = 1; i < map.x_GetLastIndex(); ++i) {

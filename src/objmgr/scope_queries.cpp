@@ -86,272 +86,237 @@ int s_CalcSequenceHash(const CBioseq_Handle& bh)
 
 } // namespace
 
-CScope_Impl::TIds CScope_Impl::GetIds(const CSeq_id_Handle& idh, TGetFlags flags)
+// One id: its own answer, the scope's bioseq, then the data sources in
+// priority order; the first that knows answers.
+namespace {
+
+struct SSingleQuery {
+    const char* name;
+    bool        ask_scope;     // the scope's own bioseqs answer first
+    bool        prefetch;      // the prefetch manager is polled per source
+    bool        id_in_error;   // the not-found error names the id
+};
+
+template<class TValue, class TOwn, class TFromScope, class TFromSource>
+TValue s_Single(CScope_Impl& scope, CPriorityTree& tree, CRWLock& config_lock,
+                const SSingleQuery& query, const CSeq_id_Handle& idh, int flags,
+                TValue not_found, TOwn own, TFromScope from_scope,
+                TFromSource from_source)
 {
-    s_CheckId("GetIds", idh);
-    CReadLockGuard guard(m_ConfigLock);
-    TIds ret;
-    if (!(flags & CScope::fAskDataSources)) {
+    s_CheckId(query.name, idh);
+    TValue ret = not_found;
+    if (!(flags & CScope::fAskDataSources) && own(idh, ret)) {
+        return ret;
+    }
+    CReadLockGuard guard(config_lock);
+    if (query.ask_scope && !(flags & CScope::fAskDataSources)) {
         SSeqMatch_Scope match;
         CRef<CBioseq_ScopeInfo> info =
-            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
+            scope.x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
         if (info && info->HasBioseq()) {
-            return info->GetIds();
+            return from_scope(*info);
         }
     }
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        CPrefetchManager::IsActive();
-        it->GetDataSource().GetIds(idh, ret);
-        if (!ret.empty()) {
+    for (CPriority_I it(tree); it; ++it) {
+        if (query.prefetch) {
+            CPrefetchManager::IsActive();
+        }
+        if (from_source(it->GetDataSource(), ret)) {
             return ret;
         }
     }
     if (flags & CScope::fThrowIfNotFound) {
-        s_NotFound("GetIds", idh);
+        if (query.id_in_error) {
+            s_NotFound(query.name, idh);
+        }
+        VORN_THROW(CObjMgrException, eFindFailed,
+                   std::string("CScope::") + query.name + "(): sequence not found");
     }
-    return ret;
+    return not_found;
+}
+
+template<class TValue>
+bool s_NoOwn(const CSeq_id_Handle&, TValue&)
+{
+    return false;
+}
+
+} // namespace
+
+CScope_Impl::TIds CScope_Impl::GetIds(const CSeq_id_Handle& idh, TGetFlags flags)
+{
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetIds", true, true, true}, idh, flags, TIds(),
+                    s_NoOwn<TIds>,
+                    [](CBioseq_ScopeInfo& info) { return info.GetIds(); },
+                    [&idh](CDataSource& ds, TIds& r) {
+                        ds.GetIds(idh, r);
+                        return !r.empty();
+                    });
 }
 
 CSeq_id_Handle CScope_Impl::GetAccVer(const CSeq_id_Handle& idh, TGetFlags flags)
 {
-    s_CheckId("GetAccVer", idh);
-    if (!(flags & CScope::fAskDataSources) && s_OwnAccVer(idh)) {
-        return idh;
-    }
-    CReadLockGuard guard(m_ConfigLock);
-    if (!(flags & CScope::fAskDataSources)) {
-        SSeqMatch_Scope match;
-        CRef<CBioseq_ScopeInfo> info =
-            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
-        if (info && info->HasBioseq()) {
-            CSeq_id_Handle ret = CScope::x_GetAccVer(info->GetIds());
-            if (!ret && (flags & CScope::fThrowIfNoData)) {
-                s_NoValue("GetAccVer", idh, "no accession");
-            }
-            return ret;
-        }
-    }
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        CPrefetchManager::IsActive();
-        CDataLoader::SAccVerFound data = it->GetDataSource().GetAccVer(idh);
-        if (data.found) {
-            if (!data.accession && (flags & CScope::fThrowIfNoData)) {
-                s_NoValue("GetAccVer", idh, "no accession");
-            }
-            return data.accession;
-        }
-    }
-    if (flags & CScope::fThrowIfNotFound) {
-        s_NotFound("GetAccVer", idh);
-    }
-    return CSeq_id_Handle();
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetAccVer", true, true, true}, idh, flags,
+                    CSeq_id_Handle(),
+                    [](const CSeq_id_Handle& id, CSeq_id_Handle& r) {
+                        if (!s_OwnAccVer(id)) return false;
+                        r = id;
+                        return true;
+                    },
+                    [&idh, flags](CBioseq_ScopeInfo& info) {
+                        CSeq_id_Handle ret = CScope::x_GetAccVer(info.GetIds());
+                        if (!ret && (flags & CScope::fThrowIfNoData)) {
+                            s_NoValue("GetAccVer", idh, "no accession");
+                        }
+                        return ret;
+                    },
+                    [&idh, flags](CDataSource& ds, CSeq_id_Handle& r) {
+                        CDataLoader::SAccVerFound data = ds.GetAccVer(idh);
+                        if (!data.found) return false;
+                        if (!data.accession && (flags & CScope::fThrowIfNoData)) {
+                            s_NoValue("GetAccVer", idh, "no accession");
+                        }
+                        r = data.accession;
+                        return true;
+                    });
 }
 
 TGi CScope_Impl::GetGi(const CSeq_id_Handle& idh, TGetFlags flags)
 {
-    s_CheckId("GetGi", idh);
-    CReadLockGuard guard(m_ConfigLock);
-    if (!(flags & CScope::fAskDataSources)) {
-        SSeqMatch_Scope match;
-        CRef<CBioseq_ScopeInfo> info =
-            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
-        if (info && info->HasBioseq()) {
-            TGi ret = CScope::x_GetGi(info->GetIds());
-            if (!ret && (flags & CScope::fThrowIfNoData)) {
-                s_NoValue("GetGi", idh, "no GI");
-            }
-            return ret;
-        }
-    }
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        CPrefetchManager::IsActive();
-        CDataLoader::SGiFound data = it->GetDataSource().GetGi(idh);
-        if (data.found) {
-            if (!data.gi && (flags & CScope::fThrowIfNoData)) {
-                s_NoValue("GetGi", idh, "no GI");
-            }
-            return data.gi;
-        }
-    }
-    if (flags & CScope::fThrowIfNotFound) {
-        s_NotFound("GetGi", idh);
-    }
-    return 0;
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetGi", true, true, true}, idh, flags, TGi(0),
+                    s_NoOwn<TGi>,
+                    [&idh, flags](CBioseq_ScopeInfo& info) {
+                        TGi ret = CScope::x_GetGi(info.GetIds());
+                        if (!ret && (flags & CScope::fThrowIfNoData)) {
+                            s_NoValue("GetGi", idh, "no GI");
+                        }
+                        return ret;
+                    },
+                    [&idh, flags](CDataSource& ds, TGi& r) {
+                        CDataLoader::SGiFound data = ds.GetGi(idh);
+                        if (!data.found) return false;
+                        if (!data.gi && (flags & CScope::fThrowIfNoData)) {
+                            s_NoValue("GetGi", idh, "no GI");
+                        }
+                        r = data.gi;
+                        return true;
+                    });
 }
 
 std::string CScope_Impl::GetLabel(const CSeq_id_Handle& idh, TGetFlags flags)
 {
-    s_CheckId("GetLabel", idh);
-    if (!(flags & CScope::fAskDataSources)) {
-        std::string ret = GetDirectLabel(idh);
-        if (!ret.empty()) {
-            return ret;
-        }
-    }
-    CReadLockGuard guard(m_ConfigLock);
-    if (!(flags & CScope::fAskDataSources)) {
-        SSeqMatch_Scope match;
-        CRef<CBioseq_ScopeInfo> info =
-            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
-        if (info && info->HasBioseq()) {
-            return objects::GetLabel(info->GetIds());
-        }
-    }
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        std::string ret = it->GetDataSource().GetLabel(idh);
-        if (!ret.empty()) {
-            return ret;
-        }
-    }
-    if (flags & CScope::fThrowIfNotFound) {
-        VORN_THROW(CObjMgrException, eFindFailed,
-                   "CScope::GetLabel(): sequence not found");
-    }
-    return std::string();
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetLabel", true, false, false}, idh, flags,
+                    std::string(),
+                    [](const CSeq_id_Handle& id, std::string& r) {
+                        r = GetDirectLabel(id);
+                        return !r.empty();
+                    },
+                    [](CBioseq_ScopeInfo& info) { return objects::GetLabel(info.GetIds()); },
+                    [&idh](CDataSource& ds, std::string& r) {
+                        r = ds.GetLabel(idh);
+                        return !r.empty();
+                    });
 }
 
 int CScope_Impl::GetTaxId(const CSeq_id_Handle& idh, TGetFlags flags)
 {
-    s_CheckId("GetTaxId", idh);
-    int taxid;
-    if (!(flags & CScope::fAskDataSources) && s_OwnTaxId(idh, taxid)) {
-        return taxid;
-    }
-    CReadLockGuard guard(m_ConfigLock);
-    if (!(flags & CScope::fAskDataSources)) {
-        SSeqMatch_Scope match;
-        CRef<CBioseq_ScopeInfo> info =
-            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
-        if (info && info->HasBioseq()) {
-            CScopeInfo_Ref<CBioseq_ScopeInfo> lock = info->GetLock(CConstRef<CBioseq_Info>());
-            int ret = lock->GetObjectInfo().GetTaxId();
-            if (!ret && (flags & CScope::fThrowIfNoData)) {
-                s_NoValue("GetTaxId", idh, "no TaxID");
-            }
-            return ret;
-        }
-    }
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        int ret = it->GetDataSource().GetTaxId(idh);
-        if (ret != -1) {
-            if (!ret && (flags & CScope::fThrowIfNoData)) {
-                s_NoValue("GetTaxId", idh, "no TaxID");
-            }
-            return ret;
-        }
-    }
-    if (flags & CScope::fThrowIfNotFound) {
-        s_NotFound("GetTaxId", idh);
-    }
-    return -1;
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetTaxId", true, false, true}, idh, flags, -1,
+                    [](const CSeq_id_Handle& id, int& r) { return s_OwnTaxId(id, r); },
+                    [&idh, flags](CBioseq_ScopeInfo& info) {
+                        CScopeInfo_Ref<CBioseq_ScopeInfo> lock =
+                            info.GetLock(CConstRef<CBioseq_Info>());
+                        int ret = lock->GetObjectInfo().GetTaxId();
+                        if (!ret && (flags & CScope::fThrowIfNoData)) {
+                            s_NoValue("GetTaxId", idh, "no TaxID");
+                        }
+                        return ret;
+                    },
+                    [&idh, flags](CDataSource& ds, int& r) {
+                        r = ds.GetTaxId(idh);
+                        if (r == -1) return false;
+                        if (!r && (flags & CScope::fThrowIfNoData)) {
+                            s_NoValue("GetTaxId", idh, "no TaxID");
+                        }
+                        return true;
+                    });
 }
 
 TSeqPos CScope_Impl::GetSequenceLength(const CSeq_id_Handle& idh, TGetFlags flags)
 {
-    s_CheckId("GetSequenceLength", idh);
-    CReadLockGuard guard(m_ConfigLock);
-    if (!(flags & CScope::fAskDataSources)) {
-        SSeqMatch_Scope match;
-        CRef<CBioseq_ScopeInfo> info =
-            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
-        if (info && info->HasBioseq()) {
-            CScopeInfo_Ref<CBioseq_ScopeInfo> lock = info->GetLock(CConstRef<CBioseq_Info>());
-            return lock->GetObjectInfo().GetBioseqLength();
-        }
-    }
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        CPrefetchManager::IsActive();
-        TSeqPos ret = it->GetDataSource().GetSequenceLength(idh);
-        if (ret != kInvalidSeqPos) {
-            return ret;
-        }
-    }
-    if (flags & CScope::fThrowIfNotFound) {
-        s_NotFound("GetSequenceLength", idh);
-    }
-    return kInvalidSeqPos;
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetSequenceLength", true, true, true}, idh, flags,
+                    kInvalidSeqPos, s_NoOwn<TSeqPos>,
+                    [](CBioseq_ScopeInfo& info) {
+                        CScopeInfo_Ref<CBioseq_ScopeInfo> lock =
+                            info.GetLock(CConstRef<CBioseq_Info>());
+                        return lock->GetObjectInfo().GetBioseqLength();
+                    },
+                    [&idh](CDataSource& ds, TSeqPos& r) {
+                        r = ds.GetSequenceLength(idh);
+                        return r != kInvalidSeqPos;
+                    });
 }
 
 CSeq_inst::TMol CScope_Impl::GetSequenceType(const CSeq_id_Handle& idh, TGetFlags flags)
 {
-    s_CheckId("GetSequenceType", idh);
-    CReadLockGuard guard(m_ConfigLock);
-    if (!(flags & CScope::fAskDataSources)) {
-        SSeqMatch_Scope match;
-        CRef<CBioseq_ScopeInfo> info =
-            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
-        if (info && info->HasBioseq()) {
-            CScopeInfo_Ref<CBioseq_ScopeInfo> lock = info->GetLock(CConstRef<CBioseq_Info>());
-            return lock->GetObjectInfo().GetInst_Mol();
-        }
-    }
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        CPrefetchManager::IsActive();
-        CDataLoader::STypeFound data = it->GetDataSource().GetSequenceType(idh);
-        if (data.found) {
-            return data.mol_type;
-        }
-    }
-    if (flags & CScope::fThrowIfNotFound) {
-        s_NotFound("GetSequenceType", idh);
-    }
-    return CSeq_inst::eMol_not_set;
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetSequenceType", true, true, true}, idh, flags,
+                    CSeq_inst::TMol(CSeq_inst::eMol_not_set), s_NoOwn<CSeq_inst::TMol>,
+                    [](CBioseq_ScopeInfo& info) {
+                        CScopeInfo_Ref<CBioseq_ScopeInfo> lock =
+                            info.GetLock(CConstRef<CBioseq_Info>());
+                        return lock->GetObjectInfo().GetInst_Mol();
+                    },
+                    [&idh](CDataSource& ds, CSeq_inst::TMol& r) {
+                        CDataLoader::STypeFound data = ds.GetSequenceType(idh);
+                        r = data.mol_type;
+                        return data.found;
+                    });
 }
 
 int CScope_Impl::GetSequenceState(const CSeq_id_Handle& idh, TGetFlags flags)
 {
-    s_CheckId("GetSequenceState", idh);
-    CReadLockGuard guard(m_ConfigLock);
-    if (!(flags & CScope::fAskDataSources)) {
-        SSeqMatch_Scope match;
-        CRef<CBioseq_ScopeInfo> info =
-            x_FindBioseq_Info(idh, CScope::eGetBioseq_ResolvedOnly, match);
-        if (info && info->HasBioseq()) {
-            return info->GetBlobState();
-        }
-    }
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        CPrefetchManager::IsActive();
-        int ret = it->GetDataSource().GetSequenceState(idh);
-        if (!(ret & CDataLoader::fBlobState_NotFound)) {
-            return ret;
-        }
-    }
-    if (flags & CScope::fThrowIfNotFound) {
-        s_NotFound("GetSequenceState", idh);
-    }
-    return kNotFoundState;
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetSequenceState", true, true, true}, idh, flags,
+                    kNotFoundState, s_NoOwn<int>,
+                    [](CBioseq_ScopeInfo& info) { return info.GetBlobState(); },
+                    [&idh](CDataSource& ds, int& r) {
+                        r = ds.GetSequenceState(idh);
+                        return !(r & CDataLoader::fBlobState_NotFound);
+                    });
 }
 
 int CScope_Impl::GetSequenceHash(const CSeq_id_Handle& idh, TGetFlags flags)
 {
-    s_CheckId("GetSequenceHash", idh);
-    CReadLockGuard guard(m_ConfigLock);
-    for (CPriority_I it(m_DataSourceTree); it; ++it) {
-        CPrefetchManager::IsActive();
-        CDataLoader::SHashFound data = it->GetDataSource().GetSequenceHash(idh);
-        if (!data.found) {
-            continue;
-        }
-        if (data.hash_known) {
-            return data.hash;
-        }
-        if (flags & CScope::fNoRecompute) {
-            if (flags & CScope::fThrowIfNoData) {
-                s_NoValue("GetSequenceHash", idh, "no hash");
-            }
-            return 0;
-        }
-        CBioseq_Handle bh = GetBioseqHandle(idh, CScope::eGetBioseq_LoadIfNeeded);
-        if (bh) {
-            return s_CalcSequenceHash(bh);
-        }
-        break;
-    }
-    if (flags & CScope::fThrowIfNotFound) {
-        s_NotFound("GetSequenceHash", idh);
-    }
-    return 0;
+    // The data sources only: a source that knows the sequence but not its
+    // hash has it computed here unless asked not to.
+    return s_Single(*this, m_DataSourceTree, m_ConfigLock,
+                    SSingleQuery{"GetSequenceHash", false, true, true}, idh, flags, 0,
+                    s_NoOwn<int>,
+                    [](CBioseq_ScopeInfo&) { return 0; },
+                    [this, &idh, flags](CDataSource& ds, int& r) {
+                        CDataLoader::SHashFound data = ds.GetSequenceHash(idh);
+                        if (!data.found) return false;
+                        r = 0;
+                        if (data.hash_known) {
+                            r = data.hash;
+                        } else if (flags & CScope::fNoRecompute) {
+                            if (flags & CScope::fThrowIfNoData) {
+                                s_NoValue("GetSequenceHash", idh, "no hash");
+                            }
+                        } else if (CBioseq_Handle bh =
+                                   GetBioseqHandle(idh, CScope::eGetBioseq_LoadIfNeeded)) {
+                            r = s_CalcSequenceHash(bh);
+                        } else if (flags & CScope::fThrowIfNotFound) {
+                            s_NotFound("GetSequenceHash", idh);
+                        }
+                        return true;
+                    });
 }
 
 /////////////////////////////////////////////////////////////////////////////

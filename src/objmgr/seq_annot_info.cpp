@@ -255,9 +255,9 @@ void CSeq_annot_Info::x_InitAnnotList(void)
             }
             break;
         case CSeq_annot::TData::e_Seq_table:
-            // Seam: the feature-table reader comes with the object-manager
-            // periphery issue; until then a Seq-table is one object of its
-            // own annotation type.
+            // Seam: a Seq-table stands as one object of its own annotation
+            // type; the real code makes one feature per row from the table's
+            // feature columns.
             infos.push_back(CAnnotObject_Info(
                 *this, 0, SAnnotTypeSelector(CSeq_annot::TData::e_Seq_table)));
             break;
@@ -799,8 +799,8 @@ void CSeq_annot_Info::x_InitLocsKeys(CTSE_Info& tse)
     x_UpdateObjectKeys(info, keys_begin);
 }
 
-// Seam: the feature-table reader and its location columns come with the
-// object-manager periphery issue; until then a Seq-table gets no keys.
+// Seam: a Seq-table gets no keys; the real code indexes each row by the
+// location its feature columns give.
 void CSeq_annot_Info::x_InitFeatTableKeys(CTSE_Info&)
 {
 }

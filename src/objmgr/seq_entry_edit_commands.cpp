@@ -23,8 +23,8 @@ void CRemoveTSE_EditCommand::Do(IScopeTransaction_Impl& tr)
     tr.AddCommand(CRef<IEditCommand>(this));
     if (saver) {
         tr.AddEditSaver(saver);
-        // Seam: the saver's RemoveTSE report comes with its operations in
-        // the transactions issue.
+        // Seam: the saver is only registered; the real code also reports
+        // the removal through the saver's RemoveTSE.
     }
 }
 

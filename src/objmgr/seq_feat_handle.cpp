@@ -29,9 +29,9 @@ inline size_t s_Row(int slot)
     return size_t(Uint4(slot) & 0x7FFFFFFFu);
 }
 
-/// Seam: the feature-table description of a Seq-annot comes with the
-/// feature-table Parts of the object-manager periphery; until then no
-/// Seq-annot has one, so table rows answer as a Seq-annot without it.
+/// Seam: no Seq-annot carries a feature-table description here, so table
+/// rows answer as rows of an unsorted table; the real test reads the
+/// description's sorted flag.
 bool s_IsSortedTable(const CSeq_annot_Info&)
 {
     return false;
@@ -325,7 +325,8 @@ Uint1 CSeq_feat_Handle::GetFeatType(void) const
     if (IsTableSNP()) {
         return CSeqFeatData::e_Imp;
     }
-    // Seam: no table information yet (see s_IsSortedTable)
+    // Seam: other table rows have no type without the table description
+    // (see s_IsSortedTable); the real code reads it from there.
     CObject::ThrowNullPointerException();
 }
 

@@ -1024,9 +1024,9 @@ void CSeq_loc_Conversion::Convert(CAnnotObject_Ref& ref, ELocationType loctype)
 {
     Reset();
     if (!ref.HasAnnotObject_Info()) {
-        // Seam: table rows reach conversion only with the feature-table
-        // reader of the object-manager periphery; variation records are
-        // converted by the reference itself.
+        // Seam: only variation records arrive here, converted by the
+        // reference itself; the real code also converts the location of a
+        // feature-table row.
         SetMappedLocation(ref, loctype);
         return;
     }
@@ -1099,20 +1099,6 @@ void CSeq_loc_Conversion::Convert(CAnnotObject_Ref& ref, ELocationType loctype,
     SetMappedLocation(ref, loctype);
 }
 
-void CSeq_loc_Conversion::ConvertFeature(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
-                                         CRef<CSeq_feat>& mapped_feat)
-{
-    if (!orig_feat.IsSetData()) {
-        return;
-    }
-    if (orig_feat.GetData().IsCdregion()) {
-        ConvertCdregion(ref, orig_feat, mapped_feat);
-    }
-    else if (orig_feat.GetData().IsRna()) {
-        ConvertRna(ref, orig_feat, mapped_feat);
-    }
-}
-
 namespace {
 
 /// The coding region's members other than its code breaks, shared.
@@ -1155,10 +1141,11 @@ CRef<CSeqFeatData> s_CopyRnaData(const CSeq_feat& orig_feat, CTrna_ext*& trna)
     return data;
 }
 
-} // namespace
-
-void CSeq_loc_Conversion::ConvertCdregion(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
-                                          CRef<CSeq_feat>& mapped_feat)
+/// A coding region's code breaks mapped by `inner`, which converts one
+/// location of the feature's data; breaks that map to nothing are dropped.
+template<class TInner>
+void s_MapCdregion(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
+                   CRef<CSeq_feat>& mapped_feat, TInner inner)
 {
     const CCdregion& src_cd = orig_feat.GetData().GetCdregion();
     if (!src_cd.IsSetCode_break()) {
@@ -1168,9 +1155,7 @@ void CSeq_loc_Conversion::ConvertCdregion(CAnnotObject_Ref& ref, const CSeq_feat
     ref.GetMappingInfo().InitializeMappedSeq_feat(orig_feat, *mapped_feat);
     CRef<CCdregion> cd = s_CopyCdregion(src_cd);
     for (const CRef<CCode_break>& cb : src_cd.GetCode_break()) {
-        CRef<CSeq_loc> loc;
-        Convert(cb->GetLoc(), &loc, eConvertMaterialize);
-        ResetKeepPartial();
+        CRef<CSeq_loc> loc = inner(cb->GetLoc());
         if (loc && loc->Which() != CSeq_loc::e_not_set) {
             CRef<CCode_break> dst_cb(new CCode_break);
             dst_cb->SetAa(const_cast<CCode_break::TAa&>(cb->GetAa()));
@@ -1183,8 +1168,10 @@ void CSeq_loc_Conversion::ConvertCdregion(CAnnotObject_Ref& ref, const CSeq_feat
     mapped_feat->SetData(*data);
 }
 
-void CSeq_loc_Conversion::ConvertRna(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
-                                     CRef<CSeq_feat>& mapped_feat)
+/// A tRNA's anticodon mapped by `inner`; one that maps to nothing is removed.
+template<class TInner>
+void s_MapRna(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
+              CRef<CSeq_feat>& mapped_feat, TInner inner)
 {
     if (!s_HasInnerLocations(orig_feat) || !orig_feat.GetData().IsRna()) {
         return;
@@ -1193,10 +1180,7 @@ void CSeq_loc_Conversion::ConvertRna(CAnnotObject_Ref& ref, const CSeq_feat& ori
     ref.GetMappingInfo().InitializeMappedSeq_feat(orig_feat, *mapped_feat);
     CTrna_ext* trna = 0;
     CRef<CSeqFeatData> data = s_CopyRnaData(orig_feat, trna);
-    CRef<CSeq_loc> loc;
-    Convert(orig_feat.GetData().GetRna().GetExt().GetTRNA().GetAnticodon(), &loc,
-            eConvertMaterialize);
-    ResetKeepPartial();
+    CRef<CSeq_loc> loc = inner(orig_feat.GetData().GetRna().GetExt().GetTRNA().GetAnticodon());
     if (loc && loc->Which() != CSeq_loc::e_not_set) {
         trna->SetAnticodon(*loc);
     }
@@ -1204,6 +1188,55 @@ void CSeq_loc_Conversion::ConvertRna(CAnnotObject_Ref& ref, const CSeq_feat& ori
         trna->ResetAnticodon();
     }
     mapped_feat->SetData(*data);
+}
+
+/// The feature's inner locations (code breaks, anticodon) by the converter's
+/// own ConvertCdregion and ConvertRna.
+template<class TCvt>
+void s_MapFeature(TCvt& cvt, CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
+                  CRef<CSeq_feat>& mapped_feat)
+{
+    if (!orig_feat.IsSetData()) {
+        return;
+    }
+    if (orig_feat.GetData().IsCdregion()) {
+        cvt.ConvertCdregion(ref, orig_feat, mapped_feat);
+    }
+    else if (orig_feat.GetData().IsRna()) {
+        cvt.ConvertRna(ref, orig_feat, mapped_feat);
+    }
+}
+
+/// One inner location by a single conversion, materialized; the partial
+/// marks stay for the feature.
+CRef<CSeq_loc> s_ConvertInner(CSeq_loc_Conversion& cvt, const CSeq_loc& src)
+{
+    CRef<CSeq_loc> loc;
+    cvt.Convert(src, &loc, eConvertMaterialize);
+    cvt.ResetKeepPartial();
+    return loc;
+}
+
+} // namespace
+
+void CSeq_loc_Conversion::ConvertFeature(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
+                                         CRef<CSeq_feat>& mapped_feat)
+{
+    s_MapFeature(*this, ref, orig_feat, mapped_feat);
+}
+
+void CSeq_loc_Conversion::ConvertCdregion(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
+                                          CRef<CSeq_feat>& mapped_feat)
+{
+    s_MapCdregion(ref, orig_feat, mapped_feat,
+                  [this](const CSeq_loc& src) { return s_ConvertInner(*this, src); });
+}
+
+void CSeq_loc_Conversion::ConvertRna(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
+                                     CRef<CSeq_feat>& mapped_feat)
+{
+    s_MapRna(ref, orig_feat, mapped_feat,
+             [this](const CSeq_loc& src) { return s_ConvertInner(*this, src); });
 }
 
 
@@ -1665,8 +1698,8 @@ void CSeq_loc_Conversion_Set::Convert(CAnnotObject_Ref& ref, ELocationType locty
     CAnnotMapping_Info& map = ref.GetMappingInfo();
     CRef<CSeq_feat> mapped_feat;
     if (!ref.HasAnnotObject_Info()) {
-        // Seam: table rows reach set conversion with the feature-table
-        // reader of the object-manager periphery.
+        // Seam: nothing is converted for a record without an object; the
+        // real code converts the location of a feature-table row.
     }
     else if (ref.IsAlign()) {
         map.SetMappedSeq_align_Cvts(*this);
@@ -1705,61 +1738,22 @@ void CSeq_loc_Conversion_Set::ConvertFeature(CAnnotObject_Ref& ref,
                                              const CSeq_feat& orig_feat,
                                              CRef<CSeq_feat>& mapped_feat)
 {
-    if (!orig_feat.IsSetData()) {
-        return;
-    }
-    if (orig_feat.GetData().IsCdregion()) {
-        ConvertCdregion(ref, orig_feat, mapped_feat);
-    }
-    else if (orig_feat.GetData().IsRna()) {
-        ConvertRna(ref, orig_feat, mapped_feat);
-    }
+    s_MapFeature(*this, ref, orig_feat, mapped_feat);
 }
 
 void CSeq_loc_Conversion_Set::ConvertCdregion(CAnnotObject_Ref& ref,
                                               const CSeq_feat& orig_feat,
                                               CRef<CSeq_feat>& mapped_feat)
 {
-    const CCdregion& src_cd = orig_feat.GetData().GetCdregion();
-    if (!src_cd.IsSetCode_break()) {
-        return;
-    }
-    mapped_feat.Reset(new CSeq_feat);
-    ref.GetMappingInfo().InitializeMappedSeq_feat(orig_feat, *mapped_feat);
-    CRef<CCdregion> cd = s_CopyCdregion(src_cd);
-    for (const CRef<CCode_break>& cb : src_cd.GetCode_break()) {
-        CRef<CSeq_loc> loc = x_ConvertInner(cb->GetLoc());
-        if (loc && loc->Which() != CSeq_loc::e_not_set) {
-            CRef<CCode_break> dst_cb(new CCode_break);
-            dst_cb->SetAa(const_cast<CCode_break::TAa&>(cb->GetAa()));
-            dst_cb->SetLoc(*loc);
-            cd->SetCode_break().push_back(dst_cb);
-        }
-    }
-    CRef<CSeqFeatData> data(new CSeqFeatData);
-    data->SetCdregion(*cd);
-    mapped_feat->SetData(*data);
+    s_MapCdregion(ref, orig_feat, mapped_feat,
+                  [this](const CSeq_loc& src) { return x_ConvertInner(src); });
 }
 
 void CSeq_loc_Conversion_Set::ConvertRna(CAnnotObject_Ref& ref, const CSeq_feat& orig_feat,
                                          CRef<CSeq_feat>& mapped_feat)
 {
-    if (!s_HasInnerLocations(orig_feat) || !orig_feat.GetData().IsRna()) {
-        return;
-    }
-    mapped_feat.Reset(new CSeq_feat);
-    ref.GetMappingInfo().InitializeMappedSeq_feat(orig_feat, *mapped_feat);
-    CTrna_ext* trna = 0;
-    CRef<CSeqFeatData> data = s_CopyRnaData(orig_feat, trna);
-    CRef<CSeq_loc> loc =
-        x_ConvertInner(orig_feat.GetData().GetRna().GetExt().GetTRNA().GetAnticodon());
-    if (loc && loc->Which() != CSeq_loc::e_not_set) {
-        trna->SetAnticodon(*loc);
-    }
-    else {
-        trna->ResetAnticodon();
-    }
-    mapped_feat->SetData(*data);
+    s_MapRna(ref, orig_feat, mapped_feat,
+             [this](const CSeq_loc& src) { return x_ConvertInner(src); });
 }
 
 void CSeq_loc_Conversion_Set::Convert(const CSeq_align& src, CRef<CSeq_align>* dst)

@@ -840,8 +840,8 @@ TObjectPtr CObjectIStream::GetParentObjectPtr(TTypeInfo type, size_t max_depth,
     return 0;
 }
 
-// Seam: the compressed bit-vector encoding is not built yet; the bytes are
-// gathered and then refused.
+// Seam: the compressed bit-vector encoding is refused: the bytes are
+// gathered and then the read fails.
 void CObjectIStream::ReadCompressedBitString(CBitString& /*data*/)
 {
     ByteBlock block(*this);

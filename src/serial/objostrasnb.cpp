@@ -423,8 +423,8 @@ void CObjectOStreamAsnBinary::CopyAnyContentObject(CObjectIStream&)
 void CObjectOStreamAsnBinary::WriteBitString(const CBitString& obj)
 {
     if (IsCompressed()) {
-        // Seam: the compressed bit-vector form needs the bit-vector
-        // library's serialization, which the toolkit does not carry yet.
+        // Seam: the compressed bit-vector form is refused; writing it needs
+        // the bit-vector library's own serialization.
         x_Fail(fNotImplemented, "compressed bit strings are not supported");
     }
     x_WriteSysTag(eBitStringByte);

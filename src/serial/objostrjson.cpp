@@ -454,9 +454,9 @@ void CObjectOStreamJson::CopyAnyContentObject(CObjectIStream& in)
 void CObjectOStreamJson::WriteBitString(const CBitString& obj)
 {
     if (IsCompressed()) {
-        // Seam: the compressed bit-vector encoding is not built yet; a
-        // compressed member fails rather than be written in a form no
-        // reader would take.
+        // Seam: the compressed bit-vector encoding is refused; a compressed
+        // member fails rather than be written in a form no reader would
+        // take.
         x_NotImplemented();
     }
     BeginValue();

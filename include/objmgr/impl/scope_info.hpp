@@ -206,8 +206,8 @@ class CBioseq_ScopeInfo : public CScopeInfo_Base
 public:
     typedef std::vector<CSeq_id_Handle> TIds;
 
-    /// The annotation entries of a sequence, filled by the annotation
-    /// issue.
+    /// The entries with annotations on a sequence, and the id each was
+    /// found under.
     typedef std::vector<std::pair<CRef<CTSE_ScopeInfo>, CSeq_id_Handle>> TTSE_MatchSet;
     class SAnnotSetCache : public CObject
     {

@@ -25,9 +25,8 @@ public:
     virtual void Undo(void) = 0;
 };
 
-/// Seam: the transactions themselves (commit, rollback, nesting, the
-/// scope's current one) come with the transactions issue; until then the
-/// commands see only what they call.
+/// Seam: only what the edit commands call; the real transaction adds
+/// commit, rollback, nesting and the scope's current transaction.
 class IScopeTransaction_Impl : public CObject
 {
 public:

@@ -24,8 +24,8 @@ class CSeq_feat;
 
 // Seam: the least of the entry index that titles read (a sequence's index,
 // its best protein feature, the feature whose product it is and the gene
-// of a feature); the other constructors, the fetch policy and flags, the
-// set, descriptor, gap and location indexes come with the indexer itself.
+// of a feature); the full index adds the other constructors, the fetch
+// policy and flags, and the set, descriptor, gap and location indexes.
 class CSeqEntryIndex : public CObjectEx
 {
 public:

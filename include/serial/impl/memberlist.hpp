@@ -15,20 +15,6 @@
 
 namespace vorn {
 
-// Seam: the core runtime has no length-first string order yet; this one
-// stands in for it.
-/// Shorter strings first, then bytes: most comparisons end early.
-struct PQuickStringLess
-{
-    bool operator()(const CTempString& a, const CTempString& b) const
-    {
-        if (a.size() != b.size()) {
-            return a.size() < b.size();
-        }
-        return memcmp(a.data(), b.data(), a.size()) < 0;
-    }
-};
-
 class CItemsInfo
 {
 public:

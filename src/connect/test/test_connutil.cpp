@@ -62,6 +62,9 @@ TEST(NetInfo, TimeoutSettings)
         { "INF", true, 0, 0 }, { "infinite", true, 0, 0 }, { "IN", false, 30, 0 },
         { "1.5", false, 1, 500000 }, { "0", false, 0, 0 }, { "0.0000001", false, 0, 1 },
         { "-1", false, 30, 0 }, { "5x", false, 30, 0 }, { "", false, 30, 0 },
+        // past what the seconds field holds: out of range
+        { "4294967295.5", false, 4294967295u, 500000 }, { "4294967296", false, 30, 0 },
+        { "21111111113", false, 30, 0 },
     };
     for (auto& c : cases) {
         SEnv env;

@@ -185,7 +185,7 @@ TEST(Base64, UrlSafe)
     EXPECT_EQ(eB64U_Done, base64url_encode("abc", 3, buf, 4, 0));
     EXPECT_EQ("YWJj", string(buf, 4));
 
-    struct { string src; EBase64_Result result; const char* data; } cases[] = {
+    struct { string src; int result; const char* data; } cases[] = {
         { "YWJj", eB64U_Done, "abc" },
         { "YQ", eB64U_Done, "a" },
         { "YWI", eB64U_Done, "ab" },

@@ -193,6 +193,11 @@ TEST(DiagParse, LineVariants)
         { prefix + "Error: M \"f.cpp\", line 3: C::Func --- x", false },   // no "()"
         { prefix + "Error: M \"f.cpp\" line 3: UNK_FUNC --- x", false },
         { prefix + "Bogus: text", false },
+        // a location that ends the line leaves no place for the text
+        { prefix + "Error: M \"f.cpp\", line 3: C::", false },
+        { prefix + "Error: M C::Run()", false },
+        { prefix + "Error: M UNK_FUNC", false },
+        { prefix + "Error: M C::Run() ", true },
         { prefix + "start", true },
         { prefix + "nonsense", false },
         { "00012/003/0004/ 0123456789ABCDEF 0001/0002 2024-02-03T04:05:06 h c s a start",

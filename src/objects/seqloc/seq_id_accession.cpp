@@ -280,7 +280,7 @@ unsigned int s_ParseFormat(const std::string& token)
     CTempString l = CTempString(token).substr(0, plus);
     CTempString d = plus == std::string::npos ? CTempString() : CTempString(token).substr(plus + 1);
     int li = NStr::StringToNonNegativeInt(l), di = NStr::StringToNonNegativeInt(d);
-    return (unsigned int) ((li < 0 ? 0 : li) << 16 | (di < 0 ? 0 : di));
+    return (unsigned int) (li < 0 ? 0 : li) << 16 | (unsigned int) (di < 0 ? 0 : di);
 }
 
 } // namespace

@@ -52,6 +52,13 @@ int s_Sign(long long d)
     return d < 0 ? -1 : (d > 0 ? 1 : 0);
 }
 
+/// The difference itself, held at the int range so that its sign stays right.
+int s_Difference(long long a, long long b)
+{
+    long long d = a - b;
+    return d > INT_MAX ? INT_MAX : (d < INT_MIN ? INT_MIN : int(d));
+}
+
 const int kNullRank = INT_MAX;
 
 } // namespace
@@ -205,9 +212,9 @@ int CSeq_id::CompareOrdered(const CSeq_id& other) const
     }
     switch (t1) {
     case e_Local:   return GetLocal().Compare(other.GetLocal());
-    case e_Gibbsq:  return s_Sign((long long) GetGibbsq() - other.GetGibbsq());
-    case e_Gibbmt:  return s_Sign((long long) GetGibbmt() - other.GetGibbmt());
-    case e_Giim:    return s_Sign((long long) GetGiim().GetId() - other.GetGiim().GetId());
+    case e_Gibbsq:  return s_Difference(GetGibbsq(), other.GetGibbsq());
+    case e_Gibbmt:  return s_Difference(GetGibbmt(), other.GetGibbmt());
+    case e_Giim:    return s_Difference(GetGiim().GetId(), other.GetGiim().GetId());
     case e_Patent:  return GetPatent().Compare(other.GetPatent());
     case e_General: return GetGeneral().Compare(other.GetGeneral());
     case e_Gi:      return s_Sign((long long) GetGi() - other.GetGi());

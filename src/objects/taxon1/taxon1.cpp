@@ -358,8 +358,8 @@ CRef<ITreeIterator> CTaxon1::GetTreeIterator(EIteratorMode mode)
     CRef<ITreeIterator> it;
     if (!m_Server && !Init())
         return it;
-    // Seam: only the whole-tree view is built; a filtered view is refused
-    // rather than shown as the whole tree.
+    // Seam: the iterator walks the whole tree only; a filtered view is
+    // refused rather than shown as the whole tree.
     if (mode >= eTreeMode_LeavesBranches && mode <= eTreeMode_Tovin) {
         SetLastError("Iterator mode is not supported");
         return it;

@@ -1107,8 +1107,8 @@ void s_GetContentLabel(const CSeq_feat& feat, std::string* label, const std::str
         text = data.GetHet().Get();
         break;
     case CSeqFeatData::e_Biosrc:
-        // Seam: subsource labels come with the organism data model; until
-        // then a source is named by its organism alone.
+        // Seam: a source is named by its organism's label alone; the full
+        // label adds the labels of its subsources.
         data.GetBiosrc().GetOrg().GetLabel(&text);
         break;
     case CSeqFeatData::e_Variation: {

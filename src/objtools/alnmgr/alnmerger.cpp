@@ -590,7 +590,10 @@ void CAlnMixMerger::x_Merge(void)
         ESecondRowFit fit = eRowFits;
         if (match->m_Seq2) {
             match->m_Seq2->m_ReachedFrom = refseq;
-            if ( !first_pass ) {
+            // A match skipped by the truncation from the other side's list
+            // has already left this one.
+            if ( !first_pass
+                 &&  match->m_QueuePos2 != match->m_Seq2->m_PendingMatches.end() ) {
                 match->m_Seq2->m_PendingMatches.erase(match->m_QueuePos2);
                 match->m_QueuePos2 = match->m_Seq2->m_PendingMatches.end();
             }
@@ -719,11 +722,13 @@ void CAlnMixMerger::x_Merge(void)
         if (seq2->m_StartMap->empty()) {
             seq2->m_PlusStrand = seq1->m_PlusStrand != match->m_OppositeStrands;
         }
-        std::vector<CAlnMixSegment*> run;
+        // The run is kept as seq1's entries, not as segments: a segment
+        // merged away below is freed, and its entry then names the survivor.
+        std::vector<TSeqStarts::iterator> run;
         for (auto it = starts1.lower_bound(match->m_Start1);
              it != starts1.end()  &&  it->first < match->m_Start1 + w1 * match->m_Length;
              ++it) {
-            run.push_back(it->second.GetPointer());
+            run.push_back(it);
         }
         if (match->m_OppositeStrands) {
             std::reverse(run.begin(), run.end());
@@ -733,7 +738,7 @@ void CAlnMixMerger::x_Merge(void)
         TSeqPos q = match->m_Start2;
         const TSeqPos end2 = match->m_Start2 + w2 * match->m_Length;
         for (size_t i = 0;  i < run.size()  &&  q < end2;  ++i) {
-            CRef<CAlnMixSegment> seg(run[i]);
+            CRef<CAlnMixSegment> seg(run[i]->second);
             auto at = starts2.find(q);
             if (at == starts2.end()) {
                 if (seg->m_RowStarts.count(seq2)) {

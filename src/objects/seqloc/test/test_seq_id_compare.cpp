@@ -75,6 +75,28 @@ TEST(SeqIdCompare, TotalOrder)
     EXPECT_EQ(0, CSeq_id().CompareOrdered(CSeq_id()));
 }
 
+TEST(SeqIdCompare, OrderedNumberIdsGiveTheDifference)
+{
+    struct SCase { const char* a; const char* b; int result; };
+    const SCase cases[] = {
+        { "bbs|7", "bbs|4", 3 },
+        { "bbs|4", "bbs|7", -3 },
+        { "bbm|100", "bbm|1", 99 },
+        { "gim|2", "gim|12", -10 },
+        { "gim|5", "gim|5", 0 },
+        { "gi|3", "gi|10", -1 },   // gi stays a sign
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(c.result, s_Id(c.a)->CompareOrdered(*s_Id(c.b))) << c.a << " ~ " << c.b;
+    }
+    // a difference past the int range keeps its sign
+    CSeq_id lo, hi;
+    lo.SetGibbsq(INT_MIN);
+    hi.SetGibbsq(INT_MAX);
+    EXPECT_EQ(INT_MIN, lo.CompareOrdered(hi));
+    EXPECT_EQ(INT_MAX, hi.CompareOrdered(lo));
+}
+
 TEST(SeqIdCompare, Ranks)
 {
     CRef<CSeq_id> vb = s_Id("vb|AC000001.2|ABC");
