@@ -38,12 +38,28 @@ using namespace vorn::objects;
 
 namespace {
 
+// While the remote service is spoken to, the connection's own reports of
+// each failed try are not the user's business: the failure that ends the
+// exchange is.  A post level the user fixed (DIAG_POST_LEVEL) still holds.
+class CConnectionReportsQuiet
+{
+public:
+    CConnectionReportsQuiet(void) : m_Saved(SetDiagPostLevel(eDiag_Critical)) {}
+    ~CConnectionReportsQuiet(void) { SetDiagPostLevel(m_Saved); }
+    CConnectionReportsQuiet(const CConnectionReportsQuiet&) = delete;
+    CConnectionReportsQuiet& operator=(const CConnectionReportsQuiet&) = delete;
+
+private:
+    EDiagSev m_Saved;
+};
+
 // The batch through the remote search service.  A service that cannot be
 // reached or does not answer in the protocol is a network failure.
 CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> queries, CRef<CTovinDatabaseArgs> db_args,
                                       CRef<CTovinOptionsHandle> opts_hndl,
                                       const std::string& client_id)
 {
+    CConnectionReportsQuiet quiet;
     try {
         return InitializeRemoteTovin(queries, db_args, opts_hndl, false, client_id)->GetResultSet();
     } catch (const CRemoteTovinException& e) {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,10 +90,10 @@ protected:
     /// The program on the example's queries with -remote, its service at
     /// `port` of the loopback interface.
     SResult Run(unsigned short port, const std::vector<std::string>& extra = {},
-                bool remote = true)
+                bool remote = true, const std::string& env = "")
     {
         std::string cmd = "cd '" + m_Dir.string() + "' && env -u TOVINDB -u BATCH_SIZE HOME='" +
-                          m_Dir.string() + "' VORN_DONT_USE_VORNRC=1 "
+                          m_Dir.string() + "' VORN_DONT_USE_VORNRC=1 " + env + " "
                           "TOVIN4_SEARCH_CONN_HOST=127.0.0.1 TOVIN4_SEARCH_CONN_PORT=" +
                           std::to_string(port) +
                           " TOVIN4_SEARCH_CONN_SCHEME=http TOVIN4_SEARCH_CONN_PATH=/tovin "
@@ -151,7 +152,8 @@ TEST_F(RpsTovinRemote, NetworkFailuresEndWithStatus5)
         SStub stub({s_Http("garbage"), s_Http("garbage"), s_Http("garbage")});
         SResult r = Run(stub.server.Port(), {"-outfmt", "6"});
         EXPECT_EQ(r.status, 5) << r.err;
-        EXPECT_NE(r.err.find("Network error"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("Error: [rpstovin] Network error: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     {
         // Nobody listens on a port the stub held and gave up.
@@ -162,6 +164,12 @@ TEST_F(RpsTovinRemote, NetworkFailuresEndWithStatus5)
         }
         SResult r = Run(port, {"-outfmt", "6"});
         EXPECT_EQ(r.status, 5) << r.err;
+        // The ending failure alone; each try's connection reports only at
+        // a level asked for.
+        EXPECT_EQ(r.err, "Error: [rpstovin] Network error: Failed to receive reply after 3 tries\n");
+        SResult asked = Run(port, {"-outfmt", "6"}, true, "DIAG_POST_LEVEL=Warning");
+        EXPECT_EQ(asked.status, 5) << asked.err;
+        EXPECT_NE(asked.err.find("Connection refused"), std::string::npos) << asked.err;
     }
 }
 
