@@ -2,6 +2,7 @@
 #include <algo/tovin/api/local_db_adapter.hpp>
 #include <algo/tovin/api/local_rpstovin.hpp>
 #include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/api/remote_tovin.hpp>
 #include <algo/tovin/api/remote_tovin_exception.hpp>
 #include <algo/tovin/api/setup_factory.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
@@ -70,6 +71,30 @@ CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> queries, CRef<CTovinDa
         VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
     } catch (const CConnException& e) {
         VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
+    }
+}
+
+// The remote service's alignments against the sequences the scope holds:
+// one past a sequence's end would have the reports write past it.
+void s_CheckRemoteAlignments(const CSearchResultSet& results, CScope& scope)
+{
+    const TSequenceLengthOf length_of = [&](const CSeq_id& id) -> TSeqPos {
+        try {
+            return scope.GetSequenceLength(id);
+        } catch (const CException&) {
+            return kInvalidSeqPos;
+        }
+    };
+    for (const auto& result : results) {
+        if (!result->HasAlignments())
+            continue;
+        for (const CRef<CSeq_align>& align : result->GetSeqAlign()->Get()) {
+            if (!AlignmentWithinSequences(*align, length_of))
+                VORN_THROW(CTovinSystemException, eNetworkError,
+                           "Bad reply: an alignment of " + align->GetSeq_id(0).AsFastaString()
+                               + " with " + align->GetSeq_id(1).AsFastaString()
+                               + " lies outside its sequences");
+        }
     }
 }
 
@@ -277,6 +302,8 @@ int CRPSTovinApp::Run(void)
                     bah.ResetMessages();
                 } else {
                     TovinFormatter_PreFetchSequenceData(*results, scope, fmt);
+                    if (is_remote)
+                        s_CheckRemoteAlignments(*results, *scope);
                     for (size_t i = 0; i < results->size(); ++i) {
                         failed = i < query_batch->Size()
                                      ? s_QueryLabel(*query_batch, i, first_ordinal)
