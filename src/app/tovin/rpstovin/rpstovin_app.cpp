@@ -98,11 +98,12 @@ void s_CheckRemoteAlignments(const CSearchResultSet& results, CScope& scope)
     }
 }
 
-// "query N (id)": N counts the run's queries from 1.
-std::string s_QueryLabel(const CTovinQueryVector& batch, size_t index, size_t first_ordinal)
+// "N (id)": N counts the run's queries from 1.
+std::string s_QueryOrdinalAndId(const CTovinQueryVector& batch, size_t index,
+                                size_t first_ordinal)
 {
     const CSeq_id* id = batch.GetSeqLoc(index)->GetId();
-    return "query " + std::to_string(first_ordinal + index) + " ("
+    return std::to_string(first_ordinal + index) + " ("
            + (id ? id->AsFastaString() : std::string("no id")) + ")";
 }
 
@@ -111,17 +112,17 @@ std::string s_QueryLabel(const CTovinQueryVector& batch, size_t index, size_t fi
 std::string s_FailedQuery(const CTovinQueryVector& batch, size_t first_ordinal)
 {
     if (batch.Size() == 1)
-        return s_QueryLabel(batch, 0, first_ordinal);
+        return "query " + s_QueryOrdinalAndId(batch, 0, first_ordinal);
     for (size_t i = 0; i < batch.Size(); ++i) {
         const CSeq_id* id = batch.GetSeqLoc(i)->GetId();
         if (!id)
             continue;
         CBioseq_Handle seq = batch.GetScope(i)->GetBioseqHandle(*id);
         if (seq && seq.GetBioseqLength() == 0)
-            return s_QueryLabel(batch, i, first_ordinal);
+            return "query " + s_QueryOrdinalAndId(batch, i, first_ordinal);
     }
-    return "one of queries " + s_QueryLabel(batch, 0, first_ordinal).substr(6) + " to "
-           + s_QueryLabel(batch, batch.Size() - 1, first_ordinal).substr(6);
+    return "one of queries " + s_QueryOrdinalAndId(batch, 0, first_ordinal) + " to "
+           + s_QueryOrdinalAndId(batch, batch.Size() - 1, first_ordinal);
 }
 
 // A structured report is closed as a whole document on the way out of a
@@ -282,18 +283,18 @@ int CRPSTovinApp::Run(void)
                 SaveSearchStrategy(args, m_CmdLineArgs.GetPointer(), queries, opts_hndl);
 
                 CRef<CSearchResultSet> results;
-                try {
-                    if (is_remote) {
-                        results = s_RemoteSearch(queries, db_args, opts_hndl,
-                                                 m_CmdLineArgs->GetClientId());
-                    } else {
+                if (is_remote) {
+                    results = s_RemoteSearch(queries, db_args, opts_hndl,
+                                             m_CmdLineArgs->GetClientId());
+                } else {
+                    try {
                         CLocalRPSTovin local_search(query_batch, db_name, opts_hndl,
                                                     num_threads);
                         results = local_search.Run();
+                    } catch (const CTovinException&) {
+                        failed = s_FailedQuery(*query_batch, first_ordinal);
+                        throw;
                     }
-                } catch (const CTovinException&) {
-                    failed = s_FailedQuery(*query_batch, first_ordinal);
-                    throw;
                 }
 
                 if (archive) {
@@ -306,7 +307,8 @@ int CRPSTovinApp::Run(void)
                         s_CheckRemoteAlignments(*results, *scope);
                     for (size_t i = 0; i < results->size(); ++i) {
                         failed = i < query_batch->Size()
-                                     ? s_QueryLabel(*query_batch, i, first_ordinal)
+                                     ? "query " + s_QueryOrdinalAndId(*query_batch, i,
+                                                                      first_ordinal)
                                      : std::string();
                         formatter.PrintOneResultSet((*results)[i], query_batch);
                     }
