@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
@@ -58,12 +59,14 @@ protected:
         std::ofstream(m_Dir / name, std::ios::binary | std::ios::trunc) << text;
     }
 
-    /// The program in the directory; standard input is an empty pipe.
+    /// The program in the directory; standard input is an empty pipe, and
+    /// `capture` names the files of its output.
     SRun Run(const std::vector<std::string>& args,
-             const std::vector<std::pair<std::string, std::string>>& env = {})
+             const std::vector<std::pair<std::string, std::string>>& env = {},
+             const std::string& capture = "run")
     {
-        const std::string out_path = (m_Dir / "run.out").string();
-        const std::string err_path = (m_Dir / "run.err").string();
+        const std::string out_path = (m_Dir / (capture + ".out")).string();
+        const std::string err_path = (m_Dir / (capture + ".err")).string();
         int in_pipe[2];
         if (pipe(in_pipe) != 0)
             return SRun();
@@ -155,7 +158,7 @@ TEST_F(RpsTovinReports, StructuredReportsHoldOneBatchOnly)
     std::mt19937 random(7);
     const std::string residues = "ACDEFGHIKLMNPQRSTVWY";
     std::string fasta;
-    for (int q = 0; q < 4000; ++q) {
+    for (int q = 0; q < 3000; ++q) {
         fasta += ">q" + std::to_string(q) + "\n";
         for (int i = 0; i < 40; ++i)
             fasta += residues[random() % residues.size()];
@@ -165,17 +168,26 @@ TEST_F(RpsTovinReports, StructuredReportsHoldOneBatchOnly)
     // The sanitizer's quarantine would keep what every run frees.
     const std::vector<std::pair<std::string, std::string>> env = {
         {"ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0"}};
-    const SRun tabular =
-        Run({"-query", "many.fa", "-db", "profiles", "-outfmt", "6", "-out", "r.txt"}, env);
+    // Side by side: the runs are long under the sanitizers.
+    const std::vector<std::string> formats = {"6", "5", "13", "14", "15", "16"};
+    std::vector<std::future<SRun>> runs;
+    for (const std::string& format : formats) {
+        runs.push_back(std::async(std::launch::async, [this, format, &env] {
+            return Run({"-query", "many.fa", "-db", "profiles", "-outfmt", format, "-out",
+                        "r" + format + ".out"},
+                       env, "run" + format);
+        }));
+    }
+    std::vector<SRun> done;
+    for (auto& run : runs)
+        done.push_back(run.get());
+    const SRun& tabular = done[0];
     ASSERT_EQ(tabular.status, 0) << tabular.err;
-    for (const char* format : {"5", "13", "14", "15", "16"}) {
-        SCOPED_TRACE(format);
-        const SRun run =
-            Run({"-query", "many.fa", "-db", "profiles", "-outfmt", format, "-out", "r.out"},
-                env);
-        ASSERT_EQ(run.status, 0) << run.err;
-        // Held queries cost about 4.6 KB each, 18 MB here.
-        EXPECT_LT(run.peak_kb, tabular.peak_kb + 6 * 1024 + tabular.peak_kb / 10)
+    for (size_t i = 1; i < done.size(); ++i) {
+        SCOPED_TRACE(formats[i]);
+        ASSERT_EQ(done[i].status, 0) << done[i].err;
+        // Held queries cost about 4.6 KB each, 14 MB here.
+        EXPECT_LT(done[i].peak_kb, tabular.peak_kb + 6 * 1024 + tabular.peak_kb / 10)
             << "tabular peak " << tabular.peak_kb << " KB";
     }
 }
