@@ -118,7 +118,7 @@ protected:
 private:
     void x_Init(void);
     void x_WriteString(const string& value, EStringType type = eStringTypeVisible);
-    void x_WriteEncodedChar(const char*& src, EStringType type);
+    void x_WriteEncodedChar(const char*& src, const char* end, EStringType type);
     void x_WriteEscapedChar(char c, EEncoding encoding);
     void x_WriteHexBytes(const char* bytes, size_t length);
     void x_WriteBase64Bytes(const char* bytes, size_t length);

@@ -1,4 +1,5 @@
 #include <serial/objostrjson.hpp>
+#include "utf8_text.hpp"
 #include <serial/objistr.hpp>
 #include <serial/bitstring.hpp>
 #include <serial/enumvalues.hpp>
@@ -8,6 +9,7 @@
 #include <serial/impl/stdtypes.hpp>
 #include <serial/serialobject.hpp>
 #include <corelib/vornstre.hpp>
+#include <cstring>
 #include "json_shared.hpp"
 #include <cfloat>
 #include <cmath>
@@ -239,26 +241,32 @@ void CObjectOStreamJson::x_WriteString(const string& value, EStringType type)
 {
     m_Output.PutChar('"');
     // a string ends at its first NUL
-    for (const char* src = value.c_str();  *src;  ) {
-        x_WriteEncodedChar(src, type);
+    const char* end = value.c_str() + strlen(value.c_str());
+    for (const char* src = value.c_str();  src < end;  ) {
+        x_WriteEncodedChar(src, end, type);
     }
     m_Output.PutChar('"');
 }
 
-void CObjectOStreamJson::x_WriteEncodedChar(const char*& src, EStringType type)
+void CObjectOStreamJson::x_WriteEncodedChar(const char*& src, const char* end,
+                                            EStringType type)
 {
-    char c = *src++;
-    if (type == eStringTypeUTF8) {
-        x_WriteEscapedChar(c, eEnc_Utf8);
+    const char c = *src;
+    if ((unsigned char) c < 0x80) {
+        ++src;
+        x_WriteEscapedChar(c, type == eStringTypeUTF8 ? eEnc_Utf8 : m_StringEncoding);
         return;
     }
-    if (m_StringEncoding > eEnc_Utf8  &&  (unsigned char) c >= 0x80) {
-        CStringUTF8 utf8;
+    CStringUTF8 utf8;
+    if (type != eStringTypeUTF8  &&  m_StringEncoding > eEnc_Ascii) {
         CUtf8::x_AppendChar(utf8, CUtf8::CharToSymbol(c, m_StringEncoding));
-        m_Output.PutString(utf8);
-        return;
+    } else {
+        // Text said to be UTF-8 or ASCII is UTF-8 when it is anything: it is
+        // written once, what is not UTF-8 replaced.
+        CUtf8::x_AppendChar(utf8, DecodeUtf8Symbol(src, end));
     }
-    x_WriteEscapedChar(c, m_StringEncoding);
+    ++src;
+    m_Output.PutString(utf8);
 }
 
 void CObjectOStreamJson::x_WriteEscapedChar(char c, EEncoding encoding)

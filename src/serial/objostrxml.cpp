@@ -1,5 +1,6 @@
 #include <serial/objostrxml.hpp>
 #include <serial/objistr.hpp>
+#include "utf8_text.hpp"
 #include "xml_names.hpp"
 #include <serial/objcopy.hpp>
 #include <serial/bitstring.hpp>
@@ -422,24 +423,38 @@ void CObjectOStreamXml::WriteEncodedChar(const char*& pos, const char* end,
     unsigned char c = (unsigned char) *pos;
     char bytes[8];
     size_t count = 0;
-    if (out == eEnc_Unknown  ||  out == src  ||  src == eEnc_Unknown  ||  c < 128) {
+    if (c < 128  ||  (out == src  &&  out > eEnc_Ascii)) {
         bytes[count++] = (char) c;
-    } else if (out == eEnc_Utf8) {
-        string utf8;
-        CUtf8::x_AppendChar(utf8, CUtf8::CharToSymbol((char) c, src));
-        for (char b : utf8) {
-            bytes[count++] = b;
-        }
-    } else if (src == eEnc_Utf8) {
-        size_t more = 0;
-        TUnicodeSymbol sym = CUtf8::DecodeFirst((char) c, more);
-        while (more > 0  &&  pos + 1 < end) {
-            sym = CUtf8::DecodeNext(sym, *++pos);
-            --more;
-        }
-        bytes[count++] = CUtf8::SymbolToChar(sym, out);
     } else {
-        bytes[count++] = CUtf8::SymbolToChar(CUtf8::CharToSymbol((char) c, src), out);
+        // Text of an unknown encoding is taken as UTF-8: either way it is
+        // decoded once, and what is not UTF-8 is replaced.
+        const TUnicodeSymbol sym = src > eEnc_Ascii ? CUtf8::CharToSymbol((char) c, src)
+                                                   : DecodeUtf8Symbol(pos, end);
+        char single = 0;
+        if (out == eEnc_Unknown  ||  out == eEnc_Utf8) {
+            string utf8;
+            CUtf8::x_AppendChar(utf8, sym);
+            for (char b : utf8) {
+                bytes[count++] = b;
+            }
+        } else if (out != eEnc_Ascii  &&  sym < 256  &&
+                   (single = CUtf8::SymbolToChar(sym, out)) != 0) {
+            bytes[count++] = single;
+        } else {
+            // Past what the document's encoding can hold.
+            static const char kHex[] = "0123456789abcdef";
+            char ref[16];
+            size_t n = 0;
+            for (TUnicodeSymbol rest = sym;  rest;  rest >>= 4) {
+                ref[n++] = kHex[rest & 15];
+            }
+            m_Output.PutString("&#x");
+            while (n > 0) {
+                m_Output.PutChar(ref[--n]);
+            }
+            m_Output.PutChar(';');
+            return;
+        }
     }
     for (size_t i = 0;  i < count;  ++i) {
         char b = bytes[i];

@@ -126,15 +126,50 @@ TEST(JsonOutput, RealsAndTheirFailures)
     }
 }
 
+TEST(JsonOutput, TextIsWrittenAsUtf8Once)
+{
+    const std::string kFffd = "\xEF\xBF\xBD";
+    struct {
+        const char* text;
+        std::string written;
+    } cases[] = {
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"a\xFFz", "a" + kFffd + "z"},
+        {"\x80", kFffd},
+        {"\xC0\xAF", kFffd + kFffd},
+        {"\xED\xA0\x80", kFffd + kFffd + kFffd},
+        {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
+        {"x\xC3", "x" + kFffd},
+    };
+    for (const auto& c : cases) {
+        // Visible strings of the ASCII default as the reports write them,
+        // and UTF-8 strings.
+        SRecord rec;
+        rec.b_c = c.text;
+        rec.u = c.text;
+        rec.u_set = true;
+        std::string text = s_Json(&rec, GetRecordTypeInfo(), [&](CObjectOStreamJson& out) {
+            out.SetFormattingFlags(kOneLine);
+            out.SetDefaultStringEncoding(eEnc_Ascii);
+        });
+        EXPECT_NE(text.find("\"b_c\":\"" + c.written + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\"u\":\"" + c.written + "\""), std::string::npos) << text;
+    }
+}
+
 TEST(JsonOutput, VisibleStringsFollowTheDefaultEncoding)
 {
     struct {
         EEncoding   encoding;
         const char* text;
     } cases[] = {
-        {eEnc_Utf8, "\"\xE9\""},
+        // A byte that is not UTF-8 is replaced, not passed on.
+        {eEnc_Utf8, "\"\xEF\xBF\xBD\""},
         {eEnc_Latin1, "\"\xC3\xA9\""},
-        {eEnc_Unknown, "\"\\u00E9\""},
+        {eEnc_Unknown, "\"\xEF\xBF\xBD\""},
+        {eEnc_Ascii, "\"\xEF\xBF\xBD\""},
     };
     for (const auto& c : cases) {
         SRecord rec;

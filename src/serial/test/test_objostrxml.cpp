@@ -163,6 +163,39 @@ TEST(XmlOutput, Values)
     EXPECT_EQ(text(level, &e), "<T_m>4</T_m>") << "a value without a name";
 }
 
+TEST(XmlOutput, TextIsWrittenAsUtf8Once)
+{
+    // An ASCII document refers to what it cannot hold; a UTF-8 one holds
+    // it; neither passes on bytes that are not UTF-8.
+    const std::string kFffd = "\xEF\xBF\xBD";
+    struct {
+        const char* text;
+        std::string ascii;
+        std::string utf8;
+    } cases[] = {
+        {"\xC3\xA9", "&#xe9;", "\xC3\xA9"},
+        {"\xE2\x82\xAC", "&#x20ac;", "\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80", "&#x1f600;", "\xF0\x9F\x98\x80"},
+        {"a\xFFz", "a&#xfffd;z", "a" + kFffd + "z"},
+        {"\x80", "&#xfffd;", kFffd},
+        {"\xC0\xAF", "&#xfffd;&#xfffd;", kFffd + kFffd},
+        {"\xED\xA0\x80", "&#xfffd;&#xfffd;&#xfffd;", kFffd + kFffd + kFffd},
+        {"x\xC3", "x&#xfffd;", "x" + kFffd},
+    };
+    TTypeInfo str = OneMemberClass<std::string>("str", CStdTypeInfo<std::string>::GetTypeInfo());
+    for (const auto& c : cases) {
+        SHolderOf<std::string> s;
+        s.value = c.text;
+        for (EEncoding encoding : {eEnc_Ascii, eEnc_Utf8}) {
+            const std::string all = s_Xml(&s, str, kBare, [&](CObjectOStreamXml& out) {
+                out.SetEncoding(encoding);
+            });
+            const std::string& want = encoding == eEnc_Ascii ? c.ascii : c.utf8;
+            EXPECT_NE(all.find("<T_m>" + want + "</T_m>"), std::string::npos) << all;
+        }
+    }
+}
+
 TEST(XmlOutput, Reals)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -15,6 +15,7 @@
 #include <objects/tovin/Tovin4_frame_type_.hpp>
 #include <objects/tovin/Tovin4_mask.hpp>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -278,6 +279,16 @@ CRef<objects::CTovin4_request> ExtractTovin4Request(CVornIstream& in);
 /// Every Bioseq of the set, depth first, in order.
 void FlattenBioseqSet(const objects::CBioseq_set& bss,
                       std::list<CRef<objects::CBioseq>>& out);
+
+/// A sequence's length, kInvalidSeqPos when it is not known.
+typedef std::function<TSeqPos(const objects::CSeq_id&)> TSequenceLengthOf;
+
+/// Whether every segment of the alignment lies inside its sequences: no
+/// start below 0 other than a gap's -1, no length below 1, and a start
+/// plus length within each sequence whose length is known.  The rows of a
+/// dense segment must match its count of segments.
+bool AlignmentWithinSequences(const objects::CSeq_align& align,
+                              const TSequenceLengthOf& length_of);
 
 ETovinProgramType NetworkProgram2TovinProgramType(const std::string& program,
                                                   const std::string& service);

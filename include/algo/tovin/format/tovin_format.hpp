@@ -124,6 +124,8 @@ private:
     void x_PrintStructuredReport(const tovin::CSearchResults& results,
                                  CConstRef<tovin::CTovinQueryVector> queries);
     void x_InitSAMFormatter(void);
+    /// The XML report of the held queries and results, which it releases.
+    void x_WriteXMLReport(void);
     void x_PrintXML2Report(const tovin::CSearchResults& results,
                            CConstRef<tovin::CTovinQueryVector> queries);
     void x_WriteXML2(const ITovinXML2ReportData& report_data);

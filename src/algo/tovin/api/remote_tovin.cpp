@@ -19,7 +19,11 @@
 #include <corelib/vorntime.hpp>
 #include <objects/scoremat/PssmWithParameters.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/Seq_align.hpp>
+#include <objects/seqalign/Std_seg.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
 #include <objects/scoremat/Pssm.hpp>
 #include <objects/tovin/Tovin4Client.hpp>
@@ -1438,6 +1442,53 @@ void CRemoteTovin::x_ExtractQueryIds(CSearchResultSet::TQueryIdVector& query_ids
     }
 }
 
+bool AlignmentWithinSequences(const CSeq_align& align, const TSequenceLengthOf& length_of)
+{
+    if (!align.IsSetSegs())
+        return true;
+    const CSeq_align::C_Segs& segs = align.GetSegs();
+    // Within a known length, in 64 bits so that no sum wraps.
+    auto inside = [&](const CSeq_id& id, Int8 start, Int8 length) {
+        if (start < 0 || length < 1)
+            return false;
+        const TSeqPos known = length_of(id);
+        return known == kInvalidSeqPos || start + length <= Int8(known);
+    };
+    if (segs.IsDenseg()) {
+        const CDense_seg& ds = segs.GetDenseg();
+        const size_t dim = size_t(ds.GetDim());
+        const size_t numseg = size_t(ds.GetNumseg());
+        if (ds.GetDim() < 1 || ds.GetNumseg() < 0 || ds.GetIds().size() != dim
+            || ds.GetLens().size() != numseg || ds.GetStarts().size() != dim * numseg)
+            return false;
+        for (size_t seg = 0; seg < numseg; ++seg) {
+            for (size_t row = 0; row < dim; ++row) {
+                const Int8 start = ds.GetStarts()[seg * dim + row];
+                if (start != -1 && !inside(*ds.GetIds()[row], start, ds.GetLens()[seg]))
+                    return false;
+            }
+        }
+        return true;
+    }
+    if (segs.IsStd()) {
+        for (const CRef<CStd_seg>& seg : segs.GetStd()) {
+            for (const CRef<CSeq_loc>& loc : seg->GetLoc()) {
+                if (loc->IsInt()
+                    && !inside(loc->GetInt().GetId(), loc->GetInt().GetFrom(),
+                               Int8(loc->GetInt().GetTo()) - loc->GetInt().GetFrom() + 1))
+                    return false;
+            }
+        }
+        return true;
+    }
+    if (segs.IsDisc()) {
+        for (const CRef<CSeq_align>& part : segs.GetDisc().Get())
+            if (!AlignmentWithinSequences(*part, length_of))
+                return false;
+    }
+    return true;
+}
+
 CSearchResultSet::TSeqAlignVector CRemoteTovin::GetSeqAlignSets(void)
 {
     // Runs of consecutive alignments of one query, in the reply's order.
@@ -1510,6 +1561,31 @@ CRef<CSearchResultSet> CRemoteTovin::GetResultSet(void)
     if (!m_ReadFile)
         SubmitSync();
     CSearchResultSet::TSeqAlignVector alignments = GetSeqAlignSets();
+
+    // The queries sent give their lengths; an alignment past them is not
+    // a result of this search.
+    std::list<CRef<CBioseq>> sent;
+    CRef<CTovin4_queries> queries = GetQueries();
+    if (queries.NotEmpty() && queries->IsBioseq_set())
+        FlattenBioseqSet(queries->GetBioseq_set(), sent);
+    const TSequenceLengthOf query_length = [&](const CSeq_id& id) -> TSeqPos {
+        for (const CRef<CBioseq>& seq : sent) {
+            if (!seq->IsSetInst() || !seq->GetInst().IsSetLength() || !seq->IsSetId())
+                continue;
+            for (const CRef<CSeq_id>& own : seq->GetId())
+                if (s_SameId(*own, id))
+                    return seq->GetInst().GetLength();
+        }
+        return kInvalidSeqPos;
+    };
+    for (const CRef<CSeq_align_set>& set : alignments) {
+        for (const CRef<CSeq_align>& align : set->Get()) {
+            if (!AlignmentWithinSequences(*align, query_length))
+                VORN_THROW(CRemoteTovinException, eServiceNotAvailable,
+                           "Bad reply: an alignment of " + align->GetSeq_id(0).AsFastaString()
+                               + " lies outside its sequences");
+        }
+    }
 
     TQueryMessages query_msgs;
     for (const std::string& w : GetWarningVector())

@@ -420,6 +420,10 @@ void CTovinFormat::PrintEpilog(const CTovinOptions& options)
         return;
     }
     if (m_OutputFormat == CFormattingArgs::eOutfmt_Xml) {
+        if (m_XmlIncremental->m_IterationCount == 0) {
+            // No query came: the document of a search without queries.
+            x_WriteXMLReport();
+        }
         m_Out << m_XmlIncremental->m_ClosingText << std::endl;
         m_AccumulatedResults = CSearchResultSet(ePerQuery);
         m_AccumulatedQueries.Reset(new CTovinQueryVector);
@@ -466,9 +470,9 @@ void CTovinFormat::PrintEpilog(const CTovinOptions& options)
 
 void CTovinFormat::ResetScopeHistory(void)
 {
-    if (m_IsTwoSequences  ||  m_OutputFormat == CFormattingArgs::eOutfmt_Xml ||
-        (m_OutputFormat >= CFormattingArgs::eOutfmt_JsonFiles &&
-         m_OutputFormat <= CFormattingArgs::eOutfmt_Xml2Single)) {
+    // The structured reports write each query's report when it is formatted;
+    // only the held pieces of one query's search still need its sequences.
+    if (m_IsTwoSequences  ||  m_AccumulatedResults.size() > 0) {
         return;
     }
     m_Scope->ResetDataAndHistory();

@@ -4,6 +4,7 @@
 #include <algo/tovin/format/tovin_format.hpp>
 
 #include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/format/build_archive.hpp>
 #include <algo/tovin/format/data4xmlformat.hpp>
 #include <algo/tovin/format/tovinxml2_format.hpp>
@@ -100,22 +101,7 @@ void CTovinFormat::x_PrintStructuredReport(const CSearchResults& results,
         if (query.NotEmpty()) {
             m_AccumulatedQueries->AddQuery(query);
         }
-        CTovinOutput report;
-        std::unique_ptr<CCmdLineTovinXMLReportData> data;
-        if (m_IsVdbSearch) {
-            data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
-                                                      *m_Options, m_DbInfo, m_QueryGeneticCode,
-                                                      m_DbGeneticCode, m_IsRemote, -1));
-        } else {
-            data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
-                                                      *m_Options, m_DbName, m_DbIsProtein,
-                                                      m_QueryGeneticCode, m_DbGeneticCode,
-                                                      m_IsRemote, -1));
-        }
-        TovinXML_FormatReport(report, data.get(), &m_Out, m_XmlIncremental.GetPointer());
-        data.reset();
-        m_AccumulatedResults = CSearchResultSet(ePerQuery);
-        m_AccumulatedQueries.Reset(new CTovinQueryVector);
+        x_WriteXMLReport();
         return;
     }
     case CFormattingArgs::eOutfmt_Sam:
@@ -127,6 +113,26 @@ void CTovinFormat::x_PrintStructuredReport(const CSearchResults& results,
         x_PrintXML2Report(results, queries);
         return;
     }
+}
+
+void CTovinFormat::x_WriteXMLReport(void)
+{
+    CTovinOutput report;
+    std::unique_ptr<CCmdLineTovinXMLReportData> data;
+    if (m_IsVdbSearch) {
+        data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
+                                                  *m_Options, m_DbInfo, m_QueryGeneticCode,
+                                                  m_DbGeneticCode, m_IsRemote, -1));
+    } else {
+        data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
+                                                  *m_Options, m_DbName, m_DbIsProtein,
+                                                  m_QueryGeneticCode, m_DbGeneticCode,
+                                                  m_IsRemote, -1));
+    }
+    TovinXML_FormatReport(report, data.get(), &m_Out, m_XmlIncremental.GetPointer());
+    data.reset();
+    m_AccumulatedResults = CSearchResultSet(ePerQuery);
+    m_AccumulatedQueries.Reset(new CTovinQueryVector);
 }
 
 namespace {
@@ -141,6 +147,28 @@ std::string s_ReportFileBase(const std::string& base_file, bool is_xml, bool wit
         name += ext;
     }
     return with_path ? dir + name : name;
+}
+
+// A file name as the body of a JSON string: its bytes other than the
+// escaped ones are kept, as the name on disk is made of them.
+std::string s_JsonStringBody(const std::string& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"'  ||  c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // The report namespace and the schema the XML2 master file names.
@@ -247,7 +275,7 @@ void CTovinFormat::x_GenerateXML2MasterFile(void)
           << "xs:schemaLocation=\"" << kXml2Namespace << " " << kXml2Namespace
           << "/data_specs/schema_alt/VORN_TovinOutput2.xsd\"\n"
           << ">\n";
-    const std::string base = s_ReportFileBase(m_BaseFile, true, false);
+    const std::string base = NStr::XmlEncode(s_ReportFileBase(m_BaseFile, true, false));
     for (int n = 1; n <= m_ReportFileCount; ++n) {
         m_Out << "\t<xi:include href=\"" << base << "_" << n << ".xml\"/>\n";
     }
@@ -261,7 +289,7 @@ void CTovinFormat::x_GenerateJSONMasterFile(void)
         return;
     }
     m_Out << "{\n\t\"TovinJSON\": [\n";
-    const std::string base = s_ReportFileBase(m_BaseFile, false, false);
+    const std::string base = s_JsonStringBody(s_ReportFileBase(m_BaseFile, false, false));
     for (int n = 1; n <= m_ReportFileCount; ++n) {
         m_Out << "\t\t{\"File\": \"" << base << "_" << n << ".json\" }"
               << (n < m_ReportFileCount ? "," : "") << "\n";
@@ -285,7 +313,7 @@ void CTovinFormat::PrintArchive(CRef<CTovin4_archive> archive, std::ostream& out
         format = eSerial_AsnBinary;
     } else {
         // Writing nothing would pass an empty archive off as a search's.
-        VORN_THROW(CException, eInvalid,
+        VORN_THROW(CTovinException, eInvalidOptions,
                    "Unknown value of ARCHIVE_FORMAT: \"" + choice +
                        "\" (use xml, bin or leave it unset)");
     }

@@ -313,14 +313,18 @@ void TovinXML_FormatReport(CTovinOutput& report, const ITovinXMLReportData* data
                                         : ReportPublication(data->GetTovinTask())));
     report.SetDb(data->GetDatabaseName());
 
-    const CSeq_loc* query0 = data->GetQuery(0);
-    if ( !query0 ) {
-        VORN_THROW(CException, eUnknown, "Query Seq-loc is not available");
-    }
-    CRef<CScope> scope0(data->GetScope(0));
+    // A search without queries still gets a whole document, its query
+    // fields empty.
     std::string id_text, title;
     TSeqPos length = 0;
-    s_QueryFields(*query0, *scope0, id_text, title, length);
+    if (data->GetNumQueries() > 0) {
+        const CSeq_loc* query0 = data->GetQuery(0);
+        if ( !query0 ) {
+            VORN_THROW(CException, eUnknown, "Query Seq-loc is not available");
+        }
+        CRef<CScope> scope0(data->GetScope(0));
+        s_QueryFields(*query0, *scope0, id_text, title, length);
+    }
     report.SetQuery_ID(id_text);
     report.SetQuery_def(title);
     report.SetQuery_len(length);

@@ -2,6 +2,7 @@
 #include <algo/tovin/api/local_db_adapter.hpp>
 #include <algo/tovin/api/local_rpstovin.hpp>
 #include <algo/tovin/api/objmgr_query_data.hpp>
+#include <algo/tovin/api/remote_tovin.hpp>
 #include <algo/tovin/api/remote_tovin_exception.hpp>
 #include <algo/tovin/api/setup_factory.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
@@ -20,6 +21,7 @@
 #include <corelib/vornargs.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/version.hpp>
+#include <objmgr/objmgr_exception.hpp>
 #include <objmgr/scope.hpp>
 #include <objtools/readers/reader_exception.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
@@ -37,12 +39,28 @@ using namespace vorn::objects;
 
 namespace {
 
+// While the remote service is spoken to, the connection's own reports of
+// each failed try are not the user's business: the failure that ends the
+// exchange is.  A post level the user fixed (DIAG_POST_LEVEL) still holds.
+class CConnectionReportsQuiet
+{
+public:
+    CConnectionReportsQuiet(void) : m_Saved(SetDiagPostLevel(eDiag_Critical)) {}
+    ~CConnectionReportsQuiet(void) { SetDiagPostLevel(m_Saved); }
+    CConnectionReportsQuiet(const CConnectionReportsQuiet&) = delete;
+    CConnectionReportsQuiet& operator=(const CConnectionReportsQuiet&) = delete;
+
+private:
+    EDiagSev m_Saved;
+};
+
 // The batch through the remote search service.  A service that cannot be
 // reached or does not answer in the protocol is a network failure.
 CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> queries, CRef<CTovinDatabaseArgs> db_args,
                                       CRef<CTovinOptionsHandle> opts_hndl,
                                       const std::string& client_id)
 {
+    CConnectionReportsQuiet quiet;
     try {
         return InitializeRemoteTovin(queries, db_args, opts_hndl, false, client_id)->GetResultSet();
     } catch (const CRemoteTovinException& e) {
@@ -53,6 +71,71 @@ CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> queries, CRef<CTovinDa
         VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
     } catch (const CConnException& e) {
         VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
+    }
+}
+
+// The remote service's alignments against the sequences the scope holds:
+// one past a sequence's end would have the reports write past it.
+void s_CheckRemoteAlignments(const CSearchResultSet& results, CScope& scope)
+{
+    const TSequenceLengthOf length_of = [&](const CSeq_id& id) -> TSeqPos {
+        try {
+            return scope.GetSequenceLength(id);
+        } catch (const CException&) {
+            return kInvalidSeqPos;
+        }
+    };
+    for (const auto& result : results) {
+        if (!result->HasAlignments())
+            continue;
+        for (const CRef<CSeq_align>& align : result->GetSeqAlign()->Get()) {
+            if (!AlignmentWithinSequences(*align, length_of))
+                VORN_THROW(CTovinSystemException, eNetworkError,
+                           "Bad reply: an alignment of " + align->GetSeq_id(0).AsFastaString()
+                               + " with " + align->GetSeq_id(1).AsFastaString()
+                               + " lies outside its sequences");
+        }
+    }
+}
+
+// "N (id)": N counts the run's queries from 1.
+std::string s_QueryOrdinalAndId(const CTovinQueryVector& batch, size_t index,
+                                size_t first_ordinal)
+{
+    const CSeq_id* id = batch.GetSeqLoc(index)->GetId();
+    return std::to_string(first_ordinal + index) + " ("
+           + (id ? id->AsFastaString() : std::string("no id")) + ")";
+}
+
+// The query a failed search of `batch` is about: the only one, or one
+// without residues, which no search can take; else the batch's range.
+std::string s_FailedQuery(const CTovinQueryVector& batch, size_t first_ordinal)
+{
+    if (batch.Size() == 1)
+        return "query " + s_QueryOrdinalAndId(batch, 0, first_ordinal);
+    for (size_t i = 0; i < batch.Size(); ++i) {
+        const CSeq_id* id = batch.GetSeqLoc(i)->GetId();
+        if (!id)
+            continue;
+        CBioseq_Handle seq = batch.GetScope(i)->GetBioseqHandle(*id);
+        if (seq && seq.GetBioseqLength() == 0)
+            return "query " + s_QueryOrdinalAndId(batch, i, first_ordinal);
+    }
+    return "one of queries " + s_QueryOrdinalAndId(batch, 0, first_ordinal) + " to "
+           + s_QueryOrdinalAndId(batch, batch.Size() - 1, first_ordinal);
+}
+
+// A structured report is closed as a whole document on the way out of a
+// failed run; the run's own error is the one reported.
+void s_CloseReport(CTovinFormat& formatter, CFormattingArgs::EOutputFormat fmt,
+                   const CTovinOptions& opt)
+{
+    if (fmt != CFormattingArgs::eOutfmt_Xml && (fmt < CFormattingArgs::eOutfmt_JsonFiles
+                                                || fmt > CFormattingArgs::eOutfmt_Xml2Single))
+        return;
+    try {
+        formatter.PrintEpilog(opt);
+    } catch (...) {
     }
 }
 
@@ -177,30 +260,71 @@ int CRPSTovinApp::Run(void)
 
         const unsigned int num_threads =
             static_cast<unsigned int>(m_CmdLineArgs->GetMTArgs()->GetNumThreads());
-        while (!input.End()) {
-            CRef<CTovinQueryVector> query_batch(input.GetNextSeqBatch(*scope));
-            CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(*query_batch));
+        // The ordinal of the batch's first query, and what its failure is
+        // about once its queries are read.
+        size_t first_ordinal = 1;
+        std::string failed;
+        try {
+            while (!input.End()) {
+                failed.clear();
+                CRef<CTovinQueryVector> query_batch;
+                try {
+                    query_batch = input.GetNextSeqBatch(*scope);
+                } catch (const CObjMgrException& e) {
+                    // Two sequences of one id (-parse_deflines) cannot be
+                    // told apart: the input's fault.
+                    if (e.GetErrCode() != CObjMgrException::eFindConflict)
+                        throw;
+                    VORN_THROW(CInputException, eInvalidInput,
+                               "Each id must name one sequence: " + e.GetMsg());
+                }
+                CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(*query_batch));
 
-            SaveSearchStrategy(args, m_CmdLineArgs.GetPointer(), queries, opts_hndl);
+                SaveSearchStrategy(args, m_CmdLineArgs.GetPointer(), queries, opts_hndl);
 
-            CRef<CSearchResultSet> results;
-            if (is_remote) {
-                results = s_RemoteSearch(queries, db_args, opts_hndl,
-                                         m_CmdLineArgs->GetClientId());
-            } else {
-                CLocalRPSTovin local_search(query_batch, db_name, opts_hndl, num_threads);
-                results = local_search.Run();
+                CRef<CSearchResultSet> results;
+                if (is_remote) {
+                    results = s_RemoteSearch(queries, db_args, opts_hndl,
+                                             m_CmdLineArgs->GetClientId());
+                } else {
+                    try {
+                        CLocalRPSTovin local_search(query_batch, db_name, opts_hndl,
+                                                    num_threads);
+                        results = local_search.Run();
+                    } catch (const CTovinException&) {
+                        failed = s_FailedQuery(*query_batch, first_ordinal);
+                        throw;
+                    }
+                }
+
+                if (archive) {
+                    formatter.WriteArchive(*queries, *opts_hndl, *results, 0,
+                                           bah.GetMessages());
+                    bah.ResetMessages();
+                } else {
+                    TovinFormatter_PreFetchSequenceData(*results, scope, fmt);
+                    if (is_remote)
+                        s_CheckRemoteAlignments(*results, *scope);
+                    for (size_t i = 0; i < results->size(); ++i) {
+                        failed = i < query_batch->Size()
+                                     ? "query " + s_QueryOrdinalAndId(*query_batch, i,
+                                                                      first_ordinal)
+                                     : std::string();
+                        formatter.PrintOneResultSet((*results)[i], query_batch);
+                    }
+                    failed.clear();
+                }
+                formatter.ResetScopeHistory();
+                first_ordinal += query_batch->Size();
             }
-
-            if (archive) {
-                formatter.WriteArchive(*queries, *opts_hndl, *results, 0, bah.GetMessages());
-                bah.ResetMessages();
-            } else {
-                TovinFormatter_PreFetchSequenceData(*results, scope, fmt);
-                for (const auto& result : *results)
-                    formatter.PrintOneResultSet(*result, query_batch);
-            }
-            formatter.ResetScopeHistory();
+        } catch (CException& e) {
+            if (!failed.empty())
+                e.AddToMessage(" (" + failed + ")");
+            s_CloseReport(formatter, fmt, opt);
+            throw;
+        } catch (...) {
+            s_CloseReport(formatter, fmt, opt);
+            throw;
         }
         formatter.PrintEpilog(opt);
         // A write that failed where nothing could throw still fails the run.

@@ -13,15 +13,23 @@
 #include <objects/tovin/Tovin4_request_body.hpp>
 
 #include <algo/tovin/api/remote_tovin.hpp>
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seqalign/Dense_seg.hpp>
+#include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
+#include <objects/seqloc/Seq_id.hpp>
 
 #include "../../../objects/tovin/test/tovin4_stub.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,10 +97,11 @@ protected:
     /// The program on the example's queries with -remote, its service at
     /// `port` of the loopback interface.
     SResult Run(unsigned short port, const std::vector<std::string>& extra = {},
-                bool remote = true)
+                bool remote = true, const std::string& env = "",
+                const std::string& capture = "run")
     {
         std::string cmd = "cd '" + m_Dir.string() + "' && env -u TOVINDB -u BATCH_SIZE HOME='" +
-                          m_Dir.string() + "' VORN_DONT_USE_VORNRC=1 "
+                          m_Dir.string() + "' VORN_DONT_USE_VORNRC=1 " + env + " "
                           "TOVIN4_SEARCH_CONN_HOST=127.0.0.1 TOVIN4_SEARCH_CONN_PORT=" +
                           std::to_string(port) +
                           " TOVIN4_SEARCH_CONN_SCHEME=http TOVIN4_SEARCH_CONN_PATH=/tovin "
@@ -102,12 +111,12 @@ protected:
             cmd += " -remote";
         for (const std::string& a : extra)
             cmd += " '" + a + "'";
-        cmd += " >run.out 2>run.err";
+        cmd += " >" + capture + ".out 2>" + capture + ".err";
         SResult r;
         const int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = s_Slurp(m_Dir / "run.out");
-        r.err = s_Slurp(m_Dir / "run.err");
+        r.out = s_Slurp(m_Dir / (capture + ".out"));
+        r.err = s_Slurp(m_Dir / (capture + ".err"));
         return r;
     }
 
@@ -115,6 +124,32 @@ protected:
 };
 
 const int kPending = eTovin4_error_code_search_pending;
+
+// A finished search whose one alignment, of the first query (290 residues)
+// with the example's first profile, is the single segment given.
+std::string AlignmentReply(int query_start, int subject_start, int length)
+{
+    CTovin4_reply reply;
+    CTovin4_get_search_results_reply& results = reply.SetBody().SetGet_search_results();
+    CRef<CSeq_align> align(new CSeq_align);
+    align->SetType(CSeq_align::eType_partial);
+    align->SetDim(2);
+    CDense_seg& seg = align->SetSegs().SetDenseg();
+    seg.SetDim(2);
+    seg.SetNumseg(1);
+    CRef<CSeq_id> query(new CSeq_id);
+    query->SetLocal().SetStr("Query_1");
+    CRef<CSeq_id> subject(new CSeq_id);
+    subject->SetGeneral().SetDb("TV_ORD_ID");
+    subject->SetGeneral().SetTag().SetId(0);
+    seg.SetIds().push_back(query);
+    seg.SetIds().push_back(subject);
+    seg.SetStarts().push_back(query_start);
+    seg.SetStarts().push_back(subject_start);
+    seg.SetLens().push_back(length);
+    results.SetAlignments().Set().push_back(align);
+    return s_Http(s_Encode(reply));
+}
 
 }  // namespace
 
@@ -151,7 +186,8 @@ TEST_F(RpsTovinRemote, NetworkFailuresEndWithStatus5)
         SStub stub({s_Http("garbage"), s_Http("garbage"), s_Http("garbage")});
         SResult r = Run(stub.server.Port(), {"-outfmt", "6"});
         EXPECT_EQ(r.status, 5) << r.err;
-        EXPECT_NE(r.err.find("Network error"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("Error: [rpstovin] Network error: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     {
         // Nobody listens on a port the stub held and gave up.
@@ -162,6 +198,12 @@ TEST_F(RpsTovinRemote, NetworkFailuresEndWithStatus5)
         }
         SResult r = Run(port, {"-outfmt", "6"});
         EXPECT_EQ(r.status, 5) << r.err;
+        // The ending failure alone; each try's connection reports only at
+        // a level asked for.
+        EXPECT_EQ(r.err, "Error: [rpstovin] Network error: Failed to receive reply after 3 tries\n");
+        SResult asked = Run(port, {"-outfmt", "6"}, true, "DIAG_POST_LEVEL=Warning");
+        EXPECT_EQ(asked.status, 5) << asked.err;
+        EXPECT_NE(asked.err.find("Connection refused"), std::string::npos) << asked.err;
     }
 }
 
@@ -199,4 +241,56 @@ TEST_F(RpsTovinRemote, ArchiveReadBackGivesTheSearchThatWroteIt)
     }
     EXPECT_EQ(hits, per_query);
     EXPECT_FALSE(reader.LoadFromArchive());
+}
+
+TEST_F(RpsTovinRemote, AlignmentOutsideItsSequencesIsABadReply)
+{
+    const struct {
+        const char* name;
+        const char* format;
+        int         query_start;
+        int         subject_start;
+        int         length;
+        int         status;
+    } cases[] = {
+        {"length of 2,000,000,000", "0", 0, 0, 2000000000, 5},
+        {"length of 2,000,000,000", "5", 0, 0, 2000000000, 5},
+        {"length of 2,000,000,000", "15", 0, 0, 2000000000, 5},
+        {"start past the query", "0", 290, 0, 1, 5},
+        {"query end one past", "6", 200, 0, 91, 5},
+        {"start past the subject", "0", 0, 100000, 5, 5},
+        {"start plus length overflowing", "6", 10, 10, 2147483647, 5},
+        {"negative start", "6", -5, 0, 10, 5},
+        {"inside both", "6", 0, 0, 20, 0},
+    };
+    // The client waits before it asks for the results: the runs go side
+    // by side.
+    std::vector<std::unique_ptr<SStub>> stubs;
+    std::vector<std::future<SResult>> runs;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        const auto& c = cases[i];
+        stubs.emplace_back(new SStub({Reply(CTovin4_reply_body::e_Queue_search, 0, "", "RID-1"),
+                                      AlignmentReply(c.query_start, c.subject_start, c.length)},
+                                     60));
+        const unsigned short port = stubs.back()->server.Port();
+        runs.push_back(std::async(std::launch::async, [this, port, i, &c] {
+            return Run(port, {"-outfmt", c.format}, true, "", "run" + std::to_string(i));
+        }));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.name) + ", format " + c.format);
+        const SResult r = runs[i].get();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_LT(r.out.size(), 100000u);
+        if (c.status != 0) {
+            EXPECT_EQ(r.err.rfind("Error: [rpstovin] Network error: Bad reply: an alignment of "
+                                  "lcl|Query_1", 0),
+                      0u)
+                << r.err;
+            EXPECT_NE(r.err.find("lies outside its sequences"), std::string::npos) << r.err;
+        } else {
+            EXPECT_NE(r.out.find("\t20\t"), std::string::npos) << r.out;
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include <objects/seqloc/Textseq_id.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
 #include <serial/objistr.hpp>
+#include <serial/exception.hpp>
 #include <serial/objostr.hpp>
 
 #include <corelib/vornfile.hpp>
@@ -950,7 +951,14 @@ CRef<CTovin_def_line_set> CSeqDBVol::x_GetHdrAsn1(int oid, bool adjust, bool* ch
     {
         std::unique_ptr<CObjectIStream> in(
             CObjectIStream::CreateFromBuffer(eSerial_AsnBinary, bytes.data(), bytes.size()));
-        in->Read(set.GetPointer(), set->GetThisTypeInfo());
+        try {
+            in->Read(set.GetPointer(), set->GetThisTypeInfo());
+        } catch (const CSerialException& e) {
+            SeqDB_ThrowException(CSeqDBException::eFileErr,
+                                 "Error: File (" + m_Hdr->GetFileName()
+                                     + ") is damaged: the header of OID " + std::to_string(oid)
+                                     + " does not decode: " + e.GetMsg());
+        }
     }
     if (adjust && m_VolStart != 0) {
         for (const CRef<CTovin_def_line>& line : set->Get()) {

@@ -314,13 +314,19 @@ TEST(SeqDBHeaderFile, HostileHeaderFiles)
         EXPECT_NO_THROW(vol->GetFilteredHeader(0, f.locked));
     }
 
-    // Not BER: a decoding error, and nothing is cached for the OID.
+    // Not BER: the damaged file is named with the decoding error, and
+    // nothing is cached for the OID.
     SHeaderFiles g;
     g.Volume("v", {s_Set({{"gi|1"}})});
     WriteBytes(g.Path("v.phr"), std::string(BerBytes(*s_Set({{"gi|1"}})).size(), '\x7F'));
     auto vol = g.Open("v");
-    EXPECT_THROW(vol->GetFilteredHeader(0, g.locked), CSerialException);
-    EXPECT_THROW(vol->GetFilteredHeader(0, g.locked), CSerialException);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto err = ReaderError([&] { vol->GetFilteredHeader(0, g.locked); });
+        EXPECT_EQ(CSeqDBException::eFileErr, err.first);
+        EXPECT_NE(std::string::npos, err.second.find(g.Path("v.phr") + ") is damaged"))
+            << err.second;
+        EXPECT_NE(std::string::npos, err.second.find("unexpected tag")) << err.second;
+    }
 }
 
 namespace {

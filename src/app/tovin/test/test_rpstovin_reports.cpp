@@ -1,0 +1,336 @@
+// The built program's structured reports and its failures: memory over
+// many queries, reports that end as whole documents, error lines with the
+// status of their kind, and the text of the reports.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string s_Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct SRun {
+    int         status = -1;
+    std::string out;
+    std::string err;
+    long        peak_kb = 0;
+};
+
+// The example database copied into a directory of the test's own, where
+// the program runs and writes.
+class RpsTovinReports : public ::testing::Test
+{
+protected:
+    void SetUp(void) override
+    {
+        m_Dir = fs::temp_directory_path()
+                / ("rpstovin_reports_" + std::to_string(getpid()) + "_"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+        for (const auto& entry : fs::directory_iterator(EXAMPLE_DIR))
+            fs::copy_file(entry.path(), m_Dir / entry.path().filename());
+    }
+    void TearDown(void) override { fs::remove_all(m_Dir); }
+
+    void Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(m_Dir / name, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    /// The program in the directory; standard input is an empty pipe, and
+    /// `capture` names the files of its output.
+    SRun Run(const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::string>>& env = {},
+             const std::string& capture = "run")
+    {
+        const std::string out_path = (m_Dir / (capture + ".out")).string();
+        const std::string err_path = (m_Dir / (capture + ".err")).string();
+        int in_pipe[2];
+        if (pipe(in_pipe) != 0)
+            return SRun();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(m_Dir.c_str()) != 0)
+                _exit(127);
+            const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out_fd < 0 || err_fd < 0)
+                _exit(127);
+            close(in_pipe[1]);
+            dup2(in_pipe[0], 0);
+            dup2(out_fd, 1);
+            dup2(err_fd, 2);
+            setenv("HOME", m_Dir.c_str(), 1);
+            setenv("VORN_DONT_USE_VORNRC", "1", 1);
+            unsetenv("TOVINDB");
+            unsetenv("BATCH_SIZE");
+            unsetenv("ARCHIVE_FORMAT");
+            for (const auto& kv : env)
+                setenv(kv.first.c_str(), kv.second.c_str(), 1);
+            std::vector<std::string> copy(args);
+            std::string prog = RPSTOVIN_PATH;
+            std::vector<char*> argv{&prog[0]};
+            for (std::string& a : copy)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execv(prog.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+        SRun run;
+        int wstatus = 0;
+        struct rusage usage {};
+        if (wait4(pid, &wstatus, 0, &usage) == pid && WIFEXITED(wstatus))
+            run.status = WEXITSTATUS(wstatus);
+        run.peak_kb = usage.ru_maxrss;
+        run.out = s_Slurp(out_path);
+        run.err = s_Slurp(err_path);
+        return run;
+    }
+
+    fs::path m_Dir;
+};
+
+// Whether `text` is made of well-formed UTF-8 sequences only.
+bool s_IsUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2
+                                  : c >= 0xF0 && c <= 0xF4 ? 3 : 4;
+        if (more == 4 || (more > 0 && i + more >= text.size()))
+            return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// What closes each structured report written to standard output.
+const struct {
+    const char* format;
+    const char* ending;
+} kDocuments[] = {
+    {"5", "</TovinOutput>"},
+    {"15", "]\n}"},
+    {"16", "</TovinXML2>"},
+};
+
+// Whether `text`, its trailing line ends aside, ends with `ending`.
+bool s_EndsWith(std::string text, const std::string& ending)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text.size() >= ending.size()
+           && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+}  // namespace
+
+TEST_F(RpsTovinReports, StructuredReportsHoldOneBatchOnly)
+{
+    // Short random queries: each its own report, hardly any hits.
+    std::mt19937 random(7);
+    const std::string residues = "ACDEFGHIKLMNPQRSTVWY";
+    std::string fasta;
+    for (int q = 0; q < 3000; ++q) {
+        fasta += ">q" + std::to_string(q) + "\n";
+        for (int i = 0; i < 40; ++i)
+            fasta += residues[random() % residues.size()];
+        fasta += "\n";
+    }
+    Write("many.fa", fasta);
+    // The sanitizer's quarantine would keep what every run frees.
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0"}};
+    // Side by side: the runs are long under the sanitizers.
+    const std::vector<std::string> formats = {"6", "5", "13", "14", "15", "16"};
+    std::vector<std::future<SRun>> runs;
+    for (const std::string& format : formats) {
+        runs.push_back(std::async(std::launch::async, [this, format, &env] {
+            return Run({"-query", "many.fa", "-db", "profiles", "-outfmt", format, "-out",
+                        "r" + format + ".out"},
+                       env, "run" + format);
+        }));
+    }
+    std::vector<SRun> done;
+    for (auto& run : runs)
+        done.push_back(run.get());
+    const SRun& tabular = done[0];
+    ASSERT_EQ(tabular.status, 0) << tabular.err;
+    for (size_t i = 1; i < done.size(); ++i) {
+        SCOPED_TRACE(formats[i]);
+        ASSERT_EQ(done[i].status, 0) << done[i].err;
+        // Held queries cost about 4.6 KB each, 14 MB here.
+        EXPECT_LT(done[i].peak_kb, tabular.peak_kb + 6 * 1024 + tabular.peak_kb / 10)
+            << "tabular peak " << tabular.peak_kb << " KB";
+    }
+}
+
+TEST_F(RpsTovinReports, FailureInALaterBatchNamesTheQueryAndClosesTheReport)
+{
+    // A small batch puts the last query, which has no residues, in a batch
+    // of its own after the others were written.
+    std::string fasta = s_Slurp(m_Dir / "query.fa");
+    fasta += ">empty nothing here\n";
+    Write("queries.fa", fasta);
+    const std::vector<std::pair<std::string, std::string>> env = {{"BATCH_SIZE", "100"}};
+    for (const auto& doc : kDocuments) {
+        SCOPED_TRACE(doc.format);
+        const SRun run = Run({"-query", "queries.fa", "-db", "profiles", "-outfmt", doc.format},
+                             env);
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_NE(run.err.find("TOVIN engine error: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("query 6 (lcl|Query_6)"), std::string::npos) << run.err;
+        EXPECT_TRUE(s_EndsWith(run.out, doc.ending)) << run.out;
+        EXPECT_NE(run.out.find("query1"), std::string::npos) << "earlier batches are kept";
+    }
+    {
+        // The master file of the multiple-file reports lists what was written.
+        const SRun run = Run({"-query", "queries.fa", "-db", "profiles", "-outfmt", "13",
+                              "-out", "parts.json"},
+                             env);
+        EXPECT_EQ(run.status, 3) << run.err;
+        const std::string master = s_Slurp(m_Dir / "parts.json");
+        EXPECT_NE(master.find("\"File\": \"parts_5.json\" }\n\t]\n}"), std::string::npos)
+            << master;
+    }
+}
+
+TEST_F(RpsTovinReports, InternalFailuresEndWithTheirKindsLineAndStatus)
+{
+    Write("dup.fa", ">dup1 one\nACDEFGHIKLMNPQRSTVWYACDEFG\n>dup1 two\nACDEFGHIKLMNPQRSTVWY\n");
+    // Every byte of the header file turned: no definition line parses.
+    {
+        std::string phr = s_Slurp(m_Dir / "profiles.phr");
+        for (char& c : phr)
+            c = static_cast<char>(c ^ 0x5a);
+        fs::create_directories(m_Dir / "bad");
+        for (const char* ext : {".pin", ".psq", ".rps", ".loo", ".aux", ".freq", ".wcounts",
+                                ".obsr"})
+            fs::copy_file(m_Dir / ("profiles" + std::string(ext)),
+                          m_Dir / "bad" / ("profiles" + std::string(ext)));
+        std::ofstream(m_Dir / "bad" / "profiles.phr", std::ios::binary) << phr;
+    }
+    const struct {
+        const char*              name;
+        std::vector<std::string> args;
+        const char*              env;
+        int                      status;
+        const char*              line;
+    } cases[] = {
+        {"duplicate ids",
+         {"-query", "dup.fa", "-db", "profiles", "-parse_deflines", "-outfmt", "6"}, "", 1,
+         "TOVIN query/options error: Each id must name one sequence: "
+         "Multiple seq-id matches found for lcl|dup1\n"},
+        {"damaged header file", {"-query", "query.fa", "-db", "bad/profiles", "-outfmt", "6"},
+         "", 2, "TOVIN Database error: Error: File ("},
+        {"unknown archive format", {"-query", "query.fa", "-db", "profiles", "-outfmt", "11"},
+         "foo", 1,
+         "TOVIN options error: Unknown value of ARCHIVE_FORMAT: \"foo\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> env;
+        if (*c.env)
+            env.push_back({"ARCHIVE_FORMAT", c.env});
+        const SRun run = Run(c.args, env);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.rfind("Error: [rpstovin] " + std::string(c.line), 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("Exception"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(".cpp"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(RpsTovinReports, EmptyInputGivesTheReportOfNoQueries)
+{
+    const struct {
+        const char* format;
+        const char* start;
+    } cases[] = {
+        {"5", "<?xml version=\"1.0\"?>\n<!DOCTYPE TovinOutput"},
+        {"15", "{\n\"TovinOutput2\": [\n"},
+        {"16", "<?xml version=\"1.0\"?>\n<TovinXML2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const SRun run = Run({"-db", "profiles", "-outfmt", c.format});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind(c.start, 0), 0u) << run.out;
+        for (const auto& doc : kDocuments) {
+            if (std::string(doc.format) == c.format) {
+                EXPECT_TRUE(s_EndsWith(run.out, doc.ending)) << run.out;
+            }
+        }
+    }
+    const SRun xml = Run({"-db", "profiles", "-outfmt", "5"});
+    EXPECT_NE(xml.out.find("<TovinOutput_iterations>\n</TovinOutput_iterations>"),
+              std::string::npos)
+        << xml.out;
+}
+
+TEST_F(RpsTovinReports, MasterFilesEscapeTheOutputName)
+{
+    const struct {
+        const char* format;
+        const char* out;
+        const char* entry;
+    } cases[] = {
+        {"13", "a\"b\\c.json", "{\"File\": \"a\\\"b\\\\c_1.json\" }"},
+        {"14", "a\"b<&c.xml", "<xi:include href=\"a&quot;b&lt;&amp;c_1.xml\"/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const SRun run = Run({"-query", "query.fa", "-db", "profiles", "-outfmt", c.format,
+                              "-out", c.out});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string master = s_Slurp(m_Dir / c.out);
+        EXPECT_NE(master.find(c.entry), std::string::npos) << master;
+    }
+}
+
+TEST_F(RpsTovinReports, DefinitionLinesAreWrittenAsUtf8)
+{
+    const std::string residues = s_Slurp(m_Dir / "query.fa").substr(
+        s_Slurp(m_Dir / "query.fa").find('\n') + 1);
+    Write("utf8.fa", ">query1 caf\xC3\xA9 end\n" + residues);
+    Write("bytes.fa", ">query1 bad\xFF\xC3 end\n" + residues);
+    for (const char* format : {"5", "15", "16"}) {
+        SCOPED_TRACE(format);
+        const SRun run = Run({"-query", "utf8.fa", "-db", "profiles", "-outfmt", format});
+        EXPECT_EQ(run.status, 0) << run.err;
+        // Once: "caf" and e acute, or its character reference.
+        const bool json = std::string(format) == "15";
+        EXPECT_NE(run.out.find(json ? "caf\xC3\xA9 end" : "caf&#xe9; end"), std::string::npos)
+            << run.out.substr(0, 2000);
+        const SRun bytes = Run({"-query", "bytes.fa", "-db", "profiles", "-outfmt", format});
+        EXPECT_EQ(bytes.status, 0) << bytes.err;
+        EXPECT_TRUE(s_IsUtf8(bytes.out));
+        EXPECT_NE(bytes.out.find("end"), std::string::npos);
+    }
+}
