@@ -1,47 +1,15 @@
 // The built program with saved search strategies: a strategy it exported
 // repeats the search, and a strategy it cannot use ends the run with a
 // message, never a crash.
-#include <gtest/gtest.h>
+#include "rpstovin_run.hpp"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-namespace fs = std::filesystem;
+using namespace rpstovin_test;
 
 namespace {
-
-struct SResult {
-    int         status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string s_Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void s_Put(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string s_Quote(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 size_t s_Count(const std::string& text, const std::string& what)
 {
@@ -51,40 +19,9 @@ size_t s_Count(const std::string& text, const std::string& what)
     return n;
 }
 
-class RpsTovinStrategy : public ::testing::Test
+class RpsTovinStrategy : public CRpsTovinRun
 {
 protected:
-    void SetUp(void) override
-    {
-        m_Dir = fs::temp_directory_path()
-                / ("rpstovin_strategy_" + std::to_string(getpid()) + "_"
-                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-        for (const auto& entry : fs::directory_iterator(EXAMPLE_DIR))
-            fs::copy_file(entry.path(), m_Dir / entry.path().filename());
-        // Queries are never looked up anywhere.
-        s_Put(m_Dir / "rpstovin.ini", "[TOVIN]\nDATA_LOADERS=none\n");
-    }
-    void TearDown(void) override { fs::remove_all(m_Dir); }
-
-    /// The program in the test directory; `env` is prefixed as NAME=value.
-    SResult Run(const std::vector<std::string>& args, const std::string& env = "")
-    {
-        std::string cmd = "cd " + s_Quote(m_Dir.string()) + " && env -u TOVINDB -u BATCH_SIZE HOME="
-                          + s_Quote(m_Dir.string()) + " VORN_DONT_USE_VORNRC=1 " + env + " "
-                          + s_Quote(RPSTOVIN_PATH);
-        for (const std::string& a : args)
-            cmd += " " + s_Quote(a);
-        cmd += " >run.out 2>run.err";
-        SResult r;
-        const int rc = std::system(cmd.c_str());
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = s_Slurp(m_Dir / "run.out");
-        r.err = s_Slurp(m_Dir / "run.err");
-        return r;
-    }
-
     /// The program's own strategy for `args`, with its report.
     std::string Export(const std::vector<std::string>& args, std::string* report = nullptr)
     {
@@ -97,8 +34,6 @@ protected:
             *report = r.out;
         return s_Slurp(m_Dir / "saved.asn");
     }
-
-    fs::path m_Dir;
 };
 
 // An exported strategy, imported again, gives the same search and output.

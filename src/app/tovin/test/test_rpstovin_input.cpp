@@ -1,0 +1,57 @@
+// The built program given query files and option values it must refuse or
+// read with care: each refusal comes before anything is written.
+#include "rpstovin_run.hpp"
+
+#include <string>
+#include <vector>
+
+using namespace rpstovin_test;
+
+namespace {
+
+class RpsTovinInput : public CRpsTovinRun
+{
+};
+
+// The report must never replace the queries, whatever name reaches them.
+TEST_F(RpsTovinInput, OutputNamingTheQueryFileIsRefused)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    ASSERT_FALSE(queries.empty());
+    fs::create_symlink("query.fa", m_Dir / "link.fa");
+    struct SCase {
+        const char*              what;
+        std::vector<std::string> args;
+        std::string              input;
+    } cases[] = {
+        {"same name", {"-query", "query.fa", "-out", "query.fa"}, ""},
+        {"other path", {"-query", "query.fa", "-out", "./query.fa"}, ""},
+        {"link", {"-query", "query.fa", "-out", "link.fa"}, ""},
+        {"standard input", {"-out", "query.fa"}, "query.fa"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"-db", "profiles", "-outfmt", "6"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SResult r = Run(args, "", c.input);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("is the query input"), std::string::npos) << r.err;
+        EXPECT_EQ(s_Slurp(m_Dir / "query.fa"), queries);
+    }
+    // A copy is another file.
+    fs::copy_file(m_Dir / "query.fa", m_Dir / "copy.fa");
+    SResult r = Run({"-db", "profiles", "-outfmt", "6", "-query", "query.fa", "-out", "copy.fa"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(s_Slurp(m_Dir / "copy.fa").find("query1\t"), std::string::npos);
+}
+
+TEST_F(RpsTovinInput, DirectoryAsQueryIsAnInputError)
+{
+    fs::create_directory(m_Dir / "queries");
+    SResult r = Run({"-db", "profiles", "-query", "queries"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Query input queries is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Query is Empty!"), std::string::npos) << r.err;
+}
+
+}  // namespace
