@@ -10,6 +10,7 @@
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/tovininput/tovin_scope_src.hpp>
 #include <corelib/vornargs.hpp>
+#include <corelib/vornenv.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornfile.hpp>
 #include <objects/seq/Bioseq.hpp>
@@ -30,8 +31,13 @@
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <serial/exception.hpp>
 
+#include <iomanip>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace tovin {
@@ -296,6 +302,51 @@ void s_ExportSearchStrategy(CVornOstream* out, CRef<IQueryFactory> queries,
     }
 }
 
+std::string s_NumberText(double value)
+{
+    std::ostringstream text;
+    text << std::setprecision(17) << value;
+    return text.str();
+}
+
+/// A strategy's values meet the checks the command line puts on the same
+/// options; one the command line gives instead is checked there.
+void s_CheckStrategyValues(const CArgs& args, CTovinAppArgs* option_set)
+{
+    const CTovinOptions& opts = option_set->GetOptionsHandle()->GetOptions();
+    // Zero leaves these filters off, which the command line cannot say.
+    const int max_hsps = opts.GetMaxHspsPerSubject();
+    const double overhang = opts.GetBestHitOverhang();
+    const double score_edge = opts.GetBestHitScoreEdge();
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {kArgWindowSize, std::to_string(opts.GetWindowSize())},
+        {kArgUngappedXDropoff, s_NumberText(opts.GetXDropoff())},
+        {kArgGappedXDropoff, s_NumberText(opts.GetGapXDropoff())},
+        {kArgFinalGappedXDropoff, s_NumberText(opts.GetGapXDropoffFinal())},
+        {kArgDbSize, std::to_string(opts.GetDbLength())},
+        {kArgEffSearchSpace, std::to_string(opts.GetEffectiveSearchSpace())},
+        {kArgMaxTargetSequences, std::to_string(opts.GetHitlistSize())},
+        {kArgCullingLimit, std::to_string(opts.GetCullingLimit())},
+        {kArgMaxHSPsPerSubject, max_hsps == 0 ? std::string() : std::to_string(max_hsps)},
+        {kArgQueryCovHspPerc, s_NumberText(opts.GetQueryCovHspPerc())},
+        {kArgBestHitOverhang, overhang == 0 ? std::string() : s_NumberText(overhang)},
+        {kArgBestHitScoreEdge, score_edge == 0 ? std::string() : s_NumberText(score_edge)},
+    };
+    std::unique_ptr<CArgDescriptions> descriptions(option_set->SetCommandLine());
+    for (const auto& value : values) {
+        if (value.second.empty() || !descriptions->Exist(value.first)
+            || (args.Exist(value.first) && args[value.first].HasValue()))
+            continue;
+        const std::string key = "-" + value.first;
+        const char* const argv[] = {"rpstovin", key.c_str(), value.second.c_str()};
+        try {
+            std::unique_ptr<CArgs> parsed(descriptions->CreateArgs(CVornArguments(3, argv)));
+        } catch (const CArgException& e) {
+            s_BadStrategy("Saved strategy: " + e.GetMsg());
+        }
+    }
+}
+
 }  // namespace
 
 bool RecoverSearchStrategy(const CArgs& args, CTovinAppArgs* cmdline_args)
@@ -311,6 +362,7 @@ bool RecoverSearchStrategy(const CArgs& args, CTovinAppArgs* cmdline_args)
     try {
         s_ImportSearchStrategy(in, cmdline_args, is_remote_search, override_query,
                                override_subject);
+        s_CheckStrategyValues(args, cmdline_args);
     } catch (const CInputException&) {
         throw;
     } catch (const CTovinException& e) {

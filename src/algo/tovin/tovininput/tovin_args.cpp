@@ -205,6 +205,9 @@ std::string s_DefaultLine(unsigned long value)
     return "Default = `" + NStr::ULongToString(value) + "'";
 }
 
+/// The largest X-drop in bits an option may ask for.
+const double kMaxXDropoffBits = 1e6;
+
 [[noreturn]] void s_InvalidInput(const std::string& msg)
 {
     VORN_THROW_EX(nullptr, CInputException, eInvalidInput, msg, eDiag_Error);
@@ -509,6 +512,8 @@ void CTovinDatabaseArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
         arg_desc.SetCurrentGroup("Statistical options");
         arg_desc.AddOptionalKey(kArgDbSize, "num_letters", "Effective length of the database ",
                                 CD::eInt8);
+        // A negative length turns every e-value into 0.
+        arg_desc.SetConstraint(kArgDbSize, new CArgAllowValuesGreaterThanOrEqual(0));
     }
 
     arg_desc.SetCurrentGroup("Restrict search or results");
@@ -709,15 +714,22 @@ void CGenericSearchArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
     arg_desc.SetConstraint(kArgMaxHSPsPerSubject, new CArgAllowValuesGreaterThanOrEqual(1));
 
     arg_desc.SetCurrentGroup("Extension options");
+    // Positive; the bound lies far above any useful X-drop and keeps the
+    // raw values, scaled as the scores are, within the engine's integers.
     arg_desc.AddOptionalKey(kArgUngappedXDropoff, "float_value",
                             "X-dropoff value (in bits) for ungapped extensions", CD::eDouble);
+    arg_desc.SetConstraint(kArgUngappedXDropoff, new CArgAllowValuesBetween(0, kMaxXDropoffBits));
     if (!m_IsUngappedTranslated) {
         arg_desc.AddOptionalKey(kArgGappedXDropoff, "float_value",
                                 "X-dropoff value (in bits) for preliminary gapped extensions",
                                 CD::eDouble);
+        arg_desc.SetConstraint(kArgGappedXDropoff,
+                               new CArgAllowValuesBetween(0, kMaxXDropoffBits));
         arg_desc.AddOptionalKey(kArgFinalGappedXDropoff, "float_value",
                                 "X-dropoff value (in bits) for final gapped alignment",
                                 CD::eDouble);
+        arg_desc.SetConstraint(kArgFinalGappedXDropoff,
+                               new CArgAllowValuesBetween(0, kMaxXDropoffBits));
     }
 
     arg_desc.SetCurrentGroup("Statistical options");

@@ -54,4 +54,33 @@ TEST_F(RpsTovinInput, DirectoryAsQueryIsAnInputError)
     EXPECT_EQ(r.err.find("Query is Empty!"), std::string::npos) << r.err;
 }
 
+// Values the engine cannot use are refused with the framework's message
+// before any search.
+TEST_F(RpsTovinInput, OptionValuesOutOfRange)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-dbsize", "-5"},
+        {"-xdrop_ungap", "0"},
+        {"-xdrop_gap", "-1"},
+        {"-xdrop_gap_final", "0"},
+        {"-xdrop_gap_final", "-3"},
+        {"-xdrop_gap", "1e9"},
+        {"-xdrop_gap_final", "1e9"},
+        {"-xdrop_ungap", "1e9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        SResult r = Run({"-db", "profiles", "-query", "query.fa", "-outfmt", "6", c[0], c[1]});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Argument \"" + c[0].substr(1) + "\". Illegal value, expected"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    SResult r = Run({"-db", "profiles", "-query", "query.fa", "-outfmt", "6", "-dbsize", "0",
+                     "-xdrop_gap", "1000", "-xdrop_gap_final", "1000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("query1\t"), std::string::npos);
+}
+
 }  // namespace

@@ -159,3 +159,39 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
 }
 
 }  // namespace
+
+// A value the command line would refuse is refused from a strategy too,
+// with the command line's message; the command line may replace it.
+TEST_F(RpsTovinStrategy, StrategyValuesMeetTheOptionChecks)
+{
+    const std::string saved = Export({"-outfmt", "6"});
+    const size_t at = saved.find("algorithm-options {");
+    ASSERT_NE(at, std::string::npos);
+    struct SCase {
+        const char* option;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"WindowSize", "integer -2000000000",
+         "Argument \"window_size\". Illegal value, expected >=0:  `-2000000000'"},
+        {"WindowSize", "integer -1000", "Argument \"window_size\". Illegal value"},
+        {"GapXDropoff", "real { 1, 10, 9 }", "Argument \"xdrop_gap\". Illegal value"},
+        {"GapXDropoffFinal", "real { 0, 10, 0 }", "Argument \"xdrop_gap_final\". Illegal value"},
+        {"DbLength", "big-integer -5", "Argument \"dbsize\". Illegal value, expected >=0"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        std::string bad = saved;
+        bad.insert(at + 19, std::string(" { name \"") + c.option + "\", value " + c.value + " },");
+        s_Put(m_Dir / "bad.asn", bad);
+        SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    std::string bad = saved;
+    bad.insert(at + 19, " { name \"DbLength\", value big-integer -5 },");
+    s_Put(m_Dir / "bad.asn", bad);
+    SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6", "-dbsize", "1000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
