@@ -54,6 +54,21 @@ TEST_F(RpsTovinInput, DirectoryAsQueryIsAnInputError)
     EXPECT_EQ(r.err.find("Query is Empty!"), std::string::npos) << r.err;
 }
 
+// A byte-order mark before the first definition line changes nothing,
+// whether the file is named or read from standard input.
+TEST_F(RpsTovinInput, ByteOrderMarkBeforeTheFirstQuery)
+{
+    s_Put(m_Dir / "bom.fa", "\xEF\xBB\xBF" + s_Slurp(m_Dir / "query.fa"));
+    const SResult plain = Run({"-db", "profiles", "-query", "query.fa", "-outfmt", "6"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const SResult& r : {Run({"-db", "profiles", "-query", "bom.fa", "-outfmt", "6"}),
+                             Run({"-db", "profiles", "-outfmt", "6"}, "", "bom.fa")}) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.err, plain.err);
+    }
+}
+
 // Values the engine cannot use are refused with the framework's message
 // before any search.
 TEST_F(RpsTovinInput, OptionValuesOutOfRange)
