@@ -69,6 +69,19 @@ TEST_F(RpsTovinInput, ByteOrderMarkBeforeTheFirstQuery)
     }
 }
 
+// Gap lines that announce more than a query can hold are refused before
+// anything is allocated for them.
+TEST_F(RpsTovinInput, GapLinesPastTheGreatestLength)
+{
+    s_Put(m_Dir / "gaps.fa", ">q1\nMKVLAAGIVGLLLAQWERTYIPASDFGHKLCVNMMKVLAA\n>?2147483647\n"
+                             ">?2147483647\nMKVL\n");
+    SResult r = Run({"-db", "profiles", "-query", "gaps.fa", "-outfmt", "6"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("CFastaReader: Gap at line 3 makes the sequence longer than"),
+              std::string::npos)
+        << r.err;
+}
+
 // Values the engine cannot use are refused with the framework's message
 // before any search.
 TEST_F(RpsTovinInput, OptionValuesOutOfRange)
