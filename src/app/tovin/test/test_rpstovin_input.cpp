@@ -82,6 +82,33 @@ TEST_F(RpsTovinInput, GapLinesPastTheGreatestLength)
         << r.err;
 }
 
+// A range typed past a query's end is the range searched: up to its last
+// residue, and the report's lengths and coverages are those of that range.
+TEST_F(RpsTovinInput, QueryRangePastTheEnd)
+{
+    const std::string fields = "6 qseqid sseqid qlen qstart qend qcovs qcovhsp";
+    struct SCase {
+        const char* typed;
+        const char* clipped;
+    } cases[] = {{"1-100000", nullptr}, {"31-5000", "31-529"}};   // 529: the longest query
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<std::string> args = {"-db", "profiles", "-query", "query.fa", "-outfmt",
+                                         fields};
+        const SResult expected = c.clipped ? [&] {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"-query_loc", c.clipped});
+            return Run(a);
+        }() : Run(args);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        ASSERT_NE(expected.out.find("query1\t"), std::string::npos);
+        args.insert(args.end(), {"-query_loc", c.typed});
+        const SResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected.out);
+    }
+}
+
 // Values the engine cannot use are refused with the framework's message
 // before any search.
 TEST_F(RpsTovinInput, OptionValuesOutOfRange)
