@@ -228,6 +228,11 @@ void s_ImportSearchStrategy(CVornIstream* in, CTovinAppArgs* option_set, bool is
         ERR_POST(Warning << "Overriding database/subject in saved strategy");
     } else {
         CTovin4_subject& subject = strategy.GetSubject();
+        // A profile search runs against its database's lookup table only;
+        // subject sequences would reach the formatter without one.
+        if (Tovin_ProgramIsRpsTovin(program) && !subject.IsDatabase())
+            s_BadStrategy("The saved strategy's subject is not a database: "
+                          + Tovin_ProgramNameFromType(program) + " searches a database only");
         const bool subject_is_protein = Tovin_SubjectIsProtein(program) != 0;
         CRef<CTovinDatabaseArgs> db_args =
             subject.IsDatabase()

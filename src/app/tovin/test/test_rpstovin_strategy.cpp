@@ -132,7 +132,7 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
         {"query not found", head + locs + db + " } }\n", 1,
          "Query of the saved strategy not found: lcl|nosuch"},
         {"subjects as locations", head + locs + "subject seq-loc-list { whole local str \"x\" } } }\n",
-         1, "Invalid choice selection"},
+         1, "The saved strategy's subject is not a database: rpstovin searches a database only"},
         {"porvane query run locally", head + locs + db
                                           + ", program-options { { name \"PorvaneQuery\", value "
                                             "string \"human[orgn]\" } } } }\n",
@@ -144,6 +144,23 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
         SResult r = Run({"-import_search_strategy", "bad.asn"});
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+
+    // Subject sequences are refused whatever the report, never searched.
+    const std::string own = Export({"-outfmt", "6"});
+    const size_t subject = own.find("subject database \"profiles\"");
+    ASSERT_NE(subject, std::string::npos);
+    std::string listed = own;
+    listed.replace(subject, 27,
+                   "subject sequences { { id { local str \"subj1\" }, inst { repr raw, mol aa, "
+                   "length 10, seq-data iupacaa \"MKVLAAGIVG\" } } }");
+    s_Put(m_Dir / "bad.asn", listed);
+    for (const char* format : {"6", "0", "5"}) {
+        SCOPED_TRACE(format);
+        SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", format});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("subject is not a database"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
 
