@@ -15,7 +15,7 @@
 #include <corelib/vornfile.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
-#include <objects/seq/Seqdesc.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
@@ -26,8 +26,7 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/object_manager.hpp>
 #include <objmgr/scope.hpp>
-#include <objmgr/seq_vector.hpp>
-#include <objmgr/seqdesc_ci.hpp>
+#include <objmgr/util/sequence.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <serial/exception.hpp>
 
@@ -45,41 +44,6 @@ namespace tovin {
 using namespace objects;
 
 namespace {
-
-// Seam: the FASTA writer of the sequence output library is not part of this
-// build; the least the strategy's queries need is one defline and the
-// residues in lines of 80.  An id the query reader made up ("Query_N") is
-// left out so that reading the file again gives the same query.
-void s_WriteFasta(CVornOstream& out, const CBioseq_Handle& bh)
-{
-    std::string title;
-    for (CSeqdesc_CI it(bh, CSeqdesc::e_Title); it; ++it) {
-        title = it->GetTitle();
-        break;
-    }
-    std::string ids;
-    bool made_up = false;
-    for (const CSeq_id_Handle& idh : bh.GetId()) {
-        CConstRef<CSeq_id> id = idh.GetSeqId();
-        if (id->IsLocal() && id->GetSeqIdString().compare(0, 6, "Query_") == 0)
-            made_up = true;
-        if (!ids.empty())
-            ids += '|';
-        ids += id->AsFastaString();
-    }
-    out << '>';
-    if (made_up && !title.empty())
-        out << title;
-    else
-        out << ids << (title.empty() ? "" : " ") << title;
-    out << '\n';
-    CSeqVector sv = bh.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac);
-    std::string residues;
-    if (sv.size() > 0)
-        sv.GetSeqData(0, sv.size(), residues);
-    for (size_t pos = 0; pos < residues.size(); pos += 80)
-        out << residues.substr(pos, 80) << '\n';
-}
 
 /// A strategy comes from outside: anything it holds that cannot be used is
 /// the user's input error, never an engine failure.
@@ -174,6 +138,9 @@ void s_ImportQueries(CTovin4_queries& queries, ETovinProgramType program,
 {
     CRef<CTmpFile> tmp(new CTmpFile(CTmpFile::eKeepFile));
     CVornOstream& out = tmp->AsOutputFile(CTmpFile::eExistingReplace);
+    // The writer keeps every title and id on its definition line, so that
+    // the file holds the strategy's queries and no others.
+    std::unique_ptr<CFastaOstream> writer(new CFastaOstream(out));
     if (queries.IsSeq_loc_list()) {
         SDataLoaderConfig dlconfig(Tovin_QueryIsProtein(program) != 0);
         dlconfig.m_FixedSizeSlices = false;
@@ -189,16 +156,14 @@ void s_ImportQueries(CTovin4_queries& queries, ETovinProgramType program,
                                       "Query of the saved strategy not found: "
                                           + id->AsFastaString());
             }
-            s_WriteFasta(out, bh);
+            writer->Write(bh, nullptr, std::string());
         }
         source.RevokeTovinDbDataLoader();
-    } else {
-        CScope scope(*CObjectManager::GetInstance());
-        std::list<CRef<CBioseq>> seqs;
-        FlattenBioseqSet(queries.GetBioseq_set(), seqs);
-        for (const CRef<CBioseq>& seq : seqs)
-            s_WriteFasta(out, scope.AddBioseq(*seq));
+    } else if (queries.GetBioseq_set().IsSetSeq_set()) {
+        for (const CRef<CSeq_entry>& entry : queries.GetBioseq_set().GetSeq_set())
+            writer->Write(*entry, nullptr);
     }
+    writer.reset();
     out.flush();
     if (!out)
         s_BadStrategy("Failed to write the queries of the saved strategy");

@@ -3,7 +3,22 @@
 // message, never a crash.
 #include "rpstovin_run.hpp"
 
+#include <objects/general/Object_id.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
+#include <objects/seqset/Seq_entry.hpp>
+#include <objects/tovin/Tovin4_queries.hpp>
+#include <objects/tovin/Tovin4_queue_search_request.hpp>
+#include <objects/tovin/Tovin4_request.hpp>
+#include <objects/tovin/Tovin4_request_body.hpp>
+#include <serial/objostrxml.hpp>
+#include <serial/serial.hpp>
+
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,6 +51,15 @@ protected:
     }
 };
 
+// The strategy's queries carry the ids the reader made up ("Query_N"),
+// which their definition lines name in front of the titles; the example's
+// N-th query is "queryN".
+std::string s_WithReadIds(const std::string& report)
+{
+    std::string text = std::regex_replace(report, std::regex("lcl\\|Query_[0-9]+ "), "");
+    return std::regex_replace(text, std::regex("lcl\\|Query_([0-9]+)\t"), "query$1\t");
+}
+
 // An exported strategy, imported again, gives the same search and output.
 TEST_F(RpsTovinStrategy, ImportRepeatsTheExportedSearch)
 {
@@ -56,7 +80,8 @@ TEST_F(RpsTovinStrategy, ImportRepeatsTheExportedSearch)
         SResult r = Run(again);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(report.empty());
-        EXPECT_EQ(r.out, report);
+        EXPECT_NE(r.out.find("lcl|Query_1"), std::string::npos);
+        EXPECT_EQ(s_WithReadIds(r.out), report);
     }
 }
 
@@ -175,8 +200,6 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
     EXPECT_NE(r.err.find("Invalid query range in saved strategy"), std::string::npos) << r.err;
 }
 
-}  // namespace
-
 // A value the command line would refuse is refused from a strategy too,
 // with the command line's message; the command line may replace it.
 TEST_F(RpsTovinStrategy, StrategyValuesMeetTheOptionChecks)
@@ -212,3 +235,46 @@ TEST_F(RpsTovinStrategy, StrategyValuesMeetTheOptionChecks)
     SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6", "-dbsize", "1000"});
     EXPECT_EQ(r.status, 0) << r.err;
 }
+
+// Line breaks in a strategy's titles and ids (which XML can carry) stay
+// inside their definition lines: the queries searched are the strategy's.
+TEST_F(RpsTovinStrategy, LineBreaksInQueryTitlesAndIdsForgeNoQuery)
+{
+    using namespace vorn;
+    using namespace vorn::objects;
+    std::string report;
+    Export({"-outfmt", "6 qseqid qlen sseqid"}, &report);
+    CRef<CTovin4_request> request(new CTovin4_request);
+    {
+        std::ifstream in(m_Dir / "saved.asn");
+        in >> MSerial_Format_AsnText() >> *request;
+    }
+    auto& entries = request->SetBody().SetQueue_search().SetQueries().SetBioseq_set().SetSeq_set();
+    ASSERT_GE(entries.size(), 2u);
+    const std::string forged = "\n>forged MKVLAAGIVGLLLAQWERTYIPASDFGHKLCVNMMKVLAA\n";
+    CBioseq& first = entries.front()->SetSeq();
+    for (CRef<CSeqdesc>& desc : first.SetDescr().Set()) {
+        if (desc->IsTitle())
+            desc->SetTitle(desc->GetTitle() + forged);
+    }
+    CBioseq& second = (*std::next(entries.begin()))->SetSeq();
+    second.SetId().front()->SetLocal().SetStr("Query_2" + forged);
+    {
+        // Written the way the program reads XML strategies.
+        std::ofstream file(m_Dir / "evil.xml");
+        CObjectOStreamXml out(file, eNoOwnership);
+        out.SetEnforcedStdXml(true);
+        out.Write(request.GetPointer(), request->GetThisTypeInfo());
+    }
+    SResult r = Run({"-import_search_strategy", "evil.xml", "-outfmt", "6 qseqid qlen sseqid"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The text stays in the id it was part of; no query of that name exists.
+    EXPECT_EQ(("\n" + r.out).find("\nforged"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lcl|Query_2_>forged"), std::string::npos) << r.out;
+    // Every query of the export is searched with its own residues.
+    EXPECT_EQ(s_Count(r.out, "\n"), s_Count(report, "\n")) << r.out;
+    EXPECT_NE(r.out.find("lcl|Query_1\t290\tfam045"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t151\tfam013"), std::string::npos) << r.out;
+}
+
+}  // namespace
