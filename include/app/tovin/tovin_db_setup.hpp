@@ -26,20 +26,13 @@ void CheckForFreqRatioFile(const std::string& rps_dbname, CRef<CTovinOptionsHand
                            bool is_rpstovin);
 
 /// Builds the database adapter and fills the scope for the search and its
-/// report.  `subjects` and `subject_scope` are the subject sequences of a
-/// two-sequence search (none for a database search).
-/// Seam: takes the database options' parts until the option set's database
-/// options class lands.
-void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subjects,
-                       CRef<objects::CScope> subject_scope,
-                       CRef<CTovinOptionsHandle> opts_handle, bool is_remote_search,
-                       CRef<CLocalDbAdapter>& db_adapter, CRef<objects::CScope>& scope);
-
-/// Registers the database's data loader; answers its name.
+/// report, from the search database or the subject sequences of a
+/// two-sequence search that the database options hold.
 void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandle> opts_handle,
                        bool is_remote_search, CRef<CLocalDbAdapter>& db_adapter,
                        CRef<objects::CScope>& scope);
 
+/// Registers the database's data loader; answers its name.
 std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle);
 
 /// Which loaders resolve query identifiers: the search database comes first

@@ -67,11 +67,13 @@ std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle)
         CTovinDbDataLoader::STovinDbParam(db_handle, true));
 }
 
-void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subjects,
-                       CRef<CScope> subject_scope, CRef<CTovinOptionsHandle> opts_handle,
+void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandle> opts_handle,
                        bool is_remote_search, CRef<CLocalDbAdapter>& db_adapter,
                        CRef<CScope>& scope)
 {
+    const CRef<CSearchDatabase> search_db = db_args->GetSearchDatabase();
+    const CRef<IQueryFactory> subjects = db_args->GetSubjects();
+    const CRef<CScope> subject_scope = db_args->GetSubjectScope();
     db_adapter.Reset();
     if (is_remote_search) {
         const bool load_proteins =
@@ -117,14 +119,6 @@ void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subj
             }
         }
     }
-}
-
-void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandle> opts_handle,
-                       bool is_remote_search, CRef<CLocalDbAdapter>& db_adapter,
-                       CRef<CScope>& scope)
-{
-    InitializeSubject(db_args->GetSearchDatabase(), db_args->GetSubjects(),
-                      db_args->GetSubjectScope(), opts_handle, is_remote_search, db_adapter, scope);
 }
 
 SDataLoaderConfig InitializeQueryDataLoaderConfiguration(bool query_is_protein,
