@@ -15,6 +15,9 @@
 #include <corelib/vornfile.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/general/Object_id.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
@@ -44,6 +47,51 @@ namespace tovin {
 using namespace objects;
 
 namespace {
+
+std::string s_Title(const CBioseq& bioseq)
+{
+    if (bioseq.IsSetDescr()) {
+        for (const CRef<CSeqdesc>& desc : bioseq.GetDescr().Get()) {
+            if (desc->IsTitle())
+                return desc->GetTitle();
+        }
+    }
+    return std::string();
+}
+
+/// The FASTA writer for a strategy's queries.  An id the query reader made
+/// up ("Query_N") is left out of the definition line, so that reading the
+/// file again gives the query its own title and the report it had.
+class CStrategyQueryWriter : public CFastaOstream
+{
+public:
+    explicit CStrategyQueryWriter(std::ostream& out) : CFastaOstream(out) {}
+
+protected:
+    void x_WriteSeqIds(const CBioseq& bioseq, const CSeq_loc* location) override
+    {
+        if (s_MadeUpIdOnly(bioseq)) {
+            m_Out << '>';
+            return;
+        }
+        CFastaOstream::x_WriteSeqIds(bioseq, location);
+    }
+
+private:
+    static bool s_MadeUpIdOnly(const CBioseq& bioseq)
+    {
+        if (!bioseq.IsSetId() || bioseq.GetId().size() != 1)
+            return false;
+        const CSeq_id& id = *bioseq.GetId().front();
+        if (!id.IsLocal() || !id.GetLocal().IsStr())
+            return false;
+        const std::string& text = id.GetLocal().GetStr();
+        if (text.size() <= 6 || text.compare(0, 6, "Query_") != 0
+            || text.find_first_not_of("0123456789", 6) != std::string::npos)
+            return false;
+        return !s_Title(bioseq).empty();
+    }
+};
 
 /// A strategy comes from outside: anything it holds that cannot be used is
 /// the user's input error, never an engine failure.
@@ -140,7 +188,7 @@ void s_ImportQueries(CTovin4_queries& queries, ETovinProgramType program,
     CVornOstream& out = tmp->AsOutputFile(CTmpFile::eExistingReplace);
     // The writer keeps every title and id on its definition line, so that
     // the file holds the strategy's queries and no others.
-    std::unique_ptr<CFastaOstream> writer(new CFastaOstream(out));
+    std::unique_ptr<CFastaOstream> writer(new CStrategyQueryWriter(out));
     if (queries.IsSeq_loc_list()) {
         SDataLoaderConfig dlconfig(Tovin_QueryIsProtein(program) != 0);
         dlconfig.m_FixedSizeSlices = false;
@@ -159,9 +207,14 @@ void s_ImportQueries(CTovin4_queries& queries, ETovinProgramType program,
             writer->Write(bh, nullptr, std::string());
         }
         source.RevokeTovinDbDataLoader();
-    } else if (queries.GetBioseq_set().IsSetSeq_set()) {
-        for (const CRef<CSeq_entry>& entry : queries.GetBioseq_set().GetSeq_set())
-            writer->Write(*entry, nullptr);
+    } else {
+        // Each query's own title, as it was read: the generated definition
+        // line would change it (a final period is dropped).
+        CScope scope(*CObjectManager::GetInstance());
+        std::list<CRef<CBioseq>> seqs;
+        FlattenBioseqSet(queries.GetBioseq_set(), seqs);
+        for (const CRef<CBioseq>& seq : seqs)
+            writer->Write(scope.AddBioseq(*seq), nullptr, s_Title(*seq));
     }
     writer.reset();
     out.flush();

@@ -18,7 +18,6 @@
 #include <serial/serial.hpp>
 
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,15 +50,6 @@ protected:
     }
 };
 
-// The strategy's queries carry the ids the reader made up ("Query_N"),
-// which their definition lines name in front of the titles; the example's
-// N-th query is "queryN".
-std::string s_WithReadIds(const std::string& report)
-{
-    std::string text = std::regex_replace(report, std::regex("lcl\\|Query_[0-9]+ "), "");
-    return std::regex_replace(text, std::regex("lcl\\|Query_([0-9]+)\t"), "query$1\t");
-}
-
 // An exported strategy, imported again, gives the same search and output.
 TEST_F(RpsTovinStrategy, ImportRepeatsTheExportedSearch)
 {
@@ -80,8 +70,7 @@ TEST_F(RpsTovinStrategy, ImportRepeatsTheExportedSearch)
         SResult r = Run(again);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(report.empty());
-        EXPECT_NE(r.out.find("lcl|Query_1"), std::string::npos);
-        EXPECT_EQ(s_WithReadIds(r.out), report);
+        EXPECT_EQ(r.out, report);
     }
 }
 
@@ -273,7 +262,7 @@ TEST_F(RpsTovinStrategy, LineBreaksInQueryTitlesAndIdsForgeNoQuery)
     EXPECT_NE(r.out.find("lcl|Query_2_>forged"), std::string::npos) << r.out;
     // Every query of the export is searched with its own residues.
     EXPECT_EQ(s_Count(r.out, "\n"), s_Count(report, "\n")) << r.out;
-    EXPECT_NE(r.out.find("lcl|Query_1\t290\tfam045"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("query1\t290\tfam045"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\t151\tfam013"), std::string::npos) << r.out;
 }
 
