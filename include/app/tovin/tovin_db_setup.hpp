@@ -9,6 +9,7 @@
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/api/uniform_search.hpp>
 #include <algo/tovin/tovininput/tovin_args.hpp>
+#include <algo/tovin/tovininput/tovin_query_vector.hpp>
 #include <algo/tovin/tovininput/tovin_scope_src.hpp>
 #include <corelib/vornobj.hpp>
 #include <objmgr/scope.hpp>
@@ -34,6 +35,12 @@ void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandl
 
 /// Registers the database's data loader; answers its name.
 std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle);
+
+/// The queries and the database's sequences share the report's scope,
+/// where a query would stand for the database sequence of the same id:
+/// such a query is refused, naming the id.
+void CheckQueryIdsNotInDatabase(const CTovinQueryVector& queries,
+                                CRef<CSearchDatabase> search_db);
 
 /// Which loaders resolve query identifiers: the search database comes first
 /// among the configured databases when the molecule types agree.

@@ -6,6 +6,7 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
+#include <objmgr/bioseq_handle.hpp>
 #include <objmgr/object_manager.hpp>
 #include <objtools/data_loaders/tovindb/tovindb_data_loader.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
@@ -116,6 +117,34 @@ void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandl
             if (name.find(key) != std::string::npos) {
                 scope->AddDataLoader(name, 10);
                 break;
+            }
+        }
+    }
+}
+
+void CheckQueryIdsNotInDatabase(const CTovinQueryVector& queries, CRef<CSearchDatabase> search_db)
+{
+    if (search_db.Empty())
+        return;
+    CRef<CSeqDB> db = search_db->GetSeqDb();
+    for (size_t i = 0; i < queries.Size(); ++i) {
+        CBioseq_Handle query = queries.GetScope(i)->GetBioseqHandle(*queries.GetSeqLoc(i));
+        if (!query)
+            continue;
+        for (const CSeq_id_Handle& idh : query.GetId()) {
+            CConstRef<CSeq_id> id = idh.GetSeqId();
+            int oid = -1;
+            if (!db->SeqidToOid(*id, oid))
+                continue;
+            // The database may answer for an id its sequence does not carry.
+            for (const CRef<CSeq_id>& listed : db->GetSeqIDs(oid)) {
+                if (listed->Compare(*id) == CSeq_id::eSeqIdMatch_Yes) {
+                    VORN_THROW(CInputException, eInvalidInput,
+                               "Query " + id->AsFastaString()
+                                   + " has the id of a sequence of the database "
+                                   + search_db->GetDatabaseName()
+                                   + ": give the query another id");
+                }
             }
         }
     }

@@ -180,6 +180,8 @@ int CRPSTovinApp::Run(void)
         while (!input.End()) {
             CRef<CTovinQueryVector> query_batch(input.GetNextSeqBatch(*scope));
             CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(*query_batch));
+            if (!is_remote)
+                CheckQueryIdsNotInDatabase(*query_batch, search_db);
 
             SaveSearchStrategy(args, m_CmdLineArgs.GetPointer(), queries, opts_hndl);
 

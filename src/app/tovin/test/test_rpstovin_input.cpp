@@ -109,6 +109,26 @@ TEST_F(RpsTovinInput, QueryRangePastTheEnd)
     }
 }
 
+// A query named as a database sequence would stand for it in the report:
+// the search is refused, naming the id; other ids are searched as before.
+TEST_F(RpsTovinInput, QueryWithTheIdOfADatabaseSequence)
+{
+    std::string queries = s_Slurp(m_Dir / "query.fa");
+    queries.replace(0, queries.find(' '), ">gnl|TV_ORD_ID|44");
+    s_Put(m_Dir / "clash.fa", queries);
+    SResult r = Run({"-db", "profiles", "-query", "clash.fa", "-outfmt", "6", "-parse_deflines"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Query gnl|TV_ORD_ID|44 has the id of a sequence of the database"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    queries.replace(0, queries.find(' '), ">gnl|TV_ORD_ID|9999");
+    s_Put(m_Dir / "clash.fa", queries);
+    r = Run({"-db", "profiles", "-query", "clash.fa", "-outfmt", "6", "-parse_deflines"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("TV_ORD_ID:9999\tfam045\t84.914"), std::string::npos) << r.out;
+}
+
 // Values the engine cannot use are refused with the framework's message
 // before any search.
 TEST_F(RpsTovinInput, OptionValuesOutOfRange)
