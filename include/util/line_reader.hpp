@@ -100,6 +100,7 @@ private:
     mutable std::string  m_Buf;
     mutable size_t       m_Pos;
     mutable std::int64_t m_StreamPos;   // input offset of m_Buf's end
+    mutable bool         m_AtStart;     // nothing read yet: a byte-order mark may come
 };
 
 

@@ -96,6 +96,13 @@ inline char s_PeekNext(const char* pos, const char* end)
     return *pos;
 }
 
+// Past a UTF-8 byte-order mark at the start of the input: it belongs to
+// no line, and left in place it would hide the first line's kind.
+inline const char* s_SkipByteOrderMark(const char* pos, const char* end)
+{
+    return end - pos >= 3  &&  memcmp(pos, "\xEF\xBB\xBF", 3) == 0 ? pos + 3 : pos;
+}
+
 inline char s_FirstChar(const CTempString& line)
 {
     return line.empty() ? '\0' : *line.data();
@@ -145,7 +152,7 @@ CStreamLineReader::CStreamLineReader(CVornIstream& is, EEOLStyle eol_style,
     : m_Stream(&is), m_OwnStream(ownership == eTakeOwnership),
       m_LineNumber(0), m_LastReadSize(0), m_UngetLine(false),
       m_AutoEOL(eol_style == eEOL_unknown), m_EOLStyle(eol_style), m_Pos(0),
-      m_StreamPos(0)
+      m_StreamPos(0), m_AtStart(true)
 {
     std::streampos start = is.good() ? is.tellg() : std::streampos(-1);
     m_StreamPos = start == std::streampos(-1) ? 0 : std::int64_t(std::streamoff(start));
@@ -173,13 +180,23 @@ bool CStreamLineReader::x_Fill(void) const
         m_Line.assign(m_View.data(), m_View.size());
         m_View = CTempString(m_Line);
     }
-    m_Buf.resize(size_t(kStreamBlock));
-    std::streamsize n = m_Stream->good()
-        ? CStreamUtils::Readsome(*m_Stream, &m_Buf[0], kStreamBlock) : 0;
-    m_Buf.resize(n > 0 ? size_t(n) : 0);
-    m_Pos = 0;
-    m_StreamPos += n > 0 ? n : 0;
-    return n > 0;
+    for (;;) {
+        m_Buf.resize(size_t(kStreamBlock));
+        std::streamsize n = m_Stream->good()
+            ? CStreamUtils::Readsome(*m_Stream, &m_Buf[0], kStreamBlock) : 0;
+        m_Buf.resize(n > 0 ? size_t(n) : 0);
+        m_Pos = 0;
+        m_StreamPos += n > 0 ? n : 0;
+        if (n > 0  &&  m_AtStart) {
+            m_AtStart = false;
+            const char* begin = m_Buf.data();
+            m_Pos = s_SkipByteOrderMark(begin, begin + m_Buf.size()) - begin;
+            if (m_Pos == m_Buf.size()) {
+                continue;   // the block held the mark alone
+            }
+        }
+        return n > 0;
+    }
 }
 
 char CStreamLineReader::x_ReadUntil(const char* delims, size_t ndelims)
@@ -387,6 +404,7 @@ CMemoryLineReader::CMemoryLineReader(const char* start, size_t length,
     if (!start) {
         m_Start = m_End = m_Pos = "";
     }
+    m_Pos = s_SkipByteOrderMark(m_Pos, m_End);
 }
 
 CMemoryLineReader::~CMemoryLineReader(void) {}
@@ -440,6 +458,10 @@ CBufferedLineReader::CBufferedLineReader(IReader* reader, EVornOwnership ownersh
 {
     try {
         x_ReadBuffer();
+        m_Pos = s_SkipByteOrderMark(m_Pos, m_End);
+        if (m_Pos == m_End  &&  !m_Eof) {
+            x_ReadBuffer();   // the block held the mark alone
+        }
     } catch (...) {
         if (m_OwnReader) {
             delete m_Reader;

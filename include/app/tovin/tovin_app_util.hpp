@@ -33,9 +33,6 @@ std::string GetCmdlineArgs(const CVornArguments& arguments);
 
 /// Whether the multi-file reports (formats 13 and 14) write their parts next
 /// to the named output file; standard output ("-") cannot hold them.
-/// Seam: takes the format number until the formatting options class of the
-/// option set can be asked for it.
-bool UseXInclude(CFormattingArgs::EOutputFormat format, const std::string& output_name);
 bool UseXInclude(const CFormattingArgs& formatting, const std::string& output_name);
 
 /// The value of -subject, or an empty text.

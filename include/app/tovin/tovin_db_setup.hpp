@@ -9,6 +9,7 @@
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/api/uniform_search.hpp>
 #include <algo/tovin/tovininput/tovin_args.hpp>
+#include <algo/tovin/tovininput/tovin_query_vector.hpp>
 #include <algo/tovin/tovininput/tovin_scope_src.hpp>
 #include <corelib/vornobj.hpp>
 #include <objmgr/scope.hpp>
@@ -26,21 +27,20 @@ void CheckForFreqRatioFile(const std::string& rps_dbname, CRef<CTovinOptionsHand
                            bool is_rpstovin);
 
 /// Builds the database adapter and fills the scope for the search and its
-/// report.  `subjects` and `subject_scope` are the subject sequences of a
-/// two-sequence search (none for a database search).
-/// Seam: takes the database options' parts until the option set's database
-/// options class lands.
-void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subjects,
-                       CRef<objects::CScope> subject_scope,
-                       CRef<CTovinOptionsHandle> opts_handle, bool is_remote_search,
-                       CRef<CLocalDbAdapter>& db_adapter, CRef<objects::CScope>& scope);
-
-/// Registers the database's data loader; answers its name.
+/// report, from the search database or the subject sequences of a
+/// two-sequence search that the database options hold.
 void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandle> opts_handle,
                        bool is_remote_search, CRef<CLocalDbAdapter>& db_adapter,
                        CRef<objects::CScope>& scope);
 
+/// Registers the database's data loader; answers its name.
 std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle);
+
+/// The queries and the database's sequences share the report's scope,
+/// where a query would stand for the database sequence of the same id:
+/// such a query is refused, naming the id.
+void CheckQueryIdsNotInDatabase(const CTovinQueryVector& queries,
+                                CRef<CSearchDatabase> search_db);
 
 /// Which loaders resolve query identifiers: the search database comes first
 /// among the configured databases when the molecule types agree.

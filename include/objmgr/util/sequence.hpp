@@ -873,6 +873,8 @@ public:
 
 protected:
     virtual void x_WriteSeqIds(const CBioseq& bioseq, const CSeq_loc* location);
+    /// The id line's text up to the title, as it stands in the data.
+    void x_WriteIdText(const CBioseq& bioseq, const CSeq_loc* location, bool show_range);
     virtual void x_WriteAsFasta(const CBioseq& bioseq);
     virtual void x_GetBestId(CConstRef<CSeq_id>& gi_id, CConstRef<CSeq_id>& best_id,
                              bool& hide_prefix, const CBioseq& bioseq);

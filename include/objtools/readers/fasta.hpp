@@ -178,6 +178,9 @@ protected:
     CRef<CSeq_align> xCreateAlignment(CRef<CSeq_id> old_id, CRef<CSeq_id> new_id,
                                       TSeqPos range_start, TSeqPos range_end);
     std::string x_NucOrProt(void) const;
+    /// Refuses a gap of `gap_length` that takes the current sequence past
+    /// the greatest length a sequence can hold (the gap record is signed).
+    void x_CheckGapFits(std::uint64_t gap_length, std::uint32_t line_no) const;
 
     CSeq_inst::EMol x_DefaultMol(void) const;
     CBioseq& SetCurrentSeq(void) { return *m_CurrentSeq; }

@@ -42,8 +42,9 @@ std::string GetCmdlineArgs(const CVornArguments& arguments)
     return text;
 }
 
-bool UseXInclude(CFormattingArgs::EOutputFormat format, const std::string& output_name)
+bool UseXInclude(const CFormattingArgs& formatting, const std::string& output_name)
 {
+    const CFormattingArgs::EOutputFormat format = formatting.GetFormattedOutputChoice();
     if (format != CFormattingArgs::eOutfmt_JsonFiles && format != CFormattingArgs::eOutfmt_Xml2Files)
         return false;
     if (output_name == "-") {
@@ -51,11 +52,6 @@ bool UseXInclude(CFormattingArgs::EOutputFormat format, const std::string& outpu
                    "Please provide a file name for outfmt " + std::to_string(int(format)) + ".");
     }
     return true;
-}
-
-bool UseXInclude(const CFormattingArgs& formatting, const std::string& output_name)
-{
-    return UseXInclude(formatting.GetFormattedOutputChoice(), output_name);
 }
 
 std::string GetSubjectFile(const CArgs& args)

@@ -6,6 +6,7 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornfile.hpp>
 #include <corelib/vornstr.hpp>
+#include <objmgr/bioseq_handle.hpp>
 #include <objmgr/object_manager.hpp>
 #include <objtools/data_loaders/tovindb/tovindb_data_loader.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
@@ -67,11 +68,13 @@ std::string RegisterOMDataLoader(CRef<CSeqDB> db_handle)
         CTovinDbDataLoader::STovinDbParam(db_handle, true));
 }
 
-void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subjects,
-                       CRef<CScope> subject_scope, CRef<CTovinOptionsHandle> opts_handle,
+void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandle> opts_handle,
                        bool is_remote_search, CRef<CLocalDbAdapter>& db_adapter,
                        CRef<CScope>& scope)
 {
+    const CRef<CSearchDatabase> search_db = db_args->GetSearchDatabase();
+    const CRef<IQueryFactory> subjects = db_args->GetSubjects();
+    const CRef<CScope> subject_scope = db_args->GetSubjectScope();
     db_adapter.Reset();
     if (is_remote_search) {
         const bool load_proteins =
@@ -119,12 +122,32 @@ void InitializeSubject(CRef<CSearchDatabase> search_db, CRef<IQueryFactory> subj
     }
 }
 
-void InitializeSubject(CRef<CTovinDatabaseArgs> db_args, CRef<CTovinOptionsHandle> opts_handle,
-                       bool is_remote_search, CRef<CLocalDbAdapter>& db_adapter,
-                       CRef<CScope>& scope)
+void CheckQueryIdsNotInDatabase(const CTovinQueryVector& queries, CRef<CSearchDatabase> search_db)
 {
-    InitializeSubject(db_args->GetSearchDatabase(), db_args->GetSubjects(),
-                      db_args->GetSubjectScope(), opts_handle, is_remote_search, db_adapter, scope);
+    if (search_db.Empty())
+        return;
+    CRef<CSeqDB> db = search_db->GetSeqDb();
+    for (size_t i = 0; i < queries.Size(); ++i) {
+        CBioseq_Handle query = queries.GetScope(i)->GetBioseqHandle(*queries.GetSeqLoc(i));
+        if (!query)
+            continue;
+        for (const CSeq_id_Handle& idh : query.GetId()) {
+            CConstRef<CSeq_id> id = idh.GetSeqId();
+            int oid = -1;
+            if (!db->SeqidToOid(*id, oid))
+                continue;
+            // The database may answer for an id its sequence does not carry.
+            for (const CRef<CSeq_id>& listed : db->GetSeqIDs(oid)) {
+                if (listed->Compare(*id) == CSeq_id::eSeqIdMatch_Yes) {
+                    VORN_THROW(CInputException, eInvalidInput,
+                               "Query " + id->AsFastaString()
+                                   + " has the id of a sequence of the database "
+                                   + search_db->GetDatabaseName()
+                                   + ": give the query another id");
+                }
+            }
+        }
+    }
 }
 
 SDataLoaderConfig InitializeQueryDataLoaderConfiguration(bool query_is_protein,

@@ -10,11 +10,15 @@
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/tovininput/tovin_scope_src.hpp>
 #include <corelib/vornargs.hpp>
+#include <corelib/vornenv.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornfile.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seqdesc.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
@@ -25,13 +29,17 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/object_manager.hpp>
 #include <objmgr/scope.hpp>
-#include <objmgr/seq_vector.hpp>
-#include <objmgr/seqdesc_ci.hpp>
+#include <objmgr/util/sequence.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <serial/exception.hpp>
 
+#include <iomanip>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace tovin {
@@ -40,40 +48,50 @@ using namespace objects;
 
 namespace {
 
-// Seam: the FASTA writer of the sequence output library is not part of this
-// build; the least the strategy's queries need is one defline and the
-// residues in lines of 80.  An id the query reader made up ("Query_N") is
-// left out so that reading the file again gives the same query.
-void s_WriteFasta(CVornOstream& out, const CBioseq_Handle& bh)
+std::string s_Title(const CBioseq& bioseq)
 {
-    std::string title;
-    for (CSeqdesc_CI it(bh, CSeqdesc::e_Title); it; ++it) {
-        title = it->GetTitle();
-        break;
+    if (bioseq.IsSetDescr()) {
+        for (const CRef<CSeqdesc>& desc : bioseq.GetDescr().Get()) {
+            if (desc->IsTitle())
+                return desc->GetTitle();
+        }
     }
-    std::string ids;
-    bool made_up = false;
-    for (const CSeq_id_Handle& idh : bh.GetId()) {
-        CConstRef<CSeq_id> id = idh.GetSeqId();
-        if (id->IsLocal() && id->GetSeqIdString().compare(0, 6, "Query_") == 0)
-            made_up = true;
-        if (!ids.empty())
-            ids += '|';
-        ids += id->AsFastaString();
-    }
-    out << '>';
-    if (made_up && !title.empty())
-        out << title;
-    else
-        out << ids << (title.empty() ? "" : " ") << title;
-    out << '\n';
-    CSeqVector sv = bh.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac);
-    std::string residues;
-    if (sv.size() > 0)
-        sv.GetSeqData(0, sv.size(), residues);
-    for (size_t pos = 0; pos < residues.size(); pos += 80)
-        out << residues.substr(pos, 80) << '\n';
+    return std::string();
 }
+
+/// The FASTA writer for a strategy's queries.  An id the query reader made
+/// up ("Query_N") is left out of the definition line, so that reading the
+/// file again gives the query its own title and the report it had.
+class CStrategyQueryWriter : public CFastaOstream
+{
+public:
+    explicit CStrategyQueryWriter(std::ostream& out) : CFastaOstream(out) {}
+
+protected:
+    void x_WriteSeqIds(const CBioseq& bioseq, const CSeq_loc* location) override
+    {
+        if (s_MadeUpIdOnly(bioseq)) {
+            m_Out << '>';
+            return;
+        }
+        CFastaOstream::x_WriteSeqIds(bioseq, location);
+    }
+
+private:
+    static bool s_MadeUpIdOnly(const CBioseq& bioseq)
+    {
+        if (!bioseq.IsSetId() || bioseq.GetId().size() != 1)
+            return false;
+        const CSeq_id& id = *bioseq.GetId().front();
+        if (!id.IsLocal() || !id.GetLocal().IsStr())
+            return false;
+        const std::string& text = id.GetLocal().GetStr();
+        if (text.size() <= 6 || text.compare(0, 6, "Query_") != 0
+            || text.find_first_not_of("0123456789", 6) != std::string::npos)
+            return false;
+        return !s_Title(bioseq).empty();
+    }
+};
 
 /// A strategy comes from outside: anything it holds that cannot be used is
 /// the user's input error, never an engine failure.
@@ -168,6 +186,9 @@ void s_ImportQueries(CTovin4_queries& queries, ETovinProgramType program,
 {
     CRef<CTmpFile> tmp(new CTmpFile(CTmpFile::eKeepFile));
     CVornOstream& out = tmp->AsOutputFile(CTmpFile::eExistingReplace);
+    // The writer keeps every title and id on its definition line, so that
+    // the file holds the strategy's queries and no others.
+    std::unique_ptr<CFastaOstream> writer(new CStrategyQueryWriter(out));
     if (queries.IsSeq_loc_list()) {
         SDataLoaderConfig dlconfig(Tovin_QueryIsProtein(program) != 0);
         dlconfig.m_FixedSizeSlices = false;
@@ -183,16 +204,19 @@ void s_ImportQueries(CTovin4_queries& queries, ETovinProgramType program,
                                       "Query of the saved strategy not found: "
                                           + id->AsFastaString());
             }
-            s_WriteFasta(out, bh);
+            writer->Write(bh, nullptr, std::string());
         }
         source.RevokeTovinDbDataLoader();
     } else {
+        // Each query's own title, as it was read: the generated definition
+        // line would change it (a final period is dropped).
         CScope scope(*CObjectManager::GetInstance());
         std::list<CRef<CBioseq>> seqs;
         FlattenBioseqSet(queries.GetBioseq_set(), seqs);
         for (const CRef<CBioseq>& seq : seqs)
-            s_WriteFasta(out, scope.AddBioseq(*seq));
+            writer->Write(scope.AddBioseq(*seq), nullptr, s_Title(*seq));
     }
+    writer.reset();
     out.flush();
     if (!out)
         s_BadStrategy("Failed to write the queries of the saved strategy");
@@ -222,6 +246,11 @@ void s_ImportSearchStrategy(CVornIstream* in, CTovinAppArgs* option_set, bool is
         ERR_POST(Warning << "Overriding database/subject in saved strategy");
     } else {
         CTovin4_subject& subject = strategy.GetSubject();
+        // A profile search runs against its database's lookup table only;
+        // subject sequences would reach the formatter without one.
+        if (Tovin_ProgramIsRpsTovin(program) && !subject.IsDatabase())
+            s_BadStrategy("The saved strategy's subject is not a database: "
+                          + Tovin_ProgramNameFromType(program) + " searches a database only");
         const bool subject_is_protein = Tovin_SubjectIsProtein(program) != 0;
         CRef<CTovinDatabaseArgs> db_args =
             subject.IsDatabase()
@@ -296,6 +325,51 @@ void s_ExportSearchStrategy(CVornOstream* out, CRef<IQueryFactory> queries,
     }
 }
 
+std::string s_NumberText(double value)
+{
+    std::ostringstream text;
+    text << std::setprecision(17) << value;
+    return text.str();
+}
+
+/// A strategy's values meet the checks the command line puts on the same
+/// options; one the command line gives instead is checked there.
+void s_CheckStrategyValues(const CArgs& args, CTovinAppArgs* option_set)
+{
+    const CTovinOptions& opts = option_set->GetOptionsHandle()->GetOptions();
+    // Zero leaves these filters off, which the command line cannot say.
+    const int max_hsps = opts.GetMaxHspsPerSubject();
+    const double overhang = opts.GetBestHitOverhang();
+    const double score_edge = opts.GetBestHitScoreEdge();
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {kArgWindowSize, std::to_string(opts.GetWindowSize())},
+        {kArgUngappedXDropoff, s_NumberText(opts.GetXDropoff())},
+        {kArgGappedXDropoff, s_NumberText(opts.GetGapXDropoff())},
+        {kArgFinalGappedXDropoff, s_NumberText(opts.GetGapXDropoffFinal())},
+        {kArgDbSize, std::to_string(opts.GetDbLength())},
+        {kArgEffSearchSpace, std::to_string(opts.GetEffectiveSearchSpace())},
+        {kArgMaxTargetSequences, std::to_string(opts.GetHitlistSize())},
+        {kArgCullingLimit, std::to_string(opts.GetCullingLimit())},
+        {kArgMaxHSPsPerSubject, max_hsps == 0 ? std::string() : std::to_string(max_hsps)},
+        {kArgQueryCovHspPerc, s_NumberText(opts.GetQueryCovHspPerc())},
+        {kArgBestHitOverhang, overhang == 0 ? std::string() : s_NumberText(overhang)},
+        {kArgBestHitScoreEdge, score_edge == 0 ? std::string() : s_NumberText(score_edge)},
+    };
+    std::unique_ptr<CArgDescriptions> descriptions(option_set->SetCommandLine());
+    for (const auto& value : values) {
+        if (value.second.empty() || !descriptions->Exist(value.first)
+            || (args.Exist(value.first) && args[value.first].HasValue()))
+            continue;
+        const std::string key = "-" + value.first;
+        const char* const argv[] = {"rpstovin", key.c_str(), value.second.c_str()};
+        try {
+            std::unique_ptr<CArgs> parsed(descriptions->CreateArgs(CVornArguments(3, argv)));
+        } catch (const CArgException& e) {
+            s_BadStrategy("Saved strategy: " + e.GetMsg());
+        }
+    }
+}
+
 }  // namespace
 
 bool RecoverSearchStrategy(const CArgs& args, CTovinAppArgs* cmdline_args)
@@ -311,6 +385,7 @@ bool RecoverSearchStrategy(const CArgs& args, CTovinAppArgs* cmdline_args)
     try {
         s_ImportSearchStrategy(in, cmdline_args, is_remote_search, override_query,
                                override_subject);
+        s_CheckStrategyValues(args, cmdline_args);
     } catch (const CInputException&) {
         throw;
     } catch (const CTovinException& e) {

@@ -206,6 +206,27 @@ void CFastaOstream::x_WriteSeqIds(const CBioseq& bioseq, const CSeq_loc* locatio
         }
     }
 
+    // Ids come from the data: one holding a line end would end the line
+    // early and start a record of its own.  The line is gathered first and
+    // each CR or LF in it becomes an underscore.
+    std::ostringstream line;
+    {
+        struct SRedirect {
+            std::ostream& out;
+            std::streambuf* saved;
+            ~SRedirect() { out.rdbuf(saved); }
+        } redirect{m_Out, m_Out.rdbuf(line.rdbuf())};
+        x_WriteIdText(bioseq, location, show_range);
+    }
+    std::string text = line.str();
+    std::replace(text.begin(), text.end(), '\n', '_');
+    std::replace(text.begin(), text.end(), '\r', '_');
+    m_Out << text;
+}
+
+void CFastaOstream::x_WriteIdText(const CBioseq& bioseq, const CSeq_loc* location,
+                                  bool show_range)
+{
     m_Out << '>';
     bool all_temporary = true;
     if (bioseq.IsSetId()) {

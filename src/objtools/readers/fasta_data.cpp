@@ -294,6 +294,7 @@ void CFastaReader::x_CloseGap(TSeqPos len, bool at_start_of_line, ILineErrorList
         m_Starts[m_Offset + pos][m_Row] = int(pos);
         return;
     }
+    x_CheckGapFits(len, LineNumber());
     SGap::EKnownSize known = SGap::eKnownSize_Yes;
     int gap_len = int(len);
     if (len == m_gap_Unknown_length) {
@@ -353,8 +354,8 @@ void CFastaReader::AssembleSeq(ILineErrorListener* listener)
         }
     }
     if (!(flags & fGapsAsDelta) && m_TotalGapLength != 0) {
+        // Grown as the gaps are written, never from their announced sizes.
         std::string letters;
-        letters.reserve(m_TotalGapLength + m_CurrentPos);
         TSeqPos done = 0;
         for (const auto& gap : m_Gaps) {
             const bool plain_evidence = gap->m_setOfLinkageEvidence.size() == 1

@@ -221,9 +221,24 @@ bool CFastaReader::ParseGapLine(const CTempString& line, ILineErrorListener* lis
             break;
         }
     }
+    x_CheckGapFits(size, line_no);
     m_Gaps.push_back(CRef<SGap>(new SGap(pos, int(size), known, line_no, gap_type, evidences)));
     m_TotalGapLength += TSeqPos(size);
     return true;
+}
+
+void CFastaReader::x_CheckGapFits(std::uint64_t gap_length, std::uint32_t line_no) const
+{
+    const std::uint64_t kMaxLength = 0x7FFFFFFF;
+    const std::uint64_t length = std::uint64_t(m_CurrentPos) + m_TotalGapLength + gap_length;
+    if (length > kMaxLength) {
+        throw CObjReaderParseException(
+            DIAG_COMPILE_INFO, 0, CObjReaderParseException::eFormat,
+            "CFastaReader: Gap at line " + std::to_string(line_no)
+                + " makes the sequence longer than " + std::to_string(kMaxLength)
+                + " residues",
+            line_no);
+    }
 }
 
 CRef<CSeq_entry> CFastaReader::x_ReadSegSet(ILineErrorListener* listener)

@@ -116,6 +116,33 @@ TEST_P(LineReaders, PeekChar)
     EXPECT_EQ('b', s.r->PeekChar());
 }
 
+// A byte-order mark opens no line; only the first one is skipped.
+TEST_P(LineReaders, LeadingByteOrderMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct SCase { std::string text; TLines lines; char first; };
+    const SCase cases[] = {
+        { bom + ">q1\nAC\n", {">q1", "AC"}, '>' },
+        { bom, {}, '\0' },
+        { bom + bom + "x", {bom + "x"}, '\xEF' },
+        { "x\n" + bom + "y", {"x", bom + "y"}, 'x' },
+        { "\xEF\xBB", {"\xEF\xBB"}, '\xEF' },
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        SReader s = s_Make(GetParam(), text);
+        EXPECT_EQ(c.first, s.r->PeekChar());
+        EXPECT_EQ(c.lines, s_Lines(*s.r));
+        EXPECT_TRUE(s.r->AtEOF());
+    }
+    // Positions stay those of the input.
+    std::string text = bom + "ab\ncd\n";
+    SReader s = s_Make(GetParam(), text);
+    ++*s.r;
+    EXPECT_EQ(std::streampos(6), s.r->GetPosition());
+}
+
 INSTANTIATE_TEST_SUITE_P(All, LineReaders,
                          ::testing::Values(eStream, eMemory, eBuffered, eMapped));
 

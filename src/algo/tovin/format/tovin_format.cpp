@@ -2,6 +2,7 @@
 // tabular hand-off, the statistics footer and the epilog.
 
 #include <algo/tovin/format/tovin_format.hpp>
+
 #include <algo/tovin/format/tovinxml2_format.hpp>
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
@@ -14,6 +15,8 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornexpt.hpp>
 #include <corelib/vornstr.hpp>
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -553,7 +556,14 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
     if ((m_IsTwoSequences  &&  !m_BelieveQuery)  ||  m_IsRemote) {
         tabinfo.SetTitleIdsForLocalSubjects(true);
     }
-    tabinfo.SetQueryRange(m_QueryRange.GetFrom(), m_QueryRange.GetToOpen());
+    // The range as the search used it: a range typed past the query's end
+    // stops at its last residue.
+    TSeqRange query_range = m_QueryRange;
+    if (query  &&  query_range.GetFrom() < query_range.GetToOpen()) {
+        query_range.SetToOpen(std::min<TSeqPos>(query_range.GetToOpen(),
+                                                query.GetBioseqLength()));
+    }
+    tabinfo.SetQueryRange(query_range.GetFrom(), query_range.GetToOpen());
     std::string program = m_ProgramName;
     NStr::ToLower(program);
     if (program == "tovinn") {
@@ -590,7 +600,7 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
         kinds = CTovinFormatUtil::eQueryCoverage;
     }
     if (kinds != 0) {
-        CTovinFormatUtil::InsertSubjectScores(pruned, query, m_QueryRange, kinds);
+        CTovinFormatUtil::InsertSubjectScores(pruned, query, query_range, kinds);
     }
     tabinfo.SetGeneticCodes(m_QueryGeneticCode, m_DbGeneticCode);
     for (const CRef<CSeq_align>& align : pruned.Get()) {

@@ -19,6 +19,9 @@
 #include <map>
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vorn {
 namespace tovin {
 
@@ -202,6 +205,9 @@ std::string s_DefaultLine(unsigned long value)
     return "Default = `" + NStr::ULongToString(value) + "'";
 }
 
+/// The largest X-drop in bits an option may ask for.
+const double kMaxXDropoffBits = 1e6;
+
 [[noreturn]] void s_InvalidInput(const std::string& msg)
 {
     VORN_THROW_EX(nullptr, CInputException, eInvalidInput, msg, eDiag_Error);
@@ -342,8 +348,42 @@ void CStdCmdLineArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
     arg_desc.SetCurrentGroup("");
 }
 
+namespace {
+
+/// The query file must be readable text, and the output must not replace
+/// it: the output is opened (and emptied) before a query is read.  Files
+/// are compared by device and inode, so that another name or a link to the
+/// queries is refused too.
+void s_CheckQueryAndOutputFiles(const CArgs& args)
+{
+    if (!s_Given(args, kArgQuery))
+        return;
+    const std::string& query = args[kArgQuery].AsString();
+    struct stat query_info;
+    const bool query_known = query == "-" ? fstat(STDIN_FILENO, &query_info) == 0
+                                          : stat(query.c_str(), &query_info) == 0;
+    if (!query_known)
+        return;
+    if (S_ISDIR(query_info.st_mode))
+        s_InvalidInput("Query input " + query + " is a directory");
+    if (!S_ISREG(query_info.st_mode) || !s_Given(args, kArgOutput))
+        return;
+    const std::string& output = args[kArgOutput].AsString();
+    struct stat output_info;
+    if (output == "-" || stat(output.c_str(), &output_info) != 0)
+        return;
+    if (output_info.st_dev == query_info.st_dev && output_info.st_ino == query_info.st_ino) {
+        s_InvalidInput("Output file " + output + " is the query input"
+                       + (query == "-" ? std::string() : " " + query)
+                       + ": writing the report would destroy the queries");
+    }
+}
+
+}  // namespace
+
 void CStdCmdLineArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions&)
 {
+    s_CheckQueryAndOutputFiles(args);
     if (s_Given(args, kArgQuery) && m_InputStream == nullptr) {
         if (m_GzipEnabled && s_IsGzipName(args[kArgQuery].AsString())) {
             m_DecompressIStream.reset(new CDecompressIStream(
@@ -472,6 +512,8 @@ void CTovinDatabaseArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
         arg_desc.SetCurrentGroup("Statistical options");
         arg_desc.AddOptionalKey(kArgDbSize, "num_letters", "Effective length of the database ",
                                 CD::eInt8);
+        // A negative length turns every e-value into 0.
+        arg_desc.SetConstraint(kArgDbSize, new CArgAllowValuesGreaterThanOrEqual(0));
     }
 
     arg_desc.SetCurrentGroup("Restrict search or results");
@@ -672,15 +714,22 @@ void CGenericSearchArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
     arg_desc.SetConstraint(kArgMaxHSPsPerSubject, new CArgAllowValuesGreaterThanOrEqual(1));
 
     arg_desc.SetCurrentGroup("Extension options");
+    // Positive; the bound lies far above any useful X-drop and keeps the
+    // raw values, scaled as the scores are, within the engine's integers.
     arg_desc.AddOptionalKey(kArgUngappedXDropoff, "float_value",
                             "X-dropoff value (in bits) for ungapped extensions", CD::eDouble);
+    arg_desc.SetConstraint(kArgUngappedXDropoff, new CArgAllowValuesBetween(0, kMaxXDropoffBits));
     if (!m_IsUngappedTranslated) {
         arg_desc.AddOptionalKey(kArgGappedXDropoff, "float_value",
                                 "X-dropoff value (in bits) for preliminary gapped extensions",
                                 CD::eDouble);
+        arg_desc.SetConstraint(kArgGappedXDropoff,
+                               new CArgAllowValuesBetween(0, kMaxXDropoffBits));
         arg_desc.AddOptionalKey(kArgFinalGappedXDropoff, "float_value",
                                 "X-dropoff value (in bits) for final gapped alignment",
                                 CD::eDouble);
+        arg_desc.SetConstraint(kArgFinalGappedXDropoff,
+                               new CArgAllowValuesBetween(0, kMaxXDropoffBits));
     }
 
     arg_desc.SetCurrentGroup("Statistical options");

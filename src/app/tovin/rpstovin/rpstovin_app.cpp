@@ -279,6 +279,8 @@ int CRPSTovinApp::Run(void)
                                "Each id must name one sequence: " + e.GetMsg());
                 }
                 CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(*query_batch));
+                if (!is_remote)
+                    CheckQueryIdsNotInDatabase(*query_batch, search_db);
 
                 SaveSearchStrategy(args, m_CmdLineArgs.GetPointer(), queries, opts_hndl);
 

@@ -3,6 +3,7 @@
 #include <app/tovin/tovin_app_util.hpp>
 
 #include <algo/tovin/api/tovin_exception.hpp>
+#include <algo/tovin/api/tovin_options_factory.hpp>
 #include <corelib/vornargs.hpp>
 #include <corelib/vornenv.hpp>
 #include <objects/scoremat/Pssm.hpp>
@@ -102,16 +103,26 @@ TEST(AppUtil, UseXInclude)
         {CFormattingArgs::eOutfmt_JsonSingle, "out.json", false, nullptr},
     };
     for (const auto& c : cases) {
+        // The format as the formatting options read it from a command line.
+        CFormattingArgs formatting;
+        std::unique_ptr<CArgDescriptions> desc(new CArgDescriptions);
+        formatting.SetArgumentDescriptions(*desc);
+        const std::string number = std::to_string(int(c.format));
+        const char* argv[] = {"prog", "-outfmt", number.c_str()};
+        std::unique_ptr<CArgs> args(desc->CreateArgs(CVornArguments(3, argv)));
+        CRef<CTovinOptionsHandle> opts(CTovinOptionsFactory::CreateTask("rpstovin"));
+        formatting.ExtractAlgorithmOptions(*args, opts->SetOptions());
+        ASSERT_EQ(formatting.GetFormattedOutputChoice(), c.format);
         if (c.error) {
             try {
-                UseXInclude(c.format, c.out);
+                UseXInclude(formatting, c.out);
                 ADD_FAILURE() << c.format << " to " << c.out;
             } catch (const CInputException& e) {
                 EXPECT_EQ(e.GetErrCode(), CInputException::eEmptyUserInput);
                 EXPECT_EQ(e.GetMsg(), c.error);
             }
         } else {
-            EXPECT_EQ(UseXInclude(c.format, c.out), c.result) << c.format << " " << c.out;
+            EXPECT_EQ(UseXInclude(formatting, c.out), c.result) << c.format << " " << c.out;
         }
     }
 }

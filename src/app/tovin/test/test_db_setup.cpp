@@ -84,9 +84,13 @@ CRef<CTovinOptionsHandle> s_Options(ECompoAdjustModes mode = eTovinCompoStatisti
     return handle;
 }
 
-CRef<CSearchDatabase> s_Db(const std::string& name)
+/// The database options of a search of the named protein database.
+CRef<CTovinDatabaseArgs> s_Db(const std::string& name)
 {
-    return CRef<CSearchDatabase>(new CSearchDatabase(name, CSearchDatabase::eProteinDatabase));
+    CRef<CTovinDatabaseArgs> db_args(new CTovinDatabaseArgs);
+    db_args->SetSearchDatabase(
+        CRef<CSearchDatabase>(new CSearchDatabase(name, CSearchDatabase::eProteinDatabase)));
+    return db_args;
 }
 
 }  // namespace
@@ -148,12 +152,10 @@ TEST(DbSetup, MissingDatabaseIsADatabaseErrorWhateverTheStatistics)
     EXPECT_NO_THROW(CheckForFreqRatioFile(d.Path("nosuch"), off, true));
     CRef<CLocalDbAdapter> adapter;
     CRef<CScope> scope;
-    EXPECT_THROW(InitializeSubject(s_Db(d.Path("nosuch")), CRef<IQueryFactory>(), CRef<CScope>(),
-                                   off, false, adapter, scope),
+    EXPECT_THROW(InitializeSubject(s_Db(d.Path("nosuch")), off, false, adapter, scope),
                  CSeqDBException);
     // A remote search does without the local database.
-    EXPECT_NO_THROW(InitializeSubject(s_Db(d.Path("nosuch")), CRef<IQueryFactory>(),
-                                      CRef<CScope>(), off, true, adapter, scope));
+    EXPECT_NO_THROW(InitializeSubject(s_Db(d.Path("nosuch")), off, true, adapter, scope));
     ASSERT_TRUE(adapter.NotEmpty());
     EXPECT_EQ(adapter->GetDatabaseName(), d.Path("nosuch"));
     EXPECT_TRUE(scope.NotEmpty());
@@ -164,8 +166,7 @@ TEST(DbSetup, LocalDatabaseGivesAdapterAndScopeWithItsLoader)
     const SDbs& d = s_Dbs();
     CRef<CLocalDbAdapter> adapter;
     CRef<CScope> scope;
-    InitializeSubject(s_Db(d.Path("three")), CRef<IQueryFactory>(), CRef<CScope>(), s_Options(),
-                      false, adapter, scope);
+    InitializeSubject(s_Db(d.Path("three")), s_Options(), false, adapter, scope);
     ASSERT_TRUE(adapter.NotEmpty() && scope.NotEmpty());
     EXPECT_EQ(adapter->GetDatabaseName(), d.Path("three"));
     EXPECT_TRUE(adapter->IsProtein());
@@ -188,7 +189,7 @@ TEST(DbSetup, LocalDatabaseGivesAdapterAndScopeWithItsLoader)
 TEST(DbSetup, QueryLoadersPutTheSearchDatabaseFirst)
 {
     const SDbs& d = s_Dbs();
-    CRef<CLocalDbAdapter> one(new CLocalDbAdapter(*s_Db(d.Path("one"))));
+    CRef<CLocalDbAdapter> one(new CLocalDbAdapter(*s_Db(d.Path("one"))->GetSearchDatabase()));
     // No configured list: it stays empty.
     EXPECT_EQ(InitializeQueryDataLoaderConfiguration(true, one).m_DatabaseNames, "");
 
@@ -205,7 +206,7 @@ TEST(DbSetup, QueryLoadersPutTheSearchDatabaseFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.db);
-        CRef<CLocalDbAdapter> adapter(new CLocalDbAdapter(*s_Db(c.db)));
+        CRef<CLocalDbAdapter> adapter(new CLocalDbAdapter(*s_Db(c.db)->GetSearchDatabase()));
         const SDataLoaderConfig config =
             InitializeQueryDataLoaderConfiguration(c.query_is_protein, adapter);
         if (c.query_is_protein)
@@ -244,8 +245,9 @@ TEST(DbSetup, SubjectSequencesAndTheLegacySetting)
             unsetenv("TV2SEQ_LEGACY");
         CRef<CLocalDbAdapter> adapter;
         CRef<CScope> scope;
-        InitializeSubject(CRef<CSearchDatabase>(), factory, subject_scope, s_Options(), false,
-                          adapter, scope);
+        CRef<CTovinDatabaseArgs> db_args(new CTovinDatabaseArgs);
+        db_args->SetSubjects(factory, subject_scope, true);
+        InitializeSubject(db_args, s_Options(), false, adapter, scope);
         unsetenv("TV2SEQ_LEGACY");
         ASSERT_TRUE(adapter.NotEmpty() && scope.NotEmpty());
         EXPECT_EQ(adapter->IsDbScanMode(), c.dbscan);

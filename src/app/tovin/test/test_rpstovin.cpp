@@ -162,12 +162,13 @@ TEST(RpsTovinHelp, GroupsAndOptionsInOrder)
         " -qcov_hsp_perc <Real, 0..100>\n", " -max_hsps <Integer, >=1>\n",
         " -culling_limit <Integer, >=0>\n", " -best_hit_overhang <Real, (>0 and <0.5)>\n",
         " -best_hit_score_edge <Real, (>0 and <0.5)>\n", " -max_target_seqs <Integer, >=1>\n",
-        " *** Statistical options\n", " -dbsize <Int8>\n", " -searchsp <Int8, >=0>\n",
+        " *** Statistical options\n", " -dbsize <Int8, >=0>\n", " -searchsp <Int8, >=0>\n",
         " -sum_stats <Boolean>\n",
         " *** Search strategy options\n", " -import_search_strategy <File_In>\n",
         " -export_search_strategy <File_Out>\n",
-        " *** Extension options\n", " -xdrop_ungap <Real>\n", " -xdrop_gap <Real>\n",
-        " -xdrop_gap_final <Real>\n", " -window_size <Integer, >=0>\n",
+        " *** Extension options\n", " -xdrop_ungap <Real, (>0 and <1e+06)>\n",
+        " -xdrop_gap <Real, (>0 and <1e+06)>\n", " -xdrop_gap_final <Real, (>0 and <1e+06)>\n",
+        " -window_size <Integer, >=0>\n",
         " *** Miscellaneous options\n", " -parse_deflines\n",
         " -num_threads <Integer, >=0>\n   Number of threads to use in RPS TOVIN search:\n"
         "    0 (auto = num of databases)\n    1 (disable)\n"

@@ -1,47 +1,29 @@
 // The built program with saved search strategies: a strategy it exported
 // repeats the search, and a strategy it cannot use ends the run with a
 // message, never a crash.
-#include <gtest/gtest.h>
+#include "rpstovin_run.hpp"
 
-#include <cstdlib>
-#include <filesystem>
+#include <objects/general/Object_id.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
+#include <objects/seqset/Seq_entry.hpp>
+#include <objects/tovin/Tovin4_queries.hpp>
+#include <objects/tovin/Tovin4_queue_search_request.hpp>
+#include <objects/tovin/Tovin4_request.hpp>
+#include <objects/tovin/Tovin4_request_body.hpp>
+#include <serial/objostrxml.hpp>
+#include <serial/serial.hpp>
+
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-namespace fs = std::filesystem;
+using namespace rpstovin_test;
 
 namespace {
-
-struct SResult {
-    int         status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string s_Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void s_Put(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string s_Quote(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 size_t s_Count(const std::string& text, const std::string& what)
 {
@@ -51,40 +33,9 @@ size_t s_Count(const std::string& text, const std::string& what)
     return n;
 }
 
-class RpsTovinStrategy : public ::testing::Test
+class RpsTovinStrategy : public CRpsTovinRun
 {
 protected:
-    void SetUp(void) override
-    {
-        m_Dir = fs::temp_directory_path()
-                / ("rpstovin_strategy_" + std::to_string(getpid()) + "_"
-                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-        for (const auto& entry : fs::directory_iterator(EXAMPLE_DIR))
-            fs::copy_file(entry.path(), m_Dir / entry.path().filename());
-        // Queries are never looked up anywhere.
-        s_Put(m_Dir / "rpstovin.ini", "[TOVIN]\nDATA_LOADERS=none\n");
-    }
-    void TearDown(void) override { fs::remove_all(m_Dir); }
-
-    /// The program in the test directory; `env` is prefixed as NAME=value.
-    SResult Run(const std::vector<std::string>& args, const std::string& env = "")
-    {
-        std::string cmd = "cd " + s_Quote(m_Dir.string()) + " && env -u TOVINDB -u BATCH_SIZE HOME="
-                          + s_Quote(m_Dir.string()) + " VORN_DONT_USE_VORNRC=1 " + env + " "
-                          + s_Quote(RPSTOVIN_PATH);
-        for (const std::string& a : args)
-            cmd += " " + s_Quote(a);
-        cmd += " >run.out 2>run.err";
-        SResult r;
-        const int rc = std::system(cmd.c_str());
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = s_Slurp(m_Dir / "run.out");
-        r.err = s_Slurp(m_Dir / "run.err");
-        return r;
-    }
-
     /// The program's own strategy for `args`, with its report.
     std::string Export(const std::vector<std::string>& args, std::string* report = nullptr)
     {
@@ -97,8 +48,6 @@ protected:
             *report = r.out;
         return s_Slurp(m_Dir / "saved.asn");
     }
-
-    fs::path m_Dir;
 };
 
 // An exported strategy, imported again, gives the same search and output.
@@ -197,7 +146,7 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
         {"query not found", head + locs + db + " } }\n", 1,
          "Query of the saved strategy not found: lcl|nosuch"},
         {"subjects as locations", head + locs + "subject seq-loc-list { whole local str \"x\" } } }\n",
-         1, "Invalid choice selection"},
+         1, "The saved strategy's subject is not a database: rpstovin searches a database only"},
         {"porvane query run locally", head + locs + db
                                           + ", program-options { { name \"PorvaneQuery\", value "
                                             "string \"human[orgn]\" } } } }\n",
@@ -212,6 +161,23 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
         EXPECT_EQ(r.out, "");
     }
 
+    // Subject sequences are refused whatever the report, never searched.
+    const std::string own = Export({"-outfmt", "6"});
+    const size_t subject = own.find("subject database \"profiles\"");
+    ASSERT_NE(subject, std::string::npos);
+    std::string listed = own;
+    listed.replace(subject, 27,
+                   "subject sequences { { id { local str \"subj1\" }, inst { repr raw, mol aa, "
+                   "length 10, seq-data iupacaa \"MKVLAAGIVG\" } } }");
+    s_Put(m_Dir / "bad.asn", listed);
+    for (const char* format : {"6", "0", "5"}) {
+        SCOPED_TRACE(format);
+        SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", format});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("subject is not a database"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+
     // A stored range that selects nothing is refused, not searched.
     std::string saved = Export({"-query_loc", "31-200"});
     const size_t at = saved.find("value integer 30");
@@ -221,6 +187,83 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
     SResult r = Run({"-import_search_strategy", "bad.asn"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Invalid query range in saved strategy"), std::string::npos) << r.err;
+}
+
+// A value the command line would refuse is refused from a strategy too,
+// with the command line's message; the command line may replace it.
+TEST_F(RpsTovinStrategy, StrategyValuesMeetTheOptionChecks)
+{
+    const std::string saved = Export({"-outfmt", "6"});
+    const size_t at = saved.find("algorithm-options {");
+    ASSERT_NE(at, std::string::npos);
+    struct SCase {
+        const char* option;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"WindowSize", "integer -2000000000",
+         "Argument \"window_size\". Illegal value, expected >=0:  `-2000000000'"},
+        {"WindowSize", "integer -1000", "Argument \"window_size\". Illegal value"},
+        {"GapXDropoff", "real { 1, 10, 9 }", "Argument \"xdrop_gap\". Illegal value"},
+        {"GapXDropoffFinal", "real { 0, 10, 0 }", "Argument \"xdrop_gap_final\". Illegal value"},
+        {"DbLength", "big-integer -5", "Argument \"dbsize\". Illegal value, expected >=0"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        std::string bad = saved;
+        bad.insert(at + 19, std::string(" { name \"") + c.option + "\", value " + c.value + " },");
+        s_Put(m_Dir / "bad.asn", bad);
+        SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    std::string bad = saved;
+    bad.insert(at + 19, " { name \"DbLength\", value big-integer -5 },");
+    s_Put(m_Dir / "bad.asn", bad);
+    SResult r = Run({"-import_search_strategy", "bad.asn", "-outfmt", "6", "-dbsize", "1000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Line breaks in a strategy's titles and ids (which XML can carry) stay
+// inside their definition lines: the queries searched are the strategy's.
+TEST_F(RpsTovinStrategy, LineBreaksInQueryTitlesAndIdsForgeNoQuery)
+{
+    using namespace vorn;
+    using namespace vorn::objects;
+    std::string report;
+    Export({"-outfmt", "6 qseqid qlen sseqid"}, &report);
+    CRef<CTovin4_request> request(new CTovin4_request);
+    {
+        std::ifstream in(m_Dir / "saved.asn");
+        in >> MSerial_Format_AsnText() >> *request;
+    }
+    auto& entries = request->SetBody().SetQueue_search().SetQueries().SetBioseq_set().SetSeq_set();
+    ASSERT_GE(entries.size(), 2u);
+    const std::string forged = "\n>forged MKVLAAGIVGLLLAQWERTYIPASDFGHKLCVNMMKVLAA\n";
+    CBioseq& first = entries.front()->SetSeq();
+    for (CRef<CSeqdesc>& desc : first.SetDescr().Set()) {
+        if (desc->IsTitle())
+            desc->SetTitle(desc->GetTitle() + forged);
+    }
+    CBioseq& second = (*std::next(entries.begin()))->SetSeq();
+    second.SetId().front()->SetLocal().SetStr("Query_2" + forged);
+    {
+        // Written the way the program reads XML strategies.
+        std::ofstream file(m_Dir / "evil.xml");
+        CObjectOStreamXml out(file, eNoOwnership);
+        out.SetEnforcedStdXml(true);
+        out.Write(request.GetPointer(), request->GetThisTypeInfo());
+    }
+    SResult r = Run({"-import_search_strategy", "evil.xml", "-outfmt", "6 qseqid qlen sseqid"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The text stays in the id it was part of; no query of that name exists.
+    EXPECT_EQ(("\n" + r.out).find("\nforged"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lcl|Query_2_>forged"), std::string::npos) << r.out;
+    // Every query of the export is searched with its own residues.
+    EXPECT_EQ(s_Count(r.out, "\n"), s_Count(report, "\n")) << r.out;
+    EXPECT_NE(r.out.find("query1\t290\tfam045"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t151\tfam013"), std::string::npos) << r.out;
 }
 
 }  // namespace

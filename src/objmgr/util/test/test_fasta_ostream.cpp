@@ -4,7 +4,12 @@
 #include "loc_test_util.hpp"
 
 #include <objmgr/objmgr_exception.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
 #include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seqdesc.hpp>
 #include <objects/seq/Seq_gap.hpp>
 #include <objects/seq/Linkage_evidence.hpp>
 #include <objects/seqset/Seq_entry.hpp>
@@ -122,6 +127,32 @@ TEST(FastaOstream, IdForms)
         w.Write(*f.entry);
         const std::string line = f.out.str().substr(0, f.out.str().find('\n') + 1);
         EXPECT_EQ(c.expected, line) << c.what;
+    }
+}
+
+// An id is data too: a line end in it must not end the definition line.
+TEST(FastaOstream, LineEndsInIdsStayOnTheLine)
+{
+    const struct { const char* what; std::string seq; const char* id; const char* expected; } cases[] = {
+        { "local id", RawSeq("local str \"q\"", "ACGT"), "q\n>lcl|forged\nGGGG",
+          ">lcl|q_>lcl|forged_GGGG\nACGT\n" },
+        { "original local id",
+          RawSeq("local str \"tmp\"", "ACGT",
+                 "user { type str \"OriginalID\", data { { label str \"LocalId\", data str \"x\" } } }"),
+          "a\r\n>b", ">lcl|a__>b\nACGT\n" },
+    };
+    for (const auto& c : cases) {
+        CRef<CSeq_entry> entry = ReadEntry("Seq-entry ::= " + c.seq);
+        CBioseq& seq = entry->SetSeq();
+        if (seq.IsSetDescr()) {
+            seq.SetDescr().Set().front()->SetUser().SetData().front()->SetData().SetStr(c.id);
+        } else {
+            seq.SetId().front()->SetLocal().SetStr(c.id);
+        }
+        std::ostringstream out;
+        CFastaOstream w(out);
+        w.Write(*entry);
+        EXPECT_EQ(c.expected, out.str()) << c.what;
     }
 }
 

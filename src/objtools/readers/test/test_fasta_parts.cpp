@@ -265,6 +265,38 @@ TEST(Assembly, GapsAndRuns)
     EXPECT_EQ("ACGTNNNNNACGT", raw->GetSeq().GetInst().GetSeq_data().GetIupacna().Get());
 }
 
+// Gaps are summed past 32 bits: a sequence they would take beyond the
+// greatest length is refused at the gap's line, whatever the gaps' form.
+TEST(Assembly, GapsPastTheGreatestLength)
+{
+    const int delta = F::fNucleotideByDefault | F::fGapsAsDelta | F::fNoPacking;
+    const struct { const char* input; int flags; std::uint32_t line; TSeqPos length; } cases[] = {
+        {">q\n>?2147483647\n>?2147483647\nAC\n", delta, 3, 0},
+        {">q\nAC\n>?2147483647\n", delta, 3, 0},
+        {">q\n>?2147483000\n>?647\n", delta, 0, 2147483647},
+        {">q\n>?2147483000\n>?648\n", delta, 3, 0},
+        {">q\n>?2147483647\n>?2147483647\nAC\n", F::fProteinByDefault | F::fKeepRaw, 3, 0},
+        {">q\nACGT\n>?2147483645\nACGT\n", F::fProteinByDefault | F::fKeepRaw, 3, 0},
+        {">q\nACGTN\nNNNN\n>?2147483643\n", delta | F::fNXRunsAsGaps, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        if (c.line == 0) {
+            EXPECT_EQ(c.length, s_Read(c.input, c.flags)->GetSeq().GetInst().GetLength());
+            continue;
+        }
+        try {
+            s_Read(c.input, c.flags);
+            ADD_FAILURE() << "read";
+        } catch (const CObjReaderParseException& e) {
+            EXPECT_EQ(CObjReaderParseException::eFormat, e.GetErrCode());
+            EXPECT_EQ("CFastaReader: Gap at line " + std::to_string(c.line)
+                          + " makes the sequence longer than 2147483647 residues",
+                      e.GetMsg());
+        }
+    }
+}
+
 TEST(Assembly, UnpackableResiduesStayUnpacked)
 {
     // Hyphens, and bytes copied unchecked, have no packed coding.

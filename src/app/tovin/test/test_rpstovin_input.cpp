@@ -1,0 +1,161 @@
+// The built program given query files and option values it must refuse or
+// read with care: each refusal comes before anything is written.
+#include "rpstovin_run.hpp"
+
+#include <string>
+#include <vector>
+
+using namespace rpstovin_test;
+
+namespace {
+
+class RpsTovinInput : public CRpsTovinRun
+{
+};
+
+// The report must never replace the queries, whatever name reaches them.
+TEST_F(RpsTovinInput, OutputNamingTheQueryFileIsRefused)
+{
+    const std::string queries = s_Slurp(m_Dir / "query.fa");
+    ASSERT_FALSE(queries.empty());
+    fs::create_symlink("query.fa", m_Dir / "link.fa");
+    struct SCase {
+        const char*              what;
+        std::vector<std::string> args;
+        std::string              input;
+    } cases[] = {
+        {"same name", {"-query", "query.fa", "-out", "query.fa"}, ""},
+        {"other path", {"-query", "query.fa", "-out", "./query.fa"}, ""},
+        {"link", {"-query", "query.fa", "-out", "link.fa"}, ""},
+        {"standard input", {"-out", "query.fa"}, "query.fa"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"-db", "profiles", "-outfmt", "6"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SResult r = Run(args, "", c.input);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("is the query input"), std::string::npos) << r.err;
+        EXPECT_EQ(s_Slurp(m_Dir / "query.fa"), queries);
+    }
+    // A copy is another file.
+    fs::copy_file(m_Dir / "query.fa", m_Dir / "copy.fa");
+    SResult r = Run({"-db", "profiles", "-outfmt", "6", "-query", "query.fa", "-out", "copy.fa"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(s_Slurp(m_Dir / "copy.fa").find("query1\t"), std::string::npos);
+}
+
+TEST_F(RpsTovinInput, DirectoryAsQueryIsAnInputError)
+{
+    fs::create_directory(m_Dir / "queries");
+    SResult r = Run({"-db", "profiles", "-query", "queries"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Query input queries is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Query is Empty!"), std::string::npos) << r.err;
+}
+
+// A byte-order mark before the first definition line changes nothing,
+// whether the file is named or read from standard input.
+TEST_F(RpsTovinInput, ByteOrderMarkBeforeTheFirstQuery)
+{
+    s_Put(m_Dir / "bom.fa", "\xEF\xBB\xBF" + s_Slurp(m_Dir / "query.fa"));
+    const SResult plain = Run({"-db", "profiles", "-query", "query.fa", "-outfmt", "6"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const SResult& r : {Run({"-db", "profiles", "-query", "bom.fa", "-outfmt", "6"}),
+                             Run({"-db", "profiles", "-outfmt", "6"}, "", "bom.fa")}) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.err, plain.err);
+    }
+}
+
+// Gap lines that announce more than a query can hold are refused before
+// anything is allocated for them.
+TEST_F(RpsTovinInput, GapLinesPastTheGreatestLength)
+{
+    s_Put(m_Dir / "gaps.fa", ">q1\nMKVLAAGIVGLLLAQWERTYIPASDFGHKLCVNMMKVLAA\n>?2147483647\n"
+                             ">?2147483647\nMKVL\n");
+    SResult r = Run({"-db", "profiles", "-query", "gaps.fa", "-outfmt", "6"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("CFastaReader: Gap at line 3 makes the sequence longer than"),
+              std::string::npos)
+        << r.err;
+}
+
+// A range typed past a query's end is the range searched: up to its last
+// residue, and the report's lengths and coverages are those of that range.
+TEST_F(RpsTovinInput, QueryRangePastTheEnd)
+{
+    const std::string fields = "6 qseqid sseqid qlen qstart qend qcovs qcovhsp";
+    struct SCase {
+        const char* typed;
+        const char* clipped;
+    } cases[] = {{"1-100000", nullptr}, {"31-5000", "31-529"}};   // 529: the longest query
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<std::string> args = {"-db", "profiles", "-query", "query.fa", "-outfmt",
+                                         fields};
+        const SResult expected = c.clipped ? [&] {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"-query_loc", c.clipped});
+            return Run(a);
+        }() : Run(args);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        ASSERT_NE(expected.out.find("query1\t"), std::string::npos);
+        args.insert(args.end(), {"-query_loc", c.typed});
+        const SResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected.out);
+    }
+}
+
+// A query named as a database sequence would stand for it in the report:
+// the search is refused, naming the id; other ids are searched as before.
+TEST_F(RpsTovinInput, QueryWithTheIdOfADatabaseSequence)
+{
+    std::string queries = s_Slurp(m_Dir / "query.fa");
+    queries.replace(0, queries.find(' '), ">gnl|TV_ORD_ID|44");
+    s_Put(m_Dir / "clash.fa", queries);
+    SResult r = Run({"-db", "profiles", "-query", "clash.fa", "-outfmt", "6", "-parse_deflines"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Query gnl|TV_ORD_ID|44 has the id of a sequence of the database"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    queries.replace(0, queries.find(' '), ">gnl|TV_ORD_ID|9999");
+    s_Put(m_Dir / "clash.fa", queries);
+    r = Run({"-db", "profiles", "-query", "clash.fa", "-outfmt", "6", "-parse_deflines"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("TV_ORD_ID:9999\tfam045\t84.914"), std::string::npos) << r.out;
+}
+
+// Values the engine cannot use are refused with the framework's message
+// before any search.
+TEST_F(RpsTovinInput, OptionValuesOutOfRange)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-dbsize", "-5"},
+        {"-xdrop_ungap", "0"},
+        {"-xdrop_gap", "-1"},
+        {"-xdrop_gap_final", "0"},
+        {"-xdrop_gap_final", "-3"},
+        {"-xdrop_gap", "1e9"},
+        {"-xdrop_gap_final", "1e9"},
+        {"-xdrop_ungap", "1e9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        SResult r = Run({"-db", "profiles", "-query", "query.fa", "-outfmt", "6", c[0], c[1]});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Argument \"" + c[0].substr(1) + "\". Illegal value, expected"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    SResult r = Run({"-db", "profiles", "-query", "query.fa", "-outfmt", "6", "-dbsize", "0",
+                     "-xdrop_gap", "1000", "-xdrop_gap_final", "1000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("query1\t"), std::string::npos);
+}
+
+}  // namespace
