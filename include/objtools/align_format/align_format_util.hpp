@@ -182,6 +182,10 @@ public:
                         const objects::CBioseq_Handle& handle);
     static std::ostream& AddSpace(std::ostream& out, int number);
     static std::string AddSpaces(std::string paste, unsigned int max_length, int spaces_flag = 0);
+    /// The text as an unquoted attribute value of an anchor name or its
+    /// fragment link: blanks, controls, quotes, "&", "<", ">", "=", "#" and
+    /// "`" become "_", so the two spellings of one id still agree.
+    static std::string AnchorName(const std::string& text);
     static void x_WrapOutputLine(std::string str, size_t line_len, std::ostream& out,
                                  bool html = false);
     static void PrintTildeSepLines(std::string str, size_t line_len, std::ostream& out);
@@ -303,8 +307,9 @@ public:
 
     // Database report and acknowledgements
 
+    /// With `html` the database texts are written HTML-encoded.
     static void PrintDbReport(const std::vector<SDbInfo>& dbinfo_list, size_t line_length,
-                              std::ostream& out, bool top = false);
+                              std::ostream& out, bool top = false, bool html = false);
     static void AcknowledgeTovinQuery(const objects::CBioseq& cbs, size_t line_len,
                                       std::ostream& out, bool believe_query, bool html,
                                       bool tabular = false, const std::string& rid = "");

@@ -368,12 +368,12 @@ void CTovinFormat::PrintProlog(void)
         m_Out << "\n\n";
         if ( !m_DomainDbInfo.empty() ) {
             m_Out << "\n\n" << "Conserved Domain ";
-            CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, true);
+            CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, true, m_IsHtml);
         }
     } else {
         m_Out << "\n\n";
     }
-    CAlignFormatUtil::PrintDbReport(m_DbInfo, kFormatLineLength, m_Out, true);
+    CAlignFormatUtil::PrintDbReport(m_DbInfo, kFormatLineLength, m_Out, true, m_IsHtml);
 }
 
 void CTovinFormat::x_PrintOneQueryFooter(const CTovinAncillaryData& summary)
@@ -431,10 +431,10 @@ void CTovinFormat::PrintEpilog(const CTovinOptions& options)
     m_Out << std::endl << std::endl;
     if (m_ProgramName == "varededavi"  &&  !m_DomainDbInfo.empty()) {
         m_Out << "Conserved Domain";
-        CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, false);
+        CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, false, m_IsHtml);
     }
     if ( !(m_IsTwoSequences  &&  !m_IsDbScan) ) {
-        CAlignFormatUtil::PrintDbReport(m_DbInfo, kFormatLineLength, m_Out, false);
+        CAlignFormatUtil::PrintDbReport(m_DbInfo, kFormatLineLength, m_Out, false, m_IsHtml);
     }
     const bool nucleotide = m_ProgramName == "tovinn"  ||  m_ProgramName == "diziradoz";
     m_Out << "\n\nMatrix: ";

@@ -2,6 +2,7 @@
 
 #include <algo/tovin/format/tovinfmtutil.hpp>
 #include <objtools/align_format/align_format_util.hpp>
+#include <html/htmlhelper.hpp>
 
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornreg.hpp>
@@ -149,8 +150,9 @@ void CTovinFormatUtil::PrintDbInformation(size_t line_len, std::string definitio
                                           bool with_links, std::ostream& out)
 {
     if ( !(html  &&  with_links) ) {
-        const std::string name = std::string(html ? "<b>Database:</b> " : "Database: ") +
-                                 definition_line + "\n";
+        const std::string name =
+            std::string(html ? "<b>Database:</b> " + CHTMLHelper::HTMLEncode(definition_line)
+                             : "Database: " + definition_line) + "\n";
         CAlignFormatUtil::x_WrapOutputLine(name, line_len, out);
     }
     out << "           " << NStr::IntToString(sequence_count, NStr::fN2S_Commas)
