@@ -209,6 +209,20 @@ public:
     /// working directory, else "https:".
     static std::string GetProtocol(void);
 
+    // Configured parts of links, checked before use: a refused value is
+    // said once a run as a warning.
+
+    /// The value when it is "http:", "https:" or empty (links relative to
+    /// the page's own protocol); else "https:".
+    static std::string CheckedProtocol(const std::string& value);
+    /// The value when it is a host name (letters, digits, "-", "_" and ".")
+    /// with an optional ":" and port number, or empty; else empty.
+    static std::string CheckedHost(const std::string& key, const std::string& value);
+    /// The value when it holds no markup, blank or quote outside its
+    /// "<@...@>" placeholders and names no scheme but http or https; else
+    /// empty.
+    static std::string CheckedUrl(const std::string& key, const std::string& value);
+
     // Link templates: a configured URL of a link type, else the built-in one
 
     /// Loads the format configuration (FMTCFG, else ".vornrc", each also

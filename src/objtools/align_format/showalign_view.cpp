@@ -1196,7 +1196,8 @@ void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, in
     const int highlight = eHtmlView | eIdentityDots | eColorMismatches;
     if (row > 0  &&  (m_ViewOptions & highlight) == highlight  &&
         !(m_ViewOptions & eQueryAnchored)  &&  rowDiffers) {
-        out << CAlignFormatUtil::MapTemplate(kMismatchTmpl, "alndata", CHTMLHelper::HTMLEncode(id));
+        out << CAlignFormatUtil::MapTemplate(kMismatchTmpl, "alndata",
+                                             CHTMLHelper::HTMLEncode(id));
     } else {
         out << ((m_ViewOptions & eHtmlView) ? CHTMLHelper::HTMLEncode(id) : id);
     }
@@ -1246,8 +1247,8 @@ void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInf
             text += CAlignFormatUtil::MapTemplate(holder, "queryNumber", Int8(m_QueryNumber));
         }
         if (anchor  ||  box) {
-            out << CAlignFormatUtil::MapTemplate(
-                text, "id_lbl", CHTMLHelper::HTMLEncode(box_label.empty() ? anchor_label : box_label));
+            const std::string& label = box_label.empty() ? anchor_label : box_label;
+            out << CAlignFormatUtil::MapTemplate(text, "id_lbl", CHTMLHelper::HTMLEncode(label));
         }
         if (anchor) {
             m_CurrentAlign = row;

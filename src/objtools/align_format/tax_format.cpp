@@ -122,6 +122,9 @@ CTaxFormat::CTaxFormat(const CSeq_align_set& seqalign, CScope& scope, unsigned i
         }
     }
     m_TaxBrowserURL = m_ConfigRegistry->Get("TOVINFMTUTIL", "TAX_BROWSER");
+    if ( !m_TaxBrowserURL.empty() ) {
+        m_TaxBrowserURL = CAlignFormatUtil::CheckedUrl("TAX_BROWSER", m_TaxBrowserURL);
+    }
     if (m_TaxBrowserURL.empty()) {
         m_TaxBrowserURL = kTaxBrowserURL;
     }

@@ -368,7 +368,8 @@ void CTovinFormat::PrintProlog(void)
         m_Out << "\n\n";
         if ( !m_DomainDbInfo.empty() ) {
             m_Out << "\n\n" << "Conserved Domain ";
-            CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, true, m_IsHtml);
+            CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, true,
+                                            m_IsHtml);
         }
     } else {
         m_Out << "\n\n";

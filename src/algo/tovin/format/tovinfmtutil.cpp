@@ -76,7 +76,10 @@ std::string s_Link(CReference::EPublication kind, const IRegistry& config)
     if (link.empty()) {
         return link;
     }
-    const std::string host = config.Get(kConfigSection, "LITERATURE_HOST");
+    std::string host = config.Get(kConfigSection, "LITERATURE_HOST");
+    if ( !host.empty() ) {
+        host = CAlignFormatUtil::CheckedHost("LITERATURE_HOST", host);
+    }
     if ( !host.empty() ) {
         link = "//" + host + link.substr(link.find('/', 2));
     }
@@ -134,7 +137,7 @@ void CTovinFormatUtil::TovinPrintReference(bool html, size_t line_len, std::ostr
     if (html) {
         std::string prefix = "https:";
         if ( !config->Empty()  &&  config->HasEntry(kConfigSection, "PROTOCOL") ) {
-            prefix = config->Get(kConfigSection, "PROTOCOL");
+            prefix = CAlignFormatUtil::CheckedProtocol(config->Get(kConfigSection, "PROTOCOL"));
         }
         text = "<b><a href=\"" + prefix + s_Link(publication, *config) + "\">" + title +
                "</a>:</b>\n" + citation;
