@@ -245,6 +245,10 @@ CTovinFormat::CTovinFormat(const CTovinOptions& options,
 CTovinFormat::~CTovinFormat(void)
 {
     try {
+        CTaxFormat::PostLeftOut(m_TaxLeftOut);
+    } catch (...) {
+    }
+    try {
         m_Out.exceptions(m_SavedExceptionMask);
     } catch (...) {
         // The stream is already bad; its owner sees that.
@@ -405,6 +409,7 @@ void CTovinFormat::x_PrintOneQueryFooter(const CTovinAncillaryData& summary)
 
 void CTovinFormat::PrintEpilog(const CTovinOptions& options)
 {
+    CTaxFormat::PostLeftOut(m_TaxLeftOut);
     if (m_OutputFormat == CFormattingArgs::eOutfmt_CommentedTabular) {
         CTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec);
         tabinfo.PrintNumProcessed(m_QueriesFormatted);
@@ -620,6 +625,7 @@ void CTovinFormat::x_PrintTaxReport(const CSearchResults& results)
     CTaxFormat report(*aln_set, *m_Scope,
                       m_IsHtml ? CTaxFormat::eHtml : CTaxFormat::eText, false, 100);
     report.DisplayOrgReport(m_Out);
+    CTaxFormat::AddLeftOut(m_TaxLeftOut, report.GetLeftOut());
 }
 
 void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int itr_num,

@@ -44,10 +44,11 @@ TEST(OrganismReport, QueryWithoutHits)
     CTaxFormat report(empty, *scope, CTaxFormat::eText, false, 80);
     std::ostringstream out;
     report.DisplayOrgReport(out);
-    // No hit sets the widths: every header label is cut to nothing but "...".
+    // No hit sets the widths: the header has the labels' own, as a report
+    // with short hits has.
     EXPECT_EQ(out.str(), "\n" + std::string(43, ' ') + "Organism Report" + std::string(43, ' ') +
-                             "\n\nAccession... " + std::string(1, ' ') + "Description... " +
-                             "Score... E-value... \n");
+                             "\n\nAccession " + std::string(32, ' ') + "Description" +
+                             std::string(32, ' ') + "Score E-value \n");
 }
 
 
