@@ -233,10 +233,12 @@ namespace {
 // said once.
 void s_WarnOnce(const std::string& message)
 {
+    // Bounded: a pathological configuration cannot grow it without end.
     static std::set<std::string> s_Said;
-    if (s_Said.insert(message).second) {
-        ERR_POST(Warning << "Format configuration: " << message);
+    if (s_Said.size() < 256  &&  !s_Said.insert(message).second) {
+        return;
     }
+    ERR_POST(Warning << "Format configuration: " << message);
 }
 
 }  // namespace
@@ -277,16 +279,25 @@ std::string CAlignFormatUtil::CheckedHost(const std::string& key, const std::str
 
 std::string CAlignFormatUtil::CheckedUrl(const std::string& key, const std::string& value)
 {
-    // Placeholders are filled later, each by its own encoder.
+    // Placeholders are filled later, each by its own encoder; one that is
+    // not a plain name is text.
     std::string bare;
     size_t from = 0;
-    for (size_t at = value.find("<@"); at != std::string::npos; at = value.find("<@", from)) {
+    for (size_t at = value.find("<@", from); at != std::string::npos;
+         at = value.find("<@", at + 1)) {
         const size_t end = value.find("@>", at + 2);
         if (end == std::string::npos) {
             break;
         }
+        const std::string name = value.substr(at + 2, end - at - 2);
+        if (name.empty()  ||  !std::all_of(name.begin(), name.end(), [](char c) {
+                return isalnum(static_cast<unsigned char>(c))  ||  c == '_';
+            })) {
+            continue;
+        }
         bare.append(value, from, at - from);
         from = end + 2;
+        at = end + 1;
     }
     bare.append(value, from, std::string::npos);
     bool good = true;

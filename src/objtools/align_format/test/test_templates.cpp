@@ -169,6 +169,7 @@ TEST(LinkTemplates, ConfiguredLinkPartsAreChecked)
         {'u', "&track=a:b", "&track=a:b"},
         {'u', "javascript:alert(1)", ""}, {'u', "JavaScript://x", ""},
         {'u', "//x\" onclick=\"y", ""}, {'u', "//x/<b>", ""}, {'u', "//x/a b", ""},
+        {'u', "//x/<@a\"b@>", ""}, {'u', "<@@>javascript:x", ""},
     };
     vorn_test::CDiagCapture capture(eDiag_Warning);
     size_t refused = 0;
