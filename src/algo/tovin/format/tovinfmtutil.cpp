@@ -83,8 +83,9 @@ std::string s_Link(CReference::EPublication kind, const IRegistry& config)
     if ( !host.empty() ) {
         link = "//" + host + link.substr(link.find('/', 2));
     }
+    const std::string record_key = "CITATION_" + std::to_string(int(kind)) + "_RECORD";
     const std::string record =
-        config.Get(kConfigSection, "CITATION_" + std::to_string(int(kind)) + "_RECORD");
+        CAlignFormatUtil::CheckedUrl(record_key, config.Get(kConfigSection, record_key));
     if ( !record.empty() ) {
         // The record is the list_uids value of a query-form link, the last
         // segment of a path-form one.
