@@ -182,6 +182,10 @@ public:
                         const objects::CBioseq_Handle& handle);
     static std::ostream& AddSpace(std::ostream& out, int number);
     static std::string AddSpaces(std::string paste, unsigned int max_length, int spaces_flag = 0);
+    /// The text as an unquoted attribute value of an anchor name or its
+    /// fragment link: blanks, controls, quotes, "&", "<", ">", "=", "#" and
+    /// "`" become "_", so the two spellings of one id still agree.
+    static std::string AnchorName(const std::string& text);
     static void x_WrapOutputLine(std::string str, size_t line_len, std::ostream& out,
                                  bool html = false);
     static void PrintTildeSepLines(std::string str, size_t line_len, std::ostream& out);
@@ -204,6 +208,20 @@ public:
     /// The protocol of links: "PROTOCOL" of the format configuration in the
     /// working directory, else "https:".
     static std::string GetProtocol(void);
+
+    // Configured parts of links, checked before use: a refused value is
+    // said once a run as a warning.
+
+    /// The value when it is "http:", "https:" or empty (links relative to
+    /// the page's own protocol); else "https:".
+    static std::string CheckedProtocol(const std::string& value);
+    /// The value when it is a host name (letters, digits, "-", "_" and ".")
+    /// with an optional ":" and port number, or empty; else empty.
+    static std::string CheckedHost(const std::string& key, const std::string& value);
+    /// The value when it holds no markup, blank or quote outside its
+    /// "<@...@>" placeholders and names no scheme but http or https; else
+    /// empty.
+    static std::string CheckedUrl(const std::string& key, const std::string& value);
 
     // Link templates: a configured URL of a link type, else the built-in one
 
@@ -303,8 +321,9 @@ public:
 
     // Database report and acknowledgements
 
+    /// With `html` the database texts are written HTML-encoded.
     static void PrintDbReport(const std::vector<SDbInfo>& dbinfo_list, size_t line_length,
-                              std::ostream& out, bool top = false);
+                              std::ostream& out, bool top = false, bool html = false);
     static void AcknowledgeTovinQuery(const objects::CBioseq& cbs, size_t line_len,
                                       std::ostream& out, bool believe_query, bool html,
                                       bool tabular = false, const std::string& rid = "");

@@ -110,6 +110,20 @@ public:
     /// taxid is a result organism with at least one hit line.
     bool isTaxidInAlign(int taxid);
 
+    /// Subjects left out of the report, by the reason: how many, and the
+    /// id of the first. The owner says them once for a whole run, where
+    /// one reason may recur at every hit of every query.
+    struct SLeftOut {
+        size_t count = 0;
+        std::string first;
+    };
+    typedef std::map<std::string, SLeftOut> TLeftOut;
+    const TLeftOut& GetLeftOut(void) const { return m_LeftOut; }
+    /// The subjects of `more` counted into `total`.
+    static void AddLeftOut(TLeftOut& total, const TLeftOut& more);
+    /// One warning per reason, with its count; `left_out` is emptied.
+    static void PostLeftOut(TLeftOut& left_out);
+
 private:
     void x_InitTaxClient(void);
     void x_LoadTaxTree(void);
@@ -157,6 +171,7 @@ private:
     unsigned int m_MaxEvalueLength = 0;
     unsigned int m_LineLength;
     std::string m_Protocol;
+    TLeftOut m_LeftOut;
 };
 
 /// Walks the tree from the leaves up and keeps the leaves, the nodes with

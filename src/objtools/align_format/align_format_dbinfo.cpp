@@ -1,4 +1,5 @@
 #include <objtools/align_format/align_format_util.hpp>
+#include <html/htmlhelper.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 #include <objtools/tovin/gene_info_reader/gene_info_reader.hpp>
@@ -52,14 +53,20 @@ void s_GetRemoteDbInfo(const std::string& dbnames, bool, std::vector<CAlignForma
                "' cannot be read: the remote database information service is not available");
 }
 
-void s_PrintMask(const CAlignFormatUtil::SDbInfo& info, const char* lead, std::ostream& out)
+std::string s_Text(const std::string& text, bool html)
+{
+    return html ? CHTMLHelper::HTMLEncode(text) : text;
+}
+
+void s_PrintMask(const CAlignFormatUtil::SDbInfo& info, const char* lead, bool html,
+                 std::ostream& out)
 {
     if (info.mask_name.empty()) {
         return;
     }
-    out << lead << "Masked using: '" << info.mask_name << "'";
+    out << lead << "Masked using: '" << s_Text(info.mask_name, html) << "'";
     if ( !info.mask_options.empty() ) {
-        out << ", options: '" << info.mask_options << "'";
+        out << ", options: '" << s_Text(info.mask_options, html) << "'";
     }
     out << std::endl;
 }
@@ -67,7 +74,8 @@ void s_PrintMask(const CAlignFormatUtil::SDbInfo& info, const char* lead, std::o
 }
 
 void CAlignFormatUtil::PrintDbReport(const std::vector<SDbInfo>& dbinfo_list,
-                                     size_t line_length, std::ostream& out, bool top)
+                                     size_t line_length, std::ostream& out, bool top,
+                                     bool html)
 {
     if (top) {
         if (dbinfo_list.empty()) {
@@ -82,8 +90,8 @@ void CAlignFormatUtil::PrintDbReport(const std::vector<SDbInfo>& dbinfo_list,
             count += dbinfo_list[i].sequence_count;
             letters += dbinfo_list[i].total_letters;
         }
-        x_WrapOutputLine(titles, line_length, out);
-        s_PrintMask(dbinfo_list.front(), "", out);
+        x_WrapOutputLine(titles, line_length, out, html);
+        s_PrintMask(dbinfo_list.front(), "", html, out);
         out << "           " << s_WithCommas(count) << " sequences; " << s_WithCommas(letters)
             << " total letters\n\n";
         return;
@@ -96,9 +104,9 @@ void CAlignFormatUtil::PrintDbReport(const std::vector<SDbInfo>& dbinfo_list,
                 << "\n";
         } else {
             out << "  Database: ";
-            x_WrapOutputLine(info.title, line_length, out);
-            s_PrintMask(info, "  ", out);
-            out << "    Posted date:  " << info.date << "\n"
+            x_WrapOutputLine(info.title, line_length, out, html);
+            s_PrintMask(info, "  ", html, out);
+            out << "    Posted date:  " << s_Text(info.date, html) << "\n"
                 << "  Number of letters in database: " << s_WithCommas(info.total_letters)
                 << "\n"
                 << "  Number of sequences in database:  " << s_WithCommas(info.sequence_count)

@@ -9,11 +9,14 @@
 #include <corelib/vornstr.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace vorn {
 namespace align_format {
@@ -224,6 +227,103 @@ std::string CAlignFormatUtil::MapSpaceTemplate(std::string inpString, std::strin
                        AddSpaces(templParamVal, maxParamLength, spacesFormatFlag));
 }
 
+namespace {
+
+// The configuration is read anew by several report parts: each refusal is
+// said once.
+void s_WarnOnce(const std::string& message)
+{
+    // Bounded: a pathological configuration cannot grow it without end.
+    static std::set<std::string> s_Said;
+    if (s_Said.size() < 256  &&  !s_Said.insert(message).second) {
+        return;
+    }
+    ERR_POST(Warning << "Format configuration: " << message);
+}
+
+}  // namespace
+
+std::string CAlignFormatUtil::CheckedProtocol(const std::string& value)
+{
+    if (value.empty()  ||  NStr::EqualNocase(value, "http:")  ||
+        NStr::EqualNocase(value, "https:")) {
+        return value;
+    }
+    s_WarnOnce("PROTOCOL \"" + value + "\" is refused (http: or https: only); https: is used");
+    return "https:";
+}
+
+std::string CAlignFormatUtil::CheckedHost(const std::string& key, const std::string& value)
+{
+    if (value.empty()) {
+        return value;
+    }
+    const size_t colon = value.find(':');
+    const std::string host = value.substr(0, colon);
+    const std::string port = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+    bool good = !host.empty()  &&  host.front() != '.'  &&  host.front() != '-'  &&
+                (colon == std::string::npos  ||
+                 ( !port.empty()  &&  port.size() <= 5  &&
+                   port.find_first_not_of("0123456789") == std::string::npos ));
+    for (char c : host) {
+        if ( !isalnum(static_cast<unsigned char>(c))  &&  c != '-'  &&  c != '_'  &&  c != '.' ) {
+            good = false;
+        }
+    }
+    if ( !good ) {
+        s_WarnOnce(key + " \"" + value + "\" is not a host name; it is ignored");
+        return std::string();
+    }
+    return value;
+}
+
+std::string CAlignFormatUtil::CheckedUrl(const std::string& key, const std::string& value)
+{
+    // Placeholders are filled later, each by its own encoder; one that is
+    // not a plain name is text.
+    std::string bare;
+    size_t from = 0;
+    for (size_t at = value.find("<@", from); at != std::string::npos;
+         at = value.find("<@", at + 1)) {
+        const size_t end = value.find("@>", at + 2);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string name = value.substr(at + 2, end - at - 2);
+        if (name.empty()  ||  !std::all_of(name.begin(), name.end(), [](char c) {
+                return isalnum(static_cast<unsigned char>(c))  ||  c == '_';
+            })) {
+            continue;
+        }
+        bare.append(value, from, at - from);
+        from = end + 2;
+        at = end + 1;
+    }
+    bare.append(value, from, std::string::npos);
+    bool good = true;
+    for (char c : bare) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= ' '  ||  u == 0x7f  ||  std::strchr("\"'<>`\\", c) != nullptr) {
+            good = false;
+        }
+    }
+    // A scheme: a letter, then letters, digits, "+", "-" or ".", up to a ":".
+    const size_t colon = bare.find(':');
+    const std::string scheme = colon == std::string::npos ? std::string() : bare.substr(0, colon);
+    if (good  &&  !scheme.empty()  &&  isalpha(static_cast<unsigned char>(scheme[0]))  &&
+        std::all_of(scheme.begin(), scheme.end(), [](char c) {
+            return isalnum(static_cast<unsigned char>(c))  ||  c == '+'  ||  c == '-'  ||
+                   c == '.';
+        })) {
+        good = NStr::EqualNocase(scheme, "http")  ||  NStr::EqualNocase(scheme, "https");
+    }
+    if ( !good ) {
+        s_WarnOnce(key + " \"" + value + "\" is not an http or https address; it is ignored");
+        return std::string();
+    }
+    return value;
+}
+
 std::string CAlignFormatUtil::GetProtocol(void)
 {
     std::ifstream in(".vornrc");
@@ -232,7 +332,7 @@ std::string CAlignFormatUtil::GetProtocol(void)
             CVornRegistry config(in);
             const std::string protocol = config.Get("TOVINFMTUTIL", "PROTOCOL");
             if (config.HasEntry("TOVINFMTUTIL", "PROTOCOL")) {
-                return protocol;
+                return CheckedProtocol(protocol);
             }
         } catch (const CException& e) {
             ERR_POST(Warning << "Format configuration .vornrc cannot be read: " << e.GetMsg());
@@ -294,6 +394,9 @@ std::string CAlignFormatUtil::GetURLFromRegistry(const std::string url_name, int
         host_key = url_name + "_HOST_PORT";
         host = m_Reg->Get(section, host_key);
     }
+    if ( !host.empty() ) {
+        host = CheckedHost(host_key, host);
+    }
     if (host.empty()) {
         return GetURLDefault(url_name, index);
     }
@@ -352,7 +455,7 @@ std::string CAlignFormatUtil::MapProtocol(std::string url_link)
             InitConfig();
         }
         m_Protocol = m_Reg  &&  m_Reg->HasEntry("TOVINFMTUTIL", "PROTOCOL")
-                         ? m_Reg->Get("TOVINFMTUTIL", "PROTOCOL")
+                         ? CheckedProtocol(m_Reg->Get("TOVINFMTUTIL", "PROTOCOL"))
                          : "https:";
     }
     return MapTemplate(url_link, "protocol", m_Protocol);

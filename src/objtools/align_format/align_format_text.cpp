@@ -200,6 +200,18 @@ std::string CAlignFormatUtil::AddSpaces(std::string paste, unsigned int max_leng
     return result;
 }
 
+std::string CAlignFormatUtil::AnchorName(const std::string& text)
+{
+    std::string name(text);
+    for (char& c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= ' '  ||  u == 0x7f  ||  std::strchr("\"'&<>=#`", c) != nullptr) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
 void CAlignFormatUtil::x_WrapOutputLine(std::string str, size_t line_len, std::ostream& out,
                                         bool html)
 {

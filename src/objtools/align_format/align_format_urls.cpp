@@ -403,7 +403,8 @@ std::string CAlignFormatUtil::GetIDUrl(SSeqURLInfo* seqUrlInfo, const TSeqIdList
     }
     std::string params;
     if (m_Reg  &&  !seqUrlInfo->searchType.empty()  &&  seqUrlInfo->searchType != "newtovin") {
-        params = m_Reg->Get(seqUrlInfo->searchType, "TOOL_URL_PARAMS");
+        params = CheckedUrl("TOOL_URL_PARAMS",
+                            m_Reg->Get(seqUrlInfo->searchType, "TOOL_URL_PARAMS"));
     }
     const bool halvo = s_Contains(user_url, "halvo.cgi");
     std::string link;
@@ -508,7 +509,8 @@ std::string CAlignFormatUtil::GetGraphiscLink(SSeqURLInfo* seqUrlInfo, bool hspL
     url = MapTemplate(url, "rid", seqUrlInfo->requestId);
     std::string tracks;
     if (m_Reg  &&  !seqUrlInfo->searchType.empty()  &&  seqUrlInfo->searchType != "newtovin") {
-        tracks = m_Reg->Get(seqUrlInfo->searchType, "SEQVIEW_PARAMS");
+        tracks = CheckedUrl("SEQVIEW_PARAMS",
+                            m_Reg->Get(seqUrlInfo->searchType, "SEQVIEW_PARAMS"));
     }
     url = MapTemplate(url, "seqViewerParams", tracks.empty() ? kGraphicViewTracks : tracks);
     url = MapTemplate(url, "dbtype", dbtype);

@@ -278,7 +278,8 @@ void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const C
 
     if (m_Options & fDeflineHtml) {
         const std::string label = s_ContentLabelWithVersion(*sdl->id);
-        const std::string target = gi != 0 ? NStr::IntToString(gi) : label;
+        const std::string target =
+            CAlignFormatUtil::AnchorName(gi != 0 ? NStr::IntToString(gi) : label);
         if (m_Templates) {
             sdl->scoreUrl = target;
         } else {
@@ -484,7 +485,7 @@ void CShowTovinDefline::x_DisplayDefline(std::ostream& out)
                 if (text.compare(0, 4, "lcl|") == 0) {
                     text = fasta.substr(4);
                 }
-                out << text;
+                out << (html ? CHTMLHelper::HTMLEncode(text) : text);
                 written += int(text.size());
             }
         }

@@ -269,7 +269,7 @@ void CShowTovinDefline::x_DisplayDeflineTableBody(std::ostream& out)
                 std::string label;
                 sdl->id->GetLabel(&label, CSeq_id::eLabelType_Content,
                                   CSeq_id::fLabel_WithVersion);
-                out << label;
+                out << (html ? CHTMLHelper::HTMLEncode(label) : label);
             }
         }
         if (html) {

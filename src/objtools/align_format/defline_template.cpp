@@ -130,14 +130,15 @@ std::string CShowTovinDefline::x_FormatDeflineTableLine(SDeflineInfo* sdl, SScor
     const std::string gi_text = (m_Options & fDeflineShowGi)  &&  sdl->gi > 0
                                     ? "gi|" + NStr::IntToString(sdl->gi) + "|"
                                     : std::string();
-    std::string id_text;
+    std::string id_label;
     if (sdl->id.NotEmpty()) {
         const std::string fasta = sdl->id->AsFastaString();
         if (fasta.find("gnl|TV_ORD_ID") == std::string::npos  &&
             fasta.find("lcl|Subject_") == std::string::npos) {
-            id_text = s_ContentLabel(*sdl->id);
+            id_label = s_ContentLabel(*sdl->id);
         }
     }
+    const std::string id_text = CHTMLHelper::HTMLEncode(id_label);
     if (sdl->idUrl.empty()) {
         line = U::MapTemplate(line, "seq_info", gi_text + id_text);
     } else {
@@ -151,7 +152,7 @@ std::string CShowTovinDefline::x_FormatDeflineTableLine(SDeflineInfo* sdl, SScor
     const std::string title = sdl->defline.empty() ? "None provided" : sdl->defline;
     line = U::MapTemplate(line, "dfln_defline",
                           CHTMLHelper::HTMLEncode(s_TrimLongDescription(title)));
-    const std::string full = sdl->fullDefline.empty() ? id_text : sdl->fullDefline;
+    const std::string full = sdl->fullDefline.empty() ? id_label : sdl->fullDefline;
     line = U::MapTemplate(line, "full_dfln_defline",
                           CHTMLHelper::HTMLEncode(s_TrimLongDescription(full)));
     if (sdl->scoreUrl.empty()) {
@@ -163,18 +164,21 @@ std::string CShowTovinDefline::x_FormatDeflineTableLine(SDeflineInfo* sdl, SScor
         line = U::MapTemplate(line, "score_info", score);
     }
     std::string dfln_id;
-    const std::string fasta_id = NStr::TruncateSpaces(sdl->alignedIdFasta);
+    const std::string fasta_id =
+        CHTMLHelper::HTMLEncode(NStr::TruncateSpaces(sdl->alignedIdFasta));
     if (sdl->gi != 0) {
         dfln_id = NStr::IntToString(sdl->gi);
         line = U::MapTemplate(line, "dfln_id", dfln_id);
         line = U::MapTemplate(line, "dflnFrm_id", dfln_id);
         line = U::MapTemplate(line, "dflnFASTA_id", fasta_id);
-        line = U::MapTemplate(line, "dflnAccs", sdl->id ? sdl->id->AsFastaString() : "");
+        line = U::MapTemplate(line, "dflnAccs",
+                              sdl->id ? CHTMLHelper::HTMLEncode(sdl->id->AsFastaString()) : "");
     } else {
         dfln_id = sdl->id ? s_ContentLabel(*sdl->id) : std::string();
-        line = U::MapTemplate(line, "dfln_id", dfln_id);
+        line = U::MapTemplate(line, "dfln_id", CHTMLHelper::HTMLEncode(dfln_id));
         line = U::MapTemplate(line, "dflnFrm_id",
-                              sdl->id ? U::GetLabel(sdl->id, false) : std::string());
+                              sdl->id ? CHTMLHelper::HTMLEncode(U::GetLabel(sdl->id, false))
+                                      : std::string());
         line = U::MapTemplate(line, "dflnFASTA_id", fasta_id);
         line = U::MapTemplate(line, "dflnAccs", "");
     }

@@ -291,7 +291,8 @@ void CDisplaySeqalign::x_DisplayMpvAnchor(std::ostream& out, SAlnInfo* aln_vec_i
     std::string label;
     m_AlnVec->GetSeqId(1).GetLabel(&label, CSeq_id::eLabelType_Content,
                                    CSeq_id::fLabel_WithVersion);
-    out << "<a name = " << label << "_" << aln_vec_info->score << "_" << query.first << "_"
+    out << "<a name = " << CAlignFormatUtil::AnchorName(label) << "_" << aln_vec_info->score << "_"
+        << query.first << "_"
         << query.second << "_" << subject.first << "_" << subject.second << "></a>" << "\n";
 }
 

@@ -918,9 +918,12 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
             out << "</a>";
         }
         out << "<a name="
-            << (params.gi != 0 ? NStr::IntToString(params.gi) : params.seqId->GetSeqIdString(false))
+            << CAlignFormatUtil::AnchorName(params.gi != 0 ? NStr::IntToString(params.gi)
+                                                           : params.seqId->GetSeqIdString(false))
             << "></a>";
-        aln_vec_info->idLabel = params.gi != 0 ? NStr::IntToString(params.gi) : params.label;
+        // Also an element id and a fragment link inside quoted attributes.
+        aln_vec_info->idLabel = CAlignFormatUtil::AnchorName(
+            params.gi != 0 ? NStr::IntToString(params.gi) : params.label);
     };
     auto write_title = [&](const std::string& title) {
         if ( !title.empty() ) {
@@ -1010,7 +1013,7 @@ std::string CDisplaySeqalign::x_SubjectCheckbox(const std::string& id_label) con
     }
     std::string box = CAlignFormatUtil::MapTemplate(kSubjectCheckboxTmpl, "queryNumber",
                                                     Int8(m_QueryNumber));
-    return CAlignFormatUtil::MapTemplate(box, "id_lbl", id_label);
+    return CAlignFormatUtil::MapTemplate(box, "id_lbl", CHTMLHelper::HTMLEncode(id_label));
 }
 
 void CDisplaySeqalign::x_DisplayAlignInfo(std::ostream& out, SAlnInfo* aln_vec_info)
@@ -1193,9 +1196,10 @@ void CDisplaySeqalign::x_DisplaySequenceIDForPairwise(SAlnRowInfo* alnRoInfo, in
     const int highlight = eHtmlView | eIdentityDots | eColorMismatches;
     if (row > 0  &&  (m_ViewOptions & highlight) == highlight  &&
         !(m_ViewOptions & eQueryAnchored)  &&  rowDiffers) {
-        out << CAlignFormatUtil::MapTemplate(kMismatchTmpl, "alndata", id);
+        out << CAlignFormatUtil::MapTemplate(kMismatchTmpl, "alndata",
+                                             CHTMLHelper::HTMLEncode(id));
     } else {
-        out << id;
+        out << ((m_ViewOptions & eHtmlView) ? CHTMLHelper::HTMLEncode(id) : id);
     }
 }
 
@@ -1222,7 +1226,8 @@ void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInf
                        ? CAlignFormatUtil::MapTemplate(kResultAnchorTmpl, "resultPositionIndex",
                                                        Int8(m_ResultPosition))
                        : std::string(kAnchorTmpl);
-            text = CAlignFormatUtil::MapTemplate(text, "id_lbl", anchor_label);
+            text = CAlignFormatUtil::MapTemplate(text, "id_lbl",
+                                                 CAlignFormatUtil::AnchorName(anchor_label));
         }
         std::string box_label;
         if (box) {
@@ -1242,8 +1247,8 @@ void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInf
             text += CAlignFormatUtil::MapTemplate(holder, "queryNumber", Int8(m_QueryNumber));
         }
         if (anchor  ||  box) {
-            out << CAlignFormatUtil::MapTemplate(text, "id_lbl",
-                                                 box_label.empty() ? anchor_label : box_label);
+            const std::string& label = box_label.empty() ? anchor_label : box_label;
+            out << CAlignFormatUtil::MapTemplate(text, "id_lbl", CHTMLHelper::HTMLEncode(label));
         }
         if (anchor) {
             m_CurrentAlign = row;
@@ -1260,7 +1265,11 @@ void CDisplaySeqalign::x_DisplaySequenceIDForQueryAnchored(SAlnRowInfo* alnRoInf
         out << stats;
         CAlignFormatUtil::AddSpace(out, alnRoInfo->statsWidth + 2 - int(stats.size()));
     }
-    out << (id_link.empty() ? id : id_link);
+    if ( !id_link.empty() ) {
+        out << id_link;
+    } else {
+        out << ((m_ViewOptions & eHtmlView) ? CHTMLHelper::HTMLEncode(id) : id);
+    }
 }
 
 void CDisplaySeqalign::x_DisplayInsertsForQueryAnchored(SAlnRowInfo* alnRoInfo, int row,

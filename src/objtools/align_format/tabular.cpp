@@ -413,17 +413,23 @@ void CTovinTabularInfo::SetCounts(int num_ident, int length, int gaps, int gap_o
 void CTovinTabularInfo::Print(void)
 {
     bool first = true;
+    std::ostringstream value;
     for (ETabularField field : m_FieldsToShow) {
         if ( !first ) {
             m_Ostream << m_FieldDelimiter;
         }
         first = false;
+        value.str(std::string());
+        x_WriteField(value, field);
         if (m_FieldDelimiter == ',') {
-            std::ostringstream value;
-            x_WriteField(value, field);
             s_WriteDelimited(m_Ostream, value.str(), m_FieldDelimiter);
         } else {
-            x_PrintField(field);
+            // Titles and taxonomy names come from the database: a tab or
+            // line end in one would forge a column or a row.
+            std::string text = value.str();
+            std::replace_if(text.begin(), text.end(),
+                            [](char c) { return c == '\t'  ||  c == '\n'  ||  c == '\r'; }, ' ');
+            m_Ostream << text;
         }
     }
     m_Ostream << "\n";

@@ -122,6 +122,9 @@ CTaxFormat::CTaxFormat(const CSeq_align_set& seqalign, CScope& scope, unsigned i
         }
     }
     m_TaxBrowserURL = m_ConfigRegistry->Get("TOVINFMTUTIL", "TAX_BROWSER");
+    if ( !m_TaxBrowserURL.empty() ) {
+        m_TaxBrowserURL = CAlignFormatUtil::CheckedUrl("TAX_BROWSER", m_TaxBrowserURL);
+    }
     if (m_TaxBrowserURL.empty()) {
         m_TaxBrowserURL = kTaxBrowserURL;
     }
@@ -219,13 +222,42 @@ void CTaxFormat::x_InitTaxInfoMap(void)
                 owned.release();
             }
         } catch (const CException& e) {
-            // The rest of the subject is left out; the reader is told which.
-            ERR_POST(Warning << "Organism report: " << subject.AsFastaString()
-                             << " is left out: " << e.GetMsg());
+            // The rest of the subject is left out; the owner tells the
+            // reader which, once a reason.
+            SLeftOut& left_out = m_LeftOut[e.GetMsg()];
+            if (left_out.count++ == 0) {
+                left_out.first = subject.AsFastaString();
+            }
             continue;
         }
         previous.Reset(&subject);
     }
+}
+
+void CTaxFormat::AddLeftOut(TLeftOut& total, const TLeftOut& more)
+{
+    for (const auto& entry : more) {
+        SLeftOut& sum = total[entry.first];
+        if (sum.count == 0) {
+            sum.first = entry.second.first;
+        }
+        sum.count += entry.second.count;
+    }
+}
+
+void CTaxFormat::PostLeftOut(TLeftOut& left_out)
+{
+    for (const auto& entry : left_out) {
+        const SLeftOut& subjects = entry.second;
+        std::string text = "Organism report: " + subjects.first + " is left out: " + entry.first;
+        if (subjects.count > 1) {
+            text += " (and " + NStr::SizetToString(subjects.count - 1) +
+                    (subjects.count == 2 ? " more subject" : " more subjects") +
+                    " for the same reason)";
+        }
+        ERR_POST(Warning << text);
+    }
+    left_out.clear();
 }
 
 CTaxFormat::SSeqInfo* CTaxFormat::x_FillTaxDispParams(const CTovin_def_line& bdl,
@@ -395,6 +427,11 @@ std::string CTaxFormat::x_MapTaxInfoTemplate(std::string tableRowTemplate,
 void CTaxFormat::DisplayOrgReport(std::ostream& out)
 {
     typedef CAlignFormatUtil U;
+    if (m_MaxAccLength == 0) {
+        // No hit line set the column widths: the labels' own.
+        SSeqInfo none;
+        x_InitTextFormatInfo(&none);
+    }
     const std::vector<int>& taxids = m_ResTaxInfo->orderedTaxids;
     std::string rows;
     std::string inputs;

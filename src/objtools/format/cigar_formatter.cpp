@@ -2,6 +2,7 @@
 #include <objects/seqalign/Spliced_seg.hpp>
 #include <objects/seqalign/Score.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
+#include <objmgr/util/sequence.hpp>
 #include <corelib/vorndiag.hpp>
 
 #include <algorithm>
@@ -14,20 +15,6 @@ namespace objects {
 namespace {
 
 const int kNoPos = 2147483647;
-
-// Seam: two ids name the same sequence when they compare equal or resolve
-// to one Bioseq of the scope, until the sequence utilities exist.
-bool s_IsSameBioseq(const CSeq_id& a, const CSeq_id& b, CScope* scope)
-{
-    if (a.Compare(b) == CSeq_id::eSeqIdMatch_Yes) {
-        return true;
-    }
-    if ( !scope ) {
-        return false;
-    }
-    CBioseq_Handle ha = scope->GetBioseqHandle(a);
-    return ha  &&  ha == scope->GetBioseqHandle(b);
-}
 
 void s_Widen(CCIGAR_Formatter::SRange& range, int start, int stop)
 {
@@ -180,7 +167,7 @@ void CCIGAR_Formatter::x_FormatAlignmentRows(const CSeq_align& sa, bool width_in
 int CCIGAR_Formatter::x_GetRowById(const CSeq_id& id)
 {
     for (int row = 0;  row < m_Map->GetRowCount();  ++row) {
-        if (s_IsSameBioseq(m_Map->GetSeqId(row), id, m_Scope.GetPointerOrNull())) {
+        if (sequence::IsSameBioseq(m_Map->GetSeqId(row), id, m_Scope.GetPointerOrNull())) {
             return row;
         }
     }

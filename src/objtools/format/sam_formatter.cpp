@@ -3,6 +3,7 @@
 #include <objects/seqalign/Score.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seq/Seq_data.hpp>
+#include <objmgr/util/sequence.hpp>
 
 #include <cstdio>
 #include <sstream>
@@ -17,14 +18,6 @@ std::string s_Printf(const char* format, double value)
     char buf[64];
     std::snprintf(buf, sizeof(buf), format, value);
     return buf;
-}
-
-// Seam: the id a row is shown under would be looked up as its gi-based or
-// accession-based id once the sequence utilities exist; until then every row
-// keeps the id the alignment gives.
-CConstRef<CSeq_id> s_GetShownId(const CSeq_id&, CScope&, bool)
-{
-    return CConstRef<CSeq_id>();
 }
 
 }
@@ -173,9 +166,11 @@ void CSAM_CIGAR_Formatter::AddSegment(std::ostream& cigar, char seg_type, unsign
 
 void CSAM_CIGAR_Formatter::AdjustSeqIdType(CConstRef<CSeq_id>& id)
 {
-    CConstRef<CSeq_id> shown = s_GetShownId(*id, *GetScope(), m_SamFlags & CSAM_Formatter::fSamGiIds);
+    const sequence::EGetIdType type =
+        (m_SamFlags & CSAM_Formatter::fSamGiIds) ? sequence::eGetId_Gi : sequence::eGetId_AccVer;
+    const CSeq_id_Handle shown = sequence::GetId(*id, *GetScope(), type);
     if (shown) {
-        id = shown;
+        id = shown.GetSeqId();
     }
 }
 

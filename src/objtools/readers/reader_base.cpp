@@ -3,8 +3,6 @@
 
 #include <objtools/readers/reader_base.hpp>
 
-#include "annot_desc.hpp"
-
 #include <objtools/readers/fasta.hpp>
 #include <objtools/readers/read_util.hpp>
 
@@ -33,16 +31,6 @@ namespace objects {
 
 namespace {
 
-template<class TPred>
-void s_ReplaceAnnotDesc(CSeq_annot& annot, TPred is_kind, CRef<CAnnotdesc> desc)
-{
-    auto& descs = annot.SetDesc().Set();
-    for (auto it = descs.begin(); it != descs.end(); ) {
-        it = is_kind(**it) ? descs.erase(it) : std::next(it);
-    }
-    descs.push_back(desc);
-}
-
 // Decimal with optional thousands commas ("1,000").
 bool s_ParsePosition(const std::string& text, std::uint32_t& value)
 {
@@ -64,21 +52,6 @@ bool s_ParsePosition(const std::string& text, std::uint32_t& value)
 }
 
 } // namespace
-
-
-void SetNameDesc(CSeq_annot& annot, const std::string& name)
-{
-    CRef<CAnnotdesc> desc(new CAnnotdesc);
-    desc->SetName(name);
-    s_ReplaceAnnotDesc(annot, [](const CAnnotdesc& d) { return d.IsName(); }, desc);
-}
-
-void SetTitleDesc(CSeq_annot& annot, const std::string& title)
-{
-    CRef<CAnnotdesc> desc(new CAnnotdesc);
-    desc->SetTitle(title);
-    s_ReplaceAnnotDesc(annot, [](const CAnnotdesc& d) { return d.IsTitle(); }, desc);
-}
 
 
 CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags flags)
@@ -225,10 +198,10 @@ bool CReaderBase::xAssignTrackData(CRef<CSeq_annot>& annot)
 {
     CSeq_annot& target = *annot;   // a null annotation throws here
     if (!m_AnnotName.empty()) {
-        SetNameDesc(target, m_AnnotName);
+        target.SetNameDesc(m_AnnotName);
     }
     if (!m_AnnotTitle.empty()) {
-        SetTitleDesc(target, m_AnnotTitle);
+        target.SetTitleDesc(m_AnnotTitle);
     }
     return m_pTrackDefaults->WriteToAnnot(target);
 }

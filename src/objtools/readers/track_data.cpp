@@ -2,8 +2,6 @@
 
 #include <objtools/readers/track_data.hpp>
 
-#include "annot_desc.hpp"
-
 #include <corelib/vornstr.hpp>
 #include <objects/general/Object_id.hpp>
 #include <objects/general/User_field.hpp>
@@ -58,11 +56,11 @@ bool CTrackData::WriteToAnnot(CSeq_annot& annot)
     annot.SetDesc();
     const std::string description = ValueOf("description");
     if (!description.empty()) {
-        SetTitleDesc(annot, description);
+        annot.SetTitleDesc(description);
     }
     const std::string name = ValueOf("name");
     if (!name.empty()) {
-        SetNameDesc(annot, name);
+        annot.SetNameDesc(name);
     }
     CRef<CUser_object> user(new CUser_object);
     user->SetType().SetStr("Track Data");

@@ -25,6 +25,7 @@
 #include <objects/seqloc/seq_pos.hpp>
 #include <objmgr/scope.hpp>
 #include <objtools/align_format/align_format_util.hpp>
+#include <objtools/align_format/tax_format.hpp>
 
 #include <ios>
 #include <list>
@@ -178,6 +179,8 @@ private:
     std::string m_SubjectTag;
     bool m_IsRemote;
     int m_QueriesFormatted = 0;
+    /// Subjects the organism reports left out, said once at the end.
+    align_format::CTaxFormat::TLeftOut m_TaxLeftOut;
     bool m_IsMegaSearch;
     bool m_IsIndexed;
     CRef<tovin::ITovinSeqInfoSrc> m_SeqInfoSrc;

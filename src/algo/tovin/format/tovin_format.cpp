@@ -248,6 +248,10 @@ CTovinFormat::CTovinFormat(const CTovinOptions& options,
 CTovinFormat::~CTovinFormat(void)
 {
     try {
+        CTaxFormat::PostLeftOut(m_TaxLeftOut);
+    } catch (...) {
+    }
+    try {
         m_Out.exceptions(m_SavedExceptionMask);
     } catch (...) {
         // The stream is already bad; its owner sees that.
@@ -371,12 +375,13 @@ void CTovinFormat::PrintProlog(void)
         m_Out << "\n\n";
         if ( !m_DomainDbInfo.empty() ) {
             m_Out << "\n\n" << "Conserved Domain ";
-            CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, true);
+            CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, true,
+                                            m_IsHtml);
         }
     } else {
         m_Out << "\n\n";
     }
-    CAlignFormatUtil::PrintDbReport(m_DbInfo, kFormatLineLength, m_Out, true);
+    CAlignFormatUtil::PrintDbReport(m_DbInfo, kFormatLineLength, m_Out, true, m_IsHtml);
 }
 
 void CTovinFormat::x_PrintOneQueryFooter(const CTovinAncillaryData& summary)
@@ -407,6 +412,7 @@ void CTovinFormat::x_PrintOneQueryFooter(const CTovinAncillaryData& summary)
 
 void CTovinFormat::PrintEpilog(const CTovinOptions& options)
 {
+    CTaxFormat::PostLeftOut(m_TaxLeftOut);
     if (m_OutputFormat == CFormattingArgs::eOutfmt_CommentedTabular) {
         CTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec);
         tabinfo.PrintNumProcessed(m_QueriesFormatted);
@@ -438,10 +444,10 @@ void CTovinFormat::PrintEpilog(const CTovinOptions& options)
     m_Out << std::endl << std::endl;
     if (m_ProgramName == "varededavi"  &&  !m_DomainDbInfo.empty()) {
         m_Out << "Conserved Domain";
-        CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, false);
+        CAlignFormatUtil::PrintDbReport(m_DomainDbInfo, kFormatLineLength, m_Out, false, m_IsHtml);
     }
     if ( !(m_IsTwoSequences  &&  !m_IsDbScan) ) {
-        CAlignFormatUtil::PrintDbReport(m_DbInfo, kFormatLineLength, m_Out, false);
+        CAlignFormatUtil::PrintDbReport(m_DbInfo, kFormatLineLength, m_Out, false, m_IsHtml);
     }
     const bool nucleotide = m_ProgramName == "tovinn"  ||  m_ProgramName == "diziradoz";
     m_Out << "\n\nMatrix: ";
@@ -633,6 +639,7 @@ void CTovinFormat::x_PrintTaxReport(const CSearchResults& results)
     CTaxFormat report(*aln_set, *m_Scope,
                       m_IsHtml ? CTaxFormat::eHtml : CTaxFormat::eText, false, 100);
     report.DisplayOrgReport(m_Out);
+    CTaxFormat::AddLeftOut(m_TaxLeftOut, report.GetLeftOut());
 }
 
 void CTovinFormat::x_PrintTextReport(const CSearchResults& results, unsigned int itr_num,

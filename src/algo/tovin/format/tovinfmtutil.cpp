@@ -2,6 +2,7 @@
 
 #include <algo/tovin/format/tovinfmtutil.hpp>
 #include <objtools/align_format/align_format_util.hpp>
+#include <html/htmlhelper.hpp>
 
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornreg.hpp>
@@ -75,12 +76,16 @@ std::string s_Link(CReference::EPublication kind, const IRegistry& config)
     if (link.empty()) {
         return link;
     }
-    const std::string host = config.Get(kConfigSection, "LITERATURE_HOST");
+    std::string host = config.Get(kConfigSection, "LITERATURE_HOST");
+    if ( !host.empty() ) {
+        host = CAlignFormatUtil::CheckedHost("LITERATURE_HOST", host);
+    }
     if ( !host.empty() ) {
         link = "//" + host + link.substr(link.find('/', 2));
     }
+    const std::string record_key = "CITATION_" + std::to_string(int(kind)) + "_RECORD";
     const std::string record =
-        config.Get(kConfigSection, "CITATION_" + std::to_string(int(kind)) + "_RECORD");
+        CAlignFormatUtil::CheckedUrl(record_key, config.Get(kConfigSection, record_key));
     if ( !record.empty() ) {
         // The record is the list_uids value of a query-form link, the last
         // segment of a path-form one.
@@ -133,7 +138,7 @@ void CTovinFormatUtil::TovinPrintReference(bool html, size_t line_len, std::ostr
     if (html) {
         std::string prefix = "https:";
         if ( !config->Empty()  &&  config->HasEntry(kConfigSection, "PROTOCOL") ) {
-            prefix = config->Get(kConfigSection, "PROTOCOL");
+            prefix = CAlignFormatUtil::CheckedProtocol(config->Get(kConfigSection, "PROTOCOL"));
         }
         text = "<b><a href=\"" + prefix + s_Link(publication, *config) + "\">" + title +
                "</a>:</b>\n" + citation;
@@ -149,8 +154,9 @@ void CTovinFormatUtil::PrintDbInformation(size_t line_len, std::string definitio
                                           bool with_links, std::ostream& out)
 {
     if ( !(html  &&  with_links) ) {
-        const std::string name = std::string(html ? "<b>Database:</b> " : "Database: ") +
-                                 definition_line + "\n";
+        const std::string name =
+            std::string(html ? "<b>Database:</b> " + CHTMLHelper::HTMLEncode(definition_line)
+                             : "Database: " + definition_line) + "\n";
         CAlignFormatUtil::x_WrapOutputLine(name, line_len, out);
     }
     out << "           " << NStr::IntToString(sequence_count, NStr::fN2S_Commas)

@@ -47,6 +47,9 @@ std::string s_DtdPrefix(void)
     if (CAlignFormatUtil::m_Reg) {
         host = CAlignFormatUtil::m_Reg->Get("TOVINFMTUTIL", "DTD_HOST");
     }
+    if ( !host.empty() ) {
+        host = CAlignFormatUtil::CheckedHost("DTD_HOST", host);
+    }
     return (host.empty() ? std::string(kTovinReportSite) : "http://" + host) + "/dtd/";
 }
 

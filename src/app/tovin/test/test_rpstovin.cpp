@@ -460,4 +460,42 @@ TEST_F(RpsTovinRun, Cases)
     }
 }
 
+// Ids and titles of the database and the query are data: an HTML report
+// shows them as text, whatever markup they hold.
+TEST_F(RpsTovinRun, HtmlReportsShowDataTextsAsText)
+{
+    const auto hostile = [](const std::string& dir) {
+        example_db::SExampleDb db = *s_Db;
+        db.headers[44].ids = {"lcl|x\"><script>alert(1)</script>"};
+        seqdb_test::WriteProfileVolume(dir + "/vol", db.fixture, db.families,
+                                       "<i>volume</i> & co", seqdb_test::DefaultDate(),
+                                       db.headers);
+        seqdb_test::WriteAliasFile(dir + "/profiles", {"vol"}, "<u>alias</u>");
+        const std::string all = s_ReadFile(dir + "/query.fa");
+        s_Query(dir, ">q\"><b>1</b> query" + all.substr(all.find('\n')));
+    };
+    const std::vector<std::string> markup = {"<script>", "<b>1", "<i>volume", "<u>alias"};
+    // The score links and the alignments' anchors still agree.
+    const std::string anchor = "x___script_alert(1)_/script_";
+    const std::vector<SCase> cases = {
+        {"descriptions and pairwise", s_OnQuery({"-outfmt", "0", "-html"}), {}, hostile, 0,
+         {"\nx&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;  fam045",
+          "<a href=#" + anchor + ">", "<a name=" + anchor + "></a>",
+          "Database: &lt;u&gt;alias&lt;/u&gt;"},
+         {}, markup},
+        {"organism report", s_OnQuery({"-outfmt", "18", "-html"}), {}, hostile, 0,
+         {"q&quot;&gt;&lt;b&gt;1&lt;/b&gt; query"}, {}, markup},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Check(c);
+    }
+    // Rows are labelled by the query's id read from its definition line.
+    for (const char* fmt : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(fmt);
+        Check({"query-anchored", s_OnQuery({"-outfmt", fmt, "-html", "-parse_deflines"}), {},
+               hostile, 0, {"q&quot;&gt;&lt;b&gt;1&lt;/b&gt;  ", "&lt;script&gt;"}, {}, markup});
+    }
+}
+
 }  // namespace

@@ -315,6 +315,9 @@ TEST(TabularPrint, DelimitersAndQuotingOfCommaSeparatedValues)
         {CTovinTabularInfo::eComma, "kinase, domain", "gnl|TV_ORD_ID|17,\"kinase, domain\",120\n"},
         {CTovinTabularInfo::eComma, "the \"P\" loop", "gnl|TV_ORD_ID|17,\"the \"\"P\"\" loop\",120\n"},
         {CTovinTabularInfo::eComma, "two\nlines", "gnl|TV_ORD_ID|17,\"two\nlines\",120\n"},
+        // Without quoting, a tab or line end of a value becomes a blank.
+        {CTovinTabularInfo::eTab, "two\nlines\r\tend", "gnl|TV_ORD_ID|17\ttwo lines  end\t120\n"},
+        {CTovinTabularInfo::eSpace, "a\tb\nc", "gnl|TV_ORD_ID|17 a b c 120\n"},
     };
     for (const SCase& c : cases) {
         std::ostringstream out;
@@ -325,6 +328,15 @@ TEST(TabularPrint, DelimitersAndQuotingOfCommaSeparatedValues)
         tab.Print();
         EXPECT_EQ(out.str(), c.line) << c.title;
     }
+    // Taxonomy names come from the database's name file.
+    std::ostringstream names;
+    {
+        vorn_test::CDiagCapture capture;  // the missing taxonomy database
+        CTabular tab(names, "sscinames staxid");
+        tab.SetTaxonomy(9606, "Homo\nsapiens\t");
+        tab.Print();
+    }
+    EXPECT_EQ(names.str(), "Homo sapiens \t9606\n");
     std::ostringstream one;
     CTabular single(one, "score", CTovinTabularInfo::eComma);
     single.SetScores(7, 1, 1);

@@ -44,10 +44,11 @@ TEST(OrganismReport, QueryWithoutHits)
     CTaxFormat report(empty, *scope, CTaxFormat::eText, false, 80);
     std::ostringstream out;
     report.DisplayOrgReport(out);
-    // No hit sets the widths: every header label is cut to nothing but "...".
+    // No hit sets the widths: the header has the labels' own, as a report
+    // with short hits has.
     EXPECT_EQ(out.str(), "\n" + std::string(43, ' ') + "Organism Report" + std::string(43, ' ') +
-                             "\n\nAccession... " + std::string(1, ' ') + "Description... " +
-                             "Score... E-value... \n");
+                             "\n\nAccession " + std::string(32, ' ') + "Description" +
+                             std::string(32, ' ') + "Score E-value \n");
 }
 
 
@@ -100,7 +101,7 @@ TEST(LinkTemplates, BuiltInAndConfiguredUrls)
 TEST(LinkTemplates, ConfigurationFileLookup)
 {
     CLinkConfigDir dir;
-    const std::string config = "[TOVINFMTUTIL]\nPROTOCOL = ftp:\n";
+    const std::string config = "[TOVINFMTUTIL]\nPROTOCOL = http:\n";
     struct SCase {
         const char* fmtcfg;
         const char* vorn;    // relative to the test directory
@@ -108,11 +109,11 @@ TEST(LinkTemplates, ConfigurationFileLookup)
         const char* protocol;
     };
     const SCase cases[] = {
-        {nullptr, nullptr, ".vornrc", "ftp:"},
-        {"fmt.ini", nullptr, "fmt.ini", "ftp:"},
-        {nullptr, "etc", "etc/.vornrc", "ftp:"},
-        {nullptr, "etc/", "etc/.vornrc", "ftp:"},
-        {"fmt.ini", "etc", "etc/fmt.ini", "ftp:"},
+        {nullptr, nullptr, ".vornrc", "http:"},
+        {"fmt.ini", nullptr, "fmt.ini", "http:"},
+        {nullptr, "etc", "etc/.vornrc", "http:"},
+        {nullptr, "etc/", "etc/.vornrc", "http:"},
+        {"fmt.ini", "etc", "etc/fmt.ini", "http:"},
         {nullptr, nullptr, "elsewhere/.vornrc", "https:"},
     };
     for (const SCase& c : cases) {
@@ -145,4 +146,58 @@ TEST(LinkTemplates, ConfigurationFileLookup)
     EXPECT_EQ(U::MapProtocol("<@protocol@>//x"), "https://x");
     ASSERT_EQ(capture.Posted().size(), 1u);
     EXPECT_NE(capture.Posted()[0].text.find("broken.ini"), std::string::npos);
+}
+
+// A configuration value that goes into a link is a protocol, a host or an
+// address of the web; anything else is refused, and said once.
+TEST(LinkTemplates, ConfiguredLinkPartsAreChecked)
+{
+    struct SCase {
+        char        kind;   // p: protocol, h: host, u: address
+        const char* value;
+        const char* result;
+    };
+    const SCase cases[] = {
+        {'p', "https:", "https:"}, {'p', "HTTP:", "HTTP:"}, {'p', "", ""},
+        {'p', "javascript:", "https:"}, {'p', "ftp:", "https:"}, {'p', "https", "https:"},
+        {'h', "www.example.org", "www.example.org"}, {'h', "h-1.example:8080", "h-1.example:8080"},
+        {'h', "x\"><evil/>", ""}, {'h', "host/path", ""}, {'h', "a b", ""}, {'h', "h:", ""},
+        {'h', "h:80a", ""}, {'h', ".h", ""}, {'h', "", ""},
+        {'u', "https://tax.example/Browser?id=", "https://tax.example/Browser?id="},
+        {'u', "<@protocol@>//tax.example/b", "<@protocol@>//tax.example/b"},
+        {'u', "/tools/view?id=<@seq_id@>", "/tools/view?id=<@seq_id@>"},
+        {'u', "&track=a:b", "&track=a:b"},
+        {'u', "javascript:alert(1)", ""}, {'u', "JavaScript://x", ""},
+        {'u', "//x\" onclick=\"y", ""}, {'u', "//x/<b>", ""}, {'u', "//x/a b", ""},
+        {'u', "//x/<@a\"b@>", ""}, {'u', "<@@>javascript:x", ""},
+    };
+    vorn_test::CDiagCapture capture(eDiag_Warning);
+    size_t refused = 0;
+    for (const SCase& c : cases) {
+        const std::string got = c.kind == 'p' ? U::CheckedProtocol(c.value)
+                                : c.kind == 'h' ? U::CheckedHost("KEY", c.value)
+                                                : U::CheckedUrl("KEY", c.value);
+        EXPECT_EQ(got, c.result) << c.kind << " " << c.value;
+        if (got != c.value) {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(capture.Posted().size(), refused);
+    // The same refusal again says nothing.
+    EXPECT_EQ(U::CheckedProtocol("javascript:"), "https:");
+    EXPECT_EQ(capture.Posted().size(), refused);
+    ASSERT_FALSE(capture.Posted().empty());
+    EXPECT_NE(capture.Posted()[0].text.find("PROTOCOL \"javascript:\" is refused"),
+              std::string::npos);
+
+    // The configured protocol and hosts of the link templates.
+    CLinkConfigDir dir;
+    dir.Write(".vornrc", "[TOVINFMTUTIL]\n"
+                         "PROTOCOL = javascript:\n"
+                         "WGS_HOST_PORT = h\"><b>\n"
+                         "WGS_FORMAT = <@protocol@>//<@WGS_HOST_PORT@>/wgs\n");
+    CLinkConfigDir::Forget();
+    EXPECT_EQ(U::MapProtocol("<@protocol@>//x"), "https://x");
+    EXPECT_EQ(U::GetURLFromRegistry("WGS"), U::GetURLDefault("WGS"));
+    EXPECT_EQ(U::GetProtocol(), "https:");
 }

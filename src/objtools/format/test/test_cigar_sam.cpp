@@ -198,3 +198,33 @@ TEST(Sam, IdentityTagAndHeaderRules)
     }
     EXPECT_EQ(empty.str(), "");
 }
+
+TEST(Sam, RowsShownUnderTheirAccessionOrGi)
+{
+    // The reference is known by a local id, a gi and an accession: a record
+    // names it by the accession, or with the gi flag by the gi; the target
+    // has nothing else and keeps its local id.
+    CSeqScope scope;
+    scope.Add("s", "AAAAACCCCCGGGGGTTTTTAAAAACCCCC", "na");
+    (*scope).AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"q\", gi 42, other { accession \"NM_7\", "
+        "version 3 } }, inst { repr raw, mol na, length 20, seq-data iupacna "
+        "\"ACGTACGTACGTACGTACGT\" } }"));
+    for (const bool gi : {false, true}) {
+        std::ostringstream out;
+        {
+            CSAM_Formatter sam(out, *scope, gi ? CSAM_Formatter::fSamGiIds : 0);
+            sam.Print(*SamHit(false, ""), 1);
+        }
+        const std::string ref = gi ? "gi|42" : "qrb|NM_7.3|";
+        EXPECT_EQ(out.str(), "@HD\tVN:1.2\tGO:query\n@SQ\tSN:" + ref + "\tLN:20\n"
+                             "lcl|s\t0\t" + ref + "\t3\t255\t5H10M3D5M10H\t*\t0\t0\t*\t*\n")
+            << gi;
+    }
+    // A reference named by its gi is found in the row of its local id.
+    CRef<CSeq_align> aln = DensegAlign(kIds, "0, 0", "10", 1);
+    CCollect by_gi(*aln, &*scope);
+    by_gi.FormatByReferenceId(*ReadAsn<CSeq_id>("Seq-id ::= gi 42"));
+    ASSERT_EQ(by_gi.rows.size(), 1u);
+    EXPECT_EQ(by_gi.rows[0], "10M 0:0-10 1:0-10");
+}

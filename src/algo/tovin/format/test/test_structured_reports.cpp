@@ -326,6 +326,9 @@ TEST_F(StructuredReports, XmlDocumentTypeHostIsASetting)
         {"[TOVINFMTUTIL]\nPROTOCOL = http:\n", "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
         {"[TOVINFMTUTIL]\nDTD_HOST = dtd.test\n", "\"http://dtd.test/dtd/VORN_TovinOutput.dtd\">"},
         {"[OTHER]\nDTD_HOST = dtd.test\n", "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
+        // A host that is no host name is refused: the document stays valid.
+        {"[TOVINFMTUTIL]\nDTD_HOST = x><evil/>\n",
+         "\"http://rpstovin.invalid/dtd/VORN_TovinOutput.dtd\">"},
     };
     for (const auto& c : cases) {
         if (c.config) {

@@ -448,6 +448,20 @@ TEST_F(TovinFormat, OrganismReport)
     const std::string html =
         Report(CFormattingArgs::eOutfmt_OrganismReport,
                {Results("local id 7", {Hit(5, 0, 12, "{ 15, 10, -1 }", 5)})}, "", true);
+    // Subject 4 once in each of three queries: one warning, with the count.
+    {
+        vorn_test::CDiagCapture repeated(eDiag_Warning);
+        Report(CFormattingArgs::eOutfmt_OrganismReport,
+               {Results("local id 7", {Hit(4, 0, 12, "{ 15, 10, -1 }", 5)}),
+                Results("local id 7", {Hit(4, 0, 12, "{ 15, 10, -1 }", 5)}),
+                Results("local id 7", {Hit(4, 0, 12, "{ 15, 10, -1 }", 5)})});
+        ASSERT_EQ(repeated.Posts().size(), 1u);
+        EXPECT_NE(repeated.Posts()[0].text.find(
+                      "gnl|TV_ORD_ID|4 is left out: Taxid 0 not found (and 2 more subjects for the "
+                      "same reason)"),
+                  std::string::npos)
+            << repeated.Posts()[0].text;
+    }
     unsetenv("TOVINDB");
     std::remove((m_Dir + "/taxdb.xti").c_str());
     std::remove((m_Dir + "/taxdb.xtd").c_str());

@@ -123,6 +123,9 @@ TEST(TovinFormatUtil, LinkProtocolFromTheConfiguration)
         {"[OTHER]\nPROTOCOL = http:\n[TOVINFMTUTIL]\nLITERATURE_HOST = lit.test\n",
          "<b><a href=\"https://lit.test/lexmora/"},
         {"", "<b><a href=\"https://"},
+        // A protocol or host that could carry script or markup is refused.
+        {"[TOVINFMTUTIL]\nPROTOCOL = javascript:\nLITERATURE_HOST = x><b>\n",
+         "<b><a href=\"https://literature.example.org/lexmora/"},
     };
     for (const SCase& c : cases) {
         CInConfigDir dir(c.config);
@@ -149,6 +152,9 @@ TEST(TovinFormatUtil, ConfiguredRecordsKeepTheDefaultHost)
         {"[TOVINFMTUTIL]\nCITATION_6_RECORD = 4242\n", CReference::eDatabaseIndexing,
          "//literature.example.org/lexmora/6"},
         {"", CReference::eDatabaseIndexing, "//literature.example.org/lexmora/6"},
+        // A record that would end the link's attribute is refused.
+        {"[TOVINFMTUTIL]\nCITATION_5_RECORD = 1><script>\n", CReference::eDatabaseIndexing,
+         "//literature.example.org/lexmora/6"},
     };
     for (const SCase& c : cases) {
         CInConfigDir dir(c.config);
