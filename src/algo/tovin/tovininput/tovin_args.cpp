@@ -3,11 +3,11 @@
 #include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_options_factory.hpp>
+#include <algo/tovin/api/tovin_version.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/core/tovin_filter.hpp>
 #include <algo/tovin/core/tovin_options.hpp>
 #include <algo/tovin/core/tovin_stat.hpp>
-#include <algo/tovin/format/tovinfmtutil.hpp>
 #include <algo/tovin/tovininput/tovin_input_aux.hpp>
 #include <corelib/vorn_system.hpp>
 #include <corelib/vornenv.hpp>

@@ -16,6 +16,7 @@
 #include <objects/seqalign/Seq_align_set.hpp>
 
 #include "../../../objects/tovin/test/tovin4_stub.hpp"
+#include "rpstovin_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,19 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SResult {
-    int         status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string s_Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+typedef vorn_test::SProgramRun SResult;
 
 std::string Reply(CTovin4_reply_body::E_Choice variant, int error = 0,
                   const std::string& message = "", const std::string& rid = "")
@@ -91,24 +80,16 @@ protected:
     SResult Run(unsigned short port, const std::vector<std::string>& extra = {},
                 bool remote = true)
     {
-        std::string cmd = "cd '" + m_Dir.string() + "' && env -u TOVINDB -u BATCH_SIZE HOME='" +
-                          m_Dir.string() + "' VORN_DONT_USE_VORNRC=1 "
-                          "TOVIN4_SEARCH_CONN_HOST=127.0.0.1 TOVIN4_SEARCH_CONN_PORT=" +
-                          std::to_string(port) +
-                          " TOVIN4_SEARCH_CONN_SCHEME=http TOVIN4_SEARCH_CONN_PATH=/tovin "
-                          "TOVIN4_SEARCH_CONN_TIMEOUT=5 '" RPSTOVIN_PATH
-                          "' -query query.fa -db profiles";
+        std::vector<std::string> args{"-query", "query.fa", "-db", "profiles"};
         if (remote)
-            cmd += " -remote";
-        for (const std::string& a : extra)
-            cmd += " '" + a + "'";
-        cmd += " >run.out 2>run.err";
-        SResult r;
-        const int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = s_Slurp(m_Dir / "run.out");
-        r.err = s_Slurp(m_Dir / "run.err");
-        return r;
+            args.push_back("-remote");
+        args.insert(args.end(), extra.begin(), extra.end());
+        return vorn_test::RunRpsTovin(m_Dir.string(), args,
+                                      {{"TOVIN4_SEARCH_CONN_HOST", "127.0.0.1"},
+                                       {"TOVIN4_SEARCH_CONN_PORT", std::to_string(port)},
+                                       {"TOVIN4_SEARCH_CONN_SCHEME", "http"},
+                                       {"TOVIN4_SEARCH_CONN_PATH", "/tovin"},
+                                       {"TOVIN4_SEARCH_CONN_TIMEOUT", "5"}});
     }
 
     fs::path m_Dir;

@@ -1,6 +1,8 @@
 // The built program with saved search strategies: a strategy it exported
 // repeats the search, and a strategy it cannot use ends the run with a
 // message, never a crash.
+#include "rpstovin_run.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -16,31 +19,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SResult {
-    int         status = -1;
-    std::string out;
-    std::string err;
-};
+typedef vorn_test::SProgramRun SResult;
 
 std::string s_Slurp(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return vorn_test::ReadFile(path.string());
 }
 
 void s_Put(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string s_Quote(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 size_t s_Count(const std::string& text, const std::string& what)
@@ -68,21 +56,16 @@ protected:
     }
     void TearDown(void) override { fs::remove_all(m_Dir); }
 
-    /// The program in the test directory; `env` is prefixed as NAME=value.
+    /// The program in the test directory; `env` holds NAME=value words.
     SResult Run(const std::vector<std::string>& args, const std::string& env = "")
     {
-        std::string cmd = "cd " + s_Quote(m_Dir.string()) + " && env -u TOVINDB -u BATCH_SIZE HOME="
-                          + s_Quote(m_Dir.string()) + " VORN_DONT_USE_VORNRC=1 " + env + " "
-                          + s_Quote(RPSTOVIN_PATH);
-        for (const std::string& a : args)
-            cmd += " " + s_Quote(a);
-        cmd += " >run.out 2>run.err";
-        SResult r;
-        const int rc = std::system(cmd.c_str());
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = s_Slurp(m_Dir / "run.out");
-        r.err = s_Slurp(m_Dir / "run.err");
-        return r;
+        std::vector<std::pair<std::string, std::string>> set;
+        std::istringstream words(env);
+        for (std::string w; words >> w;) {
+            const size_t eq = w.find('=');
+            set.emplace_back(w.substr(0, eq), eq == std::string::npos ? "" : w.substr(eq + 1));
+        }
+        return vorn_test::RunRpsTovin(m_Dir.string(), args, set);
     }
 
     /// The program's own strategy for `args`, with its report.
