@@ -220,8 +220,9 @@ std::string s_FilteringHelp(const std::string& lead, const std::string& format)
            kDfltArgNoFiltering + "' to disable)";
 }
 
-// Seam: the window-masker statistics reader is built with the nucleotide
-// filtering; until then no file is of a known kind.
+// Seam: stands in for the window-masker statistics reader's guess of a
+// file's kind: no file is of a known kind.  The real one reads the kind
+// from the file's header.
 int s_DiscoverWindowMaskerStatType(const std::string& /*file_name*/)
 {
     return 0;
