@@ -10,13 +10,6 @@
 
 namespace vorn {
 
-typedef std::int8_t   Int1;
-typedef std::uint8_t  Uint1;
-typedef std::int16_t  Int2;
-typedef std::uint16_t Uint2;
-typedef std::int32_t  Int4;
-typedef std::uint32_t Uint4;
-
 class CTypeInfo;
 class CClassTypeInfoBase;
 class CClassTypeInfo;

@@ -2,24 +2,13 @@
 #define OBJECTS_SEQLOC___SEQ_POS__HPP
 
 /// @file seq_pos.hpp
-/// Positions on a sequence and half-open ranges of them.
+/// Positions on a sequence (the types of util/sequtil) and the location
+/// questions' conventions.
 
-#include <corelib/range.hpp>
 #include <serial/serialdef.hpp>
-
-#include <cstddef>
+#include <util/sequtil/sequtil_pos.hpp>
 
 namespace vorn {
-
-/// A sequence position, counted from 0.
-typedef Uint4 TSeqPos;
-/// A position that may be negative; -1 marks a gap or no position.
-typedef Int4 TSignedSeqPos;
-/// No position.
-const TSeqPos kInvalidSeqPos = TSeqPos(0xFFFFFFFF);
-/// A count of things, such as residues or ids.
-typedef std::size_t SIZE_TYPE;
-
 namespace objects {
 
 /// A gi number, and the integer of the numeric id variants.
@@ -40,10 +29,6 @@ enum EIsSetStrand {
 };
 
 } // namespace objects
-
-/// A range of sequence positions.
-typedef CRange<TSeqPos> TSeqRange;
-
 } // namespace vorn
 
 #endif

@@ -4,7 +4,7 @@
 /// @file sequtil.hpp
 /// The residue codings of raw sequence buffers and their sizes.
 
-#include <objects/seqloc/seq_pos.hpp>
+#include <util/sequtil/sequtil_pos.hpp>
 
 #include <string>
 #include <vector>

@@ -22,8 +22,9 @@ using namespace objects;
 
 namespace {
 
-// Seam: the name prefix of the remote database loader, whose class comes
-// with the network services; a loader so named marks a remote database.
+// Seam: the name prefix of the remote database loader, which stands in for
+// asking the loader's class for it; a loader so named marks a remote
+// database.
 const char* s_RemoteDbLoaderPrefix(void)
 {
     return "REMOTE_TOVINDB_";

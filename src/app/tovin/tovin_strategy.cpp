@@ -106,7 +106,7 @@ void s_ImportPssm(const CTovin4_queries& queries, CRef<CTovinOptionsHandle> opti
     // Checked before anything reads its lists: sizes that do not match
     // them must not be trusted.
     CZevOvezoValidate::Pssm(queries.GetPssm());
-    // Neither program that takes a matrix query is built here.
+    // No program of this toolkit takes a matrix query.
     VORN_THROW(CTovinException, eNotSupported,
                "PSSM found in saved strategy, but not supported for "
                    + Tovin_ProgramNameFromType(options->GetOptions().GetProgramType()));

@@ -1,12 +1,20 @@
 #ifndef CORELIB_TEST___CHILD_TEST_UTIL__HPP
 #define CORELIB_TEST___CHILD_TEST_UTIL__HPP
 
-// Forked children for tests of inter-process behaviour, every wait bounded.
+// Forked children for tests of inter-process behaviour, every wait bounded,
+// and built programs run with their output caught.
+
+#include "file_test_util.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +85,72 @@ public:
 private:
     int m_Fd[2];
 };
+
+/// What a program run by RunProgram left.
+struct SProgramRun {
+    /// The exit status; -1 when it did not exit (a signal, or no start).
+    int         status = -1;
+    std::string out;
+    std::string err;
+};
+
+/// Runs `program` with `args` in `dir` and waits for it.  Its environment is
+/// the test's without the names of `unset`, then with the pairs of `set`.
+/// Its output is caught in files of its own outside `dir`, which other
+/// tests may share; `input`, when not empty, is the file (relative to `dir`)
+/// it reads as standard input.
+inline SProgramRun RunProgram(const std::string& program, const std::string& dir,
+                              const std::vector<std::string>& args,
+                              const std::vector<std::pair<std::string, std::string>>& set = {},
+                              const std::vector<std::string>& unset = {},
+                              const std::string& input = "")
+{
+    const char* base = getenv("TMPDIR");
+    std::string capture = std::string(base && *base ? base : "/tmp") + "/vorn_run_XXXXXX";
+    SProgramRun run;
+    if (mkdtemp(&capture[0]) == nullptr)
+        return run;
+    const std::string out_path = capture + "/stdout";
+    const std::string err_path = capture + "/stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out_fd < 0 || err_fd < 0)
+            _exit(127);
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        if (!input.empty()) {
+            const int in_fd = open(input.c_str(), O_RDONLY);
+            if (in_fd < 0)
+                _exit(127);
+            dup2(in_fd, 0);
+        }
+        for (const std::string& name : unset)
+            unsetenv(name.c_str());
+        for (const auto& kv : set)
+            setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        std::vector<std::string> words{program};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+        run.status = WEXITSTATUS(wstatus);
+    run.out = ReadFile(out_path);
+    run.err = ReadFile(err_path);
+    ::remove(out_path.c_str());
+    ::remove(err_path.c_str());
+    ::rmdir(capture.c_str());
+    return run;
+}
 
 } // namespace vorn_test
 

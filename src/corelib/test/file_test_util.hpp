@@ -1,12 +1,14 @@
 #ifndef CORELIB_TEST___FILE_TEST_UTIL__HPP
 #define CORELIB_TEST___FILE_TEST_UTIL__HPP
 
-// A fresh temporary directory per test, removed with everything in it.
+// A fresh temporary directory per test, removed with everything in it, and
+// a whole file read at once.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <ftw.h>
@@ -14,6 +16,13 @@
 #include <unistd.h>
 
 namespace vorn_test {
+
+/// The bytes of the file at `path`; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class CTempDirTest : public ::testing::Test
 {
@@ -55,12 +64,7 @@ protected:
         return path;
     }
 
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in),
-                           std::istreambuf_iterator<char>());
-    }
+    static std::string ReadFile(const std::string& path) { return vorn_test::ReadFile(path); }
 
     std::string m_Dir;
 };

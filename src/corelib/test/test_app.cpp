@@ -4,6 +4,8 @@
 
 #include <corelib/vornapp.hpp>
 
+#include "file_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,10 +27,7 @@ namespace {
 
 std::string s_ReadFile(const std::string& path)
 {
-    std::ifstream in(path.c_str());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return vorn_test::ReadFile(path);
 }
 
 void s_WriteFile(const std::string& path, const std::string& text)

@@ -43,9 +43,10 @@ bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo& i
     return true;
 }
 
-// Seam: the remote database information service is not reachable from
-// this build yet; a remote search of a database that is also on this
-// machine is described from the local files instead.
+// Seam: stands in for the client of the remote database information
+// service, and refuses; a remote search of a database that is also on this
+// machine is described from the local files instead.  The real one asks
+// the service for each database's title, counts and date.
 void s_GetRemoteDbInfo(const std::string& dbnames, bool, std::vector<CAlignFormatUtil::SDbInfo>&)
 {
     VORN_THROW(CSeqDBException, eFileErr,

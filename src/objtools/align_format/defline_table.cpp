@@ -42,16 +42,17 @@ void s_WriteColumnHeader(std::ostream& out, int current_sort, const std::string&
 
 }  // namespace
 
-// Seam: the request values of a web request arrive with the CGI framework;
-// until then none is read, so tables are unsorted (sort 0), their heading
-// links repeat no request parameters and no list is split into groups.
+// Seam: stands in for reading a value of the web request (the CGI
+// context's request): none is read, so tables are unsorted (sort 0), their
+// heading links repeat no request parameters and no list is split into
+// groups.  The real one returns the request's value of the given name.
 std::string RequestValue(const CCgiContext*, const std::string&)
 {
     return std::string();
 }
 
-// Seam: the request's parameters arrive with the CGI framework; until then
-// a request has none.
+// Seam: stands in for the web request's parameters: a request has none.
+// The real one returns the CGI context's request entries.
 std::vector<std::pair<std::string, std::string>> RequestEntries(const CCgiContext*)
 {
     return std::vector<std::pair<std::string, std::string>>();

@@ -325,8 +325,9 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
     m_FeatureSource.reset();
     m_FeatureScope.Reset();
     if ( !(m_ViewOptions & eQueryInserts)  &&  (m_ViewOptions & (eCdsFeatures | eGeneFeatures)) ) {
-        // Seam: the remote sequence loader is not in this build; until it
-        // is, the feature scope sees what the display's own scope holds.
+        // Seam: the feature scope sees what the display's own scope holds,
+        // standing in for a scope that also fetches through the remote
+        // sequence loader.
         m_FeatureObjMgr = CObjectManager::GetInstance();
         m_FeatureScope.Reset(new CScope(*m_FeatureObjMgr));
         m_FeatureScope->AddScope(m_Scope);

@@ -60,9 +60,9 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
     case CFormatGuess::eFasta:
         return new CFastaReader(flags, 0);
     default:
-        // Seam: the annotation readers (repeat masker, GFF, wiggle, BED,
-        // microarray, feature table, GVF, VCF, UCSC region) come with their
-        // own issues; until then their formats have no reader here.
+        // Seam: no reader stands for the annotation formats (repeat masker,
+        // GFF, wiggle, BED, microarray, feature table, GVF, VCF, UCSC
+        // region); the real code returns each format's reader.
         return nullptr;
     }
 }

@@ -68,8 +68,9 @@ const TSModEnumMap& s_SubSourceMap(void)
     return *s_Map;
 }
 
-// Seam: the source-modifier kinds' rules belong to the organism objects;
-// until they are there, these follow those rules.
+// Seam: these stand in for the organism objects' rules of the
+// source-modifier kinds, and follow them; the real code asks the
+// subsource and organism-modifier classes.
 bool s_SubSourceNeedsNoText(int subtype)
 {
     return subtype == 14 || subtype == 15 || subtype == 26 || subtype == 27 || subtype == 37;

@@ -6,7 +6,7 @@
 // source byte, so no input byte reads outside a table.  Tables that turn
 // one packed byte into several outputs hold all of them per entry.
 
-#include <objects/seqloc/seq_pos.hpp>
+#include <util/sequtil/sequtil_pos.hpp>
 
 #include <array>
 

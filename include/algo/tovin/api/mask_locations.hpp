@@ -2,8 +2,9 @@
 #define ALGO_TOVIN_API___MASK_LOCATIONS__HPP
 
 /// @file mask_locations.hpp
-/// Between the engine's range lists and the location objects: locations
-/// into range lists, per-context masks back into regions per query,
+/// Between the engine's range lists and the location objects: masked
+/// regions to and from packed-interval locations, locations into range
+/// lists, per-context masks back into regions per query,
 /// ranges into a target range, and loading query sequences into a scope.
 
 #include <algo/tovin/api/sseqloc.hpp>
@@ -23,6 +24,15 @@ namespace tovin {
 /// Null for no location or one that covers nothing or everything; the
 /// caller frees the list.
 TovinSeqLoc* CSeqLoc2TovinSeqLoc(const objects::CSeq_loc* loc);
+
+/// Null when there is nothing to convert.
+CRef<objects::CSeq_loc>
+MaskedQueryRegionsToPackedSeqLoc(const objects::TMaskedQueryRegions& sloc);
+
+/// The entries share the location's intervals.
+objects::TMaskedQueryRegions
+PackedSeqLocToMaskedQueryRegions(CConstRef<objects::CSeq_loc> sloc, ETovinProgramType program,
+                                 bool assume_both_strands);
 
 /// Appends the masked regions of each query, in query order.
 void Tovin_GetSeqLocInfoVector(ETovinProgramType program,

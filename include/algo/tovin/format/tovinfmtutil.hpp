@@ -8,6 +8,7 @@
 
 #include <algo/tovin/api/program_types.hpp>
 #include <algo/tovin/api/publications.hpp>
+#include <algo/tovin/api/tovin_version.hpp>
 #include <corelib/range.hpp>
 #include <corelib/version.hpp>
 #include <corelib/vorn_matrix.hpp>
@@ -31,21 +32,6 @@ class CPssmWithParameters;
 namespace tovin {
 class CTovinAncillaryData;
 }
-
-const int kTovinMajorVersion = 2;
-const int kTovinMinorVersion = 7;
-const int kTovinPatchVersion = 1;
-
-/// The search programs' version; its text carries the "+" of this line of
-/// releases, so that every report writes it the same way.
-class CTovinVersion : public CVersionInfo
-{
-public:
-    CTovinVersion(void)
-        : CVersionInfo(kTovinMajorVersion, kTovinMinorVersion, kTovinPatchVersion) {}
-    ~CTovinVersion(void) override {}
-    std::string Print(void) const override { return CVersionInfo::Print() + "+"; }
-};
 
 /// The state of the XML report from one query to the next.
 struct STovinXMLIncremental : public CObject

@@ -119,8 +119,9 @@ CScope& CTovinQuerySourceOM::x_GetScope(int index) const
     return *scope;
 }
 
-/// Seam: nucleotide query masking by the search options comes with its own
-/// issue; until then only the masks the queries carry are served.
+/// Seam: stands in for the masking of nucleotide queries by the search
+/// options' filters (DUST, repeats, window masker): only the masks the
+/// queries carry are served.  The real one adds each filter's masks.
 void CTovinQuerySourceOM::x_CalculateMasks(void)
 {
     m_CalculatedMasks = true;

@@ -386,8 +386,9 @@ TovinSeqSrc* CSetupFactory::CreateTovinSeqSrc(const CSearchDatabase& db)
                              db.GetMaskType());
 }
 
-// Seam: the indexed search comes with its own issue.  Until it does, a
-// search that asks for the index runs without it, its hooks doing nothing.
+// Seam: stands in for the set-up of the indexed search: a search that asks
+// for the database index runs without it, its hooks doing nothing.  The
+// real one opens the index named by the options and installs its hooks.
 static void s_SetUpDbIndex(CRef<CTovinOptions> /*options*/)
 {
     ClearDbIndexCallbacks();

@@ -2,9 +2,11 @@
 #define ALGO_TOVIN_API___TOVIN_AUX_PRIV__HPP
 
 // Conversions between the engine's records and the data objects: status
-// codes and message chains to search messages, masked query regions to
-// and from packed-interval locations.
+// codes and message chains to search messages, and the results' records;
+// the masked-region conversions defined here are declared in
+// mask_locations.hpp.
 
+#include <algo/tovin/api/mask_locations.hpp>
 #include <algo/tovin/api/search_messages.hpp>
 #include <algo/tovin/api/tovin_results.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
@@ -35,20 +37,11 @@ std::string TovinErrorCode2String(int16_t error_code);
 void Tovin_Message2TSearchMessages(const Tovin_Message* msgs, const TovinQueryInfo* query_info,
                                    TSearchMessages& messages);
 
-/// Null when there is nothing to convert.
-CRef<objects::CSeq_loc>
-MaskedQueryRegionsToPackedSeqLoc(const objects::TMaskedQueryRegions& sloc);
-
 /// Length of a location in its scope; 0xFFFFFFFF when it cannot be found.
 TSeqPos GetLocationLength(const objects::CSeq_loc& loc, objects::CScope& scope);
 
 /// A whole location on a copy of the first id.
 CRef<objects::CSeq_loc> CreateWholeSeqLocFromIds(const std::list<CRef<objects::CSeq_id>> seqids);
-
-/// The entries share the location's intervals.
-objects::TMaskedQueryRegions
-PackedSeqLocToMaskedQueryRegions(CConstRef<objects::CSeq_loc> sloc, ETovinProgramType program,
-                                 bool assume_both_strands);
 
 /// One statistics object per alignment set; the results of one query
 /// share theirs.

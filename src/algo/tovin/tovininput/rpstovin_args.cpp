@@ -1,6 +1,6 @@
 #include <algo/tovin/tovininput/rpstovin_args.hpp>
 
-#include <algo/tovin/format/tovinfmtutil.hpp>
+#include <algo/tovin/api/tovin_version.hpp>
 #include <algo/tovin/tovininput/tovin_input_aux.hpp>
 
 namespace vorn {

@@ -3,11 +3,11 @@
 #include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_options_factory.hpp>
+#include <algo/tovin/api/tovin_version.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/core/tovin_filter.hpp>
 #include <algo/tovin/core/tovin_options.hpp>
 #include <algo/tovin/core/tovin_stat.hpp>
-#include <algo/tovin/format/tovinfmtutil.hpp>
 #include <algo/tovin/tovininput/tovin_input_aux.hpp>
 #include <corelib/vorn_system.hpp>
 #include <corelib/vornenv.hpp>
@@ -226,8 +226,9 @@ std::string s_FilteringHelp(const std::string& lead, const std::string& format)
            kDfltArgNoFiltering + "' to disable)";
 }
 
-// Seam: the window-masker statistics reader is built with the nucleotide
-// filtering; until then no file is of a known kind.
+// Seam: stands in for the window-masker statistics reader's guess of a
+// file's kind: no file is of a known kind.  The real one reads the kind
+// from the file's header.
 int s_DiscoverWindowMaskerStatType(const std::string& /*file_name*/)
 {
     return 0;

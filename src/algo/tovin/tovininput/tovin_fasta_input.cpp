@@ -1,8 +1,8 @@
 #include <algo/tovin/tovininput/tovin_fasta_input.hpp>
 
+#include <algo/tovin/api/mask_locations.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/tovininput/tovin_input_aux.hpp>
-#include <tovin_aux_priv.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seqloc/Seq_id.hpp>

@@ -82,10 +82,10 @@ enum ELoaderKind {
     eVelbrinLoader      // the remote sequence loader
 };
 
-// Seam: the remote database loader and the remote sequence loader come
-// with the network services.  Until they land nothing is registered for them
-// and the name is empty; once there, a remote database loader that fails
-// throws CSeqDBException.
+// Seam: stands in for the registration of the remote database loader and
+// the remote sequence loader: nothing is registered and the name is empty.
+// The real one registers the loader of `kind` and returns its name; a
+// remote database loader that fails throws CSeqDBException.
 std::string s_RegisterRemoteLoader(CObjectManager& /*objmgr*/, ELoaderKind /*kind*/,
                                    const std::string& /*dbname*/, bool /*is_protein*/,
                                    bool /*fixed_size_slices*/)

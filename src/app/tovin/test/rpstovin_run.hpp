@@ -1,36 +1,50 @@
-// Runs the built program in a private copy of the example database, as a
-// user runs it, with query lookups off.
 #ifndef APP_TOVIN_TEST___RPSTOVIN_RUN__HPP
 #define APP_TOVIN_TEST___RPSTOVIN_RUN__HPP
 
+// The built program (RPSTOVIN_PATH) run as a user runs it, for the tests of
+// its runs.
+
+#include "child_test_util.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
+
+namespace vorn_test {
+
+/// The program in `dir` with `args`.  HOME is `dir` and the system-wide
+/// configuration file is off; the database path, batch size and prefetch
+/// limit of the test's environment are dropped; `env` is set on top.
+/// `input`, when not empty, is its standard input (a file in `dir`).
+inline SProgramRun RunRpsTovin(const std::string& dir, const std::vector<std::string>& args,
+                               const std::vector<std::pair<std::string, std::string>>& env = {},
+                               const std::string& input = "")
+{
+    std::vector<std::pair<std::string, std::string>> set{{"HOME", dir},
+                                                         {"VORN_DONT_USE_VORNRC", "1"}};
+    set.insert(set.end(), env.begin(), env.end());
+    return RunProgram(RPSTOVIN_PATH, dir, args, set,
+                      {"TOVINDB", "BATCH_SIZE", "PRE_FETCH_SEQS_LIMIT"}, input);
+}
+
+} // namespace vorn_test
 
 namespace rpstovin_test {
 
 namespace fs = std::filesystem;
 
-struct SResult {
-    int         status = -1;
-    std::string out;
-    std::string err;
-};
+typedef vorn_test::SProgramRun SResult;
 
 inline std::string s_Slurp(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return vorn_test::ReadFile(path.string());
 }
 
 inline void s_Put(const fs::path& path, const std::string& text)
@@ -38,14 +52,8 @@ inline void s_Put(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-inline std::string s_Quote(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
+/// Runs the program in a private copy of the example database, with query
+/// lookups off.
 class CRpsTovinRun : public ::testing::Test
 {
 protected:
@@ -63,25 +71,19 @@ protected:
     }
     void TearDown(void) override { fs::remove_all(m_Dir); }
 
-    /// The program in the test directory; `env` is prefixed as NAME=value,
-    /// `input` (when not empty) is its standard input.
+    /// The program in the test directory; `env` holds blank-separated
+    /// NAME=value words, `input` (when not empty) is its standard input.
     SResult Run(const std::vector<std::string>& args, const std::string& env = "",
                 const std::string& input = "")
     {
-        std::string cmd = "cd " + s_Quote(m_Dir.string()) + " && env -u TOVINDB -u BATCH_SIZE HOME="
-                          + s_Quote(m_Dir.string()) + " VORN_DONT_USE_VORNRC=1 " + env + " "
-                          + s_Quote(RPSTOVIN_PATH);
-        for (const std::string& a : args)
-            cmd += " " + s_Quote(a);
-        cmd += " >run.out 2>run.err";
-        if (!input.empty())
-            cmd += " <" + s_Quote(input);
-        SResult r;
-        const int rc = std::system(cmd.c_str());
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = s_Slurp(m_Dir / "run.out");
-        r.err = s_Slurp(m_Dir / "run.err");
-        return r;
+        std::vector<std::pair<std::string, std::string>> set;
+        std::istringstream words(env);
+        for (std::string word; words >> word;) {
+            const size_t eq = word.find('=');
+            set.emplace_back(word.substr(0, eq),
+                             eq == std::string::npos ? std::string() : word.substr(eq + 1));
+        }
+        return vorn_test::RunRpsTovin(m_Dir.string(), args, set, input);
     }
 
     fs::path m_Dir;

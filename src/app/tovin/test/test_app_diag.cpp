@@ -12,6 +12,7 @@
 #include <serial/objistr.hpp>
 
 #include "diag_test_util.hpp"
+#include "file_test_util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,7 @@ namespace {
 
 std::string s_Slurp(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    return vorn_test::ReadFile(path);
 }
 
 void s_ReadArchive(const std::string& text, CTovin4_archive& archive)

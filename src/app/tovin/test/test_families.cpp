@@ -3,6 +3,7 @@
 // in; the built program on it prints every report format's checked-in
 // output for three queries (a globin, an fn3 domain, random residues that
 // hit nothing); the README's command on it prints what the README shows.
+#include "rpstovin_run.hpp"
 #include "seed_db_writer.hpp"
 
 #include <objects/seq/Seq_annot.hpp>
@@ -24,12 +25,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace vorn;
@@ -38,61 +34,16 @@ namespace {
 
 std::string Slurp(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return vorn_test::ReadFile(path.string());
 }
 
-struct SOutcome {
-    int         status = -1;
-    std::string out, err;
-};
+typedef vorn_test::SProgramRun SOutcome;
 
 /// The program run in `cwd` with `args`; no configuration file, no
 /// database path from the environment.
 SOutcome RunIn(const fs::path& cwd, const std::vector<std::string>& args)
 {
-    static int s_Runs = 0;
-    const fs::path out = fs::temp_directory_path()
-                         / ("families_run_" + std::to_string(getpid()) + "_" + std::to_string(++s_Runs));
-    const std::string out_path = out.string() + ".out", err_path = out.string() + ".err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words{RPSTOVIN_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    std::vector<std::string> env_words{"HOME=" + cwd.string(), "VORN_DONT_USE_VORNRC=1", "TZ=UTC"};
-    for (char** e = environ; *e; ++e) {
-        const std::string kv(*e);
-        const std::string key = kv.substr(0, kv.find('='));
-        if (key != "HOME" && key != "TOVINDB" && key != "BATCH_SIZE" && key != "TZ"
-            && key != "PRE_FETCH_SEQS_LIMIT")
-            env_words.push_back(kv);
-    }
-    std::vector<char*> envp;
-    for (std::string& w : env_words)
-        envp.push_back(&w[0]);
-    envp.push_back(nullptr);
-    SOutcome outcome;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = Slurp(out_path);
-    outcome.err = Slurp(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return outcome;
+    return vorn_test::RunRpsTovin(cwd.string(), args, {{"TZ", "UTC"}});
 }
 
 /// A directory with the database's files and the three queries in one file.

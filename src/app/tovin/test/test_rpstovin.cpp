@@ -1,6 +1,7 @@
 // The built program, run as a user runs it: on the example database and on
 // writer-made databases in a temporary directory, with query lookups off.
 #include "example_db.hpp"
+#include "rpstovin_run.hpp"
 #include "seqdb_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,7 @@ namespace {
 
 std::string s_ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return vorn_test::ReadFile(path);
 }
 
 void s_WriteFile(const std::string& path, const std::string& text)
@@ -39,58 +37,13 @@ void s_WriteFile(const std::string& path, const std::string& text)
     out << text;
 }
 
-struct SRun {
-    int         status = -1;
-    std::string out;
-    std::string err;
-};
+typedef vorn_test::SProgramRun SRun;
 
 // Runs the program in `dir` with `args`, the test's environment plus `env`.
 SRun s_Run(const std::string& dir, const std::vector<std::string>& args,
            const std::vector<std::pair<std::string, std::string>>& env = {})
 {
-    // Captured apart from `dir`, which may be shared with other tests.
-    static int s_Count = 0;
-    const fs::path capture = fs::temp_directory_path()
-        / ("rpstovin_out_" + std::to_string(getpid()) + "_" + std::to_string(++s_Count));
-    fs::create_directories(capture);
-    const std::string out_path = (capture / "stdout.txt").string();
-    const std::string err_path = (capture / "stderr.txt").string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out_fd < 0 || err_fd < 0)
-            _exit(127);
-        dup2(out_fd, 1);
-        dup2(err_fd, 2);
-        setenv("HOME", dir.c_str(), 1);
-        setenv("VORN_DONT_USE_VORNRC", "1", 1);
-        unsetenv("TOVINDB");
-        unsetenv("BATCH_SIZE");
-        unsetenv("PRE_FETCH_SEQS_LIMIT");
-        for (const auto& kv : env)
-            setenv(kv.first.c_str(), kv.second.c_str(), 1);
-        std::vector<char*> argv;
-        std::string prog = RPSTOVIN_PATH;
-        argv.push_back(&prog[0]);
-        std::vector<std::string> copy(args);
-        for (std::string& a : copy)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(prog.c_str(), argv.data());
-        _exit(127);
-    }
-    SRun run;
-    int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
-        run.status = WEXITSTATUS(wstatus);
-    run.out = s_ReadFile(out_path);
-    run.err = s_ReadFile(err_path);
-    fs::remove_all(capture);
-    return run;
+    return vorn_test::RunRpsTovin(dir, args, env);
 }
 
 std::vector<std::string> s_Lines(const std::string& text)

@@ -21,6 +21,7 @@
 #include <objects/seqloc/Seq_id.hpp>
 
 #include "../../../objects/tovin/test/tovin4_stub.hpp"
+#include "rpstovin_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,19 +48,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SResult {
-    int         status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string s_Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+typedef vorn_test::SProgramRun SResult;
 
 std::string Reply(CTovin4_reply_body::E_Choice variant, int error = 0,
                   const std::string& message = "", const std::string& rid = "")
@@ -97,27 +86,25 @@ protected:
     /// The program on the example's queries with -remote, its service at
     /// `port` of the loopback interface.
     SResult Run(unsigned short port, const std::vector<std::string>& extra = {},
-                bool remote = true, const std::string& env = "",
-                const std::string& capture = "run")
+                bool remote = true, const std::string& env = "")
     {
-        std::string cmd = "cd '" + m_Dir.string() + "' && env -u TOVINDB -u BATCH_SIZE HOME='" +
-                          m_Dir.string() + "' VORN_DONT_USE_VORNRC=1 " + env + " "
-                          "TOVIN4_SEARCH_CONN_HOST=127.0.0.1 TOVIN4_SEARCH_CONN_PORT=" +
-                          std::to_string(port) +
-                          " TOVIN4_SEARCH_CONN_SCHEME=http TOVIN4_SEARCH_CONN_PATH=/tovin "
-                          "TOVIN4_SEARCH_CONN_TIMEOUT=5 '" RPSTOVIN_PATH
-                          "' -query query.fa -db profiles";
+        std::vector<std::string> args{"-query", "query.fa", "-db", "profiles"};
         if (remote)
-            cmd += " -remote";
-        for (const std::string& a : extra)
-            cmd += " '" + a + "'";
-        cmd += " >" + capture + ".out 2>" + capture + ".err";
-        SResult r;
-        const int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = s_Slurp(m_Dir / (capture + ".out"));
-        r.err = s_Slurp(m_Dir / (capture + ".err"));
-        return r;
+            args.push_back("-remote");
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::pair<std::string, std::string>> set{
+            {"TOVIN4_SEARCH_CONN_HOST", "127.0.0.1"},
+            {"TOVIN4_SEARCH_CONN_PORT", std::to_string(port)},
+            {"TOVIN4_SEARCH_CONN_SCHEME", "http"},
+            {"TOVIN4_SEARCH_CONN_PATH", "/tovin"},
+            {"TOVIN4_SEARCH_CONN_TIMEOUT", "5"}};
+        std::istringstream words(env);
+        for (std::string word; words >> word;) {
+            const size_t eq = word.find('=');
+            set.emplace_back(word.substr(0, eq),
+                             eq == std::string::npos ? std::string() : word.substr(eq + 1));
+        }
+        return vorn_test::RunRpsTovin(m_Dir.string(), args, set);
     }
 
     fs::path m_Dir;
@@ -273,8 +260,8 @@ TEST_F(RpsTovinRemote, AlignmentOutsideItsSequencesIsABadReply)
                                       AlignmentReply(c.query_start, c.subject_start, c.length)},
                                      60));
         const unsigned short port = stubs.back()->server.Port();
-        runs.push_back(std::async(std::launch::async, [this, port, i, &c] {
-            return Run(port, {"-outfmt", c.format}, true, "", "run" + std::to_string(i));
+        runs.push_back(std::async(std::launch::async, [this, port, &c] {
+            return Run(port, {"-outfmt", c.format});
         }));
     }
     for (size_t i = 0; i < runs.size(); ++i) {

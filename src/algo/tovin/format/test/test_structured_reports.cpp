@@ -3,6 +3,7 @@
 // with the project's own readers.
 
 #include "../../../../objtools/align_format/test/format_fixtures.hpp"
+#include "file_test_util.hpp"
 
 #include <algo/tovin/api/tovin_options_handle.hpp>
 #include <algo/tovin/format/tovin_format.hpp>
@@ -370,10 +371,7 @@ CRef<T> s_Read(ESerialDataFormat format, const std::string& text)
 
 std::string s_Slurp(const std::string& path)
 {
-    std::ifstream in(path.c_str());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return vorn_test::ReadFile(path);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include <objects/seqset/Bioseq_set.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <objmgr/object_manager.hpp>
+
+#include "file_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -229,10 +232,7 @@ TEST(InputAux, RawSequenceData)
 
 std::string s_Slurp(const std::string& name)
 {
-    std::ifstream in(name.c_str());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return vorn_test::ReadFile(name);
 }
 
 TEST(InputAux, AutoOutputFileReset)

@@ -1,7 +1,8 @@
-#ifndef APP_TOVIN_TEST_EXAMPLE___EXAMPLE_DB__HPP
-#define APP_TOVIN_TEST_EXAMPLE___EXAMPLE_DB__HPP
+#ifndef APP_TOVIN_EXAMPLE___EXAMPLE_DB__HPP
+#define APP_TOVIN_EXAMPLE___EXAMPLE_DB__HPP
 
-// Test tooling: the small example database of the README and its queries.
+// The small example database of the README and its queries, for its tool
+// and the tests.
 // Everything is drawn from one seed with plain generator draws (no standard
 // distributions, which differ between libraries), so every build writes the
 // same files.
