@@ -5,6 +5,8 @@
 #include "tovin_hits_private.hpp"
 #include "tovin_hspfilter_private.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace vorn {
@@ -55,6 +57,12 @@ void s_FreeArrays(SData* d, int32_t num_queries)
     sfree(d->max_hsps);
 }
 
+/// Twice a count, at most the largest count.
+int32_t s_Twice(int32_t n)
+{
+    return static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(n), INT32_MAX));
+}
+
 int s_Start(SData* d, int32_t num_queries)
 {
     d->best_list = static_cast<TovinBestHitNode**>(calloc(num_queries, sizeof(void*)));
@@ -65,7 +73,7 @@ int s_Start(SData* d, int32_t num_queries)
         return kTovinStatusOutOfMemory;
     }
     for (int32_t q = 0; q < num_queries; ++q)
-        d->max_hsps[q] = 2 * d->params->hitlist_cap;
+        d->max_hsps[q] = s_Twice(d->params->hitlist_cap);
     d->num_queries = num_queries;
     return 0;
 }
@@ -169,7 +177,7 @@ int s_Compact(SData* d, int32_t q)
         }
     }
     Tovin_HitListFree(tmp);
-    d->max_hsps[q] = 2 * d->num_hsps[q];
+    d->max_hsps[q] = s_Twice(d->num_hsps[q]);
     return status;
 }
 
