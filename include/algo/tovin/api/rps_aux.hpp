@@ -161,6 +161,7 @@ private:
     void x_Init(const std::string& rps_dbname, int flags);
     void x_CheckFiles(const std::string& base, const std::vector<int>& lengths,
                       const std::string& rps_dbname);
+    void x_CheckFrequencies(const std::string& base, int32_t alphabet) const;
 
     CRef<CRpsAuxFile>        m_AuxFile;
     CRef<CRpsPssmFile>       m_PssmFile;

@@ -177,6 +177,18 @@ TEST(RpsAux, RefusesHostileFiles)
              d.Resize(".freq", std::filesystem::file_size(d.base + ".freq") - 4);
          },
          "RPS TOVIN freq ratios file (BASE.freq) is shorter than the rows of BASE"},
+        // Frequencies: word 6 starts the rows of the three profiles, 28 words a row.
+        {"negative frequency", kCbs, [](const SDb& d) { d.PatchWord(".freq", 6 + 28 + 4, -1); },
+         "RPS TOVIN freq ratios file (BASE.freq) is corrupt: position 1 of profile 0 holds a "
+         "negative frequency"},
+        {"frequencies summing to 2", kCbs,
+         [](const SDb& d) {
+             const long row = 6 + 28 * 9;   // the second profile's first position
+             for (long c = 0; c < 28; ++c)
+                 d.PatchWord(".freq", row + c, c == 5 ? 2000000000 : 0);
+         },
+         "RPS TOVIN freq ratios file (BASE.freq) is corrupt: position 0 of profile 1 holds "
+         "frequencies summing to 2, not 1"},
         {"missing .aux", kSearch, [](const SDb& d) { std::filesystem::remove(d.base + ".aux"); },
          "Cannot open RPS-TOVIN auxiliary file: BASE.aux"},
         {"truncated .aux", kSearch, [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1\n0.3 "); },
