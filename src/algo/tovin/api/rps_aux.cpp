@@ -85,13 +85,25 @@ CRpsAuxFile::CRpsAuxFile(const std::string& filename_no_extn)
         VORN_THROW(CTovinException, eRpsInit,
                    "RPS TOVIN auxiliary file (" + path + ") is truncated or malformed");
 
+    // Statistics from a K of 0 or below, or a scaling factor of 0 or below,
+    // would be e-values of 0, infinite or negative bit scores, lost hits.
+    auto corrupt = [&](const std::string& why) {
+        VORN_THROW(CTovinException, eRpsInit,
+                   "RPS TOVIN auxiliary file (" + path + ") is corrupt: " + why);
+    };
+    if (!(scale_factor > 0.0) || !std::isfinite(scale_factor))
+        corrupt("its scaling factor is not a positive number");
     std::vector<double> karlin_k;
     while (in.good()) {
         int ignored = 0;
         double k = 0.0;
         in >> ignored >> k;
-        if (!in.fail())
-            karlin_k.push_back(k);
+        if (in.fail())
+            break;
+        if (!(k > 0.0) || !std::isfinite(k))
+            corrupt("the K of profile " + std::to_string(karlin_k.size())
+                    + " is not a positive number");
+        karlin_k.push_back(k);
     }
     m_Data.Reset(new CTovinRPSAuxInfo(matrix, gap_open, gap_extend, scale_factor, karlin_k));
 }

@@ -193,6 +193,22 @@ TEST(RpsAux, RefusesHostileFiles)
          "Cannot open RPS-TOVIN auxiliary file: BASE.aux"},
         {"truncated .aux", kSearch, [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1\n0.3 "); },
          "RPS TOVIN auxiliary file (BASE.aux) is truncated or malformed"},
+        {"K of 0", kSearch,
+         [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 1.0\n0 .2\n1 0\n2 .4\n"); },
+         "RPS TOVIN auxiliary file (BASE.aux) is corrupt: the K of profile 1 is not a positive "
+         "number"},
+        {"K of -1", kSearch,
+         [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 1.0\n0 -1\n1 .3\n2 .4\n"); },
+         "RPS TOVIN auxiliary file (BASE.aux) is corrupt: the K of profile 0 is not a positive "
+         "number"},
+        {"scaling factor 0", kSearch,
+         [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 0\n0 .2\n1 .3\n2 .4\n"); },
+         "RPS TOVIN auxiliary file (BASE.aux) is corrupt: its scaling factor is not a positive "
+         "number"},
+        {"scaling factor -2", kSearch,
+         [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 -2\n0 .2\n1 .3\n2 .4\n"); },
+         "RPS TOVIN auxiliary file (BASE.aux) is corrupt: its scaling factor is not a positive "
+         "number"},
         {"K count below N", kSearch,
          [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 1.0\n0 0.2\n1 0.3\n"); },
          "RPS TOVIN auxiliary file (BASE.aux) holds 2 K values for 3 profiles"},
