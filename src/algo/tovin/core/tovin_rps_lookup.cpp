@@ -43,8 +43,10 @@ static bool s_LookupFitsFile(const TovinRPSLookupFileHeader* lookup, const RPSLo
 bool TovinRPSProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alphabet,
                              size_t size)
 {
+    if (size < 8)
+        return false;
     const int64_t n = profile->num_profiles;
-    if (static_cast<int64_t>(size) < 8 + 4 * (n + 1))
+    if (n < 0 || static_cast<int64_t>(size) < 8 + 4 * (n + 1))
         return false;
     const int32_t* starts = TovinRPSProfileStarts(profile);
     if (starts[0] != 0)
