@@ -279,6 +279,7 @@ void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)
             m_RpsInfo->freq_ratios_size = m_FreqRatiosFile->GetSize();
         }
         x_CheckFiles(vol.base, vol.lengths, rps_dbname);
+        m_Base = vol.base;
         // Only a rescoring search reads the frequencies, and only it makes
         // start matrices.
         if ((flags & fRpsOpenFreq)
@@ -347,45 +348,38 @@ void CTovinRPSInfo::x_CheckFiles(const std::string& base, const std::vector<int>
             VORN_THROW(CTovinException, eRpsInit,
                        "RPS TOVIN freq ratios file (" + base + CRpsFreqRatiosFile::kExtension
                            + ") is shorter than the rows of " + rps_dbname);
-        x_CheckFrequencies(base, alphabet);
     }
 }
-
-namespace {
-// Rows as the database tools write them sum to 1 give or take rounding and
-// pseudocounts (0.89 to 1.18 in real databases); the rescaling has no use
-// for rows much further off.
-const double kFreqSumSlack = 0.25;
-}  // namespace
 
 // Each position of a profile holds a frequency distribution, or nothing at
 // all (every word 0): a rescoring search would otherwise fail on the
 // profile without saying why.
-void CTovinRPSInfo::x_CheckFrequencies(const std::string& base, int32_t alphabet) const
+void CTovinRPSInfo::CheckFrequencies(int32_t profile) const
 {
-    const TovinRPSProfileHeader* profile = m_RpsInfo->profile_header;
-    const int32_t n = profile->num_profiles;
-    const int32_t* starts = TovinRPSProfileStarts(profile);
+    if (!m_FreqRatiosFile || !m_PssmFile)
+        return;
+    const TovinRPSProfileHeader* header = m_RpsInfo->profile_header;
+    const int32_t n = header->num_profiles;
+    if (profile < 0 || profile >= n)
+        return;
+    const int32_t alphabet = header->magic_number == kRPSMagic26 ? 26 : 28;
+    const int32_t* starts = TovinRPSProfileStarts(header);
     const int32_t* rows = reinterpret_cast<const int32_t*>(m_RpsInfo->freq_ratios_header) + n + 3;
-    auto corrupt = [&](int32_t i, int32_t pos, const std::string& why) {
+    for (int32_t pos = 0; pos < starts[profile + 1] - starts[profile] - 1; ++pos) {
+        double sum = 0;
+        const int status = TovinRPSFreqRowCheck(
+            rows + (int64_t(starts[profile]) + pos) * alphabet, alphabet, &sum);
+        if (!status)
+            continue;
         VORN_THROW(CTovinException, eRpsInit,
-                   "RPS TOVIN freq ratios file (" + base + CRpsFreqRatiosFile::kExtension
+                   "RPS TOVIN freq ratios file (" + m_Base + CRpsFreqRatiosFile::kExtension
                        + ") is corrupt: position " + std::to_string(pos) + " of profile "
-                       + std::to_string(i) + " " + why);
-    };
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t pos = 0; pos < starts[i + 1] - starts[i] - 1; ++pos) {
-            const int32_t* row = rows + (int64_t(starts[i]) + pos) * alphabet;
-            int64_t sum = 0;
-            for (int32_t c = 0; c < alphabet; ++c) {
-                if (row[c] < 0)
-                    corrupt(i, pos, "holds a negative frequency");
-                sum += row[c];
-            }
-            if (sum != 0 && std::fabs(sum / 1e9 - 1.0) > kFreqSumSlack)
-                corrupt(i, pos, "holds frequencies summing to " + NStr::DoubleToString(sum / 1e9)
-                                    + ", not 1");
-        }
+                       + std::to_string(profile) + " "
+                       + (status == kRPSFreqNegative
+                              ? std::string("holds a negative frequency")
+                              : "holds frequencies summing to " + NStr::DoubleToString(sum)
+                                    + ", not 1"));
+    }
 }
 
 const char* CTovinRPSInfo::GetMatrixName(void) const

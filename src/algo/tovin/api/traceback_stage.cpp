@@ -136,6 +136,11 @@ TovinHSPResults* CTovinTracebackSearch::x_RunEngine(int* saved_hitlist_size)
         progress.Get(), m_ThreadCount);
     if (status != 0) {
         Tovin_HSPResultsFree(results);
+        // The rescoring fails on a profile whose frequencies are not
+        // distributions; the rows are read only now, to say which.
+        if (status != kTovinStatusInterrupted && rps_info && rps_info->freq_ratios_header)
+            for (int32_t p = 0; p < rps_info->profile_header->num_profiles; ++p)
+                internal.m_ProfileData->CheckFrequencies(p);
         VORN_THROW(CTovinException, eCoreTovinError, "Traceback failed");
     }
     return results;
