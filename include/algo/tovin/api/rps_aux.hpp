@@ -150,6 +150,12 @@ public:
     int         GetGapExtensionCost(void) const;
     double      GetScalingFactor(void) const;
 
+    /// Throws, naming the file, the profile and the position, when a
+    /// position of the profile holds no frequency distribution; does
+    /// nothing without frequencies. Opening reads no rows: a search whose
+    /// traceback fails asks this of its profiles.
+    void CheckFrequencies(int32_t profile) const;
+
 private:
     friend class CSetupFactory;
 
@@ -168,6 +174,7 @@ private:
     CRef<CRpsFreqsFile>      m_FreqsFile;
     CRef<CRpsObsrFile>       m_ObsrFile;
     CRef<CRpsFreqRatiosFile> m_FreqRatiosFile;
+    std::string              m_Base;   ///< the volume's files without extension
     TovinRPSInfo*            m_RpsInfo;
     mutable std::once_flag   m_PrepareOnce;
     mutable RPSLookupTable*  m_PreparedTable = nullptr;

@@ -35,6 +35,7 @@ struct TovinHSPBestHitData {
     TovinBestHitNode**     best_list;
     int32_t*               num_hsps;
     int32_t*               max_hsps;
+    int32_t                num_queries;  ///< entries of the three arrays
 };
 
 TovinHSPBestHitParams* TovinHSPBestHitParamsNew(const TovinHitSavingOptions* hit_options,

@@ -92,6 +92,13 @@ bool TovinRPSProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alpha
 enum { kRPSFreqRatiosTooShort = -4, kRPSKarlinKTooFew = -5 };
 int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet);
 
+/// Status of one position's row of `alphabet` words in the frequency-ratios
+/// file: 0 for a frequency distribution (words in units of 1e-9 summing to
+/// about 1) or a row of zeros, kRPSFreqNegative or kRPSFreqSumOff
+/// otherwise; `sum`, when given, receives the row's sum.
+enum { kRPSFreqNegative = -6, kRPSFreqSumOff = -7 };
+int TovinRPSFreqRowCheck(const int32_t* row, int32_t alphabet, double* sum);
+
 /// The N + 1 start offsets that follow a profile file's header.
 inline const int32_t* TovinRPSProfileStarts(const TovinRPSProfileHeader* header)
 {

@@ -3,9 +3,11 @@
 #include <algo/tovin/core/tovin_redo_alignment.hpp>
 
 #include <corelib/vornfile.hpp>
+#include <corelib/vornstr.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -83,13 +85,25 @@ CRpsAuxFile::CRpsAuxFile(const std::string& filename_no_extn)
         VORN_THROW(CTovinException, eRpsInit,
                    "RPS TOVIN auxiliary file (" + path + ") is truncated or malformed");
 
+    // Statistics from a K of 0 or below, or a scaling factor of 0 or below,
+    // would be e-values of 0, infinite or negative bit scores, lost hits.
+    auto corrupt = [&](const std::string& why) {
+        VORN_THROW(CTovinException, eRpsInit,
+                   "RPS TOVIN auxiliary file (" + path + ") is corrupt: " + why);
+    };
+    if (!(scale_factor > 0.0) || !std::isfinite(scale_factor))
+        corrupt("its scaling factor is not a positive number");
     std::vector<double> karlin_k;
     while (in.good()) {
         int ignored = 0;
         double k = 0.0;
         in >> ignored >> k;
-        if (!in.fail())
-            karlin_k.push_back(k);
+        if (in.fail())
+            break;
+        if (!(k > 0.0) || !std::isfinite(k))
+            corrupt("the K of profile " + std::to_string(karlin_k.size())
+                    + " is not a positive number");
+        karlin_k.push_back(k);
     }
     m_Data.Reset(new CTovinRPSAuxInfo(matrix, gap_open, gap_extend, scale_factor, karlin_k));
 }
@@ -265,6 +279,7 @@ void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)
             m_RpsInfo->freq_ratios_size = m_FreqRatiosFile->GetSize();
         }
         x_CheckFiles(vol.base, vol.lengths, rps_dbname);
+        m_Base = vol.base;
         // Only a rescoring search reads the frequencies, and only it makes
         // start matrices.
         if ((flags & fRpsOpenFreq)
@@ -333,6 +348,37 @@ void CTovinRPSInfo::x_CheckFiles(const std::string& base, const std::vector<int>
             VORN_THROW(CTovinException, eRpsInit,
                        "RPS TOVIN freq ratios file (" + base + CRpsFreqRatiosFile::kExtension
                            + ") is shorter than the rows of " + rps_dbname);
+    }
+}
+
+// Each position of a profile holds a frequency distribution, or nothing at
+// all (every word 0): a rescoring search would otherwise fail on the
+// profile without saying why.
+void CTovinRPSInfo::CheckFrequencies(int32_t profile) const
+{
+    if (!m_FreqRatiosFile || !m_PssmFile)
+        return;
+    const TovinRPSProfileHeader* header = m_RpsInfo->profile_header;
+    const int32_t n = header->num_profiles;
+    if (profile < 0 || profile >= n)
+        return;
+    const int32_t alphabet = header->magic_number == kRPSMagic26 ? 26 : 28;
+    const int32_t* starts = TovinRPSProfileStarts(header);
+    const int32_t* rows = reinterpret_cast<const int32_t*>(m_RpsInfo->freq_ratios_header) + n + 3;
+    for (int32_t pos = 0; pos < starts[profile + 1] - starts[profile] - 1; ++pos) {
+        double sum = 0;
+        const int status = TovinRPSFreqRowCheck(
+            rows + (int64_t(starts[profile]) + pos) * alphabet, alphabet, &sum);
+        if (!status)
+            continue;
+        VORN_THROW(CTovinException, eRpsInit,
+                   "RPS TOVIN freq ratios file (" + m_Base + CRpsFreqRatiosFile::kExtension
+                       + ") is corrupt: position " + std::to_string(pos) + " of profile "
+                       + std::to_string(profile) + " "
+                       + (status == kRPSFreqNegative
+                              ? std::string("holds a negative frequency")
+                              : "holds frequencies summing to " + NStr::DoubleToString(sum)
+                                    + ", not 1"));
     }
 }
 

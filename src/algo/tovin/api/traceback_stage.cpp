@@ -139,6 +139,11 @@ TovinHSPResults* CTovinTracebackSearch::x_RunEngine(int* saved_hitlist_size)
         Tovin_HSPResultsFree(results);
         // A reader's failure says more than the engine's status.
         SeqDbTovinSeqSrcRethrowError(seqsrc);
+        // The rescoring fails on a profile whose frequencies are not
+        // distributions; the rows are read only now, to say which.
+        if (status != kTovinStatusInterrupted && rps_info && rps_info->freq_ratios_header)
+            for (int32_t p = 0; p < rps_info->profile_header->num_profiles; ++p)
+                internal.m_ProfileData->CheckFrequencies(p);
         VORN_THROW(CTovinException, eCoreTovinError, "Traceback failed");
     }
     try {

@@ -638,6 +638,10 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
                                                       forbidden);
                 if (status != 0)
                     break;
+                // Nothing scores above 0: no local alignment is left, whatever
+                // the cutoff would let through.
+                if (score <= 0)
+                    break;
                 bool accept;
                 if (params->do_link_hsps) {
                     accept = score >= params->cutoff_s;
@@ -661,6 +665,7 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
                 if (status != 0)
                     break;
                 TovinCompo_Alignment* found = nullptr;
+                const int best_qend = qend, best_mend = mend;
                 status = cb->new_xdrop_align(&found, &qend, &mend, qstart, mstart, score,
                                              &query_data, &win->query_range,
                                              params->ccat_query_length, &subject_data,
@@ -672,7 +677,10 @@ int Tovin_RedoOneMatchSmithWaterman(TovinCompo_Alignment** alignments,
                 alignments[qi] = found;
                 if (win->nalign < 2)
                     break;
-                status = Tovin_ForbiddenRangesPush(forbidden, qstart, qend, mstart, mend);
+                // The best score's end cell is forbidden even when the X-drop
+                // alignment stops short of it, so that the next search moves on.
+                status = Tovin_ForbiddenRangesPush(forbidden, qstart, std::max(qend, best_qend + 1),
+                                                   mstart, std::max(mend, best_mend));
                 if (status != 0)
                     break;
             }

@@ -5,6 +5,8 @@
 #include "tovin_hits_private.hpp"
 #include "tovin_hspfilter_private.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace vorn {
@@ -55,6 +57,12 @@ void s_FreeArrays(SData* d, int32_t num_queries)
     sfree(d->max_hsps);
 }
 
+/// Twice a count, at most the largest count.
+int32_t s_Twice(int32_t n)
+{
+    return static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(n), INT32_MAX));
+}
+
 int s_Start(SData* d, int32_t num_queries)
 {
     d->best_list = static_cast<TovinBestHitNode**>(calloc(num_queries, sizeof(void*)));
@@ -65,7 +73,8 @@ int s_Start(SData* d, int32_t num_queries)
         return kTovinStatusOutOfMemory;
     }
     for (int32_t q = 0; q < num_queries; ++q)
-        d->max_hsps[q] = 2 * d->params->hitlist_cap;
+        d->max_hsps[q] = s_Twice(d->params->hitlist_cap);
+    d->num_queries = num_queries;
     return 0;
 }
 
@@ -120,13 +129,21 @@ int s_Export(SData* d, int32_t q, TovinHitList* hit_list)
     return status;
 }
 
-/// Query range of an HSP on the plus strand of its query.
+bool s_IsProfileSearch(const SData* d)
+{
+    return Tovin_ProgramIsRpsTovin(static_cast<ETovinProgramType>(d->params->program));
+}
+
+/// Query range of an HSP on the plus strand of its query.  In the profile
+/// search the query information is the profile database's: the user query's
+/// range is taken as it is.
 void s_PlusRange(const SData* d, const TovinHSP* hsp, int32_t* begin, int32_t* end)
 {
-    const TovinContextInfo& ctx = d->query_info->context_array[hsp->context];
-    if (ctx.reading_frame < 0) {
-        *begin = ctx.context_length - hsp->query.end;
-        *end = ctx.context_length - hsp->query.offset;
+    const TovinContextInfo* ctx =
+        s_IsProfileSearch(d) ? nullptr : &d->query_info->context_array[hsp->context];
+    if (ctx && ctx->reading_frame < 0) {
+        *begin = ctx->context_length - hsp->query.end;
+        *end = ctx->context_length - hsp->query.offset;
     } else {
         *begin = hsp->query.offset;
         *end = hsp->query.end;
@@ -160,7 +177,7 @@ int s_Compact(SData* d, int32_t q)
         }
     }
     Tovin_HitListFree(tmp);
-    d->max_hsps[q] = 2 * d->num_hsps[q];
+    d->max_hsps[q] = s_Twice(d->num_hsps[q]);
     return status;
 }
 
@@ -230,13 +247,21 @@ int s_Run(void* state, TovinHSPList* list)
     if (!list)
         return 0;
     const ETovinProgramType program = static_cast<ETovinProgramType>(d->params->program);
+    // A finished profile search files its lists by user query, and an HSP's
+    // context no longer names it.
+    const bool profile = s_IsProfileSearch(d);
     int status = 0;
     for (int32_t i = 0; i < list->hsp_count; ++i) {
         TovinHSP* hsp = list->hsps[i];
         list->hsps[i] = nullptr;
         if (!hsp)
             continue;
-        const int32_t q = Tovin_GetQueryIndexFromContext(hsp->context, program);
+        const int32_t q =
+            profile ? list->query_index : Tovin_GetQueryIndexFromContext(hsp->context, program);
+        if (q < 0 || q >= d->num_queries) {
+            Tovin_HSPFree(hsp);
+            continue;
+        }
         int32_t begin, end;
         s_PlusRange(d, hsp, &begin, &end);
         int32_t delta = 0;
@@ -256,13 +281,19 @@ int s_RunRps(void* state, TovinHSPList* list)
     if (!list)
         return 0;
     int status = 0;
+    if (list->query_index < 0 || list->query_index >= d->num_queries) {
+        Tovin_HSPListFree(list);
+        return 0;
+    }
     for (int32_t i = 0; i < list->hsp_count; ++i) {
         TovinHSP* hsp = list->hsps[i];
         list->hsps[i] = nullptr;
         if (!hsp)
             continue;
         const int32_t subject_id = hsp->context;
-        hsp->context = list->query_index;
+        // As the collector leaves it: the traceback sees one user query at a
+        // time, whose only context is 0.
+        hsp->context = 0;
         int32_t delta = 0;
         if (s_Offer(d, &d->best_list[list->query_index], hsp, subject_id, hsp->query.offset,
                     hsp->query.end, true, &delta))
@@ -277,7 +308,7 @@ int s_Final(void* state, void* results_ptr)
     SData* d = static_cast<SData*>(state);
     TovinHSPResults* results = static_cast<TovinHSPResults*>(results_ptr);
     int status = 0;
-    for (int32_t q = 0; q < results->num_queries && d->best_list; ++q) {
+    for (int32_t q = 0; q < results->num_queries && q < d->num_queries && d->best_list; ++q) {
         if (!d->best_list[q])
             continue;
         int32_t nodes = 0;
@@ -307,7 +338,8 @@ int s_Final(void* state, void* results_ptr)
         tmp->list_count = 0;
         Tovin_HitListFree(tmp);
     }
-    s_FreeArrays(d, results->num_queries);
+    s_FreeArrays(d, d->num_queries);
+    d->num_queries = 0;
     return status;
 }
 
@@ -316,7 +348,7 @@ void s_FreeData(void* state)
     SData* d = static_cast<SData*>(state);
     if (!d)
         return;
-    s_FreeArrays(d, d->query_info ? d->query_info->query_count : 0);
+    s_FreeArrays(d, d->num_queries);
     TovinHSPBestHitParamsFree(d->params);
     free(d);
 }

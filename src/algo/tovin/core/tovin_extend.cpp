@@ -2,6 +2,7 @@
 #include <algo/tovin/core/tovin_extend.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace vorn {
@@ -225,12 +226,25 @@ int32_t TovinDiagonalTableReady(DiagonalTable* diag)
     return -1;
 }
 
+namespace {
+
+/// Whether the next subject's shift stays in 32 bits; when not, the
+/// diagonals start over as at the shift limit.
+bool s_ShiftFits(int32_t shift, int32_t subject_length, int32_t window)
+{
+    const int64_t next = int64_t(shift) + subject_length + window;
+    return next >= 0 && next <= INT32_MAX;
+}
+
+}  // namespace
+
 int32_t Tovin_ExtendWordExit(Tovin_ExtendWord* ewp, int32_t subject_length)
 {
     if (!ewp)
         return -1;
     if (DiagonalTable* diag = ewp->diagonals) {
-        if (diag->position_shift >= kDiagonalShiftLimit) {
+        if (diag->position_shift >= kDiagonalShiftLimit
+            || !s_ShiftFits(diag->position_shift, subject_length, diag->window_size)) {
             diag->position_shift = diag->window_size;
             for (int32_t i = 0; diag->entries && i < diag->size; ++i) {
                 diag->entries[i].extended_flag = 0;
@@ -242,7 +256,8 @@ int32_t Tovin_ExtendWordExit(Tovin_ExtendWord* ewp, int32_t subject_length)
             diag->position_shift += subject_length + diag->window_size;
         }
     } else if (DiagonalHash* hash = ewp->diagonal_hash) {
-        if (hash->position_shift >= kDiagonalShiftLimit) {
+        if (hash->position_shift >= kDiagonalShiftLimit
+            || !s_ShiftFits(hash->position_shift, subject_length, hash->window_size)) {
             hash->next_free = 1;
             hash->position_shift = hash->window_size;
             memset(hash->bucket_heads, 0, hash->bucket_total * sizeof(uint32_t));

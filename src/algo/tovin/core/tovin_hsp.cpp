@@ -130,12 +130,13 @@ int32_t TovinHspNumMax(Boolean /*gapped*/, const TovinHitSavingOptions* options)
 
 int32_t s_PrelimHitlistSize(int32_t size, bool comp_based_stats, bool gapped)
 {
-    int32_t prelim = size;
+    // In 64 bits: a size near the 32-bit limit stays at the limit.
+    int64_t prelim = size;
     if (comp_based_stats)
-        prelim = 2 * size + 50;
+        prelim = 2 * prelim + 50;
     else if (gapped)
-        prelim = std::min(size + 50, 2 * size);
-    return std::max(prelim, 10);
+        prelim = std::min(prelim + 50, 2 * prelim);
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(prelim, 10), INT32_MAX));
 }
 
 int16_t STovinHitsParametersNew(const TovinHitSavingOptions* hit_options,

@@ -4,6 +4,7 @@
 #include <algo/tovin/core/tovin_lookup.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -43,8 +44,10 @@ static bool s_LookupFitsFile(const TovinRPSLookupFileHeader* lookup, const RPSLo
 bool TovinRPSProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alphabet,
                              size_t size)
 {
+    if (size < 8)
+        return false;
     const int64_t n = profile->num_profiles;
-    if (static_cast<int64_t>(size) < 8 + 4 * (n + 1))
+    if (n < 0 || static_cast<int64_t>(size) < 8 + 4 * (n + 1))
         return false;
     const int32_t* starts = TovinRPSProfileStarts(profile);
     if (starts[0] != 0)
@@ -69,6 +72,26 @@ int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet)
     if (rps_info->aux_info.karlin_k && rps_info->aux_info.karlin_k_count < n)
         return kRPSKarlinKTooFew;
     return 0;
+}
+
+// Rows as the database tools write them sum to 1 give or take rounding and
+// pseudocounts (0.89 to 1.18 in real databases); the rescoring has no use
+// for rows much further off.
+static const double kFreqSumSlack = 0.25;
+
+int TovinRPSFreqRowCheck(const int32_t* row, int32_t alphabet, double* sum)
+{
+    int64_t total = 0;
+    bool negative = false;
+    for (int32_t c = 0; c < alphabet; ++c) {
+        negative |= row[c] < 0;
+        total += row[c];
+    }
+    if (sum)
+        *sum = total / 1e9;
+    if (negative)
+        return kRPSFreqNegative;
+    return total != 0 && std::fabs(total / 1e9 - 1.0) > kFreqSumSlack ? kRPSFreqSumOff : 0;
 }
 
 // Every score of the rows lies in the engine's score range: the

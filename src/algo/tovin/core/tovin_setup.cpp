@@ -399,9 +399,13 @@ int16_t TOVIN_CalcEffLengths(ETovinProgramType program,
             }
             TOVIN_ComputeLengthAdjustment(kbp->k, kbp->log_k, alpha / kbp->lambda, beta, length,
                                           db_length, num_seqs, &adjustment);
-            if (searchsp == 0)
-                searchsp = static_cast<int64_t>(length - adjustment)
-                           * std::max<int64_t>(db_length - static_cast<int64_t>(num_seqs) * adjustment, 1);
+            // A search space past the 64-bit range (a huge database size)
+            // stays at its largest value.
+            if (searchsp == 0 && __builtin_mul_overflow(
+                    static_cast<int64_t>(length - adjustment),
+                    std::max<int64_t>(db_length - static_cast<int64_t>(num_seqs) * adjustment, 1),
+                    &searchsp))
+                searchsp = INT64_MAX;
         }
         ctx[c].eff_searchsp = searchsp;
         ctx[c].length_adjustment = adjustment;

@@ -533,14 +533,22 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             profile_rows = cbs_rows.data();
             freq = cbs_freq_rows.data();
             // The lists come profile by profile and the rescoring only reads
-            // the frequencies: each profile's are converted once.
+            // the frequencies: each profile's are converted once, and checked
+            // then, as only the profiles hit are ever read.
             if (oid != freq_oid) {
-                for (int32_t p = 0; p < profile_length; ++p) {
+                bool distributions = true;
+                for (int32_t p = 0; p < profile_length && distributions; ++p) {
                     const int32_t* in = freq_rows
                         ? freq_rows + (static_cast<size_t>(starts[oid]) + p) * columns
                         : nullptr;
+                    distributions = !in || !TovinRPSFreqRowCheck(in, columns, nullptr);
                     for (int32_t c = 0; c < kRPSProfileRowSize; ++c)
                         freq[p][c] = in && c < columns ? in[c] / 1.0e9 : 0.0;
+                }
+                if (!distributions) {
+                    Tovin_HSPListFree(list);
+                    status = -1;
+                    break;
                 }
                 freq_oid = oid;
             }

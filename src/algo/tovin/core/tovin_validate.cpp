@@ -1,5 +1,6 @@
 #include <algo/tovin/core/tovin_validate.hpp>
 #include <algo/tovin/core/tovin_stat.hpp>
+#include <algo/tovin/core/tovin_extend.hpp>
 
 #include <strings.h>
 
@@ -158,6 +159,11 @@ int16_t TovinInitialWordOptionsValidate(ETovinProgramType program,
         return kTovinStatusInvalidArgument;
     if (!s_IsNuclOnly(program) && !Tovin_ProgramIsPhiTovin(program) && options->x_dropoff <= 0)
         return s_Error(messages, kTovinStatusOptionValue, "x_dropoff must be greater than zero");
+    // Diagonal positions are kept shifted by up to a quarter of the 32-bit
+    // range plus the window; a larger window would overflow them.
+    if (options->window_size < 0 || options->window_size > kDiagonalShiftLimit)
+        return s_Error(messages, kTovinStatusOptionValue,
+                       "window_size must be between 0 and 536870911");
     if (program == eProgTovinn && options->off_diagonal_range != 0 && options->window_size == 0)
         return s_Error(messages, kTovinStatusOptionValue,
                        "off_diagonal_range is only useful in 2-hit algorithm");

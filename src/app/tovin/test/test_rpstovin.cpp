@@ -318,6 +318,23 @@ TEST_F(RpsTovinRun, Cases)
         {"bad loo file", s_Args({"-outfmt", "6"}), {},
          [](const std::string& dir) { s_WriteFile(dir + "/profiles.loo", "xx"); }, 3, {""},
          {"TOVIN engine error: RPS TOVIN profile file (", "profiles.loo) is either corrupt"}},
+        {"frequencies of the hit profile not distributions", s_Args({"-outfmt", "6"}), {},
+         [](const std::string& dir) {
+             // A negative word in fam045's first position.
+             std::string rps = s_ReadFile(dir + "/profiles.rps");
+             std::string freq = s_ReadFile(dir + "/profiles.freq");
+             int32_t words[2 + 45] = {};   // magic, N, the offsets up to fam045's
+             rps.copy(reinterpret_cast<char*>(words), sizeof words);
+             const long columns = (long(freq.size()) / 4 - (words[1] + 3))
+                 / (reinterpret_cast<const int32_t*>(rps.data())[2 + words[1]] + 1);
+             const int32_t negative = -1;
+             freq.replace(4 * (words[1] + 3 + words[2 + 44] * columns), 4,
+                          reinterpret_cast<const char*>(&negative), 4);
+             s_WriteFile(dir + "/profiles.freq", freq);
+         },
+         3, {""},
+         {"TOVIN engine error: RPS TOVIN freq ratios file (", "profiles.freq) is corrupt: "
+          "position 0 of profile 44 holds a negative frequency"}},
         {"bad index file", s_Args({"-outfmt", "6"}), {},
          [](const std::string& dir) { s_WriteFile(dir + "/profiles.pin", "0123456789abcdef"); },
          2, {""}, {"TOVIN Database error: Error: Not a valid version 4 database."}},

@@ -321,6 +321,49 @@ TEST(LocalRpsSearch, FrequenciesAreNeededOnlyForCompositionStatistics)
     }
 }
 
+// Frequencies that are not distributions end a rescoring search that hits
+// their profile with an error naming them; a search that hits only sound
+// profiles never reads them.
+TEST(LocalRpsSearch, DamagedFrequenciesAreNamedWhenTheirProfileIsHit)
+{
+    const struct {
+        int32_t     first, rest;   // the words of profile 1's third position
+        const char* why;
+    } cases[] = {
+        {-5, 35714285, "holds a negative frequency"},
+        {2000000000, 0, "holds frequencies summing to 2, not 1"},
+    };
+    for (const auto& c : cases) {
+        SSmallDb db;
+        const std::string freq = db.base + ".freq";
+        {
+            std::ifstream rps(db.base + ".rps", std::ios::binary);
+            int32_t words[6] = {};   // magic, N, then the N + 1 row offsets
+            rps.read(reinterpret_cast<char*>(words), sizeof words);
+            std::fstream f(freq, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekg(0, std::ios::end);
+            const long columns = (long(f.tellg()) / 4 - 6) / (words[5] + 1);
+            f.seekp(4 * (6 + (words[3] + 2) * columns));
+            for (long w = 0; w < columns; ++w)
+                f.write(reinterpret_cast<const char*>(w ? &c.rest : &c.first), sizeof c.first);
+        }
+        CRef<CScope> scope;
+        CRef<CTovinOptionsHandle> handle(new CTovinRPSOptionsHandle);
+        CRef<CSearchResultSet> sound =
+            CLocalRPSTovin(ResidueQueries({db.Member(0, 5, 85)}, scope), db.base, handle).Run();
+        EXPECT_TRUE((*sound)[0].HasAlignments()) << c.why;
+        try {
+            CLocalRPSTovin(ResidueQueries({db.Member(1, 10, 100)}, scope), db.base, handle).Run();
+            ADD_FAILURE() << c.why << ": searched the damaged profile";
+        } catch (const CTovinException& e) {
+            EXPECT_EQ(CTovinException::eRpsInit, e.GetErrCode()) << c.why;
+            EXPECT_EQ("RPS TOVIN freq ratios file (" + freq
+                          + ") is corrupt: position 2 of profile 1 " + c.why,
+                      e.GetMsg());
+        }
+    }
+}
+
 // A database is opened and checked once while its files stay as they are:
 // batch after batch searches the same record, and a file replaced since,
 // or another choice of files, opens it anew.

@@ -78,6 +78,14 @@ std::string s_OpenError(const std::string& name, int flags)
     return "opened";
 }
 
+/// The expected message with BASE standing for the base path.
+std::string s_WithBase(std::string text, const std::string& base)
+{
+    for (size_t at; (at = text.find("BASE")) != std::string::npos;)
+        text.replace(at, 4, base);
+    return text;
+}
+
 }  // namespace
 
 TEST(RpsAux, OpensEveryFileAndFillsTheEngineRecord)
@@ -181,6 +189,22 @@ TEST(RpsAux, RefusesHostileFiles)
          "Cannot open RPS-TOVIN auxiliary file: BASE.aux"},
         {"truncated .aux", kSearch, [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1\n0.3 "); },
          "RPS TOVIN auxiliary file (BASE.aux) is truncated or malformed"},
+        {"K of 0", kSearch,
+         [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 1.0\n0 .2\n1 0\n2 .4\n"); },
+         "RPS TOVIN auxiliary file (BASE.aux) is corrupt: the K of profile 1 is not a positive "
+         "number"},
+        {"K of -1", kSearch,
+         [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 1.0\n0 -1\n1 .3\n2 .4\n"); },
+         "RPS TOVIN auxiliary file (BASE.aux) is corrupt: the K of profile 0 is not a positive "
+         "number"},
+        {"scaling factor 0", kSearch,
+         [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 0\n0 .2\n1 .3\n2 .4\n"); },
+         "RPS TOVIN auxiliary file (BASE.aux) is corrupt: its scaling factor is not a positive "
+         "number"},
+        {"scaling factor -2", kSearch,
+         [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 -2\n0 .2\n1 .3\n2 .4\n"); },
+         "RPS TOVIN auxiliary file (BASE.aux) is corrupt: its scaling factor is not a positive "
+         "number"},
         {"K count below N", kSearch,
          [](const SDb& d) { d.WriteText(".aux", "BLOSUM62 11 1 0 0 0 0 1.0\n0 0.2\n1 0.3\n"); },
          "RPS TOVIN auxiliary file (BASE.aux) holds 2 K values for 3 profiles"},
@@ -204,11 +228,73 @@ TEST(RpsAux, RefusesHostileFiles)
     for (const SCase& c : cases) {
         SDb db;
         c.spoil(db);
-        std::string expected = c.expected;
-        for (size_t at; (at = expected.find("BASE")) != std::string::npos;)
-            expected.replace(at, 4, db.base);
+        const std::string expected = s_WithBase(c.expected, db.base);
         EXPECT_EQ(expected, s_OpenError(db.base, c.flags)) << c.what;
     }
+}
+
+// Opening reads no frequency rows; the check of a profile names its first
+// position that holds no distribution, and passes the other profiles.
+TEST(RpsAux, ChecksTheFrequenciesOfOneProfile)
+{
+    struct SCase {
+        const char*                      what;
+        std::function<void(const SDb&)>  spoil;
+        int32_t                          profile;
+        std::string                      expected;   // BASE stands for the base path
+    };
+    // Word 6 starts the rows of the three profiles, 28 words a row.
+    const std::vector<SCase> cases = {
+        {"negative frequency", [](const SDb& d) { d.PatchWord(".freq", 6 + 28 + 4, -1); }, 0,
+         "RPS TOVIN freq ratios file (BASE.freq) is corrupt: position 1 of profile 0 holds a "
+         "negative frequency"},
+        {"frequencies summing to 2",
+         [](const SDb& d) {
+             const long row = 6 + 28 * 9;   // the second profile's first position
+             for (long c = 0; c < 28; ++c)
+                 d.PatchWord(".freq", row + c, c == 5 ? 2000000000 : 0);
+         },
+         1,
+         "RPS TOVIN freq ratios file (BASE.freq) is corrupt: position 0 of profile 1 holds "
+         "frequencies summing to 2, not 1"},
+        {"frequencies summing to 0.7",
+         [](const SDb& d) {
+             const long row = 6 + 28 * (9 + 11 + 11);   // the third profile's last position
+             for (long c = 0; c < 28; ++c)
+                 d.PatchWord(".freq", row + c, c == 3 ? 700000000 : 0);
+         },
+         2,
+         "RPS TOVIN freq ratios file (BASE.freq) is corrupt: position 11 of profile 2 holds "
+         "frequencies summing to 0.7, not 1"},
+    };
+    for (const SCase& c : cases) {
+        SDb db;
+        c.spoil(db);
+        const std::string expected = s_WithBase(c.expected, db.base);
+        CTovinRPSInfo info(db.base, CTovinRPSInfo::fRpsOpenSearchWithCbs);
+        for (int32_t p = 0; p < 3; ++p) {
+            if (p != c.profile) {
+                EXPECT_NO_THROW(info.CheckFrequencies(p)) << c.what << " " << p;
+                continue;
+            }
+            try {
+                info.CheckFrequencies(p);
+                ADD_FAILURE() << c.what << ": passed";
+            } catch (const CTovinException& e) {
+                EXPECT_EQ(CTovinException::eRpsInit, e.GetErrCode()) << c.what;
+                EXPECT_EQ(expected, e.GetMsg()) << c.what;
+            }
+        }
+    }
+    // Rows of zeros are positions without data; without frequencies there
+    // is nothing to check.
+    SDb db;
+    for (long c = 0; c < 28; ++c)
+        db.PatchWord(".freq", 6 + 28 * 2 + c, 0);
+    EXPECT_NO_THROW(CTovinRPSInfo(db.base, CTovinRPSInfo::fRpsOpenSearchWithCbs)
+                        .CheckFrequencies(0));
+    db.PatchWord(".freq", 6, -1);
+    EXPECT_NO_THROW(CTovinRPSInfo(db.base).CheckFrequencies(0));
 }
 
 TEST(RpsAux, ErrorsKeepTheirCause)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,9 @@ struct SCalls {
     int                           freed = 0;
     int                           fail_redo_at = -1;   // redo call number that fails
     int                           score_bonus = 0;     // added to the redone score
+    int                           xdrop_calls = 0;
+    int                           fail_xdrop_after = -1;  // a bound on the calls
+    bool                          xdrop_stops_short = false;  // ends before the best cell
     bool                          masks = true;        // what the filter reports
     std::vector<TovinCompo_Range> subject_ranges;
 };
@@ -64,8 +68,15 @@ int FakeXdrop(TovinCompo_Alignment** out, int* qend, int* mend, int qstart, int 
               TovinCompo_SeqData*, const TovinCompo_Range* sr, int, TovinCompo_GapParams*,
               int rule)
 {
-    *qend += 1;   // exclusive ends, as the engine's aligner reports them
-    *mend += 1;
+    if (g.xdrop_calls++ == g.fail_xdrop_after)
+        return -1;
+    if (g.xdrop_stops_short) {
+        *qend = std::max(qstart, *qend - 1);
+        *mend = std::max(mstart, *mend - 1);
+    } else {
+        *qend += 1;   // exclusive ends, as the engine's aligner reports them
+        *mend += 1;
+    }
     *out = TovinCompo_AlignmentNew(score, rule, qstart + qr->begin, *qend + qr->begin,
                                    qr->context, mstart + sr->begin, *mend + sr->begin,
                                    sr->context, NewTraceback());
@@ -331,6 +342,34 @@ TEST_F(SRedoFixture, SmithWatermanByEvalueConsultsTheHeapFirst)
         Reset();
     }
     Make(0, false, 200, true);
+}
+
+TEST_F(SRedoFixture, SmithWatermanEndsWhenNothingIsLeftWhateverTheCutoff)
+{
+    // With a cutoff no e-value reaches, the search goes on until no cell
+    // scores above 0, and every search moves past the last best cell even
+    // when the X-drop alignment ends short of it.  Far fewer alignments than
+    // the bound on the aligner's calls exist in 300 x 200 cells.
+    for (bool stops_short : {false, true}) {
+        SCOPED_TRACE(stops_short);
+        Make(0, false, 200, false);
+        params->cutoff_e = 1e308;
+        g.fail_xdrop_after = 5000;
+        g.xdrop_stops_short = stops_short;
+        PlantTwoCopies();
+        Add(120, 100, 130, 20, 50);
+        Add(100, 100, 130, 120, 150);
+        TovinCompo_Heap heap = {};
+        TovinCompo_HeapInitialize(&heap, 10, 0.0);
+        ASSERT_EQ(RedoSmithWaterman(&heap), 0);
+        EXPECT_GT(Count(), 2);
+        EXPECT_LT(g.xdrop_calls, 5000);
+        for (const TovinCompo_Alignment* a = out[0]; a; a = a->next)
+            EXPECT_GT(a->score, 0);
+        TovinCompo_HeapRelease(&heap);
+        Reset();
+    }
+    Make(0, false, 200, false);
 }
 
 TEST_F(SRedoFixture, TranslatedQueryCompositionIsReadBetweenStopCodons)

@@ -321,6 +321,76 @@ TEST(BestHitFilter, ProfileRunFilesByProfile)
     }
 }
 
+TEST(BestHitFilter, ProfilePipeFiltersEachUserQueryApart)
+{
+    // After the profile traceback a result set holds a hit list per user
+    // query, and the HSPs' contexts no longer name the query (here all 0).
+    // A weaker HSP of the second query under a strong one of the first
+    // stays, as does a dominated pair inside one query's list.
+    SQuery profiles(eProgRpsTovin, 300);
+    TovinHitSavingOptions hit = s_HitOptions(eProgRpsTovin);
+    TovinHSPBestHitOptions best{0.1, 0.1};
+    TovinHSPPipeInfo* info =
+        TovinHSPBestHitPipeInfoNew(TovinHSPBestHitParamsNew(&hit, &best, 0, true));
+    TovinHSPPipe* pipe = TovinHSPPipeNew(&info, profiles.info);
+    ASSERT_NE(pipe, nullptr);
+    TovinHSPResults* results = Tovin_HSPResultsNew(3);
+    const struct {
+        int query;
+        SHspSpec hsp;
+    } filed[] = {{0, {1, 0, 100, 200, 100, 1e-10}},
+                 {1, {2, 0, 105, 195, 50, 1e-5}},
+                 {2, {3, 0, 100, 200, 100, 1e-10}},
+                 {2, {4, 0, 105, 195, 50, 1e-5}}};
+    for (const auto& f : filed) {
+        TovinHSPList* list = s_List(f.hsp);
+        list->query_index = f.query;
+        ASSERT_EQ(Tovin_HSPResultsInsertHSPList(results, list, 100), 0);
+    }
+    EXPECT_EQ(pipe->run(pipe->state, results), 0);
+    pipe->destroy(pipe);
+    const std::vector<int> expected_oids[] = {{1}, {2}, {3}};
+    for (int q = 0; q < 3; ++q) {
+        const TovinHitList* hl = results->hit_lists[q];
+        ASSERT_NE(hl, nullptr) << q;
+        std::vector<int> oids;
+        for (int i = 0; i < hl->list_count; ++i)
+            oids.push_back(hl->lists[i]->oid);
+        EXPECT_EQ(oids, expected_oids[q]) << q;
+    }
+    Tovin_HSPResultsFree(results);
+}
+
+TEST(BestHitFilter, ProfileRunLeavesTheUserQuerysOwnContext)
+{
+    // The traceback takes each user query on its own, as a query of one
+    // context: a later query's HSPs come out with context 0, in its hit list.
+    SQuery profiles(eProgRpsTovin, 300);
+    TovinHitSavingOptions hit = s_HitOptions(eProgRpsTovin);
+    TovinHSPBestHitOptions opts{0.0, 0.1};
+    TovinHSPWriterInfo* info =
+        TovinHSPBestHitInfoNew(TovinHSPBestHitParamsNew(&hit, &opts, 0, true));
+    TovinHSPWriter* w = TovinHSPWriterNew(&info, profiles.info, nullptr);
+    TovinHSPResults* results = Tovin_HSPResultsNew(3);
+    ASSERT_EQ(w->init(w->state, results), 0);
+    TovinHSPList* list = Tovin_HSPListNew(0);
+    list->query_index = 2;
+    Tovin_HSPListSaveHSP(list, s_Hsp({0, 4, 100, 200, 100, 1e-10}));
+    ASSERT_EQ(w->run(w->state, list), 0);
+    ASSERT_EQ(w->final(w->state, results), 0);
+    EXPECT_EQ(results->hit_lists[0], nullptr);
+    EXPECT_EQ(results->hit_lists[1], nullptr);
+    const TovinHitList* hl = results->hit_lists[2];
+    ASSERT_NE(hl, nullptr);
+    ASSERT_EQ(hl->list_count, 1);
+    EXPECT_EQ(hl->lists[0]->oid, 4);
+    EXPECT_EQ(hl->lists[0]->query_index, 2);
+    ASSERT_EQ(hl->lists[0]->hsp_count, 1);
+    EXPECT_EQ(hl->lists[0]->hsps[0]->context, 0);
+    w->destroy(w);
+    Tovin_HSPResultsFree(results);
+}
+
 namespace {
 
 /// Two user queries of a profile search, 150 and 300 residues, culled with

@@ -164,7 +164,10 @@ TEST(Hsp, PreliminaryHitListSizes)
         bool gapped;
         int want;
     } cases[] = {{500, 0, true, 550}, {500, 2, true, 1050}, {500, 0, false, 500},
-                 {3, 0, true, 10}, {3, 1, false, 56}};
+                 {3, 0, true, 10}, {3, 1, false, 56},
+                 // near the 32-bit limit the size stays at the limit
+                 {1073741799, 2, true, INT32_MAX}, {INT32_MAX, 0, true, INT32_MAX},
+                 {INT32_MAX, 0, false, INT32_MAX}};
     for (auto& c : cases) {
         TovinHitSavingOptions hit{};
         hit.hitlist_size = c.hitlist;

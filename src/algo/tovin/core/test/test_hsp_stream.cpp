@@ -157,7 +157,7 @@ TEST(HspStream, CollectorSizes)
         bool gapped;
         int want;
     } cases[] = {{500, 1, true, 1050}, {500, 0, true, 550}, {500, 0, false, 500},
-                 {3, 0, false, 10}};
+                 {3, 0, false, 10}, {1073741799, 1, true, INT32_MAX}};
     for (auto& c : cases) {
         TovinHitSavingOptions hit{};
         hit.hitlist_size = c.hitlist;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <random>
 #include <set>
@@ -297,6 +298,38 @@ TEST(RpsLookup, FilesPointingOutsideThemselvesAreRefused)
         EXPECT_EQ(RPSLookupTableNew(db.Info(), &lut), c.status) << c.ext << " " << c.word;
         RPSLookupTableDestruct(lut);
         db.PatchWord(c.ext, c.word, words[c.word]);
+    }
+}
+
+TEST(RpsLookup, ProfileCountsAndOffsetsMustFitTheFile)
+{
+    // Magic, count, offsets, then the rows: two profiles of 1 and 2 rows,
+    // each with the row that ends it, 28 words a row.
+    std::vector<int32_t> words = {kRPSMagic28, 2, 0, 2, 5};
+    words.resize(words.size() + 6 * 28, 0);
+    const size_t bytes = words.size() * 4;
+    struct {
+        long    word;
+        int32_t value;
+        size_t  size;
+        bool    fits;
+    } cases[] = {
+        {1, 2, bytes, true},
+        {1, 2, bytes - 4, false},        // the last row cut short
+        {1, 0, 12 + 28 * 4, true},       // no profiles: one offset, the ending row
+        {1, 3, bytes, false},            // offsets read past the file's rows
+        {1, -1, bytes, false},           // a negative count
+        {1, INT32_MIN + 3, bytes, false},
+        {3, 6, bytes, false},            // offsets going down
+        {1, 2, 4, false},                // shorter than the count
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> w = words;
+        w[c.word] = c.value;
+        EXPECT_EQ(TovinRPSProfilesFitFile(reinterpret_cast<const TovinRPSProfileHeader*>(w.data()),
+                                          28, c.size),
+                  c.fits)
+            << c.word << " " << c.value << " " << c.size;
     }
 }
 

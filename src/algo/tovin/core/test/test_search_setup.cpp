@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -457,6 +458,14 @@ TEST(SearchSetup, SearchSpacesAndNucleotideMatrixName)
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(q.info->context_array[c].eff_searchsp, 123456789);
     msgs = Tovin_MessageFree(msgs);
+    TovinEffectiveLengthsParametersFree(ep);
+    TovinEffectiveLengthsOptionsFree(eo);
+    // A search space past the 64-bit range stays at its largest value.
+    TovinEffectiveLengthsOptionsNew(&eo);
+    TovinEffectiveLengthsParametersNew(eo, 400000000000000000LL, 1000, &ep);
+    ASSERT_EQ(TOVIN_CalcEffLengths(eProgRpsTovin, sc, ep, sbp, q.info, nullptr), 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(q.info->context_array[c].eff_searchsp, INT64_MAX);
     TovinEffectiveLengthsParametersFree(ep);
     TovinEffectiveLengthsOptionsFree(eo);
     TovinScoreBlkFree(sbp);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -71,6 +72,10 @@ TEST(DiagonalTable, SizesAndShiftBetweenSubjects)
         EXPECT_EQ(diag->entries[i].extended_flag, 0u);
     }
     EXPECT_EQ(Tovin_ExtendWordExit(nullptr, 1), -1);
+    // A subject that would carry the shift past 32 bits starts it over.
+    diag->position_shift = 1000;
+    EXPECT_EQ(Tovin_ExtendWordExit(ewp, INT32_MAX - 1000), 0);
+    EXPECT_EQ(diag->position_shift, 40);
     TovinExtendWordFree(ewp);
 
     options.window_size = 0;
