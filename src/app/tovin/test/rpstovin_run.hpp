@@ -52,6 +52,7 @@ inline void s_Put(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+#ifdef EXAMPLE_DIR
 /// Runs the program in a private copy of the example database, with query
 /// lookups off.
 class CRpsTovinRun : public ::testing::Test
@@ -88,6 +89,7 @@ protected:
 
     fs::path m_Dir;
 };
+#endif
 
 }  // namespace rpstovin_test
 
