@@ -343,94 +343,100 @@ static int16_t s_OptionsFromString(ETovinProgramType program, const char* text,
         *options = parsed;
         return 0;
     }
-    const size_t n = strlen(text);
-    size_t i = 0;
-    if (n >= 2 && text[0] == 'm' && text[1] == ' ') {
-        parsed->mask_at_hash = true;
-        i = 2;
-    }
-    const bool nucl_default = program == eProgTovinn || program == eProgMapping;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        if (c == 'L' || c == 'T') {
-            if (nucl_default) {
-                parsed->dust_options = SDustOptionsFree(parsed->dust_options);
-                status = SDustOptionsNew(&parsed->dust_options);
-            } else {
-                parsed->seg_options = SSegOptionsFree(parsed->seg_options);
-                status = SSegOptionsNew(&parsed->seg_options);
-            }
-            if (status)
-                return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
-            continue;
-        }
-        if (c == 'm') {
+    // The argument texts can fail to grow: the options made so far go with them.
+    try {
+        const size_t n = strlen(text);
+        size_t i = 0;
+        if (n >= 2 && text[0] == 'm' && text[1] == ' ') {
             parsed->mask_at_hash = true;
-            continue;
+            i = 2;
         }
-        if (c != 'D' && c != 'S' && c != 'R' && c != 'W')
-            continue;
-        // The instruction's argument: up to the next ';', at most 128 characters kept.
-        size_t j = i + 1;
-        while (j < n && s_IsBlank(text[j]))
-            ++j;
-        size_t end = j;
-        while (end < n && text[end] != ';')
-            ++end;
-        std::string arg(text + j, std::min<size_t>(end - j, 128));
-        while (!arg.empty() && s_IsBlank(arg.back()))
-            arg.pop_back();
-        i = end;  // the loop steps over the ';'
-
-        if (c == 'D') {
-            parsed->dust_options = SDustOptionsFree(parsed->dust_options);
-            if (SDustOptionsNew(&parsed->dust_options))
-                return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
-            if (!arg.empty()) {
-                std::vector<std::string> t = s_Tokens(arg);
-                SDustOptions* d = parsed->dust_options;
-                if (t.size() != 3 || !s_ParseInt(t[0], &d->dust_level)
-                    || !s_ParseInt(t[1], &d->dust_window) || !s_ParseInt(t[2], &d->dust_linker))
-                    return (s_ParseFail(parsed, arg, messages), 1);
-            }
-        } else if (c == 'S') {
-            parsed->seg_options = SSegOptionsFree(parsed->seg_options);
-            if (SSegOptionsNew(&parsed->seg_options))
-                return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
-            if (!arg.empty()) {
-                std::vector<std::string> t = s_Tokens(arg);
-                SSegOptions* s = parsed->seg_options;
-                if (t.size() != 3 || !s_ParseInt(t[0], &s->seg_window)
-                    || !s_ParseDouble(t[1], &s->seg_locut) || !s_ParseDouble(t[2], &s->seg_hicut))
-                    return (s_ParseFail(parsed, arg, messages), 1);
-            }
-        } else if (c == 'R') {
-            parsed->repeat_filter_options = SRepeatFilterOptionsFree(parsed->repeat_filter_options);
-            if (SRepeatFilterOptionsNew(&parsed->repeat_filter_options))
-                return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
-            std::string db;
-            if (s_AfterKey(arg, "-d", &db)
-                && SRepeatFilterOptionsResetDB(&parsed->repeat_filter_options, db.c_str()))
-                return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
-        } else {
-            parsed->window_masker_options =
-                SWindowMaskerOptionsFree(parsed->window_masker_options);
-            if (SWindowMaskerOptionsNew(&parsed->window_masker_options))
-                return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
-            std::string rest;
-            if (s_AfterKey(arg, "-d", &rest)) {
-                size_t stop = 0;
-                while (stop < rest.size() && !s_IsBlank(rest[stop]))
-                    ++stop;
-                if (SWindowMaskerOptionsResetDB(&parsed->window_masker_options,
-                                                rest.substr(0, stop).c_str()))
+        const bool nucl_default = program == eProgTovinn || program == eProgMapping;
+        for (; i < n; ++i) {
+            const char c = text[i];
+            if (c == 'L' || c == 'T') {
+                if (nucl_default) {
+                    parsed->dust_options = SDustOptionsFree(parsed->dust_options);
+                    status = SDustOptionsNew(&parsed->dust_options);
+                } else {
+                    parsed->seg_options = SSegOptionsFree(parsed->seg_options);
+                    status = SSegOptionsNew(&parsed->seg_options);
+                }
+                if (status)
                     return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
-            } else if (s_AfterKey(arg, "-t", &rest)) {
-                int taxid = static_cast<int>(strtol(rest.c_str(), nullptr, 10));
-                if (taxid != 0)
-                    parsed->window_masker_options->taxonomy_id = taxid;
+                continue;
+            }
+            if (c == 'm') {
+                parsed->mask_at_hash = true;
+                continue;
+            }
+            if (c != 'D' && c != 'S' && c != 'R' && c != 'W')
+                continue;
+            // The instruction's argument: up to the next ';', at most 128 characters kept.
+            size_t j = i + 1;
+            while (j < n && s_IsBlank(text[j]))
+                ++j;
+            size_t end = j;
+            while (end < n && text[end] != ';')
+                ++end;
+            std::string arg(text + j, std::min<size_t>(end - j, 128));
+            while (!arg.empty() && s_IsBlank(arg.back()))
+                arg.pop_back();
+            i = end;  // the loop steps over the ';'
+
+            if (c == 'D') {
+                parsed->dust_options = SDustOptionsFree(parsed->dust_options);
+                if (SDustOptionsNew(&parsed->dust_options))
+                    return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
+                if (!arg.empty()) {
+                    std::vector<std::string> t = s_Tokens(arg);
+                    SDustOptions* d = parsed->dust_options;
+                    if (t.size() != 3 || !s_ParseInt(t[0], &d->dust_level)
+                        || !s_ParseInt(t[1], &d->dust_window) || !s_ParseInt(t[2], &d->dust_linker))
+                        return (s_ParseFail(parsed, arg, messages), 1);
+                }
+            } else if (c == 'S') {
+                parsed->seg_options = SSegOptionsFree(parsed->seg_options);
+                if (SSegOptionsNew(&parsed->seg_options))
+                    return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
+                if (!arg.empty()) {
+                    std::vector<std::string> t = s_Tokens(arg);
+                    SSegOptions* s = parsed->seg_options;
+                    if (t.size() != 3 || !s_ParseInt(t[0], &s->seg_window)
+                        || !s_ParseDouble(t[1], &s->seg_locut) || !s_ParseDouble(t[2], &s->seg_hicut))
+                        return (s_ParseFail(parsed, arg, messages), 1);
+                }
+            } else if (c == 'R') {
+                parsed->repeat_filter_options = SRepeatFilterOptionsFree(parsed->repeat_filter_options);
+                if (SRepeatFilterOptionsNew(&parsed->repeat_filter_options))
+                    return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
+                std::string db;
+                if (s_AfterKey(arg, "-d", &db)
+                    && SRepeatFilterOptionsResetDB(&parsed->repeat_filter_options, db.c_str()))
+                    return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
+            } else {
+                parsed->window_masker_options =
+                    SWindowMaskerOptionsFree(parsed->window_masker_options);
+                if (SWindowMaskerOptionsNew(&parsed->window_masker_options))
+                    return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
+                std::string rest;
+                if (s_AfterKey(arg, "-d", &rest)) {
+                    size_t stop = 0;
+                    while (stop < rest.size() && !s_IsBlank(rest[stop]))
+                        ++stop;
+                    if (SWindowMaskerOptionsResetDB(&parsed->window_masker_options,
+                                                    rest.substr(0, stop).c_str()))
+                        return (STovinFilterOptionsFree(parsed), kTovinStatusOutOfMemory);
+                } else if (s_AfterKey(arg, "-t", &rest)) {
+                    int taxid = static_cast<int>(strtol(rest.c_str(), nullptr, 10));
+                    if (taxid != 0)
+                        parsed->window_masker_options->taxonomy_id = taxid;
+                }
             }
         }
+    } catch (...) {
+        STovinFilterOptionsFree(parsed);
+        throw;
     }
     *options = parsed;
     return 0;
