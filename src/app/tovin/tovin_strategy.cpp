@@ -394,7 +394,16 @@ bool RecoverSearchStrategy(const CArgs& args, CTovinAppArgs* cmdline_args)
         if (e.GetErrCode() == CTovinException::eNotSupported
             && e.GetMsg().compare(0, 27, "PSSM found in saved strateg") == 0)
             throw;
-        s_BadStrategy(e.GetMsg());
+        // A parameter the options have no setter for (or in another form)
+        // is the file's fault: named as such, not as an internal error.
+        static const std::string kNoSetter = "Internal: Error processing option [";
+        const std::string& msg = e.GetMsg();
+        if (msg.compare(0, kNoSetter.size(), kNoSetter) == 0) {
+            const size_t end = msg.find(']', kNoSetter.size());
+            s_BadStrategy("The saved strategy holds an option this search cannot use: "
+                          + msg.substr(kNoSetter.size(), end - kNoSetter.size()));
+        }
+        s_BadStrategy(msg);
     } catch (const CException& e) {
         s_BadStrategy(e.GetMsg());
     }

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,13 +93,16 @@ struct SProgramRun {
     int         status = -1;
     std::string out;
     std::string err;
+    /// The child's peak resident size in KB, from its resource usage.
+    long        peak_kb = 0;
 };
 
 /// Runs `program` with `args` in `dir` and waits for it.  Its environment is
 /// the test's without the names of `unset`, then with the pairs of `set`.
 /// Its output is caught in files of its own outside `dir`, which other
 /// tests may share; `input`, when not empty, is the file (relative to `dir`)
-/// it reads as standard input.
+/// it reads as standard input, else standard input is an empty pipe, never
+/// the test's own.
 inline SProgramRun RunProgram(const std::string& program, const std::string& dir,
                               const std::vector<std::string>& args,
                               const std::vector<std::pair<std::string, std::string>>& set = {},
@@ -112,6 +116,11 @@ inline SProgramRun RunProgram(const std::string& program, const std::string& dir
         return run;
     const std::string out_path = capture + "/stdout";
     const std::string err_path = capture + "/stderr";
+    int in_pipe[2] = {-1, -1};
+    if (input.empty() && pipe(in_pipe) != 0) {
+        ::rmdir(capture.c_str());
+        return run;
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -127,6 +136,9 @@ inline SProgramRun RunProgram(const std::string& program, const std::string& dir
             if (in_fd < 0)
                 _exit(127);
             dup2(in_fd, 0);
+        } else {
+            close(in_pipe[1]);
+            dup2(in_pipe[0], 0);
         }
         for (const std::string& name : unset)
             unsetenv(name.c_str());
@@ -141,9 +153,15 @@ inline SProgramRun RunProgram(const std::string& program, const std::string& dir
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    if (input.empty()) {
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+    }
     int wstatus = 0;
-    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+    struct rusage usage {};
+    if (pid > 0 && wait4(pid, &wstatus, 0, &usage) == pid && WIFEXITED(wstatus))
         run.status = WEXITSTATUS(wstatus);
+    run.peak_kb = usage.ru_maxrss;
     run.out = ReadFile(out_path);
     run.err = ReadFile(err_path);
     ::remove(out_path.c_str());

@@ -20,9 +20,11 @@
 namespace vorn_test {
 
 /// The program in `dir` with `args`.  HOME is `dir` and the system-wide
-/// configuration file is off; the database path, batch size and prefetch
-/// limit of the test's environment are dropped; `env` is set on top.
-/// `input`, when not empty, is its standard input (a file in `dir`).
+/// configuration file is off; the database path, batch size, prefetch
+/// limit and archive format of the test's environment are dropped; `env`
+/// is set on top.
+/// `input`, when not empty, is its standard input (a file in `dir`), else
+/// an empty pipe is.
 inline SProgramRun RunRpsTovin(const std::string& dir, const std::vector<std::string>& args,
                                const std::vector<std::pair<std::string, std::string>>& env = {},
                                const std::string& input = "")
@@ -31,7 +33,7 @@ inline SProgramRun RunRpsTovin(const std::string& dir, const std::vector<std::st
                                                          {"VORN_DONT_USE_VORNRC", "1"}};
     set.insert(set.end(), env.begin(), env.end());
     return RunProgram(RPSTOVIN_PATH, dir, args, set,
-                      {"TOVINDB", "BATCH_SIZE", "PRE_FETCH_SEQS_LIMIT"}, input);
+                      {"TOVINDB", "BATCH_SIZE", "PRE_FETCH_SEQS_LIMIT", "ARCHIVE_FORMAT"}, input);
 }
 
 } // namespace vorn_test

@@ -1,22 +1,20 @@
 // The built program on writer-made copies of the example database: split
 // into volumes, culled, and with damaged sequence files.
 #include "example_db.hpp"
+#include "rpstovin_run.hpp"
 #include "seqdb_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -26,14 +24,10 @@ namespace {
 
 std::string s_Slurp(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vorn_test::ReadFile(path);
 }
 
-struct SOutcome {
-    int         status = -1;  // -1: ended by a signal
-    std::string out, err;
-};
+typedef vorn_test::SProgramRun SOutcome;
 
 class RpsTovinDatabases : public ::testing::Test
 {
@@ -73,19 +67,15 @@ protected:
         return dir;
     }
 
-    /// The program on the example's queries in `dir`.
+    /// The program on the example's queries in `dir`; `args` holds
+    /// blank-separated words.
     SOutcome Run(const std::string& dir, const std::string& args)
     {
-        const std::string command = "cd '" + dir
-            + "' && HOME=. VORN_DONT_USE_VORNRC=1 env -u TOVINDB -u BATCH_SIZE '" RPSTOVIN_PATH
-              "' -query query.fa -db profiles " + args + " >stdout.txt 2>stderr.txt";
-        const int raw = std::system(command.c_str());
-        SOutcome run;
-        if (raw != -1 && WIFEXITED(raw))
-            run.status = WEXITSTATUS(raw);
-        run.out = s_Slurp(dir + "/stdout.txt");
-        run.err = s_Slurp(dir + "/stderr.txt");
-        return run;
+        std::vector<std::string> words{"-query", "query.fa", "-db", "profiles"};
+        std::istringstream in(args);
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        return vorn_test::RunRpsTovin(dir, words);
     }
 
     static example_db::SExampleDb* s_Db;

@@ -1,117 +1,41 @@
 // The built program's structured reports and its failures: memory over
 // many queries, reports that end as whole documents, error lines with the
 // status of their kind, and the text of the reports.
+#include "rpstovin_run.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string s_Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-struct SRun {
-    int         status = -1;
-    std::string out;
-    std::string err;
-    long        peak_kb = 0;
-};
+using rpstovin_test::s_Slurp;
+typedef vorn_test::SProgramRun SRun;
 
 // The example database copied into a directory of the test's own, where
 // the program runs and writes.
-class RpsTovinReports : public ::testing::Test
+class RpsTovinReports : public rpstovin_test::CRpsTovinRun
 {
 protected:
-    void SetUp(void) override
-    {
-        m_Dir = fs::temp_directory_path()
-                / ("rpstovin_reports_" + std::to_string(getpid()) + "_"
-                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-        for (const auto& entry : fs::directory_iterator(EXAMPLE_DIR))
-            fs::copy_file(entry.path(), m_Dir / entry.path().filename());
-    }
-    void TearDown(void) override { fs::remove_all(m_Dir); }
-
     void Write(const std::string& name, const std::string& text)
     {
-        std::ofstream(m_Dir / name, std::ios::binary | std::ios::trunc) << text;
+        rpstovin_test::s_Put(m_Dir / name, text);
     }
 
-    /// The program in the directory; standard input is an empty pipe, and
-    /// `capture` names the files of its output.
+    /// The program in the directory; standard input is an empty pipe.
     SRun Run(const std::vector<std::string>& args,
-             const std::vector<std::pair<std::string, std::string>>& env = {},
-             const std::string& capture = "run")
+             const std::vector<std::pair<std::string, std::string>>& env = {})
     {
-        const std::string out_path = (m_Dir / (capture + ".out")).string();
-        const std::string err_path = (m_Dir / (capture + ".err")).string();
-        int in_pipe[2];
-        if (pipe(in_pipe) != 0)
-            return SRun();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(m_Dir.c_str()) != 0)
-                _exit(127);
-            const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out_fd < 0 || err_fd < 0)
-                _exit(127);
-            close(in_pipe[1]);
-            dup2(in_pipe[0], 0);
-            dup2(out_fd, 1);
-            dup2(err_fd, 2);
-            setenv("HOME", m_Dir.c_str(), 1);
-            setenv("VORN_DONT_USE_VORNRC", "1", 1);
-            unsetenv("TOVINDB");
-            unsetenv("BATCH_SIZE");
-            unsetenv("ARCHIVE_FORMAT");
-            for (const auto& kv : env)
-                setenv(kv.first.c_str(), kv.second.c_str(), 1);
-            std::vector<std::string> copy(args);
-            std::string prog = RPSTOVIN_PATH;
-            std::vector<char*> argv{&prog[0]};
-            for (std::string& a : copy)
-                argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execv(prog.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in_pipe[0]);
-        close(in_pipe[1]);
-        SRun run;
-        int wstatus = 0;
-        struct rusage usage {};
-        if (wait4(pid, &wstatus, 0, &usage) == pid && WIFEXITED(wstatus))
-            run.status = WEXITSTATUS(wstatus);
-        run.peak_kb = usage.ru_maxrss;
-        run.out = s_Slurp(out_path);
-        run.err = s_Slurp(err_path);
-        return run;
+        return vorn_test::RunRpsTovin(m_Dir.string(), args, env);
     }
-
-    fs::path m_Dir;
 };
 
 // Whether `text` is made of well-formed UTF-8 sequences only.
@@ -175,7 +99,7 @@ TEST_F(RpsTovinReports, StructuredReportsHoldOneBatchOnly)
         runs.push_back(std::async(std::launch::async, [this, format, &env] {
             return Run({"-query", "many.fa", "-db", "profiles", "-outfmt", format, "-out",
                         "r" + format + ".out"},
-                       env, "run" + format);
+                       env);
         }));
     }
     std::vector<SRun> done;

@@ -142,7 +142,16 @@ TEST_F(RpsTovinStrategy, StrategiesThatCannotBeUsed)
          1, "Unsupported combination of program (nosuch) and service (weird)."},
         {"unknown option", head + locs + db
                                + ", algorithm-options { { name \"NoSuchThing\", value integer 3 } } } }\n",
-         1, "NoSuchThing"},
+         1, "The saved strategy holds an option this search cannot use: NoSuchThing\n"},
+        // The ungapped X-drop-off is never saved: a file holding it is refused.
+        {"ungapped X-drop-off", head + locs + db
+                                    + ", algorithm-options { { name \"XDropoff\", value real "
+                                      "{ 7, 10, 0 } } } } }\n",
+         1, "The saved strategy holds an option this search cannot use: XDropoff\n"},
+        {"known option in another form", head + locs + db
+                                             + ", algorithm-options { { name \"WordSize\", value "
+                                               "string \"3\" } } } }\n",
+         1, "The saved strategy holds an option this search cannot use: WordSize\n"},
         {"query not found", head + locs + db + " } }\n", 1,
          "Query of the saved strategy not found: lcl|nosuch"},
         {"subjects as locations", head + locs + "subject seq-loc-list { whole local str \"x\" } } }\n",
