@@ -167,15 +167,25 @@ private:
     CBioseq_ScopeInfo* m_ScopeLock;
 };
 
-/// The editable form of a Bioseq handle.
-/// Seam: only what the scope hands out for entries in editing mode; the
-/// real class adds the Bioseq's edit operations.
+/// The editable form of a Bioseq handle; every edit is an undoable command
+/// of the scope's current transaction.
 class CBioseq_EditHandle : public CBioseq_Handle
 {
 public:
     CBioseq_EditHandle(void) {}
     /// Refused unless the bioseq's top-level entry is in editing mode.
     explicit CBioseq_EditHandle(const CBioseq_Handle& h);
+
+    /// False when the bioseq has the id already.
+    bool AddId(const CSeq_id_Handle& id) const;
+    /// False when the bioseq lacks the id.
+    bool RemoveId(const CSeq_id_Handle& id) const;
+    void ResetId(void) const;
+
+    // the changes themselves, run by the commands
+    bool x_RealAddId(const CSeq_id_Handle& id) const;
+    bool x_RealRemoveId(const CSeq_id_Handle& id) const;
+    void x_RealResetId(void) const;
 };
 
 } // namespace objects

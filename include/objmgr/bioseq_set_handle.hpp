@@ -43,6 +43,7 @@ public:
     bool operator!=(const CBioseq_set_Handle& h) const { return m_Info != h.m_Info; }
 
     const CBioseq_set_Info& x_GetInfo(void) const;
+    CBioseq_set_ScopeInfo& x_GetScopeInfo(void) const { return *m_Info.GetNonNullPointer(); }
     const CTSE_Handle& GetTSE_Handle(void) const;
     CScope& GetScope(void) const { return GetTSE_Handle().GetScope(); }
     const CBioObjectId& GetBioObjectId(void) const;

@@ -12,6 +12,7 @@
 #include <objmgr/seq_annot_handle.hpp>
 #include <objmgr/seq_feat_handle.hpp>
 #include <objmgr/tse_handle.hpp>
+#include <objmgr/scope_transaction.hpp>
 #include <objects/seq/Seq_inst.hpp>
 
 #include <string>
@@ -123,6 +124,8 @@ public:
     CSeq_annot_EditHandle GetSeq_annotEditHandle(const CSeq_annot& annot);
     CBioseq_EditHandle GetBioseqEditHandle(const CBioseq& bioseq);
     CBioseq_set_EditHandle GetBioseq_setEditHandle(const CBioseq_set& seqset);
+    /// A new transaction nested in the current one, which it replaces.
+    CScopeTransaction GetTransaction(void);
     CBioseq_Handle GetBioseqHandleFromTSE(const CSeq_id_Handle& id,
                                           const CTSE_Handle& tse);
     CBioseq_Handle GetBioseqHandleFromTSE(const CSeq_id& id, const CTSE_Handle& tse);

@@ -76,7 +76,6 @@ public:
 
     bool operator==(const CSeq_annot_Handle& h) const { return m_Info == h.m_Info; }
 
-protected:
     CSeq_annot_ScopeInfo& x_GetScopeInfo(void) const;
 
 private:

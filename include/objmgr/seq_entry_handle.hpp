@@ -41,6 +41,7 @@ public:
     CScope& GetScope(void) const;
     const CTSE_Handle& GetTSE_Handle(void) const;
     const CSeq_entry_Info& x_GetInfo(void) const;
+    CSeq_entry_ScopeInfo& x_GetScopeInfo(void) const;
     CConstRef<CSeq_entry> GetCompleteSeq_entry(void) const;
     CConstRef<CSeq_entry> GetSeq_entryCore(void) const;
     const CBioObjectId& GetBioObjectId(void) const;
@@ -69,15 +70,26 @@ private:
     CSeq_entry_ScopeInfo* m_Info;
 };
 
-/// The editable form of a Seq-entry handle.
-/// Seam: only the conversion from a handle, which the entry iterator over
-/// edit handles needs; the real class adds the entry's edit operations.
+class CBioseq_EditHandle;
+class CBioseq_set_EditHandle;
+
+/// The editable form of a Seq-entry handle; every edit is an undoable
+/// command of the scope's current transaction.
 class CSeq_entry_EditHandle : public CSeq_entry_Handle
 {
 public:
     CSeq_entry_EditHandle(void) {}
     /// Refused unless the entry's top-level entry is in editing mode.
     explicit CSeq_entry_EditHandle(const CSeq_entry_Handle& h);
+
+    CBioseq_set_EditHandle GetParentBioseq_set(void) const;
+    CBioseq_EditHandle SetSeq(void) const;
+    CBioseq_set_EditHandle SetSet(void) const;
+
+    /// Out of the parent set, or out of the scope for a top-level entry.
+    void Remove(void) const;
+    /// Leaves the entry empty: neither a bioseq nor a set.
+    void SelectNone(void) const;
 };
 
 } // namespace objects

@@ -13,6 +13,8 @@
 #include <objmgr/seq_vector.hpp>
 #include <objmgr/scope.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
+#include <objmgr/impl/scope_impl.hpp>
+#include <objmgr/impl/seq_entry_edit_commands.hpp>
 #include <objmgr/impl/scope_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/data_source.hpp>
@@ -322,6 +324,60 @@ CBioseq_EditHandle::CBioseq_EditHandle(const CBioseq_Handle& h)
     if (!h || !h.GetTSE_Handle().CanBeEdited()) {
         VORN_THROW(CObjMgrException, eInvalidHandle, "object is not in editing mode");
     }
+}
+
+} // namespace objects
+} // namespace vorn
+
+namespace vorn {
+namespace objects {
+
+namespace {
+
+CBioseq_ScopeInfo& s_Record(const CBioseq_EditHandle& h)
+{
+    return const_cast<CBioseq_ScopeInfo&>(h.x_GetScopeInfo());
+}
+
+CScope_Impl& s_ScopeOf(const CBioseq_Handle& h)
+{
+    return h.GetScope().GetImpl();
+}
+
+} // namespace
+
+bool CBioseq_EditHandle::AddId(const CSeq_id_Handle& id) const
+{
+    CCommandProcessor processor(s_ScopeOf(*this));
+    return processor.run(new CId_EditCommand<true>(*this, id));
+}
+
+bool CBioseq_EditHandle::RemoveId(const CSeq_id_Handle& id) const
+{
+    CCommandProcessor processor(s_ScopeOf(*this));
+    return processor.run(new CId_EditCommand<false>(*this, id));
+}
+
+void CBioseq_EditHandle::ResetId(void) const
+{
+    CCommandProcessor processor(s_ScopeOf(*this));
+    processor.run(new CResetIds_EditCommand(*this));
+}
+
+// the record takes the scope's configuration lock for writing itself
+bool CBioseq_EditHandle::x_RealAddId(const CSeq_id_Handle& id) const
+{
+    return s_Record(*this).AddId(id);
+}
+
+bool CBioseq_EditHandle::x_RealRemoveId(const CSeq_id_Handle& id) const
+{
+    return s_Record(*this).RemoveId(id);
+}
+
+void CBioseq_EditHandle::x_RealResetId(void) const
+{
+    s_Record(*this).ResetId();
 }
 
 } // namespace objects

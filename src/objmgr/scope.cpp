@@ -163,6 +163,11 @@ CBioseq_set_EditHandle CScope::GetBioseq_setEditHandle(const CBioseq_set& seqset
                          "CScope::GetBioseq_setEditHandle: bioseq set cannot be edited");
 }
 
+CScopeTransaction CScope::GetTransaction(void)
+{
+    return CScopeTransaction(*this);
+}
+
 CBioseq_Handle CScope::GetBioseqHandleFromTSE(const CSeq_id_Handle& id,
                                               const CTSE_Handle& tse)
 {

@@ -4,6 +4,7 @@
 #include <objmgr/scope.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objmgr/impl/scope_impl.hpp>
+#include <objmgr/impl/seq_entry_edit_commands.hpp>
 #include <objmgr/impl/scope_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/seq_entry_info.hpp>
@@ -112,6 +113,47 @@ CBlobIdKey CSeq_entry_Handle::GetBlobId(void) const
 int CSeq_entry_Handle::GetBlobVersion(void) const
 {
     return x_GetInfo().GetTSE_Info().GetBlobVersion();
+}
+
+} // namespace objects
+} // namespace vorn
+
+namespace vorn {
+namespace objects {
+
+CBioseq_set_EditHandle CSeq_entry_EditHandle::GetParentBioseq_set(void) const
+{
+    CBioseq_set_Handle set = CSeq_entry_Handle::GetParentBioseq_set();
+    return set ? CBioseq_set_EditHandle(set) : CBioseq_set_EditHandle();
+}
+
+CBioseq_EditHandle CSeq_entry_EditHandle::SetSeq(void) const
+{
+    return CBioseq_EditHandle(GetSeq());
+}
+
+CBioseq_set_EditHandle CSeq_entry_EditHandle::SetSet(void) const
+{
+    return CBioseq_set_EditHandle(GetSet());
+}
+
+void CSeq_entry_EditHandle::Remove(void) const
+{
+    CScope_Impl& scope = GetScope().GetImpl();
+    CCommandProcessor processor(scope);
+    if (HasParentEntry()) {
+        processor.run(new CSeq_entry_Remove_EditCommand(*this, scope));
+    }
+    else {
+        processor.run(new CRemoveTSE_EditCommand(*this, scope));
+    }
+}
+
+void CSeq_entry_EditHandle::SelectNone(void) const
+{
+    CScope_Impl& scope = GetScope().GetImpl();
+    CCommandProcessor processor(scope);
+    processor.run(new CSeq_entry_SelectNone_EditCommand(*this, scope));
 }
 
 } // namespace objects

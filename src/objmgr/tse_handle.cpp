@@ -542,6 +542,14 @@ const CSeq_entry_Info& CSeq_entry_Handle::x_GetInfo(void) const
     return static_cast<const CSeq_entry_Info&>(m_Info->GetObjectInfo_Base());
 }
 
+CSeq_entry_ScopeInfo& CSeq_entry_Handle::x_GetScopeInfo(void) const
+{
+    if (!m_Info) {
+        CObject::ThrowNullPointerException();
+    }
+    return *m_Info;
+}
+
 CSeq_entry::E_Choice CSeq_entry_Handle::Which(void) const
 {
     return x_GetInfo().Which();

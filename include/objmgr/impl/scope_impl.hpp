@@ -98,6 +98,43 @@ public:
     CSeq_entry_EditHandle GetEditHandle(const CSeq_entry_Handle& h);
     CBioseq_set_EditHandle GetEditHandle(const CBioseq_set_Handle& h);
 
+    // structural edits of editable entries; each takes m_ConfigLock for
+    // writing, after the handle checks and any loading
+    CSeq_annot_EditHandle AttachAnnot(const CSeq_entry_EditHandle& entry,
+                                      CRef<CSeq_annot_Info> annot);
+    CSeq_annot_EditHandle AttachAnnot(const CSeq_entry_EditHandle& entry, CSeq_annot& annot);
+    CSeq_annot_EditHandle AttachAnnot(const CSeq_entry_EditHandle& entry,
+                                      const CSeq_annot_EditHandle& annot);
+    void RemoveAnnot(const CSeq_annot_EditHandle& annot);
+    CSeq_entry_EditHandle AttachEntry(const CBioseq_set_EditHandle& seqset,
+                                      CRef<CSeq_entry_Info> entry, int index);
+    CSeq_entry_EditHandle AttachEntry(const CBioseq_set_EditHandle& seqset,
+                                      CSeq_entry& entry, int index);
+    CSeq_entry_EditHandle AttachEntry(const CBioseq_set_EditHandle& seqset,
+                                      const CSeq_entry_EditHandle& entry, int index);
+    CBioseq_EditHandle SelectSeq(const CSeq_entry_EditHandle& entry, CRef<CBioseq_Info> seq);
+    CBioseq_EditHandle SelectSeq(const CSeq_entry_EditHandle& entry, CBioseq& seq);
+    CBioseq_EditHandle SelectSeq(const CSeq_entry_EditHandle& entry,
+                                 const CBioseq_EditHandle& seq);
+    CBioseq_set_EditHandle SelectSet(const CSeq_entry_EditHandle& entry,
+                                     CRef<CBioseq_set_Info> seqset);
+    CBioseq_set_EditHandle SelectSet(const CSeq_entry_EditHandle& entry, CBioseq_set& seqset);
+    CBioseq_set_EditHandle SelectSet(const CSeq_entry_EditHandle& entry,
+                                     const CBioseq_set_EditHandle& seqset);
+    void SelectNone(const CSeq_entry_EditHandle& entry);
+    void RemoveEntry(const CSeq_entry_EditHandle& entry);
+    void RemoveBioseq(const CBioseq_EditHandle& seq);
+    void RemoveBioseq_set(const CBioseq_set_EditHandle& seqset);
+    void x_PopulateBioseq_HandleSet(const CSeq_entry_Handle& tse,
+                                    std::vector<CBioseq_Handle>& handles,
+                                    CSeq_inst_Base::EMol filter, int level);
+
+    // transactions; the scope keeps a plain pointer to its current one
+    IScopeTransaction_Impl& CreateTransaction(void);
+    IScopeTransaction_Impl& GetTransaction(void);
+    void SetActiveTransaction(IScopeTransaction_Impl* transaction);
+    bool IsTransactionActive(void) const { return m_ActiveTransaction != 0; }
+
     // entries
     typedef CScope::TExist TExist;
     typedef CScope::TMissing TMissing;
@@ -228,6 +265,21 @@ public:
                         CInitMutex<CBioseq_ScopeInfo::SAnnotSetCache>& slot,
                         const std::function<void(TTSE_MatchSet&)>& search);
     TSeq_idMap::value_type& x_GetIdCacheEntry(const CSeq_id_Handle& id);
+    CSeq_annot_EditHandle x_AttachAnnot(const CSeq_entry_EditHandle& entry,
+                                        CRef<CSeq_annot_Info> annot);
+    CSeq_annot_EditHandle x_AttachAnnot(const CSeq_entry_EditHandle& entry,
+                                        const CSeq_annot_EditHandle& annot);
+    CSeq_entry_EditHandle x_AttachEntry(const CBioseq_set_EditHandle& seqset,
+                                        CRef<CSeq_entry_Info> entry, int index);
+    CSeq_entry_EditHandle x_AttachEntry(const CBioseq_set_EditHandle& seqset,
+                                        const CSeq_entry_EditHandle& entry, int index);
+    CBioseq_EditHandle x_SelectSeq(const CSeq_entry_EditHandle& entry, CRef<CBioseq_Info> seq);
+    CBioseq_EditHandle x_SelectSeq(const CSeq_entry_EditHandle& entry,
+                                   const CBioseq_EditHandle& seq);
+    CBioseq_set_EditHandle x_SelectSet(const CSeq_entry_EditHandle& entry,
+                                       CRef<CBioseq_set_Info> seqset);
+    CBioseq_set_EditHandle x_SelectSet(const CSeq_entry_EditHandle& entry,
+                                       const CBioseq_set_EditHandle& seqset);
     CBioseq_Handle x_GetBioseqHandle(const CBioseq_Info& seq, const CTSE_Handle& tse);
     CBioseq_Handle x_GetBioseqHandleFromTSE(const CSeq_id_Handle& id,
                                             const CTSE_Handle& tse);

@@ -5,6 +5,7 @@
 // and versions, failures per id, an optional delay, and call counters.
 
 #include <objmgr/data_loader.hpp>
+#include <objmgr/edit_saver.hpp>
 #include <objmgr/object_manager.hpp>
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/impl/tse_info.hpp>
@@ -85,6 +86,9 @@ public:
     void SetDelay(int micros) { m_DelayMicros = micros; }
     void SetCanGetBlobById(bool can) { m_CanGetBlobById = can; }
     void SetCacheLimit(unsigned limit) { m_CacheLimit = limit; }
+    /// Handed to the editable copies of this loader's entries.
+    void SetEditSaver(IEditSaver* saver) { m_EditSaver.Reset(saver); }
+    CRef<IEditSaver> GetEditSaver(void) const override { return m_EditSaver; }
 
     TTSE_LockSet GetRecords(const CSeq_id_Handle& idh, EChoice) override
     {
@@ -170,6 +174,7 @@ private:
     std::map<CSeq_id_Handle, std::pair<EFailure, int> > m_Failures;
     bool m_CanGetBlobById;
     unsigned m_CacheLimit;
+    CRef<IEditSaver> m_EditSaver;
     int m_DelayMicros;
 };
 

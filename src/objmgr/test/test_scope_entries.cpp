@@ -232,6 +232,11 @@ class CRecordingTransaction : public IScopeTransaction_Impl
 public:
     void AddCommand(CRef<IEditCommand> cmd) override { m_Commands.push_back(cmd); }
     void AddEditSaver(IEditSaver* saver) override { m_Savers.push_back(saver); }
+    void Commit(void) override {}
+    void RollBack(void) override {}
+    void AddScope(CScope_Impl&) override {}
+    bool HasScope(CScope_Impl&) const override { return false; }
+    bool x_CanCommitRollBack(void) const override { return true; }
 
     std::vector<CRef<IEditCommand> > m_Commands;
     std::vector<IEditSaver*> m_Savers;
@@ -252,17 +257,13 @@ TEST(ScopeEntries, RemoveTSECommand)
     ASSERT_EQ(tr.m_Commands.size(), 1u);
     EXPECT_EQ(tr.m_Commands[0].GetPointer(), cmd.GetPointer());
     EXPECT_TRUE(tr.m_Savers.empty());
-    try {
-        cmd->Undo();
-        ADD_FAILURE() << "undone";
-    }
-    catch (CException& e) {
-        EXPECT_EQ(e.GetMsg(), "CRemoveTSE_EditCommand::Undo() is not implemented yet");
-    }
-    EXPECT_FALSE(scope->GetBioseqHandle(Id("lcl|in1")));
-
     // a failed removal registers nothing
     CRecordingTransaction tr2;
     EXPECT_THROW(cmd->Do(tr2), CObjMgrException);
     EXPECT_TRUE(tr2.m_Commands.empty());
+
+    // the undo brings the content back as a new entry
+    cmd->Undo();
+    EXPECT_TRUE(scope->GetBioseqHandle(Id("lcl|in1")));
+    EXPECT_FALSE(eh);
 }
