@@ -15,6 +15,7 @@
 namespace vorn {
 namespace objects {
 
+class CSeq_entry_EditHandle;
 class CBioseq_ScopeInfo;
 class CBioseq_Info;
 class CBioseq;
@@ -181,6 +182,15 @@ public:
     /// False when the bioseq lacks the id.
     bool RemoveId(const CSeq_id_Handle& id) const;
     void ResetId(void) const;
+
+    enum ERemoveMode {
+        eRemoveWithEntry = 0,
+        eRemoveKeepEntry = 1
+    };
+    /// Takes the bioseq out of its entry, and the entry out of its set
+    /// unless asked to keep it, empty.
+    void Remove(ERemoveMode mode = eRemoveWithEntry) const;
+    CSeq_entry_EditHandle GetParentEntry(void) const;
 
     // the changes themselves, run by the commands
     bool x_RealAddId(const CSeq_id_Handle& id) const;

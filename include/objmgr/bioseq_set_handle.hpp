@@ -13,6 +13,7 @@ namespace vorn {
 namespace objects {
 
 class CBioseq_set_Info;
+class CTSE_Handle;
 class CSeq_entry_Handle;
 class CSeq_descr;
 class CObject_id;
@@ -96,13 +97,93 @@ private:
     CScopeInfo_Ref<CBioseq_set_ScopeInfo> m_Info;
 };
 
-/// The editable form of a Bioseq-set handle (see CSeq_entry_EditHandle).
+class CSeq_entry_EditHandle;
+class CSeq_entry_Info;
+class CSeq_entry;
+class CBioseq;
+class CBioseq_Handle;
+class CBioseq_EditHandle;
+class CSeq_annot;
+class CSeq_annot_Handle;
+class CSeq_annot_EditHandle;
+class CSeqdesc;
+
+/// The editable form of a Bioseq-set handle; every edit is an undoable
+/// command of the scope's current transaction.
 class CBioseq_set_EditHandle : public CBioseq_set_Handle
 {
 public:
+    enum ERemoveMode {
+        eRemoveWithEntry = 0,
+        eKeepEmptyEntry  = 1
+    };
+
     CBioseq_set_EditHandle(void) {}
     /// Refused unless the set's top-level entry is in editing mode.
     explicit CBioseq_set_EditHandle(const CBioseq_set_Handle& h);
+    /// For a set of an entry already in editing mode.
+    CBioseq_set_EditHandle(CBioseq_set_Info& info, const CTSE_Handle& tse);
+
+    CBioseq_set_Info& x_GetInfo(void) const;
+    CSeq_entry_EditHandle GetParentEntry(void) const;
+
+    void SetId(TId& id) const;
+    void ResetId(void) const;
+    void SetColl(TColl& coll) const;
+    void ResetColl(void) const;
+    void SetLevel(TLevel level) const;
+    void ResetLevel(void) const;
+    void SetClass(TClass cls) const;
+    void ResetClass(void) const;
+    void SetRelease(TRelease& release) const;
+    void ResetRelease(void) const;
+    void SetDate(TDate& date) const;
+    void ResetDate(void) const;
+    void SetDescr(TDescr& v) const;
+    /// Direct access, recorded nowhere: refused while a transaction is
+    /// active or the entry has an edit saver.
+    TDescr& SetDescr(void) const;
+    void ResetDescr(void) const;
+    void AddSeq_descr(TDescr& v) const;
+    bool AddSeqdesc(CSeqdesc& d) const;
+    CRef<CSeqdesc> RemoveSeqdesc(const CSeqdesc& d) const;
+
+    void x_RealSetId(TId& id) const;
+    void x_RealResetId(void) const;
+    void x_RealSetColl(TColl& coll) const;
+    void x_RealResetColl(void) const;
+    void x_RealSetLevel(TLevel level) const;
+    void x_RealResetLevel(void) const;
+    void x_RealSetClass(TClass cls) const;
+    void x_RealResetClass(void) const;
+    void x_RealSetRelease(TRelease& release) const;
+    void x_RealResetRelease(void) const;
+    void x_RealSetDate(TDate& date) const;
+    void x_RealResetDate(void) const;
+    void x_RealSetDescr(TDescr& v) const;
+    void x_RealResetDescr(void) const;
+    bool x_RealAddSeqdesc(CSeqdesc& d) const;
+    CRef<CSeqdesc> x_RealRemoveSeqdesc(const CSeqdesc& d) const;
+    void x_RealAddSeq_descr(TDescr& v) const;
+
+    // child entries; a negative index or one past the end appends
+    CSeq_entry_EditHandle AttachEntry(CRef<CSeq_entry_Info> entry, int index = -1) const;
+    CSeq_entry_EditHandle AttachEntry(CSeq_entry& entry, int index = -1) const;
+    CSeq_entry_EditHandle AttachEntry(const CSeq_entry_EditHandle& entry, int index = -1) const;
+    CSeq_entry_EditHandle AddNewEntry(int index) const;
+    CSeq_entry_EditHandle CopyEntry(const CSeq_entry_Handle& entry, int index = -1) const;
+    CSeq_entry_EditHandle TakeEntry(const CSeq_entry_EditHandle& entry, int index = -1) const;
+    CBioseq_EditHandle AttachBioseq(CBioseq& seq, int index = -1) const;
+    CBioseq_EditHandle CopyBioseq(const CBioseq_Handle& seq, int index = -1) const;
+    CBioseq_EditHandle TakeBioseq(const CBioseq_EditHandle& seq, int index = -1) const;
+
+    // annotations live on the entry that holds the set
+    CSeq_annot_EditHandle AttachAnnot(CSeq_annot& annot) const;
+    CSeq_annot_EditHandle CopyAnnot(const CSeq_annot_Handle& annot) const;
+    CSeq_annot_EditHandle TakeAnnot(const CSeq_annot_EditHandle& annot) const;
+
+    void Remove(ERemoveMode mode = eRemoveWithEntry) const;
+    void x_Detach(void) const;
 };
 
 } // namespace objects

@@ -90,19 +90,19 @@ public:
     virtual void ResetDescr(const CBioseq_set_Handle&, ECallMode) = 0;
     virtual void AddSeqdesc(const CBioseq_set_Handle&, const CSeqdesc&, ECallMode) = 0;
     virtual void RemoveSeqdesc(const CBioseq_set_Handle&, const CSeqdesc&, ECallMode) = 0;
-    virtual void SetBioseqSetId(const CBioseq_set_Handle&, const CObject_id&, ECallMode) = 0;
-    virtual void SetBioseqSetColl(const CBioseq_set_Handle&, const CDbtag&, ECallMode) = 0;
-    virtual void SetBioseqSetLevel(const CBioseq_set_Handle&, int, ECallMode) = 0;
-    virtual void SetBioseqSetClass(const CBioseq_set_Handle&, int, ECallMode) = 0;
-    virtual void SetBioseqSetRelease(const CBioseq_set_Handle&, const std::string&,
+    virtual void BioseqSetIdSet(const CBioseq_set_Handle&, const CObject_id&, ECallMode) = 0;
+    virtual void BioseqSetCollSet(const CBioseq_set_Handle&, const CDbtag&, ECallMode) = 0;
+    virtual void BioseqSetLevelSet(const CBioseq_set_Handle&, int, ECallMode) = 0;
+    virtual void BioseqSetClassSet(const CBioseq_set_Handle&, int, ECallMode) = 0;
+    virtual void BioseqSetReleaseSet(const CBioseq_set_Handle&, const std::string&,
                                      ECallMode) = 0;
-    virtual void SetBioseqSetDate(const CBioseq_set_Handle&, const CDate&, ECallMode) = 0;
-    virtual void ResetBioseqSetId(const CBioseq_set_Handle&, ECallMode) = 0;
-    virtual void ResetBioseqSetColl(const CBioseq_set_Handle&, ECallMode) = 0;
-    virtual void ResetBioseqSetLevel(const CBioseq_set_Handle&, ECallMode) = 0;
-    virtual void ResetBioseqSetClass(const CBioseq_set_Handle&, ECallMode) = 0;
-    virtual void ResetBioseqSetRelease(const CBioseq_set_Handle&, ECallMode) = 0;
-    virtual void ResetBioseqSetDate(const CBioseq_set_Handle&, ECallMode) = 0;
+    virtual void BioseqSetDateSet(const CBioseq_set_Handle&, const CDate&, ECallMode) = 0;
+    virtual void BioseqSetIdReset(const CBioseq_set_Handle&, ECallMode) = 0;
+    virtual void BioseqSetCollReset(const CBioseq_set_Handle&, ECallMode) = 0;
+    virtual void BioseqSetLevelReset(const CBioseq_set_Handle&, ECallMode) = 0;
+    virtual void BioseqSetClassReset(const CBioseq_set_Handle&, ECallMode) = 0;
+    virtual void BioseqSetReleaseReset(const CBioseq_set_Handle&, ECallMode) = 0;
+    virtual void BioseqSetDateReset(const CBioseq_set_Handle&, ECallMode) = 0;
 
     // entry contents
     virtual void Attach(const CBioObjectId& old_id, const CSeq_entry_Handle& entry,

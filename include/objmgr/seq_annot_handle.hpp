@@ -93,6 +93,10 @@ public:
     CSeq_annot_EditHandle(CSeq_annot_Info& info, const CTSE_Handle& tse);
 
     CSeq_annot_Info& x_GetInfo(void) const;
+
+    /// Takes the annotation out of its entry; refused for one that has no
+    /// entry any more.
+    void Remove(void) const;
 };
 
 } // namespace objects

@@ -185,6 +185,48 @@ void CBioseq_Base_Info::AddSeq_descr(const CSeq_descr& descr)
     }
 }
 
+void CBioseq_Base_Info::SetDescr(CSeq_descr& descr)
+{
+    x_Update(fUpdate_Descr);
+    x_SetDescr(descr);
+}
+
+void CBioseq_Base_Info::ResetDescr(void)
+{
+    x_Update(fUpdate_Descr);
+    x_ResetDescr();
+}
+
+bool CBioseq_Base_Info::AddSeqdesc(CSeqdesc& desc)
+{
+    x_Update(fUpdate_Descr);
+    CSeq_descr::Tdata& list = x_SetDescr().Set();
+    for (const auto& d : list) {
+        if (d.GetPointer() == &desc) {
+            return false;
+        }
+    }
+    list.push_back(CRef<CSeqdesc>(&desc));
+    return true;
+}
+
+CRef<CSeqdesc> CBioseq_Base_Info::RemoveSeqdesc(const CSeqdesc& desc)
+{
+    x_Update(fUpdate_Descr);
+    if (!x_IsSetDescr()) {
+        return CRef<CSeqdesc>();
+    }
+    CSeq_descr::Tdata& list = x_SetDescr().Set();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->GetPointer() == &desc) {
+            CRef<CSeqdesc> ret = *it;
+            list.erase(it);
+            return ret;
+        }
+    }
+    return CRef<CSeqdesc>();
+}
+
 void CBioseq_Base_Info::x_AddDescrChunkId(const TDescTypeMask& types, int chunk_id)
 {
     m_DescrChunks.push_back(chunk_id);

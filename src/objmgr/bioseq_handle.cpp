@@ -14,7 +14,7 @@
 #include <objmgr/scope.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/scope_impl.hpp>
-#include <objmgr/impl/seq_entry_edit_commands.hpp>
+#include <objmgr/impl/edit_commands.hpp>
 #include <objmgr/impl/scope_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/data_source.hpp>
@@ -362,6 +362,31 @@ void CBioseq_EditHandle::ResetId(void) const
 {
     CCommandProcessor processor(s_ScopeOf(*this));
     processor.run(new CResetIds_EditCommand(*this));
+}
+
+CSeq_entry_EditHandle CBioseq_EditHandle::GetParentEntry(void) const
+{
+    CSeq_entry_Handle parent = CBioseq_Handle::GetParentEntry();
+    return parent ? CSeq_entry_EditHandle(parent) : CSeq_entry_EditHandle();
+}
+
+void CBioseq_EditHandle::Remove(ERemoveMode mode) const
+{
+    CScope_Impl& scope = s_ScopeOf(*this);
+    if (mode == eRemoveKeepEntry) {
+        CCommandProcessor processor(scope);
+        processor.run(new CRemove_EditCommand<CBioseq_EditHandle>(*this, scope));
+        return;
+    }
+    // one unit: a failing entry removal puts the bioseq back
+    CRef<IScopeTransaction_Impl> tr(&scope.CreateTransaction());
+    CSeq_entry_EditHandle entry = GetParentEntry();
+    {
+        CCommandProcessor processor(scope);
+        processor.run(new CRemove_EditCommand<CBioseq_EditHandle>(*this, scope));
+    }
+    entry.Remove();
+    tr->Commit();
 }
 
 // the record takes the scope's configuration lock for writing itself

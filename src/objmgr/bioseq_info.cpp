@@ -501,6 +501,11 @@ CSeq_descr& CBioseq_Info::x_SetDescr(void)
     return m_Bioseq->SetDescr();
 }
 
+void CBioseq_Info::x_SetDescr(CSeq_descr& descr)
+{
+    m_Bioseq->SetDescr(descr);
+}
+
 void CBioseq_Info::x_AddSeq_dataChunkId(int chunk_id)
 {
     m_SeqDataChunkIds.push_back(chunk_id);

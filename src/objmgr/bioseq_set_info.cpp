@@ -258,6 +258,16 @@ CSeq_descr& CBioseq_set_Info::x_SetDescr(void)
     return m_Object->SetDescr();
 }
 
+void CBioseq_set_Info::x_SetDescr(CSeq_descr& descr)
+{
+    m_Object->SetDescr(descr);
+}
+
+void CBioseq_set_Info::x_ResetDescr(void)
+{
+    m_Object->ResetDescr();
+}
+
 CBioseq_set_Info::TObjAnnot& CBioseq_set_Info::x_SetObjAnnot(void)
 {
     return m_Object->SetAnnot();

@@ -9,6 +9,7 @@
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/bioseq_info.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
+#include <objmgr/impl/edit_commands.hpp>
 #include <objects/seqtable/Seq_table.hpp>
 #include <objects/seqfeat/Gene_ref.hpp>
 
@@ -709,6 +710,18 @@ CSeq_annot_EditHandle::CSeq_annot_EditHandle(CSeq_annot_Info& info, const CTSE_H
 CSeq_annot_Info& CSeq_annot_EditHandle::x_GetInfo(void) const
 {
     return const_cast<CSeq_annot_Info&>(CSeq_annot_Handle::x_GetInfo());
+}
+
+void CSeq_annot_EditHandle::Remove(void) const
+{
+    const CTSE_Handle& tse = x_GetScopeInfo().GetTSE_Handle();
+    if (!tse) {
+        VORN_THROW(CObjMgrException, eInvalidHandle,
+                   "CSeq_annot_EditHandle::Remove: annotation is removed already");
+    }
+    CScope_Impl& scope = tse.GetScope().GetImpl();
+    CCommandProcessor processor(scope);
+    processor.run(new CRemove_EditCommand<CSeq_annot_EditHandle>(*this, scope));
 }
 
 bool CSeq_annot_Handle::OrderedBefore(const CSeq_annot_Handle& annot) const

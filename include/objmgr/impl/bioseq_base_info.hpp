@@ -62,6 +62,15 @@ public:
     /// Appends the descriptors of a loaded chunk, with no update.
     void AddSeq_descr(const CSeq_descr& descr);
     void x_AddDescrChunkId(const TDescTypeMask& types, int chunk_id);
+
+    // edits of the descriptor list; the data object changes in place
+    /// The list object itself becomes this node's list.
+    void SetDescr(CSeq_descr& descr);
+    void ResetDescr(void);
+    /// False when that very descriptor object is in the list already.
+    bool AddSeqdesc(CSeqdesc& desc);
+    /// Removal by object identity; null when the object is not listed.
+    CRef<CSeqdesc> RemoveSeqdesc(const CSeqdesc& desc);
     void x_AddAnnotChunkId(int chunk_id);
     const TChunkIds& x_GetDescrChunkIds(void) const { return m_DescrChunks; }
     const TDescTypeMasks& x_GetDescrTypeMasks(void) const { return m_DescrTypeMasks; }
@@ -70,6 +79,8 @@ public:
     virtual bool x_IsSetDescr(void) const = 0;
     virtual const CSeq_descr& x_GetDescr(void) const = 0;
     virtual CSeq_descr& x_SetDescr(void) = 0;
+    virtual void x_SetDescr(CSeq_descr& descr) = 0;
+    virtual void x_ResetDescr(void) = 0;
     virtual TObjAnnot& x_SetObjAnnot(void) = 0;
     virtual void x_ResetObjAnnot(void) = 0;
 

@@ -103,9 +103,10 @@ public:
 
     bool x_IsSetDescr(void) const override;
     bool x_CanGetDescr(void) const;
-    void x_ResetDescr(void);
+    void x_ResetDescr(void) override;
     const CSeq_descr& x_GetDescr(void) const override;
     CSeq_descr& x_SetDescr(void) override;
+    void x_SetDescr(CSeq_descr& descr) override;
     TObjAnnot& x_SetObjAnnot(void) override;
     void x_ResetObjAnnot(void) override;
 

@@ -72,6 +72,8 @@ public:
     bool x_IsSetDescr(void) const override;
     const CSeq_descr& x_GetDescr(void) const override;
     CSeq_descr& x_SetDescr(void) override;
+    void x_SetDescr(CSeq_descr& descr) override;
+    void x_ResetDescr(void) override;
     TObjAnnot& x_SetObjAnnot(void) override;
     void x_ResetObjAnnot(void) override;
 
