@@ -221,6 +221,10 @@ CRef<CSeqdesc> CBioseq_Base_Info::RemoveSeqdesc(const CSeqdesc& desc)
         if (it->GetPointer() == &desc) {
             CRef<CSeqdesc> ret = *it;
             list.erase(it);
+            if (list.empty()) {
+                // an empty list is not valid data
+                x_ResetDescr();
+            }
             return ret;
         }
     }
