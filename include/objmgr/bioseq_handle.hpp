@@ -16,6 +16,16 @@ namespace vorn {
 namespace objects {
 
 class CSeq_entry_EditHandle;
+class CBioseq_set_EditHandle;
+class CSeq_annot;
+class CSeq_annot_Handle;
+class CSeq_annot_EditHandle;
+class CSeq_descr;
+class CSeqdesc;
+class CInt_fuzz;
+class CSeq_data;
+class CSeq_ext;
+class CSeq_hist;
 class CBioseq_ScopeInfo;
 class CBioseq_Info;
 class CBioseq;
@@ -113,6 +123,8 @@ public:
     CConstRef<CSeq_id> GetSeqId(void) const;
     CConstRef<CSeq_id> GetInitialSeqIdOrNull(void) const;
 
+    bool IsSetDescr(void) const;
+    const CSeq_descr& GetDescr(void) const;
     bool IsSetInst(void) const;
     bool CanGetInst(void) const;
     const CSeq_inst& GetInst(void) const;
@@ -190,7 +202,64 @@ public:
     /// Takes the bioseq out of its entry, and the entry out of its set
     /// unless asked to keep it, empty.
     void Remove(ERemoveMode mode = eRemoveWithEntry) const;
+    void x_Detach(void) const;
     CSeq_entry_EditHandle GetParentEntry(void) const;
+
+    CSeq_annot_EditHandle AttachAnnot(CSeq_annot& annot) const;
+    CSeq_annot_EditHandle CopyAnnot(const CSeq_annot_Handle& annot) const;
+    CSeq_annot_EditHandle TakeAnnot(const CSeq_annot_EditHandle& annot) const;
+    CBioseq_EditHandle MoveTo(const CSeq_entry_EditHandle& entry, int index = -1) const;
+    CBioseq_EditHandle MoveTo(const CBioseq_set_EditHandle& set, int index = -1) const;
+    CBioseq_EditHandle MoveToSeq(const CSeq_entry_EditHandle& entry) const;
+
+    /// Direct access, recorded nowhere: refused while a transaction is
+    /// active or the entry has an edit saver.
+    CSeq_descr& SetDescr(void) const;
+    void SetDescr(CSeq_descr& v) const;
+    void ResetDescr(void) const;
+    void AddSeq_descr(CSeq_descr& v) const;
+    bool AddSeqdesc(CSeqdesc& d) const;
+    CRef<CSeqdesc> RemoveSeqdesc(const CSeqdesc& d) const;
+
+    void SetInst(CSeq_inst& v) const;
+    void SetInst_Repr(CSeq_inst::ERepr v) const;
+    void SetInst_Mol(CSeq_inst::EMol v) const;
+    void SetInst_Length(TSeqPos v) const;
+    void SetInst_Fuzz(CInt_fuzz& v) const;
+    void SetInst_Topology(CSeq_inst::ETopology v) const;
+    void SetInst_Strand(CSeq_inst::EStrand v) const;
+    void SetInst_Seq_data(CSeq_data& v) const;
+    void SetInst_Ext(CSeq_ext& v) const;
+    void SetInst_Hist(CSeq_hist& v) const;
+    /// The map itself, for the editable segment iterator; its edits are
+    /// no commands.
+    CSeqMap& SetSeqMap(void) const;
+
+    void x_RealSetDescr(CSeq_descr& v) const;
+    void x_RealResetDescr(void) const;
+    void x_RealAddSeq_descr(CSeq_descr& v) const;
+    bool x_RealAddSeqdesc(CSeqdesc& d) const;
+    CRef<CSeqdesc> x_RealRemoveSeqdesc(const CSeqdesc& d) const;
+    void x_RealSetInst(CSeq_inst& v) const;
+    void x_RealResetInst(void) const;
+    void x_RealSetInst_Repr(CSeq_inst::ERepr v) const;
+    void x_RealResetInst_Repr(void) const;
+    void x_RealSetInst_Mol(CSeq_inst::EMol v) const;
+    void x_RealResetInst_Mol(void) const;
+    void x_RealSetInst_Length(TSeqPos v) const;
+    void x_RealResetInst_Length(void) const;
+    void x_RealSetInst_Fuzz(CInt_fuzz& v) const;
+    void x_RealResetInst_Fuzz(void) const;
+    void x_RealSetInst_Topology(CSeq_inst::ETopology v) const;
+    void x_RealResetInst_Topology(void) const;
+    void x_RealSetInst_Strand(CSeq_inst::EStrand v) const;
+    void x_RealResetInst_Strand(void) const;
+    void x_RealSetInst_Seq_data(CSeq_data& v) const;
+    void x_RealResetInst_Seq_data(void) const;
+    void x_RealSetInst_Ext(CSeq_ext& v) const;
+    void x_RealResetInst_Ext(void) const;
+    void x_RealSetInst_Hist(CSeq_hist& v) const;
+    void x_RealResetInst_Hist(void) const;
 
     // the changes themselves, run by the commands
     bool x_RealAddId(const CSeq_id_Handle& id) const;

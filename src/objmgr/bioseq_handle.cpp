@@ -100,6 +100,16 @@ CConstRef<CSeq_id> CBioseq_Handle::GetInitialSeqIdOrNull(void) const
     return m_RequestedId ? m_RequestedId.GetSeqId() : CConstRef<CSeq_id>();
 }
 
+bool CBioseq_Handle::IsSetDescr(void) const
+{
+    return x_GetInfo().IsSetDescr();
+}
+
+const CSeq_descr& CBioseq_Handle::GetDescr(void) const
+{
+    return x_GetInfo().GetDescr();
+}
+
 bool CBioseq_Handle::IsSetInst(void) const
 {
     return x_GetInfo().IsSetInst();
@@ -346,48 +356,235 @@ CScope_Impl& s_ScopeOf(const CBioseq_Handle& h)
 
 } // namespace
 
+// The id edits hold the scope's configuration lock for writing across the
+// whole run, so that no lookup sees a half-changed index; its writer may
+// take it again.
 bool CBioseq_EditHandle::AddId(const CSeq_id_Handle& id) const
 {
+    CWriteLockGuard guard(s_ScopeOf(*this).GetConfigLock());
     CCommandProcessor processor(s_ScopeOf(*this));
     return processor.run(new CId_EditCommand<true>(*this, id));
 }
 
 bool CBioseq_EditHandle::RemoveId(const CSeq_id_Handle& id) const
 {
+    CWriteLockGuard guard(s_ScopeOf(*this).GetConfigLock());
     CCommandProcessor processor(s_ScopeOf(*this));
     return processor.run(new CId_EditCommand<false>(*this, id));
 }
 
 void CBioseq_EditHandle::ResetId(void) const
 {
+    CWriteLockGuard guard(s_ScopeOf(*this).GetConfigLock());
     CCommandProcessor processor(s_ScopeOf(*this));
     processor.run(new CResetIds_EditCommand(*this));
 }
 
 CSeq_entry_EditHandle CBioseq_EditHandle::GetParentEntry(void) const
 {
-    CSeq_entry_Handle parent = CBioseq_Handle::GetParentEntry();
+    CSeq_entry_Handle parent = *this ? CBioseq_Handle::GetParentEntry() : CSeq_entry_Handle();
     return parent ? CSeq_entry_EditHandle(parent) : CSeq_entry_EditHandle();
+}
+
+void CBioseq_EditHandle::x_Detach(void) const
+{
+    CScope_Impl& scope = s_ScopeOf(*this);
+    CCommandProcessor processor(scope);
+    processor.run(new CRemove_EditCommand<CBioseq_EditHandle>(*this, scope));
 }
 
 void CBioseq_EditHandle::Remove(ERemoveMode mode) const
 {
-    CScope_Impl& scope = s_ScopeOf(*this);
     if (mode == eRemoveKeepEntry) {
-        CCommandProcessor processor(scope);
-        processor.run(new CRemove_EditCommand<CBioseq_EditHandle>(*this, scope));
+        x_Detach();
         return;
     }
     // one unit: a failing entry removal puts the bioseq back
-    CRef<IScopeTransaction_Impl> tr(&scope.CreateTransaction());
+    CRef<IScopeTransaction_Impl> tr(&s_ScopeOf(*this).CreateTransaction());
     CSeq_entry_EditHandle entry = GetParentEntry();
-    {
-        CCommandProcessor processor(scope);
-        processor.run(new CRemove_EditCommand<CBioseq_EditHandle>(*this, scope));
-    }
+    x_Detach();
     entry.Remove();
     tr->Commit();
 }
+
+CSeq_annot_EditHandle CBioseq_EditHandle::AttachAnnot(CSeq_annot& annot) const
+{
+    return GetParentEntry().AttachAnnot(annot);
+}
+
+CSeq_annot_EditHandle CBioseq_EditHandle::CopyAnnot(const CSeq_annot_Handle& annot) const
+{
+    return GetParentEntry().CopyAnnot(annot);
+}
+
+CSeq_annot_EditHandle CBioseq_EditHandle::TakeAnnot(const CSeq_annot_EditHandle& annot) const
+{
+    return GetParentEntry().TakeAnnot(annot);
+}
+
+CBioseq_EditHandle CBioseq_EditHandle::MoveTo(const CSeq_entry_EditHandle& entry,
+                                              int index) const
+{
+    return entry.TakeBioseq(*this, index);
+}
+
+CBioseq_EditHandle CBioseq_EditHandle::MoveTo(const CBioseq_set_EditHandle& set,
+                                              int index) const
+{
+    return set.TakeBioseq(*this, index);
+}
+
+CBioseq_EditHandle CBioseq_EditHandle::MoveToSeq(const CSeq_entry_EditHandle& entry) const
+{
+    return entry.TakeSeq(*this);
+}
+
+namespace {
+
+template<class TCommand>
+typename TCommand::TReturn s_Run(const CBioseq_EditHandle& h, TCommand* cmd)
+{
+    CCommandProcessor processor(s_ScopeOf(h));
+    return processor.run(cmd);
+}
+
+template<class T>
+void s_SetValue(const CBioseq_EditHandle& h, const T& v)
+{
+    s_Run(h, new CSetValue_EditCommand<CBioseq_EditHandle, T>(h, v));
+}
+
+CBioseq_Info& s_Info(const CBioseq_EditHandle& h)
+{
+    return const_cast<CBioseq_Info&>(h.x_GetInfo());
+}
+
+} // namespace
+
+CSeq_descr& CBioseq_EditHandle::SetDescr(void) const
+{
+    if (s_ScopeOf(*this).IsTransactionActive() || GetEditSaver(*this)) {
+        VORN_THROW(CObjMgrException, eTransaction,
+                   "TDescr& CBioseq_EditHandle::SetDescr(): method can not be called "
+                   "if a transaction is required");
+    }
+    s_Info(*this).x_Update(CTSE_Info_Object::fUpdate_Descr);
+    return s_Info(*this).x_SetDescr();
+}
+
+void CBioseq_EditHandle::SetDescr(CSeq_descr& v) const { s_SetValue(*this, v); }
+
+void CBioseq_EditHandle::ResetDescr(void) const
+{
+    s_Run(*this, new CResetValue_EditCommand<CBioseq_EditHandle, CSeq_descr>(*this));
+}
+
+void CBioseq_EditHandle::AddSeq_descr(CSeq_descr& v) const
+{
+    if (IsSetDescr() && &GetDescr() == &v) {
+        // the append would read the list it extends
+        VORN_THROW(CObjMgrException, eModifyDataError,
+                   "CBioseq_EditHandle::AddSeq_descr: the source is the bioseq's own list");
+    }
+    s_Run(*this, new CAddDescr_EditCommand<CBioseq_EditHandle>(*this, v));
+}
+
+bool CBioseq_EditHandle::AddSeqdesc(CSeqdesc& d) const
+{
+    return s_Run(*this, new CDesc_EditCommand<CBioseq_EditHandle, true>(*this, d));
+}
+
+CRef<CSeqdesc> CBioseq_EditHandle::RemoveSeqdesc(const CSeqdesc& d) const
+{
+    return s_Run(*this, new CDesc_EditCommand<CBioseq_EditHandle, false>(*this, d));
+}
+
+void CBioseq_EditHandle::SetInst(CSeq_inst& v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Repr(CSeq_inst::ERepr v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Mol(CSeq_inst::EMol v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Length(TSeqPos v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Fuzz(CInt_fuzz& v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Topology(CSeq_inst::ETopology v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Strand(CSeq_inst::EStrand v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Seq_data(CSeq_data& v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Ext(CSeq_ext& v) const { s_SetValue(*this, v); }
+void CBioseq_EditHandle::SetInst_Hist(CSeq_hist& v) const { s_SetValue(*this, v); }
+
+CSeqMap& CBioseq_EditHandle::SetSeqMap(void) const
+{
+    return const_cast<CSeqMap&>(GetSeqMap());
+}
+
+void CBioseq_EditHandle::x_RealSetDescr(CSeq_descr& v) const { s_Info(*this).SetDescr(v); }
+void CBioseq_EditHandle::x_RealResetDescr(void) const { s_Info(*this).ResetDescr(); }
+void CBioseq_EditHandle::x_RealAddSeq_descr(CSeq_descr& v) const
+{
+    s_Info(*this).AddSeq_descr(v);
+}
+bool CBioseq_EditHandle::x_RealAddSeqdesc(CSeqdesc& d) const
+{
+    return s_Info(*this).AddSeqdesc(d);
+}
+CRef<CSeqdesc> CBioseq_EditHandle::x_RealRemoveSeqdesc(const CSeqdesc& d) const
+{
+    return s_Info(*this).RemoveSeqdesc(d);
+}
+void CBioseq_EditHandle::x_RealSetInst(CSeq_inst& v) const { s_Info(*this).SetInst(v); }
+void CBioseq_EditHandle::x_RealResetInst(void) const { s_Info(*this).ResetInst(); }
+void CBioseq_EditHandle::x_RealSetInst_Repr(CSeq_inst::ERepr v) const
+{
+    s_Info(*this).SetInst_Repr(v);
+}
+void CBioseq_EditHandle::x_RealResetInst_Repr(void) const { s_Info(*this).ResetInst_Repr(); }
+void CBioseq_EditHandle::x_RealSetInst_Mol(CSeq_inst::EMol v) const
+{
+    s_Info(*this).SetInst_Mol(v);
+}
+void CBioseq_EditHandle::x_RealResetInst_Mol(void) const { s_Info(*this).ResetInst_Mol(); }
+void CBioseq_EditHandle::x_RealSetInst_Length(TSeqPos v) const
+{
+    s_Info(*this).SetInst_Length(v);
+}
+void CBioseq_EditHandle::x_RealResetInst_Length(void) const
+{
+    s_Info(*this).ResetInst_Length();
+}
+void CBioseq_EditHandle::x_RealSetInst_Fuzz(CInt_fuzz& v) const
+{
+    s_Info(*this).SetInst_Fuzz(v);
+}
+void CBioseq_EditHandle::x_RealResetInst_Fuzz(void) const { s_Info(*this).ResetInst_Fuzz(); }
+void CBioseq_EditHandle::x_RealSetInst_Topology(CSeq_inst::ETopology v) const
+{
+    s_Info(*this).SetInst_Topology(v);
+}
+void CBioseq_EditHandle::x_RealResetInst_Topology(void) const
+{
+    s_Info(*this).ResetInst_Topology();
+}
+void CBioseq_EditHandle::x_RealSetInst_Strand(CSeq_inst::EStrand v) const
+{
+    s_Info(*this).SetInst_Strand(v);
+}
+void CBioseq_EditHandle::x_RealResetInst_Strand(void) const
+{
+    s_Info(*this).ResetInst_Strand();
+}
+void CBioseq_EditHandle::x_RealSetInst_Seq_data(CSeq_data& v) const
+{
+    s_Info(*this).SetInst_Seq_data(v);
+}
+void CBioseq_EditHandle::x_RealResetInst_Seq_data(void) const
+{
+    s_Info(*this).ResetInst_Seq_data();
+}
+void CBioseq_EditHandle::x_RealSetInst_Ext(CSeq_ext& v) const { s_Info(*this).SetInst_Ext(v); }
+void CBioseq_EditHandle::x_RealResetInst_Ext(void) const { s_Info(*this).ResetInst_Ext(); }
+void CBioseq_EditHandle::x_RealSetInst_Hist(CSeq_hist& v) const
+{
+    s_Info(*this).SetInst_Hist(v);
+}
+void CBioseq_EditHandle::x_RealResetInst_Hist(void) const { s_Info(*this).ResetInst_Hist(); }
 
 // the record takes the scope's configuration lock for writing itself
 bool CBioseq_EditHandle::x_RealAddId(const CSeq_id_Handle& id) const

@@ -612,6 +612,90 @@ void CBioseq_Info::ResetInst_Mol(void)
     m_Bioseq->SetInst().ResetMol();
 }
 
+void CBioseq_Info::SetInst_Fuzz(CInt_fuzz& fuzz)
+{
+    m_Bioseq->SetInst().SetFuzz(fuzz);
+}
+
+void CBioseq_Info::ResetInst_Fuzz(void)
+{
+    if (IsSetInst()) {
+        m_Bioseq->SetInst().ResetFuzz();
+    }
+}
+
+void CBioseq_Info::SetInst_Topology(CSeq_inst::TTopology topology)
+{
+    m_Bioseq->SetInst().SetTopology(topology);
+}
+
+void CBioseq_Info::ResetInst_Topology(void)
+{
+    if (IsSetInst()) {
+        m_Bioseq->SetInst().ResetTopology();
+    }
+}
+
+void CBioseq_Info::SetInst_Strand(CSeq_inst::TStrand strand)
+{
+    m_Bioseq->SetInst().SetStrand(strand);
+}
+
+void CBioseq_Info::ResetInst_Strand(void)
+{
+    if (IsSetInst()) {
+        m_Bioseq->SetInst().ResetStrand();
+    }
+}
+
+void CBioseq_Info::SetInst_Seq_data(CSeq_data& data)
+{
+    x_Update(fUpdate_SeqData);
+    x_ResetSeqMap();
+    m_SeqDataChunkIds.clear();
+    m_Bioseq->SetInst().SetSeq_data(data);
+}
+
+void CBioseq_Info::ResetInst_Seq_data(void)
+{
+    if (IsSetInst()) {
+        x_Update(fUpdate_SeqData);
+        x_ResetSeqMap();
+        m_SeqDataChunkIds.clear();
+        m_Bioseq->SetInst().ResetSeq_data();
+    }
+}
+
+void CBioseq_Info::SetInst_Ext(CSeq_ext& ext)
+{
+    x_Update(fUpdate_SeqData);
+    x_ResetSeqMap();
+    m_Bioseq->SetInst().SetExt(ext);
+}
+
+void CBioseq_Info::ResetInst_Ext(void)
+{
+    if (IsSetInst()) {
+        x_Update(fUpdate_SeqData);
+        x_ResetSeqMap();
+        m_Bioseq->SetInst().ResetExt();
+    }
+}
+
+void CBioseq_Info::SetInst_Hist(CSeq_hist& hist)
+{
+    x_Update(fUpdate_Assembly);
+    m_Bioseq->SetInst().SetHist(hist);
+}
+
+void CBioseq_Info::ResetInst_Hist(void)
+{
+    if (IsSetInst()) {
+        x_Update(fUpdate_Assembly);
+        m_Bioseq->SetInst().ResetHist();
+    }
+}
+
 bool CBioseq_Info::IsSetInst_Hist_Assembly(void) const
 {
     // a pending assembly chunk counts, without loading it

@@ -90,6 +90,19 @@ public:
     void ResetInst_Repr(void);
     void SetInst_Mol(TInst_Mol mol);
     void ResetInst_Mol(void);
+    void SetInst_Fuzz(CInt_fuzz& fuzz);
+    void ResetInst_Fuzz(void);
+    void SetInst_Topology(CSeq_inst::TTopology topology);
+    void ResetInst_Topology(void);
+    void SetInst_Strand(CSeq_inst::TStrand strand);
+    void ResetInst_Strand(void);
+    // the sequence map is built anew after these
+    void SetInst_Seq_data(CSeq_data& data);
+    void ResetInst_Seq_data(void);
+    void SetInst_Ext(CSeq_ext& ext);
+    void ResetInst_Ext(void);
+    void SetInst_Hist(CSeq_hist& hist);
+    void ResetInst_Hist(void);
     bool CanGetInst_Hist(void) const { return IsSetInst() && m_Bioseq->GetInst().IsSetHist(); }
     bool IsSetInst_Hist_Assembly(void) const;
     const TInst_Hist_Assembly& GetInst_Hist_Assembly(void) const;

@@ -17,6 +17,10 @@
 #include <objects/general/Object_id.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Date.hpp>
+#include <objects/general/Int_fuzz.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/Seq_ext.hpp>
+#include <objects/seq/Seq_hist.hpp>
 
 #include <memory>
 #include <type_traits>
@@ -626,6 +630,54 @@ template<> struct DBFunc<CBioseq_set_EditHandle, std::string>
     static void Reset(IEditSaver& s, const CBioseq_set_Handle& h, IEditSaver::ECallMode m)
     { s.BioseqSetReleaseReset(h, m); }
 };
+
+// the fields of a bioseq's Seq-inst: each value type names one field
+#define VORN_SEQ_FIELD(Type, Name)                                                   \
+    template<> struct SEditField<CBioseq_EditHandle, Type>                         \
+    {                                                                              \
+        typedef CBioseq_EditHandle H;                                              \
+        static bool IsSet(const H& h) { return h.IsSet##Name(); }                  \
+        static Type Get(const H& h) { return h.Get##Name(); }                      \
+        static void Set(const H& h, Type v) { h.x_RealSet##Name(v); }              \
+        static void Reset(const H& h) { h.x_RealReset##Name(); }                   \
+    };                                                                             \
+    template<> struct DBFunc<CBioseq_EditHandle, Type>                             \
+    {                                                                              \
+        static void Set(IEditSaver& s, const CBioseq_Handle& h, Type v,            \
+                        IEditSaver::ECallMode m) { s.Set##Name(h, v, m); }         \
+        static void Reset(IEditSaver& s, const CBioseq_Handle& h,                  \
+                          IEditSaver::ECallMode m) { s.Reset##Name(h, m); }        \
+    };
+#define VORN_SEQ_OBJECT_FIELD(Type, Name)                                            \
+    template<> struct SEditField<CBioseq_EditHandle, Type>                         \
+    {                                                                              \
+        typedef CBioseq_EditHandle H;                                              \
+        static bool IsSet(const H& h) { return h.IsSet##Name(); }                  \
+        static const Type& Get(const H& h) { return h.Get##Name(); }               \
+        static void Set(const H& h, Type& v) { h.x_RealSet##Name(v); }             \
+        static void Reset(const H& h) { h.x_RealReset##Name(); }                   \
+    };                                                                             \
+    template<> struct DBFunc<CBioseq_EditHandle, Type>                             \
+    {                                                                              \
+        static void Set(IEditSaver& s, const CBioseq_Handle& h, const Type& v,     \
+                        IEditSaver::ECallMode m) { s.Set##Name(h, v, m); }         \
+        static void Reset(IEditSaver& s, const CBioseq_Handle& h,                  \
+                          IEditSaver::ECallMode m) { s.Reset##Name(h, m); }        \
+    };
+
+VORN_SEQ_OBJECT_FIELD(CSeq_inst, Inst)
+VORN_SEQ_FIELD(CSeq_inst::ERepr, Inst_Repr)
+VORN_SEQ_FIELD(CSeq_inst::EMol, Inst_Mol)
+VORN_SEQ_FIELD(TSeqPos, Inst_Length)
+VORN_SEQ_OBJECT_FIELD(CInt_fuzz, Inst_Fuzz)
+VORN_SEQ_FIELD(CSeq_inst::ETopology, Inst_Topology)
+VORN_SEQ_FIELD(CSeq_inst::EStrand, Inst_Strand)
+VORN_SEQ_OBJECT_FIELD(CSeq_data, Inst_Seq_data)
+VORN_SEQ_OBJECT_FIELD(CSeq_ext, Inst_Ext)
+VORN_SEQ_OBJECT_FIELD(CSeq_hist, Inst_Hist)
+
+#undef VORN_SEQ_FIELD
+#undef VORN_SEQ_OBJECT_FIELD
 
 } // namespace objects
 } // namespace vorn

@@ -12,6 +12,9 @@
 #include <objects/seq/Seqdesc.hpp>
 #include <objects/seq/Seq_annot.hpp>
 #include <objects/seqset/Bioseq_set.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/IUPACna.hpp>
+#include <objmgr/seq_vector.hpp>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,31 @@ TEST(EntryEditHandle, EditsRollBackWithReports)
              ed.top.AttachAnnot(*annot);
          },
          {"AttachAnnot(entry,annot) Do", "RemoveAnnot(entry,annot) Undo"}},
+        {"SetInst_Length", [](SEditable& ed) { ed.Seq("lcl|nuc").SetInst_Length(10); },
+         {"SetInst_Length(gi|11) Do", "SetInst_Length(gi|11) Undo"}},
+        {"SetInst_Topology where none was set",
+         [](SEditable& ed) {
+             ed.Seq("lcl|nuc").SetInst_Topology(CSeq_inst::eTopology_circular);
+         },
+         {"SetInst_Topology(gi|11) Do", "ResetInst_Topology(gi|11) Undo"}},
+        {"SetInst_Seq_data",
+         [](SEditable& ed) {
+             CRef<CSeq_data> data(new CSeq_data);
+             data->SetIupacna().Set("CCCCCC");
+             CBioseq_EditHandle nuc = ed.Seq("lcl|nuc");
+             nuc.SetInst_Seq_data(*data);
+             std::string seq;
+             nuc.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac).GetSeqData(0, 6, seq);
+             EXPECT_EQ(seq, "CCCCCC");
+         },
+         {"SetInst_Seq_data(gi|11) Do", "SetInst_Seq_data(gi|11) Undo"}},
+        {"RemoveSeqdesc of a bioseq's only descriptor",
+         [](SEditable& ed) {
+             CBioseq_EditHandle nuc = ed.Seq("lcl|nuc");
+             nuc.RemoveSeqdesc(*nuc.GetDescr().Get().front());
+             EXPECT_FALSE(nuc.IsSetDescr());
+         },
+         {"RemoveSeqdesc(gi|11) Do", "AddSeqdesc(gi|11) Undo"}},
         {"ConvertSeqToSet",
          [](SEditable& ed) {
              CSeq_entry_EditHandle e(ed.Seq("lcl|prot").GetParentEntry());
@@ -215,6 +243,9 @@ TEST(EntryEditHandle, DirectDescrAccessOnlyWithoutTransactionOrSaver)
         ExpectError([&] { ed.top.SetDescr(); }, CObjMgrException::eTransaction, entry_message);
         ExpectError([&] { ed.top.SetSet().SetDescr(); }, CObjMgrException::eTransaction,
                     set_message);
+        ExpectError([&] { ed.Seq("lcl|nuc").SetDescr(); }, CObjMgrException::eTransaction,
+                    "TDescr& CBioseq_EditHandle::SetDescr(): method can not be called if a "
+                    "transaction is required");
     }
     SEditable ed(false);
     {
