@@ -5,6 +5,8 @@
 /// Walking a sequence map: the selector and the segment iterator.
 
 #include <objmgr/seq_map.hpp>
+#include <util/sequtil/sequtil.hpp>
+#include <objects/seq/Seq_data.hpp>
 #include <objmgr/tse_handle.hpp>
 #include <corelib/range.hpp>
 
@@ -211,6 +213,51 @@ protected:
     TSeqPos          m_SearchPos;
     TSeqPos          m_SearchEnd;
     bool             m_FeaturePolicyWasApplied;
+};
+
+class CBioseq_EditHandle;
+
+/// The segment iterator that may change the map it walks.  It never enters
+/// references, and every edit acts on the current segment of the edited
+/// map, so an edit while the iterator stands inside a sub-map is refused.
+class CSeqMap_I : public CSeqMap_CI
+{
+public:
+    CSeqMap_I(void);
+    CSeqMap_I(const CBioseq_EditHandle& bh, const SSeqMapSelector& sel, TSeqPos pos = 0);
+    CSeqMap_I(const CBioseq_EditHandle& bh, const SSeqMapSelector& sel,
+              const CRange<TSeqPos>& range);
+    CSeqMap_I(CRef<CSeqMap>& map, CScope* scope, const SSeqMapSelector& sel, TSeqPos pos = 0);
+    CSeqMap_I(CRef<CSeqMap>& map, CScope* scope, const SSeqMapSelector& sel,
+              const CRange<TSeqPos>& range);
+    ~CSeqMap_I(void);
+
+    // the current segment changes in place; the iterator keeps its place
+    // and takes the segment's new length
+    void SetGap(TSeqPos length, CSeq_data* gapData = 0);
+    void SetRef(const CSeq_id_Handle& refId, TSeqPos refPos, TSeqPos refLength,
+                bool refMinus = false);
+    void SetSeq_data(TSeqPos length, CSeq_data& data);
+
+    // a new segment before the current one, which the iterator stands on
+    CSeqMap_I& InsertGap(TSeqPos length, CSeq_data* gapData = 0);
+    CSeqMap_I& InsertRef(const CSeq_id_Handle& refId, TSeqPos refPos, TSeqPos refLength,
+                         bool refMinus = false);
+    CSeqMap_I& InsertData(TSeqPos length, CSeq_data& data);
+    CSeqMap_I& InsertData(const std::string& buffer, CSeqUtil::ECoding bufferCoding,
+                          CSeq_data::E_Choice dataCoding);
+    /// The iterator then stands on the segment that followed.
+    CSeqMap_I& Remove(void);
+
+    void GetSequence(std::string& buffer, CSeqUtil::ECoding bufferCoding) const;
+    void SetSequence(const std::string& buffer, CSeqUtil::ECoding bufferCoding,
+                     CSeq_data::E_Choice dataCoding);
+
+private:
+    void x_CheckEditable(void) const;
+    void x_TakeOver(const CSeqMap_CI& it);
+
+    CRef<CSeqMap> m_SeqMap;
 };
 
 } // namespace objects
