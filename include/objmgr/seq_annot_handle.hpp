@@ -17,6 +17,13 @@ class CSeq_annot_Info;
 class CSeq_annot;
 class CSeq_entry_Handle;
 class CSeq_annot_EditHandle;
+class CSeq_entry_EditHandle;
+class CSeq_feat_EditHandle;
+class CSeq_align_Handle;
+class CSeq_graph_Handle;
+class CSeq_feat;
+class CSeq_align;
+class CSeq_graph;
 
 class CSeq_annot_Handle
 {
@@ -97,6 +104,21 @@ public:
     /// Takes the annotation out of its entry; refused for one that has no
     /// entry any more.
     void Remove(void) const;
+    CSeq_entry_EditHandle GetParentEntry(void) const;
+
+    CSeq_feat_EditHandle AddFeat(const CSeq_feat& feat) const;
+    CSeq_align_Handle AddAlign(const CSeq_align& align) const;
+    CSeq_graph_Handle AddGraph(const CSeq_graph& graph) const;
+    CSeq_feat_EditHandle x_RealAdd(const CSeq_feat& feat) const;
+    CSeq_align_Handle x_RealAdd(const CSeq_align& align) const;
+    CSeq_graph_Handle x_RealAdd(const CSeq_graph& graph) const;
+
+    // moves from another annotation, all or nothing
+    CSeq_feat_EditHandle TakeFeat(const CSeq_feat_EditHandle& feat) const;
+    CSeq_align_Handle TakeAlign(const CSeq_align_Handle& align) const;
+    CSeq_graph_Handle TakeGraph(const CSeq_graph_Handle& graph) const;
+    /// Every live feature of another feature table, in slot order.
+    void TakeAllAnnots(const CSeq_annot_EditHandle& annot) const;
 };
 
 } // namespace objects

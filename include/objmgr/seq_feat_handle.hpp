@@ -113,6 +113,119 @@ protected:
     CRef<CCreatedFeat_Ref>         m_FeatBuilder;
 };
 
+class CSeq_annot_EditHandle;
+class CObject_id;
+class CGene_ref;
+class CProt_ref;
+
+/// The editable form of a feature handle.  Only a plain feature, a stored
+/// Seq-feat of an editable entry, can be removed, replaced, given ids or
+/// changed in place: a variation or table row is built anew on each read,
+/// so a change to it would be lost.
+class CSeq_feat_EditHandle : public CSeq_feat_Handle
+{
+public:
+    CSeq_feat_EditHandle(void) {}
+    /// Refused unless the feature's entry is in editing mode.
+    explicit CSeq_feat_EditHandle(const CSeq_feat_Handle& h);
+    CSeq_feat_EditHandle(const CSeq_annot_EditHandle& annot, int slot);
+    ~CSeq_feat_EditHandle(void);
+
+    CSeq_annot_EditHandle GetAnnot(void) const;
+
+    void Remove(void) const;
+    void Replace(const CSeq_feat& new_feat) const;
+    /// Indexes the feature again after a change in place; no command.
+    void Update(void) const;
+    void x_RealRemove(void) const;
+    void x_RealReplace(const CSeq_feat& new_feat) const;
+
+    // local feature ids, kept in step with the entry's index; no commands
+    void AddFeatId(const CObject_id& id) const;
+    void AddFeatId(int id) const;
+    void AddFeatId(const std::string& id) const;
+    void AddFeatXref(const CObject_id& id) const;
+    void AddFeatXref(int id) const;
+    void AddFeatXref(const std::string& id) const;
+    void RemoveFeatId(const CObject_id& id) const;
+    void RemoveFeatId(int id) const;
+    void RemoveFeatId(const std::string& id) const;
+    void RemoveFeatXref(const CObject_id& id) const;
+    void RemoveFeatXref(int id) const;
+    void RemoveFeatXref(const std::string& id) const;
+    void ClearFeatIds(void) const;
+    void ClearFeatXrefs(void) const;
+    void SetFeatId(const CObject_id& id) const;
+    void SetFeatId(int id) const;
+    void SetFeatId(const std::string& id) const;
+
+    // changes of the stored Seq-feat in place; Update() re-indexes
+    void SetGeneXref(CGene_ref& value) const;
+    CGene_ref& SetGeneXref(void) const;
+    void SetProtXref(CProt_ref& value) const;
+    CProt_ref& SetProtXref(void) const;
+    void AddQualifier(const std::string& qual_name, const std::string& qual_val) const;
+    void RemoveQualifier(const std::string& qual_name) const;
+    void AddDbxref(const std::string& db_name, const std::string& db_key) const;
+    void AddDbxref(const std::string& db_name, int db_key) const;
+    void AddExceptText(const std::string& exception_text) const;
+    void RemoveExceptText(const std::string& exception_text) const;
+
+private:
+    CSeq_feat& x_GetPlainForChange(const char* operation) const;
+};
+
+/// The features of one feature table in slot order, removed ones skipped,
+/// optionally after the rows of its variation table.
+class CSeq_annot_ftable_CI
+{
+public:
+    enum EFlags {
+        fIncludeSnpRows = 1,
+        fSnpRowsOnly    = 2
+    };
+    typedef int TFlags;
+
+    explicit CSeq_annot_ftable_CI(const CSeq_annot_Handle& annot, TFlags flags = 0);
+
+    explicit operator bool(void) const { return bool(m_CurrentFeat.GetAnnot()); }
+    const CSeq_feat_Handle& operator*(void) const { return m_CurrentFeat; }
+    const CSeq_feat_Handle* operator->(void) const { return &m_CurrentFeat; }
+    CSeq_annot_ftable_CI& operator++(void) { x_Step(); return *this; }
+
+private:
+    void x_Step(void);
+    void x_Reset(void);
+    void x_Settle(void);
+
+    CSeq_feat_Handle m_CurrentFeat;
+    TFlags           m_IterFlags;
+};
+
+/// The same walk yielding edit handles.
+class CSeq_annot_ftable_I
+{
+public:
+    typedef CSeq_annot_ftable_CI::TFlags TFlags;
+
+    explicit CSeq_annot_ftable_I(const CSeq_annot_EditHandle& annot, TFlags flags = 0);
+    ~CSeq_annot_ftable_I(void);
+
+    explicit operator bool(void) const { return bool(m_CurrentFeat.CSeq_feat_Handle::GetAnnot()); }
+    const CSeq_feat_EditHandle& operator*(void) const { return m_CurrentFeat; }
+    const CSeq_feat_EditHandle* operator->(void) const { return &m_CurrentFeat; }
+    CSeq_annot_ftable_I& operator++(void) { x_Step(); return *this; }
+
+private:
+    void x_Step(void);
+    void x_Reset(void);
+    void x_Settle(void);
+
+    CSeq_annot_Handle    m_AnnotEdit;
+    TFlags               m_IterFlags;
+    CSeq_feat_EditHandle m_CurrentFeat;
+};
+
 } // namespace objects
 } // namespace vorn
 

@@ -11,6 +11,9 @@
 #include <objmgr/impl/scope_impl.hpp>
 #include <objmgr/seq_annot_handle.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <objmgr/seq_align_handle.hpp>
+#include <objmgr/seq_graph_handle.hpp>
+#include <objmgr/seq_feat_handle.hpp>
 #include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seqdesc.hpp>
 #include <objects/seqset/Bioseq_set.hpp>
@@ -565,6 +568,180 @@ private:
     CSeq_annot_EditHandle m_Handle;
     CScope_Impl&          m_Scope;
     CSeq_entry_EditHandle m_Entry;
+};
+
+/// What the annotation-object commands need of a handle type H: the
+/// object type, reading the object and the saver's reports.
+template<class H>
+struct SAnnotObjectReport;
+
+template<>
+struct SAnnotObjectReport<CSeq_align_Handle>
+{
+    typedef CSeq_align TObject;
+    typedef IEditSaver::ECallMode TMode;
+    static CConstRef<TObject> Get(const CSeq_align_Handle& h) { return h.GetSeq_align(); }
+    static void Add(IEditSaver& s, const CSeq_align_Handle& h, const TObject& o, TMode m)
+    { s.AddAlign(h.GetAnnot(), o, m); }
+    static void Remove(IEditSaver& s, const CSeq_align_Handle& h, const TObject& o, TMode m)
+    { s.RemoveAlign(h.GetAnnot(), o, m); }
+    static void Replace(IEditSaver& s, const CSeq_align_Handle& h, const TObject& o, TMode m)
+    { s.ReplaceAlign(h, o, m); }
+};
+
+template<>
+struct SAnnotObjectReport<CSeq_graph_Handle>
+{
+    typedef CSeq_graph TObject;
+    typedef IEditSaver::ECallMode TMode;
+    static CConstRef<TObject> Get(const CSeq_graph_Handle& h) { return h.GetSeq_graph(); }
+    static void Add(IEditSaver& s, const CSeq_graph_Handle& h, const TObject& o, TMode m)
+    { s.AddGraph(h.GetAnnot(), o, m); }
+    static void Remove(IEditSaver& s, const CSeq_graph_Handle& h, const TObject& o, TMode m)
+    { s.RemoveGraph(h.GetAnnot(), o, m); }
+    static void Replace(IEditSaver& s, const CSeq_graph_Handle& h, const TObject& o, TMode m)
+    { s.ReplaceGraph(h, o, m); }
+};
+
+template<>
+struct SAnnotObjectReport<CSeq_feat_EditHandle>
+{
+    typedef CSeq_feat TObject;
+    typedef IEditSaver::ECallMode TMode;
+    static CConstRef<TObject> Get(const CSeq_feat_EditHandle& h) { return h.GetSeq_feat(); }
+    static void Add(IEditSaver& s, const CSeq_feat_EditHandle& h, const TObject& o, TMode m)
+    { s.AddFeat(h.GetAnnot(), o, m); }
+    static void Remove(IEditSaver& s, const CSeq_feat_EditHandle& h, const TObject& o,
+                       TMode m)
+    { s.RemoveFeat(h.GetAnnot(), o, m); }
+    static void Replace(IEditSaver& s, const CSeq_feat_EditHandle& h, const TObject& o,
+                        TMode m)
+    { s.ReplaceFeat(h, o, m); }
+};
+
+/// Adds one object to an annotation.
+template<class H>
+class CSeq_annot_Add_EditCommand : public IEditCommand
+{
+public:
+    typedef H TReturn;
+    typedef SAnnotObjectReport<H> TReport;
+    typedef typename TReport::TObject TObject;
+
+    CSeq_annot_Add_EditCommand(const CSeq_annot_EditHandle& annot, const TObject& obj)
+        : m_TargetAnnot(annot), m_AddedObject(&obj) {}
+
+    void Do(IScopeTransaction_Impl& tr) override
+    {
+        m_Result = m_TargetAnnot.x_RealAdd(*m_AddedObject);
+        tr.AddCommand(CRef<IEditCommand>(this));
+        if (IEditSaver* saver = GetEditSaver(m_TargetAnnot)) {
+            tr.AddEditSaver(saver);
+            TReport::Add(*saver, m_Result, *m_AddedObject, IEditSaver::eDo);
+        }
+    }
+    void Undo(void) override
+    {
+        IEditSaver* saver = GetEditSaver(m_TargetAnnot);
+        m_Result.x_RealRemove();
+        if (saver) {
+            TReport::Remove(*saver, m_Result, *m_AddedObject, IEditSaver::eUndo);
+        }
+    }
+    H GetResult(void) const { return m_Result; }
+
+private:
+    CSeq_annot_EditHandle m_TargetAnnot;
+    CConstRef<TObject>    m_AddedObject;
+    H                     m_Result;
+};
+
+/// Removes one object of an annotation; its record stays, marked removed.
+template<class H>
+class CSeq_annot_Remove_EditCommand : public CVoidEditCommand
+{
+public:
+    typedef SAnnotObjectReport<H> TReport;
+    typedef typename TReport::TObject TObject;
+
+    explicit CSeq_annot_Remove_EditCommand(const H& target) : m_Target(target) {}
+
+    void Do(IScopeTransaction_Impl& tr) override
+    {
+        IEditSaver* saver = GetEditSaver(m_Target.GetAnnot());
+        m_RemovedObject = TReport::Get(m_Target);
+        m_Target.x_RealRemove();
+        tr.AddCommand(CRef<IEditCommand>(this));
+        if (saver) {
+            tr.AddEditSaver(saver);
+            TReport::Remove(*saver, m_Target, *m_RemovedObject, IEditSaver::eDo);
+        }
+    }
+    void Undo(void) override
+    {
+        m_Target.x_RealReplace(*m_RemovedObject.GetNonNullPointer());
+        if (IEditSaver* saver = GetEditSaver(m_Target.GetAnnot())) {
+            TReport::Add(*saver, m_Target, *m_RemovedObject, IEditSaver::eUndo);
+        }
+    }
+
+private:
+    H                  m_Target;
+    CConstRef<TObject> m_RemovedObject;
+};
+
+/// Replaces one object of an annotation, or fills a removed record again.
+template<class H>
+class CSeq_annot_Replace_EditCommand : public CVoidEditCommand
+{
+public:
+    typedef SAnnotObjectReport<H> TReport;
+    typedef typename TReport::TObject TObject;
+
+    CSeq_annot_Replace_EditCommand(const H& target, const TObject& new_obj)
+        : m_Target(target), m_NewObject(&new_obj), m_WasRemoved(target.IsRemoved()) {}
+
+    void Do(IScopeTransaction_Impl& tr) override
+    {
+        IEditSaver* saver = GetEditSaver(m_Target.GetAnnot());
+        if (!m_WasRemoved) {
+            m_OldObject = TReport::Get(m_Target);
+        }
+        m_Target.x_RealReplace(*m_NewObject);
+        tr.AddCommand(CRef<IEditCommand>(this));
+        if (saver) {
+            tr.AddEditSaver(saver);
+            if (m_WasRemoved) {
+                TReport::Add(*saver, m_Target, *m_NewObject, IEditSaver::eDo);
+            }
+            else {
+                TReport::Replace(*saver, m_Target, *m_OldObject, IEditSaver::eDo);
+            }
+        }
+    }
+    void Undo(void) override
+    {
+        if (m_WasRemoved) {
+            m_Target.x_RealRemove();
+        }
+        else {
+            m_Target.x_RealReplace(*m_OldObject.GetNonNullPointer());
+        }
+        if (IEditSaver* saver = GetEditSaver(m_Target.GetAnnot())) {
+            if (m_WasRemoved) {
+                TReport::Remove(*saver, m_Target, *m_NewObject, IEditSaver::eUndo);
+            }
+            else {
+                TReport::Replace(*saver, m_Target, *m_NewObject, IEditSaver::eUndo);
+            }
+        }
+    }
+
+private:
+    H                  m_Target;
+    CConstRef<TObject> m_NewObject;
+    bool               m_WasRemoved;
+    CConstRef<TObject> m_OldObject;
 };
 
 // the fields of a set: each value type names one field
