@@ -12,6 +12,9 @@
 #include <objmgr/tse_handle.hpp>
 #include <objmgr/mapped_feat.hpp>
 #include <objmgr/feat_ci.hpp>
+#include <objmgr/seq_loc_mapper.hpp>
+#include <objmgr/seq_annot_handle.hpp>
+#include <objmgr/seq_entry_handle.hpp>
 
 #include <list>
 #include <map>
@@ -22,6 +25,9 @@ namespace vorn {
 namespace objects {
 
 class CGene_ref;
+class CMolInfo;
+class CFeat_id;
+class CBioseq;
 
 namespace sequence {
 
@@ -319,6 +325,68 @@ bool GetFeatureGeneBiotypeFaster(CFeatTree& feat_tree, CMappedFeat feat, std::st
 bool GetFeatureGeneBiotype(CFeatTree& feat_tree, CMappedFeat feat, std::string& biotype);
 bool sGetFeatureGeneBiotypeWrapper(CFeatTree& feat_tree, CMappedFeat feat,
                                    std::string& biotype, bool use_tree);
+
+// ---- coding regions, their proteins and feature editing ----
+
+enum EFrameCheck {
+    eFrameCheck_InFrame         = 0,
+    eFrameCheck_BadStart        = 1,
+    eFrameCheck_BadStop         = 2,
+    eFrameCheck_BadStartAndStop = 3,
+    eFrameCheck_NotInCds        = 4
+};
+
+/// Null for a feature without a product, with a location cut or partial at
+/// its start, or with an exception other than a mismatch one.
+CRef<CSeq_loc_Mapper> CreateSeqLocMapperFromFeat(const CSeq_feat& feat,
+                                                 CSeq_loc_Mapper::EFeatMapDirection dir,
+                                                 CScope* scope);
+bool AdjustFeaturePartialFlagForLocation(CSeq_feat& feat);
+bool CopyFeaturePartials(CSeq_feat& dst, const CSeq_feat& src);
+bool AdjustProteinMolInfoToMatchCDS(CMolInfo& molinfo, const CSeq_feat& cds);
+EFrameCheck IsLocationInFrame(const CSeq_feat_Handle& cds, const CSeq_loc& loc);
+/// The protein feature and molecule information of the product made to
+/// agree with the coding region's partial ends.
+bool AdjustForCDSPartials(const CSeq_feat& cds, CSeq_entry_Handle seh);
+/// The product protein translated anew from the coding region.
+bool RetranslateCDS(const CSeq_feat& cds, CScope& scope);
+
+/// New local ids 1, 2, 3, ... for (old id, entry) pairs in the order met.
+class CFeatIdRemapper : public CObject
+{
+public:
+    void Reset(void) { m_IdMap.clear(); }
+    size_t GetFeatIdsCount(void) const { return m_IdMap.size(); }
+
+    int RemapId(int old_id, const CTSE_Handle& tse);
+    bool RemapId(CFeat_id& id, const CTSE_Handle& tse);
+    bool RemapIds(CSeq_feat& feat, const CTSE_Handle& tse);
+    bool RemapId(CFeat_id& id, const CFeat_CI& it);
+    CRef<CSeq_feat> RemapIds(const CFeat_CI& it);
+
+private:
+    typedef std::map<std::pair<int, CTSE_Handle>, int> TIdMap;
+    TIdMap m_IdMap;
+};
+
+void ClearFeatureIds(const CSeq_annot_EditHandle& annot);
+void ClearFeatureIds(const CSeq_entry_EditHandle& entry);
+/// Ids in depth-first order of the feature tree; a coding region right
+/// below an RNA is cross-referenced with it both ways.
+void ReassignFeatureIds(const CSeq_annot_EditHandle& annot);
+void ReassignFeatureIds(const CSeq_entry_EditHandle& entry);
+/// Moves a coding region to the feature table of its nuc-prot set.
+bool PromoteCDSToNucProtSet(CSeq_feat_Handle& feat);
+void AddFeatureToBioseq(const CBioseq& seq, const CSeq_feat& feat, CScope& scope);
+/// Refused for a product on more than one sequence.
+void AddProteinFeature(const CBioseq& protein, const std::string& name,
+                       const CSeq_feat& cds, CScope& scope);
+CMappedFeat MapSeq_feat(const CSeq_feat_Handle& feat, const CBioseq_Handle& master,
+                        const CRange<TSeqPos>& range);
+CMappedFeat MapSeq_feat(const CSeq_feat_Handle& feat, const CSeq_id_Handle& master_id,
+                        const CRange<TSeqPos>& range);
+CMappedFeat MapSeq_feat(const CSeq_feat_Handle& feat, const CBioseq_Handle& master);
+CMappedFeat MapSeq_feat(const CSeq_feat_Handle& feat, const CSeq_id_Handle& master_id);
 
 } // namespace feature
 } // namespace objects
