@@ -5,6 +5,8 @@
 /// The handle of one Seq-annot in a scope.
 
 #include <objmgr/tse_handle.hpp>
+
+#include <vector>
 #include <objects/seq/Seq_annot.hpp>
 
 #include <string>
@@ -24,6 +26,8 @@ class CSeq_graph_Handle;
 class CSeq_feat;
 class CSeq_align;
 class CSeq_graph;
+class CSeq_feat_Handle;
+class CFeat_CI;
 
 class CSeq_annot_Handle
 {
@@ -119,6 +123,10 @@ public:
     CSeq_graph_Handle TakeGraph(const CSeq_graph_Handle& graph) const;
     /// Every live feature of another feature table, in slot order.
     void TakeAllAnnots(const CSeq_annot_EditHandle& annot) const;
+    /// The listed features of this table go to its end, in list order;
+    /// not a command.
+    void ReorderFtable(const std::vector<CSeq_feat_Handle>& feats) const;
+    void ReorderFtable(CFeat_CI& feat_ci) const;
 };
 
 } // namespace objects

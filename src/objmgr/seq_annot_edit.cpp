@@ -6,6 +6,7 @@
 #include <objmgr/seq_align_handle.hpp>
 #include <objmgr/seq_graph_handle.hpp>
 #include <objmgr/seq_entry_handle.hpp>
+#include <objmgr/feat_ci.hpp>
 #include <objmgr/scope.hpp>
 #include <objmgr/scope_transaction.hpp>
 #include <objmgr/objmgr_exception.hpp>
@@ -223,6 +224,25 @@ void CSeq_annot_EditHandle::TakeAllAnnots(const CSeq_annot_EditHandle& annot) co
         break;
     }
     tr.Commit();
+}
+
+void CSeq_annot_EditHandle::ReorderFtable(const std::vector<CSeq_feat_Handle>& feats) const
+{
+    x_GetInfo().ReorderFtable(feats);
+}
+
+void CSeq_annot_EditHandle::ReorderFtable(CFeat_CI& feat_ci) const
+{
+    std::vector<CSeq_feat_Handle> feats;
+    feats.reserve(feat_ci.GetSize());
+    feat_ci.Rewind();
+    for (; feat_ci; ++feat_ci) {
+        CSeq_feat_Handle feat = *feat_ci;
+        if (feat.GetAnnot() == *this) {
+            feats.push_back(feat);
+        }
+    }
+    ReorderFtable(feats);
 }
 
 // the feature edit handle

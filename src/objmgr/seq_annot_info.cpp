@@ -1,4 +1,5 @@
 #include <objmgr/impl/seq_annot_info.hpp>
+#include <objmgr/seq_feat_handle.hpp>
 #include <objmgr/impl/bioseq_base_info.hpp>
 #include <objmgr/impl/seq_entry_info.hpp>
 #include <objmgr/impl/snp_annot_info.hpp>
@@ -525,6 +526,28 @@ void s_EraseEntry(TList& cont, void* pos)
 }
 
 } // namespace
+
+void CSeq_annot_Info::ReorderFtable(const std::vector<CSeq_feat_Handle>& feats)
+{
+    if (!m_SeqAnnot->IsSetData() || !m_SeqAnnot->GetData().IsFtable()) {
+        VORN_THROW(CObjMgrException, eInvalidHandle,
+                   "ReorderFtable: Seq-annot annot is not ftable");
+    }
+    CSeq_annot::TData::TFtable& table = m_SeqAnnot->SetData().SetFtable();
+    for (const auto& feat : feats) {
+        if (&feat.GetAnnot().x_GetInfo() != this || !feat.IsPlainFeat()) {
+            continue;
+        }
+        void* pos = x_GetInfo(feat.x_GetFeatSlot()).m_ObjectPos;
+        // a splice keeps the element, which the record points to
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            if (static_cast<void*>(&*it) == pos) {
+                table.splice(table.end(), table, it);
+                break;
+            }
+        }
+    }
+}
 
 void CSeq_annot_Info::Remove(TAnnotIndex index)
 {

@@ -9,6 +9,8 @@
 #include <objmgr/impl/annot_object.hpp>
 #include <objects/seq/Seq_annot.hpp>
 
+#include <vector>
+
 namespace vorn {
 namespace objects {
 
@@ -19,6 +21,7 @@ class CObject_id;
 class CSeq_annot_SNP_Info;
 class CSeq_entry_Info;
 class CTSEAnnotObjectMapper;
+class CSeq_feat_Handle;
 
 class CSeq_annot_Info : public CTSE_Info_Object
 {
@@ -72,6 +75,9 @@ public:
     void Replace(TAnnotIndex index, const CSeq_graph& new_obj);
     void Remove(TAnnotIndex index);
     void Update(TAnnotIndex index);
+    /// Moves the listed live features of this table to its end, in list
+    /// order; indexes stay.
+    void ReorderFtable(const std::vector<CSeq_feat_Handle>& feats);
 
     // local feature ids, changed in the feature and in the entry's index
     void AddFeatId(TAnnotIndex index, const CObject_id& id, EFeatIdType id_type);

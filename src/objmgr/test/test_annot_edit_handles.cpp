@@ -233,3 +233,30 @@ TEST(AnnotEditHandle, FeatureChangesInPlace)
     ExpectError([&] { feat.Update(); },
                 "CSeq_feat_Handle::Update: handle is SNP table or Seq-table");
 }
+
+TEST(AnnotEditHandle, ReorderFtable)
+{
+    SEditable ed(false);
+    CSeq_annot_EditHandle annot = FirstAnnot(ed.top);
+    annot.AddFeat(*Region("second"));
+    annot.AddFeat(*Region("third"));
+    CRef<CSeq_annot> other_data(new CSeq_annot);
+    other_data->SetData().SetFtable();
+    CSeq_annot_EditHandle other = ed.top.AttachAnnot(*other_data);
+    CSeq_feat_EditHandle foreign = other.AddFeat(*Region("foreign"));
+    auto names = [&] {
+        std::vector<std::string> ret;
+        for (const auto& f : annot.GetCompleteSeq_annot()->GetData().GetFtable()) {
+            ret.push_back(f->GetData().GetRegion());
+        }
+        return ret;
+    };
+    annot.ReorderFtable({CSeq_feat_Handle(annot, 2), foreign, CSeq_feat_Handle(annot, 0)});
+    EXPECT_EQ(names(), (std::vector<std::string>{"second", "third", "r"}));
+    // the indexes stay with their features
+    EXPECT_EQ(CSeq_feat_Handle(annot, 0).GetData().GetRegion(), "r");
+    annot.ReorderFtable(std::vector<CSeq_feat_Handle>());
+    EXPECT_EQ(names(), (std::vector<std::string>{"second", "third", "r"}));
+    ExpectError([&] { NewAnnot(ed).ReorderFtable(std::vector<CSeq_feat_Handle>()); },
+                "ReorderFtable: Seq-annot annot is not ftable");
+}
