@@ -206,6 +206,8 @@ TEST(Translate, CodingRegionsFramesAndCodeBreaks)
                                     ", aa vorneaa 42 } }", true, "MKF"},
         // The code of the coding region.
         {Interval("n2", 1, 9), "code { id 2 }", true, "MK*"},
+        // Fewer bases than the frame skips: nothing to translate.
+        {Interval("n1", 0, 1), "frame three", true, ""},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.loc + " " + c.cdregion);
