@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -462,6 +464,56 @@ int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq*
     return s_KarlinBlkCalc(kbp, sfp, false);
 }
 
+// The full block of `sfp`, made once per process for each distribution:
+// every batch of a run asks for the ideal block of the same matrix, whose K
+// series costs as much as a query's.  The distribution is the whole key,
+// so a kept block is the one the series would give.
+static int16_t s_KarlinBlkUngappedKept(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
+{
+    if (!kbp || !sfp)
+        return Tovin_KarlinBlkUngappedCalc(kbp, sfp);
+    struct SKept {
+        int16_t         status;
+        Tovin_KarlinBlk block;
+    };
+    static std::mutex lock;
+    static std::map<std::vector<double>, SKept> kept;
+    enum { kKeptMax = 64 };  // a few matrices; a run's own never leave
+    std::vector<double> key;
+    try {
+        key = {double(sfp->score_min), double(sfp->score_max), double(sfp->observed_min),
+               double(sfp->observed_max), sfp->mean_score};
+        if (sfp->score_max >= sfp->score_min)
+            key.insert(key.end(), sfp->prob + sfp->score_min, sfp->prob + sfp->score_max + 1);
+    } catch (const std::bad_alloc&) {
+        return Tovin_KarlinBlkUngappedCalc(kbp, sfp);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto found = kept.find(key);
+        if (found != kept.end()) {
+            const Tovin_KarlinBlk& b = found->second.block;
+            kbp->lambda = b.lambda;
+            kbp->k = b.k;
+            kbp->log_k = b.log_k;
+            kbp->h = b.h;
+            return found->second.status;
+        }
+    }
+    const int16_t status = Tovin_KarlinBlkUngappedCalc(kbp, sfp);
+    if (status == 0) {
+        const Tovin_KarlinBlk block = *kbp;
+        std::lock_guard<std::mutex> guard(lock);
+        if (kept.size() < kKeptMax) {
+            try {
+                kept.emplace(std::move(key), SKept{status, block});
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    return status;
+}
+
 int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
 {
     if (!sbp)
@@ -473,7 +525,7 @@ int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
     if (stdrfp && sfp && sbp->karlin_ideal) {
         Tovin_ResFreqStdComp(sbp, stdrfp);
         TOVIN_ComputeScoreProbabilities(sbp, sfp, stdrfp, stdrfp);
-        Tovin_KarlinBlkUngappedCalc(sbp->karlin_ideal, sfp);
+        s_KarlinBlkUngappedKept(sbp->karlin_ideal, sfp);
     }
     Tovin_ScoreFreqFree(sfp);
     Tovin_ResFreqFree(stdrfp);
