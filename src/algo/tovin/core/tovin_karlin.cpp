@@ -343,7 +343,6 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
         work += static_cast<int64_t>(width) + num_nonzero * num_base;
         if (work > kKSeriesWorkMax)
             break;
-        std::fill(next, next + width, 0.0);
         // Largest offset first: each sum then receives its products in the
         // order of increasing source entry, the order of the plain double loop.
         // Where the non-zero entries lie close together, the whole span is
@@ -359,9 +358,15 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
             std::copy(cur + first, cur + last + 1, padded + R);
             std::fill(padded + R + span, padded + 2 * R + span, 0.0);
             const int at0 = base_at[0];
-            s_Convolve(next + first + at0, span + base_at[num_base - 1] - at0, padded + R + at0,
-                       base_at.data(), base_p.data(), num_base);
+            const int64_t from = first + at0, count = span + base_at[num_base - 1] - at0;
+            // The convolution writes every sum it spans; only the rest is
+            // cleared.
+            std::fill(next, next + from, 0.0);
+            std::fill(next + from + count, next + width, 0.0);
+            s_Convolve(next + from, count, padded + R + at0, base_at.data(), base_p.data(),
+                       num_base);
         } else {
+            std::fill(next, next + width, 0.0);
             for (int b = num_base - 1; b >= 0; --b) {
                 double* to = next + base_at[b];
                 const double p = base_p[b];
