@@ -43,9 +43,20 @@ void CTovinAncillaryData::x_MakeDeferredKNow(void) const
     std::lock_guard<std::mutex> guard(s_DeferredKLock);
     if (!m_KDeferred.load(std::memory_order_relaxed))
         return;
-    for (Tovin_KarlinBlk* kbp : {m_UngappedKarlinBlk, m_PsiUngappedKarlinBlk})
-        if (s_KDeferred(kbp) && m_UngappedScoreFreq)
-            Tovin_KarlinBlkUngappedCalc(kbp, m_UngappedScoreFreq);
+    Tovin_KarlinBlk* made = nullptr;
+    for (Tovin_KarlinBlk* kbp : {m_UngappedKarlinBlk, m_PsiUngappedKarlinBlk}) {
+        if (!s_KDeferred(kbp) || !m_UngappedScoreFreq)
+            continue;
+        // The position-based block is a copy of the standard one: the same
+        // distribution gives it the same K, whose series is not run twice.
+        if (made && made->lambda == kbp->lambda && made->h == kbp->h) {
+            kbp->k = made->k;
+            kbp->log_k = made->log_k;
+            continue;
+        }
+        if (Tovin_KarlinBlkUngappedCalc(kbp, m_UngappedScoreFreq) == 0)
+            made = kbp;
+    }
     m_KDeferred.store(false, std::memory_order_release);
 }
 
