@@ -357,6 +357,7 @@ TEST(SearchResults, DeferredKIsMadeWhenRead)
         EXPECT_EQ(d->GetUngappedKarlinBlk()->log_k, now.sbp->karlin_std[0]->log_k);
         EXPECT_EQ(d->GetUngappedKarlinBlk()->lambda, now.sbp->karlin_std[0]->lambda);
         EXPECT_EQ(d->GetPsiUngappedKarlinBlk()->k, k);
+        EXPECT_EQ(d->GetPsiUngappedKarlinBlk()->log_k, now.sbp->karlin_std[0]->log_k);
     }
 }
 
