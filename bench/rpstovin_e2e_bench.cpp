@@ -55,6 +55,7 @@ const double kFound = 0.01;
 struct SChild {
     bool   ok = false;
     double wall = 0, cpu = 0;  // seconds
+    double peak_mb = 0;        // resident set at its largest
 };
 
 /// Starts `args` with standard output and error sent to `log`; its process
@@ -89,6 +90,7 @@ SChild s_WaitChild(pid_t pid, std::chrono::steady_clock::time_point t0)
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         run.cpu = usage.ru_utime.tv_sec + 1e-6 * usage.ru_utime.tv_usec + usage.ru_stime.tv_sec
             + 1e-6 * usage.ru_stime.tv_usec;
+        run.peak_mb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
     }
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return run;
@@ -319,9 +321,9 @@ std::string s_NumberFasta(const std::string& text, std::vector<std::string>* nam
 
 void s_PrintScore(const char* who, const SChild& run, const SScore& s)
 {
-    std::printf("  %-9s wall %8.1f s, cpu %8.1f s; recall at E <= %g: %d of %d (%.1f%%); false"
-                " pairs: %d with decoys, %d with wrong families\n",
-                who, run.wall, run.cpu, kFound, s.found, s.planted,
+    std::printf("  %-9s wall %8.1f s, cpu %8.1f s, peak %6.0f MB; recall at E <= %g: %d of %d"
+                " (%.1f%%); false pairs: %d with decoys, %d with wrong families\n",
+                who, run.wall, run.cpu, run.peak_mb, kFound, s.found, s.planted,
                 s.planted ? 100.0 * s.found / s.planted : 0.0, s.decoy_pairs, s.wrong_family);
 }
 
@@ -361,6 +363,7 @@ void s_PrintFalseBands(const char* who, const SRpsWorld& w, const TPairs& pairs)
 /// Where the real families' packages install their files.
 const char kSeedDir[] = "/usr/share/doc/hmmer/examples/";
 const char kRealQueries[] = "/usr/share/doc/mmseqs2/example-data/QUERY.fasta.gz";
+const char kRealDb[] = "/usr/share/doc/mmseqs2/example-data/DB.fasta.gz";
 const char* const kRealSeedFiles[] = {
     "tutorial/Pkinase.sto",        "tutorial/fn3.sto",
     "tutorial/globins4.sto",       "testsuite/RRM_1.sto.gz",
@@ -369,6 +372,18 @@ const char* const kRealSeedFiles[] = {
     "easel/demotic/examples/example.sto.gz",
     "easel/demotic/examples/example-single.sto.gz",
 };
+
+/// The first `n` records of FASTA text.
+std::string s_FirstRecords(const std::string& text, int n)
+{
+    size_t at = 0;
+    for (int k = 0; k <= n; ++k) {
+        at = text.find('>', k == 0 ? 0 : at + 1);
+        if (at == std::string::npos)
+            return text;
+    }
+    return text.substr(0, at);
+}
 
 /// The file's name less its directory and its ".gz" and ".sto".
 std::string s_Stem(const std::string& path)
@@ -478,6 +493,53 @@ int main(int argc, char** argv)
                       const std::string& table, std::vector<std::string> more = {}) {
         return s_RunChild(model_args(db, queries, table, more), table + ".log");
     };
+    const std::vector<std::string> ours_found_at = {"-evalue", "0.01"};
+    const std::vector<std::string> theirs_found_at = {"-E", "0.01"};
+    auto print_pair = [&](const char* what, const SChild& ours, const SChild* theirs) {
+        std::printf("  %s: rpstovin cpu %.2f s, peak %.0f MB", what, ours.cpu, ours.peak_mb);
+        if (theirs)
+            std::printf("; hmmscan cpu %.2f s, peak %.0f MB; speed-up (cpu) %.2f", theirs->cpu,
+                        theirs->peak_mb, ours.cpu > 0 ? theirs->cpu / ours.cpu : 0.0);
+        std::printf("\n");
+    };
+    // Both programs on `queries` against the real families at E <= 0.01.
+    auto real_runs = [&](const std::string& queries, const char* what) {
+        const SChild ours = program("real", queries, at("real_01.tsv"), ours_found_at);
+        SChild theirs;
+        if (yardstick)
+            theirs = models("real", queries, at("real_01.tbl"), theirs_found_at);
+        print_pair((std::string(what) + " at E <= 0.01").c_str(), ours,
+                   yardstick && theirs.ok ? &theirs : nullptr);
+    };
+    // Runs of 1, 10, 100 and 1,000 of the sequences of `fasta` against `db`
+    // at E <= 0.01: the start-up and the per-query cost apart, each from the
+    // processor times of the two longest runs.
+    auto split_runs = [&](const std::string& db, const std::string& fasta, const char* what) {
+        std::ifstream in(fasta, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const int counts[] = {1, 10, 100, 1000};
+        for (int who = 0; who < (yardstick ? 2 : 1); ++who) {
+            double cpu[4] = {0, 0, 0, 0}, peak = 0;
+            bool ok = true;
+            for (int k = 0; k < 4; ++k) {
+                const std::string part = at("split_" + std::to_string(counts[k]) + ".fa");
+                s_Write(part, s_FirstRecords(text.str(), counts[k]));
+                const SChild run = who == 0
+                    ? program(db, part, at("split.tsv"), ours_found_at)
+                    : models(db, part, at("split.tbl"), theirs_found_at);
+                ok = ok && run.ok;
+                cpu[k] = run.cpu;
+                peak = std::max(peak, run.peak_mb);
+            }
+            const double per_query = (cpu[3] - cpu[2]) / (counts[3] - counts[2]);
+            std::printf("  %-9s %s 1, 10, 100, 1000 sequences at E <= 0.01: cpu %.3f, %.3f, %.3f,"
+                        " %.3f s; start-up %.3f s, per query %.3f ms; peak %.0f MB%s\n",
+                        who == 0 ? "rpstovin" : "hmmscan", what, cpu[0], cpu[1], cpu[2], cpu[3],
+                        std::max(0.0, cpu[2] - counts[2] * per_query), 1e3 * per_query, peak,
+                        ok ? "" : " (a run failed)");
+        }
+    };
 
     if (parts.count("scale") || calibration > 0) {
         auto t0 = std::chrono::steady_clock::now();
@@ -581,6 +643,7 @@ int main(int argc, char** argv)
             std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
                         theirs.wall / ours.wall, theirs.cpu / ours.cpu);
         }
+        split_runs("families", at("queries.fa"), "the scale queries' first");
         // Where the false pairs come from: the same queries with
         // composition-based statistics off (not timed), and each run's
         // false pairs by strength and by query.
@@ -677,8 +740,8 @@ int main(int argc, char** argv)
                 return out;
             };
             const std::set<std::pair<int, int>> ours_found = found(our_pairs);
-            std::printf("  %-9s wall %8.1f s, cpu %8.1f s; pairs at E <= %g: %zu\n", "rpstovin",
-                        ours.wall, ours.cpu, kFound, ours_found.size());
+            std::printf("  %-9s wall %8.1f s, cpu %8.1f s, peak %6.0f MB; pairs at E <= %g: %zu\n",
+                        "rpstovin", ours.wall, ours.cpu, ours.peak_mb, kFound, ours_found.size());
             if (yardstick) {
                 s_Write(at("real.sto"), stockholm);
                 if (!build_models("real"))
@@ -702,8 +765,10 @@ int main(int argc, char** argv)
                         ++by_shared[p.second];
                     }
                 }
-                std::printf("  %-9s wall %8.1f s, cpu %8.1f s; pairs at E <= %g: %zu\n",
-                            "hmmscan", theirs.wall, theirs.cpu, kFound, theirs_found.size());
+                std::printf("  %-9s wall %8.1f s, cpu %8.1f s, peak %6.0f MB; pairs at E <= %g:"
+                            " %zu\n",
+                            "hmmscan", theirs.wall, theirs.cpu, theirs.peak_mb, kFound,
+                            theirs_found.size());
                 std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
                             theirs.wall / ours.wall, theirs.cpu / ours.cpu);
                 std::printf("  hmmscan's pairs that rpstovin also reports: %zu of %zu (%.1f%%)\n",
@@ -736,6 +801,18 @@ int main(int argc, char** argv)
                     else
                         std::printf("E %.2g\n", ours_e->second);
                 }
+            }
+            // The real families at e-value 0.01, against the 500 proteins and
+            // the larger set of the same package, and the start-up apart
+            // from the per-query cost.
+            if (fs::exists(kRealDb)) {
+                s_Write(at("real_db.fa"), s_ReadText(kRealDb, at("real_db.txt")));
+                real_runs(at("real.fa"), "500 proteins");
+                real_runs(at("real_db.fa"), "DB.fasta");
+                split_runs("real", at("real_db.fa"), "DB.fasta's first");
+            } else {
+                std::printf("  %s not found: the runs at E <= %g and the start-up are"
+                            " skipped\n", kRealDb, kFound);
             }
         }
     }

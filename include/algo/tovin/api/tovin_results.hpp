@@ -14,6 +14,7 @@
 #include <objects/seqalign/Seq_align_set.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +42,17 @@ public:
     ~CTovinAncillaryData(void) override;
 
     const Tovin_GumbelBlk* GetGumbelBlk(void) const { return m_GumbelBlk; }
-    const Tovin_KarlinBlk* GetUngappedKarlinBlk(void) const { return m_UngappedKarlinBlk; }
+    const Tovin_KarlinBlk* GetUngappedKarlinBlk(void) const
+    {
+        x_MakeDeferredK();
+        return m_UngappedKarlinBlk;
+    }
     const Tovin_KarlinBlk* GetGappedKarlinBlk(void) const { return m_GappedKarlinBlk; }
-    const Tovin_KarlinBlk* GetPsiUngappedKarlinBlk(void) const { return m_PsiUngappedKarlinBlk; }
+    const Tovin_KarlinBlk* GetPsiUngappedKarlinBlk(void) const
+    {
+        x_MakeDeferredK();
+        return m_PsiUngappedKarlinBlk;
+    }
     const Tovin_KarlinBlk* GetPsiGappedKarlinBlk(void) const { return m_PsiGappedKarlinBlk; }
     int64_t GetSearchSpace(void) const { return m_SearchSpace; }
     int64_t GetLengthAdjustment(void) const { return m_LengthAdjustment; }
@@ -53,6 +62,14 @@ public:
 private:
     void do_copy(const CTovinAncillaryData& other);
     void x_Release(void);
+    /// The ungapped blocks' K where the search left it to be made, from
+    /// m_UngappedScoreFreq, the first time a reader asks.
+    void x_MakeDeferredK(void) const
+    {
+        if (m_KDeferred.load(std::memory_order_acquire))
+            x_MakeDeferredKNow();
+    }
+    void x_MakeDeferredKNow(void) const;
 
     Tovin_GumbelBlk* m_GumbelBlk;
     Tovin_KarlinBlk* m_UngappedKarlinBlk;
@@ -61,6 +78,8 @@ private:
     Tovin_KarlinBlk* m_PsiGappedKarlinBlk;
     int64_t          m_SearchSpace;
     int64_t          m_LengthAdjustment;
+    Tovin_ScoreFreq* m_UngappedScoreFreq = nullptr;  // while a K is deferred
+    mutable std::atomic<bool> m_KDeferred{false};
 };
 
 /// What one query, or one query and subject, produced.

@@ -108,6 +108,12 @@ struct TovinScoreBlk {
     int16_t            ambig_size;
     int16_t            ambig_occupy;
     Boolean            round_scores_down;
+    /// Set before the ungapped calculation by a search that reads the
+    /// contexts' ungapped K only for its gap trigger and its report: where
+    /// a context's K series always ends, its K and log are left NaN, for
+    /// Tovin_KarlinGapTrigger and Tovin_KarlinBlkUngappedCalc (from
+    /// score_freqs) to make where read.
+    Boolean            ungapped_k_deferred;
 };
 
 /// Directory prefix (ending in a separator) of a matrix file; caller frees it.
@@ -152,6 +158,12 @@ int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq*
 /// are computed, K (and its log) only when its series might give up, since
 /// that failure is the block's; otherwise they are left as they were.
 int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp);
+/// The gap trigger of a block of `sfp` whose lambda is `lambda` and H `h`:
+/// (offset + log K) / lambda truncated, K as Tovin_KarlinBlkUngappedCalc
+/// makes it, its series run only until the value is decided.  Nonzero when
+/// no K can be made.
+int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double h,
+                               double offset, int64_t* trigger);
 int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp);
 int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* sbp,
                                       const uint8_t* query, TovinQueryInfo* query_info,

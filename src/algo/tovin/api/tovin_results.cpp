@@ -4,8 +4,11 @@
 #include <algo/tovin/core/tovin_encoding.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace vorn {
 namespace tovin {
@@ -13,6 +16,49 @@ namespace tovin {
 using namespace objects;
 
 // ---- ancillary data ------------------------------------------------------
+
+static Tovin_ScoreFreq* s_CopyScoreFreq(const Tovin_ScoreFreq* from)
+{
+    if (!from)
+        return nullptr;
+    Tovin_ScoreFreq* to = Tovin_ScoreFreqNew(from->score_min, from->score_max);
+    if (!to)
+        VORN_THROW(CTovinSystemException, eOutOfMemory, "Score distribution allocation failed");
+    to->observed_min = from->observed_min;
+    to->observed_max = from->observed_max;
+    to->mean_score = from->mean_score;
+    std::copy(from->prob + from->score_min, from->prob + from->score_max + 1,
+              to->prob + to->score_min);
+    return to;
+}
+
+static bool s_KDeferred(const Tovin_KarlinBlk* kbp) { return kbp && std::isnan(kbp->k); }
+
+// Deferred K is made under one lock for every query's data: it is made
+// once, by whichever reader comes first.
+static std::mutex s_DeferredKLock;
+
+void CTovinAncillaryData::x_MakeDeferredKNow(void) const
+{
+    std::lock_guard<std::mutex> guard(s_DeferredKLock);
+    if (!m_KDeferred.load(std::memory_order_relaxed))
+        return;
+    Tovin_KarlinBlk* made = nullptr;
+    for (Tovin_KarlinBlk* kbp : {m_UngappedKarlinBlk, m_PsiUngappedKarlinBlk}) {
+        if (!s_KDeferred(kbp) || !m_UngappedScoreFreq)
+            continue;
+        // The position-based block is a copy of the standard one: the same
+        // distribution gives it the same K, whose series is not run twice.
+        if (made && made->lambda == kbp->lambda && made->h == kbp->h) {
+            kbp->k = made->k;
+            kbp->log_k = made->log_k;
+            continue;
+        }
+        if (Tovin_KarlinBlkUngappedCalc(kbp, m_UngappedScoreFreq) == 0)
+            made = kbp;
+    }
+    m_KDeferred.store(false, std::memory_order_release);
+}
 
 static Tovin_KarlinBlk* s_CopyKarlinBlk(const Tovin_KarlinBlk* from)
 {
@@ -59,6 +105,11 @@ CTovinAncillaryData::CTovinAncillaryData(ETovinProgramType program_type, int que
         m_GappedKarlinBlk = s_CopyKarlinBlk(s_UsableBlock(sbp->karlin_gapped, chosen));
         m_PsiUngappedKarlinBlk = s_CopyKarlinBlk(s_UsableBlock(sbp->karlin_psi, chosen));
         m_PsiGappedKarlinBlk = s_CopyKarlinBlk(s_UsableBlock(sbp->karlin_gap_psi, chosen));
+        if ((s_KDeferred(m_UngappedKarlinBlk) || s_KDeferred(m_PsiUngappedKarlinBlk))
+            && sbp->score_freqs && sbp->score_freqs[chosen]) {
+            m_UngappedScoreFreq = s_CopyScoreFreq(sbp->score_freqs[chosen]);
+            m_KDeferred.store(true, std::memory_order_release);
+        }
         if (sbp->gumbel) {
             m_GumbelBlk = static_cast<Tovin_GumbelBlk*>(malloc(sizeof(Tovin_GumbelBlk)));
             if (!m_GumbelBlk)
@@ -120,6 +171,7 @@ CTovinAncillaryData::~CTovinAncillaryData(void)
 
 void CTovinAncillaryData::do_copy(const CTovinAncillaryData& other)
 {
+    other.x_MakeDeferredK();
     m_SearchSpace = other.m_SearchSpace;
     m_LengthAdjustment = other.m_LengthAdjustment;
     try {
@@ -143,6 +195,8 @@ void CTovinAncillaryData::x_Release(void)
 {
     free(m_GumbelBlk);
     m_GumbelBlk = nullptr;
+    m_UngappedScoreFreq = Tovin_ScoreFreqFree(m_UngappedScoreFreq);
+    m_KDeferred.store(false, std::memory_order_relaxed);
     for (Tovin_KarlinBlk** slot : {&m_UngappedKarlinBlk, &m_GappedKarlinBlk,
                                    &m_PsiUngappedKarlinBlk, &m_PsiGappedKarlinBlk}) {
         Tovin_KarlinBlkFree(*slot);

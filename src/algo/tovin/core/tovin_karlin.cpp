@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -258,7 +260,55 @@ static void s_Convolve(double* __restrict to, int64_t n, const double* __restric
     }
 }
 
-static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
+// A gap trigger to decide from the K series before it ends: the value is
+// trunc((offset + log K) / lambda).  Each term n of the series is at most
+// rho^n / n, where rho bounds E[exp(theta X)] for some theta in [0, lambda]
+// (min(1, exp(lambda x)) <= exp(theta x)), so the terms still to come add
+// at most rho^(n+1) / ((n+1) (1 - rho)) to the sum: K lies between the K of
+// the partial sum and that of the partial sum and this tail.
+struct SKTrigger {
+    double  offset = 0.0;
+    double  rho = 1.0;
+    bool    decided = false;
+    int64_t value = 0;
+};
+
+// min over theta in [0, lambda] of sum_s P(s) exp(theta s) (as far as a
+// few steps of a golden-section search find it; any theta bounds), a
+// little above for its rounding.
+static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda)
+{
+    auto moment = [sfp](double theta) {
+        double m = 0.0;
+        for (int s = sfp->observed_min; s <= sfp->observed_max; ++s)
+            if (sfp->prob[s] != 0.0)
+                m += sfp->prob[s] * exp(theta * s);
+        return m;
+    };
+    const double g = 0.5 * (sqrt(5.0) - 1.0);
+    double a = 0.0, b = lambda;
+    double x1 = b - g * (b - a), x2 = a + g * (b - a);
+    double f1 = moment(x1), f2 = moment(x2);
+    for (int i = 0; i < 24; ++i) {
+        if (f1 < f2) {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = b - g * (b - a);
+            f1 = moment(x1);
+        } else {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = a + g * (b - a);
+            f2 = moment(x2);
+        }
+    }
+    return std::min(f1, f2) * (1.0 + 1e-12);
+}
+
+static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
+                      SKTrigger* trigger = nullptr)
 {
     if (!(lambda > 0.0 && H > 0.0 && sfp->mean_score < 0.0))
         return -1.0;
@@ -334,14 +384,13 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
     int64_t num_nonzero = 1;  // the entries of cur that are not zero, ascending
     size_t num_rpow = 0;
     int64_t work = 0;
-    double sum = 0.0;
+    double sum = 0.0, rho_power = 1.0;
     bool done = false;
     for (int n = 1; n <= kKSeriesIterMax && !done; ++n) {
         const size_t width = static_cast<size_t>(n) * R + 1;
         work += static_cast<int64_t>(width) + num_nonzero * num_base;
         if (work > kKSeriesWorkMax)
             break;
-        std::fill(next, next + width, 0.0);
         // Largest offset first: each sum then receives its products in the
         // order of increasing source entry, the order of the plain double loop.
         // Where the non-zero entries lie close together, the whole span is
@@ -357,9 +406,15 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
             std::copy(cur + first, cur + last + 1, padded + R);
             std::fill(padded + R + span, padded + 2 * R + span, 0.0);
             const int at0 = base_at[0];
-            s_Convolve(next + first + at0, span + base_at[num_base - 1] - at0, padded + R + at0,
-                       base_at.data(), base_p.data(), num_base);
+            const int64_t from = first + at0, count = span + base_at[num_base - 1] - at0;
+            // The convolution writes every sum it spans; only the rest is
+            // cleared.
+            std::fill(next, next + from, 0.0);
+            std::fill(next + from + count, next + width, 0.0);
+            s_Convolve(next + from, count, padded + R + at0, base_at.data(), base_p.data(),
+                       num_base);
         } else {
+            std::fill(next, next + width, 0.0);
             for (int b = num_base - 1; b >= 0; --b) {
                 double* to = next + base_at[b];
                 const double p = base_p[b];
@@ -392,6 +447,24 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H)
         term /= n;
         sum += term;
         done = term <= kKSumLimit || n == kKSeriesIterMax;
+        if (trigger && !done && trigger->rho < 1.0) {
+            rho_power *= trigger->rho;  // rho^n
+            const double tail = rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho));
+            // Margins for the rounding of the terms, the sums and the logs.
+            const double upper_sum = sum + tail * (1.0 + 1e-6) + 1e-12;
+            const double c = -(F * TOVIN_Expm1(-lambda * d));
+            const double high_v = (trigger->offset - 2.0 * sum - log(c)) / lambda;
+            const double low_v = (trigger->offset - 2.0 * upper_sum - log(c)) / lambda;
+            const double low_t = low_v - 1e-9 * (1.0 + fabs(low_v));
+            const double high_t = high_v + 1e-9 * (1.0 + fabs(high_v));
+            if (std::isfinite(low_t) && std::isfinite(high_t) && fabs(low_t) < 1e15
+                && fabs(high_t) < 1e15
+                && static_cast<int64_t>(low_t) == static_cast<int64_t>(high_t)) {
+                trigger->decided = true;
+                trigger->value = static_cast<int64_t>(high_t);
+                return exp(-2.0 * sum) / c;  // an upper bound of K, not read
+            }
+        }
     }
     if (!done)
         return -1.0;  // the work bound was reached
@@ -457,9 +530,84 @@ int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* 
     return s_KarlinBlkCalc(kbp, sfp, true);
 }
 
+int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double h,
+                               double offset, int64_t* trigger)
+{
+    if (!sfp || !trigger)
+        return 1;
+    SKTrigger t;
+    t.offset = offset;
+    const int low = sfp->observed_min, high = sfp->observed_max;
+    const int d = (low >= -1) ? -low : s_ScoreDivisor(sfp);
+    // Only a series that always ends may stop early: one that may give up
+    // has no K to bound.
+    if (lambda > 0.0 && h > 0.0 && sfp->mean_score < 0.0 && low / d != -1 && high / d != 1
+        && s_KSeriesWithinBound(sfp))
+        t.rho = s_MomentBound(sfp, lambda);
+    const double k = s_CalcK(sfp, lambda, h, &t);
+    if (t.decided) {
+        *trigger = t.value;
+        return 0;
+    }
+    if (k < 0.0)
+        return 1;
+    *trigger = static_cast<int64_t>((offset + log(k)) / lambda);
+    return 0;
+}
+
 int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
 {
     return s_KarlinBlkCalc(kbp, sfp, false);
+}
+
+// The full block of `sfp`, made once per process for each distribution:
+// every batch of a run asks for the ideal block of the same matrix, whose K
+// series costs as much as a query's.  The distribution is the whole key,
+// so a kept block is the one the series would give.
+static int16_t s_KarlinBlkUngappedKept(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
+{
+    if (!kbp || !sfp)
+        return Tovin_KarlinBlkUngappedCalc(kbp, sfp);
+    struct SKept {
+        int16_t         status;
+        Tovin_KarlinBlk block;
+    };
+    static std::mutex lock;
+    static std::map<std::vector<double>, SKept> kept;
+    enum { kKeptMax = 64 };  // a few matrices; a run's own never leave
+    std::vector<double> key;
+    try {
+        key = {double(sfp->score_min), double(sfp->score_max), double(sfp->observed_min),
+               double(sfp->observed_max), sfp->mean_score};
+        if (sfp->score_max >= sfp->score_min)
+            key.insert(key.end(), sfp->prob + sfp->score_min, sfp->prob + sfp->score_max + 1);
+    } catch (const std::bad_alloc&) {
+        return Tovin_KarlinBlkUngappedCalc(kbp, sfp);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto found = kept.find(key);
+        if (found != kept.end()) {
+            const Tovin_KarlinBlk& b = found->second.block;
+            kbp->lambda = b.lambda;
+            kbp->k = b.k;
+            kbp->log_k = b.log_k;
+            kbp->h = b.h;
+            return found->second.status;
+        }
+    }
+    const int16_t status = Tovin_KarlinBlkUngappedCalc(kbp, sfp);
+    if (status == 0) {
+        const Tovin_KarlinBlk block = *kbp;
+        std::lock_guard<std::mutex> guard(lock);
+        if (kept.size() < kKeptMax) {
+            try {
+                kept.emplace(std::move(key), SKept{status, block});
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    return status;
 }
 
 int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
@@ -473,7 +621,7 @@ int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp)
     if (stdrfp && sfp && sbp->karlin_ideal) {
         Tovin_ResFreqStdComp(sbp, stdrfp);
         TOVIN_ComputeScoreProbabilities(sbp, sfp, stdrfp, stdrfp);
-        Tovin_KarlinBlkUngappedCalc(sbp->karlin_ideal, sfp);
+        s_KarlinBlkUngappedKept(sbp->karlin_ideal, sfp);
     }
     Tovin_ScoreFreqFree(sfp);
     Tovin_ResFreqFree(stdrfp);
@@ -539,7 +687,13 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
         bool ok = sbp->score_freqs[c] && sbp->karlin_std[c] && sbp->karlin_psi[c];
         if (ok) {
             TOVIN_ComputeScoreProbabilities(sbp, sbp->score_freqs[c], rfp, stdrfp);
-            ok = Tovin_KarlinBlkUngappedCalc(sbp->karlin_std[c], sbp->score_freqs[c]) == 0;
+            if (sbp->ungapped_k_deferred) {
+                Tovin_KarlinBlk* kbp = sbp->karlin_std[c];
+                kbp->k = kbp->log_k = std::numeric_limits<double>::quiet_NaN();
+                ok = Tovin_KarlinBlkLambdaHCalc(kbp, sbp->score_freqs[c]) == 0;
+            } else {
+                ok = Tovin_KarlinBlkUngappedCalc(sbp->karlin_std[c], sbp->score_freqs[c]) == 0;
+            }
         }
         if (!ok) {
             ctx.is_valid = false;

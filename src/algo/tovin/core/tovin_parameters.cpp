@@ -16,6 +16,12 @@ static bool s_Usable(const Tovin_KarlinBlk* kbp)
     return kbp && kbp->lambda > 0 && kbp->k > 0 && kbp->h > 0;
 }
 
+// Usable, or usable once its deferred K is made.
+static bool s_UsableOrKDeferred(const Tovin_KarlinBlk* kbp)
+{
+    return kbp && kbp->lambda > 0 && kbp->h > 0 && (kbp->k > 0 || std::isnan(kbp->k));
+}
+
 static int s_Scale(const TovinScoreBlk* sbp)
 {
     return static_cast<int>(sbp->scale_factor);
@@ -33,7 +39,7 @@ static int s_ContextValidCount(const TovinQueryInfo* qi, Tovin_KarlinBlk** kbp)
     int n = 0;
     if (kbp)
         for (int c = qi->first_context; c <= qi->last_context; ++c)
-            if (s_Usable(kbp[c]))
+            if (s_UsableOrKDeferred(kbp[c]))
                 ++n;
     return n;
 }
@@ -83,7 +89,7 @@ int16_t TovinInitialWordParametersNew(ETovinProgramType program,
         const Tovin_KarlinBlk* kbp = sbp->karlin_ungapped[c];
         if (matrix_only_nucl)
             p->cutoffs[c].x_dropoff_init = static_cast<int>(word_options->x_dropoff);
-        else if (s_Usable(kbp))
+        else if (s_UsableOrKDeferred(kbp))
             p->cutoffs[c].x_dropoff_init = static_cast<int>(
                 ceil(word_options->x_dropoff * kLn2 / kbp->lambda) * sbp->scale_factor);
     }
@@ -132,9 +138,16 @@ int16_t TovinInitialWordParametersUpdate(ETovinProgramType program,
         }
         const Tovin_KarlinBlk* std_kbp = sbp->karlin_std ? sbp->karlin_std[c] : nullptr;
         int64_t trigger = INT_MAX;
-        if (s_Usable(std_kbp) && opt)
+        if (s_Usable(std_kbp) && opt) {
             trigger = static_cast<int64_t>((opt->gap_trigger * kLn2 + std_kbp->log_k)
                                            / std_kbp->lambda);
+        } else if (s_UsableOrKDeferred(std_kbp) && opt && sbp->score_freqs
+                   && sbp->score_freqs[c]) {
+            int64_t t = 0;
+            if (Tovin_KarlinGapTrigger(sbp->score_freqs[c], std_kbp->lambda, std_kbp->h,
+                                       opt->gap_trigger * kLn2, &t) == 0)
+                trigger = t;
+        }
         int64_t result = trigger;
         if (!gapped || sbp->matrix_only) {
             double evalue;
@@ -488,14 +501,22 @@ void CalculateLinkHSPCutoffs(ETovinProgramType program, const TovinQueryInfo* qu
     if (!lp || !query_info || !sbp || !sbp->karlin_ungapped || !word_params)
         return;
     const Tovin_KarlinBlk* best = nullptr;
+    int best_context = -1;
     for (int c = query_info->first_context; c <= query_info->last_context; ++c) {
         const Tovin_KarlinBlk* k = sbp->karlin_ungapped[c];
-        if (s_Usable(k) && (!best || k->lambda < best->lambda))
+        if (s_UsableOrKDeferred(k) && (!best || k->lambda < best->lambda)) {
             best = k;
+            best_context = c;
+        }
     }
     if (!best)
         return;
-    const double K = best->k, lambda = best->lambda, H = best->h;
+    Tovin_KarlinBlk full = *best;
+    if (std::isnan(full.k)
+        && (!sbp->score_freqs || !sbp->score_freqs[best_context]
+            || Tovin_KarlinBlkUngappedCalc(&full, sbp->score_freqs[best_context]) != 0))
+        return;
+    const double K = full.k, lambda = full.lambda, H = full.h;
     lp->gap_prob = 0.5;
     const double window = lp->overlap_size + lp->gap_size + 1;
     const TovinContextInfo& last = query_info->context_array[query_info->last_context];

@@ -376,7 +376,7 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
 
 /// The start ratios of a position-based search: the PSSM's frequencies
 /// over the standard probabilities, the matrix's own ratios where either is
-/// too small.  Cheap beside the rest of the start matrix, so never kept.
+/// too small.
 /// With `logs`, also their logs (as std::log, 0 for a zero ratio) into
 /// info->start_log_ratios, which holds those of the frequencies already:
 /// the conversion to scores took the logs of the same quotients.  With
@@ -528,6 +528,7 @@ struct SStartEntry {
     SKarlinSlot          psi_after, gap_psi_after;
     std::vector<int32_t> start_matrix;      // rows x kTovinCompoAlphsize
     std::vector<double>  start_log_ratios;  // the same
+    std::vector<double>  start_freq_ratios; // the same, as a later pair's take them
     double               ungapped_lambda = 0.0;
     int32_t              start_low = 0, start_high = 0;  // as the info keeps them
 
@@ -535,7 +536,7 @@ struct SStartEntry {
     {
         return sizeof(SStartEntry) + before.matrix_name.size()
                + start_matrix.size() * sizeof(int32_t)
-               + start_log_ratios.size() * sizeof(double);
+               + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
 };
 
@@ -610,12 +611,18 @@ struct TovinRedoStartCache {
     std::vector<double>        std_logs;  // of std_ratios, as the start ratios' logs
     // The storage of the last call's PSSM copy, for the next call's.
     SPssmCopy                  spare_pssm;
+    // The last call's position-based matrix info, with room for
+    // spare_info_rows rows: profile-sized tables zeroed anew for every pair
+    // would cost more than the pair's rescoring.
+    Tovin_MatrixInfo*          spare_info = nullptr;
+    int32_t                    spare_info_rows = 0;
 
     TovinRedoStartCache() = default;
     TovinRedoStartCache(const TovinRedoStartCache&) = delete;
     TovinRedoStartCache& operator=(const TovinRedoStartCache&) = delete;
     ~TovinRedoStartCache()
     {
+        Tovin_MatrixInfoFree(&spare_info);
         _PSIMatrixFrequencyRatiosFree(std_ratios);
         free(std_probs);
     }
@@ -637,9 +644,9 @@ TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache)
 
 namespace {
 
-/// The start matrix of `key` from the cache or its store, but for its
-/// ratios, with the score block left as making it would have left it; false
-/// when neither holds it.
+/// The start matrix of `key` and its ratios from the cache or its store,
+/// with the score block left as making it would have left it; false when
+/// neither holds it.
 bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
                       Tovin_MatrixInfo* info, TovinScoreBlk* sbp)
 {
@@ -663,6 +670,8 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
         const size_t at = size_t(i) * kTovinCompoAlphsize;
         memcpy(info->start_matrix[i], &e.start_matrix[at], kTovinCompoAlphsize * sizeof(int32_t));
         memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
+               kTovinCompoAlphsize * sizeof(double));
+        memcpy(info->start_freq_ratios[i], &e.start_freq_ratios[at],
                kTovinCompoAlphsize * sizeof(double));
     }
     info->ungapped_lambda = e.ungapped_lambda;
@@ -699,6 +708,67 @@ bool s_StandardTables(TovinRedoStartCache* cache, const char* matrix_name)
     return true;
 }
 
+/// A position-based matrix info of `rows` rows, as Tovin_MatrixInfoNew
+/// makes it but for its first `written` rows, which the caller writes whole:
+/// the cache's spare when it has room, else a new one with room for more.
+Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int32_t written)
+{
+    Tovin_MatrixInfo* info = nullptr;
+    int32_t room = rows;
+    if (cache && cache->spare_info && cache->spare_info_rows >= rows) {
+        info = cache->spare_info;
+        room = cache->spare_info_rows;
+        cache->spare_info = nullptr;
+    } else {
+        if (cache) {
+            Tovin_MatrixInfoFree(&cache->spare_info);
+            room = std::max(rows, cache->spare_info_rows);
+        }
+        info = Tovin_MatrixInfoNew(room, kTovinCompoAlphsize, 1);
+        if (!info)
+            return nullptr;
+    }
+    // The logs get the same room, or a later, longer profile would
+    // overrun the ones made for a shorter one.
+    if (!info->start_log_ratios
+        && !(info->start_log_ratios = Qmv_DenseMatrixNew(room + 1, kTovinCompoAlphsize))) {
+        Tovin_MatrixInfoFree(&info);
+        return nullptr;
+    }
+    if (cache)
+        cache->spare_info_rows = room;
+    free(info->matrix_name);
+    info->matrix_name = nullptr;
+    info->rows = rows;
+    info->ungapped_lambda = 0.0;
+    info->start_low = info->start_high = 0;
+    info->start_range_kept = 0;
+    const size_t ints = kTovinCompoAlphsize * sizeof(int32_t);
+    const size_t doubles = kTovinCompoAlphsize * sizeof(double);
+    // Rows past `rows` are never read; a later take zeroes what it reads.
+    for (int32_t i = std::max(0, written); i < rows; ++i) {
+        memset(info->start_matrix[i], 0, ints);
+        memset(info->start_freq_ratios[i], 0, doubles);
+        memset(info->start_log_ratios[i], 0, doubles);
+    }
+    for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+        info->start_matrix[rows][j] = kTovinCompoScoreMin;
+        info->start_freq_ratios[rows][j] = kTovinCompoScoreMin;
+    }
+    return info;
+}
+
+/// Zeroes the first `rows` rows of `info`'s tables, as a new info has them.
+void s_ZeroMatrixRows(Tovin_MatrixInfo* info, int32_t rows)
+{
+    for (int32_t i = 0; i < rows; ++i) {
+        memset(info->start_matrix[i], 0, kTovinCompoAlphsize * sizeof(int32_t));
+        memset(info->start_freq_ratios[i], 0, kTovinCompoAlphsize * sizeof(double));
+        if (info->start_log_ratios)
+            memset(info->start_log_ratios[i], 0, kTovinCompoAlphsize * sizeof(double));
+    }
+}
+
 /// The lambda that composition scaling measures the profile against: the
 /// start matrix's own, under the distribution the scaling itself uses (every
 /// row alike, the standard probabilities), so that a query of standard
@@ -720,7 +790,8 @@ int s_StartMatrixLambda(Tovin_MatrixInfo* info, const TovinScoreBlk* sbp, double
 }
 
 void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& before,
-                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp)
+                    const Tovin_MatrixInfo* info, const TovinScoreBlk* sbp,
+                    const TOVIN_SequenceBlk* query)
 {
     if (!cache)
         return;
@@ -731,10 +802,20 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
         const size_t cells = size_t(before.rows) * kTovinCompoAlphsize;
         e->start_matrix.resize(cells);
         e->start_log_ratios.resize(cells);
+        e->start_freq_ratios.resize(cells);
         e->before = before;
     } catch (const std::bad_alloc&) {
         return;  // the next list of the profile makes it again
     }
+    // The ratios as the pairs that find the entry made them, each dividing
+    // the frequencies itself, rather than the conversion's quotients that
+    // this pair took.
+    std::vector<double*> rows(size_t(before.rows) + 1, nullptr);
+    for (int32_t i = 0; i < before.rows; ++i)
+        rows[i] = &e->start_freq_ratios[size_t(i) * kTovinCompoAlphsize];
+    Tovin_MatrixInfo ratios{};
+    ratios.start_freq_ratios = rows.data();
+    s_StartFreqRatios(&ratios, sbp, query, before.rows, cache->std_ratios, cache->std_probs);
     for (int32_t i = 0; i < before.rows; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
         memcpy(&e->start_matrix[at], info->start_matrix[i], kTovinCompoAlphsize * sizeof(int32_t));
@@ -1185,14 +1266,16 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
 
         const int32_t rows = position_based ? static_cast<int32_t>(query_info->max_length)
                                             : kTovinCompoAlphsize;
-        Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, kTovinCompoAlphsize, position_based);
+        const int32_t start_rows = std::min(rows, query_length);
+        Tovin_MatrixInfo* info =
+            position_based ? s_TakeMatrixInfo(t == 0 ? cache : nullptr, rows, start_rows)
+                           : Tovin_MatrixInfoNew(rows, kTovinCompoAlphsize, position_based);
         if (!info || !(info->matrix_name = strdup(matrix_name))) {
             Tovin_MatrixInfoFree(&info);
             status = -1;
             break;
         }
         if (position_based) {
-            const int32_t start_rows = std::min(rows, query_length);
             // A profile search's block holds the ungapped statistics of the
             // batch's first user query, which the scaling takes for its
             // first guess of lambda: a pair's start matrix then hung on the
@@ -1212,17 +1295,10 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 || w->sbp->karlin_ungapped == w->sbp->karlin_gap_psi;
             const SStartState before =
                 s_StartState(matrix_name, factor, start_rows, with_k, w->sbp);
-            if (s_StartFromCache(cache, key, before, info, w->sbp)) {
-                if (!s_StandardTables(cache, matrix_name)) {
-                    Tovin_MatrixInfoFree(&info);
-                    status = -1;
-                    break;
-                }
-                s_StartFreqRatios(info, w->sbp, query, start_rows, cache->std_ratios,
-                                  cache->std_probs);
-            } else {
+            if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
                 TovinRedoStartCache own_tables;
                 TovinRedoStartCache* tables = cache ? cache : &own_tables;
+                s_ZeroMatrixRows(info, start_rows);
                 if (!s_StandardTables(tables, matrix_name)
                     || s_PositionBasedStartMatrix(info, w->sbp, query, start_rows, factor,
                                                   with_k, tables->std_ratios, tables->std_probs,
@@ -1232,7 +1308,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                     status = -1;
                     break;
                 }
-                s_StartToCache(cache, key, before, info, w->sbp);
+                s_StartToCache(cache, key, before, info, w->sbp, query);
             }
         } else {
             _PSIMatrixFrequencyRatios* std_ratios = _PSIMatrixFrequencyRatiosNew(matrix_name);
@@ -1376,6 +1452,11 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     if (hsp_stream)
         TovinHSPStreamTBackClose(hsp_stream, results);
 
+    if (cache && position_based && work[0] && work[0]->redo_params
+        && work[0]->redo_params->matrix_info && !cache->spare_info) {
+        cache->spare_info = work[0]->redo_params->matrix_info;
+        work[0]->redo_params->matrix_info = nullptr;
+    }
     for (uint32_t t = 0; t < threads; ++t)
         s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spare_pssm : nullptr);
     s_RestoreSearch(sbp, scoring_params, saved, query_length, working_mode, position_based);

@@ -263,6 +263,10 @@ int16_t TovinSetup_ScoreBlkInit(TOVIN_SequenceBlk* query_blk, TovinQueryInfo* qu
         }
         return 0;
     }
+    // A gapped profile search reads each query's ungapped K only for its
+    // gap trigger, which needs just enough of the K series to make an
+    // integer, and for the report: the K is made where it is read.
+    sbp->ungapped_k_deferred = program == eProgRpsTovin && scoring_options->gapped_calculation;
     status = Tovin_ScoreBlkKbpUngappedCalc(program, sbp, query_blk->sequence, query_info, messages);
     if (scoring_options->gapped_calculation)
         return Tovin_ScoreBlkKbpGappedCalc(sbp, scoring_options, program, query_info, messages);

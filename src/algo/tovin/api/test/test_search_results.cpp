@@ -5,12 +5,18 @@
 
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_results.hpp>
+#include <algo/tovin/core/tovin_encoding.hpp>
 #include <algo/tovin/core/tovin_stat.hpp>
+#include <algo/tovin/core/tovin_message.hpp>
 #include <objects/general/Object_id.hpp>
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
 
 using namespace vorn;
 using namespace vorn::tovin;
@@ -288,6 +294,71 @@ TEST(SearchResults, StatisticsOfTheFirstValidContext)
     EXPECT_DOUBLE_EQ(0.14, psi.GetPsiGappedKarlinBlk()->h);
     EXPECT_EQ(nullptr, psi.GetGappedKarlinBlk());
     EXPECT_EQ(0, psi.GetLengthAdjustment());
+}
+
+namespace {
+
+/// A protein query's ungapped statistics under BLOSUM62, its K deferred as
+/// a profile search leaves it or made at once.
+struct SQueryStatistics {
+    TovinScoreBlk*  sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
+    TovinQueryInfo* qinfo = TovinQueryInfoNew(eProgRpsTovin, 1);
+
+    explicit SQueryStatistics(bool deferred)
+    {
+        const char* q = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ";
+        std::vector<uint8_t> buf(1, 0);
+        for (const char* c = q; *c; ++c)
+            buf.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>(*c)]);
+        buf.push_back(0);
+        qinfo->context_array[0].context_length = static_cast<int>(strlen(q));
+        sbp->name = strdup("BLOSUM62");
+        EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
+        sbp->ungapped_k_deferred = deferred;
+        Tovin_Message* msgs = nullptr;
+        EXPECT_EQ(Tovin_ScoreBlkKbpUngappedCalc(eProgRpsTovin, sbp, buf.data() + 1, qinfo, &msgs),
+                  0);
+        Tovin_MessageFree(msgs);
+    }
+    ~SQueryStatistics()
+    {
+        TovinScoreBlkFree(sbp);
+        TovinQueryInfoFree(qinfo);
+    }
+};
+
+}  // namespace
+
+// The report reads the K a profile search deferred: made when first read,
+// from any thread, and by copies made before it was read, the same as made
+// at once.
+TEST(SearchResults, DeferredKIsMadeWhenRead)
+{
+    SQueryStatistics now(false), later(true);
+    ASSERT_TRUE(std::isnan(later.sbp->karlin_std[0]->k));
+    const double k = now.sbp->karlin_std[0]->k;
+    ASSERT_GT(k, 0.0);
+    CTovinAncillaryData made(eProgRpsTovin, 0, now.sbp, now.qinfo);
+    CTovinAncillaryData deferred(eProgRpsTovin, 0, later.sbp, later.qinfo);
+    CTovinAncillaryData copy(deferred);
+    std::vector<double> seen(4, 0.0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            seen[t] = (t % 2 ? deferred.GetPsiUngappedKarlinBlk() : deferred.GetUngappedKarlinBlk())
+                          ->k;
+        });
+    for (std::thread& t : readers)
+        t.join();
+    for (double v : seen)
+        EXPECT_EQ(v, k);
+    for (const CTovinAncillaryData* d : {&made, &deferred, &copy}) {
+        EXPECT_EQ(d->GetUngappedKarlinBlk()->k, k);
+        EXPECT_EQ(d->GetUngappedKarlinBlk()->log_k, now.sbp->karlin_std[0]->log_k);
+        EXPECT_EQ(d->GetUngappedKarlinBlk()->lambda, now.sbp->karlin_std[0]->lambda);
+        EXPECT_EQ(d->GetPsiUngappedKarlinBlk()->k, k);
+        EXPECT_EQ(d->GetPsiUngappedKarlinBlk()->log_k, now.sbp->karlin_std[0]->log_k);
+    }
 }
 
 TEST(SearchResults, BuildingASet)

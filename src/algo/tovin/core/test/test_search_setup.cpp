@@ -371,9 +371,14 @@ TEST(SearchSetup, ProfileSearchOnSmallQueries)
     ASSERT_EQ(TovinInitialWordParametersNew(eProgRpsTovin, wo, hp, nullptr, sbp, q.info, 1000, &wp), 0);
     const Tovin_KarlinBlk* k0 = sbp->karlin_ungapped[0];
     EXPECT_EQ(wp->cutoffs[0].x_dropoff_init, (int)ceil(7 * 0.6931471805599453 / k0->lambda));
+    // The profile search leaves the query's ungapped K to be made where read:
+    // the trigger is the one the whole block gives.
+    EXPECT_TRUE(std::isnan(sbp->karlin_std[0]->k));
+    Tovin_KarlinBlk full = *sbp->karlin_std[0];
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&full, sbp->score_freqs[0]), 0);
     EXPECT_EQ(wp->cutoffs[0].cutoff_score,
-              std::min((int)((22 * 0.6931471805599453 + sbp->karlin_std[0]->log_k)
-                             / sbp->karlin_std[0]->lambda), hp->cutoffs[0].cutoff_score_max));
+              std::min((int)((22 * 0.6931471805599453 + full.log_k) / full.lambda),
+                       hp->cutoffs[0].cutoff_score_max));
     TovinInitialWordParametersFree(wp);
     TovinInitialWordOptionsFree(wo);
 

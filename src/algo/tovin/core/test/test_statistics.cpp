@@ -504,6 +504,92 @@ TEST(KarlinUngapped, PerContextBlocks)
     TovinQueryInfoFree(qi);
 }
 
+// The ungapped blocks of one query context under `matrix`, with its K
+// deferred or made at once.
+static TovinScoreBlk* s_QueryBlock(const char* matrix, const std::string& query, bool deferred)
+{
+    std::vector<uint8_t> buf(1, 0);
+    for (char c : query)
+        buf.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>(c)]);
+    buf.push_back(0);
+    TovinQueryInfo* qi = TovinQueryInfoNew(eProgRpsTovin, 1);
+    qi->context_array[0].context_length = static_cast<int>(query.size());
+    TovinScoreBlk* sbp = s_ProteinBlock(matrix);
+    sbp->ungapped_k_deferred = deferred;
+    Tovin_Message* msgs = nullptr;
+    EXPECT_EQ(Tovin_ScoreBlkKbpUngappedCalc(eProgRpsTovin, sbp, buf.data() + 1, qi, &msgs), 0);
+    Tovin_MessageFree(msgs);
+    TovinQueryInfoFree(qi);
+    return sbp;
+}
+
+// The gap trigger made from part of the K series is the one the whole
+// series gives, for offsets that put the value on, just beside and far
+// from every integer, where the bounds must not decide too early.
+TEST(KarlinUngapped, GapTriggerAsTheWholeSeriesGivesIt)
+{
+    std::mt19937 rng(7);
+    const std::string letters = "ARNDCQEGHILKMFPSTWYV";
+    std::vector<std::string> queries = {"MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEK",
+                                        std::string(40, 'L') + "KKKKEEEEWC"};
+    for (int length : {30, 120, 600}) {
+        std::string q;
+        for (int i = 0; i < length; ++i)
+            q += letters[rng() % letters.size()];
+        queries.push_back(q);
+    }
+    int early = 0, cases = 0;
+    for (const char* matrix : {"BLOSUM62", "BLOSUM45", "PAM30"}) {
+        for (const std::string& q : queries) {
+            SCOPED_TRACE(std::string(matrix) + " " + q);
+            TovinScoreBlk* sbp = s_QueryBlock(matrix, q, false);
+            const Tovin_KarlinBlk kbp = *sbp->karlin_std[0];
+            ASSERT_GT(kbp.k, 0.0);
+            for (int m = 1; m <= 120; m += 7) {
+                const double exact = m * kbp.lambda - kbp.log_k;
+                for (double delta : {-0.3, -1e-6, -1e-12, 0.0, 1e-12, 1e-6, 0.3}) {
+                    const double offset = exact + delta * kbp.lambda;
+                    const int64_t want =
+                        static_cast<int64_t>((offset + kbp.log_k) / kbp.lambda);
+                    int64_t got = -1;
+                    ASSERT_EQ(Tovin_KarlinGapTrigger(sbp->score_freqs[0], kbp.lambda, kbp.h,
+                                                     offset, &got),
+                              0);
+                    EXPECT_EQ(got, want) << "offset " << offset;
+                    ++cases;
+                    early += std::fabs(delta) >= 0.3;
+                }
+            }
+            TovinScoreBlkFree(sbp);
+        }
+    }
+    EXPECT_GT(cases, early);
+}
+
+// A deferred K is left NaN beside the same lambda and H, and the block's
+// kept distribution makes the K the search would have made at once.
+TEST(KarlinUngapped, DeferredKIsMadeFromTheKeptDistribution)
+{
+    const std::string q = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ";
+    TovinScoreBlk* now = s_QueryBlock("BLOSUM62", q, false);
+    TovinScoreBlk* later = s_QueryBlock("BLOSUM62", q, true);
+    const Tovin_KarlinBlk& a = *now->karlin_std[0];
+    Tovin_KarlinBlk b = *later->karlin_std[0];
+    EXPECT_TRUE(std::isnan(b.k));
+    EXPECT_TRUE(std::isnan(b.log_k));
+    EXPECT_TRUE(std::isnan(later->karlin_psi[0]->k));
+    EXPECT_EQ(b.lambda, a.lambda);
+    EXPECT_EQ(b.h, a.h);
+    ASSERT_EQ(Tovin_KarlinBlkUngappedCalc(&b, later->score_freqs[0]), 0);
+    EXPECT_EQ(b.k, a.k);
+    EXPECT_EQ(b.log_k, a.log_k);
+    EXPECT_EQ(b.lambda, a.lambda);
+    // The ideal block is made in full either way.
+    EXPECT_EQ(later->karlin_ideal->k, now->karlin_ideal->k);
+    TovinScoreBlkFree(now);
+    TovinScoreBlkFree(later);
+}
+
 // A 20-letter matrix whose common pairs score 1 to 3 and whose W row falls
 // evenly from -1 to `low`: lambda exists, but the K series would convolve
 // ranges of thousands for a hundred steps.
