@@ -1,0 +1,20 @@
+#ifndef CGI___CGI_PARAMS__HPP
+#define CGI___CGI_PARAMS__HPP
+
+// Configuration of section CGI shared by the request and its parts.
+
+#include <cgi/cgi_cookie.hpp>
+
+#include <corelib/vorn_param.hpp>
+
+namespace vorn {
+
+VORN_PARAM_ENUM_DECL(CCgiCookies::EOnBadCookie, CGI, On_Bad_Cookie);
+typedef VORN_PARAM_TYPE(CGI, On_Bad_Cookie) TCGI_OnBadCookie;
+
+VORN_PARAM_ENUM_DECL(CCgiCookie::ECookieEncoding, CGI, Cookie_Encoding);
+typedef VORN_PARAM_TYPE(CGI, Cookie_Encoding) TCGI_CookieEncoding;
+
+} // namespace vorn
+
+#endif
