@@ -15,6 +15,11 @@ typedef VORN_PARAM_TYPE(CGI, On_Bad_Cookie) TCGI_OnBadCookie;
 VORN_PARAM_ENUM_DECL(CCgiCookie::ECookieEncoding, CGI, Cookie_Encoding);
 typedef VORN_PARAM_TYPE(CGI, Cookie_Encoding) TCGI_CookieEncoding;
 
+VORN_PARAM_DECL(std::string, CGI, LOG_LIMIT_ARGS);
+typedef VORN_PARAM_TYPE(CGI, LOG_LIMIT_ARGS) TCGI_LogLimitArgs;
+VORN_PARAM_DECL(std::string, CGI, LOG_EXCLUDE_ARGS);
+typedef VORN_PARAM_TYPE(CGI, LOG_EXCLUDE_ARGS) TCGI_LogExcludeArgs;
+
 } // namespace vorn
 
 #endif
