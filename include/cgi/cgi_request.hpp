@@ -187,6 +187,9 @@ public:
     /// The request in a form the stream constructor reads back.
     void Serialize(CVornOstream& os) const;
     void Deserialize(CVornIstream& is, TFlags flags = 0);
+    /// False for a POST request; else the cache key of the query and the
+    /// text it was made from.
+    bool CalcChecksum(std::string& checksum, std::string& content) const;
     const CVornEnvironment& GetEnvironment(void) const { return *m_Env; }
 
 private:
@@ -195,7 +198,8 @@ private:
     void x_SetClientIpProperty(TFlags flags) const;
     void x_InitRequestContext(TFlags flags);
     void x_ProcessQueryString(TFlags flags, const CVornArguments* args);
-    void x_ProcessInputStream(TFlags flags, CVornIstream* istr, int ifd);
+    void x_ProcessInputStream(TFlags flags, CVornIstream* istr, int ifd,
+                              bool length_known = true);
     void x_SetImageEntry(void);
 
     CCgiRequest(const CCgiRequest&) = delete;

@@ -356,7 +356,8 @@ void CCgiRequest::x_ProcessQueryString(TFlags flags, const CVornArguments* args)
     parser.SetQueryString(*query);
 }
 
-void CCgiRequest::x_ProcessInputStream(TFlags flags, CVornIstream* istr, int ifd)
+void CCgiRequest::x_ProcessInputStream(TFlags flags, CVornIstream* istr, int ifd,
+                                       bool length_known)
 {
     m_Content.reset();
     if (s_IsNoBodyMethod(GetRequestMethodName())) {
@@ -395,7 +396,8 @@ void CCgiRequest::x_ProcessInputStream(TFlags flags, CVornIstream* istr, int ifd
     } else if (type.empty()  &&  !(flags & fParseContentOnDemand)) {
         log = &temp;
     }
-    const size_t length = GetContentLength();
+    const size_t length = length_known ? GetContentLength()
+                                       : kContentLengthUnknown;
     // the input stays set: the reader reads from it
     m_Input = istr;
     m_InputFD = ifd;
