@@ -20,6 +20,16 @@ typedef VORN_PARAM_TYPE(CGI, LOG_LIMIT_ARGS) TCGI_LogLimitArgs;
 VORN_PARAM_DECL(std::string, CGI, LOG_EXCLUDE_ARGS);
 typedef VORN_PARAM_TYPE(CGI, LOG_EXCLUDE_ARGS) TCGI_LogExcludeArgs;
 
+// Robot and device pattern lists of the user-agent checks.
+VORN_PARAM_DECL(std::string, CGI, Bots);
+VORN_PARAM_DECL(std::string, CGI, NotBots);
+VORN_PARAM_DECL(std::string, CGI, PhoneDevices);
+VORN_PARAM_DECL(std::string, CGI, NotPhoneDevices);
+VORN_PARAM_DECL(std::string, CGI, TabletDevices);
+VORN_PARAM_DECL(std::string, CGI, NotTabletDevices);
+VORN_PARAM_DECL(std::string, CGI, MobileDevices);
+VORN_PARAM_DECL(std::string, CGI, NotMobileDevices);
+
 } // namespace vorn
 
 #endif
