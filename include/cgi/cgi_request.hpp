@@ -84,8 +84,7 @@ private:
     CTrackingEnvHolder& operator=(const CTrackingEnvHolder&) = delete;
     void x_Destroy(void);
 
-    const CVornEnvironment* m_Env;
-    char**                  m_TrackingEnv;
+    char** m_TrackingEnv;
 };
 
 class CCgiRequest

@@ -50,7 +50,7 @@ bool s_IsNoBodyMethod(const std::string& method)
 // CTrackingEnvHolder
 
 CTrackingEnvHolder::CTrackingEnvHolder(const CVornEnvironment* env)
-    : m_Env(env), m_TrackingEnv(nullptr)
+    : m_TrackingEnv(nullptr)
 {
     if ( !env ) {
         return;

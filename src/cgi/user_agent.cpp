@@ -12,14 +12,22 @@
 
 namespace vorn {
 
-VORN_PARAM_DEF(std::string, CGI, Bots, "");
-VORN_PARAM_DEF(std::string, CGI, NotBots, "");
-VORN_PARAM_DEF(std::string, CGI, PhoneDevices, "");
-VORN_PARAM_DEF(std::string, CGI, NotPhoneDevices, "");
-VORN_PARAM_DEF(std::string, CGI, TabletDevices, "");
-VORN_PARAM_DEF(std::string, CGI, NotTabletDevices, "");
-VORN_PARAM_DEF(std::string, CGI, MobileDevices, "");
-VORN_PARAM_DEF(std::string, CGI, NotMobileDevices, "");
+VORN_PARAM_DEF_EX(std::string, CGI, Bots, "", fParam_Default,
+                  VORN_CONFIG__CGI__BOTS);
+VORN_PARAM_DEF_EX(std::string, CGI, NotBots, "", fParam_Default,
+                  VORN_CONFIG__CGI__NOTBOTS);
+VORN_PARAM_DEF_EX(std::string, CGI, PhoneDevices, "", fParam_Default,
+                  VORN_CONFIG__CGI__PHONEDEVICES);
+VORN_PARAM_DEF_EX(std::string, CGI, NotPhoneDevices, "", fParam_Default,
+                  VORN_CONFIG__CGI__NOTPHONEDEVICES);
+VORN_PARAM_DEF_EX(std::string, CGI, TabletDevices, "", fParam_Default,
+                  VORN_CONFIG__CGI__TABLETDEVICES);
+VORN_PARAM_DEF_EX(std::string, CGI, NotTabletDevices, "", fParam_Default,
+                  VORN_CONFIG__CGI__NOTTABLETDEVICES);
+VORN_PARAM_DEF_EX(std::string, CGI, MobileDevices, "", fParam_Default,
+                  VORN_CONFIG__CGI__MOBILEDEVICES);
+VORN_PARAM_DEF_EX(std::string, CGI, NotMobileDevices, "", fParam_Default,
+                  VORN_CONFIG__CGI__NOTMOBILEDEVICES);
 
 namespace {
 
@@ -781,20 +789,20 @@ bool CCgiUserAgent::x_CheckPattern(EPatternKind kind, bool status, bool use_list
     std::string configured;
     switch (kind) {
     case ePatternPhone:
-        configured = verdict ? VORN_PARAM_TYPE(CGI, NotPhoneDevices)::GetDefault()
-                             : VORN_PARAM_TYPE(CGI, PhoneDevices)::GetDefault();
+        configured = verdict ? CParam<SVornParamDesc_CGI_NotPhoneDevices>::GetDefault()
+                             : CParam<SVornParamDesc_CGI_PhoneDevices>::GetDefault();
         break;
     case ePatternTablet:
-        configured = verdict ? VORN_PARAM_TYPE(CGI, NotTabletDevices)::GetDefault()
-                             : VORN_PARAM_TYPE(CGI, TabletDevices)::GetDefault();
+        configured = verdict ? CParam<SVornParamDesc_CGI_NotTabletDevices>::GetDefault()
+                             : CParam<SVornParamDesc_CGI_TabletDevices>::GetDefault();
         break;
     case ePatternMobile:
-        configured = verdict ? VORN_PARAM_TYPE(CGI, NotMobileDevices)::GetDefault()
-                             : VORN_PARAM_TYPE(CGI, MobileDevices)::GetDefault();
+        configured = verdict ? CParam<SVornParamDesc_CGI_NotMobileDevices>::GetDefault()
+                             : CParam<SVornParamDesc_CGI_MobileDevices>::GetDefault();
         break;
     case ePatternBot:
-        configured = verdict ? VORN_PARAM_TYPE(CGI, NotBots)::GetDefault()
-                             : VORN_PARAM_TYPE(CGI, Bots)::GetDefault();
+        configured = verdict ? CParam<SVornParamDesc_CGI_NotBots>::GetDefault()
+                             : CParam<SVornParamDesc_CGI_Bots>::GetDefault();
         break;
     }
     const bool lower = (m_ParseFlags & fCaseInsensitive) != 0;
