@@ -192,6 +192,9 @@ public:
     const CVornEnvironment& GetEnvironment(void) const { return *m_Env; }
 
 private:
+    /// The fields empty, entry names compared by the flags' rule.
+    CCgiRequest(TFlags flags, size_t errbuf_size);
+
     void x_Init(const CVornArguments* args, const CVornEnvironment* env,
                 CVornIstream* istr, TFlags flags, int ifd);
     void x_SetClientIpProperty(TFlags flags) const;

@@ -137,9 +137,7 @@ void CStringEntryCollector::AddEntry(const std::string& name,
 /////////////////////////////////////////////////////////////////////////////
 // CCgiRequest
 
-CCgiRequest::CCgiRequest(const CVornArguments* args, const CVornEnvironment* env,
-                         CVornIstream* istr, TFlags flags, int ifd,
-                         size_t errbuf_size)
+CCgiRequest::CCgiRequest(TFlags flags, size_t errbuf_size)
     : m_Env(nullptr),
       m_Entries(PNocase_Conditional_Generic<std::string>(
                     (flags & fNocaseEntryNames) ? NStr::eCaseIgnore
@@ -147,18 +145,20 @@ CCgiRequest::CCgiRequest(const CVornArguments* args, const CVornEnvironment* env
       m_Input(nullptr), m_InputFD(-1), m_OwnInput(false),
       m_ErrBufSize(errbuf_size), m_QueryStringParsed(false), m_Session(nullptr)
 {
+}
+
+CCgiRequest::CCgiRequest(const CVornArguments* args, const CVornEnvironment* env,
+                         CVornIstream* istr, TFlags flags, int ifd,
+                         size_t errbuf_size)
+    : CCgiRequest(flags, errbuf_size)
+{
     x_Init(args, env, istr, flags, ifd);
 }
 
 CCgiRequest::CCgiRequest(int argc, const char* const* argv,
                          const char* const* envp, CVornIstream* istr,
                          TFlags flags, int ifd, size_t errbuf_size)
-    : m_Env(nullptr),
-      m_Entries(PNocase_Conditional_Generic<std::string>(
-                    (flags & fNocaseEntryNames) ? NStr::eCaseIgnore
-                                                : NStr::eCaseExact)),
-      m_Input(nullptr), m_InputFD(-1), m_OwnInput(false),
-      m_ErrBufSize(errbuf_size), m_QueryStringParsed(false), m_Session(nullptr)
+    : CCgiRequest(flags, errbuf_size)
 {
     const CVornArguments args(argc, argv, std::string());
     x_Init(&args, new CVornEnvironment(envp), istr, flags | fTakeEnvironment, ifd);

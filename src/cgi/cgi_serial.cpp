@@ -253,12 +253,7 @@ void ReadEnvironment(CVornIstream& is, CVornEnvironment& env)
 // CCgiRequest: saved requests and the cache key
 
 CCgiRequest::CCgiRequest(CVornIstream& is, TFlags flags, size_t errbuf_size)
-    : m_Env(nullptr),
-      m_Entries(PNocase_Conditional_Generic<std::string>(
-                    (flags & fNocaseEntryNames) ? NStr::eCaseIgnore
-                                                : NStr::eCaseExact)),
-      m_Input(nullptr), m_InputFD(-1), m_OwnInput(false),
-      m_ErrBufSize(errbuf_size), m_QueryStringParsed(false), m_Session(nullptr)
+    : CCgiRequest(flags, errbuf_size)
 {
     Deserialize(is, flags);
     x_SetClientIpProperty(flags);
