@@ -8,6 +8,7 @@
 #include <corelib/tempstr.hpp>
 #include <corelib/vornexpt.hpp>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -770,6 +771,44 @@ public:
     static CStringUTF8 HtmlDecode(const CTempString str,
                                   EEncoding encoding = eEnc_Unknown,
                                   THtmlDecode* result_flags = nullptr);
+
+    /// A named character reference.
+    struct SHtmlEntity {
+        TUnicodeSymbol code;
+        const char*    name;
+    };
+    /// The bytes a dialect escapes, as flags by byte value.
+    struct SHtmlEscapeSet {
+        char map[256];
+        constexpr SHtmlEscapeSet(const char* chars, bool controls = false)
+            : map{}
+        {
+            for (const char* c = chars;  *c;  ++c) {
+                map[static_cast<unsigned char>(*c)] = 1;
+            }
+            for (int i = 0;  controls  &&  i < 32;  ++i) {
+                map[i] = 1;
+            }
+        }
+    };
+    /// What sets one HTML text dialect apart; the engine is shared so that
+    /// every caller gets the same reference handling at the same speed.
+    struct SHtmlDialect {
+        const char*        escape;         ///< 256 flags: bytes to escape
+        const SHtmlEntity* entities;       ///< names decoded, ended by code 0
+        bool               ascii_letters;  ///< letters tested without locale
+        int                note_severity;  ///< EDiagSev of the kept-ref notice
+        int                note_code;
+        int                note_subcode;
+        std::atomic<int>*  note_counter;   ///< the notice posts while above 0
+    };
+    static string HtmlEncode(const CTempString str, THtmlEncode flags,
+                             const SHtmlDialect& dialect);
+    /// Code points that no UTF-8 text may hold (NUL, surrogates, beyond
+    /// U+10FFFF) decode to U+FFFD.
+    static CStringUTF8 HtmlDecode(const CTempString str, EEncoding encoding,
+                                  THtmlDecode* result_flags,
+                                  const SHtmlDialect& dialect);
 
     /// The body of a JSON string (no quotes added).
     static string JsonEncode(const CTempString str);

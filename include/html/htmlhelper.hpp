@@ -36,11 +36,13 @@ public:
     /// Escapes double quote, ampersand, less-than and greater-than.
     static std::string HTMLEncode(const std::string& str,
                                   THTMLEncodeFlags flags = fHtmlEncodeDefault);
-    /// Escapes only double quote and ampersand.
+    /// Escapes only double quote and ampersand: "<" and ">" stay, so the
+    /// result is safe only inside a double-quoted attribute value.
     static std::string HTMLAttributeEncode(
         const std::string& str, THTMLEncodeFlags flags = fHtmlEncodeDefault);
     /// Character references decoded into UTF-8; an unknown encoding is
-    /// guessed.
+    /// guessed.  A numeric reference to NUL, a surrogate or a value beyond
+    /// U+10FFFF gives U+FFFD.
     static CStringUTF8 HTMLDecode(const std::string& str,
                                   EEncoding encoding = eEnc_Unknown,
                                   THTMLDecodeFlags* result_flags = nullptr);

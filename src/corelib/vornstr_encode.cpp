@@ -400,10 +400,7 @@ string NStr::ParseQuoted(const CTempString str, size_t* n_read)
 
 namespace {
 
-struct SHtmlEntity {
-    TUnicodeSymbol code;
-    const char*    name;
-};
+typedef NStr::SHtmlEntity SHtmlEntity;
 
 // The character entity references of HTML 4.01 and names for ASCII
 // punctuation; codes and names are unique, so row order does not matter.
@@ -521,7 +518,31 @@ inline bool s_AppendMarkupChar(string& out, unsigned char c)
 
 std::atomic<int> s_HtmlReportCounter(1);
 
+constexpr NStr::SHtmlEscapeSet kNStrHtmlEscape("\"&'<>", true);
+
+const NStr::SHtmlDialect kNStrHtml = {
+    kNStrHtmlEscape.map, kHtmlEntities, false, eDiag_Error, 111, 5,
+    &s_HtmlReportCounter
+};
+
+inline bool s_IsAsciiLetter(unsigned char c)
+{
+    return (c >= 'a'  &&  c <= 'z')  ||  (c >= 'A'  &&  c <= 'Z');
+}
+
+inline bool s_IsLetter(unsigned char c, const NStr::SHtmlDialect& d)
+{
+    return d.ascii_letters ? s_IsAsciiLetter(c) : isalpha(c) != 0;
+}
+
+inline bool s_IsHex(unsigned char c)
+{
+    return s_IsDecimal(char(c))  ||  (c >= 'a'  &&  c <= 'f')
+        ||  (c >= 'A'  &&  c <= 'F');
+}
+
 } // namespace
+
 
 
 string NStr::XmlEncode(const CTempString str, EXmlEncode mode)
@@ -553,28 +574,46 @@ string NStr::XmlEncode(const CTempString str, EXmlEncode mode)
 
 string NStr::HtmlEncode(const CTempString str, THtmlEncode flags)
 {
+    return HtmlEncode(str, flags, kNStrHtml);
+}
+
+string NStr::HtmlEncode(const CTempString str, THtmlEncode flags,
+                        const SHtmlDialect& dialect)
+{
     const size_t n = str.size();
     const char*  src = str.data();
+    const char*  esc = dialect.escape;
+    const bool   test_refs = (flags & (fHtmlEnc_LeaveNamed
+                                       | fHtmlEnc_LeaveNumeric)) != 0;
     string out;
-    out.reserve(n);
+    out.reserve(n + n / 8);
     size_t semicolon = npos;    // last semicolon found, reused while ahead
+    bool   no_semicolon = false;
+    size_t run = 0;
     for (size_t i = 0;  i < n;  ++i) {
         const unsigned char c = s_U(src[i]);
-        if (c != '&') {
-            if ( !s_AppendMarkupChar(out, c) ) {
-                out += char(c);
-            }
+        if ( !esc[c] ) {
             continue;
+        }
+        out.append(src + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"':  out += "&quot;"; continue;
+        case '\'': out += "&apos;"; continue;
+        case '<':  out += "&lt;";   continue;
+        case '>':  out += "&gt;";   continue;
+        case '&':  break;
+        default:   s_AppendCharRef(out, c); continue;
         }
         out += '&';
         bool leave = false;
-        if ((flags & (fHtmlEnc_LeaveNamed | fHtmlEnc_LeaveNumeric))
-            &&  i + 2 < n) {
+        if (test_refs  &&  i + 2 < n  &&  !no_semicolon) {
             if (semicolon == npos  ||  semicolon <= i) {
                 const void* p = memchr(src + i + 1, ';', n - i - 1);
                 semicolon = p ? size_t(static_cast<const char*>(p) - src) : npos;
+                no_semicolon = semicolon == npos;
             }
-            if (semicolon != npos) {
+            if ( !no_semicolon ) {
                 const size_t s = semicolon;
                 size_t p = i + 1;
                 if (src[i + 1] == '#') {
@@ -583,7 +622,7 @@ string NStr::HtmlEncode(const CTempString str, THtmlEncode flags)
                         while (p < s  &&  s_IsDecimal(src[p])) ++p;
                     }
                 } else if ((flags & fHtmlEnc_LeaveNamed)  &&  s - i - 1 <= 9) {
-                    while (p < s  &&  isalpha(s_U(src[p]))) ++p;
+                    while (p < s  &&  s_IsLetter(s_U(src[p]), dialect)) ++p;
                 }
                 leave = (p == s);
             }
@@ -591,12 +630,16 @@ string NStr::HtmlEncode(const CTempString str, THtmlEncode flags)
         if ( !leave ) {
             out += "amp;";
         } else if ((flags & fHtmlEnc_ReportEntities)
-                   &&  s_HtmlReportCounter.load(std::memory_order_relaxed) > 0
-                   &&  s_HtmlReportCounter.fetch_sub(1) == 1) {
-            ERR_POST_XX(111, 5, Error << "string \"" << string(src, n)
-                        << "\" contains HTML encoded entities");
+                   &&  dialect.note_counter->load(std::memory_order_relaxed) > 0
+                   &&  dialect.note_counter->fetch_sub(1) == 1) {
+            CVornDiag(DIAG_COMPILE_INFO, EDiagSev(dialect.note_severity))
+                .GetRef()
+                << ErrCode(dialect.note_code, dialect.note_subcode)
+                << "string \"" << string(src, n)
+                << "\" contains HTML encoded entities" << Endm;
         }
     }
+    out.append(src + run, n - run);
     return out;
 }
 
@@ -612,6 +655,13 @@ string NStr::HtmlEntity(TUnicodeSymbol uch)
 
 CStringUTF8 NStr::HtmlDecode(const CTempString str, EEncoding encoding,
                              THtmlDecode* result_flags)
+{
+    return HtmlDecode(str, encoding, result_flags, kNStrHtml);
+}
+
+CStringUTF8 NStr::HtmlDecode(const CTempString str, EEncoding encoding,
+                             THtmlDecode* result_flags,
+                             const SHtmlDialect& dialect)
 {
     if (encoding == eEnc_Unknown) {
         encoding = CUtf8::GuessEncoding(str);
@@ -634,7 +684,7 @@ CStringUTF8 NStr::HtmlDecode(const CTempString str, EEncoding encoding,
             const unsigned char c1 = s_U(src[i + 1]);
             size_t body = 0;
             EKind  kind = eNamed;
-            if (isalpha(c1)) {
+            if (s_IsLetter(c1, dialect)) {
                 body = i + 1;
             } else if (c1 == '#'  &&  i + 2 < n) {
                 const unsigned char c2 = s_U(src[i + 2]);
@@ -642,7 +692,7 @@ CStringUTF8 NStr::HtmlDecode(const CTempString str, EEncoding encoding,
                     body = i + 2;
                     kind = eDecimal;
                 } else if ((c2 == 'x'  ||  c2 == 'X')  &&  i + 3 < n
-                           &&  isxdigit(s_U(src[i + 3]))) {
+                           &&  s_IsHex(s_U(src[i + 3]))) {
                     body = i + 3;
                     kind = eHex;
                 }
@@ -656,9 +706,9 @@ CStringUTF8 NStr::HtmlDecode(const CTempString str, EEncoding encoding,
                         ok = end > body;
                         break;
                     }
-                    const bool fits = kind == eNamed ? isalnum(b) != 0
-                        : kind == eDecimal ? s_IsDecimal(char(b))
-                        : isxdigit(b) != 0;
+                    const bool fits = kind == eNamed
+                        ? (s_IsLetter(b, dialect)  ||  s_IsDecimal(char(b)))
+                        : kind == eDecimal ? s_IsDecimal(char(b)) : s_IsHex(b);
                     if ( !fits ) {
                         break;
                     }
@@ -668,7 +718,7 @@ CStringUTF8 NStr::HtmlDecode(const CTempString str, EEncoding encoding,
                     if (kind == eNamed) {
                         ok = false;
                         const size_t len = end - body;
-                        for (const SHtmlEntity* e = kHtmlEntities;
+                        for (const SHtmlEntity* e = dialect.entities;
                              e->code != 0;  ++e) {
                             if (strncmp(e->name, src + body, len) == 0
                                 &&  e->name[len] == '\0') {
@@ -681,12 +731,17 @@ CStringUTF8 NStr::HtmlDecode(const CTempString str, EEncoding encoding,
                             result |= fHtmlDec_NamedDecoded;
                         }
                     } else {
+                        // at most 15 digits, so 64 bits never wrap
+                        uint64_t v = 0;
                         for (size_t k = body;  k < end;  ++k) {
                             const unsigned char d = s_U(src[k]);
-                            const unsigned v = s_IsDecimal(char(d)) ? d - '0'
-                                : unsigned(tolower(d) - 'a' + 10);
-                            code = code * (kind == eHex ? 16u : 10u) + v;
+                            v = v * (kind == eHex ? 16u : 10u)
+                                + (s_IsDecimal(char(d)) ? d - '0'
+                                   : unsigned((d | 0x20) - 'a' + 10));
                         }
+                        code = (v == 0  ||  v > 0x10FFFF
+                                ||  (v >= 0xD800  &&  v <= 0xDFFF))
+                            ? 0xFFFD : TUnicodeSymbol(v);
                         result |= fHtmlDec_NumericDecoded;
                     }
                 }

@@ -12,13 +12,8 @@ const char* CHTMLHelper::sm_newline = kDefaultNL;
 
 namespace {
 
-struct SNamedCharRef {
-    TUnicodeSymbol code;
-    const char*    name;
-};
-
 // The character entity references of HTML 4.01 and "apos", by code point.
-const SNamedCharRef s_NamedCharRefs[] = {
+const NStr::SHtmlEntity s_NamedCharRefs[] = {
     { 0x0022, "quot" }, { 0x0026, "amp" }, { 0x0027, "apos" },
     { 0x003C, "lt" }, { 0x003E, "gt" }, { 0x00A0, "nbsp" },
     { 0x00A1, "iexcl" }, { 0x00A2, "cent" }, { 0x00A3, "pound" },
@@ -121,87 +116,23 @@ inline bool s_IsDigit(char c)
     return c >= '0'  &&  c <= '9';
 }
 
-inline bool s_IsHexDigit(char c)
-{
-    return s_IsDigit(c)  ||  (c >= 'a'  &&  c <= 'f')  ||  (c >= 'A'  &&  c <= 'F');
-}
+constexpr NStr::SHtmlEscapeSet kTextEscape("\"&<>");
+// Attribute values sit in double quotes, so "<" and ">" need no escape.
+constexpr NStr::SHtmlEscapeSet kAttributeEscape("\"&");
 
-// Whether the reference after the ampersand at p may stay as it is; semi is
-// the last semicolon found and is kept across calls while it lies ahead.
-bool s_PassesAsRef(const std::string& str, size_t p,
-                   CHTMLHelper::THTMLEncodeFlags flags, size_t& semi,
-                   bool& no_more)
-{
-    if (no_more  ||  semi == std::string::npos  ||  semi <= p) {
-        if (no_more) {
-            return false;
-        }
-        semi = str.find(';', p + 1);
-        if (semi == std::string::npos) {
-            no_more = true;
-            return false;
-        }
-    }
-    if (semi == p + 1) {
-        return true;
-    }
-    if (str[p + 1] == '#') {
-        if ( !(flags & CHTMLHelper::fPassNumericRefs) ) {
-            return false;
-        }
-        for (size_t i = p + 2;  i < semi;  ++i) {
-            if ( !s_IsDigit(str[i]) ) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if ( !(flags & CHTMLHelper::fPassNamedRefs)  ||  semi - p > 10) {
-        return false;
-    }
-    for (size_t i = p + 1;  i < semi;  ++i) {
-        if ( !s_IsLetter(str[i]) ) {
-            return false;
-        }
-    }
-    return true;
-}
+const NStr::SHtmlDialect kTextDialect = {
+    kTextEscape.map, s_NamedCharRefs, true, eDiag_Info, 601, 2, &s_NoteCounter
+};
+const NStr::SHtmlDialect kAttributeDialect = {
+    kAttributeEscape.map, s_NamedCharRefs, true, eDiag_Info, 601, 2,
+    &s_NoteCounter
+};
 
-std::string s_HTMLEncode(const std::string& str, const char* set,
+std::string s_HTMLEncode(const std::string& str,
+                         const NStr::SHtmlDialect& set,
                          CHTMLHelper::THTMLEncodeFlags flags)
 {
-    const bool test_refs = (flags & CHTMLHelper::fPassCharRefs) != 0;
-    std::string out;
-    out.reserve(str.size());
-    size_t semi = std::string::npos;
-    bool   no_more = false;
-    size_t start = 0;
-    for (size_t p = str.find_first_of(set);  p != std::string::npos;
-         p = str.find_first_of(set, start)) {
-        out.append(str, start, p - start);
-        switch (str[p]) {
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;";   break;
-        case '>': out += "&gt;";   break;
-        default:
-            out += '&';
-            if (test_refs  &&  p + 2 < str.size()
-                &&  s_PassesAsRef(str, p, flags, semi, no_more)) {
-                if ((flags & CHTMLHelper::fNotePreencoded)
-                    &&  s_NoteCounter.load(std::memory_order_relaxed) > 0
-                    &&  s_NoteCounter.fetch_sub(1) == 1) {
-                    ERR_POST_XX(601, 2, Info << "string \"" << str
-                                << "\" contains HTML encoded entities");
-                }
-            } else {
-                out += "amp;";
-            }
-            break;
-        }
-        start = p + 1;
-    }
-    out.append(str, start, std::string::npos);
-    return out;
+    return NStr::HtmlEncode(str, flags, set);
 }
 
 } // namespace
@@ -210,112 +141,20 @@ std::string s_HTMLEncode(const std::string& str, const char* set,
 std::string CHTMLHelper::HTMLEncode(const std::string& str,
                                     THTMLEncodeFlags flags)
 {
-    return s_HTMLEncode(str, "\"&<>", flags);
+    return s_HTMLEncode(str, kTextDialect, flags);
 }
 
 std::string CHTMLHelper::HTMLAttributeEncode(const std::string& str,
                                              THTMLEncodeFlags flags)
 {
-    return s_HTMLEncode(str, "\"&", flags);
+    return s_HTMLEncode(str, kAttributeDialect, flags);
 }
 
 CStringUTF8 CHTMLHelper::HTMLDecode(const std::string& str,
                                     EEncoding encoding,
                                     THTMLDecodeFlags* result_flags)
 {
-    if (encoding == eEnc_Unknown) {
-        encoding = CUtf8::GuessEncoding(str);
-        if (encoding == eEnc_Unknown) {
-            throw CStringException(DIAG_COMPILE_INFO, 0,
-                                   CStringException::eBadArgs,
-                                   "Unable to guess the source string encoding",
-                                   0);
-        }
-    }
-    const bool copy = encoding == eEnc_Utf8  ||  encoding == eEnc_Ascii;
-    const size_t n = str.size();
-    CStringUTF8 out;
-    out.reserve(n);
-    THTMLDecodeFlags result = 0;
-
-    enum EForm { eNamed, eDecimal, eHex };
-    for (size_t i = 0;  i < n;  ++i) {
-        const char c = str[i];
-        if (c == '&'  &&  i + 1 < n) {
-            size_t body = 0;
-            EForm  form = eNamed;
-            if (s_IsLetter(str[i + 1])) {
-                body = i + 1;
-            } else if (str[i + 1] == '#'  &&  i + 2 < n) {
-                if (s_IsDigit(str[i + 2])) {
-                    body = i + 2;
-                    form = eDecimal;
-                } else if ((str[i + 2] == 'x'  ||  str[i + 2] == 'X')
-                           &&  i + 3 < n  &&  s_IsHexDigit(str[i + 3])) {
-                    body = i + 3;
-                    form = eHex;
-                }
-            }
-            size_t semi = std::string::npos;
-            if (body) {
-                for (size_t k = body + 1;  k < n  &&  k <= body + 15;  ++k) {
-                    if (str[k] == ';') {
-                        semi = k;
-                        break;
-                    }
-                    if (str[k] == '&'  ||  str[k] == '#') {
-                        break;
-                    }
-                }
-            }
-            bool ok = semi != std::string::npos;
-            for (size_t k = body;  ok  &&  k < semi;  ++k) {
-                const char b = str[k];
-                ok = form == eNamed ? (s_IsLetter(b)  ||  s_IsDigit(b))
-                    : form == eDecimal ? s_IsDigit(b) : s_IsHexDigit(b);
-            }
-            TUnicodeSymbol code = 0;
-            if (ok  &&  form == eNamed) {
-                ok = false;
-                const size_t len = semi - body;
-                for (const SNamedCharRef* e = s_NamedCharRefs;  e->code;  ++e) {
-                    if (std::strlen(e->name) == len
-                        &&  str.compare(body, len, e->name) == 0) {
-                        code = e->code;
-                        ok = true;
-                        break;
-                    }
-                }
-                if (ok) {
-                    result |= fDecodedNamedRef;
-                }
-            } else if (ok) {
-                const TUnicodeSymbol base = form == eHex ? 16 : 10;
-                for (size_t k = body;  k < semi;  ++k) {
-                    const char d = str[k];
-                    const TUnicodeSymbol v = s_IsDigit(d) ? TUnicodeSymbol(d - '0')
-                        : TUnicodeSymbol((d | 0x20) - 'a' + 10);
-                    code = code * base + v;
-                }
-                result |= fDecodedNumericRef;
-            }
-            if (ok) {
-                CUtf8::x_AppendChar(out, code);
-                i = semi;
-                continue;
-            }
-        }
-        if (copy) {
-            out += c;
-        } else {
-            CUtf8::x_AppendChar(out, CUtf8::CharToSymbol(c, encoding));
-            result |= fConvertedToUtf8;
-        }
-    }
-    if (result_flags) {
-        *result_flags = result;
-    }
-    return out;
+    return NStr::HtmlDecode(str, encoding, result_flags, kTextDialect);
 }
 
 namespace {

@@ -136,3 +136,43 @@ TEST(HTMLHelper, NewlineSetting)
     CHTMLHelper::SetNL(vorn::kDefaultNL);
     EXPECT_STREQ("\n", CHTMLHelper::sm_newline);
 }
+
+TEST(HTMLHelper, HostileText)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    // Apostrophes, control bytes and invalid UTF-8 pass the encoder as they
+    // are; only the four markup characters change.
+    const std::string raw = std::string("it's\x01\t\0\xFF\xC3", 9) + "<x y=\"1\">";
+    EXPECT_EQ(std::string("it's\x01\t\0\xFF\xC3", 9) + "&lt;x y=&quot;1&quot;&gt;",
+              CHTMLHelper::HTMLEncode(raw));
+    // A non-ASCII letter byte never makes a named reference.
+    EXPECT_EQ("&amp;\xE9t;", CHTMLHelper::HTMLEncode("&\xE9t;", 2));
+
+    struct SCase {
+        std::string in;
+        std::string out;
+    };
+    const SCase decode[] = {
+        {"&#0;", fffd},
+        {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+        {"&#x110000;", fffd},
+        {"&#xD800;&#xDFFF;", fffd + fffd},
+        {"&#xD7FF;&#xE000;", "\xED\x9F\xBF\xEE\x80\x80"},
+        {"&#4294967361;", fffd},          // 2^32 + 65 must not wrap to "A"
+        {"&#xFFFFFFFFFFFFFFF;", fffd},
+        {"&#1114111;", "\xF4\x8F\xBF\xBF"},
+        {"&#1114112;", fffd},
+        // Cut off at the end: left as they are.
+        {"x&lt", "x&lt"}, {"x&#6", "x&#6"}, {"x&#x", "x&#x"}, {"&#", "&#"},
+        // Invalid UTF-8 declared as UTF-8 is copied, not repaired.
+        {"\xFF&amp;\xC3", "\xFF&\xC3"},
+        {"&Tab;&excl;", "&Tab;&excl;"},   // names of the other dialect
+    };
+    for (const SCase& c : decode) {
+        EXPECT_EQ(c.out, CHTMLHelper::HTMLDecode(c.in, vorn::eEnc_Utf8)) << c.in;
+    }
+    // The same engine under the string utilities' dialect.
+    EXPECT_EQ(fffd, vorn::NStr::HtmlDecode("&#0;", vorn::eEnc_Utf8));
+    EXPECT_EQ("\t!", vorn::NStr::HtmlDecode("&Tab;&excl;", vorn::eEnc_Utf8));
+    EXPECT_EQ("it&apos;s&#x1;", vorn::NStr::HtmlEncode("it's\x01"));
+}
