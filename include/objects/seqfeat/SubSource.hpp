@@ -11,11 +11,15 @@
 #include <corelib/vornobj.hpp>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vorn {
 namespace objects {
+
+class CLatLonCountryId;
+class CLatLonCountryMap;
 
 class CSubSource : public CSubSource_Base
 {
@@ -119,6 +123,20 @@ public:
     static std::string FixLatLonPrecision(const std::string& text);
     static std::string FixLatLonFormat(std::string text, bool guess = false);
 
+    enum ELatLonCountryErr {
+        eLatLonCountryErr_None      = 0,
+        eLatLonCountryErr_Country   = 1,
+        eLatLonCountryErr_Subregion = 2,
+        eLatLonCountryErr_Water     = 3,
+        eLatLonCountryErr_Value     = 4
+    };
+    /// A message when the point does not lie in (or near) the country,
+    /// empty when they agree or nothing can be judged.  An exchanged or
+    /// wrongly signed point is corrected in `lat_lon`.
+    static std::string ValidateLatLonCountry(const std::string& country,
+                                             std::string& lat_lon, bool check_subregion,
+                                             ELatLonCountryErr& error);
+
     // Altitude, cell lines, culture notes
 
     static bool IsAltitudeValid(const std::string& value);
@@ -138,6 +156,13 @@ public:
 private:
     CSubSource(const CSubSource&) = delete;
     CSubSource& operator=(const CSubSource&) = delete;
+
+    static std::unique_ptr<CLatLonCountryId> x_CalculateLatLonId(float lat, float lon,
+                                                                 std::string country,
+                                                                 std::string province);
+    // built on first use, then only read
+    static std::unique_ptr<CLatLonCountryMap> m_LatLonCountryMap;
+    static std::unique_ptr<CLatLonCountryMap> m_LatLonWaterMap;
 
 public:
     // Exposed for the tests of the date and number helpers.

@@ -46,15 +46,21 @@ inline SFirstLoad Load(const std::vector<std::pair<std::string, std::string>>& f
     }
     VORN_PARAM_TYPE(VORN, DataPath)::SetDefault(load.dir);
     VORN_PARAM_TYPE(VORN, Data)::SetDefault("");
-    {
+    auto clean_up = [&files, &load] {
+        for (const auto& file : files) {
+            std::remove((load.dir + "/" + file.first).c_str());
+        }
+        rmdir(load.dir.c_str());
+    };
+    try {
         vorn_test::CDiagCapture capture;
         first_use();
         load.posts = capture.Posts();
+    } catch (...) {
+        clean_up();
+        throw;
     }
-    for (const auto& file : files) {
-        std::remove((load.dir + "/" + file.first).c_str());
-    }
-    rmdir(load.dir.c_str());
+    clean_up();
     return load;
 }
 
