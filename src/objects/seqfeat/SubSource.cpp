@@ -114,7 +114,7 @@ void s_AddOneDataFile(const std::string& file_name, const std::string& data_name
                       const char* const* builtin_lines, size_t num_lines,
                       TQualFixMap& fix_map)
 {
-    ReadSourceDataLines(file_name, data_name, builtin_lines, num_lines,
+    ReadSourceDataLines(file_name, data_name, data_name, builtin_lines, num_lines,
                         "s_InitializeQualMaps",
                         [&fix_map](const CTempString& line) {
                             s_AddQualFixLine(line, fix_map);

@@ -7,7 +7,8 @@
 namespace vorn {
 namespace objects {
 
-void ReadSourceDataLines(const std::string& file_name, const std::string& data_name,
+void ReadSourceDataLines(const std::string& file_name, const std::string& file_what,
+                         const std::string& builtin_what,
                          const char* const* builtin, size_t count,
                          const std::string& where,
                          const std::function<void(const CTempString&)>& add)
@@ -24,18 +25,18 @@ void ReadSourceDataLines(const std::string& file_name, const std::string& data_n
         }
     }
     if (reader) {
-        LOG_POST("Reading from " + path + " for " + data_name);
+        LOG_POST("Reading from " + path + " for " + file_what);
         while ( !reader->AtEOF() ) {
             ++*reader;
             add(**reader);
         }
     } else if (builtin) {
-        LOG_POST("Falling back on built-in data for " + data_name);
+        LOG_POST("Falling back on built-in data for " + builtin_what);
         for (size_t i = 0; i < count; ++i) {
             add(builtin[i]);
         }
     } else {
-        LOG_POST("No data for " + data_name);
+        LOG_POST("No data for " + builtin_what);
     }
 }
 

@@ -14,9 +14,12 @@ namespace vorn {
 namespace objects {
 
 /// Hands every line of `file_name` (or of the `count` built-in lines when
-/// the file is missing or cannot be opened) to `add`, and logs which.
-/// `where` names the loader in the report of an open failure.
-void ReadSourceDataLines(const std::string& file_name, const std::string& data_name,
+/// the file is missing or cannot be opened) to `add`, and logs which:
+/// "Reading from <path> for <file_what>" or "Falling back on built-in data
+/// for <builtin_what>".  `where` names the loader in the report of an open
+/// failure.
+void ReadSourceDataLines(const std::string& file_name, const std::string& file_what,
+                         const std::string& builtin_what,
                          const char* const* builtin, size_t count,
                          const std::string& where,
                          const std::function<void(const CTempString&)>& add);
