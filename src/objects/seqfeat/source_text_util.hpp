@@ -202,6 +202,9 @@ inline void ReplaceAll(std::string& text, const std::string& search,
 /// keeps: not discouraged and none of chromosome, map, plasmid, note.
 bool s_MustCopy(int subtype);
 
+/// The two numbers print alike with two decimals; false above 180.
+bool s_SameExceptPrecision(double a, double b);
+
 } // namespace objects
 } // namespace vorn
 
