@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 
 // The host of the cell-line committee's web address; no default.
@@ -499,7 +500,11 @@ std::string CSubSource::FixAltitude(const std::string& value)
             // "5." and ".5" read; a lone sign cannot reach here
             return std::string();
         }
-        number = x_FormatWithPrecision(feet * 0.3048, x_GetPrecision(number));
+        double metres = feet * 0.3048;
+        if (!std::isfinite(metres)) {
+            return std::string();
+        }
+        number = x_FormatWithPrecision(metres, x_GetPrecision(number));
         units = "m";
     }
     if (units == "m." || units == "meters" || units == "meter" || units == "m") {

@@ -135,6 +135,8 @@ TEST(SubSource, Altitude)
     // a long fraction: the precision is capped instead of overflowing
     std::string feet = "1." + std::string(3000, '0') + " ft";
     EXPECT_EQ(CSubSource::FixAltitude(feet), "0.304800000000000 m");
+    // too many digits for a double: no "inf m"
+    EXPECT_EQ(CSubSource::FixAltitude(std::string(400, '9') + " ft"), "");
 }
 
 TEST(SubSource, CellLines)
