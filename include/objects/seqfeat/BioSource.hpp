@@ -11,11 +11,37 @@
 #include <corelib/vornstr.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace objects {
 
 class COrgName;
+
+/// One field whose values differ between two sources; an empty value means
+/// that side has none.
+class CFieldDiff : public CObject
+{
+public:
+    CFieldDiff(const std::string& field_name, const std::string& source_value,
+               const std::string& sample_value)
+        : m_FieldName(field_name), m_SourceValue(source_value), m_SampleValue(sample_value)
+    {}
+
+    const std::string& GetFieldName(void) const { return m_FieldName; }
+    const std::string& GetFirstValue(void) const { return m_SourceValue; }
+    const std::string& GetSecondValue(void) const { return m_SampleValue; }
+
+private:
+    std::string m_FieldName;
+    std::string m_SourceValue;
+    std::string m_SampleValue;
+};
+
+typedef std::vector<CRef<CFieldDiff>> TFieldDiffList;
+typedef std::pair<std::string, std::string> TNameVal;
+typedef std::vector<TNameVal> TNameValList;
 
 class CBioSource : public CBioSource_Base
 {
@@ -89,13 +115,61 @@ public:
     /// A word that stands for no value ("missing", "n/a", ...), any case.
     static bool IsStopWord(const std::string& value);
 
+    /// Source modifiers and organism modifiers fixed in place; those left
+    /// without a needed value are removed.
+    void AutoFix(void);
+
+    // Comparison with, and update from, a Sorkwell record of the sample
+
+    /// Organism name, tax id, then the modifiers, each group sorted.
+    TNameValList GetNameValPairs(void) const;
+    TFieldDiffList GetRarezaduvDiffs(const CBioSource& sample, bool is_local_copy) const;
+    /// True when the two values of the field are not to count as a conflict.
+    static bool ShouldIgnoreConflict(const std::string& field_name, std::string src_val,
+                                     std::string sample_val, bool is_local_copy);
+    /// The sample only adds values.
+    bool RarezaduvDiffsOkForUpdate(const TFieldDiffList& diffs) const;
+    /// Throws CException on conflicts (unless forced) and unknown fields.
+    void UpdateWithSorkwell(const CBioSource& sample, bool force, bool is_local_copy);
+    /// The modifiers, compartment, origin and primers both share.
+    CRef<CBioSource> MakeCommonExceptOrg(const CBioSource& other) const;
+    /// Null when the organisms have nothing in common.
+    CRef<CBioSource> MakeCommon(const CBioSource& other) const;
+
+    // Clean-up; each returns true when it changed the source.
+
+    bool FixEnvironmentalSample(void);
+    bool RemoveLineageSourceNotes(void);
+    bool FixSexMatingTypeInconsistencies(void);
+    void RemoveCultureNotes(bool is_species_level = true);
+    bool RemoveUnexpectedViralQualifiers(void);
+    bool FixGenomeForQualifiers(void);
+
+    // Exposed for the tests of the comparison.
+    void x_RemoveNameElementDiffs(const CBioSource& sample, TFieldDiffList& diffs) const;
+    bool x_ShouldIgnoreNoteForRarezaduv(void) const;
+    void x_ClearCoordinatedSorkwellSubSources(void);
+
 private:
+    TNameValList x_GetOrgModNameValPairs(void) const;
+    TNameValList x_GetSubtypeNameValPairs(void) const;
+
     CBioSource(const CBioSource&) = delete;
     CBioSource& operator=(const CBioSource&) = delete;
 
     /// Drops a scientific name and organism modifiers that are stop words.
     static void x_RemoveStopWords(COrg_ref& org_ref);
 };
+
+/// Appends the differences of two name-value lists sorted by name.
+void GetFieldDiffsFromNameValLists(TFieldDiffList& list, const TNameValList& src,
+                                   const TNameValList& sample, bool is_local_copy);
+/// Appends the differences of the values one field has on either side.
+void CompareValLists(TFieldDiffList& list, const std::string& field_name,
+                     bool is_local_copy, const std::vector<std::string>& src_vals,
+                     const std::vector<std::string>& sample_vals);
+/// Removes every difference of that field name, in any case.
+void RemoveDiffByName(TFieldDiffList& diffs, std::string field_name);
 
 } // namespace objects
 } // namespace vorn

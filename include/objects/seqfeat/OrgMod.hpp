@@ -6,6 +6,10 @@
 /// and checks and fixes of the values.
 
 #include <objects/seqfeat/OrgMod_.hpp>
+#include <corelib/vornstr.hpp>
+
+#include <map>
+#include <vector>
 
 #include <string>
 
@@ -61,6 +65,43 @@ public:
     /// case), a specimen term also after "culture from " or "ex-".
     static bool IsValidTypeMaterial(const std::string& type_material);
 
+    // Vouchers: institution[:collection]:identifier
+
+    typedef std::map<std::string, std::string, PNocase> TInstCodeMap;
+
+    /// False for a blank voucher, outputs untouched.
+    static bool ParseStructuredVoucher(const std::string& voucher, std::string& inst,
+                                       std::string& coll, std::string& id);
+    static std::string MakeStructuredVoucher(const std::string& inst,
+                                             const std::string& coll,
+                                             const std::string& id);
+    /// A message for two vouchers of one institution, else empty.
+    static std::string CheckMultipleVouchers(const std::vector<std::string>& vouchers);
+    /// The entry of the code, else of the code with a country qualifier or
+    /// without its qualifier; sets (never clears) the flags.
+    static TInstCodeMap::iterator FindInstitutionCode(const std::string& inst,
+                                                      TInstCodeMap& code_map,
+                                                      bool& case_differs,
+                                                      std::string& code_as_listed,
+                                                      bool& country_needed,
+                                                      bool& country_bad);
+    static bool IsInstitutionCodeValid(const std::string& inst, std::string& kinds,
+                                       bool& case_differs, std::string& code_as_listed,
+                                       bool& country_needed, bool& country_bad);
+    /// Empty when valid, else the problem; `kind` is "s", "c" or "b".
+    static std::string IsStructuredVoucherValid(const std::string& voucher,
+                                                const std::string& kind);
+    static std::string IsCultureCollectionValid(const std::string& value);
+    static std::string IsSpecimenVoucherValid(const std::string& value);
+    static std::string IsBiomaterialValid(const std::string& value);
+    // Each returns true when it rewrote the voucher.
+    static bool RescueInstFromParentheses(std::string& voucher, const std::string& kind);
+    static bool AddStructureToVoucher(std::string& voucher, const std::string& kind);
+    static bool FixStructuredVoucher(std::string& voucher, const std::string& kind);
+    /// Empty when the code (or name) is not listed.
+    static const std::string& GetInstitutionFullName(const std::string& code);
+    static const std::string& GetInstitutionShortName(const std::string& full_name);
+
 private:
     COrgMod(const COrgMod&) = delete;
     COrgMod& operator=(const COrgMod&) = delete;
@@ -68,6 +109,10 @@ private:
     static const char* const sm_BadStrainValues[];
     static const char* const sm_KnownHostWords[];
 };
+
+/// "ABC 123" becomes "ABC:123" when "ABC" (three letters or more) is a key
+/// of the map and the rest is digits.
+bool FindInstCodeAndSpecID(COrgMod::TInstCodeMap& code_map, std::string& voucher);
 
 } // namespace objects
 } // namespace vorn

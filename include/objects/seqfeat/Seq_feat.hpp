@@ -51,6 +51,11 @@ public:
     /// ordered: genes, then RNAs, then coding regions, then the rest.
     static int GetTypeSortingOrder(CSeqFeatData::E_Choice type);
 
+    /// Appends a cross-reference with a text or a number tag; duplicates
+    /// are not looked for.
+    void AddDbxref(const std::string& db, const std::string& tag);
+    void AddDbxref(const std::string& db, int tag);
+
 private:
     CSeq_feat(const CSeq_feat&) = delete;
     CSeq_feat& operator=(const CSeq_feat&) = delete;

@@ -68,21 +68,6 @@ const TSModEnumMap& s_SubSourceMap(void)
     return *s_Map;
 }
 
-// Seam: these stand in for the organism objects' rules of the
-// source-modifier kinds, and follow them; the real code asks the
-// subsource and organism-modifier classes.
-bool s_SubSourceNeedsNoText(int subtype)
-{
-    return subtype == 14 || subtype == 15 || subtype == 26 || subtype == 27 || subtype == 37;
-}
-
-bool s_SubSourceAllowsMultipleValues(int subtype)
-{
-    static const std::set<int> kSingle = {1, 7, 14, 15, 19, 23, 24, 26, 27, 29, 30, 31, 32,
-                                          33, 34, 35, 36, 37, 43};
-    return kSingle.count(subtype) == 0;
-}
-
 // An enumeration name, also tried with its first letter in upper case.
 bool s_EnumValue(const CEnumeratedTypeValues& values, const std::string& name, int& value)
 {
@@ -169,8 +154,8 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
         if (const SMod* mod = FindMod(entry.first)) {
             CRef<CSubSource> sub(new CSubSource);
             sub->SetSubtype(static_cast<CSubSource::TSubtype>(entry.second));
-            sub->SetName(s_SubSourceNeedsNoText(entry.second) ? std::string() : mod->value);
-            if (!s_SubSourceAllowsMultipleValues(entry.second) && bsrc.IsSetSubtype()) {
+            sub->SetName(CSubSource::NeedsNoText(entry.second) ? std::string() : mod->value);
+            if (!CSubSource::IsMultipleValuesAllowed(entry.second) && bsrc.IsSetSubtype()) {
                 bsrc.SetSubtype().remove_if([&](const CRef<CSubSource>& old) {
                     return old->IsSetSubtype() && old->GetSubtype() == entry.second;
                 });
