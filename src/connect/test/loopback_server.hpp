@@ -234,4 +234,22 @@ inline CLogCapture::~CLogCapture()
 
 }  // namespace vorn_test
 
+#include <utility>
+
+namespace vorn_test {
+
+/// The settings that make a named service the one server given (a server
+/// record such as "HTTP_POST 127.0.0.1:8080 /path"), found through the
+/// registry-defined services and no other mapper.
+inline std::vector<std::pair<std::string, std::string>>
+LocalServiceEnv(const std::string& service, const std::string& server)
+{
+    return { { service + "_CONN_LOCAL_ENABLE", "1" },
+             { service + "_CONN_LOCAL_SERVER_0", server },
+             { service + "_CONN_YARMAPD_DISABLE", "1" },
+             { service + "_CONN_VEXD_DISABLE", "1" } };
+}
+
+}  // namespace vorn_test
+
 #endif  // CONNECT_TEST___LOOPBACK_SERVER__HPP

@@ -98,6 +98,9 @@ protected:
             {"TOVIN4_SEARCH_CONN_SCHEME", "http"},
             {"TOVIN4_SEARCH_CONN_PATH", "/tovin"},
             {"TOVIN4_SEARCH_CONN_TIMEOUT", "5"}};
+        for (auto& kv : vorn_test::LocalServiceEnv(
+                 "TOVIN4_SEARCH", "HTTP_POST 127.0.0.1:" + std::to_string(port) + " /tovin"))
+            set.push_back(kv);
         std::istringstream words(env);
         for (std::string word; words >> word;) {
             const size_t eq = word.find('=');

@@ -49,36 +49,46 @@ inline std::string s_Http(const std::string& body, const std::string& headers = 
         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-/// The service's settings in the environment for the life of a test.
+/// The service's settings in the environment for the life of a test: its
+/// one server is found through the registry-defined services.  A missing
+/// scheme leaves the choice to the service layer; no host, no server.
 class CServiceSettings
 {
 public:
     CServiceSettings(unsigned short port, const char* scheme = "http",
                      const char* host = "127.0.0.1")
     {
+        std::string server;
+        if (host) {
+            server = std::string("HTTP_POST ") + host;
+            if (port)
+                server += ":" + std::to_string(port);
+            server += " /tovin";
+        }
+        for (auto& kv : LocalServiceEnv("TOVIN4_SEARCH", server))
+            x_Set(kv.first, kv.second.empty() ? nullptr : kv.second.c_str());
+        // The host and port name the service's own address to its retries.
         x_Set("TOVIN4_SEARCH_CONN_HOST", host);
         x_Set("TOVIN4_SEARCH_CONN_PORT", port ? std::to_string(port).c_str() : nullptr);
         x_Set("TOVIN4_SEARCH_CONN_SCHEME", scheme);
-        x_Set("TOVIN4_SEARCH_CONN_PATH", "/tovin");
         x_Set("TOVIN4_SEARCH_CONN_TIMEOUT", "5");
     }
     ~CServiceSettings()
     {
-        for (const char* name : {"TOVIN4_SEARCH_CONN_HOST", "TOVIN4_SEARCH_CONN_PORT",
-                                 "TOVIN4_SEARCH_CONN_SCHEME", "TOVIN4_SEARCH_CONN_PATH",
-                                 "TOVIN4_SEARCH_CONN_TIMEOUT"}) {
-            unsetenv(name);
-        }
+        for (auto& name : m_Names)
+            unsetenv(name.c_str());
     }
 private:
-    static void x_Set(const char* name, const char* value)
+    void x_Set(const std::string& name, const char* value)
     {
+        m_Names.push_back(name);
         if (value) {
-            setenv(name, value, 1);
+            setenv(name.c_str(), value, 1);
         } else {
-            unsetenv(name);
+            unsetenv(name.c_str());
         }
     }
+    std::vector<std::string> m_Names;
 };
 
 /// Answers the connections in turn and keeps the requests.
