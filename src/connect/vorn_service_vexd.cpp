@@ -230,37 +230,43 @@ static bool s_AddCandidate(SVEXD_Data* data, SSERV_Info* info)
     return true;
 }
 
-static int s_Update(SERV_ITER iter, const char* text, int code)
+SSERV_Info* SERV_VEXD_ReadServerInfo(SERV_ITER iter, const char* text)
 {
     static const char kServer[] = "Server-Info-";
+    if (strncasecmp(text, kServer, sizeof(kServer) - 1) != 0
+        || !isdigit(static_cast<unsigned char>(text[sizeof(kServer) - 1]))) {
+        return nullptr;
+    }
+    unsigned d = 0;
+    int n = 0;
+    if (std::sscanf(text + sizeof(kServer) - 1, "%u: %n", &d, &n) < 1 || !n || !d)
+        return nullptr;
+    const char* rest = text + sizeof(kServer) - 1 + n;
+    std::string name;
+    if (iter->ismask || iter->reverse_dns) {
+        while (*rest == ' ' || *rest == '\t')
+            ++rest;
+        const char* e = rest;
+        while (*e && !isspace(static_cast<unsigned char>(*e)))
+            ++e;
+        if (e == rest)
+            return nullptr;
+        name.assign(rest, static_cast<size_t>(e - rest));
+        rest = *e ? e + 1 : e;
+    }
+    SSERV_Info* info = SERV_ReadInfoEx(rest, name.c_str(), 0);
+    if (info && info->time != 0xFFFFFFFFu) {
+        unsigned long long t = static_cast<unsigned long long>(info->time) + iter->time;
+        info->time = t >= 0xFFFFFFFFull ? 0xFFFFFFFEu : static_cast<unsigned int>(t);
+    }
+    return info;
+}
+
+static int s_Update(SERV_ITER iter, const char* text, int code)
+{
     static const char kFailures[] = "Dispatcher-Failures:";
     SVEXD_Data* data = static_cast<SVEXD_Data*>(iter->data);
-    if (strncasecmp(text, kServer, sizeof(kServer) - 1) == 0
-        && isdigit(static_cast<unsigned char>(text[sizeof(kServer) - 1]))) {
-        unsigned d = 0;
-        int n = 0;
-        if (std::sscanf(text + sizeof(kServer) - 1, "%u: %n", &d, &n) < 1 || !n || !d)
-            return 0;
-        const char* rest = text + sizeof(kServer) - 1 + n;
-        std::string name;
-        if (iter->ismask || iter->reverse_dns) {
-            while (*rest == ' ' || *rest == '\t')
-                ++rest;
-            const char* e = rest;
-            while (*e && !isspace(static_cast<unsigned char>(*e)))
-                ++e;
-            if (e == rest)
-                return 0;
-            name.assign(rest, static_cast<size_t>(e - rest));
-            rest = *e ? e + 1 : e;
-        }
-        SSERV_Info* info = SERV_ReadInfoEx(rest, name.c_str(), 0);
-        if (!info)
-            return 0;
-        if (info->time != 0xFFFFFFFFu) {
-            unsigned long long t = static_cast<unsigned long long>(info->time) + iter->time;
-            info->time = t >= 0xFFFFFFFFull ? 0xFFFFFFFEu : static_cast<unsigned int>(t);
-        }
+    if (SSERV_Info* info = SERV_VEXD_ReadServerInfo(iter, text)) {
         if (!s_AddCandidate(data, info)) {
             std::free(info);
             return 0;

@@ -64,6 +64,9 @@ void   SERV_SeedRandom(unsigned int time);
 const SSERV_VTable* SERV_LOCAL_Open(SERV_ITER iter, SSERV_Info** info, HOST_INFO* host_info);
 const SSERV_VTable* SERV_YARMAPD_Open(SERV_ITER iter, SSERV_Info** info,
                                       HOST_INFO* host_info);
+/// The record of a dispatcher's "Server-Info-" reply line (times made
+/// absolute), or none.
+SSERV_Info* SERV_VEXD_ReadServerInfo(SERV_ITER iter, const char* line);
 const SSERV_VTable* SERV_VEXD_Open(SERV_ITER iter, const SConnNetInfo* net_info,
                                    SSERV_Info** info, HOST_INFO* host_info);
 

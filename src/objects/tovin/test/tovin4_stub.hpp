@@ -5,6 +5,7 @@
 // given in advance, one per connection, and the requests it received.
 
 #include <objects/tovin/Tovin4_request.hpp>
+#include <objects/tovin/Tovin4_request_body.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <serial/serialbase.hpp>
@@ -91,25 +92,52 @@ private:
     std::vector<std::string> m_Names;
 };
 
-/// Answers the connections in turn and keeps the requests.
+/// Answers the connections in turn and keeps the requests.  With a
+/// database-information answer set, requests for database information get
+/// that answer and are kept apart, so that the scripted replies and the
+/// requests kept are those of the rest of the exchange.
 struct SStub {
     std::mutex               mutex;
     std::vector<std::string> requests;
     std::vector<std::string> responses;
+    std::string              db_info;
+    size_t                   db_info_asked = 0;
+    size_t                   next = 0;
     CLoopbackServer          server;
 
-    explicit SStub(std::vector<std::string> resp, int seconds = 10)
+    explicit SStub(std::vector<std::string> resp, int seconds = 10, int extra_conns = 0)
         : responses(std::move(resp)),
-          server([this](int fd, int i) {
+          server([this](int fd, int) {
               std::string req = vorn_test::RecvHttpRequest(fd);
+              std::string answer;
               {
                   std::lock_guard<std::mutex> g(mutex);
-                  requests.push_back(req);
+                  if (!db_info.empty() && x_AsksDatabaseInfo(req)) {
+                      ++db_info_asked;
+                      answer = db_info;
+                  } else {
+                      requests.push_back(req);
+                      if (next < responses.size())
+                          answer = responses[next];
+                      ++next;
+                  }
               }
-              if (static_cast<size_t>(i) < responses.size())
-                  SendAll(fd, responses[i]);
-          }, static_cast<int>(responses.size()), seconds)
+              if (!answer.empty())
+                  SendAll(fd, answer);
+          }, static_cast<int>(responses.size()) + extra_conns, seconds)
     {
+    }
+    /// Answers database-information requests with `reply` from now on (the
+    /// stub serves them on its extra connections).
+    void AnswerDatabaseInfo(const std::string& reply)
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        db_info = reply;
+    }
+    size_t DatabaseInfoAsked()
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        return db_info_asked;
     }
     std::string Request(size_t i)
     {
@@ -120,6 +148,20 @@ struct SStub {
     {
         std::lock_guard<std::mutex> g(mutex);
         return requests.size();
+    }
+    static bool x_AsksDatabaseInfo(const std::string& req)
+    {
+        std::string body = s_Body(req);
+        CRef<CTovin4_request> r(new CTovin4_request);
+        try {
+            std::unique_ptr<CObjectIStream> is(
+                CObjectIStream::CreateFromBuffer(eSerial_AsnBinary, body.data(), body.size()));
+            is->Read(r.GetPointer(), r->GetThisTypeInfo());
+        } catch (...) {
+            return false;
+        }
+        return r->IsSetBody() && (r->GetBody().IsGet_databases_ex()
+                                  || r->GetBody().IsGet_databases());
     }
     /// The request object the service received.
     CRef<CTovin4_request> Decoded(size_t i)
