@@ -73,6 +73,13 @@ public:
     void GetChunk(TChunk chunk) override;
 
 protected:
+    /// A loader whose adapter the derived class makes.
+    struct SNoAdapter {};
+    CTovinDbDataLoader(const std::string& loader_name, const STovinDbParam& param,
+                       SNoAdapter);
+    /// The blob id of the sequence `oid` found under `idh`.
+    static TBlobId x_MakeBlobId(int oid, const objects::CSeq_id_Handle& idh);
+    int x_GetOid(const objects::CBlobIdKey& blob_id) const;
     /// Loads the entry of `oid` into `load_lock` with slices of `slice_size`.
     void x_LoadData(const objects::CSeq_id_Handle& idh, int oid,
                     objects::CTSE_LoadLock& load_lock, unsigned slice_size);
@@ -90,7 +97,6 @@ protected:
 
 private:
     int x_GetOid(const objects::CSeq_id_Handle& idh);
-    int x_GetOid(const objects::CBlobIdKey& blob_id) const;
 };
 
 

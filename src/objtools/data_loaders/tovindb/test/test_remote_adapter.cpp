@@ -2,6 +2,11 @@
 // service on the loopback interface.
 
 #include <objtools/data_loaders/tovindb/remote_tovindb_adapter.hpp>
+#include <objtools/data_loaders/tovindb/remote_tovindb_data_loader.hpp>
+
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/scope.hpp>
+#include <objmgr/seq_vector.hpp>
 
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/tovin/Tovin4_database.hpp>
@@ -183,4 +188,36 @@ TEST(RemoteTovinDbAdapter, IdsAndSequences)
     EXPECT_EQ((std::vector<int>{ 3, 4 }), oids);
     EXPECT_EQ(0, adapter.GetSeqLength(3));
     EXPECT_EQ(0, adapter.GetSeqLength(4));
+}
+
+TEST(RemoteTovinDbDataLoader, SequencesThroughTheScope)
+{
+    SStub stub({ s_DbInfo({ "rdb" }), s_Sequences({ s_Bioseq("gnl|x|7", 6) }),
+                 s_Parts("gnl|x|7", "MKVLAA") });
+    CServiceSettings settings(stub.server.Port());
+    CObjectManager& om = *CObjectManager::GetInstance();
+    CRemoteTovinDbDataLoader::TRegisterLoaderInfo info =
+        CRemoteTovinDbDataLoader::RegisterInObjectManager(
+            om, "rdb", CTovinDbDataLoader::eProtein, true, CObjectManager::eNonDefault, 10);
+    ASSERT_TRUE(info.GetLoader());
+    const std::string name = info.GetLoader()->GetName();
+    EXPECT_EQ("REMOTE_TOVINDB_rdbProtein", name);
+    // The same name for a loader of the local kind is refused.
+    EXPECT_THROW(CTovinDbDataLoader::RegisterInObjectManager(
+                     om, "rdb", CTovinDbDataLoader::eProtein, true,
+                     CObjectManager::eNonDefault, 10),
+                 CException);
+    {
+        CScope scope(om);
+        scope.AddDataLoader(name);
+        CBioseq_Handle h = scope.GetBioseqHandle(CSeq_id("gnl|x|7"));
+        ASSERT_TRUE(bool(h));
+        EXPECT_EQ(6u, h.GetBioseqLength());
+        CSeqVector vec = h.GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac);
+        std::string residues;
+        vec.GetSeqData(0, vec.size(), residues);
+        EXPECT_EQ("MKVLAA", residues);
+        EXPECT_EQ(3u, stub.Count());
+    }
+    om.RevokeDataLoader(name);
 }
