@@ -66,7 +66,6 @@ static char* s_ServiceName(const char* service, bool ismask, unsigned depth)
     std::string env(service);
     for (char& c : env)
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    std::string section = env;
     env += "_CONN_SERVICE_NAME";
     char alias[128];
     alias[0] = '\0';
@@ -77,8 +76,9 @@ static char* s_ServiceName(const char* service, bool ismask, unsigned depth)
     if (v)
         strncpy0(alias, v, sizeof(alias) - 1);
     CORE_UNLOCK();
+    // The section as named: registry sections compare without case anyway.
     if (!*alias)
-        g_CORE_RegistryGET(section.c_str(), "CONN_SERVICE_NAME", alias, sizeof(alias), "");
+        g_CORE_RegistryGET(service, "CONN_SERVICE_NAME", alias, sizeof(alias), "");
     if (!*alias || strcasecmp(alias, service) == 0)
         return strdup(service);
     return s_ServiceName(alias, false, depth + 1);

@@ -360,6 +360,11 @@ const SSERV_VTable* SERV_VEXD_Open(SERV_ITER iter, const SConnNetInfo* net_info,
 {
     if (host_info)
         *host_info = nullptr;
+    // The dispatcher is where the settings put it; no built-in address of
+    // an outside host is asked.
+    char host[256];
+    if (!ConnNetInfo_GetValue(iter->name, "HOST", host, sizeof(host), "") || !*host)
+        return nullptr;
     SVEXD_Data* data = static_cast<SVEXD_Data*>(std::calloc(1, sizeof(*data)));
     if (!data)
         return nullptr;

@@ -77,6 +77,9 @@ protected:
     struct SNoAdapter {};
     CTovinDbDataLoader(const std::string& loader_name, const STovinDbParam& param,
                        SNoAdapter);
+    /// The type's text form in loader names, and the reader's type.
+    static std::string x_DbTypeStr(EDbType dbtype);
+    static CSeqDB::ESeqType x_ReaderType(EDbType dbtype);
     /// The blob id of the sequence `oid` found under `idh`.
     static TBlobId x_MakeBlobId(int oid, const objects::CSeq_id_Handle& idh);
     int x_GetOid(const objects::CBlobIdKey& blob_id) const;

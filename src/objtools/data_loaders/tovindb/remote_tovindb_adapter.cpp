@@ -80,7 +80,16 @@ CRemoteTovinDbAdapter::CRemoteTovinDbAdapter(const std::string& db_name,
 {
     const bool protein = db_type == CSeqDB::eProtein;
     CRef<CTovinServices> services(new CTovinServices);
-    if ( !services->IsValidTovinDb(db_name, protein) ) {
+    bool valid = false;
+    try {
+        valid = services->IsValidTovinDb(db_name, protein);
+    } catch (const CException& e) {
+        // A service that cannot be asked holds no database for us either.
+        VORN_THROW(CSeqDBException, eFileErr,
+                   std::string(protein ? "Protein" : "Nucleotide") + " TOVIN database '" +
+                   db_name + "' cannot be checked in the VORN servers: " + e.GetMsg());
+    }
+    if ( !valid ) {
         VORN_THROW(CSeqDBException, eArgErr,
                    std::string(protein ? "Protein" : "Nucleotide") + " TOVIN database '" +
                    db_name + "' does not exist in the VORN servers");

@@ -16,28 +16,6 @@ using namespace objects;
 
 const char* const CRemoteTovinDbDataLoader::kNamePrefix = "REMOTE_TOVINDB_";
 
-namespace {
-
-std::string s_TypeStr(CTovinDbDataLoader::EDbType dbtype)
-{
-    switch (dbtype) {
-    case CTovinDbDataLoader::eNucleotide: return "Nucleotide";
-    case CTovinDbDataLoader::eProtein:    return "Protein";
-    default:                              return "Unknown";
-    }
-}
-
-CSeqDB::ESeqType s_SeqType(CTovinDbDataLoader::EDbType dbtype)
-{
-    switch (dbtype) {
-    case CTovinDbDataLoader::eNucleotide: return CSeqDB::eNucleotide;
-    case CTovinDbDataLoader::eProtein:    return CSeqDB::eProtein;
-    default:                              return CSeqDB::eUnknown;
-    }
-}
-
-}  // namespace
-
 CRemoteTovinDbDataLoader::TRegisterLoaderInfo CRemoteTovinDbDataLoader::RegisterInObjectManager(
     CObjectManager& om, const std::string& dbname, EDbType dbtype, bool use_fixed_size_slices,
     CObjectManager::EIsDefault is_default, TPriority priority)
@@ -52,7 +30,7 @@ CRemoteTovinDbDataLoader::TRegisterLoaderInfo CRemoteTovinDbDataLoader::Register
 
 std::string CRemoteTovinDbDataLoader::GetLoaderNameFromArgs(const STovinDbParam& param)
 {
-    return kNamePrefix + param.m_DbName + s_TypeStr(param.m_DbType);
+    return kNamePrefix + param.m_DbName + x_DbTypeStr(param.m_DbType);
 }
 
 CRemoteTovinDbDataLoader::CRemoteTovinDbDataLoader(const std::string& loader_name,
@@ -63,7 +41,7 @@ CRemoteTovinDbDataLoader::CRemoteTovinDbDataLoader(const std::string& loader_nam
         SeqDB_ThrowException(CSeqDBException::eArgErr, "Empty TOVIN database name");
     }
     m_DbAdapter.Reset(
-        new CRemoteTovinDbAdapter(m_DBName, s_SeqType(m_DBType), m_UseFixedSizeSlices));
+        new CRemoteTovinDbAdapter(m_DBName, x_ReaderType(m_DBType), m_UseFixedSizeSlices));
 }
 
 CRemoteTovinDbDataLoader::~CRemoteTovinDbDataLoader(void)

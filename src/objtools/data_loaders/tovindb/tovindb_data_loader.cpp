@@ -157,6 +157,16 @@ CTovinDbDataLoader::CTovinDbDataLoader(const std::string& loader_name,
 {
 }
 
+std::string CTovinDbDataLoader::x_DbTypeStr(EDbType dbtype)
+{
+    return s_DbTypeStr(dbtype);
+}
+
+CSeqDB::ESeqType CTovinDbDataLoader::x_ReaderType(EDbType dbtype)
+{
+    return s_ReaderType(dbtype);
+}
+
 CDataLoader::TBlobId CTovinDbDataLoader::x_MakeBlobId(int oid, const CSeq_id_Handle& idh)
 {
     return TBlobId(new CTovinDbBlobId(TOidAndId(oid, idh)));
