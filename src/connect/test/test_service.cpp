@@ -415,3 +415,23 @@ TEST(ServiceSelection, Weights)
         }
     }
 }
+
+TEST(ServiceDispatcher, RepliesAreBounded)
+{
+    // A reply naming more servers than a dispatcher ever should: the
+    // surplus is dropped, not kept without limit.
+    std::string lines;
+    for (int i = 0; i < 1100; ++i)
+        lines += "Server-Info-" + std::to_string(i + 1) + ": STANDALONE 10.0." +
+            std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + ":1 R=1 T=60\r\n";
+    SDispatcher d({ s_Reply("200 OK", lines), s_Reply("204 No Content", "") });
+    SConnNetInfo* ni = ConnNetInfo_Create("VXT");
+    SERV_ITER iter = SERV_Open("VXT", 0, 0, ni);
+    ConnNetInfo_Destroy(ni);
+    ASSERT_NE(nullptr, iter);
+    size_t n = 0;
+    while (n < 1200 && SERV_GetNextInfo(iter))
+        ++n;
+    EXPECT_EQ(1000u, n);
+    SERV_Close(iter);
+}
