@@ -708,7 +708,9 @@ SSERV_Info* SERV_ReadInfoEx(const char* str, const char* name, int lazy)
             s = s_SkipSpace(s + n);
         }
     }
-    if (ok && flag_word && (seen['A'] || (flag_inter && seen['X'])))
+    const bool key_a = seen[static_cast<unsigned char>('A')];
+    const bool key_x = seen[static_cast<unsigned char>('X')];
+    if (ok && flag_word && (key_a || (flag_inter && key_x)))
         ok = false;
     if (ok && have_vhost && type == fSERV_Standalone && !secure_key)
         ok = false;
