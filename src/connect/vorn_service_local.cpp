@@ -45,15 +45,8 @@ static void s_RemoveCand(SLOCAL_Data* data, size_t i)
 
 static bool s_Insert(SLOCAL_Data* data, SSERV_Info* info)
 {
-    if (data->n_cand == data->a_cand) {
-        size_t n = data->a_cand + 10;
-        SLB_Candidate* grown =
-            static_cast<SLB_Candidate*>(std::realloc(data->cand, n * sizeof(*grown)));
-        if (!grown)
-            return false;
-        data->cand = grown;
-        data->a_cand = n;
-    }
+    if (!SERV_ReserveCandidate(data->cand, data->n_cand, data->a_cand))
+        return false;
     size_t at = static_cast<size_t>(std::rand()) % (data->n_cand + 1);
     std::memmove(data->cand + at + 1, data->cand + at,
                  (data->n_cand - at) * sizeof(*data->cand));

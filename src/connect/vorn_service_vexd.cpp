@@ -30,6 +30,19 @@ void SERV_SeedRandom(unsigned int time)
     CORE_UNLOCK();
 }
 
+bool SERV_ReserveCandidate(SLB_Candidate*& cand, size_t n_cand, size_t& a_cand)
+{
+    if (n_cand < a_cand)
+        return true;
+    size_t n = a_cand + 10;
+    SLB_Candidate* grown = static_cast<SLB_Candidate*>(std::realloc(cand, n * sizeof(*grown)));
+    if (!grown)
+        return false;
+    cand = grown;
+    a_cand = n;
+    return true;
+}
+
 size_t LB_Select(SERV_ITER iter, void* data, FGetCandidate get_candidate, double bonus)
 {
     if (iter->ismask || iter->ok_down || iter->ok_suppressed)
@@ -215,15 +228,8 @@ static bool s_AddCandidate(SVEXD_Data* data, SSERV_Info* info)
     }
     if (data->n_cand >= kMaxCandidates)
         return false;
-    if (data->n_cand == data->a_cand) {
-        size_t n = data->a_cand + 10;
-        SLB_Candidate* grown =
-            static_cast<SLB_Candidate*>(std::realloc(data->cand, n * sizeof(*grown)));
-        if (!grown)
-            return false;
-        data->cand = grown;
-        data->a_cand = n;
-    }
+    if (!SERV_ReserveCandidate(data->cand, data->n_cand, data->a_cand))
+        return false;
     data->cand[data->n_cand].info = info;
     data->cand[data->n_cand].status = 0.0;
     ++data->n_cand;

@@ -57,6 +57,9 @@ struct SLB_Candidate {
     double            status;
 };
 typedef SLB_Candidate* (*FGetCandidate)(void* data, size_t n);
+/// Room for one more candidate (the array grows by 10); false when memory
+/// runs out.
+bool   SERV_ReserveCandidate(SLB_Candidate*& cand, size_t n_cand, size_t& a_cand);
 size_t LB_Select(SERV_ITER iter, void* data, FGetCandidate get_candidate, double bonus);
 /// Seeds the process's random generator once.
 void   SERV_SeedRandom(unsigned int time);

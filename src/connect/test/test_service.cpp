@@ -24,27 +24,8 @@ using vorn_test::SendAll;
 
 namespace {
 
-/// Environment settings for the life of a test.
-class CEnv {
-public:
-    CEnv(std::initializer_list<std::pair<std::string, std::string>> set)
-    {
-        for (auto& kv : set)
-            Set(kv.first, kv.second);
-    }
-    ~CEnv()
-    {
-        for (auto& n : m_Names)
-            unsetenv(n.c_str());
-    }
-    void Set(const std::string& n, const std::string& v)
-    {
-        setenv(n.c_str(), v.c_str(), 1);
-        m_Names.push_back(n);
-    }
-private:
-    std::vector<std::string> m_Names;
-};
+typedef vorn_test::CEnvSettings CEnv;
+typedef std::vector<std::pair<std::string, std::string>> TEnv;
 
 std::string s_Print(SERV_ITER iter, int but_last = 0)
 {
@@ -77,7 +58,7 @@ TEST(ServiceIterator, NameResolution)
         EXPECT_EQ(nullptr, SERV_ServiceName("CHAIN0"));
     }
     {
-        CEnv env({ { "SAMEB_CONN_SERVICE_NAME", "sameb" } });
+        CEnv env(TEnv{ { "SAMEB_CONN_SERVICE_NAME", "sameb" } });
         char* name = SERV_ServiceName("SAMEB");
         EXPECT_STREQ("SAMEB", name);
         std::free(name);
@@ -217,7 +198,7 @@ TEST(ServiceIterator, RegistryMasks)
     EXPECT_EQ(nullptr, SERV_GetNextInfo(iter));
     SERV_Close(iter);
 
-    CEnv blank({ { "CONN_LOCAL_SERVICES", "   " } });
+    CEnv blank(TEnv{ { "CONN_LOCAL_SERVICES", "   " } });
     EXPECT_EQ(nullptr,
               SERV_OpenP("db*", 0, 0, 0, 0.0, nullptr, nullptr, 0, 0, nullptr, nullptr));
 }

@@ -23,26 +23,7 @@ using vorn_test::SendAll;
 
 namespace {
 
-class CEnv {
-public:
-    explicit CEnv(const std::vector<std::pair<std::string, std::string>>& set)
-    {
-        for (auto& kv : set)
-            Set(kv.first, kv.second);
-    }
-    ~CEnv()
-    {
-        for (auto& n : m_Names)
-            unsetenv(n.c_str());
-    }
-    void Set(const std::string& n, const std::string& v)
-    {
-        setenv(n.c_str(), v.c_str(), 1);
-        m_Names.push_back(n);
-    }
-private:
-    std::vector<std::string> m_Names;
-};
+typedef vorn_test::CEnvSettings CEnv;
 
 /// Keeps what each connection sent and answers with a fixed text.
 struct SServer {

@@ -86,6 +86,35 @@ std::vector<std::string> s_SplitNames(const std::string& names)
     return out;
 }
 
+// The checks shared by the sequence requests; false when no request goes
+// out (errors then says why).
+bool s_RequestArgsOk(const std::string& database, bool empty_list, std::string& errors)
+{
+    if (database.empty()) {
+        errors = "Error: database name may not be blank.";
+        return false;
+    }
+    if (empty_list) {
+        errors = "Error: no sequences requested.";
+        return false;
+    }
+    return true;
+}
+
+CRef<CTovin4_reply> s_VerboseExchange(const CTovin4_request& request, bool verbose,
+                                      void (*ask)(const CTovin4_request&, CTovin4_reply&))
+{
+    if (verbose) {
+        s_Print(request);
+    }
+    CRef<CTovin4_reply> reply(new CTovin4_reply);
+    ask(request, *reply);
+    if (verbose) {
+        s_Print(*reply);
+    }
+    return reply;
+}
+
 void s_GetSequences(CTovinServices::TSeqIdVector& seqids, const std::string& database,
                     char seqtype, bool skip_seq_data, bool target_only,
                     CTovinServices::TBioseqVector& bioseqs, std::string& errors,
@@ -93,12 +122,7 @@ void s_GetSequences(CTovinServices::TSeqIdVector& seqids, const std::string& dat
                     void (*ask)(const CTovin4_request&, CTovin4_reply&))
 {
     const ETovin4_residue_type type = s_ResidueType(seqtype, errors);
-    if (database.empty()) {
-        errors = "Error: database name may not be blank.";
-        return;
-    }
-    if (seqids.empty()) {
-        errors = "Error: no sequences requested.";
+    if ( !s_RequestArgsOk(database, seqids.empty(), errors) ) {
         return;
     }
     CRef<CTovin4_request> request(new CTovin4_request);
@@ -110,14 +134,7 @@ void s_GetSequences(CTovinServices::TSeqIdVector& seqids, const std::string& dat
     }
     get.SetSkip_seq_data(skip_seq_data);
     get.SetTarget_only(target_only);
-    if (verbose) {
-        s_Print(*request);
-    }
-    CRef<CTovin4_reply> reply(new CTovin4_reply);
-    ask(*request, *reply);
-    if (verbose) {
-        s_Print(*reply);
-    }
+    CRef<CTovin4_reply> reply = s_VerboseExchange(*request, verbose, ask);
     bioseqs.clear();
     s_CollectReplyErrors(*reply, errors, warnings);
     if (reply->IsSetBody() && reply->GetBody().IsGet_sequences()) {
@@ -343,15 +360,8 @@ void CTovinServices::GetSequenceParts(const TSeqIntervalVector& seqids,
 {
     errors.clear();
     const ETovin4_residue_type type = s_ResidueType(seqtype, errors);
-    if (type == eTovin4_residue_type_unknown) {
-        return;
-    }
-    if (database.empty()) {
-        errors = "Error: database name may not be blank.";
-        return;
-    }
-    if (seqids.empty()) {
-        errors = "Error: no sequences requested.";
+    if (type == eTovin4_residue_type_unknown
+        || !s_RequestArgsOk(database, seqids.empty(), errors)) {
         return;
     }
     CRef<CTovin4_request> request(new CTovin4_request);
@@ -361,14 +371,7 @@ void CTovinServices::GetSequenceParts(const TSeqIntervalVector& seqids,
     for (const CRef<CSeq_interval>& loc : seqids) {
         get.SetSeq_locations().push_back(loc);
     }
-    if (verbose) {
-        s_Print(*request);
-    }
-    CRef<CTovin4_reply> reply(new CTovin4_reply);
-    x_Ask(*request, *reply);
-    if (verbose) {
-        s_Print(*reply);
-    }
+    CRef<CTovin4_reply> reply = s_VerboseExchange(*request, verbose, &CTovinServices::x_Ask);
     seq_data.clear();
     ids.clear();
     s_CollectReplyErrors(*reply, errors, warnings);
