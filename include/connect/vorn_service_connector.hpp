@@ -7,18 +7,9 @@
 #include <connect/vorn_connector.hpp>
 #include <connect/vorn_connutil.hpp>
 #include <connect/vorn_http_connector.hpp>
+#include <connect/vorn_service.hpp>
 
 namespace vorn {
-
-/// Server types wanted of a service; none means any.
-typedef unsigned int TSERV_Type;
-static const TSERV_Type kServTypesAny = 0;
-/// Stateless (HTTP) connections only.
-static const TSERV_Type kServStateless = 0x100000;
-
-struct SSERV_Info;
-struct SSERV_IterTag;
-typedef SSERV_IterTag* SERV_ITER;
 
 typedef void (*TServiceResetHook)(void* data);
 typedef int  (*TServiceAdjustHook)(SConnNetInfo* net_info, void* data, unsigned int n);
@@ -42,8 +33,7 @@ struct SSERVICE_Extra {
 /// names plain HTTP, else HTTPS.
 unsigned SERV_GetScheme(const char* service);
 
-/// Null for a missing or unresolvable name, or a service whose host is
-/// not configured.
+/// Null for a missing or unresolvable name, or a service no mapper finds.
 CONNECTOR SERVICE_CreateConnectorEx(const char* service, TSERV_Type types,
                                     const SConnNetInfo* net_info,
                                     const SSERVICE_Extra* extra);

@@ -157,46 +157,6 @@ char* ConnNetInfo_GetValue(const char* service, const char* param, char* value,
     return result;
 }
 
-// Seam: the service-name redirection of the service mappers, reduced to
-// its environment and registry steps with a bounded depth; the real one is
-// the service iterator's.
-char* SERV_ServiceName(const char* service)
-{
-    static const unsigned kMaxDepth = 8;
-    if (!service || !*service || std::strpbrk(service, "?*") || std::strlen(service) >= 110) {
-        CORE_LOGF(kUtilCode, 7, eSev_Error, "SERV_ServiceName",
-                  "%s%s%s%s service name", service && *service ? "[" : "",
-                  service ? service : "", service && *service ? "]  " : "",
-                  !service || !*service ? "Empty" : "Invalid");
-        return nullptr;
-    }
-    std::string name(service);
-    for (unsigned depth = 0;; ++depth) {
-        char value[128];
-        std::string env = name;
-        for (char& c : env)
-            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-        env += "_CONN_SERVICE_NAME";
-        CORE_LOCK_READ();
-        const char* v = std::getenv(env.c_str());
-        if (v)
-            strncpy0(value, v, sizeof(value) - 1);
-        CORE_UNLOCK();
-        if (!v || !*v)
-            g_CORE_RegistryGET(name.c_str(), "CONN_SERVICE_NAME", value, sizeof(value), "");
-        if (!*value || strcasecmp(value, name.c_str()) == 0)
-            break;
-        if (depth >= kMaxDepth) {
-            CORE_LOGF(kUtilCode, 8, eSev_Error, "SERV_ServiceName",
-                      "[%s]  Maximal service name recursion depth reached: %u", service,
-                      depth);
-            return nullptr;
-        }
-        name = value;
-    }
-    return strdup(name.c_str());
-}
-
 // ---------------------------------------------------------------------------
 // Creation, cloning, time-outs
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <corelib/vornstr.hpp>
 #include <objmgr/object_manager.hpp>
+#include <objtools/data_loaders/tovindb/remote_tovindb_data_loader.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
 #include <objects/seqloc/Seq_id.hpp>
@@ -21,14 +22,6 @@ namespace tovin {
 using namespace objects;
 
 namespace {
-
-// Seam: the name prefix of the remote database loader, which stands in for
-// asking the loader's class for it; a loader so named marks a remote
-// database.
-const char* s_RemoteDbLoaderPrefix(void)
-{
-    return "REMOTE_TOVINDB_";
-}
 
 struct SIdOrder {
     bool operator()(const CConstRef<CSeq_id>& a, const CConstRef<CSeq_id>& b) const
@@ -108,7 +101,8 @@ void TovinFormatter_PreFetchSequenceData(const CSearchResultSet& results, CRef<C
         CObjectManager::TRegisteredNames names;
         CObjectManager::GetInstance()->GetRegisteredNames(names);
         for (const std::string& name : names) {
-            if (name.compare(0, strlen(s_RemoteDbLoaderPrefix()), s_RemoteDbLoaderPrefix()) == 0) {
+            if (name.compare(0, strlen(CRemoteTovinDbDataLoader::kNamePrefix),
+                             CRemoteTovinDbDataLoader::kNamePrefix) == 0) {
                 VORN_THROW_EX(nullptr, CTovinSystemException, eNetworkError,
                               "Error fetching sequence data from TOVIN databases at VORN, "
                               "please try again later",

@@ -234,4 +234,46 @@ inline CLogCapture::~CLogCapture()
 
 }  // namespace vorn_test
 
+#include <utility>
+
+namespace vorn_test {
+
+/// Environment settings for the life of a test.
+class CEnvSettings {
+public:
+    explicit CEnvSettings(const std::vector<std::pair<std::string, std::string>>& set)
+    {
+        for (auto& kv : set)
+            Set(kv.first, kv.second);
+    }
+    ~CEnvSettings()
+    {
+        for (auto& n : m_Names)
+            unsetenv(n.c_str());
+    }
+    CEnvSettings(const CEnvSettings&) = delete;
+    CEnvSettings& operator=(const CEnvSettings&) = delete;
+    void Set(const std::string& n, const std::string& v)
+    {
+        setenv(n.c_str(), v.c_str(), 1);
+        m_Names.push_back(n);
+    }
+private:
+    std::vector<std::string> m_Names;
+};
+
+/// The settings that make a named service the one server given (a server
+/// record such as "HTTP_POST 127.0.0.1:8080 /path"), found through the
+/// registry-defined services and no other mapper.
+inline std::vector<std::pair<std::string, std::string>>
+LocalServiceEnv(const std::string& service, const std::string& server)
+{
+    return { { service + "_CONN_LOCAL_ENABLE", "1" },
+             { service + "_CONN_LOCAL_SERVER_0", server },
+             { service + "_CONN_YARMAPD_DISABLE", "1" },
+             { service + "_CONN_VEXD_DISABLE", "1" } };
+}
+
+}  // namespace vorn_test
+
 #endif  // CONNECT_TEST___LOOPBACK_SERVER__HPP

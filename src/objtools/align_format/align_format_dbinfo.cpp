@@ -5,6 +5,8 @@
 #include <objtools/tovin/gene_info_reader/gene_info_reader.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <corelib/vornstr.hpp>
+#include <corelib/vorntime.hpp>
+#include <objtools/tovin/services/tovin_services.hpp>
 
 #include <cstdlib>
 
@@ -43,15 +45,43 @@ bool s_FillDbInfoLocally(const std::string& dbname, CAlignFormatUtil::SDbInfo& i
     return true;
 }
 
-// Seam: stands in for the client of the remote database information
-// service, and refuses; a remote search of a database that is also on this
-// machine is described from the local files instead.  The real one asks
-// the service for each database's title, counts and date.
-void s_GetRemoteDbInfo(const std::string& dbnames, bool, std::vector<CAlignFormatUtil::SDbInfo>&)
+// One client for the whole run: the service's database list is then asked
+// for at most once.
+CTovinServices& s_Services()
 {
-    VORN_THROW(CSeqDBException, eFileErr,
-               "Database information of '" + dbnames +
-               "' cannot be read: the remote database information service is not available");
+    static CRef<CTovinServices> services(new CTovinServices);
+    return *services;
+}
+
+void s_GetRemoteDbInfo(const std::string& dbnames, bool is_protein,
+                       int dbfilt_algorithm, std::vector<CAlignFormatUtil::SDbInfo>& retval)
+{
+    bool found_all = false;
+    std::vector<std::string> missing;
+    std::vector<CRef<CTovin4_database_info>> infos =
+        s_Services().GetDatabaseInfo(dbnames, is_protein, &found_all, &missing);
+    if ( !missing.empty() ) {
+        std::string names;
+        for (const std::string& m : missing) {
+            names += m;
+        }
+        VORN_THROW(CSeqDBException, eFileErr, "'" + names + "' not found on VORN servers.\n");
+    }
+    for (const CRef<CTovin4_database_info>& dbinfo : infos) {
+        CAlignFormatUtil::SDbInfo info;
+        info.is_protein = true;
+        info.db_names = dbinfo->GetDatabase().GetName();
+        info.title = dbinfo->GetDescription().empty() ? info.db_names
+                                                       : dbinfo->GetDescription();
+        CTime updated(dbinfo->GetLast_updated());
+        info.date = updated.AsString(CTimeFormat("b d, Y H:m P", CTimeFormat::fFormat_Simple));
+        info.total_letters = dbinfo->GetTotal_length();
+        info.sequence_count = static_cast<int>(dbinfo->GetNum_sequences());
+        if (info.total_letters < 0) {
+            s_FillDbInfoLocally(NStr::TruncateSpaces(info.db_names), info, dbfilt_algorithm);
+        }
+        retval.push_back(info);
+    }
 }
 
 std::string s_Text(const std::string& text, bool html)
@@ -169,12 +199,7 @@ void CAlignFormatUtil::GetTovinDbInfo(std::vector<SDbInfo>& retval,
 {
     retval.clear();
     if (is_remote) {
-        try {
-            GetTovinDbInfo(retval, tovin_db_name, is_protein, dbfilt_algorithm, false);
-        } catch (const CSeqDBException&) {
-            retval.clear();
-            s_GetRemoteDbInfo(tovin_db_name, is_protein, retval);
-        }
+        s_GetRemoteDbInfo(tovin_db_name, is_protein, dbfilt_algorithm, retval);
         return;
     }
     std::vector<CTempString> names;

@@ -73,6 +73,16 @@ public:
     void GetChunk(TChunk chunk) override;
 
 protected:
+    /// A loader whose adapter the derived class makes.
+    struct SNoAdapter {};
+    CTovinDbDataLoader(const std::string& loader_name, const STovinDbParam& param,
+                       SNoAdapter);
+    /// The type's text form in loader names, and the reader's type.
+    static std::string x_DbTypeStr(EDbType dbtype);
+    static CSeqDB::ESeqType x_ReaderType(EDbType dbtype);
+    /// The blob id of the sequence `oid` found under `idh`.
+    static TBlobId x_MakeBlobId(int oid, const objects::CSeq_id_Handle& idh);
+    int x_GetOid(const objects::CBlobIdKey& blob_id) const;
     /// Loads the entry of `oid` into `load_lock` with slices of `slice_size`.
     void x_LoadData(const objects::CSeq_id_Handle& idh, int oid,
                     objects::CTSE_LoadLock& load_lock, unsigned slice_size);
@@ -90,7 +100,6 @@ protected:
 
 private:
     int x_GetOid(const objects::CSeq_id_Handle& idh);
-    int x_GetOid(const objects::CBlobIdKey& blob_id) const;
 };
 
 

@@ -4,6 +4,7 @@
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornreg.hpp>
 #include <corelib/vornstr.hpp>
+#include <objtools/data_loaders/tovindb/remote_tovindb_data_loader.hpp>
 #include <objtools/data_loaders/tovindb/tovindb_data_loader.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
@@ -82,15 +83,28 @@ enum ELoaderKind {
     eVelbrinLoader      // the remote sequence loader
 };
 
-// Seam: stands in for the registration of the remote database loader and
-// the remote sequence loader: nothing is registered and the name is empty.
-// The real one registers the loader of `kind` and returns its name; a
-// remote database loader that fails throws CSeqDBException.
-std::string s_RegisterRemoteLoader(CObjectManager& /*objmgr*/, ELoaderKind /*kind*/,
-                                   const std::string& /*dbname*/, bool /*is_protein*/,
-                                   bool /*fixed_size_slices*/)
+// Seam: stands in for the registration of the remote sequence loader:
+// nothing is registered and the name is empty.  The real one registers
+// that loader and returns its name.
+std::string s_RegisterVelbrinLoader(CObjectManager& /*objmgr*/)
 {
     return std::string();
+}
+
+// The loader over a database of the remote search service; a database the
+// service does not hold throws CSeqDBException.
+std::string s_RegisterRemoteLoader(CObjectManager& objmgr, ELoaderKind kind,
+                                   const std::string& dbname, bool is_protein,
+                                   bool fixed_size_slices)
+{
+    if (kind != eRemoteDbLoader)
+        return s_RegisterVelbrinLoader(objmgr);
+    CRemoteTovinDbDataLoader::TRegisterLoaderInfo info =
+        CRemoteTovinDbDataLoader::RegisterInObjectManager(
+            objmgr, dbname,
+            is_protein ? CTovinDbDataLoader::eProtein : CTovinDbDataLoader::eNucleotide,
+            fixed_size_slices, CObjectManager::eNonDefault, CObjectManager::kPriority_Default);
+    return info.GetLoader()->GetName();
 }
 
 // The loader over a local database, by name or over an open one; a database

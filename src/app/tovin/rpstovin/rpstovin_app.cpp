@@ -25,10 +25,12 @@
 #include <objmgr/scope.hpp>
 #include <objtools/readers/reader_exception.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
+#include <objtools/tovin/services/tovin_services.hpp>
 #include <serial/rpcbase.hpp>
 #include <util/util_exception.hpp>
 
 #include <ios>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -54,17 +56,20 @@ private:
     EDiagSev m_Saved;
 };
 
-// The batch through the remote search service.  A service that cannot be
-// reached or does not answer in the protocol is a network failure.
-CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> queries, CRef<CTovinDatabaseArgs> db_args,
-                                      CRef<CTovinOptionsHandle> opts_hndl,
-                                      const std::string& client_id)
+// A step that speaks to the remote search service.  A service that cannot
+// be reached or does not answer in the protocol is a network failure.
+template <class TStep>
+auto s_OverTheNetwork(TStep step) -> decltype(step())
 {
     CConnectionReportsQuiet quiet;
     try {
-        return InitializeRemoteTovin(queries, db_args, opts_hndl, false, client_id)->GetResultSet();
+        return step();
     } catch (const CRemoteTovinException& e) {
         if (e.GetErrCode() != CRemoteTovinException::eServiceNotAvailable)
+            throw;
+        VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
+    } catch (const CTovinServicesException& e) {
+        if (e.GetErrCode() != CTovinServicesException::eRequestErr)
             throw;
         VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
     } catch (const CRPCClientException& e) {
@@ -72,6 +77,16 @@ CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> queries, CRef<CTovinDa
     } catch (const CConnException& e) {
         VORN_THROW(CTovinSystemException, eNetworkError, e.GetMsg());
     }
+}
+
+// The batch through the remote search service.
+CRef<CSearchResultSet> s_RemoteSearch(CRef<IQueryFactory> queries, CRef<CTovinDatabaseArgs> db_args,
+                                      CRef<CTovinOptionsHandle> opts_hndl,
+                                      const std::string& client_id)
+{
+    return s_OverTheNetwork([&] {
+        return InitializeRemoteTovin(queries, db_args, opts_hndl, false, client_id)->GetResultSet();
+    });
 }
 
 // The remote service's alignments against the sequences the scope holds:
@@ -244,14 +259,20 @@ int CRPSTovinApp::Run(void)
         // Checked before the formatter, which refuses the formats it cannot
         // write yet: a missing file name is the user's error either way.
         const bool use_xinclude = UseXInclude(*fmt_args, args[kArgOutput].AsString());
-        CTovinFormat formatter(opt, *db_adapter, fmt, query_opts->GetParseDeflines(),
-                               *io_args->GetOutputStream(), fmt_args->GetNumDescriptions(),
-                               fmt_args->GetNumAlignments(), *scope, opt.GetMatrixName(),
-                               fmt_args->ShowGis(), fmt_args->DisplayHtmlOutput(),
-                               opt.GetQueryGeneticCode(), opt.GetDbGeneticCode(),
-                               opt.GetSumStatisticsMode(), is_remote, dbfilt,
-                               fmt_args->GetCustomOutputFormatSpec(), false, false, nullptr,
-                               nullptr, GetCmdlineArgs(GetArguments()), std::string());
+        // A remote database is described by the remote service.
+        auto make_formatter = [&] {
+            return std::unique_ptr<CTovinFormat>(new CTovinFormat(
+                opt, *db_adapter, fmt, query_opts->GetParseDeflines(),
+                *io_args->GetOutputStream(), fmt_args->GetNumDescriptions(),
+                fmt_args->GetNumAlignments(), *scope, opt.GetMatrixName(), fmt_args->ShowGis(),
+                fmt_args->DisplayHtmlOutput(), opt.GetQueryGeneticCode(),
+                opt.GetDbGeneticCode(), opt.GetSumStatisticsMode(), is_remote, dbfilt,
+                fmt_args->GetCustomOutputFormatSpec(), false, false, nullptr, nullptr,
+                GetCmdlineArgs(GetArguments()), std::string()));
+        };
+        std::unique_ptr<CTovinFormat> formatter_owner =
+            is_remote ? s_OverTheNetwork(make_formatter) : make_formatter();
+        CTovinFormat& formatter = *formatter_owner;
         formatter.SetQueryRange(query_opts->GetRange());
         formatter.SetLineLength(fmt_args->GetLineLength());
         if (use_xinclude)

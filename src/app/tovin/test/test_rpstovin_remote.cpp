@@ -2,7 +2,11 @@
 // service on the loopback interface: a search queued, pending and done, a
 // service that refuses it, replies that are garbage and a service that is
 // not there.
+#include <objects/tovin/Tovin4_database.hpp>
 #include <objects/tovin/Tovin4_error.hpp>
+#include <objects/tovin/Tovin4_residue_type_.hpp>
+#include <objects/tovin/Tovin4_get_databases_ex_reply.hpp>
+#include <objects/tovin/Tovin4_database_info.hpp>
 #include <objects/tovin/Tovin4_error_code_.hpp>
 #include <objects/tovin/Tovin4_get_search_results_reply.hpp>
 #include <objects/tovin/Tovin4_get_search_results_request.hpp>
@@ -67,6 +71,31 @@ std::string Reply(CTovin4_reply_body::E_Choice variant, int error = 0,
     return s_Http(s_Encode(reply));
 }
 
+// The service's description of the example's database, for the report.
+std::string DatabaseInfoReply()
+{
+    CTovin4_reply reply;
+    CRef<CTovin4_database_info> info(new CTovin4_database_info);
+    info->SetDatabase().SetName("profiles");
+    info->SetDatabase().SetType(eTovin4_residue_type_protein);
+    info->SetDescription("Example profiles");
+    info->SetLast_updated("01/02/2024 10:00:00");
+    info->SetTotal_length(1000);
+    info->SetNum_sequences(3);
+    info->SetSeqtech(0);
+    info->SetTaxid(0);
+    reply.SetBody().SetGet_databases_ex().Set().push_back(info);
+    return s_Http(s_Encode(reply));
+}
+
+/// A stub of the service that also describes the database.
+std::unique_ptr<SStub> Service(std::vector<std::string> replies, int seconds = 10)
+{
+    std::unique_ptr<SStub> stub(new SStub(std::move(replies), seconds, 4));
+    stub->AnswerDatabaseInfo(DatabaseInfoReply());
+    return stub;
+}
+
 class RpsTovinRemote : public ::testing::Test
 {
 protected:
@@ -98,6 +127,9 @@ protected:
             {"TOVIN4_SEARCH_CONN_SCHEME", "http"},
             {"TOVIN4_SEARCH_CONN_PATH", "/tovin"},
             {"TOVIN4_SEARCH_CONN_TIMEOUT", "5"}};
+        for (auto& kv : vorn_test::LocalServiceEnv(
+                 "TOVIN4_SEARCH", "HTTP_POST 127.0.0.1:" + std::to_string(port) + " /tovin"))
+            set.push_back(kv);
         std::istringstream words(env);
         for (std::string word; words >> word;) {
             const size_t eq = word.find('=');
@@ -142,10 +174,12 @@ std::string AlignmentReply(int query_start, int subject_start, int length)
 
 TEST_F(RpsTovinRemote, QueuedPendingDone)
 {
-    SStub stub({Reply(CTovin4_reply_body::e_Queue_search, 0, "", "RID-1"),
-                Reply(CTovin4_reply_body::e_Get_search_results, kPending),
-                Reply(CTovin4_reply_body::e_Get_search_results)},
-               60);
+    std::unique_ptr<SStub> service =
+        Service({Reply(CTovin4_reply_body::e_Queue_search, 0, "", "RID-1"),
+                 Reply(CTovin4_reply_body::e_Get_search_results, kPending),
+                 Reply(CTovin4_reply_body::e_Get_search_results)},
+                60);
+    SStub& stub = *service;
     SResult r = Run(stub.server.Port(), {"-outfmt", "6"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(stub.Count(), 3u);
@@ -158,8 +192,10 @@ TEST_F(RpsTovinRemote, QueuedPendingDone)
 
 TEST_F(RpsTovinRemote, ServiceRefusesTheSearch)
 {
-    SStub stub({Reply(CTovin4_reply_body::e_Queue_search,
-                      eTovin4_error_code_bad_request, "unknown database")});
+    std::unique_ptr<SStub> service = Service({Reply(CTovin4_reply_body::e_Queue_search,
+                                                    eTovin4_error_code_bad_request,
+                                                    "unknown database")});
+    SStub& stub = *service;
     SResult r = Run(stub.server.Port(), {"-outfmt", "6"});
     EXPECT_EQ(stub.Count(), 1u);
     EXPECT_NE((r.out + r.err).find("bad_request: unknown database"), std::string::npos)
@@ -170,7 +206,9 @@ TEST_F(RpsTovinRemote, NetworkFailuresEndWithStatus5)
 {
     {
         SCOPED_TRACE("garbage");
-        SStub stub({s_Http("garbage"), s_Http("garbage"), s_Http("garbage")});
+        std::unique_ptr<SStub> service =
+            Service({s_Http("garbage"), s_Http("garbage"), s_Http("garbage")});
+        SStub& stub = *service;
         SResult r = Run(stub.server.Port(), {"-outfmt", "6"});
         EXPECT_EQ(r.status, 5) << r.err;
         EXPECT_EQ(r.err.rfind("Error: [rpstovin] Network error: ", 0), 0u) << r.err;
@@ -256,9 +294,9 @@ TEST_F(RpsTovinRemote, AlignmentOutsideItsSequencesIsABadReply)
     std::vector<std::future<SResult>> runs;
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const auto& c = cases[i];
-        stubs.emplace_back(new SStub({Reply(CTovin4_reply_body::e_Queue_search, 0, "", "RID-1"),
-                                      AlignmentReply(c.query_start, c.subject_start, c.length)},
-                                     60));
+        stubs.push_back(Service({Reply(CTovin4_reply_body::e_Queue_search, 0, "", "RID-1"),
+                                 AlignmentReply(c.query_start, c.subject_start, c.length)},
+                                60));
         const unsigned short port = stubs.back()->server.Port();
         runs.push_back(std::async(std::launch::async, [this, port, &c] {
             return Run(port, {"-outfmt", c.format});

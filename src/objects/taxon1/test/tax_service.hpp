@@ -83,7 +83,12 @@ public:
           m_Host("TAXTEST_CONN_HOST", "127.0.0.1"),
           m_Port("TAXTEST_CONN_PORT", std::to_string(m_Server.Port()).c_str()),
           m_Scheme("TAXTEST_CONN_SCHEME", "http"),
-          m_Path("TAXTEST_CONN_PATH", "/tax")
+          m_Path("TAXTEST_CONN_PATH", "/tax"),
+          m_Local("TAXTEST_CONN_LOCAL_ENABLE", "1"),
+          m_Server0("TAXTEST_CONN_LOCAL_SERVER_0",
+                    ("HTTP_POST 127.0.0.1:" + std::to_string(m_Server.Port()) + " /tax").c_str()),
+          m_NoDaemon("TAXTEST_CONN_YARMAPD_DISABLE", "1"),
+          m_NoDispatcher("TAXTEST_CONN_VEXD_DISABLE", "1")
     {
     }
 
@@ -266,6 +271,8 @@ private:
     int m_Drop = 0;
     CLoopbackServer m_Server;
     CEnvSetting m_Name, m_Other, m_Host, m_Port, m_Scheme, m_Path;
+    // The one server, found through the registry-defined services.
+    CEnvSetting m_Local, m_Server0, m_NoDaemon, m_NoDispatcher;
 };
 
 }  // namespace vorn_test

@@ -131,6 +131,11 @@ TEST(Taxon1, DeadServiceIsNotAlive)
     CEnvSetting name("NI_TAXONOMY_SERVICE_NAME", "TAXDEAD");
     CEnvSetting host("TAXDEAD_CONN_HOST", "127.0.0.1");
     CEnvSetting p("TAXDEAD_CONN_PORT", port.c_str());
+    CEnvSetting local("TAXDEAD_CONN_LOCAL_ENABLE", "1");
+    CEnvSetting server("TAXDEAD_CONN_LOCAL_SERVER_0",
+                       ("HTTP_POST 127.0.0.1:" + port + " /tax").c_str());
+    CEnvSetting daemon("TAXDEAD_CONN_YARMAPD_DISABLE", "1");
+    CEnvSetting dispatcher("TAXDEAD_CONN_VEXD_DISABLE", "1");
     CEnvSetting scheme("TAXDEAD_CONN_SCHEME", "http");
     CTaxon1 tax;
     EXPECT_FALSE(tax.Init());

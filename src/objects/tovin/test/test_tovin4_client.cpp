@@ -181,7 +181,8 @@ TEST(Tovin4Client, RetryHeadersOfTheService)
         { "delay", "X-VORN-Retry-Delay: 0.05\r\n", [](SStub& s) {
               EXPECT_EQ(s.Request(0).substr(0, 20), s.Request(1).substr(0, 20)); } },
         { "arguments", "X-VORN-Retry-Args: pass=2\r\n", [](SStub& s) {
-              EXPECT_EQ(0u, s.Request(1).find("POST /tovin?pass=2 ")) << s.Request(1); } },
+              EXPECT_EQ(0u, s.Request(1).find("POST /tovin?service=")) << s.Request(1);
+              EXPECT_NE(std::string::npos, s.Request(1).find("&pass=2 HTTP/1.0\r\n")); } },
         { "content", "X-VORN-Retry-Content: content:abc\r\n", [](SStub& s) {
               EXPECT_EQ("abc", s_Body(s.Request(1))); } },
         // the own host: followed
@@ -189,9 +190,9 @@ TEST(Tovin4Client, RetryHeadersOfTheService)
               EXPECT_EQ(0u, s.Request(1).find("POST /other?x=1 ")) << s.Request(1); } },
         // another host: the retry goes to the service again
         { "foreign url", "X-VORN-Retry-URL: http://192.0.2.1:9/steal\r\n", [](SStub& s) {
-              EXPECT_EQ(0u, s.Request(1).find("POST /tovin ")) << s.Request(1); } },
+              EXPECT_EQ(0u, s.Request(1).find("POST /tovin?service=")) << s.Request(1); } },
         { "scheme change", "", [](SStub& s) {
-              EXPECT_EQ(0u, s.Request(1).find("POST /tovin ")) << s.Request(1); } },
+              EXPECT_EQ(0u, s.Request(1).find("POST /tovin?service=")) << s.Request(1); } },
     };
     for (SCase& c : cases) {
         std::vector<std::string> resp = { std::string(), ok };

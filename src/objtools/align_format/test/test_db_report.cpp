@@ -119,14 +119,6 @@ TEST(DbReport, Records)
     U::PrintDbReport(dbs, 80, bottom, false);
     EXPECT_NE(bottom.str().find("    Posted date:  Unknown\n"), std::string::npos);
 
-    // The remote information service is not reachable: a clear failure.
-    try {
-        U::GetTovinDbInfo(dbs, "dom \"with blank\"", true, -1, true);
-        ADD_FAILURE() << "remote database information was read";
-    } catch (const CSeqDBException& e) {
-        EXPECT_EQ(e.GetErrCode(), CSeqDBException::eFileErr);
-    }
-    EXPECT_TRUE(dbs.empty());
     std::vector<U::SDbInfo> blank(1);
     U::GetTovinDbInfo(blank, "   ", true, -1);
     EXPECT_TRUE(blank.empty());

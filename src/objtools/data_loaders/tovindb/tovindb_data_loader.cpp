@@ -148,6 +148,30 @@ CTovinDbDataLoader::CTovinDbDataLoader(const std::string& loader_name,
     }
 }
 
+CTovinDbDataLoader::CTovinDbDataLoader(const std::string& loader_name,
+                                       const STovinDbParam& param, SNoAdapter)
+    : CDataLoader(loader_name),
+      m_DBName(param.m_DbName),
+      m_DBType(param.m_DbType),
+      m_UseFixedSizeSlices(param.m_UseFixedSizeSlices)
+{
+}
+
+std::string CTovinDbDataLoader::x_DbTypeStr(EDbType dbtype)
+{
+    return s_DbTypeStr(dbtype);
+}
+
+CSeqDB::ESeqType CTovinDbDataLoader::x_ReaderType(EDbType dbtype)
+{
+    return s_ReaderType(dbtype);
+}
+
+CDataLoader::TBlobId CTovinDbDataLoader::x_MakeBlobId(int oid, const CSeq_id_Handle& idh)
+{
+    return TBlobId(new CTovinDbBlobId(TOidAndId(oid, idh)));
+}
+
 CTovinDbDataLoader::~CTovinDbDataLoader(void)
 {
 }
@@ -248,7 +272,7 @@ CDataLoader::TBlobId CTovinDbDataLoader::GetBlobId(const CSeq_id_Handle& idh)
     const int oid = x_GetOid(idh);
     if (oid == -1)
         return TBlobId();
-    return TBlobId(new CTovinDbBlobId(TOidAndId(oid, idh)));
+    return x_MakeBlobId(oid, idh);
 }
 
 bool CTovinDbDataLoader::CanGetBlobById(void) const

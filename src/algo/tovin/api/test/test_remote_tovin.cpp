@@ -3,6 +3,7 @@
 // search, one still pending, one done, error replies and garbage).
 #include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/remote_tovin.hpp>
+#include <connect/vorn_socket.hpp>
 #include <algo/tovin/api/remote_tovin_exception.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/tovin/Tovin4_error.hpp>
@@ -548,6 +549,10 @@ TEST(RemoteTovin, DiskCachePollsStatisticsThenFetchesTheResultsThroughAFile)
     SStub stub({Reply(CTovin4_reply_body::e_Get_search_results, {{pending, ""}}),
                 Results("stats"), Results("from the file")});
     CServiceSettings settings(stub.server.Port());
+    // The socket layer notes once per process how the local host is named;
+    // that note is not the client's.
+    char local_name[256];
+    vorn::SOCK_gethostbyaddr(0, local_name, sizeof(local_name));
     vorn_test::CDiagCapture diag(eDiag_Info);
     CRemoteTovin client("R2");
     client.SetClientId("tester");
