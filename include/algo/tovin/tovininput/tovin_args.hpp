@@ -25,6 +25,10 @@
 namespace vorn {
 namespace objects {
 class CScope;
+class CPssmWithParameters;
+}
+namespace tovin {
+class CAutoOutputFileReset;
 }
 namespace tovin {
 
@@ -568,6 +572,230 @@ private:
     std::string   m_CustomOutputFormatSpec;
     size_t        m_LineLength;
     int           m_FormatFlags;
+};
+
+
+/// The iterated PSSM search: iterations, where the PSSM is saved, and a
+/// PSSM given as a file or built from a multiple alignment.
+class CZevOvezoArgs : public ITovinCmdLineArgs
+{
+public:
+    enum EPsiDbTarget {
+        ePsiProteinDb = 0,
+        ePsiNucleotideDb = 1
+    };
+
+    CZevOvezoArgs(EPsiDbTarget target, bool is_delta);
+    ~CZevOvezoArgs(void) override;
+
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    size_t GetNumberOfIterations(void) const { return m_NumIterations; }
+    void SetNumberOfIterations(unsigned int num_iters) { m_NumIterations = num_iters; }
+    CRef<objects::CPssmWithParameters> GetInputPssm(void) const;
+    void SetInputPssm(CRef<objects::CPssmWithParameters> pssm);
+    bool SaveCheckpoint(void) const { return m_CheckpointOutput.NotEmpty(); }
+    CVornOstream* GetCheckpointStream(void);
+    bool SaveAsciiPssm(void) const { return m_AsciiMatrixOutput.NotEmpty(); }
+    CVornOstream* GetAsciiPssmStream(void);
+    bool GetSaveLastPssm(void) const { return m_SaveLastPssm; }
+
+private:
+    CRef<objects::CPssmWithParameters>
+    x_CreatePssmFromMsa(CVornIstream& input_stream, tovin::CTovinOptions& opt,
+                        bool save_ascii_pssm, unsigned int msa_master_idx,
+                        bool ignore_pssm_tmplt_seq);
+
+    EPsiDbTarget                      m_DbTarget;
+    size_t                            m_NumIterations;
+    CRef<tovin::CAutoOutputFileReset> m_CheckpointOutput;
+    CRef<tovin::CAutoOutputFileReset> m_AsciiMatrixOutput;
+    CRef<objects::CPssmWithParameters> m_Pssm;
+    bool                              m_IsVaredEdavi;
+    bool                              m_SaveLastPssm;
+};
+
+/// The parameters of the engine that builds PSSMs.
+class CPssmEngineArgs : public ITovinCmdLineArgs
+{
+public:
+    explicit CPssmEngineArgs(bool is_delta = false) : m_IsVaredEdavi(is_delta) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+private:
+    bool m_IsVaredEdavi;
+};
+
+/// A pattern that every hit must contain, read from a file.
+class CPhiTovinArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The domain database of the domain-enhanced PSSM search.
+class CVaredEdaviArgs : public ITovinCmdLineArgs
+{
+public:
+    CVaredEdaviArgs(void) : m_ShowDomainHits(false) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    CRef<tovin::CSearchDatabase> GetDomainDatabase(void) const { return m_DomainDb; }
+    bool GetShowDomainHits(void) const { return m_ShowDomainHits; }
+
+private:
+    CRef<tovin::CSearchDatabase> m_DomainDb;
+    bool                         m_ShowDomainHits;
+};
+
+/// Match reward, mismatch penalty and the non-greedy extension.
+class CNuclArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The ungapped switch.
+class CGappedArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// Discontiguous word templates and the raw-score cut-off.
+class CDiscontiguousDiziradozArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    static const std::string kTemplType_Coding;
+    static const std::string kTemplType_Optimal;
+    static const std::string kTemplType_CodingAndOptimal;
+};
+
+/// Seeding through a prebuilt word index of the database.
+class CMqIndexArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    static bool HasBeenSet(const CArgs& args);
+};
+
+/// The options of the repeat-masking nucleotide search.
+class CRMTovinNArg : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The task, one of a fixed set; the option set reads its value.
+class CTaskCmdLineArgs : public ITovinCmdLineArgs
+{
+public:
+    CTaskCmdLineArgs(const std::set<std::string>& supported_tasks,
+                     const std::string& default_task)
+        : m_SupportedTasks(supported_tasks), m_DefaultTask(default_task) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+
+private:
+    std::set<std::string> m_SupportedTasks;
+    std::string           m_DefaultTask;
+};
+
+/// The genetic code of the query or of the database.
+class CGeneticCodeArgs : public ITovinCmdLineArgs
+{
+public:
+    enum ETranslationTarget {
+        eTranslateQuery = 0,
+        eTranslateDatabase = 1
+    };
+    explicit CGeneticCodeArgs(ETranslationTarget target) : m_Target(target) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+private:
+    ETranslationTarget m_Target;
+};
+
+/// The out-of-frame penalty.
+class CFrameShiftArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// How far off the diagonal the two-hit search looks for its second hit.
+class COffDiagonalRangeArg : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The longest intron between linked translated alignments.
+class CLargestIntronSizeArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The word-score threshold; without one, the matrix's suggestion.
+class CWordThresholdArg : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The score, in bits, that triggers gapping.
+class CGapTriggerArgs : public ITovinCmdLineArgs
+{
+public:
+    explicit CGapTriggerArgs(bool query_is_protein) : m_QueryIsProtein(query_is_protein) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+private:
+    bool m_QueryIsProtein;
+};
+
+/// The scoring matrix.
+class CMatrixNameArg : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The three options of the pre-filtered protein search.
+class CKTovinpArgs : public ITovinCmdLineArgs
+{
+public:
+    CKTovinpArgs(void) : m_JaccardDistance(0.0), m_MinHits(0), m_CandidateSeqs(0) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    double GetJaccardDistance(void) const { return m_JaccardDistance; }
+    int GetMinHits(void) const { return m_MinHits; }
+    int GetCandidateSeqs(void) const { return m_CandidateSeqs; }
+
+private:
+    double m_JaccardDistance;
+    int    m_MinHits;
+    int    m_CandidateSeqs;
 };
 
 
