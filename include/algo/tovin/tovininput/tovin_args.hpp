@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace objects {
@@ -482,13 +483,16 @@ public:
     void SetRange(const TSeqRange& range) { m_Range = range; }
     bool UseLowercaseMasks(void) const { return m_UseLCaseMask; }
     bool GetParseDeflines(void) const { return m_ParseDeflines; }
+    /// Reads come in pairs (the read-mapping input only).
+    bool IsPaired(void) const { return m_IsPaired; }
 
-private:
+protected:
     Uint1     m_Strand;
     TSeqRange m_Range;
     bool      m_UseLCaseMask;
     bool      m_ParseDeflines;
     bool      m_QueryCannotBeNucl;
+    bool      m_IsPaired = false;
 };
 
 /// Composition-based statistics.
@@ -560,7 +564,7 @@ public:
     std::string GetCustomOutputFormatSpec(void) const { return m_CustomOutputFormatSpec; }
     size_t GetLineLength(void) const { return m_LineLength; }
 
-private:
+protected:
     EOutputFormat m_OutputFormat;
     bool          m_ShowGis;
     TSeqPos       m_NumDescriptions;
@@ -798,6 +802,66 @@ private:
     int    m_CandidateSeqs;
 };
 
+
+/// Cut-offs, splicing and lookup filtering of the read mapper.
+class CMappingArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The read mapper's input: read formats, pairs, mate files, accessions.
+class CMapperQueryOptionsArgs : public CQueryOptionsArgs
+{
+public:
+    enum EMapperInputFormat {
+        eMapFasta = 0,
+        eMapFastc = 1,
+        eMapFastq = 2,
+        eMapAsn1Text = 3,
+        eMapAsn1Binary = 4,
+        eMapHalvo = 5
+    };
+
+    explicit CMapperQueryOptionsArgs(bool query_cannot_be_nucl = false);
+    ~CMapperQueryOptionsArgs(void) override;
+
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    EMapperInputFormat GetInputFormat(void) const { return m_InputFormat; }
+    const std::vector<std::string>& GetHalvoAccessions(void) const { return m_HalvoAccessions; }
+    /// Null unless a mate file was given.
+    CVornIstream* GetMateInputStream(void) const { return m_MateInput; }
+    bool IsHalvoCacheEnabled(void) const { return m_EnableHalvoCache; }
+
+private:
+    void x_MarkPaired(tovin::CTovinOptions& options);
+
+    EMapperInputFormat            m_InputFormat;
+    std::vector<std::string>      m_HalvoAccessions;
+    CVornIstream*                 m_MateInput;
+    std::unique_ptr<CVornIstream> m_DecompressedMateInput;
+    bool                          m_EnableHalvoCache;
+};
+
+/// The read mapper's three report formats.
+class CMapperFormattingArgs : public CFormattingArgs
+{
+public:
+    CMapperFormattingArgs(void) : m_TrimReadIds(true), m_PrintUnaligned(true) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+    bool ArchiveFormatRequested(const CArgs& args) const override;
+
+    bool TrimReadIds(void) const { return m_TrimReadIds; }
+    bool PrintUnaligned(void) const { return m_PrintUnaligned; }
+
+private:
+    bool m_TrimReadIds;
+    bool m_PrintUnaligned;
+};
 
 /// Declares every class of the list, in list order, into new descriptions
 /// that the caller owns.

@@ -532,3 +532,96 @@ TEST(SiblingOptionSets, BatchSizes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MappingArgs, ScoreCutoffs)
+{
+    const struct { const char* score; const char* error; std::vector<double> coeffs; int cutoff; }
+    cases[] = {
+        {"L,0,0.6", "", {0, 0.6}, 0},
+        // Further pieces are passed on; the options keep the linear two.
+        {"L,1,2,3", "", {1, 2}, 0},
+        {"30", "", {}, 30},
+        {"L,1", "Incorrectly formatted score function: L,1. It should be of the form 'L,b,a' for "
+                "ax + b,a, b must be numbers", {}, 0},
+        {"L,x,2", "Incorrectly formatted score function: L,x,2. It should be of the form 'L,b,a' "
+                  "for ax + b, a, b must be real numbers", {}, 0},
+        {"3.5", "Incorrectly formatted score threshold: 3.5. It must be either an integer or a "
+                "linear function in the form: L,b,a for ax + b, a and b must be real numbers",
+         {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        CTovinNucleotideOptionsHandle handle;
+        EXPECT_EQ(c.error, s_Extract({s_Ref(new CMappingArgs)}, {"-score", c.score}, handle));
+        if (*c.error == '\0' && c.coeffs.empty()) {
+            EXPECT_EQ(c.cutoff, handle.GetOptions().GetCutoffScore());
+        } else if (*c.error == '\0') {
+            EXPECT_EQ(c.coeffs, handle.GetOptions().GetCutoffScoreCoeffs());
+        }
+    }
+    // The default of limit_lookup decides, not the reference type.
+    CTovinNucleotideOptionsHandle handle;
+    EXPECT_EQ("", s_Extract({s_Ref(new CMappingArgs)}, {"-reftype", "transcriptome"}, handle));
+    EXPECT_TRUE(handle.GetOptions().GetLookupDbFilter());
+}
+
+TEST(MappingArgs, ReadInput)
+{
+    class CQuery : public ITovinCmdLineArgs
+    {
+    public:
+        void SetArgumentDescriptions(CArgDescriptions& d) override
+        {
+            d.AddOptionalKey(kArgQuery, "x", "x", CArgDescriptions::eInputFile);
+            d.AddOptionalKey(kArgStrand, "x", "x", CArgDescriptions::eString);
+            d.AddOptionalKey(kArgQueryLocation, "x", "x", CArgDescriptions::eString);
+        }
+    };
+    const std::string reads = s_File("reads.fa", ">r\nACGT\n");
+    const std::string mates = s_File("reads_2.FQ.GZ", "");
+    const struct {
+        std::vector<std::string> words; CMapperQueryOptionsArgs::EMapperInputFormat format;
+        bool paired; size_t accessions; bool mate;
+    } cases[] = {
+        {{}, CMapperQueryOptionsArgs::eMapFasta, false, 0, false},
+        {{"-infmt", "fastc"}, CMapperQueryOptionsArgs::eMapFastc, true, 0, false},
+        {{"-infmt", "fastq", "-paired"}, CMapperQueryOptionsArgs::eMapFastq, true, 0, false},
+        {{"-query", reads, "-query_mate", mates}, CMapperQueryOptionsArgs::eMapFasta, true, 0,
+         true},
+        {{"-halvo", "SRR1,SRR2"}, CMapperQueryOptionsArgs::eMapHalvo, true, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.empty() ? "none" : c.words.front());
+        CRef<CMapperQueryOptionsArgs> query(new CMapperQueryOptionsArgs);
+        CTovinNucleotideOptionsHandle handle;
+        EXPECT_EQ("", s_Extract({s_Ref(new CQuery), s_Ref(query.GetPointer())}, c.words, handle));
+        EXPECT_EQ(c.format, query->GetInputFormat());
+        EXPECT_EQ(c.paired, query->IsPaired());
+        EXPECT_EQ(c.accessions, query->GetHalvoAccessions().size());
+        EXPECT_EQ(c.mate, query->GetMateInputStream() != nullptr);
+    }
+}
+
+TEST(MappingArgs, ReportFormats)
+{
+    for (const char* format : {"asn", "tabular", "sam"}) {
+        SCOPED_TRACE(format);
+        CEnvGuard merge("MAPPER_NO_OVERLAPPED_HSP_MERGE", nullptr);
+        CRef<CMapperFormattingArgs> fmt(new CMapperFormattingArgs);
+        EXPECT_EQ("", s_Extract({s_Ref(fmt.GetPointer())},
+                                {"-outfmt", format, "-no_unaligned"}));
+        const std::string f(format);
+        EXPECT_EQ(f == "asn" ? CFormattingArgs::eOutfmt_AsnText
+                  : f == "tabular" ? CFormattingArgs::eOutfmt_Tabular
+                                   : CFormattingArgs::eOutfmt_Sam,
+                  fmt->GetFormattedOutputChoice());
+        EXPECT_EQ(f != "tabular", getenv("MAPPER_NO_OVERLAPPED_HSP_MERGE") != nullptr);
+        EXPECT_TRUE(fmt->ShowGis());
+        EXPECT_FALSE(fmt->PrintUnaligned());
+        EXPECT_TRUE(fmt->TrimReadIds());
+    }
+}
+
+} // namespace
