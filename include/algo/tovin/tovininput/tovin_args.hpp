@@ -30,6 +30,7 @@ class CPssmWithParameters;
 }
 namespace tovin {
 class CAutoOutputFileReset;
+class CLocalDbAdapter;
 }
 namespace tovin {
 
@@ -861,6 +862,52 @@ public:
 private:
     bool m_TrimReadIds;
     bool m_PrintUnaligned;
+};
+
+/// Settings of the immunoglobulin and T-cell-receptor search, with its
+/// germline databases.
+class CIgTovinOptions : public CObject
+{
+public:
+    bool        m_ProteinSearch = false;
+    std::string m_Organism;
+    std::string m_DomainSystem;
+    std::string m_ReceptorType;
+    int         m_MinDMatches = 0;
+    int         m_DMismatchPenalty = 0;
+    int         m_JMismatchPenalty = 0;
+    std::string m_AuxDataFile;
+    std::string m_InternalDataDir;
+    /// V, D and J germline subjects, then the V annotation database.
+    CRef<tovin::CLocalDbAdapter> m_GermlineDb[4];
+    int         m_NumAlignments[3] = {0, 0, 0};
+    bool        m_FocusOnV = false;
+    bool        m_ShowTranslation = false;
+    bool        m_ExtendAlign5End = false;
+    int         m_MinVLength = 0;
+    int         m_MinJLength = 0;
+    bool        m_AllowVdjOverlap = false;
+
+    ~CIgTovinOptions(void) override;
+};
+
+/// The options of the immunoglobulin search.
+class CIgTovinArgs : public ITovinCmdLineArgs
+{
+public:
+    explicit CIgTovinArgs(bool is_protein = false) : m_ProteinVariant(is_protein) {}
+    ~CIgTovinArgs(void) override;
+
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    CRef<CIgTovinOptions> GetIgTovinOptions(void) const { return m_IgOptions; }
+    CRef<objects::CScope> GetScope(void) const { return m_Scope; }
+
+private:
+    bool                  m_ProteinVariant;
+    CRef<CIgTovinOptions> m_IgOptions;
+    CRef<objects::CScope> m_Scope;
 };
 
 /// Declares every class of the list, in list order, into new descriptions
