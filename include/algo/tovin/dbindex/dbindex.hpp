@@ -17,6 +17,11 @@
 #include <vector>
 
 namespace vorn {
+
+struct TovinInitHitList;
+struct TOVIN_SequenceBlk;
+struct TovinSeqLoc;
+
 namespace tovindbindex {
 
 class CDbIndex_Exception : public CException
@@ -164,6 +169,35 @@ public:
 
     static SOptions DefaultSOptions(void);
 
+    struct SSearchOptions
+    {
+        std::uint64_t word_size;
+        /// 0 asks for the one-hit search.
+        std::uint64_t two_hit_window;
+    };
+
+    /// Initial hits per chunk of the volume, owned.
+    class CSearchResults : public CObject
+    {
+    public:
+        CSearchResults(std::uint64_t word_size, std::uint32_t start, size_t n_chunks,
+                       const Uint4* map, size_t map_size);
+        ~CSearchResults(void) override;
+
+        /// The hits of chunk number `chunk` (1-based); null when none.
+        TovinInitHitList* GetResults(std::uint32_t chunk) const;
+        size_t NumChunks(void) const { return results.size(); }
+        size_t NumSubjects(void) const { return map.size(); }
+        /// The 1-based number of subject `subject`'s first chunk.
+        std::uint64_t GetFirstChunk(size_t subject) const { return map[subject]; }
+        std::uint64_t GetWordSize(void) const { return word_size; }
+
+        std::uint64_t                     word_size;
+        std::uint32_t                     start;
+        std::vector<TovinInitHitList*>  results;
+        std::vector<std::uint64_t>        map;
+    };
+
     /// The volume of `fname`; null when it cannot be mapped.
     static CRef<CDbIndex> Load(const std::string& fname, bool nomap = false);
 
@@ -173,6 +207,10 @@ public:
     virtual const Uint1* GetSeqData(TSeqNum oid) const;
     /// Keeps only the subject map mapped; the index is no longer searchable.
     virtual void Remap(void) {}
+
+    /// The seeds of the query ranges in this volume.
+    CRef<CSearchResults> Search(const TOVIN_SequenceBlk* query, const TovinSeqLoc* locs,
+                                const SSearchOptions& search_options);
 
     TSeqNum StartSeq(void) const { return first_seq; }
     TSeqNum StopSeq(void) const { return end_seq; }

@@ -864,6 +864,8 @@ private:
     bool m_PrintUnaligned;
 };
 
+namespace tovin {
+
 /// Settings of the immunoglobulin and T-cell-receptor search, with its
 /// germline databases.
 class CIgTovinOptions : public CObject
@@ -891,6 +893,8 @@ public:
     ~CIgTovinOptions(void) override;
 };
 
+} // namespace tovin
+
 /// The options of the immunoglobulin search.
 class CIgTovinArgs : public ITovinCmdLineArgs
 {
@@ -901,12 +905,12 @@ public:
     void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
     void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
 
-    CRef<CIgTovinOptions> GetIgTovinOptions(void) const { return m_IgOptions; }
+    CRef<tovin::CIgTovinOptions> GetIgTovinOptions(void) const { return m_IgOptions; }
     CRef<objects::CScope> GetScope(void) const { return m_Scope; }
 
 private:
     bool                  m_ProteinVariant;
-    CRef<CIgTovinOptions> m_IgOptions;
+    CRef<tovin::CIgTovinOptions> m_IgOptions;
     CRef<objects::CScope> m_Scope;
 };
 

@@ -49,7 +49,7 @@ const char kGenes[] = "VDJ";
 } // namespace
 
 
-CIgTovinOptions::~CIgTovinOptions(void)
+tovin::CIgTovinOptions::~CIgTovinOptions(void)
 {
     for (int i = 3; i >= 0; --i) {
         m_GermlineDb[i].Reset();
