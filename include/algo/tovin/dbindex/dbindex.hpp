@@ -219,7 +219,7 @@ public:
     const std::vector<std::string>& GetIdMap(void) const { return idmap; }
 
 protected:
-    CDbIndex(void) : first_seq(0), first_chunk(0), end_seq(0), end_chunk(0) {}
+    CDbIndex(void);
 
     template <bool LEGACY>
     static CRef<CDbIndex> LoadIndex(const std::string& fname, bool nomap);

@@ -35,7 +35,7 @@ Uint4 s_Reversed(Uint4 w)
     return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
 }
 
-void s_CheckIndexEndianness(const void* map)
+void CheckIndexEndianness(const void* map)
 {
     const Uint4 width = s_WordAt(map, 16);
     if (width <= kMaxHashWidth) {
@@ -54,14 +54,14 @@ std::string s_Place(const std::string& fname, const std::string& place)
     return "[" + fname + "] " + place;
 }
 
-void s_CheckStream(std::istream& is, const std::string& msg)
+void CheckStream(std::istream& is, const std::string& msg)
 {
     if (is.bad() || is.eof()) {
         VORN_THROW(CIndexSuperHeader_Exception, eReadFailure, msg);
     }
 }
 
-void s_CheckStream(std::ostream& os, const std::string& msg)
+void CheckStream(std::ostream& os, const std::string& msg)
 {
     if (os.bad()) {
         VORN_THROW(CIndexSuperHeader_Exception, eWriteFailure, msg);
@@ -118,9 +118,9 @@ std::string CIndexSuperHeader_Base::GenerateIndexVolumeName(const std::string& i
 
 void CIndexSuperHeader_Base::Save(std::ostream& os, const std::string& fname)
 {
-    s_CheckStream(os, s_Place(fname, "at endianness"));
+    CheckStream(os, s_Place(fname, "at endianness"));
     s_WriteWord(os, byte_order);
-    s_CheckStream(os, s_Place(fname, "at version"));
+    CheckStream(os, s_Place(fname, "at version"));
     s_WriteWord(os, format_version);
 }
 
@@ -133,9 +133,9 @@ CIndexSuperHeader<1>::CIndexSuperHeader(size_t size, std::uint32_t endianness,
         VORN_THROW(CIndexSuperHeader_Exception, eHeaderSize,
                    ": expected 16; got " + std::to_string(size));
     }
-    s_CheckStream(is, s_Place(fname, "at num_seq"));
+    CheckStream(is, s_Place(fname, "at num_seq"));
     s_ReadWord(is, seq_count);
-    s_CheckStream(is, s_Place(fname, "at num_vol"));
+    CheckStream(is, s_Place(fname, "at num_vol"));
     s_ReadWord(is, vol_count);
     if (is.bad()) {
         VORN_THROW(CIndexSuperHeader_Exception, eReadFailure, s_Place(fname, "at end"));
@@ -151,9 +151,9 @@ void CIndexSuperHeader<1>::Save(const std::string& fname)
                    s_Place(fname, "can not be created"));
     }
     CIndexSuperHeader_Base::Save(os, fname);
-    s_CheckStream(os, s_Place(fname, "at num_seq"));
+    CheckStream(os, s_Place(fname, "at num_seq"));
     s_WriteWord(os, seq_count);
-    s_CheckStream(os, s_Place(fname, "at num_vol"));
+    CheckStream(os, s_Place(fname, "at num_vol"));
     s_WriteWord(os, vol_count);
     os.flush();
     if (!os) {
@@ -174,10 +174,10 @@ CRef<CIndexSuperHeader_Base> GetIndexSuperHeader(const std::string& fname)
     }
     const size_t size = size_t(file.GetLength());
     std::ifstream is(fname, std::ios::binary);
-    s_CheckStream(is, s_Place(fname, "at endianness"));
+    CheckStream(is, s_Place(fname, "at endianness"));
     Uint4 endianness = 0;
     s_ReadWord(is, endianness);
-    s_CheckStream(is, s_Place(fname, "at version"));
+    CheckStream(is, s_Place(fname, "at version"));
     if ((endianness != 0) != (CIndexSuperHeader_Base::GetSystemEndianness() != 0)) {
         VORN_THROW(CIndexSuperHeader_Exception, eEndiannessMismatch, "");
     }
@@ -201,11 +201,11 @@ size_t GetIdxVolNumOIDs(const std::string& fname)
     for (int i = 0; i < 7; ++i) {
         s_ReadWord(is, word);
     }
-    s_CheckStream(is, s_Place(fname, "at start oid"));
+    CheckStream(is, s_Place(fname, "at start oid"));
     Uint4 start = 0;
     s_ReadWord(is, start);
     s_ReadWord(is, word);
-    s_CheckStream(is, s_Place(fname, "at end oid"));
+    CheckStream(is, s_Place(fname, "at end oid"));
     Uint4 stop = 0;
     if (!s_ReadWord(is, stop) || is.bad()) {
         return 0;
@@ -222,7 +222,7 @@ unsigned GetIndexVersion(std::istream& is)
 template <bool LEGACY>
 SIndexHeader ReadIndexHeader(const void* map)
 {
-    s_CheckIndexEndianness(map);
+    CheckIndexEndianness(map);
     SIndexHeader h;
     h.legacy_layout = LEGACY;
     h.hash_width = s_WordAt(map, 16);
@@ -269,6 +269,10 @@ CDbIndex::SOptions CDbIndex::DefaultSOptions(void)
     o.max_index_size = 1;
     o.volume_size = 1536;
     return o;
+}
+
+CDbIndex::CDbIndex(void) : first_seq(0), first_chunk(0), end_seq(0), end_chunk(0)
+{
 }
 
 CDbIndex::~CDbIndex(void)
