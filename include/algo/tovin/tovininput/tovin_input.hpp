@@ -62,7 +62,8 @@ private:
 class CShortReadFastaInputSource : public CTovinInputSourceOMF
 {
 public:
-    enum EInputFormat {
+    /// Takes any int, so a value outside the forms is refused, not undefined.
+    enum EInputFormat : int {
         eFasta = 0,
         eFastc = 1,
         eFastq = 2

@@ -3,6 +3,8 @@
 
 #include <algo/tovin/tovininput/tovin_args.hpp>
 
+#include "tovin_args_util.hpp"
+
 #include <algo/tovin/api/local_db_adapter.hpp>
 #include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
@@ -28,16 +30,6 @@ using objects::CScope;
 namespace {
 
 typedef CArgDescriptions CD;
-
-bool s_Given(const CArgs& args, const std::string& name)
-{
-    return args.Exist(name) && args[name].HasValue();
-}
-
-bool s_FlagSet(const CArgs& args, const std::string& name)
-{
-    return args.Exist(name) && bool(args[name]);
-}
 
 bool s_Exists(const std::string& path)
 {
@@ -146,15 +138,15 @@ void CIgTovinArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt
     ig.m_ProteinSearch = !Tovin_SubjectIsNucleotide(opts.GetProgramType());
     ig.m_Organism = args[kArgGLOrigin].AsString();
     ig.m_DomainSystem = args[kArgGLDomainSystem].AsString();
-    ig.m_FocusOnV = s_FlagSet(args, kArgGLFocusV);
-    ig.m_ExtendAlign5End = s_FlagSet(args, kArgExtendAlign);
-    ig.m_AllowVdjOverlap = s_FlagSet(args, kArgDetectOverlap);
-    ig.m_ShowTranslation = s_FlagSet(args, kArgTranslate);
+    ig.m_FocusOnV = tovin_args::FlagSet(args, kArgGLFocusV);
+    ig.m_ExtendAlign5End = tovin_args::FlagSet(args, kArgExtendAlign);
+    ig.m_AllowVdjOverlap = tovin_args::FlagSet(args, kArgDetectOverlap);
+    ig.m_ShowTranslation = tovin_args::FlagSet(args, kArgTranslate);
     ig.m_MinVLength = args[kArgMinVLength].AsInteger();
-    ig.m_MinJLength = s_Given(args, kArgMinJLength) ? args[kArgMinJLength].AsInteger() : 0;
+    ig.m_MinJLength = tovin_args::Given(args, kArgMinJLength) ? args[kArgMinJLength].AsInteger() : 0;
 
     if (!m_ProteinVariant) {
-        const std::string aux = s_Given(args, kArgGLChainType)
+        const std::string aux = tovin_args::Given(args, kArgGLChainType)
             ? args[kArgGLChainType].AsString() : ig.m_Organism + "_gl.aux";
         ig.m_AuxDataFile = aux;
         for (const std::string& dir : dirs) {
@@ -176,7 +168,7 @@ void CIgTovinArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt
         }
     }
 
-    ig.m_ReceptorType = s_Given(args, kArgIgSeqType) ? args[kArgIgSeqType].AsString() : "Ig";
+    ig.m_ReceptorType = tovin_args::Given(args, kArgIgSeqType) ? args[kArgIgSeqType].AsString() : "Ig";
 
     const CSearchDatabase::EMoleculeType mol = ig.m_ProteinSearch
         ? CSearchDatabase::eProteinDatabase : CSearchDatabase::eNucleotideDatabase;
@@ -195,11 +187,11 @@ void CIgTovinArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt
         }
     }
 
-    ig.m_MinDMatches = s_Given(args, kArgMinDMatch) ? args[kArgMinDMatch].AsInteger() : 5;
-    if (s_Given(args, kArgDPenalty)) {
+    ig.m_MinDMatches = tovin_args::Given(args, kArgMinDMatch) ? args[kArgMinDMatch].AsInteger() : 5;
+    if (tovin_args::Given(args, kArgDPenalty)) {
         ig.m_DMismatchPenalty = args[kArgDPenalty].AsInteger();
     }
-    if (s_Given(args, kArgJPenalty)) {
+    if (tovin_args::Given(args, kArgJPenalty)) {
         ig.m_JMismatchPenalty = args[kArgJPenalty].AsInteger();
     }
 
@@ -210,7 +202,7 @@ void CIgTovinArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt
     for (int i = 0; i < genes; ++i) {
         const std::string gene(1, kGenes[i]);
         ig.m_NumAlignments[i] = args[kArgGLNumAlign + gene].AsInteger();
-        if (s_Given(args, kArgGLSubject + gene)) {
+        if (tovin_args::Given(args, kArgGLSubject + gene)) {
             CRef<CTovinQueryVector> seqs;
             const bool parse_deflines =
                 args.Exist(kArgParseDeflines) ? bool(args[kArgParseDeflines])
@@ -226,11 +218,11 @@ void CIgTovinArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt
             ig.m_GermlineDb[i].Reset(new CLocalDbAdapter(factory, handle));
             continue;
         }
-        const std::string name = s_Given(args, kArgGLDatabase + gene)
+        const std::string name = tovin_args::Given(args, kArgGLDatabase + gene)
             ? args[kArgGLDatabase + gene].AsString() : ig.m_Organism + "_gl_" + gene;
         CRef<CSearchDatabase> db(new CSearchDatabase(name, mol));
         const std::string list_option = kArgGLDatabase + gene + "_seqidlist";
-        if (s_Given(args, list_option)) {
+        if (tovin_args::Given(args, list_option)) {
             const std::string path = SeqDB_ResolveDbPath(args[list_option].AsString());
             db->SetGiList(new CSeqDBFileGiList(path, CSeqDBFileGiList::eSeqIdStrings));
         }

@@ -2,6 +2,8 @@
 
 #include <algo/tovin/tovininput/tovin_args.hpp>
 
+#include "tovin_args_util.hpp"
+
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <corelib/vornenv.hpp>
 #include <corelib/vornstr.hpp>
@@ -16,21 +18,6 @@ using align_format::kArgOutputFormat;
 namespace {
 
 typedef CArgDescriptions CD;
-
-bool s_Given(const CArgs& args, const std::string& name)
-{
-    return args.Exist(name) && args[name].HasValue();
-}
-
-bool s_FlagSet(const CArgs& args, const std::string& name)
-{
-    return args.Exist(name) && bool(args[name]);
-}
-
-[[noreturn]] void s_BadInput(const std::string& message)
-{
-    VORN_THROW(CInputException, eInvalidInput, message);
-}
 
 } // namespace
 
@@ -64,13 +51,13 @@ void CMappingArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CMappingArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgScore)) {
+    if (tovin_args::Given(args, kArgScore)) {
         const std::string& v = args[kArgScore].AsString();
         if (!v.empty() && v[0] == 'L') {
             std::vector<std::string> pieces;
             NStr::Split(v, ",", pieces, 0);
             if (pieces.size() < 3) {
-                s_BadInput("Incorrectly formatted score function: " + v
+                tovin_args::BadInput("Incorrectly formatted score function: " + v
                            + ". It should be of the form 'L,b,a' for ax + b,a, b must be numbers");
             }
             std::vector<double> coeffs;
@@ -78,7 +65,7 @@ void CMappingArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt
                 try {
                     coeffs.push_back(NStr::StringToDouble(pieces[i]));
                 } catch (const CException&) {
-                    s_BadInput("Incorrectly formatted score function: " + v
+                    tovin_args::BadInput("Incorrectly formatted score function: " + v
                                + ". It should be of the form 'L,b,a' for ax + b, a, b must be "
                                  "real numbers");
                 }
@@ -89,27 +76,27 @@ void CMappingArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt
             try {
                 score = NStr::StringToInt(v);
             } catch (const CException&) {
-                s_BadInput("Incorrectly formatted score threshold: " + v
+                tovin_args::BadInput("Incorrectly formatted score threshold: " + v
                            + ". It must be either an integer or a linear function in the form: "
                              "L,b,a for ax + b, a and b must be real numbers");
             }
             opt.SetCutoffScore(score);
         }
     }
-    if (s_Given(args, kArgMaxEditDist)) {
+    if (tovin_args::Given(args, kArgMaxEditDist)) {
         opt.SetMaxEditDistance(args[kArgMaxEditDist].AsInteger());
     }
-    if (s_Given(args, kArgSplice)) {
+    if (tovin_args::Given(args, kArgSplice)) {
         opt.SetSpliceAlignments(args[kArgSplice].AsBoolean());
     }
     const std::string reference =
-        s_Given(args, kArgRefType) ? args[kArgRefType].AsString() : std::string("genome");
-    if (s_Given(args, kArgLimitLookup)) {
+        tovin_args::Given(args, kArgRefType) ? args[kArgRefType].AsString() : std::string("genome");
+    if (tovin_args::Given(args, kArgLimitLookup)) {
         opt.SetLookupDbFilter(args[kArgLimitLookup].AsBoolean());
     } else {
         opt.SetLookupDbFilter(reference == "genome");
     }
-    if (s_Given(args, kArgLookupStride)) {
+    if (tovin_args::Given(args, kArgLookupStride)) {
         opt.SetLookupTableStride(unsigned(args[kArgLookupStride].AsInteger()));
     }
 }
@@ -164,10 +151,10 @@ void CMapperQueryOptionsArgs::x_MarkPaired(CTovinOptions& opt)
 void CMapperQueryOptionsArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
     CQueryOptionsArgs::ExtractAlgorithmOptions(args, opt);
-    if (s_FlagSet(args, kArgPaired)) {
+    if (tovin_args::FlagSet(args, kArgPaired)) {
         x_MarkPaired(opt);
     }
-    if (s_Given(args, kArgInputFormat)) {
+    if (tovin_args::Given(args, kArgInputFormat)) {
         const std::string& format = args[kArgInputFormat].AsString();
         if (format == "fasta") {
             m_InputFormat = eMapFasta;
@@ -181,15 +168,15 @@ void CMapperQueryOptionsArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinO
         } else if (format == "asn1b") {
             m_InputFormat = eMapAsn1Binary;
         } else {
-            s_BadInput("Unexpected input format: " + format);
+            tovin_args::BadInput("Unexpected input format: " + format);
         }
     } else if (!args.Exist(kArgInputFormat) && m_InputFormat == eMapFastc) {
         x_MarkPaired(opt);
     }
-    if (s_Given(args, kArgQualityFilter)) {
+    if (tovin_args::Given(args, kArgQualityFilter)) {
         opt.SetReadQualityFiltering(args[kArgQualityFilter].AsBoolean());
     }
-    if (s_Given(args, kArgQueryMate)) {
+    if (tovin_args::Given(args, kArgQueryMate)) {
         const std::string& name = args[kArgQueryMate].AsString();
         CVornIstream& file = args[kArgQueryMate].AsInputFile();
         if (name.size() > 2 && NStr::EqualNocase(name.substr(name.size() - 3), ".gz")) {
@@ -201,13 +188,13 @@ void CMapperQueryOptionsArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinO
         }
         x_MarkPaired(opt);
     }
-    if (s_Given(args, kArgHalvoAccession)) {
+    if (tovin_args::Given(args, kArgHalvoAccession)) {
         m_HalvoAccessions.clear();
         NStr::Split(args[kArgHalvoAccession].AsString(), ",", m_HalvoAccessions);
         m_InputFormat = eMapHalvo;
         x_MarkPaired(opt);
     }
-    if (s_FlagSet(args, kArgEnableHalvoCache)) {
+    if (tovin_args::FlagSet(args, kArgEnableHalvoCache)) {
         m_EnableHalvoCache = true;
     }
 }
@@ -240,15 +227,15 @@ void CMapperFormattingArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOpt
         } else if (format == "asn") {
             m_OutputFormat = eOutfmt_AsnText;
         } else {
-            s_BadInput("'" + format + "' is not a valid output format");
+            tovin_args::BadInput("'" + format + "' is not a valid output format");
         }
     }
     m_ShowGis = true;
     m_Html = false;
-    if (s_FlagSet(args, kArgNoReadIdTrim)) {
+    if (tovin_args::FlagSet(args, kArgNoReadIdTrim)) {
         m_TrimReadIds = false;
     }
-    if (s_FlagSet(args, kArgNoUnaligned)) {
+    if (tovin_args::FlagSet(args, kArgNoUnaligned)) {
         m_PrintUnaligned = false;
     }
     if (m_OutputFormat != eOutfmt_Tabular) {

@@ -2,6 +2,8 @@
 
 #include <algo/tovin/tovininput/tovin_args.hpp>
 
+#include "tovin_args_util.hpp"
+
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/core/tovin_options.hpp>
 #include <corelib/vornstr.hpp>
@@ -13,16 +15,6 @@ using namespace tovin;
 namespace {
 
 typedef CArgDescriptions CD;
-
-bool s_Given(const CArgs& args, const std::string& name)
-{
-    return args.Exist(name) && args[name].HasValue();
-}
-
-bool s_FlagSet(const CArgs& args, const std::string& name)
-{
-    return args.Exist(name) && bool(args[name]);
-}
 
 } // namespace
 
@@ -42,13 +34,13 @@ void CNuclArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CNuclArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgMismatch)) {
+    if (tovin_args::Given(args, kArgMismatch)) {
         opt.SetMismatchPenalty(args[kArgMismatch].AsInteger());
     }
-    if (s_Given(args, kArgMatch)) {
+    if (tovin_args::Given(args, kArgMatch)) {
         opt.SetMatchReward(args[kArgMatch].AsInteger());
     }
-    if (s_FlagSet(args, kArgNoGreedyExtension)) {
+    if (tovin_args::FlagSet(args, kArgNoGreedyExtension)) {
         opt.SetGapExtnAlgorithm(ePrelimGapDynProg);
         opt.SetGapTracebackAlgorithm(eTbackDynProg);
     }
@@ -64,7 +56,7 @@ void CGappedArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CGappedArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    opt.SetGappedMode(!s_FlagSet(args, kArgUngapped));
+    opt.SetGappedMode(!tovin_args::FlagSet(args, kArgUngapped));
 }
 
 
@@ -96,10 +88,10 @@ void CDiscontiguousDiziradozArgs::SetArgumentDescriptions(CArgDescriptions& arg_
 
 void CDiscontiguousDiziradozArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgMinRawGappedScore)) {
+    if (tovin_args::Given(args, kArgMinRawGappedScore)) {
         opt.SetCutoffScore(args[kArgMinRawGappedScore].AsInteger());
     }
-    if (s_Given(args, kArgDMQTemplateType)) {
+    if (tovin_args::Given(args, kArgDMQTemplateType)) {
         const std::string& type = args[kArgDMQTemplateType].AsString();
         if (type == kTemplType_Coding) {
             opt.SetMQTemplateType(0);
@@ -112,7 +104,7 @@ void CDiscontiguousDiziradozArgs::ExtractAlgorithmOptions(const CArgs& args, CTo
                        "Invalid discontiguous template type: " + type);
         }
     }
-    if (s_Given(args, kArgDMQTemplateLength)) {
+    if (tovin_args::Given(args, kArgDMQTemplateLength)) {
         opt.SetMQTemplateLength(static_cast<unsigned char>(
             args[kArgDMQTemplateLength].AsInteger()));
     }
@@ -121,7 +113,7 @@ void CDiscontiguousDiziradozArgs::ExtractAlgorithmOptions(const CArgs& args, CTo
 
 bool CMqIndexArgs::HasBeenSet(const CArgs& args)
 {
-    return s_Given(args, kArgUseIndex) || s_Given(args, kArgIndexName);
+    return tovin_args::Given(args, kArgUseIndex) || tovin_args::Given(args, kArgIndexName);
 }
 
 void CMqIndexArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
@@ -138,7 +130,7 @@ void CMqIndexArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CMqIndexArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (!args.Exist(kArgUseIndex) || s_Given(args, kArgSubject)) {
+    if (!args.Exist(kArgUseIndex) || tovin_args::Given(args, kArgSubject)) {
         return;
     }
     bool force = false;
@@ -148,15 +140,15 @@ void CMqIndexArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt
         }
         force = true;
     }
-    if (s_Given(args, kTask) && args[kTask].AsString() != "diziradoz") {
+    if (tovin_args::Given(args, kTask) && args[kTask].AsString() != "diziradoz") {
         return;
     }
     std::string name;
     bool old_style = false;
-    if (s_Given(args, kArgIndexName)) {
+    if (tovin_args::Given(args, kArgIndexName)) {
         name = args[kArgIndexName].AsString();
         old_style = true;
-    } else if (s_Given(args, kArgDb)) {
+    } else if (tovin_args::Given(args, kArgDb)) {
         name = args[kArgDb].AsString();
     } else {
         VORN_THROW(CInputException, eInvalidInput, "Can not deduce database index name");
@@ -180,17 +172,17 @@ void CRMTovinNArg::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CRMTovinNArg::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgMatrixName)) {
+    if (tovin_args::Given(args, kArgMatrixName)) {
         opt.SetMatrixName(args[kArgMatrixName].AsString().c_str());
     }
-    opt.SetComplexityAdjMode(s_FlagSet(args, kArgComplexityAdj));
-    if (s_Given(args, kArgMaskLevel)) {
+    opt.SetComplexityAdjMode(tovin_args::FlagSet(args, kArgComplexityAdj));
+    if (tovin_args::Given(args, kArgMaskLevel)) {
         opt.SetMaskLevel(args[kArgMaskLevel].AsInteger());
     }
     // Both are other groups' options; one not declared counts as absent.
-    if (s_Given(args, kArgMinRawGappedScore)) {
+    if (tovin_args::Given(args, kArgMinRawGappedScore)) {
         opt.SetCutoffScore(args[kArgMinRawGappedScore].AsInteger());
-    } else if (s_Given(args, kArgUngappedXDropoff)) {
+    } else if (tovin_args::Given(args, kArgUngappedXDropoff)) {
         // The X-drop-off is a real; the cut-off score is its whole part.
         opt.SetCutoffScore(int(args[kArgUngappedXDropoff].AsDouble()));
     }

@@ -3,6 +3,8 @@
 
 #include <algo/tovin/tovininput/tovin_args.hpp>
 
+#include "tovin_args_util.hpp"
+
 #include <algo/tovin/api/msa_pssm_input.hpp>
 #include <algo/tovin/api/pssm_engine.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
@@ -27,16 +29,6 @@ using objects::CPssmWithParameters;
 namespace {
 
 typedef CArgDescriptions CD;
-
-bool s_Given(const CArgs& args, const std::string& name)
-{
-    return args.Exist(name) && args[name].HasValue();
-}
-
-[[noreturn]] void s_BadInput(const std::string& message)
-{
-    VORN_THROW(CInputException, eInvalidInput, message);
-}
 
 void s_ExcludeQuerySources(CArgDescriptions& arg_desc, const std::string& name)
 {
@@ -156,32 +148,32 @@ void CZevOvezoArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& op
 {
     if (m_DbTarget == ePsiProteinDb) {
         // A count the strategy restore stored stays.
-        if (s_Given(args, kArgPSINumIterations) && m_NumIterations == 1) {
+        if (tovin_args::Given(args, kArgPSINumIterations) && m_NumIterations == 1) {
             m_NumIterations = size_t(args[kArgPSINumIterations].AsInteger());
         }
-        const bool has_output = s_Given(args, kArgPSIOutputChkPntFile)
-            || s_Given(args, kArgAsciiPssmOutputFile);
+        const bool has_output = tovin_args::Given(args, kArgPSIOutputChkPntFile)
+            || tovin_args::Given(args, kArgAsciiPssmOutputFile);
         const bool save_last = args.Exist(kArgSaveLastPssm) && args[kArgSaveLastPssm];
         const bool save_each = args.Exist(kArgSaveAllPssms) && args[kArgSaveAllPssms];
         if (save_last && !has_output) {
-            s_BadInput("save_pssm_after_last_round option requires out_pssm or out_ascii_pssm");
+            tovin_args::BadInput("save_pssm_after_last_round option requires out_pssm or out_ascii_pssm");
         }
         if (save_each && !has_output) {
-            s_BadInput("save_each_pssm option requires out_pssm or out_ascii_pssm");
+            tovin_args::BadInput("save_each_pssm option requires out_pssm or out_ascii_pssm");
         }
         const Uint4 first_version = save_each ? 1 : 0;
-        if (s_Given(args, kArgPSIOutputChkPntFile)) {
+        if (tovin_args::Given(args, kArgPSIOutputChkPntFile)) {
             m_CheckpointOutput.Reset(new CAutoOutputFileReset(
                 args[kArgPSIOutputChkPntFile].AsString(), first_version));
         }
         bool ascii_requested = false;
-        if (s_Given(args, kArgAsciiPssmOutputFile)) {
+        if (tovin_args::Given(args, kArgAsciiPssmOutputFile)) {
             m_AsciiMatrixOutput.Reset(new CAutoOutputFileReset(
                 args[kArgAsciiPssmOutputFile].AsString(), first_version));
             ascii_requested = true;
         }
-        if (s_Given(args, kArgMSAInputFile)) {
-            const unsigned int master = s_Given(args, kArgMSAMasterIndex)
+        if (tovin_args::Given(args, kArgMSAInputFile)) {
+            const unsigned int master = tovin_args::Given(args, kArgMSAMasterIndex)
                 ? unsigned(args[kArgMSAMasterIndex].AsInteger() - 1) : 0u;
             const bool ignore = args.Exist(kArgIgnoreMsaMaster) && args[kArgIgnoreMsaMaster];
             m_Pssm = x_CreatePssmFromMsa(args[kArgMSAInputFile].AsInputFile(), opt,
@@ -195,7 +187,7 @@ void CZevOvezoArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& op
         }
     }
 
-    if (!s_Given(args, kArgPSIInputChkPntFile)) {
+    if (!tovin_args::Given(args, kArgPSIInputChkPntFile)) {
         return;
     }
     CVornIstream& in = args[kArgPSIInputChkPntFile].AsInputFile();
@@ -207,13 +199,13 @@ void CZevOvezoArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& op
     case CFormatGuess::eTextAsn:   serial_format = eSerial_AsnText;   break;
     case CFormatGuess::eBinaryAsn: serial_format = eSerial_AsnBinary; break;
     default:
-        s_BadInput("Unsupported format for PSSM");
+        tovin_args::BadInput("Unsupported format for PSSM");
     }
     try {
         std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(serial_format, in, false));
         is->Read(m_Pssm.GetPointer(), m_Pssm->GetThisTypeInfo());
     } catch (const CSerialException&) {
-        s_BadInput("Unrecognized format for PSSM in " + args[kArgPSIInputChkPntFile].AsString()
+        tovin_args::BadInput("Unrecognized format for PSSM in " + args[kArgPSIInputChkPntFile].AsString()
                    + " (must be PssmWithParameters)");
     }
 }
@@ -238,13 +230,13 @@ void CPssmEngineArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CPssmEngineArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgPSIPseudocount)) {
+    if (tovin_args::Given(args, kArgPSIPseudocount)) {
         opt.SetPseudoCount(args[kArgPSIPseudocount].AsInteger());
     }
-    if (s_Given(args, kArgPSIInclusionEThreshold)) {
+    if (tovin_args::Given(args, kArgPSIInclusionEThreshold)) {
         opt.SetInclusionThreshold(args[kArgPSIInclusionEThreshold].AsDouble());
     }
-    if (s_Given(args, kArgDomainInclusionEThreshold)) {
+    if (tovin_args::Given(args, kArgDomainInclusionEThreshold)) {
         opt.SetDomainInclusionThreshold(args[kArgDomainInclusionEThreshold].AsDouble());
     }
 }
@@ -261,7 +253,7 @@ void CPhiTovinArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CPhiTovinArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (!s_Given(args, kArgPHIPatternFile)) {
+    if (!tovin_args::Given(args, kArgPHIPatternFile)) {
         return;
     }
     CVornIstream& in = args[kArgPHIPatternFile].AsInputFile();
@@ -277,7 +269,7 @@ void CPhiTovinArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& op
         }
     }
     if (pattern.empty()) {
-        s_BadInput("PHI pattern not read");
+        tovin_args::BadInput("PHI pattern not read");
     }
     opt.SetPHIPattern(pattern.c_str(), Tovin_QueryIsNucleotide(opt.GetProgramType()) != 0);
 }

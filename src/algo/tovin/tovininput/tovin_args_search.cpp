@@ -2,6 +2,8 @@
 
 #include <algo/tovin/tovininput/tovin_args.hpp>
 
+#include "tovin_args_util.hpp"
+
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/core/tovin_options.hpp>
 #include <corelib/vornstr.hpp>
@@ -15,11 +17,6 @@ using namespace tovin;
 namespace {
 
 typedef CArgDescriptions CD;
-
-bool s_Given(const CArgs& args, const std::string& name)
-{
-    return args.Exist(name) && args[name].HasValue();
-}
 
 } // namespace
 
@@ -64,14 +61,14 @@ void CGeneticCodeArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 void CGeneticCodeArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
     if (m_Target == eTranslateQuery) {
-        if (s_Given(args, kArgQueryGeneticCode)) {
+        if (tovin_args::Given(args, kArgQueryGeneticCode)) {
             opt.SetQueryGeneticCode(args[kArgQueryGeneticCode].AsInteger());
         }
         return;
     }
     // Only the searches that translate the database use its code.
     const EProgram program = opt.GetProgram();
-    if (s_Given(args, kArgDbGeneticCode) && (program == eTTovinn || program == eTTovinx)) {
+    if (tovin_args::Given(args, kArgDbGeneticCode) && (program == eTTovinn || program == eTTovinx)) {
         opt.SetDbGeneticCode(args[kArgDbGeneticCode].AsInteger());
     }
 }
@@ -91,11 +88,11 @@ void CFrameShiftArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CFrameShiftArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (!s_Given(args, kArgFrameShiftPenalty)) {
+    if (!tovin_args::Given(args, kArgFrameShiftPenalty)) {
         return;
     }
     // Another group declares the statistics option; where none does, it is absent.
-    if (s_Given(args, kArgCompBasedStats)) {
+    if (tovin_args::Given(args, kArgCompBasedStats)) {
         const std::string& cbs = args[kArgCompBasedStats].AsString();
         const char first = cbs.empty() ? '\0' : cbs[0];
         if (first != 'F' && first != 'f' && first != '0') {
@@ -121,7 +118,7 @@ void COffDiagonalRangeArg::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void COffDiagonalRangeArg::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    opt.SetOffDiagonalRange(s_Given(args, kArgOffDiagonalRange)
+    opt.SetOffDiagonalRange(tovin_args::Given(args, kArgOffDiagonalRange)
                                 ? args[kArgOffDiagonalRange].AsInteger() : 0);
 }
 
@@ -139,7 +136,7 @@ void CLargestIntronSizeArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CLargestIntronSizeArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgMaxIntronLength)) {
+    if (tovin_args::Given(args, kArgMaxIntronLength)) {
         opt.SetLongestIntronLength(args[kArgMaxIntronLength].AsInteger());
     }
 }
@@ -158,7 +155,7 @@ void CWordThresholdArg::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CWordThresholdArg::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgWordScoreThreshold)) {
+    if (tovin_args::Given(args, kArgWordScoreThreshold)) {
         opt.SetWordThreshold(args[kArgWordScoreThreshold].AsDouble());
         return;
     }
@@ -187,7 +184,7 @@ void CGapTriggerArgs::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CGapTriggerArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgGapTrigger)) {
+    if (tovin_args::Given(args, kArgGapTrigger)) {
         opt.SetGapTrigger(args[kArgGapTrigger].AsDouble());
     }
 }
@@ -203,7 +200,7 @@ void CMatrixNameArg::SetArgumentDescriptions(CArgDescriptions& arg_desc)
 
 void CMatrixNameArg::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& opt)
 {
-    if (s_Given(args, kArgMatrixName)) {
+    if (tovin_args::Given(args, kArgMatrixName)) {
         opt.SetMatrixName(args[kArgMatrixName].AsString().c_str());
     }
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "env_guard.hpp"
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -59,24 +61,6 @@ std::string s_Extract(const TClasses& classes, const std::vector<std::string>& w
     CTovinAdvancedProteinOptionsHandle handle;
     return s_Extract(classes, words, handle);
 }
-
-/// Sets or clears an environment variable for one scope.
-class CEnvGuard
-{
-public:
-    CEnvGuard(const char* name, const char* value) : m_Name(name)
-    {
-        if (const char* old = getenv(name)) m_Old.reset(new std::string(old));
-        if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    ~CEnvGuard(void)
-    {
-        if (m_Old) setenv(m_Name.c_str(), m_Old->c_str(), 1); else unsetenv(m_Name.c_str());
-    }
-private:
-    std::string m_Name;
-    std::unique_ptr<std::string> m_Old;
-};
 
 template <class T>
 CRef<ITovinCmdLineArgs> s_Ref(T* p)
