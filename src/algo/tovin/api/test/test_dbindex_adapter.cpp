@@ -19,6 +19,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorn;
@@ -207,6 +208,53 @@ TEST(DbIndexAdapter, VolumesLoadOnceAndGoWhenEveryThreadHasPassed)
     EXPECT_TRUE(idb->IsLoaded(2));
     wrap.index_search_end(b);
     EXPECT_FALSE(idb->IsLoaded(2));
+    ClearDbIndexCallbacks();
+    CIndexedDb::Index_Set_Instance.Reset();
+}
+
+// Threads walking the subjects at once load each volume once and leave
+// none loaded when they are done.
+TEST(DbIndexAdapter, ThreadsShareTheVolumes)
+{
+    const std::string dir = s_Dir("threads");
+    std::vector<std::string> vols;
+    for (int v = 0; v < 4; ++v) {
+        vols.push_back(dir + "/v" + std::to_string(v));
+        s_Volume(vols.back(), 3, true);
+    }
+    s_Alias(dir + "/db", vols);
+    bool partial = true;
+    ASSERT_EQ("", DbIndexInit(dir + "/db", false, partial));
+    SetUpDbIndexCallbacks();
+    LookupTableWrap wrap{};
+    SQueryBatch q;
+    GetDbIndexSetQueryInfoFn()(&wrap, q.locs);
+    GetDbIndexRunSearchFn()(&q.blk, &q.lut, &q.word);
+    const int n_threads = 3;
+    GetDbIndexSetNumThreadsFn()(n_threads);
+    std::vector<int> found(n_threads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n_threads; ++t) {
+        threads.emplace_back([&, t] {
+            int current = -1;
+            TovinInitHitList* hits = TOVIN_InitHitListNew();
+            // Each subject goes to one thread, in increasing order.
+            for (int oid = t; oid < 12; oid += n_threads) {
+                if (wrap.index_oid_check(oid, &current) == 1
+                    && wrap.indexed_db_reader(oid, 0, hits) != 0)
+                    ++found[size_t(t)];
+            }
+            wrap.index_search_end(current);
+            TOVIN_InitHitListFree(hits);
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    auto* idb = dynamic_cast<CIndexedDb_New*>(CIndexedDb::Index_Set_Instance.GetPointer());
+    for (size_t v = 0; v < 4; ++v)
+        EXPECT_FALSE(idb->IsLoaded(v)) << v;
+    for (int t = 0; t < n_threads; ++t)
+        EXPECT_EQ(4, found[size_t(t)]);
     ClearDbIndexCallbacks();
     CIndexedDb::Index_Set_Instance.Reset();
 }
