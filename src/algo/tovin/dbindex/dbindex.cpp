@@ -18,7 +18,6 @@ namespace tovindbindex {
 
 namespace {
 
-const size_t kHeaderBytes = 44;
 const std::uint64_t kChunkLength = 5000000;
 const std::uint64_t kChunkOverlap = 100;
 const std::uint64_t kMaxHashWidth = 15;
