@@ -39,7 +39,8 @@ std::string s_Strategy(const std::string& program, const std::string& service)
 
 bool s_Recover(CTovinAppArgs& set, const std::string& text)
 {
-    const std::string path = ::testing::TempDir() + "strategy_restore.asn";
+    const std::string path = ::testing::TempDir() + "strategy_restore_"
+        + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".asn";
     std::ofstream(path, std::ios::binary) << text;
     std::unique_ptr<CArgDescriptions> desc(set.SetCommandLine());
     const char* argv[] = {"prog", "-import_search_strategy", path.c_str()};

@@ -31,7 +31,9 @@ class IgTovinArgs : public ::testing::Test
 protected:
     void SetUp(void) override
     {
-        m_Root = ::testing::TempDir() + "igtovin_args";
+        // Each test runs in a process of its own, side by side with the others.
+        m_Root = ::testing::TempDir() + "igtovin_args_"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_Cwd = m_Root + "/work";
         m_IgData = m_Root + "/igdata";
         for (const std::string& d : {m_Cwd, m_IgData + "/internal_data/human"})
