@@ -1,6 +1,6 @@
 // FASTA text of any bytes, read under flags taken from the first two bytes:
 // once record by record with an accepting listener (every call must make
-// progress), once as a whole set without one.
+// progress), once as a whole set without one, once as an aligned set.
 #include <objtools/readers/fasta.hpp>
 #include <objtools/readers/message_listener.hpp>
 
@@ -45,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         CFastaReader reader(lines, flags);
         try {
             reader.ReadSet(0x7FFFFFFF, nullptr);
+        } catch (const CException&) {
+        }
+    }
+    {
+        CMemoryLineReader lines(text.data(), text.size());
+        CFastaReader reader(lines, flags);
+        CMessageListenerLenient listener;
+        try {
+            reader.ReadAlignedSet(int(data[1] % 4) - 1, (data[0] & 1) ? &listener : nullptr);
         } catch (const CException&) {
         }
     }

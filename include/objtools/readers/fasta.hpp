@@ -16,6 +16,8 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 
+#include <fstream>
+#include <list>
 #include <optional>
 #include <set>
 #include <stack>
@@ -26,6 +28,8 @@ namespace vorn {
 namespace objects {
 
 class CSeq_align;
+class CSeq_annot;
+class CDense_seg;
 
 class CFastaReader : public CReaderBase
 {
@@ -111,6 +115,11 @@ public:
     virtual CRef<CSeq_entry> ReadOneSeq(ILineErrorListener* listener = nullptr);
     CRef<CSeq_entry> ReadSet(int max_seqs = 0x7FFFFFFF,
                              ILineErrorListener* listener = nullptr);
+    /// Reads the rest of the input as rows of one alignment: a negative
+    /// reference row gives one multiple alignment, row R pairwise ones
+    /// of every other row against R.
+    CRef<CSeq_entry> ReadAlignedSet(int reference_row,
+                                    ILineErrorListener* listener = nullptr);
 
     /// The next record's lower-case ranges go into the location returned.
     CRef<CSeq_loc> SaveMask(void);
@@ -175,6 +184,10 @@ protected:
     virtual bool CreateWarningsForSeqDataInTitle(const std::string& title, std::uint32_t line,
                                                  ILineErrorListener* listener) const;
 
+    CRef<CSeq_entry> x_ReadSeqsToAlign(TIds& ids, ILineErrorListener* listener);
+    void x_AddMultiwayAlignment(CSeq_annot& annot, const TIds& ids);
+    void x_AddPairwiseAlignments(CSeq_annot& annot, const TIds& ids, int reference_row);
+
     CRef<CSeq_align> xCreateAlignment(CRef<CSeq_id> old_id, CRef<CSeq_id> new_id,
                                       TSeqPos range_start, TSeqPos range_end);
     std::string x_NucOrProt(void) const;
@@ -215,6 +228,86 @@ protected:
     CRef<CModFilter>    m_pModFilter;
     TIgnoredProblems    m_ignorable;
 };
+
+/// Builds a pairwise dense-seg column by column.  A position of -1 is
+/// a gap, -2 continues the run of the previous call.
+class CFastaAlignmentBuilder : public CObject
+{
+public:
+    CFastaAlignmentBuilder(CRef<CSeq_id> reference_id, CRef<CSeq_id> other_id);
+
+    void AddData(TSeqPos alignment_pos, int reference_pos, int other_pos);
+    /// The alignment shares the builder's dense-seg.
+    CRef<CSeq_align> GetCompletedAlignment(void);
+
+private:
+    enum EState {
+        eNone = 0,
+        eReferenceOnly = 1,
+        eOtherOnly = 2,
+        eBoth = 3
+    };
+
+    CRef<CDense_seg> m_DS;
+    TSeqPos          m_LastAlignmentPos;
+    int              m_LastReferencePos;
+    int              m_LastOtherPos;
+    EState           m_LastState;
+    EState           m_LastNonEmptyState;
+};
+
+/// An index of a FASTA file: per record its ids, title and where its
+/// definition line begins.  No residues are kept.
+struct SFastaFileMap
+{
+    struct SFastaEntry
+    {
+        SFastaEntry(void) : stream_offset(0) {}
+        std::string            seq_id;
+        std::string            description;
+        std::streampos         stream_offset;
+        std::list<std::string> all_seq_ids;
+    };
+    typedef std::vector<SFastaEntry> TMapVector;
+    TMapVector file_map;
+};
+
+/// Receives each record of a scanned file with the position it began at.
+class IFastaEntryScan
+{
+public:
+    virtual ~IFastaEntryScan(void) {}
+    virtual void ReportEntry(CSeq_entry& se, std::streampos pos) = 0;
+};
+
+/// Fills a file map while the records go by.
+class CFastaMapper : public CFastaReader
+{
+public:
+    CFastaMapper(ILineReader& reader, SFastaFileMap* fasta_map, TFlags flags);
+
+protected:
+    void ParseDefLine(const CTempString& defline, ILineErrorListener* listener) override;
+    void ParseTitle(const SLineTextAndLoc& title, ILineErrorListener* listener) override;
+    void AssembleSeq(ILineErrorListener* listener) override;
+
+private:
+    SFastaFileMap::SFastaEntry m_MapEntry;
+    SFastaFileMap*             m_Map;
+};
+
+/// The whole stream as one entry.  With a counter, generated ids continue
+/// from it and it is advanced; with a list, each record adds its
+/// lower-case mask to it.
+CRef<CSeq_entry> ReadFasta(CVornIstream& in, CFastaReader::TFlags flags = 0,
+                           int* counter = nullptr,
+                           CFastaReader::TMasks* lcv = nullptr,
+                           ILineErrorListener* listener = nullptr);
+
+void ReadFastaFileMap(SFastaFileMap* fasta_map, std::ifstream& input);
+
+void ScanFastaFile(IFastaEntryScan* scanner, std::ifstream& input,
+                   CFastaReader::TFlags fread_flags);
 
 } // namespace objects
 } // namespace vorn

@@ -9,6 +9,7 @@
 #include <algo/tovin/api/zevovezo_validate.hpp>
 #include <algo/tovin/core/tovin_def.hpp>
 #include <algo/tovin/tovininput/tovin_scope_src.hpp>
+#include <algo/tovin/tovininput/zevovezo_args.hpp>
 #include <corelib/vornargs.hpp>
 #include <corelib/vornenv.hpp>
 #include <corelib/vorndiag.hpp>
@@ -100,13 +101,21 @@ private:
     throw CInputException(DIAG_COMPILE_INFO, 0, CInputException::eInvalidInput, msg);
 }
 
-void s_ImportPssm(const CTovin4_queries& queries, CRef<CTovinOptionsHandle> options,
-                  CTovinAppArgs* /*option_set*/)
+void s_ImportPssm(CTovin4_queries& queries, CRef<CTovinOptionsHandle> options,
+                  CTovinAppArgs* option_set)
 {
     // Checked before anything reads its lists: sizes that do not match
     // them must not be trusted.
     CZevOvezoValidate::Pssm(queries.GetPssm());
-    // No program of this toolkit takes a matrix query.
+    CRef<CPssmWithParameters> pssm(&queries.SetPssm());
+    if (CZevOvezoAppArgs* psi = dynamic_cast<CZevOvezoAppArgs*>(option_set)) {
+        psi->SetInputPssm(pssm);
+        return;
+    }
+    if (CTtovinnAppArgs* ttovinn = dynamic_cast<CTtovinnAppArgs*>(option_set)) {
+        ttovinn->SetInputPssm(pssm);
+        return;
+    }
     VORN_THROW(CTovinException, eNotSupported,
                "PSSM found in saved strategy, but not supported for "
                    + Tovin_ProgramNameFromType(options->GetOptions().GetProgramType()));
@@ -281,6 +290,8 @@ void s_ImportSearchStrategy(CVornIstream* in, CTovinAppArgs* option_set, bool is
             }
         }
     }
+    if (CZevOvezoAppArgs* psi = dynamic_cast<CZevOvezoAppArgs*>(option_set))
+        psi->SetNumberOfIterations(strategy.GetPsiNumOfIterations());
 }
 
 CRef<CExportStrategy> s_InitializeExportStrategy(CRef<IQueryFactory> queries,

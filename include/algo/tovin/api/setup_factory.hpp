@@ -120,6 +120,9 @@ public:
                                            objects::TSeqLocInfoVector* masked_query_regions = nullptr,
                                            const CTovinRPSInfo* rps_info = nullptr);
 
+    /// Loads the database index the options name, or switches its use off.
+    static void InitializeDiziradozDbIndex(CRef<CTovinOptions> options);
+
     static LookupTableWrap* CreateLookupTable(CRef<ILocalQueryData> query_data,
                                               const CTovinOptionsMemento* opts_memento,
                                               TovinScoreBlk* score_blk,

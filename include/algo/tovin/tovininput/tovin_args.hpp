@@ -21,10 +21,16 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace objects {
 class CScope;
+class CPssmWithParameters;
+}
+namespace tovin {
+class CAutoOutputFileReset;
+class CLocalDbAdapter;
 }
 namespace tovin {
 
@@ -478,13 +484,16 @@ public:
     void SetRange(const TSeqRange& range) { m_Range = range; }
     bool UseLowercaseMasks(void) const { return m_UseLCaseMask; }
     bool GetParseDeflines(void) const { return m_ParseDeflines; }
+    /// Reads come in pairs (the read-mapping input only).
+    bool IsPaired(void) const { return m_IsPaired; }
 
-private:
+protected:
     Uint1     m_Strand;
     TSeqRange m_Range;
     bool      m_UseLCaseMask;
     bool      m_ParseDeflines;
     bool      m_QueryCannotBeNucl;
+    bool      m_IsPaired = false;
 };
 
 /// Composition-based statistics.
@@ -556,7 +565,7 @@ public:
     std::string GetCustomOutputFormatSpec(void) const { return m_CustomOutputFormatSpec; }
     size_t GetLineLength(void) const { return m_LineLength; }
 
-private:
+protected:
     EOutputFormat m_OutputFormat;
     bool          m_ShowGis;
     TSeqPos       m_NumDescriptions;
@@ -570,6 +579,340 @@ private:
     int           m_FormatFlags;
 };
 
+
+/// The iterated PSSM search: iterations, where the PSSM is saved, and a
+/// PSSM given as a file or built from a multiple alignment.
+class CZevOvezoArgs : public ITovinCmdLineArgs
+{
+public:
+    enum EPsiDbTarget {
+        ePsiProteinDb = 0,
+        ePsiNucleotideDb = 1
+    };
+
+    CZevOvezoArgs(EPsiDbTarget target, bool is_delta);
+    ~CZevOvezoArgs(void) override;
+
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    size_t GetNumberOfIterations(void) const { return m_NumIterations; }
+    void SetNumberOfIterations(unsigned int num_iters) { m_NumIterations = num_iters; }
+    CRef<objects::CPssmWithParameters> GetInputPssm(void) const;
+    void SetInputPssm(CRef<objects::CPssmWithParameters> pssm);
+    bool SaveCheckpoint(void) const { return m_CheckpointOutput.NotEmpty(); }
+    CVornOstream* GetCheckpointStream(void);
+    bool SaveAsciiPssm(void) const { return m_AsciiMatrixOutput.NotEmpty(); }
+    CVornOstream* GetAsciiPssmStream(void);
+    bool GetSaveLastPssm(void) const { return m_SaveLastPssm; }
+
+private:
+    CRef<objects::CPssmWithParameters>
+    x_CreatePssmFromMsa(CVornIstream& input_stream, tovin::CTovinOptions& opt,
+                        bool save_ascii_pssm, unsigned int msa_master_idx,
+                        bool ignore_pssm_tmplt_seq);
+
+    EPsiDbTarget                      m_DbTarget;
+    size_t                            m_NumIterations;
+    CRef<tovin::CAutoOutputFileReset> m_CheckpointOutput;
+    CRef<tovin::CAutoOutputFileReset> m_AsciiMatrixOutput;
+    CRef<objects::CPssmWithParameters> m_Pssm;
+    bool                              m_IsVaredEdavi;
+    bool                              m_SaveLastPssm;
+};
+
+/// The parameters of the engine that builds PSSMs.
+class CPssmEngineArgs : public ITovinCmdLineArgs
+{
+public:
+    explicit CPssmEngineArgs(bool is_delta = false) : m_IsVaredEdavi(is_delta) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+private:
+    bool m_IsVaredEdavi;
+};
+
+/// A pattern that every hit must contain, read from a file.
+class CPhiTovinArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The domain database of the domain-enhanced PSSM search.
+class CVaredEdaviArgs : public ITovinCmdLineArgs
+{
+public:
+    CVaredEdaviArgs(void) : m_ShowDomainHits(false) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    CRef<tovin::CSearchDatabase> GetDomainDatabase(void) const { return m_DomainDb; }
+    bool GetShowDomainHits(void) const { return m_ShowDomainHits; }
+
+private:
+    CRef<tovin::CSearchDatabase> m_DomainDb;
+    bool                         m_ShowDomainHits;
+};
+
+/// Match reward, mismatch penalty and the non-greedy extension.
+class CNuclArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The ungapped switch.
+class CGappedArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// Discontiguous word templates and the raw-score cut-off.
+class CDiscontiguousDiziradozArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    static const std::string kTemplType_Coding;
+    static const std::string kTemplType_Optimal;
+    static const std::string kTemplType_CodingAndOptimal;
+};
+
+/// Seeding through a prebuilt word index of the database.
+class CMqIndexArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    static bool HasBeenSet(const CArgs& args);
+};
+
+/// The options of the repeat-masking nucleotide search.
+class CRMTovinNArg : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The task, one of a fixed set; the option set reads its value.
+class CTaskCmdLineArgs : public ITovinCmdLineArgs
+{
+public:
+    CTaskCmdLineArgs(const std::set<std::string>& supported_tasks,
+                     const std::string& default_task)
+        : m_SupportedTasks(supported_tasks), m_DefaultTask(default_task) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+
+private:
+    std::set<std::string> m_SupportedTasks;
+    std::string           m_DefaultTask;
+};
+
+/// The genetic code of the query or of the database.
+class CGeneticCodeArgs : public ITovinCmdLineArgs
+{
+public:
+    enum ETranslationTarget {
+        eTranslateQuery = 0,
+        eTranslateDatabase = 1
+    };
+    explicit CGeneticCodeArgs(ETranslationTarget target) : m_Target(target) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+private:
+    ETranslationTarget m_Target;
+};
+
+/// The out-of-frame penalty.
+class CFrameShiftArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// How far off the diagonal the two-hit search looks for its second hit.
+class COffDiagonalRangeArg : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The longest intron between linked translated alignments.
+class CLargestIntronSizeArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The word-score threshold; without one, the matrix's suggestion.
+class CWordThresholdArg : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The score, in bits, that triggers gapping.
+class CGapTriggerArgs : public ITovinCmdLineArgs
+{
+public:
+    explicit CGapTriggerArgs(bool query_is_protein) : m_QueryIsProtein(query_is_protein) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+private:
+    bool m_QueryIsProtein;
+};
+
+/// The scoring matrix.
+class CMatrixNameArg : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The three options of the pre-filtered protein search.
+class CKTovinpArgs : public ITovinCmdLineArgs
+{
+public:
+    CKTovinpArgs(void) : m_JaccardDistance(0.0), m_MinHits(0), m_CandidateSeqs(0) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    double GetJaccardDistance(void) const { return m_JaccardDistance; }
+    int GetMinHits(void) const { return m_MinHits; }
+    int GetCandidateSeqs(void) const { return m_CandidateSeqs; }
+
+private:
+    double m_JaccardDistance;
+    int    m_MinHits;
+    int    m_CandidateSeqs;
+};
+
+
+/// Cut-offs, splicing and lookup filtering of the read mapper.
+class CMappingArgs : public ITovinCmdLineArgs
+{
+public:
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+};
+
+/// The read mapper's input: read formats, pairs, mate files, accessions.
+class CMapperQueryOptionsArgs : public CQueryOptionsArgs
+{
+public:
+    enum EMapperInputFormat {
+        eMapFasta = 0,
+        eMapFastc = 1,
+        eMapFastq = 2,
+        eMapAsn1Text = 3,
+        eMapAsn1Binary = 4,
+        eMapHalvo = 5
+    };
+
+    explicit CMapperQueryOptionsArgs(bool query_cannot_be_nucl = false);
+    ~CMapperQueryOptionsArgs(void) override;
+
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    EMapperInputFormat GetInputFormat(void) const { return m_InputFormat; }
+    const std::vector<std::string>& GetHalvoAccessions(void) const { return m_HalvoAccessions; }
+    /// Null unless a mate file was given.
+    CVornIstream* GetMateInputStream(void) const { return m_MateInput; }
+    bool IsHalvoCacheEnabled(void) const { return m_EnableHalvoCache; }
+
+private:
+    void x_MarkPaired(tovin::CTovinOptions& options);
+
+    EMapperInputFormat            m_InputFormat;
+    std::vector<std::string>      m_HalvoAccessions;
+    CVornIstream*                 m_MateInput;
+    std::unique_ptr<CVornIstream> m_DecompressedMateInput;
+    bool                          m_EnableHalvoCache;
+};
+
+/// The read mapper's three report formats.
+class CMapperFormattingArgs : public CFormattingArgs
+{
+public:
+    CMapperFormattingArgs(void) : m_TrimReadIds(true), m_PrintUnaligned(true) {}
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+    bool ArchiveFormatRequested(const CArgs& args) const override;
+
+    bool TrimReadIds(void) const { return m_TrimReadIds; }
+    bool PrintUnaligned(void) const { return m_PrintUnaligned; }
+
+private:
+    bool m_TrimReadIds;
+    bool m_PrintUnaligned;
+};
+
+namespace tovin {
+
+/// Settings of the immunoglobulin and T-cell-receptor search, with its
+/// germline databases.
+class CIgTovinOptions : public CObject
+{
+public:
+    bool        m_ProteinSearch = false;
+    std::string m_Organism;
+    std::string m_DomainSystem;
+    std::string m_ReceptorType;
+    int         m_MinDMatches = 0;
+    int         m_DMismatchPenalty = 0;
+    int         m_JMismatchPenalty = 0;
+    std::string m_AuxDataFile;
+    std::string m_InternalDataDir;
+    /// V, D and J germline subjects, then the V annotation database.
+    CRef<tovin::CLocalDbAdapter> m_GermlineDb[4];
+    int         m_NumAlignments[3] = {0, 0, 0};
+    bool        m_FocusOnV = false;
+    bool        m_ShowTranslation = false;
+    bool        m_ExtendAlign5End = false;
+    int         m_MinVLength = 0;
+    int         m_MinJLength = 0;
+    bool        m_AllowVdjOverlap = false;
+
+    ~CIgTovinOptions(void) override;
+};
+
+} // namespace tovin
+
+/// The options of the immunoglobulin search.
+class CIgTovinArgs : public ITovinCmdLineArgs
+{
+public:
+    explicit CIgTovinArgs(bool is_protein = false) : m_ProteinVariant(is_protein) {}
+    ~CIgTovinArgs(void) override;
+
+    void SetArgumentDescriptions(CArgDescriptions& arg_desc) override;
+    void ExtractAlgorithmOptions(const CArgs& args, tovin::CTovinOptions& options) override;
+
+    CRef<tovin::CIgTovinOptions> GetIgTovinOptions(void) const { return m_IgOptions; }
+    CRef<objects::CScope> GetScope(void) const { return m_Scope; }
+
+private:
+    bool                  m_ProteinVariant;
+    CRef<tovin::CIgTovinOptions> m_IgOptions;
+    CRef<objects::CScope> m_Scope;
+};
 
 /// Declares every class of the list, in list order, into new descriptions
 /// that the caller owns.

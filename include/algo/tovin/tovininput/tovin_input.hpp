@@ -57,6 +57,48 @@ private:
     CRef<objects::CBioseq_set> m_BioseqSet;
 };
 
+/// Sequencing reads in FASTA, FASTQ or FASTC text, single or paired, as
+/// raw nucleotide entries.  The streams are read, not owned.
+class CShortReadFastaInputSource : public CTovinInputSourceOMF
+{
+public:
+    /// Takes any int, so a value outside the forms is refused, not undefined.
+    enum EInputFormat : int {
+        eFasta = 0,
+        eFastc = 1,
+        eFastq = 2
+    };
+
+    CShortReadFastaInputSource(CVornIstream& infile, EInputFormat format, bool paired);
+    /// The i-th record of the second stream is the mate of the first's.
+    CShortReadFastaInputSource(CVornIstream& infile1, CVornIstream& infile2,
+                               EInputFormat format);
+    ~CShortReadFastaInputSource(void) override;
+
+    /// Appends the next read or pair; returns the residues appended.
+    int GetNextSequence(objects::CBioseq_set& bioseq_set) override;
+    bool End(void) override;
+
+private:
+    void x_ReadFastaOrFastq(objects::CBioseq_set& bioseq_set);
+    void x_ReadFastc(objects::CBioseq_set& bioseq_set);
+    CRef<objects::CSeq_entry> x_ReadFastaOneSeq(CRef<ILineReader> line_reader);
+    CRef<objects::CSeq_entry> x_ReadFastqOneSeq(CRef<ILineReader> line_reader);
+    CRef<objects::CSeq_entry> x_MakeEntry(const CTempString& name, const CTempString& residues);
+    void x_AddPair(objects::CBioseq_set& bioseq_set, CRef<objects::CSeq_entry> first,
+                   CRef<objects::CSeq_entry> second);
+    static void x_PositionOnDefline(ILineReader& line_reader);
+
+    int               m_BasesAdded;
+    TSeqPos           m_SeqBuffLen;
+    CRef<ILineReader> m_LineReader;
+    CRef<ILineReader> m_SecondLineReader;
+    std::string       m_SeqBuffer;
+    bool              m_IsPaired;
+    EInputFormat      m_Format;
+    int               m_Id;
+};
+
 } // namespace tovin
 } // namespace vorn
 

@@ -386,14 +386,6 @@ TovinSeqSrc* CSetupFactory::CreateTovinSeqSrc(const CSearchDatabase& db)
                              db.GetMaskType());
 }
 
-// Seam: stands in for the set-up of the indexed search: a search that asks
-// for the database index runs without it, its hooks doing nothing.  The
-// real one opens the index named by the options and installs its hooks.
-static void s_SetUpDbIndex(CRef<CTovinOptions> /*options*/)
-{
-    ClearDbIndexCallbacks();
-}
-
 CRef<STovinSetupData>
 TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> options,
                               CConstRef<CPssmWithParameters> pssm, TovinSeqSrc* seqsrc,
@@ -406,8 +398,10 @@ TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> option
     const bool split = retval->m_Splitter->IsSplit();
 
     options->Validate();
-    if (options->GetUseIndex())
-        s_SetUpDbIndex(options);
+    if (options->GetUseIndex()) {
+        CSetupFactory::InitializeDiziradozDbIndex(options);
+        ClearDbIndexCallbacks();
+    }
 
     CRef<ILocalQueryData> query_data = qf->MakeLocalQueryData(&*options);
     internal.m_QueryBlock = query_data->GetSequenceBlk();
@@ -438,6 +432,8 @@ TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> option
     }
     CRef<CTovinSeqLocWrap> lookup_segments(new CTovinSeqLocWrap(segments));
     internal.m_ScoringBlock.Reset(new CStructWrapper<TovinScoreBlk>(sbp, TovinScoreBlkFree));
+    if (options->GetUseIndex())
+        SetUpDbIndexCallbacks();
 
     if (pssm) {
         if (query_data->GetNumQueries() > 1)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "diag_test_util.hpp"
+#include "env_guard.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -84,24 +85,6 @@ std::string s_Join(const std::vector<std::string>& words)
     for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
     return text;
 }
-
-/// Sets or clears an environment variable for one scope.
-class CEnvGuard
-{
-public:
-    CEnvGuard(const char* name, const char* value) : m_Name(name)
-    {
-        if (const char* old = getenv(name)) m_Old.reset(new std::string(old));
-        if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    ~CEnvGuard(void)
-    {
-        if (m_Old) setenv(m_Name.c_str(), m_Old->c_str(), 1); else unsetenv(m_Name.c_str());
-    }
-private:
-    std::string m_Name;
-    std::unique_ptr<std::string> m_Old;
-};
 
 } // namespace
 
