@@ -1,4 +1,5 @@
 #include <objects/seqfeat/SeqFeatData.hpp>
+#include "import_keys.hpp"
 #include <objects/seqfeat/Imp_feat.hpp>
 #include <objects/seqfeat/Prot_ref.hpp>
 #include <objects/seqfeat/RNA_ref.hpp>
@@ -89,10 +90,6 @@ const SInfoRow* s_FindRow(const SInfoRow (&table)[N], int key)
     return it != end && it->m_Key == key ? it : 0;
 }
 
-struct SImpKey {
-    const char*            m_Key;
-    CSeqFeatData::ESubtype m_Subtype;
-};
 typedef SImpKey SSubtypeName;
 
 // Both sorted byte-wise by their text.
@@ -347,6 +344,12 @@ const CSeqFeatData::ESubtype kRegulatorySubtypes[] = {
 
 } // namespace
 
+const SImpKey* s_GetImportKeys(size_t& count)
+{
+    count = sizeof(kImpKeys) / sizeof(kImpKeys[0]);
+    return kImpKeys;
+}
+
 void CSeqFeatData::Assign(const CSerialObject& source, ESerialRecursionMode how)
 {
     x_ResetInfo();
@@ -461,7 +464,16 @@ const std::string& CSeqFeatData::SubtypeValueToName(ESubtype subtype)
 
 CSeqFeatData::E_Choice CSeqFeatData::GetTypeFromSubtype(ESubtype subtype)
 {
-    return E_Choice(kSubtypeVariants.m_Choice[Uint1(subtype)]);
+    // a value outside the table has no variant rather than a stray read
+    unsigned index = unsigned(subtype);
+    return index < 256 ? E_Choice(kSubtypeVariants.m_Choice[index]) : e_not_set;
+}
+
+const CSeqFeatData::TSubtypeSet& CSeqFeatData::GetSetOfRegulatorySubtypes(void)
+{
+    static const TSubtypeSet s_Set(std::begin(kRegulatorySubtypes),
+                                   std::end(kRegulatorySubtypes));
+    return s_Set;
 }
 
 bool CSeqFeatData::CanHaveGene(ESubtype subtype)
