@@ -323,7 +323,13 @@ struct SSubtypeVariants {
     }
 };
 
-constexpr SSubtypeVariants kSubtypeVariants;
+// built at compile time: nothing to lock, nothing to race on
+constexpr SSubtypeVariants s_InitSubtypesTable(void)
+{
+    return SSubtypeVariants();
+}
+
+constexpr SSubtypeVariants kSubtypeVariants = s_InitSubtypesTable();
 
 // sorted
 const CSeqFeatData::ESubtype kRegulatorySubtypes[] = {

@@ -339,7 +339,7 @@ bool CSeqTable_multi_data::x_TryGetInt8(size_t index, Int8& v, const char* type_
 namespace {
 
 template<class TValue>
-bool s_DownCastInt8(TValue& v, Int8 w, const char* type_name)
+bool sx_DownCastInt8(TValue& v, Int8 w, const char* type_name)
 {
     v = TValue(w);
     if (Int8(v) != w) {
@@ -370,7 +370,7 @@ bool CSeqTable_multi_data::TryGetBool(size_t index, bool& v) const
     bool CSeqTable_multi_data::TryGet##Name(size_t index, TValue& v) const  \
     {                                                                       \
         Int8 w;                                                             \
-        return x_TryGetInt8(index, w, type_name) && s_DownCastInt8(v, w, type_name); \
+        return x_TryGetInt8(index, w, type_name) && sx_DownCastInt8(v, w, type_name); \
     }
 VORN_NARROW_GETTER(Int1, Int1, "Int1")
 VORN_NARROW_GETTER(Int2, Int2, "Int2")
@@ -406,7 +406,7 @@ namespace {
 
 /// Half away from zero; a value out of range, or not a number, is refused.
 template<class TValue>
-TValue s_Round(double x, const char* message)
+TValue sx_Round(double x, const char* message)
 {
     double r = x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
     // the largest value is one below minus the smallest, which a double
@@ -431,7 +431,7 @@ TValue s_Round(double x, const char* message)
         if (!TryGetReal(index, x)) {                                                \
             return false;                                                           \
         }                                                                           \
-        v = s_Round<TValue>(x, "CSeqTable_multi_data::TryGet" #Name                 \
+        v = sx_Round<TValue>(x, "CSeqTable_multi_data::TryGet" #Name                 \
                                "WithRounding(): real value doesn't fit in " #Name); \
         return true;                                                                \
     }
