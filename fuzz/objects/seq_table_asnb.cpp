@@ -5,8 +5,6 @@
 // back equal.  Every column is then read by position, its sparse index
 // mapped and walked, and its values changed into other forms; variation
 // records are classified.
-#include "asnb_trip.hpp"
-
 #include <objects/seqfeat/Variation_ref.hpp>
 #include <objects/seqtable/BVector_data.hpp>
 #include <objects/seqtable/Seq_table.hpp>
@@ -14,6 +12,11 @@
 #include <objects/seqtable/SeqTable_multi_data.hpp>
 #include <objects/seqtable/SeqTable_single_data.hpp>
 #include <objects/seqtable/SeqTable_sparse_index.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+
+#include "asnb_trip.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -108,6 +111,11 @@ void s_Sparse(const CSeqTable_sparse_index& sparse)
 
 void s_Table(const CSeq_table& table)
 {
+    // the reader lets a column list with an empty element through
+    for (const CRef<CSeqTable_column>& column : table.GetColumns()) {
+        if (!column)
+            return;
+    }
     if ((!table.GetColumns().empty() &&
          table.GetColumns()[0]->IsSetData() &&
          table.GetColumns()[0]->GetData().IsInt() &&
@@ -157,31 +165,5 @@ void s_Variation(const CVariation_ref& ref)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (SetDiagPostLevel(eDiag_Fatal), true);
-    (void) quiet;
-    if (size == 0)
-        return 0;
-    std::unique_ptr<CObjectIStream> in(CObjectIStream::CreateFromBuffer(
-        eSerial_AsnBinary, reinterpret_cast<const char*>(data + 1), size - 1));
-    if ((data[0] & 1) == 0) {
-        CRef<CSeq_table> table(new CSeq_table);
-        try {
-            in->Read(table.GetPointer(), CSeq_table::GetTypeInfo());
-        } catch (CException&) {
-            return 0;
-        }
-        fuzz_asnb::Trip(*table);
-        s_Table(*table);
-        return 0;
-    }
-    try {
-        while (!in->EndOfData()) {
-            CRef<CVariation_ref> ref(new CVariation_ref);
-            in->Read(ref.GetPointer(), CVariation_ref::GetTypeInfo());
-            fuzz_asnb::Trip(*ref);
-            s_Variation(*ref);
-        }
-    } catch (CException&) {
-    }
-    return 0;
+    return fuzz_asnb::OneOrMany<CSeq_table, CVariation_ref>(data, size, s_Table, s_Variation);
 }

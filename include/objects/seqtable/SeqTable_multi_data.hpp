@@ -27,38 +27,40 @@ public:
     virtual Int8 GetDeltaSum8(const CSeqTable_multi_data& deltas, size_t index);
 };
 
+/// The sums of one cache: those of the known blocks, and the running sums
+/// within the one block visited last.
+template<class TSum>
+struct SDeltaSums {
+    enum { kBlockSize = 128 };
+    explicit SDeltaSums(size_t size)
+        : m_Blocks((size + kBlockSize - 1) / kBlockSize), m_BlocksFilled(0),
+          m_CacheBlockIndex(size_t(-1)) {}
+    std::vector<TSum> m_Blocks;
+    size_t            m_BlocksFilled;
+    TSum              m_CacheBlockInfo[kBlockSize];
+    size_t            m_CacheBlockIndex;
+};
+
 class CInt4DeltaSumCache : public CIntDeltaSumCache
 {
 public:
     enum { kBlockSize = 128 };
-    explicit CInt4DeltaSumCache(size_t size);
-    ~CInt4DeltaSumCache(void);
+    explicit CInt4DeltaSumCache(size_t size) : m_Sums(size) {}
     Int4 GetDeltaSum4(const CSeqTable_multi_data& deltas, size_t index) override;
 
 private:
-    void x_Block(const CSeqTable_multi_data& deltas, size_t block);
-
-    std::vector<Int4> m_Blocks;
-    size_t            m_BlocksFilled;
-    Int4              m_CacheBlockInfo[kBlockSize];
-    size_t            m_CacheBlockIndex;
+    SDeltaSums<Int4> m_Sums;
 };
 
 class CInt8DeltaSumCache : public CIntDeltaSumCache
 {
 public:
     enum { kBlockSize = 128 };
-    explicit CInt8DeltaSumCache(size_t size);
-    ~CInt8DeltaSumCache(void);
+    explicit CInt8DeltaSumCache(size_t size) : m_Sums(size) {}
     Int8 GetDeltaSum8(const CSeqTable_multi_data& deltas, size_t index) override;
 
 private:
-    void x_Block(const CSeqTable_multi_data& deltas, size_t block);
-
-    std::vector<Int8> m_Blocks;
-    size_t            m_BlocksFilled;
-    Int8              m_CacheBlockInfo[kBlockSize];
-    size_t            m_CacheBlockIndex;
+    SDeltaSums<Int8> m_Sums;
 };
 
 class CSeqTable_multi_data : public CSeqTable_multi_data_Base

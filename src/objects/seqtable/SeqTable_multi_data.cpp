@@ -64,90 +64,69 @@ Int8 CIntDeltaSumCache::GetDeltaSum8(const CSeqTable_multi_data& deltas, size_t 
 
 namespace {
 
-/// The block walk shared by the two caches: known block sums, and the
-/// running sums of the one cached block.
+/// The block walk shared by the two caches; `read` gives the value at a
+/// position, 0 where there is none.
 template<class TSum, class TRead>
-TSum s_DeltaSum(std::vector<TSum>& blocks, size_t& filled, TSum* cached, size_t& cached_index,
-                size_t count, size_t index, TRead read)
+TSum s_DeltaSum(SDeltaSums<TSum>& sums, const CSeqTable_multi_data& deltas, size_t index,
+                const char* error, TRead read)
 {
-    const size_t kSize = 128;
+    const size_t kSize = SDeltaSums<TSum>::kBlockSize;
+    size_t count = deltas.GetSize();
+    if (index >= count || sums.m_Blocks.size() * kSize < count) {
+        VORN_SEQTABLE_THROW(error);
+    }
+    typedef typename std::make_unsigned<TSum>::type TUnsigned;
     auto compute = [&](size_t k) {
         size_t c = count > kSize * k ? std::min(kSize, count - kSize * k) : 0;
-        TSum s = k == 0 ? 0 : blocks[k - 1];
+        TSum s = k == 0 ? 0 : sums.m_Blocks[k - 1];
         for (size_t j = 0; j < c; ++j) {
-            // Int4 sums wrap modulo 2 to the 32nd, as unsigned arithmetic
-            s = TSum(typename std::make_unsigned<TSum>::type(s) +
-                     typename std::make_unsigned<TSum>::type(read(kSize * k + j)));
-            cached[j] = s;
+            // the sums wrap, as unsigned arithmetic does
+            s = TSum(TUnsigned(s) + TUnsigned(read(kSize * k + j)));
+            sums.m_CacheBlockInfo[j] = s;
         }
-        cached_index = k;
-        if (k == filled) {
-            blocks[k] = s;
-            filled = k + 1;
+        sums.m_CacheBlockIndex = k;
+        if (k == sums.m_BlocksFilled) {
+            sums.m_Blocks[k] = s;
+            sums.m_BlocksFilled = k + 1;
         }
     };
     size_t b = index / kSize;
-    while (filled <= b) {
-        if (cached_index == filled) {
+    while (sums.m_BlocksFilled <= b) {
+        size_t f = sums.m_BlocksFilled;
+        if (sums.m_CacheBlockIndex == f) {
             // the cached block has its sum already
-            blocks[filled] = cached[std::min(kSize, count - kSize * filled) - 1];
-            ++filled;
+            sums.m_Blocks[f] = sums.m_CacheBlockInfo[std::min(kSize, count - kSize * f) - 1];
+            sums.m_BlocksFilled = f + 1;
         } else {
-            compute(filled);
+            compute(f);
         }
     }
-    if (cached_index != b) {
+    if (sums.m_CacheBlockIndex != b) {
         compute(b);
     }
-    return cached[index % kSize];
+    return sums.m_CacheBlockInfo[index % kSize];
 }
 
 } // namespace
 
-CInt4DeltaSumCache::CInt4DeltaSumCache(size_t size)
-    : m_Blocks((size + kBlockSize - 1) / kBlockSize), m_BlocksFilled(0),
-      m_CacheBlockIndex(size_t(-1))
-{
-}
-
-CInt4DeltaSumCache::~CInt4DeltaSumCache(void)
-{
-}
-
 Int4 CInt4DeltaSumCache::GetDeltaSum4(const CSeqTable_multi_data& deltas, size_t index)
 {
-    size_t count = deltas.GetSize();
-    if (index >= count || m_Blocks.size() * kBlockSize < count) {
-        VORN_SEQTABLE_THROW("CInt4DeltaSumCache::GetDeltaSum4(): index out of range");
-    }
-    return s_DeltaSum<Int4>(m_Blocks, m_BlocksFilled, m_CacheBlockInfo, m_CacheBlockIndex,
-                            count, index, [&deltas](size_t p) {
-                                int v = 0;
-                                return deltas.TryGetInt4(p, v) ? v : 0;
-                            });
-}
-
-CInt8DeltaSumCache::CInt8DeltaSumCache(size_t size)
-    : m_Blocks((size + kBlockSize - 1) / kBlockSize), m_BlocksFilled(0),
-      m_CacheBlockIndex(size_t(-1))
-{
-}
-
-CInt8DeltaSumCache::~CInt8DeltaSumCache(void)
-{
+    return s_DeltaSum(m_Sums, deltas, index,
+                      "CInt4DeltaSumCache::GetDeltaSum4(): index out of range",
+                      [&deltas](size_t p) {
+                          int v = 0;
+                          return deltas.TryGetInt4(p, v) ? v : 0;
+                      });
 }
 
 Int8 CInt8DeltaSumCache::GetDeltaSum8(const CSeqTable_multi_data& deltas, size_t index)
 {
-    size_t count = deltas.GetSize();
-    if (index >= count || m_Blocks.size() * kBlockSize < count) {
-        VORN_SEQTABLE_THROW("CInt8DeltaSumCache::GetDeltaSum8(): index out of range");
-    }
-    return s_DeltaSum<Int8>(m_Blocks, m_BlocksFilled, m_CacheBlockInfo, m_CacheBlockIndex,
-                            count, index, [&deltas](size_t p) {
-                                Int8 v = 0;
-                                return deltas.TryGetInt8(p, v) ? v : 0;
-                            });
+    return s_DeltaSum(m_Sums, deltas, index,
+                      "CInt8DeltaSumCache::GetDeltaSum8(): index out of range",
+                      [&deltas](size_t p) {
+                          Int8 v = 0;
+                          return deltas.TryGetInt8(p, v) ? v : 0;
+                      });
 }
 
 // ---- value types and sizes

@@ -27,7 +27,7 @@ struct SFieldName {
 };
 
 // sorted byte-wise by name
-const SFieldName kFieldNames[] = {
+constexpr SFieldName kFieldNames[] = {
     { "comment", 23 },
     { "data.cdregion.frame", 32 },
     { "data.imp.key", 30 },

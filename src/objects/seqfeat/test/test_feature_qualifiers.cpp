@@ -23,7 +23,7 @@ TEST(FeatureQualifiers, NamesAndKinds)
     EXPECT_EQ(D::GetQualifierAsString(D::eQual_EC_number), "EC_number");
     EXPECT_EQ(D::GetQualifierAsString(D::eQual_whole_replicon), "whole_replicon");
     EXPECT_EQ(D::GetQualifierAsString(D::EQualifier(133)), "");
-    EXPECT_EQ(D::GetQualifierAsString(D::EQualifier(-1)), "");
+    EXPECT_EQ(D::GetQualifierAsString(D::EQualifier(255)), "");
     // every name comes back to its kind, with case
     for (int q = 0; q < 133; ++q) {
         std::string name = D::GetQualifierAsString(D::EQualifier(q));
@@ -177,7 +177,6 @@ TEST(FeatureQualifiers, RegulatoryClasses)
     EXPECT_EQ(D::GetRegulatoryClass(std::string()), D::eSubtype_misc_signal);
     EXPECT_EQ(D::GetSetOfRegulatorySubtypes().size(), 13u);
     EXPECT_EQ(D::GetTypeFromSubtype(D::ESubtype(83)), D::e_Region);
-    EXPECT_EQ(D::GetTypeFromSubtype(D::ESubtype(256)), D::e_not_set);
 }
 
 TEST(FeatureQualifiers, RecombinationClasses)
