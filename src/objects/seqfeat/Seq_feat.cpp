@@ -100,12 +100,12 @@ const SLegalException* s_FindLegalException(const std::string& text)
 }
 
 /// The exception texts of a comma-separated list, trimmed, without empty
-/// pieces at the ends.
-void s_SplitExceptText(const std::string& text, std::vector<CTempString>& pieces)
+/// tokens at the ends.
+void s_SplitExceptText(const std::string& text, std::vector<CTempString>& tokens)
 {
-    NStr::Split(text, ",", pieces, NStr::fSplit_Merge | NStr::fSplit_DropEmpty);
-    for (CTempString& piece : pieces) {
-        piece = NStr::TruncateSpaces_Unsafe(piece);
+    NStr::Split(text, ",", tokens, NStr::fSplit_Merge | NStr::fSplit_DropEmpty);
+    for (CTempString& token : tokens) {
+        token = NStr::TruncateSpaces_Unsafe(token);
     }
 }
 
@@ -378,9 +378,9 @@ AutoPtr<CSeq_feat::TExceptionTextSet> CSeq_feat::GetTempExceptionTextSet(void) c
 {
     AutoPtr<TExceptionTextSet> texts(new TExceptionTextSet);
     if (IsSetExcept() && GetExcept() && IsSetExcept_text()) {
-        std::vector<CTempString> pieces;
-        s_SplitExceptText(GetExcept_text(), pieces);
-        texts->insert(pieces.begin(), pieces.end());
+        std::vector<CTempString> tokens;
+        s_SplitExceptText(GetExcept_text(), tokens);
+        texts->insert(tokens.begin(), tokens.end());
     }
     return texts;
 }
@@ -407,13 +407,13 @@ void CSeq_feat::RemoveExceptText(const std::string& text)
     if (!IsSetExcept() || !GetExcept() || !IsSetExcept_text()) {
         return;
     }
-    std::vector<CTempString> pieces;
-    s_SplitExceptText(GetExcept_text(), pieces);
+    std::vector<CTempString> tokens;
+    s_SplitExceptText(GetExcept_text(), tokens);
     CTempString wanted = NStr::TruncateSpaces_Unsafe(text);
     std::vector<std::string> kept;
-    for (const CTempString& piece : pieces) {
-        if (!NStr::EqualNocase(piece, wanted)) {
-            kept.push_back(std::string(piece));
+    for (const CTempString& token : tokens) {
+        if (!NStr::EqualNocase(token, wanted)) {
+            kept.push_back(std::string(token));
         }
     }
     if (kept.empty()) {

@@ -155,11 +155,11 @@ const CVb_qual::TLegalRepeatTypeSet& CVb_qual::GetSetOfLegalRepeatTypes(void)
 
 bool CVb_qual::IsValidRptTypeValue(const std::string& val)
 {
-    std::vector<CTempString> pieces;
-    NStr::Split(val, ",", pieces);
-    for (const CTempString& piece : pieces) {
+    std::vector<CTempString> tokens;
+    NStr::Split(val, ",", tokens);
+    for (const CTempString& token : tokens) {
         bool opened, closed;
-        std::string element = s_TrimParentheses(piece, opened, closed);
+        std::string element = s_TrimParentheses(token, opened, closed);
         if (!s_Spelling(GetSetOfLegalRepeatTypes(), element)) {
             return false;
         }
@@ -169,12 +169,12 @@ bool CVb_qual::IsValidRptTypeValue(const std::string& val)
 
 bool CVb_qual::FixRptTypeValue(std::string& val)
 {
-    std::vector<CTempString> pieces;
-    NStr::Split(val, ",", pieces);
+    std::vector<CTempString> tokens;
+    NStr::Split(val, ",", tokens);
     std::vector<std::string> fixed;
-    for (const CTempString& piece : pieces) {
+    for (const CTempString& token : tokens) {
         bool opened, closed;
-        std::string element = s_TrimParentheses(piece, opened, closed);
+        std::string element = s_TrimParentheses(token, opened, closed);
         if (const std::string* spelling = s_Spelling(GetSetOfLegalRepeatTypes(), element)) {
             element = (opened ? "(" : "") + *spelling + (closed ? ")" : "");
         }

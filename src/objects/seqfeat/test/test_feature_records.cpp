@@ -145,17 +145,10 @@ TEST(FeatureRecords, FeatureOfEveryDataVariantInEveryFormat)
         feat.SetLocation().SetWhole().SetLocal().SetStr("q");
         objects_fill::CFiller(v).FillVariant(
             CObjectInfo(&feat.SetData(), CSeqFeatData::GetTypeInfo()), v);
-        // a variation record's old members move to their new place on every
-        // read, so what comes back is the record as converted once
-        CSeq_feat expected;
-        Read(Write(feat), expected);
-        if (v != TMemberIndex(CSeqFeatData::e_Variation)) {
-            EXPECT_TRUE(expected.Equals(feat)) << "variant " << v;
-        }
         for (ESerialDataFormat format : kFormats) {
             CSeq_feat back;
             Read(Write(feat, format), back, format);
-            EXPECT_TRUE(back.Equals(expected)) << "variant " << v << " format " << int(format);
+            EXPECT_TRUE(back.Equals(feat)) << "variant " << v << " format " << int(format);
             EXPECT_EQ(TMemberIndex(back.GetData().Which()), v);
         }
     }
