@@ -290,6 +290,23 @@ bool s_IsInferenceDatabase(const std::string& name)
     return false;
 }
 
+/// The program before the first ':' (all of a value without one, none of
+/// a blank value); true when a ':' leaves `rest` behind it.
+bool s_SplitProgram(const std::string& val, std::string& program, std::string& rest)
+{
+    if (NStr::IsBlank(val)) {
+        program.clear();
+        return false;
+    }
+    size_t colon = val.find(':');
+    program = val.substr(0, colon);
+    if (colon == std::string::npos) {
+        return false;
+    }
+    rest = val.substr(colon + 1);
+    return true;
+}
+
 } // namespace
 
 const size_t kNumInferenceDBChoices = sizeof(kInferenceDatabases) / sizeof(kInferenceDatabases[0]);
@@ -389,37 +406,26 @@ void CVb_qual::ParseInferenceString(std::string val, std::string& category, std:
     } else if (NStr::EqualNocase(type, "profile") || NStr::EqualNocase(type, "nucleotide motif") ||
                NStr::EqualNocase(type, "protein motif") ||
                NStr::EqualNocase(type, "ab initio prediction")) {
-        size_t colon = val.find(':');
-        if (NStr::IsBlank(val)) {
-            program.clear();
-            version.clear();
-        } else if (colon == std::string::npos) {
-            program = val;
-            version.clear();
+        std::string rest;
+        if (s_SplitProgram(val, program, rest)) {
+            version = rest;
         } else {
-            program = val.substr(0, colon);
-            version = val.substr(colon + 1);
+            version.clear();
         }
     } else if (type == "alignment") {
-        size_t colon = val.find(':');
-        if (NStr::IsBlank(val)) {
-            program.clear();
+        std::string rest;
+        if (!s_SplitProgram(val, program, rest)) {
             version.clear();
-        } else if (colon == std::string::npos) {
-            program = val;
-            version.clear();
+            return;
+        }
+        size_t next = rest.find(':');
+        if (next == std::string::npos) {
+            version = rest;
+            acc_list.clear();
         } else {
-            program = val.substr(0, colon);
-            std::string rest = val.substr(colon + 1);
-            size_t next = rest.find(':');
-            if (next == std::string::npos) {
-                version = rest;
-                acc_list.clear();
-            } else {
-                version = rest.substr(0, next);
-                acc_list = rest.substr(next + 1);
-                std::replace(acc_list.begin(), acc_list.end(), ',', '\n');
-            }
+            version = rest.substr(0, next);
+            acc_list = rest.substr(next + 1);
+            std::replace(acc_list.begin(), acc_list.end(), ',', '\n');
         }
     }
 }

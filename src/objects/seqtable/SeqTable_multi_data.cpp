@@ -13,6 +13,7 @@
 #include <serial/objectinfo.hpp>
 #include <serial/objistr.hpp>
 #include <serial/serialimpl.hpp>
+#include "../reserve_values.hpp"
 
 #include <cmath>
 #include <limits>
@@ -526,15 +527,7 @@ template<class TValues>
 void s_Reserve(TValues& values, size_t wanted)
 {
     // a row count from the input reserves no more than the bound
-    wanted = std::min(wanted, CSeqTable_multi_data::kMaxReserve);
-    if (wanted == 0 || values.capacity() >= wanted) {
-        return;
-    }
-    try {
-        values.reserve(wanted);
-    } catch (const std::bad_alloc&) {
-        // read with ordinary growth
-    }
+    s_ReserveUpTo(values, wanted, CSeqTable_multi_data::kMaxReserve);
 }
 
 } // namespace
