@@ -54,6 +54,13 @@ void Trip(const T& obj)
 template <class TOne, class TMany>
 int OneOrMany(const uint8_t* data, size_t size)
 {
+    return OneOrMany<TOne, TMany>(data, size, [](const TOne&) {}, [](const TMany&) {});
+}
+
+/// The same, with each object read handed on after its trip.
+template <class TOne, class TMany, class FOne, class FMany>
+int OneOrMany(const uint8_t* data, size_t size, FOne one_read, FMany many_read)
+{
     static const bool quiet = (SetDiagPostLevel(eDiag_Fatal), true);
     (void) quiet;
     if (size == 0)
@@ -68,6 +75,7 @@ int OneOrMany(const uint8_t* data, size_t size)
             return 0;
         }
         Trip(*one);
+        one_read(*one);
         return 0;
     }
     // bounded by the input: each object takes at least one byte
@@ -76,6 +84,7 @@ int OneOrMany(const uint8_t* data, size_t size)
             CRef<TMany> many(new TMany);
             in->Read(many.GetPointer(), TMany::GetTypeInfo());
             Trip(*many);
+            many_read(*many);
         }
     } catch (CException&) {
     }

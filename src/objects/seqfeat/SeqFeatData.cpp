@@ -1,4 +1,5 @@
 #include <objects/seqfeat/SeqFeatData.hpp>
+#include "import_keys.hpp"
 #include <objects/seqfeat/Imp_feat.hpp>
 #include <objects/seqfeat/Prot_ref.hpp>
 #include <objects/seqfeat/RNA_ref.hpp>
@@ -89,10 +90,6 @@ const SInfoRow* s_FindRow(const SInfoRow (&table)[N], int key)
     return it != end && it->m_Key == key ? it : 0;
 }
 
-struct SImpKey {
-    const char*            m_Key;
-    CSeqFeatData::ESubtype m_Subtype;
-};
 typedef SImpKey SSubtypeName;
 
 // Both sorted byte-wise by their text.
@@ -326,7 +323,13 @@ struct SSubtypeVariants {
     }
 };
 
-constexpr SSubtypeVariants kSubtypeVariants;
+// built at compile time: nothing to lock, nothing to race on
+constexpr SSubtypeVariants s_InitSubtypesTable(void)
+{
+    return SSubtypeVariants();
+}
+
+constexpr SSubtypeVariants kSubtypeVariants = s_InitSubtypesTable();
 
 // sorted
 const CSeqFeatData::ESubtype kRegulatorySubtypes[] = {
@@ -346,6 +349,12 @@ const CSeqFeatData::ESubtype kRegulatorySubtypes[] = {
 };
 
 } // namespace
+
+const SImpKey* s_GetImportKeys(size_t& count)
+{
+    count = sizeof(kImpKeys) / sizeof(kImpKeys[0]);
+    return kImpKeys;
+}
 
 void CSeqFeatData::Assign(const CSerialObject& source, ESerialRecursionMode how)
 {
@@ -461,7 +470,16 @@ const std::string& CSeqFeatData::SubtypeValueToName(ESubtype subtype)
 
 CSeqFeatData::E_Choice CSeqFeatData::GetTypeFromSubtype(ESubtype subtype)
 {
-    return E_Choice(kSubtypeVariants.m_Choice[Uint1(subtype)]);
+    // a value outside the table has no variant rather than a stray read
+    unsigned index = unsigned(subtype);
+    return index < 256 ? E_Choice(kSubtypeVariants.m_Choice[index]) : e_not_set;
+}
+
+const CSeqFeatData::TSubtypeSet& CSeqFeatData::GetSetOfRegulatorySubtypes(void)
+{
+    static const TSubtypeSet s_Set(std::begin(kRegulatorySubtypes),
+                                   std::end(kRegulatorySubtypes));
+    return s_Set;
 }
 
 bool CSeqFeatData::CanHaveGene(ESubtype subtype)

@@ -5,9 +5,7 @@
 #include <serial/objectinfo.hpp>
 #include <serial/objistr.hpp>
 #include <serial/serialimpl.hpp>
-
-#include <algorithm>
-#include <new>
+#include "../reserve_values.hpp"
 
 namespace vorn {
 namespace objects {
@@ -21,15 +19,7 @@ template <class TValues>
 void s_Reserve(TValues& values, CSeq_graph::TNumval numval)
 {
     // nothing to gain from a count the input cannot be trusted for
-    size_t wanted = std::min(numval, CSeq_graph::kMaxReserve);
-    if (wanted == 0  ||  values.capacity() >= wanted) {
-        return;
-    }
-    try {
-        values.reserve(wanted);
-    } catch (const std::bad_alloc&) {
-        // read with ordinary growth
-    }
+    s_ReserveUpTo(values, numval, CSeq_graph::kMaxReserve);
 }
 
 } // namespace

@@ -599,8 +599,10 @@ std::string s_Typedef(const SField& f)
 
 void s_EnumDecl(const SEnumDef& e, std::ostream& h, const char* indent, bool member)
 {
-    h << indent << "enum " << e.name << (e.oneByte ? (e.sign ? " : Int1" : " : Uint1") : "")
-      << " {\n";
+    // a fixed underlying type: a value read that has no name is still a
+    // value of the type
+    h << indent << "enum " << e.name
+      << (e.oneByte ? (e.sign ? " : Int1" : " : Uint1") : " : Int4") << " {\n";
     for (size_t i = 0;  i < e.values.size();  ++i) {
         h << indent << "    e" << e.stem << "_" << ClassStem(e.values[i].name) << " = "
           << e.values[i].value << (i + 1 < e.values.size() ? "," : "") << "\n";

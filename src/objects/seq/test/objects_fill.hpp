@@ -84,6 +84,9 @@ private:
                 (any || level >= m_Depth + 6)) {
                 continue;
             }
+            if (s_ConvertedOnRead(obj.GetTypeInfo()->GetName(), info->GetId().GetName())) {
+                continue;
+            }
             any = true;
             CObjectInfo member = obj.SetClassMember(m.GetMemberIndex());
             if (member.GetTypeFamily() == eTypeFamilyPrimitive) {
@@ -92,6 +95,17 @@ private:
                 Fill(member, level + 1);
             }
         }
+    }
+
+    /// Old members that every read moves to their new place or drops; a
+    /// record holding them does not read back as written.
+    static bool s_ConvertedOnRead(const std::string& type, const std::string& member)
+    {
+        static const std::set<std::string> kVariationRef = {
+            "population-data", "validated", "clinical-test", "allele-origin",
+            "allele-state", "allele-frequency", "is-ancestral-allele", "pub",
+        };
+        return type == "Variation-ref" && kVariationRef.count(member) != 0;
     }
 
     TMemberIndex x_Pick(const CObjectInfo& obj, int level) const
