@@ -45,6 +45,8 @@ public:
     static void GetMobileElementValueElements(const std::string& val, std::string& element_type,
                                               std::string& element_name);
     static bool IsLegalMobileElementValue(const std::string& val);
+    /// Puts the type in the table's spelling; true when the value changed.
+    static bool FixMobileElementValue(std::string& val);
     static bool IsIllegalQualName(const std::string& name);
 
     /// Splits an inference value; each of database to acc_list is set only

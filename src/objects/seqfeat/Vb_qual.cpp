@@ -233,6 +233,21 @@ bool CVb_qual::IsLegalMobileElementValue(const std::string& val)
     return !(type == "other" && NStr::IsBlank(name));
 }
 
+bool CVb_qual::FixMobileElementValue(std::string& val)
+{
+    std::string type, name;
+    GetMobileElementValueElements(val, type, name);
+    if (NStr::IsBlank(type)) {
+        return false;
+    }
+    std::string fixed = NStr::IsBlank(name) ? type : type + ":" + name;
+    if (fixed == val) {
+        return false;
+    }
+    val = fixed;
+    return true;
+}
+
 bool CVb_qual::IsIllegalQualName(const std::string& name)
 {
     for (const char* illegal : kIllegalQualNames) {

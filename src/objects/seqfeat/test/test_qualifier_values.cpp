@@ -94,6 +94,23 @@ TEST(QualifierValues, RepeatTypesPseudogenesAndMobileElements)
     EXPECT_EQ(name, "");
     EXPECT_FALSE(Q::IsLegalMobileElementValue("gizmo:x"));
 
+    const struct {
+        const char* in;
+        const char* out;
+        bool changed;
+    } fixes[] = {
+        { "Transposon:Tn5", "transposon:Tn5", true },
+        { "line", "LINE", true },
+        { "transposon:", "transposon", true },
+        { "transposon: Tn5", "transposon: Tn5", false },
+        { "foo:bar", "foo:bar", false },
+    };
+    for (const auto& c : fixes) {
+        std::string val = c.in;
+        EXPECT_EQ(Q::FixMobileElementValue(val), c.changed) << c.in;
+        EXPECT_EQ(val, c.out) << c.in;
+    }
+
     EXPECT_TRUE(Q::IsIllegalQualName("Note"));
     EXPECT_FALSE(Q::IsIllegalQualName("notes"));
 }
