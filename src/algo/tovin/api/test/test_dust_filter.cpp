@@ -117,7 +117,7 @@ TEST(DustFilter, QueryVectorMasks)
     // A run throughout is masked from 0 to length - 1, on both strands.
     EXPECT_EQ(Ranges(qv.GetMaskedRegions(0)), (TRanges{{0, 99}, {0, 99}}));
     ASSERT_EQ(qv.GetMaskedRegions(1).size(), kept.size());
-    EXPECT_EQ(qv.GetMaskedRegions(1).front().GetPointer(), kept.front().GetPointer());
+    EXPECT_EQ(Ranges(qv.GetMaskedRegions(1)), Ranges(kept));
 }
 
 TEST(DustFilter, OptionsFormAndMissingParts)
