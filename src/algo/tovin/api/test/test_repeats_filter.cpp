@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 using namespace vorn;
 using namespace vorn::tovin;
 using namespace vorn::tovin::test;
@@ -172,4 +175,25 @@ TEST(RepeatFilter, QueryVectorRefusesOtherLocationsBeforeSearching)
         EXPECT_EQ(e.GetMsg(),
                   "Only whole or int typed seq_loc is supported for CTovinQueryVector");
     }
+}
+
+TEST(RepeatFilter, DefaultRelativeNameIsFoundBelowTheDatabaseDirectory)
+{
+    // The strategy builder refuses absolute names and ".." here; the
+    // default relative name is looked up below the database directories.
+    SRepeatFixture f;
+    CTempDir root;
+    std::filesystem::create_directories(root.Path() + "/repeat");
+    CRef<objects::CTovin_def_line_set> header =
+        seqdb_test::DeflineSet(0, seqdb_test::SProfileHeader{"repeat", {"lcl|rep1"}});
+    seqdb_test::WriteNucleotideVolume(root.Path() + "/repeat/repeat_9606", {Packed(f.repeat)},
+                                      {header});
+    setenv("TOVINDB", root.Path().c_str(), 1);
+    CTovinNucleotideOptionsHandle on;
+    on.SetOptions().SetRepeatFilteringDB("repeat/repeat_9606");
+    TSeqLocVector v;
+    v.push_back(SSeqLoc(*SScopeFixture::Whole("fwd"), *f.scope));
+    Tovin_FindRepeatFilterLoc(v, &on);
+    unsetenv("TOVINDB");
+    EXPECT_EQ(Ranges(v[0].mask.GetPointer()), (TRanges{{100, 179}}));
 }
