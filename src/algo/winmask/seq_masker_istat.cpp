@@ -316,16 +316,22 @@ CSeqMaskerIstatBin::CSeqMaskerIstatBin(const std::string& name, Uint4 threshold,
 
 // ---------------------------------------------------------------- optimised ascii
 
+namespace {
+
+// The two optimised formats share their error vocabulary.
+const char* s_OptimisedErrText(int code)
+{
+    static const char* const kTexts[] = {"open failed", "bad hash parameter", "bad parameter",
+                                         "format error", "allocation failure"};
+    return code >= 0 && code < 5 ? kTexts[code] : nullptr;
+}
+
+}  // namespace
+
 const char* CSeqMaskerIstatOAscii::Exception::GetErrCodeString(void) const
 {
-    switch (GetErrCode()) {
-    case eOpen: return "open failed";
-    case eBadHashParam: return "bad hash parameter";
-    case eBadParam: return "bad parameter";
-    case eFormat: return "format error";
-    case eAlloc: return "allocation failure";
-    default: return CException::GetErrCodeString();
-    }
+    const char* text = s_OptimisedErrText(GetErrCode());
+    return text ? text : CException::GetErrCodeString();
 }
 
 CSeqMaskerIstatOAscii::CSeqMaskerIstatOAscii(const std::string& name, Uint4 threshold,
@@ -380,14 +386,8 @@ CSeqMaskerIstatOAscii::CSeqMaskerIstatOAscii(const std::string& name, Uint4 thre
 
 const char* CSeqMaskerIstatOBinary::Exception::GetErrCodeString(void) const
 {
-    switch (GetErrCode()) {
-    case eOpen: return "open failed";
-    case eBadHashParam: return "bad hash parameter";
-    case eBadParam: return "bad parameter";
-    case eFormat: return "format error";
-    case eAlloc: return "allocation failure";
-    default: return CException::GetErrCodeString();
-    }
+    const char* text = s_OptimisedErrText(GetErrCode());
+    return text ? text : CException::GetErrCodeString();
 }
 
 namespace {

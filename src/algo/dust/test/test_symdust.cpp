@@ -6,6 +6,8 @@
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 
+#include "scrambled_bases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,16 +32,7 @@ CSeqVector Vector(const std::string& bases)
     return CSeqVector(*seq, nullptr, CBioseq_Handle::eVectorCoding_Iupac);
 }
 
-// Every triplet once per 64 bases: no pair of equal triplets in a window.
-std::string Scrambled(size_t n, size_t phase = 0)
-{
-    static const char kCycle[] =
-        "AAACAAGAATACCACGACTAGCAGGAGTATCATGATTCCCGCCTCGGCGTCTGCTTGGGTGGTTTAA";
-    std::string s;
-    for (size_t i = 0; i < n; ++i)
-        s += kCycle[(i + phase) % 64];
-    return s;
-}
+using vorn::dust_test::Scrambled;
 
 TList Mask(CSymDustMasker& m, const std::string& bases)
 {

@@ -9,6 +9,8 @@
 
 #include "scope_fixture.hpp"
 
+#include "scrambled_bases.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -17,16 +19,7 @@ using namespace vorn::tovin::test;
 
 namespace {
 
-// Every triplet once per 64 bases: DUST finds nothing in it.
-std::string Scrambled(size_t n, size_t phase = 0)
-{
-    static const char kCycle[] =
-        "AAACAAGAATACCACGACTAGCAGGAGTATCATGATTCCCGCCTCGGCGTCTGCTTGGGTGGTTTAA";
-    std::string s;
-    for (size_t i = 0; i < n; ++i)
-        s += kCycle[(i + phase) % 64];
-    return s;
-}
+using vorn::dust_test::Scrambled;
 
 typedef std::vector<std::pair<TSeqPos, TSeqPos>> TRanges;
 

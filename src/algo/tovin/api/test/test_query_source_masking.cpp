@@ -9,6 +9,8 @@
 #include "scope_fixture.hpp"
 #include "stat_files.hpp"
 
+#include "scrambled_bases.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -28,17 +30,7 @@ TRanges Ranges(CConstRef<CSeq_loc> loc)
     return r;
 }
 
-// Every triplet once per 64 bases: neither DUST nor the window masker
-// finds anything in it.
-std::string Scrambled(size_t n, size_t phase = 0)
-{
-    static const char kCycle[] =
-        "AAACAAGAATACCACGACTAGCAGGAGTATCATGATTCCCGCCTCGGCGTCTGCTTGGGTGGTTTAA";
-    std::string s;
-    for (size_t i = 0; i < n; ++i)
-        s += kCycle[(i + phase) % 64];
-    return s;
-}
+using vorn::dust_test::Scrambled;
 
 // A run of 40 A for DUST at 20 .. 59, CCC units for the window masker
 // (statistics counting only CCC) masked at 108 .. 120.
