@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace vorn;
 using namespace vorn::objects;
 using namespace vorn::winmask_test;
@@ -192,4 +195,19 @@ TEST(WinmaskMasker, MergeMaskInfo)
     const TList inside = {{5, 6}, {102, 110}};
     CSeqMasker::MergeMaskInfo(&inner, &inside);
     EXPECT_EQ(inner, (TList{{0, 100}, {102, 110}}));
+}
+
+TEST(WinmaskMasker, MaskersOnSeveralThreads)
+{
+    // Each thread has its own masker; the letter table is shared.
+    CTempDir dir;
+    const std::string path = dir.Write("a", AsciiFile(Stats()));
+    std::vector<TList> results(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] { results[t] = MaskOf(*Masker(path), kSeq); });
+    for (std::thread& th : threads)
+        th.join();
+    for (const TList& r : results)
+        EXPECT_EQ(r, (TList{{8, 20}}));
 }

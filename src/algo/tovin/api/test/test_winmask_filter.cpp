@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <unistd.h>
 
@@ -112,6 +113,26 @@ TEST(WindowMaskerPath, InitGetReset)
     EXPECT_EQ(WindowMaskerPathGet(), dir.Path());
     WindowMaskerPathReset();
     EXPECT_EQ(WindowMaskerPathGet(), "");
+}
+
+TEST(WindowMaskerPath, SetAndReadFromSeveralThreads)
+{
+    CTempDir a, b;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                WindowMaskerPathInit(t % 2 ? a.Path() : b.Path());
+                const std::string got = WindowMaskerPathGet();
+                EXPECT_TRUE(got.empty() || got == a.Path() || got == b.Path()) << got;
+                if (i % 50 == 0)
+                    WindowMaskerPathReset();
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    WindowMaskerPathReset();
 }
 
 TEST(WindowMaskerPath, TaxidLookup)
