@@ -288,6 +288,44 @@ def gene_info_seeds():
          b"7\tSEVEN\tx\n3\tA\tb\tD\t2\n11\tE\td\to\tlots\n")
 
 
+# ---- window-masker unit-count statistics ----------------------------------
+def istat_seeds():
+    """The same counts (k = 3: AAC 200, CAC 7, CCC 50) in the four formats."""
+    counts = {1: 200, 17: 7, 21: 50}
+    w = lambda *a: struct.pack("<%dI" % len(a), *a)
+    header = [b"##oformat:1.0.0", b"##windowmasker-statistics-algorithm-version:2.1.0",
+              b"##parameters:unit=3 t_low=1 t_high=100", b"##note:seed"]
+    body = b"".join(l + b"\0" for l in header)
+    bin_header = w(3, len(body)) + body
+    ascii = (b"# counts\n3\n" + b"".join(b"%x %d\n" % kv for kv in sorted(counts.items()))
+             + b">t_threshold 40\n>t_extend 20\n>t_low 1\n>t_high 100\n")
+    binary = w(0, 3) + b"".join(w(u, c) for u, c in sorted(counts.items())) + w(1, 20, 40, 100)
+    cells, values, by_key = [0] * 16, [], {}
+    for u, c in sorted(counts.items()):
+        by_key.setdefault(u & 15, []).append((u >> 4, c))
+    for key, units in sorted(by_key.items()):
+        if len(units) == 1:
+            cells[key] = (units[0][0] << 24) | (units[0][1] << 4) | 1
+        else:
+            cells[key] = (len(values) << 4) | len(units)
+            values += [(r << 9) | c for r, c in units]
+    oascii = (b"AAAA\n3\n%d 4 0 4\n1\n20\n40\n100\n" % len(values)
+              + b"".join(b"%d\n" % c for c in cells) + b"".join(b"%d\n" % v for v in values))
+
+    def obinary(fmt, bits):
+        s = w(fmt, 3, len(values), 4, 0, 4, 1, 20, 40, 100)
+        if fmt == 2:
+            s += w(1 if bits else 0) + (w(1 << 21, 0) if bits else b"")
+        return s + b"".join(w(c) for c in cells) + b"".join(struct.pack("<H", v) for v in values)
+
+    seeds = {"ascii": ascii, "ascii_header": b"".join(l + b"\n" for l in header) + ascii,
+             "binary": binary, "binary_header": bin_header + binary, "oascii": oascii,
+             "obinary1": obinary(1, False), "obinary2": obinary(2, False),
+             "obinary2_bits": obinary(2, True), "obinary_header": bin_header + obinary(2, True)}
+    for name, data in seeds.items():
+        put("winmask", "istat_factory", name, data)
+
+
 if __name__ == "__main__":
     profile_db_seeds()
     rps_tables_seeds()
@@ -296,3 +334,4 @@ if __name__ == "__main__":
     raw_seeds()
     feature_lookup_seeds()
     gene_info_seeds()
+    istat_seeds()

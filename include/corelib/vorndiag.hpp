@@ -138,6 +138,9 @@ enum EDiagFilter {
 void   SetDiagFilter(EDiagFilter what, const char* filter_str);
 /// The filter's matchers, one per line.
 string GetDiagFilter(EDiagFilter what);
+/// The text the filter was last set from (the post filter's for
+/// eDiagFilter_All), so that a caller can put it back.
+string GetDiagFilterText(EDiagFilter what);
 
 /// Pushes a post prefix for its lifetime.
 class CDiagAutoPrefix

@@ -281,9 +281,11 @@ void CDiagFilter::Fill(const char* filter_string)
     CDiagSyntaxParser parser;
     try {
         parser.Parse(in, *this);
+        m_Text = text;
     }
     catch (const CDiagSyntaxParser::TErrorInfo& err) {
         Clean();
+        m_Text.clear();
         std::ostringstream msg;
         msg << "Syntax error in string \"" << text << "\" at position:"
             << err.second << " - " << err.first;
@@ -779,6 +781,12 @@ string GetDiagFilter(EDiagFilter what)
         s_PostFilter().Print(out);
     }
     return out.str();
+}
+
+string GetDiagFilterText(EDiagFilter what)
+{
+    CDiagLock lock(CDiagLock::eDiagLock_Read);
+    return what == eDiagFilter_Trace ? s_TraceFilter().GetText() : s_PostFilter().GetText();
 }
 
 bool CVornDiag::CheckFilters(const CException* ex) const

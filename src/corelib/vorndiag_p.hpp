@@ -131,6 +131,8 @@ public:
     void Clean(void);
     void InsertMatcher(CDiagMatcher* matcher, bool rejecting);
     bool IsEmpty(void) const { return m_Matchers.empty(); }
+    /// The text the filter was last filled from.
+    const string& GetText(void) const { return m_Text; }
 
     EDiagFilterAction Check(const CVornDiag& msg, const CException* ex) const;
     /// The verdict on a message given by its parts (no exception).
@@ -154,6 +156,7 @@ private:
 
     std::deque<std::unique_ptr<CDiagMatcher>> m_Matchers;
     size_t                                    m_NotMatchersNum;
+    string                                    m_Text;
 };
 
 /// Tokens of a filter text.

@@ -1,4 +1,7 @@
+#include <algo/tovin/api/dust_filter.hpp>
 #include <algo/tovin/api/objmgr_query_source.hpp>
+#include <algo/tovin/api/repeats_filter.hpp>
+#include <algo/tovin/api/winmask_filter.hpp>
 #include <algo/tovin/api/seqvector_om.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <algo/tovin/api/tovin_options.hpp>
@@ -119,11 +122,39 @@ CScope& CTovinQuerySourceOM::x_GetScope(int index) const
     return *scope;
 }
 
-/// Seam: stands in for the masking of nucleotide queries by the search
-/// options' filters (DUST, repeats, window masker): only the masks the
-/// queries carry are served.  The real one adds each filter's masks.
+/// DUST, then repeats, then the window masker, each as the options ask;
+/// each stores its masks on the queries themselves.  A filter that fails
+/// leaves the masks to be computed again on the next request.
 void CTovinQuerySourceOM::x_CalculateMasks(void)
 {
+    if (m_Options != nullptr) {
+        const ETovinProgramType program = m_Options->GetProgramType();
+        if (Tovin_QueryIsNucleotide(program) && !Tovin_QueryIsTranslated(program)) {
+            if (m_Options->GetDustFiltering()) {
+                const Uint4 level = Uint4(m_Options->GetDustFilteringLevel());
+                const Uint4 window = Uint4(m_Options->GetDustFilteringWindow());
+                const Uint4 linker = Uint4(m_Options->GetDustFilteringLinker());
+                if (m_QueryVector.NotEmpty())
+                    Tovin_FindDustFilterLoc(*m_QueryVector, level, window, linker);
+                else
+                    Tovin_FindDustFilterLoc(*m_TSeqLocVector, level, window, linker);
+            }
+            if (m_Options->GetRepeatFiltering()) {
+                const char* db = m_Options->GetRepeatFilteringDB();
+                if (m_QueryVector.NotEmpty())
+                    Tovin_FindRepeatFilterLoc(*m_QueryVector, db);
+                else
+                    Tovin_FindRepeatFilterLoc(*m_TSeqLocVector, db);
+            }
+            if (m_Options->GetWindowMaskerDatabase() != nullptr ||
+                m_Options->GetWindowMaskerTaxId() != 0) {
+                if (m_QueryVector.NotEmpty())
+                    Tovin_FindWindowMaskerLoc(*m_QueryVector, m_Options);
+                else
+                    Tovin_FindWindowMaskerLoc(*m_TSeqLocVector, m_Options);
+            }
+        }
+    }
     m_CalculatedMasks = true;
 }
 

@@ -9,6 +9,7 @@
 #include <algo/tovin/core/tovin_options.hpp>
 #include <algo/tovin/core/tovin_stat.hpp>
 #include <algo/tovin/tovininput/tovin_input_aux.hpp>
+#include <algo/winmask/seq_masker_istat.hpp>
 #include <corelib/vorn_system.hpp>
 #include <corelib/vornenv.hpp>
 #include <corelib/vornstr.hpp>
@@ -224,14 +225,6 @@ std::string s_FilteringHelp(const std::string& lead, const std::string& format)
 {
     return lead + " (Format: '" + kDfltArgApplyFiltering + "', '" + format + "', or '" +
            kDfltArgNoFiltering + "' to disable)";
-}
-
-// Seam: stands in for the window-masker statistics reader's guess of a
-// file's kind: no file is of a known kind.  The real one reads the kind
-// from the file's header.
-int s_DiscoverWindowMaskerStatType(const std::string& /*file_name*/)
-{
-    return 0;
 }
 
 } // namespace
@@ -894,7 +887,12 @@ void CFilteringArgs::ExtractAlgorithmOptions(const CArgs& args, CTovinOptions& o
     }
     if (s_Given(args, kArgWindowMaskerDatabase)) {
         const std::string& db = args[kArgWindowMaskerDatabase].AsString();
-        const int kind = s_DiscoverWindowMaskerStatType(db);
+        // A file that cannot be opened is of no kind either.
+        int kind = CSeqMaskerIstatFactory::eUnknown;
+        try {
+            kind = CSeqMaskerIstatFactory::DiscoverStatType(db);
+        } catch (const CSeqMaskerIstatFactory::Exception&) {
+        }
         if (kind != 1 && kind != 3)
             s_InvalidInput("Only optimized binary windowmasker stat files are supported");
         options.SetWindowMaskerDatabase(db.c_str());

@@ -35,13 +35,26 @@ TEST(Publications, CitationsAndLinks)
         EXPECT_NE(text.find("\" ", year + 8), std::string::npos) << text;
         EXPECT_EQ(text.back(), '.') << text;
         EXPECT_EQ(text.find('\n'), std::string::npos) << text;
-        // The neutral texts carry no entity, so plain text and HTML agree.
-        EXPECT_EQ(CReference::GetHTMLFreeString(c.pub), text) << c.pub;
+        // Only one carries an entity; the others read alike in both.
+        if (c.pub != CReference::eCompositionStatistics) {
+            EXPECT_EQ(CReference::GetHTMLFreeString(c.pub), text) << c.pub;
+        }
         EXPECT_EQ(CReference::GetLexmoraUrl(c.pub), "//literature.example.org" + c.link);
     }
     EXPECT_EQ(CReference::GetString(CReference::eGappedSearch),
               "Tovin project authors (1997) \"Gapped local alignment search and iterated "
               "profile search.\" Tovin project notes 0:1.");
+}
+
+TEST(Publications, HtmlFreeFormReplacesTheEntity)
+{
+    const std::string html = CReference::GetString(CReference::eCompositionStatistics);
+    const std::string plain = CReference::GetHTMLFreeString(CReference::eCompositionStatistics);
+    const size_t at = html.find("&auml;");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(plain, html.substr(0, at) + "a" + html.substr(at + 6));
+    // One entity: the forms differ in that name alone.
+    EXPECT_EQ(html.find("&auml;", at + 1), std::string::npos);
 }
 
 TEST(Publications, EndMarkerIsEmpty)
