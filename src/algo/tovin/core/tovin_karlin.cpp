@@ -227,10 +227,65 @@ static inline TDoublePair s_LoadPair(const double* from)
 // for i in [0, n), added in that order (largest offset first) from 0: the
 // order in which the scattering double loop adds them.  `from` is readable
 // from -at[num_base - 1] to n - at[0], zero where the distribution is.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVIN_CONVOLVE_AVX2 1
+// Four doubles side by side.  Multiplications and additions stay apart (no
+// fused form is enabled), so each lane rounds as the scalar code does.
+typedef double TDoubleQuad __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) static inline TDoubleQuad s_LoadQuad(const double* from)
+{
+    TDoubleQuad v;
+    memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// The first outputs of s_Convolve, 32 at a time; returns how many it made.
+__attribute__((target("avx2"))) static int64_t s_ConvolveAvx2(double* __restrict to, int64_t n,
+                                                              const double* __restrict from,
+                                                              const int* at, const double* p,
+                                                              int num_base)
+{
+    int64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        TDoubleQuad s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0,
+                    s6 = s0, s7 = s0;
+        for (int b = num_base - 1; b >= 0; --b) {
+            const double* f = from + i - at[b];
+            const TDoubleQuad w = {p[b], p[b], p[b], p[b]};
+            s0 += s_LoadQuad(f) * w;
+            s1 += s_LoadQuad(f + 4) * w;
+            s2 += s_LoadQuad(f + 8) * w;
+            s3 += s_LoadQuad(f + 12) * w;
+            s4 += s_LoadQuad(f + 16) * w;
+            s5 += s_LoadQuad(f + 20) * w;
+            s6 += s_LoadQuad(f + 24) * w;
+            s7 += s_LoadQuad(f + 28) * w;
+        }
+        const TDoubleQuad sums[] = {s0, s1, s2, s3, s4, s5, s6, s7};
+        memcpy(to + i, sums, sizeof sums);
+    }
+    return i;
+}
+
+static bool s_ConvolveHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 static void s_Convolve(double* __restrict to, int64_t n, const double* __restrict from,
                        const int* at, const double* p, int num_base)
 {
     int64_t i = 0;
+#ifdef TOVIN_CONVOLVE_AVX2
+    if (s_ConvolveHasAvx2())
+        i = s_ConvolveAvx2(to, n, from, at, p, num_base);
+#endif
     // Sixteen sums at once, in named registers (an array of them stays in
     // memory), enough to hide the latency of the additions: the series'
     // dearest loop.
