@@ -483,21 +483,26 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             rpow[num_rpow] = -1.0;
         double term = 0.0;
         num_nonzero = 0;
-        for (size_t i = 0; i < width; ++i) {
-            if (cur[i] == 0.0)
+        // Sums below 0 (entries below `split`) are weighted by r^-t; the
+        // others count whole, and adding a zero leaves the term as it was.
+        const size_t split = std::min(width, static_cast<size_t>(-n * lo));
+        for (size_t i = 0; i < split; ++i) {
+            const double v = cur[i];
+            if (v == 0.0)
                 continue;
             nonzero[num_nonzero++] = static_cast<int32_t>(i);
-            const int t = n * lo + static_cast<int>(i);
-            if (t >= 0) {
-                term += cur[i];
-                continue;
-            }
-            double& power = rpow[-t];
+            double& power = rpow[split - i];
             if (power < 0.0) {
-                power = pow(r, -t);
+                power = pow(r, static_cast<int>(split - i));
                 work += kPowWork;
             }
-            term += cur[i] * power;
+            term += v * power;
+        }
+        for (size_t i = split; i < width; ++i) {
+            const double v = cur[i];
+            nonzero[num_nonzero] = static_cast<int32_t>(i);
+            num_nonzero += v != 0.0;
+            term += v;
         }
         term /= n;
         sum += term;
