@@ -265,6 +265,14 @@ __attribute__((target("avx2"))) static int64_t s_ConvolveAvx2(double* __restrict
         const TDoubleQuad sums[] = {s0, s1, s2, s3, s4, s5, s6, s7};
         memcpy(to + i, sums, sizeof sums);
     }
+    for (; i + 4 <= n; i += 4) {
+        TDoubleQuad s0 = {0.0, 0.0, 0.0, 0.0};
+        for (int b = num_base - 1; b >= 0; --b) {
+            const TDoubleQuad w = {p[b], p[b], p[b], p[b]};
+            s0 += s_LoadQuad(from + i - at[b]) * w;
+        }
+        memcpy(to + i, &s0, sizeof s0);
+    }
     return i;
 }
 
