@@ -448,6 +448,11 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     size_t num_rpow = 0;
     int64_t work = 0;
     double sum = 0.0, rho_power = 1.0;
+    // sum over m <= n of rho^m / m, and over all m (-log(1 - rho)): their
+    // difference bounds the terms to come more closely than the geometric
+    // tail does.
+    double rho_partial = 0.0;
+    const double rho_total = trigger && trigger->rho < 1.0 ? -log1p(-trigger->rho) : 0.0;
     bool done = false;
     for (int n = 1; n <= kKSeriesIterMax && !done; ++n) {
         const size_t width = static_cast<size_t>(n) * R + 1;
@@ -517,7 +522,11 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
         done = term <= kKSumLimit || n == kKSeriesIterMax;
         if (trigger && !done && trigger->rho < 1.0) {
             rho_power *= trigger->rho;  // rho^n
-            const double tail = rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho));
+            rho_partial += rho_power / n;
+            // The difference loses to rounding only far below the margin.
+            const double tail =
+                std::max(0.0, std::min(rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho)),
+                                       rho_total - rho_partial));
             // Margins for the rounding of the terms, the sums and the logs.
             const double upper_sum = sum + tail * (1.0 + 1e-6) + 1e-12;
             const double c = -(F * TOVIN_Expm1(-lambda * d));
