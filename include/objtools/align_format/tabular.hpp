@@ -238,7 +238,8 @@ protected:
     int m_NumGapOpens;
     int m_NumIdentical;
     int m_NumPositives;
-    std::map<std::string, ETabularField> m_FieldMap;
+    /// Keyword to field, one table for the process.
+    const std::map<std::string, ETabularField>& m_FieldMap;
     std::list<ETabularField> m_FieldsToShow;
     /// The same fields by value, for the per-alignment questions.
     std::bitset<eField_Count> m_FieldsRequested;

@@ -219,6 +219,19 @@ void s_WriteDelimited(std::ostream& out, const std::string& value, char delim)
     out << '"';
 }
 
+// A writer is made per result set: the keyword table is made once.
+const std::map<std::string, ETabularField>& s_FieldMap()
+{
+    static const std::map<std::string, ETabularField> fields = [] {
+        std::map<std::string, ETabularField> m;
+        for (const auto& spec : sc_FormatSpecifiers) {
+            m.insert(std::make_pair(spec.name, spec.field));
+        }
+        return m;
+    }();
+    return fields;
+}
+
 }  // namespace
 
 std::string DescribeTabularOutputFormatSpecifiers(bool is_igtovin)
@@ -255,6 +268,7 @@ CTovinTabularInfo::CTovinTabularInfo(std::ostream& ostr, const std::string& form
       m_QueryFrame(1),
       m_SubjectFrame(1),
       m_IsTovinn(false),
+      m_FieldMap(s_FieldMap()),
       m_ParseLocalIds(parse_local_ids),
       m_TitleWordForLocalSubjects(false),
       m_SubjectTaxId(0),
@@ -288,9 +302,6 @@ void CTovinTabularInfo::x_SetFieldDelimiter(EFieldDelimiter delim)
 
 void CTovinTabularInfo::x_SetFieldsToShow(const std::string& format)
 {
-    for (const auto& spec : sc_FormatSpecifiers) {
-        m_FieldMap.insert(std::make_pair(spec.name, spec.field));
-    }
     const std::vector<std::string> tokens = s_SplitAtBlanks(format);
     std::vector<std::string> unknown;
     for (const auto& token : tokens) {

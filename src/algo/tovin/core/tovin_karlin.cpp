@@ -227,10 +227,73 @@ static inline TDoublePair s_LoadPair(const double* from)
 // for i in [0, n), added in that order (largest offset first) from 0: the
 // order in which the scattering double loop adds them.  `from` is readable
 // from -at[num_base - 1] to n - at[0], zero where the distribution is.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVIN_CONVOLVE_AVX2 1
+// Four doubles side by side.  Multiplications and additions stay apart (no
+// fused form is enabled), so each lane rounds as the scalar code does.
+typedef double TDoubleQuad __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) static inline TDoubleQuad s_LoadQuad(const double* from)
+{
+    TDoubleQuad v;
+    memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// The first outputs of s_Convolve, 32 at a time; returns how many it made.
+__attribute__((target("avx2"))) static int64_t s_ConvolveAvx2(double* __restrict to, int64_t n,
+                                                              const double* __restrict from,
+                                                              const int* at, const double* p,
+                                                              int num_base)
+{
+    int64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        TDoubleQuad s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0,
+                    s6 = s0, s7 = s0;
+        for (int b = num_base - 1; b >= 0; --b) {
+            const double* f = from + i - at[b];
+            const TDoubleQuad w = {p[b], p[b], p[b], p[b]};
+            s0 += s_LoadQuad(f) * w;
+            s1 += s_LoadQuad(f + 4) * w;
+            s2 += s_LoadQuad(f + 8) * w;
+            s3 += s_LoadQuad(f + 12) * w;
+            s4 += s_LoadQuad(f + 16) * w;
+            s5 += s_LoadQuad(f + 20) * w;
+            s6 += s_LoadQuad(f + 24) * w;
+            s7 += s_LoadQuad(f + 28) * w;
+        }
+        const TDoubleQuad sums[] = {s0, s1, s2, s3, s4, s5, s6, s7};
+        memcpy(to + i, sums, sizeof sums);
+    }
+    for (; i + 4 <= n; i += 4) {
+        TDoubleQuad s0 = {0.0, 0.0, 0.0, 0.0};
+        for (int b = num_base - 1; b >= 0; --b) {
+            const TDoubleQuad w = {p[b], p[b], p[b], p[b]};
+            s0 += s_LoadQuad(from + i - at[b]) * w;
+        }
+        memcpy(to + i, &s0, sizeof s0);
+    }
+    return i;
+}
+
+static bool s_ConvolveHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 static void s_Convolve(double* __restrict to, int64_t n, const double* __restrict from,
                        const int* at, const double* p, int num_base)
 {
     int64_t i = 0;
+#ifdef TOVIN_CONVOLVE_AVX2
+    if (s_ConvolveHasAvx2())
+        i = s_ConvolveAvx2(to, n, from, at, p, num_base);
+#endif
     // Sixteen sums at once, in named registers (an array of them stays in
     // memory), enough to hide the latency of the additions: the series'
     // dearest loop.
@@ -385,6 +448,11 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     size_t num_rpow = 0;
     int64_t work = 0;
     double sum = 0.0, rho_power = 1.0;
+    // sum over m <= n of rho^m / m, and over all m (-log(1 - rho)): their
+    // difference bounds the terms to come more closely than the geometric
+    // tail does.
+    double rho_partial = 0.0;
+    const double rho_total = trigger && trigger->rho < 1.0 ? -log1p(-trigger->rho) : 0.0;
     bool done = false;
     for (int n = 1; n <= kKSeriesIterMax && !done; ++n) {
         const size_t width = static_cast<size_t>(n) * R + 1;
@@ -428,28 +496,37 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             rpow[num_rpow] = -1.0;
         double term = 0.0;
         num_nonzero = 0;
-        for (size_t i = 0; i < width; ++i) {
-            if (cur[i] == 0.0)
+        // Sums below 0 (entries below `split`) are weighted by r^-t; the
+        // others count whole, and adding a zero leaves the term as it was.
+        const size_t split = std::min(width, static_cast<size_t>(-n * lo));
+        for (size_t i = 0; i < split; ++i) {
+            const double v = cur[i];
+            if (v == 0.0)
                 continue;
             nonzero[num_nonzero++] = static_cast<int32_t>(i);
-            const int t = n * lo + static_cast<int>(i);
-            if (t >= 0) {
-                term += cur[i];
-                continue;
-            }
-            double& power = rpow[-t];
+            double& power = rpow[split - i];
             if (power < 0.0) {
-                power = pow(r, -t);
+                power = pow(r, static_cast<int>(split - i));
                 work += kPowWork;
             }
-            term += cur[i] * power;
+            term += v * power;
+        }
+        for (size_t i = split; i < width; ++i) {
+            const double v = cur[i];
+            nonzero[num_nonzero] = static_cast<int32_t>(i);
+            num_nonzero += v != 0.0;
+            term += v;
         }
         term /= n;
         sum += term;
         done = term <= kKSumLimit || n == kKSeriesIterMax;
         if (trigger && !done && trigger->rho < 1.0) {
             rho_power *= trigger->rho;  // rho^n
-            const double tail = rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho));
+            rho_partial += rho_power / n;
+            // The difference loses to rounding only far below the margin.
+            const double tail =
+                std::max(0.0, std::min(rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho)),
+                                       rho_total - rho_partial));
             // Margins for the rounding of the terms, the sums and the logs.
             const double upper_sum = sum + tail * (1.0 + 1e-6) + 1e-12;
             const double c = -(F * TOVIN_Expm1(-lambda * d));

@@ -549,6 +549,9 @@ struct TovinRedoStartStore {
     std::unordered_map<int64_t, TStartEntry> entries;
     size_t                                    bytes = 0;
     size_t                                    max_bytes = 0;
+    // Caches of finished runs, taken by the next ones: their tables and
+    // spare matrices would otherwise be made anew for every batch.
+    std::vector<TovinRedoStartCache*>         spare_caches;
 };
 
 TovinRedoStartStore* TovinRedoStartStoreNew(size_t max_bytes)
@@ -559,11 +562,6 @@ TovinRedoStartStore* TovinRedoStartStoreNew(size_t max_bytes)
     return store;
 }
 
-TovinRedoStartStore* TovinRedoStartStoreFree(TovinRedoStartStore* store)
-{
-    delete store;
-    return nullptr;
-}
 
 namespace {
 
@@ -628,8 +626,25 @@ struct TovinRedoStartCache {
     }
 };
 
+TovinRedoStartStore* TovinRedoStartStoreFree(TovinRedoStartStore* store)
+{
+    if (store)
+        for (TovinRedoStartCache* cache : store->spare_caches)
+            delete cache;
+    delete store;
+    return nullptr;
+}
+
 TovinRedoStartCache* TovinRedoStartCacheNew(TovinRedoStartStore* store)
 {
+    if (store) {
+        std::lock_guard<std::mutex> guard(store->lock);
+        if (!store->spare_caches.empty()) {
+            TovinRedoStartCache* cache = store->spare_caches.back();
+            store->spare_caches.pop_back();
+            return cache;
+        }
+    }
     TovinRedoStartCache* cache = new (std::nothrow) TovinRedoStartCache;
     if (cache)
         cache->store = store;
@@ -638,6 +653,22 @@ TovinRedoStartCache* TovinRedoStartCacheNew(TovinRedoStartStore* store)
 
 TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache)
 {
+    if (!cache)
+        return nullptr;
+    // The last profile's entry is the store's to keep, not the next run's.
+    cache->key = 0;
+    cache->entry.reset();
+    if (TovinRedoStartStore* store = cache->store) {
+        enum { kSpareCachesMax = 64 };  // one for each thread searching at once
+        std::lock_guard<std::mutex> guard(store->lock);
+        if (store->spare_caches.size() < kSpareCachesMax) {
+            try {
+                store->spare_caches.push_back(cache);
+                return nullptr;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
     delete cache;
     return nullptr;
 }

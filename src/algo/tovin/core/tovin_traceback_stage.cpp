@@ -430,13 +430,18 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         ? reinterpret_cast<const int32_t*>(rps_info->freq_ratios_header) + 2 + profile_count + 1
         : nullptr;
     // The rescoring's rows and frequencies are kept for the longest profile
-    // and reused by every list.  The rows stay zero: the rescoring builds
-    // its own matrices and leaves the attached rows as it found them.
-    std::vector<int32_t> cbs_scores;
-    std::vector<double> cbs_freq;
-    std::vector<int32_t*> cbs_rows;
-    std::vector<double*> cbs_freq_rows;
-    if (cbs && longest > 0) {
+    // and reused by every list, and by the thread's later batches: zeroing
+    // them anew costs more than many a batch's rescoring.  The rows stay
+    // zero: the rescoring builds its own matrices and leaves the attached
+    // rows as it found them.  A profile's frequencies are written whole
+    // before they are read.
+    static thread_local std::vector<int32_t> cbs_scores;
+    static thread_local std::vector<double> cbs_freq;
+    static thread_local std::vector<int32_t*> cbs_rows;
+    static thread_local std::vector<double*> cbs_freq_rows;
+    if (cbs && longest > 0 && cbs_rows.size() < static_cast<size_t>(longest)) {
+        cbs_rows.clear();
+        cbs_freq_rows.clear();
         cbs_scores.assign(static_cast<size_t>(longest) * kRPSProfileRowSize, 0);
         cbs_freq.assign(static_cast<size_t>(longest) * kRPSProfileRowSize, 0.0);
         cbs_rows.resize(longest);
