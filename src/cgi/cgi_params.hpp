@@ -4,6 +4,7 @@
 // Configuration of section CGI shared by the request and its parts.
 
 #include <cgi/cgi_cookie.hpp>
+#include <cgi/cgi_response.hpp>
 
 #include <corelib/vorn_param.hpp>
 
@@ -29,6 +30,24 @@ VORN_PARAM_DECL(std::string, CGI, TabletDevices);
 VORN_PARAM_DECL(std::string, CGI, NotTabletDevices);
 VORN_PARAM_DECL(std::string, CGI, MobileDevices);
 VORN_PARAM_DECL(std::string, CGI, NotMobileDevices);
+
+// Response and output stream.
+VORN_PARAM_ENUM_DECL(ECgiChunkedTransfer, CGI, ChunkedTransfer);
+typedef VORN_PARAM_TYPE(CGI, ChunkedTransfer) TCGI_ChunkedTransfer;
+VORN_PARAM_DECL(Uint8, CGI, ChunkSize);
+typedef VORN_PARAM_TYPE(CGI, ChunkSize) TCGI_ChunkSize;
+VORN_PARAM_DECL(bool, CGI, ThrowOnBadOutput);
+typedef VORN_PARAM_TYPE(CGI, ThrowOnBadOutput) TCGI_ThrowOnBadOutput;
+VORN_PARAM_DECL(bool, CGI, ExceptionAfterHEAD);
+typedef VORN_PARAM_TYPE(CGI, ExceptionAfterHEAD) TCGI_ExceptionAfterHEAD;
+
+// Response policies also read by the request loop.
+VORN_PARAM_DECL(bool, CGI, Client_Connection_Interruption_Okay);
+typedef VORN_PARAM_TYPE(CGI, Client_Connection_Interruption_Okay) TClientConnIntOk;
+VORN_PARAM_ENUM_DECL(EDiagSev, CGI, Client_Connection_Interruption_Severity);
+typedef VORN_PARAM_TYPE(CGI, Client_Connection_Interruption_Severity) TClientConnIntSeverity;
+VORN_PARAM_DECL(std::string, CGI, TrackingTagName);
+typedef VORN_PARAM_TYPE(CGI, TrackingTagName) TCGI_TrackingTagName;
 
 } // namespace vorn
 
