@@ -100,6 +100,9 @@ public:
 
     std::string RetrieveTrackingId(void) const;
 
+    /// Cross-origin and JSONP handling; true when the response is complete.
+    static bool ProcessCORSRequest(const CCgiRequest& request, CCgiResponse& response);
+
     void AddMsg(CCtxMsg* msg) { m_Msg.emplace_back(msg); }
     void AddMsg(const std::string& msg) { AddMsg(new CCtxMsgString(msg)); }
     void ClearMsg(void) { m_Msg.clear(); }

@@ -49,6 +49,36 @@ typedef VORN_PARAM_TYPE(CGI, Client_Connection_Interruption_Severity) TClientCon
 VORN_PARAM_DECL(std::string, CGI, TrackingTagName);
 typedef VORN_PARAM_TYPE(CGI, TrackingTagName) TCGI_TrackingTagName;
 
+// Tracking id and cross-origin handling of the context.
+VORN_PARAM_DECL(std::string, CGI, TrackingCookieName);
+typedef VORN_PARAM_TYPE(CGI, TrackingCookieName) TCGI_TrackingCookieName;
+VORN_PARAM_DECL(std::string, CGI, TrackingCookieDomain);
+typedef VORN_PARAM_TYPE(CGI, TrackingCookieDomain) TCGI_TrackingCookieDomain;
+VORN_PARAM_DECL(std::string, CGI, TrackingCookiePath);
+typedef VORN_PARAM_TYPE(CGI, TrackingCookiePath) TCGI_TrackingCookiePath;
+VORN_PARAM_DECL(bool, CGI, DisableTrackingCookie);
+typedef VORN_PARAM_TYPE(CGI, DisableTrackingCookie) TCGI_DisableTrackingCookie;
+VORN_PARAM_DECL(bool, CGI, Discard_UNK_SESSION);
+typedef VORN_PARAM_TYPE(CGI, Discard_UNK_SESSION) TCGI_Discard_UNK_SESSION;
+VORN_PARAM_DECL(bool, CGI, CORS_Enable);
+typedef VORN_PARAM_TYPE(CGI, CORS_Enable) TCORS_Enable;
+VORN_PARAM_DECL(std::string, CGI, CORS_Allow_Origin);
+typedef VORN_PARAM_TYPE(CGI, CORS_Allow_Origin) TCORS_AllowOrigin;
+VORN_PARAM_DECL(std::string, CGI, CORS_Allow_Methods);
+typedef VORN_PARAM_TYPE(CGI, CORS_Allow_Methods) TCORS_AllowMethods;
+VORN_PARAM_DECL(std::string, CGI, CORS_Allow_Headers);
+typedef VORN_PARAM_TYPE(CGI, CORS_Allow_Headers) TCORS_AllowHeaders;
+VORN_PARAM_DECL(bool, CGI, CORS_Allow_Credentials);
+typedef VORN_PARAM_TYPE(CGI, CORS_Allow_Credentials) TCORS_AllowCredentials;
+VORN_PARAM_DECL(std::string, CGI, CORS_Expose_Headers);
+typedef VORN_PARAM_TYPE(CGI, CORS_Expose_Headers) TCORS_ExposeHeaders;
+VORN_PARAM_DECL(std::string, CGI, CORS_Max_Age);
+typedef VORN_PARAM_TYPE(CGI, CORS_Max_Age) TCORS_MaxAge;
+VORN_PARAM_DECL(bool, CGI, CORS_JQuery_Callback_Enable);
+typedef VORN_PARAM_TYPE(CGI, CORS_JQuery_Callback_Enable) TCORS_JQueryCallbackEnable;
+VORN_PARAM_DECL(std::string, CGI, CORS_JQuery_Callback_Prefix);
+typedef VORN_PARAM_TYPE(CGI, CORS_JQuery_Callback_Prefix) TCORS_JQueryCallbackPrefix;
+
 } // namespace vorn
 
 #endif

@@ -12,32 +12,42 @@
 
 #include "cgi_params.hpp"
 
+#include <algorithm>
 #include <poll.h>
+#include <vector>
 #include <stdexcept>
 
 namespace vorn {
 
-VORN_PARAM_DECL(std::string, CGI, TrackingCookieName);
 VORN_PARAM_DEF_EX(std::string, CGI, TrackingCookieName, "vorn_sid", fParam_NoThread, );
-typedef VORN_PARAM_TYPE(CGI, TrackingCookieName) TCGI_TrackingCookieName;
 
 // No site domain is built in: the cookie is host-only until configured.
-VORN_PARAM_DECL(std::string, CGI, TrackingCookieDomain);
 VORN_PARAM_DEF_EX(std::string, CGI, TrackingCookieDomain, "", fParam_NoThread, );
-typedef VORN_PARAM_TYPE(CGI, TrackingCookieDomain) TCGI_TrackingCookieDomain;
 
-VORN_PARAM_DECL(std::string, CGI, TrackingCookiePath);
 VORN_PARAM_DEF_EX(std::string, CGI, TrackingCookiePath, "/", fParam_NoThread, );
-typedef VORN_PARAM_TYPE(CGI, TrackingCookiePath) TCGI_TrackingCookiePath;
 
-VORN_PARAM_DECL(bool, CGI, DisableTrackingCookie);
 VORN_PARAM_DEF_EX(bool, CGI, DisableTrackingCookie, false, fParam_NoThread, );
-typedef VORN_PARAM_TYPE(CGI, DisableTrackingCookie) TCGI_DisableTrackingCookie;
 
-VORN_PARAM_DECL(bool, CGI, Discard_UNK_SESSION);
 VORN_PARAM_DEF_EX(bool, CGI, Discard_UNK_SESSION, false, fParam_NoThread,
                   VORN_CGI_DISCARD_UNK_SESSION);
-typedef VORN_PARAM_TYPE(CGI, Discard_UNK_SESSION) TCGI_Discard_UNK_SESSION;
+
+VORN_PARAM_DEF_EX(bool, CGI, CORS_Enable, false, fParam_NoThread, CGI_CORS_ENABLE);
+// No cross-origin access until a deployer names the allowed origins.
+VORN_PARAM_DEF_EX(std::string, CGI, CORS_Allow_Origin, "", fParam_NoThread,
+                  CGI_CORS_ALLOW_ORIGIN);
+VORN_PARAM_DEF_EX(std::string, CGI, CORS_Allow_Methods, "GET, POST, OPTIONS",
+                  fParam_NoThread, CGI_CORS_ALLOW_METHODS);
+VORN_PARAM_DEF_EX(std::string, CGI, CORS_Allow_Headers, "", fParam_NoThread,
+                  CGI_CORS_ALLOW_HEADERS);
+VORN_PARAM_DEF_EX(bool, CGI, CORS_Allow_Credentials, false, fParam_NoThread,
+                  CGI_CORS_ALLOW_CREDENTIALS);
+VORN_PARAM_DEF_EX(std::string, CGI, CORS_Expose_Headers, "", fParam_NoThread,
+                  CGI_CORS_EXPOSE_HEADERS);
+VORN_PARAM_DEF_EX(std::string, CGI, CORS_Max_Age, "", fParam_NoThread, CGI_CORS_MAX_AGE);
+VORN_PARAM_DEF_EX(bool, CGI, CORS_JQuery_Callback_Enable, false, fParam_NoThread,
+                  CGI_CORS_JQUERY_CALLBACK_ENABLE);
+VORN_PARAM_DEF_EX(std::string, CGI, CORS_JQuery_Callback_Prefix, "*", fParam_NoThread,
+                  CGI_CORS_JQUERY_CALLBACK_PREFIX);
 
 const char* CCtxMsgString::sm_nl = "\n";
 
@@ -69,7 +79,187 @@ bool s_EmbeddedId(const std::string& value, std::string& id)
     return false;
 }
 
+const char* const kSimpleRequestHeaders =
+    " Accept Accept-Language Content-Language Content-Type";
+const char* const kFurtherRequestHeaders =
+    " Origin Cache-Control Expires Last-Modified Pragma X-Accept-Charset X-Accept"
+    " X-Requested-With VORN-SID VORN-PHID";
+
+std::string s_HeaderToHttp(const char* name)
+{
+    std::string var(name);
+    NStr::ReplaceInPlace(var, "-", "_");
+    NStr::ToUpper(var);
+    return var;
+}
+
+std::vector<std::string> s_SplitList(const std::string& list)
+{
+    std::vector<std::string> pieces;
+    NStr::Split(list, ", ", pieces, NStr::fSplit_Merge | NStr::fSplit_DropEmpty);
+    return pieces;
+}
+
+// The host of "scheme://host[:port]", or the text itself without a scheme.
+std::string s_OriginHost(const std::string& origin)
+{
+    size_t start = origin.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    size_t end = origin.find_first_of(":/", start);
+    return origin.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// An entry allows the whole origin, or its host at a "." boundary, so that
+// "example.org" lets in "sub.example.org" but not "evil-example.org".
+bool s_IsAllowedOrigin(const std::string& origin, const std::string& allowed)
+{
+    if (allowed.empty()) {
+        return false;
+    }
+    if (allowed == "*") {
+        return true;
+    }
+    const std::string host = s_OriginHost(origin);
+    for (const std::string& entry : s_SplitList(allowed)) {
+        if (entry == origin || entry == host) {
+            return true;
+        }
+        if (host.size() > entry.size()
+            && host.compare(host.size() - entry.size(), entry.size(), entry) == 0
+            && (entry[0] == '.' || host[host.size() - entry.size() - 1] == '.')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Only a plain script name: the callback is written before "(" in the body.
+bool s_IsSafeCallback(const std::string& callback)
+{
+    if (callback.empty() || (callback[0] >= '0' && callback[0] <= '9')) {
+        return false;
+    }
+    for (char c : callback) {
+        if ( !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || c == '_' || c == '$' || c == '.') ) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool s_IsPrintable(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c < 0x20 || c >= 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool s_RefuseCORS(CCgiResponse& response)
+{
+    response.DisableTrackingCookie();
+    response.SetStatus(CCgiException::e403_Forbidden);
+    response.WriteHeader(response.out());
+    return true;
+}
+
 } // namespace
+
+
+bool CCgiContext::ProcessCORSRequest(const CCgiRequest& request, CCgiResponse& response)
+{
+    if ( !TCORS_Enable::GetDefault() ) {
+        return false;
+    }
+    const CCgiRequest::ERequestMethod method = request.GetRequestMethod();
+    const std::string& origin = request.GetRandomProperty(s_HeaderToHttp("Origin"), true);
+    if (origin.empty()) {
+        const std::string callback = request.GetEntry("callback").GetValue();
+        if (TCORS_JQueryCallbackEnable::GetDefault()
+            && (method == CCgiRequest::eMethod_GET || method == CCgiRequest::eMethod_POST
+                || method == CCgiRequest::eMethod_Other)
+            && s_IsSafeCallback(callback)) {
+            const std::string prefix = TCORS_JQueryCallbackPrefix::GetDefault();
+            if (prefix == "*" || (prefix.size() <= callback.size()
+                                  && NStr::EqualNocase(callback.substr(0, prefix.size()), prefix))) {
+                response.SetJsonpCallback(callback);
+            }
+        }
+        return false;
+    }
+
+    const std::string allowed = TCORS_AllowOrigin::GetDefault();
+    if ( !s_IsPrintable(origin) || !s_IsAllowedOrigin(origin, allowed) ) {
+        return s_RefuseCORS(response);
+    }
+    // A wildcard lets any page read the answer, so never with credentials.
+    const bool credentials = TCORS_AllowCredentials::GetDefault() && allowed != "*";
+
+    if (method != CCgiRequest::eMethod_OPTIONS) {
+        response.SetHeaderValue("Access-Control-Allow-Origin", origin);
+        if (credentials) {
+            response.SetHeaderValue("Access-Control-Allow-Credentials", "true");
+        }
+        const std::string expose = TCORS_ExposeHeaders::GetDefault();
+        if ( !expose.empty() ) {
+            response.SetHeaderValue("Access-Control-Expose-Headers", expose);
+        }
+        return false;
+    }
+
+    const std::string& req_method =
+        request.GetRandomProperty(s_HeaderToHttp("Access-Control-Request-Method"), true);
+    const std::string& req_headers =
+        request.GetRandomProperty(s_HeaderToHttp("Access-Control-Request-Headers"), true);
+    if (req_method.empty()) {
+        return s_RefuseCORS(response);
+    }
+    const std::string methods = TCORS_AllowMethods::GetDefault();
+    const std::vector<std::string> method_list = s_SplitList(methods);
+    if (std::find(method_list.begin(), method_list.end(), req_method) == method_list.end()) {
+        return s_RefuseCORS(response);
+    }
+    const std::string allow_headers = TCORS_AllowHeaders::GetDefault();
+    if ( !req_headers.empty() ) {
+        std::string have_text = allow_headers + kSimpleRequestHeaders + kFurtherRequestHeaders;
+        std::string want_text = req_headers;
+        std::vector<std::string> have = s_SplitList(NStr::ToUpper(have_text));
+        std::vector<std::string> want = s_SplitList(NStr::ToUpper(want_text));
+        std::sort(have.begin(), have.end());
+        std::sort(want.begin(), want.end());
+        size_t h = 0;
+        for (const std::string& w : want) {
+            while (h < have.size() && have[h] != w) {
+                ++h;
+            }
+            if (h == have.size()) {
+                return s_RefuseCORS(response);
+            }
+            ++h;
+        }
+    }
+
+    response.SetHeaderValue("Access-Control-Allow-Origin", origin);
+    if (credentials) {
+        response.SetHeaderValue("Access-Control-Allow-Credentials", "true");
+    }
+    if ( !methods.empty() ) {
+        response.SetHeaderValue("Access-Control-Allow-Methods", methods);
+    }
+    response.SetHeaderValue("Access-Control-Allow-Headers",
+                            NStr::Join(s_SplitList(allow_headers + kFurtherRequestHeaders), ", "));
+    const std::string max_age = TCORS_MaxAge::GetDefault();
+    if ( !max_age.empty() ) {
+        response.SetHeaderValue("Access-Control-Max-Age", max_age);
+    }
+    response.DisableTrackingCookie();
+    response.RemoveHeaderValue("VORN-PHID");
+    response.WriteHeader(response.out());
+    return true;
+}
 
 
 CCgiContext::CCgiContext(CCgiApplication& app,
