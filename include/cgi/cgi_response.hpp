@@ -126,8 +126,9 @@ public:
     void FinishChunkedTransfer(void);
     void AbortChunkedTransfer(void);
 
-protected:
     static bool x_ClientSupportsChunkedTransfer(const CVornEnvironment& env);
+
+protected:
     bool x_ValidateHeader(const std::string& name, const std::string& value) const;
 
 private:

@@ -98,7 +98,7 @@ CCgiResponse::CCgiResponse(std::ostream* out, int ofd)
     m_BadOutputCheckFixed = true;
     m_HeadException = TCGI_ExceptionAfterHEAD().Get();
     m_HeadExceptionFixed = true;
-    SetOutput(out, ofd);
+    SetOutput(out ? out : &std::cout, out ? ofd : 1);
 }
 
 CCgiResponse::~CCgiResponse(void)
@@ -142,8 +142,8 @@ void CCgiResponse::SetOutput(std::ostream* out, int ofd)
 {
     x_RestoreOutputExceptions();
     m_HeaderSent = false;
-    m_OutStream = out ? out : &std::cout;
-    m_OutFd = out ? ofd : 1;
+    m_OutStream = out;
+    m_OutFd = ofd;
     if (m_OutStream && x_BadOutputCheck()) {
         x_InstallOutputExceptions();
     }

@@ -614,22 +614,4 @@ void CCgiContext::x_InitSession(int flags, ICgiSessionStorage* storage)
 }
 
 
-CCgiApplication::CCgiApplication(void)
-{
-}
-
-CCgiApplication::~CCgiApplication(void)
-{
-}
-
-CCgiServerContext* CCgiApplication::LoadServerContext(CCgiContext&)
-{
-    return 0;
-}
-
-ICgiSessionStorage* CCgiApplication::GetSessionStorage(CCgiSessionParameters&) const
-{
-    return 0;
-}
-
 } // namespace vorn
