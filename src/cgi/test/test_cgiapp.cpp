@@ -2,6 +2,7 @@
 // input to the whole response, its events, statuses and error pages.
 
 #include <cgi/cgiapp.hpp>
+#include <cgi/user_agent.hpp>
 
 #include <corelib/request_ctx.hpp>
 #include <corelib/vorndiag.hpp>
@@ -205,4 +206,16 @@ TEST(CgiApp, CrossOriginRefusalNeverReachesTheProgram)
     EXPECT_FALSE(called);
     EXPECT_EQ(0, run.result);
     EXPECT_EQ(0u, run.output.find("Content-Type: text/html\r\nStatus: 403 Forbidden\r\n"));
+}
+
+TEST(CgiApp, UserAgentComesFromTheRunningRequest)
+{
+    std::vector<std::string> vars = kGet;
+    vars.push_back("HTTP_USER_AGENT=TestAgent/1.0");
+    std::string seen;
+    Serve([&](CCgiContext&) {
+        seen = CCgiUserAgent().GetAgentText();
+        return 0;
+    }, vars);
+    EXPECT_EQ("TestAgent/1.0", seen);
 }
