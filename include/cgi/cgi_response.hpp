@@ -144,7 +144,6 @@ private:
 
     bool                     m_RawCgi = false;
     EMultipartStyle          m_Multipart = eMultipartNone;
-    bool                     m_DelimiterPending = false;
     std::string              m_MultipartBoundary;
     mutable TMap             m_Headers;
     TMap                     m_Trailers;
