@@ -1,4 +1,5 @@
 #include <cgi/user_agent.hpp>
+#include <cgi/cgiapp.hpp>
 
 #include "cgi_params.hpp"
 
@@ -405,13 +406,15 @@ void s_SplitPatterns(std::string list, bool lower, std::list<std::string>& out)
                 NStr::fSplit_Merge | NStr::fSplit_SkipLeading | NStr::fSplit_DropEmpty);
 }
 
-// Seam: stands in for the running CGI application's request, which is
-// asked first once such an application exists; until then the general
-// application's environment, then the process environment give the text.
+// The running CGI application's request first, then the general
+// application's environment, then the process environment.
 std::string s_GetUserAgentText(void)
 {
     {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
+        if (CCgiApplication* cgi = CCgiApplication::Instance()) {
+            return cgi->x_GetContext().GetRequest().GetProperty(eCgi_HttpUserAgent);
+        }
         if (CVornApplication* app = CVornApplication::Instance()) {
             return app->GetEnvironment().Get("HTTP_USER_AGENT");
         }

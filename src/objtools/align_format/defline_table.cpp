@@ -4,6 +4,7 @@
 #include <objtools/align_format/defline_list.hpp>
 #include "align_format_state.hpp"
 
+#include <cgi/cgictx.hpp>
 #include <corelib/vornstr.hpp>
 #include <html/htmlhelper.hpp>
 
@@ -42,20 +43,22 @@ void s_WriteColumnHeader(std::ostream& out, int current_sort, const std::string&
 
 }  // namespace
 
-// Seam: stands in for reading a value of the web request (the CGI
-// context's request): none is read, so tables are unsorted (sort 0), their
-// heading links repeat no request parameters and no list is split into
-// groups.  The real one returns the request's value of the given name.
-std::string RequestValue(const CCgiContext*, const std::string&)
+// Without a web request tables are unsorted, their heading links repeat
+// no request parameters and no list is split into groups.
+std::string RequestValue(const CCgiContext* context, const std::string& name)
 {
-    return std::string();
+    return context ? context->GetRequestValue(name).GetValue() : std::string();
 }
 
-// Seam: stands in for the web request's parameters: a request has none.
-// The real one returns the CGI context's request entries.
-std::vector<std::pair<std::string, std::string>> RequestEntries(const CCgiContext*)
+std::vector<std::pair<std::string, std::string>> RequestEntries(const CCgiContext* context)
 {
-    return std::vector<std::pair<std::string, std::string>>();
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (context) {
+        for (const auto& entry : context->GetRequest().GetEntries()) {
+            entries.emplace_back(entry.first, entry.second.GetValue());
+        }
+    }
+    return entries;
 }
 
 void CShowTovinDefline::DisplayTovinDeflineTable(std::ostream& out)
