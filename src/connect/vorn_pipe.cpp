@@ -125,6 +125,11 @@ public:
     void Release(void) { x_Clear(); }
 
 private:
+    static bool x_SetNonBlockingMode(int fd)
+    {
+        int fl = fcntl(fd, F_GETFL, 0);
+        return fl != -1 && fcntl(fd, F_SETFL, fl | O_NONBLOCK) != -1;
+    }
     void x_Clear(void);
     int  x_GetHandle(CPipe::EChildIOHandle from) const;
     // Ready handles among `mask`; sets *error (0 = none) and *text on failure.
@@ -287,8 +292,7 @@ EIO_Status CPipeHandle::Open(const std::string& cmd, const std::vector<std::stri
         return fail();
     for (int fd : {pipe_in[1], pipe_out[0], pipe_err[0]}) {
         if (fd != -1) {
-            int fl = fcntl(fd, F_GETFL, 0);
-            if (fl == -1 || fcntl(fd, F_SETFL, fl | O_NONBLOCK) == -1) {
+            if (!x_SetNonBlockingMode(fd)) {
                 error = errno;
                 failure = "Failed to set pipe non-blocking";
                 return fail();
