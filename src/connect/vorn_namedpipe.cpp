@@ -2,6 +2,8 @@
 
 #include <connect/vorn_namedpipe.hpp>
 
+#include "vorn_priv.hpp"
+
 #include <connect/vorn_socket.hpp>
 #include <corelib/vorndiag.hpp>
 
@@ -19,25 +21,8 @@ static const int kNamedPipeErrCode = 316;
 
 static void s_Post(const char* where, int subcode, const std::string& text, int error = 0)
 {
-    std::string msg = text;
-    if (error) {
-        int dynamic = 0;
-        const char* full = VornMessagePlusError(&dynamic, text.c_str(), error, nullptr);
-        if (full)
-            msg = full;
-        if (dynamic)
-            std::free(const_cast<char*>(full));
-    }
+    const std::string msg = error ? CORE_TextPlusError(text, error) : text;
     ERR_POST_XX(kNamedPipeErrCode, subcode, Error << "[CNamedPipe::" << where << "]  " << msg);
-}
-
-static const STimeout* s_SetTimeout(const STimeout* from, STimeout* storage)
-{
-    if (!from)
-        return nullptr;
-    storage->sec  = from->sec + from->usec / 1000000;
-    storage->usec = from->usec % 1000000;
-    return storage;
 }
 
 static std::string s_Quoted(const std::string& path)
@@ -331,17 +316,17 @@ EIO_Status CNamedPipe::SetTimeout(EIO_Event event, const STimeout* timeout)
         return eIO_Ok;
     switch (event) {
     case eIO_Open:
-        m_OpenTimeout = s_SetTimeout(timeout, &m_OpenTimeoutValue);
+        m_OpenTimeout = CORE_StoreTimeout(timeout, &m_OpenTimeoutValue);
         break;
     case eIO_Read:
-        m_ReadTimeout = s_SetTimeout(timeout, &m_ReadTimeoutValue);
+        m_ReadTimeout = CORE_StoreTimeout(timeout, &m_ReadTimeoutValue);
         break;
     case eIO_Write:
-        m_WriteTimeout = s_SetTimeout(timeout, &m_WriteTimeoutValue);
+        m_WriteTimeout = CORE_StoreTimeout(timeout, &m_WriteTimeoutValue);
         break;
     case eIO_ReadWrite:
-        m_ReadTimeout = s_SetTimeout(timeout, &m_ReadTimeoutValue);
-        m_WriteTimeout = s_SetTimeout(timeout, &m_WriteTimeoutValue);
+        m_ReadTimeout = CORE_StoreTimeout(timeout, &m_ReadTimeoutValue);
+        m_WriteTimeout = CORE_StoreTimeout(timeout, &m_WriteTimeoutValue);
         break;
     default:
         return eIO_InvalidArg;

@@ -2,6 +2,8 @@
 
 #include <connect/vorn_pipe.hpp>
 
+#include "vorn_priv.hpp"
+
 #include <connect/vorn_socket.hpp>
 #include <corelib/stream_utils.hpp>
 #include <corelib/vorn_param.hpp>
@@ -44,29 +46,9 @@ CPipe::IProcessWatcher::EAction CPipe::IProcessWatcher::OnStart(int)
     return eWatchContinue;
 }
 
-// "text{error=N,system text}"
-static std::string s_WithError(const std::string& text, int error)
-{
-    int dynamic = 0;
-    const char* msg = VornMessagePlusError(&dynamic, text.c_str(), error, nullptr);
-    std::string result = msg ? msg : text;
-    if (dynamic)
-        std::free(const_cast<char*>(msg));
-    return result;
-}
-
 static void s_Post(const char* where, int subcode, const std::string& text)
 {
     ERR_POST_XX(kPipeErrCode, subcode, Error << "[CPipe::" << where << "]  " << text);
-}
-
-static const STimeout* s_SetTimeout(const STimeout* from, STimeout* storage)
-{
-    if (!from)
-        return nullptr;
-    storage->sec  = from->sec + from->usec / 1000000;
-    storage->usec = from->usec % 1000000;
-    return storage;
 }
 
 static unsigned long s_TimeoutMs(const STimeout* timeout)
@@ -270,7 +252,7 @@ EIO_Status CPipeHandle::Open(const std::string& cmd, const std::vector<std::stri
     auto fail = [&]() {
         std::string text = failure;
         if (error)
-            text = s_WithError(text, error);
+            text = CORE_TextPlusError(text, error);
         s_Post("Open", 1, text);
         close_all();
         static const STimeout kZero = {0, 0};
@@ -585,7 +567,7 @@ EIO_Status CPipeHandle::Read(void* buf, size_t count, size_t* n_read,
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            s_Post("Read", 2, s_WithError("Failed to read data from pipe", errno));
+            s_Post("Read", 2, CORE_TextPlusError("Failed to read data from pipe", errno));
             return eIO_Unknown;
         }
         if (timeout && !timeout->sec && !timeout->usec)
@@ -595,7 +577,7 @@ EIO_Status CPipeHandle::Read(void* buf, size_t count, size_t* n_read,
         if (!x_Poll(from, timeout, &error, &text)) {
             if (!text)
                 return eIO_Timeout;
-            s_Post("Read", 2, error ? s_WithError(text, error) : std::string(text));
+            s_Post("Read", 2, error ? CORE_TextPlusError(text, error) : std::string(text));
             return eIO_Unknown;
         }
     }
@@ -625,7 +607,7 @@ EIO_Status CPipeHandle::Write(const void* buf, size_t count, size_t* n_written,
         if (errno == EPIPE)
             return eIO_Closed;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            s_Post("Write", 3, s_WithError("Failed to write data into pipe", errno));
+            s_Post("Write", 3, CORE_TextPlusError("Failed to write data into pipe", errno));
             return eIO_Unknown;
         }
         if (timeout && !timeout->sec && !timeout->usec)
@@ -635,7 +617,7 @@ EIO_Status CPipeHandle::Write(const void* buf, size_t count, size_t* n_written,
         if (!x_Poll(CPipe::eChildStdIn, timeout, &error, &text)) {
             if (!text)
                 return eIO_Timeout;
-            s_Post("Write", 3, error ? s_WithError(text, error) : std::string(text));
+            s_Post("Write", 3, error ? CORE_TextPlusError(text, error) : std::string(text));
             return eIO_Unknown;
         }
     }
@@ -655,7 +637,7 @@ CPipe::TChildPollMask CPipeHandle::Poll(CPipe::TChildPollMask mask, const STimeo
     const char* text;
     CPipe::TChildPollMask ready = x_Poll(mask, timeout, &error, &text);
     if (text)
-        s_Post("Poll", 4, error ? s_WithError(text, error) : std::string(text));
+        s_Post("Poll", 4, error ? CORE_TextPlusError(text, error) : std::string(text));
     return ready;
 }
 
@@ -797,17 +779,17 @@ EIO_Status CPipe::SetTimeout(EIO_Event event, const STimeout* timeout)
         return eIO_Ok;
     switch (event) {
     case eIO_Close:
-        m_CloseTimeout = s_SetTimeout(timeout, &m_CloseTimeoutValue);
+        m_CloseTimeout = CORE_StoreTimeout(timeout, &m_CloseTimeoutValue);
         break;
     case eIO_Read:
-        m_ReadTimeout = s_SetTimeout(timeout, &m_ReadTimeoutValue);
+        m_ReadTimeout = CORE_StoreTimeout(timeout, &m_ReadTimeoutValue);
         break;
     case eIO_Write:
-        m_WriteTimeout = s_SetTimeout(timeout, &m_WriteTimeoutValue);
+        m_WriteTimeout = CORE_StoreTimeout(timeout, &m_WriteTimeoutValue);
         break;
     case eIO_ReadWrite:
-        m_ReadTimeout = s_SetTimeout(timeout, &m_ReadTimeoutValue);
-        m_WriteTimeout = s_SetTimeout(timeout, &m_WriteTimeoutValue);
+        m_ReadTimeout = CORE_StoreTimeout(timeout, &m_ReadTimeoutValue);
+        m_WriteTimeout = CORE_StoreTimeout(timeout, &m_WriteTimeoutValue);
         break;
     default:
         return eIO_InvalidArg;
