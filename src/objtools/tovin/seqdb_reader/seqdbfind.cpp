@@ -1,7 +1,7 @@
 // Databases as sets of files: finding them under a directory and removing
 // them.
 
-#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb_find.hpp>
 
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>

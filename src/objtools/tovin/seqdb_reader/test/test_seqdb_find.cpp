@@ -3,7 +3,7 @@
 #include "seqdb_test_util.hpp"
 #include "seqdb_writer.hpp"
 
-#include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb_find.hpp>
 
 #include <corelib/vornfile.hpp>
 
