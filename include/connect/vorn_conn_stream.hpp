@@ -7,6 +7,8 @@
 
 #include <connect/vorn_connection.hpp>
 #include <connect/vorn_core_cxx.hpp>
+#include <connect/vorn_ftp_connector.hpp>
+#include <connect/vorn_socket.hpp>
 #include <connect/vorn_http_connector.hpp>
 #include <connect/vorn_service_connector.hpp>
 #include <corelib/vornobj.hpp>
@@ -15,6 +17,7 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -118,6 +121,127 @@ private:
     std::string     m_StatusText;
     std::string     m_HttpHeader;
 };
+
+
+class CConn_SocketStream : public CConn_IOStream
+{
+public:
+    /// To the host and port of `net_info`, trying it max_try times.
+    CConn_SocketStream(const SConnNetInfo& net_info, const void* data = 0, size_t size = 0,
+                       TSOCK_Flags flags = fSOCK_LogDefault,
+                       const STimeout* timeout = kConnDefaultTimeout,
+                       size_t buf_size = kConn_DefaultBufSize);
+};
+
+
+class CPipe;
+
+/// A child process: writes go to its standard input, reads come from its
+/// standard output.
+class CConn_PipeStream : public CConn_IOStream
+{
+public:
+    CConn_PipeStream(const std::string& cmd, const std::vector<std::string>& args,
+                     unsigned int create_flags = 0, size_t pipe_size = 0,
+                     const STimeout* timeout = kConnDefaultTimeout,
+                     size_t buf_size = kConn_DefaultBufSize);
+    ~CConn_PipeStream();
+
+    /// Closes the child and keeps its exit code; when pending output cannot
+    /// be flushed the child is left alone and the write status returned.
+    EIO_Status Close(void) override;
+    /// -1 until the child was closed through the stream.
+    int GetExitCode(void) const { return m_ExitCode; }
+    CPipe& GetPipe(void) { return *m_Pipe; }
+
+private:
+    CConn_PipeStream(CPipe* pipe, const std::string& cmd, const std::vector<std::string>& args,
+                     unsigned int create_flags, const STimeout* timeout, size_t buf_size);
+
+    CPipe* m_Pipe;
+    int    m_ExitCode;
+};
+
+
+class CConn_NamedPipeStream : public CConn_IOStream
+{
+public:
+    CConn_NamedPipeStream(const std::string& pipename, size_t pipesize = 0,
+                          const STimeout* timeout = kConnDefaultTimeout,
+                          size_t buf_size = kConn_DefaultBufSize);
+};
+
+
+/// An FTP control connection: commands are written, replies and data read.
+class CConn_FtpStream : public CConn_IOStream
+{
+public:
+    CConn_FtpStream(const std::string& host, const std::string& user,
+                    const std::string& pass, const std::string& path = "",
+                    unsigned short port = 0, TFTP_Flags flag = 0,
+                    const SFTP_Callback* cmcb = 0,
+                    const STimeout* timeout = kConnDefaultTimeout,
+                    size_t buf_size = kConn_DefaultBufSize);
+    CConn_FtpStream(const SConnNetInfo& net_info, TFTP_Flags flag = 0,
+                    const SFTP_Callback* cmcb = 0,
+                    const STimeout* timeout = kConnDefaultTimeout,
+                    size_t buf_size = kConn_DefaultBufSize);
+
+    /// Discards what is pending and ends the transfer in progress.
+    virtual EIO_Status Drain(const STimeout* timeout = kConnDefaultTimeout);
+};
+
+
+class CConn_FTPDownloadStream : public CConn_FtpStream
+{
+public:
+    CConn_FTPDownloadStream(const std::string& host, const std::string& file = "",
+                            const std::string& user = "ftp",
+                            const std::string& pass = "-anon@",
+                            const std::string& path = "", unsigned short port = 0,
+                            TFTP_Flags flag = 0, const SFTP_Callback* cmcb = 0,
+                            uint64_t offset = 0,
+                            const STimeout* timeout = kConnDefaultTimeout,
+                            size_t buf_size = kConn_DefaultBufSize);
+    CConn_FTPDownloadStream(const SConnNetInfo& net_info, TFTP_Flags flag = 0,
+                            const SFTP_Callback* cmcb = 0, uint64_t offset = 0,
+                            const STimeout* timeout = kConnDefaultTimeout,
+                            size_t buf_size = kConn_DefaultBufSize);
+
+private:
+    void x_InitDownload(const std::string& file, uint64_t offset);
+};
+
+
+class CConn_FTPUploadStream : public CConn_FtpStream
+{
+public:
+    CConn_FTPUploadStream(const std::string& host, const std::string& user,
+                          const std::string& pass, const std::string& file = "",
+                          const std::string& path = "", unsigned short port = 0,
+                          TFTP_Flags flag = 0, uint64_t offset = 0,
+                          const STimeout* timeout = kConnDefaultTimeout);
+    CConn_FTPUploadStream(const SConnNetInfo& net_info, TFTP_Flags flag = 0,
+                          uint64_t offset = 0,
+                          const STimeout* timeout = kConnDefaultTimeout);
+
+private:
+    void x_InitUpload(const std::string& file, uint64_t offset);
+};
+
+
+/// Reads a local file; made by VornOpenURL.
+class CConn_FileStream : public CConn_IOStream
+{
+public:
+    explicit CConn_FileStream(const std::string& ifname);
+};
+
+
+/// A stream for a service name, a host and port, or a URL (http, https,
+/// file, ftp); none for a text that names none of these.
+CConn_IOStream* VornOpenURL(const std::string& url,
+                            size_t buf_size = CConn_IOStream::kConn_DefaultBufSize);
 
 } // namespace vorn
 

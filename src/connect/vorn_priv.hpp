@@ -7,6 +7,9 @@
 
 #include <connect/vorn_buffer.hpp>
 
+#include <cstdlib>
+#include <string>
+
 namespace vorn {
 
 /// Composes with printf rules (and, for error != 0 or a text, the system
@@ -40,6 +43,28 @@ inline bool CORE_HasControlChars(const char* text, bool blanks)
             return true;
     }
     return false;
+}
+
+/// A normalised copy of `from` in *storage (none stays none): the stored
+/// time-outs of the pipe classes.
+inline const STimeout* CORE_StoreTimeout(const STimeout* from, STimeout* storage)
+{
+    if (!from)
+        return nullptr;
+    storage->sec  = from->sec + from->usec / 1000000;
+    storage->usec = from->usec % 1000000;
+    return storage;
+}
+
+/// `text` with the system error appended in the library's error form.
+inline std::string CORE_TextPlusError(const std::string& text, int error)
+{
+    int dynamic = 0;
+    const char* msg = VornMessagePlusError(&dynamic, text.c_str(), error, nullptr);
+    std::string result = msg ? msg : text;
+    if (dynamic)
+        std::free(const_cast<char*>(msg));
+    return result;
 }
 
 }  // namespace vorn

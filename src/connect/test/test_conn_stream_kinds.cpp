@@ -1,0 +1,160 @@
+// The pipe, named-pipe, FTP and file streams, and the stream VornOpenURL
+// picks for a text.
+
+#include <connect/vorn_conn_stream.hpp>
+#include <connect/vorn_namedpipe.hpp>
+#include <connect/vorn_pipe.hpp>
+
+#include "ftp_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vorn;
+using vorn_test::SFtpServer;
+
+namespace {
+
+const STimeout kTmo = {3, 0};
+
+bool s_Has(const std::vector<std::string>& v, const std::string& s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+}  // namespace
+
+TEST(PipeStream, RoundTripAndExitCode)
+{
+    CConn_PipeStream ps("/bin/sh", {"-c", "read x; echo \"got $x\"; exit 4"}, 0, 0, &kTmo);
+    ASSERT_TRUE(ps.good());
+    ps << "hello" << std::endl;
+    std::string line;
+    ASSERT_TRUE(std::getline(ps, line));
+    EXPECT_EQ("got hello", line);
+    EXPECT_EQ(-1, ps.GetExitCode());
+    EXPECT_EQ(eIO_Ok, ps.Close());
+    EXPECT_EQ(4, ps.GetExitCode());
+}
+
+TEST(PipeStream, CloseWithUnflushableOutputLeavesChildRunning)
+{
+    int pid;
+    {
+        CConn_PipeStream ps("/bin/sh", {"-c", "exec 0<&-; echo closed; exec sleep 30"}, 0, 0,
+                            &kTmo);
+        pid = ps.GetPipe().GetProcessHandle();
+        std::string line;
+        ASSERT_TRUE(std::getline(ps, line));
+        ps << "lost";
+        EXPECT_EQ(eIO_Closed, ps.Close());
+        EXPECT_EQ(0, kill(pid, 0));
+        EXPECT_EQ(-1, ps.GetExitCode());
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+TEST(NamedPipeStream, ReachesTheServer)
+{
+    char tmpl[] = "/tmp/nps_test_XXXXXX";
+    std::string path = std::string(mkdtemp(tmpl)) + "/p";
+    {
+        CNamedPipeServer server;
+        ASSERT_EQ(eIO_Ok, server.Create(path, &kTmo));
+        CConn_NamedPipeStream s(path, 0, &kTmo);
+        ASSERT_TRUE(s.good());
+        EXPECT_EQ("NAMEDPIPE", s.GetType());
+        s << "ping" << std::flush;
+        ASSERT_EQ(eIO_Ok, server.Listen());
+        server.SetTimeout(eIO_ReadWrite, &kTmo);
+        char buf[8];
+        size_t n = 0;
+        ASSERT_EQ(eIO_Ok, server.Read(buf, sizeof(buf), &n));
+        EXPECT_EQ("ping", std::string(buf, n));
+    }
+    rmdir(path.substr(0, path.size() - 2).c_str());
+}
+
+TEST(FtpStreams, DownloadAndUploadStartCommands)
+{
+    struct SCase {
+        std::string file;
+        uint64_t    offset;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"pub/",    0,   {"NLST pub/"}},
+        {"a.txt",   100, {"REST 100", "RETR a.txt"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        SFtpServer srv;
+        srv.replies["REST"] = "350 restarting\r\n";
+        srv.replies["NLST"] = "550 nothing\r\n";
+        {
+            CConn_FTPDownloadStream s("127.0.0.1", c.file, "u", "p", "", srv.Port(),
+                                      fFTP_UsePassive, 0, c.offset, &kTmo);
+            std::string all((std::istreambuf_iterator<char>(s)),
+                            std::istreambuf_iterator<char>());
+        }
+        auto cmds = srv.Commands();
+        for (const std::string& e : c.expected)
+            EXPECT_TRUE(s_Has(cmds, e)) << e;
+    }
+    SFtpServer srv;
+    {
+        CConn_FTPUploadStream up("127.0.0.1", "u", "p", "b.txt", "", srv.Port(),
+                                 fFTP_UsePassive, 0, &kTmo);
+        up << "payload" << std::flush;
+    }
+    auto cmds = srv.Commands();
+    EXPECT_TRUE(s_Has(cmds, "STOR b.txt"));
+    EXPECT_FALSE(s_Has(cmds, "REST 0"));
+}
+
+TEST(OpenURL, PicksTheStreamForTheText)
+{
+    std::unique_ptr<CConn_IOStream> s(VornOpenURL("NO_SUCH_SERVICE_1"));
+    EXPECT_NE(nullptr, dynamic_cast<CConn_ServiceStream*>(s.get()));
+    s.reset(VornOpenURL("localhost:1"));
+    EXPECT_NE(nullptr, dynamic_cast<CConn_SocketStream*>(s.get()));
+    s.reset(VornOpenURL("file://somehost/etc/hosts"));
+    EXPECT_EQ(nullptr, s.get());
+    s.reset(VornOpenURL("gopher://x/y"));
+    EXPECT_EQ(nullptr, s.get());
+
+    char tmpl[] = "/tmp/url_test_XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(5, write(fd, "local", 5));
+    close(fd);
+    s.reset(VornOpenURL(std::string("file://") + tmpl));
+    ASSERT_NE(nullptr, dynamic_cast<CConn_FileStream*>(s.get()));
+    std::string text;
+    *s >> text;
+    EXPECT_EQ("local", text);
+    unlink(tmpl);
+}
+
+TEST(OpenURL, AnonymousFtpLogin)
+{
+    SFtpServer srv;
+    {
+        std::unique_ptr<CConn_IOStream> s(
+            VornOpenURL("ftp://127.0.0.1:" + std::to_string(srv.Port()) + "/f.txt"));
+        ASSERT_NE(nullptr, dynamic_cast<CConn_FTPDownloadStream*>(s.get()));
+        std::string text;
+        std::getline(*s, text);
+        EXPECT_EQ("file contents", text);
+    }
+    auto cmds = srv.Commands();
+    EXPECT_TRUE(s_Has(cmds, "USER ftp"));
+    EXPECT_TRUE(s_Has(cmds, "PASS -anon@"));
+}
