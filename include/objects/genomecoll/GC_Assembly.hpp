@@ -15,8 +15,10 @@
 #include <objects/seq/seq_id_handle.hpp>
 #include <corelib/vornmtx.hpp>
 
+#include <atomic>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 
 namespace vorn {
@@ -28,8 +30,19 @@ class CGC_Assembly : public CGC_Assembly_Base
 public:
     typedef std::list<CConstRef<CGC_AssemblyUnit>> TAssemblyUnits;
     typedef std::list<CConstRef<CGC_Assembly>> TFullAssemblies;
+    typedef std::list<CConstRef<CGC_Sequence>> TSequenceList;
 
-    CGC_Assembly(void) : m_TargetSet(0) {}
+    /// The sequences GetMolecules selects, by the role they must have.
+    enum ESubset {
+        eSubset_chromosome = 0,
+        eSubset_scaffold = 1,
+        eSubset_component = 2,
+        eSubset_top_level = 3,
+        eSubset_submitter_pseudo_scaffold = 4,
+        eSubset_all = 5
+    };
+
+    CGC_Assembly(void) : m_IndexBuilt(false), m_TargetSet(0) {}
     ~CGC_Assembly(void) {}
 
     /// Links every unit, replicon and sequence to what holds it; null
@@ -53,6 +66,17 @@ public:
     /// that is no set) rather than guessing.
     bool IsTargetSetReference(void) const;
 
+    /// Builds the index from sequence ids to sequences once; lookups see
+    /// it only when complete.
+    void CreateIndex(void) const;
+    /// Null when no sequence has the id; throws when several have it.
+    CConstRef<CGC_Sequence> Find(const CSeq_id_Handle& id) const;
+    void Find(const CSeq_id_Handle& id, TSequenceList& out) const;
+    /// Appends the selected sequences, or nothing when the walk fails.
+    void GetMolecules(TSequenceList& out, ESubset subset) const;
+    void GetRepliconTypeLocRole(const CSeq_id_Handle& id, std::string& type,
+                                std::string& location, std::set<int>& roles) const;
+
 private:
     CGC_Assembly(const CGC_Assembly&) = delete;
     CGC_Assembly& operator=(const CGC_Assembly&) = delete;
@@ -62,8 +86,13 @@ private:
     const CGC_AssemblyDesc* x_FindDesc(void) const;
     void x_LinkContent(CGC_Assembly& full);
 
-    CMutex m_Mutex;   // recursive: guards the one-time index build
-    std::map<CSeq_id_Handle, std::list<CConstRef<CGC_Sequence>>> m_SequenceMap;
+    typedef std::map<CSeq_id_Handle, TSequenceList> TSequenceMap;
+
+    // The index is cache data of a const assembly, built under the
+    // recursive mutex and installed whole before the flag is raised.
+    mutable CMutex m_Mutex;
+    mutable TSequenceMap m_SequenceMap;
+    mutable std::atomic<bool> m_IndexBuilt;
     CGC_Assembly* m_TargetSet;
 };
 

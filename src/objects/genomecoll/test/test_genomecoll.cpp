@@ -28,6 +28,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <set>
+#include <thread>
 
 using namespace vorn;
 using namespace vorn::objects;
@@ -319,4 +322,118 @@ TEST(GenomeCollObjects, RegistersEveryClassInClassNameOrder)
     EXPECT_EQ("CGC_Assemblies", order.front());
     EXPECT_EQ("CGC_TypedSeqId", order.back());
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+namespace {
+
+CSeq_id_Handle s_Local(const std::string& name)
+{
+    CSeq_id id(CSeq_id::e_Local, name);
+    return CSeq_id_Handle::GetHandle(id);
+}
+
+std::string s_Names(const CGC_Assembly::TSequenceList& seqs)
+{
+    std::string names;
+    for (const CConstRef<CGC_Sequence>& s : seqs) {
+        names += s->GetSeq_id().GetLocal().GetStr() + " ";
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(GenomeCollIndex, FindsSequencesByIdAndSynonym)
+{
+    CRef<CGC_Assembly> gc = s_Tiny();
+    EXPECT_EQ(s_Find(*gc, "ctg1"), gc->Find(s_Local("ctg1")).GetPointer());
+    const CGC_Sequence* chr = s_Find(*gc, "chr1");
+    for (const char* synonym : {"chr1", "NC_1.1", "NC_1.2", "CM1", "sub-chr1"}) {
+        CGC_Assembly::TSequenceList all;
+        gc->Find(s_Local(synonym), all);
+        ASSERT_EQ(1u, all.size()) << synonym;
+        EXPECT_EQ(chr, all.front().GetPointer());
+    }
+    EXPECT_FALSE(gc->Find(s_Local("nowhere")));
+
+    // a molecule with one placed child of its own id is found as the molecule
+    CRef<CGC_Assembly> twin(new CGC_Assembly);
+    s_Read("GC-Assembly ::= unit { id { }, class haploid-unit, desc { },"
+           " mols { { sequence single { seq-id local str \"A\", sequences {"
+           " { state placed, seqs { { seq-id local str \"A\" } } } } } } },"
+           " other-sequences { { state unplaced, seqs { { seq-id local str \"dup\" },"
+           " { seq-id local str \"dup\" } } } } }", *twin);
+    const CGC_Sequence& molecule = twin->GetUnit().GetMols().front()->GetSequence().GetSingle();
+    EXPECT_EQ(&molecule, twin->Find(s_Local("A")).GetPointer());
+    try {
+        twin->Find(s_Local("dup"));
+        ADD_FAILURE();
+    } catch (const CException& e) {
+        EXPECT_EQ("multiple sequences found in assembly: lcl|dup", e.GetMsg());
+    }
+    CGC_Assembly::TSequenceList both{CConstRef<CGC_Sequence>(&molecule)};
+    twin->Find(s_Local("dup"), both);
+    EXPECT_EQ("dup dup ", s_Names(both));
+
+    CGC_Assembly empty;
+    EXPECT_FALSE(empty.Find(s_Local("A")));
+}
+
+TEST(GenomeCollIndex, ConcurrentFirstLookupsSeeACompleteIndex)
+{
+    for (int round = 0; round < 20; ++round) {
+        CRef<CGC_Assembly> gc = s_Tiny();
+        std::vector<std::thread> threads;
+        std::atomic<int> found(0);
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&gc, &found] {
+                if (gc->Find(s_Local("un1")) && gc->Find(s_Local("chr1"))) {
+                    ++found;
+                }
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        EXPECT_EQ(4, found.load());
+    }
+}
+
+TEST(GenomeCollIndex, MoleculesByRole)
+{
+    CRef<CGC_Assembly> gc = s_Tiny();
+    CGC_Assembly::TSequenceList out{CConstRef<CGC_Sequence>(s_Find(*gc, "mt"))};
+    gc->GetMolecules(out, CGC_Assembly::eSubset_all);
+    EXPECT_EQ("mt chr1 scaf1 ctg1 scaf2 mt un1 alt1 ", s_Names(out));
+    out.clear();
+    gc->GetMolecules(out, CGC_Assembly::eSubset_scaffold);
+    EXPECT_EQ("scaf1 ", s_Names(out));
+    gc->GetMolecules(out, CGC_Assembly::eSubset_chromosome);
+    EXPECT_EQ("scaf1 chr1 ", s_Names(out));
+    // a failed walk leaves the caller's list as it was
+    EXPECT_THROW(gc->GetMolecules(out, CGC_Assembly::ESubset(6)), CException);
+    EXPECT_EQ("scaf1 chr1 ", s_Names(out));
+
+    CGC_Assembly gis;
+    s_Read("GC-Assembly ::= unit { id { }, class haploid-unit, desc { },"
+           " other-sequences { { state unplaced, seqs { { seq-id local str \"ok\", roles { chromosome } },"
+           " { seq-id gi 5 } } } } }", gis);
+    for (CGC_Assembly::ESubset subset : {CGC_Assembly::eSubset_all, CGC_Assembly::eSubset_chromosome}) {
+        CGC_Assembly::TSequenceList none;
+        try {
+            gis.GetMolecules(none, subset);
+            ADD_FAILURE();
+        } catch (const CException& e) {
+            EXPECT_EQ("GC-Sequence.roles is not set in the current assembly; please re-extract GC-Assembly",
+                      e.GetMsg());
+        }
+        EXPECT_TRUE(none.empty());
+    }
+
+    std::string type = "given", location;
+    std::set<int> roles{99};
+    gc->GetRepliconTypeLocRole(s_Local("scaf1"), type, location, roles);
+    EXPECT_EQ("chromosome", type);
+    EXPECT_EQ("nuclear", location);
+    EXPECT_EQ((std::set<int>{3, 99}), roles);
 }
