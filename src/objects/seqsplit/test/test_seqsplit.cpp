@@ -213,3 +213,36 @@ TEST(SeqSplitModule, ChunkDataPlaceStartsUnselectedAndPiecesKeepOrder)
     s_Read(s_Write(chunk, eSerial_AsnBinary), back, eSerial_AsnBinary);
     EXPECT_EQ(s_Write(chunk), s_Write(back));
 }
+
+TEST(SeqSplitModule, SplitInfoAndChunkRoundTripInEveryFormat)
+{
+    CID2S_Split_Info info;
+    s_Read("ID2S-Split-Info ::= { bioseqs-info { { info { gap-count 2, seq-map-has-ref TRUE },"
+           " bioseqs { gi 5, seq-id local str \"q\", gi-range { start 9, count 2 } } } },"
+           " chunks { { id 1, content {"
+           "  seq-descr { type-mask 3, bioseq-sets { 1 } },"
+           "  seq-annot { name \"SNP\", feat { { type 8, subtypes { 1, 2 } } },"
+           "   seq-loc loc-set { gi-interval { gi 5, start 10, length 4 },"
+           "   seq-id-ints { seq-id local str \"q\", ints { { start 1 }, { start 7, length 2 } } },"
+           "   whole-gi-range { start 3 }, gi-ints { gi 4, ints { { start 0 } } } } },"
+           "  seq-assembly { bioseqs { gi 5 } },"
+           "  seq-map whole-gi 5, seq-data seq-id-interval { seq-id local str \"q\", start 0, length 9 },"
+           "  seq-annot-place { name \"x\", bioseqs { gi 5 } },"
+           "  bioseq-place { { bioseq-set 1, seq-ids { gi 6 } } },"
+           "  feat-ids { { feat-types { { type 1 } }, local-ids { 4, 2 }, local-str-ids { \"a\" } } } } } } }",
+           info);
+    CID2S_Chunk chunk;
+    s_Read("ID2S-Chunk ::= { data { { id bioseq-set 1, bioseqs { } },"
+           " { id gi 5, seq-map { }, seq-data { { start 0, data { { length 3 } } } } } } }", chunk);
+    const CSerialObject* objects[] = {&info, &chunk};
+    for (const CSerialObject* obj : objects) {
+        for (ESerialDataFormat f : {eSerial_AsnText, eSerial_AsnBinary, eSerial_Xml, eSerial_Json}) {
+            CRef<CSerialObject> back(static_cast<CSerialObject*>(obj->GetThisTypeInfo()->Create()));
+            std::string data = s_Write(*obj, f);
+            std::unique_ptr<CObjectIStream> is(
+                CObjectIStream::CreateFromBuffer(f, data.data(), data.size()));
+            is->Read(back.GetPointer(), back->GetThisTypeInfo());
+            EXPECT_EQ(data, s_Write(*back, f)) << f;
+        }
+    }
+}
