@@ -599,7 +599,10 @@ std::string s_Typedef(const SField& f)
 
 void s_EnumDecl(const SEnumDef& e, std::ostream& h, const char* indent, bool member)
 {
-    h << indent << "enum " << e.name << (e.oneByte ? (e.sign ? " : Int1" : " : Uint1") : "")
+    // An INTEGER may hold values it gives no name: a fixed underlying type
+    // makes every int a valid value of the enumeration.
+    h << indent << "enum " << e.name
+      << (e.oneByte ? (e.sign ? " : Int1" : " : Uint1") : e.isInteger ? " : int" : "")
       << " {\n";
     for (size_t i = 0;  i < e.values.size();  ++i) {
         h << indent << "    e" << e.stem << "_" << ClassStem(e.values[i].name) << " = "

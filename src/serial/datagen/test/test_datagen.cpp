@@ -262,7 +262,7 @@ TEST(Datagen, ListsOfEnumerationsAliasesAndStores)
     const std::string& h = files["include/objects/codes/Row_.hpp"];
     EXPECT_TRUE(s_Has(h, "typedef std::vector<EStrand> TStrands;"));
     // an enumeration named by the side file
-    EXPECT_TRUE(s_Has(h, "enum EMark {"));
+    EXPECT_TRUE(s_Has(h, "enum EMark : int {"));
     EXPECT_TRUE(s_Has(h, "eMark_high = 255"));
     EXPECT_TRUE(s_Has(h, "typedef std::list<Int2> TSmall;"));
     const std::string& c = files["src/objects/codes/Row_.cpp"];
