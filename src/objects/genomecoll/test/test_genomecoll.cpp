@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "objects_test_util.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -37,31 +39,13 @@ using namespace vorn::objects;
 
 namespace {
 
-std::string s_Write(const CSerialObject& obj, ESerialDataFormat format = eSerial_AsnText)
-{
-    std::ostringstream out;
-    {
-        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
-        os->Write(&obj, obj.GetThisTypeInfo());
-    }
-    return out.str();
-}
-
-void s_Read(const std::string& data, CSerialObject& obj,
-            ESerialDataFormat format = eSerial_AsnText)
-{
-    std::unique_ptr<CObjectIStream> is(
-        CObjectIStream::CreateFromBuffer(format, data.data(), data.size()));
-    is->Read(&obj, obj.GetThisTypeInfo());
-}
-
 CRef<CGC_Assembly> s_Tiny(void)
 {
     std::ifstream in(std::string(VORN_OBJECTS_SRC) + "/genomecoll/test/data/assembly.asn");
     std::ostringstream all;
     all << in.rdbuf();
     CRef<CGC_Assembly> gc(new CGC_Assembly);
-    s_Read(all.str(), *gc);
+    objects_test::Read(all.str(), *gc);
     return gc;
 }
 
@@ -126,7 +110,7 @@ TEST(GenomeCollObjects, NewObjectsHoldTheirInitialState)
 
     CGC_Scaf_stats stats;
     EXPECT_FALSE(stats.IsSetStats_category());
-    s_Read("GC-Scaf-stats ::= { stats-category contig-L50, value 18446744073709551615 }", stats);
+    objects_test::Read("GC-Scaf-stats ::= { stats-category contig-L50, value 18446744073709551615 }", stats);
     EXPECT_EQ(32, int(stats.GetStats_category()));
     EXPECT_EQ(18446744073709551615ull, stats.GetValue());
 
@@ -160,7 +144,7 @@ TEST(GenomeCollObjects, NewObjectsHoldTheirInitialState)
     tags.SetQuorbel().SetDb("q");
     tags.SetQuorbel().SetTag().SetId(2);
     tags.SetSimilarity(CGC_DbTagAlias::eSimilarity_different);
-    std::string text = s_Write(tags);
+    std::string text = objects_test::Write(tags);
     EXPECT_LT(text.find("quorbel"), text.find("velbrin"));
 }
 
@@ -209,13 +193,13 @@ TEST(GenomeCollObjects, ReadingLinksTheWholeTree)
 
     // writing gives back only what was read
     CRef<CGC_Assembly> again(new CGC_Assembly);
-    s_Read(s_Write(*gc), *again);
-    EXPECT_EQ(s_Write(*gc), s_Write(*again));
+    objects_test::Read(objects_test::Write(*gc), *again);
+    EXPECT_EQ(objects_test::Write(*gc), objects_test::Write(*again));
     for (ESerialDataFormat f : {eSerial_AsnBinary, eSerial_Xml, eSerial_Json}) {
         CGC_Assembly back;
-        std::string data = s_Write(*gc, f);
-        s_Read(data, back, f);
-        EXPECT_EQ(data, s_Write(back, f)) << f;
+        std::string data = objects_test::Write(*gc, f);
+        objects_test::Read(data, back, f);
+        EXPECT_EQ(data, objects_test::Write(back, f)) << f;
         EXPECT_EQ(&back, back.GetAssembly_set().GetPrimary_assembly().GetTargetSet().GetPointer());
     }
 }
@@ -308,16 +292,7 @@ TEST(GenomeCollObjects, HierarchyOfSetsAndTreesWithoutLinks)
 TEST(GenomeCollObjects, RegistersEveryClassInClassNameOrder)
 {
     VORN_GenomeCollection_RegisterModuleClasses();
-    std::ifstream in(std::string(VORN_OBJECTS_GEN) + "/src/objects/genomecoll/genomecoll__.cpp");
-    std::string line;
-    std::vector<std::string> order;
-    while (std::getline(in, line)) {
-        size_t at = line.find("::GetTypeInfo();");
-        if (at != std::string::npos) {
-            size_t from = line.find_first_not_of(' ');
-            order.push_back(line.substr(from, at - from));
-        }
-    }
+    std::vector<std::string> order = objects_test::RegisteredClasses("genomecoll/genomecoll__.cpp");
     ASSERT_EQ(18u, order.size());
     EXPECT_EQ("CGC_Assemblies", order.front());
     EXPECT_EQ("CGC_TypedSeqId", order.back());
@@ -358,7 +333,7 @@ TEST(GenomeCollIndex, FindsSequencesByIdAndSynonym)
 
     // a molecule with one placed child of its own id is found as the molecule
     CRef<CGC_Assembly> twin(new CGC_Assembly);
-    s_Read("GC-Assembly ::= unit { id { }, class haploid-unit, desc { },"
+    objects_test::Read("GC-Assembly ::= unit { id { }, class haploid-unit, desc { },"
            " mols { { sequence single { seq-id local str \"A\", sequences {"
            " { state placed, seqs { { seq-id local str \"A\" } } } } } } },"
            " other-sequences { { state unplaced, seqs { { seq-id local str \"dup\" },"
@@ -415,7 +390,7 @@ TEST(GenomeCollIndex, MoleculesByRole)
     EXPECT_EQ("scaf1 chr1 ", s_Names(out));
 
     CGC_Assembly gis;
-    s_Read("GC-Assembly ::= unit { id { }, class haploid-unit, desc { },"
+    objects_test::Read("GC-Assembly ::= unit { id { }, class haploid-unit, desc { },"
            " other-sequences { { state unplaced, seqs { { seq-id local str \"ok\", roles { chromosome } },"
            " { seq-id gi 5 } } } } }", gis);
     for (CGC_Assembly::ESubset subset : {CGC_Assembly::eSubset_all, CGC_Assembly::eSubset_chromosome}) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "objects_test_util.hpp"
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -28,25 +30,15 @@ using namespace vorn::objects;
 
 namespace {
 
-std::string s_Write(const CSerialObject& obj, ESerialDataFormat format)
-{
-    std::ostringstream out;
-    {
-        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
-        os->Write(&obj, obj.GetThisTypeInfo());
-    }
-    return out.str();
-}
-
 void s_ExpectRoundTrips(const CSerialObject& obj)
 {
     for (ESerialDataFormat f : {eSerial_AsnText, eSerial_AsnBinary, eSerial_Xml, eSerial_Json}) {
-        std::string data = s_Write(obj, f);
+        std::string data = objects_test::Write(obj, f);
         CRef<CSerialObject> back(static_cast<CSerialObject*>(obj.GetThisTypeInfo()->Create()));
         std::unique_ptr<CObjectIStream> is(
             CObjectIStream::CreateFromBuffer(f, data.data(), data.size()));
         is->Read(back.GetPointer(), back->GetThisTypeInfo());
-        EXPECT_EQ(data, s_Write(*back, f)) << f;
+        EXPECT_EQ(data, objects_test::Write(*back, f)) << f;
     }
 }
 
@@ -123,15 +115,9 @@ TEST(Id1Objects, ExchangeRoundTrips)
 TEST(Id1Objects, RegistersInClassNameOrder)
 {
     VORN_ID1Access_RegisterModuleClasses();
-    std::ifstream in(std::string(VORN_OBJECTS_GEN) + "/src/objects/id1/id1__.cpp");
-    std::string line;
     std::string order;
-    while (std::getline(in, line)) {
-        size_t at = line.find("::GetTypeInfo();");
-        if (at != std::string::npos) {
-            size_t from = line.find_first_not_of(' ');
-            order += line.substr(from, at - from) + " ";
-        }
+    for (const std::string& cls : objects_test::RegisteredClasses("id1/id1__.cpp")) {
+        order += cls + " ";
     }
     EXPECT_EQ("CID1SeqEntry_info CID1Seq_hist CID1blob_info CID1server_back CID1server_debug "
               "CID1server_maxcomplex CID1server_request ", order);

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include "objects_test_util.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -40,24 +42,6 @@ namespace {
 
 const ESerialDataFormat kFormats[] = {eSerial_AsnText, eSerial_AsnBinary, eSerial_Xml,
                                       eSerial_Json};
-
-std::string s_Write(const CSerialObject& obj, ESerialDataFormat format = eSerial_AsnText)
-{
-    std::ostringstream out;
-    {
-        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
-        os->Write(&obj, obj.GetThisTypeInfo());
-    }
-    return out.str();
-}
-
-void s_Read(const std::string& data, CSerialObject& obj,
-            ESerialDataFormat format = eSerial_AsnText)
-{
-    std::unique_ptr<CObjectIStream> is(
-        CObjectIStream::CreateFromBuffer(format, data.data(), data.size()));
-    is->Read(&obj, obj.GetThisTypeInfo());
-}
 
 std::string s_Fixture(const std::string& name)
 {
@@ -86,10 +70,10 @@ void s_ExpectRoundTrips(const CSerialObject& obj)
     for (ESerialDataFormat f : kFormats) {
         CRef<CSerialObject> back(
             static_cast<CSerialObject*>(obj.GetThisTypeInfo()->Create()));
-        std::string data = s_Write(obj, f);
-        s_Read(data, *back, f);
+        std::string data = objects_test::Write(obj, f);
+        objects_test::Read(data, *back, f);
         // the JSON writer spells out defaults, so each format is compared with itself
-        EXPECT_EQ(data, s_Write(*back, f)) << f;
+        EXPECT_EQ(data, objects_test::Write(*back, f)) << f;
     }
 }
 
@@ -187,7 +171,7 @@ TEST(Id2Objects, ReplyDataOwnsItsOctetStrings)
     data.SetData().push_back(new std::vector<char>);
     for (ESerialDataFormat f : {eSerial_AsnText, eSerial_AsnBinary}) {
         CID2_Reply_Data back;
-        s_Read(s_Write(data, f), back, f);
+        objects_test::Read(objects_test::Write(data, f), back, f);
         ASSERT_EQ(4u, back.GetData().size());
         EXPECT_TRUE(back.GetData().back()->empty());
     }
@@ -200,7 +184,7 @@ TEST(Id2Objects, SeqIdTypeIsABitSet)
 {
     CID2_Request_Get_Seq_id get;
     EXPECT_EQ(CID2_Request_Get_Seq_id::eSeq_id_type_any, get.GetSeq_id_type());
-    s_Read("ID2-Request-Get-Seq-id ::= { seq-id string \"a\", seq-id-type 1151 }", get);
+    objects_test::Read("ID2-Request-Get-Seq-id ::= { seq-id string \"a\", seq-id-type 1151 }", get);
     EXPECT_EQ(CID2_Request_Get_Seq_id::eSeq_id_type_seq_length |
                   CID2_Request_Get_Seq_id::eSeq_id_type_all,
               get.GetSeq_id_type());
@@ -210,7 +194,7 @@ TEST(Id2Objects, SeqIdTypeIsABitSet)
 TEST(Id2Objects, BlobStateBitsNameStates)
 {
     CID2_Reply_Get_Blob_Id reply;
-    s_Read("ID2-Reply-Get-Blob-Id ::= { seq-id gi 1, blob-state 34 }", reply);
+    objects_test::Read("ID2-Reply-Get-Blob-Id ::= { seq-id gi 1, blob-state 34 }", reply);
     EXPECT_NE(0, reply.GetBlob_state() & (1 << eID2_Blob_State_suppressed_temp));
     EXPECT_NE(0, reply.GetBlob_state() & (1 << eID2_Blob_State_withdrawn));
     EXPECT_EQ(0, reply.GetBlob_state() & (1 << eID2_Blob_State_dead));
@@ -220,7 +204,7 @@ TEST(Id2Objects, BlobStateBitsNameStates)
 TEST(Id2Objects, PacketOfEveryRequestKindRoundTrips)
 {
     CID2_Request_Packet packet;
-    s_Read(s_Fixture("request_packet.asn"), packet);
+    objects_test::Read(s_Fixture("request_packet.asn"), packet);
     ASSERT_EQ(7u, packet.Get().size());
     int kind = CID2_Request::C_Request::e_Init;
     for (const CRef<CID2_Request>& r : packet.Get()) {
@@ -255,17 +239,7 @@ TEST(Id2Objects, RepliesOfEveryKindRoundTrip)
 TEST(Id2Objects, RegistersEveryClassButTheStateInClassNameOrder)
 {
     VORN_ID2Access_RegisterModuleClasses();
-    std::ifstream in(std::string(VORN_OBJECTS_GEN) + "/src/objects/id2/id2__.cpp");
-    ASSERT_TRUE(in.good());
-    std::string line;
-    std::vector<std::string> order;
-    while (std::getline(in, line)) {
-        size_t at = line.find("::GetTypeInfo();");
-        if (at != std::string::npos) {
-            size_t from = line.find_first_not_of(' ');
-            order.push_back(line.substr(from, at - from));
-        }
-    }
+    std::vector<std::string> order = objects_test::RegisteredClasses("id2/id2__.cpp");
     ASSERT_EQ(26u, order.size());
     EXPECT_EQ("CID2S_Reply_Get_Chunk", order.front());
     EXPECT_EQ("CID2_Seq_id", order.back());
