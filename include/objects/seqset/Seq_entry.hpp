@@ -52,6 +52,11 @@ public:
     /// Appends to *label; "???" for an entry with nothing selected.
     void GetLabel(std::string* label, ELabelType type) const;
 
+    /// Gives every later bioseq that shares an id with an earlier one a new
+    /// id, and points the annotations' ids at the bioseq they most likely
+    /// mean.  Changes the tree in place.
+    void ReassignConflictingIds(void);
+
 protected:
     // a copy links its own level; the links never count as a difference
     void UserOp_Assign(const CSerialUserOp& source) override;

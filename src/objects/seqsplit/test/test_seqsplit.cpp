@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include "objects_test_util.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -38,42 +40,10 @@
 using namespace vorn;
 using namespace vorn::objects;
 
-namespace {
-
-std::string s_Write(const CSerialObject& obj, ESerialDataFormat format = eSerial_AsnText)
-{
-    std::ostringstream out;
-    {
-        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
-        os->Write(&obj, obj.GetThisTypeInfo());
-    }
-    return out.str();
-}
-
-template <class T>
-void s_Read(const std::string& data, T& obj, ESerialDataFormat format = eSerial_AsnText)
-{
-    std::unique_ptr<CObjectIStream> is(
-        CObjectIStream::CreateFromBuffer(format, data.data(), data.size()));
-    is->Read(&obj, obj.GetThisTypeInfo());
-}
-
-} // namespace
-
 TEST(SeqSplitModule, RegistersTheNonAliasTypesInClassNameOrder)
 {
     VORN_Seq_split_RegisterModuleClasses();
-    std::ifstream in(std::string(VORN_OBJECTS_GEN) + "/src/objects/seqsplit/seqsplit__.cpp");
-    ASSERT_TRUE(in.good());
-    std::string line;
-    std::vector<std::string> order;
-    while (std::getline(in, line)) {
-        size_t at = line.find("::GetTypeInfo();");
-        if (at != std::string::npos) {
-            size_t from = line.find_first_not_of(' ');
-            order.push_back(line.substr(from, at - from));
-        }
-    }
+    std::vector<std::string> order = objects_test::RegisteredClasses("seqsplit/seqsplit__.cpp");
     ASSERT_EQ(24u, order.size());
     EXPECT_EQ("CID2S_Bioseq_Ids", order.front());
     EXPECT_EQ("CID2S_Split_Info", order.back());
@@ -87,28 +57,28 @@ TEST(SeqSplitModule, EmptySplitInfoRoundTrips)
 {
     CID2S_Split_Info info;
     info.SetChunks();
-    std::string text = s_Write(info);
+    std::string text = objects_test::Write(info);
     CID2S_Split_Info back;
-    s_Read(text, back);
+    objects_test::Read(text, back);
     EXPECT_TRUE(back.GetChunks().empty());
     EXPECT_FALSE(back.IsSetSkeleton());
     EXPECT_FALSE(back.IsSetBioseqs_info());
-    EXPECT_EQ(text, s_Write(back));
-    EXPECT_EQ(s_Write(info, eSerial_AsnBinary), s_Write(back, eSerial_AsnBinary));
+    EXPECT_EQ(text, objects_test::Write(back));
+    EXPECT_EQ(objects_test::Write(info, eSerial_AsnBinary), objects_test::Write(back, eSerial_AsnBinary));
 }
 
 TEST(SeqSplitModule, DefaultedLengthsAndCountsAreOne)
 {
     // read without the defaulted member, each names exactly one
     CID2S_Gi_Range range;
-    s_Read("ID2S-Gi-Range ::= { start 10 }", range);
+    objects_test::Read("ID2S-Gi-Range ::= { start 10 }", range);
     EXPECT_EQ(10, range.GetStart());
     EXPECT_EQ(1, range.GetCount());
-    s_Read("ID2S-Gi-Range ::= { start 10, count 0 }", range);
+    objects_test::Read("ID2S-Gi-Range ::= { start 10, count 0 }", range);
     EXPECT_EQ(0, range.GetCount());
 
     CID2S_Interval interval;
-    s_Read("ID2S-Interval ::= { start 7 }", interval);
+    objects_test::Read("ID2S-Interval ::= { start 7 }", interval);
     EXPECT_EQ(7u, interval.GetStart());
     EXPECT_EQ(1u, interval.GetLength());
 
@@ -135,31 +105,31 @@ TEST(SeqSplitModule, IdSetsEncodeAsTheBareList)
     CID2S_Bioseq_set_Ids sets;
     sets.Set().push_back(3);
     sets.Set().push_back(0);
-    EXPECT_EQ("ID2S-Bioseq-set-Ids ::= {\n  3,\n  0\n}\n", s_Write(sets));
+    EXPECT_EQ("ID2S-Bioseq-set-Ids ::= {\n  3,\n  0\n}\n", objects_test::Write(sets));
 
     CID2S_Bioseq_Ids ids;
-    s_Read("ID2S-Bioseq-Ids ::= { gi 5, gi-range { start 20, count 3 } }", ids);
+    objects_test::Read("ID2S-Bioseq-Ids ::= { gi 5, gi-range { start 20, count 3 } }", ids);
     ASSERT_EQ(2u, ids.Get().size());
     EXPECT_EQ(5, ids.Get().front()->GetGi());
     EXPECT_EQ(3, ids.Get().back()->GetGi_range().GetCount());
     CID2S_Bioseq_Ids empty;
-    s_Read("ID2S-Bioseq-Ids ::= { }", empty);
+    objects_test::Read("ID2S-Bioseq-Ids ::= { }", empty);
     EXPECT_TRUE(empty.Get().empty());
 }
 
 TEST(SeqSplitModule, AnnotInfoKeepsItsNullMembers)
 {
     CID2S_Seq_annot_Info info;
-    s_Read("ID2S-Seq-annot-Info ::= { name \"SNP\", align NULL, graph NULL,"
+    objects_test::Read("ID2S-Seq-annot-Info ::= { name \"SNP\", align NULL, graph NULL,"
            " seq-loc whole-gi 9 }", info);
     EXPECT_TRUE(info.IsSetAlign());
     EXPECT_TRUE(info.IsSetGraph());
     EXPECT_FALSE(info.IsSetFeat());
     CID2S_Seq_annot_Info back;
-    s_Read(s_Write(info), back);
+    objects_test::Read(objects_test::Write(info), back);
     EXPECT_TRUE(back.IsSetAlign());
     EXPECT_TRUE(back.IsSetGraph());
-    EXPECT_EQ(s_Write(info), s_Write(back));
+    EXPECT_EQ(objects_test::Write(info), objects_test::Write(back));
 
     CID2S_Seq_annot_Info no_loc;
     EXPECT_THROW(no_loc.GetSeq_loc(), CUnassignedMember);
@@ -169,11 +139,11 @@ TEST(SeqSplitModule, LocationAliasesReadAsLocationsOfTheirOwnClass)
 {
     const char* body = "whole-seq-id local str \"chr1\"";
     CID2S_Seq_data_Info data;
-    s_Read(std::string("ID2S-Seq-data-Info ::= ") + body, data);
+    objects_test::Read(std::string("ID2S-Seq-data-Info ::= ") + body, data);
     CID2S_Seq_map_Info map;
-    s_Read(std::string("ID2S-Seq-map-Info ::= ") + body, map);
+    objects_test::Read(std::string("ID2S-Seq-map-Info ::= ") + body, map);
     CID2S_Seq_loc loc;
-    s_Read(std::string("ID2S-Seq-loc ::= ") + body, loc);
+    objects_test::Read(std::string("ID2S-Seq-loc ::= ") + body, loc);
     const CID2S_Seq_loc* read[] = {&data, &map, &loc};
     for (const CID2S_Seq_loc* l : read) {
         EXPECT_EQ(CID2S_Seq_loc::e_Whole_seq_id, l->Which());
@@ -182,12 +152,12 @@ TEST(SeqSplitModule, LocationAliasesReadAsLocationsOfTheirOwnClass)
     EXPECT_NE(CID2S_Seq_loc::GetTypeInfo(), data.GetThisTypeInfo());
 
     // sets nest; an empty set names nothing
-    s_Read("ID2S-Seq-loc ::= loc-set { loc-set { loc-set { } }, whole-gi 4 }", loc);
+    objects_test::Read("ID2S-Seq-loc ::= loc-set { loc-set { loc-set { } }, whole-gi 4 }", loc);
     ASSERT_EQ(2u, loc.GetLoc_set().size());
     EXPECT_TRUE(loc.GetLoc_set().front()->GetLoc_set().front()->GetLoc_set().empty());
     CID2S_Seq_loc back;
-    s_Read(s_Write(loc), back);
-    EXPECT_EQ(s_Write(loc), s_Write(back));
+    objects_test::Read(objects_test::Write(loc), back);
+    EXPECT_EQ(objects_test::Write(loc), objects_test::Write(back));
 
     EXPECT_THROW(loc.GetWhole_gi(), CInvalidChoiceSelection);
 }
@@ -202,7 +172,7 @@ TEST(SeqSplitModule, ChunkDataPlaceStartsUnselectedAndPiecesKeepOrder)
     EXPECT_TRUE(data.IsSetAssembly());   // present though empty
 
     CID2S_Chunk chunk;
-    s_Read("ID2S-Chunk ::= { data { { id seq-id local id 1,"
+    objects_test::Read("ID2S-Chunk ::= { data { { id seq-id local id 1,"
            " seq-data { { start 200, data { { length 2 }, { length 3 } } },"
            "            { start 100, data { { length 1 } } } } } } }", chunk);
     const CID2S_Chunk_Data& element = *chunk.GetData().front();
@@ -210,6 +180,39 @@ TEST(SeqSplitModule, ChunkDataPlaceStartsUnselectedAndPiecesKeepOrder)
     EXPECT_EQ(200u, element.GetSeq_data().front()->GetStart());
     EXPECT_EQ(3u, element.GetSeq_data().front()->GetData().back()->GetLength());
     CID2S_Chunk back;
-    s_Read(s_Write(chunk, eSerial_AsnBinary), back, eSerial_AsnBinary);
-    EXPECT_EQ(s_Write(chunk), s_Write(back));
+    objects_test::Read(objects_test::Write(chunk, eSerial_AsnBinary), back, eSerial_AsnBinary);
+    EXPECT_EQ(objects_test::Write(chunk), objects_test::Write(back));
+}
+
+TEST(SeqSplitModule, SplitInfoAndChunkRoundTripInEveryFormat)
+{
+    CID2S_Split_Info info;
+    objects_test::Read("ID2S-Split-Info ::= { bioseqs-info { { info { gap-count 2, seq-map-has-ref TRUE },"
+           " bioseqs { gi 5, seq-id local str \"q\", gi-range { start 9, count 2 } } } },"
+           " chunks { { id 1, content {"
+           "  seq-descr { type-mask 3, bioseq-sets { 1 } },"
+           "  seq-annot { name \"SNP\", feat { { type 8, subtypes { 1, 2 } } },"
+           "   seq-loc loc-set { gi-interval { gi 5, start 10, length 4 },"
+           "   seq-id-ints { seq-id local str \"q\", ints { { start 1 }, { start 7, length 2 } } },"
+           "   whole-gi-range { start 3 }, gi-ints { gi 4, ints { { start 0 } } } } },"
+           "  seq-assembly { bioseqs { gi 5 } },"
+           "  seq-map whole-gi 5, seq-data seq-id-interval { seq-id local str \"q\", start 0, length 9 },"
+           "  seq-annot-place { name \"x\", bioseqs { gi 5 } },"
+           "  bioseq-place { { bioseq-set 1, seq-ids { gi 6 } } },"
+           "  feat-ids { { feat-types { { type 1 } }, local-ids { 4, 2 }, local-str-ids { \"a\" } } } } } } }",
+           info);
+    CID2S_Chunk chunk;
+    objects_test::Read("ID2S-Chunk ::= { data { { id bioseq-set 1, bioseqs { } },"
+           " { id gi 5, seq-map { }, seq-data { { start 0, data { { length 3 } } } } } } }", chunk);
+    const CSerialObject* objects[] = {&info, &chunk};
+    for (const CSerialObject* obj : objects) {
+        for (ESerialDataFormat f : {eSerial_AsnText, eSerial_AsnBinary, eSerial_Xml, eSerial_Json}) {
+            CRef<CSerialObject> back(static_cast<CSerialObject*>(obj->GetThisTypeInfo()->Create()));
+            std::string data = objects_test::Write(*obj, f);
+            std::unique_ptr<CObjectIStream> is(
+                CObjectIStream::CreateFromBuffer(f, data.data(), data.size()));
+            is->Read(back.GetPointer(), back->GetThisTypeInfo());
+            EXPECT_EQ(data, objects_test::Write(*back, f)) << f;
+        }
+    }
 }
