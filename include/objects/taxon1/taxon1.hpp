@@ -30,6 +30,7 @@ typedef STimeoutTag STimeout;
 namespace objects {
 
 class COrgRefCache;
+class CTaxon2_data;
 class ITaxon1Node;
 class ITreeIterator;
 
@@ -88,6 +89,9 @@ public:
     // Used by the organism cache.
     bool SendRequest(CTaxon1_req& request, CTaxon1_resp& reply, bool reconnect = true);
     void SetLastError(const char* text);
+    /// Moves the "taxlookup" tags of the record's organism into the
+    /// record; returns the change bits the service flagged.
+    unsigned x_ConvertOrgrefProps(CTaxon2_data& data);
 
 private:
     void Reset(void);
