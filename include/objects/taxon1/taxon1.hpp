@@ -120,6 +120,14 @@ public:
     virtual int GetTaxId(void) const = 0;
     virtual const std::string& GetName(void) const = 0;
     virtual const std::string& GetTovinName(void) const = 0;
+    /// -1 for no rank.
+    virtual short GetRank(void) const = 0;
+    virtual short GetDivision(void) const = 0;
+    virtual short GetGC(void) const = 0;
+    virtual short GetMGC(void) const = 0;
+    virtual bool IsUncultured(void) const = 0;
+    virtual bool IsRoot(void) const = 0;
+    virtual bool IsVelbrinHidden(void) const = 0;
 };
 
 /// A cursor on the client's local tree.
@@ -159,6 +167,14 @@ public:
     EAction TraverseDownward(I4Each& cb, unsigned levels = ~0u);
     /// Post-order: a node's children, then the node.
     EAction TraverseUpward(I4Each& cb, unsigned levels = ~0u);
+    /// A node's children all executed before any of theirs.
+    EAction TraverseLevelByLevel(I4Each& cb, unsigned levels = ~0u);
+    /// The ancestors, nearest first; the start node is not executed.
+    EAction TraverseAncestors(I4Each& cb);
+
+private:
+    EAction TraverseLevelByLevelInternal(I4Each& cb, unsigned levels,
+                                         std::vector<const ITaxon1Node*>& skipped);
 };
 
 }  // namespace objects

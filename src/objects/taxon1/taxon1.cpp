@@ -358,13 +358,21 @@ CRef<ITreeIterator> CTaxon1::GetTreeIterator(EIteratorMode mode)
     CRef<ITreeIterator> it;
     if (!m_Server && !Init())
         return it;
-    // Seam: the iterator walks the whole tree only; a filtered view is
-    // refused rather than shown as the whole tree.
-    if (mode >= eTreeMode_LeavesBranches && mode <= eTreeMode_Tovin) {
-        SetLastError("Iterator mode is not supported");
-        return it;
+    CTreeConstIterator* raw = m_Cache->GetPartialTree().GetConstIterator();
+    switch (mode) {
+    case eTreeMode_LeavesBranches:
+        it.Reset(new CTreeLeavesBranchesIterator(raw));
+        break;
+    case eTreeMode_Best:
+        it.Reset(new CTreeBestIterator(raw));
+        break;
+    case eTreeMode_Tovin:
+        it.Reset(new CTreeTovinIterator(raw));
+        break;
+    default:
+        it.Reset(new CFullTreeConstIterator(raw));
+        break;
     }
-    it.Reset(new CFullTreeConstIterator(m_Cache->GetPartialTree().GetConstIterator()));
     return it;
 }
 

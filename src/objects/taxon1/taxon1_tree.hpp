@@ -28,8 +28,15 @@ public:
     const std::string& GetName(void) const override { return m_Ref->GetOname(); }
     const std::string& GetTovinName(void) const override;
 
+    short GetRank(void) const override { return short((m_Ref->GetCde() & 0xff) - 1); }
+    short GetDivision(void) const override { return short((m_Ref->GetCde() >> 8) & 0x3f); }
+    short GetGC(void) const override { return short((m_Ref->GetCde() >> 14) & 0x3f); }
+    short GetMGC(void) const override { return short((m_Ref->GetCde() >> 20) & 0x3f); }
+    bool IsUncultured(void) const override { return (m_Ref->GetCde() >> 29) & 1; }
+    bool IsRoot(void) const override;
+    bool IsVelbrinHidden(void) const override { return (m_Ref->GetCde() >> 30) & 1; }
+
     const CRef<CTaxon1_name>& GetNameRecord(void) const { return m_Ref; }
-    bool IsRoot(void) const;
     unsigned GetFlags(void) const { return m_Flags; }
     void SetFlags(unsigned flags) { m_Flags = flags; }
 
@@ -87,10 +94,28 @@ public:
     CTaxon1::EIteratorMode GetMode(void) const override { return m_Mode; }
     const ITaxon1Node* GetNode(void) const override;
 
+    // Moves over the visible tree, worked out from the raw links.
+    bool IsTerminal(void) const override;
+    bool IsLastChild(void) const override;
+    bool IsFirstChild(void) const override;
+    void GoRoot(void) override { m_It->GoRoot(); }
+    bool GoParent(void) override;
+    bool GoChild(void) override;
+    bool GoSibling(void) override;
+    bool GoNode(const ITaxon1Node* node) override;
+    bool GoAncestor(const ITaxon1Node* node) override;
+    bool BelongSubtree(const ITaxon1Node* subtree_root) const override;
+    bool AboveNode(const ITaxon1Node* node) const override;
+
     virtual bool IsVisible(const CTreeContNodeBase* node) const = 0;
 
 protected:
     static const CTreeContNodeBase* x_Base(const ITaxon1Node* node);
+    /// Pre-order from the current node, inclusive, to a visible one,
+    /// never leaving bound's subtree; false leaves the cursor astray.
+    bool x_NextVisible(const CTreeContNodeBase* bound) const;
+    /// The cursor's raw view of a node, for the visibility tests.
+    CTreeConstIterator x_Probe(const CTreeContNodeBase* node) const;
 
     std::unique_ptr<CTreeConstIterator> m_It;
     CTaxon1::EIteratorMode m_Mode;
@@ -126,6 +151,43 @@ public:
         return m_It->AboveNode(x_Base(node));
     }
     bool IsVisible(const CTreeContNodeBase* node) const override { return node != nullptr; }
+};
+
+/// The root, the leaves and the nodes with two or more children.
+class CTreeLeavesBranchesIterator : public CTaxTreeConstIterator
+{
+public:
+    explicit CTreeLeavesBranchesIterator(CTreeConstIterator* it)
+        : CTaxTreeConstIterator(it, CTaxon1::eTreeMode_LeavesBranches)
+    {
+    }
+    // every leaf is visible
+    bool IsTerminal(void) const override { return m_It->IsTerminal(); }
+    bool IsVisible(const CTreeContNodeBase* node) const override;
+};
+
+/// All but the links of single chains: a node with one child that is
+/// its parent's only child.
+class CTreeBestIterator : public CTaxTreeConstIterator
+{
+public:
+    explicit CTreeBestIterator(CTreeConstIterator* it)
+        : CTaxTreeConstIterator(it, CTaxon1::eTreeMode_Best)
+    {
+    }
+    bool IsTerminal(void) const override { return m_It->IsTerminal(); }
+    bool IsVisible(const CTreeContNodeBase* node) const override;
+};
+
+/// The root and the nodes with a group name.
+class CTreeTovinIterator : public CTaxTreeConstIterator
+{
+public:
+    explicit CTreeTovinIterator(CTreeConstIterator* it)
+        : CTaxTreeConstIterator(it, CTaxon1::eTreeMode_Tovin)
+    {
+    }
+    bool IsVisible(const CTreeContNodeBase* node) const override;
 };
 
 }  // namespace objects

@@ -206,8 +206,12 @@ TEST(Taxon1, LoadSubtreeAndTreeWalks)
             return ITreeIterator::eAction_Continue;
         }
     };
-    EXPECT_FALSE(tax.GetTreeIterator(CTaxon1::eTreeMode_Best));
-    EXPECT_EQ("Iterator mode is not supported", tax.GetLastError());
+    // A mode outside the filtered ones is the whole tree.
+    CRef<ITreeIterator> odd = tax.GetTreeIterator(CTaxon1::EIteratorMode(7));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(CTaxon1::eTreeMode_Full, odd->GetMode());
+    ASSERT_TRUE(tax.GetTreeIterator(CTaxon1::eTreeMode_Best));
+    EXPECT_EQ(CTaxon1::eTreeMode_Best, tax.GetTreeIterator(CTaxon1::eTreeMode_Best)->GetMode());
     CRef<ITreeIterator> it = tax.GetTreeIterator(CTaxon1::eTreeMode_Full);
     ASSERT_TRUE(it);
     EXPECT_EQ(CTaxon1::eTreeMode_Full, it->GetMode());
