@@ -99,7 +99,7 @@ private:
     void x_CloseStreams(void);
 
     ESerialDataFormat m_DataFormat = eSerial_AsnBinary;
-    const char* m_ServiceName = nullptr;
+    std::string m_ServiceName;  // a copy: the environment may change
     const STimeout* m_Timeout = nullptr;
     std::unique_ptr<STimeout> m_TimeoutValue;
     CConn_ServiceStream* m_Server = nullptr;

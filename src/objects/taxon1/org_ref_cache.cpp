@@ -50,8 +50,14 @@ bool COrgRefCache::Init(unsigned capacity)
         m_Host.SetLastError("Response type is not Maxtaxid");
         return false;
     }
-    const unsigned max_id = unsigned(resp.GetMaxtaxid());
-    m_IndexSize = max_id + max_id / 10;
+    // The index spans M + M/10 ids; a reply outside a sane range would
+    // wrap that or size it absurdly.
+    const int max_id = resp.GetMaxtaxid();
+    if (max_id < 1 || max_id > (1 << 28)) {
+        m_Host.SetLastError(("Invalid largest tax id " + std::to_string(max_id)).c_str());
+        return false;
+    }
+    m_IndexSize = unsigned(max_id) + unsigned(max_id) / 10;
 
     CRef<CTaxon1_name> name(new CTaxon1_name);
     name->SetTaxid(1);

@@ -79,22 +79,21 @@ bool CTaxon1::Init(const STimeout* timeout, unsigned reconnect_attempts,
         m_Timeout = nullptr;
     }
     m_ReconnectAttempts = reconnect_attempts;
-    m_ServiceName = std::getenv("NI_TAXONOMY_SERVICE_NAME");
-    if (!m_ServiceName)
-        m_ServiceName = std::getenv("NI_SERVICE_NAME_TAXONOMY");
-    if (!m_ServiceName)
-        m_ServiceName = kDefaultService;
+    const char* name = std::getenv("NI_TAXONOMY_SERVICE_NAME");
+    if (!name)
+        name = std::getenv("NI_SERVICE_NAME_TAXONOMY");
+    m_ServiceName = name ? name : kDefaultService;
 
     SConnNetInfo* net_info = nullptr;
     try {
-        net_info = ConnNetInfo_Create(m_ServiceName);
+        net_info = ConnNetInfo_Create(m_ServiceName.c_str());
         if (!net_info) {
             SetLastError("ERROR: Init(): Unable to create net info");
             return false;
         }
         net_info->max_try = static_cast<unsigned short>(reconnect_attempts + 1);
         ConnNetInfo_SetTimeout(net_info, timeout);
-        m_Server = new CConn_ServiceStream(m_ServiceName, kServTypesAny, net_info, nullptr,
+        m_Server = new CConn_ServiceStream(m_ServiceName.c_str(), kServTypesAny, net_info, nullptr,
                                            m_Timeout, 4096);
         ConnNetInfo_Destroy(net_info);
         net_info = nullptr;
@@ -228,7 +227,7 @@ bool CTaxon1::SendRequest(CTaxon1_req& request, CTaxon1_resp& reply, bool reconn
             return false;
         x_CloseStreams();
         try {
-            m_Server = new CConn_ServiceStream(m_ServiceName, kServTypesAny, nullptr, nullptr,
+            m_Server = new CConn_ServiceStream(m_ServiceName.c_str(), kServTypesAny, nullptr, nullptr,
                                                m_Timeout, 4096);
             x_OpenStreams();
         } catch (const std::exception& e) {

@@ -166,6 +166,15 @@ TEST(Taxon1, ServiceNameFromTheEnvironment)
         CTaxon1 tax;
         EXPECT_FALSE(tax.Init());
     }
+    {
+        // A reconnection goes to the service found at Init, whatever the
+        // environment says by then.
+        CTaxon1 tax;
+        ASSERT_TRUE(tax.Init()) << tax.GetLastError();
+        CEnvSetting changed("NI_TAXONOMY_SERVICE_NAME", "TAXNOWHERE-AND-A-LONGER-NAME");
+        service.DropConnections(1);
+        EXPECT_TRUE(tax.LoadSubtreeEx(10, 0)) << tax.GetLastError();
+    }
 }
 
 TEST(Taxon1, LoadSubtreeAndTreeWalks)
@@ -317,17 +326,32 @@ TEST(Taxon1, MergedIdsResolveToTheCurrentNode)
     EXPECT_TRUE(service.Requests().empty());
 }
 
-// The service's largest id sizes the range of ids, not memory taken up
-// front: a service naming the largest id there is costs nothing.
-TEST(Taxon1, HugeLargestIdCostsNothing)
+// The service's largest id sizes the index: one outside a sane range is
+// refused rather than trusted.
+TEST(Taxon1, LargestIdOutOfRangeIsRefused)
 {
     CTaxService service(kTree);
-    service.SetHook([](const TReq& req, CTaxService::TResp& resp) {
-        if (!req.IsMaxtaxid())
-            return false;
-        resp.SetMaxtaxid(0x7fffffff);
-        return true;
-    });
+    struct {
+        int max_id;
+        bool ok;
+    } const cases[] = {
+        {0x7fffffff, false}, {-5, false}, {0, false}, {(1 << 28) + 1, false},
+        {1 << 28, true}, {1, true},
+    };
+    for (const auto& c : cases) {
+        service.SetHook([&c](const TReq& req, CTaxService::TResp& resp) {
+            if (!req.IsMaxtaxid())
+                return false;
+            resp.SetMaxtaxid(c.max_id);
+            return true;
+        });
+        CTaxon1 tax;
+        EXPECT_EQ(c.ok, tax.Init()) << c.max_id;
+        if (!c.ok) {
+            EXPECT_EQ("Invalid largest tax id " + std::to_string(c.max_id), tax.GetLastError());
+        }
+    }
+    service.SetHook(nullptr);
     CTaxon1 tax;
     ASSERT_TRUE(tax.Init()) << tax.GetLastError();
     const ITaxon1Node* node = nullptr;
