@@ -403,6 +403,12 @@ bool CTaxon1::GetPopsetJoin(const std::vector<int>& ids, std::vector<int>& joins
         }
         if (!node)
             continue;
+        // A merged id is known again through its node's own id.
+        auto again = copies.find(node->GetTaxId());
+        if (again != copies.end()) {
+            again->second->SetFlags(again->second->GetFlags() | CTaxon1Node::fJoinInput);
+            continue;
+        }
         lineage.clear();
         CTaxon1Node* copy = new CTaxon1Node(node->GetNameRecord());
         copy->SetFlags(CTaxon1Node::fJoinInput);

@@ -309,6 +309,14 @@ TEST(Taxon1, MergedIdsResolveToTheCurrentNode)
     EXPECT_EQ(10, node->GetTaxId());
     ASSERT_TRUE(tax.LoadSubtreeEx(10, 0, &node));
     EXPECT_EQ(10, node->GetTaxId());
+    // A merged id asked twice, or beside its current id, is one input: a
+    // single chain has no join.
+    for (const std::vector<int>& ids : {std::vector<int>{12, 12}, std::vector<int>{12, 10},
+                                        std::vector<int>{10, 10}}) {
+        std::vector<int> joins;
+        EXPECT_TRUE(tax.GetPopsetJoin(ids, joins));
+        EXPECT_TRUE(joins.empty()) << ids[0] << "," << ids[1] << " -> " << joins.size();
+    }
     // A lineage without a single node names nothing: the lookup fails.
     service.SetHook([](const TReq& req, CTaxService::TResp& resp) {
         if (!req.IsTaxalineage())
