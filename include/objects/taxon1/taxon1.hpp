@@ -78,6 +78,21 @@ public:
     /// -1 for a class the service does not know.
     short GetNameClassId(const std::string& class_name);
 
+    /// The number of names appended; -1 when the client cannot connect.
+    int GetAllNames(int tax_id, std::list<std::string>& names, bool unique);
+    bool GetAllNamesEx(int tax_id, TNameList& names);
+    bool DumpNames(short name_class, TNameList& names);
+    /// 0 for none, minus the first id for several, -1 on failure.
+    int GetTaxIdByName(const std::string& name);
+    /// Falls back on the service's unique name; -1 when it cannot connect.
+    int FindTaxIdByName(const std::string& name);
+    /// -2 when the client cannot connect.
+    int GetAllTaxIdByName(const std::string& name, std::vector<int>& ids);
+    bool GetRankName(short rank, std::string& name);
+    bool GetDivisionName(short division, std::string& name, std::string* code = nullptr);
+    bool GetNameClass(short name_class, std::string& name);
+    bool GetGCName(short genetic_code, std::string& name);
+
     /// root receives the node tax_id resolves to (its id differs when the
     /// service merged tax_id into another).
     bool LoadSubtreeEx(int tax_id, int levels, const ITaxon1Node** root = nullptr);

@@ -238,14 +238,6 @@ bool CTaxon1::SendRequest(CTaxon1_req& request, CTaxon1_resp& reply, bool reconn
     }
 }
 
-// Every tree operation connects first when the client is not connected.
-#define TAXON1_CONNECT_OR(failure)                                                      \
-    do {                                                                                \
-        SetLastError(nullptr);                                                          \
-        if (!m_Server && !Init())                                                       \
-            return failure;                                                             \
-    } while (0)
-
 bool CTaxon1::GetTovinName(int tax_id, std::string& name)
 {
     TAXON1_CONNECT_OR(false);

@@ -11,6 +11,14 @@
 #include <memory>
 #include <unordered_map>
 
+// In CTaxon1's operations: connect first when the client is not connected.
+#define TAXON1_CONNECT_OR(failure)    \
+    do {                              \
+        SetLastError(nullptr);        \
+        if (!m_Server && !Init())     \
+            return failure;           \
+    } while (0)
+
 namespace vorn {
 namespace objects {
 
@@ -65,6 +73,28 @@ public:
 
     bool InitNameClasses(void);
     short FindNameClassByName(const char* name);
+    const char* GetNameClassName(short name_class);
+    short GetPrefCommonNameClass(void) const { return m_PrefCommonNameClass; }
+    short GetCommonNameClass(void) const { return m_CommonNameClass; }
+
+    bool InitRanks(void);
+    /// -1000 when not found.
+    short FindRankByName(const char* name);
+    const char* GetRankName(int rank);
+    short GetSuperkingdomRank(void) const { return m_SuperkingdomRank; }
+    short GetGenusRank(void) const { return m_GenusRank; }
+    short GetSpeciesRank(void) const { return m_SpeciesRank; }
+    short GetSubspeciesRank(void) const { return m_SubspeciesRank; }
+
+    struct SDivision {
+        std::string m_Code;
+        std::string m_Name;
+    };
+    bool InitDivisions(void);
+    /// -1 when not found.
+    short FindDivisionByCode(const char* code);
+    const char* GetDivisionCode(short division);
+    const char* GetDivisionName(short division);
 
     unsigned GetMaxTaxId(void) const { return m_IndexSize; }
     CTreeCont& GetPartialTree(void) { return m_PartialTree; }
@@ -77,9 +107,16 @@ private:
     std::unordered_map<int, CTaxon1Node*> m_Index;
     CTreeCont m_PartialTree;
     unsigned m_Capacity = 10;
+    // The not-found values until a resolution reaches them.
+    short m_SuperkingdomRank = -1000;
+    short m_GenusRank = -1000;
+    short m_SpeciesRank = -1000;
+    short m_SubspeciesRank = -1000;
+    std::map<short, std::string> m_Ranks;
     short m_PrefCommonNameClass = -1;
     short m_CommonNameClass = -1;
     std::map<short, std::string> m_NameClasses;
+    std::map<short, SDivision> m_Divisions;
 };
 
 /// The base of the client's tree iterators.
