@@ -31,6 +31,7 @@ namespace objects {
 
 class COrgRefCache;
 class CTaxon2_data;
+class COrg_ref;
 class ITaxon1Node;
 class ITreeIterator;
 
@@ -93,6 +94,18 @@ public:
     bool GetNameClass(short name_class, std::string& name);
     bool GetGCName(short genetic_code, std::string& name);
 
+    /// The service's normalized organism; null on failure.
+    CConstRef<CTaxon2_data> Lookup(const COrg_ref& org, std::string* log = nullptr);
+    /// The same, and org replaced by the service's organism.
+    CConstRef<CTaxon2_data> LookupMerge(COrg_ref& org, std::string* log = nullptr);
+    /// status receives the change bits.
+    bool CheckOrgRef(const COrg_ref& org, unsigned& status);
+    /// -1 when the client cannot connect, 0 on another failure.
+    int GetTaxIdByOrgRef(const COrg_ref& org);
+    bool GetNodeProperty(int tax_id, const std::string& name, std::string& value);
+    bool GetNodeProperty(int tax_id, const std::string& name, bool& value);
+    bool GetNodeProperty(int tax_id, const std::string& name, int& value);
+
     /// root receives the node tax_id resolves to (its id differs when the
     /// service merged tax_id into another).
     bool LoadSubtreeEx(int tax_id, int levels, const ITaxon1Node** root = nullptr);
@@ -109,6 +122,13 @@ public:
     unsigned x_ConvertOrgrefProps(CTaxon2_data& data);
 
 private:
+    enum ELookupKind { eLookup_Plain, eLookup_Merge, eLookup_Check };
+    CRef<CTaxon2_data> x_Lookup(const COrg_ref& org, ELookupKind kind, bool log,
+                                unsigned* status);
+    /// kind: -1 string, -2 integer, -3 boolean; subcode the first of four.
+    bool x_GetNodeProperty(int tax_id, const std::string& name, int kind, int subcode,
+                           CRef<CTaxon1_info>& found);
+
     void Reset(void);
     void x_OpenStreams(void);
     void x_CloseStreams(void);

@@ -71,7 +71,7 @@ unsigned CTaxon1::x_ConvertOrgrefProps(CTaxon2_data& data)
         for (auto it = db.begin(); it != db.end();) {
             const CDbtag& tag = **it;
             const std::string& name = tag.GetDb();
-            if (name == "taxon" || name.size() <= 9 || name.compare(0, 9, "taxlookup") != 0) {
+            if (name == "taxon" || name.size() < 9 || name.compare(0, 9, "taxlookup") != 0) {
                 ++it;
                 continue;
             }
@@ -94,8 +94,9 @@ unsigned CTaxon1::x_ConvertOrgrefProps(CTaxon2_data& data)
                     for (auto p = parts.rbegin(); p != parts.rend(); ++p)
                         names.push_back(NStr::TruncateSpaces_Unsafe(*p));
                 }
-            } else if (tag.IsSetTag()) {
-                std::string prop = name.size() > 10 ? name.substr(10) : std::string();
+            } else if (tag.IsSetTag() && name.size() > 10) {
+                // A bare "taxlookup" names no property: only dropped.
+                const std::string prop = name.substr(10);
                 const CObject_id& v = tag.GetTag();
                 if (v.IsId())
                     data.SetProperty(prop, static_cast<int>(v.GetId()));

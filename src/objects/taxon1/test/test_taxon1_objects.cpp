@@ -261,10 +261,10 @@ TEST(Taxon2Data, ConvertOrgrefProps)
 
     CTaxon1 tax;
     EXPECT_EQ(0x0001u | 0x0020u, tax.x_ConvertOrgrefProps(d));
-    // The short "taxlookup" is not a property tag: it stays.
-    EXPECT_EQ((std::vector<std::string>{"taxon", "TAXLOOKUP$tovin_lineage", "other",
-                                        "taxlookup"}),
+    // A bare "taxlookup" names no property: it is dropped with the others.
+    EXPECT_EQ((std::vector<std::string>{"taxon", "TAXLOOKUP$tovin_lineage", "other"}),
               DbNames(d.GetOrg()));
+    EXPECT_EQ(2u, d.GetProperties().size());
     EXPECT_TRUE(d.GetIs_species_level());
     ASSERT_TRUE(d.IsSetIs_uncultured());
     EXPECT_FALSE(d.GetIs_uncultured());
