@@ -110,6 +110,11 @@ public:
     /// service merged tax_id into another).
     bool LoadSubtreeEx(int tax_id, int levels, const ITaxon1Node** root = nullptr);
     CRef<ITreeIterator> GetTreeIterator(EIteratorMode mode = eTreeMode_Full);
+    /// Null when the node is invisible in the mode.
+    CRef<ITreeIterator> GetTreeIterator(int tax_id, EIteratorMode mode = eTreeMode_Full);
+    /// The nearest common ancestor; -1 when the client cannot connect, 0
+    /// when a node is not found.
+    int Join(int tax_id1, int tax_id2);
     /// Appends the ids of the nodes joining ids below their deepest
     /// common ancestor; false only when the service cannot be reached.
     bool GetPopsetJoin(const std::vector<int>& ids, std::vector<int>& joins);

@@ -367,6 +367,38 @@ CRef<ITreeIterator> CTaxon1::GetTreeIterator(EIteratorMode mode)
     return it;
 }
 
+CRef<ITreeIterator> CTaxon1::GetTreeIterator(int tax_id, EIteratorMode mode)
+{
+    SetLastError(nullptr);
+    CRef<ITreeIterator> it;
+    if (!m_Server && !Init())
+        return it;
+    CTaxon1Node* node = nullptr;
+    if (!m_Cache->LookupAndAdd(tax_id, &node) || !node)
+        return it;
+    it = GetTreeIterator(mode);
+    if (it && !it->GoNode(node)) {
+        SetLastError("Iterator in this mode cannot point to the node with this tax id");
+        it.Reset();
+    }
+    return it;
+}
+
+int CTaxon1::Join(int tax_id1, int tax_id2)
+{
+    TAXON1_CONNECT_OR(-1);
+    CTaxon1Node* first = nullptr;
+    CTaxon1Node* second = nullptr;
+    if (!m_Cache->LookupAndAdd(tax_id1, &first) || !first ||
+        !m_Cache->LookupAndAdd(tax_id2, &second) || !second)
+        return 0;
+    CTreeConstIterator it(&m_Cache->GetPartialTree());
+    it.GoNode(first);
+    if (!it.GoAncestor(second))
+        return 0;
+    return static_cast<const CTaxon1Node*>(it.GetNode())->GetTaxId();
+}
+
 bool CTaxon1::GetPopsetJoin(const std::vector<int>& ids, std::vector<int>& joins)
 {
     TAXON1_CONNECT_OR(false);

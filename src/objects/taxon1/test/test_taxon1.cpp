@@ -367,6 +367,28 @@ TEST(Taxon1, LargestIdOutOfRangeIsRefused)
     EXPECT_EQ(10, node->GetTaxId());
 }
 
+TEST(Taxon1, JoinAndIteratorsOnANode)
+{
+    CTaxService service(kTree);
+    CTaxon1 tax;
+    ASSERT_TRUE(tax.Init()) << tax.GetLastError();
+    struct {
+        int a, b, join;
+    } const cases[] = {{10, 11, 5}, {10, 20, 3}, {10, 10, 10}, {10, 5, 5}, {10, 999, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.join, tax.Join(c.a, c.b)) << c.a << "," << c.b;
+
+    CRef<ITreeIterator> it = tax.GetTreeIterator(10);
+    ASSERT_TRUE(it);
+    EXPECT_EQ(10, it->GetNode()->GetTaxId());
+    EXPECT_FALSE(tax.GetTreeIterator(10, CTaxon1::eTreeMode_Tovin));
+    EXPECT_EQ("Iterator in this mode cannot point to the node with this tax id",
+              tax.GetLastError());
+    it = tax.GetTreeIterator(5, CTaxon1::eTreeMode_Tovin);
+    ASSERT_TRUE(it);
+    EXPECT_EQ(5, it->GetNode()->GetTaxId());
+}
+
 TEST(Taxon1, TraversalActions)
 {
     CTaxService service(kTree);
