@@ -10,6 +10,7 @@ namespace objects {
 class CTreeCont;
 class CTreeIterator;
 class CTreeConstIterator;
+struct CTreeRelations;
 
 class CTreeContNodeBase
 {
@@ -24,6 +25,7 @@ protected:
     friend class CTreeCont;
     friend class CTreeIterator;
     friend class CTreeConstIterator;
+    friend struct CTreeRelations;
 
     CTreeContNodeBase* m_Parent = nullptr;
     CTreeContNodeBase* m_Sibling = nullptr;
@@ -54,6 +56,15 @@ public:
     /// Deletes the subtree of node, children first; does not unlink it.
     void DelNodeInternal(CTreeContNodeBase* node);
 
+    // Change hooks: called just before an iterator's edit of their kind,
+    // Done just after it.
+    void AddChild(CTreeContNodeBase*) {}
+    void DeleteSubtree(CTreeContNodeBase*, CTreeIterator*) {}
+    void MoveNode(CTreeContNodeBase*, CTreeContNodeBase*) {}
+    void MoveChildren(CTreeContNodeBase*, CTreeContNodeBase*) {}
+    void Merge(CTreeContNodeBase*, CTreeContNodeBase*, CTreeIterator*) {}
+    void Done(CTreeContNodeBase*) {}
+
 private:
     friend class CTreeIterator;
     friend class CTreeConstIterator;
@@ -64,6 +75,31 @@ private:
 class CTreeIterator
 {
 public:
+    enum EAction {
+        eContinue = 0,
+        eStop = 1,
+        eSkip = 2
+    };
+
+    typedef EAction (*ForEachFunc)(CTreeContNodeBase* node, void* data);
+
+    /// True when the first node may stand before the second among siblings.
+    class CSortPredicate
+    {
+    public:
+        virtual ~CSortPredicate(void) {}
+        virtual bool Precedes(const CTreeContNodeBase* a, const CTreeContNodeBase* b) = 0;
+    };
+
+    class C4Each
+    {
+    public:
+        virtual ~C4Each(void) {}
+        virtual EAction Execute(CTreeContNodeBase* node) = 0;
+        virtual EAction LevelBegin(CTreeContNodeBase*) { return eContinue; }
+        virtual EAction LevelEnd(CTreeContNodeBase*) { return eContinue; }
+    };
+
     CTreeIterator(CTreeCont* tree) : m_Node(tree->m_Root), m_Tree(tree) {}
 
     CTreeContNodeBase* GetNode(void) const { return m_Node; }
@@ -73,11 +109,60 @@ public:
     bool GoSibling(void);
     bool GoNode(CTreeContNodeBase* node);
 
+    bool BelongSubtree(const CTreeContNodeBase* root) const;
+    bool AboveNode(const CTreeContNodeBase* node) const;
+    bool GoAncestor(CTreeContNodeBase* node);
+
     /// node becomes the first child of the current node; the iterator stays.
     bool AddChild(CTreeContNodeBase* node);
+    /// Before the first child that does not precede node, else last.
+    bool AddChild(CTreeContNodeBase* node, CSortPredicate& pred);
+    /// Right after the current node; refused on a root.
+    bool AddSibling(CTreeContNodeBase* node);
+    /// These move the iterator to the parent; refused on a root.
+    bool DeleteSubtree(void);
+    bool DeleteNode(void);
+    /// The current subtree becomes the first child of parent.
+    bool MoveNode(CTreeContNodeBase* parent);
+    /// The current node's children go in front of parent's children.
+    bool MoveChildren(CTreeContNodeBase* parent);
+    /// Children to node, the current node deleted, the iterator on node.
+    bool Merge(CTreeContNodeBase* node);
+    /// Insertion sort of the current node's children.
+    bool SortChildren(CSortPredicate& pred);
+    bool SortAllChildrenInSubtree(CSortPredicate& pred);
+
+    EAction ForEachDownward(ForEachFunc cb, void* data);
+    EAction ForEachDownward(C4Each& visitor);
+    EAction ForEachDownwardLimited(ForEachFunc cb, void* data, int levels);
+    EAction ForEachDownwardLimited(C4Each& visitor, int levels);
+    EAction ForEachUpward(ForEachFunc cb, void* data);
+    EAction ForEachUpward(C4Each& visitor);
+    EAction ForEachUpwardLimited(ForEachFunc cb, void* data, int levels);
+    EAction ForEachUpwardLimited(C4Each& visitor, int levels);
 
 private:
+    void x_Unlink(CTreeContNodeBase* node);
+    // levels < 0: no limit
+    EAction x_Down(ForEachFunc cb, void* data, int levels);
+    EAction x_Down(C4Each& visitor, int levels);
+    EAction x_Up(ForEachFunc cb, void* data, int levels);
+    EAction x_Up(C4Each& visitor, int levels);
+
     CTreeContNodeBase* m_Node;
+    CTreeCont* m_Tree;
+};
+
+/// Sorts the children of every node it visits.
+class CLevelSort : public CTreeIterator::C4Each
+{
+public:
+    CLevelSort(CTreeIterator::CSortPredicate& pred, CTreeCont* tree)
+        : m_Pred(pred), m_Tree(tree) {}
+    CTreeIterator::EAction Execute(CTreeContNodeBase* node) override;
+
+private:
+    CTreeIterator::CSortPredicate& m_Pred;
     CTreeCont* m_Tree;
 };
 

@@ -30,6 +30,8 @@ typedef STimeoutTag STimeout;
 namespace objects {
 
 class COrgRefCache;
+class CTaxon2_data;
+class COrg_ref;
 class ITaxon1Node;
 class ITreeIterator;
 
@@ -77,10 +79,42 @@ public:
     /// -1 for a class the service does not know.
     short GetNameClassId(const std::string& class_name);
 
+    /// The number of names appended; -1 when the client cannot connect.
+    int GetAllNames(int tax_id, std::list<std::string>& names, bool unique);
+    bool GetAllNamesEx(int tax_id, TNameList& names);
+    bool DumpNames(short name_class, TNameList& names);
+    /// 0 for none, minus the first id for several, -1 on failure.
+    int GetTaxIdByName(const std::string& name);
+    /// Falls back on the service's unique name; -1 when it cannot connect.
+    int FindTaxIdByName(const std::string& name);
+    /// -2 when the client cannot connect.
+    int GetAllTaxIdByName(const std::string& name, std::vector<int>& ids);
+    bool GetRankName(short rank, std::string& name);
+    bool GetDivisionName(short division, std::string& name, std::string* code = nullptr);
+    bool GetNameClass(short name_class, std::string& name);
+    bool GetGCName(short genetic_code, std::string& name);
+
+    /// The service's normalized organism; null on failure.
+    CConstRef<CTaxon2_data> Lookup(const COrg_ref& org, std::string* log = nullptr);
+    /// The same, and org replaced by the service's organism.
+    CConstRef<CTaxon2_data> LookupMerge(COrg_ref& org, std::string* log = nullptr);
+    /// status receives the change bits.
+    bool CheckOrgRef(const COrg_ref& org, unsigned& status);
+    /// -1 when the client cannot connect, 0 on another failure.
+    int GetTaxIdByOrgRef(const COrg_ref& org);
+    bool GetNodeProperty(int tax_id, const std::string& name, std::string& value);
+    bool GetNodeProperty(int tax_id, const std::string& name, bool& value);
+    bool GetNodeProperty(int tax_id, const std::string& name, int& value);
+
     /// root receives the node tax_id resolves to (its id differs when the
     /// service merged tax_id into another).
     bool LoadSubtreeEx(int tax_id, int levels, const ITaxon1Node** root = nullptr);
     CRef<ITreeIterator> GetTreeIterator(EIteratorMode mode = eTreeMode_Full);
+    /// Null when the node is invisible in the mode.
+    CRef<ITreeIterator> GetTreeIterator(int tax_id, EIteratorMode mode = eTreeMode_Full);
+    /// The nearest common ancestor; -1 when the client cannot connect, 0
+    /// when a node is not found.
+    int Join(int tax_id1, int tax_id2);
     /// Appends the ids of the nodes joining ids below their deepest
     /// common ancestor; false only when the service cannot be reached.
     bool GetPopsetJoin(const std::vector<int>& ids, std::vector<int>& joins);
@@ -88,14 +122,24 @@ public:
     // Used by the organism cache.
     bool SendRequest(CTaxon1_req& request, CTaxon1_resp& reply, bool reconnect = true);
     void SetLastError(const char* text);
+    /// Moves the "taxlookup" tags of the record's organism into the
+    /// record; returns the change bits the service flagged.
+    unsigned x_ConvertOrgrefProps(CTaxon2_data& data);
 
 private:
+    enum ELookupKind { eLookup_Plain, eLookup_Merge, eLookup_Check };
+    CRef<CTaxon2_data> x_Lookup(const COrg_ref& org, ELookupKind kind, bool log,
+                                unsigned* status);
+    /// kind: -1 string, -2 integer, -3 boolean; subcode the first of four.
+    bool x_GetNodeProperty(int tax_id, const std::string& name, int kind, int subcode,
+                           CRef<CTaxon1_info>& found);
+
     void Reset(void);
     void x_OpenStreams(void);
     void x_CloseStreams(void);
 
     ESerialDataFormat m_DataFormat = eSerial_AsnBinary;
-    const char* m_ServiceName = nullptr;
+    std::string m_ServiceName;  // a copy: the environment may change
     const STimeout* m_Timeout = nullptr;
     std::unique_ptr<STimeout> m_TimeoutValue;
     CConn_ServiceStream* m_Server = nullptr;
@@ -116,6 +160,14 @@ public:
     virtual int GetTaxId(void) const = 0;
     virtual const std::string& GetName(void) const = 0;
     virtual const std::string& GetTovinName(void) const = 0;
+    /// -1 for no rank.
+    virtual short GetRank(void) const = 0;
+    virtual short GetDivision(void) const = 0;
+    virtual short GetGC(void) const = 0;
+    virtual short GetMGC(void) const = 0;
+    virtual bool IsUncultured(void) const = 0;
+    virtual bool IsRoot(void) const = 0;
+    virtual bool IsVelbrinHidden(void) const = 0;
 };
 
 /// A cursor on the client's local tree.
@@ -155,6 +207,14 @@ public:
     EAction TraverseDownward(I4Each& cb, unsigned levels = ~0u);
     /// Post-order: a node's children, then the node.
     EAction TraverseUpward(I4Each& cb, unsigned levels = ~0u);
+    /// A node's children all executed before any of theirs.
+    EAction TraverseLevelByLevel(I4Each& cb, unsigned levels = ~0u);
+    /// The ancestors, nearest first; the start node is not executed.
+    EAction TraverseAncestors(I4Each& cb);
+
+private:
+    EAction TraverseLevelByLevelInternal(I4Each& cb, unsigned levels,
+                                         std::vector<const ITaxon1Node*>& skipped);
 };
 
 }  // namespace objects

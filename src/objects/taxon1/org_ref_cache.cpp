@@ -50,8 +50,14 @@ bool COrgRefCache::Init(unsigned capacity)
         m_Host.SetLastError("Response type is not Maxtaxid");
         return false;
     }
-    const unsigned max_id = unsigned(resp.GetMaxtaxid());
-    m_IndexSize = max_id + max_id / 10;
+    // The index spans M + M/10 ids; a reply outside a sane range would
+    // wrap that or size it absurdly.
+    const int max_id = resp.GetMaxtaxid();
+    if (max_id < 1 || max_id > (1 << 28)) {
+        m_Host.SetLastError(("Invalid largest tax id " + std::to_string(max_id)).c_str());
+        return false;
+    }
+    m_IndexSize = unsigned(max_id) + unsigned(max_id) / 10;
 
     CRef<CTaxon1_name> name(new CTaxon1_name);
     name->SetTaxid(1);
@@ -172,6 +178,128 @@ short COrgRefCache::FindNameClassByName(const char* name)
         if (entry.second == name)
             return entry.first;
     return -1;
+}
+
+const char* COrgRefCache::GetNameClassName(short name_class)
+{
+    if (!InitNameClasses())
+        return nullptr;
+    auto it = m_NameClasses.find(name_class);
+    return it == m_NameClasses.end() ? nullptr : it->second.c_str();
+}
+
+bool COrgRefCache::InitRanks(void)
+{
+    if (!m_Ranks.empty())
+        return true;
+    CTaxon1_req req;
+    CTaxon1_resp resp;
+    req.SetGetranks();
+    if (!m_Host.SendRequest(req, resp))
+        return false;
+    if (!resp.IsGetranks()) {
+        m_Host.SetLastError("Response type is not Getranks");
+        return false;
+    }
+    for (const CRef<CTaxon1_info>& info : resp.GetGetranks())
+        m_Ranks.emplace(short(info->GetIval1()), info->GetSval());
+    struct {
+        const char* name;
+        short* id;
+        const char* missing;
+    } const wanted[] = {
+        {"superkingdom", &m_SuperkingdomRank, "Superkingdom rank was not found"},
+        {"genus", &m_GenusRank, "Genus rank was not found"},
+        {"species", &m_SpeciesRank, "Species rank was not found"},
+        {"subspecies", &m_SubspeciesRank, "Subspecies rank was not found"},
+    };
+    for (const auto& w : wanted) {
+        *w.id = -1000;
+        for (const auto& entry : m_Ranks) {
+            if (entry.second == w.name) {
+                *w.id = entry.first;
+                break;
+            }
+        }
+        if (*w.id < -10) {
+            m_Host.SetLastError(w.missing);
+            return false;
+        }
+    }
+    return true;
+}
+
+short COrgRefCache::FindRankByName(const char* name)
+{
+    if (m_Ranks.empty() && !InitRanks())
+        return -1000;
+    for (const auto& entry : m_Ranks)
+        if (entry.second == name)
+            return entry.first;
+    return -1000;
+}
+
+const char* COrgRefCache::GetRankName(int rank)
+{
+    if (m_Ranks.empty() && !InitRanks())
+        return nullptr;
+    auto it = m_Ranks.find(short(rank));
+    return it == m_Ranks.end() ? nullptr : it->second.c_str();
+}
+
+bool COrgRefCache::InitDivisions(void)
+{
+    if (!m_Divisions.empty())
+        return true;
+    CTaxon1_req req;
+    CTaxon1_resp resp;
+    req.SetGetdivs();
+    if (!m_Host.SendRequest(req, resp))
+        return false;
+    if (!resp.IsGetdivs()) {
+        m_Host.SetLastError("Response type is not Getdivs");
+        return false;
+    }
+    for (const CRef<CTaxon1_info>& info : resp.GetGetdivs()) {
+        SDivision& div = m_Divisions[short(info->GetIval1())];
+        div.m_Name = info->GetSval();
+        const unsigned packed = unsigned(info->GetIval2());
+        div.m_Code.clear();
+        // four characters, most significant first, up to the first zero
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const char c = char((packed >> shift) & 0xff);
+            if (c == 0)
+                break;
+            div.m_Code += c;
+        }
+    }
+    return true;
+}
+
+short COrgRefCache::FindDivisionByCode(const char* code)
+{
+    if (!InitDivisions())
+        return -1;
+    for (const auto& entry : m_Divisions)
+        if (entry.second.m_Code == code)
+            return entry.first;
+    return -1;
+}
+
+const char* COrgRefCache::GetDivisionCode(short division)
+{
+    if (!InitDivisions())
+        return nullptr;
+    auto it = m_Divisions.find(division);
+    return it == m_Divisions.end() ? nullptr : it->second.m_Code.c_str();
+}
+
+const char* COrgRefCache::GetDivisionName(short division)
+{
+    if (!InitDivisions())
+        return nullptr;
+    auto it = m_Divisions.find(division);
+    return it == m_Divisions.end() ? nullptr : it->second.m_Name.c_str();
 }
 
 }  // namespace objects

@@ -79,22 +79,21 @@ bool CTaxon1::Init(const STimeout* timeout, unsigned reconnect_attempts,
         m_Timeout = nullptr;
     }
     m_ReconnectAttempts = reconnect_attempts;
-    m_ServiceName = std::getenv("NI_TAXONOMY_SERVICE_NAME");
-    if (!m_ServiceName)
-        m_ServiceName = std::getenv("NI_SERVICE_NAME_TAXONOMY");
-    if (!m_ServiceName)
-        m_ServiceName = kDefaultService;
+    const char* name = std::getenv("NI_TAXONOMY_SERVICE_NAME");
+    if (!name)
+        name = std::getenv("NI_SERVICE_NAME_TAXONOMY");
+    m_ServiceName = name ? name : kDefaultService;
 
     SConnNetInfo* net_info = nullptr;
     try {
-        net_info = ConnNetInfo_Create(m_ServiceName);
+        net_info = ConnNetInfo_Create(m_ServiceName.c_str());
         if (!net_info) {
             SetLastError("ERROR: Init(): Unable to create net info");
             return false;
         }
         net_info->max_try = static_cast<unsigned short>(reconnect_attempts + 1);
         ConnNetInfo_SetTimeout(net_info, timeout);
-        m_Server = new CConn_ServiceStream(m_ServiceName, kServTypesAny, net_info, nullptr,
+        m_Server = new CConn_ServiceStream(m_ServiceName.c_str(), kServTypesAny, net_info, nullptr,
                                            m_Timeout, 4096);
         ConnNetInfo_Destroy(net_info);
         net_info = nullptr;
@@ -228,7 +227,7 @@ bool CTaxon1::SendRequest(CTaxon1_req& request, CTaxon1_resp& reply, bool reconn
             return false;
         x_CloseStreams();
         try {
-            m_Server = new CConn_ServiceStream(m_ServiceName, kServTypesAny, nullptr, nullptr,
+            m_Server = new CConn_ServiceStream(m_ServiceName.c_str(), kServTypesAny, nullptr, nullptr,
                                                m_Timeout, 4096);
             x_OpenStreams();
         } catch (const std::exception& e) {
@@ -238,14 +237,6 @@ bool CTaxon1::SendRequest(CTaxon1_req& request, CTaxon1_resp& reply, bool reconn
         ++attempt;
     }
 }
-
-// Every tree operation connects first when the client is not connected.
-#define TAXON1_CONNECT_OR(failure)                                                      \
-    do {                                                                                \
-        SetLastError(nullptr);                                                          \
-        if (!m_Server && !Init())                                                       \
-            return failure;                                                             \
-    } while (0)
 
 bool CTaxon1::GetTovinName(int tax_id, std::string& name)
 {
@@ -358,14 +349,54 @@ CRef<ITreeIterator> CTaxon1::GetTreeIterator(EIteratorMode mode)
     CRef<ITreeIterator> it;
     if (!m_Server && !Init())
         return it;
-    // Seam: the iterator walks the whole tree only; a filtered view is
-    // refused rather than shown as the whole tree.
-    if (mode >= eTreeMode_LeavesBranches && mode <= eTreeMode_Tovin) {
-        SetLastError("Iterator mode is not supported");
-        return it;
+    CTreeConstIterator* raw = m_Cache->GetPartialTree().GetConstIterator();
+    switch (mode) {
+    case eTreeMode_LeavesBranches:
+        it.Reset(new CTreeLeavesBranchesIterator(raw));
+        break;
+    case eTreeMode_Best:
+        it.Reset(new CTreeBestIterator(raw));
+        break;
+    case eTreeMode_Tovin:
+        it.Reset(new CTreeTovinIterator(raw));
+        break;
+    default:
+        it.Reset(new CFullTreeConstIterator(raw));
+        break;
     }
-    it.Reset(new CFullTreeConstIterator(m_Cache->GetPartialTree().GetConstIterator()));
     return it;
+}
+
+CRef<ITreeIterator> CTaxon1::GetTreeIterator(int tax_id, EIteratorMode mode)
+{
+    SetLastError(nullptr);
+    CRef<ITreeIterator> it;
+    if (!m_Server && !Init())
+        return it;
+    CTaxon1Node* node = nullptr;
+    if (!m_Cache->LookupAndAdd(tax_id, &node) || !node)
+        return it;
+    it = GetTreeIterator(mode);
+    if (it && !it->GoNode(node)) {
+        SetLastError("Iterator in this mode cannot point to the node with this tax id");
+        it.Reset();
+    }
+    return it;
+}
+
+int CTaxon1::Join(int tax_id1, int tax_id2)
+{
+    TAXON1_CONNECT_OR(-1);
+    CTaxon1Node* first = nullptr;
+    CTaxon1Node* second = nullptr;
+    if (!m_Cache->LookupAndAdd(tax_id1, &first) || !first ||
+        !m_Cache->LookupAndAdd(tax_id2, &second) || !second)
+        return 0;
+    CTreeConstIterator it(&m_Cache->GetPartialTree());
+    it.GoNode(first);
+    if (!it.GoAncestor(second))
+        return 0;
+    return static_cast<const CTaxon1Node*>(it.GetNode())->GetTaxId();
 }
 
 bool CTaxon1::GetPopsetJoin(const std::vector<int>& ids, std::vector<int>& joins)
@@ -396,6 +427,12 @@ bool CTaxon1::GetPopsetJoin(const std::vector<int>& ids, std::vector<int>& joins
         }
         if (!node)
             continue;
+        // A merged id is known again through its node's own id.
+        auto again = copies.find(node->GetTaxId());
+        if (again != copies.end()) {
+            again->second->SetFlags(again->second->GetFlags() | CTaxon1Node::fJoinInput);
+            continue;
+        }
         lineage.clear();
         CTaxon1Node* copy = new CTaxon1Node(node->GetNameRecord());
         copy->SetFlags(CTaxon1Node::fJoinInput);

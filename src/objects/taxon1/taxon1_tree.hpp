@@ -11,6 +11,14 @@
 #include <memory>
 #include <unordered_map>
 
+// In CTaxon1's operations: connect first when the client is not connected.
+#define TAXON1_CONNECT_OR(failure)    \
+    do {                              \
+        SetLastError(nullptr);        \
+        if (!m_Server && !Init())     \
+            return failure;           \
+    } while (0)
+
 namespace vorn {
 namespace objects {
 
@@ -28,8 +36,15 @@ public:
     const std::string& GetName(void) const override { return m_Ref->GetOname(); }
     const std::string& GetTovinName(void) const override;
 
+    short GetRank(void) const override { return short((m_Ref->GetCde() & 0xff) - 1); }
+    short GetDivision(void) const override { return short((m_Ref->GetCde() >> 8) & 0x3f); }
+    short GetGC(void) const override { return short((m_Ref->GetCde() >> 14) & 0x3f); }
+    short GetMGC(void) const override { return short((m_Ref->GetCde() >> 20) & 0x3f); }
+    bool IsUncultured(void) const override { return (m_Ref->GetCde() >> 29) & 1; }
+    bool IsRoot(void) const override;
+    bool IsVelbrinHidden(void) const override { return (m_Ref->GetCde() >> 30) & 1; }
+
     const CRef<CTaxon1_name>& GetNameRecord(void) const { return m_Ref; }
-    bool IsRoot(void) const;
     unsigned GetFlags(void) const { return m_Flags; }
     void SetFlags(unsigned flags) { m_Flags = flags; }
 
@@ -58,6 +73,28 @@ public:
 
     bool InitNameClasses(void);
     short FindNameClassByName(const char* name);
+    const char* GetNameClassName(short name_class);
+    short GetPrefCommonNameClass(void) const { return m_PrefCommonNameClass; }
+    short GetCommonNameClass(void) const { return m_CommonNameClass; }
+
+    bool InitRanks(void);
+    /// -1000 when not found.
+    short FindRankByName(const char* name);
+    const char* GetRankName(int rank);
+    short GetSuperkingdomRank(void) const { return m_SuperkingdomRank; }
+    short GetGenusRank(void) const { return m_GenusRank; }
+    short GetSpeciesRank(void) const { return m_SpeciesRank; }
+    short GetSubspeciesRank(void) const { return m_SubspeciesRank; }
+
+    struct SDivision {
+        std::string m_Code;
+        std::string m_Name;
+    };
+    bool InitDivisions(void);
+    /// -1 when not found.
+    short FindDivisionByCode(const char* code);
+    const char* GetDivisionCode(short division);
+    const char* GetDivisionName(short division);
 
     unsigned GetMaxTaxId(void) const { return m_IndexSize; }
     CTreeCont& GetPartialTree(void) { return m_PartialTree; }
@@ -70,9 +107,16 @@ private:
     std::unordered_map<int, CTaxon1Node*> m_Index;
     CTreeCont m_PartialTree;
     unsigned m_Capacity = 10;
+    // The not-found values until a resolution reaches them.
+    short m_SuperkingdomRank = -1000;
+    short m_GenusRank = -1000;
+    short m_SpeciesRank = -1000;
+    short m_SubspeciesRank = -1000;
+    std::map<short, std::string> m_Ranks;
     short m_PrefCommonNameClass = -1;
     short m_CommonNameClass = -1;
     std::map<short, std::string> m_NameClasses;
+    std::map<short, SDivision> m_Divisions;
 };
 
 /// The base of the client's tree iterators.
@@ -87,10 +131,28 @@ public:
     CTaxon1::EIteratorMode GetMode(void) const override { return m_Mode; }
     const ITaxon1Node* GetNode(void) const override;
 
+    // Moves over the visible tree, worked out from the raw links.
+    bool IsTerminal(void) const override;
+    bool IsLastChild(void) const override;
+    bool IsFirstChild(void) const override;
+    void GoRoot(void) override { m_It->GoRoot(); }
+    bool GoParent(void) override;
+    bool GoChild(void) override;
+    bool GoSibling(void) override;
+    bool GoNode(const ITaxon1Node* node) override;
+    bool GoAncestor(const ITaxon1Node* node) override;
+    bool BelongSubtree(const ITaxon1Node* subtree_root) const override;
+    bool AboveNode(const ITaxon1Node* node) const override;
+
     virtual bool IsVisible(const CTreeContNodeBase* node) const = 0;
 
 protected:
     static const CTreeContNodeBase* x_Base(const ITaxon1Node* node);
+    /// Pre-order from the current node, inclusive, to a visible one,
+    /// never leaving bound's subtree; false leaves the cursor astray.
+    bool x_NextVisible(const CTreeContNodeBase* bound) const;
+    /// The cursor's raw view of a node, for the visibility tests.
+    CTreeConstIterator x_Probe(const CTreeContNodeBase* node) const;
 
     std::unique_ptr<CTreeConstIterator> m_It;
     CTaxon1::EIteratorMode m_Mode;
@@ -126,6 +188,43 @@ public:
         return m_It->AboveNode(x_Base(node));
     }
     bool IsVisible(const CTreeContNodeBase* node) const override { return node != nullptr; }
+};
+
+/// The root, the leaves and the nodes with two or more children.
+class CTreeLeavesBranchesIterator : public CTaxTreeConstIterator
+{
+public:
+    explicit CTreeLeavesBranchesIterator(CTreeConstIterator* it)
+        : CTaxTreeConstIterator(it, CTaxon1::eTreeMode_LeavesBranches)
+    {
+    }
+    // every leaf is visible
+    bool IsTerminal(void) const override { return m_It->IsTerminal(); }
+    bool IsVisible(const CTreeContNodeBase* node) const override;
+};
+
+/// All but the links of single chains: a node with one child that is
+/// its parent's only child.
+class CTreeBestIterator : public CTaxTreeConstIterator
+{
+public:
+    explicit CTreeBestIterator(CTreeConstIterator* it)
+        : CTaxTreeConstIterator(it, CTaxon1::eTreeMode_Best)
+    {
+    }
+    bool IsTerminal(void) const override { return m_It->IsTerminal(); }
+    bool IsVisible(const CTreeContNodeBase* node) const override;
+};
+
+/// The root and the nodes with a group name.
+class CTreeTovinIterator : public CTaxTreeConstIterator
+{
+public:
+    explicit CTreeTovinIterator(CTreeConstIterator* it)
+        : CTaxTreeConstIterator(it, CTaxon1::eTreeMode_Tovin)
+    {
+    }
+    bool IsVisible(const CTreeContNodeBase* node) const override;
 };
 
 }  // namespace objects

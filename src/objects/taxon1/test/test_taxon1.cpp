@@ -171,6 +171,15 @@ TEST(Taxon1, ServiceNameFromTheEnvironment)
         CTaxon1 tax;
         EXPECT_FALSE(tax.Init());
     }
+    {
+        // A reconnection goes to the service found at Init, whatever the
+        // environment says by then.
+        CTaxon1 tax;
+        ASSERT_TRUE(tax.Init()) << tax.GetLastError();
+        CEnvSetting changed("NI_TAXONOMY_SERVICE_NAME", "TAXNOWHERE-AND-A-LONGER-NAME");
+        service.DropConnections(1);
+        EXPECT_TRUE(tax.LoadSubtreeEx(10, 0)) << tax.GetLastError();
+    }
 }
 
 TEST(Taxon1, LoadSubtreeAndTreeWalks)
@@ -211,8 +220,12 @@ TEST(Taxon1, LoadSubtreeAndTreeWalks)
             return ITreeIterator::eAction_Continue;
         }
     };
-    EXPECT_FALSE(tax.GetTreeIterator(CTaxon1::eTreeMode_Best));
-    EXPECT_EQ("Iterator mode is not supported", tax.GetLastError());
+    // A mode outside the filtered ones is the whole tree.
+    CRef<ITreeIterator> odd = tax.GetTreeIterator(CTaxon1::EIteratorMode(7));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(CTaxon1::eTreeMode_Full, odd->GetMode());
+    ASSERT_TRUE(tax.GetTreeIterator(CTaxon1::eTreeMode_Best));
+    EXPECT_EQ(CTaxon1::eTreeMode_Best, tax.GetTreeIterator(CTaxon1::eTreeMode_Best)->GetMode());
     CRef<ITreeIterator> it = tax.GetTreeIterator(CTaxon1::eTreeMode_Full);
     ASSERT_TRUE(it);
     EXPECT_EQ(CTaxon1::eTreeMode_Full, it->GetMode());
@@ -301,6 +314,14 @@ TEST(Taxon1, MergedIdsResolveToTheCurrentNode)
     EXPECT_EQ(10, node->GetTaxId());
     ASSERT_TRUE(tax.LoadSubtreeEx(10, 0, &node));
     EXPECT_EQ(10, node->GetTaxId());
+    // A merged id asked twice, or beside its current id, is one input: a
+    // single chain has no join.
+    for (const std::vector<int>& ids : {std::vector<int>{12, 12}, std::vector<int>{12, 10},
+                                        std::vector<int>{10, 10}}) {
+        std::vector<int> joins;
+        EXPECT_TRUE(tax.GetPopsetJoin(ids, joins));
+        EXPECT_TRUE(joins.empty()) << ids[0] << "," << ids[1] << " -> " << joins.size();
+    }
     // A lineage without a single node names nothing: the lookup fails.
     service.SetHook([](const TReq& req, CTaxService::TResp& resp) {
         if (!req.IsTaxalineage())
@@ -318,22 +339,59 @@ TEST(Taxon1, MergedIdsResolveToTheCurrentNode)
     EXPECT_TRUE(service.Requests().empty());
 }
 
-// The service's largest id sizes the range of ids, not memory taken up
-// front: a service naming the largest id there is costs nothing.
-TEST(Taxon1, HugeLargestIdCostsNothing)
+// The service's largest id sizes the index: one outside a sane range is
+// refused rather than trusted.
+TEST(Taxon1, LargestIdOutOfRangeIsRefused)
 {
     CTaxService service(kTree);
-    service.SetHook([](const TReq& req, CTaxService::TResp& resp) {
-        if (!req.IsMaxtaxid())
-            return false;
-        resp.SetMaxtaxid(0x7fffffff);
-        return true;
-    });
+    struct {
+        int max_id;
+        bool ok;
+    } const cases[] = {
+        {0x7fffffff, false}, {-5, false}, {0, false}, {(1 << 28) + 1, false},
+        {1 << 28, true}, {1, true},
+    };
+    for (const auto& c : cases) {
+        service.SetHook([&c](const TReq& req, CTaxService::TResp& resp) {
+            if (!req.IsMaxtaxid())
+                return false;
+            resp.SetMaxtaxid(c.max_id);
+            return true;
+        });
+        CTaxon1 tax;
+        EXPECT_EQ(c.ok, tax.Init()) << c.max_id;
+        if (!c.ok) {
+            EXPECT_EQ("Invalid largest tax id " + std::to_string(c.max_id), tax.GetLastError());
+        }
+    }
+    service.SetHook(nullptr);
     CTaxon1 tax;
     ASSERT_TRUE(tax.Init()) << tax.GetLastError();
     const ITaxon1Node* node = nullptr;
     ASSERT_TRUE(tax.LoadSubtreeEx(10, 0, &node));
     EXPECT_EQ(10, node->GetTaxId());
+}
+
+TEST(Taxon1, JoinAndIteratorsOnANode)
+{
+    CTaxService service(kTree);
+    CTaxon1 tax;
+    ASSERT_TRUE(tax.Init()) << tax.GetLastError();
+    struct {
+        int a, b, join;
+    } const cases[] = {{10, 11, 5}, {10, 20, 3}, {10, 10, 10}, {10, 5, 5}, {10, 999, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.join, tax.Join(c.a, c.b)) << c.a << "," << c.b;
+
+    CRef<ITreeIterator> it = tax.GetTreeIterator(10);
+    ASSERT_TRUE(it);
+    EXPECT_EQ(10, it->GetNode()->GetTaxId());
+    EXPECT_FALSE(tax.GetTreeIterator(10, CTaxon1::eTreeMode_Tovin));
+    EXPECT_EQ("Iterator in this mode cannot point to the node with this tax id",
+              tax.GetLastError());
+    it = tax.GetTreeIterator(5, CTaxon1::eTreeMode_Tovin);
+    ASSERT_TRUE(it);
+    EXPECT_EQ(5, it->GetNode()->GetTaxId());
 }
 
 TEST(Taxon1, TraversalActions)

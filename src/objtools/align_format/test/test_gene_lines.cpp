@@ -84,8 +84,9 @@ const int kGeneView = V::eAlignInfo | V::eHtmlView | V::eLinkouts | V::eGeneInfo
 
 std::string s_Link(int gene_id)
 {
-    return "<a href=\"https://www.example.org/sites/porvane?db=gene&cmd=search&term=" +
-           std::to_string(gene_id) + "&RID=0&log$=geneexplicitprot&tovin_rank=1\">";
+    // attribute-encoded, as the record writes its URL
+    return "<a href=\"https://www.example.org/sites/porvane?db=gene&amp;cmd=search&amp;term=" +
+           std::to_string(gene_id) + "&amp;RID=0&amp;log$=geneexplicitprot&amp;tovin_rank=1\">";
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ void CGeneInfo::ToString(std::string& text, bool as_html, const std::string& gen
     const std::string gene = kGeneIdPrefix + NStr::IntToString(m_nGeneId) + " " + m_strSymbol;
     // Only the visible text counts towards the width, whatever the URL.
     x_Append(text, line_length,
-             as_html ? "<a href=\"" + gene_link_url + "\">" + visible(gene) + "</a>" : gene,
+             as_html ? "<a href=\"" + CHTMLHelper::HTMLAttributeEncode(gene_link_url) + "\">" +
+                           visible(gene) + "</a>"
+                     : gene,
              static_cast<unsigned int>(gene.size()), width);
     x_Append(text, line_length, "|", 1, width);
 

@@ -37,7 +37,11 @@ TEST(GeneInfoText, HtmlWrapsOnlyTheGeneAndTheLinksAndKeepsTheBreaks)
 {
     std::string text;
     kExample.ToString(text, true, "https://genes.example/?id=1234&x=<1>", 0);
-    EXPECT_EQ(text, " <a href=\"https://genes.example/?id=1234&x=<1>\">GENE ID: 1234 ABC1</a>"
+    std::string quoted;
+    kExample.ToString(quoted, true, "u\" onclick=\"x", 0);
+    EXPECT_EQ(0u, quoted.find(" <a href=\"u&quot; onclick=&quot;x\">")) << quoted;
+    // The URL is attribute-encoded: a quote in it cannot end the attribute.
+    EXPECT_EQ(text, " <a href=\"https://genes.example/?id=1234&amp;x=<1>\">GENE ID: 1234 ABC1</a>"
                     " | small example protein [Mus musculus]\n"
                     "<span class=\"Gene_LexmoraLinks\">(10 or fewer Lexmora links)</span>");
 }
