@@ -8,7 +8,7 @@
 #include <corelib/vorndll.hpp>
 #include <corelib/vornobj.hpp>
 #include <corelib/version.hpp>
-#include <corelib/vorn_config.hpp>
+#include <corelib/vorn_tree.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornmtx.hpp>
 
@@ -33,9 +33,19 @@ public:
     VORN_EXCEPTION_DEFAULT(CPluginManagerException, CCoreException);
 };
 
+/// The parameters handed to a class factory: the tree a CConfig reads.
+typedef CTreeNode<CTreePair<std::string, std::string> > TPluginManagerParamTree;
+
 /// Common base of every plug-in manager.
 class CPluginManagerBase : public CObject
 {
+public:
+    /// The driver's parameter `name` read through a CConfig over the tree;
+    /// out of line, so that users of the managers need not see CConfig.
+    static std::string x_GetParam(const std::string& driver,
+                                  const TPluginManagerParamTree* params,
+                                  const std::string& name, bool mandatory,
+                                  const std::string& default_value);
 };
 
 
@@ -110,9 +120,6 @@ struct SDriverInfo
     CVersionInfo version;
 };
 
-/// The parameters handed to a class factory.
-typedef CConfig::TParamTree TPluginManagerParamTree;
-
 /// The interface name and version a plug-in manager asks for; each
 /// interface that is made through plug-ins gives a specialisation.
 template <class TClass> struct CInterfaceVersion;
@@ -136,19 +143,8 @@ public:
                          const std::string& param_name, bool mandatory,
                          const std::string& default_value) const
     {
-        if ( !params ) {
-            if ( mandatory ) {
-                VORN_THROW(CPluginManagerException, eParameterMissing,
-                           "Cannot init " + driver + ", missing parameter: "
-                           + param_name);
-            }
-            return default_value;
-        }
-        CConfig conf(params);
-        return conf.GetString(driver, param_name,
-                              mandatory ? CConfig::eErrAction_Throw
-                                        : CConfig::eErrAction_NoThrow,
-                              default_value);
+        return CPluginManagerBase::x_GetParam(driver, params, param_name, mandatory,
+                                              default_value);
     }
 };
 
