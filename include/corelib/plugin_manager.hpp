@@ -8,6 +8,13 @@
 #include <corelib/vorndll.hpp>
 #include <corelib/vornobj.hpp>
 #include <corelib/version.hpp>
+#include <corelib/vorn_tree.hpp>
+#include <corelib/vorndiag.hpp>
+#include <corelib/vornmtx.hpp>
+
+#include <list>
+#include <map>
+#include <set>
 
 #include <memory>
 #include <string>
@@ -26,9 +33,19 @@ public:
     VORN_EXCEPTION_DEFAULT(CPluginManagerException, CCoreException);
 };
 
+/// The parameters handed to a class factory: the tree a CConfig reads.
+typedef CTreeNode<CTreePair<std::string, std::string> > TPluginManagerParamTree;
+
 /// Common base of every plug-in manager.
 class CPluginManagerBase : public CObject
 {
+public:
+    /// The driver's parameter `name` read through a CConfig over the tree;
+    /// out of line, so that users of the managers need not see CConfig.
+    static std::string x_GetParam(const std::string& driver,
+                                  const TPluginManagerParamTree* params,
+                                  const std::string& name, bool mandatory,
+                                  const std::string& default_value);
 };
 
 
@@ -92,6 +109,255 @@ private:
     CVersionInfo                  m_Version;
     std::unique_ptr<CDllResolver> m_DllResolver;
     CDll::EAutoUnload             m_AutoUnloadDll;
+};
+
+/// A driver name with its version.
+struct SDriverInfo
+{
+    SDriverInfo(const std::string& driver_name, const CVersionInfo& driver_version)
+        : name(driver_name), version(driver_version) {}
+    std::string  name;
+    CVersionInfo version;
+};
+
+/// The interface name and version a plug-in manager asks for; each
+/// interface that is made through plug-ins gives a specialisation.
+template <class TClass> struct CInterfaceVersion;
+
+/// Makes instances of one interface for the drivers it names.
+template <class TClass>
+class IClassFactory
+{
+public:
+    typedef TClass                 TInterface;
+    typedef std::list<SDriverInfo> TDriverList;
+
+    virtual TClass* CreateInstance(const std::string& driver,
+                                   CVersionInfo version,
+                                   const TPluginManagerParamTree* params) const = 0;
+    virtual void GetDriverVersions(TDriverList& info_list) const = 0;
+    virtual ~IClassFactory(void) {}
+
+    std::string GetParam(const std::string& driver,
+                         const TPluginManagerParamTree* params,
+                         const std::string& param_name, bool mandatory,
+                         const std::string& default_value) const
+    {
+        return CPluginManagerBase::x_GetParam(driver, params, param_name, mandatory,
+                                              default_value);
+    }
+};
+
+
+/// Class factories of one interface by driver name: those registered by
+/// entry points and, when allowed, those found in plug-in libraries.
+template <class TClass>
+class CPluginManager : public CPluginManagerBase
+{
+public:
+    typedef IClassFactory<TClass>           TClassFactory;
+    typedef typename TClassFactory::TDriverList TDriverList;
+
+    /// A driver an entry point offers, with its factory once made.
+    struct SEntryPointDriver {
+        SEntryPointDriver(const std::string& n, const CVersionInfo& v)
+            : info(n, v), factory(0) {}
+        SDriverInfo    info;
+        TClassFactory* factory;
+    };
+    typedef std::list<SEntryPointDriver> TEntryPointDrivers;
+    enum EEntryPointRequest {
+        eGetFactoryInfo,     ///< fill in the drivers offered
+        eInstantiateFactory  ///< make the factories of the drivers listed
+    };
+    typedef void (*FEntryPoint)(TEntryPointDrivers& drivers,
+                                EEntryPointRequest request);
+    typedef std::map<std::string, std::string> TSubstituteMap;
+
+    CPluginManager(void)
+        : m_LoadFromDlls(CPluginManager_DllResolver::IsEnabledGlobally())
+    {
+        std::unique_ptr<CPluginManager_DllResolver> resolver(
+            new CPluginManager_DllResolver(CInterfaceVersion<TClass>::GetName(),
+                                           std::string(),
+                                           CVersionInfo(CVersionInfo::kVersionZero),
+                                           CDll::eUnloadOnDestroy));
+        resolver->SetDllNamePrefix("vorn");
+        m_Resolvers.push_back(std::move(resolver));
+    }
+
+    ~CPluginManager(void) override
+    {
+        for (TClassFactory* f : m_Factories) {
+            delete f;
+        }
+    }
+
+    TClassFactory* GetFactory(const std::string& driver,
+                              const CVersionInfo& version
+                              = CInterfaceVersion<TClass>::GetVersion())
+    {
+        CMutexGuard guard(m_Mutex);
+        TClassFactory* f = FindClassFactory(driver, version);
+        if ( !f  &&  x_ResolutionAllowed(driver) ) {
+            ResolveFile(driver, version);
+            f = FindClassFactory(driver, version);
+        }
+        if ( !f ) {
+            VORN_THROW(CPluginManagerException, eResolveFailure,
+                       "Cannot resolve class factory (unknown driver: "
+                       + driver + ").");
+        }
+        return f;
+    }
+
+    TClassFactory* FindClassFactory(const std::string& driver,
+                                    const CVersionInfo& version) const
+    {
+        CMutexGuard guard(m_Mutex);
+        TClassFactory* best = 0;
+        int major = -1, minor = -1, patch = -1;
+        for (TClassFactory* f : m_Factories) {
+            TDriverList drivers;
+            f->GetDriverVersions(drivers);
+            for (const SDriverInfo& d : drivers) {
+                if ( (driver.empty()  ||  d.name == driver)
+                     &&  IsBetterVersion(version, d.version, major, minor, patch) ) {
+                    best = f;
+                }
+            }
+        }
+        return best;
+    }
+
+    bool RegisterWithEntryPoint(FEntryPoint entry_point,
+                                const std::string& driver = std::string(),
+                                const CVersionInfo& version
+                                = CInterfaceVersion<TClass>::GetVersion())
+    {
+        CMutexGuard guard(m_Mutex);
+        if ( !m_EntryPoints.insert(entry_point).second ) {
+            return false;
+        }
+        TEntryPointDrivers offered;
+        entry_point(offered, eGetFactoryInfo);
+        for (auto it = offered.begin();  it != offered.end(); ) {
+            bool keep = (driver.empty()  ||  it->info.name == driver)
+                &&  version.Match(it->info.version) != CVersionInfo::eMatch_None;
+            it = keep ? std::next(it) : offered.erase(it);
+        }
+        if ( offered.empty() ) {
+            return false;
+        }
+        entry_point(offered, eInstantiateFactory);
+        bool added = false;
+        for (SEntryPointDriver& d : offered) {
+            if ( d.factory  &&  x_WillExtendCapabilities(*d.factory) ) {
+                m_Factories.push_back(d.factory);
+                added = true;
+            }
+            else {
+                delete d.factory;
+            }
+        }
+        return added;
+    }
+
+    /// Searches the plug-in directories for libraries of the driver and
+    /// registers their entry points.
+    void ResolveFile(const std::string& driver, const CVersionInfo& version)
+    {
+        CMutexGuard guard(m_Mutex);
+        for (auto& resolver : m_Resolvers) {
+            CDllResolver* found = &resolver->ResolveFile(m_DllSearchPaths, driver,
+                                                         version, 0);
+            if ( found->GetResolvedEntries().empty() ) {
+                found = &resolver->ResolveFile(
+                    m_DllSearchPaths, driver,
+                    CVersionInfo(CVersionInfo::kVersionZero), 0);
+            }
+            for (CDllResolver::SResolvedEntry& entry : found->GetResolvedEntries()) {
+                for (CDllResolver::SNamedEntryPoint& ep : entry.entry_points) {
+                    FEntryPoint f = reinterpret_cast<FEntryPoint>(ep.entry_point.func);
+                    if ( m_EntryPoints.count(f) ) {
+                        continue;
+                    }
+                    if ( !RegisterWithEntryPoint(f, driver, version) ) {
+                        ERR_POST_EX(113, 3,
+                                    "Couldn't register an entry point within a DLL '"
+                                    << entry.dll->GetName() << "' because either an "
+                                    "entry point with the same name was already "
+                                    "registered or it does not provide an "
+                                    "appropriate factory.");
+                    }
+                }
+            }
+        }
+    }
+
+    /// A directory searched for plug-in libraries; none is searched unless
+    /// added here.
+    void AddDllSearchPath(const std::string& path)
+    {
+        CMutexGuard guard(m_Mutex);
+        m_DllSearchPaths.push_back(path);
+    }
+
+    void SubstituteDriver(const std::string& driver, const std::string& substitute)
+    {
+        CMutexGuard guard(m_Mutex);
+        m_SubstituteMap[driver] = substitute;
+    }
+
+    std::string GetSubstituteDriver(const std::string& driver) const
+    {
+        CMutexGuard guard(m_Mutex);
+        auto it = m_SubstituteMap.find(driver);
+        return it == m_SubstituteMap.end() ? driver : it->second;
+    }
+
+private:
+    CPluginManager(const CPluginManager&) = delete;
+    CPluginManager& operator=(const CPluginManager&) = delete;
+
+    // A driver name becomes part of a library file name: only plain names
+    // are looked for, never a path.
+    bool x_ResolutionAllowed(const std::string& driver) const
+    {
+        return m_LoadFromDlls  &&  !driver.empty()
+            &&  driver.find_first_of("/\\") == std::string::npos;
+    }
+
+    bool x_WillExtendCapabilities(const TClassFactory& factory) const
+    {
+        TDriverList drivers;
+        factory.GetDriverVersions(drivers);
+        for (const SDriverInfo& d : drivers) {
+            bool known = false;
+            for (const TClassFactory* f : m_Factories) {
+                TDriverList have;
+                f->GetDriverVersions(have);
+                for (const SDriverInfo& h : have) {
+                    if ( h.name == d.name
+                         &&  h.version.Match(d.version) == CVersionInfo::eMatch_Full ) {
+                        known = true;
+                    }
+                }
+            }
+            if ( !known ) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    mutable CMutex                 m_Mutex;
+    std::vector<TClassFactory*>    m_Factories;
+    std::set<FEntryPoint>          m_EntryPoints;
+    std::vector<std::unique_ptr<CPluginManager_DllResolver> > m_Resolvers;
+    std::vector<std::string>       m_DllSearchPaths;
+    TSubstituteMap                 m_SubstituteMap;
+    bool                           m_LoadFromDlls;
 };
 
 } // namespace vorn

@@ -8,6 +8,7 @@
 #include <objmgr/data_loader.hpp>
 #include <corelib/vornobj.hpp>
 #include <corelib/vornmtx.hpp>
+#include <corelib/plugin_manager.hpp>
 
 #include <map>
 #include <set>
@@ -15,6 +16,15 @@
 #include <vector>
 
 namespace vorn {
+
+/// Data loaders made through plug-ins: interface "xloader" 4.4.0.
+template <>
+struct CInterfaceVersion<objects::CDataLoader>
+{
+    static const char* GetName(void) { return "xloader"; }
+    static CVersionInfo GetVersion(void) { return CVersionInfo(4, 4, 0); }
+};
+
 namespace objects {
 
 class CDataSource;
@@ -53,6 +63,9 @@ public:
     void RegisterDataLoader(CLoaderMaker_Base& loader_maker,
                             EIsDefault is_default = eNonDefault,
                             TPriority priority = kPriority_Default);
+    /// A loader made by the driver's class factory, which registers it.
+    CDataLoader* RegisterDataLoader(TPluginManagerParamTree* params = 0,
+                                    const std::string& driver_name = std::string());
     CDataLoader* FindDataLoader(const std::string& loader_name) const;
     TDataSourceLock AcquireDataLoader(const std::string& loader_name);
     TDataSourceLock AcquireDataLoader(CDataLoader& loader);
@@ -81,6 +94,9 @@ public:
     CDataLoader* x_GetLoaderByName(const std::string& loader_name) const;
     CDataSource* x_FindDataSource(const CObject* key);
 
+    typedef CPluginManager<CDataLoader> TPluginManager;
+    TPluginManager& x_GetPluginManager(void);
+
     /// Only for the process-wide holder.
     static CObjectManager* x_Create(void);
 
@@ -103,6 +119,7 @@ private:
     mutable CMutex        m_RegistryMutex;
     CMutex                m_ScopesMutex;
     CRef<CSeq_id_Mapper>  m_IdMapper;
+    CRef<TPluginManager>  m_LoaderPluginManager;
 };
 
 } // namespace objects

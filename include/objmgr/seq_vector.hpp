@@ -21,6 +21,7 @@ class CRandom;
 namespace objects {
 
 class CSeqVector_CI;
+class CSeqMap_CI;
 class CSeq_literal;
 
 class CSeqVectorTypes
@@ -101,6 +102,11 @@ public:
     TResidue operator[](TSeqPos pos) const;
     void GetSeqData(TSeqPos start, TSeqPos stop, std::string& buffer) const;
     bool CanGetRange(TSeqPos from, TSeqPos to) const;
+    /// [start, min(stop, size)) in the storage layout of the coding: one
+    /// residue a byte, two for vorn4na, four for vorn2na, first residue
+    /// in the high bits.
+    void GetPackedSeqData(std::string& buffer, TSeqPos start = 0,
+                          TSeqPos stop = 4294967295u);
     TSeqPos GetGapSizeForward(TSeqPos pos) const;
     CConstRef<CSeq_literal> GetGapSeq_literal(TSeqPos pos) const;
 
@@ -139,6 +145,10 @@ private:
     void x_Init(EVectorCoding coding, ENa_strand strand);
     void x_InitRandomizer(CRandom& random_gen);
     CSeqVector_CI& x_GetIterator(TSeqPos pos) const;
+    CSeqMap_CI x_PackedSegments(TSeqPos start) const;
+    void x_GetPacked8SeqData(std::string& buffer, TSeqPos start, TSeqPos stop);
+    void x_GetPacked4naSeqData(std::string& buffer, TSeqPos start, TSeqPos stop);
+    void x_GetPacked2naSeqData(std::string& buffer, TSeqPos start, TSeqPos stop);
 
     CHeapScope                    m_Scope;
     CConstRef<CSeqMap>            m_SeqMap;

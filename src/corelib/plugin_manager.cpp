@@ -1,4 +1,5 @@
 #include <corelib/plugin_manager.hpp>
+#include <corelib/vorn_config.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vorn_param.hpp>
 #include <corelib/vornstr.hpp>
@@ -20,6 +21,25 @@ VORN_PARAM_DEF_EX(bool, VORN, Load_Plugins_From_DLLs, false, fParam_NoThread,
                   VORN_LOAD_PLUGINS_FROM_DLLS);
 typedef VORN_PARAM_TYPE(VORN, Load_Plugins_From_DLLs) TLoadPluginsFromDlls;
 
+
+std::string CPluginManagerBase::x_GetParam(const std::string& driver,
+                                           const TPluginManagerParamTree* params,
+                                           const std::string& name, bool mandatory,
+                                           const std::string& default_value)
+{
+    if ( !params ) {
+        if ( mandatory ) {
+            VORN_THROW(CPluginManagerException, eParameterMissing,
+                       "Cannot init " + driver + ", missing parameter: " + name);
+        }
+        return default_value;
+    }
+    CConfig conf(params);
+    return conf.GetString(driver, name,
+                          mandatory ? CConfig::eErrAction_Throw
+                                    : CConfig::eErrAction_NoThrow,
+                          default_value);
+}
 
 //////////////////////////////////////////////////////////////////////////////
 // CPluginManager_DllResolver

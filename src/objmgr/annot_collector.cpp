@@ -1,3 +1,4 @@
+#include <objmgr/graph_ci.hpp>
 #include <objmgr/impl/annot_collector.hpp>
 #include <objmgr/impl/annot_type_index.hpp>
 #include <objmgr/impl/bioseq_base_info.hpp>
@@ -99,6 +100,11 @@ CConstRef<CObject> CAnnot_Collector::x_GetMappedObject(const CAnnotObject_Ref& o
         CMappedFeat feat;
         feat.Set(*this, obj);
         return CConstRef<CObject>(feat.GetSeq_feat());
+    }
+    if (obj.IsGraph()) {
+        CMappedGraph graph;
+        graph.Set(*this, obj);
+        return CConstRef<CObject>(&graph.GetMappedGraph());
     }
     return CConstRef<CObject>();
 }

@@ -54,6 +54,30 @@ CObjectManager::~CObjectManager(void)
     m_IdMapper.Reset();
 }
 
+CObjectManager::TPluginManager& CObjectManager::x_GetPluginManager(void)
+{
+    CMutexGuard guard(m_RegistryMutex);
+    if ( !m_LoaderPluginManager ) {
+        m_LoaderPluginManager.Reset(new TPluginManager);
+    }
+    return *m_LoaderPluginManager;
+}
+
+CDataLoader* CObjectManager::RegisterDataLoader(TPluginManagerParamTree* params,
+                                                const std::string& driver_name)
+{
+    TPluginManager& pm = x_GetPluginManager();
+    CVersionInfo version = CInterfaceVersion<CDataLoader>::GetVersion();
+    std::string driver = pm.GetSubstituteDriver(driver_name);
+    CDataLoader* loader =
+        pm.GetFactory(driver, version)->CreateInstance(driver, version, params);
+    if ( !loader ) {
+        VORN_THROW(CPluginManagerException, EErrCode(2),
+                   "Cannot create a driver instance (driver: " + driver_name + ").");
+    }
+    return loader;
+}
+
 CObjectManager::TDataSourceLock
 CObjectManager::x_RegisterLoader(CDataLoader& loader, TPriority priority,
                                  EIsDefault is_default, bool no_warning)

@@ -115,6 +115,8 @@ void CPrefetchTokenOld_Impl::AddResolvedId(size_t index, CTSE_Lock tse)
         return;
     }
     if (m_Ids.empty() || index < m_CurrentId) {
+        // nothing is held for it: the unit would be lost for good
+        m_TSESemaphore.Post();
         return;
     }
     int& count = m_TSEMap[tse];
@@ -123,6 +125,12 @@ void CPrefetchTokenOld_Impl::AddResolvedId(size_t index, CTSE_Lock tse)
     if (++count > 1) {
         m_TSESemaphore.Post();
     }
+}
+
+std::string CPrefetchTokenOld_Impl::GetLastFailure(void) const
+{
+    CFastMutexGuard guard(m_Lock);
+    return m_LastFailure;
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -175,6 +183,33 @@ bool CPrefetchThreadOld::x_WaitForRoom(CPrefetchTokenOld_Impl& token)
     return true;
 }
 
+// An id that holds nothing gives its unit back, and a failing loader
+// neither ends the thread nor the other ids: the failure stays in the token.
+void CPrefetchThreadOld::x_Resolve(CDataSource& source,
+                                   CPrefetchTokenOld_Impl& token,
+                                   size_t index, const CSeq_id_Handle& id)
+{
+    std::string failure;
+    try {
+        SSeqMatch_DS match = source.BestResolve(id);
+        if (match) {
+            token.AddResolvedId(index, match.m_TSE_Lock);
+            return;
+        }
+    }
+    catch (const std::exception& e) {
+        failure = id.AsString() + ": " + e.what();
+    }
+    catch (...) {
+        failure = id.AsString() + ": unknown failure";
+    }
+    CFastMutexGuard guard(token.m_Lock);
+    if ( !failure.empty() ) {
+        token.m_LastFailure.swap(failure);
+    }
+    token.m_TSESemaphore.Post();
+}
+
 void* CPrefetchThreadOld::Main(void)
 {
     for (;;) {
@@ -208,10 +243,7 @@ void* CPrefetchThreadOld::Main(void)
             if (!source) {
                 return 0;
             }
-            SSeqMatch_DS match = source->BestResolve(id);
-            if (match) {
-                token->AddResolvedId(i, match.m_TSE_Lock);
-            }
+            x_Resolve(*source, *token, i, id);
         }
     }
 }

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -54,6 +55,10 @@ public:
     CBioseq_Handle NextBioseqHandle(CScope& scope);
     void AddResolvedId(size_t index, CTSE_Lock tse);
 
+    /// What the last failed resolve of one of the token's ids said; empty
+    /// while none failed.
+    std::string GetLastFailure(void) const;
+
 private:
     CPrefetchTokenOld_Impl(const CPrefetchTokenOld_Impl&) = delete;
     CPrefetchTokenOld_Impl& operator=(const CPrefetchTokenOld_Impl&) = delete;
@@ -71,6 +76,7 @@ private:
     CSemaphore          m_TSESemaphore;
     bool                m_NonLocking;
     mutable CFastMutex  m_Lock;
+    std::string         m_LastFailure;
 };
 
 /// One per data source: serves every token given to it, in arrival order.
@@ -94,6 +100,8 @@ private:
     bool x_Stopped(void);
     // false when the thread was told to stop while it waited
     bool x_WaitForRoom(CPrefetchTokenOld_Impl& token);
+    void x_Resolve(CDataSource& source, CPrefetchTokenOld_Impl& token,
+                   size_t index, const CSeq_id_Handle& id);
 
     // A strong reference only while a resolve runs: the last one may be
     // the thread's own, and the data source then goes after the resolve.

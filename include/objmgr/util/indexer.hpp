@@ -12,6 +12,7 @@
 #include <corelib/vornobj.hpp>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -116,6 +117,29 @@ private:
     CSeq_feat_Handle m_Sfh;
     CMappedFeat m_Mf;
     CWeakRef<CBioseqIndex> m_Bsx;
+};
+
+/// The normalized words of a free text and the pairs of adjacent words,
+/// each list sorted and free of duplicates; stop words are left out and
+/// break the chain of pairs.
+class CWordPairIndexer
+{
+public:
+    void PopulateWordPairIndex(std::string str);
+
+    const std::vector<std::string>& GetWordList(void) const { return m_Norm; }
+    const std::vector<std::string>& GetPairList(void) const { return m_Pair; }
+
+    static std::string ConvertUTF8ToAscii(const std::string& str);
+    static bool IsStopWord(const std::string& str);
+    static std::string TrimPunctuation(const std::string& str);
+    static std::string TrimMixedContent(const std::string& str);
+
+private:
+    std::string x_AddToWordPairIndex(std::string item, std::string prev);
+
+    std::vector<std::string> m_Norm;
+    std::vector<std::string> m_Pair;
 };
 
 } // namespace objects

@@ -177,24 +177,48 @@ TEST_F(SPrefetchFixture, ANonLockingTokenKeepsNoEntries)
     token->RemoveTokenReference();
 }
 
-TEST_F(SPrefetchFixture, AThreadEndedByAFailureLeavesTokensWorking)
+// Ids that hold nothing, unknown or failing in the loader, give their
+// look-ahead back: with depth 1 the entries after them are still fetched
+// ahead, and a failure is kept in the token, not the end of the thread.
+TEST_F(SPrefetchFixture, IdsThatHoldNothingKeepTheLookAhead)
 {
     loader.loader->SetFailure(Id("lcl|bad"), CTestDataLoader::eNotFound);
-    CRef<CPrefetchTokenOld_Impl> failing = Token(TIds{Id("lcl|bad")}, 2);
-    failing->x_InitPrefetch(*scope);
-    ASSERT_TRUE(s_WaitFor([&] { return loader.loader->m_GetRecordsCalls.load() == 1; }));
-    s_Settle();
-    CRef<CPrefetchTokenOld_Impl> token = Token(ids, 2);
+    CRef<CPrefetchTokenOld_Impl> token =
+        Token(TIds{Id("lcl|bad"), Id("lcl|none1"), Id("lcl|none2"), ids[0]}, 1);
     token->x_InitPrefetch(*scope);
-    s_Settle();
-    EXPECT_EQ(Loads(), 0);
-    for (const auto& id : ids) {
-        CBioseq_Handle bh = token->NextBioseqHandle(*scope);
+    ASSERT_TRUE(s_WaitFor([&] { return Loads() == 1; }));
+    EXPECT_NE(token->GetLastFailure().find("lcl|bad"), std::string::npos)
+        << token->GetLastFailure();
+    EXPECT_NE(token->GetLastFailure().find("test: not found"), std::string::npos);
+
+    // the same thread serves the next token once this one is let go
+    CRef<CPrefetchTokenOld_Impl> next = Token(TIds{ids[1], ids[2]}, 2);
+    next->x_InitPrefetch(*scope);
+    token->RemoveTokenReference();
+    ASSERT_TRUE(s_WaitFor([&] { return Loads() == 3; }));
+    EXPECT_EQ("", next->GetLastFailure());
+    for (const auto& id : TIds{ids[1], ids[2]}) {
+        CBioseq_Handle bh = next->NextBioseqHandle(*scope);
         ASSERT_TRUE(bh);
         EXPECT_TRUE(bh.IsSynonym(id));
     }
+    EXPECT_EQ(Loads(), 3);
+    next->RemoveTokenReference();
+}
+
+// A slot the client passes before the thread fills it gives its unit back.
+TEST_F(SPrefetchFixture, ASlotThePassedClientSkipsKeepsTheLookAhead)
+{
+    loader.loader->SetDelay(50 * 1000);
+    CRef<CPrefetchTokenOld_Impl> token = Token(ids, 1);
+    token->x_InitPrefetch(*scope);
+    ASSERT_TRUE(s_WaitFor([&] { return loader.loader->m_GetRecordsCalls.load() >= 1; }));
+    // the client takes the first id while the thread still loads it
+    CBioseq_Handle bh = token->NextBioseqHandle(*scope);
+    ASSERT_TRUE(bh);
+    // the second entry is fetched without the client asking for it
+    EXPECT_TRUE(s_WaitFor([&] { return Loads() == 2; }));
     token->RemoveTokenReference();
-    failing->RemoveTokenReference();
 }
 
 // The data source stops its thread when it goes: idle, or waiting for a

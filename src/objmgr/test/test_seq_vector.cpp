@@ -982,3 +982,135 @@ TEST(SeqMapEdit, WriteBackForms)
         EXPECT_EQ(form, c.form) << c.inst;
     }
 }
+
+namespace {
+
+// one residue a byte into two or four a byte, first residue highest
+std::string s_Pack(const std::string& residues, int per_byte)
+{
+    std::string out((residues.size() + per_byte - 1) / per_byte, '\0');
+    int bits = 8 / per_byte;
+    for (size_t i = 0; i < residues.size(); ++i) {
+        int shift = 8 - bits * int(i % per_byte + 1);
+        out[i / per_byte] = char(out[i / per_byte] | ((residues[i] & ((1 << bits) - 1)) << shift));
+    }
+    return out;
+}
+
+std::string s_Packed(CSeqVector& vec, TSeqPos from = 0, TSeqPos to = kInvalidSeqPos)
+{
+    std::string buf = "stale";
+    vec.GetPackedSeqData(buf, from, to);
+    return buf;
+}
+
+std::string s_Unpacked(CSeqVector& vec, TSeqPos from, TSeqPos to)
+{
+    std::string buf;
+    vec.GetSeqData(from, std::min(to, vec.size()), buf);
+    return buf;
+}
+
+} // namespace
+
+TEST(SeqVectorPack, FixedBytes)
+{
+    SFixture f;
+    // A C G T A: 4na 1 2 4 8 1, 2na 0 1 2 3 0
+    CRef<CSeq_entry> e = ReadEntry("Seq-entry ::= " + s_Seq("five",
+        "repr raw, mol dna, length 5, seq-data vorn2na '1B00'H"));
+    f.scope->AddTopLevelSeqEntry(*e);
+    CSeqVector vec = f.Get("five").GetSeqVector(CBioseq_Handle::eVectorCoding_Vorn);
+    vec.SetCoding(CSeq_data::e_Vorn4na);
+    EXPECT_EQ(s_Packed(vec), std::string("\x12\x48\x10", 3));
+    vec.SetCoding(CSeq_data::e_Vorn2na);
+    EXPECT_EQ(s_Packed(vec), std::string("\x1b\x00", 2));
+    vec.SetCoding(CSeq_data::e_Iupacna);
+    EXPECT_EQ(s_Packed(vec), "ACGTA");
+    EXPECT_EQ(s_Packed(vec, 3, 3), "");
+    EXPECT_EQ(s_Packed(vec, 7, 9), "");
+    EXPECT_EQ(s_Packed(vec, 3, 100), "TA");
+
+    // gaps: N in iupacna, 0 in 4na; the two pieces of odd length share a byte
+    CSeqVector delta = f.Get("delta").GetSeqVector(CBioseq_Handle::eVectorCoding_Iupac);
+    EXPECT_EQ(s_Packed(delta, 2, 9), "GTNNNNN");
+    delta.SetCoding(CSeq_data::e_Vorn4na);
+    EXPECT_EQ(s_Packed(delta, 3, 8), std::string("\x80\x00\x00", 3));
+    // minus strand of stored 4na: reverse complement
+    CSeqVector na4 = f.Get("na4").GetSeqVector(CBioseq_Handle::eVectorCoding_Vorn,
+                                               eNa_strand_minus);
+    EXPECT_EQ(s_Packed(na4), std::string("\x12\x24\x80", 3));  // A C C G T
+}
+
+TEST(SeqVectorPack, Errors)
+{
+    SFixture f;
+    CSeqVector delta = f.Get("delta").GetSeqVector(CBioseq_Handle::eVectorCoding_Vorn);
+    delta.SetCoding(CSeq_data::e_Vorn2na);
+    std::string buf;
+    s_ExpectMsg([&] { delta.GetPackedSeqData(buf, 0, 10); },
+                "Cannot fill VORN2na gap without randomizer");
+    EXPECT_EQ(s_Packed(delta, 0, 4), std::string("\x1b", 1));  // before the gap
+    delta.SetCoding(CSeq_data::e_not_set);
+    s_ExpectMsg([&] { delta.GetPackedSeqData(buf, 0, 4); },
+                "Can not pack data using the selected coding: 0");
+    // the range check reads through the vector's iterator, which cannot
+    // serve these codings
+    delta.SetCoding(CSeq_data::e_Vornpna);
+    s_ExpectMsg([&] { delta.GetPackedSeqData(buf, 0, 4); },
+                "CSeqVector::GetPackedSeqData: cannot get seq-data in range: 0-4");
+    CSeqVector prot = f.Get("prot").GetSeqVector(CBioseq_Handle::eVectorCoding_Vorn);
+    prot.SetCoding(CSeq_data::e_Vorn4na);
+    s_ExpectMsg([&] { prot.GetPackedSeqData(buf, 0, 3); },
+                "CSeqVector::GetPackedSeqData: cannot get seq-data in range: 0-3");
+}
+
+// Every representation, strand, coding and range agrees with the residues
+// read one a byte; long pieces of odd lengths cross the 1024-residue chunks
+// and put stored 2na and 4na data out of phase with the output.
+TEST(SeqVectorPack, AgreesWithTheResiduesRead)
+{
+    SFixture f;
+    CRandom gen(11);
+    std::string hex2, hex4;
+    const char* digits = "0123456789ABCDEF";
+    for (int i = 0; i < 700; ++i) hex2 += digits[gen.GetRandIndex(16)];
+    for (int i = 0; i < 1500; ++i) hex4 += digits[1 + gen.GetRandIndex(15)];
+    CRef<CSeq_entry> e = ReadEntry("Seq-entry ::= set { seq-set { " + s_Seq("long2",
+        "repr raw, mol dna, length 1400, seq-data vorn2na '" + hex2 + "'H") + ", " +
+        s_Seq("long4", "repr raw, mol dna, length 1500, seq-data vorn4na '" + hex4 + "'H") + ", " +
+        s_Seq("mixed", "repr delta, mol dna, ext delta { "
+              "literal { length 1, seq-data iupacna \"C\" }, "
+              "loc int { from 3, to 1302, id local str \"long2\" }, "
+              "literal { length 1029 }, "
+              "loc int { from 1, to 1111, id local str \"long4\" }, "
+              "loc int { from 2, to 1200, strand minus, id local str \"long2\" }, "
+              "literal { length 3, seq-data vorn4na '124F'H } }") + " } }");
+    f.scope->AddTopLevelSeqEntry(*e);
+
+    const char* ids[] = { "na1", "na2", "na4", "na2bit", "delta", "seg", "ref", "virt",
+                          "long2", "long4", "mixed" };
+    const ENa_strand strands[] = { eNa_strand_plus, eNa_strand_minus };
+    for (const char* id : ids) {
+        for (ENa_strand strand : strands) {
+            CSeqVector vec = f.Get(id).GetSeqVector(CBioseq_Handle::eVectorCoding_Vorn, strand);
+            vec.SetRandomizeAmbiguities(5u);
+            TSeqPos n = vec.size();
+            const TSeqPos ranges[][2] = { {0, n}, {1, n}, {3, n > 3 ? n - 1 : n},
+                                          {n / 3, n / 2 + 1}, {1022, 2100} };
+            for (const auto& r : ranges) {
+                if (r[0] >= n) continue;
+                SCOPED_TRACE(std::string(id) + " strand " + std::to_string(int(strand)) +
+                             " " + std::to_string(r[0]) + ".." + std::to_string(r[1]));
+                vec.SetCoding(CSeq_data::e_Iupacna);
+                EXPECT_EQ(s_Packed(vec, r[0], r[1]), s_Unpacked(vec, r[0], r[1]));
+                vec.SetCoding(CSeq_data::e_Vorn4na);
+                EXPECT_EQ(s_Packed(vec, r[0], r[1]), s_Pack(s_Unpacked(vec, r[0], r[1]), 2));
+                // the randomizer gives gaps and ambiguities the bases the
+                // iterator reads there
+                vec.SetCoding(CSeq_data::e_Vorn2na);
+                EXPECT_EQ(s_Packed(vec, r[0], r[1]), s_Pack(s_Unpacked(vec, r[0], r[1]), 4));
+            }
+        }
+    }
+}
