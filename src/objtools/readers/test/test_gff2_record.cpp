@@ -224,4 +224,20 @@ TEST(Gff2Record, SeqLoc)
     EXPECT_TRUE(loc->GetInt().GetId().IsLocal());
 }
 
+TEST(Gff2Record, SplitAttributes)
+{
+    struct CSplitter : CGff2Record {
+        std::vector<std::string> Split(const std::string& text) const
+        {
+            std::vector<std::string> pieces;
+            EXPECT_TRUE(x_SplitGffAttributes(text, pieces));
+            return pieces;
+        }
+    } splitter;
+    typedef std::vector<std::string> V;
+    EXPECT_EQ((V{"a=1", "b \"x;y\"", "c"}), splitter.Split(" a=1 ;; b \"x;y\" ;c;"));
+    EXPECT_EQ((V{"n=\"open;rest"}), splitter.Split("n=\"open;rest"));
+    EXPECT_EQ(V{}, splitter.Split(" ; ;"));
+}
+
 } // namespace
