@@ -173,4 +173,22 @@ TEST(MessageListener, WithLogPostsEachProblem)
               capture.Posted()[0].text);
 }
 
+TEST(MessageListener, AcceptsFatalAndKeepsCopies)
+{
+    CMessageListenerLenient listener;
+    {
+        CObjReaderLineException fatal(eDiag_Fatal, 7, "gone");
+        EXPECT_TRUE(listener.PutError(fatal));
+    }
+    vorn_test::CDiagCapture capture(eDiag_Info);
+    CMessageListenerWithLog logged(DIAG_COMPILE_INFO);
+    EXPECT_TRUE(logged.PutError(CObjReaderLineException(eDiag_Critical, 1, "stop")));
+    ASSERT_EQ(1u, listener.Count());
+    EXPECT_EQ("gone", listener.GetError(0).ErrorMessage());
+    EXPECT_EQ(7u, listener.GetError(0).Line());
+    EXPECT_EQ(1u, logged.LevelCount(eDiag_Critical));
+    ASSERT_EQ(1u, capture.Posted().size());
+    EXPECT_EQ("stop", capture.Posted()[0].text);
+}
+
 } // namespace
