@@ -3,11 +3,25 @@
 
 #include "readfeat_imp.hpp"
 
+#include <objects/general/Dbtag.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqfeat/Gene_ref.hpp>
+#include <objects/seqfeat/Imp_feat.hpp>
+#include <objects/seqfeat/OrgName.hpp>
+#include <objects/seqfeat/Org_ref.hpp>
+#include <objects/seqfeat/Prot_ref.hpp>
+#include <objects/seqfeat/RNA_gen.hpp>
+#include <objects/seqfeat/RNA_ref.hpp>
+#include <objects/seqfeat/SeqFeatData.hpp>
+#include <objects/seqfeat/Vb_qual.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc_mix.hpp>
 #include <objects/seqloc/Seq_point.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -554,6 +568,584 @@ void CFeature_table_reader_imp::x_ProcessMsg(ILineError::EProblem problem, EDiag
     unsigned int line = m_Reader ? m_Reader->GetLineNumber() : m_LineNumber;
     x_ProcessMsg(line, problem, severity, feature_name, qualifier_name, qualifier_value,
                  error_message, other_lines);
+}
+
+namespace {
+
+// Problem codes without a text of their own.
+const ILineError::EProblem kDiscouragedKey = static_cast<ILineError::EProblem>(33);
+const ILineError::EProblem kDiscouragedQualifier = static_cast<ILineError::EProblem>(34);
+
+// Every name a table qualifier may have, sorted for bisection.
+const char* const kQualifierNames[] = {
+    "EC_number", "Lexmora", "PCR_conditions", "STS", "allele", "anticodon", "bac_ends",
+    "bond_type", "bound_moiety", "chrcnt", "citation", "clone", "clone_id",
+    "codon_recognized", "codon_start", "codons_recognized", "compare", "cons_splice",
+    "ctgcnt", "cyt_map", "db_xref", "direction", "estimated_length", "evidence",
+    "exception", "experiment", "frequency", "function", "gap_type", "gen_map", "gene",
+    "gene_desc", "gene_syn", "gene_synonym", "go_component", "go_function", "go_process",
+    "heterogen", "inference", "insertion_seq", "label", "linkage_evidence", "loccnt",
+    "locus_tag", "macronuclear", "map", "method", "mobile_element_type", "mod_base",
+    "ncRNA_class", "nomenclature", "note", "number", "old_locus_tag", "operon", "organism",
+    "partial", "phenotype", "product", "prot_desc", "prot_note", "protein_id", "pseudo",
+    "pseudogene", "rad_map", "regulatory_class", "replace", "ribosomal_slippage",
+    "rpt_family", "rpt_type", "rpt_unit", "rpt_unit_range", "rpt_unit_seq", "satellite",
+    "sec_str_type", "secondary_accession", "secondary_accessions", "sequence", "site_type",
+    "snp_class", "snp_gtype", "snp_het", "snp_het_se", "snp_linkout", "snp_maxrate",
+    "snp_valid", "standard_name", "sts_aliases", "sts_dsegs", "tag_peptide",
+    "trans_splicing", "transcript_id", "transcription", "transl_except", "transl_table",
+    "translation", "transposon", "usedin", "weight"};
+
+const char* const kMixedCaseNames[] = {"EC_number", "PCR_conditions", "Lexmora", "STS",
+                                       "ncRNA_class"};
+
+const char* const kValuelessNames[] = {"environmental_sample", "germline", "metagenomic",
+                                       "partial", "pseudo", "rearranged",
+                                       "ribosomal_slippage", "trans_splicing", "transgenic"};
+
+const char* const kOrgRefNames[] = {"div", "gcode", "lineage", "mgcode", "organelle",
+                                    "organism"};
+
+// Read by the reader but never stored.
+const char* const kIgnoredNames[] = {
+    "Lexmora", "STS", "anticodon", "bac_ends", "bond_type", "chrcnt", "citation",
+    "clone_id", "codon_recognized", "codon_start", "codons_recognized", "ctgcnt",
+    "heterogen", "loccnt", "macronuclear", "method", "mod_base", "prot_desc", "prot_note",
+    "sec_str_type", "secondary_accession", "secondary_accessions", "sequence", "site_type",
+    "snp_class", "snp_gtype", "snp_het", "snp_het_se", "snp_linkout", "snp_maxrate",
+    "snp_valid", "sts_aliases", "sts_dsegs", "transcription", "transl_except",
+    "transl_table", "translation", "weight"};
+
+struct SNameCode {
+    const char* name;
+    int code;
+};
+
+const SNameCode kOrganelles[] = {
+    {"apicoplast", 16}, {"chloroplast", 2}, {"chromatophore", 22}, {"chromoplast", 3},
+    {"chromosome", 21}, {"cyanelle", 12}, {"endogenous_virus", 19}, {"extrachrom", 8},
+    {"genomic", 1}, {"hydrogenosome", 20}, {"insertion_seq", 11}, {"kinetoplast", 4},
+    {"leucoplast", 17}, {"macronuclear", 7}, {"mitochondrion", 5},
+    {"mitochondrion:kinetoplast", 4}, {"nucleomorph", 15}, {"plasmid", 9}, {"plastid", 6},
+    {"plastid:apicoplast", 16}, {"plastid:chloroplast", 2}, {"plastid:chromoplast", 3},
+    {"plastid:cyanelle", 12}, {"plastid:leucoplast", 17}, {"plastid:proplastid", 18},
+    {"proplastid", 18}, {"proviral", 13}, {"transposon", 10}, {"unknown", 0},
+    {"virion", 14}};
+
+const SNameCode kSubSources[] = {
+    {"altitude", 43}, {"cell_line", 8}, {"cell_type", 9}, {"chromosome", 1},
+    {"clone", 3}, {"clone_lib", 11}, {"collected_by", 31}, {"collection_date", 30},
+    {"country", 23}, {"dev_stage", 12}, {"endogenous_virus", 25},
+    {"environmental_sample", 27}, {"frequency", 13}, {"fwd_primer_name", 35},
+    {"fwd_primer_seq", 33}, {"genotype", 6}, {"germline", 14}, {"haplotype", 5},
+    {"identified_by", 32}, {"insertion_seq", 21}, {"isolation_source", 28},
+    {"lab_host", 16}, {"lat_lon", 29}, {"map", 2}, {"metagenomic", 37}, {"plasmid", 19},
+    {"plastid", 22}, {"pop_variant", 17}, {"rearranged", 15}, {"rev_primer_name", 36},
+    {"rev_primer_seq", 34}, {"segment", 24}, {"sex", 7}, {"subclone", 4},
+    {"tissue_lib", 18}, {"tissue_type", 10}, {"transgenic", 26}, {"transposon", 20}};
+
+const SNameCode kOrgMods[] = {
+    {"acronym", 19}, {"anamorph", 29}, {"authority", 24}, {"bio_material", 36},
+    {"biotype", 14}, {"biovar", 13}, {"breed", 31}, {"chemovar", 12}, {"common", 18},
+    {"cultivar", 10}, {"culture_collection", 35}, {"dosage", 20}, {"ecotype", 27},
+    {"forma", 25}, {"forma_specialis", 26}, {"group", 15}, {"isolate", 17},
+    {"metagenome_source", 37}, {"nat_host", 21}, {"natural_host", 21},
+    {"old_lineage", 253}, {"old_name", 254}, {"pathovar", 11}, {"serogroup", 8},
+    {"serotype", 7}, {"serovar", 9}, {"spec_host", 21}, {"specific_host", 21},
+    {"specimen_voucher", 23}, {"strain", 2}, {"sub_species", 22}, {"subgroup", 16},
+    {"substrain", 3}, {"subtype", 5}, {"synonym", 28}, {"teleomorph", 30}, {"type", 4},
+    {"type_material", 38}, {"variety", 6}, {"vb_acronym", 32}, {"vb_anamorph", 33},
+    {"vb_synonym", 34}};
+
+bool NameLess(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
+
+template<size_t N>
+bool InNames(const char* const (&names)[N], const std::string& name)
+{
+    return std::binary_search(std::begin(names), std::end(names), name.c_str(), NameLess);
+}
+
+template<size_t N>
+const SNameCode* FindCode(const SNameCode (&table)[N], const std::string& name)
+{
+    const SNameCode* it = std::lower_bound(
+        std::begin(table), std::end(table), name.c_str(),
+        [](const SNameCode& e, const char* n) { return std::strcmp(e.name, n) < 0; });
+    return it != std::end(table) && name == it->name ? it : nullptr;
+}
+
+bool IsDigits(const std::string& s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+bool IsBlank(const std::string& s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return IsWhite(c); });
+}
+
+} // namespace
+
+
+bool CFeature_table_reader_imp::IsValuelessQualifier(const std::string& qual_name)
+{
+    return InNames(kValuelessNames, qual_name);
+}
+
+
+bool CFeature_table_reader_imp::x_StringIsJustQuotes(const std::string& str)
+{
+    return std::all_of(str.begin(), str.end(), [](char c) {
+        return static_cast<unsigned char>(c) < '!' || c == '"' || c == '\'';
+    });
+}
+
+
+bool CFeature_table_reader_imp::x_SetupSeqFeat(CRef<CSeq_feat>& sfp, const std::string& feat,
+                                               TFlags flags, ITableFilter* filter)
+{
+    if (feat.empty()) {
+        return false;
+    }
+    if (filter) {
+        ITableFilter::EAction action = filter->GetFeatAction(feat);
+        if (action != ITableFilter::eAction_Accept) {
+            x_ProcessMsg(ILineError::eProblem_FeatureNameNotAllowed, eDiag_Warning, feat);
+        }
+        if (action == ITableFilter::eAction_Reject) {
+            return false;
+        }
+    }
+
+    CSeqFeatData::ESubtype subtype = CSeqFeatData::SubtypeNameToValue(feat);
+    if (subtype != CSeqFeatData::eSubtype_bad) {
+        CSeqFeatData& data = sfp->SetData();
+        data.Select(CSeqFeatData::GetTypeFromSubtype(subtype));
+        switch (data.Which()) {
+        case CSeqFeatData::e_Prot: {
+            CProt_ref::EProcessed processed = CProt_ref::eProcessed_not_set;
+            switch (subtype) {
+            case CSeqFeatData::eSubtype_proprotein:
+                processed = CProt_ref::eProcessed_preprotein; break;
+            case CSeqFeatData::eSubtype_mat_peptide:
+                processed = CProt_ref::eProcessed_mature; break;
+            case CSeqFeatData::eSubtype_sig_peptide:
+                processed = CProt_ref::eProcessed_signal_peptide; break;
+            case CSeqFeatData::eSubtype_transit_peptide:
+                processed = CProt_ref::eProcessed_transit_peptide; break;
+            case CSeqFeatData::eSubtype_propeptide:
+                processed = CProt_ref::eProcessed_propeptide; break;
+            default: break;
+            }
+            if (processed != CProt_ref::eProcessed_not_set) {
+                data.SetProt().SetProcessed(processed);
+            }
+            break;
+        }
+        case CSeqFeatData::e_Rna: {
+            CRNA_ref& rna = data.SetRna();
+            switch (subtype) {
+            case CSeqFeatData::eSubtype_pre_RNA:
+            case CSeqFeatData::eSubtype_precursor_RNA:
+                rna.SetType(CRNA_ref::eType_premsg); break;
+            case CSeqFeatData::eSubtype_mRNA: rna.SetType(CRNA_ref::eType_mRNA); break;
+            case CSeqFeatData::eSubtype_tRNA: rna.SetType(CRNA_ref::eType_tRNA); break;
+            case CSeqFeatData::eSubtype_rRNA: rna.SetType(CRNA_ref::eType_rRNA); break;
+            case CSeqFeatData::eSubtype_snRNA:
+                rna.SetType(CRNA_ref::eType_ncRNA);
+                rna.SetExt().SetGen().SetClass("snRNA");
+                break;
+            case CSeqFeatData::eSubtype_scRNA:
+                rna.SetType(CRNA_ref::eType_ncRNA);
+                rna.SetExt().SetGen().SetClass("scRNA");
+                break;
+            case CSeqFeatData::eSubtype_snoRNA:
+                rna.SetType(CRNA_ref::eType_ncRNA);
+                rna.SetExt().SetGen().SetClass("snoRNA");
+                break;
+            case CSeqFeatData::eSubtype_misc_RNA:
+                rna.SetType(CRNA_ref::eType_other);
+                rna.SetExt().SetName("misc_RNA");
+                break;
+            case CSeqFeatData::eSubtype_ncRNA:
+                rna.SetType(CRNA_ref::eType_ncRNA);
+                rna.SetExt().SetGen();
+                break;
+            case CSeqFeatData::eSubtype_tmRNA:
+                rna.SetType(CRNA_ref::eType_tmRNA);
+                rna.SetExt().SetGen();
+                break;
+            default: rna.SetType(CRNA_ref::eType_unknown); break;
+            }
+            break;
+        }
+        case CSeqFeatData::e_Imp: data.SetImp().SetKey(feat); break;
+        case CSeqFeatData::e_Bond: data.SetBond(CSeqFeatData::eBond_other); break;
+        case CSeqFeatData::e_Site: data.SetSite(CSeqFeatData::eSite_other); break;
+        default: break;
+        }
+        if ((flags & fReportDiscouraged) && CSeqFeatData::IsDiscouragedSubtype(subtype)) {
+            x_ProcessMsg(kDiscouragedKey, eDiag_Warning, feat);
+        }
+        return true;
+    }
+
+    if (flags & fReportUnrecognized) {
+        x_ProcessMsg(ILineError::eProblem_UnrecognizedFeatureName, eDiag_Warning, feat);
+    }
+    if (flags & fUnrecognizedToMiscFeature) {
+        sfp->SetData().SetImp().SetKey("misc_feature");
+        x_AddQualifierToFeature(sfp, std::string(), "standard_name", feat, flags);
+        return true;
+    }
+    if (flags & fKeepUnrecognized) {
+        sfp->SetData().SetImp().SetKey(feat);
+        return true;
+    }
+    return false;
+}
+
+
+CRef<CSeq_feat> CFeature_table_reader_imp::CreateSeqFeat(const std::string& feat,
+                                                         CSeq_loc& location, TFlags flags,
+                                                         const std::string& /*seq_id*/,
+                                                         ITableFilter* filter)
+{
+    CRef<CSeq_feat> sfp(new CSeq_feat);
+    if (!x_SetupSeqFeat(sfp, feat, flags, filter)) {
+        sfp->SetData().Select(CSeqFeatData::e_not_set);
+    }
+    sfp->SetLocation(location);
+    return sfp;
+}
+
+
+bool CFeature_table_reader_imp::x_AddQualifierToBioSrc(CSeqFeatData& sfdata,
+                                                       const std::string& feat_name,
+                                                       const std::string& qual_name,
+                                                       const std::string& val)
+{
+    CBioSource& bsp = sfdata.SetBiosrc();
+    if (qual_name == "organism") {
+        bsp.SetOrg().SetTaxname(val);
+    } else if (qual_name == "organelle") {
+        const SNameCode* organelle = FindCode(kOrganelles, val);
+        if (organelle) {
+            bsp.SetGenome(static_cast<CBioSource::EGenome>(organelle->code));
+        } else {
+            x_ProcessMsg(ILineError::eProblem_BadQualifierValue, eDiag_Error, feat_name,
+                         "organelle", val);
+        }
+    } else if (qual_name == "div") {
+        bsp.SetOrg().SetOrgname().SetDiv(val);
+    } else if (qual_name == "lineage") {
+        bsp.SetOrg().SetOrgname().SetLineage(val);
+    } else if (qual_name == "gcode" || qual_name == "mgcode") {
+        long code = x_StringToLongNoThrow(val, feat_name, qual_name,
+                                          ILineError::eProblem_Unset);
+        int value = code < INT_MIN || code > INT_MAX ? 0 : static_cast<int>(code);
+        if (qual_name == "gcode") {
+            bsp.SetOrg().SetOrgname().SetGcode(value);
+        } else {
+            bsp.SetOrg().SetOrgname().SetMgcode(value);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+
+bool CFeature_table_reader_imp::x_AddQualifierToBioSrc(CSeqFeatData& sfdata,
+                                                       CSubSource::ESubtype stype,
+                                                       const std::string& val)
+{
+    CRef<CSubSource> ssp(new CSubSource);
+    ssp->SetSubtype(stype);
+    ssp->SetName(val);
+    sfdata.SetBiosrc().SetSubtype().push_back(ssp);
+    return true;
+}
+
+
+bool CFeature_table_reader_imp::x_AddQualifierToBioSrc(CSeqFeatData& sfdata,
+                                                       COrgMod::ESubtype mtype,
+                                                       const std::string& val)
+{
+    CRef<COrgMod> omp(new COrgMod);
+    omp->SetSubtype(mtype);
+    omp->SetSubname(val);
+    sfdata.SetBiosrc().SetOrg().SetOrgname().SetMod().push_back(omp);
+    return true;
+}
+
+
+bool CFeature_table_reader_imp::x_AddVBQualToFeature(CRef<CSeq_feat>& sfp,
+                                                     const std::string& qual,
+                                                     const std::string& val)
+{
+    if (qual.empty()) {
+        return false;
+    }
+    std::string name = qual;
+    CSeqFeatData::EQualifier known = CSeqFeatData::GetQualifierType(qual);
+    if (known != CSeqFeatData::eQual_bad) {
+        std::string canonical = CSeqFeatData::GetQualifierAsString(known);
+        if (!canonical.empty()) {
+            name = canonical;
+        }
+    }
+    CRef<CVb_qual> gbq(new CVb_qual);
+    gbq->SetQual(name);
+    gbq->SetVal(x_StringIsJustQuotes(val) ? std::string() : val);
+    sfp->SetQual().push_back(gbq);
+    return true;
+}
+
+
+bool CFeature_table_reader_imp::x_AddNoteToFeature(CRef<CSeq_feat>& sfp,
+                                                   const std::string& note)
+{
+    if (!sfp) {
+        return false;
+    }
+    if (IsBlank(note)) {
+        return true;
+    }
+    if (sfp->IsSetComment() && !sfp->GetComment().empty()) {
+        sfp->SetComment(sfp->GetComment() + "; " + note);
+    } else {
+        sfp->SetComment(note);
+    }
+    return true;
+}
+
+
+bool CFeature_table_reader_imp::x_AddNoteToFeature(CRef<CSeq_feat>& sfp,
+                                                   const std::string& feat_name,
+                                                   const std::string& qual_name,
+                                                   const std::string& val)
+{
+    bool added = x_AddNoteToFeature(sfp, val);
+    if (added && qual_name != "note") {
+        x_ProcessMsg(ILineError::eProblem_InvalidQualifierForFeature, eDiag_Warning, feat_name,
+                     qual_name, std::string(),
+                     qual_name + " is not a valid qualifier for this feature. "
+                                 "Converting to note.");
+    }
+    return added;
+}
+
+
+bool CFeature_table_reader_imp::x_AddQualifierToFeature(CRef<CSeq_feat>& sfp,
+                                                        const std::string& feat_name,
+                                                        const std::string& qual_name,
+                                                        const std::string& val,
+                                                        TFlags flags)
+{
+    if (flags & fReportDiscouraged) {
+        CSeqFeatData::EQualifier known = CSeqFeatData::GetQualifierType(qual_name);
+        if (known != CSeqFeatData::eQual_bad && CSeqFeatData::IsDiscouragedQual(known)) {
+            x_ProcessMsg(kDiscouragedQualifier, eDiag_Warning,
+                         feat_name, qual_name);
+        }
+    }
+
+    CSeqFeatData& sfdata = sfp->SetData();
+    if (sfdata.IsBiosrc()) {
+        if (InNames(kOrgRefNames, qual_name)) {
+            return x_AddQualifierToBioSrc(sfdata, feat_name, qual_name, val);
+        }
+        if (const SNameCode* sub = FindCode(kSubSources, qual_name)) {
+            return x_AddQualifierToBioSrc(sfdata, static_cast<CSubSource::ESubtype>(sub->code),
+                                          val);
+        }
+        if (const SNameCode* mod = FindCode(kOrgMods, qual_name)) {
+            return x_AddQualifierToBioSrc(sfdata, static_cast<COrgMod::ESubtype>(mod->code),
+                                          val);
+        }
+        return false;
+    }
+
+    std::string name = Lower(qual_name);
+    for (const char* mixed : kMixedCaseNames) {
+        if (name == Lower(mixed)) {
+            name = mixed;
+        }
+    }
+    if (!InNames(kQualifierNames, name)) {
+        return false;
+    }
+
+    switch (sfdata.Which()) {
+    case CSeqFeatData::e_Prot:
+        if (name == "function") {
+            sfdata.SetProt().SetActivity().push_back(val);
+            return true;
+        }
+        if (name == "product") {
+            sfdata.SetProt().SetName().push_back(val);
+            return true;
+        }
+        if (name == "EC_number") {
+            sfdata.SetProt().SetEc().push_back(val);
+            return true;
+        }
+        break;
+    case CSeqFeatData::e_Bond:
+        if (name == "bond_type") {
+            CSeqFeatData::EBond bond;
+            if (!CSeqFeatData::GetBondList()->IsBondName(val, bond)) {
+                return false;
+            }
+            sfdata.SetBond(bond);
+            return true;
+        }
+        break;
+    case CSeqFeatData::e_Site:
+        if (name == "site_type") {
+            CSeqFeatData::ESite site;
+            if (!CSeqFeatData::GetSiteList()->IsSiteName(val, site)) {
+                return false;
+            }
+            sfdata.SetSite(site);
+            return true;
+        }
+        break;
+    case CSeqFeatData::e_Imp:
+        if (name == "regulatory_class" &&
+            (sfdata.GetSubtype() == CSeqFeatData::eSubtype_regulatory ||
+             CSeqFeatData::IsRegulatory(sfdata.GetSubtype()))) {
+            std::vector<std::string> classes = CSeqFeatData::GetRegulatoryClassList();
+            if (val == "other" ||
+                std::find(classes.begin(), classes.end(), val) != classes.end()) {
+                return x_AddVBQualToFeature(sfp, name, val);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+
+    if (name == "db_xref") {
+        size_t colon = val.find(':');
+        if (colon != std::string::npos) {
+            CRef<CDbtag> tag(new CDbtag);
+            tag->SetDb(val.substr(0, colon));
+            std::string rest = val.substr(colon + 1);
+            // A number too large for the numeric id stays text.
+            long number = 0;
+            if (IsDigits(rest) && StrictLong(rest, number) && number <= INT_MAX) {
+                tag->SetTag().SetId(static_cast<int>(number));
+            } else {
+                tag->SetTag().SetStr(rest);
+            }
+            sfp->SetDbxref().push_back(tag);
+        }
+        return true;
+    }
+    if (name == "evidence") {
+        if (val == "experimental") {
+            sfp->SetExp_ev(CSeq_feat::eExp_ev_experimental);
+        } else if (val == "not_experimental" || val == "non_experimental" ||
+                   val == "not-experimental" || val == "non-experimental") {
+            sfp->SetExp_ev(CSeq_feat::eExp_ev_not_experimental);
+        }
+        return true;
+    }
+    if (name == "exception") {
+        sfp->SetExcept(true);
+        sfp->SetExcept_text(val);
+        return true;
+    }
+    if (name == "ribosomal_slippage" || name == "trans_splicing") {
+        sfp->SetExcept(true);
+        sfp->SetExcept_text(qual_name);
+        return true;
+    }
+    if (name == "gene" || name == "gene_desc" || name == "gene_syn" ||
+        name == "gene_synonym" || name == "locus_tag") {
+        if (!CSeqFeatData::CanHaveGene(sfdata.GetSubtype())) {
+            x_AddNoteToFeature(sfp, feat_name, qual_name, val);
+            return true;
+        }
+        CGene_ref& gene = sfp->SetGeneXref();
+        if (name == "gene") {
+            gene.SetLocus(val == "-" ? std::string() : val);
+        } else if (name == "gene_desc") {
+            gene.SetDesc(val);
+        } else if (name == "locus_tag") {
+            gene.SetLocus_tag(val);
+        } else {
+            gene.SetSyn().push_back(val);
+        }
+        return true;
+    }
+    if (name == "go_component" || name == "go_function" || name == "go_process") {
+        return false;
+    }
+    if (name == "inference") {
+        std::string prefix, remainder;
+        CInferencePrefixList::GetPrefixAndRemainder(val, prefix, remainder);
+        if (IsBlank(prefix)) {
+            x_ProcessMsg(ILineError::eProblem_BadQualifierValue, eDiag_Error, feat_name,
+                         qual_name, val);
+        } else {
+            x_AddVBQualToFeature(sfp, name, val);
+        }
+        return true;
+    }
+    if (name == "nomenclature") {
+        return true;
+    }
+    if (name == "note") {
+        return x_AddNoteToFeature(sfp, val);
+    }
+    if (name == "partial") {
+        sfp->SetPartial(true);
+        return true;
+    }
+    if (name == "pseudo") {
+        sfp->SetPseudo(true);
+        return true;
+    }
+    if (name == "protein_id") {
+        // Seam: the product id of coding regions and mRNAs is not read yet;
+        // the pair is kept as a free qualifier.
+        CSeqFeatData::ESubtype subtype = sfdata.GetSubtype();
+        if (subtype == CSeqFeatData::eSubtype_cdregion ||
+            subtype == CSeqFeatData::eSubtype_mRNA) {
+            x_AddVBQualToFeature(sfp, name, val);
+        } else {
+            x_ProcessMsg(ILineError::eProblem_BadQualifierValue, eDiag_Error, feat_name,
+                         qual_name, val);
+        }
+        return true;
+    }
+    if (name == "regulatory_class") {
+        x_ProcessMsg(ILineError::eProblem_BadQualifierValue, eDiag_Error, feat_name,
+                     qual_name, val);
+        return true;
+    }
+    if (name == "replace") {
+        x_AddVBQualToFeature(sfp, name, Lower(val));
+        return true;
+    }
+    if (InNames(kIgnoredNames, name)) {
+        return false;
+    }
+    x_AddVBQualToFeature(sfp, name, val);
+    return true;
 }
 
 } // namespace objects

@@ -6,11 +6,14 @@
 /// line syntax, positions and location building.
 
 #include <objtools/readers/line_error.hpp>
+#include <objtools/readers/readfeat.hpp>
 #include <objtools/readers/message_listener.hpp>
 
 #include <corelib/tempstr.hpp>
 #include <corelib/vornobj.hpp>
+#include <objects/seqfeat/OrgMod.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
+#include <objects/seqfeat/SubSource.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <util/line_reader.hpp>
@@ -54,6 +57,38 @@ public:
     void x_FinishFeature(CRef<CSeq_feat>& feat);
     bool x_GetPointStrand(const CSeq_feat& feat, ENa_strand& strand) const;
     void x_UpdatePointStrand(CSeq_feat& feat, ENa_strand strand) const;
+
+    enum EFlags {
+        fReportUnrecognized        = 0x01,
+        fKeepUnrecognized          = 0x02,
+        fUnrecognizedToMiscFeature = 0x04,
+        fSkipWebComments           = 0x08,
+        fGenesFromCDSs             = 0x10,
+        fCheckCDSsInGenes          = 0x20,
+        fReportDiscouraged         = 0x40
+    };
+    typedef int TFlags;
+
+    bool x_SetupSeqFeat(CRef<CSeq_feat>& sfp, const std::string& feat, TFlags flags,
+                        ITableFilter* filter);
+    CRef<CSeq_feat> CreateSeqFeat(const std::string& feat, CSeq_loc& location, TFlags flags,
+                                  const std::string& seq_id, ITableFilter* filter);
+    bool x_AddQualifierToFeature(CRef<CSeq_feat>& sfp, const std::string& feat_name,
+                                 const std::string& qual_name, const std::string& val,
+                                 TFlags flags);
+    bool x_AddQualifierToBioSrc(CSeqFeatData& sfdata, const std::string& feat_name,
+                                const std::string& qual_name, const std::string& val);
+    bool x_AddQualifierToBioSrc(CSeqFeatData& sfdata, CSubSource::ESubtype stype,
+                                const std::string& val);
+    bool x_AddQualifierToBioSrc(CSeqFeatData& sfdata, COrgMod::ESubtype mtype,
+                                const std::string& val);
+    bool x_AddVBQualToFeature(CRef<CSeq_feat>& sfp, const std::string& qual,
+                              const std::string& val);
+    bool x_AddNoteToFeature(CRef<CSeq_feat>& sfp, const std::string& note);
+    bool x_AddNoteToFeature(CRef<CSeq_feat>& sfp, const std::string& feat_name,
+                            const std::string& qual_name, const std::string& val);
+    static bool x_StringIsJustQuotes(const std::string& str);
+    static bool IsValuelessQualifier(const std::string& qual_name);
 
     void x_ProcessMsg(unsigned int line, ILineError::EProblem problem, EDiagSev severity,
                       const std::string& feature_name = std::string(),
