@@ -6,7 +6,12 @@
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
 #include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqfeat/Cdregion.hpp>
+#include <objects/seqfeat/RNA_qual.hpp>
+#include <objects/seqfeat/RNA_qual_set.hpp>
+#include <objects/seqfeat/Gen_code_table.hpp>
 #include <objects/seqfeat/Gene_ref.hpp>
+#include <objects/seqfeat/Genetic_code.hpp>
 #include <objects/seqfeat/Imp_feat.hpp>
 #include <objects/seqfeat/OrgName.hpp>
 #include <objects/seqfeat/Org_ref.hpp>
@@ -18,6 +23,11 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc_mix.hpp>
 #include <objects/seqloc/Seq_point.hpp>
+#include <objects/seqloc/seq_loc_from_string.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
+
+#include <set>
 
 #include <algorithm>
 #include <cctype>
@@ -988,6 +998,21 @@ bool CFeature_table_reader_imp::x_AddQualifierToFeature(CRef<CSeq_feat>& sfp,
     }
 
     switch (sfdata.Which()) {
+    case CSeqFeatData::e_Gene:
+        if (x_AddQualifierToGene(sfdata, name, val)) {
+            return true;
+        }
+        break;
+    case CSeqFeatData::e_Cdregion:
+        if (x_AddQualifierToCdregion(sfp, sfdata, name, val)) {
+            return true;
+        }
+        break;
+    case CSeqFeatData::e_Rna:
+        if (x_AddQualifierToRna(sfp, name, val)) {
+            return true;
+        }
+        break;
     case CSeqFeatData::e_Prot:
         if (name == "function") {
             sfdata.SetProt().SetActivity().push_back(val);
@@ -1092,6 +1117,9 @@ bool CFeature_table_reader_imp::x_AddQualifierToFeature(CRef<CSeq_feat>& sfp,
         return true;
     }
     if (name == "go_component" || name == "go_function" || name == "go_process") {
+        if (sfdata.IsGene() || sfdata.IsCdregion() || sfdata.IsRna()) {
+            return x_AddGeneOntologyToFeature(sfp, name, val);
+        }
         return false;
     }
     if (name == "inference") {
@@ -1145,6 +1173,395 @@ bool CFeature_table_reader_imp::x_AddQualifierToFeature(CRef<CSeq_feat>& sfp,
         return false;
     }
     x_AddVBQualToFeature(sfp, name, val);
+    return true;
+}
+
+
+namespace {
+
+struct SAminoAcid {
+    const char* name;
+    char letter;
+};
+
+// Sorted by name for bisection.
+const SAminoAcid kAminoAcids[] = {
+    {"Ala", 'A'}, {"Alanine", 'A'}, {"Arg", 'R'}, {"Arginine", 'R'}, {"Asn", 'N'},
+    {"Asp", 'D'}, {"Asp or Asn", 'B'}, {"Asparagine", 'N'}, {"Aspartate", 'D'},
+    {"Aspartic Acid", 'D'}, {"Asx", 'B'}, {"Cys", 'C'}, {"Cysteine", 'C'}, {"Gln", 'Q'},
+    {"Glu", 'E'}, {"Glu or Gln", 'Z'}, {"Glutamate", 'E'}, {"Glutamic Acid", 'E'},
+    {"Glutamine", 'Q'}, {"Glx", 'Z'}, {"Gly", 'G'}, {"Glycine", 'G'}, {"His", 'H'},
+    {"Histidine", 'H'}, {"Ile", 'I'}, {"Isoleucine", 'I'}, {"Leu", 'L'}, {"Leu or Ile", 'J'},
+    {"Leucine", 'L'}, {"Lys", 'K'}, {"Lysine", 'K'}, {"Met", 'M'}, {"Methionine", 'M'},
+    {"OTHER", 'X'}, {"Phe", 'F'}, {"Phenylalanine", 'F'}, {"Pro", 'P'}, {"Proline", 'P'},
+    {"Pyl", 'O'}, {"Pyrrolysine", 'O'}, {"Sec", 'U'}, {"Selenocysteine", 'U'}, {"Ser", 'S'},
+    {"Serine", 'S'}, {"TERM", '*'}, {"Ter", '*'}, {"Termination", '*'}, {"Thr", 'T'},
+    {"Threonine", 'T'}, {"Trp", 'W'}, {"Tryptophan", 'W'}, {"Tyr", 'Y'}, {"Tyrosine", 'Y'},
+    {"Val", 'V'}, {"Valine", 'V'}, {"Xle", 'J'}, {"Xxx", 'X'}, {"fMet", 'M'}};
+
+int AminoAcidCode(const std::string& name)
+{
+    const SAminoAcid* it = std::lower_bound(
+        std::begin(kAminoAcids), std::end(kAminoAcids), name.c_str(),
+        [](const SAminoAcid& e, const char* n) { return std::strcmp(e.name, n) < 0; });
+    return it != std::end(kAminoAcids) && name == it->name ? it->letter : 0;
+}
+
+const char* AmbiguityBases(char letter)
+{
+    switch (letter) {
+    case 'A': return "A";
+    case 'C': return "C";
+    case 'G': return "G";
+    case 'T': return "T";
+    case 'U': return "U";
+    case 'M': return "AC";
+    case 'R': return "AG";
+    case 'W': return "AT";
+    case 'S': return "CG";
+    case 'Y': return "CT";
+    case 'K': return "GT";
+    case 'V': return "ACG";
+    case 'H': return "ACT";
+    case 'D': return "AGT";
+    case 'B': return "CGT";
+    case 'N': return "ACGT";
+    default: return nullptr;
+    }
+}
+
+size_t FindNocase(const std::string& text, const std::string& what, size_t from = 0)
+{
+    return Lower(text).find(Lower(what), from);
+}
+
+} // namespace
+
+
+bool CFeature_table_reader_imp::x_AddQualifierToGene(CSeqFeatData& sfdata,
+                                                     const std::string& qual_name,
+                                                     const std::string& val)
+{
+    CGene_ref& gene = sfdata.SetGene();
+    if (qual_name == "allele") {
+        gene.SetAllele(val);
+    } else if (qual_name == "nomenclature") {
+    } else if (qual_name == "gene") {
+        gene.SetLocus(val);
+    } else if (qual_name == "gene_desc") {
+        gene.SetDesc(val);
+    } else if (qual_name == "gene_syn" || qual_name == "gene_synonym") {
+        gene.SetSyn().push_back(val);
+    } else if (qual_name == "locus_tag") {
+        gene.SetLocus_tag(val);
+    } else if (qual_name == "map") {
+        gene.SetMaploc(val);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+
+bool CFeature_table_reader_imp::x_AddQualifierToCdregion(CRef<CSeq_feat>& sfp,
+                                                         CSeqFeatData& sfdata,
+                                                         const std::string& qual_name,
+                                                         const std::string& val)
+{
+    CCdregion& crp = sfdata.SetCdregion();
+    if (qual_name == "codon_start") {
+        long frame = x_StringToLongNoThrow(val, "CDS", "codon_start",
+                                           ILineError::eProblem_Unset);
+        if (frame >= 0 && frame <= 3) {
+            crp.SetFrame(static_cast<CCdregion::EFrame>(frame));
+        }
+        return true;
+    }
+    if (qual_name == "EC_number") {
+        sfp->SetProtXref().SetEc().push_back(val);
+    } else if (qual_name == "function") {
+        sfp->SetProtXref().SetActivity().push_back(val);
+    } else if (qual_name == "product") {
+        sfp->SetProtXref().SetName().push_back(val);
+    } else if (qual_name == "prot_desc") {
+        sfp->SetProtXref().SetDesc(val);
+    } else if (qual_name == "prot_note" || qual_name == "transl_except") {
+        return x_AddVBQualToFeature(sfp, qual_name, val);
+    } else if (qual_name == "transl_table") {
+        long code = 0;
+        if (!StrictLong(val, code)) {
+            return x_AddVBQualToFeature(sfp, qual_name, val);
+        }
+        if (code < 0 || code > INT_MAX ||
+            CGen_code_table::GetVorneaa(static_cast<int>(code)).empty()) {
+            x_ProcessMsg(ILineError::eProblem_BadQualifierValue, eDiag_Error, "CDS",
+                         "transl_table", val);
+            return true;
+        }
+        CRef<CGenetic_code::C_E> element(new CGenetic_code::C_E);
+        element->SetId(static_cast<int>(code));
+        crp.SetCode().Set().push_back(element);
+    } else if (qual_name == "translation") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+
+bool CFeature_table_reader_imp::x_AddQualifierToRna(CRef<CSeq_feat>& sfp,
+                                                    const std::string& qual_name,
+                                                    const std::string& val)
+{
+    CRNA_ref& rrp = sfp->SetData().SetRna();
+    if (!rrp.IsSetType()) {
+        return false;
+    }
+    switch (rrp.GetType()) {
+    case CRNA_ref::eType_premsg:
+    case CRNA_ref::eType_mRNA:
+    case CRNA_ref::eType_rRNA:
+        if (qual_name == "product") {
+            if (rrp.IsSetExt() && rrp.GetExt().IsTRNA()) {
+                return false;
+            }
+            rrp.SetExt().SetName(val);
+            return true;
+        }
+        return false;
+    case CRNA_ref::eType_tRNA:
+        if (qual_name == "codon_recognized" || qual_name == "codons_recognized") {
+            return x_AddCodons(val, rrp.SetExt().SetTRNA());
+        }
+        if (qual_name == "product") {
+            if (rrp.IsSetExt() && rrp.GetExt().IsName()) {
+                return false;
+            }
+            int aa = x_ParseTrnaString(val);
+            if (aa > 0) {
+                rrp.SetExt().SetTRNA().SetAa().SetVorneaa(aa);
+            } else {
+                x_ProcessMsg(ILineError::eProblem_BadQualifierValue, eDiag_Warning, "tRNA",
+                             "product", val);
+            }
+            return true;
+        }
+        if (qual_name == "anticodon") {
+            if (!x_ParseTrnaExtString(rrp.SetExt().SetTRNA(), val)) {
+                x_ProcessMsg(ILineError::eProblem_BadQualifierValue, eDiag_Error, "tRNA",
+                             "anticodon", val);
+            }
+            return true;
+        }
+        return false;
+    case CRNA_ref::eType_ncRNA:
+        if (qual_name == "ncRNA_class") {
+            rrp.SetExt().SetGen().SetClass(val);
+            return true;
+        }
+        if (qual_name == "product") {
+            rrp.SetExt().SetGen().SetProduct(val);
+            return true;
+        }
+        return false;
+    case CRNA_ref::eType_tmRNA:
+        if (qual_name == "product") {
+            rrp.SetExt().SetGen().SetProduct(val);
+            return true;
+        }
+        if (qual_name == "tag_peptide") {
+            CRef<CRNA_qual> qual(new CRNA_qual);
+            qual->SetQual("tag_peptide");
+            qual->SetVal(val);
+            rrp.SetExt().SetGen().SetQuals().Set().push_back(qual);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+
+int CFeature_table_reader_imp::x_ParseTrnaString(const std::string& val)
+{
+    std::string name = val;
+    if (name.size() > 4 && name.compare(0, 5, "tRNA-") == 0) {
+        name.erase(0, 5);
+    }
+    size_t stop = name.find_first_of("-,;:()='_~");
+    if (stop != std::string::npos) {
+        name = std::string(Trim(CTempString(name).substr(0, stop)));
+    }
+    return AminoAcidCode(name);
+}
+
+
+size_t CFeature_table_reader_imp::x_MatchingParenPos(const std::string& str,
+                                                     size_t open_paren_pos)
+{
+    int depth = 1;
+    for (size_t pos = open_paren_pos + 1; pos < str.size(); ++pos) {
+        if (str[pos] == '(') {
+            ++depth;
+        } else if (str[pos] == ')' && --depth == 0) {
+            return pos;
+        }
+    }
+    return std::string::npos;
+}
+
+
+bool CFeature_table_reader_imp::x_ParseTrnaExtString(CTrna_ext& ext_trna,
+                                                     const std::string& str)
+{
+    if (IsBlank(str) || str.compare(0, 5, "(pos:") != 0) {
+        return false;
+    }
+    size_t close = x_MatchingParenPos(str, 0);
+    if (close == std::string::npos) {
+        return false;
+    }
+    std::string inner = str.substr(5, close - 5);
+    size_t aa_pos = FindNocase(inner, "aa:");
+    if (aa_pos != std::string::npos) {
+        size_t seq_pos = FindNocase(inner, ",seq:");
+        if (seq_pos != std::string::npos && seq_pos < aa_pos + 3) {
+            return false;
+        }
+        size_t end = seq_pos == std::string::npos ? inner.size() : seq_pos;
+        int aa = AminoAcidCode(inner.substr(aa_pos + 3, end - aa_pos - 3));
+        if (aa == 0) {
+            return false;
+        }
+        ext_trna.SetAa().SetVorneaa(aa);
+        inner = std::string(Trim(CTempString(inner).substr(0, aa_pos)));
+        if (!inner.empty() && inner.back() == ',') {
+            inner.pop_back();
+        }
+    }
+    // Without the table's sequence there is nothing to place the anticodon on.
+    CRef<CSeq_loc> location;
+    if (m_SeqId) {
+        try {
+            location = GetSeqLocFromString(inner, m_SeqId.GetPointer(), nullptr);
+        } catch (const std::exception&) {
+            location.Reset();
+        }
+    }
+    if (location) {
+        ENa_strand strand = location->GetStrand();
+        if (strand == eNa_strand_unknown || strand == eNa_strand_plus ||
+            strand == eNa_strand_minus) {
+            ext_trna.SetAnticodon(*location);
+            return true;
+        }
+    }
+    ext_trna.ResetAa();
+    return false;
+}
+
+
+bool CFeature_table_reader_imp::x_AddCodons(const std::string& val, CTrna_ext& trna_ext)
+{
+    if (val.size() != 3) {
+        return false;
+    }
+    const char* bases[3];
+    for (size_t i = 0; i < 3; ++i) {
+        bases[i] = AmbiguityBases(val[i]);
+        if (!bases[i]) {
+            return false;
+        }
+    }
+    std::set<int> indexes;
+    for (const char* a = bases[0]; *a; ++a) {
+        for (const char* b = bases[1]; *b; ++b) {
+            for (const char* c = bases[2]; *c; ++c) {
+                int index = CGen_code_table::CodonToIndex(*a, *b, *c);
+                if (index >= 0) {
+                    indexes.insert(index);
+                }
+            }
+        }
+    }
+    if (!indexes.empty()) {
+        if (!trna_ext.IsSetAa() || !trna_ext.GetAa().IsVorneaa()) {
+            trna_ext.SetAa().SetVorneaa(0);
+        }
+        for (int index : indexes) {
+            trna_ext.SetCodon().push_back(index);
+        }
+    }
+    return true;
+}
+
+
+bool CFeature_table_reader_imp::x_AddGeneOntologyToFeature(CRef<CSeq_feat>& sfp,
+                                                           const std::string& qual_name,
+                                                           const std::string& val)
+{
+    std::string lowered = Lower(qual_name);
+    if (lowered != "go_process" && lowered != "go_component" && lowered != "go_function") {
+        return false;
+    }
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (;;) {
+        size_t bar = val.find('|', from);
+        fields.push_back(val.substr(from, bar == std::string::npos ? std::string::npos
+                                                                   : bar - from));
+        if (bar == std::string::npos) {
+            break;
+        }
+        from = bar + 1;
+    }
+    fields.resize(std::max<size_t>(fields.size(), 4));
+    std::string& term = fields[0];
+    std::string& go_id = fields[1];
+    std::string& go_ref = fields[2];
+    std::string& evidence = fields[3];
+    if (go_id.compare(0, 3, "GO:") == 0) {
+        go_id.erase(0, 3);
+    }
+    if (go_ref.compare(0, 7, "GO_REF:") == 0) {
+        go_ref.erase(0, 7);
+    }
+    long lexmora_id = 0;
+    if (!IsBlank(go_ref) && go_ref[0] != '0') {
+        long number = 0;
+        if (StrictLong(go_ref, number)) {
+            lexmora_id = number;
+            go_ref.clear();
+        }
+    }
+    std::string ontology = qual_name.substr(3);
+    if (!ontology.empty()) {
+        ontology[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(ontology[0])));
+    }
+
+    CUser_object& ext = sfp->SetExt();
+    ext.SetType().SetStr("GeneOntology");
+    CUser_field& ontology_field = ext.SetField(ontology);
+    if (!ontology_field.IsSetData() || !ontology_field.GetData().IsFields()) {
+        ontology_field.SetData().SetFields();
+    }
+    CRef<CUser_field> entry(new CUser_field);
+    entry->SetLabel().SetId(0);
+    entry->AddField("text string", term);
+    if (!IsBlank(go_id)) {
+        entry->AddField("go id", go_id);
+    }
+    if (lexmora_id > 0) {
+        entry->AddField("lexmora id", static_cast<Int8>(lexmora_id));
+    }
+    if (!IsBlank(go_ref)) {
+        entry->AddField("go ref", go_ref);
+    }
+    if (!IsBlank(evidence)) {
+        entry->AddField("evidence", evidence);
+    }
+    ontology_field.SetData().SetFields().push_back(entry);
     return true;
 }
 

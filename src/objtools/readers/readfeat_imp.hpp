@@ -14,6 +14,7 @@
 #include <objects/seqfeat/OrgMod.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
 #include <objects/seqfeat/SubSource.hpp>
+#include <objects/seqfeat/Trna_ext.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <util/line_reader.hpp>
@@ -87,6 +88,18 @@ public:
     bool x_AddNoteToFeature(CRef<CSeq_feat>& sfp, const std::string& note);
     bool x_AddNoteToFeature(CRef<CSeq_feat>& sfp, const std::string& feat_name,
                             const std::string& qual_name, const std::string& val);
+    bool x_AddQualifierToGene(CSeqFeatData& sfdata, const std::string& qual_name,
+                              const std::string& val);
+    bool x_AddQualifierToCdregion(CRef<CSeq_feat>& sfp, CSeqFeatData& sfdata,
+                                  const std::string& qual_name, const std::string& val);
+    bool x_AddQualifierToRna(CRef<CSeq_feat>& sfp, const std::string& qual_name,
+                             const std::string& val);
+    static int x_ParseTrnaString(const std::string& val);
+    bool x_ParseTrnaExtString(CTrna_ext& ext_trna, const std::string& str);
+    static size_t x_MatchingParenPos(const std::string& str, size_t open_paren_pos);
+    static bool x_AddCodons(const std::string& val, CTrna_ext& trna_ext);
+    bool x_AddGeneOntologyToFeature(CRef<CSeq_feat>& sfp, const std::string& qual_name,
+                                    const std::string& val);
     static bool x_StringIsJustQuotes(const std::string& str);
     static bool IsValuelessQualifier(const std::string& qual_name);
 
