@@ -3,6 +3,10 @@
 
 #include "readfeat_imp.hpp"
 
+#include <objtools/readers/read_util.hpp>
+#include <objects/seqloc/seq_loc_ci.hpp>
+#include <corelib/vorndiag.hpp>
+
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
 #include <objects/seqfeat/BioSource.hpp>
@@ -27,6 +31,7 @@
 #include <objects/general/User_field.hpp>
 #include <objects/general/User_object.hpp>
 
+#include <list>
 #include <set>
 
 #include <algorithm>
@@ -804,21 +809,21 @@ bool CFeature_table_reader_imp::x_SetupSeqFeat(CRef<CSeq_feat>& sfp, const std::
         case CSeqFeatData::e_Site: data.SetSite(CSeqFeatData::eSite_other); break;
         default: break;
         }
-        if ((flags & fReportDiscouraged) && CSeqFeatData::IsDiscouragedSubtype(subtype)) {
+        if ((flags & CFeature_table_reader::fReportDiscouraged) && CSeqFeatData::IsDiscouragedSubtype(subtype)) {
             x_ProcessMsg(kDiscouragedKey, eDiag_Warning, feat);
         }
         return true;
     }
 
-    if (flags & fReportUnrecognized) {
+    if (flags & CFeature_table_reader::fReportUnrecognized) {
         x_ProcessMsg(ILineError::eProblem_UnrecognizedFeatureName, eDiag_Warning, feat);
     }
-    if (flags & fUnrecognizedToMiscFeature) {
+    if (flags & CFeature_table_reader::fUnrecognizedToMiscFeature) {
         sfp->SetData().SetImp().SetKey("misc_feature");
         x_AddQualifierToFeature(sfp, std::string(), "standard_name", feat, flags);
         return true;
     }
-    if (flags & fKeepUnrecognized) {
+    if (flags & CFeature_table_reader::fKeepUnrecognized) {
         sfp->SetData().SetImp().SetKey(feat);
         return true;
     }
@@ -963,7 +968,7 @@ bool CFeature_table_reader_imp::x_AddQualifierToFeature(CRef<CSeq_feat>& sfp,
                                                         const std::string& val,
                                                         TFlags flags)
 {
-    if (flags & fReportDiscouraged) {
+    if (flags & CFeature_table_reader::fReportDiscouraged) {
         CSeqFeatData::EQualifier known = CSeqFeatData::GetQualifierType(qual_name);
         if (known != CSeqFeatData::eQual_bad && CSeqFeatData::IsDiscouragedQual(known)) {
             x_ProcessMsg(kDiscouragedQualifier, eDiag_Warning,
@@ -1563,6 +1568,359 @@ bool CFeature_table_reader_imp::x_AddGeneOntologyToFeature(CRef<CSeq_feat>& sfp,
     }
     ontology_field.SetData().SetFields().push_back(entry);
     return true;
+}
+
+
+void CFeature_table_reader_imp::PutProgress(const std::string& seq_id, unsigned int line,
+                                            ILineErrorListener* listener)
+{
+    if (listener) {
+        listener->PutProgress("Seq-id " + seq_id + ", line " + std::to_string(line), 0, 0);
+    }
+}
+
+
+void CFeature_table_reader_imp::x_InitId(const std::string& seq_id, TFlags flags)
+{
+    if (IsBlank(seq_id)) {
+        return;
+    }
+    CSeq_id::TParseFlags parse = flags == 0
+        ? CSeq_id::TParseFlags(CSeq_id::fParse_BareAccession | CSeq_id::fParse_LocalIfValid)
+        : CSeq_id::TParseFlags(CSeq_id::fParse_LocalIfValid | CSeq_id::fParse_LocalAnyText);
+    std::list<CRef<CSeq_id>> ids;
+    CSeq_id::ParseIDs(ids, seq_id, parse);
+    if (ids.empty()) {
+        return;
+    }
+    m_SeqId = ids.front();
+    m_SeqIdLabel = m_SeqId->AsFastaString();
+}
+
+
+CRef<CSeq_annot> CFeature_table_reader_imp::ReadPavletFeatureTable(
+    const std::string& seqid, const std::string& annotname, TFlags flags,
+    ITableFilter* filter)
+{
+    CRef<CSeq_annot> sap(new CSeq_annot);
+    CSeq_annot::C_Data::TFtable& ftable = sap->SetData().SetFtable();
+    if (!annotname.empty()) {
+        sap->AddName(annotname);
+    }
+    x_InitId(seqid, flags);
+    // Without an id no location can be built: the table is refused whole.
+    if (!m_SeqId) {
+        x_ProcessMsg(ILineError::eProblem_GeneralParsingError, eDiag_Error, std::string(),
+                     std::string(), std::string(),
+                     "Feature table without a sequence id");
+    }
+
+    CRef<CSeq_feat> sfp;
+    std::string curr_feat_name;
+    int offset = 0;
+    bool qualifiers_started = false;
+    bool skip_to_next_feature = !m_SeqId;
+    const bool report = (flags & CFeature_table_reader::fReportUnrecognized) != 0;
+
+    while (m_Reader && !m_Reader->AtEOF() && m_SeqId) {
+        if (m_Reader->PeekChar() == '>') {
+            break;
+        }
+        ++*m_Reader;
+        std::string line(**m_Reader);
+        unsigned int line_number = m_Reader->GetLineNumber();
+        if (line_number != 0 && line_number % 10000 == 0) {
+            PutProgress(m_SeqIdLabel, line_number, m_Listener);
+        }
+        if (line.empty()) {
+            continue;
+        }
+        if ((flags & CFeature_table_reader::fSkipWebComments) && x_IsWebComment(line)) {
+            continue;
+        }
+        std::string header_id, header_name;
+        if (ParseInitialFeatureLine(line, header_id, header_name)) {
+            m_Reader->UngetLine();
+            break;
+        }
+        if (line[0] == '[') {
+            if (!x_TryToParseOffset(line, offset)) {
+                x_ProcessMsg(ILineError::eProblem_UnrecognizedBracketCommand,
+                             eDiag_Warning);
+            }
+            continue;
+        }
+        CTempString rest = TrimStart(line);
+        if (rest.size() >= 5 && EqualNocase(rest.substr(0, 5), "ORDER")) {
+            if (sfp && sfp->IsSetLocation()) {
+                CRef<CSeq_loc> ordered(new CSeq_loc);
+                CSeq_loc_mix::Tdata& parts = ordered->SetMix().Set();
+                for (CSeq_loc_CI it(sfp->GetLocation()); it; ++it) {
+                    if (!parts.empty()) {
+                        CRef<CSeq_loc> null_part(new CSeq_loc);
+                        null_part->SetNull();
+                        parts.push_back(null_part);
+                    }
+                    CRef<CSeq_loc> copy(new CSeq_loc);
+                    copy->Assign(*it.GetRangeAsSeq_loc());
+                    parts.push_back(copy);
+                }
+                if (parts.size() >= 2) {
+                    sfp->SetLocation(*ordered);
+                }
+            }
+            continue;
+        }
+
+        int start = -1, stop = -1;
+        bool partial5 = false, partial3 = false, is_point = false, minus = false;
+        std::string feat, qual, val;
+        if (!x_ParseFeatureTableLine(line, &start, &stop, &partial5, &partial3, &is_point,
+                                     &minus, &feat, &qual, &val, offset)) {
+            continue;
+        }
+        std::replace(val.begin(), val.end(), '"', '\'');
+        const bool has_start = start >= 0, has_stop = stop >= 0;
+
+        if (!feat.empty() && has_start && has_stop) {
+            x_FinishFeature(sfp);
+            sfp.Reset(new CSeq_feat);
+            qualifiers_started = false;
+            m_NeedPointStrandFix = false;
+            if (!x_SetupSeqFeat(sfp, feat, flags, filter)) {
+                skip_to_next_feature = true;
+                continue;
+            }
+            ftable.push_back(sfp);
+            x_AddIntervalToFeature(feat, sfp, start, stop, partial5, partial3, is_point,
+                                   minus);
+            curr_feat_name = feat;
+            skip_to_next_feature = false;
+        } else if (skip_to_next_feature) {
+            continue;
+        } else if (!qual.empty()) {
+            qualifiers_started = true;
+            if (!val.empty()) {
+                if (sfp) {
+                    if (!x_AddQualifierToFeature(sfp, curr_feat_name, qual, val, flags)) {
+                        if (report) {
+                            x_ProcessMsg(ILineError::eProblem_UnrecognizedQualifierName,
+                                         eDiag_Warning, curr_feat_name, qual, val);
+                        }
+                        if (flags & CFeature_table_reader::fKeepUnrecognized) {
+                            x_AddVBQualToFeature(sfp, qual, val);
+                        }
+                    }
+                } else if (report) {
+                    x_ProcessMsg(ILineError::eProblem_QualifiersWithoutFeature,
+                                 eDiag_Warning, std::string(), qual, val);
+                }
+            } else if (sfp) {
+                if (IsValuelessQualifier(qual)) {
+                    x_AddQualifierToFeature(sfp, curr_feat_name, qual, val, flags);
+                }
+            } else if (report) {
+                x_ProcessMsg(ILineError::eProblem_QualifiersWithoutFeature, eDiag_Warning,
+                             std::string(), qual);
+            }
+            skip_to_next_feature = false;
+        } else if (!feat.empty()) {
+            qualifiers_started = true;
+            if (report) {
+                x_ProcessMsg(ILineError::eProblem_FeatureBadStartStop, eDiag_Warning, feat);
+            }
+            skip_to_next_feature = false;
+        } else if (has_start && has_stop && val.empty()) {
+            if (qualifiers_started) {
+                x_ProcessMsg(ILineError::eProblem_IntervalsWithoutFeature, eDiag_Error);
+                sfp.Reset(new CSeq_feat);
+                qualifiers_started = false;
+                m_NeedPointStrandFix = false;
+                skip_to_next_feature = true;
+            } else if (sfp && sfp->IsSetLocation() && sfp->GetLocation().IsMix()) {
+                x_AddIntervalToFeature(curr_feat_name, sfp, start, stop, partial5, partial3,
+                                       is_point, minus);
+            } else if (report) {
+                x_ProcessMsg(ILineError::eProblem_IntervalsWithoutFeature,
+                             eDiag_Warning);
+            }
+        } else {
+            skip_to_next_feature = false;
+        }
+    }
+
+    x_FinishFeature(sfp);
+    if (flags & (CFeature_table_reader::fGenesFromCDSs |
+                 CFeature_table_reader::fCheckCDSsInGenes)) {
+        // Seam: genes are not yet made from coding regions, nor checked
+        // against them; the table is returned as read.
+    }
+    return sap;
+}
+
+
+CRef<CSeq_annot> CFeature_table_reader_imp::ReadPavletFeatureTable(
+    TFlags flags, ITableFilter* filter, const std::string& seqid_prefix)
+{
+    std::string fst, scd;
+    while (m_Reader && !m_Reader->AtEOF()) {
+        ++*m_Reader;
+        CTempString line = **m_Reader;
+        if (ParseInitialFeatureLine(line, fst, scd)) {
+            PutProgress(fst, m_Reader->GetLineNumber(), m_Listener);
+            if (!fst.empty()) {
+                break;
+            }
+        }
+        fst.clear();
+        scd.clear();
+    }
+    if (!seqid_prefix.empty() && !fst.empty()) {
+        if (fst.find('|') == std::string::npos) {
+            fst = seqid_prefix + fst;
+        } else if (fst.size() > 3 && fst.compare(0, 4, "lcl|") == 0) {
+            fst = seqid_prefix + fst.substr(4);
+        }
+    }
+    if (fst.empty()) {
+        // Nothing left to read: an empty table, without a report.
+        CRef<CSeq_annot> sap(new CSeq_annot);
+        sap->SetData().SetFtable();
+        return sap;
+    }
+    return ReadPavletFeatureTable(fst, scd, flags, filter);
+}
+
+
+void CFeature_table_reader_imp::AddFeatQual(CRef<CSeq_feat> sfp, const std::string& feat_name,
+                                            const std::string& qual, const std::string& val,
+                                            TFlags flags, const std::string& seq_id)
+{
+    x_InitId(seq_id, flags);
+    if (qual.empty()) {
+        return;
+    }
+    if (val.empty()) {
+        if (IsValuelessQualifier(qual)) {
+            x_AddQualifierToFeature(sfp, feat_name, qual, val, flags);
+        }
+        return;
+    }
+    if (!x_AddQualifierToFeature(sfp, feat_name, qual, val, flags)) {
+        if (flags & CFeature_table_reader::fReportUnrecognized) {
+            ERR_POST_XX(1434, 5, Error << "Unrecognized qualifier '" << qual << "'");
+        }
+        if (flags & CFeature_table_reader::fKeepUnrecognized) {
+            x_AddVBQualToFeature(sfp, qual, val);
+        }
+    }
+}
+
+
+CSimpleTableFilter::CSimpleTableFilter(EAction default_action, bool case_sensitive)
+    : m_DefaultAction(default_action), m_Actions(SKeyLess{case_sensitive})
+{
+}
+
+bool CSimpleTableFilter::SKeyLess::operator()(const std::string& a, const std::string& b) const
+{
+    if (case_sensitive) {
+        return a < b;
+    }
+    return Lower(a) < Lower(b);
+}
+
+void CSimpleTableFilter::SetAction(const std::string& key, EAction action)
+{
+    m_Actions[key] = action;
+}
+
+ITableFilter::EAction CSimpleTableFilter::GetFeatAction(const std::string& key) const
+{
+    auto it = m_Actions.find(key);
+    return it == m_Actions.end() ? m_DefaultAction : it->second;
+}
+
+
+CFeature_table_reader::CFeature_table_reader(TFlags flags)
+    : CReaderBase(static_cast<TReaderFlags>(flags), std::string(), std::string(),
+                  &CReadUtil::AsSeqId)
+{
+}
+
+CFeature_table_reader::~CFeature_table_reader(void)
+{
+}
+
+CRef<CSerialObject> CFeature_table_reader::ReadObject(ILineReader& reader,
+                                                      ILineErrorListener* listener)
+{
+    return CRef<CSerialObject>(ReadSeqAnnot(reader, listener).GetPointer());
+}
+
+CRef<CSeq_annot> CFeature_table_reader::ReadSeqAnnot(ILineReader& reader,
+                                                     ILineErrorListener* listener)
+{
+    return ReadPavletFeatureTable(reader, 0, listener, nullptr, std::string());
+}
+
+CRef<CSeq_annot> CFeature_table_reader::ReadPavletFeatureTable(
+    ILineReader& reader, const std::string& seqid, const std::string& annotname,
+    TFlags flags, ILineErrorListener* listener, ITableFilter* filter)
+{
+    CFeature_table_reader_imp imp(&reader, 0, listener);
+    return imp.ReadPavletFeatureTable(seqid, annotname, flags, filter);
+}
+
+CRef<CSeq_annot> CFeature_table_reader::ReadPavletFeatureTable(
+    ILineReader& reader, TFlags flags, ILineErrorListener* listener, ITableFilter* filter,
+    const std::string& seqid_prefix)
+{
+    CFeature_table_reader_imp imp(&reader, 0, listener);
+    return imp.ReadPavletFeatureTable(flags, filter, seqid_prefix);
+}
+
+CRef<CSeq_annot> CFeature_table_reader::ReadPavletFeatureTable(
+    std::istream& ifs, const std::string& seqid, const std::string& annotname, TFlags flags,
+    ILineErrorListener* listener, ITableFilter* filter)
+{
+    CStreamLineReader reader(ifs);
+    return ReadPavletFeatureTable(reader, seqid, annotname, flags, listener, filter);
+}
+
+CRef<CSeq_annot> CFeature_table_reader::ReadPavletFeatureTable(
+    std::istream& ifs, TFlags flags, ILineErrorListener* listener, ITableFilter* filter)
+{
+    CStreamLineReader reader(ifs);
+    return ReadPavletFeatureTable(reader, flags, listener, filter, std::string());
+}
+
+bool CFeature_table_reader::ParseInitialFeatureLine(const CTempString& line_arg,
+                                                    std::string& out_seqid,
+                                                    std::string& out_annotname)
+{
+    return CFeature_table_reader_imp::ParseInitialFeatureLine(line_arg, out_seqid,
+                                                              out_annotname);
+}
+
+CRef<CSeq_feat> CFeature_table_reader::CreateSeqFeat(const std::string& feat,
+                                                     CSeq_loc& location, TFlags flags,
+                                                     ILineErrorListener* listener,
+                                                     unsigned int line, std::string* seq_id,
+                                                     ITableFilter* filter)
+{
+    CFeature_table_reader_imp imp(nullptr, line, listener);
+    return imp.CreateSeqFeat(feat, location, flags, seq_id ? *seq_id : std::string(),
+                             filter);
+}
+
+void CFeature_table_reader::AddFeatQual(CRef<CSeq_feat> sfp, const std::string& feat_name,
+                                        const std::string& qual, const std::string& val,
+                                        TFlags flags, ILineErrorListener* listener, int line,
+                                        const std::string& seq_id)
+{
+    CFeature_table_reader_imp imp(nullptr, static_cast<unsigned int>(line), listener);
+    imp.AddFeatQual(sfp, feat_name, qual, val, flags, seq_id);
 }
 
 } // namespace objects

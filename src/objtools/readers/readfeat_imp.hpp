@@ -11,6 +11,7 @@
 
 #include <corelib/tempstr.hpp>
 #include <corelib/vornobj.hpp>
+#include <objects/seq/Seq_annot.hpp>
 #include <objects/seqfeat/OrgMod.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
 #include <objects/seqfeat/SubSource.hpp>
@@ -31,9 +32,22 @@ class CFeature_table_reader_imp
 public:
     typedef std::vector<std::string> TTokens;
     typedef ILineError::TVecOfLines  TLines;
+    typedef CFeature_table_reader::TFlags TFlags;
 
     CFeature_table_reader_imp(ILineReader* reader, unsigned int line_number,
                               ILineErrorListener* listener);
+
+    CRef<CSeq_annot> ReadPavletFeatureTable(const std::string& seqid,
+                                            const std::string& annotname, TFlags flags,
+                                            ITableFilter* filter);
+    CRef<CSeq_annot> ReadPavletFeatureTable(TFlags flags, ITableFilter* filter,
+                                            const std::string& seqid_prefix);
+    void AddFeatQual(CRef<CSeq_feat> sfp, const std::string& feat_name,
+                     const std::string& qual, const std::string& val, TFlags flags,
+                     const std::string& seq_id);
+    void x_InitId(const std::string& seq_id, TFlags flags);
+    void PutProgress(const std::string& seq_id, unsigned int line,
+                     ILineErrorListener* listener);
 
     static bool ParseInitialFeatureLine(const CTempString& line, std::string& seqid,
                                         std::string& annotname);
@@ -59,16 +73,6 @@ public:
     bool x_GetPointStrand(const CSeq_feat& feat, ENa_strand& strand) const;
     void x_UpdatePointStrand(CSeq_feat& feat, ENa_strand strand) const;
 
-    enum EFlags {
-        fReportUnrecognized        = 0x01,
-        fKeepUnrecognized          = 0x02,
-        fUnrecognizedToMiscFeature = 0x04,
-        fSkipWebComments           = 0x08,
-        fGenesFromCDSs             = 0x10,
-        fCheckCDSsInGenes          = 0x20,
-        fReportDiscouraged         = 0x40
-    };
-    typedef int TFlags;
 
     bool x_SetupSeqFeat(CRef<CSeq_feat>& sfp, const std::string& feat, TFlags flags,
                         ITableFilter* filter);

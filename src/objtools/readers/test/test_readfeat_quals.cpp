@@ -78,14 +78,14 @@ TEST(FeatureTableKeys, DataFromKeys)
     EXPECT_FALSE(f.imp.x_SetupSeqFeat(feat, "", 0, nullptr));
     EXPECT_FALSE(f.imp.x_SetupSeqFeat(feat, "no_such_key", 0, nullptr));
     EXPECT_TRUE(f.Problems().empty());
-    EXPECT_FALSE(f.imp.x_SetupSeqFeat(feat, "no_such_key", TImp::fReportUnrecognized,
+    EXPECT_FALSE(f.imp.x_SetupSeqFeat(feat, "no_such_key", CFeature_table_reader::fReportUnrecognized,
                                       nullptr));
     EXPECT_EQ((std::vector<int>{2}), f.Problems());
 
-    CRef<CSeq_feat> kept = f.Feat("no_such_key", TImp::fKeepUnrecognized);
+    CRef<CSeq_feat> kept = f.Feat("no_such_key", CFeature_table_reader::fKeepUnrecognized);
     EXPECT_EQ("no_such_key", kept->GetData().GetImp().GetKey());
     CRef<CSeq_feat> misc =
-        f.Feat("no_such_key", TImp::fKeepUnrecognized | TImp::fUnrecognizedToMiscFeature);
+        f.Feat("no_such_key", CFeature_table_reader::fKeepUnrecognized | CFeature_table_reader::fUnrecognizedToMiscFeature);
     EXPECT_EQ("misc_feature", misc->GetData().GetImp().GetKey());
     EXPECT_EQ("standard_name=no_such_key;", Quals(*misc));
 }
@@ -133,7 +133,7 @@ TEST(FeatureTableQualifiers, GeneralRules)
         {"regulatory", "regulatory_class", "not_a_class", true, "", "", {11}},
         {"source", "note", "x", false, "", "", {}},
         {"source", "Strain", "x", false, "", "", {}},
-        {"CDS", "Function", "y", true, "function=y;", "", {}},
+        {"misc_feature", "Function", "y", true, "function=y;", "", {}},
     };
     for (const auto& c : cases) {
         SFixture f;
