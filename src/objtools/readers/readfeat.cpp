@@ -905,6 +905,57 @@ bool CFeature_table_reader_imp::x_AddQualifierToBioSrc(CSeqFeatData& sfdata,
 }
 
 
+bool CFeature_table_reader_imp::x_AddQualifierToImp(CRef<CSeq_feat>& sfp,
+                                                    CSeqFeatData& sfdata,
+                                                    const std::string& qual,
+                                                    const std::string& qual_name,
+                                                    const std::string& val)
+{
+    static const char* const kStsNames[] = {"sts_aliases", "sts_dsegs", "weight"};
+    static const char* const kVariationNames[] = {
+        "chrcnt", "ctgcnt", "loccnt", "snp_class", "snp_gtype", "snp_het", "snp_het_se",
+        "snp_linkout", "snp_maxrate", "snp_valid", "weight"};
+    static const char* const kMiscFeatureNames[] = {"STS", "bac_ends", "clone_id", "method",
+                                                    "sequence", "weight"};
+
+    CSeqFeatData::ESubtype subtype = sfdata.GetSubtype();
+    if (subtype == CSeqFeatData::eSubtype_regulatory || CSeqFeatData::IsRegulatory(subtype)) {
+        if (qual != "regulatory_class") {
+            return false;
+        }
+        std::vector<std::string> classes = CSeqFeatData::GetRegulatoryClassList();
+        if (val != "other" && std::find(classes.begin(), classes.end(), val) == classes.end()) {
+            return false;
+        }
+        return x_AddVBQualToFeature(sfp, qual, val);
+    }
+    bool to_extension = (subtype == CSeqFeatData::eSubtype_STS && InNames(kStsNames, qual)) ||
+                        (subtype == CSeqFeatData::eSubtype_variation &&
+                         InNames(kVariationNames, qual)) ||
+                        (subtype == CSeqFeatData::eSubtype_misc_feature &&
+                         InNames(kMiscFeatureNames, qual));
+    if (!to_extension) {
+        return false;
+    }
+    CUser_object& ext = sfp->SetExt();
+    if (!ext.IsSetType() || !ext.GetType().IsStr()) {
+        ext.SetType().SetStr(std::string());
+    }
+    long number = 0;
+    char* end = nullptr;
+    errno = 0;
+    double real = val.empty() ? 0.0 : std::strtod(val.c_str(), &end);
+    if (StrictLong(val, number) && number >= INT_MIN && number <= INT_MAX) {
+        ext.AddField(qual_name, static_cast<int>(number));
+    } else if (!val.empty() && end && *end == '\0' && errno == 0) {
+        ext.AddField(qual_name, real);
+    } else {
+        ext.AddField(qual_name, val);
+    }
+    return true;
+}
+
+
 bool CFeature_table_reader_imp::x_AddVBQualToFeature(CRef<CSeq_feat>& sfp,
                                                      const std::string& qual,
                                                      const std::string& val)
@@ -1053,14 +1104,8 @@ bool CFeature_table_reader_imp::x_AddQualifierToFeature(CRef<CSeq_feat>& sfp,
         }
         break;
     case CSeqFeatData::e_Imp:
-        if (name == "regulatory_class" &&
-            (sfdata.GetSubtype() == CSeqFeatData::eSubtype_regulatory ||
-             CSeqFeatData::IsRegulatory(sfdata.GetSubtype()))) {
-            std::vector<std::string> classes = CSeqFeatData::GetRegulatoryClassList();
-            if (val == "other" ||
-                std::find(classes.begin(), classes.end(), val) != classes.end()) {
-                return x_AddVBQualToFeature(sfp, name, val);
-            }
+        if (x_AddQualifierToImp(sfp, sfdata, name, qual_name, val)) {
+            return true;
         }
         break;
     default:

@@ -87,6 +87,9 @@ public:
                                 const std::string& val);
     bool x_AddQualifierToBioSrc(CSeqFeatData& sfdata, COrgMod::ESubtype mtype,
                                 const std::string& val);
+    bool x_AddQualifierToImp(CRef<CSeq_feat>& sfp, CSeqFeatData& sfdata,
+                             const std::string& qual, const std::string& qual_name,
+                             const std::string& val);
     bool x_AddVBQualToFeature(CRef<CSeq_feat>& sfp, const std::string& qual,
                               const std::string& val);
     bool x_AddNoteToFeature(CRef<CSeq_feat>& sfp, const std::string& note);

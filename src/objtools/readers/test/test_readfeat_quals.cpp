@@ -5,6 +5,8 @@
 #include <objtools/readers/message_listener.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
+#include <objects/general/User_field.hpp>
+#include <objects/general/User_object.hpp>
 #include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqfeat/Gene_ref.hpp>
 #include <objects/seqfeat/Imp_feat.hpp>
@@ -246,6 +248,41 @@ TEST(FeatureTableQualifiers, ProteinsBondsAndFreeQualifiers)
     EXPECT_FALSE(TImp::x_StringIsJustQuotes("\"a\""));
     EXPECT_TRUE(TImp::IsValuelessQualifier("pseudo"));
     EXPECT_FALSE(TImp::IsValuelessQualifier("note"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FeatureTableQualifiers, ImportFeatureExtensions)
+{
+    struct {
+        const char* key;
+        const char* qual;
+        const char* val;
+        bool applied;
+        CUser_field::C_Data::E_Choice kind;
+    } cases[] = {
+        {"STS", "weight", "0.5", true, CUser_field::C_Data::e_Real},
+        {"STS", "weight", "heavy", true, CUser_field::C_Data::e_Str},
+        {"STS", "sts_aliases", "12", true, CUser_field::C_Data::e_Int},
+        {"misc_feature", "clone_id", "c1", true, CUser_field::C_Data::e_Str},
+        {"misc_feature", "snp_class", "x", false, CUser_field::C_Data::e_not_set},
+    };
+    for (const auto& c : cases) {
+        SFixture f;
+        CRef<CSeq_feat> feat = f.Feat(c.key);
+        EXPECT_EQ(c.applied, f.imp.x_AddQualifierToFeature(feat, c.key, c.qual, c.val, 0))
+            << c.key << " " << c.qual << " " << c.val;
+        if (!c.applied) {
+            EXPECT_FALSE(feat->IsSetExt());
+            continue;
+        }
+        const CUser_object& ext = feat->GetExt();
+        EXPECT_EQ("", ext.GetType().GetStr());
+        ASSERT_TRUE(ext.HasField(c.qual)) << c.qual;
+        EXPECT_EQ(c.kind, ext.GetField(c.qual).GetData().Which()) << c.val;
+    }
 }
 
 } // namespace
