@@ -689,6 +689,15 @@ const SNameCode* FindCode(const SNameCode (&table)[N], const std::string& name)
     return it != std::end(table) && name == it->name ? it : nullptr;
 }
 
+// Lower is better: the id a coding region's product is named by.
+int ProteinIdRank(const CSeq_id& id)
+{
+    static const int kRanks[] = {83, 80, 70, 70, 70, 60, 60, 60, 60, 81, 65,
+                                 80, 82, 60, 60, 60, 60, 60, 60, 68, 69};
+    size_t choice = static_cast<size_t>(id.Which());
+    return choice < sizeof(kRanks) / sizeof(kRanks[0]) ? kRanks[choice] : 83;
+}
+
 bool IsDigits(const std::string& s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -1198,16 +1207,33 @@ bool CFeature_table_reader_imp::x_AddQualifierToFeature(CRef<CSeq_feat>& sfp,
         return true;
     }
     if (name == "protein_id") {
-        // Seam: the product id of coding regions and mRNAs is not read yet;
-        // the pair is kept as a free qualifier.
         CSeqFeatData::ESubtype subtype = sfdata.GetSubtype();
-        if (subtype == CSeqFeatData::eSubtype_cdregion ||
-            subtype == CSeqFeatData::eSubtype_mRNA) {
-            x_AddVBQualToFeature(sfp, name, val);
-        } else {
+        if (subtype != CSeqFeatData::eSubtype_cdregion &&
+            subtype != CSeqFeatData::eSubtype_mRNA) {
             x_ProcessMsg(ILineError::eProblem_BadQualifierValue, eDiag_Error, feat_name,
                          qual_name, val);
+            return true;
         }
+        std::list<CRef<CSeq_id>> ids;
+        try {
+            CSeq_id::ParseIDs(ids, val,
+                              CSeq_id::fParse_Lenient | CSeq_id::fParse_LocalIfValid);
+        } catch (const CException&) {
+            return false;
+        }
+        if (ids.empty()) {
+            return true;
+        }
+        if (subtype == CSeqFeatData::eSubtype_cdregion) {
+            CRef<CSeq_id> best;
+            for (const CRef<CSeq_id>& id : ids) {
+                if (!best || ProteinIdRank(*id) < ProteinIdRank(*best)) {
+                    best = id;
+                }
+            }
+            sfp->SetProduct().SetWhole(*best);
+        }
+        x_AddVBQualToFeature(sfp, name, val);
         return true;
     }
     if (name == "regulatory_class") {

@@ -286,3 +286,24 @@ TEST(FeatureTableQualifiers, ImportFeatureExtensions)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FeatureTableQualifiers, ProteinIds)
+{
+    SFixture f;
+    CRef<CSeq_feat> cds = f.Feat("CDS");
+    EXPECT_TRUE(f.imp.x_AddQualifierToFeature(cds, "CDS", "protein_id",
+                                              "lcl|p1|vb|AAA12345.1|", 0));
+    ASSERT_TRUE(cds->IsSetProduct());
+    EXPECT_TRUE(cds->GetProduct().GetWhole().IsVelbrin());
+    EXPECT_EQ("protein_id=lcl|p1|vb|AAA12345.1|;", Quals(*cds));
+
+    CRef<CSeq_feat> mrna = f.Feat("mRNA");
+    EXPECT_TRUE(f.imp.x_AddQualifierToFeature(mrna, "mRNA", "protein_id", "lcl|p2", 0));
+    EXPECT_FALSE(mrna->IsSetProduct());
+    EXPECT_EQ("protein_id=lcl|p2;", Quals(*mrna));
+    EXPECT_TRUE(f.Problems().empty());
+}
+
+} // namespace
