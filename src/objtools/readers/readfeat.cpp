@@ -1821,11 +1821,6 @@ CRef<CSeq_annot> CFeature_table_reader_imp::ReadPavletFeatureTable(
     }
 
     x_FinishFeature(sfp);
-    if (flags & (CFeature_table_reader::fGenesFromCDSs |
-                 CFeature_table_reader::fCheckCDSsInGenes)) {
-        // Seam: genes are not yet made from coding regions, nor checked
-        // against them; the table is returned as read.
-    }
     return sap;
 }
 
