@@ -5,6 +5,7 @@
 
 #include <objtools/readers/fasta.hpp>
 #include <objtools/readers/read_util.hpp>
+#include <objtools/readers/readfeat.hpp>
 
 #include "severity_name.hpp"
 
@@ -59,9 +60,11 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
     switch (format) {
     case CFormatGuess::eFasta:
         return new CFastaReader(flags, 0);
+    case CFormatGuess::eFiveColFeatureTable:
+        return new CFeature_table_reader(static_cast<CFeature_table_reader::TFlags>(flags));
     default:
         // Seam: no reader stands for the annotation formats (repeat masker,
-        // GFF, wiggle, BED, microarray, feature table, GVF, VCF, UCSC
+        // GFF, wiggle, BED, microarray, GVF, VCF, UCSC
         // region); the real code returns each format's reader.
         return nullptr;
     }
