@@ -6,6 +6,7 @@
 /// process utilities.
 
 #include <connect/vorn_core.hpp>
+#include <corelib/vorn_switch.hpp>
 
 #include <cstdarg>
 #include <cstdio>
@@ -32,11 +33,9 @@ enum EIO_Event {
     eIO_Close
 };
 
-enum ESwitch {
-    eOff = 0,
-    eOn,
-    eDefault
-};
+// The connection core's switches are the toolkit's three-valued switch, so
+// code that reads both kinds of setting sees one eOff, eOn and eDefault.
+typedef EVornSwitch ESwitch;
 
 enum EIO_ReadMethod  { eIO_ReadPeek = 0, eIO_ReadPlain, eIO_ReadPersist };
 enum EIO_WriteMethod { eIO_WriteNone = 0, eIO_WritePlain, eIO_WritePersist,

@@ -2,12 +2,14 @@
 // small text, base64 and checksum utilities.
 
 #include <connect/vorn_util.hpp>
+#include <corelib/vornfile.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 using namespace vorn;
 
@@ -308,4 +310,16 @@ TEST(Log, FileLogWritesComposedLines)
     EXPECT_NE(all.find("Cannot open \"/nonexistent-dir/x.log\" {error=2,"),
               std::string::npos);
     EXPECT_EQ(all.find("dropped"), std::string::npos);
+}
+
+// One switch for both libraries: a file may include both, and a connection
+// switch is passed where the toolkit's switch is asked for.
+TEST(Switch, ConnectionSwitchIsTheToolkitSwitch)
+{
+    static_assert(std::is_same<ESwitch, EVornSwitch>::value, "one switch type");
+    const ESwitch off = eOff;
+    CFileAPI::SetLogging(off);
+    EXPECT_EQ(int(eOff), 0);
+    EXPECT_EQ(int(eOn), 1);
+    EXPECT_EQ(int(eDefault), 2);
 }
