@@ -348,6 +348,8 @@ private:
                 return true;
             }
         }
+        ERR_POST_EX(113, 2, Warning << "A duplicate driver factory was found. It will be "
+                    "ignored because it won't extend Plugin Manager's capabilities.");
         return false;
     }
 

@@ -8,6 +8,9 @@
 #include <objects/seqset/Bioseq_set.hpp>
 #include <corelib/vorn_safe_static.hpp>
 #include <corelib/vorndiag.hpp>
+#include <corelib/plugin_manager_store.hpp>
+
+#include <typeinfo>
 
 namespace vorn {
 namespace objects {
@@ -58,7 +61,20 @@ CObjectManager::TPluginManager& CObjectManager::x_GetPluginManager(void)
 {
     CMutexGuard guard(m_RegistryMutex);
     if ( !m_LoaderPluginManager ) {
-        m_LoaderPluginManager.Reset(new TPluginManager);
+        // One manager per process, shared with the loaders' own
+        // registration functions through the plug-in manager store.
+        const std::string key = CInterfaceVersion<CDataLoader>::GetName();
+        CFastMutexGuard store_guard(CPluginManagerGetterImpl::GetMutex());
+        CPluginManagerBase* base = CPluginManagerGetterImpl::GetBase(key);
+        TPluginManager* pm = dynamic_cast<TPluginManager*>(base);
+        if ( !base ) {
+            pm = new TPluginManager;
+            CPluginManagerGetterImpl::PutBase(key, pm);
+        }
+        else if ( !pm ) {
+            CPluginManagerGetterImpl::ReportKeyConflict(key, base, typeid(TPluginManager));
+        }
+        m_LoaderPluginManager.Reset(pm);
     }
     return *m_LoaderPluginManager;
 }
