@@ -22,7 +22,7 @@ VORN_PARAM_DEF_EX(std::string, CGI, LOG_EXCLUDE_ARGS, "",
 
 namespace {
 
-const char* const kPropNames[eCgi_NProperties] = {
+const char* const kPropNames[eCgiProp_NProperties] = {
     "SERVER_SOFTWARE", "SERVER_NAME", "GATEWAY_INTERFACE", "SERVER_PROTOCOL",
     "SERVER_PORT", "REMOTE_HOST", "REMOTE_ADDR", "CONTENT_TYPE",
     "CONTENT_LENGTH", "REQUEST_METHOD", "PATH_INFO", "PATH_TRANSLATED",
@@ -179,7 +179,7 @@ void CCgiRequest::x_Init(const CVornArguments* args, const CVornEnvironment* env
         m_OwnEnv.reset(const_cast<CVornEnvironment*>(env));
     }
     m_Env = env;
-    for (int prop = 0;  prop < eCgi_NProperties;  ++prop) {
+    for (int prop = 0;  prop < eCgiProp_NProperties;  ++prop) {
         GetProperty(ECgiProp(prop));
     }
     x_SetClientIpProperty(flags);
@@ -188,7 +188,7 @@ void CCgiRequest::x_Init(const CVornArguments* args, const CVornEnvironment* env
                                : (flags & fCookiesPercentOnly) ? NStr::eUrlEnc_AllPercent
                                : NStr::eUrlEnc_FormKeepMarks);
     try {
-        m_Cookies.Add(GetProperty(eCgi_HttpCookie), TCGI_OnBadCookie::GetDefault());
+        m_Cookies.Add(GetProperty(eCgiProp_HttpCookie), TCGI_OnBadCookie::GetDefault());
     } catch (const CCgiCookieException& e) {
         VORN_RETHROW(e, CCgiRequestException, eBadCookieHeader,
                      "Error in parsing HTTP request cookies");
@@ -202,7 +202,7 @@ void CCgiRequest::x_Init(const CVornArguments* args, const CVornEnvironment* env
 
 const std::string CCgiRequest::GetPropertyName(ECgiProp prop)
 {
-    if (prop < 0  ||  prop >= eCgi_NProperties) {
+    if (prop < 0  ||  prop >= eCgiProp_NProperties) {
         VORN_THROW(CCgiException, eUnknown,
                    "CCgiRequest::GetPropertyName(BadPropIdx)");
     }
@@ -227,7 +227,7 @@ const std::string& CCgiRequest::x_GetPropertyByName(const std::string& name) con
 
 const std::string& CCgiRequest::GetRequestMethodName(void) const
 {
-    return GetProperty(eCgi_RequestMethod);
+    return GetProperty(eCgiProp_RequestMethod);
 }
 
 CCgiRequest::ERequestMethod CCgiRequest::GetRequestMethod(void) const
@@ -246,7 +246,7 @@ CCgiRequest::ERequestMethod CCgiRequest::GetRequestMethod(void) const
 
 size_t CCgiRequest::GetContentLength(void) const
 {
-    const std::string& str = GetProperty(eCgi_ContentLength);
+    const std::string& str = GetProperty(eCgiProp_ContentLength);
     if (str.empty()) {
         return kContentLengthUnknown;
     }
@@ -341,7 +341,7 @@ void CCgiRequest::x_ProcessQueryString(TFlags flags, const CVornArguments* args)
     m_QueryStringParsed = true;
     const std::string* query = nullptr;
     if ( !GetRequestMethodName().empty() ) {
-        query = &GetProperty(eCgi_QueryString);
+        query = &GetProperty(eCgiProp_QueryString);
     } else if (args  &&  args->Size() == 2) {
         query = &(*args)[1];
     }
@@ -368,7 +368,7 @@ void CCgiRequest::x_ProcessInputStream(TFlags flags, CVornIstream* istr, int ifd
         istr = &std::cin;
         ifd = 0;
     }
-    const std::string& type = GetProperty(eCgi_ContentType);
+    const std::string& type = GetProperty(eCgiProp_ContentType);
     const bool parse = !(flags & fLeaveContentUnparsed)
         &&  (type.empty()
              ||  type.compare(0, 33, "application/x-www-form-urlencoded") == 0

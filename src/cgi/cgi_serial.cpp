@@ -310,7 +310,7 @@ bool CCgiRequest::CalcChecksum(std::string& checksum, std::string& content) cons
     }
     TCgiEntries entries;
     CCgiEntries_Parser parser(&entries, nullptr, true);
-    parser.SetQueryString(GetProperty(eCgi_QueryString));
+    parser.SetQueryString(GetProperty(eCgiProp_QueryString));
     // Encoded and separated, so that no two queries give one text.
     content.clear();
     for (const auto& e : entries) {
@@ -319,8 +319,8 @@ bool CCgiRequest::CalcChecksum(std::string& checksum, std::string& content) cons
         }
         content += s_Encode(e.first) + "=" + s_Encode(e.second.GetValue());
     }
-    std::string address = GetProperty(eCgi_ServerName) + ":"
-        + GetProperty(eCgi_ServerPort) + GetProperty(eCgi_ScriptName);
+    std::string address = GetProperty(eCgiProp_ServerName) + ":"
+        + GetProperty(eCgiProp_ServerPort) + GetProperty(eCgiProp_ScriptName);
     if (address == ":") {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
         if (const CVornApplication* app = CVornApplication::Instance()) {

@@ -398,7 +398,7 @@ const std::string& CCgiContext::GetSelfURL(void) const
         m_SelfURL = duv;
         return m_SelfURL;
     }
-    const std::string& server = m_Request->GetProperty(eCgi_ServerName);
+    const std::string& server = m_Request->GetProperty(eCgiProp_ServerName);
     if (server.empty()) {
         return m_SelfURL;
     }
@@ -409,7 +409,7 @@ const std::string& CCgiContext::GetSelfURL(void) const
     std::string url = secure ? "https://" : "http://";
     url += server;
 
-    const std::string& port = m_Request->GetProperty(eCgi_ServerPort);
+    const std::string& port = m_Request->GetProperty(eCgiProp_ServerPort);
     bool drop_port = (secure && port == "443") || (!secure && port == "80");
     if ( !drop_port && server.size() >= port.size() + 2
          && server.compare(server.size() - port.size(), port.size(), port) == 0
@@ -422,7 +422,7 @@ const std::string& CCgiContext::GetSelfURL(void) const
 
     std::string path = m_Request->GetRandomProperty("SCRIPT_URL", false);
     if (path.empty()) {
-        path = m_Request->GetProperty(eCgi_ScriptName);
+        path = m_Request->GetProperty(eCgiProp_ScriptName);
     }
     size_t query = path.find('?');
     if (query != std::string::npos) {

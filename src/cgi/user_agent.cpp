@@ -413,7 +413,7 @@ std::string s_GetUserAgentText(void)
     {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
         if (CCgiApplication* cgi = CCgiApplication::Instance()) {
-            return cgi->x_GetContext().GetRequest().GetProperty(eCgi_HttpUserAgent);
+            return cgi->x_GetContext().GetRequest().GetProperty(eCgiProp_HttpUserAgent);
         }
         if (CVornApplication* app = CVornApplication::Instance()) {
             return app->GetEnvironment().Get("HTTP_USER_AGENT");

@@ -35,7 +35,7 @@ std::string ReadAll(const std::string& body, const std::string& type,
     return out;
 }
 
-std::string Part(const std::string& name, const std::string& content,
+std::string s_FormField(const std::string& name, const std::string& content,
                  const std::string& extra = std::string())
 {
     return "--XyZ\r\nContent-Disposition: form-data; name=\"" + name + "\""
@@ -83,19 +83,19 @@ TEST(CgiEntryReader, MultipartBodies)
         std::string body;
         const char* entries;
     } cases[] = {
-        {kType, Part("a", "1") + Part("b", "two\r\nlines") + "--XyZ--\r\n",
+        {kType, s_FormField("a", "1") + s_FormField("b", "two\r\nlines") + "--XyZ--\r\n",
          "a=1@1 b=two\\r\\nlines@2"},
-        {kType, "\r\n" + Part("a", "x") + "--XyZ--", "a=x@1"},
+        {kType, "\r\n" + s_FormField("a", "x") + "--XyZ--", "a=x@1"},
         {kType, "--XyZ--\r\n", ""},
         // a line that only starts like the boundary is content
-        {kType, Part("a", "x\r\n--XyZabc\r\ny") + "--XyZ--\r\n", "a=x\\r\\n--XyZabc\\r\\ny@1"},
-        {kType, Part("a", "lone\rCR") + "--XyZ--\r\n", "a=lone\\rCR@1"},
+        {kType, s_FormField("a", "x\r\n--XyZabc\r\ny") + "--XyZ--\r\n", "a=x\\r\\n--XyZabc\\r\\ny@1"},
+        {kType, s_FormField("a", "lone\rCR") + "--XyZ--\r\n", "a=lone\\rCR@1"},
         // no closing boundary: what there is
-        {kType, Part("a", "cut") , "a=cut\\r\\n@1"},
+        {kType, s_FormField("a", "cut") , "a=cut\\r\\n@1"},
         // quoted boundary, and a parameter after it
-        {"multipart/form-data; boundary=\"XyZ\"", Part("q", "1") + "--XyZ--", "q=1@1"},
-        {"multipart/form-data; boundary=XyZ; charset=utf-8", Part("q", "2") + "--XyZ--", "q=2@1"},
-        {kType, Part("f", "data", "; filename=\"a.txt\"") + "--XyZ--", "f=data@1"},
+        {"multipart/form-data; boundary=\"XyZ\"", s_FormField("q", "1") + "--XyZ--", "q=1@1"},
+        {"multipart/form-data; boundary=XyZ; charset=utf-8", s_FormField("q", "2") + "--XyZ--", "q=2@1"},
+        {kType, s_FormField("f", "data", "; filename=\"a.txt\"") + "--XyZ--", "f=data@1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.entries, ReadAll(c.body, c.type)) << NStr::PrintableString(c.body);
@@ -105,7 +105,7 @@ TEST(CgiEntryReader, MultipartBodies)
 TEST(CgiEntryReader, PartByPart)
 {
     const std::string body =
-        Part("f", std::string(10000, 'x'), "; filename=\"big.bin\"")
+        s_FormField("f", std::string(10000, 'x'), "; filename=\"big.bin\"")
         + "--XyZ\r\nContent-Disposition: form-data; name=\"t\"\r\n"
           "Content-Type: text/plain; charset=latin1\r\n\r\ncaf\xE9\r\n"
         + "--XyZ\r\nContent-Disposition: form-data; name=\"e\"\r\nContent-Type:\r\n\r\n\r\n"
@@ -184,7 +184,7 @@ TEST(CgiEntryReader, BrokenBodies)
 
     // An unknown part header is skipped with a warning.
     vorn_test::CDiagCapture capture(eDiag_Info);
-    EXPECT_EQ("a=1@1", ReadAll(Part("a", "1", "\r\nX-Other: y") + "--XyZ--", kType));
+    EXPECT_EQ("a=1@1", ReadAll(s_FormField("a", "1", "\r\nX-Other: y") + "--XyZ--", kType));
     capture.ExpectOne(eDiag_Warning, 501, 4,
                       "CCgiEntryReader: ignoring unrecognized part header: X-Other: y");
 }

@@ -192,7 +192,7 @@ TEST(CgiRequest, BodyReadOnDemand)
 
 TEST(CgiRequest, PropertiesMethodAndLength)
 {
-    EXPECT_EQ("HTTP_USER_AGENT", CCgiRequest::GetPropertyName(eCgi_HttpUserAgent));
+    EXPECT_EQ("HTTP_USER_AGENT", CCgiRequest::GetPropertyName(eCgiProp_HttpUserAgent));
     EXPECT_THROW(CCgiRequest::GetPropertyName(ECgiProp(22)), CCgiException);
 
     struct {
@@ -234,8 +234,8 @@ TEST(CgiRequest, PropertiesMethodAndLength)
 
     SRequest r(TVars{{"HTTP_Accept-Language", "en"}, {"SERVER_NAME", "h"}});
     EXPECT_EQ("en", r.request->GetRandomProperty("Accept-Language"));
-    EXPECT_EQ("h", r.request->GetProperty(eCgi_ServerName));
-    EXPECT_EQ("", r.request->GetProperty(eCgi_ServerPort));
+    EXPECT_EQ("h", r.request->GetProperty(eCgiProp_ServerName));
+    EXPECT_EQ("", r.request->GetProperty(eCgiProp_ServerPort));
 
     SRequest t(TVars{{"REMOTE_ADDR", "1.2.3.4"}, {"HTTP_X_FORWARDED_FOR", "5.6.7.8"},
                 {"PROXIED_IP", ""}});

@@ -54,14 +54,14 @@ std::string s_ExReply(const std::vector<std::string>& names)
 
 TEST(DbReport, RemoteDatabases)
 {
-    SStub stub({ s_ExReply(std::vector<std::pair<std::string, Int8>>{ { "cdd", 1234 },
+    SStub stub({ s_ExReply(std::vector<std::pair<std::string, Int8>>{ { "families", 1234 },
                                                                        { "plain", 5 } }) });
     CServiceSettings settings(stub.server.Port());
     std::vector<U::SDbInfo> dbs;
-    U::GetTovinDbInfo(dbs, "cdd plain", false, -1, true);
+    U::GetTovinDbInfo(dbs, "families plain", false, -1, true);
     ASSERT_EQ(2u, dbs.size());
-    EXPECT_EQ("cdd", dbs[0].db_names);
-    EXPECT_EQ("Title of cdd", dbs[0].title);
+    EXPECT_EQ("families", dbs[0].db_names);
+    EXPECT_EQ("Title of families", dbs[0].title);
     EXPECT_EQ("plain", dbs[1].title);
     EXPECT_TRUE(dbs[0].is_protein);
     EXPECT_EQ(1234, dbs[0].total_letters);

@@ -81,7 +81,7 @@ TEST(TovinServices, DatabaseInfo)
         CTovinServices services;
         bool found_all = false;
         std::vector<std::string> missing;
-        auto infos = services.GetDatabaseInfo(" cdd ", true, &found_all, &missing);
+        auto infos = services.GetDatabaseInfo(" families ", true, &found_all, &missing);
         ASSERT_EQ(1u, infos.size());
         EXPECT_TRUE(found_all);
         EXPECT_TRUE(missing.empty());
