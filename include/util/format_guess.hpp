@@ -144,6 +144,21 @@ public:
     static bool IsAsnComment(const std::vector<CTempString>& fields);
     bool x_IsBlankOrNumbers(const std::string& text) const;
 
+    // JSON: each step strips what the format allows from a copy of the data
+    static bool x_CheckJsonStart(const std::string& text);
+    static void x_StripJsonStrings(std::string& text);
+    static void x_FindJsonStringLimits(const std::string& text,
+                                       std::vector<size_t>& limits);
+    static size_t x_FindNextJsonStringStop(const std::string& text,
+                                           size_t from);
+    static bool x_CheckStripJsonPunctuation(std::string& text);
+    static size_t x_StripJsonPunctuation(std::string& text);
+    static void x_StripJsonKeywords(std::string& text);
+    static bool x_CheckStripJsonNumbers(std::string& text);
+    static bool x_IsNumber(const std::string& token);
+    static bool x_IsTruncatedJsonNumber(const std::string& token);
+    static bool x_IsTruncatedJsonKeyword(const std::string& token);
+
 private:
     CFormatGuess(const CFormatGuess&) = delete;
     CFormatGuess& operator=(const CFormatGuess&) = delete;

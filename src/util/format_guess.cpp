@@ -145,16 +145,6 @@ private:
     const char* m_End;
 };
 
-bool s_IsJsonNumber(const std::string& token)
-{
-    try {
-        NStr::StringToDouble(token, NStr::fS2N_PointOnly);
-        return true;
-    } catch (std::exception&) {
-        return false;
-    }
-}
-
 size_t s_GetPrecedingFslashCount(const std::string& text, size_t pos)
 {
     if (text.empty()  ||  pos == 0  ||  pos >= text.size()) return 0;
@@ -564,13 +554,131 @@ bool CFormatGuess::TestFormatTextAsn(EMode)
     return false;
 }
 
+bool CFormatGuess::x_IsNumber(const std::string& token)
+{
+    try {
+        NStr::StringToDouble(token, NStr::fS2N_PointOnly);
+        return true;
+    } catch (std::exception&) {
+        return false;
+    }
+}
+
 bool CFormatGuess::x_IsBlankOrNumbers(const std::string& text) const
 {
     if (NStr::IsBlank(text)) return true;
     for (const CTempString& t : s_Tokens(text, " \r\t\n")) {
-        if (!s_IsJsonNumber(std::string(t))) return false;
+        if (!x_IsNumber(std::string(t))) return false;
     }
     return true;
+}
+
+bool CFormatGuess::x_CheckJsonStart(const std::string& text)
+{
+    if (text.empty()) return false;
+    // an object opens with a key; an array with anything
+    if (text[0] == '{') {
+        size_t p = text.find_first_not_of("( \t\r\n", 1);
+        return p != std::string::npos  &&  text[p] == '"';
+    }
+    return text[0] == '[';
+}
+
+size_t CFormatGuess::x_FindNextJsonStringStop(const std::string& text,
+                                              size_t from)
+{
+    size_t close = text.find('"', from);
+    while (close != std::string::npos
+           &&  s_GetPrecedingFslashCount(text, close) % 2 == 1) {
+        close = text.find('"', close + 1);
+    }
+    return close;
+}
+
+void CFormatGuess::x_FindJsonStringLimits(const std::string& text,
+                                          std::vector<size_t>& limits)
+{
+    limits.clear();
+    size_t open = text.find('"');
+    while (open != std::string::npos) {
+        limits.push_back(open);
+        size_t close = x_FindNextJsonStringStop(text, open + 1);
+        if (close == std::string::npos) break;
+        limits.push_back(close);
+        open = text.find('"', close + 1);
+    }
+}
+
+void CFormatGuess::x_StripJsonStrings(std::string& text)
+{
+    std::vector<size_t> limits;
+    x_FindJsonStringLimits(text, limits);
+    if (limits.empty()) return;
+    // the data may end inside the last string
+    if (limits.size() % 2) {
+        text += '"';
+        limits.push_back(text.size() - 1);
+    }
+    std::string kept(text, 0, limits[0]);
+    for (size_t i = 1; i + 1 < limits.size(); i += 2) {
+        kept.append(text, limits[i] + 1, limits[i + 1] - limits[i] - 1);
+    }
+    kept.append(text, limits.back() + 1, std::string::npos);
+    text.swap(kept);
+}
+
+size_t CFormatGuess::x_StripJsonPunctuation(std::string& text)
+{
+    size_t before = text.size();
+    text.erase(std::remove(text.begin(), text.end(), '{'), text.end());
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) {
+        return c == '}' || c == '[' || c == ']' || c == ':' || c == ',';
+    }), text.end());
+    return before - text.size();
+}
+
+bool CFormatGuess::x_CheckStripJsonPunctuation(std::string& text)
+{
+    if (text.find_first_of("()") != std::string::npos) return false;
+    return x_StripJsonPunctuation(text) > 3;
+}
+
+void CFormatGuess::x_StripJsonKeywords(std::string& text)
+{
+    for (const char* kw : {"true", "false", "null"}) {
+        NStr::ReplaceInPlace(text, kw, "");
+    }
+}
+
+bool CFormatGuess::x_CheckStripJsonNumbers(std::string& text)
+{
+    if (NStr::IsBlank(text)) return true;
+    std::vector<CTempString> tokens = s_Tokens(text, " \r\t\n");
+    std::string last;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        std::string tok(tokens[i]);
+        if (!x_IsNumber(tok)) {
+            // only a value cut by the end of the data may be left
+            if (i + 1 != tokens.size()) return false;
+            last = tok;
+        }
+    }
+    text = last;
+    return true;
+}
+
+bool CFormatGuess::x_IsTruncatedJsonNumber(const std::string& token)
+{
+    return x_IsNumber(token + "0");
+}
+
+bool CFormatGuess::x_IsTruncatedJsonKeyword(const std::string& token)
+{
+    if (token.size() > 4) return false;
+    for (const char* kw : {"null", "true", "false"}) {
+        if (strncmp(kw, token.c_str(), token.size()) == 0) return true;
+    }
+    return false;
 }
 
 bool CFormatGuess::TestFormatJson(EMode)
@@ -579,74 +687,13 @@ bool CFormatGuess::TestFormatJson(EMode)
     std::string text(x_Data());
     if (NStr::IsBlank(text)) return false;
     NStr::TruncateSpacesInPlace(text, NStr::eTrunc_Leading);
-
-    // an object opens with a key; an array with anything
-    if (text[0] == '{') {
-        size_t p = text.find_first_not_of("( \t\r\n", 1);
-        if (p == std::string::npos  ||  text[p] != '"') return false;
-    } else if (text[0] != '[') {
-        return false;
-    }
-
-    // strings, a cut last one closed
-    std::vector<size_t> limits;
-    size_t open = text.find('"');
-    while (open != std::string::npos) {
-        limits.push_back(open);
-        size_t close = text.find('"', open + 1);
-        while (close != std::string::npos
-               &&  s_GetPrecedingFslashCount(text, close) % 2 == 1) {
-            close = text.find('"', close + 1);
-        }
-        if (close == std::string::npos) break;
-        limits.push_back(close);
-        open = text.find('"', close + 1);
-    }
-    if (limits.size() % 2) {
-        text += '"';
-        limits.push_back(text.size() - 1);
-    }
-    if (!limits.empty()) {
-        std::string kept(text, 0, limits[0]);
-        for (size_t i = 1; i + 1 < limits.size(); i += 2) {
-            kept.append(text, limits[i] + 1, limits[i + 1] - limits[i] - 1);
-        }
-        kept.append(text, limits.back() + 1, std::string::npos);
-        text.swap(kept);
-    }
-
-    if (text.find_first_of("()") != std::string::npos) return false;
-    size_t before = text.size();
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) {
-        return c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',';
-    }), text.end());
-    if (before - text.size() <= 3) return false;
-
-    for (const char* kw : {"true", "false", "null"}) {
-        NStr::ReplaceInPlace(text, kw, "");
-    }
-
-    if (!NStr::IsBlank(text)) {
-        std::vector<CTempString> tokens = s_Tokens(text, " \r\t\n");
-        std::string last;
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            std::string tok(tokens[i]);
-            if (!s_IsJsonNumber(tok)) {
-                if (i + 1 != tokens.size()) return false;
-                last = tok;
-            }
-        }
-        text = last;
-    }
+    if (!x_CheckJsonStart(text)) return false;
+    x_StripJsonStrings(text);
+    if (!x_CheckStripJsonPunctuation(text)) return false;
+    x_StripJsonKeywords(text);
+    if (!x_CheckStripJsonNumbers(text)) return false;
     if (NStr::IsBlank(text)) return true;
-    // a value cut by the end of the data
-    if (s_IsJsonNumber(text + "0")) return true;
-    if (text.size() <= 4) {
-        for (const char* kw : {"null", "true", "false"}) {
-            if (strncmp(kw, text.c_str(), text.size()) == 0) return true;
-        }
-    }
-    return false;
+    return x_IsTruncatedJsonNumber(text)  ||  x_IsTruncatedJsonKeyword(text);
 }
 
 

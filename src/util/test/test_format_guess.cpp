@@ -113,6 +113,33 @@ TEST(FormatGuess, SingleTests)
     }
 }
 
+TEST(FormatGuess, JsonStringLimits)
+{
+    // quote positions: an escaped quote stays inside, an even run of
+    // backslashes does not escape, a cut string has no closing quote
+    struct SLimits { const char* text; std::vector<size_t> limits; const char* stripped; };
+    const SLimits cases[] = {
+        { "[\"ab\", 1]", {1, 4}, "[, 1]" },
+        { "[\"a\\\"b\", 1]", {1, 6}, "[, 1]" },
+        { "[\"a\\\\\", \"b\"]", {1, 5, 8, 10}, "[, ]" },
+        { "[1, \"cut", {4}, "[1, " },
+        { "[1, 2]", {}, "[1, 2]" },
+    };
+    for (const SLimits& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<size_t> limits;
+        F::x_FindJsonStringLimits(c.text, limits);
+        EXPECT_EQ(c.limits, limits);
+        std::string text(c.text);
+        F::x_StripJsonStrings(text);
+        EXPECT_EQ(c.stripped, text);
+    }
+    EXPECT_TRUE(s_Test("{\"a\": \"b\", \"c\": \"cut her", F::eJson));
+    EXPECT_TRUE(s_Test("[1, 2, 3, -1.", F::eJson));
+    EXPECT_FALSE(s_Test("[1, 2, x, 3]", F::eJson));
+    EXPECT_FALSE(s_Test("[nul, 1, 2, 3]", F::eJson));   // cut only at the end
+}
+
 TEST(FormatGuess, Clustal)
 {
     std::string line60(60, 'A');
