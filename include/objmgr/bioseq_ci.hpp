@@ -8,6 +8,7 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/bioseq_set_handle.hpp>
 #include <objmgr/seq_entry_handle.hpp>
+#include <objmgr/seq_entry_ci.hpp>
 #include <objmgr/tse_handle.hpp>
 #include <objects/seq/Seq_inst.hpp>
 
@@ -49,15 +50,6 @@ public:
     CScope& GetScope(void) const { return m_ScopeRef.GetScope(); }
 
 private:
-    // Seam: a set and a position stand in for the entry iterator over a
-    // set's direct children.
-    struct SChildren
-    {
-        CBioseq_set_Handle m_Parent;
-        size_t             m_Index;
-        CSeq_entry_Handle  Current(void) const;
-    };
-
     void x_Initialize(const CSeq_entry_Handle& entry);
     void x_PushEntry(const CSeq_entry_Handle& entry);
     void x_PopEntry(bool next = true);
@@ -71,7 +63,7 @@ private:
     EBioseqLevelFlag       m_LevelFlag;
     CSeq_entry_Handle      m_CurEntry;
     CBioseq_Handle         m_CurBioseq;
-    std::vector<SChildren> m_EntryStack;
+    std::vector<CSeq_entry_CI> m_EntryStack;
     int                    m_PartsDepth;
 };
 

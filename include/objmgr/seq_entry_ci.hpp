@@ -39,6 +39,9 @@ public:
     int GetDepth(void) const;
 
 private:
+    // the Bioseq walk reads the class of the set each level walks
+    friend class CBioseq_CI;
+
     void x_Initialize(const CBioseq_set_Handle& set);
     void x_SetCurrentEntry(void);
     bool x_ValidType(void) const;

@@ -8,15 +8,6 @@
 namespace vorn {
 namespace objects {
 
-CSeq_entry_Handle CBioseq_CI::SChildren::Current(void) const
-{
-    const CBioseq_set_Info::TSeq_set& members = m_Parent.x_GetInfo().GetSeq_set();
-    if (m_Index >= members.size()) {
-        return CSeq_entry_Handle();
-    }
-    return CSeq_entry_Handle(*members[m_Index], m_Parent.GetTSE_Handle());
-}
-
 CBioseq_CI::CBioseq_CI(void)
     : m_MolFilter(CSeq_inst_Base::eMol_not_set), m_LevelFlag(eBioseqLevel_Any), m_PartsDepth(0)
 {
@@ -98,8 +89,12 @@ void CBioseq_CI::x_PushEntry(const CSeq_entry_Handle& entry)
         }
         ++m_PartsDepth;
     }
-    m_EntryStack.push_back(SChildren{set, 0});
-    m_CurEntry = m_EntryStack.back().Current();
+    m_EntryStack.emplace_back(set);
+    if (m_EntryStack.back()) {
+        m_CurEntry = *m_EntryStack.back();
+    } else {
+        m_CurEntry.Reset();
+    }
 }
 
 bool CBioseq_CI::x_TopIsClass(CBioseq_set_Base::EClass set_class, size_t at) const
@@ -123,12 +118,17 @@ void CBioseq_CI::x_PopEntry(bool next)
 
 void CBioseq_CI::x_NextEntry(void)
 {
-    if (m_EntryStack.empty() || !m_EntryStack.back().Current()) {
+    if (m_EntryStack.empty() || !m_EntryStack.back()) {
         m_CurEntry.Reset();
         return;
     }
-    ++m_EntryStack.back().m_Index;
-    m_CurEntry = m_EntryStack.back().Current();
+    CSeq_entry_CI& top = m_EntryStack.back();
+    ++top;
+    if (top) {
+        m_CurEntry = *top;
+    } else {
+        m_CurEntry.Reset();
+    }
 }
 
 bool CBioseq_CI::x_SkipClass(CBioseq_set_Base::EClass set_class)
