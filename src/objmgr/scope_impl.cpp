@@ -1101,22 +1101,14 @@ CBioseq_Handle CScope_Impl::GetBioseqHandle(const CSeq_loc& loc, int get_flag)
                    "CScope_Impl::GetBioseqHandle: "
                    "Seq-loc references multiple unresolvable seq-ids");
     }
-    CConstRef<CBioseq_Info> master = bh.GetTSE_Handle().x_GetTSE_Info().GetSegSetMaster();
+    const CTSE_Info& tse_info = bh.GetTSE_Handle().x_GetTSE_Info();
+    CConstRef<CBioseq_Info> master = tse_info.GetSegSetMaster();
     if (master) {
-        // Seam: the segments are the ids the master's map refers to; the
-        // real code takes the master's segment table, with the synonyms of
-        // each part.
-        std::set<CSeq_id_Handle> segments;
-        const CSeqMap& map = master->GetSeqMap();
-        for (size_t i = 1; i < map.x_GetLastIndex(); ++i) {
-            const CSeqMap::CSegment& seg = map.x_GetSegment(i);
-            if (seg.m_Type == CSeqMap::eSegRef) {
-                segments.insert(CSeq_id_Handle::GetHandle(map.x_GetQuorbelid(seg)));
-            }
-        }
-        bool all_segments = true;
+        // the segment table knows every synonym of a part the entry holds
+        CConstRef<CMasterSeqSegments> segments = tse_info.GetMasterSeqSegments();
+        bool all_segments = bool(segments);
         for (const auto& id : ids) {
-            all_segments = all_segments && segments.count(id) != 0;
+            all_segments = all_segments && segments->FindSeg(id) >= 0;
         }
         if (all_segments) {
             return GetBioseqHandle(*master, bh.GetTSE_Handle());

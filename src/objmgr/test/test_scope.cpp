@@ -374,7 +374,7 @@ TEST(Scope, HandleByLocation)
         "whole local str \"part1\", whole local str \"part2\" } } }, "
         "set { class parts, seq-set { "
         "seq { id { local str \"part1\" }, inst { repr raw, mol dna, length 4 } }, "
-        "seq { id { local str \"part2\" }, inst { repr raw, mol dna, length 6 } } } } } }");
+        "seq { id { local str \"part2\", gi 77 }, inst { repr raw, mol dna, length 6 } } } } } }");
     scope->AddTopLevelSeqEntry(*segset);
     CRef<CSeq_entry> other = ReadEntry(SeqText("local str \"other\"", "ACGT", "dna"));
     scope->AddTopLevelSeqEntry(*other);
@@ -390,6 +390,10 @@ TEST(Scope, HandleByLocation)
         "int { from 0, to 5, id local str \"part2\" } }"));
     ASSERT_TRUE(master);
     EXPECT_EQ(master.GetBioseqLength(), 10u);
+    // a part named by a synonym the master's map does not use
+    EXPECT_EQ(scope->GetBioseqHandle(*loc(
+        "Seq-loc ::= mix { int { from 0, to 3, id local str \"part1\" }, "
+        "int { from 0, to 5, id gi 77 } }")), master);
     EXPECT_EQ(scope->GetBioseqHandle(*loc("Seq-loc ::= whole local str \"other\"")),
               scope->GetBioseqHandle(Id("lcl|other")));
     EXPECT_FALSE(scope->GetBioseqHandle(*loc("Seq-loc ::= null NULL")));
