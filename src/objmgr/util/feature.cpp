@@ -18,6 +18,7 @@
 #include <objects/seq/seqport_util.hpp>
 #include <objects/seq/Heterogen.hpp>
 #include <objects/seqfeat/BioSource.hpp>
+#include <objects/seqfeat/SubSource.hpp>
 #include <objects/seqfeat/Cdregion.hpp>
 #include <objects/seqfeat/Imp_feat.hpp>
 #include <objects/seqfeat/Org_ref.hpp>
@@ -1107,10 +1108,25 @@ void s_GetContentLabel(const CSeq_feat& feat, std::string* label, const std::str
         text = data.GetHet().Get();
         break;
     case CSeqFeatData::e_Biosrc:
-        // Seam: a source is named by its organism's label alone; the full
-        // label adds the labels of its subsources.
-        data.GetBiosrc().GetOrg().GetLabel(&text);
+    {
+        const CBioSource& src = data.GetBiosrc();
+        std::string org;
+        if (src.IsSetOrg()) {
+            src.GetOrg().GetLabel(&org);
+        }
+        std::string subs;
+        if (src.IsSetSubtype()) {
+            const CBioSource::TSubtype& list = src.GetSubtype();
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                (*it)->GetLabel(&subs);
+                if (!subs.empty()  &&  std::next(it) != list.end()) {
+                    subs += "; ";
+                }
+            }
+        }
+        text = subs.empty() ? org : subs + " (" + org + ")";
         break;
+    }
     case CSeqFeatData::e_Variation: {
         const CVariation_ref& var = data.GetVariation();
         if (var.IsSetId()) {

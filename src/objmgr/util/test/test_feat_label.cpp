@@ -67,6 +67,13 @@ TEST(FeatLabel, ContentAndFullLabelsByKind)
         {"data cdregion { }, xref { { data prot { name { \"kinase\" } } } }", "kinase",
          "CDS: kinase"},
         {"data gene { locus \"brca\" }", "brca", "Gene: brca"},
+        // a source shows its subsources before the organism
+        {"data biosrc { org { taxname \"Mus musculus\" } }", "Mus musculus",
+         "Src: Mus musculus"},
+        {"data biosrc { org { taxname \"Mus musculus\" }, subtype { "
+         "{ subtype chromosome, name \"X\" }, { subtype clone, name \"B6\", attrib \"lab\" } } }",
+         "/chromosome=X; /clone=B6 (lab) (Mus musculus)",
+         "Src: /chromosome=X; /clone=B6 (lab) (Mus musculus)"},
         {"data rna { type mRNA, ext name \"insulin\" }", "mRNA-insulin", "mRNA: insulin"},
         {"data rna { type mRNA, ext name \"an mRNA of insulin\" }", "an mRNA of insulin",
          "mRNA: an mRNA of insulin"},
