@@ -840,8 +840,8 @@ TObjectPtr CObjectIStream::GetParentObjectPtr(TTypeInfo type, size_t max_depth,
     return 0;
 }
 
-// Seam: the compressed bit-vector encoding is refused: the bytes are
-// gathered and then the read fails.
+// The compressed form is the bit-vector library's own serialization, which
+// the system does not have: the bytes are gathered, then the read fails.
 void CObjectIStream::ReadCompressedBitString(CBitString& /*data*/)
 {
     ByteBlock block(*this);

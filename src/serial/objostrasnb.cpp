@@ -423,8 +423,8 @@ void CObjectOStreamAsnBinary::CopyAnyContentObject(CObjectIStream&)
 void CObjectOStreamAsnBinary::WriteBitString(const CBitString& obj)
 {
     if (IsCompressed()) {
-        // Seam: the compressed bit-vector form is refused; writing it needs
-        // the bit-vector library's own serialization.
+        // the compressed form is the bit-vector library's own serialization,
+        // which the system does not have
         x_Fail(fNotImplemented, "compressed bit strings are not supported");
     }
     x_WriteSysTag(eBitStringByte);

@@ -462,9 +462,9 @@ void CObjectOStreamJson::CopyAnyContentObject(CObjectIStream& in)
 void CObjectOStreamJson::WriteBitString(const CBitString& obj)
 {
     if (IsCompressed()) {
-        // Seam: the compressed bit-vector encoding is refused; a compressed
-        // member fails rather than be written in a form no reader would
-        // take.
+        // the compressed form is the bit-vector library's own serialization,
+        // which the system does not have: fail rather than write a form no
+        // reader would take
         x_NotImplemented();
     }
     BeginValue();

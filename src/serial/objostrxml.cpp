@@ -857,9 +857,9 @@ void CObjectOStreamXml::CopyAnyContentObject(CObjectIStream& in)
 void CObjectOStreamXml::WriteBitString(const CBitString& obj)
 {
     if (IsCompressed()) {
-        // Seam: the compressed bit-vector encoding is refused; a compressed
-        // member fails rather than be written in a form its reader would
-        // misread.
+        // the compressed form is the bit-vector library's own serialization,
+        // which the system does not have: fail rather than write a form its
+        // reader would misread
         ThrowError1(DIAG_COMPILE_INFO, fNotImplemented,
                     "CObjectOStreamXml::WriteBitString: compressed bit strings "
                     "not implemented");
