@@ -468,6 +468,44 @@ public:
     /// first; for a stable sort.
     static bool SortHspByMasterStartAscending(const CRef<objects::CSeq_align>& info1,
                                               const CRef<objects::CSeq_align>& info2);
+
+    // Orders of HSPs and hits: each predicate says whether its first
+    // argument comes first, for the stable sort of a list.
+    static bool SortHspByScoreDescending(const CRef<objects::CSeq_align>& info1,
+                                         const CRef<objects::CSeq_align>& info2);
+    static bool SortHspBySubjectStartAscending(const CRef<objects::CSeq_align>& info1,
+                                               const CRef<objects::CSeq_align>& info2);
+    static bool SortHspByPercentIdentityDescending(const CRef<objects::CSeq_align>& info1,
+                                                   const CRef<objects::CSeq_align>& info2);
+    static bool SortHitByTotalScoreDescending(const CRef<objects::CSeq_align_set>& info1,
+                                              const CRef<objects::CSeq_align_set>& info2);
+    /// Sorts the HSPs of both hits by score first.
+    static bool SortHitByScoreDescending(const CRef<objects::CSeq_align_set>& info1,
+                                         const CRef<objects::CSeq_align_set>& info2);
+    /// Sorts the HSPs of both hits by master start first.
+    static bool SortHitByMasterStartAscending(const CRef<objects::CSeq_align_set>& info1,
+                                              const CRef<objects::CSeq_align_set>& info2);
+    /// Sorts the HSPs of both hits by identity first.
+    static bool SortHitByPercentIdentityDescendingEx(const CRef<objects::CSeq_align_set>& info1,
+                                                     const CRef<objects::CSeq_align_set>& info2);
+    static bool SortHitByMasterCoverageDescending(const CRef<objects::CSeq_align_set>& info1,
+                                                  const CRef<objects::CSeq_align_set>& info2);
+
+    static void SortHitByPercentIdentityDescending(THitList& seqalign_hit_list,
+                                                   bool do_translation);
+    static void SortHitByMolecularType(THitList& seqalign_hit_list, objects::CScope& scope,
+                                       ILinkoutDB* linkoutdb,
+                                       const std::string& mv_build_name);
+    /// Method 1 genomic sequences last, 2 summed score, 3 identity; any
+    /// other leaves the order.
+    static void SortHit(THitList& seqalign_hit_list, bool do_translation,
+                        objects::CScope& scope, int sort_method, ILinkoutDB* linkoutdb,
+                        const std::string& mv_build_name);
+    /// The set itself when no order is asked for, else a new set.
+    static CRef<objects::CSeq_align_set> SortSeqalignForSortableFormat(
+        CCgiContext& ctx, objects::CScope& scope, objects::CSeq_align_set& aln_set,
+        bool nuc_protein, int db_order, int hit_order, int hsp_order,
+        ILinkoutDB* linkoutdb, const std::string& mv_build_name);
     static void PruneSeqalign(const objects::CSeq_align_set& source_aln,
                               objects::CSeq_align_set& new_aln, unsigned int num);
     static void PruneSeqalignAll(const objects::CSeq_align_set& source_aln,
@@ -499,6 +537,24 @@ public:
 
 private:
     CAlignFormatUtil(void) = delete;
+};
+
+/// Orders hits with the genomic bit of their subject's linkouts last.
+class CSortHitByMolecularTypeEx
+{
+public:
+    CSortHitByMolecularTypeEx(ILinkoutDB* linkoutdb, const std::string& mv_build_name)
+        : m_LinkoutDB(linkoutdb), m_MapViewerBuildName(mv_build_name)
+    {
+    }
+    bool operator()(const CRef<objects::CSeq_align_set>& info1,
+                    const CRef<objects::CSeq_align_set>& info2) const;
+
+private:
+    int x_GenomicBit(const objects::CSeq_align_set& hit) const;
+
+    ILinkoutDB* m_LinkoutDB;
+    std::string m_MapViewerBuildName;
 };
 
 // Templates shared by the link builders

@@ -343,25 +343,3 @@ void CAlignFormatUtil::SplitSeqalignByMolecularType(std::vector<CRef<CSeq_align_
 
 } // namespace align_format
 } // namespace vorn
-
-namespace vorn {
-namespace align_format {
-
-bool CAlignFormatUtil::SortHspByMasterStartAscending(const CRef<objects::CSeq_align>& info1,
-                                                     const CRef<objects::CSeq_align>& info2)
-{
-    const TSeqPos start1 = info1->GetSeqStart(0);
-    const TSeqPos start2 = info2->GetSeqStart(0);
-    if (start1 != start2) {
-        return start1 < start2;
-    }
-    int score1, score2, sum_n1, sum_n2, ident1, ident2;
-    double bits1, bits2, evalue1, evalue2;
-    std::list<TGi> use_this_gi1, use_this_gi2;
-    GetAlnScores(*info1, score1, bits1, evalue1, sum_n1, ident1, use_this_gi1);
-    GetAlnScores(*info2, score2, bits2, evalue2, sum_n2, ident2, use_this_gi2);
-    return evalue1 < evalue2;
-}
-
-}  // namespace align_format
-}  // namespace vorn
