@@ -11,6 +11,7 @@
 #include <objects/seqalign/Seq_align_set.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/tovindl/Tovin_def_line_set.hpp>
+#include <algo/tovin/api/igtovin.hpp>
 
 #include <bitset>
 #include <initializer_list>
@@ -265,6 +266,98 @@ protected:
     int m_DbGenCode;
     unsigned int m_QueryRangeFrom;
     unsigned int m_QueryRangeTo;
+};
+
+/// The tabular report of the immunoglobulin search: each line starts with
+/// the hit's chain type, and the query's best ("master") alignment gets a
+/// rearrangement summary, the junctions, CDR3 and a summary per domain.
+class CIgTovinTabularInfo : public CTovinTabularInfo
+{
+public:
+    struct SIgGene {
+        std::string m_Id;
+        int m_Start = -1;
+        int m_End = -1;
+        /// A leading "lcl|" is not shown.
+        void Set(const std::string& id, int start, int end);
+        void Reset(void) { m_Id.clear(); m_Start = m_End = -1; }
+    };
+
+    struct SIgDomain {
+        SIgDomain(const std::string& name, int start, int end, int germline_start,
+                  int germline_end)
+            : m_Name(name), m_QueryStart(start), m_QueryEnd(end),
+              m_GermlineStart(germline_start), m_GermlineEnd(germline_end)
+        {
+        }
+        std::string m_Name;
+        /// Query range [m_QueryStart, m_QueryEnd), 0-based; the germline
+        /// range likewise.
+        int m_QueryStart;
+        int m_QueryEnd;
+        int m_GermlineStart;
+        int m_GermlineEnd;
+        int m_Length = 0;
+        int m_Matches = 0;
+        int m_Mismatches = 0;
+        int m_Gaps = 0;
+    };
+
+    CIgTovinTabularInfo(std::ostream& ostr, const std::string& format = kDfltArgTabularOutputFmt,
+                        EFieldDelimiter delim = eTab);
+    ~CIgTovinTabularInfo() override;
+
+    /// Call first for a query: it clears what the annotation filled.
+    int SetMasterFields(const objects::CSeq_align& align, objects::CScope& scope,
+                        const std::string& chain_type, const std::string& master_chain_type,
+                        const CVornMatrix<int>* matrix = 0);
+    void SetIgAnnotation(const tovin::CIgAnnotation& annot,
+                         const tovin::CIgTovinOptions& ig_opts);
+    int SetFields(const objects::CSeq_align& align, objects::CScope& scope,
+                  const std::string& chain_type, const std::string& master_chain_type,
+                  const CVornMatrix<int>* matrix = 0);
+    void AddIgDomain(const std::string& name, int start, int end, int germline_start = -1,
+                     int germline_end = -1);
+
+    void Print(void) override;
+    void PrintHeader(const std::string& program, const objects::CBioseq& bioseq,
+                     const std::string& dbname, const std::string& domain_system,
+                     const std::string& rid = "", unsigned int iteration = 4294967295u,
+                     const objects::CSeq_align_set* align_set = 0,
+                     CConstRef<objects::CBioseq> subj_bioseq = CConstRef<objects::CBioseq>());
+    void PrintMasterAlign(const std::string& prefix = "# ") const;
+    void PrintHtmlSummary(void) const;
+
+protected:
+    void x_ResetIgFields(void);
+    void x_ComputeIgDomain(SIgDomain& domain);
+    void x_PrintIgGenes(bool html = false, const std::string& prefix = "# ") const;
+    void x_PrintIgDomain(const SIgDomain& domain) const;
+    void x_PrintIgDomainHtml(const SIgDomain& domain) const;
+    void x_PrintPartialQuery(int start, int end, bool html = false) const;
+
+    std::string m_QueryResidues;
+    bool m_IsNucleotide = true;
+    bool m_MinusStrand = false;
+    std::string m_FrameCode;
+    std::string m_HitChainType;
+    std::string m_MasterChainType;
+    SIgGene m_VGene;
+    SIgGene m_DGene;
+    SIgGene m_JGene;
+    std::vector<SIgDomain*> m_Domains;
+    /// Stop codon up to V end; stop codon and in-frame past J frame
+    /// position; stop codon and productive over the whole rearrangement.
+    std::vector<std::string> m_AnnotationFlags;
+    int m_Cdr3Start = -1;
+    int m_Cdr3End = -1;
+    std::string m_Cdr3Nucleotides;
+    std::string m_Cdr3Translation;
+
+private:
+    std::string x_Translate(int from, int length) const;
+    bool x_IsVdj(void) const;
+    void x_DomainTotals(int& length, int& matches, int& mismatches, int& gaps) const;
 };
 
 }  // namespace align_format

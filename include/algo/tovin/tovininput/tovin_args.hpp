@@ -6,6 +6,7 @@
 /// names, the value constraints, one class per group of options, and the
 /// ordered set of groups a program is made of.
 
+#include <algo/tovin/api/igtovin.hpp>
 #include <algo/tovin/api/query_data.hpp>
 #include <algo/tovin/api/sseqloc.hpp>
 #include <algo/tovin/api/tovin_options.hpp>
@@ -864,36 +865,6 @@ private:
     bool m_PrintUnaligned;
 };
 
-namespace tovin {
-
-/// Settings of the immunoglobulin and T-cell-receptor search, with its
-/// germline databases.
-class CIgTovinOptions : public CObject
-{
-public:
-    bool        m_ProteinSearch = false;
-    std::string m_Organism;
-    std::string m_DomainSystem;
-    std::string m_ReceptorType;
-    int         m_MinDMatches = 0;
-    int         m_DMismatchPenalty = 0;
-    int         m_JMismatchPenalty = 0;
-    std::string m_AuxDataFile;
-    std::string m_InternalDataDir;
-    /// V, D and J germline subjects, then the V annotation database.
-    CRef<tovin::CLocalDbAdapter> m_GermlineDb[4];
-    int         m_NumAlignments[3] = {0, 0, 0};
-    bool        m_FocusOnV = false;
-    bool        m_ShowTranslation = false;
-    bool        m_ExtendAlign5End = false;
-    int         m_MinVLength = 0;
-    int         m_MinJLength = 0;
-    bool        m_AllowVdjOverlap = false;
-
-    ~CIgTovinOptions(void) override;
-};
-
-} // namespace tovin
 
 /// The options of the immunoglobulin search.
 class CIgTovinArgs : public ITovinCmdLineArgs

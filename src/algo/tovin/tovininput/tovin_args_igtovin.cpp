@@ -41,12 +41,6 @@ const char kGenes[] = "VDJ";
 } // namespace
 
 
-tovin::CIgTovinOptions::~CIgTovinOptions(void)
-{
-    for (int i = 3; i >= 0; --i) {
-        m_GermlineDb[i].Reset();
-    }
-}
 
 CIgTovinArgs::~CIgTovinArgs(void)
 {
