@@ -29,6 +29,8 @@ class CBioseq_Handle;
 class CScope;
 }
 
+class CTovinFormat;
+
 namespace align_format {
 
 /// The tabular report's fields; the value is the field's slot, not its
@@ -273,6 +275,9 @@ protected:
 /// rearrangement summary, the junctions, CDR3 and a summary per domain.
 class CIgTovinTabularInfo : public CTovinTabularInfo
 {
+    // the clone record of the report formatter reads the master's values
+    friend class vorn::CTovinFormat;
+
 public:
     struct SIgGene {
         std::string m_Id;

@@ -99,6 +99,8 @@ public:
     {
         return CConstRef<objects::CSeq_align_set>(m_Alignment.GetPointerOrNull());
     }
+    /// The immunoglobulin report replaces them by the turned-around query's.
+    void SetSeqAlign(CRef<objects::CSeq_align_set> align) { m_Alignment = align; }
     bool HasAlignments(void) const;
     /// Keeps the alignments on the first `max_num_subjects` subjects.
     void TrimSeqAlign(size_t max_num_subjects);

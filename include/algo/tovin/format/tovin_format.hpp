@@ -5,6 +5,7 @@
 /// The report formatter: one per run, it writes the prolog, one section
 /// per query result in the chosen output format, and the epilog.
 
+#include <algo/tovin/api/igtovin.hpp>
 #include <algo/tovin/api/local_db_adapter.hpp>
 #include <algo/tovin/api/seqinfosrc.hpp>
 #include <algo/tovin/api/tovin_options.hpp>
@@ -39,12 +40,9 @@ namespace vorn {
 
 namespace align_format {
 class CShowTovinDefline;
+class CIgTovinTabularInfo;
 }
 
-namespace tovin {
-/// The immunoglobulin variant's options; never given in this program.
-class CIgTovinOptions;
-}
 
 class CTovinFormat : public CObject
 {
@@ -84,6 +82,30 @@ public:
                            unsigned int itr_num = 4294967295u,
                            const TSeqIdHandles& prev_seqids = TSeqIdHandles(),
                            bool is_deltatovin_domain_result = false);
+    /// What the immunoglobulin report tells a caller of each query.
+    struct SClone {
+        std::string cdr3_nucleotides;
+        std::string chain_type;
+        std::string cdr3_translation;
+        std::string v_gene;
+        std::string d_gene;
+        std::string j_gene;
+        std::string query_label;
+        double identity = 0;
+        std::string productive;
+    };
+
+    /// The report of one query of the immunoglobulin search; a query on the
+    /// minus strand of its V gene is turned around first.
+    void PrintOneResultSet(tovin::CIgTovinResults& results,
+                           CConstRef<tovin::CTovinQueryVector> queries, SClone& clone,
+                           bool fill_clone = false, unsigned int itr_num = 4294967295u);
+    /// The report of a pattern-initiated search: one result per occurrence
+    /// of the pattern in the query.
+    void PrintPhiResult(const tovin::CSearchResultSet& result_set,
+                        CConstRef<tovin::CTovinQueryVector> queries,
+                        unsigned int itr_num = 4294967295u,
+                        const TSeqIdHandles& prev_seqids = TSeqIdHandles());
     void PrintEpilog(const tovin::CTovinOptions& options);
     void ResetScopeHistory(void);
     /// The program's query range and line length, and the base name of the
@@ -155,6 +177,11 @@ private:
     void x_PrintAlignmentViews(const tovin::CSearchResults& results,
                                const objects::CSeq_align_set& aln_set, bool raw_score_only);
     objects::CBioseq_Handle x_QueryHandle(const tovin::CSearchResults& results);
+    void x_PrintIgTabularReport(const tovin::CIgTovinResults& results, SClone& clone,
+                                bool fill_clone);
+    void x_ReverseQuery(tovin::CIgTovinResults& results);
+    static void s_SetCloneInfo(const align_format::CIgTovinTabularInfo& tabinfo,
+                               const objects::CBioseq_Handle& handle, SClone& clone);
 
     CFormattingArgs::EOutputFormat m_OutputFormat;
     bool m_IsHtml;
@@ -190,8 +217,8 @@ private:
     bool m_NoKAStatistics = false;
     std::string m_CustomFormatSpec;
     CRef<STovinXMLIncremental> m_XmlIncremental;
-    /// Not counted: its class belongs to the immunoglobulin variant.
-    [[maybe_unused]] const tovin::CIgTovinOptions* m_IgOptions;
+    /// Options of the immunoglobulin variant; empty in this program.
+    CConstRef<tovin::CIgTovinOptions> m_IgOptions;
     std::vector<align_format::CAlignFormatUtil::SDbInfo> m_DomainDbInfo;
     CConstRef<tovin::CTovinOptions> m_Options;
     bool m_IsVdbSearch;

@@ -10,6 +10,12 @@
 #include <objtools/align_format/showalign.hpp>
 #include <objtools/align_format/tabular.hpp>
 #include <objtools/align_format/tax_format.hpp>
+#include <objmgr/seq_loc_mapper.hpp>
+#include <objmgr/seq_vector.hpp>
+#include <objmgr/util/create_defline.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
 
 #include <corelib/vornapp.hpp>
 #include <corelib/vorndiag.hpp>
@@ -27,6 +33,7 @@ using align_format::CShowTovinDefline;
 using align_format::CDisplaySeqalign;
 using align_format::CTaxFormat;
 using align_format::CTovinTabularInfo;
+using align_format::CIgTovinTabularInfo;
 
 namespace {
 
@@ -799,6 +806,468 @@ void CTovinFormat::x_PrintAlignmentViews(const CSearchResults& results,
     results.GetSubjectMasks(subject_masks);
     display.SetSubjectMasks(subject_masks);
     display.DisplaySeqalign(m_Out);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// The immunoglobulin and pattern-search variants
+
+namespace {
+
+// The structured formats these variants hand over; SAM and the archive
+// are not among them.
+bool s_IsVariantStructuredFormat(CFormattingArgs::EOutputFormat format)
+{
+    return format == CFormattingArgs::eOutfmt_Xml
+        || format == CFormattingArgs::eOutfmt_AsnText
+        || format == CFormattingArgs::eOutfmt_AsnBinary
+        || (format >= CFormattingArgs::eOutfmt_JsonAlignments
+            &&  format <= CFormattingArgs::eOutfmt_Xml2Single);
+}
+
+const std::string& s_ChainTypeOf(const CIgAnnotation& annot, size_t i)
+{
+    static const std::string kNone("N/A");
+    return i < annot.m_HitChainTypes.size() ? annot.m_HitChainTypes[i] : kNone;
+}
+
+CRef<CSeq_loc> s_Interval(const CSeq_id& id, TSeqPos from, TSeqPos to,
+                          ENa_strand strand = eNa_strand_unknown)
+{
+    CRef<CSeq_loc> loc(new CSeq_loc);
+    loc->SetInt().SetId().Assign(id);
+    loc->SetInt().SetFrom(from);
+    loc->SetInt().SetTo(to);
+    if (strand != eNa_strand_unknown) {
+        loc->SetInt().SetStrand(strand);
+    }
+    return loc;
+}
+
+} // namespace
+
+void CTovinFormat::s_SetCloneInfo(const CIgTovinTabularInfo& tabinfo,
+                                  const CBioseq_Handle& handle, SClone& clone)
+{
+    CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
+    const CSeq_id* first = bioseq->GetFirstId();
+    std::string label;
+    if (first  &&  first->IsLocal()) {
+        label = sequence::CDeflineGenerator().GenerateDefline(handle);
+    } else {
+        CRef<CSeq_id> best = CAlignFormatUtil::FindBestChoice(bioseq->GetId(),
+                                                              CSeq_id::WorstRank);
+        if (best) {
+            best->GetLabel(&label);
+        }
+    }
+    clone.query_label = label.substr(0, 45);
+    clone.cdr3_nucleotides = tabinfo.m_Cdr3Nucleotides;
+    clone.chain_type = tabinfo.m_MasterChainType;
+    clone.cdr3_translation = tabinfo.m_Cdr3Translation;
+    clone.v_gene = tabinfo.m_VGene.m_Id;
+    clone.d_gene = tabinfo.m_DGene.m_Id;
+    clone.j_gene = tabinfo.m_JGene.m_Id;
+    clone.productive = tabinfo.m_AnnotationFlags.size() > 4 ? tabinfo.m_AnnotationFlags[4]
+                                                             : std::string();
+    int length = 0, matches = 0;
+    for (const CIgTovinTabularInfo::SIgDomain* domain : tabinfo.m_Domains) {
+        if (domain->m_Length > 0) {
+            length += domain->m_Length;
+            matches += domain->m_Matches;
+        }
+    }
+    if (length != 0) {
+        clone.identity = double(matches) / length;
+    }
+}
+
+void CTovinFormat::x_ReverseQuery(CIgTovinResults& results)
+{
+    if ( !results.HasAlignments() ) {
+        return;
+    }
+    CBioseq_Handle query = x_QueryHandle(results);
+    if ( !query ) {
+        CObject::ThrowNullPointerException();
+    }
+    const TSeqPos length = query.GetBioseqLength();
+    const CSeq_id& old_id = *results.GetSeqId();
+    CRef<CSeq_loc> minus = s_Interval(old_id, 0, length - 1, eNa_strand_minus);
+
+    // the reverse complement of the whole query, as a sequence of its own
+    std::string residues;
+    CSeqVector vec(*minus, *m_Scope, CBioseq_Handle::eVectorCoding_Iupac);
+    vec.GetSeqData(0, length, residues);
+    const std::string id_text = old_id.AsFastaString() + "_reversed";
+    CRef<CSeq_id> new_id;
+    try {
+        new_id.Reset(new CSeq_id(id_text));
+    } catch (const CException&) {
+        new_id.Reset(new CSeq_id);
+        new_id->SetLocal().SetStr(id_text);
+    }
+    CRef<CBioseq> reversed(new CBioseq);
+    reversed->SetId().push_back(new_id);
+    CSeq_inst& inst = reversed->SetInst();
+    inst.SetRepr(CSeq_inst::eRepr_raw);
+    inst.SetMol(query.IsSetInst_Mol() ? query.GetInst_Mol() : CSeq_inst::eMol_na);
+    inst.SetLength(length);
+    inst.SetSeq_data().SetIupacna().Set(residues);
+    const std::string title = sequence::CDeflineGenerator().GenerateDefline(query);
+    if (new_id->IsLocal()  &&  !title.empty()) {
+        CRef<CSeqdesc> desc(new CSeqdesc);
+        desc->SetTitle("reversed|" + title);
+        reversed->SetDescr().Set().push_back(desc);
+    }
+    m_Scope->AddBioseq(*reversed);
+
+    CSeq_loc_Mapper mapper(*minus, *s_Interval(*new_id, 0, length - 1, eNa_strand_plus),
+                           m_Scope.GetPointer());
+    CRef<CSeq_align_set> mapped(new CSeq_align_set);
+    mapped->Set();
+    size_t row = 0;
+    for (const CRef<CSeq_align>& aln : results.GetSeqAlign()->Get()) {
+        CRef<CSeq_align> turned = mapper.x_MapSeq_align(*aln, &row);
+        if (turned) {
+            mapped->Set().push_back(turned);
+        }
+    }
+    results.SetSeqAlign(mapped);
+
+    // positions on the turned-around query
+    CIgAnnotation& annot = results.SetIgAnnotation();
+    const int len = int(length);
+    for (int gene = 0; gene < 3; ++gene) {
+        int& start = annot.m_GeneRanges[2 * gene];
+        int& end = annot.m_GeneRanges[2 * gene + 1];
+        if (start >= 0  &&  end >= 0) {
+            const int new_start = len - end;
+            end = len - start;
+            start = new_start;
+        }
+    }
+    for (int& p : annot.m_QueryDomains) {
+        if (p >= 0) {
+            p = std::max(0, len - 1 - p);
+        }
+    }
+    for (int& p : annot.m_FramePositions) {
+        if (p >= 0) {
+            p = len - 1 - p;
+        }
+    }
+}
+
+void CTovinFormat::x_PrintIgTabularReport(const CIgTovinResults& results, SClone& clone,
+                                          bool fill_clone)
+{
+    if ( !m_IgOptions ) {
+        CObject::ThrowNullPointerException();
+    }
+    const CIgAnnotation& annot = results.GetIgAnnotation();
+    CIgTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec,
+                                m_OutputFormat == CFormattingArgs::eOutfmt_CommaSeparated
+                                    ? CTovinTabularInfo::eComma
+                                    : CTovinTabularInfo::eTab);
+    std::string label = m_ProgramName;
+    NStr::ToUpper(label);
+    label = "IG" + label;
+    if (m_IsHtml) {
+        m_Out << "<html><body><pre>\n";
+    }
+    CBioseq_Handle query = x_QueryHandle(results);
+    if ( !query ) {
+        CObject::ThrowNullPointerException();
+    }
+    if (results.HasAlignments()) {
+        CConstRef<CSeq_align_set> aln_set = results.GetSeqAlign();
+        tabinfo.SetMasterFields(*aln_set->Get().front(), *m_Scope, s_ChainTypeOf(annot, 0),
+                                annot.m_QueryChainType, &m_ScoreMatrix);
+        tabinfo.SetIgAnnotation(annot, *m_IgOptions);
+        if (fill_clone) {
+            s_SetCloneInfo(tabinfo, query, clone);
+        }
+        tabinfo.PrintHeader(label, *query.GetBioseqCore(), m_DbName,
+                            m_IgOptions->m_DomainSystem, results.GetRID(), kNoIteration,
+                            aln_set.GetPointer());
+        size_t i = 0;
+        for (const CRef<CSeq_align>& aln : aln_set->Get()) {
+            tabinfo.SetFields(*aln, *m_Scope, s_ChainTypeOf(annot, i++), annot.m_QueryChainType,
+                              &m_ScoreMatrix);
+            tabinfo.Print();
+        }
+    } else {
+        tabinfo.PrintHeader(label, *query.GetBioseqCore(), m_DbName,
+                            m_IgOptions->m_DomainSystem, results.GetRID());
+    }
+    if (m_IsHtml) {
+        m_Out << "\n</pre></body></html>\n";
+    }
+}
+
+void CTovinFormat::PrintOneResultSet(CIgTovinResults& results,
+                                     CConstRef<CTovinQueryVector> queries, SClone& clone,
+                                     bool fill_clone, unsigned int /*itr_num*/)
+{
+    clone.cdr3_nucleotides.clear();
+    clone.chain_type.clear();
+    if (m_IsRemote  &&  !s_AnyLocalQueryId(queries)) {
+        ResetScopeHistory();
+    }
+    ++m_QueriesFormatted;
+    if (s_IsVariantStructuredFormat(m_OutputFormat)) {
+        x_PrintStructuredReport(results, queries);
+        return;
+    }
+    if (results.HasErrors()) {
+        ERR_POST(Error << results.GetErrorStrings());
+        return;
+    }
+    if (results.HasWarnings()) {
+        ERR_POST(Warning << results.GetWarningStrings());
+    }
+    CIgAnnotation& annot = results.SetIgAnnotation();
+    if (annot.m_MinusStrand) {
+        x_ReverseQuery(results);
+    }
+    const int fr3_end = annot.m_QueryDomains[9];
+    if (annot.m_Cdr3End > 0  &&  fr3_end > 0  &&  fr3_end < annot.m_Cdr3End) {
+        annot.m_Cdr3Start = fr3_end + 1;
+    }
+    if (s_IsTabularFormat(m_OutputFormat)) {
+        // the commented form for the rest of the run
+        m_OutputFormat = CFormattingArgs::eOutfmt_CommentedTabular;
+        x_PrintIgTabularReport(results, clone, fill_clone);
+        return;
+    }
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport) {
+        const std::string title = "Tax TOVIN report";
+        if (m_IsHtml) {
+            m_Out << "<h1>" << title << "</h1>";
+        } else {
+            m_Out << CAlignFormatUtil::AddSpaces(title, 100, 25);
+        }
+        x_PrintTaxReport(results);
+        return;
+    }
+
+    if ( !m_IgOptions ) {
+        CObject::ThrowNullPointerException();
+    }
+    CBioseq_Handle query = x_QueryHandle(results);
+    if ( !query ) {
+        CObject::ThrowNullPointerException();
+    }
+    m_Out << "\n\n";
+    CAlignFormatUtil::AcknowledgeTovinQuery(*query.GetBioseqCore(), kFormatLineLength, m_Out,
+                                            m_BelieveQuery, m_IsHtml, false, results.GetRID());
+    if ( !results.HasAlignments() ) {
+        x_PrintOneQueryFooter(*results.GetAncillaryData());
+        return;
+    }
+    CConstRef<CSeq_align_set> aln_set = results.GetSeqAlign();
+    x_DisplayDeflines(aln_set, kNoIteration, TSeqIdHandles());
+    m_Out << "\n";
+    {
+        CIgTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec,
+                                    m_OutputFormat == CFormattingArgs::eOutfmt_CommaSeparated
+                                        ? CTovinTabularInfo::eComma
+                                        : CTovinTabularInfo::eTab);
+        tabinfo.SetMasterFields(*aln_set->Get().front(), *m_Scope, s_ChainTypeOf(annot, 0),
+                                annot.m_QueryChainType, &m_ScoreMatrix);
+        tabinfo.SetIgAnnotation(annot, *m_IgOptions);
+        if (fill_clone) {
+            s_SetCloneInfo(tabinfo, query, clone);
+        }
+        m_Out << "Domain classification requested: " << m_IgOptions->m_DomainSystem << "\n\n";
+        if (m_IsHtml) {
+            tabinfo.PrintHtmlSummary();
+        } else {
+            tabinfo.PrintMasterAlign();
+        }
+    }
+
+    // the framework and complementarity-determining regions under the rows
+    const bool kabat = m_IgOptions->m_DomainSystem == "kabat";
+    static const char* const kNames[2][6] = {
+        {"FR1", "CDR1", "FR2", "CDR2", "FR3", "CDR3"},
+        {"FR1-IMGT", "CDR1-IMGT", "FR2-IMGT", "CDR2-IMGT", "FR3-IMGT", "CDR3-IMGT"}};
+    const CSeq_id& query_id = aln_set->Get().front()->GetSeq_id(0);
+    const CSeq_id& germline_id = aln_set->Get().front()->GetSeq_id(1);
+    std::list<CRef<CDisplaySeqalign::DomainInfo>> domains;
+    for (int i = 0; i < 5; ++i) {
+        const int start = annot.m_QueryDomains[2 * i];
+        const int end = annot.m_QueryDomains[2 * i + 1];
+        if (start < 0  ||  end < start) {
+            continue;
+        }
+        CRef<CDisplaySeqalign::DomainInfo> domain(new CDisplaySeqalign::DomainInfo);
+        domain->seqloc = s_Interval(query_id, TSeqPos(start), TSeqPos(end));
+        const int g_start = annot.m_GermlineDomains[2 * i];
+        const int g_end = annot.m_GermlineDomains[2 * i + 1];
+        domain->subjectSeqloc = s_Interval(germline_id, TSeqPos(std::max(g_start, 0)),
+                                           TSeqPos(std::max(g_end, std::max(g_start, 0))));
+        domain->isSubjectStartValid = g_start >= 0;
+        domain->isSubjectStopValid = g_end >= 0;
+        domain->domainName = kNames[kabat ? 0 : 1][i];
+        domains.push_back(domain);
+    }
+    if (annot.m_Cdr3Start > 0  &&  annot.m_Cdr3End > 0  &&  annot.m_Cdr3Start <= annot.m_Cdr3End) {
+        CRef<CDisplaySeqalign::DomainInfo> domain(new CDisplaySeqalign::DomainInfo);
+        domain->seqloc = s_Interval(query_id, TSeqPos(annot.m_Cdr3Start),
+                                    TSeqPos(annot.m_Cdr3End));
+        domain->subjectSeqloc = s_Interval(germline_id, 0, 0);
+        domain->domainName = kNames[kabat ? 0 : 1][5];
+        domains.push_back(domain);
+    }
+
+    TMaskedQueryRegions masks;
+    results.GetMaskedQueryRegions(masks);
+    CDisplaySeqalign display(*aln_set, *m_Scope, &masks, nullptr, m_MatrixName);
+    int flags = CDisplaySeqalign::eQueryAnchored | CDisplaySeqalign::eNewWindowLinks |
+                CDisplaySeqalign::eEndGapDashes | CDisplaySeqalign::eAlignStatsColumn;
+    if (m_OutputFormat != CFormattingArgs::eOutfmt_FlatQueryAnchoredNoIdentities) {
+        flags |= CDisplaySeqalign::eIdentityDots;
+    }
+    if (m_IsHtml) {
+        flags |= CDisplaySeqalign::eHtmlView | CDisplaySeqalign::eSubjectIdAnchors;
+    }
+    const int frame_start = annot.m_FramePositions[0];
+    if (frame_start >= 0  &&  m_IgOptions->m_ShowTranslation) {
+        flags |= CDisplaySeqalign::eLocalSeqTranslation;
+        display.SetTranslationOffset(frame_start % 3);
+    }
+    display.SetViewOptions(flags);
+    display.SetDomainList(&domains);
+    display.SetDbName(m_DbName);
+    display.SetMaxAlignments(2000000000);
+    display.SetDbIsNucleotide( !m_DbIsProtein );
+    display.SetLineLength(m_LineLength);
+    if (m_ProgramName == "tovinn") {
+        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineBars);
+        display.SetAlignKind(CDisplaySeqalign::eNucleotideAlign);
+    } else {
+        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineChars);
+        display.SetAlignKind(CDisplaySeqalign::eProteinAlign);
+    }
+    display.SetMaskChar(CDisplaySeqalign::eMaskLowerCase);
+    display.SetQueryGeneticCode(m_QueryGeneticCode);
+    display.SetSubjectGeneticCode(m_DbGeneticCode);
+    if (m_IsHtml) {
+        m_Out << "\n<CENTER><b><FONT color=\"green\">Alignments</FONT></b></CENTER>";
+    } else {
+        m_Out << "\nAlignments";
+    }
+    m_Out << "\n";
+    display.DisplaySeqalign(m_Out);
+    x_PrintOneQueryFooter(*results.GetAncillaryData());
+}
+
+void CTovinFormat::PrintPhiResult(const CSearchResultSet& result_set,
+                                  CConstRef<CTovinQueryVector> queries, unsigned int itr_num,
+                                  const TSeqIdHandles& prev_seqids)
+{
+    if (m_IsRemote  &&  !s_AnyLocalQueryId(queries)) {
+        ResetScopeHistory();
+    }
+    if (result_set.size() == 0) {
+        return;
+    }
+    if (s_IsVariantStructuredFormat(m_OutputFormat)) {
+        for (size_t i = 0; i < result_set.size(); ++i) {
+            x_PrintStructuredReport(result_set[i], queries);
+        }
+        return;
+    }
+    for (size_t i = 0; i < result_set.size(); ++i) {
+        const CSearchResults& results = result_set[i];
+        if (results.HasErrors()) {
+            m_Out << "\n" << results.GetErrorStrings() << "\n";
+            return;
+        }
+        if (results.HasWarnings()) {
+            m_Out << "\n" << results.GetWarningStrings() << "\n";
+        }
+    }
+    if (s_IsTabularFormat(m_OutputFormat)) {
+        for (size_t i = 0; i < result_set.size(); ++i) {
+            x_PrintTabularReport(result_set[i], itr_num);
+        }
+        return;
+    }
+    const CSearchResults& first = result_set[0];
+    if (m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport) {
+        const std::string title = "Tax TOVIN report";
+        if (m_IsHtml) {
+            m_Out << "<h1>" << title << "</h1>";
+        } else {
+            m_Out << CAlignFormatUtil::AddSpaces(title, 100, 25);
+        }
+        x_PrintTaxReport(first);
+        return;
+    }
+    if (itr_num != kNoIteration) {
+        m_Out << "Results from round " << itr_num << "\n";
+    }
+    CBioseq_Handle query = x_QueryHandle(first);
+    if ( !query ) {
+        CObject::ThrowNullPointerException();
+    }
+    m_Out << "\n\n";
+    CAlignFormatUtil::AcknowledgeTovinQuery(*query.GetBioseqCore(), kFormatLineLength, m_Out,
+                                            m_BelieveQuery, m_IsHtml, false, first.GetRID());
+    const SPHIQueryInfo* phi = first.GetPhiQueryInfo();
+    std::vector<int> offsets;
+    if (phi) {
+        for (int i = 0; i < phi->num_occurrences; ++i) {
+            offsets.push_back(phi->occurrences[i].offset);
+        }
+        CAlignFormatUtil::PrintPhiInfo(phi->num_occurrences,
+                                       phi->pattern_text ? phi->pattern_text : "",
+                                       phi->probability, offsets, m_Out);
+    }
+    if (first.HasAlignments()) {
+        for (size_t i = 0; i < result_set.size(); ++i) {
+            if (result_set[i].HasAlignments()) {
+                x_DisplayDeflines(result_set[i].GetSeqAlign(), itr_num, prev_seqids);
+            }
+        }
+    }
+    m_Out << "\n";
+    const int flags = s_SetFlags(m_ProgramName, m_OutputFormat, m_IsHtml, m_ShowGi,
+                                 m_IsTwoSequences  &&  !m_IsDbScan, m_NoKAStatistics);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        m_Out << "\nSignificant alignments for pattern occurrence " << i + 1 << " at position "
+              << offsets[i] + 1 << "\n\n";
+        if (i >= result_set.size()  ||  !result_set[i].HasAlignments()) {
+            continue;
+        }
+        const CSearchResults& results = result_set[i];
+        CSeq_align_set shown;
+        CAlignFormatUtil::PruneSeqalign(*results.GetSeqAlign(), shown, m_NumAlignments);
+        TMaskedQueryRegions masks;
+        results.GetMaskedQueryRegions(masks);
+        CRef<CDisplaySeqalign::FeatureInfo> pattern(new CDisplaySeqalign::FeatureInfo);
+        const int length = phi->occurrences[i].length;
+        pattern->seqloc = s_Interval(*results.GetSeqId(), TSeqPos(offsets[i]),
+                                     TSeqPos(offsets[i] + std::max(length, 1) - 1));
+        pattern->featureChar = '*';
+        pattern->featureId = "pattern";
+        std::list<CDisplaySeqalign::FeatureInfo*> features{pattern.GetPointer()};
+        CDisplaySeqalign display(shown, *m_Scope, &masks, &features, m_MatrixName);
+        display.SetDbName(m_DbName);
+        display.SetDbIsNucleotide( !m_DbIsProtein );
+        display.SetLineLength(m_LineLength);
+        display.SetViewOptions(flags);
+        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineChars);
+        display.SetAlignKind(CDisplaySeqalign::eProteinAlign);
+        display.SetMaskChar(CDisplaySeqalign::eMaskLowerCase);
+        display.SetQueryGeneticCode(m_QueryGeneticCode);
+        display.SetSubjectGeneticCode(m_DbGeneticCode);
+        display.DisplaySeqalign(m_Out);
+        m_Out << "\n";
+    }
+    x_PrintOneQueryFooter(*first.GetAncillaryData());
 }
 
 }  // namespace vorn
