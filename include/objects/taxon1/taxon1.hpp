@@ -189,6 +189,7 @@ private:
     CObjectIStream* m_In = nullptr;
     unsigned m_ReconnectAttempts = 0;
     COrgRefCache* m_Cache = nullptr;
+    std::vector<COrgRefCache*> m_OldCaches;
     bool m_WithSynonyms = false;
     std::string m_LastError;
     std::map<short, std::string> m_GCNames;

@@ -107,6 +107,10 @@ bool CTaxon1::Init(const STimeout* timeout, unsigned reconnect_attempts,
             if (!resp.IsInit()) {
                 SetLastError("INTERNAL: VinDrel response type is not Init");
             } else {
+                // A cache left by a connection lost inside an exchange may
+                // still hold the nodes of iterators handed out: kept.
+                if (m_Cache)
+                    m_OldCaches.push_back(m_Cache);
                 m_Cache = new COrgRefCache(*this);
                 if (m_Cache->Init(cache_capacity))
                     return true;
@@ -128,6 +132,9 @@ void CTaxon1::Reset(void)
     x_CloseStreams();
     delete m_Cache;
     m_Cache = nullptr;
+    for (COrgRefCache* old : m_OldCaches)
+        delete old;
+    m_OldCaches.clear();
 }
 
 void CTaxon1::Fini(void)

@@ -347,9 +347,10 @@ TEST(Taxon1, LargestIdOutOfRangeIsRefused)
     struct {
         int max_id;
         bool ok;
+        int index_size;  // the largest id and a tenth of it
     } const cases[] = {
-        {0x7fffffff, false}, {-5, false}, {0, false}, {(1 << 28) + 1, false},
-        {1 << 28, true}, {1, true},
+        {0x7fffffff, false, -1}, {-5, false, -1}, {0, false, -1}, {(1 << 28) + 1, false, -1},
+        {1 << 28, true, (1 << 28) + (1 << 28) / 10}, {1, true, 1}, {9, true, 9}, {100, true, 110},
     };
     for (const auto& c : cases) {
         service.SetHook([&c](const TReq& req, CTaxService::TResp& resp) {
@@ -362,6 +363,8 @@ TEST(Taxon1, LargestIdOutOfRangeIsRefused)
         EXPECT_EQ(c.ok, tax.Init()) << c.max_id;
         if (!c.ok) {
             EXPECT_EQ("Invalid largest tax id " + std::to_string(c.max_id), tax.GetLastError());
+        } else {
+            EXPECT_EQ(c.index_size, tax.GetMaxTaxId()) << c.max_id;
         }
     }
     service.SetHook(nullptr);

@@ -255,6 +255,25 @@ TEST(Taxon1Lineage, RecordCacheEvictsTheLeastRecentlyUsed)
     EXPECT_EQ("Response type is not Lookup", tax.GetLastError());
 }
 
+TEST(Taxon1Lineage, RecordCacheOfZeroCapacityKeepsTen)
+{
+    CTaxService service(kTree);
+    CTaxon1 tax;
+    ASSERT_TRUE(tax.Init(0u)) << tax.GetLastError();
+    bool species, uncultured;
+    std::string tovin;
+    const int ids[] = {2, 30, 40, 50, 51, 52, 53, 60, 61, 70, 80};
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(tax.GetOrgRef(ids[i], species, uncultured, tovin)) << ids[i];
+    service.ClearRequests();
+    // The first is still cached; the eleventh evicts the second.
+    EXPECT_TRUE(tax.GetOrgRef(ids[0], species, uncultured, tovin));
+    EXPECT_EQ(0, Count(service.Requests(), TReq::e_Lookup));
+    EXPECT_TRUE(tax.GetOrgRef(ids[10], species, uncultured, tovin));
+    EXPECT_TRUE(tax.GetOrgRef(ids[1], species, uncultured, tovin));
+    EXPECT_EQ(2, Count(service.Requests(), TReq::e_Lookup));
+}
+
 TEST(Taxon1Lineage, ChildrenAreLoadedOnce)
 {
     CTaxService service(kTree);
