@@ -17,6 +17,7 @@
 #include <objects/taxon1/Taxon1_name.hpp>
 #include <objects/taxon1/Taxon1_req.hpp>
 #include <objects/taxon1/Taxon1_resp.hpp>
+#include <objects/taxon1/taxon1.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 
@@ -80,6 +81,29 @@ inline const std::vector<std::pair<int, std::string>>& TestNameClasses()
     return classes;
 }
 
+/// root 1 - 3 - {5 "fives" - {10, 11}, 20 "others"}.
+inline const std::vector<STaxNode>& TestSmallTree()
+{
+    static const std::vector<STaxNode> tree = {
+        {3, 1, "Cellular", ""},
+        {5, 3, "Genus five", "fives"},
+        {10, 5, "Five ten", ""},
+        {11, 5, "Five eleven", ""},
+        {20, 3, "Other", "others"},
+    };
+    return tree;
+}
+
+/// The tax ids a traversal executes, each after a blank.
+struct STaxIdLog : vorn::objects::ITreeIterator::I4Each {
+    std::string ids;
+    vorn::objects::ITreeIterator::EAction Execute(const vorn::objects::ITaxon1Node* n) override
+    {
+        ids += " " + std::to_string(n->GetTaxId());
+        return vorn::objects::ITreeIterator::eAction_Continue;
+    }
+};
+
 /// Ranks the service knows: (id, name); a node's cde holds its id plus 1.
 inline const std::vector<std::pair<int, std::string>>& TestRanks()
 {
@@ -130,6 +154,14 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Requests.clear();
+    }
+
+    /// The replies sent, in ASN.1 binary, in order: seeds for the fuzzing
+    /// of the client's reading.
+    std::vector<std::string> Replies() const
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        return m_Replies;
     }
 
     /// The service answers for old as for now, as after a merge.
@@ -364,6 +396,10 @@ private:
             out->Write(&resp, resp.GetThisTypeInfo());
         }
         const std::string bytes = ber.str();
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Replies.push_back(bytes);
+        }
         SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
                     "Content-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
     }
@@ -372,6 +408,7 @@ private:
     mutable std::mutex m_Lock;
     THook m_Hook;
     std::vector<int> m_Requests;
+    std::vector<std::string> m_Replies;
     std::map<int, int> m_Merged;
     int m_Drop = 0;
     CLoopbackServer m_Server;

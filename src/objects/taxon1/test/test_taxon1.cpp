@@ -15,14 +15,8 @@ using vorn_test::STaxNode;
 
 namespace {
 
-// root 1 - 3 - 5 - {10, 11}; 5 is a group of its own, 11 below 5 has none.
-const std::vector<STaxNode> kTree = {
-    {3, 1, "Cellular", ""},
-    {5, 3, "Genus five", "fives"},
-    {10, 5, "Five ten", ""},
-    {11, 5, "Five eleven", ""},
-    {20, 3, "Other", "others"},
-};
+// 5 is a group of its own, 11 below 5 has none.
+const std::vector<STaxNode>& kTree = vorn_test::TestSmallTree();
 
 typedef CTaxService::TReq TReq;
 
@@ -253,16 +247,8 @@ TEST(Taxon1, ChildrenAndSubtrees)
     CTaxService service(kTree);
     CTaxon1 tax;
     ASSERT_TRUE(tax.Init()) << tax.GetLastError();
-    struct SIds : ITreeIterator::I4Each {
-        std::string ids;
-        ITreeIterator::EAction Execute(const ITaxon1Node* n) override
-        {
-            ids += " " + std::to_string(n->GetTaxId());
-            return ITreeIterator::eAction_Continue;
-        }
-    };
     auto walk = [&tax]() {
-        SIds v;
+        vorn_test::STaxIdLog v;
         tax.GetTreeIterator()->TraverseDownward(v);
         return v.ids;
     };

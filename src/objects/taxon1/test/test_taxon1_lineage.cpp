@@ -44,18 +44,9 @@ int Count(const std::vector<int>& v, int what)
     return int(std::count(v.begin(), v.end(), what));
 }
 
-struct SIds : ITreeIterator::I4Each {
-    std::string ids;
-    ITreeIterator::EAction Execute(const ITaxon1Node* n) override
-    {
-        ids += " " + std::to_string(n->GetTaxId());
-        return ITreeIterator::eAction_Continue;
-    }
-};
-
 std::string Walk(CTaxon1& tax)
 {
-    SIds v;
+    vorn_test::STaxIdLog v;
     tax.GetTreeIterator()->TraverseDownward(v);
     return v.ids;
 }

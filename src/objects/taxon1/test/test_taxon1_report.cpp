@@ -19,14 +19,8 @@ namespace {
 typedef CTaxService::TReq TReq;
 typedef CTaxService::TResp TResp;
 
-// root 1 - 3 - {5 "fives" - {10, 11}, 20 "others"}; 12 was merged into 10.
-const std::vector<STaxNode> kTree = {
-    {3, 1, "Cellular", ""},
-    {5, 3, "Genus five", "fives"},
-    {10, 5, "Five ten", ""},
-    {11, 5, "Five eleven", ""},
-    {20, 3, "Other", "others"},
-};
+// 12 was merged into 10.
+const std::vector<STaxNode>& kTree = vorn_test::TestSmallTree();
 
 CRef<CTaxon1_name> Name(int id)
 {
@@ -36,15 +30,6 @@ CRef<CTaxon1_name> Name(int id)
     n->SetOname("n" + std::to_string(id));
     return n;
 }
-
-struct SIds : ITreeIterator::I4Each {
-    std::string ids;
-    ITreeIterator::EAction Execute(const ITaxon1Node* n) override
-    {
-        ids += " " + std::to_string(n->GetTaxId());
-        return ITreeIterator::eAction_Continue;
-    }
-};
 
 struct SReport {
     bool alive = false;
@@ -72,7 +57,7 @@ SReport RunReport(CTaxon1& tax, const std::vector<int>& hits)
     for (int id : r.joins)
         tax.LoadSubtreeEx(id, 0, nullptr);
     if (CRef<ITreeIterator> it = tax.GetTreeIterator(CTaxon1::eTreeMode_Full)) {
-        SIds down, up;
+        vorn_test::STaxIdLog down, up;
         it->TraverseDownward(down, ~0u);
         it->TraverseUpward(up, ~0u);
         r.down = down.ids;
