@@ -3,10 +3,12 @@
 // big-endian length and that many bytes of ASN.1 binary (the rest of the
 // input is the last one), served one per connection in order; when they
 // run out every request gets an error reply.  The client connects, loads
-// and walks its tree, searches names and says good-bye.
+// and walks its tree, searches names, climbs lineages, reads organism
+// records and names and says good-bye.
 
 #include "../../src/connect/test/loopback_server.hpp"
 
+#include <objects/seqfeat/Org_ref.hpp>
 #include <objects/taxon1/Taxon1_error.hpp>
 #include <objects/taxon1/taxon1.hpp>
 #include <serial/objostr.hpp>
@@ -14,6 +16,7 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <sstream>
 
@@ -114,6 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 it->TraverseDownward(count);
                 it->TraverseUpward(count);
             }
+            tax.GetGenus(10);
+            tax.GetAncestorByRank(10, "species");
+            bool species = false, uncultured = false, specified = false;
+            tax.GetOrgRef(10, species, uncultured, name, &specified);
+            tax.GetDisplayCommonName(11, name);
+            std::list<std::string> material;
+            tax.GetTypeMaterial(10, material);
+            std::vector<int> children;
+            tax.GetChildren(5, children);
+            int id = 0;
+            tax.GetTaxId4GI(100010, id);
         }
         tax.IsAlive();
         tax.Fini();

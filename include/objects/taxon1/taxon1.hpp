@@ -30,6 +30,8 @@ typedef STimeoutTag STimeout;
 namespace objects {
 
 class COrgRefCache;
+class CTaxon1Node;
+class CTreeIterator;
 class CTaxon2_data;
 class COrg_ref;
 class ITaxon1Node;
@@ -51,6 +53,12 @@ public:
         eSearch_Default = 0
     };
 
+    /// eSpecies_ByFlag also stands for any other value but 0.
+    enum ESpeciesMode {
+        eSpecies_ByRank = 0,
+        eSpecies_ByFlag = 1
+    };
+
     typedef std::list<CRef<CTaxon1_name>> TNameList;
 
     CTaxon1(void);
@@ -68,9 +76,33 @@ public:
     const std::string& GetLastError(void) const { return m_LastError; }
     bool SetSynonyms(bool on);
 
+    /// 0 for the root and on failure.
+    int GetParent(int tax_id);
+    /// The climbs below give -1 on failure and 0 when there is none.
+    int GetSpecies(int tax_id, ESpeciesMode mode = eSpecies_ByRank);
+    int GetGenus(int tax_id);
+    int GetSuperkingdom(int tax_id);
+    /// -3 when the client cannot connect, -1 when the node is not found.
+    int GetAncestorByRank(int tax_id, short rank);
+    /// -2 for a rank name the rank table does not hold.
+    int GetAncestorByRank(int tax_id, const char* rank_name);
+
+    /// Shares the cached record's organism; null for a tax id below 1.
+    CConstRef<COrg_ref> GetOrgRef(int tax_id, bool& is_species, bool& is_uncultured,
+                                  std::string& tovin_name, bool* is_specified = nullptr);
+    /// A copy the caller owns.
+    CConstRef<CTaxon2_data> GetById(int tax_id);
+    bool GetScientificName(int tax_id, std::string& name);
     /// The group name of the node or of its nearest ancestor below the
     /// root that has one.
     bool GetTovinName(int tax_id, std::string& name);
+    bool GetDisplayCommonName(int tax_id, std::string& name);
+    bool GetTypeMaterial(int tax_id, std::list<std::string>& names);
+    /// Direct children, appended; -1 when the client cannot connect.
+    int GetChildren(int tax_id, std::vector<int>& children);
+    bool GetTaxId4GI(int gi, int& tax_id);
+    /// The size of the tax id index; -1 when the client cannot connect.
+    int GetMaxTaxId(void);
 
     /// The id when exactly one name matches, 0 for none, -1 for several,
     /// -2 when the request fails for another reason than nothing found.
@@ -127,6 +159,16 @@ public:
     unsigned x_ConvertOrgrefProps(CTaxon2_data& data);
 
 private:
+    friend class COrgRefCache;
+
+    /// The rank climb; stop_at_zero: a rank 0 also lies above the wanted.
+    int x_ClimbToRank(CTaxon1Node* node, short rank, bool stop_at_zero);
+    /// The preferred or the one common name among the node's names.
+    bool x_CommonName(int tax_id, std::string& name, bool& found);
+    /// The node of a child record below the iterator's node: a known one
+    /// stays where it is, a new one becomes the first child.
+    CTaxon1Node* x_AddChild(CTreeIterator& it, const CRef<CTaxon1_name>& record);
+
     enum ELookupKind { eLookup_Plain, eLookup_Merge, eLookup_Check };
     CRef<CTaxon2_data> x_Lookup(const COrg_ref& org, ELookupKind kind, bool log,
                                 unsigned* status);
@@ -147,6 +189,7 @@ private:
     CObjectIStream* m_In = nullptr;
     unsigned m_ReconnectAttempts = 0;
     COrgRefCache* m_Cache = nullptr;
+    std::vector<COrgRefCache*> m_OldCaches;
     bool m_WithSynonyms = false;
     std::string m_LastError;
     std::map<short, std::string> m_GCNames;

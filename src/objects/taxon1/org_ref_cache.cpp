@@ -1,9 +1,14 @@
 // The client's memory of the tree: the nodes loaded so far, by tax id,
-// and the name classes.
+// the most recently used organism records and the code tables.
 
 #include "taxon1_tree.hpp"
 
+#include <objects/seqfeat/Org_ref.hpp>
+#include <objects/taxon1/Taxon1_data.hpp>
 #include <objects/taxon1/Taxon1_info.hpp>
+#include <objects/taxon1/orgref_prop.hpp>
+
+#include <algorithm>
 
 namespace vorn {
 namespace objects {
@@ -39,6 +44,12 @@ const CTreeContNodeBase* CTaxTreeConstIterator::x_Base(const ITaxon1Node* node)
     return static_cast<const CTaxon1Node*>(node);
 }
 
+COrgRefCache::~COrgRefCache(void)
+{
+    for (SCacheEntry* entry : m_Lru)
+        delete entry;
+}
+
 bool COrgRefCache::Init(unsigned capacity)
 {
     CTaxon1_req req;
@@ -57,7 +68,13 @@ bool COrgRefCache::Init(unsigned capacity)
         m_Host.SetLastError(("Invalid largest tax id " + std::to_string(max_id)).c_str());
         return false;
     }
-    m_IndexSize = unsigned(max_id) + unsigned(max_id) / 10;
+    const unsigned size = unsigned(max_id) + unsigned(max_id) / 10;
+    m_Index.reset(static_cast<CTaxon1Node**>(std::calloc(size, sizeof(CTaxon1Node*))));
+    if (!m_Index) {
+        m_Host.SetLastError("Unable to allocate the tax id index");
+        return false;
+    }
+    m_IndexSize = size;
 
     CRef<CTaxon1_name> name(new CTaxon1_name);
     name->SetTaxid(1);
@@ -76,11 +93,8 @@ bool COrgRefCache::Lookup(int tax_id, CTaxon1Node** node)
     *node = nullptr;
     if (!x_InIndex(tax_id))
         return false;
-    auto found = m_Index.find(tax_id);
-    if (found == m_Index.end())
-        return false;
-    *node = found->second;
-    return true;
+    *node = m_Index[tax_id];
+    return *node != nullptr;
 }
 
 void COrgRefCache::SetIndexEntry(int tax_id, CTaxon1Node* node)
@@ -141,6 +155,69 @@ bool COrgRefCache::LookupAndAdd(int tax_id, CTaxon1Node** node)
         it.GoNode(made);
     }
     *node = made;
+    return true;
+}
+
+void COrgRefCache::x_MoveToFront(SCacheEntry* entry)
+{
+    auto it = std::find(m_Lru.begin(), m_Lru.end(), entry);
+    if (it != m_Lru.begin())
+        m_Lru.splice(m_Lru.begin(), m_Lru, it);
+}
+
+bool COrgRefCache::Lookup(int tax_id, CTaxon2_data** data)
+{
+    *data = nullptr;
+    CTaxon1Node* node = nullptr;
+    if (!Lookup(tax_id, &node) || !node->GetEntry())
+        return false;
+    x_MoveToFront(node->GetEntry());
+    *data = node->GetEntry()->m_Data.GetPointer();
+    return true;
+}
+
+bool COrgRefCache::LookupAndInsert(int tax_id, CTaxon2_data** data)
+{
+    *data = nullptr;
+    CTaxon1Node* node = nullptr;
+    if (!LookupAndAdd(tax_id, &node) || !node)
+        return false;
+    if (node->GetEntry())
+        x_MoveToFront(node->GetEntry());
+    else if (!Insert2(*node))
+        return false;
+    *data = node->GetEntry()->m_Data.GetPointer();
+    return true;
+}
+
+bool COrgRefCache::Insert2(CTaxon1Node& node)
+{
+    CTaxon1_req req;
+    CTaxon1_resp resp;
+    COrg_ref& org = req.SetLookup();
+    org.SetTaxId(node.GetTaxId());
+    COrgrefProp::SetOrgrefProp(org, "version", 2);
+    if (m_Host.m_WithSynonyms)
+        COrgrefProp::SetOrgrefProp(org, "syn", true);
+    if (!m_Host.SendRequest(req, resp))
+        return false;
+    if (!resp.IsLookup()) {
+        m_Host.SetLastError("Response type is not Lookup");
+        return false;
+    }
+    CRef<CTaxon2_data> data(new CTaxon2_data);
+    data->SetOrg().Assign(resp.GetLookup().GetOrg());
+    m_Host.x_ConvertOrgrefProps(*data);
+
+    if (!m_Lru.empty() && m_Lru.size() >= m_Capacity) {
+        SCacheEntry* last = m_Lru.back();
+        last->m_Node->SetEntry(nullptr);
+        m_Lru.pop_back();
+        delete last;
+    }
+    SCacheEntry* entry = new SCacheEntry{data, &node};
+    node.SetEntry(entry);
+    m_Lru.push_front(entry);
     return true;
 }
 

@@ -107,6 +107,10 @@ bool CTaxon1::Init(const STimeout* timeout, unsigned reconnect_attempts,
             if (!resp.IsInit()) {
                 SetLastError("INTERNAL: VinDrel response type is not Init");
             } else {
+                // A cache left by a connection lost inside an exchange may
+                // still hold the nodes of iterators handed out: kept.
+                if (m_Cache)
+                    m_OldCaches.push_back(m_Cache);
                 m_Cache = new COrgRefCache(*this);
                 if (m_Cache->Init(cache_capacity))
                     return true;
@@ -128,6 +132,9 @@ void CTaxon1::Reset(void)
     x_CloseStreams();
     delete m_Cache;
     m_Cache = nullptr;
+    for (COrgRefCache* old : m_OldCaches)
+        delete old;
+    m_OldCaches.clear();
 }
 
 void CTaxon1::Fini(void)
@@ -238,26 +245,6 @@ bool CTaxon1::SendRequest(CTaxon1_req& request, CTaxon1_resp& reply, bool reconn
     }
 }
 
-bool CTaxon1::GetTovinName(int tax_id, std::string& name)
-{
-    TAXON1_CONNECT_OR(false);
-    CTaxon1Node* node = nullptr;
-    if (!m_Cache->LookupAndAdd(tax_id, &node) || !node)
-        return false;
-    for (; node; node = node->Parent()) {
-        if (node->IsRoot()) {
-            name.clear();
-            return true;
-        }
-        if (!node->GetTovinName().empty()) {
-            name = node->GetTovinName();
-            return true;
-        }
-    }
-    name.clear();
-    return true;
-}
-
 int CTaxon1::SearchTaxIdByName(const std::string& name, ESearch mode, TNameList* found)
 {
     SetLastError(nullptr);
@@ -322,11 +309,7 @@ bool CTaxon1::LoadSubtreeEx(int tax_id, int levels, const ITaxon1Node** root)
     for (const CRef<CTaxon1_name>& rec : resp.GetTaxachildren()) {
         CTaxon1Node* got = nullptr;
         if (rec->GetCde() != 0) {
-            if (!m_Cache->Lookup(rec->GetTaxid(), &got)) {
-                got = new CTaxon1Node(rec);
-                m_Cache->SetIndexEntry(rec->GetTaxid(), got);
-                it.AddChild(got);
-            }
+            got = x_AddChild(it, rec);
         } else {
             if (!m_Cache->LookupAndAdd(rec->GetTaxid(), &got) || !got) {
                 SetLastError(("Invalid parent taxid " + std::to_string(rec->GetTaxid())).c_str());

@@ -6,10 +6,12 @@
 
 #include <objects/taxon1/ctreecont.hpp>
 #include <objects/taxon1/taxon1.hpp>
+#include <objects/taxon1/Taxon2_data.hpp>
 
+#include <cstdlib>
+#include <list>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 // In CTaxon1's operations: connect first when the client is not connected.
 #define TAXON1_CONNECT_OR(failure)    \
@@ -22,46 +24,20 @@
 namespace vorn {
 namespace objects {
 
-class CTaxon1Node : public CTreeContNodeBase, public ITaxon1Node
-{
-public:
-    enum EFlags {
-        fJoinInput = 1 << 0,     ///< named in the input of a population join
-        fSubtreeLoaded = 1 << 1
-    };
+class CTaxon1Node;
 
-    explicit CTaxon1Node(const CRef<CTaxon1_name>& name) : m_Ref(name) {}
-
-    int GetTaxId(void) const override { return m_Ref->GetTaxid(); }
-    const std::string& GetName(void) const override { return m_Ref->GetOname(); }
-    const std::string& GetTovinName(void) const override;
-
-    short GetRank(void) const override { return short((m_Ref->GetCde() & 0xff) - 1); }
-    short GetDivision(void) const override { return short((m_Ref->GetCde() >> 8) & 0x3f); }
-    short GetGC(void) const override { return short((m_Ref->GetCde() >> 14) & 0x3f); }
-    short GetMGC(void) const override { return short((m_Ref->GetCde() >> 20) & 0x3f); }
-    bool IsUncultured(void) const override { return (m_Ref->GetCde() >> 29) & 1; }
-    bool IsRoot(void) const override;
-    bool IsVelbrinHidden(void) const override { return (m_Ref->GetCde() >> 30) & 1; }
-
-    const CRef<CTaxon1_name>& GetNameRecord(void) const { return m_Ref; }
-    unsigned GetFlags(void) const { return m_Flags; }
-    void SetFlags(unsigned flags) { m_Flags = flags; }
-
-    CTaxon1Node* Parent(void) const;
-
-private:
-    CRef<CTaxon1_name> m_Ref;
-    unsigned m_Flags = 0;
-};
-
-/// What the client has learnt of the tree.  The index is keyed by tax id
-/// and holds only the nodes loaded, so a service that names an enormous
-/// largest id costs nothing until such ids are really loaded.
+/// What the client has learnt of the tree: the nodes loaded so far, by
+/// tax id, and the most recently used organism records.
 class COrgRefCache
 {
 public:
+    struct SCacheEntry {
+        CRef<CTaxon2_data> m_Data;
+        CTaxon1Node* m_Node;
+    };
+
     explicit COrgRefCache(CTaxon1& host) : m_Host(host) {}
+    ~COrgRefCache(void);
 
     COrgRefCache(const COrgRefCache&) = delete;
     COrgRefCache& operator=(const COrgRefCache&) = delete;
@@ -70,6 +46,11 @@ public:
     bool Lookup(int tax_id, CTaxon1Node** node);
     bool LookupAndAdd(int tax_id, CTaxon1Node** node);
     void SetIndexEntry(int tax_id, CTaxon1Node* node);
+
+    /// The record handed out is the cache's own: valid while it stays cached.
+    bool Lookup(int tax_id, CTaxon2_data** data);
+    bool LookupAndInsert(int tax_id, CTaxon2_data** data);
+    bool Insert2(CTaxon1Node& node);
 
     bool InitNameClasses(void);
     short FindNameClassByName(const char* name);
@@ -101,12 +82,19 @@ public:
 
 private:
     bool x_InIndex(int tax_id) const { return unsigned(tax_id) < m_IndexSize; }
+    void x_MoveToFront(SCacheEntry* entry);
+
+    struct SFree {
+        void operator()(CTaxon1Node** slots) const { std::free(slots); }
+    };
 
     CTaxon1& m_Host;
     unsigned m_IndexSize = 0;
-    std::unordered_map<int, CTaxon1Node*> m_Index;
+    // Zeroed by the allocator: the pages of slots never used cost nothing.
+    std::unique_ptr<CTaxon1Node*[], SFree> m_Index;
     CTreeCont m_PartialTree;
     unsigned m_Capacity = 10;
+    std::list<SCacheEntry*> m_Lru;
     // The not-found values until a resolution reaches them.
     short m_SuperkingdomRank = -1000;
     short m_GenusRank = -1000;
@@ -117,6 +105,42 @@ private:
     short m_CommonNameClass = -1;
     std::map<short, std::string> m_NameClasses;
     std::map<short, SDivision> m_Divisions;
+};
+
+class CTaxon1Node : public CTreeContNodeBase, public ITaxon1Node
+{
+public:
+    enum EFlags {
+        fJoinInput = 1 << 0,     ///< named in the input of a population join
+        fSubtreeLoaded = 1 << 1
+    };
+
+    explicit CTaxon1Node(const CRef<CTaxon1_name>& name) : m_Ref(name) {}
+
+    int GetTaxId(void) const override { return m_Ref->GetTaxid(); }
+    const std::string& GetName(void) const override { return m_Ref->GetOname(); }
+    const std::string& GetTovinName(void) const override;
+
+    short GetRank(void) const override { return short((m_Ref->GetCde() & 0xff) - 1); }
+    short GetDivision(void) const override { return short((m_Ref->GetCde() >> 8) & 0x3f); }
+    short GetGC(void) const override { return short((m_Ref->GetCde() >> 14) & 0x3f); }
+    short GetMGC(void) const override { return short((m_Ref->GetCde() >> 20) & 0x3f); }
+    bool IsUncultured(void) const override { return (m_Ref->GetCde() >> 29) & 1; }
+    bool IsRoot(void) const override;
+    bool IsVelbrinHidden(void) const override { return (m_Ref->GetCde() >> 30) & 1; }
+
+    const CRef<CTaxon1_name>& GetNameRecord(void) const { return m_Ref; }
+    unsigned GetFlags(void) const { return m_Flags; }
+    void SetFlags(unsigned flags) { m_Flags = flags; }
+    COrgRefCache::SCacheEntry* GetEntry(void) const { return m_Entry; }
+    void SetEntry(COrgRefCache::SCacheEntry* entry) { m_Entry = entry; }
+
+    CTaxon1Node* Parent(void) const;
+
+private:
+    CRef<CTaxon1_name> m_Ref;
+    COrgRefCache::SCacheEntry* m_Entry = nullptr;
+    unsigned m_Flags = 0;
 };
 
 /// The base of the client's tree iterators.

@@ -7,11 +7,17 @@
 
 #include "../../../connect/test/loopback_server.hpp"
 
+#include <objects/general/Dbtag.hpp>
+#include <objects/seqfeat/BinomialOrgName.hpp>
+#include <objects/seqfeat/OrgName.hpp>
+#include <objects/seqfeat/Org_ref.hpp>
+#include <objects/taxon1/Taxon1_data.hpp>
 #include <objects/taxon1/Taxon1_error.hpp>
 #include <objects/taxon1/Taxon1_info.hpp>
 #include <objects/taxon1/Taxon1_name.hpp>
 #include <objects/taxon1/Taxon1_req.hpp>
 #include <objects/taxon1/Taxon1_resp.hpp>
+#include <objects/taxon1/taxon1.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 
@@ -32,6 +38,13 @@ struct STaxNode {
     int parent;
     std::string name;
     std::string tovinName;  ///< empty: none
+    int rank = 4;           ///< an id of TestRanks(), -1 for none
+    bool speciesLevel = false;
+    /// Names besides the scientific and tovin ones: (class, name).
+    std::vector<std::pair<int, std::string>> names = {};
+    /// Set: the organism's name is a binomial of genus, species and this.
+    std::string subspecies = {};
+    std::string species = {};
 };
 
 /// Sets a variable for the life of the object, restoring it afterwards.
@@ -64,8 +77,40 @@ inline const std::vector<std::pair<int, std::string>>& TestNameClasses()
 {
     static const std::vector<std::pair<int, std::string>> classes = {
         {1, "scientific name"}, {2, "common name"}, {3, "velbrin common name"},
-        {4, "tovin name"}};
+        {4, "tovin name"}, {5, "type material"}};
     return classes;
+}
+
+/// root 1 - 3 - {5 "fives" - {10, 11}, 20 "others"}.
+inline const std::vector<STaxNode>& TestSmallTree()
+{
+    static const std::vector<STaxNode> tree = {
+        {3, 1, "Cellular", ""},
+        {5, 3, "Genus five", "fives"},
+        {10, 5, "Five ten", ""},
+        {11, 5, "Five eleven", ""},
+        {20, 3, "Other", "others"},
+    };
+    return tree;
+}
+
+/// The tax ids a traversal executes, each after a blank.
+struct STaxIdLog : vorn::objects::ITreeIterator::I4Each {
+    std::string ids;
+    vorn::objects::ITreeIterator::EAction Execute(const vorn::objects::ITaxon1Node* n) override
+    {
+        ids += " " + std::to_string(n->GetTaxId());
+        return vorn::objects::ITreeIterator::eAction_Continue;
+    }
+};
+
+/// Ranks the service knows: (id, name); a node's cde holds its id plus 1.
+inline const std::vector<std::pair<int, std::string>>& TestRanks()
+{
+    static const std::vector<std::pair<int, std::string>> ranks = {
+        {0, "superkingdom"}, {1, "phylum"}, {2, "family"}, {3, "genus"},
+        {4, "species"}, {5, "subspecies"}};
+    return ranks;
 }
 
 class CTaxService {
@@ -111,6 +156,21 @@ public:
         m_Requests.clear();
     }
 
+    /// The replies sent, in ASN.1 binary, in order: seeds for the fuzzing
+    /// of the client's reading.
+    std::vector<std::string> Replies() const
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        return m_Replies;
+    }
+
+    /// The service answers for old as for now, as after a merge.
+    void SetMerged(int old, int now)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Merged[old] = now;
+    }
+
     /// Closes that many connections without a reply, as a broken link.
     void DropConnections(int count)
     {
@@ -120,6 +180,7 @@ public:
 
 private:
     static const int kMaxTaxId = 1000;
+    static const int kGiBase = 100000;  ///< gi kGiBase + id is a sequence of id
 
     const STaxNode* x_Find(int taxid) const
     {
@@ -128,6 +189,8 @@ private:
                 return &n;
         return nullptr;
     }
+
+    static int x_Cde(const STaxNode& n) { return 0x100 | ((n.rank + 1) & 0xff); }
 
     vorn::CRef<vorn::objects::CTaxon1_name> x_Name(int taxid, int cde) const
     {
@@ -150,10 +213,49 @@ private:
         resp.SetError().SetMsg(msg);
     }
 
+    static vorn::CRef<vorn::objects::CTaxon1_info> x_Info(int a, int b, const std::string& s)
+    {
+        vorn::CRef<vorn::objects::CTaxon1_info> info(new vorn::objects::CTaxon1_info);
+        info->SetIval1(a);
+        info->SetIval2(b);
+        info->SetSval(s);
+        return info;
+    }
+
+    /// The organism record of a node: its name, its binomial and the
+    /// species-level flag as the service's property tag.
+    static void x_Organism(const STaxNode& n, vorn::objects::CTaxon1_data& data)
+    {
+        using namespace vorn::objects;
+        data.SetDiv("TST");
+        data.SetIs_species_level(n.speciesLevel);
+        COrg_ref& org = data.SetOrg();
+        org.SetTaxname(n.name);
+        org.SetTaxId(n.taxid);
+        COrgName& on = org.SetOrgname();
+        if (!n.subspecies.empty() || !n.species.empty()) {
+            CBinomialOrgName& bin = on.SetName().SetBinomial();
+            bin.SetGenus("Genus");
+            bin.SetSpecies(n.species);
+            if (!n.subspecies.empty())
+                bin.SetSubspecies(n.subspecies);
+        }
+        vorn::CRef<CDbtag> flag(new CDbtag);
+        flag->SetDb("taxlookup?is_species_level");
+        flag->SetTag().SetId(n.speciesLevel ? 1 : 0);
+        org.SetDb().push_back(flag);
+    }
+
+    int x_Current(int taxid) const
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        auto merged = m_Merged.find(taxid);
+        return merged == m_Merged.end() ? taxid : merged->second;
+    }
+
     void x_Answer(const TReq& req, TResp& resp) const
     {
         using namespace vorn::objects;
-        const int kNodeCde = 0x105;  // a rank and a division
         switch (req.Which()) {
         case TReq::e_Init:
             resp.SetInit();
@@ -165,7 +267,7 @@ private:
             resp.SetMaxtaxid(kMaxTaxId);
             break;
         case TReq::e_Taxalineage: {
-            int id = req.GetTaxalineage();
+            int id = x_Current(req.GetTaxalineage());
             if (id != 1 && !x_Find(id)) {
                 x_Error(resp, "Taxid not found");
                 break;
@@ -173,7 +275,7 @@ private:
             auto& list = resp.SetTaxalineage();
             while (id != 1) {
                 const STaxNode* n = x_Find(id);
-                list.push_back(x_Name(id, kNodeCde));
+                list.push_back(x_Name(id, x_Cde(*n)));
                 id = n->parent;
             }
             list.push_back(x_Name(1, 0x40000000));
@@ -191,7 +293,7 @@ private:
                 for (const STaxNode& n : m_Tree) {
                     if (n.parent != parents[i])
                         continue;
-                    list.push_back(x_Name(n.taxid, kNodeCde));
+                    list.push_back(x_Name(n.taxid, x_Cde(n)));
                     if (req.GetTaxachildren() < 0)
                         parents.push_back(n.taxid);
                 }
@@ -212,14 +314,48 @@ private:
             break;
         }
         case TReq::e_Getcde:
-            for (const auto& c : TestNameClasses()) {
-                vorn::CRef<CTaxon1_info> info(new CTaxon1_info);
-                info->SetIval1(c.first);
-                info->SetIval2(0);
-                info->SetSval(c.second);
-                resp.SetGetcde().push_back(info);
+            for (const auto& c : TestNameClasses())
+                resp.SetGetcde().push_back(x_Info(c.first, 0, c.second));
+            break;
+        case TReq::e_Getranks:
+            for (const auto& r : TestRanks())
+                resp.SetGetranks().push_back(x_Info(r.first, 0, r.second));
+            break;
+        case TReq::e_Getorgnames: {
+            const STaxNode* n = x_Find(x_Current(req.GetGetorgnames()));
+            if (!n) {
+                x_Error(resp, "Taxid not found");
+                break;
+            }
+            auto& list = resp.SetGetorgnames();
+            list.push_back(x_Name(n->taxid, 1));
+            if (!n->tovinName.empty())
+                list.push_back(x_Name(n->taxid, 4));
+            for (const auto& extra : n->names) {
+                list.push_back(x_Name(n->taxid, extra.first));
+                list.back()->SetOname(extra.second);
+                list.back()->ResetUname();
             }
             break;
+        }
+        case TReq::e_Lookup: {
+            const STaxNode* n = x_Find(x_Current(req.GetLookup().GetTaxId()));
+            if (!n) {
+                x_Error(resp, "Organism not found");
+                break;
+            }
+            x_Organism(*n, resp.SetLookup());
+            break;
+        }
+        case TReq::e_Id4gi: {
+            const int id = req.GetId4gi() - kGiBase;
+            if (!x_Find(id)) {
+                x_Error(resp, "No tax id for the gi");
+                break;
+            }
+            resp.SetId4gi(id);
+            break;
+        }
         default:
             x_Error(resp, "Not supported");
             break;
@@ -260,6 +396,10 @@ private:
             out->Write(&resp, resp.GetThisTypeInfo());
         }
         const std::string bytes = ber.str();
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Replies.push_back(bytes);
+        }
         SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
                     "Content-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
     }
@@ -268,6 +408,8 @@ private:
     mutable std::mutex m_Lock;
     THook m_Hook;
     std::vector<int> m_Requests;
+    std::vector<std::string> m_Replies;
+    std::map<int, int> m_Merged;
     int m_Drop = 0;
     CLoopbackServer m_Server;
     CEnvSetting m_Name, m_Other, m_Host, m_Port, m_Scheme, m_Path;

@@ -15,14 +15,8 @@ using vorn_test::STaxNode;
 
 namespace {
 
-// root 1 - 3 - 5 - {10, 11}; 5 is a group of its own, 11 below 5 has none.
-const std::vector<STaxNode> kTree = {
-    {3, 1, "Cellular", ""},
-    {5, 3, "Genus five", "fives"},
-    {10, 5, "Five ten", ""},
-    {11, 5, "Five eleven", ""},
-    {20, 3, "Other", "others"},
-};
+// 5 is a group of its own, 11 below 5 has none.
+const std::vector<STaxNode>& kTree = vorn_test::TestSmallTree();
 
 typedef CTaxService::TReq TReq;
 
@@ -253,16 +247,8 @@ TEST(Taxon1, ChildrenAndSubtrees)
     CTaxService service(kTree);
     CTaxon1 tax;
     ASSERT_TRUE(tax.Init()) << tax.GetLastError();
-    struct SIds : ITreeIterator::I4Each {
-        std::string ids;
-        ITreeIterator::EAction Execute(const ITaxon1Node* n) override
-        {
-            ids += " " + std::to_string(n->GetTaxId());
-            return ITreeIterator::eAction_Continue;
-        }
-    };
     auto walk = [&tax]() {
-        SIds v;
+        vorn_test::STaxIdLog v;
         tax.GetTreeIterator()->TraverseDownward(v);
         return v.ids;
     };
@@ -347,9 +333,10 @@ TEST(Taxon1, LargestIdOutOfRangeIsRefused)
     struct {
         int max_id;
         bool ok;
+        int index_size;  // the largest id and a tenth of it
     } const cases[] = {
-        {0x7fffffff, false}, {-5, false}, {0, false}, {(1 << 28) + 1, false},
-        {1 << 28, true}, {1, true},
+        {0x7fffffff, false, -1}, {-5, false, -1}, {0, false, -1}, {(1 << 28) + 1, false, -1},
+        {1 << 28, true, (1 << 28) + (1 << 28) / 10}, {1, true, 1}, {9, true, 9}, {100, true, 110},
     };
     for (const auto& c : cases) {
         service.SetHook([&c](const TReq& req, CTaxService::TResp& resp) {
@@ -362,6 +349,8 @@ TEST(Taxon1, LargestIdOutOfRangeIsRefused)
         EXPECT_EQ(c.ok, tax.Init()) << c.max_id;
         if (!c.ok) {
             EXPECT_EQ("Invalid largest tax id " + std::to_string(c.max_id), tax.GetLastError());
+        } else {
+            EXPECT_EQ(c.index_size, tax.GetMaxTaxId()) << c.max_id;
         }
     }
     service.SetHook(nullptr);
