@@ -773,6 +773,10 @@ void CDisplaySeqalign::x_GetDomainInfo(
         }
         const TSeqPos s = std::max(query_start, interval.GetFrom());
         const TSeqPos e = std::min(interval.GetTo(), query_stop);
+        // a domain outside the aligned part of the query has no columns
+        if (s > e) {
+            continue;
+        }
         int c1 = int(m_AlnVec->GetAlnPosFromSeqPos(0, s));
         if (s > 0  &&  domain->isSubjectStartValid  &&
             int(m_AlnVec->GetAlnPosFromSeqPos(0, s - 1)) < c1 - 1) {

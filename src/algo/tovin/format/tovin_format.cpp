@@ -979,6 +979,10 @@ void CTovinFormat::x_PrintIgTabularReport(const CIgTovinResults& results, SClone
     if ( !query ) {
         CObject::ThrowNullPointerException();
     }
+    CConstRef<CBioseq> subject;
+    if (m_DbName.empty()) {
+        subject = x_CreateSubjectBioseq();
+    }
     if (results.HasAlignments()) {
         CConstRef<CSeq_align_set> aln_set = results.GetSeqAlign();
         tabinfo.SetMasterFields(*aln_set->Get().front(), *m_Scope, s_ChainTypeOf(annot, 0),
@@ -989,7 +993,7 @@ void CTovinFormat::x_PrintIgTabularReport(const CIgTovinResults& results, SClone
         }
         tabinfo.PrintHeader(label, *query.GetBioseqCore(), m_DbName,
                             m_IgOptions->m_DomainSystem, results.GetRID(), kNoIteration,
-                            aln_set.GetPointer());
+                            aln_set.GetPointer(), subject);
         size_t i = 0;
         for (const CRef<CSeq_align>& aln : aln_set->Get()) {
             tabinfo.SetFields(*aln, *m_Scope, s_ChainTypeOf(annot, i++), annot.m_QueryChainType,
@@ -998,7 +1002,8 @@ void CTovinFormat::x_PrintIgTabularReport(const CIgTovinResults& results, SClone
         }
     } else {
         tabinfo.PrintHeader(label, *query.GetBioseqCore(), m_DbName,
-                            m_IgOptions->m_DomainSystem, results.GetRID());
+                            m_IgOptions->m_DomainSystem, results.GetRID(), kNoIteration,
+                            nullptr, subject);
     }
     if (m_IsHtml) {
         m_Out << "\n</pre></body></html>\n";

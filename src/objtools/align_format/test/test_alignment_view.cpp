@@ -460,6 +460,7 @@ TEST(AlignmentView, ExternalFeatureAndDomainLines)
     };
     domain(10, 14, "FR1");
     domain(18, 21, "CDR");
+    domain(400, 410, "OUT");   // past the aligned part: no columns
     CSeq_align_set set;
     set.Set().push_back(Hit());
     V view(set, *s.scope, nullptr, &features, "BLOSUM62");
