@@ -98,6 +98,50 @@ bool s_IsGlobalSeqAlign(CConstRef<CSeq_align_set> aln_set)
     return first.IsSetType()  &&  first.GetType() == CSeq_align::eType_global;
 }
 
+// The settings every alignment view of the formatter shares.
+void s_SetViewDefaults(CDisplaySeqalign& display, const std::string& db_name, bool db_is_protein,
+                       size_t line_length, const std::string& program, int query_code,
+                       int db_code)
+{
+    display.SetDbName(db_name);
+    display.SetMaxAlignments(2000000000);
+    display.SetDbIsNucleotide( !db_is_protein );
+    display.SetLineLength(line_length);
+    if (program == "tovinn"  ||  program == "diziradoz") {
+        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineBars);
+        display.SetAlignKind(CDisplaySeqalign::eNucleotideAlign);
+    } else {
+        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineChars);
+        display.SetAlignKind(CDisplaySeqalign::eProteinAlign);
+    }
+    display.SetMaskChar(CDisplaySeqalign::eMaskLowerCase);
+    display.SetQueryGeneticCode(query_code);
+    display.SetSubjectGeneticCode(db_code);
+}
+
+void s_WriteTaxHeading(std::ostream& out, bool html)
+{
+    const std::string title = "Tax TOVIN report";
+    if (html) {
+        out << "<h1>" << title << "</h1>";
+    } else {
+        out << CAlignFormatUtil::AddSpaces(title, 100, 25);
+    }
+}
+
+// Errors end a query's report; warnings are said and the report goes on.
+bool s_PostMessages(const CSearchResults& results)
+{
+    if (results.HasErrors()) {
+        ERR_POST(Error << results.GetErrorStrings());
+        return false;
+    }
+    if (results.HasWarnings()) {
+        ERR_POST(Warning << results.GetWarningStrings());
+    }
+    return true;
+}
+
 int s_SetFlags(const std::string& program, CFormattingArgs::EOutputFormat format, bool html,
                bool showgi, bool isbl2seq, bool disableKAStats)
 {
@@ -528,24 +572,15 @@ void CTovinFormat::PrintOneResultSet(const CSearchResults& results,
         x_PrintStructuredReport(results, queries);
         return;
     }
-    if (results.HasErrors()) {
-        ERR_POST(Error << results.GetErrorStrings());
+    if ( !s_PostMessages(results) ) {
         return;
-    }
-    if (results.HasWarnings()) {
-        ERR_POST(Warning << results.GetWarningStrings());
     }
     if (s_IsTabularFormat(m_OutputFormat)) {
         x_PrintTabularReport(results, itr_num);
         return;
     }
     if (m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport) {
-        const std::string title = "Tax TOVIN report";
-        if (m_IsHtml) {
-            m_Out << "<h1>" << title << "</h1>";
-        } else {
-            m_Out << CAlignFormatUtil::AddSpaces(title, 100, 25);
-        }
+        s_WriteTaxHeading(m_Out, m_IsHtml);
         x_PrintTaxReport(results);
         return;
     }
@@ -784,24 +819,12 @@ void CTovinFormat::x_PrintAlignmentViews(const CSearchResults& results,
     const int flags = s_SetFlags(m_ProgramName, m_OutputFormat, m_IsHtml, m_ShowGi,
                                  m_IsTwoSequences  &&  !m_IsDbScan, raw_score_only);
     CDisplaySeqalign display(aln_set, *m_Scope, &masks, nullptr, m_MatrixName);
-    display.SetDbName(m_DbName);
-    display.SetMaxAlignments(2000000000);
-    display.SetDbIsNucleotide( !m_DbIsProtein );
-    display.SetLineLength(m_LineLength);
+    s_SetViewDefaults(display, m_DbName, m_DbIsProtein, m_LineLength, m_ProgramName,
+                      m_QueryGeneticCode, m_DbGeneticCode);
     display.SetViewOptions(flags);
     if (m_LongSeqIds) {
         display.SetUseLongIds(true);
     }
-    if (m_ProgramName == "tovinn"  ||  m_ProgramName == "diziradoz") {
-        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineBars);
-        display.SetAlignKind(CDisplaySeqalign::eNucleotideAlign);
-    } else {
-        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineChars);
-        display.SetAlignKind(CDisplaySeqalign::eProteinAlign);
-    }
-    display.SetMaskChar(CDisplaySeqalign::eMaskLowerCase);
-    display.SetQueryGeneticCode(m_QueryGeneticCode);
-    display.SetSubjectGeneticCode(m_DbGeneticCode);
     std::vector<TMaskedQueryRegions> subject_masks;
     results.GetSubjectMasks(subject_masks);
     display.SetSubjectMasks(subject_masks);
@@ -1024,12 +1047,8 @@ void CTovinFormat::PrintOneResultSet(CIgTovinResults& results,
         x_PrintStructuredReport(results, queries);
         return;
     }
-    if (results.HasErrors()) {
-        ERR_POST(Error << results.GetErrorStrings());
+    if ( !s_PostMessages(results) ) {
         return;
-    }
-    if (results.HasWarnings()) {
-        ERR_POST(Warning << results.GetWarningStrings());
     }
     CIgAnnotation& annot = results.SetIgAnnotation();
     if (annot.m_MinusStrand) {
@@ -1046,12 +1065,7 @@ void CTovinFormat::PrintOneResultSet(CIgTovinResults& results,
         return;
     }
     if (m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport) {
-        const std::string title = "Tax TOVIN report";
-        if (m_IsHtml) {
-            m_Out << "<h1>" << title << "</h1>";
-        } else {
-            m_Out << CAlignFormatUtil::AddSpaces(title, 100, 25);
-        }
+        s_WriteTaxHeading(m_Out, m_IsHtml);
         x_PrintTaxReport(results);
         return;
     }
@@ -1142,22 +1156,10 @@ void CTovinFormat::PrintOneResultSet(CIgTovinResults& results,
         flags |= CDisplaySeqalign::eLocalSeqTranslation;
         display.SetTranslationOffset(frame_start % 3);
     }
+    s_SetViewDefaults(display, m_DbName, m_DbIsProtein, m_LineLength, m_ProgramName,
+                      m_QueryGeneticCode, m_DbGeneticCode);
     display.SetViewOptions(flags);
     display.SetDomainList(&domains);
-    display.SetDbName(m_DbName);
-    display.SetMaxAlignments(2000000000);
-    display.SetDbIsNucleotide( !m_DbIsProtein );
-    display.SetLineLength(m_LineLength);
-    if (m_ProgramName == "tovinn") {
-        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineBars);
-        display.SetAlignKind(CDisplaySeqalign::eNucleotideAlign);
-    } else {
-        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineChars);
-        display.SetAlignKind(CDisplaySeqalign::eProteinAlign);
-    }
-    display.SetMaskChar(CDisplaySeqalign::eMaskLowerCase);
-    display.SetQueryGeneticCode(m_QueryGeneticCode);
-    display.SetSubjectGeneticCode(m_DbGeneticCode);
     if (m_IsHtml) {
         m_Out << "\n<CENTER><b><FONT color=\"green\">Alignments</FONT></b></CENTER>";
     } else {
@@ -1202,12 +1204,7 @@ void CTovinFormat::PrintPhiResult(const CSearchResultSet& result_set,
     }
     const CSearchResults& first = result_set[0];
     if (m_OutputFormat == CFormattingArgs::eOutfmt_OrganismReport) {
-        const std::string title = "Tax TOVIN report";
-        if (m_IsHtml) {
-            m_Out << "<h1>" << title << "</h1>";
-        } else {
-            m_Out << CAlignFormatUtil::AddSpaces(title, 100, 25);
-        }
+        s_WriteTaxHeading(m_Out, m_IsHtml);
         x_PrintTaxReport(first);
         return;
     }
@@ -1260,15 +1257,9 @@ void CTovinFormat::PrintPhiResult(const CSearchResultSet& result_set,
         pattern->featureId = "pattern";
         std::list<CDisplaySeqalign::FeatureInfo*> features{pattern.GetPointer()};
         CDisplaySeqalign display(shown, *m_Scope, &masks, &features, m_MatrixName);
-        display.SetDbName(m_DbName);
-        display.SetDbIsNucleotide( !m_DbIsProtein );
-        display.SetLineLength(m_LineLength);
+        s_SetViewDefaults(display, m_DbName, m_DbIsProtein, m_LineLength, m_ProgramName,
+                          m_QueryGeneticCode, m_DbGeneticCode);
         display.SetViewOptions(flags);
-        display.SetMiddleLineStyle(CDisplaySeqalign::eMiddleLineChars);
-        display.SetAlignKind(CDisplaySeqalign::eProteinAlign);
-        display.SetMaskChar(CDisplaySeqalign::eMaskLowerCase);
-        display.SetQueryGeneticCode(m_QueryGeneticCode);
-        display.SetSubjectGeneticCode(m_DbGeneticCode);
         display.DisplaySeqalign(m_Out);
         m_Out << "\n";
     }
