@@ -12,6 +12,8 @@
 #include <objects/general/Dbtag.hpp>
 #include <objects/seq/Annotdesc.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <objects/seqalign/Score.hpp>
+#include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 
@@ -23,6 +25,9 @@
 namespace vorn {
 namespace objects {
 
+class CDense_seg;
+class CSpliced_exon;
+class CSpliced_seg;
 class CUser_object;
 
 class CGff2Reader : public CReaderBase
@@ -30,6 +35,9 @@ class CGff2Reader : public CReaderBase
 public:
     typedef std::map<std::string, CRef<CSeq_feat>> TIdToFeature;
     typedef std::list<CRef<CSeq_annot>> TAnnotList;
+    typedef std::list<std::string> TAlignIds;
+    typedef std::map<std::string, std::list<CRef<CSeq_align>>> TAlignMap;
+    typedef std::map<std::string, CRef<CScore::C_Value>> TScoreValueMap;
 
     CGff2Reader(int flags, const std::string& annot_name = std::string(),
                 const std::string& annot_title = std::string(),
@@ -64,14 +72,22 @@ protected:
     virtual bool xParseStructuredComment(const std::string& line);
     virtual bool xParseFeature(const std::string& line, CRef<CSeq_annot>& annot,
                                ILineErrorListener* listener);
+    virtual bool xParseAlignment(const std::string& line, CRef<CSeq_annot>& annot,
+                                 ILineErrorListener* listener);
     virtual bool xIsCurrentDataType(const std::string& line);
     virtual void xAssignAnnotId(CRef<CSeq_annot>& annot, const std::string& given_id);
     virtual bool x_ParseFeatureGff(const std::string& line, TAnnotList& annots,
                                    ILineErrorListener* listener);
+    virtual bool x_ParseAlignmentGff(const std::string& line, TAlignIds& ids,
+                                     TAlignMap& alignments);
+    virtual bool x_CreateAlignment(const CGff2Record& record, CRef<CSeq_align>& align);
+    virtual bool x_ParseAlignmentGff(const std::string& line, TAnnotList& annots);
     virtual bool x_InitAnnot(const CGff2Record& record, CRef<CSeq_annot> annot,
                              ILineErrorListener* listener);
     virtual bool x_UpdateAnnotFeature(const CGff2Record& record, CRef<CSeq_annot> annot,
                                       ILineErrorListener* listener);
+    virtual bool x_UpdateAnnotAlignment(const CGff2Record& record, CRef<CSeq_annot> annot,
+                                        ILineErrorListener* listener);
     virtual bool xAddFeatureToAnnot(CRef<CSeq_feat> feature, CRef<CSeq_annot> annot);
     virtual bool x_ProcessQualifierSpecialCase(CGff2Record::TAttributes::const_iterator it,
                                                CRef<CSeq_feat> feature);
@@ -86,6 +102,36 @@ protected:
                                           const std::string& key, const std::string& value);
 
     bool x_ParseBrowserLineGff(const std::string& line, CRef<CAnnotdesc>& desc);
+
+    bool xAlignmentSetScore(const CGff2Record& record, CRef<CSeq_align> align);
+    bool xAlignmentSetSegment(const CGff2Record& record, CRef<CSeq_align> align);
+    bool xAlignmentSetSpliced_seg(const CGff2Record& record, CRef<CSeq_align> align);
+    bool xAlignmentSetDenseg(const CGff2Record& record, CRef<CSeq_align> align);
+    bool xGetTargetParts(const CGff2Record& record, std::vector<std::string>& parts) const;
+    bool xSetDensegStarts(const std::vector<std::string>& gaps, ENa_strand genomic_strand,
+                          ENa_strand target_strand, unsigned int target_start,
+                          unsigned int target_end, const CGff2Record& record,
+                          CDense_seg& denseg);
+    bool xGetStartsOnPlusStrand(unsigned int first, const std::vector<std::string>& gaps,
+                                bool is_target, std::vector<int>& starts) const;
+    bool xGetStartsOnMinusStrand(unsigned int last, const std::vector<std::string>& gaps,
+                                 bool is_target, std::vector<int>& starts) const;
+    bool xUpdateSplicedAlignment(const CGff2Record& record, CRef<CSeq_align> align) const;
+    bool xUpdateSplicedSegment(const CGff2Record& record, CSpliced_seg& segment) const;
+    bool xSetSplicedExon(const CGff2Record& record, CRef<CSpliced_exon> exon) const;
+
+    void x_ProcessAlignmentsGff(const TAlignIds& ids, const TAlignMap& alignments,
+                                CRef<CSeq_annot> annot);
+    bool x_MergeAlignments(const std::list<CRef<CSeq_align>>& group,
+                           CRef<CSeq_align>& merged);
+    void x_GetAlignmentScores(const CSeq_align& align, TScoreValueMap& scores) const;
+    void x_InitializeScoreSums(TScoreValueMap scores,
+                               std::map<std::string, unsigned int>& sums) const;
+    void x_ProcessAlignmentScores(const CSeq_align& align,
+                                  std::map<std::string, unsigned int>& sums,
+                                  TScoreValueMap& common) const;
+    void x_FindMatchingScores(const TScoreValueMap& first, const TScoreValueMap& second,
+                              std::set<std::string>& matching) const;
 
     bool x_FeatureSetQualifiers(const CGff2Record& record, CRef<CSeq_feat> feature);
     bool x_FeatureTrimQualifiers(const CGff2Record& record, CRef<CSeq_feat> feature);

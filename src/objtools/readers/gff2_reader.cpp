@@ -87,6 +87,8 @@ CRef<CSeq_annot> CGff2Reader::ReadSeqAnnot(ILineReader& reader,
     CRef<CSeq_annot> annot(new CSeq_annot);
     m_RecordCount = 0;
     m_AlignmentMode = false;
+    TAlignIds align_ids;
+    TAlignMap alignments;
 
     std::string line;
     while (xGetLine(reader, line)) {
@@ -124,14 +126,28 @@ CRef<CSeq_annot> CGff2Reader::ReadSeqAnnot(ILineReader& reader,
             xUngetLine(reader);
             break;
         }
-        if (IsAlignmentData(line) && m_iFlags != 0) {
-            continue;
+        if (IsAlignmentData(line)) {
+            if (m_iFlags != 0) {
+                continue;
+            }
+            try {
+                if (x_ParseAlignmentGff(line, align_ids, alignments)) {
+                    continue;
+                }
+            } catch (CObjReaderLineException& err) {
+                // A number in Target, Gap or a score that is not one.
+                ProcessError(err, listener);
+                continue;
+            }
         }
         xParseFeature(line, annot, listener);
     }
 
     if (m_RecordCount == 0) {
         return CRef<CSeq_annot>();
+    }
+    if (!alignments.empty()) {
+        x_ProcessAlignmentsGff(align_ids, alignments, annot);
     }
     xPostProcessAnnot(annot, listener);
     return annot;
@@ -226,6 +242,29 @@ bool CGff2Reader::xParseFeature(const std::string& line, CRef<CSeq_annot>& annot
     return true;
 }
 
+bool CGff2Reader::xParseAlignment(const std::string& line, CRef<CSeq_annot>& annot,
+                                  ILineErrorListener* listener)
+{
+    if (!IsAlignmentData(line)) {
+        return false;
+    }
+    std::unique_ptr<CGff2Record> record(x_CreateRecord());
+    try {
+        if (!record->AssignFromGff(line)) {
+            return false;
+        }
+    } catch (CObjReaderLineException& err) {
+        ProcessError(err, listener);
+        return false;
+    }
+    if (!x_UpdateAnnotAlignment(*record, annot, listener)) {
+        return false;
+    }
+    ++m_RecordCount;
+    m_AlignmentMode = true;
+    return true;
+}
+
 bool CGff2Reader::x_ParseFeatureGff(const std::string& line, TAnnotList& annots,
                                     ILineErrorListener* listener)
 {
@@ -268,9 +307,8 @@ bool CGff2Reader::x_InitAnnot(const CGff2Record& record, CRef<CSeq_annot> annot,
         annot->SetTitleDesc(m_AnnotTitle);
     }
     if (s_IsAlignmentType(record.Type())) {
-        // Alignment records are not turned into alignments by this reader.
         annot->SetData().SetAlign();
-        return false;
+        return x_UpdateAnnotAlignment(record, annot, nullptr);
     }
     annot->SetData().SetFtable();
     return x_UpdateAnnotFeature(record, annot, listener);
