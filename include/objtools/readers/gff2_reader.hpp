@@ -19,6 +19,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -155,7 +156,13 @@ protected:
     CRef<CAnnotdesc> m_TrackDesc;
     CRef<CAnnotdesc> m_BrowserDesc;
 
+    // The descriptors every new annotation starts with: track, track data,
+    // name and title.
+    void xAddAnnotDescriptors(CSeq_annot& annot);
+
 private:
+    bool xMakeRecord(const std::string& line, std::unique_ptr<CGff2Record>& record,
+                     ILineErrorListener* listener);
     void xSetAncestryLine(CSeq_feat& feature, const std::string& ancestor_id,
                           std::set<const CSeq_feat*>& visited);
 };

@@ -216,19 +216,26 @@ bool CGff2Reader::xParseStructuredComment(const std::string& line)
     return line.compare(0, 2, "##") == 0 && line.compare(0, 3, "###") != 0;
 }
 
+bool CGff2Reader::xMakeRecord(const std::string& line, std::unique_ptr<CGff2Record>& record,
+                              ILineErrorListener* listener)
+{
+    record.reset(x_CreateRecord());
+    try {
+        return record->AssignFromGff(line);
+    } catch (CObjReaderLineException& err) {
+        ProcessError(err, listener);
+        return false;
+    }
+}
+
 bool CGff2Reader::xParseFeature(const std::string& line, CRef<CSeq_annot>& annot,
                                 ILineErrorListener* listener)
 {
     if (IsAlignmentData(line)) {
         return false;
     }
-    std::unique_ptr<CGff2Record> record(x_CreateRecord());
-    try {
-        if (!record->AssignFromGff(line)) {
-            return false;
-        }
-    } catch (CObjReaderLineException& err) {
-        ProcessError(err, listener);
+    std::unique_ptr<CGff2Record> record;
+    if (!xMakeRecord(line, record, listener)) {
         return false;
     }
     if (xIsIgnoredFeatureType(record->Type()) || xIsIgnoredFeatureId(record->Id())) {
@@ -248,13 +255,8 @@ bool CGff2Reader::xParseAlignment(const std::string& line, CRef<CSeq_annot>& ann
     if (!IsAlignmentData(line)) {
         return false;
     }
-    std::unique_ptr<CGff2Record> record(x_CreateRecord());
-    try {
-        if (!record->AssignFromGff(line)) {
-            return false;
-        }
-    } catch (CObjReaderLineException& err) {
-        ProcessError(err, listener);
+    std::unique_ptr<CGff2Record> record;
+    if (!xMakeRecord(line, record, listener)) {
         return false;
     }
     if (!x_UpdateAnnotAlignment(*record, annot, listener)) {
@@ -268,13 +270,8 @@ bool CGff2Reader::xParseAlignment(const std::string& line, CRef<CSeq_annot>& ann
 bool CGff2Reader::x_ParseFeatureGff(const std::string& line, TAnnotList& annots,
                                     ILineErrorListener* listener)
 {
-    std::unique_ptr<CGff2Record> record(x_CreateRecord());
-    try {
-        if (!record->AssignFromGff(line)) {
-            return false;
-        }
-    } catch (CObjReaderLineException& err) {
-        ProcessError(err, listener);
+    std::unique_ptr<CGff2Record> record;
+    if (!xMakeRecord(line, record, listener)) {
         return false;
     }
     if (xIsIgnoredFeatureType(record->Type())) {
@@ -294,24 +291,29 @@ bool CGff2Reader::x_ParseFeatureGff(const std::string& line, TAnnotList& annots,
 bool CGff2Reader::x_InitAnnot(const CGff2Record& record, CRef<CSeq_annot> annot,
                               ILineErrorListener* listener)
 {
-    if (m_TrackDesc) {
-        annot->SetDesc().Set().push_back(m_TrackDesc);
-    }
-    if (!m_pTrackDefaults->IsEmpty()) {
-        m_pTrackDefaults->WriteToAnnot(*annot);
-    }
-    if (!m_AnnotName.empty()) {
-        annot->SetNameDesc(m_AnnotName);
-    }
-    if (!m_AnnotTitle.empty()) {
-        annot->SetTitleDesc(m_AnnotTitle);
-    }
+    xAddAnnotDescriptors(*annot);
     if (s_IsAlignmentType(record.Type())) {
         annot->SetData().SetAlign();
         return x_UpdateAnnotAlignment(record, annot, nullptr);
     }
     annot->SetData().SetFtable();
     return x_UpdateAnnotFeature(record, annot, listener);
+}
+
+void CGff2Reader::xAddAnnotDescriptors(CSeq_annot& annot)
+{
+    if (m_TrackDesc) {
+        annot.SetDesc().Set().push_back(m_TrackDesc);
+    }
+    if (!m_pTrackDefaults->IsEmpty()) {
+        m_pTrackDefaults->WriteToAnnot(annot);
+    }
+    if (!m_AnnotName.empty()) {
+        annot.SetNameDesc(m_AnnotName);
+    }
+    if (!m_AnnotTitle.empty()) {
+        annot.SetTitleDesc(m_AnnotTitle);
+    }
 }
 
 bool CGff2Reader::x_UpdateAnnotFeature(const CGff2Record&, CRef<CSeq_annot>,

@@ -37,24 +37,24 @@ typedef std::set<std::string, SNocaseLess> TNocaseSet;
 
 const TNocaseSet& s_AlwaysIgnoredTypes(void)
 {
-    static const TNocaseSet types = {"protein"};
-    return types;
+    static const TNocaseSet kAlwaysIgnoredTypes = {"protein"};
+    return kAlwaysIgnoredTypes;
 }
 
 const TNocaseSet& s_VelbrinAcceptedTypes(void)
 {
-    static const TNocaseSet types = {
+    static const TNocaseSet kVelbrinAcceptedTypes = {
         "antisense_RNA", "autocatalytically_spliced_intron", "guide_RNA",
         "hammerhead_ribozyme", "lnc_RNA", "miRNA", "piRNA", "rasiRNA", "ribozyme",
         "RNase_MRP_RNA", "RNase_P_RNA", "scRNA", "selenocysteine", "siRNA", "snoRNA",
         "snRNA", "SRP_RNA", "stop_codon_read_through", "telomerase_RNA", "vault_RNA",
         "Y_RNA"};
-    return types;
+    return kVelbrinAcceptedTypes;
 }
 
 const TNocaseSet& s_VelbrinIgnoredTypes(void)
 {
-    static const TNocaseSet types = {
+    static const TNocaseSet kVelbrinIgnoredTypes = {
         "apicoplast_chromosome", "assembly", "cDNA_match", "chloroplast_chromosome",
         "chromoplast_chromosome", "chromosome", "contig", "cyanelle_chromosome",
         "dna_chromosome", "EST_match", "expressed_sequence_match", "intron",
@@ -64,7 +64,7 @@ const TNocaseSet& s_VelbrinIgnoredTypes(void)
         "partial_genomic_sequence_assembly", "protein_match", "replicon",
         "rna_chromosome", "sequence_assembly", "supercontig",
         "translated_nucleotide_match", "ultracontig"};
-    return types;
+    return kVelbrinIgnoredTypes;
 }
 
 std::vector<std::string> s_SplitCommas(const std::string& text)

@@ -107,6 +107,14 @@ CRef<CVariation_ref> s_Reference(CRef<CDelta_item> item)
     return reference;
 }
 
+// Rearrangements name no partner location.
+CRef<CSeq_loc> s_NullLocation(void)
+{
+    CRef<CSeq_loc> location(new CSeq_loc);
+    location->SetNull();
+    return location;
+}
+
 std::vector<std::string> s_DistinctAlleles(const std::string& variants)
 {
     std::vector<std::string> alleles;
@@ -410,18 +418,7 @@ CRef<CSeq_annot> CGvfReader::x_GetAnnotById(std::list<CRef<CSeq_annot>>& annots,
     annot_id->SetLocal().SetStr(id);
     annot->SetId().push_back(annot_id);
     annot->SetData().SetFtable();
-    if (m_TrackDesc) {
-        annot->SetDesc().Set().push_back(m_TrackDesc);
-    }
-    if (!m_pTrackDefaults->IsEmpty()) {
-        m_pTrackDefaults->WriteToAnnot(*annot);
-    }
-    if (!m_AnnotName.empty()) {
-        annot->SetNameDesc(m_AnnotName);
-    }
-    if (!m_AnnotTitle.empty()) {
-        annot->SetTitleDesc(m_AnnotTitle);
-    }
+    xAddAnnotDescriptors(*annot);
     if (m_Pragmas) {
         annot->SetDesc().Set().push_back(m_Pragmas);
     }
@@ -664,9 +661,7 @@ bool CGvfReader::xVariationMakeInversions(const CGff2Record& record,
     if (!xVariationSetCommon(record, variation)) {
         return false;
     }
-    CRef<CSeq_loc> null_loc(new CSeq_loc);
-    null_loc->SetNull();
-    variation->SetInversion(*null_loc);
+    variation->SetInversion(*s_NullLocation());
     return true;
 }
 
@@ -676,9 +671,7 @@ bool CGvfReader::xVariationMakeEversions(const CGff2Record& record,
     if (!xVariationSetCommon(record, variation)) {
         return false;
     }
-    CRef<CSeq_loc> null_loc(new CSeq_loc);
-    null_loc->SetNull();
-    variation->SetEversion(*null_loc);
+    variation->SetEversion(*s_NullLocation());
     return true;
 }
 
@@ -688,9 +681,7 @@ bool CGvfReader::xVariationMakeTranslocations(const CGff2Record& record,
     if (!xVariationSetCommon(record, variation)) {
         return false;
     }
-    CRef<CSeq_loc> null_loc(new CSeq_loc);
-    null_loc->SetNull();
-    variation->SetTranslocation(*null_loc);
+    variation->SetTranslocation(*s_NullLocation());
     return true;
 }
 
