@@ -44,18 +44,11 @@ public:
     std::string m_Description;
 };
 
-class CVcfFormatSpec
+// The same four fields as an INFO record.
+class CVcfFormatSpec : public CVcfInfoSpec
 {
 public:
-    CVcfFormatSpec(void) : m_Number(0), m_Type(eSpecType_String) {}
-    CVcfFormatSpec(const std::string& id, int number, ESpecType type,
-                   const std::string& description)
-        : m_Id(id), m_Number(number), m_Type(type), m_Description(description) {}
-
-    std::string m_Id;
-    int m_Number;
-    ESpecType m_Type;
-    std::string m_Description;
+    using CVcfInfoSpec::CVcfInfoSpec;
 };
 
 class CVcfFilterSpec

@@ -21,6 +21,8 @@
 #include <objects/seqset/Bioseq_set.hpp>
 #include <util/line_reader.hpp>
 
+#include "feature_xrefs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -87,17 +89,6 @@ CRef<CSeq_feat> s_Feature(int id, const std::string& key, TSeqPos from, TSeqPos 
     feature->SetLocation().SetInt().SetFrom(from);
     feature->SetLocation().SetInt().SetTo(to);
     return feature;
-}
-
-std::vector<int> s_XrefIds(const CSeq_feat& feature)
-{
-    std::vector<int> ids;
-    if (feature.IsSetXref()) {
-        for (const auto& xref : feature.GetXref()) {
-            ids.push_back(xref->GetId().GetLocal().GetId());
-        }
-    }
-    return ids;
 }
 
 std::list<CRef<CSeq_annot>> s_ReadAll(CGff2Reader& reader, const std::string& text,

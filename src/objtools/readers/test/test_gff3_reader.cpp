@@ -14,6 +14,8 @@
 #include <objects/seqloc/Seq_interval.hpp>
 #include <objects/seqloc/Seq_loc.hpp>
 
+#include "feature_xrefs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -64,17 +66,6 @@ std::unique_ptr<SRead> s_Read(const std::string& text, unsigned int flags = 0)
     std::istringstream in(tabbed);
     read->annot = read->reader->ReadSeqAnnot(in, &read->listener);
     return read;
-}
-
-std::vector<int> s_XrefIds(const CSeq_feat& feature)
-{
-    std::vector<int> ids;
-    if (feature.IsSetXref()) {
-        for (const auto& xref : feature.GetXref()) {
-            ids.push_back(xref->GetId().GetLocal().GetId());
-        }
-    }
-    return ids;
 }
 
 int s_Id(const CSeq_feat& feature)
