@@ -18,6 +18,8 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <objects/seqloc/Seq_point.hpp>
 
+#include <objects/seq/Annot_id.hpp>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -26,6 +28,13 @@ using namespace vorn;
 using namespace vorn::objects;
 
 namespace {
+
+class CTestGvfReader : public CGvfReader
+{
+public:
+    CTestGvfReader(void) : CGvfReader(0, "name", "") {}
+    using CGvfReader::x_GetAnnotById;
+};
 
 const char* kAlleles = "ID=v;Reference_seq=A;Variant_seq=G";
 
@@ -328,6 +337,24 @@ TEST(GvfReader, RecordsPragmasAndExtension)
 
     std::unique_ptr<CReaderBase> gvf(CReaderBase::GetReader(CFormatGuess::eGvf));
     EXPECT_TRUE(dynamic_cast<CGvfReader*>(gvf.get()));
+}
+
+TEST(GvfReader, AnnotationsById)
+{
+    CTestGvfReader reader;
+    std::list<CRef<CSeq_annot>> annots;
+    CRef<CSeq_annot> a = reader.x_GetAnnotById(annots, "a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(1u, annots.size());
+    EXPECT_EQ("a", a->GetId().front()->GetLocal().GetStr());
+    EXPECT_TRUE(a->IsFtable());
+    EXPECT_EQ(1u, a->GetDesc().Get().size());   // the name
+    EXPECT_EQ(a.GetPointer(), reader.x_GetAnnotById(annots, "a").GetPointer());
+    CRef<CSeq_annot> b = reader.x_GetAnnotById(annots, "b");
+    EXPECT_EQ(b.GetPointer(), annots.front().GetPointer());
+    // An annotation without a single local id ends the search.
+    annots.push_front(CRef<CSeq_annot>(new CSeq_annot));
+    EXPECT_FALSE(reader.x_GetAnnotById(annots, "a"));
 }
 
 } // namespace
