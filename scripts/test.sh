@@ -35,4 +35,6 @@ case "$preset" in
 esac
 cmake --preset "$preset" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
+# The annotation readers' tests read real samples from Debian packages.
+scripts/annotation_samples.sh "$dir"
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure

@@ -3,7 +3,9 @@
 
 #include <corelib/tempstr.hpp>
 #include <corelib/vornobj.hpp>
+#include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqfeat/Cdregion.hpp>
+#include <objects/seqfeat/Code_break.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
@@ -32,6 +34,10 @@ public:
     virtual ~CGff2Record(void);
 
     virtual bool AssignFromGff(const std::string& line);
+    virtual bool InitializeFeature(int flags, CRef<CSeq_feat> feature,
+                                   TSeqIdResolver resolver = nullptr) const;
+    virtual bool UpdateFeature(int flags, CRef<CSeq_feat> feature,
+                               TSeqIdResolver resolver = nullptr) const;
 
     static void TokenizeGFF(std::vector<CTempStringEx>& columns,
                             const CTempStringEx& line);
@@ -65,10 +71,28 @@ public:
 protected:
     virtual bool x_AssignAttributesFromGff(const std::string& type,
                                            const std::string& attributes);
+    virtual bool x_MigrateId(CRef<CSeq_feat> feature) const;
     virtual bool x_MigrateStartStopStrand(CRef<CSeq_feat>) const { return true; }
     virtual bool x_MigrateType(CRef<CSeq_feat>) const { return true; }
     virtual bool x_MigrateScore(CRef<CSeq_feat>) const { return true; }
     virtual bool x_MigratePhase(CRef<CSeq_feat>) const { return true; }
+    virtual bool x_MigrateAttributes(int flags, CRef<CSeq_feat> feature) const;
+    virtual bool x_InitFeatureLocation(int flags, CRef<CSeq_feat> feature,
+                                       TSeqIdResolver resolver) const;
+    virtual bool xInitFeatureData(int flags, CRef<CSeq_feat> feature) const;
+    virtual bool xUpdateFeatureData(int flags, CRef<CSeq_feat> feature,
+                                    TSeqIdResolver resolver) const;
+    virtual bool x_MigrateAttributesSubSource(int flags, CRef<CSeq_feat> feature,
+                                              TAttributes& attributes) const;
+    virtual bool x_MigrateAttributesOrgName(int flags, CRef<CSeq_feat> feature,
+                                            TAttributes& attributes) const;
+
+    static bool xMigrateAttributeSingle(TAttributes& attributes, const std::string& name,
+                                        CRef<CSeq_feat> feature,
+                                        const std::string& qual_name, int flags);
+    static bool xMigrateAttributeDefault(TAttributes& attributes, const std::string& name,
+                                         CRef<CSeq_feat> feature,
+                                         const std::string& qual_name, int flags);
 
     bool x_SplitGffAttributes(const std::string& text,
                               std::vector<std::string>& pieces) const;
@@ -87,6 +111,10 @@ protected:
     // Atomic: readers on different threads number their features safely.
     static std::atomic<unsigned int> m_nextId;
 };
+
+CCdregion::EFrame FramePlusToMinus(CCdregion::EFrame frame);
+CBioSource::EGenome s_StringToGenome(const std::string& text, int flags);
+CRef<CCode_break> s_StringToCodeBreak(const std::string& text, CSeq_id& id, int flags);
 
 CTempStringEx x_GetNextAttribute(CTempStringEx& input);
 bool x_GetNextAttribute(CTempStringEx& input, CTempStringEx& name,

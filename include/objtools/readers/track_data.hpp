@@ -24,6 +24,7 @@ public:
     bool ParseLine(const LineData& tokens);
     std::string ValueOf(const std::string& key) const;
     int Offset(void) const;
+    bool IsEmpty(void) const { return m_Data.empty(); }
     bool WriteToAnnot(CSeq_annot& annot);
 
 private:

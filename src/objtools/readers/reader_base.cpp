@@ -4,6 +4,9 @@
 #include <objtools/readers/reader_base.hpp>
 
 #include <objtools/readers/fasta.hpp>
+#include <objtools/readers/gff3_reader.hpp>
+#include <objtools/readers/gvf_reader.hpp>
+#include <objtools/readers/vcf_reader.hpp>
 #include <objtools/readers/read_util.hpp>
 #include <objtools/readers/readfeat.hpp>
 
@@ -62,9 +65,17 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
         return new CFastaReader(flags, 0);
     case CFormatGuess::eFiveColFeatureTable:
         return new CFeature_table_reader(static_cast<CFeature_table_reader::TFlags>(flags));
+    case CFormatGuess::eGtf:
+    case CFormatGuess::eGff3:
+    case CFormatGuess::eGffGtfPoisoned:
+        return new CGff3Reader(flags, std::string(), std::string(), &CReadUtil::AsSeqId);
+    case CFormatGuess::eGvf:
+        return new CGvfReader(flags, std::string(), std::string());
+    case CFormatGuess::eVcf:
+        return new CVcfReader(static_cast<int>(flags));
     default:
         // Seam: no reader stands for the annotation formats (repeat masker,
-        // GFF, wiggle, BED, microarray, GVF, VCF, UCSC
+        // wiggle, BED, microarray, UCSC
         // region); the real code returns each format's reader.
         return nullptr;
     }

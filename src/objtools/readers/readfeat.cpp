@@ -2,6 +2,7 @@
 /// Five-column feature tables: line syntax, positions and locations.
 
 #include "readfeat_imp.hpp"
+#include "amino_acid_names.hpp"
 
 #include <objtools/readers/read_util.hpp>
 #include <objects/seqloc/seq_loc_ci.hpp>
@@ -1254,34 +1255,6 @@ bool CFeature_table_reader_imp::x_AddQualifierToFeature(CRef<CSeq_feat>& sfp,
 
 
 namespace {
-
-struct SAminoAcid {
-    const char* name;
-    char letter;
-};
-
-// Sorted by name for bisection.
-const SAminoAcid kAminoAcids[] = {
-    {"Ala", 'A'}, {"Alanine", 'A'}, {"Arg", 'R'}, {"Arginine", 'R'}, {"Asn", 'N'},
-    {"Asp", 'D'}, {"Asp or Asn", 'B'}, {"Asparagine", 'N'}, {"Aspartate", 'D'},
-    {"Aspartic Acid", 'D'}, {"Asx", 'B'}, {"Cys", 'C'}, {"Cysteine", 'C'}, {"Gln", 'Q'},
-    {"Glu", 'E'}, {"Glu or Gln", 'Z'}, {"Glutamate", 'E'}, {"Glutamic Acid", 'E'},
-    {"Glutamine", 'Q'}, {"Glx", 'Z'}, {"Gly", 'G'}, {"Glycine", 'G'}, {"His", 'H'},
-    {"Histidine", 'H'}, {"Ile", 'I'}, {"Isoleucine", 'I'}, {"Leu", 'L'}, {"Leu or Ile", 'J'},
-    {"Leucine", 'L'}, {"Lys", 'K'}, {"Lysine", 'K'}, {"Met", 'M'}, {"Methionine", 'M'},
-    {"OTHER", 'X'}, {"Phe", 'F'}, {"Phenylalanine", 'F'}, {"Pro", 'P'}, {"Proline", 'P'},
-    {"Pyl", 'O'}, {"Pyrrolysine", 'O'}, {"Sec", 'U'}, {"Selenocysteine", 'U'}, {"Ser", 'S'},
-    {"Serine", 'S'}, {"TERM", '*'}, {"Ter", '*'}, {"Termination", '*'}, {"Thr", 'T'},
-    {"Threonine", 'T'}, {"Trp", 'W'}, {"Tryptophan", 'W'}, {"Tyr", 'Y'}, {"Tyrosine", 'Y'},
-    {"Val", 'V'}, {"Valine", 'V'}, {"Xle", 'J'}, {"Xxx", 'X'}, {"fMet", 'M'}};
-
-int AminoAcidCode(const std::string& name)
-{
-    const SAminoAcid* it = std::lower_bound(
-        std::begin(kAminoAcids), std::end(kAminoAcids), name.c_str(),
-        [](const SAminoAcid& e, const char* n) { return std::strcmp(e.name, n) < 0; });
-    return it != std::end(kAminoAcids) && name == it->name ? it->letter : 0;
-}
 
 const char* AmbiguityBases(char letter)
 {
