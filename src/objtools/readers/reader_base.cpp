@@ -6,6 +6,7 @@
 #include <objtools/readers/fasta.hpp>
 #include <objtools/readers/read_util.hpp>
 #include <objtools/readers/readfeat.hpp>
+#include <objtools/readers/rm_reader.hpp>
 
 #include "severity_name.hpp"
 
@@ -62,8 +63,12 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
         return new CFastaReader(flags, 0);
     case CFormatGuess::eFiveColFeatureTable:
         return new CFeature_table_reader(static_cast<CFeature_table_reader::TFlags>(flags));
+    case CFormatGuess::eRepeatMasker:
+        return new CRepeatMaskerReader(static_cast<IRmReaderFlags::TFlags>(flags),
+                                       CConstRef<CRepeatLibrary>(), *new CFastaIdsResolver,
+                                       *new COrdinalFeatIdGenerator);
     default:
-        // Seam: no reader stands for the annotation formats (repeat masker,
+        // Seam: no reader stands for the annotation formats (
         // GFF, wiggle, BED, microarray, GVF, VCF, UCSC
         // region); the real code returns each format's reader.
         return nullptr;
