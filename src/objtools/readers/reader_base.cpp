@@ -3,6 +3,7 @@
 
 #include <objtools/readers/reader_base.hpp>
 
+#include <objtools/readers/bed_reader.hpp>
 #include <objtools/readers/fasta.hpp>
 #include <objtools/readers/read_util.hpp>
 #include <objtools/readers/readfeat.hpp>
@@ -67,10 +68,12 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
         return new CRepeatMaskerReader(static_cast<IRmReaderFlags::TFlags>(flags),
                                        CConstRef<CRepeatLibrary>(), *new CFastaIdsResolver,
                                        *new COrdinalFeatIdGenerator);
+    case CFormatGuess::eBed:
+        return new CBedReader(static_cast<int>(flags));
     default:
-        // Seam: no reader stands for the annotation formats (
-        // GFF, wiggle, BED, microarray, GVF, VCF, UCSC
-        // region); the real code returns each format's reader.
+        // Seam: no reader stands for the annotation formats (GFF, wiggle,
+        // microarray, GVF, VCF, UCSC region); the real code returns each
+        // format's reader.
         return nullptr;
     }
 }
