@@ -8,6 +8,7 @@
 #include <objtools/readers/read_util.hpp>
 #include <objtools/readers/readfeat.hpp>
 #include <objtools/readers/rm_reader.hpp>
+#include <objtools/readers/wiggle_reader.hpp>
 
 #include "severity_name.hpp"
 
@@ -70,8 +71,10 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
                                        *new COrdinalFeatIdGenerator);
     case CFormatGuess::eBed:
         return new CBedReader(static_cast<int>(flags));
+    case CFormatGuess::eWiggle:
+        return new CWiggleReader(static_cast<int>(flags));
     default:
-        // Seam: no reader stands for the annotation formats (GFF, wiggle,
+        // Seam: no reader stands for the annotation formats (GFF,
         // microarray, GVF, VCF, UCSC region); the real code returns each
         // format's reader.
         return nullptr;
