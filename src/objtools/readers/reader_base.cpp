@@ -8,6 +8,7 @@
 #include <objtools/readers/read_util.hpp>
 #include <objtools/readers/readfeat.hpp>
 #include <objtools/readers/rm_reader.hpp>
+#include <objtools/readers/ucsc_region_reader.hpp>
 #include <objtools/readers/wiggle_reader.hpp>
 
 #include "severity_name.hpp"
@@ -73,10 +74,11 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
         return new CBedReader(static_cast<int>(flags));
     case CFormatGuess::eWiggle:
         return new CWiggleReader(static_cast<int>(flags));
+    case CFormatGuess::eUcscRegion:
+        return new CUCSCRegionReader(flags);
     default:
         // Seam: no reader stands for the annotation formats (GFF,
-        // microarray, GVF, VCF, UCSC region); the real code returns each
-        // format's reader.
+        // microarray, GVF, VCF); the real code returns each format's reader.
         return nullptr;
     }
 }
