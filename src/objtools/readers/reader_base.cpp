@@ -6,6 +6,7 @@
 #include <objtools/readers/bed_reader.hpp>
 #include <objtools/readers/fasta.hpp>
 #include <objtools/readers/read_util.hpp>
+#include <objtools/readers/microarray_reader.hpp>
 #include <objtools/readers/readfeat.hpp>
 #include <objtools/readers/rm_reader.hpp>
 #include <objtools/readers/ucsc_region_reader.hpp>
@@ -72,13 +73,15 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
                                        *new COrdinalFeatIdGenerator);
     case CFormatGuess::eBed:
         return new CBedReader(static_cast<int>(flags));
+    case CFormatGuess::eBed15:
+        return new CMicroArrayReader(static_cast<int>(flags));
     case CFormatGuess::eWiggle:
         return new CWiggleReader(static_cast<int>(flags));
     case CFormatGuess::eUcscRegion:
         return new CUCSCRegionReader(flags);
     default:
-        // Seam: no reader stands for the annotation formats (GFF,
-        // microarray, GVF, VCF); the real code returns each format's reader.
+        // Seam: no reader stands for the annotation formats (GFF, GVF,
+        // VCF); the real code returns each format's reader.
         return nullptr;
     }
 }
