@@ -191,7 +191,7 @@ std::string Real(double value)
     return buf;
 }
 
-void AddQualifier(CSeq_feat::TQual& quals, const std::string& name, const std::string& value)
+void s_AddQualifier(CSeq_feat::TQual& quals, const std::string& name, const std::string& value)
 {
     CRef<CVb_qual> qual(new CVb_qual);
     qual->SetQual(name);
@@ -199,14 +199,14 @@ void AddQualifier(CSeq_feat::TQual& quals, const std::string& name, const std::s
     quals.push_back(qual);
 }
 
-void AddQualifier(CSeq_feat::TQual& quals, const std::string& name, std::uint32_t value)
+void s_AddQualifier(CSeq_feat::TQual& quals, const std::string& name, std::uint32_t value)
 {
-    AddQualifier(quals, name, NStr::ULongToString(value));
+    s_AddQualifier(quals, name, NStr::ULongToString(value));
 }
 
-void AddQualifier(CSeq_feat::TQual& quals, const std::string& name, double value)
+void s_AddQualifier(CSeq_feat::TQual& quals, const std::string& name, double value)
 {
-    AddQualifier(quals, name, Real(value));
+    s_AddQualifier(quals, name, Real(value));
 }
 
 // The class-specific qualifiers; false for a class outside the table.
@@ -216,22 +216,22 @@ bool AddClassQualifiers(CSeq_feat::TQual& quals, const IRepeatRegion& repeat)
     const std::string family = repeat.GetRptFamily();
     const std::string name = repeat.GetRptName();
     if (NStr::EqualNocase(cls, "Satellite")) {
-        AddQualifier(quals, "satellite", "satellite:" + family + " " + name);
+        s_AddQualifier(quals, "satellite", "satellite:" + family + " " + name);
         if (!family.empty()) {
-            AddQualifier(quals, "rpt_family", family);
+            s_AddQualifier(quals, "rpt_family", family);
         }
         return true;
     }
     if (NStr::EqualNocase(cls, "Simple_repeat")) {
-        AddQualifier(quals, "rpt_family", cls);
-        AddQualifier(quals, "rpt_unit", name);
+        s_AddQualifier(quals, "rpt_family", cls);
+        s_AddQualifier(quals, "rpt_unit", name);
         return true;
     }
     if (NStr::EqualNocase(cls, "SINE") || NStr::EqualNocase(cls, "LINE") ||
         NStr::EqualNocase(cls, "LTR")) {
-        AddQualifier(quals, "mobile_element", cls + ":" + name);
+        s_AddQualifier(quals, "mobile_element", cls + ":" + name);
         if (!family.empty()) {
-            AddQualifier(quals, "rpt_family", family);
+            s_AddQualifier(quals, "rpt_family", family);
         }
         return true;
     }
@@ -248,7 +248,7 @@ public:
         if (m_User) {
             m_User->AddField(name, value);
         } else {
-            AddQualifier(m_Quals, name, value);
+            s_AddQualifier(m_Quals, name, value);
         }
     }
     void Add(const std::string& name, std::uint32_t value)
@@ -256,7 +256,7 @@ public:
         if (m_User) {
             m_User->AddField(name, static_cast<Int8>(value));
         } else {
-            AddQualifier(m_Quals, name, value);
+            s_AddQualifier(m_Quals, name, value);
         }
     }
     void AddScore(std::uint64_t value)
@@ -264,7 +264,7 @@ public:
         if (m_User) {
             m_User->AddField("sw_score", static_cast<double>(value));
         } else {
-            AddQualifier(m_Quals, "sw_score", NStr::ULongToString(value));
+            s_AddQualifier(m_Quals, "sw_score", NStr::ULongToString(value));
         }
     }
     void AddTrue(const std::string& name)
@@ -272,7 +272,7 @@ public:
         if (m_User) {
             m_User->AddField(name, true);
         } else {
-            AddQualifier(m_Quals, name, NStr::BoolToString(true));
+            s_AddQualifier(m_Quals, name, NStr::BoolToString(true));
         }
     }
     void AddText(const std::string& name, const std::string& value)
@@ -280,7 +280,7 @@ public:
         if (m_User) {
             m_User->AddField(name, value);
         } else {
-            AddQualifier(m_Quals, name, value);
+            s_AddQualifier(m_Quals, name, value);
         }
     }
 
@@ -358,16 +358,16 @@ CRef<CSeq_feat> CRepeatToFeat::operator()(const IRepeatRegion& repeat)
     CSeq_feat::TQual& quals = feat->SetQual();
     if (m_Flags & fRmFamily) {
         if (!((m_Flags & fRmClassQualifiers) && AddClassQualifiers(quals, repeat))) {
-            AddQualifier(quals, "rpt_family", repeat.GetRptClassFamily());
+            s_AddQualifier(quals, "rpt_family", repeat.GetRptClassFamily());
             if (m_Flags & fRmRepeatName) {
-                AddQualifier(quals, "standard_name", repeat.GetRptName());
+                s_AddQualifier(quals, "standard_name", repeat.GetRptName());
             }
         }
     } else if (m_Flags & fRmRepeatName) {
-        AddQualifier(quals, "standard_name", repeat.GetRptName());
+        s_AddQualifier(quals, "standard_name", repeat.GetRptName());
     }
     if (m_Flags & fRmUnitRange) {
-        AddQualifier(quals, "rpt_unit_range",
+        s_AddQualifier(quals, "rpt_unit_range",
                      NStr::ULongToString(repeat.GetRptPosBegin()) + ".." +
                          NStr::ULongToString(repeat.GetRptPosEnd()));
     }

@@ -70,7 +70,7 @@ bool HasWordsInOrder(const std::string& line, const char* const* words)
     return true;
 }
 
-void StripParens(std::string& text)
+void s_StripParens(std::string& text)
 {
     if (text.empty() || text[0] != '(') {
         return;
@@ -84,7 +84,7 @@ void StripParens(std::string& text)
 unsigned int ToUInt(std::string text, bool strip_parens = false)
 {
     if (strip_parens) {
-        StripParens(text);
+        s_StripParens(text);
     }
     return NStr::StringToUInt(text);
 }
