@@ -151,6 +151,8 @@ private:
     void xSetTotalLoc(CSeq_loc& loc, CSeq_id& chrom_id);
     CRef<CSeq_loc> xGetContainingLoc(void);
 
+    enum EReadStop { eStop_End, eStop_Track, eStop_Chrom, eStop_Cancelled };
+    EReadStop x_ReadLines(ILineReader& reader, ILineErrorListener* listener);
     void x_Message(EDiagSev severity, const char* message, ILineErrorListener* listener);
     void x_AddValue(const SValueInfo& value, ILineErrorListener* listener);
 

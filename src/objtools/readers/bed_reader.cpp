@@ -130,6 +130,26 @@ std::vector<std::string> SplitList(const std::string& text)
     return items;
 }
 
+// A point when from equals to, an interval when it is below; false otherwise.
+bool SetPointOrInterval(CSeq_loc& location, int from, int to)
+{
+    if (from == to) {
+        location.SetPnt().SetPoint(static_cast<TSeqPos>(from));
+    } else if (from < to) {
+        location.SetInt().SetFrom(static_cast<TSeqPos>(from));
+        location.SetInt().SetTo(static_cast<TSeqPos>(to));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Column 5 on a five-column line that holds a strand there, else column 6.
+size_t StrandColumn(const CBedReader::TColumns& columns)
+{
+    return columns.size() == 5 && (columns[4] == "-" || columns[4] == "+") ? 4 : 5;
+}
+
 bool IsRawTrackOrBrowser(const std::string& line)
 {
     return line == "browser" || line == "track" || line.compare(0, 8, "browser ") == 0 ||
@@ -297,10 +317,7 @@ bool CBedReader::xParseTrackLine(const std::string& line, ILineErrorListener* li
 
 ENa_strand CBedReader::xGetStrand(const TColumns& columns) const
 {
-    size_t index = 5;
-    if (columns.size() == 5 && (columns[4] == "-" || columns[4] == "+")) {
-        index = 4;
-    }
+    const size_t index = StrandColumn(columns);
     if (index < columns.size()) {
         const std::string& s = columns[index];
         if (s != "+" && s != "-" && s != ".") {
@@ -490,26 +507,13 @@ void CBedReader::x_SetFeatureLocation(CRef<CSeq_feat>& feature, const TColumns& 
     if (!ToInt(columns[2], end) || end < 0) {
         Fail("Invalid data line: Bad \"SeqStop\" value.");
     }
-    const int to = end - 1;
     CRef<CSeq_loc> location(new CSeq_loc);
-    if (from == to) {
-        location->SetPnt().SetPoint(static_cast<TSeqPos>(from));
-    } else if (from < to) {
-        location->SetInt().SetFrom(static_cast<TSeqPos>(from));
-        location->SetInt().SetTo(static_cast<TSeqPos>(to));
-    } else {
+    if (!SetPointOrInterval(*location, from, end - 1)) {
         Fail("Invalid data line: \"SeqStop\" less than \"SeqStart\".");
     }
-    size_t index = 5;
-    if (columns.size() == 5 && (columns[4] == "-" || columns[4] == "+")) {
-        index = 4;
-    }
-    if (index < columns.size()) {
-        const std::string& s = columns[index];
-        if (s != "+" && s != "-" && s != ".") {
-            Fail("Invalid data line: Invalid strand character.");
-        }
-        location->SetStrand(s == "-" ? eNa_strand_minus : eNa_strand_plus);
+    // Without a strand column the location has no strand.
+    if (StrandColumn(columns) < columns.size()) {
+        location->SetStrand(xGetStrand(columns));
     }
     location->SetId(*x_SeqId(columns));
     feature->SetLocation(*location);
@@ -530,14 +534,8 @@ void CBedReader::xSetFeatureLocationThick(CRef<CSeq_feat>& feature, const TColum
     if (!ToInt(columns[7], end) || end < 0) {
         Fail("Invalid data line: Bad \"ThickStop\" value.");
     }
-    const int to = end - 1;
     CRef<CSeq_loc> location(new CSeq_loc);
-    if (from == to) {
-        location->SetPnt().SetPoint(static_cast<TSeqPos>(from));
-    } else if (from < to) {
-        location->SetInt().SetFrom(static_cast<TSeqPos>(from));
-        location->SetInt().SetTo(static_cast<TSeqPos>(to));
-    } else {
+    if (!SetPointOrInterval(*location, from, end - 1)) {
         location->SetNull();
     }
     if (!location->IsNull()) {

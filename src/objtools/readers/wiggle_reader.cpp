@@ -457,16 +457,9 @@ CRef<CSeq_annot> CWiggleReader::ReadSeqAnnot(ILineReader& reader, ILineErrorList
     return annot;
 }
 
-CRef<CSeq_annot> CWiggleReader::xReadSeqAnnotTable(ILineReader& reader,
+CWiggleReader::EReadStop CWiggleReader::x_ReadLines(ILineReader& reader,
                                                    ILineErrorListener* listener)
 {
-    m_ChromId.clear();
-    m_Values.clear();
-    if (reader.AtEOF()) {
-        return CRef<CSeq_annot>();
-    }
-    xResetChromValues();
-    xParseTrackLine("track type=wiggle_0", listener);
     bool have_data = false;
     while (xGetLine(reader, m_LineBuf)) {
         m_CurLine = m_LineBuf;
@@ -474,12 +467,12 @@ CRef<CSeq_annot> CWiggleReader::xReadSeqAnnotTable(ILineReader& reader,
             std::unique_ptr<CObjReaderLineException> stop(CObjReaderLineException::Create(
                 eDiag_Info, 0, "Reader stopped by user.", ILineError::eProblem_ProgressInfo));
             ProcessError(*stop, listener);
-            return CRef<CSeq_annot>();
+            return eStop_Cancelled;
         }
         xReportProgress(listener);
         if (have_data && xIsTrackLine(m_LineBuf)) {
             xUngetLine(reader);
-            return xGetAnnot();
+            return eStop_Track;
         }
         if (xProcessBrowserLine(listener) || xParseTrackLine(m_LineBuf, listener)) {
             continue;
@@ -490,7 +483,7 @@ CRef<CSeq_annot> CWiggleReader::xReadSeqAnnotTable(ILineReader& reader,
             xGetFixedStepInfo(info, listener);
             if (!m_ChromId.empty() && m_ChromId != info.m_Chrom) {
                 xUngetLine(reader);
-                return xGetAnnot();
+                return eStop_Chrom;
             }
             xReadFixedStepData(info, reader, listener);
         } else if (word == "variableStep") {
@@ -498,13 +491,29 @@ CRef<CSeq_annot> CWiggleReader::xReadSeqAnnotTable(ILineReader& reader,
             xGetVarStepInfo(info, listener);
             if (!m_ChromId.empty() && m_ChromId != info.m_Chrom) {
                 xUngetLine(reader);
-                return xGetAnnot();
+                return eStop_Chrom;
             }
             xReadVariableStepData(info, reader, listener);
         } else {
             xReadBedLine(word, listener);
         }
         have_data = true;
+    }
+    return eStop_End;
+}
+
+CRef<CSeq_annot> CWiggleReader::xReadSeqAnnotTable(ILineReader& reader,
+                                                   ILineErrorListener* listener)
+{
+    m_ChromId.clear();
+    m_Values.clear();
+    if (reader.AtEOF()) {
+        return CRef<CSeq_annot>();
+    }
+    xResetChromValues();
+    xParseTrackLine("track type=wiggle_0", listener);
+    if (x_ReadLines(reader, listener) == eStop_Cancelled) {
+        return CRef<CSeq_annot>();
     }
     return xGetAnnot();
 }
@@ -518,52 +527,20 @@ CRef<CSeq_annot> CWiggleReader::xReadSeqAnnotGraph(ILineReader& reader,
         return CRef<CSeq_annot>();
     }
     xResetChromValues();
-    bool have_data = false;
-    auto finish = [this]() {
-        xSetChrom("");
-        CRef<CSeq_annot> annot = m_Annot;
-        m_Annot.Reset();
-        return annot;
-    };
-    while (xGetLine(reader, m_LineBuf)) {
-        m_CurLine = m_LineBuf;
-        if (xIsOperationCanceled()) {
-            std::unique_ptr<CObjReaderLineException> stop(CObjReaderLineException::Create(
-                eDiag_Info, 0, "Reader stopped by user.", ILineError::eProblem_ProgressInfo));
-            ProcessError(*stop, listener);
-            return CRef<CSeq_annot>();
-        }
-        xReportProgress(listener);
-        if (have_data && xIsTrackLine(m_LineBuf)) {
-            xUngetLine(reader);
-            return finish();
-        }
-        if (xProcessBrowserLine(listener) || xParseTrackLine(m_LineBuf, listener)) {
-            continue;
-        }
-        const CTempString word = xGetWord(listener);
-        if (word == "fixedStep") {
-            SFixedStepInfo info;
-            xGetFixedStepInfo(info, listener);
-            if (!m_ChromId.empty() && m_ChromId != info.m_Chrom) {
-                xUngetLine(reader);
-                return xGetAnnot();
-            }
-            xReadFixedStepData(info, reader, listener);
-        } else if (word == "variableStep") {
-            SVarStepInfo info;
-            xGetVarStepInfo(info, listener);
-            if (!m_ChromId.empty() && m_ChromId != info.m_Chrom) {
-                xUngetLine(reader);
-                return xGetAnnot();
-            }
-            xReadVariableStepData(info, reader, listener);
-        } else {
-            xReadBedLine(word, listener);
-        }
-        have_data = true;
+    switch (x_ReadLines(reader, listener)) {
+    case eStop_Cancelled:
+        return CRef<CSeq_annot>();
+    case eStop_Chrom:
+        return xGetAnnot();
+    default:
+        break;
     }
-    return finish();
+    // The last chromosome's graph joins the annotation, which is handed
+    // over whole.
+    xSetChrom("");
+    CRef<CSeq_annot> annot = m_Annot;
+    m_Annot.Reset();
+    return annot;
 }
 
 bool CWiggleReader::ReadTrackData(ILineReader& reader, CRawWiggleTrack& track,

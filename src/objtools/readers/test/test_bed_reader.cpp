@@ -21,6 +21,7 @@
 #include <objects/seqloc/Seq_point.hpp>
 #include <util/line_reader.hpp>
 
+#include "read_all_util.hpp"
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -32,10 +33,7 @@ using namespace vorn::objects;
 
 namespace {
 
-struct SRead {
-    std::vector<CRef<CSeq_annot>> annots;
-    std::vector<std::string> messages;
-
+struct SRead : vorn_test::SReadAll {
     const CSeq_annot::C_Data::TFtable& Ftable(size_t i = 0) const
     {
         return annots.at(i)->GetData().GetFtable();
@@ -48,22 +46,9 @@ struct SRead {
 
 SRead Read(const std::string& text, int flags = 0)
 {
-    SRead out;
     CBedReader reader(flags);
-    std::istringstream in(text);
-    CStreamLineReader lines(in);
-    CMessageListenerLenient listener;
-    for (;;) {
-        CRef<CSeq_annot> annot = reader.ReadSeqAnnot(lines, &listener);
-        if (!annot) {
-            break;
-        }
-        out.annots.push_back(annot);
-    }
-    for (size_t i = 0; i < listener.Count(); ++i) {
-        out.messages.push_back(std::to_string(listener.GetError(i).Line()) + ": " +
-                               listener.GetError(i).Message());
-    }
+    SRead out;
+    static_cast<vorn_test::SReadAll&>(out) = vorn_test::ReadAll(reader, text);
     return out;
 }
 

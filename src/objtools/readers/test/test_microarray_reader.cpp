@@ -16,6 +16,7 @@
 #include <objects/seqloc/Seq_loc.hpp>
 #include <util/line_reader.hpp>
 
+#include "read_all_util.hpp"
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -27,26 +28,12 @@ using namespace vorn::objects;
 
 namespace {
 
-struct SRead {
-    std::vector<CRef<CSeq_annot>> annots;
-    std::vector<std::string> messages;
-};
+typedef vorn_test::SReadAll SRead;
 
 SRead Read(const std::string& text, int flags = 0)
 {
-    SRead out;
     CMicroArrayReader reader(flags);
-    std::istringstream in(text);
-    CStreamLineReader lines(in);
-    CMessageListenerLenient listener;
-    while (CRef<CSeq_annot> annot = reader.ReadSeqAnnot(lines, &listener)) {
-        out.annots.push_back(annot);
-    }
-    for (size_t i = 0; i < listener.Count(); ++i) {
-        out.messages.push_back(std::to_string(listener.GetError(i).Line()) + ": " +
-                               listener.GetError(i).Message());
-    }
-    return out;
+    return vorn_test::ReadAll(reader, text);
 }
 
 // The fields of a feature's display data, "label=value" each.

@@ -17,6 +17,7 @@
 #include <util/line_reader.hpp>
 
 #include "diag_test_util.hpp"
+#include "read_all_util.hpp"
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -28,30 +29,12 @@ using namespace vorn::objects;
 
 namespace {
 
-struct SRead {
-    std::vector<CRef<CSeq_annot>> annots;
-    std::vector<std::string> messages;
-};
+typedef vorn_test::SReadAll SRead;
 
 SRead Read(const std::string& text, int flags = 0)
 {
-    SRead out;
     CWiggleReader reader(flags);
-    std::istringstream in(text);
-    CStreamLineReader lines(in);
-    CMessageListenerLenient listener;
-    for (int i = 0; i < 100; ++i) {
-        CRef<CSeq_annot> annot = reader.ReadSeqAnnot(lines, &listener);
-        if (!annot) {
-            break;
-        }
-        out.annots.push_back(annot);
-    }
-    for (size_t i = 0; i < listener.Count(); ++i) {
-        out.messages.push_back(std::to_string(listener.GetError(i).Line()) + ": " +
-                               listener.GetError(i).Message());
-    }
-    return out;
+    return vorn_test::ReadAll(reader, text);
 }
 
 const CSeqTable_column* Column(const CSeq_table& table, const std::string& name)
