@@ -10,6 +10,7 @@
 #include <corelib/vornobj.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,9 +101,15 @@ public:
         double        m_Step = 1;
         double        m_StepMul = 1;
 
+        /// Values far outside the scale (or not numbers) saturate instead
+        /// of overflowing the conversion.
         int AsByte(double value) const
         {
-            return static_cast<int>((value - m_Min) * m_StepMul + 0.5);
+            const double scaled = (value - m_Min) * m_StepMul + 0.5;
+            if (!(scaled > -2147483648.0)) {
+                return scaled != scaled ? 0 : INT_MIN;
+            }
+            return scaled < 2147483647.0 ? static_cast<int>(scaled) : INT_MAX;
         }
     };
 
@@ -153,6 +160,7 @@ private:
 
     enum EReadStop { eStop_End, eStop_Track, eStop_Chrom, eStop_Cancelled };
     EReadStop x_ReadLines(ILineReader& reader, ILineErrorListener* listener);
+    void x_RequireWiggleTrack(ILineErrorListener* listener);
     void x_Message(EDiagSev severity, const char* message, ILineErrorListener* listener);
     void x_AddValue(const SValueInfo& value, ILineErrorListener* listener);
 

@@ -276,13 +276,18 @@ bool CWiggleReader::xProcessBrowserLine(ILineErrorListener*)
     return m_CurLine.size() >= 7 && m_CurLine.substr(0, 7) == "browser";
 }
 
-void CWiggleReader::xGetFixedStepInfo(SFixedStepInfo& info, ILineErrorListener* listener)
+void CWiggleReader::x_RequireWiggleTrack(ILineErrorListener* listener)
 {
     if (m_TrackType == 0) {
         m_TrackType = 1;
     } else if (m_TrackType != 1) {
         x_Message(eDiag_Warning, "Track \"type=wiggle_0\" is required", listener);
     }
+}
+
+void CWiggleReader::xGetFixedStepInfo(SFixedStepInfo& info, ILineErrorListener* listener)
+{
+    x_RequireWiggleTrack(listener);
     info = SFixedStepInfo();
     while (xSkipWS()) {
         const CTempString name = xGetParamName(listener);
@@ -318,11 +323,7 @@ void CWiggleReader::xGetFixedStepInfo(SFixedStepInfo& info, ILineErrorListener* 
 
 void CWiggleReader::xGetVarStepInfo(SVarStepInfo& info, ILineErrorListener* listener)
 {
-    if (m_TrackType == 0) {
-        m_TrackType = 1;
-    } else if (m_TrackType != 1) {
-        x_Message(eDiag_Warning, "Track \"type=wiggle_0\" is required", listener);
-    }
+    x_RequireWiggleTrack(listener);
     info = SVarStepInfo();
     while (xSkipWS()) {
         const CTempString name = xGetParamName(listener);

@@ -208,6 +208,10 @@ TEST(WiggleReader, Graphs)
     ASSERT_EQ(1u, r.annots.size());
     EXPECT_EQ(2u, r.annots[0]->GetData().GetGraph().size());
 
+    // A scale of infinite range saturates instead of overflowing.
+    SRead huge = Read("variableStep chrom=c\n1 -1e308\n2 1e308\n3 nan\n", kGraph);
+    EXPECT_EQ(3u, Bytes(*huge.annots.at(0)->GetData().GetGraph().front()).size());
+
     // Far-apart values would need gigabytes: refused, naming the chromosome.
     SRead far = Read("track type=bedGraph\nchrZ 0 1 1\nchrZ 4000000000 4000000001 1\n", kGraph);
     ASSERT_EQ(1u, far.messages.size());
