@@ -34,14 +34,16 @@ void Report(CReaderBase& reader, EDiagSev severity, const char* message,
     reader.ProcessError(*error, listener);
 }
 
-// A track setting as a whole number; -1 when absent or not numeric.
+// A track setting as a whole number; -1 when absent, not numeric or out
+// of range.
 int SettingAsInt(const std::string& text)
 {
     if (text.empty()) {
         return -1;
     }
     try {
-        return static_cast<int>(NStr::StringToDouble(text, NStr::fS2N_PointOnly));
+        const double value = NStr::StringToDouble(text, NStr::fS2N_PointOnly);
+        return value >= 0 && value < 2147483647.0 ? static_cast<int>(value) : -1;
     } catch (const CException&) {
         return -1;
     }

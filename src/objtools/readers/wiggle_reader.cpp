@@ -877,16 +877,20 @@ CRef<CSeq_graph> CWiggleReader::xMakeGraph(void)
             return CRef<CSeq_graph>();
         }
         values.assign(static_cast<size_t>(numval), static_cast<char>(stat.AsByte(m_GapValue)));
+        // Overlapping values are clipped: a slot keeps the first value (in
+        // position order) that covers it, so every slot is written once.
+        std::uint64_t written = 0;
         for (const SValueInfo& v : m_Values) {
             if (v.m_Span == 0) {
                 continue;
             }
             const std::uint64_t slot = (v.m_Pos - first) / stat.m_Span;
-            const std::uint64_t count = v.m_Span / stat.m_Span;
+            const std::uint64_t stop = std::min(slot + v.m_Span / stat.m_Span, numval);
             const char b = static_cast<char>(stat.AsByte(v.m_Value));
-            for (std::uint64_t k = slot; k < slot + count && k < numval; ++k) {
+            for (std::uint64_t k = std::max(slot, written); k < stop; ++k) {
                 values[static_cast<size_t>(k)] = b;
             }
+            written = std::max(written, stop);
         }
     }
     graph->SetNumval(static_cast<CSeq_graph::TNumval>(numval));

@@ -118,6 +118,9 @@ TEST(MicroArrayReader, ErrorsAndBoundaries)
                   "1: Feature Processing: Bad column count. Should be 15."}),
               warned.messages);
     EXPECT_TRUE(Read("track name=x\n# c\n").annots.empty());
+    // A scale that is no 32-bit number counts as missing.
+    EXPECT_EQ("1: Track Line Processing: Missing \"expScale\" parameter.",
+              Read("track expNames=a expScale=1e300 expStep=1\n").messages.at(0));
 }
 
 } // namespace

@@ -177,9 +177,11 @@ TEST(WiggleReader, Graphs)
         {"track type=bedGraph\nc 0 2 1\nc 2 5 2\n", 1, 1, {0, 0, 1, 1, 1}},
         // Unsorted lines are sorted first.
         {"track type=bedGraph\nc 100 150 3\nc 0 50 1\nc 50 100 2\n", 50, 1, {0, 1, 2}},
-        // Overlapping values stay inside the array.
+        // Overlapping values stay inside the array; a slot keeps the first
+        // value that covers it.
         {"track type=bedGraph\nc 0 10 1\nc 2 20 2\n", 1, 1,
-         {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+        {"track type=bedGraph\nc 0 4 1\nc 1 2 2\n", 1, 1, {1, 1, 1, 1}},
         // Spans of 0 give no bytes.
         {"track type=bedGraph\nc 5 5 1\nc 7 7 2\n", 0, 1, {}},
     };
