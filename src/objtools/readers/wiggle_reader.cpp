@@ -636,21 +636,19 @@ void CWiggleReader::xResetChromValues(void)
 
 void CWiggleReader::xDumpChromValues(void)
 {
-    if (m_ChromId.empty()) {
+    // A table of the values so far would never be returned: making one at
+    // every change of chromosome only costs time quadratic in the lines.
+    if (m_ChromId.empty() || !(m_iFlags & fGraphOutput)) {
         return;
     }
     if (!m_Annot) {
         m_Annot = xMakeAnnot();
     }
-    if (m_iFlags & fGraphOutput) {
-        CRef<CSeq_graph> graph = xMakeGraph();
-        if (graph) {
-            m_Annot->SetData().SetGraph().push_back(graph);
-        } else if (!m_Annot->IsSetData() || !m_Annot->GetData().IsGraph()) {
-            m_Annot->SetData().SetGraph();
-        }
-    } else {
-        m_Annot->SetData().SetSeq_table(*xMakeTable());
+    CRef<CSeq_graph> graph = xMakeGraph();
+    if (graph) {
+        m_Annot->SetData().SetGraph().push_back(graph);
+    } else if (!m_Annot->IsSetData() || !m_Annot->GetData().IsGraph()) {
+        m_Annot->SetData().SetGraph();
     }
 }
 

@@ -332,6 +332,26 @@ TEST(BedReader, ScoreAndColour)
     }
 }
 
+struct CCancelAfter : ICanceled {
+    mutable int calls;
+    explicit CCancelAfter(int n) : calls(n) {}
+    bool IsCanceled(void) const override { return --calls < 0; }
+};
+
+TEST(BedReader, Cancelled)
+{
+    CBedReader reader;
+    CCancelAfter cancel(2);
+    reader.SetCanceler(&cancel);
+    std::istringstream in("chr1 1 10\nchr1 1 10\nchr1 1 10\n");
+    CStreamLineReader lines(in);
+    CMessageListenerLenient listener;
+    EXPECT_FALSE(reader.ReadSeqAnnot(lines, &listener));
+    ASSERT_EQ(1u, listener.Count());
+    EXPECT_EQ("Reader stopped by user.", listener.GetError(0).Message());
+    EXPECT_EQ(eDiag_Info, listener.GetError(0).Severity());
+}
+
 TEST(BedReader, RawReading)
 {
     std::string text;

@@ -123,6 +123,16 @@ TEST(WiggleReader, TracksChromosomesAndTables)
     const CSeq_table& single = two.annots[1]->GetData().GetSeq_table();
     EXPECT_TRUE(single.GetColumns()[1]->IsSetDefault());
 
+    // Alternating chromosomes make one table, in time linear in the lines.
+    std::string alternating = "track type=bedGraph\n";
+    for (int i = 0; i < 20000; ++i) {
+        alternating += (i % 2 ? "c1 " : "c2 ") + std::to_string(i) + " " +
+                       std::to_string(i + 1) + " 1\n";
+    }
+    SRead alt = Read(alternating);
+    ASSERT_EQ(1u, alt.annots.size());
+    EXPECT_EQ(20000, alt.annots[0]->GetData().GetSeq_table().GetNum_rows());
+
     // A header naming another chromosome ends the annotation.
     SRead split = Read("variableStep chrom=c1\n1 1\nvariableStep chrom=c2\n1 2\n");
     EXPECT_EQ(2u, split.annots.size());
