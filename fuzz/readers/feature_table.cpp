@@ -1,9 +1,14 @@
 // Five-column feature tables of any bytes: the first byte picks the flags;
 // every table of the input is read with an accepting listener (every call
-// must make progress), then once more without one.
+// must make progress), then once more without one, then onto an entry of
+// two Bioseqs.
 #include <objtools/readers/message_listener.hpp>
 #include <objtools/readers/readfeat.hpp>
+#include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         try {
             CFeature_table_reader::ReadPavletFeatureTable(lines, "lcl|fuzz", "name", flags,
                                                           nullptr);
+        } catch (const CException&) {
+        }
+    }
+    {
+        CRef<CSeq_entry> entry(new CSeq_entry);
+        for (const char* id : {"lcl|a", "lcl|b"}) {
+            CRef<CSeq_entry> seq(new CSeq_entry);
+            seq->SetSeq().SetId().push_back(CRef<CSeq_id>(new CSeq_id(id)));
+            entry->SetSet().SetSeq_set().push_back(seq);
+        }
+        CMemoryLineReader lines(text.data(), text.size());
+        CMessageListenerLenient listener;
+        try {
+            CFeature_table_reader::ReadPavletFeatureTables(lines, *entry, flags, &listener);
         } catch (const CException&) {
         }
     }

@@ -99,6 +99,17 @@ public:
                                                    ILineErrorListener* listener = nullptr,
                                                    ITableFilter* filter = nullptr);
 
+    /// Reads every remaining table onto the Bioseq of `entry` that its
+    /// first feature names.
+    static void ReadPavletFeatureTables(ILineReader& reader, CSeq_entry& entry,
+                                        TFlags flags = 0,
+                                        ILineErrorListener* listener = nullptr,
+                                        ITableFilter* filter = nullptr);
+    static void ReadPavletFeatureTables(std::istream& ifs, CSeq_entry& entry,
+                                        TFlags flags = 0,
+                                        ILineErrorListener* listener = nullptr,
+                                        ITableFilter* filter = nullptr);
+
     static bool ParseInitialFeatureLine(const CTempString& line_arg, std::string& out_seqid,
                                         std::string& out_annotname);
 

@@ -3,12 +3,17 @@
 
 #include <objtools/readers/reader_base.hpp>
 
+#include <objtools/readers/bed_reader.hpp>
 #include <objtools/readers/fasta.hpp>
 #include <objtools/readers/gff3_reader.hpp>
 #include <objtools/readers/gvf_reader.hpp>
 #include <objtools/readers/vcf_reader.hpp>
 #include <objtools/readers/read_util.hpp>
+#include <objtools/readers/microarray_reader.hpp>
 #include <objtools/readers/readfeat.hpp>
+#include <objtools/readers/rm_reader.hpp>
+#include <objtools/readers/ucsc_region_reader.hpp>
+#include <objtools/readers/wiggle_reader.hpp>
 
 #include "severity_name.hpp"
 
@@ -73,10 +78,19 @@ CReaderBase* CReaderBase::GetReader(CFormatGuess::EFormat format, TReaderFlags f
         return new CGvfReader(flags, std::string(), std::string());
     case CFormatGuess::eVcf:
         return new CVcfReader(static_cast<int>(flags));
+    case CFormatGuess::eRepeatMasker:
+        return new CRepeatMaskerReader(static_cast<IRmReaderFlags::TFlags>(flags),
+                                       CConstRef<CRepeatLibrary>(), *new CFastaIdsResolver,
+                                       *new COrdinalFeatIdGenerator);
+    case CFormatGuess::eBed:
+        return new CBedReader(static_cast<int>(flags));
+    case CFormatGuess::eBed15:
+        return new CMicroArrayReader(static_cast<int>(flags));
+    case CFormatGuess::eWiggle:
+        return new CWiggleReader(static_cast<int>(flags));
+    case CFormatGuess::eUcscRegion:
+        return new CUCSCRegionReader(flags);
     default:
-        // Seam: no reader stands for the annotation formats (repeat masker,
-        // wiggle, BED, microarray, UCSC
-        // region); the real code returns each format's reader.
         return nullptr;
     }
 }

@@ -31,6 +31,10 @@
 #include <objects/seqloc/seq_loc_from_string.hpp>
 #include <objects/general/User_field.hpp>
 #include <objects/general/User_object.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
+#include <objects/seqset/Seq_entry.hpp>
+#include <serial/iterator.hpp>
 
 #include <list>
 #include <set>
@@ -1664,6 +1668,7 @@ CRef<CSeq_annot> CFeature_table_reader_imp::ReadPavletFeatureTable(
     int offset = 0;
     bool qualifiers_started = false;
     bool skip_to_next_feature = !m_SeqId;
+    TChoiceToFeatMap choice_to_feats;
     const bool report = (flags & CFeature_table_reader::fReportUnrecognized) != 0;
 
     while (m_Reader && !m_Reader->AtEOF() && m_SeqId) {
@@ -1736,6 +1741,8 @@ CRef<CSeq_annot> CFeature_table_reader_imp::ReadPavletFeatureTable(
                 continue;
             }
             ftable.push_back(sfp);
+            choice_to_feats.insert(std::make_pair(sfp->GetData().Which(),
+                                                  SFeatAndLineNum{sfp, line_number}));
             x_AddIntervalToFeature(feat, sfp, start, stop, partial5, partial3, is_point,
                                    minus);
             curr_feat_name = feat;
@@ -1794,7 +1801,132 @@ CRef<CSeq_annot> CFeature_table_reader_imp::ReadPavletFeatureTable(
     }
 
     x_FinishFeature(sfp);
+    if (flags & (CFeature_table_reader::fGenesFromCDSs |
+                 CFeature_table_reader::fCheckCDSsInGenes)) {
+        x_CreateGenesFromCDSs(sap, choice_to_feats, flags);
+    }
     return sap;
+}
+
+
+namespace {
+
+typedef std::multimap<std::string, SFeatAndLineNum> TStringToFeats;
+typedef std::set<SFeatAndLineNum> TFeatSet;
+
+void AddToGeneMaps(const SFeatAndLineNum& entry, TStringToFeats& by_locus,
+                   TStringToFeats& by_tag)
+{
+    const CGene_ref& gene = entry.m_pFeat->GetData().GetGene();
+    if (gene.IsSetLocus() && !gene.GetLocus().empty()) {
+        by_locus.insert(std::make_pair(gene.GetLocus(), entry));
+    }
+    if (gene.IsSetLocus_tag() && !gene.GetLocus_tag().empty()) {
+        by_tag.insert(std::make_pair(gene.GetLocus_tag(), entry));
+    }
+}
+
+// The genes under `key`, less those whose `other` field is set and differs
+// from `other_value` (when that is not blank).
+TFeatSet GenesUnder(const TStringToFeats& map, const std::string& key,
+                    const std::string& other_value, bool other_is_tag)
+{
+    TFeatSet result;
+    auto range = map.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        const CGene_ref& gene = it->second.m_pFeat->GetData().GetGene();
+        if (!IsBlank(other_value)) {
+            const bool set = other_is_tag ? gene.IsSetLocus_tag() : gene.IsSetLocus();
+            if (set && (other_is_tag ? gene.GetLocus_tag() : gene.GetLocus()) !=
+                           other_value) {
+                continue;
+            }
+        }
+        result.insert(it->second);
+    }
+    return result;
+}
+
+} // namespace
+
+
+void CFeature_table_reader_imp::x_CreateGenesFromCDSs(CRef<CSeq_annot> sap,
+                                                      TChoiceToFeatMap& choice_to_feats,
+                                                      TFlags flags)
+{
+    auto cds_range = choice_to_feats.equal_range(CSeqFeatData::e_Cdregion);
+    if (cds_range.first == cds_range.second) {
+        return;
+    }
+    TStringToFeats by_locus, by_tag;
+    auto gene_range = choice_to_feats.equal_range(CSeqFeatData::e_Gene);
+    for (auto it = gene_range.first; it != gene_range.second; ++it) {
+        AddToGeneMaps(it->second, by_locus, by_tag);
+    }
+    // Created genes join the maps as they are made; collect the coding
+    // regions first so that the multimap can grow meanwhile.
+    std::vector<SFeatAndLineNum> cdss;
+    for (auto it = cds_range.first; it != cds_range.second; ++it) {
+        cdss.push_back(it->second);
+    }
+    const int kSubtractFlags = CSeq_loc::fOpMergeContained | CSeq_loc::fOpMergeAbutting |
+                               CSeq_loc::fOpMergeOverlapping | CSeq_loc::fOpSort;
+    for (const SFeatAndLineNum& cds : cdss) {
+        const CGene_ref* xref = cds.m_pFeat->GetGeneXref();
+        if (!xref) {
+            continue;
+        }
+        const std::string locus = xref->IsSetLocus() ? xref->GetLocus() : std::string();
+        const std::string tag = xref->IsSetLocus_tag() ? xref->GetLocus_tag() : std::string();
+        TFeatSet by_locus_set, by_tag_set;
+        if (!IsBlank(locus)) {
+            by_locus_set = GenesUnder(by_locus, locus, tag, true);
+        }
+        if (!IsBlank(tag)) {
+            by_tag_set = GenesUnder(by_tag, tag, locus, false);
+        }
+        TFeatSet matching;
+        if (!by_locus_set.empty()) {
+            if (!by_tag_set.empty()) {
+                std::set_intersection(by_locus_set.begin(), by_locus_set.end(),
+                                      by_tag_set.begin(), by_tag_set.end(),
+                                      std::inserter(matching, matching.end()));
+            } else {
+                matching = by_locus_set;
+            }
+        } else {
+            matching = by_tag_set;
+        }
+
+        if (flags & CFeature_table_reader::fCheckCDSsInGenes) {
+            for (const SFeatAndLineNum& gene : matching) {
+                CRef<CSeq_loc> rest = cds.m_pFeat->GetLocation().Subtract(
+                    gene.m_pFeat->GetLocation(), kSubtractFlags, nullptr, nullptr);
+                if (rest && !rest->IsNull() && !rest->IsEmpty()) {
+                    TLines others;
+                    if (gene.m_uLineNum != 0) {
+                        others.push_back(gene.m_uLineNum);
+                    }
+                    x_ProcessMsg(cds.m_uLineNum,
+                                 ILineError::eProblem_GeneXrefNotContaining, eDiag_Error,
+                                 "CDS", std::string(), std::string(), std::string(),
+                                 others);
+                }
+            }
+        }
+        if ((flags & CFeature_table_reader::fGenesFromCDSs) && matching.empty()) {
+            CRef<CSeq_feat> gene(new CSeq_feat);
+            gene->SetData().SetGene().Assign(*xref);
+            gene->SetLocation().Assign(cds.m_pFeat->GetLocation());
+            if (cds.m_pFeat->IsSetPartial() && cds.m_pFeat->GetPartial()) {
+                gene->SetPartial(true);
+            }
+            sap->SetData().SetFtable().push_back(gene);
+            SFeatAndLineNum entry{gene, 0};
+            choice_to_feats.insert(std::make_pair(CSeqFeatData::e_Gene, entry));
+            AddToGeneMaps(entry, by_locus, by_tag);
+        }
+    }
 }
 
 
@@ -1932,6 +2064,64 @@ CRef<CSeq_annot> CFeature_table_reader::ReadPavletFeatureTable(
 {
     CStreamLineReader reader(ifs);
     return ReadPavletFeatureTable(reader, flags, listener, filter, std::string());
+}
+
+namespace {
+
+struct SSeqIdRefLess {
+    bool operator()(const CConstRef<CSeq_id>& a, const CConstRef<CSeq_id>& b) const
+    {
+        return *a < *b;
+    }
+};
+
+} // namespace
+
+void CFeature_table_reader::ReadPavletFeatureTables(ILineReader& reader, CSeq_entry& entry,
+                                                    TFlags flags,
+                                                    ILineErrorListener* listener,
+                                                    ITableFilter* filter)
+{
+    std::map<CConstRef<CSeq_id>, CBioseq*, SSeqIdRefLess> seq_map;
+    for (CTypeIterator<CBioseq> it{CBeginInfo(entry)}; it; ++it) {
+        if (!it->IsSetId()) {
+            continue;
+        }
+        for (const CRef<CSeq_id>& id : it->GetId()) {
+            seq_map[CConstRef<CSeq_id>(id.GetPointer())] = &*it;
+        }
+    }
+    while (!reader.AtEOF()) {
+        CRef<CSeq_annot> annot =
+            ReadPavletFeatureTable(reader, flags, listener, filter, std::string());
+        if (entry.IsSeq()) {
+            entry.SetSeq().SetAnnot().push_back(annot);
+            continue;
+        }
+        const CSeq_annot::C_Data::TFtable& ftable = annot->GetData().GetFtable();
+        if (ftable.empty()) {
+            continue;
+        }
+        const CSeq_feat& first = *ftable.front();
+        const CSeq_id* id = first.IsSetLocation() ? first.GetLocation().GetId() : nullptr;
+        auto found = id ? seq_map.find(CConstRef<CSeq_id>(id)) : seq_map.end();
+        if (found != seq_map.end()) {
+            found->second->SetAnnot().push_back(annot);
+            continue;
+        }
+        ERR_POST_XX(1434, 6, Error << "ReadPavletFeatureTables: unable to find match for "
+                                   << (id ? id->AsFastaString() : std::string()));
+        entry.SetSet().SetAnnot().push_back(annot);
+    }
+}
+
+void CFeature_table_reader::ReadPavletFeatureTables(std::istream& ifs, CSeq_entry& entry,
+                                                    TFlags flags,
+                                                    ILineErrorListener* listener,
+                                                    ITableFilter* filter)
+{
+    CStreamLineReader reader(ifs);
+    ReadPavletFeatureTables(reader, entry, flags, listener, filter);
 }
 
 bool CFeature_table_reader::ParseInitialFeatureLine(const CTempString& line_arg,

@@ -21,15 +21,32 @@
 #include <util/line_reader.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace vorn {
 namespace objects {
 
+/// A feature of a table and the number of its feature line (0 for one the
+/// reader made itself); ordered by line, then by identity.
+struct SFeatAndLineNum {
+    CConstRef<CSeq_feat> m_pFeat;
+    unsigned int         m_uLineNum;
+
+    bool operator<(const SFeatAndLineNum& other) const
+    {
+        if (m_uLineNum != other.m_uLineNum) {
+            return m_uLineNum < other.m_uLineNum;
+        }
+        return m_pFeat.GetPointerOrNull() < other.m_pFeat.GetPointerOrNull();
+    }
+};
+
 class CFeature_table_reader_imp
 {
 public:
+    typedef std::multimap<CSeqFeatData::E_Choice, SFeatAndLineNum> TChoiceToFeatMap;
     typedef std::vector<std::string> TTokens;
     typedef ILineError::TVecOfLines  TLines;
     typedef CFeature_table_reader::TFlags TFlags;
@@ -46,6 +63,8 @@ public:
                      const std::string& qual, const std::string& val, TFlags flags,
                      const std::string& seq_id);
     void x_InitId(const std::string& seq_id, TFlags flags);
+    void x_CreateGenesFromCDSs(CRef<CSeq_annot> sap, TChoiceToFeatMap& choice_to_feats,
+                               TFlags flags);
     void PutProgress(const std::string& seq_id, unsigned int line,
                      ILineErrorListener* listener);
 

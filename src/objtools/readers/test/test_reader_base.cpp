@@ -1,7 +1,16 @@
 // The reader base: lines, track and browser data, error policy; and the
 // reading utilities beneath it.
 
+#include <objtools/readers/bed_reader.hpp>
 #include <objtools/readers/fasta.hpp>
+#include <objtools/readers/gff3_reader.hpp>
+#include <objtools/readers/gvf_reader.hpp>
+#include <objtools/readers/vcf_reader.hpp>
+#include <objtools/readers/microarray_reader.hpp>
+#include <objtools/readers/readfeat.hpp>
+#include <objtools/readers/rm_reader.hpp>
+#include <objtools/readers/ucsc_region_reader.hpp>
+#include <objtools/readers/wiggle_reader.hpp>
 #include <objtools/readers/read_util.hpp>
 #include <objtools/readers/reader_base.hpp>
 #include <objtools/readers/track_data.hpp>
@@ -22,6 +31,8 @@
 #include "diag_test_util.hpp"
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 #include <memory>
 
@@ -171,11 +182,45 @@ TEST(ReaderBase, ConversionInfo)
     EXPECT_EQ(0, info.GetData().front()->GetData().GetInt());
 }
 
-TEST(ReaderBase, FactoryBuildsOnlyTheFastaReader)
+TEST(ReaderBase, FactoryBuildsEachFormatsReader)
 {
     std::unique_ptr<CReaderBase> fasta(CReaderBase::GetReader(CFormatGuess::eFasta));
     EXPECT_NE(nullptr, dynamic_cast<CFastaReader*>(fasta.get()));
+    struct {
+        CFormatGuess::EFormat format;
+        bool (*is_right)(CReaderBase*);
+    } cases[] = {
+        {CFormatGuess::eFiveColFeatureTable,
+         [](CReaderBase* r) { return dynamic_cast<CFeature_table_reader*>(r) != nullptr; }},
+        {CFormatGuess::eRepeatMasker,
+         [](CReaderBase* r) { return dynamic_cast<CRepeatMaskerReader*>(r) != nullptr; }},
+        {CFormatGuess::eBed,
+         [](CReaderBase* r) { return dynamic_cast<CBedReader*>(r) != nullptr; }},
+        {CFormatGuess::eBed15,
+         [](CReaderBase* r) { return dynamic_cast<CMicroArrayReader*>(r) != nullptr; }},
+        {CFormatGuess::eWiggle,
+         [](CReaderBase* r) { return dynamic_cast<CWiggleReader*>(r) != nullptr; }},
+        {CFormatGuess::eUcscRegion,
+         [](CReaderBase* r) { return dynamic_cast<CUCSCRegionReader*>(r) != nullptr; }},
+        {CFormatGuess::eGtf,
+         [](CReaderBase* r) { return dynamic_cast<CGff3Reader*>(r) != nullptr; }},
+        {CFormatGuess::eGff3,
+         [](CReaderBase* r) { return dynamic_cast<CGff3Reader*>(r) != nullptr; }},
+        {CFormatGuess::eGffGtfPoisoned,
+         [](CReaderBase* r) { return dynamic_cast<CGff3Reader*>(r) != nullptr; }},
+        // the variation reader derives from the GFF3 one: ask for it exactly
+        {CFormatGuess::eGvf,
+         [](CReaderBase* r) { return r && typeid(*r) == typeid(CGvfReader); }},
+        {CFormatGuess::eVcf,
+         [](CReaderBase* r) { return dynamic_cast<CVcfReader*>(r) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CReaderBase> reader(CReaderBase::GetReader(c.format));
+        EXPECT_TRUE(c.is_right(reader.get())) << c.format;
+    }
     EXPECT_EQ(nullptr, CReaderBase::GetReader(CFormatGuess::eJson));
+    EXPECT_EQ(nullptr, CReaderBase::GetReader(CFormatGuess::eAlignment));
+    EXPECT_EQ(nullptr, CReaderBase::GetReader(CFormatGuess::eXml));
     EXPECT_EQ(nullptr, CReaderBase::GetReader(CFormatGuess::eUnknown));
 }
 
