@@ -227,8 +227,8 @@ static char* s_FromResolverFile()
     if (len && line[len - 1] == '\r')
         line[--len] = '\0';
     // A scheme prefix of 7 and a path suffix of 5 characters surround the
-    // address; a shorter line holds none.
-    if (len < 12) {
+    // address; a line of 12 or fewer holds none.
+    if (len <= 12) {
         OLVANE_LOG(eSev_Warning, "[OLVANE]  No OLVANE address found in %s", path);
         return nullptr;
     }
@@ -244,7 +244,10 @@ char* g_OLVANE_GetOLVANEAddressEx(int method, const char* address)
 {
     OLVANE_LOG(eSev_Trace, "Getting OLVANE addresses...");
     int order[] = { method, 2, 3 };
-    for (int m : order) {
+    for (size_t i = 0; i < 3; ++i) {
+        int m = order[i];
+        if (i && m == method)
+            continue;   // tried first already
         char* found = nullptr;
         switch (m) {
         case 1:

@@ -187,6 +187,8 @@ TEST(ServiceNamerd, RepliesToCandidates)
             EXPECT_EQ(c.servers, s_Drain(iter).size()) << c.what;
         }
         SERV_Close(iter);
+        // namerd was enabled: a failed open does not blame the mappers.
+        EXPECT_EQ(0u, log.Count("No service mappers available")) << c.what;
         if (c.message)
             EXPECT_EQ(1u, log.Count(c.message)) << c.what << "\n" << log.All();
         else
