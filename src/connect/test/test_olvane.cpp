@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -317,8 +318,8 @@ TEST(OlvaneAnnounce, ReplyStatuses)
         { s_Http("503 Busy", "later"), 503, "later" },
         { "", 450, "" },
     };
-    size_t i = 0;
-    SOlvane o([&cases, &i](const std::string&) { return cases[i].reply; });
+    std::atomic<size_t> i{0};
+    SOlvane o([&cases, &i](const std::string&) { return cases[i.load()].reply; });
     for (; i < sizeof(cases) / sizeof(*cases); ++i) {
         const SCase& c = cases[i];
         char* answer = nullptr;
