@@ -2,6 +2,8 @@
 
 #include "vorn_json.hpp"
 
+#include <corelib/vornstr.hpp>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -188,25 +190,6 @@ private:
         return v;
     }
 
-    static void x_Utf8(std::string& out, unsigned long c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
     // The strings are handed out as C strings, so an escaped NUL, which
     // would cut them short unseen, is refused with the other faults.
     bool x_String(std::string& out)
@@ -249,7 +232,7 @@ private:
                     code = 0x10000 + ((code - 0xD800) << 10)
                         + (static_cast<unsigned long>(lo) - 0xDC00);
                 }
-                x_Utf8(out, code);
+                CUtf8::x_AppendChar(out, static_cast<TUnicodeSymbol>(code));
                 break;
             }
             default:

@@ -59,6 +59,14 @@ static const char* s_ResolverPath()
     return s_ResolverFile ? s_ResolverFile : kDefaultResolverFile;
 }
 
+static SConnNetInfo* s_CloneEmpty()
+{
+    CORE_LOCK_READ();
+    SConnNetInfo* ni = s_EmptyNetInfo ? ConnNetInfo_Clone(s_EmptyNetInfo) : nullptr;
+    CORE_UNLOCK();
+    return ni;
+}
+
 static SSERV_Info** s_OLVANE_ResolveIPPort(const char* service, SConnNetInfo* net_info);
 static EIO_Status   s_OLVANE_Read(CONN conn, void* buf, size_t size, size_t* n_read);
 static void         s_OLVANE_FillCandidates(SOLVANE_Data* data, const char* service);
@@ -605,9 +613,7 @@ static SOLVANE_Data* s_CreateData(const SConnNetInfo* net_info)
     } else {
         OLVANE_LOG(eSev_Warning, "Parameter \"net_info\" is null, creating net info. Please, "
                                  "fix the code and provide net_info.");
-        CORE_LOCK_READ();
-        data->net_info = ConnNetInfo_Clone(s_EmptyNetInfo);
-        CORE_UNLOCK();
+        data->net_info = s_CloneEmpty();
     }
     if (!data->cand || !data->net_info) {
         s_OLVANE_DestroyData(data);
@@ -751,10 +757,7 @@ static void s_OLVANE_Init(void)
     SSERV_IterTag scratch{};
     char probe[] = "/olvane";
     scratch.name = probe;
-    SConnNetInfo* ni = nullptr;
-    CORE_LOCK_READ();
-    ni = s_EmptyNetInfo ? ConnNetInfo_Clone(s_EmptyNetInfo) : nullptr;
-    CORE_UNLOCK();
+    SConnNetInfo* ni = s_CloneEmpty();
     const SSERV_VTable* op = ni ? s_Open(&scratch, ni) : nullptr;
     ConnNetInfo_Destroy(ni);
     if (op) {
@@ -796,6 +799,28 @@ int g_OLVANE_CheckIterator(SERV_ITER iter, int with_data)
     if (with_data == 1)
         return iter->data == nullptr;
     return 1;
+}
+
+/// One request to the instance: the body (free()) or none, with the status
+/// code (0: no reply) and the reason phrase handed to the caller's place.
+static char* s_Exchange(TReqMethod method, const std::string& url, int* code,
+                        char** http_status_message)
+{
+    *code = 0;
+    SConnNetInfo* ni = s_CloneEmpty();
+    if (!ni) {
+        OLVANE_LOG(eSev_Critical, "Failed memory allocation. Most likely, not enough RAM.");
+        return nullptr;
+    }
+    ni->req_method = method;
+    char* reason = nullptr;
+    char* body = s_Steps.UrlReadAll(ni, url.c_str(), code, &reason);
+    ConnNetInfo_Destroy(ni);
+    if (http_status_message)
+        *http_status_message = reason;
+    else
+        std::free(reason);
+    return body;
 }
 
 // ---------------------------------------------------------------------------
@@ -908,10 +933,7 @@ static int s_OLVANE_Announce(const char* service, const char* version, const cha
     s_ReplaceZeros(check, local);
     std::string ip;
     if (g_OLVANE_StringIsNullOrEmpty(host)) {
-        SConnNetInfo* ni = nullptr;
-        CORE_LOCK_READ();
-        ni = s_EmptyNetInfo ? ConnNetInfo_Clone(s_EmptyNetInfo) : nullptr;
-        CORE_UNLOCK();
+        SConnNetInfo* ni = s_CloneEmpty();
         if (ni && ConnNetInfo_ParseURL(ni, check.c_str()))
             ip = ni->host;
         ConnNetInfo_Destroy(ni);
@@ -930,25 +952,10 @@ static int s_OLVANE_Announce(const char* service, const char* version, const cha
         + "&ip=" + ip + "&format=json";
     if (!g_OLVANE_StringIsNullOrEmpty(meta))
         url += std::string("&") + meta;
-    SConnNetInfo* ni = nullptr;
-    CORE_LOCK_READ();
-    ni = s_EmptyNetInfo ? ConnNetInfo_Clone(s_EmptyNetInfo) : nullptr;
-    CORE_UNLOCK();
-    if (!ni) {
-        OLVANE_LOG(eSev_Critical, "Failed memory allocation. Most likely, not enough RAM.");
-        return 453;
-    }
-    ni->req_method = eHttpMethod_Put;
     int code = 0;
-    char* reason = nullptr;
-    char* body = s_Steps.UrlReadAll(ni, url.c_str(), &code, &reason);
-    ConnNetInfo_Destroy(ni);
+    char* body = s_Exchange(eHttpMethod_Put, url, &code, http_status_message);
     if (body && *body)
         *olvane_answer = strdup(body);
-    if (http_status_message)
-        *http_status_message = reason;
-    else
-        std::free(reason);
     int result = code;
     if (code == 0) {
         OLVANE_LOG(eSev_Warning, "Announce failed. No OLVANE found.");
@@ -1053,23 +1060,10 @@ int OLVANE_Deannounce(const char* service, const char* version, const char* host
     std::string url = "http://" + s_InstanceCopy() + "/olvane/v3/services"
         + s_ServicePath(service) + "?version=" + s_UrlEncode(version)
         + "&port=" + std::to_string(port) + "&ip=" + ip;
-    SConnNetInfo* ni = nullptr;
-    CORE_LOCK_READ();
-    ni = s_EmptyNetInfo ? ConnNetInfo_Clone(s_EmptyNetInfo) : nullptr;
-    CORE_UNLOCK();
-    if (!ni)
-        return 453;
-    ni->req_method = eHttpMethod_Delete;
     int code = 0;
-    char* reason = nullptr;
-    char* body = s_Steps.UrlReadAll(ni, url.c_str(), &code, &reason);
-    ConnNetInfo_Destroy(ni);
+    char* body = s_Exchange(eHttpMethod_Delete, url, &code, http_status_message);
     if (olvane_answer && body && *body)
         *olvane_answer = strdup(body);
-    if (http_status_message)
-        *http_status_message = reason;
-    else
-        std::free(reason);
     std::free(body);
     if (code == 0)
         return 450;
@@ -1132,76 +1126,52 @@ static int s_OLVANE_CheckConfArgs(const char* service, char** olvane_answer)
     return 0;
 }
 
-static int s_ConfRequest(TReqMethod method, const std::string& path, char** olvane_answer,
-                         char** http_status_message)
-{
-    SConnNetInfo* ni = nullptr;
-    CORE_LOCK_READ();
-    ni = s_EmptyNetInfo ? ConnNetInfo_Clone(s_EmptyNetInfo) : nullptr;
-    CORE_UNLOCK();
-    if (!ni)
-        return 453;
-    ni->req_method = method;
-    std::string url = "http://" + s_InstanceCopy() + path;
-    int code = 0;
-    char* reason = nullptr;
-    char* body = s_Steps.UrlReadAll(ni, url.c_str(), &code, &reason);
-    ConnNetInfo_Destroy(ni);
-    *olvane_answer = body;
-    if (http_status_message)
-        *http_status_message = reason;
-    else
-        std::free(reason);
-    return code ? code : 450;
-}
-
-int OLVANE_ServiceVersionGet(const char* service, char** olvane_answer,
-                             char** http_status_message)
+// A version request: arguments checked, the mapper on, then the request
+// of the method (with the new version for a PUT) at the service's path.
+static int s_ConfRequest(TReqMethod method, const char* service, const char* new_version,
+                         char** olvane_answer, char** http_status_message)
 {
     if (http_status_message)
         *http_status_message = nullptr;
     if (int bad = s_OLVANE_CheckConfArgs(service, olvane_answer))
         return bad;
     *olvane_answer = nullptr;
-    if (!s_PowerOn())
-        return 550;
-    return s_ConfRequest(eHttpMethod_Get, "/olvane/v3/conf" + s_ServicePath(service)
-                         + "?format=xml", olvane_answer, http_status_message);
-}
-
-int OLVANE_ServiceVersionSet(const char* service, const char* new_version,
-                             char** olvane_answer, char** http_status_message)
-{
-    if (http_status_message)
-        *http_status_message = nullptr;
-    if (int bad = s_OLVANE_CheckConfArgs(service, olvane_answer))
-        return bad;
-    *olvane_answer = nullptr;
-    if (g_OLVANE_StringIsNullOrEmpty(new_version)) {
+    if (method == eHttpMethod_Put && g_OLVANE_StringIsNullOrEmpty(new_version)) {
         OLVANE_LOG(eSev_Warning, "OLVANE_ServiceVersionSet: new_version is empty. If you want "
                                  "to delete service config, use OLVANE_ServiceVersionDelete");
         return 452;
     }
     if (!s_PowerOn())
         return 550;
+    std::string url = "http://" + s_InstanceCopy() + "/olvane/v3/conf" + s_ServicePath(service);
     // The version is the caller's text: encoded, it stays one argument.
-    return s_ConfRequest(eHttpMethod_Put, "/olvane/v3/conf" + s_ServicePath(service)
-                         + "?version=" + s_UrlEncode(new_version) + "&format=xml",
-                         olvane_answer, http_status_message);
+    if (method == eHttpMethod_Put)
+        url += "?version=" + s_UrlEncode(new_version) + "&format=xml";
+    else
+        url += "?format=xml";
+    int code = 0;
+    *olvane_answer = s_Exchange(method, url, &code, http_status_message);
+    return code ? code : 450;
+}
+
+int OLVANE_ServiceVersionGet(const char* service, char** olvane_answer,
+                             char** http_status_message)
+{
+    return s_ConfRequest(eHttpMethod_Get, service, nullptr, olvane_answer, http_status_message);
+}
+
+int OLVANE_ServiceVersionSet(const char* service, const char* new_version,
+                             char** olvane_answer, char** http_status_message)
+{
+    return s_ConfRequest(eHttpMethod_Put, service, new_version, olvane_answer,
+                         http_status_message);
 }
 
 int OLVANE_ServiceVersionDelete(const char* service, char** olvane_answer,
                                 char** http_status_message)
 {
-    if (http_status_message)
-        *http_status_message = nullptr;
-    if (int bad = s_OLVANE_CheckConfArgs(service, olvane_answer))
-        return bad;
-    *olvane_answer = nullptr;
-    if (!s_PowerOn())
-        return 550;
-    return s_ConfRequest(eHttpMethod_Delete, "/olvane/v3/conf" + s_ServicePath(service)
-                         + "?format=xml", olvane_answer, http_status_message);
+    return s_ConfRequest(eHttpMethod_Delete, service, nullptr, olvane_answer,
+                         http_status_message);
 }
 
 // ---------------------------------------------------------------------------

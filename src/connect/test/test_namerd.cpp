@@ -315,22 +315,14 @@ TEST(ServiceNamerd, RefusedOpens)
 namespace {
 
 struct SNamerd {
-    std::mutex               mutex;
-    std::vector<std::string> requests;
-    std::vector<std::string> replies;
-    CLoopbackServer          server;
-    CEnv                     env;
+    std::vector<std::string>        replies;
+    vorn_test::CRecordingHttpServer server;
+    CEnv                            env;
 
     explicit SNamerd(std::vector<std::string> r)
         : replies(std::move(r)),
-          server([this](int fd, int i) {
-              std::string req = vorn_test::RecvHttpRequest(fd);
-              {
-                  std::lock_guard<std::mutex> g(mutex);
-                  requests.push_back(req);
-              }
-              if (static_cast<size_t>(i) < replies.size())
-                  SendAll(fd, replies[i]);
+          server([this](const std::string&, int i) {
+              return static_cast<size_t>(i) < replies.size() ? replies[i] : std::string();
           }, static_cast<int>(replies.size()) + 3),
           env(s_NamerdOnly("NMH"))
     {
@@ -341,11 +333,7 @@ struct SNamerd {
         env.Set("NMH_CONN_MAX_TRY", "3");
         env.Set("NMH_CONN_TIMEOUT", "3");
     }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard<std::mutex> g(mutex);
-        return requests;
-    }
+    std::vector<std::string> Requests() { return server.Requests(); }
 };
 
 std::string s_Http(const std::string& status, const std::string& body)

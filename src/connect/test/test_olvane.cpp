@@ -65,24 +65,20 @@ unsigned int s_FixedLocal(ESwitch)
 struct SOlvane {
     typedef std::function<std::string(const std::string& request)> TResponder;
 
-    std::mutex               mutex;
-    std::vector<std::string> requests;
-    TResponder               responder;
-    CLoopbackServer          server;
-    std::string              resolver;
-    CEnv                     env;
+    TResponder                      responder;
+    vorn_test::CRecordingHttpServer server;
+    std::string                     resolver;
+    CEnv                            env;
+
+    static bool IsProbe(const std::string& req)
+    {
+        return req.find("q=/olvane ") != std::string::npos;
+    }
 
     explicit SOlvane(TResponder r)
         : responder(std::move(r)),
-          server([this](int fd, int) {
-              std::string req = vorn_test::RecvHttpRequest(fd);
-              bool probe = req.find("q=/olvane ") != std::string::npos;
-              {
-                  std::lock_guard<std::mutex> g(mutex);
-                  if (!probe)
-                      requests.push_back(req);
-              }
-              SendAll(fd, probe ? s_Http("200 OK", s_List(kProbeList)) : responder(req));
+          server([this](const std::string& req, int) {
+              return IsProbe(req) ? s_Http("200 OK", s_List(kProbeList)) : responder(req);
           }, 30),
           env({ { "OLV_CONN_OLVANE_ENABLE", "1" }, { "OLV_CONN_LOCAL_ENABLE", "0" },
                 { "OLV_CONN_YARMAPD_DISABLE", "1" }, { "OLV_CONN_VEXD_DISABLE", "1" },
@@ -94,10 +90,15 @@ struct SOlvane {
     }
     ~SOlvane() { unlink(resolver.c_str()); }
 
+    /// The requests but the start-up probe.
     std::vector<std::string> Requests()
     {
-        std::lock_guard<std::mutex> g(mutex);
-        return requests;
+        std::vector<std::string> r;
+        for (const std::string& req : server.Requests()) {
+            if (!IsProbe(req))
+                r.push_back(req);
+        }
+        return r;
     }
 };
 
