@@ -730,6 +730,12 @@ static void s_OLVANE_Init(void)
     bool need_instance = g_OLVANE_StringIsNullOrEmpty(s_Instance);
     CORE_UNLOCK();
     char* found = need_instance ? g_OLVANE_GetOLVANEAddress() : nullptr;
+    // Made outside the lock: reading the settings takes it too.
+    SConnNetInfo* empty = ConnNetInfo_Create(nullptr);
+    if (empty) {
+        empty->scheme = eScheme_Http;
+        empty->req_method = eHttpMethod_Any;
+    }
     CORE_LOCK_WRITE();
     if (found && g_OLVANE_StringIsNullOrEmpty(s_Instance)) {
         std::free(s_Instance);
@@ -737,14 +743,12 @@ static void s_OLVANE_Init(void)
         found = nullptr;
     }
     if (!s_EmptyNetInfo) {
-        s_EmptyNetInfo = ConnNetInfo_Create(nullptr);
-        if (s_EmptyNetInfo) {
-            s_EmptyNetInfo->scheme = eScheme_Http;
-            s_EmptyNetInfo->req_method = eHttpMethod_Any;
-        }
+        s_EmptyNetInfo = empty;
+        empty = nullptr;
     }
     CORE_UNLOCK();
     std::free(found);
+    ConnNetInfo_Destroy(empty);
     s_PowerStatus = 1;
     s_InitStatus = 1;
     std::free(s_Dtab);

@@ -346,9 +346,10 @@ std::string s_Http(const std::string& status, const std::string& body)
 
 TEST(ServiceNamerd, HttpRequestWithDtabs)
 {
-    SNamerd n({ s_Http("200 OK", s_Bound({ s_Addr("10.0.0.1", "1",
-                                                  "\"serviceType\":\"STANDALONE\",\"expires\":\""
-                                                      + s_Time(600) + "\"") })) });
+    std::string reply = s_Http("200 OK", s_Bound({ s_Addr("10.0.0.1", "1",
+                                                          "\"serviceType\":\"STANDALONE\","
+                                                          "\"expires\":\"" + s_Time(600) + "\"") }));
+    SNamerd n({ reply, reply });
     n.env.Set("_NAMERD_CONN_DTAB", "/a=>/b");
     SConnNetInfo* ni = ConnNetInfo_Create("NMH");
     ConnNetInfo_SetUserHeader(ni, "DTab-Local: /c=>/d");
@@ -361,6 +362,13 @@ TEST(ServiceNamerd, HttpRequestWithDtabs)
     EXPECT_EQ(0u, r.find("GET http://127.0.0.1/api/1/resolve/default?path=/service/NMH"
                          "&dtab=%2Fa%3D%3E%2Fb%3B%2Fc%3D%3E%2Fd HTTP/1.0\r\n")) << r;
     ASSERT_NE(nullptr, SERV_GetNextInfo(iter));
+    // Asked again, the request carries the tables once, not twice.
+    EXPECT_EQ(nullptr, SERV_GetNextInfo(iter));
+    SERV_Reset(iter);
+    ASSERT_NE(nullptr, SERV_GetNextInfo(iter));
+    reqs = n.Requests();
+    ASSERT_EQ(2u, reqs.size());
+    EXPECT_EQ(reqs[0].substr(0, reqs[0].find("\r\n")), reqs[1].substr(0, reqs[1].find("\r\n")));
     SERV_Close(iter);
 }
 
