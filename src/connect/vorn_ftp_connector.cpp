@@ -21,12 +21,14 @@ static const int kFtpCode = 305;
 // The anonymous password: a fixed placeholder.
 static const char kAnonPassword[] = "-kbzt@";
 
-enum EFtpBits { fSynced = 1, fUpload = 2, fUploadOpen = 4, fRestPending = 8, fAborted = 16 };
-
 namespace {
 struct SFtpHandle {
     SConnNetInfo*  info;
-    unsigned int   bits = 0;
+    bool           synced = false;       ///< no reply is owed
+    bool           upload = false;
+    bool           upload_open = false;
+    bool           rest_pending = false;
+    bool           aborted = false;      ///< an aborted transfer's reply may follow
     TFtpFeatures   features = 0;
     TFTP_Flags     flags = 0;
     SFTP_Callback  callback = { nullptr, nullptr };
@@ -78,7 +80,7 @@ static EIO_Status s_Command(SFtpHandle* u, const char* verb, const char* arg, bo
             CORE_LOGF(kFtpCode, 4, eSev_Trace, "FTP", "Sending FTP %.*s command (%s)",
                       static_cast<int>(std::strlen(verb)), verb, IO_StatusStr(status));
     }
-    u->bits &= ~fSynced;
+    u->synced = false;
     return status;
 }
 
@@ -121,11 +123,11 @@ static EIO_Status x_ParseReply(SFtpHandle* u, int* code, std::string* text, cons
                 ++t;
             if (!lineno && text)
                 *text = t;
-            if (cb && cb_status == eIO_Ok && !(*code == 450 && (u->bits & fAborted)))
+            if (cb && cb_status == eIO_Ok && !(*code == 450 && u->aborted))
                 cb_status = cb(more || !lineno ? *code : 0, lineno, t);
         }
-        if (*code == 450 && (u->bits & fAborted)) {
-            u->bits &= ~fAborted;   // the aborted transfer's own reply
+        if (*code == 450 && u->aborted) {
+            u->aborted = false;   // the aborted transfer's own reply
             continue;
         }
         *verdict = cb_status;
@@ -133,7 +135,7 @@ static EIO_Status x_ParseReply(SFtpHandle* u, int* code, std::string* text, cons
     }
 }
 
-static void s_CloseData(SFtpHandle* u, EIO_Event how, const STimeout* timeout);
+static EIO_Status x_FTPCloseData(SFtpHandle* u, EIO_Event how, const STimeout* timeout);
 
 static EIO_Status s_Reply(SFtpHandle* u, int* code, std::string* text = nullptr,
                           const TLineCB& cb = TLineCB())
@@ -146,14 +148,14 @@ static EIO_Status s_Reply(SFtpHandle* u, int* code, std::string* text = nullptr,
     EIO_Status status = x_ParseReply(u, code, text, cb, &verdict);
     if (status == eIO_Timeout && *code != 221)
         return status;
-    u->bits |= fSynced;
+    u->synced = true;
     if (status == eIO_Closed || *code == 421) {
         char why[32];
         std::snprintf(why, sizeof(why), "code %d", *code);
         FTP_LOG(u, 10, eSev_Error, "Lost connection to %s:%hu (%s)", u->info->host,
                 u->info->port, status == eIO_Closed ? IO_StatusStr(status) : why);
         if (u->data)
-            s_CloseData(u, eIO_Close, nullptr);
+            x_FTPCloseData(u, eIO_Close, nullptr);
         SOCK_Abort(u->cntl);
         SOCK_Close(u->cntl);
         u->cntl = nullptr;
@@ -165,7 +167,7 @@ static EIO_Status s_Reply(SFtpHandle* u, int* code, std::string* text = nullptr,
         return verdict;
     if (*code == 221) {
         if (u->data)
-            s_CloseData(u, eIO_Close, nullptr);
+            x_FTPCloseData(u, eIO_Close, nullptr);
         static const STimeout kZero = { 0, 0 };
         SOCK_SetTimeout(u->cntl, eIO_Close, &kZero);
         SOCK_Close(u->cntl);
@@ -173,16 +175,16 @@ static EIO_Status s_Reply(SFtpHandle* u, int* code, std::string* text = nullptr,
         return eIO_Ok;
     }
     if (*code == 502 || *code == 332 || *code == 532
-        || (*code == 110 && (u->data || (u->bits & fUpload))))
+        || (*code == 110 && (u->data || u->upload)))
         return eIO_NotSupported;
     return *code == 530 ? eIO_Closed : eIO_Ok;
 }
 
 /// Replies the server sent on its own, before a new command.
-static EIO_Status s_PollCntl(SFtpHandle* u, const STimeout* timeout)
+static EIO_Status s_FTPPollCntl(SFtpHandle* u, const STimeout* timeout)
 {
-    bool aborted = (u->bits & fAborted) != 0;
-    u->bits &= ~fAborted;
+    bool aborted = u->aborted;
+    u->aborted = false;
     static const STimeout kZero = { 0, 0 };
     bool first = true;
     while (u->cntl && SOCK_Wait(u->cntl, eIO_Read, &kZero) == eIO_Ok) {
@@ -204,14 +206,14 @@ static EIO_Status s_PollCntl(SFtpHandle* u, const STimeout* timeout)
         FTP_LOG(u, 12, during ? eSev_Error : eSev_Warning, "%spurious response %d from server%s%s",
                 during ? "Aborting upload due to a s" : "S", code, text.empty() ? "" : ": ",
                 text.c_str());
-        if (during && (u->bits & fUpload)) {
-            s_CloseData(u, eIO_Close, nullptr);
-            u->bits |= fSynced;
+        if (during && u->upload) {
+            x_FTPCloseData(u, eIO_Close, nullptr);
+            u->synced = true;
             return eIO_Closed;
         }
     }
     if (aborted)
-        u->bits |= fAborted;
+        u->aborted = true;
     return u->cntl ? eIO_Ok : eIO_Closed;
 }
 
@@ -219,10 +221,28 @@ static EIO_Status s_PollCntl(SFtpHandle* u, const STimeout* timeout)
 // Data connections
 // ---------------------------------------------------------------------------
 
-static EIO_Status s_CloseDataVerified(SFtpHandle* u, EIO_Event how, const STimeout* timeout)
+/// Closes the data connection: for a transfer's end (how eIO_Read,
+/// eIO_Write, eIO_ReadWrite) with the byte count verified, for an abort
+/// (eIO_Open) or a plain close (eIO_Close) at once.
+static EIO_Status x_FTPCloseData(SFtpHandle* u, EIO_Event how, const STimeout* timeout)
 {
     if (!u->data)
         return eIO_Ok;
+    if (how == eIO_Open || how == eIO_Close) {
+        if (how == eIO_Open || !u->cntl) {
+            if (how == eIO_Open && !u->what.empty())
+                FTP_LOG(u, 1, u->upload ? eSev_Error : eSev_Warning, "%s",
+                        "Data connection transfer aborted");
+            SOCK_Abort(u->data);
+        } else {
+            static const STimeout kZero = { 0, 0 };
+            SOCK_SetTimeout(u->data, eIO_Close, &kZero);
+        }
+        SOCK_Close(u->data);
+        u->data = nullptr;
+        u->upload_open = false;
+        return eIO_Ok;
+    }
     if (u->flags & fFTP_LogControl)
         SOCK_SetDataLogging(u->data, eOn);
     uint64_t count = u->size;
@@ -231,7 +251,7 @@ static EIO_Status s_CloseDataVerified(SFtpHandle* u, EIO_Event how, const STimeo
     SOCK_SetTimeout(u->data, eIO_Close, timeout);
     EIO_Status status = SOCK_Close(u->data);
     u->data = nullptr;
-    u->bits &= ~fUploadOpen;
+    u->upload_open = false;
     if (status != eIO_Ok) {
         FTP_LOG(u, 7, eSev_Error, "Error closing data connection: %s", IO_StatusStr(status));
         return status;
@@ -259,30 +279,12 @@ static EIO_Status s_CloseDataVerified(SFtpHandle* u, EIO_Event how, const STimeo
     return eIO_Unknown;
 }
 
-static void s_CloseData(SFtpHandle* u, EIO_Event how, const STimeout*)
-{
-    if (!u->data)
-        return;
-    if (how == eIO_Open || !u->cntl) {
-        if (how == eIO_Open && !u->what.empty())
-            FTP_LOG(u, 1, u->bits & fUpload ? eSev_Error : eSev_Warning, "%s",
-                    "Data connection transfer aborted");
-        SOCK_Abort(u->data);
-    } else {
-        static const STimeout kZero = { 0, 0 };
-        SOCK_SetTimeout(u->data, eIO_Close, &kZero);
-    }
-    SOCK_Close(u->data);
-    u->data = nullptr;
-    u->bits &= ~fUploadOpen;
-}
-
-static EIO_Status s_Abort(SFtpHandle* u, EIO_Event how, const STimeout* timeout)
+static EIO_Status x_FTPAbort(SFtpHandle* u, EIO_Event how, const STimeout* timeout)
 {
     if (!u->data && how != eIO_Write)
         return eIO_Ok;
     if (!u->cntl || how == eIO_Read) {
-        s_CloseData(u, eIO_Close, timeout);
+        x_FTPCloseData(u, eIO_Close, timeout);
         return eIO_Ok;
     }
     const STimeout* t = timeout ? timeout : &kTenSec;
@@ -298,33 +300,64 @@ static EIO_Status s_Abort(SFtpHandle* u, EIO_Event how, const STimeout* timeout)
     if (status == eIO_Ok)
         status = s_Command(u, "ABOR", nullptr);
     if (u->data) {
-        if (status == eIO_Ok && !(u->bits & fUpload)) {
+        if (status == eIO_Ok && !u->upload) {
             SOCK_SetTimeout(u->data, eIO_ReadWrite, t);
             for (int i = 0; i < 1024; ++i) {
                 if (SOCK_Read(u->data, nullptr, 1 << 20, &n, eIO_ReadPlain) != eIO_Ok)
                     break;
             }
         }
-        s_CloseData(u, how == eIO_ReadWrite || SOCK_Status(u->data, eIO_Read) != eIO_Closed
+        x_FTPCloseData(u, how == eIO_ReadWrite || SOCK_Status(u->data, eIO_Read) != eIO_Closed
                     ? eIO_Open : eIO_Close, t);
     }
-    u->bits |= fAborted;
+    u->aborted = true;
     if (status != eIO_Ok)
         return status;
     int code = 0;
-    bool synced = (u->bits & fSynced) != 0;
+    bool synced = u->synced;
     for (;;) {
         status = s_Reply(u, &code);
         if (status != eIO_Ok || code == 426 || code / 100 == 2)
             break;
     }
     if (status == eIO_Timeout && !code)
-        u->bits &= ~fSynced;
+        u->synced = false;
     else if (synced)
-        u->bits |= fSynced;
+        u->synced = true;
     if (status != eIO_Ok)
         return status;
     return code == 225 || code == 226 || code == 426 ? eIO_Ok : eIO_Unknown;
+}
+
+/// EPSV: with no place for a port it is "EPSV ALL" (200 is success);
+/// otherwise the port of the 229 reply, on the control connection's peer.
+static EIO_Status x_FTPEpsv(SFtpHandle* u, unsigned int* host, unsigned short* port)
+{
+    if (u->flags & fFTP_NoExtensions)
+        return eIO_NotSupported;
+    int code;
+    std::string text;
+    EIO_Status status = s_Command(u, "EPSV", port ? nullptr : "ALL");
+    if (status == eIO_Ok)
+        status = s_Reply(u, &code, &text);
+    if (status != eIO_Ok)
+        return status;
+    if (!port)
+        return code == 200 ? eIO_Ok : eIO_NotSupported;
+    if (code != 229)
+        return u->features & (fFtpFeature_EPSV | fFtpFeature_EpsvAll) ? eIO_Unknown
+                                                                      : eIO_NotSupported;
+    size_t p = text.find('(');
+    char d = p != std::string::npos && p + 3 < text.size() ? text[p + 1] : 0;
+    if (!d || text[p + 2] != d || text[p + 3] != d)
+        return eIO_Unknown;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str() + p + 4, &end, 10);
+    if (end == text.c_str() + p + 4 || !v || v >= 65536 || *end != d || end[1] != ')')
+        return eIO_Unknown;
+    *port = static_cast<unsigned short>(v);
+    SOCK_GetPeerAddress(u->cntl, host, nullptr, eNH_NetworkByteOrder);
+    return eIO_Ok;
 }
 
 /// Passive data connection: EPSV, then PASV.
@@ -335,41 +368,19 @@ static EIO_Status s_OpenPassive(SFtpHandle* u, const STimeout* timeout)
     int code;
     std::string text;
     EIO_Status status;
-    if (u->flags & fFTP_NoExtensions)   // no EPSV of either kind: PASV, or active mode
-        u->features &= ~(fFtpFeature_EPSV | fFtpFeature_EpsvAll);
     if ((u->features & fFtpFeature_EPSV) && (u->features & fFtpFeature_EpsvAll)) {
         // once in force, the server takes passive connections only
-        status = s_Command(u, "EPSV", "ALL");
-        if (status == eIO_Ok)
-            status = s_Reply(u, &code);
-        if (status == eIO_Ok && code == 200)
+        if (x_FTPEpsv(u, nullptr, nullptr) == eIO_Ok)
             u->features &= ~fFtpFeature_EPSV;
         else
             u->features &= ~fFtpFeature_EpsvAll;
     }
     if (u->features & (fFtpFeature_EPSV | fFtpFeature_EpsvAll)) {
-        status = s_Command(u, "EPSV", nullptr);
-        if (status == eIO_Ok)
-            status = s_Reply(u, &code, &text);
-        if (status == eIO_Ok && code == 229) {
-            size_t p = text.find('(');
-            char d = p != std::string::npos && p + 3 < text.size() ? text[p + 1] : 0;
-            if (d && text[p + 2] == d && text[p + 3] == d) {
-                unsigned long v = std::strtoul(text.c_str() + p + 4, nullptr, 10);
-                size_t e = text.find(d, p + 4);
-                if (v && v < 65536 && e != std::string::npos && e + 1 < text.size()
-                    && text[e + 1] == ')') {
-                    port = static_cast<unsigned short>(v);
-                    SOCK_GetPeerAddress(u->cntl, &host, nullptr, eNH_NetworkByteOrder);
-                }
-            }
-            if (!port)
-                return eIO_Unknown;
-        } else if (status == eIO_Ok || status == eIO_NotSupported) {
-            u->features &= ~(fFtpFeature_EPSV | fFtpFeature_EpsvAll);
-        } else {
+        status = x_FTPEpsv(u, &host, &port);
+        if (status == eIO_NotSupported)
+            u->features &= ~fFtpFeature_EPSV;
+        else if (status != eIO_Ok)
             return status;
-        }
     }
     if (!port) {
         status = s_Command(u, "PASV", nullptr);
@@ -472,7 +483,7 @@ static EIO_Status s_OpenActive(SFtpHandle* u, LSOCK* lsock)
     return code == 200 ? eIO_Ok : eIO_Unknown;
 }
 
-static EIO_Status s_Restart(SFtpHandle* u, const char* arg, bool notify)
+static EIO_Status x_FTPRestart(SFtpHandle* u, const char* arg, bool notify)
 {
     EIO_Status status = s_Command(u, "REST", arg);
     int code;
@@ -492,7 +503,7 @@ static EIO_Status s_Restart(SFtpHandle* u, const char* arg, bool notify)
 
 /// The size announced in the first line of a 125 or 150 reply, as in
 /// "Opening BINARY mode data connection for f (1234 bytes)".
-static TLineCB s_ParseSize(SFtpHandle* u)
+static TLineCB x_FTPParseSize(SFtpHandle* u)
 {
     return [u](int c, int lineno, const char* text) -> EIO_Status {
         if (lineno || (c != 125 && c != 150))
@@ -520,7 +531,7 @@ static TLineCB s_ParseSize(SFtpHandle* u)
 /// MLSD: the inner lines of a 501 reply tell that the listing itself was
 /// refused (no such directory when the server knows the command); a
 /// single-line 501 is left to the transfer's own reply handling.
-static TLineCB s_MlsdCheck(SFtpHandle* u)
+static TLineCB x_FTPMlsdCheck(SFtpHandle* u)
 {
     return [u](int c, int lineno, const char*) -> EIO_Status {
         if (!lineno || c != 501)
@@ -529,7 +540,7 @@ static TLineCB s_MlsdCheck(SFtpHandle* u)
     };
 }
 
-static EIO_Status s_Transfer(SFtpHandle* u, const std::string& line, const STimeout* timeout,
+static EIO_Status x_FTPXfer(SFtpHandle* u, const std::string& line, const STimeout* timeout,
                              const TLineCB& cb)
 {
     LSOCK lsock = nullptr;
@@ -540,20 +551,20 @@ static EIO_Status s_Transfer(SFtpHandle* u, const std::string& line, const STime
     if (status != eIO_Ok) {
         if ((u->flags & (fFTP_UsePassive | fFTP_UseActive)) == fFTP_UsePassive
             || (u->features & fFtpFeature_EpsvAll)) {
-            u->bits &= ~fUploadOpen;
+            u->upload_open = false;
             return status;
         }
         status = s_OpenActive(u, &lsock);
         if (status != eIO_Ok) {
             LSOCK_Close(lsock);
-            u->bits &= ~fUploadOpen;
+            u->upload_open = false;
             return status;
         }
     }
     EIO_Event cleanup = eIO_Open;
     if (u->rest && (u->flags & fFTP_DelayRestart)) {
         std::string r = std::to_string(u->rest);
-        status = u->r_status = s_Restart(u, r.c_str(), false);
+        status = u->r_status = x_FTPRestart(u, r.c_str(), false);
     } else {
         u->r_status = eIO_Ok;
     }
@@ -582,11 +593,11 @@ static EIO_Status s_Transfer(SFtpHandle* u, const std::string& line, const STime
                 lsock = nullptr;
             }
             if (status == eIO_Ok) {
-                if ((u->bits & fUpload) && !(u->flags & fFTP_UncorkUpload))
+                if (u->upload && !(u->flags & fFTP_UncorkUpload))
                     SOCK_SetCork(u->data, 1);
-                if (u->bits & fUpload)
+                if (u->upload)
                     u->size = 0;
-                u->bits &= ~fSynced;
+                u->synced = false;
                 return eIO_Ok;
             }
         } else {
@@ -595,8 +606,8 @@ static EIO_Status s_Transfer(SFtpHandle* u, const std::string& line, const STime
         }
     }
     LSOCK_Close(lsock);
-    s_Abort(u, cleanup, timeout);
-    u->bits &= ~fUploadOpen;
+    x_FTPAbort(u, cleanup, timeout);
+    u->upload_open = false;
     return status;
 }
 
@@ -619,20 +630,19 @@ static EIO_Status s_Simple(SFtpHandle* u, const std::string& line, int* code, st
     return status == eIO_Ok ? s_Reply(u, code, text) : status;
 }
 
-/// A quoted name after a 257 reply, with doubled quotes undone.
-static bool s_Unquote(const std::string& text, std::string* name)
+/// The quoted name at *pos (a quote), with doubled quotes undone; *pos
+/// moves past the closing quote.  False when it does not close.
+static bool x_FTPUnquote(const std::string& text, size_t* pos, std::string* name)
 {
-    size_t p = text.find_first_not_of(" \t");
-    if (p == std::string::npos || text[p] != '"')
-        return false;
     name->clear();
-    for (size_t i = p + 1; i < text.size(); ++i) {
+    for (size_t i = *pos + 1; i < text.size(); ++i) {
         if (text[i] == '"') {
             if (i + 1 < text.size() && text[i + 1] == '"') {
                 *name += '"';
                 ++i;
                 continue;
             }
+            *pos = i + 1;
             return true;
         }
         *name += text[i];
@@ -640,7 +650,7 @@ static bool s_Unquote(const std::string& text, std::string* name)
     return false;
 }
 
-static EIO_Status s_DirCommand(SFtpHandle* u, const std::string& verb, const std::string& arg,
+static EIO_Status x_FTPDirCommand(SFtpHandle* u, const std::string& verb, const std::string& arg,
                                bool login)
 {
     std::string v = verb;
@@ -677,7 +687,9 @@ static EIO_Status s_DirCommand(SFtpHandle* u, const std::string& verb, const std
     }
     default: {
         std::string name;
-        if (code == 257 && s_Unquote(text, &name)) {
+        size_t q = text.find_first_not_of(" \t");
+        if (code == 257 && q != std::string::npos && text[q] == '"'
+            && x_FTPUnquote(text, &q, &name)) {
             s_Result(u, name);
             return eIO_Ok;
         }
@@ -714,7 +726,7 @@ static bool s_Reply213(SFtpHandle* u, const std::string& line, TFtpFeatures feat
     return false;
 }
 
-static EIO_Status s_ModTime(SFtpHandle* u, const std::string& line)
+static EIO_Status x_FTPModTime(SFtpHandle* u, const std::string& line)
 {
     std::string text;
     EIO_Status status;
@@ -778,24 +790,8 @@ static EIO_Status s_Rename(SFtpHandle* u, const std::string& args)
         if (p == std::string::npos)
             return eIO_Unknown;
         if (args[p] == '"') {
-            size_t i = p + 1;
-            bool closed = false;
-            for (; i < args.size(); ++i) {
-                if (args[i] == '"') {
-                    if (i + 1 < args.size() && args[i + 1] == '"') {
-                        names[k] += '"';
-                        ++i;
-                        continue;
-                    }
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                names[k] += args[i];
-            }
-            if (!closed)
+            if (!x_FTPUnquote(args, &p, &names[k]))
                 return eIO_Unknown;
-            p = i;
         } else {
             size_t e = args.find(' ', p);
             names[k] = args.substr(p, e == std::string::npos ? e : e - p);
@@ -824,6 +820,41 @@ static EIO_Status s_Rename(SFtpHandle* u, const std::string& args)
     return code == 553 ? eIO_Closed : eIO_Unknown;
 }
 
+static EIO_Status x_FTPAddLine(SFtpHandle* u, const char* text)
+{
+    std::string l = std::string(text) + "\n";
+    return BUF_Write(&u->rbuf, l.data(), l.size()) ? eIO_Ok : eIO_Unknown;
+}
+
+/// STAT: a first line of 211 to 213, then every line is the result.
+static TLineCB x_FTPStatLine(SFtpHandle* u)
+{
+    return [u](int c, int lineno, const char* t) -> EIO_Status {
+        if (!lineno && (c < 211 || c > 213))
+            return c == 450 ? eIO_Closed : eIO_NotSupported;
+        return x_FTPAddLine(u, t);
+    };
+}
+
+/// MLST: a first line of 250, then the facts lines but the closing one.
+static TLineCB x_FTPMlstLine(SFtpHandle* u)
+{
+    return [u](int c, int lineno, const char* t) -> EIO_Status {
+        if (!lineno)
+            return c == 250 ? eIO_Ok : u->features & fFtpFeature_MLSx ? eIO_Closed
+                                                                     : eIO_NotSupported;
+        return c && *t ? x_FTPAddLine(u, t) : eIO_Ok;
+    };
+}
+
+/// FEAT and OPTS: the 2xx lines after the first are the result.
+static TLineCB x_FTPFeatLine(SFtpHandle* u)
+{
+    return [u](int c, int lineno, const char* t) -> EIO_Status {
+        return lineno && c / 100 == 2 && *t ? x_FTPAddLine(u, t) : eIO_Ok;
+    };
+}
+
 /// Commands whose reply lines are the result text.
 static EIO_Status s_TextCommand(SFtpHandle* u, const std::string& V, const std::string& line)
 {
@@ -833,33 +864,16 @@ static EIO_Status s_TextCommand(SFtpHandle* u, const std::string& V, const std::
                                                                            : line.c_str() + sp + 1);
     if (status != eIO_Ok)
         return status;
-    auto add = [u](const char* t) {
-        std::string l = std::string(t) + "\n";
-        return BUF_Write(&u->rbuf, l.data(), l.size()) ? eIO_Ok : eIO_Unknown;
-    };
     int code;
-    if (V == "STAT") {
-        return s_Reply(u, &code, nullptr, [&](int c, int lineno, const char* t) {
-            if (!lineno && (c < 211 || c > 213))
-                return c == 450 ? eIO_Closed : eIO_NotSupported;
-            return add(t);
-        });
-    }
+    if (V == "STAT")
+        return s_Reply(u, &code, nullptr, x_FTPStatLine(u));
     if (V == "MLST") {
-        status = s_Reply(u, &code, nullptr, [&](int c, int lineno, const char* t) {
-            if (!lineno)
-                return c == 250 ? eIO_Ok
-                    : u->features & fFtpFeature_MLSx ? eIO_Closed : eIO_NotSupported;
-            return c && *t ? add(t) : eIO_Ok;     // not the closing line
-        });
+        status = s_Reply(u, &code, nullptr, x_FTPMlstLine(u));
         if (status != eIO_Ok)
             BUF_Erase(u->rbuf);
         return status;
     }
-    // FEAT and OPTS: the 2xx lines after the first are the result
-    status = s_Reply(u, &code, nullptr, [&](int c, int lineno, const char* t) {
-        return lineno && c / 100 == 2 && *t ? add(t) : eIO_Ok;
-    });
+    status = s_Reply(u, &code, nullptr, x_FTPFeatLine(u));
     if (status != eIO_Ok) {
         BUF_Erase(u->rbuf);
         return status;
@@ -885,31 +899,31 @@ static EIO_Status s_Noop(SFtpHandle* u)
     return status == eIO_Ok ? eIO_Unknown : status;
 }
 
-static EIO_Status x_Execute(SFtpHandle* u, const STimeout* timeout)
+static EIO_Status x_FTPExecute(SFtpHandle* u, const STimeout* timeout)
 {
     BUF_Erase(u->rbuf);
-    if (u->data || (u->bits & fUpload))
-        s_Abort(u, eIO_ReadWrite, timeout);
-    u->bits &= ~(fUpload | fUploadOpen);
+    if (u->data || u->upload)
+        x_FTPAbort(u, eIO_ReadWrite, timeout);
+    u->upload = u->upload_open = false;
     u->what.clear();
     bool drained = false;
-    if (!(u->bits & fSynced) && u->cntl) {
+    if (!u->synced && u->cntl) {
         SOCK_SetTimeout(u->cntl, eIO_Read, timeout);
         int code;
         s_Reply(u, &code);
         drained = true;
     }
     static const STimeout kZero = { 0, 0 };
-    EIO_Status status = s_PollCntl(u, drained ? &kZero : timeout);
+    EIO_Status status = s_FTPPollCntl(u, drained ? &kZero : timeout);
     if (status != eIO_Ok) {
         u->wbuf.clear();
         return u->w_status = status;
     }
     if (u->rest) {
-        if (!(u->bits & fRestPending))
-            u->bits |= fRestPending;
+        if (!u->rest_pending)
+            u->rest_pending = true;
         else {
-            u->bits &= ~fRestPending;
+            u->rest_pending = false;
             u->rest = 0;
         }
     }
@@ -934,7 +948,7 @@ static EIO_Status x_Execute(SFtpHandle* u, const STimeout* timeout)
         status = s_Rename(u, arg);
     } else if (V == "CWD" || V == "PWD" || V == "MKD" || V == "RMD" || V == "XCWD"
                || V == "XPWD" || V == "XMKD" || V == "XRMD" || V == "CDUP" || V == "XCUP") {
-        status = s_DirCommand(u, V, arg, false);
+        status = x_FTPDirCommand(u, V, arg, false);
     } else if (V == "SYST") {
         status = s_Simple(u, line, &code, &text);
         if (status == eIO_Ok) {
@@ -954,37 +968,37 @@ static EIO_Status x_Execute(SFtpHandle* u, const STimeout* timeout)
     } else if (V == "SIZE") {
         status = s_Size(u, line);
     } else if (V == "MDTM") {
-        status = s_ModTime(u, line);
+        status = x_FTPModTime(u, line);
     } else if (V == "REST") {
         char* end;
         errno = 0;
         unsigned long long v = std::strtoull(arg.c_str(), &end, 10);
         bool number = !arg.empty() && isdigit(static_cast<unsigned char>(arg[0])) && !*end && !errno;
-        u->bits &= ~fRestPending;
+        u->rest_pending = false;
         if (!number) {
             if (u->flags & fFTP_DelayRestart) {
                 status = eIO_Unknown;
             } else {
                 u->rest = kRestUnknown;
-                status = s_Restart(u, arg.c_str(), true);
+                status = x_FTPRestart(u, arg.c_str(), true);
             }
         } else {
             u->rest = v;
-            status = (u->flags & fFTP_DelayRestart) && v ? eIO_Ok : s_Restart(u, arg.c_str(), true);
+            status = (u->flags & fFTP_DelayRestart) && v ? eIO_Ok : x_FTPRestart(u, arg.c_str(), true);
         }
     } else if (V == "RETR" || V == "LIST" || V == "NLST") {
         u->size = 0;
-        status = s_Transfer(u, line, timeout, s_ParseSize(u));
+        status = x_FTPXfer(u, line, timeout, x_FTPParseSize(u));
     } else if (V == "STOR" || V == "APPE") {
-        u->bits |= fUpload | fUploadOpen;
-        status = s_Transfer(u, line, timeout, TLineCB());
+        u->upload = u->upload_open = true;
+        status = x_FTPXfer(u, line, timeout, TLineCB());
         if (status != eIO_Ok)
-            u->bits &= ~fUpload;
+            u->upload = false;
     } else if (V == "STAT" || V == "MLST" || V == "FEAT" || V == "OPTS") {
         status = s_TextCommand(u, V, line);
     } else if (V == "MLSD") {
         u->size = 0;
-        status = s_Transfer(u, line, timeout, s_MlsdCheck(u));
+        status = x_FTPXfer(u, line, timeout, x_FTPMlsdCheck(u));
     } else if (V == "NOOP" && arg.empty()) {
         u->what.clear();
         status = s_Noop(u);
@@ -992,14 +1006,14 @@ static EIO_Status x_Execute(SFtpHandle* u, const STimeout* timeout)
         status = eIO_NotSupported;
     }
     if (status != eIO_Timeout)
-        u->bits &= ~fAborted;
+        u->aborted = false;
     return u->w_status = status;
 }
 
-static EIO_Status x_CompleteUpload(SFtpHandle* u, const STimeout* timeout)
+static EIO_Status x_FTPCompleteUpload(SFtpHandle* u, const STimeout* timeout)
 {
     if (u->data) {
-        EIO_Status st = s_CloseDataVerified(u, u->flags & fFTP_NoSizeChecks ? eIO_ReadWrite
+        EIO_Status st = x_FTPCloseData(u, u->flags & fFTP_NoSizeChecks ? eIO_ReadWrite
                                                                           : eIO_Write, timeout);
         u->w_status = st;
         if (st != eIO_Ok)
@@ -1009,7 +1023,7 @@ static EIO_Status x_CompleteUpload(SFtpHandle* u, const STimeout* timeout)
     int code;
     EIO_Status status = s_Reply(u, &code);
     if (status != eIO_Timeout)
-        u->bits &= ~fUpload;
+        u->upload = false;
     if (status == eIO_Ok) {
         if (code == 225 || code == 226) {
             s_Result(u, std::to_string(u->size));
@@ -1062,7 +1076,7 @@ static EIO_Status x_Login(SFtpHandle* u, const STimeout* timeout)
                                                          ? fSOCK_LogOn : fSOCK_LogDefault));
     if (status != eIO_Ok)
         return status;
-    u->bits &= ~fSynced;
+    u->synced = false;
     SOCK_DisableOSSendDelay(u->cntl, 1);
     SOCK_SetTimeout(u->cntl, eIO_ReadWrite, timeout);
     u->features = 0;
@@ -1160,10 +1174,10 @@ static EIO_Status x_Login(SFtpHandle* u, const STimeout* timeout)
     if (code != 200)
         return eIO_Unknown;
     if (ni->path[0] && !(u->flags & fFTP_IgnorePath)) {
-        if ((status = s_DirCommand(u, "CWD", ni->path, true)) != eIO_Ok)
+        if ((status = x_FTPDirCommand(u, "CWD", ni->path, true)) != eIO_Ok)
             return status;
     }
-    u->bits &= ~(fUpload | fUploadOpen | fRestPending | fAborted);
+    u->upload = u->upload_open = u->rest_pending = u->aborted = false;
     u->rest = 0;
     return eIO_Ok;
 }
@@ -1197,17 +1211,17 @@ static EIO_Status s_VT_Write(CONNECTOR c, const void* buf, size_t size, size_t* 
     SFtpHandle* u = s_H(c);
     if (!u->cntl)
         return eIO_Closed;
-    if (u->bits & fUpload) {
+    if (u->upload) {
         if (!u->data)
             return eIO_Closed;
-        EIO_Status status = s_PollCntl(u, timeout);
+        EIO_Status status = s_FTPPollCntl(u, timeout);
         if (status == eIO_Ok) {
             SOCK_SetTimeout(u->data, eIO_Write, timeout);
             status = SOCK_Write(u->data, buf, size, n_written, eIO_WritePlain);
             u->size += *n_written;
             if (status == eIO_Closed) {
                 FTP_LOG(u, 6, eSev_Error, "%s", "Data connection lost");
-                s_CloseData(u, eIO_Close, timeout);
+                x_FTPCloseData(u, eIO_Close, timeout);
             }
         }
         return u->w_status = status;
@@ -1228,7 +1242,7 @@ static EIO_Status s_VT_Write(CONNECTOR c, const void* buf, size_t size, size_t* 
     }
     if (!nl)
         return u->w_status = eIO_Ok;
-    return x_Execute(u, timeout);
+    return x_FTPExecute(u, timeout);
 }
 
 static EIO_Status s_VT_Read(CONNECTOR c, void* buf, size_t size, size_t* n_read,
@@ -1238,15 +1252,15 @@ static EIO_Status s_VT_Read(CONNECTOR c, void* buf, size_t size, size_t* n_read,
     if (!u->cntl)
         return eIO_Closed;
     EIO_Status status;
-    if (u->bits & fUpload) {
-        if (!(u->bits & fUploadOpen) && !u->data) {
-            u->bits &= ~fUpload;
+    if (u->upload) {
+        if (!u->upload_open && !u->data) {
+            u->upload = false;
             return eIO_Closed;
         }
-        if ((status = x_CompleteUpload(u, timeout)) != eIO_Ok)
+        if ((status = x_FTPCompleteUpload(u, timeout)) != eIO_Ok)
             return status;
     } else if (!u->wbuf.empty()) {
-        if ((status = x_Execute(u, timeout)) != eIO_Ok)
+        if ((status = x_FTPExecute(u, timeout)) != eIO_Ok)
             return status;
     }
     if (!u->data) {
@@ -1258,7 +1272,7 @@ static EIO_Status s_VT_Read(CONNECTOR c, void* buf, size_t size, size_t* n_read,
     SOCK_SetTimeout(u->data, eIO_Read, timeout);
     status = SOCK_Read(u->data, buf, size, n_read, eIO_ReadPlain);
     if (status == eIO_Closed) {
-        EIO_Status st = s_CloseDataVerified(u, u->flags & fFTP_NoSizeChecks ? eIO_ReadWrite
+        EIO_Status st = x_FTPCloseData(u, u->flags & fFTP_NoSizeChecks ? eIO_ReadWrite
                                                                           : eIO_Read, timeout);
         if (st != eIO_Ok) {
             status = st;
@@ -1281,11 +1295,11 @@ static EIO_Status s_VT_Wait(CONNECTOR c, EIO_Event event, const STimeout* timeou
     SFtpHandle* u = s_H(c);
     if (!u->cntl)
         return eIO_Closed;
-    if (u->bits & fUpload) {
+    if (u->upload) {
         if (u->data)
-            return event == eIO_Read ? x_CompleteUpload(u, timeout)
+            return event == eIO_Read ? x_FTPCompleteUpload(u, timeout)
                                      : SOCK_Wait(u->data, event, timeout);
-        return event != eIO_Write && (u->bits & fUploadOpen)
+        return event != eIO_Write && u->upload_open
             ? SOCK_Wait(u->cntl, eIO_Read, timeout) : eIO_Closed;
     }
     if (event == eIO_Write)
@@ -1295,7 +1309,7 @@ static EIO_Status s_VT_Wait(CONNECTOR c, EIO_Event event, const STimeout* timeou
             EIO_Status st = SOCK_Wait(u->cntl, eIO_Write, timeout);
             if (st != eIO_Ok)
                 return st;
-            if ((st = x_Execute(u, timeout)) != eIO_Ok)
+            if ((st = x_FTPExecute(u, timeout)) != eIO_Ok)
                 return st;
             if (BUF_Size(u->rbuf))
                 return eIO_Ok;
@@ -1313,9 +1327,9 @@ static EIO_Status s_VT_Flush(CONNECTOR c, const STimeout* timeout)
     SFtpHandle* u = s_H(c);
     if (!u->cntl)
         return eIO_Closed;
-    if (u->bits & fUpload)
-        return u->bits & fUploadOpen ? eIO_Ok : eIO_Closed;
-    return u->wbuf.empty() ? eIO_Ok : x_Execute(u, timeout);
+    if (u->upload)
+        return u->upload_open ? eIO_Ok : eIO_Closed;
+    return u->wbuf.empty() ? eIO_Ok : x_FTPExecute(u, timeout);
 }
 
 static EIO_Status s_VT_Status(CONNECTOR c, EIO_Event dir)
@@ -1334,10 +1348,10 @@ static EIO_Status s_VT_Close(CONNECTOR c, const STimeout* timeout)
     BUF_Erase(u->rbuf);
     bool had_data = u->data != nullptr;
     if (u->data) {
-        if (!u->cntl || u->r_status != eIO_Ok || u->w_status != eIO_Ok || !(u->bits & fUpload)) {
-            s_CloseData(u, eIO_Close, timeout);
+        if (!u->cntl || u->r_status != eIO_Ok || u->w_status != eIO_Ok || !u->upload) {
+            x_FTPCloseData(u, eIO_Close, timeout);
         } else {
-            s_Abort(u, eIO_Open, timeout);
+            x_FTPAbort(u, eIO_Open, timeout);
             status = eIO_Unknown;
         }
     }

@@ -249,6 +249,10 @@ static SERV_ITER s_Open(const char* service, bool ismask, TSERV_Type types,
         if (!op && yarmapd)
             op = SERV_YARMAPD_Open(iter, &first, host_info);
         namerd = s_Switch(service, general, "NAMERD_ENABLE");
+        if (!op && namerd)
+            op = SERV_NAMERD_Open(iter, net_info, &first);
+        if (!op && s_Switch(service, general, "OLVANE_ENABLE"))
+            op = SERV_OLVANE_Open(iter, net_info, &first);
         vexd = net_info && !s_Switch(service, general, "VEXD_DISABLE");
         if (!op && vexd)
             op = SERV_VEXD_Open(iter, net_info, &first, host_info);

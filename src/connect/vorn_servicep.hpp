@@ -73,6 +73,11 @@ SSERV_Info* SERV_VEXD_ReadServerInfo(SERV_ITER iter, const char* line);
 const SSERV_VTable* SERV_VEXD_Open(SERV_ITER iter, const SConnNetInfo* net_info,
                                    SSERV_Info** info, HOST_INFO* host_info);
 
+const SSERV_VTable* SERV_NAMERD_Open(SERV_ITER iter, const SConnNetInfo* net_info,
+                                     SSERV_Info** info);
+const SSERV_VTable* SERV_OLVANE_Open(SERV_ITER iter, const SConnNetInfo* net_info,
+                                     SSERV_Info** info);
+
 }  // namespace vorn
 
 #endif  // CONNECT___VORN_SERVICEP__HPP

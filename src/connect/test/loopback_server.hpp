@@ -276,4 +276,41 @@ LocalServiceEnv(const std::string& service, const std::string& server)
 
 }  // namespace vorn_test
 
+namespace vorn_test {
+
+/// A server that reads one HTTP request per connection, keeps it, and
+/// answers with what `respond` makes of it and of its number.
+class CRecordingHttpServer {
+public:
+    typedef std::function<std::string(const std::string& request, int index)> TRespond;
+
+    CRecordingHttpServer(TRespond respond, int max_conns)
+        : m_Respond(std::move(respond)),
+          m_Server([this](int fd, int i) {
+              std::string req = RecvHttpRequest(fd);
+              {
+                  std::lock_guard<std::mutex> g(m_Mutex);
+                  m_Requests.push_back(req);
+              }
+              SendAll(fd, m_Respond(req, i));
+          }, max_conns)
+    {
+    }
+    unsigned short Port() const { return m_Server.Port(); }
+    int Accepted() const { return m_Server.Accepted(); }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> g(m_Mutex);
+        return m_Requests;
+    }
+
+private:
+    TRespond                 m_Respond;
+    std::mutex               m_Mutex;
+    std::vector<std::string> m_Requests;
+    CLoopbackServer          m_Server;   // last: its thread uses the members above
+};
+
+}  // namespace vorn_test
+
 #endif  // CONNECT_TEST___LOOPBACK_SERVER__HPP

@@ -416,3 +416,44 @@ TEST(Ftp, ActiveConnectionNeverMadeIsAborted)
     CONN_Close(conn);
     EXPECT_NE(s_Joined(srv).find("|RETR f|ABOR|"), std::string::npos) << s_Joined(srv);
 }
+
+TEST(Ftp, DirectoryTimeAndSizeReplies)
+{
+    typedef std::map<std::string, std::string> TReplies;
+    struct SCase {
+        const char* command;
+        TReplies    replies;
+        const char* result;
+        EIO_Status  status;     // of the command (the write)
+    } cases[] = {
+        { "CWD x", { { "CWD", "200 ok\r\n" } }, "250", eIO_Ok },
+        { "CDUP", { { "CDUP", "250 ok\r\n" } }, "200", eIO_Ok },
+        { "PWD", { { "PWD", "500 what\r\n" }, { "XPWD", "257 \"/x\"\r\n" } }, "/x", eIO_Ok },
+        { "PWD", { { "PWD", "502 no\r\n" }, { "XPWD", "257 \"/y\"\r\n" } }, "/y", eIO_Ok },
+        { "XPWD", { { "XPWD", "500 what\r\n" } }, "", eIO_Unknown },
+        { "MKD d", { { "MKD", "521 exists\r\n" } }, "", eIO_Ok },
+        { "RMD d", { { "RMD", "550 no\r\n" } }, "", eIO_Unknown },
+        { "MDTM f", { { "MDTM", "213 191000101000000\r\n" } }, "946684800", eIO_Ok },
+        { "MDTM f", { { "MDTM", "213 20240229120000\r\n" } }, "1709208000", eIO_Ok },
+        { "MDTM f", { { "MDTM", "213 20230229000000\r\n" } }, "", eIO_Unknown },
+        { "MDTM f", { { "MDTM", "213 20241301000000\r\n" } }, "", eIO_Unknown },
+        { "MDTM f", { { "MDTM", "213 20240101000000.5x\r\n" } }, "", eIO_Unknown },
+        { "MDTM f", { { "MDTM", "550 no such file\r\n" } }, "", eIO_Ok },
+        { "SIZE f", { { "SIZE", "213 12a\r\n" } }, "", eIO_Unknown },
+        { "SIZE f", { { "SIZE", "500 what\r\n" } }, "", eIO_NotSupported },
+        { "RETR f", { { "PASV", "227 (127,0,0,256,1,1)\r\n" } }, "", eIO_Unknown },
+        { "MLST f", { { "MLST", "250-f\r\n type=file; f\r\n250 end\r\n" } }, "type=file; f\n",
+          eIO_Ok },
+        { "OPTS x", { { "OPTS", "451 later\r\n" } }, "", eIO_Unknown },
+    };
+    for (const SCase& c : cases) {
+        SFtpServer srv;
+        srv.replies = c.replies;
+        CONN conn = s_Connect(srv);
+        EIO_Status last;
+        EXPECT_EQ(c.result, s_Run(conn, c.command, &last)) << c.command;
+        EXPECT_EQ(c.status, CONN_Status(conn, eIO_Write)) << c.command << " "
+                                                         << c.replies.begin()->second;
+        CONN_Close(conn);
+    }
+}

@@ -215,22 +215,14 @@ TEST(ServiceIterator, PrintWithoutIterator)
 namespace {
 
 struct SDispatcher {
-    std::mutex               mutex;
-    std::vector<std::string> requests;
-    std::vector<std::string> replies;
-    CLoopbackServer          server;
-    CEnv                     env;
+    std::vector<std::string>        replies;
+    vorn_test::CRecordingHttpServer server;
+    CEnv                            env;
 
     explicit SDispatcher(std::vector<std::string> r, const char* svc = "VXT")
         : replies(std::move(r)),
-          server([this](int fd, int i) {
-              std::string req = vorn_test::RecvHttpRequest(fd);
-              {
-                  std::lock_guard<std::mutex> g(mutex);
-                  requests.push_back(req);
-              }
-              if (static_cast<size_t>(i) < replies.size())
-                  SendAll(fd, replies[i]);
+          server([this](const std::string&, int i) {
+              return static_cast<size_t>(i) < replies.size() ? replies[i] : std::string();
           }, static_cast<int>(replies.size()) + 2),
           env({})
     {
@@ -245,14 +237,10 @@ struct SDispatcher {
     }
     std::string Request(size_t i)
     {
-        std::lock_guard<std::mutex> g(mutex);
-        return i < requests.size() ? requests[i] : "";
+        std::vector<std::string> r = server.Requests();
+        return i < r.size() ? r[i] : "";
     }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> g(mutex);
-        return requests.size();
-    }
+    size_t Count() { return server.Requests().size(); }
 };
 
 std::string s_Reply(const std::string& status, const std::string& headers)
