@@ -182,6 +182,9 @@ public:
     bool operator<(const CAnnotObject_Ref& ref) const;
 
 private:
+    /// A feature-table row is partial by the table's partial column.
+    void x_SetTablePartial(const CAnnotObject_Info& info);
+
     CSeq_annot_Handle   m_Seq_annot;
     CAnnotMapping_Info  m_MappingInfo;
     TAnnotIndex         m_AnnotIndex;

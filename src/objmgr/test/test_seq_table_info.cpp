@@ -5,6 +5,10 @@
 #include "post_catcher.hpp"
 
 #include <objmgr/annot_selector.hpp>
+#include <objmgr/bioseq_handle.hpp>
+#include <objmgr/feat_ci.hpp>
+#include <objmgr/object_manager.hpp>
+#include <objmgr/scope.hpp>
 #include <objmgr/impl/annot_object.hpp>
 #include <objmgr/impl/seq_table_info.hpp>
 #include <objmgr/impl/seq_table_setters.hpp>
@@ -19,6 +23,7 @@
 #include <objects/seqtable/SeqTable_column.hpp>
 #include <objects/seqtable/SeqTable_multi_data.hpp>
 #include <objects/seqtable/Seq_table.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 #include <serial/exception.hpp>
 
 #include <gtest/gtest.h>
@@ -640,4 +645,31 @@ TEST(SeqTableInfo, BitFilter)
     // seven bytes decide nothing
     EXPECT_TRUE(info.MatchBitFilter(sel, 0));
     EXPECT_TRUE(info.MatchBitFilter(sel, 2));
+}
+
+// ---- rows found as features
+
+TEST(SeqTableFeatures, RowsFoundByTheFeatureIterator)
+{
+    // Row 1 is disabled and never indexed; row 2 is partial.
+    CRef<CSeq_entry> entry = Read<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"a\" }, inst { repr raw, mol aa, length 300 }, "
+        "annot { { data seq-table { feat-type 12, num-rows 3, columns { " +
+        std::string(kLocalIdA) +
+        ", { header { field-id 3 }, data int { 10, 50, 200 } }"
+        ", { header { field-id 4 }, data int { 20, 60, 250 } }"
+        ", { header { field-id 31 }, data string { \"r0\", \"r1\", \"r2\" } }"
+        ", { header { field-name \"disabled\" }, data bit '40'H }"
+        ", { header { field-id 22 }, data bit '20'H } } } } } }");
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*entry);
+    CBioseq_Handle bh = scope->GetBioseqHandle(CSeq_id("lcl|a"));
+    std::vector<std::string> found;
+    for (CFeat_CI it(bh); it; ++it) {
+        found.push_back(it->GetOriginalFeature().GetData().GetRegion() + " " +
+                        Text(it->GetLocation()) + (it->GetPartial() ? " partial" : ""));
+    }
+    EXPECT_EQ((std::vector<std::string>{ "r0 a:10-20", "r2 a:200-250 partial" }), found);
+    EXPECT_EQ(1u, CFeat_CI(bh, CRange<TSeqPos>(205, 210)).GetSize());
+    EXPECT_EQ(0u, CFeat_CI(bh, CRange<TSeqPos>(50, 60)).GetSize());
 }
