@@ -1,11 +1,14 @@
-// Seq-tables as a peer sends them: ASN.1 text of a Seq-annot, read through
-// the feature-table reader row by row (labels, index keys, features) and
-// then indexed inside an entry.  A refusal is an exception of the toolkit;
-// anything else is a fault.
+// Seq-tables and assembly descriptions as peers and files give them, in
+// ASN.1 text: a Seq-annot is read through the feature-table reader row by
+// row (labels, index keys, features) and then indexed inside an entry; a
+// GC-Assembly goes through the assembly parser under every flag set.  A
+// refusal is an exception of the toolkit; anything else is a fault.
 #include <objmgr/annot_selector.hpp>
+#include <objmgr/gc_assembly_parser.hpp>
 #include <objmgr/impl/annot_object.hpp>
 #include <objmgr/impl/seq_table_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
+#include <objects/genomecoll/GC_Assembly.hpp>
 #include <objects/seq/Bioseq.hpp>
 #include <objects/seq/Seq_annot.hpp>
 #include <objects/seqfeat/Seq_feat.hpp>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 using namespace vorn;
@@ -56,12 +60,36 @@ void s_ReadRows(const CSeqTableInfo& info, size_t rows)
     }
 }
 
+void s_ParseAssembly(const uint8_t* data, size_t size)
+{
+    CRef<CGC_Assembly> assembly(new CGC_Assembly);
+    try {
+        std::unique_ptr<CObjectIStream> in(CObjectIStream::CreateFromBuffer(
+            eSerial_AsnText, reinterpret_cast<const char*>(data), size));
+        in->Read(assembly.GetPointer(), CGC_Assembly::GetTypeInfo());
+    } catch (CException&) {
+        return;
+    }
+    for (int flags : { 0, 0x1D, 0x02 }) {
+        try {
+            CGC_Assembly_Parser parser(*assembly, flags);
+            parser.GetTopSequences().size();
+        } catch (CException&) {
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (SetDiagPostLevel(eDiag_Fatal), true);
     (void) quiet;
+    static const char kAssembly[] = "GC-Assembly";
+    if (size >= sizeof(kAssembly) - 1 && std::memcmp(data, kAssembly, sizeof(kAssembly) - 1) == 0) {
+        s_ParseAssembly(data, size);
+        return 0;
+    }
     CRef<CSeq_annot> annot(new CSeq_annot);
     try {
         std::unique_ptr<CObjectIStream> in(CObjectIStream::CreateFromBuffer(
