@@ -425,6 +425,39 @@ const CSeq_align& CAnnotObject_Ref::GetAlign(void) const
     return GetAnnotObject_Info().GetAlign();
 }
 
+CAnnotObject_Ref::CAnnotObject_Ref(const CSeq_annot_Handle& annot,
+                                   const CSeq_annot_SortedIter& row, CSeq_loc_Conversion* cvt)
+    : m_Seq_annot(annot),
+      m_AnnotIndex(TAnnotIndex(row.GetRow())),
+      m_RefKind(eRefKind_TableRow)
+{
+    const CSeqTableLocColumns& loc = row.m_TableInfo->GetLocation();
+    const CRange<TSeqPos>& range = row.GetRowRange();
+    ENa_strand strand = loc.GetStrand(row.GetRow());
+    bool point = range.GetLength() == 1 && !loc.IsSimpleInterval();
+    if (cvt) {
+        cvt->Reset();
+        if (point) {
+            cvt->ConvertPoint(range.GetFrom(), strand);
+        }
+        else {
+            cvt->ConvertInterval(range.GetFrom(), range.GetTo(), strand);
+        }
+        cvt->SetMappedLocation(*this, eLocType_Location);
+    }
+    else {
+        CConstRef<CSeq_id> id = loc.GetId(row.GetRow());
+        if (!id) {
+            CObject::ThrowNullPointerException();
+        }
+        m_MappingInfo.SetTotalRange(range);
+        m_MappingInfo.SetMappedSeq_id(const_cast<CSeq_id&>(*id), point, strand, 0);
+    }
+    if (row.m_TableInfo->IsPartial(row.GetRow())) {
+        m_MappingInfo.SetPartial(true);
+    }
+}
+
 void CAnnotObject_Ref::x_SetTablePartial(const CAnnotObject_Info& info)
 {
     int index = info.GetAnnotIndex();

@@ -338,8 +338,11 @@ const CSeq_id* s_GetSeqIdAlias(const CGC_TypedSeqId& id,
     case CGC_TypedSeqId::e_Private:
         return alias == CSeq_loc_Mapper::eGCA_Private ? &id.GetPrivate() : 0;
     case CGC_TypedSeqId::e_External:
-        return alias == CSeq_loc_Mapper::eGCA_UCSC && id.GetExternal().GetExternal() == "UCSC"
-            ? &id.GetExternal().GetId() : 0;
+    {
+        const CGC_External_Seqid& external = id.GetExternal();
+        return alias == CSeq_loc_Mapper::eGCA_UCSC && external.GetExternal() == "UCSC"
+            ? &external.GetId() : 0;
+    }
     default:
         return 0;
     }

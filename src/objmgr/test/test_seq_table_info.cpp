@@ -673,3 +673,63 @@ TEST(SeqTableFeatures, RowsFoundByTheFeatureIterator)
     EXPECT_EQ(1u, CFeat_CI(bh, CRange<TSeqPos>(205, 210)).GetSize());
     EXPECT_EQ(0u, CFeat_CI(bh, CRange<TSeqPos>(50, 60)).GetSize());
 }
+
+TEST(SeqTableFeatures, SortedTableRowsByRange)
+{
+    // One index entry stands for the table; rows are found by their starts.
+    CRef<CSeq_entry> entry = Read<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"a\" }, inst { repr raw, mol aa, length 1600 }, "
+        "annot { { data seq-table { feat-type 12, num-rows 4, columns { " +
+        std::string(kLocalIdA) +
+        ", { header { field-id 3 }, data int { 10, 50, 90, 130 } }"
+        ", { header { field-id 4 }, data int { 15, 55, 95, 135 } }"
+        ", { header { field-id 31 }, data string { \"r0\", \"r1\", \"r2\", \"r3\" } }"
+        ", { header { field-name \"disabled\" }, data bit '10'H }"
+        ", { header { field-name \"Sorted, max length\" }, default int 6 }"
+        ", { header { field-name \"Seq-table location\" }, "
+        "default loc int { from 0, to 1599, id local str \"a\" } } } } } } }");
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*entry);
+    CBioseq_Handle bh = scope->GetBioseqHandle(CSeq_id("lcl|a"));
+    ASSERT_TRUE(CSeqTableInfo(bh.GetCompleteBioseq()->GetAnnot().front()->GetData()
+                                  .GetSeq_table()).IsSorted());
+    struct { TSeqPos from, to_open; std::vector<std::string> found; } cases[] = {
+        { 0, 1600, { "r0 a:10-15", "r1 a:50-55", "r2 a:90-95" } },
+        { 52, 92, { "r1 a:50-55", "r2 a:90-95" } },
+        // the disabled row is never visited
+        { 120, 140, {} },
+        { 16, 50, {} },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> found;
+        for (CFeat_CI it(bh, CRange<TSeqPos>(c.from, c.to_open)); it; ++it) {
+            found.push_back(it->GetOriginalFeature().GetData().GetRegion() + " " +
+                            Text(it->GetLocation()));
+        }
+        EXPECT_EQ(c.found, found) << c.from << ".." << c.to_open;
+    }
+}
+
+TEST(SeqTableFeatures, RowsMappedOntoASegmentedMaster)
+{
+    CRef<CSeq_entry> entry = Read<CSeq_entry>(
+        "Seq-entry ::= set { class segset, seq-set { "
+        "seq { id { local str \"m\" }, inst { repr seg, mol aa, length 200, ext seg { "
+        "int { from 100, to 199, id local str \"b\" }, int { from 0, to 99, id local str \"a\" } } } }, "
+        "seq { id { local str \"a\" }, inst { repr raw, mol aa, length 100 }, "
+        "annot { { data seq-table { feat-type 12, num-rows 2, columns { " +
+        std::string(kLocalIdA) +
+        ", { header { field-id 3 }, data int { 10, 60 } }"
+        ", { header { field-id 4 }, data int { 20, 70 } }"
+        ", { header { field-id 31 }, data string { \"r0\", \"r1\" } } } } } } }, "
+        "seq { id { local str \"b\" }, inst { repr raw, mol aa, length 200 } } } }");
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*entry);
+    CBioseq_Handle master = scope->GetBioseqHandle(CSeq_id("lcl|m"));
+    std::vector<std::string> found;
+    for (CFeat_CI it(master); it; ++it) {
+        found.push_back(it->GetOriginalFeature().GetData().GetRegion() + " " +
+                        Text(it->GetLocation()));
+    }
+    EXPECT_EQ((std::vector<std::string>{ "r0 m:110-120", "r1 m:160-170" }), found);
+}
