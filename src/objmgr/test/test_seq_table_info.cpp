@@ -733,3 +733,21 @@ TEST(SeqTableFeatures, RowsMappedOntoASegmentedMaster)
     }
     EXPECT_EQ((std::vector<std::string>{ "r0 m:110-120", "r1 m:160-170" }), found);
 }
+
+TEST(SeqTableFeatures, RowsOnOnePlaceOrderedByLabel)
+{
+    CRef<CSeq_entry> entry = Read<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"a\" }, inst { repr raw, mol aa, length 300 }, "
+        "annot { { data seq-table { feat-type 12, num-rows 2, columns { " +
+        std::string(kLocalIdA) +
+        ", { header { field-id 3 }, default int 10 }, { header { field-id 4 }, default int 20 }"
+        ", { header { field-id 31 }, data string { \"r0\", \"r1\" } }"
+        ", { header { field-name \"Q.note\" }, data string { \"b\", \"a\" } } } } } } }");
+    CRef<CScope> scope(new CScope(*CObjectManager::GetInstance()));
+    scope->AddTopLevelSeqEntry(*entry);
+    std::vector<std::string> found;
+    for (CFeat_CI it(scope->GetBioseqHandle(CSeq_id("lcl|a"))); it; ++it) {
+        found.push_back(it->GetOriginalFeature().GetData().GetRegion());
+    }
+    EXPECT_EQ((std::vector<std::string>{ "r1", "r0" }), found);
+}
