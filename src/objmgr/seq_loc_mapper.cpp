@@ -313,28 +313,31 @@ void CSeq_loc_Mapper::x_InitScope(CScope* scope, EScopeFlag scope_flag)
     m_MapOptions.SetSeqInfo(new CScope_Mapper_Sequence_Info(copy.GetPointer()));
 }
 
+namespace {
+
+/// The gi alias falls back on the accession when the synonym has no gi.
+const CSeq_id* s_AliasOf(const CGC_SeqIdAlias& syn, CSeq_loc_Mapper::EGCAssemblyAlias alias,
+                         CSeq_loc_Mapper::EGCAssemblyAlias gi_alias,
+                         CSeq_loc_Mapper::EGCAssemblyAlias acc_alias)
+{
+    if (alias == gi_alias && syn.IsSetGi()) {
+        return &syn.GetGi();
+    }
+    return alias == gi_alias || alias == acc_alias ? &syn.GetPublic() : 0;
+}
+
+} // namespace
+
 const CSeq_id* s_GetSeqIdAlias(const CGC_TypedSeqId& id,
                                CSeq_loc_Mapper::EGCAssemblyAlias alias)
 {
     switch (id.Which()) {
     case CGC_TypedSeqId::e_Velbrin:
-        if (alias == CSeq_loc_Mapper::eGCA_VelbrinGi && id.GetVelbrin().IsSetGi()) {
-            return &id.GetVelbrin().GetGi();
-        }
-        if (alias == CSeq_loc_Mapper::eGCA_VelbrinGi ||
-            alias == CSeq_loc_Mapper::eGCA_VelbrinAcc) {
-            return &id.GetVelbrin().GetPublic();
-        }
-        return 0;
+        return s_AliasOf(id.GetVelbrin(), alias, CSeq_loc_Mapper::eGCA_VelbrinGi,
+                         CSeq_loc_Mapper::eGCA_VelbrinAcc);
     case CGC_TypedSeqId::e_Quorbel:
-        if (alias == CSeq_loc_Mapper::eGCA_QuorbelGi && id.GetQuorbel().IsSetGi()) {
-            return &id.GetQuorbel().GetGi();
-        }
-        if (alias == CSeq_loc_Mapper::eGCA_QuorbelGi ||
-            alias == CSeq_loc_Mapper::eGCA_QuorbelAcc) {
-            return &id.GetQuorbel().GetPublic();
-        }
-        return 0;
+        return s_AliasOf(id.GetQuorbel(), alias, CSeq_loc_Mapper::eGCA_QuorbelGi,
+                         CSeq_loc_Mapper::eGCA_QuorbelAcc);
     case CGC_TypedSeqId::e_Private:
         return alias == CSeq_loc_Mapper::eGCA_Private ? &id.GetPrivate() : 0;
     case CGC_TypedSeqId::e_External:

@@ -134,230 +134,197 @@ CConstRef<CSeq_loc> CSeqTableColumnInfo::GetSeq_loc(size_t row, bool force) cons
 
 namespace {
 
+// What a feature takes that a location does not: bytes and single bits.
+bool s_SetBytes(CSeq_feat& feat, const std::vector<char>& value,
+                const CSeqTableSetFeatField& setter)
+{
+    setter.SetBytes(feat, value);
+    return true;
+}
+
+bool s_SetBytes(CSeq_loc&, const std::vector<char>&, const CSeqTableSetLocField&)
+{
+    return false;
+}
+
+bool s_TakesBytes(const CSeqTableSetFeatField&)
+{
+    return true;
+}
+
+bool s_TakesBytes(const CSeqTableSetLocField&)
+{
+    return false;
+}
+
+bool s_SetBit(CSeq_feat& feat, bool value, const CSeqTableSetFeatField& setter)
+{
+    setter.SetInt(feat, value ? 1 : 0);
+    return true;
+}
+
+bool s_SetBit(CSeq_loc&, bool, const CSeqTableSetLocField&)
+{
+    return false;
+}
+
+/// One single value; a kind the target does not take is posted with
+/// `subcode` and not written.
+template<class TObject, class TSetter>
+void s_WriteSingle(TObject& object, const CSeqTable_single_data& data,
+                   const TSetter& setter, int subcode)
+{
+    bool written = true;
+    switch (data.Which()) {
+    case CSeqTable_single_data::e_Int:
+        setter.SetInt(object, data.GetInt());
+        break;
+    case CSeqTable_single_data::e_Real:
+        setter.SetReal(object, data.GetReal());
+        break;
+    case CSeqTable_single_data::e_String:
+        setter.SetString(object, data.GetString());
+        break;
+    case CSeqTable_single_data::e_Bytes:
+        written = s_SetBytes(object, data.GetBytes(), setter);
+        break;
+    case CSeqTable_single_data::e_Bit:
+        written = s_SetBit(object, data.GetBit(), setter);
+        break;
+    case CSeqTable_single_data::e_Int8:
+        setter.SetInt8(object, data.GetInt8());
+        break;
+    default:
+        written = false;
+        break;
+    }
+    if (!written) {
+        ERR_POST_EX(kErrCodeSeqTable, subcode, "Bad field data type: " << int(data.Which()));
+    }
+}
+
+/// The data value at `index`; false only when the position holds none.
+/// A kind the target does not take is posted with `subcode`.
+template<class TObject, class TSetter>
+bool s_WriteData(TObject& object, const CSeqTable_multi_data& data, size_t index,
+                 const TSetter& setter, int subcode)
+{
+    switch (data.GetValueType()) {
+    case CSeqTable_multi_data::e_Int:
+    {
+        int value;
+        if (!data.TryGetInt4(index, value)) {
+            return false;
+        }
+        setter.SetInt(object, value);
+        return true;
+    }
+    case CSeqTable_multi_data::e_Real:
+    {
+        double value;
+        if (!data.TryGetReal(index, value)) {
+            return false;
+        }
+        setter.SetReal(object, value);
+        return true;
+    }
+    case CSeqTable_multi_data::e_String:
+        if (const string* value = data.GetStringPtr(index)) {
+            setter.SetString(object, *value);
+            return true;
+        }
+        return false;
+    case CSeqTable_multi_data::e_Bytes:
+        if (!s_TakesBytes(setter)) {
+            break;
+        }
+        if (const std::vector<char>* value = data.GetBytesPtr(index)) {
+            s_SetBytes(object, *value, setter);
+            return true;
+        }
+        return false;
+    case CSeqTable_multi_data::e_Int8:
+    {
+        Int8 value;
+        if (!data.TryGetInt8(index, value)) {
+            return false;
+        }
+        setter.SetInt8(object, value);
+        return true;
+    }
+    default:
+        break;
+    }
+    ERR_POST_EX(kErrCodeSeqTable, subcode, "Bad field data type: " << int(data.Which()));
+    return true;
+}
+
 /// The row write of both targets: sparse-other, data, default, and a bare
 /// column's 0, in that order.
-template<class TObject, class TSetter, class TInfo>
-void s_UpdateRow(const TInfo& info, const CSeqTable_column& column, TObject& object,
-                 size_t row, const TSetter& setter)
+template<class TObject, class TSetter>
+void s_UpdateRow(const CSeqTable_column& column, TObject& object, size_t row,
+                 const TSetter& setter, int single_subcode, int data_subcode)
 {
     if (column.IsSetSparse()) {
         size_t index = column.GetSparse().GetIndexAt(row);
         if (index == CSeqTable_sparse_index::kSkipped) {
             if (column.IsSetSparse_other()) {
-                info.UpdateSeq_feat_or_loc(object, column.GetSparse_other(), setter);
+                s_WriteSingle(object, column.GetSparse_other(), setter, single_subcode);
             }
             return;
         }
         row = index;
     }
-    if (column.IsSetData()) {
-        if (info.UpdateSeq_feat_or_loc(object, column.GetData(), row, setter)) {
-            return;
-        }
+    if (column.IsSetData() &&
+        s_WriteData(object, column.GetData(), row, setter, data_subcode)) {
+        return;
     }
     if (column.IsSetDefault()) {
-        info.UpdateSeq_feat_or_loc(object, column.GetDefault(), setter);
+        s_WriteSingle(object, column.GetDefault(), setter, single_subcode);
     }
     else if (!column.IsSetData()) {
         setter.SetInt(object, 0);
     }
 }
 
-/// Adapts the feature and location writes to the one row algorithm.
-struct SUpdater
-{
-    const CSeqTableColumnInfo& m_Info;
-
-    template<class TObject, class TData, class TSetter>
-    void UpdateSeq_feat_or_loc(TObject& object, const TData& data, const TSetter& setter) const
-    {
-        x_Write(object, data, setter);
-    }
-    template<class TObject, class TSetter>
-    bool UpdateSeq_feat_or_loc(TObject& object, const CSeqTable_multi_data& data,
-                               size_t index, const TSetter& setter) const
-    {
-        return x_Write(object, data, index, setter);
-    }
-
-    void x_Write(CSeq_feat& feat, const CSeqTable_single_data& data,
-                 const CSeqTableSetFeatField& setter) const
-    {
-        m_Info.UpdateSeq_feat(feat, data, setter);
-    }
-    void x_Write(CSeq_loc& loc, const CSeqTable_single_data& data,
-                 const CSeqTableSetLocField& setter) const
-    {
-        m_Info.UpdateSeq_loc(loc, data, setter);
-    }
-    bool x_Write(CSeq_feat& feat, const CSeqTable_multi_data& data, size_t index,
-                 const CSeqTableSetFeatField& setter) const
-    {
-        return m_Info.UpdateSeq_feat(feat, data, index, setter);
-    }
-    bool x_Write(CSeq_loc& loc, const CSeqTable_multi_data& data, size_t index,
-                 const CSeqTableSetLocField& setter) const
-    {
-        return m_Info.UpdateSeq_loc(loc, data, index, setter);
-    }
-};
-
 } // namespace
-
-void CSeqTableColumnInfo::UpdateSeq_feat(CSeq_feat& feat, size_t row,
-                                         const CSeqTableSetFeatField& setter) const
-{
-    s_UpdateRow(SUpdater{*this}, *m_Column, feat, row, setter);
-}
-
-void CSeqTableColumnInfo::UpdateSeq_loc(CSeq_loc& loc, size_t row,
-                                        const CSeqTableSetLocField& setter) const
-{
-    s_UpdateRow(SUpdater{*this}, *m_Column, loc, row, setter);
-}
 
 void CSeqTableColumnInfo::UpdateSeq_feat(CSeq_feat& feat, const CSeqTable_single_data& data,
                                          const CSeqTableSetFeatField& setter) const
 {
-    switch (data.Which()) {
-    case CSeqTable_single_data::e_Int:
-        setter.SetInt(feat, data.GetInt());
-        break;
-    case CSeqTable_single_data::e_Real:
-        setter.SetReal(feat, data.GetReal());
-        break;
-    case CSeqTable_single_data::e_String:
-        setter.SetString(feat, data.GetString());
-        break;
-    case CSeqTable_single_data::e_Bytes:
-        setter.SetBytes(feat, data.GetBytes());
-        break;
-    case CSeqTable_single_data::e_Bit:
-        setter.SetInt(feat, data.GetBit() ? 1 : 0);
-        break;
-    case CSeqTable_single_data::e_Int8:
-        setter.SetInt8(feat, data.GetInt8());
-        break;
-    default:
-        ERR_POST_EX(kErrCodeSeqTable, 2, "Bad field data type: " << int(data.Which()));
-        break;
-    }
+    s_WriteSingle(feat, data, setter, 2);
 }
 
 void CSeqTableColumnInfo::UpdateSeq_loc(CSeq_loc& loc, const CSeqTable_single_data& data,
                                         const CSeqTableSetLocField& setter) const
 {
-    switch (data.Which()) {
-    case CSeqTable_single_data::e_Int:
-        setter.SetInt(loc, data.GetInt());
-        break;
-    case CSeqTable_single_data::e_Real:
-        setter.SetReal(loc, data.GetReal());
-        break;
-    case CSeqTable_single_data::e_String:
-        setter.SetString(loc, data.GetString());
-        break;
-    case CSeqTable_single_data::e_Int8:
-        setter.SetInt8(loc, data.GetInt8());
-        break;
-    default:
-        ERR_POST_EX(kErrCodeSeqTable, 1, "Bad field data type: " << int(data.Which()));
-        break;
-    }
+    s_WriteSingle(loc, data, setter, 1);
 }
 
 bool CSeqTableColumnInfo::UpdateSeq_feat(CSeq_feat& feat, const CSeqTable_multi_data& data,
                                          size_t index,
                                          const CSeqTableSetFeatField& setter) const
 {
-    switch (data.GetValueType()) {
-    case CSeqTable_multi_data::e_Int:
-    {
-        int value;
-        if (!data.TryGetInt4(index, value)) {
-            return false;
-        }
-        setter.SetInt(feat, value);
-        return true;
-    }
-    case CSeqTable_multi_data::e_Real:
-    {
-        double value;
-        if (!data.TryGetReal(index, value)) {
-            return false;
-        }
-        setter.SetReal(feat, value);
-        return true;
-    }
-    case CSeqTable_multi_data::e_String:
-        if (const string* value = data.GetStringPtr(index)) {
-            setter.SetString(feat, *value);
-            return true;
-        }
-        return false;
-    case CSeqTable_multi_data::e_Bytes:
-        if (const std::vector<char>* value = data.GetBytesPtr(index)) {
-            setter.SetBytes(feat, *value);
-            return true;
-        }
-        return false;
-    case CSeqTable_multi_data::e_Int8:
-    {
-        Int8 value;
-        if (!data.TryGetInt8(index, value)) {
-            return false;
-        }
-        setter.SetInt8(feat, value);
-        return true;
-    }
-    default:
-        ERR_POST_EX(kErrCodeSeqTable, 7, "Bad field data type: " << int(data.Which()));
-        return true;
-    }
+    return s_WriteData(feat, data, index, setter, 7);
 }
 
 bool CSeqTableColumnInfo::UpdateSeq_loc(CSeq_loc& loc, const CSeqTable_multi_data& data,
                                         size_t index,
                                         const CSeqTableSetLocField& setter) const
 {
-    switch (data.GetValueType()) {
-    case CSeqTable_multi_data::e_Int:
-    {
-        int value;
-        if (!data.TryGetInt4(index, value)) {
-            return false;
-        }
-        setter.SetInt(loc, value);
-        return true;
-    }
-    case CSeqTable_multi_data::e_Real:
-    {
-        double value;
-        if (!data.TryGetReal(index, value)) {
-            return false;
-        }
-        setter.SetReal(loc, value);
-        return true;
-    }
-    case CSeqTable_multi_data::e_String:
-        if (const string* value = data.GetStringPtr(index)) {
-            setter.SetString(loc, *value);
-            return true;
-        }
-        return false;
-    case CSeqTable_multi_data::e_Int8:
-    {
-        Int8 value;
-        if (!data.TryGetInt8(index, value)) {
-            return false;
-        }
-        setter.SetInt8(loc, value);
-        return true;
-    }
-    default:
-        ERR_POST_EX(kErrCodeSeqTable, 4, "Bad field data type: " << int(data.Which()));
-        return true;
-    }
+    return s_WriteData(loc, data, index, setter, 4);
+}
+
+void CSeqTableColumnInfo::UpdateSeq_feat(CSeq_feat& feat, size_t row,
+                                         const CSeqTableSetFeatField& setter) const
+{
+    s_UpdateRow(*m_Column, feat, row, setter, 2, 7);
+}
+
+void CSeqTableColumnInfo::UpdateSeq_loc(CSeq_loc& loc, size_t row,
+                                        const CSeqTableSetLocField& setter) const
+{
+    s_UpdateRow(*m_Column, loc, row, setter, 1, 4);
 }
 
 // ---- location columns
