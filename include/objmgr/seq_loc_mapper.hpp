@@ -8,11 +8,16 @@
 #include <objects/seq/seq_loc_mapper_base.hpp>
 #include <objmgr/tse_handle.hpp>
 #include <objmgr/seq_map_ci.hpp>
+#include <objmgr/bioseq_handle.hpp>
+
+#include <set>
 
 namespace vorn {
 namespace objects {
 
-class CBioseq_Handle;
+class CGC_Assembly;
+class CGC_Sequence;
+class CGC_TypedSeqId;
 class CScope;
 class CSeqMap;
 
@@ -38,6 +43,20 @@ public:
     enum ESeqMapDirection {
         eSeqMap_Up = 0,
         eSeqMap_Down = 1
+    };
+    /// The alias every sequence of an assembly is mapped onto.
+    enum EGCAssemblyAlias {
+        eGCA_VelbrinGi = 0,
+        eGCA_VelbrinAcc = 1,
+        eGCA_QuorbelGi = 2,
+        eGCA_QuorbelAcc = 3,
+        eGCA_UCSC = 4,
+        eGCA_Private = 5
+    };
+    enum EScopeFlag {
+        eScope_Original = 0,
+        /// A new scope over the given one takes what the mapper adds.
+        eScope_Copy = 1
     };
 
     CSeq_loc_Mapper(CMappingRanges* mapping_ranges, CScope* scope = 0);
@@ -73,6 +92,14 @@ public:
     CSeq_loc_Mapper(size_t depth, const CSeqMap& top_level_seq, ESeqMapDirection direction,
                     const CSeq_id* top_level_id = 0, CScope* scope = 0,
                     CSeq_loc_Mapper_Options options = CSeq_loc_Mapper_Options());
+
+    // through genome-collection assemblies
+    CSeq_loc_Mapper(const CGC_Assembly& gc_assembly, EGCAssemblyAlias to_alias,
+                    CScope* scope = 0, EScopeFlag scope_flag = eScope_Copy);
+    CSeq_loc_Mapper(const CGC_Assembly& gc_assembly, ESeqMapDirection direction,
+                    SSeqMapSelector selector, CScope* scope = 0,
+                    EScopeFlag scope_flag = eScope_Copy,
+                    CSeq_loc_Mapper_Options options = CSeq_loc_Mapper_Options());
     ~CSeq_loc_Mapper(void) override;
 
     CSeq_align_Mapper_Base* InitAlignMapper(const CSeq_align& src_align) override;
@@ -100,8 +127,20 @@ private:
     /// The destination ranges become the whole top-level sequence alone.
     void x_SetWholeDestination(const CSeq_id* top_id);
 
+    void x_InitScope(CScope* scope, EScopeFlag scope_flag);
+    void x_InitGCAssembly(const CGC_Assembly& gc_assembly, EGCAssemblyAlias to_alias);
+    void x_InitGCSequence(const CGC_Sequence& gc_seq, EGCAssemblyAlias to_alias);
+    bool x_IsUCSCRandomChr(const CGC_Sequence& gc_seq, CConstRef<CSeq_id>& chr_id,
+                           std::set<CSeq_id_Handle>& synonyms) const;
+    CBioseq_Handle x_AddVirtualBioseq(const std::set<CSeq_id_Handle>& synonyms,
+                                      const CGC_Sequence& gc_seq);
+
     CHeapScope m_Scope;
 };
+
+/// The alias Seq-id one synonym of an assembly sequence offers, or null.
+const CSeq_id* s_GetSeqIdAlias(const CGC_TypedSeqId& id,
+                               CSeq_loc_Mapper::EGCAssemblyAlias alias);
 
 } // namespace objects
 } // namespace vorn

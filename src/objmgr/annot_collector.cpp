@@ -1,5 +1,6 @@
 #include <objmgr/graph_ci.hpp>
 #include <objmgr/impl/annot_collector.hpp>
+#include <objmgr/impl/seq_table_info.hpp>
 #include <objmgr/impl/annot_type_index.hpp>
 #include <objmgr/impl/bioseq_base_info.hpp>
 #include <objmgr/impl/bioseq_set_info.hpp>
@@ -905,8 +906,13 @@ void CAnnot_Collector::x_SearchRange(const CTSE_Handle& tse, const SIdAnnotObjs*
                         return true;
                     }
                     if (info.GetAnnotIndex() == CAnnotObject_Info::kWholeTableIndex) {
-                        // Seam: a whole table is skipped; the real code
-                        // walks the rows of a sorted feature table.
+                        if (x_MatchEntry(index, key, hr)) {
+                            x_SearchTableRows(tse, info, r, cvt);
+                            if (x_NoMoreObjects()) {
+                                stop = true;
+                                return false;
+                            }
+                        }
                         return true;
                     }
                     if (!x_MatchEntry(index, key, hr)) {
@@ -991,6 +997,24 @@ void CAnnot_Collector::x_SearchRange(const CTSE_Handle& tse, const SIdAnnotObjs*
         chunks.clear();
         need_load = false;
         if (!objs) {
+            return;
+        }
+    }
+}
+
+void CAnnot_Collector::x_SearchTableRows(const CTSE_Handle& tse, const CAnnotObject_Info& info,
+                                         const TRange& range, CSeq_loc_Conversion* cvt)
+{
+    const SAnnotSelector& sel = x_GetSelector();
+    const CSeq_annot_Info& annot_info = info.GetSeq_annot_Info();
+    CSeq_annot_Handle annot(annot_info, tse);
+    for (CSeq_annot_SortedIter it = annot_info.StartSortedIterator(range); it; ++it) {
+        if (!annot_info.MatchBitFilter(sel, it)) {
+            continue;
+        }
+        CAnnotObject_Ref ref(annot, it, cvt);
+        x_AddObject(ref);
+        if (x_NoMoreObjects()) {
             return;
         }
     }

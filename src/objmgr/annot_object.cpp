@@ -392,6 +392,10 @@ CDataSource& CAnnotObject_Info::GetDataSource(void) const
 
 const CObject* CAnnotObject_Info::GetObjectPointer(void) const
 {
+    if (!m_ObjectPos) {
+        // a feature-table row: no object of its own
+        return 0;
+    }
     switch (Which()) {
     case CSeq_annot::C_Data::e_Ftable:
         return x_GetRef<CSeq_feat>().GetPointer();

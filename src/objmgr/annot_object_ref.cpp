@@ -4,6 +4,7 @@
 #include <objmgr/impl/annot_collector.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
 #include <objmgr/impl/snp_annot_info.hpp>
+#include <objmgr/impl/seq_table_info.hpp>
 #include <objmgr/impl/handle_range_map.hpp>
 #include <objmgr/mapped_feat.hpp>
 #include <objects/seqalign/Seq_align.hpp>
@@ -332,8 +333,7 @@ CAnnotObject_Ref::CAnnotObject_Ref(const CAnnotObject_Info& object,
         }
         else {
             m_RefKind = eRefKind_TableFeat;
-            // Seam: a table row is never partial here; the real code reads
-            // the row's partial columns.
+            x_SetTablePartial(object);
         }
     }
     if (object.HasSingleKey()) {
@@ -425,6 +425,51 @@ const CSeq_align& CAnnotObject_Ref::GetAlign(void) const
     return GetAnnotObject_Info().GetAlign();
 }
 
+CAnnotObject_Ref::CAnnotObject_Ref(const CSeq_annot_Handle& annot,
+                                   const CSeq_annot_SortedIter& row, CSeq_loc_Conversion* cvt)
+    : m_Seq_annot(annot),
+      m_AnnotIndex(TAnnotIndex(row.GetRow())),
+      m_RefKind(eRefKind_TableRow)
+{
+    const CSeqTableLocColumns& loc = row.m_TableInfo->GetLocation();
+    const CRange<TSeqPos>& range = row.GetRowRange();
+    ENa_strand strand = loc.GetStrand(row.GetRow());
+    bool point = range.GetLength() == 1 && !loc.IsSimpleInterval();
+    if (cvt) {
+        cvt->Reset();
+        if (point) {
+            cvt->ConvertPoint(range.GetFrom(), strand);
+        }
+        else {
+            cvt->ConvertInterval(range.GetFrom(), range.GetTo(), strand);
+        }
+        cvt->SetMappedLocation(*this, eLocType_Location);
+    }
+    else {
+        CConstRef<CSeq_id> id = loc.GetId(row.GetRow());
+        if (!id) {
+            CObject::ThrowNullPointerException();
+        }
+        m_MappingInfo.SetTotalRange(range);
+        m_MappingInfo.SetMappedSeq_id(const_cast<CSeq_id&>(*id), point, strand, 0);
+    }
+    if (row.m_TableInfo->IsPartial(row.GetRow())) {
+        m_MappingInfo.SetPartial(true);
+    }
+}
+
+void CAnnotObject_Ref::x_SetTablePartial(const CAnnotObject_Info& info)
+{
+    int index = info.GetAnnotIndex();
+    if (index < 0 || index == CAnnotObject_Info::kWholeTableIndex) {
+        return;
+    }
+    const CSeq_annot_Info& annot = info.GetSeq_annot_Info();
+    if (annot.IsTableFeatTable() && annot.IsTableFeatPartial(info)) {
+        m_MappingInfo.SetPartial(true);
+    }
+}
+
 void CAnnotObject_Ref::ResetLocation(void)
 {
     m_MappingInfo.Reset();
@@ -432,7 +477,7 @@ void CAnnotObject_Ref::ResetLocation(void)
         return;
     }
     if (m_RefKind == eRefKind_TableFeat) {
-        // restored as the constructor sets it; see the constructor's seam
+        x_SetTablePartial(GetAnnotObject_Info());
         return;
     }
     const CAnnotObject_Info& info = GetAnnotObject_Info();
@@ -526,9 +571,17 @@ CConstRef<CSeq_feat> CCreatedFeat_Ref::GetOriginalFeature(const CSeq_feat_Handle
         if (feat_h.m_CachedTableFeat) {
             return feat_h.m_CachedTableFeat;
         }
-        // Seam: no row feature is built; the real code builds it from the
-        // Seq-annot's feature-table description.
-        CObject::ThrowNullPointerException();
+        const CSeq_annot_Info& annot = feat_h.GetAnnot().x_GetInfo();
+        size_t row = feat_h.IsSortedTableFeat()
+            ? size_t(Uint4(feat_h.x_GetFeatSlot()) & 0x7FFFFFFFu)
+            : size_t(feat_h.x_GetAnnotObject_Info().GetAnnotIndex());
+        CRef<CSeq_feat> feat;
+        CRef<CSeq_point> point;
+        CRef<CSeq_interval> interval;
+        ReleaseRefsTo(&feat, 0, &point, &interval);
+        annot.GetTableInfo().UpdateSeq_feat(row, feat, point, interval);
+        ResetRefsFrom(&feat, 0, &point, &interval);
+        return CConstRef<CSeq_feat>(feat);
     }
     return feat_h.GetPlainSeq_feat();
 }

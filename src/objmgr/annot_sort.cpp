@@ -24,6 +24,17 @@ namespace objects {
 
 namespace {
 
+/// The label a table gives one of its rows; empty without a table.
+std::string s_TableLabel(const CAnnotObject_Ref& ref)
+{
+    const CSeq_annot_Info& annot = ref.GetSeq_annot_Handle().x_GetInfo();
+    if (!annot.x_HasSNP_annot_Info() && !annot.IsTableFeatTable()) {
+        return std::string();
+    }
+    CSeq_annot_Info::TAnnotIndex index = ref.GetAnnotIndex();
+    return annot.TableFeat_HasLabel(index) ? annot.TableFeat_GetLabel(index) : std::string();
+}
+
 typedef CRange<TSeqPos> TRange;
 
 bool s_IsReverse(ENa_strand strand)
@@ -284,11 +295,9 @@ bool CAnnotObjectType_Less::operator()(const CAnnotObject_Ref& x,
                 }
             }
         }
-        // Seam: a packed variation record or a table row has no feature to
-        // label, so it sorts as unlabelled; the real label is the one its
-        // annotation record builds from the Seq-table's columns.
-        std::string x_label = x_feat ? x_Label(x.GetFeat()) : std::string();
-        std::string y_label = y_feat ? x_Label(y.GetFeat()) : std::string();
+        // a packed variation record or a table row is labelled by its table
+        std::string x_label = x_feat ? x_Label(x.GetFeat()) : s_TableLabel(x);
+        std::string y_label = y_feat ? x_Label(y.GetFeat()) : s_TableLabel(y);
         if (x_label.empty() != y_label.empty()) {
             return x_label.empty();
         }

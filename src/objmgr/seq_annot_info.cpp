@@ -3,6 +3,11 @@
 #include <objmgr/impl/bioseq_base_info.hpp>
 #include <objmgr/impl/seq_entry_info.hpp>
 #include <objmgr/impl/snp_annot_info.hpp>
+#include <objmgr/impl/seq_table_info.hpp>
+#include <objmgr/annot_selector.hpp>
+#include <objects/seqloc/Seq_interval.hpp>
+#include <objects/seqloc/Seq_point.hpp>
+#include <objects/seqtable/Seq_table.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/objmgr_exception.hpp>
@@ -256,12 +261,28 @@ void CSeq_annot_Info::x_InitAnnotList(void)
             }
             break;
         case CSeq_annot::TData::e_Seq_table:
-            // Seam: a Seq-table stands as one object of its own annotation
-            // type; the real code makes one feature per row from the table's
-            // feature columns.
-            infos.push_back(CAnnotObject_Info(
-                *this, 0, SAnnotTypeSelector(CSeq_annot::TData::e_Seq_table)));
+        {
+            const CSeq_table& table = data.GetSeq_table();
+            m_FeatTableInfo.Reset(new CSeqTableInfo(table));
+            if (m_FeatTableInfo->IsFeatTable()) {
+                SAnnotTypeSelector type = m_FeatTableInfo->GetType();
+                if (IsSortedTable()) {
+                    infos.push_back(CAnnotObject_Info(
+                        *this, CAnnotObject_Info::kWholeTableIndex, type));
+                }
+                else {
+                    int rows = table.GetNum_rows();
+                    for (int row = 0; row < rows; ++row) {
+                        infos.push_back(CAnnotObject_Info(*this, row, type));
+                    }
+                }
+            }
+            else {
+                infos.push_back(CAnnotObject_Info(
+                    *this, 0, SAnnotTypeSelector(CSeq_annot::TData::e_Seq_table)));
+            }
             break;
+        }
         default:
             break;
         }
@@ -630,6 +651,12 @@ void CSeq_annot_Info::x_InitAnnotKeys(CTSE_Info& tse)
 
 std::string CSeq_annot_Info::x_ObjectText(const CAnnotObject_Info& info, int subcode) const
 {
+    if (subcode == 7 && m_FeatTableInfo && m_FeatTableInfo->GetTableLocation()) {
+        return "Seq-table location " + s_AsnText(*m_FeatTableInfo->GetTableLocation());
+    }
+    if (subcode == 8) {
+        return "Seq-table row " + std::to_string(info.GetAnnotIndex());
+    }
     if (info.IsRemoved() || !info.m_ObjectPos) {
         return subcode == 5 ? "unknown annotation" : "unknown object";
     }
@@ -822,10 +849,191 @@ void CSeq_annot_Info::x_InitLocsKeys(CTSE_Info& tse)
     x_UpdateObjectKeys(info, keys_begin);
 }
 
-// Seam: a Seq-table gets no keys; the real code indexes each row by the
-// location its feature columns give.
-void CSeq_annot_Info::x_InitFeatTableKeys(CTSE_Info&)
+void CSeq_annot_Info::x_InitFeatTableKeys(CTSE_Info& tse)
 {
+    const CSeqTableInfo& table = *m_FeatTableInfo;
+    SAnnotObjectsIndex::TObjectInfos& infos = m_ObjectStore.GetObjectInfos();
+    CTSEAnnotObjectMapper mapper(tse, GetName());
+    CConstRef<CMasterSeqSegments> master_ref = tse.GetMasterSeqSegments();
+    const CMasterSeqSegments* master = master_ref.GetPointer();
+    CAnnotObject_Info::TMaps hrmaps;
+    SAnnotObject_Index index;
+    if (!table.IsFeatTable()) {
+        m_ObjectStore.ReserveMapSize(1);
+        CConstRef<CSeq_loc> loc = table.GetTableLocation();
+        if (infos.empty() || !loc) {
+            return;
+        }
+        CAnnotObject_Info& info = infos.front();
+        size_t keys_begin = m_ObjectStore.GetObjectKeys().size();
+        hrmaps.resize(1);
+        hrmaps[0].clear();
+        hrmaps[0].SetMasterSeq(CRef<CMasterSeqSegments>(const_cast<CMasterSeqSegments*>(master)));
+        hrmaps[0].AddLocation(*loc);
+        index.m_ObjectInfo = &info;
+        index.m_LocationIndex = 0;
+        x_AddKeys(mapper, info, hrmaps, index, true, false, true, false, 7);
+        x_UpdateObjectKeys(info, keys_begin);
+        return;
+    }
+    m_ObjectStore.ReserveMapSize(infos.size());
+    for (auto& info : infos) {
+        size_t keys_begin = m_ObjectStore.GetObjectKeys().size();
+        index.m_ObjectInfo = &info;
+        index.m_LocationIndex = 0;
+        index.m_DetailRanges.Reset();
+        if (info.GetAnnotIndex() == CAnnotObject_Info::kWholeTableIndex) {
+            const CSeq_loc& loc = *table.GetTableLocation();
+            SAnnotObject_Key key;
+            key.m_IdHandle = CSeq_id_Handle::GetHandle(loc.GetInt().GetId());
+            key.m_SeqRange = loc.GetTotalRange();
+            index.m_IndexFlags = SAnnotObject_Index::fIndex_StrandBoth;
+            x_Map(mapper, key, index);
+            x_UpdateObjectKeys(info, keys_begin);
+            continue;
+        }
+        size_t row = size_t(info.GetAnnotIndex());
+        if (info.IsRemoved() || table.IsDisabled(row)) {
+            continue;
+        }
+        bool partial = table.IsPartial(row);
+        const CSeqTableLocColumns* groups[2] = { &table.GetLocation(), &table.GetProduct() };
+        for (Uint2 g = 0; g < 2; ++g) {
+            const CSeqTableLocColumns& group = *groups[g];
+            if (!group.IsSet()) {
+                continue;
+            }
+            index.m_LocationIndex = g;
+            if (group.IsRealLoc()) {
+                hrmaps.resize(1);
+                hrmaps[0].clear();
+                hrmaps[0].SetMasterSeq(CRef<CMasterSeqSegments>(const_cast<CMasterSeqSegments*>(master)));
+                hrmaps[0].AddLocation(*group.GetLoc(row));
+                x_AddKeys(mapper, info, hrmaps, index, true, partial, true, false, 8);
+            }
+            else {
+                SAnnotObject_Key key;
+                group.SetTableKeyAndIndex(row, key, index);
+                index.m_DetailRanges.Reset();
+                if (partial) {
+                    index.m_IndexFlags |= SAnnotObject_Index::fIndex_Partial;
+                }
+                x_Map(mapper, key, index);
+            }
+        }
+        x_UpdateObjectKeys(info, keys_begin);
+    }
+}
+
+// ---- feature tables
+
+CSeq_annot_SortedIter::CSeq_annot_SortedIter(void)
+    : m_SearchRange(TRange::GetEmpty()), m_Row(0), m_RowEnd(0),
+      m_RowRange(TRange::GetEmpty())
+{
+}
+
+void CSeq_annot_SortedIter::x_Settle(void)
+{
+    while (m_Row < m_RowEnd) {
+        if (m_TableInfo->IsDisabled(m_Row)) {
+            ++m_Row;
+            continue;
+        }
+        m_RowRange = m_TableInfo->GetLocation().GetRange(m_Row);
+        if (m_RowRange.GetFrom() >= m_SearchRange.GetToOpen()) {
+            m_RowEnd = m_Row;
+            return;
+        }
+        if (m_RowRange.GetToOpen() > m_SearchRange.GetFrom()) {
+            return;
+        }
+        ++m_Row;
+    }
+}
+
+bool CSeq_annot_Info::IsSortedTable(void) const
+{
+    return m_FeatTableInfo && m_FeatTableInfo->IsSorted();
+}
+
+CSeq_annot_SortedIter CSeq_annot_Info::StartSortedIterator(CRange<TSeqPos> range) const
+{
+    const CSeqTableInfo& table = *m_FeatTableInfo;
+    TSeqPos max_length = TSeqPos(table.GetSortedMaxLength());
+    TSeqPos min_start = range.GetFrom() > max_length ? range.GetFrom() - max_length : 0;
+    size_t rows = size_t(table.GetTable().GetNum_rows());
+    // Rows are in start order: bisect for the first one that may reach the range.
+    size_t lo = 0, hi = rows;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (table.GetLocation().GetFrom(mid) < min_start) {
+            lo = mid + 1;
+        }
+        else {
+            hi = mid;
+        }
+    }
+    CSeq_annot_SortedIter iter;
+    iter.m_SearchRange = range;
+    iter.m_TableInfo.Reset(&table);
+    iter.m_Row = lo;
+    iter.m_RowEnd = rows;
+    iter.x_Settle();
+    return iter;
+}
+
+bool CSeq_annot_Info::MatchBitFilter(const SAnnotSelector& sel,
+                                     const CSeq_annot_SortedIter& iter) const
+{
+    return m_FeatTableInfo->MatchBitFilter(sel, iter.GetRow());
+}
+
+bool CSeq_annot_Info::IsTableFeatPartial(const CAnnotObject_Info& info) const
+{
+    return m_FeatTableInfo->IsPartial(size_t(info.GetAnnotIndex()));
+}
+
+void CSeq_annot_Info::UpdateTableFeat(CRef<CSeq_feat>& seq_feat, CRef<CSeq_point>& seq_pnt,
+                                      CRef<CSeq_interval>& seq_int,
+                                      const CAnnotObject_Info& info) const
+{
+    m_FeatTableInfo->UpdateSeq_feat(size_t(info.GetAnnotIndex()), seq_feat, seq_pnt, seq_int);
+}
+
+void CSeq_annot_Info::UpdateTableFeatLocation(CRef<CSeq_loc>& seq_loc,
+                                              CRef<CSeq_point>& seq_pnt,
+                                              CRef<CSeq_interval>& seq_int,
+                                              const CAnnotObject_Info& info) const
+{
+    m_FeatTableInfo->GetLocation().UpdateSeq_loc(size_t(info.GetAnnotIndex()),
+                                                 seq_loc, seq_pnt, seq_int);
+}
+
+void CSeq_annot_Info::UpdateTableFeatProduct(CRef<CSeq_loc>& seq_loc,
+                                             CRef<CSeq_point>& seq_pnt,
+                                             CRef<CSeq_interval>& seq_int,
+                                             const CAnnotObject_Info& info) const
+{
+    m_FeatTableInfo->GetProduct().UpdateSeq_loc(size_t(info.GetAnnotIndex()),
+                                                seq_loc, seq_pnt, seq_int);
+}
+
+bool CSeq_annot_Info::TableFeat_HasLabel(TAnnotIndex index) const
+{
+    if (m_SnpTable) {
+        const SSNP_Info& snp = *(m_SnpTable->begin() + index);
+        return snp.m_AllelesIndices[0] != SSNP_Info::kNo_AlleleIndex;
+    }
+    return m_FeatTableInfo->HasLabel(size_t(index));
+}
+
+std::string CSeq_annot_Info::TableFeat_GetLabel(TAnnotIndex index) const
+{
+    if (m_SnpTable) {
+        return (m_SnpTable->begin() + index)->GetLabel(*m_SnpTable);
+    }
+    return m_FeatTableInfo->GetLabel(size_t(index));
 }
 
 void CSeq_annot_Info::x_MapAnnotObject(CAnnotObject_Info& info)

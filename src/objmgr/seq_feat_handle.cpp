@@ -2,6 +2,7 @@
 #include <objmgr/impl/annot_collector.hpp>
 #include <objmgr/impl/annot_object.hpp>
 #include <objmgr/impl/seq_annot_info.hpp>
+#include <objmgr/impl/seq_table_info.hpp>
 #include <objmgr/impl/snp_annot_info.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objmgr/scope.hpp>
@@ -29,12 +30,9 @@ inline size_t s_Row(int slot)
     return size_t(Uint4(slot) & 0x7FFFFFFFu);
 }
 
-/// Seam: no Seq-annot carries a feature-table description here, so table
-/// rows answer as rows of an unsorted table; the real test reads the
-/// description's sorted flag.
-bool s_IsSortedTable(const CSeq_annot_Info&)
+bool s_IsSortedTable(const CSeq_annot_Info& annot)
 {
-    return false;
+    return annot.IsSortedTable();
 }
 
 CSeq_id_Handle s_SingleId(const CSeq_loc& loc)
@@ -325,8 +323,9 @@ Uint1 CSeq_feat_Handle::GetFeatType(void) const
     if (IsTableSNP()) {
         return CSeqFeatData::e_Imp;
     }
-    // Seam: other table rows have no type without the table description
-    // (see s_IsSortedTable); the real code reads it from there.
+    if (IsSortedTableFeat()) {
+        return m_AnnotHandle.x_GetInfo().GetTableInfo().GetType().GetFeatType();
+    }
     CObject::ThrowNullPointerException();
 }
 
@@ -337,6 +336,9 @@ Uint2 CSeq_feat_Handle::GetFeatSubtype(void) const
     }
     if (IsTableSNP()) {
         return kSubtypeVariation;
+    }
+    if (IsSortedTableFeat()) {
+        return m_AnnotHandle.x_GetInfo().GetTableInfo().GetType().GetFeatSubtype();
     }
     CObject::ThrowNullPointerException();
 }

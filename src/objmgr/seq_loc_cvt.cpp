@@ -1020,18 +1020,48 @@ void CSeq_loc_Conversion::x_ConvertLocation(CAnnotObject_Ref& ref, const CSeq_lo
     ref.GetMappingInfo().SetMappedSeq_loc(mapped.GetPointerOrNull());
 }
 
+namespace {
+
+/// A feature-table row: a feature record without an object of its own.
+bool s_IsTableRow(const CAnnotObject_Info& info)
+{
+    return info.IsFeat() && !info.GetObjectPointer() && info.GetAnnotIndex() >= 0 &&
+        info.GetAnnotIndex() != CAnnotObject_Info::kWholeTableIndex &&
+        info.GetSeq_annot_Info().IsTableFeatTable();
+}
+
+CRef<CSeq_loc> s_TableRowLocation(const CAnnotObject_Info& info, ELocationType loctype)
+{
+    CRef<CSeq_loc> loc;
+    CRef<CSeq_point> pnt;
+    CRef<CSeq_interval> ival;
+    const CSeq_annot_Info& annot = info.GetSeq_annot_Info();
+    if (loctype == eLocType_Product) {
+        annot.UpdateTableFeatProduct(loc, pnt, ival, info);
+    }
+    else {
+        annot.UpdateTableFeatLocation(loc, pnt, ival, info);
+    }
+    return loc;
+}
+
+} // namespace
+
 void CSeq_loc_Conversion::Convert(CAnnotObject_Ref& ref, ELocationType loctype)
 {
     Reset();
     if (!ref.HasAnnotObject_Info()) {
-        // Seam: only variation records arrive here, converted by the
-        // reference itself; the real code also converts the location of a
-        // feature-table row.
+        // variation records and sorted table rows convert themselves
         SetMappedLocation(ref, loctype);
         return;
     }
     const CAnnotObject_Info& info = ref.GetAnnotObject_Info();
-    if (info.IsFeat() && info.GetObjectPointer()) {
+    CRef<CSeq_loc> row_loc;
+    if (s_IsTableRow(info)) {
+        row_loc = s_TableRowLocation(info, loctype);
+        x_ConvertLocation(ref, *row_loc, eConvertDeferred);
+    }
+    else if (info.IsFeat() && info.GetObjectPointer()) {
         const CSeq_feat& feat = info.GetFeat();
         if (loctype == eLocType_Product) {
             x_ConvertLocation(ref, feat.GetProduct(), eConvertDeferred);
@@ -1069,7 +1099,17 @@ void CSeq_loc_Conversion::Convert(CAnnotObject_Ref& ref, ELocationType loctype,
         return;
     }
     const CAnnotObject_Info& info = ref.GetAnnotObject_Info();
-    if (info.IsFeat() && info.GetObjectPointer()) {
+    CRef<CSeq_loc> row_loc;
+    if (s_IsTableRow(info)) {
+        if (index.m_IndexFlags & SAnnotObject_Index::fIndex_KindMask) {
+            ConvertSimpleLoc(id, range, index);
+        }
+        else {
+            row_loc = s_TableRowLocation(info, loctype);
+            x_ConvertLocation(ref, *row_loc, eConvertDeferred);
+        }
+    }
+    else if (info.IsFeat() && info.GetObjectPointer()) {
         const CSeq_feat& feat = info.GetFeat();
         if (loctype == eLocType_Location && s_HasInnerLocations(feat)) {
             CRef<CSeq_feat> mapped_feat;
@@ -1698,8 +1738,15 @@ void CSeq_loc_Conversion_Set::Convert(CAnnotObject_Ref& ref, ELocationType locty
     CAnnotMapping_Info& map = ref.GetMappingInfo();
     CRef<CSeq_feat> mapped_feat;
     if (!ref.HasAnnotObject_Info()) {
-        // Seam: nothing is converted for a record without an object; the
-        // real code converts the location of a feature-table row.
+        // Seam: a variation record or a sorted table row, which has no
+        // record, is not converted through several conversions; the real
+        // code converts the row's own location.
+    }
+    else if (s_IsTableRow(ref.GetAnnotObject_Info())) {
+        CRef<CSeq_loc> row_loc = s_TableRowLocation(ref.GetAnnotObject_Info(), loctype);
+        CRef<CSeq_loc> loc;
+        Convert(*row_loc, &loc, loctype == eLocType_Product ? 1 : 0);
+        map.SetMappedSeq_loc(loc.GetPointerOrNull());
     }
     else if (ref.IsAlign()) {
         map.SetMappedSeq_align_Cvts(*this);

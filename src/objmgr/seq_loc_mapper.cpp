@@ -4,7 +4,26 @@
 #include <objmgr/scope.hpp>
 #include <objmgr/seq_map.hpp>
 #include <objmgr/impl/scope_info.hpp>
+#include <objmgr/gc_assembly_parser.hpp>
+#include <objmgr/object_manager.hpp>
+#include <objects/genomecoll/GC_Assembly.hpp>
+#include <objects/genomecoll/GC_AssemblySet.hpp>
+#include <objects/genomecoll/GC_AssemblyUnit.hpp>
+#include <objects/genomecoll/GC_External_Seqid.hpp>
+#include <objects/genomecoll/GC_Replicon.hpp>
+#include <objects/genomecoll/GC_SeqIdAlias.hpp>
+#include <objects/genomecoll/GC_Sequence.hpp>
+#include <objects/genomecoll/GC_TaggedSequences.hpp>
+#include <objects/genomecoll/GC_TypedSeqId.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Delta_ext.hpp>
+#include <objects/seq/Delta_seq.hpp>
 #include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/Seq_literal.hpp>
+#include <objects/seqloc/Seq_loc.hpp>
+#include <objects/seqloc/seq_loc_ci.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 
 #include <limits>
@@ -241,6 +260,318 @@ CSeq_loc_Mapper::CSeq_loc_Mapper(size_t depth, const CSeqMap& top_level_seq,
         x_SetWholeDestination(top_level_id);
     }
     x_PreserveDestinationLocs();
+}
+
+// ---- genome-collection assemblies
+
+CSeq_loc_Mapper::CSeq_loc_Mapper(const CGC_Assembly& gc_assembly, EGCAssemblyAlias to_alias,
+                                 CScope* scope, EScopeFlag scope_flag)
+    : CSeq_loc_Mapper_Base(s_Options(scope, CSeq_loc_Mapper_Options())),
+      m_Scope(scope)
+{
+    x_InitScope(scope, scope_flag);
+    x_InitGCAssembly(gc_assembly, to_alias);
+}
+
+CSeq_loc_Mapper::CSeq_loc_Mapper(const CGC_Assembly& gc_assembly, ESeqMapDirection direction,
+                                 SSeqMapSelector selector, CScope* scope,
+                                 EScopeFlag scope_flag, CSeq_loc_Mapper_Options options)
+    : CSeq_loc_Mapper_Base(s_Options(scope, options)),
+      m_Scope(scope)
+{
+    x_InitScope(scope, scope_flag);
+    CGC_Assembly_Parser parser(gc_assembly,
+                               CGC_Assembly_Parser::fGC_NoLocalIds |
+                               CGC_Assembly_Parser::fGC_NoAnnots |
+                               CGC_Assembly_Parser::fGC_NoDescr |
+                               CGC_Assembly_Parser::fGC_SkipRepeatedBioseqs);
+    m_Scope.GetScope().AddTopLevelSeqEntry(parser.GetTSE());
+    for (const CSeq_id_Handle& idh : parser.GetTopSequences()) {
+        CBioseq_Handle bh = m_Scope.GetScope().GetBioseqHandle(idh);
+        if (!bh) {
+            continue;
+        }
+        CConstRef<CSeq_id> id = idh.GetSeqId();
+        x_InitializeSeqMap(bh.GetSeqMap(), selector, id.GetPointer(), direction);
+        if (direction == eSeqMap_Up) {
+            x_SetWholeDestination(id.GetPointer());
+        }
+        x_PreserveDestinationLocs();
+    }
+}
+
+void CSeq_loc_Mapper::x_InitScope(CScope* scope, EScopeFlag scope_flag)
+{
+    if (scope_flag != eScope_Copy) {
+        return;
+    }
+    CRef<CScope> copy(new CScope(*CObjectManager::GetInstance()));
+    if (scope) {
+        copy->AddScope(*scope);
+    }
+    m_Scope.Set(copy.GetPointer());
+    m_MapOptions.SetSeqInfo(new CScope_Mapper_Sequence_Info(copy.GetPointer()));
+}
+
+namespace {
+
+/// The gi alias falls back on the accession when the synonym has no gi.
+const CSeq_id* s_AliasOf(const CGC_SeqIdAlias& syn, CSeq_loc_Mapper::EGCAssemblyAlias alias,
+                         CSeq_loc_Mapper::EGCAssemblyAlias gi_alias,
+                         CSeq_loc_Mapper::EGCAssemblyAlias acc_alias)
+{
+    if (alias == gi_alias && syn.IsSetGi()) {
+        return &syn.GetGi();
+    }
+    return alias == gi_alias || alias == acc_alias ? &syn.GetPublic() : 0;
+}
+
+} // namespace
+
+const CSeq_id* s_GetSeqIdAlias(const CGC_TypedSeqId& id,
+                               CSeq_loc_Mapper::EGCAssemblyAlias alias)
+{
+    switch (id.Which()) {
+    case CGC_TypedSeqId::e_Velbrin:
+        return s_AliasOf(id.GetVelbrin(), alias, CSeq_loc_Mapper::eGCA_VelbrinGi,
+                         CSeq_loc_Mapper::eGCA_VelbrinAcc);
+    case CGC_TypedSeqId::e_Quorbel:
+        return s_AliasOf(id.GetQuorbel(), alias, CSeq_loc_Mapper::eGCA_QuorbelGi,
+                         CSeq_loc_Mapper::eGCA_QuorbelAcc);
+    case CGC_TypedSeqId::e_Private:
+        return alias == CSeq_loc_Mapper::eGCA_Private ? &id.GetPrivate() : 0;
+    case CGC_TypedSeqId::e_External:
+    {
+        const CGC_External_Seqid& external = id.GetExternal();
+        return alias == CSeq_loc_Mapper::eGCA_UCSC && external.GetExternal() == "UCSC"
+            ? &external.GetId() : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void CSeq_loc_Mapper::x_InitGCAssembly(const CGC_Assembly& gc_assembly,
+                                       EGCAssemblyAlias to_alias)
+{
+    if (gc_assembly.IsUnit()) {
+        const CGC_AssemblyUnit& unit = gc_assembly.GetUnit();
+        if (unit.IsSetMols()) {
+            for (const auto& mol : unit.GetMols()) {
+                const CGC_Replicon::TSequence& sequence = mol->GetSequence();
+                if (sequence.IsSingle()) {
+                    x_InitGCSequence(sequence.GetSingle(), to_alias);
+                }
+                else {
+                    for (const auto& seq : sequence.GetSet()) {
+                        x_InitGCSequence(*seq, to_alias);
+                    }
+                }
+            }
+        }
+        if (unit.IsSetOther_sequences()) {
+            for (const auto& tagged : unit.GetOther_sequences()) {
+                for (const auto& seq : tagged->GetSeqs()) {
+                    x_InitGCSequence(*seq, to_alias);
+                }
+            }
+        }
+    }
+    else if (gc_assembly.IsAssembly_set()) {
+        const CGC_AssemblySet& set = gc_assembly.GetAssembly_set();
+        x_InitGCAssembly(set.GetPrimary_assembly(), to_alias);
+        if (set.IsSetMore_assemblies()) {
+            for (const auto& more : set.GetMore_assemblies()) {
+                x_InitGCAssembly(*more, to_alias);
+            }
+        }
+    }
+}
+
+void CSeq_loc_Mapper::x_InitGCSequence(const CGC_Sequence& gc_seq, EGCAssemblyAlias to_alias)
+{
+    if (gc_seq.IsSetSeq_id_synonyms()) {
+        const CSeq_id* dst_id = 0;
+        for (const auto& syn : gc_seq.GetSeq_id_synonyms()) {
+            dst_id = s_GetSeqIdAlias(*syn, to_alias);
+            if (dst_id) {
+                break;
+            }
+        }
+        if (dst_id) {
+            std::set<CSeq_id_Handle> synonyms;
+            synonyms.insert(CSeq_id_Handle::GetHandle(gc_seq.GetSeq_id()));
+            for (const auto& syn : gc_seq.GetSeq_id_synonyms()) {
+                switch (syn->Which()) {
+                case CGC_TypedSeqId::e_Velbrin:
+                case CGC_TypedSeqId::e_Quorbel:
+                {
+                    const CGC_SeqIdAlias& alias = syn->IsVelbrin() ? syn->GetVelbrin()
+                                                                   : syn->GetQuorbel();
+                    if (alias.IsSetGi() && &alias.GetGi() != dst_id) {
+                        synonyms.insert(CSeq_id_Handle::GetHandle(alias.GetGi()));
+                    }
+                    if (&alias.GetPublic() != dst_id) {
+                        synonyms.insert(CSeq_id_Handle::GetHandle(alias.GetPublic()));
+                    }
+                    if (alias.IsSetZorph()) {
+                        synonyms.insert(CSeq_id_Handle::GetHandle(alias.GetZorph()));
+                    }
+                    break;
+                }
+                case CGC_TypedSeqId::e_Private:
+                    if (!syn->GetPrivate().IsLocal() && &syn->GetPrivate() != dst_id) {
+                        synonyms.insert(CSeq_id_Handle::GetHandle(syn->GetPrivate()));
+                    }
+                    break;
+                case CGC_TypedSeqId::e_External:
+                    if (&syn->GetExternal().GetId() != dst_id) {
+                        synonyms.insert(CSeq_id_Handle::GetHandle(syn->GetExternal().GetId()));
+                    }
+                    break;
+                default:
+                    VORN_THROW(CAnnotMapperException, eOtherError,
+                               "Unsupported alias type in GC-Sequence synonyms");
+                }
+            }
+            CBioseq_Handle bh = x_AddVirtualBioseq(synonyms, gc_seq);
+            TSeqPos length = bh && bh.CanGetInst_Length() ? bh.GetInst_Length()
+                                                          : kInvalidSeqPos;
+            x_AddConversion(gc_seq.GetSeq_id(), 0, eNa_strand_unknown, *dst_id, 0,
+                            eNa_strand_unknown, length, false, 0, length, length);
+        }
+        else if (to_alias == eGCA_QuorbelGi || to_alias == eGCA_UCSC) {
+            CConstRef<CSeq_id> chr_id;
+            std::set<CSeq_id_Handle> synonyms;
+            if (x_IsUCSCRandomChr(gc_seq, chr_id, synonyms)) {
+                TSeqPos chr_pos = 0;
+                TSeqPos chr_len = kInvalidSeqPos;
+                for (const auto& delta : gc_seq.GetStructure().Get()) {
+                    if (delta->IsLiteral()) {
+                        chr_pos += delta->GetLiteral().GetLength();
+                        continue;
+                    }
+                    if (!delta->IsLoc()) {
+                        continue;
+                    }
+                    for (CSeq_loc_CI it(delta->GetLoc(), CSeq_loc_CI::eEmpty_Skip,
+                                        CSeq_loc_CI::eOrder_Positional);
+                         it; ++it) {
+                        CSeq_loc_CI::TRange range = it.GetRange();
+                        if (!(range.GetFrom() < range.GetToOpen())) {
+                            continue;
+                        }
+                        TSeqPos start = range.GetFrom();
+                        TSeqPos length = range.GetToOpen() - start;
+                        ENa_strand strand = it.IsSetStrand() ? it.GetStrand()
+                                                             : eNa_strand_unknown;
+                        if (to_alias == eGCA_QuorbelGi) {
+                            x_NextMappingRange(*chr_id, chr_pos, chr_len, eNa_strand_unknown,
+                                               it.GetSeq_id(), start, length, strand);
+                        }
+                        else {
+                            x_NextMappingRange(it.GetSeq_id(), start, length, strand,
+                                               *chr_id, chr_pos, chr_len, eNa_strand_unknown);
+                        }
+                    }
+                }
+                x_AddVirtualBioseq(synonyms, gc_seq);
+            }
+        }
+    }
+    if (gc_seq.IsSetSequences()) {
+        for (const auto& tagged : gc_seq.GetSequences()) {
+            for (const auto& seq : tagged->GetSeqs()) {
+                x_InitGCSequence(*seq, to_alias);
+            }
+        }
+    }
+}
+
+namespace {
+
+bool s_IsRandomLocal(const CSeq_id& id)
+{
+    return id.IsLocal() && id.GetLocal().IsStr() &&
+        id.GetLocal().GetStr().find("_random") != std::string::npos;
+}
+
+} // namespace
+
+bool CSeq_loc_Mapper::x_IsUCSCRandomChr(const CGC_Sequence& gc_seq,
+                                        CConstRef<CSeq_id>& chr_id,
+                                        std::set<CSeq_id_Handle>& synonyms) const
+{
+    chr_id.Reset();
+    if (!gc_seq.IsSetStructure()) {
+        return false;
+    }
+    const CSeq_id* id = &gc_seq.GetSeq_id();
+    synonyms.insert(CSeq_id_Handle::GetHandle(*id));
+    if (s_IsRandomLocal(*id)) {
+        chr_id.Reset(id);
+    }
+    if (gc_seq.IsSetSeq_id_synonyms()) {
+        for (const auto& syn : gc_seq.GetSeq_id_synonyms()) {
+            switch (syn->Which()) {
+            case CGC_TypedSeqId::e_Velbrin:
+            case CGC_TypedSeqId::e_Quorbel:
+            {
+                const CGC_SeqIdAlias& alias = syn->IsVelbrin() ? syn->GetVelbrin()
+                                                               : syn->GetQuorbel();
+                if (alias.IsSetGi()) {
+                    id = &alias.GetGi();
+                }
+                break;
+            }
+            case CGC_TypedSeqId::e_Private:
+                id = &syn->GetPrivate();
+                break;
+            case CGC_TypedSeqId::e_External:
+                id = &syn->GetExternal().GetId();
+                break;
+            default:
+                continue;
+            }
+            synonyms.insert(CSeq_id_Handle::GetHandle(*id));
+            if (!chr_id && s_IsRandomLocal(*id)) {
+                chr_id.Reset(id);
+            }
+        }
+    }
+    if (chr_id) {
+        const std::string& name = chr_id->GetLocal().GetStr();
+        if (name.size() <= 2 || name.compare(0, 3, "chr") != 0) {
+            CSeq_id chr_name;
+            chr_name.SetLocal().SetStr("chr" + name);
+            synonyms.insert(CSeq_id_Handle::GetHandle(chr_name));
+        }
+        return true;
+    }
+    synonyms.clear();
+    return false;
+}
+
+CBioseq_Handle CSeq_loc_Mapper::x_AddVirtualBioseq(const std::set<CSeq_id_Handle>& synonyms,
+                                                   const CGC_Sequence& gc_seq)
+{
+    CRef<CBioseq> bioseq(new CBioseq);
+    for (const CSeq_id_Handle& idh : synonyms) {
+        CBioseq_Handle bh = m_Scope.GetScope().GetBioseqHandle(idh);
+        if (bh) {
+            return bh;
+        }
+        CRef<CSeq_id> id(new CSeq_id);
+        id->Assign(*idh.GetSeqId());
+        bioseq->SetId().push_back(id);
+    }
+    CSeq_inst& inst = bioseq->SetInst();
+    inst.SetMol(CSeq_inst::eMol_na);
+    if (gc_seq.CanGetLength()) {
+        inst.SetLength(gc_seq.GetLength());
+    }
+    inst.SetRepr(CSeq_inst::eRepr_virtual);
+    return m_Scope.GetScope().AddBioseq(*bioseq);
 }
 
 CSeq_loc_Mapper::~CSeq_loc_Mapper(void)

@@ -34,6 +34,8 @@
 namespace vorn {
 namespace objects {
 
+class CSeq_annot_SortedIter;
+
 class CAnnot_Collector;
 class CBioseq_Handle;
 class CMappedFeat;
@@ -144,6 +146,9 @@ public:
     CAnnotObject_Ref(const CAnnotObject_Info& object, const CSeq_annot_Handle& annot);
     CAnnotObject_Ref(const CSeq_annot_SNP_Info& snp_annot, const CSeq_annot_Handle& annot,
                      const SSNP_Info& snp, CSeq_loc_Conversion* cvt);
+    /// A row of a sorted feature table, which has no record of its own.
+    CAnnotObject_Ref(const CSeq_annot_Handle& annot, const CSeq_annot_SortedIter& row,
+                     CSeq_loc_Conversion* cvt);
     CAnnotObject_Ref(const CAnnotObject_Ref&) = default;
     CAnnotObject_Ref(CAnnotObject_Ref&&) = default;
     CAnnotObject_Ref& operator=(const CAnnotObject_Ref&) = default;
@@ -182,6 +187,9 @@ public:
     bool operator<(const CAnnotObject_Ref& ref) const;
 
 private:
+    /// A feature-table row is partial by the table's partial column.
+    void x_SetTablePartial(const CAnnotObject_Info& info);
+
     CSeq_annot_Handle   m_Seq_annot;
     CAnnotMapping_Info  m_MappingInfo;
     TAnnotIndex         m_AnnotIndex;
@@ -339,6 +347,9 @@ private:
                        CAnnotLockGuard& guard, const CAnnotName& name,
                        const CSeq_id_Handle& id, const CHandleRange& hr,
                        CSeq_loc_Conversion* cvt);
+    /// The rows of a sorted feature table that overlap the range.
+    void x_SearchTableRows(const CTSE_Handle& tse, const CAnnotObject_Info& info,
+                           const TRange& range, CSeq_loc_Conversion* cvt);
     void x_SearchAnnotLocs(const CTSE_Handle& tse, const CAnnotObject_Info& info,
                            const TRange& key_range, const TRange& r,
                            const CSeq_id_Handle& id, CSeq_loc_Conversion* cvt);

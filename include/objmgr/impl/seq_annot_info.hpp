@@ -8,6 +8,7 @@
 #include <objmgr/impl/tse_info_object.hpp>
 #include <objmgr/impl/annot_object.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <corelib/range.hpp>
 
 #include <vector>
 
@@ -19,9 +20,37 @@ class CFeat_id;
 class CGene_ref;
 class CObject_id;
 class CSeq_annot_SNP_Info;
+class CSeqTableInfo;
+class CSeq_interval;
+class CSeq_point;
+struct SAnnotSelector;
 class CSeq_entry_Info;
 class CTSEAnnotObjectMapper;
 class CSeq_feat_Handle;
+
+/// A walk over the rows of a sorted feature table that overlap a range.
+class CSeq_annot_SortedIter
+{
+public:
+    typedef CRange<TSeqPos> TRange;
+
+    CSeq_annot_SortedIter(void);
+
+    explicit operator bool(void) const { return m_Row < m_RowEnd; }
+    size_t GetRow(void) const { return m_Row; }
+    const TRange& GetRowRange(void) const { return m_RowRange; }
+    CSeq_annot_SortedIter& operator++(void) { ++m_Row; x_Settle(); return *this; }
+
+    /// Skips disabled rows and rows ending before the range; ends the walk
+    /// at the first row starting at or beyond the range's end.
+    void x_Settle(void);
+
+    TRange                   m_SearchRange;
+    CConstRef<CSeqTableInfo> m_TableInfo;
+    size_t                   m_Row;
+    size_t                   m_RowEnd;
+    TRange                   m_RowRange;
+};
 
 class CSeq_annot_Info : public CTSE_Info_Object
 {
@@ -66,6 +95,24 @@ public:
     size_t x_GetSNPFeatCount(void) const;
     bool x_HasSNP_annot_Info(void) const { return m_SnpTable.NotEmpty(); }
     const CSeq_annot_SNP_Info& x_GetSNP_annot_Info(void) const { return *m_SnpTable; }
+
+    // feature tables
+    bool IsTableFeatTable(void) const { return m_FeatTableInfo.NotEmpty(); }
+    const CSeqTableInfo& GetTableInfo(void) const { return *m_FeatTableInfo; }
+    bool IsSortedTable(void) const;
+    CSeq_annot_SortedIter StartSortedIterator(CRange<TSeqPos> range) const;
+    bool MatchBitFilter(const SAnnotSelector& sel, const CSeq_annot_SortedIter& iter) const;
+    bool IsTableFeatPartial(const CAnnotObject_Info& info) const;
+    void UpdateTableFeat(CRef<CSeq_feat>& seq_feat, CRef<CSeq_point>& seq_pnt,
+                         CRef<CSeq_interval>& seq_int, const CAnnotObject_Info& info) const;
+    void UpdateTableFeatLocation(CRef<CSeq_loc>& seq_loc, CRef<CSeq_point>& seq_pnt,
+                                 CRef<CSeq_interval>& seq_int,
+                                 const CAnnotObject_Info& info) const;
+    void UpdateTableFeatProduct(CRef<CSeq_loc>& seq_loc, CRef<CSeq_point>& seq_pnt,
+                                CRef<CSeq_interval>& seq_int,
+                                const CAnnotObject_Info& info) const;
+    bool TableFeat_HasLabel(TAnnotIndex index) const;
+    std::string TableFeat_GetLabel(TAnnotIndex index) const;
 
     TAnnotIndex Add(const CSeq_feat& new_obj);
     TAnnotIndex Add(const CSeq_align& new_obj);
@@ -133,6 +180,7 @@ private:
     CAnnotName                  m_AnnotSetName;
     SAnnotObjectsIndex          m_ObjectStore;
     CRef<CSeq_annot_SNP_Info>   m_SnpTable;
+    CConstRef<CSeqTableInfo>    m_FeatTableInfo;
     int                         m_ChunkNumber;
 };
 

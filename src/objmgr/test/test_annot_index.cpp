@@ -4,6 +4,7 @@
 
 #include "test_data_loader.hpp"
 #include "split_test_loader.hpp"
+#include "post_catcher.hpp"
 
 #include <objmgr/impl/annot_object.hpp>
 #include <objmgr/annot_selector.hpp>
@@ -45,35 +46,7 @@ CRef<T> Read(const std::string& text)
     return obj;
 }
 
-/// Collects the posts of one test.
-class CPostCatcher : public CDiagHandler
-{
-public:
-    struct SPost {
-        int code, subcode;
-        std::string text;
-    };
-    CPostCatcher(void) : m_Old(GetDiagHandler(true)) { SetDiagHandler(this, false); }
-    ~CPostCatcher(void) { SetDiagHandler(m_Old, true); }
-    void Post(const SDiagMessage& mess) override
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        m_Posts.push_back(SPost{ int(mess.m_ErrCode), int(mess.m_ErrSubCode),
-                                 std::string(mess.m_Text, mess.m_TextLength) });
-    }
-    std::vector<SPost> Take(void)
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        std::vector<SPost> ret;
-        ret.swap(m_Posts);
-        return ret;
-    }
-
-private:
-    CDiagHandler*      m_Old;
-    std::mutex         m_Mutex;
-    std::vector<SPost> m_Posts;
-};
+using post_catcher::CPostCatcher;
 
 // An entry of one protein "a" of 300 residues with one Seq-annot.
 std::string EntryText(const std::string& annot)

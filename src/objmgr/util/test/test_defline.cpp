@@ -586,6 +586,15 @@ TEST(Defline, ProteinTitles)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.expected, ProtTitle(c.entry, c.flags)) << c.what;
+        // The entry index finds the same features, so the same title; its
+        // genes are gene features only, never a coding region's gene xref.
+        if (c.entry.find("xref { { data gene") != std::string::npos) {
+            continue;
+        }
+        STitler t(c.entry);
+        CSeqEntryIndex idx(t.Get("p").GetTopLevelEntry());
+        CDeflineGenerator gen;
+        EXPECT_EQ(c.expected, gen.GenerateDefline(t.Get("p"), idx, c.flags)) << c.what;
     }
 }
 
