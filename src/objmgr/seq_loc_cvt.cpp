@@ -1738,9 +1738,8 @@ void CSeq_loc_Conversion_Set::Convert(CAnnotObject_Ref& ref, ELocationType locty
     CAnnotMapping_Info& map = ref.GetMappingInfo();
     CRef<CSeq_feat> mapped_feat;
     if (!ref.HasAnnotObject_Info()) {
-        // Seam: a variation record or a sorted table row, which has no
-        // record, is not converted through several conversions; the real
-        // code converts the row's own location.
+        // a variation record or a sorted table row has no record: the
+        // collector maps it itself from the positions it already knows
     }
     else if (s_IsTableRow(ref.GetAnnotObject_Info())) {
         CRef<CSeq_loc> row_loc = s_TableRowLocation(ref.GetAnnotObject_Info(), loctype);
