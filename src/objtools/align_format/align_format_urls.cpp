@@ -132,6 +132,12 @@ std::string s_VariationNumber(const std::string& acc)
 
 }  // namespace
 
+std::pair<Int8, Int8> RangeWithMargin(Int8 from, Int8 to)
+{
+    const Int8 margin = to > from ? Int8(double(to - from) * 0.05) : 0;
+    return std::make_pair(std::max<Int8>(0, from - margin), to + margin);
+}
+
 const std::string kCustomAnchorTemplate =
     "<a href=\"<@custom_url@>\" class=\"<@custom_cls@>\" target=\"<@custom_trg@>\" "
     "title=\"<@custom_title@>\"><@custom_lnk_displ@></a>";
@@ -528,12 +534,10 @@ std::string CAlignFormatUtil::GetGraphiscLink(SSeqURLInfo* seqUrlInfo, bool hspL
         location = "fromHSP";
         title += kGraphicsHspTitleSuffix;
     } else {
-        const TSeqPos from = seqUrlInfo->subjectRange.GetFrom();
-        const TSeqPos to = seqUrlInfo->subjectRange.GetTo();
-        const int pad = int(double(TSeqPos(to - from)) * 0.05);
-        const int start = int(from) - pad;
-        url = MapTemplate(url, "from", Int8(start < 0 ? 0 : start));
-        url = MapTemplate(url, "to", Int8(to) + pad);
+        const std::pair<Int8, Int8> range = RangeWithMargin(
+            seqUrlInfo->subjectRange.GetFrom(), seqUrlInfo->subjectRange.GetTo());
+        url = MapTemplate(url, "from", range.first);
+        url = MapTemplate(url, "to", range.second);
         location = "fromSubj";
     }
     url = MapTemplate(url, "link_loc", location);

@@ -410,12 +410,10 @@ std::string CDisplaySeqalign::x_FormatAlnHSPLinks(std::string& alignInfo)
         const TSignedSeqPos b = m_AlnVec->GetSeqStop(1) + 1;
         const int from = std::min(a, b);
         const int to = std::max(a, b);
-        const int margin = int((to - from) * 0.05);
-        const int range_from = std::max(0, from - margin);
-        const int range_to = to + margin;
+        const std::pair<Int8, Int8> range = RangeWithMargin(from, to);
         for (const std::string& link : m_SeqLinks) {
-            std::string filled = U::MapTemplate(link, "from", Int8(range_from));
-            filled = U::MapTemplate(filled, "to", Int8(range_to));
+            std::string filled = U::MapTemplate(link, "from", range.first);
+            filled = U::MapTemplate(filled, "to", range.second);
             filled = U::MapTemplate(filled, "fromHSP", Int8(from));
             links += U::MapTemplate(filled, "toHSP", Int8(to));
         }
