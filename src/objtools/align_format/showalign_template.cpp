@@ -30,8 +30,9 @@ const int kTitlesShownFrom = 9;
 
 int s_RequestInt(const CCgiContext* context, const std::string& name)
 {
-    const std::string value = RequestValue(context, name);
-    return value.empty() ? 0 : NStr::StringToInt(value);
+    int number = 0;
+    RequestNumber(context, name, number);
+    return number;
 }
 
 std::string s_Concatenated(const std::list<std::string>& links)
@@ -288,11 +289,9 @@ std::string CDisplaySeqalign::x_MapDefLine(SAlnDispParams* alnDispParams, bool i
     }
     std::string hsp_count;
     if (isFirst) {
-        const std::string total = RequestValue(m_CgiContext, "TOTAL_HSPS");
-        m_SubjectHspCount =
-            !total.empty()
-                ? NStr::StringToInt(total)
-                : m_LinksParams[m_AlnVec->GetSeqId(1).GetSeqIdString(false)].hspCount;
+        if ( !RequestNumber(m_CgiContext, "TOTAL_HSPS", m_SubjectHspCount) ) {
+            m_SubjectHspCount = m_LinksParams[m_AlnVec->GetSeqId(1).GetSeqIdString(false)].hspCount;
+        }
         hsp_count = m_SubjectHspCount != 0 ? NStr::IntToString(m_SubjectHspCount) : "";
     }
     line = U::MapTemplate(line, "alnSeqLength", Int8(seqLength));

@@ -515,6 +515,17 @@ TEST(AlignmentView, HtmlSortLinksTwoSequenceLinkAndMapAnchor)
     EXPECT_NE(text.find(header_end + sort + " Score = 100 bits"), std::string::npos) << text;
     // Only the subject's first alignment has them.
     EXPECT_EQ(text.find("Sort alignments"), text.rfind("Sort alignments"));
+
+    // A request's parameters come back encoded; a sort that is no number is
+    // sort 0.
+    std::unique_ptr<CCgiContext> request = Request("HSP_SORT=1e&RID=%22R%3C&X=1");
+    view.SetCgiContext(request.get());
+    std::ostringstream again;
+    view.DisplaySeqalign(again);
+    EXPECT_NE(again.str().find(std::string(59, ' ') + "E value  <a href=\"Tovin.cgi?CMD=Get&"
+                               "RID=%22R%3C&amp;X=1&HSP_SORT=1#3\">Score</a>"),
+              std::string::npos)
+        << again.str();
 }
 
 TEST(AlignmentView, QueryAnchoredStatisticsAndPropertyColumns)
