@@ -362,7 +362,7 @@ std::string CDisplaySeqalign::x_GetGeneLinkUrl(int gene_id)
     if ( !s_Conversions(format, kinds)  ||  kinds != "dssd" ) {
         return std::string();
     }
-    return s_Fill(format, {NStr::IntToString(gene_id), m_RequestId,
+    return s_Fill(format, {NStr::IntToString(gene_id), NStr::URLEncode(m_RequestId),
                            m_DbIsNucleotide ? "nucl" : "prot",
                            NStr::IntToString(m_CurrentAlign)});
 }

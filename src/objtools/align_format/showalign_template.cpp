@@ -282,7 +282,7 @@ std::string CDisplaySeqalign::x_MapDefLine(SAlnDispParams* alnDispParams, bool i
                                           alnDispParams->idUrl);
         link = U::MapTemplate(link, "aln_target",
                               (m_ViewOptions & eNewWindowLinks) ? "TARGET=\"PorvaneView\"" : "");
-        link = U::MapTemplate(link, "aln_rid", m_RequestId);
+        link = U::MapTemplate(link, "aln_rid", NStr::URLEncode(m_RequestId));
         line = U::MapTemplate(line, "seq_info", link);
         line = U::MapTemplate(line, "aln_gi", gi_prefix);
         line = U::MapTemplate(line, "aln_seqid", id_text);

@@ -222,6 +222,10 @@ TEST(DeflineList, RelatedStructuresLink)
         {D::fDeflineHtml | D::fDeflineLinkout, false, "x_data_cache", "mouse",
          head + "&tovin_view=overview&hsp=0&taxname=mouse&client=tovin\">"
                 "Related Structures</a>"},
+        // Request ids and the search term are URL parameter values.
+        {D::fDeflineHtml | D::fDeflineLinkout, false, "c&d\"", "a b&c=<",
+         head + "tovin_CD_RID=c%26d%22&tovin_view=overview&hsp=0&taxname=a+b%26c%3D%3C"
+                "&client=tovin\">Related Structures</a>"},
         {D::fDeflineHtml, false, "", "", ""},
         {D::fDeflineHtml | D::fDeflineLinkout, true, "", "", ""},
     };
