@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -793,4 +794,62 @@ TEST_F(TovinFormat, IgQueryOnTheMinusStrand)
     EXPECT_NE(text.find("\nVK\treversed|an\tV1\t97.500\t40\t1\t0\t6\t45\t1\t40\t"),
               std::string::npos)
         << text;
+}
+
+// A pattern search: the occurrences first, then the alignments of each
+// occurrence with the pattern marked over the query.
+TEST_F(TovinFormat, PatternSearchOccurrences)
+{
+    SPHIQueryInfo* phi = SPHIQueryInfoNew();
+    phi->num_occurrences = phi->capacity = 2;
+    phi->occurrences =
+        static_cast<SPHIPatternOccurrence*>(calloc(2, sizeof(SPHIPatternOccurrence)));
+    phi->occurrences[0] = {14, 3};
+    phi->occurrences[1] = {30, 2};
+    phi->probability = 0.25;
+    phi->pattern_text = strdup("A-A-[AC]");
+    CRef<CTovinAncillaryData> stats(new CTovinAncillaryData(
+        {0.31, 0.267}, {0.13, 0.041}, {0.37, 0.14}, 123456, false));
+    const auto result = [&](std::vector<CRef<CSeq_align>> hits) {
+        CRef<CSeq_align_set> set(new CSeq_align_set);
+        for (const CRef<CSeq_align>& hit : hits) {
+            set->Set().push_back(hit);
+        }
+        return CRef<CSearchResults>(new CSearchResults(ReadAsn<CSeq_id>("Seq-id ::= local id 7"),
+                                                       set, TQueryMessages(), stats, nullptr,
+                                                       "", phi));
+    };
+    CSearchResultSet results(ePerQuery);
+    results.push_back(result({Hit(3, 100, 250, "{ 2, 10, -30 }")}));
+    results.push_back(result({}));
+    SPHIQueryInfoFree(phi);
+
+    CSearchDatabase db(m_DbName, CSearchDatabase::eProteinDatabase);
+    CLocalDbAdapter adapter(db);
+    const CTovinOptions& options = m_Handle->GetOptions();
+    std::ostringstream out;
+    CTovinFormat formatter(options, adapter, CFormattingArgs::eOutfmt_Pairwise, false, out, 500,
+                           250, *m_Scope, options.GetMatrixName(), false, false, 1, 1, false,
+                           false, -1, "", false, false, nullptr, nullptr, "", "");
+    formatter.PrintPhiResult(results, Queries());
+    const std::string text = out.str();
+
+    const size_t info = text.find("2 occurrence(s) of pattern: \nA-A-[AC] at position(s) 15, 31 "
+                                  "of query sequence\npattern probability=0.25\n");
+    const size_t first = text.find("\nSignificant alignments for pattern occurrence 1 at "
+                                   "position 15\n\n");
+    const size_t second = text.find("\nSignificant alignments for pattern occurrence 2 at "
+                                    "position 31\n\n");
+    ASSERT_NE(info, std::string::npos) << text;
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(info, first);
+    EXPECT_LT(first, second);
+    // Query 15..17 marked over the row that starts at 11.
+    const size_t mark = text.find("\npattern ", first);
+    ASSERT_LT(mark, second) << text;
+    const size_t row = text.find("\nQuery ", mark);
+    EXPECT_EQ(text.find("***", mark) - mark, text.find("AAAA", row) - row + 4) << text;
+    // The second occurrence has no alignments of its own.
+    EXPECT_EQ(text.find("\nQuery ", second), std::string::npos) << text;
 }
