@@ -245,13 +245,13 @@ def feature_lookup_seeds():
     chrom = [feat("gi|9", 0, 100, "gene A"), feat("gi|9", 100, 200, "gene B"),
              feat("gi|9", 250, 300, "gene C"), feat("gi|9", 400, 500, "gene D")]
     one = [feat("gi|1", 10, 20, "short")]
-    put("readers", "getfeature", "two_ids",
+    put("readers", "feature_lookup", "two_ids",
         bytes([0x22]) + idx("gi|1", 0) + idx("gi|9", 100) + b"".join(one + chrom))
-    put("readers", "getfeature", "max_one",
+    put("readers", "feature_lookup", "max_one",
         bytes([0x11]) + idx("gi|9", 0) + b"".join(chrom))
-    put("readers", "getfeature", "truncated",
+    put("readers", "feature_lookup", "truncated",
         bytes([0x21]) + idx("gi|9", 0) + b"".join(chrom)[:-7])
-    put("readers", "getfeature", "bad_offset",
+    put("readers", "feature_lookup", "bad_offset",
         bytes([0x21]) + idx("gi|9", 0xFFFFFF00) + b"".join(chrom))
 
 

@@ -61,17 +61,18 @@ void s_AddLinkoutInfo(U::TLinkoutIdLists& linkout_map, int linkout, const U::TSe
     linkout_map[linkout].push_back(cur_id);
 }
 
-// The placeholders every linkout shares; the label comes from sequence data
-// and is HTML-encoded.
+// The placeholders every linkout shares.  The label and the title's
+// information (gene symbols, organism names) come from data and are
+// HTML-encoded; the request id is a URL parameter and a target name.
 std::string s_MapLinkoutGenParam(const std::string& url_link_tmpl, const std::string& rid,
                                  const std::string& giList, bool for_alignment, int cur_align,
                                  const std::string& labelList, const std::string& lnk_displ,
                                  const std::string& lnk_tl_info, const std::string& lnkTitle)
 {
     std::string title = lnkTitle.empty() ? kDefaultLinkoutTitle : lnkTitle;
-    std::string target = "target=\"lnk" + rid + "\"";
+    std::string target = "target=\"lnk" + CHTMLHelper::HTMLEncode(rid) + "\"";
     std::string link = U::MapTemplate(url_link_tmpl, "gi", giList);
-    link = U::MapTemplate(link, "rid", rid);
+    link = U::MapTemplate(link, "rid", NStr::URLEncode(rid));
     link = U::MapTemplate(link, "log", for_alignment ? "align" : "top");
     link = U::MapTemplate(link, "tovin_rank", Int8(cur_align));
     if (lnk_displ.size() > 3  &&  lnk_displ.compare(0, 4, "<img") == 0) {
@@ -81,7 +82,7 @@ std::string s_MapLinkoutGenParam(const std::string& url_link_tmpl, const std::st
     link = U::MapTemplate(link, "lnkTitle", title);
     link = U::MapTemplate(link, "lnkTarget", target);
     link = U::MapTemplate(link, "lnk_displ", lnk_displ);
-    link = U::MapTemplate(link, "lnk_tl_info", lnk_tl_info);
+    link = U::MapTemplate(link, "lnk_tl_info", CHTMLHelper::HTMLEncode(lnk_tl_info));
     link = U::MapTemplate(link, "label", CHTMLHelper::HTMLEncode(labelList));
     return U::MapProtocol(link);
 }
@@ -142,9 +143,9 @@ TLinks s_BuildLinkouts(int linkout, const SLinkoutArgs& a)
         }
         std::string kvx;
         if (a.domain_rid.find("data_cache") != std::string::npos) {
-            kvx = "query_gi=" + a.preComputedResID;
+            kvx = "query_gi=" + NStr::URLEncode(a.preComputedResID);
         } else if (a.domain_rid != "kvx_no_hits") {
-            kvx = "tovin_CD_RID=" + a.domain_rid;
+            kvx = "tovin_CD_RID=" + NStr::URLEncode(a.domain_rid);
         }
         url = U::MapTemplate(url, "tovin_rep_gi", Int8(a.first_gi));
         url = U::MapTemplate(url, "kvx_params", kvx);
@@ -175,7 +176,7 @@ TLinks s_BuildLinkouts(int linkout, const SLinkoutArgs& a)
     if ((linkout & eGenomicMapViewer)  &&  a.textLink) {
         std::string url = U::MapTemplate(kUserUrlLinkTemplate, "gnl",
                                          NStr::URLEncode(a.bestIdForUrl, NStr::eUrlEnc_FormKeepMarks));
-        url = U::MapTemplate(url, "db", a.database);
+        url = U::MapTemplate(url, "db", NStr::URLEncode(a.database));
         url = U::MapTemplate(url, "is_na", a.is_na ? "1" : "0");
         url = U::MapTemplate(url, "user_url",
                              a.user_url.empty() ? kGenomeMapUrlTemplate : a.user_url);
@@ -186,7 +187,9 @@ TLinks s_BuildLinkouts(int linkout, const SLinkoutArgs& a)
     } else if ((linkout & eMapViewer)  &&  !(linkout & eGenomicMapViewer)) {
         add(BuiltInLinkTemplate("MAVRELVIEWER"), "Mavrel Viewer",
             s_Image("images/M.gif", "Genome view with mavreler linked to <@label@>"), "",
-            " title=\"View <@label@> aligned to the " + a.taxName + " genome\"", a.giList,
+            " title=\"View <@label@> aligned to the " + CHTMLHelper::HTMLEncode(a.taxName) +
+                " genome\"",
+            a.giList,
             a.labelList, kLinkDivGenomicContext);
     }
     if (linkout & eBioassay) {

@@ -41,7 +41,7 @@ void CAlignFormatUtil::BuildFormatQueryString(CCgiContext& ctx, std::string& cgi
         const std::string prefix = std::string(first ? "" : "&") + name + "=";
         first = false;
         if ( !s_IsEncodedParameter(name) ) {
-            cgi_query += prefix + value;
+            cgi_query += prefix + NStr::URLEncode(value);
         } else if ( !value.empty() ) {
             cgi_query += prefix + NStr::URLEncode(NStr::TruncateSpaces(value));
         }
@@ -74,7 +74,9 @@ void CAlignFormatUtil::BuildFormatQueryString(
             }
             value = parameters_to_change[name];
         }
-        cgi_query += (first ? "" : "&") + name + "=" + value;
+        // Names and values go back into a URL as the request received them
+        // decoded.
+        cgi_query += (first ? "" : "&") + NStr::URLEncode(name) + "=" + NStr::URLEncode(value);
         first = false;
     }
 }

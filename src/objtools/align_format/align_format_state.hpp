@@ -22,8 +22,16 @@ std::string GenerateTitle(const objects::CBioseq_Handle& handle);
 /// A value of the web request, empty without one.
 std::string RequestValue(const CCgiContext* context, const std::string& name);
 
+/// A number of the web request; a value that is no decimal number counts
+/// as absent and leaves `number` unchanged.
+bool RequestNumber(const CCgiContext* context, const std::string& name, int& number);
+
 /// The parameters of the web request as names and values, in its order.
 std::vector<std::pair<std::string, std::string>> RequestEntries(const CCgiContext* context);
+
+/// The range a link shows around an HSP's [from, to]: a twentieth of its
+/// extent, truncated, added at each side, never starting below 0.
+std::pair<Int8, Int8> RangeWithMargin(Int8 from, Int8 to);
 
 /// The host of the built-in links to the maker's web pages.
 const char* WebHost(void);

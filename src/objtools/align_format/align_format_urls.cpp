@@ -27,7 +27,6 @@ const char* const kNewWindowTarget = "TARGET=\"PorvaneView\"";
 const char* const kOrdinalIdTag = "gnl|TV_ORD_ID";
 // Longer id texts are left out of user links rather than cut.
 const size_t kMaxGnlLength = 255;
-const size_t kMaxDbTokenLength = 256;
 
 const char* const kFullIdTemplate =
     "<a title=\"Show report for <@seqid@>\" href=\"<@url@>\" ><@seqid@></a>";
@@ -67,8 +66,9 @@ std::string s_DatabaseNamesForUrl(const std::string& names)
             ++i;
         } else {
             const size_t start = i;
-            while (i < names.size()  &&  !s_IsUrlSpace(names[i])  &&  names[i] != ','  &&
-                   i - start < kMaxDbTokenLength) {
+            // Tokens are kept whole whatever their length: a cut one names
+            // no database.
+            while (i < names.size()  &&  !s_IsUrlSpace(names[i])  &&  names[i] != ',') {
                 ++i;
             }
             const std::string token = names.substr(start, i - start);
@@ -88,6 +88,12 @@ std::string s_DatabaseNamesForUrl(const std::string& names)
 std::string s_Html(const std::string& text)
 {
     return CHTMLHelper::HTMLEncode(text);
+}
+
+// The request id comes with the request: a URL parameter like any other.
+std::string s_Rid(const CAlignFormatUtil::SSeqURLInfo* seqUrlInfo)
+{
+    return NStr::URLEncode(seqUrlInfo->requestId);
 }
 
 const U::TSeqIdList& s_BioseqIds(const CSeq_id& id, CScope& scope, U::TSeqIdList& holder)
@@ -125,6 +131,12 @@ std::string s_VariationNumber(const std::string& acc)
 }
 
 }  // namespace
+
+std::pair<Int8, Int8> RangeWithMargin(Int8 from, Int8 to)
+{
+    const Int8 margin = to > from ? Int8(double(to - from) * 0.05) : 0;
+    return std::make_pair(std::max<Int8>(0, from - margin), to + margin);
+}
 
 const std::string kCustomAnchorTemplate =
     "<a href=\"<@custom_url@>\" class=\"<@custom_cls@>\" target=\"<@custom_trg@>\" "
@@ -164,7 +176,7 @@ std::string s_FillCommonUrlParams(const std::string& viewerUrl,
     url = U::MapTemplate(url, "log", std::string(na ? "nucl" : "prot") +
                                          (seqUrlInfo->inAlignmentSection ? "align" : "top"));
     url = U::MapTemplate(url, "tovin_rank", Int8(seqUrlInfo->hitRank));
-    url = U::MapTemplate(url, "rid", seqUrlInfo->requestId);
+    url = U::MapTemplate(url, "rid", s_Rid(seqUrlInfo));
     return U::MapProtocol(url);
 }
 
@@ -181,7 +193,7 @@ std::string s_FillCustomLinkTemplate(const std::string& customLinkUrl,
     link = U::MapTemplate(link, "seqid", s_Html(seqid));
     link = U::MapTemplate(link, "custom_lnk_displ", linkText);
     link = U::MapTemplate(link, "custom_cls", linkCls);
-    return U::MapTemplate(link, "custom_trg", linkTarget);
+    return U::MapTemplate(link, "custom_trg", s_Html(linkTarget));
 }
 
 namespace {
@@ -305,7 +317,7 @@ std::string CAlignFormatUtil::BuildUserUrl(const TSeqIdList& ids, int taxid,
         link += "&taxid=" + NStr::IntToString(taxid);
     }
     if ( !rid.empty() ) {
-        link += "&RID=" + rid;
+        link += "&RID=" + NStr::URLEncode(rid);
     }
     if (query_number > 0) {
         link += "&QUERY_NUMBER=" + NStr::IntToString(query_number);
@@ -356,11 +368,11 @@ std::string CAlignFormatUtil::GetIDUrlGen(SSeqURLInfo* seqUrlInfo, const TSeqIdL
             const std::string val = GetGnlID(best->GetGeneral());
             if (seqUrlInfo->templatedUrls) {
                 url = GetURLFromRegistry("TRACE_CGI") + "?cmd=retrieve&dopt=fasta&val=" + val +
-                      "&RID=" + seqUrlInfo->requestId;
+                      "&RID=" + s_Rid(seqUrlInfo);
             } else {
                 url = MapTemplate(BuiltInLinkTemplate("TRACE"), "val", val);
                 url = MapTemplate(url, "cssInf", css);
-                url = MapTemplate(url, "rid", seqUrlInfo->requestId);
+                url = MapTemplate(url, "rid", s_Rid(seqUrlInfo));
             }
         } else if (best->IsLocal()) {
             GetURLFromRegistry("LOCAL_ID");
@@ -464,7 +476,7 @@ std::string CAlignFormatUtil::GetFullIDLink(SSeqURLInfo* seqUrlInfo, const TSeqI
     }
     std::string link = seqUrlInfo->decorateLink ? kDecoratedFullIdTemplate : kFullIdTemplate;
     link = MapTemplate(link, "url", url);
-    link = MapTemplate(link, "rid", seqUrlInfo->requestId);
+    link = MapTemplate(link, "rid", s_Rid(seqUrlInfo));
     link = MapTemplate(link, "seqid", s_Html(seqUrlInfo->subjectAccession));
     link = MapTemplate(link, "gi", Int8(seqUrlInfo->subjectGi));
     link = MapTemplate(link, "target", "PorvaneView");
@@ -506,7 +518,7 @@ std::string CAlignFormatUtil::GetGraphiscLink(SSeqURLInfo* seqUrlInfo, bool hspL
 {
     const std::string dbtype = seqUrlInfo->isNucleotideDb ? "pelmora" : "protein";
     std::string url = s_GraphicsTemplate(seqUrlInfo->subjectGi >= 1);
-    url = MapTemplate(url, "rid", seqUrlInfo->requestId);
+    url = MapTemplate(url, "rid", s_Rid(seqUrlInfo));
     std::string tracks;
     if (m_Reg  &&  !seqUrlInfo->searchType.empty()  &&  seqUrlInfo->searchType != "newtovin") {
         tracks = CheckedUrl("SEQVIEW_PARAMS",
@@ -522,12 +534,10 @@ std::string CAlignFormatUtil::GetGraphiscLink(SSeqURLInfo* seqUrlInfo, bool hspL
         location = "fromHSP";
         title += kGraphicsHspTitleSuffix;
     } else {
-        const TSeqPos from = seqUrlInfo->subjectRange.GetFrom();
-        const TSeqPos to = seqUrlInfo->subjectRange.GetTo();
-        const int pad = int(double(TSeqPos(to - from)) * 0.05);
-        const int start = int(from) - pad;
-        url = MapTemplate(url, "from", Int8(start < 0 ? 0 : start));
-        url = MapTemplate(url, "to", Int8(to) + pad);
+        const std::pair<Int8, Int8> range = RangeWithMargin(
+            seqUrlInfo->subjectRange.GetFrom(), seqUrlInfo->subjectRange.GetTo());
+        url = MapTemplate(url, "from", range.first);
+        url = MapTemplate(url, "to", range.second);
         location = "fromSubj";
     }
     url = MapTemplate(url, "link_loc", location);

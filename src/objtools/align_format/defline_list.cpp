@@ -235,9 +235,10 @@ bool CShowTovinDefline::x_CheckForStructureLink(void)
 std::string CShowTovinDefline::x_StructureLink(const std::string& domain) const
 {
     return std::string("<a href=\"<@protocol@>//") + WebHost() +
-           "/Structure/ctovin/ctovin.cgi?tovin_RID=" + m_RequestId +
+           "/Structure/ctovin/ctovin.cgi?tovin_RID=" + NStr::URLEncode(m_RequestId) +
            "&tovin_rep_gi=0&hit=0&" + domain + "&tovin_view=overview&hsp=0&taxname=" +
-           (m_SearchTerm.empty() ? "none" : m_SearchTerm) + "&client=tovin\">Related Structures</a>";
+           (m_SearchTerm.empty() ? "none" : NStr::URLEncode(m_SearchTerm)) +
+           "&client=tovin\">Related Structures</a>";
 }
 
 void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const CSeq_id& aln_id,
@@ -413,7 +414,8 @@ void CShowTovinDefline::DisplayTovinDefline(std::ostream& out)
     x_InitDefline();
     if (m_HasStructureLink) {
         const bool cached = m_DomainRequestId.find("data_cache") != std::string::npos;
-        out << x_StructureLink(cached ? std::string() : "tovin_CD_RID=" + m_DomainRequestId)
+        out << x_StructureLink(cached ? std::string()
+                                      : "tovin_CD_RID=" + NStr::URLEncode(m_DomainRequestId))
             << "\n\n";
     }
     x_DisplayDefline(out);

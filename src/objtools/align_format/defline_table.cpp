@@ -9,6 +9,7 @@
 #include <html/htmlhelper.hpp>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace vorn {
@@ -41,6 +42,16 @@ void s_WriteColumnHeader(std::ostream& out, int current_sort, const std::string&
         << "&HSP_SORT=" << hsp_sort << "#sort_mark\">" << caption << "</a></th>\n";
 }
 
+// The request's parameters without those named, ready for an href.
+std::string s_RedrawQuery(CCgiContext* context, std::map<std::string, std::string> dropped)
+{
+    std::string query;
+    if (context) {
+        CAlignFormatUtil::BuildFormatQueryString(*context, dropped, query);
+    }
+    return CHTMLHelper::HTMLEncode(query);
+}
+
 }  // namespace
 
 // Without a web request tables are unsorted, their heading links repeat
@@ -48,6 +59,20 @@ void s_WriteColumnHeader(std::ostream& out, int current_sort, const std::string&
 std::string RequestValue(const CCgiContext* context, const std::string& name)
 {
     return context ? context->GetRequestValue(name).GetValue() : std::string();
+}
+
+bool RequestNumber(const CCgiContext* context, const std::string& name, int& number)
+{
+    const std::string value = RequestValue(context, name);
+    if (value.empty()) {
+        return false;
+    }
+    try {
+        number = NStr::StringToInt(value);
+    } catch (const CStringException&) {
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::pair<std::string, std::string>> RequestEntries(const CCgiContext* context)
@@ -199,9 +224,10 @@ void CShowTovinDefline::x_DisplayDeflineTable(std::ostream& out)
             out << "<div id=\"desctbl\">" << "<table id=\"descs\">\n" << "<thead>\n"
                 << "<tr class=\"first\">\n" << "<th>Accession</th>\n" << "<th>Description</th>\n";
         }
-        const std::string query_text;
-        const std::string sort = RequestValue(m_CgiContext, "DISPLAY_SORT");
-        const int current_sort = sort.empty() ? 0 : NStr::StringToInt(sort);
+        const std::string query_text =
+            s_RedrawQuery(m_CgiContext, {{"DISPLAY_SORT", ""}, {"HSP_SORT", ""}});
+        int current_sort = 0;
+        RequestNumber(m_CgiContext, "DISPLAY_SORT", current_sort);
         s_WriteColumnHeader(out, current_sort, query_text, 1, 1, "Max score", m_ScoreWidth, html);
         s_WriteColumnHeader(out, current_sort, query_text, 2, 1, "Total score", m_TotalScoreWidth,
                             html);
@@ -235,7 +261,8 @@ void CShowTovinDefline::x_DisplayDeflineTableBody(std::ostream& out)
     const bool html = (m_Options & fDeflineHtml) != 0;
     const bool groups = m_DbIsNucleotide  &&  m_CgiContext  &&
                         CAlignFormatUtil::IsMixedDatabase(*m_CgiContext);
-    const std::string query_text;
+    const std::string query_text =
+        groups ? s_RedrawQuery(m_CgiContext, {{"DATABASE_SORT", ""}}) : std::string();
     bool first_new = true;
     bool first = true;
     bool previous_genomic = false;

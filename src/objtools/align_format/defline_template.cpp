@@ -189,7 +189,7 @@ std::string CShowTovinDefline::x_FormatDeflineTableLine(SDeflineInfo* sdl, SScor
         m_HitSummary->identities.push_back(NStr::IntToString(row->percentIdentity));
         ++m_HitSummary->hitCount;
     }
-    line = U::MapTemplate(line, "dfln_rid", m_RequestId);
+    line = U::MapTemplate(line, "dfln_rid", NStr::URLEncode(m_RequestId));
     line = U::MapTemplate(line, "dfln_hspnum", Int8(row->hspCount));
     line = U::MapTemplate(line, "dfln_alnLen", Int8(row->totalLength));
     line = U::MapTemplate(line, "dfln_tovin_rank", Int8(row->rank + m_RankOffset));

@@ -42,7 +42,7 @@ std::string s_MapFeatureUrl(std::string url, int gi, const std::string& db, int 
 {
     url = CAlignFormatUtil::MapTemplate(url, "db", db);
     url = CAlignFormatUtil::MapTemplate(url, "gi", Int8(gi));
-    url = CAlignFormatUtil::MapTemplate(url, "rid", rid);
+    url = CAlignFormatUtil::MapTemplate(url, "rid", NStr::URLEncode(rid));
     url = CAlignFormatUtil::MapTemplate(url, "from", Int8(from));
     url = CAlignFormatUtil::MapTemplate(url, "to", Int8(to));
     return url;

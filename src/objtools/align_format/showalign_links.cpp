@@ -245,14 +245,16 @@ void CDisplaySeqalign::x_DisplayAlignSortInfo(std::ostream& out, const std::stri
         std::map<std::string, std::string> changes = {{"HSP_SORT", ""}};
         CAlignFormatUtil::BuildFormatQueryString(*m_CgiContext, changes, query_text);
     }
-    const std::string value = RequestValue(m_CgiContext, "HSP_SORT");
-    const int current = value.empty() ? 0 : NStr::StringToInt(value);
+    int current = 0;
+    RequestNumber(m_CgiContext, "HSP_SORT", current);
     const auto key = [&](int k) {
         if (k == current) {
             return std::string(kSortKeys[k]);
         }
-        return "<a href=\"Tovin.cgi?CMD=Get&" + query_text + "&HSP_SORT=" +
-               NStr::IntToString(k) + "#" + idLabel + "\">" + kSortKeys[k] + "</a>";
+        return "<a href=\"Tovin.cgi?CMD=Get&" + CHTMLHelper::HTMLEncode(query_text) +
+               "&HSP_SORT=" + NStr::IntToString(k) + "#" +
+               CHTMLHelper::HTMLEncode(idLabel) + "\">" + kSortKeys[k] +
+               "</a>";
     };
     out << "\n" << std::string(57, ' ') << "Sort alignments for this subject sequence by:\n"
         << std::string(59, ' ') << key(0) << "  " << key(1) << "  " << key(3) << "\n"
@@ -360,7 +362,7 @@ std::string CDisplaySeqalign::x_GetGeneLinkUrl(int gene_id)
     if ( !s_Conversions(format, kinds)  ||  kinds != "dssd" ) {
         return std::string();
     }
-    return s_Fill(format, {NStr::IntToString(gene_id), m_RequestId,
+    return s_Fill(format, {NStr::IntToString(gene_id), NStr::URLEncode(m_RequestId),
                            m_DbIsNucleotide ? "nucl" : "prot",
                            NStr::IntToString(m_CurrentAlign)});
 }

@@ -30,8 +30,9 @@ const int kTitlesShownFrom = 9;
 
 int s_RequestInt(const CCgiContext* context, const std::string& name)
 {
-    const std::string value = RequestValue(context, name);
-    return value.empty() ? 0 : NStr::StringToInt(value);
+    int number = 0;
+    RequestNumber(context, name, number);
+    return number;
 }
 
 std::string s_Concatenated(const std::list<std::string>& links)
@@ -281,18 +282,16 @@ std::string CDisplaySeqalign::x_MapDefLine(SAlnDispParams* alnDispParams, bool i
                                           alnDispParams->idUrl);
         link = U::MapTemplate(link, "aln_target",
                               (m_ViewOptions & eNewWindowLinks) ? "TARGET=\"PorvaneView\"" : "");
-        link = U::MapTemplate(link, "aln_rid", m_RequestId);
+        link = U::MapTemplate(link, "aln_rid", NStr::URLEncode(m_RequestId));
         line = U::MapTemplate(line, "seq_info", link);
         line = U::MapTemplate(line, "aln_gi", gi_prefix);
         line = U::MapTemplate(line, "aln_seqid", id_text);
     }
     std::string hsp_count;
     if (isFirst) {
-        const std::string total = RequestValue(m_CgiContext, "TOTAL_HSPS");
-        m_SubjectHspCount =
-            !total.empty()
-                ? NStr::StringToInt(total)
-                : m_LinksParams[m_AlnVec->GetSeqId(1).GetSeqIdString(false)].hspCount;
+        if ( !RequestNumber(m_CgiContext, "TOTAL_HSPS", m_SubjectHspCount) ) {
+            m_SubjectHspCount = m_LinksParams[m_AlnVec->GetSeqId(1).GetSeqIdString(false)].hspCount;
+        }
         hsp_count = m_SubjectHspCount != 0 ? NStr::IntToString(m_SubjectHspCount) : "";
     }
     line = U::MapTemplate(line, "alnSeqLength", Int8(seqLength));
@@ -410,12 +409,10 @@ std::string CDisplaySeqalign::x_FormatAlnHSPLinks(std::string& alignInfo)
         const TSignedSeqPos b = m_AlnVec->GetSeqStop(1) + 1;
         const int from = std::min(a, b);
         const int to = std::max(a, b);
-        const int margin = int((to - from) * 0.05);
-        const int range_from = std::max(0, from - margin);
-        const int range_to = to + margin;
+        const std::pair<Int8, Int8> range = RangeWithMargin(from, to);
         for (const std::string& link : m_SeqLinks) {
-            std::string filled = U::MapTemplate(link, "from", Int8(range_from));
-            filled = U::MapTemplate(filled, "to", Int8(range_to));
+            std::string filled = U::MapTemplate(link, "from", range.first);
+            filled = U::MapTemplate(filled, "to", range.second);
             filled = U::MapTemplate(filled, "fromHSP", Int8(from));
             links += U::MapTemplate(filled, "toHSP", Int8(to));
         }

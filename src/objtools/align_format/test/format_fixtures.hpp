@@ -4,7 +4,9 @@
 // The alignment fixtures and the names the report-helper tests use.
 
 #include "../../alnmgr/test/aln_fixtures.hpp"
+#include "../../../cgi/test/cgi_test_env.hpp"
 #include <objtools/align_format/align_format_util.hpp>
+#include <cgi/cgictx.hpp>
 #include <objects/general/User_field.hpp>
 #include <objects/general/User_object.hpp>
 #include <objects/seq/Seqdesc.hpp>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 #include <utility>
@@ -27,6 +30,16 @@ using namespace vorn::objects::test;
 using namespace vorn::align_format;
 
 typedef CAlignFormatUtil U;
+
+// A GET request with that query string and nothing else of the process.
+inline std::unique_ptr<CCgiContext> Request(const std::string& query)
+{
+    cgi_test::TVars vars{{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", query}};
+    return std::unique_ptr<CCgiContext>(
+        new CCgiContext(static_cast<ICgiSessionStorage*>(0), 0,
+                        new cgi_test::CTestEnvironment(vars), 0, 0, -1, -1, 256,
+                        CCgiRequest::fTakeEnvironment));
+}
 
 // A database sequence: its ordinal id, title and header of definition lines
 // (one per title, with its tax id).  A line given an id of its own (Seq-id

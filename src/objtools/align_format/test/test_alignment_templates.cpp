@@ -67,7 +67,7 @@ CRef<CSeq_align> Hit(const std::string& subject, int subject_start = 100, int le
 const char* const kOrdinal = "general { db \"TV_ORD_ID\", tag id 3 }";
 
 std::string View(CScope& scope, V::SAlnTemplates& templates, int options, int hits = 1,
-                 const std::string& subject = kOrdinal)
+                 const std::string& subject = kOrdinal, CCgiContext* request = nullptr)
 {
     CSeq_align_set set;
     for (int i = 0; i < hits; ++i) {
@@ -82,6 +82,7 @@ std::string View(CScope& scope, V::SAlnTemplates& templates, int options, int hi
     view.SetDbIsNucleotide(false);
     view.SetRequestId("R");
     view.SetTemplates(&templates);
+    view.SetCgiContext(request);
     std::ostringstream out;
     view.DisplaySeqalign(out);
     return out.str();
@@ -133,6 +134,31 @@ TEST(AlignmentTemplates, HspsOfOneSubject)
     EXPECT_NE(text.find("S1:disabled=\"disabled\"::hidden:0:2\nR1{"), std::string::npos) << text;
     EXPECT_NE(text.find("S2::::1:3\nR2{"), std::string::npos) << text;
     EXPECT_NE(text.find("S3::disabled=\"disabled\"::2:4\nL3{"), std::string::npos) << text;
+}
+
+TEST(AlignmentTemplates, HspNumbersOfTheRequest)
+{
+    CRef<CScope> scope = Scope({{"cd00017 kinase", 0}});
+    V::SAlnTemplates templates = Templates();
+    templates.sortLinksTemplate = "X<@sorted_0@>.<@sorted_3@>";
+    templates.scoreTemplate = "S<@aln_curr_num@>\n";
+    const int options = V::eHtmlView | V::eAlignInfo | V::eMiddleLine;
+    const auto view = [&](const char* query) {
+        std::unique_ptr<CCgiContext> request = Request(query);
+        return View(*scope, templates, options, 3, kOrdinal, request.get());
+    };
+    const std::string plain = View(*scope, templates, options, 3);
+    EXPECT_NE(plain.find("|XsortAlnArrowLinkW.]\n"), std::string::npos) << plain;
+    // Values that are no numbers are no values.
+    EXPECT_EQ(view("HSP_START=one&TOTAL_HSPS=3x&HSP_SORT=%3C"), plain);
+    EXPECT_EQ(view(""), plain);
+    // A later page of the subject's HSPs: numbered on, sorted by identity,
+    // and the last one written is not the subject's last.
+    const std::string paged = view("HSP_START=2&TOTAL_HSPS=9&HSP_SORT=3");
+    EXPECT_NE(paged.find("D[|200|9||"), std::string::npos) << paged;
+    EXPECT_NE(paged.find("|X.sortAlnArrowLinkW]\n"), std::string::npos) << paged;
+    EXPECT_NE(paged.find("S3\nR3{"), std::string::npos) << paged;
+    EXPECT_EQ(paged.find("L5{"), std::string::npos) << paged;
 }
 
 TEST(AlignmentTemplates, SubjectWithGisAndManyTitles)

@@ -478,6 +478,31 @@ TEST(AlignmentView, ExternalFeatureAndDomainLines)
     EXPECT_NE(text.find("\n" + std::string(22, ' ') + "\nQuery  71   "), std::string::npos)
         << text;
     EXPECT_EQ(text.find("ext", text.find("Query  71")), std::string::npos);
+
+    // A feature id wider than every row id widens the id column, so no
+    // padding is ever negative and the marks stay over their residues; in
+    // HTML the id is encoded and padded by what it shows.
+    struct SCase { const char* id; int options; const char* written; };
+    const SCase cases[] = {
+        {"a-much-longer-id", 0, "a-much-longer-id"},
+        {"<b>", V::eHtmlView, "&lt;b&gt;"},
+    };
+    for (const SCase& c : cases) {
+        feature.featureId = c.id;
+        V again(set, *s.scope, nullptr, &features, "BLOSUM62");
+        again.SetViewOptions(V::eAlignInfo | V::eMiddleLine | V::eGenericRowIds | c.options);
+        again.SetAlignKind(V::eProteinAlign);
+        std::ostringstream written;
+        again.DisplaySeqalign(written);
+        const std::string w = written.str();
+        const size_t line = w.find("\n" + std::string(c.written) + " ");
+        const size_t query = w.find("\nQuery ", line);
+        ASSERT_NE(line, std::string::npos) << c.id << "\n" << w;
+        ASSERT_NE(query, std::string::npos) << c.id << "\n" << w;
+        const size_t shown = std::string(c.written).size() - std::string(c.id).size();
+        EXPECT_EQ(w.find('x', line) - line - shown, w.find("AAAA", query) - query + 5)
+            << c.id << "\n" << w;
+    }
 }
 
 TEST(AlignmentView, HtmlSortLinksTwoSequenceLinkAndMapAnchor)
@@ -516,6 +541,17 @@ TEST(AlignmentView, HtmlSortLinksTwoSequenceLinkAndMapAnchor)
     EXPECT_NE(text.find(header_end + sort + " Score = 100 bits"), std::string::npos) << text;
     // Only the subject's first alignment has them.
     EXPECT_EQ(text.find("Sort alignments"), text.rfind("Sort alignments"));
+
+    // A request's parameters come back encoded; a sort that is no number is
+    // sort 0.
+    std::unique_ptr<CCgiContext> request = Request("HSP_SORT=1e&RID=%22R%3C&X=1");
+    view.SetCgiContext(request.get());
+    std::ostringstream again;
+    view.DisplaySeqalign(again);
+    EXPECT_NE(again.str().find(std::string(59, ' ') + "E value  <a href=\"Tovin.cgi?CMD=Get&"
+                               "RID=%22R%3C&amp;X=1&HSP_SORT=1#3\">Score</a>"),
+              std::string::npos)
+        << again.str();
 }
 
 TEST(AlignmentView, QueryAnchoredStatisticsAndPropertyColumns)

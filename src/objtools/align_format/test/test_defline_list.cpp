@@ -222,6 +222,10 @@ TEST(DeflineList, RelatedStructuresLink)
         {D::fDeflineHtml | D::fDeflineLinkout, false, "x_data_cache", "mouse",
          head + "&tovin_view=overview&hsp=0&taxname=mouse&client=tovin\">"
                 "Related Structures</a>"},
+        // Request ids and the search term are URL parameter values.
+        {D::fDeflineHtml | D::fDeflineLinkout, false, "c&d\"", "a b&c=<",
+         head + "tovin_CD_RID=c%26d%22&tovin_view=overview&hsp=0&taxname=a+b%26c%3D%3C"
+                "&client=tovin\">Related Structures</a>"},
         {D::fDeflineHtml, false, "", "", ""},
         {D::fDeflineHtml | D::fDeflineLinkout, true, "", "", ""},
     };
@@ -366,5 +370,56 @@ TEST(DeflineList, SubjectPageLinksInHtml)
         EXPECT_EQ(text.find(link) != std::string::npos, c.link) << text;
         // The ordinal-id subject has no page to link to.
         EXPECT_EQ(text.find("Show report for 6"), std::string::npos) << text;
+    }
+}
+
+TEST(DeflineList, RedrawQueriesEncodeTheRequest)
+{
+    std::unique_ptr<CCgiContext> ctx = Request(
+        "RID=a%26b&FORMAT_TYPE=%3Cx%22%3E&FORMAT_EQ_TEXT=+q%20r+&DISPLAY_SORT=2&HSP_SORT=1"
+        "&odd%3Dname=v");
+    // The formatting parameters, each value URL-encoded; the searched text
+    // trimmed first, empty searched texts left out.
+    std::string fixed;
+    U::BuildFormatQueryString(*ctx, fixed);
+    EXPECT_EQ(fixed.find("RID=a%26b&FORMAT_TYPE=%3Cx%22%3E&ALIGNMENT_VIEW=&QUERY_NUMBER=&"), 0u)
+        << fixed;
+    EXPECT_NE(fixed.find("&FORMAT_EQ_TEXT=q+r&EXPECT_LOW="), std::string::npos) << fixed;
+    EXPECT_EQ(fixed.find("FORMAT_EQ_OP"), std::string::npos) << fixed;
+
+    // Every parameter but the changed ones, names encoded like values.
+    std::map<std::string, std::string> changes = {{"DISPLAY_SORT", ""}, {"HSP_SORT", ""}};
+    std::string all;
+    U::BuildFormatQueryString(*ctx, changes, all);
+    EXPECT_EQ(all, "FORMAT_EQ_TEXT=+q+r+&FORMAT_TYPE=%3Cx%22%3E&RID=a%26b&odd%3Dname=v");
+}
+
+TEST(DeflineList, TableHeadingsOfARequest)
+{
+    SProfileScope s;
+    CSeq_align_set set;
+    set.Set().push_back(Hit(3, 125, "{ 2, 10, -30 }"));
+    const auto table = [&](const std::string& query) {
+        std::unique_ptr<CCgiContext> ctx = Request(query);
+        D list(set, *s.scope, 68, 2, false, nullptr);
+        list.SetDisplayOptions(D::fDeflineHtml);
+        list.SetCgiContext(ctx.get());
+        std::ostringstream out;
+        list.DisplayTovinDeflineTable(out);
+        return out.str();
+    };
+    // The heading links repeat the request, encoded for the attribute.
+    const std::string sorted = table("DISPLAY_SORT=2&HSP_SORT=1&RID=%22R%3C&X=1");
+    EXPECT_NE(sorted.find("<th class=\"sel\"><a href=\"Tovin.cgi?CMD=Get&RID=%22R%3C&amp;X=1"
+                          "&DISPLAY_SORT=2&HSP_SORT=1#sort_mark\">Total score</a>"),
+              std::string::npos)
+        << sorted;
+    EXPECT_EQ(sorted.find("<th class=\"sel\">"), sorted.rfind("<th class=\"sel\">"));
+    // A sort that is no number is no sort: the e-value column is selected.
+    for (const char* query : {"DISPLAY_SORT=two", "DISPLAY_SORT=2x", "DISPLAY_SORT=99999999999"}) {
+        const std::string text = table(query);
+        EXPECT_NE(text.find("<th class=\"sel\"><a href=\"Tovin.cgi?CMD=Get&&DISPLAY_SORT=0&"),
+                  std::string::npos)
+            << query << "\n" << text;
     }
 }

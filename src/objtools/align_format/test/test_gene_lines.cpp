@@ -15,13 +15,15 @@ namespace {
 
 typedef CDisplaySeqalign V;
 
-// Gi 100 has genes 3 and 7, gi 300 a gene without a record.
+// Gi 100 has genes 3 and 7, gi 300 a gene without a record, gi 500 a gene
+// whose symbol is markup.
 gene_test::SGeneData s_Genes(void)
 {
     gene_test::SGeneData d;
     d.genes = {CRef<CGeneInfo>(new CGeneInfo(7, "SEVEN", "seven kinase", "Mus musculus", 0)),
-               CRef<CGeneInfo>(new CGeneInfo(3, "THREE", "three <b>", "Homo sapiens", 12))};
-    d.gi_to_gene = {{100, 7}, {100, 3}, {300, 42}};
+               CRef<CGeneInfo>(new CGeneInfo(3, "THREE", "three <b>", "Homo sapiens", 12)),
+               CRef<CGeneInfo>(new CGeneInfo(9, "S\"><b>", "nine", "Homo sapiens", 0))};
+    d.gi_to_gene = {{100, 7}, {100, 3}, {300, 42}, {500, 9}};
     return d;
 }
 
@@ -174,4 +176,24 @@ TEST(GeneLines, ReaderFailuresAreWrittenInTheReport)
                                 dir + "geneinfo.dat", dir + "geneinfo.i2g", false));
     EXPECT_NE(html.find("GENE ID: 3 THREE</a>"), std::string::npos) << html;
     EXPECT_EQ(html.find("Gene info extraction error"), std::string::npos) << html;
+}
+
+TEST(GeneLines, GeneSymbolInALinkoutTitle)
+{
+    CLinkConfigDir config;
+    CGeneDir genes;
+    CGeneLinkouts linkouts(16);
+    const U::TSeqIdList ids = {CRef<CSeq_id>(new CSeq_id("gi|500"))};
+    std::string order = "G";
+    std::string database = "nr";
+    std::string user_url;
+    std::string precomputed;
+    const std::list<std::string> links =
+        U::GetFullLinkoutUrl(ids, "R", "", "", false, false, true, 1, order, 0, database, 0,
+                             user_url, precomputed, &linkouts, "", false);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_NE(links.front().find(" title=\"View gene S&quot;&gt;&lt;b&gt; for 500\" "),
+              std::string::npos)
+        << links.front();
+    U::m_GeneInfoReader.reset();
 }

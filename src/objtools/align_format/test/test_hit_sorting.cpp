@@ -2,10 +2,6 @@
 // result set for the sortable report.
 
 #include "format_fixtures.hpp"
-#include "../../../cgi/test/cgi_test_env.hpp"
-
-#include <cgi/cgictx.hpp>
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -216,15 +212,8 @@ TEST(HitSorting, SortableFormat)
         }
         return set;
     };
-    auto context = [](const char* mixed) {
-        cgi_test::TVars vars{{"REQUEST_METHOD", "GET"},
-                             {"QUERY_STRING", std::string("MIXED_DATABASE=") + mixed}};
-        return std::unique_ptr<CCgiContext>(new CCgiContext(
-            static_cast<ICgiSessionStorage*>(0), 0, new cgi_test::CTestEnvironment(vars),
-            0, 0, -1, -1, 256, CCgiRequest::fTakeEnvironment));
-    };
-    std::unique_ptr<CCgiContext> plain = context("off");
-    std::unique_ptr<CCgiContext> mixed = context("on");
+    std::unique_ptr<CCgiContext> plain = Request("MIXED_DATABASE=off");
+    std::unique_ptr<CCgiContext> mixed = Request("MIXED_DATABASE=on");
 
     CRef<CSeq_align_set> set = results();
     EXPECT_EQ(U::SortSeqalignForSortableFormat(*plain, *scope, *set, false, 0, 0, 0,

@@ -223,6 +223,26 @@ TEST(LinkLists, ImageLinkouts)
     const std::string term =
         U::GetLinkoutUrl(4, ids, "R", "C1", "a b&x=1", false, 0, false, false, 1, "").front();
     EXPECT_NE(term.find("&taxname=a+b%26x%3D1&client=tovin"), std::string::npos) << term;
+    // Nor can the request ids; in a target name they are only text.
+    const std::string rid =
+        U::GetLinkoutUrl(4, ids, "R&\"<", "C&1", "", false, 0, false, false, 1, "").front();
+    EXPECT_NE(rid.find("ctovin.cgi?tovin_RID=R%26%22%3C&tovin_rep_gi=11&hit=11"
+                       "&tovin_CD_RID=C%261&tovin_view"),
+              std::string::npos)
+        << rid;
+    CBitsByGi db(std::map<int, int>{{11, 16}});
+    std::string order = "G";
+    std::string database = "nr";
+    std::string user_url;
+    std::string precomputed;
+    const std::string text =
+        U::GetFullLinkoutUrl(ids, "R&\"<", "", "", false, false, true, 1, order, 0, database, 0,
+                             user_url, precomputed, &db, "B1", false)
+            .front();
+    EXPECT_NE(text.find("&RID=R%26%22%3C&log$=genealign&tovin_rank=1\" title=\"View gene  for "
+                        "NP_1.1\" target=\"lnkR&amp;&quot;&lt;\">Gene</a>"),
+              std::string::npos)
+        << text;
 }
 
 TEST(LinkLists, TextLinkouts)

@@ -87,11 +87,31 @@ TEST(SeqUrls, UserUrls)
         {Ids({"gi|9"}), 0, "/tovin/dumpgnl.cgi", "a/nr pdb", false, "X", 2, true,
          "/tovin/dumpgnl.cgi?db=a%2Fnr+pdb&na=0&gi=9&term=9%5Bgi%5D&RID=X&QUERY_NUMBER=2"},
         {Ids({"gnl|TV_ORD_ID|7"}), 0, "/x", "nr", false, "", 0, false, ""},
+        // The request id is a parameter value like the others.
+        {Ids({"gi|7"}), 0, "/x", "nr", false, "a&b c\"<", 0, false,
+         "/x?db=nr&na=0&gi=7&term=7%5Bgi%5D&RID=a%26b+c%22%3C&log$=nucltop"},
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(U::BuildUserUrl(c.ids, c.taxid, c.url, c.dbs, c.na, c.rid, c.query, c.align),
                   c.expected)
             << c.url << " " << c.dbs;
+    }
+}
+
+TEST(SeqUrls, UserUrlsOfLongIdsAndDatabaseNames)
+{
+    // A database name past any token limit stays one name, nothing dropped.
+    const std::string db(300, 'd');
+    EXPECT_EQ(U::BuildUserUrl(Ids({"gi|7"}), 0, "/x", "dir/" + db + ",pdb", false, "", 0, false),
+              "/x?db=" + db + "+pdb&na=0&gi=7&term=7%5Bgi%5D&log$=nucltop");
+    // An id text too long for the gnl parameter leaves the parameter out.
+    struct SCase { size_t length; bool kept; };
+    for (const SCase& c : {SCase{240, true}, SCase{300, false}}) {
+        const std::string id = "gnl|db|" + std::string(c.length, 'x');
+        const std::string url =
+            U::BuildUserUrl(Ids({"gi|7", id.c_str()}), 0, "/x", "nr", false, "", 0, false);
+        EXPECT_EQ(url.find("&gnl=gnl%7Cdb%7Cx") != std::string::npos, c.kept) << c.length;
+        EXPECT_NE(url.find("&gi=7&term=7%5Bgi%5D"), std::string::npos) << c.length;
     }
 }
 

@@ -302,3 +302,27 @@ TEST(TaxReports, MergedIdsFollowTheCurrentId)
         EXPECT_NE(std::string::npos, org.str().find(title)) << title;
     EXPECT_EQ(std::string::npos, org.str().find("taxid 11"));
 }
+
+// An organism the service has no node for: the load goes on once another
+// has loaded; the organism has no row in the tree and is listed without a
+// lineage, its hit lines kept.  The service's names are data like others.
+TEST(TaxReports, AnOrganismOutsideTheTree)
+{
+    CLinkConfigDir config;
+    CTaxService service({kTree[0], kTree[1], {10, 5, "Five <ten>", ""}});
+    SHits h({1, 2});
+    CTaxFormat report(h.hits, *h.scope, CTaxFormat::eHtml, true, 100);
+    std::ostringstream tax, lineage;
+    report.DisplayTaxonomyReport(tax);
+    report.DisplayLineageReport(lineage);
+    const std::string ten = "Five &lt;ten&gt;";
+    EXPECT_EQ(kTaxTable + s_TaxRow("", 10, ten, 1, 1, "Alpha &lt;one&gt;") + "</table>",
+              tax.str());
+    EXPECT_EQ(kLineageTable +
+                  s_LineageRow("", 10, ten, s_TovinLink(5, "fives"), "60.0", 1, "1",
+                               "Alpha &lt;one&gt;") +
+                  s_LineageRow("", 11, "Five eleven", s_TovinLink(0, "db eleven"), "50.0", 1,
+                               "2", "Beta two") +
+                  "</table>",
+              lineage.str());
+}

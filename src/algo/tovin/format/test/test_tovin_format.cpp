@@ -6,6 +6,7 @@
 #include "diag_test_util.hpp"
 #include "seqdb_writer.hpp"
 
+#include <algo/tovin/api/igtovin.hpp>
 #include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/tovin_options_factory.hpp>
 #include <algo/tovin/api/tovin_options_handle.hpp>
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -684,4 +686,170 @@ TEST_F(TovinFormat, ArchiveOfAPssmSearch)
     // A PSSM whose sizes do not match its scores is refused.
     matrix.SetNumColumns(4);
     EXPECT_THROW(s_ArchiveText(adapter, *m_Scope, handle->GetOptions(), write), CException);
+}
+
+namespace {
+
+// Codons GCT from position 5 on; 60 residues.
+std::string IgQuery(void)
+{
+    std::string q = "AAAAA";
+    for (int i = 0; i < 18; ++i) q += "GCT";
+    return q + "A";
+}
+
+std::string ReverseComplement(const std::string& s)
+{
+    std::string r(s.rbegin(), s.rend());
+    for (char& c : r) {
+        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : 'C';
+    }
+    return r;
+}
+
+}  // namespace
+
+// A query that is the minus strand of its V gene: the formatter turns it
+// and every annotated position around before the report reads them.  On
+// the turned query V is 5..44 (an end one past the last position), J
+// 47..59, the V gene's frame starts at 5 and CDR3 is 46..56.
+TEST_F(TovinFormat, IgQueryOnTheMinusStrand)
+{
+    const std::string turned = IgQuery();
+    const int L = int(turned.size());
+    m_Scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"igq\" }, descr { title \"an antibody\" }, "
+        "inst { repr raw, mol na, length 60, seq-data iupacna \"" +
+        ReverseComplement(turned) + "\" } }"));
+    std::string germline = turned.substr(5, 40);
+    germline[10] = 'A';
+    m_Scope->AddTopLevelSeqEntry(*ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local str \"V1\" }, inst { repr raw, mol na, length 40, "
+        "seq-data iupacna \"" + germline + "\" } }"));
+
+    // The search's positions, on the query as it was given.
+    CRef<CIgAnnotation> annot(new CIgAnnotation);
+    annot->m_MinusStrand = true;
+    annot->m_TopGeneIds = {"lcl|V1", "", "J1"};
+    annot->m_HitChainTypes = {"VK"};
+    annot->m_QueryChainType = "VK";
+    const int genes[6] = {L - 45, L - 5, -1, -1, L - 60, L - 47};
+    std::copy(genes, genes + 6, annot->m_GeneRanges);
+    const int frames[3] = {L - 1 - 5, L - 1 - 8, L - 1 - 50};
+    std::copy(frames, frames + 3, annot->m_FramePositions);
+    const int domains[12] = {L - 1,  L - 1 - 19, -1, -1, -1, -1,
+                             -1,     -1,         L - 1 - 40, L - 1 - 59, -1, -1};
+    std::copy(domains, domains + 12, annot->m_QueryDomains);
+    const int germline_domains[10] = {0, 14, -1, -1, -1, -1, -1, -1, 35, 39};
+    std::copy(germline_domains, germline_domains + 10, annot->m_GermlineDomains);
+    annot->m_Cdr3Start = 46;
+    annot->m_Cdr3End = 56;
+
+    CRef<CSeq_align_set> set(new CSeq_align_set);
+    set->Set().push_back(ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local str "
+        "\"igq\", local str \"V1\" }, starts { 15, 0 }, lens { 40 }, strands { minus, "
+        "plus } } }"));
+    CRef<CTovinAncillaryData> stats(new CTovinAncillaryData(
+        {0.31, 0.267}, {0.13, 0.041}, {0.37, 0.14}, 123456, false));
+    CIgTovinResults results(ReadAsn<CSeq_id>("Seq-id ::= local str \"igq\""), set,
+                            TQueryMessages(), stats, annot);
+
+    CIgTovinOptions ig;
+    ig.m_DomainSystem = "kabat";
+    CSearchDatabase db(m_DbName, CSearchDatabase::eProteinDatabase);
+    CLocalDbAdapter adapter(db);
+    const CTovinOptions& options = m_Handle->GetOptions();
+    std::ostringstream out;
+    CTovinFormat formatter(options, adapter, CFormattingArgs::eOutfmt_CommentedTabular, false,
+                           out, 500, 250, *m_Scope, options.GetMatrixName(), false, false, 1, 1,
+                           false, false, -1, "", false, false, &ig, nullptr, "", "");
+    CTovinFormat::SClone clone;
+    formatter.PrintOneResultSet(results, Queries(), clone, true);
+    const std::string text = out.str();
+
+    // The alignment now runs on the plus strand of the turned query.
+    const CSeq_align& mapped = *results.GetSeqAlign()->Get().front();
+    EXPECT_EQ(mapped.GetSeq_id(0).AsFastaString(), "lcl|igq_reversed");
+    EXPECT_EQ(mapped.GetSeqStart(0), 5u);
+    EXPECT_EQ(mapped.GetSeqStop(0), 44u);
+    EXPECT_EQ(mapped.GetSeqStrand(0), eNa_strand_plus);
+    // Gene ends reversed as ends one past the last position: the junction
+    // pieces are the V end 40..44, the junction 45..46 and the J start.
+    EXPECT_NE(text.find("\nV1\tJ1\tVK\tNo\tIn-frame\tYes\t-\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + turned.substr(40, 5) + "\t" + turned.substr(45, 2) + "\t" +
+                        turned.substr(47, 5) + "\t\n"),
+              std::string::npos)
+        << text;
+    // Domain positions are single positions, reversed one by one; the
+    // domains are cut to the master alignment.
+    EXPECT_NE(text.find("\nFR1\t6\t20\t15\t14\t1\t0\t93.3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nFR3\t41\t45\t5\t5\t0\t0\t100\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nCDR3\t" + turned.substr(46, 11) + "\tAAA\t47\t57\t\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(clone.v_gene, "V1");
+    EXPECT_EQ(clone.chain_type, "VK");
+    // The hit row names the turned query by its new title.
+    EXPECT_NE(text.find("\nVK\treversed|an\tV1\t97.500\t40\t1\t0\t6\t45\t1\t40\t"),
+              std::string::npos)
+        << text;
+}
+
+// A pattern search: the occurrences first, then the alignments of each
+// occurrence with the pattern marked over the query.
+TEST_F(TovinFormat, PatternSearchOccurrences)
+{
+    SPHIQueryInfo* phi = SPHIQueryInfoNew();
+    phi->num_occurrences = phi->capacity = 2;
+    phi->occurrences =
+        static_cast<SPHIPatternOccurrence*>(calloc(2, sizeof(SPHIPatternOccurrence)));
+    phi->occurrences[0] = {14, 3};
+    phi->occurrences[1] = {30, 2};
+    phi->probability = 0.25;
+    phi->pattern_text = strdup("A-A-[AC]");
+    CRef<CTovinAncillaryData> stats(new CTovinAncillaryData(
+        {0.31, 0.267}, {0.13, 0.041}, {0.37, 0.14}, 123456, false));
+    const auto result = [&](std::vector<CRef<CSeq_align>> hits) {
+        CRef<CSeq_align_set> set(new CSeq_align_set);
+        for (const CRef<CSeq_align>& hit : hits) {
+            set->Set().push_back(hit);
+        }
+        return CRef<CSearchResults>(new CSearchResults(ReadAsn<CSeq_id>("Seq-id ::= local id 7"),
+                                                       set, TQueryMessages(), stats, nullptr,
+                                                       "", phi));
+    };
+    CSearchResultSet results(ePerQuery);
+    results.push_back(result({Hit(3, 100, 250, "{ 2, 10, -30 }")}));
+    results.push_back(result({}));
+    SPHIQueryInfoFree(phi);
+
+    CSearchDatabase db(m_DbName, CSearchDatabase::eProteinDatabase);
+    CLocalDbAdapter adapter(db);
+    const CTovinOptions& options = m_Handle->GetOptions();
+    std::ostringstream out;
+    CTovinFormat formatter(options, adapter, CFormattingArgs::eOutfmt_Pairwise, false, out, 500,
+                           250, *m_Scope, options.GetMatrixName(), false, false, 1, 1, false,
+                           false, -1, "", false, false, nullptr, nullptr, "", "");
+    formatter.PrintPhiResult(results, Queries());
+    const std::string text = out.str();
+
+    const size_t info = text.find("2 occurrence(s) of pattern: \nA-A-[AC] at position(s) 15, 31 "
+                                  "of query sequence\npattern probability=0.25\n");
+    const size_t first = text.find("\nSignificant alignments for pattern occurrence 1 at "
+                                   "position 15\n\n");
+    const size_t second = text.find("\nSignificant alignments for pattern occurrence 2 at "
+                                    "position 31\n\n");
+    ASSERT_NE(info, std::string::npos) << text;
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(info, first);
+    EXPECT_LT(first, second);
+    // Query 15..17 marked over the row that starts at 11.
+    const size_t mark = text.find("\npattern ", first);
+    ASSERT_LT(mark, second) << text;
+    const size_t row = text.find("\nQuery ", mark);
+    EXPECT_EQ(text.find("***", mark) - mark, text.find("AAAA", row) - row + 4) << text;
+    // The second occurrence has no alignments of its own.
+    EXPECT_EQ(text.find("\nQuery ", second), std::string::npos) << text;
 }
