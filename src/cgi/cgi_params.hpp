@@ -79,6 +79,11 @@ typedef VORN_PARAM_TYPE(CGI, CORS_JQuery_Callback_Enable) TCORS_JQueryCallbackEn
 VORN_PARAM_DECL(std::string, CGI, CORS_JQuery_Callback_Prefix);
 typedef VORN_PARAM_TYPE(CGI, CORS_JQuery_Callback_Prefix) TCORS_JQueryCallbackPrefix;
 
+// Files the application reads from fixed places; tests point them into
+// a directory of their own.  Empty means the built-in place.
+std::string& CgiHostConfigPathOverride(void);
+std::string& CgiHelpBaseOverride(void);
+
 } // namespace vorn
 
 #endif
