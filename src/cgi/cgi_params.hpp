@@ -7,6 +7,7 @@
 #include <cgi/cgi_response.hpp>
 
 #include <corelib/vorn_param.hpp>
+#include <corelib/vornapp.hpp>
 
 namespace vorn {
 
@@ -79,10 +80,15 @@ typedef VORN_PARAM_TYPE(CGI, CORS_JQuery_Callback_Enable) TCORS_JQueryCallbackEn
 VORN_PARAM_DECL(std::string, CGI, CORS_JQuery_Callback_Prefix);
 typedef VORN_PARAM_TYPE(CGI, CORS_JQuery_Callback_Prefix) TCORS_JQueryCallbackPrefix;
 
-// Files the application reads from fixed places; tests point them into
-// a directory of their own.  Empty means the built-in place.
+VORN_PARAM_DECL(std::string, CGI, EnableVersionRequest);
+typedef VORN_PARAM_TYPE(CGI, EnableVersionRequest) TCGI_EnableVersionRequest;
+
+// The host configuration file and the executable path that help files
+// are found by; tests point them into a directory of their own.  Empty
+// means the built-in place.
 std::string& CgiHostConfigPathOverride(void);
-std::string& CgiHelpBaseOverride(void);
+std::string& CgiExecutablePathOverride(void);
+const std::string& CgiExecutablePath(const CVornApplication& app);
 
 } // namespace vorn
 

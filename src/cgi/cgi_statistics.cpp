@@ -87,9 +87,13 @@ std::string CCgiStatistics::Compose_Entries(void)
         bool found = false;
         const CCgiEntry& entry = request.GetEntry(name, &found);
         if (found) {
-            // Encoded, so that a value cannot forge fields or lines.
-            out += label + "='" + NStr::URLEncode(entry.GetValue(), NStr::eUrlEnc_ArgValuePart)
-                + "'" + m_Separator;
+            // Encoded, so that a value cannot forge fields or lines; the
+            // apostrophe too, as it closes the value.
+            std::string value = NStr::URLEncode(entry.GetValue(), NStr::eUrlEnc_ArgValuePart);
+            for (size_t pos = 0; (pos = value.find('\'', pos)) != std::string::npos; pos += 3) {
+                value.replace(pos, 1, "%27");
+            }
+            out += label + "='" + value + "'" + m_Separator;
         }
     }
     return out;

@@ -173,7 +173,7 @@ CCgiApplication::ELogSetting CCgiApplication::GetLogOpt(void) const
 std::string CCgiApplication::GetDefaultLogPath(void) const
 {
     const std::string log_path = "/log/";
-    const std::string& exe_path = GetProgramExecutablePath();
+    const std::string& exe_path = CgiExecutablePath(*this);
     const std::string& rc_override = CgiHostConfigPathOverride();
     std::ifstream is(rc_override.empty() ? kToolkitRcPath : rc_override.c_str());
     std::unique_ptr<CVornRegistry> reg(is ? new CVornRegistry(is) : new CVornRegistry);

@@ -35,14 +35,19 @@ VORN_PARAM_DEF_EX(bool, CGI, Print_User_Agent, true, fParam_NoThread, CGI_PRINT_
 VORN_PARAM_DECL(bool, CGI, EnableHelpRequest);
 VORN_PARAM_DEF_EX(bool, CGI, EnableHelpRequest, true, fParam_NoThread,
                   CGI_ENABLE_HELP_REQUEST);
-VORN_PARAM_DECL(std::string, CGI, EnableVersionRequest);
 VORN_PARAM_DEF_EX(std::string, CGI, EnableVersionRequest, "t", fParam_NoThread,
                   CGI_ENABLE_VERSION_REQUEST);
 
-std::string& CgiHelpBaseOverride(void)
+std::string& CgiExecutablePathOverride(void)
 {
-    static std::string s_Base;
-    return s_Base;
+    static std::string s_Path;
+    return s_Path;
+}
+
+const std::string& CgiExecutablePath(const CVornApplication& app)
+{
+    const std::string& path = CgiExecutablePathOverride();
+    return path.empty() ? app.GetProgramExecutablePath() : path;
 }
 
 void CCgiApplication::x_AddLBCookie(void)
@@ -297,9 +302,7 @@ bool s_IsHelpFile(const std::string& name)
 
 void CCgiApplication::ProcessHelpRequest(const std::string& format)
 {
-    const std::string& base_override = CgiHelpBaseOverride();
-    const std::string base = base_override.empty() ? GetProgramExecutablePath()
-                                                   : base_override;
+    const std::string base = CgiExecutablePath(*this);
     std::vector<std::pair<std::string, std::string>> candidates;
     if (s_IsSafeNamePiece(format)) {
         const std::string type = FindContentType(format);
