@@ -5,6 +5,9 @@
 
 #include <cgi/cgiapp.hpp>
 
+#include <connect/vorn_connutil.hpp>
+#include <connect/vorn_core_cxx.hpp>
+
 #include <corelib/vornargs.hpp>
 #include <corelib/vornreg.hpp>
 
@@ -548,4 +551,18 @@ TEST(CgiRequestLoop, StatisticsLine)
             EXPECT_TRUE(lines.empty());
         }
     }
+}
+
+TEST(CgiRequestLoop, OutgoingConnectionsCarryTheSelfUrlAsReferer)
+{
+    std::string referer;
+    Serve([&](CCgiContext&) {
+        CONNECT_Init(&CCgiApplication::Instance()->GetRegistry(), nullptr, fConnInit_NoTls);
+        SConnNetInfo* info = ConnNetInfo_Create(nullptr);
+        if (info && info->http_referer) referer = info->http_referer;
+        ConnNetInfo_Destroy(info);
+        CONNECT_Init(nullptr, nullptr, fConnInit_NoTls);
+        return 0;
+    }, Query("db=pdb&x=1"));
+    EXPECT_EQ("http://h/cgi-bin/t.cgi?db=pdb&x=1", referer);
 }
