@@ -55,9 +55,12 @@ CDiagFactory* CCgiApplication::FindDiagFactory(const std::string& key)
 
 // The three entries move internal diagnostics into the response or turn
 // tracing on: honoured only for a run from the command line.
-static bool s_DiagEntriesAllowed(const CCgiRequest& request)
+static bool s_GetDiagEntry(const CCgiContext& context, const char* name, std::string& value)
 {
-    return request.GetProperty(eCgiProp_RequestMethod).empty();
+    const CCgiRequest& request = context.GetRequest();
+    bool found = false;
+    value = request.GetEntry(name, &found).GetValue();
+    return found && request.GetProperty(eCgiProp_RequestMethod).empty();
 }
 
 void CCgiApplication::ConfigureDiagnostics(CCgiContext& context)
@@ -69,10 +72,8 @@ void CCgiApplication::ConfigureDiagnostics(CCgiContext& context)
 
 void CCgiApplication::ConfigureDiagDestination(CCgiContext& context)
 {
-    const CCgiRequest& request = context.GetRequest();
-    bool found = false;
-    const std::string value = request.GetEntry("diag-destination", &found).GetValue();
-    if ( !found || !s_DiagEntriesAllowed(request) ) {
+    std::string value;
+    if ( !s_GetDiagEntry(context, "diag-destination", value) ) {
         return;
     }
     const size_t colon = value.find(':');
@@ -85,10 +86,8 @@ void CCgiApplication::ConfigureDiagDestination(CCgiContext& context)
 
 void CCgiApplication::ConfigureDiagThreshold(CCgiContext& context)
 {
-    const CCgiRequest& request = context.GetRequest();
-    bool found = false;
-    const std::string value = request.GetEntry("diag-threshold", &found).GetValue();
-    if ( !found || !s_DiagEntriesAllowed(request) ) {
+    std::string value;
+    if ( !s_GetDiagEntry(context, "diag-threshold", value) ) {
         return;
     }
     static const struct { const char* name; EDiagSev sev; } kLevels[] = {
@@ -134,10 +133,8 @@ void CCgiApplication::ConfigureDiagFormat(CCgiContext& context)
 {
     const TDiagPostFlags defaults = CDiagContext::IsSetOldPostFormat()
         ? TDiagPostFlags(0x38) : TDiagPostFlags(0x35038);
-    const CCgiRequest& request = context.GetRequest();
-    bool found = false;
-    const std::string value = request.GetEntry("diag-format", &found).GetValue();
-    if ( !found || !s_DiagEntriesAllowed(request) ) {
+    std::string value;
+    if ( !s_GetDiagEntry(context, "diag-format", value) ) {
         return;
     }
     const TFormatKeywords& keywords = s_FormatKeywords();
