@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace vorn {
@@ -33,13 +34,13 @@ CDiagHandler* CStderrDiagFactory::New(const std::string&)
 CDiagHandler* CAsBodyDiagFactory::New(const std::string&)
 {
     CCgiResponse& response = m_App->x_GetContext().GetResponse();
-    CDiagHandler* handler = new CStreamDiagHandler(&response.out(), true, "");
+    std::unique_ptr<CDiagHandler> handler(new CStreamDiagHandler(&response.out(), true, ""));
     if ( !response.IsHeaderWritten() ) {
         response.SetHeaderValue(CCgiResponse::sm_ContentTypeName, "text/plain");
         response.WriteHeader(response.out());
     }
     response.SetOutput(0, -1);
-    return handler;
+    return handler.release();
 }
 
 void CCgiApplication::RegisterDiagFactory(const std::string& key, CDiagFactory* factory)
