@@ -5,6 +5,7 @@
 #include <cgi/user_agent.hpp>
 
 #include <corelib/request_ctx.hpp>
+#include <corelib/vornargs.hpp>
 #include <corelib/vorndiag.hpp>
 
 #include "cgi_params.hpp"
@@ -144,4 +145,25 @@ TEST(CgiApp, UserAgentComesFromTheRunningRequest)
         return 0;
     }, vars);
     EXPECT_EQ("TestAgent/1.0", seen);
+}
+
+TEST(CgiApp, ArgumentErrorPageShowsTheUsage)
+{
+    vorn_test::CDiagCapture capture;
+    SServe how;
+    how.vars = kGet;
+    how.setup = [](CTestCgiApp& app) {
+        CArgDescriptions* desc = new CArgDescriptions;
+        desc->SetUsageContext("test", "test program");
+        desc->AddOptionalKey("db", "DATABASE", "database name", CArgDescriptions::eString);
+        app.SetupArgDescriptions(desc);
+    };
+    SRun run = Serve([](CCgiContext&) -> int {
+        VORN_THROW(CArgException, eInvalidArg, "bad db");
+    }, how);
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(0u, run.output.find("Status: 500 Server Error\r\n"));
+    const std::string body = Body(run.output);
+    EXPECT_EQ(0u, body.find("ERROR:  500 Server Error \r\n\r\nbad db"));
+    EXPECT_NE(std::string::npos, body.find("DATABASE", body.find("bad db"))) << body;
 }
