@@ -1,14 +1,16 @@
-// One request from outside variables and a body to the whole response:
-// fields separated by newlines give the method, query string, Cookie,
-// Origin, Accept, TE, VORN-SID and X-Moz headers; the rest is the body.
+// One request through a CGI program's whole request loop: fields
+// separated by newlines give the method, query string (with the
+// diagnostics, help and version entries among others), Cookie, Origin,
+// Accept, TE, VORN-SID and X-Moz headers; the rest is the body.
 // No header line may hold a bare CR or LF, and the block ends once.
-#include <cgi/cgictx.hpp>
+#include <cgi/cgiapp.hpp>
+
+#include <corelib/vorndiag.hpp>
 
 #include "cgi_params.hpp"
-#include "cgi_test_env.hpp"
+#include "cgiapp_test_util.hpp"
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 using namespace vorn;
@@ -32,6 +34,33 @@ void s_CheckHeader(const std::string& out)
     }
 }
 
+int s_Process(CCgiContext& ctx)
+{
+    CCgiResponse& resp = ctx.GetResponse();
+    bool found = false;
+    const std::string& x = ctx.GetRequestValue("x", &found).GetValue();
+    if (found) {
+        resp.SetHeaderValue("X-Echo", x);
+    }
+    if (ctx.GetRequestValue("multi").GetValue() == "1") {
+        resp.SelectMultipart(CCgiResponse::eMultipartMixed, "BOUND");
+    } else {
+        resp.SetChunkedTransferEnabled(true);
+        resp.AddTrailer("X-Sum");
+    }
+    resp.WriteHeader(resp.out());
+    if (resp.GetOutput()) {
+        resp.out() << "body";
+    }
+    if (resp.HaveTrailer("X-Sum")) {
+        resp.SetTrailerValue("X-Sum", x);
+    }
+    if (ctx.GetRequestValue("fail").GetValue() == "1") {
+        throw std::runtime_error(x);
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -40,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TCORS_Enable::SetDefault(true);
         TCORS_AllowOrigin::SetDefault("example.org");
         TCORS_JQueryCallbackEnable::SetDefault(true);
+        SetDiagPostLevel(eDiag_Fatal);
         return true;
     }();
     (void) configured;
@@ -48,49 +78,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         "REQUEST_METHOD", "QUERY_STRING", "HTTP_COOKIE", "HTTP_ORIGIN", "HTTP_ACCEPT",
         "HTTP_TE", "HTTP_VORN_SID", "HTTP_X_MOZ" };
     const std::string input(reinterpret_cast<const char*>(data), size);
-    cgi_test::TVars vars;
-    vars["SERVER_PROTOCOL"] = "HTTP/1.1";
-    vars["SERVER_NAME"] = "fuzz.example.org";
+    cgi_test::SServe how;
+    how.vars = { "SERVER_PROTOCOL=HTTP/1.1", "SERVER_NAME=fuzz.example.org",
+                 "CONTENT_TYPE=application/x-www-form-urlencoded" };
     size_t pos = 0;
+    std::string query;
     for (const char* name : kVars) {
         size_t nl = input.find('\n', pos);
         if (nl == std::string::npos) {
             break;
         }
-        vars[name] = input.substr(pos, nl - pos);
+        const std::string value = input.substr(pos, nl - pos);
+        if (value.find('\0') == std::string::npos) {
+            how.vars.push_back(std::string(name) + "=" + value);
+        }
+        if (name == kVars[1]) {
+            query = value;
+        }
         pos = nl + 1;
     }
-    const std::string body = pos < input.size() ? input.substr(pos) : std::string();
-    vars["CONTENT_LENGTH"] = std::to_string(body.size());
-    vars["CONTENT_TYPE"] = "application/x-www-form-urlencoded";
-
-    std::istringstream in(body);
-    std::ostringstream target;
-    try {
-        CCgiStreamWrapper out(target);
-        CCgiContext ctx(static_cast<ICgiSessionStorage*>(0), 0,
-                        new cgi_test::CTestEnvironment(vars), &in, &out, -1, -1, 256,
-                        CCgiRequest::fTakeEnvironment);
-        CCgiResponse& resp = ctx.GetResponse();
-        if ( !CCgiContext::ProcessCORSRequest(ctx.GetRequest(), resp) ) {
-            bool found = false;
-            const std::string& x = ctx.GetRequestValue("x", &found).GetValue();
-            if (found) {
-                resp.SetHeaderValue("X-Echo", x);
-            }
-            resp.SetChunkedTransferEnabled(true);
-            resp.AddTrailer("X-Sum");
-            resp.WriteHeader(resp.out());
-            resp.out() << "body";
-            if (resp.HaveTrailer("X-Sum")) {
-                resp.SetTrailerValue("X-Sum", x);
-            }
-            resp.Finalize();
-            resp.FinishChunkedTransfer();
-        }
-    } catch (const std::exception&) {
-        // refused requests and values are ordinary outcomes
+    how.body = pos < input.size() ? input.substr(pos) : std::string();
+    how.vars.push_back("CONTENT_LENGTH=" + std::to_string(how.body.size()));
+    // A run without a method takes its entries from the command line.
+    if ( !query.empty() && query.find('\0') == std::string::npos ) {
+        how.args = { query };
     }
-    s_CheckHeader(target.str());
+    const cgi_test::SRun run = cgi_test::Serve(s_Process, how);
+    s_CheckHeader(run.output);
     return 0;
 }

@@ -98,6 +98,12 @@ public:
         m_Multipart = style;
         m_MultipartBoundary = boundary;
     }
+    /// Opens the next part, with a delimiter unless one was just written.
+    void BeginPart(const std::string& name, const std::string& type,
+                   std::ostream& os, size_t size = 0);
+    void EndPart(std::ostream& os);
+    /// Closes the body and leaves multipart mode.
+    void EndLastPart(std::ostream& os);
     const CCgiCookies& Cookies(void) const { return m_ResponseCookies; }
     CCgiCookies& Cookies(void) { return m_ResponseCookies; }
     /// An empty `exp_time` means a year from now.
@@ -144,6 +150,7 @@ private:
 
     bool                     m_RawCgi = false;
     EMultipartStyle          m_Multipart = eMultipartNone;
+    bool                     m_DelimiterPending = false;
     std::string              m_MultipartBoundary;
     mutable TMap             m_Headers;
     TMap                     m_Trailers;

@@ -20,6 +20,7 @@ namespace vorn {
 
 class CCgiApplication;
 class CVornRegistry;
+class CVornResource;
 struct STimeoutTag;
 
 /// Base of an application's own per-request server context.
@@ -66,6 +67,8 @@ public:
     const CCgiApplication& x_GetApp(void) const;
     CVornRegistry& GetConfig(void);
     const CVornRegistry& GetConfig(void) const;
+    CVornResource& GetResource(void);
+    const CVornResource& GetResource(void) const;
 
     const CCgiRequest& GetRequest(void) const { return *m_Request; }
     CCgiRequest& GetRequest(void) { return *m_Request; }

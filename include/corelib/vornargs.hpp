@@ -477,6 +477,11 @@ public:
                      EPostCheckCaller caller) const;
     void x_CheckAutoHelp(const std::string& arg) const;
     void x_PreCheck(void) const;
+    /// True when the argument of this name takes several values.
+    bool x_IsMultiArg(const std::string& name) const;
+    /// Names of the key and flag arguments in declaration order.
+    const std::list<std::string>& GetKeysAndFlags(void) const
+    { return m_KeyFlagArgs; }
 
 protected:
     class CPrintUsage;

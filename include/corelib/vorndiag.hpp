@@ -658,6 +658,15 @@ public:
     virtual void Reopen(TReopenFlags flags);
 };
 
+/// Maker of handlers chosen by name at run time.
+class CDiagFactory
+{
+public:
+    virtual ~CDiagFactory(void) {}
+    /// A new handler that the caller owns.
+    virtual CDiagHandler* New(const string& arg) = 0;
+};
+
 class CStreamDiagHandler_Base : public CDiagHandler
 {
 public:

@@ -7,6 +7,7 @@
 #include <cgi/cgi_response.hpp>
 
 #include <corelib/vorn_param.hpp>
+#include <corelib/vornapp.hpp>
 
 namespace vorn {
 
@@ -78,6 +79,16 @@ VORN_PARAM_DECL(bool, CGI, CORS_JQuery_Callback_Enable);
 typedef VORN_PARAM_TYPE(CGI, CORS_JQuery_Callback_Enable) TCORS_JQueryCallbackEnable;
 VORN_PARAM_DECL(std::string, CGI, CORS_JQuery_Callback_Prefix);
 typedef VORN_PARAM_TYPE(CGI, CORS_JQuery_Callback_Prefix) TCORS_JQueryCallbackPrefix;
+
+VORN_PARAM_DECL(std::string, CGI, EnableVersionRequest);
+typedef VORN_PARAM_TYPE(CGI, EnableVersionRequest) TCGI_EnableVersionRequest;
+
+// The host configuration file and the executable path that help files
+// are found by; tests point them into a directory of their own.  Empty
+// means the built-in place.
+std::string& CgiHostConfigPathOverride(void);
+std::string& CgiExecutablePathOverride(void);
+const std::string& CgiExecutablePath(const CVornApplication& app);
 
 } // namespace vorn
 

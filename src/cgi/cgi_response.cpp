@@ -315,6 +315,48 @@ void CCgiResponse::SetRetryContext(const CRetryContext& ctx)
     }
 }
 
+void CCgiResponse::BeginPart(const std::string& name, const std::string& type,
+                             std::ostream& os, size_t size)
+{
+    if ( !m_DelimiterPending ) {
+        os << "\r\n--" << m_MultipartBoundary << "\r\n";
+    }
+    m_DelimiterPending = false;
+    std::string part_type = type;
+    if (part_type.empty()) {
+        part_type = GetHeaderValue(sm_ContentTypeName);
+        if (part_type.empty()) {
+            part_type = sm_ContentTypeDefault;
+        }
+    }
+    os << sm_ContentTypeName << ": " << part_type << "\r\n";
+    if ( !name.empty() ) {
+        os << sm_ContentDispoName << ": " << sm_FilenamePrefix
+           << NStr::PrintableString(name) << '"';
+        if (size > 0) {
+            os << "; size=" << size;
+        }
+        os << "\r\n";
+    } else if (m_Multipart != eMultipartXMixedReplace) {
+        ERR_POST_XX(503, 2, Warning << "multipart content contains anonymous part");
+    }
+    os << "\r\n";
+}
+
+void CCgiResponse::EndPart(std::ostream& os)
+{
+    if ( !m_DelimiterPending ) {
+        os << "\r\n--" << m_MultipartBoundary << "\r\n" << std::flush;
+    }
+    m_DelimiterPending = true;
+}
+
+void CCgiResponse::EndLastPart(std::ostream& os)
+{
+    os << "\r\n--" << m_MultipartBoundary << "--\r\n" << std::flush;
+    m_Multipart = eMultipartNone;
+}
+
 bool CCgiResponse::AcceptRangesBytes(void) const
 {
     return NStr::EqualNocase(NStr::TruncateSpaces(GetHeaderValue(sm_AcceptRanges)),

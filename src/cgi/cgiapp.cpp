@@ -12,6 +12,10 @@
 #include <corelib/vornreg.hpp>
 #include <corelib/vorn_url.hpp>
 
+#include <corelib/vornstre.hpp>
+#include <util/icache.hpp>
+#include <util/multi_writer.hpp>
+
 #include "cgi_params.hpp"
 
 #include <csignal>
@@ -113,15 +117,24 @@ std::string s_ErrorStatusText(const CCgiException& ex)
 
 CCgiApplication::CCgiApplication(void)
 {
+    SuppressSystemMessageBox();
     SetDiagPostFlag(ePostFlag_Iteration);
     SetDiagTraceFlag(ePostFlag_Iteration);
     SetStdioFlags(12);
     DisableArgDescriptions(1);
+    RegisterDiagFactory("stderr", new CStderrDiagFactory);
+    RegisterDiagFactory("asbody", new CAsBodyDiagFactory(this));
     std::cerr.tie(0);
 }
 
 CCgiApplication::~CCgiApplication(void)
 {
+    for (auto& f : m_DiagFactoryByName) {
+        delete f.second;
+    }
+    if (m_EncodedHostAddress) {
+        free(m_EncodedHostAddress);
+    }
 }
 
 CCgiApplication* CCgiApplication::Instance(void)
@@ -135,12 +148,86 @@ void CCgiApplication::Init(void)
         SetDiagPostFlag(ePostFlag_MergeLines);
     }
     CVornApplication::Init();
+    m_AppResource.reset(LoadResource());
     m_PrefixEnvVarName = GetRegistry().GetString("CGI", "DiagPrefixEnv", "");
 }
 
 void CCgiApplication::Exit(void)
 {
+    m_AppResource.reset();
     CVornApplication::Exit();
+}
+
+const CArgs& CCgiApplication::GetArgs(void) const
+{
+    const CArgDescriptions* desc = GetArgDescriptions();
+    if ( !desc || !m_CurrentContext ) {
+        return CVornApplication::GetArgs();
+    }
+    if (m_MergedArgsBuilt) {
+        return *m_MergedArgs;
+    }
+    if ( !m_MergedArgs ) {
+        m_MergedArgs.reset(new CArgs);
+    }
+    m_MergedArgs->Assign(CVornApplication::GetArgs());
+
+    desc->x_PreCheck();
+    const TCgiEntries& entries = m_CurrentContext->GetRequest().GetEntries();
+    for (const std::string& name : desc->GetKeysAndFlags()) {
+        auto range = entries.equal_range(name);
+        if (range.first == range.second) {
+            continue;
+        }
+        CArgValue* created = 0;
+        const std::string dash_name = "-" + name;
+        desc->x_CreateArg(dash_name, name, true, range.first->second.GetValue(), 0,
+                          *m_MergedArgs, true, &created);
+        if (created && desc->x_IsMultiArg(name)) {
+            for (auto it = std::next(range.first); it != range.second; ++it) {
+                desc->x_CreateArg(dash_name, name, true, it->second.GetValue(), 0,
+                                  *m_MergedArgs);
+            }
+        }
+    }
+    desc->x_PostCheck(*m_MergedArgs, 0, CArgDescriptions::ePostCheck_CgiEntries);
+    m_MergedArgsBuilt = true;
+    return *m_MergedArgs;
+}
+
+CVornResource* CCgiApplication::LoadResource(void)
+{
+    return 0;
+}
+
+CVornResource& CCgiApplication::x_GetResource(void) const
+{
+    if ( !m_AppResource ) {
+        ERR_POST_XX(502, 3, Error << "CCgiApplication::GetResource: no resource set");
+        throw std::runtime_error("no resource set");
+    }
+    return *m_AppResource;
+}
+
+ICache* CCgiApplication::GetCacheStorage(void) const
+{
+    return 0;
+}
+
+bool CCgiApplication::IsCachingNeeded(const CCgiRequest&) const
+{
+    return true;
+}
+
+void CCgiApplication::SetRequestId(const std::string& request_id, bool result_ready)
+{
+    m_SavedRequestId = request_id;
+    m_SavedResultReady = result_ready;
+}
+
+void CCgiApplication::SetDuvService(CCookieAffinity* service)
+{
+    m_AffinityService.reset(service);
 }
 
 void CCgiApplication::SetupArgDescriptions(CArgDescriptions* arg_desc)
@@ -402,30 +489,99 @@ int CCgiApplication::Run(void)
     const char* prefix = m_PrefixEnvVarName.empty() ? 0 : std::getenv(m_PrefixEnvVarName.c_str());
     PushDiagPostPrefix(prefix ? prefix : "");
 
+    const CTime start_time(CTime::eInitCurrent);
+    std::unique_ptr<CCgiStatistics> stat;
+    if (GetRegistry().GetBool("CGI", "StatLog", false, 0, CVornRegistry::eErrReturn)) {
+        stat.reset(CreateStat());
+    }
+    // The output wrapper keeps writing into the copy after Run: it lives
+    // with the application and starts empty for each request.
+    if (m_ResultCopy) {
+        m_ResultCopy->str(std::string());
+        m_ResultCopy->clear();
+    } else {
+        m_ResultCopy.reset(new std::stringstream);
+    }
+    std::stringstream* result_copy = m_ResultCopy.get();
+    std::unique_ptr<std::ostream> tee;
+    bool stat_written = false;
+
     try {
         try {
             GetDiagContext().SetAppState(eAppState_RequestBegin);
             m_CurrentContext.reset();
             m_CurrentContext.reset(CreateContext());
             CCgiContext& context = *m_CurrentContext;
+            ConfigureDiagnostics(context);
+            x_AddLBCookie();
 
             x_OnEvent(eEvent_RequestBegin, 0);
+            VerifyCgiContext(context);
+            ProcessHttpReferer();
+            LogRequest();
             context.CheckStatus();
 
-            GetDiagContext().SetAppState(eAppState_RequestRunning);
-            if (CCgiContext::ProcessCORSRequest(context.GetRequest(), context.GetResponse())) {
-                result = 0;
-            } else {
-                result = ProcessRequest(context);
+            try {
+                m_ResultCache.reset(GetCacheStorage());
+            } catch (std::exception& ex) {
+                m_ResultCache.reset();
+                ERR_POST_XX(502, 1, Error << "Couldn't create cache : " << ex.what());
             }
-            GetDiagContext().SetAppState(eAppState_RequestEnd);
-            context.GetResponse().Finalize();
-            if (result != 0) {
-                SetHTTPStatus(500);
-                m_ErrorStatusSettled = true;
-                context.GetResponse().AbortChunkedTransfer();
-            } else {
-                context.GetResponse().FinishChunkedTransfer();
+            const bool caching_needed = IsCachingNeeded(context.GetRequest());
+            CCgiResponse& response = context.GetResponse();
+            bool from_cache = false;
+            if (m_ResultCache && caching_needed && response.GetOutput()
+                && GetResultFromCache(context.GetRequest(), response.out())) {
+                from_cache = true;
+                result = 0;
+            }
+            if ( !from_cache ) {
+                if (m_ResultCache) {
+                    std::ostream* os = response.GetOutput();
+                    if (CCgiStreamWrapper* wrapper = dynamic_cast<CCgiStreamWrapper*>(os)) {
+                        wrapper->SetCacheStream(*result_copy);
+                    } else if (os) {
+                        std::list<std::ostream*> streams;
+                        streams.push_back(os);
+                        streams.push_back(result_copy);
+                        tee.reset(new CWStream(new CMultiWriter(streams), 1, 0,
+                                               CRWStreambuf::fOwnsWriter));
+                        response.SetOutput(tee.get(), -1);
+                    }
+                }
+
+                GetDiagContext().SetAppState(eAppState_RequestRunning);
+                if (x_ProcessHelpRequest() || x_ProcessVersionRequest()
+                    || CCgiContext::ProcessCORSRequest(context.GetRequest(), response)) {
+                    result = 0;
+                } else {
+                    result = ProcessRequest(context);
+                }
+                GetDiagContext().SetAppState(eAppState_RequestEnd);
+                response.Finalize();
+                if (result != 0) {
+                    SetHTTPStatus(500);
+                    m_ErrorStatusSettled = true;
+                    response.AbortChunkedTransfer();
+                } else {
+                    response.FinishChunkedTransfer();
+                    if (m_ResultCache) {
+                        response.Flush();
+                        if (m_SavedResultReady) {
+                            if (caching_needed) {
+                                SaveResultToCache(context.GetRequest(), *result_copy);
+                            } else {
+                                std::unique_ptr<CCgiRequest> saved(
+                                    GetSavedRequest(m_SavedRequestId));
+                                if (saved) {
+                                    SaveResultToCache(*saved, *result_copy);
+                                }
+                            }
+                        } else if (caching_needed) {
+                            SaveRequest(m_SavedRequestId, context.GetRequest());
+                        }
+                    }
+                }
             }
         } catch (CCgiException& e) {
             if (x_DoneHeadRequest()) {
@@ -456,6 +612,11 @@ int CCgiApplication::Run(void)
         } else {
             result = OnException(e, std::cout);
             x_OnEvent(eEvent_ExceptionHandled, result);
+            if (stat) {
+                stat->Reset(start_time, result, &e);
+                stat->Submit(stat->Compose());
+                stat_written = true;
+            }
         }
         std::ostream* os = m_CurrentContext ? m_CurrentContext->GetResponse().GetOutput() : 0;
         const bool broken = (m_CurrentContext && dynamic_cast<std::ios_base::failure*>(&e)
@@ -470,6 +631,10 @@ int CCgiApplication::Run(void)
             CExceptionReporter::ReportDefaultEx(502, 13, DIAG_COMPILE_INFO,
                                                 "(CGI) CCgiApplication::Run", e);
         }
+    }
+    if (stat && !stat_written) {
+        stat->Reset(start_time, result);
+        stat->Submit(stat->Compose());
     }
 
     x_OnEvent(eEvent_RequestDone, 120);

@@ -329,6 +329,16 @@ const CVornRegistry& CCgiContext::GetConfig(void) const
     return x_GetApp().GetRegistry();
 }
 
+CVornResource& CCgiContext::GetResource(void)
+{
+    return x_GetApp().x_GetResource();
+}
+
+const CVornResource& CCgiContext::GetResource(void) const
+{
+    return x_GetApp().x_GetResource();
+}
+
 CCgiServerContext& CCgiContext::x_GetServerContext(void) const
 {
     if ( !m_ServerContext ) {

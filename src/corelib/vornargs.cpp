@@ -2575,6 +2575,16 @@ bool CArgDescriptions::x_CreateArg(const std::string& arg1,
     return arg2_used;
 }
 
+bool CArgDescriptions::x_IsMultiArg(const std::string& name) const
+{
+    TArgs::const_iterator it = m_Args.find(name);
+    if (it == m_Args.end()) {
+        return false;
+    }
+    const CArgDescMandatory* m = s_As<CArgDescMandatory>(**it);
+    return m  &&  (m->GetFlags() & fAllowMultiple);
+}
+
 void CArgDescriptions::x_PostCheck(CArgs& args, unsigned n_plain,
                                    EPostCheckCaller caller) const
 {

@@ -5,9 +5,11 @@
 #include <cgi/user_agent.hpp>
 
 #include <corelib/request_ctx.hpp>
+#include <corelib/vornargs.hpp>
 #include <corelib/vorndiag.hpp>
 
 #include "cgi_params.hpp"
+#include "cgiapp_test_util.hpp"
 #include "diag_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -19,84 +21,9 @@
 
 using namespace vorn;
 
+using namespace cgi_test;
+
 namespace {
-
-class CTestCgiApp : public CCgiApplication
-{
-public:
-    std::function<int(CCgiContext&)> m_Process;
-    std::vector<std::pair<EEvent, int>> m_Events;
-    int m_Status = 0;
-
-    std::istream* m_In = nullptr;
-    std::ostream* m_Out = nullptr;
-
-    int ProcessRequest(CCgiContext& ctx) override { return m_Process(ctx); }
-    CCgiContext* CreateContext(CVornArguments*, CVornEnvironment*, std::istream*,
-                               std::ostream*, int, int) override
-    {
-        return CreateContextWithFlags(0, 0, m_In, m_Out, -1, -1, 0);
-    }
-    // The error page goes to standard output: the test's stream here.
-    int Run(void) override
-    {
-        std::streambuf* old_out = std::cout.rdbuf(m_Out->rdbuf());
-        int result = CCgiApplication::Run();
-        std::cout.clear();
-        std::cout.rdbuf(old_out);
-        return result;
-    }
-    void OnEvent(EEvent event, int status) override
-    {
-        m_Events.emplace_back(event, status);
-        if (event == eEvent_RequestDone) {
-            m_Status = GetDiagContext().GetRequestContext().GetRequestStatus();
-        }
-    }
-};
-
-struct SRun
-{
-    int result;
-    std::string output;
-    std::vector<std::pair<CCgiApplication::EEvent, int>> events;
-    int status;
-};
-
-// Runs one request with the given variables and body through AppMain.
-SRun Serve(std::function<int(CCgiContext&)> process,
-           const std::vector<std::string>& vars, const std::string& body = std::string())
-{
-    std::vector<const char*> envp;
-    for (const std::string& v : vars) envp.push_back(v.c_str());
-    envp.push_back(nullptr);
-    const char* argv[] = { "test.cgi", nullptr };
-
-    std::istringstream in(body);
-    std::ostringstream out;
-    SRun run;
-    {
-        CTestCgiApp app;
-        app.m_Process = process;
-        app.m_In = &in;
-        app.m_Out = &out;
-        run.result = app.AppMain(1, argv, envp.data(), eAppDiag_Default, nullptr);
-        run.events = app.m_Events;
-        run.status = app.m_Status;
-    }
-    run.output = out.str();
-    return run;
-}
-
-const std::vector<std::string> kGet = { "REQUEST_METHOD=GET", "QUERY_STRING=a=1",
-                                        "SERVER_PROTOCOL=HTTP/1.1", "SERVER_NAME=h" };
-
-// The body after the header block.
-std::string Body(const std::string& output)
-{
-    size_t end = output.find("\r\n\r\n");
-    return end == std::string::npos ? std::string() : output.substr(end + 4);
-}
 
 typedef CCgiApplication E;
 
@@ -218,4 +145,25 @@ TEST(CgiApp, UserAgentComesFromTheRunningRequest)
         return 0;
     }, vars);
     EXPECT_EQ("TestAgent/1.0", seen);
+}
+
+TEST(CgiApp, ArgumentErrorPageShowsTheUsage)
+{
+    vorn_test::CDiagCapture capture;
+    SServe how;
+    how.vars = kGet;
+    how.setup = [](CTestCgiApp& app) {
+        CArgDescriptions* desc = new CArgDescriptions;
+        desc->SetUsageContext("test", "test program");
+        desc->AddOptionalKey("db", "DATABASE", "database name", CArgDescriptions::eString);
+        app.SetupArgDescriptions(desc);
+    };
+    SRun run = Serve([](CCgiContext&) -> int {
+        VORN_THROW(CArgException, eInvalidArg, "bad db");
+    }, how);
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(0u, run.output.find("Status: 500 Server Error\r\n"));
+    const std::string body = Body(run.output);
+    EXPECT_EQ(0u, body.find("ERROR:  500 Server Error \r\n\r\nbad db"));
+    EXPECT_NE(std::string::npos, body.find("DATABASE", body.find("bad db"))) << body;
 }

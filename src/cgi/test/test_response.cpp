@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -331,4 +332,87 @@ TEST_F(CgiResponse, BrokenOutputThrowsAndIsReportedOnce)
     std::ostringstream failed;
     failed.setstate(std::ios_base::badbit);
     EXPECT_THROW(CCgiResponse(&failed, 1), std::ios_base::failure);
+}
+
+TEST_F(CgiResponse, MultipartBodyLayout)
+{
+    struct SCase {
+        const char* name;
+        CCgiResponse::EMultipartStyle style;
+        std::function<void(CCgiResponse&, std::ostream&)> body;
+        const char* expected;       // after the header block's own first part header
+        int warnings;
+    } cases[] = {
+        { "three parts", CCgiResponse::eMultipartMixed,
+          [](CCgiResponse& r, std::ostream& os) {
+              os << "one";
+              r.EndPart(os);
+              r.BeginPart("a\"b.txt", "text/plain", os, 12);
+              os << "two";
+              r.EndPart(os);
+              r.EndPart(os);
+              r.BeginPart("c", "", os);
+              os << "three";
+              r.EndLastPart(os);
+          },
+          "one\r\n--B\r\nContent-Type: text/plain\r\n"
+          "Content-Disposition: attachment; filename=\"a\\\"b.txt\"; size=12\r\n\r\n"
+          "two\r\n--B\r\nContent-Type: text/html\r\n"
+          "Content-Disposition: attachment; filename=\"c\"\r\n\r\n"
+          "three\r\n--B--\r\n", 0 },
+        { "part right after the header, closing after a delimiter",
+          CCgiResponse::eMultipartMixed,
+          [](CCgiResponse& r, std::ostream& os) {
+              r.BeginPart("", "", os);
+              os << "x";
+              r.EndPart(os);
+              r.BeginPart("", "", os);
+              r.EndPart(os);
+              r.EndLastPart(os);
+          },
+          "\r\n--B\r\nContent-Type: text/html\r\n\r\nx\r\n--B\r\nContent-Type: text/html\r\n\r\n"
+          "\r\n--B\r\n\r\n--B--\r\n", 2 },
+        { "server push parts need no name", CCgiResponse::eMultipartXMixedReplace,
+          [](CCgiResponse& r, std::ostream& os) {
+              r.EndPart(os);
+              r.BeginPart("", "image/png", os);
+              r.EndLastPart(os);
+          },
+          "\r\n--B\r\nContent-Type: image/png\r\n\r\n\r\n--B--\r\n", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDiagCapture capture(eDiag_Warning);
+        std::ostringstream out;
+        CCgiResponse resp(&out, 1);
+        resp.SelectMultipart(c.style, "B");
+        resp.WriteHeader(resp.out());
+        const size_t header_end = out.str().size();
+        c.body(resp, resp.out());
+        EXPECT_EQ(c.expected, out.str().substr(header_end));
+        int warnings = 0;
+        for (const auto& p : capture.Posted()) {
+            warnings += p.err_code == 503 && p.err_subcode == 2;
+        }
+        EXPECT_EQ(c.warnings, warnings);
+    }
+}
+
+TEST_F(CgiResponse, PartTypeFallsBackToTheResponseType)
+{
+    std::ostringstream out;
+    CCgiResponse resp(&out, 1);
+    resp.SetHeaderValue("Content-Type", "text/csv");
+    resp.SelectMultipart(CCgiResponse::eMultipartMixed, "B");
+    resp.WriteHeader(resp.out());
+    const size_t header_end = out.str().size();
+    resp.BeginPart("f", "", resp.out());
+    resp.EndLastPart(resp.out());
+    EXPECT_EQ("\r\n--B\r\nContent-Type: text/csv\r\n"
+              "Content-Disposition: attachment; filename=\"f\"\r\n\r\n\r\n--B--\r\n",
+              out.str().substr(header_end));
+    // After the closing delimiter the response is single-part again.
+    std::ostringstream again;
+    resp.WriteHeader(again);
+    EXPECT_EQ(0u, again.str().find("Content-Type: text/csv\r\n"));
 }
