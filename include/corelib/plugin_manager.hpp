@@ -336,6 +336,14 @@ public:
         m_DllSearchPaths.push_back(path);
     }
 
+    /// Replaces the library resolvers by one of the caller's.
+    void SetDllResolver(std::unique_ptr<CPluginManager_DllResolver> resolver)
+    {
+        CMutexGuard guard(m_Mutex);
+        m_Resolvers.clear();
+        m_Resolvers.push_back(std::move(resolver));
+    }
+
     void SubstituteDriver(const std::string& driver, const std::string& substitute)
     {
         CMutexGuard guard(m_Mutex);
@@ -439,6 +447,34 @@ private:
     TSubstituteMap                 m_SubstituteMap;
     bool                           m_LoadFromDlls;
 };
+
+/// The usual entry point of one class factory: request 0 lists the drivers
+/// it offers, request 1 makes a factory for each listed entry whose name and
+/// version it offers exactly.
+template <class TFactory>
+void PluginEntryPoint(
+    typename CPluginManager<typename TFactory::TInterface>::TEntryPointDrivers& info_list,
+    typename CPluginManager<typename TFactory::TInterface>::EEntryPointRequest method)
+{
+    typedef CPluginManager<typename TFactory::TInterface> TManager;
+    TFactory factory;
+    typename TFactory::TDriverList offered;
+    factory.GetDriverVersions(offered);
+    if ( method == TManager::eGetFactoryInfo ) {
+        for (const SDriverInfo& d : offered) {
+            info_list.push_back(typename TManager::SEntryPointDriver(d.name, d.version));
+        }
+        return;
+    }
+    for (typename TManager::SEntryPointDriver& entry : info_list) {
+        for (const SDriverInfo& d : offered) {
+            if ( !entry.factory  &&  entry.info.name == d.name
+                 &&  entry.info.version.Match(d.version) == CVersionInfo::eMatch_Full ) {
+                entry.factory = new TFactory;
+            }
+        }
+    }
+}
 
 } // namespace vorn
 

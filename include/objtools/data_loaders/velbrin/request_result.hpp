@@ -21,6 +21,7 @@ namespace objects {
 class CDataLoader;
 class CReadDispatcher;
 class CReaderAllocatedConnection;
+class CWriter;
 
 class CReaderRequestResult : public VBL::CInfoRequestor
 {
@@ -55,6 +56,9 @@ public:
 
     CVBInfoManager& GetVBInfoManager(void) const { return m_InfoManager; }
     CReadDispatcher& GetReadDispatcher(void) const { return m_ReadDispatcher; }
+    /// The first writer below this request's level that keeps ids (blobs).
+    CWriter* GetIdWriter(void) const;
+    CWriter* GetBlobWriter(void) const;
 
     const CSeq_id_Handle& GetRequestedId(void) const { return m_RequestedId; }
     /// A request keeps the first id it was given.

@@ -1,4 +1,5 @@
 #include <objtools/data_loaders/velbrin/request_result.hpp>
+#include <objtools/data_loaders/velbrin/dispatcher.hpp>
 #include <corelib/vorn_param.hpp>
 
 #include <ctime>
@@ -69,6 +70,16 @@ void CReaderRequestResult::GetLoadedBlob_ids(const CSeq_id_Handle& /*idh*/,
 bool CReaderRequestResult::GetAddWGSMasterDescr(void) const
 {
     return false;
+}
+
+CWriter* CReaderRequestResult::GetIdWriter(void) const
+{
+    return m_ReadDispatcher.GetWriter(*this, CWriter::eIdWriter);
+}
+
+CWriter* CReaderRequestResult::GetBlobWriter(void) const
+{
+    return m_ReadDispatcher.GetWriter(*this, CWriter::eBlobWriter);
 }
 
 void CReaderRequestResult::SetRequestedId(const CSeq_id_Handle& requested_id)
