@@ -65,6 +65,7 @@ public:
     using CReader::x_AllocConnection;
     using CReader::x_ReleaseConnection;
     using CReader::x_AbortConnection;
+    using CReader::x_ReleaseClosedConnection;
 
 protected:
     void x_AddConnectionSlot(TConn conn) override
