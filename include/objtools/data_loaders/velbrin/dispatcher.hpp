@@ -2,17 +2,91 @@
 #define OBJTOOLS_DATA_LOADERS_VELBRIN___DISPATCHER__HPP
 
 /// @file dispatcher.hpp
-/// Runs the loader's requests over its readers, level by level.
+/// Runs the loader's requests over its readers, level by level, with a
+/// number of attempts per reader, and counts them.
 
 #include <objtools/data_loaders/velbrin/reader.hpp>
 #include <objtools/data_loaders/velbrin/writer.hpp>
 
 #include <map>
+#include <string>
 
 namespace vorn {
 namespace objects {
 
 class CReaderRequestResult;
+class CReaderRequestResultRecursion;
+
+/// Process-wide counters of one kind of request.
+class CVBRequestStatistics
+{
+public:
+    enum EStatType {
+        eStat_ResolveStringIds   = 0,
+        eStat_ResolveSeqIds      = 1,
+        eStat_ResolveGis         = 2,
+        eStat_ResolveAccs        = 3,
+        eStat_ResolveLabels      = 4,
+        eStat_ResolveTaxIds      = 5,
+        eStat_ResolveBlobIds     = 6,
+        eStat_ResolveBlobState   = 7,
+        eStat_ResolveBlobVersions = 8,
+        eStat_LoadBlobData       = 9,
+        eStat_LoadSnpData        = 10,
+        eStat_LoadSplitData      = 11,
+        eStat_LoadChunkData      = 12,
+        eStat_ParseBlobData      = 13,
+        eStat_ParseSnpData       = 14,
+        eStat_ParseSplitData     = 15,
+        eStat_ParseChunkData     = 16,
+        eStat_LoadSequenceHash   = 17,
+        eStat_LoadSequenceLength = 18,
+        eStat_LoadSequenceType   = 19,
+        eStats_Count
+    };
+
+    CVBRequestStatistics(const char* action, const char* entity);
+
+    static CVBRequestStatistics& GetStatistics(EStatType type);
+    static void PrintStatistics(void);
+    void PrintStat(void) const;
+
+    Uint8 GetCount(void) const;
+    double GetTime(void) const;
+    double GetSize(void) const;
+    void AddTime(double time);
+    void AddTimeSize(double time, double size);
+
+private:
+    const char* m_Action;
+    const char* m_Entity;
+    Uint8       m_Count;
+    double      m_Time;
+    double      m_Size;
+};
+
+
+/// One load request for the dispatcher; lives on the caller's stack.
+class CReadDispatcherCommand
+{
+public:
+    explicit CReadDispatcherCommand(CReaderRequestResult& result) : m_Result(result) {}
+    virtual ~CReadDispatcherCommand(void) {}
+
+    virtual bool IsDone(void) = 0;
+    /// False when the reader cannot serve this command.
+    virtual bool Execute(CReader& reader) = 0;
+    virtual bool MayBeSkipped(void) const;
+    virtual std::string GetErrorText(void) const = 0;
+    virtual CVBRequestStatistics::EStatType GetStatType(void) const = 0;
+    virtual std::string GetStatDescription(void) const = 0;
+
+    CReaderRequestResult& GetResult(void) const { return m_Result; }
+
+private:
+    CReaderRequestResult& m_Result;
+};
+
 
 class CReadDispatcher : public CObject
 {
@@ -24,23 +98,37 @@ public:
     CReadDispatcher(void);
     ~CReadDispatcher(void) override;
 
-    /// A reader at a level already taken is ignored.
+    /// Replaces a reader (writer) at the same level; null does nothing.
     void InsertReader(TLevel level, CRef<CReader> reader);
     void InsertWriter(TLevel level, CRef<CWriter> writer);
     const TReaders& GetReaders(void) const { return m_Readers; }
     const TWriters& GetWriters(void) const { return m_Writers; }
-    bool HasReaderWithHUPIncluded(void) const { return m_HasReaderWithHUPIncluded; }
-    void SetHasReaderWithHUPIncluded(bool has) { m_HasReaderWithHUPIncluded = has; }
 
+    void CheckReaders(void) const;
     /// The first writer below the request's level that keeps `type`.
     CWriter* GetWriter(const CReaderRequestResult& result, CWriter::EType type) const;
-
     void ResetCaches(void);
+
+    /// Runs the command over the readers after `asking_reader` (all when
+    /// null) until it is done.
+    void Process(CReadDispatcherCommand& command, const CReader* asking_reader = nullptr);
+
+    static bool CannotProcess(const CSeq_id_Handle& seq_id);
+
+    void LoadSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id);
+    void LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id,
+                         const CReader* asking_reader = nullptr);
+
+    static int CollectStatistics(void);
+    static void LogStat(CReadDispatcherCommand& command,
+                        CReaderRequestResultRecursion& recursion);
+    static void LogStat(CReadDispatcherCommand& command,
+                        CReaderRequestResultRecursion& recursion, double size);
 
 private:
     TReaders m_Readers;
     TWriters m_Writers;
-    bool     m_HasReaderWithHUPIncluded;
 };
 
 } // namespace objects

@@ -10,6 +10,7 @@
 #include <corelib/vorntime.hpp>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -22,6 +23,7 @@ class CDataLoader;
 class CReadDispatcher;
 class CReaderAllocatedConnection;
 class CWriter;
+struct SAnnotSelector;
 
 class CReaderRequestResult : public VBL::CInfoRequestor
 {
@@ -87,8 +89,151 @@ public:
     /// VELBRIN/TRACE_LOAD, read once.
     static int GetLoadTraceLevel(void);
 
+    typedef CVBInfoManager::TKeyBlob_ids TKeyBlob_ids;
+    typedef VBL::CInfoLock<CFixedSeq_ids> TInfoLockIds;
+    typedef VBL::CInfoLock<TSequenceAcc> TInfoLockAcc;
+    typedef VBL::CInfoLock<TSequenceGi> TInfoLockGi;
+    typedef VBL::CInfoLock<std::string> TInfoLockLabel;
+    typedef VBL::CInfoLock<TTaxId> TInfoLockTaxId;
+    typedef VBL::CInfoLock<TSequenceHash> TInfoLockHash;
+    typedef VBL::CInfoLock<TSequenceLength> TInfoLockLength;
+    typedef VBL::CInfoLock<TSequenceType> TInfoLockType;
+    typedef VBL::CInfoLock<CFixedBlob_ids> TInfoLockBlobIds;
+    typedef VBL::CInfoLock<TBlobState> TInfoLockBlobState;
+    typedef VBL::CInfoLock<TBlobVersion> TInfoLockBlobVersion;
+
+    /// The blob-list key: the id and the selector's named accessions, each
+    /// followed by a comma.
+    static TKeyBlob_ids s_KeyBlobIds(const CSeq_id_Handle& seq_id, const SAnnotSelector* sel);
+
+    bool IsLoadedSeqIds(const CSeq_id_Handle& id)
+    { return x_IsLoaded(m_InfoManager.m_SeqIdsCache, id); }
+    bool IsLoadedAcc(const CSeq_id_Handle& id)
+    { return x_IsLoaded(m_InfoManager.m_AccVerCache, id) || IsLoadedSeqIds(id); }
+    bool IsLoadedGi(const CSeq_id_Handle& id)
+    { return x_IsLoaded(m_InfoManager.m_GiCache, id) || IsLoadedSeqIds(id); }
+    bool IsLoadedLabel(const CSeq_id_Handle& id)
+    { return x_IsLoaded(m_InfoManager.m_LabelCache, id); }
+    bool IsLoadedTaxId(const CSeq_id_Handle& id)
+    { return x_IsLoaded(m_InfoManager.m_TaxIdCache, id); }
+    bool IsLoadedHash(const CSeq_id_Handle& id)
+    { return x_IsLoaded(m_InfoManager.m_HashCache, id); }
+    bool IsLoadedLength(const CSeq_id_Handle& id)
+    { return x_IsLoaded(m_InfoManager.m_LengthCache, id); }
+    bool IsLoadedType(const CSeq_id_Handle& id)
+    { return x_IsLoaded(m_InfoManager.m_TypeCache, id); }
+    bool IsLoadedBlobIds(const CSeq_id_Handle& id, const SAnnotSelector* sel)
+    { return x_IsLoaded(m_InfoManager.m_BlobIdsCache, s_KeyBlobIds(id, sel)); }
+    bool IsLoadedBlobState(const CBlob_id& id)
+    { return x_IsLoaded(m_InfoManager.m_BlobStateCache, id); }
+    bool IsLoadedBlobVersion(const CBlob_id& id)
+    { return x_IsLoaded(m_InfoManager.m_BlobVersionCache, id); }
+
+    TInfoLockIds GetLoadedSeqIds(const CSeq_id_Handle& id)
+    { return x_GetLoaded(m_InfoManager.m_SeqIdsCache, id); }
+    TInfoLockAcc GetLoadedAcc(const CSeq_id_Handle& id)
+    { return x_GetLoaded(m_InfoManager.m_AccVerCache, id); }
+    TInfoLockGi GetLoadedGi(const CSeq_id_Handle& id)
+    { return x_GetLoaded(m_InfoManager.m_GiCache, id); }
+    TInfoLockLabel GetLoadedLabel(const CSeq_id_Handle& id)
+    { return x_GetLoaded(m_InfoManager.m_LabelCache, id); }
+    TInfoLockTaxId GetLoadedTaxId(const CSeq_id_Handle& id)
+    { return x_GetLoaded(m_InfoManager.m_TaxIdCache, id); }
+    TInfoLockHash GetLoadedHash(const CSeq_id_Handle& id)
+    { return x_GetLoaded(m_InfoManager.m_HashCache, id); }
+    TInfoLockLength GetLoadedLength(const CSeq_id_Handle& id)
+    { return x_GetLoaded(m_InfoManager.m_LengthCache, id); }
+    TInfoLockType GetLoadedType(const CSeq_id_Handle& id)
+    { return x_GetLoaded(m_InfoManager.m_TypeCache, id); }
+    TInfoLockBlobIds GetLoadedBlobIds(const CSeq_id_Handle& id, const SAnnotSelector* sel)
+    { return x_GetLoaded(m_InfoManager.m_BlobIdsCache, s_KeyBlobIds(id, sel)); }
+    TInfoLockBlobState GetLoadedBlobState(const CBlob_id& id)
+    { return x_GetLoaded(m_InfoManager.m_BlobStateCache, id); }
+    TInfoLockBlobVersion GetLoadedBlobVersion(const CBlob_id& id)
+    { return x_GetLoaded(m_InfoManager.m_BlobVersionCache, id); }
+
+    TInfoLockIds GetLoadLockSeqIds(const CSeq_id_Handle& id)
+    { return x_GetLoadLock(m_InfoManager.m_SeqIdsCache, id); }
+    TInfoLockAcc GetLoadLockAcc(const CSeq_id_Handle& id);
+    TInfoLockGi GetLoadLockGi(const CSeq_id_Handle& id);
+    TInfoLockLabel GetLoadLockLabel(const CSeq_id_Handle& id)
+    { return x_GetLoadLock(m_InfoManager.m_LabelCache, id); }
+    TInfoLockTaxId GetLoadLockTaxId(const CSeq_id_Handle& id)
+    { return x_GetLoadLock(m_InfoManager.m_TaxIdCache, id); }
+    TInfoLockHash GetLoadLockHash(const CSeq_id_Handle& id)
+    { return x_GetLoadLock(m_InfoManager.m_HashCache, id); }
+    TInfoLockLength GetLoadLockLength(const CSeq_id_Handle& id)
+    { return x_GetLoadLock(m_InfoManager.m_LengthCache, id); }
+    TInfoLockType GetLoadLockType(const CSeq_id_Handle& id)
+    { return x_GetLoadLock(m_InfoManager.m_TypeCache, id); }
+    TInfoLockBlobIds GetLoadLockBlobIds(const CSeq_id_Handle& id, const SAnnotSelector* sel)
+    { return x_GetLoadLock(m_InfoManager.m_BlobIdsCache, s_KeyBlobIds(id, sel)); }
+    TInfoLockBlobState GetLoadLockBlobState(const CBlob_id& id)
+    { return x_GetLoadLock(m_InfoManager.m_BlobStateCache, id); }
+    TInfoLockBlobVersion GetLoadLockBlobVersion(const CBlob_id& id)
+    { return x_GetLoadLock(m_InfoManager.m_BlobVersionCache, id); }
+
+    bool MarkLoadingSeqIds(const CSeq_id_Handle& id)
+    { return x_MarkLoading(m_InfoManager.m_SeqIdsCache, id); }
+    bool MarkLoadingAcc(const CSeq_id_Handle& id)
+    { return x_MarkLoading(m_InfoManager.m_AccVerCache, id); }
+    bool MarkLoadingGi(const CSeq_id_Handle& id)
+    { return x_MarkLoading(m_InfoManager.m_GiCache, id); }
+    bool MarkLoadingLabel(const CSeq_id_Handle& id)
+    { return x_MarkLoading(m_InfoManager.m_LabelCache, id); }
+    bool MarkLoadingTaxId(const CSeq_id_Handle& id)
+    { return x_MarkLoading(m_InfoManager.m_TaxIdCache, id); }
+    bool MarkLoadingHash(const CSeq_id_Handle& id)
+    { return x_MarkLoading(m_InfoManager.m_HashCache, id); }
+    bool MarkLoadingLength(const CSeq_id_Handle& id)
+    { return x_MarkLoading(m_InfoManager.m_LengthCache, id); }
+    bool MarkLoadingType(const CSeq_id_Handle& id)
+    { return x_MarkLoading(m_InfoManager.m_TypeCache, id); }
+    bool MarkLoadingBlobIds(const CSeq_id_Handle& id, const SAnnotSelector* sel)
+    { return x_MarkLoading(m_InfoManager.m_BlobIdsCache, s_KeyBlobIds(id, sel)); }
+
+    /// Derive the item from a loaded id list; it expires with the list.
+    bool UpdateAccFromSeqIds(TInfoLockAcc& lock, const TInfoLockIds& seq_ids_lock);
+    bool UpdateGiFromSeqIds(TInfoLockGi& lock, const TInfoLockIds& seq_ids_lock);
+    bool UpdateLabelFromSeqIds(TInfoLockLabel& lock, const TInfoLockIds& seq_ids_lock);
+
 private:
     friend class CReaderRequestResultRecursion;
+
+    template<class TCache>
+    bool x_IsLoaded(TCache& cache, const typename TCache::TKey& key)
+    {
+        CMutexGuard guard(cache.GetCacheMutex());
+        const typename TCache::CInfo* info = cache.FindInfo(key);
+        return info && info->IsLoaded(GetRequestTime());
+    }
+    template<class TCache>
+    typename TCache::TInfoLock x_GetLoaded(TCache& cache, const typename TCache::TKey& key)
+    {
+        typename TCache::TInfoLock lock;
+        CMutexGuard guard(cache.GetCacheMutex());
+        typename TCache::CInfo* info = cache.FindInfo(key);
+        if (info && info->IsLoaded(GetRequestTime())) {
+            cache.x_SetInfo(lock, *this, *info);
+        }
+        return lock;
+    }
+    // A request holding a connection never waits for another loader: that
+    // loader may be waiting for this request's connection.
+    template<class TCache>
+    typename TCache::TInfoLock x_GetLoadLock(TCache& cache, const typename TCache::TKey& key)
+    {
+        return cache.GetLoadLock(*this, key, m_AllocatedConnection ? VBL::eWaitNotAllowed
+                                                                   : VBL::eWaitAllowed);
+    }
+    template<class TCache>
+    bool x_MarkLoading(TCache& cache, const typename TCache::TKey& key)
+    {
+        return !cache.GetLoadLock(*this, key, VBL::eWaitAllowed).IsLoaded();
+    }
+    template<class TData, class TFind>
+    bool x_UpdateFromSeqIds(VBL::CInfoLock<TData>& lock, const TInfoLockIds& seq_ids_lock,
+                            TFind find);
 
     CReaderRequestResult(const CReaderRequestResult&) = delete;
     CReaderRequestResult& operator=(const CReaderRequestResult&) = delete;

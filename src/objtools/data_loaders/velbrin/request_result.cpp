@@ -1,5 +1,6 @@
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objtools/data_loaders/velbrin/dispatcher.hpp>
+#include <objmgr/annot_selector.hpp>
 #include <corelib/vorn_param.hpp>
 
 #include <ctime>
@@ -70,6 +71,74 @@ void CReaderRequestResult::GetLoadedBlob_ids(const CSeq_id_Handle& /*idh*/,
 bool CReaderRequestResult::GetAddWGSMasterDescr(void) const
 {
     return false;
+}
+
+CReaderRequestResult::TKeyBlob_ids
+CReaderRequestResult::s_KeyBlobIds(const CSeq_id_Handle& seq_id, const SAnnotSelector* sel)
+{
+    TKeyBlob_ids key(seq_id, std::string());
+    if (sel && sel->GetNamedAnnotAccessions()) {
+        for (const auto& acc : *sel->GetNamedAnnotAccessions()) {
+            key.second += acc.first;
+            key.second += ',';
+        }
+    }
+    return key;
+}
+
+template<class TData, class TFind>
+bool CReaderRequestResult::x_UpdateFromSeqIds(VBL::CInfoLock<TData>& lock,
+                                              const TInfoLockIds& seq_ids_lock, TFind find)
+{
+    if (lock.IsLoaded()) {
+        return false;
+    }
+    VBL::TExpirationTime expiration = seq_ids_lock.GetExpirationTime();
+    TData value = find(seq_ids_lock.GetData());
+    return lock.SetLoadedFor(value, expiration);
+}
+
+bool CReaderRequestResult::UpdateAccFromSeqIds(TInfoLockAcc& lock,
+                                               const TInfoLockIds& seq_ids_lock)
+{
+    return x_UpdateFromSeqIds(lock, seq_ids_lock,
+                              [](const CFixedSeq_ids& ids) { return ids.FindAccVer(); });
+}
+
+bool CReaderRequestResult::UpdateGiFromSeqIds(TInfoLockGi& lock,
+                                              const TInfoLockIds& seq_ids_lock)
+{
+    return x_UpdateFromSeqIds(lock, seq_ids_lock,
+                              [](const CFixedSeq_ids& ids) { return ids.FindGi(); });
+}
+
+bool CReaderRequestResult::UpdateLabelFromSeqIds(TInfoLockLabel& lock,
+                                                 const TInfoLockIds& seq_ids_lock)
+{
+    return x_UpdateFromSeqIds(lock, seq_ids_lock,
+                              [](const CFixedSeq_ids& ids) { return ids.FindLabel(); });
+}
+
+CReaderRequestResult::TInfoLockAcc CReaderRequestResult::GetLoadLockAcc(const CSeq_id_Handle& id)
+{
+    TInfoLockAcc lock = x_GetLoadLock(m_InfoManager.m_AccVerCache, id);
+    if (!lock.IsLoaded()) {
+        if (TInfoLockIds ids = GetLoadedSeqIds(id)) {
+            UpdateAccFromSeqIds(lock, ids);
+        }
+    }
+    return lock;
+}
+
+CReaderRequestResult::TInfoLockGi CReaderRequestResult::GetLoadLockGi(const CSeq_id_Handle& id)
+{
+    TInfoLockGi lock = x_GetLoadLock(m_InfoManager.m_GiCache, id);
+    if (!lock.IsLoaded()) {
+        if (TInfoLockIds ids = GetLoadedSeqIds(id)) {
+            UpdateGiFromSeqIds(lock, ids);
+        }
+    }
+    return lock;
 }
 
 CWriter* CReaderRequestResult::GetIdWriter(void) const

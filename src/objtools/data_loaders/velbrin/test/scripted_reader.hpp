@@ -8,6 +8,7 @@
 
 #include <objtools/data_loaders/velbrin/vbloader.hpp>
 #include <objtools/data_loaders/velbrin/writer.hpp>
+#include <objtools/data_loaders/velbrin/load_lock.hpp>
 #include <corelib/vorn_config.hpp>
 #include <corelib/plugin_manager_store.hpp>
 
@@ -15,6 +16,9 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
+#include <algorithm>
+#include <stdexcept>
 
 namespace vorn {
 namespace objects {
@@ -42,10 +46,58 @@ public:
         m_Slots.clear();
     }
 
-    bool LoadSeq_idSeq_ids(CReaderRequestResult&, const CSeq_id_Handle&) override { return false; }
-    bool LoadBlobState(CReaderRequestResult&, const CBlob_id&) override { return false; }
-    bool LoadBlobVersion(CReaderRequestResult&, const CBlob_id&) override { return false; }
+    // Each call takes the next step of the script (the last one repeats):
+    // "ok" stores the value, "none" answers without storing, "false"
+    // cannot serve, "fail" / "error" / "std" / "noconn" / "repeat" throw.
+    bool LoadSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& id) override
+    {
+        return x_Step([&] {
+            CLoadLockSeqIds lock(result, id);
+            lock.SetLoaded(CFixedSeq_ids({id}, 0), VBL::eExpiration_Regular);
+        });
+    }
+    bool LoadBlobState(CReaderRequestResult& result, const CBlob_id& id) override
+    {
+        return x_Step([&] {
+            CLoadLockBlobState lock(result, id);
+            lock.SetLoaded(0, VBL::eExpiration_Regular);
+        });
+    }
+    bool LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& id) override
+    {
+        return x_Step([&] {
+            CLoadLockBlobVersion lock(result, id);
+            lock.SetLoaded(7, VBL::eExpiration_Regular);
+        });
+    }
     bool LoadBlob(CReaderRequestResult&, const CBlob_id&) override { return false; }
+    bool MayBeSkippedOnErrors(void) const override { return m_Skippable; }
+
+    std::vector<std::string> m_Script{"ok"};
+    size_t m_Calls = 0;
+    bool m_Skippable = false;
+
+    template<class TStore>
+    bool x_Step(TStore store)
+    {
+        const std::string& step = m_Script[std::min(m_Calls++, m_Script.size() - 1)];
+        if (step == "ok") {
+            store();
+        } else if (step == "false") {
+            return false;
+        } else if (step == "fail") {
+            VORN_THROW(CLoaderException, eLoaderFailed, "scripted failure");
+        } else if (step == "noconn") {
+            VORN_THROW(CLoaderException, eNoConnection, "scripted no connection");
+        } else if (step == "repeat") {
+            VORN_THROW(CLoaderException, eRepeatAgain, "timed out");
+        } else if (step == "error") {
+            VORN_THROW(CCoreException, eCore, "scripted error");
+        } else if (step == "std") {
+            throw std::runtime_error("scripted std");
+        }
+        return true;
+    }
 
     int GetMaximumConnectionsLimit(void) const override { return m_Limit; }
     void SetIncludeHUP(bool include) override { m_HUP = include; }
