@@ -105,6 +105,67 @@ public:
         : CReaderRequestResult::TInfoLockBlobVersion(result.GetLoadedBlobVersion(id)) {}
 };
 
+class CTSE_Chunk_Info;
+class CTSE_Split_Info;
+class CTSE_SetObjectInfo;
+class CSeq_entry;
+
+/// The request's hold on a blob's entry in the data source, and on one of
+/// its chunks when selected.
+class CLoadLockBlob : public CReaderRequestResult::TInfoLockBlob
+{
+public:
+    CLoadLockBlob(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id = -1);
+    ~CLoadLockBlob(void);
+
+    const CBlob_id& GetBlob_id(void) const { return m_Blob_id; }
+    CTSE_LoadLock& GetTSE_LoadLock(void);
+    int GetKnownBlobVersion(void) const;
+    const CTSE_Split_Info& GetSplitInfo(void) const;
+    bool NeedsDelayedMainChunk(void) const;
+    void SelectChunk(int chunk_id);
+    int GetSelectedChunkId(void) const;
+    bool IsLoadedChunk(void) const;
+    bool IsLoadedChunk(int chunk_id) const;
+
+private:
+    friend class CLoadLockSetter;
+    void x_ObtainTSE_LoadLock(void);
+
+    CBlob_id              m_Blob_id;
+    CTSE_LoadLock         m_TSE_LoadLock;
+    CRef<CTSE_Chunk_Info> m_Chunk;
+};
+
+/// Installs a blob or chunk and marks it loaded.
+class CLoadLockSetter : public CReaderRequestResult::TInfoLockBlob
+{
+public:
+    explicit CLoadLockSetter(CLoadLockBlob& blob);
+    CLoadLockSetter(CLoadLockBlob& blob, int chunk_id);
+    CLoadLockSetter(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id = -1);
+    ~CLoadLockSetter(void);
+
+    bool IsLoaded(void) const;
+    CReaderRequestResult::TBlobState GetBlobState(void) const;
+    CTSE_Split_Info& GetSplitInfo(void);
+    CTSE_LoadLock& GetTSE_LoadLock(void) { return m_TSE_LoadLock; }
+    void SetSeq_entry(CSeq_entry& entry, CTSE_SetObjectInfo* set_info = nullptr);
+    void SetLoaded(void);
+
+private:
+    CLoadLockSetter(const CLoadLockSetter&) = delete;
+    CLoadLockSetter& operator=(const CLoadLockSetter&) = delete;
+
+    CReaderRequestResult& x_GetResult(void) const;
+    void x_ObtainTSE_LoadLock(const CBlob_id& blob_id);
+    void x_SelectChunk(int chunk_id);
+    std::string x_GetTarget(void) const;
+
+    CTSE_LoadLock         m_TSE_LoadLock;
+    CRef<CTSE_Chunk_Info> m_Chunk;
+};
+
 } // namespace objects
 } // namespace vorn
 

@@ -101,6 +101,7 @@ public:
     typedef VBL::CInfoLock<CFixedBlob_ids> TInfoLockBlobIds;
     typedef VBL::CInfoLock<TBlobState> TInfoLockBlobState;
     typedef VBL::CInfoLock<TBlobVersion> TInfoLockBlobVersion;
+    typedef VBL::CInfoLock<CTSE_LoadLock> TInfoLockBlob;
 
     /// The blob-list key: the id and the selector's named accessions, each
     /// followed by a comma.
@@ -173,6 +174,11 @@ public:
     TInfoLockBlobVersion GetLoadLockBlobVersion(const CBlob_id& id)
     { return x_GetLoadLock(m_InfoManager.m_BlobVersionCache, id); }
 
+    TInfoLockBlob GetLoadLockBlob(const CBlob_id& id)
+    { return x_GetLoadLock(m_InfoManager.m_TSELoadCache, id); }
+    TInfoLockBlob GetLoadedBlob(const CBlob_id& id)
+    { return x_GetLoaded(m_InfoManager.m_TSELoadCache, id); }
+
     bool MarkLoadingSeqIds(const CSeq_id_Handle& id)
     { return x_MarkLoading(m_InfoManager.m_SeqIdsCache, id); }
     bool MarkLoadingAcc(const CSeq_id_Handle& id)
@@ -191,6 +197,37 @@ public:
     { return x_MarkLoading(m_InfoManager.m_TypeCache, id); }
     bool MarkLoadingBlobIds(const CSeq_id_Handle& id, const SAnnotSelector* sel)
     { return x_MarkLoading(m_InfoManager.m_BlobIdsCache, s_KeyBlobIds(id, sel)); }
+
+    // Store a loaded item: true when stored and a positive answer.  A
+    // negative answer is stored too, with the short expiration.
+    bool SetLoadedSeqIds(const CSeq_id_Handle& id, const CFixedSeq_ids& value);
+    bool SetLoadedAcc(const CSeq_id_Handle& id, const TSequenceAcc& value);
+    bool SetLoadedGi(const CSeq_id_Handle& id, const TSequenceGi& value);
+    bool SetLoadedLabel(const CSeq_id_Handle& id, const std::string& value);
+    bool SetLoadedTaxId(const CSeq_id_Handle& id, const TTaxId& value);
+    bool SetLoadedHash(const CSeq_id_Handle& id, const TSequenceHash& value);
+    bool SetLoadedLength(const CSeq_id_Handle& id, const TSequenceLength& value);
+    bool SetLoadedType(const CSeq_id_Handle& id, const TSequenceType& value);
+    bool SetLoadedBlobIds(const CSeq_id_Handle& id, const SAnnotSelector* sel,
+                          const CFixedBlob_ids& value);
+    bool SetLoadedBlobState(const CBlob_id& id, TBlobState state);
+    bool SetLoadedBlobVersion(const CBlob_id& id, TBlobVersion version);
+    /// Records the state and marks the blob loaded without data; false when
+    /// it was loaded already.
+    bool SetNoBlob(const CBlob_id& id, TBlobState state);
+    void SetAndSaveBlobState(const CBlob_id& id, TBlobState state);
+    void SetAndSaveBlobVersion(const CBlob_id& id, TBlobVersion version);
+
+    // Copy another item's value with that item's expiration.
+    bool SetLoadedSeqIds(const CSeq_id_Handle& id, const TInfoLockIds& src);
+    bool SetLoadedBlobIds(const CSeq_id_Handle& id, const SAnnotSelector* sel,
+                          const TInfoLockBlobIds& src);
+    bool SetLoadedAccFromSeqIds(const CSeq_id_Handle& id, const TInfoLockIds& src);
+    bool SetLoadedGiFromSeqIds(const CSeq_id_Handle& id, const TInfoLockIds& src);
+    bool SetLoadedLabelFromSeqIds(const CSeq_id_Handle& id, const TInfoLockIds& src);
+    bool SetLoadedSeqIdsFromZeroGi(const CSeq_id_Handle& id, const TInfoLockGi& gi_lock);
+    bool SetLoadedBlobIdsFromZeroGi(const CSeq_id_Handle& id, const SAnnotSelector* sel,
+                                    const TInfoLockGi& gi_lock);
 
     /// Derive the item from a loaded id list; it expires with the list.
     bool UpdateAccFromSeqIds(TInfoLockAcc& lock, const TInfoLockIds& seq_ids_lock);
@@ -231,6 +268,21 @@ private:
     {
         return !cache.GetLoadLock(*this, key, VBL::eWaitAllowed).IsLoaded();
     }
+    template<class TCache>
+    bool x_SetLoaded(TCache& cache, const typename TCache::TKey& key,
+                     const typename TCache::TData& value, bool negative)
+    {
+        return cache.SetLoaded(*this, key, value,
+                               negative ? VBL::eExpiration_Short : VBL::eExpiration_Regular) &&
+            !negative;
+    }
+    // The item's entry without its load lock.
+    template<class TCache>
+    typename TCache::TInfoLock x_GetNoWait(TCache& cache, const typename TCache::TKey& key)
+    {
+        return cache.GetLoadLock(*this, key, VBL::eWaitNotAllowed);
+    }
+    void x_Trace(const std::string& text) const;
     template<class TData, class TFind>
     bool x_UpdateFromSeqIds(VBL::CInfoLock<TData>& lock, const TInfoLockIds& seq_ids_lock,
                             TFind find);
