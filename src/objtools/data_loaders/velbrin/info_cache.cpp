@@ -1,5 +1,7 @@
 #include <objtools/data_loaders/velbrin/info_cache.hpp>
 
+#include <thread>
+
 namespace vorn {
 namespace objects {
 namespace VBL {
@@ -309,7 +311,12 @@ void CInfoManager::x_ReleaseLoadMutex(CRef<CLoadMutex>& mutex)
 void CInfoManager::x_LockInfoMutex(CInfoRequestorLock& lock)
 {
     CRef<CLoadMutex>& mutex = lock.GetInfo().m_AssignedLoadMutex;
-    mutex->Lock();
+    // Nobody loads with it, so it is free but for a waiter passing through
+    // it, which needs no lock of ours to go on; trying keeps the manager
+    // mutex out of the load mutexes' lock order.
+    while (!mutex->TryLock()) {
+        std::this_thread::yield();
+    }
     mutex->m_HolderRequestor = &lock.GetRequestor();
     lock.m_HeldLoadMutex = mutex;
 }
