@@ -115,10 +115,53 @@ public:
 
     static bool CannotProcess(const CSeq_id_Handle& seq_id);
 
+    /// Fills entry `index` of a bulk state request from what is known;
+    /// false when the state still has to be asked for.
+    static bool SetBlobState(size_t index, CReaderRequestResult& result,
+                             const CReader::TIds& ids, CReader::TLoaded& loaded,
+                             CDataLoader::TSequenceStates& states);
+
+    // Each builds one command and runs it; the outcome is in the load locks.
     void LoadSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void LoadSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                            const SAnnotSelector* sel);
+    void LoadAccVers(CReaderRequestResult& result, const CReader::TIds& ids,
+                     CReader::TLoaded& loaded, CReader::TIds& ret);
+    void LoadGis(CReaderRequestResult& result, const CReader::TIds& ids,
+                 CReader::TLoaded& loaded, CDataLoader::TGis& ret);
+    void LoadLabels(CReaderRequestResult& result, const CReader::TIds& ids,
+                    CReader::TLoaded& loaded, CDataLoader::TLabels& ret);
+    void LoadTaxIds(CReaderRequestResult& result, const CReader::TIds& ids,
+                    CReader::TLoaded& loaded, CDataLoader::TTaxIds& ret);
+    void LoadHashes(CReaderRequestResult& result, const CReader::TIds& ids,
+                    CReader::TLoaded& loaded, CDataLoader::TSequenceHashes& ret,
+                    CReader::TLoaded& known);
+    void LoadLengths(CReaderRequestResult& result, const CReader::TIds& ids,
+                     CReader::TLoaded& loaded, CDataLoader::TSequenceLengths& ret);
+    void LoadTypes(CReaderRequestResult& result, const CReader::TIds& ids,
+                   CReader::TLoaded& loaded, CDataLoader::TSequenceTypes& ret);
+    void LoadStates(CReaderRequestResult& result, const CReader::TIds& ids,
+                    CReader::TLoaded& loaded, CDataLoader::TSequenceStates& ret);
     void LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id);
     void LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id,
                          const CReader* asking_reader = nullptr);
+    void LoadBlobs(CReaderRequestResult& result, const CSeq_id_Handle& seq_id, int mask,
+                   const SAnnotSelector* sel);
+    void LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& blob_ids, int mask,
+                   const SAnnotSelector* sel);
+    void LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id);
+    void LoadBlob(CReaderRequestResult& result, const CBlob_Info& blob_info);
+    void LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id);
+    void LoadChunks(CReaderRequestResult& result, const CBlob_id& blob_id,
+                    const CReader::TChunkIds& chunk_ids);
+    void LoadBlobSet(CReaderRequestResult& result, const CReader::TIds& seq_ids);
 
     static int CollectStatistics(void);
     static void LogStat(CReadDispatcherCommand& command,

@@ -28,6 +28,7 @@ namespace objects {
 
 class CReadDispatcher;
 class CReaderRequestResult;
+class CLoadLockBlobIds;
 
 /// The caches readers and writers register with their loader.
 class CReaderCacheManager
@@ -72,6 +73,48 @@ public:
     virtual bool LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id) = 0;
     virtual bool LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id) = 0;
     virtual bool LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id) = 0;
+
+    typedef CDataLoader::TIds TIds;
+    typedef CDataLoader::TLoaded TLoaded;
+    typedef std::vector<int> TChunkIds;
+
+    // Seam: the default loads that derive one item from another belong to
+    // the reader base's handling of results; until they come, a reader that
+    // does not override one cannot serve it (false).
+    virtual bool LoadSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                    const SAnnotSelector* sel);
+    virtual bool LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    virtual bool LoadSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    virtual bool LoadSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    virtual bool LoadSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    virtual bool LoadSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    virtual bool LoadSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    virtual bool LoadSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    virtual bool LoadAccVers(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                             TIds& ret);
+    virtual bool LoadGis(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                         CDataLoader::TGis& ret);
+    virtual bool LoadLabels(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                            CDataLoader::TLabels& ret);
+    virtual bool LoadTaxIds(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                            CDataLoader::TTaxIds& ret);
+    virtual bool LoadHashes(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                            CDataLoader::TSequenceHashes& ret, TLoaded& known);
+    virtual bool LoadLengths(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                             CDataLoader::TSequenceLengths& ret);
+    virtual bool LoadTypes(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                           CDataLoader::TSequenceTypes& ret);
+    virtual bool LoadStates(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                            CDataLoader::TSequenceStates& ret);
+    virtual bool LoadBlobs(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                           int mask, const SAnnotSelector* sel);
+    virtual bool LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& blob_ids,
+                           int mask, const SAnnotSelector* sel);
+    virtual bool LoadBlob(CReaderRequestResult& result, const CBlob_Info& blob_info);
+    virtual bool LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id);
+    virtual bool LoadChunks(CReaderRequestResult& result, const CBlob_id& blob_id,
+                            const TChunkIds& chunk_ids);
+    virtual bool LoadBlobSet(CReaderRequestResult& result, const TIds& seq_ids);
 
     virtual int GetMaximumConnectionsLimit(void) const;
     virtual int GetConst(const std::string& name) const;

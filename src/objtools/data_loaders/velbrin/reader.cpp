@@ -54,6 +54,122 @@ CReader::~CReader(void)
 {
 }
 
+bool CReader::LoadSeq_idBlob_ids(CReaderRequestResult&, const CSeq_id_Handle&,
+                                 const SAnnotSelector*)
+{
+    return false;
+}
+
+bool CReader::LoadSeq_idGi(CReaderRequestResult&, const CSeq_id_Handle&)
+{
+    return false;
+}
+
+bool CReader::LoadSeq_idAccVer(CReaderRequestResult&, const CSeq_id_Handle&)
+{
+    return false;
+}
+
+bool CReader::LoadSeq_idLabel(CReaderRequestResult&, const CSeq_id_Handle&)
+{
+    return false;
+}
+
+bool CReader::LoadSeq_idTaxId(CReaderRequestResult&, const CSeq_id_Handle&)
+{
+    return false;
+}
+
+bool CReader::LoadSequenceHash(CReaderRequestResult&, const CSeq_id_Handle&)
+{
+    return false;
+}
+
+bool CReader::LoadSequenceLength(CReaderRequestResult&, const CSeq_id_Handle&)
+{
+    return false;
+}
+
+bool CReader::LoadSequenceType(CReaderRequestResult&, const CSeq_id_Handle&)
+{
+    return false;
+}
+
+bool CReader::LoadAccVers(CReaderRequestResult&, const TIds&, TLoaded&, TIds&)
+{
+    return false;
+}
+
+bool CReader::LoadGis(CReaderRequestResult&, const TIds&, TLoaded&, CDataLoader::TGis&)
+{
+    return false;
+}
+
+bool CReader::LoadLabels(CReaderRequestResult&, const TIds&, TLoaded&, CDataLoader::TLabels&)
+{
+    return false;
+}
+
+bool CReader::LoadTaxIds(CReaderRequestResult&, const TIds&, TLoaded&, CDataLoader::TTaxIds&)
+{
+    return false;
+}
+
+bool CReader::LoadHashes(CReaderRequestResult&, const TIds&, TLoaded&,
+                         CDataLoader::TSequenceHashes&, TLoaded&)
+{
+    return false;
+}
+
+bool CReader::LoadLengths(CReaderRequestResult&, const TIds&, TLoaded&,
+                          CDataLoader::TSequenceLengths&)
+{
+    return false;
+}
+
+bool CReader::LoadTypes(CReaderRequestResult&, const TIds&, TLoaded&,
+                        CDataLoader::TSequenceTypes&)
+{
+    return false;
+}
+
+bool CReader::LoadStates(CReaderRequestResult&, const TIds&, TLoaded&,
+                         CDataLoader::TSequenceStates&)
+{
+    return false;
+}
+
+bool CReader::LoadBlobs(CReaderRequestResult&, const CSeq_id_Handle&, int, const SAnnotSelector*)
+{
+    return false;
+}
+
+bool CReader::LoadBlobs(CReaderRequestResult&, const CLoadLockBlobIds&, int,
+                        const SAnnotSelector*)
+{
+    return false;
+}
+
+bool CReader::LoadBlob(CReaderRequestResult&, const CBlob_Info&)
+{
+    return false;
+}
+
+bool CReader::LoadChunk(CReaderRequestResult&, const CBlob_id&, int)
+{
+    return false;
+}
+
+bool CReader::LoadChunks(CReaderRequestResult&, const CBlob_id&, const TChunkIds&)
+{
+    return false;
+}
+
+bool CReader::LoadBlobSet(CReaderRequestResult&, const TIds&)
+{
+    return false;
+}
+
 int CReader::GetMaximumConnectionsLimit(void) const
 {
     return 1;

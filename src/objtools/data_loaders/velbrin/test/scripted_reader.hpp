@@ -70,7 +70,17 @@ public:
             lock.SetLoaded(7, VBL::eExpiration_Regular);
         });
     }
+    using CReader::LoadBlob;
     bool LoadBlob(CReaderRequestResult&, const CBlob_id&) override { return false; }
+    bool LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& id) override
+    {
+        return x_Step([&] {
+            CDataLoader::SGiFound gi;
+            gi.found = true;
+            gi.gi = 5;
+            result.SetLoadedGi(id, gi);
+        });
+    }
     bool MayBeSkippedOnErrors(void) const override { return m_Skippable; }
 
     std::vector<std::string> m_Script{"ok"};

@@ -177,3 +177,63 @@ TEST_F(DispatcherTest, StatisticsCountEveryReturnedAttempt)
     EXPECT_EQ(capture.Posted()[1].text,
               "VBLoader: loaded 2 blob data in 0.500 s (250.000 ms/one) (100.00 kB 200.00 kB/s)");
 }
+
+TEST_F(DispatcherTest, BulkCommandsAreDoneWhenEveryIdIsFinished)
+{
+    // The reader serves no bulk request: what is finished is decided here.
+    Add(0, {"none"});
+    CTestRequestResult result(*dispatcher, *manager, *ds);
+    CSeq_id_Handle a = CSeq_id_Handle::GetHandle("gi|1"), b = CSeq_id_Handle::GetHandle("gi|2"),
+        c = CSeq_id_Handle::GetHandle("gi|3");
+    CDataLoader::SGiFound missing;
+    result.SetLoadedGi(b, missing);
+    struct {
+        CReader::TIds ids;
+        std::vector<bool> loaded;
+        const char* failure;
+    } cases[] = {
+        {{}, {}, ""},
+        {{CSeq_id_Handle::GetHandle("lcl|x"), CSeq_id_Handle()}, {false, false}, ""},
+        {{a, b, c}, {true, false, true}, ""},
+        {{a, b, c}, {false, false, false}, "LoadGis(gi|1, gi|3 [3]): data not found"},
+    };
+    for (const auto& k : cases) {
+        CReader::TLoaded loaded = k.loaded;
+        CDataLoader::TGis gis(k.ids.size());
+        EXPECT_EQ(Failure([&] { dispatcher->LoadGis(result, k.ids, loaded, gis); }), k.failure);
+    }
+    // Lengths may be skipped: nobody answering is no error.
+    CReader::TLoaded loaded(1, false);
+    CDataLoader::TSequenceLengths lengths(1);
+    EXPECT_EQ(Failure([&] { dispatcher->LoadLengths(result, {a}, loaded, lengths); }), "");
+    EXPECT_EQ(Failure([&] { dispatcher->LoadSeq_idTaxId(result, a); }), "");
+}
+
+TEST_F(DispatcherTest, SingleIdCommandsAndKnownMissingSequences)
+{
+    CRef<CScriptedReader> reader = Add(0, {"ok"});
+    CTestRequestResult result(*dispatcher, *manager, *ds);
+    CSeq_id_Handle id = CSeq_id_Handle::GetHandle("gi|8");
+    dispatcher->LoadSeq_idGi(result, id);
+    EXPECT_EQ(result.GetLoadedGi(id).GetData().gi, 5);
+    // The scripted reader cannot give labels: the default says so.
+    EXPECT_EQ(Failure([&] { dispatcher->LoadSeq_idLabel(result, id); }),
+              "LoadSeq_idLabel(gi|8): data not found");
+
+    // Ids known to be empty make the blob ids known without a reader.
+    CSeq_id_Handle gone = CSeq_id_Handle::GetHandle("gi|77");
+    result.SetLoadedSeqIds(gone, CFixedSeq_ids(0));
+    size_t calls = reader->m_Calls;
+    dispatcher->LoadSeq_idBlob_ids(result, gone, nullptr);
+    EXPECT_EQ(reader->m_Calls, calls);
+    EXPECT_TRUE(result.IsLoadedBlobIds(gone, nullptr));
+
+    CReader::TIds ids{gone, CSeq_id_Handle::GetHandle("lcl|q")};
+    CReader::TLoaded loaded(2, false);
+    CDataLoader::TSequenceStates states(2, -1);
+    EXPECT_TRUE(CReadDispatcher::SetBlobState(0, result, ids, loaded, states));
+    EXPECT_EQ(states[0] & 0x80, 0x80);
+    EXPECT_FALSE(loaded[0]);
+    EXPECT_TRUE(CReadDispatcher::SetBlobState(1, result, ids, loaded, states));
+    EXPECT_EQ(states[1], -1);
+}
