@@ -67,20 +67,43 @@ enum EBlobStateBits {
 const int kBlobStateUnset = -256;
 
 
-class CFixedSeq_ids
+/// An immutable list shared by its copies, with the state of the answer
+/// that gave it; an empty list is an answer that found nothing.
+template<class TItem>
+class CFixedList
 {
 public:
-    typedef std::vector<CSeq_id_Handle> TList;
-    typedef TList::const_iterator const_iterator;
+    typedef std::vector<TItem> TList;
+    typedef typename TList::const_iterator const_iterator;
 
-    CFixedSeq_ids(void);
-    explicit CFixedSeq_ids(int state);
-    CFixedSeq_ids(const TList& ids, int state = kBlobStateUnset);
-    CFixedSeq_ids(EVornOwnership ownership, TList& ids, int state = kBlobStateUnset);
+    CFixedList(void) : m_State(kBlobStateUnset), m_Ref(new SList) {}
+    explicit CFixedList(int state) : m_State(state), m_Ref(new SList) { SetNotFound(); }
+    CFixedList(const TList& items, int state = kBlobStateUnset)
+        : m_State(state)
+    {
+        CRef<SList> list(new SList);
+        list->m_Data = items;
+        x_Init(list);
+    }
+    CFixedList(EVornOwnership ownership, TList& items, int state = kBlobStateUnset)
+        : m_State(state)
+    {
+        CRef<SList> list(new SList);
+        if (ownership == eTakeOwnership) {
+            list->m_Data.swap(items);
+        } else {
+            list->m_Data = items;
+        }
+        x_Init(list);
+    }
 
     int GetState(void) const { return m_State; }
     void SetState(int state) { m_State = state; }
-    void SetNotFound(void);
+    void SetNotFound(void)
+    {
+        const int not_found = fBlobState_not_found | fBlobState_no_data;
+        m_State = m_State == kBlobStateUnset ? not_found : (m_State | not_found);
+    }
     bool IsFound(void) const { return !(m_State & fBlobState_not_found); }
 
     const TList& Get(void) const { return m_Ref->m_Data; }
@@ -88,18 +111,34 @@ public:
     size_t size(void) const { return Get().size(); }
     const_iterator begin(void) const { return Get().begin(); }
     const_iterator end(void) const { return Get().end(); }
-    const CSeq_id_Handle& operator[](size_t i) const { return Get()[i]; }
-
-    CDataLoader::SGiFound FindGi(void) const;
-    CDataLoader::SAccVerFound FindAccVer(void) const;
-    std::string FindLabel(void) const;
+    const TItem& operator[](size_t i) const { return Get()[i]; }
 
 private:
     struct SList : public CObject {
         TList m_Data;
     };
+    void x_Init(const CRef<SList>& list)
+    {
+        m_Ref = list;
+        if (empty()) {
+            SetNotFound();
+        }
+    }
+
     int              m_State;
     CConstRef<SList> m_Ref;
+};
+
+
+class CFixedSeq_ids : public CFixedList<CSeq_id_Handle>
+{
+public:
+    using CFixedList<CSeq_id_Handle>::CFixedList;
+    CFixedSeq_ids(void) {}
+
+    CDataLoader::SGiFound FindGi(void) const;
+    CDataLoader::SAccVerFound FindAccVer(void) const;
+    std::string FindLabel(void) const;
 };
 
 std::ostream& operator<<(std::ostream& out, const CFixedSeq_ids& ids);
@@ -150,35 +189,11 @@ private:
 };
 
 
-class CFixedBlob_ids
+class CFixedBlob_ids : public CFixedList<CBlob_Info>
 {
 public:
-    typedef std::vector<CBlob_Info> TList;
-    typedef TList::const_iterator const_iterator;
-
-    CFixedBlob_ids(void);
-    explicit CFixedBlob_ids(int state);
-    CFixedBlob_ids(const TList& infos, int state = kBlobStateUnset);
-    CFixedBlob_ids(EVornOwnership ownership, TList& infos, int state = kBlobStateUnset);
-
-    int GetState(void) const { return m_State; }
-    void SetState(int state) { m_State = state; }
-    void SetNotFound(void);
-    bool IsFound(void) const { return !(m_State & fBlobState_not_found); }
-
-    const TList& Get(void) const { return m_Ref->m_Data; }
-    bool empty(void) const { return Get().empty(); }
-    size_t size(void) const { return Get().size(); }
-    const_iterator begin(void) const { return Get().begin(); }
-    const_iterator end(void) const { return Get().end(); }
-    const CBlob_Info& operator[](size_t i) const { return Get()[i]; }
-
-private:
-    struct SList : public CObject {
-        TList m_Data;
-    };
-    int              m_State;
-    CConstRef<SList> m_Ref;
+    using CFixedList<CBlob_Info>::CFixedList;
+    CFixedBlob_ids(void) {}
 };
 
 std::ostream& operator<<(std::ostream& out, const CFixedBlob_ids& ids);

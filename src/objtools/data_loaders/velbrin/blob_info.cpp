@@ -10,13 +10,6 @@ namespace objects {
 
 namespace {
 
-const int kNotFoundMask = fBlobState_not_found | fBlobState_no_data;
-
-void s_SetNotFound(int& state)
-{
-    state = state == kBlobStateUnset ? kNotFoundMask : (state | kNotFoundMask);
-}
-
 // Seam: the external-annotation processor's own blob-id test; these are the
 // ids it serves (sat 26 with the listed sub-sats, and sat 10 sub-sat 8).
 bool s_IsExtAnnot(const CBlob_id& id)
@@ -53,48 +46,6 @@ void s_PrintList(std::ostream& out, const TList& list)
 
 } // namespace
 
-
-CFixedSeq_ids::CFixedSeq_ids(void)
-    : m_State(kBlobStateUnset), m_Ref(new SList)
-{
-}
-
-CFixedSeq_ids::CFixedSeq_ids(int state)
-    : m_State(state), m_Ref(new SList)
-{
-    SetNotFound();
-}
-
-CFixedSeq_ids::CFixedSeq_ids(const TList& ids, int state)
-    : m_State(state)
-{
-    CRef<SList> list(new SList);
-    list->m_Data = ids;
-    m_Ref = list;
-    if (empty()) {
-        SetNotFound();
-    }
-}
-
-CFixedSeq_ids::CFixedSeq_ids(EVornOwnership ownership, TList& ids, int state)
-    : m_State(state)
-{
-    CRef<SList> list(new SList);
-    if (ownership == eTakeOwnership) {
-        list->m_Data.swap(ids);
-    } else {
-        list->m_Data = ids;
-    }
-    m_Ref = list;
-    if (empty()) {
-        SetNotFound();
-    }
-}
-
-void CFixedSeq_ids::SetNotFound(void)
-{
-    s_SetNotFound(m_State);
-}
 
 CDataLoader::SGiFound CFixedSeq_ids::FindGi(void) const
 {
@@ -219,48 +170,6 @@ bool CBlob_Info::Matches(TContentsMask mask, const SAnnotSelector* sel) const
     return true;
 }
 
-
-CFixedBlob_ids::CFixedBlob_ids(void)
-    : m_State(kBlobStateUnset), m_Ref(new SList)
-{
-}
-
-CFixedBlob_ids::CFixedBlob_ids(int state)
-    : m_State(state), m_Ref(new SList)
-{
-    SetNotFound();
-}
-
-CFixedBlob_ids::CFixedBlob_ids(const TList& infos, int state)
-    : m_State(state)
-{
-    CRef<SList> list(new SList);
-    list->m_Data = infos;
-    m_Ref = list;
-    if (empty()) {
-        SetNotFound();
-    }
-}
-
-CFixedBlob_ids::CFixedBlob_ids(EVornOwnership ownership, TList& infos, int state)
-    : m_State(state)
-{
-    CRef<SList> list(new SList);
-    if (ownership == eTakeOwnership) {
-        list->m_Data.swap(infos);
-    } else {
-        list->m_Data = infos;
-    }
-    m_Ref = list;
-    if (empty()) {
-        SetNotFound();
-    }
-}
-
-void CFixedBlob_ids::SetNotFound(void)
-{
-    s_SetNotFound(m_State);
-}
 
 std::ostream& operator<<(std::ostream& out, const CFixedBlob_ids& ids)
 {

@@ -1,5 +1,7 @@
 #include <objtools/data_loaders/velbrin/info_manager.hpp>
 
+#include "bounded.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +17,7 @@
 using namespace vorn;
 using namespace vorn::objects;
 using namespace vorn::objects::VBL;
+using vorn::objects::testing::RunBounded;
 
 namespace {
 
@@ -32,27 +35,6 @@ private:
     TExpirationTime m_Time;
 };
 
-// A wait that never ends must fail the test, not hang the run.
-void RunBounded(const std::function<void()>& body, int seconds = 20)
-{
-    std::mutex mtx;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread runner([&] {
-        body();
-        std::lock_guard<std::mutex> guard(mtx);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(mtx);
-    if (!cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
-        std::fprintf(stderr, "test did not finish within %d s\n", seconds);
-        std::fflush(stderr);
-        std::abort();
-    }
-    lock.unlock();
-    runner.join();
-}
 
 void Pause(int ms)
 {

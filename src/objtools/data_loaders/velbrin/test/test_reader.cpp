@@ -5,6 +5,8 @@
 #include <objmgr/objmgr_exception.hpp>
 #include <corelib/vorntime.hpp>
 
+#include "bounded.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,35 +27,6 @@ namespace {
 
 typedef CVBDataLoader::TParamTree TTree;
 
-// A wait that never ends must fail the test, not hang the run.
-void RunBounded(const std::function<void()>& body, int seconds = 20)
-{
-    std::mutex mtx;
-    std::condition_variable cv;
-    bool done = false;
-    std::exception_ptr failure;
-    std::thread runner([&] {
-        try {
-            body();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> guard(mtx);
-        done = true;
-        cv.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(mtx);
-    if (!cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
-        std::fprintf(stderr, "test did not finish within %d s\n", seconds);
-        std::fflush(stderr);
-        std::abort();
-    }
-    lock.unlock();
-    runner.join();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
 
 // A reader configured from the keys of its own node.
 CRef<CScriptedReader> Reader(const std::vector<std::pair<std::string, std::string> >& keys,
