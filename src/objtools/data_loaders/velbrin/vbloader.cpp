@@ -52,24 +52,24 @@ std::string s_Lower(std::string text)
     return NStr::ToLower(text);
 }
 
-// Pieces of a driver list by level; empty pieces keep their level.
+// Entries of a driver list by level; empty entries keep their level.
 std::vector<std::string> s_SplitLevels(const std::string& list)
 {
-    std::vector<std::string> pieces;
+    std::vector<std::string> entries;
     size_t start = 0;
     for (;;) {
         size_t end = list.find(';', start);
-        pieces.push_back(list.substr(start, end == std::string::npos ? end : end - start));
+        entries.push_back(list.substr(start, end == std::string::npos ? end : end - start));
         if (end == std::string::npos) {
-            return pieces;
+            return entries;
         }
         start = end + 1;
     }
 }
 
-bool s_IsOptional(const std::string& piece)
+bool s_IsOptional(const std::string& entry)
 {
-    return piece.empty() || piece.back() == ':';
+    return entry.empty() || entry.back() == ':';
 }
 
 [[noreturn]] void s_BadConfig(const std::string& key, const std::string& value,
@@ -483,10 +483,10 @@ CVBDataLoader::GetReaderWriterName(const TParamTree* params) const
 bool CVBDataLoader::x_CreateReaders(const std::string& str, const TParamTree* params,
                                     CVBLoaderParams::EPreopenConnection preopen)
 {
-    std::vector<std::string> pieces = s_SplitLevels(str);
+    std::vector<std::string> entries = s_SplitLevels(str);
     size_t made = 0;
-    for (size_t level = 0; level < pieces.size(); ++level) {
-        CRef<CReader> reader(x_CreateReader(pieces[level], params));
+    for (size_t level = 0; level < entries.size(); ++level) {
+        CRef<CReader> reader(x_CreateReader(entries[level], params));
         if (!reader) {
             continue;
         }
@@ -502,17 +502,17 @@ bool CVBDataLoader::x_CreateReaders(const std::string& str, const TParamTree* pa
     if (made == 0) {
         VORN_THROW(CLoaderException, eLoaderFailed, "no reader available from " + str);
     }
-    return pieces.size() > 1;
+    return entries.size() > 1;
 }
 
 void CVBDataLoader::x_CreateWriters(const std::string& str, const TParamTree* params)
 {
-    std::vector<std::string> pieces = s_SplitLevels(str);
-    for (size_t level = 0; level < pieces.size(); ++level) {
+    std::vector<std::string> entries = s_SplitLevels(str);
+    for (size_t level = 0; level < entries.size(); ++level) {
         if (m_HasHUPIncluded) {
             VORN_THROW(CObjMgrException, eRegisterError, "HUP VBLoader cannot have cache");
         }
-        CRef<CWriter> writer(x_CreateWriter(pieces[level], params));
+        CRef<CWriter> writer(x_CreateWriter(entries[level], params));
         if (writer) {
             m_Dispatcher->InsertWriter(level, writer);
         }
