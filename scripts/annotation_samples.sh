@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The real GFF, GTF, GFF3 and VCF samples the annotation-reader tests read:
+# The real GFF, GTF, GFF3, VCF, BED and wiggle samples the annotation-reader
+# tests read:
 # installs the Debian test-data packages when missing (as root) and unpacks
 # three more packages into <build dir>/annot_samples without their R and
 # Python dependencies.
@@ -7,7 +8,7 @@
 set -euo pipefail
 dir=${1:?usage: $0 <build dir>}
 need=()
-for p in bedtools-test htslib-test python-pysam-tests; do
+for p in bedtools-test samtools-test htslib-test python-pysam-tests; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -20,7 +21,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 out="$dir/annot_samples"
 mkdir -p "$out/debs"
-for p in r-bioc-rtracklayer python3-gffutils python3-pybedtools; do
+for p in r-bioc-rtracklayer python3-gffutils python3-pybedtools bedops; do
   if ! ls "$out/debs/${p}_"*.deb >/dev/null 2>&1; then
     (cd "$out/debs" && apt-get download -qq "$p")
   fi

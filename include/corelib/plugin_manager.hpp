@@ -11,6 +11,7 @@
 #include <corelib/vorn_tree.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornmtx.hpp>
+#include <corelib/vornstr.hpp>
 
 #include <list>
 #include <map>
@@ -27,7 +28,8 @@ class CPluginManagerException : public CCoreException
 public:
     enum EErrCode : int {
         eResolveFailure   = 0,
-        eParameterMissing = 1
+        eParameterMissing = 1,
+        eNullInstance     = 2
     };
     const char* GetErrCodeString(void) const override;
     VORN_EXCEPTION_DEFAULT(CPluginManagerException, CCoreException);
@@ -263,6 +265,37 @@ public:
         return added;
     }
 
+    /// An instance of the first driver of a ':'-separated list that can be
+    /// made, configured from the driver's node of `params` (among its
+    /// children, then among the root's); null when none can.  A driver that
+    /// fails is reported and the next one is tried.
+    TClass* CreateInstanceFromList(const TPluginManagerParamTree* params,
+                                   const std::string& driver_list,
+                                   const CVersionInfo& version
+                                   = CInterfaceVersion<TClass>::GetVersion())
+    {
+        for (const std::string& name : x_SplitDriverList(driver_list)) {
+            const TPluginManagerParamTree* node = x_FindDriverNode(params, name);
+            std::string driver = GetSubstituteDriver(name);
+            try {
+                TClass* instance = GetFactory(driver, version)->CreateInstance(driver, version,
+                                                                               node);
+                if ( !instance ) {
+                    VORN_THROW(CPluginManagerException, eNullInstance,
+                               "Cannot create a driver instance (driver: " + driver + ").");
+                }
+                return instance;
+            }
+            catch (const CException& e) {
+                ERR_POST_EX(113, 1, name << " is not available ::" << e.GetMsg());
+            }
+            catch (const std::exception& e) {
+                ERR_POST_EX(113, 1, name << " is not available ::" << e.what());
+            }
+        }
+        return 0;
+    }
+
     /// Searches the plug-in directories for libraries of the driver and
     /// registers their entry points.
     void ResolveFile(const std::string& driver, const CVersionInfo& version)
@@ -303,6 +336,14 @@ public:
         m_DllSearchPaths.push_back(path);
     }
 
+    /// Replaces the library resolvers by one of the caller's.
+    void SetDllResolver(std::unique_ptr<CPluginManager_DllResolver> resolver)
+    {
+        CMutexGuard guard(m_Mutex);
+        m_Resolvers.clear();
+        m_Resolvers.push_back(std::move(resolver));
+    }
+
     void SubstituteDriver(const std::string& driver, const std::string& substitute)
     {
         CMutexGuard guard(m_Mutex);
@@ -318,6 +359,51 @@ public:
 
 private:
     CPluginManager(const CPluginManager&) = delete;
+
+    static std::vector<std::string> x_SplitDriverList(const std::string& list)
+    {
+        std::vector<std::string> names;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos) {
+                end = list.size();
+            }
+            if (end > start) {
+                names.push_back(list.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        return names;
+    }
+
+    static const TPluginManagerParamTree* x_FindChild(const TPluginManagerParamTree& node,
+                                                      const std::string& name)
+    {
+        for (const auto& child : node.GetChildren()) {
+            if (NStr::EqualNocase(child->GetKey(), name)) {
+                return child.get();
+            }
+        }
+        return 0;
+    }
+
+    static const TPluginManagerParamTree* x_FindDriverNode(
+        const TPluginManagerParamTree* params, const std::string& name)
+    {
+        if ( !params ) {
+            return 0;
+        }
+        if (const TPluginManagerParamTree* node = x_FindChild(*params, name)) {
+            return node;
+        }
+        const TPluginManagerParamTree* root = params;
+        while (root->GetParent()) {
+            root = root->GetParent();
+        }
+        return x_FindChild(*root, name);
+    }
+
     CPluginManager& operator=(const CPluginManager&) = delete;
 
     // A driver name becomes part of a library file name: only plain names
@@ -361,6 +447,34 @@ private:
     TSubstituteMap                 m_SubstituteMap;
     bool                           m_LoadFromDlls;
 };
+
+/// The usual entry point of one class factory: request 0 lists the drivers
+/// it offers, request 1 makes a factory for each listed entry whose name and
+/// version it offers exactly.
+template <class TFactory>
+void PluginEntryPoint(
+    typename CPluginManager<typename TFactory::TInterface>::TEntryPointDrivers& info_list,
+    typename CPluginManager<typename TFactory::TInterface>::EEntryPointRequest method)
+{
+    typedef CPluginManager<typename TFactory::TInterface> TManager;
+    TFactory factory;
+    typename TFactory::TDriverList offered;
+    factory.GetDriverVersions(offered);
+    if ( method == TManager::eGetFactoryInfo ) {
+        for (const SDriverInfo& d : offered) {
+            info_list.push_back(typename TManager::SEntryPointDriver(d.name, d.version));
+        }
+        return;
+    }
+    for (typename TManager::SEntryPointDriver& entry : info_list) {
+        for (const SDriverInfo& d : offered) {
+            if ( !entry.factory  &&  entry.info.name == d.name
+                 &&  entry.info.version.Match(d.version) == CVersionInfo::eMatch_Full ) {
+                entry.factory = new TFactory;
+            }
+        }
+    }
+}
 
 } // namespace vorn
 

@@ -28,6 +28,29 @@ public:
                                                const std::type_info& new_pm_type);
 };
 
+/// The process-wide manager of an interface, made and stored on first use;
+/// `created` tells whether this call made it.
+template <class TClass>
+CPluginManager<TClass>& GetStoredPluginManager(bool* created = 0)
+{
+    typedef CPluginManager<TClass> TManager;
+    const std::string key = CInterfaceVersion<TClass>::GetName();
+    CFastMutexGuard guard(CPluginManagerGetterImpl::GetMutex());
+    CPluginManagerBase* base = CPluginManagerGetterImpl::GetBase(key);
+    TManager* pm = dynamic_cast<TManager*>(base);
+    if ( !base ) {
+        pm = new TManager;
+        CPluginManagerGetterImpl::PutBase(key, pm);
+        if ( created ) {
+            *created = true;
+        }
+    }
+    else if ( !pm ) {
+        CPluginManagerGetterImpl::ReportKeyConflict(key, base, typeid(TManager));
+    }
+    return *pm;
+}
+
 } // namespace vorn
 
 #endif // CORELIB___PLUGIN_MANAGER_STORE__HPP

@@ -12,6 +12,7 @@ const char* CPluginManagerException::GetErrCodeString(void) const
     switch ( GetErrCode() ) {
     case eResolveFailure:   return "eResolveFailure";
     case eParameterMissing: return "eParameterMissing";
+    case eNullInstance:     return "eNullInstance";
     default:                return CException::GetErrCodeString();
     }
 }

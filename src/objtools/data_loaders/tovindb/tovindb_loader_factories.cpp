@@ -13,7 +13,6 @@ const std::string kDataLoader_RmtTovinDb_DriverName = "rmt_tovindb";
 
 namespace {
 
-typedef CPluginManager<CDataLoader> TLoaderManager;
 
 const std::string kCFParam_TovinDb_DbName = "DbName";
 const std::string kCFParam_TovinDb_DbType = "DbType";
@@ -47,29 +46,6 @@ SDbParams s_ReadParams(const CDataLoaderFactory& cf, const std::string& driver,
     p.is_default = cf.GetIsDefault(params);
     p.priority = cf.GetPriority(params);
     return p;
-}
-
-template <class TFactory>
-void s_EntryPoint(TLoaderManager::TEntryPointDrivers& info_list,
-                  TLoaderManager::EEntryPointRequest method)
-{
-    TFactory factory;
-    IClassFactory<CDataLoader>::TDriverList offered;
-    factory.GetDriverVersions(offered);
-    if ( method == TLoaderManager::eGetFactoryInfo ) {
-        for (const SDriverInfo& d : offered) {
-            info_list.push_back(TLoaderManager::SEntryPointDriver(d.name, d.version));
-        }
-        return;
-    }
-    for (TLoaderManager::SEntryPointDriver& entry : info_list) {
-        for (const SDriverInfo& d : offered) {
-            if ( !entry.factory  &&  entry.info.name == d.name
-                 &&  entry.info.version.Match(d.version) == CVersionInfo::eMatch_Full ) {
-                entry.factory = new TFactory;
-            }
-        }
-    }
 }
 
 } // namespace
@@ -119,7 +95,7 @@ void VORN_EntryPoint_DataLoader_TovinDb(
     vorn::CPluginManager<vorn::objects::CDataLoader>::TEntryPointDrivers& info_list,
     vorn::CPluginManager<vorn::objects::CDataLoader>::EEntryPointRequest method)
 {
-    vorn::s_EntryPoint<vorn::CTovinDb_DataLoaderCF>(info_list, method);
+    vorn::PluginEntryPoint<vorn::CTovinDb_DataLoaderCF>(info_list, method);
 }
 
 void VORN_EntryPoint_xloader_tovindb(
@@ -133,7 +109,7 @@ void VORN_EntryPoint_DataLoader_RmtTovinDb(
     vorn::CPluginManager<vorn::objects::CDataLoader>::TEntryPointDrivers& info_list,
     vorn::CPluginManager<vorn::objects::CDataLoader>::EEntryPointRequest method)
 {
-    vorn::s_EntryPoint<vorn::CRmtTovinDb_DataLoaderCF>(info_list, method);
+    vorn::PluginEntryPoint<vorn::CRmtTovinDb_DataLoaderCF>(info_list, method);
 }
 
 void VORN_EntryPoint_xloader_tovindb_rmt(
