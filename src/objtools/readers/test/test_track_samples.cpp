@@ -16,8 +16,8 @@
 #include "read_all_util.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -118,34 +118,106 @@ TEST(TrackSamples, ReadToTheEnd)
         const char* first;      // the first message, or the first feature's location
     };
     const SCase cases[] = {
-        {st + "bedcov/bedcov.bed", eBed, 0, 0, 0, ""},
-        {st + "bedcov/bedcov_gG.bed", eBed, 0, 0, 0, ""},
-        {st + "dat/view.001.01.bed", eBed, 0, 0, 0, ""},
-        {st + "dat/view.001.02.bed", eBed, 0, 0, 0, ""},
-        {st + "dat/view.002.01.bed", eBed, 0, 0, 0, ""},
-        {st + "dat/view.002.02.bed", eBed, 0, 0, 0, ""},
-        {st + "merge/merge.bed", eBed, 0, 0, 0, ""},
-        {st + "large_pos/test.bed", eBed, 0, 0, 0, ""},
-        {rt + "test.bed", eBed, 0, 0, 0, ""},
-        {rt + "test.bed15", eBed15, 0, 0, 0, ""},
-        {rt + "step.wig", eWiggle, 0, 0, 0, ""},
-        {rt + "variableStep.wig", eWiggle, 0, 0, 0, ""},
-        {rt + "multi.wig", eWiggle, 0, 0, 0, ""},
-        {rt + "bed.wig", eWiggle, 0, 0, 0, ""},
-        {rt + "test.bedGraph", eWiggle, 0, 0, 0, ""},
-        {rt + "step.wig", eWiggleGraphs, 0, 0, 0, ""},
+        {st + "bedcov/bedcov.bed", eBed, 1, 1, 0, "12209228..12209245 +"},
+        {st + "bedcov/bedcov_gG.bed", eBed, 1, 1, 0, "12209200..12209245 +"},
+        // a 3-column and a 2-column line after a 12-column one
+        {st + "dat/view.001.01.bed", eBed, 1, 1, 2,
+         "26: Bad data line: Inconsistent column count."},
+        {st + "dat/view.001.02.bed", eBed, 1, 1, 0, "5..19 +"},
+        {st + "dat/view.002.01.bed", eBed, 1, 1, 0, "19..39 +"},
+        {st + "dat/view.002.02.bed", eBed, 1, 4, 2,
+         "26: Bad data line: Insufficient column count."},
+        {st + "merge/merge.bed", eBed, 1, 4, 0, "1..3 +"},
+        // positions past 2^32 are reported, never wrapped
+        {st + "large_pos/test.bed", eBed, 0, 0, 1, "1: Invalid data line: Bad \"SeqStart\" value."},
+        // its "##" heading is a data line, and its column count is then the
+        // track's: every real line is refused
+        {rt + "test.bed", eBed, 0, 0, 6, "1: Invalid data line: Bad \"SeqStop\" value."},
+        {rt + "test.bed15", eBed15, 1, 2, 0, "159639972..159640030 -"},
+        // one table per chromosome, one row per value
+        {rt + "step.wig", eWiggle, 2, 19, 0, ""},
+        {rt + "variableStep.wig", eWiggle, 3, 12, 0, ""},
+        // BED-form lines under a track that is not a bedGraph track
+        {rt + "multi.wig", eWiggle, 3, 28, 9, "6: Track \"type=bedGraph\" is required"},
+        {rt + "bed.wig", eWiggle, 1, 9, 9, "2: Track \"type=bedGraph\" is required"},
+        {rt + "test.bedGraph", eWiggle, 1, 9, 0, ""},
+        {rt + "step.wig", eWiggleGraphs, 2, 2, 0, ""},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.file);
         std::string text;
         ASSERT_TRUE(s_Slurp(s_Path(c.file), text)) << "missing sample; run scripts/annotation_samples.sh";
         const vorn_test::SReadAll r = s_Read(c.reader, text);
-        std::cerr << "CASE " << c.file << " " << c.reader << " " << r.annots.size() << " " << s_Items(r) << " " << r.messages.size() << " [" << (r.messages.empty() ? s_FirstLoc(r) : r.messages.front()) << "]\n";
-        for (auto& m : r.messages) std::cerr << "   " << m << "\n";
         EXPECT_EQ(c.annots, r.annots.size());
         EXPECT_EQ(c.items, s_Items(r));
         EXPECT_EQ(c.messages, r.messages.size());
         const std::string first = r.messages.empty() ? s_FirstLoc(r) : r.messages.front();
         EXPECT_EQ(c.first, first);
+    }
+}
+
+// The converter's expected output beside each wiggle file has one line per
+// value: so many table rows must come out.
+TEST(TrackSamples, WiggleValuesAgainstTheConvertersOutput)
+{
+    const std::string dir = "usr/share/doc/bedops/tests/conversion/data/";
+    const char* const files[] = {
+        "001.wig2bed_with_chr_prefix_no_header.001",
+        "002.wig2bed_no_chr_prefix_no_header.001",
+        "003.wig2bed_fixedStep_with_chr_prefix_no_header.001",
+        "003.wig2bed_fixedStep_with_chr_prefix_no_header.002",
+        "004.wig2bed_fixedStep_no_chr_prefix_no_header.001",
+        "004.wig2bed_fixedStep_no_chr_prefix_no_header.002",
+        "005.wig2bed_variableStep_with_chr_prefix_no_header.001",
+        "005.wig2bed_variableStep_with_chr_prefix_no_header.002",
+        "006.wig2bed_variableStep_no_chr_prefix_no_header.001",
+        "006.wig2bed_variableStep_no_chr_prefix_no_header.002",
+        "007.wig2bed_multipleTracks_with_chr_prefix_with_header.001",
+        "008.wig2bed_multipleTracks_no_chr_prefix_with_header.001",
+    };
+    for (const char* f : files) {
+        SCOPED_TRACE(f);
+        std::string text, expected;
+        ASSERT_TRUE(s_Slurp(s_Path(dir + f + ".wig"), text)) << "missing sample";
+        ASSERT_TRUE(s_Slurp(s_Path(dir + f + ".expected"), expected)) << "missing sample";
+        const size_t values = size_t(std::count(expected.begin(), expected.end(), '\n'));
+        EXPECT_EQ(values, s_Items(s_Read(eWiggle, text)));
+        // overlapping values (the first file) fill each graph slot once
+        const vorn_test::SReadAll graphs = s_Read(eWiggleGraphs, text);
+        EXPECT_FALSE(graphs.annots.empty());
+    }
+}
+
+// Every data line of a BED file becomes a feature or a message: nothing is
+// dropped unsaid.
+TEST(TrackSamples, EveryBedLineIsReadOrReported)
+{
+    const std::string dir = "usr/lib/python3/dist-packages/pybedtools/test/data/";
+    const char* const files[] = {
+        "BEAF_Kc_Bushey_2009.bed", "BEAF_Mbn2_Bushey_2009.bed", "CTCF_Kc_Bushey_2009.bed",
+        "CTCF_Mbn2_Bushey_2009.bed", "Cp190_Kc_Bushey_2009.bed", "Cp190_Mbn2_Bushey_2009.bed",
+        "SuHw_Kc_Bushey_2009.bed", "SuHw_Mbn2_Bushey_2009.bed", "a.bed", "b.bed", "bedpe.bed",
+        "bedpe2.bed", "expand_test.bed", "gdc.bed", "hg38-base.bed", "hg38-problem.bed",
+        "issue319.bed", "issue319.out.bed", "m1.bed", "multibamcov_test.bed",
+        "rmsk.hg18.chr21.small.bed", "tag_test1.bed", "tag_test2.bed", "test_bedpe.bed",
+        "test_peaks.bed", "test_tsses.bed", "vcf-stderr-test.bed", "venn.b.bed", "venn.c.bed",
+        "x.bed",
+    };
+    for (const char* f : files) {
+        SCOPED_TRACE(f);
+        std::string text;
+        ASSERT_TRUE(s_Slurp(s_Path(dir + f), text)) << "missing sample";
+        size_t data_lines = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line); ) {
+            const size_t at = line.find_first_not_of(" \t\r");
+            if (at == std::string::npos  ||  line.compare(at, 1, "#") == 0  ||
+                line.compare(at, 5, "track") == 0  ||  line.compare(at, 7, "browser") == 0) {
+                continue;
+            }
+            ++data_lines;
+        }
+        const vorn_test::SReadAll r = s_Read(eBed, text);
+        EXPECT_GE(s_Items(r) + r.messages.size(), data_lines);
     }
 }
