@@ -116,6 +116,26 @@ struct SSegWindow {
     }
     double LogProbability(int length) const
     {
+        // The counts highest first, as the sort below gives them, from how
+        // often each value comes: the same terms in the same order.
+        enum { kFewest = 64 };
+        const int most = *std::max_element(counts, counts + kSegAlphabet);
+        if (most < kFewest && *std::min_element(counts, counts + kSegAlphabet) >= 0) {
+            int times[kFewest] = {0};
+            for (int c : counts)
+                ++times[c];
+            double ln_perm = s_LnFact(length);
+            double ln_ass = s_LnFact(kSegAlphabet);
+            for (int v = most; v >= 0; --v) {
+                if (!times[v])
+                    continue;
+                if (v > 0)
+                    for (int k = 0; k < times[v]; ++k)
+                        ln_perm -= s_LnFact(v);
+                ln_ass -= s_LnFact(times[v]);
+            }
+            return ln_ass + ln_perm - length * kLnAlphabet;
+        }
         int sorted[kSegAlphabet];
         std::copy(counts, counts + kSegAlphabet, sorted);
         std::sort(sorted, sorted + kSegAlphabet, [](int a, int b) { return a > b; });
