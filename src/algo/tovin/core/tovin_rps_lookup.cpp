@@ -182,12 +182,13 @@ static void* s_HugeAlloc(size_t bytes)
 // The ungapped extension walks a new row at every step, through rows far
 // larger than the caches: in 16 bits it moves half the memory.  Without a
 // copy (a score out of range, no memory) it reads the rows themselves.
-// `lo` and `hi` bound the rows' `count` scores.
+// `lo` and `hi` bound the rows' `count` scores.  On large pages, as the
+// extension reads them at random and a start faulted them in page by page.
 static void s_NarrowRows(RPSLookupTable* lut, int64_t count, int32_t lo, int32_t hi)
 {
     if (count > 0 && (lo < INT16_MIN || hi > INT16_MAX))
         return;
-    int16_t* narrow = static_cast<int16_t*>(malloc(count * sizeof(int16_t)));
+    int16_t* narrow = static_cast<int16_t*>(s_HugeAlloc(count * sizeof(int16_t)));
     if (!narrow)
         return;
     const int32_t* rows = lut->score_rows[0];
