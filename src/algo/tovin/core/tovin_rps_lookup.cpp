@@ -936,12 +936,9 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 counts |= uint64_t(cut[i + l]) << 16 * l;
 #endif
             const uint16_t* from = cut + i + 4;
-            // Every bucket in turn, the empty ones too: a branch on the
-            // count would fail about as often as the counts vary.  Unrolled,
-            // each bucket's slot is a fixed offset and its count fixed bits.
-#pragma GCC unroll 16
-            for (int32_t b = 0; b < kPerRange; ++b, counts >>= 4) {
+            const auto put = [&](int32_t b) __attribute__((always_inline)) {
                 int32_t n = static_cast<int32_t>(counts & 15);
+                counts >>= 4;
                 if (__builtin_expect(n == 15, 0))
                     n = *from++;
                 uint32_t* out = next[b];
@@ -953,6 +950,19 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 s_PutHits(out, from, n, at, shift);
                 next[b] = out + n;
                 from += n;
+            };
+            // Every bucket in turn, the empty ones too: a branch on the
+            // count would fail about as often as the counts vary.  Unrolled,
+            // each bucket's slot is a fixed offset and its count fixed bits.
+            // A short last range has no hits past its buckets: a database of
+            // a few profiles is one short range.
+            if (bucket_count == kPerRange) {
+#pragma GCC unroll 16
+                for (int32_t b = 0; b < kPerRange; ++b)
+                    put(b);
+            } else {
+                for (int32_t b = 0; b < bucket_count; ++b)
+                    put(b);
             }
         }
     }
