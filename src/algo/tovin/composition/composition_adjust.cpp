@@ -13,6 +13,10 @@
 #include <vector>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vorn {
 
 enum { kBCode = 2, kCCode = 3, kZCode = 23, kUCode = 24, kOCode = 26, kJCode = 27 };
@@ -128,14 +132,59 @@ typedef double TCompoDoubles __attribute__((vector_size(16)));
 typedef int64_t TCompoMasks __attribute__((vector_size(16)));
 typedef int32_t TCompoInts __attribute__((vector_size(8)));
 
-// out[j] = s_RoundScore(in[j]), two at a time where both truncate to an
-// int: the same truncation, rest and step as the scalar rounding.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVIN_ROUND_AVX2 1
+// The first cells of s_RoundRow four at a time, where all four truncate to
+// an int; returns how many it made.  The step of one is added in doubles,
+// exactly, to the truncation made a double again: the scalar sum.
+__attribute__((target("avx2"))) static int s_RoundRowAvx2(int32_t* out, const double* in, int n)
+{
+    const __m256d low = _mm256_set1_pd(-2147483648.0), high = _mm256_set1_pd(2147483647.0);
+    const __m256d half = _mm256_set1_pd(0.5), minus_half = _mm256_set1_pd(-0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m256d v = _mm256_loadu_pd(in + j);
+        // Ordered comparisons: false for NaN.
+        const __m256d inside =
+            _mm256_and_pd(_mm256_cmp_pd(v, low, _CMP_GE_OQ), _mm256_cmp_pd(v, high, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(inside) != 0xF) {
+            for (int k = j; k < j + 4; ++k)
+                out[k] = s_RoundScore(in[k]);
+            continue;
+        }
+        const __m256d t = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
+        const __m256d rest = _mm256_sub_pd(v, t);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(rest, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(rest, minus_half, _CMP_LE_OQ), one);
+        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(t, up), down));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), rounded);
+    }
+    return j;
+}
+
+static bool s_RoundHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+// out[j] = s_RoundScore(in[j]), four or two at a time where they truncate to
+// an int: the same truncation, rest and step as the scalar rounding.
 static void s_RoundRow(int32_t* out, const double* in, int n)
 {
     const TCompoDoubles low = {-2147483648.0, -2147483648.0};
     const TCompoDoubles high = {2147483647.0, 2147483647.0};
     const TCompoDoubles half = {0.5, 0.5}, minus_half = {-0.5, -0.5};
     int j = 0;
+#ifdef TOVIN_ROUND_AVX2
+    if (s_RoundHasAvx2())
+        j = s_RoundRowAvx2(out, in, n);
+#endif
     for (; j + 2 <= n; j += 2) {
         TCompoDoubles v;
         memcpy(&v, in + j, sizeof v);
