@@ -133,7 +133,7 @@ typedef int64_t TCompoMasks __attribute__((vector_size(16)));
 typedef int32_t TCompoInts __attribute__((vector_size(8)));
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TOVIN_ROUND_AVX2 1
+#define TOVIN_COMPO_AVX2 1
 // The first cells of s_RoundRow four at a time, where all four truncate to
 // an int; returns how many it made.  The step of one is added in doubles,
 // exactly, to the truncation made a double again: the scalar sum.
@@ -163,7 +163,7 @@ __attribute__((target("avx2"))) static int s_RoundRowAvx2(int32_t* out, const do
     return j;
 }
 
-static bool s_RoundHasAvx2()
+static bool s_CompoHasAvx2()
 {
     static const bool has = [] {
         __builtin_cpu_init();
@@ -181,8 +181,8 @@ static void s_RoundRow(int32_t* out, const double* in, int n)
     const TCompoDoubles high = {2147483647.0, 2147483647.0};
     const TCompoDoubles half = {0.5, 0.5}, minus_half = {-0.5, -0.5};
     int j = 0;
-#ifdef TOVIN_ROUND_AVX2
-    if (s_RoundHasAvx2())
+#ifdef TOVIN_COMPO_AVX2
+    if (s_CompoHasAvx2())
         j = s_RoundRowAvx2(out, in, n);
 #endif
     for (; j + 2 <= n; j += 2) {
@@ -387,13 +387,39 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
     return 0;
 }
 
-// out[j] = logs[j] / lambda, or the missing score where ratios[j] is 0.
-static void s_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,
-                             double lambda)
+#ifdef TOVIN_COMPO_AVX2
+// The first cells of Tovin_LogsOverLambda four at a time; returns how many.
+__attribute__((target("avx2"))) static int s_LogsOverLambdaAvx2(double* out, const double* logs,
+                                                               const double* ratios, int cols,
+                                                               double lambda)
 {
+    const __m256d by = _mm256_set1_pd(lambda), zero = _mm256_setzero_pd();
+    const __m256d missing = _mm256_set1_pd(kScoreMinD);
+    int j = 0;
+    for (; j + 4 <= cols; j += 4) {
+        const __m256d none = _mm256_cmp_pd(_mm256_loadu_pd(ratios + j), zero, _CMP_EQ_OQ);
+        const __m256d q = _mm256_div_pd(_mm256_loadu_pd(logs + j), by);
+        _mm256_storeu_pd(out + j, _mm256_blendv_pd(q, missing, none));
+    }
+    return j;
+}
+#endif
+
+void Tovin_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,
+                          double lambda, bool scalar_only)
+{
+    int j = 0;
+    if (scalar_only) {
+        for (; j < cols; ++j)
+            out[j] = ratios[j] == 0.0 ? kScoreMinD : logs[j] / lambda;
+        return;
+    }
+#ifdef TOVIN_COMPO_AVX2
+    if (s_CompoHasAvx2())
+        j = s_LogsOverLambdaAvx2(out, logs, ratios, cols, lambda);
+#endif
     const TCompoDoubles by = {lambda, lambda}, zero = {0.0, 0.0};
     const TCompoDoubles missing = {kScoreMinD, kScoreMinD};
-    int j = 0;
     for (; j + 2 <= cols; j += 2) {
         TCompoDoubles l, r;
         memcpy(&l, logs + j, sizeof l);
@@ -446,7 +472,7 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
             if (const double* logs = info->start_log_ratios ? info->start_log_ratios[i] : nullptr) {
                 // The same doubles as from the ratios themselves, two
                 // divisions at once.
-                s_LogsOverLambda(row[0], logs, ratios, cols, corrected);
+                Tovin_LogsOverLambda(row[0], logs, ratios, cols, corrected);
             } else {
                 memcpy(row[0], ratios, sizeof(double) * cols);
                 Tovin_FreqRatioToScore(row, 1, cols, corrected);

@@ -275,6 +275,30 @@ TEST(Composition, RoundingRowsOfAnyLengthMatchTheCellByCellRounding)
     }
 }
 
+// The vector steps give the scalar quotients bit for bit, the missing score
+// wherever a ratio is 0 (either sign), for every row length and tail.
+TEST(Composition, LogsOverLambdaStepwiseMatchTheScalarQuotients)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> any(-9.0, 3.0);
+    for (int cols = 0; cols <= 30; ++cols) {
+        std::vector<double> logs(cols), ratios(cols), fast(cols + 1, 7.0), slow(cols + 1, 7.0);
+        for (int j = 0; j < cols; ++j) {
+            logs[j] = any(rng);
+            ratios[j] = j % 5 == 2 ? 0.0 : j % 7 == 3 ? -0.0 : std::exp(logs[j]);
+        }
+        for (double lambda : {0.3176, 1.0 / 3.0, 0.0047}) {
+            Tovin_LogsOverLambda(fast.data(), logs.data(), ratios.data(), cols, lambda);
+            Tovin_LogsOverLambda(slow.data(), logs.data(), ratios.data(), cols, lambda, true);
+            for (int j = 0; j < cols; ++j) {
+                EXPECT_EQ(fast[j], slow[j]) << cols << " " << j;
+                EXPECT_EQ(slow[j], ratios[j] == 0.0 ? -32768.0 : logs[j] / lambda);
+            }
+            EXPECT_EQ(fast[cols], 7.0);  // nothing past the row
+        }
+    }
+}
+
 TEST(Composition, MatrixInfoLastRowsHoldTheMissingScore)
 {
     Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(5, 28, 1);
