@@ -198,7 +198,8 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count, int32_t lo, int32_t
 }
 
 // Cell c's word offsets (its hits less word_size - 1) into `to`, in the
-// cell's order, and after them an offset of no bucket: their count.
+// cell's order, and after them -1, of no bucket (the offsets are checked
+// not to be negative): their count.
 static int32_t s_CellOffsets(const RPSLookupTable* lut, int32_t c, int32_t* __restrict to)
 {
     const RPSBackboneCell& cell = lut->cells[c];
@@ -212,7 +213,7 @@ static int32_t s_CellOffsets(const RPSLookupTable* lut, int32_t c, int32_t* __re
         for (int32_t i = 0; i < n - 1; ++i)
             to[i + 1] = more[i] - w1;
     }
-    to[n] = INT32_MAX;
+    to[n] = -1;
     return n;
 }
 
