@@ -93,8 +93,8 @@ enum { kRPSFreqRatiosTooShort = -4, kRPSKarlinKTooFew = -5 };
 int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet);
 
 /// The least and the greatest of `count` words (INT32_MAX and INT32_MIN
-/// for none), by eight-word steps unless `scalar_only`, which gives the
-/// same bounds one word at a time.
+/// for none), by vector steps unless `scalar_only`, which gives the same
+/// bounds one word at a time.
 void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int32_t* most,
                         bool scalar_only = false);
 

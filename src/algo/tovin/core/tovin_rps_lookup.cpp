@@ -18,6 +18,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vorn {
 
@@ -104,12 +107,57 @@ static inline TWordQuad s_LoadQuad(const int32_t* from)
     return v;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVIN_BOUNDS_AVX2 1
+// The bounds of the first words, sixteen a step in two pairs of eight-lane
+// bounds; returns how many it read, 0 for fewer than sixteen.
+__attribute__((target("avx2"))) static int64_t s_WordBoundsAvx2(const int32_t* words,
+                                                                int64_t count, int32_t* lo,
+                                                                int32_t* hi)
+{
+    if (count < 16)
+        return 0;
+    __m256i lo0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words)), hi0 = lo0;
+    __m256i lo1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 8)), hi1 = lo1;
+    int64_t i = 16;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i + 8));
+        lo0 = _mm256_min_epi32(lo0, a);
+        hi0 = _mm256_max_epi32(hi0, a);
+        lo1 = _mm256_min_epi32(lo1, b);
+        hi1 = _mm256_max_epi32(hi1, b);
+    }
+    alignas(32) int32_t l[8], h[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_min_epi32(lo0, lo1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h), _mm256_max_epi32(hi0, hi1));
+    for (int k = 0; k < 8; ++k) {
+        *lo = std::min(*lo, l[k]);
+        *hi = std::max(*hi, h[k]);
+    }
+    return i;
+}
+
+static bool s_BoundsHaveAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int32_t* most,
                         bool scalar_only)
 {
     int32_t lo = INT32_MAX, hi = INT32_MIN;
     int64_t i = 0;
-    if (!scalar_only && count >= 8) {
+#ifdef TOVIN_BOUNDS_AVX2
+    if (!scalar_only && s_BoundsHaveAvx2())
+        i = s_WordBoundsAvx2(words, count, &lo, &hi);
+#endif
+    if (!scalar_only && i == 0 && count >= 8) {
         // Eight words a step in two pairs of bounds: the start checks every
         // score and every hit of the database.
         TWordQuad lo0 = s_LoadQuad(words), hi0 = lo0, lo1 = s_LoadQuad(words + 4), hi1 = lo1;

@@ -212,13 +212,13 @@ TEST(RpsLookup, ScoresPastSixteenBitsKeepNoNarrowCopy)
     }
 }
 
-// The eight-word bounds agree with the word-by-word ones wherever the
+// The vector bounds agree with the word-by-word ones wherever the
 // extreme sits: in either lane pair, in the tail past the last step, first.
 TEST(RpsLookup, WordBoundsStepwiseMatchTheScalarOnes)
 {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int32_t> any(-1000, 1000);
-    for (int64_t count : {0, 1, 7, 8, 9, 15, 16, 17, 64, 1001}) {
+    for (int64_t count : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 1001}) {
         std::vector<int32_t> words(count);
         for (int32_t& w : words)
             w = any(rng);
