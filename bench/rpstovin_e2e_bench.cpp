@@ -518,13 +518,17 @@ int main(int argc, char** argv)
         std::ifstream in(fasta, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        const int counts[] = {1, 10, 100, 1000};
+        const int asked[] = {1, 10, 100, 1000};
         for (int who = 0; who < (yardstick ? 2 : 1); ++who) {
             double cpu[4] = {0, 0, 0, 0}, peak = 0;
+            int counts[4] = {0, 0, 0, 0};
             bool ok = true;
             for (int k = 0; k < 4; ++k) {
-                const std::string part = at("split_" + std::to_string(counts[k]) + ".fa");
-                s_Write(part, s_FirstRecords(text.str(), counts[k]));
+                const std::string part = at("split_" + std::to_string(asked[k]) + ".fa");
+                const std::string records = s_FirstRecords(text.str(), asked[k]);
+                // A file of fewer sequences gives them all.
+                counts[k] = int(std::count(records.begin(), records.end(), '>'));
+                s_Write(part, records);
                 const SChild run = who == 0
                     ? program(db, part, at("split.tsv"), ours_found_at)
                     : models(db, part, at("split.tbl"), theirs_found_at);
@@ -532,11 +536,15 @@ int main(int argc, char** argv)
                 cpu[k] = run.cpu;
                 peak = std::max(peak, run.peak_mb);
             }
-            const double per_query = (cpu[3] - cpu[2]) / (counts[3] - counts[2]);
-            std::printf("  %-9s %s 1, 10, 100, 1000 sequences at E <= 0.01: cpu %.3f, %.3f, %.3f,"
+            // The two longest runs of different lengths.
+            const int hi = 3, lo = counts[2] < counts[3] ? 2 : 1;
+            const double per_query =
+                counts[hi] > counts[lo] ? (cpu[hi] - cpu[lo]) / (counts[hi] - counts[lo]) : 0.0;
+            std::printf("  %-9s %s %d, %d, %d, %d sequences at E <= 0.01: cpu %.3f, %.3f, %.3f,"
                         " %.3f s; start-up %.3f s, per query %.3f ms; peak %.0f MB%s\n",
-                        who == 0 ? "rpstovin" : "hmmscan", what, cpu[0], cpu[1], cpu[2], cpu[3],
-                        std::max(0.0, cpu[2] - counts[2] * per_query), 1e3 * per_query, peak,
+                        who == 0 ? "rpstovin" : "hmmscan", what, counts[0], counts[1], counts[2],
+                        counts[3], cpu[0], cpu[1], cpu[2], cpu[3],
+                        std::max(0.0, cpu[lo] - counts[lo] * per_query), 1e3 * per_query, peak,
                         ok ? "" : " (a run failed)");
         }
     };

@@ -92,6 +92,12 @@ bool TovinRPSProfilesFitFile(const TovinRPSProfileHeader* profile, int32_t alpha
 enum { kRPSFreqRatiosTooShort = -4, kRPSKarlinKTooFew = -5 };
 int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet);
 
+/// The least and the greatest of `count` words (INT32_MAX and INT32_MIN
+/// for none), by vector steps unless `scalar_only`, which gives the same
+/// bounds one word at a time.
+void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int32_t* most,
+                        bool scalar_only = false);
+
 /// Status of one position's row of `alphabet` words in the frequency-ratios
 /// file: 0 for a frequency distribution (words in units of 1e-9 summing to
 /// about 1) or a row of zeros, kRPSFreqNegative or kRPSFreqSumOff

@@ -17,6 +17,10 @@ void Tovin_FillAmbiguityScores(double** scores, int alphsize, const double* row_
                                const double* col_prob);
 /// Rounds to the nearest integer, halves away from zero.
 void Tovin_RoundScores(int32_t** matrix, int rows, int cols, double** doubles);
+/// out[j] = logs[j] / lambda, or the missing score where ratios[j] is 0;
+/// by vector steps unless `scalar_only`, which gives the same doubles.
+void Tovin_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,
+                          double lambda, bool scalar_only = false);
 
 }  // namespace vorn
 

@@ -13,6 +13,10 @@
 #include <vector>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vorn {
 
 enum { kBCode = 2, kCCode = 3, kZCode = 23, kUCode = 24, kOCode = 26, kJCode = 27 };
@@ -128,14 +132,59 @@ typedef double TCompoDoubles __attribute__((vector_size(16)));
 typedef int64_t TCompoMasks __attribute__((vector_size(16)));
 typedef int32_t TCompoInts __attribute__((vector_size(8)));
 
-// out[j] = s_RoundScore(in[j]), two at a time where both truncate to an
-// int: the same truncation, rest and step as the scalar rounding.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVIN_COMPO_AVX2 1
+// The first cells of s_RoundRow four at a time, where all four truncate to
+// an int; returns how many it made.  The step of one is added in doubles,
+// exactly, to the truncation made a double again: the scalar sum.
+__attribute__((target("avx2"))) static int s_RoundRowAvx2(int32_t* out, const double* in, int n)
+{
+    const __m256d low = _mm256_set1_pd(-2147483648.0), high = _mm256_set1_pd(2147483647.0);
+    const __m256d half = _mm256_set1_pd(0.5), minus_half = _mm256_set1_pd(-0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m256d v = _mm256_loadu_pd(in + j);
+        // Ordered comparisons: false for NaN.
+        const __m256d inside =
+            _mm256_and_pd(_mm256_cmp_pd(v, low, _CMP_GE_OQ), _mm256_cmp_pd(v, high, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(inside) != 0xF) {
+            for (int k = j; k < j + 4; ++k)
+                out[k] = s_RoundScore(in[k]);
+            continue;
+        }
+        const __m256d t = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
+        const __m256d rest = _mm256_sub_pd(v, t);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(rest, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(rest, minus_half, _CMP_LE_OQ), one);
+        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(t, up), down));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), rounded);
+    }
+    return j;
+}
+
+static bool s_CompoHasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+// out[j] = s_RoundScore(in[j]), four or two at a time where they truncate to
+// an int: the same truncation, rest and step as the scalar rounding.
 static void s_RoundRow(int32_t* out, const double* in, int n)
 {
     const TCompoDoubles low = {-2147483648.0, -2147483648.0};
     const TCompoDoubles high = {2147483647.0, 2147483647.0};
     const TCompoDoubles half = {0.5, 0.5}, minus_half = {-0.5, -0.5};
     int j = 0;
+#ifdef TOVIN_COMPO_AVX2
+    if (s_CompoHasAvx2())
+        j = s_RoundRowAvx2(out, in, n);
+#endif
     for (; j + 2 <= n; j += 2) {
         TCompoDoubles v;
         memcpy(&v, in + j, sizeof v);
@@ -338,13 +387,39 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
     return 0;
 }
 
-// out[j] = logs[j] / lambda, or the missing score where ratios[j] is 0.
-static void s_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,
-                             double lambda)
+#ifdef TOVIN_COMPO_AVX2
+// The first cells of Tovin_LogsOverLambda four at a time; returns how many.
+__attribute__((target("avx2"))) static int s_LogsOverLambdaAvx2(double* out, const double* logs,
+                                                               const double* ratios, int cols,
+                                                               double lambda)
 {
+    const __m256d by = _mm256_set1_pd(lambda), zero = _mm256_setzero_pd();
+    const __m256d missing = _mm256_set1_pd(kScoreMinD);
+    int j = 0;
+    for (; j + 4 <= cols; j += 4) {
+        const __m256d none = _mm256_cmp_pd(_mm256_loadu_pd(ratios + j), zero, _CMP_EQ_OQ);
+        const __m256d q = _mm256_div_pd(_mm256_loadu_pd(logs + j), by);
+        _mm256_storeu_pd(out + j, _mm256_blendv_pd(q, missing, none));
+    }
+    return j;
+}
+#endif
+
+void Tovin_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,
+                          double lambda, bool scalar_only)
+{
+    int j = 0;
+    if (scalar_only) {
+        for (; j < cols; ++j)
+            out[j] = ratios[j] == 0.0 ? kScoreMinD : logs[j] / lambda;
+        return;
+    }
+#ifdef TOVIN_COMPO_AVX2
+    if (s_CompoHasAvx2())
+        j = s_LogsOverLambdaAvx2(out, logs, ratios, cols, lambda);
+#endif
     const TCompoDoubles by = {lambda, lambda}, zero = {0.0, 0.0};
     const TCompoDoubles missing = {kScoreMinD, kScoreMinD};
-    int j = 0;
     for (; j + 2 <= cols; j += 2) {
         TCompoDoubles l, r;
         memcpy(&l, logs + j, sizeof l);
@@ -397,7 +472,7 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
             if (const double* logs = info->start_log_ratios ? info->start_log_ratios[i] : nullptr) {
                 // The same doubles as from the ratios themselves, two
                 // divisions at once.
-                s_LogsOverLambda(row[0], logs, ratios, cols, corrected);
+                Tovin_LogsOverLambda(row[0], logs, ratios, cols, corrected);
             } else {
                 memcpy(row[0], ratios, sizeof(double) * cols);
                 Tovin_FreqRatioToScore(row, 1, cols, corrected);

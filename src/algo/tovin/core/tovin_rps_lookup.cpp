@@ -18,6 +18,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vorn {
 
@@ -94,14 +97,89 @@ int TovinRPSFreqRowCheck(const int32_t* row, int32_t alphabet, double* sum)
     return total != 0 && std::fabs(total / 1e9 - 1.0) > kFreqSumSlack ? kRPSFreqSumOff : 0;
 }
 
-// Every score of the rows lies in the engine's score range: the
-// extensions add scores up in 32 bits and would overflow on larger ones.
-static bool s_ScoresInRange(const int32_t* rows, int64_t count)
+// Four words side by side; comparisons give a lane of all ones or zeros.
+typedef int32_t TWordQuad __attribute__((vector_size(16)));
+
+static inline TWordQuad s_LoadQuad(const int32_t* from)
 {
-    bool ok = true;
-    for (int64_t i = 0; i < count; ++i)
-        ok &= rows[i] >= kScoreMin && rows[i] <= kScoreMax;
-    return ok;
+    TWordQuad v;
+    memcpy(&v, from, sizeof v);
+    return v;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOVIN_BOUNDS_AVX2 1
+// The bounds of the first words, sixteen a step in two pairs of eight-lane
+// bounds; returns how many it read, 0 for fewer than sixteen.
+__attribute__((target("avx2"))) static int64_t s_WordBoundsAvx2(const int32_t* words,
+                                                                int64_t count, int32_t* lo,
+                                                                int32_t* hi)
+{
+    if (count < 16)
+        return 0;
+    __m256i lo0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words)), hi0 = lo0;
+    __m256i lo1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 8)), hi1 = lo1;
+    int64_t i = 16;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i + 8));
+        lo0 = _mm256_min_epi32(lo0, a);
+        hi0 = _mm256_max_epi32(hi0, a);
+        lo1 = _mm256_min_epi32(lo1, b);
+        hi1 = _mm256_max_epi32(hi1, b);
+    }
+    alignas(32) int32_t l[8], h[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_min_epi32(lo0, lo1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h), _mm256_max_epi32(hi0, hi1));
+    for (int k = 0; k < 8; ++k) {
+        *lo = std::min(*lo, l[k]);
+        *hi = std::max(*hi, h[k]);
+    }
+    return i;
+}
+
+static bool s_BoundsHaveAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int32_t* most,
+                        bool scalar_only)
+{
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    int64_t i = 0;
+#ifdef TOVIN_BOUNDS_AVX2
+    if (!scalar_only && s_BoundsHaveAvx2())
+        i = s_WordBoundsAvx2(words, count, &lo, &hi);
+#endif
+    if (!scalar_only && i == 0 && count >= 8) {
+        // Eight words a step in two pairs of bounds: the start checks every
+        // score and every hit of the database.
+        TWordQuad lo0 = s_LoadQuad(words), hi0 = lo0, lo1 = s_LoadQuad(words + 4), hi1 = lo1;
+        for (i = 8; i + 8 <= count; i += 8) {
+            const TWordQuad a = s_LoadQuad(words + i), b = s_LoadQuad(words + i + 4);
+            const TWordQuad a_lo = a < lo0, a_hi = a > hi0, b_lo = b < lo1, b_hi = b > hi1;
+            lo0 = (a & a_lo) | (lo0 & ~a_lo);
+            hi0 = (a & a_hi) | (hi0 & ~a_hi);
+            lo1 = (b & b_lo) | (lo1 & ~b_lo);
+            hi1 = (b & b_hi) | (hi1 & ~b_hi);
+        }
+        for (int l = 0; l < 4; ++l) {
+            lo = std::min({lo, lo0[l], lo1[l]});
+            hi = std::max({hi, hi0[l], hi1[l]});
+        }
+    }
+    for (; i < count; ++i) {
+        lo = std::min(lo, words[i]);
+        hi = std::max(hi, words[i]);
+    }
+    *least = lo;
+    *most = hi;
 }
 
 // Every hit names the last row of a word inside the profiles, and every
@@ -123,141 +201,165 @@ static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
         const int64_t first = cell.entries[1] >> 2;
         if (first < 0 || first + n - 1 > lut->overflow_count)
             return false;
-        for (int64_t k = first; k < first + n - 1; ++k)
-            if (lut->overflow_hits[k] < lowest || lut->overflow_hits[k] > length)
-                return false;
+        int32_t lo = 0, hi = 0;
+        TovinRPSWordBounds(lut->overflow_hits + first, n - 1, &lo, &hi);
+        if (lo < lowest || hi > length)
+            return false;
     }
     return true;
 }
 
-// Zeroed memory on pages of 2 MB where the system gives them: the scan
-// reads a range's hits, a megabyte, word by word at random, and on small
-// pages its reads ahead waited for page walks.  Freed by free().
-static void* s_HugeCalloc(size_t bytes)
+// Memory on pages of 2 MB where the system gives them: the scan reads a
+// range's hits, a megabyte, word by word at random, and on small pages its
+// reads ahead waited for page walks.  Not zeroed; freed by free().
+static void* s_HugeAlloc(size_t bytes)
 {
     const size_t huge = size_t(1) << 21;
     if (bytes < huge)
-        return calloc(bytes, 1);
+        return malloc(bytes);
     const size_t rounded = (bytes + huge - 1) / huge * huge;
     void* block = aligned_alloc(huge, rounded);
     if (!block)
-        return calloc(bytes, 1);
+        return malloc(bytes);
 #ifdef MADV_HUGEPAGE
     madvise(block, rounded, MADV_HUGEPAGE);
 #endif
-    memset(block, 0, rounded);
     return block;
 }
 
 // The ungapped extension walks a new row at every step, through rows far
 // larger than the caches: in 16 bits it moves half the memory.  Without a
 // copy (a score out of range, no memory) it reads the rows themselves.
-static void s_NarrowRows(RPSLookupTable* lut, int64_t count)
+// `lo` and `hi` bound the rows' `count` scores.  On large pages, as the
+// extension reads them at random and a start faulted them in page by page.
+static void s_NarrowRows(RPSLookupTable* lut, int64_t count, int32_t lo, int32_t hi)
 {
+    if (count > 0 && (lo < INT16_MIN || hi > INT16_MAX))
+        return;
+    int16_t* narrow = static_cast<int16_t*>(s_HugeAlloc(count * sizeof(int16_t)));
+    if (!narrow)
+        return;
     const int32_t* rows = lut->score_rows[0];
-    bool fits = true;
     for (int64_t i = 0; i < count; ++i)
-        fits &= rows[i] >= INT16_MIN && rows[i] <= INT16_MAX;
-    if (!fits)
-        return;
-    lut->narrow_rows = static_cast<int16_t*>(malloc(count * sizeof(int16_t)));
-    if (!lut->narrow_rows)
-        return;
-    for (int64_t i = 0; i < count; ++i)
-        lut->narrow_rows[i] = static_cast<int16_t>(rows[i]);
+        narrow[i] = static_cast<int16_t>(rows[i]);
+    lut->narrow_rows = narrow;
 }
 
-// Calls f(hit) for each hit of cell c, in the cell's order.
-template <class F>
-static void s_ForCellHits(const RPSLookupTable* lut, int32_t c, F&& f)
+// Cell c's word offsets (its hits less word_size - 1) into `to`, in the
+// cell's order, and after them -1, of no bucket (the offsets are checked
+// not to be negative): their count.
+static int32_t s_CellOffsets(const RPSLookupTable* lut, int32_t c, int32_t* __restrict to)
 {
     const RPSBackboneCell& cell = lut->cells[c];
-    const int32_t n = cell.num_used;
+    const int32_t n = std::max(cell.num_used, 0);
+    const int32_t w1 = lut->word_size - 1;
     const int32_t inline_count = n > 3 ? 1 : n;
     for (int32_t i = 0; i < inline_count; ++i)
-        f(cell.entries[i]);
+        to[i] = cell.entries[i] - w1;
     if (n > 3) {
-        const int32_t* more = lut->overflow_hits + (cell.entries[1] >> 2);
+        const int32_t* __restrict more = lut->overflow_hits + (cell.entries[1] >> 2);
         for (int32_t i = 0; i < n - 1; ++i)
-            f(more[i]);
+            to[i + 1] = more[i] - w1;
     }
+    to[n] = -1;
+    return n;
+}
+
+// Calls f(bucket, first, count) for each bucket's run of the n offsets,
+// grouped by bucket and followed by one of no bucket; false for a count
+// past 16 bits.
+template <class F>
+static inline bool s_ForRuns(const int32_t* at, int32_t n, F&& f)
+{
+    for (int32_t i = 0; i < n;) {
+        const int32_t bucket = at[i] >> kRPSBucketBits;
+        int32_t end = i + 1;
+        while (at[end] >> kRPSBucketBits == bucket)
+            ++end;
+        if (end - i > 0xFFFF)
+            return false;
+        f(bucket, i, end - i);
+        i = end;
+    }
+    return true;
 }
 
 // The cut hits (see RPSLookupTable::range_hits).  A hit outside the
-// profiles, a bucket of more hits of one word than a count's word holds,
-// or no memory, leaves the table without them.
-static void s_CutHits(RPSLookupTable* lut, int32_t length)
+// profiles (unless `inside`, when they were checked already), a bucket of
+// more hits of one word than a count's word holds, or no memory, leaves
+// the table without them.  Made at every start from every hit of the
+// database: each cell's runs are walked twice, to size the ranges and to
+// fill them, and nothing written is zeroed first.  A cell whose hits do
+// not ascend is grouped by bucket in a copy, each bucket's in the cell's
+// order, so that every bucket receives them as a scan of the cell would.
+static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
 {
     enum { kBuckets = 1 << (kRPSRangeBits - kRPSBucketBits), kCountWords = 4 };
     static_assert(kBuckets * 4 == 16 * kCountWords, "a range's counts fill its count words");
-    const int32_t w1 = lut->word_size - 1;
+    if (!inside && !s_HitsInsideProfiles(lut, length))
+        return;
+    const int32_t cells = lut->cell_count;
     const int32_t ranges = (length >> kRPSRangeBits) + 1;
-    const size_t per_range = size_t(lut->cell_count) + 1;
-    // A cell's hits grouped by bucket, each bucket's in the cell's order, so
-    // that every bucket receives them as a scan of the cell would give them.
-    std::vector<int32_t> sorted;
-    std::vector<int32_t> cursor;
-    const auto bucket_of = [](int32_t q) { return q >> kRPSBucketBits; };
-    const auto group = [&](int32_t c) {
-        sorted.resize(std::max(lut->cells[c].num_used, 0));
-        bool inside = true;
-        int32_t* to = sorted.data();
-        s_ForCellHits(lut, c, [&](int32_t hit) {
-            const int32_t q = hit - w1;
-            inside &= q >= 0 && q <= length;
-            *to++ = q;
-        });
-        const auto by_bucket = [&](int32_t a, int32_t b) { return bucket_of(a) < bucket_of(b); };
-        if (!std::is_sorted(sorted.begin(), sorted.end(), by_bucket))
-            std::stable_sort(sorted.begin(), sorted.end(), by_bucket);
-        return inside;
-    };
-    // Calls f(range, bucket within the range, first, count) for each
-    // bucket of the grouped hits; false for a count past 16 bits.
-    const auto for_buckets = [&](auto&& f) {
-        for (size_t i = 0; i < sorted.size();) {
-            const int32_t bucket = bucket_of(sorted[i]);
-            size_t end = i + 1;
-            while (end < sorted.size() && bucket_of(sorted[end]) == bucket)
-                ++end;
-            if (end - i > 0xFFFF)
-                return false;
-            f(bucket / kBuckets, bucket % kBuckets, i, end - i);
-            i = end;
-        }
-        return true;
-    };
+    const size_t per_range = size_t(cells) + 1;
+    int32_t most = 0;
+    for (int32_t c = 0; c < cells; ++c)
+        most = std::max(most, lut->cells[c].num_used);
+    int32_t* grouped = static_cast<int32_t*>(malloc((size_t(most) + 1) * sizeof(int32_t)));
+    uint8_t* ascending = static_cast<uint8_t*>(malloc(cells));
     int32_t* starts = static_cast<int32_t*>(calloc(ranges * per_range, sizeof(int32_t)));
-    if (!starts)
-        return;
-    int64_t total = 0;
-    try {
-        for (int32_t c = 0; c < lut->cell_count; ++c) {
-            int32_t seen = -1;
-            const bool fits = group(c) && for_buckets([&](int32_t r, int32_t, size_t, size_t n) {
-                const int32_t words =
-                    static_cast<int32_t>(n + (n >= 15)) + (r != seen ? kCountWords : 0);
-                seen = r;
-                starts[r * per_range + c + 1] += words;
-                total += words;
-            });
-            if (!fits) {
-                free(starts);
-                return;
-            }
-        }
-        cursor.resize(ranges * per_range);
-    } catch (...) {
-        free(starts);
-        return;
-    }
+    int32_t* cursor = static_cast<int32_t*>(malloc(ranges * per_range * sizeof(int32_t)));
     uint16_t* hits = nullptr;
-    if (total < INT32_MAX - kRPSRunPad)
-        hits = static_cast<uint16_t*>(s_HugeCalloc((total + kRPSRunPad) * sizeof(uint16_t)));
-    if (!hits) {
+    const auto give_up = [&] {
+        free(grouped);
+        free(ascending);
         free(starts);
+        free(cursor);
+        free(hits);
+    };
+    if (!grouped || !ascending || !starts || !cursor) {
+        give_up();
         return;
     }
+    // The offsets of cell c grouped by bucket: as they are when they ascend.
+    const auto group = [&](int32_t c, bool sorted) {
+        const int32_t n = s_CellOffsets(lut, c, grouped);
+        if (!sorted)
+            std::stable_sort(grouped, grouped + n, [](int32_t x, int32_t y) {
+                return x >> kRPSBucketBits < y >> kRPSBucketBits;
+            });
+        return n;
+    };
+    // Each bucket's run: a word of its count when 15 or more, then its
+    // hits; each range of a cell with hits starts with the count words.
+    int64_t total = 0;
+    for (int32_t c = 0; c < cells; ++c) {
+        int32_t n = s_CellOffsets(lut, c, grouped);
+        bool up = true;
+        for (int32_t i = 1; i < n; ++i)
+            up &= grouped[i] >= grouped[i - 1];
+        ascending[c] = up;
+        if (!up)
+            n = group(c, false);
+        int32_t seen = -1;
+        const bool fits = s_ForRuns(grouped, n, [&](int32_t bucket, int32_t, int32_t k) {
+            const int32_t r = bucket / kBuckets;
+            const int32_t words = k + (k >= 15) + (r != seen ? kCountWords : 0);
+            seen = r;
+            starts[r * per_range + c + 1] += words;
+            total += words;
+        });
+        if (!fits) {
+            give_up();
+            return;
+        }
+    }
+    if (total < INT32_MAX - kRPSRunPad)
+        hits = static_cast<uint16_t*>(s_HugeAlloc((total + kRPSRunPad) * sizeof(uint16_t)));
+    if (!hits) {
+        give_up();
+        return;
+    }
+    std::fill(hits + total, hits + total + kRPSRunPad, uint16_t(0));
     // Each range's cells follow the last cell of the range before.
     int32_t at = 0;
     for (size_t i = 0; i < ranges * per_range; ++i) {
@@ -268,26 +370,32 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length)
         at += starts[i];
         starts[i] = at;
     }
-    for (size_t i = 0; i < ranges * per_range; ++i)
-        cursor[i] = starts[i];
-    for (int32_t c = 0; c < lut->cell_count; ++c) {
-        group(c);
+    std::copy(starts, starts + ranges * per_range, cursor);
+    for (int32_t c = 0; c < cells; ++c) {
+        const int32_t n = group(c, ascending[c]);
         int32_t seen = -1;
         uint16_t* counts = nullptr;
-        for_buckets([&](int32_t r, int32_t b, size_t first, size_t n) {
-            int32_t& to = cursor[r * per_range + c];
+        s_ForRuns(grouped, n, [&](int32_t bucket, int32_t first, int32_t k) {
+            const int32_t r = bucket / kBuckets, b = bucket % kBuckets;
+            int32_t to = cursor[r * per_range + c];
             if (r != seen) {
                 counts = hits + to;
+                std::fill(counts, counts + kCountWords, uint16_t(0));
                 to += kCountWords;
                 seen = r;
             }
-            counts[b / 4] |= static_cast<uint16_t>(std::min<size_t>(n, 15) << 4 * (b % 4));
-            if (n >= 15)
-                hits[to++] = static_cast<uint16_t>(n);
-            for (size_t i = first; i < first + n; ++i)
-                hits[to++] = static_cast<uint16_t>(sorted[i] - (r << kRPSRangeBits));
+            counts[b / 4] |= static_cast<uint16_t>(std::min(k, 15) << 4 * (b % 4));
+            if (k >= 15)
+                hits[to++] = static_cast<uint16_t>(k);
+            const int32_t shift = r << kRPSRangeBits;
+            for (int32_t i = first; i < first + k; ++i)
+                hits[to++] = static_cast<uint16_t>(grouped[i] - shift);
+            cursor[r * per_range + c] = to;
         });
     }
+    free(grouped);
+    free(ascending);
+    free(cursor);
     lut->range_starts = starts;
     lut->range_hits = hits;
     lut->range_count = ranges;
@@ -472,13 +580,17 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     const int32_t length = lut->profile_starts[lut->profile_count];
     if (length < 0)
         return -2;
-    if (rps_info->profile_size
-        && !s_ScoresInRange(lut->profile_starts + lut->profile_count + 1,
-                            (int64_t(length) + 1) * lut->alphabet_letters))
+    // Every score lies in the engine's score range: the extensions add
+    // scores up in 32 bits and would overflow on larger ones.
+    const int64_t scores = (int64_t(length) + 1) * lut->alphabet_letters;
+    int32_t lo = 0, hi = 0;
+    TovinRPSWordBounds(lut->profile_starts + lut->profile_count + 1, scores, &lo, &hi);
+    if (rps_info->profile_size && scores > 0 && (lo < kScoreMin || hi > kScoreMax))
         return -2;
     if (const int status = TovinRPSCompanionFilesCheck(rps_info, lut->alphabet_letters))
         return status;
-    if (rps_info->lookup_size && !s_HitsInsideProfiles(lut, length))
+    const bool checked = rps_info->lookup_size != 0;
+    if (checked && !s_HitsInsideProfiles(lut, length))
         return -1;
     lut->score_rows = static_cast<int32_t**>(malloc((length + 1) * sizeof(int32_t*)));
     if (!lut->score_rows)
@@ -488,8 +600,8 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     int32_t* row = const_cast<int32_t*>(lut->profile_starts + lut->profile_count + 1);
     for (int32_t r = 0; r <= length; ++r, row += lut->alphabet_letters)
         lut->score_rows[r] = row;
-    s_NarrowRows(lut, (int64_t(length) + 1) * lut->alphabet_letters);
-    s_CutHits(lut, length);
+    s_NarrowRows(lut, scores, lo, hi);
+    s_CutHits(lut, length, checked);
 
     lut->bucket_count = length / kRPSBucketSize + 1;
     lut->spares = new (std::nothrow) RPSSpareBuckets;
@@ -873,12 +985,9 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 counts |= uint64_t(cut[i + l]) << 16 * l;
 #endif
             const uint16_t* from = cut + i + 4;
-            // Every bucket in turn, the empty ones too: a branch on the
-            // count would fail about as often as the counts vary.  Unrolled,
-            // each bucket's slot is a fixed offset and its count fixed bits.
-#pragma GCC unroll 16
-            for (int32_t b = 0; b < kPerRange; ++b, counts >>= 4) {
+            const auto put = [&](int32_t b) __attribute__((always_inline)) {
                 int32_t n = static_cast<int32_t>(counts & 15);
+                counts >>= 4;
                 if (__builtin_expect(n == 15, 0))
                     n = *from++;
                 uint32_t* out = next[b];
@@ -890,6 +999,19 @@ int32_t TovinRPSScanSubjectRange(const RPSLookupTable* lut, RPSPackedBucket* buc
                 s_PutHits(out, from, n, at, shift);
                 next[b] = out + n;
                 from += n;
+            };
+            // Every bucket in turn, the empty ones too: a branch on the
+            // count would fail about as often as the counts vary.  Unrolled,
+            // each bucket's slot is a fixed offset and its count fixed bits.
+            // A short last range has no hits past its buckets: a database of
+            // a few profiles is one short range.
+            if (bucket_count == kPerRange) {
+#pragma GCC unroll 16
+                for (int32_t b = 0; b < kPerRange; ++b)
+                    put(b);
+            } else {
+                for (int32_t b = 0; b < bucket_count; ++b)
+                    put(b);
             }
         }
     }

@@ -92,7 +92,10 @@ struct SSegWindow {
         else
             counts[letter] += delta;
     }
-    double Entropy() const
+    /// `terms` holds c * log(c / n) for every count c of a window of n
+    /// letters without ambiguous ones: for such a window the same terms,
+    /// added in the same order, without a logarithm per letter and position.
+    double Entropy(const std::vector<double>& terms) const
     {
         int n = 0;
         for (int c : counts)
@@ -100,13 +103,39 @@ struct SSegWindow {
         if (n == 0)
             return 0.0;
         double sum = 0.0;
-        for (int c : counts)
-            if (c > 0)
-                sum += c * log(static_cast<double>(c) / n);
+        if (static_cast<size_t>(n) + 1 == terms.size()) {
+            for (int c : counts)
+                if (c > 0)
+                    sum += terms[c];
+        } else {
+            for (int c : counts)
+                if (c > 0)
+                    sum += c * log(static_cast<double>(c) / n);
+        }
         return fabs(sum / M_LN2) / n;
     }
     double LogProbability(int length) const
     {
+        // The counts highest first, as the sort below gives them, from how
+        // often each value comes: the same terms in the same order.
+        enum { kFewest = 64 };
+        const int most = *std::max_element(counts, counts + kSegAlphabet);
+        if (most < kFewest && *std::min_element(counts, counts + kSegAlphabet) >= 0) {
+            int times[kFewest] = {0};
+            for (int c : counts)
+                ++times[c];
+            double ln_perm = s_LnFact(length);
+            double ln_ass = s_LnFact(kSegAlphabet);
+            for (int v = most; v >= 0; --v) {
+                if (!times[v])
+                    continue;
+                if (v > 0)
+                    for (int k = 0; k < times[v]; ++k)
+                        ln_perm -= s_LnFact(v);
+                ln_ass -= s_LnFact(times[v]);
+            }
+            return ln_ass + ln_perm - length * kLnAlphabet;
+        }
         int sorted[kSegAlphabet];
         std::copy(counts, counts + kSegAlphabet, sorted);
         std::sort(sorted, sorted + kSegAlphabet, [](int a, int b) { return a > b; });
@@ -168,6 +197,9 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
     if (length < w)
         return;
     std::vector<double> H(length, -1.0);
+    std::vector<double> terms(w + 1, 0.0);
+    for (int c = 1; c <= w; ++c)
+        terms[c] = c * log(static_cast<double>(c) / w);
     SSegWindow win;
     win.Fill(letters, 0, w);
     for (int i = downset; i <= length - upset; ++i) {
@@ -175,7 +207,7 @@ static void s_SegSequence(const int* letters, int length, int offset, const SegP
             win.Add(letters[i - downset - 1], -1);
             win.Add(letters[i - downset + w - 1], 1);
         }
-        H[i] = (win.bogus > p->max_bogus) ? -1.0 : win.Entropy();
+        H[i] = (win.bogus > p->max_bogus) ? -1.0 : win.Entropy(terms);
     }
     std::vector<SSegment> found;  // rightmost first
     int lowlim = downset;

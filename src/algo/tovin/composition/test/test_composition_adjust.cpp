@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -239,6 +240,63 @@ TEST(Composition, RoundingPairsWithACellOutsideTheIntsStayCellByCell)
         EXPECT_EQ(out[0][i], cells[i].want) << i << " " << cells[i].v;
     Qmv_DenseMatrixFree(&d);
     Qmv_Int4MatrixFree(&out);
+}
+
+// Rows of every length up to three four-cell steps and a tail, with a cell
+// that must go alone (no number, past the ints) at every place of a step:
+// each cell as std::round, or saturated, whichever path took it.
+TEST(Composition, RoundingRowsOfAnyLengthMatchTheCellByCellRounding)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> whole(-40000, 40000);
+    const double nudges[] = {-0.5, 0.5, 0.4999999999999999, -0.4999999999999999, 0.25, 0.0};
+    std::uniform_int_distribution<int> nudge(0, 5);
+    for (int n = 1; n <= 15; ++n) {
+        for (int odd = -1; odd < n; ++odd) {
+            std::vector<double> row(n);
+            for (double& v : row)
+                v = whole(rng) + nudges[nudge(rng)];
+            if (odd >= 0)
+                row[odd] = odd % 2 ? std::nan("") : 3e9;
+            double** d = Qmv_DenseMatrixNew(1, n);
+            int32_t** out = Qmv_Int4MatrixNew(1, n);
+            std::copy(row.begin(), row.end(), d[0]);
+            Tovin_RoundScores(out, 1, n, d);
+            for (int i = 0; i < n; ++i) {
+                const int32_t want = std::isnan(row[i]) ? -32768
+                                     : row[i] >= 2147483647.0
+                                         ? INT_MAX
+                                         : static_cast<int32_t>(std::round(row[i]));
+                EXPECT_EQ(out[0][i], want) << n << " " << odd << " " << i << " " << row[i];
+            }
+            Qmv_DenseMatrixFree(&d);
+            Qmv_Int4MatrixFree(&out);
+        }
+    }
+}
+
+// The vector steps give the scalar quotients bit for bit, the missing score
+// wherever a ratio is 0 (either sign), for every row length and tail.
+TEST(Composition, LogsOverLambdaStepwiseMatchTheScalarQuotients)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> any(-9.0, 3.0);
+    for (int cols = 0; cols <= 30; ++cols) {
+        std::vector<double> logs(cols), ratios(cols), fast(cols + 1, 7.0), slow(cols + 1, 7.0);
+        for (int j = 0; j < cols; ++j) {
+            logs[j] = any(rng);
+            ratios[j] = j % 5 == 2 ? 0.0 : j % 7 == 3 ? -0.0 : std::exp(logs[j]);
+        }
+        for (double lambda : {0.3176, 1.0 / 3.0, 0.0047}) {
+            Tovin_LogsOverLambda(fast.data(), logs.data(), ratios.data(), cols, lambda);
+            Tovin_LogsOverLambda(slow.data(), logs.data(), ratios.data(), cols, lambda, true);
+            for (int j = 0; j < cols; ++j) {
+                EXPECT_EQ(fast[j], slow[j]) << cols << " " << j;
+                EXPECT_EQ(slow[j], ratios[j] == 0.0 ? -32768.0 : logs[j] / lambda);
+            }
+            EXPECT_EQ(fast[cols], 7.0);  // nothing past the row
+        }
+    }
 }
 
 TEST(Composition, MatrixInfoLastRowsHoldTheMissingScore)

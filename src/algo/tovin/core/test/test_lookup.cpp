@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <random>
@@ -209,6 +210,39 @@ TEST(RpsLookup, ScoresPastSixteenBitsKeepNoNarrowCopy)
         EXPECT_EQ(lut->score_rows[2][7], big);
         RPSLookupTableDestruct(lut);
     }
+}
+
+// The vector bounds agree with the word-by-word ones wherever the
+// extreme sits: in either lane pair, in the tail past the last step, first.
+TEST(RpsLookup, WordBoundsStepwiseMatchTheScalarOnes)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> any(-1000, 1000);
+    for (int64_t count : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 1001}) {
+        std::vector<int32_t> words(count);
+        for (int32_t& w : words)
+            w = any(rng);
+        std::vector<int64_t> spots{0, count / 2, count - 1};
+        for (int64_t spot : spots) {
+            if (spot < 0 || spot >= count)
+                continue;
+            for (int32_t extreme : {INT32_MIN, INT32_MAX, -32769, 32768}) {
+                std::vector<int32_t> v = words;
+                v[spot] = extreme;
+                int32_t lo = 0, hi = 0, slo = 0, shi = 0;
+                TovinRPSWordBounds(v.data(), count, &lo, &hi);
+                TovinRPSWordBounds(v.data(), count, &slo, &shi, true);
+                EXPECT_EQ(lo, slo) << count << " " << spot << " " << extreme;
+                EXPECT_EQ(hi, shi) << count << " " << spot << " " << extreme;
+                EXPECT_EQ(lo, *std::min_element(v.begin(), v.end()));
+                EXPECT_EQ(hi, *std::max_element(v.begin(), v.end()));
+            }
+        }
+    }
+    int32_t lo = 0, hi = 0;
+    TovinRPSWordBounds(nullptr, 0, &lo, &hi);
+    EXPECT_EQ(lo, INT32_MAX);
+    EXPECT_EQ(hi, INT32_MIN);
 }
 
 TEST(RpsLookup, BucketCountsFollowTheDatabaseLength)
