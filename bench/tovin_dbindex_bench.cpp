@@ -76,7 +76,8 @@ size_t PlainScan(const std::vector<std::string>& subjects, const std::string& qu
                 while (long(q) - long(kKey) - l >= 0 && long(p) - long(kKey) - l >= 0
                        && query[q - kKey - l] == subj[p - kKey - l])
                     ++l;
-                while (q + 1 + r < query.size() && p + 1 + r < subj.size()
+                while (size_t(long(q) + 1 + r) < query.size()
+                       && size_t(long(p) + 1 + r) < subj.size()
                        && query[q + 1 + r] == subj[p + 1 + r])
                     ++r;
                 covered[diag] = long(p) + r;
