@@ -12,11 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -310,17 +315,23 @@ protected:
     }
 };
 
-TEST_F(CCgiGatewayTest, RequestsThroughAnHttpFrontEnd)
+namespace {
+
+struct SGatewayCase {
+    const char* name;
+    std::string target;
+    unsigned int method;
+    std::string body;
+    int code;
+    const char* header_line;
+    const char* reply_body;
+    /// A web server writes its own reason phrase and its own framing.
+    const char* web_header_line = nullptr;
+};
+
+const std::vector<SGatewayCase>& s_GatewayCases(void)
 {
-    struct SCase {
-        const char* name;
-        std::string target;
-        unsigned int method;
-        std::string body;
-        int code;
-        const char* header_line;
-        const char* reply_body;
-    } cases[] = {
+    static const std::vector<SGatewayCase> cases = {
         { "get", "/cgi-bin/sample.cgi?name=ann", eHttpMethod_Get, "", 0,
           "\r\nX-Mode: plain\r\n", "hello ann" },
         { "post", "/cgi-bin/sample.cgi", eHttpMethod_Post, "name=bob&mode=form", 0,
@@ -328,15 +339,23 @@ TEST_F(CCgiGatewayTest, RequestsThroughAnHttpFrontEnd)
         { "head", "/cgi-bin/sample.cgi?name=ann", eHttpMethod_Head, "", 0,
           "\r\nX-Mode: plain\r\n", "" },
         { "failing", "/cgi-bin/sample.cgi?mode=fail&name=x", eHttpMethod_Get, "", 500,
-          "HTTP/1.1 500 Server Error\r\n", "ERROR:  500 Server Error \r\n\r\nfailed for &lt;x&gt;" },
+          "HTTP/1.1 500 Server Error\r\n", "ERROR:  500 Server Error \r\n\r\nfailed for &lt;x&gt;",
+          "HTTP/1.1 500 " },
         { "options", "/cgi-bin/sample.cgi?name=o", eHttpMethod_Options, "", 0,
           "\r\nX-Mode: plain\r\n", "hello o" },
         { "chunked", "/cgi-bin/sample.cgi?name=cy&mode=chunked", eHttpMethod_Get, "", 0,
-          "\r\nTransfer-Encoding: chunked\r\n", "hello cy" },
+          "\r\nTransfer-Encoding: chunked\r\n", "hello cy", "\r\nContent-Length: 8\r\n" },
         { "version", "/cgi-bin/sample.cgi?vorn_version=", eHttpMethod_Get, "", 0,
           "\r\nContent-Type: text/plain\r\n", "0.0.0" },
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+} // namespace
+
+TEST_F(CCgiGatewayTest, RequestsThroughAnHttpFrontEnd)
+{
+    for (const auto& c : s_GatewayCases()) {
         SCOPED_TRACE(c.name);
         vorn_test::CLoopbackServer server([this](int fd, int) {
             vorn_test::SendAll(fd, Serve(vorn_test::RecvHttpRequest(fd)));
@@ -349,5 +368,95 @@ TEST_F(CCgiGatewayTest, RequestsThroughAnHttpFrontEnd)
         if (std::strlen(c.reply_body) == 0) {
             EXPECT_EQ("", reply.body);
         }
+    }
+}
+
+namespace {
+
+// A web server with its CGI module on a free loopback port, running the
+// sample program; it stops with its owner, or by itself after a minute.
+class CWebServer
+{
+public:
+    CWebServer(const std::string& dir, const std::string& program)
+    {
+        // the port the system gives a socket bound to port 0
+        int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (probe < 0  ||  bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
+            ||  getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            if (probe >= 0) close(probe);
+            return;
+        }
+        m_Port = ntohs(addr.sin_port);
+        close(probe);
+        const std::string conf = dir + "/web.conf";
+        std::ofstream out(conf);
+        out << "server.document-root = \"" << dir << "\"\n"
+            << "server.bind = \"127.0.0.1\"\n"
+            << "server.port = " << m_Port << "\n"
+            << "server.errorlog = \"" << dir << "/web.log\"\n"
+            << "server.modules = (\"mod_alias\", \"mod_cgi\", \"mod_setenv\")\n"
+            << "alias.url = (\"/cgi-bin/sample.cgi\" => \"" << program << "\")\n"
+            << "cgi.assign = (\"\" => \"\")\n"
+            << "setenv.add-environment = (\"HOME\" => \"" << dir
+            << "\", \"DIAG_OLD_POST_FORMAT\" => \"0\")\n";
+        out.close();
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            const int log = open((dir + "/web.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+            }
+            execl("/usr/bin/timeout", "timeout", "60", "/usr/sbin/lighttpd", "-D", "-f",
+                  conf.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // ready once it accepts a connection
+        for (int i = 0; i < 100  &&  !m_Ready; ++i) {
+            int s = socket(AF_INET, SOCK_STREAM, 0);
+            m_Ready = s >= 0  &&  connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+            if (s >= 0) close(s);
+            if ( !m_Ready ) usleep(50000);
+        }
+    }
+    ~CWebServer()
+    {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGTERM);
+            int status = 0;
+            waitpid(m_Pid, &status, 0);
+        }
+    }
+    bool Ready(void) const { return m_Ready; }
+    unsigned short Port(void) const { return m_Port; }
+
+private:
+    pid_t m_Pid = -1;
+    unsigned short m_Port = 0;
+    bool m_Ready = false;
+};
+
+} // namespace
+
+// The same requests through a real web server: it passes the status, the
+// header block and the body through.
+TEST_F(CCgiGatewayTest, RequestsThroughAWebServer)
+{
+    CWebServer server(m_Dir, CGI_SAMPLE_PROGRAM);
+    ASSERT_TRUE(server.Ready()) << "the web server did not start (install lighttpd): "
+                                << ReadFile(Path("web.out")) << ReadFile(Path("web.log"));
+    for (const auto& c : s_GatewayCases()) {
+        SCOPED_TRACE(c.name);
+        SHttpReply reply = Fetch(server.Port(), c.target, c.method, c.body);
+        EXPECT_EQ(c.code, reply.code);
+        const char* line = c.web_header_line ? c.web_header_line : c.header_line;
+        EXPECT_NE(std::string::npos, reply.header.find(line)) << reply.header;
+        EXPECT_EQ(std::string::npos, reply.header.find("Status:")) << reply.header;
+        EXPECT_EQ(c.reply_body, reply.body.substr(0, std::strlen(c.reply_body))) << reply.body;
     }
 }
