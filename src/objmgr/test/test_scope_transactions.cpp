@@ -282,7 +282,16 @@ TEST(ScopeTransactions, ProcessorCannotBeDeleted)
     SEditable ed(false);
     CCommandProcessor* p = new CCommandProcessor(ed.Impl());
     EXPECT_THROW(delete p, std::runtime_error);
+    // the refused delete left the storage alone: free it as the class's
+    // own operator new took it
+#if defined(__GNUC__)  &&  !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
     ::operator delete(p);
+#if defined(__GNUC__)  &&  !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 }
 
 TEST(ScopeEditCommands, RemoveEntryFromSetAndBack)
