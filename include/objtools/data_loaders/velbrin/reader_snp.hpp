@@ -9,15 +9,25 @@
 #include <objmgr/impl/snp_annot_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <serial/objectinfo.hpp>
+#include <serial/objistr.hpp>
 
 #include <cstddef>
 
 namespace vorn {
 namespace objects {
 
+class CSeq_entry;
+
 class CSeq_annot_SNP_Info_Reader
 {
 public:
+    /// Reads the object, turning the simple SNP features of every feature
+    /// table into a table in the holder as they are read.
+    static void Parse(CObjectIStream& in, const CObjectInfo& object, CTSE_SetObjectInfo& set_info);
+    static void Parse(CObjectIStream& in, CSeq_entry& tse, CTSE_SetObjectInfo& set_info);
+    /// One Seq-annot; its table, or an empty one when nothing packed.
+    static CRef<CSeq_annot_SNP_Info> ParseAnnot(CObjectIStream& in);
+
     // single table followed by its Seq-annot
     static void Write(CVornOstream& stream, const CSeq_annot_SNP_Info& snp_info);
     static void Read(CVornIstream& stream, CSeq_annot_SNP_Info& snp_info);

@@ -1,13 +1,20 @@
 #include <objtools/data_loaders/velbrin/reader_snp.hpp>
 
 #include <objmgr/objmgr_exception.hpp>
+#include <corelib/vorn_param.hpp>
 #include <objects/seq/Seq_annot.hpp>
+#include <objects/seqfeat/Seq_feat.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <serial/objhook.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <iomanip>
+#include <iostream>
+#include <mutex>
 #include <cstdint>
 #include <cstddef>
 #include <map>
@@ -17,6 +24,9 @@
 
 namespace vorn {
 namespace objects {
+
+VORN_PARAM_DECL(bool, VELBRIN, SNP_TABLE_STAT);
+VORN_PARAM_DEF_EX(bool, VELBRIN, SNP_TABLE_STAT, false, fParam_NoThread, VELBRIN_SNP_TABLE_STAT);
 
 namespace {
 
@@ -199,6 +209,150 @@ void s_SetSNPReadHooks(CObjectIStream& /*in*/)
 {
 }
 
+// Seam: whether to build SNP tables at all is the processors' parameter;
+// until they exist tables are always built.
+bool s_TrySNPTable(void)
+{
+    return true;
+}
+
+const size_t kSnpTypes = SSNP_Info::eSnpParse_Count;
+
+// Parses on several threads add to these at once.
+std::atomic<Uint8> s_TotalCounts[kSnpTypes];
+
+void s_PrintCounts(std::ostream& out, const Uint8 (&counts)[kSnpTypes])
+{
+    Uint8 total = 0;
+    for (Uint8 n : counts) {
+        total += n;
+    }
+    for (size_t i = 0; i < kSnpTypes; ++i) {
+        if (counts[i]) {
+            int percent = int(double(counts[i]) * 100 / double(total) + 0.5);
+            out << std::setw(40) << SSNP_Info::s_SNP_Type_Label[i] << ": "
+                << std::setw(6) << counts[i] << "  " << std::setw(3) << percent << "%\n";
+        }
+    }
+    out << std::endl;
+}
+
+bool s_PrintStatistics(void)
+{
+    static VORN_PARAM_TYPE(VELBRIN, SNP_TABLE_STAT) s_Value;
+    return s_Value.Get();
+}
+
+class CSeq_annot_hook : public CReadObjectHook
+{
+public:
+    void ReadObject(CObjectIStream& in, const CObjectInfo& object) override
+    {
+        m_Seq_annot.Reset();
+        if (object.GetTypeInfo() == CSeq_annot::GetTypeInfo()) {
+            m_Seq_annot.Reset(static_cast<CSeq_annot*>(object.GetObjectPtr()));
+        }
+        DefaultRead(in, object);
+        m_Seq_annot.Reset();
+    }
+
+    CRef<CSeq_annot> m_Seq_annot;
+};
+
+class CSNP_Seq_feat_hook : public CReadContainerElementHook
+{
+public:
+    CSNP_Seq_feat_hook(CSeq_annot_SNP_Info& annot_snp_info, CSeq_annot::TData::TFtable& ftable)
+        : m_Seq_annot_SNP_Info(annot_snp_info), m_Ftable(ftable)
+    {
+        std::fill(std::begin(m_Count), std::end(m_Count), 0);
+    }
+
+    ~CSNP_Seq_feat_hook(void) override
+    {
+        if (!s_PrintStatistics()) {
+            return;
+        }
+        static std::mutex s_PrintMutex;
+        std::lock_guard<std::mutex> guard(s_PrintMutex);
+        std::cout << "CSeq_annot_SNP_Info statistic (gi = "
+                  << (m_Seq_annot_SNP_Info.HasSeq_id()
+                      ? m_Seq_annot_SNP_Info.GetSeq_id().AsFastaString() : std::string())
+                  << "):\n";
+        s_PrintCounts(std::cout, m_Count);
+        Uint8 totals[kSnpTypes];
+        for (size_t i = 0; i < kSnpTypes; ++i) {
+            totals[i] = s_TotalCounts[i].fetch_add(m_Count[i]) + m_Count[i];
+        }
+        std::cout << "cumulative CSeq_annot_SNP_Info statistic:\n";
+        s_PrintCounts(std::cout, totals);
+    }
+
+    void ReadContainerElement(CObjectIStream& in, const CObjectInfo& /*ftable*/) override
+    {
+        if (!m_Feat) {
+            m_Feat.Reset(new CSeq_feat);
+        }
+        in.ReadObject(m_Feat.GetPointer(), CSeq_feat::GetTypeInfo());
+        SSNP_Info snp_info;
+        SSNP_Info::ESnpParseStatus status = snp_info.ParseSeq_feat(*m_Feat, m_Seq_annot_SNP_Info);
+        ++m_Count[status];
+        if (status == SSNP_Info::eSnpParse_Simple) {
+            m_Seq_annot_SNP_Info.x_AddSNP(snp_info);
+        }
+        else {
+            m_Ftable.push_back(m_Feat);
+            m_Feat.Reset();
+        }
+    }
+
+private:
+    CSeq_annot_SNP_Info&            m_Seq_annot_SNP_Info;
+    CSeq_annot::TData::TFtable&     m_Ftable;
+    CRef<CSeq_feat>                 m_Feat;
+    Uint8                           m_Count[kSnpTypes];
+};
+
+class CSNP_Ftable_hook : public CReadChoiceVariantHook
+{
+public:
+    CSNP_Ftable_hook(CTSE_SetObjectInfo& set_info, CSeq_annot_hook& annot_hook)
+        : m_SetObjectInfo(&set_info), m_Seq_annot_hook(&annot_hook) {}
+
+    void ReadChoiceVariant(CObjectIStream& in, const CObjectInfoCV& variant) override
+    {
+        CSeq_annot& annot = *m_Seq_annot_hook->m_Seq_annot;
+        CRef<CSeq_annot_SNP_Info> snp_info(new CSeq_annot_SNP_Info(annot));
+        CObjectInfo ftable_info = variant.GetVariant();
+        CSeq_annot::TData::TFtable& ftable =
+            *static_cast<CSeq_annot::TData::TFtable*>(ftable_info.GetObjectPtr());
+        {
+            CRef<CSNP_Seq_feat_hook> feat_hook(new CSNP_Seq_feat_hook(*snp_info, ftable));
+            ftable_info.ReadContainer(in, *feat_hook);
+        }
+        snp_info->x_FinishParsing();
+        if (!snp_info->empty()) {
+            m_SetObjectInfo->m_Seq_annot_InfoMap[CConstRef<CSeq_annot>(&annot)]
+                .m_SNP_annot_Info = snp_info;
+        }
+    }
+
+private:
+    CRef<CTSE_SetObjectInfo> m_SetObjectInfo;
+    CRef<CSeq_annot_hook>    m_Seq_annot_hook;
+};
+
+CObjectTypeInfoCV s_FtableVariant(void)
+{
+    CObjectTypeInfo annot_type(CSeq_annot::GetTypeInfo());
+    CObjectTypeInfo data_type =
+        CObjectTypeInfoMI(annot_type, annot_type.FindMemberIndex("data")).GetMemberType();
+    if (data_type.GetTypeFamily() == eTypeFamilyPointer) {
+        data_type = data_type.GetPointedType();
+    }
+    return CObjectTypeInfoCV(data_type.GetChoiceTypeInfo(), data_type.FindVariantIndex("ftable"));
+}
+
 class CSeq_annot_WriteHook : public CWriteObjectHook
 {
 public:
@@ -286,6 +440,49 @@ void LoadIndexedOctetStringsFrom(CVornIstream& stream, CIndexedOctetStrings& str
     strings.SetTotalString(element_size, bytes);
 }
 
+
+void CSeq_annot_SNP_Info_Reader::Parse(CObjectIStream& in, const CObjectInfo& object,
+                                       CTSE_SetObjectInfo& set_info)
+{
+    s_SetSNPReadHooks(in);
+    if (!s_TrySNPTable()) {
+        in.Read(object);
+        return;
+    }
+    CRef<CSeq_annot_hook> annot_hook(new CSeq_annot_hook);
+    CRef<CSNP_Ftable_hook> ftable_hook(new CSNP_Ftable_hook(set_info, *annot_hook));
+    CObjectTypeInfo annot_type(CSeq_annot::GetTypeInfo());
+    CObjectTypeInfoCV ftable = s_FtableVariant();
+    annot_type.SetLocalReadHook(in, annot_hook.GetPointer());
+    ftable.SetLocalReadHook(in, ftable_hook.GetPointer());
+    try {
+        in.Read(object);
+    }
+    catch (...) {
+        ftable.ResetLocalReadHook(in);
+        annot_type.ResetLocalReadHook(in);
+        throw;
+    }
+    ftable.ResetLocalReadHook(in);
+    annot_type.ResetLocalReadHook(in);
+}
+
+void CSeq_annot_SNP_Info_Reader::Parse(CObjectIStream& in, CSeq_entry& tse,
+                                       CTSE_SetObjectInfo& set_info)
+{
+    Parse(in, CObjectInfo(&tse, CSeq_entry::GetTypeInfo()), set_info);
+}
+
+CRef<CSeq_annot_SNP_Info> CSeq_annot_SNP_Info_Reader::ParseAnnot(CObjectIStream& in)
+{
+    CRef<CSeq_annot> annot(new CSeq_annot);
+    CRef<CTSE_SetObjectInfo> set_info(new CTSE_SetObjectInfo);
+    Parse(in, CObjectInfo(annot.GetPointer(), CSeq_annot::GetTypeInfo()), *set_info);
+    if (!set_info->m_Seq_annot_InfoMap.empty()) {
+        return set_info->m_Seq_annot_InfoMap.begin()->second.m_SNP_annot_Info;
+    }
+    return CRef<CSeq_annot_SNP_Info>(new CSeq_annot_SNP_Info(*annot));
+}
 
 void CSeq_annot_SNP_Info_Reader::x_Write(CVornOstream& stream, const CSeq_annot_SNP_Info& snp_info)
 {

@@ -7,6 +7,9 @@
 #include <objects/seqset/Bioseq_set.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 
+#include <corelib/vorn_param.hpp>
+#include <objects/seqloc/Seq_point.hpp>
+#include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::objects;
@@ -392,4 +396,115 @@ TEST(SnpTable, WriteRefusesOrphanTable)
     catch (const CLoaderException& e) {
         EXPECT_EQ(e.GetMsg(), "Orphan CSeq_annot_SNP_Info");
     }
+}
+
+namespace vorn {
+namespace objects {
+VORN_PARAM_DECL(bool, VELBRIN, SNP_TABLE_STAT);
+}
+}
+
+namespace {
+
+// A simple SNP at `to`, or, with `plain`, a feature that does not pack.
+std::string Feat(int to, bool plain = false)
+{
+    return std::string("{ data imp { key \"") + (plain ? "misc" : "variation") +
+        "\" }, location pnt { point " + std::to_string(to) + ", id gi 5 }, " +
+        "qual { { qual \"allele\", val \"A\" }, { qual \"allele\", val \"G\" } }, " +
+        "dbxref { { db \"movasc\", tag id " + std::to_string(to) + " } } }";
+}
+
+std::string AnnotText(const std::vector<std::string>& feats)
+{
+    std::string text = "Seq-annot ::= { data ftable { ";
+    for (size_t i = 0; i < feats.size(); ++i) {
+        text += (i ? ", " : "") + feats[i];
+    }
+    return text + " } }";
+}
+
+std::unique_ptr<CObjectIStream> TextStream(const std::string& text)
+{
+    return std::unique_ptr<CObjectIStream>(
+        CObjectIStream::CreateFromBuffer(eSerial_AsnText, text.data(), text.size()));
+}
+
+} // namespace
+
+TEST(SnpParse, FeatureTablesSplitIntoTablesAndRemainingFeatures)
+{
+    struct {
+        const char* what;
+        std::vector<std::string> feats;
+        std::vector<unsigned> table_to;     // records, in table order
+        std::vector<unsigned> kept;         // points of the remaining features
+    } cases[] = {
+        {"no simple SNP", {Feat(3, true), Feat(1, true)}, {}, {3, 1}},
+        {"simple only", {Feat(9), Feat(4)}, {4, 9}, {}},
+        {"alternating", {Feat(30), Feat(2, true), Feat(10), Feat(1, true), Feat(20)},
+         {10, 20, 30}, {2, 1}},
+    };
+    for (const auto& c : cases) {
+        std::string text = AnnotText(c.feats);
+        CRef<CSeq_annot> annot(new CSeq_annot);
+        CRef<CTSE_SetObjectInfo> holder(new CTSE_SetObjectInfo);
+        CSeq_annot_SNP_Info_Reader::Parse(*TextStream(text),
+                                          CObjectInfo(annot.GetPointer(), CSeq_annot::GetTypeInfo()),
+                                          *holder);
+        std::vector<unsigned> kept;
+        for (const auto& feat : annot->GetData().GetFtable()) {
+            kept.push_back(feat->GetLocation().GetPnt().GetPoint());
+        }
+        EXPECT_EQ(kept, c.kept) << c.what;
+        if (c.table_to.empty()) {
+            EXPECT_TRUE(holder->m_Seq_annot_InfoMap.empty()) << c.what;
+            CRef<CSeq_annot> plain(new CSeq_annot);
+            TextStream(text)->Read(plain.GetPointer(), CSeq_annot::GetTypeInfo());
+            EXPECT_TRUE(plain->Equals(*annot)) << c.what;
+            continue;
+        }
+        ASSERT_EQ(holder->m_Seq_annot_InfoMap.size(), 1u) << c.what;
+        const auto& entry = *holder->m_Seq_annot_InfoMap.begin();
+        EXPECT_EQ(entry.first.GetPointer(), annot.GetPointer());
+        std::vector<unsigned> to;
+        for (const SSNP_Info& snp : *entry.second.m_SNP_annot_Info) {
+            to.push_back(snp.GetTo());
+        }
+        EXPECT_EQ(to, c.table_to) << c.what;
+    }
+}
+
+TEST(SnpParse, AnnotWithoutSnpsGivesEmptyTableOnIt)
+{
+    std::string plain = AnnotText({Feat(1, true)});
+    CRef<CSeq_annot_SNP_Info> info = CSeq_annot_SNP_Info_Reader::ParseAnnot(*TextStream(plain));
+    EXPECT_TRUE(info->empty());
+    EXPECT_EQ(info->GetRemainingSeq_annot().GetData().GetFtable().size(), 1u);
+
+    std::string mixed = AnnotText({Feat(1), Feat(2, true)});
+    info = CSeq_annot_SNP_Info_Reader::ParseAnnot(*TextStream(mixed));
+    EXPECT_EQ(info->size(), 1u);
+    EXPECT_EQ(info->GetRemainingSeq_annot().GetData().GetFtable().size(), 1u);
+}
+
+TEST(SnpParse, StatisticsPerTableAndCumulative)
+{
+    VORN_PARAM_TYPE(VELBRIN, SNP_TABLE_STAT)::SetDefault(true);
+    testing::internal::CaptureStdout();
+    std::string text = AnnotText({Feat(1), Feat(2), Feat(3), Feat(4, true)});
+    for (int round = 0; round < 2; ++round) {
+        CSeq_annot_SNP_Info_Reader::ParseAnnot(*TextStream(text));
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    VORN_PARAM_TYPE(VELBRIN, SNP_TABLE_STAT)::SetDefault(false);
+
+    std::string simple = std::string(34, ' ') + "simple:      3   75%\n";
+    EXPECT_EQ(out.compare(0, 46, "CSeq_annot_SNP_Info statistic (gi = gi|5):\n" + simple.substr(0, 3)), 0)
+        << out;
+    EXPECT_NE(out.find(simple), std::string::npos) << out;
+    EXPECT_NE(out.find(":      1   25%\n"), std::string::npos) << out;
+    // the second round's cumulative block holds both rounds
+    EXPECT_NE(out.find("cumulative CSeq_annot_SNP_Info statistic:\n" + std::string(34, ' ') +
+                       "simple:      6   75%\n"), std::string::npos) << out;
 }
