@@ -1,0 +1,123 @@
+#ifndef OBJTOOLS_DATA_LOADERS_VELBRIN_CACHE___READER_CACHE__HPP
+#define OBJTOOLS_DATA_LOADERS_VELBRIN_CACHE___READER_CACHE__HPP
+
+/// @file reader_cache.hpp
+/// How the loader's id and blob caches name what they keep, and how each
+/// id-cache value is encoded; the reader and the writer share both.
+
+#include <objtools/data_loaders/velbrin/blob_info.hpp>
+#include <corelib/vornstr.hpp>
+#include <util/icache.hpp>
+
+#include <cstddef>
+#include <string>
+
+namespace vorn {
+namespace objects {
+
+class CBlob_id;
+class CLoadLockBlob;
+class CSeq_id;
+class CSeq_id_Handle;
+struct SAnnotSelector;
+
+struct SCacheInfo
+{
+    enum EReaderOrWriter {
+        eCacheReader = 0,
+        eCacheWriter = 1
+    };
+    enum EIdOrBlob {
+        eIdCache   = 0,
+        eBlobCache = 1
+    };
+
+    static const Uint4 BLOB_IDS_MAGIC = 0x32FD0108;
+    static const char* const BLOB_IDS_SUBKEY;
+
+    static std::string GetIdKey(int gi);
+    static std::string GetIdKey(const CSeq_id& id);
+    static std::string GetIdKey(const CSeq_id_Handle& id);
+    static std::string GetBlobKey(const CBlob_id& blob_id);
+
+    static const char* GetGiSubkey(void) { return "Gi"; }
+    static const char* GetAccVerSubkey(void) { return "Accver"; }
+    static const char* GetLabelSubkey(void) { return "Label"; }
+    static const char* GetTaxIdSubkey(void) { return "Taxid"; }
+    static const char* GetHashSubkey(void) { return "Hash"; }
+    static const char* GetLengthSubkey(void) { return "Length"; }
+    static const char* GetTypeSubkey(void) { return "Type"; }
+    static const char* GetSeq_idsSubkey(void) { return "Ids"; }
+    static const char* GetBlobStateSubkey(void) { return "State"; }
+    static const char* GetBlobVersionSubkey(void) { return "Ver"; }
+
+    /// `true_subkey` is set only when the names make the subkey longer
+    /// than a cache keeps; the subkey is then its first 100 characters.
+    static void GetBlob_idsSubkey(const SAnnotSelector* sel, std::string& subkey,
+                                  std::string& true_subkey);
+    static std::string GetBlobSubkey(CLoadLockBlob& blob, int chunk_id);
+    static std::string GetBlobSubkey(int split_version, int chunk_id);
+
+    static int GetDebugLevel(void);
+
+    // The value encodings: integers big-endian, a string as a 4-byte
+    // length and its bytes.
+    static void StoreInt4(std::string& out, Int4 value);
+    static void StoreInt8(std::string& out, Int8 value);
+    static void StoreBool(std::string& out, bool value);
+    static void StoreString(std::string& out, const std::string& value);
+    static Int4 GetInt4(const char* bytes);
+
+    /// The bytes of one stored value, taken from the front.
+    class IValueSource
+    {
+    public:
+        virtual ~IValueSource(void) {}
+        /// The next `count` bytes (at most kMaxPiece); fails with
+        /// "parse buffer overflow" when fewer remain.
+        virtual const char* NextBytes(size_t count) = 0;
+        virtual bool Done(void) = 0;
+    };
+    enum { kMaxPiece = 4096 };
+
+    static Int4 ParseInt4(IValueSource& source);
+    static Int8 ParseInt8(IValueSource& source);
+    static bool ParseBool(IValueSource& source);
+    static std::string ParseString(IValueSource& source);
+
+    /// The blob-id list value; `true_subkey` follows the entries only when
+    /// it is not empty.
+    static std::string StoreBlob_ids(const CFixedBlob_ids& blob_ids,
+                                     const std::string& true_subkey);
+    /// False for a value of another magic, another true subkey or with
+    /// bytes after its end; a value cut short fails as NextBytes does.
+    static bool ParseBlob_ids(IValueSource& source, const std::string& true_subkey,
+                              CFixedBlob_ids& blob_ids);
+};
+
+/// The id and blob caches a reader or writer works on; owned by the
+/// loader's cache manager.
+class CCacheHolder
+{
+public:
+    CCacheHolder(void) : m_BlobCache(nullptr), m_IdCache(nullptr) {}
+    ~CCacheHolder(void)
+    {
+        SetIdCache(nullptr);
+        SetBlobCache(nullptr);
+    }
+
+    void SetIdCache(ICache* cache) { m_IdCache = cache; }
+    void SetBlobCache(ICache* cache) { m_BlobCache = cache; }
+    ICache* GetIdCache(void) const { return m_IdCache; }
+    ICache* GetBlobCache(void) const { return m_BlobCache; }
+
+private:
+    ICache* m_BlobCache;
+    ICache* m_IdCache;
+};
+
+} // namespace objects
+} // namespace vorn
+
+#endif
