@@ -6,6 +6,8 @@
 /// id-cache value is encoded; the reader and the writer share both.
 
 #include <objtools/data_loaders/velbrin/blob_info.hpp>
+#include <objtools/data_loaders/velbrin/reader.hpp>
+#include <corelib/plugin_manager.hpp>
 #include <corelib/vornstr.hpp>
 #include <util/icache.hpp>
 
@@ -17,6 +19,7 @@ namespace objects {
 
 class CBlob_id;
 class CLoadLockBlob;
+class CLoadLockSeqIds;
 class CSeq_id;
 class CSeq_id_Handle;
 struct SAnnotSelector;
@@ -95,6 +98,12 @@ struct SCacheInfo
                               CFixedBlob_ids& blob_ids);
 };
 
+/// The parameter tree a cache driver of one kind is made from, owned by the
+/// caller; null when the kind is switched off by an empty driver.
+TPluginManagerParamTree* GetCacheParams(const TPluginManagerParamTree* params,
+                                        SCacheInfo::EReaderOrWriter reader_or_writer,
+                                        SCacheInfo::EIdOrBlob id_or_blob);
+
 /// The id and blob caches a reader or writer works on; owned by the
 /// loader's cache manager.
 class CCacheHolder
@@ -117,7 +126,79 @@ private:
     ICache* m_IdCache;
 };
 
+class CCacheReader : public CReader, public CCacheHolder, public SCacheInfo
+{
+public:
+    CCacheReader(void);
+    CCacheReader(const TPluginManagerParamTree* params, const std::string& driver_name);
+    ~CCacheReader(void) override;
+
+    /// A new cache of the kind, owned by the caller; null when none can be made.
+    static ICache* CreateCache(const TPluginManagerParamTree* params,
+                               EReaderOrWriter reader_or_writer, EIdOrBlob id_or_blob);
+
+    void InitializeCache(CReaderCacheManager& cache_manager,
+                         const TPluginManagerParamTree* params) override;
+    void ResetCache(void) override;
+
+    bool LoadSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                            const SAnnotSelector* sel) override;
+    bool LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id) override;
+    bool LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id) override;
+    bool LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id) override;
+
+    int GetMaximumConnectionsLimit(void) const override;
+    int GetRetryCount(void) const override;
+    bool MayBeSkippedOnErrors(void) const override;
+
+    bool ReadSeq_ids(CReaderRequestResult& result, const std::string& key, CLoadLockSeqIds& lock);
+
+    /// 0 off, 1 on, 2 not known yet.
+    int GetJoinedBlobVersion(void) const { return m_JoinedBlobVersion; }
+
+protected:
+    void x_AddConnectionSlot(TConn conn) override;
+    void x_RemoveConnectionSlot(TConn conn) override;
+    void x_DisconnectAtSlot(TConn conn, bool failed) override;
+    void x_ConnectAtSlot(TConn conn) override;
+
+private:
+    int m_JoinedBlobVersion;
+};
+
+/// Makes the cache reader for the driver "cache".
+class CCacheReaderCF : public IClassFactory<CReader>
+{
+public:
+    CReader* CreateInstance(const std::string& driver, CVersionInfo version,
+                            const TPluginManagerParamTree* params) const override;
+    void GetDriverVersions(TDriverList& info_list) const override;
+};
+
 } // namespace objects
+
+template<>
+struct CInterfaceVersion<ICache>
+{
+    static const char* GetName(void) { return "xcache"; }
+    static CVersionInfo GetVersion(void) { return CVersionInfo(4, 0, 0); }
+};
+
 } // namespace vorn
+
+void VORN_EntryPoint_CacheReader(
+    vorn::CPluginManager<vorn::objects::CReader>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CReader>::EEntryPointRequest method);
+void VORN_EntryPoint_xreader_cache(
+    vorn::CPluginManager<vorn::objects::CReader>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CReader>::EEntryPointRequest method);
 
 #endif

@@ -13,7 +13,12 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 
+#include <corelib/plugin_manager_store.hpp>
+#include <corelib/vorn_config.hpp>
+#include <corelib/vornstr.hpp>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -285,5 +290,683 @@ bool SCacheInfo::ParseBlob_ids(IValueSource& source, const std::string& true_sub
     return true;
 }
 
+
+// ---------------------------------------------------------------------------
+// Cache parameters
+
+namespace {
+
+typedef TPluginManagerParamTree TParams;
+
+const TParams* s_FindChild(const TParams* node, const std::string& name, bool nocase)
+{
+    if (!node) {
+        return nullptr;
+    }
+    for (const auto& child : node->GetChildren()) {
+        if (nocase ? NStr::EqualNocase(child->GetKey(), name) : child->GetKey() == name) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+TParams* s_FindChild(TParams* node, const std::string& name)
+{
+    return const_cast<TParams*>(s_FindChild(static_cast<const TParams*>(node), name, true));
+}
+
+void s_SetDefault(TParams& node, const char* key, const char* value)
+{
+    if (!s_FindChild(&node, key)) {
+        node.AddNode(TParams::TValueType(key, value));
+    }
+}
+
+} // namespace
+
+TPluginManagerParamTree* GetCacheParams(const TPluginManagerParamTree* params,
+                                        SCacheInfo::EReaderOrWriter reader_or_writer,
+                                        SCacheInfo::EIdOrBlob id_or_blob)
+{
+    const char* section_name = id_or_blob == SCacheInfo::eIdCache ? "id_cache" : "blob_cache";
+    const TParams* section = s_FindChild(params, section_name, true);
+    if (section) {
+        const TParams* driver = s_FindChild(section, "driver", true);
+        if (driver && driver->GetValue().value.empty()) {
+            return nullptr;
+        }
+    }
+    std::unique_ptr<TParams> ret(section ? new TParams(*section)
+                                         : new TParams(TParams::TValueType(section_name, "")));
+    s_SetDefault(*ret, "driver", "bdb");
+    std::string driver_name = s_FindChild(ret.get(), "driver")->GetValue().value;
+    TParams* driver = s_FindChild(ret.get(), driver_name);
+    if (!driver) {
+        driver = ret->AddNode(TParams::TValueType(driver_name, ""));
+    }
+    static const char* const kDefaults[][2] = {
+        {"keep_versions", "all"}, {"write_sync", "no"}, {"path", ".velbrin_cache"},
+        {"mem_size", "20M"}, {"log_file_max", "20M"}, {"purge_batch_sleep", "500"},
+        {"purge_thread_delay", "3600"}, {"purge_clean_log", "16"},
+        {"connection_max_retries", "0"}, {"connection_timeout", "0.3"},
+        {"communication_timeout", "0.1"}, {"max_connection_pool_size", "30"},
+        {"max_find_lbname_retries", "2"}, {"retry_delay", "0.001"},
+    };
+    for (const auto& d : kDefaults) {
+        s_SetDefault(*driver, d[0], d[1]);
+    }
+    if (id_or_blob == SCacheInfo::eIdCache) {
+        s_SetDefault(*driver, "name", "ids");
+        s_SetDefault(*driver, "timeout", "172800");
+        s_SetDefault(*driver, "timestamp", "subkey check_expiration");
+        s_SetDefault(*driver, "page_size", "small");
+    }
+    else {
+        s_SetDefault(*driver, "name", "blobs");
+        s_SetDefault(*driver, "timeout", "432000");
+        s_SetDefault(*driver, "timestamp", "onread expire_not_used");
+    }
+    s_SetDefault(*driver, "purge_thread",
+                 reader_or_writer == SCacheInfo::eCacheReader ? "yes" : "no");
+    return ret.release();
+}
+
+
+// ---------------------------------------------------------------------------
+// One look-up of the cache reader
+
+namespace {
+
+const Uint4 kNoAge = 4294967295u;
+
+class CParseBuffer : public SCacheInfo::IValueSource
+{
+public:
+    CParseBuffer(CReaderRequestResult& result, ICache* cache, const std::string& key,
+                 const std::string& subkey, int version = 0)
+        : m_Ptr(nullptr), m_Size(0)
+    {
+        m_Query.buffer = m_Buffer;
+        m_Query.buffer_size = sizeof(m_Buffer);
+        m_Query.max_age = result.GetIdExpirationTimeout(VBL::eExpiration_Regular);
+        cache->QueryBlob(key, version, subkey, m_Query);
+        if (SCacheInfo::GetDebugLevel() > 0) {
+            CReader::CDebugPrinter s("CCacheReader");
+            s << "Read: " << key << "," << subkey << "," << version
+              << (m_Query.found ? " found" : " not found")
+              << ", age=" << int(m_Query.actual_age);
+        }
+        m_ExpirationTime = result.GetNewIdExpirationTime(VBL::eExpiration_Regular);
+        if (m_Query.actual_age != kNoAge) {
+            m_ExpirationTime = m_Query.actual_age > m_ExpirationTime
+                ? kNoAge : m_ExpirationTime - m_Query.actual_age;
+        }
+        if (m_Query.found && !m_Query.reader) {
+            m_Ptr = m_Buffer;
+            m_Size = m_Query.blob_size;
+        }
+    }
+
+    bool Found(void) const { return m_Query.found; }
+    VBL::TExpirationTime GetExpirationTime(void) const { return m_ExpirationTime; }
+
+    const char* NextBytes(size_t count) override
+    {
+        if (m_Ptr) {
+            if (m_Size < count) {
+                x_Overflow();
+            }
+            const char* ret = m_Ptr;
+            m_Ptr += count;
+            m_Size -= count;
+            return ret;
+        }
+        if (!m_Query.reader || count > sizeof(m_Buffer)) {
+            x_Overflow();
+        }
+        size_t done = 0;
+        while (done < count) {
+            size_t got = 0;
+            ERW_Result rw = m_Query.reader->Read(m_Buffer + done, count - done, &got);
+            if (rw != eRW_Success || got == 0) {
+                x_Overflow();
+            }
+            done += got;
+        }
+        return m_Buffer;
+    }
+
+    bool Done(void) override
+    {
+        if (m_Ptr) {
+            return m_Size == 0;
+        }
+        if (!m_Query.reader) {
+            return true;
+        }
+        char c;
+        size_t got = 0;
+        return m_Query.reader->Read(&c, 1, &got) == eRW_Eof && got == 0;
+    }
+
+    std::string FullString(void)
+    {
+        if (m_Ptr) {
+            std::string ret(m_Ptr, m_Size);
+            m_Ptr += m_Size;
+            m_Size = 0;
+            return ret;
+        }
+        std::string ret;
+        if (m_Query.reader) {
+            char buf[4096];
+            size_t got = 0;
+            while (m_Query.reader->Read(buf, sizeof(buf), &got) == eRW_Success && got) {
+                ret.append(buf, got);
+                got = 0;
+            }
+        }
+        return ret;
+    }
+
+private:
+    [[noreturn]] static void x_Overflow(void)
+    {
+        VORN_THROW(CLoaderException, eLoaderFailed, "parse buffer overflow");
+    }
+
+    char                 m_Buffer[SCacheInfo::kMaxPiece];
+    ICache::SBlobQuery   m_Query;
+    VBL::TExpirationTime m_ExpirationTime;
+    const char*          m_Ptr;
+    size_t               m_Size;
+};
+
+} // namespace
+
+
+// ---------------------------------------------------------------------------
+// The cache reader
+
+CCacheReader::CCacheReader(void)
+    : m_JoinedBlobVersion(2)
+{
+    SetMaximumConnections(1);
+}
+
+CCacheReader::CCacheReader(const TPluginManagerParamTree* params, const std::string& driver_name)
+    : m_JoinedBlobVersion(2)
+{
+    CConfig conf(params);
+    if (!conf.GetBool(driver_name, "joined_blob_version", CConfig::eErrAction_NoThrow, true)) {
+        m_JoinedBlobVersion = 0;
+    }
+    SetMaximumConnections(1);
+}
+
+CCacheReader::~CCacheReader(void)
+{
+    ResetCache();
+}
+
+ICache* CCacheReader::CreateCache(const TPluginManagerParamTree* params,
+                                  EReaderOrWriter reader_or_writer, EIdOrBlob id_or_blob)
+{
+    std::unique_ptr<TPluginManagerParamTree> cache_params(
+        GetCacheParams(params, reader_or_writer, id_or_blob));
+    if (!cache_params) {
+        return nullptr;
+    }
+    CPluginManager<ICache>& manager = GetStoredPluginManager<ICache>();
+    const TParams* driver = s_FindChild(cache_params.get(), "driver", false);
+    if (!driver) {
+        return nullptr;
+    }
+    return manager.CreateInstanceFromList(cache_params.get(), driver->GetValue().value,
+                                          CInterfaceVersion<ICache>::GetVersion());
+}
+
+void CCacheReader::InitializeCache(CReaderCacheManager& cache_manager,
+                                   const TPluginManagerParamTree* params)
+{
+    const TParams* node = s_FindChild(params, "cache", false);
+    if (!node && params && params->GetKey() == "cache") {
+        node = params;
+    }
+    std::unique_ptr<TParams> id_params(GetCacheParams(node, eCacheReader, eIdCache));
+    std::unique_ptr<TParams> blob_params(GetCacheParams(node, eCacheReader, eBlobCache));
+    auto share = [](const TParams* p) {
+        const TParams* entry = s_FindChild(p, "share_cache", true);
+        return entry ? NStr::StringToBool(entry->GetValue().value) : true;
+    };
+    ICache* id_cache = nullptr;
+    ICache* blob_cache = nullptr;
+    if (id_params && share(id_params.get())) {
+        id_cache = cache_manager.FindCache(CReaderCacheManager::fCache_Id, id_params.get());
+    }
+    if (blob_params && share(blob_params.get())) {
+        blob_cache = cache_manager.FindCache(CReaderCacheManager::fCache_Blob, blob_params.get());
+    }
+    if (id_params && !id_cache) {
+        id_cache = CreateCache(node, eCacheReader, eIdCache);
+        if (id_cache) {
+            cache_manager.RegisterCache(*id_cache, CReaderCacheManager::fCache_Id);
+        }
+    }
+    if (blob_params && !blob_cache) {
+        blob_cache = CreateCache(node, eCacheReader, eBlobCache);
+        if (blob_cache) {
+            cache_manager.RegisterCache(*blob_cache, CReaderCacheManager::fCache_Blob);
+        }
+    }
+    SetIdCache(id_cache);
+    SetBlobCache(blob_cache);
+}
+
+void CCacheReader::ResetCache(void)
+{
+    SetIdCache(nullptr);
+    SetBlobCache(nullptr);
+}
+
+int CCacheReader::GetMaximumConnectionsLimit(void) const
+{
+    return 1;
+}
+
+int CCacheReader::GetRetryCount(void) const
+{
+    return 2;
+}
+
+bool CCacheReader::MayBeSkippedOnErrors(void) const
+{
+    return true;
+}
+
+void CCacheReader::x_AddConnectionSlot(TConn)
+{
+}
+
+void CCacheReader::x_RemoveConnectionSlot(TConn)
+{
+    ResetCache();
+}
+
+void CCacheReader::x_DisconnectAtSlot(TConn, bool)
+{
+}
+
+void CCacheReader::x_ConnectAtSlot(TConn)
+{
+}
+
+bool CCacheReader::ReadSeq_ids(CReaderRequestResult& result, const std::string& key,
+                               CLoadLockSeqIds& lock)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    if (lock.IsLoaded()) {
+        return true;
+    }
+    CReaderAllocatedConnection conn(result, this);
+    CParseBuffer buffer(result, GetIdCache(), key, GetSeq_idsSubkey());
+    if (!buffer.Found()) {
+        conn.Release();
+        return false;
+    }
+    std::string value = buffer.FullString();
+    CFixedSeq_ids::TList ids;
+    {
+        std::unique_ptr<CObjectIStream> in(
+            CObjectIStream::CreateFromBuffer(eSerial_AsnBinary, value.data(), value.size()));
+        Uint4 count = in->ReadUint4();
+        // the count is outside input: the list grows with what is read
+        for (Uint4 i = 0; i < count; ++i) {
+            CSeq_id id;
+            in->Read(&id, CSeq_id::GetTypeInfo());
+            ids.push_back(CSeq_id_Handle::GetHandle(id));
+        }
+    }
+    conn.Release();
+    lock.SetLoadedFor(CFixedSeq_ids(eTakeOwnership, ids), buffer.GetExpirationTime());
+    return true;
+}
+
+bool CCacheReader::LoadSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockSeqIds lock(result, seq_id);
+    return ReadSeq_ids(result, GetIdKey(seq_id), lock);
+}
+
+bool CCacheReader::LoadSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                      const SAnnotSelector* sel)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockBlobIds lock(result, seq_id, sel);
+    if (lock.IsLoaded()) {
+        return true;
+    }
+    CReaderAllocatedConnection conn(result, this);
+    std::string subkey, true_subkey;
+    GetBlob_idsSubkey(sel, subkey, true_subkey);
+    CParseBuffer buffer(result, GetIdCache(), GetIdKey(seq_id), subkey);
+    CFixedBlob_ids blob_ids;
+    if (!buffer.Found() || !ParseBlob_ids(buffer, true_subkey, blob_ids)) {
+        conn.Release();
+        return false;
+    }
+    conn.Release();
+    lock.SetLoadedFor(blob_ids, buffer.GetExpirationTime());
+    return true;
+}
+
+bool CCacheReader::LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockGi lock(result, seq_id);
+    if (lock.IsLoaded()) {
+        return true;
+    }
+    {
+        CReaderAllocatedConnection conn(result, this);
+        CParseBuffer buffer(result, GetIdCache(), GetIdKey(seq_id), GetGiSubkey());
+        if (buffer.Found()) {
+            Int8 gi = ParseInt8(buffer);
+            if (gi != Int8(Int4(gi))) {
+                VORN_THROW(CLoaderException, eLoaderFailed, "64-bit gi overflow");
+            }
+            bool done = buffer.Done();
+            conn.Release();
+            if (done) {
+                CReaderRequestResult::TSequenceGi data;
+                data.found = true;
+                data.gi = TGi(gi);
+                lock.SetLoadedFor(data, buffer.GetExpirationTime());
+                return true;
+            }
+        }
+        else {
+            conn.Release();
+        }
+    }
+    CLoadLockSeqIds ids_lock(result, seq_id);
+    if (!ids_lock.IsLoaded()) {
+        LoadSeq_idSeq_ids(result, seq_id);
+    }
+    if (!ids_lock.IsLoaded()) {
+        return false;
+    }
+    result.SetLoadedGiFromSeqIds(seq_id, ids_lock);
+    return true;
+}
+
+bool CCacheReader::LoadSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockAcc lock(result, seq_id);
+    if (lock.IsLoaded()) {
+        return true;
+    }
+    {
+        CReaderAllocatedConnection conn(result, this);
+        CParseBuffer buffer(result, GetIdCache(), GetIdKey(seq_id), GetAccVerSubkey());
+        if (buffer.Found()) {
+            std::string text = buffer.FullString();
+            conn.Release();
+            CReaderRequestResult::TSequenceAcc data;
+            data.found = true;
+            if (!text.empty()) {
+                data.accession = CSeq_id_Handle::GetHandle(text);
+            }
+            lock.SetLoadedFor(data, buffer.GetExpirationTime());
+            return true;
+        }
+        conn.Release();
+    }
+    CLoadLockSeqIds ids_lock(result, seq_id);
+    if (!ids_lock.IsLoaded()) {
+        LoadSeq_idSeq_ids(result, seq_id);
+    }
+    if (!ids_lock.IsLoaded()) {
+        return false;
+    }
+    result.SetLoadedAccFromSeqIds(seq_id, ids_lock);
+    return true;
+}
+
+bool CCacheReader::LoadSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockLabel lock(result, seq_id);
+    if (lock.IsLoaded()) {
+        return true;
+    }
+    {
+        CReaderAllocatedConnection conn(result, this);
+        CParseBuffer buffer(result, GetIdCache(), GetIdKey(seq_id), GetLabelSubkey());
+        if (buffer.Found()) {
+            std::string label = buffer.FullString();
+            conn.Release();
+            lock.SetLoadedFor(label, buffer.GetExpirationTime());
+            return true;
+        }
+        conn.Release();
+    }
+    CLoadLockSeqIds ids_lock(result, seq_id);
+    if (!ids_lock.IsLoaded()) {
+        LoadSeq_idSeq_ids(result, seq_id);
+    }
+    if (!ids_lock.IsLoaded()) {
+        return false;
+    }
+    lock.SetLoadedFor(ids_lock.GetData().FindLabel(), ids_lock.GetExpirationTime());
+    return true;
+}
+
+namespace {
+
+// A value of fixed fields: what `parse` takes from the buffer is set only
+// when nothing follows it.
+template<class TLock, class TParse>
+bool s_LoadFixed(CCacheReader& reader, CReaderRequestResult& result, TLock& lock,
+                 const std::string& key, const char* subkey, TParse parse)
+{
+    if (lock.IsLoaded()) {
+        return true;
+    }
+    CReaderAllocatedConnection conn(result, &reader);
+    CParseBuffer buffer(result, reader.GetIdCache(), key, subkey);
+    if (!buffer.Found()) {
+        conn.Release();
+        return false;
+    }
+    typename TLock::TData data = parse(buffer);
+    bool done = buffer.Done();
+    conn.Release();
+    if (!done) {
+        return false;
+    }
+    lock.SetLoadedFor(data, buffer.GetExpirationTime());
+    return true;
+}
+
+} // namespace
+
+bool CCacheReader::LoadSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockTaxId lock(result, seq_id);
+    return s_LoadFixed(*this, result, lock, GetIdKey(seq_id), GetTaxIdSubkey(),
+                       [](CParseBuffer& b) { return ParseInt4(b); });
+}
+
+bool CCacheReader::LoadSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockHash lock(result, seq_id);
+    if (s_LoadFixed(*this, result, lock, GetIdKey(seq_id), GetHashSubkey(),
+                    [](CParseBuffer& b) {
+                        CReaderRequestResult::TSequenceHash data;
+                        data.hash = ParseInt4(b);
+                        data.found = ParseBool(b);
+                        data.hash_known = ParseBool(b);
+                        return data;
+                    })) {
+        return true;
+    }
+    if (seq_id.IsGi()) {
+        return false;
+    }
+    CLoadLockGi gi_lock(result, seq_id);
+    LoadSeq_idGi(result, seq_id);
+    if (!gi_lock.IsLoaded() || gi_lock.GetData().gi == 0) {
+        return false;
+    }
+    CSeq_id_Handle gi_handle = CSeq_id_Handle::GetHandle(gi_lock.GetData().gi);
+    CLoadLockHash gi_hash(result, gi_handle);
+    LoadSequenceHash(result, gi_handle);
+    if (!gi_hash.IsLoaded()) {
+        return false;
+    }
+    lock.SetLoadedFor(gi_hash.GetData(), gi_hash.GetExpirationTime());
+    return true;
+}
+
+bool CCacheReader::LoadSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockLength lock(result, seq_id);
+    return s_LoadFixed(*this, result, lock, GetIdKey(seq_id), GetLengthSubkey(),
+                       [](CParseBuffer& b) { return TSeqPos(Uint4(ParseInt4(b))); });
+}
+
+bool CCacheReader::LoadSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockType lock(result, seq_id);
+    return s_LoadFixed(*this, result, lock, GetIdKey(seq_id), GetTypeSubkey(),
+                       [](CParseBuffer& b) {
+                           CReaderRequestResult::TSequenceType data;
+                           data.found = true;
+                           data.mol_type = CSeq_inst::TMol(ParseInt4(b));
+                           return data;
+                       });
+}
+
+bool CCacheReader::LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockBlobState lock(result, blob_id);
+    if (lock.IsLoaded()) {
+        return true;
+    }
+    CReaderAllocatedConnection conn(result, this);
+    CParseBuffer buffer(result, GetIdCache(), GetBlobKey(blob_id), GetBlobStateSubkey());
+    if (!buffer.Found()) {
+        conn.Release();
+        return false;
+    }
+    int state = ParseInt4(buffer);
+    bool done = buffer.Done();
+    conn.Release();
+    if (!done) {
+        return false;
+    }
+    result.SetAndSaveBlobState(blob_id, state);
+    return true;
+}
+
+bool CCacheReader::LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id)
+{
+    if (!GetIdCache()) {
+        return false;
+    }
+    CLoadLockBlobVersion lock(result, blob_id);
+    if (lock.IsLoaded()) {
+        return true;
+    }
+    CReaderAllocatedConnection conn(result, this);
+    CParseBuffer buffer(result, GetIdCache(), GetBlobKey(blob_id), GetBlobVersionSubkey());
+    if (!buffer.Found()) {
+        conn.Release();
+        return false;
+    }
+    int version = ParseInt4(buffer);
+    bool done = buffer.Done();
+    conn.Release();
+    if (!done) {
+        return false;
+    }
+    result.SetAndSaveBlobVersion(blob_id, version);
+    return true;
+}
+
+bool CCacheReader::LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id)
+{
+    return LoadChunk(result, blob_id, kMainChunkId);
+}
+
+
+CReader* CCacheReaderCF::CreateInstance(const std::string& driver, CVersionInfo version,
+                                        const TPluginManagerParamTree* params) const
+{
+    if (!driver.empty() && driver != "cache") {
+        return nullptr;
+    }
+    if (version.Match(CInterfaceVersion<CReader>::GetVersion()) == CVersionInfo::eMatch_None) {
+        return nullptr;
+    }
+    return new CCacheReader(params, "cache");
+}
+
+void CCacheReaderCF::GetDriverVersions(TDriverList& info_list) const
+{
+    info_list.push_back(SDriverInfo("cache", CInterfaceVersion<CReader>::GetVersion()));
+}
+
 } // namespace objects
+
+void VelbrinReaders_Register_Cache(void)
+{
+    GetStoredPluginManager<objects::CReader>().RegisterWithEntryPoint(VORN_EntryPoint_CacheReader);
+}
+
 } // namespace vorn
+
+void VORN_EntryPoint_CacheReader(
+    vorn::CPluginManager<vorn::objects::CReader>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CReader>::EEntryPointRequest method)
+{
+    vorn::PluginEntryPoint<vorn::objects::CCacheReaderCF>(info_list, method);
+}
+
+void VORN_EntryPoint_xreader_cache(
+    vorn::CPluginManager<vorn::objects::CReader>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CReader>::EEntryPointRequest method)
+{
+    VORN_EntryPoint_CacheReader(info_list, method);
+}

@@ -1,0 +1,245 @@
+#include <objtools/data_loaders/velbrin/cache/reader_cache.hpp>
+#include <objtools/data_loaders/velbrin/blob_id.hpp>
+#include <objtools/data_loaders/velbrin/load_lock.hpp>
+#include <objmgr/objmgr_exception.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <serial/objostr.hpp>
+
+#include "memory_cache.hpp"
+#include "request_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+using namespace vorn::objects;
+using vorn::objects::testing::CStoringCache;
+using vorn::objects::testing::CTestRequestResult;
+
+namespace {
+
+std::string Bytes(const std::vector<int>& bytes)
+{
+    std::string s;
+    for (int b : bytes) {
+        s += char(b);
+    }
+    return s;
+}
+
+std::string Be4(int v)
+{
+    std::string s;
+    SCacheInfo::StoreInt4(s, v);
+    return s;
+}
+
+// The "Ids" value: a BER INTEGER count, then the Seq-ids.
+std::string IdsValue(const std::vector<std::string>& ids)
+{
+    std::ostringstream out;
+    out << char(2) << char(1) << char(ids.size());
+    std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
+    for (const auto& text : ids) {
+        CSeq_id id(text);
+        os->Write(&id, CSeq_id::GetTypeInfo());
+    }
+    os->Close();
+    return out.str();
+}
+
+struct CacheReaderTest : public ::testing::Test
+{
+    CRef<CReadDispatcher> dispatcher{new CReadDispatcher};
+    CRef<CVBInfoManager> manager{new CVBInfoManager(100)};
+    CRef<CDataSource> ds{new CDataSource};
+    CStoringCache cache;
+    CRef<CCacheReader> reader{new CCacheReader};
+    CSeq_id_Handle id = CSeq_id_Handle::GetHandle(CSeq_id("lcl|seq1"));
+    std::string key = SCacheInfo::GetIdKey(id);
+
+    CacheReaderTest()
+    {
+        reader->SetIdCache(&cache);
+        reader->SetBlobCache(&cache);
+    }
+    std::unique_ptr<CTestRequestResult> Result(void)
+    {
+        return std::unique_ptr<CTestRequestResult>(
+            new CTestRequestResult(*dispatcher, *manager, *ds));
+    }
+    std::string LoadError(bool (CCacheReader::*load)(CReaderRequestResult&, const CSeq_id_Handle&))
+    {
+        auto r = Result();
+        try {
+            (reader.GetPointer()->*load)(*r, id);
+        }
+        catch (const CLoaderException& e) {
+            return e.GetMsg();
+        }
+        return "";
+    }
+};
+
+} // namespace
+
+TEST_F(CacheReaderTest, GiValueAndItsFallbackToIds)
+{
+    struct {
+        const char* what;
+        std::string gi_value;
+        bool with_ids;
+        bool loaded;
+        int gi;
+    } cases[] = {
+        {"8 bytes", Bytes({0, 0, 0, 0, 0, 0, 0x30, 0x39}), false, true, 12345},
+        {"minus one", std::string(8, '\xFF'), false, true, -1},
+        {"a byte more, ids stored", Bytes({0, 0, 0, 0, 0, 0, 0x30, 0x39, 0}), true, true, 77},
+        {"a byte more, no ids", Bytes({0, 0, 0, 0, 0, 0, 0x30, 0x39, 0}), false, false, 0},
+        {"absent, ids stored", "", true, true, 77},
+    };
+    for (const auto& c : cases) {
+        CStoringCache fresh;
+        reader->SetIdCache(&fresh);
+        if (!c.gi_value.empty()) {
+            fresh.Put(key, 0, "Gi", c.gi_value);
+        }
+        if (c.with_ids) {
+            fresh.Put(key, 0, "Ids", IdsValue({"lcl|seq1", "gi|77"}));
+        }
+        CRef<CVBInfoManager> own(new CVBInfoManager(100));
+        CTestRequestResult r(*dispatcher, *own, *ds);
+        EXPECT_EQ(reader->LoadSeq_idGi(r, id), c.loaded) << c.what;
+        if (c.loaded) {
+            auto lock = r.GetLoadedGi(id);
+            ASSERT_TRUE(lock.IsLoaded()) << c.what;
+            EXPECT_EQ(lock.GetData().gi, c.gi) << c.what;
+        }
+    }
+}
+
+TEST_F(CacheReaderTest, DamagedValuesFailOrCountAsAbsent)
+{
+    cache.Put(key, 0, "Gi", Bytes({0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(LoadError(&CCacheReader::LoadSeq_idGi), "64-bit gi overflow");
+    cache.Put(key, 0, "Hash", Be4(5));
+    EXPECT_EQ(LoadError(&CCacheReader::LoadSequenceHash), "parse buffer overflow");
+
+    struct {
+        const char* subkey;
+        std::string value;
+        bool (CCacheReader::*load)(CReaderRequestResult&, const CSeq_id_Handle&);
+    } absent[] = {
+        {"Taxid", Be4(9606) + "x", &CCacheReader::LoadSeq_idTaxId},
+        {"Length", Be4(100) + "x", &CCacheReader::LoadSequenceLength},
+        {"Type", Be4(1) + "x", &CCacheReader::LoadSequenceType},
+    };
+    for (const auto& c : absent) {
+        cache.Put(key, 0, c.subkey, c.value);
+        auto r = Result();
+        EXPECT_FALSE((reader.GetPointer()->*c.load)(*r, id)) << c.subkey;
+    }
+}
+
+TEST_F(CacheReaderTest, PropertiesLoadWithTheirEncodings)
+{
+    cache.Put(key, 0, "Taxid", Be4(9606));
+    cache.Put(key, 0, "Length", Be4(1234));
+    cache.Put(key, 0, "Type", Be4(3));
+    cache.Put(key, 0, "Hash", Be4(-7) + Bytes({1, 1}));
+    cache.Put(key, 0, "Label", "the label");
+    cache.Put(key, 0, "Accver", "");
+    auto r = Result();
+    EXPECT_TRUE(reader->LoadSeq_idTaxId(*r, id));
+    EXPECT_EQ(r->GetLoadedTaxId(id).GetData(), 9606);
+    EXPECT_TRUE(reader->LoadSequenceLength(*r, id));
+    EXPECT_TRUE(reader->LoadSequenceType(*r, id));
+    EXPECT_TRUE(reader->LoadSequenceHash(*r, id));
+    EXPECT_EQ(r->GetLoadedHash(id).GetData().hash, -7);
+    EXPECT_TRUE(r->GetLoadedHash(id).GetData().hash_known);
+    EXPECT_TRUE(reader->LoadSeq_idLabel(*r, id));
+    EXPECT_EQ(r->GetLoadedLabel(id).GetData(), "the label");
+    // an empty accession: found, without an accession.version
+    EXPECT_TRUE(reader->LoadSeq_idAccVer(*r, id));
+    EXPECT_TRUE(r->GetLoadedAcc(id).GetData().found);
+    EXPECT_FALSE(r->GetLoadedAcc(id).GetData().accession);
+
+    CBlob_id blob(4, 123);
+    cache.Put("4-123", 0, "State", Be4(0x20));
+    cache.Put("4-123", 0, "Ver", Be4(17) + "x");
+    EXPECT_TRUE(reader->LoadBlobState(*r, blob));
+    EXPECT_EQ(r->GetLoadedBlobState(blob).GetData(), 0x20);
+    EXPECT_FALSE(reader->LoadBlobVersion(*r, blob));
+}
+
+TEST_F(CacheReaderTest, BlobIdListsFromTheIdCache)
+{
+    CFixedBlob_ids::TList list;
+    list.push_back(CBlob_Info(CConstRef<CBlob_id>(new CBlob_id(4, 123)), 0x49F));
+    CRef<CBlob_Annot_Info> annot(new CBlob_Annot_Info);
+    annot->AddNamedAnnotName(std::string(5000, 'n'));   // longer than one look-up buffer
+    list.back().SetAnnotInfo(annot);
+    cache.Put(key, 0, "Blobs8", SCacheInfo::StoreBlob_ids(CFixedBlob_ids(list, 0), ""));
+    auto r = Result();
+    ASSERT_TRUE(reader->LoadSeq_idBlob_ids(*r, id, nullptr));
+    CLoadLockBlobIds lock(*r, id, nullptr, eAlreadyLoaded);
+    ASSERT_TRUE(lock.IsLoaded());
+    const CBlob_Info& info = *lock.GetData().begin();
+    EXPECT_EQ(*info.GetBlob_id(), CBlob_id(4, 123));
+    EXPECT_EQ(*info.GetAnnotInfo()->GetNamedAnnotNames().begin(), std::string(5000, 'n'));
+
+    std::string bad = SCacheInfo::StoreBlob_ids(CFixedBlob_ids(list, 0), "");
+    bad[0] = 0;
+    cache.Put(key, 0, "Blobs8", bad);
+    auto r2 = Result();
+    CRef<CVBInfoManager> own(new CVBInfoManager(100));
+    CTestRequestResult fresh(*dispatcher, *own, *ds);
+    EXPECT_FALSE(reader->LoadSeq_idBlob_ids(fresh, id, nullptr));
+}
+
+TEST_F(CacheReaderTest, NoCacheNoLookups)
+{
+    reader->ResetCache();
+    auto r = Result();
+    EXPECT_FALSE(reader->LoadSeq_idGi(*r, id));
+    EXPECT_FALSE(reader->LoadSeq_idSeq_ids(*r, id));
+    EXPECT_FALSE(reader->LoadBlobState(*r, CBlob_id(4, 1)));
+    EXPECT_EQ(cache.m_Queries, 0);
+}
+
+TEST(CacheParams, DefaultsAndDisabledKinds)
+{
+    std::unique_ptr<TPluginManagerParamTree> id(
+        GetCacheParams(nullptr, SCacheInfo::eCacheReader, SCacheInfo::eIdCache));
+    ASSERT_TRUE(id);
+    const TPluginManagerParamTree* driver = id->FindChild("driver");
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(driver->GetValue().value, "bdb");
+    const TPluginManagerParamTree* node = id->FindChild("bdb");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->FindChild("name")->GetValue().value, "ids");
+    EXPECT_EQ(node->FindChild("path")->GetValue().value, ".velbrin_cache");
+    EXPECT_EQ(node->FindChild("purge_thread")->GetValue().value, "yes");
+
+    TPluginManagerParamTree cache_node(TPluginManagerParamTree::TValueType("cache", ""));
+    TPluginManagerParamTree* section =
+        cache_node.AddNode(TPluginManagerParamTree::TValueType("ID_Cache", ""));
+    section->AddNode(TPluginManagerParamTree::TValueType("driver", ""));
+    EXPECT_EQ(GetCacheParams(&cache_node, SCacheInfo::eCacheReader, SCacheInfo::eIdCache),
+              nullptr);
+    std::unique_ptr<TPluginManagerParamTree> blob(
+        GetCacheParams(&cache_node, SCacheInfo::eCacheWriter, SCacheInfo::eBlobCache));
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->FindChild("bdb")->FindChild("timeout")->GetValue().value, "432000");
+    EXPECT_EQ(blob->FindChild("bdb")->FindChild("purge_thread")->GetValue().value, "no");
+}
+
+TEST(CacheParams, NoDriverMeansNoCache)
+{
+    EXPECT_EQ(CCacheReader::CreateCache(nullptr, SCacheInfo::eCacheReader, SCacheInfo::eIdCache),
+              nullptr);
+}
