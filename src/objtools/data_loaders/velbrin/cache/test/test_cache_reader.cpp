@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -50,6 +52,31 @@ std::string IdsValue(const std::vector<std::string>& ids)
     }
     os->Close();
     return out.str();
+}
+
+// With VELBRIN_SEED_DIR set, the values the tests store become the seeds of
+// the cache-record fuzz target: the item's index in its table, then the value.
+void Seed(const std::string& subkey, const std::string& value)
+{
+    static const char* const kSubkeys[] = {
+        "Gi", "Accver", "Label", "Taxid", "Hash", "Length", "Type", "Ids", "Blobs8",
+        "State", "Ver",
+    };
+    static int n = 0;
+    const char* dir = std::getenv("VELBRIN_SEED_DIR");
+    for (size_t i = 0; dir && i < sizeof(kSubkeys) / sizeof(kSubkeys[0]); ++i) {
+        if (subkey == kSubkeys[i]) {
+            std::ofstream(std::string(dir) + "/" + subkey + "_" + std::to_string(n++),
+                          std::ios::binary) << char(i) << value;
+        }
+    }
+}
+
+void Put(CStoringCache& cache, const std::string& key, const std::string& subkey,
+         const std::string& value)
+{
+    Seed(subkey, value);
+    cache.Put(key, 0, subkey, value);
 }
 
 struct CacheReaderTest : public ::testing::Test
@@ -106,10 +133,10 @@ TEST_F(CacheReaderTest, GiValueAndItsFallbackToIds)
         CStoringCache fresh;
         reader->SetIdCache(&fresh);
         if (!c.gi_value.empty()) {
-            fresh.Put(key, 0, "Gi", c.gi_value);
+            Put(fresh, key, "Gi", c.gi_value);
         }
         if (c.with_ids) {
-            fresh.Put(key, 0, "Ids", IdsValue({"lcl|seq1", "gi|77"}));
+            Put(fresh, key, "Ids", IdsValue({"lcl|seq1", "gi|77"}));
         }
         CRef<CVBInfoManager> own(new CVBInfoManager(100));
         CTestRequestResult r(*dispatcher, *own, *ds);
@@ -124,9 +151,9 @@ TEST_F(CacheReaderTest, GiValueAndItsFallbackToIds)
 
 TEST_F(CacheReaderTest, DamagedValuesFailOrCountAsAbsent)
 {
-    cache.Put(key, 0, "Gi", Bytes({0, 0, 0, 1, 0, 0, 0, 0}));
+    Put(cache, key, "Gi", Bytes({0, 0, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(LoadError(&CCacheReader::LoadSeq_idGi), "64-bit gi overflow");
-    cache.Put(key, 0, "Hash", Be4(5));
+    Put(cache, key, "Hash", Be4(5));
     EXPECT_EQ(LoadError(&CCacheReader::LoadSequenceHash), "parse buffer overflow");
 
     struct {
@@ -139,7 +166,7 @@ TEST_F(CacheReaderTest, DamagedValuesFailOrCountAsAbsent)
         {"Type", Be4(1) + "x", &CCacheReader::LoadSequenceType},
     };
     for (const auto& c : absent) {
-        cache.Put(key, 0, c.subkey, c.value);
+        Put(cache, key, c.subkey, c.value);
         auto r = Result();
         EXPECT_FALSE((reader.GetPointer()->*c.load)(*r, id)) << c.subkey;
     }
@@ -147,12 +174,12 @@ TEST_F(CacheReaderTest, DamagedValuesFailOrCountAsAbsent)
 
 TEST_F(CacheReaderTest, PropertiesLoadWithTheirEncodings)
 {
-    cache.Put(key, 0, "Taxid", Be4(9606));
-    cache.Put(key, 0, "Length", Be4(1234));
-    cache.Put(key, 0, "Type", Be4(3));
-    cache.Put(key, 0, "Hash", Be4(-7) + Bytes({1, 1}));
-    cache.Put(key, 0, "Label", "the label");
-    cache.Put(key, 0, "Accver", "");
+    Put(cache, key, "Taxid", Be4(9606));
+    Put(cache, key, "Length", Be4(1234));
+    Put(cache, key, "Type", Be4(3));
+    Put(cache, key, "Hash", Be4(-7) + Bytes({1, 1}));
+    Put(cache, key, "Label", "the label");
+    Put(cache, key, "Accver", "");
     auto r = Result();
     EXPECT_TRUE(reader->LoadSeq_idTaxId(*r, id));
     EXPECT_EQ(r->GetLoadedTaxId(id).GetData(), 9606);
@@ -169,8 +196,8 @@ TEST_F(CacheReaderTest, PropertiesLoadWithTheirEncodings)
     EXPECT_FALSE(r->GetLoadedAcc(id).GetData().accession);
 
     CBlob_id blob(4, 123);
-    cache.Put("4-123", 0, "State", Be4(0x20));
-    cache.Put("4-123", 0, "Ver", Be4(17) + "x");
+    Put(cache, "4-123", "State", Be4(0x20));
+    Put(cache, "4-123", "Ver", Be4(17) + "x");
     EXPECT_TRUE(reader->LoadBlobState(*r, blob));
     EXPECT_EQ(r->GetLoadedBlobState(blob).GetData(), 0x20);
     EXPECT_FALSE(reader->LoadBlobVersion(*r, blob));
@@ -183,7 +210,7 @@ TEST_F(CacheReaderTest, BlobIdListsFromTheIdCache)
     CRef<CBlob_Annot_Info> annot(new CBlob_Annot_Info);
     annot->AddNamedAnnotName(std::string(5000, 'n'));   // longer than one look-up buffer
     list.back().SetAnnotInfo(annot);
-    cache.Put(key, 0, "Blobs8", SCacheInfo::StoreBlob_ids(CFixedBlob_ids(list, 0), ""));
+    Put(cache, key, "Blobs8", SCacheInfo::StoreBlob_ids(CFixedBlob_ids(list, 0), ""));
     auto r = Result();
     ASSERT_TRUE(reader->LoadSeq_idBlob_ids(*r, id, nullptr));
     CLoadLockBlobIds lock(*r, id, nullptr, eAlreadyLoaded);
@@ -194,7 +221,7 @@ TEST_F(CacheReaderTest, BlobIdListsFromTheIdCache)
 
     std::string bad = SCacheInfo::StoreBlob_ids(CFixedBlob_ids(list, 0), "");
     bad[0] = 0;
-    cache.Put(key, 0, "Blobs8", bad);
+    Put(cache, key, "Blobs8", bad);
     auto r2 = Result();
     CRef<CVBInfoManager> own(new CVBInfoManager(100));
     CTestRequestResult fresh(*dispatcher, *own, *ds);
