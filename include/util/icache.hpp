@@ -45,6 +45,16 @@ public:
 
     virtual void QueryBlob(const std::string& key, int version, const std::string& subkey,
                            SBlobQuery& query) = 0;
+    /// Stores the bytes as the item; no data and size 0 make an empty item.
+    virtual void PutBlob(const std::string& key, int version, const std::string& subkey,
+                         const void* data, size_t size, unsigned int time_to_live = 0,
+                         const std::string& owner = std::string()) = 0;
+    /// A writer that replaces the item, owned by the caller, or null; the
+    /// item is complete once the writer is deleted.
+    virtual IWriter* OpenBlobWriter(const std::string& key, int version,
+                                    const std::string& subkey, unsigned int time_to_live = 0,
+                                    const std::string& owner = std::string()) = 0;
+    virtual void RemoveBlob(const std::string& key, int version, const std::string& subkey) = 0;
     virtual void MakeVersionCurrent(const std::string& key, const std::string& subkey,
                                     int version) = 0;
     virtual bool HasAnyVersion(const std::string& key, const std::string& subkey) = 0;

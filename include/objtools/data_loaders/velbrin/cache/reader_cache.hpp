@@ -121,6 +121,12 @@ public:
     ICache* GetIdCache(void) const { return m_IdCache; }
     ICache* GetBlobCache(void) const { return m_BlobCache; }
 
+    /// Takes the caches described under the "cache" node of `params`:
+    /// shared with what the manager holds when allowed, else new ones
+    /// that the manager then owns.
+    void InitializeCaches(CReaderCacheManager& cache_manager, const TPluginManagerParamTree* params,
+                          SCacheInfo::EReaderOrWriter reader_or_writer);
+
 private:
     ICache* m_BlobCache;
     ICache* m_IdCache;

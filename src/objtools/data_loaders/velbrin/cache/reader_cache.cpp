@@ -527,15 +527,17 @@ ICache* CCacheReader::CreateCache(const TPluginManagerParamTree* params,
                                           CInterfaceVersion<ICache>::GetVersion());
 }
 
-void CCacheReader::InitializeCache(CReaderCacheManager& cache_manager,
-                                   const TPluginManagerParamTree* params)
+void CCacheHolder::InitializeCaches(CReaderCacheManager& cache_manager,
+                                    const TPluginManagerParamTree* params,
+                                    SCacheInfo::EReaderOrWriter reader_or_writer)
 {
     const TParams* node = s_FindChild(params, "cache", false);
     if (!node && params && params->GetKey() == "cache") {
         node = params;
     }
-    std::unique_ptr<TParams> id_params(GetCacheParams(node, eCacheReader, eIdCache));
-    std::unique_ptr<TParams> blob_params(GetCacheParams(node, eCacheReader, eBlobCache));
+    std::unique_ptr<TParams> id_params(GetCacheParams(node, reader_or_writer, SCacheInfo::eIdCache));
+    std::unique_ptr<TParams> blob_params(
+        GetCacheParams(node, reader_or_writer, SCacheInfo::eBlobCache));
     auto share = [](const TParams* p) {
         const TParams* entry = s_FindChild(p, "share_cache", true);
         return entry ? NStr::StringToBool(entry->GetValue().value) : true;
@@ -549,19 +551,25 @@ void CCacheReader::InitializeCache(CReaderCacheManager& cache_manager,
         blob_cache = cache_manager.FindCache(CReaderCacheManager::fCache_Blob, blob_params.get());
     }
     if (id_params && !id_cache) {
-        id_cache = CreateCache(node, eCacheReader, eIdCache);
+        id_cache = CCacheReader::CreateCache(node, reader_or_writer, SCacheInfo::eIdCache);
         if (id_cache) {
             cache_manager.RegisterCache(*id_cache, CReaderCacheManager::fCache_Id);
         }
     }
     if (blob_params && !blob_cache) {
-        blob_cache = CreateCache(node, eCacheReader, eBlobCache);
+        blob_cache = CCacheReader::CreateCache(node, reader_or_writer, SCacheInfo::eBlobCache);
         if (blob_cache) {
             cache_manager.RegisterCache(*blob_cache, CReaderCacheManager::fCache_Blob);
         }
     }
     SetIdCache(id_cache);
     SetBlobCache(blob_cache);
+}
+
+void CCacheReader::InitializeCache(CReaderCacheManager& cache_manager,
+                                   const TPluginManagerParamTree* params)
+{
+    InitializeCaches(cache_manager, params, eCacheReader);
 }
 
 void CCacheReader::ResetCache(void)

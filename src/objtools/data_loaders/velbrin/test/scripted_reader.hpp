@@ -173,6 +173,11 @@ public:
     void QueryBlob(const std::string&, int, const std::string&, SBlobQuery& q) override
     { q.found = false; }
     void MakeVersionCurrent(const std::string&, const std::string&, int) override {}
+    void PutBlob(const std::string&, int, const std::string&, const void*, size_t, unsigned int,
+                 const std::string&) override {}
+    IWriter* OpenBlobWriter(const std::string&, int, const std::string&, unsigned int,
+                            const std::string&) override { return nullptr; }
+    void RemoveBlob(const std::string&, int, const std::string&) override {}
     bool HasAnyVersion(const std::string&, const std::string&) override { return false; }
     bool HasSameParams(const TCacheParams* params) const override
     { return params && params->GetValue().value == m_Params; }

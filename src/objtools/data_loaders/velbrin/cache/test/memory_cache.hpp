@@ -43,6 +43,29 @@ public:
         }
     }
     void MakeVersionCurrent(const std::string&, const std::string&, int) override {}
+    void PutBlob(const std::string& key, int version, const std::string& subkey,
+                 const void* data, size_t size, unsigned int, const std::string&) override
+    {
+        Put(key, version, subkey, std::string(static_cast<const char*>(data), size));
+    }
+    IWriter* OpenBlobWriter(const std::string& key, int version, const std::string& subkey,
+                            unsigned int, const std::string&) override
+    {
+        return new CItemWriter(*this, std::make_tuple(key, version, subkey));
+    }
+    void RemoveBlob(const std::string& key, int version, const std::string& subkey) override
+    {
+        m_Values.erase(std::make_tuple(key, version, subkey));
+    }
+    bool Has(const std::string& key, int version, const std::string& subkey) const
+    {
+        return m_Values.count(std::make_tuple(key, version, subkey)) != 0;
+    }
+    std::string Get(const std::string& key, int version, const std::string& subkey) const
+    {
+        auto it = m_Values.find(std::make_tuple(key, version, subkey));
+        return it == m_Values.end() ? std::string() : it->second;
+    }
     bool HasAnyVersion(const std::string& key, const std::string& subkey) override
     {
         for (const auto& v : m_Values) {
@@ -58,7 +81,30 @@ public:
     int m_Queries = 0;
 
 private:
-    std::map<std::tuple<std::string, int, std::string>, std::string> m_Values;
+    typedef std::tuple<std::string, int, std::string> TKey;
+
+    // The item appears when the writer is deleted, as a cache's would.
+    class CItemWriter : public IWriter
+    {
+    public:
+        CItemWriter(CStoringCache& cache, const TKey& key) : m_Cache(cache), m_Key(key) {}
+        ~CItemWriter(void) override { m_Cache.m_Values[m_Key] = m_Bytes; }
+        ERW_Result Write(const void* buf, size_t count, size_t* written = 0) override
+        {
+            m_Bytes.append(static_cast<const char*>(buf), count);
+            if (written) {
+                *written = count;
+            }
+            return eRW_Success;
+        }
+        ERW_Result Flush(void) override { return eRW_Success; }
+    private:
+        CStoringCache& m_Cache;
+        TKey           m_Key;
+        std::string    m_Bytes;
+    };
+
+    std::map<TKey, std::string> m_Values;
 };
 
 } // namespace testing
