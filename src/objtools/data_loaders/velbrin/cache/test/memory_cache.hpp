@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -19,6 +20,11 @@ namespace testing {
 class CStoringCache : public ICache
 {
 public:
+    CStoringCache(void) {}
+    /// Made by a driver from its node; compares equal to a cache tree
+    /// whose node of that name holds the same entries.
+    explicit CStoringCache(const TCacheParams& node) : m_Node(new TCacheParams(node)) {}
+
     void Put(const std::string& key, int version, const std::string& subkey,
              const std::string& value)
     {
@@ -75,7 +81,14 @@ public:
         }
         return false;
     }
-    bool HasSameParams(const TCacheParams*) const override { return false; }
+    bool HasSameParams(const TCacheParams* params) const override
+    {
+        if (!m_Node || !params) {
+            return false;
+        }
+        const TCacheParams* node = params->FindChild(m_Node->GetKey());
+        return node && s_Entries(*node) == s_Entries(*m_Node);
+    }
     void PurgeOlderThan(unsigned, EKeepVersions) override {}
 
     int m_Queries = 0;
@@ -104,7 +117,17 @@ private:
         std::string    m_Bytes;
     };
 
-    std::map<TKey, std::string> m_Values;
+    static std::map<std::string, std::string> s_Entries(const TCacheParams& node)
+    {
+        std::map<std::string, std::string> entries;
+        for (const auto& child : node.GetChildren()) {
+            entries[child->GetKey()] = child->GetValue().value;
+        }
+        return entries;
+    }
+
+    std::map<TKey, std::string>   m_Values;
+    std::unique_ptr<TCacheParams> m_Node;
 };
 
 } // namespace testing

@@ -1,6 +1,8 @@
 #include <objtools/data_loaders/velbrin/cache/reader_cache.hpp>
 #include <objtools/data_loaders/velbrin/blob_id.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
+#include <objtools/data_loaders/velbrin/vbloader.hpp>
+#include <corelib/plugin_manager_store.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <serial/objostr.hpp>
@@ -269,4 +271,79 @@ TEST(CacheParams, NoDriverMeansNoCache)
 {
     EXPECT_EQ(CCacheReader::CreateCache(nullptr, SCacheInfo::eCacheReader, SCacheInfo::eIdCache),
               nullptr);
+}
+
+namespace {
+
+// The in-memory cache as the cache driver "memory".
+class CStoringCacheCF : public IClassFactory<ICache>
+{
+public:
+    ICache* CreateInstance(const std::string& driver, CVersionInfo,
+                           const TPluginManagerParamTree* params) const override
+    {
+        if (driver != "memory") {
+            return nullptr;
+        }
+        return params ? new CStoringCache(*params) : new CStoringCache;
+    }
+    void GetDriverVersions(TDriverList& list) const override
+    {
+        list.push_back(SDriverInfo("memory", CInterfaceVersion<ICache>::GetVersion()));
+    }
+};
+
+void s_EntryPoint_MemoryCache(CPluginManager<ICache>::TEntryPointDrivers& info_list,
+                              CPluginManager<ICache>::EEntryPointRequest method)
+{
+    PluginEntryPoint<CStoringCacheCF>(info_list, method);
+}
+
+// A loader tree whose "cache" node names the driver of each kind.
+std::unique_ptr<TPluginManagerParamTree> CacheTree(const char* id_driver, const char* blob_driver)
+{
+    typedef TPluginManagerParamTree::TValueType TValue;
+    std::unique_ptr<TPluginManagerParamTree> tree(new TPluginManagerParamTree(TValue("velbrin", "")));
+    TPluginManagerParamTree* cache = tree->AddNode(TValue("cache", ""));
+    cache->AddNode(TValue("id_cache", ""))->AddNode(TValue("driver", id_driver));
+    cache->AddNode(TValue("blob_cache", ""))->AddNode(TValue("driver", blob_driver));
+    return tree;
+}
+
+} // namespace
+
+TEST(CacheSetUp, ReaderAndWriterShareCachesOfEqualParameters)
+{
+    GetStoredPluginManager<ICache>().RegisterWithEntryPoint(s_EntryPoint_MemoryCache);
+    CVBReaderCacheManager manager;
+    auto tree = CacheTree("memory", "memory");
+    CRef<CCacheReader> reader(new CCacheReader);
+    reader->InitializeCache(manager, tree.get());
+    ASSERT_TRUE(reader->GetIdCache());
+    ASSERT_TRUE(reader->GetBlobCache());
+    EXPECT_NE(reader->GetIdCache(), reader->GetBlobCache());
+    EXPECT_EQ(manager.GetCaches().size(), 2u);
+
+    // a second reader of the same configuration takes the registered caches
+    CRef<CCacheReader> second(new CCacheReader);
+    second->InitializeCache(manager, tree.get());
+    EXPECT_EQ(second->GetIdCache(), reader->GetIdCache());
+    EXPECT_EQ(manager.GetCaches().size(), 2u);
+
+    // an empty driver switches one kind off; the other is still made
+    CVBReaderCacheManager other;
+    auto no_id = CacheTree("", "memory");
+    CRef<CCacheReader> blob_only(new CCacheReader);
+    blob_only->InitializeCache(other, no_id.get());
+    EXPECT_FALSE(blob_only->GetIdCache());
+    EXPECT_TRUE(blob_only->GetBlobCache());
+    EXPECT_EQ(other.GetCaches().size(), 1u);
+
+    // a driver no plug-in offers leaves the reader without caches
+    CVBReaderCacheManager none;
+    auto missing = CacheTree("bdb", "bdb");
+    CRef<CCacheReader> nothing(new CCacheReader);
+    nothing->InitializeCache(none, missing.get());
+    EXPECT_FALSE(nothing->GetIdCache());
+    EXPECT_FALSE(nothing->GetBlobCache());
 }
