@@ -1,8 +1,9 @@
-// Values of the id cache as the cache reader finds them.  The first byte
-// picks the item (and so the subkey the value is stored under), the rest is
-// the value; values over one look-up buffer come through the cache's
-// reader.  A damaged value is not loaded or fails with the toolkit's
-// exception; anything else is a fault.
+// Values of the id cache, and stored blobs, as the cache reader finds them.
+// The first byte picks the item (and so the subkey the value is stored
+// under, a blob's under its blob key at version 0), the rest is the value;
+// values over one look-up buffer come through the cache's reader.  A
+// damaged value is not loaded or fails with the toolkit's exception;
+// anything else is a fault.
 #include <objtools/data_loaders/velbrin/cache/reader_cache.hpp>
 #include <objtools/data_loaders/velbrin/blob_id.hpp>
 #include <objects/seqloc/Seq_id.hpp>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     static const char* const kSubkeys[] = {
         "Gi", "Accver", "Label", "Taxid", "Hash", "Length", "Type", "Ids", "Blobs8",
-        "State", "Ver",
+        "State", "Ver", "",
     };
     const size_t kinds = sizeof(kSubkeys) / sizeof(kSubkeys[0]);
     size_t kind = data[0] % kinds;
@@ -36,11 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CSeq_id_Handle id = CSeq_id_Handle::GetHandle(CSeq_id("lcl|seq1"));
     CBlob_id blob_id(4, 123);
     bool blob = kind >= 9;
+    // a stored blob is looked up at the version the request knows
     testing::CStoringCache cache;
     cache.Put(blob ? SCacheInfo::GetBlobKey(blob_id) : SCacheInfo::GetIdKey(id), 0,
               kSubkeys[kind], value);
     CRef<CCacheReader> reader(new CCacheReader);
     reader->SetIdCache(&cache);
+    reader->SetBlobCache(&cache);
     CRef<CReadDispatcher> dispatcher(new CReadDispatcher);
     CRef<CVBInfoManager> manager(new CVBInfoManager(100));
     CRef<CDataSource> ds(new CDataSource);
@@ -57,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 7: reader->LoadSeq_idSeq_ids(result, id); break;
         case 8: reader->LoadSeq_idBlob_ids(result, id, nullptr); break;
         case 9: reader->LoadBlobState(result, blob_id); break;
-        default: reader->LoadBlobVersion(result, blob_id); break;
+        case 10: reader->LoadBlobVersion(result, blob_id); break;
+        default:
+            result.SetLoadedBlobVersion(blob_id, 0);
+            reader->LoadBlob(result, blob_id);
+            break;
         }
     }
     catch (const CException&) {

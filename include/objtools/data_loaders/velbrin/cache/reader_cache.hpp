@@ -12,6 +12,7 @@
 #include <util/icache.hpp>
 
 #include <cstddef>
+#include <istream>
 #include <string>
 
 namespace vorn {
@@ -160,12 +161,17 @@ public:
     bool LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id) override;
     bool LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id) override;
     bool LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id) override;
+    bool LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id) override;
 
     int GetMaximumConnectionsLimit(void) const override;
     int GetRetryCount(void) const override;
     bool MayBeSkippedOnErrors(void) const override;
 
     bool ReadSeq_ids(CReaderRequestResult& result, const std::string& key, CLoadLockSeqIds& lock);
+    void x_ProcessBlob(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id,
+                       std::istream& stream);
+    void x_SetBlobVersionAsCurrent(CReaderRequestResult& result, const std::string& key,
+                                   const std::string& subkey, int version);
 
     /// 0 off, 1 on, 2 not known yet.
     int GetJoinedBlobVersion(void) const { return m_JoinedBlobVersion; }

@@ -1,6 +1,7 @@
 #include <objtools/data_loaders/velbrin/cache/reader_cache.hpp>
 
 #include <objtools/data_loaders/velbrin/blob_id.hpp>
+#include <objtools/data_loaders/velbrin/dispatcher.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
 #include <corelib/vorn_param.hpp>
 #include <objmgr/annot_selector.hpp>
@@ -15,6 +16,7 @@
 
 #include <corelib/plugin_manager_store.hpp>
 #include <corelib/vorn_config.hpp>
+#include <corelib/rwstream.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <cstdio>
@@ -383,24 +385,45 @@ const Uint4 kNoAge = 4294967295u;
 class CParseBuffer : public SCacheInfo::IValueSource
 {
 public:
+    /// With `current_version`, the cache is asked for the item's current
+    /// version, stored there (0 when the cache cannot tell).
     CParseBuffer(CReaderRequestResult& result, ICache* cache, const std::string& key,
-                 const std::string& subkey, int version = 0)
+                 const std::string& subkey, int version = 0, int* current_version = nullptr,
+                 bool age_limit = true)
         : m_Ptr(nullptr), m_Size(0)
     {
         m_Query.buffer = m_Buffer;
         m_Query.buffer_size = sizeof(m_Buffer);
-        m_Query.max_age = result.GetIdExpirationTimeout(VBL::eExpiration_Regular);
+        if (age_limit) {
+            m_Query.max_age = result.GetIdExpirationTimeout(VBL::eExpiration_Regular);
+        }
+        m_Query.want_current_version = current_version != nullptr;
         cache->QueryBlob(key, version, subkey, m_Query);
         if (SCacheInfo::GetDebugLevel() > 0) {
             CReader::CDebugPrinter s("CCacheReader");
-            s << "Read: " << key << "," << subkey << "," << version
-              << (m_Query.found ? " found" : " not found")
-              << ", age=" << int(m_Query.actual_age);
+            s << "Read" << (current_version ? "V" : "") << ": " << key << "," << subkey;
+            if (!current_version) {
+                s << "," << version;
+            }
+            s << (m_Query.found ? " found" : " not found");
+            if (current_version && m_Query.current_version_known) {
+                s << ", ver=" << m_Query.current_version;
+            }
+            s << ", age=" << int(m_Query.actual_age);
         }
         m_ExpirationTime = result.GetNewIdExpirationTime(VBL::eExpiration_Regular);
         if (m_Query.actual_age != kNoAge) {
             m_ExpirationTime = m_Query.actual_age > m_ExpirationTime
                 ? kNoAge : m_ExpirationTime - m_Query.actual_age;
+        }
+        if (current_version) {
+            if (m_Query.current_version_known) {
+                *current_version = m_Query.current_version;
+            }
+            else {
+                *current_version = 0;
+                m_ExpirationTime = kNoAge;
+            }
         }
         if (m_Query.found && !m_Query.reader) {
             m_Ptr = m_Buffer;
@@ -470,7 +493,31 @@ public:
         return ret;
     }
 
+    bool CurrentVersionKnown(void) const { return m_Query.current_version_known; }
+    bool AgeKnown(void) const { return m_Query.actual_age != kNoAge; }
+
+    /// The value as a byte stream for a processor.
+    std::unique_ptr<std::istream> OpenStream(void)
+    {
+        if (m_Query.reader) {
+            return std::unique_ptr<std::istream>(new CReaderIStream(*m_Query.reader));
+        }
+        return std::unique_ptr<std::istream>(
+            new std::istringstream(std::string(m_Ptr ? m_Ptr : "", m_Size)));
+    }
+
 private:
+    class CReaderIStream : public std::istream
+    {
+    public:
+        explicit CReaderIStream(IReader& reader) : std::istream(nullptr), m_Buf(&reader, nullptr)
+        {
+            init(&m_Buf);
+        }
+    private:
+        CRWStreambuf m_Buf;
+    };
+
     [[noreturn]] static void x_Overflow(void)
     {
         VORN_THROW(CLoaderException, eLoaderFailed, "parse buffer overflow");
@@ -936,6 +983,151 @@ bool CCacheReader::LoadBlobVersion(CReaderRequestResult& result, const CBlob_id&
 bool CCacheReader::LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id)
 {
     return LoadChunk(result, blob_id, kMainChunkId);
+}
+
+namespace {
+
+Int4 s_ReadHostInt(std::istream& in)
+{
+    Int4 value = 0;
+    if (!in.read(reinterpret_cast<char*>(&value), sizeof(value))) {
+        VORN_THROW(CLoaderException, eLoaderFailed, "parse buffer overflow");
+    }
+    return value;
+}
+
+// Seam: the stored blob's tag names the processor that parses it; the
+// processors and their look-up by type are not here yet, so every stored
+// type is one without a registered processor.
+void s_ProcessStoredBlob(CReadDispatcher& /*dispatcher*/, Int4 processor_type,
+                         CReaderRequestResult& /*result*/, const CBlob_id& /*blob_id*/,
+                         int /*chunk_id*/, std::istream& /*stream*/)
+{
+    VORN_THROW(CLoaderException, eLoaderFailed,
+               "CReadDispatcher::GetProcessor: unknown processor type: " +
+               std::to_string(processor_type));
+}
+
+} // namespace
+
+void CCacheReader::x_ProcessBlob(CReaderRequestResult& result, const CBlob_id& blob_id,
+                                 int chunk_id, std::istream& stream)
+{
+    Int4 processor_type = s_ReadHostInt(stream);
+    s_ProcessStoredBlob(*GetDispatcher(), processor_type, result, blob_id, chunk_id, stream);
+}
+
+void CCacheReader::x_SetBlobVersionAsCurrent(CReaderRequestResult& result, const std::string& key,
+                                             const std::string& subkey, int version)
+{
+    if (GetDebugLevel() > 0) {
+        CDebugPrinter s("CCacheReader");
+        s << "SetBlobVersionAsCurrent(" << key << ", " << subkey << ", " << version << ")";
+    }
+    CReaderAllocatedConnection conn(result, this);
+    GetBlobCache()->MakeVersionCurrent(key, subkey, version);
+    conn.Release();
+}
+
+bool CCacheReader::LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id)
+{
+    if (!GetBlobCache()) {
+        return false;
+    }
+    CLoadLockBlob blob(result, blob_id, chunk_id);
+    if (blob.IsLoadedChunk()) {
+        return true;
+    }
+    std::string key = GetBlobKey(blob_id);
+    std::string subkey = GetBlobSubkey(blob, chunk_id);
+    int version = blob.GetKnownBlobVersion();
+    if (version < 0) {
+        CLoadLockBlobVersion known(result, blob_id, eAlreadyLoaded);
+        if (known && known.IsLoaded()) {
+            version = known.GetData();
+        }
+    }
+    if (version < 0) {
+        CReaderAllocatedConnection conn(result, this);
+        int cached_version = -1;
+        bool skip_any_version = false;
+        if (m_JoinedBlobVersion != 0) {
+            int current = 0;
+            CParseBuffer buffer(result, GetBlobCache(), key, subkey, -1, &current);
+            if (!buffer.CurrentVersionKnown()) {
+                if (m_JoinedBlobVersion == 1) {
+                    ERR_POST("CCacheReader: stopped to get current blob version");
+                }
+                m_JoinedBlobVersion = 0;
+            }
+            else {
+                cached_version = current;
+                if (m_JoinedBlobVersion == 2) {
+                    m_JoinedBlobVersion = 1;
+                }
+                if (buffer.Found() && buffer.GetExpirationTime() != kNoAge) {
+                    result.SetAndSaveBlobVersion(blob_id, cached_version);
+                    std::unique_ptr<std::istream> stream = buffer.OpenStream();
+                    x_ProcessBlob(result, blob_id, chunk_id, *stream);
+                    conn.Release();
+                    return true;
+                }
+                if (buffer.Found()) {
+                    // the cache cannot vouch for the version: confirm it first
+                    std::string copy = buffer.FullString();
+                    conn.Release();
+                    CLoadLockBlobVersion lock(result, blob_id);
+                    GetDispatcher()->LoadBlobVersion(result, blob_id, this);
+                    int loaded = lock.IsLoaded() ? lock.GetData() : -1;
+                    if (loaded < 0) {
+                        return false;
+                    }
+                    int known = blob.GetKnownBlobVersion();
+                    if (known >= 0 && known != loaded) {
+                        return false;
+                    }
+                    x_SetBlobVersionAsCurrent(result, key, subkey, loaded);
+                    std::istringstream stream(copy);
+                    x_ProcessBlob(result, blob_id, chunk_id, stream);
+                    return true;
+                }
+                skip_any_version = buffer.AgeKnown();
+            }
+        }
+        if (!skip_any_version && !GetBlobCache()->HasAnyVersion(key, subkey)) {
+            conn.Release();
+            return false;
+        }
+        conn.Release();
+        if (blob.GetKnownBlobVersion() < 0) {
+            CLoadLockBlobVersion lock(result, blob_id);
+            GetDispatcher()->LoadBlobVersion(result, blob_id,
+                                             m_JoinedBlobVersion != 0 ? this : nullptr);
+            version = lock.IsLoaded() ? lock.GetData() : -1;
+            if (version < 0) {
+                return false;
+            }
+        }
+        else {
+            version = blob.GetKnownBlobVersion();
+        }
+        if (m_JoinedBlobVersion != 0 && version == cached_version) {
+            x_SetBlobVersionAsCurrent(result, key, subkey, version);
+        }
+        if (cached_version != -1 && cached_version != version) {
+            return false;
+        }
+    }
+    CReaderAllocatedConnection conn(result, this);
+    CParseBuffer buffer(result, GetBlobCache(), key, subkey, version, nullptr, false);
+    if (!buffer.Found()) {
+        conn.Release();
+        return false;
+    }
+    std::unique_ptr<std::istream> stream = buffer.OpenStream();
+    x_ProcessBlob(result, blob_id, chunk_id, *stream);
+    conn.Release();
+    return true;
 }
 
 

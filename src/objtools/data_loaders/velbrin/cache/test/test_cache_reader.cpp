@@ -62,13 +62,14 @@ void Seed(const std::string& subkey, const std::string& value)
 {
     static const char* const kSubkeys[] = {
         "Gi", "Accver", "Label", "Taxid", "Hash", "Length", "Type", "Ids", "Blobs8",
-        "State", "Ver",
+        "State", "Ver", "",
     };
     static int n = 0;
     const char* dir = std::getenv("VELBRIN_SEED_DIR");
     for (size_t i = 0; dir && i < sizeof(kSubkeys) / sizeof(kSubkeys[0]); ++i) {
         if (subkey == kSubkeys[i]) {
-            std::ofstream(std::string(dir) + "/" + subkey + "_" + std::to_string(n++),
+            std::ofstream(std::string(dir) + "/" + (subkey.empty() ? "blob" : subkey) + "_" +
+                          std::to_string(n++),
                           std::ios::binary) << char(i) << value;
         }
     }
@@ -346,4 +347,28 @@ TEST(CacheSetUp, ReaderAndWriterShareCachesOfEqualParameters)
     nothing->InitializeCache(none, missing.get());
     EXPECT_FALSE(nothing->GetIdCache());
     EXPECT_FALSE(nothing->GetBlobCache());
+}
+
+TEST_F(CacheReaderTest, StoredBlobsNeedTheirProcessor)
+{
+    CBlob_id blob(4, 123);
+    auto r = Result();
+    // no version known and a cache that cannot tell current versions
+    EXPECT_FALSE(reader->LoadBlob(*r, blob));
+    EXPECT_EQ(reader->GetJoinedBlobVersion(), 0);
+
+    int tag[2] = {5, 0x1234};
+    Put(cache, "4-123", "", std::string(reinterpret_cast<const char*>(tag), sizeof(tag)));
+    cache.Put("4-123", 3, "", std::string(reinterpret_cast<const char*>(tag), sizeof(tag)));
+    r->SetLoadedBlobVersion(blob, 3);
+    try {
+        reader->LoadChunk(*r, blob, -1);
+        ADD_FAILURE() << "a stored type without its processor was parsed";
+    }
+    catch (const CLoaderException& e) {
+        EXPECT_EQ(e.GetErrCode(), CLoaderException::eLoaderFailed);
+    }
+
+    reader->SetBlobCache(nullptr);
+    EXPECT_FALSE(reader->LoadChunk(*r, blob, -1));
 }
