@@ -41,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     testing::CStoringCache cache;
     cache.Put(blob ? SCacheInfo::GetBlobKey(blob_id) : SCacheInfo::GetIdKey(id), 0,
               kSubkeys[kind], value);
+    CRef<CReadDispatcher> dispatcher(new CReadDispatcher);
     CRef<CCacheReader> reader(new CCacheReader);
+    reader->SetDispatcher(dispatcher.GetPointer());
     reader->SetIdCache(&cache);
     reader->SetBlobCache(&cache);
-    CRef<CReadDispatcher> dispatcher(new CReadDispatcher);
     CRef<CVBInfoManager> manager(new CVBInfoManager(100));
     CRef<CDataSource> ds(new CDataSource);
     testing::CTestRequestResult result(*dispatcher, *manager, *ds);

@@ -999,7 +999,7 @@ Int4 s_ReadHostInt(std::istream& in)
 // Seam: the stored blob's tag names the processor that parses it; the
 // processors and their look-up by type are not here yet, so every stored
 // type is one without a registered processor.
-void s_ProcessStoredBlob(CReadDispatcher& /*dispatcher*/, Int4 processor_type,
+void s_ProcessStoredBlob(CReadDispatcher* /*dispatcher*/, Int4 processor_type,
                          CReaderRequestResult& /*result*/, const CBlob_id& /*blob_id*/,
                          int /*chunk_id*/, std::istream& /*stream*/)
 {
@@ -1014,7 +1014,7 @@ void CCacheReader::x_ProcessBlob(CReaderRequestResult& result, const CBlob_id& b
                                  int chunk_id, std::istream& stream)
 {
     Int4 processor_type = s_ReadHostInt(stream);
-    s_ProcessStoredBlob(*GetDispatcher(), processor_type, result, blob_id, chunk_id, stream);
+    s_ProcessStoredBlob(GetDispatcher(), processor_type, result, blob_id, chunk_id, stream);
 }
 
 void CCacheReader::x_SetBlobVersionAsCurrent(CReaderRequestResult& result, const std::string& key,

@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorn;
@@ -507,4 +508,36 @@ TEST(SnpParse, StatisticsPerTableAndCumulative)
     // the second round's cumulative block holds both rounds
     EXPECT_NE(out.find("cumulative CSeq_annot_SNP_Info statistic:\n" + std::string(34, ' ') +
                        "simple:      6   75%\n"), std::string::npos) << out;
+}
+
+TEST(SnpParse, CumulativeStatisticsLoseNoCountsAcrossThreads)
+{
+    VORN_PARAM_TYPE(VELBRIN, SNP_TABLE_STAT)::SetDefault(true);
+    testing::internal::CaptureStdout();
+    std::string text = AnnotText({Feat(1), Feat(2), Feat(3), Feat(4, true)});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&text] {
+            for (int i = 0; i < 5; ++i) {
+                CSeq_annot_SNP_Info_Reader::ParseAnnot(*TextStream(text));
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    VORN_PARAM_TYPE(VELBRIN, SNP_TABLE_STAT)::SetDefault(false);
+
+    // each block follows the one before by one table's three simple SNPs
+    std::vector<long> totals;
+    const std::string head = "cumulative CSeq_annot_SNP_Info statistic:\n";
+    for (size_t pos = out.find(head); pos != std::string::npos; pos = out.find(head, pos + 1)) {
+        size_t colon = out.find("simple:", pos);
+        totals.push_back(std::stol(out.substr(colon + 7)));
+    }
+    ASSERT_EQ(totals.size(), 20u);
+    for (size_t i = 1; i < totals.size(); ++i) {
+        EXPECT_EQ(totals[i], totals[i - 1] + 3);
+    }
 }

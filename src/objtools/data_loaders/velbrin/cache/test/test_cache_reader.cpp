@@ -94,6 +94,7 @@ struct CacheReaderTest : public ::testing::Test
 
     CacheReaderTest()
     {
+        reader->SetDispatcher(dispatcher.GetPointer());
         reader->SetIdCache(&cache);
         reader->SetBlobCache(&cache);
     }
