@@ -183,6 +183,10 @@ protected:
     void x_ConnectAtSlot(TConn conn) override;
 
 private:
+    // The Seq-id list the gi, acc.ver and label fall back to.
+    bool x_LoadSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                       CLoadLockSeqIds& lock);
+
     int m_JoinedBlobVersion;
 };
 

@@ -690,6 +690,15 @@ bool CCacheReader::ReadSeq_ids(CReaderRequestResult& result, const std::string& 
     return true;
 }
 
+bool CCacheReader::x_LoadSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                 CLoadLockSeqIds& lock)
+{
+    if (!lock.IsLoaded()) {
+        LoadSeq_idSeq_ids(result, seq_id);
+    }
+    return lock.IsLoaded();
+}
+
 bool CCacheReader::LoadSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
 {
     if (!GetIdCache()) {
@@ -755,10 +764,7 @@ bool CCacheReader::LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Hand
         }
     }
     CLoadLockSeqIds ids_lock(result, seq_id);
-    if (!ids_lock.IsLoaded()) {
-        LoadSeq_idSeq_ids(result, seq_id);
-    }
-    if (!ids_lock.IsLoaded()) {
+    if (!x_LoadSeq_ids(result, seq_id, ids_lock)) {
         return false;
     }
     result.SetLoadedGiFromSeqIds(seq_id, ids_lock);
@@ -791,10 +797,7 @@ bool CCacheReader::LoadSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_
         conn.Release();
     }
     CLoadLockSeqIds ids_lock(result, seq_id);
-    if (!ids_lock.IsLoaded()) {
-        LoadSeq_idSeq_ids(result, seq_id);
-    }
-    if (!ids_lock.IsLoaded()) {
+    if (!x_LoadSeq_ids(result, seq_id, ids_lock)) {
         return false;
     }
     result.SetLoadedAccFromSeqIds(seq_id, ids_lock);
@@ -822,10 +825,7 @@ bool CCacheReader::LoadSeq_idLabel(CReaderRequestResult& result, const CSeq_id_H
         conn.Release();
     }
     CLoadLockSeqIds ids_lock(result, seq_id);
-    if (!ids_lock.IsLoaded()) {
-        LoadSeq_idSeq_ids(result, seq_id);
-    }
-    if (!ids_lock.IsLoaded()) {
+    if (!x_LoadSeq_ids(result, seq_id, ids_lock)) {
         return false;
     }
     lock.SetLoadedFor(ids_lock.GetData().FindLabel(), ids_lock.GetExpirationTime());
@@ -930,54 +930,50 @@ bool CCacheReader::LoadSequenceType(CReaderRequestResult& result, const CSeq_id_
                        });
 }
 
-bool CCacheReader::LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id)
+namespace {
+
+// A blob's state or version: one 4-byte value under the blob key, handed
+// to the request result's setter that also saves it.
+template<class TLock>
+bool s_LoadBlobInt(CCacheReader& reader, CReaderRequestResult& result, const CBlob_id& blob_id,
+                   const char* subkey,
+                   void (CReaderRequestResult::*set_and_save)(const CBlob_id&, int))
 {
-    if (!GetIdCache()) {
+    if (!reader.GetIdCache()) {
         return false;
     }
-    CLoadLockBlobState lock(result, blob_id);
+    TLock lock(result, blob_id);
     if (lock.IsLoaded()) {
         return true;
     }
-    CReaderAllocatedConnection conn(result, this);
-    CParseBuffer buffer(result, GetIdCache(), GetBlobKey(blob_id), GetBlobStateSubkey());
+    CReaderAllocatedConnection conn(result, &reader);
+    CParseBuffer buffer(result, reader.GetIdCache(), SCacheInfo::GetBlobKey(blob_id), subkey);
     if (!buffer.Found()) {
         conn.Release();
         return false;
     }
-    int state = ParseInt4(buffer);
+    int value = SCacheInfo::ParseInt4(buffer);
     bool done = buffer.Done();
     conn.Release();
     if (!done) {
         return false;
     }
-    result.SetAndSaveBlobState(blob_id, state);
+    (result.*set_and_save)(blob_id, value);
     return true;
+}
+
+} // namespace
+
+bool CCacheReader::LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id)
+{
+    return s_LoadBlobInt<CLoadLockBlobState>(*this, result, blob_id, GetBlobStateSubkey(),
+                                             &CReaderRequestResult::SetAndSaveBlobState);
 }
 
 bool CCacheReader::LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id)
 {
-    if (!GetIdCache()) {
-        return false;
-    }
-    CLoadLockBlobVersion lock(result, blob_id);
-    if (lock.IsLoaded()) {
-        return true;
-    }
-    CReaderAllocatedConnection conn(result, this);
-    CParseBuffer buffer(result, GetIdCache(), GetBlobKey(blob_id), GetBlobVersionSubkey());
-    if (!buffer.Found()) {
-        conn.Release();
-        return false;
-    }
-    int version = ParseInt4(buffer);
-    bool done = buffer.Done();
-    conn.Release();
-    if (!done) {
-        return false;
-    }
-    result.SetAndSaveBlobVersion(blob_id, version);
-    return true;
+    return s_LoadBlobInt<CLoadLockBlobVersion>(*this, result, blob_id, GetBlobVersionSubkey(),
+                                               &CReaderRequestResult::SetAndSaveBlobVersion);
 }
 
 bool CCacheReader::LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id)

@@ -12,10 +12,21 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace vorn {
 namespace objects {
 namespace testing {
+
+/// A value from its bytes.
+inline std::string Bytes(const std::vector<int>& bytes)
+{
+    std::string s;
+    for (int b : bytes) {
+        s += char(b);
+    }
+    return s;
+}
 
 class CStoringCache : public ICache
 {

@@ -16,19 +16,11 @@
 
 using namespace vorn;
 using namespace vorn::objects;
+using vorn::objects::testing::Bytes;
 using vorn::objects::testing::CStoringCache;
 using vorn::objects::testing::CTestRequestResult;
 
 namespace {
-
-std::string Bytes(const std::vector<int>& bytes)
-{
-    std::string s;
-    for (int b : bytes) {
-        s += char(b);
-    }
-    return s;
-}
 
 struct CacheWriterTest : public ::testing::Test
 {

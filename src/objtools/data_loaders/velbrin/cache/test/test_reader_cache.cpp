@@ -6,6 +6,8 @@
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqsplit/ID2S_Seq_annot_Info.hpp>
 
+#include "memory_cache.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +15,7 @@
 
 using namespace vorn;
 using namespace vorn::objects;
+using vorn::objects::testing::Bytes;
 
 namespace {
 
@@ -34,15 +37,6 @@ private:
     std::string m_Bytes;
     size_t m_Pos;
 };
-
-std::string Bytes(const std::vector<int>& bytes)
-{
-    std::string s;
-    for (int b : bytes) {
-        s += char(b);
-    }
-    return s;
-}
 
 CFixedBlob_ids OneBlob(int sat, int sat_key, int sub_sat, int contents)
 {
