@@ -33,8 +33,8 @@ namespace {
 const std::uint32_t kMagic = 0x12340008;
 const size_t kRecordSize = 24;
 // Stored counts and lengths are outside input: what they announce is read
-// in pieces of this size so that a short stream fails before much is held.
-const size_t kReadPiece = 64 * 1024;
+// in blocks of this size so that a short stream fails before much is held.
+const size_t kReadBlock = 64 * 1024;
 
 [[noreturn]] void s_Fail(const std::string& message)
 {
@@ -138,13 +138,13 @@ void read_string(CVornIstream& stream, std::string& s, size_t max_length)
 bool s_ReadBounded(CVornIstream& stream, std::vector<char>& out, std::uint64_t size)
 {
     while (size > 0) {
-        size_t piece = size_t(std::min<std::uint64_t>(size, kReadPiece));
+        size_t block = size_t(std::min<std::uint64_t>(size, kReadBlock));
         size_t old = out.size();
-        out.resize(old + piece);
-        if (!stream.read(out.data() + old, std::streamsize(piece))) {
+        out.resize(old + block);
+        if (!stream.read(out.data() + old, std::streamsize(block))) {
             return false;
         }
-        size -= piece;
+        size -= block;
     }
     return true;
 }
@@ -535,11 +535,11 @@ void CSeq_annot_SNP_Info_Reader::x_Read(CVornIstream& stream, CSeq_annot_SNP_Inf
     CSeq_annot_SNP_Info::TSNP_Set& snps = snp_info.m_SNP_Set;
     unsigned char buf[kRecordSize * 256];
     while (snps.size() < count) {
-        size_t piece = std::min<size_t>(count - snps.size(), 256);
-        if (!stream.read(reinterpret_cast<char*>(buf), std::streamsize(piece * kRecordSize))) {
+        size_t block = std::min<size_t>(count - snps.size(), 256);
+        if (!stream.read(reinterpret_cast<char*>(buf), std::streamsize(block * kRecordSize))) {
             s_Fail("Cannot read SNP table simple SNPs");
         }
-        for (size_t i = 0; i < piece; ++i) {
+        for (size_t i = 0; i < block; ++i) {
             snps.emplace_back();
             s_DecodeRecord(buf + i * kRecordSize, snps.back());
         }

@@ -77,12 +77,12 @@ struct SCacheInfo
     {
     public:
         virtual ~IValueSource(void) {}
-        /// The next `count` bytes (at most kMaxPiece); fails with
+        /// The next `count` bytes (at most kMaxBlock); fails with
         /// "parse buffer overflow" when fewer remain.
         virtual const char* NextBytes(size_t count) = 0;
         virtual bool Done(void) = 0;
     };
-    enum { kMaxPiece = 4096 };
+    enum { kMaxBlock = 4096 };
 
     static Int4 ParseInt4(IValueSource& source);
     static Int8 ParseInt8(IValueSource& source);

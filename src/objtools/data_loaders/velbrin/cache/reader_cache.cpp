@@ -195,9 +195,9 @@ std::string SCacheInfo::ParseString(IValueSource& source)
     Uint4 size = Uint4(ParseInt4(source));
     std::string ret;
     while (size > 0) {
-        size_t piece = size < Uint4(kMaxPiece) ? size : size_t(kMaxPiece);
-        ret.append(source.NextBytes(piece), piece);
-        size -= Uint4(piece);
+        size_t block = size < Uint4(kMaxBlock) ? size : size_t(kMaxBlock);
+        ret.append(source.NextBytes(block), block);
+        size -= Uint4(block);
     }
     return ret;
 }
@@ -523,7 +523,7 @@ private:
         VORN_THROW(CLoaderException, eLoaderFailed, "parse buffer overflow");
     }
 
-    char                 m_Buffer[SCacheInfo::kMaxPiece];
+    char                 m_Buffer[SCacheInfo::kMaxBlock];
     ICache::SBlobQuery   m_Query;
     VBL::TExpirationTime m_ExpirationTime;
     const char*          m_Ptr;
