@@ -59,6 +59,9 @@ public:
                                     const std::string& owner = std::string()) = 0;
     virtual void QueryBlob(const std::string& key, int version, const std::string& subkey,
                            SBlobQuery& query) = 0;
+    /// Drops the item, as a writer does with an incomplete blob.
+    virtual void RemoveRecord(const std::string& key, int version,
+                              const std::string& subkey) = 0;
     virtual void MakeVersionCurrent(const std::string& key, const std::string& subkey,
                                     int version) = 0;
     virtual bool HasAnyVersion(const std::string& key, const std::string& subkey) = 0;

@@ -45,6 +45,8 @@ public:
     bool IsEmpty(void) const { return m_Strings.empty(); }
     size_t GetSize(void) const { return m_Strings.size(); }
     const std::string& GetString(size_t index) const { return m_Strings[index]; }
+    /// For loading a stored pool after Resize.
+    std::string& SetString(size_t index) { return m_Strings[index]; }
 
 private:
     CIndexedStrings& operator=(const CIndexedStrings&) = delete;
@@ -205,6 +207,7 @@ public:
 class CSeq_annot_SNP_Info : public CTSE_Info_Object
 {
     typedef CTSE_Info_Object TParent;
+    friend class CSeq_annot_SNP_Info_Reader;
 public:
     typedef std::vector<SSNP_Info> TSNP_Set;
     typedef TSNP_Set::const_iterator const_iterator;

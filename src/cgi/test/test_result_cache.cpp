@@ -110,6 +110,10 @@ public:
         }
         return new CStringWriter(m_Store->blobs[SStore::TKey(key, version, subkey)]);
     }
+    void RemoveRecord(const std::string& key, int version, const std::string& subkey) override
+    {
+        m_Store->blobs.erase(SStore::TKey(key, version, subkey));
+    }
     void QueryBlob(const std::string& key, int version, const std::string& subkey,
                    SBlobQuery& query) override
     {

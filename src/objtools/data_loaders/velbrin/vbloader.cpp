@@ -663,7 +663,7 @@ void DataLoaders_Register_Velbrin(void)
         VORN_EntryPoint_DataLoader_VB);
 }
 
-// Seam: the ID1, ID2 and cache readers and the cache writer bring their own
+// Seam: the ID1 and ID2 readers bring their own
 // entry points; until they exist these register nothing, and a driver list
 // naming them finds no driver.
 void VelbrinReaders_Register_Id1(void)
@@ -671,14 +671,6 @@ void VelbrinReaders_Register_Id1(void)
 }
 
 void VelbrinReaders_Register_Id2(void)
-{
-}
-
-void VelbrinReaders_Register_Cache(void)
-{
-}
-
-void VelbrinWriters_Register_Cache(void)
 {
 }
 

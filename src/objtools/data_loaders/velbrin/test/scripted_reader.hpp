@@ -180,6 +180,7 @@ public:
     void QueryBlob(const std::string&, int, const std::string&, SBlobQuery& q) override
     { q.blob_found = false; }
     void MakeVersionCurrent(const std::string&, const std::string&, int) override {}
+    void RemoveRecord(const std::string&, int, const std::string&) override {}
     bool HasAnyVersion(const std::string&, const std::string&) override { return false; }
     bool HasSameParams(const TPluginManagerParamTree* params) const override
     { return params && params->GetValue().value == m_Params; }

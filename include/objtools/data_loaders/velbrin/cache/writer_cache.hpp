@@ -1,0 +1,67 @@
+#ifndef OBJTOOLS_DATA_LOADERS_VELBRIN_CACHE___WRITER_CACHE__HPP
+#define OBJTOOLS_DATA_LOADERS_VELBRIN_CACHE___WRITER_CACHE__HPP
+
+/// @file writer_cache.hpp
+/// The writer that keeps what the readers loaded in the id and blob caches,
+/// under the names and in the encodings the cache reader finds them by.
+
+#include <objtools/data_loaders/velbrin/cache/reader_cache.hpp>
+#include <objtools/data_loaders/velbrin/writer.hpp>
+
+#include <string>
+
+namespace vorn {
+namespace objects {
+
+class CReaderRequestResult;
+class CLoadLockSeqIds;
+
+class CCacheWriter : public CWriter, public CCacheHolder, public SCacheInfo
+{
+public:
+    CCacheWriter(void) {}
+    ~CCacheWriter(void) override { ResetCache(); }
+
+    void SaveSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                            const SAnnotSelector* sel);
+    void SaveBlobState(CReaderRequestResult& result, const CBlob_id& blob_id, int state);
+    void SaveBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id, int version);
+
+    bool CanWrite(EType type) const override;
+    void InitializeCache(CReaderCacheManager& cache_manager,
+                         const TPluginManagerParamTree* params) override;
+    void ResetCache(void) override;
+
+    void WriteSeq_ids(const std::string& key, const CLoadLockSeqIds& lock);
+    void x_WriteId(const std::string& key, const std::string& subkey, const char* data,
+                   size_t size);
+};
+
+/// Makes the cache writer for the driver "cache".
+class CCacheWriterCF : public IClassFactory<CWriter>
+{
+public:
+    CWriter* CreateInstance(const std::string& driver, CVersionInfo version,
+                            const TPluginManagerParamTree* params) const override;
+    void GetDriverVersions(TDriverList& info_list) const override;
+};
+
+} // namespace objects
+} // namespace vorn
+
+void VORN_EntryPoint_CacheWriter(
+    vorn::CPluginManager<vorn::objects::CWriter>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CWriter>::EEntryPointRequest method);
+void VORN_EntryPoint_xwriter_cache(
+    vorn::CPluginManager<vorn::objects::CWriter>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CWriter>::EEntryPointRequest method);
+
+#endif

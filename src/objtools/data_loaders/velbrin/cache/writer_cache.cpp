@@ -1,0 +1,300 @@
+#include <objtools/data_loaders/velbrin/cache/writer_cache.hpp>
+
+#include <objtools/data_loaders/velbrin/blob_id.hpp>
+#include <objtools/data_loaders/velbrin/load_lock.hpp>
+#include <corelib/plugin_manager_store.hpp>
+#include <corelib/rwstream.hpp>
+#include <objmgr/objmgr_exception.hpp>
+#include <objects/seq/seq_id_handle.hpp>
+#include <objects/seqloc/Seq_id.hpp>
+#include <serial/objostr.hpp>
+
+#include <exception>
+#include <memory>
+
+namespace vorn {
+namespace objects {
+
+bool CCacheWriter::CanWrite(EType type) const
+{
+    return type == eIdWriter ? GetIdCache() != nullptr : GetBlobCache() != nullptr;
+}
+
+void CCacheWriter::InitializeCache(CReaderCacheManager& cache_manager,
+                                   const TPluginManagerParamTree* params)
+{
+    InitializeCaches(cache_manager, params, eCacheWriter);
+}
+
+void CCacheWriter::ResetCache(void)
+{
+    SetIdCache(nullptr);
+    SetBlobCache(nullptr);
+}
+
+void CCacheWriter::x_WriteId(const std::string& key, const std::string& subkey,
+                             const char* data, size_t size)
+{
+    try {
+        if (GetDebugLevel() > 0) {
+            CReader::CDebugPrinter s("CCacheWriter");
+            s << key << "," << subkey << " size=" << size;
+        }
+        GetIdCache()->PutBlob(key, 0, subkey, data, size);
+    }
+    catch (const std::exception&) {
+        // the item is simply not kept
+    }
+}
+
+namespace {
+
+// Saves one id item: `make` gives its record, or false when the item is
+// not worth keeping (a negative answer is never cached).
+template<class TLock, class TMake>
+void s_SaveId(CCacheWriter& writer, TLock& lock, const CSeq_id_Handle& seq_id,
+              const char* subkey, TMake make)
+{
+    if (!lock.IsLoaded()) {
+        return;
+    }
+    std::string record;
+    if (!make(lock.GetData(), record)) {
+        return;
+    }
+    writer.x_WriteId(SCacheInfo::GetIdKey(seq_id), subkey, record.data(), record.size());
+}
+
+} // namespace
+
+void CCacheWriter::SaveSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockGi lock(result, seq_id);
+    s_SaveId(*this, lock, seq_id, GetGiSubkey(),
+             [](const CReaderRequestResult::TSequenceGi& data, std::string& out) {
+                 if (!data.found) {
+                     return false;
+                 }
+                 StoreInt8(out, Int8(data.gi));
+                 return true;
+             });
+}
+
+void CCacheWriter::SaveSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockAcc lock(result, seq_id);
+    s_SaveId(*this, lock, seq_id, GetAccVerSubkey(),
+             [](const CReaderRequestResult::TSequenceAcc& data, std::string& out) {
+                 if (!data.found) {
+                     return false;
+                 }
+                 if (data.accession) {
+                     out = data.accession.AsString();
+                 }
+                 return true;
+             });
+}
+
+void CCacheWriter::SaveSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockLabel lock(result, seq_id);
+    s_SaveId(*this, lock, seq_id, GetLabelSubkey(), [](const std::string& data, std::string& out) {
+        out = data;
+        return !data.empty();
+    });
+}
+
+void CCacheWriter::SaveSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockTaxId lock(result, seq_id);
+    s_SaveId(*this, lock, seq_id, GetTaxIdSubkey(), [](int data, std::string& out) {
+        if (data == -1) {
+            return false;
+        }
+        StoreInt4(out, data);
+        return true;
+    });
+}
+
+void CCacheWriter::SaveSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockHash lock(result, seq_id);
+    s_SaveId(*this, lock, seq_id, GetHashSubkey(),
+             [](const CReaderRequestResult::TSequenceHash& data, std::string& out) {
+                 if (!data.found) {
+                     return false;
+                 }
+                 StoreInt4(out, data.hash);
+                 StoreBool(out, data.found);
+                 StoreBool(out, data.hash_known);
+                 return true;
+             });
+}
+
+void CCacheWriter::SaveSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockLength lock(result, seq_id);
+    s_SaveId(*this, lock, seq_id, GetLengthSubkey(), [](TSeqPos data, std::string& out) {
+        if (data == TSeqPos(0xFFFFFFFFu)) {
+            return false;
+        }
+        StoreInt4(out, Int4(Uint4(data)));
+        return true;
+    });
+}
+
+void CCacheWriter::SaveSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockType lock(result, seq_id);
+    s_SaveId(*this, lock, seq_id, GetTypeSubkey(),
+             [](const CReaderRequestResult::TSequenceType& data, std::string& out) {
+                 if (!data.found) {
+                     return false;
+                 }
+                 StoreInt4(out, Int4(data.mol_type));
+                 return true;
+             });
+}
+
+void CCacheWriter::SaveSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockSeqIds lock(result, seq_id);
+    WriteSeq_ids(GetIdKey(seq_id), lock);
+}
+
+void CCacheWriter::WriteSeq_ids(const std::string& key, const CLoadLockSeqIds& lock)
+{
+    if (!GetIdCache() || !lock.IsLoaded()) {
+        return;
+    }
+    CFixedSeq_ids ids = lock.GetData();
+    if (ids.empty() || (ids.GetState() & fBlobState_not_found)) {
+        return;
+    }
+    if (GetDebugLevel() > 0) {
+        CReader::CDebugPrinter s("CCacheWriter");
+        s << key << "," << GetSeq_idsSubkey();
+    }
+    if (ids.size() > 0xFFFFFFFFu) {
+        VORN_THROW(CLoaderException, eLoaderFailed, "Uint4 overflow");
+    }
+    IWriter* writer = GetIdCache()->OpenBlobWriter(key, 0, GetSeq_idsSubkey());
+    if (!writer) {
+        return;
+    }
+    CWStream stream(writer, 0, nullptr, CRWStreambuf::fOwnsWriter);
+    std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnBinary, stream));
+    out->WriteUint4(Uint4(ids.size()));
+    for (const CSeq_id_Handle& id : ids) {
+        out->Write(id.GetSeqId().GetPointer(), CSeq_id::GetTypeInfo());
+    }
+    out->Close();
+    stream.flush();
+}
+
+void CCacheWriter::SaveSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                      const SAnnotSelector* sel)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    CLoadLockBlobIds lock(result, seq_id, sel);
+    if (!lock.IsLoaded()) {
+        return;
+    }
+    CFixedBlob_ids blob_ids = lock.GetData();
+    if (blob_ids.empty() || (blob_ids.GetState() & fBlobState_not_found)) {
+        return;
+    }
+    std::string subkey, true_subkey;
+    GetBlob_idsSubkey(sel, subkey, true_subkey);
+    std::string record = StoreBlob_ids(blob_ids, true_subkey);
+    x_WriteId(GetIdKey(seq_id), subkey, record.data(), record.size());
+}
+
+void CCacheWriter::SaveBlobState(CReaderRequestResult& /*result*/, const CBlob_id& blob_id,
+                                 int state)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    std::string record;
+    StoreInt4(record, state);
+    x_WriteId(GetBlobKey(blob_id), GetBlobStateSubkey(), record.data(), record.size());
+}
+
+void CCacheWriter::SaveBlobVersion(CReaderRequestResult& /*result*/, const CBlob_id& blob_id,
+                                   int version)
+{
+    if (!GetIdCache()) {
+        return;
+    }
+    std::string record;
+    StoreInt4(record, version);
+    x_WriteId(GetBlobKey(blob_id), GetBlobVersionSubkey(), record.data(), record.size());
+}
+
+
+CWriter* CCacheWriterCF::CreateInstance(const std::string& driver, CVersionInfo version,
+                                        const TPluginManagerParamTree* /*params*/) const
+{
+    if (!driver.empty() && driver != "cache") {
+        return nullptr;
+    }
+    if (version.Match(CInterfaceVersion<CWriter>::GetVersion()) == CVersionInfo::eMatch_None) {
+        return nullptr;
+    }
+    return new CCacheWriter;
+}
+
+void CCacheWriterCF::GetDriverVersions(TDriverList& info_list) const
+{
+    info_list.push_back(SDriverInfo("cache", CInterfaceVersion<CWriter>::GetVersion()));
+}
+
+} // namespace objects
+
+void VelbrinWriters_Register_Cache(void)
+{
+    GetStoredPluginManager<objects::CWriter>().RegisterWithEntryPoint(VORN_EntryPoint_CacheWriter);
+}
+
+} // namespace vorn
+
+void VORN_EntryPoint_CacheWriter(
+    vorn::CPluginManager<vorn::objects::CWriter>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CWriter>::EEntryPointRequest method)
+{
+    vorn::PluginEntryPoint<vorn::objects::CCacheWriterCF>(info_list, method);
+}
+
+void VORN_EntryPoint_xwriter_cache(
+    vorn::CPluginManager<vorn::objects::CWriter>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CWriter>::EEntryPointRequest method)
+{
+    VORN_EntryPoint_CacheWriter(info_list, method);
+}
