@@ -15,6 +15,8 @@
 namespace vorn {
 
 class CObjectIStream;
+class CObjectOStream;
+class CObjectInfo;
 
 namespace objects {
 
@@ -24,6 +26,8 @@ class CReadDispatcher;
 class CSeq_id;
 class CSeq_id_Handle;
 class CTSE_SetObjectInfo;
+class CID2_Reply_Data;
+class CWriter;
 
 class CProcessor : public CObject
 {
@@ -79,6 +83,10 @@ public:
                                  CTSE_SetObjectInfo* set_info = nullptr);
     static void OffsetAllGisFromOM(CBeginInfo<CObjectInfo> object);
 
+    /// Reply data read by this processor as if they were its own stream.
+    void ProcessBlobFromID2Data(CReaderRequestResult& result, const TBlobId& blob_id,
+                                TChunkId chunk_id, const CID2_Reply_Data& data) const;
+
     static void LogStat(CReaderRequestResultRecursion& recursion, const TBlobId& blob_id,
                         CVBRequestStatistics::EStatType stat_type, const char* descr,
                         double size);
@@ -102,6 +110,28 @@ public:
     explicit CProcessor_ID2(CReadDispatcher& dispatcher) : CProcessor(dispatcher) {}
     EType GetType(void) const override;
     Uint4 GetMagic(void) const override;
+
+    void ProcessObjStream(CReaderRequestResult& result, const TBlobId& blob_id,
+                          TChunkId chunk_id, CObjectIStream& obj_stream) const override;
+    void ProcessData(CReaderRequestResult& result, const TBlobId& blob_id,
+                     TBlobState blob_state, TChunkId chunk_id, const CID2_Reply_Data& data,
+                     int split_version = 0, const CID2_Reply_Data* skel = nullptr) const;
+    void SaveData(CReaderRequestResult& result, const TBlobId& blob_id, TBlobState blob_state,
+                  TChunkId chunk_id, CWriter* writer, const CID2_Reply_Data& data) const;
+    static void SaveData(CObjectOStream& out, TBlobState blob_state,
+                         const CID2_Reply_Data& data);
+
+    /// Legacy headers (XML with gzip) stand for framed binary data.
+    static void x_FixDataFormat(CID2_Reply_Data& data);
+    static void x_FixCompression(CID2_Reply_Data& data);
+    /// Owned by the caller; the data is read in place and not changed.
+    static CObjectIStream* x_OpenDataStream(const CID2_Reply_Data& data);
+    static void x_ReadData(const CID2_Reply_Data& data, const CObjectInfo& object,
+                           size_t& data_size);
+    static void DumpDataAsText(const CID2_Reply_Data& data, std::ostream& out);
+
+    /// Decompressed reply data beyond this fail instead of growing without end.
+    static const size_t kMaxDecompressedSize = size_t(256) << 20;
 };
 
 /// Split information with its skeleton inside.
@@ -111,6 +141,14 @@ public:
     explicit CProcessor_ID2_Split(CReadDispatcher& dispatcher) : CProcessor_ID2(dispatcher) {}
     EType GetType(void) const override;
     Uint4 GetMagic(void) const override;
+
+    void ProcessObjStream(CReaderRequestResult& result, const TBlobId& blob_id,
+                          TChunkId chunk_id, CObjectIStream& obj_stream) const override;
+    void SaveSplitData(CReaderRequestResult& result, const TBlobId& blob_id,
+                       TBlobState blob_state, TChunkId chunk_id, CWriter* writer,
+                       int split_version, const CID2_Reply_Data& data) const;
+    static void SaveSplitData(CObjectOStream& out, TBlobState blob_state, int split_version,
+                              const CID2_Reply_Data& data);
 };
 
 /// Split information and a separate skeleton.
@@ -120,6 +158,16 @@ public:
     explicit CProcessor_ID2AndSkel(CReadDispatcher& dispatcher) : CProcessor_ID2(dispatcher) {}
     EType GetType(void) const override;
     Uint4 GetMagic(void) const override;
+
+    void ProcessObjStream(CReaderRequestResult& result, const TBlobId& blob_id,
+                          TChunkId chunk_id, CObjectIStream& obj_stream) const override;
+    void SaveDataAndSkel(CReaderRequestResult& result, const TBlobId& blob_id,
+                         TBlobState blob_state, TChunkId chunk_id, CWriter* writer,
+                         int split_version, const CID2_Reply_Data& split_data,
+                         const CID2_Reply_Data& skel) const;
+    static void SaveDataAndSkel(CObjectOStream& out, TBlobState blob_state, int split_version,
+                                const CID2_Reply_Data& split_data,
+                                const CID2_Reply_Data& skel);
 };
 
 
