@@ -148,8 +148,8 @@ public:
 struct ProcessorID2Test : public ::testing::Test
 {
     CRef<CReadDispatcher> dispatcher{new CReadDispatcher};
-    CRef<CVBInfoManager> manager{new CVBInfoManager(100)};
     CRef<CDataSource> ds{new CDataSource};
+    CRef<CVBInfoManager> manager{new CVBInfoManager(100)};
     CRef<CMemoryBlobWriter> writer{new CMemoryBlobWriter};
     CTestRequestResult result{*dispatcher, *manager, *ds};
 
@@ -213,8 +213,10 @@ TEST_F(ProcessorID2Test, EntriesInEveryFormatAndCompression)
                     << format << "/" << compression;
             }
             // and read back by the kind that wrote it
+            // the manager's locks go before the data source they point into
+            CRef<CDataSource> fresh_ds(new CDataSource);
             CRef<CVBInfoManager> fresh(new CVBInfoManager(100));
-            CTestRequestResult again(*dispatcher, *fresh, *new CDataSource);
+            CTestRequestResult again(*dispatcher, *fresh, *fresh_ds);
             std::istringstream in(stored);
             EXPECT_EQ(6, CReader::ReadInt(in));
             EXPECT_EQ(int(ID2().GetMagic()), CReader::ReadInt(in));
