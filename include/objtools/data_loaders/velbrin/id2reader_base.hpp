@@ -17,6 +17,7 @@ class CID2_Get_Blob_Details;
 class CID2_Reply;
 class CID2_Request_Get_Blob_Id;
 class CID2_Request_Get_Blob_Info;
+class CID2_Request_Packet;
 class CSeq_id;
 
 class CId2ReaderBase : public CReader
@@ -57,6 +58,10 @@ public:
     /// Asks the server to leave out the blobs already loaded for the id.
     void x_SetExclude_blobs(CID2_Request_Get_Blob_Info& request, const CSeq_id_Handle& id,
                             CReaderRequestResult& result);
+
+    void x_DumpPacket(TConn conn, const CID2_Request_Packet& packet, const char* label);
+    /// The reply's data are set aside while it is printed and put back.
+    void x_DumpReply(TConn conn, CID2_Reply& reply, const char* label);
 
 protected:
     /// Bit 1: the server refused a kind of request as unsupported.

@@ -4,14 +4,24 @@
 #include <objects/id2/ID2_Error.hpp>
 #include <objects/id2/ID2_Get_Blob_Details.hpp>
 #include <objects/id2/ID2_Reply.hpp>
+#include <objects/id2/ID2_Reply_Data.hpp>
+#include <objects/id2/ID2_Request_Packet.hpp>
 #include <objects/id2/ID2_Request_Get_Blob_Id.hpp>
 #include <objects/id2/ID2_Request_Get_Blob_Info.hpp>
 #include <objects/id2/ID2_Request_Get_Seq_id.hpp>
 #include <objects/id2/ID2_Seq_id.hpp>
 #include <objects/seqloc/Seq_id.hpp>
+#include <objtools/data_loaders/velbrin/processor.hpp>
+#include <serial/iterator.hpp>
+#include <serial/objostr.hpp>
 #include <corelib/vorn_param.hpp>
+#include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
 
+#include <algorithm>
+#include <sstream>
+#include <iostream>
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -27,6 +37,16 @@ VORN_PARAM_DEF_EX(int, VELBRIN, ID2_MAX_IDS_REQUEST_SIZE, 100, fParam_NoThread,
                   VELBRIN_ID2_MAX_IDS_REQUEST_SIZE);
 
 namespace {
+
+std::string s_AsnText(const CSerialObject& obj)
+{
+    std::ostringstream out;
+    {
+        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnText, out));
+        os->Write(&obj, obj.GetThisTypeInfo());
+    }
+    return out.str();
+}
 
 int GetChunksRequestLimit(void)
 {
@@ -215,6 +235,72 @@ void CId2ReaderBase::x_SetExclude_blobs(CID2_Request_Get_Blob_Info& request,
         CRef<CID2_Blob_Id> id2(new CID2_Blob_Id);
         x_SetResolve(*id2, blob);
         exclude.push_back(id2);
+    }
+}
+
+void CId2ReaderBase::x_DumpPacket(TConn conn, const CID2_Request_Packet& packet,
+                                  const char* label)
+{
+    int level = GetDebugLevel();
+    if (level < 4) {
+        return;
+    }
+    CDebugPrinter s(conn, "CId2Reader");
+    s << label;
+    if (level == 4) {
+        s << " ID2-Request-Packet";
+    } else {
+        s << ": " << s_AsnText(packet);
+    }
+    s << "...";
+}
+
+void CId2ReaderBase::x_DumpReply(TConn conn, CID2_Reply& reply, const char* label)
+{
+    int level = GetDebugLevel();
+    if (level >= 4) {
+        CDebugPrinter s(conn, "CId2Reader");
+        s << label;
+        if (level == 4) {
+            s << " ID2-Reply.";
+        } else if (level >= 9) {
+            s << ": " << s_AsnText(reply);
+        } else {
+            CTypeIterator<CID2_Reply_Data> it(reply);
+            if (it && it->IsSetData()) {
+                // Summarised: the bytes themselves would flood the log.
+                CID2_Reply_Data::TData data;
+                data.swap(it->SetData());
+                size_t total = 0, largest = 0, count = data.size();
+                for (const std::vector<char>* v : data) {
+                    total += v->size();
+                    largest = std::max(largest, v->size());
+                }
+                try {
+                    s << ": " << s_AsnText(reply);
+                } catch (...) {
+                    data.swap(it->SetData());
+                    throw;
+                }
+                data.swap(it->SetData());
+                s << "Data: " << total << " bytes in " << count << " chunks with "
+                  << largest << " bytes in chunk max";
+            } else {
+                s << ": " << s_AsnText(reply);
+            }
+        }
+    }
+    if (level >= 8) {
+        for (CTypeIterator<CID2_Reply_Data> it(reply); it; ++it) {
+            if (!it->IsSetData()) {
+                continue;
+            }
+            try {
+                CProcessor_ID2::DumpDataAsText(*it, std::cout);
+            } catch (const CException& e) {
+                ERR_POST_XX(1411, 1, "Exception while dumping data: " << e);
+            }
+        }
     }
 }
 
