@@ -6,15 +6,15 @@
 #include <objtools/data_loaders/velbrin/processor.hpp>
 #include <objtools/data_loaders/velbrin/info_manager.hpp>
 #include <objtools/data_loaders/velbrin/request_result.hpp>
-#include <objmgr/impl/data_source.hpp>
 #include <objects/id2/ID2_Reply_Data.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <objects/seqsplit/ID2S_Chunk.hpp>
 #include <objects/seqsplit/ID2S_Split_Info.hpp>
-#include <util/mutex_pool.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <corelib/vorndiag.hpp>
+
+#include "../../src/objtools/data_loaders/velbrin/test/request_fixture.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -25,25 +25,6 @@ using namespace vorn;
 using namespace vorn::objects;
 
 namespace {
-
-class CFuzzRequestResult : public CReaderRequestResult
-{
-public:
-    CFuzzRequestResult(CReadDispatcher& dispatcher, CVBInfoManager& manager, CDataSource& ds)
-        : CReaderRequestResult(CSeq_id_Handle(), dispatcher, manager), m_DataSource(&ds) {}
-    CTSE_LoadLock GetTSE_LoadLock(const CBlob_id& blob_id) override
-    {
-        return m_DataSource->GetTSE_LoadLock(CBlobIdKey(new CBlob_id(blob_id)));
-    }
-    CTSE_LoadLock GetTSE_LoadLockIfLoaded(const CBlob_id& blob_id) override
-    {
-        return m_DataSource->GetTSE_LoadLockIfLoaded(CBlobIdKey(new CBlob_id(blob_id)));
-    }
-    operator CInitMutexPool&(void) override { return m_MutexPool; }
-private:
-    CRef<CDataSource> m_DataSource;
-    CInitMutexPool    m_MutexPool;
-};
 
 // A split entry with chunks 0 to 7 on gi 5, in ASN.1 binary.
 std::string s_SplitInfo(void)
@@ -109,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CRef<CVBInfoManager> manager(new CVBInfoManager(10));
     CRef<CDataSource> ds(new CDataSource);
     try {
-        CFuzzRequestResult result(*dispatcher, *manager, *ds);
+        testing::CTestRequestResult result(*dispatcher, *manager, *ds);
         const CProcessor_ID2& id2 =
             static_cast<const CProcessor_ID2&>(dispatcher->GetProcessor(CProcessor::eType_ID2));
         CBlob_id blob(4, 1);

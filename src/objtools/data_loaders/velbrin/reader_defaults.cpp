@@ -59,55 +59,47 @@ TValue s_FromEntries(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
 } // namespace
 
 
-bool CReader::LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+namespace {
+
+// An item derived from the synonym ids, loaded through the dispatcher
+// when missing; false when the ids cannot be had.
+template<class TLock, class TSet>
+bool s_LoadFromSeqIds(CReaderRequestResult& result, CReadDispatcher& dispatcher,
+                      const CSeq_id_Handle& seq_id, TSet set)
 {
-    CLoadLockGi lock(result, seq_id);
+    TLock lock(result, seq_id);
     if (lock.IsLoaded()) {
         return true;
     }
     CLoadLockSeqIds ids(result, seq_id);
     if (!ids.IsLoaded()) {
-        m_Dispatcher->LoadSeq_idSeq_ids(result, seq_id);
+        dispatcher.LoadSeq_idSeq_ids(result, seq_id);
         if (!ids.IsLoaded()) {
             return false;
         }
     }
-    SetAndSaveSeq_idGiFromSeqIds(result, seq_id, ids);
+    set(ids);
     return true;
+}
+
+} // namespace
+
+bool CReader::LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
+{
+    return s_LoadFromSeqIds<CLoadLockGi>(result, *m_Dispatcher, seq_id,
+        [&](const CLoadLockSeqIds& ids) { SetAndSaveSeq_idGiFromSeqIds(result, seq_id, ids); });
 }
 
 bool CReader::LoadSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
 {
-    CLoadLockAcc lock(result, seq_id);
-    if (lock.IsLoaded()) {
-        return true;
-    }
-    CLoadLockSeqIds ids(result, seq_id);
-    if (!ids.IsLoaded()) {
-        m_Dispatcher->LoadSeq_idSeq_ids(result, seq_id);
-        if (!ids.IsLoaded()) {
-            return false;
-        }
-    }
-    SetAndSaveSeq_idAccFromSeqIds(result, seq_id, ids);
-    return true;
+    return s_LoadFromSeqIds<CLoadLockAcc>(result, *m_Dispatcher, seq_id,
+        [&](const CLoadLockSeqIds& ids) { SetAndSaveSeq_idAccFromSeqIds(result, seq_id, ids); });
 }
 
 bool CReader::LoadSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)
 {
-    CLoadLockLabel lock(result, seq_id);
-    if (lock.IsLoaded()) {
-        return true;
-    }
-    CLoadLockSeqIds ids(result, seq_id);
-    if (!ids.IsLoaded()) {
-        m_Dispatcher->LoadSeq_idSeq_ids(result, seq_id);
-        if (!ids.IsLoaded()) {
-            return false;
-        }
-    }
-    SetAndSaveSeq_idLabelFromSeqIds(result, seq_id, ids);
-    return true;
+    return s_LoadFromSeqIds<CLoadLockLabel>(result, *m_Dispatcher, seq_id,
+        [&](const CLoadLockSeqIds& ids) { SetAndSaveSeq_idLabelFromSeqIds(result, seq_id, ids); });
 }
 
 bool CReader::LoadSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id)

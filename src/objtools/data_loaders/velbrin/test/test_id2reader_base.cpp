@@ -10,6 +10,8 @@
 
 #include "request_fixture.hpp"
 
+#include "bare_id2_reader.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -18,20 +20,6 @@ using namespace vorn::objects::testing;
 
 namespace {
 
-class CBareId2Reader : public CId2ReaderBase
-{
-public:
-    bool LoadSeq_idSeq_ids(CReaderRequestResult&, const CSeq_id_Handle&) override { return false; }
-    bool LoadBlobState(CReaderRequestResult&, const CBlob_id&) override { return false; }
-    bool LoadBlobVersion(CReaderRequestResult&, const CBlob_id&) override { return false; }
-    using CReader::LoadBlob;
-    bool LoadBlob(CReaderRequestResult&, const CBlob_id&) override { return false; }
-    int Unsupported(void) const { return m_UnsupportedRequests; }
-protected:
-    void x_AddConnectionSlot(TConn) override {}
-    void x_RemoveConnectionSlot(TConn) override {}
-    void x_ConnectAtSlot(TConn) override {}
-};
 
 class CLoadedBlobsResult : public CTestRequestResult
 {

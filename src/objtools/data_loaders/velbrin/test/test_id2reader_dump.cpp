@@ -9,28 +9,18 @@
 
 #include "diag_test_util.hpp"
 
+#include "bare_id2_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using namespace vorn;
 using namespace vorn::objects;
+using namespace vorn::objects::testing;
 
 namespace {
 
-class CBareId2Reader : public CId2ReaderBase
-{
-public:
-    bool LoadSeq_idSeq_ids(CReaderRequestResult&, const CSeq_id_Handle&) override { return false; }
-    bool LoadBlobState(CReaderRequestResult&, const CBlob_id&) override { return false; }
-    bool LoadBlobVersion(CReaderRequestResult&, const CBlob_id&) override { return false; }
-    using CReader::LoadBlob;
-    bool LoadBlob(CReaderRequestResult&, const CBlob_id&) override { return false; }
-protected:
-    void x_AddConnectionSlot(TConn) override {}
-    void x_RemoveConnectionSlot(TConn) override {}
-    void x_ConnectAtSlot(TConn) override {}
-};
 
 std::string Posted(const std::function<void()>& f)
 {
