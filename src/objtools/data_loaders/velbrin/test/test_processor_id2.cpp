@@ -256,6 +256,10 @@ TEST_F(ProcessorID2Test, HeaderChecks)
         CLoadLockBlob lock(result, blob);
         EXPECT_FALSE(lock.IsLoaded()) << c.failure;
     }
+    // a chunk before its blob's split information has nowhere to go
+    CBlob_id unloaded(4, 298);
+    EXPECT_EQ("CProcessor_ID2: chunk 2 of unloaded blob " + unloaded.ToString(),
+              Failure([&] { ID2().ProcessData(result, unloaded, 0, 2, *Reply(*chunk, 3, 0, 0)); }));
     // the message names what the data hold, not what was asked for
     CSeq_entry wrong;
     size_t size = 0;
