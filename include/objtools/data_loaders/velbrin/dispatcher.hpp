@@ -16,6 +16,7 @@ namespace objects {
 
 class CReaderRequestResult;
 class CReaderRequestResultRecursion;
+class CProcessor;
 
 /// Process-wide counters of one kind of request.
 class CVBRequestStatistics
@@ -104,6 +105,12 @@ public:
     const TReaders& GetReaders(void) const { return m_Readers; }
     const TWriters& GetWriters(void) const { return m_Writers; }
 
+    /// Files a processor under its type, replacing one of that type; null
+    /// does nothing.
+    void InsertProcessor(CRef<CProcessor> processor);
+    /// The processor of a CProcessor::EType; throws when none is registered.
+    const CProcessor& GetProcessor(int type) const;
+
     void CheckReaders(void) const;
     /// The first writer below the request's level that keeps `type`.
     CWriter* GetWriter(const CReaderRequestResult& result, CWriter::EType type) const;
@@ -172,6 +179,7 @@ public:
 private:
     TReaders m_Readers;
     TWriters m_Writers;
+    std::map<int, CRef<CProcessor> > m_Processors;
 };
 
 } // namespace objects

@@ -29,6 +29,8 @@ namespace objects {
 class CReadDispatcher;
 class CReaderRequestResult;
 class CLoadLockBlobIds;
+class CLoadLockSeqIds;
+class CLoadLockGi;
 
 /// The caches readers and writers register with their loader.
 class CReaderCacheManager
@@ -78,9 +80,8 @@ public:
     typedef CDataLoader::TLoaded TLoaded;
     typedef std::vector<int> TChunkIds;
 
-    // Seam: the default loads that derive one item from another belong to
-    // the reader base's handling of results; until they come, a reader that
-    // does not override one cannot serve it (false).
+    // Defaults derive one item from another the dispatcher can load, and
+    // loop the bulk loads over the single ones.
     virtual bool LoadSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
                                     const SAnnotSelector* sel);
     virtual bool LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
@@ -115,6 +116,65 @@ public:
     virtual bool LoadChunks(CReaderRequestResult& result, const CBlob_id& blob_id,
                             const TChunkIds& chunk_ids);
     virtual bool LoadBlobSet(CReaderRequestResult& result, const TIds& seq_ids);
+
+    // The one path by which a reader records what it found: stored in the
+    // request result and, when new, passed to the id writer.
+    void SetAndSaveSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                 const CFixedSeq_ids& value) const;
+    void SetAndSaveSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                 const CLoadLockSeqIds& ids_lock) const;
+    void SetAndSaveNoSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                   int state) const;
+    void SetAndSaveNoSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                   const CLoadLockGi& gi_lock) const;
+    void SetAndSaveSeq_idAccFromSeqIds(CReaderRequestResult& result,
+                                       const CSeq_id_Handle& seq_id,
+                                       const CLoadLockSeqIds& ids_lock) const;
+    void SetAndSaveSeq_idGiFromSeqIds(CReaderRequestResult& result,
+                                      const CSeq_id_Handle& seq_id,
+                                      const CLoadLockSeqIds& ids_lock) const;
+    void SetAndSaveSeq_idLabelFromSeqIds(CReaderRequestResult& result,
+                                         const CSeq_id_Handle& seq_id,
+                                         const CLoadLockSeqIds& ids_lock) const;
+    void SetAndSaveSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                            const CDataLoader::SGiFound& gi) const;
+    void SetAndSaveSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                const CDataLoader::SAccVerFound& acc) const;
+    void SetAndSaveSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                               const std::string& label) const;
+    void SetAndSaveSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                               int taxid) const;
+    void SetAndSaveSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                const CDataLoader::SHashFound& hash) const;
+    void SetAndSaveSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                  TSeqPos length) const;
+    void SetAndSaveSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                const CDataLoader::STypeFound& type) const;
+    void SetAndSaveSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                  const SAnnotSelector* sel, CLoadLockBlobIds& lock,
+                                  const CFixedBlob_ids& value) const;
+    void SetAndSaveSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                  const SAnnotSelector* sel, const CFixedBlob_ids& value) const;
+    void SetAndSaveSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                  const SAnnotSelector* sel, CLoadLockBlobIds& lock,
+                                  const CLoadLockBlobIds& src_lock) const;
+    void SetAndSaveNoSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                    const SAnnotSelector* sel, CLoadLockBlobIds& lock,
+                                    int state) const;
+    void SetAndSaveNoSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                    const SAnnotSelector* sel, int state) const;
+    void SetAndSaveNoSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                                    const SAnnotSelector* sel,
+                                    const CLoadLockGi& gi_lock) const;
+    void SetAndSaveBlobState(CReaderRequestResult& result, const CBlob_id& blob_id,
+                             int state) const;
+    void SetAndSaveBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id,
+                               int version) const;
+    void SetAndSaveNoBlob(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id,
+                          int state);
+
+    /// 4 bytes, least significant first, as the writer's WriteInt puts them.
+    static int ReadInt(std::istream& stream);
 
     virtual int GetMaximumConnectionsLimit(void) const;
     virtual int GetConst(const std::string& name) const;

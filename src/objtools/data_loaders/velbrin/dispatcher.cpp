@@ -1,5 +1,6 @@
 #include <objtools/data_loaders/velbrin/dispatcher.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
+#include <objtools/data_loaders/velbrin/processor.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <corelib/vorn_param.hpp>
@@ -617,6 +618,7 @@ bool CReadDispatcherCommand::MayBeSkipped(void) const
 CReadDispatcher::CReadDispatcher(void)
 {
     CollectStatistics();
+    CProcessor::RegisterAllProcessors(*this);
 }
 
 CReadDispatcher::~CReadDispatcher(void)
@@ -644,6 +646,25 @@ void CReadDispatcher::InsertWriter(TLevel level, CRef<CWriter> writer)
         return;
     }
     m_Writers[level] = writer;
+}
+
+void CReadDispatcher::InsertProcessor(CRef<CProcessor> processor)
+{
+    if (processor) {
+        int type = processor->GetType();
+        m_Processors[type] = processor;
+    }
+}
+
+const CProcessor& CReadDispatcher::GetProcessor(int type) const
+{
+    auto it = m_Processors.find(type);
+    if (it == m_Processors.end()) {
+        VORN_THROW(CLoaderException, eLoaderFailed,
+                   "CReadDispatcher::GetProcessor: processor unknown: " +
+                   std::to_string(type));
+    }
+    return *it->second;
 }
 
 void CReadDispatcher::CheckReaders(void) const

@@ -283,17 +283,19 @@ bool CReaderRequestResult::SetNoBlob(const CBlob_id& id, TBlobState state)
 
 void CReaderRequestResult::SetAndSaveBlobState(const CBlob_id& id, TBlobState state)
 {
-    // Seam: the writer's save operations come with the writer base; an
-    // id writer is found but not yet written to.
     if (SetLoadedBlobState(id, state)) {
-        GetIdWriter();
+        if (CWriter* writer = GetIdWriter()) {
+            writer->SaveBlobState(*this, id, state);
+        }
     }
 }
 
 void CReaderRequestResult::SetAndSaveBlobVersion(const CBlob_id& id, TBlobVersion version)
 {
     if (SetLoadedBlobVersion(id, version)) {
-        GetIdWriter();
+        if (CWriter* writer = GetIdWriter()) {
+            writer->SaveBlobVersion(*this, id, version);
+        }
     }
 }
 

@@ -22,18 +22,23 @@ public:
     CCacheWriter(void) {}
     ~CCacheWriter(void) override { ResetCache(); }
 
-    void SaveSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
-    void SaveSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
-    void SaveSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
-    void SaveSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
-    void SaveSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
-    void SaveSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
-    void SaveSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
-    void SaveSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id);
+    void SaveSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    void SaveSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    void SaveSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    void SaveSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    void SaveSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    void SaveSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    void SaveSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    void SaveSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
     void SaveSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
-                            const SAnnotSelector* sel);
-    void SaveBlobState(CReaderRequestResult& result, const CBlob_id& blob_id, int state);
-    void SaveBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id, int version);
+                            const SAnnotSelector* sel) override;
+    void SaveBlobState(CReaderRequestResult& result, const CBlob_id& blob_id,
+                       int state) override;
+    void SaveBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id,
+                         int version) override;
+    /// Null without a blob cache, or when the blob is not to be cached.
+    CRef<CBlobStream> OpenBlobStream(CReaderRequestResult& result, const CBlob_id& blob_id,
+                                     int chunk_id, const CProcessor& processor) override;
 
     bool CanWrite(EType type) const override;
     void InitializeCache(CReaderCacheManager& cache_manager,
@@ -43,6 +48,29 @@ public:
     void WriteSeq_ids(const std::string& key, const CLoadLockSeqIds& lock);
     void x_WriteId(const std::string& key, const std::string& subkey, const char* data,
                    size_t size);
+};
+
+/// One blob's bytes on their way into the blob cache: kept when closed on a
+/// good stream, removed otherwise.
+class CCacheBlobStream : public CWriter::CBlobStream
+{
+public:
+    CCacheBlobStream(ICache* cache, const std::string& key, int version,
+                     const std::string& subkey);
+    ~CCacheBlobStream(void) override;
+
+    bool CanWrite(void) const override { return m_Stream != nullptr; }
+    std::ostream& operator*(void) override { return *m_Stream; }
+    void Close(void) override;
+    void Abort(void) override;
+
+private:
+    ICache*      m_Cache;
+    std::string  m_Key;
+    int          m_Version;
+    std::string  m_Subkey;
+    IWriter*     m_Writer;
+    std::ostream* m_Stream;
 };
 
 /// Makes the cache writer for the driver "cache".

@@ -259,6 +259,89 @@ void CCacheWriter::SaveBlobVersion(CReaderRequestResult& /*result*/, const CBlob
 }
 
 
+CRef<CWriter::CBlobStream> CCacheWriter::OpenBlobStream(CReaderRequestResult& result,
+                                                        const CBlob_id& blob_id, int chunk_id,
+                                                        const CProcessor& processor)
+{
+    if (!GetBlobCache()) {
+        return CRef<CBlobStream>();
+    }
+    // a blob that cannot be cached is still loaded
+    try {
+        CLoadLockBlob blob(result, blob_id, chunk_id);
+        int version = blob.GetKnownBlobVersion();
+        if (version < 0) {
+            CLoadLockBlobVersion known(result, blob_id, eAlreadyLoaded);
+            if (known) {
+                version = known.GetData();
+            }
+        }
+        CRef<CCacheBlobStream> stream(new CCacheBlobStream(
+            GetBlobCache(), GetBlobKey(blob_id), version, GetBlobSubkey(blob, chunk_id)));
+        if (!stream->CanWrite()) {
+            return CRef<CBlobStream>();
+        }
+        WriteProcessorTag(**stream, processor);
+        return CRef<CBlobStream>(stream.GetPointer());
+    } catch (const std::exception&) {
+        return CRef<CBlobStream>();
+    }
+}
+
+
+CCacheBlobStream::CCacheBlobStream(ICache* cache, const std::string& key, int version,
+                                   const std::string& subkey)
+    : m_Cache(cache), m_Key(key), m_Version(version), m_Subkey(subkey),
+      m_Writer(cache->OpenBlobWriter(key, version, subkey, 0, std::string())),
+      m_Stream(nullptr)
+{
+    if (SCacheInfo::GetDebugLevel() > 0) {
+        CReader::CDebugPrinter s("CCacheWriter");
+        s << key << "," << subkey << "," << version;
+    }
+    if (version == -1) {
+        ERR_POST("Cache:Write: " << key << "," << subkey << "," << -1);
+    }
+    if (m_Writer) {
+        m_Stream = new CWStream(m_Writer);
+    }
+}
+
+CCacheBlobStream::~CCacheBlobStream(void)
+{
+    if (m_Stream) {
+        Abort();
+    }
+    delete m_Writer;
+}
+
+void CCacheBlobStream::Close(void)
+{
+    m_Stream->flush();
+    if (m_Stream->fail()) {
+        Abort();
+        return;
+    }
+    delete m_Stream;
+    m_Stream = nullptr;
+    // deleting the byte writer completes the entry
+    delete m_Writer;
+    m_Writer = nullptr;
+}
+
+void CCacheBlobStream::Abort(void)
+{
+    delete m_Stream;
+    m_Stream = nullptr;
+    delete m_Writer;
+    m_Writer = nullptr;
+    try {
+        m_Cache->RemoveRecord(m_Key, m_Version, m_Subkey);
+    } catch (const std::exception&) {
+    }
+}
+
+
 CWriter* CCacheWriterCF::CreateInstance(const std::string& driver, CVersionInfo version,
                                         const TPluginManagerParamTree* /*params*/) const
 {

@@ -81,6 +81,11 @@ public:
             result.SetLoadedGi(id, gi);
         });
     }
+    // Neither labels nor gis in bulk: the dispatcher's own handling of a
+    // reader that declines is what is under test.
+    bool LoadSeq_idLabel(CReaderRequestResult&, const CSeq_id_Handle&) override { return false; }
+    bool LoadGis(CReaderRequestResult&, const TIds&, TLoaded&, CDataLoader::TGis&) override
+    { return false; }
     bool MayBeSkippedOnErrors(void) const override { return m_Skippable; }
 
     std::vector<std::string> m_Script{"ok"};
@@ -162,6 +167,22 @@ class CScriptedWriter : public CWriter
 {
 public:
     bool CanWrite(EType type) const override { return type == eIdWriter; }
+
+    void SaveSeq_idSeq_ids(CReaderRequestResult&, const CSeq_id_Handle&) override {}
+    void SaveSeq_idGi(CReaderRequestResult&, const CSeq_id_Handle&) override {}
+    void SaveSeq_idAccVer(CReaderRequestResult&, const CSeq_id_Handle&) override {}
+    void SaveSeq_idLabel(CReaderRequestResult&, const CSeq_id_Handle&) override {}
+    void SaveSeq_idTaxId(CReaderRequestResult&, const CSeq_id_Handle&) override {}
+    void SaveSequenceHash(CReaderRequestResult&, const CSeq_id_Handle&) override {}
+    void SaveSequenceLength(CReaderRequestResult&, const CSeq_id_Handle&) override {}
+    void SaveSequenceType(CReaderRequestResult&, const CSeq_id_Handle&) override {}
+    void SaveSeq_idBlob_ids(CReaderRequestResult&, const CSeq_id_Handle&,
+                            const SAnnotSelector*) override {}
+    void SaveBlobState(CReaderRequestResult&, const CBlob_id&, int) override {}
+    void SaveBlobVersion(CReaderRequestResult&, const CBlob_id&, int) override {}
+    CRef<CBlobStream> OpenBlobStream(CReaderRequestResult&, const CBlob_id&, int,
+                                     const CProcessor&) override
+    { return CRef<CBlobStream>(); }
 };
 
 /// A cache in memory; its parameters are the value of its node.

@@ -190,3 +190,38 @@ TEST(CacheDrivers, ReaderAndWriterByDriverName)
     EXPECT_EQ(off->GetJoinedBlobVersion(), 0);
     EXPECT_EQ(CRef<CCacheReader>(new CCacheReader)->GetJoinedBlobVersion(), 2);
 }
+
+// A blob's entry stays only when its stream is closed in a good state.
+TEST(CacheBlobStream, KeptOnlyWhenClosedGood)
+{
+    CStoringCache cache;
+    struct SCase { const char* name; int end; bool kept; };   // 0 close, 1 abort, 2 drop, 3 fail
+    const SCase cases[] = {
+        {"closed", 0, true}, {"aborted", 1, false}, {"dropped open", 2, false},
+        {"failed", 3, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CRef<CCacheBlobStream> stream(new CCacheBlobStream(&cache, "4-123", 7, ""));
+            ASSERT_TRUE(stream->CanWrite());
+            **stream << "blob bytes";
+            if (c.end == 3) {
+                (**stream).setstate(std::ios::failbit);
+            }
+            if (c.end == 0 || c.end == 3) {
+                stream->Close();
+            } else if (c.end == 1) {
+                stream->Abort();
+            }
+            if (c.end != 2) {
+                EXPECT_FALSE(stream->CanWrite());
+            }
+        }
+        EXPECT_EQ(c.kept, cache.Has("4-123", 7, ""));
+        if (c.kept) {
+            EXPECT_EQ("blob bytes", cache.Get("4-123", 7, ""));
+        }
+        cache.RemoveRecord("4-123", 7, "");
+    }
+}
