@@ -1,4 +1,5 @@
 #include <objtools/data_loaders/velbrin/reader_snp.hpp>
+#include <objtools/data_loaders/velbrin/processor.hpp>
 
 #include <objmgr/objmgr_exception.hpp>
 #include <corelib/vorn_param.hpp>
@@ -203,18 +204,6 @@ void s_EncodeRecord(const SSNP_Info& snp, unsigned char* p)
     }
 }
 
-// Seam: the processors install their string-packing read hooks here; until
-// they exist a Seq-annot is read with no hooks of ours.
-void s_SetSNPReadHooks(CObjectIStream& /*in*/)
-{
-}
-
-// Seam: whether to build SNP tables at all is the processors' parameter;
-// until they exist tables are always built.
-bool s_TrySNPTable(void)
-{
-    return true;
-}
 
 const size_t kSnpTypes = SSNP_Info::eSnpParse_Count;
 
@@ -444,8 +433,8 @@ void LoadIndexedOctetStringsFrom(CVornIstream& stream, CIndexedOctetStrings& str
 void CSeq_annot_SNP_Info_Reader::Parse(CObjectIStream& in, const CObjectInfo& object,
                                        CTSE_SetObjectInfo& set_info)
 {
-    s_SetSNPReadHooks(in);
-    if (!s_TrySNPTable()) {
+    CProcessor::SetSNPReadHooks(in);
+    if (!CProcessor::TrySNPTable()) {
         in.Read(object);
         return;
     }
@@ -605,7 +594,7 @@ void CSeq_annot_SNP_Info_Reader::Read(CVornIstream& stream, CSeq_annot_SNP_Info&
     CRef<CSeq_annot> annot(new CSeq_annot);
     {
         std::unique_ptr<CObjectIStream> in(CObjectIStream::Open(eSerial_AsnBinary, stream));
-        s_SetSNPReadHooks(*in);
+        CProcessor::SetSNPReadHooks(*in);
         in->Read(annot.GetPointer(), CSeq_annot::GetTypeInfo());
         in->Close();
     }

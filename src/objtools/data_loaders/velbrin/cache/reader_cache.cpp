@@ -1,4 +1,5 @@
 #include <objtools/data_loaders/velbrin/cache/reader_cache.hpp>
+#include <objtools/data_loaders/velbrin/processor.hpp>
 
 #include <objtools/data_loaders/velbrin/blob_id.hpp>
 #include <objtools/data_loaders/velbrin/dispatcher.hpp>
@@ -983,34 +984,29 @@ bool CCacheReader::LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_i
 
 namespace {
 
-Int4 s_ReadHostInt(std::istream& in)
-{
-    Int4 value = 0;
-    if (!in.read(reinterpret_cast<char*>(&value), sizeof(value))) {
-        VORN_THROW(CLoaderException, eLoaderFailed, "parse buffer overflow");
-    }
-    return value;
-}
-
-// Seam: the stored blob's tag names the processor that parses it; the
-// processors and their look-up by type are not here yet, so every stored
-// type is one without a registered processor.
-void s_ProcessStoredBlob(CReadDispatcher* /*dispatcher*/, Int4 processor_type,
-                         CReaderRequestResult& /*result*/, const CBlob_id& /*blob_id*/,
-                         int /*chunk_id*/, std::istream& /*stream*/)
-{
-    VORN_THROW(CLoaderException, eLoaderFailed,
-               "CReadDispatcher::GetProcessor: unknown processor type: " +
-               std::to_string(processor_type));
-}
-
 } // namespace
 
 void CCacheReader::x_ProcessBlob(CReaderRequestResult& result, const CBlob_id& blob_id,
                                  int chunk_id, std::istream& stream)
 {
-    Int4 processor_type = s_ReadHostInt(stream);
-    s_ProcessStoredBlob(GetDispatcher(), processor_type, result, blob_id, chunk_id, stream);
+    // the stored tag names the processor that wrote the blob
+    const int processor_type = ReadInt(stream);
+    if (!GetDispatcher()) {
+        VORN_THROW(CLoaderException, eLoaderFailed, "CCacheReader: no dispatcher");
+    }
+    const CProcessor& processor = GetDispatcher()->GetProcessor(processor_type);
+    if (processor.GetType() != processor_type) {
+        VORN_THROW(CLoaderException, eLoaderFailed,
+                   "CCacheReader::LoadChunk: invalid processor type: " +
+                   std::to_string(processor_type));
+    }
+    const int magic = ReadInt(stream);
+    if (Uint4(magic) != processor.GetMagic()) {
+        VORN_THROW(CLoaderException, eLoaderFailed,
+                   "CCacheReader::LoadChunk: invalid processor magic number: " +
+                   std::to_string(magic));
+    }
+    processor.ProcessStream(result, blob_id, chunk_id, stream);
 }
 
 void CCacheReader::x_SetBlobVersionAsCurrent(CReaderRequestResult& result, const std::string& key,

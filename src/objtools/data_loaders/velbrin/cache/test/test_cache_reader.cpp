@@ -1,4 +1,5 @@
 #include <objtools/data_loaders/velbrin/cache/reader_cache.hpp>
+#include <objtools/data_loaders/velbrin/processor.hpp>
 #include <objtools/data_loaders/velbrin/blob_id.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
 #include <objtools/data_loaders/velbrin/vbloader.hpp>
@@ -360,6 +361,19 @@ TEST_F(CacheReaderTest, StoredBlobsNeedTheirProcessor)
     }
     catch (const CLoaderException& e) {
         EXPECT_EQ(e.GetErrCode(), CLoaderException::eLoaderFailed);
+    }
+
+    // a registered type whose magic does not match
+    int split_tag[2] = {int(CProcessor::eType_ID2_Split), 0x1234};
+    cache.Put("4-123", 3, "", std::string(reinterpret_cast<const char*>(split_tag),
+                                          sizeof(split_tag)));
+    try {
+        reader->LoadChunk(*r, blob, -1);
+        ADD_FAILURE() << "a stored blob with another processor's magic was parsed";
+    }
+    catch (const CLoaderException& e) {
+        EXPECT_NE(e.GetMsg().find("invalid processor magic number: 4660"), std::string::npos)
+            << e.GetMsg();
     }
 
     reader->SetBlobCache(nullptr);
