@@ -7,14 +7,18 @@
 /// writers by driver name.
 
 #include <objtools/data_loaders/velbrin/dispatcher.hpp>
+#include <objtools/data_loaders/velbrin/blob_id.hpp>
+#include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objtools/data_loaders/velbrin/info_manager.hpp>
 #include <objmgr/data_loader.hpp>
 #include <objmgr/data_loader_factory.hpp>
 #include <objmgr/object_manager.hpp>
 #include <util/mutex_pool.hpp>
 
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 namespace objects {
@@ -130,6 +134,64 @@ public:
 
     TPriority GetDefaultPriority(void) const override;
 
+    typedef CBlob_id TRealBlobId;
+    typedef int TBlobContentsMask;
+    typedef std::set<std::string> TNamedAnnotNames;
+
+    TTSE_LockSet GetRecords(const CSeq_id_Handle& idh, EChoice choice) override;
+    TTSE_LockSet GetDetailedRecords(const CSeq_id_Handle& idh,
+                                    const SRequestDetails& details) override;
+    TTSE_LockSet GetExternalRecords(const CBioseq_Info& bioseq) override;
+    TTSE_LockSet GetOrphanAnnotRecords(const CSeq_id_Handle& idh,
+                                       const SAnnotSelector* sel) override;
+    TTSE_LockSet GetExternalAnnotRecords(const CSeq_id_Handle& idh,
+                                         const SAnnotSelector* sel) override;
+    TTSE_LockSet GetExternalAnnotRecords(const CBioseq_Info& bioseq,
+                                         const SAnnotSelector* sel) override;
+
+    void GetIds(const CSeq_id_Handle& idh, TIds& ids) override;
+    SAccVerFound GetAccVerFound(const CSeq_id_Handle& idh) override;
+    SGiFound GetGiFound(const CSeq_id_Handle& idh) override;
+    std::string GetLabel(const CSeq_id_Handle& idh) override;
+    int GetTaxId(const CSeq_id_Handle& idh) override;
+    TSeqPos GetSequenceLength(const CSeq_id_Handle& idh) override;
+    STypeFound GetSequenceTypeFound(const CSeq_id_Handle& idh) override;
+    int GetSequenceState(const CSeq_id_Handle& idh) override;
+    SHashFound GetSequenceHashFound(const CSeq_id_Handle& idh) override;
+
+    void GetAccVers(const TIds& ids, TLoaded& loaded, TIds& ret) override;
+    void GetGis(const TIds& ids, TLoaded& loaded, TGis& ret) override;
+    void GetLabels(const TIds& ids, TLoaded& loaded, TLabels& ret) override;
+    void GetTaxIds(const TIds& ids, TLoaded& loaded, TTaxIds& ret) override;
+    void GetSequenceLengths(const TIds& ids, TLoaded& loaded,
+                            TSequenceLengths& ret) override;
+    void GetSequenceTypes(const TIds& ids, TLoaded& loaded, TSequenceTypes& ret) override;
+    void GetSequenceStates(const TIds& ids, TLoaded& loaded, TSequenceStates& ret) override;
+    void GetSequenceHashes(const TIds& ids, TLoaded& loaded, TSequenceHashes& ret,
+                           THashKnown& known) override;
+
+    void GetBlobs(TTSE_LockSets& tse_sets) override;
+    TBlobId GetBlobId(const CSeq_id_Handle& idh) override;
+    TBlobId GetBlobIdFromString(const std::string& str) const override;
+    TBlobVersion GetBlobVersion(const CBlobIdKey& id) override;
+    bool CanGetBlobById(void) const override;
+    TTSE_Lock GetBlobById(const CBlobIdKey& blob_id) override;
+    void GetChunk(TChunk chunk_info) override;
+    void GetChunks(const TChunkSet& chunks) override;
+    void DropTSE(CRef<CTSE_Info> tse_info) override;
+    TTSE_Lock ResolveConflict(const CSeq_id_Handle& id, const TTSE_LockSet& tse_set) override;
+    void GC(void) override;
+
+    TBlobId GetBlobIdFromSatSatKey(int sat, int sat_key, int sub_sat = 0) const;
+    TRealBlobId GetRealBlobId(const CBlobIdKey& blob_id) const;
+    TRealBlobId GetRealBlobId(const CTSE_Info& tse_info) const;
+    virtual CConstRef<CSeqref> GetSatSatkey(const CSeq_id_Handle& idh);
+    CConstRef<CSeqref> GetSatSatkey(const CSeq_id& id);
+
+    TNamedAnnotNames GetNamedAnnotAccessions(const CSeq_id_Handle& idh);
+    TNamedAnnotNames GetNamedAnnotAccessions(const CSeq_id_Handle& idh,
+                                             const std::string& named_acc);
+
     /// The reader and writer driver lists the node (or the configuration)
     /// names, in lower case.
     std::pair<std::string, std::string> GetReaderWriterName(const TParamTree* params) const;
@@ -150,7 +212,18 @@ public:
                     ICache::EKeepVersions keep_last_version = ICache::eDropOlder);
     void CloseCache(void);
 
+    TBlobContentsMask x_MakeContentMask(EChoice choice) const;
+    TBlobContentsMask x_MakeContentMask(const SRequestDetails& details) const;
+    TTSE_LockSet x_GetRecords(const CSeq_id_Handle& idh, TBlobContentsMask mask,
+                              const SAnnotSelector* sel);
+
 private:
+    friend class CVBReaderRequestResult;
+
+    TTSE_LockSet x_GetExternalRecords(const CBioseq_Info& bioseq, const SAnnotSelector* sel,
+                                      bool by_selector);
+    TNamedAnnotNames x_GetNamedAnnotAccessions(const CSeq_id_Handle& idh,
+                                               const SAnnotSelector& sel);
     void x_CreateDriver(const CVBLoaderParams& params);
     bool x_CreateReaders(const std::string& str, const TParamTree* params,
                          CVBLoaderParams::EPreopenConnection preopen);
@@ -170,6 +243,28 @@ private:
     bool                  m_AlwaysLoadNamedAcc;
     bool                  m_AddWGSMasterDescr;
     bool                  m_HasHUPIncluded;
+};
+
+
+/// The request result of the loader's own requests: entries live in the
+/// loader's data source and the loader's settings answer the readers.
+class CVBReaderRequestResult : public CReaderRequestResult
+{
+public:
+    CVBReaderRequestResult(CVBDataLoader* loader, const CSeq_id_Handle& requested_id);
+    ~CVBReaderRequestResult(void) override;
+
+    CVBDataLoader* GetLoaderPtr(void) override;
+    CTSE_LoadLock GetTSE_LoadLock(const CBlob_id& blob_id) override;
+    CTSE_LoadLock GetTSE_LoadLockIfLoaded(const CBlob_id& blob_id) override;
+    void GetLoadedBlob_ids(const CSeq_id_Handle& idh,
+                           std::vector<CBlob_id>& blob_ids) const override;
+    operator CInitMutexPool&(void) override;
+    VBL::TExpirationTime GetIdExpirationTimeout(VBL::EExpirationType type) const override;
+    bool GetAddWGSMasterDescr(void) const override;
+
+private:
+    CRef<CVBDataLoader> m_Loader;
 };
 
 
