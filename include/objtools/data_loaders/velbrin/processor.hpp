@@ -70,6 +70,8 @@ public:
     static bool TrySNPTable(void);
     static void SetSeqEntryReadHooks(CObjectIStream& in);
     static void SetSNPReadHooks(CObjectIStream& in);
+    /// Loads the chunk of an entry's WGS-master descriptors.
+    static void LoadWGSMaster(CDataLoader* loader, CRef<CTSE_Chunk_Info> chunk);
 
     /// Object-manager gi = server gi + offset; 0 when none is configured or
     /// the configured one does not fit a gi.

@@ -2,6 +2,7 @@
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objmgr/impl/snp_annot_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/tse_chunk_info.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
@@ -106,6 +107,15 @@ void CProcessor::ProcessObjStream(CReaderRequestResult& /*result*/,
 {
     VORN_THROW(CLoaderException, eLoaderFailed,
                "CProcessor::ProcessObjStream() is not implemented");
+}
+
+// Seam: the WGS-master descriptors come with the processors that add them;
+// until then the chunk is marked loaded with nothing in it.
+void CProcessor::LoadWGSMaster(CDataLoader* /*loader*/, CRef<CTSE_Chunk_Info> chunk)
+{
+    if (!chunk->IsLoaded()) {
+        chunk->SetLoaded();
+    }
 }
 
 void CProcessor::RegisterAllProcessors(CReadDispatcher& dispatcher)

@@ -1,5 +1,6 @@
 #include <objtools/data_loaders/velbrin/vbloader.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
+#include <objtools/data_loaders/velbrin/processor.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objmgr/annot_selector.hpp>
 #include <objmgr/impl/data_source.hpp>
@@ -40,15 +41,6 @@ CVBInfoManager& s_InfoManager(CVBDataLoader* loader)
         CObject::ThrowNullPointerException();
     }
     return loader->GetInfoManager();
-}
-
-// Seam: the WGS-master descriptors come with the WGS-master processor;
-// until then the chunk is marked loaded with nothing in it.
-void s_LoadWGSMaster(CVBDataLoader& /*loader*/, CTSE_Chunk_Info& chunk)
-{
-    if (!chunk.IsLoaded()) {
-        chunk.SetLoaded();
-    }
 }
 
 [[noreturn]] void s_BlobStateError(const std::string& what, int state)
@@ -660,7 +652,7 @@ void CVBDataLoader::GetBlobs(TTSE_LockSets& tse_sets)
 void CVBDataLoader::GetChunk(TChunk chunk_info)
 {
     if (chunk_info->GetChunkId() == kWGSMasterChunkId) {
-        s_LoadWGSMaster(*this, *chunk_info);
+        CProcessor::LoadWGSMaster(this, chunk_info);
         return;
     }
     CVBReaderRequestResult result(this, CSeq_id_Handle());
@@ -673,7 +665,7 @@ void CVBDataLoader::GetChunks(const TChunkSet& chunks)
     std::map<CBlobIdKey, CReader::TChunkIds> by_blob;
     for (const TChunk& chunk : chunks) {
         if (chunk->GetChunkId() == kWGSMasterChunkId) {
-            s_LoadWGSMaster(*this, *chunk);
+            CProcessor::LoadWGSMaster(this, chunk);
             continue;
         }
         by_blob[chunk->GetBlobId()].push_back(chunk->GetChunkId());

@@ -165,6 +165,10 @@ public:
         }
         return true;
     }
+    bool LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id) override
+    {
+        return LoadChunks(result, blob_id, TChunkIds{chunk_id});
+    }
     bool LoadChunks(CReaderRequestResult& result, const CBlob_id& blob_id,
                     const TChunkIds& chunk_ids) override
     {
@@ -289,9 +293,12 @@ TEST_F(RequestsTest, SingleIdQuestionsLoadOnceAndReplace)
     EXPECT_EQ(reader->Log(), "length gi|5");
 }
 
-TEST_F(RequestsTest, UnresolvedLengthIsZero)
+TEST_F(RequestsTest, UnresolvedLengthIsZeroAndStatesComeFromTheBlobList)
 {
     EXPECT_EQ(loader->GetSequenceLength(Id("gi|6")), 0u);
+    reader->m_Lists["gi|7"] = {3, {{70, 1}}};
+    EXPECT_EQ(loader->GetSequenceState(Id("gi|7")), 3);
+    EXPECT_EQ(loader->GetSequenceState(Id("gi|8")), 160);   // not found
 }
 
 TEST_F(RequestsTest, BulkRequestsWithNothingToAskMakeNoRequest)
@@ -497,6 +504,8 @@ TEST_F(RequestsTest, ExternalRecordsOfABioseqTryTheBestIdFirst)
     EXPECT_TRUE(loader->GetExternalRecords(*bioseq).empty());
     EXPECT_EQ(reader->Log(), "blobids gi|5");
 
+    bioseq.Reset();
+    tse.Reset();
     om->RevokeAllDataLoaders();
     reader = new CTableReader;
     reader->m_MultiIdKey = 500;
@@ -577,6 +586,16 @@ TEST_F(RequestsTest, ChunksAreGroupedByBlob)
     loader->GetChunks(chunks);
     EXPECT_EQ(reader->Log(), "chunks 10: 5; chunks 20: 1 2");
     EXPECT_TRUE(chunks[3]->IsLoaded());
+    // One at a time, the same way.
+    CRef<CTSE_Chunk_Info> single(new CTSE_Chunk_Info(3));
+    {
+        CLoadLockBlob blob(result, CBlob_id(4, 20));
+        blob.GetTSE_LoadLock()->GetSplitInfo().AddChunk(*single);
+    }
+    loader->GetChunk(single);
+    EXPECT_EQ(reader->Log(), "chunks 20: 3");
+    EXPECT_TRUE(single->IsLoaded());
+
     loader->GetChunks(CDataLoader::TChunkSet());
     EXPECT_EQ(reader->Log(), "");
     EXPECT_THROW(loader->GetChunks(CDataLoader::TChunkSet{CDataLoader::TChunk()}),
