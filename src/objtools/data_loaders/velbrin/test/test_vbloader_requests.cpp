@@ -3,6 +3,8 @@
 #include <objmgr/objmgr_exception.hpp>
 #include <objmgr/annot_selector.hpp>
 #include <objmgr/scope.hpp>
+#include <objmgr/seq_entry_handle.hpp>
+#include <objmgr/tse_handle.hpp>
 #include <objmgr/impl/data_source.hpp>
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/tse_chunk_info.hpp>
@@ -600,4 +602,25 @@ TEST_F(RequestsTest, ChunksAreGroupedByBlob)
     EXPECT_EQ(reader->Log(), "");
     EXPECT_THROW(loader->GetChunks(CDataLoader::TChunkSet{CDataLoader::TChunk()}),
                  CCoreException);
+}
+
+TEST_F(RequestsTest, EntriesOfAnotherSourceAreNotMine)
+{
+    CScope scope(*om);
+    CSeq_entry_Handle seh = scope.AddTopLevelSeqEntry(*Entry(3, 0));
+    const CTSE_Info& foreign = seh.GetTSE_Handle().x_GetTSE_Info();
+    auto message = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const CLoaderException& e) {
+            return e.GetMsg();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message([&] { loader->GetRealBlobId(foreign); }), "not mine TSE");
+    CTSE_Lock lock;
+    lock.x_Relock(&foreign);
+    EXPECT_EQ(message([&] {
+        loader->ResolveConflict(Id("gi|3"), CDataLoader::TTSE_LockSet{lock});
+    }), "not mine TSE");
 }
