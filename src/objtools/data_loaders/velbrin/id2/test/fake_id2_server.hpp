@@ -60,6 +60,25 @@ public:
         return r;
     }
 
+    /// The script's answer to one encoded packet, encoded.
+    static std::string Answer(const TScript& script, int index, const std::string& bytes,
+                              bool& close)
+    {
+        CID2_Request_Packet packet;
+        std::istringstream in(bytes);
+        std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(eSerial_AsnBinary, in));
+        is->Read(&packet, packet.GetThisTypeInfo());
+        TReplies replies = script(index, packet, close);
+        std::ostringstream out;
+        {
+            std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
+            for (const CRef<CID2_Reply>& r : replies) {
+                os->Write(r.GetPointer(), r->GetThisTypeInfo());
+            }
+        }
+        return out.str();
+    }
+
 private:
     // One whole BER value, definite or indefinite length.
     static bool x_ReadValue(int fd, std::string& buf)
@@ -136,20 +155,8 @@ private:
             if (!x_ReadValue(fd, bytes)) {
                 return;
             }
-            CID2_Request_Packet packet;
-            std::istringstream in(bytes);
-            std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(eSerial_AsnBinary, in));
-            is->Read(&packet, packet.GetThisTypeInfo());
             bool close = false;
-            TReplies replies = m_Script(index, packet, close);
-            std::ostringstream out;
-            {
-                std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
-                for (const CRef<CID2_Reply>& r : replies) {
-                    os->Write(r.GetPointer(), r->GetThisTypeInfo());
-                }
-            }
-            std::string data = out.str();
+            std::string data = Answer(m_Script, index, bytes, close);
             if (!data.empty() && send(fd, data.data(), data.size(), MSG_NOSIGNAL) < 0) {
                 return;
             }
@@ -162,6 +169,54 @@ private:
     TScript m_Script;
     int m_MaxPackets;
     vorn_test::CLoopbackServer m_Server;
+};
+
+/// The same peer behind HTTP: one POST per packet, one connection each.
+class CFakeId2HttpServer
+{
+public:
+    explicit CFakeId2HttpServer(CFakeId2Server::TScript script, int max_conns = 4)
+        : m_Script(std::move(script)),
+          m_Server([this](const std::string& req, int index) { return x_Respond(req, index); },
+                   max_conns)
+    {
+    }
+    unsigned short Port(void) const { return m_Server.Port(); }
+    int Accepted(void) const { return m_Server.Accepted(); }
+
+private:
+    std::string x_Respond(const std::string& req, int index)
+    {
+        size_t end = req.find("\r\n\r\n");
+        std::string body = end == std::string::npos ? std::string() : req.substr(end + 4);
+        if (req.find("Transfer-Encoding: chunked") != std::string::npos) {
+            std::string plain;
+            size_t at = 0;
+            for (;;) {
+                size_t eol = body.find("\r\n", at);
+                size_t n = eol == std::string::npos
+                               ? 0 : std::strtoul(body.c_str() + at, nullptr, 16);
+                if (n == 0) {
+                    break;
+                }
+                plain += body.substr(eol + 2, n);
+                at = eol + 2 + n + 2;
+            }
+            body = plain;
+        }
+        bool close = false;
+        std::string data;
+        try {
+            data = CFakeId2Server::Answer(m_Script, index, body, close);
+        } catch (...) {
+            return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        }
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+               std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" + data;
+    }
+
+    CFakeId2Server::TScript m_Script;
+    vorn_test::CRecordingHttpServer m_Server;   // last: its thread uses the script
 };
 
 } // namespace testing

@@ -94,6 +94,14 @@ struct Id2ReaderTest : public ::testing::Test
         }
         return CRef<CTestId2Reader>(new CTestId2Reader(&node, "id2"));
     }
+    CRef<CTestId2Reader> UrlReader(const std::string& url)
+    {
+        CConfig::TParamTree node(CConfig::TParamTree::TValueType("id2", ""));
+        CVBDataLoader::SetParam(&node, "service", url);
+        CVBDataLoader::SetParam(&node, "timeout", "2");
+        CVBDataLoader::SetParam(&node, "max_number_of_connections", "1");
+        return CRef<CTestId2Reader>(new CTestId2Reader(&node, "id2"));
+    }
     std::unique_ptr<vorn_test::CEnvSettings> m_Env;
 };
 
@@ -190,4 +198,21 @@ TEST_F(Id2ReaderTest, PeerClosingMidPacketFailsTheExchange)
     }
     EXPECT_EQ(1, reader->m_Processed);
     EXPECT_EQ(0, reader->m_Committed);
+}
+
+TEST_F(Id2ReaderTest, OverHttp)
+{
+    CFakeId2HttpServer server([&](int, const CID2_Request_Packet& packet, bool&) {
+        if (packet.Get().front()->GetRequest().IsInit()) {
+            return CFakeId2Server::TReplies{CFakeId2Server::InitReply()};
+        }
+        return Answer(packet);
+    });
+    CRef<CTestId2Reader> reader =
+        UrlReader("http://127.0.0.1:" + std::to_string(server.Port()) + "/");
+    CRef<CID2_Request_Packet> packet = Packet(2);
+    reader->x_ProcessPacket(result, *packet, nullptr);
+    EXPECT_EQ(4, reader->m_Processed);
+    EXPECT_EQ(2, reader->m_Committed);
+    EXPECT_EQ(2, server.Accepted());
 }
