@@ -5,13 +5,22 @@
 /// The reader side of the ID2 protocol, whatever carries its packets.
 
 #include <objtools/data_loaders/velbrin/reader.hpp>
+#include <objects/id2/id2processor.hpp>
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace objects {
 
+class CID2S_Seq_annot_Info;
 class CID2_Blob_Id;
+class CID2_Reply_Data;
+class CID2_Request;
+struct SAnnotSelector;
 class CID2_Error;
 class CID2_Get_Blob_Details;
 class CID2_Reply;
@@ -19,6 +28,52 @@ class CID2_Request_Get_Blob_Id;
 class CID2_Request_Get_Blob_Info;
 class CID2_Request_Packet;
 class CSeq_id;
+
+struct SId2BlobInfo
+{
+    int m_Contents = 0;
+    std::list<CRef<CID2S_Seq_annot_Info>> m_AnnotInfo;
+};
+
+/// What one request's replies taught, committed when the request ends.
+struct SId2LoadedSet
+{
+    typedef std::pair<int, std::vector<CSeq_id_Handle>> TSeq_idsInfo;
+    typedef std::map<CBlob_id, SId2BlobInfo> TBlob_ids;
+    typedef std::pair<int, TBlob_ids> TBlob_idsInfo;
+
+    std::map<CSeq_id_Handle, TSeq_idsInfo> m_Seq_ids;
+    std::map<CSeq_id_Handle, TBlob_idsInfo> m_Blob_ids;
+    std::map<CBlob_id, CConstRef<CID2_Reply_Data>> m_Skeletons;
+    std::map<CBlob_id, int> m_BlobStates;
+};
+
+struct SId2PacketInfo
+{
+    int request_count = 0;
+    int remaining_count = 0;
+    int first_serial = 0;
+    std::vector<char> done;
+};
+
+struct SId2ProcessorStage
+{
+    CRef<CID2ProcessorPacketContext> packet_context;
+    /// Reversed: the next reply to hand on is the last one.
+    std::vector<CRef<CID2_Reply>> replies;
+};
+
+struct SId2ProcessingState
+{
+    std::vector<SId2ProcessorStage> stages;
+    // Declared last so that it goes first: an unreleased slot returns broken.
+    std::unique_ptr<CReaderAllocatedConnection> connection;
+    /// Replies read from the connection, and those of them dropped unread.
+    size_t received = 0;
+    size_t skipped = 0;
+    /// The transport's byte count when the packet was sent.
+    size_t bytes_at_start = 0;
+};
 
 class CId2ReaderBase : public CReader
 {
@@ -63,9 +118,56 @@ public:
     /// The reply's data are set aside while it is printed and put back.
     void x_DumpReply(TConn conn, CID2_Reply& reply, const char* label);
 
+    struct SProcessorInfo {
+        CRef<CID2Processor> processor;
+        CRef<CID2ProcessorContext> context;
+    };
+
+    /// Bounds of one exchange: past any of them the peer is not trusted.
+    static const size_t kMaxRepliesPerRequest = 100000;
+    static const size_t kMaxSkippedReplies = 1000;
+    static const size_t kMaxExchangeBytes = size_t(1) << 30;
+
+    void x_ProcessPacket(CReaderRequestResult& result, CID2_Request_Packet& packet,
+                         const SAnnotSelector* sel);
+
 protected:
+    virtual std::string x_ConnDescription(TConn conn) const = 0;
+    virtual void x_SendPacket(TConn conn, const CID2_Request_Packet& packet) = 0;
+    virtual void x_ReceiveReply(TConn conn, CID2_Reply& reply) = 0;
+    virtual void x_EndOfPacket(TConn conn);
+    /// Bytes read so far on the connection, for the bound of one exchange.
+    virtual size_t x_ReceivedBytes(TConn conn) const;
+
+    // Reply processing: called for every attributed reply, and once per
+    // request after its final reply.
+    virtual void x_ProcessReply(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                                const CID2_Reply& reply) = 0;
+    virtual void x_UpdateLoadedSet(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                                   const SAnnotSelector* sel) = 0;
+
+    void x_AssignSerialNumbers(SId2PacketInfo& info, CID2_Request_Packet& packet);
+    void x_SetContextData(CID2_Request& request);
+    void x_SendID2Packet(CReaderRequestResult& result, SId2ProcessingState& state,
+                         CID2_Request_Packet& packet);
+    CRef<CID2_Reply> x_ReceiveID2Reply(SId2ProcessingState& state);
+    CRef<CID2_Reply> x_ReceiveID2ReplyStage(SId2ProcessingState& state, size_t stage);
+    int x_GetReplyIndex(CReaderRequestResult& result, CReaderAllocatedConnection* conn,
+                        SId2PacketInfo& info, const CID2_Reply& reply);
+    bool x_DoneReply(SId2PacketInfo& info, int index, const CID2_Reply& reply);
+
+    void x_SendToConnection(TConn conn, CID2_Request_Packet& packet);
+    CRef<CID2_Reply> x_ReceiveFromConnection(TConn conn);
+
+    /// Only the low 32 bits, as a signed number, make a serial number.
+    std::atomic<long long> m_SerialCounter{1};
     /// Bit 1: the server refused a kind of request as unsupported.
     std::atomic<int> m_UnsupportedRequests;
+    std::vector<SProcessorInfo> m_Processors;
+
+private:
+    void x_WritePacket(TConn conn, const CID2_Request_Packet& packet);
+    CRef<CID2_Reply> x_ReadReply(TConn conn);
 };
 
 } // namespace objects

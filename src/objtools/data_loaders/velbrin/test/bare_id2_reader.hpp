@@ -19,6 +19,13 @@ public:
     bool LoadBlob(CReaderRequestResult&, const CBlob_id&) override { return false; }
     int Unsupported(void) const { return m_UnsupportedRequests; }
 protected:
+    std::string x_ConnDescription(TConn) const override { return std::string(); }
+    void x_SendPacket(TConn, const CID2_Request_Packet&) override {}
+    void x_ReceiveReply(TConn, CID2_Reply&) override {}
+    void x_ProcessReply(CReaderRequestResult&, SId2LoadedSet&, const CID2_Reply&) override {}
+    void x_UpdateLoadedSet(CReaderRequestResult&, SId2LoadedSet&, const SAnnotSelector*) override
+    {
+    }
     void x_AddConnectionSlot(TConn) override {}
     void x_RemoveConnectionSlot(TConn) override {}
     void x_ConnectAtSlot(TConn) override {}

@@ -1,0 +1,226 @@
+#ifndef VELBRIN_ID2_TEST___FAKE_ID2_SERVER__HPP
+#define VELBRIN_ID2_TEST___FAKE_ID2_SERVER__HPP
+
+// A scripted ID2 peer on 127.0.0.1: it reads request packets in binary
+// ASN.1 and answers each with what the script makes of it.  Bounded in
+// connections, packets and time, so a broken client cannot hang a test.
+
+#include <objects/id2/ID2_Reply.hpp>
+#include <objects/id2/ID2_Request.hpp>
+#include <objects/id2/ID2_Request_Packet.hpp>
+#include <serial/objistr.hpp>
+#include <serial/objostr.hpp>
+
+#include "../../../../../connect/test/loopback_server.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace objects {
+namespace testing {
+
+class CFakeId2Server
+{
+public:
+    typedef std::vector<CRef<CID2_Reply>> TReplies;
+    /// Packet number on the connection (0 is the init packet) and the
+    /// packet; the replies go back in order.  `close` ends the connection.
+    typedef std::function<TReplies(int index, const CID2_Request_Packet&, bool& close)> TScript;
+
+    explicit CFakeId2Server(TScript script, int max_conns = 2, int max_packets = 8)
+        : m_Script(std::move(script)), m_MaxPackets(max_packets),
+          m_Server([this](int fd, int) { x_Serve(fd); }, max_conns, 10)
+    {
+    }
+
+    unsigned short Port(void) const { return m_Server.Port(); }
+    int Accepted(void) const { return m_Server.Accepted(); }
+
+    static CRef<CID2_Reply> Reply(int serial, bool end = true)
+    {
+        CRef<CID2_Reply> r(new CID2_Reply);
+        r->SetSerial_number(serial);
+        if (end) {
+            r->SetEnd_of_reply();
+        }
+        r->SetReply().SetEmpty();
+        return r;
+    }
+    static CRef<CID2_Reply> InitReply(void)
+    {
+        CRef<CID2_Reply> r = Reply(0);
+        r->SetReply().SetInit();
+        return r;
+    }
+
+    /// The script's answer to one encoded packet, encoded.
+    static std::string Answer(const TScript& script, int index, const std::string& bytes,
+                              bool& close)
+    {
+        CID2_Request_Packet packet;
+        std::istringstream in(bytes);
+        std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(eSerial_AsnBinary, in));
+        is->Read(&packet, packet.GetThisTypeInfo());
+        TReplies replies = script(index, packet, close);
+        std::ostringstream out;
+        {
+            std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
+            for (const CRef<CID2_Reply>& r : replies) {
+                os->Write(r.GetPointer(), r->GetThisTypeInfo());
+            }
+        }
+        return out.str();
+    }
+
+private:
+    // One whole BER value, definite or indefinite length.
+    static bool x_ReadValue(int fd, std::string& buf)
+    {
+        unsigned char tag;
+        if (!x_Read(fd, &tag, 1, buf)) {
+            return false;
+        }
+        if ((tag & 0x1f) == 0x1f) {
+            unsigned char b;
+            do {
+                if (!x_Read(fd, &b, 1, buf)) {
+                    return false;
+                }
+            } while (b & 0x80);
+        }
+        unsigned char len;
+        if (!x_Read(fd, &len, 1, buf)) {
+            return false;
+        }
+        if (len == 0x80) {
+            for (int guard = 0; guard < 100000; ++guard) {
+                size_t at = buf.size();
+                if (!x_ReadValue(fd, buf)) {
+                    return false;
+                }
+                if (buf.size() - at == 2 && buf[at] == 0 && buf[at + 1] == 0) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        size_t n = len;
+        if (len & 0x80) {
+            n = 0;
+            unsigned char b;
+            for (int i = 0; i < (len & 0x7f); ++i) {
+                if (!x_Read(fd, &b, 1, buf)) {
+                    return false;
+                }
+                n = (n << 8) | b;
+            }
+        }
+        if (n > (1u << 20)) {
+            return false;
+        }
+        std::string body(n, '\0');
+        return n == 0 || x_Read(fd, &body[0], n, buf);
+    }
+
+    static bool x_Read(int fd, void* to, size_t n, std::string& buf)
+    {
+        char* p = static_cast<char*>(to);
+        size_t got = 0;
+        while (got < n) {
+            pollfd pf{fd, POLLIN, 0};
+            if (poll(&pf, 1, 5000) <= 0) {
+                return false;
+            }
+            ssize_t r = recv(fd, p + got, n - got, 0);
+            if (r <= 0) {
+                return false;
+            }
+            got += size_t(r);
+        }
+        buf.append(p, n);
+        return true;
+    }
+
+    void x_Serve(int fd)
+    {
+        for (int index = 0; index < m_MaxPackets; ++index) {
+            std::string bytes;
+            if (!x_ReadValue(fd, bytes)) {
+                return;
+            }
+            bool close = false;
+            std::string data = Answer(m_Script, index, bytes, close);
+            if (!data.empty() && send(fd, data.data(), data.size(), MSG_NOSIGNAL) < 0) {
+                return;
+            }
+            if (close) {
+                return;
+            }
+        }
+    }
+
+    TScript m_Script;
+    int m_MaxPackets;
+    vorn_test::CLoopbackServer m_Server;
+};
+
+/// The same peer behind HTTP: one POST per packet, one connection each.
+class CFakeId2HttpServer
+{
+public:
+    explicit CFakeId2HttpServer(CFakeId2Server::TScript script, int max_conns = 4)
+        : m_Script(std::move(script)),
+          m_Server([this](const std::string& req, int index) { return x_Respond(req, index); },
+                   max_conns)
+    {
+    }
+    unsigned short Port(void) const { return m_Server.Port(); }
+    int Accepted(void) const { return m_Server.Accepted(); }
+
+private:
+    std::string x_Respond(const std::string& req, int index)
+    {
+        size_t end = req.find("\r\n\r\n");
+        std::string body = end == std::string::npos ? std::string() : req.substr(end + 4);
+        if (req.find("Transfer-Encoding: chunked") != std::string::npos) {
+            std::string plain;
+            size_t at = 0;
+            for (;;) {
+                size_t eol = body.find("\r\n", at);
+                size_t n = eol == std::string::npos
+                               ? 0 : std::strtoul(body.c_str() + at, nullptr, 16);
+                if (n == 0) {
+                    break;
+                }
+                plain += body.substr(eol + 2, n);
+                at = eol + 2 + n + 2;
+            }
+            body = plain;
+        }
+        bool close = false;
+        std::string data;
+        try {
+            data = CFakeId2Server::Answer(m_Script, index, body, close);
+        } catch (...) {
+            return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        }
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+               std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" + data;
+    }
+
+    CFakeId2Server::TScript m_Script;
+    vorn_test::CRecordingHttpServer m_Server;   // last: its thread uses the script
+};
+
+} // namespace testing
+} // namespace objects
+} // namespace vorn
+
+#endif
