@@ -1,4 +1,5 @@
 #include <objtools/data_loaders/velbrin/processor.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objtools/data_loaders/velbrin/writer.hpp>
@@ -485,12 +486,14 @@ void CProcessor_ID2::ProcessData(CReaderRequestResult& result, const TBlobId& bl
                 setter.SetLoaded();
             }
         }
-        // Seam: an uncompressed binary entry kept as it came needs the
-        // state-and-entry kind, which is not registered yet; it is not stored.
         if (data.GetData_format() != CID2_Reply_Data::eData_format_asn_binary ||
             data.GetData_compression() != CID2_Reply_Data::eData_compression_none ||
             s_CacheRecompress()) {
             SaveData(result, blob_id, blob_state, chunk_id, writer, data);
+        } else if (writer) {
+            // kept as it came: the state, then the entry's own bytes
+            static_cast<const CProcessor_St_SE&>(m_Dispatcher->GetProcessor(eType_St_SE))
+                .SaveBlob(result, blob_id, chunk_id, blob_state, writer, data.GetData());
         }
         break;
     }

@@ -4,6 +4,7 @@
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objects/id1/ID1server_back.hpp>
+#include <objects/id2/ID2_Reply_Data.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <sstream>
 
 using namespace vorn;
@@ -350,4 +352,28 @@ TEST_F(ProcessorsTest, TableSetFormRoundTrips)
     EXPECT_ANY_THROW(ReadBack(cut_result, blob, stored.substr(0, stored.size() - 3)));
     CLoadLockBlob lock(cut_result, blob);
     EXPECT_FALSE(lock.IsLoaded());
+}
+
+TEST_F(ProcessorsTest, PlainID2EntryWithoutRecompressionIsKeptAsItCame)
+{
+    // read once per process; every test of this binary runs on its own
+    setenv("VELBRIN_CACHE_RECOMPRESS", "0", 1);
+    CBlob_id blob(4, 50);
+    std::string bytes = Serialize(*FromText<CSeq_entry>(kEntry), eSerial_AsnBinary);
+    CID2_Reply_Data data;
+    data.SetData_type(CID2_Reply_Data::eData_type_seq_entry);
+    data.SetData_format(CID2_Reply_Data::eData_format_asn_binary);
+    data.SetData_compression(CID2_Reply_Data::eData_compression_none);
+    data.SetData().push_back(new std::vector<char>(bytes.begin(), bytes.begin() + 5));
+    data.SetData().push_back(new std::vector<char>(bytes.begin() + 5, bytes.end()));
+    Kind<CProcessor_ID2>(6).ProcessData(result, blob, 0, -1, data);
+    ASSERT_TRUE(Stored(blob));
+    EXPECT_EQ(Tag(4, "StSE") + std::string("\x02\x01\x00", 3) + bytes, *Stored(blob));
+
+    CRef<CDataSource> fresh_ds(new CDataSource);
+    CRef<CVBInfoManager> fresh(new CVBInfoManager(100));
+    CTestRequestResult again(*dispatcher, *fresh, *fresh_ds);
+    again.SetAndSaveBlobVersion(blob, 1);
+    ReadBack(again, blob, *Stored(blob));
+    EXPECT_TRUE(HasGi5(again, blob));
 }
