@@ -3,6 +3,7 @@
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objtools/data_loaders/velbrin/writer.hpp>
+#include "blob_save.hpp"
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/tse_split_info.hpp>
 #include <objmgr/impl/tse_chunk_info.hpp>
@@ -220,24 +221,11 @@ template<class TWrite>
 void s_Save(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id,
             CWriter* writer, const CProcessor& processor, TWrite write)
 {
-    if (!writer) {
-        return;
-    }
-    try {
-        CRef<CWriter::CBlobStream> stream =
-            writer->OpenBlobStream(result, blob_id, chunk_id, processor);
-        if (!stream) {
-            return;
-        }
-        {
-            std::unique_ptr<CObjectOStream> out(
-                CObjectOStream::Open(eSerial_AsnBinary, **stream));
-            write(*out);
-            out->Close();
-        }
-        stream->Close();
-    } catch (const CException&) {
-    }
+    SaveBlobStream(result, blob_id, chunk_id, writer, processor, [&](std::ostream& stream) {
+        std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnBinary, stream));
+        write(*out);
+        out->Close();
+    });
 }
 
 // Compressed for the cache on a copy: the reply data given stay as they are.

@@ -3,6 +3,7 @@
 #include <objtools/data_loaders/velbrin/reader_snp.hpp>
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objtools/data_loaders/velbrin/writer.hpp>
+#include "blob_save.hpp"
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/bioseq_handle.hpp>
 #include <objmgr/objmgr_exception.hpp>
@@ -34,27 +35,6 @@ void s_CheckDoubleLoad(bool loaded, const char* kind, const CBlob_id& blob_id, i
     if (loaded) {
         s_Fail(std::string(kind) + ": double load of " + blob_id.ToString() + "/" +
                std::to_string(chunk_id));
-    }
-}
-
-// A lost cache entry is all a failed save costs: the stream is dropped
-// without Close, which discards it.
-template<class TWrite>
-void s_SaveTo(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id,
-              CWriter* writer, const CProcessor& processor, TWrite write)
-{
-    if (!writer) {
-        return;
-    }
-    try {
-        CRef<CWriter::CBlobStream> stream =
-            writer->OpenBlobStream(result, blob_id, chunk_id, processor);
-        if (!stream) {
-            return;
-        }
-        write(**stream);
-        stream->Close();
-    } catch (const CException&) {
     }
 }
 
@@ -207,7 +187,7 @@ void CProcessor_ID1::SaveBlob(CReaderRequestResult& result, const TBlobId& blob_
                               TChunkId chunk_id, CWriter* writer,
                               CRef<CByteSource> bytes) const
 {
-    s_SaveTo(result, blob_id, chunk_id, writer, *this,
+    SaveBlobStream(result, blob_id, chunk_id, writer, *this,
              [&](std::ostream& out) { CWriter::WriteBytes(out, bytes); });
 }
 
@@ -215,7 +195,7 @@ void CProcessor_ID1::SaveBlob(CReaderRequestResult& result, const TBlobId& blob_
                               TChunkId chunk_id, CWriter* writer,
                               const CID1server_back& reply) const
 {
-    s_SaveTo(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
+    SaveBlobStream(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
         std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
         os->Write(&reply, reply.GetThisTypeInfo());
         os->Close();
@@ -452,7 +432,7 @@ void CProcessor_St_SE::SaveBlob(CReaderRequestResult& result, const TBlobId& blo
                                 TChunkId chunk_id, TBlobState blob_state, CWriter* writer,
                                 CRef<CByteSourceReader> reader) const
 {
-    s_SaveTo(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
+    SaveBlobStream(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
         WriteBlobState(out, blob_state);
         CWriter::WriteBytes(out, reader);
     });
@@ -469,7 +449,7 @@ void CProcessor_St_SE::SaveBlob(CReaderRequestResult& result, const TBlobId& blo
                                 TChunkId chunk_id, TBlobState blob_state, CWriter* writer,
                                 const std::list<std::vector<char>*>& data) const
 {
-    s_SaveTo(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
+    SaveBlobStream(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
         WriteBlobState(out, blob_state);
         CWriter::WriteBytes(out, data);
     });
@@ -479,7 +459,7 @@ void CProcessor_St_SE::SaveBlob(CReaderRequestResult& result, const TBlobId& blo
                                 TChunkId chunk_id, TBlobState blob_state, CWriter* writer,
                                 const CSeq_entry& entry) const
 {
-    s_SaveTo(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
+    SaveBlobStream(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
         std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, out));
         WriteBlobState(*os, blob_state);
         os->Write(&entry, entry.GetThisTypeInfo());
@@ -491,7 +471,7 @@ void CProcessor_St_SE::SaveNoBlob(CReaderRequestResult& result, const TBlobId& b
                                   TChunkId chunk_id, TBlobState blob_state,
                                   CWriter* writer) const
 {
-    s_SaveTo(result, blob_id, chunk_id, writer, *this,
+    SaveBlobStream(result, blob_id, chunk_id, writer, *this,
              [&](std::ostream& out) { WriteBlobState(out, blob_state); });
 }
 
@@ -539,7 +519,7 @@ void CProcessor_St_SE_SNPT::SaveSNPBlob(CReaderRequestResult& result, const TBlo
                                         const CSeq_entry& entry, TBlobState blob_state,
                                         const CTSE_SetObjectInfo& set_info) const
 {
-    s_SaveTo(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
+    SaveBlobStream(result, blob_id, chunk_id, writer, *this, [&](std::ostream& out) {
         WriteBlobState(out, blob_state);
         CSeq_annot_SNP_Info_Reader::Write(
             out, CConstObjectInfo(&entry, entry.GetThisTypeInfo()), set_info);
