@@ -1,4 +1,5 @@
 #include <objtools/data_loaders/velbrin/processor.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objmgr/impl/snp_annot_info.hpp>
 #include <objmgr/impl/tse_info.hpp>
@@ -122,6 +123,12 @@ void CProcessor::RegisterAllProcessors(CReadDispatcher& dispatcher)
 {
     // Only the kinds this loader reads; asking for another one fails in
     // the dispatcher with its "processor unknown" error.
+    dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID1(dispatcher)));
+    dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID1_SNP(dispatcher)));
+    dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_SE(dispatcher)));
+    dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_SE_SNP(dispatcher)));
+    dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_St_SE(dispatcher)));
+    dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_St_SE_SNPT(dispatcher)));
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID2(dispatcher)));
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID2_Split(dispatcher)));
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID2AndSkel(dispatcher)));

@@ -1,7 +1,9 @@
 #include <objtools/data_loaders/velbrin/processor.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objtools/data_loaders/velbrin/writer.hpp>
+#include "blob_save.hpp"
 #include <objmgr/impl/tse_info.hpp>
 #include <objmgr/impl/tse_split_info.hpp>
 #include <objmgr/impl/tse_chunk_info.hpp>
@@ -219,24 +221,11 @@ template<class TWrite>
 void s_Save(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id,
             CWriter* writer, const CProcessor& processor, TWrite write)
 {
-    if (!writer) {
-        return;
-    }
-    try {
-        CRef<CWriter::CBlobStream> stream =
-            writer->OpenBlobStream(result, blob_id, chunk_id, processor);
-        if (!stream) {
-            return;
-        }
-        {
-            std::unique_ptr<CObjectOStream> out(
-                CObjectOStream::Open(eSerial_AsnBinary, **stream));
-            write(*out);
-            out->Close();
-        }
-        stream->Close();
-    } catch (const CException&) {
-    }
+    SaveBlobStream(result, blob_id, chunk_id, writer, processor, [&](std::ostream& stream) {
+        std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnBinary, stream));
+        write(*out);
+        out->Close();
+    });
 }
 
 // Compressed for the cache on a copy: the reply data given stay as they are.
@@ -485,12 +474,14 @@ void CProcessor_ID2::ProcessData(CReaderRequestResult& result, const TBlobId& bl
                 setter.SetLoaded();
             }
         }
-        // Seam: an uncompressed binary entry kept as it came needs the
-        // state-and-entry kind, which is not registered yet; it is not stored.
         if (data.GetData_format() != CID2_Reply_Data::eData_format_asn_binary ||
             data.GetData_compression() != CID2_Reply_Data::eData_compression_none ||
             s_CacheRecompress()) {
             SaveData(result, blob_id, blob_state, chunk_id, writer, data);
+        } else if (writer) {
+            // kept as it came: the state, then the entry's own bytes
+            static_cast<const CProcessor_St_SE&>(m_Dispatcher->GetProcessor(eType_St_SE))
+                .SaveBlob(result, blob_id, chunk_id, blob_state, writer, data.GetData());
         }
         break;
     }

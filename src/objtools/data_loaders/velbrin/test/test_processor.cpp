@@ -82,6 +82,12 @@ TEST(ProcessorKinds, TypesAndMagics)
         int type;
         Uint4 magic;
     } cases[] = {
+        {0, 0x49443172},
+        {1, 0x49443153},
+        {2, 0x53657145},
+        {3, 0x5345534e},
+        {4, 0x53745345},
+        {5, 0x53455354},
         {6, 0x49443273},
         {7, 0x49327373},
         {9, 0x49327370},
@@ -99,7 +105,7 @@ TEST(ProcessorKinds, TypesAndMagics)
 TEST(ProcessorKinds, UnregisteredKindsAreRefused)
 {
     CRef<CReadDispatcher> dispatcher(new CReadDispatcher);
-    for (int type : {0, 1, 2, 3, 4, 5, 8, 10, 11, 12, 13}) {
+    for (int type : {8, 10, 11, 12, 13}) {
         try {
             dispatcher->GetProcessor(type);
             ADD_FAILURE() << type;

@@ -13,6 +13,7 @@
 #include <serial/objostr.hpp>
 #include <util/compress/zlib.hpp>
 
+#include "memory_blob_writer.hpp"
 #include "request_fixture.hpp"
 #include "scripted_reader.hpp"
 #include "diag_test_util.hpp"
@@ -40,26 +41,6 @@ const char kSplitNoSkeleton[] =
     "ID2S-Split-Info ::= { chunks { { id 2, content { seq-annot-place { bioseqs {"
     " gi 5 } } } } } }";
 const char kChunk[] = "ID2S-Chunk ::= { data { { id gi 5, annots { { data align { } } } } } }";
-
-template<class T>
-CRef<T> FromText(const std::string& text)
-{
-    CRef<T> obj(new T);
-    std::unique_ptr<CObjectIStream> is(
-        CObjectIStream::CreateFromBuffer(eSerial_AsnText, text.data(), text.size()));
-    is->Read(obj.GetPointer(), obj->GetThisTypeInfo());
-    return obj;
-}
-
-std::string Serialize(const CSerialObject& obj, ESerialDataFormat format)
-{
-    std::ostringstream out;
-    {
-        std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(format, out));
-        os->Write(&obj, obj.GetThisTypeInfo());
-    }
-    return out.str();
-}
 
 std::string Zlib(const std::string& data)
 {
@@ -109,41 +90,6 @@ CRef<CID2_Reply_Data> Reply(const CSerialObject& obj, int type, int format, int 
     }
     return data;
 }
-
-// Keeps every closed blob stream under "sat.key/chunk".
-class CMemoryBlobWriter : public CScriptedWriter
-{
-public:
-    class CStream : public CBlobStream
-    {
-    public:
-        CStream(std::map<std::string, std::string>& store, const std::string& key)
-            : m_Store(store), m_Key(key) {}
-        bool CanWrite(void) const override { return true; }
-        std::ostream& operator*(void) override { return m_Out; }
-        void Close(void) override { m_Store[m_Key] = m_Out.str(); }
-        void Abort(void) override {}
-    private:
-        std::map<std::string, std::string>& m_Store;
-        std::string m_Key;
-        std::ostringstream m_Out;
-    };
-
-    bool CanWrite(EType type) const override { return type == eBlobWriter; }
-    CRef<CBlobStream> OpenBlobStream(CReaderRequestResult&, const CBlob_id& blob_id,
-                                     int chunk_id, const CProcessor& processor) override
-    {
-        CRef<CStream> stream(new CStream(m_Stored, Key(blob_id, chunk_id)));
-        WriteProcessorTag(**stream, processor);
-        return CRef<CBlobStream>(stream.GetPointer());
-    }
-    static std::string Key(const CBlob_id& id, int chunk)
-    {
-        return std::to_string(id.GetSat()) + "." + std::to_string(id.GetSatKey()) + "/" +
-            std::to_string(chunk);
-    }
-    std::map<std::string, std::string> m_Stored;
-};
 
 struct ProcessorID2Test : public ::testing::Test
 {
