@@ -21,7 +21,7 @@ namespace {
 std::vector<std::string> s_MakeLines(size_t total)
 {
     const char* deflines[] = {
-        "gnl|CDD|214330 CHL00001, rpoB, RNA polymerase beta subunit",
+        "gnl|TV_ORD_ID|214330 CHL00001, rpoB, RNA polymerase beta subunit",
         "pfam00069, Pkinase, Protein kinase domain. <Ser/Thr> & <Tyr>",
         "cd00180, PKc, Catalytic domain of \"Protein Kinases\"",
         "COG0515, SPS1, Serine/threonine protein kinase [Signal transduction]",

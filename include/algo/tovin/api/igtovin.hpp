@@ -52,7 +52,6 @@ class CIgAnnotation : public CObject
 {
 public:
     enum EGene { eV = 0, eD = 1, eJ = 2 };
-    enum EDomain { eFR1 = 0, eCDR1, eFR2, eCDR2, eFR3, eCDR3 };
 
     /// The query was found on the minus strand of a V gene.
     bool m_MinusStrand = false;
