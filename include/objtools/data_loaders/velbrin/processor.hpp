@@ -20,6 +20,7 @@ class CObjectInfo;
 
 namespace objects {
 
+class CLoadLockSetter;
 class CReaderRequestResult;
 class CReaderRequestResultRecursion;
 class CReadDispatcher;
@@ -62,7 +63,7 @@ public:
     virtual void ProcessObjStream(CReaderRequestResult& result, const TBlobId& blob_id,
                                   TChunkId chunk_id, CObjectIStream& obj_stream) const;
 
-    /// Creates and inserts one processor of each kind this loader reads.
+    /// Creates and inserts one processor of each registered kind.
     static void RegisterAllProcessors(CReadDispatcher& dispatcher);
 
     static bool TryStringPack(void);
@@ -70,6 +71,9 @@ public:
     static bool TrySNPTable(void);
     static void SetSeqEntryReadHooks(CObjectIStream& in);
     static void SetSNPReadHooks(CObjectIStream& in);
+    /// Adds to an entry set into the setter, before it is marked loaded, a
+    /// chunk that takes descriptors from the entry's WGS master record.
+    static void AddWGSMaster(CLoadLockSetter& setter);
     /// Loads the chunk of an entry's WGS-master descriptors.
     static void LoadWGSMaster(CDataLoader* loader, CRef<CTSE_Chunk_Info> chunk);
 

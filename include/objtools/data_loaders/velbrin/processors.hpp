@@ -3,7 +3,8 @@
 
 /// @file processors.hpp
 /// Processors of blobs that arrive as one object: an ID1 reply or a
-/// Seq-entry, and the stored forms "ID1r", "StSE" and "SEST".
+/// Seq-entry, and the stored forms "ID1r", "StSE" and "SEST"; and of the
+/// blobs made up locally: external-annotation and annotation-info stubs.
 
 #include <objtools/data_loaders/velbrin/processor.hpp>
 #include <util/bytesrc.hpp>
@@ -16,6 +17,7 @@
 namespace vorn {
 namespace objects {
 
+class CBlob_Info;
 class CID1server_back;
 class CLoadLockSetter;
 class CSeq_entry;
@@ -122,6 +124,36 @@ public:
     void SaveSNPBlob(CReaderRequestResult& result, const TBlobId& blob_id, TChunkId chunk_id,
                      CWriter* writer, const CSeq_entry& entry, TBlobState blob_state,
                      const CTSE_SetObjectInfo& set_info) const;
+};
+
+/// External-annotation blobs: never fetched, a stub whose one chunk
+/// declares the annotations and the sequence they are on.
+class CProcessor_ExtAnnot : public CProcessor
+{
+public:
+    explicit CProcessor_ExtAnnot(CReadDispatcher& dispatcher) : CProcessor(dispatcher) {}
+    EType GetType(void) const override;
+    Uint4 GetMagic(void) const override;
+
+    /// The stored form carries nothing but the tag: the stream is not read.
+    void ProcessStream(CReaderRequestResult& result, const TBlobId& blob_id,
+                       TChunkId chunk_id, std::istream& stream) const override;
+    void Process(CReaderRequestResult& result, const TBlobId& blob_id,
+                 TChunkId chunk_id) const;
+
+    static bool IsExtAnnot(const TBlobId& blob_id);
+    static bool IsExtAnnot(const TBlobId& blob_id, TChunkId chunk_id);
+};
+
+/// Blobs described by annotation information; never registered.
+class CProcessor_AnnotInfo : public CProcessor
+{
+public:
+    explicit CProcessor_AnnotInfo(CReadDispatcher& dispatcher) : CProcessor(dispatcher) {}
+    EType GetType(void) const override;
+    Uint4 GetMagic(void) const override;
+
+    static void LoadBlob(CReaderRequestResult& result, const CBlob_Info& blob_info);
 };
 
 } // namespace objects

@@ -1,4 +1,5 @@
 #include <objtools/data_loaders/velbrin/blob_info.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
 #include <objmgr/annot_selector.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <objects/seqsplit/ID2S_Seq_annot_Info.hpp>
@@ -9,25 +10,6 @@ namespace vorn {
 namespace objects {
 
 namespace {
-
-// Seam: the external-annotation processor's own blob-id test; these are the
-// ids it serves (sat 26 with the listed sub-sats, and sat 10 sub-sat 8).
-bool s_IsExtAnnot(const CBlob_id& id)
-{
-    switch (id.GetSat()) {
-    case 26:
-        switch (id.GetSubSat()) {
-        case 1: case 4: case 16: case 32: case 64: case 128: case 256: case 512:
-            return true;
-        default:
-            return false;
-        }
-    case 10:
-        return id.GetSubSat() == 8;
-    default:
-        return false;
-    }
-}
 
 template<class TList>
 void s_PrintList(std::ostream& out, const TList& list)
@@ -161,7 +143,7 @@ bool CBlob_Info::Matches(TContentsMask mask, const SAnnotSelector* sel) const
     if (common == 0) {
         return false;
     }
-    if (m_Blob_id && s_IsExtAnnot(*m_Blob_id)) {
+    if (m_Blob_id && CProcessor_ExtAnnot::IsExtAnnot(*m_Blob_id)) {
         return true;
     }
     if ((common & ~fContents_ext_or_named) == 0 && m_AnnotInfo) {

@@ -1,40 +1,12 @@
 #include <objtools/data_loaders/velbrin/id1reader_base.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
-#include <objtools/data_loaders/velbrin/processor.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
 #include <corelib/vorndiag.hpp>
 
 #include <sstream>
 
 namespace vorn {
 namespace objects {
-
-namespace {
-
-// Seam: the external-annotation processor decides which ids are its own
-// and loads them; until that kind is registered, the dispatcher refuses
-// its type and such a load fails instead of asking the server.
-bool s_IsExtAnnotBlob(const CBlob_id& id)
-{
-    if (!CId1ReaderBase::IsAnnotSat(id.GetSat()) ||
-        CId1ReaderBase::GetAnnotSat(id.GetSubSat()) != id.GetSat()) {
-        return false;
-    }
-    switch (id.GetSubSat()) {
-    case 1: case 4: case 8: case 16: case 32: case 64: case 128: case 256: case 512:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void s_ProcessExtAnnot(CReadDispatcher& dispatcher, CReaderRequestResult& result,
-                       const CBlob_id& blob_id)
-{
-    std::istringstream none;
-    dispatcher.GetProcessor(CProcessor::eType_ExtAnnot).ProcessStream(result, blob_id, -1, none);
-}
-
-} // namespace
 
 bool CId1ReaderBase::IsAnnotSat(int sat)
 {
@@ -70,8 +42,10 @@ bool CId1ReaderBase::LoadBlob(CReaderRequestResult& result, const CBlob_id& blob
     if (blob.IsLoaded()) {
         return true;
     }
-    if (s_IsExtAnnotBlob(blob_id)) {
-        s_ProcessExtAnnot(*GetDispatcher(), result, blob_id);
+    if (CProcessor_ExtAnnot::IsExtAnnot(blob_id)) {
+        dynamic_cast<const CProcessor_ExtAnnot&>(
+            GetDispatcher()->GetProcessor(CProcessor::eType_ExtAnnot))
+            .Process(result, blob_id, -1);
         return true;
     }
     GetBlob(result, blob_id, -1);

@@ -110,19 +110,9 @@ void CProcessor::ProcessObjStream(CReaderRequestResult& /*result*/,
                "CProcessor::ProcessObjStream() is not implemented");
 }
 
-// Seam: the WGS-master descriptors come with the processors that add them;
-// until then the chunk is marked loaded with nothing in it.
-void CProcessor::LoadWGSMaster(CDataLoader* /*loader*/, CRef<CTSE_Chunk_Info> chunk)
-{
-    if (!chunk->IsLoaded()) {
-        chunk->SetLoaded();
-    }
-}
-
 void CProcessor::RegisterAllProcessors(CReadDispatcher& dispatcher)
 {
-    // Only the kinds this loader reads; asking for another one fails in
-    // the dispatcher with its "processor unknown" error.
+    // The annotation-info kind is never made: its one operation is static.
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID1(dispatcher)));
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID1_SNP(dispatcher)));
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_SE(dispatcher)));
@@ -132,6 +122,7 @@ void CProcessor::RegisterAllProcessors(CReadDispatcher& dispatcher)
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID2(dispatcher)));
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID2_Split(dispatcher)));
     dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ID2AndSkel(dispatcher)));
+    dispatcher.InsertProcessor(CRef<CProcessor>(new CProcessor_ExtAnnot(dispatcher)));
 }
 
 Uint4 CProcessor::MakeMagic(const char* tag)

@@ -35,6 +35,14 @@ VORN_PARAM_DEF_EX(bool, VELBRIN, CACHE_RECOMPRESS, true, fParam_NoThread,
 
 namespace {
 
+void s_AddWGSMaster(CReaderRequestResult& result, const CBlob_id& blob_id,
+                    CLoadLockSetter& setter)
+{
+    if (!CProcessor_ExtAnnot::IsExtAnnot(blob_id) && result.GetAddWGSMasterDescr()) {
+        CProcessor::AddWGSMaster(setter);
+    }
+}
+
 bool s_CacheRecompress(void)
 {
     static CSafeStatic<VORN_PARAM_TYPE(VELBRIN, CACHE_RECOMPRESS)> s_Value;
@@ -423,7 +431,7 @@ void CProcessor_ID2::ProcessData(CReaderRequestResult& result, const TBlobId& bl
                 setter.GetSplitInfo().SetSplitVersion(split_version);
                 OffsetAllGisToOM(*split);
                 CSplitParser::Attach(*setter.GetTSE_LoadLock(), *split);
-                // Seam: WGS master descriptors come with the kinds that add them.
+                s_AddWGSMaster(result, blob_id, setter);
                 setter.SetLoaded();
             }
         }
@@ -471,6 +479,7 @@ void CProcessor_ID2::ProcessData(CReaderRequestResult& result, const TBlobId& bl
             if (!setter.IsLoaded()) {
                 OffsetAllGisToOM(*entry);
                 setter.SetSeq_entry(*entry);
+                s_AddWGSMaster(result, blob_id, setter);
                 setter.SetLoaded();
             }
         }

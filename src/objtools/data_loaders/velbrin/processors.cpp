@@ -300,7 +300,10 @@ void CProcessor_SE::ProcessObjStream(CReaderRequestResult& result, const TBlobId
     }
     OffsetAllGisToOM(*entry);
     setter.SetSeq_entry(*entry);
-    // Seam: WGS master descriptors come with the kinds that add them.
+    if (chunk_id == -1 && !CProcessor_ExtAnnot::IsExtAnnot(blob_id) &&
+        result.GetAddWGSMasterDescr()) {
+        AddWGSMaster(setter);
+    }
     setter.SetLoaded();
     if (writer) {
         CRef<CByteSource> bytes = in.EndDelayBuffer();

@@ -1,6 +1,7 @@
 #include <objtools/data_loaders/velbrin/reader.hpp>
 #include <objtools/data_loaders/velbrin/dispatcher.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objtools/data_loaders/velbrin/writer.hpp>
 #include <objmgr/annot_selector.hpp>
@@ -339,18 +340,6 @@ bool CReader::LoadBlobs(CReaderRequestResult& result, const CSeq_id_Handle& seq_
     return true;
 }
 
-namespace {
-
-// Seam: blobs made from annotation information need their own processor
-// kind, which this loader does not register yet.
-[[noreturn]] void s_NoAnnotInfoBlobs(const CBlob_id& blob_id)
-{
-    VORN_THROW(CLoaderException, eLoaderFailed,
-               "CReader: annotation-info blob " + blob_id.ToString() + " is not supported");
-}
-
-} // namespace
-
 bool CReader::LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& blob_ids,
                         int mask, const SAnnotSelector* sel)
 {
@@ -366,7 +355,9 @@ bool CReader::LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& bl
             continue;
         }
         if (info.GetAnnotInfo()) {
-            s_NoAnnotInfoBlobs(blob_id);
+            CProcessor_AnnotInfo::LoadBlob(result, info);
+            ++count;
+            continue;
         }
         m_Dispatcher->LoadBlob(result, blob_id);
         if (blob.IsLoaded()) {
@@ -384,7 +375,8 @@ bool CReader::LoadBlob(CReaderRequestResult& result, const CBlob_Info& blob_info
         return true;
     }
     if (blob_info.GetAnnotInfo()) {
-        s_NoAnnotInfoBlobs(blob_id);
+        CProcessor_AnnotInfo::LoadBlob(result, blob_info);
+        return true;
     }
     return LoadBlob(result, blob_id);
 }

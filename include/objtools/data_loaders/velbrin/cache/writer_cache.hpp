@@ -19,6 +19,51 @@ class CLoadLockSeqIds;
 class CCacheWriter : public CWriter, public CCacheHolder, public SCacheInfo
 {
 public:
+    /// One id-cache record on its way to a single store call; a record of
+    /// up to 256 bytes never touches the heap.
+    class CStoreBuffer
+    {
+    public:
+        CStoreBuffer(void)
+            : m_Start(m_Inline), m_End(m_Inline + kInlineSize), m_Pos(m_Inline) {}
+        ~CStoreBuffer(void) { x_FreeBuffer(); }
+
+        const char* data(void) const { return m_Start; }
+        size_t size(void) const { return size_t(m_Pos - m_Start); }
+        size_t capacity(void) const { return size_t(m_End - m_Start); }
+
+        /// Makes room for `size` more bytes, doubling what a record needs
+        /// when it outgrows its area.
+        void CheckSpace(size_t size);
+        /// Fails with "Uint4 overflow" when the size does not fit.
+        static Uint4 ToUint4(size_t size);
+
+        // Integers big-endian; a string as its 4-byte length and bytes.
+        void StoreUint4(Uint4 value);
+        void StoreInt4(Int4 value) { StoreUint4(Uint4(value)); }
+        void StoreInt8(Int8 value);
+        void StoreBool(bool value);
+        void StoreString(const std::string& value);
+        /// The blob-id list record; `true_subkey` follows the entries only
+        /// when it is not empty.
+        void StoreBlob_ids(const CFixedBlob_ids& blob_ids, const std::string& true_subkey);
+
+        /// Leaves the buffer with no area at all.
+        void x_FreeBuffer(void);
+
+    private:
+        CStoreBuffer(const CStoreBuffer&) = delete;
+        CStoreBuffer& operator=(const CStoreBuffer&) = delete;
+
+        void x_StoreUint4(Uint4 value);
+
+        enum { kInlineSize = 256 };
+        char  m_Inline[kInlineSize];
+        char* m_Start;
+        char* m_End;
+        char* m_Pos;
+    };
+
     CCacheWriter(void) {}
     ~CCacheWriter(void) override { ResetCache(); }
 

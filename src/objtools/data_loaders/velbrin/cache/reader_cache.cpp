@@ -1,4 +1,5 @@
 #include <objtools/data_loaders/velbrin/cache/reader_cache.hpp>
+#include <objtools/data_loaders/velbrin/cache/writer_cache.hpp>
 #include <objtools/data_loaders/velbrin/processor.hpp>
 
 #include <objtools/data_loaders/velbrin/blob_id.hpp>
@@ -206,39 +207,9 @@ std::string SCacheInfo::ParseString(IValueSource& source)
 std::string SCacheInfo::StoreBlob_ids(const CFixedBlob_ids& blob_ids,
                                       const std::string& true_subkey)
 {
-    std::string out;
-    StoreInt4(out, Int4(BLOB_IDS_MAGIC));
-    StoreInt4(out, blob_ids.GetState());
-    StoreInt4(out, Int4(Uint4(blob_ids.size())));
-    for (const CBlob_Info& info : blob_ids) {
-        const CBlob_id& id = *info.GetBlob_id();
-        StoreInt4(out, id.GetSat());
-        StoreInt4(out, id.GetSubSat());
-        StoreInt4(out, id.GetSatKey());
-        StoreInt4(out, info.GetContentsMask());
-        const CBlob_Annot_Info* annot = info.GetAnnotInfo().GetPointerOrNull();
-        if (!annot) {
-            StoreInt4(out, 0);
-            StoreString(out, std::string());
-            continue;
-        }
-        StoreInt4(out, Int4(Uint4(annot->GetNamedAnnotNames().size())));
-        for (const std::string& name : annot->GetNamedAnnotNames()) {
-            StoreString(out, name);
-        }
-        std::ostringstream ber;
-        {
-            std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, ber));
-            for (const auto& annot_info : annot->GetAnnotInfo()) {
-                os->Write(annot_info.GetPointer(), CID2S_Seq_annot_Info::GetTypeInfo());
-            }
-        }
-        StoreString(out, ber.str());
-    }
-    if (!true_subkey.empty()) {
-        StoreString(out, true_subkey);
-    }
-    return out;
+    CCacheWriter::CStoreBuffer buffer;
+    buffer.StoreBlob_ids(blob_ids, true_subkey);
+    return std::string(buffer.data(), buffer.size());
 }
 
 bool SCacheInfo::ParseBlob_ids(IValueSource& source, const std::string& true_subkey,

@@ -9,11 +9,128 @@
 #include <objects/seqloc/Seq_id.hpp>
 #include <serial/objostr.hpp>
 
+#include <objects/seqsplit/ID2S_Seq_annot_Info.hpp>
+
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <sstream>
 
 namespace vorn {
 namespace objects {
+
+void CCacheWriter::CStoreBuffer::CheckSpace(size_t size)
+{
+    if (size_t(m_End - m_Pos) >= size) {
+        return;
+    }
+    size_t used = this->size();
+    size_t new_size = 2 * (used + size);
+    char* area = new char[new_size];
+    if (used) {
+        std::memcpy(area, m_Start, used);
+    }
+    x_FreeBuffer();
+    m_Start = area;
+    m_End = area + new_size;
+    m_Pos = area + used;
+}
+
+void CCacheWriter::CStoreBuffer::x_FreeBuffer(void)
+{
+    if (m_Start != m_Inline) {
+        delete[] m_Start;
+    }
+    m_Start = m_End = m_Pos = nullptr;
+}
+
+Uint4 CCacheWriter::CStoreBuffer::ToUint4(size_t size)
+{
+    if (Uint8(size) > 0xFFFFFFFFu) {
+        VORN_THROW(CLoaderException, eLoaderFailed, "Uint4 overflow");
+    }
+    return Uint4(size);
+}
+
+void CCacheWriter::CStoreBuffer::x_StoreUint4(Uint4 value)
+{
+    m_Pos[0] = char(value >> 24);
+    m_Pos[1] = char(value >> 16);
+    m_Pos[2] = char(value >> 8);
+    m_Pos[3] = char(value);
+    m_Pos += 4;
+}
+
+void CCacheWriter::CStoreBuffer::StoreUint4(Uint4 value)
+{
+    CheckSpace(4);
+    x_StoreUint4(value);
+}
+
+void CCacheWriter::CStoreBuffer::StoreInt8(Int8 value)
+{
+    CheckSpace(8);
+    x_StoreUint4(Uint4(Uint8(value) >> 32));
+    x_StoreUint4(Uint4(Uint8(value)));
+}
+
+void CCacheWriter::CStoreBuffer::StoreBool(bool value)
+{
+    CheckSpace(1);
+    *m_Pos++ = char(value ? 1 : 0);
+}
+
+void CCacheWriter::CStoreBuffer::StoreString(const std::string& value)
+{
+    Uint4 size = ToUint4(value.size());
+    CheckSpace(size_t(size) + 4);
+    x_StoreUint4(size);
+    if (size) {
+        std::memcpy(m_Pos, value.data(), size);
+        m_Pos += size;
+    }
+}
+
+void CCacheWriter::CStoreBuffer::StoreBlob_ids(const CFixedBlob_ids& blob_ids,
+                                               const std::string& true_subkey)
+{
+    StoreUint4(BLOB_IDS_MAGIC);
+    StoreInt4(blob_ids.GetState());
+    StoreUint4(ToUint4(blob_ids.size()));
+    for (const CBlob_Info& info : blob_ids) {
+        const CBlob_id& id = *info.GetBlob_id();
+        StoreInt4(id.GetSat());
+        StoreInt4(id.GetSubSat());
+        StoreInt4(id.GetSatKey());
+        StoreInt4(info.GetContentsMask());
+        const CBlob_Annot_Info* annot = info.GetAnnotInfo().GetPointerOrNull();
+        if (!annot) {
+            StoreUint4(0);
+            StoreString(std::string());
+            continue;
+        }
+        StoreUint4(ToUint4(annot->GetNamedAnnotNames().size()));
+        for (const std::string& name : annot->GetNamedAnnotNames()) {
+            StoreString(name);
+        }
+        if (annot->GetAnnotInfo().empty()) {
+            StoreString(std::string());
+            continue;
+        }
+        std::ostringstream ber;
+        {
+            std::unique_ptr<CObjectOStream> os(CObjectOStream::Open(eSerial_AsnBinary, ber));
+            for (const auto& annot_info : annot->GetAnnotInfo()) {
+                os->Write(annot_info.GetPointer(), CID2S_Seq_annot_Info::GetTypeInfo());
+            }
+        }
+        StoreString(ber.str());
+    }
+    if (!true_subkey.empty()) {
+        StoreString(true_subkey);
+    }
+}
+
 
 bool CCacheWriter::CanWrite(EType type) const
 {
@@ -51,14 +168,14 @@ namespace {
 
 // Saves one id item: `make` gives its record, or false when the item is
 // not worth keeping (a negative answer is never cached).
-template<class TLock, class TMake>
+template<class TRecord, class TLock, class TMake>
 void s_SaveId(CCacheWriter& writer, TLock& lock, const CSeq_id_Handle& seq_id,
               const char* subkey, TMake make)
 {
     if (!lock.IsLoaded()) {
         return;
     }
-    std::string record;
+    TRecord record;
     if (!make(lock.GetData(), record)) {
         return;
     }
@@ -73,12 +190,12 @@ void CCacheWriter::SaveSeq_idGi(CReaderRequestResult& result, const CSeq_id_Hand
         return;
     }
     CLoadLockGi lock(result, seq_id);
-    s_SaveId(*this, lock, seq_id, GetGiSubkey(),
-             [](const CReaderRequestResult::TSequenceGi& data, std::string& out) {
+    s_SaveId<CStoreBuffer>(*this, lock, seq_id, GetGiSubkey(),
+             [](const CReaderRequestResult::TSequenceGi& data, CStoreBuffer& out) {
                  if (!data.found) {
                      return false;
                  }
-                 StoreInt8(out, Int8(data.gi));
+                 out.StoreInt8(Int8(data.gi));
                  return true;
              });
 }
@@ -89,7 +206,7 @@ void CCacheWriter::SaveSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_
         return;
     }
     CLoadLockAcc lock(result, seq_id);
-    s_SaveId(*this, lock, seq_id, GetAccVerSubkey(),
+    s_SaveId<std::string>(*this, lock, seq_id, GetAccVerSubkey(),
              [](const CReaderRequestResult::TSequenceAcc& data, std::string& out) {
                  if (!data.found) {
                      return false;
@@ -107,7 +224,7 @@ void CCacheWriter::SaveSeq_idLabel(CReaderRequestResult& result, const CSeq_id_H
         return;
     }
     CLoadLockLabel lock(result, seq_id);
-    s_SaveId(*this, lock, seq_id, GetLabelSubkey(), [](const std::string& data, std::string& out) {
+    s_SaveId<std::string>(*this, lock, seq_id, GetLabelSubkey(), [](const std::string& data, std::string& out) {
         out = data;
         return !data.empty();
     });
@@ -119,11 +236,11 @@ void CCacheWriter::SaveSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_H
         return;
     }
     CLoadLockTaxId lock(result, seq_id);
-    s_SaveId(*this, lock, seq_id, GetTaxIdSubkey(), [](int data, std::string& out) {
+    s_SaveId<CStoreBuffer>(*this, lock, seq_id, GetTaxIdSubkey(), [](int data, CStoreBuffer& out) {
         if (data == -1) {
             return false;
         }
-        StoreInt4(out, data);
+        out.StoreInt4(data);
         return true;
     });
 }
@@ -134,14 +251,14 @@ void CCacheWriter::SaveSequenceHash(CReaderRequestResult& result, const CSeq_id_
         return;
     }
     CLoadLockHash lock(result, seq_id);
-    s_SaveId(*this, lock, seq_id, GetHashSubkey(),
-             [](const CReaderRequestResult::TSequenceHash& data, std::string& out) {
+    s_SaveId<CStoreBuffer>(*this, lock, seq_id, GetHashSubkey(),
+             [](const CReaderRequestResult::TSequenceHash& data, CStoreBuffer& out) {
                  if (!data.found) {
                      return false;
                  }
-                 StoreInt4(out, data.hash);
-                 StoreBool(out, data.found);
-                 StoreBool(out, data.hash_known);
+                 out.StoreInt4(data.hash);
+                 out.StoreBool(data.found);
+                 out.StoreBool(data.hash_known);
                  return true;
              });
 }
@@ -152,11 +269,12 @@ void CCacheWriter::SaveSequenceLength(CReaderRequestResult& result, const CSeq_i
         return;
     }
     CLoadLockLength lock(result, seq_id);
-    s_SaveId(*this, lock, seq_id, GetLengthSubkey(), [](TSeqPos data, std::string& out) {
+    s_SaveId<CStoreBuffer>(*this, lock, seq_id, GetLengthSubkey(),
+                           [](TSeqPos data, CStoreBuffer& out) {
         if (data == TSeqPos(0xFFFFFFFFu)) {
             return false;
         }
-        StoreInt4(out, Int4(Uint4(data)));
+        out.StoreUint4(Uint4(data));
         return true;
     });
 }
@@ -167,12 +285,12 @@ void CCacheWriter::SaveSequenceType(CReaderRequestResult& result, const CSeq_id_
         return;
     }
     CLoadLockType lock(result, seq_id);
-    s_SaveId(*this, lock, seq_id, GetTypeSubkey(),
-             [](const CReaderRequestResult::TSequenceType& data, std::string& out) {
+    s_SaveId<CStoreBuffer>(*this, lock, seq_id, GetTypeSubkey(),
+             [](const CReaderRequestResult::TSequenceType& data, CStoreBuffer& out) {
                  if (!data.found) {
                      return false;
                  }
-                 StoreInt4(out, Int4(data.mol_type));
+                 out.StoreInt4(Int4(data.mol_type));
                  return true;
              });
 }
@@ -199,16 +317,14 @@ void CCacheWriter::WriteSeq_ids(const std::string& key, const CLoadLockSeqIds& l
         CReader::CDebugPrinter s("CCacheWriter");
         s << key << "," << GetSeq_idsSubkey();
     }
-    if (ids.size() > 0xFFFFFFFFu) {
-        VORN_THROW(CLoaderException, eLoaderFailed, "Uint4 overflow");
-    }
+    const Uint4 count = CStoreBuffer::ToUint4(ids.size());
     IWriter* writer = GetIdCache()->OpenBlobWriter(key, 0, GetSeq_idsSubkey());
     if (!writer) {
         return;
     }
     CWStream stream(writer, 0, nullptr, CRWStreambuf::fOwnsWriter);
     std::unique_ptr<CObjectOStream> out(CObjectOStream::Open(eSerial_AsnBinary, stream));
-    out->WriteUint4(Uint4(ids.size()));
+    out->WriteUint4(count);
     for (const CSeq_id_Handle& id : ids) {
         out->Write(id.GetSeqId().GetPointer(), CSeq_id::GetTypeInfo());
     }
@@ -232,7 +348,8 @@ void CCacheWriter::SaveSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_i
     }
     std::string subkey, true_subkey;
     GetBlob_idsSubkey(sel, subkey, true_subkey);
-    std::string record = StoreBlob_ids(blob_ids, true_subkey);
+    CStoreBuffer record;
+    record.StoreBlob_ids(blob_ids, true_subkey);
     x_WriteId(GetIdKey(seq_id), subkey, record.data(), record.size());
 }
 
@@ -242,8 +359,8 @@ void CCacheWriter::SaveBlobState(CReaderRequestResult& /*result*/, const CBlob_i
     if (!GetIdCache()) {
         return;
     }
-    std::string record;
-    StoreInt4(record, state);
+    CStoreBuffer record;
+    record.StoreInt4(state);
     x_WriteId(GetBlobKey(blob_id), GetBlobStateSubkey(), record.data(), record.size());
 }
 
@@ -253,8 +370,8 @@ void CCacheWriter::SaveBlobVersion(CReaderRequestResult& /*result*/, const CBlob
     if (!GetIdCache()) {
         return;
     }
-    std::string record;
-    StoreInt4(record, version);
+    CStoreBuffer record;
+    record.StoreInt4(version);
     x_WriteId(GetBlobKey(blob_id), GetBlobVersionSubkey(), record.data(), record.size());
 }
 

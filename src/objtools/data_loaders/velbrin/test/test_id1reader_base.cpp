@@ -1,6 +1,10 @@
 #include <objtools/data_loaders/velbrin/id1reader_base.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
 #include <objtools/data_loaders/velbrin/processor.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
+#include <objmgr/impl/tse_chunk_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/tse_split_info.hpp>
 #include <objmgr/objmgr_exception.hpp>
 #include <objects/id2/ID2_Reply_Data.hpp>
 #include <objects/seqsplit/ID2S_Split_Info.hpp>
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace vorn;
@@ -101,12 +106,26 @@ TEST_F(Id1ReaderBaseTest, BlobLoadsGoToTheServerUnlessExternalAnnotations)
     EXPECT_TRUE(reader->LoadBlob(result, plain));
     EXPECT_EQ(std::vector<std::string>{"blob " + plain.ToString() + "/-1"}, reader->m_Calls);
 
-    // an external-annotation blob is never asked of the server
+    // an external-annotation blob is never asked of the server: its stub
+    // is made here
     for (const CBlob_id& annot : {CBlob_id(26, 7, 4), CBlob_id(10, 7, 8)}) {
         reader->m_Calls.clear();
-        EXPECT_THROW(reader->LoadBlob(result, annot), CLoaderException);
+        EXPECT_TRUE(reader->LoadBlob(result, annot));
+        EXPECT_TRUE(reader->m_Calls.empty()) << annot.ToString();
+        CLoadLockBlob blob(result, annot);
+        ASSERT_TRUE(blob.IsLoaded()) << annot.ToString();
+        EXPECT_FALSE(blob.GetTSE_LoadLock()->GetSplitInfo().GetChunk(2147483647).IsLoaded());
+        // loaded once: a second load asks nothing either
+        EXPECT_TRUE(reader->LoadBlob(result, annot));
         EXPECT_TRUE(reader->m_Calls.empty()) << annot.ToString();
     }
+    // a registered processor of another kind is a bad cast
+    struct CWrongKind : public CProcessor_ID2 {
+        explicit CWrongKind(CReadDispatcher& d) : CProcessor_ID2(d) {}
+        EType GetType(void) const override { return eType_ExtAnnot; }
+    };
+    dispatcher->InsertProcessor(CRef<CProcessor>(new CWrongKind(*dispatcher)));
+    EXPECT_THROW(reader->LoadBlob(result, CBlob_id(26, 8, 1)), std::bad_cast);
 }
 
 TEST_F(Id1ReaderBaseTest, UndeliveredChunkIsReportedOnceAndCountedLoaded)

@@ -91,6 +91,7 @@ TEST(ProcessorKinds, TypesAndMagics)
         {6, 0x49443273},
         {7, 0x49327373},
         {9, 0x49327370},
+        {12, 0x45413236},
     };
     for (const auto& c : cases) {
         const CProcessor& p = dispatcher->GetProcessor(c.type);
@@ -105,7 +106,8 @@ TEST(ProcessorKinds, TypesAndMagics)
 TEST(ProcessorKinds, UnregisteredKindsAreRefused)
 {
     CRef<CReadDispatcher> dispatcher(new CReadDispatcher);
-    for (int type : {8, 10, 11, 12, 13}) {
+    // the annotation-info kind is never made: its one operation is static
+    for (int type : {8, 10, 11, 13}) {
         try {
             dispatcher->GetProcessor(type);
             ADD_FAILURE() << type;

@@ -1,5 +1,7 @@
 #include "scripted_reader.hpp"
 
+#include <objtools/data_loaders/velbrin/processor.hpp>
+
 #include <objmgr/objmgr_exception.hpp>
 #include <objmgr/annot_selector.hpp>
 #include <objmgr/scope.hpp>
@@ -49,6 +51,18 @@ CRef<CSeq_entry> MultiIdEntry(void)
     const std::string text = "Seq-entry ::= seq { id { local str \"x\", gi 5, embl {"
         " accession \"AB1\", version 1 } }, inst { repr raw, mol aa, length 3,"
         " seq-data iupacaa \"MKV\" } }";
+    CRef<CSeq_entry> entry(new CSeq_entry);
+    std::unique_ptr<CObjectIStream> in(
+        CObjectIStream::CreateFromBuffer(eSerial_AsnText, text.data(), text.size()));
+    in->Read(entry.GetPointer(), entry->GetThisTypeInfo());
+    return entry;
+}
+
+CRef<CSeq_entry> WGSEntry(void)
+{
+    const std::string text = "Seq-entry ::= seq { id { velbrin { accession"
+        " \"AAAA01000123\" } }, inst { repr raw, mol dna, length 3,"
+        " seq-data iupacna \"ACG\" } }";
     CRef<CSeq_entry> entry(new CSeq_entry);
     std::unique_ptr<CObjectIStream> in(
         CObjectIStream::CreateFromBuffer(eSerial_AsnText, text.data(), text.size()));
@@ -569,10 +583,11 @@ TEST_F(RequestsTest, BatchesTakeTheCoreBlobsOfProcessableIds)
 
 TEST_F(RequestsTest, ChunksAreGroupedByBlob)
 {
-    // Split entries 10 and 20, loaded with their chunks not yet loaded.
+    // Split entries 10 and 20, loaded with their chunks not yet loaded;
+    // entry 10 is a WGS record with its master's descriptor chunk.
     CVBReaderRequestResult result(loader, CSeq_id_Handle());
     std::map<std::pair<int, int>, CRef<CTSE_Chunk_Info> > made;
-    for (const auto& blob : {std::make_pair(10, std::vector<int>{5, 2147483646}),
+    for (const auto& blob : {std::make_pair(10, std::vector<int>{5}),
                              std::make_pair(20, std::vector<int>{1, 2})}) {
         CLoadLockSetter setter(result, CBlob_id(4, blob.first));
         for (int id : blob.second) {
@@ -580,13 +595,20 @@ TEST_F(RequestsTest, ChunksAreGroupedByBlob)
             setter.GetSplitInfo().AddChunk(*c);
             made[{blob.first, id}] = c;
         }
-        setter.SetSeq_entry(*Entry(blob.first, 0));
+        if (blob.first == 10) {
+            setter.SetSeq_entry(*WGSEntry());
+            CProcessor::AddWGSMaster(setter);
+            made[{10, 2147483646}].Reset(&setter.GetSplitInfo().GetChunk(2147483646));
+        } else {
+            setter.SetSeq_entry(*Entry(blob.first, 0));
+        }
         setter.SetLoaded();
     }
     CDataLoader::TChunkSet chunks{made[{20, 1}], made[{10, 5}], made[{20, 2}],
                                   made[{10, 2147483646}]};
     loader->GetChunks(chunks);
-    EXPECT_EQ(reader->Log(), "chunks 10: 5; chunks 20: 1 2");
+    // the master chunk asks for its master record, not for a chunk
+    EXPECT_EQ(reader->Log(), "blobids vb|AAAA00000000.1|; chunks 10: 5; chunks 20: 1 2");
     EXPECT_TRUE(chunks[3]->IsLoaded());
     // One at a time, the same way.
     CRef<CTSE_Chunk_Info> single(new CTSE_Chunk_Info(3));
