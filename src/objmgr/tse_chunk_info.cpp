@@ -37,7 +37,7 @@ public:
 
 CTSE_Chunk_Info::CTSE_Chunk_Info(TChunkId id)
     : m_SplitInfo(0), m_ChunkId(id), m_LoadBytes(0), m_LoadSeconds(0),
-      m_AnnotIndexEnabled(false), m_ExplicitFeatIds(false)
+      m_AnnotIndexEnabled(false), m_ExplicitFeatIds(false), m_DeliveryThread(std::thread::id())
 {
 }
 
@@ -577,15 +577,26 @@ void CTSE_Chunk_Info::x_MarkLoaded(CObject* obj)
 void CTSE_Chunk_Info::x_BeginDelivery(void) const
 {
     m_Delivery.reset(new CDelivery);
+    m_DeliveryThread.store(std::this_thread::get_id());
 }
 
 void CTSE_Chunk_Info::x_CancelDelivery(void) const
 {
+    m_DeliveryThread.store(std::thread::id());
     m_Delivery.reset();
+}
+
+bool CTSE_Chunk_Info::x_IsLoadedInDelivery(void) const
+{
+    // other threads never look at the delivery itself
+    std::thread::id thread = m_DeliveryThread.load();
+    return thread != std::thread::id() && thread == std::this_thread::get_id() &&
+        m_Delivery && m_Delivery->m_LoadedAsked;
 }
 
 void CTSE_Chunk_Info::x_FinishDelivery(void) const
 {
+    m_DeliveryThread.store(std::thread::id());
     std::unique_ptr<CDelivery> delivery(std::move(m_Delivery));
     if (!delivery) {
         return;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,7 +83,10 @@ public:
     CTSE_Split_Info& GetSplitInfo(void) const;
     CBlobIdKey GetBlobId(void) const;
     int GetBlobVersion(void) const;
-    bool IsLoaded(void) const { return m_LoadLock.IsInitialized(); }
+    /// Also true, for the loading thread only, once its loader has asked
+    /// for the chunk to be marked loaded: the loader checks its own work
+    /// before the delivery is applied.
+    bool IsLoaded(void) const { return m_LoadLock.IsInitialized() || x_IsLoadedInDelivery(); }
     const TLocationSet& GetSeqDataLocations(void) const { return m_SeqDataLocations; }
 
     // declarations
@@ -178,6 +182,7 @@ private:
     void x_Deliver(std::function<void(void)> check, std::function<void(void)> apply,
                    bool adds_nodes = false);
     void x_MarkLoaded(CObject* obj);
+    bool x_IsLoadedInDelivery(void) const;
     typedef std::vector<SAnnotTypeSelector> TTypeKeys;
     bool x_ContainsAnyType(const TTypeKeys& keys) const;
     bool x_ContainsFeatIds(const TTypeKeys& keys, bool any, EFeatIdType type) const;
@@ -203,8 +208,9 @@ private:
     std::list<SAnnotObjectsIndex> m_ObjectIndexList;
     std::mutex          m_ObjectIndexMutex;
     mutable CInitMutex<CObject> m_LoadLock;
-    // set only by the thread that holds the load lock
+    // set only by the thread that holds the load lock, which it names
     mutable std::unique_ptr<CDelivery> m_Delivery;
+    mutable std::atomic<std::thread::id> m_DeliveryThread;
 };
 
 } // namespace objects

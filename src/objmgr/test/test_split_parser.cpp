@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -332,8 +335,17 @@ public:
     void GetChunk(TChunk chunk) override
     {
         CSplitParser::Load(*chunk, *m_Chunks.at(chunk->GetChunkId()));
+        if (m_Watch) {
+            m_Watch(*chunk);
+        }
         chunk->SetLoaded();
+        if (m_Watch) {
+            m_Watch(*chunk);
+        }
     }
+
+    /// Called before and after the chunk is marked loaded.
+    std::function<void(const CTSE_Chunk_Info&)> m_Watch;
 
 private:
     CRef<CID2S_Split_Info> m_Split;
@@ -395,6 +407,29 @@ TEST(SplitParser, ChunkDataReachesTheEntryOrNothingDoes)
     tse.GetSplitInfo().GetChunk(2).Load();
     EXPECT_EQ(2u, tse.x_GetBioseq(Id("lcl|B")).GetInst_Length());
     EXPECT_TRUE(tse.GetSplitInfo().GetChunk(2).IsLoaded());
+}
+
+TEST(SplitParser, OnlyTheLoadingThreadSeesTheChunkLoadedBeforeItsDelivery)
+{
+    CRef<CParserLoader> loader(new CParserLoader("parser"));
+    CRef<CDataSource> ds(new CDataSource(*loader));
+    loader->AddBlob(kLoadSplit, {{1, DescrAndAnnot("")}});
+    CTSE_Lock lock = loader->Load();
+    CTSE_Info& tse = const_cast<CTSE_Info&>(*lock);
+    const CBioseq& a = tse.x_GetBioseq(Id("lcl|A")).x_GetObject();
+    std::vector<std::string> seen;
+    loader->m_Watch = [&](const CTSE_Chunk_Info& chunk) {
+        bool other = true;
+        std::thread([&] { other = chunk.IsLoaded(); }).join();
+        seen.push_back(std::string(chunk.IsLoaded() ? "loaded" : "not loaded") +
+                       (other ? ", loaded elsewhere" : "") +
+                       (a.IsSetAnnot() ? ", delivered" : ""));
+    };
+    CTSE_Chunk_Info& chunk = tse.GetSplitInfo().GetChunk(1);
+    chunk.Load();
+    EXPECT_EQ((std::vector<std::string>{"not loaded", "loaded"}), seen);
+    EXPECT_TRUE(chunk.IsLoaded());
+    EXPECT_EQ(1u, a.GetAnnot().size());
 }
 
 TEST(SplitParser, LoadRefusesPlacesItCannotUse)

@@ -1,6 +1,12 @@
+#include "memory_blob_writer.hpp"
 #include "scripted_reader.hpp"
 
-#include <objtools/data_loaders/velbrin/processor.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
+#include <objmgr/impl/bioseq_info.hpp>
+#include <objects/general/Object_id.hpp>
+#include <objects/general/User_object.hpp>
+#include <objects/seq/Seqdesc.hpp>
+#include <objects/seqsplit/ID2S_Seq_annot_Info.hpp>
 
 #include <objmgr/objmgr_exception.hpp>
 #include <objmgr/annot_selector.hpp>
@@ -89,6 +95,8 @@ public:
     std::map<int, int> m_BlobStates;          // sat key -> state; 32 loads no data
     int m_MultiIdKey = -1;
     std::map<int, int> m_EntryTaxIds;         // sat key -> tax id of the entry's bioseq
+    std::map<int, std::string> m_AnnotNames;  // sat key -> its one named annotation
+    std::map<int, CRef<CSeq_entry> > m_Entries; // sat key -> entry read by the Seq-entry kind
     std::vector<std::string> m_Log;
 
     bool LoadSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& id) override
@@ -158,6 +166,15 @@ public:
         std::vector<CBlob_Info> infos;
         for (const SBlob& b : it->second.blobs) {
             infos.emplace_back(CConstRef<CBlob_id>(new CBlob_id(4, b.sat_key)), b.contents);
+            auto name = m_AnnotNames.find(b.sat_key);
+            if (name != m_AnnotNames.end()) {
+                CRef<CBlob_Annot_Info> annot(new CBlob_Annot_Info);
+                annot->AddNamedAnnotName(name->second);
+                annot->AddAnnotInfo(*FromText<CID2S_Seq_annot_Info>(
+                    "ID2S-Seq-annot-Info ::= { name \"" + name->second +
+                    "\", graph NULL, seq-loc whole-gi 5 }"));
+                infos.back().SetAnnotInfo(annot);
+            }
         }
         result.SetLoadedBlobIds(id, sel, CFixedBlob_ids(infos, it->second.state));
         return true;
@@ -166,6 +183,23 @@ public:
     bool LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id) override
     {
         m_Log.push_back("blob " + std::to_string(blob_id.GetSatKey()));
+        if (CProcessor_ExtAnnot::IsExtAnnot(blob_id)) {
+            dynamic_cast<const CProcessor_ExtAnnot&>(
+                GetDispatcher()->GetProcessor(CProcessor::eType_ExtAnnot))
+                .Process(result, blob_id, -1);
+            return true;
+        }
+        auto entry = m_Entries.find(blob_id.GetSatKey());
+        if (entry != m_Entries.end()) {
+            // as a reader hands a Seq-entry it received to its processor
+            std::string bytes = Serialize(*entry->second, eSerial_AsnBinary);
+            std::istringstream in(bytes);
+            result.SetLoadedBlobVersion(blob_id, 1);
+            result.SetLoadedBlobState(blob_id, 0);
+            GetDispatcher()->GetProcessor(CProcessor::eType_SE)
+                .ProcessStream(result, blob_id, -1, in);
+            return true;
+        }
         int state = m_BlobStates[blob_id.GetSatKey()];
         if (state & CDataLoader::fBlobState_NoData) {
             result.SetNoBlob(blob_id, state);
@@ -645,4 +679,152 @@ TEST_F(RequestsTest, EntriesOfAnotherSourceAreNotMine)
     EXPECT_EQ(message([&] {
         loader->ResolveConflict(Id("gi|3"), CDataLoader::TTSE_LockSet{lock});
     }), "not mine TSE");
+}
+
+namespace {
+
+CRef<CSeq_entry> EntryFromText(const std::string& text)
+{
+    return FromText<CSeq_entry>("Seq-entry ::= " + text);
+}
+
+const CTSE_Chunk_Info& StubChunk(const CTSE_Lock& tse)
+{
+    return tse->GetSplitInfo().GetChunk(2147483647);
+}
+
+bool HasMasterChunk(const CTSE_Info& entry)
+{
+    if (!entry.HasSplitInfo()) {
+        return false;
+    }
+    try {
+        entry.GetSplitInfo().GetChunk(2147483646);
+        return true;
+    } catch (const CObjMgrException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST_F(RequestsTest, ExternalAnnotationStubLoadsItsChunkOnDemand)
+{
+    CTSE_Lock tse = loader->GetBlobById(CBlobIdKey(loader->GetBlobIdFromSatSatKey(26, 5, 1)));
+    ASSERT_TRUE(tse);
+    EXPECT_EQ(tse->GetName().GetName(), "SNP");
+    EXPECT_FALSE(StubChunk(tse).IsLoaded());
+    EXPECT_EQ(reader->Log(), "blob 5");
+    StubChunk(tse).Load();
+    EXPECT_TRUE(StubChunk(tse).IsLoaded());
+    EXPECT_EQ(reader->Log(), "chunks 5: 2147483647");
+}
+
+TEST_F(RequestsTest, AnnotationInfoStubLoadsItsChunkOnDemand)
+{
+    // Blob 60 is described by annotation information: it is never fetched.
+    reader->m_Lists["gi|5"] = {0, {{60, 8192}}};
+    reader->m_AnnotNames[60] = "NA1";
+    SAnnotSelector named;
+    named.IncludeNamedAnnotAccession("NA1");
+    CDataLoader::TTSE_LockSet locks = loader->x_GetRecords(Id("gi|5"), 8192, &named);
+    ASSERT_EQ(locks.size(), 1u);
+    const CTSE_Lock& tse = *locks.begin();
+    EXPECT_EQ(tse->GetName().GetName(), "NA1");
+    EXPECT_FALSE(StubChunk(tse).IsLoaded());
+    EXPECT_EQ(reader->Log(), "blobids gi|5 NA1@0");
+    StubChunk(tse).Load();
+    EXPECT_TRUE(StubChunk(tse).IsLoaded());
+    EXPECT_EQ(reader->Log(), "chunks 60: 2147483647");
+}
+
+TEST_F(RequestsTest, WGSMasterDescriptorsLoadOnDemand)
+{
+    // The entry has a comment and a user object of its own; of the master's
+    // descriptors only those of other choices and the listed user types
+    // come over, and a title never does.
+    reader->m_Entries[500] = EntryFromText(
+        "seq { id { velbrin { accession \"AAAA01000123\" } }, descr { comment \"own\","
+        " user { type str \"Other\", data { } } },"
+        " inst { repr raw, mol dna, length 3, seq-data iupacna \"ACG\" } }");
+    reader->m_Lists["vb|AAAA00000000.1|"] = {0, {{600, 1183}}};
+    reader->m_Entries[600] = EntryFromText(
+        "seq { id { velbrin { accession \"AAAA00000000\", version 1 } }, descr {"
+        " title \"master\", comment \"master's\", user { type str \"DBLink\", data { } },"
+        " user { type str \"Other master\", data { } }, molinfo { biomol genomic } },"
+        " inst { repr virtual, mol dna, length 3 } }");
+    CTSE_Lock tse = loader->GetBlobById(CBlobIdKey(loader->GetBlobIdFromSatSatKey(4, 500)));
+    ASSERT_TRUE(tse);
+    const CTSE_Chunk_Info& master = tse->GetSplitInfo().GetChunk(2147483646);
+    EXPECT_FALSE(master.IsLoaded());
+    EXPECT_EQ(reader->Log(), "blob 500");
+
+    CConstRef<CBioseq_Info> bioseq = tse->FindMatchingBioseq(Id("AAAA01000123"));
+    ASSERT_TRUE(bioseq);
+    std::vector<std::string> descr;
+    for (const CRef<CSeqdesc>& desc : bioseq->GetDescr().Get()) {
+        descr.push_back(desc->IsUser() ? "user " + desc->GetUser().GetType().GetStr()
+                                       : std::to_string(int(desc->Which())));
+    }
+    EXPECT_TRUE(master.IsLoaded());
+    EXPECT_EQ(reader->Log(), "blobids vb|AAAA00000000.1|; blob 600");
+    EXPECT_EQ(descr, (std::vector<std::string>{"7", "user Other", "user DBLink", "24"}));
+}
+
+TEST_F(RequestsTest, WGSMasterIsTheFirstIdOfTheProjectPattern)
+{
+    struct {
+        const char* ids;
+        const char* master;   // empty: no master chunk
+    } cases[] = {
+        {"velbrin { accession \"AAAA01000123\" }", "vb|AAAA00000000.1|"},
+        // the version of the id is not the project's
+        {"velbrin { accession \"AAAC01000123\", version 3 }", "vb|AAAC00000000.1|"},
+        {"other { accession \"NZ_AAAA01000001\" }", "qrb|NZ_AAAA00000000.1|"},
+        {"local str \"x\", gi 5, velbrin { accession \"AAAB02000007\" }", "vb|AAAB00000000.2|"},
+        {"velbrin { accession \"AAAA00000000\" }", ""},
+        {"velbrin { accession \"AAAA00000123\" }", ""},
+        {"velbrin { accession \"AAAA010001234567\" }", ""},
+        {"velbrin { accession \"U12345\" }", ""},
+        {"gi 5", ""},
+    };
+    // every master differs: the loader keeps what it was told of one
+    int key = 700;
+    for (const auto& c : cases) {
+        CVBReaderRequestResult result(loader, CSeq_id_Handle());
+        CBlob_id blob_id(4, ++key);
+        CLoadLockSetter setter(result, blob_id);
+        setter.SetSeq_entry(*EntryFromText(std::string("seq { id { ") + c.ids +
+                                           " }, inst { repr raw, mol dna, length 3,"
+                                           " seq-data iupacna \"ACG\" } }"));
+        CProcessor::AddWGSMaster(setter);
+        setter.SetLoaded();
+        CLoadLockBlob blob(result, blob_id);
+        const CTSE_Info& entry = *blob.GetTSE_LoadLock();
+        bool has_chunk = HasMasterChunk(entry);
+        ASSERT_EQ(has_chunk, *c.master != 0) << c.ids;
+        if (has_chunk) {
+            loader->GetChunk(CRef<CTSE_Chunk_Info>(
+                &blob.GetTSE_LoadLock()->GetSplitInfo().GetChunk(2147483646)));
+            EXPECT_EQ(reader->Log(), std::string("blobids ") + c.master) << c.ids;
+        }
+    }
+}
+
+TEST_F(RequestsTest, NoWGSMasterWhenTheLoaderIsNotToAddIt)
+{
+    om->RevokeAllDataLoaders();
+    TPluginManagerParamTree tree;
+    TPluginManagerParamTree* node = CVBDataLoader::GetLoaderParams(&tree);
+    CVBDataLoader::SetParam(node, "ADD_WGS_MASTER", "false");
+    CVBLoaderParams params(&tree);
+    CTableReader* table = new CTableReader;
+    table->m_Entries[500] = WGSEntry();
+    params.SetReaderPtr(table);
+    CVBDataLoader* l = CVBDataLoader::RegisterInObjectManager(
+        *om, params, CObjectManager::eNonDefault).GetLoader();
+    CTSE_Lock tse = l->GetBlobById(CBlobIdKey(l->GetBlobIdFromSatSatKey(4, 500)));
+    ASSERT_TRUE(tse);
+    EXPECT_TRUE(tse->FindMatchingBioseq(Id("AAAA01000123")));
+    EXPECT_FALSE(HasMasterChunk(*tse));
 }
