@@ -1,6 +1,7 @@
 // Values of the id cache, and stored blobs, as the cache reader finds them.
 // The first byte picks the item (and so the subkey the value is stored
-// under, a blob's under its blob key at version 0), the rest is the value;
+// under, a blob's under its blob key at version 0: the last two items are a
+// plain blob and an external-annotation blob), the rest is the value;
 // values over one look-up buffer come through the cache's reader.  A
 // damaged value is not loaded or fails with the toolkit's exception;
 // anything else is a fault.
@@ -28,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     static const char* const kSubkeys[] = {
         "Gi", "Accver", "Label", "Taxid", "Hash", "Length", "Type", "Ids", "Blobs8",
-        "State", "Ver", "",
+        "State", "Ver", "", "",
     };
     const size_t kinds = sizeof(kSubkeys) / sizeof(kSubkeys[0]);
     size_t kind = data[0] % kinds;
     std::string value(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     CSeq_id_Handle id = CSeq_id_Handle::GetHandle(CSeq_id("lcl|seq1"));
-    CBlob_id blob_id(4, 123);
+    CBlob_id blob_id = kind == 12 ? CBlob_id(26, 7, 4) : CBlob_id(4, 123);
     bool blob = kind >= 9;
     // a stored blob is looked up at the version the request knows
     testing::CStoringCache cache;

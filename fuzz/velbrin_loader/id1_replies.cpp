@@ -1,7 +1,8 @@
 // A blob as the ID1 reader or the cache hands it to a processor: the first
 // byte picks the kind (an ID1 reply, with or without SNP tables, a
-// Seq-entry, or one of the stored forms "StSE" and "SEST"), the rest is
-// the stream.  A writer keeps what is stored, and every stored record is
+// Seq-entry, one of the stored forms "StSE" and "SEST", or an
+// external-annotation blob, whose id the next three bytes choose), the
+// rest is the stream.  A writer keeps what is stored, and every stored record is
 // read back through the kind its tag names.  Refusals are exceptions of
 // the toolkit; anything else is a fault.
 #include <objtools/data_loaders/velbrin/processors.hpp>
@@ -25,15 +26,25 @@ namespace {
 const int kKinds[] = {
     CProcessor::eType_ID1, CProcessor::eType_ID1_SNP, CProcessor::eType_SE,
     CProcessor::eType_SE_SNP, CProcessor::eType_St_SE, CProcessor::eType_St_SE_SNPT,
+    CProcessor::eType_ExtAnnot,
 };
 
+// Any satellite pair, annotation or not; the key may be 0.
+CBlob_id s_ExtAnnotId(const std::string& bytes)
+{
+    unsigned char b[3] = {0, 0, 0};
+    for (size_t i = 0; i < 3 && i < bytes.size(); ++i) {
+        b[i] = static_cast<unsigned char>(bytes[i]);
+    }
+    return CBlob_id(b[0] & 1 ? 10 : 26, b[2], 1 << (b[1] % 11));
+}
+
 void s_Process(CReadDispatcher& dispatcher, int type, const std::string& bytes,
-               bool with_version)
+               bool with_version, const CBlob_id& blob)
 {
     CRef<CVBInfoManager> manager(new CVBInfoManager(10));
     CRef<CDataSource> ds(new CDataSource);
     testing::CTestRequestResult result(dispatcher, *manager, *ds);
-    CBlob_id blob(4, 1);
     if (with_version) {
         // the Seq-entry kinds store only blobs of a known version
         result.SetAndSaveBlobVersion(blob, 1);
@@ -59,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dispatcher->InsertWriter(0, CRef<CWriter>(writer.GetPointer()));
     int type = kKinds[data[0] % (sizeof(kKinds) / sizeof(kKinds[0]))];
     bool with_version = (data[0] & 0x80) != 0;
-    s_Process(*dispatcher, type, std::string(reinterpret_cast<const char*>(data + 1), size - 1),
-              with_version);
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    CBlob_id blob = type == CProcessor::eType_ExtAnnot ? s_ExtAnnotId(bytes) : CBlob_id(4, 1);
+    s_Process(*dispatcher, type, bytes, with_version, blob);
 
     // what was stored must read back through its own kind
     std::map<std::string, std::string> stored;
@@ -69,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::istringstream in(record.second);
         int stored_type = CReader::ReadInt(in);
         CReader::ReadInt(in);
-        s_Process(*dispatcher, stored_type, record.second.substr(8), true);
+        s_Process(*dispatcher, stored_type, record.second.substr(8), true, blob);
     }
     return 0;
 }

@@ -240,6 +240,20 @@ void CBioseq_Base_Info::x_AddDescrChunkId(const TDescTypeMask& types, int chunk_
     x_SetNeedUpdate(fUpdate_Descr);
 }
 
+CBioseq_Base_Info::TDescTypeMask CBioseq_Base_Info::x_GetExistingDescrMask(void) const
+{
+    TDescTypeMask mask = 0;
+    if (x_IsSetDescr()) {
+        for (const CRef<CSeqdesc>& desc : x_GetDescr().Get()) {
+            mask |= TDescTypeMask(1) << (unsigned(desc->Which()) % 32);
+        }
+    }
+    for (TDescTypeMask types : m_DescrTypeMasks) {
+        mask |= types;
+    }
+    return mask;
+}
+
 void CBioseq_Base_Info::x_AddAnnotChunkId(int chunk_id)
 {
     m_AnnotChunks.push_back(chunk_id);

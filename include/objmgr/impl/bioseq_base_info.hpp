@@ -62,6 +62,8 @@ public:
     /// Appends the descriptors of a loaded chunk, with no update.
     void AddSeq_descr(const CSeq_descr& descr);
     void x_AddDescrChunkId(const TDescTypeMask& types, int chunk_id);
+    /// Descriptor choices present or announced by chunks; loads nothing.
+    TDescTypeMask x_GetExistingDescrMask(void) const;
 
     // edits of the descriptor list; the data object changes in place
     /// The list object itself becomes this node's list.

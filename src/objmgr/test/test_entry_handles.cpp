@@ -284,3 +284,24 @@ TEST(DescriptorIterators, SplitChunksLoadOnlyForTheChoicesAsked)
     pos = base.x_GetFirstDesc(~0u);
     EXPECT_EQ(1, loader->Served(1));
 }
+
+TEST(DescriptorIterators, ExistingChoicesIncludeWhatChunksAnnounce)
+{
+    // a molinfo present, a title and a comment announced by two chunks
+    const std::string info =
+        "ID2S-Split-Info ::= { chunks {"
+        " { id 1, content { seq-descr { type-mask 32, bioseqs { seq-id local str \"A\" } } } },"
+        " { id 2, content { seq-descr { type-mask 128, bioseqs { seq-id local str \"A\" } } } } },"
+        " skeleton " + s_Seq("A", "molinfo { biomol genomic }") + " }";
+    CRef<CSplitTestLoader> loader(new CSplitTestLoader("desc"));
+    CRef<CDataSource> ds(new CDataSource(*loader));
+    loader->AddSplitBlob(1, info, {
+        {1, "ID2S-Chunk ::= { data { { id seq-id local str \"A\", descr { title \"t\" } } } }"},
+        {2, "ID2S-Chunk ::= { data { { id seq-id local str \"A\", descr { comment \"c\" } } } }"}});
+    CTSE_Lock lock = loader->Load(1);
+    const CBioseq_Base_Info& a = const_cast<CTSE_Info&>(*lock).x_GetBioseq(Id("lcl|A"));
+    EXPECT_EQ((1u << CSeqdesc::e_Title) | (1u << CSeqdesc::e_Comment) |
+              (1u << CSeqdesc::e_Molinfo), a.x_GetExistingDescrMask());
+    EXPECT_EQ(0, loader->Served(1));
+    EXPECT_EQ(0, loader->Served(2));
+}

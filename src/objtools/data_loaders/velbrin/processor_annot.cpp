@@ -96,21 +96,6 @@ bool s_IsMasterUserType(const CSeqdesc& desc)
         type == "FeatureFetchPolicy";
 }
 
-// Descriptor choices the node has, loaded or still in chunks.
-CTSE_Chunk_Info::TDescTypeMask s_ExistingDescrMask(const CBioseq_Base_Info& info)
-{
-    CTSE_Chunk_Info::TDescTypeMask mask = 0;
-    if (info.x_IsSetDescr()) {
-        for (const CRef<CSeqdesc>& desc : info.x_GetDescr().Get()) {
-            mask |= 1u << (unsigned(desc->Which()) % 32);
-        }
-    }
-    for (CTSE_Chunk_Info::TDescTypeMask types : info.x_GetDescrTypeMasks()) {
-        mask |= types;
-    }
-    return mask;
-}
-
 bool s_CanHaveMaster(const CSeq_id& id)
 {
     switch (id.Which()) {
@@ -361,7 +346,7 @@ void CProcessor::AddWGSMaster(CLoadLockSetter& setter)
         return;
     }
     CTSE_Chunk_Info::TDescTypeMask mask =
-        kWGSMasterDescrMask & ~s_ExistingDescrMask(entry.x_GetBaseInfo());
+        kWGSMasterDescrMask & ~entry.x_GetBaseInfo().x_GetExistingDescrMask();
     CRef<CTSE_Chunk_Info> chunk(new CWGSMasterChunkInfo(master_id, mask));
     setter.GetSplitInfo().AddChunk(*chunk);
     chunk->x_AddDescInfo(mask, 0);

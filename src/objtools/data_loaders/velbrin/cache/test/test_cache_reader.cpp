@@ -5,6 +5,9 @@
 #include <objtools/data_loaders/velbrin/vbloader.hpp>
 #include <corelib/plugin_manager_store.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <objmgr/impl/tse_chunk_info.hpp>
+#include <objmgr/impl/tse_info.hpp>
+#include <objmgr/impl/tse_split_info.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 #include <serial/objostr.hpp>
 
@@ -378,4 +381,20 @@ TEST_F(CacheReaderTest, StoredBlobsNeedTheirProcessor)
 
     reader->SetBlobCache(nullptr);
     EXPECT_FALSE(reader->LoadChunk(*r, blob, -1));
+}
+
+TEST_F(CacheReaderTest, StoredExternalAnnotationBlobIsItsStubAgain)
+{
+    // the tag of the external-annotation kind and nothing after it
+    CBlob_id blob(26, 7, 4);
+    int tag[2] = {int(CProcessor::eType_ExtAnnot), 0x45413236};
+    cache.Put(SCacheInfo::GetBlobKey(blob), 3, "",
+              std::string(reinterpret_cast<const char*>(tag), sizeof(tag)));
+    auto r = Result();
+    r->SetLoadedBlobVersion(blob, 3);
+    EXPECT_TRUE(reader->LoadChunk(*r, blob, -1));
+    CLoadLockBlob lock(*r, blob);
+    ASSERT_TRUE(lock.IsLoaded());
+    EXPECT_EQ(lock.GetTSE_LoadLock()->GetName().GetName(), "SNP");
+    EXPECT_FALSE(lock.GetTSE_LoadLock()->GetSplitInfo().GetChunk(2147483647).IsLoaded());
 }

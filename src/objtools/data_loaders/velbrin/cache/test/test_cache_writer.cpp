@@ -225,3 +225,82 @@ TEST(CacheBlobStream, KeptOnlyWhenClosedGood)
         cache.RemoveRecord("4-123", 7, "");
     }
 }
+
+TEST(CacheStoreBuffer, EncodingsAreBigEndian)
+{
+    typedef CCacheWriter::CStoreBuffer TBuffer;
+    struct {
+        const char* what;
+        std::function<void(TBuffer&)> store;
+        std::string bytes;
+    } cases[] = {
+        {"int4 -2", [](TBuffer& b) { b.StoreInt4(-2); }, Bytes({0xFF, 0xFF, 0xFF, 0xFE})},
+        {"uint4", [](TBuffer& b) { b.StoreUint4(0x01020304u); }, Bytes({1, 2, 3, 4})},
+        {"int8 -2", [](TBuffer& b) { b.StoreInt8(-2); }, std::string(7, '\xFF') + "\xFE"},
+        {"int8 high word", [](TBuffer& b) { b.StoreInt8(Int8(1) << 32 | 5); },
+         Bytes({0, 0, 0, 1, 0, 0, 0, 5})},
+        {"hash found, not known", [](TBuffer& b) {
+             b.StoreInt4(0); b.StoreBool(true); b.StoreBool(false); },
+         Bytes({0, 0, 0, 0, 1, 0})},
+        {"string", [](TBuffer& b) { b.StoreString("ab"); }, Bytes({0, 0, 0, 2, 'a', 'b'})},
+        {"empty string", [](TBuffer& b) { b.StoreString(""); }, Bytes({0, 0, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        TBuffer buffer;
+        c.store(buffer);
+        EXPECT_EQ(std::string(buffer.data(), buffer.size()), c.bytes) << c.what;
+        EXPECT_EQ(buffer.capacity(), 256u) << c.what;
+    }
+    EXPECT_EQ(TBuffer::ToUint4(0xFFFFFFFFu), 0xFFFFFFFFu);
+    if (sizeof(size_t) > 4) {
+        try {
+            TBuffer::ToUint4(size_t(0xFFFFFFFFu) + 1);
+            ADD_FAILURE() << "a size over 32 bits was taken";
+        } catch (const CLoaderException& e) {
+            EXPECT_EQ(e.GetErrCode(), CLoaderException::eLoaderFailed);
+            EXPECT_EQ(e.GetMsg(), "Uint4 overflow");
+        }
+    }
+}
+
+TEST(CacheStoreBuffer, GrowsToTwiceWhatTheRecordNeeds)
+{
+    CCacheWriter::CStoreBuffer buffer;
+    std::string expected;
+    // 256 bytes fit the inline area exactly
+    for (Uint4 i = 0; i < 64; ++i) {
+        buffer.StoreUint4(i);
+        expected += Bytes({0, 0, 0, int(i)});
+    }
+    EXPECT_EQ(buffer.capacity(), 256u);
+    buffer.StoreUint4(64);
+    expected += Bytes({0, 0, 0, 64});
+    EXPECT_EQ(buffer.capacity(), 2u * (256 + 4));
+    // 260 used and 304 needed: the area doubles again from there
+    std::string long_text(300, 'x');
+    buffer.StoreString(long_text);
+    expected += Bytes({0, 0, 1, 0x2C}) + long_text;
+    EXPECT_EQ(buffer.capacity(), 2u * (260 + 304));
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), expected);
+
+    buffer.x_FreeBuffer();
+    EXPECT_EQ(buffer.data(), nullptr);
+    EXPECT_EQ(buffer.size(), 0u);
+    EXPECT_EQ(buffer.capacity(), 0u);
+}
+
+TEST_F(CacheWriterTest, BlobIdListOutgrowingTheInlineAreaIsStoredWhole)
+{
+    // ten blobs with no annotation info: 12 + 10 * 28 bytes
+    CFixedBlob_ids::TList list;
+    std::string expected = Bytes({0x32, 0xFD, 0x01, 0x08, 0, 0, 0, 0, 0, 0, 0, 10});
+    for (int key = 1; key <= 10; ++key) {
+        list.push_back(CBlob_Info(CConstRef<CBlob_id>(new CBlob_id(4, key, 2)), 1));
+        expected += Bytes({0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, key, 0, 0, 0, 1,
+                           0, 0, 0, 0, 0, 0, 0, 0});
+    }
+    result->SetLoadedBlobIds(id, nullptr, CFixedBlob_ids(list, 0));
+    writer->SaveSeq_idBlob_ids(*result, id, nullptr);
+    EXPECT_EQ(cache.Get(key, 0, "Blobs8"), expected);
+    EXPECT_EQ(SCacheInfo::StoreBlob_ids(CFixedBlob_ids(list, 0), ""), expected);
+}
