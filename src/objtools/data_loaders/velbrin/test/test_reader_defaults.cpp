@@ -2,6 +2,7 @@
 #include "request_fixture.hpp"
 
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
+#include <objtools/data_loaders/velbrin/blob_info.hpp>
 #include <objmgr/annot_selector.hpp>
 #include <objmgr/objmgr_exception.hpp>
 
@@ -133,6 +134,33 @@ TEST_F(ReaderDefaultsTest, NamedAnnotationIdsNeedAccessions)
     EXPECT_EQ(calls, reader->m_Calls);
     EXPECT_FALSE(reader->CReader::LoadChunks(result, CBlob_id(4, 1), {}));
     EXPECT_FALSE(reader->CReader::LoadChunks(result, CBlob_id(4, 1), {0, 1}));
+}
+
+TEST_F(ReaderDefaultsTest, AnnotationInfoBlobsAreMadeHereAndCounted)
+{
+    CTestRequestResult result(*dispatcher, *manager, *ds);
+    CSeq_id_Handle a = CSeq_id_Handle::GetHandle("gi|2");
+    CRef<CBlob_Annot_Info> annot(new CBlob_Annot_Info);
+    annot->AddNamedAnnotName("NA1");
+    CBlob_Info info(CConstRef<CBlob_id>(new CBlob_id(25, 9)), 8192);
+    info.SetAnnotInfo(annot);
+    result.SetLoadedBlobIds(a, nullptr, CFixedBlob_ids(std::vector<CBlob_Info>{info}, 0));
+    CLoadLockBlobIds ids(result, a, nullptr);
+
+    // the reader is never asked for it, and a second pass finds it loaded
+    SAnnotSelector named;
+    named.IncludeNamedAnnotAccession("NA1");
+    size_t calls = reader->m_Calls;
+    EXPECT_TRUE(reader->CReader::LoadBlobs(result, ids, 8192, &named));
+    EXPECT_TRUE(CLoadLockBlob(result, CBlob_id(25, 9)).IsLoaded());
+    EXPECT_FALSE(reader->CReader::LoadBlobs(result, ids, 8192, &named));
+    EXPECT_TRUE(reader->CReader::LoadBlob(result, info));
+    EXPECT_EQ(calls, reader->m_Calls);
+
+    CBlob_Info other(CConstRef<CBlob_id>(new CBlob_id(25, 10)), 8192);
+    other.SetAnnotInfo(annot);
+    EXPECT_TRUE(reader->CReader::LoadBlob(result, other));
+    EXPECT_TRUE(CLoadLockBlob(result, CBlob_id(25, 10)).IsLoaded());
 }
 
 TEST(ReaderReadInt, FourBytesLeastSignificantFirst)
