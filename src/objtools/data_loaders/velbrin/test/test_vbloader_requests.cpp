@@ -66,14 +66,9 @@ CRef<CSeq_entry> MultiIdEntry(void)
 
 CRef<CSeq_entry> WGSEntry(void)
 {
-    const std::string text = "Seq-entry ::= seq { id { velbrin { accession"
-        " \"AAAA01000123\" } }, inst { repr raw, mol dna, length 3,"
-        " seq-data iupacna \"ACG\" } }";
-    CRef<CSeq_entry> entry(new CSeq_entry);
-    std::unique_ptr<CObjectIStream> in(
-        CObjectIStream::CreateFromBuffer(eSerial_AsnText, text.data(), text.size()));
-    in->Read(entry.GetPointer(), entry->GetThisTypeInfo());
-    return entry;
+    return FromText<CSeq_entry>("Seq-entry ::= seq { id { velbrin { accession"
+                                " \"AAAA01000123\" } }, inst { repr raw, mol dna, length 3,"
+                                " seq-data iupacna \"ACG\" } }");
 }
 
 /// Answers from tables and logs what it was asked.
