@@ -166,6 +166,8 @@ protected:
     std::vector<SProcessorInfo> m_Processors;
 
 private:
+    /// The processors named by the configuration, in their order.
+    void x_LoadProcessors(void);
     void x_WritePacket(TConn conn, const CID2_Request_Packet& packet);
     CRef<CID2_Reply> x_ReadReply(TConn conn);
 };

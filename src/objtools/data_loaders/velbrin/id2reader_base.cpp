@@ -60,6 +60,7 @@ int GetChunksRequestLimit(void)
 CId2ReaderBase::CId2ReaderBase(void)
     : m_UnsupportedRequests(0)
 {
+    x_LoadProcessors();
 }
 
 CId2ReaderBase::~CId2ReaderBase(void)
