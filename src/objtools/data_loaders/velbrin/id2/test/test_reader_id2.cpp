@@ -9,6 +9,7 @@
 #include <objects/id2/ID2_Error.hpp>
 #include <objects/id2/ID2_Request_Get_Packages.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <corelib/plugin_manager_store.hpp>
 
 #include "fake_id2_server.hpp"
 #include "request_fixture.hpp"
@@ -215,4 +216,47 @@ TEST_F(Id2ReaderTest, OverHttp)
     EXPECT_EQ(4, reader->m_Processed);
     EXPECT_EQ(2, reader->m_Committed);
     EXPECT_EQ(2, server.Accepted());
+}
+
+TEST(Id2ReaderFactory, OffersOneDriverAndRefusesOthers)
+{
+    CId2ReaderCF factory;
+    CId2ReaderCF::TDriverList drivers;
+    factory.GetDriverVersions(drivers);
+    ASSERT_EQ(1u, drivers.size());
+    EXPECT_EQ("id2", drivers.front().name);
+    EXPECT_EQ(CVersionInfo::eMatch_Full, drivers.front().version.Match(CVersionInfo(7, 0, 0)));
+    const CVersionInfo v7 = CInterfaceVersion<CReader>::GetVersion();
+    EXPECT_EQ(nullptr, factory.CreateInstance("id1", v7, nullptr));
+    EXPECT_EQ(nullptr, factory.CreateInstance("ID2", v7, nullptr));
+    EXPECT_EQ(nullptr, factory.CreateInstance("id2", CVersionInfo(6, 0, 0), nullptr));
+    EXPECT_EQ(nullptr, factory.CreateInstance("id2", CVersionInfo(8, 0, 0), nullptr));
+}
+
+TEST(Id2ReaderFactory, EntryPointsListAndMakeTheFactory)
+{
+    typedef CPluginManager<CReader> TManager;
+    for (auto entry : {VORN_EntryPoint_Id2Reader, VORN_EntryPoint_xreader_id2}) {
+        TManager::TEntryPointDrivers drivers;
+        entry(drivers, TManager::eGetFactoryInfo);
+        ASSERT_EQ(1u, drivers.size());
+        EXPECT_EQ("id2", drivers.front().info.name);
+        EXPECT_EQ(nullptr, drivers.front().factory);
+        // an entry of another version gets no factory
+        drivers.push_back(TManager::SEntryPointDriver("id2", CVersionInfo(6, 1, 0)));
+        entry(drivers, TManager::eInstantiateFactory);
+        ASSERT_NE(nullptr, drivers.front().factory);
+        EXPECT_NE(nullptr, dynamic_cast<CId2ReaderCF*>(drivers.front().factory));
+        EXPECT_EQ(nullptr, drivers.back().factory);
+        delete drivers.front().factory;
+    }
+}
+
+TEST(Id2ReaderFactory, RegistrationPutsTheDriverIntoTheReaderManager)
+{
+    VelbrinReaders_Register_Id2();
+    VelbrinReaders_Register_Id2();   // a second time adds nothing
+    CPluginManager<CReader>& pm = GetStoredPluginManager<CReader>();
+    EXPECT_NE(nullptr, dynamic_cast<CId2ReaderCF*>(
+                           pm.FindClassFactory("id2", CInterfaceVersion<CReader>::GetVersion())));
 }
