@@ -12,6 +12,7 @@
 #include <serial/objostr.hpp>
 
 #include "../../../../../connect/test/loopback_server.hpp"
+#include "../../../../../connect/test/tls_peer.hpp"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -177,15 +178,18 @@ class CFakeId2HttpServer
 public:
     explicit CFakeId2HttpServer(CFakeId2Server::TScript script, int max_conns = 4)
         : m_Script(std::move(script)),
-          m_Server([this](const std::string& req, int index) { return x_Respond(req, index); },
+          m_Server([this](const std::string& req, int index) {
+                       return Respond(m_Script, req, index);
+                   },
                    max_conns)
     {
     }
     unsigned short Port(void) const { return m_Server.Port(); }
     int Accepted(void) const { return m_Server.Accepted(); }
 
-private:
-    std::string x_Respond(const std::string& req, int index)
+    /// The HTTP response to one request carrying an encoded packet.
+    static std::string Respond(const CFakeId2Server::TScript& script, const std::string& req,
+                               int index)
     {
         size_t end = req.find("\r\n\r\n");
         std::string body = end == std::string::npos ? std::string() : req.substr(end + 4);
@@ -207,7 +211,7 @@ private:
         bool close = false;
         std::string data;
         try {
-            data = CFakeId2Server::Answer(m_Script, index, body, close);
+            data = CFakeId2Server::Answer(script, index, body, close);
         } catch (...) {
             return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         }
@@ -215,8 +219,35 @@ private:
                std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" + data;
     }
 
+private:
     CFakeId2Server::TScript m_Script;
     vorn_test::CRecordingHttpServer m_Server;   // last: its thread uses the script
+};
+
+/// The HTTP peer behind TLS with the given certificate.
+class CFakeId2HttpsServer
+{
+public:
+    CFakeId2HttpsServer(CFakeId2Server::TScript script, const vorn_test::SCert& cert,
+                        int max_conns = 4)
+        : m_Script(std::move(script)), m_Cert(cert),
+          m_Server([this](int fd, int index) {
+                       vorn_test::ServeTls(fd, m_Cert, [&](mbedtls_ssl_context& ssl) {
+                           std::string req = vorn_test::TlsRecvHttpRequest(ssl);
+                           vorn_test::TlsSendAll(ssl, CFakeId2HttpServer::Respond(m_Script,
+                                                                                  req, index));
+                       });
+                   },
+                   max_conns)
+    {
+    }
+    unsigned short Port(void) const { return m_Server.Port(); }
+    int Accepted(void) const { return m_Server.Accepted(); }
+
+private:
+    CFakeId2Server::TScript m_Script;
+    const vorn_test::SCert& m_Cert;
+    vorn_test::CLoopbackServer m_Server;   // last: its thread uses the members above
 };
 
 } // namespace testing

@@ -260,3 +260,60 @@ TEST(Id2ReaderFactory, RegistrationPutsTheDriverIntoTheReaderManager)
     EXPECT_NE(nullptr, dynamic_cast<CId2ReaderCF*>(
                            pm.FindClassFactory("id2", CInterfaceVersion<CReader>::GetVersion())));
 }
+
+namespace {
+
+// Made before any secure connection of the program: the client trusts this
+// CA only.
+struct STlsCertificates : public ::testing::Environment {
+    std::unique_ptr<vorn_test::STrustedCa> trusted;
+    std::unique_ptr<vorn_test::SCert> loopback;   // names 127.0.0.1
+    std::unique_ptr<vorn_test::SCert> other;      // names 127.0.0.2
+    void SetUp(void) override
+    {
+        trusted.reset(new vorn_test::STrustedCa);
+        loopback.reset(new vorn_test::SCert(trusted->rnd, "127.0.0.1", &trusted->ca, false,
+                                            "127.0.0.1"));
+        other.reset(new vorn_test::SCert(trusted->rnd, "127.0.0.1", &trusted->ca, false,
+                                         "127.0.0.2"));
+    }
+    void TearDown(void) override
+    {
+        other.reset();
+        loopback.reset();
+        trusted.reset();
+    }
+};
+STlsCertificates* s_Tls =
+    static_cast<STlsCertificates*>(::testing::AddGlobalTestEnvironment(new STlsCertificates));
+
+} // namespace
+
+TEST_F(Id2ReaderTest, OverHttpsOnlyToTheNamedServer)
+{
+    for (bool matching : {true, false}) {
+        SCOPED_TRACE(matching ? "certificate names the server" : "certificate mismatch");
+        CFakeId2HttpsServer server([&](int, const CID2_Request_Packet& packet, bool&) {
+            if (packet.Get().front()->GetRequest().IsInit()) {
+                return CFakeId2Server::TReplies{CFakeId2Server::InitReply()};
+            }
+            return Answer(packet);
+        }, matching ? *s_Tls->loopback : *s_Tls->other);
+        CRef<CTestId2Reader> reader =
+            UrlReader("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
+        CRef<CID2_Request_Packet> packet = Packet(2);
+        if (matching) {
+            reader->x_ProcessPacket(result, *packet, nullptr);
+            EXPECT_EQ(4, reader->m_Processed);
+            EXPECT_EQ(2, reader->m_Committed);
+            continue;
+        }
+        try {
+            reader->x_ProcessPacket(result, *packet, nullptr);
+            ADD_FAILURE() << "accepted";
+        } catch (const CLoaderException& e) {
+            EXPECT_EQ(CLoaderException::eConnectionFailed, e.GetErrCode()) << e.GetMsg();
+        }
+        EXPECT_EQ(0, reader->m_Processed);
+    }
+}
