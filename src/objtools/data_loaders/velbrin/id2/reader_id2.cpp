@@ -303,7 +303,7 @@ void CId2Reader::x_ReceiveReply(TConn conn, CID2_Reply& reply)
         }
         in = slot.in.get();
     }
-    in->Read(&reply, reply.GetThisTypeInfo());
+    CId2ReaderBase::x_ReceiveReply(*in, conn, reply);
     if (!stream) {
         s_Fail(CLoaderException::eConnectionFailed,
                "failed to receive reply: " + x_ConnDescription(stream));
