@@ -560,6 +560,7 @@ void CTSE_Chunk_Info::SetLoaded(CObject* obj)
         // marked once what the loader delivered is in place
         m_Delivery->m_LoadedAsked = true;
         m_Delivery->m_LoadedObject.Reset(obj);
+        m_DeliveredLoaded = true;
         return;
     }
     x_MarkLoaded(obj);
@@ -577,16 +578,19 @@ void CTSE_Chunk_Info::x_MarkLoaded(CObject* obj)
 void CTSE_Chunk_Info::x_BeginDelivery(void) const
 {
     m_Delivery.reset(new CDelivery);
+    m_DeliveredLoaded = false;
 }
 
 void CTSE_Chunk_Info::x_CancelDelivery(void) const
 {
     m_Delivery.reset();
+    m_DeliveredLoaded = false;
 }
 
 void CTSE_Chunk_Info::x_FinishDelivery(void) const
 {
     std::unique_ptr<CDelivery> delivery(std::move(m_Delivery));
+    m_DeliveredLoaded = false;
     if (!delivery) {
         return;
     }

@@ -83,6 +83,10 @@ public:
     CBlobIdKey GetBlobId(void) const;
     int GetBlobVersion(void) const;
     bool IsLoaded(void) const { return m_LoadLock.IsInitialized(); }
+    /// Also true once the loader in the middle of a load has marked the
+    /// chunk loaded: for the loader's own bookkeeping, as what it delivered
+    /// becomes visible only when it returns.
+    bool IsLoadedOrDelivered(void) const { return IsLoaded() || m_DeliveredLoaded; }
     const TLocationSet& GetSeqDataLocations(void) const { return m_SeqDataLocations; }
 
     // declarations
@@ -205,6 +209,7 @@ private:
     mutable CInitMutex<CObject> m_LoadLock;
     // set only by the thread that holds the load lock
     mutable std::unique_ptr<CDelivery> m_Delivery;
+    mutable std::atomic<bool> m_DeliveredLoaded{false};
 };
 
 } // namespace objects

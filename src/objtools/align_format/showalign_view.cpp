@@ -6,6 +6,7 @@
 #include "align_format_state.hpp"
 
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objtools/data_loaders/velbrin/vbloader.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/Std_seg.hpp>
@@ -325,12 +326,22 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
     m_FeatureSource.reset();
     m_FeatureScope.Reset();
     if ( !(m_ViewOptions & eQueryInserts)  &&  (m_ViewOptions & (eCdsFeatures | eGeneFeatures)) ) {
-        // Seam: the feature scope sees what the display's own scope holds,
-        // standing in for a scope that also fetches through the remote
-        // sequence loader.
         m_FeatureObjMgr = CObjectManager::GetInstance();
         m_FeatureScope.Reset(new CScope(*m_FeatureObjMgr));
-        m_FeatureScope->AddScope(m_Scope);
+        try {
+            CVBDataLoader::RegisterInObjectManager(*m_FeatureObjMgr,
+                                                   static_cast<CReader*>(nullptr),
+                                                   CObjectManager::eDefault,
+                                                   CObjectManager::kPriority_Default);
+            m_FeatureScope->AddDataLoader(
+                CVBDataLoader::GetLoaderNameFromArgs(static_cast<CReader*>(nullptr)));
+        } catch (const CException& e) {
+            // Without the remote service the display still shows the
+            // features of what its own scope holds.
+            ERR_POST(Warning << "Remote sequence loader not available for features: "
+                             << e.GetMsg());
+            m_FeatureScope->AddScope(m_Scope);
+        }
     }
     m_SeqRetrievable =
         CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;

@@ -129,7 +129,7 @@ int CLoadLockBlob::GetSelectedChunkId(void) const
 
 bool CLoadLockBlob::IsLoadedChunk(void) const
 {
-    return m_Chunk ? m_Chunk->IsLoaded() : IsLoaded();
+    return m_Chunk ? m_Chunk->IsLoadedOrDelivered() : IsLoaded();
 }
 
 bool CLoadLockBlob::IsLoadedChunk(int chunk_id) const
@@ -138,10 +138,10 @@ bool CLoadLockBlob::IsLoadedChunk(int chunk_id) const
         return IsLoaded();
     }
     if (m_Chunk && m_Chunk->GetChunkId() == chunk_id) {
-        return m_Chunk->IsLoaded();
+        return m_Chunk->IsLoadedOrDelivered();
     }
     CTSE_LoadLock lock = GetData();
-    return lock->GetSplitInfo().GetChunk(chunk_id).IsLoaded();
+    return lock->GetSplitInfo().GetChunk(chunk_id).IsLoadedOrDelivered();
 }
 
 
@@ -221,7 +221,7 @@ void CLoadLockSetter::x_SelectChunk(int chunk_id)
 
 bool CLoadLockSetter::IsLoaded(void) const
 {
-    return m_Chunk ? m_Chunk->IsLoaded() : m_TSE_LoadLock.IsLoaded();
+    return m_Chunk ? m_Chunk->IsLoadedOrDelivered() : m_TSE_LoadLock.IsLoaded();
 }
 
 CReaderRequestResult::TBlobState CLoadLockSetter::GetBlobState(void) const

@@ -326,14 +326,6 @@ namespace {
 
 const char* const kId2DriverName = "id2";
 
-// Seam: the reader becomes concrete with its reply processing and load
-// operations; until then the factory makes no reader.
-CReader* s_NewId2Reader(const TPluginManagerParamTree* /*params*/,
-                        const std::string& /*driver*/)
-{
-    return nullptr;
-}
-
 } // namespace
 
 CId2ReaderCF::CId2ReaderCF(void)
@@ -351,7 +343,7 @@ CReader* CId2ReaderCF::CreateInstance(const std::string& driver, CVersionInfo ve
     if (version.Match(m_DriverVersionInfo) == CVersionInfo::eMatch_None) {
         return nullptr;
     }
-    return s_NewId2Reader(params, driver);
+    return new CId2Reader(params, driver);
 }
 
 void CId2ReaderCF::GetDriverVersions(TDriverList& info_list) const

@@ -263,26 +263,10 @@ TEST(Id2ReaderFactory, RegistrationPutsTheDriverIntoTheReaderManager)
 
 namespace {
 
-// Made before any secure connection of the program: the client trusts this
-// CA only.
 struct STlsCertificates : public ::testing::Environment {
-    std::unique_ptr<vorn_test::STrustedCa> trusted;
-    std::unique_ptr<vorn_test::SCert> loopback;   // names 127.0.0.1
-    std::unique_ptr<vorn_test::SCert> other;      // names 127.0.0.2
-    void SetUp(void) override
-    {
-        trusted.reset(new vorn_test::STrustedCa);
-        loopback.reset(new vorn_test::SCert(trusted->rnd, "127.0.0.1", &trusted->ca, false,
-                                            "127.0.0.1"));
-        other.reset(new vorn_test::SCert(trusted->rnd, "127.0.0.1", &trusted->ca, false,
-                                         "127.0.0.2"));
-    }
-    void TearDown(void) override
-    {
-        other.reset();
-        loopback.reset();
-        trusted.reset();
-    }
+    std::unique_ptr<STestCertificates> certs;
+    void SetUp(void) override { certs.reset(new STestCertificates); }
+    void TearDown(void) override { certs.reset(); }
 };
 STlsCertificates* s_Tls =
     static_cast<STlsCertificates*>(::testing::AddGlobalTestEnvironment(new STlsCertificates));
@@ -298,7 +282,7 @@ TEST_F(Id2ReaderTest, OverHttpsOnlyToTheNamedServer)
                 return CFakeId2Server::TReplies{CFakeId2Server::InitReply()};
             }
             return Answer(packet);
-        }, matching ? *s_Tls->loopback : *s_Tls->other);
+        }, matching ? s_Tls->certs->loopback : s_Tls->certs->other);
         CRef<CTestId2Reader> reader =
             UrlReader("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
         CRef<CID2_Request_Packet> packet = Packet(2);
