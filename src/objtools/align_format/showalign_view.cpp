@@ -40,6 +40,8 @@ const char* const kLengthLabel = "Length=";
 const char* const kQueryLabel = "Query";
 const char* const kSubjectLabel = "Sbjct";
 const size_t kTitleWrapWidth = 60;
+// one after the remote loader's default priority
+const CScope::TPriority kFeatureScopeOwnPriority = 100;
 const char* const kMismatchTmpl = "<font color=\"#FF0000\"><b><@alndata@></b></font>";
 const char* const kMaskTmpl = "<font color=\"<@color@>\"><@alndata@></font>";
 const char* const kFeatureDifferenceTmpl = "<font color=\"#F805F5\"><b><@alndata@></b></font>";
@@ -336,12 +338,12 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
             m_FeatureScope->AddDataLoader(
                 CVBDataLoader::GetLoaderNameFromArgs(static_cast<CReader*>(nullptr)));
         } catch (const CException& e) {
-            // Without the remote service the display still shows the
-            // features of what its own scope holds.
             ERR_POST(Warning << "Remote sequence loader not available for features: "
                              << e.GetMsg());
-            m_FeatureScope->AddScope(m_Scope);
         }
+        // After the remote loader: what the service does not know keeps the
+        // features the display's own scope holds.
+        m_FeatureScope->AddScope(m_Scope, kFeatureScopeOwnPriority);
     }
     m_SeqRetrievable =
         CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;

@@ -9,6 +9,7 @@
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
 #include <objects/id2/ID2_Blob_Id.hpp>
+#include <objects/id2/ID2_Error.hpp>
 #include <objects/id2/ID2_Reply.hpp>
 #include <objects/id2/ID2_Reply_Data.hpp>
 #include <objects/id2/ID2_Reply_Get_Blob.hpp>
@@ -29,7 +30,7 @@
 #include <objects/seqsplit/ID2S_Split_Info.hpp>
 
 #include "fake_id2_server.hpp"
-#include "memory_blob_writer.hpp"
+#include "../../test/memory_blob_writer.hpp"
 
 #include <map>
 #include <mutex>
@@ -195,7 +196,7 @@ private:
                 CRef<CID2_Reply> reply = x_Reply(r);
                 x_SetBlobId(reply->SetReply().SetGet_blob().SetBlob_id(), *s);
                 replies.push_back(reply);
-            } else if (replies.empty() || replies.back()->GetSerial_number() != r.GetSerial_number()) {
+            } else if (info.GetBlob_id().IsBlob_id()) {
                 CRef<CID2_Reply> reply = x_Reply(r);
                 reply->SetReply().SetEmpty();
                 replies.push_back(reply);
@@ -262,13 +263,20 @@ private:
                   CFakeId2Server::TReplies& replies)
     {
         CRef<CID2_Reply> reply = x_Reply(r);
+        CID2_Reply_Get_Blob_Id& blob = reply->SetReply().SetGet_blob_id();
+        blob.SetSeq_id().Assign(req.GetSeq_id().GetSeq_id().GetSeq_id());
         if (!s) {
-            reply->SetReply().SetEmpty();
+            // as a service says it holds no such sequence
+            CRef<CID2_Error> error(new CID2_Error);
+            error->SetSeverity(CID2_Error::eSeverity_no_data);
+            error->SetMessage("no data");
+            reply->SetError().push_back(error);
+            blob.SetBlob_id().SetSat(0);
+            blob.SetBlob_id().SetSat_key(0);
+            blob.SetEnd_of_reply();
             replies.push_back(reply);
             return;
         }
-        CID2_Reply_Get_Blob_Id& blob = reply->SetReply().SetGet_blob_id();
-        blob.SetSeq_id().Assign(req.GetSeq_id().GetSeq_id().GetSeq_id());
         x_SetBlobId(blob.SetBlob_id(), *s);
         if (s->split) {
             blob.SetSplit_version(kSplitVersion);
