@@ -566,3 +566,24 @@ TEST_F(Id2RepliesTest, ProcessorFailuresBecomeLoaderErrors)
     }
     EXPECT_FALSE(CLoadLockBlob(result, CBlob_id(4, 100)).IsLoaded());
 }
+
+TEST_F(Id2RepliesTest, MissingMandatoryMembersFailTheReply)
+{
+    CRef<CID2_Reply> no_blob_id = BlobIdReply("gi|5", 4, 100);
+    no_blob_id->SetReply().SetGet_blob_id().ResetBlob_id();
+    CRef<CID2_Reply> no_sat_key = BlobReply(4, 100, EntryData());
+    no_sat_key->SetReply().SetGet_blob().SetBlob_id().ResetSat_key();
+    CRef<CID2_Reply> no_split_version = SplitReply(4, 100, EntryData(), 1);
+    no_split_version->SetReply().SetGet_split_info().ResetSplit_version();
+    for (const CRef<CID2_Reply>& r : {no_blob_id, no_sat_key, no_split_version}) {
+        Answer({r});
+        try {
+            reader->LoadBlob(result, CBlob_id(4, 100));
+            ADD_FAILURE() << "accepted";
+        } catch (const CLoaderException& e) {
+            EXPECT_EQ(CLoaderException::eOtherError, e.GetErrCode());
+            EXPECT_EQ(0u, std::string(e.GetMsg()).find("CId2ReaderBase: failed to process reply: "));
+        }
+        EXPECT_FALSE(CLoadLockBlob(result, CBlob_id(4, 100)).IsLoaded());
+    }
+}
