@@ -232,56 +232,61 @@ void s_Collect(CReaderRequestResult& result, const CReader::TIds& ids,
 
 } // namespace
 
-bool CId2ReaderBase::LoadAccVers(CReaderRequestResult& result, const TIds& ids,
-                                 TLoaded& loaded, TIds& ret)
+namespace {
+
+// The bulk loads whose kind the server may leave unanswered: an entry still
+// unloaded after its packet sets `flag` (none for 0), and a set flag sends
+// the whole call to the base class.
+template<class TLock, class TStore, class TBase>
+bool s_LoadBulkOf(CId2ReaderBase& reader, std::atomic<int>& unsupported, int flag, int type,
+                  CReaderRequestResult& result, const CReader::TIds& ids,
+                  CReader::TLoaded& loaded, TStore store, TBase base)
 {
     int limit = GetIdsRequestLimit();
-    if (limit < 2) {
-        return CReader::LoadAccVers(result, ids, loaded, ret);
+    if (limit < 2 || (unsupported & flag)) {
+        return base();
     }
-    auto store = [&](size_t i, const CDataLoader::SAccVerFound& v) {
-        if (v.found) {
-            ret[i] = v.accession;
-            loaded[i] = true;
-        }
-    };
-    s_LoadBulk<CLoadLockAcc>(
-        *this, m_UnsupportedRequests, 0, limit, result, ids, loaded, [] { return kAskIds; },
-        [&](size_t i, CLoadLockAcc& lock) {
+    bool done = s_LoadBulk<TLock>(
+        reader, unsupported, flag, limit, result, ids, loaded, [type] { return type; },
+        [&](size_t i, TLock& lock) {
             store(i, lock.GetData());
             return false;
         },
         [&](size_t from, size_t to, bool) {
-            s_Collect<CLoadLockAcc>(result, ids, loaded, from, to, store,
-                                    [](size_t, CLoadLockAcc&) {});
+            s_Collect<TLock>(result, ids, loaded, from, to, store,
+                             [&](size_t, TLock&) { unsupported |= flag; });
         });
-    return true;
+    return done || base();
+}
+
+} // namespace
+
+bool CId2ReaderBase::LoadAccVers(CReaderRequestResult& result, const TIds& ids,
+                                 TLoaded& loaded, TIds& ret)
+{
+    return s_LoadBulkOf<CLoadLockAcc>(
+        *this, m_UnsupportedRequests, 0, kAskIds, result, ids, loaded,
+        [&](size_t i, const CDataLoader::SAccVerFound& v) {
+            if (v.found) {
+                ret[i] = v.accession;
+                loaded[i] = true;
+            }
+        },
+        [&] { return CReader::LoadAccVers(result, ids, loaded, ret); });
 }
 
 bool CId2ReaderBase::LoadGis(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
                              CDataLoader::TGis& ret)
 {
-    int limit = GetIdsRequestLimit();
-    if (limit < 2) {
-        return CReader::LoadGis(result, ids, loaded, ret);
-    }
-    auto store = [&](size_t i, const CDataLoader::SGiFound& v) {
-        if (v.found) {
-            ret[i] = v.gi;
-            loaded[i] = true;
-        }
-    };
-    s_LoadBulk<CLoadLockGi>(
-        *this, m_UnsupportedRequests, 0, limit, result, ids, loaded, [] { return kAskIds; },
-        [&](size_t i, CLoadLockGi& lock) {
-            store(i, lock.GetData());
-            return false;
+    return s_LoadBulkOf<CLoadLockGi>(
+        *this, m_UnsupportedRequests, 0, kAskIds, result, ids, loaded,
+        [&](size_t i, const CDataLoader::SGiFound& v) {
+            if (v.found) {
+                ret[i] = v.gi;
+                loaded[i] = true;
+            }
         },
-        [&](size_t from, size_t to, bool) {
-            s_Collect<CLoadLockGi>(result, ids, loaded, from, to, store,
-                                   [](size_t, CLoadLockGi&) {});
-        });
-    return true;
+        [&] { return CReader::LoadGis(result, ids, loaded, ret); });
 }
 
 bool CId2ReaderBase::LoadLabels(CReaderRequestResult& result, const TIds& ids,
@@ -321,27 +326,13 @@ bool CId2ReaderBase::LoadLabels(CReaderRequestResult& result, const TIds& ids,
 bool CId2ReaderBase::LoadTaxIds(CReaderRequestResult& result, const TIds& ids,
                                 TLoaded& loaded, CDataLoader::TTaxIds& ret)
 {
-    int limit = GetIdsRequestLimit();
-    if (limit < 2 || (m_UnsupportedRequests & fUnsupported_taxid)) {
-        return CReader::LoadTaxIds(result, ids, loaded, ret);
-    }
-    auto store = [&](size_t i, int taxid) {
-        ret[i] = taxid;
-        loaded[i] = true;
-    };
-    bool done = s_LoadBulk<CLoadLockTaxId>(
-        *this, m_UnsupportedRequests, fUnsupported_taxid, limit, result, ids, loaded,
-        [] { return kAskTaxId; },
-        [&](size_t i, CLoadLockTaxId& lock) {
-            store(i, lock.GetData());
-            return false;
+    return s_LoadBulkOf<CLoadLockTaxId>(
+        *this, m_UnsupportedRequests, fUnsupported_taxid, kAskTaxId, result, ids, loaded,
+        [&](size_t i, int taxid) {
+            ret[i] = taxid;
+            loaded[i] = true;
         },
-        [&](size_t from, size_t to, bool) {
-            s_Collect<CLoadLockTaxId>(
-                result, ids, loaded, from, to, store,
-                [&](size_t, CLoadLockTaxId&) { m_UnsupportedRequests |= fUnsupported_taxid; });
-        });
-    return done || CReader::LoadTaxIds(result, ids, loaded, ret);
+        [&] { return CReader::LoadTaxIds(result, ids, loaded, ret); });
 }
 
 bool CId2ReaderBase::LoadHashes(CReaderRequestResult& result, const TIds& ids,
@@ -394,55 +385,27 @@ bool CId2ReaderBase::LoadHashes(CReaderRequestResult& result, const TIds& ids,
 bool CId2ReaderBase::LoadLengths(CReaderRequestResult& result, const TIds& ids,
                                  TLoaded& loaded, CDataLoader::TSequenceLengths& ret)
 {
-    int limit = GetIdsRequestLimit();
-    if (limit < 2 || (m_UnsupportedRequests & fUnsupported_length)) {
-        return CReader::LoadLengths(result, ids, loaded, ret);
-    }
-    auto store = [&](size_t i, TSeqPos length) {
-        ret[i] = length;
-        loaded[i] = true;
-    };
-    bool done = s_LoadBulk<CLoadLockLength>(
-        *this, m_UnsupportedRequests, fUnsupported_length, limit, result, ids, loaded,
-        [] { return kAskLength; },
-        [&](size_t i, CLoadLockLength& lock) {
-            store(i, lock.GetData());
-            return false;
+    return s_LoadBulkOf<CLoadLockLength>(
+        *this, m_UnsupportedRequests, fUnsupported_length, kAskLength, result, ids, loaded,
+        [&](size_t i, TSeqPos length) {
+            ret[i] = length;
+            loaded[i] = true;
         },
-        [&](size_t from, size_t to, bool) {
-            s_Collect<CLoadLockLength>(
-                result, ids, loaded, from, to, store,
-                [&](size_t, CLoadLockLength&) { m_UnsupportedRequests |= fUnsupported_length; });
-        });
-    return done || CReader::LoadLengths(result, ids, loaded, ret);
+        [&] { return CReader::LoadLengths(result, ids, loaded, ret); });
 }
 
 bool CId2ReaderBase::LoadTypes(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
                                CDataLoader::TSequenceTypes& ret)
 {
-    int limit = GetIdsRequestLimit();
-    if (limit < 2 || (m_UnsupportedRequests & fUnsupported_type)) {
-        return CReader::LoadTypes(result, ids, loaded, ret);
-    }
-    auto store = [&](size_t i, const CDataLoader::STypeFound& type) {
-        if (type.found) {
-            ret[i] = type.mol_type;
-            loaded[i] = true;
-        }
-    };
-    bool done = s_LoadBulk<CLoadLockType>(
-        *this, m_UnsupportedRequests, fUnsupported_type, limit, result, ids, loaded,
-        [] { return kAskType; },
-        [&](size_t i, CLoadLockType& lock) {
-            store(i, lock.GetData());
-            return false;
+    return s_LoadBulkOf<CLoadLockType>(
+        *this, m_UnsupportedRequests, fUnsupported_type, kAskType, result, ids, loaded,
+        [&](size_t i, const CDataLoader::STypeFound& type) {
+            if (type.found) {
+                ret[i] = type.mol_type;
+                loaded[i] = true;
+            }
         },
-        [&](size_t from, size_t to, bool) {
-            s_Collect<CLoadLockType>(
-                result, ids, loaded, from, to, store,
-                [&](size_t, CLoadLockType&) { m_UnsupportedRequests |= fUnsupported_type; });
-        });
-    return done || CReader::LoadTypes(result, ids, loaded, ret);
+        [&] { return CReader::LoadTypes(result, ids, loaded, ret); });
 }
 
 bool CId2ReaderBase::LoadStates(CReaderRequestResult& result, const TIds& ids,
