@@ -552,7 +552,8 @@ TEST_F(Id2ChainTest, UnloadableNamesAreReportedAndSkipped)
         Chain(c.list);
         const std::string prefix =
             std::string("CId2ReaderBase: cannot load ID2 processor ") + c.name + ": ";
-        const vorn_test::SCaptured* post = vorn_test::FindPost(capture.Posts(), prefix);
+        const std::vector<vorn_test::SCaptured> posts = capture.Posts();
+        const vorn_test::SCaptured* post = vorn_test::FindPost(posts, prefix);
         ASSERT_TRUE(post);
         EXPECT_EQ(eDiag_Error, post->severity);
         EXPECT_EQ(1411, post->err_code);
