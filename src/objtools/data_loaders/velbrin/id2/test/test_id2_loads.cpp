@@ -5,6 +5,8 @@
 #include <objtools/data_loaders/velbrin/vbloader.hpp>
 #include <objects/id2/ID2S_Reply_Get_Split_Info.hpp>
 #include <objects/id2/ID2S_Request_Get_Chunks.hpp>
+#include <objects/id2/ID2_Param.hpp>
+#include <objects/id2/ID2_Params.hpp>
 #include <objects/id2/ID2_Blob_Id.hpp>
 #include <objects/id2/ID2_Reply_Get_Blob.hpp>
 #include <objects/id2/ID2_Reply_Get_Blob_Id.hpp>
@@ -441,6 +443,14 @@ TEST_F(Id2LoadsTest, ChunksInRequestsAndPackets)
             reader->m_Sent[0]->Get().front()->GetRequest().GetGet_chunks();
         EXPECT_EQ(2, get.GetSplit_version());
         EXPECT_EQ(100, get.GetBlob_id().GetSat_key());
+        // A request sent again must not pile up the context of earlier sends.
+        for (const CRef<CID2_Request_Packet>& packet : reader->m_Sent) {
+            int phids = 0;
+            for (const CRef<CID2_Param>& param : packet->Get().front()->GetParams().Get()) {
+                phids += param->GetName() == "log:vorn_phid";
+            }
+            EXPECT_EQ(1, phids);
+        }
     }
 }
 
