@@ -83,13 +83,20 @@ private:
     CID2_Reply_Data::TData& m_Data;
 };
 
-/// Seam: the processor of a driver, until the interface has a plug-in
-/// manager of its own.  Only plain driver names are taken, found in the
-/// plug-in directories of the interface's resolver; a driver that cannot
-/// be made throws CPluginManagerException.
+/// The processor of a driver, made by the process-wide plug-in manager of
+/// the interface with no parameters.  Drivers are found among registered
+/// factories and, when plug-in libraries are allowed, by plain name in the
+/// manager's search paths; failures throw CPluginManagerException.
 CRef<CID2Processor> CreateID2Processor(const std::string& driver);
 
 } // namespace objects
+
+template <>
+struct CInterfaceVersion<objects::CID2Processor>
+{
+    static const char* GetName(void) { return "id2proc"; }
+    static CVersionInfo GetVersion(void) { return CVersionInfo(2, 0, 0); }
+};
 
 template <class TClass> class CDllResolver_Getter;
 

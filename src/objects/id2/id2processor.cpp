@@ -1,6 +1,6 @@
 #include <objects/id2/id2processor.hpp>
 
-#include <corelib/vornmtx.hpp>
+#include <corelib/plugin_manager_store.hpp>
 
 #include <memory>
 
@@ -64,66 +64,22 @@ ERW_Result COctetStringSequenceWriter::Flush(void)
     return eRW_Success;
 }
 
-namespace {
-
-const char* const kInterface = "id2proc";
-
-typedef CID2Processor* (*FCreateProcessor)(void);
-
-// A driver name goes into a file name pattern: anything that could name
-// another directory or widen the pattern is refused.
-bool s_IsPlainDriverName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..") {
-        return false;
-    }
-    for (char c : name) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                     (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        if (!plain) {
-            return false;
-        }
-    }
-    return true;
-}
-
-[[noreturn]] void s_CannotCreate(const std::string& driver)
-{
-    VORN_THROW(CPluginManagerException, eResolveFailure,
-               "Cannot create a driver instance (driver: " + driver + ").");
-}
-
-} // namespace
-
 CRef<CID2Processor> CreateID2Processor(const std::string& driver)
 {
-    if (!s_IsPlainDriverName(driver)) {
-        s_CannotCreate(driver);
+    typedef CInterfaceVersion<CID2Processor> TVersion;
+    if (driver.empty()) {
+        // the manager would take an empty name for any driver at all
+        VORN_THROW(CPluginManagerException, eResolveFailure,
+                   "Cannot resolve class factory (unknown driver: ).");
     }
-    // The resolver owns the loaded libraries, so it lives as long as the
-    // processors made from them: the whole process.
-    static CFastMutex s_Lock;
-    static std::unique_ptr<CPluginManager_DllResolver> s_Resolver;
-    FCreateProcessor create = 0;
-    {
-        CFastMutexGuard guard(s_Lock);
-        if (!s_Resolver) {
-            s_Resolver.reset(CDllResolver_Getter<CID2Processor>()());
-        }
-        const std::string wanted = s_Resolver->GetEntryPointName(kInterface, driver);
-        CDllResolver& found = s_Resolver->ResolveFile(std::vector<std::string>(), driver,
-                                                      CVersionInfo(2, 0, 0));
-        for (const CDllResolver::SResolvedEntry& entry : found.GetResolvedEntries()) {
-            for (const CDllResolver::SNamedEntryPoint& ep : entry.entry_points) {
-                if (ep.name == wanted && ep.entry_point.func) {
-                    create = reinterpret_cast<FCreateProcessor>(ep.entry_point.func);
-                }
-            }
-        }
-    }
-    CRef<CID2Processor> processor(create ? create() : 0);
+    CPluginManager<CID2Processor>& pm = GetStoredPluginManager<CID2Processor>();
+    const std::string name = pm.GetSubstituteDriver(driver);
+    CRef<CID2Processor> processor(
+        pm.GetFactory(name, TVersion::GetVersion())->CreateInstance(name, TVersion::GetVersion(),
+                                                                    0));
     if (!processor) {
-        s_CannotCreate(driver);
+        VORN_THROW(CPluginManagerException, eNullInstance,
+                   "Cannot create a driver instance (driver: " + driver + ").");
     }
     return processor;
 }
@@ -133,8 +89,8 @@ CRef<CID2Processor> CreateID2Processor(const std::string& driver)
 CPluginManager_DllResolver* CDllResolver_Getter<objects::CID2Processor>::operator()(void)
 {
     CPluginManager_DllResolver* resolver =
-        new CPluginManager_DllResolver(objects::kInterface, std::string(),
-                                       CVersionInfo(CVersionInfo::kVersionZero),
+        new CPluginManager_DllResolver(CInterfaceVersion<objects::CID2Processor>::GetName(),
+                                       std::string(), CVersionInfo(CVersionInfo::kVersionZero),
                                        CDll::eUnloadOnDestroy);
     resolver->SetDllNamePrefix("vorn");
     return resolver;

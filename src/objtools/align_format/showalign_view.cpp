@@ -6,6 +6,7 @@
 #include "align_format_state.hpp"
 
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
+#include <objtools/data_loaders/velbrin/vbloader.hpp>
 #include <objects/seq/Seq_data.hpp>
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/Std_seg.hpp>
@@ -39,6 +40,8 @@ const char* const kLengthLabel = "Length=";
 const char* const kQueryLabel = "Query";
 const char* const kSubjectLabel = "Sbjct";
 const size_t kTitleWrapWidth = 60;
+// one after the remote loader's default priority
+const CScope::TPriority kFeatureScopeOwnPriority = 100;
 const char* const kMismatchTmpl = "<font color=\"#FF0000\"><b><@alndata@></b></font>";
 const char* const kMaskTmpl = "<font color=\"<@color@>\"><@alndata@></font>";
 const char* const kFeatureDifferenceTmpl = "<font color=\"#F805F5\"><b><@alndata@></b></font>";
@@ -325,12 +328,22 @@ void CDisplaySeqalign::x_InitAlignParams(CSeq_align_set& flat)
     m_FeatureSource.reset();
     m_FeatureScope.Reset();
     if ( !(m_ViewOptions & eQueryInserts)  &&  (m_ViewOptions & (eCdsFeatures | eGeneFeatures)) ) {
-        // Seam: the feature scope sees what the display's own scope holds,
-        // standing in for a scope that also fetches through the remote
-        // sequence loader.
         m_FeatureObjMgr = CObjectManager::GetInstance();
         m_FeatureScope.Reset(new CScope(*m_FeatureObjMgr));
-        m_FeatureScope->AddScope(m_Scope);
+        try {
+            CVBDataLoader::RegisterInObjectManager(*m_FeatureObjMgr,
+                                                   static_cast<CReader*>(nullptr),
+                                                   CObjectManager::eDefault,
+                                                   CObjectManager::kPriority_Default);
+            m_FeatureScope->AddDataLoader(
+                CVBDataLoader::GetLoaderNameFromArgs(static_cast<CReader*>(nullptr)));
+        } catch (const CException& e) {
+            ERR_POST(Warning << "Remote sequence loader not available for features: "
+                             << e.GetMsg());
+        }
+        // After the remote loader: what the service does not know keeps the
+        // features the display's own scope holds.
+        m_FeatureScope->AddScope(m_Scope, kFeatureScopeOwnPriority);
     }
     m_SeqRetrievable =
         CAlignFormatUtil::GetDbType(flat, m_Scope) != CAlignFormatUtil::eDbTypeUnknown;

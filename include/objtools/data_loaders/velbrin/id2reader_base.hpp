@@ -14,11 +14,20 @@
 #include <vector>
 
 namespace vorn {
+
+class CObjectIStream;
+
 namespace objects {
 
+class CID2S_Reply_Get_Chunk;
+class CID2S_Reply_Get_Split_Info;
 class CID2S_Seq_annot_Info;
 class CID2_Blob_Id;
 class CID2_Reply_Data;
+class CID2_Reply_Get_Blob;
+class CID2_Reply_Get_Blob_Id;
+class CID2_Reply_Get_Blob_Seq_ids;
+class CID2_Reply_Get_Seq_id;
 class CID2_Request;
 struct SAnnotSelector;
 class CID2_Error;
@@ -91,8 +100,58 @@ public:
         fError_timed_out         = 0x200
     };
 
+    /// Kinds of requests the server turned out not to answer; once set, a
+    /// bit stays for the reader's lifetime.
+    enum EUnsupportedFlags {
+        fUnsupported_blob_info = 0x01,
+        fUnsupported_label     = 0x02,
+        fUnsupported_taxid     = 0x04,
+        fUnsupported_hash      = 0x08,
+        fUnsupported_length    = 0x10,
+        fUnsupported_type      = 0x20
+    };
+
     CId2ReaderBase(void);
     ~CId2ReaderBase(void) override;
+
+    bool LoadSeq_idBlob_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
+                            const SAnnotSelector* sel) override;
+    bool LoadSeq_idSeq_ids(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSeq_idGi(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSeq_idAccVer(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSeq_idLabel(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSeq_idTaxId(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSequenceHash(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSequenceLength(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadSequenceType(CReaderRequestResult& result, const CSeq_id_Handle& seq_id) override;
+    bool LoadAccVers(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                     TIds& ret) override;
+    bool LoadGis(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                 CDataLoader::TGis& ret) override;
+    bool LoadLabels(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                    CDataLoader::TLabels& ret) override;
+    bool LoadTaxIds(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                    CDataLoader::TTaxIds& ret) override;
+    bool LoadHashes(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                    CDataLoader::TSequenceHashes& ret, TLoaded& known) override;
+    bool LoadLengths(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                     CDataLoader::TSequenceLengths& ret) override;
+    bool LoadTypes(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                   CDataLoader::TSequenceTypes& ret) override;
+    bool LoadStates(CReaderRequestResult& result, const TIds& ids, TLoaded& loaded,
+                    CDataLoader::TSequenceStates& ret) override;
+    bool LoadBlobState(CReaderRequestResult& result, const CBlob_id& blob_id) override;
+    bool LoadBlobVersion(CReaderRequestResult& result, const CBlob_id& blob_id) override;
+    bool LoadBlobs(CReaderRequestResult& result, const CSeq_id_Handle& seq_id, int mask,
+                   const SAnnotSelector* sel) override;
+    bool LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& blob_ids, int mask,
+                   const SAnnotSelector* sel) override;
+    using CReader::LoadBlob;
+    bool LoadBlob(CReaderRequestResult& result, const CBlob_id& blob_id) override;
+    bool LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id) override;
+    bool LoadChunks(CReaderRequestResult& result, const CBlob_id& blob_id,
+                    const TChunkIds& chunk_ids) override;
+    bool LoadBlobSet(CReaderRequestResult& result, const TIds& seq_ids) override;
 
     static int GetDebugLevel(void);
     static CBlob_id GetBlobId(const CID2_Blob_Id& blob_id);
@@ -130,11 +189,17 @@ public:
 
     void x_ProcessPacket(CReaderRequestResult& result, CID2_Request_Packet& packet,
                          const SAnnotSelector* sel);
+    /// The request itself, not a copy, travels as a packet of one.
+    void x_ProcessRequest(CReaderRequestResult& result, CID2_Request& request,
+                          const SAnnotSelector* sel);
+    bool x_LoadSeq_idBlob_idsSet(CReaderRequestResult& result, const TIds& seq_ids);
 
 protected:
     virtual std::string x_ConnDescription(TConn conn) const = 0;
     virtual void x_SendPacket(TConn conn, const CID2_Request_Packet& packet) = 0;
     virtual void x_ReceiveReply(TConn conn, CID2_Reply& reply) = 0;
+    /// For a transport that reads its replies as serialized objects.
+    void x_ReceiveReply(CObjectIStream& in, TConn conn, CID2_Reply& reply);
     virtual void x_EndOfPacket(TConn conn);
     /// Bytes read so far on the connection, for the bound of one exchange.
     virtual size_t x_ReceivedBytes(TConn conn) const;
@@ -142,9 +207,31 @@ protected:
     // Reply processing: called for every attributed reply, and once per
     // request after its final reply.
     virtual void x_ProcessReply(CReaderRequestResult& result, SId2LoadedSet& loaded,
-                                const CID2_Reply& reply) = 0;
+                                const CID2_Reply& reply);
     virtual void x_UpdateLoadedSet(CReaderRequestResult& result, SId2LoadedSet& loaded,
-                                   const SAnnotSelector* sel) = 0;
+                                   const SAnnotSelector* sel);
+
+    void x_ProcessGetSeqId(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                           const CID2_Reply& main_reply, const CID2_Reply_Get_Seq_id& reply);
+    void x_ProcessGetSeqIdSeqId(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                                const CID2_Reply& main_reply, const CSeq_id_Handle& seq_id,
+                                const CID2_Reply_Get_Seq_id& reply);
+    void x_ProcessGetBlobId(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                            const CID2_Reply& main_reply, const CID2_Reply_Get_Blob_Id& reply);
+    void x_ProcessGetBlobSeqIds(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                                const CID2_Reply& main_reply,
+                                const CID2_Reply_Get_Blob_Seq_ids& reply);
+    void x_ProcessGetBlob(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                          const CID2_Reply& main_reply, const CID2_Reply_Get_Blob& reply);
+    void x_ProcessGetSplitInfo(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                               const CID2_Reply& main_reply,
+                               const CID2S_Reply_Get_Split_Info& reply);
+    void x_ProcessGetChunk(CReaderRequestResult& result, SId2LoadedSet& loaded,
+                           const CID2_Reply& main_reply, const CID2S_Reply_Get_Chunk& reply);
+    /// A state learned earlier in the request wins over the reply's errors.
+    int x_GetBlobState(const CBlob_id& blob_id, SId2LoadedSet& loaded,
+                       const CID2_Reply& reply, int* errors_ptr);
+    int x_GetBlobStateFromID2(const CBlob_id& blob_id, SId2LoadedSet& loaded, int id2_state);
 
     void x_AssignSerialNumbers(SId2PacketInfo& info, CID2_Request_Packet& packet);
     void x_SetContextData(CID2_Request& request);
@@ -161,11 +248,13 @@ protected:
 
     /// Only the low 32 bits, as a signed number, make a serial number.
     std::atomic<long long> m_SerialCounter{1};
-    /// Bit 1: the server refused a kind of request as unsupported.
+    /// EUnsupportedFlags; shared by every exchange, so or-ed atomically.
     std::atomic<int> m_UnsupportedRequests;
     std::vector<SProcessorInfo> m_Processors;
 
 private:
+    /// The processors named by the configuration, in their order.
+    void x_LoadProcessors(void);
     void x_WritePacket(TConn conn, const CID2_Request_Packet& packet);
     CRef<CID2_Reply> x_ReadReply(TConn conn);
 };

@@ -6,6 +6,8 @@
 #include <corelib/vornstr.hpp>
 #include <objtools/data_loaders/tovindb/remote_tovindb_data_loader.hpp>
 #include <objtools/data_loaders/tovindb/tovindb_data_loader.hpp>
+#include <objtools/data_loaders/velbrin/id2/reader_id2.hpp>
+#include <objtools/data_loaders/velbrin/vbloader.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
@@ -83,12 +85,16 @@ enum ELoaderKind {
     eVelbrinLoader      // the remote sequence loader
 };
 
-// Seam: stands in for the registration of the remote sequence loader:
-// nothing is registered and the name is empty.  The real one registers
-// that loader and returns its name.
-std::string s_RegisterVelbrinLoader(CObjectManager& /*objmgr*/)
+// The remote sequence loader over an ID2 reader of its own, which connects
+// on first use rather than while the loader is set up.
+std::string s_RegisterVelbrinLoader(CObjectManager& objmgr)
 {
-    return std::string();
+    CRef<CId2Reader> reader(new CId2Reader(0));
+    reader->SetPreopenConnection(false);
+    CVBDataLoader::TRegisterLoaderInfo info = CVBDataLoader::RegisterInObjectManager(
+        objmgr, reader.GetPointer(), CObjectManager::eNonDefault,
+        CObjectManager::kPriority_Default);
+    return info.GetLoader()->GetName();
 }
 
 // The loader over a database of the remote search service; a database the

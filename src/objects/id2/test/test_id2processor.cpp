@@ -2,6 +2,7 @@
 // loaded as a plug-in and driven in the order the reader calls it.
 
 #include <objects/id2/id2processor.hpp>
+#include <corelib/plugin_manager_store.hpp>
 #include <corelib/vorndll.hpp>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,20 @@ CRef<CID2_Request_Packet> s_Packet(int requests)
         packet->Set().push_back(r);
     }
     return packet;
+}
+
+// The process-wide manager, allowed to load libraries from the test plug-in
+// directory only.
+CPluginManager<CID2Processor>& s_PluginManager(void)
+{
+    static CPluginManager<CID2Processor>* s_Manager = [] {
+        CPluginManager_DllResolver::EnableGlobally(true);
+        CPluginManager<CID2Processor>* pm = &GetStoredPluginManager<CID2Processor>();
+        CPluginManager_DllResolver::EnableGlobally(false);
+        pm->AddDllSearchPath(VORN_ID2_PLUGIN_DIR);
+        return pm;
+    }();
+    return *s_Manager;
 }
 
 } // namespace
@@ -132,13 +147,15 @@ TEST(Id2Processor, ResolverGetterMakesANewResolverEachCall)
 
 TEST(Id2Processor, DriverNamesArePlainNamesOnly)
 {
-    setenv("LD_LIBRARY_PATH", VORN_ID2_PLUGIN_DIR, 1);
-    for (const char* name : {"", "..", "../noop", "/tmp/noop", "no*", "nosuchdriver"}) {
+    s_PluginManager();
+    for (const char* name : {"", "..", "../noop", "/tmp/noop", "no*", "nosuchdriver",
+                             "./noop"}) {
         try {
             CreateID2Processor(name);
             ADD_FAILURE() << name;
         } catch (const CPluginManagerException& e) {
-            EXPECT_EQ("Cannot create a driver instance (driver: " + std::string(name) + ").",
+            EXPECT_EQ("Cannot resolve class factory (unknown driver: " + std::string(name) +
+                          ").",
                       e.GetMsg());
         }
     }
@@ -146,7 +163,7 @@ TEST(Id2Processor, DriverNamesArePlainNamesOnly)
 
 TEST(Id2Processor, PluginIsLoadedAndCalledInReaderOrder)
 {
-    setenv("LD_LIBRARY_PATH", VORN_ID2_PLUGIN_DIR, 1);
+    s_PluginManager();
     CRef<CID2Processor> processor = CreateID2Processor("noop");
     ASSERT_TRUE(processor);
 

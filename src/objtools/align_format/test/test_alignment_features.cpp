@@ -5,10 +5,15 @@
 #include "format_fixtures.hpp"
 
 #include <objtools/align_format/showalign.hpp>
+#include <objmgr/object_manager.hpp>
+
+#include "../../data_loaders/velbrin/id2/test/id2_catalogue.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +23,34 @@
 namespace {
 
 typedef CDisplaySeqalign V;
+
+// The remote loader's ID2 service for the whole program: a fake on the
+// loopback interface by the default service name, no other service mapper.
+// It holds none of the sequences shown here.
+struct SFakeId2Service : public ::testing::Environment {
+    vorn::objects::testing::CId2Catalogue catalogue;
+    std::unique_ptr<vorn::objects::testing::CFakeId2Server> server;
+    std::unique_ptr<vorn_test::CEnvSettings> env;
+    void SetUp() override
+    {
+        server.reset(new vorn::objects::testing::CFakeId2Server(catalogue.Script(), 4, 1000));
+        env.reset(new vorn_test::CEnvSettings(vorn_test::LocalServiceEnv(
+            "ID2", "STANDALONE 127.0.0.1:" + std::to_string(server->Port()))));
+        env->Set("CONN_NAMERD_ENABLE", "0");
+        env->Set("CONN_OLVANE_ENABLE", "0");
+    }
+    void TearDown() override
+    {
+        CObjectManager::TRegisteredNames names;
+        CObjectManager::GetInstance()->GetRegisteredNames(names);
+        if (std::find(names.begin(), names.end(), "VBLOADER") != names.end())
+            CObjectManager::GetInstance()->RevokeDataLoader("VBLOADER");
+        server.reset();
+        env.reset();
+    }
+};
+SFakeId2Service* s_Id2 =
+    static_cast<SFakeId2Service*>(::testing::AddGlobalTestEnvironment(new SFakeId2Service));
 
 // A fresh working directory holding the format configuration and the
 // feature files; the process-wide configuration is forgotten around it.
@@ -324,6 +357,19 @@ TEST(AnnotatedFeatures, GeneAndTwoPieceCodingRegionLines)
               std::string::npos);
     EXPECT_EQ(NucleotideView(*scope, 0, V::eGenericRowIds | V::eCdsFeatures, 12).find("Gene:"),
               std::string::npos);
+}
+
+TEST(AnnotatedFeatures, AskTheRemoteLoaderFirst)
+{
+    // the service is asked about the subject (once: the loader keeps the
+    // answer); knowing nothing of it, the display's own scope gives its gene
+    const std::string text =
+        NucleotideView(*NucleotideScope(), 0, V::eGenericRowIds | V::eGeneFeatures, 12);
+    EXPECT_NE(text.find("Gene: abcD"), std::string::npos) << text;
+    EXPECT_GT(s_Id2->catalogue.Count("blob-info") + s_Id2->catalogue.Count("blob-id"), 0);
+    CObjectManager::TRegisteredNames names;
+    CObjectManager::GetInstance()->GetRegisteredNames(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "VBLOADER"), names.end());
 }
 
 TEST(AnnotatedFeatures, CodingRegionWithProductShowsItsTitleAndResidues)

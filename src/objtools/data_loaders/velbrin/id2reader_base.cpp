@@ -13,10 +13,13 @@
 #include <objects/seqloc/Seq_id.hpp>
 #include <objtools/data_loaders/velbrin/processor.hpp>
 #include <serial/iterator.hpp>
+#include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 #include <corelib/vorn_param.hpp>
 #include <corelib/vorndiag.hpp>
 #include <corelib/vornstr.hpp>
+
+#include "id2reader_limits.hpp"
 
 #include <algorithm>
 #include <sstream>
@@ -29,10 +32,8 @@ namespace objects {
 
 VORN_PARAM_DECL(int, VELBRIN, ID2_DEBUG);
 VORN_PARAM_DEF_EX(int, VELBRIN, ID2_DEBUG, 0, fParam_NoThread, VELBRIN_ID2_DEBUG);
-VORN_PARAM_DECL(int, VELBRIN, ID2_MAX_CHUNKS_REQUEST_SIZE);
 VORN_PARAM_DEF_EX(int, VELBRIN, ID2_MAX_CHUNKS_REQUEST_SIZE, 100, fParam_NoThread,
                   VELBRIN_ID2_MAX_CHUNKS_REQUEST_SIZE);
-VORN_PARAM_DECL(int, VELBRIN, ID2_MAX_IDS_REQUEST_SIZE);
 VORN_PARAM_DEF_EX(int, VELBRIN, ID2_MAX_IDS_REQUEST_SIZE, 100, fParam_NoThread,
                   VELBRIN_ID2_MAX_IDS_REQUEST_SIZE);
 
@@ -48,18 +49,13 @@ std::string s_AsnText(const CSerialObject& obj)
     return out.str();
 }
 
-int GetChunksRequestLimit(void)
-{
-    static CSafeStatic<VORN_PARAM_TYPE(VELBRIN, ID2_MAX_CHUNKS_REQUEST_SIZE)> s_Value;
-    return s_Value->Get();
-}
-
 } // namespace
 
 
 CId2ReaderBase::CId2ReaderBase(void)
     : m_UnsupportedRequests(0)
 {
+    x_LoadProcessors();
 }
 
 CId2ReaderBase::~CId2ReaderBase(void)
@@ -236,6 +232,11 @@ void CId2ReaderBase::x_SetExclude_blobs(CID2_Request_Get_Blob_Info& request,
         x_SetResolve(*id2, blob);
         exclude.push_back(id2);
     }
+}
+
+void CId2ReaderBase::x_ReceiveReply(CObjectIStream& in, TConn /*conn*/, CID2_Reply& reply)
+{
+    in.Read(&reply, reply.GetThisTypeInfo());
 }
 
 void CId2ReaderBase::x_DumpPacket(TConn conn, const CID2_Request_Packet& packet,

@@ -663,14 +663,10 @@ void DataLoaders_Register_Velbrin(void)
         VORN_EntryPoint_DataLoader_VB);
 }
 
-// Seam: the ID1 and ID2 readers bring their own
-// entry points; until they exist these register nothing, and a driver list
-// naming them finds no driver.
+// Seam: the ID1 reader brings its own
+// entry point; until it exists this registers nothing, and a driver list
+// naming it finds no driver.
 void VelbrinReaders_Register_Id1(void)
-{
-}
-
-void VelbrinReaders_Register_Id2(void)
 {
 }
 

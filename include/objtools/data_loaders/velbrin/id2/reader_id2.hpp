@@ -55,8 +55,32 @@ private:
     std::map<TConn, SSlot> m_Connections;
 };
 
+/// Makes ID2 readers for the reader plug-in manager, driver "id2".
+class CId2ReaderCF : public IClassFactory<CReader>
+{
+public:
+    CId2ReaderCF(void);
+
+    CReader* CreateInstance(const std::string& driver, CVersionInfo version,
+                            const TPluginManagerParamTree* params) const override;
+    void GetDriverVersions(TDriverList& info_list) const override;
+
+private:
+    CVersionInfo m_DriverVersionInfo;
+    std::string m_DriverName;
+};
+
 } // namespace objects
 } // namespace vorn
+
+extern "C" {
+void VORN_EntryPoint_Id2Reader(
+    vorn::CPluginManager<vorn::objects::CReader>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CReader>::EEntryPointRequest method);
+void VORN_EntryPoint_xreader_id2(
+    vorn::CPluginManager<vorn::objects::CReader>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CReader>::EEntryPointRequest method);
+}
 
 #endif
 

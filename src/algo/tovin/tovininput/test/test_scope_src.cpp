@@ -5,17 +5,56 @@
 #include <objmgr/bioseq_handle.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
+#include <objmgr/objmgr_exception.hpp>
+#include <objmgr/scope.hpp>
+#include <objmgr/seq_vector.hpp>
+
 #include "diag_test_util.hpp"
 #include "seqdb_writer.hpp"
+#include "../../../../objtools/data_loaders/velbrin/id2/test/id2_catalogue.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 using namespace vorn;
 using namespace vorn::tovin;
 
 namespace {
+
+void s_RevokeRemoteLoader(void)
+{
+    objects::CObjectManager::TRegisteredNames names;
+    objects::CObjectManager::GetInstance()->GetRegisteredNames(names);
+    if (std::find(names.begin(), names.end(), "VBLOADER") != names.end())
+        objects::CObjectManager::GetInstance()->RevokeDataLoader("VBLOADER");
+}
+
+// The remote loader's ID2 service for the whole program: a fake on the
+// loopback interface by the default service name, no other service mapper.
+struct SFakeId2Service : public ::testing::Environment {
+    objects::testing::CId2Catalogue catalogue;
+    std::unique_ptr<objects::testing::CFakeId2Server> server;
+    std::unique_ptr<vorn_test::CEnvSettings> env;
+    void SetUp() override
+    {
+        server.reset(new objects::testing::CFakeId2Server(catalogue.Script(), 4, 64));
+        env.reset(new vorn_test::CEnvSettings(vorn_test::LocalServiceEnv(
+            "ID2", "STANDALONE 127.0.0.1:" + std::to_string(server->Port()))));
+        env->Set("CONN_NAMERD_ENABLE", "0");
+        env->Set("CONN_OLVANE_ENABLE", "0");
+    }
+    void TearDown() override
+    {
+        s_RevokeRemoteLoader();
+        server.reset();
+        env.reset();
+    }
+};
+SFakeId2Service* s_Id2 =
+    static_cast<SFakeId2Service*>(::testing::AddGlobalTestEnvironment(new SFakeId2Service));
 
 // Applies one configuration to a config that first asked for both loaders.
 SDataLoaderConfig s_Configured(const char* data_loaders, bool proteins = true,
@@ -151,6 +190,42 @@ TEST(ScopeSource, MissingDatabaseWarnsAndGoesOnWithoutALoader)
     EXPECT_EQ(warning->severity, eDiag_Warning);
     CRef<objects::CScope> scope = source->NewScope();
     EXPECT_FALSE(bool(scope->GetBioseqHandle(*seqdb_test::OrdinalId(0))));
+}
+
+TEST(ScopeSource, RemoteLoaderFetchesThroughItsOwnReaderOnFirstUse)
+{
+    SDataLoaderConfig config(true, SDataLoaderConfig::eUseVelbrinDataLoader);
+    const int accepted = s_Id2->server->Accepted();
+    CRef<CTovinScopeSource> source(new CTovinScopeSource(config));
+    EXPECT_EQ(accepted, s_Id2->server->Accepted()) << "no connection while registering";
+    objects::CObjectManager::TRegisteredNames names;
+    objects::CObjectManager::GetInstance()->GetRegisteredNames(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "VBLOADER"), names.end());
+    CRef<objects::CScope> scope = source->NewScope();
+    objects::CBioseq_Handle h =
+        scope->GetBioseqHandle(objects::CSeq_id_Handle::GetHandle("gi|5"));
+    ASSERT_TRUE(bool(h));
+    std::string residues;
+    h.GetSeqVector(objects::CBioseq_Handle::eVectorCoding_Iupac).GetSeqData(0, 3, residues);
+    EXPECT_EQ(residues, "MKV");
+    EXPECT_FALSE(bool(scope->GetBioseqHandle(objects::CSeq_id_Handle::GetHandle("gi|7"))));
+}
+
+TEST(ScopeSource, RemoteLookupWithoutAServerFailsCleanly)
+{
+    // a loader of its own, over a service no mapper knows
+    s_RevokeRemoteLoader();
+    vorn_test::CEnvSettings no_server(
+        std::vector<std::pair<std::string, std::string>>{{"ID2_CONN_LOCAL_ENABLE", "0"}});
+    SDataLoaderConfig config(true, SDataLoaderConfig::eUseVelbrinDataLoader);
+    CRef<CTovinScopeSource> source(new CTovinScopeSource(config));
+    CRef<objects::CScope> scope = source->NewScope();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(scope->GetBioseqHandle(objects::CSeq_id_Handle::GetHandle("gi|5")),
+                 objects::CLoaderException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    scope.Reset();
+    s_RevokeRemoteLoader();
 }
 
 } // namespace

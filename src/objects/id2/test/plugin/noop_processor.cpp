@@ -43,13 +43,28 @@ public:
     }
 };
 
+class CNoopProcessorCF : public IClassFactory<CID2Processor>
+{
+public:
+    CID2Processor* CreateInstance(const std::string& driver, CVersionInfo,
+                                  const TPluginManagerParamTree*) const override
+    {
+        return driver == "noop" ? new CNoopProcessor : nullptr;
+    }
+    void GetDriverVersions(TDriverList& list) const override
+    {
+        list.push_back(SDriverInfo("noop", CInterfaceVersion<CID2Processor>::GetVersion()));
+    }
+};
+
 } // namespace
 
 extern "C" {
 
-CID2Processor* VORN_EntryPoint_id2proc_noop(void)
+void VORN_EntryPoint_id2proc_noop(CPluginManager<CID2Processor>::TEntryPointDrivers& drivers,
+                                  CPluginManager<CID2Processor>::EEntryPointRequest request)
 {
-    return new CNoopProcessor;
+    PluginEntryPoint<CNoopProcessorCF>(drivers, request);
 }
 
 const char* vorn_noop_processor_calls(void)

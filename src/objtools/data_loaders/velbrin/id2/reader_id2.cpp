@@ -8,6 +8,8 @@
 #include <objects/id2/ID2_Request.hpp>
 #include <objects/id2/ID2_Request_Packet.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <objtools/data_loaders/velbrin/vbloader.hpp>
+#include <corelib/plugin_manager_store.hpp>
 #include <serial/objostr.hpp>
 
 #include <sstream>
@@ -301,7 +303,7 @@ void CId2Reader::x_ReceiveReply(TConn conn, CID2_Reply& reply)
         }
         in = slot.in.get();
     }
-    in->Read(&reply, reply.GetThisTypeInfo());
+    CId2ReaderBase::x_ReceiveReply(*in, conn, reply);
     if (!stream) {
         s_Fail(CLoaderException::eConnectionFailed,
                "failed to receive reply: " + x_ConnDescription(stream));
@@ -320,6 +322,54 @@ size_t CId2Reader::x_ReceivedBytes(TConn conn) const
     return size_t(it->second.in->GetStreamPos());
 }
 
+namespace {
+
+const char* const kId2DriverName = "id2";
+
+} // namespace
+
+CId2ReaderCF::CId2ReaderCF(void)
+    : m_DriverVersionInfo(CInterfaceVersion<CReader>::GetVersion()),
+      m_DriverName(kId2DriverName)
+{
+}
+
+CReader* CId2ReaderCF::CreateInstance(const std::string& driver, CVersionInfo version,
+                                      const TPluginManagerParamTree* params) const
+{
+    if (!driver.empty() && driver != m_DriverName) {
+        return nullptr;
+    }
+    if (version.Match(m_DriverVersionInfo) == CVersionInfo::eMatch_None) {
+        return nullptr;
+    }
+    return new CId2Reader(params, driver);
+}
+
+void CId2ReaderCF::GetDriverVersions(TDriverList& info_list) const
+{
+    info_list.push_back(SDriverInfo(m_DriverName, m_DriverVersionInfo));
+}
 
 } // namespace objects
+
+void VelbrinReaders_Register_Id2(void)
+{
+    GetStoredPluginManager<objects::CReader>().RegisterWithEntryPoint(VORN_EntryPoint_Id2Reader);
+}
+
 } // namespace vorn
+
+void VORN_EntryPoint_Id2Reader(
+    vorn::CPluginManager<vorn::objects::CReader>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CReader>::EEntryPointRequest method)
+{
+    vorn::PluginEntryPoint<vorn::objects::CId2ReaderCF>(info_list, method);
+}
+
+void VORN_EntryPoint_xreader_id2(
+    vorn::CPluginManager<vorn::objects::CReader>::TEntryPointDrivers& info_list,
+    vorn::CPluginManager<vorn::objects::CReader>::EEntryPointRequest method)
+{
+    VORN_EntryPoint_Id2Reader(info_list, method);
+}

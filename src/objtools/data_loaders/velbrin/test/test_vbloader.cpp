@@ -1,6 +1,8 @@
 #include "scripted_reader.hpp"
 #include "diag_test_util.hpp"
 
+#include <objtools/data_loaders/velbrin/id2/reader_id2.hpp>
+
 #include <objmgr/objmgr_exception.hpp>
 
 #include <gtest/gtest.h>
@@ -46,8 +48,9 @@ struct LoaderTest : public ::testing::Test
         for (const auto& r : loader.GetDispatcher().GetReaders()) {
             const CScriptedReader* reader =
                 dynamic_cast<const CScriptedReader*>(r.second.GetPointer());
+            const bool id2 = dynamic_cast<const CId2Reader*>(r.second.GetPointer()) != nullptr;
             out += (out.empty() ? "" : " ") + std::to_string(r.first) + "=" +
-                (reader ? reader->m_Driver : "?");
+                (reader ? reader->m_Driver : id2 ? "id2" : "?");
         }
         return out;
     }
@@ -161,12 +164,15 @@ TEST_F(LoaderTest, DriverListsBuildReadersByLevel)
         {";scripted", "1=scripted", ""},
         {"empty:", "", "no reader available from empty:"},
         {"unknown;scripted", "", "no reader available from unknown"},
-        {"id2:id1", "", "no reader available from id2:id1"},
-        {"", "", "no reader available from id2:id1"},   // the default method
+        {"id2:id1", "0=id2", ""},
+        {"", "0=id2", ""},   // the default method
     };
     for (const auto& c : cases) {
         CVBLoaderParams params{std::string(c.readers)};
         std::unique_ptr<TTree> tree = Tree({});
+        // the built-in ID2 reader connects on first use only
+        CVBDataLoader::SetParam(CVBDataLoader::GetReaderParams(tree.get(), "id2"), "preopen",
+                                "false");
         params.SetParamTree(tree.get());
         std::string failure;
         try {

@@ -12,6 +12,7 @@
 #include <serial/objostr.hpp>
 
 #include "../../../../../connect/test/loopback_server.hpp"
+#include "../../../../../connect/test/tls_peer.hpp"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -34,8 +35,16 @@ public:
     /// packet; the replies go back in order.  `close` ends the connection.
     typedef std::function<TReplies(int index, const CID2_Request_Packet&, bool& close)> TScript;
 
+    /// Bytes to send for a packet instead of the script's replies; empty
+    /// for the script's.
+    typedef std::function<std::string(int index, const CID2_Request_Packet&)> TRawScript;
+
     explicit CFakeId2Server(TScript script, int max_conns = 2, int max_packets = 8)
-        : m_Script(std::move(script)), m_MaxPackets(max_packets),
+        : CFakeId2Server(std::move(script), TRawScript(), max_conns, max_packets)
+    {
+    }
+    CFakeId2Server(TScript script, TRawScript raw, int max_conns, int max_packets = 8)
+        : m_Script(std::move(script)), m_Raw(std::move(raw)), m_MaxPackets(max_packets),
           m_Server([this](int fd, int) { x_Serve(fd); }, max_conns, 10)
     {
     }
@@ -156,7 +165,10 @@ private:
                 return;
             }
             bool close = false;
-            std::string data = Answer(m_Script, index, bytes, close);
+            std::string data = m_Raw ? x_Raw(index, bytes) : std::string();
+            if (data.empty()) {
+                data = Answer(m_Script, index, bytes, close);
+            }
             if (!data.empty() && send(fd, data.data(), data.size(), MSG_NOSIGNAL) < 0) {
                 return;
             }
@@ -166,7 +178,17 @@ private:
         }
     }
 
+    std::string x_Raw(int index, const std::string& bytes)
+    {
+        CID2_Request_Packet packet;
+        std::istringstream in(bytes);
+        std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(eSerial_AsnBinary, in));
+        is->Read(&packet, packet.GetThisTypeInfo());
+        return m_Raw(index, packet);
+    }
+
     TScript m_Script;
+    TRawScript m_Raw;
     int m_MaxPackets;
     vorn_test::CLoopbackServer m_Server;
 };
@@ -177,15 +199,18 @@ class CFakeId2HttpServer
 public:
     explicit CFakeId2HttpServer(CFakeId2Server::TScript script, int max_conns = 4)
         : m_Script(std::move(script)),
-          m_Server([this](const std::string& req, int index) { return x_Respond(req, index); },
+          m_Server([this](const std::string& req, int index) {
+                       return Respond(m_Script, req, index);
+                   },
                    max_conns)
     {
     }
     unsigned short Port(void) const { return m_Server.Port(); }
     int Accepted(void) const { return m_Server.Accepted(); }
 
-private:
-    std::string x_Respond(const std::string& req, int index)
+    /// The HTTP response to one request carrying an encoded packet.
+    static std::string Respond(const CFakeId2Server::TScript& script, const std::string& req,
+                               int index)
     {
         size_t end = req.find("\r\n\r\n");
         std::string body = end == std::string::npos ? std::string() : req.substr(end + 4);
@@ -207,7 +232,7 @@ private:
         bool close = false;
         std::string data;
         try {
-            data = CFakeId2Server::Answer(m_Script, index, body, close);
+            data = CFakeId2Server::Answer(script, index, body, close);
         } catch (...) {
             return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         }
@@ -215,8 +240,44 @@ private:
                std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" + data;
     }
 
+private:
     CFakeId2Server::TScript m_Script;
     vorn_test::CRecordingHttpServer m_Server;   // last: its thread uses the script
+};
+
+/// A CA the client trusts (through CONN_TLS_CAFILE) and two certificates it
+/// signed: one naming 127.0.0.1, one naming another address.  Made before
+/// the program's first secure connection.
+struct STestCertificates {
+    vorn_test::STrustedCa trusted;
+    vorn_test::SCert loopback{trusted.rnd, "127.0.0.1", &trusted.ca, false, "127.0.0.1"};
+    vorn_test::SCert other{trusted.rnd, "127.0.0.1", &trusted.ca, false, "127.0.0.2"};
+};
+
+/// The HTTP peer behind TLS with the given certificate.
+class CFakeId2HttpsServer
+{
+public:
+    CFakeId2HttpsServer(CFakeId2Server::TScript script, const vorn_test::SCert& cert,
+                        int max_conns = 4)
+        : m_Script(std::move(script)), m_Cert(cert),
+          m_Server([this](int fd, int index) {
+                       vorn_test::ServeTls(fd, m_Cert, [&](mbedtls_ssl_context& ssl) {
+                           std::string req = vorn_test::TlsRecvHttpRequest(ssl);
+                           vorn_test::TlsSendAll(ssl, CFakeId2HttpServer::Respond(m_Script,
+                                                                                  req, index));
+                       });
+                   },
+                   max_conns)
+    {
+    }
+    unsigned short Port(void) const { return m_Server.Port(); }
+    int Accepted(void) const { return m_Server.Accepted(); }
+
+private:
+    CFakeId2Server::TScript m_Script;
+    const vorn_test::SCert& m_Cert;
+    vorn_test::CLoopbackServer m_Server;   // last: its thread uses the members above
 };
 
 } // namespace testing

@@ -13,6 +13,10 @@
 #include <objects/id2/id2processor.hpp>
 #include <objmgr/objmgr_exception.hpp>
 
+#include <corelib/plugin_manager_store.hpp>
+#include <corelib/vorn_param.hpp>
+
+#include "diag_test_util.hpp"
 #include "request_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -49,6 +53,8 @@ public:
     // Each event: "p<index>" processed, "c<index>" committed.
     std::vector<std::string> m_Events;
     std::vector<SId2LoadedSet*> m_Sets;
+    // The first parameter's name of each processed reply, "" without one.
+    std::vector<std::string> m_Tags;
     int m_First = 0;
     int m_Failed = 0, m_Restarted = 0, m_Ends = 0;
     size_t m_Bytes = 0;
@@ -109,9 +115,12 @@ protected:
     }
     void x_EndOfPacket(TConn) override { ++m_Ends; }
     size_t x_ReceivedBytes(TConn) const override { return m_Bytes; }
-    void x_ProcessReply(CReaderRequestResult&, SId2LoadedSet& loaded, const CID2_Reply&) override
+    void x_ProcessReply(CReaderRequestResult&, SId2LoadedSet& loaded,
+                        const CID2_Reply& reply) override
     {
         m_Events.push_back("p" + std::to_string(x_Index(loaded)));
+        m_Tags.push_back(reply.IsSetParams() && !reply.GetParams().Get().empty()
+                             ? reply.GetParams().Get().front()->GetName() : "");
     }
     void x_UpdateLoadedSet(CReaderRequestResult&, SId2LoadedSet& loaded,
                            const SAnnotSelector*) override
@@ -367,4 +376,222 @@ TEST_F(Id2ExchangeTest, ProcessorAnswersEverything)
     std::string message;
     EXPECT_EQ(CLoaderException::eOtherError, Fails(1, {}, &message));
     EXPECT_EQ("CId2ReaderBase: no connection for an open request", message);
+}
+
+namespace vorn {
+namespace objects {
+VORN_PARAM_DECL(std::string, VELBRIN, ID2_PROCESSOR);
+} // namespace objects
+} // namespace vorn
+
+namespace {
+
+typedef VORN_PARAM_TYPE(VELBRIN, ID2_PROCESSOR) TProcessorList;
+
+// Every call the chain's processors see, in order, as "<driver>:<call>".
+std::vector<std::string> s_Calls;
+
+CRef<CID2_Reply> TaggedReply(int serial, bool end, const char* tag)
+{
+    CRef<CID2_Reply> reply(new CID2_Reply);
+    reply->SetSerial_number(serial);
+    CRef<CID2_Param> param(new CID2_Param);
+    param->SetName(tag);
+    reply->SetParams().Set().push_back(param);
+    if (end) {
+        reply->SetEnd_of_reply();
+    }
+    reply->SetReply().SetEmpty();
+    return reply;
+}
+
+// "first" and "second" pass everything on; "editor" answers the first
+// request of a packet itself, drops partial replies and turns each final
+// reply into an added partial one and a replacing final one.
+class CChainProcessor : public CID2Processor
+{
+public:
+    explicit CChainProcessor(const std::string& name) : m_Name(name) {}
+
+    CRef<CID2ProcessorContext> CreateContext(void) override
+    {
+        s_Calls.push_back(m_Name + ":context");
+        m_Context.Reset(new CID2ProcessorContext);
+        return m_Context;
+    }
+    CRef<CID2ProcessorPacketContext> ProcessPacket(CID2ProcessorContext* context,
+                                                   CID2_Request_Packet& packet,
+                                                   TReplies& replies) override
+    {
+        EXPECT_EQ(m_Context.GetPointer(), context);
+        const CID2_Request& first = *packet.Get().front();
+        if (first.GetRequest().IsInit()) {
+            EXPECT_FALSE(first.IsSetSerial_number());
+            EXPECT_EQ("log:client_name", ParamNames(first).front());
+            s_Calls.push_back(m_Name + ":init");
+            return CRef<CID2ProcessorPacketContext>();
+        }
+        s_Calls.push_back(m_Name + ":packet" + std::to_string(packet.Get().size()));
+        if (m_Name == "editor") {
+            replies.push_back(TaggedReply(first.GetSerial_number(), true, "answered"));
+            packet.Set().pop_front();
+        }
+        m_PacketContext.Reset(new CID2ProcessorPacketContext);
+        return m_PacketContext;
+    }
+    void ProcessReply(CID2ProcessorContext* context, CID2ProcessorPacketContext* packet_context,
+                      CID2_Reply& reply, TReplies& replies) override
+    {
+        EXPECT_EQ(m_Context.GetPointer(), context);
+        EXPECT_EQ(m_PacketContext.GetPointer(), packet_context);
+        s_Calls.push_back(m_Name + ":reply" + std::to_string(reply.GetSerial_number()));
+        if (m_Name != "editor") {
+            replies.push_back(CRef<CID2_Reply>(&reply));
+        } else if (reply.IsSetEnd_of_reply()) {
+            replies.push_back(TaggedReply(reply.GetSerial_number(), false, "added"));
+            replies.push_back(TaggedReply(reply.GetSerial_number(), true, "replaced"));
+        }
+    }
+
+private:
+    std::string m_Name;
+    CRef<CID2ProcessorContext> m_Context;
+    CRef<CID2ProcessorPacketContext> m_PacketContext;
+};
+
+// "null" is offered but never made.
+class CChainProcessorCF : public IClassFactory<CID2Processor>
+{
+public:
+    CID2Processor* CreateInstance(const std::string& driver, CVersionInfo,
+                                  const TPluginManagerParamTree*) const override
+    {
+        return driver == "null" ? nullptr : new CChainProcessor(driver);
+    }
+    void GetDriverVersions(TDriverList& list) const override
+    {
+        for (const char* name : {"first", "second", "editor", "null"}) {
+            list.push_back(SDriverInfo(name, CInterfaceVersion<CID2Processor>::GetVersion()));
+        }
+    }
+};
+
+void ChainEntryPoint(CPluginManager<CID2Processor>::TEntryPointDrivers& drivers,
+                     CPluginManager<CID2Processor>::EEntryPointRequest request)
+{
+    CChainProcessorCF::TDriverList offered;
+    CChainProcessorCF().GetDriverVersions(offered);
+    if (request == CPluginManager<CID2Processor>::eGetFactoryInfo) {
+        for (const SDriverInfo& d : offered) {
+            drivers.push_back(CPluginManager<CID2Processor>::SEntryPointDriver(d.name, d.version));
+        }
+    } else if (!drivers.empty()) {
+        // one factory serves every driver
+        drivers.front().factory = new CChainProcessorCF;
+    }
+}
+
+struct Id2ChainTest : public Id2ExchangeTest
+{
+    void SetUp(void) override
+    {
+        GetStoredPluginManager<CID2Processor>().RegisterWithEntryPoint(ChainEntryPoint);
+    }
+    void TearDown(void) override { TProcessorList::SetDefault(""); }
+
+    void Chain(const std::string& names)
+    {
+        TProcessorList::SetDefault(names);
+        s_Calls.clear();
+        reader.Reset(new CScriptedId2Reader);
+    }
+};
+
+} // namespace
+
+TEST_F(Id2ChainTest, WithoutProcessorsPacketsGoStraightOut)
+{
+    Chain("");
+    EXPECT_TRUE(reader->m_Processors.empty());
+    Run(1, {{0, true}});
+    EXPECT_EQ(1u, reader->m_Sent.size());
+    EXPECT_TRUE(s_Calls.empty());
+}
+
+TEST_F(Id2ChainTest, PacketsGoDownTheChainAndRepliesComeBackUp)
+{
+    Chain("first;second");
+    ASSERT_EQ(2u, reader->m_Processors.size());
+    EXPECT_EQ((std::vector<std::string>{"first:context", "first:init", "second:context",
+                                        "second:init"}),
+              s_Calls);
+    s_Calls.clear();
+    Run(2, {{0, true}, {1, true}});
+    EXPECT_EQ((std::vector<std::string>{"first:packet2", "second:packet2", "second:reply1",
+                                        "first:reply1", "second:reply2", "first:reply2"}),
+              s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"p0", "c0", "p1", "c1"}), reader->m_Events);
+    EXPECT_EQ(1u, reader->m_Sent.size());
+}
+
+TEST_F(Id2ChainTest, UnloadableNamesAreReportedAndSkipped)
+{
+    struct {
+        const char* list;
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"nosuch;first", "nosuch", "Cannot resolve class factory (unknown driver: nosuch)."},
+        {"null;first", "null", "Cannot create a driver instance (driver: null)."},
+        {"first;", "", "Cannot resolve class factory (unknown driver: )."},
+        {"../first;first", "../first", "(unknown driver: ../first)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        vorn_test::CDiagCapture capture;
+        Chain(c.list);
+        const std::string prefix =
+            std::string("CId2ReaderBase: cannot load ID2 processor ") + c.name + ": ";
+        const std::vector<vorn_test::SCaptured> posts = capture.Posts();
+        const vorn_test::SCaptured* post = vorn_test::FindPost(posts, prefix);
+        ASSERT_TRUE(post);
+        EXPECT_EQ(eDiag_Error, post->severity);
+        EXPECT_EQ(1411, post->err_code);
+        EXPECT_EQ(15, post->err_subcode);
+        EXPECT_NE(std::string::npos, post->text.find(c.why)) << post->text;
+        ASSERT_EQ(1u, reader->m_Processors.size());
+        EXPECT_EQ((std::vector<std::string>{"first:context", "first:init"}), s_Calls);
+    }
+}
+
+TEST_F(Id2ChainTest, ProcessorAnswersDropsReplacesAndAddsReplies)
+{
+    Chain("editor");
+    s_Calls.clear();
+    // offsets count from the first request sent
+    Run(3, {{0, false}, {0, true}, {1, true}});
+    ASSERT_EQ(1u, reader->m_Sent.size());
+    const auto& sent = reader->m_Sent.front()->Get();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ(2, sent.front()->GetSerial_number());
+    EXPECT_EQ((std::vector<std::string>{"p0", "c0", "p1", "p1", "c1", "p2", "p2", "c2"}),
+              reader->m_Events);
+    EXPECT_EQ((std::vector<std::string>{"answered", "added", "replaced", "added", "replaced"}),
+              reader->m_Tags);
+    EXPECT_EQ((std::vector<std::string>{"editor:packet3", "editor:reply2", "editor:reply2",
+                                        "editor:reply3"}),
+              s_Calls);
+    EXPECT_TRUE(reader->m_Script.empty());
+}
+
+TEST_F(Id2ChainTest, AnsweredPacketOpensNoConnection)
+{
+    Chain("editor;first");
+    s_Calls.clear();
+    Run(1, {});
+    EXPECT_TRUE(reader->m_Sent.empty());
+    EXPECT_EQ(0, reader->m_Ends);
+    EXPECT_EQ((std::vector<std::string>{"p0", "c0"}), reader->m_Events);
+    // the second processor sees neither the emptied packet nor the answer
+    EXPECT_EQ((std::vector<std::string>{"editor:packet1"}), s_Calls);
 }

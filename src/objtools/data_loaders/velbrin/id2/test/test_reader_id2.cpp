@@ -9,6 +9,7 @@
 #include <objects/id2/ID2_Error.hpp>
 #include <objects/id2/ID2_Request_Get_Packages.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <corelib/plugin_manager_store.hpp>
 
 #include "fake_id2_server.hpp"
 #include "request_fixture.hpp"
@@ -215,4 +216,88 @@ TEST_F(Id2ReaderTest, OverHttp)
     EXPECT_EQ(4, reader->m_Processed);
     EXPECT_EQ(2, reader->m_Committed);
     EXPECT_EQ(2, server.Accepted());
+}
+
+TEST(Id2ReaderFactory, OffersOneDriverAndRefusesOthers)
+{
+    CId2ReaderCF factory;
+    CId2ReaderCF::TDriverList drivers;
+    factory.GetDriverVersions(drivers);
+    ASSERT_EQ(1u, drivers.size());
+    EXPECT_EQ("id2", drivers.front().name);
+    EXPECT_EQ(CVersionInfo::eMatch_Full, drivers.front().version.Match(CVersionInfo(7, 0, 0)));
+    const CVersionInfo v7 = CInterfaceVersion<CReader>::GetVersion();
+    EXPECT_EQ(nullptr, factory.CreateInstance("id1", v7, nullptr));
+    EXPECT_EQ(nullptr, factory.CreateInstance("ID2", v7, nullptr));
+    EXPECT_EQ(nullptr, factory.CreateInstance("id2", CVersionInfo(6, 0, 0), nullptr));
+    EXPECT_EQ(nullptr, factory.CreateInstance("id2", CVersionInfo(8, 0, 0), nullptr));
+}
+
+TEST(Id2ReaderFactory, EntryPointsListAndMakeTheFactory)
+{
+    typedef CPluginManager<CReader> TManager;
+    for (auto entry : {VORN_EntryPoint_Id2Reader, VORN_EntryPoint_xreader_id2}) {
+        TManager::TEntryPointDrivers drivers;
+        entry(drivers, TManager::eGetFactoryInfo);
+        ASSERT_EQ(1u, drivers.size());
+        EXPECT_EQ("id2", drivers.front().info.name);
+        EXPECT_EQ(nullptr, drivers.front().factory);
+        // an entry of another version gets no factory
+        drivers.push_back(TManager::SEntryPointDriver("id2", CVersionInfo(6, 1, 0)));
+        entry(drivers, TManager::eInstantiateFactory);
+        ASSERT_NE(nullptr, drivers.front().factory);
+        EXPECT_NE(nullptr, dynamic_cast<CId2ReaderCF*>(drivers.front().factory));
+        EXPECT_EQ(nullptr, drivers.back().factory);
+        delete drivers.front().factory;
+    }
+}
+
+TEST(Id2ReaderFactory, RegistrationPutsTheDriverIntoTheReaderManager)
+{
+    VelbrinReaders_Register_Id2();
+    VelbrinReaders_Register_Id2();   // a second time adds nothing
+    CPluginManager<CReader>& pm = GetStoredPluginManager<CReader>();
+    EXPECT_NE(nullptr, dynamic_cast<CId2ReaderCF*>(
+                           pm.FindClassFactory("id2", CInterfaceVersion<CReader>::GetVersion())));
+}
+
+namespace {
+
+struct STlsCertificates : public ::testing::Environment {
+    std::unique_ptr<STestCertificates> certs;
+    void SetUp(void) override { certs.reset(new STestCertificates); }
+    void TearDown(void) override { certs.reset(); }
+};
+STlsCertificates* s_Tls =
+    static_cast<STlsCertificates*>(::testing::AddGlobalTestEnvironment(new STlsCertificates));
+
+} // namespace
+
+TEST_F(Id2ReaderTest, OverHttpsOnlyToTheNamedServer)
+{
+    for (bool matching : {true, false}) {
+        SCOPED_TRACE(matching ? "certificate names the server" : "certificate mismatch");
+        CFakeId2HttpsServer server([&](int, const CID2_Request_Packet& packet, bool&) {
+            if (packet.Get().front()->GetRequest().IsInit()) {
+                return CFakeId2Server::TReplies{CFakeId2Server::InitReply()};
+            }
+            return Answer(packet);
+        }, matching ? s_Tls->certs->loopback : s_Tls->certs->other);
+        CRef<CTestId2Reader> reader =
+            UrlReader("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
+        CRef<CID2_Request_Packet> packet = Packet(2);
+        if (matching) {
+            reader->x_ProcessPacket(result, *packet, nullptr);
+            EXPECT_EQ(4, reader->m_Processed);
+            EXPECT_EQ(2, reader->m_Committed);
+            continue;
+        }
+        try {
+            reader->x_ProcessPacket(result, *packet, nullptr);
+            ADD_FAILURE() << "accepted";
+        } catch (const CLoaderException& e) {
+            EXPECT_EQ(CLoaderException::eConnectionFailed, e.GetErrCode()) << e.GetMsg();
+        }
+        EXPECT_EQ(0, reader->m_Processed);
+    }
 }
