@@ -5,6 +5,7 @@
 #include <objtools/data_loaders/velbrin/dispatcher.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
 #include <objtools/data_loaders/velbrin/processor.hpp>
+#include <objtools/data_loaders/velbrin/processors.hpp>
 #include <objtools/data_loaders/velbrin/request_result.hpp>
 #include <objtools/data_loaders/velbrin/writer.hpp>
 
@@ -23,7 +24,6 @@
 #include <objmgr/impl/tse_split_info.hpp>
 
 #include <set>
-#include <sstream>
 
 #include "id2reader_limits.hpp"
 
@@ -34,32 +34,17 @@ namespace {
 
 const int kDelayedMain = CTSE_Chunk_Info::kDelayedMainChunkId;
 
-// Seam: the external-annotation processor's own blob-id test; these are the
-// ids it serves (sat 26 with the listed sub-sats, and sat 10 sub-sat 8).
-bool s_IsExtAnnot(const CBlob_id& id)
-{
-    switch (id.GetSat()) {
-    case 26:
-        switch (id.GetSubSat()) {
-        case 1: case 4: case 16: case 32: case 64: case 128: case 256: case 512:
-            return true;
-        default:
-            return false;
-        }
-    case 10:
-        return id.GetSubSat() == 8;
-    default:
-        return false;
-    }
-}
-
-// Seam: the external-annotation processor builds these blobs without a
-// request; until it is registered, the dispatcher refuses its type.
+// External-annotation blobs are built by their processor without a request.
 void s_ProcessExtAnnot(CReadDispatcher& dispatcher, CReaderRequestResult& result,
                        const CBlob_id& blob_id)
 {
-    std::istringstream none;
-    dispatcher.GetProcessor(CProcessor::eType_ExtAnnot).ProcessStream(result, blob_id, -1, none);
+    const CProcessor& processor = dispatcher.GetProcessor(CProcessor::eType_ExtAnnot);
+    const CProcessor_ExtAnnot* ext_annot = dynamic_cast<const CProcessor_ExtAnnot*>(&processor);
+    if (ext_annot == nullptr) {
+        VORN_THROW(CLoaderException, eLoaderFailed,
+                   "CId2ReaderBase: processor of type 12 is not an external-annotation one");
+    }
+    ext_annot->Process(result, blob_id, -1);
 }
 
 bool s_IsFull(const CID2_Request_Packet& packet, int limit)
@@ -155,7 +140,7 @@ bool CId2ReaderBase::LoadBlobState(CReaderRequestResult& result, const CBlob_id&
         return true;
     }
     x_ProcessRequest(result, *s_BlobInfoRequest(*this, blob_id, false, 0), nullptr);
-    if (s_IsExtAnnot(blob_id) && !lock.IsLoaded()) {
+    if (CProcessor_ExtAnnot::IsExtAnnot(blob_id) && !lock.IsLoaded()) {
         ERR_POST_XX(1411, 5, "ExtAnnot blob state is not loaded: " << blob_id.ToString());
         result.SetLoadedBlobState(blob_id, 0);
     }
@@ -169,7 +154,7 @@ bool CId2ReaderBase::LoadBlobVersion(CReaderRequestResult& result, const CBlob_i
         return true;
     }
     x_ProcessRequest(result, *s_BlobInfoRequest(*this, blob_id, false, 0), nullptr);
-    if (s_IsExtAnnot(blob_id) && !lock.IsLoaded()) {
+    if (CProcessor_ExtAnnot::IsExtAnnot(blob_id) && !lock.IsLoaded()) {
         ERR_POST_XX(1411, 9, "ExtAnnot blob version is not loaded: " << blob_id.ToString());
         result.SetLoadedBlobVersion(blob_id, 0);
     }
@@ -214,12 +199,10 @@ bool CId2ReaderBase::LoadBlobs(CReaderRequestResult& result, const CLoadLockBlob
                 continue;
             }
             if (info.GetAnnotInfo()) {
-                // Seam: blobs made from annotation information belong to
-                // their own processor; the base class holds the one way in.
-                CReader::LoadBlob(result, info);
+                CProcessor_AnnotInfo::LoadBlob(result, info);
                 continue;
             }
-            if (s_IsExtAnnot(blob_id)) {
+            if (CProcessor_ExtAnnot::IsExtAnnot(blob_id)) {
                 s_ProcessExtAnnot(*GetDispatcher(), result, blob_id);
                 continue;
             }
@@ -242,7 +225,7 @@ bool CId2ReaderBase::LoadBlob(CReaderRequestResult& result, const CBlob_id& blob
     if (blob.IsLoaded()) {
         return true;
     }
-    if (s_IsExtAnnot(blob_id)) {
+    if (CProcessor_ExtAnnot::IsExtAnnot(blob_id)) {
         s_ProcessExtAnnot(*GetDispatcher(), result, blob_id);
         return true;
     }

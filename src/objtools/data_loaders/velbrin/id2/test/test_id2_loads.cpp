@@ -581,6 +581,28 @@ TEST_F(Id2LoadsTest, StateAndVersionOfExternalAnnotationBlobs)
     EXPECT_FALSE(CLoadLockBlobState(result, CBlob_id(4, 100)).IsLoaded());
 }
 
+TEST_F(Id2LoadsTest, ExternalAnnotationBlobsAreBuiltWithoutARequest)
+{
+    reader->m_Peer = PerRequest(Failing());
+    const CBlob_id ext(26, 7, 4);
+    EXPECT_TRUE(reader->LoadBlob(result, ext));
+    EXPECT_TRUE(CLoadLockBlob(result, ext).IsLoaded());
+
+    // In a sequence's list: the stub is made, only the other blob is asked for.
+    CFixedBlob_ids list({CBlob_Info(CConstRef<CBlob_id>(new CBlob_id(26, 8, 16)),
+                                    fContents_external),
+                         CBlob_Info(CConstRef<CBlob_id>(new CBlob_id(4, 100)), fContents_main)},
+                        0);
+    reader->SetAndSaveSeq_idBlob_ids(result, Gi(5), nullptr, list);
+    reader->m_Peer = PerRequest([](const CID2_Request&) {
+        return TReplies{BlobReply(CBlob_id(4, 100), EntryData())};
+    });
+    EXPECT_TRUE(reader->LoadBlobs(result, Gi(5), fContents_main | fContents_external, nullptr));
+    EXPECT_EQ("B", Kinds());
+    EXPECT_TRUE(CLoadLockBlob(result, CBlob_id(26, 8, 16)).IsLoaded());
+    EXPECT_TRUE(CLoadLockBlob(result, CBlob_id(4, 100)).IsLoaded());
+}
+
 namespace {
 
 struct Id2WireTest : public ::testing::Test
