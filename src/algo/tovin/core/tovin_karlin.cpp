@@ -223,6 +223,8 @@ static inline TDoublePair s_LoadPair(const double* from)
     return v;
 }
 
+static inline void s_StorePair(double* to, TDoublePair v) { memcpy(to, &v, sizeof v); }
+
 // to[i] = from[i - at[num_base - 1]] * p[num_base - 1] + ... + from[i - at[0]] * p[0]
 // for i in [0, n), added in that order (largest offset first) from 0: the
 // order in which the scattering double loop adds them.  `from` is readable
@@ -238,6 +240,11 @@ __attribute__((target("avx2"))) static inline TDoubleQuad s_LoadQuad(const doubl
     TDoubleQuad v;
     memcpy(&v, from, sizeof v);
     return v;
+}
+
+__attribute__((target("avx2"))) static inline void s_StoreQuad(double* to, TDoubleQuad v)
+{
+    memcpy(to, &v, sizeof v);
 }
 
 // The first outputs of s_Convolve, 32 at a time; returns how many it made.
@@ -262,8 +269,16 @@ __attribute__((target("avx2"))) static int64_t s_ConvolveAvx2(double* __restrict
             s6 += s_LoadQuad(f + 24) * w;
             s7 += s_LoadQuad(f + 28) * w;
         }
-        const TDoubleQuad sums[] = {s0, s1, s2, s3, s4, s5, s6, s7};
-        memcpy(to + i, sums, sizeof sums);
+        // One store each: gathered in an array first, the sums were kept in
+        // memory through the whole loop.
+        s_StoreQuad(to + i, s0);
+        s_StoreQuad(to + i + 4, s1);
+        s_StoreQuad(to + i + 8, s2);
+        s_StoreQuad(to + i + 12, s3);
+        s_StoreQuad(to + i + 16, s4);
+        s_StoreQuad(to + i + 20, s5);
+        s_StoreQuad(to + i + 24, s6);
+        s_StoreQuad(to + i + 28, s7);
     }
     for (; i + 4 <= n; i += 4) {
         TDoubleQuad s0 = {0.0, 0.0, 0.0, 0.0};
@@ -312,8 +327,14 @@ static void s_Convolve(double* __restrict to, int64_t n, const double* __restric
             s6 += s_LoadPair(f + 12) * w;
             s7 += s_LoadPair(f + 14) * w;
         }
-        const TDoublePair sums[] = {s0, s1, s2, s3, s4, s5, s6, s7};
-        memcpy(to + i, sums, sizeof sums);
+        s_StorePair(to + i, s0);
+        s_StorePair(to + i + 2, s1);
+        s_StorePair(to + i + 4, s2);
+        s_StorePair(to + i + 6, s3);
+        s_StorePair(to + i + 8, s4);
+        s_StorePair(to + i + 10, s5);
+        s_StorePair(to + i + 12, s6);
+        s_StorePair(to + i + 14, s7);
     }
     for (; i < n; ++i) {
         double sum = 0.0;
