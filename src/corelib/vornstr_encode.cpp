@@ -663,6 +663,24 @@ CStringUTF8 NStr::HtmlDecode(const CTempString str, EEncoding encoding,
                              THtmlDecode* result_flags,
                              const SHtmlDialect& dialect)
 {
+    // Plain ASCII without references, as most text is, decodes to itself
+    // (an unknown encoding is then guessed as ASCII).
+    if (encoding == eEnc_Unknown  ||  encoding == eEnc_Utf8  ||  encoding == eEnc_Ascii) {
+        bool plain = true;
+        for (const char ch : str) {
+            const unsigned char c = s_U(ch);
+            if (c >= 128  ||  c == '&') {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            if (result_flags) {
+                *result_flags = 0;
+            }
+            return CStringUTF8(str.data(), str.size());
+        }
+    }
     if (encoding == eEnc_Unknown) {
         encoding = CUtf8::GuessEncoding(str);
         if (encoding == eEnc_Unknown) {

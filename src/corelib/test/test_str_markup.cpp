@@ -113,6 +113,19 @@ TEST(StrMarkup, HtmlDecode)
         EXPECT_EQ(c.flags, flags) << c.in;
     }
 
+    // Plain ASCII decodes to itself with no flags, unless it is to be
+    // recoded from another encoding.
+    for (EEncoding enc : {eEnc_Unknown, eEnc_Utf8, eEnc_Ascii}) {
+        NStr::THtmlDecode plain = -1;
+        EXPECT_EQ("a plain title; (b)", NStr::HtmlDecode("a plain title; (b)", enc, &plain));
+        EXPECT_EQ(0, plain);
+        EXPECT_EQ("", NStr::HtmlDecode("", enc, &plain));
+        EXPECT_EQ(0, plain);
+    }
+    NStr::THtmlDecode recoded = 0;
+    EXPECT_EQ("ab", NStr::HtmlDecode("ab", eEnc_Latin1, &recoded));
+    EXPECT_EQ(NStr::fHtmlDec_Recoded, recoded);
+
     NStr::THtmlDecode flags = 0;
     EXPECT_EQ("caf\xc3\xa9", NStr::HtmlDecode("caf\xe9", eEnc_Latin1, &flags));
     EXPECT_EQ(NStr::fHtmlDec_Recoded, flags);

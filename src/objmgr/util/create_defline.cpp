@@ -87,6 +87,29 @@ void x_CleanAndCompress(std::string& dest, const CTempString& src, bool is_prote
     char pending = src[begin];
     char prev = pending;
     for (size_t i = begin + 1; i < end; ++i) {
+        // After a character that starts no pair, every step below writes
+        // the pending character and takes the next: a run up to the next
+        // such starter is written at once.
+        if (prev != ' ' && prev != '(' && prev != ',' && prev != ';') {
+            size_t run = i;
+            while (run < end && src[run] != ' ' && src[run] != '(' && src[run] != ','
+                   && src[run] != ';') {
+                ++run;
+            }
+            if (run == end) {
+                dest += pending;
+                dest.append(src.data() + i, end - 1 - i);
+                pending = src[end - 1];
+                prev = pending;
+                break;
+            }
+            dest += pending;
+            dest.append(src.data() + i, run - i);
+            pending = src[run];
+            prev = pending;
+            i = run;
+            continue;
+        }
         const char cur = src[i];
         if (prev == ' ' && cur == ' ') {
             pending = ' ';

@@ -11,6 +11,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace vorn {
 namespace align_format {
@@ -273,6 +276,18 @@ void CAlignFormatUtil::GetAsciiProteinMatrix(const char* matrix_name, CVornMatri
     if ( !matrix_name  ||  NStr::TruncateSpaces(std::string(matrix_name)).empty() ) {
         return;
     }
+    // Every query's report asks for the same few tables; each is filled once
+    // (a standard matrix's table never changes).
+    static std::mutex made_lock;
+    static std::map<std::string, CVornMatrix<int>> made;
+    {
+        std::lock_guard<std::mutex> guard(made_lock);
+        const auto found = made.find(matrix_name);
+        if (found != made.end()) {
+            retval = found->second;
+            return;
+        }
+    }
     const VORNSM_PackedMatrix* packed = VORNSM_GetStandardMatrix(matrix_name);
     if ( !packed ) {
         return;
@@ -287,6 +302,8 @@ void CAlignFormatUtil::GetAsciiProteinMatrix(const char* matrix_name, CVornMatri
     retval('U', 'U') = cc;
     retval('U', 'C') = cc;
     retval('C', 'U') = cc;
+    std::lock_guard<std::mutex> guard(made_lock);
+    made.emplace(matrix_name, retval);
 }
 
 } // namespace align_format

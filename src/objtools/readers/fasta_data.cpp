@@ -108,6 +108,27 @@ void CFastaReader::ParseDataLine(const CTempString& line, ILineErrorListener* li
     bool dropped_hyphens = false;
     const size_t len = line.size();
     for (size_t i = 0; i < len; ) {
+        // A run of upper-case residues outside gaps and masks, the common
+        // case, is stored as it stands: each would take the steps below
+        // unchanged.
+        if (m_CurrentGapLength == 0 && m_MaskRangeStart == kInvalidSeqPos) {
+            char* out = &m_SeqData[m_CurrentPos];
+            size_t j = i;
+            for (; j < len; ++j) {
+                const unsigned char c = static_cast<unsigned char>(line[j]);
+                const unsigned char a = action[c];
+                if (unsigned(c - 'A') > unsigned('Z' - 'A')
+                    || !(a == eChar_Store || (a == eChar_NXRun && !nx_gaps))) {
+                    break;
+                }
+                *out++ = static_cast<char>(c);
+            }
+            if (j > i) {
+                m_CurrentPos += TSeqPos(j - i);
+                i = j;
+                continue;
+            }
+        }
         const char ch = line[i];
         unsigned char what = action[static_cast<unsigned char>(ch)];
         if (what == eChar_NXRun) {

@@ -94,6 +94,8 @@ public:
     /// vornstdaa, vorn4na or vorn2na, all one residue per byte.
     virtual void SetCoding(objects::CSeq_data::E_Choice coding) = 0;
     virtual Uint1 operator[](TSeqPos pos) const = 0;
+    /// Positions 0 .. count - 1 into buf, each as operator[] gives it.
+    virtual void GetResidues(TSeqPos count, unsigned char* buf) const;
     /// Copies the whole strand into buf, sized to at least size() bytes.
     virtual void GetStrandData(objects::ENa_strand strand, unsigned char* buf);
     /// The plus strand as 2-bit codes, one per byte.

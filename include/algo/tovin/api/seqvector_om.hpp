@@ -25,6 +25,7 @@ public:
 
     void SetCoding(objects::CSeq_data::E_Choice coding) override;
     Uint1 operator[](TSeqPos pos) const override;
+    void GetResidues(TSeqPos count, unsigned char* buf) const override;
     /// Gap positions come out as 15 (any base) whatever the coding.
     void GetStrandData(objects::ENa_strand strand, unsigned char* buf) override;
     /// Ambiguous bases resolved the same way for the same sequence.

@@ -28,6 +28,12 @@ TSeqPos ITovinSeqVector::size(void) const
     return n;
 }
 
+void ITovinSeqVector::GetResidues(TSeqPos count, unsigned char* buf) const
+{
+    for (TSeqPos i = 0; i < count; ++i)
+        buf[i] = (*this)[i];
+}
+
 void ITovinSeqVector::GetStrandData(ENa_strand strand, unsigned char* buf)
 {
     if (strand == eNa_strand_plus || strand == eNa_strand_both)
@@ -159,14 +165,14 @@ STovinSequence s_GetProteinSequence(ITovinSeqVector& sv, std::string* warnings)
     const Uint1 kO = AMINOACID_TO_VORNSTDAA[int('O')];
     const Uint1 kX = AMINOACID_TO_VORNSTDAA[int('X')];
     std::vector<TSeqPos> replaced, invalid;
+    // All residues at once, then checked in place.
+    sv.GetResidues(n, buf + 1);
     for (TSeqPos i = 0; i < n; ++i) {
-        Uint1 r = sv[i];
+        const Uint1 r = buf[i + 1];
         if (r == kO) {
             replaced.push_back(i);
             buf[i + 1] = kX;
-        } else if (r <= 27) {
-            buf[i + 1] = r;
-        } else {
+        } else if (r > 27) {
             invalid.push_back(i);
         }
     }

@@ -2,6 +2,8 @@
 #include <objmgr/seq_vector_ci.hpp>
 #include <util/random_gen.hpp>
 
+#include <cstring>
+
 namespace vorn {
 namespace tovin {
 
@@ -68,6 +70,23 @@ void CTovinSeqVectorOM::SetCoding(CSeq_data::E_Choice coding)
 Uint1 CTovinSeqVectorOM::operator[](TSeqPos pos) const
 {
     return m_SeqVector[pos];
+}
+
+void CTovinSeqVectorOM::GetResidues(TSeqPos count, unsigned char* buf) const
+{
+    // One copy of the view's segments; where the data cannot be had in
+    // one piece, the residues one by one say why.
+    std::string residues;
+    try {
+        m_SeqVector.GetSeqData(0, count, residues);
+    } catch (const CException&) {
+        residues.clear();
+    }
+    if (residues.size() != count) {
+        ITovinSeqVector::GetResidues(count, buf);
+        return;
+    }
+    std::memcpy(buf, residues.data(), count);
 }
 
 TSeqPos CTovinSeqVectorOM::x_Size(void) const

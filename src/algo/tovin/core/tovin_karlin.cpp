@@ -223,6 +223,8 @@ static inline TDoublePair s_LoadPair(const double* from)
     return v;
 }
 
+static inline void s_StorePair(double* to, TDoublePair v) { memcpy(to, &v, sizeof v); }
+
 // to[i] = from[i - at[num_base - 1]] * p[num_base - 1] + ... + from[i - at[0]] * p[0]
 // for i in [0, n), added in that order (largest offset first) from 0: the
 // order in which the scattering double loop adds them.  `from` is readable
@@ -238,6 +240,11 @@ __attribute__((target("avx2"))) static inline TDoubleQuad s_LoadQuad(const doubl
     TDoubleQuad v;
     memcpy(&v, from, sizeof v);
     return v;
+}
+
+__attribute__((target("avx2"))) static inline void s_StoreQuad(double* to, TDoubleQuad v)
+{
+    memcpy(to, &v, sizeof v);
 }
 
 // The first outputs of s_Convolve, 32 at a time; returns how many it made.
@@ -262,8 +269,16 @@ __attribute__((target("avx2"))) static int64_t s_ConvolveAvx2(double* __restrict
             s6 += s_LoadQuad(f + 24) * w;
             s7 += s_LoadQuad(f + 28) * w;
         }
-        const TDoubleQuad sums[] = {s0, s1, s2, s3, s4, s5, s6, s7};
-        memcpy(to + i, sums, sizeof sums);
+        // One store each: gathered in an array first, the sums were kept in
+        // memory through the whole loop.
+        s_StoreQuad(to + i, s0);
+        s_StoreQuad(to + i + 4, s1);
+        s_StoreQuad(to + i + 8, s2);
+        s_StoreQuad(to + i + 12, s3);
+        s_StoreQuad(to + i + 16, s4);
+        s_StoreQuad(to + i + 20, s5);
+        s_StoreQuad(to + i + 24, s6);
+        s_StoreQuad(to + i + 28, s7);
     }
     for (; i + 4 <= n; i += 4) {
         TDoubleQuad s0 = {0.0, 0.0, 0.0, 0.0};
@@ -312,8 +327,14 @@ static void s_Convolve(double* __restrict to, int64_t n, const double* __restric
             s6 += s_LoadPair(f + 12) * w;
             s7 += s_LoadPair(f + 14) * w;
         }
-        const TDoublePair sums[] = {s0, s1, s2, s3, s4, s5, s6, s7};
-        memcpy(to + i, sums, sizeof sums);
+        s_StorePair(to + i, s0);
+        s_StorePair(to + i + 2, s1);
+        s_StorePair(to + i + 4, s2);
+        s_StorePair(to + i + 6, s3);
+        s_StorePair(to + i + 8, s4);
+        s_StorePair(to + i + 10, s5);
+        s_StorePair(to + i + 12, s6);
+        s_StorePair(to + i + 14, s7);
     }
     for (; i < n; ++i) {
         double sum = 0.0;
@@ -329,9 +350,16 @@ static void s_Convolve(double* __restrict to, int64_t n, const double* __restric
 // (min(1, exp(lambda x)) <= exp(theta x)), so the terms still to come add
 // at most rho^(n+1) / ((n+1) (1 - rho)) to the sum: K lies between the K of
 // the partial sum and that of the partial sum and this tail.
+// A sharper bound of the same terms, from the distribution of the n-th sum
+// at hand: with the steps tilted by theta (rho the moment there), term
+// n + k is at most rho^(n+k) / (n+k) times the largest correlation of that
+// tilted distribution with w(x) = min(exp(-theta x), exp((lambda - theta) x))
+// over all shifts (the k further steps only average the shifts), and that
+// correlation is at most 1.
 struct SKTrigger {
     double  offset = 0.0;
     double  rho = 1.0;
+    double  theta = 0.0;  // where rho was found; 0 for none
     bool    decided = false;
     int64_t value = 0;
 };
@@ -339,10 +367,20 @@ struct SKTrigger {
 // min over theta in [0, lambda] of sum_s P(s) exp(theta s) (as far as a
 // few steps of a golden-section search find it; any theta bounds), a
 // little above for its rounding.
-static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda)
+static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda, double* theta)
 {
-    auto moment = [sfp](double theta) {
+    // The weights of a narrow range as powers of one exp: their rounding
+    // stays far inside the margin below.
+    const bool narrow = sfp->observed_max - sfp->observed_min <= 64;
+    auto moment = [sfp, narrow](double theta) {
         double m = 0.0;
+        if (narrow) {
+            const double step = exp(theta);
+            double w = exp(theta * sfp->observed_min);
+            for (int s = sfp->observed_min; s <= sfp->observed_max; ++s, w *= step)
+                m += sfp->prob[s] * w;
+            return m;
+        }
         for (int s = sfp->observed_min; s <= sfp->observed_max; ++s)
             if (sfp->prob[s] != 0.0)
                 m += sfp->prob[s] * exp(theta * s);
@@ -367,7 +405,41 @@ static double s_MomentBound(const Tovin_ScoreFreq* sfp, double lambda)
             f2 = moment(x2);
         }
     }
+    *theta = f1 < f2 ? x1 : x2;
     return std::min(f1, f2) * (1.0 + 1e-12);
+}
+
+// The largest correlation over all shifts of
+// q(t) = cur[t - t0] exp(theta d t), t = t0 + first .. t0 + last, with
+// w(z) = a^z for z >= 0 and b^-z below (a = exp(-theta d),
+// b = exp(-(lambda - theta) d)); `scratch` holds last - first + 2 entries.
+// Past the ends the correlation only falls, so the shifts that put z = 0 on
+// first .. last + 1 give the largest.
+static double s_TiltedPeak(const double* cur, int64_t t0, int64_t first, int64_t last,
+                           double theta_d, double a, double b, double* q, double* right)
+{
+    // Weights that overflow or vanish would lose the bound: none then.
+    if (!(theta_d * static_cast<double>(t0 + first) > -600.0
+          && theta_d * static_cast<double>(t0 + last + 1) < 600.0))
+        return std::numeric_limits<double>::infinity();
+    const double step = exp(theta_d);
+    double e = exp(theta_d * static_cast<double>(t0 + first));
+    // right[j]: the entries below j, weighted b^(j - i).
+    double r = 0.0;
+    right[0] = 0.0;
+    for (int64_t i = first; i <= last; ++i) {
+        q[i - first] = cur[i] * e;
+        e *= step;
+        r = b * (r + q[i - first]);
+        right[i - first + 1] = r;
+    }
+    // The entries from j on, weighted a^(i - j), from the top down.
+    double left = 0.0, peak = right[last - first + 1];
+    for (int64_t i = last; i >= first; --i) {
+        left = q[i - first] + a * left;
+        peak = std::max(peak, left + right[i - first]);
+    }
+    return peak;
 }
 
 static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
@@ -454,6 +526,9 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
     double rho_partial = 0.0;
     const double rho_total = trigger && trigger->rho < 1.0 ? -log1p(-trigger->rho) : 0.0;
     bool done = false;
+    // The last share of the sharper bound (see SKTrigger); it falls slowly.
+    double last_share = 0.0;
+    int share_n = 1;
     for (int n = 1; n <= kKSeriesIterMax && !done; ++n) {
         const size_t width = static_cast<size_t>(n) * R + 1;
         work += static_cast<int64_t>(width) + num_nonzero * num_base;
@@ -527,16 +602,39 @@ static double s_CalcK(const Tovin_ScoreFreq* sfp, double lambda, double H,
             const double tail =
                 std::max(0.0, std::min(rho_power * trigger->rho / ((n + 1) * (1.0 - trigger->rho)),
                                        rho_total - rho_partial));
-            // Margins for the rounding of the terms, the sums and the logs.
-            const double upper_sum = sum + tail * (1.0 + 1e-6) + 1e-12;
             const double c = -(F * TOVIN_Expm1(-lambda * d));
-            const double high_v = (trigger->offset - 2.0 * sum - log(c)) / lambda;
-            const double low_v = (trigger->offset - 2.0 * upper_sum - log(c)) / lambda;
-            const double low_t = low_v - 1e-9 * (1.0 + fabs(low_v));
+            const double log_c = log(c);
+            const double high_v = (trigger->offset - 2.0 * sum - log_c) / lambda;
             const double high_t = high_v + 1e-9 * (1.0 + fabs(high_v));
-            if (std::isfinite(low_t) && std::isfinite(high_t) && fabs(low_t) < 1e15
-                && fabs(high_t) < 1e15
-                && static_cast<int64_t>(low_t) == static_cast<int64_t>(high_t)) {
+            // Margins for the rounding of the terms, the sums and the logs.
+            const auto decided_with = [&](double bound) {
+                const double upper_sum = sum + bound * (1.0 + 1e-6) + 1e-12;
+                const double low_v = (trigger->offset - 2.0 * upper_sum - log_c) / lambda;
+                const double low_t = low_v - 1e-9 * (1.0 + fabs(low_v));
+                return std::isfinite(low_t) && std::isfinite(high_t) && fabs(low_t) < 1e15
+                       && fabs(high_t) < 1e15
+                       && static_cast<int64_t>(low_t) == static_cast<int64_t>(high_t);
+            };
+            bool decided = decided_with(tail);
+            // The sharper bound costs about a term's pass: it is made only
+            // where the last one made would decide, scaled down by the square
+            // root of the terms since (it falls more slowly than that).
+            if (!decided && trigger->theta > 0.0 && trigger->theta < lambda && num_nonzero > 0
+                && static_cast<size_t>(nonzero[num_nonzero - 1] - nonzero[0]) + 2 <= size
+                && decided_with(tail * last_share * sqrt(static_cast<double>(share_n) / n))) {
+                // next and padded are rewritten before the next term reads them.
+                const double peak = s_TiltedPeak(
+                    cur, static_cast<int64_t>(n) * lo, nonzero[0], nonzero[num_nonzero - 1],
+                    trigger->theta * d, exp(-trigger->theta * d),
+                    exp(-(lambda - trigger->theta) * d), next, padded);
+                const double share = peak * (1.0 + 1e-6) / rho_power;
+                if (std::isfinite(share) && share < 1.0) {
+                    decided = decided_with(tail * share);
+                    last_share = share;
+                    share_n = n;
+                }
+            }
+            if (decided) {
                 trigger->decided = true;
                 trigger->value = static_cast<int64_t>(high_t);
                 return exp(-2.0 * sum) / c;  // an upper bound of K, not read
@@ -620,7 +718,7 @@ int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double
     // has no K to bound.
     if (lambda > 0.0 && h > 0.0 && sfp->mean_score < 0.0 && low / d != -1 && high / d != 1
         && s_KSeriesWithinBound(sfp))
-        t.rho = s_MomentBound(sfp, lambda);
+        t.rho = s_MomentBound(sfp, lambda, &t.theta);
     const double k = s_CalcK(sfp, lambda, h, &t);
     if (t.decided) {
         *trigger = t.value;

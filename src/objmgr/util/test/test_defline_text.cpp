@@ -35,6 +35,12 @@ TEST(DeflineText, CleanAndCompress)
         { "caf\xc3\xa9", false, "caf\xc3\xa9" },
         // skipping after ", " stops at the end
         { "a, ,,", false, "a, " },
+        // runs of plain letters up to each kind of pair starter and the end
+        { "protein kinase C (fragment )", false, "protein kinase C (fragment)" },
+        { "abc)  de", false, "abc) de" },
+        { "ab cd(", false, "ab cd(" },
+        { "ab;", false, "ab;" },
+        { "ab,cd ,ef;  gh", false, "ab,cd, ef; gh" },
         { "kinase. [Homo sapiens]", true, "kinase [Homo sapiens]" },
         { "kinase, [Homo sapiens]", true, "kinase [Homo sapiens]" },
         { "kinase. [Homo sapiens]", false, "kinase. [Homo sapiens]" },

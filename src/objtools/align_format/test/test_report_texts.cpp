@@ -142,6 +142,17 @@ TEST(ReportTexts, AsciiProteinMatrix)
     EXPECT_EQ(matrix('U', 'A'), -1000);
     EXPECT_EQ(matrix('J', 'J'), -1000);
 
+    // A table asked for again is the same, whatever became of the copy
+    // given before; another matrix's is its own.
+    const CVornMatrix<int> first = matrix;
+    matrix('A', 'A') = 99;
+    U::GetAsciiProteinMatrix("BLOSUM62", matrix);
+    EXPECT_EQ(matrix.GetData(), first.GetData());
+    CVornMatrix<int> pam;
+    U::GetAsciiProteinMatrix("PAM30", pam);
+    EXPECT_EQ(pam('W', 'W'), VORNSM_GetScore(&VORNSM_Pam30, 'W', 'W'));
+    EXPECT_NE(pam.GetData(), first.GetData());
+
     for (const char* bad : {"", "  ", "NOSUCH"}) {
         U::GetAsciiProteinMatrix(bad, matrix);
         EXPECT_EQ(matrix.GetRows(), 0u) << bad;

@@ -102,6 +102,34 @@ TEST(SeqVectorOM, ProteinBufferAndFailures)
     EXPECT_THROW(sv[3], CException);
 }
 
+// The residues copied at once are those read one by one: across the
+// pieces and gap of a delta protein, over the whole and over a part.
+TEST(SeqVectorOM, ResiduesAtOnceAsOneByOne)
+{
+    test::SScopeFixture f;
+    CRef<CBioseq> seq = test::MakeRawBioseq("pieces", CSeq_inst::eMol_aa, 12);
+    seq->SetInst().SetRepr(CSeq_inst::eRepr_delta);
+    seq->SetInst().ResetSeq_data();
+    CDelta_ext& delta = seq->SetInst().SetExt().SetDelta();
+    delta.AddLiteral("MKTA", CSeq_inst::eMol_aa);
+    delta.AddLiteral(3);
+    delta.AddLiteral("WCOXY", CSeq_inst::eMol_aa);
+    f.Add(seq);
+    f.Add(test::MakeProtein("plain", "MKTAYIAKQRQISFVKSHFSRQ"));
+    const CRef<CSeq_loc> locs[] = {f.Whole("pieces"), f.Interval("pieces", 2, 9, eNa_strand_unknown),
+                                   f.Whole("plain"), f.Interval("plain", 5, 5, eNa_strand_unknown)};
+    for (const CRef<CSeq_loc>& loc : locs) {
+        CTovinSeqVectorOM sv(*loc, *f.scope);
+        sv.SetCoding(CSeq_data::e_Vornstdaa);
+        const TSeqPos n = sv.size();
+        std::vector<Uint1> one_by_one, at_once(n);
+        for (TSeqPos i = 0; i < n; ++i)
+            one_by_one.push_back(sv[i]);
+        sv.GetResidues(n, at_once.data());
+        EXPECT_EQ(at_once, one_by_one) << loc->GetStart(eExtreme_Positional);
+    }
+}
+
 } // namespace
 } // namespace tovin
 } // namespace vorn

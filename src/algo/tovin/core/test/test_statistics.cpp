@@ -524,8 +524,9 @@ static TovinScoreBlk* s_QueryBlock(const char* matrix, const std::string& query,
 }
 
 // The gap trigger made from part of the K series is the one the whole
-// series gives, for offsets that put the value on, just beside and far
-// from every integer, where the bounds must not decide too early.
+// series gives, for offsets that put the value on, just beside, near and
+// far from every integer, where the bounds must not decide too early (the
+// near ones are decided by the sharper bound of the tilted sums).
 TEST(KarlinUngapped, GapTriggerAsTheWholeSeriesGivesIt)
 {
     std::mt19937 rng(7);
@@ -547,7 +548,8 @@ TEST(KarlinUngapped, GapTriggerAsTheWholeSeriesGivesIt)
             ASSERT_GT(kbp.k, 0.0);
             for (int m = 1; m <= 120; m += 7) {
                 const double exact = m * kbp.lambda - kbp.log_k;
-                for (double delta : {-0.3, -1e-6, -1e-12, 0.0, 1e-12, 1e-6, 0.3}) {
+                for (double delta : {-0.3, -0.1, -0.03, -0.01, -1e-3, -1e-6, -1e-12, 0.0, 1e-12,
+                                     1e-6, 1e-3, 0.01, 0.03, 0.1, 0.3}) {
                     const double offset = exact + delta * kbp.lambda;
                     const int64_t want =
                         static_cast<int64_t>((offset + kbp.log_k) / kbp.lambda);
