@@ -663,13 +663,8 @@ void DataLoaders_Register_Velbrin(void)
         VORN_EntryPoint_DataLoader_VB);
 }
 
-// Seam: the ID1 and ID2 readers bring their own
-// entry points; until they exist these register nothing, and a driver list
-// naming them finds no driver.
-void VelbrinReaders_Register_Id1(void)
-{
-}
-
+// Seam: the ID2 reader brings its own entry point; until it exists this
+// registers nothing, and a driver list naming it finds no driver.
 void VelbrinReaders_Register_Id2(void)
 {
 }
