@@ -285,6 +285,11 @@ void CId1Reader::x_ConnectAtSlot(TConn conn)
     close.usec = 1;
     CONN_SetTimeout(stream.GetCONN(), eIO_ReadWrite, &rw);
     CONN_SetTimeout(stream.GetCONN(), eIO_Close, &close);
+    x_SetConnection(conn, std::move(info));
+}
+
+void CId1Reader::x_SetConnection(TConn conn, CReaderServiceConnector::SConnInfo info)
+{
     std::unique_ptr<CConn_IOStream> old;
     {
         std::lock_guard<std::mutex> guard(m_ConnectionsMutex);

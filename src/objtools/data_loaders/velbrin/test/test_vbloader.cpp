@@ -161,13 +161,15 @@ TEST_F(LoaderTest, DriverListsBuildReadersByLevel)
         {";scripted", "1=scripted", ""},
         {"empty:", "", "no reader available from empty:"},
         {"unknown;scripted", "", "no reader available from unknown"},
-        {"id2:id1", "", "no reader available from id2:id1"},
-        {"", "", "no reader available from id2:id1"},   // the default method
+        {"id2:id1", "0=?", ""},
+        {"", "0=?", ""},   // the default method
     };
     for (const auto& c : cases) {
         CVBLoaderParams params{std::string(c.readers)};
         std::unique_ptr<TTree> tree = Tree({});
         params.SetParamTree(tree.get());
+        // Only the levels matter here: no reader is to reach a server.
+        params.SetPreopenConnection(CVBLoaderParams::eNoPreopen);
         std::string failure;
         try {
             CVBDataLoader::TRegisterLoaderInfo info =
