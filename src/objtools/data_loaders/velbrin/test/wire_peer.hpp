@@ -104,6 +104,18 @@ inline std::string HttpRequestBody(const std::string& req)
     return plain;
 }
 
+/// A whole HTTP response of a scripted peer, closing its connection.
+inline std::string HttpResponse(const std::string& data)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" + data;
+}
+
+inline std::string HttpBadRequest(void)
+{
+    return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
 } // namespace testing
 } // namespace objects
 } // namespace vorn

@@ -191,10 +191,9 @@ private:
             is->Read(&request, request.GetThisTypeInfo());
             data = m_Script(0, index, request).bytes;
         } catch (...) {
-            return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            return HttpBadRequest();
         }
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-               std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" + data;
+        return HttpResponse(data);
     }
 
     CFakeId1Server::TScript m_Script;

@@ -754,3 +754,21 @@ TEST_F(Id1ReaderTest, AScopeLoadsThroughTheDriver)
     EXPECT_EQ("getblobinfo { maxplex entry, gi 5 }", Squeeze(sent[0]));
     EXPECT_EQ("getsewithinfo { maxplex 1048560, gi 0, ent 1234, sat \"4\" }", Squeeze(sent[1]));
 }
+
+TEST_F(Id1ReaderTest, SecureUrlsAreNotServedInPlain)
+{
+    // A plain peer that answers at once: a secure URL must not reach it so.
+    vorn_test::CLoopbackServer server([](int fd, int) {
+        std::string answer = HttpResponse(Back("gotgi 5").bytes);
+        send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }, 8, 10);
+    CRef<CTestId1Reader> reader =
+        Made("https://127.0.0.1:" + std::to_string(server.Port()) + "/", {{"retry", "1"}});
+    std::string failure;
+    RunBounded([&] {
+        CTestRequestResult res(*dispatcher, *manager, *ds);
+        failure = Failure([&] { reader->LoadSeq_idGi(res, Id("NM_000001.1")); });
+        EXPECT_EQ("not loaded", Gi(res, Id("NM_000001.1")));
+    });
+    EXPECT_EQ(0u, failure.find("eConnectionFailed: ")) << failure;
+}

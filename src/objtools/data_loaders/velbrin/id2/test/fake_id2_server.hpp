@@ -123,10 +123,9 @@ private:
         try {
             data = CFakeId2Server::Answer(m_Script, index, body, close);
         } catch (...) {
-            return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            return HttpBadRequest();
         }
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-               std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" + data;
+        return HttpResponse(data);
     }
 
     CFakeId2Server::TScript m_Script;
