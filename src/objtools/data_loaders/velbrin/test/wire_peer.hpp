@@ -4,10 +4,13 @@
 // What the scripted protocol peers share: reading one BER value off a
 // socket, with a bounded wait and size, and the body of an HTTP request.
 
+#include "../../../../connect/test/loopback_server.hpp"
+
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -115,6 +118,38 @@ inline std::string HttpBadRequest(void)
 {
     return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
+
+/// A scripted peer behind HTTP: one POST per exchange, one connection
+/// each.  A body the answer throws on is refused.
+class CHttpPeer
+{
+public:
+    typedef std::function<std::string(const std::string& body, int index)> TAnswer;
+
+    CHttpPeer(TAnswer answer, int max_conns)
+        : m_Answer(std::move(answer)),
+          m_Server([this](const std::string& req, int index) { return x_Respond(req, index); },
+                   max_conns)
+    {
+    }
+    unsigned short Port(void) const { return m_Server.Port(); }
+    int Accepted(void) const { return m_Server.Accepted(); }
+
+private:
+    std::string x_Respond(const std::string& req, int index)
+    {
+        std::string data;
+        try {
+            data = m_Answer(HttpRequestBody(req), index);
+        } catch (...) {
+            return HttpBadRequest();
+        }
+        return HttpResponse(data);
+    }
+
+    TAnswer m_Answer;
+    vorn_test::CRecordingHttpServer m_Server;   // last: its thread uses the answer
+};
 
 } // namespace testing
 } // namespace objects

@@ -13,7 +13,6 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 
-#include "../../../../../connect/test/loopback_server.hpp"
 #include "wire_peer.hpp"
 
 #include <poll.h>
@@ -167,37 +166,19 @@ private:
 };
 
 /// The same peer behind HTTP: one POST per exchange, one connection each.
-class CFakeId1HttpServer
+class CFakeId1HttpServer : public CHttpPeer
 {
 public:
     explicit CFakeId1HttpServer(CFakeId1Server::TScript script, int max_conns = 4)
-        : m_Script(std::move(script)),
-          m_Server([this](const std::string& req, int index) { return x_Respond(req, index); },
-                   max_conns)
+        : CHttpPeer([script](const std::string& body, int index) {
+              CID1server_request request;
+              std::istringstream in(body);
+              std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(eSerial_AsnBinary, in));
+              is->Read(&request, request.GetThisTypeInfo());
+              return script(0, index, request).bytes;
+          }, max_conns)
     {
     }
-    unsigned short Port(void) const { return m_Server.Port(); }
-    int Accepted(void) const { return m_Server.Accepted(); }
-
-private:
-    std::string x_Respond(const std::string& req, int index)
-    {
-        std::string body = HttpRequestBody(req);
-        std::string data;
-        try {
-            CID1server_request request;
-            std::istringstream in(body);
-            std::unique_ptr<CObjectIStream> is(CObjectIStream::Open(eSerial_AsnBinary, in));
-            is->Read(&request, request.GetThisTypeInfo());
-            data = m_Script(0, index, request).bytes;
-        } catch (...) {
-            return HttpBadRequest();
-        }
-        return HttpResponse(data);
-    }
-
-    CFakeId1Server::TScript m_Script;
-    vorn_test::CRecordingHttpServer m_Server;   // last: its thread uses the script
 };
 
 } // namespace testing

@@ -11,7 +11,6 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 
-#include "../../../../../connect/test/loopback_server.hpp"
 #include "wire_peer.hpp"
 
 #include <functional>
@@ -102,34 +101,16 @@ private:
 };
 
 /// The same peer behind HTTP: one POST per packet, one connection each.
-class CFakeId2HttpServer
+class CFakeId2HttpServer : public CHttpPeer
 {
 public:
     explicit CFakeId2HttpServer(CFakeId2Server::TScript script, int max_conns = 4)
-        : m_Script(std::move(script)),
-          m_Server([this](const std::string& req, int index) { return x_Respond(req, index); },
-                   max_conns)
+        : CHttpPeer([script](const std::string& body, int index) {
+              bool close = false;
+              return CFakeId2Server::Answer(script, index, body, close);
+          }, max_conns)
     {
     }
-    unsigned short Port(void) const { return m_Server.Port(); }
-    int Accepted(void) const { return m_Server.Accepted(); }
-
-private:
-    std::string x_Respond(const std::string& req, int index)
-    {
-        std::string body = HttpRequestBody(req);
-        bool close = false;
-        std::string data;
-        try {
-            data = CFakeId2Server::Answer(m_Script, index, body, close);
-        } catch (...) {
-            return HttpBadRequest();
-        }
-        return HttpResponse(data);
-    }
-
-    CFakeId2Server::TScript m_Script;
-    vorn_test::CRecordingHttpServer m_Server;   // last: its thread uses the script
 };
 
 } // namespace testing
