@@ -150,6 +150,45 @@ public:
     }
 };
 
+/// A factory of one driver class: one driver name at the interface's
+/// version; a driver that needs its parameters replaces CreateInstance.
+template <class TClass, class TDriver>
+class CSimpleClassFactoryImpl : public IClassFactory<TClass>
+{
+public:
+    typedef typename IClassFactory<TClass>::TDriverList TDriverList;
+
+    explicit CSimpleClassFactoryImpl(const std::string& driver_name)
+        : m_DriverVersionInfo(CInterfaceVersion<TClass>::GetVersion()),
+          m_DriverName(driver_name)
+    {
+    }
+
+    TClass* CreateInstance(const std::string& driver, CVersionInfo version,
+                           const TPluginManagerParamTree* /*params*/) const override
+    {
+        if (!x_Accepts(driver, version)) {
+            return nullptr;
+        }
+        return new TDriver();
+    }
+
+    void GetDriverVersions(TDriverList& info_list) const override
+    {
+        info_list.push_back(SDriverInfo(m_DriverName, m_DriverVersionInfo));
+    }
+
+protected:
+    bool x_Accepts(const std::string& driver, const CVersionInfo& version) const
+    {
+        return (driver.empty() || driver == m_DriverName) &&
+               version.Match(m_DriverVersionInfo) != CVersionInfo::eMatch_None;
+    }
+
+    CVersionInfo m_DriverVersionInfo;
+    std::string  m_DriverName;
+};
+
 
 /// Class factories of one interface by driver name: those registered by
 /// entry points and, when allowed, those found in plug-in libraries.

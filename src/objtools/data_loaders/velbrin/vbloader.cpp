@@ -663,13 +663,6 @@ void DataLoaders_Register_Velbrin(void)
         VORN_EntryPoint_DataLoader_VB);
 }
 
-// Seam: the ID1 reader brings its own
-// entry point; until it exists this registers nothing, and a driver list
-// naming it finds no driver.
-void VelbrinReaders_Register_Id1(void)
-{
-}
-
 } // namespace vorn
 
 void VORN_EntryPoint_DataLoader_VB(

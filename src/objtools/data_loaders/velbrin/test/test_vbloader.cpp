@@ -170,10 +170,9 @@ TEST_F(LoaderTest, DriverListsBuildReadersByLevel)
     for (const auto& c : cases) {
         CVBLoaderParams params{std::string(c.readers)};
         std::unique_ptr<TTree> tree = Tree({});
-        // the built-in ID2 reader connects on first use only
-        CVBDataLoader::SetParam(CVBDataLoader::GetReaderParams(tree.get(), "id2"), "preopen",
-                                "false");
         params.SetParamTree(tree.get());
+        // Only the levels matter here: no reader is to reach a server.
+        params.SetPreopenConnection(CVBLoaderParams::eNoPreopen);
         std::string failure;
         try {
             CVBDataLoader::TRegisterLoaderInfo info =

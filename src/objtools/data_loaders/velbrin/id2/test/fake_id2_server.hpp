@@ -11,11 +11,8 @@
 #include <serial/objistr.hpp>
 #include <serial/objostr.hpp>
 
-#include "../../../../../connect/test/loopback_server.hpp"
 #include "../../../../../connect/test/tls_peer.hpp"
-
-#include <poll.h>
-#include <sys/socket.h>
+#include "wire_peer.hpp"
 
 #include <functional>
 #include <memory>
@@ -89,79 +86,11 @@ public:
     }
 
 private:
-    // One whole BER value, definite or indefinite length.
-    static bool x_ReadValue(int fd, std::string& buf)
-    {
-        unsigned char tag;
-        if (!x_Read(fd, &tag, 1, buf)) {
-            return false;
-        }
-        if ((tag & 0x1f) == 0x1f) {
-            unsigned char b;
-            do {
-                if (!x_Read(fd, &b, 1, buf)) {
-                    return false;
-                }
-            } while (b & 0x80);
-        }
-        unsigned char len;
-        if (!x_Read(fd, &len, 1, buf)) {
-            return false;
-        }
-        if (len == 0x80) {
-            for (int guard = 0; guard < 100000; ++guard) {
-                size_t at = buf.size();
-                if (!x_ReadValue(fd, buf)) {
-                    return false;
-                }
-                if (buf.size() - at == 2 && buf[at] == 0 && buf[at + 1] == 0) {
-                    return true;
-                }
-            }
-            return false;
-        }
-        size_t n = len;
-        if (len & 0x80) {
-            n = 0;
-            unsigned char b;
-            for (int i = 0; i < (len & 0x7f); ++i) {
-                if (!x_Read(fd, &b, 1, buf)) {
-                    return false;
-                }
-                n = (n << 8) | b;
-            }
-        }
-        if (n > (1u << 20)) {
-            return false;
-        }
-        std::string body(n, '\0');
-        return n == 0 || x_Read(fd, &body[0], n, buf);
-    }
-
-    static bool x_Read(int fd, void* to, size_t n, std::string& buf)
-    {
-        char* p = static_cast<char*>(to);
-        size_t got = 0;
-        while (got < n) {
-            pollfd pf{fd, POLLIN, 0};
-            if (poll(&pf, 1, 5000) <= 0) {
-                return false;
-            }
-            ssize_t r = recv(fd, p + got, n - got, 0);
-            if (r <= 0) {
-                return false;
-            }
-            got += size_t(r);
-        }
-        buf.append(p, n);
-        return true;
-    }
-
     void x_Serve(int fd)
     {
         for (int index = 0; index < m_MaxPackets; ++index) {
             std::string bytes;
-            if (!x_ReadValue(fd, bytes)) {
+            if (!ReadBerValue(fd, bytes)) {
                 return;
             }
             bool close = false;
@@ -194,55 +123,30 @@ private:
 };
 
 /// The same peer behind HTTP: one POST per packet, one connection each.
-class CFakeId2HttpServer
+class CFakeId2HttpServer : public CHttpPeer
 {
 public:
     explicit CFakeId2HttpServer(CFakeId2Server::TScript script, int max_conns = 4)
-        : m_Script(std::move(script)),
-          m_Server([this](const std::string& req, int index) {
-                       return Respond(m_Script, req, index);
-                   },
-                   max_conns)
+        : CHttpPeer([script](const std::string& body, int index) {
+              bool close = false;
+              return CFakeId2Server::Answer(script, index, body, close);
+          }, max_conns)
     {
     }
-    unsigned short Port(void) const { return m_Server.Port(); }
-    int Accepted(void) const { return m_Server.Accepted(); }
 
-    /// The HTTP response to one request carrying an encoded packet.
+    /// The HTTP response to one whole request carrying an encoded packet.
     static std::string Respond(const CFakeId2Server::TScript& script, const std::string& req,
                                int index)
     {
-        size_t end = req.find("\r\n\r\n");
-        std::string body = end == std::string::npos ? std::string() : req.substr(end + 4);
-        if (req.find("Transfer-Encoding: chunked") != std::string::npos) {
-            std::string plain;
-            size_t at = 0;
-            for (;;) {
-                size_t eol = body.find("\r\n", at);
-                size_t n = eol == std::string::npos
-                               ? 0 : std::strtoul(body.c_str() + at, nullptr, 16);
-                if (n == 0) {
-                    break;
-                }
-                plain += body.substr(eol + 2, n);
-                at = eol + 2 + n + 2;
-            }
-            body = plain;
-        }
-        bool close = false;
         std::string data;
         try {
-            data = CFakeId2Server::Answer(script, index, body, close);
+            bool close = false;
+            data = CFakeId2Server::Answer(script, index, HttpRequestBody(req), close);
         } catch (...) {
-            return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            return HttpBadRequest();
         }
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-               std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" + data;
+        return HttpResponse(data);
     }
-
-private:
-    CFakeId2Server::TScript m_Script;
-    vorn_test::CRecordingHttpServer m_Server;   // last: its thread uses the script
 };
 
 /// A CA the client trusts (through CONN_TLS_CAFILE) and two certificates it
