@@ -12,7 +12,7 @@
 #include <serial/objostr.hpp>
 
 #include "../../../../../connect/test/tls_peer.hpp"
-#include "wire_peer.hpp"
+#include "../../test/wire_peer.hpp"
 
 #include <functional>
 #include <memory>
