@@ -278,12 +278,13 @@ int Tovin_MatrixInfoKeepLogRatios(Tovin_MatrixInfo* info)
 }
 
 // Mean over the standard residues of values[j * stride], never above -1.
+// The standard residues are taken in ascending code order.
 static double s_ExpectedScore(const double* values, int alphsize, int stride,
                               const double* probs)
 {
     double s = 0.0;
-    for (int j = 1; j < alphsize; ++j)
-        if (s_IsTrueAa(j))
+    for (int j : kTrueCodes)
+        if (j < alphsize)
             s += values[static_cast<size_t>(j) * stride] * probs[j];
     return s < -1.0 ? s : -1.0;
 }
@@ -366,15 +367,19 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
     if (info->position_based) {
         // Every row alike: each residue's share, divided once rather than
         // for every row (the same doubles, added in the same order).
-        double share[kTovinCompoAlphsize] = {};
-        for (int j : kTrueCodes)
-            share[j] = subject_prob[j] / rows;
-        for (int i = 0; i < rows; ++i)
-            for (int j : kTrueCodes) {
-                const int v = start[i][j];
+        double share[kTovinCompoTrueAlphsize];
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+            share[k] = subject_prob[kTrueCodes[k]] / rows;
+        for (int i = 0; i < rows; ++i) {
+            const int32_t* r = start[i];
+            // Unrolled, the codes are constants: this runs for every pair.
+#pragma GCC unroll 20
+            for (int k = 0; k < kTovinCompoTrueAlphsize; ++k) {
+                const int v = r[kTrueCodes[k]];
                 if (v >= lo)
-                    probs[v - lo] += share[j];
+                    probs[v - lo] += share[k];
             }
+        }
     } else {
         for (int i = 0; i < rows; ++i)
             for (int j : kTrueCodes) {
@@ -434,6 +439,54 @@ void Tovin_LogsOverLambda(double* out, const double* logs, const double* ratios,
         out[j] = ratios[j] == 0.0 ? kScoreMinD : logs[j] / lambda;
 }
 
+// X and O are the row's expected score, U is C.
+static void s_FinishProfileRow(double* row, const double* subject_prob)
+{
+    const double x = s_ExpectedScore(row, kTovinCompoAlphsize, 1, subject_prob);
+    row[kTovinCompoXCode] = x;
+    row[kOCode] = x;
+    row[kUCode] = row[kCCode];
+}
+
+#ifdef TOVIN_COMPO_AVX2
+__attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
+    int32_t* out, const double* logs, const double* ratios, const int32_t* start_row,
+    const double* subject_prob, double lambda)
+{
+    double row[kTovinCompoAlphsize];
+    const int j = s_LogsOverLambdaAvx2(row, logs, ratios, kTovinCompoAlphsize, lambda);
+    for (int k = j; k < kTovinCompoAlphsize; ++k)
+        row[k] = ratios[k] == 0.0 ? kScoreMinD : logs[k] / lambda;
+    s_FinishProfileRow(row, subject_prob);
+    const int r = s_RoundRowAvx2(out, row, kTovinCompoAlphsize);
+    for (int k = r; k < kTovinCompoAlphsize; ++k)
+        out[k] = s_RoundScore(row[k]);
+    out[kTovinCompoStopCode] = start_row[kTovinCompoStopCode];
+}
+#endif
+
+void Tovin_ScaledProfileRow(int32_t* out, const double* logs, const double* ratios,
+                            const int32_t* start_row, const double* subject_prob, double lambda,
+                            bool scalar_only)
+{
+#ifdef TOVIN_COMPO_AVX2
+    if (!scalar_only && s_CompoHasAvx2()) {
+        s_ScaledProfileRowAvx2(out, logs, ratios, start_row, subject_prob, lambda);
+        return;
+    }
+#endif
+    double row[kTovinCompoAlphsize];
+    Tovin_LogsOverLambda(row, logs, ratios, kTovinCompoAlphsize, lambda, scalar_only);
+    s_FinishProfileRow(row, subject_prob);
+    if (scalar_only) {
+        for (int k = 0; k < kTovinCompoAlphsize; ++k)
+            out[k] = s_RoundScore(row[k]);
+    } else {
+        s_RoundRow(out, row, kTovinCompoAlphsize);
+    }
+    out[kTovinCompoStopCode] = start_row[kTovinCompoStopCode];
+}
+
 int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
                                 const Tovin_MatrixInfo* info, const double* query_prob,
                                 const double* subject_prob, FTovinCalcLambda calc_lambda,
@@ -469,6 +522,11 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
             return -1;
         for (int i = 0; i < rows; ++i) {
             const double* ratios = info->start_freq_ratios[i];
+            if (cols == kTovinCompoAlphsize && info->start_log_ratios) {
+                Tovin_ScaledProfileRow(matrix[i], info->start_log_ratios[i], ratios, start[i],
+                                       subject_prob, corrected);
+                continue;
+            }
             if (const double* logs = info->start_log_ratios ? info->start_log_ratios[i] : nullptr) {
                 // The same doubles as from the ratios themselves, two
                 // divisions at once.

@@ -275,6 +275,39 @@ TEST(Composition, RoundingRowsOfAnyLengthMatchTheCellByCellRounding)
     }
 }
 
+// A profile row by vector steps is the scalar one score for score: the
+// quotients, the missing score where a ratio is 0, X and O the expected
+// score, U as C and the stop column kept, halves and large values included.
+TEST(Composition, ScaledProfileRowStepwiseMatchesTheScalarRow)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> any(-9.0, 3.0);
+    double prob[kTovinCompoAlphsize] = {};
+    for (int j = 0; j < kTovinCompoAlphsize; ++j)
+        prob[j] = Tovin_TrueAaIndex(j) >= 0 ? 0.05 : 0.0;
+    for (int trial = 0; trial < 200; ++trial) {
+        double logs[kTovinCompoAlphsize], ratios[kTovinCompoAlphsize];
+        int32_t start[kTovinCompoAlphsize];
+        for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+            logs[j] = trial % 10 == 0 ? 0.5 * (j - 14) : any(rng);
+            ratios[j] = (j + trial) % 9 == 4 ? 0.0 : std::exp(logs[j]);
+            start[j] = 100 + j;
+        }
+        for (double lambda : {0.3176 / 32, 1.0, 1e-9}) {
+            int32_t fast[kTovinCompoAlphsize + 1], slow[kTovinCompoAlphsize + 1];
+            fast[kTovinCompoAlphsize] = slow[kTovinCompoAlphsize] = 7;
+            Tovin_ScaledProfileRow(fast, logs, ratios, start, prob, lambda);
+            Tovin_ScaledProfileRow(slow, logs, ratios, start, prob, lambda, true);
+            for (int j = 0; j <= kTovinCompoAlphsize; ++j)
+                ASSERT_EQ(fast[j], slow[j]) << trial << " " << lambda << " " << j;
+            EXPECT_EQ(slow[kTovinCompoStopCode], start[kTovinCompoStopCode]);
+            EXPECT_EQ(slow[24], slow[3]);   // U as C
+            EXPECT_EQ(slow[26], slow[kTovinCompoXCode]);  // O as X
+            EXPECT_LE(slow[kTovinCompoXCode], -1);
+        }
+    }
+}
+
 // The vector steps give the scalar quotients bit for bit, the missing score
 // wherever a ratio is 0 (either sign), for every row length and tail.
 TEST(Composition, LogsOverLambdaStepwiseMatchTheScalarQuotients)
