@@ -32,6 +32,31 @@ struct Tovin_AaComposition {
     int32_t num_true_aa;
 };
 
+/// The rows of a position-based matrix rescaled when first read rather
+/// than all at once: an aligner reads only the rows its band reaches.  The
+/// rescaling leaves its lambda and the subject's composition here; a reader
+/// calls Tovin_DeferredRowsMake before it reads a row outside
+/// [made_begin, made_end).  Until a rescaling the matrix is as it was and
+/// every row counts as made.
+struct Tovin_MatrixInfo;
+struct Tovin_DeferredRows {
+    int32_t**               matrix;
+    const Tovin_MatrixInfo* info;
+    int32_t                 rows;
+    int32_t                 made_begin;
+    int32_t                 made_end;
+    double                  lambda;
+    double                  subject_prob[kTovinCompoAlphsize];
+};
+
+/// Rows of `deferred` made to include `row` (rows outside the matrix are
+/// left alone).
+void Tovin_DeferredRowsMake(Tovin_DeferredRows* deferred, int32_t row);
+/// Every row of `deferred` made.
+void Tovin_DeferredRowsMakeAll(Tovin_DeferredRows* deferred);
+/// Every row counts as made: the matrix is read as it is.
+void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred);
+
 struct Tovin_MatrixInfo {
     char*     matrix_name;
     int32_t** start_matrix;        ///< rows + 1 rows; the last is all kTovinCompoScoreMin
@@ -50,6 +75,9 @@ struct Tovin_MatrixInfo {
     int32_t   start_low;
     int32_t   start_high;
     int32_t   start_range_kept;
+    /// Null, or where a position-based rescaling of kTovinCompoAlphsize
+    /// columns with start_log_ratios leaves its rows to be made.
+    Tovin_DeferredRows* deferred_rows;
 };
 
 /// The caller's lambda of a score distribution; probs[0] is the probability

@@ -6,6 +6,7 @@
 
 #include "compo_internal.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -487,6 +488,56 @@ void Tovin_ScaledProfileRow(int32_t* out, const double* logs, const double* rati
     out[kTovinCompoStopCode] = start_row[kTovinCompoStopCode];
 }
 
+void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred)
+{
+    deferred->made_begin = INT32_MIN;
+    deferred->made_end = INT32_MAX;
+}
+
+static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_t to)
+{
+    const Tovin_MatrixInfo* info = d->info;
+    for (int32_t i = from; i < to; ++i)
+        Tovin_ScaledProfileRow(d->matrix[i], info->start_log_ratios[i],
+                               info->start_freq_ratios[i], info->start_matrix[i],
+                               d->subject_prob, d->lambda);
+}
+
+void Tovin_DeferredRowsMake(Tovin_DeferredRows* d, int32_t row)
+{
+    // Rows come in runs along the band: a few at a time, outward.
+    static const int32_t kRun = 16;
+    if (row < 0 || row >= d->rows || (row >= d->made_begin && row < d->made_end))
+        return;
+    if (d->made_begin >= d->made_end) {
+        d->made_begin = std::max(0, row - kRun / 2);
+        d->made_end = std::min(d->rows, row + kRun / 2);
+        s_MakeDeferredRows(d, d->made_begin, d->made_end);
+    } else if (row >= d->made_end) {
+        const int32_t to = std::min(d->rows, std::max(row + 1, d->made_end + kRun));
+        s_MakeDeferredRows(d, d->made_end, to);
+        d->made_end = to;
+    } else {
+        const int32_t from = std::max(0, std::min(row, d->made_begin - kRun));
+        s_MakeDeferredRows(d, from, d->made_begin);
+        d->made_begin = from;
+    }
+}
+
+void Tovin_DeferredRowsMakeAll(Tovin_DeferredRows* d)
+{
+    if (d->made_begin <= 0 && d->made_end >= d->rows)
+        return;
+    if (d->made_begin >= d->made_end) {
+        s_MakeDeferredRows(d, 0, d->rows);
+    } else {
+        s_MakeDeferredRows(d, 0, d->made_begin);
+        s_MakeDeferredRows(d, d->made_end, d->rows);
+    }
+    d->made_begin = 0;
+    d->made_end = d->rows;
+}
+
 int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
                                 const Tovin_MatrixInfo* info, const double* query_prob,
                                 const double* subject_prob, FTovinCalcLambda calc_lambda,
@@ -513,6 +564,18 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
     *lambda_ratio_out = ratio;
     const double corrected = info->ungapped_lambda / ratio;
 
+    if (info->position_based && info->deferred_rows && cols == kTovinCompoAlphsize
+        && info->start_log_ratios) {
+        // The rows are made as the aligner reaches them.
+        Tovin_DeferredRows* d = info->deferred_rows;
+        d->matrix = matrix;
+        d->info = info;
+        d->rows = rows;
+        d->made_begin = d->made_end = 0;
+        d->lambda = corrected;
+        memcpy(d->subject_prob, subject_prob, sizeof d->subject_prob);
+        return 0;
+    }
     if (info->position_based) {
         // A row of the usual alphabet on the stack: this runs for every subject.
         double stack_row[kTovinCompoAlphsize];

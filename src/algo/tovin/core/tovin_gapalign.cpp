@@ -1017,9 +1017,19 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
     int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
     int32_t* const* matrix = ga->score_block->score_matrix ? ga->score_block->score_matrix->scores
                                                            : nullptr;
+    Tovin_DeferredRows* deferred = pssm ? ga->deferred_rows : nullptr;
+    if (!kTraceback && deferred) {
+        // The score-only passes read every row as it is.
+        Tovin_DeferredRowsMakeAll(deferred);
+        deferred = nullptr;
+    }
     auto row_of = [=](int32_t a) -> const int32_t* {
-        if (pssm)
-            return pssm[pssm_from_end ? M - a : query_offset + a];
+        if (pssm) {
+            const int32_t r = pssm_from_end ? M - a : query_offset + a;
+            if (kTraceback)
+                s_RowReady(deferred, r);
+            return pssm[r];
+        }
         return matrix[kReverse ? A[M - a] : A[a]];
     };
     auto column_of = [=](int32_t b) { return kReverse ? B[N - b] : B[b]; };
@@ -1109,6 +1119,8 @@ static int32_t s_Lattice(const uint8_t* A, const uint8_t* B, int32_t M, int32_t 
         return 0;
     int32_t** matrix = ga->uses_pssm ? ga->score_block->pssm->matrix->scores
                                      : ga->score_block->score_matrix->scores;
+    if (ga->uses_pssm && ga->deferred_rows)
+        Tovin_DeferredRowsMakeAll(ga->deferred_rows);
     GapDPCell* cells = ga->dp_cells;
     cells[0].score = 0;
     cells[0].gap_score = -goe;

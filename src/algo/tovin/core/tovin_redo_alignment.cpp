@@ -300,6 +300,7 @@ struct SThreadWork {
     TovinCompo_GappingContext   gap_context{};
     Tovin_RedoAlignParams*      redo_params = nullptr;
     int32_t**                   matrix = nullptr;
+    Tovin_DeferredRows          deferred{};            // matrix's rows, as read
     Tovin_ForbiddenRanges       forbidden{};
     bool                        has_forbidden = false;
     int32_t                     composition_test_index = 0;
@@ -770,6 +771,7 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
         cache->spare_info_rows = room;
     free(info->matrix_name);
     info->matrix_name = nullptr;
+    info->deferred_rows = nullptr;
     info->rows = rows;
     info->ungapped_lambda = 0.0;
     info->start_low = info->start_high = 0;
@@ -1383,6 +1385,13 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             break;
         }
         w->matrix = position_based ? w->sbp->pssm->matrix->scores : w->sbp->score_matrix->scores;
+        if (position_based && !smith_waterman) {
+            // The X-drop passes read the rows their bands reach; the
+            // Smith-Waterman pass reads them all.
+            Tovin_DeferredRowsReset(&w->deferred);
+            w->redo_params->matrix_info->deferred_rows = &w->deferred;
+            w->gap_align->deferred_rows = &w->deferred;
+        }
         w->composition_test_index = ext_options->unified_p;
     }
 
@@ -1486,6 +1495,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     if (cache && position_based && work[0] && work[0]->redo_params
         && work[0]->redo_params->matrix_info && !cache->spare_info) {
         cache->spare_info = work[0]->redo_params->matrix_info;
+        cache->spare_info->deferred_rows = nullptr;
         work[0]->redo_params->matrix_info = nullptr;
     }
     for (uint32_t t = 0; t < threads; ++t)

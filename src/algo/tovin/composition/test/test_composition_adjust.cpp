@@ -554,6 +554,103 @@ TEST(Composition, PositionBasedRowsFromKeptLogsAreTheSame)
     Tovin_MatrixInfoFree(&info);
 }
 
+// Rows left to be made as they are read are the rows made at once: none
+// before a read, a run around the row read, all of them on demand, none
+// outside the matrix; a lambda that is not a number leaves them as they were.
+TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
+{
+    const int rows = 60;
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+    ASSERT_NE(info, nullptr);
+    info->ungapped_lambda = kLambda;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> any(0, 999);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b) {
+            const int r = any(rng);
+            info->start_freq_ratios[i][b] = r < 60 ? 0.0 : std::exp((r - 500) / 97.0);
+        }
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b) {
+            const double r = info->start_freq_ratios[i][b];
+            info->start_matrix[i][b] =
+                r == 0.0 ? -32768 : static_cast<int32_t>(std::round(std::log(r) / kLambda));
+        }
+    ASSERT_EQ(Tovin_MatrixInfoKeepLogRatios(info), 0);
+    std::vector<double> subject(28, 0.0);
+    for (int k = 0; k < 20; ++k)
+        subject[kCodes20[k]] = (k + 1) / 210.0;
+    const int32_t kPoison = 12345;
+    int32_t** eager = Qmv_Int4MatrixNew(rows + 1, 28);
+    int32_t** lazy = Qmv_Int4MatrixNew(rows + 1, 28);
+    for (int i = 0; i <= rows; ++i)
+        for (int b = 0; b < 28; ++b)
+            lazy[i][b] = kPoison;
+    auto same_rows = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            for (int b = 0; b < 28; ++b)
+                if (lazy[i][b] != eager[i][b])
+                    return false;
+        return true;
+    };
+    g_lambda_answer = 0.77 * kLambda;
+    double eager_ratio = 0, lazy_ratio = 0;
+    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRows deferred{};
+    Tovin_DeferredRowsReset(&deferred);
+    info->deferred_rows = &deferred;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    EXPECT_EQ(lazy_ratio, eager_ratio);
+    EXPECT_EQ(lazy[30][1], kPoison);
+    EXPECT_EQ(deferred.made_begin, deferred.made_end);
+
+    Tovin_DeferredRowsMake(&deferred, 30);
+    EXPECT_LE(deferred.made_begin, 30);
+    EXPECT_GT(deferred.made_end, 30);
+    EXPECT_TRUE(same_rows(deferred.made_begin, deferred.made_end));
+    EXPECT_EQ(lazy[0][1], kPoison);
+    for (int far : {-1, rows, rows + 5}) {
+        Tovin_DeferredRowsMake(&deferred, far);
+        EXPECT_EQ(lazy[rows][1], kPoison) << far;
+    }
+    Tovin_DeferredRowsMake(&deferred, 0);
+    Tovin_DeferredRowsMake(&deferred, rows - 1);
+    EXPECT_EQ(deferred.made_begin, 0);
+    EXPECT_EQ(deferred.made_end, rows);
+    EXPECT_TRUE(same_rows(0, rows));
+
+    // A new rescaling starts again; all its rows on demand.
+    g_lambda_answer = 0.5 * kLambda;
+    info->deferred_rows = nullptr;
+    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    info->deferred_rows = &deferred;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRowsMake(&deferred, 10);
+    Tovin_DeferredRowsMakeAll(&deferred);
+    EXPECT_TRUE(same_rows(0, rows));
+    EXPECT_EQ(lazy[rows][1], kPoison);
+
+    g_lambda_answer = NAN;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    EXPECT_EQ(deferred.made_begin, 0);
+    EXPECT_EQ(deferred.made_end, rows);
+    EXPECT_TRUE(same_rows(0, rows));
+
+    Qmv_Int4MatrixFree(&eager);
+    Qmv_Int4MatrixFree(&lazy);
+    Tovin_MatrixInfoFree(&info);
+}
+
 namespace {
 
 struct SAdjustFixture : SInfoFixture {
