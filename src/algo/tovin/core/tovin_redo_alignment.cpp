@@ -121,7 +121,7 @@ struct SPssmCopy {
     std::vector<int*>     score_rows;
     std::vector<int>      scores;
     std::vector<double*>  ratio_rows;
-    std::vector<double>   ratios;
+    std::vector<double>   ratios;  // one row of zeros, for rows without ratios
     std::vector<double>   background;
 
     bool Make(const SZevOvezoScoreMatrix* p, int32_t rows)
@@ -131,20 +131,18 @@ struct SPssmCopy {
             score_rows.resize(n ? n : 1);
             scores.resize(n * kTovinCompoAlphsize);
             ratio_rows.resize(n ? n : 1);
-            ratios.resize(n * kTovinCompoAlphsize);
+            ratios.assign(kTovinCompoAlphsize, 0.0);
             background.assign(n ? n : 1, 0.0);
         } catch (const std::bad_alloc&) {
             return false;
         }
+        // The ratios are only read: the original's rows serve.
         for (size_t i = 0; i < n; ++i) {
             score_rows[i] = &scores[i * kTovinCompoAlphsize];
-            ratio_rows[i] = &ratios[i * kTovinCompoAlphsize];
             memcpy(score_rows[i], p->matrix->scores[i], kTovinCompoAlphsize * sizeof(int));
-            if (p->frequency_ratios && p->frequency_ratios[i])
-                memcpy(ratio_rows[i], p->frequency_ratios[i],
-                       kTovinCompoAlphsize * sizeof(double));
-            else
-                std::fill(ratio_rows[i], ratio_rows[i] + kTovinCompoAlphsize, 0.0);
+            ratio_rows[i] = p->frequency_ratios && p->frequency_ratios[i]
+                                ? p->frequency_ratios[i]
+                                : ratios.data();
         }
         matrix.scores = score_rows.data();
         matrix.ncols = n;
@@ -1188,9 +1186,12 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
         || (position_based && query_length <= 0))
         return -1;
 
+    // The rescoring writes only the threads' copies of the scores: the
+    // search's own are not saved and restored for every pair.
+    const int saved_mode = 0;
     TovinCompo_SavedSearch* saved =
-        s_SavedSearchNew(query_length, num_contexts, working_mode, position_based);
-    if (!saved || s_SaveInitialSearch(saved, sbp, scoring_params, query_length, working_mode,
+        s_SavedSearchNew(query_length, num_contexts, saved_mode, position_based);
+    if (!saved || s_SaveInitialSearch(saved, sbp, scoring_params, query_length, saved_mode,
                                       position_based)) {
         s_SavedSearchFree(saved);
         return -1;
@@ -1500,7 +1501,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     }
     for (uint32_t t = 0; t < threads; ++t)
         s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spare_pssm : nullptr);
-    s_RestoreSearch(sbp, scoring_params, saved, query_length, working_mode, position_based);
+    s_RestoreSearch(sbp, scoring_params, saved, query_length, saved_mode, position_based);
     s_SavedSearchFree(saved);
     return status ? -1 : 0;
 }
