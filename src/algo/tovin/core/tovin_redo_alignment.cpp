@@ -613,6 +613,13 @@ struct TovinRedoStartCache {
     // would cost more than the pair's rescoring.
     Tovin_MatrixInfo*          spare_info = nullptr;
     int32_t                    spare_info_rows = 0;
+    // The entry whose rows the spare info holds, and the same for the info
+    // taken by the call in progress: the lists come profile by profile, and
+    // the next pair of the same profile need not copy them again.  Held, so
+    // that no later entry takes its address.
+    TStartEntry                spare_info_holds;
+    Tovin_MatrixInfo*          taken_info = nullptr;
+    TStartEntry                taken_holds;
 
     TovinRedoStartCache() = default;
     TovinRedoStartCache(const TovinRedoStartCache&) = delete;
@@ -696,7 +703,10 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     if (!info->start_log_ratios
         && !(info->start_log_ratios = Qmv_DenseMatrixNew(info->rows, info->cols)))
         return false;
-    for (int32_t i = 0; i < before.rows; ++i) {
+    const bool held = info == cache->taken_info && cache->taken_holds == cache->entry;
+    if (info == cache->taken_info)
+        cache->taken_holds = cache->entry;
+    for (int32_t i = 0; i < before.rows && !held; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
         memcpy(info->start_matrix[i], &e.start_matrix[at], kTovinCompoAlphsize * sizeof(int32_t));
         memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
@@ -745,13 +755,17 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
 {
     Tovin_MatrixInfo* info = nullptr;
     int32_t room = rows;
+    if (cache)
+        cache->taken_holds.reset();
     if (cache && cache->spare_info && cache->spare_info_rows >= rows) {
         info = cache->spare_info;
         room = cache->spare_info_rows;
         cache->spare_info = nullptr;
+        cache->taken_holds = std::move(cache->spare_info_holds);
     } else {
         if (cache) {
             Tovin_MatrixInfoFree(&cache->spare_info);
+            cache->spare_info_holds.reset();
             room = std::max(rows, cache->spare_info_rows);
         }
         info = Tovin_MatrixInfoNew(room, kTovinCompoAlphsize, 1);
@@ -765,8 +779,10 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
         Tovin_MatrixInfoFree(&info);
         return nullptr;
     }
-    if (cache)
+    if (cache) {
         cache->spare_info_rows = room;
+        cache->taken_info = info;
+    }
     free(info->matrix_name);
     info->matrix_name = nullptr;
     info->deferred_rows = nullptr;
@@ -1330,6 +1346,8 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             const SStartState before =
                 s_StartState(matrix_name, factor, start_rows, with_k, w->sbp);
             if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
+                if (cache && info == cache->taken_info)
+                    cache->taken_holds.reset();
                 TovinRedoStartCache own_tables;
                 TovinRedoStartCache* tables = cache ? cache : &own_tables;
                 s_ZeroMatrixRows(info, start_rows);
@@ -1497,7 +1515,13 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
         && work[0]->redo_params->matrix_info && !cache->spare_info) {
         cache->spare_info = work[0]->redo_params->matrix_info;
         cache->spare_info->deferred_rows = nullptr;
+        if (cache->spare_info == cache->taken_info)
+            cache->spare_info_holds = std::move(cache->taken_holds);
         work[0]->redo_params->matrix_info = nullptr;
+    }
+    if (cache) {
+        cache->taken_info = nullptr;
+        cache->taken_holds.reset();
     }
     for (uint32_t t = 0; t < threads; ++t)
         s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spare_pssm : nullptr);
