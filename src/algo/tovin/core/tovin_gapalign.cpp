@@ -572,15 +572,15 @@ TOVIN_AVX2 static inline __m256i s_RowScores(const SRowBanks& r, __m256i residue
 }
 
 /// One state byte per lane, as the scalar pass writes them.
+/// (The states fit a byte: each lane's low byte is its state.)
 TOVIN_AVX2 static inline void s_StoreStates(uint8_t* to, __m256i states)
 {
-    const __m256i words = _mm256_packus_epi32(states, states);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const uint32_t low = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
-    const uint32_t high =
-        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
-    const uint64_t all = low | static_cast<uint64_t>(high) << 32;
-    memcpy(to, &all, 8);
+    const __m256i low_bytes = _mm256_setr_epi8(
+        0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(states, low_bytes),
+                                                      _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(bytes));
 }
 
 /// How many rows ahead of the band a row's scores are asked for: a
@@ -761,7 +761,7 @@ struct SRowPass8 {
 
 /// The vector pass's constants.
 struct SPassConsts8 {
-    __m256i vertical, horizontal, aligned, subject_gap, neg, lanes, goe, ge, xdrop,
+    __m256i vertical, horizontal, aligned, subject_gap, neg, lanes, goe, goe_and_one, ge, xdrop,
         open_less_ge;
 };
 
@@ -812,10 +812,9 @@ TOVIN_AVX2 __attribute__((always_inline)) static inline void s_Block8(
     }
     const __m256i dead = _mm256_cmpgt_epi32(floor, s);
     if (kTraceback) {
-        const __m256i open = _mm256_sub_epi32(s, k.goe);
         __m256i op = _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi32(e, diagonal));
         op = _mm256_andnot_si256(_mm256_cmpgt_epi32(row_gap, d), op);  // in query: 0
-        const __m256i open_less_one = _mm256_sub_epi32(open, _mm256_set1_epi32(1));
+        const __m256i open_less_one = _mm256_sub_epi32(s, k.goe_and_one);
         op = _mm256_or_si256(
             op, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(e, k.ge), open_less_one),
                                  k.vertical));
@@ -864,6 +863,7 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlot
     k.neg = _mm256_set1_epi32(kMinusInfinity);
     k.lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     k.goe = _mm256_set1_epi32(goe);
+    k.goe_and_one = _mm256_set1_epi32(goe + 1);
     k.ge = _mm256_set1_epi32(gap_extend);
     k.xdrop = _mm256_set1_epi32(x_drop);
     k.open_less_ge = _mm256_set1_epi32(goe - gap_extend);
