@@ -965,6 +965,8 @@ TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of, T
     const __m512i v_ge = _mm512_set1_epi32(gap_extend);
     const __m512i v_xdrop = _mm512_set1_epi32(x_drop);
     const __m512i v_open_less_ge = _mm512_set1_epi32(goe - gap_extend);
+    const __m512i v_sixteen = _mm512_set1_epi32(16);
+    const __m512i shift_step = _mm512_set1_epi32(16 * gap_extend);
 
     for (int32_t a = 1; a <= M; ++a) {
         const int32_t* row = band.Row(row_of, slot_of, a);
@@ -979,8 +981,13 @@ TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of, T
         const __m512i size = _mm512_set1_epi32(b_size);
         __m512i h_carry = neg, g_carry = neg, s_carry = _mm512_set1_epi32(band.best);
         int32_t first_alive = -1, last_alive = -1, row_best_b = -1;
-        for (int32_t b0 = band.first_b; b0 < b_size; b0 += 16) {
-            const __m512i b = _mm512_add_epi32(_mm512_set1_epi32(b0), lanes);
+        // Each lane's column, and c * ge - goe, carried from block to block.
+        __m512i b = _mm512_add_epi32(_mm512_set1_epi32(band.first_b), lanes);
+        __m512i shift = _mm512_sub_epi32(
+            _mm512_add_epi32(_mm512_set1_epi32(band.first_b * gap_extend), lane_gaps), v_goe);
+        for (int32_t b0 = band.first_b; b0 < b_size;
+             b0 += 16, b = _mm512_add_epi32(b, v_sixteen),
+                     shift = _mm512_add_epi32(shift, shift_step)) {
             const __mmask16 valid = _mm512_cmpgt_epi32_mask(size, b);
             const __m512i h_prev = _mm512_loadu_si512(H + b0);
             const __m512i e = _mm512_loadu_si512(E + b0);
@@ -991,8 +998,6 @@ TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of, T
                                  _mm512_permutex2var_epi32(row_low, residues, row_high));
             h_carry = h_prev;
             const __m512i d = _mm512_max_epi32(diagonal, e);
-            const __m512i shift = _mm512_sub_epi32(
-                _mm512_add_epi32(_mm512_set1_epi32(b0 * gap_extend), lane_gaps), v_goe);
             const __m512i g = _mm512_mask_mov_epi32(neg, valid, _mm512_add_epi32(d, shift));
             const __m512i g_scan = s_ScanMax16(g, g_carry, neg);
             const __m512i row_gap = _mm512_sub_epi32(
