@@ -78,6 +78,10 @@ struct Tovin_MatrixInfo {
     /// Null, or where a position-based rescaling of kTovinCompoAlphsize
     /// columns with start_log_ratios leaves its rows to be made.
     Tovin_DeferredRows* deferred_rows;
+    /// Null, or what Tovin_MakeStartBins made of the first `rows` rows of a
+    /// position-based start_matrix, which the start lambda then reads
+    /// instead; valid while start_matrix and its kept range are unchanged.
+    const uint16_t* start_bins;
 };
 
 /// The caller's lambda of a score distribution; probs[0] is the probability
@@ -103,6 +107,12 @@ int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
 
 /// Keeps the range of start_matrix's scores in the info (see start_low).
 void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* matrix_info);
+
+/// For each of the first rows of a position-based start matrix whose range
+/// is kept, and each standard residue in ascending code order, the score's
+/// place in the range (start_high - start_low + 1 below it): `bins` holds
+/// rows * kTovinCompoTrueAlphsize.  False when the range is too wide.
+bool Tovin_MakeStartBins(const Tovin_MatrixInfo* matrix_info, uint16_t* bins);
 
 /// The ungapped lambda of the start matrix's scores, with the query's
 /// letters drawn by `query_prob` (or, position-based, every row alike) and

@@ -347,6 +347,20 @@ void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* info)
     info->start_range_kept = 1;
 }
 
+bool Tovin_MakeStartBins(const Tovin_MatrixInfo* info, uint16_t* bins)
+{
+    const int lo = info->start_low, hi = info->start_high;
+    if (!info->position_based || !info->start_range_kept || hi - lo + 1 >= UINT16_MAX)
+        return false;
+    const uint16_t below = static_cast<uint16_t>(hi - lo + 1);
+    for (int i = 0; i < info->rows; ++i)
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k) {
+            const int v = info->start_matrix[i][kTrueCodes[k]];
+            *bins++ = v >= lo ? static_cast<uint16_t>(v - lo) : below;
+        }
+    return true;
+}
+
 int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
                             const double* query_prob, const double* subject_prob,
                             FTovinCalcLambda calc_lambda, double lambda0)
@@ -357,15 +371,27 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
     if (!info->start_range_kept)
         s_ScoreRange(&lo, &hi, start, rows);
 
-    // Kept by the thread from one subject to the next.
+    // Kept by the thread from one subject to the next; one more for the
+    // scores below the range, which the bins count apart.
     thread_local std::vector<double> storage;
     try {
-        storage.assign(static_cast<size_t>(hi - lo) + 1, 0.0);
+        storage.assign(static_cast<size_t>(hi - lo) + 2, 0.0);
     } catch (const std::bad_alloc&) {
         return -1;
     }
     double* probs = storage.data();
-    if (info->position_based) {
+    if (info->position_based && info->start_bins && info->start_range_kept) {
+        // The same additions in the same order, from the bins.
+        double share[kTovinCompoTrueAlphsize];
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+            share[k] = subject_prob[kTrueCodes[k]] / rows;
+        const uint16_t* bins = info->start_bins;
+        for (int i = 0; i < rows; ++i, bins += kTovinCompoTrueAlphsize) {
+#pragma GCC unroll 20
+            for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+                probs[bins[k]] += share[k];
+        }
+    } else if (info->position_based) {
         // Every row alike: each residue's share, divided once rather than
         // for every row (the same doubles, added in the same order).
         double share[kTovinCompoTrueAlphsize];

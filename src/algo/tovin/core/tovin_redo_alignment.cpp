@@ -530,10 +530,14 @@ struct SStartEntry {
     std::vector<double>  start_freq_ratios; // the same, as a later pair's take them
     double               ungapped_lambda = 0.0;
     int32_t              start_low = 0, start_high = 0;  // as the info keeps them
+    // The start lambda's bins of an info of bins_rows rows, or none.
+    std::vector<uint16_t> start_bins;
+    int32_t              bins_rows = 0;
 
     size_t Bytes() const
     {
         return sizeof(SStartEntry) + before.matrix_name.size()
+               + start_bins.size() * sizeof(uint16_t)
                + start_matrix.size() * sizeof(int32_t)
                + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
@@ -718,6 +722,8 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_low = e.start_low;
     info->start_high = e.start_high;
     info->start_range_kept = 1;
+    info->start_bins =
+        !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
     return true;
 }
 
@@ -786,6 +792,7 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
     free(info->matrix_name);
     info->matrix_name = nullptr;
     info->deferred_rows = nullptr;
+    info->start_bins = nullptr;
     info->rows = rows;
     info->ungapped_lambda = 0.0;
     info->start_low = info->start_high = 0;
@@ -872,6 +879,14 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     e->ungapped_lambda = info->ungapped_lambda;
     e->start_low = info->start_low;
     e->start_high = info->start_high;
+    try {
+        e->start_bins.resize(size_t(info->rows) * kTovinCompoTrueAlphsize);
+        e->bins_rows = info->rows;
+        if (!Tovin_MakeStartBins(info, e->start_bins.data()))
+            e->start_bins.clear();
+    } catch (const std::bad_alloc&) {
+        e->start_bins.clear();  // the slower histogram serves
+    }
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
     cache->key = key;

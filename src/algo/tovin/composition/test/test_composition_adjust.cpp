@@ -554,6 +554,52 @@ TEST(Composition, PositionBasedRowsFromKeptLogsAreTheSame)
     Tovin_MatrixInfoFree(&info);
 }
 
+std::vector<double> g_distribution;
+double KeepDistribution(double* probs, int lo, int hi, double)
+{
+    g_distribution.assign(probs, probs + (hi - lo + 1));
+    return 0.3;
+}
+
+// The start lambda reads the same distribution, bit for bit, from the bins
+// as from the matrix, scores below the kept range (the missing score)
+// included; a range too wide for the bins makes none.
+TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
+{
+    const int rows = 50;
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+    ASSERT_NE(info, nullptr);
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> score(-700, 900);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b)
+            info->start_matrix[i][b] = (i + b) % 11 == 3 ? -32768 : score(rng);
+    Tovin_MatrixInfoKeepScoreRange(info);
+    std::vector<uint16_t> bins(rows * 20);
+    ASSERT_TRUE(Tovin_MakeStartBins(info, bins.data()));
+    std::vector<double> subject(28, 0.0);
+    for (int k = 0; k < 20; ++k)
+        subject[kCodes20[k]] = (2 * k + 1) / 400.0;
+    double lambda = 0;
+    ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(), KeepDistribution,
+                                      0.3),
+              0);
+    const std::vector<double> plain = g_distribution;
+    info->start_bins = bins.data();
+    ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(), KeepDistribution,
+                                      0.3),
+              0);
+    ASSERT_EQ(g_distribution.size(), plain.size());
+    for (size_t v = 0; v < plain.size(); ++v)
+        ASSERT_EQ(g_distribution[v], plain[v]) << v;
+
+    info->start_bins = nullptr;
+    info->start_matrix[0][1] = info->start_low + 70000;
+    Tovin_MatrixInfoKeepScoreRange(info);
+    EXPECT_FALSE(Tovin_MakeStartBins(info, bins.data()));
+    Tovin_MatrixInfoFree(&info);
+}
+
 // Rows left to be made as they are read are the rows made at once: none
 // before a read, a run around the row read, all of them on demand, none
 // outside the matrix; a lambda that is not a number leaves them as they were.
