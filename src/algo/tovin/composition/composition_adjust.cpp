@@ -466,10 +466,15 @@ void Tovin_LogsOverLambda(double* out, const double* logs, const double* ratios,
         out[j] = ratios[j] == 0.0 ? kScoreMinD : logs[j] / lambda;
 }
 
-// X and O are the row's expected score, U is C.
-static void s_FinishProfileRow(double* row, const double* subject_prob)
+// X and O are the row's expected score (s_ExpectedScore of a whole row,
+// unrolled), U is C.
+static inline void s_FinishProfileRow(double* row, const double* subject_prob)
 {
-    const double x = s_ExpectedScore(row, kTovinCompoAlphsize, 1, subject_prob);
+    double sum = 0.0;
+#pragma GCC unroll 20
+    for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+        sum += row[kTrueCodes[k]] * subject_prob[kTrueCodes[k]];
+    const double x = sum < -1.0 ? sum : -1.0;
     row[kTovinCompoXCode] = x;
     row[kOCode] = x;
     row[kUCode] = row[kCCode];
@@ -480,14 +485,32 @@ __attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
     int32_t* out, const double* logs, const double* ratios, const int32_t* start_row,
     const double* subject_prob, double lambda)
 {
+    static_assert(kTovinCompoAlphsize % 4 == 0, "whole vectors");
     double row[kTovinCompoAlphsize];
-    const int j = s_LogsOverLambdaAvx2(row, logs, ratios, kTovinCompoAlphsize, lambda);
-    for (int k = j; k < kTovinCompoAlphsize; ++k)
-        row[k] = ratios[k] == 0.0 ? kScoreMinD : logs[k] / lambda;
+    s_LogsOverLambdaAvx2(row, logs, ratios, kTovinCompoAlphsize, lambda);
     s_FinishProfileRow(row, subject_prob);
-    const int r = s_RoundRowAvx2(out, row, kTovinCompoAlphsize);
-    for (int k = r; k < kTovinCompoAlphsize; ++k)
-        out[k] = s_RoundScore(row[k]);
+    // The steps of s_RoundRowAvx2 with the truncation in one instruction
+    // and the range tested once for the row.
+    const __m256d low = _mm256_set1_pd(-2147483648.0), high = _mm256_set1_pd(2147483647.0);
+    const __m256d half = _mm256_set1_pd(0.5), minus_half = _mm256_set1_pd(-0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+#pragma GCC unroll 7
+    for (int j = 0; j < kTovinCompoAlphsize; j += 4) {
+        const __m256d v = _mm256_loadu_pd(row + j);
+        // Ordered comparisons: false for NaN.
+        inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(v, low, _CMP_GE_OQ),
+                                                     _mm256_cmp_pd(v, high, _CMP_LT_OQ)));
+        const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d rest = _mm256_sub_pd(v, t);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(rest, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(rest, minus_half, _CMP_LE_OQ), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(t, up), down)));
+    }
+    if (_mm256_movemask_pd(inside) != 0xF)
+        for (int k = 0; k < kTovinCompoAlphsize; ++k)
+            out[k] = s_RoundScore(row[k]);
     out[kTovinCompoStopCode] = start_row[kTovinCompoStopCode];
 }
 #endif
