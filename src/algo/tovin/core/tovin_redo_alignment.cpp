@@ -1184,7 +1184,9 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                             const TovinExtensionParameters* ext_params,
                             const TovinHitSavingParameters* hit_params,
                             const ZEVOvezoOptions* psi_options, TovinHSPResults* results,
-                            TovinRedoStartCache* cache, int64_t key, bool profile_alone)
+                            TovinRedoStartCache* cache, int64_t key, bool profile_alone,
+                            FTovinProfileRatios ratios = nullptr,
+                            void* ratios_context = nullptr)
 {
     if (!query || !query_info || !sbp || !scoring_params || !ext_params || !ext_params->options
         || !hit_params || !hit_params->options || (!seq_src && (!subject || !this_match)))
@@ -1363,6 +1365,11 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
                 if (cache && info == cache->taken_info)
                     cache->taken_holds.reset();
+                if (ratios && !ratios(ratios_context, key)) {
+                    Tovin_MatrixInfoFree(&info);
+                    status = -1;
+                    break;
+                }
                 TovinRedoStartCache own_tables;
                 TovinRedoStartCache* tables = cache ? cache : &own_tables;
                 s_ZeroMatrixRows(info, start_rows);
@@ -1570,11 +1577,11 @@ int16_t Tovin_RedoAlignmentCoreCached(
     TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject, TovinHSPList* this_match,
     TovinScoringParameters* scoring_params, const TovinExtensionParameters* ext_params,
     const TovinHitSavingParameters* hit_params, const ZEVOvezoOptions* psi_options,
-    TovinRedoStartCache* cache, int64_t key)
+    TovinRedoStartCache* cache, int64_t key, FTovinProfileRatios ratios, void* ratios_context)
 {
     return s_RedoAlignmentCore(program, 1, query, query_info, sbp, subject, nullptr, 0,
                                this_match, nullptr, scoring_params, ext_params, hit_params,
-                               psi_options, nullptr, cache, key, true);
+                               psi_options, nullptr, cache, key, true, ratios, ratios_context);
 }
 
 int16_t Tovin_RedoAlignmentCore(ETovinProgramType program, TOVIN_SequenceBlk* query,
