@@ -341,8 +341,17 @@ void s_ThreadWorkFree(SThreadWork* w, SPssmCopy* keep = nullptr)
 }
 
 /// One query record per context, with the context's word keys.
+/// The composition and word keys of the last one-context query, with its
+/// residues: a profile's lists come one after the other, each a call.
+struct SRecordMemo {
+    std::vector<uint8_t>  sequence;
+    Tovin_AaComposition   composition{};
+    std::vector<uint64_t> words;
+    bool                  valid = false;
+};
+
 int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_SequenceBlk* query,
-                       const TovinQueryInfo* query_info)
+                       const TovinQueryInfo* query_info, SRecordMemo* memo)
 {
     w->query_records = static_cast<TovinCompo_QueryRecord*>(
         calloc(w->num_contexts, sizeof(TovinCompo_QueryRecord)));
@@ -355,6 +364,19 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
         r.sequence = query->sequence + ctx.query_offset;
         r.length = ctx.context_length;
         r.eff_search_space = static_cast<double>(ctx.eff_searchsp);
+        const bool one = memo && w->num_contexts == 1 && program != eProgTovinx && r.length > 0;
+        const size_t n_words =
+            r.length >= kCompoWordLength ? size_t(r.length) - kCompoWordLength + 1 : 0;
+        if (one && memo->valid && memo->sequence.size() == size_t(r.length)
+            && memcmp(memo->sequence.data(), r.sequence, r.length) == 0) {
+            r.composition = memo->composition;
+            if (n_words) {
+                if (!(r.words = static_cast<uint64_t*>(malloc(n_words * sizeof(uint64_t)))))
+                    return -1;
+                memcpy(r.words, memo->words.data(), n_words * sizeof(uint64_t));
+            }
+            continue;
+        }
         if (program != eProgTovinx)
             Tovin_ReadAaComposition(&r.composition, kTovinCompoAlphsize, r.sequence, r.length);
         if (r.length >= kCompoWordLength) {
@@ -368,6 +390,17 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
                 key = ((key << 5) & mask) + r.sequence[i + kCompoWordLength - 1];
                 r.words[i] = key;
             }
+        }
+        if (one) {
+            memo->valid = false;
+            try {
+                memo->sequence.assign(r.sequence, r.sequence + r.length);
+                memo->words.assign(r.words, r.words + n_words);
+            } catch (const std::bad_alloc&) {
+                continue;  // the next call reads the query again
+            }
+            memo->composition = r.composition;
+            memo->valid = true;
         }
     }
     return 0;
@@ -624,6 +657,7 @@ struct TovinRedoStartCache {
     TStartEntry                spare_info_holds;
     Tovin_MatrixInfo*          taken_info = nullptr;
     TStartEntry                taken_holds;
+    SRecordMemo                record_memo;
 
     TovinRedoStartCache() = default;
     TovinRedoStartCache(const TovinRedoStartCache&) = delete;
@@ -1286,7 +1320,9 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 status = -1;
                 break;
             }
-        if (status || s_FillQueryRecords(w, program, query, query_info)) {
+        if (status
+            || s_FillQueryRecords(w, program, query, query_info,
+                                  cache ? &cache->record_memo : nullptr)) {
             status = -1;
             break;
         }
