@@ -32,6 +32,31 @@ struct Tovin_AaComposition {
     int32_t num_true_aa;
 };
 
+/// The rows of a position-based matrix rescaled when first read rather
+/// than all at once: an aligner reads only the rows its band reaches.  The
+/// rescaling leaves its lambda and the subject's composition here; a reader
+/// calls Tovin_DeferredRowsMake before it reads a row outside
+/// [made_begin, made_end).  Until a rescaling the matrix is as it was and
+/// every row counts as made.
+struct Tovin_MatrixInfo;
+struct Tovin_DeferredRows {
+    int32_t**               matrix;
+    const Tovin_MatrixInfo* info;
+    int32_t                 rows;
+    int32_t                 made_begin;
+    int32_t                 made_end;
+    double                  lambda;
+    double                  subject_prob[kTovinCompoAlphsize];
+};
+
+/// Rows of `deferred` made to include `row` (rows outside the matrix are
+/// left alone).
+void Tovin_DeferredRowsMake(Tovin_DeferredRows* deferred, int32_t row);
+/// Every row of `deferred` made.
+void Tovin_DeferredRowsMakeAll(Tovin_DeferredRows* deferred);
+/// Every row counts as made: the matrix is read as it is.
+void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred);
+
 struct Tovin_MatrixInfo {
     char*     matrix_name;
     int32_t** start_matrix;        ///< rows + 1 rows; the last is all kTovinCompoScoreMin
@@ -50,6 +75,13 @@ struct Tovin_MatrixInfo {
     int32_t   start_low;
     int32_t   start_high;
     int32_t   start_range_kept;
+    /// Null, or where a position-based rescaling of kTovinCompoAlphsize
+    /// columns with start_log_ratios leaves its rows to be made.
+    Tovin_DeferredRows* deferred_rows;
+    /// Null, or what Tovin_MakeStartBins made of the first `rows` rows of a
+    /// position-based start_matrix, which the start lambda then reads
+    /// instead; valid while start_matrix and its kept range are unchanged.
+    const uint16_t* start_bins;
 };
 
 /// The caller's lambda of a score distribution; probs[0] is the probability
@@ -75,6 +107,12 @@ int Tovin_AdjustScores(int32_t** matrix, const Tovin_AaComposition* query_comp,
 
 /// Keeps the range of start_matrix's scores in the info (see start_low).
 void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* matrix_info);
+
+/// For each of the first rows of a position-based start matrix whose range
+/// is kept, and each standard residue in ascending code order, the score's
+/// place in the range (start_high - start_low + 1 below it): `bins` holds
+/// rows * kTovinCompoTrueAlphsize.  False when the range is too wide.
+bool Tovin_MakeStartBins(const Tovin_MatrixInfo* matrix_info, uint16_t* bins);
 
 /// The ungapped lambda of the start matrix's scores, with the query's
 /// letters drawn by `query_prob` (or, position-based, every row alike) and

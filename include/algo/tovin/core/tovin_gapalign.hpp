@@ -28,6 +28,7 @@ struct GapStateChunk {
 /// filled by those aligners.
 struct GreedyAlignMem;
 struct JumperGapAlign;
+struct Tovin_DeferredRows;
 
 struct TovinGapAlignStruct {
     Boolean             uses_pssm;
@@ -61,6 +62,8 @@ struct TovinGapAlignStruct {
     /// Keeps the vector X-drop passes to eight lanes where the CPU has
     /// sixteen, so that both stay held to the scalar one.
     Boolean             eight_lanes_only;
+    /// Null, or the rows of the PSSM made only as the passes reach them.
+    Tovin_DeferredRows* deferred_rows;
 };
 
 int16_t TOVIN_GapAlignStructNew(const TovinScoringParameters* score_params,

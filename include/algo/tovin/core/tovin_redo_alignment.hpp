@@ -57,16 +57,24 @@ TovinRedoStartStore* TovinRedoStartStoreFree(TovinRedoStartStore* store);
 TovinRedoStartCache* TovinRedoStartCacheNew(TovinRedoStartStore* store);
 TovinRedoStartCache* TovinRedoStartCacheFree(TovinRedoStartCache* cache);
 
+/// Fills the frequency ratios of the score block's PSSM for the profile
+/// named `key`; false when they are unusable.
+typedef bool (*FTovinProfileRatios)(void* context, int64_t key);
+
 /// Tovin_RedoAlignmentCore of a profile-query pair that takes the start
 /// matrix of the profile named `key` from `cache` when it holds it, and
 /// leaves it there otherwise.  The matrix is the profile's alone: the score
 /// block's ungapped statistics, those of some user query, are not read.
+/// Only a start matrix made anew reads the PSSM's frequency ratios: when
+/// `ratios` is given, they are filled by it then, and a failure fails the
+/// call.
 int16_t Tovin_RedoAlignmentCoreCached(
     ETovinProgramType program, TOVIN_SequenceBlk* query, const TovinQueryInfo* query_info,
     TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject, TovinHSPList* this_match,
     TovinScoringParameters* scoring_params, const TovinExtensionParameters* ext_params,
     const TovinHitSavingParameters* hit_params, const ZEVOvezoOptions* psi_options,
-    TovinRedoStartCache* cache, int64_t key);
+    TovinRedoStartCache* cache, int64_t key, FTovinProfileRatios ratios = nullptr,
+    void* ratios_context = nullptr);
 
 }  // namespace vorn
 

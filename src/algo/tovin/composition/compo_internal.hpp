@@ -22,6 +22,15 @@ void Tovin_RoundScores(int32_t** matrix, int rows, int cols, double** doubles);
 void Tovin_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,
                           double lambda, bool scalar_only = false);
 
+/// One row of a position-based matrix of kTovinCompoAlphsize columns at
+/// `lambda`: the quotients of Tovin_LogsOverLambda, X and O the row's
+/// expected score under `subject_prob`, U as C, rounded, and the stop
+/// column of `start_row`; by vector steps unless `scalar_only`, which gives
+/// the same scores.
+void Tovin_ScaledProfileRow(int32_t* out, const double* logs, const double* ratios,
+                            const int32_t* start_row, const double* subject_prob, double lambda,
+                            bool scalar_only = false);
+
 }  // namespace vorn
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "compo_internal.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -278,12 +279,13 @@ int Tovin_MatrixInfoKeepLogRatios(Tovin_MatrixInfo* info)
 }
 
 // Mean over the standard residues of values[j * stride], never above -1.
+// The standard residues are taken in ascending code order.
 static double s_ExpectedScore(const double* values, int alphsize, int stride,
                               const double* probs)
 {
     double s = 0.0;
-    for (int j = 1; j < alphsize; ++j)
-        if (s_IsTrueAa(j))
+    for (int j : kTrueCodes)
+        if (j < alphsize)
             s += values[static_cast<size_t>(j) * stride] * probs[j];
     return s < -1.0 ? s : -1.0;
 }
@@ -345,6 +347,20 @@ void Tovin_MatrixInfoKeepScoreRange(Tovin_MatrixInfo* info)
     info->start_range_kept = 1;
 }
 
+bool Tovin_MakeStartBins(const Tovin_MatrixInfo* info, uint16_t* bins)
+{
+    const int lo = info->start_low, hi = info->start_high;
+    if (!info->position_based || !info->start_range_kept || hi - lo + 1 >= UINT16_MAX)
+        return false;
+    const uint16_t below = static_cast<uint16_t>(hi - lo + 1);
+    for (int i = 0; i < info->rows; ++i)
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k) {
+            const int v = info->start_matrix[i][kTrueCodes[k]];
+            *bins++ = v >= lo ? static_cast<uint16_t>(v - lo) : below;
+        }
+    return true;
+}
+
 int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
                             const double* query_prob, const double* subject_prob,
                             FTovinCalcLambda calc_lambda, double lambda0)
@@ -355,26 +371,42 @@ int Tovin_StartMatrixLambda(double* lambda_out, const Tovin_MatrixInfo* info,
     if (!info->start_range_kept)
         s_ScoreRange(&lo, &hi, start, rows);
 
-    // Kept by the thread from one subject to the next.
+    // Kept by the thread from one subject to the next; one more for the
+    // scores below the range, which the bins count apart.
     thread_local std::vector<double> storage;
     try {
-        storage.assign(static_cast<size_t>(hi - lo) + 1, 0.0);
+        storage.assign(static_cast<size_t>(hi - lo) + 2, 0.0);
     } catch (const std::bad_alloc&) {
         return -1;
     }
     double* probs = storage.data();
-    if (info->position_based) {
+    if (info->position_based && info->start_bins && info->start_range_kept) {
+        // The same additions in the same order, from the bins.
+        double share[kTovinCompoTrueAlphsize];
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+            share[k] = subject_prob[kTrueCodes[k]] / rows;
+        const uint16_t* bins = info->start_bins;
+        for (int i = 0; i < rows; ++i, bins += kTovinCompoTrueAlphsize) {
+#pragma GCC unroll 20
+            for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+                probs[bins[k]] += share[k];
+        }
+    } else if (info->position_based) {
         // Every row alike: each residue's share, divided once rather than
         // for every row (the same doubles, added in the same order).
-        double share[kTovinCompoAlphsize] = {};
-        for (int j : kTrueCodes)
-            share[j] = subject_prob[j] / rows;
-        for (int i = 0; i < rows; ++i)
-            for (int j : kTrueCodes) {
-                const int v = start[i][j];
+        double share[kTovinCompoTrueAlphsize];
+        for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+            share[k] = subject_prob[kTrueCodes[k]] / rows;
+        for (int i = 0; i < rows; ++i) {
+            const int32_t* r = start[i];
+            // Unrolled, the codes are constants: this runs for every pair.
+#pragma GCC unroll 20
+            for (int k = 0; k < kTovinCompoTrueAlphsize; ++k) {
+                const int v = r[kTrueCodes[k]];
                 if (v >= lo)
-                    probs[v - lo] += share[j];
+                    probs[v - lo] += share[k];
             }
+        }
     } else {
         for (int i = 0; i < rows; ++i)
             for (int j : kTrueCodes) {
@@ -434,6 +466,127 @@ void Tovin_LogsOverLambda(double* out, const double* logs, const double* ratios,
         out[j] = ratios[j] == 0.0 ? kScoreMinD : logs[j] / lambda;
 }
 
+// X and O are the row's expected score (s_ExpectedScore of a whole row,
+// unrolled), U is C.
+static inline void s_FinishProfileRow(double* row, const double* subject_prob)
+{
+    double sum = 0.0;
+#pragma GCC unroll 20
+    for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+        sum += row[kTrueCodes[k]] * subject_prob[kTrueCodes[k]];
+    const double x = sum < -1.0 ? sum : -1.0;
+    row[kTovinCompoXCode] = x;
+    row[kOCode] = x;
+    row[kUCode] = row[kCCode];
+}
+
+#ifdef TOVIN_COMPO_AVX2
+__attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
+    int32_t* out, const double* logs, const double* ratios, const int32_t* start_row,
+    const double* subject_prob, double lambda)
+{
+    static_assert(kTovinCompoAlphsize % 4 == 0, "whole vectors");
+    double row[kTovinCompoAlphsize];
+    s_LogsOverLambdaAvx2(row, logs, ratios, kTovinCompoAlphsize, lambda);
+    s_FinishProfileRow(row, subject_prob);
+    // The steps of s_RoundRowAvx2 with the truncation in one instruction
+    // and the range tested once for the row.
+    const __m256d low = _mm256_set1_pd(-2147483648.0), high = _mm256_set1_pd(2147483647.0);
+    const __m256d half = _mm256_set1_pd(0.5), minus_half = _mm256_set1_pd(-0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+#pragma GCC unroll 7
+    for (int j = 0; j < kTovinCompoAlphsize; j += 4) {
+        const __m256d v = _mm256_loadu_pd(row + j);
+        // Ordered comparisons: false for NaN.
+        inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(v, low, _CMP_GE_OQ),
+                                                     _mm256_cmp_pd(v, high, _CMP_LT_OQ)));
+        const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d rest = _mm256_sub_pd(v, t);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(rest, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(rest, minus_half, _CMP_LE_OQ), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(t, up), down)));
+    }
+    if (_mm256_movemask_pd(inside) != 0xF)
+        for (int k = 0; k < kTovinCompoAlphsize; ++k)
+            out[k] = s_RoundScore(row[k]);
+    out[kTovinCompoStopCode] = start_row[kTovinCompoStopCode];
+}
+#endif
+
+void Tovin_ScaledProfileRow(int32_t* out, const double* logs, const double* ratios,
+                            const int32_t* start_row, const double* subject_prob, double lambda,
+                            bool scalar_only)
+{
+#ifdef TOVIN_COMPO_AVX2
+    if (!scalar_only && s_CompoHasAvx2()) {
+        s_ScaledProfileRowAvx2(out, logs, ratios, start_row, subject_prob, lambda);
+        return;
+    }
+#endif
+    double row[kTovinCompoAlphsize];
+    Tovin_LogsOverLambda(row, logs, ratios, kTovinCompoAlphsize, lambda, scalar_only);
+    s_FinishProfileRow(row, subject_prob);
+    if (scalar_only) {
+        for (int k = 0; k < kTovinCompoAlphsize; ++k)
+            out[k] = s_RoundScore(row[k]);
+    } else {
+        s_RoundRow(out, row, kTovinCompoAlphsize);
+    }
+    out[kTovinCompoStopCode] = start_row[kTovinCompoStopCode];
+}
+
+void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred)
+{
+    deferred->made_begin = INT32_MIN;
+    deferred->made_end = INT32_MAX;
+}
+
+static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_t to)
+{
+    const Tovin_MatrixInfo* info = d->info;
+    for (int32_t i = from; i < to; ++i)
+        Tovin_ScaledProfileRow(d->matrix[i], info->start_log_ratios[i],
+                               info->start_freq_ratios[i], info->start_matrix[i],
+                               d->subject_prob, d->lambda);
+}
+
+void Tovin_DeferredRowsMake(Tovin_DeferredRows* d, int32_t row)
+{
+    // Rows come in runs along the band: a few at a time, outward.
+    static const int32_t kRun = 16;
+    if (row < 0 || row >= d->rows || (row >= d->made_begin && row < d->made_end))
+        return;
+    if (d->made_begin >= d->made_end) {
+        d->made_begin = std::max(0, row - kRun / 2);
+        d->made_end = std::min(d->rows, row + kRun / 2);
+        s_MakeDeferredRows(d, d->made_begin, d->made_end);
+    } else if (row >= d->made_end) {
+        const int32_t to = std::min(d->rows, std::max(row + 1, d->made_end + kRun));
+        s_MakeDeferredRows(d, d->made_end, to);
+        d->made_end = to;
+    } else {
+        const int32_t from = std::max(0, std::min(row, d->made_begin - kRun));
+        s_MakeDeferredRows(d, from, d->made_begin);
+        d->made_begin = from;
+    }
+}
+
+void Tovin_DeferredRowsMakeAll(Tovin_DeferredRows* d)
+{
+    if (d->made_begin <= 0 && d->made_end >= d->rows)
+        return;
+    if (d->made_begin >= d->made_end) {
+        s_MakeDeferredRows(d, 0, d->rows);
+    } else {
+        s_MakeDeferredRows(d, 0, d->made_begin);
+        s_MakeDeferredRows(d, d->made_end, d->rows);
+    }
+    d->made_begin = 0;
+    d->made_end = d->rows;
+}
+
 int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
                                 const Tovin_MatrixInfo* info, const double* query_prob,
                                 const double* subject_prob, FTovinCalcLambda calc_lambda,
@@ -460,6 +613,18 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
     *lambda_ratio_out = ratio;
     const double corrected = info->ungapped_lambda / ratio;
 
+    if (info->position_based && info->deferred_rows && cols == kTovinCompoAlphsize
+        && info->start_log_ratios) {
+        // The rows are made as the aligner reaches them.
+        Tovin_DeferredRows* d = info->deferred_rows;
+        d->matrix = matrix;
+        d->info = info;
+        d->rows = rows;
+        d->made_begin = d->made_end = 0;
+        d->lambda = corrected;
+        memcpy(d->subject_prob, subject_prob, sizeof d->subject_prob);
+        return 0;
+    }
     if (info->position_based) {
         // A row of the usual alphabet on the stack: this runs for every subject.
         double stack_row[kTovinCompoAlphsize];
@@ -469,6 +634,11 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
             return -1;
         for (int i = 0; i < rows; ++i) {
             const double* ratios = info->start_freq_ratios[i];
+            if (cols == kTovinCompoAlphsize && info->start_log_ratios) {
+                Tovin_ScaledProfileRow(matrix[i], info->start_log_ratios[i], ratios, start[i],
+                                       subject_prob, corrected);
+                continue;
+            }
             if (const double* logs = info->start_log_ratios ? info->start_log_ratios[i] : nullptr) {
                 // The same doubles as from the ratios themselves, two
                 // divisions at once.

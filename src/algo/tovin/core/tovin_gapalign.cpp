@@ -572,15 +572,15 @@ TOVIN_AVX2 static inline __m256i s_RowScores(const SRowBanks& r, __m256i residue
 }
 
 /// One state byte per lane, as the scalar pass writes them.
+/// (The states fit a byte: each lane's low byte is its state.)
 TOVIN_AVX2 static inline void s_StoreStates(uint8_t* to, __m256i states)
 {
-    const __m256i words = _mm256_packus_epi32(states, states);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const uint32_t low = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
-    const uint32_t high =
-        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
-    const uint64_t all = low | static_cast<uint64_t>(high) << 32;
-    memcpy(to, &all, 8);
+    const __m256i low_bytes = _mm256_setr_epi8(
+        0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(states, low_bytes),
+                                                      _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(bytes));
 }
 
 /// How many rows ahead of the band a row's scores are asked for: a
@@ -753,6 +753,95 @@ struct SVectorBand {
     }
 };
 
+/// What a row's pass carries from one block of eight columns to the next.
+struct SRowPass8 {
+    __m256i h_carry, g_carry, s_carry;
+    int32_t first_alive, last_alive, row_best_b;
+};
+
+/// The vector pass's constants.
+struct SPassConsts8 {
+    __m256i vertical, horizontal, aligned, subject_gap, neg, lanes, goe, goe_and_one, ge, xdrop,
+        open_less_ge;
+};
+
+/// Columns b0 to b0 + 7 of a row; with kFull all are inside the band,
+/// which saves the lane masks.  `shift` is each lane's column times the
+/// extension less the opening.
+template <bool kTraceback, bool kFull>
+TOVIN_AVX2 __attribute__((always_inline)) static inline void s_Block8(
+    SRowPass8& p, const SPassConsts8& k, const SRowBanks& rows, int32_t b0, int32_t b_size,
+    __m256i shift, int32_t* H, int32_t* E, const uint8_t* columns, uint8_t* states)
+{
+    __m256i valid = k.neg;
+    if (!kFull)
+        valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(b_size),
+                                   _mm256_add_epi32(_mm256_set1_epi32(b0), k.lanes));
+    const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
+    const __m256i residues =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(columns + b0)));
+    const __m256i diagonal =
+        _mm256_add_epi32(s_Up1(h_prev, p.h_carry), s_RowScores(rows, residues));
+    p.h_carry = s_TopLane(h_prev);
+    const __m256i d = _mm256_max_epi32(diagonal, e);
+    __m256i g = _mm256_add_epi32(d, shift);
+    if (!kFull)
+        g = _mm256_blendv_epi8(k.neg, g, valid);
+    const __m256i g_scan = s_ScanMax(g, p.g_carry, k.neg);
+    const __m256i row_gap = _mm256_sub_epi32(_mm256_sub_epi32(s_Up1(g_scan, p.g_carry), shift),
+                                             k.open_less_ge);
+    p.g_carry = s_TopLane(g_scan);
+    __m256i s = _mm256_max_epi32(d, row_gap);
+    if (!kFull)
+        s = _mm256_blendv_epi8(k.neg, s, valid);
+    const __m256i above = _mm256_cmpgt_epi32(s, p.s_carry);
+    __m256i floor;
+    if (kFull ? _mm256_testz_si256(above, above) : _mm256_testz_si256(above, valid)) {
+        floor = _mm256_sub_epi32(p.s_carry, k.xdrop);
+    } else {
+        // A new best in these lanes: each lane's floor follows the best of
+        // the lanes before it.
+        const __m256i s_scan = s_ScanMax(s, p.s_carry, k.neg);
+        const __m256i before = s_Up1(s_scan, p.s_carry);
+        floor = _mm256_sub_epi32(before, k.xdrop);
+        const int raised =
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(s, before)));
+        p.row_best_b = b0 + 31 - __builtin_clz(static_cast<unsigned>(raised));
+        p.s_carry = s_TopLane(s_scan);
+    }
+    const __m256i dead = _mm256_cmpgt_epi32(floor, s);
+    if (kTraceback) {
+        __m256i op = _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi32(e, diagonal));
+        op = _mm256_andnot_si256(_mm256_cmpgt_epi32(row_gap, d), op);  // in query: 0
+        const __m256i open_less_one = _mm256_sub_epi32(s, k.goe_and_one);
+        op = _mm256_or_si256(
+            op, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(e, k.ge), open_less_one),
+                                 k.vertical));
+        op = _mm256_or_si256(
+            op,
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(row_gap, k.ge), open_less_one),
+                             k.horizontal));
+        s_StoreStates(states, op);
+    }
+    int living;
+    if (kFull) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
+        living = ~_mm256_movemask_ps(_mm256_castsi256_ps(dead)) & 0xff;
+    } else {
+        const __m256i alive = _mm256_andnot_si256(dead, valid);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
+        living = _mm256_movemask_ps(_mm256_castsi256_ps(alive));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
+                        _mm256_max_epi32(_mm256_sub_epi32(s, k.goe), _mm256_sub_epi32(e, k.ge)));
+    if (living) {
+        if (p.first_alive < 0)
+            p.first_alive = b0 + __builtin_ctz(static_cast<unsigned>(living));
+        p.last_alive = b0 + 31 - __builtin_clz(static_cast<unsigned>(living));
+    }
+}
+
 /// The X-drop pass of s_XDropCore without fences, eight columns at a time;
 /// -1 (nothing done) when a column holds a residue the lookup lacks.
 template <bool kTraceback, class TRowOf, class TSlotOf, class TColumnOf>
@@ -766,17 +855,20 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlot
         return 0;
     int32_t* const H = band.H;
     int32_t* const E = band.E;
-    const __m256i v_vertical = _mm256_set1_epi32(kStateVerticalExt);
-    const __m256i v_horizontal = _mm256_set1_epi32(kStateHorizontalExt);
-    const __m256i v_aligned = _mm256_set1_epi32(eGapOpAligned);
-    const __m256i v_subject_gap = _mm256_set1_epi32(eGapOpGapInSubject);
-    const __m256i neg = _mm256_set1_epi32(kMinusInfinity);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i lane_gaps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(gap_extend));
-    const __m256i v_goe = _mm256_set1_epi32(goe);
-    const __m256i v_ge = _mm256_set1_epi32(gap_extend);
-    const __m256i v_xdrop = _mm256_set1_epi32(x_drop);
-    const __m256i v_open_less_ge = _mm256_set1_epi32(goe - gap_extend);
+    SPassConsts8 k;
+    k.vertical = _mm256_set1_epi32(kStateVerticalExt);
+    k.horizontal = _mm256_set1_epi32(kStateHorizontalExt);
+    k.aligned = _mm256_set1_epi32(eGapOpAligned);
+    k.subject_gap = _mm256_set1_epi32(eGapOpGapInSubject);
+    k.neg = _mm256_set1_epi32(kMinusInfinity);
+    k.lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    k.goe = _mm256_set1_epi32(goe);
+    k.goe_and_one = _mm256_set1_epi32(goe + 1);
+    k.ge = _mm256_set1_epi32(gap_extend);
+    k.xdrop = _mm256_set1_epi32(x_drop);
+    k.open_less_ge = _mm256_set1_epi32(goe - gap_extend);
+    const __m256i lane_gaps = _mm256_mullo_epi32(k.lanes, k.ge);
+    const __m256i shift_step = _mm256_set1_epi32(8 * gap_extend);
 
     for (int32_t a = 1; a <= M; ++a) {
         const int32_t* row = band.Row(row_of, slot_of, a);
@@ -786,74 +878,22 @@ TOVIN_AVX2 static int32_t s_XDropAvx2(int32_t M, int32_t N, TRowOf row_of, TSlot
         if (!band.BeginRow(a, 8))
             break;
         const int32_t b_size = band.b_size, row_first_b = band.row_first_b;
-        const __m256i size = _mm256_set1_epi32(b_size);
-        __m256i h_carry = neg, g_carry = neg, s_carry = _mm256_set1_epi32(band.best);
-        int32_t first_alive = -1, last_alive = -1, row_best_b = -1;
-        for (int32_t b0 = band.first_b; b0 < b_size; b0 += 8) {
-            const __m256i b = _mm256_add_epi32(_mm256_set1_epi32(b0), lanes);
-            const __m256i valid = _mm256_cmpgt_epi32(size, b);
-            const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
-            const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
-            const __m256i residues = _mm256_cvtepu8_epi32(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band.columns + b0)));
-            const __m256i diagonal =
-                _mm256_add_epi32(s_Up1(h_prev, h_carry), s_RowScores(rows, residues));
-            h_carry = s_TopLane(h_prev);
-            const __m256i d = _mm256_max_epi32(diagonal, e);
-            // c * ge - goe, with c the lane's column
-            const __m256i shift = _mm256_sub_epi32(
-                _mm256_add_epi32(_mm256_set1_epi32(b0 * gap_extend), lane_gaps), v_goe);
-            const __m256i g = _mm256_blendv_epi8(neg, _mm256_add_epi32(d, shift), valid);
-            const __m256i g_scan = s_ScanMax(g, g_carry, neg);
-            const __m256i row_gap = _mm256_sub_epi32(
-                _mm256_sub_epi32(s_Up1(g_scan, g_carry), shift), v_open_less_ge);
-            g_carry = s_TopLane(g_scan);
-            const __m256i s = _mm256_blendv_epi8(neg, _mm256_max_epi32(d, row_gap), valid);
-            __m256i floor;
-            if (_mm256_testz_si256(_mm256_cmpgt_epi32(s, s_carry), valid)) {
-                floor = _mm256_sub_epi32(s_carry, v_xdrop);
-            } else {
-                // A new best in these lanes: each lane's floor follows the
-                // best of the lanes before it.
-                const __m256i s_scan = s_ScanMax(s, s_carry, neg);
-                const __m256i before = s_Up1(s_scan, s_carry);
-                floor = _mm256_sub_epi32(before, v_xdrop);
-                const int raised = _mm256_movemask_ps(
-                    _mm256_castsi256_ps(_mm256_cmpgt_epi32(s, before)));
-                row_best_b = b0 + 31 - __builtin_clz(static_cast<unsigned>(raised));
-                s_carry = s_TopLane(s_scan);
-            }
-            const __m256i alive = _mm256_andnot_si256(_mm256_cmpgt_epi32(floor, s), valid);
-            if (kTraceback) {
-                const __m256i open = _mm256_sub_epi32(s, v_goe);
-                __m256i op = _mm256_blendv_epi8(v_aligned, v_subject_gap,
-                                                _mm256_cmpgt_epi32(e, diagonal));
-                op = _mm256_andnot_si256(_mm256_cmpgt_epi32(row_gap, d), op);  // in query: 0
-                const __m256i open_less_one = _mm256_sub_epi32(open, _mm256_set1_epi32(1));
-                op = _mm256_or_si256(op, _mm256_and_si256(_mm256_cmpgt_epi32(
-                                                              _mm256_sub_epi32(e, v_ge),
-                                                              open_less_one),
-                                                          v_vertical));
-                op = _mm256_or_si256(op, _mm256_and_si256(_mm256_cmpgt_epi32(
-                                                              _mm256_sub_epi32(row_gap, v_ge),
-                                                              open_less_one),
-                                                          v_horizontal));
-                s_StoreStates(band.states + (b0 - row_first_b), op);
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0),
-                                _mm256_blendv_epi8(neg, s, alive));
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(E + b0),
-                _mm256_max_epi32(_mm256_sub_epi32(s, v_goe), _mm256_sub_epi32(e, v_ge)));
-            const int living = _mm256_movemask_ps(_mm256_castsi256_ps(alive));
-            if (living) {
-                if (first_alive < 0)
-                    first_alive = b0 + __builtin_ctz(static_cast<unsigned>(living));
-                last_alive = b0 + 31 - __builtin_clz(static_cast<unsigned>(living));
-            }
+        SRowPass8 p{k.neg, k.neg, _mm256_set1_epi32(band.best), -1, -1, -1};
+        int32_t b0 = band.first_b;
+        // c * ge - goe, with c the lane's column
+        __m256i shift =
+            _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(b0 * gap_extend), lane_gaps), k.goe);
+        for (; b0 + 8 <= b_size; b0 += 8) {
+            s_Block8<kTraceback, true>(p, k, rows, b0, b_size, shift, H, E, band.columns,
+                                       kTraceback ? band.states + (b0 - row_first_b) : nullptr);
+            shift = _mm256_add_epi32(shift, shift_step);
         }
-        if (!band.EndRow(a, first_alive, last_alive, row_best_b, _mm256_cvtsi256_si32(s_carry),
-                         _mm256_cvtsi256_si32(g_carry)))
+        if (b0 < b_size)
+            s_Block8<kTraceback, false>(p, k, rows, b0, b_size, shift, H, E, band.columns,
+                                        kTraceback ? band.states + (b0 - row_first_b)
+                                                   : nullptr);
+        if (!band.EndRow(a, p.first_alive, p.last_alive, p.row_best_b,
+                         _mm256_cvtsi256_si32(p.s_carry), _mm256_cvtsi256_si32(p.g_carry)))
             break;
     }
     return band.Finish(a_offset, b_offset);
@@ -925,6 +965,8 @@ TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of, T
     const __m512i v_ge = _mm512_set1_epi32(gap_extend);
     const __m512i v_xdrop = _mm512_set1_epi32(x_drop);
     const __m512i v_open_less_ge = _mm512_set1_epi32(goe - gap_extend);
+    const __m512i v_sixteen = _mm512_set1_epi32(16);
+    const __m512i shift_step = _mm512_set1_epi32(16 * gap_extend);
 
     for (int32_t a = 1; a <= M; ++a) {
         const int32_t* row = band.Row(row_of, slot_of, a);
@@ -939,8 +981,13 @@ TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of, T
         const __m512i size = _mm512_set1_epi32(b_size);
         __m512i h_carry = neg, g_carry = neg, s_carry = _mm512_set1_epi32(band.best);
         int32_t first_alive = -1, last_alive = -1, row_best_b = -1;
-        for (int32_t b0 = band.first_b; b0 < b_size; b0 += 16) {
-            const __m512i b = _mm512_add_epi32(_mm512_set1_epi32(b0), lanes);
+        // Each lane's column, and c * ge - goe, carried from block to block.
+        __m512i b = _mm512_add_epi32(_mm512_set1_epi32(band.first_b), lanes);
+        __m512i shift = _mm512_sub_epi32(
+            _mm512_add_epi32(_mm512_set1_epi32(band.first_b * gap_extend), lane_gaps), v_goe);
+        for (int32_t b0 = band.first_b; b0 < b_size;
+             b0 += 16, b = _mm512_add_epi32(b, v_sixteen),
+                     shift = _mm512_add_epi32(shift, shift_step)) {
             const __mmask16 valid = _mm512_cmpgt_epi32_mask(size, b);
             const __m512i h_prev = _mm512_loadu_si512(H + b0);
             const __m512i e = _mm512_loadu_si512(E + b0);
@@ -951,8 +998,6 @@ TOVIN_AVX512 static int32_t s_XDropAvx512(int32_t M, int32_t N, TRowOf row_of, T
                                  _mm512_permutex2var_epi32(row_low, residues, row_high));
             h_carry = h_prev;
             const __m512i d = _mm512_max_epi32(diagonal, e);
-            const __m512i shift = _mm512_sub_epi32(
-                _mm512_add_epi32(_mm512_set1_epi32(b0 * gap_extend), lane_gaps), v_goe);
             const __m512i g = _mm512_mask_mov_epi32(neg, valid, _mm512_add_epi32(d, shift));
             const __m512i g_scan = s_ScanMax16(g, g_carry, neg);
             const __m512i row_gap = _mm512_sub_epi32(
@@ -1017,9 +1062,19 @@ static int32_t s_XDropAlign(const uint8_t* A, const uint8_t* B, int32_t M, int32
     int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
     int32_t* const* matrix = ga->score_block->score_matrix ? ga->score_block->score_matrix->scores
                                                            : nullptr;
+    Tovin_DeferredRows* deferred = pssm ? ga->deferred_rows : nullptr;
+    if (!kTraceback && deferred) {
+        // The score-only passes read every row as it is.
+        Tovin_DeferredRowsMakeAll(deferred);
+        deferred = nullptr;
+    }
     auto row_of = [=](int32_t a) -> const int32_t* {
-        if (pssm)
-            return pssm[pssm_from_end ? M - a : query_offset + a];
+        if (pssm) {
+            const int32_t r = pssm_from_end ? M - a : query_offset + a;
+            if (kTraceback)
+                s_RowReady(deferred, r);
+            return pssm[r];
+        }
         return matrix[kReverse ? A[M - a] : A[a]];
     };
     auto column_of = [=](int32_t b) { return kReverse ? B[N - b] : B[b]; };
@@ -1109,6 +1164,8 @@ static int32_t s_Lattice(const uint8_t* A, const uint8_t* B, int32_t M, int32_t 
         return 0;
     int32_t** matrix = ga->uses_pssm ? ga->score_block->pssm->matrix->scores
                                      : ga->score_block->score_matrix->scores;
+    if (ga->uses_pssm && ga->deferred_rows)
+        Tovin_DeferredRowsMakeAll(ga->deferred_rows);
     GapDPCell* cells = ga->dp_cells;
     cells[0].score = 0;
     cells[0].gap_score = -goe;

@@ -53,9 +53,12 @@ int32_t s_MixedFrameCore(const uint8_t* P, const uint8_t* X, int32_t M, int32_t 
     int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
     int32_t* const* matrix =
         ga->score_block->score_matrix ? ga->score_block->score_matrix->scores : nullptr;
+    Tovin_DeferredRows* const deferred = pssm ? ga->deferred_rows : nullptr;
     auto row_of = [=](int32_t i) -> const int32_t* {
-        if (pssm)
+        if (pssm) {
+            s_RowReady(deferred, reversed ? M - i : query_offset + i);
             return pssm[reversed ? M - i : query_offset + i];
+        }
         return matrix[reversed ? P[-i] : P[i]];
     };
     auto column_of = [=](int32_t j) { return reversed ? X[-j] : X[j - 2]; };

@@ -4,10 +4,18 @@
 /// Extension variants used only inside the engine's gapped stages.
 
 #include <algo/tovin/core/tovin_gapalign.hpp>
+#include <algo/tovin/composition/composition_adjust.hpp>
 
 #include <cstdlib>
 
 namespace vorn {
+
+/// Row r of a PSSM whose rows are made as they are read, made.
+inline void s_RowReady(Tovin_DeferredRows* deferred, int32_t r)
+{
+    if (deferred && (r < deferred->made_begin || r >= deferred->made_end))
+        Tovin_DeferredRowsMake(deferred, r);
+}
 
 /// Score-only X-drop extension whose gaps lie on a lattice of every tenth
 /// row and column; a cheap first look at weak queries.

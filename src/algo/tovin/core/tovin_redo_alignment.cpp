@@ -121,7 +121,7 @@ struct SPssmCopy {
     std::vector<int*>     score_rows;
     std::vector<int>      scores;
     std::vector<double*>  ratio_rows;
-    std::vector<double>   ratios;
+    std::vector<double>   ratios;  // one row of zeros, for rows without ratios
     std::vector<double>   background;
 
     bool Make(const SZevOvezoScoreMatrix* p, int32_t rows)
@@ -131,20 +131,18 @@ struct SPssmCopy {
             score_rows.resize(n ? n : 1);
             scores.resize(n * kTovinCompoAlphsize);
             ratio_rows.resize(n ? n : 1);
-            ratios.resize(n * kTovinCompoAlphsize);
+            ratios.assign(kTovinCompoAlphsize, 0.0);
             background.assign(n ? n : 1, 0.0);
         } catch (const std::bad_alloc&) {
             return false;
         }
+        // The ratios are only read: the original's rows serve.
         for (size_t i = 0; i < n; ++i) {
             score_rows[i] = &scores[i * kTovinCompoAlphsize];
-            ratio_rows[i] = &ratios[i * kTovinCompoAlphsize];
             memcpy(score_rows[i], p->matrix->scores[i], kTovinCompoAlphsize * sizeof(int));
-            if (p->frequency_ratios && p->frequency_ratios[i])
-                memcpy(ratio_rows[i], p->frequency_ratios[i],
-                       kTovinCompoAlphsize * sizeof(double));
-            else
-                std::fill(ratio_rows[i], ratio_rows[i] + kTovinCompoAlphsize, 0.0);
+            ratio_rows[i] = p->frequency_ratios && p->frequency_ratios[i]
+                                ? p->frequency_ratios[i]
+                                : ratios.data();
         }
         matrix.scores = score_rows.data();
         matrix.ncols = n;
@@ -300,6 +298,7 @@ struct SThreadWork {
     TovinCompo_GappingContext   gap_context{};
     Tovin_RedoAlignParams*      redo_params = nullptr;
     int32_t**                   matrix = nullptr;
+    Tovin_DeferredRows          deferred{};            // matrix's rows, as read
     Tovin_ForbiddenRanges       forbidden{};
     bool                        has_forbidden = false;
     int32_t                     composition_test_index = 0;
@@ -342,8 +341,17 @@ void s_ThreadWorkFree(SThreadWork* w, SPssmCopy* keep = nullptr)
 }
 
 /// One query record per context, with the context's word keys.
+/// The composition and word keys of the last one-context query, with its
+/// residues: a profile's lists come one after the other, each a call.
+struct SRecordMemo {
+    std::vector<uint8_t>  sequence;
+    Tovin_AaComposition   composition{};
+    std::vector<uint64_t> words;
+    bool                  valid = false;
+};
+
 int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_SequenceBlk* query,
-                       const TovinQueryInfo* query_info)
+                       const TovinQueryInfo* query_info, SRecordMemo* memo)
 {
     w->query_records = static_cast<TovinCompo_QueryRecord*>(
         calloc(w->num_contexts, sizeof(TovinCompo_QueryRecord)));
@@ -356,6 +364,19 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
         r.sequence = query->sequence + ctx.query_offset;
         r.length = ctx.context_length;
         r.eff_search_space = static_cast<double>(ctx.eff_searchsp);
+        const bool one = memo && w->num_contexts == 1 && program != eProgTovinx && r.length > 0;
+        const size_t n_words =
+            r.length >= kCompoWordLength ? size_t(r.length) - kCompoWordLength + 1 : 0;
+        if (one && memo->valid && memo->sequence.size() == size_t(r.length)
+            && memcmp(memo->sequence.data(), r.sequence, r.length) == 0) {
+            r.composition = memo->composition;
+            if (n_words) {
+                if (!(r.words = static_cast<uint64_t*>(malloc(n_words * sizeof(uint64_t)))))
+                    return -1;
+                memcpy(r.words, memo->words.data(), n_words * sizeof(uint64_t));
+            }
+            continue;
+        }
         if (program != eProgTovinx)
             Tovin_ReadAaComposition(&r.composition, kTovinCompoAlphsize, r.sequence, r.length);
         if (r.length >= kCompoWordLength) {
@@ -369,6 +390,17 @@ int s_FillQueryRecords(SThreadWork* w, ETovinProgramType program, const TOVIN_Se
                 key = ((key << 5) & mask) + r.sequence[i + kCompoWordLength - 1];
                 r.words[i] = key;
             }
+        }
+        if (one) {
+            memo->valid = false;
+            try {
+                memo->sequence.assign(r.sequence, r.sequence + r.length);
+                memo->words.assign(r.words, r.words + n_words);
+            } catch (const std::bad_alloc&) {
+                continue;  // the next call reads the query again
+            }
+            memo->composition = r.composition;
+            memo->valid = true;
         }
     }
     return 0;
@@ -531,10 +563,14 @@ struct SStartEntry {
     std::vector<double>  start_freq_ratios; // the same, as a later pair's take them
     double               ungapped_lambda = 0.0;
     int32_t              start_low = 0, start_high = 0;  // as the info keeps them
+    // The start lambda's bins of an info of bins_rows rows, or none.
+    std::vector<uint16_t> start_bins;
+    int32_t              bins_rows = 0;
 
     size_t Bytes() const
     {
         return sizeof(SStartEntry) + before.matrix_name.size()
+               + start_bins.size() * sizeof(uint16_t)
                + start_matrix.size() * sizeof(int32_t)
                + (start_log_ratios.size() + start_freq_ratios.size()) * sizeof(double);
     }
@@ -614,6 +650,14 @@ struct TovinRedoStartCache {
     // would cost more than the pair's rescoring.
     Tovin_MatrixInfo*          spare_info = nullptr;
     int32_t                    spare_info_rows = 0;
+    // The entry whose rows the spare info holds, and the same for the info
+    // taken by the call in progress: the lists come profile by profile, and
+    // the next pair of the same profile need not copy them again.  Held, so
+    // that no later entry takes its address.
+    TStartEntry                spare_info_holds;
+    Tovin_MatrixInfo*          taken_info = nullptr;
+    TStartEntry                taken_holds;
+    SRecordMemo                record_memo;
 
     TovinRedoStartCache() = default;
     TovinRedoStartCache(const TovinRedoStartCache&) = delete;
@@ -697,7 +741,10 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     if (!info->start_log_ratios
         && !(info->start_log_ratios = Qmv_DenseMatrixNew(info->rows, info->cols)))
         return false;
-    for (int32_t i = 0; i < before.rows; ++i) {
+    const bool held = info == cache->taken_info && cache->taken_holds == cache->entry;
+    if (info == cache->taken_info)
+        cache->taken_holds = cache->entry;
+    for (int32_t i = 0; i < before.rows && !held; ++i) {
         const size_t at = size_t(i) * kTovinCompoAlphsize;
         memcpy(info->start_matrix[i], &e.start_matrix[at], kTovinCompoAlphsize * sizeof(int32_t));
         memcpy(info->start_log_ratios[i], &e.start_log_ratios[at],
@@ -709,6 +756,8 @@ bool s_StartFromCache(TovinRedoStartCache* cache, int64_t key, const SStartState
     info->start_low = e.start_low;
     info->start_high = e.start_high;
     info->start_range_kept = 1;
+    info->start_bins =
+        !e.start_bins.empty() && e.bins_rows == info->rows ? e.start_bins.data() : nullptr;
     return true;
 }
 
@@ -746,13 +795,17 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
 {
     Tovin_MatrixInfo* info = nullptr;
     int32_t room = rows;
+    if (cache)
+        cache->taken_holds.reset();
     if (cache && cache->spare_info && cache->spare_info_rows >= rows) {
         info = cache->spare_info;
         room = cache->spare_info_rows;
         cache->spare_info = nullptr;
+        cache->taken_holds = std::move(cache->spare_info_holds);
     } else {
         if (cache) {
             Tovin_MatrixInfoFree(&cache->spare_info);
+            cache->spare_info_holds.reset();
             room = std::max(rows, cache->spare_info_rows);
         }
         info = Tovin_MatrixInfoNew(room, kTovinCompoAlphsize, 1);
@@ -766,10 +819,14 @@ Tovin_MatrixInfo* s_TakeMatrixInfo(TovinRedoStartCache* cache, int32_t rows, int
         Tovin_MatrixInfoFree(&info);
         return nullptr;
     }
-    if (cache)
+    if (cache) {
         cache->spare_info_rows = room;
+        cache->taken_info = info;
+    }
     free(info->matrix_name);
     info->matrix_name = nullptr;
+    info->deferred_rows = nullptr;
+    info->start_bins = nullptr;
     info->rows = rows;
     info->ungapped_lambda = 0.0;
     info->start_low = info->start_high = 0;
@@ -856,6 +913,14 @@ void s_StartToCache(TovinRedoStartCache* cache, int64_t key, const SStartState& 
     e->ungapped_lambda = info->ungapped_lambda;
     e->start_low = info->start_low;
     e->start_high = info->start_high;
+    try {
+        e->start_bins.resize(size_t(info->rows) * kTovinCompoTrueAlphsize);
+        e->bins_rows = info->rows;
+        if (!Tovin_MakeStartBins(info, e->start_bins.data()))
+            e->start_bins.clear();
+    } catch (const std::bad_alloc&) {
+        e->start_bins.clear();  // the slower histogram serves
+    }
     e->psi_after = SKarlinSlot::Of(sbp->karlin_psi);
     e->gap_psi_after = SKarlinSlot::Of(sbp->karlin_gap_psi);
     cache->key = key;
@@ -1153,7 +1218,9 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                             const TovinExtensionParameters* ext_params,
                             const TovinHitSavingParameters* hit_params,
                             const ZEVOvezoOptions* psi_options, TovinHSPResults* results,
-                            TovinRedoStartCache* cache, int64_t key, bool profile_alone)
+                            TovinRedoStartCache* cache, int64_t key, bool profile_alone,
+                            FTovinProfileRatios ratios = nullptr,
+                            void* ratios_context = nullptr)
 {
     if (!query || !query_info || !sbp || !scoring_params || !ext_params || !ext_params->options
         || !hit_params || !hit_params->options || (!seq_src && (!subject || !this_match)))
@@ -1186,9 +1253,12 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
         || (position_based && query_length <= 0))
         return -1;
 
+    // The rescoring writes only the threads' copies of the scores: the
+    // search's own are not saved and restored for every pair.
+    const int saved_mode = 0;
     TovinCompo_SavedSearch* saved =
-        s_SavedSearchNew(query_length, num_contexts, working_mode, position_based);
-    if (!saved || s_SaveInitialSearch(saved, sbp, scoring_params, query_length, working_mode,
+        s_SavedSearchNew(query_length, num_contexts, saved_mode, position_based);
+    if (!saved || s_SaveInitialSearch(saved, sbp, scoring_params, query_length, saved_mode,
                                       position_based)) {
         s_SavedSearchFree(saved);
         return -1;
@@ -1250,7 +1320,9 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
                 status = -1;
                 break;
             }
-        if (status || s_FillQueryRecords(w, program, query, query_info)) {
+        if (status
+            || s_FillQueryRecords(w, program, query, query_info,
+                                  cache ? &cache->record_memo : nullptr)) {
             status = -1;
             break;
         }
@@ -1327,6 +1399,13 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             const SStartState before =
                 s_StartState(matrix_name, factor, start_rows, with_k, w->sbp);
             if (!s_StartFromCache(cache, key, before, info, w->sbp)) {
+                if (cache && info == cache->taken_info)
+                    cache->taken_holds.reset();
+                if (ratios && !ratios(ratios_context, key)) {
+                    Tovin_MatrixInfoFree(&info);
+                    status = -1;
+                    break;
+                }
                 TovinRedoStartCache own_tables;
                 TovinRedoStartCache* tables = cache ? cache : &own_tables;
                 s_ZeroMatrixRows(info, start_rows);
@@ -1383,6 +1462,13 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             break;
         }
         w->matrix = position_based ? w->sbp->pssm->matrix->scores : w->sbp->score_matrix->scores;
+        if (position_based && !smith_waterman) {
+            // The X-drop passes read the rows their bands reach; the
+            // Smith-Waterman pass reads them all.
+            Tovin_DeferredRowsReset(&w->deferred);
+            w->redo_params->matrix_info->deferred_rows = &w->deferred;
+            w->gap_align->deferred_rows = &w->deferred;
+        }
         w->composition_test_index = ext_options->unified_p;
     }
 
@@ -1486,11 +1572,18 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
     if (cache && position_based && work[0] && work[0]->redo_params
         && work[0]->redo_params->matrix_info && !cache->spare_info) {
         cache->spare_info = work[0]->redo_params->matrix_info;
+        cache->spare_info->deferred_rows = nullptr;
+        if (cache->spare_info == cache->taken_info)
+            cache->spare_info_holds = std::move(cache->taken_holds);
         work[0]->redo_params->matrix_info = nullptr;
+    }
+    if (cache) {
+        cache->taken_info = nullptr;
+        cache->taken_holds.reset();
     }
     for (uint32_t t = 0; t < threads; ++t)
         s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spare_pssm : nullptr);
-    s_RestoreSearch(sbp, scoring_params, saved, query_length, working_mode, position_based);
+    s_RestoreSearch(sbp, scoring_params, saved, query_length, saved_mode, position_based);
     s_SavedSearchFree(saved);
     return status ? -1 : 0;
 }
@@ -1520,11 +1613,11 @@ int16_t Tovin_RedoAlignmentCoreCached(
     TovinScoreBlk* sbp, TOVIN_SequenceBlk* subject, TovinHSPList* this_match,
     TovinScoringParameters* scoring_params, const TovinExtensionParameters* ext_params,
     const TovinHitSavingParameters* hit_params, const ZEVOvezoOptions* psi_options,
-    TovinRedoStartCache* cache, int64_t key)
+    TovinRedoStartCache* cache, int64_t key, FTovinProfileRatios ratios, void* ratios_context)
 {
     return s_RedoAlignmentCore(program, 1, query, query_info, sbp, subject, nullptr, 0,
                                this_match, nullptr, scoring_params, ext_params, hit_params,
-                               psi_options, nullptr, cache, key, true);
+                               psi_options, nullptr, cache, key, true, ratios, ratios_context);
 }
 
 int16_t Tovin_RedoAlignmentCore(ETovinProgramType program, TOVIN_SequenceBlk* query,

@@ -375,6 +375,43 @@ int16_t s_FillKarlinSlots(TovinScoreBlk* sbp, const TovinQueryInfo* query_info)
 /// whose rows are rescaled to the query and attached for the realignment.
 /// The profile is the query side of the alignment, the user query the
 /// subject, as in the preliminary stage that found the HSPs.
+/// Where a profile's frequencies are converted into the rescoring's rows.
+struct SProfileRatios {
+    const int32_t* freq_rows;
+    const int32_t* starts;
+    int32_t        columns;
+    int32_t        profile_length;
+    double**       freq;
+    int32_t*       freq_oid;  // the profile whose frequencies the rows hold
+};
+
+/// The frequencies of profile `key` in the rows, checked: the rescoring
+/// asks for them only when it has to make the profile's start matrix, and
+/// the lists come profile by profile, so that each profile's are converted
+/// once.  False when a row is not a distribution.
+bool s_FillProfileRatios(void* context, int64_t key)
+{
+    const SProfileRatios& r = *static_cast<const SProfileRatios*>(context);
+    const int32_t oid = static_cast<int32_t>(key);
+    if (oid == *r.freq_oid)
+        return true;
+    bool distributions = true;
+    for (int32_t p = 0; p < r.profile_length && distributions; ++p) {
+        const int32_t* in = r.freq_rows
+            ? r.freq_rows + (static_cast<size_t>(r.starts[oid]) + p) * r.columns
+            : nullptr;
+        distributions = !in || !TovinRPSFreqRowCheck(in, r.columns, nullptr);
+        for (int32_t c = 0; c < kRPSProfileRowSize; ++c)
+            r.freq[p][c] = in && c < r.columns ? in[c] / 1.0e9 : 0.0;
+    }
+    if (!distributions) {
+        *r.freq_oid = -1;  // the rows hold part of it
+        return false;
+    }
+    *r.freq_oid = oid;
+    return true;
+}
+
 int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
                            TOVIN_SequenceBlk* query, TovinQueryInfo* query_info,
                            SThreadLocalData* tld, const ZEVOvezoOptions* psi_options,
@@ -537,26 +574,6 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
         } else if (cbs) {
             profile_rows = cbs_rows.data();
             freq = cbs_freq_rows.data();
-            // The lists come profile by profile and the rescoring only reads
-            // the frequencies: each profile's are converted once, and checked
-            // then, as only the profiles hit are ever read.
-            if (oid != freq_oid) {
-                bool distributions = true;
-                for (int32_t p = 0; p < profile_length && distributions; ++p) {
-                    const int32_t* in = freq_rows
-                        ? freq_rows + (static_cast<size_t>(starts[oid]) + p) * columns
-                        : nullptr;
-                    distributions = !in || !TovinRPSFreqRowCheck(in, columns, nullptr);
-                    for (int32_t c = 0; c < kRPSProfileRowSize; ++c)
-                        freq[p][c] = in && c < columns ? in[c] / 1.0e9 : 0.0;
-                }
-                if (!distributions) {
-                    Tovin_HSPListFree(list);
-                    status = -1;
-                    break;
-                }
-                freq_oid = oid;
-            }
         }
         sbp->pssm->matrix->scores = profile_rows;
         if (!(translated && !cbs)) {
@@ -581,10 +598,11 @@ int16_t s_ProfileTraceback(ETovinProgramType program, TovinHSPStream* stream,
             sbp->pssm->frequency_ratios = freq;
             const int32_t query_index = list->query_index;
             list->query_index = 0;
+            SProfileRatios ratios{freq_rows, starts, columns, profile_length, freq, &freq_oid};
             status = Tovin_RedoAlignmentCoreCached(program, consensus, profile_info, sbp,
                                                    one_query, list, &scoring, tld->extension,
                                                    tld->hit_saving, psi_options, start_cache,
-                                                   oid);
+                                                   oid, s_FillProfileRatios, &ratios);
             list->query_index = query_index;
             sbp->pssm->frequency_ratios = nullptr;
             if (!status)

@@ -275,6 +275,39 @@ TEST(Composition, RoundingRowsOfAnyLengthMatchTheCellByCellRounding)
     }
 }
 
+// A profile row by vector steps is the scalar one score for score: the
+// quotients, the missing score where a ratio is 0, X and O the expected
+// score, U as C and the stop column kept, halves and large values included.
+TEST(Composition, ScaledProfileRowStepwiseMatchesTheScalarRow)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> any(-9.0, 3.0);
+    double prob[kTovinCompoAlphsize] = {};
+    for (int j = 0; j < kTovinCompoAlphsize; ++j)
+        prob[j] = Tovin_TrueAaIndex(j) >= 0 ? 0.05 : 0.0;
+    for (int trial = 0; trial < 200; ++trial) {
+        double logs[kTovinCompoAlphsize], ratios[kTovinCompoAlphsize];
+        int32_t start[kTovinCompoAlphsize];
+        for (int j = 0; j < kTovinCompoAlphsize; ++j) {
+            logs[j] = trial % 10 == 0 ? 0.5 * (j - 14) : any(rng);
+            ratios[j] = (j + trial) % 9 == 4 ? 0.0 : std::exp(logs[j]);
+            start[j] = 100 + j;
+        }
+        for (double lambda : {0.3176 / 32, 1.0, 1e-9}) {
+            int32_t fast[kTovinCompoAlphsize + 1], slow[kTovinCompoAlphsize + 1];
+            fast[kTovinCompoAlphsize] = slow[kTovinCompoAlphsize] = 7;
+            Tovin_ScaledProfileRow(fast, logs, ratios, start, prob, lambda);
+            Tovin_ScaledProfileRow(slow, logs, ratios, start, prob, lambda, true);
+            for (int j = 0; j <= kTovinCompoAlphsize; ++j)
+                ASSERT_EQ(fast[j], slow[j]) << trial << " " << lambda << " " << j;
+            EXPECT_EQ(slow[kTovinCompoStopCode], start[kTovinCompoStopCode]);
+            EXPECT_EQ(slow[24], slow[3]);   // U as C
+            EXPECT_EQ(slow[26], slow[kTovinCompoXCode]);  // O as X
+            EXPECT_LE(slow[kTovinCompoXCode], -1);
+        }
+    }
+}
+
 // The vector steps give the scalar quotients bit for bit, the missing score
 // wherever a ratio is 0 (either sign), for every row length and tail.
 TEST(Composition, LogsOverLambdaStepwiseMatchTheScalarQuotients)
@@ -518,6 +551,149 @@ TEST(Composition, PositionBasedRowsFromKeptLogsAreTheSame)
     }
     Qmv_Int4MatrixFree(&plain);
     Qmv_Int4MatrixFree(&kept);
+    Tovin_MatrixInfoFree(&info);
+}
+
+std::vector<double> g_distribution;
+double KeepDistribution(double* probs, int lo, int hi, double)
+{
+    g_distribution.assign(probs, probs + (hi - lo + 1));
+    return 0.3;
+}
+
+// The start lambda reads the same distribution, bit for bit, from the bins
+// as from the matrix, scores below the kept range (the missing score)
+// included; a range too wide for the bins makes none.
+TEST(Composition, StartBinsGiveTheStartLambdaItsDistribution)
+{
+    const int rows = 50;
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+    ASSERT_NE(info, nullptr);
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> score(-700, 900);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b)
+            info->start_matrix[i][b] = (i + b) % 11 == 3 ? -32768 : score(rng);
+    Tovin_MatrixInfoKeepScoreRange(info);
+    std::vector<uint16_t> bins(rows * 20);
+    ASSERT_TRUE(Tovin_MakeStartBins(info, bins.data()));
+    std::vector<double> subject(28, 0.0);
+    for (int k = 0; k < 20; ++k)
+        subject[kCodes20[k]] = (2 * k + 1) / 400.0;
+    double lambda = 0;
+    ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(), KeepDistribution,
+                                      0.3),
+              0);
+    const std::vector<double> plain = g_distribution;
+    info->start_bins = bins.data();
+    ASSERT_EQ(Tovin_StartMatrixLambda(&lambda, info, nullptr, subject.data(), KeepDistribution,
+                                      0.3),
+              0);
+    ASSERT_EQ(g_distribution.size(), plain.size());
+    for (size_t v = 0; v < plain.size(); ++v)
+        ASSERT_EQ(g_distribution[v], plain[v]) << v;
+
+    info->start_bins = nullptr;
+    info->start_matrix[0][1] = info->start_low + 70000;
+    Tovin_MatrixInfoKeepScoreRange(info);
+    EXPECT_FALSE(Tovin_MakeStartBins(info, bins.data()));
+    Tovin_MatrixInfoFree(&info);
+}
+
+// Rows left to be made as they are read are the rows made at once: none
+// before a read, a run around the row read, all of them on demand, none
+// outside the matrix; a lambda that is not a number leaves them as they were.
+TEST(Composition, DeferredProfileRowsAreTheRowsMadeAtOnce)
+{
+    const int rows = 60;
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(rows, 28, 1);
+    ASSERT_NE(info, nullptr);
+    info->ungapped_lambda = kLambda;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> any(0, 999);
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b) {
+            const int r = any(rng);
+            info->start_freq_ratios[i][b] = r < 60 ? 0.0 : std::exp((r - 500) / 97.0);
+        }
+    for (int i = 0; i < rows; ++i)
+        for (int b = 0; b < 28; ++b) {
+            const double r = info->start_freq_ratios[i][b];
+            info->start_matrix[i][b] =
+                r == 0.0 ? -32768 : static_cast<int32_t>(std::round(std::log(r) / kLambda));
+        }
+    ASSERT_EQ(Tovin_MatrixInfoKeepLogRatios(info), 0);
+    std::vector<double> subject(28, 0.0);
+    for (int k = 0; k < 20; ++k)
+        subject[kCodes20[k]] = (k + 1) / 210.0;
+    const int32_t kPoison = 12345;
+    int32_t** eager = Qmv_Int4MatrixNew(rows + 1, 28);
+    int32_t** lazy = Qmv_Int4MatrixNew(rows + 1, 28);
+    for (int i = 0; i <= rows; ++i)
+        for (int b = 0; b < 28; ++b)
+            lazy[i][b] = kPoison;
+    auto same_rows = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            for (int b = 0; b < 28; ++b)
+                if (lazy[i][b] != eager[i][b])
+                    return false;
+        return true;
+    };
+    g_lambda_answer = 0.77 * kLambda;
+    double eager_ratio = 0, lazy_ratio = 0;
+    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRows deferred{};
+    Tovin_DeferredRowsReset(&deferred);
+    info->deferred_rows = &deferred;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    EXPECT_EQ(lazy_ratio, eager_ratio);
+    EXPECT_EQ(lazy[30][1], kPoison);
+    EXPECT_EQ(deferred.made_begin, deferred.made_end);
+
+    Tovin_DeferredRowsMake(&deferred, 30);
+    EXPECT_LE(deferred.made_begin, 30);
+    EXPECT_GT(deferred.made_end, 30);
+    EXPECT_TRUE(same_rows(deferred.made_begin, deferred.made_end));
+    EXPECT_EQ(lazy[0][1], kPoison);
+    for (int far : {-1, rows, rows + 5}) {
+        Tovin_DeferredRowsMake(&deferred, far);
+        EXPECT_EQ(lazy[rows][1], kPoison) << far;
+    }
+    Tovin_DeferredRowsMake(&deferred, 0);
+    Tovin_DeferredRowsMake(&deferred, rows - 1);
+    EXPECT_EQ(deferred.made_begin, 0);
+    EXPECT_EQ(deferred.made_end, rows);
+    EXPECT_TRUE(same_rows(0, rows));
+
+    // A new rescaling starts again; all its rows on demand.
+    g_lambda_answer = 0.5 * kLambda;
+    info->deferred_rows = nullptr;
+    ASSERT_EQ(Tovin_CompositionBasedStats(eager, &eager_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    info->deferred_rows = &deferred;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    Tovin_DeferredRowsMake(&deferred, 10);
+    Tovin_DeferredRowsMakeAll(&deferred);
+    EXPECT_TRUE(same_rows(0, rows));
+    EXPECT_EQ(lazy[rows][1], kPoison);
+
+    g_lambda_answer = NAN;
+    ASSERT_EQ(Tovin_CompositionBasedStats(lazy, &lazy_ratio, info, nullptr, subject.data(),
+                                          FixedLambda, 0),
+              0);
+    EXPECT_EQ(deferred.made_begin, 0);
+    EXPECT_EQ(deferred.made_end, rows);
+    EXPECT_TRUE(same_rows(0, rows));
+
+    Qmv_Int4MatrixFree(&eager);
+    Qmv_Int4MatrixFree(&lazy);
     Tovin_MatrixInfoFree(&info);
 }
 

@@ -1,5 +1,6 @@
 // Edit scripts and the X-drop extension: script joins, the lost-operation
 // fault, band limits, fences, and scores held to a full-matrix reference.
+#include <algo/tovin/composition/composition_adjust.hpp>
 #include <algo/tovin/core/tovin_gapalign.hpp>
 #include <algo/tovin/core/tovin_hits.hpp>
 #include "tovin_gapalign_private.hpp"
@@ -696,6 +697,111 @@ TEST(XDropExtension, BandedPassesFollowTheRowOrderRules)
         }
     }
     EXPECT_GT(cut, 200);  // most extensions end inside the matrix
+}
+
+static double s_FourFifthsLambda(double*, int, int, double lambda0) { return 0.8 * lambda0; }
+
+// Profile rows rescaled only as the band reaches them give the extensions,
+// scores and scripts of the rows rescaled at once, in every pass and both
+// directions, and rows out of the band's reach are never made.
+TEST(XDropExtension, RowsMadeAsTheBandReachesThemAreTheRowsMadeAtOnce)
+{
+    std::mt19937 rng(77);
+    const int kLength = 200;
+    SAligner al;
+    std::vector<uint8_t> consensus = s_Random(rng, kLength);
+    Tovin_MatrixInfo* info = Tovin_MatrixInfoNew(kLength, kTovinCompoAlphsize, 1);
+    ASSERT_NE(info, nullptr);
+    info->ungapped_lambda = 0.3176;
+    for (int p = 0; p < kLength; ++p)
+        for (int r = 0; r < kTovinCompoAlphsize; ++r) {
+            const bool missing = r == 0 || r == kTovinCompoStopCode;
+            info->start_matrix[p][r] = missing ? -32768 : al.Pair(consensus[p], r);
+            info->start_freq_ratios[p][r] =
+                missing ? 0.0 : std::exp(0.3176 * al.Pair(consensus[p], r));
+        }
+    ASSERT_EQ(Tovin_MatrixInfoKeepLogRatios(info), 0);
+    std::vector<double> subject_prob(kTovinCompoAlphsize, 0.0);
+    for (int r = 1; r < 23; ++r)
+        subject_prob[r] = r == 2 || r == 21 ? 0.0 : 0.05;
+    al.sbp->pssm = SZevOvezoScoreMatrixNew(kLength);
+    int32_t** pssm = al.sbp->pssm->matrix->scores;
+    TOVIN_GapAlignStructFree(al.ga);
+    ASSERT_EQ(TOVIN_GapAlignStructNew(&al.score, &al.ext, 1000, al.sbp, &al.ga), 0);
+
+    auto rescale = [&](Tovin_DeferredRows* deferred) {
+        info->deferred_rows = deferred;
+        double ratio = 0;
+        ASSERT_EQ(Tovin_CompositionBasedStats(pssm, &ratio, info, nullptr, subject_prob.data(),
+                                              s_FourFifthsLambda, 0),
+                  0);
+        EXPECT_DOUBLE_EQ(ratio, 0.8);
+    };
+    auto set_up = [&](const std::vector<uint8_t>& subject, int q, int s, bool reverse,
+                      int pass, int* M, int* N, const uint8_t** B) {
+        *M = reverse ? q + 1 : kLength - q - 1;
+        *N = reverse ? s + 1 : static_cast<int>(subject.size()) - s - 1;
+        *B = reverse ? subject.data() : subject.data() + s;
+        al.ga->scalar_only = pass == 0;
+        al.ga->eight_lanes_only = pass == 1;
+    };
+    auto traced = [&](const std::vector<uint8_t>& subject, int q, int s, bool reverse,
+                      int pass) {
+        int M, N, ra, rb;
+        const uint8_t* B;
+        set_up(subject, q, s, reverse, pass, &M, &N, &B);
+        GapPrelimEditBlock* blk = reverse ? al.ga->reverse_block : al.ga->forward_block;
+        GapPrelimEditBlockReset(blk);
+        const int sc = ALIGN_EX(nullptr, B, M, N, &ra, &rb, blk, al.ga, &al.score, q, false,
+                                reverse, nullptr);
+        return SBandResult{sc, ra, rb, s_Runs(blk)};
+    };
+    auto plain = [&](const std::vector<uint8_t>& subject, int q, int s, bool reverse,
+                     int pass) {
+        int M, N, ra, rb;
+        const uint8_t* B;
+        set_up(subject, q, s, reverse, pass, &M, &N, &B);
+        const int sc = Tovin_SemiGappedAlign(nullptr, B, M, N, &ra, &rb, true, nullptr, al.ga,
+                                             &al.score, q, false, reverse, nullptr);
+        return SResult{sc, ra, rb};
+    };
+
+    int partial = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        std::vector<uint8_t> subject = s_Random(rng, 10 + rng() % 30);
+        const int from = rng() % (kLength / 2), length = 20 + rng() % 60;
+        const int s = static_cast<int>(subject.size()) + length / 2, q = from + length / 2;
+        auto core = s_Mutate(rng, std::vector<uint8_t>(consensus.begin() + from,
+                                                       consensus.begin() + from + length),
+                             trial % 40);
+        subject.insert(subject.end(), core.begin(), core.end());
+        auto tail = s_Random(rng, 10 + rng() % 30);
+        subject.insert(subject.end(), tail.begin(), tail.end());
+        for (bool reverse : {false, true})
+            for (int pass : {0, 1, 2}) {
+                rescale(nullptr);
+                al.ga->deferred_rows = nullptr;
+                const SBandResult want_traced = traced(subject, q, s, reverse, pass);
+                const SResult want_plain = plain(subject, q, s, reverse, pass);
+                for (int p = 0; p < kLength; ++p)
+                    for (int r = 0; r < kTovinCompoAlphsize; ++r)
+                        pssm[p][r] = 1000;  // a score no made row holds
+                Tovin_DeferredRows deferred{};
+                Tovin_DeferredRowsReset(&deferred);
+                rescale(&deferred);
+                al.ga->deferred_rows = &deferred;
+                EXPECT_EQ(traced(subject, q, s, reverse, pass), want_traced)
+                    << "trial " << trial << (reverse ? " backwards" : "") << " pass " << pass;
+                partial += pssm[reverse ? kLength - 1 : 0][1] == 1000;
+                // The score-only passes make every row first.
+                EXPECT_EQ(plain(subject, q, s, reverse, pass), want_plain)
+                    << "trial " << trial << (reverse ? " backwards" : "") << " pass " << pass;
+                EXPECT_NE(pssm[reverse ? kLength - 1 : 0][1], 1000);
+                al.ga->deferred_rows = nullptr;
+            }
+    }
+    EXPECT_GT(partial, 30);  // the rows past the band's reach stayed unmade
+    Tovin_MatrixInfoFree(&info);
 }
 
 TEST(GapAlignStruct, NewChecksArgumentsAndMethods)
