@@ -356,22 +356,17 @@ constexpr TMultiTable<2> Make2naForwardCmp(void)
 typedef std::array<const TMultiTable<2>*, 4> T2naTables;
 
 /// Chosen by the place (0 to 3) of the last residue within its byte.
-struct C2naReverse {
-    static constexpr TMultiTable<2> scm_Table0 = Make2naBackward<0, false>();
-    static constexpr TMultiTable<2> scm_Table1 = Make2naBackward<1, false>();
-    static constexpr TMultiTable<2> scm_Table2 = Make2naBackward<2, false>();
-    static constexpr TMultiTable<2> scm_Table3 = Make2naBackward<3, false>();
+template <bool Cmp>
+struct S2naBackwardTables {
+    static constexpr TMultiTable<2> scm_Table0 = Make2naBackward<0, Cmp>();
+    static constexpr TMultiTable<2> scm_Table1 = Make2naBackward<1, Cmp>();
+    static constexpr TMultiTable<2> scm_Table2 = Make2naBackward<2, Cmp>();
+    static constexpr TMultiTable<2> scm_Table3 = Make2naBackward<3, Cmp>();
     static constexpr T2naTables scm_Tables = {{&scm_Table0, &scm_Table1, &scm_Table2,
                                                &scm_Table3}};
 };
-struct C2naRevCmp {
-    static constexpr TMultiTable<2> scm_Table0 = Make2naBackward<0, true>();
-    static constexpr TMultiTable<2> scm_Table1 = Make2naBackward<1, true>();
-    static constexpr TMultiTable<2> scm_Table2 = Make2naBackward<2, true>();
-    static constexpr TMultiTable<2> scm_Table3 = Make2naBackward<3, true>();
-    static constexpr T2naTables scm_Tables = {{&scm_Table0, &scm_Table1, &scm_Table2,
-                                               &scm_Table3}};
-};
+struct C2naReverse : S2naBackwardTables<false> {};
+struct C2naRevCmp : S2naBackwardTables<true> {};
 /// Chosen by the place of the first residue within its byte; at place 0
 /// every byte is complemented bitwise.
 struct C2naCmp {
