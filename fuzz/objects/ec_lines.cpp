@@ -35,19 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool entered = !number.empty() &&
             (status != CProt_ref::eECStatus_replaced || line.find('\t') != std::string::npos);
         if (entered) {
-            auto it = tables.m_StatusMap.find(number);
-            if (it == tables.m_StatusMap.end() || it->second != status)
+            auto it = tables.s_ECNumberStatusMap.find(number);
+            if (it == tables.s_ECNumberStatusMap.end() || it->second != status)
                 abort();
             if (status == CProt_ref::eECStatus_replaced &&
-                tables.m_ReplacementMap.at(number) != line.substr(line.find('\t') + 1))
+                tables.s_ECNumberReplacementMap.at(number) != line.substr(line.find('\t') + 1))
                 abort();
         }
         CProt_ref::IsValidECNumberFormat(line);
         CProt_ref::IsValidECNumberFormat(number);
         prot.SetEc().push_back(number);
     }
-    for (const auto& entry : tables.m_ReplacementMap) {
-        if (tables.m_StatusMap.count(entry.first) != 1)
+    for (const auto& entry : tables.s_ECNumberReplacementMap) {
+        if (tables.s_ECNumberStatusMap.count(entry.first) != 1)
             abort();
     }
     prot.RemoveBadEC();

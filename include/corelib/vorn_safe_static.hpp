@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <climits>
+#include <set>
 #include <type_traits>
 
 namespace vorn {
@@ -240,6 +241,18 @@ private:
     CSafeStaticGuard& operator=(const CSafeStaticGuard&) = delete;
 
     static CSafeStaticGuard* x_Get(void);
+
+    friend class CSafeStaticPtr_Base;
+    typedef std::multiset<CSafeStaticPtr_Base*, CSafeStatic_Less> TStack;
+
+    /// Guards instance-mutex creation, the registry and the guard count;
+    /// never held while an instance mutex is being locked.
+    DECLARE_CLASS_STATIC_MUTEX(sm_ClassMutex);
+    /// The registry, destroyed in order by the last guard.
+    static TStack* sm_Stack;
+    /// Live guards.
+    static int     sm_RefCount;
+    static bool    sm_ChildThreadsCheck;
 };
 
 /// This module's guard.

@@ -747,7 +747,7 @@ public:
     /// "" or "/dev/null": nowhere; "-": standard error.  With
     /// eDiagFile_All the four names are derived from `path`.
     bool   SetLogFile(const string& path, EDiagFileType file_type,
-                      bool quick_flush = true);
+                      bool flush_each = true);
     string GetLogFile(EDiagFileType file_type) const;
     std::ostream* GetLogStream(EDiagFileType file_type);
     void   SetSubHandler(CStreamDiagHandler_Base* handler,
@@ -806,7 +806,7 @@ private:
 /// "/dev/null" nowhere, "-" standard error.  False when the file's
 /// directory does not exist or the file cannot be opened.
 bool   SetLogFile(const string& path, EDiagFileType file_type = eDiagFile_All,
-                  bool quick_flush = true);
+                  bool flush_each = true);
 /// The current handler's log name.
 string GetLogFile(void);
 /// The file of one kind when a file handler is current; else empty.
@@ -873,10 +873,10 @@ private:
 /// Install a handler; `can_delete` gives its ownership to the diagnostics.
 void SetDiagHandler(CDiagHandler* handler, bool can_delete = true);
 void SetDiagHandler(FDiagHandler func, void* data, FDiagCleanup cleanup);
-CDiagHandler* GetDiagHandler(bool take_ownership = false,
-                             bool* current_ownership = 0);
+CDiagHandler* GetDiagHandler(bool take_over = false,
+                             bool* was_owned = 0);
 bool IsSetDiagHandler(void);
-void SetDiagStream(std::ostream* os, bool quick_flush = true,
+void SetDiagStream(std::ostream* os, bool flush_each = true,
                    FDiagCleanup cleanup = 0, void* cleanup_data = 0,
                    const string& stream_name = "");
 bool IsDiagStream(const std::ostream* os);
@@ -1159,8 +1159,8 @@ public:
     /// "/log/", or `ds`; never fails, standard error is the last resort.
     static void SetupDiag(EAppDiagStream ds = eAppDiag_Default,
                           CVornRegistry* config = 0,
-                          EDiagCollectMessages collect = eCollect_Discard,
-                          const char* cmd_logfile = 0);
+                          EDiagCollectMessages collect_mode = eCollect_Discard,
+                          const char* command_line_log = 0);
     /// The standard log, until the application's set-up has finished.
     static void SetUseRootLog(void);
     /// The current log is a standard log under "/log/".

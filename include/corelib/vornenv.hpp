@@ -49,19 +49,19 @@ protected:
 
 private:
     struct SEnvValue {
-        SEnvValue(void) : ptr(0) {}
-        SEnvValue(const std::string& v, const char* p) : value(v), ptr(p) {}
+        SEnvValue(void) : env_string(0) {}
+        SEnvValue(const std::string& v, const char* p) : value(v), env_string(p) {}
         std::string value;
         /// null: known absent; kEmptyCStr: not ours; else our putenv text
-        const char* ptr;
+        const char* env_string;
     };
     typedef std::map<std::string, SEnvValue> TMap;
 
     CVornEnvironment(const CVornEnvironment&) = delete;
     CVornEnvironment& operator=(const CVornEnvironment&) = delete;
 
-    mutable TMap       m_Cache;
-    mutable CFastMutex m_CacheMutex;
+    mutable TMap       m_Values;
+    mutable CFastMutex m_ValuesLock;
 };
 
 
@@ -75,10 +75,10 @@ public:
     ~CAutoEnvironmentVariable(void);
 
 private:
-    CVornEnvironment* m_Env;
-    bool              m_OwnsEnv;
-    std::string       m_VariableName;
-    std::string       m_PrevValue;
+    CVornEnvironment* m_Target;
+    bool              m_OwnsTarget;
+    std::string       m_VarName;
+    std::string       m_SavedValue;
     bool              m_HadValue;
 };
 
@@ -131,19 +131,19 @@ public:
     void SetProgramName(const std::string& program_name,
                         const std::string& real_name = std::string());
 
-    size_type Size(void) const { return m_Args.size(); }
-    const std::string& operator[](size_type pos) const { return m_Args[pos]; }
-    std::string& operator[](size_type pos) { return m_Args[pos]; }
+    size_type Size(void) const { return m_Items.size(); }
+    const std::string& operator[](size_type pos) const { return m_Items[pos]; }
+    std::string& operator[](size_type pos) { return m_Items[pos]; }
 
     /// Remove up to `n` arguments after the program name.
     void Shift(int n = 1);
-    void Add(const std::string& arg) { m_Args.push_back(arg); }
+    void Add(const std::string& arg) { m_Items.push_back(arg); }
 
 private:
-    std::string        m_ProgramName;
-    TArgs              m_Args;
-    mutable std::string m_ResolvedName;
-    mutable CFastMutex m_ResolvedNameMutex;
+    std::string        m_GivenName;
+    TArgs              m_Items;
+    mutable std::string m_RealPath;
+    mutable CFastMutex m_RealPathLock;
 };
 
 } // namespace vorn

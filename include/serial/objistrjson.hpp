@@ -121,11 +121,11 @@ private:
     void x_Init(void);
     string x_ReadString(EStringType type);
     /// Appends the next character of a string; false at its closing quote.
-    bool x_ReadEncodedChar(EStringType type, string& out);
+    bool ReadEncodedChar(EStringType type, string& out);
     /// One character or escape; `escaped` tells which.
-    TUnicodeSymbol x_ReadEscapedChar(bool& escaped);
+    TUnicodeSymbol ReadEscapedChar(bool& escaped);
     Uint4 x_ReadHex4(void);
-    TUnicodeSymbol x_ReadUtf8Char(char first);
+    TUnicodeSymbol ReadUtf8Char(char first);
     string x_ReadData(void);
     /// A bare token; empty for null read where nil is allowed.
     string x_ReadDataAndCheck(void);
@@ -135,9 +135,9 @@ private:
     [[noreturn]] void x_BadNumber(const string& token);
     TMemberIndex x_BeginClassMember(const CClassTypeInfo* classType,
                                     TMemberIndex pos, bool positional);
-    size_t x_ReadHexBytes(ByteBlock& block, char* dst, size_t length);
-    size_t x_ReadBase64Bytes(ByteBlock& block, char* dst, size_t length);
-    size_t x_ReadCustomBytes(ByteBlock& block, char* dst, size_t length);
+    size_t ReadHexBytes(ByteBlock& block, char* dst, size_t length);
+    size_t ReadBase64Bytes(ByteBlock& block, char* dst, size_t length);
+    size_t ReadCustomBytes(ByteBlock& block, char* dst, size_t length);
 
     bool        m_FileHeader;
     bool        m_BlockStart;

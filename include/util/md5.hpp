@@ -27,6 +27,9 @@ public:
     }
 
 private:
+    /// One 64-byte block of the buffer into the chaining words.
+    void Transform(void);
+
     std::uint32_t m_Buf[4];
     std::uint64_t m_Bits;
     unsigned char m_In[64];

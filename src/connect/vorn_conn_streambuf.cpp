@@ -13,7 +13,7 @@ CConn_Streambuf::CConn_Streambuf(CONNECTOR connector, EIO_Status status,
                                  const STimeout* timeout, size_t buf_size,
                                  CConn_IOStream::TConn_Flags flags, char* ptr, size_t size)
     : m_Conn(0), m_Buf(0), m_ReadBuf(&m_Byte), m_ReadSize(1), m_Status(status),
-      m_Tie(false), m_Close(true), m_Byte(0)
+      m_Tie(false), m_Close(true), m_Byte(0), m_Cb(), m_CbValid(false)
 {
     if ( !connector ) {
         if (m_Status == eIO_Ok) {
@@ -56,6 +56,14 @@ CConn_Streambuf::CConn_Streambuf(CONNECTOR connector, EIO_Status status,
     } else {
         setg(m_ReadBuf, m_ReadBuf, m_ReadBuf);
     }
+    SConnCallbackRec cb = { &x_OnClose, this };
+    CONN_SetCallback(m_Conn, eCONN_OnClose, &cb, &m_Cb);
+    m_CbValid = true;
+}
+
+EIO_Status CConn_Streambuf::x_OnClose(CONN /*conn*/, unsigned int /*type*/, void* data)
+{
+    return static_cast<CConn_Streambuf*>(data)->x_Close(false);
 }
 
 CConn_Streambuf::~CConn_Streambuf()
@@ -110,10 +118,26 @@ EIO_Status CConn_Streambuf::x_Close(bool close)
     setp(0, 0);
     CONN conn = m_Conn;
     m_Conn = 0;
-    if (close  &&  m_Close) {
-        m_Status = CONN_Close(conn);
-        if (result == eIO_Ok) {
-            result = m_Status;
+    if (close) {
+        if (m_CbValid) {
+            SConnCallbackRec ours;
+            CONN_SetCallback(conn, eCONN_OnClose, &m_Cb, &ours);
+            if (ours.func != &x_OnClose  ||  ours.data != this) {
+                // someone replaced ours meanwhile: theirs stays
+                CONN_SetCallback(conn, eCONN_OnClose, &ours, 0);
+            }
+        }
+        if (m_Close) {
+            m_Status = CONN_Close(conn);
+            if (result == eIO_Ok) {
+                result = m_Status;
+            }
+        }
+    } else if (m_CbValid  &&  m_Cb.func) {
+        // closed under us: the callback we replaced still hears of it
+        EIO_Status cb = m_Cb.func(conn, eCONN_OnClose, m_Cb.data);
+        if (cb != eIO_Ok) {
+            result = cb;
         }
     }
     return result;

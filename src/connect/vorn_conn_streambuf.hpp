@@ -37,6 +37,9 @@ private:
 
     bool x_Pending(void) const { return pbase() && pptr() > pbase(); }
     void x_Post(int subcode, const char* text) const;
+    /// The connection's close callback: a connection closed by someone
+    /// else must not stay in use here.
+    static EIO_Status x_OnClose(CONN conn, unsigned int type, void* data);
 
     CONN       m_Conn;
     char*      m_Buf;
@@ -46,6 +49,9 @@ private:
     bool       m_Tie;
     bool       m_Close;
     char       m_Byte;
+    /// The close callback this buffer replaced, and whether it did.
+    SConnCallbackRec m_Cb;
+    bool             m_CbValid;
 };
 
 }  // namespace vorn

@@ -61,7 +61,7 @@ static const STimeout kTenSec = { 10, 0 };
 // Control channel
 // ---------------------------------------------------------------------------
 
-static EIO_Status s_Command(SFtpHandle* u, const char* verb, const char* arg, bool hide = false)
+static EIO_Status s_FTPCommandEx(SFtpHandle* u, const char* verb, const char* arg, bool hide = false)
 {
     if (!u->cntl)
         return eIO_Closed;
@@ -85,7 +85,7 @@ static EIO_Status s_Command(SFtpHandle* u, const char* verb, const char* arg, bo
 }
 
 /// Reads one reply; the result is the reading's, *verdict the line callback's.
-static EIO_Status x_ParseReply(SFtpHandle* u, int* code, std::string* text, const TLineCB& cb,
+static EIO_Status x_FTPParseReply(SFtpHandle* u, int* code, std::string* text, const TLineCB& cb,
                                EIO_Status* verdict)
 {
     for (;;) {
@@ -137,7 +137,7 @@ static EIO_Status x_ParseReply(SFtpHandle* u, int* code, std::string* text, cons
 
 static EIO_Status x_FTPCloseData(SFtpHandle* u, EIO_Event how, const STimeout* timeout);
 
-static EIO_Status s_Reply(SFtpHandle* u, int* code, std::string* text = nullptr,
+static EIO_Status s_FTPReply(SFtpHandle* u, int* code, std::string* text = nullptr,
                           const TLineCB& cb = TLineCB())
 {
     *code = 0;
@@ -145,7 +145,7 @@ static EIO_Status s_Reply(SFtpHandle* u, int* code, std::string* text = nullptr,
         return eIO_Closed;
     // a callback's eIO_Closed is an answer (no such file), not a lost connection
     EIO_Status verdict = eIO_Ok;
-    EIO_Status status = x_ParseReply(u, code, text, cb, &verdict);
+    EIO_Status status = x_FTPParseReply(u, code, text, cb, &verdict);
     if (status == eIO_Timeout && *code != 221)
         return status;
     u->synced = true;
@@ -192,7 +192,7 @@ static EIO_Status s_FTPPollCntl(SFtpHandle* u, const STimeout* timeout)
         first = false;
         int code;
         std::string text;
-        EIO_Status status = s_Reply(u, &code, &text);
+        EIO_Status status = s_FTPReply(u, &code, &text);
         if (status == eIO_Closed && !u->cntl)
             return eIO_Closed;
         if (status != eIO_Ok)
@@ -279,6 +279,18 @@ static EIO_Status x_FTPCloseData(SFtpHandle* u, EIO_Event how, const STimeout* t
     return eIO_Unknown;
 }
 
+/// Replies read until one carries `expected` (when not 0) or belongs to
+/// the hundreds class `cls` (when not 0), or reading fails.
+static EIO_Status s_FTPDrainReply(SFtpHandle* u, int* code, int expected, int cls)
+{
+    EIO_Status status;
+    do {
+        status = s_FTPReply(u, code);
+    } while (status == eIO_Ok  &&  !(expected  &&  *code == expected)
+             &&  !(cls  &&  *code / 100 == cls));
+    return status;
+}
+
 static EIO_Status x_FTPAbort(SFtpHandle* u, EIO_Event how, const STimeout* timeout)
 {
     if (!u->data && how != eIO_Write)
@@ -298,7 +310,7 @@ static EIO_Status x_FTPAbort(SFtpHandle* u, EIO_Event how, const STimeout* timeo
             status = eIO_Unknown;
     }
     if (status == eIO_Ok)
-        status = s_Command(u, "ABOR", nullptr);
+        status = s_FTPCommandEx(u, "ABOR", nullptr);
     if (u->data) {
         if (status == eIO_Ok && !u->upload) {
             SOCK_SetTimeout(u->data, eIO_ReadWrite, t);
@@ -315,11 +327,7 @@ static EIO_Status x_FTPAbort(SFtpHandle* u, EIO_Event how, const STimeout* timeo
         return status;
     int code = 0;
     bool synced = u->synced;
-    for (;;) {
-        status = s_Reply(u, &code);
-        if (status != eIO_Ok || code == 426 || code / 100 == 2)
-            break;
-    }
+    status = s_FTPDrainReply(u, &code, 426, 2);
     if (status == eIO_Timeout && !code)
         u->synced = false;
     else if (synced)
@@ -337,9 +345,9 @@ static EIO_Status x_FTPEpsv(SFtpHandle* u, unsigned int* host, unsigned short* p
         return eIO_NotSupported;
     int code;
     std::string text;
-    EIO_Status status = s_Command(u, "EPSV", port ? nullptr : "ALL");
+    EIO_Status status = s_FTPCommandEx(u, "EPSV", port ? nullptr : "ALL");
     if (status == eIO_Ok)
-        status = s_Reply(u, &code, &text);
+        status = s_FTPReply(u, &code, &text);
     if (status != eIO_Ok)
         return status;
     if (!port)
@@ -383,9 +391,9 @@ static EIO_Status s_OpenPassive(SFtpHandle* u, const STimeout* timeout)
             return status;
     }
     if (!port) {
-        status = s_Command(u, "PASV", nullptr);
+        status = s_FTPCommandEx(u, "PASV", nullptr);
         if (status == eIO_Ok)
-            status = s_Reply(u, &code, &text);
+            status = s_FTPReply(u, &code, &text);
         if (status != eIO_Ok)
             return status;
         if (code != 227)
@@ -458,9 +466,9 @@ static EIO_Status s_OpenActive(SFtpHandle* u, LSOCK* lsock)
         char ip[16], arg[64];
         SOCK_ntoa(addr, ip, sizeof(ip));
         std::snprintf(arg, sizeof(arg), "|1|%s|%hu|", ip, port);
-        status = s_Command(u, "EPRT", arg);
+        status = s_FTPCommandEx(u, "EPRT", arg);
         if (status == eIO_Ok)
-            status = s_Reply(u, &code);
+            status = s_FTPReply(u, &code);
         if (status == eIO_Ok && code == 200)
             return eIO_Ok;
         if (status == eIO_Ok && (code == 500 || code == 501))
@@ -475,9 +483,9 @@ static EIO_Status s_OpenActive(SFtpHandle* u, LSOCK* lsock)
     char arg[64];
     std::snprintf(arg, sizeof(arg), "%u,%u,%u,%u,%u,%u", a[0], a[1], a[2], a[3], port >> 8,
                   port & 0xFF);
-    status = s_Command(u, "PORT", arg);
+    status = s_FTPCommandEx(u, "PORT", arg);
     if (status == eIO_Ok)
-        status = s_Reply(u, &code);
+        status = s_FTPReply(u, &code);
     if (status != eIO_Ok)
         return status;
     return code == 200 ? eIO_Ok : eIO_Unknown;
@@ -485,10 +493,10 @@ static EIO_Status s_OpenActive(SFtpHandle* u, LSOCK* lsock)
 
 static EIO_Status x_FTPRestart(SFtpHandle* u, const char* arg, bool notify)
 {
-    EIO_Status status = s_Command(u, "REST", arg);
+    EIO_Status status = s_FTPCommandEx(u, "REST", arg);
     int code;
     if (status == eIO_Ok)
-        status = s_Reply(u, &code);
+        status = s_FTPReply(u, &code);
     if (status != eIO_Ok)
         return status;
     if (code == 350) {
@@ -572,11 +580,11 @@ static EIO_Status x_FTPXfer(SFtpHandle* u, const std::string& line, const STimeo
     if (status == eIO_Ok) {
         size_t sp = line.find(' ');
         std::string verb = line.substr(0, sp);
-        status = s_Command(u, verb.c_str(), sp == std::string::npos ? nullptr
+        status = s_FTPCommandEx(u, verb.c_str(), sp == std::string::npos ? nullptr
                                                                     : line.c_str() + sp + 1);
     }
     if (status == eIO_Ok)
-        status = s_Reply(u, &code, nullptr, cb);
+        status = s_FTPReply(u, &code, nullptr, cb);
     if (status == eIO_Ok) {
         if (code == 125 || code == 150) {
             if (lsock) {
@@ -625,9 +633,9 @@ static EIO_Status s_Simple(SFtpHandle* u, const std::string& line, int* code, st
 {
     size_t sp = line.find(' ');
     std::string verb = line.substr(0, sp);
-    EIO_Status status = s_Command(u, verb.c_str(), sp == std::string::npos ? nullptr
+    EIO_Status status = s_FTPCommandEx(u, verb.c_str(), sp == std::string::npos ? nullptr
                                                                            : line.c_str() + sp + 1);
-    return status == eIO_Ok ? s_Reply(u, code, text) : status;
+    return status == eIO_Ok ? s_FTPReply(u, code, text) : status;
 }
 
 /// The quoted name at *pos (a quote), with doubled quotes undone; *pos
@@ -860,20 +868,20 @@ static EIO_Status s_TextCommand(SFtpHandle* u, const std::string& V, const std::
 {
     size_t sp = line.find(' ');
     std::string verb = line.substr(0, sp);
-    EIO_Status status = s_Command(u, verb.c_str(), sp == std::string::npos ? nullptr
+    EIO_Status status = s_FTPCommandEx(u, verb.c_str(), sp == std::string::npos ? nullptr
                                                                            : line.c_str() + sp + 1);
     if (status != eIO_Ok)
         return status;
     int code;
     if (V == "STAT")
-        return s_Reply(u, &code, nullptr, x_FTPStatLine(u));
+        return s_FTPReply(u, &code, nullptr, x_FTPStatLine(u));
     if (V == "MLST") {
-        status = s_Reply(u, &code, nullptr, x_FTPMlstLine(u));
+        status = s_FTPReply(u, &code, nullptr, x_FTPMlstLine(u));
         if (status != eIO_Ok)
             BUF_Erase(u->rbuf);
         return status;
     }
-    status = s_Reply(u, &code, nullptr, x_FTPFeatLine(u));
+    status = s_FTPReply(u, &code, nullptr, x_FTPFeatLine(u));
     if (status != eIO_Ok) {
         BUF_Erase(u->rbuf);
         return status;
@@ -890,7 +898,7 @@ static EIO_Status s_TextCommand(SFtpHandle* u, const std::string& V, const std::
     return code == 451 ? eIO_Unknown : eIO_Closed;
 }
 
-static EIO_Status s_Noop(SFtpHandle* u)
+static EIO_Status x_FTPNoop(SFtpHandle* u)
 {
     int code;
     EIO_Status status = s_Simple(u, "NOOP", &code, nullptr);
@@ -910,7 +918,7 @@ static EIO_Status x_FTPExecute(SFtpHandle* u, const STimeout* timeout)
     if (!u->synced && u->cntl) {
         SOCK_SetTimeout(u->cntl, eIO_Read, timeout);
         int code;
-        s_Reply(u, &code);
+        s_FTPReply(u, &code);
         drained = true;
     }
     static const STimeout kZero = { 0, 0 };
@@ -1001,7 +1009,7 @@ static EIO_Status x_FTPExecute(SFtpHandle* u, const STimeout* timeout)
         status = x_FTPXfer(u, line, timeout, x_FTPMlsdCheck(u));
     } else if (V == "NOOP" && arg.empty()) {
         u->what.clear();
-        status = s_Noop(u);
+        status = x_FTPNoop(u);
     } else {
         status = eIO_NotSupported;
     }
@@ -1021,7 +1029,7 @@ static EIO_Status x_FTPCompleteUpload(SFtpHandle* u, const STimeout* timeout)
     }
     SOCK_SetTimeout(u->cntl, eIO_Read, timeout);
     int code;
-    EIO_Status status = s_Reply(u, &code);
+    EIO_Status status = s_FTPReply(u, &code);
     if (status != eIO_Timeout)
         u->upload = false;
     if (status == eIO_Ok) {
@@ -1055,7 +1063,7 @@ static char* s_VT_Descr(CONNECTOR c)
     return u->what.empty() ? nullptr : strdup(u->what.c_str());
 }
 
-static bool s_HasWord(const char* line, const char* word)
+static bool x_FTPHasWord(const char* line, const char* word)
 {
     size_t n = std::strlen(word);
     for (const char* p = line; (p = strcasestr(p, word)) != nullptr; p += n) {
@@ -1066,7 +1074,59 @@ static bool s_HasWord(const char* line, const char* word)
     return false;
 }
 
-static EIO_Status x_Login(SFtpHandle* u, const STimeout* timeout)
+/// HELP after login: the commands the server names, a "*" after one
+/// marking it unimplemented.
+static TLineCB x_FTPParseHelp(TFtpFeatures* f)
+{
+    return [f](int c, int lineno, const char* t) {
+        if (!lineno)
+            return c == 211 || c == 214 ? eIO_Ok : eIO_NotSupported;
+        if (!c)
+            return eIO_Ok;
+        static const struct { const char* w; TFtpFeatures f; } kWords[] = {
+            { "NOOP", fFtpFeature_NOOP }, { "SYST", fFtpFeature_SYST },
+            { "SITE", fFtpFeature_SITE }, { "FEAT", fFtpFeature_FEAT },
+            { "MDTM", fFtpFeature_MDTM }, { "SIZE", fFtpFeature_SIZE },
+            { "REST", fFtpFeature_REST }, { "MLST", fFtpFeature_MLSx },
+            { "MLSD", fFtpFeature_MLSx }, { "EPRT", fFtpFeature_EPRT },
+            { "EPSV", fFtpFeature_EPSV },
+        };
+        for (auto& w : kWords) {
+            const char* p = strcasestr(t, w.w);
+            if (!p || !x_FTPHasWord(t, w.w))
+                continue;
+            p += 4;
+            while (*p == ' ' || *p == '\t')
+                ++p;
+            if (*p == '*')
+                *f &= ~w.f;
+            else
+                *f |= w.f;
+        }
+        return eIO_Ok;
+    };
+}
+
+/// FEAT after login: one feature a line, by its first four letters.
+static TLineCB x_FTPParseFeat(TFtpFeatures* g)
+{
+    return [g](int c, int lineno, const char* t) {
+        if (!lineno)
+            return c == 211 ? eIO_Ok : eIO_NotSupported;
+        size_t n = std::strlen(t);
+        if (!c || n <= 3 || (n > 4 && !isspace(static_cast<unsigned char>(t[4]))))
+            return eIO_Ok;
+        if (!strncasecmp(t, "MDTM", 4)) *g |= fFtpFeature_MDTM;
+        else if (!strncasecmp(t, "SIZE", 4)) *g |= fFtpFeature_SIZE;
+        else if (!strncasecmp(t, "REST", 4)) *g |= fFtpFeature_REST;
+        else if (!strncasecmp(t, "MLST", 4)) *g |= fFtpFeature_MLSx;
+        else if (!strncasecmp(t, "EPRT", 4)) *g |= fFtpFeature_EPRT;
+        else if (!strncasecmp(t, "EPSV", 4)) *g |= fFtpFeature_EPSV;
+        return eIO_Ok;
+    };
+}
+
+static EIO_Status x_FTPLogin(SFtpHandle* u, const STimeout* timeout)
 {
     SConnNetInfo* ni = u->info;
     if (ni->debug_printout)
@@ -1081,7 +1141,7 @@ static EIO_Status x_Login(SFtpHandle* u, const STimeout* timeout)
     SOCK_SetTimeout(u->cntl, eIO_ReadWrite, timeout);
     u->features = 0;
     int code;
-    if ((status = s_Reply(u, &code)) != eIO_Ok)
+    if ((status = s_FTPReply(u, &code)) != eIO_Ok)
         return status;
     if (code == 120)
         return eIO_Timeout;
@@ -1090,8 +1150,8 @@ static EIO_Status x_Login(SFtpHandle* u, const STimeout* timeout)
     if ((status = s_Simple(u, std::string("USER ") + ni->user, &code, nullptr)) != eIO_Ok)
         return status;
     if (code == 331) {
-        if ((status = s_Command(u, "PASS", ni->pass, true)) != eIO_Ok
-            || (status = s_Reply(u, &code)) != eIO_Ok)
+        if ((status = s_FTPCommandEx(u, "PASS", ni->pass, true)) != eIO_Ok
+            || (status = s_FTPReply(u, &code)) != eIO_Ok)
             return status;
         if (code == 503)
             return eIO_Closed;
@@ -1102,35 +1162,9 @@ static EIO_Status x_Login(SFtpHandle* u, const STimeout* timeout)
     }
     if (u->flags & fFTP_UseFeatures) {
         TFtpFeatures f = 0;
-        status = s_Command(u, "HELP", nullptr);
+        status = s_FTPCommandEx(u, "HELP", nullptr);
         if (status == eIO_Ok) {
-            status = s_Reply(u, &code, nullptr, [&](int c, int lineno, const char* t) {
-                if (!lineno)
-                    return c == 211 || c == 214 ? eIO_Ok : eIO_NotSupported;
-                if (!c)
-                    return eIO_Ok;
-                static const struct { const char* w; TFtpFeatures f; } kWords[] = {
-                    { "NOOP", fFtpFeature_NOOP }, { "SYST", fFtpFeature_SYST },
-                    { "SITE", fFtpFeature_SITE }, { "FEAT", fFtpFeature_FEAT },
-                    { "MDTM", fFtpFeature_MDTM }, { "SIZE", fFtpFeature_SIZE },
-                    { "REST", fFtpFeature_REST }, { "MLST", fFtpFeature_MLSx },
-                    { "MLSD", fFtpFeature_MLSx }, { "EPRT", fFtpFeature_EPRT },
-                    { "EPSV", fFtpFeature_EPSV },
-                };
-                for (auto& w : kWords) {
-                    const char* p = strcasestr(t, w.w);
-                    if (!p || !s_HasWord(t, w.w))
-                        continue;
-                    p += 4;
-                    while (*p == ' ' || *p == '\t')
-                        ++p;
-                    if (*p == '*')
-                        f &= ~w.f;
-                    else
-                        f |= w.f;
-                }
-                return eIO_Ok;
-            });
+            status = s_FTPReply(u, &code, nullptr, x_FTPParseHelp(&f));
         }
         if (status == eIO_Closed)
             return status;
@@ -1138,29 +1172,16 @@ static EIO_Status x_Login(SFtpHandle* u, const STimeout* timeout)
             u->features = f;
         if (!u->features || (u->features & fFtpFeature_FEAT)) {
             TFtpFeatures g = u->features;
-            status = s_Command(u, "FEAT", nullptr);
+            status = s_FTPCommandEx(u, "FEAT", nullptr);
             if (status == eIO_Ok) {
-                status = s_Reply(u, &code, nullptr, [&](int c, int lineno, const char* t) {
-                    if (!lineno)
-                        return c == 211 ? eIO_Ok : eIO_NotSupported;
-                    size_t n = std::strlen(t);
-                    if (!c || n <= 3 || (n > 4 && !isspace(static_cast<unsigned char>(t[4]))))
-                        return eIO_Ok;
-                    if (!strncasecmp(t, "MDTM", 4)) g |= fFtpFeature_MDTM;
-                    else if (!strncasecmp(t, "SIZE", 4)) g |= fFtpFeature_SIZE;
-                    else if (!strncasecmp(t, "REST", 4)) g |= fFtpFeature_REST;
-                    else if (!strncasecmp(t, "MLST", 4)) g |= fFtpFeature_MLSx;
-                    else if (!strncasecmp(t, "EPRT", 4)) g |= fFtpFeature_EPRT;
-                    else if (!strncasecmp(t, "EPSV", 4)) g |= fFtpFeature_EPSV;
-                    return eIO_Ok;
-                });
+                status = s_FTPReply(u, &code, nullptr, x_FTPParseFeat(&g));
             }
             if (status == eIO_Closed)
                 return status;
             if (status == eIO_Ok && code == 211)
                 u->features = g;
         }
-        if ((status = s_Noop(u)) != eIO_Ok)
+        if ((status = x_FTPNoop(u)) != eIO_Ok)
             return status;
     }
     if (u->flags & fFTP_LogControl)
@@ -1188,7 +1209,7 @@ static EIO_Status s_VT_Open(CONNECTOR c, const STimeout* timeout)
     unsigned short tries = u->info->max_try ? u->info->max_try : 1;
     EIO_Status status = eIO_Unknown;
     for (unsigned short i = 0; i < tries; ++i) {
-        status = x_Login(u, timeout);
+        status = x_FTPLogin(u, timeout);
         if (status == eIO_Ok)
             break;
         if (u->cntl) {
@@ -1278,7 +1299,7 @@ static EIO_Status s_VT_Read(CONNECTOR c, void* buf, size_t size, size_t* n_read,
             status = st;
         } else {
             int code;
-            st = s_Reply(u, &code);
+            st = s_FTPReply(u, &code);
             if (st != eIO_Ok)
                 status = st;
             else if (code == 225 || code == 226)
@@ -1360,10 +1381,10 @@ static EIO_Status s_VT_Close(CONNECTOR c, const STimeout* timeout)
         return eIO_Closed;
     if (!had_data && status == eIO_Ok) {
         SOCK_SetTimeout(u->cntl, eIO_ReadWrite, timeout ? timeout : &kTenSec);
-        status = s_Command(u, "QUIT", nullptr);
+        status = s_FTPCommandEx(u, "QUIT", nullptr);
         int code = 0;
         while (status == eIO_Ok && u->cntl)
-            status = s_Reply(u, &code);
+            status = s_FTPReply(u, &code);
         if (status == eIO_Ok)
             status = code == 221 ? eIO_Ok : eIO_Unknown;
     }

@@ -82,7 +82,9 @@ namespace {
 
 inline std::uint32_t s_Rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
 
-void s_Transform(std::uint32_t state[4], const unsigned char block[64])
+} // namespace
+
+void MD5Transform(std::uint32_t state[4], const unsigned char block[64])
 {
     static const std::uint32_t K[64] = {
         0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a,
@@ -125,56 +127,12 @@ void s_Transform(std::uint32_t state[4], const unsigned char block[64])
     state[0] += a;  state[1] += b;  state[2] += c;  state[3] += d;
 }
 
-} // namespace
-
 void MD5Init(std::uint32_t state[4])
 {
     state[0] = 0x67452301;
     state[1] = 0xefcdab89;
     state[2] = 0x98badcfe;
     state[3] = 0x10325476;
-}
-
-void MD5Update(std::uint32_t state[4], std::uint64_t& bits, unsigned char block[64],
-               const char* data, size_t length)
-{
-    size_t used = size_t(bits >> 3) & 0x3F;
-    bits += std::uint64_t(length) << 3;
-    if (used) {
-        size_t room = 64 - used;
-        if (length < room) {
-            memcpy(block + used, data, length);
-            return;
-        }
-        memcpy(block + used, data, room);
-        s_Transform(state, block);
-        data += room;
-        length -= room;
-    }
-    while (length >= 64) {
-        memcpy(block, data, 64);
-        s_Transform(state, block);
-        data += 64;
-        length -= 64;
-    }
-    memcpy(block, data, length);
-}
-
-void MD5Pad(std::uint32_t state[4], std::uint64_t bits, unsigned char block[64])
-{
-    size_t used = size_t(bits >> 3) & 0x3F;
-    block[used++] = 0x80;
-    if (used > 56) {
-        memset(block + used, 0, 64 - used);
-        s_Transform(state, block);
-        used = 0;
-    }
-    memset(block + used, 0, 56 - used);
-    for (int i = 0;  i < 8;  ++i) {
-        block[56 + i] = (unsigned char) (bits >> (8 * i));
-    }
-    s_Transform(state, block);
-    memset(block, 0, 64);
 }
 
 void MD5Digest(const std::uint32_t state[4], unsigned char digest[16])
@@ -192,8 +150,9 @@ void CalcMD5(const char* data, size_t len, unsigned char* digest)
     std::uint64_t bits = 0;
     unsigned char block[64];
     impl::MD5Init(state);
-    impl::MD5Update(state, bits, block, data, len);
-    impl::MD5Pad(state, bits, block);
+    auto transform = [&]() { impl::MD5Transform(state, block); };
+    impl::MD5Update(bits, block, data, len, transform);
+    impl::MD5Pad(bits, block, transform);
     impl::MD5Digest(state, digest);
 }
 

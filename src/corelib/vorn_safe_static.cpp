@@ -35,14 +35,11 @@ const CSafeStaticLifeSpan& CSafeStaticLifeSpan::GetDefault(void)
 //////////////////////////////////////////////////////////////////////////////
 // Process-wide state
 
-typedef std::multiset<CSafeStaticPtr_Base*, CSafeStatic_Less> TSafeStaticStack;
-
-// Guards instance-mutex creation, the registry and the guard count.  Never
-// held while an instance mutex is being locked.
-DEFINE_STATIC_MUTEX(s_ClassMutex);
-static TSafeStaticStack*  s_Stack = 0;
-static int                s_GuardCount = 0;
-static bool               s_ChildThreadsCheck = true;
+// Statically initialised: usable before any constructor has run.
+DEFINE_CLASS_STATIC_MUTEX(CSafeStaticGuard::sm_ClassMutex);
+CSafeStaticGuard::TStack* CSafeStaticGuard::sm_Stack = 0;
+int                       CSafeStaticGuard::sm_RefCount = 0;
+bool                      CSafeStaticGuard::sm_ChildThreadsCheck = true;
 static CSafeStaticGuard*  s_HeapGuard = 0;
 static bool               s_HeapGuardMade = false;
 static std::atomic<int>   s_CreationOrder(0);
@@ -60,7 +57,7 @@ void CSafeStaticPtr_Base::Lock(void)
 {
     SSystemMutex* mutex;
     {
-        CMutexGuard guard(s_ClassMutex);
+        CMutexGuard guard(CSafeStaticGuard::sm_ClassMutex);
         if (m_InstanceMutex  &&  m_MutexRefCount != 0) {
             ++m_MutexRefCount;
         } else {
@@ -77,7 +74,7 @@ void CSafeStaticPtr_Base::Lock(void)
 void CSafeStaticPtr_Base::Unlock(void)
 {
     m_InstanceMutex->Unlock();
-    CMutexGuard guard(s_ClassMutex);
+    CMutexGuard guard(CSafeStaticGuard::sm_ClassMutex);
     x_ReleaseInstanceMutexCount();
 }
 
@@ -127,7 +124,7 @@ CSafeStaticPtr_Base::~CSafeStaticPtr_Base(void)
     if (m_LifeSpan == CSafeStaticLifeSpan::eLifeSpan_Min) {
         x_RunSelfCleanup();
     }
-    CMutexGuard guard(s_ClassMutex);
+    CMutexGuard guard(CSafeStaticGuard::sm_ClassMutex);
     x_ReleaseInstanceMutexCount();
 }
 
@@ -137,11 +134,11 @@ CSafeStaticPtr_Base::~CSafeStaticPtr_Base(void)
 
 CSafeStaticGuard::CSafeStaticGuard(void)
 {
-    CMutexGuard guard(s_ClassMutex);
-    if (s_GuardCount == 0  &&  !s_Stack) {
-        s_Stack = new TSafeStaticStack;
+    CMutexGuard guard(sm_ClassMutex);
+    if (sm_RefCount == 0  &&  !sm_Stack) {
+        sm_Stack = new TStack;
     }
-    ++s_GuardCount;
+    ++sm_RefCount;
 }
 
 CSafeStaticGuard* CSafeStaticGuard::x_Get(void)
@@ -156,39 +153,39 @@ CSafeStaticGuard* CSafeStaticGuard::x_Get(void)
 
 void CSafeStaticGuard::Register(CSafeStaticPtr_Base* ptr)
 {
-    CMutexGuard guard(s_ClassMutex);
-    if (s_GuardCount > 0  &&
+    CMutexGuard guard(sm_ClassMutex);
+    if (sm_RefCount > 0  &&
         ptr->GetLifeSpan() == CSafeStaticLifeSpan::eLifeSpan_Min) {
         // Destroyed by its own destructor with the ordinary statics.
         return;
     }
-    if ( !s_Stack ) {
+    if ( !sm_Stack ) {
         x_Get();
     }
     // After the final destruction nothing is left to clean up late
     // registrations: they are dropped.
-    if ( s_Stack ) {
-        s_Stack->insert(ptr);
+    if ( sm_Stack ) {
+        sm_Stack->insert(ptr);
     }
 }
 
 void CSafeStaticGuard::DisableChildThreadsCheck(void)
 {
-    s_ChildThreadsCheck = false;
+    sm_ChildThreadsCheck = false;
 }
 
 CSafeStaticGuard::~CSafeStaticGuard(void)
 {
-    CMutexGuard class_guard(s_ClassMutex);
+    CMutexGuard class_guard(sm_ClassMutex);
     if (CSafeStaticGuard* heap_guard = s_HeapGuard) {
         s_HeapGuard = 0;
         delete heap_guard;
     }
-    if (--s_GuardCount > 0) {
+    if (--sm_RefCount > 0) {
         return;
     }
 
-    if ( s_ChildThreadsCheck ) {
+    if ( sm_ChildThreadsCheck ) {
         int threads = CThread::GetThreadsCount();
         if (threads != 0) {
             // Posting takes the diagnostics lock, which other code holds
@@ -197,15 +194,15 @@ CSafeStaticGuard::~CSafeStaticGuard(void)
             ERR_POST_XX(104, 1, Error
                         << "On static data destruction, child thread(s) still running: "
                         << threads);
-            class_guard.Guard(s_ClassMutex);
+            class_guard.Guard(sm_ClassMutex);
         }
     }
 
     // Cleanups may create (and so register) other safe statics: those are
     // handled by the next pass.
-    for (int pass = 0;  pass < 3  &&  s_Stack;  ++pass) {
-        TSafeStaticStack cur;
-        cur.swap(*s_Stack);
+    for (int pass = 0;  pass < 3  &&  sm_Stack;  ++pass) {
+        TStack cur;
+        cur.swap(*sm_Stack);
         try {
             class_guard.Release();
         }
@@ -216,13 +213,13 @@ CSafeStaticGuard::~CSafeStaticGuard(void)
             ptr->x_RunSelfCleanup();
         }
         for (CSafeStaticPtr_Base* ptr : cur) {
-            CMutexGuard guard(s_ClassMutex);
+            CMutexGuard guard(sm_ClassMutex);
             ptr->x_ReleaseInstanceMutexCount();
         }
-        class_guard.Guard(s_ClassMutex);
+        class_guard.Guard(sm_ClassMutex);
     }
-    delete s_Stack;
-    s_Stack = 0;
+    delete sm_Stack;
+    sm_Stack = 0;
 }
 
 

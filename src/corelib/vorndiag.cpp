@@ -1118,7 +1118,7 @@ struct SDiagContextImpl
 
 std::atomic<CDiagContext::TPID> CDiagContext::sm_PID(0);
 std::atomic<bool> CDiagContext::sm_TallogSeverityLocked(false);
-static std::atomic<bool> s_FinishedSetupDiag(false);
+static std::atomic<bool> s_DiagSetupFinished(false);
 static std::atomic<CDiagContext::TCount> s_ProcessPostCount(0);
 
 const char* CDiagContext::kProperty_UserName  = "user";
@@ -1876,12 +1876,12 @@ string CDiagContext::GetDefaultClientIP(void)
 
 void CDiagContext::x_FinalizeSetupDiag(void)
 {
-    s_FinishedSetupDiag.store(true);
+    s_DiagSetupFinished.store(true);
 }
 
 bool CDiagContext::x_IsSetupDiagFinalized(void)
 {
-    return s_FinishedSetupDiag.load();
+    return s_DiagSetupFinished.load();
 }
 
 std::istream& operator>>(std::istream& in, CLogRateLimit& lim)
@@ -3014,14 +3014,14 @@ void SetDiagHandler(FDiagHandler func, void* data, FDiagCleanup cleanup)
     SetDiagHandler(new CCompatDiagHandler(func, data, cleanup), true);
 }
 
-CDiagHandler* GetDiagHandler(bool take_ownership, bool* current_ownership)
+CDiagHandler* GetDiagHandler(bool take_over, bool* was_owned)
 {
     s_InitDefaultHandler();
     CDiagLock lock(CDiagLock::eDiagLock_Read);
-    if (current_ownership) {
-        *current_ownership = CDiagBuffer::sm_CanDeleteHandler;
+    if (was_owned) {
+        *was_owned = CDiagBuffer::sm_CanDeleteHandler;
     }
-    if (take_ownership) {
+    if (take_over) {
         CDiagBuffer::sm_CanDeleteHandler = false;
     }
     return CDiagBuffer::sm_Handler;
@@ -3033,14 +3033,14 @@ bool IsSetDiagHandler(void)
     return CDiagBuffer::sm_Handler != s_DefaultHandler;
 }
 
-void SetDiagStream(std::ostream* os, bool quick_flush, FDiagCleanup cleanup,
+void SetDiagStream(std::ostream* os, bool flush_each, FDiagCleanup cleanup,
                    void* cleanup_data, const string& stream_name)
 {
     string name = stream_name;
     if (name.empty()) {
         name = os == &std::cerr ? "STDERR" : os == &std::cout ? "STDOUT" : "STREAM";
     }
-    SetDiagHandler(new CCompatStreamDiagHandler(os, quick_flush, cleanup,
+    SetDiagHandler(new CCompatStreamDiagHandler(os, flush_each, cleanup,
                                                 cleanup_data, name), true);
 }
 

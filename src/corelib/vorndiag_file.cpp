@@ -299,16 +299,16 @@ void CFileHandleDiagHandler::WriteMessage(const char* buf, size_t len,
 /////////////////////////////////////////////////////////////////////////////
 // CFileDiagHandler
 
-static std::atomic<bool> s_SplitLogFile(false);
+static std::atomic<bool> s_SplitLogMode(false);
 
 void SetSplitLogFile(bool value)
 {
-    s_SplitLogFile = value;
+    s_SplitLogMode = value;
 }
 
 bool GetSplitLogFile(void)
 {
-    return s_SplitLogFile.load();
+    return s_SplitLogMode.load();
 }
 
 struct CFileDiagHandler::SWatch
@@ -444,7 +444,7 @@ void CFileDiagHandler::SetOwnership(CStreamDiagHandler_Base* handler, bool own)
 }
 
 bool CFileDiagHandler::SetLogFile(const string& path, EDiagFileType file_type,
-                                  bool /*quick_flush*/)
+                                  bool /*flush_each*/)
 {
     if (file_type >= eDiagFile_Error  &&  file_type <= eDiagFile_Perf) {
         std::unique_ptr<CStreamDiagHandler_Base> handler;
@@ -619,7 +619,7 @@ void CFileDiagHandler::Reopen(TReopenFlags flags)
 /////////////////////////////////////////////////////////////////////////////
 // Installing log files
 
-bool SetLogFile(const string& path, EDiagFileType file_type, bool quick_flush)
+bool SetLogFile(const string& path, EDiagFileType file_type, bool flush_each)
 {
     CDiagLock lock(CDiagLock::eDiagLock_Write);
     if ( !s_IsSpecialLogName(path)  &&  !CDirEntry(s_DirOf(path)).IsDir() ) {
@@ -630,15 +630,15 @@ bool SetLogFile(const string& path, EDiagFileType file_type, bool quick_flush)
     }
     if ( !GetSplitLogFile() ) {
         if (path.empty()  ||  path == "/dev/null") {
-            SetDiagStream(0, quick_flush, 0, 0, "NONE");
+            SetDiagStream(0, flush_each, 0, 0, "NONE");
             return true;
         }
         if (path == "-") {
-            SetDiagStream(&std::cerr, quick_flush, 0, 0, "STDERR");
+            SetDiagStream(&std::cerr, flush_each, 0, 0, "STDERR");
             return true;
         }
         std::unique_ptr<CFileDiagHandler> handler(new CFileDiagHandler);
-        if ( !handler->SetLogFile(path, eDiagFile_All, quick_flush) ) {
+        if ( !handler->SetLogFile(path, eDiagFile_All, flush_each) ) {
             ERR_POST_XX(107, 9, Info << "Failed to initialize log: " << path);
             return false;
         }
@@ -647,7 +647,7 @@ bool SetLogFile(const string& path, EDiagFileType file_type, bool quick_flush)
     }
     if (CFileDiagHandler* fh = dynamic_cast<CFileDiagHandler*>(GetDiagHandler())) {
         CDiagContext::sm_TallogSeverityLocked = false;
-        return fh->SetLogFile(path, file_type, quick_flush);
+        return fh->SetLogFile(path, file_type, flush_each);
     }
     bool own = false;
     CStreamDiagHandler_Base* current =
@@ -662,7 +662,7 @@ bool SetLogFile(const string& path, EDiagFileType file_type, bool quick_flush)
         }
         handler->SetSubHandler(current, eDiagFile_All, own);
     }
-    if ( !handler->SetLogFile(path, file_type, quick_flush) ) {
+    if ( !handler->SetLogFile(path, file_type, flush_each) ) {
         if (current  &&  file_type != eDiagFile_All) {
             // The old handler stays current, as it was owned before
             handler->SetOwnership(current, false);

@@ -79,7 +79,7 @@ namespace {
 struct SDiagSetup
 {
     EAppDiagStream ds;
-    const char*    cmd_logfile;
+    const char*    command_line_log;
     string         config_logfile;
     bool           cmdline_first;
     bool           try_root_first;
@@ -152,8 +152,8 @@ void SDiagSetup::StdLogSearch(void)
             Try(CDirEntry::ConcatPath(".", name), false);
         }
     }
-    if ( !cmdline_first  &&  cmd_logfile ) {
-        Try(cmd_logfile, false);
+    if ( !cmdline_first  &&  command_line_log ) {
+        Try(command_line_log, false);
     }
     if (exe_path.empty()) {
         Try(CDirEntry::ConcatPath(kRootLogDir, "fallback/UNKNOWN.log") + suffix,
@@ -173,21 +173,21 @@ void SDiagSetup::StdLogSearch(void)
 } // namespace
 
 void CDiagContext::SetupDiag(EAppDiagStream ds, CVornRegistry* config,
-                             EDiagCollectMessages collect,
-                             const char* cmd_logfile)
+                             EDiagCollectMessages collect_mode,
+                             const char* command_line_log)
 {
     CDiagLock lock(CDiagLock::eDiagLock_Write);
     CDiagBuffer::GetSeverityChangeEnabledFirstTime();
     CDiagContext& ctx = GetDiagContext();
-    if (collect == eCollect_Init) {
+    if (collect_mode == eCollect_Init) {
         ctx.InitMessages(100);
-    } else if (collect == eCollect_InitUnlimited) {
+    } else if (collect_mode == eCollect_InitUnlimited) {
         ctx.InitMessages(size_t(-1));
     }
 
     SDiagSetup setup;
     setup.ds = ds;
-    setup.cmd_logfile = cmd_logfile;
+    setup.command_line_log = command_line_log;
     if (CDiagHandler* handler = GetDiagHandler()) {
         setup.old_name = handler->GetLogName();
     }
@@ -199,10 +199,10 @@ void CDiagContext::SetupDiag(EAppDiagStream ds, CVornRegistry* config,
     setup.try_root_first = s_GetLogConfigBool("TryRootLogFirst", false, config);
 
     if (ds == eAppDiag_User) {
-        collect = eCollect_Discard;
+        collect_mode = eCollect_Discard;
     } else {
-        if (cmd_logfile  &&  setup.cmdline_first) {
-            setup.Try(cmd_logfile, false);
+        if (command_line_log  &&  setup.cmdline_first) {
+            setup.Try(command_line_log, false);
         }
         if ( !setup.log_set  &&  !setup.try_root_first
              &&  !setup.config_logfile.empty() ) {
@@ -210,10 +210,10 @@ void CDiagContext::SetupDiag(EAppDiagStream ds, CVornRegistry* config,
         }
         // With the standard log the command-line file comes after the
         // standard locations, in the search itself
-        if ( !setup.log_set  &&  !setup.cmdline_first  &&  cmd_logfile
+        if ( !setup.log_set  &&  !setup.cmdline_first  &&  command_line_log
              &&  ds != eAppDiag_Default  &&  ds != eAppDiag_Syslog
              &&  ds != eAppDiag_StdLog ) {
-            setup.Try(cmd_logfile, false);
+            setup.Try(command_line_log, false);
         }
     }
     if ( !setup.log_set  &&  ds != eAppDiag_User ) {
@@ -225,7 +225,7 @@ void CDiagContext::SetupDiag(EAppDiagStream ds, CVornRegistry* config,
             setup.Install("STDERR", s_MakeStderr);
             break;
         case eAppDiag_Memory:
-            collect = eCollect_Keep;
+            collect_mode = eCollect_Keep;
             if (setup.old_name != "MEMORY") {
                 ctx.InitMessages(size_t(-1));
                 SetDiagStream(0, false, 0, 0, "MEMORY");
@@ -245,7 +245,7 @@ void CDiagContext::SetupDiag(EAppDiagStream ds, CVornRegistry* config,
                     app->SetupDiag_AppSpecific();
                 }
             }}
-            collect = eCollect_Discard;
+            collect_mode = eCollect_Discard;
             break;
         case eAppDiag_Syslog:
             try {
@@ -293,7 +293,7 @@ void CDiagContext::SetupDiag(EAppDiagStream ds, CVornRegistry* config,
                      ||  dynamic_cast<CFileDiagHandler*>(handler))
             &&  GetLogTruncate();
     }
-    switch (collect) {
+    switch (collect_mode) {
     case eCollect_Flush:
         if (flushable) {
             ctx.FlushMessages(*handler);
@@ -328,9 +328,9 @@ bool CDiagContext::IsUsingRootLog(void)
 
 void InitDiagHandler(void)
 {
-    static std::atomic<bool> s_Done(false);
+    static std::atomic<bool> s_DiagHandlerInitDone(false);
     CDiagLock lock(CDiagLock::eDiagLock_Write);
-    if (s_Done.exchange(true)) {
+    if (s_DiagHandlerInitDone.exchange(true)) {
         return;
     }
     CDiagContext::SetupDiag(eAppDiag_Default, 0, eCollect_Init, 0);

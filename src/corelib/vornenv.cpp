@@ -76,8 +76,8 @@ void CVornEnvironment::Reset(const char* const* envp)
     if ( !envp ) {
         return;
     }
-    CFastMutexGuard guard(m_CacheMutex);
-    m_Cache.clear();
+    CFastMutexGuard guard(m_ValuesLock);
+    m_Values.clear();
     for ( ;  *envp;  ++envp) {
         const char* eq = strchr(*envp, '=');
         if ( !eq ) {
@@ -85,24 +85,24 @@ void CVornEnvironment::Reset(const char* const* envp)
                         << *envp << "'");
             continue;
         }
-        m_Cache[std::string(*envp, eq)] = SEnvValue(eq + 1, kEmptyCStr);
+        m_Values[std::string(*envp, eq)] = SEnvValue(eq + 1, kEmptyCStr);
     }
 }
 
 const std::string& CVornEnvironment::Get(const std::string& name,
                                          bool* found) const
 {
-    CFastMutexGuard guard(m_CacheMutex);
-    TMap::const_iterator it = m_Cache.find(name);
-    if (it != m_Cache.end()) {
+    CFastMutexGuard guard(m_ValuesLock);
+    TMap::const_iterator it = m_Values.find(name);
+    if (it != m_Values.end()) {
         if (found) {
-            *found = it->second.ptr != 0  ||  !it->second.value.empty();
+            *found = it->second.env_string != 0  ||  !it->second.value.empty();
         }
         return it->second.value.empty() ? s_EmptyEnvStr() : it->second.value;
     }
     bool loaded = false;
     std::string value = Load(name, loaded);
-    it = m_Cache.insert(std::make_pair(name,
+    it = m_Values.insert(std::make_pair(name,
                                        SEnvValue(value, loaded ? kEmptyCStr : 0)))
         .first;
     if (found) {
@@ -130,25 +130,25 @@ void CVornEnvironment::Set(const std::string& name, const std::string& value)
         VORN_THROW(CErrnoTemplException<CCoreException>, eErrno,
                    "failed to set environment variable " + name);
     }
-    CFastMutexGuard guard(m_CacheMutex);
-    TMap::iterator it = m_Cache.find(name);
-    if (it != m_Cache.end()  &&  it->second.ptr
-        &&  it->second.ptr != kEmptyCStr) {
-        s_FreePutenvString(it->second.ptr);
+    CFastMutexGuard guard(m_ValuesLock);
+    TMap::iterator it = m_Values.find(name);
+    if (it != m_Values.end()  &&  it->second.env_string
+        &&  it->second.env_string != kEmptyCStr) {
+        s_FreePutenvString(it->second.env_string);
     }
-    m_Cache[name] = SEnvValue(value, str);
+    m_Values[name] = SEnvValue(value, str);
 }
 
 void CVornEnvironment::Unset(const std::string& name)
 {
     unsetenv(name.c_str());
-    CFastMutexGuard guard(m_CacheMutex);
-    TMap::iterator it = m_Cache.find(name);
-    if (it != m_Cache.end()) {
-        if (it->second.ptr  &&  it->second.ptr != kEmptyCStr) {
-            s_FreePutenvString(it->second.ptr);
+    CFastMutexGuard guard(m_ValuesLock);
+    TMap::iterator it = m_Values.find(name);
+    if (it != m_Values.end()) {
+        if (it->second.env_string  &&  it->second.env_string != kEmptyCStr) {
+            s_FreePutenvString(it->second.env_string);
         }
-        m_Cache.erase(it);
+        m_Values.erase(it);
     }
 }
 
@@ -156,10 +156,10 @@ void CVornEnvironment::Enumerate(std::list<std::string>& names,
                                  const std::string& prefix) const
 {
     names.clear();
-    CFastMutexGuard guard(m_CacheMutex);
-    for (TMap::const_iterator it = m_Cache.lower_bound(prefix);
-         it != m_Cache.end()  &&  it->first.compare(0, prefix.size(), prefix) == 0;  ++it) {
-        if ( !it->second.value.empty()  ||  it->second.ptr == kEmptyCStr ) {
+    CFastMutexGuard guard(m_ValuesLock);
+    for (TMap::const_iterator it = m_Values.lower_bound(prefix);
+         it != m_Values.end()  &&  it->first.compare(0, prefix.size(), prefix) == 0;  ++it) {
+        if ( !it->second.value.empty()  ||  it->second.env_string == kEmptyCStr ) {
             names.push_back(it->first);
         }
     }
@@ -172,24 +172,24 @@ void CVornEnvironment::Enumerate(std::list<std::string>& names,
 CAutoEnvironmentVariable::CAutoEnvironmentVariable(const CTempString& var_name,
                                                    const CTempString& value,
                                                    CVornEnvironment* env)
-    : m_Env(env), m_OwnsEnv(false), m_VariableName(var_name),
+    : m_Target(env), m_OwnsTarget(false), m_VarName(var_name),
       m_HadValue(false)
 {
-    if ( !m_Env ) {
+    if ( !m_Target ) {
         CMutexGuard guard(CVornApplication::GetInstanceMutex());
         CVornApplication* app = CVornApplication::Instance();
         if (app) {
-            m_Env = &app->GetEnvironment();
+            m_Target = &app->GetEnvironment();
         } else {
-            m_Env = new CVornEnvironment(static_cast<const char* const*>(0));
-            m_OwnsEnv = true;
+            m_Target = new CVornEnvironment(static_cast<const char* const*>(0));
+            m_OwnsTarget = true;
         }
     }
-    m_PrevValue = m_Env->Get(m_VariableName, &m_HadValue);
+    m_SavedValue = m_Target->Get(m_VarName, &m_HadValue);
     if (value.empty()) {
-        m_Env->Unset(m_VariableName);
+        m_Target->Unset(m_VarName);
     } else {
-        m_Env->Set(m_VariableName, value);
+        m_Target->Set(m_VarName, value);
     }
 }
 
@@ -197,16 +197,16 @@ CAutoEnvironmentVariable::~CAutoEnvironmentVariable(void)
 {
     try {
         if (m_HadValue) {
-            m_Env->Set(m_VariableName, m_PrevValue);
+            m_Target->Set(m_VarName, m_SavedValue);
         } else {
-            m_Env->Unset(m_VariableName);
+            m_Target->Unset(m_VarName);
         }
     }
     catch (std::exception& ex) {
         ERR_POST(Warning << "CAutoEnvironmentVariable: " << ex.what());
     }
-    if (m_OwnsEnv) {
-        delete m_Env;
+    if (m_OwnsTarget) {
+        delete m_Target;
     }
 }
 
@@ -261,18 +261,18 @@ CVornArguments::~CVornArguments(void)
 }
 
 CVornArguments::CVornArguments(const CVornArguments& args)
-    : m_ProgramName(args.m_ProgramName),
-      m_Args(args.m_Args)
+    : m_GivenName(args.m_GivenName),
+      m_Items(args.m_Items)
 {
-    CFastMutexGuard guard(args.m_ResolvedNameMutex);
-    m_ResolvedName = args.m_ResolvedName;
+    CFastMutexGuard guard(args.m_RealPathLock);
+    m_RealPath = args.m_RealPath;
 }
 
 CVornArguments& CVornArguments::operator=(const CVornArguments& args)
 {
     if (&args != this) {
-        m_ProgramName = args.m_ProgramName;
-        m_Args = args.m_Args;
+        m_GivenName = args.m_GivenName;
+        m_Items = args.m_Items;
     }
     return *this;
 }
@@ -293,14 +293,14 @@ void CVornArguments::Reset(int argc, const char* const* argv,
         ERR_POST_XX(kEnvErrCode, 4,
                     Info << "CVornArguments(): zero \"argc\", non-zero \"argv\"");
     }
-    m_Args.clear();
+    m_Items.clear();
     for (int i = 0;  i < argc;  ++i) {
         if ( !argv[i] ) {
             ERR_POST_XX(kEnvErrCode, 5, Warning
                         << "CVornArguments() -- NULL cmd.-line arg #" << i);
             continue;
         }
-        m_Args.push_back(argv[i]);
+        m_Items.push_back(argv[i]);
     }
     SetProgramName(program_name, real_name);
 }
@@ -308,26 +308,26 @@ void CVornArguments::Reset(int argc, const char* const* argv,
 void CVornArguments::SetProgramName(const std::string& program_name,
                                     const std::string& real_name)
 {
-    m_ProgramName = program_name;
-    CFastMutexGuard guard(m_ResolvedNameMutex);
-    m_ResolvedName = real_name;
+    m_GivenName = program_name;
+    CFastMutexGuard guard(m_RealPathLock);
+    m_RealPath = real_name;
 }
 
 const std::string& CVornArguments::GetProgramName(EFollowLinks follow) const
 {
     if (follow == eLinks_Follow) {
-        CFastMutexGuard guard(m_ResolvedNameMutex);
-        if (m_ResolvedName.empty()) {
-            m_ResolvedName = appfw_paths::ResolvePath(
+        CFastMutexGuard guard(m_RealPathLock);
+        if (m_RealPath.empty()) {
+            m_RealPath = appfw_paths::ResolvePath(
                 "/proc/" + NStr::IntToString((int) getpid()) + "/exe");
         }
-        return m_ResolvedName;
+        return m_RealPath;
     }
-    if ( !m_ProgramName.empty() ) {
-        return m_ProgramName;
+    if ( !m_GivenName.empty() ) {
+        return m_GivenName;
     }
-    if ( !m_Args.empty() ) {
-        return m_Args[0];
+    if ( !m_Items.empty() ) {
+        return m_Items[0];
     }
     static const std::string* s_Default = new std::string("vorn");
     return *s_Default;
@@ -350,8 +350,8 @@ std::string CVornArguments::GetProgramDirname(EFollowLinks follow) const
 void CVornArguments::Shift(int n)
 {
     while (n-- > 0) {
-        if (m_Args.size() > 1) {
-            m_Args.erase(m_Args.begin() + 1);
+        if (m_Items.size() > 1) {
+            m_Items.erase(m_Items.begin() + 1);
         }
     }
 }

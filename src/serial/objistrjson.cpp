@@ -212,7 +212,7 @@ Uint4 CObjectIStreamJson::x_ReadHex4(void)
     return value;
 }
 
-TUnicodeSymbol CObjectIStreamJson::x_ReadEscapedChar(bool& escaped)
+TUnicodeSymbol CObjectIStreamJson::ReadEscapedChar(bool& escaped)
 {
     char c = m_Input.GetChar();
     escaped = c == '\\';
@@ -244,7 +244,7 @@ TUnicodeSymbol CObjectIStreamJson::x_ReadEscapedChar(bool& escaped)
     return sym;
 }
 
-TUnicodeSymbol CObjectIStreamJson::x_ReadUtf8Char(char first)
+TUnicodeSymbol CObjectIStreamJson::ReadUtf8Char(char first)
 {
     size_t more = 0;
     TUnicodeSymbol sym = 0;
@@ -265,10 +265,10 @@ TUnicodeSymbol CObjectIStreamJson::x_ReadUtf8Char(char first)
     return sym;
 }
 
-bool CObjectIStreamJson::x_ReadEncodedChar(EStringType type, string& out)
+bool CObjectIStreamJson::ReadEncodedChar(EStringType type, string& out)
 {
     bool escaped = false;
-    TUnicodeSymbol sym = x_ReadEscapedChar(escaped);
+    TUnicodeSymbol sym = ReadEscapedChar(escaped);
     if ( !escaped ) {
         if (sym == '"') {
             return false;
@@ -290,7 +290,7 @@ bool CObjectIStreamJson::x_ReadEncodedChar(EStringType type, string& out)
         return true;
     }
     if ( !escaped  &&  sym >= 0x80 ) {
-        sym = x_ReadUtf8Char(char(sym));
+        sym = ReadUtf8Char(char(sym));
     }
     try {
         out += CUtf8::SymbolToChar(sym, m_StringEncoding);
@@ -305,7 +305,7 @@ string CObjectIStreamJson::x_ReadString(EStringType type)
     m_ExpectValue = false;
     Expect('"', true);
     string s;
-    while (x_ReadEncodedChar(type, s)) {
+    while (ReadEncodedChar(type, s)) {
     }
     return s;
 }
@@ -999,13 +999,13 @@ size_t CObjectIStreamJson::ReadBytes(ByteBlock& block, char* dst, size_t length)
 {
     m_ExpectValue = false;
     if (m_BinaryFormat == eBinaryDefault) {
-        return IsCompressed() ? x_ReadBase64Bytes(block, dst, length)
-            : x_ReadHexBytes(block, dst, length);
+        return IsCompressed() ? ReadBase64Bytes(block, dst, length)
+            : ReadHexBytes(block, dst, length);
     }
-    return x_ReadCustomBytes(block, dst, length);
+    return ReadCustomBytes(block, dst, length);
 }
 
-size_t CObjectIStreamJson::x_ReadHexBytes(ByteBlock& block, char* dst, size_t length)
+size_t CObjectIStreamJson::ReadHexBytes(ByteBlock& block, char* dst, size_t length)
 {
     size_t count = 0;
     while (count < length) {
@@ -1028,7 +1028,7 @@ size_t CObjectIStreamJson::x_ReadHexBytes(ByteBlock& block, char* dst, size_t le
     return count;
 }
 
-size_t CObjectIStreamJson::x_ReadBase64Bytes(ByteBlock& block, char* dst, size_t length)
+size_t CObjectIStreamJson::ReadBase64Bytes(ByteBlock& block, char* dst, size_t length)
 {
     size_t count = 0;
     while (count < length) {
@@ -1078,13 +1078,13 @@ size_t CObjectIStreamJson::x_ReadBase64Bytes(ByteBlock& block, char* dst, size_t
     return count;
 }
 
-size_t CObjectIStreamJson::x_ReadCustomBytes(ByteBlock& block, char* dst, size_t length)
+size_t CObjectIStreamJson::ReadCustomBytes(ByteBlock& block, char* dst, size_t length)
 {
     switch (m_BinaryFormat) {
     case eBinaryHexString:
-        return x_ReadHexBytes(block, dst, length);
+        return ReadHexBytes(block, dst, length);
     case eBinaryBase64String:
-        return x_ReadBase64Bytes(block, dst, length);
+        return ReadBase64Bytes(block, dst, length);
     case eBinaryBitString:
     case eBinaryBitStringB: {
         size_t count = 0;

@@ -19,16 +19,21 @@ void CMD5::Update(const char* data, size_t length)
         VORN_THROW(CUtilException, eWrongCommand,
                    "attempt to update a finalized MD5 instance");
     }
-    impl::MD5Update(m_Buf, m_Bits, m_In, data, length);
+    impl::MD5Update(m_Bits, m_In, data, length, [this]() { Transform(); });
 }
 
 void CMD5::Finalize(unsigned char digest[16])
 {
     if (!m_Finalized) {
-        impl::MD5Pad(m_Buf, m_Bits, m_In);
+        impl::MD5Pad(m_Bits, m_In, [this]() { Transform(); });
         m_Finalized = true;
     }
     impl::MD5Digest(m_Buf, digest);
+}
+
+void CMD5::Transform(void)
+{
+    impl::MD5Transform(m_Buf, m_In);
 }
 
 std::string CMD5::GetHexSum(const unsigned char digest[16])

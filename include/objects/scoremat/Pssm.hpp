@@ -6,6 +6,8 @@
 /// through the final data.
 
 #include <objects/scoremat/Pssm_.hpp>
+#include <objects/seq/VORNstdaa.hpp>
+#include <util/sequtil/sequtil_pos.hpp>
 
 namespace vorn {
 namespace objects {
@@ -34,6 +36,13 @@ public:
     void SetLambdaUngapped(double val);
     void SetKappaUngapped(double val);
     void SetHUngapped(double val);
+
+    /// The length of the query Bioseq; 0 when there is none or it has no
+    /// length.
+    TSeqPos GetQueryLength(void) const;
+    /// The query's residues in the standard amino-acid encoding; empty when
+    /// there is no query Bioseq or it holds no data.
+    void GetQuerySequenceData(CVORNstdaa& query) const;
 
 private:
     CPssm(const CPssm&) = delete;

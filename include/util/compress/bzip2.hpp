@@ -35,8 +35,8 @@ public:
 
 protected:
     std::string FormatErrorMessage(const std::string& where,
-                                   bool use_stream_data = true) const;
-    void x_Post(int subcode, const char* where, bool use_stream_data = true) const;
+                                   bool with_stream_data = true) const;
+    void x_Post(int subcode, const char* where, bool with_stream_data = true) const;
     void x_SetBZip2Error(int code) { SetError(code, GetBZip2ErrorDescription(code)); }
 
     struct SStream;

@@ -158,3 +158,54 @@ TEST(OpenURL, AnonymousFtpLogin)
     EXPECT_TRUE(s_Has(cmds, "USER ftp"));
     EXPECT_TRUE(s_Has(cmds, "PASS -anon@"));
 }
+
+namespace {
+
+struct SCloseSpy {
+    SConnCallbackRec prev = {0, 0};
+    int              calls = 0;
+    static EIO_Status OnClose(CONN conn, unsigned int type, void* data)
+    {
+        SCloseSpy* spy = static_cast<SCloseSpy*>(data);
+        ++spy->calls;
+        return spy->prev.func ? spy->prev.func(conn, type, spy->prev.data) : eIO_Ok;
+    }
+};
+
+}  // namespace
+
+TEST(ConnStream, ConnectionClosedUnderTheStreamIsLetGo)
+{
+    // closed by its owner's code, not by the stream: the stream must stop
+    // using it, and a close callback installed over the stream's still runs
+    CConn_IOStream cs(CConn_IOStream::TConn_Pair(PIPE_CreateConnector("/bin/cat", {}), eIO_Ok),
+                      &kTmo);
+    ASSERT_TRUE(cs.good());
+    CONN conn = cs.GetCONN();
+    ASSERT_TRUE(conn != 0);
+    SCloseSpy spy;
+    SConnCallbackRec cb = { &SCloseSpy::OnClose, &spy };
+    ASSERT_EQ(eIO_Ok, CONN_SetCallback(conn, eCONN_OnClose, &cb, &spy.prev));
+    cs << "pending" << std::flush;
+
+    EXPECT_EQ(eIO_Ok, CONN_Close(conn));
+    EXPECT_EQ(1, spy.calls);
+    EXPECT_TRUE(cs.GetCONN() == 0);
+    std::string line;
+    EXPECT_FALSE(std::getline(cs, line));
+    EXPECT_EQ(eIO_Closed, cs.Close());
+}
+
+TEST(ConnStream, ClosingTheStreamPutsTheCallbackBack)
+{
+    CConn_IOStream cs(CConn_IOStream::TConn_Pair(PIPE_CreateConnector("/bin/cat", {}), eIO_Ok),
+                      &kTmo);
+    ASSERT_TRUE(cs.good());
+    SCloseSpy spy;
+    SConnCallbackRec cb = { &SCloseSpy::OnClose, &spy };
+    ASSERT_EQ(eIO_Ok, CONN_SetCallback(cs.GetCONN(), eCONN_OnClose, &cb, &spy.prev));
+    // the spy replaced the stream's callback, so it stays and hears the close
+    EXPECT_EQ(eIO_Ok, cs.Close());
+    EXPECT_EQ(1, spy.calls);
+    EXPECT_TRUE(cs.GetCONN() == 0);
+}

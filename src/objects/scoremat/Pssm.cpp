@@ -2,6 +2,11 @@
 
 #include <objects/scoremat/Pssm.hpp>
 #include <objects/scoremat/PssmFinalData.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/Seq_inst.hpp>
+#include <objects/seq/seqport_util.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 
 namespace vorn {
 namespace objects {
@@ -73,6 +78,39 @@ void CPssm::SetKappaUngapped(double val)
 void CPssm::SetHUngapped(double val)
 {
     SetFinalData().SetHUngapped(val);
+}
+
+TSeqPos CPssm::GetQueryLength(void) const
+{
+    if ( !IsSetQuery()  ||  !GetQuery().IsSeq() ) {
+        return 0;
+    }
+    const CSeq_inst& inst = GetQuery().GetSeq().GetInst();
+    return inst.IsSetLength() ? inst.GetLength() : 0;
+}
+
+void CPssm::GetQuerySequenceData(CVORNstdaa& query) const
+{
+    std::vector<char>& out = query.Set();
+    out.clear();
+    if ( !IsSetQuery()  ||  !GetQuery().IsSeq() ) {
+        return;
+    }
+    const CSeq_inst& inst = GetQuery().GetSeq().GetInst();
+    if ( !inst.IsSetSeq_data() ) {
+        return;
+    }
+    out.reserve(GetQueryLength());
+    const CSeq_data& data = inst.GetSeq_data();
+    if (data.IsVornstdaa()) {
+        const std::vector<char>& in = data.GetVornstdaa().Get();
+        out.insert(out.end(), in.begin(), in.end());
+        return;
+    }
+    CSeq_data converted;
+    CSeqportUtil::Convert(data, &converted, CSeq_data::e_Vornstdaa);
+    const std::vector<char>& in = converted.GetVornstdaa().Get();
+    out.insert(out.end(), in.begin(), in.end());
 }
 
 } // namespace objects

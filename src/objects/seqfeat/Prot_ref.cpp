@@ -46,14 +46,14 @@ void s_ProcessECNumberLine(SECNumberTables& tables, const CTempString& line,
             return;
         }
         std::string number(line.substr(0, tab));
-        tables.m_StatusMap[number] = status;
-        tables.m_ReplacementMap[number] = std::string(line.substr(tab + 1));
+        tables.s_ECNumberStatusMap[number] = status;
+        tables.s_ECNumberReplacementMap[number] = std::string(line.substr(tab + 1));
         return;
     }
     std::string number(line.substr(0, tab == CTempString::npos ? line.size() : tab));
     // an empty line names no number
     if ( !number.empty() ) {
-        tables.m_StatusMap[number] = status;
+        tables.s_ECNumberStatusMap[number] = status;
     }
 }
 
@@ -154,16 +154,16 @@ CProt_ref::EECNumberFileStatus s_FileStatus(int table)
 /// so a number in another case finds them too.
 const std::string* s_FindReplacement(const SECNumberTables& tables, const std::string& ec)
 {
-    auto exact = tables.m_ReplacementMap.find(ec);
-    if (exact != tables.m_ReplacementMap.end()) {
+    auto exact = tables.s_ECNumberReplacementMap.find(ec);
+    if (exact != tables.s_ECNumberReplacementMap.end()) {
         return &exact->second;
     }
-    auto status = tables.m_StatusMap.find(ec);
-    if (status == tables.m_StatusMap.end()) {
+    auto status = tables.s_ECNumberStatusMap.find(ec);
+    if (status == tables.s_ECNumberStatusMap.end()) {
         return 0;
     }
-    auto spelled = tables.m_ReplacementMap.find(status->first);
-    return spelled == tables.m_ReplacementMap.end() ? 0 : &spelled->second;
+    auto spelled = tables.s_ECNumberReplacementMap.find(status->first);
+    return spelled == tables.s_ECNumberReplacementMap.end() ? 0 : &spelled->second;
 }
 
 } // namespace
@@ -171,15 +171,15 @@ const std::string* s_FindReplacement(const SECNumberTables& tables, const std::s
 CProt_ref::EECNumberStatus CProt_ref::GetECNumberStatus(const std::string& ec)
 {
     const SECNumberTables& tables = s_InitializeECNumberMaps();
-    auto it = tables.m_StatusMap.find(ec);
-    return it == tables.m_StatusMap.end() ? eECStatus_unlisted : it->second;
+    auto it = tables.s_ECNumberStatusMap.find(ec);
+    return it == tables.s_ECNumberStatusMap.end() ? eECStatus_unlisted : it->second;
 }
 
 const std::string& CProt_ref::GetECNumberReplacement(const std::string& ec)
 {
     const SECNumberTables& tables = s_InitializeECNumberMaps();
-    auto it = tables.m_ReplacementMap.find(ec);
-    if (it == tables.m_ReplacementMap.end()) {
+    auto it = tables.s_ECNumberReplacementMap.find(ec);
+    if (it == tables.s_ECNumberReplacementMap.end()) {
         VORN_THROW(CCoreException, eInvalidArg, "No replacement defined for EC number " + ec);
     }
     return it->second;

@@ -17,9 +17,9 @@ namespace objects {
 struct SECNumberTables
 {
     /// EC number to its status; keys ignore letter case.
-    std::map<std::string, CProt_ref::EECNumberStatus, PNocase> m_StatusMap;
+    std::map<std::string, CProt_ref::EECNumberStatus, PNocase> s_ECNumberStatusMap;
     /// Replaced number to its successors; exact keys.
-    std::map<std::string, std::string> m_ReplacementMap;
+    std::map<std::string, std::string> s_ECNumberReplacementMap;
     /// Of the specific, ambiguous, replaced and deleted tables.
     CProt_ref::EECNumberFileStatus m_FileStatus[4] = {
         CProt_ref::eECFileBuiltIn, CProt_ref::eECFileBuiltIn,

@@ -90,6 +90,113 @@ void s_Packed(const Uint1* src, TSeqPos pos, TSeqPos length, bool reverse, Cmp c
     }, dst);
 }
 
+template <bool Cmp>
+unsigned s_Flip2na(unsigned v)
+{
+    return Cmp ? 3 - v : v;
+}
+
+template <bool Cmp>
+unsigned s_Flip4na(unsigned v)
+{
+    return Cmp ? unsigned(Reverse4Bits(int(v))) : v;
+}
+
+/// 2-bit residues backwards: whole output bytes through the tables of the
+/// last residue's place, the rest residue by residue.
+template <bool Cmp>
+void s_2naBackward(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst)
+{
+    const SIZE_TYPE last = SIZE_TYPE(pos) + length - 1;
+    const SIZE_TYPE whole = length / 4;
+    const SIZE_TYPE lb = last / 4;
+    const TMultiTable<2>& t =
+        *(Cmp ? C2naRevCmp::scm_Tables : C2naReverse::scm_Tables)[last % 4];
+    if (last % 4 == 3) {
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char(t[src[lb - k]][0]);
+        }
+    } else {
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char(t[src[lb - k]][0] | t[src[lb - k - 1]][1]);
+        }
+    }
+    const TSeqPos rest = TSeqPos(length - whole * 4);
+    if (rest != 0) {
+        s_Packed<4>(src, pos, rest, true, s_Flip2na<Cmp>, dst + whole);
+    }
+}
+
+/// 2-bit residues complemented in order: whole output bytes a source byte
+/// at a time, the rest residue by residue.
+void s_2naComplement(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst)
+{
+    const SIZE_TYPE whole = length / 4;
+    const Uint1* p = src + pos / 4;
+    if (pos % 4 == 0) {
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char(~p[k]);
+        }
+    } else {
+        const TMultiTable<2>& t = *C2naCmp::scm_Tables[pos % 4];
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char(t[p[k]][0] | t[p[k + 1]][1]);
+        }
+    }
+    const TSeqPos done = TSeqPos(whole * 4);
+    if (done < length) {
+        s_Packed<4>(src, pos + done, length - done, false, s_Flip2na<true>, dst + whole);
+    }
+}
+
+/// 4-bit residues backwards, a source byte at a time.
+template <bool Cmp>
+void s_4naBackward(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst)
+{
+    const SIZE_TYPE last = SIZE_TYPE(pos) + length - 1;
+    const SIZE_TYPE whole = length / 2;
+    const SIZE_TYPE lb = last / 2;
+    if (last % 2 == 1) {
+        const TByteTable& t = Cmp ? C4naRevCmp::scm_Table1 : C4naReverse::scm_Table;
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char(t[src[lb - k]]);
+        }
+    } else if (Cmp) {
+        const TMultiTable<2>& t = C4naRevCmp::scm_Table0;
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char(t[src[lb - k]][0] | t[src[lb - k - 1]][1]);
+        }
+    } else {
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char((src[lb - k] & 0xF0) | (src[lb - k - 1] & 0x0F));
+        }
+    }
+    if (length % 2 != 0) {
+        s_Packed<2>(src, pos, 1, true, s_Flip4na<Cmp>, dst + whole);
+    }
+}
+
+/// 4-bit residues complemented in order, a source byte at a time.
+void s_4naComplement(const Uint1* src, TSeqPos pos, TSeqPos length, char* dst)
+{
+    const SIZE_TYPE whole = length / 2;
+    const Uint1* p = src + pos / 2;
+    if (pos % 2 == 0) {
+        const TByteTable& t = C4naCmp::scm_Table0;
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char(t[p[k]]);
+        }
+    } else {
+        const TMultiTable<2>& t = C4naCmp::scm_Table1;
+        for (SIZE_TYPE k = 0; k < whole; ++k) {
+            dst[k] = char(t[p[k]][0] | t[p[k + 1]][1]);
+        }
+    }
+    if (length % 2 != 0) {
+        s_Packed<2>(src, pos + length - 1, 1, false, s_Flip4na<true>, dst + whole);
+    }
+}
+
 SIZE_TYPE s_Copy(const char* src, C::TCoding coding, TSeqPos pos, TSeqPos length, char* dst,
                  bool reverse, bool complement)
 {
@@ -100,18 +207,21 @@ SIZE_TYPE s_Copy(const char* src, C::TCoding coding, TSeqPos pos, TSeqPos length
     const TByteTable* table = complement ? s_CheckComplement(coding) : nullptr;
     switch (coding) {
     case C::e_Vorn2na:
-        if (complement) {
-            s_Packed<4>(in, pos, length, reverse, [](unsigned v) { return 3 - v; }, dst);
+        if (!reverse) {
+            s_2naComplement(in, pos, length, dst);
+        } else if (complement) {
+            s_2naBackward<true>(in, pos, length, dst);
         } else {
-            s_Packed<4>(in, pos, length, reverse, [](unsigned v) { return v; }, dst);
+            s_2naBackward<false>(in, pos, length, dst);
         }
         break;
     case C::e_Vorn4na:
-        if (complement) {
-            s_Packed<2>(in, pos, length, reverse,
-                        [](unsigned v) { return unsigned(Reverse4Bits(int(v))); }, dst);
+        if (!reverse) {
+            s_4naComplement(in, pos, length, dst);
+        } else if (complement) {
+            s_4naBackward<true>(in, pos, length, dst);
         } else {
-            s_Packed<2>(in, pos, length, reverse, [](unsigned v) { return v; }, dst);
+            s_4naBackward<false>(in, pos, length, dst);
         }
         break;
     default:

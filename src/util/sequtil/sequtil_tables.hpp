@@ -305,6 +305,105 @@ struct C2naExpandCmp {
     static constexpr TByteTable scm_Table = MakeTable([](int c) { return c < 4 ? 3 - c : c; });
 };
 
+// packed reverse and complement, a source byte at a time
+
+constexpr int Unit2na(int b, int j) { return (b >> (6 - 2 * j)) & 3; }
+constexpr int Flip2na(int v, bool cmp) { return cmp ? 3 - v : v; }
+
+/// Backwards from residue `last` of its byte: part [0] of byte b fills the
+/// first last + 1 places of an output byte with b's residues last .. 0,
+/// part [1] the remaining places of the output byte before it with b's
+/// residues 3 .. last + 1.  For last 3 part [0] is the whole byte.
+template <int Last, bool Cmp>
+constexpr TMultiTable<2> Make2naBackward(void)
+{
+    return MakeMultiTable<2>([](int b, int j) {
+        int out = 0;
+        if (j == 0) {
+            for (int i = 0; i <= Last; ++i) {
+                out |= Flip2na(Unit2na(b, Last - i), Cmp) << (6 - 2 * i);
+            }
+        } else {
+            for (int i = 0; i < 3 - Last; ++i) {
+                out |= Flip2na(Unit2na(b, 3 - i), Cmp) << (6 - 2 * (Last + 1 + i));
+            }
+        }
+        return out;
+    });
+}
+
+/// Forwards from residue `first` (1 to 3) of its byte: part [0] of byte b
+/// gives the first 4 - first places of an output byte, part [1] the last
+/// `first` places of the output byte before it.
+template <int First>
+constexpr TMultiTable<2> Make2naForwardCmp(void)
+{
+    return MakeMultiTable<2>([](int b, int j) {
+        int out = 0;
+        if (j == 0) {
+            for (int i = 0; i < 4 - First; ++i) {
+                out |= (3 - Unit2na(b, First + i)) << (6 - 2 * i);
+            }
+        } else {
+            for (int i = 0; i < First; ++i) {
+                out |= (3 - Unit2na(b, i)) << (6 - 2 * (4 - First + i));
+            }
+        }
+        return out;
+    });
+}
+
+typedef std::array<const TMultiTable<2>*, 4> T2naTables;
+
+/// Chosen by the place (0 to 3) of the last residue within its byte.
+template <bool Cmp>
+struct S2naBackwardTables {
+    static constexpr TMultiTable<2> scm_Table0 = Make2naBackward<0, Cmp>();
+    static constexpr TMultiTable<2> scm_Table1 = Make2naBackward<1, Cmp>();
+    static constexpr TMultiTable<2> scm_Table2 = Make2naBackward<2, Cmp>();
+    static constexpr TMultiTable<2> scm_Table3 = Make2naBackward<3, Cmp>();
+    static constexpr T2naTables scm_Tables = {{&scm_Table0, &scm_Table1, &scm_Table2,
+                                               &scm_Table3}};
+};
+struct C2naReverse : S2naBackwardTables<false> {};
+struct C2naRevCmp : S2naBackwardTables<true> {};
+/// Chosen by the place of the first residue within its byte; at place 0
+/// every byte is complemented bitwise.
+struct C2naCmp {
+    static constexpr TMultiTable<2> scm_Table1 = Make2naForwardCmp<1>();
+    static constexpr TMultiTable<2> scm_Table2 = Make2naForwardCmp<2>();
+    static constexpr TMultiTable<2> scm_Table3 = Make2naForwardCmp<3>();
+    static constexpr T2naTables scm_Tables = {{nullptr, &scm_Table1, &scm_Table2,
+                                               &scm_Table3}};
+};
+
+/// The halves of a byte swapped, for a stretch that ends on a low half.
+struct C4naReverse {
+    static constexpr TByteTable scm_Table = MakeTable([](int c) {
+        return ((c & 15) << 4) | (c >> 4);
+    });
+};
+struct C4naCmp {
+    /// A start on a high half: both halves complemented in place.
+    static constexpr const TByteTable& scm_Table0 = C8naCmp::scm_Table;
+    /// A start on a low half: [0] the low half into the high half of an
+    /// output byte, [1] the high half into the low half of the one before.
+    static constexpr TMultiTable<2> scm_Table1 = MakeMultiTable<2>([](int b, int j) {
+        return j == 0 ? Reverse4Bits(b & 15) << 4 : Reverse4Bits(b >> 4);
+    });
+};
+struct C4naRevCmp {
+    /// An end on a high half: [0] the high half into the high half of an
+    /// output byte, [1] the low half into the low half of the one before.
+    static constexpr TMultiTable<2> scm_Table0 = MakeMultiTable<2>([](int b, int j) {
+        return j == 0 ? Reverse4Bits(b >> 4) << 4 : Reverse4Bits(b & 15);
+    });
+    /// An end on a low half: the halves swapped and complemented.
+    static constexpr TByteTable scm_Table1 = MakeTable([](int c) {
+        return (Reverse4Bits(c & 15) << 4) | Reverse4Bits(c >> 4);
+    });
+};
+
 } // namespace sequtil
 } // namespace vorn
 

@@ -183,7 +183,7 @@ char* TOVIN_PrintMatrixMessage(const char* matrix_name, Boolean standard_only);
 char* TOVIN_PrintAllowedValues(const char* matrix_name, int32_t gap_open, int32_t gap_extend);
 void TOVIN_GetAlphaBeta(const char* matrix_name, double* alpha, double* beta, Boolean gapped,
                         int32_t gap_open, int32_t gap_extend, const Tovin_KarlinBlk* kbp_ungapped);
-double TOVIN_GetUngappedLambda(const char* matrix_name);
+double s_GetUngappedLambda(const char* matrix_name);
 int16_t TOVIN_GetProteinGapExistenceExtendParams(const char* matrix_name, int32_t* gap_open,
                                                  int32_t* gap_extend);
 int16_t Tovin_KarlinBlkNuclGappedCalc(Tovin_KarlinBlk* kbp, int32_t gap_open,

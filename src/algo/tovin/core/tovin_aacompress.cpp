@@ -30,7 +30,7 @@ SCompressedAlphabet* SCompressedAlphabetNew(const TovinScoreBlk* sbp, int32_t co
         return nullptr;
     const int size = compressed_size == 10 ? 10 : 15;
     const char* groups = size == 10 ? kGroups10 : kGroups15;
-    const double lambda = TOVIN_GetUngappedLambda(sbp->name);
+    const double lambda = s_GetUngappedLambda(sbp->name);
     if (lambda <= 0.0)
         return nullptr;
     _PSIMatrixFrequencyRatios* ratios = _PSIMatrixFrequencyRatiosNew(sbp->name);

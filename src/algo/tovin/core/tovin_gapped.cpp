@@ -388,7 +388,7 @@ void TOVIN_GetAlphaBeta(const char* matrix_name, double* alpha, double* beta, Bo
     }
 }
 
-double TOVIN_GetUngappedLambda(const char* matrix_name)
+double s_GetUngappedLambda(const char* matrix_name)
 {
     const SProteinTable* t = matrix_name ? s_FindTable(matrix_name, false) : nullptr;
     return t ? t->rows[0].v[kLambda] : 0.0;

@@ -29,7 +29,7 @@ int** RPSRescalePssm(int32_t query_length, const uint8_t* query, int32_t num_col
     if ((!query && query_length > 0) || num_columns <= 0 || !profile_rows || !sbp
         || !(scaling_factor > 0.0))
         return nullptr;
-    const double initial_lambda = TOVIN_GetUngappedLambda(sbp->name) / scaling_factor;
+    const double initial_lambda = s_GetUngappedLambda(sbp->name) / scaling_factor;
     if (!(initial_lambda > 0.0) || !std::isfinite(initial_lambda))
         return nullptr;
     const int nrows = s_RowCount(sbp);

@@ -20,6 +20,11 @@
 #include <objects/scoremat/Site_annot.hpp>
 #include <objects/scoremat/Site_annot_set.hpp>
 #include <serial/exception.hpp>
+#include <objects/seq/Bioseq.hpp>
+#include <objects/seq/Seq_data.hpp>
+#include <objects/seq/Seq_inst.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
+#include <objects/seqset/Seq_entry.hpp>
 
 using namespace vorn;
 using namespace vorn::objects;
@@ -118,6 +123,51 @@ TEST(ScoreMatModule, StatisticsLiveInTheFinalData)
     EXPECT_EQ(0.7, pssm.GetHUngapped());
     EXPECT_EQ(0.25, pssm.GetLambda());
     EXPECT_EQ(CPssm::kInvalidStat, pssm.GetKappaUngapped());
+}
+
+TEST(ScoreMatModule, QueryLengthAndResidues)
+{
+    auto residues = [](const CPssm& pssm) {
+        CVORNstdaa out;
+        out.Set().assign(3, char(99));  // stale content must go
+        pssm.GetQuerySequenceData(out);
+        return std::vector<int>(out.Get().begin(), out.Get().end());
+    };
+
+    CPssm bare;
+    EXPECT_EQ(0u, bare.GetQueryLength());
+    EXPECT_TRUE(residues(bare).empty());
+
+    // the length comes from the Bioseq, not from the matrix's columns
+    CPssm letters;
+    letters.SetNumColumns(7);
+    CSeq_inst& inst = letters.SetQuery().SetSeq().SetInst();
+    inst.SetLength(120);
+    EXPECT_EQ(120u, letters.GetQueryLength());
+    EXPECT_TRUE(residues(letters).empty());
+    inst.SetSeq_data().SetIupacaa().Set("MKV");
+    inst.SetLength(3);
+    EXPECT_EQ((std::vector<int>{12, 10, 19}), residues(letters));
+
+    CPssm coded;
+    CSeq_inst& coded_inst = coded.SetQuery().SetSeq().SetInst();
+    coded_inst.SetSeq_data().SetVornstdaa().Set() = {1, 22, 25};
+    EXPECT_EQ(0u, coded.GetQueryLength());
+    EXPECT_EQ((std::vector<int>{1, 22, 25}), residues(coded));
+
+    CPssm set_query;
+    set_query.SetQuery().SetSet();
+    EXPECT_EQ(0u, set_query.GetQueryLength());
+    EXPECT_TRUE(residues(set_query).empty());
+
+    const CPssmWithParameters none;
+    EXPECT_FALSE(none.HasQuery());
+    EXPECT_THROW(none.GetQuery(), CUnassignedMember);
+    CPssmWithParameters with;
+    with.SetQuery().SetSeq();
+    EXPECT_TRUE(with.HasQuery());
+    EXPECT_TRUE(with.GetPssm().GetQuery().IsSeq());
+    EXPECT_EQ(&with.GetPssm().GetQuery(), &with.GetQuery());
 }
 
 TEST(ScoreMatModule, DatabaseParametersCompare)

@@ -169,40 +169,40 @@ TEST(ProtRef, TableLines)
     s_ProcessECNumberLine(t, "1.2.3.4", P::eECStatus_replaced);
     capture.ExpectOne(eDiag_Error, 1311, 1,
                       "No tab in ecnum_replaced entry 1.2.3.4; disregarding");
-    EXPECT_TRUE(t.m_StatusMap.empty());
+    EXPECT_TRUE(t.s_ECNumberStatusMap.empty());
     s_ProcessECNumberLine(t, "", P::eECStatus_specific);
-    EXPECT_TRUE(t.m_StatusMap.empty());
+    EXPECT_TRUE(t.s_ECNumberStatusMap.empty());
 
     s_ProcessECNumberLine(t, "2.2.2.2\tname\twith tab", P::eECStatus_specific);
     s_ProcessECNumberLine(t, "3.3.3.3", P::eECStatus_deleted);
     s_ProcessECNumberLine(t, "4.4.4.4\t5.5.5.5\t6.6.6.6", P::eECStatus_replaced);
-    EXPECT_EQ(t.m_StatusMap.at("2.2.2.2"), P::eECStatus_specific);
-    EXPECT_EQ(t.m_StatusMap.at("3.3.3.3"), P::eECStatus_deleted);
-    EXPECT_EQ(t.m_ReplacementMap.at("4.4.4.4"), "5.5.5.5\t6.6.6.6");
-    EXPECT_EQ(t.m_ReplacementMap.size(), 1u);
+    EXPECT_EQ(t.s_ECNumberStatusMap.at("2.2.2.2"), P::eECStatus_specific);
+    EXPECT_EQ(t.s_ECNumberStatusMap.at("3.3.3.3"), P::eECStatus_deleted);
+    EXPECT_EQ(t.s_ECNumberReplacementMap.at("4.4.4.4"), "5.5.5.5\t6.6.6.6");
+    EXPECT_EQ(t.s_ECNumberReplacementMap.size(), 1u);
     // a later table overrides an earlier one
     s_ProcessECNumberLine(t, "2.2.2.2", P::eECStatus_deleted);
     s_ProcessECNumberLine(t, "4.4.4.4\t7.7.7.7", P::eECStatus_replaced);
-    EXPECT_EQ(t.m_StatusMap.at("2.2.2.2"), P::eECStatus_deleted);
-    EXPECT_EQ(t.m_ReplacementMap.at("4.4.4.4"), "7.7.7.7");
+    EXPECT_EQ(t.s_ECNumberStatusMap.at("2.2.2.2"), P::eECStatus_deleted);
+    EXPECT_EQ(t.s_ECNumberReplacementMap.at("4.4.4.4"), "7.7.7.7");
 
     // the built-in lines when there is no directory or no file in it
     const char* const lines[] = { "8.8.8.8\tx", nullptr, "9.8.7.6\ty" };
     SECNumberTables builtin;
     EXPECT_EQ(s_LoadECNumberTable(builtin, "", "specific", lines, 3, P::eECStatus_specific),
               P::eECFileBuiltIn);
-    EXPECT_EQ(builtin.m_StatusMap.size(), 2u);
+    EXPECT_EQ(builtin.s_ECNumberStatusMap.size(), 2u);
     CDataDir empty;
     SECNumberTables missing;
     EXPECT_EQ(s_LoadECNumberTable(missing, empty.Get() + "/", "specific", lines, 3,
                                   P::eECStatus_specific), P::eECFileNotFound);
-    EXPECT_EQ(missing.m_StatusMap.size(), 2u);
+    EXPECT_EQ(missing.s_ECNumberStatusMap.size(), 2u);
     CDataDir one(TFiles{ { "specific", "7.7.7.7\tseven\r\n\n7.7.7.8\teight" } });
     SECNumberTables read;
     EXPECT_EQ(s_LoadECNumberTable(read, one.Get(), "specific", lines, 3,
                                   P::eECStatus_specific), P::eECFileRead);
-    EXPECT_EQ(read.m_StatusMap.size(), 2u);
-    EXPECT_EQ(read.m_StatusMap.count("7.7.7.8"), 1u);
+    EXPECT_EQ(read.s_ECNumberStatusMap.size(), 2u);
+    EXPECT_EQ(read.s_ECNumberStatusMap.count("7.7.7.8"), 1u);
 }
 
 // The tables are loaded once a process, so each case runs in one.

@@ -52,10 +52,10 @@ const char* CBZip2Compression::GetBZip2ErrorDescription(int errcode)
 }
 
 std::string CBZip2Compression::FormatErrorMessage(const std::string& where,
-                                                  bool use_stream_data) const
+                                                  bool with_stream_data) const
 {
     std::string s = "[" + where + "]  " + GetErrorDescription();
-    if (use_stream_data) {
+    if (with_stream_data) {
         std::uint64_t total = (std::uint64_t(m_Stream->s.total_in_hi32) << 32)
             | m_Stream->s.total_in_lo32;
         s += ";  error code = " + std::to_string(GetErrorCode())
@@ -64,10 +64,10 @@ std::string CBZip2Compression::FormatErrorMessage(const std::string& where,
     return s + ".";
 }
 
-void CBZip2Compression::x_Post(int subcode, const char* where, bool use_stream_data) const
+void CBZip2Compression::x_Post(int subcode, const char* where, bool with_stream_data) const
 {
     ERR_POST_XX(kErrCodeCompress, subcode,
-                Error << FormatErrorMessage(where, use_stream_data));
+                Error << FormatErrorMessage(where, with_stream_data));
 }
 
 bool CBZip2Compression::CompressBuffer(const void* src_buf, size_t src_len,

@@ -144,3 +144,68 @@ TEST(SeqManip, RawAndContainerLimits)
     EXPECT_EQ(4u, CSeqManip::ReverseComplement(packed, C::e_Vorn2na, 0, 4));
     EXPECT_EQ("1B 00", s_Hex(packed));
 }
+
+namespace {
+
+/// Residue by residue: the packed result that the byte-at-a-time forms
+/// must match.
+std::string s_PackedReference(EOp op, const std::string& src, int per_byte, TSeqPos pos,
+                              TSeqPos length)
+{
+    const int bits = 8 / per_byte;
+    const unsigned mask = (1u << bits) - 1;
+    auto unit = [&](TSeqPos i) {
+        return (unsigned char)(src[i / per_byte]) >> (8 - bits * (i % per_byte + 1)) & mask;
+    };
+    auto complement = [&](unsigned v) {
+        if (per_byte == 4) {
+            return 3 - v;
+        }
+        return ((v & 1) << 3) | ((v & 2) << 1) | ((v & 4) >> 1) | ((v & 8) >> 3);
+    };
+    std::string out((length + per_byte - 1) / per_byte, '\0');
+    for (TSeqPos k = 0; k < length; ++k) {
+        unsigned v = unit(op == eCmp ? pos + k : pos + length - 1 - k);
+        if (op != eRev) {
+            v = complement(v);
+        }
+        out[k / per_byte] = char(out[k / per_byte] | v << (8 - bits * (k % per_byte + 1)));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SeqManip, PackedFormsMatchResidueByResidue)
+{
+    // every start within a byte and every length up to a few whole bytes
+    std::string src;
+    for (int i = 0; i < 9; ++i) {
+        src += char(0x1b * (i + 3) ^ (i * 0x55));
+    }
+    const struct { C::TCoding coding; int per_byte; } kCodings[] = {
+        { C::e_Vorn2na, 4 }, { C::e_Vorn4na, 2 } };
+    for (const auto& c : kCodings) {
+        for (EOp op : {eRev, eCmp, eRevCmp}) {
+            for (TSeqPos pos = 0; pos < 8; ++pos) {
+                const TSeqPos most = TSeqPos(src.size()) * c.per_byte - pos;
+                for (TSeqPos length = 1; length <= most; ++length) {
+                    const std::string want =
+                        s_PackedReference(op, src, c.per_byte, pos, length);
+                    std::string dst(want.size() + 1, '\x5a');
+                    const SIZE_TYPE n =
+                        op == eRev ? CSeqManip::Reverse(src.data(), c.coding, pos, length,
+                                                        &dst[0])
+                      : op == eCmp ? CSeqManip::Complement(src.data(), c.coding, pos, length,
+                                                           &dst[0])
+                                   : CSeqManip::ReverseComplement(src.data(), c.coding, pos,
+                                                                  length, &dst[0]);
+                    ASSERT_EQ(length, n);
+                    ASSERT_EQ(s_Hex(want + '\x5a'), s_Hex(dst))
+                        << "coding " << int(c.coding) << " op " << int(op)
+                        << " pos " << pos << " length " << length;
+                }
+            }
+        }
+    }
+}

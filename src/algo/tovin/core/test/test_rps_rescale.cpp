@@ -114,7 +114,7 @@ SReference Reference(const std::vector<uint8_t>& query, const SProfile& p, int r
         (f(mid) > 0.0 ? hi : lo) = mid;
     }
     ref.ok = true;
-    ref.ratio = lo / (TOVIN_GetUngappedLambda("BLOSUM62") / scale);
+    ref.ratio = lo / (s_GetUngappedLambda("BLOSUM62") / scale);
     return ref;
 }
 

@@ -195,7 +195,7 @@ TEST(KarlinUngapped, StandardCompositionMatchesTheTablesUngappedRows)
         EXPECT_EQ(s_Round(k->lambda, r.ld), r.lambda) << r.name << " " << k->lambda;
         EXPECT_EQ(s_Round(k->k, r.kd), r.k) << r.name << " " << k->k;
         EXPECT_EQ(s_Round(k->h, r.hd), r.h) << r.name << " " << k->h;
-        EXPECT_NEAR(TOVIN_GetUngappedLambda(r.name), k->lambda, 5e-4);
+        EXPECT_NEAR(s_GetUngappedLambda(r.name), k->lambda, 5e-4);
         TovinScoreBlkFree(sbp);
     }
 }
