@@ -195,3 +195,51 @@ TEST(VolumeSearch, AFailingVolumeEndsTheRunWithItsError)
         }
     }
 }
+
+// The queries of a one-volume database shared out among threads give the
+// hits of one thread, query by query and in order, and the same masks;
+// more threads than queries, and 0, are one thread each.
+TEST(VolumeSearch, OneVolumeAsOneThreadWhateverTheThreads)
+{
+    SVolumeDbs dbs;
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    CRef<CSearchResultSet> single = Search(queries, dbs.one, 1);
+    const std::vector<THit> expected = Hits(*single);
+    ASSERT_GE(expected.size(), dbs.families.size());
+    for (unsigned int threads : {0u, 2u, 3u, 8u, 40u}) {
+        CRef<CSearchResultSet> results = Search(queries, dbs.one, threads);
+        ASSERT_EQ(single->size(), results->size()) << threads;
+        EXPECT_EQ(single->GetFilteredQueryRegions().size(),
+                  results->GetFilteredQueryRegions().size())
+            << threads;
+        for (size_t q = 0; q < results->size(); ++q)
+            EXPECT_TRUE((*single)[q].GetSeqId()->Equals(*(*results)[q].GetSeqId()))
+                << threads << " " << q;
+        EXPECT_EQ(expected, Hits(*results)) << threads;
+    }
+    // Twice in a row, on the threads the first run left.
+    EXPECT_EQ(expected, Hits(*Search(queries, dbs.one, 4)));
+}
+
+// A one-volume database that cannot be searched gives the error of one
+// thread's search, whatever the threads.
+TEST(VolumeSearch, AFailingOneVolumeSearchGivesItsOwnError)
+{
+    SVolumeDbs dbs;
+    CFile(dbs.one + ".aux").Remove();
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    std::string first;
+    for (unsigned int threads : {1u, 4u}) {
+        try {
+            Search(queries, dbs.one, threads);
+            ADD_FAILURE() << threads;
+        } catch (const CTovinException& e) {
+            EXPECT_EQ(CTovinException::eRpsInit, e.GetErrCode()) << threads;
+            if (first.empty())
+                first = e.GetMsg();
+            EXPECT_EQ(first, e.GetMsg()) << threads;
+        }
+    }
+}
