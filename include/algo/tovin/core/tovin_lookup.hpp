@@ -395,6 +395,18 @@ struct RPSLookupTable {
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out);
 RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut);
 
+/// RPSLookupTableNew without the cut hits, which take most of its time:
+/// a search of a few queries is over before they would pay for
+/// themselves, and its scans read the cells' hits instead, to the same
+/// hits.
+int RPSLookupTablePrepare(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out);
+
+/// The cut hits of a table RPSLookupTablePrepare made without error, when
+/// it has none yet; the table is left without them when they cannot be
+/// made.  No share of the table may be made or in the making meanwhile;
+/// shares made before read the cells' hits.
+void RPSLookupTableCutHits(RPSLookupTable* lut);
+
 /// A table over the files of `prepared`, a table RPSLookupTableNew made
 /// without error: it reads that table's rows and bits, which must outlive
 /// it, and has buckets of its own, so that searches of one database can

@@ -533,7 +533,7 @@ static bool s_GiveSpare(RPSLookupTable* lut)
     return true;
 }
 
-int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
+static int s_LookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out, bool cut)
 {
     RPSLookupTable* lut = static_cast<RPSLookupTable*>(calloc(1, sizeof(RPSLookupTable)));
     *lut_out = lut;
@@ -601,11 +601,29 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     for (int32_t r = 0; r <= length; ++r, row += lut->alphabet_letters)
         lut->score_rows[r] = row;
     s_NarrowRows(lut, scores, lo, hi);
-    s_CutHits(lut, length, checked);
+    if (cut)
+        s_CutHits(lut, length, checked);
 
     lut->bucket_count = length / kRPSBucketSize + 1;
     lut->spares = new (std::nothrow) RPSSpareBuckets;
     return s_NewBuckets(lut);
+}
+
+int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
+{
+    return s_LookupTableNew(rps_info, lut_out, true);
+}
+
+int RPSLookupTablePrepare(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
+{
+    return s_LookupTableNew(rps_info, lut_out, false);
+}
+
+void RPSLookupTableCutHits(RPSLookupTable* lut)
+{
+    if (!lut || lut->rows_owner || lut->range_hits || !lut->profile_starts)
+        return;
+    s_CutHits(lut, lut->profile_starts[lut->profile_count], false);
 }
 
 int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out)
