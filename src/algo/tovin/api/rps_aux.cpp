@@ -227,13 +227,13 @@ bool CTovinRPSInfo::x_SharePreparedTable(TOVIN_SequenceBlk* queries, LookupTable
     });
     if (!m_PreparedTable)
         return false;
-    // The cut hits are written into the prepared table, which every share
-    // copies: both under the lock.
+    // The 16-bit rows and the cut hits are written into the prepared
+    // table, which every share copies: both under the lock.
     std::lock_guard<std::mutex> hold(m_ShareLock);
     const int64_t before = m_SharedResidues;
     m_SharedResidues += queries ? std::max(queries->length, 0) : 0;
     if (before < kCutHitsAfter && m_SharedResidues >= kCutHitsAfter)
-        RPSLookupTableCutHits(m_PreparedTable);
+        RPSLookupTableFinish(m_PreparedTable);
     *status = RPSLookupTableWrapShare(queries, m_PreparedTable, lut_wrap, messages);
     return true;
 }
