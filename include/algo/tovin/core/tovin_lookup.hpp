@@ -406,11 +406,12 @@ RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut);
 /// hits in the files instead, to the same hits and scores.
 int RPSLookupTablePrepare(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out);
 
-/// The 16-bit rows and the cut hits of a table RPSLookupTablePrepare made
-/// without error, those it has not; the table is left without what cannot
-/// be made.  No share of the table may be made or in the making meanwhile;
-/// shares made before read the files.
-void RPSLookupTableFinish(RPSLookupTable* lut);
+/// The 16-bit rows, and the cut hits, of a table RPSLookupTablePrepare made
+/// without error, when it has none yet; the table is left without what
+/// cannot be made.  No share of the table may be made or in the making
+/// meanwhile; shares made before read the files.
+void RPSLookupTableNarrowRows(RPSLookupTable* lut);
+void RPSLookupTableCutHits(RPSLookupTable* lut);
 
 /// A table over the files of `prepared`, a table RPSLookupTableNew made
 /// without error: it reads that table's rows and bits, which must outlive

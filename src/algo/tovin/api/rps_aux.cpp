@@ -232,8 +232,10 @@ bool CTovinRPSInfo::x_SharePreparedTable(TOVIN_SequenceBlk* queries, LookupTable
     std::lock_guard<std::mutex> hold(m_ShareLock);
     const int64_t before = m_SharedResidues;
     m_SharedResidues += queries ? std::max(queries->length, 0) : 0;
-    if (before < kCutHitsAfter && m_SharedResidues >= kCutHitsAfter)
-        RPSLookupTableFinish(m_PreparedTable);
+    if (before < kCutHitsAfter && m_SharedResidues >= kCutHitsAfter) {
+        RPSLookupTableNarrowRows(m_PreparedTable);
+        RPSLookupTableCutHits(m_PreparedTable);
+    }
     *status = RPSLookupTableWrapShare(queries, m_PreparedTable, lut_wrap, messages);
     return true;
 }

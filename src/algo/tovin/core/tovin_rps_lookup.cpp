@@ -646,19 +646,22 @@ int RPSLookupTablePrepare(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out
     return s_LookupTableNew(rps_info, lut_out, false);
 }
 
-void RPSLookupTableFinish(RPSLookupTable* lut)
+void RPSLookupTableNarrowRows(RPSLookupTable* lut)
 {
-    if (!lut || lut->rows_owner || !lut->score_rows)
+    if (!lut || lut->rows_owner || !lut->score_rows || lut->narrow_rows)
         return;
-    const int32_t length = lut->profile_starts[lut->profile_count];
-    if (!lut->narrow_rows) {
-        const int64_t scores = (int64_t(length) + 1) * lut->alphabet_letters;
-        int32_t lo = 0, hi = 0;
-        TovinRPSWordBounds(lut->score_rows[0], scores, &lo, &hi);
-        s_NarrowRows(lut, scores, lo, hi);
-    }
-    if (!lut->range_hits)
-        s_CutHits(lut, length, false);
+    const int64_t scores =
+        (int64_t(lut->profile_starts[lut->profile_count]) + 1) * lut->alphabet_letters;
+    int32_t lo = 0, hi = 0;
+    TovinRPSWordBounds(lut->score_rows[0], scores, &lo, &hi);
+    s_NarrowRows(lut, scores, lo, hi);
+}
+
+void RPSLookupTableCutHits(RPSLookupTable* lut)
+{
+    if (!lut || lut->rows_owner || !lut->score_rows || lut->range_hits)
+        return;
+    s_CutHits(lut, lut->profile_starts[lut->profile_count], false);
 }
 
 int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out)

@@ -271,8 +271,8 @@ TEST(RpsLookup, NarrowWordsStepwiseMatchTheScalarOnes)
     }
 }
 
-// A prepared table reads the files alone; finished, it holds the copies a
-// new table makes, word for word, and finishing it again changes nothing.
+// A prepared table reads the files alone; given its copies, it holds those
+// a new table makes, word for word, and asking again changes nothing.
 TEST(RpsLookup, PreparedTableFinishedAsANewOne)
 {
     SRpsFixture fx;
@@ -289,8 +289,10 @@ TEST(RpsLookup, PreparedTableFinishedAsANewOne)
     ASSERT_NE(nullptr, whole->narrow_rows);
     ASSERT_NE(nullptr, whole->range_hits);
     for (int round = 0; round < 2; ++round) {
-        RPSLookupTableFinish(prepared);
+        RPSLookupTableNarrowRows(prepared);
         ASSERT_NE(nullptr, prepared->narrow_rows);
+        EXPECT_EQ(round == 0, prepared->range_hits == nullptr);
+        RPSLookupTableCutHits(prepared);
         ASSERT_NE(nullptr, prepared->range_hits);
         const int64_t scores = int64_t(whole->profile_starts[2] + 1) * whole->alphabet_letters;
         EXPECT_EQ(0, memcmp(whole->narrow_rows, prepared->narrow_rows, scores * 2));
@@ -304,7 +306,8 @@ TEST(RpsLookup, PreparedTableFinishedAsANewOne)
     RPSLookupTable* share = nullptr;
     ASSERT_EQ(RPSLookupTableShare(prepared, &share), 0);
     EXPECT_EQ(prepared->range_hits, share->range_hits);
-    RPSLookupTableFinish(share);  // not a table of its own: left alone
+    RPSLookupTableNarrowRows(share);  // not a table of its own: left alone
+    RPSLookupTableCutHits(share);
     RPSLookupTableDestruct(share);
     RPSLookupTableDestruct(prepared);
     RPSLookupTableDestruct(whole);
