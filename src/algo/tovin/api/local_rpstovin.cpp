@@ -15,6 +15,7 @@
 #include <objmgr/util/sequence.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
+#include "query_split.hpp"
 #include "volume_merge.hpp"
 
 #include <algorithm>
@@ -269,6 +270,19 @@ static CRpsWorkers& s_RpsWorkers(void)
     return workers;
 }
 
+namespace {
+// A batch of 10,000 residues against 8,000 families of 300 positions is 60
+// such runs, against 15 families 0: a thread's run is then a second, and
+// tens of milliseconds at least, which a thread's waking on a loaded
+// machine does not stall.
+std::atomic<int64_t> s_RunWorkFloor{int64_t(400) * 1000 * 1000};
+}  // namespace
+
+int64_t SetRpsRunWorkFloor(int64_t cells)
+{
+    return s_RunWorkFloor.exchange(cells);
+}
+
 /// The queries of one batch spread over the threads of a one-volume search.
 /// Each query's hits do not depend on the other queries of its search, so
 /// the batch is cut into runs of consecutive queries, searched each alone
@@ -278,8 +292,9 @@ static CRpsWorkers& s_RpsWorkers(void)
 class CRpsQuerySplit
 {
 public:
+    /// `positions`: the profile positions of the database.
     CRpsQuerySplit(const std::string& db, CTovinQueryVector& batch,
-                   CRef<CTovinOptionsHandle> handle, unsigned int threads)
+                   CRef<CTovinOptionsHandle> handle, unsigned int threads, int64_t positions)
         : m_Db(db), m_Handle(handle)
     {
         const size_t n = batch.Size();
@@ -296,7 +311,10 @@ public:
             total += length;
             ends[i] = total;
         }
-        const size_t runs = std::min<size_t>(n, size_t(threads) * kRunsPerThread);
+        const double work = double(total) * double(std::max<int64_t>(positions, 0));
+        const double floor = double(std::max<int64_t>(s_RunWorkFloor.load(), 1));
+        const size_t runs = static_cast<size_t>(std::min<double>(
+            {double(n), double(threads) * kRunsPerThread, std::max(1.0, work / floor)}));
         size_t from = 0;
         for (size_t r = 0; r < runs && from < n; ++r) {
             const uint64_t goal = total * (r + 1) / runs;
@@ -313,6 +331,9 @@ public:
         m_Errors.resize(m_Runs.size());
         m_Threads = std::min<size_t>(threads, m_Runs.size());
     }
+
+    /// The threads the batch is worth.
+    size_t Threads(void) const { return m_Threads; }
 
     /// The results of every run in query order; false when a run failed.
     bool Run(void)
@@ -526,17 +547,22 @@ CRef<CSearchResultSet> CLocalRPSTovin::Run(void)
             // that all missed the record kept open would each open their
             // own.  The caller's options receive the database's matrix and
             // gap costs, as from a search of their own.
-            bool opened = true;
+            CRef<CTovinRPSInfo> info;
             try {
                 CRef<CTovinOptions> opts(&m_opt_handle->SetOptions());
-                CSetupFactory::CreateRpsStructures(m_db_name, opts);
+                info = CSetupFactory::CreateRpsStructures(m_db_name, opts);
             } catch (const CException&) {
-                opened = false;
+                info.Reset();
             }
-            CRpsQuerySplit split(m_db_name, m_query_vector.GetObject(), m_opt_handle,
-                                 m_query_threads);
-            if (opened && split.Run())
-                return split.Joined();
+            const TovinRPSProfileHeader* profiles =
+                info && (*info)() ? (*info)()->profile_header : nullptr;
+            if (profiles) {
+                CRpsQuerySplit split(
+                    m_db_name, m_query_vector.GetObject(), m_opt_handle, m_query_threads,
+                    TovinRPSProfileStarts(profiles)[profiles->num_profiles]);
+                if (split.Threads() > 1 && split.Run())
+                    return split.Joined();
+            }
             // A failure is reported as by the search of the whole batch.
         }
         return s_RunLocalRpsSearch(m_db_name, m_query_vector.GetObject(), m_opt_handle);

@@ -1,6 +1,7 @@
 // The profile search of a database of several volumes: each volume is
 // searched alone and the results are merged, and the outcome must be that
 // of one search over the same profiles in one volume.
+#include "query_split.hpp"
 #include "rps_world.hpp"
 #include "residue_queries.hpp"
 #include "seqdb_writer.hpp"
@@ -201,6 +202,11 @@ TEST(VolumeSearch, AFailingVolumeEndsTheRunWithItsError)
 // more threads than queries, and 0, are one thread each.
 TEST(VolumeSearch, OneVolumeAsOneThreadWhateverTheThreads)
 {
+    // Runs of any size: the database is small.
+    struct SFloor {
+        int64_t before = SetRpsRunWorkFloor(1);
+        ~SFloor() { SetRpsRunWorkFloor(before); }
+    } floor;
     SVolumeDbs dbs;
     CRef<CScope> scope;
     CRef<CTovinQueryVector> queries = dbs.Queries(scope);
