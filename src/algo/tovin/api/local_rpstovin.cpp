@@ -338,12 +338,15 @@ public:
     /// The results of every run in query order; false when a run failed.
     bool Run(void)
     {
-        // Each thread its own options: a search writes into them.
-        std::vector<CRef<CTovinOptionsHandle>> handles;
-        for (size_t t = 0; t < m_Threads; ++t)
-            handles.push_back(CRef<CTovinOptionsHandle>(
+        // Each run its own options, as a search writes into them; the
+        // first run's are the caller's, which are left as by a search of
+        // the whole batch: what a search writes there comes from the
+        // database and the batch's first query.
+        m_RunHandles.assign(1, m_Handle);
+        for (size_t r = 1; r < m_Runs.size(); ++r)
+            m_RunHandles.push_back(CRef<CTovinOptionsHandle>(
                 new CTovinRPSOptionsHandle(m_Handle->GetOptions().Clone())));
-        s_RpsWorkers().Run(m_Threads, [&](size_t t) { x_Work(handles[t]); });
+        s_RpsWorkers().Run(m_Threads, [this](size_t) { x_Work(); });
         for (size_t r = 0; r < m_Runs.size(); ++r)
             if (m_Errors[r] || m_Results[r].Empty())
                 return false;
@@ -378,11 +381,11 @@ public:
 private:
     enum { kRunsPerThread = 2 };
 
-    void x_Work(CRef<CTovinOptionsHandle> handle)
+    void x_Work(void)
     {
         for (size_t r; (r = m_Next.fetch_add(1)) < m_Runs.size();) {
             try {
-                m_Results[r] = s_RunLocalRpsSearch(m_Db, *m_Runs[r], handle);
+                m_Results[r] = s_RunLocalRpsSearch(m_Db, *m_Runs[r], m_RunHandles[r]);
             } catch (...) {
                 m_Errors[r] = std::current_exception();
             }
@@ -391,6 +394,7 @@ private:
 
     const std::string&                   m_Db;
     CRef<CTovinOptionsHandle>            m_Handle;
+    std::vector<CRef<CTovinOptionsHandle>> m_RunHandles;
     std::vector<CRef<CTovinQueryVector>> m_Runs;
     std::vector<CRef<CSearchResultSet>>  m_Results;
     std::vector<std::exception_ptr>      m_Errors;
@@ -545,8 +549,8 @@ CRef<CSearchResultSet> CLocalRPSTovin::Run(void)
         if (m_query_threads > 1 && m_query_vector->Size() > 1) {
             // The profile files are opened and checked here, once: threads
             // that all missed the record kept open would each open their
-            // own.  The caller's options receive the database's matrix and
-            // gap costs, as from a search of their own.
+            // own.  The record gives the database's length; the options
+            // receive its matrix and gap costs, as from any search of it.
             CRef<CTovinRPSInfo> info;
             try {
                 CRef<CTovinOptions> opts(&m_opt_handle->SetOptions());

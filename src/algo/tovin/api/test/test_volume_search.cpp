@@ -7,7 +7,11 @@
 #include "seqdb_writer.hpp"
 
 #include <algo/tovin/api/local_rpstovin.hpp>
+#include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/program_handles.hpp>
+#include <algo/tovin/api/search_strategy.hpp>
+#include <objects/tovin/Tovin4_mask.hpp>
+#include <objects/tovin/Tovin4_request.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <corelib/vornfile.hpp>
 #include <objects/general/Dbtag.hpp>
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <tuple>
 
 using namespace vorn;
@@ -248,4 +253,30 @@ TEST(VolumeSearch, AFailingOneVolumeSearchGivesItsOwnError)
             EXPECT_EQ(first, e.GetMsg()) << threads;
         }
     }
+}
+
+// The caller's options end as after a one-thread search of the batch: a
+// search writes the database's costs and the first query's search space
+// into them, which a strategy exported for the next batch carries.
+TEST(VolumeSearch, OneVolumeThreadsLeaveTheOptionsAsOneThread)
+{
+    struct SFloor {
+        int64_t before = SetRpsRunWorkFloor(1);
+        ~SFloor() { SetRpsRunWorkFloor(before); }
+    } floor;
+    SVolumeDbs dbs;
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    auto exported = [&](unsigned int threads) {
+        CRef<CTovinOptionsHandle> handle(new CTovinRPSOptionsHandle(eBoth));
+        CLocalRPSTovin(queries, dbs.one, handle, threads).Run();
+        std::ostringstream text;
+        CRef<IQueryFactory> factory(new CObjMgr_QueryFactory(*queries));
+        CRef<CSearchDatabase> db(new CSearchDatabase(dbs.one, CSearchDatabase::eProteinDatabase));
+        CExportStrategy(factory, handle, db).ExportSearchStrategy_ASN1(&text);
+        return text.str();
+    };
+    const std::string single = exported(1);
+    EXPECT_NE(std::string::npos, single.find("EffectiveSearchSpace"));
+    EXPECT_EQ(single, exported(3));
 }
