@@ -19,8 +19,9 @@ namespace tovin {
 class CLocalRPSTovin : public CObject
 {
 public:
-    /// Finds the volumes of `db`; a one-volume database is searched by one
-    /// thread whatever `num_of_threads` says.
+    /// Finds the volumes of `db`; the volumes of a larger database are
+    /// spread over `num_of_threads` threads (0: one a volume), the queries
+    /// of a one-volume database over as many.
     CLocalRPSTovin(CRef<CTovinQueryVector> query_vector, const std::string& db,
                    CRef<CTovinOptionsHandle> options, unsigned int num_of_threads = 1);
 
@@ -39,6 +40,8 @@ private:
     CRef<CTovinOptionsHandle> m_opt_handle;
     CRef<CTovinQueryVector>   m_query_vector;
     int                       m_num_of_dbs;
+    /// The threads that share a one-volume database's queries.
+    unsigned int              m_query_threads = 1;
     std::vector<std::string>  m_rps_databases;
     std::map<std::string, int> m_first_oids;
 };

@@ -159,10 +159,17 @@ public:
 private:
     friend class CSetupFactory;
 
-    /// The lookup table over these files, made once, that each search's
-    /// table shares; null when it cannot be made, and the search's own
-    /// table then says why.
-    const RPSLookupTable* x_GetPreparedTable(void) const;
+    /// A search's table sharing the one over these files, which is made
+    /// once, into *lut_wrap with the status of RPSLookupTableWrapShare;
+    /// false when that table cannot be made, and the search's own table
+    /// then says why.  The table's 16-bit rows and cut hits are made once
+    /// the searches that shared it have reached kCutHitsAfter residues.
+    bool x_SharePreparedTable(TOVIN_SequenceBlk* queries, LookupTableWrap** lut_wrap,
+                              Tovin_Message** messages, int16_t* status) const;
+
+    /// About the residues of one full query batch: a search of fewer
+    /// spends less reading the files than the copies cost to make.
+    static const int64_t kCutHitsAfter = 10000;
 
     void x_Init(const std::string& rps_dbname, int flags);
     void x_CheckFiles(const std::string& base, const std::vector<int>& lengths,
@@ -178,6 +185,9 @@ private:
     TovinRPSInfo*            m_RpsInfo;
     mutable std::once_flag   m_PrepareOnce;
     mutable RPSLookupTable*  m_PreparedTable = nullptr;
+    /// Guards the prepared table's copies and the residues counted.
+    mutable std::mutex       m_ShareLock;
+    mutable int64_t          m_SharedResidues = 0;
 };
 
 }  // namespace tovin

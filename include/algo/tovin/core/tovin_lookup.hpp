@@ -98,6 +98,11 @@ int TovinRPSCompanionFilesCheck(const TovinRPSInfo* rps_info, int32_t alphabet);
 void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int32_t* most,
                         bool scalar_only = false);
 
+/// The `count` words, each in 16 bits, into `to`, by vector steps unless
+/// `scalar_only`, which gives the same one word at a time; every word must
+/// lie in the 16-bit range.
+void TovinRPSNarrowWords(const int32_t* words, int64_t count, int16_t* to, bool scalar_only);
+
 /// Status of one position's row of `alphabet` words in the frequency-ratios
 /// file: 0 for a frequency distribution (words in units of 1e-9 summing to
 /// about 1) or a row of zeros, kRPSFreqNegative or kRPSFreqSumOff
@@ -394,6 +399,19 @@ struct RPSLookupTable {
 /// is then freed with RPSLookupTableDestruct.
 int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out);
 RPSLookupTable* RPSLookupTableDestruct(RPSLookupTable* lut);
+
+/// RPSLookupTableNew without the 16-bit rows and the cut hits, which take
+/// most of its time and memory: a search of a few queries is over before
+/// they would pay for themselves, and it reads the rows and the cells'
+/// hits in the files instead, to the same hits and scores.
+int RPSLookupTablePrepare(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out);
+
+/// The 16-bit rows, and the cut hits, of a table RPSLookupTablePrepare made
+/// without error, when it has none yet; the table is left without what
+/// cannot be made.  No share of the table may be made or in the making
+/// meanwhile; shares made before read the files.
+void RPSLookupTableNarrowRows(RPSLookupTable* lut);
+void RPSLookupTableCutHits(RPSLookupTable* lut);
 
 /// A table over the files of `prepared`, a table RPSLookupTableNew made
 /// without error: it reads that table's rows and bits, which must outlive

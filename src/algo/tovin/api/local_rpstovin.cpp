@@ -12,14 +12,22 @@
 #include <objects/seqalign/Dense_seg.hpp>
 #include <objects/seqalign/Seq_align.hpp>
 #include <objects/seqalign/Seq_align_set.hpp>
+#include <objmgr/util/sequence.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
+#include "query_split.hpp"
 #include "volume_merge.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace vorn {
@@ -154,6 +162,246 @@ private:
     std::exception_ptr                    m_error;
 };
 
+/// Threads kept for the one-volume searches of the process: a batch is a
+/// few milliseconds of work, and threads of its own were started and ended
+/// for every batch, each dropping what the engine keeps by the thread for
+/// the next batch (the traceback's rescoring rows, zeroed when made).
+class CRpsWorkers
+{
+public:
+    typedef std::function<void(size_t)> TJob;
+
+    ~CRpsWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_Lock);
+            m_Stop = true;
+        }
+        m_Wake.notify_all();
+        for (std::thread& t : m_Threads)
+            t.join();
+    }
+
+    /// job(0) to job(count - 1), each on its own thread, job(0) on the
+    /// caller's; returns when all have returned.  A caller that finds the
+    /// kept threads busy, or that cannot have more of them, runs on
+    /// threads of its own.
+    void Run(size_t count, const TJob& job)
+    {
+        std::unique_lock<std::mutex> busy(m_Busy, std::try_to_lock);
+        if (!busy.owns_lock()) {
+            s_RunOnNewThreads(count, job);
+            return;
+        }
+        size_t helpers = count - 1;
+        {
+            std::lock_guard<std::mutex> hold(m_Lock);
+            try {
+                while (m_Threads.size() < helpers)
+                    m_Threads.emplace_back([this, k = m_Threads.size()] { x_Serve(k); });
+            } catch (const std::system_error&) {
+                helpers = m_Threads.size();
+            }
+            m_Job = &job;
+            m_Helpers = helpers;
+            m_Left = helpers;
+            ++m_Round;
+        }
+        m_Wake.notify_all();
+        // The jobs left without a thread, here, one after the other.
+        for (size_t k = helpers + 1; k < count; ++k)
+            job(k);
+        job(0);
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Done.wait(hold, [this] { return m_Left == 0; });
+        m_Job = nullptr;
+    }
+
+private:
+    static void s_RunOnNewThreads(size_t count, const TJob& job)
+    {
+        std::vector<std::thread> threads;
+        size_t k = 1;
+        try {
+            for (; k < count; ++k)
+                threads.emplace_back(job, k);
+        } catch (const std::system_error&) {
+        }
+        for (; k < count; ++k)
+            job(k);
+        job(0);
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    void x_Serve(size_t k)
+    {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> hold(m_Lock);
+        for (;;) {
+            m_Wake.wait(hold, [&] { return m_Stop || (m_Round != seen && k < m_Helpers); });
+            if (m_Stop)
+                return;
+            seen = m_Round;
+            const TJob* job = m_Job;
+            hold.unlock();
+            (*job)(k + 1);
+            hold.lock();
+            if (--m_Left == 0)
+                m_Done.notify_all();
+        }
+    }
+
+    std::mutex               m_Busy;
+    std::mutex               m_Lock;
+    std::condition_variable  m_Wake;
+    std::condition_variable  m_Done;
+    std::vector<std::thread> m_Threads;
+    const TJob*              m_Job = nullptr;
+    size_t                   m_Helpers = 0;
+    size_t                   m_Left = 0;
+    uint64_t                 m_Round = 0;
+    bool                     m_Stop = false;
+};
+
+static CRpsWorkers& s_RpsWorkers(void)
+{
+    static CRpsWorkers workers;
+    return workers;
+}
+
+namespace {
+// A batch of 10,000 residues against 8,000 families of 300 positions is 60
+// such runs, against 15 families 0: a thread's run is then a second, and
+// tens of milliseconds at least, which a thread's waking on a loaded
+// machine does not stall.
+std::atomic<int64_t> s_RunWorkFloor{int64_t(400) * 1000 * 1000};
+}  // namespace
+
+int64_t SetRpsRunWorkFloor(int64_t cells)
+{
+    return s_RunWorkFloor.exchange(cells);
+}
+
+/// The queries of one batch spread over the threads of a one-volume search.
+/// Each query's hits do not depend on the other queries of its search, so
+/// the batch is cut into runs of consecutive queries, searched each alone
+/// and put back together in query order.  A thread takes the next run when
+/// done with its last; runs of about equal residues, a few per thread, so
+/// that a long query does not leave the other threads waiting.
+class CRpsQuerySplit
+{
+public:
+    /// `positions`: the profile positions of the database.
+    CRpsQuerySplit(const std::string& db, CTovinQueryVector& batch,
+                   CRef<CTovinOptionsHandle> handle, unsigned int threads, int64_t positions)
+        : m_Db(db), m_Handle(handle)
+    {
+        const size_t n = batch.Size();
+        std::vector<uint64_t> ends(n);
+        uint64_t total = 0;
+        for (size_t i = 0; i < n; ++i) {
+            // A query whose length cannot be read weighs one residue; its
+            // own search says what is wrong with it.
+            uint64_t length = 1;
+            try {
+                length += sequence::GetLength(*batch.GetSeqLoc(i), batch.GetScope(i).GetPointer());
+            } catch (const CException&) {
+            }
+            total += length;
+            ends[i] = total;
+        }
+        const double work = double(total) * double(std::max<int64_t>(positions, 0));
+        const double floor = double(std::max<int64_t>(s_RunWorkFloor.load(), 1));
+        const size_t runs = static_cast<size_t>(std::min<double>(
+            {double(n), double(threads) * kRunsPerThread, std::max(1.0, work / floor)}));
+        size_t from = 0;
+        for (size_t r = 0; r < runs && from < n; ++r) {
+            const uint64_t goal = total * (r + 1) / runs;
+            size_t to = from + 1;
+            while (to < n && ends[to - 1] < goal)
+                ++to;
+            CRef<CTovinQueryVector> run(new CTovinQueryVector);
+            for (size_t i = from; i < to; ++i)
+                run->AddQuery(batch.GetQuery(i));
+            m_Runs.push_back(run);
+            from = to;
+        }
+        m_Results.resize(m_Runs.size());
+        m_Errors.resize(m_Runs.size());
+        m_Threads = std::min<size_t>(threads, m_Runs.size());
+    }
+
+    /// The threads the batch is worth.
+    size_t Threads(void) const { return m_Threads; }
+
+    /// The results of every run in query order; false when a run failed.
+    bool Run(void)
+    {
+        // Each run its own options, as a search writes into them; the
+        // first run's are the caller's, which are left as by a search of
+        // the whole batch: what a search writes there comes from the
+        // database and the batch's first query.
+        m_RunHandles.assign(1, m_Handle);
+        for (size_t r = 1; r < m_Runs.size(); ++r)
+            m_RunHandles.push_back(CRef<CTovinOptionsHandle>(
+                new CTovinRPSOptionsHandle(m_Handle->GetOptions().Clone())));
+        s_RpsWorkers().Run(m_Threads, [this](size_t) { x_Work(); });
+        for (size_t r = 0; r < m_Runs.size(); ++r)
+            if (m_Errors[r] || m_Results[r].Empty())
+                return false;
+        return true;
+    }
+
+    CRef<CSearchResultSet> Joined(void) const
+    {
+        CRef<CSearchResultSet> joined(new CSearchResultSet(m_Results[0]->GetResultType()));
+        // The set's mask lists, one a query, as one search would give them
+        // (none when no run has any).
+        TSeqLocInfoVector masks;
+        bool any = false;
+        for (const CRef<CSearchResultSet>& results : m_Results) {
+            const TSeqLocInfoVector run_masks = results->GetFilteredQueryRegions();
+            any |= !run_masks.empty();
+            for (size_t q = 0; q < results->size(); ++q) {
+                joined->push_back(CRef<CSearchResults>(&(*results)[q]));
+                TMaskedQueryRegions own;
+                if (run_masks.size() == results->size())
+                    own = run_masks[q];
+                else
+                    (*results)[q].GetMaskedQueryRegions(own);
+                masks.push_back(own);
+            }
+        }
+        if (any)
+            joined->SetFilteredQueryRegions(masks);
+        return joined;
+    }
+
+private:
+    enum { kRunsPerThread = 2 };
+
+    void x_Work(void)
+    {
+        for (size_t r; (r = m_Next.fetch_add(1)) < m_Runs.size();) {
+            try {
+                m_Results[r] = s_RunLocalRpsSearch(m_Db, *m_Runs[r], m_RunHandles[r]);
+            } catch (...) {
+                m_Errors[r] = std::current_exception();
+            }
+        }
+    }
+
+    const std::string&                   m_Db;
+    CRef<CTovinOptionsHandle>            m_Handle;
+    std::vector<CRef<CTovinOptionsHandle>> m_RunHandles;
+    std::vector<CRef<CTovinQueryVector>> m_Runs;
+    std::vector<CRef<CSearchResultSet>>  m_Results;
+    std::vector<std::exception_ptr>      m_Errors;
+    size_t                               m_Threads = 1;
+    std::atomic<size_t>                  m_Next{0};
+};
+
 /// Cuts a trailing ".pal" from each entry; one in the middle of a name
 /// (a directory "x.palm/") is part of the name.
 static void s_StripAliasExtension(std::vector<std::string>& dbs)
@@ -179,8 +427,10 @@ CLocalRPSTovin::CLocalRPSTovin(CRef<CTovinQueryVector> query_vector, const std::
 {
     CSeqDB::FindVolumePaths(db, CSeqDB::eProtein, m_rps_databases, nullptr, false, true);
     m_num_of_dbs = static_cast<int>(m_rps_databases.size());
-    if (m_num_of_dbs == 1)
+    if (m_num_of_dbs == 1) {
+        m_query_threads = num_of_threads;
         m_num_of_threads = 1;
+    }
 }
 
 void CLocalRPSTovin::x_AdjustDbSize(void)
@@ -296,6 +546,29 @@ CRef<CSearchResultSet> CLocalRPSTovin::Run(void)
     if (m_num_of_dbs == 1) {
         if (m_num_of_threads != 1)
             return RunThreadedSearch();
+        if (m_query_threads > 1 && m_query_vector->Size() > 1) {
+            // The profile files are opened and checked here, once: threads
+            // that all missed the record kept open would each open their
+            // own.  The record gives the database's length; the options
+            // receive its matrix and gap costs, as from any search of it.
+            CRef<CTovinRPSInfo> info;
+            try {
+                CRef<CTovinOptions> opts(&m_opt_handle->SetOptions());
+                info = CSetupFactory::CreateRpsStructures(m_db_name, opts);
+            } catch (const CException&) {
+                info.Reset();
+            }
+            const TovinRPSProfileHeader* profiles =
+                info && (*info)() ? (*info)()->profile_header : nullptr;
+            if (profiles) {
+                CRpsQuerySplit split(
+                    m_db_name, m_query_vector.GetObject(), m_opt_handle, m_query_threads,
+                    TovinRPSProfileStarts(profiles)[profiles->num_profiles]);
+                if (split.Threads() > 1 && split.Run())
+                    return split.Joined();
+            }
+            // A failure is reported as by the search of the whole batch.
+        }
         return s_RunLocalRpsSearch(m_db_name, m_query_vector.GetObject(), m_opt_handle);
     }
     x_AdjustDbSize();

@@ -7,6 +7,7 @@
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <objtools/tovin/seqdb_reader/seqdbcommon.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -212,18 +213,31 @@ CTovinRPSInfo::~CTovinRPSInfo(void)
     free(m_RpsInfo);
 }
 
-const RPSLookupTable* CTovinRPSInfo::x_GetPreparedTable(void) const
+bool CTovinRPSInfo::x_SharePreparedTable(TOVIN_SequenceBlk* queries, LookupTableWrap** lut_wrap,
+                                         Tovin_Message** messages, int16_t* status) const
 {
     std::call_once(m_PrepareOnce, [this] {
         if (!m_LutFile || !m_PssmFile)
             return;
         RPSLookupTable* lut = nullptr;
-        if (RPSLookupTableNew(m_RpsInfo, &lut) == 0)
+        if (RPSLookupTablePrepare(m_RpsInfo, &lut) == 0)
             m_PreparedTable = lut;
         else
             RPSLookupTableDestruct(lut);
     });
-    return m_PreparedTable;
+    if (!m_PreparedTable)
+        return false;
+    // The 16-bit rows and the cut hits are written into the prepared
+    // table, which every share copies: both under the lock.
+    std::lock_guard<std::mutex> hold(m_ShareLock);
+    const int64_t before = m_SharedResidues;
+    m_SharedResidues += queries ? std::max(queries->length, 0) : 0;
+    if (before < kCutHitsAfter && m_SharedResidues >= kCutHitsAfter) {
+        RPSLookupTableNarrowRows(m_PreparedTable);
+        RPSLookupTableCutHits(m_PreparedTable);
+    }
+    *status = RPSLookupTableWrapShare(queries, m_PreparedTable, lut_wrap, messages);
+    return true;
 }
 
 void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)

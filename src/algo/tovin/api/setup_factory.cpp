@@ -256,17 +256,15 @@ LookupTableWrap* CSetupFactory::CreateLookupTable(CRef<ILocalQueryData> query_da
     std::unique_ptr<Tovin_Message*, void (*)(Tovin_Message**)> messages_guard(
         &engine_messages, [](Tovin_Message** m) { Tovin_MessageFree(*m); });
 
-    const RPSLookupTable* prepared =
-        rps_info && opts_memento->m_LutOpts->lut_type == eLookupRps
-            ? rps_info->x_GetPreparedTable()
-            : nullptr;
-    int16_t status =
-        prepared ? RPSLookupTableWrapShare(queries, prepared, &lut, &engine_messages)
-                 : LookupTableWrapInit_MT(queries, opts_memento->m_LutOpts,
-                                          opts_memento->m_QueryOpts, lookup_segments->m_Locations,
-                                          score_blk, &lut, rps_info ? (*rps_info)() : nullptr,
-                                          &engine_messages, seqsrc,
-                                          static_cast<uint32_t>(num_threads));
+    int16_t status = 0;
+    const bool shared = rps_info && opts_memento->m_LutOpts->lut_type == eLookupRps
+                        && rps_info->x_SharePreparedTable(queries, &lut, &engine_messages, &status);
+    if (!shared)
+        status = LookupTableWrapInit_MT(queries, opts_memento->m_LutOpts,
+                                        opts_memento->m_QueryOpts, lookup_segments->m_Locations,
+                                        score_blk, &lut, rps_info ? (*rps_info)() : nullptr,
+                                        &engine_messages, seqsrc,
+                                        static_cast<uint32_t>(num_threads));
     if (status != 0) {
         const std::string text =
             s_EngineFailure(engine_messages, query_info, status, "LookupTableWrapInit");

@@ -182,6 +182,34 @@ void TovinRPSWordBounds(const int32_t* words, int64_t count, int32_t* least, int
     *most = hi;
 }
 
+#if defined(__SSE2__)
+// Eight words a step, packed with saturation, which keeps every word in the
+// 16-bit range as it is; returns how many it wrote.
+static int64_t s_NarrowSse2(const int32_t* words, int64_t count, int16_t* to)
+{
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(a, b));
+    }
+    return i;
+}
+#endif
+
+void TovinRPSNarrowWords(const int32_t* words, int64_t count, int16_t* to, bool scalar_only)
+{
+    int64_t i = 0;
+#if defined(__SSE2__)
+    if (!scalar_only)
+        i = s_NarrowSse2(words, count, to);
+#else
+    (void)scalar_only;
+#endif
+    for (; i < count; ++i)
+        to[i] = static_cast<int16_t>(words[i]);
+}
+
 // Every hit names the last row of a word inside the profiles, and every
 // overflow run lies inside the overflow area.
 static bool s_HitsInsideProfiles(const RPSLookupTable* lut, int32_t length)
@@ -239,9 +267,7 @@ static void s_NarrowRows(RPSLookupTable* lut, int64_t count, int32_t lo, int32_t
     int16_t* narrow = static_cast<int16_t*>(s_HugeAlloc(count * sizeof(int16_t)));
     if (!narrow)
         return;
-    const int32_t* rows = lut->score_rows[0];
-    for (int64_t i = 0; i < count; ++i)
-        narrow[i] = static_cast<int16_t>(rows[i]);
+    TovinRPSNarrowWords(lut->score_rows[0], count, narrow, false);
     lut->narrow_rows = narrow;
 }
 
@@ -533,7 +559,7 @@ static bool s_GiveSpare(RPSLookupTable* lut)
     return true;
 }
 
-int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
+static int s_LookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out, bool whole)
 {
     RPSLookupTable* lut = static_cast<RPSLookupTable*>(calloc(1, sizeof(RPSLookupTable)));
     *lut_out = lut;
@@ -600,12 +626,42 @@ int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
     int32_t* row = const_cast<int32_t*>(lut->profile_starts + lut->profile_count + 1);
     for (int32_t r = 0; r <= length; ++r, row += lut->alphabet_letters)
         lut->score_rows[r] = row;
-    s_NarrowRows(lut, scores, lo, hi);
-    s_CutHits(lut, length, checked);
+    if (whole) {
+        s_NarrowRows(lut, scores, lo, hi);
+        s_CutHits(lut, length, checked);
+    }
 
     lut->bucket_count = length / kRPSBucketSize + 1;
     lut->spares = new (std::nothrow) RPSSpareBuckets;
     return s_NewBuckets(lut);
+}
+
+int RPSLookupTableNew(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
+{
+    return s_LookupTableNew(rps_info, lut_out, true);
+}
+
+int RPSLookupTablePrepare(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out)
+{
+    return s_LookupTableNew(rps_info, lut_out, false);
+}
+
+void RPSLookupTableNarrowRows(RPSLookupTable* lut)
+{
+    if (!lut || lut->rows_owner || !lut->score_rows || lut->narrow_rows)
+        return;
+    const int64_t scores =
+        (int64_t(lut->profile_starts[lut->profile_count]) + 1) * lut->alphabet_letters;
+    int32_t lo = 0, hi = 0;
+    TovinRPSWordBounds(lut->score_rows[0], scores, &lo, &hi);
+    s_NarrowRows(lut, scores, lo, hi);
+}
+
+void RPSLookupTableCutHits(RPSLookupTable* lut)
+{
+    if (!lut || lut->rows_owner || !lut->score_rows || lut->range_hits)
+        return;
+    s_CutHits(lut, lut->profile_starts[lut->profile_count], false);
 }
 
 int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out)

@@ -1,12 +1,17 @@
 // The profile search of a database of several volumes: each volume is
 // searched alone and the results are merged, and the outcome must be that
 // of one search over the same profiles in one volume.
+#include "query_split.hpp"
 #include "rps_world.hpp"
 #include "residue_queries.hpp"
 #include "seqdb_writer.hpp"
 
 #include <algo/tovin/api/local_rpstovin.hpp>
+#include <algo/tovin/api/objmgr_query_data.hpp>
 #include <algo/tovin/api/program_handles.hpp>
+#include <algo/tovin/api/search_strategy.hpp>
+#include <objects/tovin/Tovin4_mask.hpp>
+#include <objects/tovin/Tovin4_request.hpp>
 #include <algo/tovin/api/tovin_exception.hpp>
 #include <corelib/vornfile.hpp>
 #include <objects/general/Dbtag.hpp>
@@ -20,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <tuple>
 
 using namespace vorn;
@@ -194,4 +200,83 @@ TEST(VolumeSearch, AFailingVolumeEndsTheRunWithItsError)
             EXPECT_NE(std::string::npos, e.GetMsg().find(dbs.three_paths[1])) << threads;
         }
     }
+}
+
+// The queries of a one-volume database shared out among threads give the
+// hits of one thread, query by query and in order, and the same masks;
+// more threads than queries, and 0, are one thread each.
+TEST(VolumeSearch, OneVolumeAsOneThreadWhateverTheThreads)
+{
+    // Runs of any size: the database is small.
+    struct SFloor {
+        int64_t before = SetRpsRunWorkFloor(1);
+        ~SFloor() { SetRpsRunWorkFloor(before); }
+    } floor;
+    SVolumeDbs dbs;
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    CRef<CSearchResultSet> single = Search(queries, dbs.one, 1);
+    const std::vector<THit> expected = Hits(*single);
+    ASSERT_GE(expected.size(), dbs.families.size());
+    for (unsigned int threads : {0u, 2u, 3u, 8u, 40u}) {
+        CRef<CSearchResultSet> results = Search(queries, dbs.one, threads);
+        ASSERT_EQ(single->size(), results->size()) << threads;
+        EXPECT_EQ(single->GetFilteredQueryRegions().size(),
+                  results->GetFilteredQueryRegions().size())
+            << threads;
+        for (size_t q = 0; q < results->size(); ++q)
+            EXPECT_TRUE((*single)[q].GetSeqId()->Equals(*(*results)[q].GetSeqId()))
+                << threads << " " << q;
+        EXPECT_EQ(expected, Hits(*results)) << threads;
+    }
+    // Twice in a row, on the threads the first run left.
+    EXPECT_EQ(expected, Hits(*Search(queries, dbs.one, 4)));
+}
+
+// A one-volume database that cannot be searched gives the error of one
+// thread's search, whatever the threads.
+TEST(VolumeSearch, AFailingOneVolumeSearchGivesItsOwnError)
+{
+    SVolumeDbs dbs;
+    CFile(dbs.one + ".aux").Remove();
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    std::string first;
+    for (unsigned int threads : {1u, 4u}) {
+        try {
+            Search(queries, dbs.one, threads);
+            ADD_FAILURE() << threads;
+        } catch (const CTovinException& e) {
+            EXPECT_EQ(CTovinException::eRpsInit, e.GetErrCode()) << threads;
+            if (first.empty())
+                first = e.GetMsg();
+            EXPECT_EQ(first, e.GetMsg()) << threads;
+        }
+    }
+}
+
+// The caller's options end as after a one-thread search of the batch: a
+// search writes the database's costs and the first query's search space
+// into them, which a strategy exported for the next batch carries.
+TEST(VolumeSearch, OneVolumeThreadsLeaveTheOptionsAsOneThread)
+{
+    struct SFloor {
+        int64_t before = SetRpsRunWorkFloor(1);
+        ~SFloor() { SetRpsRunWorkFloor(before); }
+    } floor;
+    SVolumeDbs dbs;
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    auto exported = [&](unsigned int threads) {
+        CRef<CTovinOptionsHandle> handle(new CTovinRPSOptionsHandle(eBoth));
+        CLocalRPSTovin(queries, dbs.one, handle, threads).Run();
+        std::ostringstream text;
+        CRef<IQueryFactory> factory(new CObjMgr_QueryFactory(*queries));
+        CRef<CSearchDatabase> db(new CSearchDatabase(dbs.one, CSearchDatabase::eProteinDatabase));
+        CExportStrategy(factory, handle, db).ExportSearchStrategy_ASN1(&text);
+        return text.str();
+    };
+    const std::string single = exported(1);
+    EXPECT_NE(std::string::npos, single.find("EffectiveSearchSpace"));
+    EXPECT_EQ(single, exported(3));
 }

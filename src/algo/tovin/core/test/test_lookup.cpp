@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -243,6 +244,73 @@ TEST(RpsLookup, WordBoundsStepwiseMatchTheScalarOnes)
     TovinRPSWordBounds(nullptr, 0, &lo, &hi);
     EXPECT_EQ(lo, INT32_MAX);
     EXPECT_EQ(hi, INT32_MIN);
+}
+
+// The vector narrowing gives the word-by-word one for every length around
+// its step and at both ends of the 16-bit range.
+TEST(RpsLookup, NarrowWordsStepwiseMatchTheScalarOnes)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> any(INT16_MIN, INT16_MAX);
+    for (int64_t count : {0, 1, 7, 8, 9, 15, 16, 17, 1001}) {
+        std::vector<int32_t> words(count);
+        for (int32_t& w : words)
+            w = any(rng);
+        if (count > 2) {
+            words[0] = INT16_MIN;
+            words[count - 1] = INT16_MAX;
+            words[count / 2] = -1;
+        }
+        std::vector<int16_t> vector(count + 1, 77), scalar(count + 1, 77);
+        TovinRPSNarrowWords(words.data(), count, vector.data(), false);
+        TovinRPSNarrowWords(words.data(), count, scalar.data(), true);
+        EXPECT_EQ(scalar, vector) << count;
+        EXPECT_EQ(77, vector[count]) << count;  // nothing past the words
+        for (int64_t i = 0; i < count; ++i)
+            ASSERT_EQ(words[i], scalar[i]) << count << " " << i;
+    }
+}
+
+// A prepared table reads the files alone; given its copies, it holds those
+// a new table makes, word for word, and asking again changes nothing.
+TEST(RpsLookup, PreparedTableFinishedAsANewOne)
+{
+    SRpsFixture fx;
+    fx.word_threshold = 11;
+    fx.profiles = {ConsensusProfile({1, 2, 3, 4, 5, 6, 7, 1, 2, 3}, 6, -4, 28),
+                   ConsensusProfile({5, 4, 3, 1, 2, 3}, 6, -4, 28)};
+    CRpsFixtureDb db(fx);
+    RPSLookupTable* whole = nullptr;
+    RPSLookupTable* prepared = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(db.Info(), &whole), 0);
+    ASSERT_EQ(RPSLookupTablePrepare(db.Info(), &prepared), 0);
+    EXPECT_EQ(nullptr, prepared->narrow_rows);
+    EXPECT_EQ(nullptr, prepared->range_hits);
+    ASSERT_NE(nullptr, whole->narrow_rows);
+    ASSERT_NE(nullptr, whole->range_hits);
+    for (int round = 0; round < 2; ++round) {
+        RPSLookupTableNarrowRows(prepared);
+        ASSERT_NE(nullptr, prepared->narrow_rows);
+        EXPECT_EQ(round == 0, prepared->range_hits == nullptr);
+        RPSLookupTableCutHits(prepared);
+        ASSERT_NE(nullptr, prepared->range_hits);
+        const int64_t scores = int64_t(whole->profile_starts[2] + 1) * whole->alphabet_letters;
+        EXPECT_EQ(0, memcmp(whole->narrow_rows, prepared->narrow_rows, scores * 2));
+        ASSERT_EQ(whole->range_count, prepared->range_count);
+        const int64_t starts = int64_t(whole->range_count) * (whole->cell_count + 1);
+        ASSERT_EQ(0, memcmp(whole->range_starts, prepared->range_starts, starts * 4));
+        const int64_t hits = whole->range_starts[starts - 1] + kRPSRunPad;
+        EXPECT_EQ(0, memcmp(whole->range_hits, prepared->range_hits, hits * 2));
+    }
+    // A share takes what the table has when it is made.
+    RPSLookupTable* share = nullptr;
+    ASSERT_EQ(RPSLookupTableShare(prepared, &share), 0);
+    EXPECT_EQ(prepared->range_hits, share->range_hits);
+    RPSLookupTableNarrowRows(share);  // not a table of its own: left alone
+    RPSLookupTableCutHits(share);
+    RPSLookupTableDestruct(share);
+    RPSLookupTableDestruct(prepared);
+    RPSLookupTableDestruct(whole);
 }
 
 TEST(RpsLookup, BucketCountsFollowTheDatabaseLength)
