@@ -10,13 +10,13 @@
 namespace vorn {
 
 struct SBufferChunk;
-struct BUF_tag {
+struct SVornBuf {
     SBufferChunk* list;
     SBufferChunk* last;
     size_t        unit;
     size_t        size;
 };
-typedef BUF_tag* BUF;
+typedef SVornBuf* BUF;
 
 /// Bytes taken by the callback (at most n).
 typedef size_t (*FBufPeekCallback)(void* data, const void* buf, size_t n);

@@ -3,8 +3,9 @@
 
 /// @file vorn_conn_stream.hpp
 /// Standard input and output streams over one connection: the base, the
-/// HTTP stream and the named-service stream.
+/// HTTP stream, the named-service stream and the memory stream.
 
+#include <connect/vorn_buffer.hpp>
 #include <connect/vorn_connection.hpp>
 #include <connect/vorn_core_cxx.hpp>
 #include <connect/vorn_ftp_connector.hpp>
@@ -55,6 +56,11 @@ public:
     /// A wait in progress on the stream ends when the source says so;
     /// none puts the connection's own callbacks back.
     EIO_Status SetCanceledCallback(const ICanceled* canceled);
+
+protected:
+    /// Detaches and destroys the stream buffer (flushing it and closing
+    /// the connection) ahead of what a derived stream still has to free.
+    void x_Destroy(void);
 
 private:
     CConn_IOStream(const CConn_IOStream&) = delete;
@@ -131,6 +137,30 @@ public:
                        TSOCK_Flags flags = fSOCK_LogDefault,
                        const STimeout* timeout = kConnDefaultTimeout,
                        size_t buf_size = kConn_DefaultBufSize);
+};
+
+
+/// A loop-back over memory: what is written is read back.
+class CConn_MemoryStream : public CConn_IOStream
+{
+public:
+    explicit CConn_MemoryStream(size_t buf_size = kConn_DefaultBufSize);
+    /// Over `buf`, whose content is read first; destroyed with the stream
+    /// only when owned.
+    CConn_MemoryStream(BUF buf, EVornOwnership owner = eNoOwnership,
+                       size_t buf_size = kConn_DefaultBufSize);
+    /// The first reads return the `size` bytes at `ptr`; kept alive by the
+    /// caller unless owned (then released as an array of char).
+    CConn_MemoryStream(const void* ptr, size_t size, EVornOwnership owner,
+                       size_t buf_size = kConn_DefaultBufSize);
+    ~CConn_MemoryStream();
+
+    /// Take everything not yet read.
+    void ToString(std::string* str);
+    void ToVector(std::vector<char>* vec);
+
+private:
+    const void* m_Ptr;
 };
 
 

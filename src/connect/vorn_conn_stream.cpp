@@ -68,11 +68,16 @@ CConn_IOStream::CConn_IOStream(const TConn_Pair& connector, const STimeout* time
 
 CConn_IOStream::~CConn_IOStream()
 {
+    x_Destroy();
+    m_Canceled.Reset();
+}
+
+void CConn_IOStream::x_Destroy(void)
+{
     CConn_Streambuf* csb = m_CSb;
     m_CSb = 0;
     rdbuf(0);
     delete csb;
-    m_Canceled.Reset();
 }
 
 CONN CConn_IOStream::GetCONN(void) const

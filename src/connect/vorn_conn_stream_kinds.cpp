@@ -1,11 +1,13 @@
-// Connection streams over sockets, pipes, named pipes, FTP and files, and
-// the stream chosen for a URL.
+// Connection streams over sockets, memory, pipes, named pipes, FTP and
+// files, and the stream chosen for a URL.
 
+#include <connect/vorn_conn_exception.hpp>
 #include <connect/vorn_conn_stream.hpp>
 #include <connect/vorn_namedpipe.hpp>
 #include <connect/vorn_pipe.hpp>
 #include <connect/vorn_socket_connector.hpp>
 #include <connect/vorn_socket_cxx.hpp>
+#include "vorn_conn_streambuf.hpp"
 
 #include <cctype>
 #include <cstring>
@@ -319,6 +321,73 @@ CConn_IOStream* VornOpenURL(const std::string& url, size_t buf_size)
     CConn_IOStream* stream = s_OpenURL(net_info, url, buf_size);
     ConnNetInfo_Destroy(net_info);
     return stream;
+}
+
+CConn_MemoryStream::CConn_MemoryStream(size_t buf_size)
+    : CConn_IOStream(TConn_Pair(MEMORY_CreateConnector(), eIO_Unknown), 0, buf_size, kBuffered),
+      m_Ptr(0)
+{
+}
+
+// What the buffer holds counts as written, so that it is there to be read.
+CConn_MemoryStream::CConn_MemoryStream(BUF buf, EVornOwnership owner, size_t buf_size)
+    : CConn_IOStream(TConn_Pair(MEMORY_CreateConnectorEx(buf, owner == eTakeOwnership ? 1 : 0),
+                                eIO_Unknown),
+                     0, buf_size, kBuffered, 0, BUF_Size(buf)),
+      m_Ptr(0)
+{
+}
+
+CConn_MemoryStream::CConn_MemoryStream(const void* ptr, size_t size, EVornOwnership owner,
+                                       size_t buf_size)
+    : CConn_IOStream(TConn_Pair(MEMORY_CreateConnector(), eIO_Unknown), 0, buf_size, kBuffered,
+                     static_cast<char*>(const_cast<void*>(ptr)), size),
+      m_Ptr(owner == eTakeOwnership ? ptr : 0)
+{
+}
+
+CConn_MemoryStream::~CConn_MemoryStream()
+{
+    // the stream buffer may still point into the data
+    x_Destroy();
+    delete[] static_cast<const char*>(m_Ptr);
+}
+
+template <class TContainer>
+static void s_TakeAll(CConn_IOStream& stream, TContainer* dst)
+{
+    if ( !dynamic_cast<CConn_Streambuf*>(stream.rdbuf()) ) {
+        dst->clear();
+        return;
+    }
+    size_t size = 0;
+    if (stream.good()) {
+        std::streamoff diff = std::streamoff(stream.tellp()) - std::streamoff(stream.tellg());
+        size = diff > 0 ? size_t(diff) : 0;
+    }
+    dst->resize(size);
+    if (size) {
+        stream.read(&(*dst)[0], std::streamsize(size));
+        dst->resize(size_t(stream.gcount()));
+    }
+}
+
+void CConn_MemoryStream::ToString(std::string* str)
+{
+    if ( !str ) {
+        throw CIO_Exception(DIAG_COMPILE_INFO, 0, CIO_Exception::eIO_InvalidArg,
+                            "CConn_MemoryStream::ToString(NULL) is not allowed");
+    }
+    s_TakeAll(*this, str);
+}
+
+void CConn_MemoryStream::ToVector(std::vector<char>* vec)
+{
+    if ( !vec ) {
+        throw CIO_Exception(DIAG_COMPILE_INFO, 0, CIO_Exception::eIO_InvalidArg,
+                            "CConn_MemoryStream::ToVector(NULL) is not allowed");
+    }
+    s_TakeAll(*this, vec);
 }
 
 }  // namespace vorn

@@ -13,7 +13,8 @@ CConn_Streambuf::CConn_Streambuf(CONNECTOR connector, EIO_Status status,
                                  const STimeout* timeout, size_t buf_size,
                                  CConn_IOStream::TConn_Flags flags, char* ptr, size_t size)
     : m_Conn(0), m_Buf(0), m_ReadBuf(&m_Byte), m_ReadSize(1), m_Status(status),
-      m_Tie(false), m_Close(true), m_Byte(0), m_Cb(), m_CbValid(false)
+      m_Tie(false), m_Close(true), m_Byte(0), m_Cb(), m_CbValid(false),
+      m_Gpos(ptr ? int64_t(size) : 0), m_Ppos(int64_t(size))
 {
     if ( !connector ) {
         if (m_Status == eIO_Ok) {
@@ -159,6 +160,7 @@ CConn_Streambuf::int_type CConn_Streambuf::underflow(void)
         }
         return traits_type::eof();
     }
+    m_Gpos += int64_t(n);
     setg(m_ReadBuf, m_ReadBuf, m_ReadBuf + n);
     return traits_type::to_int_type(*m_ReadBuf);
 }
@@ -186,6 +188,7 @@ std::streamsize CConn_Streambuf::xsgetn(char_type* buf, std::streamsize m)
             // into the read buffer: the surplus stays readable
             m_Status = CONN_Read(m_Conn, m_ReadBuf, m_ReadSize, &n, eIO_ReadPlain);
             if (n) {
+                m_Gpos += int64_t(n);
                 size_t take = n < left ? n : left;
                 std::memcpy(buf + done, m_ReadBuf, take);
                 setg(m_ReadBuf, m_ReadBuf + take, m_ReadBuf + n);
@@ -194,6 +197,7 @@ std::streamsize CConn_Streambuf::xsgetn(char_type* buf, std::streamsize m)
         } else {
             m_Status = CONN_Read(m_Conn, buf + done, left, &n, eIO_ReadPlain);
             if (n) {
+                m_Gpos += int64_t(n);
                 // the tail stays behind for putting back
                 size_t keep = n < m_ReadSize ? n : m_ReadSize;
                 std::memcpy(m_ReadBuf, buf + done + n - keep, keep);
@@ -227,6 +231,7 @@ CConn_Streambuf::int_type CConn_Streambuf::overflow(int_type c)
             x_Post(4, "overflow():  CONN_Write() failed");
             return traits_type::eof();
         }
+        m_Ppos += int64_t(n);
         std::memmove(pbase(), pbase() + n, pending - n);
         pbump(-int(n));
         if ( !traits_type::eq_int_type(c, traits_type::eof()) ) {
@@ -262,6 +267,7 @@ CConn_Streambuf::int_type CConn_Streambuf::overflow(int_type c)
         x_Post(5, "overflow():  CONN_Write(1) failed");
         return traits_type::eof();
     }
+    m_Ppos += 1;
     return traits_type::not_eof(c);
 }
 
@@ -294,12 +300,63 @@ std::streamsize CConn_Streambuf::xsputn(const char_type* buf, std::streamsize m)
             x_Post(7, "xsputn():  CONN_Write(direct) failed");
             break;
         }
+        m_Ppos += int64_t(n);
         done += std::streamsize(n);
         if (m_Status != eIO_Ok) {
             break;
         }
     }
     return done;
+}
+
+CConn_Streambuf::pos_type CConn_Streambuf::seekoff(off_type off, std::ios_base::seekdir whence,
+                                                   std::ios_base::openmode which)
+{
+    const off_type fail = -1;
+    const off_type rpos = off_type(m_Gpos) - off_type(egptr() - gptr());
+    if (off == 0  &&  whence == std::ios_base::cur) {
+        if (which == std::ios_base::in) {
+            return pos_type(rpos);
+        }
+        if (which == std::ios_base::out) {
+            return pos_type(off_type(m_Ppos) + off_type(pptr() - pbase()));
+        }
+        return pos_type(fail);
+    }
+    if (which != std::ios_base::in) {
+        return pos_type(fail);
+    }
+    off_type skip;
+    if (whence == std::ios_base::cur  &&  off > 0) {
+        skip = off;
+    } else if (whence == std::ios_base::beg) {
+        skip = off - rpos;
+        if (skip < 0) {
+            return pos_type(fail);
+        }
+        if (skip == 0) {
+            return pos_type(rpos);
+        }
+    } else {
+        return pos_type(fail);
+    }
+    if ( !m_Conn ) {
+        return pos_type(fail);
+    }
+    // discarded through the get area, so that what is over stays readable
+    while (skip > 0) {
+        off_type have = off_type(egptr() - gptr());
+        if (have <= 0) {
+            if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
+                return pos_type(fail);
+            }
+            continue;
+        }
+        off_type take = have < skip ? have : skip;
+        gbump(int(take));
+        skip -= take;
+    }
+    return pos_type(off_type(m_Gpos) - off_type(egptr() - gptr()));
 }
 
 }  // namespace vorn

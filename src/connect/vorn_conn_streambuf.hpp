@@ -6,6 +6,7 @@
 
 #include <connect/vorn_conn_stream.hpp>
 
+#include <cstdint>
 #include <streambuf>
 
 namespace vorn {
@@ -30,6 +31,9 @@ protected:
     int_type overflow(int_type c) override;
     std::streamsize xsgetn(char_type* buf, std::streamsize n) override;
     std::streamsize xsputn(const char_type* buf, std::streamsize n) override;
+    /// Tells either position; seeks only forward on input, by reading.
+    pos_type seekoff(off_type off, std::ios_base::seekdir whence,
+                     std::ios_base::openmode which) override;
 
 private:
     CConn_Streambuf(const CConn_Streambuf&) = delete;
@@ -52,6 +56,10 @@ private:
     /// The close callback this buffer replaced, and whether it did.
     SConnCallbackRec m_Cb;
     bool             m_CbValid;
+    /// Bytes taken from the connection (at the end of the get area) and
+    /// handed to it (at the start of the put area), initial data included.
+    int64_t          m_Gpos;
+    int64_t          m_Ppos;
 };
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <connect/vorn_connutil.hpp>
 #include <connect/vorn_socket.hpp>
 #include <connect/vorn_tls.hpp>
+#include "vorn_mbedtls.hpp"
 #include "vorn_priv.hpp"
 
 #include <mbedtls/ctr_drbg.h>
@@ -145,6 +146,45 @@ static void x_MbedTlsLogger(void*, int level, const char*, int, const char* text
 
 static void s_MbedTlsExit(void);
 
+void s_MbedTlsMutexInit(SMbedTlsMutex* mutex)
+{
+    if (mutex)
+        mutex->lock = MT_LOCK_AddRef(CORE_GetLOCK());
+}
+
+void s_MbedTlsMutexFree(SMbedTlsMutex* mutex)
+{
+    // The core lock itself is left alone: it may have been replaced since.
+    if (mutex) {
+        MT_LOCK_Delete(mutex->lock);
+        mutex->lock = nullptr;
+    }
+}
+
+static int x_MutexDo(SMbedTlsMutex* mutex, EMT_Lock how)
+{
+    if (!mutex)
+        return MBEDTLS_ERR_THREADING_BAD_INPUT_DATA;
+    if (!mutex->lock)
+        return MBEDTLS_ERR_THREADING_FEATURE_UNAVAILABLE;
+    switch (MT_LOCK_Do(mutex->lock, how)) {
+    case 1:  return 0;
+    case 0:  return MBEDTLS_ERR_THREADING_MUTEX_ERROR;
+    case -1: return MBEDTLS_ERR_THREADING_FEATURE_UNAVAILABLE;
+    default: return MBEDTLS_ERR_THREADING_BAD_INPUT_DATA;
+    }
+}
+
+int s_MbedTlsMutexLock(SMbedTlsMutex* mutex)
+{
+    return x_MutexDo(mutex, eMT_WriteLock);
+}
+
+int s_MbedTlsMutexUnlock(SMbedTlsMutex* mutex)
+{
+    return x_MutexDo(mutex, eMT_Release);
+}
+
 static void s_ResetConfig(void)
 {
     mbedtls_ssl_config_free(&s_Conf);
@@ -202,11 +242,21 @@ static EIO_Status s_MbedTlsInit(FTlsPull pull, FTlsPush push)
         s_ResetConfig();
         return thr == -1 ? eIO_NotSupported : thr == -2 ? eIO_InvalidArg : eIO_Unknown;
     }
-    if (!CORE_GetLOCK()) {
+    MT_LOCK lock = CORE_GetLOCK();
+    if (!lock) {
         s_ResetConfig();
         return eIO_NotSupported;
     }
-    // The system library brings its own (pthread) mutexes: nothing to map.
+#if defined(MBEDTLS_THREADING_ALT)
+    // A lock without a handler cannot be taken: the library's mutexes then
+    // stay unmapped.
+    if (MT_LOCK_Do(lock, eMT_WriteLock) > 0) {
+        mbedtls_threading_set_alt(s_MbedTlsMutexInit, s_MbedTlsMutexFree, s_MbedTlsMutexLock,
+                                  s_MbedTlsMutexUnlock);
+        MT_LOCK_Do(lock, eMT_Release);
+    }
+#endif
+    // Otherwise the library brings its own (pthread) mutexes: nothing to map.
 
     mbedtls_entropy_init(&s_Entropy);
     mbedtls_ctr_drbg_init(&s_Drbg);
@@ -375,6 +425,9 @@ static void s_MbedTlsExit(void)
     std::memset(&s_Conf, 0, sizeof(s_Conf));
     std::memset(&s_Entropy, 0, sizeof(s_Entropy));
     std::memset(&s_Drbg, 0, sizeof(s_Drbg));
+#if defined(MBEDTLS_THREADING_ALT)
+    mbedtls_threading_free_alt();
+#endif
 }
 
 static const char* s_MbedTlsError(void*, int error, char* buf, size_t size)
