@@ -1,6 +1,8 @@
 // The pipe, named-pipe, FTP and file streams, and the stream VornOpenURL
 // picks for a text.
 
+#include <connect/vorn_buffer.hpp>
+#include <connect/vorn_conn_exception.hpp>
 #include <connect/vorn_conn_stream.hpp>
 #include <connect/vorn_namedpipe.hpp>
 #include <connect/vorn_pipe.hpp>
@@ -11,9 +13,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,4 +213,158 @@ TEST(ConnStream, ClosingTheStreamPutsTheCallbackBack)
     EXPECT_EQ(eIO_Ok, cs.Close());
     EXPECT_EQ(1, spy.calls);
     EXPECT_TRUE(cs.GetCONN() == 0);
+}
+
+TEST(MemoryStream, WhatIsWrittenIsReadBackOnce)
+{
+    CConn_MemoryStream ms;
+    ASSERT_TRUE(ms.good());
+    EXPECT_EQ(ms.GetType(), "MEMORY");
+    ms << "hello " << 42;
+    std::string word;
+    ms >> word;
+    EXPECT_EQ(word, "hello");
+    std::string rest;
+    ms.ToString(&rest);
+    EXPECT_EQ(rest, " 42");
+    ms.ToString(&rest);
+    EXPECT_EQ(rest, "");
+    ms << "more";
+    std::vector<char> vec;
+    ms.ToVector(&vec);
+    EXPECT_EQ(std::string(vec.begin(), vec.end()), "more");
+}
+
+TEST(MemoryStream, LargerThanItsBuffersRoundTrips)
+{
+    CConn_MemoryStream ms(16);
+    std::string big;
+    for (int i = 0; i < 1000; ++i)
+        big += char('a' + i % 26);
+    ms.write(big.data(), std::streamsize(big.size()));
+    std::string back;
+    ms.ToString(&back);
+    EXPECT_EQ(back, big);
+}
+
+TEST(MemoryStream, InitialDataComesFirst)
+{
+    static const char kData[] = "0123456789";
+    CConn_MemoryStream ms(kData, 10, eNoOwnership);
+    // all of the initial data counts as written but not yet read
+    EXPECT_EQ(std::streamoff(ms.tellg()), 0);
+    EXPECT_EQ(std::streamoff(ms.tellp()), 10);
+    ms << "ab";
+    std::string out;
+    ms.ToString(&out);
+    EXPECT_EQ(out, "0123456789ab");
+    ms.ToString(&out);
+    EXPECT_EQ(out, "");
+}
+
+TEST(MemoryStream, OwnedDataIsReleasedWithTheStream)
+{
+    // a leak or a use after free shows under the sanitizers
+    char* data = new char[10];
+    std::memcpy(data, "abcdefghij", 10);
+    auto ms = std::make_unique<CConn_MemoryStream>(data, 10, eTakeOwnership);
+    char first[4] = {};
+    ms->read(first, 3);
+    EXPECT_STREQ(first, "abc");
+    ms.reset();
+}
+
+TEST(MemoryStream, AdoptedBufferIsReadFirst)
+{
+    for (EVornOwnership owner : {eNoOwnership, eTakeOwnership}) {
+        SCOPED_TRACE(owner);
+        BUF buf = 0;
+        ASSERT_TRUE(BUF_Write(&buf, "xyz", 3));
+        {
+            CConn_MemoryStream ms(buf, owner);
+            EXPECT_EQ(std::streamoff(ms.tellp()), 3);
+            ms << "w";
+            std::vector<char> vec;
+            ms.ToVector(&vec);
+            EXPECT_EQ(std::string(vec.begin(), vec.end()), "xyzw");
+            ms << "left";
+            ms.flush();
+        }
+        if (owner == eNoOwnership) {
+            // closing the connection emptied the caller's buffer
+            EXPECT_EQ(BUF_Size(buf), 0u);
+            BUF_Destroy(buf);
+        }
+    }
+}
+
+TEST(MemoryStream, NullDestinationsThrow)
+{
+    CConn_MemoryStream ms;
+    ms << "kept";
+    struct SCase {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"CConn_MemoryStream::ToString(NULL) is not allowed", [&] { ms.ToString(0); }},
+        {"CConn_MemoryStream::ToVector(NULL) is not allowed", [&] { ms.ToVector(0); }},
+    };
+    for (const SCase& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what;
+        } catch (const CIO_Exception& e) {
+            EXPECT_EQ(e.GetErrCode(), CIO_Exception::eIO_InvalidArg);
+            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+        }
+    }
+    std::string out;
+    ms.ToString(&out);
+    EXPECT_EQ(out, "kept");
+}
+
+TEST(MemoryStream, ClosedStreamGivesNothing)
+{
+    CConn_MemoryStream ms;
+    ms << "gone";
+    ms.flush();
+    EXPECT_EQ(ms.Close(), eIO_Ok);
+    std::string out = "stale";
+    ms.ToString(&out);
+    EXPECT_EQ(out, "");
+}
+
+TEST(ConnStream, InputSeeksGoForwardOnly)
+{
+    CConn_MemoryStream ms(4);
+    ms << "0123456789";
+    ms.flush();
+    char c = 0;
+    ms.get(c);
+    EXPECT_EQ(c, '0');
+    EXPECT_EQ(std::streamoff(ms.tellg()), 1);
+    // to where it is: nothing read, the buffered input stays
+    ms.seekg(1, std::ios_base::beg);
+    EXPECT_EQ(std::streamoff(ms.tellg()), 1);
+    ms.seekg(3, std::ios_base::cur);
+    EXPECT_EQ(std::streamoff(ms.tellg()), 4);
+    ms.seekg(6, std::ios_base::beg);
+    ms.get(c);
+    EXPECT_EQ(c, '6');
+    EXPECT_EQ(std::streamoff(ms.tellp()), 10);
+
+    struct SCase {
+        std::streamoff off;
+        std::ios_base::seekdir dir;
+    } bad[] = {
+        {2, std::ios_base::beg},   // backwards
+        {-1, std::ios_base::cur},
+        {0, std::ios_base::end},
+        {10, std::ios_base::cur},  // past what there is
+    };
+    for (const SCase& b : bad) {
+        ms.clear();
+        ms.seekg(b.off, b.dir);
+        EXPECT_TRUE(ms.fail()) << b.off << " " << b.dir;
+    }
 }

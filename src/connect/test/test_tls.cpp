@@ -7,6 +7,7 @@
 #include <connect/vorn_tls.hpp>
 
 #include "loopback_server.hpp"
+#include "vorn_mbedtls.hpp"
 #include "tls_peer.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace vorn;
 using vorn_test::CLogCapture;
@@ -308,4 +310,90 @@ TEST(Tls, SetupIsNotReplacedWhileInUse)
     const char* name = SOCK_SSLName();
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(!*name || std::strcmp(name, "MBEDTLS") == 0) << name;
+}
+
+namespace {
+
+struct SMutexLockProbe {
+    int answer = 1;
+    int cleanups = 0;
+    std::vector<int> actions;
+};
+
+int s_MutexLockHandler(void* data, EMT_Lock how)
+{
+    SMutexLockProbe* probe = static_cast<SMutexLockProbe*>(data);
+    probe->actions.push_back(how);
+    return probe->answer;
+}
+
+void s_MutexLockCleanup(void* data)
+{
+    ++static_cast<SMutexLockProbe*>(data)->cleanups;
+}
+
+}  // namespace
+
+TEST(TlsMutex, LockAnswersMapToThreadingErrors)
+{
+    SMutexLockProbe probe;
+    MT_LOCK lk = MT_LOCK_Create(&probe, s_MutexLockHandler, s_MutexLockCleanup);
+    ASSERT_NE(lk, nullptr);
+    struct SCase {
+        int answer;
+        int expect;
+    } cases[] = {
+        {1, 0},
+        {0, MBEDTLS_ERR_THREADING_MUTEX_ERROR},
+        {7, MBEDTLS_ERR_THREADING_BAD_INPUT_DATA},
+        {-1, MBEDTLS_ERR_THREADING_FEATURE_UNAVAILABLE},
+    };
+    SMbedTlsMutex mutex = {lk};
+    for (const SCase& c : cases) {
+        probe.answer = c.answer;
+        EXPECT_EQ(s_MbedTlsMutexLock(&mutex), c.expect) << c.answer;
+        EXPECT_EQ(s_MbedTlsMutexUnlock(&mutex), c.expect) << c.answer;
+    }
+    EXPECT_EQ(probe.actions.size(), 8u);
+    EXPECT_EQ(probe.actions[0], eMT_WriteLock);
+    EXPECT_EQ(probe.actions[1], eMT_Release);
+
+    SMbedTlsMutex empty = {nullptr};
+    EXPECT_EQ(s_MbedTlsMutexLock(nullptr), MBEDTLS_ERR_THREADING_BAD_INPUT_DATA);
+    EXPECT_EQ(s_MbedTlsMutexUnlock(nullptr), MBEDTLS_ERR_THREADING_BAD_INPUT_DATA);
+    EXPECT_EQ(s_MbedTlsMutexLock(&empty), MBEDTLS_ERR_THREADING_FEATURE_UNAVAILABLE);
+    EXPECT_EQ(s_MbedTlsMutexUnlock(&empty), MBEDTLS_ERR_THREADING_FEATURE_UNAVAILABLE);
+
+    MT_LOCK lockless = MT_LOCK_Create(&probe, nullptr, s_MutexLockCleanup);
+    SMbedTlsMutex unhandled = {lockless};
+    EXPECT_EQ(s_MbedTlsMutexLock(&unhandled), MBEDTLS_ERR_THREADING_FEATURE_UNAVAILABLE);
+    MT_LOCK_Delete(lockless);
+    MT_LOCK_Delete(lk);
+    EXPECT_EQ(probe.cleanups, 2);
+}
+
+TEST(TlsMutex, EachMutexHoldsOneReferenceToTheCoreLock)
+{
+    SMutexLockProbe probe;
+    MT_LOCK lk = MT_LOCK_Create(&probe, s_MutexLockHandler, s_MutexLockCleanup);
+    ASSERT_NE(lk, nullptr);
+    MT_LOCK saved = MT_LOCK_AddRef(CORE_GetLOCK());
+    CORE_SetLOCK(lk);
+    SMbedTlsMutex a = {nullptr}, b = {nullptr};
+    s_MbedTlsMutexInit(&a);
+    s_MbedTlsMutexInit(&b);
+    EXPECT_EQ(a.lock, lk);
+    EXPECT_EQ(b.lock, lk);
+    // the core lock goes back; the mutexes keep ours alive
+    CORE_SetLOCK(saved);
+    EXPECT_EQ(probe.cleanups, 0);
+    EXPECT_EQ(s_MbedTlsMutexLock(&a), 0);
+    EXPECT_EQ(s_MbedTlsMutexUnlock(&a), 0);
+    s_MbedTlsMutexFree(&a);
+    EXPECT_EQ(a.lock, nullptr);
+    EXPECT_EQ(probe.cleanups, 0);
+    s_MbedTlsMutexFree(&b);
+    EXPECT_EQ(probe.cleanups, 1);
+    // freeing a mutex never touched the core lock
+    EXPECT_EQ(CORE_GetLOCK(), saved);
 }
