@@ -302,6 +302,25 @@ void CTovinTabularInfo::x_SetFieldDelimiter(EFieldDelimiter delim)
 
 void CTovinTabularInfo::x_SetFieldsToShow(const std::string& format)
 {
+    // A writer is made per query, mostly with the same format: the last
+    // parse of the thread is kept, keyed by the format and the default
+    // fields it may name.  The warning is posted by every writer, as parsed.
+    struct SParsed {
+        std::string                 format, defaults;
+        std::list<ETabularField>    fields;
+        std::bitset<eField_Count>   requested;
+        std::string                 unknown;
+        bool                        valid = false;
+    };
+    static thread_local SParsed last;
+    if (last.valid && last.format == format && last.defaults == kDfltArgTabularOutputFmt) {
+        m_FieldsToShow = last.fields;
+        m_FieldsRequested = last.requested;
+        if ( !last.unknown.empty() ) {
+            ERR_POST(Warning << "Unknown output format specifier(s) ignored: " << last.unknown);
+        }
+        return;
+    }
     const std::vector<std::string> tokens = s_SplitAtBlanks(format);
     std::vector<std::string> unknown;
     for (const auto& token : tokens) {
@@ -321,13 +340,20 @@ void CTovinTabularInfo::x_SetFieldsToShow(const std::string& format)
     }
     // Ignored tokens are named, so that a mistyped keyword does not vanish
     // from the report unnoticed.
+    const std::string unknown_text = NStr::Join(unknown, " ");
     if ( !unknown.empty() ) {
-        ERR_POST(Warning << "Unknown output format specifier(s) ignored: "
-                         << NStr::Join(unknown, " "));
+        ERR_POST(Warning << "Unknown output format specifier(s) ignored: " << unknown_text);
     }
     if (m_FieldsToShow.empty()) {
         x_AddDefaultFieldsToShow();
     }
+    last.valid = false;  // a throw below leaves no half-made entry
+    last.format = format;
+    last.defaults = kDfltArgTabularOutputFmt;
+    last.fields = m_FieldsToShow;
+    last.requested = m_FieldsRequested;
+    last.unknown = unknown_text;
+    last.valid = true;
 }
 
 void CTovinTabularInfo::x_AddDefaultFieldsToShow(void)

@@ -220,7 +220,7 @@ double TOVIN_UnevenGapSumE(int32_t query_start_points, int32_t subject_start_poi
 double TOVIN_LargeGapSumE(int16_t num, double xsum, int32_t query_length,
                           int32_t subject_length, int64_t searchsp_eff, double weight_divisor);
 /// p-value of the sum statistic of r HSPs with adjusted sum score s.
-double TOVIN_SumPValue(int32_t r, double s);
+double s_SumPValue(int32_t r, double s);
 
 }  // namespace vorn
 

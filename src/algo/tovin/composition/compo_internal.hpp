@@ -13,10 +13,10 @@ int  Tovin_TrueAaIndex(int code);
 void Tovin_GatherTrueAaProbs(double* probs20, const double* probs28);
 /// Completes the X, B, Z, J, U and O entries of a dense score matrix from
 /// the standard residues' scores.
-void Tovin_FillAmbiguityScores(double** scores, int alphsize, const double* row_prob,
-                               const double* col_prob);
+void s_FillAmbiguityScores(double** scores, int alphsize, const double* row_prob,
+                           const double* col_prob);
 /// Rounds to the nearest integer, halves away from zero.
-void Tovin_RoundScores(int32_t** matrix, int rows, int cols, double** doubles);
+void s_RoundScores(int32_t** matrix, int rows, int cols, double** doubles);
 /// out[j] = logs[j] / lambda, or the missing score where ratios[j] is 0;
 /// by vector steps unless `scalar_only`, which gives the same doubles.
 void Tovin_LogsOverLambda(double* out, const double* logs, const double* ratios, int cols,

@@ -207,7 +207,7 @@ static void s_RoundRow(int32_t* out, const double* in, int n)
         out[j] = s_RoundScore(in[j]);
 }
 
-void Tovin_RoundScores(int32_t** matrix, int rows, int cols, double** doubles)
+void s_RoundScores(int32_t** matrix, int rows, int cols, double** doubles)
 {
     for (int i = 0; i < rows; ++i)
         s_RoundRow(matrix[i], doubles[i], cols);
@@ -290,8 +290,8 @@ static double s_ExpectedScore(const double* values, int alphsize, int stride,
     return s < -1.0 ? s : -1.0;
 }
 
-void Tovin_FillAmbiguityScores(double** scores, int alphsize, const double* row_prob,
-                               const double* col_prob)
+void s_FillAmbiguityScores(double** scores, int alphsize, const double* row_prob,
+                           const double* col_prob)
 {
     const int X = kTovinCompoXCode;
     const int stride = static_cast<int>(scores[1] - scores[0]);
@@ -667,8 +667,8 @@ int Tovin_CompositionBasedStats(int32_t** matrix, double* lambda_ratio_out,
         return -1;
     memcpy(scaled[0], info->start_freq_ratios[0], sizeof(double) * cols * cols);
     Tovin_FreqRatioToScore(scaled, cols, cols, corrected);
-    Tovin_FillAmbiguityScores(scaled, cols, query_prob, subject_prob);
-    Tovin_RoundScores(matrix, cols, cols, scaled);
+    s_FillAmbiguityScores(scaled, cols, query_prob, subject_prob);
+    s_RoundScores(matrix, cols, cols, scaled);
     Qmv_DenseMatrixFree(&scaled);
     if (cols > kTovinCompoStopCode) {
         for (int j = 0; j < cols; ++j) {

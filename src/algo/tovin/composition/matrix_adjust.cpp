@@ -441,8 +441,8 @@ int Tovin_CompositionMatrixAdj(int32_t** matrix, int alphsize, int rule, int len
     s_ScatterProbs(col28, alphsize, col20);
     Tovin_CalcFreqRatios(scores, alphsize, row28, col28);
     Tovin_FreqRatioToScore(scores, alphsize, alphsize, matrix_info->ungapped_lambda);
-    Tovin_FillAmbiguityScores(scores, alphsize, row28, col28);
-    Tovin_RoundScores(matrix, alphsize, alphsize, scores);
+    s_FillAmbiguityScores(scores, alphsize, row28, col28);
+    s_RoundScores(matrix, alphsize, alphsize, scores);
     Qmv_DenseMatrixFree(&scores);
     for (int i = 0; i < alphsize; ++i) {
         matrix[kTovinCompoStopCode][i] = matrix_info->start_matrix[kTovinCompoStopCode][i];

@@ -110,7 +110,7 @@ const double kTab4[] = {2.658e-07, 4.064e-07, 6.203e-07, 9.45e-07, 1.437e-06, 2.
 
 }  // namespace
 
-double TOVIN_SumPValue(int32_t r, double s)
+double s_SumPValue(int32_t r, double s)
 {
     if (r == 1)
         return -TOVIN_Expm1(-exp(-s));
@@ -178,7 +178,7 @@ static double s_SumEValue(int16_t num, double xsum, double s, double pair, int64
                           double weight_divisor)
 {
     const double e = (num == 1) ? searchsp_eff * exp(-xsum)
-                                : TOVIN_KarlinPtoE(TOVIN_SumPValue(num, s)) * (searchsp_eff / pair);
+                                : TOVIN_KarlinPtoE(s_SumPValue(num, s)) * (searchsp_eff / pair);
     if (weight_divisor == 0.0)
         return INT32_MAX;
     return std::min(static_cast<double>(INT32_MAX), e / weight_divisor);

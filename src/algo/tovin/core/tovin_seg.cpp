@@ -73,6 +73,17 @@ static double s_LnFact(int n)
     return (x + 0.5) * log(x) - x + 0.9189385332;
 }
 
+// ln(c / 10) for the counts of a window of exactly 10 counted letters.
+static const struct SLogWin10 {
+    double v[11];
+    SLogWin10()
+    {
+        for (int c = 0; c <= 10; ++c)
+            v[c] = log(static_cast<double>(c) / 10);
+    }
+    double operator[](int c) const { return v[c]; }
+} log_win10;
+
 // A window's letter counts and the number of ambiguous residues in it.
 struct SSegWindow {
     int counts[kSegAlphabet];
@@ -107,6 +118,10 @@ struct SSegWindow {
             for (int c : counts)
                 if (c > 0)
                     sum += terms[c];
+        } else if (n == 10) {
+            for (int c : counts)
+                if (c > 0)
+                    sum += c * log_win10[c];
         } else {
             for (int c : counts)
                 if (c > 0)

@@ -132,6 +132,12 @@ TEST(TabularHelp, ImmunoglobulinHelpChangesStdForTheRun)
     const std::string ig =
         "qseqid sseqid pident length mismatch gapopen gaps qstart qend sstart send evalue "
         "bitscore";
+    {
+        // A writer of the same format made before the change must not
+        // lend its fields to those made after.
+        std::ostringstream before;
+        EXPECT_NE(CTabular(before, "std").Keywords(), ig);
+    }
     const std::string text = DescribeTabularOutputFormatSpecifiers(true);
     EXPECT_NE(text.find("'" + ig + "', which is equivalent"), std::string::npos);
     std::ostringstream out;
@@ -166,10 +172,13 @@ TEST(TabularFields, SelectionFromTheFieldList)
         {"  sseqid  stitle qlen sseqid ", "sseqid stitle qlen", ""},
         {"score bogus -nothing evalue", "score evalue", "bogus -nothing"},
     };
-    for (const SCase& c : cases) {
+    // Twice each: writers made one after another with the same list, as
+    // one per query, give the same fields and post the same warning.
+    for (const SCase& c : cases)
+    for (int made = 0; made < 2; ++made) {
         vorn_test::CDiagCapture capture(eDiag_Warning);
         std::ostringstream out;
-        EXPECT_EQ(CTabular(out, c.list).Keywords(), c.fields) << c.list;
+        EXPECT_EQ(CTabular(out, c.list).Keywords(), c.fields) << c.list << " " << made;
         std::vector<std::string> warnings;
         for (const auto& post : capture.Posted()) {
             if (post.severity == eDiag_Warning) {

@@ -177,7 +177,7 @@ TEST(Composition, FrequencyRatioConversions)
     d[0][3] = -3e9;
     d[0][4] = -0.5;
     int32_t** out = Qmv_Int4MatrixNew(1, 5);
-    Tovin_RoundScores(out, 1, 5, d);
+    s_RoundScores(out, 1, 5, d);
     EXPECT_EQ(out[0][0], 1);
     EXPECT_EQ(out[0][1], -3);
     EXPECT_EQ(out[0][2], 1);
@@ -196,7 +196,7 @@ TEST(Composition, FrequencyRatioConversions)
     double** halves = Qmv_DenseMatrixNew(1, static_cast<int>(values.size()));
     int32_t** rounded = Qmv_Int4MatrixNew(1, static_cast<int>(values.size()));
     std::copy(values.begin(), values.end(), halves[0]);
-    Tovin_RoundScores(rounded, 1, static_cast<int>(values.size()), halves);
+    s_RoundScores(rounded, 1, static_cast<int>(values.size()), halves);
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(rounded[0][i], static_cast<int32_t>(std::round(values[i]))) << values[i];
     Qmv_DenseMatrixFree(&halves);
@@ -235,7 +235,7 @@ TEST(Composition, RoundingPairsWithACellOutsideTheIntsStayCellByCell)
     int32_t** out = Qmv_Int4MatrixNew(1, n);
     for (int i = 0; i < n; ++i)
         d[0][i] = cells[i].v;
-    Tovin_RoundScores(out, 1, n, d);
+    s_RoundScores(out, 1, n, d);
     for (int i = 0; i < n; ++i)
         EXPECT_EQ(out[0][i], cells[i].want) << i << " " << cells[i].v;
     Qmv_DenseMatrixFree(&d);
@@ -261,7 +261,7 @@ TEST(Composition, RoundingRowsOfAnyLengthMatchTheCellByCellRounding)
             double** d = Qmv_DenseMatrixNew(1, n);
             int32_t** out = Qmv_Int4MatrixNew(1, n);
             std::copy(row.begin(), row.end(), d[0]);
-            Tovin_RoundScores(out, 1, n, d);
+            s_RoundScores(out, 1, n, d);
             for (int i = 0; i < n; ++i) {
                 const int32_t want = std::isnan(row[i]) ? -32768
                                      : row[i] >= 2147483647.0

@@ -1112,22 +1112,22 @@ TEST(LengthAdjustment, SeveralMatricesAndGapCosts)
 
 TEST(SumStatistics, PValuesAndEValues)
 {
-    EXPECT_EQ(TOVIN_SumPValue(2, -4), 1.0);
-    EXPECT_NEAR(TOVIN_SumPValue(2, 5), 0.01684486749771367, 1e-15);  // 2 exp(ln 5 - 5 - 2 ln 2)
-    EXPECT_NEAR(TOVIN_SumPValue(2, 0), 0.4836, 1e-12);
-    EXPECT_NEAR(TOVIN_SumPValue(2, 0.25), 0.5 * 0.3794 + 0.5 * 0.4836, 1e-12);
-    EXPECT_NEAR(TOVIN_SumPValue(3, 11 - 0.5), 0.0002542, 1e-12);
-    EXPECT_NEAR(TOVIN_SumPValue(4, -7.5), 0.9915, 1e-12);
-    EXPECT_NEAR(TOVIN_SumPValue(1, 2.0), 1 - exp(-exp(-2.0)), 1e-15);
-    EXPECT_EQ(TOVIN_SumPValue(0, 2.0), 0.0);
-    EXPECT_EQ(TOVIN_SumPValue(6, -100), 1.0);
+    EXPECT_EQ(s_SumPValue(2, -4), 1.0);
+    EXPECT_NEAR(s_SumPValue(2, 5), 0.01684486749771367, 1e-15);  // 2 exp(ln 5 - 5 - 2 ln 2)
+    EXPECT_NEAR(s_SumPValue(2, 0), 0.4836, 1e-12);
+    EXPECT_NEAR(s_SumPValue(2, 0.25), 0.5 * 0.3794 + 0.5 * 0.4836, 1e-12);
+    EXPECT_NEAR(s_SumPValue(3, 11 - 0.5), 0.0002542, 1e-12);
+    EXPECT_NEAR(s_SumPValue(4, -7.5), 0.9915, 1e-12);
+    EXPECT_NEAR(s_SumPValue(1, 2.0), 1 - exp(-exp(-2.0)), 1e-15);
+    EXPECT_EQ(s_SumPValue(0, 2.0), 0.0);
+    EXPECT_EQ(s_SumPValue(6, -100), 1.0);
     // r >= 5: the double integral, against an independent fine Simpson rule of the
     // same integrand; the Romberg routine works to a relative accuracy of 0.002.
     struct { int r; double s, p; } integrals[] = {
         {5, 10.0, 0.0002993077529221683}, {5, 2.0, 0.04797264403477825},
         {8, 5.0, 0.0011950042408563853}};
     for (auto& c : integrals)
-        EXPECT_NEAR(TOVIN_SumPValue(c.r, c.s) / c.p, 1.0, 0.004) << c.r << " " << c.s;
+        EXPECT_NEAR(s_SumPValue(c.r, c.s) / c.p, 1.0, 0.004) << c.r << " " << c.s;
 
     EXPECT_EQ(TOVIN_SmallGapSumE(4, 2, 20, 100, 100, 1000000, 0), 2147483647);
     EXPECT_NEAR(TOVIN_SmallGapSumE(4, 1, 20, 100, 100, 1000000, 1), 1e6 * exp(-20.0), 1e-12);
