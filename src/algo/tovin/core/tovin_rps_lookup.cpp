@@ -346,17 +346,37 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
         give_up();
         return;
     }
-    // The offsets of cell c grouped by bucket: as they are when they ascend.
-    const auto group = [&](int32_t c, bool sorted) {
+    // The offsets of cell c, which do not ascend, grouped by bucket.
+    const auto group = [&](int32_t c) {
         const int32_t n = s_CellOffsets(lut, c, grouped);
-        if (!sorted)
-            std::stable_sort(grouped, grouped + n, [](int32_t x, int32_t y) {
-                return x >> kRPSBucketBits < y >> kRPSBucketBits;
-            });
+        std::stable_sort(grouped, grouped + n, [](int32_t x, int32_t y) {
+            return x >> kRPSBucketBits < y >> kRPSBucketBits;
+        });
         return n;
     };
     // Each bucket's run: a word of its count when 15 or more, then its
     // hits; each range of a cell with hits starts with the count words.
+    // Most cells ascend, and each of their ranges and buckets is then one
+    // stretch of the offsets: a range's bucket counts come from one pass
+    // over its stretch, where a walk run by run spent its time on runs of
+    // a hit or two.  The offsets end at INT32_MAX, past every range.
+    int32_t sizes[kBuckets];
+    // The range of grouped[i] on, its end and its buckets' counts; false
+    // for a count past 16 bits.
+    const auto measure = [&](int32_t i, int32_t* range, int32_t* end) {
+        const int32_t r = grouped[i] >> kRPSRangeBits;
+        const int64_t limit = int64_t(r + 1) << kRPSRangeBits;
+        std::fill(sizes, sizes + kBuckets, 0);
+        int32_t j = i;
+        for (; grouped[j] < limit; ++j)
+            ++sizes[(grouped[j] >> kRPSBucketBits) & (kBuckets - 1)];
+        *range = r;
+        *end = j;
+        bool fits = true;
+        for (int32_t b = 0; b < kBuckets; ++b)
+            fits &= sizes[b] <= 0xFFFF;
+        return fits;
+    };
     int64_t total = 0;
     for (int32_t c = 0; c < cells; ++c) {
         int32_t n = s_CellOffsets(lut, c, grouped);
@@ -364,8 +384,22 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
         for (int32_t i = 1; i < n; ++i)
             up &= grouped[i] >= grouped[i - 1];
         ascending[c] = up;
-        if (!up)
-            n = group(c, false);
+        if (up) {
+            grouped[n] = INT32_MAX;
+            for (int32_t i = 0, r = 0, end = 0; i < n; i = end) {
+                if (!measure(i, &r, &end)) {
+                    give_up();
+                    return;
+                }
+                int32_t words = end - i + kCountWords;
+                for (int32_t b = 0; b < kBuckets; ++b)
+                    words += sizes[b] >= 15;
+                starts[r * per_range + c + 1] += words;
+                total += words;
+            }
+            continue;
+        }
+        n = group(c);
         int32_t seen = -1;
         const bool fits = s_ForRuns(grouped, n, [&](int32_t bucket, int32_t, int32_t k) {
             const int32_t r = bucket / kBuckets;
@@ -398,7 +432,39 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
     }
     std::copy(starts, starts + ranges * per_range, cursor);
     for (int32_t c = 0; c < cells; ++c) {
-        const int32_t n = group(c, ascending[c]);
+        if (ascending[c]) {
+            const int32_t n = s_CellOffsets(lut, c, grouped);
+            grouped[n] = INT32_MAX;
+            for (int32_t i = 0, r = 0, end = 0; i < n; i = end) {
+                measure(i, &r, &end);
+                const int32_t shift = r << kRPSRangeBits;
+                uint16_t* to = hits + cursor[r * per_range + c];
+                bool long_run = false;
+                for (int32_t l = 0; l < kCountWords; ++l) {
+                    uint16_t word = 0;
+                    for (int32_t b = 4 * l; b < 4 * l + 4; ++b) {
+                        word |= static_cast<uint16_t>(std::min(sizes[b], 15) << 4 * (b % 4));
+                        long_run |= sizes[b] >= 15;
+                    }
+                    to[l] = word;
+                }
+                to += kCountWords;
+                if (!long_run) {
+                    for (int32_t k = i; k < end; ++k)
+                        *to++ = static_cast<uint16_t>(grouped[k] - shift);
+                } else {
+                    for (int32_t b = 0, k = i; b < kBuckets; ++b) {
+                        if (sizes[b] >= 15)
+                            *to++ = static_cast<uint16_t>(sizes[b]);
+                        for (const int32_t stop = k + sizes[b]; k < stop; ++k)
+                            *to++ = static_cast<uint16_t>(grouped[k] - shift);
+                    }
+                }
+                cursor[r * per_range + c] = static_cast<int32_t>(to - hits);
+            }
+            continue;
+        }
+        const int32_t n = group(c);
         int32_t seen = -1;
         uint16_t* counts = nullptr;
         s_ForRuns(grouped, n, [&](int32_t bucket, int32_t first, int32_t k) {
