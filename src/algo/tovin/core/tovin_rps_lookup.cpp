@@ -343,7 +343,7 @@ static inline bool s_ForRuns(const int32_t* at, int32_t n, F&& f)
 // profiles (unless `inside`, when they were checked already), a bucket of
 // more hits of one word than a count's word holds, or no memory, leaves
 // the table without them.  Made at every start from every hit of the
-// database: each cell's runs are walked twice, to size the ranges and to
+// database: each cell is read twice, to size the ranges and to
 // fill them, and nothing written is zeroed first.  A cell whose hits do
 // not ascend is grouped by bucket in a copy, each bucket's in the cell's
 // order, so that every bucket receives them as a scan of the cell would.
@@ -488,7 +488,6 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             const int32_t* more =
                 n > 3 ? lut->overflow_hits + (cell.entries[1] >> 2) : cell.entries + 1;
             const int32_t w1 = lut->word_size - 1;
-            bool copied = false;
             for (int32_t i = 0; i < n; i = cut->end, ++cut) {
                 const int32_t r = cut->range, end = cut->end;
                 const int32_t shift = r << kRPSRangeBits;
@@ -496,6 +495,9 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                 for (int32_t l = 0; l < kCountWords; ++l)
                     to[l] = static_cast<uint16_t>(cut->counts >> 16 * l);
                 to += kCountWords;
+                const auto offset = [&](int32_t k) {
+                    return (k == 0 ? cell.entries[0] : more[k - 1]) - w1;
+                };
                 if (!cut->long_run) {
                     int32_t k = i;
                     if (k == 0)
@@ -503,18 +505,14 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
                     for (; k < end; ++k)
                         *to++ = static_cast<uint16_t>(more[k - 1] - w1 - shift);
                 } else {
-                    if (!copied) {
-                        s_CellOffsets(lut, c, grouped);
-                        grouped[n] = INT32_MAX;
-                        copied = true;
-                    }
-                    int32_t range = 0, stop = 0;
-                    measure(i, &range, &stop);
+                    int32_t own[kBuckets] = {};
+                    for (int32_t k = i; k < end; ++k)
+                        ++own[(offset(k) >> kRPSBucketBits) & (kBuckets - 1)];
                     for (int32_t b = 0, k = i; b < kBuckets; ++b) {
-                        if (sizes[b] >= 15)
-                            *to++ = static_cast<uint16_t>(sizes[b]);
-                        for (const int32_t last = k + sizes[b]; k < last; ++k)
-                            *to++ = static_cast<uint16_t>(grouped[k] - shift);
+                        if (own[b] >= 15)
+                            *to++ = static_cast<uint16_t>(own[b]);
+                        for (const int32_t last = k + own[b]; k < last; ++k)
+                            *to++ = static_cast<uint16_t>(offset(k) - shift);
                     }
                 }
                 cursor[r * per_range + c] = static_cast<int32_t>(to - hits);
