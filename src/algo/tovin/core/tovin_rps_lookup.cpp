@@ -291,6 +291,35 @@ static int32_t s_CellOffsets(const RPSLookupTable* lut, int32_t c, int32_t* __re
     return n;
 }
 
+// The same, and *up set to whether they ascend, in one pass.
+static int32_t s_CellOffsets(const RPSLookupTable* lut, int32_t c, int32_t* __restrict to,
+                             bool* up)
+{
+    const RPSBackboneCell& cell = lut->cells[c];
+    const int32_t n = std::max(cell.num_used, 0);
+    const int32_t w1 = lut->word_size - 1;
+    const int32_t inline_count = n > 3 ? 1 : n;
+    int32_t prev = INT32_MIN;
+    bool rising = true;
+    for (int32_t i = 0; i < inline_count; ++i) {
+        to[i] = cell.entries[i] - w1;
+        rising &= to[i] >= prev;
+        prev = to[i];
+    }
+    if (n > 3) {
+        const int32_t* __restrict more = lut->overflow_hits + (cell.entries[1] >> 2);
+        for (int32_t i = 0; i < n - 1; ++i) {
+            const int32_t at = more[i] - w1;
+            to[i + 1] = at;
+            rising &= at >= prev;
+            prev = at;
+        }
+    }
+    to[n] = -1;
+    *up = rising;
+    return n;
+}
+
 // Calls f(bucket, first, count) for each bucket's run of the n offsets,
 // grouped by bucket and followed by one of no bucket; false for a count
 // past 16 bits.
@@ -314,7 +343,7 @@ static inline bool s_ForRuns(const int32_t* at, int32_t n, F&& f)
 // profiles (unless `inside`, when they were checked already), a bucket of
 // more hits of one word than a count's word holds, or no memory, leaves
 // the table without them.  Made at every start from every hit of the
-// database: each cell's runs are walked twice, to size the ranges and to
+// database: each cell is read twice, to size the ranges and to
 // fill them, and nothing written is zeroed first.  A cell whose hits do
 // not ascend is grouped by bucket in a copy, each bucket's in the cell's
 // order, so that every bucket receives them as a scan of the cell would.
@@ -327,45 +356,98 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
     const int32_t cells = lut->cell_count;
     const int32_t ranges = (length >> kRPSRangeBits) + 1;
     const size_t per_range = size_t(cells) + 1;
+    // Each range of an ascending cell as the first pass found it, for the
+    // second to write without counting again: a cell has hits in at most
+    // as many ranges as it has hits.
+    struct SRangeCut {
+        int32_t  range;
+        int32_t  end;
+        uint64_t counts;  // the count words, the first lowest
+        bool     long_run;
+    };
     int32_t most = 0;
-    for (int32_t c = 0; c < cells; ++c)
+    size_t cut_room = 0;
+    for (int32_t c = 0; c < cells; ++c) {
         most = std::max(most, lut->cells[c].num_used);
+        cut_room += size_t(std::min(std::max(lut->cells[c].num_used, 0), ranges));
+    }
+    SRangeCut* cuts =
+        static_cast<SRangeCut*>(malloc(std::max<size_t>(cut_room, 1) * sizeof(SRangeCut)));
+    size_t cut_count = 0;
     int32_t* grouped = static_cast<int32_t*>(malloc((size_t(most) + 1) * sizeof(int32_t)));
     uint8_t* ascending = static_cast<uint8_t*>(malloc(cells));
     int32_t* starts = static_cast<int32_t*>(calloc(ranges * per_range, sizeof(int32_t)));
     int32_t* cursor = static_cast<int32_t*>(malloc(ranges * per_range * sizeof(int32_t)));
     uint16_t* hits = nullptr;
     const auto give_up = [&] {
+        free(cuts);
         free(grouped);
         free(ascending);
         free(starts);
         free(cursor);
         free(hits);
     };
-    if (!grouped || !ascending || !starts || !cursor) {
+    if (!cuts || !grouped || !ascending || !starts || !cursor) {
         give_up();
         return;
     }
-    // The offsets of cell c grouped by bucket: as they are when they ascend.
-    const auto group = [&](int32_t c, bool sorted) {
+    // The offsets of cell c, which do not ascend, grouped by bucket.
+    const auto group = [&](int32_t c) {
         const int32_t n = s_CellOffsets(lut, c, grouped);
-        if (!sorted)
-            std::stable_sort(grouped, grouped + n, [](int32_t x, int32_t y) {
-                return x >> kRPSBucketBits < y >> kRPSBucketBits;
-            });
+        std::stable_sort(grouped, grouped + n, [](int32_t x, int32_t y) {
+            return x >> kRPSBucketBits < y >> kRPSBucketBits;
+        });
         return n;
     };
     // Each bucket's run: a word of its count when 15 or more, then its
     // hits; each range of a cell with hits starts with the count words.
+    // Most cells ascend, and each of their ranges and buckets is then one
+    // stretch of the offsets: a range's bucket counts come from one pass
+    // over its stretch, where a walk run by run spent its time on runs of
+    // a hit or two.  The offsets end at INT32_MAX, past every range.
+    int32_t sizes[kBuckets];
+    // The range of grouped[i] on, its end and its buckets' counts; false
+    // for a count past 16 bits.
+    const auto measure = [&](int32_t i, int32_t* range, int32_t* end) {
+        const int32_t r = grouped[i] >> kRPSRangeBits;
+        const int64_t limit = int64_t(r + 1) << kRPSRangeBits;
+        std::fill(sizes, sizes + kBuckets, 0);
+        int32_t j = i;
+        for (; grouped[j] < limit; ++j)
+            ++sizes[(grouped[j] >> kRPSBucketBits) & (kBuckets - 1)];
+        *range = r;
+        *end = j;
+        bool fits = true;
+        for (int32_t b = 0; b < kBuckets; ++b)
+            fits &= sizes[b] <= 0xFFFF;
+        return fits;
+    };
     int64_t total = 0;
     for (int32_t c = 0; c < cells; ++c) {
-        int32_t n = s_CellOffsets(lut, c, grouped);
         bool up = true;
-        for (int32_t i = 1; i < n; ++i)
-            up &= grouped[i] >= grouped[i - 1];
+        int32_t n = s_CellOffsets(lut, c, grouped, &up);
         ascending[c] = up;
-        if (!up)
-            n = group(c, false);
+        if (up) {
+            grouped[n] = INT32_MAX;
+            for (int32_t i = 0, r = 0, end = 0; i < n; i = end) {
+                if (!measure(i, &r, &end)) {
+                    give_up();
+                    return;
+                }
+                SRangeCut cut{r, end, 0, false};
+                int32_t words = end - i + kCountWords;
+                for (int32_t b = 0; b < kBuckets; ++b) {
+                    cut.counts |= uint64_t(std::min(sizes[b], 15)) << 4 * b;
+                    cut.long_run |= sizes[b] >= 15;
+                    words += sizes[b] >= 15;
+                }
+                cuts[cut_count++] = cut;
+                starts[r * per_range + c + 1] += words;
+                total += words;
+            }
+            continue;
+        }
+        n = group(c);
         int32_t seen = -1;
         const bool fits = s_ForRuns(grouped, n, [&](int32_t bucket, int32_t, int32_t k) {
             const int32_t r = bucket / kBuckets;
@@ -397,8 +479,47 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
         starts[i] = at;
     }
     std::copy(starts, starts + ranges * per_range, cursor);
+    const SRangeCut* cut = cuts;
     for (int32_t c = 0; c < cells; ++c) {
-        const int32_t n = group(c, ascending[c]);
+        if (ascending[c]) {
+            // The offsets straight from the cell, without a copy.
+            const RPSBackboneCell& cell = lut->cells[c];
+            const int32_t n = std::max(cell.num_used, 0);
+            const int32_t* more =
+                n > 3 ? lut->overflow_hits + (cell.entries[1] >> 2) : cell.entries + 1;
+            const int32_t w1 = lut->word_size - 1;
+            for (int32_t i = 0; i < n; i = cut->end, ++cut) {
+                const int32_t r = cut->range, end = cut->end;
+                const int32_t shift = r << kRPSRangeBits;
+                uint16_t* to = hits + cursor[r * per_range + c];
+                for (int32_t l = 0; l < kCountWords; ++l)
+                    to[l] = static_cast<uint16_t>(cut->counts >> 16 * l);
+                to += kCountWords;
+                const auto offset = [&](int32_t k) {
+                    return (k == 0 ? cell.entries[0] : more[k - 1]) - w1;
+                };
+                if (!cut->long_run) {
+                    int32_t k = i;
+                    if (k == 0)
+                        *to++ = static_cast<uint16_t>(cell.entries[k++] - w1 - shift);
+                    for (; k < end; ++k)
+                        *to++ = static_cast<uint16_t>(more[k - 1] - w1 - shift);
+                } else {
+                    int32_t own[kBuckets] = {};
+                    for (int32_t k = i; k < end; ++k)
+                        ++own[(offset(k) >> kRPSBucketBits) & (kBuckets - 1)];
+                    for (int32_t b = 0, k = i; b < kBuckets; ++b) {
+                        if (own[b] >= 15)
+                            *to++ = static_cast<uint16_t>(own[b]);
+                        for (const int32_t last = k + own[b]; k < last; ++k)
+                            *to++ = static_cast<uint16_t>(offset(k) - shift);
+                    }
+                }
+                cursor[r * per_range + c] = static_cast<int32_t>(to - hits);
+            }
+            continue;
+        }
+        const int32_t n = group(c);
         int32_t seen = -1;
         uint16_t* counts = nullptr;
         s_ForRuns(grouped, n, [&](int32_t bucket, int32_t first, int32_t k) {
@@ -419,6 +540,7 @@ static void s_CutHits(RPSLookupTable* lut, int32_t length, bool inside)
             cursor[r * per_range + c] = to;
         });
     }
+    free(cuts);
     free(grouped);
     free(ascending);
     free(cursor);

@@ -868,12 +868,11 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
         RPSPackedBucket* buckets = lut->batch_buckets + slot * lut->bucket_count;
         int32_t found = 0;
         bool whole = true;
-        if (ring_fits && ranged) {
-            found = TovinRPSCountHits(lut, subject);
-            if (found == -2)
-                return kTovinStatusOutOfMemory;
-            whole = found >= 0;
-        } else if (ring_fits) {
+        // Scanned range by range, a subject's hits never fill the buckets,
+        // however many, and the range scans count them: each diagonal meets
+        // its hits in the order the capped scans of a search alone give, and
+        // the seeds are sorted by their own fields.
+        if (ring_fits && !ranged) {
             // The scan clears the buckets; a subject of no word leaves them so.
             int32_t offset = 0;
             found = TovinRPSScanSubjectPacked(lut, buckets, subject, &offset);
@@ -912,14 +911,14 @@ static int16_t s_RPSBatchFindWords(const TMakeScore& make_score,
     const int32_t ring_count = static_cast<int32_t>(rules.size());
     const int32_t per_range = ranged ? 1 << (kRPSRangeBits - kRPSBucketBits) : lut->bucket_count;
     for (int32_t b0 = 0; b0 < lut->bucket_count; b0 += per_range) {
-        if (ranged)
-            for (int32_t m = 0; m < ring_count; ++m)
-                if (TovinRPSScanSubjectRange(lut, lut->batch_buckets + m * lut->bucket_count,
-                                             members[m].subject, b0 / per_range,
-                                             m + 1 < ring_count ? members[m + 1].subject
-                                                                : nullptr)
-                    < 0)
-                    return kTovinStatusOutOfMemory;
+        for (int32_t m = 0; ranged && m < ring_count; ++m) {
+            const int32_t found = TovinRPSScanSubjectRange(
+                lut, lut->batch_buckets + m * lut->bucket_count, members[m].subject,
+                b0 / per_range, m + 1 < ring_count ? members[m + 1].subject : nullptr);
+            if (found < 0)
+                return kTovinStatusOutOfMemory;
+            members[m].hits += found;
+        }
         const int32_t b_end = std::min(lut->bucket_count, b0 + per_range);
         for (int32_t b = b0; b < b_end; ++b) {
             for (int32_t m = 0; m < ring_count; ++m) {

@@ -752,6 +752,62 @@ TEST(RpsScan, CellsOutOfOrderReachEachBucketInTheCellsOrder)
     RPSLookupTableDestruct(lut);
 }
 
+// Cells in database order: buckets of 14, 15 and 16 hits, ranges left out
+// between others, a range's last offset and the next one's first, each
+// bucket's hits as the whole scan gives them.
+TEST(RpsScan, CellsInOrderCountLongBucketsInAWordOfTheirOwn)
+{
+    const int32_t range = 1 << kRPSRangeBits;
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    const int32_t word_c = (3 << 10) | (3 << 5) | 3;
+    std::vector<int32_t> long_runs;
+    for (int32_t n : {14, 15, 16})
+        for (int32_t i = 0; i < n; ++i)
+            long_runs.push_back(n * kRPSBucketSize + 100 + i);
+    for (int32_t i = 0; i < 15; ++i)
+        long_runs.push_back(range + 15 * kRPSBucketSize + 2 + i);  // a range's last bucket
+    long_runs.push_back(3 * range + 5);
+    const std::vector<int32_t> edges{2, 40, 40, range + 1, range + 2, 3 * range + 1};
+    SCellsByHand hand({{word_a, long_runs}, {word_c, edges}}, 3 * range + 100);
+    RPSLookupTable* lut = nullptr;
+    ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+    ASSERT_NE(lut->range_hits, nullptr);
+    ASSERT_EQ(lut->range_count, 4);
+    ASSERT_EQ(RPSLookupTableBatchReady(lut), 0);
+    std::vector<uint8_t> residues{1, 1, 1, 3, 3, 3, 1, 1, 1, 1};
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    s_ExpectRangesAsWhole(lut, subject);
+    RPSLookupTableDestruct(lut);
+}
+
+// A bucket's count of one word's hits is held in 16 bits: one more leaves
+// the table without cut hits, in database order or not.
+TEST(RpsScan, BucketOfMoreHitsThanACountHoldsLeavesNoCutHits)
+{
+    const int32_t word_a = (1 << 10) | (1 << 5) | 1;
+    struct {
+        int32_t count;
+        bool    ascending;
+        bool    cut;
+    } cases[] = {{0xFFFF, true, true},
+                 {0x10000, true, false},
+                 {0xFFFF, false, true},
+                 {0x10000, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << (c.ascending ? " up" : " mixed"));
+        std::vector<int32_t> hits;
+        for (int32_t i = 0; i < c.count; ++i)
+            hits.push_back(2 + (c.ascending ? i * 1000 / c.count : (i * 7) % 1000));
+        hits.push_back(kRPSBucketSize + 9);  // another bucket after it
+        SCellsByHand hand({{word_a, hits}}, 3 * kRPSBucketSize);
+        RPSLookupTable* lut = nullptr;
+        ASSERT_EQ(RPSLookupTableNew(&hand.info, &lut), 0);
+        EXPECT_EQ(lut->range_hits != nullptr, c.cut);
+        EXPECT_EQ(lut->range_starts != nullptr, c.cut);
+        RPSLookupTableDestruct(lut);
+    }
+}
+
 // Buckets that fill a few hits a word, past their first block and again
 // past each size they grow to, keep every hit; the scan may be told of a
 // next subject, shorter than a word or not, without a change to its hits.

@@ -738,6 +738,54 @@ TEST(RpsWordFinder, BatchOfLongAndShortSubjectsFindsWhatOneByOneFinds)
     EXPECT_EQ(batch.Stats().seed_hits, single.Stats().seed_hits);
 }
 
+// A subject of more hits than one scan takes: searched alone it is scanned
+// twice, through the diagonal table; in a batch, range by range through its
+// ring, with the same seeds and counts.  Letter 1 scores 6 at every column
+// and the filler stops the extensions, so every word of ones hits every
+// column, and every diagonal is extended between fillers.
+TEST(RpsWordFinder, BatchTakesSubjectsPastTheScanCap)
+{
+    std::mt19937 rng(515);
+    std::uniform_int_distribution<int> score(-4, 3);
+    SRpsFixture fx;
+    fx.word_threshold = 11;
+    for (int i = 0; i < 6; ++i) {
+        TProfile p;
+        for (int k = 0; k < 1700; ++k) {
+            TRow row(28);
+            for (int32_t& x : row)
+                x = score(rng);
+            row[1] = 6;
+            row[kFiller] = -20;
+            p.push_back(row);
+        }
+        fx.profiles.push_back(p);
+    }
+    std::vector<uint8_t> many(500, 1);
+    for (size_t k = 37; k < many.size(); k += 61)
+        many[k] = kFiller;
+    std::vector<std::vector<uint8_t>> subjects{RandomLetters(rng, 300, 1, 20), many};
+    CRpsSearch batch(fx, 40, 16, 30), single(fx, 40, 16, 30);
+    ASSERT_NE(batch.Lut()->range_hits, nullptr);
+    std::vector<TovinInitHitList*> lists{TOVIN_InitHitListNew(), TOVIN_InitHitListNew()};
+    ASSERT_EQ(batch.SearchBatch(subjects, lists), 0);
+    for (int j = 0; j < 2; ++j) {
+        single.Search(subjects[j]);
+        s_ExpectSameHits(*lists[j], *single.Hits(), j);
+    }
+    EXPECT_GT(lists[1]->hit_count, 10000);
+    EXPECT_GT(single.Stats().seed_hits, kRPSScanMaxHits);
+    EXPECT_EQ(batch.Stats().seed_hits, single.Stats().seed_hits);
+    EXPECT_EQ(batch.Stats().ungapped_tried, single.Stats().ungapped_tried);
+    EXPECT_EQ(batch.Stats().ungapped_kept, single.Stats().ungapped_kept);
+    // Only the search alone needed the diagonal table.
+    EXPECT_EQ(batch.Diagonals()->entries, nullptr);
+    EXPECT_NE(single.Diagonals()->entries, nullptr);
+    EXPECT_EQ(batch.Diagonals()->position_shift, single.Diagonals()->position_shift);
+    for (TovinInitHitList* l : lists)
+        TOVIN_InitHitListFree(l);
+}
+
 // After an extension, the diagonal's hits inside it are passed over up to
 // the last word it reached, which starts the diagonal afresh: a hit a word
 // after that one pairs with it and is extended again.  Family letters score
