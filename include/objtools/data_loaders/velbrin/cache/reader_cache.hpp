@@ -191,12 +191,14 @@ private:
 };
 
 /// Makes the cache reader for the driver "cache".
-class CCacheReaderCF : public IClassFactory<CReader>
+class CCacheReaderCF : public CSimpleClassFactoryImpl<CReader, CCacheReader>
 {
 public:
+    CCacheReaderCF(void) : CSimpleClassFactoryImpl<CReader, CCacheReader>("cache") {}
+    ~CCacheReaderCF(void) override {}
+
     CReader* CreateInstance(const std::string& driver, CVersionInfo version,
                             const TPluginManagerParamTree* params) const override;
-    void GetDriverVersions(TDriverList& info_list) const override;
 };
 
 } // namespace objects

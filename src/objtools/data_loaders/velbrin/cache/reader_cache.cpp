@@ -1094,21 +1094,14 @@ bool CCacheReader::LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_
 }
 
 
+// The base's instance would ignore the parameter tree.
 CReader* CCacheReaderCF::CreateInstance(const std::string& driver, CVersionInfo version,
                                         const TPluginManagerParamTree* params) const
 {
-    if (!driver.empty() && driver != "cache") {
+    if (!x_Accepts(driver, version)) {
         return nullptr;
     }
-    if (version.Match(CInterfaceVersion<CReader>::GetVersion()) == CVersionInfo::eMatch_None) {
-        return nullptr;
-    }
-    return new CCacheReader(params, "cache");
-}
-
-void CCacheReaderCF::GetDriverVersions(TDriverList& info_list) const
-{
-    info_list.push_back(SDriverInfo("cache", CInterfaceVersion<CReader>::GetVersion()));
+    return new CCacheReader(params, driver);
 }
 
 } // namespace objects
