@@ -47,8 +47,6 @@ protected:
     void x_DisconnectAtSlot(TConn conn, bool failed) override;
     void x_ConnectAtSlot(TConn conn) override;
 
-    /// Stores a new connection in the slot, replacing the one there.
-    void x_SetConnection(TConn conn, CReaderServiceConnector::SConnInfo info);
     CConn_IOStream* x_GetConnection(TConn conn);
     std::string x_ConnDescription(CConn_IOStream& stream) const;
 

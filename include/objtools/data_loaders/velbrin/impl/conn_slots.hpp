@@ -8,6 +8,7 @@
 #include <objtools/data_loaders/velbrin/reader.hpp>
 #include <objtools/data_loaders/velbrin/reader_service.hpp>
 #include <objmgr/objmgr_exception.hpp>
+#include <connect/vorn_connection.hpp>
 
 #include <map>
 #include <memory>
@@ -86,6 +87,20 @@ public:
             old = std::move(slot.info.m_Stream);
             slot.info = std::move(info);
         }
+    }
+
+    /// Stores a connection just opened: reads and writes wait the
+    /// connector's timeout, closing does not wait.
+    void SetOpened(TConn conn, CReaderServiceConnector::SConnInfo info,
+                   const CReaderServiceConnector& connector)
+    {
+        STimeout rw, close;
+        CReaderServiceConnector::x_SetTimeoutTo(&rw, connector.GetTimeout());
+        close.sec = 0;
+        close.usec = 1;
+        CONN_SetTimeout(info.m_Stream->GetCONN(), eIO_ReadWrite, &rw);
+        CONN_SetTimeout(info.m_Stream->GetCONN(), eIO_Close, &close);
+        Set(conn, std::move(info));
     }
 
     CConn_IOStream* GetStream(TConn conn) const

@@ -262,18 +262,7 @@ void CId1Reader::x_ConnectAtSlot(TConn conn)
         CDebugPrinter s(conn, "CId1Reader");
         s << "New connection: " << x_ConnDescription(stream);
     }
-    STimeout rw, close;
-    CReaderServiceConnector::x_SetTimeoutTo(&rw, m_Connector.GetTimeout());
-    close.sec = 0;
-    close.usec = 1;
-    CONN_SetTimeout(stream.GetCONN(), eIO_ReadWrite, &rw);
-    CONN_SetTimeout(stream.GetCONN(), eIO_Close, &close);
-    x_SetConnection(conn, std::move(info));
-}
-
-void CId1Reader::x_SetConnection(TConn conn, CReaderServiceConnector::SConnInfo info)
-{
-    m_Connections.Set(conn, std::move(info));
+    m_Connections.SetOpened(conn, std::move(info), m_Connector);
 }
 
 CConn_IOStream* CId1Reader::x_GetCurrentConnection(TConn conn) const

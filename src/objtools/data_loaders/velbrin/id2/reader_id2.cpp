@@ -174,13 +174,7 @@ void CId2Reader::x_ConnectAtSlot(TConn conn)
                "connection initialization failed: " + x_ConnDescription(stream));
     }
     info.m_ServerInfo = nullptr;
-    STimeout rw, close;
-    CReaderServiceConnector::x_SetTimeoutTo(&rw, m_Connector.GetTimeout());
-    close.sec = 0;
-    close.usec = 1;
-    CONN_SetTimeout(stream.GetCONN(), eIO_ReadWrite, &rw);
-    CONN_SetTimeout(stream.GetCONN(), eIO_Close, &close);
-    m_Connections.Set(conn, std::move(info));
+    m_Connections.SetOpened(conn, std::move(info), m_Connector);
 }
 
 void CId2Reader::x_InitConnection(CConn_IOStream& stream, TConn conn)
