@@ -293,7 +293,7 @@ public:
         entry_point(offered, eInstantiateFactory);
         bool added = false;
         for (SEntryPointDriver& d : offered) {
-            if ( d.factory  &&  x_WillExtendCapabilities(*d.factory) ) {
+            if ( d.factory  &&  WillExtendCapabilities(*d.factory) ) {
                 m_Factories.push_back(d.factory);
                 added = true;
             }
@@ -453,7 +453,7 @@ private:
             &&  driver.find_first_of("/\\") == std::string::npos;
     }
 
-    bool x_WillExtendCapabilities(const TClassFactory& factory) const
+    bool WillExtendCapabilities(const TClassFactory& factory) const
     {
         TDriverList drivers;
         factory.GetDriverVersions(drivers);

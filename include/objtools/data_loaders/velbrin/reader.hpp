@@ -109,7 +109,7 @@ public:
                             CDataLoader::TSequenceStates& ret);
     virtual bool LoadBlobs(CReaderRequestResult& result, const CSeq_id_Handle& seq_id,
                            int mask, const SAnnotSelector* sel);
-    virtual bool LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& blob_ids,
+    virtual bool LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& blob_ids_lock,
                            int mask, const SAnnotSelector* sel);
     virtual bool LoadBlob(CReaderRequestResult& result, const CBlob_Info& blob_info);
     virtual bool LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_id, int chunk_id);

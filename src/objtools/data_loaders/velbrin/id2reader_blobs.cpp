@@ -47,6 +47,16 @@ void s_ProcessExtAnnot(CReadDispatcher& dispatcher, CReaderRequestResult& result
     ext_annot->Process(result, blob_id, -1);
 }
 
+// Chunks are asked for by the split info of a loaded blob.
+void s_RequireLoaded(const CLoadLockBlob& blob, const char* operation)
+{
+    if (!blob.IsLoaded()) {
+        VORN_THROW(CLoaderException, eLoaderFailed,
+                   std::string("CId2ReaderBase::") + operation +
+                       ": blob is not loaded: " + blob.GetBlob_id().ToString());
+    }
+}
+
 bool s_IsFull(const CID2_Request_Packet& packet, int limit)
 {
     return limit != 0 && int(packet.Get().size()) >= limit;
@@ -236,7 +246,11 @@ bool CId2ReaderBase::LoadBlob(CReaderRequestResult& result, const CBlob_id& blob
 bool CId2ReaderBase::LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_id,
                                int chunk_id)
 {
-    CLoadLockBlob blob(result, blob_id, chunk_id);
+    CLoadLockBlob blob(result, blob_id);
+    s_RequireLoaded(blob, "LoadChunk");
+    if (chunk_id != -1) {
+        blob.SelectChunk(chunk_id);
+    }
     if (blob.IsLoadedChunk()) {
         return true;
     }
@@ -273,6 +287,7 @@ bool CId2ReaderBase::LoadChunks(CReaderRequestResult& result, const CBlob_id& bl
         return CReader::LoadChunks(result, blob_id, chunk_ids);
     }
     CLoadLockBlob blob(result, blob_id);
+    s_RequireLoaded(blob, "LoadChunks");
     CRef<CID2_Request> chunks_request(new CID2_Request);
     CID2S_Request_Get_Chunks& get = chunks_request->SetRequest().SetGet_chunks();
     x_SetResolve(get.SetBlob_id(), blob_id);

@@ -340,10 +340,10 @@ bool CReader::LoadBlobs(CReaderRequestResult& result, const CSeq_id_Handle& seq_
     return true;
 }
 
-bool CReader::LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& blob_ids,
+bool CReader::LoadBlobs(CReaderRequestResult& result, const CLoadLockBlobIds& blob_ids_lock,
                         int mask, const SAnnotSelector* sel)
 {
-    CFixedBlob_ids list = blob_ids.GetData();
+    CFixedBlob_ids list = blob_ids_lock.GetData();
     int count = 0;
     for (const CBlob_Info& info : list) {
         if (!info.Matches(mask, sel)) {

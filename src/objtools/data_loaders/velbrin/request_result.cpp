@@ -16,7 +16,7 @@ VORN_PARAM_DEF_EX(int, VELBRIN, TRACE_LOAD, 0, fParam_NoThread, VELBRIN_TRACE_LO
 
 int CReaderRequestResult::GetLoadTraceLevel(void)
 {
-    static const int s_Level = VORN_PARAM_TYPE(VELBRIN, TRACE_LOAD)::GetDefault();
+    static const int s_Level = CParam<SVornParamDesc_VELBRIN_TRACE_LOAD>::GetDefault();
     return s_Level;
 }
 

@@ -79,7 +79,7 @@ struct SCacheInfo
         virtual ~IValueSource(void) {}
         /// The next `count` bytes (at most kMaxBlock); fails with
         /// "parse buffer overflow" when fewer remain.
-        virtual const char* NextBytes(size_t count) = 0;
+        virtual const char* x_NextBytes(size_t count) = 0;
         virtual bool Done(void) = 0;
     };
     enum { kMaxBlock = 4096 };
@@ -94,7 +94,7 @@ struct SCacheInfo
     static std::string StoreBlob_ids(const CFixedBlob_ids& blob_ids,
                                      const std::string& true_subkey);
     /// False for a value of another magic, another true subkey or with
-    /// bytes after its end; a value cut short fails as NextBytes does.
+    /// bytes after its end; a value cut short fails as x_NextBytes does.
     static bool ParseBlob_ids(IValueSource& source, const std::string& true_subkey,
                               CFixedBlob_ids& blob_ids);
 };
@@ -191,12 +191,14 @@ private:
 };
 
 /// Makes the cache reader for the driver "cache".
-class CCacheReaderCF : public IClassFactory<CReader>
+class CCacheReaderCF : public CSimpleClassFactoryImpl<CReader, CCacheReader>
 {
 public:
+    CCacheReaderCF(void) : CSimpleClassFactoryImpl<CReader, CCacheReader>("cache") {}
+    ~CCacheReaderCF(void) override {}
+
     CReader* CreateInstance(const std::string& driver, CVersionInfo version,
                             const TPluginManagerParamTree* params) const override;
-    void GetDriverVersions(TDriverList& info_list) const override;
 };
 
 } // namespace objects

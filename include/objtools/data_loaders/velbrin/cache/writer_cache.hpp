@@ -119,12 +119,14 @@ private:
 };
 
 /// Makes the cache writer for the driver "cache".
-class CCacheWriterCF : public IClassFactory<CWriter>
+class CCacheWriterCF : public CSimpleClassFactoryImpl<CWriter, CCacheWriter>
 {
 public:
+    CCacheWriterCF(void) : CSimpleClassFactoryImpl<CWriter, CCacheWriter>("cache") {}
+    ~CCacheWriterCF(void) override {}
+
     CWriter* CreateInstance(const std::string& driver, CVersionInfo version,
                             const TPluginManagerParamTree* params) const override;
-    void GetDriverVersions(TDriverList& info_list) const override;
 };
 
 } // namespace objects

@@ -6,10 +6,9 @@
 /// over a named service or a URL.
 
 #include <objtools/data_loaders/velbrin/id1reader_base.hpp>
+#include <objtools/data_loaders/velbrin/impl/conn_slots.hpp>
 #include <objtools/data_loaders/velbrin/reader_service.hpp>
 
-#include <map>
-#include <mutex>
 #include <string>
 
 namespace vorn {
@@ -48,8 +47,6 @@ protected:
     void x_DisconnectAtSlot(TConn conn, bool failed) override;
     void x_ConnectAtSlot(TConn conn) override;
 
-    /// Stores a new connection in the slot, replacing the one there.
-    void x_SetConnection(TConn conn, CReaderServiceConnector::SConnInfo info);
     CConn_IOStream* x_GetConnection(TConn conn);
     std::string x_ConnDescription(CConn_IOStream& stream) const;
 
@@ -72,10 +69,7 @@ private:
     /// The server answered: it is not to be skipped when the slot drops.
     void x_MarkGood(TConn conn);
 
-    // Slots are added and removed under the base's lock while other
-    // threads use theirs: the table itself is guarded here.
-    mutable std::mutex m_ConnectionsMutex;
-    std::map<TConn, CReaderServiceConnector::SConnInfo> m_Connections;
+    CConnSlotTable<> m_Connections;
 };
 
 

@@ -5,12 +5,11 @@
 /// The ID2 reader: binary ASN.1 packets over a named service or a URL.
 
 #include <objtools/data_loaders/velbrin/id2reader_base.hpp>
+#include <objtools/data_loaders/velbrin/impl/conn_slots.hpp>
 #include <objtools/data_loaders/velbrin/reader_service.hpp>
 #include <serial/objistr.hpp>
 
-#include <map>
 #include <memory>
-#include <mutex>
 
 namespace vorn {
 namespace objects {
@@ -42,32 +41,25 @@ protected:
     void x_InitConnection(CConn_IOStream& stream, TConn conn);
 
 private:
-    struct SSlot {
-        CReaderServiceConnector::SConnInfo info;
+    struct SSlot : SServiceConnSlot {
         // One reader per connection: it may hold bytes of the next reply.
         std::unique_ptr<CObjectIStream> in;
+        void DropReaders(void) { in.reset(); }
     };
 
     CReaderServiceConnector m_Connector;
-    // Slots are added and removed under the base's lock while other
-    // threads use theirs: the table itself is guarded here.
-    mutable std::mutex m_ConnectionsMutex;
-    std::map<TConn, SSlot> m_Connections;
+    CConnSlotTable<SSlot> m_Connections;
 };
 
 /// Makes ID2 readers for the reader plug-in manager, driver "id2".
-class CId2ReaderCF : public IClassFactory<CReader>
+class CId2ReaderCF : public CSimpleClassFactoryImpl<CReader, CId2Reader>
 {
 public:
     CId2ReaderCF(void);
+    ~CId2ReaderCF(void) override {}
 
     CReader* CreateInstance(const std::string& driver, CVersionInfo version,
                             const TPluginManagerParamTree* params) const override;
-    void GetDriverVersions(TDriverList& info_list) const override;
-
-private:
-    CVersionInfo m_DriverVersionInfo;
-    std::string m_DriverName;
 };
 
 } // namespace objects

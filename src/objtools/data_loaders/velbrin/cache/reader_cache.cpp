@@ -135,7 +135,7 @@ std::string SCacheInfo::GetBlobSubkey(int split_version, int chunk_id)
 
 int SCacheInfo::GetDebugLevel(void)
 {
-    static VORN_PARAM_TYPE(VELBRIN, CACHE_DEBUG) s_Value;
+    static CParam<SVornParamDesc_VELBRIN_CACHE_DEBUG> s_Value;
     return s_Value.Get();
 }
 
@@ -176,7 +176,7 @@ Int4 SCacheInfo::GetInt4(const char* bytes)
 
 Int4 SCacheInfo::ParseInt4(IValueSource& source)
 {
-    return GetInt4(source.NextBytes(4));
+    return GetInt4(source.x_NextBytes(4));
 }
 
 Int8 SCacheInfo::ParseInt8(IValueSource& source)
@@ -188,7 +188,7 @@ Int8 SCacheInfo::ParseInt8(IValueSource& source)
 
 bool SCacheInfo::ParseBool(IValueSource& source)
 {
-    return *source.NextBytes(1) != 0;
+    return *source.x_NextBytes(1) != 0;
 }
 
 std::string SCacheInfo::ParseString(IValueSource& source)
@@ -198,7 +198,7 @@ std::string SCacheInfo::ParseString(IValueSource& source)
     std::string ret;
     while (size > 0) {
         size_t block = size < Uint4(kMaxBlock) ? size : size_t(kMaxBlock);
-        ret.append(source.NextBytes(block), block);
+        ret.append(source.x_NextBytes(block), block);
         size -= Uint4(block);
     }
     return ret;
@@ -406,7 +406,7 @@ public:
     bool Found(void) const { return m_Query.blob_found; }
     VBL::TExpirationTime GetExpirationTime(void) const { return m_ExpirationTime; }
 
-    const char* NextBytes(size_t count) override
+    const char* x_NextBytes(size_t count) override
     {
         if (m_Ptr) {
             if (m_Size < count) {
@@ -1094,21 +1094,14 @@ bool CCacheReader::LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_
 }
 
 
+// The base's instance would ignore the parameter tree.
 CReader* CCacheReaderCF::CreateInstance(const std::string& driver, CVersionInfo version,
                                         const TPluginManagerParamTree* params) const
 {
-    if (!driver.empty() && driver != "cache") {
+    if (!x_Accepts(driver, version)) {
         return nullptr;
     }
-    if (version.Match(CInterfaceVersion<CReader>::GetVersion()) == CVersionInfo::eMatch_None) {
-        return nullptr;
-    }
-    return new CCacheReader(params, "cache");
-}
-
-void CCacheReaderCF::GetDriverVersions(TDriverList& info_list) const
-{
-    info_list.push_back(SDriverInfo("cache", CInterfaceVersion<CReader>::GetVersion()));
+    return new CCacheReader(params, driver);
 }
 
 } // namespace objects

@@ -460,20 +460,10 @@ void CCacheBlobStream::Abort(void)
 
 
 CWriter* CCacheWriterCF::CreateInstance(const std::string& driver, CVersionInfo version,
-                                        const TPluginManagerParamTree* /*params*/) const
+                                        const TPluginManagerParamTree* params) const
 {
-    if (!driver.empty() && driver != "cache") {
-        return nullptr;
-    }
-    if (version.Match(CInterfaceVersion<CWriter>::GetVersion()) == CVersionInfo::eMatch_None) {
-        return nullptr;
-    }
-    return new CCacheWriter;
-}
-
-void CCacheWriterCF::GetDriverVersions(TDriverList& info_list) const
-{
-    info_list.push_back(SDriverInfo("cache", CInterfaceVersion<CWriter>::GetVersion()));
+    return CSimpleClassFactoryImpl<CWriter, CCacheWriter>::CreateInstance(driver, version,
+                                                                          params);
 }
 
 } // namespace objects

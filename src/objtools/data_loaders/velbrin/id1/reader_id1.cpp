@@ -220,8 +220,7 @@ CId1Reader::CId1Reader(const TPluginManagerParamTree* params, const std::string&
 
 CId1Reader::~CId1Reader(void)
 {
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    m_Connections.clear();
+    m_Connections.Clear();
 }
 
 int CId1Reader::GetMaximumConnectionsLimit(void) const
@@ -231,33 +230,17 @@ int CId1Reader::GetMaximumConnectionsLimit(void) const
 
 void CId1Reader::x_AddConnectionSlot(TConn conn)
 {
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    m_Connections[conn];
+    m_Connections.Add(conn);
 }
 
 void CId1Reader::x_RemoveConnectionSlot(TConn conn)
 {
-    std::unique_lock<std::mutex> guard(m_ConnectionsMutex);
-    auto it = m_Connections.find(conn);
-    if (it == m_Connections.end()) {
-        return;
-    }
-    CReaderServiceConnector::SConnInfo info = std::move(it->second);
-    m_Connections.erase(it);
-    guard.unlock();
-    // Closing a stream may wait on the peer: not under the table's lock.
-    m_Connector.RememberIfBad(info);
+    m_Connections.Remove(conn, m_Connector);
 }
 
 void CId1Reader::x_DisconnectAtSlot(TConn conn, bool failed)
 {
-    std::unique_ptr<CConn_IOStream> stream;
-    {
-        std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-        CReaderServiceConnector::SConnInfo& info = m_Connections[conn];
-        m_Connector.RememberIfBad(info);
-        stream = std::move(info.m_Stream);
-    }
+    std::unique_ptr<CConn_IOStream> stream = m_Connections.TakeStream(conn, m_Connector);
     if (!stream) {
         return;
     }
@@ -279,48 +262,17 @@ void CId1Reader::x_ConnectAtSlot(TConn conn)
         CDebugPrinter s(conn, "CId1Reader");
         s << "New connection: " << x_ConnDescription(stream);
     }
-    STimeout rw, close;
-    CReaderServiceConnector::x_SetTimeoutTo(&rw, m_Connector.GetTimeout());
-    close.sec = 0;
-    close.usec = 1;
-    CONN_SetTimeout(stream.GetCONN(), eIO_ReadWrite, &rw);
-    CONN_SetTimeout(stream.GetCONN(), eIO_Close, &close);
-    x_SetConnection(conn, std::move(info));
-}
-
-void CId1Reader::x_SetConnection(TConn conn, CReaderServiceConnector::SConnInfo info)
-{
-    std::unique_ptr<CConn_IOStream> old;
-    {
-        std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-        CReaderServiceConnector::SConnInfo& slot = m_Connections[conn];
-        old = std::move(slot.m_Stream);
-        slot = std::move(info);
-    }
+    m_Connections.SetOpened(conn, std::move(info), m_Connector);
 }
 
 CConn_IOStream* CId1Reader::x_GetCurrentConnection(TConn conn) const
 {
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    auto it = m_Connections.find(conn);
-    return it == m_Connections.end() ? nullptr : it->second.m_Stream.get();
+    return m_Connections.GetStream(conn);
 }
 
 CConn_IOStream* CId1Reader::x_GetConnection(TConn conn)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-        if (CConn_IOStream* stream = m_Connections[conn].m_Stream.get()) {
-            return stream;
-        }
-    }
-    OpenConnection(conn);
-    CConn_IOStream* stream = x_GetCurrentConnection(conn);
-    if (!stream) {
-        s_Fail(CLoaderException::eConnectionFailed,
-               "cannot open connection: " + m_Connector.GetServiceName());
-    }
-    return stream;
+    return m_Connections.GetOrOpenStream(conn, *this, m_Connector);
 }
 
 std::string CId1Reader::x_ConnDescription(CConn_IOStream& stream) const
@@ -330,11 +282,7 @@ std::string CId1Reader::x_ConnDescription(CConn_IOStream& stream) const
 
 void CId1Reader::x_MarkGood(TConn conn)
 {
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    auto it = m_Connections.find(conn);
-    if (it != m_Connections.end()) {
-        it->second.m_ServerInfo = nullptr;
-    }
+    m_Connections.MarkGood(conn);
 }
 
 void CId1Reader::x_SendRequest(TConn conn, CID1server_request& request)

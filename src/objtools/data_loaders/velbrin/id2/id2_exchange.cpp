@@ -69,7 +69,7 @@ bool s_HasContent(const CID2_Reply& reply)
 [[noreturn]] void s_Overrun(const std::string& what, const std::string& descr)
 {
     VORN_THROW_EX(nullptr, CLoaderException, eConnectionFailed,
-                  "CId2ReaderBase: " + what + descr, eDiag_Error);
+                  "CId2ReaderBase: " + what + ": " + descr, eDiag_Error);
 }
 
 } // namespace

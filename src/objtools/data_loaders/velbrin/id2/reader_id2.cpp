@@ -85,8 +85,7 @@ CId2Reader::CId2Reader(const TPluginManagerParamTree* params, const std::string&
 
 CId2Reader::~CId2Reader(void)
 {
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    m_Connections.clear();
+    m_Connections.Clear();
 }
 
 int CId2Reader::GetMaximumConnectionsLimit(void) const
@@ -96,46 +95,22 @@ int CId2Reader::GetMaximumConnectionsLimit(void) const
 
 void CId2Reader::x_AddConnectionSlot(TConn conn)
 {
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    m_Connections[conn];
+    m_Connections.Add(conn);
 }
 
 void CId2Reader::x_RemoveConnectionSlot(TConn conn)
 {
-    std::unique_lock<std::mutex> guard(m_ConnectionsMutex);
-    auto it = m_Connections.find(conn);
-    if (it == m_Connections.end()) {
-        return;
-    }
-    SSlot slot = std::move(it->second);
-    m_Connections.erase(it);
-    guard.unlock();
-    // Closing a stream may wait on the peer: not under the table's lock.
-    m_Connector.RememberIfBad(slot.info);
+    m_Connections.Remove(conn, m_Connector);
 }
 
 CConn_IOStream* CId2Reader::x_GetCurrentConnection(TConn conn) const
 {
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    auto it = m_Connections.find(conn);
-    return it == m_Connections.end() ? nullptr : it->second.info.m_Stream.get();
+    return m_Connections.GetStream(conn);
 }
 
 CConn_IOStream* CId2Reader::x_GetConnection(TConn conn)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-        if (CConn_IOStream* stream = m_Connections[conn].info.m_Stream.get()) {
-            return stream;
-        }
-    }
-    OpenConnection(conn);
-    CConn_IOStream* stream = x_GetCurrentConnection(conn);
-    if (!stream) {
-        s_Fail(CLoaderException::eConnectionFailed,
-               "cannot open connection: " + m_Connector.GetServiceName());
-    }
-    return stream;
+    return m_Connections.GetOrOpenStream(conn, *this, m_Connector);
 }
 
 std::string CId2Reader::x_ConnDescription(CConn_IOStream& stream) const
@@ -151,14 +126,7 @@ std::string CId2Reader::x_ConnDescription(TConn conn) const
 
 void CId2Reader::x_DisconnectAtSlot(TConn conn, bool failed)
 {
-    std::unique_ptr<CConn_IOStream> stream;
-    {
-        std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-        SSlot& slot = m_Connections[conn];
-        m_Connector.RememberIfBad(slot.info);
-        slot.in.reset();
-        stream = std::move(slot.info.m_Stream);
-    }
+    std::unique_ptr<CConn_IOStream> stream = m_Connections.TakeStream(conn, m_Connector);
     if (!stream) {
         return;
     }
@@ -206,16 +174,7 @@ void CId2Reader::x_ConnectAtSlot(TConn conn)
                "connection initialization failed: " + x_ConnDescription(stream));
     }
     info.m_ServerInfo = nullptr;
-    STimeout rw, close;
-    CReaderServiceConnector::x_SetTimeoutTo(&rw, m_Connector.GetTimeout());
-    close.sec = 0;
-    close.usec = 1;
-    CONN_SetTimeout(stream.GetCONN(), eIO_ReadWrite, &rw);
-    CONN_SetTimeout(stream.GetCONN(), eIO_Close, &close);
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    SSlot& slot = m_Connections[conn];
-    slot.in.reset();
-    slot.info = std::move(info);
+    m_Connections.SetOpened(conn, std::move(info), m_Connector);
 }
 
 void CId2Reader::x_InitConnection(CConn_IOStream& stream, TConn conn)
@@ -294,32 +253,25 @@ void CId2Reader::x_SendPacket(TConn conn, const CID2_Request_Packet& packet)
 void CId2Reader::x_ReceiveReply(TConn conn, CID2_Reply& reply)
 {
     CConn_IOStream& stream = *x_GetConnection(conn);
-    CObjectIStream* in;
-    {
-        std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-        SSlot& slot = m_Connections[conn];
+    CObjectIStream* in = m_Connections.WithSlot(conn, [&stream](SSlot& slot) {
         if (!slot.in) {
             slot.in.reset(CObjectIStream::Open(eSerial_AsnBinary, stream));
         }
-        in = slot.in.get();
-    }
+        return slot.in.get();
+    });
     CId2ReaderBase::x_ReceiveReply(*in, conn, reply);
     if (!stream) {
         s_Fail(CLoaderException::eConnectionFailed,
                "failed to receive reply: " + x_ConnDescription(stream));
     }
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    m_Connections[conn].info.m_ServerInfo = nullptr;
+    m_Connections.MarkGood(conn);
 }
 
 size_t CId2Reader::x_ReceivedBytes(TConn conn) const
 {
-    std::lock_guard<std::mutex> guard(m_ConnectionsMutex);
-    auto it = m_Connections.find(conn);
-    if (it == m_Connections.end() || !it->second.in) {
-        return 0;
-    }
-    return size_t(it->second.in->GetStreamPos());
+    return m_Connections.WithSlotIfAny(conn, [](const SSlot* slot) {
+        return slot && slot->in ? size_t(slot->in->GetStreamPos()) : size_t(0);
+    });
 }
 
 namespace {
@@ -329,26 +281,18 @@ const char* const kId2DriverName = "id2";
 } // namespace
 
 CId2ReaderCF::CId2ReaderCF(void)
-    : m_DriverVersionInfo(CInterfaceVersion<CReader>::GetVersion()),
-      m_DriverName(kId2DriverName)
+    : CSimpleClassFactoryImpl<CReader, CId2Reader>(kId2DriverName)
 {
 }
 
+// The base's instance would ignore the parameter tree.
 CReader* CId2ReaderCF::CreateInstance(const std::string& driver, CVersionInfo version,
                                       const TPluginManagerParamTree* params) const
 {
-    if (!driver.empty() && driver != m_DriverName) {
-        return nullptr;
-    }
-    if (version.Match(m_DriverVersionInfo) == CVersionInfo::eMatch_None) {
+    if (!x_Accepts(driver, version)) {
         return nullptr;
     }
     return new CId2Reader(params, driver);
-}
-
-void CId2ReaderCF::GetDriverVersions(TDriverList& info_list) const
-{
-    info_list.push_back(SDriverInfo(m_DriverName, m_DriverVersionInfo));
 }
 
 } // namespace objects

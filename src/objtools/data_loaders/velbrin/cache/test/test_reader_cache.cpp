@@ -24,7 +24,7 @@ class CStringSource : public SCacheInfo::IValueSource
 {
 public:
     explicit CStringSource(const std::string& bytes) : m_Bytes(bytes), m_Pos(0) {}
-    const char* NextBytes(size_t count) override
+    const char* x_NextBytes(size_t count) override
     {
         if (m_Bytes.size() - m_Pos < count) {
             VORN_THROW(CLoaderException, eLoaderFailed, "parse buffer overflow");

@@ -363,7 +363,7 @@ TEST_F(Id2LoaderTest, ServerFailuresEndInLoaderExceptions)
                  all += one;
              }
              return all;
-         }, CLoaderException::eConnectionFailed, "CId2ReaderBase: too many replies"},
+         }, CLoaderException::eConnectionFailed, "CId2ReaderBase: too many replies to one request: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

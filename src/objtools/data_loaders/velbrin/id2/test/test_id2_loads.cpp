@@ -479,6 +479,35 @@ TEST_F(Id2LoadsTest, DelayedMainChunkNotDeliveredIsMarkedLoaded)
     EXPECT_TRUE(CLoadLockBlob(result, CBlob_id(4, 101)).IsLoadedChunk(kDelayed));
 }
 
+TEST_F(Id2LoadsTest, ChunksOfABlobNotLoadedFailClearly)
+{
+    CChunksLimit limit(0);
+    reader->m_Peer = PerRequest(Failing());
+    struct {
+        const char* what;
+        std::function<void()> load;
+        const char* text;
+    } cases[] = {
+        {"one chunk", [&] { reader->LoadChunk(result, CBlob_id(4, 300), 1); },
+         "CId2ReaderBase::LoadChunk: blob is not loaded: Blob(4,300)"},
+        {"delayed main chunk", [&] { reader->LoadChunk(result, CBlob_id(4, 300), kDelayed); },
+         "CId2ReaderBase::LoadChunk: blob is not loaded: Blob(4,300)"},
+        {"several chunks", [&] { reader->LoadChunks(result, CBlob_id(4, 300), {1, 2}); },
+         "CId2ReaderBase::LoadChunks: blob is not loaded: Blob(4,300)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.load();
+            ADD_FAILURE() << "no exception";
+        } catch (const CLoaderException& e) {
+            EXPECT_EQ(CLoaderException::eLoaderFailed, e.GetErrCode());
+            EXPECT_EQ(c.text, e.GetMsg());
+        }
+    }
+    EXPECT_TRUE(reader->m_Sent.empty()) << "nothing is asked for a blob not loaded";
+}
+
 TEST_F(Id2LoadsTest, BlobsOfASequence)
 {
     // External annotations only: the blob-id list is asked for alone.
