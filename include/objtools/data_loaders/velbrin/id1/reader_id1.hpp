@@ -60,6 +60,10 @@ protected:
     void x_SetParams(CID1server_maxcomplex& params, const CBlob_id& blob_id);
     void x_SetBlobRequest(CID1server_request& request, const CBlob_id& blob_id);
 
+    /// Stores a connection just opened at the slot (also used by readers
+    /// over another transport, such as the fuzz target's memory one).
+    void x_SetConnection(TConn conn, CReaderServiceConnector::SConnInfo info);
+
     CReaderServiceConnector m_Connector;
     /// The bound of one reply; lowered by tests.
     size_t m_MaxReplyBytes = kMaxReplyBytes;

@@ -262,6 +262,11 @@ void CId1Reader::x_ConnectAtSlot(TConn conn)
         CDebugPrinter s(conn, "CId1Reader");
         s << "New connection: " << x_ConnDescription(stream);
     }
+    x_SetConnection(conn, std::move(info));
+}
+
+void CId1Reader::x_SetConnection(TConn conn, CReaderServiceConnector::SConnInfo info)
+{
     m_Connections.SetOpened(conn, std::move(info), m_Connector);
 }
 
