@@ -5,6 +5,7 @@
 #include <objtools/data_loaders/velbrin/blob_id.hpp>
 #include <objtools/data_loaders/velbrin/dispatcher.hpp>
 #include <objtools/data_loaders/velbrin/load_lock.hpp>
+#include <connect/vorn_conn_stream.hpp>
 #include <corelib/vorn_param.hpp>
 #include <objmgr/annot_selector.hpp>
 #include <objmgr/impl/tse_chunk_info.hpp>
@@ -1050,7 +1051,7 @@ bool CCacheReader::LoadChunk(CReaderRequestResult& result, const CBlob_id& blob_
                         return false;
                     }
                     x_SetBlobVersionAsCurrent(result, key, subkey, loaded);
-                    std::istringstream stream(copy);
+                    CConn_MemoryStream stream(copy.data(), copy.size(), eNoOwnership);
                     x_ProcessBlob(result, blob_id, chunk_id, stream);
                     return true;
                 }

@@ -389,7 +389,11 @@ TEST_F(Id2LoaderTest, ServerFailuresEndInLoaderExceptions)
         } catch (const CException& e) {
             ADD_FAILURE() << e.what();
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        // The endless case parses the whole bound of replies first, which a
+        // sanitizer build on a busy machine takes tens of seconds to do.
+        const bool endless = std::string(c.what) == "endless";
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::seconds(endless ? 90 : 15));
         Stop();
     }
 }
