@@ -1231,6 +1231,7 @@ private:
 
     TUID x_CreateUID(void) const;
     void x_LogHitID(void) const;
+    void x_LogHitID_WithLock(void) const;
 
     SDiagContextImpl* m_Impl;
     static std::atomic<TPID> sm_PID;
@@ -1291,6 +1292,9 @@ public:
 
     static CDiagContextThreadData& GetThreadData(void);
     static bool IsInitialized(void);
+    /// Frees a thread's data when the thread ends; for the main thread, at
+    /// exit, its properties are kept and the stop record written first.
+    static void sx_ThreadDataTlsCleanup(CDiagContextThreadData* data, bool is_main);
 
     typedef std::map<string, string> TProperties;
     enum EGetProperties {

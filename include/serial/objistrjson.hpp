@@ -135,6 +135,14 @@ private:
     [[noreturn]] void x_BadNumber(const string& token);
     TMemberIndex x_BeginClassMember(const CClassTypeInfo* classType,
                                     TMemberIndex pos, bool positional);
+    /// Skips white space and takes the character after it.
+    char SkipWhiteSpaceAndGetChar(void);
+    /// The value of the next character when it is a hex digit, taken;
+    /// otherwise -1 and the character stays unread.
+    int GetHexChar(void);
+    /// The next base64 character after any white space, taken; otherwise
+    /// -1 and the character stays unread.
+    int GetBase64Char(void);
     size_t ReadHexBytes(ByteBlock& block, char* dst, size_t length);
     size_t ReadBase64Bytes(ByteBlock& block, char* dst, size_t length);
     size_t ReadCustomBytes(ByteBlock& block, char* dst, size_t length);

@@ -7,6 +7,9 @@
 /// there through a temporary object stream.
 
 #include <serial/serialdef.hpp>
+#include <serial/serialobject.hpp>
+#include <serial/impl/typeinfo.hpp>
+#include <corelib/vornobj.hpp>
 #include <corelib/vornstr.hpp>
 
 #include <iosfwd>
@@ -126,6 +129,31 @@ std::ostream& operator<<(std::ostream& out, const CSerialObject& obj);
 std::ostream& operator<<(std::ostream& out, const CConstObjectInfo& obj);
 std::istream& operator>>(std::istream& in, CSerialObject& obj);
 std::istream& operator>>(std::istream& in, const CObjectInfo& obj);
+
+/// Makes `dest` a copy of `src`; objects of differing types raise the
+/// serialization error of CSerialObject::Assign and leave `dest` unchanged.
+template<class C>
+C& SerialAssign(C& dest, const C& src, ESerialRecursionMode how = eRecursionDeep)
+{
+    dest.Assign(src, how);
+    return dest;
+}
+
+/// A new object made by the source's own type description, holding a copy
+/// of the source.
+template<class C>
+CRef<C> SerialClone(const C& src, ESerialRecursionMode how = eRecursionDeep)
+{
+    CRef<C> made(static_cast<C*>(src.GetThisTypeInfo()->Create()));
+    made->Assign(src, how);
+    return made;
+}
+
+template<class C>
+bool SerialEquals(const C& a, const C& b, ESerialRecursionMode how = eRecursionDeep)
+{
+    return a.Equals(b, how);
+}
 
 } // namespace vorn
 

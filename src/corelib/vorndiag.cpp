@@ -867,19 +867,23 @@ static pthread_once_t s_ThreadDataKeyOnce = PTHREAD_ONCE_INIT;
 
 static void s_ThreadDataTlsCleanup(void* data)
 {
-    t_ThreadData = 0;
-    delete static_cast<CDiagContextThreadData*>(data);
+    CDiagContextThreadData::sx_ThreadDataTlsCleanup(
+        static_cast<CDiagContextThreadData*>(data), false);
+}
+
+static void s_MainThreadDataCleanup(void)
+{
+    if (CDiagContextThreadData* data = t_ThreadData) {
+        CDiagContextThreadData::sx_ThreadDataTlsCleanup(data, true);
+    }
 }
 
 // The main thread's data is cleaned up at exit: its properties become
 // process-wide ones unless those exist already.
-static void s_MainThreadDataCleanup(void)
+void CDiagContextThreadData::sx_ThreadDataTlsCleanup(CDiagContextThreadData* data,
+                                                     bool is_main)
 {
-    CDiagContextThreadData* data = t_ThreadData;
-    if ( !data ) {
-        return;
-    }
-    {{
+    if (is_main) {
         CDiagLock lock(CDiagLock::eDiagLock_Write);
         CDiagContextThreadData::TProperties* props =
             data->GetProperties(CDiagContextThreadData::eThreadProps_IfExists);
@@ -898,7 +902,7 @@ static void s_MainThreadDataCleanup(void)
             ctx.PrintStop();
         }
         s_ThreadDataState.store(3);
-    }}
+    }
     t_ThreadData = 0;
     delete data;
 }
@@ -1072,11 +1076,15 @@ CDiagBuffer& GetDiagBuffer(void)
 /////////////////////////////////////////////////////////////////////////////
 // CDiagContext
 
+// One context per process, so its lazily made values have process-wide
+// locks; they are never destroyed, as posts go on at exit.
+DEFINE_STATIC_FAST_MUTEX(s_UidMutex);
+DEFINE_STATIC_FAST_MUTEX(s_ApplicationNameMutex);
+DEFINE_STATIC_FAST_MUTEX(s_SessionIdMutex);
+DEFINE_STATIC_FAST_MUTEX(s_HitIdMutex);
+
 struct SDiagContextImpl
 {
-    mutable CFastMutex m_UidMutex;
-    mutable CFastMutex m_AppNameMutex;
-    mutable CFastMutex m_SessionIdMutex;
     mutable CFastMutex m_HostMutex;
 
     mutable std::atomic<CDiagContext::TUID> m_Uid;
@@ -1096,10 +1104,9 @@ struct SDiagContextImpl
     std::atomic<std::list<SDiagMessage>*> m_Messages;
     size_t                 m_MaxMessages;   // under m_MessagesMutex
     CFastMutex             m_MessagesMutex;
-    mutable CFastMutex     m_HitIdMutex;
     mutable string*        m_DefaultHitId;
     mutable bool           m_HitIdLogged;
-    CStopWatch             m_StopWatch;     // under m_UidMutex
+    CStopWatch             m_StopWatch;     // under s_UidMutex
 
     SDiagContextImpl(void)
         : m_Uid(0), m_AppNameFrozen(false), m_DefaultSessionId(0),
@@ -1172,7 +1179,7 @@ bool CDiagContext::UpdatePID(void)
     CDiagContext& ctx = GetDiagContext();
     TUID old_uid;
     {{
-        CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
+        CFastMutexGuard guard(s_UidMutex);
         old_uid = ctx.m_Impl->m_Uid.load();
         ctx.m_Impl->m_Uid.store(ctx.x_CreateUID());
     }}
@@ -1206,7 +1213,7 @@ CDiagContext::TUID CDiagContext::GetUID(void) const
     if (uid) {
         return uid;
     }
-    CFastMutexGuard guard(m_Impl->m_UidMutex);
+    CFastMutexGuard guard(s_UidMutex);
     uid = m_Impl->m_Uid.load();
     if ( !uid ) {
         uid = x_CreateUID();
@@ -1344,7 +1351,7 @@ string CDiagContext::GetAppName(void) const
         // Asked outside the name's mutex: the instance mutex comes first
         bool have_app = false;
         string name = s_GetProgramName(&have_app);
-        CFastMutexGuard guard(m_Impl->m_AppNameMutex);
+        CFastMutexGuard guard(s_ApplicationNameMutex);
         if ( !m_Impl->m_AppNameFrozen.load() ) {
             m_Impl->m_AppName.SetString(name);
             if (have_app  &&  !name.empty()) {
@@ -1352,7 +1359,7 @@ string CDiagContext::GetAppName(void) const
             }
         }
     }
-    CFastMutexGuard guard(m_Impl->m_AppNameMutex);
+    CFastMutexGuard guard(s_ApplicationNameMutex);
     return m_Impl->m_AppName.GetOriginalString();
 }
 
@@ -1361,7 +1368,7 @@ string CDiagContext::GetEncodedAppName(void) const
     if ( !m_Impl->m_AppNameFrozen.load() ) {
         GetAppName();
     }
-    CFastMutexGuard guard(m_Impl->m_AppNameMutex);
+    CFastMutexGuard guard(s_ApplicationNameMutex);
     return m_Impl->m_AppName.GetEncodedString();
 }
 
@@ -1373,7 +1380,7 @@ void CDiagContext::SetAppName(const string& app_name)
     }
     bool encoded;
     {{
-        CFastMutexGuard guard(m_Impl->m_AppNameMutex);
+        CFastMutexGuard guard(s_ApplicationNameMutex);
         m_Impl->m_AppName.SetString(app_name);
         m_Impl->m_AppNameFrozen.store(true);
         encoded = m_Impl->m_AppName.IsEncoded();
@@ -1496,7 +1503,7 @@ EDiagAppState s_StrToAppState(const string& state)
 // The session id of requests that have none of their own.
 string CDiagContext::GetDefaultSessionID(void) const
 {
-    CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
+    CFastMutexGuard guard(s_SessionIdMutex);
     if ( !m_Impl->m_DefaultSessionId ) {
         m_Impl->m_DefaultSessionId = new CEncodedString;
     }
@@ -1512,7 +1519,7 @@ string CDiagContext::GetDefaultSessionID(void) const
 
 void CDiagContext::SetDefaultSessionID(const string& session_id)
 {
-    CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
+    CFastMutexGuard guard(s_SessionIdMutex);
     if ( !m_Impl->m_DefaultSessionId ) {
         m_Impl->m_DefaultSessionId = new CEncodedString;
     }
@@ -1531,7 +1538,7 @@ string CDiagContext::GetEncodedSessionID(void) const
         return rctx.GetEncodedSessionID();
     }
     GetDefaultSessionID();
-    CFastMutexGuard guard(m_Impl->m_SessionIdMutex);
+    CFastMutexGuard guard(s_SessionIdMutex);
     return m_Impl->m_DefaultSessionId->GetEncodedString();
 }
 
@@ -1570,7 +1577,7 @@ static bool s_AllDigits(const string& str)
 
 string CDiagContext::x_GetDefaultHitID(EDefaultHitIDFlags flag) const
 {
-    CFastMutexGuard guard(m_Impl->m_HitIdMutex);
+    CFastMutexGuard guard(s_HitIdMutex);
     if (m_Impl->m_DefaultHitId  &&  !m_Impl->m_DefaultHitId->empty()) {
         return *m_Impl->m_DefaultHitId;
     }
@@ -1614,7 +1621,7 @@ string CDiagContext::GetDefaultHitID(void) const
 
 void CDiagContext::SetDefaultHitID(const string& hit_id)
 {
-    CFastMutexGuard guard(m_Impl->m_HitIdMutex);
+    CFastMutexGuard guard(s_HitIdMutex);
     if ( !m_Impl->m_DefaultHitId ) {
         m_Impl->m_DefaultHitId = new string;
     }
@@ -1625,8 +1632,14 @@ void CDiagContext::SetDefaultHitID(const string& hit_id)
 
 bool CDiagContext::x_IsSetDefaultHitID(void) const
 {
-    CFastMutexGuard guard(m_Impl->m_HitIdMutex);
+    CFastMutexGuard guard(s_HitIdMutex);
     return m_Impl->m_DefaultHitId  &&  !m_Impl->m_DefaultHitId->empty();
+}
+
+void CDiagContext::x_LogHitID_WithLock(void) const
+{
+    CFastMutexGuard guard(s_HitIdMutex);
+    x_LogHitID();
 }
 
 // The caller holds the hit-id mutex.
@@ -1647,7 +1660,7 @@ void CDiagContext::UpdateOnFork(TForkFlags flags)
     }
     CDiagContext& ctx = GetDiagContext();
     if (flags & fFork_RestartTimer) {
-        CFastMutexGuard guard(ctx.m_Impl->m_UidMutex);
+        CFastMutexGuard guard(s_UidMutex);
         ctx.m_Impl->m_StopWatch.Restart();
     }
     if (flags & fFork_LogStart) {
@@ -1657,7 +1670,7 @@ void CDiagContext::UpdateOnFork(TForkFlags flags)
 
 string CDiagContext::x_GetRunTime(void) const
 {
-    CFastMutexGuard guard(m_Impl->m_UidMutex);
+    CFastMutexGuard guard(s_UidMutex);
     return m_Impl->m_StopWatch.AsString(CTimeFormat());
 }
 
@@ -1914,10 +1927,25 @@ namespace {
 // The rate control of each kind, made on first need; under s_RateMutex
 struct SLogRates
 {
-    CRequestRateControl* m_Control[3] = { 0, 0, 0 };
+    CRequestRateControl* m_TallogRate = 0;
+    CRequestRateControl* m_ErrorRate  = 0;
+    CRequestRateControl* m_TraceRate  = 0;
+    bool                 m_TallogSuspended = false;
+    bool                 m_ErrorSuspended  = false;
+    bool                 m_TraceSuspended  = false;
     unsigned int         m_Limit[3] = { 0, 0, 0 };
     unsigned int         m_Period[3] = { 0, 0, 0 };
-    bool                 m_Suspended[3] = { false, false, false };
+
+    CRequestRateControl*& Rate(int type)
+    {
+        return type == CDiagContext::eLogRate_Tallog ? m_TallogRate
+            : type == CDiagContext::eLogRate_Error ? m_ErrorRate : m_TraceRate;
+    }
+    bool& Suspended(int type)
+    {
+        return type == CDiagContext::eLogRate_Tallog ? m_TallogSuspended
+            : type == CDiagContext::eLogRate_Error ? m_ErrorSuspended : m_TraceSuspended;
+    }
 };
 }
 
@@ -1959,14 +1987,14 @@ static void s_ResetLogRate(int type, unsigned int limit, unsigned int period)
     SLogRates& rates = s_GetLogRates();
     rates.m_Limit[type] = limit;
     rates.m_Period[type] = period;
-    rates.m_Suspended[type] = false;
+    rates.Suspended(type) = false;
     CTimeSpan span((std::int64_t) period, 0);
-    if ( !rates.m_Control[type] ) {
-        rates.m_Control[type] = new CRequestRateControl(
+    if ( !rates.Rate(type) ) {
+        rates.Rate(type) = new CRequestRateControl(
             limit, span, CTimeSpan(0, 0), CRequestRateControl::eThrottleFail,
             CRequestRateControl::eModeDiscrete);
     } else {
-        rates.m_Control[type]->Reset(
+        rates.Rate(type)->Reset(
             limit, span, CTimeSpan(0, 0), CRequestRateControl::eThrottleFail,
             CRequestRateControl::eModeDiscrete);
     }
@@ -1974,7 +2002,7 @@ static void s_ResetLogRate(int type, unsigned int limit, unsigned int period)
 
 static void s_InitLogRate(int type)
 {
-    if ( !s_GetLogRates().m_Control[type] ) {
+    if ( !s_GetLogRates().Rate(type) ) {
         CDiagContext::ELogRate_Type t = (CDiagContext::ELogRate_Type) type;
         s_ResetLogRate(type, s_ReadLogRateLimit(t), s_ReadLogRatePeriod(t));
     }
@@ -2003,14 +2031,14 @@ bool CDiagContext::ApproveMessage(SDiagMessage& msg, bool* show_warning)
     s_InitLogRate(type);
     SLogRates& rates = s_GetLogRates();
     if (rates.m_Limit[type] == CLogRateLimit::kMax
-        ||  rates.m_Control[type]->x_Approve(CRequestRateControl::eThrottleDefault, 0)) {
-        rates.m_Suspended[type] = false;
+        ||  rates.Rate(type)->x_Approve(CRequestRateControl::eThrottleDefault, 0)) {
+        rates.Suspended(type) = false;
         return true;
     }
     if (show_warning) {
-        *show_warning = !rates.m_Suspended[type];
+        *show_warning = !rates.Suspended(type);
     }
-    rates.m_Suspended[type] = true;
+    rates.Suspended(type) = true;
     return false;
 }
 

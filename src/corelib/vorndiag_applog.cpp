@@ -379,7 +379,7 @@ void CDiagContext::PrintRequestStop(void)
     x_PrintMessage(SDiagMessage::eEvent_RequestStop, string());
     SetAppState(eAppState_ProcessRunning);
     if (x_IsSetDefaultHitID()) {
-        GetDefaultHitID();          // logs it when that has not happened
+        x_LogHitID_WithLock();
     }
 }
 
@@ -412,7 +412,7 @@ void CDiagContext::PrintStart(const string& message)
 void CDiagContext::PrintStop(void)
 {
     if (x_IsSetDefaultHitID()) {
-        GetDefaultHitID();          // logs it when that has not happened
+        x_LogHitID_WithLock();
     }
     x_PrintMessage(SDiagMessage::eEvent_Stop, string());
 }

@@ -175,9 +175,19 @@ char CObjectIStreamJson::PeekChar(bool skipWhiteSpace)
     return skipWhiteSpace ? SkipWhiteSpace() : m_Input.PeekChar();
 }
 
+char CObjectIStreamJson::SkipWhiteSpaceAndGetChar(void)
+{
+    char c = SkipWhiteSpace();
+    m_Input.SkipChar();
+    return c;
+}
+
 char CObjectIStreamJson::GetChar(bool skipWhiteSpace)
 {
-    char c = PeekChar(skipWhiteSpace);
+    if (skipWhiteSpace) {
+        return SkipWhiteSpaceAndGetChar();
+    }
+    char c = m_Input.PeekChar();
     m_Input.SkipChar();
     return c;
 }
@@ -1005,24 +1015,41 @@ size_t CObjectIStreamJson::ReadBytes(ByteBlock& block, char* dst, size_t length)
     return ReadCustomBytes(block, dst, length);
 }
 
+int CObjectIStreamJson::GetHexChar(void)
+{
+    int value = s_HexValue(m_Input.PeekChar());
+    if (value >= 0) {
+        m_Input.SkipChar();
+    }
+    return value;
+}
+
+int CObjectIStreamJson::GetBase64Char(void)
+{
+    char c = SkipWhiteSpace();
+    if ( !s_IsBase64Char(c) ) {
+        return -1;
+    }
+    m_Input.SkipChar();
+    return c;
+}
+
 size_t CObjectIStreamJson::ReadHexBytes(ByteBlock& block, char* dst, size_t length)
 {
     size_t count = 0;
     while (count < length) {
-        int high = s_HexValue(m_Input.PeekChar());
+        int high = GetHexChar();
         if (high < 0) {
             block.EndOfBlock();
             break;
         }
-        m_Input.SkipChar();
-        int low = s_HexValue(m_Input.PeekChar());
+        int low = GetHexChar();
         if (low < 0) {
             // a lone last digit is the high half of an octet
             dst[count++] = char(high << 4);
             block.EndOfBlock();
             break;
         }
-        m_Input.SkipChar();
         dst[count++] = char((high << 4) | low);
     }
     return count;
@@ -1047,19 +1074,12 @@ size_t CObjectIStreamJson::ReadBase64Bytes(ByteBlock& block, char* dst, size_t l
         char chars[80];
         size_t n = 0;
         while (n < sizeof(chars)) {
-            char c = m_Input.PeekChar();
-            if (s_IsBase64Char(c)) {
-                chars[n++] = c;
-                m_Input.SkipChar();
-            } else if (c == ' '  ||  c == '\t') {
-                m_Input.SkipChar();
-            } else if (c == '\r'  ||  c == '\n') {
-                m_Input.SkipChar();
-                m_Input.SkipEndOfLine(c);
-            } else {
+            int c = GetBase64Char();
+            if (c < 0) {
                 m_Base64End = true;
                 break;
             }
+            chars[n++] = char(c);
         }
         m_Base64Octets.clear();
         m_Base64Pos = 0;

@@ -32,12 +32,13 @@ public:
     /// Removes the handled descriptor from the list and forgets it.
     void Erase(void);
 
-private:
-    void x_Locate(void) const;
-
+protected:
     CSeqdesc::E_Choice     m_Which;
     CRef<CSeq_descr>       m_Descr;
     mutable CRef<CSeqdesc> m_Desc;
+
+private:
+    void x_Locate(void) const;
 };
 
 } // namespace objects

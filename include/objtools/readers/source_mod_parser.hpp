@@ -7,6 +7,7 @@
 #include <corelib/tempstr.hpp>
 #include <corelib/vornerror.hpp>
 #include <corelib/vornobj.hpp>
+#include <objects/seq/auto_add_desc.hpp>
 #include <objects/seqloc/Seq_id.hpp>
 
 #include <cstddef>
@@ -23,8 +24,35 @@ class CSeq_hist;
 class CUser_object;
 class CVB_block;
 class CBioseq;
+class CBioseq_set;
 class CMolInfo;
 class CSeq_loc;
+
+/// The object inside the first descriptor of one kind of a sequence or set,
+/// located or added (with the list) only on first access; or an object the
+/// caller gives, bound directly.  Made for CBioSource, CMolInfo, CVB_block.
+template<class T>
+class CAutoInitDesc : protected CAutoAddDesc
+{
+public:
+    CAutoInitDesc(CBioseq& seq, CSeqdesc::E_Choice which);
+    CAutoInitDesc(CBioseq_set& set, CSeqdesc::E_Choice which);
+    explicit CAutoInitDesc(T& object);
+    ~CAutoInitDesc(void);
+
+    T* operator->(void) { return x_Get(); }
+    T& operator*(void)  { return *x_Get(); }
+
+private:
+    CAutoInitDesc(const CAutoInitDesc&) = delete;
+    CAutoInitDesc& operator=(const CAutoInitDesc&) = delete;
+
+    T* x_Get(void);
+
+    T*                m_Object;
+    CRef<CBioseq>     m_Seq;
+    CRef<CBioseq_set> m_Set;
+};
 
 /// Keys compare with case folded and blank, underscore and hyphen alike.
 extern const unsigned char kKeyCanonicalizationTable[257];
@@ -136,6 +164,9 @@ public:
     void x_HandleBadModValue(const SMod& mod);
 
 private:
+    void x_ApplyMods(CAutoInitDesc<CBioSource>& bsrc, const CTempString& organism);
+    void x_ApplyMods(CAutoInitDesc<CMolInfo>& molinfo);
+    void x_ApplyMods(CAutoInitDesc<CVB_block>& block);
     void x_ApplyMods(CAutoInitRef<CSeq_hist>& hist);
     void x_ApplyTPAMods(CAutoInitRef<CUser_object>& user);
     void x_ApplyDrovexMods(CAutoInitRef<CUser_object>& user);

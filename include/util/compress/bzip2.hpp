@@ -23,9 +23,9 @@ public:
     ELevel GetDefaultLevel(void) const override { return 8; }
 
     bool CompressBuffer(const void* src_buf, size_t src_len, void* dst_buf,
-                        size_t dst_size, size_t* dst_len) override;
+                        size_t dst_size, size_t* dst_len_out) override;
     bool DecompressBuffer(const void* src_buf, size_t src_len, void* dst_buf,
-                          size_t dst_size, size_t* dst_len) override;
+                          size_t dst_size, size_t* dst_len_out) override;
     bool CompressFile(const std::string& src_file, const std::string& dst_file,
                       size_t file_io_bufsize = 16384) override;
     bool DecompressFile(const std::string& src_file, const std::string& dst_file,

@@ -58,10 +58,10 @@ public:
 
     virtual bool CompressBuffer(const void* src_buf, size_t src_len,
                                 void* dst_buf, size_t dst_size,
-                                size_t* dst_len) = 0;
+                                size_t* dst_len_out) = 0;
     virtual bool DecompressBuffer(const void* src_buf, size_t src_len,
                                   void* dst_buf, size_t dst_size,
-                                  size_t* dst_len) = 0;
+                                  size_t* dst_len_out) = 0;
     virtual bool CompressFile(const std::string& src_file,
                               const std::string& dst_file,
                               size_t file_io_bufsize) = 0;

@@ -159,3 +159,22 @@ TEST(DiagAppLog, RequestRecords)
     EXPECT_EQ("Duplicate request-stop or missing request-start", posted[4].text);
     EXPECT_NE(string::npos, posted[5].line.find("request-stop  0 "));
 }
+
+TEST(DiagAppLog, StopRecordLogsADefaultHitIdNotLoggedYet)
+{
+    SAppLog log;
+    CDiagContext& ctx = GetDiagContext();
+    ctx.SetAppState(eAppState_RequestRunning);
+    ctx.SetDefaultHitID("DHIT1");              // not at application level
+    ctx.SetAppState(eAppState_ProcessRunning);
+    const size_t before = log.Posted().size();
+    for (const auto& p : log.Posted()) {
+        EXPECT_EQ(string::npos, p.line.find("vorn_phid=DHIT1")) << p.line;
+    }
+    ctx.PrintStop();
+    std::vector<vorn_test::SCaptured> posted = log.Posted();
+    ASSERT_EQ(before + 2, posted.size());
+    EXPECT_NE(string::npos, posted[before].line.find("extra         vorn_phid=DHIT1"))
+        << posted[before].line;
+    EXPECT_NE(string::npos, posted[before + 1].line.find(" stop "));
+}

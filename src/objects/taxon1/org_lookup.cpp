@@ -11,6 +11,7 @@
 #include <objects/taxon1/Taxon1_info.hpp>
 #include <objects/taxon1/Taxon2_data.hpp>
 #include <objects/taxon1/orgref_prop.hpp>
+#include <serial/serial.hpp>
 #include <serial/serialbase.hpp>
 
 #include <exception>
@@ -25,7 +26,7 @@ CRef<CTaxon2_data> CTaxon1::x_Lookup(const COrg_ref& org, ELookupKind kind, bool
     CTaxon1_req req;
     CTaxon1_resp resp;
     COrg_ref& sent = req.SetLookup();
-    sent.Assign(org);
+    SerialAssign(sent, org);
     COrgrefProp::SetOrgrefProp(sent, "version", 2);
     if (kind != eLookup_Plain)
         COrgrefProp::SetOrgrefProp(sent, "merge", true);
@@ -42,7 +43,7 @@ CRef<CTaxon2_data> CTaxon1::x_Lookup(const COrg_ref& org, ELookupKind kind, bool
         return result;
     }
     result.Reset(new CTaxon2_data);
-    result->SetOrg().Assign(resp.GetLookup().GetOrg());
+    SerialAssign(result->SetOrg(), resp.GetLookup().GetOrg());
     const unsigned changes = x_ConvertOrgrefProps(*result);
     if (status)
         *status = changes;
@@ -65,7 +66,7 @@ CConstRef<CTaxon2_data> CTaxon1::LookupMerge(COrg_ref& org, std::string* log)
     if (data) {
         if (log)
             data->GetProperty("log", *log);
-        org.Assign(data->GetOrg());
+        SerialAssign(org, data->GetOrg());
     }
     return CConstRef<CTaxon2_data>(data.GetPointer());
 }
@@ -82,7 +83,7 @@ int CTaxon1::GetTaxIdByOrgRef(const COrg_ref& org)
     TAXON1_CONNECT_OR(-1);
     CTaxon1_req req;
     CTaxon1_resp resp;
-    req.SetGetidbyorg().Assign(org);
+    SerialAssign(req.SetGetidbyorg(), org);
     if (!SendRequest(req, resp))
         return 0;
     if (!resp.IsGetidbyorg()) {

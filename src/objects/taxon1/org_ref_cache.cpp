@@ -7,6 +7,7 @@
 #include <objects/taxon1/Taxon1_data.hpp>
 #include <objects/taxon1/Taxon1_info.hpp>
 #include <objects/taxon1/orgref_prop.hpp>
+#include <serial/serial.hpp>
 
 #include <algorithm>
 
@@ -206,7 +207,7 @@ bool COrgRefCache::Insert2(CTaxon1Node& node)
         return false;
     }
     CRef<CTaxon2_data> data(new CTaxon2_data);
-    data->SetOrg().Assign(resp.GetLookup().GetOrg());
+    SerialAssign(data->SetOrg(), resp.GetLookup().GetOrg());
     m_Host.x_ConvertOrgrefProps(*data);
 
     if (!m_Lru.empty() && m_Lru.size() >= m_Capacity) {

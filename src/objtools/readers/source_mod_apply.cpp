@@ -24,6 +24,9 @@
 #include <objects/seqfeat/BioSource.hpp>
 #include <objects/seqset/Bioseq_set.hpp>
 #include <objects/seqset/Seq_entry.hpp>
+#include <corelib/vorn_safe_static.hpp>
+
+#include <memory>
 
 
 namespace vorn {
@@ -36,58 +39,93 @@ bool s_Is(const std::string& value, const char* word)
     return NStr::EqualNocase(value, word);
 }
 
-// The molecule information is looked up or made on its first write.
-CMolInfo& s_MolInfoOf(CBioseq& seq)
-{
-    for (auto& desc : seq.SetDescr().Set()) {
-        if (desc->IsMolinfo()) {
-            return desc->SetMolinfo();
-        }
-    }
-    CRef<CSeqdesc> desc(new CSeqdesc);
-    CMolInfo& molinfo = desc->SetMolinfo();
-    seq.SetDescr().Set().push_back(desc);
-    return molinfo;
-}
+// Only to construct the descriptor handle before the sequence or set that
+// owns the real list is known.
+CSafeStaticRef<CSeq_descr> fake_descr;
+
+CBioSource& s_Select(CSeqdesc& desc, CBioSource*) { return desc.SetSource(); }
+CMolInfo&   s_Select(CSeqdesc& desc, CMolInfo*)   { return desc.SetMolinfo(); }
+CVB_block&  s_Select(CSeqdesc& desc, CVB_block*)  { return desc.SetVelbrin(); }
 
 } // namespace
 
 
-namespace {
-
-// The molecule-information modifiers; `molinfo` gives the object to write
-// into, made only when a value is accepted.
-template<class TGetMolInfo>
-void s_ApplyMolInfoMods(CSourceModParser& parser, TGetMolInfo molinfo)
+template<class T>
+CAutoInitDesc<T>::CAutoInitDesc(CBioseq& seq, CSeqdesc::E_Choice which)
+    : CAutoAddDesc(*fake_descr, which), m_Object(nullptr), m_Seq(&seq)
 {
-    typedef CSourceModParser::SMod SMod;
-    if (const SMod* mod = parser.FindMod(SMod("moltype"), SMod("mol_type"))) {
+    m_Descr.Reset();
+}
+
+template<class T>
+CAutoInitDesc<T>::CAutoInitDesc(CBioseq_set& set, CSeqdesc::E_Choice which)
+    : CAutoAddDesc(*fake_descr, which), m_Object(nullptr), m_Set(&set)
+{
+    m_Descr.Reset();
+}
+
+template<class T>
+CAutoInitDesc<T>::CAutoInitDesc(T& object)
+    : CAutoAddDesc(*fake_descr, CSeqdesc::e_not_set), m_Object(&object)
+{
+    m_Descr.Reset();
+}
+
+template<class T>
+CAutoInitDesc<T>::~CAutoInitDesc(void)
+{
+}
+
+template<class T>
+T* CAutoInitDesc<T>::x_Get(void)
+{
+    if (m_Object) {
+        return m_Object;
+    }
+    if (m_Which == CSeqdesc::e_not_set) {
+        return nullptr;
+    }
+    if (!m_Descr) {
+        m_Descr.Reset(m_Seq ? &m_Seq->SetDescr() : &m_Set->SetDescr());
+    }
+    m_Object = &s_Select(Set(false), static_cast<T*>(nullptr));
+    return m_Object;
+}
+
+template class CAutoInitDesc<CBioSource>;
+template class CAutoInitDesc<CMolInfo>;
+template class CAutoInitDesc<CVB_block>;
+
+
+// The molecule-information modifiers; the object is made only when a value
+// is accepted.
+void CSourceModParser::x_ApplyMods(CAutoInitDesc<CMolInfo>& molinfo)
+{
+    if (const SMod* mod = FindMod(SMod("moltype"), SMod("mol_type"))) {
         auto row = GetMolTypeTable().find(mod->value);
         if (row != GetMolTypeTable().end()) {
-            molinfo().SetBiomol(static_cast<CMolInfo::TBiomol>(row->second.biomol));
+            molinfo->SetBiomol(static_cast<CMolInfo::TBiomol>(row->second.biomol));
         } else {
-            parser.x_HandleBadModValue(*mod);
+            x_HandleBadModValue(*mod);
         }
     }
-    if (const SMod* mod = parser.FindMod(SMod("tech"))) {
+    if (const SMod* mod = FindMod(SMod("tech"))) {
         auto row = GetTechTable().find(mod->value);
         if (row != GetTechTable().end()) {
-            molinfo().SetTech(static_cast<CMolInfo::TTech>(row->second));
+            molinfo->SetTech(static_cast<CMolInfo::TTech>(row->second));
         } else {
-            parser.x_HandleBadModValue(*mod);
+            x_HandleBadModValue(*mod);
         }
     }
-    if (const SMod* mod = parser.FindMod(SMod("completeness"), SMod("completedness"))) {
+    if (const SMod* mod = FindMod(SMod("completeness"), SMod("completedness"))) {
         auto row = GetCompletenessTable().find(mod->value);
         if (row != GetCompletenessTable().end()) {
-            molinfo().SetCompleteness(static_cast<CMolInfo::TCompleteness>(row->second));
+            molinfo->SetCompleteness(static_cast<CMolInfo::TCompleteness>(row->second));
         } else {
-            parser.x_HandleBadModValue(*mod);
+            x_HandleBadModValue(*mod);
         }
     }
 }
-
-} // namespace
 
 
 void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString& organism,
@@ -203,55 +241,24 @@ void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString& organism,
     }
 
     // The biological source of a sequence in a nucleotide-protein set is the
-    // set's; it is made only when a modifier writes into it.
+    // set's.
     CSeq_entry* own_entry = seq.GetParentEntry();
     CSeq_entry* set_entry = own_entry ? own_entry->GetParentEntry() : nullptr;
     const bool on_set = set_entry && set_entry->IsSet() && set_entry->GetSet().IsSetClass()
         && set_entry->GetSet().GetClass() == CBioseq_set::eClass_nuc_prot;
-    const bool has_descr = on_set ? set_entry->GetSet().IsSetDescr() : seq.IsSetDescr();
-    auto descr = [&]() -> CSeq_descr& {
-        return on_set ? set_entry->SetSet().SetDescr() : seq.SetDescr();
-    };
-    CRef<CSeqdesc> source_desc;
-    if (has_descr) {
-        for (const auto& desc : descr().Set()) {
-            if (desc->IsSource()) {
-                source_desc = desc;
-                break;
-            }
-        }
+    {
+        std::unique_ptr<CAutoInitDesc<CBioSource>> bsrc(
+            on_set ? new CAutoInitDesc<CBioSource>(set_entry->SetSet(), CSeqdesc::e_Source)
+                   : new CAutoInitDesc<CBioSource>(seq, CSeqdesc::e_Source));
+        x_ApplyMods(*bsrc, organism);
     }
-    if (source_desc) {
-        ApplyMods(source_desc->SetSource(), organism);
-    } else {
-        CRef<CSeqdesc> fresh(new CSeqdesc);
-        const size_t used_before = GetMods(eModSel_Used).size();
-        ApplyMods(fresh->SetSource(), organism);
-        if (GetMods(eModSel_Used).size() != used_before) {
-            descr().Set().push_back(fresh);
-        }
+    {
+        CAutoInitDesc<CMolInfo> molinfo(seq, CSeqdesc::e_Molinfo);
+        x_ApplyMods(molinfo);
     }
-    s_ApplyMolInfoMods(*this, [&seq]() -> CMolInfo& { return s_MolInfoOf(seq); });
-
-    // The database block, located or made on the first append.
-    CRef<CSeqdesc> block_desc;
-    if (seq.IsSetDescr()) {
-        for (const auto& desc : seq.SetDescr().Set()) {
-            if (desc->IsVelbrin()) {
-                block_desc = desc;
-                break;
-            }
-        }
-    }
-    if (block_desc) {
-        ApplyMods(block_desc->SetVelbrin());
-    } else {
-        CRef<CSeqdesc> fresh(new CSeqdesc);
-        CVB_block& block = fresh->SetVelbrin();
-        ApplyMods(block);
-        if (block.IsSetExtra_accessions() || block.IsSetKeywords()) {
-            seq.SetDescr().Set().push_back(fresh);
-        }
+    {
+        CAutoInitDesc<CVB_block> block(seq, CSeqdesc::e_Velbrin);
+        x_ApplyMods(block);
     }
 
     for (auto apply : { &CSourceModParser::x_ApplyTPAMods,
@@ -269,7 +276,8 @@ void CSourceModParser::ApplyAllMods(CBioseq& seq, const CTempString& organism,
 
 void CSourceModParser::ApplyMods(CMolInfo& molinfo)
 {
-    s_ApplyMolInfoMods(*this, [&molinfo]() -> CMolInfo& { return molinfo; });
+    CAutoInitDesc<CMolInfo> target(molinfo);
+    x_ApplyMods(target);
 }
 
 void CSourceModParser::ApplyMods(CBioseq& seq)

@@ -89,6 +89,13 @@ bool s_EnumValue(const CEnumeratedTypeValues& values, const std::string& name, i
 
 void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
 {
+    CAutoInitDesc<CBioSource> target(bsrc);
+    x_ApplyMods(target, organism);
+}
+
+void CSourceModParser::x_ApplyMods(CAutoInitDesc<CBioSource>& bsrc,
+                                   const CTempString& organism)
+{
     bool changed = false;
     std::string name(organism);
     if (name.empty()) {
@@ -99,18 +106,20 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
         }
     }
     if (!name.empty()) {
-        const bool same = bsrc.IsSetOrg() && bsrc.GetOrg().IsSetTaxname()
-            && NStr::EqualNocase(bsrc.GetOrg().GetTaxname(), name);
+        const bool same = bsrc->IsSetOrg() && bsrc->GetOrg().IsSetTaxname()
+            && NStr::EqualNocase(bsrc->GetOrg().GetTaxname(), name);
         if (!same) {
-            if (bsrc.IsSetOrg() && bsrc.GetOrg().IsSetTaxname()) {
-                bsrc.ResetOrg();
-                bsrc.ResetSubtype();
+            if (bsrc->IsSetOrg() && bsrc->GetOrg().IsSetTaxname()) {
+                bsrc->ResetOrg();
+                bsrc->ResetSubtype();
             }
-            bsrc.SetOrg().SetTaxname(name);
+            bsrc->SetOrg().SetTaxname(name);
             changed = true;
         }
     }
     if (const SMod* mod = FindMod(SMod("location"))) {
+        // a refused value still leaves the source made
+        (void)*bsrc;
         static const std::pair<const char*, int> kSpecial[] = {
             {"mitochondrial", 5}, {"provirus", 13}, {"extrachromosomal", 8},
             {"insertion sequence", 11}};
@@ -122,12 +131,13 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
         }
         if (genome >= 0 || s_EnumValue(*CBioSource::GetTypeInfo_enum_EGenome(), mod->value,
                                        genome)) {
-            bsrc.SetGenome(static_cast<CBioSource::TGenome>(genome));
+            bsrc->SetGenome(static_cast<CBioSource::TGenome>(genome));
         } else {
             x_HandleBadModValue(*mod);
         }
     }
     if (const SMod* mod = FindMod(SMod("origin"))) {
+        (void)*bsrc;
         int origin = -1;
         if (NStr::EqualNocase(mod->value, "natural mutant")) {
             origin = 2;
@@ -136,7 +146,7 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
         }
         if (origin >= 0 || s_EnumValue(*CBioSource::GetTypeInfo_enum_EOrigin(), mod->value,
                                        origin)) {
-            bsrc.SetOrigin(static_cast<CBioSource::TOrigin>(origin));
+            bsrc->SetOrigin(static_cast<CBioSource::TOrigin>(origin));
         } else {
             x_HandleBadModValue(*mod);
         }
@@ -146,7 +156,7 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
             CRef<COrgMod> orgmod(new COrgMod);
             orgmod->SetSubtype(static_cast<COrgMod::TSubtype>(entry.second));
             orgmod->SetSubname(mod->value);
-            bsrc.SetOrg().SetOrgname().SetMod().push_back(orgmod);
+            bsrc->SetOrg().SetOrgname().SetMod().push_back(orgmod);
             changed = true;
         }
     }
@@ -155,12 +165,12 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
             CRef<CSubSource> sub(new CSubSource);
             sub->SetSubtype(static_cast<CSubSource::TSubtype>(entry.second));
             sub->SetName(CSubSource::NeedsNoText(entry.second) ? std::string() : mod->value);
-            if (!CSubSource::IsMultipleValuesAllowed(entry.second) && bsrc.IsSetSubtype()) {
-                bsrc.SetSubtype().remove_if([&](const CRef<CSubSource>& old) {
+            if (!CSubSource::IsMultipleValuesAllowed(entry.second) && bsrc->IsSetSubtype()) {
+                bsrc->SetSubtype().remove_if([&](const CRef<CSubSource>& old) {
                     return old->IsSetSubtype() && old->GetSubtype() == entry.second;
                 });
             }
-            bsrc.SetSubtype().push_back(sub);
+            bsrc->SetSubtype().push_back(sub);
         }
     }
 
@@ -188,7 +198,7 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
         if (rev_name || rev_seq) {
             add_primer(reaction->SetReverse(), rev_name, rev_seq);
         }
-        bsrc.SetPcr_primers().Set().push_back(reaction);
+        bsrc->SetPcr_primers().Set().push_back(reaction);
     }
 
     TModsRange xrefs = FindAllMods(SMod("db_xref"), SMod("dbxref"));
@@ -202,25 +212,25 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
             tag->SetDb(it->value.substr(0, colon));
             tag->SetTag().SetStr(it->value.substr(colon + 1));
         }
-        bsrc.SetOrg().SetDb().push_back(tag);
+        bsrc->SetOrg().SetDb().push_back(tag);
     }
     if (const SMod* mod = FindMod(SMod("division"), SMod("div"))) {
-        bsrc.SetOrg().SetOrgname().SetDiv(mod->value);
+        bsrc->SetOrg().SetOrgname().SetDiv(mod->value);
     }
     if (const SMod* mod = FindMod(SMod("lineage"))) {
-        bsrc.SetOrg().SetOrgname().SetLineage(mod->value);
+        bsrc->SetOrg().SetOrgname().SetLineage(mod->value);
     }
     auto as_int = [](const std::string& text) {
         return NStr::StringToInt(text, NStr::fS2N_NoThrow);
     };
     if (const SMod* mod = FindMod(SMod("gcode"))) {
-        bsrc.SetOrg().SetOrgname().SetGcode(as_int(mod->value));
+        bsrc->SetOrg().SetOrgname().SetGcode(as_int(mod->value));
     }
     if (const SMod* mod = FindMod(SMod("mgcode"))) {
-        bsrc.SetOrg().SetOrgname().SetMgcode(as_int(mod->value));
+        bsrc->SetOrg().SetOrgname().SetMgcode(as_int(mod->value));
     }
     if (const SMod* mod = FindMod(SMod("pgcode"))) {
-        bsrc.SetOrg().SetOrgname().SetPgcode(as_int(mod->value));
+        bsrc->SetOrg().SetOrgname().SetPgcode(as_int(mod->value));
     }
     for (const char* key : { "note", "notes" }) {
         TModsRange notes = FindAllMods(key);
@@ -228,19 +238,19 @@ void CSourceModParser::ApplyMods(CBioSource& bsrc, const CTempString& organism)
             CRef<CSubSource> sub(new CSubSource);
             sub->SetSubtype(CSubSource::eSubtype_other);
             sub->SetName(it->value);
-            bsrc.SetSubtype().push_back(sub);
+            bsrc->SetSubtype().push_back(sub);
         }
     }
     if (const SMod* mod = FindMod(SMod("focus"))) {
         if (NStr::EqualNocase(mod->value, "TRUE")) {
-            bsrc.SetIs_focus();
+            bsrc->SetIs_focus();
         }
     }
     if (const SMod* mod = FindMod(SMod("taxid"))) {
-        bsrc.SetOrg().SetTaxId(as_int(mod->value));
-    } else if (changed && bsrc.IsSetOrg() && bsrc.GetOrg().IsSetOrgname()
-               && bsrc.GetOrg().GetTaxId() != 0) {
-        bsrc.SetOrg().SetTaxId(0);
+        bsrc->SetOrg().SetTaxId(as_int(mod->value));
+    } else if (changed && bsrc->IsSetOrg() && bsrc->GetOrg().IsSetOrgname()
+               && bsrc->GetOrg().GetTaxId() != 0) {
+        bsrc->SetOrg().SetTaxId(0);
     }
 }
 

@@ -88,18 +88,24 @@ CRef<CUser_field> s_OuterField(void)
 
 void CSourceModParser::ApplyMods(CVB_block& block)
 {
+    CAutoInitDesc<CVB_block> target(block);
+    x_ApplyMods(target);
+}
+
+void CSourceModParser::x_ApplyMods(CAutoInitDesc<CVB_block>& block)
+{
     if (const SMod* mod = FindMod(SMod("secondary_accession"), SMod("secondary_accessions"))) {
         s_ForEachAccession(mod->value,
                            [&](SSeqIdRange::const_iterator it) {
-                               block.SetExtra_accessions().push_back(*it);
+                               block->SetExtra_accessions().push_back(*it);
                            },
                            [&](const std::string& piece) {
-                               block.SetExtra_accessions().push_back(piece);
+                               block->SetExtra_accessions().push_back(piece);
                            });
     }
     if (const SMod* mod = FindMod(SMod("keyword"), SMod("keywords"))) {
         for (const std::string& piece : s_Split(mod->value, ",;")) {
-            block.SetKeywords().push_back(NStr::TruncateSpaces(piece));
+            block->SetKeywords().push_back(NStr::TruncateSpaces(piece));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "serial_names.hpp"
 #include "../../corelib/test/diag_test_util.hpp"
 #include <serial/serialobject.hpp>
+#include <serial/serial.hpp>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -121,6 +122,31 @@ TEST(SerialObject, AssignAndEquals)
     COther other;
     EXPECT_SERIAL_ERROR(a->Assign(other), "Assignment of incompatible types: ");
     EXPECT_SERIAL_ERROR(a->Equals(other), "Cannot compare types: ");
+}
+
+TEST(SerialObject, FreeCopyAndCompareHelpers)
+{
+    CSample a;
+    a.m_Note = "n";
+    a.m_Count = 3;
+    CRef<CSample> clone = SerialClone(a);
+    ASSERT_TRUE(clone);
+    EXPECT_NE(clone.GetPointer(), &a);
+    EXPECT_TRUE(SerialEquals(a, *clone));
+    clone->m_Count = 4;
+    EXPECT_EQ(a.m_Count, 3);
+    EXPECT_FALSE(SerialEquals(a, *clone));
+    EXPECT_EQ(&SerialAssign(*clone, a), clone.GetPointer());
+    EXPECT_EQ(clone->m_Count, 3);
+
+    // Through the base the types may differ: an error, and nothing changes.
+    COther other;
+    CSerialObject& base = a;
+    EXPECT_SERIAL_ERROR(SerialAssign<CSerialObject>(base, other),
+                        "Assignment of incompatible types: ");
+    EXPECT_EQ(a.m_Note, "n");
+    EXPECT_SERIAL_ERROR(SerialEquals<CSerialObject>(base, other),
+                        "Cannot compare types: ");
 }
 
 TEST(SerialObject, DumpHasTheBanners)

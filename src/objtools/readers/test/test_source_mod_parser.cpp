@@ -34,6 +34,7 @@
 #include <objects/seq/Seq_descr.hpp>
 #include <objects/seq/Seq_inst.hpp>
 #include <objects/seq/Seqdesc.hpp>
+#include <objects/seqset/Bioseq_set.hpp>
 #include <objects/seqset/Seq_entry.hpp>
 
 #include "diag_test_util.hpp"
@@ -169,6 +170,78 @@ TEST(SourceModParser, AppliedToTheSequence)
     EXPECT_EQ(1, molinfo->GetBiomol());
     EXPECT_EQ(16, molinfo->GetTech());
     EXPECT_EQ(2, molinfo->GetCompleteness());
+}
+
+size_t s_Count(const CSeq_descr& descr, CSeqdesc::E_Choice which)
+{
+    size_t n = 0;
+    for (const auto& desc : descr.Get()) {
+        n += desc->Which() == which;
+    }
+    return n;
+}
+
+TEST(SourceModParser, DescriptorMadeOnFirstAccess)
+{
+    CBioseq seq;
+    {
+        CAutoInitDesc<CBioSource> untouched(seq, CSeqdesc::e_Source);
+    }
+    EXPECT_FALSE(seq.IsSetDescr());
+
+    CRef<CSeqdesc> comment(new CSeqdesc);
+    comment->SetComment("c");
+    seq.SetDescr().Set().push_back(comment);
+    {
+        CAutoInitDesc<CBioSource> first(seq, CSeqdesc::e_Source);
+        first->SetGenome(CBioSource::eGenome_plastid);
+    }
+    {
+        // the existing descriptor is filled further, not a second one added
+        CAutoInitDesc<CBioSource> second(seq, CSeqdesc::e_Source);
+        second->SetOrigin(CBioSource::eOrigin_natural);
+    }
+    ASSERT_EQ(2u, seq.GetDescr().Get().size());
+    const CSeqdesc& made = *seq.GetDescr().Get().back();
+    ASSERT_TRUE(made.IsSource());
+    EXPECT_EQ(CBioSource::eGenome_plastid, made.GetSource().GetGenome());
+    EXPECT_EQ(CBioSource::eOrigin_natural, made.GetSource().GetOrigin());
+
+    CBioseq_set set;
+    {
+        CAutoInitDesc<CVB_block> block(set, CSeqdesc::e_Velbrin);
+        block->SetKeywords().push_back("k");
+    }
+    ASSERT_TRUE(set.IsSetDescr());
+    EXPECT_EQ(1u, s_Count(set.GetDescr(), CSeqdesc::e_Velbrin));
+
+    CMolInfo own;
+    CAutoInitDesc<CMolInfo> bound(own);
+    EXPECT_EQ(&own, bound.operator->());
+}
+
+TEST(SourceModParser, SourceDescriptorOnlyWhenWritten)
+{
+    const struct { const char* title; const char* organism; size_t sources; } cases[] = {
+        {"", "", 0},
+        {"[focus=yes]", "", 0},
+        {"[focus=TRUE]", "", 1},
+        {"[location=leaf]", "", 1},
+        {"[origin=leaf]", "", 1},
+        {"", "Mus musculus", 1},
+    };
+    for (const auto& c : cases) {
+        CBioseq seq;
+        P parser(P::eBadModAction_Ignore);
+        parser.ParseTitle(c.title, CConstRef<CSeq_id>());
+        parser.ApplyAllMods(seq, c.organism);
+        const size_t sources = seq.IsSetDescr() ? s_Count(seq.GetDescr(), CSeqdesc::e_Source) : 0;
+        EXPECT_EQ(c.sources, sources) << c.title << c.organism;
+        if (*c.organism && sources) {
+            EXPECT_EQ(c.organism,
+                      seq.GetDescr().Get().front()->GetSource().GetOrg().GetTaxname());
+        }
+    }
 }
 
 TEST(SourceModParser, GeneAndProteinFeatures)

@@ -72,11 +72,11 @@ void CBZip2Compression::x_Post(int subcode, const char* where, bool with_stream_
 
 bool CBZip2Compression::CompressBuffer(const void* src_buf, size_t src_len,
                                        void* dst_buf, size_t dst_size,
-                                       size_t* dst_len)
+                                       size_t* dst_len_out)
 {
-    if (dst_len) *dst_len = 0;
+    if (dst_len_out) *dst_len_out = 0;
     if ((!src_len  &&  !(GetFlags() & fEmptyDataAllowed))  ||  !src_buf  ||  !dst_buf
-        ||  !dst_len) {
+        ||  !dst_len_out) {
         SetError(BZ_PARAM_ERROR, "bad argument");
         x_Post(15, "CBZip2Compression::CompressBuffer");
         return false;
@@ -100,7 +100,7 @@ bool CBZip2Compression::CompressBuffer(const void* src_buf, size_t src_len,
             out += ao - s.avail_out;
             out_left -= ao - s.avail_out;
         } while ((rc == BZ_RUN_OK  ||  rc == BZ_FINISH_OK)  &&  out_left > 0);
-        *dst_len = dst_size - out_left;
+        *dst_len_out = dst_size - out_left;
         BZ2_bzCompressEnd(&s);
     }
     x_SetBZip2Error(rc);
@@ -113,14 +113,14 @@ bool CBZip2Compression::CompressBuffer(const void* src_buf, size_t src_len,
 
 bool CBZip2Compression::DecompressBuffer(const void* src_buf, size_t src_len,
                                          void* dst_buf, size_t dst_size,
-                                         size_t* dst_len)
+                                         size_t* dst_len_out)
 {
-    if (dst_len) *dst_len = 0;
-    if (!src_len  &&  (GetFlags() & fEmptyDataAllowed)  &&  dst_len) {
+    if (dst_len_out) *dst_len_out = 0;
+    if (!src_len  &&  (GetFlags() & fEmptyDataAllowed)  &&  dst_len_out) {
         SetError(BZ_OK, "");
         return true;
     }
-    if (!src_len  ||  !src_buf  ||  !dst_buf  ||  !dst_len) {
+    if (!src_len  ||  !src_buf  ||  !dst_buf  ||  !dst_len_out) {
         SetError(BZ_PARAM_ERROR, "bad argument");
         x_Post(84, "CBZip2Compression::DecompressBuffer");
         return false;
@@ -147,14 +147,14 @@ bool CBZip2Compression::DecompressBuffer(const void* src_buf, size_t src_len,
                 rc = in_left ? BZ_OUTBUFF_FULL : BZ_UNEXPECTED_EOF;
             }
         } while (rc == BZ_OK);
-        *dst_len = dst_size - out_left;
+        *dst_len_out = dst_size - out_left;
         BZ2_bzDecompressEnd(&s);
     }
     if ((rc == BZ_DATA_ERROR_MAGIC  ||  rc == BZ_DATA_ERROR)
         &&  (GetFlags() & fTransparentRead)) {
         size_t n = std::min(src_len, dst_size);
         memcpy(dst_buf, src_buf, n);
-        *dst_len = n;
+        *dst_len_out = n;
         return n == src_len;
     }
     x_SetBZip2Error(rc);

@@ -172,11 +172,11 @@ size_t CZipCompression::EstimateCompressionBufferSize(size_t src_len)
 
 bool CZipCompression::CompressBuffer(const void* src_buf, size_t src_len,
                                      void* dst_buf, size_t dst_size,
-                                     size_t* dst_len)
+                                     size_t* dst_len_out)
 {
-    if (dst_len) *dst_len = 0;
+    if (dst_len_out) *dst_len_out = 0;
     if ((!src_len  &&  !(GetFlags() & fEmptyDataAllowed))  ||  !src_buf  ||  !dst_buf
-        ||  !dst_len) {
+        ||  !dst_len_out) {
         SetError(Z_STREAM_ERROR, "bad argument");
         x_Post(48, "CZipCompression::CompressBuffer");
         return false;
@@ -211,7 +211,7 @@ bool CZipCompression::CompressBuffer(const void* src_buf, size_t src_len,
             out += ao - s.avail_out;
             out_left -= ao - s.avail_out;
         } while (rc == Z_OK  &&  out_left > 0);
-        *dst_len = dst_size - out_left;
+        *dst_len_out = dst_size - out_left;
         deflateEnd(&s);
     }
     x_SetZlibError(rc);
@@ -220,29 +220,29 @@ bool CZipCompression::CompressBuffer(const void* src_buf, size_t src_len,
         return false;
     }
     if (gzip) {
-        if (dst_size - *dst_len < 8) {
+        if (dst_size - *dst_len_out < 8) {
             SetError(-1, "Cannot write gzip footer");
             x_Post(54, "CZipCompressor::CompressBuffer");
             return false;
         }
-        unsigned char* t = static_cast<unsigned char*>(dst_buf) + *dst_len;
+        unsigned char* t = static_cast<unsigned char*>(dst_buf) + *dst_len_out;
         CCompressionUtil::StoreUI4(t, crc32_z(0, static_cast<const Bytef*>(src_buf), src_len));
         CCompressionUtil::StoreUI4(t + 4, (unsigned long)(src_len & 0xFFFFFFFFu));
-        *dst_len += 8;
+        *dst_len_out += 8;
     }
     return true;
 }
 
 bool CZipCompression::DecompressBuffer(const void* src_buf, size_t src_len,
                                        void* dst_buf, size_t dst_size,
-                                       size_t* dst_len)
+                                       size_t* dst_len_out)
 {
-    if (dst_len) *dst_len = 0;
-    if (!src_len  &&  (GetFlags() & fEmptyDataAllowed)  &&  dst_len) {
+    if (dst_len_out) *dst_len_out = 0;
+    if (!src_len  &&  (GetFlags() & fEmptyDataAllowed)  &&  dst_len_out) {
         SetError(Z_OK, "");
         return true;
     }
-    if (!src_len  ||  !src_buf  ||  !dst_buf  ||  !dst_len) {
+    if (!src_len  ||  !src_buf  ||  !dst_buf  ||  !dst_len_out) {
         SetError(Z_STREAM_ERROR, "bad argument");
         x_Post(55, "CZipCompression::DecompressBuffer");
         return false;
@@ -288,13 +288,13 @@ bool CZipCompression::DecompressBuffer(const void* src_buf, size_t src_len,
                 }
             } while (rc == Z_OK);
         }
-        *dst_len = written;
+        *dst_len_out = written;
         if (rc != Z_STREAM_END) {
             inflateEnd(&s);
             if (members <= 1  &&  !header  &&  (flags & fTransparentRead)) {
                 size_t n = std::min(src_len, dst_size);
                 memcpy(dst_buf, src_buf, n);
-                *dst_len = n;
+                *dst_len_out = n;
                 return n == src_len;
             }
             x_SetZlibError(rc == Z_BUF_ERROR  &&  in_left == 0 ? Z_DATA_ERROR : rc);
