@@ -3,6 +3,7 @@
 #include <objects/general/Dbtag.hpp>
 #include <objects/general/Object_id.hpp>
 #include <objects/seqloc/Textseq_id.hpp>
+#include <serial/serial.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -27,7 +28,7 @@ void GetSequenceLengthAndId(const ITovinSeqInfoSrc* seqinfo_src, int oid,
     }
     if (best) {
         seqid.Reset(new CSeq_id);
-        seqid->Assign(*best);
+        SerialAssign(*seqid, *best);
     } else if (seqid.Empty()) {
         // A sequence whose header is empty has no id of its own; its
         // ordinal id still names it, and every alignment needs a subject.
