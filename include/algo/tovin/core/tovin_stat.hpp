@@ -77,6 +77,8 @@ struct Tovin_ResFreq {
     double* prob_storage;
 };
 
+struct TovinGapTriggers;
+
 struct TovinScoreBlk {
     Boolean            protein_alphabet;
     uint8_t            alphabet_id;
@@ -114,6 +116,10 @@ struct TovinScoreBlk {
     /// Tovin_KarlinGapTrigger and Tovin_KarlinBlkUngappedCalc (from
     /// score_freqs) to make where read.
     Boolean            ungapped_k_deferred;
+    /// The gap triggers of those contexts once made: a block searched
+    /// against several profile volumes would run the K series for each.
+    /// Made with the contexts' frequencies, not copied with the block.
+    TovinGapTriggers*  gap_triggers;
 };
 
 /// Directory prefix (ending in a separator) of a matrix file; caller frees it.
@@ -164,6 +170,11 @@ int16_t Tovin_KarlinBlkLambdaHCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* 
 /// no K can be made.
 int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double h,
                                double offset, int64_t* trigger);
+/// Tovin_KarlinGapTrigger of context `c` of a block whose K is deferred,
+/// kept in the block's triggers for the next search with the same offset.
+int16_t Tovin_ScoreBlkGapTrigger(const TovinScoreBlk* sbp, int c, double offset,
+                                 int64_t* trigger);
+TovinGapTriggers* Tovin_GapTriggersFree(TovinGapTriggers* triggers);
 int16_t Tovin_ScoreBlkKbpIdealCalc(TovinScoreBlk* sbp);
 int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* sbp,
                                       const uint8_t* query, TovinQueryInfo* query_info,

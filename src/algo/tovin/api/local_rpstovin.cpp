@@ -17,10 +17,12 @@
 
 #include "query_split.hpp"
 #include "volume_merge.hpp"
+#include "volume_series_queries.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <map>
@@ -64,27 +66,66 @@ void s_ShiftOrdinalIds(CSeq_align& align, int first_oid)
 
 }  // namespace
 
-/// One complete local search of the batch against the database `db`.
+/// One complete local search of the queries against the database `db`.
 static CRef<CSearchResultSet> s_RunLocalRpsSearch(const std::string& db,
-                                                  CTovinQueryVector& query_vector,
+                                                  CRef<IQueryFactory> queries,
                                                   CRef<CTovinOptionsHandle> opt_handle)
 {
     CSearchDatabase search_db(db, CSearchDatabase::eProteinDatabase);
     CRef<CLocalDbAdapter> db_adapter(new CLocalDbAdapter(search_db));
-    CRef<IQueryFactory> queries(new CObjMgr_QueryFactory(query_vector));
     CLocalTovin local_search(queries, opt_handle, db_adapter);
     return local_search.Run();
+}
+
+static CRef<CSearchResultSet> s_RunLocalRpsSearch(const std::string& db,
+                                                  CTovinQueryVector& query_vector,
+                                                  CRef<CTovinOptionsHandle> opt_handle)
+{
+    return s_RunLocalRpsSearch(db, CRef<IQueryFactory>(new CObjMgr_QueryFactory(query_vector)),
+                               opt_handle);
+}
+
+/// Whether the volumes give the queries' set-up alike: the same matrix,
+/// gap costs and scale.  A volume that cannot be opened says no, and its
+/// own search says what is wrong with it.
+static bool s_VolumesSetUpAlike(const std::vector<std::string>& volumes,
+                                const CTovinOptions& options)
+{
+    if (volumes.size() < 2)
+        return false;
+    // The opening writes the volume's matrix and costs into the options.
+    CRef<CTovinOptions> probe = options.Clone();
+    try {
+        CRef<CTovinRPSInfo> first;
+        for (const std::string& volume : volumes) {
+            CRef<CTovinRPSInfo> info = CSetupFactory::CreateRpsStructures(volume, probe);
+            if (!first) {
+                first = info;
+                continue;
+            }
+            const char* a = first->GetMatrixName();
+            const char* b = info->GetMatrixName();
+            if (!a || !b || std::strcmp(a, b) != 0
+                || first->GetGapOpeningCost() != info->GetGapOpeningCost()
+                || first->GetGapExtensionCost() != info->GetGapExtensionCost()
+                || first->GetScalingFactor() != info->GetScalingFactor())
+                return false;
+        }
+    } catch (const CException&) {
+        return false;
+    }
+    return true;
 }
 
 /// The search of one volume of a larger database. Each volume numbers its
 /// subjects from 0, so their ordinal ids are moved to the volume's place
 /// in the whole database before results of several volumes meet.
 static CRef<CSearchResultSet> s_RunVolumeSearch(const std::string& volume,
-                                                CTovinQueryVector& query_vector,
+                                                CRef<IQueryFactory> queries,
                                                 CRef<CTovinOptionsHandle> opt_handle,
                                                 const std::map<std::string, int>& first_oids)
 {
-    CRef<CSearchResultSet> results = s_RunLocalRpsSearch(volume, query_vector, opt_handle);
+    CRef<CSearchResultSet> results = s_RunLocalRpsSearch(volume, queries, opt_handle);
     const auto found = first_oids.find(volume);
     if (found == first_oids.end() || found->second == 0)
         return results;
@@ -95,6 +136,28 @@ static CRef<CSearchResultSet> s_RunVolumeSearch(const std::string& volume,
         // The set was made by this search alone; nothing else holds it.
         for (const CRef<CSeq_align>& sa : const_cast<CSeq_align_set&>(*aligns).Set())
             s_ShiftOrdinalIds(*sa, found->second);
+    }
+    return results;
+}
+
+/// The searches of `volumes` one after the other, with one set of options;
+/// the results in the order of the volumes.
+static std::vector<CRef<CSearchResultSet>>
+s_RunVolumeSeries(const std::vector<std::string>& volumes, CTovinQueryVector& query_vector,
+                  CRef<CTovinOptionsHandle> opt_handle,
+                  const std::map<std::string, int>& first_oids)
+{
+    CRef<CVolumeSeriesQueryFactory> series;
+    if (s_VolumesSetUpAlike(volumes, opt_handle->GetOptions()))
+        series.Reset(new CVolumeSeriesQueryFactory(query_vector));
+    std::vector<CRef<CSearchResultSet>> results;
+    for (const std::string& volume : volumes) {
+        CRef<IQueryFactory> queries(series.GetPointerOrNull());
+        if (!series)
+            queries.Reset(new CObjMgr_QueryFactory(query_vector));
+        results.push_back(s_RunVolumeSearch(volume, queries, opt_handle, first_oids));
+        if (series)
+            series->ForgetUnlessKept();
     }
     return results;
 }
@@ -130,8 +193,9 @@ protected:
             CRef<CSearchResultSet>* holder = new CRef<CSearchResultSet>;
             try {
                 if (m_dbs.size() == 1)
-                    *holder = s_RunVolumeSearch(m_dbs[0], *m_query_vector, m_options,
-                                                m_first_oids);
+                    *holder = s_RunVolumeSearch(
+                        m_dbs[0], CRef<IQueryFactory>(new CObjMgr_QueryFactory(*m_query_vector)),
+                        m_options, m_first_oids);
                 else
                     *holder = RunTandemSearches();
             } catch (...) {
@@ -149,9 +213,8 @@ protected:
 private:
     CRef<CSearchResultSet> RunTandemSearches(void)
     {
-        std::vector<CRef<CSearchResultSet>> results;
-        for (const std::string& db : m_dbs)
-            results.push_back(s_RunVolumeSearch(db, *m_query_vector, m_options, m_first_oids));
+        const std::vector<CRef<CSearchResultSet>> results =
+            s_RunVolumeSeries(m_dbs, *m_query_vector, m_options, m_first_oids);
         return s_MergeVolumeResults(results, static_cast<uint32_t>(m_dbs.size()));
     }
 
@@ -591,10 +654,8 @@ CRef<CSearchResultSet> CLocalRPSTovin::Run(void)
     } else {
         s_StripAliasExtension(m_rps_databases);
         x_FindFirstOids();
-        std::vector<CRef<CSearchResultSet>> results;
-        for (const std::string& db : m_rps_databases)
-            results.push_back(
-                s_RunVolumeSearch(db, m_query_vector.GetObject(), m_opt_handle, m_first_oids));
+        const std::vector<CRef<CSearchResultSet>> results = s_RunVolumeSeries(
+            m_rps_databases, m_query_vector.GetObject(), m_opt_handle, m_first_oids);
         merged = s_MergeVolumeResults(results, static_cast<uint32_t>(m_num_of_dbs));
     }
     // Culling likewise: each volume's search culls its own hits, and the

@@ -15,6 +15,7 @@
 #include <objects/seqloc/Seq_interval.hpp>
 
 #include "tovin_aux_priv.hpp"
+#include "volume_series_queries.hpp"
 
 #include <sys/stat.h>
 
@@ -417,19 +418,48 @@ TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> option
     }
 
     std::unique_ptr<CTovinOptionsMemento> memento(options->CreateSnapshot());
-    TovinSeqLoc* segments = nullptr;
+    CVolumeSeriesQueryFactory* series =
+        !split && !pssm && Tovin_ProgramIsRpsTovin(options->GetProgramType())
+            ? dynamic_cast<CVolumeSeriesQueryFactory*>(qf.GetPointer())
+            : nullptr;
+    CRef<CVolumeSeriesQueryFactory::SKept> kept;
+    if (series)
+        kept = series->GetKept();
+    if (kept && (kept->options != options.GetPointer() || kept->query_block != internal.m_QueryBlock))
+        kept.Reset();
     TovinScoreBlk* sbp = nullptr;
-    try {
-        sbp = CSetupFactory::CreateScoreBlock(memento.get(), query_data, &segments,
-                                              retval->m_SetupMessages, &retval->m_MaskedRegions,
-                                              internal.m_ProfileData.GetPointerOrNull());
-    } catch (const CTovinException& e) {
-        if (e.GetMsg() == kTovinErrMsg_CantCalculateUngappedKAParams)
-            return retval;
-        VORN_THROW_EX(&e, CTovinException, eCoreTovinError, e.GetMsg(), eDiag_Error);
+    CRef<CTovinSeqLocWrap> lookup_segments;
+    if (kept) {
+        retval->m_SetupMessages = kept->messages;
+        retval->m_MaskedRegions = kept->masked_regions;
+        lookup_segments = kept->lookup_segments;
+        internal.m_ScoringBlock = kept->score_block;
+        sbp = internal.m_ScoringBlock->GetPointer();
+    } else {
+        TovinSeqLoc* segments = nullptr;
+        try {
+            sbp = CSetupFactory::CreateScoreBlock(memento.get(), query_data, &segments,
+                                                  retval->m_SetupMessages,
+                                                  &retval->m_MaskedRegions,
+                                                  internal.m_ProfileData.GetPointerOrNull());
+        } catch (const CTovinException& e) {
+            if (e.GetMsg() == kTovinErrMsg_CantCalculateUngappedKAParams)
+                return retval;
+            VORN_THROW_EX(&e, CTovinException, eCoreTovinError, e.GetMsg(), eDiag_Error);
+        }
+        lookup_segments.Reset(new CTovinSeqLocWrap(segments));
+        internal.m_ScoringBlock.Reset(new CStructWrapper<TovinScoreBlk>(sbp, TovinScoreBlkFree));
+        if (series) {
+            kept.Reset(new CVolumeSeriesQueryFactory::SKept);
+            kept->options = options.GetPointer();
+            kept->query_block = internal.m_QueryBlock;
+            kept->score_block = internal.m_ScoringBlock;
+            kept->lookup_segments = lookup_segments;
+            kept->masked_regions = retval->m_MaskedRegions;
+            kept->messages = retval->m_SetupMessages;
+            series->Keep(kept);
+        }
     }
-    CRef<CTovinSeqLocWrap> lookup_segments(new CTovinSeqLocWrap(segments));
-    internal.m_ScoringBlock.Reset(new CStructWrapper<TovinScoreBlk>(sbp, TovinScoreBlkFree));
     if (options->GetUseIndex())
         SetUpDbIndexCallbacks();
 

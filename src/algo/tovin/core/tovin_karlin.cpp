@@ -730,6 +730,47 @@ int16_t Tovin_KarlinGapTrigger(const Tovin_ScoreFreq* sfp, double lambda, double
     return 0;
 }
 
+struct TovinGapTriggers {
+    struct SKept {
+        bool    known = false;
+        double  offset = 0.0, lambda = 0.0, h = 0.0;
+        int64_t trigger = 0;
+    };
+    std::mutex         lock;  // the searches of a block's threads share it
+    std::vector<SKept> kept;
+};
+
+TovinGapTriggers* Tovin_GapTriggersFree(TovinGapTriggers* triggers)
+{
+    delete triggers;
+    return nullptr;
+}
+
+int16_t Tovin_ScoreBlkGapTrigger(const TovinScoreBlk* sbp, int c, double offset,
+                                 int64_t* trigger)
+{
+    if (!sbp || !trigger || c < 0 || c >= sbp->number_of_contexts || !sbp->score_freqs
+        || !sbp->karlin_std || !sbp->karlin_std[c])
+        return 1;
+    const Tovin_KarlinBlk* kbp = sbp->karlin_std[c];
+    TovinGapTriggers* triggers = sbp->gap_triggers;
+    if (triggers) {
+        std::lock_guard<std::mutex> hold(triggers->lock);
+        const TovinGapTriggers::SKept& k = triggers->kept[c];
+        if (k.known && k.offset == offset && k.lambda == kbp->lambda && k.h == kbp->h) {
+            *trigger = k.trigger;
+            return 0;
+        }
+    }
+    const int16_t status =
+        Tovin_KarlinGapTrigger(sbp->score_freqs[c], kbp->lambda, kbp->h, offset, trigger);
+    if (status == 0 && triggers) {
+        std::lock_guard<std::mutex> hold(triggers->lock);
+        triggers->kept[c] = {true, offset, kbp->lambda, kbp->h, *trigger};
+    }
+    return status;
+}
+
 int16_t Tovin_KarlinBlkUngappedCalc(Tovin_KarlinBlk* kbp, const Tovin_ScoreFreq* sfp)
 {
     return s_KarlinBlkCalc(kbp, sfp, false);
@@ -847,6 +888,16 @@ int16_t Tovin_ScoreBlkKbpUngappedCalc(ETovinProgramType program, TovinScoreBlk* 
         return kTovinStatusOutOfMemory;
     }
     Tovin_ResFreqStdComp(sbp, stdrfp);
+    // New frequencies, new triggers.
+    sbp->gap_triggers = Tovin_GapTriggersFree(sbp->gap_triggers);
+    if (sbp->ungapped_k_deferred && sbp->number_of_contexts > 0) {
+        try {
+            sbp->gap_triggers = new TovinGapTriggers;
+            sbp->gap_triggers->kept.resize(size_t(sbp->number_of_contexts));
+        } catch (const std::bad_alloc&) {
+            sbp->gap_triggers = Tovin_GapTriggersFree(sbp->gap_triggers);
+        }
+    }
     bool computed = false;
     for (int c = query_info->first_context; c <= query_info->last_context; ++c) {
         TovinContextInfo& ctx = query_info->context_array[c];

@@ -144,8 +144,7 @@ int16_t TovinInitialWordParametersUpdate(ETovinProgramType program,
         } else if (s_UsableOrKDeferred(std_kbp) && opt && sbp->score_freqs
                    && sbp->score_freqs[c]) {
             int64_t t = 0;
-            if (Tovin_KarlinGapTrigger(sbp->score_freqs[c], std_kbp->lambda, std_kbp->h,
-                                       opt->gap_trigger * kLn2, &t) == 0)
+            if (Tovin_ScoreBlkGapTrigger(sbp, c, opt->gap_trigger * kLn2, &t) == 0)
                 trigger = t;
         }
         int64_t result = trigger;

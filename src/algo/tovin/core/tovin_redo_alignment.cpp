@@ -201,6 +201,7 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
     to->karlin_ideal = nullptr;
     to->gumbel = nullptr;
     to->ambiguous_residues = nullptr;
+    to->gap_triggers = nullptr;
     to->scale_factor = 1.0;
     bool ok = true;
     const int32_t n = std::min(from->number_of_contexts, contexts);

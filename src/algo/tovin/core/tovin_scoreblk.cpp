@@ -150,6 +150,7 @@ TovinScoreBlk* TovinScoreBlkFree(TovinScoreBlk* sbp)
     free(sbp->name);
     SZevOvezoScoreMatrixFree(sbp->pssm);
     free(sbp->ambiguous_residues);
+    Tovin_GapTriggersFree(sbp->gap_triggers);
     free(sbp);
     return nullptr;
 }

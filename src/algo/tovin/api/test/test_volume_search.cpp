@@ -98,11 +98,40 @@ struct SVolumeDbs {
 };
 
 CRef<CSearchResultSet> Search(CRef<CTovinQueryVector> queries, const std::string& db,
-                              unsigned int threads)
+                              unsigned int threads, bool seg = false)
 {
     CRef<CTovinOptionsHandle> handle(new CTovinRPSOptionsHandle);
+    if (seg)
+        handle->SetOptions().SetSegFiltering(true);
     CLocalRPSTovin search(queries, db, handle, threads);
     return search.Run();
+}
+
+/// The hits of the profiles `from` to `to` (database ordinals), in result order.
+std::vector<THit> HitsOfProfiles(const CSearchResultSet& results, int from, int to)
+{
+    std::vector<THit> out;
+    for (const THit& hit : Hits(results)) {
+        const std::string& id = std::get<1>(hit);
+        const int oid = std::stoi(id.substr(id.rfind('|') + 1));
+        if (oid >= from && oid < to)
+            out.push_back(hit);
+    }
+    return out;
+}
+
+/// The masked stretches of each query, as intervals.
+std::vector<std::vector<std::pair<TSeqPos, TSeqPos>>> Masks(const CSearchResultSet& results)
+{
+    std::vector<std::vector<std::pair<TSeqPos, TSeqPos>>> out;
+    for (size_t q = 0; q < results.size(); ++q) {
+        TMaskedQueryRegions masks;
+        results[q].GetMaskedQueryRegions(masks);
+        out.emplace_back();
+        for (const CRef<CSeqLocInfo>& m : masks)
+            out.back().emplace_back(m->GetInterval().GetFrom(), m->GetInterval().GetTo());
+    }
+    return out;
 }
 
 }  // namespace
@@ -128,6 +157,70 @@ TEST(VolumeSearch, ThreeVolumesAsOneWhateverTheThreads)
             for (size_t i = 0; i < got.size(); ++i)
                 EXPECT_EQ(expected[i], got[i]) << reversed << " " << threads << " " << i;
         }
+    }
+}
+
+// The first volume's masked queries and score block serve the next ones:
+// with the queries' low-complexity stretches masked, three volumes still
+// give the hits and the masks of one, one thread or two.
+TEST(VolumeSearch, MaskedQueriesServeEveryVolume)
+{
+    SVolumeDbs dbs;
+    std::vector<std::vector<uint8_t>> residues;
+    const std::vector<uint8_t> low(24, 11);  // a run of one letter, which SEG masks
+    for (const auto& f : dbs.families) {
+        std::vector<uint8_t> q(f.begin() + 5, f.begin() + f.size() / 2);
+        q.insert(q.end(), low.begin(), low.end());
+        q.insert(q.end(), f.begin() + f.size() / 2, f.end() - 5);
+        residues.push_back(q);
+    }
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = ResidueQueries(residues, scope);
+    CRef<CSearchResultSet> one = Search(queries, dbs.one, 1, true);
+    const std::vector<THit> expected = Hits(*one);
+    ASSERT_GE(expected.size(), dbs.families.size());
+    const auto masks = Masks(*one);
+    for (const auto& m : masks)
+        ASSERT_FALSE(m.empty());
+    for (unsigned int threads : {1u, 2u}) {
+        CRef<CSearchResultSet> three = Search(queries, dbs.three, threads, true);
+        EXPECT_EQ(expected, Hits(*three)) << threads;
+        EXPECT_EQ(masks, Masks(*three)) << threads;
+    }
+}
+
+// Volumes of other gap costs each make their own set-up: the hits of a
+// volume's profiles are those it gives among volumes of its own costs.
+TEST(VolumeSearch, VolumesOfOtherCostsAreSetUpEachForItself)
+{
+    SVolumeDbs dbs;
+    auto write = [&](const std::string& name, const std::vector<int>& gap_opens) {
+        std::vector<std::string> dblist;
+        for (size_t v = 0; v < 3; ++v) {
+            const std::vector<std::vector<uint8_t>> part(dbs.families.begin() + 3 * v,
+                                                         dbs.families.begin() + 3 * v + 3);
+            tovin_test::SRpsFixture fixture = ConsensusFixture(part);
+            fixture.gap_open = gap_opens[v];
+            dblist.push_back(VolumeName(name, int(v)));
+            WriteProfileVolume(dbs.dir.Path() + "/" + dblist.back(), fixture, part, name);
+        }
+        WriteAliasFile(dbs.dir.Path() + "/" + name, dblist, name);
+        return dbs.dir.Path() + "/" + name;
+    };
+    const std::string mixed = write("mixed", {11, 9, 11});
+    const std::string elevens = write("elevens", {11, 11, 11});
+    const std::string nines = write("nines", {9, 9, 9});
+    CRef<CScope> scope;
+    CRef<CTovinQueryVector> queries = dbs.Queries(scope);
+    const CRef<CSearchResultSet> by11 = Search(queries, elevens, 1);
+    const CRef<CSearchResultSet> by9 = Search(queries, nines, 1);
+    // The costs matter to the hits of the middle volume.
+    ASSERT_NE(HitsOfProfiles(*by11, 3, 6), HitsOfProfiles(*by9, 3, 6));
+    for (unsigned int threads : {1u, 2u}) {
+        const CRef<CSearchResultSet> got = Search(queries, mixed, threads);
+        EXPECT_EQ(HitsOfProfiles(*by11, 0, 3), HitsOfProfiles(*got, 0, 3)) << threads;
+        EXPECT_EQ(HitsOfProfiles(*by9, 3, 6), HitsOfProfiles(*got, 3, 6)) << threads;
+        EXPECT_EQ(HitsOfProfiles(*by11, 6, 9), HitsOfProfiles(*got, 6, 9)) << threads;
     }
 }
 

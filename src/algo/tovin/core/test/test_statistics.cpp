@@ -568,6 +568,50 @@ TEST(KarlinUngapped, GapTriggerAsTheWholeSeriesGivesIt)
     EXPECT_GT(cases, early);
 }
 
+// A block's gap triggers, kept for the searches of further profile volumes,
+// are those the K series gives for the offset asked, and follow the block
+// when its frequencies are made again from another query.
+TEST(KarlinUngapped, KeptGapTriggersFollowTheBlock)
+{
+    const std::string first = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEK";
+    const std::string second = std::string(40, 'W') + "CCCCHHHHMMMMYYYY";
+    TovinScoreBlk* sbp = s_QueryBlock("BLOSUM62", first, true);
+    auto fresh = [&](double offset) {
+        const Tovin_KarlinBlk& kbp = *sbp->karlin_std[0];
+        int64_t t = -1;
+        EXPECT_EQ(Tovin_KarlinGapTrigger(sbp->score_freqs[0], kbp.lambda, kbp.h, offset, &t), 0);
+        return t;
+    };
+    auto kept = [&](double offset) {
+        int64_t t = -1;
+        EXPECT_EQ(Tovin_ScoreBlkGapTrigger(sbp, 0, offset, &t), 0);
+        return t;
+    };
+    const double low = 22 * 0.6931471805599453, high = 40 * 0.6931471805599453;
+    const int64_t first_low = fresh(low);
+    ASSERT_NE(first_low, fresh(high));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(first_low, kept(low)) << round;
+        EXPECT_EQ(fresh(high), kept(high)) << round;
+    }
+    int64_t unused = 0;
+    EXPECT_NE(Tovin_ScoreBlkGapTrigger(sbp, 1, low, &unused), 0);  // no such context
+
+    std::vector<uint8_t> buf(1, 0);
+    for (char c : second)
+        buf.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>(c)]);
+    buf.push_back(0);
+    TovinQueryInfo* qi = TovinQueryInfoNew(eProgRpsTovin, 1);
+    qi->context_array[0].context_length = static_cast<int>(second.size());
+    Tovin_Message* msgs = nullptr;
+    ASSERT_EQ(Tovin_ScoreBlkKbpUngappedCalc(eProgRpsTovin, sbp, buf.data() + 1, qi, &msgs), 0);
+    Tovin_MessageFree(msgs);
+    TovinQueryInfoFree(qi);
+    ASSERT_NE(first_low, fresh(low));
+    EXPECT_EQ(fresh(low), kept(low));
+    TovinScoreBlkFree(sbp);
+}
+
 // A deferred K is left NaN beside the same lambda and H, and the block's
 // kept distribution makes the K the search would have made at once.
 TEST(KarlinUngapped, DeferredKIsMadeFromTheKeptDistribution)
