@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <map>
@@ -85,38 +84,6 @@ static CRef<CSearchResultSet> s_RunLocalRpsSearch(const std::string& db,
                                opt_handle);
 }
 
-/// Whether the volumes give the queries' set-up alike: the same matrix,
-/// gap costs and scale.  A volume that cannot be opened says no, and its
-/// own search says what is wrong with it.
-static bool s_VolumesSetUpAlike(const std::vector<std::string>& volumes,
-                                const CTovinOptions& options)
-{
-    if (volumes.size() < 2)
-        return false;
-    // The opening writes the volume's matrix and costs into the options.
-    CRef<CTovinOptions> probe = options.Clone();
-    try {
-        CRef<CTovinRPSInfo> first;
-        for (const std::string& volume : volumes) {
-            CRef<CTovinRPSInfo> info = CSetupFactory::CreateRpsStructures(volume, probe);
-            if (!first) {
-                first = info;
-                continue;
-            }
-            const char* a = first->GetMatrixName();
-            const char* b = info->GetMatrixName();
-            if (!a || !b || std::strcmp(a, b) != 0
-                || first->GetGapOpeningCost() != info->GetGapOpeningCost()
-                || first->GetGapExtensionCost() != info->GetGapExtensionCost()
-                || first->GetScalingFactor() != info->GetScalingFactor())
-                return false;
-        }
-    } catch (const CException&) {
-        return false;
-    }
-    return true;
-}
-
 /// The search of one volume of a larger database. Each volume numbers its
 /// subjects from 0, so their ordinal ids are moved to the volume's place
 /// in the whole database before results of several volumes meet.
@@ -147,17 +114,12 @@ s_RunVolumeSeries(const std::vector<std::string>& volumes, CTovinQueryVector& qu
                   CRef<CTovinOptionsHandle> opt_handle,
                   const std::map<std::string, int>& first_oids)
 {
-    CRef<CVolumeSeriesQueryFactory> series;
-    if (s_VolumesSetUpAlike(volumes, opt_handle->GetOptions()))
-        series.Reset(new CVolumeSeriesQueryFactory(query_vector));
+    CRef<CVolumeSeriesQueryFactory> series(new CVolumeSeriesQueryFactory(query_vector));
     std::vector<CRef<CSearchResultSet>> results;
     for (const std::string& volume : volumes) {
-        CRef<IQueryFactory> queries(series.GetPointerOrNull());
-        if (!series)
-            queries.Reset(new CObjMgr_QueryFactory(query_vector));
-        results.push_back(s_RunVolumeSearch(volume, queries, opt_handle, first_oids));
-        if (series)
-            series->ForgetUnlessKept();
+        results.push_back(s_RunVolumeSearch(volume, CRef<IQueryFactory>(series.GetPointer()),
+                                            opt_handle, first_oids));
+        series->ForgetUnlessKept();
     }
     return results;
 }

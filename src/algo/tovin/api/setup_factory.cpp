@@ -417,16 +417,34 @@ TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> option
         internal.m_ProfileData = CSetupFactory::CreateRpsStructures(name ? name : "", options);
     }
 
-    std::unique_ptr<CTovinOptionsMemento> memento(options->CreateSnapshot());
     CVolumeSeriesQueryFactory* series =
-        !split && !pssm && Tovin_ProgramIsRpsTovin(options->GetProgramType())
+        !split && !pssm && internal.m_ProfileData
             ? dynamic_cast<CVolumeSeriesQueryFactory*>(qf.GetPointer())
             : nullptr;
     CRef<CVolumeSeriesQueryFactory::SKept> kept;
     if (series)
         kept = series->GetKept();
-    if (kept && (kept->options != options.GetPointer() || kept->query_block != internal.m_QueryBlock))
+    const char* matrix = options->GetMatrixName();
+    if (kept
+        && (kept->options != options.GetPointer() || kept->query_block != internal.m_QueryBlock
+            || kept->matrix != (matrix ? matrix : "")
+            || kept->gap_open != options->GetGapOpeningCost()
+            || kept->gap_extend != options->GetGapExtensionCost()
+            || kept->scale != internal.m_ProfileData->GetScalingFactor())) {
+        // Set up from the queries as they were before the first masked them.
         kept.Reset();
+        series->Forget();
+        query_data = qf->MakeLocalQueryData(&*options);
+        internal.m_QueryBlock = query_data->GetSequenceBlk();
+        internal.m_QueryInfoBlock = query_data->GetQueryInfo();
+        TSearchMessages messages;
+        query_data->GetMessages(messages);
+        retval->m_SetupMessages = TSearchMessages();
+        retval->m_SetupMessages.resize(query_data->GetNumQueries());
+        retval->m_SetupMessages.Combine(messages);
+    }
+
+    std::unique_ptr<CTovinOptionsMemento> memento(options->CreateSnapshot());
     TovinScoreBlk* sbp = nullptr;
     CRef<CTovinSeqLocWrap> lookup_segments;
     if (kept) {
@@ -453,6 +471,10 @@ TovinSetupPreliminarySearchEx(CRef<IQueryFactory> qf, CRef<CTovinOptions> option
             kept.Reset(new CVolumeSeriesQueryFactory::SKept);
             kept->options = options.GetPointer();
             kept->query_block = internal.m_QueryBlock;
+            kept->matrix = matrix ? matrix : "";
+            kept->gap_open = options->GetGapOpeningCost();
+            kept->gap_extend = options->GetGapExtensionCost();
+            kept->scale = internal.m_ProfileData->GetScalingFactor();
             kept->score_block = internal.m_ScoringBlock;
             kept->lookup_segments = lookup_segments;
             kept->masked_regions = retval->m_MaskedRegions;

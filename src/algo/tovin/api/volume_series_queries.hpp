@@ -13,9 +13,9 @@ namespace tovin {
 
 /// The first volume's set-up masks the query block and makes its score
 /// block; the searches of the next volumes take both over instead of
-/// making them again from the queries.  That holds only for volumes of the
-/// same matrix, gap costs and scale, which the caller makes sure of: the
-/// rest of the set-up does not depend on the volume.
+/// making them again from the queries, when the volume has the matrix, gap
+/// costs and scale they were made with: the rest of the set-up does not
+/// depend on the volume.
 class CVolumeSeriesQueryFactory : public CObjMgr_QueryFactory
 {
 public:
@@ -28,6 +28,10 @@ public:
     struct SKept : public CObject {
         const CTovinOptions*                options = nullptr;
         const TOVIN_SequenceBlk*            query_block = nullptr;  ///< masked in place
+        std::string                         matrix;
+        int                                 gap_open = 0;
+        int                                 gap_extend = 0;
+        double                              scale = 0.0;
         CRef<CStructWrapper<TovinScoreBlk>> score_block;
         CRef<CTovinSeqLocWrap>              lookup_segments;
         objects::TSeqLocInfoVector          masked_regions;
@@ -42,7 +46,12 @@ public:
     void ForgetUnlessKept(void)
     {
         if (m_Kept.Empty())
-            m_LocalQueryData.Reset();
+            Forget();
+    }
+    void Forget(void)
+    {
+        m_Kept.Reset();
+        m_LocalQueryData.Reset();
     }
 
 private:
