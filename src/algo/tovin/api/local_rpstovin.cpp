@@ -15,6 +15,7 @@
 #include <objmgr/util/sequence.hpp>
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
+#include "file_stamp.hpp"
 #include "query_split.hpp"
 #include "volume_merge.hpp"
 #include "volume_series_queries.hpp"
@@ -474,6 +475,31 @@ void CLocalRPSTovin::x_AdjustDbSize(void)
     options.SetDbSeqNum(static_cast<unsigned int>(num_seqs));
 }
 
+/// The number of profiles of a volume, kept while its index file stays as
+/// it was: every batch numbers the volumes again, and opening each of them
+/// for its count cost more than a small batch's search of it.
+static int s_VolumeOidCount(const std::string& volume)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::pair<SFileStamp, int>> kept;
+    const SFileStamp stamp = StampOfFile(volume + ".pin");
+    if (stamp.present) {
+        std::lock_guard<std::mutex> hold(lock);
+        const auto found = kept.find(volume);
+        if (found != kept.end() && found->second.first == stamp)
+            return found->second.second;
+    }
+    const int count = CSeqDB(volume, CSeqDB::eProtein).GetNumOIDs();
+    if (stamp.present) {
+        std::lock_guard<std::mutex> hold(lock);
+        // Bounded for a process that searches many databases.
+        if (kept.size() >= 4096)
+            kept.clear();
+        kept[volume] = std::make_pair(stamp, count);
+    }
+    return count;
+}
+
 void CLocalRPSTovin::x_FindFirstOids(void)
 {
     // The whole database numbers its volumes in its own order (by file
@@ -484,7 +510,7 @@ void CLocalRPSTovin::x_FindFirstOids(void)
     int next = 0;
     for (const std::string& volume : volumes) {
         volume_start[volume] = next;
-        next += CSeqDB(volume, CSeqDB::eProtein).GetNumOIDs();
+        next += s_VolumeOidCount(volume);
     }
     m_first_oids.clear();
     for (const std::string& entry : m_rps_databases) {

@@ -14,10 +14,9 @@
 #include <objects/seqloc/Packed_seqint.hpp>
 #include <objects/seqloc/Seq_interval.hpp>
 
+#include "file_stamp.hpp"
 #include "tovin_aux_priv.hpp"
 #include "volume_series_queries.hpp"
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -42,38 +41,6 @@ const char* CIndexedDbException::GetErrCodeString(void) const
 
 namespace {
 
-/// What identifies one state of a file: a file rewritten or replaced, or
-/// gone, has another.
-struct SFileStamp {
-    bool     present = false;
-    dev_t    device = 0;
-    ino_t    inode = 0;
-    off_t    size = 0;
-    int64_t  modified_ns = 0;
-    int64_t  changed_ns = 0;
-
-    bool operator==(const SFileStamp& o) const
-    {
-        return present == o.present && device == o.device && inode == o.inode
-               && size == o.size && modified_ns == o.modified_ns && changed_ns == o.changed_ns;
-    }
-};
-
-SFileStamp s_StampOf(const std::string& path)
-{
-    SFileStamp stamp;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return stamp;
-    stamp.present = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changed_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return stamp;
-}
-
 /// The files a profile database's record is read from: those of its first
 /// volume, and the volume's sequence index, which gives the lengths.
 std::vector<SFileStamp> s_StampsOf(const std::string& rps_dbname)
@@ -84,7 +51,7 @@ std::vector<SFileStamp> s_StampsOf(const std::string& rps_dbname)
     if (paths.empty())
         return stamps;
     for (const char* ext : {".pin", ".loo", ".rps", ".aux", ".freq", ".wcounts", ".obsr"})
-        stamps.push_back(s_StampOf(paths.front() + ext));
+        stamps.push_back(StampOfFile(paths.front() + ext));
     return stamps;
 }
 
