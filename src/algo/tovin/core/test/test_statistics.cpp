@@ -504,9 +504,8 @@ TEST(KarlinUngapped, PerContextBlocks)
     TovinQueryInfoFree(qi);
 }
 
-// The ungapped blocks of one query context under `matrix`, with its K
-// deferred or made at once.
-static TovinScoreBlk* s_QueryBlock(const char* matrix, const std::string& query, bool deferred)
+// The block's ungapped statistics made from one query context.
+static void s_MakeUngapped(TovinScoreBlk* sbp, const std::string& query)
 {
     std::vector<uint8_t> buf(1, 0);
     for (char c : query)
@@ -514,12 +513,19 @@ static TovinScoreBlk* s_QueryBlock(const char* matrix, const std::string& query,
     buf.push_back(0);
     TovinQueryInfo* qi = TovinQueryInfoNew(eProgRpsTovin, 1);
     qi->context_array[0].context_length = static_cast<int>(query.size());
-    TovinScoreBlk* sbp = s_ProteinBlock(matrix);
-    sbp->ungapped_k_deferred = deferred;
     Tovin_Message* msgs = nullptr;
     EXPECT_EQ(Tovin_ScoreBlkKbpUngappedCalc(eProgRpsTovin, sbp, buf.data() + 1, qi, &msgs), 0);
     Tovin_MessageFree(msgs);
     TovinQueryInfoFree(qi);
+}
+
+// The ungapped blocks of one query context under `matrix`, with its K
+// deferred or made at once.
+static TovinScoreBlk* s_QueryBlock(const char* matrix, const std::string& query, bool deferred)
+{
+    TovinScoreBlk* sbp = s_ProteinBlock(matrix);
+    sbp->ungapped_k_deferred = deferred;
+    s_MakeUngapped(sbp, query);
     return sbp;
 }
 
@@ -597,16 +603,7 @@ TEST(KarlinUngapped, KeptGapTriggersFollowTheBlock)
     int64_t unused = 0;
     EXPECT_NE(Tovin_ScoreBlkGapTrigger(sbp, 1, low, &unused), 0);  // no such context
 
-    std::vector<uint8_t> buf(1, 0);
-    for (char c : second)
-        buf.push_back(AMINOACID_TO_VORNSTDAA[static_cast<int>(c)]);
-    buf.push_back(0);
-    TovinQueryInfo* qi = TovinQueryInfoNew(eProgRpsTovin, 1);
-    qi->context_array[0].context_length = static_cast<int>(second.size());
-    Tovin_Message* msgs = nullptr;
-    ASSERT_EQ(Tovin_ScoreBlkKbpUngappedCalc(eProgRpsTovin, sbp, buf.data() + 1, qi, &msgs), 0);
-    Tovin_MessageFree(msgs);
-    TovinQueryInfoFree(qi);
+    s_MakeUngapped(sbp, second);
     ASSERT_NE(first_low, fresh(low));
     EXPECT_EQ(fresh(low), kept(low));
     TovinScoreBlkFree(sbp);
