@@ -172,10 +172,9 @@ CDisplaySeqalign::CDisplaySeqalign(const CSeq_align_set& seqalign, CScope& scope
       m_ExternalFeatures(external_feature),
       m_Scope(scope)
 {
-    CAlignFormatUtil::GetAsciiProteinMatrix(matrix_name ? matrix_name : "BLOSUM62",
-                                            m_ScoreMatrix);
-    if (m_ScoreMatrix.GetRows() == 0) {
-        CAlignFormatUtil::GetAsciiProteinMatrix("BLOSUM62", m_ScoreMatrix);
+    m_ScoreMatrix = &CAlignFormatUtil::AsciiProteinMatrix(matrix_name ? matrix_name : "BLOSUM62");
+    if (m_ScoreMatrix->GetRows() == 0) {
+        m_ScoreMatrix = &CAlignFormatUtil::AsciiProteinMatrix("BLOSUM62");
     }
 }
 
@@ -853,9 +852,9 @@ void CDisplaySeqalign::x_FillIdentityInfo(const std::string& sequence_standard,
             if (middle) {
                 middle_line[i] = bars ? '|' : char(q);
             }
-        } else if (s_IsProtein(m_AlignKind)  &&  m_ScoreMatrix.GetRows() > 0  &&
-                   q < m_ScoreMatrix.GetRows()  &&  s < m_ScoreMatrix.GetCols()  &&
-                   m_ScoreMatrix(q, s) > 0) {
+        } else if (s_IsProtein(m_AlignKind)  &&  m_ScoreMatrix->GetRows() > 0  &&
+                   q < m_ScoreMatrix->GetRows()  &&  s < m_ScoreMatrix->GetCols()  &&
+                   (*m_ScoreMatrix)(q, s) > 0) {
             ++positive;
             if (middle) {
                 middle_line[i] = bars ? ' ' : '+';

@@ -535,6 +535,7 @@ void CTovinFormat::ResetScopeHistory(void)
     if (m_IsTwoSequences  ||  m_AccumulatedResults.size() > 0) {
         return;
     }
+    m_TabularIds.Clear();
     m_Scope->ResetDataAndHistory();
 }
 
@@ -601,6 +602,7 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
                                   : CTovinTabularInfo::eTab,
                               false);
     tabinfo.SetBelieveLocalIds(m_BelieveQuery);
+    tabinfo.SetIdLists(&m_TabularIds);
     if ((m_IsTwoSequences  &&  !m_BelieveQuery)  ||  m_IsRemote) {
         tabinfo.SetTitleIdsForLocalSubjects(true);
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 using namespace vorn;
 using namespace vorn::align_format;
@@ -38,6 +39,12 @@ TEST(ReportTexts, ScoreStrings)
         EXPECT_EQ(b, c.b) << c.bits;
         EXPECT_EQ(t, c.total) << c.bits;
         EXPECT_EQ(r, c.r) << c.raw;
+    }
+    // No total, and a total of minus zero, which keeps its sign.
+    for (const auto& total : {std::make_pair(0.0, "0.0"), std::make_pair(-0.0, "-0.0")}) {
+        std::string e, b, t, r;
+        U::GetScoreString(1.0, 5.0, total.first, 1, e, b, t, r);
+        EXPECT_EQ(t, total.second);
     }
 }
 
