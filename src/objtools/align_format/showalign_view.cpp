@@ -905,8 +905,8 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
     std::ostringstream out;
     ++m_CurrentAlign;
     CConstRef<CBioseq> bioseq = bsp_handle.GetBioseqCore();
-    CRef<CTovin_def_line_set> deflines =
-        bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
+    CConstRef<CTovin_def_line_set> deflines =
+        bioseq ? CAlignFormatUtil::GetStoredDeflines(*bioseq) : CConstRef<CTovin_def_line_set>();
     const bool show_gi = (m_ViewOptions & eShowGi) != 0;
     const bool html = (m_ViewOptions & eHtmlView) != 0;
     auto write_id = [&](const CSeq_id& id, TGi gi, bool hide_subject_ids) {

@@ -421,7 +421,8 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
             if (all_ids || single_tax || tax_lists || titles) {
                 CConstRef<CBioseq> bioseq = subject.GetCompleteBioseq();
                 CConstRef<CTovin_def_line_set> lines(
-                    bioseq ? CSeqDB::ExtractTovinDefline(*bioseq).GetPointer() : 0);
+                    bioseq ? CAlignFormatUtil::GetStoredDeflines(*bioseq)
+                           : CConstRef<CTovin_def_line_set>());
                 if (all_ids) {
                     x_SetSubjectIds(subject, lines);
                 }

@@ -215,6 +215,9 @@ private:
     bool m_IsIndexed;
     CRef<tovin::ITovinSeqInfoSrc> m_SeqInfoSrc;
     std::vector<align_format::CAlignFormatUtil::SDbInfo> m_DbInfo;
+    /// The database as the XML report describes it, once read.
+    std::vector<align_format::CAlignFormatUtil::SDbInfo> m_XmlDbInfo;
+    bool m_XmlDbInfoRead = false;
     CRef<tovin::CTovinQueryVector> m_AccumulatedQueries;
     tovin::CSearchResultSet m_AccumulatedResults;
     bool m_NoKAStatistics = false;
