@@ -9,6 +9,7 @@
 #include <html/htmlhelper.hpp>
 #include <util/tables/score_matrices.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -171,8 +172,11 @@ int CAlignFormatUtil::GetFrame(int start, ENa_strand strand, const CBioseq_Handl
 
 std::ostream& CAlignFormatUtil::AddSpace(std::ostream& out, int number)
 {
-    for (int i = 0;  i < number;  ++i) {
-        out << " ";
+    // Written in runs, not a character at a time: the report pads every row.
+    static const char kBlanks[] = "                                                                ";
+    const int run = int(sizeof(kBlanks) - 1);
+    for (;  number > 0;  number -= run) {
+        out.write(kBlanks, std::min(number, run));
     }
     return out;
 }

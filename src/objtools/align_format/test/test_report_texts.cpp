@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -77,6 +78,12 @@ TEST(ReportTexts, Padding)
     std::ostringstream out;
     U::AddSpace(out, 3) << "x";
     EXPECT_EQ(out.str(), "   x");
+    // Any count, across the runs it is written in; none for no count.
+    for (int count : {-2, 0, 1, 63, 64, 65, 130}) {
+        std::ostringstream padded;
+        U::AddSpace(padded, count) << "x";
+        EXPECT_EQ(padded.str(), std::string(size_t(std::max(count, 0)), ' ') + "x") << count;
+    }
 }
 
 TEST(ReportTexts, StatisticsBlocks)
