@@ -190,8 +190,15 @@ public:
                                  bool html = false);
     static void PrintTildeSepLines(std::string str, size_t line_len, std::ostream& out);
     static std::string GetTitle(const objects::CBioseq_Handle& bh);
+    /// The definition lines the database stored with the sequence, or null;
+    /// shared and read only.  Decoded once per stored text on the thread:
+    /// each part of a report reads the same subjects' lines.
+    static CConstRef<objects::CTovin_def_line_set> GetStoredDeflines(
+        const objects::CBioseq& bioseq);
     static std::string GetSeqDescrString(const objects::CBioseq& cbs);
     static void GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval);
+    /// The same table, shared for the process; empty for no known matrix.
+    static const CVornMatrix<int>& AsciiProteinMatrix(const char* matrix_name);
 
     // Templates: placeholders are "<@", a name and "@>"
 

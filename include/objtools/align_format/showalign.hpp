@@ -422,8 +422,8 @@ private:
     std::list<FeatureInfo*>* m_ExternalFeatures;
     objects::CScope& m_Scope;
     objects::CAlnVec* m_AlnVec = nullptr;
-    /// Scores by residue letter; empty when no matrix is known.
-    CVornMatrix<int> m_ScoreMatrix;
+    /// Scores by residue letter, the process's shared table.
+    const CVornMatrix<int>* m_ScoreMatrix;
     int m_ViewOptions = 0;
     int m_AlignKind = eAlignKindNotSet;
     int m_MaxAlignments = 1000000;

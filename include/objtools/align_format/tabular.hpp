@@ -142,9 +142,36 @@ public:
         eComma
     };
 
+    typedef std::list<CRef<objects::CSeq_id>> TSeqIdList;
+
+    /// The id lists writers derive from sequence records, kept by the owner
+    /// of many writers over one scope: a few subjects fill most lines.  The
+    /// owner clears it whenever the scope drops its sequences.
+    class CIdLists
+    {
+    public:
+        void Clear(void)
+        {
+            m_Queries.clear();
+            m_Subjects.clear();
+        }
+
+    private:
+        friend class CTovinTabularInfo;
+        // by record and by the writer's setting for local ids; the record is
+        // held so that its address names it while the entry lives
+        typedef std::map<std::pair<const objects::CBioseq*, bool>,
+                         std::pair<CConstRef<objects::CBioseq>, TSeqIdList>> TLists;
+        TLists m_Queries;
+        TLists m_Subjects;
+    };
+
     CTovinTabularInfo(std::ostream& ostr, const std::string& format = kDfltArgTabularOutputFmt,
                       EFieldDelimiter delim = eTab, bool parse_local_ids = false);
     virtual ~CTovinTabularInfo();
+
+    /// Id lists made from a record are looked up there first, and kept.
+    void SetIdLists(CIdLists* lists) { m_IdLists = lists; }
 
     void SetBelieveLocalIds(bool believe) { m_ParseLocalIds = believe; }
     void SetTitleIdsForLocalSubjects(bool on) { m_TitleWordForLocalSubjects = on; }
@@ -187,8 +214,6 @@ public:
     static void SetTaxDbDownloadHost(const std::string& host);
 
 protected:
-    typedef std::list<CRef<objects::CSeq_id>> TSeqIdList;
-
     void x_PrintField(ETabularField field);
     void x_WriteField(std::ostream& out, ETabularField field) const;
     void x_PrintQueryAndDbNames(const std::string& tovin_program,
@@ -268,6 +293,7 @@ protected:
     int m_DbGenCode;
     unsigned int m_QueryRangeFrom;
     unsigned int m_QueryRangeTo;
+    CIdLists* m_IdLists = nullptr;
 };
 
 /// The tabular report of the immunoglobulin search: each line starts with

@@ -79,22 +79,28 @@ void TovinFormatter_PreFetchSequenceData(const CSearchResultSet& results, CRef<C
         return;
 
     try {
-        std::map<CConstRef<CSeq_id>, std::vector<TSeqRange>, SIdOrder> ranges_of;
+        // One request per subject, over the span of all its alignments: a
+        // subject is fetched whole or not at all, and a batch aligns to few
+        // subjects many times.
+        std::map<CConstRef<CSeq_id>, TSeqRange, SIdOrder> span_of;
         for (const CRef<CSearchResults>& r : results) {
             if (!r->HasAlignments())
                 continue;
             for (const CRef<CSeq_align>& align : r->GetSeqAlign()->Get()) {
                 CConstRef<CSeq_id> subject(&align->GetSeq_id(1));
-                ranges_of[subject].push_back(align->GetSeqRange(1));
+                const TSeqRange range = align->GetSeqRange(1);
+                auto found = span_of.emplace(subject, range);
+                if (!found.second)
+                    found.first->second.CombineWith(range);
             }
         }
         std::vector<CSeq_id_Handle> ids;
         std::vector<TSeqRange> ranges;
-        for (const auto& subject : ranges_of) {
-            for (const TSeqRange& range : subject.second) {
-                ids.push_back(CSeq_id_Handle::GetHandle(*subject.first));
-                ranges.push_back(range);
-            }
+        ids.reserve(span_of.size());
+        ranges.reserve(span_of.size());
+        for (const auto& subject : span_of) {
+            ids.push_back(CSeq_id_Handle::GetHandle(*subject.first));
+            ranges.push_back(subject.second);
         }
         LoadSequencesToScope(ids, ranges, scope);
     } catch (CException& e) {

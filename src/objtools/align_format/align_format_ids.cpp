@@ -10,6 +10,12 @@
 #include <objtools/tovin/seqdb_reader/seqdb.hpp>
 #include <corelib/vornapp.hpp>
 #include <corelib/vornstr.hpp>
+#include <objects/seq/Seq_descr.hpp>
+#include <objects/seq/Seqdesc.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace align_format {
@@ -17,6 +23,34 @@ namespace align_format {
 using namespace objects;
 
 namespace {
+
+// The stored lines' encoded text, found as the database reader finds it;
+// null when the sequence carries none.
+const CUser_field::TData::TOss* s_DeflineOctets(const CBioseq& bioseq)
+{
+    if ( !bioseq.IsSetDescr() ) {
+        return nullptr;
+    }
+    for (const CRef<CSeqdesc>& desc : bioseq.GetDescr().Get()) {
+        if ( !desc->IsUser() ) {
+            continue;
+        }
+        const CUser_object& user = desc->GetUser();
+        if ( !user.IsSetType()  ||  !user.GetType().IsStr()  ||
+             user.GetType().GetStr() != "ASN1_TovinDefLine" ) {
+            continue;
+        }
+        if ( !user.IsSetData()  ||  user.GetData().empty() ) {
+            continue;
+        }
+        const CUser_field& field = *user.GetData().front();
+        if ( !field.IsSetData()  ||  !field.GetData().IsOss() ) {
+            continue;
+        }
+        return &field.GetData().GetOss();
+    }
+    return nullptr;
+}
 
 // The entry's text and whether it names a gi.
 std::string s_ParseUseThisSeqEntry(std::string entry, bool* is_gi)
@@ -69,11 +103,40 @@ int s_WorstRank(const CRef<CSeq_id>& id)
 
 // The definition lines the database stored with the sequence; null when
 // it carries none.
-CRef<CTovin_def_line_set> s_GetDeflines(const CBioseq_Handle& handle)
+CConstRef<CTovin_def_line_set> s_GetDeflines(const CBioseq_Handle& handle)
 {
     CConstRef<CBioseq> bioseq = handle ? handle.GetBioseqCore() : CConstRef<CBioseq>();
-    return bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
+    return bioseq ? CAlignFormatUtil::GetStoredDeflines(*bioseq)
+                  : CConstRef<CTovin_def_line_set>();
 }
+
+}  // namespace
+
+CConstRef<CTovin_def_line_set> CAlignFormatUtil::GetStoredDeflines(const CBioseq& bioseq)
+{
+    const CUser_field::TData::TOss* octets = s_DeflineOctets(bioseq);
+    if ( !octets ) {
+        return CConstRef<CTovin_def_line_set>();
+    }
+    // Keyed by the text itself: a record changed in place is decoded anew.
+    std::string text;
+    for (const std::vector<char>* part : *octets) {
+        text.append(part->begin(), part->end());
+    }
+    thread_local std::map<std::string, CConstRef<CTovin_def_line_set>> decoded;
+    const auto found = decoded.find(text);
+    if (found != decoded.end()) {
+        return found->second;
+    }
+    CConstRef<CTovin_def_line_set> lines(CSeqDB::ExtractTovinDefline(bioseq));
+    if (decoded.size() >= 1024) {
+        decoded.clear();
+    }
+    decoded.emplace(std::move(text), lines);
+    return lines;
+}
+
+namespace {
 
 bool s_IdMatches(const CSeq_id& line_id, const CSeq_id& aln_id)
 {
@@ -314,7 +377,7 @@ CRef<CSeq_id> CAlignFormatUtil::GetDisplayIds(const CBioseq_Handle& handle,
                                               std::list<std::string>& use_this_seq,
                                               TGi* gi, int* tax_id, std::string* label)
 {
-    CRef<CTovin_def_line_set> deflines = s_GetDeflines(handle);
+    CConstRef<CTovin_def_line_set> deflines = s_GetDeflines(handle);
     CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
     if ( !bioseq ) {
         CObject::ThrowNullPointerException();
@@ -375,7 +438,7 @@ CRef<CSeq_id> CAlignFormatUtil::GetDisplayIds(const CBioseq_Handle& handle,
                                               std::list<TGi>& use_this_gi, TGi& gi,
                                               int& tax_id)
 {
-    CRef<CTovin_def_line_set> deflines = s_GetDeflines(handle);
+    CConstRef<CTovin_def_line_set> deflines = s_GetDeflines(handle);
     CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
     if ( !bioseq ) {
         CObject::ThrowNullPointerException();
@@ -436,7 +499,7 @@ int CAlignFormatUtil::GetTaxidForSeqid(const CSeq_id& id, CScope& scope)
 {
     try {
         CBioseq_Handle handle = scope.GetBioseqHandle(id);
-        CRef<CTovin_def_line_set> deflines = s_GetDeflines(handle);
+        CConstRef<CTovin_def_line_set> deflines = s_GetDeflines(handle);
         if ( !deflines  ||  !deflines->IsSet() ) {
             return 0;
         }

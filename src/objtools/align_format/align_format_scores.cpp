@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace vorn {
 namespace align_format {
@@ -26,12 +27,26 @@ TGi s_GiOfScoreName(const std::string& name)
     return TGi(NStr::StringToInt8(NStr::Replace(name, "gi:", "")));
 }
 
+// The names every alignment's scores are read by: a comparison of two
+// strings of different lengths ends at the lengths.
+struct SAlnScoreNames {
+    const std::string score = "score";
+    const std::string bit_score = "bit_score";
+    const std::string e_value = "e_value";
+    const std::string sum_e = "sum_e";
+    const std::string use_this_gi = "use_this_gi";
+    const std::string sum_n = "sum_n";
+    const std::string num_ident = "num_ident";
+    const std::string comp_adjustment_method = "comp_adjustment_method";
+};
+
 // Per-alignment names; true once an e-value was taken.
 template <class TScores>
 bool s_GetTovinScore(const TScores& scores, int& score, double& bits, double& evalue,
                      int& sum_n, int& num_ident, std::list<TGi>& use_this_gi,
                      int& comp_adj_method)
 {
+    static const SAlnScoreNames n;
     bool found_evalue = false;
     for (const auto& entry : scores) {
         const CObject_id& id = entry->GetId();
@@ -40,22 +55,22 @@ bool s_GetTovinScore(const TScores& scores, int& score, double& bits, double& ev
         }
         const std::string& name = id.GetStr();
         const CScore::TValue& value = entry->GetValue();
-        if (name == "score") {
+        if (name == n.score) {
             score = value.GetInt();
-        } else if (name == "bit_score") {
+        } else if (name == n.bit_score) {
             bits = value.GetReal();
-        } else if (name == "e_value"  ||  name == "sum_e") {
+        } else if (name == n.e_value  ||  name == n.sum_e) {
             evalue = value.GetReal();
             found_evalue = true;
-        } else if (name == "use_this_gi") {
+        } else if (name == n.use_this_gi) {
             use_this_gi.push_back(value.GetInt());
-        } else if (name == "sum_n") {
+        } else if (name == n.sum_n) {
             sum_n = value.GetInt();
-        } else if (name == "num_ident") {
+        } else if (name == n.num_ident) {
             num_ident = value.GetInt();
-        } else if (name == "comp_adjustment_method") {
+        } else if (name == n.comp_adjustment_method) {
             comp_adj_method = value.GetInt();
-        } else if (NStr::CompareCase(name, 0, 3, "gi:") == 0) {
+        } else if (name.compare(0, 3, "gi:") == 0) {
             use_this_gi.push_back(s_GiOfScoreName(name));
         }
     }

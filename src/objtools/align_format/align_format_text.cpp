@@ -9,6 +9,8 @@
 #include <html/htmlhelper.hpp>
 #include <util/tables/score_matrices.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -137,7 +139,10 @@ void CAlignFormatUtil::GetScoreString(double evalue, double bit_score, double to
         evalue_str = s_Format("%2.0lf", evalue);
     }
     bit_score_str = s_BitScoreString(bit_score, "%4.1lf");
-    total_bit_score_str = s_BitScoreString(total_bit_score, "%2.1lf");
+    // Most callers have no total: its text is known without formatting.
+    total_bit_score_str = total_bit_score == 0  &&  !std::signbit(total_bit_score)
+                              ? std::string("0.0")
+                              : s_BitScoreString(total_bit_score, "%2.1lf");
     raw_score_str = raw_score <= 0 ? std::string("-1") : std::to_string(raw_score);
 }
 
@@ -167,8 +172,11 @@ int CAlignFormatUtil::GetFrame(int start, ENa_strand strand, const CBioseq_Handl
 
 std::ostream& CAlignFormatUtil::AddSpace(std::ostream& out, int number)
 {
-    for (int i = 0;  i < number;  ++i) {
-        out << " ";
+    // Written in runs, not a character at a time: the report pads every row.
+    static const char kBlanks[] = "                                                                ";
+    const int run = int(sizeof(kBlanks) - 1);
+    for (;  number > 0;  number -= run) {
+        out.write(kBlanks, std::min(number, run));
     }
     return out;
 }
@@ -270,40 +278,45 @@ std::string CAlignFormatUtil::GetSeqDescrString(const CBioseq& cbs)
     return text;
 }
 
-void CAlignFormatUtil::GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval)
+const CVornMatrix<int>& CAlignFormatUtil::AsciiProteinMatrix(const char* matrix_name)
 {
-    retval.Clear();
+    static const CVornMatrix<int> none;
     if ( !matrix_name  ||  NStr::TruncateSpaces(std::string(matrix_name)).empty() ) {
-        return;
+        return none;
     }
     // Every query's report asks for the same few tables; each is filled once
-    // (a standard matrix's table never changes).
+    // (a standard matrix's table never changes) and kept for the process.
     static std::mutex made_lock;
     static std::map<std::string, CVornMatrix<int>> made;
     {
         std::lock_guard<std::mutex> guard(made_lock);
         const auto found = made.find(matrix_name);
         if (found != made.end()) {
-            retval = found->second;
-            return;
+            return found->second;
         }
     }
     const VORNSM_PackedMatrix* packed = VORNSM_GetStandardMatrix(matrix_name);
     if ( !packed ) {
-        return;
+        return none;
     }
-    CLetterScoreTable::Fill(retval, 128, -1000, *packed, k_PSymbol);
+    CVornMatrix<int> table;
+    CLetterScoreTable::Fill(table, 128, -1000, *packed, k_PSymbol);
     for (const char* x = k_PSymbol;  *x;  ++x) {
-        retval(size_t(*x), '*') = -4;
-        retval('*', size_t(*x)) = -4;
+        table(size_t(*x), '*') = -4;
+        table('*', size_t(*x)) = -4;
     }
-    retval('*', '*') = 1;
-    const int cc = retval('C', 'C');
-    retval('U', 'U') = cc;
-    retval('U', 'C') = cc;
-    retval('C', 'U') = cc;
+    table('*', '*') = 1;
+    const int cc = table('C', 'C');
+    table('U', 'U') = cc;
+    table('U', 'C') = cc;
+    table('C', 'U') = cc;
     std::lock_guard<std::mutex> guard(made_lock);
-    made.emplace(matrix_name, retval);
+    return made.emplace(matrix_name, std::move(table)).first->second;
+}
+
+void CAlignFormatUtil::GetAsciiProteinMatrix(const char* matrix_name, CVornMatrix<int>& retval)
+{
+    retval = AsciiProteinMatrix(matrix_name);
 }
 
 } // namespace align_format

@@ -74,7 +74,15 @@ std::string s_FastaLabel(const CSeq_id& id)
     return label;
 }
 
-CRef<CTovin_def_line_set> s_Deflines(const CBioseq_Handle& handle)
+CConstRef<CTovin_def_line_set> s_Deflines(const CBioseq_Handle& handle)
+{
+    CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
+    return bioseq ? CAlignFormatUtil::GetStoredDeflines(*bioseq)
+                  : CConstRef<CTovin_def_line_set>();
+}
+
+// A copy of the lines of its own, for a caller that reorders them.
+CRef<CTovin_def_line_set> s_OwnDeflines(const CBioseq_Handle& handle)
 {
     CConstRef<CBioseq> bioseq = handle.GetBioseqCore();
     return bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
@@ -210,7 +218,7 @@ bool CShowTovinDefline::x_CheckForStructureLink(void)
         if ( !handle ) {
             continue;
         }
-        CRef<CTovin_def_line_set> deflines = s_Deflines(handle);
+        CConstRef<CTovin_def_line_set> deflines = s_Deflines(handle);
         if (deflines) {
             for (const CRef<CTovin_def_line>& line : deflines->Get()) {
                 if ( !line->IsSetLinks() ) {
@@ -245,7 +253,7 @@ void CShowTovinDefline::x_FillDeflineAndId(const CBioseq_Handle& handle, const C
                                            std::list<std::string>& use_this_seq,
                                            SDeflineInfo* sdl, int rank)
 {
-    CRef<CTovin_def_line_set> deflines = s_Deflines(handle);
+    CConstRef<CTovin_def_line_set> deflines = s_Deflines(handle);
     sdl->defline.clear();
     sdl->idUrl.clear();
     sdl->scoreUrl.clear();
@@ -635,7 +643,7 @@ void CShowTovinDefline::GetBioseqHandleDeflineAndId(const CBioseq_Handle& handle
     if ( !handle ) {
         return;
     }
-    CRef<CTovin_def_line_set> deflines = s_Deflines(handle);
+    CRef<CTovin_def_line_set> deflines = s_OwnDeflines(handle);
     if ( !deflines ) {
         std::list<CRef<CSeq_id>> ids;
         GetSeqIdList(handle, ids);

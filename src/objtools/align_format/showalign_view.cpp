@@ -172,10 +172,9 @@ CDisplaySeqalign::CDisplaySeqalign(const CSeq_align_set& seqalign, CScope& scope
       m_ExternalFeatures(external_feature),
       m_Scope(scope)
 {
-    CAlignFormatUtil::GetAsciiProteinMatrix(matrix_name ? matrix_name : "BLOSUM62",
-                                            m_ScoreMatrix);
-    if (m_ScoreMatrix.GetRows() == 0) {
-        CAlignFormatUtil::GetAsciiProteinMatrix("BLOSUM62", m_ScoreMatrix);
+    m_ScoreMatrix = &CAlignFormatUtil::AsciiProteinMatrix(matrix_name ? matrix_name : "BLOSUM62");
+    if (m_ScoreMatrix->GetRows() == 0) {
+        m_ScoreMatrix = &CAlignFormatUtil::AsciiProteinMatrix("BLOSUM62");
     }
 }
 
@@ -853,9 +852,9 @@ void CDisplaySeqalign::x_FillIdentityInfo(const std::string& sequence_standard,
             if (middle) {
                 middle_line[i] = bars ? '|' : char(q);
             }
-        } else if (s_IsProtein(m_AlignKind)  &&  m_ScoreMatrix.GetRows() > 0  &&
-                   q < m_ScoreMatrix.GetRows()  &&  s < m_ScoreMatrix.GetCols()  &&
-                   m_ScoreMatrix(q, s) > 0) {
+        } else if (s_IsProtein(m_AlignKind)  &&  m_ScoreMatrix->GetRows() > 0  &&
+                   q < m_ScoreMatrix->GetRows()  &&  s < m_ScoreMatrix->GetCols()  &&
+                   (*m_ScoreMatrix)(q, s) > 0) {
             ++positive;
             if (middle) {
                 middle_line[i] = bars ? ' ' : '+';
@@ -906,8 +905,8 @@ std::string CDisplaySeqalign::x_PrintDefLine(const CBioseq_Handle& bsp_handle,
     std::ostringstream out;
     ++m_CurrentAlign;
     CConstRef<CBioseq> bioseq = bsp_handle.GetBioseqCore();
-    CRef<CTovin_def_line_set> deflines =
-        bioseq ? CSeqDB::ExtractTovinDefline(*bioseq) : CRef<CTovin_def_line_set>();
+    CConstRef<CTovin_def_line_set> deflines =
+        bioseq ? CAlignFormatUtil::GetStoredDeflines(*bioseq) : CConstRef<CTovin_def_line_set>();
     const bool show_gi = (m_ViewOptions & eShowGi) != 0;
     const bool html = (m_ViewOptions & eHtmlView) != 0;
     auto write_id = [&](const CSeq_id& id, TGi gi, bool hide_subject_ids) {

@@ -450,13 +450,15 @@ void CTovinTabularInfo::SetCounts(int num_ident, int length, int gaps, int gap_o
 void CTovinTabularInfo::Print(void)
 {
     bool first = true;
-    std::ostringstream value;
+    // One buffer for every line of the thread: a stream is costly to make.
+    static thread_local std::ostringstream value;
     for (ETabularField field : m_FieldsToShow) {
         if ( !first ) {
             m_Ostream << m_FieldDelimiter;
         }
         first = false;
         value.str(std::string());
+        value.clear();
         x_WriteField(value, field);
         if (m_FieldDelimiter == ',') {
             s_WriteDelimited(m_Ostream, value.str(), m_FieldDelimiter);

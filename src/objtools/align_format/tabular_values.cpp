@@ -138,14 +138,52 @@ void s_SetCoverage(const CSeq_align& align, const char* score_name,
     }
 }
 
+// The list kept for the handle's record in `lists`, or null; `record` is
+// set to the record when there is a list to keep.
+template <class TLists>
+const TIdList* s_KeptIds(TLists* lists, const CBioseq_Handle& bh, bool setting,
+                         CConstRef<CBioseq>& record)
+{
+    if ( !lists ) {
+        return nullptr;
+    }
+    record = bh.GetBioseqCore();
+    if ( !record ) {
+        return nullptr;
+    }
+    const auto found = lists->find(std::make_pair(record.GetPointer(), setting));
+    return found == lists->end() ? nullptr : &found->second.second;
+}
+
+template <class TLists>
+void s_KeepIds(TLists* lists, const CConstRef<CBioseq>& record, bool setting,
+               const TIdList& ids)
+{
+    if ( !lists  ||  !record ) {
+        return;
+    }
+    // An owner that never clears still holds a bounded number of records.
+    if (lists->size() >= 4096) {
+        lists->clear();
+    }
+    (*lists)[std::make_pair(record.GetPointer(), setting)] = std::make_pair(record, ids);
+}
+
 }  // namespace
 
 void CTovinTabularInfo::SetQueryId(const CBioseq_Handle& bh)
 {
+    CConstRef<CBioseq> record;
+    auto* lists = m_IdLists ? &m_IdLists->m_Queries : nullptr;
+    if (const TIdList* kept = s_KeptIds(lists, bh, m_ParseLocalIds, record)) {
+        m_QueryId = *kept;
+        return;
+    }
     m_QueryId.clear();
     for (const auto& id : s_HandleIds(bh)) {
         m_QueryId.push_back(s_ReplaceLocalId(bh, *id, m_ParseLocalIds));
     }
+    s_KeepIds(lists, record, m_ParseLocalIds, m_QueryId);
 }
 
 void CTovinTabularInfo::SetQueryId(const std::list<CRef<CSeq_id>>& id)
@@ -155,11 +193,19 @@ void CTovinTabularInfo::SetQueryId(const std::list<CRef<CSeq_id>>& id)
 
 void CTovinTabularInfo::SetSubjectId(const CBioseq_Handle& bh)
 {
+    const bool keep_local = !m_TitleWordForLocalSubjects;
+    CConstRef<CBioseq> record;
+    auto* lists = m_IdLists ? &m_IdLists->m_Subjects : nullptr;
+    if (const TIdList* kept = s_KeptIds(lists, bh, keep_local, record)) {
+        m_SubjectId = *kept;
+        return;
+    }
     TIdList collected;
     for (const auto& id : s_HandleIds(bh)) {
-        collected.push_back(s_ReplaceLocalId(bh, *id, !m_TitleWordForLocalSubjects));
+        collected.push_back(s_ReplaceLocalId(bh, *id, keep_local));
     }
     s_GetSeqIdList(bh, collected, m_SubjectId);
+    s_KeepIds(lists, record, keep_local, m_SubjectId);
 }
 
 void CTovinTabularInfo::SetSubjectId(const std::list<CRef<CSeq_id>>& id)
@@ -375,7 +421,8 @@ int CTovinTabularInfo::SetFields(const CSeq_align& align, CScope& scope,
             if (all_ids || single_tax || tax_lists || titles) {
                 CConstRef<CBioseq> bioseq = subject.GetCompleteBioseq();
                 CConstRef<CTovin_def_line_set> lines(
-                    bioseq ? CSeqDB::ExtractTovinDefline(*bioseq).GetPointer() : 0);
+                    bioseq ? CAlignFormatUtil::GetStoredDeflines(*bioseq)
+                           : CConstRef<CTovin_def_line_set>());
                 if (all_ids) {
                     x_SetSubjectIds(subject, lines);
                 }

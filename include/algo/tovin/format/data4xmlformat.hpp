@@ -68,6 +68,12 @@ public:
                                const std::vector<align_format::CAlignFormatUtil::SDbInfo>& dbinfo,
                                int qgencode = 1, int dbgencode = 1, bool is_remote = false,
                                int dbfilt_algorithm = -1);
+    /// The database `dbname` as `dbinfo` describes it, read by the caller.
+    CCmdLineTovinXMLReportData(CRef<tovin::CTovinQueryVector> queries,
+                               const tovin::CSearchResultSet& results,
+                               const tovin::CTovinOptions& options, const std::string& dbname,
+                               const std::vector<align_format::CAlignFormatUtil::SDbInfo>& dbinfo,
+                               int qgencode, int dbgencode);
     ~CCmdLineTovinXMLReportData(void) override;
 
     CCmdLineTovinXMLReportData(const CCmdLineTovinXMLReportData&) = delete;

@@ -26,6 +26,7 @@
 #include <objects/seqloc/seq_pos.hpp>
 #include <objmgr/scope.hpp>
 #include <objtools/align_format/align_format_util.hpp>
+#include <objtools/align_format/tabular.hpp>
 #include <objtools/align_format/tax_format.hpp>
 
 #include <ios>
@@ -201,6 +202,8 @@ private:
     const char* m_MatrixName;
     CVornMatrix<int> m_ScoreMatrix;
     CRef<objects::CScope> m_Scope;
+    /// The tabular writers' id lists, while the scope holds their records.
+    align_format::CTovinTabularInfo::CIdLists m_TabularIds;
     bool m_IsTwoSequences = false;
     bool m_IsDbScan = false;
     std::string m_SubjectTag;
@@ -212,6 +215,9 @@ private:
     bool m_IsIndexed;
     CRef<tovin::ITovinSeqInfoSrc> m_SeqInfoSrc;
     std::vector<align_format::CAlignFormatUtil::SDbInfo> m_DbInfo;
+    /// The database as the XML report describes it, once read.
+    std::vector<align_format::CAlignFormatUtil::SDbInfo> m_XmlDbInfo;
+    bool m_XmlDbInfoRead = false;
     CRef<tovin::CTovinQueryVector> m_AccumulatedQueries;
     tovin::CSearchResultSet m_AccumulatedResults;
     bool m_NoKAStatistics = false;

@@ -29,18 +29,26 @@ using namespace objects;
 namespace {
 
 // The score names, read by the merge and the formatter.  Built once; a
-// function-local static is initialised under the runtime's guard.
+// function-local static is initialised under the runtime's guard.  Each
+// name's id object is shared by the scores of every alignment: ids are only
+// read once made, and an alignment's scores number about ten.
 struct SScoreNames {
-    const std::string score = "score";
-    const std::string tovin_score = "tovin_score";
-    const std::string sum_n = "sum_n";
-    const std::string e_value = "e_value";
-    const std::string sum_e = "sum_e";
-    const std::string bit_score = "bit_score";
-    const std::string num_ident = "num_ident";
-    const std::string comp_adjustment_method = "comp_adjustment_method";
-    const std::string num_positives = "num_positives";
-    const std::string hsp_percent_coverage = "hsp_percent_coverage";
+    static CRef<CObject_id> x_Id(const char* name)
+    {
+        CRef<CObject_id> id(new CObject_id);
+        id->SetStr(name);
+        return id;
+    }
+    const CRef<CObject_id> score = x_Id("score");
+    const CRef<CObject_id> tovin_score = x_Id("tovin_score");
+    const CRef<CObject_id> sum_n = x_Id("sum_n");
+    const CRef<CObject_id> e_value = x_Id("e_value");
+    const CRef<CObject_id> sum_e = x_Id("sum_e");
+    const CRef<CObject_id> bit_score = x_Id("bit_score");
+    const CRef<CObject_id> num_ident = x_Id("num_ident");
+    const CRef<CObject_id> comp_adjustment_method = x_Id("comp_adjustment_method");
+    const CRef<CObject_id> num_positives = x_Id("num_positives");
+    const CRef<CObject_id> hsp_percent_coverage = x_Id("hsp_percent_coverage");
 };
 
 const SScoreNames& s_Names(void)
@@ -58,11 +66,11 @@ ENa_strand s_FrameToStrand(int16_t frame)
 
 }  // namespace
 
-static CRef<CScore> s_NewScore(const std::string& name, int int_value, bool is_integer,
+static CRef<CScore> s_NewScore(const CRef<CObject_id>& name, int int_value, bool is_integer,
                                double real_value)
 {
     CRef<CScore> score(new CScore);
-    score->SetId().SetStr(name);
+    score->SetId(*name);
     if (is_integer)
         score->SetValue().SetInt(int_value);
     else
@@ -95,8 +103,11 @@ static void s_FillHspScores(const TovinHSP* hsp, std::vector<CRef<CScore>>& scor
     if (hsp->comp_adjustment_method > 0)
         scores.push_back(s_NewScore(n.comp_adjustment_method, hsp->comp_adjustment_method,
                                     true, 0.0));
-    for (const std::string& extra : extra_names)
-        scores.push_back(s_NewScore(extra, 0, true, 0.0));
+    for (const std::string& extra : extra_names) {
+        CRef<CObject_id> id(new CObject_id);
+        id->SetStr(extra);
+        scores.push_back(s_NewScore(id, 0, true, 0.0));
+    }
     if (hsp->num_positives > 0)
         scores.push_back(s_NewScore(n.num_positives, hsp->num_positives, true, 0.0));
     if (query_length > 0)

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace vorn {
 
@@ -43,8 +45,21 @@ bool FillFormattingScoreRows(const char* name, const CTovinOptions& options, int
         }
         VORN_THROW(CTovinException, eInvalidArgument, "unsupported score matrix");
     }
-    std::unique_ptr<VORNSM_FullMatrix> full(new VORNSM_FullMatrix);
-    VORNSM_Unpack(packed, full.get());
+    // Every query's report fills its rows from the same table: each standard
+    // matrix is unpacked once for the process.
+    static std::mutex unpacked_lock;
+    static std::map<const VORNSM_PackedMatrix*, std::unique_ptr<VORNSM_FullMatrix>> unpacked;
+    const VORNSM_FullMatrix* full = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(unpacked_lock);
+        std::unique_ptr<VORNSM_FullMatrix>& slot = unpacked[packed];
+        if ( !slot ) {
+            std::unique_ptr<VORNSM_FullMatrix> made(new VORNSM_FullMatrix);
+            VORNSM_Unpack(packed, made.get());
+            slot = std::move(made);
+        }
+        full = slot.get();
+    }
     for (unsigned int r = 0; r < kFormattingMatrixSize; ++r) {
         for (unsigned int c = 0; c < kFormattingMatrixSize; ++c) {
             rows[r][c] = full->s[r][c];
@@ -102,6 +117,17 @@ CCmdLineTovinXMLReportData::CCmdLineTovinXMLReportData(
     for (const CAlignFormatUtil::SDbInfo& info : dbinfo) {
         m_DbName += (m_DbName.empty() ? "" : " ") + info.db_names;
     }
+    x_Init(results, dbinfo);
+}
+
+CCmdLineTovinXMLReportData::CCmdLineTovinXMLReportData(
+    CRef<CTovinQueryVector> queries, const CSearchResultSet& results,
+    const CTovinOptions& options, const std::string& dbname,
+    const std::vector<CAlignFormatUtil::SDbInfo>& dbinfo, int qgencode, int dbgencode)
+    : m_Queries(queries), m_Options(options), m_DbName(dbname),
+      m_QueryGeneticCode(qgencode), m_DbGeneticCode(dbgencode), m_NoHitsFound(false),
+      m_Matrix(), m_NumSequences(0), m_NumBases(0)
+{
     x_Init(results, dbinfo);
 }
 

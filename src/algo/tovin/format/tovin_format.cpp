@@ -535,6 +535,7 @@ void CTovinFormat::ResetScopeHistory(void)
     if (m_IsTwoSequences  ||  m_AccumulatedResults.size() > 0) {
         return;
     }
+    m_TabularIds.Clear();
     m_Scope->ResetDataAndHistory();
 }
 
@@ -593,7 +594,17 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
     if (m_IsUngapped  &&  results.HasAlignments()) {
         aln_set = CDisplaySeqalign::PrepareTovinUngappedSeqalign(*aln_set);
     }
-    CBioseq_Handle query = x_QueryHandle(results);
+    // Looked up only where a line or the header needs it: most queries of a
+    // large batch have no hits.
+    CBioseq_Handle query;
+    bool query_found = false;
+    const auto query_handle = [&]() -> const CBioseq_Handle& {
+        if ( !query_found ) {
+            query = x_QueryHandle(results);
+            query_found = true;
+        }
+        return query;
+    };
 
     CTovinTabularInfo tabinfo(m_Out, m_CustomFormatSpec,
                               m_OutputFormat == CFormattingArgs::eOutfmt_CommaSeparated
@@ -601,15 +612,16 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
                                   : CTovinTabularInfo::eTab,
                               false);
     tabinfo.SetBelieveLocalIds(m_BelieveQuery);
+    tabinfo.SetIdLists(&m_TabularIds);
     if ((m_IsTwoSequences  &&  !m_BelieveQuery)  ||  m_IsRemote) {
         tabinfo.SetTitleIdsForLocalSubjects(true);
     }
     // The range as the search used it: a range typed past the query's end
     // stops at its last residue.
     TSeqRange query_range = m_QueryRange;
-    if (query  &&  query_range.GetFrom() < query_range.GetToOpen()) {
+    if (query_range.GetFrom() < query_range.GetToOpen()  &&  query_handle()) {
         query_range.SetToOpen(std::min<TSeqPos>(query_range.GetToOpen(),
-                                                query.GetBioseqLength()));
+                                                query_handle().GetBioseqLength()));
     }
     tabinfo.SetQueryRange(query_range.GetFrom(), query_range.GetToOpen());
     std::string program = m_ProgramName;
@@ -629,8 +641,8 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
         if (dbname.empty()) {
             subject = x_CreateSubjectBioseq();
         }
-        tabinfo.PrintHeader(version, *query.GetBioseqCore(), dbname, results.GetRID(),
-                            itr_num, aln_set.GetPointerOrNull(), subject);
+        tabinfo.PrintHeader(version, *query_handle().GetBioseqCore(), dbname,
+                            results.GetRID(), itr_num, aln_set.GetPointerOrNull(), subject);
     }
     if ( !results.HasAlignments() ) {
         return;
@@ -648,7 +660,7 @@ void CTovinFormat::x_PrintTabularReport(const CSearchResults& results, unsigned 
         kinds = CTovinFormatUtil::eQueryCoverage;
     }
     if (kinds != 0) {
-        CTovinFormatUtil::InsertSubjectScores(pruned, query, query_range, kinds);
+        CTovinFormatUtil::InsertSubjectScores(pruned, query_handle(), query_range, kinds);
     }
     tabinfo.SetGeneticCodes(m_QueryGeneticCode, m_DbGeneticCode);
     for (const CRef<CSeq_align>& align : pruned.Get()) {

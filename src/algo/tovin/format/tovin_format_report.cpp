@@ -123,11 +123,20 @@ void CTovinFormat::x_WriteXMLReport(void)
         data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
                                                   *m_Options, m_DbInfo, m_QueryGeneticCode,
                                                   m_DbGeneticCode, m_IsRemote, -1));
-    } else {
+    } else if (m_IsRemote) {
         data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
                                                   *m_Options, m_DbName, m_DbIsProtein,
                                                   m_QueryGeneticCode, m_DbGeneticCode,
                                                   m_IsRemote, -1));
+    } else {
+        // A local database is read once for the run's reports, not per query.
+        if ( !m_XmlDbInfoRead  &&  !m_DbName.empty() ) {
+            CAlignFormatUtil::GetTovinDbInfo(m_XmlDbInfo, m_DbName, m_DbIsProtein, -1, false);
+        }
+        m_XmlDbInfoRead = true;
+        data.reset(new CCmdLineTovinXMLReportData(m_AccumulatedQueries, m_AccumulatedResults,
+                                                  *m_Options, m_DbName, m_XmlDbInfo,
+                                                  m_QueryGeneticCode, m_DbGeneticCode));
     }
     TovinXML_FormatReport(report, data.get(), &m_Out, m_XmlIncremental.GetPointer());
     data.reset();

@@ -388,27 +388,33 @@ CTovinFormattingMatrix::CTovinFormattingMatrix(int** scores, unsigned int rows,
                                                unsigned int columns)
     : CVornMatrix<int>(256, 256, INT_MIN)
 {
-    // A code without a letter (the gap among them) reaches no cell.
-    const unsigned int codes = std::max(rows, columns);
-    std::vector<int> letters(codes, -1);
-    for (unsigned int code = 0; code < codes; ++code) {
-        objects::CSeq_data in;
-        in.SetVornstdaa().Set().push_back(static_cast<char>(code));
-        objects::CSeq_data out;
-        try {
-            objects::CSeqportUtil::Convert(in, &out, objects::CSeq_data::e_Iupacaa);
-        } catch (const std::runtime_error&) {
-            continue;
+    // A code without a letter (the gap among them) reaches no cell.  A code
+    // is one byte: the letters of all 256 are found once for the process.
+    static const std::vector<int> letter_of_byte = [] {
+        std::vector<int> letters(256, -1);
+        for (unsigned int code = 0; code < 256; ++code) {
+            objects::CSeq_data in;
+            in.SetVornstdaa().Set().push_back(static_cast<char>(code));
+            objects::CSeq_data out;
+            try {
+                objects::CSeqportUtil::Convert(in, &out, objects::CSeq_data::e_Iupacaa);
+            } catch (const std::runtime_error&) {
+                continue;
+            }
+            const std::string& text = out.GetIupacaa().Get();
+            if (text.size() == 1  &&  static_cast<unsigned char>(text[0]) < 128) {
+                letters[code] = static_cast<unsigned char>(text[0]);
+            }
         }
-        const std::string& text = out.GetIupacaa().Get();
-        if (text.size() == 1  &&  static_cast<unsigned char>(text[0]) < 128) {
-            letters[code] = static_cast<unsigned char>(text[0]);
-        }
-    }
+        return letters;
+    }();
+    const auto letter = [](unsigned int code) {
+        return letter_of_byte[static_cast<unsigned char>(code)];
+    };
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned int c = 0; c < columns; ++c) {
-            if (letters[r] >= 0  &&  letters[c] >= 0) {
-                (*this)(letters[r], letters[c]) = scores[r][c];
+            if (letter(r) >= 0  &&  letter(c) >= 0) {
+                (*this)(letter(r), letter(c)) = scores[r][c];
             }
         }
     }

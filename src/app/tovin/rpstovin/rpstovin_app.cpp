@@ -285,6 +285,9 @@ int CRPSTovinApp::Run(void)
         // about once its queries are read.
         size_t first_ordinal = 1;
         std::string failed;
+        // The query whose report is being written; named only on failure.
+        CConstRef<CTovinQueryVector> formatting;
+        size_t formatting_index = 0;
         try {
             while (!input.End()) {
                 failed.clear();
@@ -329,18 +332,20 @@ int CRPSTovinApp::Run(void)
                     if (is_remote)
                         s_CheckRemoteAlignments(*results, *scope);
                     for (size_t i = 0; i < results->size(); ++i) {
-                        failed = i < query_batch->Size()
-                                     ? "query " + s_QueryOrdinalAndId(*query_batch, i,
-                                                                      first_ordinal)
-                                     : std::string();
+                        formatting.Reset(i < query_batch->Size() ? query_batch.GetPointer()
+                                                                 : nullptr);
+                        formatting_index = i;
                         formatter.PrintOneResultSet((*results)[i], query_batch);
                     }
-                    failed.clear();
+                    formatting.Reset();
                 }
                 formatter.ResetScopeHistory();
                 first_ordinal += query_batch->Size();
             }
         } catch (CException& e) {
+            if (failed.empty() && formatting)
+                failed = "query " + s_QueryOrdinalAndId(*formatting, formatting_index,
+                                                        first_ordinal);
             if (!failed.empty())
                 e.AddToMessage(" (" + failed + ")");
             s_CloseReport(formatter, fmt, opt);

@@ -4,6 +4,7 @@
 
 #include "format_fixtures.hpp"
 #include <objects/tovindl/Tovin_def_line.hpp>
+#include <objtools/tovin/seqdb_reader/seqdb.hpp>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,37 @@ TEST(ReportTexts, ReadingFrames)
     for (const SCase& c : cases) {
         EXPECT_EQ(U::GetFrame(c.start, c.strand, bh), c.frame) << c.start << " " << c.strand;
     }
+}
+
+// The stored lines are the database reader's, decoded once per stored text:
+// two records of one text share them, and a record whose text changes in
+// place reads the new lines.
+TEST(DisplayIds, StoredDefinitionLines)
+{
+    const auto titles = [](const CConstRef<CTovin_def_line_set>& lines) {
+        std::string text;
+        for (const auto& line : lines->Get()) {
+            text += line->GetTitle() + ";";
+        }
+        return text;
+    };
+    CRef<CSeq_entry> first = Subject(3, "ACDE", {{"cd1 one", 0}, {"cd2 two", 9606}});
+    CRef<CSeq_entry> same = Subject(3, "ACDE", {{"cd1 one", 0}, {"cd2 two", 9606}});
+    CRef<CSeq_entry> other = Subject(4, "ACDE", {{"cd3 three", 0}});
+    const CBioseq& record = first->GetSeq();
+    CConstRef<CTovin_def_line_set> lines = U::GetStoredDeflines(record);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->Equals(*CSeqDB::ExtractTovinDefline(record)));
+    EXPECT_EQ(titles(lines), "cd1 one;cd2 two;");
+    EXPECT_EQ(U::GetStoredDeflines(same->GetSeq()).GetPointer(), lines.GetPointer());
+    EXPECT_EQ(titles(U::GetStoredDeflines(other->GetSeq())), "cd3 three;");
+
+    // The header replaced by another's, in the same record.
+    first->SetSeq().SetDescr().Set().back() = other->GetSeq().GetDescr().Get().back();
+    EXPECT_EQ(titles(U::GetStoredDeflines(first->GetSeq())), "cd3 three;");
+
+    CRef<CSeq_entry> bare = ReadAsn<CSeq_entry>(
+        "Seq-entry ::= seq { id { local id 1 }, inst { repr raw, mol aa, length 2, seq-data "
+        "iupacaa \"AC\" } }");
+    EXPECT_FALSE(U::GetStoredDeflines(bare->GetSeq()));
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
 
 using namespace vorn;
 using namespace vorn::align_format;
@@ -38,6 +40,12 @@ TEST(ReportTexts, ScoreStrings)
         EXPECT_EQ(b, c.b) << c.bits;
         EXPECT_EQ(t, c.total) << c.bits;
         EXPECT_EQ(r, c.r) << c.raw;
+    }
+    // No total, and a total of minus zero, which keeps its sign.
+    for (const auto& total : {std::make_pair(0.0, "0.0"), std::make_pair(-0.0, "-0.0")}) {
+        std::string e, b, t, r;
+        U::GetScoreString(1.0, 5.0, total.first, 1, e, b, t, r);
+        EXPECT_EQ(t, total.second);
     }
 }
 
@@ -70,6 +78,12 @@ TEST(ReportTexts, Padding)
     std::ostringstream out;
     U::AddSpace(out, 3) << "x";
     EXPECT_EQ(out.str(), "   x");
+    // Any count, across the runs it is written in; none for no count.
+    for (int count : {-2, 0, 1, 63, 64, 65, 130}) {
+        std::ostringstream padded;
+        U::AddSpace(padded, count) << "x";
+        EXPECT_EQ(padded.str(), std::string(size_t(std::max(count, 0)), ' ') + "x") << count;
+    }
 }
 
 TEST(ReportTexts, StatisticsBlocks)

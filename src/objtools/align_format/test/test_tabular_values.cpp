@@ -149,3 +149,44 @@ TEST(TabularValues, SequenceThatCannotBeFetched)
               "gnl|TV_ORD_ID|99\tgnl|TV_ORD_ID|99\t0\t250\n");
     EXPECT_EQ(result, -1);
 }
+
+// Writers sharing id lists give the lines each would give alone: a list is
+// kept per record and per local-id setting, and a new record of the same id
+// (another scope's) is read anew.
+TEST(TabularValues, IdListsSharedByWriters)
+{
+    const auto local_subject = [](const char* title) {
+        return ReadAsn<CSeq_entry>(std::string("Seq-entry ::= seq { id { local str \"s9\" }, "
+                                               "descr { title \"") + title +
+                                   "\" }, inst { repr raw, mol aa, length 60, seq-data "
+                                   "iupacaa \"" + kQueryLetters + "\" } }");
+    };
+    CRef<CSeq_align> to_local = ReadAsn<CSeq_align>(
+        "Seq-align ::= { type partial, dim 2, segs denseg { dim 2, numseg 1, ids { local id "
+        "7, local str \"s9\" }, starts { 0, 0 }, lens { 60 } } }");
+    CTovinTabularInfo::CIdLists lists;
+    const auto line = [&](CScope& scope, const CSeq_align& aln, bool believe, bool title_word) {
+        std::ostringstream out;
+        CTovinTabularInfo tab(out, "qseqid sseqid", CTovinTabularInfo::eTab, believe);
+        tab.SetIdLists(&lists);
+        tab.SetTitleIdsForLocalSubjects(title_word);
+        EXPECT_EQ(tab.SetFields(aln, scope), 0);
+        tab.Print();
+        return out.str();
+    };
+    SProfileScope s;
+    s.scope->AddTopLevelSeqEntry(*local_subject("first words"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(line(*s.scope, *Hit(3), false, false), "abc\tcd00017,\n");
+        EXPECT_EQ(line(*s.scope, *Hit(4), false, false), "abc\tcd00020\n");
+        EXPECT_EQ(line(*s.scope, *Hit(3), true, false), "7\tcd00017,\n");
+        EXPECT_EQ(line(*s.scope, *to_local, false, false), "abc\ts9\n");
+        EXPECT_EQ(line(*s.scope, *to_local, false, true), "abc\tfirst\n");
+    }
+    SProfileScope other;
+    other.scope->AddTopLevelSeqEntry(*local_subject("second words"));
+    EXPECT_EQ(line(*other.scope, *to_local, false, true), "abc\tsecond\n");
+    lists.Clear();
+    EXPECT_EQ(line(*s.scope, *to_local, false, true), "abc\tfirst\n");
+}
