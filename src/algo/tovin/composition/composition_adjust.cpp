@@ -54,15 +54,16 @@ void Tovin_ReadAaComposition(Tovin_AaComposition* composition, int alphsize,
                              const uint8_t* sequence, int length)
 {
     double* prob = composition->prob;
-    for (int c = 0; c < alphsize; ++c)
-        prob[c] = 0.0;
+    // Every residue counted, the standard ones (and U) kept: the counts'
+    // doubles are the sums of ones the probabilities start from.
+    int counts[256] = {};
+    for (int i = 0; i < length; ++i)
+        ++counts[sequence[i]];
     int count = 0;
-    for (int i = 0; i < length; ++i) {
-        int c = sequence[i];
-        if (c < alphsize && (s_IsTrueAa(c) || c == kUCode)) {
-            prob[c] += 1.0;
-            ++count;
-        }
+    for (int c = 0; c < alphsize; ++c) {
+        const int n = c < 256 && (s_IsTrueAa(c) || c == kUCode) ? counts[c] : 0;
+        prob[c] = n;
+        count += n;
     }
     composition->num_true_aa = count;
     if (alphsize > kUCode) {
