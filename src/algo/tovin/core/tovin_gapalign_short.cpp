@@ -215,6 +215,8 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
     H[0] = 0;
     E[0] = static_cast<int16_t>(-goe);
     int32_t b_size = 1, first_b = 0, filled = 0, best = 0, best_a = 0, best_b = 0;
+    bool padded = false;
+    GapStateChunk* chunk = nullptr;
     for (int32_t score = -goe; b_size <= N && score >= -x_drop; ++b_size, score -= gap_extend) {
         H[b_size] = static_cast<int16_t>(score);
         E[b_size] = static_cast<int16_t>(score - goe);
@@ -263,13 +265,17 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
                 return -1;
             columns[filled + 1] = residue;
         }
-        if (filled == N)  // the lanes past the last column read residue 0
+        if (filled == N && !padded) {  // the lanes past the last column read residue 0
             memset(columns + N + 1, 0, 16);
+            padded = true;
+        }
 
         const int32_t row_first_b = first_b, row_end = b_size;
-        GapStateChunk* chunk = nullptr;
-        if (!tables.Reserve(a)
-            || !(chunk = s_GapStateGetChunk(ga, b_size + extra - first_b + 16))) {
+        // The last row's chunk while it has the room s_GapStateGetChunk asks.
+        const int32_t want = b_size + extra - first_b + 16;
+        if (!chunk || chunk->capacity - chunk->used <= want + want / 3)
+            chunk = s_GapStateGetChunk(ga, want);
+        if (!tables.Reserve(a) || !chunk) {
             edit_block->failed = true;
             break;
         }
