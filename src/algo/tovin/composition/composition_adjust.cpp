@@ -568,6 +568,15 @@ void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred)
 static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_t to)
 {
     const Tovin_MatrixInfo* info = d->info;
+#ifdef TOVIN_COMPO_AVX2
+    if (s_CompoHasAvx2()) {
+        for (int32_t i = from; i < to; ++i)
+            s_ScaledProfileRowAvx2(d->matrix[i], info->start_log_ratios[i],
+                                   info->start_freq_ratios[i], info->start_matrix[i],
+                                   d->subject_prob, d->lambda);
+        return;
+    }
+#endif
     for (int32_t i = from; i < to; ++i)
         Tovin_ScaledProfileRow(d->matrix[i], info->start_log_ratios[i],
                                info->start_freq_ratios[i], info->start_matrix[i],

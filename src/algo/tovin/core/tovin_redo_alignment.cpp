@@ -137,13 +137,19 @@ struct SPssmCopy {
         } catch (const std::bad_alloc&) {
             return false;
         }
-        // The ratios are only read: the original's rows serve.
+        // The ratios are only read: the original's rows serve.  The
+        // pointers are taken once: the row copies could alias them.
+        int** const to_rows = score_rows.data();
+        int* const to_scores = scores.data();
+        double** const to_ratios = ratio_rows.data();
+        double* const no_ratios = ratios.data();
+        int* const* const from_rows = p->matrix->scores;
+        double* const* const from_ratios = p->frequency_ratios;
         for (size_t i = 0; i < n; ++i) {
-            score_rows[i] = &scores[i * kTovinCompoAlphsize];
-            memcpy(score_rows[i], p->matrix->scores[i], kTovinCompoAlphsize * sizeof(int));
-            ratio_rows[i] = p->frequency_ratios && p->frequency_ratios[i]
-                                ? p->frequency_ratios[i]
-                                : ratios.data();
+            int* const row = to_scores + i * kTovinCompoAlphsize;
+            to_rows[i] = row;
+            memcpy(row, from_rows[i], kTovinCompoAlphsize * sizeof(int));
+            to_ratios[i] = from_ratios && from_ratios[i] ? from_ratios[i] : no_ratios;
         }
         matrix.scores = score_rows.data();
         matrix.ncols = n;
