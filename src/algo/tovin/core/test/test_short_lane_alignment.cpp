@@ -42,7 +42,8 @@ std::ostream& operator<<(std::ostream& out, const SPass& p)
 }
 
 /// A profile of `length` rows scored like BLOSUM62 times `scale` around a
-/// consensus, with noise, and an aligner over it.
+/// consensus, with noise, and an aligner over it; with no scale the
+/// consensus is a query scored by BLOSUM62 itself.
 struct SProfileAligner {
     std::mt19937 rng;
     TovinScoreBlk* sbp = nullptr;
@@ -60,10 +61,12 @@ struct SProfileAligner {
         sbp->name = strdup("BLOSUM62");
         EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
         consensus = Random(length);
-        sbp->pssm = SZevOvezoScoreMatrixNew(length);
-        for (int p = 0; p < length; ++p)
-            for (int r = 0; r < sbp->alphabet_size; ++r)
-                Row(p)[r] = scale * Pair(consensus[p], r) + static_cast<int>(rng() % 41) - 20;
+        if (scale > 0) {
+            sbp->pssm = SZevOvezoScoreMatrixNew(length);
+            for (int p = 0; p < length; ++p)
+                for (int r = 0; r < sbp->alphabet_size; ++r)
+                    Row(p)[r] = scale * Pair(consensus[p], r) + static_cast<int>(rng() % 41) - 20;
+        }
         ext_opts.ePrelimGapExt = ePrelimGapDynProg;
         ext.options = &ext_opts;
         ext.gap_x_dropoff = x_drop;
@@ -117,10 +120,11 @@ struct SProfileAligner {
         GapPrelimEditBlockReset(blk);
         SPass r{};
         ga->scalar_only = !lanes;
-        r.score = lanes ? s_ShortLaneAlignEx(nullptr, B, M, N, &r.a, &r.b, blk, ga, &score, q,
-                                             reverse)
-                        : ALIGN_EX(nullptr, B, M, N, &r.a, &r.b, blk, ga, &score, q, false,
-                                   reverse, nullptr);
+        // A query is passed as a subject is: at the start pair forwards.
+        const uint8_t* A = sbp->pssm ? nullptr : reverse ? consensus.data() : consensus.data() + q;
+        r.score = lanes ? s_ShortLaneAlignEx(A, B, M, N, &r.a, &r.b, blk, ga, &score, q, reverse)
+                        : ALIGN_EX(A, B, M, N, &r.a, &r.b, blk, ga, &score, q, false, reverse,
+                                   nullptr);
         ga->scalar_only = false;
         r.runs = s_Runs(blk);
         return r;
@@ -170,6 +174,27 @@ TEST(ShortLaneXDrop, GivesTheScalarPassesExtensions)
     }
     EXPECT_GT(cut, cases / 4);  // many paths hold gaps
     EXPECT_LT(given_up, cases / 10);
+}
+
+// A query scored by the matrix, read from either end.
+TEST(ShortLaneXDrop, MatrixRowsOfAQueryGiveTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    SProfileAligner al(250, 0, 11, 1, 38, 5);
+    int cut = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int q = 20 + al.rng() % 200;
+        const std::vector<uint8_t> subject = al.Subject(q > 30 ? q - 30 : 0, 10 + trial);
+        const int s = std::min<int>(subject.size() - 1, 30 + al.rng() % 20);
+        for (bool reverse : {false, true}) {
+            const SPass want = al.Run(subject, q, s, reverse, false);
+            EXPECT_EQ(al.Run(subject, q, s, reverse, true), want)
+                << "trial " << trial << (reverse ? " backwards" : "");
+            cut += want.runs.size() > 1;
+        }
+    }
+    EXPECT_GT(cut, 10);
 }
 
 // Where the lanes give up they leave the edit block empty, and the
