@@ -118,10 +118,17 @@ struct SConsts16 {
         subject_gap, vertical, horizontal;
 };
 
-/// What a row's pass carries from one block of sixteen columns to the next.
+/// What a row's pass carries from one block of sixteen columns to the next;
+/// the last living lanes are kept as the block's mask, read at the row's end.
 struct SRowPass16 {
     __m256i h_carry, g_carry, g_top, s_carry, floor;
-    int32_t first_alive, last_alive, row_best_b;
+    int32_t first_alive, row_best_b, last_living_b0;
+    unsigned last_living;
+
+    int32_t LastAlive() const
+    {
+        return first_alive < 0 ? -1 : last_living_b0 + (31 - __builtin_clz(last_living)) / 2;
+    }
 };
 
 /// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
@@ -189,7 +196,8 @@ TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
     if (living) {
         if (p.first_alive < 0)
             p.first_alive = b0 + __builtin_ctz(living) / 2;
-        p.last_alive = b0 + (31 - __builtin_clz(living)) / 2;
+        p.last_living = living;
+        p.last_living_b0 = b0;
     }
 }
 
@@ -289,7 +297,8 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
         p.g_top = k.neg;
         p.s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
         p.floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
-        p.first_alive = p.last_alive = p.row_best_b = -1;
+        p.first_alive = p.row_best_b = p.last_living_b0 = -1;
+        p.last_living = 0;
         int32_t b0 = first_b;
         for (; b0 + 16 <= b_size; b0 += 16)
             s_Block16<true>(p, k, row, b0, b_size, H, E, columns, states + (b0 - row_first_b));
@@ -309,8 +318,9 @@ TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColum
             break;
         }
         first_b = p.first_alive;
-        if (p.last_alive < b_size - 1) {
-            b_size = p.last_alive + 1;
+        const int32_t last_alive = p.LastAlive();
+        if (last_alive < b_size - 1) {
+            b_size = last_alive + 1;
         } else {
             // The row gap past the band, back in columns: its maximum holds
             // d(c) - goe + (c - last_b0) * ge.
