@@ -54,15 +54,16 @@ void Tovin_ReadAaComposition(Tovin_AaComposition* composition, int alphsize,
                              const uint8_t* sequence, int length)
 {
     double* prob = composition->prob;
-    for (int c = 0; c < alphsize; ++c)
-        prob[c] = 0.0;
+    // Every residue counted, the standard ones (and U) kept: the counts'
+    // doubles are the sums of ones the probabilities start from.
+    int counts[256] = {};
+    for (int i = 0; i < length; ++i)
+        ++counts[sequence[i]];
     int count = 0;
-    for (int i = 0; i < length; ++i) {
-        int c = sequence[i];
-        if (c < alphsize && (s_IsTrueAa(c) || c == kUCode)) {
-            prob[c] += 1.0;
-            ++count;
-        }
+    for (int c = 0; c < alphsize; ++c) {
+        const int n = c < 256 && (s_IsTrueAa(c) || c == kUCode) ? counts[c] : 0;
+        prob[c] = n;
+        count += n;
     }
     composition->num_true_aa = count;
     if (alphsize > kUCode) {
@@ -481,36 +482,57 @@ static inline void s_FinishProfileRow(double* row, const double* subject_prob)
 }
 
 #ifdef TOVIN_COMPO_AVX2
+// The row in seven registers from the quotients to the rounding.  The
+// products with the subject's probabilities are the scalar ones, added in
+// the same order; the rounding is the scalar one's: the truncation, then a
+// step of one where the rest's double truncates to it (the rest lies
+// within (-1, 1)).  A cell that leaves the ints, or is no number, makes the
+// conversion's marker; the whole row is then rounded by the scalar steps.
 __attribute__((target("avx2"))) static void s_ScaledProfileRowAvx2(
     int32_t* out, const double* logs, const double* ratios, const int32_t* start_row,
     const double* subject_prob, double lambda)
 {
-    static_assert(kTovinCompoAlphsize % 4 == 0, "whole vectors");
-    double row[kTovinCompoAlphsize];
-    s_LogsOverLambdaAvx2(row, logs, ratios, kTovinCompoAlphsize, lambda);
-    s_FinishProfileRow(row, subject_prob);
-    // The steps of s_RoundRowAvx2 with the truncation in one instruction
-    // and the range tested once for the row.
-    const __m256d low = _mm256_set1_pd(-2147483648.0), high = _mm256_set1_pd(2147483647.0);
-    const __m256d half = _mm256_set1_pd(0.5), minus_half = _mm256_set1_pd(-0.5);
-    const __m256d one = _mm256_set1_pd(1.0);
-    __m256d inside = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    static_assert(kTovinCompoAlphsize == 28, "seven vectors");
+    static_assert(kTovinCompoXCode == 21 && kUCode == 24 && kOCode == 26 && kCCode == 3,
+                  "the lanes of X, U, O and C");
+    const __m256d by = _mm256_set1_pd(lambda), zero = _mm256_setzero_pd();
+    const __m256d missing = _mm256_set1_pd(kScoreMinD);
+    __m256d q[7];
+    double products[kTovinCompoAlphsize];
 #pragma GCC unroll 7
-    for (int j = 0; j < kTovinCompoAlphsize; j += 4) {
-        const __m256d v = _mm256_loadu_pd(row + j);
-        // Ordered comparisons: false for NaN.
-        inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(v, low, _CMP_GE_OQ),
-                                                     _mm256_cmp_pd(v, high, _CMP_LT_OQ)));
-        const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d rest = _mm256_sub_pd(v, t);
-        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(rest, half, _CMP_GE_OQ), one);
-        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(rest, minus_half, _CMP_LE_OQ), one);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
-                         _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(t, up), down)));
+    for (int j = 0; j < 7; ++j) {
+        const __m256d none = _mm256_cmp_pd(_mm256_loadu_pd(ratios + 4 * j), zero, _CMP_EQ_OQ);
+        q[j] = _mm256_blendv_pd(_mm256_div_pd(_mm256_loadu_pd(logs + 4 * j), by), missing, none);
+        _mm256_storeu_pd(products + 4 * j,
+                         _mm256_mul_pd(q[j], _mm256_loadu_pd(subject_prob + 4 * j)));
     }
-    if (_mm256_movemask_pd(inside) != 0xF)
+    double sum = 0.0;
+#pragma GCC unroll 20
+    for (int k = 0; k < kTovinCompoTrueAlphsize; ++k)
+        sum += products[kTrueCodes[k]];
+    const __m256d x = _mm256_set1_pd(sum < -1.0 ? sum : -1.0);
+    q[5] = _mm256_blend_pd(q[5], x, 0x2);  // X
+    q[6] = _mm256_blend_pd(q[6], x, 0x4);  // O
+    q[6] = _mm256_blend_pd(q[6], _mm256_permute4x64_pd(q[0], 0xff), 0x1);  // U as C
+    const __m128i marker = _mm_set1_epi32(INT32_MIN);
+    __m128i odd = _mm_setzero_si128();
+#pragma GCC unroll 7
+    for (int j = 0; j < 7; ++j) {
+        const __m256d t = _mm256_round_pd(q[j], _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d rest = _mm256_sub_pd(q[j], t);
+        const __m256d step =
+            _mm256_round_pd(_mm256_add_pd(rest, rest), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_add_pd(t, step));
+        odd = _mm_or_si128(odd, _mm_cmpeq_epi32(rounded, marker));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), rounded);
+    }
+    if (!_mm_testz_si128(odd, odd)) {
+        double row[kTovinCompoAlphsize];
+        for (int j = 0; j < 7; ++j)
+            _mm256_storeu_pd(row + 4 * j, q[j]);
         for (int k = 0; k < kTovinCompoAlphsize; ++k)
             out[k] = s_RoundScore(row[k]);
+    }
     out[kTovinCompoStopCode] = start_row[kTovinCompoStopCode];
 }
 #endif
@@ -546,6 +568,15 @@ void Tovin_DeferredRowsReset(Tovin_DeferredRows* deferred)
 static void s_MakeDeferredRows(const Tovin_DeferredRows* d, int32_t from, int32_t to)
 {
     const Tovin_MatrixInfo* info = d->info;
+#ifdef TOVIN_COMPO_AVX2
+    if (s_CompoHasAvx2()) {
+        for (int32_t i = from; i < to; ++i)
+            s_ScaledProfileRowAvx2(d->matrix[i], info->start_log_ratios[i],
+                                   info->start_freq_ratios[i], info->start_matrix[i],
+                                   d->subject_prob, d->lambda);
+        return;
+    }
+#endif
     for (int32_t i = from; i < to; ++i)
         Tovin_ScaledProfileRow(d->matrix[i], info->start_log_ratios[i],
                                info->start_freq_ratios[i], info->start_matrix[i],

@@ -96,17 +96,27 @@ uint64_t s_CompoWordKey(const uint8_t* word)
 double s_CalcLambda(double* probs, int min_score, int max_score, double lambda0)
 {
     // The Karlin routines want a range around 0; the observed ends are real.
-    // The probabilities' storage is kept by the thread from one pair to the
+    // Another range's storage is kept by the thread from one pair to the
     // next.
-    thread_local std::vector<double> storage;
     Tovin_ScoreFreq sfp;
-    if (!Tovin_ScoreFreqInStorage(&sfp, &storage, min_score, max_score))
-        return -1.0;
-    double mean = 0.0;
-    for (int s = min_score; s <= max_score; ++s) {
-        sfp.prob[s] = probs[s - min_score];
-        mean += s * probs[s - min_score];
+    if (min_score <= -1 && max_score >= 1 && min_score >= kScoreMin && max_score <= kScoreMax) {
+        // The range is the one the storage would take: the probabilities
+        // are read where they lie.
+        sfp = Tovin_ScoreFreq{};
+        sfp.score_min = sfp.observed_min = min_score;
+        sfp.score_max = sfp.observed_max = max_score;
+        sfp.prob_storage = probs;
+        sfp.prob = probs - min_score;
+    } else {
+        thread_local std::vector<double> storage;
+        if (!Tovin_ScoreFreqInStorage(&sfp, &storage, min_score, max_score))
+            return -1.0;
+        for (int s = min_score; s <= max_score; ++s)
+            sfp.prob[s] = probs[s - min_score];
     }
+    double mean = 0.0;
+    for (int s = min_score; s <= max_score; ++s)
+        mean += s * probs[s - min_score];
     sfp.mean_score = mean;
     return Tovin_KarlinLambdaNR(&sfp, lambda0);
 }

@@ -131,11 +131,6 @@ GapStateChunk* s_GapStateGetChunk(TovinGapAlignStruct* ga, int32_t length)
 // ---------------------------------------------------------------------------
 // X-drop dynamic programming
 
-enum {
-    kStateHorizontalExt = 0x10,  // the row gap carried on was an extension
-    kStateVerticalExt = 0x40     // the column gap kept was an extension
-};
-
 bool s_GrowDPCells(TovinGapAlignStruct* ga, int64_t needed, int64_t wanted, bool keep)
 {
     if (ga->dp_cells_capacity >= needed)
@@ -172,9 +167,7 @@ bool s_XDropSetUp(TovinGapAlignStruct* ga, int32_t extra, SRowTables* tables)
     return true;
 }
 
-/// Walks the states back from the best cell (a, b) to the corner and
-/// appends the path's operations, a run at a time.
-static void s_TraceStates(const SRowTables& tables, int32_t a, int32_t b,
+void s_TraceStates(const SRowTables& tables, int32_t a, int32_t b,
                           GapPrelimEditBlock* edit_block)
 {
     uint8_t op = eGapOpAligned, run_op = eGapOpAligned;
@@ -471,9 +464,7 @@ static int32_t s_XDropCore(int32_t M, int32_t N, TRowOf row_of, TColumnOf column
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVIN_GAPALIGN_X86 1
 
-/// Room for the vector pass over columns 0..N (plus a vector's overrun):
-/// false when memory runs out.
-static bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N)
+bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N)
 {
     const int64_t cells = static_cast<int64_t>(N) + 17;
     if (cells > INT32_MAX / 2)

@@ -70,6 +70,34 @@ struct SRowTables {
     }
 };
 
+/// Flags of a traceback state byte beside its operation (the low 3 bits).
+enum {
+    kStateHorizontalExt = 0x10,  // the row gap carried on was an extension
+    kStateVerticalExt = 0x40     // the column gap kept was an extension
+};
+
+/// Walks the states back from the best cell (a, b) to the corner and
+/// appends the path's operations, a run at a time.
+void s_TraceStates(const SRowTables& tables, int32_t a, int32_t b,
+                   GapPrelimEditBlock* edit_block);
+
+#if defined(__x86_64__) || defined(__i386__)
+/// Room for the vector pass over columns 0..N (plus a vector's overrun):
+/// false when memory runs out.
+bool s_BandReserve(TovinGapAlignStruct* ga, int32_t N);
+#endif
+
+/// ALIGN_EX without fences (A, B, M, N and query_offset as it takes them,
+/// read from the end with `reverse`), sixteen columns at a time in 16-bit
+/// lanes: the same score, offsets and path.  -1, with nothing added to the
+/// edit block, when the lanes cannot hold the scores, a column holds a
+/// residue the row lookup lacks, or the CPU lacks the registers; ALIGN_EX
+/// serves then.
+int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
+                           int32_t* a_offset, int32_t* b_offset, GapPrelimEditBlock* edit_block,
+                           TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                           int32_t query_offset, bool reverse);
+
 /// Common start of an X-drop pass: DP cells renewed for `extra` cells
 /// and, with traceback (`tables` given), the state chunks emptied and the
 /// row tables begun.  False when memory runs out.

@@ -119,9 +119,11 @@ int32_t TOVIN_GappedAlignmentWithTraceback(ETovinProgramType program, const uint
                                                         query_length, subject_length, fence_hit);
 
     int32_t rows = 0, cols = 0;
-    int32_t score_left = ALIGN_EX(query, subject, q_off + 1, s_off + 1, &rows, &cols,
-                                  ga->reverse_block, ga, score_params, q_off, false, true,
-                                  fence_hit);
+    int32_t score_left = s_ShortLaneAlignEx(query, subject, q_off + 1, s_off + 1, &rows, &cols,
+                                            ga->reverse_block, ga, score_params, q_off, true);
+    if (score_left < 0)
+        score_left = ALIGN_EX(query, subject, q_off + 1, s_off + 1, &rows, &cols,
+                              ga->reverse_block, ga, score_params, q_off, false, true, fence_hit);
     ga->q_begin = q_off - rows + 1;
     ga->s_begin = s_off - cols + 1;
 
@@ -130,10 +132,13 @@ int32_t TOVIN_GappedAlignmentWithTraceback(ETovinProgramType program, const uint
     ga->q_end = q_off + 1;
     ga->s_end = s_off + 1;
     if (!(fence_hit && *fence_hit) && q_off < query_length && s_off < subject_length) {
-        score_right = ALIGN_EX(query ? query + q_off : nullptr, subject + s_off,
-                               query_length - q_off - 1, subject_length - s_off - 1, &rows,
-                               &cols, ga->forward_block, ga, score_params, q_off, false, false,
-                               fence_hit);
+        const uint8_t* q = query ? query + q_off : nullptr;
+        const int32_t M = query_length - q_off - 1, N = subject_length - s_off - 1;
+        score_right = s_ShortLaneAlignEx(q, subject + s_off, M, N, &rows, &cols,
+                                         ga->forward_block, ga, score_params, q_off, false);
+        if (score_right < 0)
+            score_right = ALIGN_EX(q, subject + s_off, M, N, &rows, &cols, ga->forward_block, ga,
+                                   score_params, q_off, false, false, fence_hit);
         ga->q_end = q_off + rows + 1;
         ga->s_end = s_off + cols + 1;
     }

@@ -81,19 +81,20 @@ int32_t s_GetSubjectLength(int32_t total_length, ETovinProgramType program)
 
 // ----- deep copy of the score block ------------------------------------------
 
-Tovin_KarlinBlk** s_KarlinArrayCopy(Tovin_KarlinBlk* const* from, int32_t n, bool* ok)
+/// The blocks of `from` into `to` (or a new array when it is null).
+Tovin_KarlinBlk** s_KarlinArrayCopy(Tovin_KarlinBlk* const* from, int32_t n, bool* ok,
+                                    Tovin_KarlinBlk** to)
 {
     if (!from)
         return nullptr;
-    Tovin_KarlinBlk** to =
-        static_cast<Tovin_KarlinBlk**>(calloc(n > 0 ? n : 1, sizeof(Tovin_KarlinBlk*)));
-    if (!to) {
+    if (!to && !(to = static_cast<Tovin_KarlinBlk**>(
+                     calloc(n > 0 ? n : 1, sizeof(Tovin_KarlinBlk*))))) {
         *ok = false;
         return nullptr;
     }
     for (int32_t i = 0; i < n; ++i)
         if (from[i]) {
-            if (!(to[i] = Tovin_KarlinBlkNew()))
+            if (!to[i] && !(to[i] = Tovin_KarlinBlkNew()))
                 *ok = false;
             else
                 *to[i] = *from[i];
@@ -136,13 +137,19 @@ struct SPssmCopy {
         } catch (const std::bad_alloc&) {
             return false;
         }
-        // The ratios are only read: the original's rows serve.
+        // The ratios are only read: the original's rows serve.  The
+        // pointers are taken once: the row copies could alias them.
+        int** const to_rows = score_rows.data();
+        int* const to_scores = scores.data();
+        double** const to_ratios = ratio_rows.data();
+        double* const no_ratios = ratios.data();
+        int* const* const from_rows = p->matrix->scores;
+        double* const* const from_ratios = p->frequency_ratios;
         for (size_t i = 0; i < n; ++i) {
-            score_rows[i] = &scores[i * kTovinCompoAlphsize];
-            memcpy(score_rows[i], p->matrix->scores[i], kTovinCompoAlphsize * sizeof(int));
-            ratio_rows[i] = p->frequency_ratios && p->frequency_ratios[i]
-                                ? p->frequency_ratios[i]
-                                : ratios.data();
+            int* const row = to_scores + i * kTovinCompoAlphsize;
+            to_rows[i] = row;
+            memcpy(row, from_rows[i], kTovinCompoAlphsize * sizeof(int));
+            to_ratios[i] = from_ratios && from_ratios[i] ? from_ratios[i] : no_ratios;
         }
         matrix.scores = score_rows.data();
         matrix.ncols = n;
@@ -178,39 +185,87 @@ TovinScoreBlk* s_ScoreBlkCopyFree(TovinScoreBlk* sbp)
     return TovinScoreBlkFree(sbp);
 }
 
+/// Whether the arrays of `a` and `b` hold blocks at the same indices.
+bool s_SameKarlinSlots(Tovin_KarlinBlk* const* a, Tovin_KarlinBlk* const* b, int32_t n)
+{
+    if (!a || !b)
+        return !a && !b;
+    for (int32_t i = 0; i < n; ++i)
+        if (!a[i] != !b[i])
+            return false;
+    return true;
+}
+
+/// Whether a private score block made from another block has the
+/// allocations a copy of `from` needs, and no others.
+bool s_SameShape(const TovinScoreBlk* to, const TovinScoreBlk* from, int32_t n)
+{
+    if (to->number_of_contexts != n || !to->name != !from->name
+        || (from->name && strcmp(to->name, from->name) != 0)
+        || !to->score_matrix != !from->score_matrix
+        || (from->score_matrix && (to->score_matrix->ncols != from->score_matrix->ncols
+                                   || to->score_matrix->nrows != from->score_matrix->nrows))
+        || !to->score_freqs != !from->score_freqs || !to->karlin_ideal != !from->karlin_ideal
+        || !to->gumbel != !from->gumbel
+        || (to->ambiguous_residues != nullptr) != (from->ambiguous_residues && from->ambig_size > 0)
+        || (to->ambiguous_residues && to->ambig_size != from->ambig_size)
+        || !s_SameKarlinSlots(to->karlin_std, from->karlin_std, n)
+        || !s_SameKarlinSlots(to->karlin_psi, from->karlin_psi, n)
+        || !s_SameKarlinSlots(to->karlin_gap_std, from->karlin_gap_std, n)
+        || !s_SameKarlinSlots(to->karlin_gap_psi, from->karlin_gap_psi, n))
+        return false;
+    for (int32_t i = 0; from->score_freqs && i < n; ++i) {
+        const Tovin_ScoreFreq *a = to->score_freqs[i], *b = from->score_freqs[i];
+        if (!a != !b || (b && (a->score_min != b->score_min || a->score_max != b->score_max)))
+            return false;
+    }
+    return true;
+}
+
 /// A private score block: `pssm_rows` rows of the PSSM (the query's length,
 /// into `pssm_copy`) and the first `contexts` contexts, those of the call: a
 /// profile search's block holds every user query's contexts, and copying
 /// them all for each profile-query pair cost more than the rescoring.  The
 /// comment list stays with the original; the scale factor is that of a new
-/// block.  Freed by s_ScoreBlkCopyFree.
+/// block.  The allocations of `reuse`, an earlier call's block, serve when
+/// they fit: a profile search makes one for every pair.  Freed by
+/// s_ScoreBlkCopyFree.
 TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int32_t contexts,
-                              SPssmCopy* pssm_copy)
+                              SPssmCopy* pssm_copy, TovinScoreBlk* reuse = nullptr)
 {
-    TovinScoreBlk* to = static_cast<TovinScoreBlk*>(calloc(1, sizeof(TovinScoreBlk)));
+    const int32_t n = std::min(from->number_of_contexts, contexts);
+    if (reuse && !s_SameShape(reuse, from, n))
+        reuse = s_ScoreBlkCopyFree(reuse);
+    TovinScoreBlk* to =
+        reuse ? reuse : static_cast<TovinScoreBlk*>(calloc(1, sizeof(TovinScoreBlk)));
     if (!to)
         return nullptr;
+    const TovinScoreBlk owned = *to;
     *to = *from;
-    to->name = nullptr;
+    to->name = owned.name;
     to->comment_list = nullptr;
-    to->score_matrix = nullptr;
+    to->score_matrix = owned.score_matrix;
     to->pssm = nullptr;
-    to->score_freqs = nullptr;
-    to->karlin_std = to->karlin_psi = to->karlin_gap_std = to->karlin_gap_psi = nullptr;
+    to->score_freqs = owned.score_freqs;
+    to->karlin_std = owned.karlin_std;
+    to->karlin_psi = owned.karlin_psi;
+    to->karlin_gap_std = owned.karlin_gap_std;
+    to->karlin_gap_psi = owned.karlin_gap_psi;
     to->karlin_ungapped = to->karlin_gapped = nullptr;
-    to->karlin_ideal = nullptr;
-    to->gumbel = nullptr;
-    to->ambiguous_residues = nullptr;
+    to->karlin_ideal = owned.karlin_ideal;
+    to->gumbel = owned.gumbel;
+    to->ambiguous_residues = owned.ambiguous_residues;
+    // The original's kept gap triggers are not the copy's to share.
+    Tovin_GapTriggersFree(owned.gap_triggers);
     to->gap_triggers = nullptr;
     to->scale_factor = 1.0;
     bool ok = true;
-    const int32_t n = std::min(from->number_of_contexts, contexts);
     to->number_of_contexts = n;
-    if (from->name && !(to->name = strdup(from->name)))
+    if (from->name && !to->name && !(to->name = strdup(from->name)))
         ok = false;
     if (from->score_matrix) {
         const STovinScoreMatrix* m = from->score_matrix;
-        if ((to->score_matrix = STovinScoreMatrixNew(m->ncols, m->nrows))) {
+        if (to->score_matrix || (to->score_matrix = STovinScoreMatrixNew(m->ncols, m->nrows))) {
             for (size_t i = 0; i < m->ncols; ++i)
                 memcpy(to->score_matrix->scores[i], m->scores[i], m->nrows * sizeof(int));
             memcpy(to->score_matrix->background, m->background, m->ncols * sizeof(double));
@@ -226,16 +281,17 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
             ok = false;
     }
     if (from->score_freqs) {
-        to->score_freqs =
-            static_cast<Tovin_ScoreFreq**>(calloc(n > 0 ? n : 1, sizeof(Tovin_ScoreFreq*)));
+        if (!to->score_freqs)
+            to->score_freqs =
+                static_cast<Tovin_ScoreFreq**>(calloc(n > 0 ? n : 1, sizeof(Tovin_ScoreFreq*)));
         if (!to->score_freqs)
             ok = false;
         for (int32_t i = 0; ok && i < n; ++i) {
             const Tovin_ScoreFreq* s = from->score_freqs[i];
             if (!s)
                 continue;
-            Tovin_ScoreFreq* c = Tovin_ScoreFreqNew(s->score_min, s->score_max);
-            if (!(to->score_freqs[i] = c)) {
+            Tovin_ScoreFreq* c = to->score_freqs[i];
+            if (!c && !(c = to->score_freqs[i] = Tovin_ScoreFreqNew(s->score_min, s->score_max))) {
                 ok = false;
                 break;
             }
@@ -246,10 +302,10 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
                 c->prob[v] = s->prob[v];
         }
     }
-    to->karlin_std = s_KarlinArrayCopy(from->karlin_std, n, &ok);
-    to->karlin_psi = s_KarlinArrayCopy(from->karlin_psi, n, &ok);
-    to->karlin_gap_std = s_KarlinArrayCopy(from->karlin_gap_std, n, &ok);
-    to->karlin_gap_psi = s_KarlinArrayCopy(from->karlin_gap_psi, n, &ok);
+    to->karlin_std = s_KarlinArrayCopy(from->karlin_std, n, &ok, to->karlin_std);
+    to->karlin_psi = s_KarlinArrayCopy(from->karlin_psi, n, &ok, to->karlin_psi);
+    to->karlin_gap_std = s_KarlinArrayCopy(from->karlin_gap_std, n, &ok, to->karlin_gap_std);
+    to->karlin_gap_psi = s_KarlinArrayCopy(from->karlin_gap_psi, n, &ok, to->karlin_gap_psi);
     const bool pssm = from->pssm != nullptr;
     to->karlin_gapped = s_MatchingArray(from->karlin_gapped, from, to, pssm);
     to->karlin_ungapped = from->karlin_ungapped == from->karlin_psi
@@ -258,19 +314,21 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
                                     ? to->karlin_std
                                     : pssm ? to->karlin_psi : to->karlin_std;
     if (from->karlin_ideal) {
-        if ((to->karlin_ideal = Tovin_KarlinBlkNew()))
+        if (to->karlin_ideal || (to->karlin_ideal = Tovin_KarlinBlkNew()))
             *to->karlin_ideal = *from->karlin_ideal;
         else
             ok = false;
     }
     if (from->gumbel) {
-        if ((to->gumbel = static_cast<Tovin_GumbelBlk*>(malloc(sizeof(Tovin_GumbelBlk)))))
+        if (to->gumbel
+            || (to->gumbel = static_cast<Tovin_GumbelBlk*>(malloc(sizeof(Tovin_GumbelBlk)))))
             *to->gumbel = *from->gumbel;
         else
             ok = false;
     }
     if (from->ambiguous_residues && from->ambig_size > 0) {
-        if ((to->ambiguous_residues = static_cast<uint8_t*>(malloc(from->ambig_size))))
+        if (to->ambiguous_residues
+            || (to->ambiguous_residues = static_cast<uint8_t*>(malloc(from->ambig_size))))
             memcpy(to->ambiguous_residues, from->ambiguous_residues, from->ambig_size);
         else
             ok = false;
@@ -278,6 +336,40 @@ TovinScoreBlk* s_ScoreBlkCopy(const TovinScoreBlk* from, int32_t pssm_rows, int3
     if (!ok)
         return s_ScoreBlkCopyFree(to);
     return to;
+}
+
+/// `ga`, made by TOVIN_GapAlignStructNew for the dynamic-programming
+/// extension, as that would make it anew for `sbp`, its buffers kept;
+/// false when it was made for another extension.
+bool s_GapAlignReuse(TovinGapAlignStruct* ga, const TovinExtensionParameters* ext_params,
+                     TovinScoreBlk* sbp)
+{
+    const TovinExtensionOptions* opts = ext_params->options;
+    if ((opts ? opts->ePrelimGapExt : ePrelimGapDynProg) != ePrelimGapDynProg || !ga->dp_cells
+        || ga->greedy_mem || ga->jumper_mem || !ga->forward_block || !ga->reverse_block)
+        return false;
+    GapEditScriptDelete(ga->script);
+    GapPrelimEditBlockReset(ga->forward_block);
+    GapPrelimEditBlockReset(ga->reverse_block);
+    TovinGapAlignStruct fresh{};
+    fresh.state_chunks = ga->state_chunks;
+    fresh.forward_block = ga->forward_block;
+    fresh.reverse_block = ga->reverse_block;
+    fresh.dp_cells = ga->dp_cells;
+    fresh.dp_cells_capacity = ga->dp_cells_capacity;
+    fresh.band_cells = ga->band_cells;
+    fresh.band_capacity = ga->band_capacity;
+    fresh.band_columns = ga->band_columns;
+    fresh.band_columns_capacity = ga->band_columns_capacity;
+    fresh.score_block = sbp;
+    fresh.x_drop = ext_params->gap_x_dropoff;
+    if (opts) {
+        fresh.mismatch_limit = opts->max_mismatches;
+        fresh.mismatch_window = opts->mismatch_window;
+    }
+    fresh.uses_pssm = sbp->pssm != nullptr;
+    *ga = fresh;
+    return true;
 }
 
 // ----- per-thread working copies ---------------------------------------------
@@ -307,8 +399,26 @@ struct SThreadWork {
     int16_t                     status = 0;
 };
 
-/// Frees `w`; its PSSM copy's storage goes to `keep` when given.
-void s_ThreadWorkFree(SThreadWork* w, SPssmCopy* keep = nullptr)
+/// A finished call's score block, gap-alignment workspace and PSSM storage,
+/// for the next call's thread to fill again.
+struct SWorkSpares {
+    SPssmCopy            pssm;
+    TovinScoreBlk*       sbp = nullptr;
+    TovinGapAlignStruct* gap_align = nullptr;
+
+    SWorkSpares() = default;
+    SWorkSpares(const SWorkSpares&) = delete;
+    SWorkSpares& operator=(const SWorkSpares&) = delete;
+    ~SWorkSpares()
+    {
+        TOVIN_GapAlignStructFree(gap_align);
+        s_ScoreBlkCopyFree(sbp);
+    }
+};
+
+/// Frees `w`; its score block, gap-alignment workspace and PSSM storage go
+/// to `keep` when given.
+void s_ThreadWorkFree(SThreadWork* w, SWorkSpares* keep = nullptr)
 {
     if (!w)
         return;
@@ -334,10 +444,18 @@ void s_ThreadWorkFree(SThreadWork* w, SPssmCopy* keep = nullptr)
         Tovin_ForbiddenRangesRelease(&w->forbidden);
     for (TovinHitList* hl : w->hit_lists)
         Tovin_HitListFree(hl);
+    if (keep && !keep->sbp && !keep->gap_align) {
+        if (w->sbp)
+            w->sbp->pssm = nullptr;  // w's, freed with it
+        keep->sbp = w->sbp;
+        keep->gap_align = w->gap_align;
+        w->sbp = nullptr;
+        w->gap_align = nullptr;
+    }
     TOVIN_GapAlignStructFree(w->gap_align);
     s_ScoreBlkCopyFree(w->sbp);
     if (keep)
-        keep->TakeStorage(w->pssm_copy);
+        keep->pssm.TakeStorage(w->pssm_copy);
     delete w;
 }
 
@@ -644,8 +762,8 @@ struct TovinRedoStartCache {
     _PSIMatrixFrequencyRatios* std_ratios = nullptr;
     double*                    std_probs = nullptr;
     std::vector<double>        std_logs;  // of std_ratios, as the start ratios' logs
-    // The storage of the last call's PSSM copy, for the next call's.
-    SPssmCopy                  spare_pssm;
+    // The last call's score block, workspace and PSSM storage, for the next.
+    SWorkSpares                spares;
     // The last call's position-based matrix info, with room for
     // spare_info_rows rows: profile-sized tables zeroed anew for every pair
     // would cost more than the pair's rescoring.
@@ -1298,11 +1416,21 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
             status = -1;
             break;
         }
-        if (cache && t == 0)
-            w->pssm_copy.TakeStorage(cache->spare_pssm);
-        if (!(w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts, &w->pssm_copy))
-            || TOVIN_GapAlignStructNew(scoring_params, ext_params, std::max(1, max_subject),
-                                       w->sbp, &w->gap_align)) {
+        TovinScoreBlk* spare_sbp = nullptr;
+        TovinGapAlignStruct* spare_ga = nullptr;
+        if (cache && t == 0) {
+            w->pssm_copy.TakeStorage(cache->spares.pssm);
+            std::swap(spare_sbp, cache->spares.sbp);
+            std::swap(spare_ga, cache->spares.gap_align);
+        }
+        w->sbp = s_ScoreBlkCopy(sbp, query_length, num_contexts, &w->pssm_copy, spare_sbp);
+        if (w->sbp && spare_ga && s_GapAlignReuse(spare_ga, ext_params, w->sbp))
+            std::swap(w->gap_align, spare_ga);
+        TOVIN_GapAlignStructFree(spare_ga);
+        if (!w->sbp
+            || (!w->gap_align
+                && TOVIN_GapAlignStructNew(scoring_params, ext_params, std::max(1, max_subject),
+                                           w->sbp, &w->gap_align))) {
             status = -1;
             break;
         }
@@ -1583,7 +1711,7 @@ int16_t s_RedoAlignmentCore(ETovinProgramType program, uint32_t num_threads,
         cache->taken_holds.reset();
     }
     for (uint32_t t = 0; t < threads; ++t)
-        s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spare_pssm : nullptr);
+        s_ThreadWorkFree(work[t], cache && t == 0 ? &cache->spares : nullptr);
     s_RestoreSearch(sbp, scoring_params, saved, query_length, saved_mode, position_based);
     s_SavedSearchFree(saved);
     return status ? -1 : 0;

@@ -277,7 +277,8 @@ TEST(Composition, RoundingRowsOfAnyLengthMatchTheCellByCellRounding)
 
 // A profile row by vector steps is the scalar one score for score: the
 // quotients, the missing score where a ratio is 0, X and O the expected
-// score, U as C and the stop column kept, halves and large values included.
+// score, U as C and the stop column kept, halves, large values and cells
+// that are no number included.
 TEST(Composition, ScaledProfileRowStepwiseMatchesTheScalarRow)
 {
     std::mt19937 rng(11);
@@ -293,6 +294,8 @@ TEST(Composition, ScaledProfileRowStepwiseMatchesTheScalarRow)
             ratios[j] = (j + trial) % 9 == 4 ? 0.0 : std::exp(logs[j]);
             start[j] = 100 + j;
         }
+        if (trial % 7 == 3)  // a quotient that is no number
+            logs[trial % kTovinCompoAlphsize] = std::nan("");
         for (double lambda : {0.3176 / 32, 1.0, 1e-9}) {
             int32_t fast[kTovinCompoAlphsize + 1], slow[kTovinCompoAlphsize + 1];
             fast[kTovinCompoAlphsize] = slow[kTovinCompoAlphsize] = 7;

@@ -1,0 +1,256 @@
+// The X-drop traceback in 16-bit lanes against the scalar pass: the same
+// scores, offsets and paths on profiles at the rescoring's scale, and the
+// scalar pass's answer through the traceback whenever the lanes give up.
+#include <algo/tovin/core/tovin_gapalign.hpp>
+#include <algo/tovin/core/tovin_encoding.hpp>
+#include <algo/tovin/core/tovin_psi_priv.hpp>
+#include "tovin_gapalign_private.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+typedef std::vector<std::pair<int, int>> TRuns;
+
+TRuns s_Runs(const GapPrelimEditBlock* b)
+{
+    TRuns v;
+    for (int i = 0; i < b->pair_count; ++i)
+        v.emplace_back(b->pairs[i].kind, b->pairs[i].count);
+    return v;
+}
+
+struct SPass {
+    int score, a, b;
+    TRuns runs;
+    bool operator==(const SPass& o) const
+    {
+        return score == o.score && a == o.a && b == o.b && runs == o.runs;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const SPass& p)
+{
+    return out << "score " << p.score << " at " << p.a << "," << p.b << ", " << p.runs.size()
+               << " runs";
+}
+
+/// A profile of `length` rows scored like BLOSUM62 times `scale` around a
+/// consensus, with noise, and an aligner over it; with no scale the
+/// consensus is a query scored by BLOSUM62 itself.
+struct SProfileAligner {
+    std::mt19937 rng;
+    TovinScoreBlk* sbp = nullptr;
+    TovinExtensionOptions ext_opts{};
+    TovinExtensionParameters ext{};
+    TovinScoringParameters score{};
+    TovinGapAlignStruct* ga = nullptr;
+    std::vector<uint8_t> consensus;
+
+    SProfileAligner(int length, int scale, int gap_open, int gap_extend, int x_drop,
+                    unsigned seed)
+        : rng(seed)
+    {
+        sbp = TovinScoreBlkNew(kTovinAlphabetProtein, 1);
+        sbp->name = strdup("BLOSUM62");
+        EXPECT_EQ(Tovin_ScoreBlkMatrixFill(sbp, nullptr), 0);
+        consensus = Random(length);
+        if (scale > 0) {
+            sbp->pssm = SZevOvezoScoreMatrixNew(length);
+            for (int p = 0; p < length; ++p)
+                for (int r = 0; r < sbp->alphabet_size; ++r)
+                    Row(p)[r] = scale * Pair(consensus[p], r) + static_cast<int>(rng() % 41) - 20;
+        }
+        ext_opts.ePrelimGapExt = ePrelimGapDynProg;
+        ext.options = &ext_opts;
+        ext.gap_x_dropoff = x_drop;
+        score.gap_open = gap_open;
+        score.gap_extend = gap_extend;
+        EXPECT_EQ(TOVIN_GapAlignStructNew(&score, &ext, 1000, sbp, &ga), 0);
+    }
+    ~SProfileAligner()
+    {
+        TOVIN_GapAlignStructFree(ga);
+        TovinScoreBlkFree(sbp);
+    }
+    int32_t* Row(int p) { return sbp->pssm->matrix->scores[p]; }
+    int Pair(uint8_t a, uint8_t b) const { return sbp->score_matrix->scores[a][b]; }
+    std::vector<uint8_t> Random(int length)
+    {
+        static const char kAminoAcids[] = "ARNDCQEGHILKMFPSTWYV";
+        std::vector<uint8_t> v(length);
+        for (auto& r : v)
+            r = AMINOACID_TO_VORNSTDAA[static_cast<int>(kAminoAcids[rng() % 20])];
+        return v;
+    }
+    /// The consensus from `from` on, mutated by `percent`, in random flanks.
+    std::vector<uint8_t> Subject(int from, int percent)
+    {
+        std::vector<uint8_t> s = Random(5 + rng() % 30);
+        for (size_t p = from; p < consensus.size(); ++p) {
+            const unsigned roll = rng() % 100;
+            if (roll < unsigned(percent) / 2)
+                s.push_back(Random(1)[0]);
+            else if (roll >= unsigned(percent) / 2 + 2)  // else deleted
+                s.push_back(consensus[p]);
+            if (rng() % 100 < 3)
+                for (uint8_t r : Random(1 + rng() % 3))
+                    s.push_back(r);
+        }
+        for (uint8_t r : Random(rng() % 30))
+            s.push_back(r);
+        return s;
+    }
+    /// One pass from profile row q and subject column s, forwards over the
+    /// rows after them or backwards from them: the 16-bit lanes (`lanes`)
+    /// or the scalar pass.
+    SPass Run(const std::vector<uint8_t>& subject, int q, int s, bool reverse, bool lanes)
+    {
+        const int length = static_cast<int>(consensus.size());
+        const int M = reverse ? q + 1 : length - q - 1;
+        const int N = reverse ? s + 1 : static_cast<int>(subject.size()) - s - 1;
+        const uint8_t* B = reverse ? subject.data() : subject.data() + s;
+        GapPrelimEditBlock* blk = reverse ? ga->reverse_block : ga->forward_block;
+        GapPrelimEditBlockReset(blk);
+        SPass r{};
+        ga->scalar_only = !lanes;
+        // A query is passed as a subject is: at the start pair forwards.
+        const uint8_t* A = sbp->pssm ? nullptr : reverse ? consensus.data() : consensus.data() + q;
+        r.score = lanes ? s_ShortLaneAlignEx(A, B, M, N, &r.a, &r.b, blk, ga, &score, q, reverse)
+                        : ALIGN_EX(A, B, M, N, &r.a, &r.b, blk, ga, &score, q, false, reverse,
+                                   nullptr);
+        ga->scalar_only = false;
+        r.runs = s_Runs(blk);
+        return r;
+    }
+};
+
+}  // namespace
+
+// The rescoring's scale (gaps 11 and 1 times 32), bands from narrow to
+// wide, profiles with cells that lie at and below the lanes' floor, and
+// pairs from near-identical to unrelated.
+TEST(ShortLaneXDrop, GivesTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    struct {
+        int scale, go, ge, x_drop;
+    } settings[] = {{32, 352, 32, 2077}, {32, 352, 32, 600}, {32, 352, 32, 9000},
+                    {1, 11, 1, 38},      {10, 50, 40, 300},  {32, 0, 5, 1500}};
+    int cases = 0, cut = 0, given_up = 0;
+    for (const auto& set : settings) {
+        SProfileAligner al(300, set.scale, set.go, set.ge, set.x_drop, 91 + set.x_drop);
+        // Cells no residue should take, and one far below the lanes' range.
+        for (int p = 0; p < 300; ++p) {
+            al.Row(p)[0] = -32768;
+            al.Row(p)[kTovinCompoStopCode] = p % 7 ? -32768 : -1000000;
+        }
+        for (int trial = 0; trial < 30; ++trial) {
+            const int q = 10 + al.rng() % 280;
+            const std::vector<uint8_t> subject =
+                trial % 5 ? al.Subject(q > 40 ? q - 40 : 0, trial % 60) : al.Random(200);
+            const int s = std::min<int>(subject.size() - 1, 40 + al.rng() % 30);
+            for (bool reverse : {false, true}) {
+                const SPass want = al.Run(subject, q, s, reverse, false);
+                const SPass got = al.Run(subject, q, s, reverse, true);
+                ++cases;
+                if (got.score < 0) {  // a long near-identical stretch
+                    EXPECT_TRUE(got.runs.empty());
+                    ++given_up;
+                    continue;
+                }
+                EXPECT_EQ(got, want) << "scale " << set.scale << " x_drop " << set.x_drop
+                                     << " trial " << trial << (reverse ? " backwards" : "");
+                cut += want.runs.size() > 1;
+            }
+        }
+    }
+    EXPECT_GT(cut, cases / 4);  // many paths hold gaps
+    EXPECT_LT(given_up, cases / 10);
+}
+
+// A query scored by the matrix, read from either end.
+TEST(ShortLaneXDrop, MatrixRowsOfAQueryGiveTheScalarPassesExtensions)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    SProfileAligner al(250, 0, 11, 1, 38, 5);
+    int cut = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int q = 20 + al.rng() % 200;
+        const std::vector<uint8_t> subject = al.Subject(q > 30 ? q - 30 : 0, 10 + trial);
+        const int s = std::min<int>(subject.size() - 1, 30 + al.rng() % 20);
+        for (bool reverse : {false, true}) {
+            const SPass want = al.Run(subject, q, s, reverse, false);
+            EXPECT_EQ(al.Run(subject, q, s, reverse, true), want)
+                << "trial " << trial << (reverse ? " backwards" : "");
+            cut += want.runs.size() > 1;
+        }
+    }
+    EXPECT_GT(cut, 10);
+}
+
+// Where the lanes give up they leave the edit block empty, and the
+// traceback's answer is still the scalar pass's.
+TEST(ShortLaneXDrop, GivesUpBeforeTheLanesOverflow)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 16-bit lanes on this CPU";
+    enum { kLength = 400 };
+    struct {
+        const char* what;
+        int row_bonus;         // added to each consensus cell
+        int fence_at;          // subject position made a fence, or -1
+        int x_drop;
+        bool lanes_take_it;
+    } cases[] = {
+        {"an ordinary pair", 0, -1, 2077, true},
+        {"a best past the lanes' range", 300, -1, 2077, false},
+        {"a row score above the lanes' ceiling", 2500, -1, 2077, false},
+        {"a fence in the columns", 0, 330, 2077, false},
+        {"an X-drop too near the range's end", 0, -1, 20000, false},
+    };
+    for (const auto& c : cases) {
+        SProfileAligner al(kLength, 32, 352, 32, c.x_drop, 7);
+        for (int p = 0; p < kLength; ++p)
+            al.Row(p)[al.consensus[p]] += c.row_bonus;
+        std::vector<uint8_t> subject = al.consensus;
+        if (c.fence_at >= 0)
+            subject[c.fence_at] = kTovinFenceByte;
+        const int q = 300, s = 300;
+        const SPass got = al.Run(subject, q, s, false, true);
+        EXPECT_EQ(got.score >= 0, c.lanes_take_it) << c.what;
+        if (got.score < 0)
+            EXPECT_TRUE(got.runs.empty()) << c.what;
+        else
+            EXPECT_EQ(got, al.Run(subject, q, s, false, false)) << c.what;
+
+        // Both halves through the traceback, against the scalar passes.
+        TovinGapAlignStruct* ga = al.ga;
+        auto traced = [&](bool scalar) {
+            ga->scalar_only = scalar;
+            Boolean fence_hit = false;
+            EXPECT_EQ(TOVIN_GappedAlignmentWithTraceback(eProgRpsTovin, nullptr, subject.data(),
+                                                         ga, &al.score, q, s, kLength,
+                                                         subject.size(), &fence_hit),
+                      0);
+            ga->scalar_only = false;
+            const std::vector<int> where{ga->best_score, ga->q_begin, ga->q_end, ga->s_begin,
+                                         ga->s_end, bool(fence_hit)};
+            std::vector<int> script;
+            for (int i = 0; ga->script && i < ga->script->run_count; ++i) {
+                script.push_back(ga->script->kinds[i]);
+                script.push_back(ga->script->lengths[i]);
+            }
+            return std::make_pair(where, script);
+        };
+        EXPECT_EQ(traced(false), traced(true)) << c.what;
+    }
+}

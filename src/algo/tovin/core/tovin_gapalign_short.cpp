@@ -1,0 +1,411 @@
+// The X-drop pass with traceback sixteen columns at a time in 16-bit lanes.
+//
+// It computes what the 32-bit passes compute, in saturating arithmetic.  A
+// lane's value either equals the 32-bit one or both lie below every
+// threshold they are compared with (the floor, and the floor less a gap's
+// opening): a saturated value only rises to -32768 plus a row score and a
+// block's gap shifts, and every rise after that is taken back before the
+// value meets a threshold.  Dead cells leave minus infinity behind, as in
+// the 32-bit passes, so nothing climbs from one row to the next.  The lanes
+// hold that while the gaps and the X-drop stay far from the range's end, no
+// row scores more than kRowMax, and the best score leaves room above it for
+// a row and a block of gaps; the pass gives up (-1) as soon as one fails.
+#include "tovin_gapalign_private.hpp"
+
+#include <algo/tovin/core/tovin_gapalign.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace vorn {
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+/// Letters of a protein score row.
+const int32_t kLetters = 28;
+/// Highest row score the lanes take.
+const int32_t kRowMax = 2048;
+const int16_t kNeg16 = INT16_MIN;
+/// How many rows ahead a row's scores are asked for.
+const int32_t kAhead = 4;
+
+bool s_Avx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+#define TOVIN_SHORT_AVX2 __attribute__((target("avx2")))
+
+/// Lanes moved up by k (1, 2 or 4); the lanes left free take the top lanes
+/// of `fill`.
+template <int k>
+TOVIN_SHORT_AVX2 inline __m256i s_Up(__m256i v, __m256i fill)
+{
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, fill, 0x03), 16 - 2 * k);
+}
+/// Lanes moved up by eight, the low eight taking the top lanes of `fill`.
+TOVIN_SHORT_AVX2 inline __m256i s_Up8(__m256i v, __m256i fill)
+{
+    return _mm256_permute2x128_si256(v, fill, 0x03);
+}
+/// Lane 15 in every lane.
+TOVIN_SHORT_AVX2 inline __m256i s_Top(__m256i v)
+{
+    const __m256i word15 = _mm256_set1_epi16(0x0f0e);
+    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xff), word15);
+}
+/// Running maximum from lane 0 up, started from `carry` (all lanes alike).
+TOVIN_SHORT_AVX2 inline __m256i s_ScanMax(__m256i v, __m256i carry, __m256i neg)
+{
+    v = _mm256_max_epi16(v, s_Up<1>(v, neg));
+    v = _mm256_max_epi16(v, s_Up<2>(v, neg));
+    v = _mm256_max_epi16(v, s_Up<4>(v, neg));
+    v = _mm256_max_epi16(v, s_Up8(v, neg));
+    return _mm256_max_epi16(v, carry);
+}
+
+/// A score row as two byte tables for the shuffles: letters 0-15 and 16-31,
+/// each with the low bytes in its low half and the high bytes in its high
+/// half.  False when a score exceeds kRowMax.
+struct SRowTables16 {
+    __m256i low, high;
+};
+TOVIN_SHORT_AVX2 inline bool s_MakeRowTables(const int32_t* row, SRowTables16* t)
+{
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
+    const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 20));
+    // Letters 0-15, then 16-27 and four that are never read.
+    const __m256i w0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xd8);
+    const __m256i w1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(v2, v3), 0xb4);
+    const __m256i too_high = _mm256_or_si256(_mm256_cmpgt_epi16(w0, _mm256_set1_epi16(kRowMax)),
+                                             _mm256_cmpgt_epi16(w1, _mm256_set1_epi16(kRowMax)));
+    if (!_mm256_testz_si256(too_high, too_high))
+        return false;
+    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
+                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    t->low = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w0, split), 0xd8);
+    t->high = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w1, split), 0xd8);
+    return true;
+}
+/// The row's score of each of 16 residues (below 32).
+TOVIN_SHORT_AVX2 inline __m256i s_RowScores(const SRowTables16& t, const uint8_t* residues)
+{
+    const __m256i r = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(residues)));
+    const __m256i bytes = _mm256_blendv_epi8(_mm256_shuffle_epi8(t.low, r),
+                                             _mm256_shuffle_epi8(t.high, r),
+                                             _mm256_slli_epi16(r, 3));
+    const __m256i halves = _mm256_permute4x64_epi64(bytes, 0xd8);
+    return _mm256_unpacklo_epi8(halves, _mm256_srli_si256(halves, 8));
+}
+
+/// The pass's constants.
+struct SConsts16 {
+    __m256i neg, lanes, shift, row_gap_less, step, goe, ge, xdrop, ext_less, aligned,
+        subject_gap, vertical, horizontal;
+};
+
+/// What a row's pass carries from one block of sixteen columns to the next;
+/// the last living lanes are kept as the block's mask, read at the row's end.
+struct SRowPass16 {
+    __m256i h_carry, g_carry, g_top, s_carry, floor;
+    int32_t first_alive, row_best_b, last_living_b0;
+    unsigned last_living;
+
+    int32_t LastAlive() const
+    {
+        return first_alive < 0 ? -1 : last_living_b0 + (31 - __builtin_clz(last_living)) / 2;
+    }
+};
+
+/// Columns b0 to b0 + 15 of a row; with kFull all are inside the band.
+template <bool kFull>
+TOVIN_SHORT_AVX2 __attribute__((always_inline)) inline void s_Block16(
+    SRowPass16& p, const SConsts16& k, const SRowTables16& row, int32_t b0, int32_t b_size,
+    int16_t* H, int16_t* E, const uint8_t* columns, uint8_t* states)
+{
+    __m256i valid = k.neg;
+    if (!kFull)
+        valid = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(b_size - b0)), k.lanes);
+    const __m256i h_prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + b0));
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(E + b0));
+    const __m256i diagonal =
+        _mm256_adds_epi16(s_Up<1>(h_prev, p.h_carry), s_RowScores(row, columns + b0));
+    p.h_carry = h_prev;
+    const __m256i d = _mm256_max_epi16(diagonal, e);
+    // The row gap in the block's own frame: g = d + j * ge - goe for lane j.
+    __m256i g = _mm256_adds_epi16(d, k.shift);
+    if (!kFull)
+        g = _mm256_blendv_epi8(k.neg, g, valid);
+    const __m256i g_scan = s_ScanMax(g, p.g_carry, k.neg);
+    const __m256i row_gap = _mm256_subs_epi16(s_Up<1>(g_scan, p.g_carry), k.row_gap_less);
+    p.g_top = s_Top(g_scan);
+    p.g_carry = _mm256_subs_epi16(p.g_top, k.step);
+    __m256i s = _mm256_max_epi16(d, row_gap);
+    if (!kFull)
+        s = _mm256_blendv_epi8(k.neg, s, valid);
+    const __m256i above = _mm256_cmpgt_epi16(s, p.s_carry);
+    __m256i floor = p.floor;
+    if (!_mm256_testz_si256(above, above)) {
+        // A new best in these lanes: each lane's floor follows the best of
+        // the lanes before it.
+        const __m256i s_scan = s_ScanMax(s, p.s_carry, k.neg);
+        const __m256i before = s_Up<1>(s_scan, p.s_carry);
+        floor = _mm256_subs_epi16(before, k.xdrop);
+        const unsigned raised = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpgt_epi16(s, before)));
+        p.row_best_b = b0 + (31 - __builtin_clz(raised)) / 2;
+        p.s_carry = s_Top(s_scan);
+        p.floor = _mm256_subs_epi16(p.s_carry, k.xdrop);
+    }
+    const __m256i dead = _mm256_cmpgt_epi16(floor, s);
+    __m256i op = _mm256_blendv_epi8(k.aligned, k.subject_gap, _mm256_cmpgt_epi16(e, diagonal));
+    op = _mm256_andnot_si256(_mm256_cmpgt_epi16(row_gap, d), op);  // in query: 0
+    // A gap carried on rather than opened: x - ge >= s - goe.
+    op = _mm256_or_si256(
+        op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_adds_epi16(e, k.ext_less), s), k.vertical));
+    op = _mm256_or_si256(
+        op, _mm256_and_si256(_mm256_cmpgt_epi16(_mm256_adds_epi16(row_gap, k.ext_less), s),
+                             k.horizontal));
+    const __m256i op_bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(op, op), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(states), _mm256_castsi256_si128(op_bytes));
+    unsigned living;
+    if (kFull) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(s, k.neg, dead));
+        living = ~static_cast<unsigned>(_mm256_movemask_epi8(dead));
+    } else {
+        const __m256i alive = _mm256_andnot_si256(dead, valid);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(H + b0), _mm256_blendv_epi8(k.neg, s, alive));
+        living = static_cast<unsigned>(_mm256_movemask_epi8(alive));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(E + b0),
+                        _mm256_max_epi16(_mm256_subs_epi16(s, k.goe), _mm256_subs_epi16(e, k.ge)));
+    if (living) {
+        if (p.first_alive < 0)
+            p.first_alive = b0 + __builtin_ctz(living) / 2;
+        p.last_living = living;
+        p.last_living_b0 = b0;
+    }
+}
+
+template <class TRowOf, class TColumnOf>
+TOVIN_SHORT_AVX2 int32_t s_ShortPass(int32_t M, int32_t N, TRowOf row_of, TColumnOf column_of,
+                                     int32_t* a_offset, int32_t* b_offset,
+                                     GapPrelimEditBlock* edit_block, TovinGapAlignStruct* ga,
+                                     int32_t goe, int32_t gap_extend, int32_t x_drop)
+{
+    const int32_t extra = x_drop / gap_extend + 3;
+    const int32_t best_limit = INT16_MAX - kRowMax - 16 * gap_extend - goe;
+    SRowTables tables;
+    for (int32_t a = 1; a < std::min(kAhead, M + 1); ++a)
+        __builtin_prefetch(row_of(a));
+    if (!s_XDropSetUp(ga, extra, &tables)) {
+        edit_block->failed = true;
+        return 0;
+    }
+    int16_t* const H = reinterpret_cast<int16_t*>(ga->band_cells);
+    int16_t* const E = H + ga->band_capacity;
+    uint8_t* const columns = ga->band_columns;
+    columns[0] = 0;
+    H[0] = 0;
+    E[0] = static_cast<int16_t>(-goe);
+    int32_t b_size = 1, first_b = 0, filled = 0, best = 0, best_a = 0, best_b = 0;
+    bool padded = false;
+    GapStateChunk* chunk = nullptr;
+    for (int32_t score = -goe; b_size <= N && score >= -x_drop; ++b_size, score -= gap_extend) {
+        H[b_size] = static_cast<int16_t>(score);
+        E[b_size] = static_cast<int16_t>(score - goe);
+    }
+    {
+        GapStateChunk* c = s_GapStateGetChunk(ga, b_size + extra);
+        if (!c) {
+            edit_block->failed = true;
+            return 0;
+        }
+        tables.rows[0] = c->states + c->used;
+        tables.starts[0] = 0;
+        memset(tables.rows[0], 0, b_size);
+        c->used += b_size + 1;
+    }
+
+    SConsts16 k;
+    k.neg = _mm256_set1_epi16(kNeg16);
+    k.lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i v_ge = _mm256_set1_epi16(static_cast<int16_t>(gap_extend));
+    k.shift = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, v_ge),
+                               _mm256_set1_epi16(static_cast<int16_t>(goe)));
+    k.row_gap_less = _mm256_sub_epi16(_mm256_mullo_epi16(k.lanes, v_ge), v_ge);
+    k.step = _mm256_set1_epi16(static_cast<int16_t>(16 * gap_extend));
+    k.goe = _mm256_set1_epi16(static_cast<int16_t>(goe));
+    k.ge = v_ge;
+    k.xdrop = _mm256_set1_epi16(static_cast<int16_t>(x_drop));
+    k.ext_less = _mm256_set1_epi16(static_cast<int16_t>(goe - gap_extend + 1));
+    k.aligned = _mm256_set1_epi16(eGapOpAligned);
+    k.subject_gap = _mm256_set1_epi16(eGapOpGapInSubject);
+    k.vertical = _mm256_set1_epi16(kStateVerticalExt);
+    k.horizontal = _mm256_set1_epi16(kStateHorizontalExt);
+
+    for (int32_t a = 1; a <= M; ++a) {
+        if (best > best_limit)
+            return -1;
+        if (a + kAhead <= M)
+            __builtin_prefetch(row_of(a + kAhead));
+        SRowTables16 row;
+        if (!s_MakeRowTables(row_of(a), &row))
+            return -1;
+        // The columns to the band's end and a vector's overrun past it.
+        for (const int32_t to = std::min(b_size + 16, N); filled < to; ++filled) {
+            const uint8_t residue = column_of(filled + 1);
+            if (residue >= kLetters)
+                return -1;
+            columns[filled + 1] = residue;
+        }
+        if (filled == N && !padded) {  // the lanes past the last column read residue 0
+            memset(columns + N + 1, 0, 16);
+            padded = true;
+        }
+
+        const int32_t row_first_b = first_b, row_end = b_size;
+        // The last row's chunk while it has the room s_GapStateGetChunk asks.
+        const int32_t want = b_size + extra - first_b + 16;
+        if (!chunk || chunk->capacity - chunk->used <= want + want / 3)
+            chunk = s_GapStateGetChunk(ga, want);
+        if (!tables.Reserve(a) || !chunk) {
+            edit_block->failed = true;
+            break;
+        }
+        uint8_t* const states = chunk->states + chunk->used;
+        tables.rows[a] = states;
+        tables.starts[a] = first_b;
+
+        SRowPass16 p;
+        p.h_carry = k.neg;
+        p.g_carry = k.neg;
+        p.g_top = k.neg;
+        p.s_carry = _mm256_set1_epi16(static_cast<int16_t>(best));
+        p.floor = _mm256_set1_epi16(static_cast<int16_t>(best - x_drop));
+        p.first_alive = p.row_best_b = p.last_living_b0 = -1;
+        p.last_living = 0;
+        int32_t b0 = first_b;
+        for (; b0 + 16 <= b_size; b0 += 16)
+            s_Block16<true>(p, k, row, b0, b_size, H, E, columns, states + (b0 - row_first_b));
+        int32_t last_b0 = b0 - 16;
+        if (b0 < b_size) {
+            s_Block16<false>(p, k, row, b0, b_size, H, E, columns, states + (b0 - row_first_b));
+            last_b0 = b0;
+        }
+
+        if (p.row_best_b >= 0) {
+            best = static_cast<int16_t>(_mm256_extract_epi16(p.s_carry, 0));
+            best_a = a;
+            best_b = p.row_best_b;
+        }
+        if (p.first_alive < 0) {
+            chunk->used += 1;
+            break;
+        }
+        first_b = p.first_alive;
+        const int32_t last_alive = p.LastAlive();
+        if (last_alive < b_size - 1) {
+            b_size = last_alive + 1;
+        } else {
+            // The row gap past the band, back in columns: its maximum holds
+            // d(c) - goe + (c - last_b0) * ge.
+            const int32_t top = static_cast<int16_t>(_mm256_extract_epi16(p.g_top, 0));
+            int32_t row_gap = top - (b_size - 1 - last_b0) * gap_extend;
+            while (row_gap >= best - x_drop && b_size <= N) {
+                H[b_size] = static_cast<int16_t>(row_gap);
+                E[b_size] = static_cast<int16_t>(row_gap - goe);
+                states[b_size - row_first_b] = eGapOpGapInQuery | kStateHorizontalExt;
+                row_gap -= gap_extend;
+                ++b_size;
+            }
+        }
+        if (b_size <= N) {
+            H[b_size] = kNeg16;
+            E[b_size] = kNeg16;
+            states[b_size - row_first_b] = 0;
+            ++b_size;
+        }
+        chunk->used += std::max(row_end, b_size) - row_first_b + 1;
+    }
+    *a_offset = best_a;
+    *b_offset = best_b;
+    if (!edit_block->failed)
+        s_TraceStates(tables, best_a, best_b, edit_block);
+    return best;
+}
+
+}  // namespace
+
+int32_t s_ShortLaneAlignEx(const uint8_t* A, const uint8_t* B, int32_t M, int32_t N,
+                           int32_t* a_offset, int32_t* b_offset, GapPrelimEditBlock* edit_block,
+                           TovinGapAlignStruct* ga, const TovinScoringParameters* score_params,
+                           int32_t query_offset, bool reverse)
+{
+    const int32_t gap_open = score_params->gap_open, gap_extend = score_params->gap_extend;
+    if (M <= 0 || N <= 0 || ga->scalar_only || ga->score_block->alphabet_size != kLetters
+        || gap_open < 0 || gap_extend <= 0 || gap_open > INT16_MAX || gap_extend > INT16_MAX
+        || !s_Avx2())
+        return -1;
+    const int32_t goe = gap_open + gap_extend;
+    const int32_t x_drop = std::max(ga->x_drop, goe);
+    // Far from the range's low end: what saturates stays below the floors.
+    if (static_cast<int64_t>(x_drop) + goe + 32 * static_cast<int64_t>(gap_extend) + kRowMax
+            > INT16_MAX / 2
+        || !s_BandReserve(ga, N))
+        return -1;
+    int32_t* const* pssm = ga->uses_pssm ? ga->score_block->pssm->matrix->scores : nullptr;
+    int32_t* const* matrix =
+        ga->score_block->score_matrix ? ga->score_block->score_matrix->scores : nullptr;
+    Tovin_DeferredRows* deferred = pssm ? ga->deferred_rows : nullptr;
+    auto pass = [&](auto row_of, auto column_of) {
+        return s_ShortPass(M, N, row_of, column_of, a_offset, b_offset, edit_block, ga, goe,
+                           gap_extend, x_drop);
+    };
+    if (reverse)
+        return pass(
+            [=](int32_t a) -> const int32_t* {
+                if (pssm) {
+                    s_RowReady(deferred, M - a);
+                    return pssm[M - a];
+                }
+                return matrix[A[M - a]];
+            },
+            [=](int32_t b) { return B[N - b]; });
+    return pass(
+        [=](int32_t a) -> const int32_t* {
+            if (pssm) {
+                s_RowReady(deferred, query_offset + a);
+                return pssm[query_offset + a];
+            }
+            return matrix[A[a]];
+        },
+        [=](int32_t b) { return B[b]; });
+}
+
+#else
+
+int32_t s_ShortLaneAlignEx(const uint8_t*, const uint8_t*, int32_t, int32_t, int32_t*, int32_t*,
+                           GapPrelimEditBlock*, TovinGapAlignStruct*,
+                           const TovinScoringParameters*, int32_t, bool)
+{
+    return -1;
+}
+
+#endif
+
+}  // namespace vorn
