@@ -653,17 +653,25 @@ static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subjec
 // Scanned range by range of the cut hits, each bucket gets the hits of the
 // whole scan in the same order, on both sides of the ranges' edges; the
 // count without a scan agrees.
-TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
+// Two profiles of one random family, over three ranges of cut hits.
+static SRpsFixture s_ThreeRanges(std::mt19937& rng, std::vector<uint8_t>* family)
 {
-    std::mt19937 rng(17);
     SRpsFixture fx;
     fx.word_threshold = 15;
     const int32_t range = 1 << kRPSRangeBits;
-    const std::vector<uint8_t> family = RandomLetters(rng, 2 * range + 4000);
+    *family = RandomLetters(rng, 2 * range + 4000);
     fx.profiles = {
-        ConsensusProfile(std::vector<uint8_t>(family.begin(), family.begin() + range + 5)),
-        ConsensusProfile(std::vector<uint8_t>(family.begin() + range + 5, family.end()))};
-    CRpsFixtureDb db(fx);
+        ConsensusProfile(std::vector<uint8_t>(family->begin(), family->begin() + range + 5)),
+        ConsensusProfile(std::vector<uint8_t>(family->begin() + range + 5, family->end()))};
+    return fx;
+}
+
+TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
+{
+    std::mt19937 rng(17);
+    const int32_t range = 1 << kRPSRangeBits;
+    std::vector<uint8_t> family;
+    CRpsFixtureDb db(s_ThreeRanges(rng, &family));
     RPSLookupTable* lut = nullptr;
     ASSERT_EQ(RPSLookupTableNew(db.Info(), &lut), 0);
     ASSERT_NE(lut->range_hits, nullptr);
@@ -689,14 +697,8 @@ TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
 TEST(RpsScan, SetsOfWholeScansAreTrimmedOnceTheHitsAreCut)
 {
     std::mt19937 rng(23);
-    SRpsFixture fx;
-    fx.word_threshold = 15;
-    const int32_t range = 1 << kRPSRangeBits;
-    const std::vector<uint8_t> family = RandomLetters(rng, 2 * range + 4000);
-    fx.profiles = {
-        ConsensusProfile(std::vector<uint8_t>(family.begin(), family.begin() + range + 5)),
-        ConsensusProfile(std::vector<uint8_t>(family.begin() + range + 5, family.end()))};
-    CRpsFixtureDb db(fx);
+    std::vector<uint8_t> family;
+    CRpsFixtureDb db(s_ThreeRanges(rng, &family));
     RPSLookupTable* prepared = nullptr;
     ASSERT_EQ(RPSLookupTablePrepare(db.Info(), &prepared), 0);
     ASSERT_EQ(prepared->range_hits, nullptr);
