@@ -6,7 +6,10 @@
 //    flanks (the family is the truth) and as many random decoys.  The
 //    profile database comes from the seeds through the seed builder (a
 //    consensus master, the PSSM engine), the yardstick's models from the
-//    same seeds;
+//    same seeds; searched at the default e-value and at 0.01, and as a
+//    database of several volumes on one thread and on all;
+//  - memory: databases of 500 to 8,000 such families against a few
+//    queries, each program's peak resident memory;
 //  - real families: published seed alignments against published proteins,
 //    read from their installed packages; skipped, saying so, when absent;
 //  - calibration: random sequences drawn from the standard background
@@ -22,6 +25,7 @@
 #include <util/compress/zlib.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -58,10 +62,25 @@ struct SChild {
     double peak_mb = 0;        // resident set at its largest
 };
 
-/// Starts `args` with standard output and error sent to `log`; its process
-/// id, or -1.
+/// Where a child's peak resident memory is written by the timer it runs
+/// under: the largest resident set the system counts for a child of this
+/// process includes this process's own, copied into the child at the fork,
+/// and the scale worlds held here are larger than the programs' peaks.
+std::string s_PeakFile(const std::string& log)
+{
+    return log + ".peak";
+}
+
+/// Starts `args` with standard output and error sent to `log`, under
+/// /usr/bin/time when there is one (see s_PeakFile); its process id, or -1.
 pid_t s_StartChild(const std::vector<std::string>& args, const std::string& log)
 {
+    static const bool timer = access("/usr/bin/time", X_OK) == 0;
+    std::vector<std::string> all;
+    if (timer)
+        all = {"/usr/bin/time", "-f", "%M", "-o", s_PeakFile(log)};
+    all.insert(all.end(), args.begin(), args.end());
+    unlink(s_PeakFile(log).c_str());
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -70,7 +89,7 @@ pid_t s_StartChild(const std::vector<std::string>& args, const std::string& log)
             dup2(fd, 2);
         }
         std::vector<char*> argv;
-        for (const std::string& a : args)
+        for (const std::string& a : all)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
@@ -79,9 +98,10 @@ pid_t s_StartChild(const std::vector<std::string>& args, const std::string& log)
     return pid;
 }
 
-/// Waits for the child `pid` started at `t0`; its wall and processor (user
-/// and system) time.
-SChild s_WaitChild(pid_t pid, std::chrono::steady_clock::time_point t0)
+/// Waits for the child `pid` started at `t0` with `log`; its wall and
+/// processor (user and system) time, and its peak memory.
+SChild s_WaitChild(pid_t pid, std::chrono::steady_clock::time_point t0,
+                   const std::string& log = std::string())
 {
     SChild run;
     int status = 0;
@@ -93,13 +113,83 @@ SChild s_WaitChild(pid_t pid, std::chrono::steady_clock::time_point t0)
         run.peak_mb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
     }
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The timer's kilobytes, on the last line after any of its notes.
+    std::ifstream peak(log.empty() ? std::string() : s_PeakFile(log));
+    long kb = -1;
+    for (std::string line; std::getline(peak, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            kb = std::atol(line.c_str());
+    if (kb >= 0)
+        run.peak_mb = kb / 1024.0;
     return run;
 }
 
 SChild s_RunChild(const std::vector<std::string>& args, const std::string& log)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    return s_WaitChild(s_StartChild(args, log), t0);
+    return s_WaitChild(s_StartChild(args, log), t0, log);
+}
+
+/// The largest anonymous and file-backed resident memory a child was seen
+/// with, in MB; the peak of their sum is the child's peak_mb.
+struct SResident {
+    double anon_mb = 0, file_mb = 0;
+};
+
+/// The kilobytes after `key` in the text of a /proc status file, or -1.
+long s_StatusKb(const std::string& status, const char* key)
+{
+    const size_t at = status.find(key);
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + strlen(key));
+}
+
+/// s_RunChild that looks at the child's memory every few milliseconds
+/// meanwhile; the look costs the child nothing, but a peak shorter than the
+/// interval can pass unseen.
+SChild s_RunChildSampled(const std::vector<std::string>& args, const std::string& log,
+                         SResident* seen)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = s_StartChild(args, log);
+    // Under the timer the program is the child's child, once it is started.
+    const std::string self = "/proc/" + std::to_string(pid);
+    std::string path = self + "/status";
+    bool below = false;
+    for (;;) {
+        // The info's pid stays 0 while the child runs; an ended child
+        // waits, unreaped, for s_WaitChild, and its status names no memory.
+        siginfo_t info{};
+        if (pid <= 0 || waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0
+            || info.si_pid != 0)
+            break;
+        if (!below) {
+            std::ifstream children(self + "/task/" + std::to_string(pid) + "/children");
+            long id = 0;
+            if (children >> id) {
+                path = "/proc/" + std::to_string(id) + "/status";
+                below = true;
+            }
+        }
+        // Until the fork's copy of this process has become the program,
+        // its memory is this process's.
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink(fs::path(path).parent_path() / "exe", ec);
+        if (ec || exe == fs::read_symlink("/proc/self/exe", ec)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const long anon = s_StatusKb(text.str(), "RssAnon:");
+        // Files on a memory file system count as shared memory.
+        const long file = std::max(0L, s_StatusKb(text.str(), "RssFile:"))
+                          + std::max(0L, s_StatusKb(text.str(), "RssShmem:"));
+        seen->anon_mb = std::max(seen->anon_mb, anon / 1024.0);
+        seen->file_mb = std::max(seen->file_mb, file / 1024.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return s_WaitChild(pid, t0, log);
 }
 
 /// Children running beside the rest; stopped and reaped when the benchmark
@@ -196,6 +286,20 @@ int s_Count(const TPairs& pairs, double evalue)
     int n = 0;
     for (const auto& p : pairs)
         n += p.second <= evalue;
+    return n;
+}
+
+/// The pairs of `a` and `b` that are missing from the other or have
+/// another e-value there.
+int s_Differing(const TPairs& a, const TPairs& b)
+{
+    int n = 0;
+    for (const auto& p : a) {
+        const auto it = b.find(p.first);
+        n += it == b.end() || it->second != p.second;
+    }
+    for (const auto& p : b)
+        n += !a.count(p.first);
     return n;
 }
 
@@ -360,6 +464,35 @@ void s_PrintFalseBands(const char* who, const SRpsWorld& w, const TPairs& pairs)
     std::printf("\n");
 }
 
+/// The families' seeds as the builder reads them: unaligned cells are gaps,
+/// as in the yardstick's Stockholm file.
+std::vector<seqdb_test::SSeedAlignment> s_Seeds(const SRpsWorld& w)
+{
+    std::vector<seqdb_test::SSeedAlignment> seeds;
+    for (size_t f = 0; f < w.alignments.size(); ++f) {
+        seqdb_test::SSeedAlignment seed;
+        seed.name = "fam" + std::to_string(f);
+        seed.description = "synthetic family";
+        for (size_t r = 0; r < w.alignments[f].size(); ++r) {
+            std::string row = w.alignments[f][r];
+            std::replace(row.begin(), row.end(), '.', '-');
+            seed.rows.emplace_back("f" + std::to_string(f) + "_" + std::to_string(r), row);
+        }
+        seeds.push_back(seed);
+    }
+    return seeds;
+}
+
+/// The size of the files of `dir` whose names start with `prefix`, in MB.
+double s_FilesMb(const fs::path& dir, const std::string& prefix)
+{
+    uintmax_t bytes = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename().string().compare(0, prefix.size(), prefix) == 0)
+            bytes += e.file_size();
+    return bytes / 1048576.0;
+}
+
 /// Where the real families' packages install their files.
 const char kSeedDir[] = "/usr/share/doc/hmmer/examples/";
 const char kRealQueries[] = "/usr/share/doc/mmseqs2/example-data/QUERY.fasta.gz";
@@ -404,8 +537,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Optional, in order: families, planted queries (as many decoys), and
     // calibration sequences; anywhere, "--parts=" and a comma-separated
-    // choice of scale, real and calibration (all by default), so that the
-    // long calibration can run on its own; "--keep" leaves the data and the
+    // choice of scale, volumes, real, memory and calibration (all by
+    // default), so that the long calibration can run on its own; "--keep" leaves the data and the
     // outputs in place for a closer look; "--threads=" the number of pieces
     // of the calibration sequences the yardstick counts at once, untimed.
     std::set<std::string> parts;
@@ -428,13 +561,16 @@ int main(int argc, char** argv)
             numbers.push_back(std::atoi(arg.c_str()));
         }
     }
+    const std::set<std::string> known = {"scale", "volumes", "real", "memory", "calibration"};
     for (const std::string& part : parts)
-        if (part != "scale" && part != "real" && part != "calibration") {
-            std::fprintf(stderr, "unknown part %s (scale, real or calibration)\n", part.c_str());
+        if (!known.count(part)) {
+            std::fprintf(stderr,
+                         "unknown part %s (scale, volumes, real, memory or calibration)\n",
+                         part.c_str());
             return 2;
         }
     if (parts.empty())
-        parts = {"scale", "real", "calibration"};
+        parts = known;
     auto number = [&](size_t k, int dflt, int least) {
         return k < numbers.size() ? std::max(least, numbers[k]) : dflt;
     };
@@ -472,13 +608,20 @@ int main(int argc, char** argv)
         }
         return true;
     };
-    auto program = [&](const std::string& db, const std::string& queries,
-                       const std::string& out, std::vector<std::string> more = {}) {
+    auto program_args = [&](const std::string& db, const std::string& queries,
+                            const std::string& out, const std::vector<std::string>& more,
+                            unsigned threads_of_run) {
         std::vector<std::string> args = {RPSTOVIN_PATH, "-query", queries, "-db", at(db),
                                          "-outfmt", "6 qseqid sseqid evalue",
-                                         "-num_threads", "1", "-out", out};
+                                         "-num_threads", std::to_string(threads_of_run),
+                                         "-out", out};
         args.insert(args.end(), more.begin(), more.end());
-        return s_RunChild(args, out + ".log");
+        return args;
+    };
+    auto program = [&](const std::string& db, const std::string& queries,
+                       const std::string& out, std::vector<std::string> more = {},
+                       unsigned threads_of_run = 1) {
+        return s_RunChild(program_args(db, queries, out, more, threads_of_run), out + ".log");
     };
     auto model_args = [&](const std::string& db, const std::string& queries,
                           const std::string& table, std::vector<std::string> more) {
@@ -549,23 +692,35 @@ int main(int argc, char** argv)
         }
     };
 
-    if (parts.count("scale") || calibration > 0) {
+    // Both programs timed on the scale queries, each with its recall and
+    // false pairs, and the speed-up; false when a run failed.
+    auto scale_pair = [&](const std::string& ours_out, const std::string& theirs_out,
+                          const std::vector<std::string>& ours_more,
+                          const std::vector<std::string>& theirs_more) {
+        const SChild ours = program("families", at("queries.fa"), at(ours_out), ours_more);
+        if (!ours.ok) {
+            std::printf("rpstovin failed (see %s.log)\n", at(ours_out).c_str());
+            return false;
+        }
+        s_PrintScore("rpstovin", ours, s_Score(w, s_ReadTabular(at(ours_out))));
+        if (yardstick) {
+            const SChild theirs = models("families", at("queries.fa"), at(theirs_out), theirs_more);
+            if (!theirs.ok) {
+                std::printf("hmmscan failed (see %s.log)\n", at(theirs_out).c_str());
+                return false;
+            }
+            s_PrintScore("hmmscan", theirs, s_Score(w, s_ReadTblout(at(theirs_out))));
+            std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
+                        theirs.wall / ours.wall, theirs.cpu / ours.cpu);
+        }
+        return true;
+    };
+
+    std::vector<seqdb_test::SSeedAlignment> seeds;
+    if (parts.count("scale") || parts.count("volumes") || calibration > 0) {
         auto t0 = std::chrono::steady_clock::now();
         BuildRpsWorld(w);
-        // The families' seeds as the builder reads them: unaligned cells
-        // are gaps, as in the yardstick's Stockholm file.
-        std::vector<seqdb_test::SSeedAlignment> seeds;
-        for (size_t f = 0; f < w.alignments.size(); ++f) {
-            seqdb_test::SSeedAlignment seed;
-            seed.name = "fam" + std::to_string(f);
-            seed.description = "synthetic family";
-            for (size_t r = 0; r < w.alignments[f].size(); ++r) {
-                std::string row = w.alignments[f][r];
-                std::replace(row.begin(), row.end(), '.', '-');
-                seed.rows.emplace_back("f" + std::to_string(f) + "_" + std::to_string(r), row);
-            }
-            seeds.push_back(seed);
-        }
+        seeds = s_Seeds(w);
         seqdb_test::WriteSeedProfileDatabase(at("families"), seeds, "Synthetic families");
         s_Write(at("queries.fa"), RpsWorldFasta(w));
         if (keep) {
@@ -635,22 +790,8 @@ int main(int argc, char** argv)
 
     if (parts.count("scale")) {
         std::printf("\nscale case, one thread each, default settings:\n");
-        const SChild ours = program("families", at("queries.fa"), at("rpstovin.tsv"));
-        if (!ours.ok) {
-            std::printf("rpstovin failed (see %s.log)\n", at("rpstovin.tsv").c_str());
+        if (!scale_pair("rpstovin.tsv", "hmmscan.tbl", {}, {}))
             return 1;
-        }
-        s_PrintScore("rpstovin", ours, s_Score(w, s_ReadTabular(at("rpstovin.tsv"))));
-        if (yardstick) {
-            const SChild theirs = models("families", at("queries.fa"), at("hmmscan.tbl"));
-            if (!theirs.ok) {
-                std::printf("hmmscan failed (see %s.log)\n", at("hmmscan.tbl").c_str());
-                return 1;
-            }
-            s_PrintScore("hmmscan", theirs, s_Score(w, s_ReadTblout(at("hmmscan.tbl"))));
-            std::printf("  speed-up (hmmscan / rpstovin): wall %.2f, cpu %.2f\n",
-                        theirs.wall / ours.wall, theirs.cpu / ours.cpu);
-        }
         split_runs("families", at("queries.fa"), "the scale queries' first");
         // Where the false pairs come from: the same queries with
         // composition-based statistics off (not timed), and each run's
@@ -691,6 +832,50 @@ int main(int argc, char** argv)
         std::printf("  rpstovin's false pairs still at E <= %g with composition-based statistics"
                     " off: %d\n",
                     kFound, kept);
+        // The same queries with both programs reporting only what they
+        // would count as found: the setting of most searches.
+        std::printf("scale case, one thread each, at E <= %g (rpstovin -evalue, hmmscan -E):\n",
+                    kFound);
+        if (!scale_pair("rpstovin_01.tsv", "hmmscan_01.tbl", ours_found_at, theirs_found_at))
+            return 1;
+    }
+
+    if (parts.count("volumes")) {
+        // The scale families as a database of several volumes behind an
+        // alias, each volume searched apart and the hits merged: on one
+        // thread and on all, each checked against the one-volume search.
+        const int volumes = std::min(4, int(seeds.size()));
+        std::vector<std::string> dblist;
+        for (int v = 0; v < volumes; ++v) {
+            const std::vector<seqdb_test::SSeedAlignment> part(
+                seeds.begin() + size_t(v) * seeds.size() / volumes,
+                seeds.begin() + size_t(v + 1) * seeds.size() / volumes);
+            dblist.push_back(seqdb_test::VolumeName("volumes", v));
+            seqdb_test::WriteSeedProfileDatabase(at(dblist.back()), part, "Synthetic families");
+        }
+        seqdb_test::WriteAliasFile(at("volumes"), dblist, "Synthetic families");
+        std::printf("\nscale case in %d volumes, default settings:\n", volumes);
+        const bool single = fs::exists(at("rpstovin.tsv"));
+        const TPairs one_volume = single ? s_ReadTabular(at("rpstovin.tsv")) : TPairs();
+        std::vector<unsigned> counts = {1};
+        if (cores > 1)
+            counts.push_back(cores);
+        for (const unsigned t : counts) {
+            const std::string out = at("volumes_" + std::to_string(t) + ".tsv");
+            const SChild run = program("volumes", at("queries.fa"), out, {}, t);
+            if (!run.ok) {
+                std::printf("rpstovin failed (see %s.log)\n", out.c_str());
+                return 1;
+            }
+            const TPairs pairs = s_ReadTabular(out);
+            const std::string who =
+                "rpstovin, " + std::to_string(t) + (t == 1 ? " thread" : " threads");
+            s_PrintScore(who.c_str(), run, s_Score(w, pairs));
+            if (single)
+                std::printf("    pairs differing from the one-volume search's (absent from"
+                            " either, or another e-value): %d of %zu\n",
+                            s_Differing(pairs, one_volume), one_volume.size());
+        }
     }
 
     if (parts.count("real")) {
@@ -822,6 +1007,59 @@ int main(int argc, char** argv)
                 std::printf("  %s not found: the runs at E <= %g and the start-up are"
                             " skipped\n", kRealDb, kFound);
             }
+        }
+    }
+
+    if (parts.count("memory")) {
+        // Peak resident memory as the database grows, from the scale case's
+        // builder with small query sets: what grows with the families
+        // beside the files a program maps or reads.
+        const int memory_queries = 50;
+        std::printf("\nmemory: %d planted members and %d decoys against databases of 500 to"
+                    " 8,000 families, default settings, one thread each; peak resident memory,"
+                    " and the most of it seen anonymous and file-backed\n",
+                    memory_queries, memory_queries);
+        for (const int families : {500, 2000, 8000}) {
+            SRpsWorld m;
+            m.config = w.config;
+            m.config.families = families;
+            m.config.planted = memory_queries;
+            m.config.decoys = memory_queries;
+            BuildRpsWorld(m);
+            const std::string name = "memory_" + std::to_string(families);
+            seqdb_test::WriteSeedProfileDatabase(at(name), s_Seeds(m), "Synthetic families");
+            const double db_mb = s_FilesMb(dir, name + ".");
+            s_Write(at(name + ".fa"), RpsWorldFasta(m));
+            SResident ours_seen;
+            const SChild ours = s_RunChildSampled(
+                program_args(name, at(name + ".fa"), at(name + ".tsv"), {}, 1),
+                at(name + ".tsv.log"), &ours_seen);
+            if (!ours.ok) {
+                std::printf("rpstovin failed (see %s.log)\n", at(name + ".tsv").c_str());
+                return 1;
+            }
+            std::printf("  %5d families: rpstovin peak %6.0f MB (anonymous %.0f, file %.0f;"
+                        " database files %.0f MB), cpu %.1f s",
+                        families, ours.peak_mb, ours_seen.anon_mb, ours_seen.file_mb, db_mb,
+                        ours.cpu);
+            if (yardstick) {
+                s_Write(at(name + ".sto"), RpsWorldStockholm(m));
+                if (!build_models(name))
+                    return 1;
+                SResident theirs_seen;
+                const SChild theirs =
+                    s_RunChildSampled(model_args(name, at(name + ".fa"), at(name + ".tbl"), {}),
+                                      at(name + ".tbl.log"), &theirs_seen);
+                if (!theirs.ok) {
+                    std::printf("\nhmmscan failed (see %s.log)\n", at(name + ".tbl").c_str());
+                    return 1;
+                }
+                std::printf("; hmmscan peak %6.0f MB (anonymous %.0f, file %.0f; model files"
+                            " %.0f MB), cpu %.1f s",
+                            theirs.peak_mb, theirs_seen.anon_mb, theirs_seen.file_mb,
+                            s_FilesMb(dir, name + ".hmm."), theirs.cpu);
+            }
+            std::printf("\n");
         }
     }
 

@@ -61,6 +61,12 @@ public:
     /// Bytes mapped.
     size_t GetSize(void) const { return m_Size; }
 
+    /// Gives the whole pages of [from, from + bytes) back to the system's
+    /// file cache, from which a later read maps them again: for a range the
+    /// search has copied and reads no more, whose pages would otherwise
+    /// stay resident beside the copy.  Bytes outside the mapping are left.
+    void DropPages(const void* from, size_t bytes) const;
+
 protected:
     /// `what` names the kind of file in the bad-magic message.
     CRpsMmappedFile(const std::string& filename, const char* what);
@@ -170,6 +176,11 @@ private:
     /// About the residues of one full query batch: a search of fewer
     /// spends less reading the files than the copies cost to make.
     static const int64_t kCutHitsAfter = 10000;
+
+    /// The prepared table's 16-bit rows and cut hits, and the pages of the
+    /// files whose content they hold given back (see
+    /// CRpsMmappedFile::DropPages); under m_ShareLock.
+    void x_MakeCopies(void) const;
 
     void x_Init(const std::string& rps_dbname, int flags);
     void x_CheckFiles(const std::string& base, const std::vector<int>& lengths,

@@ -409,7 +409,9 @@ int RPSLookupTablePrepare(const TovinRPSInfo* rps_info, RPSLookupTable** lut_out
 /// The 16-bit rows, and the cut hits, of a table RPSLookupTablePrepare made
 /// without error, when it has none yet; the table is left without what
 /// cannot be made.  No share of the table may be made or in the making
-/// meanwhile; shares made before read the files.
+/// meanwhile; shares made before read the files.  Once the cut hits are
+/// made, the buckets of the shares' sets, kept and to come, are trimmed to
+/// those a scan of cut hits fills.
 void RPSLookupTableNarrowRows(RPSLookupTable* lut);
 void RPSLookupTableCutHits(RPSLookupTable* lut);
 

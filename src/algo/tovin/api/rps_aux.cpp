@@ -14,6 +14,9 @@
 #include <fstream>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace vorn {
 namespace tovin {
 
@@ -138,6 +141,21 @@ CRpsMmappedFile::CRpsMmappedFile(const std::string& filename, const char* what)
 
 CRpsMmappedFile::~CRpsMmappedFile(void) = default;
 
+void CRpsMmappedFile::DropPages(const void* from, size_t bytes) const
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(m_Start);
+    const uintptr_t end = start + m_Size;
+    uintptr_t lo = std::max(reinterpret_cast<uintptr_t>(from), start);
+    uintptr_t hi = std::min(reinterpret_cast<uintptr_t>(from) + bytes, end);
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    // Only pages wholly inside: the rest of a page may still be read.
+    lo = (lo + page - 1) / page * page;
+    hi = hi / page * page;
+    // The mapping is shared and read-only, so that dropping loses nothing.
+    if (m_Start && hi > lo)
+        madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+}
+
 CRpsLookupTblFile::CRpsLookupTblFile(const std::string& filename_no_extn)
     : CRpsMmappedFile(filename_no_extn + kExtension, "profile")
 {
@@ -232,12 +250,31 @@ bool CTovinRPSInfo::x_SharePreparedTable(TOVIN_SequenceBlk* queries, LookupTable
     std::lock_guard<std::mutex> hold(m_ShareLock);
     const int64_t before = m_SharedResidues;
     m_SharedResidues += queries ? std::max(queries->length, 0) : 0;
-    if (before < kCutHitsAfter && m_SharedResidues >= kCutHitsAfter) {
-        RPSLookupTableNarrowRows(m_PreparedTable);
-        RPSLookupTableCutHits(m_PreparedTable);
-    }
+    if (before < kCutHitsAfter && m_SharedResidues >= kCutHitsAfter)
+        x_MakeCopies();
     *status = RPSLookupTableWrapShare(queries, m_PreparedTable, lut_wrap, messages);
     return true;
+}
+
+// The scan and the ungapped extension read the copies alone; the gapped
+// stages read the 32-bit rows of the profiles they align, which come back
+// from the file cache as they are read.  Each copy's pages go before the
+// next copy is made, so that the files are never resident whole beside
+// the copies: the hits, which the start's checks read whole, go first, and
+// the cut reads them again.
+void CTovinRPSInfo::x_MakeCopies(void) const
+{
+    RPSLookupTable* lut = m_PreparedTable;
+    const size_t rows = size_t(lut->profile_starts[lut->profile_count]) + 1;
+    const size_t hits = size_t(std::max(lut->overflow_count, 0)) * sizeof(int32_t);
+    if (m_LutFile)
+        m_LutFile->DropPages(lut->overflow_hits, hits);
+    RPSLookupTableNarrowRows(lut);
+    if (lut->narrow_rows && m_PssmFile)
+        m_PssmFile->DropPages(lut->score_rows[0], rows * lut->alphabet_letters * sizeof(int32_t));
+    RPSLookupTableCutHits(lut);
+    if (lut->range_hits && m_LutFile)
+        m_LutFile->DropPages(lut->overflow_hits, hits);
 }
 
 void CTovinRPSInfo::x_Init(const std::string& rps_dbname, int flags)

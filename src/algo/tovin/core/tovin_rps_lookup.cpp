@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -600,6 +601,36 @@ static void s_FreeBucketSet(TBucket* set, int32_t count)
     free(set);
 }
 
+// Buckets [from, to) of a set of `count` back to empty slices of the
+// initial capacity, the grown ones' blocks freed and the slices' whole
+// pages given to the system, which maps zeros again where a later scan
+// writes.  Scans of whole subjects fill every bucket and leave them
+// resident; scans of cut hits fill the first few alone.
+template <class TBucket>
+static void s_TrimBucketSet(TBucket* set, int32_t count, int32_t from, int32_t to)
+{
+    using TEntry = std::remove_pointer_t<
+        std::remove_reference_t<decltype(s_Entries(std::declval<TBucket&>()))>>;
+    if (!set || from >= to)
+        return;
+    const size_t head = (size_t(count) * sizeof(TBucket) + 63) / 64 * 64;
+    TEntry* slices = reinterpret_cast<TEntry*>(reinterpret_cast<char*>(set) + head);
+    for (int32_t b = from; b < to; ++b) {
+        if (s_OwnsEntries(set[b].capacity))
+            free(s_Entries(set[b]));
+        set[b].used = 0;
+        set[b].capacity = kRPSBucketInit;
+        s_Entries(set[b]) = slices + size_t(b) * kRPSBucketInit;
+    }
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t lo = (reinterpret_cast<uintptr_t>(slices + size_t(from) * kRPSBucketInit)
+                          + page - 1) / page * page;
+    const uintptr_t hi = reinterpret_cast<uintptr_t>(slices + size_t(to) * kRPSBucketInit)
+                         / page * page;
+    if (hi > lo)
+        madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+}
+
 // Empty buckets of the initial capacity, bucket_count of them, and their
 // diagonal ring.
 static int s_NewBuckets(RPSLookupTable* lut)
@@ -635,6 +666,9 @@ struct RPSSpareBuckets {
     };
     std::mutex        lock;
     std::vector<SSet> sets;
+    /// Set once the table has its cut hits: the sets kept from then on are
+    /// trimmed to what a scan of cut hits fills (see s_TrimSet).
+    bool              cut = false;
 };
 
 static RPSSpareBuckets::SSet s_SetOf(const RPSLookupTable* lut)
@@ -648,6 +682,21 @@ static void s_FreeSet(const RPSSpareBuckets::SSet& set, int32_t bucket_count)
     s_FreeBucketSet(set.batch_buckets, set.batch_buckets ? bucket_count * kRPSBatchSize : 0);
     free(set.diagonal_ring);
     free(set.batch_rings);
+}
+
+// The set of a table of bucket_count buckets trimmed to the buckets a scan
+// of cut hits fills: the first of each batch subject's.
+static void s_TrimSet(const RPSSpareBuckets::SSet& set, int32_t bucket_count)
+{
+    enum { kRangeBuckets = 1 << (kRPSRangeBits - kRPSBucketBits) };
+    s_TrimBucketSet(set.buckets, set.buckets ? bucket_count : 0, 0,
+                    set.buckets ? bucket_count : 0);
+    if (!set.batch_buckets)
+        return;
+    for (int32_t m = 0; m < kRPSBatchSize; ++m)
+        s_TrimBucketSet(set.batch_buckets, bucket_count * kRPSBatchSize,
+                        m * bucket_count + std::min<int32_t>(kRangeBuckets, bucket_count),
+                        (m + 1) * bucket_count);
 }
 
 // A spare set into the share, or false when there is none.
@@ -674,6 +723,9 @@ static bool s_GiveSpare(RPSLookupTable* lut)
         return false;
     try {
         std::lock_guard<std::mutex> hold(lut->spares->lock);
+        // A share made before the cut hits scanned whole subjects.
+        if (lut->spares->cut && !lut->range_hits)
+            s_TrimSet(s_SetOf(lut), lut->bucket_count);
         lut->spares->sets.push_back(s_SetOf(lut));
     } catch (...) {
         return false;
@@ -784,6 +836,12 @@ void RPSLookupTableCutHits(RPSLookupTable* lut)
     if (!lut || lut->rows_owner || !lut->score_rows || lut->range_hits)
         return;
     s_CutHits(lut, lut->profile_starts[lut->profile_count], false);
+    if (!lut->range_hits || !lut->spares)
+        return;
+    std::lock_guard<std::mutex> hold(lut->spares->lock);
+    lut->spares->cut = true;
+    for (const RPSSpareBuckets::SSet& set : lut->spares->sets)
+        s_TrimSet(set, lut->bucket_count);
 }
 
 int RPSLookupTableShare(const RPSLookupTable* prepared, RPSLookupTable** lut_out)

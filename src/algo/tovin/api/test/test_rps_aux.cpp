@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace vorn;
 using namespace vorn::tovin;
@@ -311,6 +315,63 @@ TEST(RpsAux, ErrorsKeepTheirCause)
                         "architecture",
                   e.GetPredecessor()->GetMsg());
     }
+}
+
+namespace {
+
+/// The resident kilobytes of the mapping that holds `at`, from the
+/// process's own memory map; -1 when none holds it.
+long s_ResidentKb(const void* at)
+{
+    std::ifstream maps("/proc/self/smaps");
+    const uintptr_t p = reinterpret_cast<uintptr_t>(at);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2 && line.find(' ') > 0
+            && line.find('-') < line.find(' ')) {
+            inside = lo <= p && p < hi;
+            continue;
+        }
+        if (inside && line.compare(0, 4, "Rss:") == 0)
+            return std::atol(line.c_str() + 4);
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A range the search has copied leaves the process's resident memory and
+// reads the same when it is read again; only whole pages inside both the
+// range and the mapping go.
+TEST(RpsAux, DroppedPagesLeaveAndReadTheSame)
+{
+    CTempDir dir;
+    const std::string base = dir.Path() + "/long";
+    std::vector<std::vector<std::uint8_t>> consensus(3);
+    for (size_t p = 0; p < consensus.size(); ++p)
+        for (int i = 0; i < 3000; ++i)
+            consensus[p].push_back(static_cast<std::uint8_t>(1 + (i * 7 + p) % 20));
+    WriteProfileVolume(base, seqdb_test::ConsensusFixture(consensus), consensus, "long");
+    const CRpsPssmFile file(base);
+    const size_t size = file.GetSize();
+    ASSERT_GT(size, size_t(512) << 10);
+    const char* start = reinterpret_cast<const char*>(file());
+    const std::vector<char> before(start, start + size);
+    const long resident = s_ResidentKb(start);
+    ASSERT_GE(resident, long(size >> 10) - 4);
+
+    // Ragged ends: at most the two pages they cut into stay.
+    const long page_kb = sysconf(_SC_PAGESIZE) >> 10;
+    file.DropPages(start + 100, size - 200);
+    EXPECT_LE(s_ResidentKb(start), 2 * page_kb);
+    EXPECT_EQ(0, memcmp(before.data(), start, size));
+    EXPECT_GE(s_ResidentKb(start), long(size >> 10) - 4);
+
+    // A range reaching past both ends of the mapping is cut to it.
+    file.DropPages(start - 8192, size + 16384);
+    EXPECT_LE(s_ResidentKb(start), page_kb);
+    EXPECT_EQ(0, memcmp(before.data(), start, size));
 }
 
 // The planted homologs of a synthetic world are found alike whether the

@@ -653,17 +653,25 @@ static void s_ExpectRangesAsWhole(RPSLookupTable* lut, TOVIN_SequenceBlk& subjec
 // Scanned range by range of the cut hits, each bucket gets the hits of the
 // whole scan in the same order, on both sides of the ranges' edges; the
 // count without a scan agrees.
-TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
+// Two profiles of one random family, over three ranges of cut hits.
+static SRpsFixture s_ThreeRanges(std::mt19937& rng, std::vector<uint8_t>* family)
 {
-    std::mt19937 rng(17);
     SRpsFixture fx;
     fx.word_threshold = 15;
     const int32_t range = 1 << kRPSRangeBits;
-    const std::vector<uint8_t> family = RandomLetters(rng, 2 * range + 4000);
+    *family = RandomLetters(rng, 2 * range + 4000);
     fx.profiles = {
-        ConsensusProfile(std::vector<uint8_t>(family.begin(), family.begin() + range + 5)),
-        ConsensusProfile(std::vector<uint8_t>(family.begin() + range + 5, family.end()))};
-    CRpsFixtureDb db(fx);
+        ConsensusProfile(std::vector<uint8_t>(family->begin(), family->begin() + range + 5)),
+        ConsensusProfile(std::vector<uint8_t>(family->begin() + range + 5, family->end()))};
+    return fx;
+}
+
+TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
+{
+    std::mt19937 rng(17);
+    const int32_t range = 1 << kRPSRangeBits;
+    std::vector<uint8_t> family;
+    CRpsFixtureDb db(s_ThreeRanges(rng, &family));
     RPSLookupTable* lut = nullptr;
     ASSERT_EQ(RPSLookupTableNew(db.Info(), &lut), 0);
     ASSERT_NE(lut->range_hits, nullptr);
@@ -680,6 +688,66 @@ TEST(RpsScan, RangesOfCutHitsFillEachBucketAsTheWholeScan)
     EXPECT_GT(lut->batch_buckets[per_range - 1].used, 0);
     EXPECT_GT(lut->batch_buckets[per_range].used, 0);
     RPSLookupTableDestruct(lut);
+}
+
+// Sets of buckets that scanned whole subjects before the table had its cut
+// hits, kept for the next shares or still in use then, come back trimmed to
+// the buckets a scan of cut hits fills, and fill as before when a whole
+// scan needs them again.
+TEST(RpsScan, SetsOfWholeScansAreTrimmedOnceTheHitsAreCut)
+{
+    std::mt19937 rng(23);
+    std::vector<uint8_t> family;
+    CRpsFixtureDb db(s_ThreeRanges(rng, &family));
+    RPSLookupTable* prepared = nullptr;
+    ASSERT_EQ(RPSLookupTablePrepare(db.Info(), &prepared), 0);
+    ASSERT_EQ(prepared->range_hits, nullptr);
+    const int32_t per_range = 1 << (kRPSRangeBits - kRPSBucketBits);
+    ASSERT_GT(prepared->bucket_count, 2 * per_range);
+
+    // Most of the family as one subject: every bucket is filled past its
+    // first block.
+    std::vector<uint8_t> residues(family.begin() + 1000, family.begin() + 61000);
+    TOVIN_SequenceBlk subject = SequenceOver(residues);
+    auto whole_scan = [&](RPSLookupTable* share) {
+        ASSERT_EQ(RPSLookupTableBatchReady(share), 0);
+        int32_t offset = 0;
+        ASSERT_GT(TovinRPSScanSubjectPacked(share, share->batch_buckets, &subject, &offset), 0);
+        ASSERT_GT(share->batch_buckets[2 * per_range].capacity, int32_t(kRPSBucketInit));
+    };
+    auto trimmed = [&](const RPSLookupTable* share) {
+        const RPSPackedBucket* set = share->batch_buckets;
+        for (int32_t b = per_range; b < share->bucket_count; ++b)
+            if (set[b].capacity != kRPSBucketInit || set[b].used != 0)
+                return false;
+        return set[0].capacity > kRPSBucketInit;  // the first ones kept
+    };
+    RPSLookupTable* kept = nullptr;
+    RPSLookupTable* in_use = nullptr;
+    ASSERT_EQ(RPSLookupTableShare(prepared, &kept), 0);
+    ASSERT_EQ(RPSLookupTableShare(prepared, &in_use), 0);
+    whole_scan(kept);
+    whole_scan(in_use);
+    const RPSPackedBucket* kept_set = kept->batch_buckets;
+    const RPSPackedBucket* in_use_set = in_use->batch_buckets;
+    RPSLookupTableDestruct(kept);
+
+    RPSLookupTableCutHits(prepared);
+    ASSERT_NE(prepared->range_hits, nullptr);
+    RPSLookupTable* after = nullptr;
+    ASSERT_EQ(RPSLookupTableShare(prepared, &after), 0);
+    ASSERT_EQ(after->batch_buckets, kept_set);
+    EXPECT_TRUE(trimmed(after));
+    s_ExpectRangesAsWhole(after, subject);
+    RPSLookupTableDestruct(after);
+
+    RPSLookupTableDestruct(in_use);
+    ASSERT_EQ(RPSLookupTableShare(prepared, &after), 0);
+    ASSERT_EQ(after->batch_buckets, in_use_set);
+    EXPECT_TRUE(trimmed(after));
+    s_ExpectRangesAsWhole(after, subject);
+    RPSLookupTableDestruct(after);
+    RPSLookupTableDestruct(prepared);
 }
 
 // A lookup file and one profile of `length` rows made by hand, the cells'
